@@ -1,0 +1,110 @@
+#include "testing/TestEnvironment.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vmbtest {
+namespace {
+
+fs::path g_root;
+std::atomic<int> g_scratch{0};
+
+void SetEnv(const char* name, const fs::path& value) {
+  ::setenv(name, value.c_str(), 1);
+}
+
+class PrivateWorldListener : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo& info) override {
+    const char* base = std::getenv("VMB_TEST_BASE_TMP");
+    fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
+    std::string templ = (parent / "vmbtest-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) {
+      std::abort();
+    }
+    g_root = templ;
+    SetUpPrivateWorld(g_root);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (!g_root.empty() && std::getenv("VMB_TEST_KEEP") == nullptr) {
+      std::error_code ec;
+      fs::permissions(g_root, fs::perms::owner_all, fs::perm_options::add, ec);
+      fs::remove_all(g_root, ec);
+    }
+    g_root.clear();
+  }
+};
+
+}  // namespace
+
+void SetUpPrivateWorld(const fs::path& root) {
+  fs::create_directories(root);
+  const fs::path home = root / "home";
+  fs::create_directories(home);
+  fs::create_directories(root / "config");
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "cache");
+  fs::create_directories(root / "state");
+  fs::create_directories(root / "tmp");
+  fs::create_directories(root / "run");
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  SetEnv("HOME", home);
+  SetEnv("XDG_CONFIG_HOME", root / "config");
+  SetEnv("XDG_DATA_HOME", root / "data");
+  SetEnv("XDG_CACHE_HOME", root / "cache");
+  SetEnv("XDG_STATE_HOME", root / "state");
+  SetEnv("XDG_RUNTIME_DIR", root / "run");
+  SetEnv("TMPDIR", root / "tmp");
+  // No user-dirs.dirs: the pictures, documents and desktop folders fall back
+  // to the home folder, as the XDG rules say.
+  ::unsetenv("XDG_CONFIG_DIRS");
+  ::unsetenv("XDG_DATA_DIRS");
+}
+
+const fs::path& TestRoot() { return g_root; }
+fs::path HomeDir() { return g_root / "home"; }
+fs::path TempDir() { return g_root / "tmp"; }
+fs::path RuntimeDir() { return g_root / "run"; }
+fs::path ConfigDir() { return g_root / "config"; }
+
+fs::path MakeScratchDir(const std::string& hint) {
+  fs::path p = TempDir() / (hint + "-" + std::to_string(++g_scratch));
+  fs::create_directories(p);
+  return p;
+}
+
+void InstallPrivateWorldListener() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // The base for private worlds is the real temporary folder of the process,
+  // captured once before any test changes $TMPDIR.
+  if (std::getenv("VMB_TEST_BASE_TMP") == nullptr) {
+    ::setenv("VMB_TEST_BASE_TMP", fs::temp_directory_path().c_str(), 1);
+  }
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PrivateWorldListener);
+}
+
+fs::path SelfExe() { return fs::read_symlink("/proc/self/exe"); }
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.good()) << "cannot write " << p;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+}  // namespace vmbtest

@@ -1,0 +1,274 @@
+#include "testing/TestPictures.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include "testing/TestEnvironment.h"
+
+namespace vmbtest {
+
+Picture MakeGradient(int width, int height, int channels, int seed) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.channels = channels;
+  p.pixels.resize(static_cast<size_t>(width) * height * channels);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = p.Row(y);
+    for (int x = 0; x < width; ++x) {
+      uint8_t r = static_cast<uint8_t>(width > 1 ? x * 255 / (width - 1) : 0);
+      uint8_t g = static_cast<uint8_t>(height > 1 ? y * 255 / (height - 1) : 0);
+      uint8_t b = static_cast<uint8_t>((seed * 37 + (x ^ y)) & 0xFF);
+      uint8_t* px = row + static_cast<size_t>(x) * channels;
+      if (channels == 1) {
+        px[0] = static_cast<uint8_t>((r + g) / 2);
+      } else {
+        px[0] = r;
+        px[1] = g;
+        px[2] = b;
+        if (channels == 4) px[3] = static_cast<uint8_t>((x + y) * 255 / (width + height));
+      }
+    }
+  }
+  return p;
+}
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  longjmp(err->jump, 1);
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t len) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), len);
+}
+
+void PngFlush(png_structp) {}
+
+void Put16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+std::string EncodeJpeg(const Picture& p, int quality) {
+  if (p.channels != 1 && p.channels != 3) throw std::invalid_argument("JPEG takes 1 or 3 channels");
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    free(mem);
+    throw std::runtime_error("JPEG encoding failed");
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(p.width);
+  cinfo.image_height = static_cast<JDIMENSION>(p.height);
+  cinfo.input_components = p.channels;
+  cinfo.in_color_space = p.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(p.Row(static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string out(reinterpret_cast<char*>(mem), size);
+  free(mem);
+  return out;
+}
+
+Picture DecodeJpeg(const std::string& bytes) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    throw std::runtime_error("JPEG decoding failed");
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  Picture p;
+  p.width = static_cast<int>(cinfo.output_width);
+  p.height = static_cast<int>(cinfo.output_height);
+  p.channels = cinfo.output_components;
+  p.pixels.resize(static_cast<size_t>(p.width) * p.height * p.channels);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = p.Row(static_cast<int>(cinfo.output_scanline));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return p;
+}
+
+std::string EncodePng(const Picture& p) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::string out;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("PNG encoding failed");
+  }
+  png_set_write_fn(png, &out, PngWrite, PngFlush);
+  int type = p.channels == 1 ? PNG_COLOR_TYPE_GRAY
+             : p.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA
+                               : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
+               type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < p.height; ++y) png_write_row(png, const_cast<png_bytep>(p.Row(y)));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Picture DecodePng(const std::string& bytes) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()))
+    throw std::runtime_error("PNG decoding failed");
+  Picture p;
+  p.width = static_cast<int>(img.width);
+  p.height = static_cast<int>(img.height);
+  p.channels = PNG_IMAGE_PIXEL_CHANNELS(img.format);
+  if (p.channels == 2) {
+    img.format = PNG_FORMAT_RGBA;
+    p.channels = 4;
+  }
+  p.pixels.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, p.pixels.data(), 0, nullptr))
+    throw std::runtime_error("PNG decoding failed");
+  return p;
+}
+
+std::string EncodeTiff(const Picture& p) {
+  // libtiff writes to files; use a private temporary file.
+  std::string templ = (std::filesystem::temp_directory_path() / "pic-XXXXXX").string();
+  int fd = ::mkstemp(templ.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::close(fd);
+  TIFF* t = TIFFOpen(templ.c_str(), "w");
+  if (!t) throw std::runtime_error("TIFFOpen failed");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.height));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(p.channels));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8));
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  if (p.channels == 4) {
+    uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.height));
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  for (int y = 0; y < p.height; ++y) {
+    if (TIFFWriteScanline(t, const_cast<uint8_t*>(p.Row(y)), static_cast<uint32_t>(y), 0) < 0) {
+      TIFFClose(t);
+      throw std::runtime_error("TIFFWriteScanline failed");
+    }
+  }
+  TIFFClose(t);
+  std::string out = ReadFile(templ);
+  std::filesystem::remove(templ);
+  return out;
+}
+
+std::string EncodeBmp(const Picture& p) {
+  const int bits = p.channels == 1 ? 8 : p.channels == 4 ? 32 : 24;
+  const uint32_t stride = static_cast<uint32_t>(((p.width * bits + 31) / 32) * 4);
+  const uint32_t paletteBytes = bits == 8 ? 256 * 4 : 0;
+  const uint32_t offset = 14 + 40 + paletteBytes;
+  const uint32_t imageBytes = stride * static_cast<uint32_t>(p.height);
+  std::string s;
+  s += "BM";
+  Put32(s, offset + imageBytes);
+  Put32(s, 0);
+  Put32(s, offset);
+  Put32(s, 40);
+  Put32(s, static_cast<uint32_t>(p.width));
+  Put32(s, static_cast<uint32_t>(p.height));  // positive: bottom-up
+  Put16(s, 1);
+  Put16(s, static_cast<uint16_t>(bits));
+  Put32(s, 0);  // BI_RGB
+  Put32(s, imageBytes);
+  Put32(s, 2835);
+  Put32(s, 2835);
+  Put32(s, bits == 8 ? 256 : 0);
+  Put32(s, 0);
+  if (bits == 8) {
+    for (int i = 0; i < 256; ++i) {
+      s.push_back(static_cast<char>(i));
+      s.push_back(static_cast<char>(i));
+      s.push_back(static_cast<char>(i));
+      s.push_back(0);
+    }
+  }
+  for (int y = p.height - 1; y >= 0; --y) {
+    const uint8_t* row = p.Row(y);
+    std::string line;
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* px = row + static_cast<size_t>(x) * p.channels;
+      if (p.channels == 1) {
+        line.push_back(static_cast<char>(px[0]));
+      } else {
+        line.push_back(static_cast<char>(px[2]));
+        line.push_back(static_cast<char>(px[1]));
+        line.push_back(static_cast<char>(px[0]));
+        if (p.channels == 4) line.push_back(static_cast<char>(px[3]));
+      }
+    }
+    line.resize(stride, '\0');
+    s += line;
+  }
+  return s;
+}
+
+std::string Encode(const Picture& p, PictureFormat f) {
+  switch (f) {
+    case PictureFormat::Jpeg: return EncodeJpeg(p);
+    case PictureFormat::Png: return EncodePng(p);
+    case PictureFormat::Tiff: return EncodeTiff(p);
+    case PictureFormat::Bmp: return EncodeBmp(p);
+  }
+  return {};
+}
+
+std::filesystem::path WritePicture(const std::filesystem::path& path, const Picture& p,
+                                   PictureFormat f) {
+  WriteFile(path, Encode(p, f));
+  return path;
+}
+
+}  // namespace vmbtest

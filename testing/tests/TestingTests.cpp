@@ -1,0 +1,61 @@
+// The private world and the picture helpers that every other test relies on.
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+namespace fs = std::filesystem;
+using namespace vmbtest;
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+}  // namespace
+
+TEST(PrivateWorld, EveryFolderPointsIntoTheTestRoot) {
+  const std::string root = TestRoot().string();
+  ASSERT_FALSE(root.empty());
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                           "XDG_RUNTIME_DIR", "TMPDIR"}) {
+    EXPECT_EQ(Env(name).rfind(root, 0), 0u) << name << " = " << Env(name);
+    EXPECT_TRUE(fs::is_directory(Env(name))) << name;
+  }
+  EXPECT_EQ(fs::temp_directory_path(), TempDir());
+}
+
+TEST(PrivateWorld, StartsEmpty) {
+  // CTest runs each test in its own process, so a fresh world is an empty one.
+  EXPECT_TRUE(fs::is_empty(HomeDir()));
+  EXPECT_TRUE(fs::is_empty(ConfigDir()));
+  EXPECT_TRUE(fs::is_empty(TempDir()));
+  EXPECT_EQ(fs::status(RuntimeDir()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(TestPictures, EncodedPicturesCarryTheirSignatureAndDecode) {
+  Picture p = MakeGradient(17, 9, 3);
+  const std::string jpeg = EncodeJpeg(p, 95);
+  EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  Picture j = DecodeJpeg(jpeg);
+  EXPECT_EQ(j.width, 17);
+  EXPECT_EQ(j.height, 9);
+
+  const std::string png = EncodePng(p);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  Picture q = DecodePng(png);
+  EXPECT_EQ(q.pixels, p.pixels);
+
+  EXPECT_EQ(EncodeTiff(p).substr(0, 2), "II");
+  const std::string bmp = EncodeBmp(p);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  // 17 pixels of 3 bytes pad to 52 bytes a row.
+  EXPECT_EQ(bmp.size(), 14u + 40u + 52u * 9u);
+
+  const fs::path f = WritePicture(MakeScratchDir() / "a.png", MakeGradient(4, 4, 4), PictureFormat::Png);
+  EXPECT_EQ(DecodePng(ReadFile(f)).channels, 4);
+}
