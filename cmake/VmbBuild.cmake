@@ -117,3 +117,12 @@ function(vmb_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# wxWidgets 3.2 (GTK 3) as one interface target, its headers as system
+# includes so that their warnings never stop our build.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base adv xrc html aui)
+add_library(vmb_wx INTERFACE)
+target_include_directories(vmb_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(vmb_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(vmb_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(vmb_wx INTERFACE ${wxWidgets_LIBRARIES})

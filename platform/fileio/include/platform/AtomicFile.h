@@ -1,0 +1,64 @@
+#pragma once
+// Replacing a file so that a crash, a full disk or a failed write never leaves
+// half a file: the new content goes to a temporary file in the target's own
+// folder, is flushed to disk, and only then renamed over the target.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();  // abandons an uncommitted file
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Starts writing a new content for `target`. The target is untouched until
+  // Commit(). Fails when the folder cannot take a new file.
+  bool Open(const std::filesystem::path& target, std::error_code& ec);
+
+  // Appends bytes; a failure sticks and makes Commit() fail.
+  bool Write(const void* data, size_t size);
+  bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+
+  // Flushes, keeps the target's permissions (or 0644 less the umask for a new
+  // file) and renames the temporary file over the target.
+  bool Commit(std::error_code& ec);
+
+  // Removes the temporary file; the target stays as it was.
+  void Abandon();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::filesystem::path& TempPath() const { return temp_; }
+
+  // Test hook: when set, every Write after this many bytes fails, as a full
+  // disk would.
+  static void SetFailAfterBytesForTesting(int64_t bytes);
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  int savedErrno_ = 0;
+  int64_t written_ = 0;
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+};
+
+// Writes the whole content atomically. Returns false (and ec) on any failure,
+// in which case the previous file is whole.
+bool WriteFileAtomic(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                     std::error_code& ec);
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
+                     std::error_code& ec);
+
+// Reads a whole file. Refuses files larger than `maxBytes` (EFBIG).
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& ec,
+                   uint64_t maxBytes = uint64_t{1} << 31);
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+#include "platform/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::atomic<int64_t> g_failAfter{-1};
+
+std::string RandomSuffix() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s(8, 'x');
+  for (char& c : s) c = digits[rng() % 36];
+  return s;
+}
+
+}  // namespace
+
+void AtomicFileWriter::SetFailAfterBytesForTesting(int64_t bytes) { g_failAfter = bytes; }
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+bool AtomicFileWriter::Open(const fs::path& target, std::error_code& ec) {
+  Abandon();
+  ec.clear();
+  target_ = target;
+  failed_ = false;
+  savedErrno_ = 0;
+  written_ = 0;
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // A hidden name beside the target, so the rename stays in one file system.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fs::path temp = dir / ("." + target.filename().string() + "." + RandomSuffix() + ".tmp");
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fd_ = fd;
+      temp_ = temp;
+      return true;
+    }
+    if (errno != EEXIST) {
+      ec.assign(errno, std::generic_category());
+      return false;
+    }
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return false;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    size_t chunk = size;
+    const int64_t limit = g_failAfter.load();
+    if (limit >= 0) {
+      if (written_ >= limit) {
+        failed_ = true;
+        savedErrno_ = ENOSPC;
+        return false;
+      }
+      chunk = std::min<size_t>(chunk, static_cast<size_t>(limit - written_));
+    }
+    ssize_t n = ::write(fd_, p, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      savedErrno_ = errno;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+    written_ += n;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::error_code& ec) {
+  ec.clear();
+  if (fd_ < 0) {
+    ec = std::make_error_code(std::errc::bad_file_descriptor);
+    return false;
+  }
+  if (failed_) {
+    ec.assign(savedErrno_ ? savedErrno_ : EIO, std::generic_category());
+    Abandon();
+    return false;
+  }
+  // Keep the permissions of the file being replaced.
+  mode_t mode = 0;
+  struct stat st;
+  if (::stat(target_.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+    ec.assign(errno, std::generic_category());
+    Abandon();
+    return false;
+  }
+  if (::close(fd_) != 0) {
+    fd_ = -1;
+    ec.assign(errno, std::generic_category());
+    Abandon();
+    return false;
+  }
+  fd_ = -1;
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    ec.assign(errno, std::generic_category());
+    Abandon();
+    return false;
+  }
+  temp_.clear();
+  // Make the rename itself durable.
+  const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool WriteFileAtomic(const fs::path& target, std::span<const uint8_t> bytes, std::error_code& ec) {
+  AtomicFileWriter w;
+  if (!w.Open(target, ec)) return false;
+  w.Write(bytes.data(), bytes.size());
+  return w.Commit(ec);
+}
+
+bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::error_code& ec) {
+  return WriteFileAtomic(
+      target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+      ec);
+}
+
+bool ReadWholeFile(const fs::path& path, std::string& out, std::error_code& ec, uint64_t maxBytes) {
+  ec.clear();
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ec.assign(errno, std::generic_category());
+    ::close(fd);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+    ::close(fd);
+    return false;
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ec = std::make_error_code(std::errc::file_too_large);
+    ::close(fd);
+    return false;
+  }
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec.assign(errno, std::generic_category());
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) {
+      ec = std::make_error_code(std::errc::file_too_large);
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace platform
