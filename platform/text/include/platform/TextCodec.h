@@ -1,0 +1,36 @@
+#pragma once
+// UTF-8 is the program's text everywhere. Text read from files, the registry
+// stand-in or ini files that is not valid UTF-8 was written by the Windows
+// program in its code page (Windows-1252) and is converted on reading.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when `s` is well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
+bool IsValidUtf8(std::string_view s);
+
+// Windows-1252 bytes to UTF-8. The five bytes that code page leaves undefined
+// map to the C1 control characters of the same value.
+std::string Cp1252ToUtf8(std::string_view s);
+
+// Bytes of unknown origin to UTF-8: unchanged when valid UTF-8, else read as
+// Windows-1252.
+std::string ToUtf8Lenient(std::string_view s);
+
+// UTF-16 (native char16_t units) to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view s);
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s);
+
+// True when every byte is below 0x80 (an empty text is 7-bit too).
+bool IsSevenBit(std::string_view s);
+
+// Compares two texts without letter case: ASCII letters and the letters of
+// Latin-1 Supplement, Latin Extended-A, Greek and Cyrillic fold; everything
+// else compares by code point. Returns <0, 0 or >0.
+int CompareNoCase(std::string_view a, std::string_view b);
+inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "platform/TextCodec.h"
+
+using namespace platform;
+
+TEST(TextCodec, Utf8ValidityRejectsMalformedSequences) {
+  EXPECT_TRUE(IsValidUtf8("plain"));
+  EXPECT_TRUE(IsValidUtf8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7"));
+  for (const char* bad : {"\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+  }
+}
+
+TEST(TextCodec, WindowsTextIsReadAsCp1252) {
+  // "Café €5 “quoted”" as the Windows program wrote it.
+  EXPECT_EQ(ToUtf8Lenient("Caf\xE9 \x80" "5 \x93q\x94"), "Caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x9Cq\xE2\x80\x9D");
+  // Valid UTF-8 stays as it is.
+  EXPECT_EQ(ToUtf8Lenient("Caf\xC3\xA9"), "Caf\xC3\xA9");
+  // Undefined bytes keep their value as C1 controls rather than vanish.
+  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xC2\x81");
+}
+
+TEST(TextCodec, Utf16RoundTripIncludingSurrogatePairs) {
+  const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7";
+  const std::u16string w = Utf8ToUtf16(s);
+  EXPECT_EQ(w.size(), 5u);
+  EXPECT_EQ(Utf16ToUtf8(w), s);
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(TextCodec, CompareNoCaseFoldsLettersOfCommonScripts) {
+  EXPECT_TRUE(EqualsNoCase("KEYWORD.BAS", "keyword.bas"));
+  EXPECT_TRUE(EqualsNoCase("\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"));          // ÉTÉ / été
+  EXPECT_TRUE(EqualsNoCase("\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"));  // МИР / мир
+  EXPECT_FALSE(EqualsNoCase("a.jpg", "a.jpeg"));
+  EXPECT_LT(CompareNoCase("a", "B"), 0);
+  EXPECT_GT(CompareNoCase("ab", "A"), 0);
+  EXPECT_TRUE(IsSevenBit(""));
+  EXPECT_FALSE(IsSevenBit("\xC3\xA9"));
+}
