@@ -1,0 +1,22 @@
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "k32Cfg/ProductInfo.h"
+
+TEST(k32Cfg, ProductInformationAtItsByteOffsets) {
+  BYTE raw[440];
+  std::memset(raw, 0xCC, sizeof raw);
+  ASSERT_TRUE(klcGetInfo(0, KLC_INFO_PRODUCT, raw));
+  EXPECT_STREQ(reinterpret_cast<const char*>(raw + 64), "Kavlo Vimbra");
+  EXPECT_STREQ(reinterpret_cast<const char*>(raw + 128), "8.5");
+  LOGFONT lf;
+  std::memcpy(&lf, raw + 288, sizeof lf);
+  EXPECT_GT(std::strlen(lf.lfFaceName), 0u);
+
+  PRODUCTINFO viaModule;
+  ASSERT_TRUE(GetModuleInfo(nullptr, &viaModule, 0, 1));
+  EXPECT_EQ(std::memcmp(&viaModule, raw, sizeof raw), 0);
+
+  EXPECT_FALSE(klcGetInfo(0, 12345, raw));
+  EXPECT_FALSE(GetModuleInfo(nullptr, nullptr, 0, 1));
+}
