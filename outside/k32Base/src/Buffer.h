@@ -1,0 +1,56 @@
+#pragma once
+// One image buffer: its pixels in one contiguous block (rows top first,
+// unpadded) and its state (storage kind, lock count, one-colour flag).
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include "k32Base/k32Base.h"
+
+namespace k32base {
+
+class Buffer {
+ public:
+  // Rows a cell: cells are bands of whole rows.
+  static constexpr int kCellRows = 256;
+  // Largest pixel block a buffer may hold.
+  static constexpr size_t kMaxBytes = size_t{16} << 30;
+
+  // A zero-filled buffer, or null with the last error set (bad depth or
+  // size, out of memory).
+  static std::shared_ptr<Buffer> Create(int bitsPerPixel, int width, int height, DWORD kind);
+
+  int Bits() const { return bits_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  size_t Stride() const { return stride_; }
+  size_t Size() const { return stride_ * static_cast<size_t>(height_); }
+  BYTE* Data() { return data_.get(); }
+  const BYTE* Data() const { return data_.get(); }
+  BYTE* Row(int y) { return data_.get() + stride_ * static_cast<size_t>(y); }
+  const BYTE* Row(int y) const { return data_.get() + stride_ * static_cast<size_t>(y); }
+  int Cells() const { return (height_ + kCellRows - 1) / kCellRows; }
+
+  // State below is guarded by Mutex().
+  std::mutex& Mutex() const { return mutex_; }
+  DWORD kind = BUF32_KIND_PLAIN;
+  int lockCount = 0;
+  bool oneColor = false;
+  COLORREF color = 0;
+  // Pixels are about to change: the buffer stops being one colour.
+  void MarkWritten();
+
+ private:
+  Buffer(int bits, int width, int height, size_t stride, std::unique_ptr<BYTE[]> data)
+      : bits_(bits), width_(width), height_(height), stride_(stride), data_(std::move(data)) {}
+
+  int bits_;
+  int width_;
+  int height_;
+  size_t stride_;
+  std::unique_ptr<BYTE[]> data_;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace k32base
