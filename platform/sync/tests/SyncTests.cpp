@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/CriticalSection.h"
+#include "platform/ObjectName.h"
+#include "platform/Sync.h"
+#include "platform/WorkerThread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+TEST(Handles, ClosedForgedAndNullHandlesAreRefused) {
+  HANDLE e = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(CloseHandle(e));
+  const HANDLE bad[] = {e, nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(0x12345)};
+  for (HANDLE h : bad) {
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(SetEvent(h));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+  // A handle of another kind is refused by the calls of this kind.
+  HANDLE m = CreateMutex(nullptr, FALSE, nullptr);
+  EXPECT_FALSE(SetEvent(m));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  CloseHandle(m);
+}
+
+TEST(Events, ManualResetStaysSignalledAutoResetLetsOneThrough) {
+  HANDLE manual = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE autoEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  SetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  ResetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+
+  EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_TIMEOUT);
+  CloseHandle(manual);
+  CloseHandle(autoEvent);
+}
+
+TEST(Events, AutoResetWakesOneWaiterPerSet) {
+  HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&] {
+      if (WaitForSingleObject(e, 5000) == WAIT_OBJECT_0) ++woken;
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(woken, 0);
+  for (int round = 1; round <= 3; ++round) {
+    SetEvent(e);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(woken, round);
+  }
+  for (auto& t : waiters) t.join();
+  CloseHandle(e);
+}
+
+TEST(Waits, WaitAnyTakesLowestReadyIndexAndTimesOut) {
+  HANDLE e[3];
+  for (HANDLE& h : e) h = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  SetEvent(e[2]);
+  SetEvent(e[1]);
+  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 0), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 0), WAIT_OBJECT_0 + 2);
+
+  auto start = Clock::now();
+  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 120), WAIT_TIMEOUT);
+  EXPECT_GE(ElapsedMs(start), 115);
+  EXPECT_LT(ElapsedMs(start), 2000);
+
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    SetEvent(e[0]);
+  });
+  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, INFINITE), WAIT_OBJECT_0);
+  setter.join();
+  for (HANDLE h : e) CloseHandle(h);
+}
+
+TEST(Waits, WaitAllTakesNothingUntilEverythingIsReady) {
+  HANDLE e[2] = {CreateEvent(nullptr, FALSE, TRUE, nullptr),
+                 CreateEvent(nullptr, FALSE, FALSE, nullptr)};
+  EXPECT_EQ(WaitForMultipleObjects(2, e, TRUE, 50), WAIT_TIMEOUT);
+  // The first auto-reset event was not consumed by the failed wait.
+  SetEvent(e[1]);
+  EXPECT_EQ(WaitForMultipleObjects(2, e, TRUE, 0), WAIT_OBJECT_0);
+  // Both are consumed now.
+  EXPECT_EQ(WaitForSingleObject(e[0], 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(e[1], 0), WAIT_TIMEOUT);
+
+  const HANDLE twice[2] = {e[0], e[0]};
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(WaitForMultipleObjects(0, e, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, e, FALSE, 0), WAIT_FAILED);
+  for (HANDLE h : e) CloseHandle(h);
+}
+
+TEST(Mutexes, RecursiveForOwnerAndExclusiveForOthers) {
+  HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // owner takes it again
+
+  DWORD otherResult = 0;
+  BOOL otherRelease = TRUE;
+  std::thread other([&] {
+    otherRelease = ReleaseMutex(m);  // not the owner
+    otherResult = WaitForSingleObject(m, 30);
+  });
+  other.join();
+  EXPECT_FALSE(otherRelease);
+  EXPECT_EQ(otherResult, WAIT_TIMEOUT);
+
+  EXPECT_TRUE(ReleaseMutex(m));
+  std::thread stillHeld([&] { otherResult = WaitForSingleObject(m, 0); });
+  stillHeld.join();
+  EXPECT_EQ(otherResult, WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_FALSE(ReleaseMutex(m));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+
+  std::thread later([&] {
+    otherResult = WaitForSingleObject(m, 0);
+    ReleaseMutex(m);
+  });
+  later.join();
+  EXPECT_EQ(otherResult, WAIT_OBJECT_0);
+  CloseHandle(m);
+}
+
+TEST(Mutexes, WaitAllWithMutexAndEvent) {
+  HANDLE h[2] = {CreateMutex(nullptr, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+  std::thread waiter([&] {
+    EXPECT_EQ(WaitForMultipleObjects(2, h, TRUE, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(h[0]));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // While the waiter waits for the event, the mutex stays free.
+  EXPECT_EQ(WaitForSingleObject(h[0], 0), WAIT_OBJECT_0);
+  SetEvent(h[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ReleaseMutex(h[0]);
+  waiter.join();
+  for (HANDLE x : h) CloseHandle(x);
+}
+
+DWORD ReturnsParameter(LPVOID p) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(p)); }
+
+TEST(Threads, HandleSignalsEndAndKeepsExitCode) {
+  DWORD tid = 0;
+  HANDLE t = CreateThread(nullptr, 0, ReturnsParameter, reinterpret_cast<LPVOID>(uintptr_t{42}),
+                          CREATE_SUSPENDED, &tid);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(tid, 0u);
+  EXPECT_NE(tid, GetCurrentThreadId());
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(WaitForSingleObject(t, 50), WAIT_TIMEOUT);  // suspended
+  EXPECT_EQ(ResumeThread(t), 1u);
+  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);  // stays signalled
+  EXPECT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, 42u);
+  CloseHandle(t);
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+}
+
+TEST(WorkerThreads, StopRequestEndsTheLoop) {
+  platform::WorkerThread worker;
+  std::atomic<int> rounds{0};
+  ASSERT_TRUE(worker.Start([&](const platform::StopRequest& stop) -> DWORD {
+    while (WaitForSingleObject(stop.Event(), 5) == WAIT_TIMEOUT) ++rounds;
+    return stop.Requested() ? 7 : 0;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(worker.Running());
+  EXPECT_TRUE(worker.Stop(5000));
+  EXPECT_EQ(worker.ExitCode(), 7u);
+  EXPECT_GT(rounds, 0);
+}
+
+TEST(WorkerThreads, ABodyPastItsLimitIsLeftToFinish) {
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  {
+    platform::WorkerThread worker(50);
+    ASSERT_TRUE(worker.Start([finished, release](const platform::StopRequest& stop) -> DWORD {
+      while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      *finished = stop.Requested();
+      return 0;
+    }));
+    auto start = Clock::now();
+    EXPECT_FALSE(worker.Stop(50));
+    EXPECT_LT(ElapsedMs(start), 2000);
+  }  // the destructor gives up after its limit too
+  EXPECT_FALSE(*finished);
+  *release = true;
+  for (int i = 0; i < 500 && !*finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(*finished);  // the stop request was still readable
+}
+
+TEST(CriticalSections, RecursiveAndExclusive) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  {
+    platform::CriticalSectionLock again(cs);
+    BOOL otherGot = TRUE;
+    std::thread other([&] { otherGot = TryEnterCriticalSection(&cs); });
+    other.join();
+    EXPECT_FALSE(otherGot);
+  }
+  LeaveCriticalSection(&cs);
+  BOOL otherGot = FALSE;
+  std::thread other([&] {
+    otherGot = TryEnterCriticalSection(&cs);
+    if (otherGot) LeaveCriticalSection(&cs);
+  });
+  other.join();
+  EXPECT_TRUE(otherGot);
+  DeleteCriticalSection(&cs);
+}
+
+TEST(ObjectNames, EncodedNamesStayInOneFolderEntry) {
+  struct Case {
+    const char* name;
+    const char* encoded;
+  } cases[] = {
+      {"VIMBRA", "VIMBRA"},
+      {"Global\\VIMBRA_FORWINXP", "Global%5CVIMBRA_FORWINXP"},
+      {"../x/y", "%2E.%2Fx%2Fy"},
+      {".", "%2E"},
+      {"a b%", "a%20b%25"},
+      {"KavloSystemVimbra8.5CacheSystem", "KavloSystemVimbra8.5CacheSystem"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::EncodeObjectName(c.name), c.encoded) << c.name;
+  EXPECT_NE(platform::EncodeObjectName("vimbra"), platform::EncodeObjectName("VIMBRA"));
+  const std::string longA(400, '/');
+  std::string longB = longA;
+  longB.back() = '\\';
+  const std::string a = platform::EncodeObjectName(longA);
+  EXPECT_LE(a.size(), 200u);
+  EXPECT_EQ(a.find('/'), std::string::npos);
+  EXPECT_NE(a, platform::EncodeObjectName(longB));
+}
+
+}  // namespace
