@@ -1,0 +1,124 @@
+#include "platform/StringTable.h"
+
+#include <charconv>
+
+namespace platform::res {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool Unescape(std::string_view in, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    char c = in[i];
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    if (++i == in.size()) return false;
+    switch (in[i]) {
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      case '\\': out.push_back('\\'); break;
+      case '"': out.push_back('"'); break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= static_cast<size_t>(extra)) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool ParseResourceNumber(std::string_view s, UINT max, UINT& out) {
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s.remove_prefix(2);
+    base = 16;
+  }
+  if (s.empty()) return false;
+  unsigned long long v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (ec != std::errc() || end != s.data() + s.size() || v > max) return false;
+  out = static_cast<UINT>(v);
+  return true;
+}
+
+bool StringTable::Parse(std::string_view text, std::string* error) {
+  texts_.clear();
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string message;
+  const bool ok = ForEachLine(text, [&](int number, std::string_view line) {
+    auto fail = [&](const char* why) {
+      message = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    std::string_view rest = TrimBlanks(line);
+    if (rest.empty() || rest.front() == '#') return true;
+    size_t idEnd = 0;
+    while (idEnd < rest.size() && !IsBlank(rest[idEnd])) ++idEnd;
+    UINT id = 0;
+    if (!ParseResourceNumber(rest.substr(0, idEnd), 0xFFFF, id)) return fail("bad string id");
+    std::string_view body = TrimBlanks(rest.substr(idEnd));
+    if (body.size() >= 2 && body.front() == '"' && body.back() == '"') {
+      body = body.substr(1, body.size() - 2);
+    }
+    std::string value;
+    if (!Unescape(body, value)) return fail("bad escape sequence");
+    if (!IsValidUtf8(value)) return fail("text is not UTF-8");
+    if (!texts_.emplace(id, std::move(value)).second) return fail("duplicate string id");
+    return true;
+  });
+  if (!ok) {
+    texts_.clear();
+    if (error) *error = message;
+  }
+  return ok;
+}
+
+const std::string* StringTable::Find(UINT id) const {
+  auto it = texts_.find(id);
+  return it == texts_.end() ? nullptr : &it->second;
+}
+
+}  // namespace platform::res
