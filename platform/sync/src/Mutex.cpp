@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ByteLock.h"
 #include "platform/KnownFolders.h"
 #include "platform/ObjectName.h"
 #include "platform/Sync.h"
@@ -54,39 +55,17 @@ class MutexObject : public platform::Waitable {
   unsigned count_ = 0;
 };
 
-// The lock file of a named mutex. Byte 0 carries a read lock from every
+// The lock file of a named mutex. Byte 0 carries a shared lock from every
 // process that has the mutex open (so "does it exist" means "does anyone hold
-// byte 0"); byte 1 carries the owner's write lock. Open file description locks
-// belong to the open file, so the kernel drops them when the process dies.
+// byte 0"); byte 1 carries the owner's exclusive lock. The kernel drops both
+// when a process dies.
 class NamedLockFile {
  public:
   explicit NamedLockFile(int fd) : fd_(fd) {}
   ~NamedLockFile() { ::close(fd_); }
   NamedLockFile(const NamedLockFile&) = delete;
   NamedLockFile& operator=(const NamedLockFile&) = delete;
-
-  bool Lock(short type, off_t byte, bool wait) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    for (;;) {
-      if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-      if (errno != EINTR) return false;
-    }
-  }
-
-  // Whether another open file description holds any lock on `byte`.
-  bool OthersHold(off_t byte) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return true;
-    return fl.l_type != F_UNLCK;
-  }
+  int Fd() const { return fd_; }
 
  private:
   int fd_;
@@ -103,8 +82,12 @@ class NamedMutexObject final : public MutexObject {
   bool Polled() const override { return true; }
 
  protected:
-  bool TakeShared() override { return file_->Lock(F_WRLCK, kOwnerByte, false); }
-  void DropShared() override { file_->Lock(F_UNLCK, kOwnerByte, false); }
+  bool TakeShared() override {
+    return platform::LockByte(file_->Fd(), kOwnerByte, platform::ByteLockType::Exclusive, false);
+  }
+  void DropShared() override {
+    platform::LockByte(file_->Fd(), kOwnerByte, platform::ByteLockType::Unlock, false);
+  }
 
  private:
   std::string key_;
@@ -147,22 +130,22 @@ std::unique_ptr<NamedLockFile> OpenLockFile(const std::string& key, bool create,
     return nullptr;
   }
   auto file = std::make_unique<NamedLockFile>(fd);
-  if (create && file->Lock(F_WRLCK, kPresenceByte, false)) {
+  if (create && platform::LockByte(fd, kPresenceByte, platform::ByteLockType::Exclusive, false)) {
     // Nobody else has it open: this process creates the mutex. Turning the
     // write lock into a read lock is atomic, so no other process can slip in.
     existed = false;
-    if (!file->Lock(F_RDLCK, kPresenceByte, false)) {
+    if (!platform::LockByte(fd, kPresenceByte, platform::ByteLockType::Shared, false)) {
       error = platform::ErrorFromErrno(errno);
       return nullptr;
     }
     return file;
   }
   // Another process holds it (or is creating it right now: wait for that).
-  if (!file->Lock(F_RDLCK, kPresenceByte, true)) {
+  if (!platform::LockByte(fd, kPresenceByte, platform::ByteLockType::Shared, true)) {
     error = platform::ErrorFromErrno(errno);
     return nullptr;
   }
-  existed = file->OthersHold(kPresenceByte);
+  existed = platform::OthersLockByte(fd, kPresenceByte);
   if (!create && !existed) {
     error = ERROR_FILE_NOT_FOUND;
     return nullptr;
