@@ -1,0 +1,201 @@
+// Writing a handle out as a new file. The new file is written whole to a
+// temporary file beside the target and only then renamed over it, so that a
+// failed save leaves the target as it was.
+
+#include <filesystem>
+#include <system_error>
+
+#include "Bytes.h"
+#include "ExifHandle.h"
+#include "ExifInternal.h"
+#include "TiffWriter.h"
+#include "platform/AtomicFile.h"
+
+using namespace kexif;
+
+namespace {
+
+constexpr size_t kCopyChunk = 1 << 20;
+
+bool CopyRange(const ByteSource& src, uint64_t offset, uint64_t length, const Sink& sink) {
+  if (!src.Has(offset, length)) return false;
+  std::vector<uint8_t> buf;
+  while (length > 0) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk));
+    if (!src.ReadVec(offset, n, buf) || !sink(buf.data(), n)) return false;
+    offset += n;
+    length -= n;
+  }
+  return true;
+}
+
+// The trailer of an IFD whose image data (strips or tiles) is copied from
+// the source: the arrays of offsets and byte counts are rewritten as LONGs.
+bool ImageDataTrailer(Ifd& ifd, const ByteSource& src, IfdTrailer& t, uint16_t offTag, uint16_t lenTag) {
+  Entry* off = ifd.Find(offTag);
+  Entry* len = ifd.Find(lenTag);
+  if (!off || !len) return true;
+  const size_t n = std::min(off->count, len->count);
+  if (n == 0) return true;
+  auto starts = std::make_shared<std::vector<uint32_t>>();
+  auto lengths = std::make_shared<std::vector<uint32_t>>();
+  uint64_t total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t o = off->UIntAt(i), l = len->UIntAt(i);
+    if (!src.Has(o, l)) return false;
+    starts->push_back(o);
+    lengths->push_back(l);
+    total += l;
+  }
+  off->SetValue(4, static_cast<uint32_t>(n), nullptr);
+  len->SetValue(4, static_cast<uint32_t>(n), lengths->data());
+  t.size = total;
+  t.place = [&ifd, offTag, lengths](uint32_t start) {
+    std::vector<uint32_t> placed;
+    for (uint32_t l : *lengths) {
+      placed.push_back(start);
+      start += l;
+    }
+    Entry* e = ifd.Find(offTag);
+    e->SetValue(4, static_cast<uint32_t>(placed.size()), placed.data());
+  };
+  t.write = [&src, starts, lengths](const Sink& sink) {
+    for (size_t i = 0; i < starts->size(); ++i)
+      if (!CopyRange(src, (*starts)[i], (*lengths)[i], sink)) return false;
+    return true;
+  };
+  return true;
+}
+
+// The thumbnail after its IFD, with 513 pointing at it and 514 its length.
+void ThumbnailTrailer(Ifd& ifd, const std::vector<uint8_t>& thumb, IfdTrailer& t) {
+  uint32_t size = static_cast<uint32_t>(thumb.size());
+  if (Entry* len = ifd.Find(kTagThumbLength)) len->SetLong(size);
+  t.size = size;
+  t.place = [&ifd](uint32_t start) { ifd.Find(kTagThumbOffset)->SetLong(start); };
+  t.write = [&thumb](const Sink& sink) { return thumb.empty() || sink(thumb.data(), thumb.size()); };
+}
+
+bool WriteTiffFile(EXIFHANDLE_& h, const Sink& sink) {
+  if (h.thumbPresent && (h.thumbType & KEXIF_THUMB_JPEG)) LoadThumbnail(h);
+  const ByteSource& src = h.source;
+  auto trailer = [&](Ifd& ifd, IfdTrailer& t) {
+    Entry* sub = ifd.Find(kTagNewSubfileType);
+    if (sub && sub->UIntAt(0) == 1 && h.thumbInMemory && ifd.Find(kTagThumbOffset)) {
+      ThumbnailTrailer(ifd, h.thumb, t);
+      return true;
+    }
+    if (ifd.Find(kTagStripOffsets)) return ImageDataTrailer(ifd, src, t, kTagStripOffsets, kTagStripByteCounts);
+    return ImageDataTrailer(ifd, src, t, kTagTileOffsets, kTagTileByteCounts);
+  };
+  return WriteTiffStructure(h.tiff, trailer, sink);
+}
+
+bool WriteAudioChunk(const Segment& s, const ByteSource& audio, bool first, const Sink& sink) {
+  if (s.length == 0 || !audio.Has(s.audioOffset, s.length)) return false;
+  std::vector<uint8_t> head;
+  head.push_back(0xFF);
+  head.push_back(0xE2);
+  AppendBE16(head, static_cast<uint16_t>(s.length + (first ? 43 : 15)));
+  const uint8_t fixed[7] = {'F', 'P', 'X', 'R', 0, 0, 2};
+  head.insert(head.end(), fixed, fixed + 7);
+  AppendBE16(head, kAudioStreamIndex);
+  AppendBE32(head, static_cast<uint32_t>(s.audioOffset));
+  if (first) head.insert(head.end(), kAudioStreamHeader, kAudioStreamHeader + 28);
+  return sink(head.data(), head.size()) && CopyRange(audio, s.audioOffset, s.length, sink);
+}
+
+bool WriteJpegFile(EXIFHANDLE_& h, const Sink& sink) {
+  std::vector<uint8_t> payload;
+  if (h.exifSeg && !BuildExifPayload(h, payload)) return false;
+  FileSource audio;
+  bool hasChunks = std::any_of(h.segments.begin(), h.segments.end(),
+                               [](auto& s) { return s->kind == SegKind::AudioChunk; });
+  if (hasChunks && !audio.Open(h.pendingAudio.c_str())) return false;
+  bool firstChunk = true;
+  for (auto& sp : h.segments) {
+    const Segment& s = *sp;
+    switch (s.kind) {
+      case SegKind::Soi:
+      case SegKind::Eoi: {
+        const uint8_t m[2] = {0xFF, s.marker};
+        if (!sink(m, 2)) return false;
+        break;
+      }
+      case SegKind::Scan:
+        if (!CopyRange(h.source, s.offset, s.length, sink)) return false;
+        break;
+      case SegKind::AudioChunk:
+        if (!WriteAudioChunk(s, audio, firstChunk, sink)) return false;
+        firstChunk = false;
+        break;
+      case SegKind::Marker: {
+        const bool isExif = &s == h.exifSeg;
+        const uint64_t length = isExif ? payload.size() : (s.data ? s.data->size() : s.length);
+        if (length > 65533) return false;
+        const uint8_t m[4] = {0xFF, s.marker, static_cast<uint8_t>((length + 2) >> 8),
+                              static_cast<uint8_t>(length + 2)};
+        if (!sink(m, 4)) return false;
+        if (isExif) {
+          if (!sink(payload.data(), payload.size())) return false;
+        } else if (s.data) {
+          if (!s.data->empty() && !sink(s.data->data(), s.data->size())) return false;
+        } else if (!CopyRange(h.source, s.offset, s.length, sink)) {
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool kexif::BuildExifPayload(EXIFHANDLE_& h, std::vector<uint8_t>& payload) {
+  TiffTree* tree = h.Tree();
+  if (!tree) return false;
+  if (h.thumbPresent && (h.thumbType & KEXIF_THUMB_JPEG)) LoadThumbnail(h);
+  auto src = TiffSourceOf(h);
+  bool stripTaken = false;
+  auto trailer = [&](Ifd& ifd, IfdTrailer& t) {
+    if (h.thumbType & KEXIF_THUMB_JPEG) {
+      if (ifd.index == 1 && ifd.Find(kTagThumbOffset)) {
+        if (!h.thumbInMemory) h.thumb.clear();  // unreadable: written empty
+        ThumbnailTrailer(ifd, h.thumb, t);
+      }
+      return true;
+    }
+    // An uncompressed strip thumbnail is carried through unchanged.
+    Entry* off = ifd.Find(kTagStripOffsets);
+    Entry* len = ifd.Find(kTagStripByteCounts);
+    if (stripTaken || !src || !off || !len || off->count != 1 || len->count != 1) return true;
+    stripTaken = true;
+    return ImageDataTrailer(ifd, *src, t, kTagStripOffsets, kTagStripByteCounts);
+  };
+  payload.assign({'E', 'x', 'i', 'f', 0, 0});
+  auto sink = [&](const void* d, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(d);
+    payload.insert(payload.end(), b, b + n);
+    return payload.size() <= 65533;
+  };
+  return WriteTiffStructure(*tree, trailer, sink);
+}
+
+extern "C" int kExifSaveFile(EXIFHANDLE h, const char* path) {
+  if (!h || !path || h->sourceClosed) return -1;
+  std::string target = TargetPath(path);
+  if (target.empty()) return -1;
+  platform::AtomicFileWriter out;
+  std::error_code ec;
+  if (!out.Open(std::filesystem::path(target), ec)) return -1;
+  auto sink = [&out](const void* d, size_t n) { return out.Write(d, n); };
+  bool ok = h->IsJpeg() ? WriteJpegFile(*h, sink) : WriteTiffFile(*h, sink);
+  if (!ok || !out.Commit(ec)) {
+    out.Abandon();
+    return -1;
+  }
+  h->source.Close();
+  h->sourceClosed = true;
+  return 0;
+}

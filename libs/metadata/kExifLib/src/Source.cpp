@@ -1,0 +1,123 @@
+#include "Source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kexif {
+
+bool MemorySource::ReadAt(uint64_t offset, void* dst, size_t n) const {
+  if (!Has(offset, n)) return false;
+  if (n) std::memcpy(dst, bytes_.data() + offset, n);
+  return true;
+}
+
+FileSource::~FileSource() { Close(); }
+
+void FileSource::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+bool FileSource::Open(const char* path) {
+  Close();
+  int fd = OpenPathForReading(path);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool FileSource::ReadAt(uint64_t offset, void* dst, size_t n) const {
+  if (fd_ < 0 || !Has(offset, n)) return false;
+  auto* p = static_cast<uint8_t*>(dst);
+  while (n > 0) {
+    ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    offset += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+std::string PathAsUtf8(const char* path) { return path ? std::string(path) : std::string(); }
+
+// A UTF-16 path of this system always starts with "/" (an absolute path), so
+// its first byte pair is "/" and 0: that is the only case tried, which also
+// keeps the reading inside a short 8-bit string's own bytes where it can.
+std::string Utf16PathAsUtf8(const char* path) {
+  if (!path || path[0] != '/' || path[1] != 0) return {};
+  const auto* u = reinterpret_cast<const unsigned char*>(path);
+  std::string out;
+  for (size_t i = 0; i < 4096 * 2; i += 2) {
+    uint32_t c = u[i] | (u[i + 1] << 8);
+    if (c == 0) return out;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      uint32_t lo = u[i + 2] | (u[i + 3] << 8);
+      if (lo < 0xDC00 || lo > 0xDFFF) return {};
+      c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+      i += 2;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return {};
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return {};
+}
+
+static int OpenEither(const char* path, int flags) {
+  if (!path) return -1;
+  if (path[0]) {
+    int fd = ::open(path, flags | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+  }
+  std::string wide = Utf16PathAsUtf8(path);
+  if (wide.empty()) return -1;
+  return ::open(wide.c_str(), flags | O_CLOEXEC, 0644);
+}
+
+int OpenPathForReading(const char* path) { return OpenEither(path, O_RDONLY); }
+
+int CreatePathForWriting(const char* path) {
+  // An 8-bit "/" is never a file name we could create, so a failure there
+  // falls through to the UTF-16 reading.
+  return OpenEither(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+bool WriteAll(int fd, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace kexif

@@ -1,0 +1,123 @@
+#pragma once
+// Where bytes are read from: a file opened by path, or a block in memory.
+// Every read names its offset and length and fails when the data ends first.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kexif {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual uint64_t Size() const = 0;
+  // Reads exactly `n` bytes at `offset`; false when they are not all there.
+  virtual bool ReadAt(uint64_t offset, void* dst, size_t n) const = 0;
+
+  bool Has(uint64_t offset, uint64_t n) const { return offset <= Size() && n <= Size() - offset; }
+  bool ReadVec(uint64_t offset, size_t n, std::vector<uint8_t>& out) const {
+    if (!Has(offset, n)) return false;
+    out.resize(n);
+    return n == 0 || ReadAt(offset, out.data(), n);
+  }
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) const override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+// A window of another source: positions count from `start`.
+class WindowSource final : public ByteSource {
+ public:
+  WindowSource(const ByteSource& parent, uint64_t start, uint64_t length)
+      : parent_(parent), start_(start), length_(parent.Has(start, length) ? length : 0) {}
+  uint64_t Size() const override { return length_; }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) const override {
+    return Has(offset, n) && parent_.ReadAt(start_ + offset, dst, n);
+  }
+
+ private:
+  const ByteSource& parent_;
+  uint64_t start_;
+  uint64_t length_;
+};
+
+// A regular file open for reading; closed with the object.
+class FileSource final : public ByteSource {
+ public:
+  FileSource() = default;
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  // Opens `path` as UTF-8, and when that fails as UTF-16 at the same address.
+  bool Open(const char* path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) const override;
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// Reads a source one byte at a time through a buffer.
+class ByteCursor {
+ public:
+  explicit ByteCursor(const ByteSource& s) : src_(s) {}
+  int Get() {
+    if (bufPos_ >= bufLen_) {
+      bufStart_ += bufLen_;
+      bufPos_ = 0;
+      uint64_t left = src_.Size() > bufStart_ ? src_.Size() - bufStart_ : 0;
+      bufLen_ = static_cast<size_t>(left < sizeof(buf_) ? left : sizeof(buf_));
+      if (bufLen_ == 0 || !src_.ReadAt(bufStart_, buf_, bufLen_)) {
+        bufLen_ = 0;
+        return -1;
+      }
+    }
+    return buf_[bufPos_++];
+  }
+  uint64_t Tell() const { return bufStart_ + bufPos_; }
+  void Seek(uint64_t pos) {
+    if (pos >= bufStart_ && pos <= bufStart_ + bufLen_) {
+      bufPos_ = static_cast<size_t>(pos - bufStart_);
+      return;
+    }
+    bufStart_ = pos;
+    bufPos_ = bufLen_ = 0;
+  }
+  bool AtEnd() const { return Tell() >= src_.Size(); }
+
+ private:
+  const ByteSource& src_;
+  uint8_t buf_[16384];
+  uint64_t bufStart_ = 0;
+  size_t bufPos_ = 0;
+  size_t bufLen_ = 0;
+};
+
+// The path a caller passed: UTF-8 as it stands, or the UTF-16 reading of the
+// same address converted to UTF-8 (empty when it is not one).
+std::string PathAsUtf8(const char* path);
+std::string Utf16PathAsUtf8(const char* path);
+
+// Opens a path for reading by the same rule; -1 on failure.
+int OpenPathForReading(const char* path);
+
+// Creates (or empties) a file for writing by the same rule; -1 on failure.
+int CreatePathForWriting(const char* path);
+
+// Writes all bytes to a file descriptor.
+bool WriteAll(int fd, const void* data, size_t n);
+
+}  // namespace kexif

@@ -1,0 +1,105 @@
+#pragma once
+// The tag structure of a TIFF file or of a JPEG's EXIF segment: IFDs with
+// their entries, and the Exif, GPS and Interoperability IFDs hanging under
+// their pointer entries. Values are held in the host's (Intel) byte order.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Bytes.h"
+#include "Source.h"
+
+namespace kexif {
+
+constexpr uint16_t kTagExifIfd = 34665;
+constexpr uint16_t kTagGpsIfd = 34853;
+constexpr uint16_t kTagInteropIfd = 40965;
+constexpr uint16_t kTagThumbOffset = 513;
+constexpr uint16_t kTagThumbLength = 514;
+constexpr uint16_t kTagStripOffsets = 273;
+constexpr uint16_t kTagStripByteCounts = 279;
+constexpr uint16_t kTagTileOffsets = 324;
+constexpr uint16_t kTagTileByteCounts = 325;
+constexpr uint16_t kTagNewSubfileType = 254;
+
+struct Ifd;
+
+struct Entry {
+  uint16_t tag = 0;
+  uint16_t type = 0;
+  uint32_t count = 0;
+  std::array<uint8_t, 4> value{};  // the inline value, or the raw field of an unknown type
+  std::vector<uint8_t> data;       // a value that is not inline
+  std::unique_ptr<Ifd> sub;        // the IFD a pointer entry leads to
+
+  bool Inline() const { return IsInlineValue(); }
+  bool IsInlineValue() const;
+  // The value's bytes (inline or not), count x unit size of them.
+  const uint8_t* Bytes() const { return Inline() ? value.data() : data.data(); }
+  size_t ByteSize() const;
+  // Unit i of a SHORT or LONG value as a number; 0 past the end.
+  uint32_t UIntAt(size_t i) const;
+  // Stores type, count and bytes (copied), inline or not.
+  void SetValue(uint16_t type, uint32_t count, const void* bytes);
+  void SetLong(uint32_t v) {
+    SetValue(4, 1, &v);
+  }
+};
+
+struct Ifd {
+  int index = 0;  // 0 IFD0, 1 IFD1, ...; sub-IFDs keep 0
+  std::vector<Entry> entries;
+  uint32_t nextOffset = 0;
+
+  Entry* Find(uint16_t tag);
+  // Inserts an entry after the last entry whose tag is below its tag.
+  Entry& Add(Entry e);
+};
+
+struct TiffTree {
+  int order = kIntel;
+  std::vector<std::unique_ptr<Ifd>> ifds;  // in structure order
+
+  Ifd* IfdByIndex(int index);
+  size_t PositionOf(const Ifd* ifd) const;
+};
+
+// A place in the tree: an entry of an IFD, and the pointer entry above that
+// IFD when it is a sub-IFD.
+struct EntryPos {
+  Ifd* ifd = nullptr;
+  size_t idx = 0;
+  Ifd* parentIfd = nullptr;
+  size_t parentIdx = 0;
+  Entry& entry() const { return ifd->entries[idx]; }
+};
+
+// Every entry in depth-first order: each IFD's entries with, after each
+// pointer entry, the entries of its sub-IFD.
+std::vector<EntryPos> WalkEntries(TiffTree& tree);
+
+// Searches from IFD `ifd` (its entries and sub-IFDs, then the IFDs after it).
+bool FindFromIfd(TiffTree& tree, int ifd, uint16_t tag, EntryPos& out);
+// Searches from the first Exif IFD pointer (its sub-IFD, then what follows).
+bool FindFromExifPointer(TiffTree& tree, uint16_t tag, EntryPos& out);
+// The first Exif IFD pointer entry that has its IFD.
+bool FindExifPointer(TiffTree& tree, EntryPos& out);
+bool FindAnywhere(TiffTree& tree, uint16_t tag, EntryPos& out);
+
+struct ParseResult {
+  bool exifPresent = false;
+  bool thumbPresent = false;
+};
+
+// Reads a TIFF structure whose header is at position 0 of `src`. Fails on a
+// bad header, an IFD with 0 or more than 100 entries, an entry of type 0, or
+// any offset or length that leaves the data.
+bool ParseTiff(const ByteSource& src, TiffTree& tree, ParseResult& result);
+
+// Reads one IFD at `offset` into `ifd` (used for sub-IFDs as well).
+bool ParseIfd(const ByteSource& src, int order, uint32_t offset, Ifd& ifd, ParseResult& result,
+              int depth, unsigned& subRead);
+
+}  // namespace kexif
