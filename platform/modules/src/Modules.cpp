@@ -1,0 +1,217 @@
+#include "platform/Modules.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+thread_local std::string t_lastError;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// `path` itself when it exists, else an entry of its folder whose name
+// matches without case, else `path`.
+fs::path FindNoCase(const fs::path& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return path;
+  const std::string wanted = path.filename().string();
+  for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (EqualNoCase(it->path().filename().string(), wanted)) return it->path();
+  }
+  return path;
+}
+
+// Modules handed out by LoadLibrary or GetModuleHandle, with the number of
+// LoadLibrary references each holds. Only handles in this table are used.
+struct ModuleTable {
+  std::mutex mutex;
+  std::map<void*, int> references;
+};
+ModuleTable& Modules() {
+  static ModuleTable* table = new ModuleTable;  // outlives threads left running
+  return *table;
+}
+
+bool Known(void* handle) {
+  ModuleTable& t = Modules();
+  std::lock_guard lock(t.mutex);
+  return t.references.count(handle) != 0;
+}
+
+const link_map* LinkMapOf(void* handle) {
+  link_map* map = nullptr;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  return map;
+}
+
+}  // namespace
+
+namespace platform {
+
+fs::path ResolveModulePath(std::string_view name) {
+  std::string n(name);
+  std::replace(n.begin(), n.end(), '\\', '/');
+  const fs::path folder = ProgramFolder();
+  if (n.find('/') != std::string::npos) {
+    const fs::path p(n);
+    return FindNoCase(p.is_absolute() ? p : folder / p);
+  }
+  const fs::path p(n);
+  std::string file;
+  if (!p.has_extension()) {
+    file = "lib" + n + ".so";
+  } else if (EqualNoCase(p.extension().string(), ".dll")) {
+    file = "lib" + p.stem().string() + ".so";
+  } else {
+    file = n;
+  }
+  return FindNoCase(folder / file);
+}
+
+std::string LastModuleErrorText() { return t_lastError; }
+
+}  // namespace platform
+
+HMODULE LoadLibrary(LPCSTR name) {
+  if (name == nullptr || *name == '\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const fs::path path = platform::ResolveModulePath(name);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    t_lastError = path.string() + ": no such module";
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    t_lastError = why ? why : path.string();
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  ModuleTable& t = Modules();
+  std::lock_guard lock(t.mutex);
+  ++t.references[handle];
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<HMODULE>(handle);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+  void* handle = static_cast<void*>(module);
+  if (!Known(handle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // Ordinals (small numbers in place of a name) do not exist here.
+  if (procName == nullptr || reinterpret_cast<uintptr_t>(procName) < 0x10000) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  ::dlerror();
+  void* symbol = ::dlsym(handle, procName);
+  if (symbol == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  // dlsym also searches the module's dependencies; only its own exports count.
+  const link_map* own = LinkMapOf(handle);
+  Dl_info info{};
+  link_map* owner = nullptr;
+  // The program itself (no name) answers for everything it can reach.
+  if (own != nullptr && own->l_name != nullptr && *own->l_name != '\0' &&
+      (::dladdr1(symbol, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0 ||
+       owner != own)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  void* handle = static_cast<void*>(module);
+  {
+    ModuleTable& t = Modules();
+    std::lock_guard lock(t.mutex);
+    auto it = t.references.find(handle);
+    if (it == t.references.end() || it->second <= 0) return platform::FailWith(ERROR_INVALID_HANDLE);
+    if (--it->second == 0) t.references.erase(it);
+  }
+  ::dlclose(handle);
+  return TRUE;
+}
+
+HMODULE GetModuleHandle(LPCSTR name) {
+  void* handle = nullptr;
+  if (name == nullptr) {
+    handle = ::dlopen(nullptr, RTLD_NOW);
+  } else {
+    const fs::path path = platform::ResolveModulePath(name);
+    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  }
+  if (handle == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // The module stays loaded by whoever loaded it; this call keeps nothing.
+  {
+    ModuleTable& t = Modules();
+    std::lock_guard lock(t.mutex);
+    t.references.try_emplace(handle, 0);
+  }
+  if (name != nullptr) ::dlclose(handle);
+  return static_cast<HMODULE>(handle);
+}
+
+DWORD GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size) {
+  if (buffer == nullptr || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::string path;
+  std::error_code ec;
+  if (module == nullptr) {
+    path = fs::read_symlink("/proc/self/exe", ec).string();
+  } else {
+    void* handle = static_cast<void*>(module);
+    const link_map* map = Known(handle) ? LinkMapOf(handle) : nullptr;
+    if (map == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    path = (map->l_name && *map->l_name) ? std::string(map->l_name)
+                                          : fs::read_symlink("/proc/self/exe", ec).string();
+  }
+  if (path.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  if (path.size() >= size) {
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
+}
