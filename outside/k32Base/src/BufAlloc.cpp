@@ -4,7 +4,7 @@
 
 #include "Buffer.h"
 #include "BufferTable.h"
-#include "PackedDib.h"
+#include "BufferFromDib.h"
 #include "PixelOps.h"
 #include "platform/LastError.h"
 
@@ -91,6 +91,7 @@ extern "C" BOOL buf32GetInfo(HBUF32 handle, BUFINFO* info) {
   {
     std::lock_guard lock(buffer->Mutex());
     i.kind = buffer->kind;
+    i.lockCount = static_cast<DWORD>(buffer->lockCount);
     i.oneColor = buffer->oneColor ? 1 : 0;
     i.color = buffer->oneColor ? buffer->color : 0;
   }

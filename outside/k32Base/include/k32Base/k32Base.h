@@ -69,7 +69,7 @@ struct BUFINFO {
   DWORD reserved28[3];  // 28..39
   DWORD oneColor;       // 40: non-zero while every pixel has the colour at 44
   COLORREF color;       // 44
-  DWORD reserved48;     // 48
+  DWORD lockCount;      // 48: locks not yet undone by buf32Unlock
   DWORD cells;          // 52: number of cells
   DWORD reserved56[2];  // 56..63
   LONG cellWidth;       // 64
