@@ -1,0 +1,129 @@
+#include "LzwEncoder.h"
+
+#include <cstring>
+
+#include "GifError.h"
+#include "GifOutput.h"
+#include "KSSGifsa/GifErrors.h"
+#include "NeighbourTable.h"
+
+namespace gif {
+namespace {
+constexpr uint32_t kMaxCodes = 4096;
+constexpr size_t kHeads = 8192;
+inline size_t HeadIndex(uint16_t prefix, uint8_t pixel) {
+  return (prefix & 0x1Fu) | (static_cast<size_t>(pixel) << 5);
+}
+}  // namespace
+
+LzwEncoder::LzwEncoder(GifOutput& out, int minCodeSize, int group, const NeighbourTable* lossy)
+    : out_(out), group_(group), lossy_(lossy), minSize_(static_cast<uint32_t>(minCodeSize)),
+      clear_(1u << minCodeSize), end_(clear_ + 1) {}
+
+bool LzwEncoder::Start() {
+  entryPrefix_.assign(kMaxCodes, 0);
+  entryLink_.assign(kMaxCodes, 0);
+  heads_.assign(kHeads, 0);
+  block_.fill(0);
+  count_ = 0;
+  bitOffset_ = 0;
+  size_ = minSize_ + 1;
+  largest_ = (1u << size_) - 1;
+  next_ = clear_ + 2;
+  PutCode(clear_);
+  prefix_ = kNone;
+  return true;
+}
+
+void LzwEncoder::PutCode(uint32_t code) {
+  uint32_t v = code << bitOffset_;
+  for (size_t i = count_; v != 0; ++i, v >>= 8) block_[i] |= static_cast<uint8_t>(v & 0xFF);
+  count_ += (bitOffset_ + size_) / 8;
+  bitOffset_ = (bitOffset_ + size_) % 8;
+}
+
+bool LzwEncoder::FlushFull() {
+  while (count_ > 254) {
+    const uint8_t len = 255;
+    if (!out_.Write(&len, 1)) return Fail(GIFERR_WRITE, group_, 26);
+    if (!out_.Write(block_.data(), 255)) return Fail(GIFERR_WRITE, group_, 27);
+    const size_t rest = count_ - 255 + 1;  // with the partial byte
+    std::memmove(block_.data(), block_.data() + 255, rest);
+    std::memset(block_.data() + rest, 0, block_.size() - rest);
+    count_ -= 255;
+  }
+  return true;
+}
+
+void LzwEncoder::Reset() {
+  PutCode(clear_);
+  size_ = minSize_ + 1;
+  std::fill(heads_.begin(), heads_.end(), uint16_t{0});
+  next_ = clear_ + 2;
+  largest_ = (1u << size_) - 1;
+}
+
+uint16_t LzwEncoder::Lookup(uint8_t* pixel) const {
+  if (prefix_ == kNone) return *pixel;
+  uint16_t c = heads_[HeadIndex(prefix_, *pixel)];
+  if (c == 0 && lossy_) {
+    const uint8_t traded = lossy_->Trade(*pixel, [&](uint8_t a) {
+      return heads_[HeadIndex(prefix_, a)] != 0;
+    });
+    if (traded != *pixel) {
+      *pixel = traded;
+      c = heads_[HeadIndex(prefix_, traded)];
+    }
+  }
+  for (; c != 0; c = entryLink_[c])
+    if (entryPrefix_[c] == prefix_) return c;
+  return kNone;
+}
+
+bool LzwEncoder::Encode(const uint8_t* pixels, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t p = pixels[i];
+    const uint16_t found = Lookup(&p);
+    if (found != kNone) {
+      prefix_ = found;
+      continue;
+    }
+    PutCode(prefix_);
+    if (next_ < kMaxCodes) {
+      if (next_ > largest_) {
+        ++size_;
+        largest_ = 2 * largest_ + 1;
+      }
+      const size_t head = HeadIndex(prefix_, p);
+      entryPrefix_[next_] = prefix_;
+      entryLink_[next_] = heads_[head];
+      heads_[head] = static_cast<uint16_t>(next_);
+      ++next_;
+      if (next_ == kMaxCodes) Reset();
+    } else {
+      Reset();
+    }
+    prefix_ = p;
+    if (count_ > 254 && !FlushFull()) return false;
+  }
+  return true;
+}
+
+bool LzwEncoder::Finish() {
+  if (prefix_ != kNone) PutCode(prefix_);
+  PutCode(end_);
+  if (bitOffset_ != 0) {
+    ++count_;
+    bitOffset_ = 0;
+  }
+  if (!FlushFull()) return false;
+  if (count_ > 0) {
+    const uint8_t len = static_cast<uint8_t>(count_);
+    if (!out_.Write(&len, 1)) return Fail(GIFERR_WRITE, group_, 28);
+    if (!out_.Write(block_.data(), count_)) return Fail(GIFERR_WRITE, group_, 29);
+  }
+  count_ = 0;
+  return true;
+}
+
+}  // namespace gif
