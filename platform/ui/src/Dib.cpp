@@ -1,0 +1,389 @@
+// Packed DIBs, read and written field by field; display-free.
+#include "platform/ui/Dib.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <map>
+
+namespace platform::ui {
+namespace {
+
+// Guards the size of the decoded picture (1 GiB of RGBA).
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+
+uint32_t Rd32(std::span<const uint8_t> b, size_t at) {
+  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
+         (uint32_t{b[at + 3]} << 24);
+}
+uint16_t Rd16(std::span<const uint8_t> b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+void Wr32(std::vector<uint8_t>& o, uint32_t v) {
+  for (int i = 0; i < 4; ++i) o.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Wr16(std::vector<uint8_t>& o, uint16_t v) {
+  o.push_back(static_cast<uint8_t>(v));
+  o.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+bool Fail(std::string* error, const char* text) {
+  if (error) *error = text;
+  return false;
+}
+
+bool MaskIsContiguous(uint32_t m) {
+  if (m == 0) return true;
+  uint32_t shifted = m >> std::countr_zero(m);
+  return (shifted & (shifted + 1)) == 0;
+}
+
+// One colour channel described by a mask, scaled to and from 8 bits.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+  explicit Channel(uint32_t m) : mask(m) {
+    if (m) {
+      shift = std::countr_zero(m);
+      bits = std::popcount(m);
+    }
+  }
+  uint8_t Decode(uint32_t pixel) const {
+    if (!bits) return 0;
+    uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
+    uint32_t max = (1u << bits) - 1;
+    return static_cast<uint8_t>((v * 255 + max / 2) / max);
+  }
+  uint32_t Encode(uint8_t c) const {
+    if (!bits) return 0;
+    uint32_t v;
+    if (bits >= 8) {
+      v = uint32_t{c} << (bits - 8);
+    } else {
+      uint32_t max = (1u << bits) - 1;
+      v = (uint32_t{c} * max + 127) / 255;
+    }
+    return (v << shift) & mask;
+  }
+};
+
+// Parses the header and checks everything but, unless `needBits`, the rows.
+bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, bool needBits, std::string* error) {
+  info = DibInfo{};
+  if (b.size() < 4) return Fail(error, "DIB shorter than its header");
+  uint32_t hs = Rd32(b, 0);
+  if (hs != 40 && hs != 52 && hs != 56 && hs != 108 && hs != 124)
+    return Fail(error, "unknown DIB header size");
+  if (b.size() < hs) return Fail(error, "DIB shorter than its header");
+  BITMAPINFOHEADER& h = info.header;
+  h.biSize = hs;
+  h.biWidth = static_cast<LONG>(Rd32(b, 4));
+  h.biHeight = static_cast<LONG>(Rd32(b, 8));
+  h.biPlanes = Rd16(b, 12);
+  h.biBitCount = Rd16(b, 14);
+  h.biCompression = Rd32(b, 16);
+  h.biSizeImage = Rd32(b, 20);
+  h.biXPelsPerMeter = static_cast<LONG>(Rd32(b, 24));
+  h.biYPelsPerMeter = static_cast<LONG>(Rd32(b, 28));
+  h.biClrUsed = Rd32(b, 32);
+  h.biClrImportant = Rd32(b, 36);
+
+  if (h.biPlanes != 1) return Fail(error, "DIB with more than one plane");
+  if (h.biWidth <= 0) return Fail(error, "DIB width not positive");
+  if (h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min())
+    return Fail(error, "DIB height invalid");
+  info.width = h.biWidth;
+  info.topDown = h.biHeight < 0;
+  info.height = info.topDown ? -h.biHeight : h.biHeight;
+  if (uint64_t(info.width) * uint64_t(info.height) > kMaxPixels) return Fail(error, "DIB too large");
+  info.bitCount = h.biBitCount;
+  switch (info.bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return Fail(error, "unsupported DIB bit depth");
+  }
+  info.compression = h.biCompression;
+  if (info.compression == BI_RLE8 || info.compression == BI_RLE4)
+    return Fail(error, "compressed DIBs are not supported");
+  if (info.compression != BI_RGB && info.compression != BI_BITFIELDS)
+    return Fail(error, "unknown DIB compression");
+  if (info.compression == BI_BITFIELDS && info.bitCount != 16 && info.bitCount != 32)
+    return Fail(error, "bit fields need 16 or 32 bits");
+
+  size_t afterHeader = hs;
+  if (info.compression == BI_BITFIELDS) {
+    size_t maskAt = 40;
+    if (hs == 40) {
+      if (b.size() < 52) return Fail(error, "DIB shorter than its colour masks");
+      afterHeader = 52;
+    }
+    for (int i = 0; i < 3; ++i) info.masks[i] = Rd32(b, maskAt + 4 * i);
+    if (hs >= 56) info.masks[3] = Rd32(b, 52);
+    uint32_t all = 0;
+    for (uint32_t m : info.masks) {
+      if (!MaskIsContiguous(m)) return Fail(error, "DIB colour mask not contiguous");
+      if (m & all) return Fail(error, "DIB colour masks overlap");
+      all |= m;
+    }
+    if (info.bitCount == 16 && (all >> 16)) return Fail(error, "DIB colour mask wider than the pixel");
+    if (!(info.masks[0] | info.masks[1] | info.masks[2])) return Fail(error, "DIB colour masks empty");
+  } else if (info.bitCount == 16) {
+    info.masks[0] = 0x7C00;
+    info.masks[1] = 0x03E0;
+    info.masks[2] = 0x001F;
+  } else if (info.bitCount == 32) {
+    info.masks[0] = 0x00FF0000;
+    info.masks[1] = 0x0000FF00;
+    info.masks[2] = 0x000000FF;
+  }
+
+  uint64_t entries = h.biClrUsed;
+  if (info.bitCount <= 8) {
+    uint64_t max = uint64_t{1} << info.bitCount;
+    if (entries == 0) entries = max;
+    if (entries > max) return Fail(error, "DIB palette larger than its depth");
+  }
+  info.paletteEntries = static_cast<size_t>(entries);
+  info.paletteOffset = afterHeader;
+  uint64_t bitsOffset = uint64_t{afterHeader} + entries * 4;
+  if (bitsOffset > b.size()) return Fail(error, "DIB shorter than its palette");
+  info.bitsOffset = static_cast<size_t>(bitsOffset);
+  uint64_t stride = ((uint64_t(info.width) * info.bitCount + 31) / 32) * 4;
+  info.stride = static_cast<size_t>(stride);
+  uint64_t total = bitsOffset + stride * uint64_t(info.height);
+  info.totalSize = static_cast<size_t>(total);
+  if (needBits && total > b.size()) return Fail(error, "DIB shorter than its rows");
+  return true;
+}
+
+void PutPixel(std::vector<uint8_t>& rgba, size_t at, uint8_t r, uint8_t g, uint8_t bl, uint8_t a) {
+  rgba[at] = r;
+  rgba[at + 1] = g;
+  rgba[at + 2] = bl;
+  rgba[at + 3] = a;
+}
+
+}  // namespace
+
+bool ParseDibHeader(std::span<const uint8_t> packed, DibInfo& info, std::string* error) {
+  return ParseHeader(packed, info, true, error);
+}
+
+bool DecodePackedDib(std::span<const uint8_t> b, DibPixels& out, std::string* error) {
+  DibInfo info;
+  if (!ParseHeader(b, info, true, error)) return false;
+  out = DibPixels{};
+  out.width = info.width;
+  out.height = info.height;
+  out.rgba.assign(size_t(info.width) * info.height * 4, 0);
+  const int w = info.width;
+  const int bpp = info.bitCount;
+  std::vector<RGBQUAD> palette(info.paletteEntries);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    size_t at = info.paletteOffset + i * 4;
+    palette[i] = {b[at], b[at + 1], b[at + 2], b[at + 3]};
+  }
+  Channel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]), alpha(info.masks[3]);
+  // 32-bit DIBs without an alpha mask keep alpha in the fourth byte when any
+  // pixel uses it; a DIB whose fourth bytes are all 0 is opaque.
+  bool alphaByte = false;
+  if (bpp == 32 && info.compression == BI_RGB) {
+    for (int y = 0; y < info.height && !alphaByte; ++y) {
+      const uint8_t* row = b.data() + info.bitsOffset + size_t(y) * info.stride;
+      for (int x = 0; x < w; ++x)
+        if (row[x * 4 + 3]) {
+          alphaByte = true;
+          break;
+        }
+    }
+  }
+  bool hasAlphaMask = info.masks[3] != 0;
+  out.hasAlpha = alphaByte || hasAlphaMask;
+
+  for (int y = 0; y < info.height; ++y) {
+    int srcRow = info.topDown ? y : info.height - 1 - y;
+    const uint8_t* row = b.data() + info.bitsOffset + size_t(srcRow) * info.stride;
+    size_t dst = size_t(y) * w * 4;
+    for (int x = 0; x < w; ++x, dst += 4) {
+      if (bpp <= 8) {
+        unsigned index;
+        if (bpp == 8) {
+          index = row[x];
+        } else if (bpp == 4) {
+          index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+        } else {
+          index = (row[x / 8] >> (7 - (x & 7))) & 1;
+        }
+        // An index past the palette shows black rather than reading on.
+        if (index < palette.size()) {
+          const RGBQUAD& q = palette[index];
+          PutPixel(out.rgba, dst, q.rgbRed, q.rgbGreen, q.rgbBlue, 255);
+        } else {
+          PutPixel(out.rgba, dst, 0, 0, 0, 255);
+        }
+      } else if (bpp == 24) {
+        const uint8_t* p = row + x * 3;
+        PutPixel(out.rgba, dst, p[2], p[1], p[0], 255);
+      } else {
+        uint32_t v = bpp == 16 ? uint32_t{Rd16({row, info.stride}, x * 2)}
+                               : Rd32({row, info.stride}, x * 4);
+        uint8_t a = 255;
+        if (hasAlphaMask)
+          a = alpha.Decode(v);
+        else if (alphaByte)
+          a = static_cast<uint8_t>(v >> 24);
+        PutPixel(out.rgba, dst, red.Decode(v), green.Decode(v), blue.Decode(v), a);
+      }
+    }
+  }
+  return true;
+}
+
+bool EncodePackedDib(const DibPixels& px, const DibEncodeOptions& opt, std::vector<uint8_t>& out,
+                     std::string* error) {
+  out.clear();
+  const int bpp = opt.bitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return Fail(error, "unsupported DIB bit depth");
+  if (px.width <= 0 || px.height <= 0) return Fail(error, "empty picture");
+  if (uint64_t(px.width) * uint64_t(px.height) > kMaxPixels) return Fail(error, "picture too large");
+  if (px.rgba.size() != size_t(px.width) * px.height * 4) return Fail(error, "pixel buffer size wrong");
+
+  std::vector<RGBQUAD> palette;
+  std::map<uint32_t, uint8_t> indexOf;
+  auto key = [](const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; };
+  if (bpp <= 8) {
+    size_t max = size_t{1} << bpp;
+    if (!opt.palette.empty()) {
+      if (opt.palette.size() > max) return Fail(error, "palette larger than the depth");
+      palette = opt.palette;
+    } else {
+      for (size_t i = 0; i < px.rgba.size(); i += 4) {
+        uint32_t k = key(&px.rgba[i]);
+        if (indexOf.count(k)) continue;
+        if (palette.size() == max) return Fail(error, "more colours than the depth can hold");
+        indexOf[k] = static_cast<uint8_t>(palette.size());
+        palette.push_back({px.rgba[i + 2], px.rgba[i + 1], px.rgba[i], 0});
+      }
+    }
+  }
+  auto nearest = [&](const uint8_t* p) -> uint8_t {
+    uint32_t k = key(p);
+    auto it = indexOf.find(k);
+    if (it != indexOf.end()) return it->second;
+    int best = 0;
+    long bestDist = std::numeric_limits<long>::max();
+    for (size_t i = 0; i < palette.size(); ++i) {
+      long dr = long(p[0]) - palette[i].rgbRed, dg = long(p[1]) - palette[i].rgbGreen,
+           db = long(p[2]) - palette[i].rgbBlue;
+      long d = dr * dr + dg * dg + db * db;
+      if (d < bestDist) {
+        bestDist = d;
+        best = static_cast<int>(i);
+      }
+    }
+    indexOf[k] = static_cast<uint8_t>(best);
+    return static_cast<uint8_t>(best);
+  };
+
+  const bool bitfields = bpp == 16 && opt.bitfields565;
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+  if (bitfields) {
+    masks[0] = 0xF800;
+    masks[1] = 0x07E0;
+    masks[2] = 0x001F;
+  }
+  Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+  size_t stride = ((size_t(px.width) * bpp + 31) / 32) * 4;
+  size_t imageSize = stride * px.height;
+
+  Wr32(out, 40);
+  Wr32(out, static_cast<uint32_t>(px.width));
+  Wr32(out, static_cast<uint32_t>(opt.topDown ? -px.height : px.height));
+  Wr16(out, 1);
+  Wr16(out, static_cast<uint16_t>(bpp));
+  Wr32(out, bitfields ? BI_BITFIELDS : BI_RGB);
+  Wr32(out, static_cast<uint32_t>(imageSize));
+  Wr32(out, 0);
+  Wr32(out, 0);
+  Wr32(out, static_cast<uint32_t>(palette.size()));
+  Wr32(out, 0);
+  if (bitfields)
+    for (uint32_t m : masks) Wr32(out, m);
+  for (const RGBQUAD& q : palette) {
+    out.push_back(q.rgbBlue);
+    out.push_back(q.rgbGreen);
+    out.push_back(q.rgbRed);
+    out.push_back(0);
+  }
+  size_t bitsAt = out.size();
+  out.resize(bitsAt + imageSize, 0);
+  for (int y = 0; y < px.height; ++y) {
+    int dstRow = opt.topDown ? y : px.height - 1 - y;
+    uint8_t* row = out.data() + bitsAt + size_t(dstRow) * stride;
+    const uint8_t* src = px.rgba.data() + size_t(y) * px.width * 4;
+    for (int x = 0; x < px.width; ++x, src += 4) {
+      switch (bpp) {
+        case 1: row[x / 8] |= static_cast<uint8_t>((nearest(src) & 1) << (7 - (x & 7))); break;
+        case 4: row[x / 2] |= static_cast<uint8_t>((nearest(src) & 0x0F) << ((x & 1) ? 0 : 4)); break;
+        case 8: row[x] = nearest(src); break;
+        case 16: {
+          uint32_t v = red.Encode(src[0]) | green.Encode(src[1]) | blue.Encode(src[2]);
+          row[x * 2] = static_cast<uint8_t>(v);
+          row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+          break;
+        }
+        case 24:
+          row[x * 3] = src[2];
+          row[x * 3 + 1] = src[1];
+          row[x * 3 + 2] = src[0];
+          break;
+        default:
+          row[x * 4] = src[2];
+          row[x * 4 + 1] = src[1];
+          row[x * 4 + 2] = src[0];
+          row[x * 4 + 3] = px.hasAlpha ? src[3] : 0;
+          break;
+      }
+    }
+  }
+  return true;
+}
+
+bool PackedDibFromFile(std::span<const uint8_t> file, std::vector<uint8_t>& packed,
+                       std::string* error) {
+  packed.clear();
+  if (file.size() < kBitmapFileHeaderSize) return Fail(error, "file shorter than its header");
+  if (file[0] != 'B' || file[1] != 'M') return Fail(error, "not a bitmap file");
+  uint32_t offBits = Rd32(file, 10);
+  auto dib = file.subspan(kBitmapFileHeaderSize);
+  DibInfo info;
+  if (!ParseHeader(dib, info, false, error)) return false;
+  uint64_t rows = uint64_t(info.stride) * info.height;
+  if (offBits < kBitmapFileHeaderSize + info.bitsOffset)
+    return Fail(error, "bitmap rows overlap the header");
+  if (uint64_t{offBits} + rows > file.size()) return Fail(error, "bitmap file shorter than its rows");
+  packed.assign(dib.begin(), dib.begin() + static_cast<ptrdiff_t>(info.bitsOffset));
+  packed.insert(packed.end(), file.begin() + offBits, file.begin() + static_cast<ptrdiff_t>(offBits + rows));
+  return true;
+}
+
+bool FileFromPackedDib(std::span<const uint8_t> packed, std::vector<uint8_t>& file,
+                       std::string* error) {
+  file.clear();
+  DibInfo info;
+  if (!ParseHeader(packed, info, true, error)) return false;
+  uint64_t size = kBitmapFileHeaderSize + uint64_t{info.totalSize};
+  if (size > std::numeric_limits<uint32_t>::max()) return Fail(error, "bitmap too large for a file");
+  file.push_back('B');
+  file.push_back('M');
+  Wr32(file, static_cast<uint32_t>(size));
+  Wr16(file, 0);
+  Wr16(file, 0);
+  Wr32(file, static_cast<uint32_t>(kBitmapFileHeaderSize + info.bitsOffset));
+  file.insert(file.end(), packed.begin(), packed.begin() + static_cast<ptrdiff_t>(info.totalSize));
+  return true;
+}
+
+}  // namespace platform::ui

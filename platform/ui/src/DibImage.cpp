@@ -1,0 +1,75 @@
+#include "platform/ui/DibImage.h"
+
+#include <wx/dcmemory.h>
+
+namespace platform::ui {
+
+wxImage DibToImage(std::span<const uint8_t> packed, std::string* error) {
+  DibPixels px;
+  if (!DecodePackedDib(packed, px, error)) return wxImage();
+  wxImage image(px.width, px.height, false);
+  if (px.hasAlpha) image.InitAlpha();
+  unsigned char* rgb = image.GetData();
+  unsigned char* alpha = px.hasAlpha ? image.GetAlpha() : nullptr;
+  size_t n = size_t(px.width) * px.height;
+  for (size_t i = 0; i < n; ++i) {
+    rgb[i * 3] = px.rgba[i * 4];
+    rgb[i * 3 + 1] = px.rgba[i * 4 + 1];
+    rgb[i * 3 + 2] = px.rgba[i * 4 + 2];
+    if (alpha) alpha[i] = px.rgba[i * 4 + 3];
+  }
+  return image;
+}
+
+wxBitmap DibToBitmap(std::span<const uint8_t> packed, std::string* error) {
+  wxImage image = DibToImage(packed, error);
+  return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+bool ImageToDib(const wxImage& image, std::vector<uint8_t>& packed, int bitCount, std::string* error) {
+  packed.clear();
+  if (!image.IsOk()) {
+    if (error) *error = "no picture";
+    return false;
+  }
+  DibPixels px;
+  px.width = image.GetWidth();
+  px.height = image.GetHeight();
+  px.hasAlpha = image.HasAlpha();
+  size_t n = size_t(px.width) * px.height;
+  px.rgba.resize(n * 4);
+  const unsigned char* rgb = image.GetData();
+  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    px.rgba[i * 4] = rgb[i * 3];
+    px.rgba[i * 4 + 1] = rgb[i * 3 + 1];
+    px.rgba[i * 4 + 2] = rgb[i * 3 + 2];
+    px.rgba[i * 4 + 3] = alpha ? alpha[i] : 255;
+  }
+  DibEncodeOptions opt;
+  opt.bitCount = bitCount;
+  return EncodePackedDib(px, opt, packed, error);
+}
+
+bool BitmapToDib(const wxBitmap& bitmap, std::vector<uint8_t>& packed, int bitCount, std::string* error) {
+  if (!bitmap.IsOk()) {
+    if (error) *error = "no picture";
+    packed.clear();
+    return false;
+  }
+  return ImageToDib(bitmap.ConvertToImage(), packed, bitCount, error);
+}
+
+bool DrawDib(wxDC& dc, const wxRect& dest, std::span<const uint8_t> packed, const wxRect* source) {
+  wxImage image = DibToImage(packed);
+  if (!image.IsOk() || dest.width <= 0 || dest.height <= 0) return false;
+  wxRect src(0, 0, image.GetWidth(), image.GetHeight());
+  if (source) src = source->Intersect(src);
+  if (src.IsEmpty()) return false;
+  wxBitmap bitmap(image);
+  wxMemoryDC mem(bitmap);
+  return dc.StretchBlit(dest.x, dest.y, dest.width, dest.height, &mem, src.x, src.y, src.width,
+                        src.height, wxCOPY, image.HasAlpha());
+}
+
+}  // namespace platform::ui

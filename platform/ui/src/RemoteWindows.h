@@ -1,0 +1,27 @@
+#pragma once
+// Published windows: a Unix socket per window class in the user's private
+// runtime folder; other processes of the same user post and send to it.
+
+#include <string>
+
+#include "RemoteWire.h"
+#include "platform/WinTypes.h"
+
+namespace platform::ui::detail {
+
+// "<runtime folder>/vmb-windows/<class>.sock"; false for a class name that
+// cannot name a socket (empty, too long, characters other than letters,
+// digits, '_', '-', '.').
+bool SocketPathForClass(const std::string& className, std::string& path, bool create);
+
+bool PublishLocalWindow(HWND hwnd);
+
+// One request to the socket; false when nobody answers or the peer is not
+// this user.
+bool RemoteCall(const std::string& socketPath, const RemoteRequest& request, RemoteReply& reply,
+                int replyTimeoutMs);
+
+// The handle of a published window of another process, or null.
+HWND FindRemoteWindow(const std::string& className);
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,81 @@
+#pragma once
+// Helpers for gui tests of windows built on platform_ui.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/window.h>
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Messages.h"
+
+namespace vmbuitest {
+
+using namespace std::chrono_literals;
+
+// Pumps the user-interface thread until `done` holds; a failed assertion
+// naming `what` when `limit` passes first:
+//   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return seen == 3; }, "three messages"));
+::testing::AssertionResult PumpUntil(const std::function<bool()>& done, const std::string& what,
+                                     std::chrono::milliseconds limit = 5000ms);
+
+// Posts the message and pumps until `done` holds.
+::testing::AssertionResult PostAndPumpUntil(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                            const std::function<bool()>& done,
+                                            const std::string& what,
+                                            std::chrono::milliseconds limit = 5000ms);
+
+// Handles everything that waits now.
+void PumpPending();
+
+// Folder for screenshots: $VMB_SCREENSHOT_DIR, else "screenshots" beside
+// the test program.
+std::filesystem::path ScreenshotDir();
+
+// Saves what the window shows as "<name>.png" in ScreenshotDir() and answers
+// the file's path (empty on failure). The window is shown and painted first.
+std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
+
+// The child window (at any depth) with this control number, or null.
+wxWindow* FindChildById(wxWindow* parent, int id);
+// Like FindChildById, cast to the expected control type (null when the
+// number is missing or the control has another type).
+template <class T>
+T* FindControl(wxWindow* parent, int id) {
+  return dynamic_cast<T*>(FindChildById(parent, id));
+}
+
+// Answers message boxes in place of the user while it lives: records each
+// box and answers from the queued answers (IDOK when none is queued).
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+  void QueueAnswer(int answer);
+  std::vector<platform::ui::MessageBoxRequest> Boxes() const;
+  size_t Count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<platform::ui::MessageBoxRequest> boxes_;
+  std::vector<int> answers_;
+  platform::ui::MessageBoxSink previous_;
+};
+
+// Base of gui test fixtures: starts the message layer and, after the test,
+// destroys the top-level windows the test left and pumps once.
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace vmbuitest

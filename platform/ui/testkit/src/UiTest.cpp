@@ -1,0 +1,110 @@
+#include "vmbuitest/UiTest.h"
+
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/toplevel.h>
+
+#include "platform/ui/Application.h"
+#include "testing/TestEnvironment.h"
+
+namespace vmbuitest {
+
+::testing::AssertionResult PumpUntil(const std::function<bool()>& done, const std::string& what,
+                                     std::chrono::milliseconds limit) {
+  if (platform::ui::RunModalLoop(done, static_cast<int>(limit.count())))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "timed out after " << limit.count()
+                                       << " ms waiting for: " << what;
+}
+
+::testing::AssertionResult PostAndPumpUntil(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                            const std::function<bool()>& done,
+                                            const std::string& what,
+                                            std::chrono::milliseconds limit) {
+  if (!::PostMessage(hwnd, msg, wParam, lParam))
+    return ::testing::AssertionFailure() << "PostMessage " << msg << " failed";
+  return PumpUntil(done, what, limit);
+}
+
+void PumpPending() { platform::ui::PumpMessages(); }
+
+std::filesystem::path ScreenshotDir() {
+  if (const char* dir = std::getenv("VMB_SCREENSHOT_DIR"); dir && *dir) return dir;
+  return vmbtest::SelfExe().parent_path() / "screenshots";
+}
+
+std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {
+  if (!window) return {};
+  if (!window->IsShown()) window->Show();
+  window->Refresh();
+  window->Update();
+  // Give the display server time to map and paint the window.
+  auto start = std::chrono::steady_clock::now();
+  platform::ui::RunModalLoop(
+      [&] {
+        return window->IsShownOnScreen() && std::chrono::steady_clock::now() - start > 200ms;
+      },
+      2000);
+  wxSize size = window->GetClientSize();
+  if (size.x <= 0 || size.y <= 0) return {};
+  wxBitmap bitmap(size);
+  {
+    wxClientDC source(window);
+    wxMemoryDC target(bitmap);
+    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(ScreenshotDir(), ec);
+  std::filesystem::path path = ScreenshotDir() / (name + ".png");
+  wxImage::AddHandler(new wxPNGHandler);
+  if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG)) return {};
+  return path;
+}
+
+wxWindow* FindChildById(wxWindow* parent, int id) {
+  if (!parent) return nullptr;
+  wxWindow* found = parent->FindWindow(static_cast<long>(id));
+  return found == parent ? nullptr : found;
+}
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  previous_ = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    boxes_.push_back(r);
+    if (answers_.empty()) return IDOK;
+    int a = answers_.front();
+    answers_.erase(answers_.begin());
+    return a;
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { platform::ui::SetMessageBoxSink(std::move(previous_)); }
+
+void MessageBoxRecorder::QueueAnswer(int answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_.push_back(answer);
+}
+
+std::vector<platform::ui::MessageBoxRequest> MessageBoxRecorder::Boxes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return boxes_;
+}
+
+size_t MessageBoxRecorder::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return boxes_.size();
+}
+
+void UiTest::SetUp() { platform::ui::StartMessageLayer(); }
+
+void UiTest::TearDown() {
+  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+  platform::ui::PumpMessages();
+  if (wxTheApp) wxTheApp->ProcessIdle();  // deletes the destroyed windows
+}
+
+}  // namespace vmbuitest
