@@ -63,9 +63,7 @@ extern "C" int kExifSetAudioFile(EXIFHANDLE h, const char* path) {
   if (!audio.Open(path)) return -1;
   const uint64_t size = audio.Size();
   audio.Close();
-  std::string utf8 = PathAsUtf8(path);
-  if (FileSource probe; !probe.Open(utf8.c_str())) utf8 = Utf16PathAsUtf8(path);
-  h->pendingAudio = utf8;
+  h->pendingAudio = ResolvePath(path);
 
   RemoveNote(*h);
   std::erase_if(h->segments, [](auto& s) { return s->kind == SegKind::AudioChunk; });

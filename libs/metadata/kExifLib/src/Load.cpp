@@ -163,7 +163,7 @@ bool ScanJpeg(EXIFHANDLE_& h) {
 extern "C" EXIFHANDLE kExifLoadFile(const char* path) {
   auto h = std::make_unique<EXIFHANDLE_>();
   if (!h->source.Open(path)) return nullptr;
-  h->path = PathAsUtf8(path);
+  h->path = ResolvePath(path);
   uint8_t head[4];
   if (!h->source.ReadAt(0, head, 4)) return nullptr;
   if (head[0] == head[1] && (head[0] == 'I' || head[0] == 'M')) {

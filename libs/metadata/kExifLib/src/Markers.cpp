@@ -9,10 +9,7 @@
 
 using namespace kexif;
 
-std::string kexif::TargetPath(const char* path) {
-  std::string wide = Utf16PathAsUtf8(path);
-  return wide.empty() ? PathAsUtf8(path) : wide;
-}
+std::string kexif::TargetPath(const char* path) { return ResolvePath(path); }
 
 extern "C" int kExifRemoveMarker(EXIFHANDLE h, int marker, int id) {
   if (!h || !h->IsJpeg()) return -1;

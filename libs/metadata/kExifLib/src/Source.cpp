@@ -53,8 +53,8 @@ bool FileSource::ReadAt(uint64_t offset, void* dst, size_t n) const {
 std::string PathAsUtf8(const char* path) { return path ? std::string(path) : std::string(); }
 
 // A UTF-16 path of this system always starts with "/" (an absolute path), so
-// its first byte pair is "/" and 0: that is the only case tried, which also
-// keeps the reading inside a short 8-bit string's own bytes where it can.
+// its first byte pair is "/" and 0, which as an 8-bit string is the bare root
+// folder: never a file. Only such a string is read as UTF-16.
 std::string Utf16PathAsUtf8(const char* path) {
   if (!path || path[0] != '/' || path[1] != 0) return {};
   const auto* u = reinterpret_cast<const unsigned char*>(path);
@@ -89,22 +89,20 @@ std::string Utf16PathAsUtf8(const char* path) {
   return {};
 }
 
-static int OpenEither(const char* path, int flags) {
-  if (!path) return -1;
-  if (path[0]) {
-    int fd = ::open(path, flags | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-  }
+std::string ResolvePath(const char* path) {
   std::string wide = Utf16PathAsUtf8(path);
-  if (wide.empty()) return -1;
-  return ::open(wide.c_str(), flags | O_CLOEXEC, 0644);
+  return wide.empty() ? PathAsUtf8(path) : wide;
+}
+
+static int OpenEither(const char* path, int flags) {
+  std::string p = ResolvePath(path);
+  if (p.empty()) return -1;
+  return ::open(p.c_str(), flags | O_CLOEXEC, 0644);
 }
 
 int OpenPathForReading(const char* path) { return OpenEither(path, O_RDONLY); }
 
 int CreatePathForWriting(const char* path) {
-  // An 8-bit "/" is never a file name we could create, so a failure there
-  // falls through to the UTF-16 reading.
   return OpenEither(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 

@@ -111,6 +111,10 @@ class ByteCursor {
 std::string PathAsUtf8(const char* path);
 std::string Utf16PathAsUtf8(const char* path);
 
+// The path to use: the UTF-16 reading when the string is one, else the
+// string as it stands.
+std::string ResolvePath(const char* path);
+
 // Opens a path for reading by the same rule; -1 on failure.
 int OpenPathForReading(const char* path);
 

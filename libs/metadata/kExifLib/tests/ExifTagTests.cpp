@@ -1,0 +1,332 @@
+// Tags of JPEG and TIFF files written here and read by exiftool, and the
+// other way round; the picture's own data stays byte for byte.
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "ExifTestSupport.h"
+#include "kExifLib/kExifLib.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+using namespace exiftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Handle {
+  EXIFHANDLE h;
+  explicit Handle(const fs::path& p) : h(kExifLoadFile(p.c_str())) {}
+  ~Handle() { kExifDestroy(h); }
+  operator EXIFHANDLE() const { return h; }
+};
+
+struct ReadHandle {
+  REXIFHANDLE h;
+  explicit ReadHandle(const fs::path& p) : h(kRExifBeginRead(p.c_str())) {}
+  ~ReadHandle() { kRExifEndRead(h); }
+  operator REXIFHANDLE() const { return h; }
+};
+
+int SetAscii(EXIFHANDLE h, int tag, const std::string& s, int ifd = 0) {
+  EXIFTAGVALUE v{2, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
+  return kExifSetTag(h, tag, &v, ifd);
+}
+int SetRational(EXIFHANDLE h, int tag, uint32_t num, uint32_t den, int ifd = 0) {
+  uint32_t r[2] = {num, den};
+  EXIFTAGVALUE v{5, 1, r};
+  return kExifSetTag(h, tag, &v, ifd);
+}
+int SetShort(EXIFHANDLE h, int tag, uint16_t s, int ifd = 0) {
+  EXIFTAGVALUE v{3, 1, &s};
+  return kExifSetTag(h, tag, &v, ifd);
+}
+
+std::string GetString(EXIFHANDLE h, int tag, int ifd = 0) {
+  EXIFTAGVALUE v{};
+  if (kExifGetTag(h, tag, &v, ifd) != 0) return "<missing>";
+  std::string s(static_cast<const char*>(v.data), static_cast<size_t>(v.count));
+  std::free(v.data);
+  return s.c_str();
+}
+
+std::string ReadString(REXIFHANDLE h, int tag) {
+  EXIFTAGVALUE v{};
+  if (kRExifGetTag(h, tag, &v) != 0) return "<missing>";
+  return static_cast<const char*>(v.data);
+}
+
+std::string App1Payload(const std::string& jpeg) {
+  for (auto& s : Segments(jpeg))
+    if (s.marker == 0xE1 && s.payload.compare(0, 4, "Exif") == 0) return s.payload;
+  return {};
+}
+
+// Pixels of a TIFF decoded by libtiff, row by row.
+std::string TiffPixels(const fs::path& p) {
+  TIFF* t = TIFFOpen(p.c_str(), "r");
+  if (!t) return "<unreadable>";
+  uint32_t h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  std::string out, row(static_cast<size_t>(TIFFScanlineSize(t)), '\0');
+  for (uint32_t y = 0; y < h; ++y) {
+    if (TIFFReadScanline(t, row.data(), y, 0) < 0) out += "<bad row>";
+    out += row;
+  }
+  TIFFClose(t);
+  return out;
+}
+
+// A grey TIFF with several strips, written by libtiff.
+fs::path MakeStripTiff(const fs::path& p, uint32_t w, uint32_t h, uint32_t rowsPerStrip) {
+  TIFF* t = TIFFOpen(p.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  std::string row(w, '\0');
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) row[x] = static_cast<char>((x * 3 + y * 5) & 0xFF);
+    TIFFWriteScanline(t, row.data(), y, 0);
+  }
+  TIFFClose(t);
+  return p;
+}
+
+}  // namespace
+
+TEST(kExifLibTags, ExposureTimeOnPlainJpegMakesMinimalExifKeptByImageData) {
+  fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "plain.jpg");
+  const std::string before = vmbtest::ReadFile(p);
+  {
+    Handle h(p);
+    ASSERT_TRUE(h.h);
+    EXPECT_EQ(kExifGetFileFormat(h), 1);
+    EXPECT_EQ(kExifIsExifExist(h), 0);
+    ASSERT_EQ(SetRational(h, 33434, 1, 250), 0);
+    EXPECT_EQ(kExifIsExifExist(h), 1);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  const std::string after = vmbtest::ReadFile(p);
+  EXPECT_EQ(App1Payload(after).size(), 58u);  // 6 + 8 + (2+12+4) + (2+12+4+8)
+  EXPECT_EQ(ImageData(after), ImageData(before));
+  EXPECT_EQ(ExifTool(p, "ExposureTime"), "1/250");
+  EXPECT_FALSE(fs::exists(p.parent_path() / "plain.$#$"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(p.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(kExifLibTags, TagsWrittenHereReadByExiftoolAndExiv2) {
+  fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "w.jpg");
+  const std::string before = vmbtest::ReadFile(p);
+  {
+    Handle h(p);
+    ASSERT_EQ(SetAscii(h, 271, "Acme"), 0);
+    ASSERT_EQ(SetAscii(h, 272, "Model X"), 0);
+    ASSERT_EQ(SetAscii(h, 36867, "2021:05:06 07:08:09"), 0);
+    ASSERT_EQ(SetRational(h, 33437, 28, 10), 0);
+    ASSERT_EQ(SetShort(h, 34855, 400), 0);
+    ASSERT_EQ(SetRational(h, 282, 300, 1, 1), 0);  // IFD1 made for it
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  EXPECT_EQ(ImageData(vmbtest::ReadFile(p)), ImageData(before));
+  EXPECT_EQ(ExifTool(p, "Make"), "Acme");
+  EXPECT_EQ(ExifTool(p, "Model"), "Model X");
+  EXPECT_EQ(ExifTool(p, "DateTimeOriginal"), "2021:05:06 07:08:09");
+  EXPECT_EQ(ExifTool(p, "FNumber"), "2.8");
+  EXPECT_EQ(ExifTool(p, "ISO"), "400");
+  EXPECT_EQ(ExifTool(p, "IFD1:XResolution"), "300");
+  std::string exiv2 = RunTool({"exiv2", "-g", "Exif.Photo.DateTimeOriginal", "-Pv", p.string()});
+  EXPECT_EQ(exiv2, "2021:05:06 07:08:09\n");
+  EXPECT_EQ(RunTool({"exiftool", "-validate", "-warning", "-a", "-s3", p.string()}).find("Error"), std::string::npos);
+}
+
+TEST(kExifLibTags, TagsWrittenByExiftoolReadHere) {
+  fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "e.jpg");
+  fs::path thumbFile = MakeJpeg(p.parent_path() / "t.jpg", 16, 12, 3);
+  int st = 0;
+  RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-Model=Cam 2", "-ModifyDate=2020:01:02 03:04:05",
+       "-DateTimeOriginal=2019:12:31 23:59:58", "-ImageDescription=Hello", "-ExposureTime=0.004",
+       "-GPSLatitude=48.5", "-GPSLatitudeRef=N", "-ThumbnailImage<=" + thumbFile.string(), p.string()},
+      &st);
+  ASSERT_EQ(st, 0);
+  {
+    Handle h(p);
+    ASSERT_TRUE(h.h);
+    EXPECT_EQ(GetString(h, 271), "Maker");
+    EXPECT_EQ(GetString(h, 36867), "2019:12:31 23:59:58");
+    EXIFTAGVALUE v{};
+    ASSERT_EQ(kExifGetTag(h, 2, &v, 0), 0);  // GPSLatitude: found from IFD0 through its GPS IFD
+    EXPECT_EQ(v.type, 5);
+    EXPECT_EQ(static_cast<uint32_t*>(v.data)[0] / static_cast<uint32_t*>(v.data)[1], 48u);
+    std::free(v.data);
+    EXPECT_EQ(kExifIsThumbnailExist(h), 1);
+    EXIFBLOCK b{};
+    ASSERT_EQ(kExifGetThumbnailData(h, &b), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.size), vmbtest::ReadFile(thumbFile));
+    std::free(b.data);
+  }
+  ReadHandle r(p);
+  ASSERT_TRUE(r.h);
+  EXPECT_EQ(kRExifIsExifExist(r), 1);
+  EXPECT_EQ(ReadString(r, 306), "2020:01:02 03:04:05");
+  EXPECT_EQ(ReadString(r, 272), "Cam 2");
+  EXPECT_EQ(ReadString(r, 270), "Hello");
+  EXPECT_EQ(ReadString(r, 36867), "2019:12:31 23:59:58");
+  EXIFTAGVALUE v{};
+  ASSERT_EQ(kRExifGetTag(r, 33434, &v), 0);
+  EXPECT_EQ(static_cast<uint32_t*>(v.data)[1] / static_cast<uint32_t*>(v.data)[0], 250u);
+  EXPECT_EQ(kRExifGetTag(r, 37377, &v), -1);  // in the Exif IFD set, not in the file
+  EXPECT_EQ(kRExifGetTag(r, 259, &v), -1);    // neither cached nor an Exif IFD tag
+  EXPECT_EQ(kRExifIsThumbnailExist(r), 1);
+  EXIFBLOCK b{};
+  ASSERT_EQ(kRExifGetThumbnailData(r, &b), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.size), vmbtest::ReadFile(thumbFile));
+  ASSERT_EQ(kRExifGetExifMarker(r, &b), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), 6), std::string("Exif\0\0", 6));
+  std::free(b.data);
+}
+
+TEST(kExifLibTags, EditKeepsEverythingElseExiftoolWrote) {
+  fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "k.jpg");
+  RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-Artist=Someone", "-FocalLength=50",
+       "-GPSAltitude=120", "-InteropIndex=R98", "-XMP-dc:Subject=kept", p.string()});
+  const std::string before = vmbtest::ReadFile(p);
+  {
+    Handle h(p);
+    ASSERT_TRUE(h.h);
+    ASSERT_EQ(SetAscii(h, 271, "Other"), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  EXPECT_EQ(ImageData(vmbtest::ReadFile(p)), ImageData(before));
+  EXPECT_EQ(ExifTool(p, "Make"), "Other");
+  EXPECT_EQ(ExifTool(p, "Artist"), "Someone");
+  EXPECT_EQ(ExifTool(p, "FocalLength"), "50.0 mm");
+  EXPECT_EQ(ExifTool(p, "GPSAltitude"), "120 m");
+  EXPECT_EQ(ExifTool(p, "InteropIndex"), "R98 - DCF basic file (sRGB)");
+  EXPECT_EQ(ExifTool(p, "Subject"), "kept");
+}
+
+TEST(kExifLibTags, DeletingTheOnlyExifTagRemovesTheExifIfd) {
+  fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "d.jpg");
+  Handle h(p);
+  ASSERT_EQ(SetAscii(h, 271, "Acme"), 0);
+  ASSERT_EQ(SetRational(h, 33434, 1, 60), 0);
+  EXPECT_EQ(kExifDelTag(h, 33434, 0), 0);
+  EXIFTAGVALUE v{};
+  EXPECT_EQ(kExifGetTag(h, 33434, &v, 0), -1);
+  EXPECT_EQ(kExifGetTag(h, 34665, &v, 0), -1);
+  EXPECT_EQ(kExifDelTag(h, 33434, 0), -1);
+  EXPECT_EQ(kExifDelTag(nullptr, 271, 0), -1);
+  ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  EXPECT_EQ(ExifTool(p, "Make"), "Acme");
+  EXPECT_EQ(ExifTool(p, "ExifVersion"), "");
+}
+
+TEST(kExifLibTags, NewTagsGoInTagOrder) {
+  fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "o.jpg");
+  {
+    Handle h(p);
+    for (int tag : {256, 271, 305, 306}) ASSERT_EQ(SetAscii(h, tag, "x"), 0);
+    ASSERT_EQ(SetAscii(h, 300, "y"), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  // exiftool lists IFD0 in file order.
+  std::string order = RunTool({"exiftool", "-IFD0:all", "-s", "-u", "-H", p.string()});
+  size_t a = order.find("0x010f"), b = order.find("0x012c"), c = order.find("0x0131");
+  ASSERT_NE(b, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+}
+
+TEST(kExifLibTags, TiffTagsAndImageDataSurviveASave) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  for (uint32_t rows : {64u, 5u}) {
+    fs::path p = MakeStripTiff(dir / ("s" + std::to_string(rows) + ".tif"), 37, 64, rows);
+    const std::string pixels = TiffPixels(p);
+    {
+      Handle h(p);
+      ASSERT_TRUE(h.h);
+      EXPECT_EQ(kExifGetFileFormat(h), 2);
+      EXPECT_EQ(SetAscii(h, 315, "Artist Name"), 0);
+      EXPECT_EQ(SetAscii(h, 36867, "2001:02:03 04:05:06"), 0);
+      EXPECT_EQ(SetAscii(h, 271, "x", 2), -1);  // no IFD2 in a TIFF: nothing is made
+      ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+    }
+    EXPECT_EQ(TiffPixels(p), pixels) << rows;
+    EXPECT_EQ(ExifTool(p, "Artist"), "Artist Name");
+    EXPECT_EQ(ExifTool(p, "DateTimeOriginal"), "2001:02:03 04:05:06");
+    ReadHandle r(p);
+    EXPECT_EQ(ReadString(r, 36867), "2001:02:03 04:05:06");
+    EXIFITEMLIST* list = nullptr;
+    ASSERT_EQ(kRExifGetTIFExifData(r, &list), 0);
+    ASSERT_EQ(list->count, 1);
+    EXPECT_EQ(list->items[0]->tag, 36867);
+    // The list carries the Exif IFD over into another TIFF.
+    fs::path other = MakeStripTiff(dir / "other.tif", 8, 8, 8);
+    Handle h2(other);
+    ASSERT_EQ(kExifSetTIFExifData(h2, list), 0);
+    EXPECT_EQ(GetString(h2, 36867), "2001:02:03 04:05:06");
+  }
+}
+
+TEST(kExifLibTags, MotorolaTiffIsWrittenInIntelOrderWithValuesIntact) {
+  fs::path p = vmbtest::MakeScratchDir() / "mm.tif";
+  // A 4x2 grey picture in Motorola order with an inline 3-byte description.
+  std::string t = std::string("MM\0\x2A\0\0\0\x08", 8);
+  auto be16 = [&](uint16_t v) { t += static_cast<char>(v >> 8); t += static_cast<char>(v); };
+  auto be32 = [&](uint32_t v) { be16(static_cast<uint16_t>(v >> 16)); be16(static_cast<uint16_t>(v)); };
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value, bool shortValue) {
+    be16(tag); be16(type); be32(count);
+    if (shortValue) { be16(static_cast<uint16_t>(value)); be16(0); } else { be32(value); }
+  };
+  const int n = 9;
+  const uint32_t strip = 8 + 2 + n * 12 + 4;
+  be16(n);
+  entry(256, 3, 1, 4, true);
+  entry(257, 3, 1, 2, true);
+  entry(258, 3, 1, 8, true);
+  entry(259, 3, 1, 1, true);
+  entry(262, 3, 1, 1, true);
+  be16(270); be16(2); be32(3); t += "ab"; t += '\0'; t += '\0';
+  entry(273, 4, 1, strip, false);
+  entry(277, 3, 1, 1, true);
+  entry(279, 4, 1, 8, false);
+  be32(0);
+  t += std::string("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
+  vmbtest::WriteFile(p, t);
+  const std::string pixels = TiffPixels(p);
+  {
+    Handle h(p);
+    ASSERT_TRUE(h.h);
+    EXPECT_EQ(GetString(h, 270), "ab");
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  const std::string out = vmbtest::ReadFile(p);
+  EXPECT_EQ(out.substr(0, 2), "II");
+  EXPECT_EQ(ExifTool(p, "ImageDescription"), "ab");
+  EXPECT_EQ(TiffPixels(p), pixels);
+}
+
+TEST(kExifLibTags, Utf16PathsOpenAndSave) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path p = MakeJpeg(dir / "caf\xC3\xA9.jpg");
+  std::u16string wide;
+  for (char c : dir.string()) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  wide += u"/caf\u00e9.jpg";
+  const char* asBytes = reinterpret_cast<const char*>(wide.c_str());
+  EXIFHANDLE h = kExifLoadFile(asBytes);
+  ASSERT_TRUE(h);
+  ASSERT_EQ(SetAscii(h, 271, "Wide"), 0);
+  EXPECT_EQ(kExifSaveFile(h, asBytes), 0);
+  kExifDestroy(h);
+  EXPECT_EQ(ExifTool(p, "Make"), "Wide");
+  REXIFHANDLE r = kRExifBeginRead(asBytes);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(ReadString(r, 271), "Wide");
+  kRExifEndRead(r);
+}

@@ -1,0 +1,85 @@
+#include "ExifTestSupport.h"
+
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+extern char** environ;
+
+namespace exiftest {
+
+std::string RunTool(const std::vector<std::string>& argv, int* status) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int st = -1;
+  if (rc == 0) waitpid(pid, &st, 0);
+  if (status) *status = (rc == 0 && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+std::string ExifTool(const std::filesystem::path& file, const std::string& tag) {
+  std::string out = RunTool({"exiftool", "-s3", "-" + tag, file.string()});
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::vector<JpegSegment> Segments(const std::string& j) {
+  std::vector<JpegSegment> out;
+  size_t pos = 2;
+  while (pos + 4 <= j.size() && static_cast<uint8_t>(j[pos]) == 0xFF) {
+    uint8_t m = static_cast<uint8_t>(j[pos + 1]);
+    size_t len = (static_cast<uint8_t>(j[pos + 2]) << 8) | static_cast<uint8_t>(j[pos + 3]);
+    out.push_back({m, j.substr(pos + 4, len - 2)});
+    pos += 2 + len;
+    if (m == 0xDA) break;
+  }
+  out.push_back({0, j.substr(std::min(pos, j.size()))});
+  return out;
+}
+
+std::string ImageData(const std::string& jpeg) {
+  std::string out;
+  for (auto& s : Segments(jpeg))
+    if (s.marker < 0xE0 || s.marker > 0xEF) out += std::string(1, static_cast<char>(s.marker)) + s.payload;
+  return out;
+}
+
+std::filesystem::path MakeJpeg(const std::filesystem::path& path, int w, int h, int seed) {
+  return vmbtest::WritePicture(path, vmbtest::MakeGradient(w, h, 3, seed), vmbtest::PictureFormat::Jpeg);
+}
+
+std::string MakeRiff(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+  if (size >= 12) {
+    std::memcpy(s.data(), "RIFF", 4);
+    uint32_t riff = static_cast<uint32_t>(size - 8);
+    std::memcpy(s.data() + 4, &riff, 4);
+    std::memcpy(s.data() + 8, "WAVE", 4);
+  }
+  return s;
+}
+
+}  // namespace exiftest
