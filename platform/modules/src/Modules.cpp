@@ -88,6 +88,14 @@ fs::path ResolveModulePath(std::string_view name) {
 
 std::string LastModuleErrorText() { return t_lastError; }
 
+fs::path ModulePathOfAddress(const void* address) {
+  Dl_info info{};
+  if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+  std::error_code ec;
+  fs::path path = fs::canonical(info.dli_fname, ec);
+  return ec ? fs::path(info.dli_fname) : path;
+}
+
 }  // namespace platform
 
 HMODULE LoadLibrary(LPCSTR name) {

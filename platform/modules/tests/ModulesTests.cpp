@@ -97,3 +97,15 @@ TEST(Modules, ProgramFileNameAndShortBuffers) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Modules, PathOfTheModuleHoldingAnAddress) {
+  HMODULE m = LoadLibrary("VmbModTest");
+  ASSERT_NE(m, nullptr);
+  const auto add = GetProcAddress(m, "VmbTestAdd");
+  EXPECT_EQ(platform::ModulePathOfAddress(reinterpret_cast<const void*>(add)).filename(),
+            "libVmbModTest.so");
+  EXPECT_EQ(platform::ModulePathOfAddress(nullptr), fs::path());
+  FreeLibrary(m);
+}
+}  // namespace

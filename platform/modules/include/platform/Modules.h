@@ -37,6 +37,10 @@ namespace platform {
 // The file that LoadLibrary(name) would load (whether it exists or not).
 std::filesystem::path ResolveModulePath(std::string_view name);
 
+// Full path of the loaded module (or program) that contains `address`, such
+// as a function of the caller's own module; empty when none does.
+std::filesystem::path ModulePathOfAddress(const void* address);
+
 // The loader's message for the last failed LoadLibrary of this thread.
 std::string LastModuleErrorText();
 

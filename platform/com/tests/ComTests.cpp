@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestServer.h"
+#include "platform/ComObject.h"
+#include "platform/ComRegistration.h"
+#include "platform/Modules.h"
+#include "platform/Registry.h"
+#include "testing/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ClassesDefault(const std::string& path, const char* value = "") {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return "<missing>";
+  }
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1;
+  DWORD type = 0;
+  const LONG rc =
+      RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
+}
+
+// Runs one of the server's registration exports, as a registration tool does.
+HRESULT RunServerExport(const char* name) {
+  HMODULE m = LoadLibrary("VmbComTest");
+  EXPECT_NE(m, nullptr) << platform::LastModuleErrorText();
+  if (!m) return E_FAIL;
+  auto fn = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(m, name));
+  const HRESULT hr = fn ? fn() : E_FAIL;
+  FreeLibrary(m);
+  return hr;
+}
+
+class ComServer : public ::testing::Test {
+ protected:
+  void SetUp() override { EXPECT_EQ(CoInitialize(nullptr), S_OK); }
+  void TearDown() override {
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+  }
+};
+
+TEST_F(ComServer, RegisterCreateCallReleaseUnloadUnregister) {
+  ASSERT_EQ(RunServerExport("DllRegisterServer"), S_OK);
+  const std::string clsid = platform::GuidToString(CLSID_VmbTestCalc);
+  const fs::path module = fs::canonical(vmbtest::SelfExe().parent_path() / "libVmbComTest.so");
+  EXPECT_EQ(ClassesDefault("CLSID\\" + clsid + "\\InprocServer32"), module.string());
+  EXPECT_EQ(ClassesDefault("CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  EXPECT_EQ(ClassesDefault("CLSID\\" + clsid + "\\ProgID"), kCalcProgId);
+  EXPECT_EQ(ClassesDefault(std::string(kCalcVersionIndependentProgId) + "\\CurVer"), kCalcProgId);
+  EXPECT_EQ(ClassesDefault(std::string(kCalcProgId) + "\\CLSID"), clsid);
+
+  for (const char* progId : {kCalcProgId, kCalcVersionIndependentProgId}) {
+    CLSID found{};
+    EXPECT_EQ(CLSIDFromProgID(progId, &found), S_OK) << progId;
+    EXPECT_TRUE(IsEqualCLSID(found, CLSID_VmbTestCalc)) << progId;
+  }
+  LPSTR progId = nullptr;
+  ASSERT_EQ(ProgIDFromCLSID(CLSID_VmbTestCalc, &progId), S_OK);
+  EXPECT_STREQ(progId, kCalcProgId);
+  CoTaskMemFree(progId);
+
+  // By CLSID.
+  ICalc* calc = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_VmbTestCalc, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc,
+                             reinterpret_cast<void**>(&calc)),
+            S_OK);
+  long sum = 0;
+  EXPECT_EQ(calc->Add(40, 2, &sum), S_OK);
+  EXPECT_EQ(sum, 42);
+  // One identity through IUnknown; unknown interfaces are refused cleanly.
+  IUnknown* unknown = nullptr;
+  EXPECT_EQ(calc->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  EXPECT_EQ(static_cast<IUnknown*>(calc), unknown);
+  unknown->Release();
+  void* other = &sum;
+  EXPECT_EQ(calc->QueryInterface(IID_IClassFactory, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+
+  // By ProgID, while the first object lives.
+  ICalc* second = nullptr;
+  ASSERT_EQ(platform::CoCreateInstanceByProgID(kCalcVersionIndependentProgId, nullptr, IID_ICalc,
+                                               reinterpret_cast<void**>(&second)),
+            S_OK);
+  EXPECT_NE(second, calc);
+  second->Release();
+
+  // A live object keeps its module loaded.
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(platform::LoadedServerCount(), 1u);
+  EXPECT_NE(GetModuleHandle(module.c_str()), nullptr);
+  EXPECT_EQ(calc->Release(), 0u);
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(platform::LoadedServerCount(), 0u);
+  EXPECT_EQ(GetModuleHandle(module.c_str()), nullptr);
+
+  ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+  EXPECT_EQ(ClassesDefault("CLSID\\" + clsid), "<missing>");
+  EXPECT_EQ(ClassesDefault(kCalcProgId), "<missing>");
+  EXPECT_EQ(ClassesDefault(kCalcVersionIndependentProgId), "<missing>");
+  EXPECT_NE(ClassesDefault("CLSID"), "<missing>");  // the root of all classes stays
+
+  void* none = &sum;
+  EXPECT_EQ(CoCreateInstance(CLSID_VmbTestCalc, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, &none),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(platform::CoCreateInstanceByProgID(kCalcProgId, nullptr, IID_ICalc, &none),
+            REGDB_E_CLASSNOTREG);
+  CLSID gone;
+  EXPECT_EQ(CLSIDFromProgID(kCalcProgId, &gone), CO_E_CLASSSTRING);
+  EXPECT_EQ(ProgIDFromCLSID(CLSID_VmbTestCalc, &progId), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ComServer, FactoryRulesAndServerLocks) {
+  ASSERT_EQ(RunServerExport("DllRegisterServer"), S_OK);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_VmbTestCalc, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  void* out = nullptr;
+  IUnknown* outer = factory;  // any non-null outer object asks for aggregation
+  EXPECT_EQ(factory->CreateInstance(outer, IID_ICalc, &out), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_ICalc, nullptr), E_POINTER);
+
+  // A server lock keeps the module even after the factory is released.
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  factory->Release();
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(platform::LoadedServerCount(), 1u);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(platform::LoadedServerCount(), 0u);
+
+  // Another CLSID from the same server, and servers not registered at all.
+  const CLSID unknown = platform::GuidFromText("{00000000-1111-2222-3333-444444444444}");
+  EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, &out),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(CLSID_VmbTestCalc, nullptr, CLSCTX_LOCAL_SERVER, IID_ICalc, &out),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(CLSID_VmbTestCalc, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, nullptr),
+            E_POINTER);
+  EXPECT_EQ(CoInitialize(nullptr), S_FALSE);  // second call of this thread
+  CoUninitialize();
+}
+
+TEST_F(ComServer, MissingOrBrokenServerModules) {
+  platform::ComClassInfo info{CLSID_VmbTestCalc, "VmbTest.Broken", {}, "Broken", "Both", {}, true};
+  ASSERT_EQ(platform::RegisterComClass(info, "/nonexistent/libGone.so"), S_OK);
+  EXPECT_EQ(ClassesDefault("CLSID\\" + platform::GuidToString(CLSID_VmbTestCalc) + "\\Programmable"),
+            "<no value>");
+  void* out = nullptr;
+  EXPECT_EQ(platform::CoCreateInstanceByProgID("VmbTest.Broken", nullptr, IID_ICalc, &out),
+            CO_E_DLLNOTFOUND);
+  ASSERT_EQ(platform::RegisterComClass(info, vmbtest::SelfExe().parent_path() / "libVmbModTest.so"),
+            S_OK);
+  // A module without DllGetClassObject.
+  EXPECT_EQ(platform::CoCreateInstanceByProgID("VmbTest.Broken", nullptr, IID_ICalc, &out),
+            CO_E_ERRORINDLL);
+
+  // Unregistering leaves a ProgID that names another class alone.
+  ASSERT_TRUE(RunServerExport("DllRegisterServer") == S_OK);
+  platform::ComClassInfo other{platform::GuidFromText("{11111111-2222-3333-4444-555555555555}"),
+                               kCalcProgId, {}, "Other", "Apartment", {}, false};
+  EXPECT_EQ(platform::UnregisterComClass(other), S_OK);
+  EXPECT_EQ(ClassesDefault(std::string(kCalcProgId) + "\\CLSID"),
+            platform::GuidToString(CLSID_VmbTestCalc));
+  EXPECT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+  EXPECT_EQ(platform::UnregisterComClassByProgId("VmbTest.NeverRegistered"), S_OK);
+}
+
+// A class of this program, to check the object base without a module.
+struct IPing : IUnknown {
+  static constexpr IID Iid() { return IID_ICalc; }
+  virtual int Ping() = 0;
+
+ protected:
+  ~IPing() = default;
+};
+int g_destroyed = 0;
+class CPing final : public platform::ComObject<IPing> {
+ public:
+  explicit CPing(platform::ServerLock* lock) : ComObject(lock) {}
+  ~CPing() override { ++g_destroyed; }
+  int Ping() override { return 1; }
+};
+
+TEST(ComObject, CountsReferencesAndServerLocks) {
+  platform::ServerLock lock;
+  platform::ClassFactory<CPing> factory(lock);
+  IPing* ping = nullptr;
+  ASSERT_EQ(factory.CreateInstance(nullptr, IID_ICalc, reinterpret_cast<void**>(&ping)), S_OK);
+  EXPECT_EQ(lock.CanUnloadNow(), S_FALSE);
+  EXPECT_EQ(ping->AddRef(), 2u);
+  EXPECT_EQ(ping->Release(), 1u);
+  EXPECT_EQ(g_destroyed, 0);
+  EXPECT_EQ(ping->Release(), 0u);
+  EXPECT_EQ(g_destroyed, 1);
+  EXPECT_EQ(lock.CanUnloadNow(), S_OK);
+  EXPECT_EQ(factory.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// A small in-process server: one class answering ICalc, with the four
+// standard exports.
+#include "TestServer.h"
+
+#include "platform/ComObject.h"
+#include "platform/ComRegistration.h"
+#include "platform/Modules.h"
+
+#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+platform::ServerLock g_serverLock;
+
+class CCalc final : public platform::ComObject<ICalc> {
+ public:
+  explicit CCalc(platform::ServerLock* lock) : ComObject(lock) {}
+  HRESULT Add(long a, long b, long* sum) override {
+    if (sum == nullptr) return E_POINTER;
+    *sum = a + b;
+    return S_OK;
+  }
+};
+
+platform::ClassFactory<CCalc> g_factory(g_serverLock);
+
+const platform::ComClassInfo kCalcClass{CLSID_VmbTestCalc, kCalcProgId,
+                                        kCalcVersionIndependentProgId, "VmbTest Calc Class",
+                                        "Apartment", {}, false};
+
+}  // namespace
+
+VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  return platform::GetClassObject(clsid, riid, ppv, CLSID_VmbTestCalc, g_factory);
+}
+
+VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
+
+VMB_EXPORT HRESULT DllRegisterServer() {
+  return platform::RegisterComClass(
+      kCalcClass, platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer)));
+}
+
+VMB_EXPORT HRESULT DllUnregisterServer() {
+  return platform::UnregisterComClassByProgId(kCalcVersionIndependentProgId);
+}
