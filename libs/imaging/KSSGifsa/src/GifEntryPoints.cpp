@@ -26,10 +26,9 @@ std::unique_ptr<FileInput> OpenGif(const char* path) {
 }
 
 HPALETTE MakePalette(const std::vector<Rgb>& colours) {
-  std::vector<GIFPALENTRY> entries(colours.size());
-  for (size_t i = 0; i < colours.size(); ++i)
-    entries[i] = GIFPALENTRY{colours[i].r, colours[i].g, colours[i].b, 0};
-  return GifCreatePalette(entries.data(), static_cast<UINT>(entries.size()));
+  std::vector<COLORREF> entries(colours.size());
+  for (size_t i = 0; i < colours.size(); ++i) entries[i] = RGB(colours[i].r, colours[i].g, colours[i].b);
+  return pal32Create(entries.data(), static_cast<int>(entries.size()));
 }
 
 // The file-data record of a header, with its palette; null after recording
@@ -127,12 +126,13 @@ INT_PTR Write(GifOutput& out, HBUF32 buffer, HPALETTE palette, const FORMATIOPAR
               GIFROWPROC cb) {
   BUFINFO info{};
   if (!buf32GetInfo(buffer, &info)) return Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4);
-  const UINT count = GifGetPaletteEntries(palette, 0, 0, nullptr);
-  if (count == 0) return Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4);
-  std::vector<GIFPALENTRY> entries(count);
-  GifGetPaletteEntries(palette, 0, count, entries.data());
-  std::vector<Rgb> colours(count);
-  for (UINT i = 0; i < count; ++i) colours[i] = Rgb{entries[i].red, entries[i].green, entries[i].blue};
+  const int count = pal32GetEntries(palette, 0, 0, nullptr);
+  if (count <= 0) return Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4);
+  std::vector<COLORREF> entries(static_cast<size_t>(count));
+  pal32GetEntries(palette, 0, count, entries.data());
+  std::vector<Rgb> colours(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    colours[i] = Rgb{GetRValue(entries[i]), GetGValue(entries[i]), GetBValue(entries[i])};
 
   GifWriteOptions options;
   options.comment = std::string_view(param.szComment, strnlen(param.szComment, sizeof param.szComment));

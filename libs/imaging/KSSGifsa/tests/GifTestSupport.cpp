@@ -90,6 +90,12 @@ void WriteWithGiflib(const std::filesystem::path& path, const Animation& a) {
       std::copy_n(f.pixels.begin() + static_cast<ptrdiff_t>(y) * f.width, f.width, row.begin());
       ASSERT_EQ(EGifPutLine(g, row.data(), f.width), GIF_OK);
     }
+    // giflib keeps the copy of a local table until the next descriptor
+    // replaces it without freeing it.
+    if (g->Image.ColorMap) {
+      GifFreeMapObject(g->Image.ColorMap);
+      g->Image.ColorMap = nullptr;
+    }
   }
   ASSERT_EQ(EGifCloseFile(g, &err), GIF_OK) << err;
 }

@@ -8,8 +8,8 @@
 //    decoded frames) through a callback and writes a block list back as a
 //    file; ChunkAction is that list.
 //
-// Images cross the boundary as k32Base buffer handles, palettes as palette
-// handles (GifPalette.h). Every failure is recorded in the module's error
+// Images cross the boundary as k32Base buffer handles, palettes as k32Base
+// palette handles (k32Palette.h). Every failure is recorded in the module's error
 // record (GifErrors.h).
 // Records keep their fields and order; handles and addresses have native
 // size.
@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "KSSGifsa/GifErrors.h"
-#include "KSSGifsa/GifPalette.h"
 #include "k32Base/k32Base.h"
+#include "k32Base/k32Palette.h"
 #include "platform/WinTypes.h"
 
 extern "C" {
@@ -52,7 +52,7 @@ struct GIFFILEPART {
 // File-data record of the file-format library as far as this module fills
 // it. Fields up to the palette sit at the byte offsets the file-format
 // library reads; the rest follow in order. Allocated with calloc: the owner
-// deletes the palette (GifDeletePalette) and frees the record with free().
+// deletes the palette (pal32Delete) and frees the record with free().
 struct IMAGEFILEINFO {
   DWORD dwFormatId;      // 0
   BYTE reserved4[568];

@@ -1,0 +1,297 @@
+// The format-module entry points over files and k32Base buffers, and single
+// images exchanged with giflib in both directions.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "GifTestSupport.h"
+#include "KSSGifsa/KSSGifsa.h"
+#include "platform/AtomicFile.h"
+#include "testing/TestEnvironment.h"
+
+using gif::Rgb;
+
+namespace {
+
+GIFERRORINFO LastError() {
+  GIFERRORINFO e{};
+  GifGetLastErrorInfo(&e);
+  return e;
+}
+
+struct Buffer {
+  HBUF32 h = nullptr;
+  ~Buffer() {
+    if (h) buf32Free(h);
+  }
+};
+
+HPALETTE MakePalette(const std::vector<Rgb>& pal) {
+  std::vector<COLORREF> c;
+  for (const Rgb& e : pal) c.push_back(RGB(e.r, e.g, e.b));
+  return pal32Create(c.data(), static_cast<int>(c.size()));
+}
+
+std::vector<Rgb> PaletteOf(HPALETTE h) {
+  std::vector<COLORREF> c(static_cast<size_t>(pal32GetEntries(h, 0, 0, nullptr)));
+  pal32GetEntries(h, 0, static_cast<int>(c.size()), c.data());
+  std::vector<Rgb> out;
+  for (COLORREF v : c) out.push_back(Rgb{GetRValue(v), GetGValue(v), GetBValue(v)});
+  return out;
+}
+
+// Indices of an 8-bit buffer or bits of a 1-bit buffer, one byte a pixel.
+std::vector<uint8_t> PixelsOf(HBUF32 h) {
+  BUFINFO info{};
+  EXPECT_TRUE(buf32GetInfo(h, &info));
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> row(static_cast<size_t>(info.width) + 8);
+  for (int y = 0; y < info.height; ++y) {
+    EXPECT_TRUE(buf32GetMem(h, 0, y, info.width, 1, row.data()));
+    for (int x = 0; x < info.width; ++x)
+      out.push_back(info.bitsPerPixel == 1 ? (row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1
+                                           : row[static_cast<size_t>(x)]);
+  }
+  return out;
+}
+
+void FillBuffer(HBUF32 h, int w, int height, int bpp, const std::vector<uint8_t>& px) {
+  std::vector<uint8_t> row(static_cast<size_t>(w));
+  for (int y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x) {
+      const uint8_t v = px[static_cast<size_t>(y * w + x)];
+      if (bpp == 1) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>((v & 1) << (7 - x % 8));
+      else row[static_cast<size_t>(x)] = v;
+    }
+    ASSERT_TRUE(buf32MergeMem(h, 0, y, row.data(), w, 1));
+  }
+}
+
+FORMATIOPARAM Param(const std::filesystem::path& p) {
+  FORMATIOPARAM param{};
+  std::strcpy(param.szPath, p.c_str());
+  param.nTransparent = -1;
+  return param;
+}
+
+int Priority() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+
+int g_rows = 0;
+int CountRows() { return ++g_rows; }
+int StopAtThird() { return ++g_rows < 3; }
+
+}  // namespace
+
+TEST(GifEntryPoints, CheckHeader) {
+  const auto dir = vmbtest::MakeScratchDir();
+  struct Case {
+    std::string bytes;
+    int result, code, place;
+  } cases[] = {
+      {"GIF87a1234567", 1, 0, 0},
+      {"GIFxyz1234567", 1, 0, 0},
+      {"GIF89a123456", 0, GIFERR_READ, 1},
+      {"\x89PNG\r\n\x1a\n12345", 0, GIFERR_NOT_GIF, 2},
+  };
+  for (const Case& c : cases) {
+    vmbtest::WriteFile(dir / "f.gif", c.bytes);
+    GifClearErrorInfo();
+    EXPECT_EQ(GifCheckHeader((dir / "f.gif").c_str()), c.result) << c.bytes;
+    EXPECT_EQ(LastError().nCode, c.code);
+    if (c.code) {
+      EXPECT_EQ(LastError().nPlace, c.place);
+      EXPECT_EQ(LastError().nGroup, 1);
+      EXPECT_EQ(LastError().nModule, 5000);
+    }
+  }
+  EXPECT_EQ(GifCheckHeader((dir / "none.gif").c_str()), 0);
+  EXPECT_EQ(LastError().nCode, GIFERR_OPEN);
+  EXPECT_EQ(GifCheckHeader(nullptr), 0);
+}
+
+TEST(GifEntryPoints, GiflibFilesReadIdentically) {
+  const auto dir = vmbtest::MakeScratchDir();
+  for (int bits = 1; bits <= 8; ++bits) {
+    for (bool interlace : {false, true}) {
+      for (bool blackWhite : {false, true}) {
+        if (blackWhite && bits != 1) continue;
+        SCOPED_TRACE(testing::Message() << bits << " bits, interlace " << interlace << " bw " << blackWhite);
+        giftest::Animation a;
+        a.width = 53, a.height = 29;
+        a.palette = blackWhite ? std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}} : giftest::DistinctPalette(bits);
+        giftest::Frame f;
+        f.width = a.width, f.height = a.height, f.interlace = interlace;
+        f.pixels = giftest::MakeIndices(a.width, a.height, bits, static_cast<unsigned>(bits));
+        f.hasControl = true, f.transparent = (1 << bits) - 1;
+        a.frames = {f};
+        const auto path = dir / "g.gif";
+        giftest::WriteWithGiflib(path, a);
+
+        DWORD w = 0, h = 0, bpp = 0;
+        ASSERT_EQ(GifGetInfo(path.c_str(), &w, &h, &bpp), 1);
+        EXPECT_EQ(w, 53u);
+        EXPECT_EQ(h, 29u);
+        EXPECT_EQ(bpp, blackWhite ? 1u : 8u);
+        EXPECT_EQ(GifGetInfo(path.c_str(), nullptr, nullptr, nullptr), 1);
+
+        Buffer buf;
+        HPALETTE pal = nullptr;
+        DWORD type = 0;
+        g_rows = 0;
+        ASSERT_GT(GifReadFile(path.c_str(), &buf.h, &pal, &type, &CountRows), 0);
+        EXPECT_EQ(g_rows, 29);
+        EXPECT_EQ(type, blackWhite ? 64u : (bits <= 4 && bits > 1 ? 8u : 4u));
+        EXPECT_EQ(PixelsOf(buf.h), f.pixels);
+        EXPECT_EQ(PaletteOf(pal), a.palette);
+        pal32Delete(pal);
+
+        FORMATIOPARAM param = Param(path);
+        EXPECT_EQ(GifAction(2, nullptr, nullptr, &param, nullptr),
+                  static_cast<INT_PTR>(std::filesystem::file_size(path)));
+        auto* info = static_cast<IMAGEFILEINFO*>(param.hFileInfo);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->bSupported, 1);
+        EXPECT_EQ(info->nRowOrder, interlace ? 2 : 0);
+        EXPECT_EQ(param.bInterlace, interlace ? 1 : 0);
+        EXPECT_EQ(param.bTransparent, 1);
+        EXPECT_EQ(param.nTransparent, (1 << bits) - 1);
+        EXPECT_EQ(info->transparentColour[0], 1);
+        Buffer target;
+        ASSERT_TRUE(buf32Alloc(&target.h, info->nBitsPerPixel, info->nWidth, info->nHeight, 0, nullptr));
+        pal32Delete(info->hPalette);
+        std::free(info);
+        EXPECT_GT(GifAction(3, target.h, nullptr, &param, nullptr), 0);
+        EXPECT_EQ(PixelsOf(target.h), f.pixels);
+        pal32Delete(static_cast<IMAGEFILEINFO*>(param.hFileInfo)->hPalette);
+        std::free(param.hFileInfo);
+      }
+    }
+  }
+}
+
+TEST(GifEntryPoints, WrittenFilesReadIdenticallyWithGiflib) {
+  const auto dir = vmbtest::MakeScratchDir();
+  for (int bits = 1; bits <= 8; ++bits) {
+    for (bool interlace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, interlace " << interlace);
+      const int w = 61, h = 35;
+      const int bpp = bits == 1 ? 1 : 8;
+      const auto px = giftest::MakeIndices(w, h, bits, static_cast<unsigned>(bits + 40));
+      const auto pal = bits == 1 ? std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}} : giftest::DistinctPalette(bits);
+      Buffer buf;
+      ASSERT_TRUE(buf32Alloc(&buf.h, bpp, w, h, 0, nullptr));
+      FillBuffer(buf.h, w, h, bpp, px);
+      HPALETTE hpal = MakePalette(pal);
+      const auto path = dir / ("ours" + std::to_string(bits) + (interlace ? "i" : "") + ".gif");
+      FORMATIOPARAM param = Param(path);
+      param.bInterlace = interlace;
+      param.nTransparent = bits > 1 ? 2 : -1;
+      std::strcpy(param.szComment, "written here");
+      const INT_PTR size = GifAction(0, buf.h, hpal, &param, nullptr);
+      EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(GifAction(1, buf.h, hpal, &param, nullptr), size);
+      EXPECT_EQ(static_cast<INT_PTR>(std::filesystem::file_size(path)), size);
+      pal32Delete(hpal);
+
+      const auto got = giftest::ReadWithGiflib(path);
+      ASSERT_EQ(got.frames.size(), 1u);
+      EXPECT_EQ(got.frames[0].pixels, px);
+      EXPECT_EQ(got.frames[0].interlace, interlace);
+      EXPECT_EQ(got.frames[0].transparent, bits > 1 ? 2 : -1);
+      EXPECT_EQ(got.palette, pal);
+
+      FORMATIOPARAM back = Param(path);
+      ASSERT_GT(GifAction(2, nullptr, nullptr, &back, nullptr), 0);
+      EXPECT_STREQ(back.szComment, "written here");
+      pal32Delete(static_cast<IMAGEFILEINFO*>(back.hFileInfo)->hPalette);
+      std::free(back.hFileInfo);
+    }
+  }
+}
+
+TEST(GifEntryPoints, OperationsAndArguments) {
+  const auto dir = vmbtest::MakeScratchDir();
+  const auto path = dir / "a.gif";
+  giftest::Animation a;
+  a.width = 8, a.height = 4;
+  a.palette = giftest::DistinctPalette(3);
+  giftest::Frame f;
+  f.width = 8, f.height = 4;
+  f.pixels = giftest::MakeIndices(8, 4, 3, 1);
+  a.frames = {f};
+  giftest::WriteWithGiflib(path, a);
+
+  const int before = Priority();
+  GifClearErrorInfo();
+  FORMATIOPARAM param = Param(path);
+  EXPECT_EQ(GifAction(4, nullptr, nullptr, &param, nullptr), 0);
+  EXPECT_EQ(GifAction(-1, nullptr, nullptr, &param, nullptr), 0);
+  EXPECT_EQ(LastError().nCode, 0);
+
+  // All out pointers null: decoded, freed, and the result reported.
+  EXPECT_GT(GifReadFile(path.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+
+  // Reading into a buffer of the wrong depth is refused, not overrun; the
+  // record made by the header reader still goes to the caller.
+  Buffer rgb;
+  ASSERT_TRUE(buf32Alloc(&rgb.h, 24, 8, 4, 0, nullptr));
+  EXPECT_LE(GifAction(3, rgb.h, nullptr, &param, nullptr), 0);
+  EXPECT_EQ(LastError().nCode, GIFERR_DEPTH);
+  ASSERT_NE(param.hFileInfo, nullptr);
+  pal32Delete(static_cast<IMAGEFILEINFO*>(param.hFileInfo)->hPalette);
+  std::free(param.hFileInfo);
+  EXPECT_EQ(Priority(), before);
+
+  // The row callback stops a read.
+  g_rows = 0;
+  EXPECT_LE(GifReadFile(path.c_str(), nullptr, nullptr, nullptr, &StopAtThird), 0);
+  EXPECT_EQ(LastError().nCode, GIFERR_STOPPED);
+  EXPECT_EQ(LastError().nPlace, 241);
+
+  // The writer needs a buffer, a palette and the parameter block.
+  Buffer buf;
+  ASSERT_TRUE(buf32Alloc(&buf.h, 8, 4, 4, 0, nullptr));
+  EXPECT_EQ(GifAction(0, buf.h, nullptr, &param, nullptr), 0);
+  EXPECT_EQ(LastError().nCode, GIFERR_MISSING_ARGUMENT);
+  HPALETTE pal = MakePalette(giftest::DistinctPalette(2));
+  EXPECT_EQ(GifAction(0, buf.h, pal, nullptr, nullptr), 0);
+  EXPECT_EQ(GifAction(0, rgb.h, pal, &param, nullptr), 0);
+  EXPECT_EQ(LastError().nCode, GIFERR_DEPTH);
+  pal32Delete(pal);
+
+  // Reading a file that is not there, or not a GIF.
+  FORMATIOPARAM none = Param(dir / "none.gif");
+  EXPECT_EQ(GifAction(2, nullptr, nullptr, &none, nullptr), 0);
+  EXPECT_EQ(none.hFileInfo, nullptr);
+}
+
+TEST(GifEntryPoints, FailedWriteLeavesTheOldFileWhole) {
+  const auto dir = vmbtest::MakeScratchDir();
+  const auto path = dir / "keep.gif";
+  vmbtest::WriteFile(path, "the old picture");
+  Buffer buf;
+  ASSERT_TRUE(buf32Alloc(&buf.h, 8, 300, 200, 0, nullptr));
+  FillBuffer(buf.h, 300, 200, 8, giftest::MakeIndices(300, 200, 8, 9));
+  HPALETTE pal = MakePalette(giftest::DistinctPalette(8));
+  FORMATIOPARAM param = Param(path);
+
+  platform::AtomicFileWriter::SetFailAfterBytesForTesting(1000);
+  EXPECT_EQ(GifAction(1, buf.h, pal, &param, nullptr), 0);
+  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  EXPECT_EQ(vmbtest::ReadFile(path), "the old picture");
+
+  g_rows = 0;
+  EXPECT_EQ(GifAction(1, buf.h, pal, &param, &StopAtThird), 0);
+  EXPECT_EQ(LastError().nCode, GIFERR_STOPPED);
+  EXPECT_EQ(vmbtest::ReadFile(path), "the old picture");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
+
+  EXPECT_GT(GifAction(1, buf.h, pal, &param, nullptr), 0);
+  EXPECT_EQ(giftest::ReadWithGiflib(path).frames.at(0).pixels, giftest::MakeIndices(300, 200, 8, 9));
+  pal32Delete(pal);
+}
