@@ -16,6 +16,7 @@
 #include "BufferTable.h"
 #include "k32Base/k32Image.h"
 #include "k32Base/k32Palette.h"
+#include "k32dib/NearestColour.h"
 #include "platform/LastError.h"
 
 using namespace k32base;
@@ -65,12 +66,8 @@ std::vector<Taps> Weights(int src, int dst, int method) {
 // How a buffer's pixels turn into float channels and back.
 class Codec {
  public:
-  Codec(int bits, HPALETTE palette) : bits_(bits) {
-    if (bits == 8 && palette && palette != K32_PALETTE_NONE) {
-      colours_.resize(256);
-      const int n = pal32GetEntries(palette, 0, 256, colours_.data());
-      colours_.resize(static_cast<size_t>(n));
-    }
+  Codec(int bits, HPALETTE palette) : bits_(bits), palette_(PaletteColours(bits, palette)) {
+    colours_ = palette_.Colours();
     grey16_ = bits == 16 && palette == K32_PALETTE_NONE;
   }
   bool Paletted() const { return !colours_.empty(); }
@@ -136,7 +133,9 @@ class Codec {
           break;
         }
         case 8:
-          row[x] = Paletted() ? Nearest(Clamp(v[0], 255), Clamp(v[1], 255), Clamp(v[2], 255))
+          row[x] = Paletted() ? palette_.Find(static_cast<BYTE>(Clamp(v[0], 255)),
+                                              static_cast<BYTE>(Clamp(v[1], 255)),
+                                              static_cast<BYTE>(Clamp(v[2], 255)))
                               : static_cast<BYTE>(Clamp(v[0], 255));
           break;
         case 16: {
@@ -166,31 +165,19 @@ class Codec {
     if (!(v > 0)) return 0;
     return std::min(max, static_cast<unsigned>(std::lround(v)));
   }
-  // The palette entry nearest to a colour, cached by 5-5-5 colour.
-  BYTE Nearest(unsigned r, unsigned g, unsigned b) {
-    if (nearest_.empty()) nearest_.assign(32768, -1);
-    const unsigned key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    int16_t& hit = nearest_[key];
-    if (hit < 0) {
-      long best = -1;
-      for (size_t i = 0; i < colours_.size(); ++i) {
-        const long dr = long(GetRValue(colours_[i])) - long(r);
-        const long dg = long(GetGValue(colours_[i])) - long(g);
-        const long db = long(GetBValue(colours_[i])) - long(b);
-        const long d = dr * dr + dg * dg + db * db;
-        if (best < 0 || d < best) {
-          best = d;
-          hit = static_cast<int16_t>(i);
-        }
-      }
+  static std::vector<COLORREF> PaletteColours(int bits, HPALETTE palette) {
+    std::vector<COLORREF> colours;
+    if (bits == 8 && palette && palette != K32_PALETTE_NONE) {
+      colours.resize(256);
+      colours.resize(static_cast<size_t>(pal32GetEntries(palette, 0, 256, colours.data())));
     }
-    return static_cast<BYTE>(hit);
+    return colours;
   }
 
   int bits_;
-  bool grey16_ = false;
+  k32dib::NearestColour palette_;
   std::vector<COLORREF> colours_;
-  std::vector<int16_t> nearest_;
+  bool grey16_ = false;
 };
 
 void Resample(const Buffer& source, Buffer& target, HPALETTE palette, int method) {
