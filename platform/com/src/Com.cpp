@@ -17,9 +17,12 @@ namespace {
 thread_local int t_comInits = 0;
 
 // Server modules loaded for classes, by path, each holding one LoadLibrary
-// reference until CoFreeUnusedLibraries finds it idle.
+// reference until CoFreeUnusedLibraries finds it idle. The lock is held while
+// a server hands out a class object and while idle servers are freed, so that
+// a module is never freed between those two steps; it is recursive because a
+// server's own start-up or shut-down may create objects in turn.
 struct ServerTable {
-  std::mutex mutex;
+  std::recursive_mutex mutex;
   std::map<std::string, HMODULE> byPath;
 };
 ServerTable& Servers() {
@@ -27,9 +30,8 @@ ServerTable& Servers() {
   return *table;
 }
 
-HMODULE LoadServer(const std::string& path) {
-  ServerTable& t = Servers();
-  std::lock_guard lock(t.mutex);
+// With the table's lock held.
+HMODULE LoadServer(ServerTable& t, const std::string& path) {
   auto it = t.byPath.find(path);
   if (it != t.byPath.end()) return it->second;
   HMODULE m = LoadLibrary(path.c_str());
@@ -49,7 +51,10 @@ void CoUninitialize() {
 
 HRESULT CLSIDFromProgID(LPCSTR progId, LPCLSID clsid) {
   if (clsid == nullptr) return E_INVALIDARG;
-  if (progId == nullptr || *progId == '\0') return CO_E_CLASSSTRING;
+  // A backslash would lead into other keys of the classes hive.
+  if (progId == nullptr || *progId == '\0' || std::strchr(progId, '\\') != nullptr) {
+    return CO_E_CLASSSTRING;
+  }
   const std::string name(progId);
   auto text = ReadClassesDefault(name + "\\CLSID");
   if (!text) {
@@ -83,7 +88,9 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID, REFIID riid, 
   const auto path =
       ReadClassesDefault("CLSID\\" + platform::GuidToString(clsid) + "\\InprocServer32");
   if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
-  HMODULE module = LoadServer(*path);
+  ServerTable& t = Servers();
+  std::lock_guard lock(t.mutex);
+  HMODULE module = LoadServer(t, *path);
   if (module == nullptr) return CO_E_DLLNOTFOUND;
   auto getClassObject =
       reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
@@ -106,22 +113,17 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsContext, REFI
 }
 
 void CoFreeUnusedLibraries() {
-  std::vector<HMODULE> idle;
-  {
-    ServerTable& t = Servers();
-    std::lock_guard lock(t.mutex);
-    for (auto it = t.byPath.begin(); it != t.byPath.end();) {
-      auto canUnload =
-          reinterpret_cast<DllCanUnloadNowFn>(GetProcAddress(it->second, "DllCanUnloadNow"));
-      if (canUnload != nullptr && canUnload() == S_OK) {
-        idle.push_back(it->second);
-        it = t.byPath.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  ServerTable& t = Servers();
+  std::lock_guard lock(t.mutex);
+  std::vector<std::pair<std::string, HMODULE>> loaded(t.byPath.begin(), t.byPath.end());
+  for (const auto& [path, module] : loaded) {
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(GetProcAddress(module, "DllCanUnloadNow"));
+    if (canUnload == nullptr || canUnload() != S_OK) continue;
+    auto it = t.byPath.find(path);
+    if (it == t.byPath.end() || it->second != module) continue;
+    t.byPath.erase(it);
+    FreeLibrary(module);
   }
-  for (HMODULE m : idle) FreeLibrary(m);
 }
 
 LPVOID CoTaskMemAlloc(size_t bytes) { return std::malloc(bytes != 0 ? bytes : 1); }

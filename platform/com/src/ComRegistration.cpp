@@ -55,7 +55,11 @@ bool DeleteProgId(const std::string& progId, const std::string& clsidText) {
 }  // namespace
 
 HRESULT RegisterComClass(const ComClassInfo& info, const std::filesystem::path& modulePath) {
-  if (info.progId.empty() || modulePath.empty()) return SELFREG_E_CLASS;
+  const auto hasBackslash = [](const std::string& s) { return s.find('\\') != std::string::npos; };
+  if (info.progId.empty() || modulePath.empty() || hasBackslash(info.progId) ||
+      hasBackslash(info.versionIndependentProgId)) {
+    return SELFREG_E_CLASS;
+  }
   const std::string clsid = GuidToString(info.clsid);
   const std::string classKey = "CLSID\\" + clsid;
   bool ok = WriteKey(info.progId, info.description) &&

@@ -176,6 +176,16 @@ TEST_F(ComServer, MissingOrBrokenServerModules) {
             platform::GuidToString(CLSID_VmbTestCalc));
   EXPECT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
   EXPECT_EQ(platform::UnregisterComClassByProgId("VmbTest.NeverRegistered"), S_OK);
+
+  // A ProgID never leads into other keys of the hive.
+  ASSERT_EQ(RunServerExport("DllRegisterServer"), S_OK);
+  CLSID found;
+  EXPECT_EQ(CLSIDFromProgID(("CLSID\\" + platform::GuidToString(CLSID_VmbTestCalc)).c_str(), &found),
+            CO_E_CLASSSTRING);
+  platform::ComClassInfo bad = info;
+  bad.progId = "Bad\\Name";
+  EXPECT_EQ(platform::RegisterComClass(bad, "/x/libX.so"), SELFREG_E_CLASS);
+  EXPECT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
 }
 
 // A class of this program, to check the object base without a module.

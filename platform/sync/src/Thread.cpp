@@ -1,5 +1,4 @@
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -124,6 +123,6 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 }
 
 DWORD GetCurrentThreadId() {
-  thread_local const DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
-  return id;
+  // Not cached: a child made by fork gets a new id for the same thread.
+  return static_cast<DWORD>(::gettid());
 }

@@ -83,7 +83,8 @@ HRESULT CoInitialize(LPVOID reserved);
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize();
 
-// S_OK, or CO_E_CLASSSTRING when the ProgID is not registered.
+// S_OK, or CO_E_CLASSSTRING when the ProgID is not registered (or holds a
+// backslash, which no ProgID may).
 HRESULT CLSIDFromProgID(LPCSTR progId, LPCLSID clsid);
 // Parses the registry text form ("{...}"); CO_E_CLASSSTRING when it is not one.
 HRESULT CLSIDFromString(LPCSTR text, LPCLSID clsid);
