@@ -8,6 +8,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "FileInfo.h"
 #include "platform/LastError.h"
@@ -39,20 +40,21 @@ int CopyBytes(int in, int out, uint64_t size) {
   // copy_file_range lets the file system share or offload the copy.
   uint64_t done = 0;
   bool plain = false;
+  std::vector<char> buf;
   while (done < size || plain) {
     ssize_t n;
     if (!plain) {
       n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         plain = true;  // fall back from where the descriptors stand
+        buf.resize(1 << 16);
         continue;
       }
     } else {
-      char buf[1 << 16];
-      n = ::read(in, buf, sizeof buf);
+      n = ::read(in, buf.data(), buf.size());
       if (n > 0) {
         for (ssize_t w = 0; w < n;) {
-          const ssize_t m = ::write(out, buf + w, static_cast<size_t>(n - w));
+          const ssize_t m = ::write(out, buf.data() + w, static_cast<size_t>(n - w));
           if (m < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -128,9 +130,11 @@ bool SameContent(const char* a, const char* b) {
   Fd fa(::open(a, O_RDONLY | O_CLOEXEC));
   Fd fb(::open(b, O_RDONLY | O_CLOEXEC));
   if (fa.get() < 0 || fb.get() < 0) return false;
-  char ba[1 << 16], bb[1 << 16];
+  std::vector<char> bufA(1 << 16), bufB(1 << 16);
+  char* ba = bufA.data();
+  char* bb = bufB.data();
   for (;;) {
-    const ssize_t na = ::read(fa.get(), ba, sizeof ba);
+    const ssize_t na = ::read(fa.get(), ba, bufA.size());
     if (na < 0) return false;
     ssize_t nb = 0;
     while (nb < na) {  // read the same amount from the other file
@@ -242,6 +246,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
                     : platform::files::RenameNoReplace(existingFileName, newFileName);
   if (err == EXDEV) {
     if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(src.mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
+    if (targetExists && !replace) return FailWith(ERROR_ALREADY_EXISTS);
     if (!platform::files::MoveAcrossFileSystems(existingFileName, newFileName, replace)) return FALSE;
     err = 0;
   }

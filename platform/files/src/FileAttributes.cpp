@@ -28,7 +28,9 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   }
   mode_t mode = info.mode & 07777;
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    mode &= ~static_cast<mode_t>(0222);
+    // On a folder the bit means nothing to Windows' file system; here it
+    // would lock the folder, so it is not applied.
+    if (!S_ISDIR(info.mode)) mode &= ~static_cast<mode_t>(0222);
   } else if (platform::files::IsReadOnly(info)) {
     mode |= S_IWUSR;
   }

@@ -200,9 +200,11 @@ BOOL MoveToTrash(LPCSTR path, TrashEntry* entry) {
       return TRUE;
     }
   }
-  // Trashed, but the entry is not where GIO puts it: the file is safe in the
-  // trash, yet the caller cannot restore it by itself.
-  return FailWith(ERROR_FILE_NOT_FOUND);
+  // Trashed, but the record is not where GIO puts it: the file is safe in
+  // the trash, only the caller cannot restore it by itself.
+  *entry = TrashEntry{};
+  entry->originalPath = absolute;
+  return TRUE;
 }
 
 BOOL RestoreFromTrash(LPCSTR infoFile) {

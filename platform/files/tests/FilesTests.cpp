@@ -157,6 +157,12 @@ TEST(FileAttributes, HiddenReadOnlyAndMissing) {
   EXPECT_NE(ModeOf(photo) & S_IWUSR, 0u);
   EXPECT_EQ(GetFileAttributesA(photo.c_str()), FILE_ATTRIBUTE_ARCHIVE);
 
+  // On a folder the bit is not applied: it would lock the folder.
+  const std::string folder = (dir / ".folder").string();
+  const mode_t folderMode = ModeOf(folder);
+  ASSERT_TRUE(SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ModeOf(folder), folderMode);
+
   WIN32_FILE_ATTRIBUTE_DATA ex;
   ASSERT_TRUE(GetFileAttributesExA(photo.c_str(), GetFileExInfoStandard, &ex));
   EXPECT_EQ(ex.nFileSizeLow, 1u);
@@ -413,4 +419,40 @@ TEST(FileOps, FreeSpaceOfTheScratchFileSystem) {
   EXPECT_EQ(spc, 1u);
   EXPECT_GT(bps, 0u);
   EXPECT_GT(totalC, 0u);
+}
+
+TEST(FileOps, TemporaryNamesAndTheCurrentFolder) {
+  const fs::path dir = vmbtest::MakeScratchDir("tempname");
+  char a[MAX_PATH], b[MAX_PATH];
+  const UINT na = GetTempFileNameA(dir.c_str(), "vmb_vfs", 0, a);
+  const UINT nb = GetTempFileNameA(dir.c_str(), "vmb_vfs", 0, b);
+  ASSERT_NE(na, 0u);
+  ASSERT_NE(nb, 0u);
+  EXPECT_NE(std::string(a), std::string(b));
+  EXPECT_TRUE(fs::is_regular_file(a));
+  EXPECT_EQ(ModeOf(a), 0600u);
+  EXPECT_EQ(fs::path(a).parent_path(), dir);
+  EXPECT_EQ(fs::path(a).filename().string().rfind("vmb_vfs", 0), 0u);
+
+  ASSERT_EQ(GetTempFileNameA(dir.c_str(), "vmb", 0x1234, a), 0x1234u);
+  EXPECT_EQ(std::string(a), (dir / "vmb1234.tmp").string());
+  EXPECT_FALSE(fs::exists(a));  // a given number only forms the name
+
+  const std::string deep = dir.string() + "/" + std::string(250, 'd');
+  EXPECT_EQ(GetTempFileNameA(deep.c_str(), "vmb", 1, a), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(GetTempFileNameA((dir / "none").c_str(), "vmb", 0, a), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+  char cwd[MAX_PATH];
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof cwd, cwd), dir.string().size());
+  EXPECT_EQ(std::string(cwd), fs::canonical(dir).string());
+  char tiny[2];
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof tiny, tiny), dir.string().size() + 1);
+  EXPECT_FALSE(SetCurrentDirectoryA((dir / "none").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  // A relative pattern searches the current folder.
+  vmbtest::WriteFile(dir / "rel.jpg", "");
+  EXPECT_EQ(Sorted(Find("*.JPG")), (std::set<std::string>{"rel.jpg"}));
 }

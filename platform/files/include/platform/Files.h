@@ -94,7 +94,8 @@ BOOL FindClose(HANDLE findFile);
 // Symbolic links are followed (a dangling link reports itself).
 DWORD GetFileAttributesA(LPCSTR fileName);
 // Only the read-only bit has an effect: set, it clears every write bit of
-// the mode; cleared (or FILE_ATTRIBUTE_NORMAL), it gives the owner write
+// a file's mode (on a folder, where Windows gives it no force, it is not
+// applied); cleared (or FILE_ATTRIBUTE_NORMAL), it gives the owner write
 // permission. Hidden follows the name and cannot be set.
 BOOL SetFileAttributesA(LPCSTR fileName, DWORD fileAttributes);
 BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID fileInformation);
@@ -130,6 +131,17 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPVOID securityAttributes);
 // Removes an empty folder only (ERROR_DIR_NOT_EMPTY otherwise).
 BOOL RemoveDirectoryA(LPCSTR pathName);
 
+// The process's current folder. GetCurrentDirectory returns the length
+// copied without the zero, or, when the buffer is too small, the size needed.
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+BOOL SetCurrentDirectoryA(LPCSTR pathName);
+// "<pathName>/<prefix><XXXX>.tmp" with XXXX the number in hex. With `unique`
+// 0 a number is chosen and the file created empty (mode 0600, never over an
+// existing file); otherwise only the name is formed. `tempFileName` holds
+// MAX_PATH bytes; a longer name is refused (ERROR_FILENAME_EXCED_RANGE).
+// Returns the number, 0 on failure.
+UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName);
+
 // --- Free space ------------------------------------------------------------
 // Of the file system that holds `directoryName` (any path on it). Any out
 // pointer may be null.
@@ -154,6 +166,11 @@ inline BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) { return MoveFileExA
 inline BOOL DeleteFile(LPCSTR f) { return DeleteFileA(f); }
 inline BOOL CreateDirectory(LPCSTR p, LPVOID sa) { return CreateDirectoryA(p, sa); }
 inline BOOL RemoveDirectory(LPCSTR p) { return RemoveDirectoryA(p); }
+inline DWORD GetCurrentDirectory(DWORD n, LPSTR b) { return GetCurrentDirectoryA(n, b); }
+inline BOOL SetCurrentDirectory(LPCSTR p) { return SetCurrentDirectoryA(p); }
+inline UINT GetTempFileName(LPCSTR p, LPCSTR pre, UINT u, LPSTR out) {
+  return GetTempFileNameA(p, pre, u, out);
+}
 inline BOOL GetDiskFreeSpaceEx(LPCSTR d, PULARGE_INTEGER a, PULARGE_INTEGER t, PULARGE_INTEGER f) {
   return GetDiskFreeSpaceExA(d, a, t, f);
 }
@@ -188,7 +205,9 @@ struct TrashEntry {
 
 // Moves a file or folder to the trash and tells where it went, so that it
 // can be restored. FALSE with the last error when the trash cannot take it
-// (ERROR_NOT_SUPPORTED when its file system has no trash).
+// (ERROR_NOT_SUPPORTED when its file system has no trash). In the rare case
+// that the trash's record cannot be found afterwards, the file is in the
+// trash all the same: TRUE, with only `originalPath` filled.
 BOOL MoveToTrash(LPCSTR path, TrashEntry* entry);
 // Reads a ".trashinfo" record and names the trashed file that belongs to it.
 BOOL ReadTrashInfo(LPCSTR infoFile, TrashEntry* entry);
