@@ -89,6 +89,22 @@ fs::path AppDataFolder() {
 
 fs::path ProgramSettingsFolder() { return AppDataFolder() / "vmb"; }
 
+bool MakeProgramSettingsFolder(std::error_code& ec) {
+  ec.clear();
+  const fs::path dir = ProgramSettingsFolder();
+  fs::create_directories(dir.parent_path(), ec);
+  if (ec) return false;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  if (!fs::is_directory(dir, ec)) {
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    return false;
+  }
+  return true;
+}
+
 fs::path LocalAppDataFolder() {
   fs::path p = AbsoluteFromEnv("XDG_DATA_HOME");
   return p.empty() ? HomeFolder() / ".local" / "share" : p;

@@ -75,3 +75,12 @@ TEST(KnownFolders, RuntimeFolderFallsBackToPrivateTempRoot) {
   EXPECT_FALSE(ec);
   EXPECT_EQ(rt, platform::PrivateTempRoot(ec));
 }
+
+TEST(KnownFolders, SettingsFolderIsMadePrivate) {
+  std::error_code ec;
+  ASSERT_TRUE(platform::MakeProgramSettingsFolder(ec)) << ec.message();
+  struct stat st;
+  ASSERT_EQ(::stat(platform::ProgramSettingsFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(platform::MakeProgramSettingsFolder(ec));
+}

@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -62,10 +63,15 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
     joined += s;
     joined += '\0';
   }
+  if (joined.empty()) {
+    // An empty list: its end mark, doubled where there is room.
+    std::memset(out, 0, size < 2 ? 1 : 2);
+    return 0;
+  }
   if (joined.size() + 1 <= size) {
     std::memcpy(out, joined.data(), joined.size());
     out[joined.size()] = '\0';
-    return static_cast<DWORD>(joined.empty() ? 0 : joined.size());
+    return static_cast<DWORD>(joined.size());
   }
   if (size < 2) {
     out[0] = '\0';
@@ -110,7 +116,9 @@ BOOL Change(LPCSTR fileName, Mutate&& mutate) {
   if (fileName == nullptr || *fileName == '\0') return platform::FailWith(ERROR_INVALID_PARAMETER);
   std::error_code ec;
   fs::path path = platform::ProfileFilePath(fileName);
-  if (IsBareName(fileName)) fs::create_directories(path.parent_path(), ec);
+  if (IsBareName(fileName) && !platform::MakeProgramSettingsFolder(ec)) {
+    return platform::FailWithErrno(ec.value());
+  }
   // Write through a symbolic link to the file it names.
   path = fs::weakly_canonical(fs::absolute(path), ec);
   if (ec) return platform::FailWithErrno(ec.value());

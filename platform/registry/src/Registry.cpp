@@ -260,12 +260,10 @@ HKEY NewHandle(State& s, OpenKey key) {
 // what the file holds.
 template <class Mutate>
 LONG Change(State& s, HiveId id, Mutate&& mutate) {
-  const fs::path dir = platform::ProgramSettingsFolder();
   std::error_code ec;
-  if (fs::create_directories(dir, ec)) {
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (!platform::MakeProgramSettingsFolder(ec)) {
+    return static_cast<LONG>(platform::ErrorFromErrno(ec.value()));
   }
-  if (ec) return static_cast<LONG>(platform::ErrorFromErrno(ec.value()));
   fs::path lockPath = HivePath(id);
   lockPath += ".lock";
   platform::FileLock lock;

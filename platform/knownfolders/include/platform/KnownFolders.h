@@ -20,6 +20,9 @@ std::filesystem::path AppDataFolder();
 // (<application data>/vmb). The registry hives and the program's ini files
 // live here. Not created by this call.
 std::filesystem::path ProgramSettingsFolder();
+// Makes the program's settings folder (mode 0700, its parents as needed)
+// when it is missing. False with `ec` set when it cannot be made.
+bool MakeProgramSettingsFolder(std::error_code& ec);
 
 // Local application data: $XDG_DATA_HOME when absolute, else ~/.local/share.
 std::filesystem::path LocalAppDataFolder();
