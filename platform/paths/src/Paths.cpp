@@ -215,6 +215,10 @@ std::string GetDriveRoot(std::string_view path) {
   return entry ? entry->mountPoint : std::string();
 }
 
+bool IsDriveRoot(std::string_view path) {
+  return !path.empty() && FindMountAt(ReadMountTable(), path) != nullptr;
+}
+
 }  // namespace platform
 
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {

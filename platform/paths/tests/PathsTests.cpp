@@ -160,6 +160,11 @@ TEST(MountTable, ParsesMountInfoAndFindsTheDriveOfAPath) {
 TEST(MountTable, TheRootFolderIsADrive) {
   EXPECT_FALSE(ReadMountTable().empty());
   EXPECT_EQ(GetDriveRoot("/"), "/");
+  EXPECT_TRUE(IsDriveRoot("/"));
+  EXPECT_TRUE(IsDriveRoot("/proc/"));
+  const std::string tmp = vmbtest::TempDir().string();
+  if (GetDriveRoot(tmp) != tmp) EXPECT_FALSE(IsDriveRoot(tmp));
+  EXPECT_FALSE(IsDriveRoot(""));
   const std::string root = GetDriveRoot(vmbtest::TempDir().string());
   ASSERT_FALSE(root.empty());
   EXPECT_TRUE(IsPathInside(vmbtest::TempDir().string(), root));

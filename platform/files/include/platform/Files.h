@@ -85,6 +85,8 @@ using PULARGE_INTEGER = ULARGE_INTEGER*;
 // pattern matches them, except in the root folder "/", which has no parent.
 // No match: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND
 // when the folder is missing). Entries come in the folder's own order.
+// Requests of any length are accepted; names found always fit cFileName
+// (Linux names are at most 255 bytes).
 HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findData);

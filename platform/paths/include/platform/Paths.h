@@ -86,6 +86,8 @@ inline bool FitsMaxPath(std::string_view path) { return path.size() < MAX_PATH; 
 // of its absolute form, symbolic links of the existing part resolved). Empty
 // when the mount table cannot be read.
 std::string GetDriveRoot(std::string_view path);
+// True when `path` is itself a drive's root (a mount point).
+bool IsDriveRoot(std::string_view path);
 
 }  // namespace platform
 
