@@ -163,7 +163,9 @@ TEST(MountTable, TheRootFolderIsADrive) {
   EXPECT_TRUE(IsDriveRoot("/"));
   EXPECT_TRUE(IsDriveRoot("/proc/"));
   const std::string tmp = vmbtest::TempDir().string();
-  if (GetDriveRoot(tmp) != tmp) EXPECT_FALSE(IsDriveRoot(tmp));
+  if (GetDriveRoot(tmp) != tmp) {
+    EXPECT_FALSE(IsDriveRoot(tmp));
+  }
   EXPECT_FALSE(IsDriveRoot(""));
   const std::string root = GetDriveRoot(vmbtest::TempDir().string());
   ASSERT_FALSE(root.empty());
