@@ -72,7 +72,8 @@ extern "C" BOOL buf32Alloc(HBUF32* out, int bitsPerPixel, int width, int height,
 }
 
 extern "C" BOOL buf32Free(HBUF32 buffer) {
-  return BufferTable::Instance().Remove(buffer) ? TRUE : FALSE;
+  if (Buffers().Take(buffer)) return TRUE;
+  return platform::FailWith(ERROR_INVALID_HANDLE);
 }
 
 extern "C" BOOL buf32GetInfo(HBUF32 handle, BUFINFO* info) {

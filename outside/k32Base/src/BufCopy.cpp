@@ -89,7 +89,7 @@ extern "C" BOOL buf32GetBuf(HBUF32 handle, int x, int y, int width, int height, 
     return platform::FailWith(ERROR_INVALID_PARAMETER);
   // A valid buffer already in *out receives the rectangle in place.
   if (*out && *out != handle) {
-    if (const auto target = BufferTable::Instance().Find(*out)) {
+    if (const auto target = Buffers().Find(*out)) {
       if (target->Bits() != source->Bits()) return platform::FailWith(ERROR_INVALID_PARAMETER);
       return CopyBetween(*source, c.x, c.y, c.width, c.height, *target, 0, 0) ? TRUE : FALSE;
     }

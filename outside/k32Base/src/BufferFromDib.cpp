@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "k32dib/PackedDib.h"
+#include "k32common/PackedDib.h"
 #include "platform/LastError.h"
 
 namespace k32base {
@@ -10,9 +10,9 @@ namespace k32base {
 std::shared_ptr<Buffer> BufferFromPackedDib(const void* dib, int bitsPerPixel, int width,
                                             int height) {
   const auto* bytes = static_cast<const BYTE*>(dib);
-  k32dib::DibLayout layout;
-  if (!k32dib::ReadLayout(bytes, SIZE_MAX, layout)) return nullptr;
-  const int bits = k32dib::BufferBits(layout);
+  k32common::DibLayout layout;
+  if (!k32common::ReadLayout(bytes, SIZE_MAX, layout)) return nullptr;
+  const int bits = k32common::BufferBits(layout);
   if ((bitsPerPixel && bitsPerPixel != bits) || (width && width != layout.width) ||
       (height && height != layout.height)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -20,7 +20,7 @@ std::shared_ptr<Buffer> BufferFromPackedDib(const void* dib, int bitsPerPixel, i
   }
   auto buffer = Buffer::Create(bits, layout.width, layout.height, BUF32_KIND_PLAIN);
   if (!buffer) return nullptr;
-  for (int y = 0; y < layout.height; ++y) k32dib::ReadRow(layout, bytes, y, buffer->Row(y));
+  for (int y = 0; y < layout.height; ++y) k32common::ReadRow(layout, bytes, y, buffer->Row(y));
   return buffer;
 }
 

@@ -7,7 +7,7 @@
 
 namespace k32base {
 
-// A buffer holding the DIB's pixels (see k32dib::BufferBits for its depth).
+// A buffer holding the DIB's pixels (see k32common::BufferBits for its depth).
 // bitsPerPixel, width and height, when not 0, must agree with the DIB. The
 // DIB's header is trusted for its own length: the memory is the caller's.
 std::shared_ptr<Buffer> BufferFromPackedDib(const void* dib, int bitsPerPixel, int width,

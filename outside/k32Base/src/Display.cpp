@@ -7,13 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "PixelOps.h"
 #include "k32Base/k32Display.h"
 #include "k32Base/k32Palette.h"
-#include "k32dib/PackedDib.h"
+#include "k32common/HandleTable.h"
+#include "k32common/PackedDib.h"
 #include "platform/LastError.h"
 
 using namespace k32base;
@@ -117,38 +117,11 @@ struct Run {
   }
 };
 
-class RunTable {
- public:
-  static RunTable& Instance() {
-    static RunTable table;
-    return table;
-  }
-  HANDLE Add(std::unique_ptr<Run> run) {
-    std::lock_guard lock(mutex_);
-    const uintptr_t key = next_++;
-    runs_.emplace(key, std::move(run));
-    return reinterpret_cast<HANDLE>(key);
-  }
-  // The run stays in the table; callers of one run stay on one thread.
-  Run* Find(HANDLE handle) {
-    std::lock_guard lock(mutex_);
-    const auto it = runs_.find(reinterpret_cast<uintptr_t>(handle));
-    return it == runs_.end() ? nullptr : it->second.get();
-  }
-  std::unique_ptr<Run> Take(HANDLE handle) {
-    std::lock_guard lock(mutex_);
-    const auto it = runs_.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == runs_.end()) return nullptr;
-    auto run = std::move(it->second);
-    runs_.erase(it);
-    return run;
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<uintptr_t, std::unique_ptr<Run>> runs_;
-  uintptr_t next_ = 0x1000;
-};
+// Runs by handle. One run is used by one thread at a time.
+k32common::HandleTable<HANDLE, Run>& Runs() {
+  static k32common::HandleTable<HANDLE, Run> table;
+  return table;
+}
 
 }  // namespace
 
@@ -160,10 +133,10 @@ extern "C" BOOL disp32ShowInit(HANDLE* display, HDC dc, int bitsPerPixel, int le
   const long long width = static_cast<long long>(right) - left;
   const long long height = static_cast<long long>(bottom) - top;
   if (!IsSupportedDepth(bitsPerPixel) || width <= 0 || height <= 0 ||
-      width > k32dib::kMaxSide || height > k32dib::kMaxSide)
+      width > k32common::kMaxSide || height > k32common::kMaxSide)
     return platform::FailWith(ERROR_INVALID_PARAMETER);
   try {
-    auto run = std::make_unique<Run>();
+    auto run = std::make_shared<Run>();
     run->dc = dc;
     run->area = {left, top, right, bottom};
     run->bits = bitsPerPixel;
@@ -172,7 +145,8 @@ extern "C" BOOL disp32ShowInit(HANDLE* display, HDC dc, int bitsPerPixel, int le
     run->colours = Colours(palette);
     run->gamma = Gamma::Instance().Tables();
     run->rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-    *display = RunTable::Instance().Add(std::move(run));
+    *display = Runs().Add(std::move(run));
+    if (!*display) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
   } catch (const std::bad_alloc&) {
     return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
   }
@@ -181,7 +155,7 @@ extern "C" BOOL disp32ShowInit(HANDLE* display, HDC dc, int bitsPerPixel, int le
 
 extern "C" BOOL disp32ShowData(HANDLE display, const BYTE* rows, int x, int y, int rowCount,
                                int bytesPerRow) {
-  Run* run = RunTable::Instance().Find(display);
+  const auto run = Runs().Find(display);
   if (!run) return platform::FailWith(ERROR_INVALID_HANDLE);
   if (!rows || rowCount < 0 || x < 0 || y < 0 || x >= run->width ||
       bytesPerRow < static_cast<long long>(RowBytes(run->bits, run->width - x)))
@@ -201,7 +175,7 @@ extern "C" BOOL disp32ShowData(HANDLE display, const BYTE* rows, int x, int y, i
 }
 
 extern "C" BOOL disp32ShowEnd(HANDLE display) {
-  const auto run = RunTable::Instance().Take(display);
+  const auto run = Runs().Take(display);
   if (!run) return platform::FailWith(ERROR_INVALID_HANDLE);
   if (run->top < 0) return TRUE;  // nothing shown
   const DISP32DRAWPROC draw = g_drawProc.load();
@@ -209,13 +183,13 @@ extern "C" BOOL disp32ShowEnd(HANDLE display) {
   const int rows = run->bottom - run->top;
   std::vector<BYTE> dib;
   try {
-    dib.resize(k32dib::DibSize(run->width, rows, 24, 0));
+    dib.resize(k32common::DibSize(run->width, rows, 24, 0));
   } catch (const std::bad_alloc&) {
     return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
   }
-  k32dib::WriteHeader(dib.data(), run->width, rows, 24, {});
+  k32common::WriteHeader(dib.data(), run->width, rows, 24, {});
   for (int r = 0; r < rows; ++r)
-    k32dib::WriteRow(dib.data(), run->width, rows, 24, 0, r,
+    k32common::WriteRow(dib.data(), run->width, rows, 24, 0, r,
                      run->rgb.data() + static_cast<size_t>(run->top + r) * run->width * 3);
   const RECT area{run->area.left, run->area.top + run->top, run->area.right,
                   run->area.top + run->bottom};

@@ -3,44 +3,29 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "k32Base/k32Palette.h"
+#include "k32common/HandleTable.h"
 #include "platform/LastError.h"
 
 namespace {
 
-class PaletteTable {
- public:
-  static PaletteTable& Instance() {
-    static PaletteTable table;
-    return table;
-  }
-  HPALETTE Add(std::vector<COLORREF> colours) {
-    std::lock_guard lock(mutex_);
-    const uintptr_t key = next_++;
-    palettes_.emplace(key, std::move(colours));
-    return reinterpret_cast<HPALETTE>(key);
-  }
-  bool Get(HPALETTE palette, std::vector<COLORREF>& out) const {
-    std::lock_guard lock(mutex_);
-    const auto it = palettes_.find(reinterpret_cast<uintptr_t>(palette));
-    if (it == palettes_.end()) return false;
-    out = it->second;
-    return true;
-  }
-  bool Remove(HPALETTE palette) {
-    std::lock_guard lock(mutex_);
-    return palettes_.erase(reinterpret_cast<uintptr_t>(palette)) == 1;
-  }
+using Colours = std::vector<COLORREF>;
+k32common::HandleTable<HPALETTE, const Colours>& Palettes() {
+  static k32common::HandleTable<HPALETTE, const Colours> table;
+  return table;
+}
 
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<uintptr_t, std::vector<COLORREF>> palettes_;
-  uintptr_t next_ = 0x1000;
-};
+HPALETTE Publish(Colours colours) {
+  try {
+    auto shared = std::make_shared<const Colours>(std::move(colours));
+    if (HPALETTE palette = Palettes().Add(std::move(shared))) return palette;
+  } catch (const std::bad_alloc&) {
+  }
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -49,33 +34,33 @@ extern "C" HPALETTE pal32Create(const COLORREF* colours, int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return PaletteTable::Instance().Add(std::vector<COLORREF>(colours, colours + count));
+  return Publish(Colours(colours, colours + count));
 }
 
 extern "C" int pal32GetEntries(HPALETTE palette, int start, int count, COLORREF* out) {
-  std::vector<COLORREF> colours;
-  if (!PaletteTable::Instance().Get(palette, colours)) {
+  const auto colours = Palettes().Find(palette);
+  if (!colours) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  if (!out) return static_cast<int>(colours.size());
-  if (start < 0 || count < 0 || static_cast<size_t>(start) >= colours.size()) return 0;
-  const int n = std::min(count, static_cast<int>(colours.size()) - start);
-  std::memcpy(out, colours.data() + start, static_cast<size_t>(n) * sizeof(COLORREF));
+  if (!out) return static_cast<int>(colours->size());
+  if (start < 0 || count < 0 || static_cast<size_t>(start) >= colours->size()) return 0;
+  const int n = std::min(count, static_cast<int>(colours->size()) - start);
+  std::memcpy(out, colours->data() + start, static_cast<size_t>(n) * sizeof(COLORREF));
   return n;
 }
 
 extern "C" BOOL pal32Delete(HPALETTE palette) {
-  if (PaletteTable::Instance().Remove(palette)) return TRUE;
+  if (Palettes().Take(palette)) return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }
 
 extern "C" HPALETTE disp32PalDuplicate(HPALETTE palette) {
-  std::vector<COLORREF> colours;
-  if (!PaletteTable::Instance().Get(palette, colours)) {
+  const auto colours = Palettes().Find(palette);
+  if (!colours) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return PaletteTable::Instance().Add(std::move(colours));
+  return Publish(*colours);
 }

@@ -16,7 +16,7 @@
 #include "BufferTable.h"
 #include "k32Base/k32Image.h"
 #include "k32Base/k32Palette.h"
-#include "k32dib/NearestColour.h"
+#include "k32common/NearestColour.h"
 #include "platform/LastError.h"
 
 using namespace k32base;
@@ -175,7 +175,7 @@ class Codec {
   }
 
   int bits_;
-  k32dib::NearestColour palette_;
+  k32common::NearestColour palette_;
   std::vector<COLORREF> colours_;
   bool grey16_ = false;
 };
@@ -229,7 +229,7 @@ extern "C" BOOL k32BufferResampleEx(const int* size, HBUF32 handle, HBUF32* out,
   if (!source) return FALSE;
   std::shared_ptr<Buffer> target;
   if (*out) {
-    target = BufferTable::Instance().Find(*out);
+    target = Buffers().Find(*out);
     // A buffer supplied by the caller must fit the result exactly.
     if (target && (target->Width() != size[0] || target->Height() != size[1] ||
                    target->Bits() != source->Bits()))

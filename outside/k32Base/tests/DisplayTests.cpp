@@ -4,7 +4,7 @@
 
 #include "k32Base/k32Display.h"
 #include "k32Base/k32Palette.h"
-#include "k32dib/PackedDib.h"
+#include "k32common/PackedDib.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -20,15 +20,15 @@ struct Drawn {
 Drawn g_drawn;
 
 BOOL Capture(HDC dc, const RECT* area, const BYTE* dib, size_t length) {
-  k32dib::DibLayout l;
-  if (!k32dib::ReadLayout(dib, length, l) || l.bitCount != 24) return FALSE;
+  k32common::DibLayout l;
+  if (!k32common::ReadLayout(dib, length, l) || l.bitCount != 24) return FALSE;
   g_drawn.dc = dc;
   g_drawn.area = *area;
   g_drawn.width = l.width;
   g_drawn.height = l.height;
   g_drawn.rgb.assign(size_t(l.width) * l.height * 3, 0);
   for (int y = 0; y < l.height; ++y)
-    k32dib::ReadRow(l, dib, y, g_drawn.rgb.data() + size_t(y) * l.width * 3);
+    k32common::ReadRow(l, dib, y, g_drawn.rgb.data() + size_t(y) * l.width * 3);
   ++g_drawn.calls;
   return TRUE;
 }

@@ -7,7 +7,7 @@
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Image.h"
 #include "k32Base/k32Palette.h"
-#include "k32dib/PackedDib.h"
+#include "k32common/PackedDib.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -194,12 +194,12 @@ TEST(K32Palette, TableRefusesUnknownHandles) {
 
 TEST(K32Base, BufferOverAPackedDibHoldsItsPixelsTopFirst) {
   // A 3x2 bottom-up 24-bit DIB: blue, green, red bytes; rows padded to 12.
-  std::vector<BYTE> dib(k32dib::DibSize(3, 2, 24, 0));
-  k32dib::WriteHeader(dib.data(), 3, 2, 24, {});
+  std::vector<BYTE> dib(k32common::DibSize(3, 2, 24, 0));
+  k32common::WriteHeader(dib.data(), 3, 2, 24, {});
   const BYTE top[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   const BYTE bottom[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19};
-  k32dib::WriteRow(dib.data(), 3, 2, 24, 0, 0, top);
-  k32dib::WriteRow(dib.data(), 3, 2, 24, 0, 1, bottom);
+  k32common::WriteRow(dib.data(), 3, 2, 24, 0, 0, top);
+  k32common::WriteRow(dib.data(), 3, 2, 24, 0, 1, bottom);
   EXPECT_EQ(dib[40], 13);  // bottom row first, red and blue swapped
   HBUF32 h = nullptr;
   ASSERT_TRUE(buf32Alloc(&h, 24, 3, 2, BUF32_KIND_DIB, dib.data()));

@@ -8,7 +8,7 @@
 #include "OwnedBuffer.h"
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/k32Cvt.h"
-#include "k32dib/PackedDib.h"
+#include "k32common/PackedDib.h"
 #include "platform/LastError.h"
 
 using namespace k32cvt;
@@ -31,12 +31,12 @@ bool IsGreyRamp(const std::vector<COLORREF>& colours) {
   return true;
 }
 
-DWORD TypeOfDib(const k32dib::DibLayout& layout, const std::vector<COLORREF>& colours) {
+DWORD TypeOfDib(const k32common::DibLayout& layout, const std::vector<COLORREF>& colours) {
   switch (layout.bitCount) {
     case 1: return IMGTYPE_BILEVEL;
     case 4: return IMGTYPE_INDEX4;
     case 8: return IsGreyRamp(colours) ? IMGTYPE_GREY8 : IMGTYPE_INDEX8;
-    case 16: return layout.compression == k32dib::kBiBitfields ? IMGTYPE_RGB24 : IMGTYPE_RGB16;
+    case 16: return layout.compression == k32common::kBiBitfields ? IMGTYPE_RGB24 : IMGTYPE_RGB16;
     case 24: return IMGTYPE_RGB24;
     default: return IMGTYPE_RGBA32;
   }
@@ -50,18 +50,18 @@ BOOL DibToBuf(std::span<const BYTE> packed, HBUF32* out, HPALETTE* palette, DWOR
   if (!out) return platform::FailWith(ERROR_INVALID_PARAMETER);
   *out = nullptr;
   if (palette) *palette = nullptr;
-  k32dib::DibLayout layout;
-  if (!k32dib::ReadLayout(packed.data(), packed.size(), layout)) return FALSE;
+  k32common::DibLayout layout;
+  if (!k32common::ReadLayout(packed.data(), packed.size(), layout)) return FALSE;
   OwnedBuffer made;
-  if (!made.Alloc(k32dib::BufferBits(layout), layout.width, layout.height)) return FALSE;
+  if (!made.Alloc(k32common::BufferBits(layout), layout.width, layout.height)) return FALSE;
   BUFINFO info;
   buf32GetInfo(made.Get(), &info);
   std::vector<BYTE> row(info.bytesPerLine);
   for (int y = 0; y < layout.height; ++y) {
-    k32dib::ReadRow(layout, packed.data(), y, row.data());
+    k32common::ReadRow(layout, packed.data(), y, row.data());
     if (!buf32Line(made.Get(), y, BUF32_LINE_WRITE, row.data())) return FALSE;
   }
-  const auto colours = k32dib::ReadColours(layout, packed.data());
+  const auto colours = k32common::ReadColours(layout, packed.data());
   if (palette && !colours.empty()) {
     *palette = pal32Create(colours.data(), static_cast<int>(colours.size()));
     if (!*palette) return FALSE;
@@ -77,10 +77,10 @@ extern "C" BOOL cvt32DIBToBuf(HGLOBAL dib, HBUF32* out, HPALETTE* palette, DWORD
                               DWORD flags) {
   if (out) *out = nullptr;
   const auto* bytes = static_cast<const BYTE*>(dib);
-  k32dib::DibLayout layout;
+  k32common::DibLayout layout;
   // The memory block does not say its length: the header's own sizes are
   // checked for sense and then give it.
-  if (!k32dib::ReadLayout(bytes, SIZE_MAX, layout)) return FALSE;
+  if (!k32common::ReadLayout(bytes, SIZE_MAX, layout)) return FALSE;
   return k32cvt::DibToBuf({bytes, layout.totalSize}, out, palette, imageType);
 }
 
@@ -101,11 +101,11 @@ extern "C" BOOL cvt32BufToDIBEx(HBUF32 buffer, HGLOBAL* dib, HPALETTE palette, D
     if (colours.empty())
       for (int i = 0; i < 256; ++i) colours.push_back(RGB(BYTE(i), BYTE(i), BYTE(i)));
   }
-  const size_t size = k32dib::DibSize(info.width, info.height, dibBits, colours.size());
+  const size_t size = k32common::DibSize(info.width, info.height, dibBits, colours.size());
   if (!size) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
   auto* memory = static_cast<BYTE*>(std::malloc(size));
   if (!memory) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
-  k32dib::WriteHeader(memory, info.width, info.height, dibBits, colours);
+  k32common::WriteHeader(memory, info.width, info.height, dibBits, colours);
   std::vector<BYTE> row(info.bytesPerLine);
   for (int y = 0; y < info.height; ++y) {
     if (!buf32Line(buffer, y, BUF32_LINE_READ, row.data())) {
@@ -120,7 +120,7 @@ extern "C" BOOL cvt32BufToDIBEx(HBUF32 buffer, HGLOBAL* dib, HPALETTE palette, D
         row[i] = static_cast<BYTE>((v * 255u + 32767u) / 65535u);
       }
     }
-    k32dib::WriteRow(memory, info.width, info.height, dibBits, colours.size(), y, row.data());
+    k32common::WriteRow(memory, info.width, info.height, dibBits, colours.size(), y, row.data());
   }
   *dib = memory;
   return TRUE;

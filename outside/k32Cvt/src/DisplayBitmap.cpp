@@ -4,11 +4,10 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
+#include "k32common/HandleTable.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -19,42 +18,10 @@ struct Bitmap {
   std::vector<BYTE> bits;
 };
 
-class BitmapTable {
- public:
-  static BitmapTable& Instance() {
-    static BitmapTable table;
-    return table;
-  }
-  HBITMAP Add(std::shared_ptr<const Bitmap> bitmap) {
-    std::lock_guard lock(mutex_);
-    const uintptr_t key = next_++;
-    bitmaps_.emplace(key, std::move(bitmap));
-    return reinterpret_cast<HBITMAP>(key);
-  }
-  std::shared_ptr<const Bitmap> Find(HBITMAP bitmap) const {
-    std::lock_guard lock(mutex_);
-    const auto it = bitmaps_.find(reinterpret_cast<uintptr_t>(bitmap));
-    if (it == bitmaps_.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    return it->second;
-  }
-  bool Remove(HBITMAP bitmap) {
-    std::shared_ptr<const Bitmap> doomed;
-    std::lock_guard lock(mutex_);
-    const auto it = bitmaps_.find(reinterpret_cast<uintptr_t>(bitmap));
-    if (it == bitmaps_.end()) return false;
-    doomed = std::move(it->second);
-    bitmaps_.erase(it);
-    return true;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<uintptr_t, std::shared_ptr<const Bitmap>> bitmaps_;
-  uintptr_t next_ = 0x1000;
-};
+k32common::HandleTable<HBITMAP, const Bitmap>& Bitmaps() {
+  static k32common::HandleTable<HBITMAP, const Bitmap> table;
+  return table;
+}
 
 constexpr int kMaxSide = 1 << 16;
 
@@ -72,7 +39,9 @@ extern "C" HBITMAP ddb32Create(int width, int height, const BYTE* bits) {
       bitmap->bits.assign(bits, bits + size);
     else
       bitmap->bits.assign(size, 0);
-    return BitmapTable::Instance().Add(std::move(bitmap));
+    if (HBITMAP handle = Bitmaps().Add(std::move(bitmap))) return handle;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -80,8 +49,8 @@ extern "C" HBITMAP ddb32Create(int width, int height, const BYTE* bits) {
 }
 
 extern "C" BOOL ddb32GetSize(HBITMAP handle, int* width, int* height) {
-  const auto bitmap = BitmapTable::Instance().Find(handle);
-  if (!bitmap) return FALSE;
+  const auto bitmap = Bitmaps().Find(handle);
+  if (!bitmap) return platform::FailWith(ERROR_INVALID_HANDLE);
   if (width) *width = bitmap->width;
   if (height) *height = bitmap->height;
   return TRUE;
@@ -89,12 +58,12 @@ extern "C" BOOL ddb32GetSize(HBITMAP handle, int* width, int* height) {
 
 extern "C" BOOL ddb32GetBits(HBITMAP handle, BYTE* bits) {
   if (!bits) return platform::FailWith(ERROR_INVALID_PARAMETER);
-  const auto bitmap = BitmapTable::Instance().Find(handle);
-  if (!bitmap) return FALSE;
+  const auto bitmap = Bitmaps().Find(handle);
+  if (!bitmap) return platform::FailWith(ERROR_INVALID_HANDLE);
   std::memcpy(bits, bitmap->bits.data(), bitmap->bits.size());
   return TRUE;
 }
 
 extern "C" BOOL ddb32Delete(HBITMAP bitmap) {
-  return BitmapTable::Instance().Remove(bitmap) ? TRUE : platform::FailWith(ERROR_INVALID_HANDLE);
+  return Bitmaps().Take(bitmap) ? TRUE : platform::FailWith(ERROR_INVALID_HANDLE);
 }

@@ -63,7 +63,7 @@ bool RowCodec::Init(DWORD type, HPALETTE palette) {
     colours_.resize(static_cast<size_t>(pal32GetEntries(palette, 0, 256, colours_.data())));
     if (type == IMGTYPE_INDEX4 && colours_.size() > 16) colours_.resize(16);
   }
-  nearest_ = k32dib::NearestColour(colours_);
+  nearest_ = k32common::NearestColour(colours_);
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "k32dib/NearestColour.h"
+#include "k32common/NearestColour.h"
 #include "platform/WinTypes.h"
 
 namespace k32cvt {
@@ -29,7 +29,7 @@ class RowCodec {
  private:
   DWORD type_ = 0;
   std::vector<COLORREF> colours_;
-  k32dib::NearestColour nearest_{{}};
+  k32common::NearestColour nearest_{{}};
 };
 
 }  // namespace k32cvt

@@ -8,7 +8,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/DisplayBitmap.h"
 #include "k32Cvt/k32Cvt.h"
-#include "k32dib/PackedDib.h"
+#include "k32common/PackedDib.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -160,12 +160,12 @@ TEST(K32Cvt, DamagedDibsAreRefused) {
 
 TEST(K32Cvt, FourBitAndBitfieldDibsWiden) {
   // 4-bit: two pixels a byte, index 0x1 then 0xE.
-  std::vector<BYTE> dib(k32dib::DibSize(2, 1, 4, 16));
+  std::vector<BYTE> dib(k32common::DibSize(2, 1, 4, 16));
   std::vector<COLORREF> colours(16);
   for (int i = 0; i < 16; ++i) colours[i] = RGB(BYTE(i * 16), 0, 0);
-  k32dib::WriteHeader(dib.data(), 2, 1, 4, colours);
+  k32common::WriteHeader(dib.data(), 2, 1, 4, colours);
   const BYTE idx[2] = {1, 14};
-  k32dib::WriteRow(dib.data(), 2, 1, 4, 16, 0, idx);
+  k32common::WriteRow(dib.data(), 2, 1, 4, 16, 0, idx);
   Buf b;
   DWORD type = 0;
   ASSERT_TRUE(k32cvt::DibToBuf(dib, &b.h, nullptr, &type));

@@ -1,6 +1,6 @@
-#include "k32dib/NearestColour.h"
+#include "k32common/NearestColour.h"
 
-namespace k32dib {
+namespace k32common {
 
 BYTE NearestColour::Find(BYTE red, BYTE green, BYTE blue) {
   const COLORREF key = RGB(red, green, blue);
@@ -21,4 +21,4 @@ BYTE NearestColour::Find(BYTE red, BYTE green, BYTE blue) {
   return index;
 }
 
-}  // namespace k32dib
+}  // namespace k32common

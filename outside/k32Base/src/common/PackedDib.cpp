@@ -1,11 +1,11 @@
-#include "k32dib/PackedDib.h"
+#include "k32common/PackedDib.h"
 
 #include <cstring>
 #include <limits>
 
 #include "platform/LastError.h"
 
-namespace k32dib {
+namespace k32common {
 
 namespace {
 
@@ -227,4 +227,4 @@ void WriteRow(BYTE* dib, int width, int height, int bitCount, size_t colours, in
   }
 }
 
-}  // namespace k32dib
+}  // namespace k32common

@@ -7,7 +7,7 @@
 
 #include "platform/WinTypes.h"
 
-namespace k32dib {
+namespace k32common {
 
 class NearestColour {
  public:
@@ -21,4 +21,4 @@ class NearestColour {
   std::unordered_map<COLORREF, BYTE> seen_;
 };
 
-}  // namespace k32dib
+}  // namespace k32common

@@ -11,7 +11,7 @@
 
 #include "platform/WinTypes.h"
 
-namespace k32dib {
+namespace k32common {
 
 constexpr size_t kInfoHeaderSize = 40;
 constexpr DWORD kBiRgb = 0;
@@ -63,4 +63,4 @@ void WriteHeader(BYTE* dib, int width, int height, int bitCount,
 void WriteRow(BYTE* dib, int width, int height, int bitCount, size_t colours, int y,
               const BYTE* row);
 
-}  // namespace k32dib
+}  // namespace k32common
