@@ -158,6 +158,27 @@ TEST(K32Cvt, DamagedDibsAreRefused) {
   EXPECT_TRUE(k32cvt::DibToBuf(good, &ok.h, nullptr, nullptr));
 }
 
+TEST(K32Cvt, RandomlyDamagedHeadersNeverReadOutside) {
+  // Under the address sanitizer: any read past the DIB's length fails the run.
+  Buf b(8, 7, 3);
+  HGLOBAL dib = nullptr;
+  ASSERT_TRUE(cvt32BufToDIB(b.h, &dib, nullptr));
+  const size_t size = 40 + 256 * 4 + 8 * 3;
+  const std::vector<BYTE> good(static_cast<BYTE*>(dib), static_cast<BYTE*>(dib) + size);
+  std::free(dib);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 3000; ++i) {
+    auto bad = good;
+    for (int k = 0; k < 3; ++k) bad[next() % 56] = static_cast<BYTE>(next() >> 16);
+    const size_t length = (i % 4) ? bad.size() : next() % bad.size();
+    std::vector<BYTE> exact(bad.begin(), bad.begin() + length);  // nothing readable after it
+    Buf out;
+    HPALETTE pal = nullptr;
+    if (k32cvt::DibToBuf(exact, &out.h, &pal, nullptr) && pal) pal32Delete(pal);
+  }
+}
+
 TEST(K32Cvt, FourBitAndBitfieldDibsWiden) {
   // 4-bit: two pixels a byte, index 0x1 then 0xE.
   std::vector<BYTE> dib(k32common::DibSize(2, 1, 4, 16));
