@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TestHelpers.h"
 #include "platform/Process.h"
 #include "testing/TestEnvironment.h"
 
@@ -27,18 +28,6 @@ DWORD RunToEnd(const std::vector<std::string>& argv, const fs::path& folder = {}
   return code;
 }
 
-std::vector<std::string> SplitAtZeros(const std::string& bytes) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\0') {
-      parts.push_back(bytes.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 const std::vector<std::string> kAwkwardArguments = {
     "a b", "\"quoted\"", "it's", "", "$HOME", "*", "back\\slash", "-n", "; rm -rf /", "Bild ä.jpg"};
 
@@ -53,7 +42,7 @@ TEST(Process, ArgumentsArriveUnchanged) {
   std::vector<std::string> argv = {"sh", "-c", "printf '%s\\0' \"$@\" > \"$0\"", out.string()};
   argv.insert(argv.end(), kAwkwardArguments.begin(), kAwkwardArguments.end());
   EXPECT_EQ(RunToEnd(argv), 0u);
-  EXPECT_EQ(SplitAtZeros(vmbtest::ReadFile(out)), kAwkwardArguments);
+  EXPECT_EQ(proctest::SplitAtZeros(vmbtest::ReadFile(out)), kAwkwardArguments);
 }
 
 TEST(Process, WorkingFolderAndOnlyStdioInherited) {
@@ -100,13 +89,7 @@ TEST(Process, WaitTimesOutWhileRunning) {
 }
 
 TEST(OpenDocument, TargetReachesTheOpenerUnchanged) {
-  // A stand-in opener first in $PATH records what it was given.
-  const fs::path bin = vmbtest::MakeScratchDir("bin");
-  const fs::path log = bin / "log";
-  vmbtest::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\0' \"$@\" >> '" + log.string() + "'\n");
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  const std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const fs::path log = proctest::InstallFakeOpener();
 
   const std::string web = "https://example.com/a b?c=1&d='x';$(id)";
   const struct {
@@ -121,12 +104,11 @@ TEST(OpenDocument, TargetReachesTheOpenerUnchanged) {
     CloseHandle(opener);
     expected.push_back(c.received);
   }
-  EXPECT_EQ(SplitAtZeros(vmbtest::ReadFile(log)), expected);
+  EXPECT_EQ(proctest::SplitAtZeros(vmbtest::ReadFile(log)), expected);
 
   SetLastError(0);
   EXPECT_FALSE(platform::OpenDocument(""));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  ::setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace
