@@ -1,4 +1,4 @@
-// Row operations: masked merge and byte mapping.
+// Row operations: masked merge, byte mapping and filling.
 
 #include <cstring>
 
@@ -44,6 +44,16 @@ extern "C" BOOL mem32Map(BYTE* destination, const BYTE* source, const BYTE* tabl
     return platform::FailWith(ERROR_INVALID_PARAMETER);
   const size_t n = static_cast<size_t>(bytesPerPixel) * static_cast<size_t>(count);
   for (size_t i = 0; i < n; ++i) destination[i] = table[source[i]];
+  return TRUE;
+}
+
+extern "C" BOOL mem32Fill(BYTE* destination, const BYTE* colour, int bytesPerPixel,
+                          int count) {
+  if (!destination || !colour || bytesPerPixel < 0 || count < 0)
+    return platform::FailWith(ERROR_INVALID_PARAMETER);
+  const size_t bpp = static_cast<size_t>(bytesPerPixel);
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+    std::memcpy(destination + i * bpp, colour, bpp);
   return TRUE;
 }
 

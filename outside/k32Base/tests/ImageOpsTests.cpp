@@ -158,7 +158,7 @@ TEST(K32Merge, MaskPicksImageOrBackgroundAndBlendsBetween) {
   EXPECT_FALSE(i32Merge(out, bg, nullptr, img, 3, 3, 1, 0));
 }
 
-TEST(K32Merge, Mem32MapAndVmData) {
+TEST(K32Merge, Mem32MapFillAndVmData) {
   BYTE table[256];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<BYTE>(255 - i);
   const BYTE src[6] = {0, 1, 2, 253, 254, 255};
@@ -167,6 +167,9 @@ TEST(K32Merge, Mem32MapAndVmData) {
   EXPECT_EQ(dst[0], 255);
   EXPECT_EQ(dst[5], 0);
   EXPECT_FALSE(mem32Map(dst, src, nullptr, 3, 2));
+  const BYTE colour[3] = {1, 2, 3};
+  ASSERT_TRUE(mem32Fill(dst, colour, 3, 2));
+  EXPECT_EQ(0, std::memcmp(dst + 3, colour, 3));
   std::vector<BYTE> block(1056, 0);
   EXPECT_TRUE(buf32VMData(1, -1, -1, block.data(), 0, 0));
   EXPECT_FALSE(buf32VMData(7, -1, -1, block.data(), 0, 0));

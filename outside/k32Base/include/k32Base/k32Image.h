@@ -38,6 +38,9 @@ BOOL i32Merge(BYTE* target, const BYTE* background, const BYTE* mask, const BYTE
 BOOL mem32Map(BYTE* destination, const BYTE* source, const BYTE* table, int bytesPerPixel,
               int count);
 
+// Sets `count` pixels of `bytesPerPixel` bytes to the pixel at colour.
+BOOL mem32Fill(BYTE* destination, const BYTE* colour, int bytesPerPixel, int count);
+
 // Memory set-up of the library, called once at start (mode 1, -1, -1, a
 // zeroed 1056-byte record, 0, 0). Buffers here always live in plain memory
 // with no limits of their own, so the call only checks its arguments: mode 1
