@@ -112,3 +112,20 @@ TEST(OpenDocument, TargetReachesTheOpenerUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Process, WaitsMixProcessesWithOtherObjects) {
+  HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE quick = platform::SpawnProcess(std::vector<std::string>{"sh", "-c", "exit 0"});
+  HANDLE slow = platform::SpawnProcess(std::vector<std::string>{"sleep", "0.5"});
+  ASSERT_NE(quick, nullptr);
+  ASSERT_NE(slow, nullptr);
+  const HANDLE any[] = {stop, quick};
+  EXPECT_EQ(WaitForMultipleObjects(2, any, FALSE, 10000), WAIT_OBJECT_0 + 1);
+
+  const HANDLE all[] = {quick, slow};
+  EXPECT_EQ(WaitForMultipleObjects(2, all, TRUE, 50), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForMultipleObjects(2, all, TRUE, 10000), WAIT_OBJECT_0);
+  for (HANDLE h : {stop, quick, slow}) EXPECT_TRUE(CloseHandle(h));
+}
+}  // namespace
