@@ -10,10 +10,14 @@
 namespace gif {
 namespace {
 constexpr uint32_t kMaxCodes = 4096;
-constexpr size_t kHeads = 8192;
-inline size_t HeadIndex(uint16_t prefix, uint8_t pixel) {
+constexpr size_t kBuckets = 8192;
+constexpr int kSlotBits = 14;  // 16384 slots for at most 4096 strings
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+inline size_t Bucket(uint16_t prefix, uint8_t pixel) {
   return (prefix & 0x1Fu) | (static_cast<size_t>(pixel) << 5);
 }
+inline uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits); }
 }  // namespace
 
 LzwEncoder::LzwEncoder(GifOutput& out, int minCodeSize, int group, const NeighbourTable* lossy)
@@ -21,9 +25,8 @@ LzwEncoder::LzwEncoder(GifOutput& out, int minCodeSize, int group, const Neighbo
       clear_(1u << minCodeSize), end_(clear_ + 1) {}
 
 bool LzwEncoder::Start() {
-  entryPrefix_.assign(kMaxCodes, 0);
-  entryLink_.assign(kMaxCodes, 0);
-  heads_.assign(kHeads, 0);
+  strings_.assign(size_t{1} << kSlotBits, kEmpty);
+  buckets_.assign(kBuckets, 0);
   block_.fill(0);
   count_ = 0;
   bitOffset_ = 0;
@@ -58,26 +61,37 @@ bool LzwEncoder::FlushFull() {
 void LzwEncoder::Reset() {
   PutCode(clear_);
   size_ = minSize_ + 1;
-  std::fill(heads_.begin(), heads_.end(), uint16_t{0});
+  std::fill(strings_.begin(), strings_.end(), kEmpty);
+  std::fill(buckets_.begin(), buckets_.end(), uint8_t{0});
   next_ = clear_ + 2;
   largest_ = (1u << size_) - 1;
 }
 
+uint16_t LzwEncoder::Find(uint16_t prefix, uint8_t pixel) const {
+  const uint32_t key = (uint32_t{prefix} << 8) | pixel;
+  for (uint32_t i = Slot(key);; i = (i + 1) & kSlotMask) {
+    const uint32_t v = strings_[i];
+    if (v == kEmpty) return kNone;
+    if ((v >> 12) == key) return static_cast<uint16_t>(v & 0xFFF);
+  }
+}
+
+void LzwEncoder::Add(uint16_t prefix, uint8_t pixel, uint16_t code) {
+  const uint32_t key = (uint32_t{prefix} << 8) | pixel;
+  uint32_t i = Slot(key);
+  while (strings_[i] != kEmpty) i = (i + 1) & kSlotMask;
+  strings_[i] = (key << 12) | code;
+  buckets_[Bucket(prefix, pixel)] = 1;
+}
+
 uint16_t LzwEncoder::Lookup(uint8_t* pixel) const {
   if (prefix_ == kNone) return *pixel;
-  uint16_t c = heads_[HeadIndex(prefix_, *pixel)];
-  if (c == 0 && lossy_) {
-    const uint8_t traded = lossy_->Trade(*pixel, [&](uint8_t a) {
-      return heads_[HeadIndex(prefix_, a)] != 0;
-    });
-    if (traded != *pixel) {
-      *pixel = traded;
-      c = heads_[HeadIndex(prefix_, traded)];
-    }
+  if (lossy_ && !buckets_[Bucket(prefix_, *pixel)]) {
+    // No string extends the prefix by this pixel: take a near colour whose
+    // bucket is in use, whether or not it holds this very prefix.
+    *pixel = lossy_->Trade(*pixel, [&](uint8_t a) { return buckets_[Bucket(prefix_, a)] != 0; });
   }
-  for (; c != 0; c = entryLink_[c])
-    if (entryPrefix_[c] == prefix_) return c;
-  return kNone;
+  return Find(prefix_, *pixel);
 }
 
 bool LzwEncoder::Encode(const uint8_t* pixels, size_t n) {
@@ -94,10 +108,7 @@ bool LzwEncoder::Encode(const uint8_t* pixels, size_t n) {
         ++size_;
         largest_ = 2 * largest_ + 1;
       }
-      const size_t head = HeadIndex(prefix_, p);
-      entryPrefix_[next_] = prefix_;
-      entryLink_[next_] = heads_[head];
-      heads_[head] = static_cast<uint16_t>(next_);
+      Add(prefix_, p, static_cast<uint16_t>(next_));
       ++next_;
       if (next_ == kMaxCodes) Reset();
     } else {

@@ -1,8 +1,10 @@
 #pragma once
-// LZW encoder of GIF image data with hash chains keyed by the pixel and the
-// low 5 bits of the prefix code, a clear code whenever the 4096th code has
-// been assigned, and output in sub-blocks of 255 bytes. An optional colour
-// neighbour table turns on lossy matching (see NeighbourTable).
+// LZW encoder of GIF image data: a clear code whenever the 4096th code has
+// been assigned, output in sub-blocks of 255 bytes. Strings are found in an
+// open-addressing table keyed by (prefix code, pixel). Buckets keyed by the
+// pixel and the low 5 bits of the prefix record which (prefix, pixel) pairs
+// might have a string: lossy matching (see NeighbourTable) trades a pixel
+// only when its own bucket is empty and the neighbour's is not.
 
 #include <array>
 #include <cstddef>
@@ -43,9 +45,12 @@ class LzwEncoder {
   uint32_t minSize_, clear_, end_;
   uint32_t size_ = 0, largest_ = 0, next_ = 0;
   uint16_t prefix_ = kNone;
-  std::vector<uint16_t> entryPrefix_;  // by own code
-  std::vector<uint16_t> entryLink_;    // next code of the same chain, 0 none
-  std::vector<uint16_t> heads_;        // (prefix & 0x1F) | (pixel << 5) -> code, 0 none
+  uint16_t Find(uint16_t prefix, uint8_t pixel) const;
+  void Add(uint16_t prefix, uint8_t pixel, uint16_t code);
+
+  // (prefix << 8 | pixel) << 12 | code; kEmpty for a free slot.
+  std::vector<uint32_t> strings_;
+  std::vector<uint8_t> buckets_;  // (prefix & 0x1F) | (pixel << 5): non-zero when used
   std::array<uint8_t, 300> block_{};
   size_t count_ = 0;
   uint32_t bitOffset_ = 0;
