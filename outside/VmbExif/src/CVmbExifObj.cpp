@@ -1,0 +1,523 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "ExifText.h"
+#include "JpegCodec.h"
+#include "VmbExif/VmbExif.h"
+#include "platform/AtomicFile.h"
+
+using namespace vmbexif;
+
+namespace {
+
+constexpr int kCachedByReader[] = {306, 271, 272, 270};
+constexpr int kFirstExifIfdTag = 33434;
+
+size_t UnitSize(int type) {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+  }
+}
+
+struct Value {
+  int type = 0;
+  int count = 0;
+  std::vector<uint8_t> bytes;
+
+  uint32_t U32(size_t i = 0) const {
+    if (type == 3 && bytes.size() >= (i + 1) * 2) {
+      uint16_t v;
+      std::memcpy(&v, bytes.data() + i * 2, 2);
+      return v;
+    }
+    if ((type == 4 || type == 9) && bytes.size() >= (i + 1) * 4) {
+      uint32_t v;
+      std::memcpy(&v, bytes.data() + i * 4, 4);
+      return v;
+    }
+    return 0;
+  }
+  bool Rational(double& out) const {
+    if ((type != 5 && type != 10) || bytes.size() < 8) return false;
+    uint32_t n, d;
+    std::memcpy(&n, bytes.data(), 4);
+    std::memcpy(&d, bytes.data() + 4, 4);
+    if (d == 0) return false;
+    out = type == 10 ? static_cast<double>(static_cast<int32_t>(n)) / static_cast<int32_t>(d)
+                     : static_cast<double>(n) / d;
+    return std::isfinite(out);
+  }
+  std::string Text() const {
+    return TrimValue(ToUtf8(std::string(bytes.begin(), bytes.end())));
+  }
+};
+
+bool ParseExifDate(const std::string& s, SYSTEMTIME& t) {
+  int y, mo, d, h, mi, se;
+  if (std::sscanf(s.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6) return false;
+  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 60)
+    return false;
+  t = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0, static_cast<WORD>(d), static_cast<WORD>(h),
+                 static_cast<WORD>(mi), static_cast<WORD>(se), 0};
+  return true;
+}
+
+}  // namespace
+
+struct CVmbExifObj::Impl {
+  std::string path;
+  bool readOnly = false;
+  EXIFHANDLE rw = nullptr;
+  REXIFHANDLE ro = nullptr;
+
+  ~Impl() { Close(); }
+  void Close() {
+    if (rw) kExifDestroy(rw);
+    if (ro) kRExifEndRead(ro);
+    rw = nullptr;
+    ro = nullptr;
+  }
+  bool Open(const char* p, bool cheap) {
+    Close();
+    path = p ? p : "";
+    readOnly = cheap;
+    if (path.empty()) return false;
+    if (cheap) ro = kRExifBeginRead(path.c_str());
+    else rw = kExifLoadFile(path.c_str());
+    return rw || ro;
+  }
+  // The full handle, loaded when the object was only read so far.
+  EXIFHANDLE Full() {
+    if (!rw && !path.empty()) {
+      if (ro) kRExifEndRead(ro);
+      ro = nullptr;
+      rw = kExifLoadFile(path.c_str());
+    }
+    return rw;
+  }
+  bool IsJpeg() { return rw ? kExifGetFileFormat(rw) == KEXIF_FILE_JPEG : ro && kRExifGetFileFormat(ro) == KEXIF_FILE_JPEG; }
+
+  bool Get(int tag, Value& v, int ifd = 0) {
+    EXIFTAGVALUE t{};
+    if (!rw && ro) {
+      if (kRExifGetTag(ro, tag, &t) == 0) {
+        v.type = t.type;
+        v.count = t.count;
+        const auto* b = static_cast<const uint8_t*>(t.data);
+        v.bytes.assign(b, b + UnitSize(t.type) * static_cast<size_t>(t.count));
+        return true;
+      }
+      bool readerKnows = tag >= kFirstExifIfdTag || ifd != 0;
+      for (int c : kCachedByReader) readerKnows = readerKnows || c == tag;
+      if (readerKnows) return false;
+    }
+    if (!Full() || kExifGetTag(rw, tag, &t, ifd) != 0) return false;
+    v.type = t.type;
+    v.count = t.count;
+    if (UnitSize(t.type)) {
+      const auto* b = static_cast<const uint8_t*>(t.data);
+      v.bytes.assign(b, b + UnitSize(t.type) * static_cast<size_t>(t.count));
+      std::free(t.data);
+    }
+    return true;
+  }
+  BOOL Set(int tag, int type, size_t count, const void* data, int ifd = 0) {
+    if (!Full()) return FALSE;
+    EXIFTAGVALUE v{type, static_cast<int32_t>(count), const_cast<void*>(data)};
+    return kExifSetTag(rw, tag, &v, ifd) == 0;
+  }
+  BOOL SetShort(int tag, uint16_t s) { return Set(tag, 3, 1, &s); }
+  BOOL SetRational(int tag, double d) {
+    uint32_t r[2];
+    ToRational(d, r[0], r[1]);
+    return Set(tag, 5, 1, r);
+  }
+  BOOL SetSRational(int tag, double d) {
+    int32_t r[2];
+    ToSRational(d, r[0], r[1]);
+    return Set(tag, 10, 1, r);
+  }
+  BOOL SetAscii(int tag, const std::string& s, int ifd = 0) { return Set(tag, 2, s.size() + 1, s.c_str(), ifd); }
+  bool Double(int tag, double& out) {
+    Value v;
+    return Get(tag, v) && v.Rational(out);
+  }
+  bool Short(int tag, WORD& out) {
+    Value v;
+    if (!Get(tag, v) || (v.type != 3 && v.type != 4) || v.count < 1) return false;
+    out = static_cast<WORD>(v.U32());
+    return true;
+  }
+  bool Text(int tag, std::string& out) {
+    Value v;
+    if (!Get(tag, v) || v.type != 2) return false;
+    out = v.Text();
+    return true;
+  }
+  std::string ThumbnailBytes() {
+    EXIFBLOCK b{};
+    if (rw) {
+      if (kExifGetThumbnailData(rw, &b) != 0) return {};
+      std::string s(reinterpret_cast<char*>(b.data), b.size);
+      std::free(b.data);
+      return s;
+    }
+    if (ro && kRExifGetThumbnailData(ro, &b) == 0) return std::string(reinterpret_cast<char*>(b.data), b.size);
+    return {};
+  }
+  std::string NewThumbnail() {
+    std::string bytes;
+    std::error_code ec;
+    if (!IsJpeg() || !platform::ReadWholeFile(path, bytes, ec)) return {};
+    return MakeThumbnail(bytes);
+  }
+};
+
+CVmbExifObj::CVmbExifObj() : m_(std::make_unique<Impl>()) {}
+CVmbExifObj::~CVmbExifObj() = default;
+
+EXIFHANDLE CVmbExifObj::fnLoadFile(const char* path, int) { return m_->Open(path, false) ? m_->rw : nullptr; }
+
+BOOL CVmbExifObj::fnIsExifExist(const char* path, int flag) {
+  if (path) m_->Open(path, flag == 1);
+  if (m_->rw) return kExifIsExifExist(m_->rw);
+  return m_->ro ? kRExifIsExifExist(m_->ro) : FALSE;
+}
+
+BOOL CVmbExifObj::fnReLoadFile() {
+  std::string p = m_->path;
+  return m_->Open(p.c_str(), m_->readOnly);
+}
+
+std::string CVmbExifObj::fnGetFileName() const { return m_->path; }
+
+BOOL CVmbExifObj::fnSaveFile() {
+  if (!m_->Full()) return FALSE;
+  if (m_bRenewThumbnail && kExifIsThumbnailExist(m_->rw)) fnReplaceOrgThumbWithNewThumb(1);
+  const bool ok = kExifSaveFile(m_->rw, m_->path.c_str()) == 0;
+  // A saved handle is spent: the object goes on with the file as now written.
+  std::string p = m_->path;
+  m_->Open(p.c_str(), false);
+  return ok;
+}
+
+void CVmbExifObj::fnFree() {
+  m_->Close();
+  m_->path.clear();
+}
+
+BOOL CVmbExifObj::fnGetInfo_ExposureTime(double& s) { return m_->Double(33434, s); }
+BOOL CVmbExifObj::fnGetInfo_FNumber(double& f) { return m_->Double(33437, f); }
+BOOL CVmbExifObj::fnGetInfo_ExposureBias(double& ev) { return m_->Double(37380, ev); }
+
+BOOL CVmbExifObj::fnGetInfo_IsFlashOn(int& on) {
+  WORD flash;
+  if (!m_->Short(37385, flash)) return FALSE;
+  on = flash & 1;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetInfo_PictureTakenDate(SYSTEMTIME& t) {
+  std::string s;
+  for (int tag : {36867, 36868, 306})
+    if (m_->Text(tag, s) && ParseExifDate(s, t)) return TRUE;
+  return FALSE;
+}
+
+BOOL CVmbExifObj::fnGetInfo_PictureTakenDate(std::time_t& local) {
+  SYSTEMTIME t;
+  if (!fnGetInfo_PictureTakenDate(t)) return FALSE;
+  std::tm tm{};
+  tm.tm_year = t.wYear - 1900;
+  tm.tm_mon = t.wMonth - 1;
+  tm.tm_mday = t.wDay;
+  tm.tm_hour = t.wHour;
+  tm.tm_min = t.wMinute;
+  tm.tm_sec = t.wSecond;
+  tm.tm_isdst = -1;
+  local = std::mktime(&tm);
+  return local != static_cast<std::time_t>(-1);
+}
+
+BOOL CVmbExifObj::fnGetInfo_ISOSpeedRatings(WORD& iso) { return m_->Short(34855, iso); }
+BOOL CVmbExifObj::fnGetInfo_MeteringMode(WORD& mode) { return m_->Short(37383, mode); }
+BOOL CVmbExifObj::fnGetInfo_LightSource(WORD& source) { return m_->Short(37384, source); }
+
+BOOL CVmbExifObj::fnGetInfo_SubjectLocation(POINT& pt) {
+  Value v;
+  if (!m_->Get(41492, v) || v.type != 3 || v.count < 2) return FALSE;
+  pt.x = static_cast<LONG>(v.U32(0));
+  pt.y = static_cast<LONG>(v.U32(1));
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetInfo_ManufacturerName(std::string& t) { return m_->Text(271, t) && !t.empty(); }
+BOOL CVmbExifObj::fnGetInfo_InputEquipmentModelName(std::string& t) { return m_->Text(272, t) && !t.empty(); }
+BOOL CVmbExifObj::fnGetInfo_ImageDescription(std::string& t) { return m_->Text(270, t) && !t.empty(); }
+
+BOOL CVmbExifObj::fnGetInfo_UserComment(std::string& t) {
+  Value v;
+  if (!m_->Get(37510, v)) return FALSE;
+  std::string s = DecodeUserComment(v.bytes);
+  if (s.empty()) return FALSE;
+  t = s;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetInfo_E35mmFocalLength(double& mm) {
+  WORD own;
+  if (m_->Short(41989, own) && own > 0) {
+    mm = own;
+    return TRUE;
+  }
+  double focal;
+  if (!m_->Double(37386, focal) || focal <= 0) return FALSE;
+  mm = focal * VmbExif_GetE35mmConvertFactor();
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetEXInfo_E35mmFocalLength_Range(double& shortest, double& longest) {
+  double mm;
+  if (!fnGetInfo_E35mmFocalLength(mm)) return FALSE;
+  VmbExif_GetE35mmZoomRange(shortest, longest);
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnSetInfo_ExposureTime(double s) {
+  if (!(s > 0)) return FALSE;
+  return m_->SetRational(33434, s) && m_->SetSRational(37377, -std::log2(s));
+}
+BOOL CVmbExifObj::fnSetInfo_FNumber(double f) {
+  if (!(f > 0)) return FALSE;
+  return m_->SetRational(33437, f) && m_->SetRational(37378, 2 * std::log2(f));
+}
+BOOL CVmbExifObj::fnSetInfo_ExposureBias(double ev) { return std::isfinite(ev) && m_->SetSRational(37380, ev); }
+
+BOOL CVmbExifObj::fnSetInfo_IsFlashOn(int on) {
+  WORD flash = 0;
+  m_->Short(37385, flash);
+  flash = static_cast<WORD>(on ? (flash | 1) : (flash & ~1));
+  return m_->SetShort(37385, flash);
+}
+
+BOOL CVmbExifObj::fnSetInfo_DateTimeOriginal(const SYSTEMTIME& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u:%02u:%02u %02u:%02u:%02u", t.wYear % 10000u, t.wMonth % 100u, t.wDay % 100u,
+                t.wHour % 100u, t.wMinute % 100u, t.wSecond % 100u);
+  return m_->SetAscii(36867, buf);
+}
+
+BOOL CVmbExifObj::fnSetInfo_ISOSpeedRatings(WORD iso) { return m_->SetShort(34855, iso); }
+BOOL CVmbExifObj::fnSetInfo_MeteringMode(WORD mode) { return m_->SetShort(37383, mode); }
+BOOL CVmbExifObj::fnSetInfo_LightSource(WORD source) { return m_->SetShort(37384, source); }
+
+BOOL CVmbExifObj::fnSetInfo_SubjectLocation(const POINT& pt) {
+  uint16_t xy[2] = {static_cast<uint16_t>(std::clamp<LONG>(pt.x, 0, 65535)),
+                    static_cast<uint16_t>(std::clamp<LONG>(pt.y, 0, 65535))};
+  return m_->Set(41492, 3, 2, xy);
+}
+
+BOOL CVmbExifObj::fnSetInfo_ImageDescription(const std::string& t) { return m_->SetAscii(270, t); }
+
+BOOL CVmbExifObj::fnSetInfo_UserComment(const std::string& t) {
+  std::vector<uint8_t> b = EncodeUserComment(t);
+  return m_->Set(37510, 7, b.size(), b.data());
+}
+
+BOOL CVmbExifObj::fnDelInfo(int tag, int ifd) {
+  if (!m_->Full()) return FALSE;
+  return kExifDelTag(m_->rw, tag, ifd == EXIF_TAG_ANY ? 0 : ifd) == 0;
+}
+
+BOOL CVmbExifObj::fnGetStr_PictureTakenDate(std::string& text) {
+  SYSTEMTIME t;
+  if (!fnGetInfo_PictureTakenDate(t)) return FALSE;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u/%02u/%02u", t.wYear, t.wMonth, t.wDay);
+  text = buf;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetStr_PictureTakenTime(std::string& text) {
+  SYSTEMTIME t;
+  if (!fnGetInfo_PictureTakenDate(t)) return FALSE;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, " %02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
+  text = buf;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetStr_ExposureTime(std::string& text) {
+  double s;
+  if (!fnGetInfo_ExposureTime(s)) return FALSE;
+  text = ExposureText(s) + " s";
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetStr_FNumber(std::string& text) {
+  double f;
+  if (!fnGetInfo_FNumber(f)) return FALSE;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "F%.1f", f);
+  text = buf;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetStr_ExposureBais(std::string& text) {
+  double ev;
+  if (!fnGetInfo_ExposureBias(ev)) return FALSE;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%+.1f EV", ev);
+  text = buf;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetStr_E35mmFocalLength(std::string& text, double factor) {
+  WORD own;
+  double mm, focal;
+  if (m_->Short(41989, own) && own > 0) {
+    mm = own;
+  } else if (m_->Double(37386, focal) && focal > 0) {
+    mm = focal * (factor > 0 ? factor : VmbExif_GetE35mmConvertFactor());
+  } else {
+    return FALSE;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f mm", mm);
+  text = buf;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnGetDataString(int id, std::string& text) {
+  char buf[96];
+  SYSTEMTIME t;
+  double d;
+  WORD w;
+  int on;
+  switch (id) {
+    case VMBEXIF_DATA_DATE:
+      return fnGetStr_PictureTakenDate(text);
+    case VMBEXIF_DATA_TIME:
+      if (!fnGetInfo_PictureTakenDate(t)) return FALSE;
+      std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
+      break;
+    case VMBEXIF_DATA_FLASH:
+      if (!fnGetInfo_IsFlashOn(on)) return FALSE;
+      std::snprintf(buf, sizeof buf, "%s", on ? "Flash fired" : "Flash did not fire");
+      break;
+    case VMBEXIF_DATA_EXPOSURE_KEY:
+      if (!fnGetInfo_ExposureTime(d)) return FALSE;
+      std::snprintf(buf, sizeof buf, "%016.6f", d);
+      break;
+    case VMBEXIF_DATA_FNUMBER_KEY:
+      if (!fnGetInfo_FNumber(d)) return FALSE;
+      std::snprintf(buf, sizeof buf, "%08.2f", d);
+      break;
+    case VMBEXIF_DATA_METERING:
+      if (!fnGetInfo_MeteringMode(w)) return FALSE;
+      std::snprintf(buf, sizeof buf, "%s", MeteringModeName(w));
+      break;
+    case VMBEXIF_DATA_FOCAL: {
+      if (!m_->Double(37386, d) || d <= 0) return FALSE;
+      double mm = d;
+      fnGetInfo_E35mmFocalLength(mm);
+      std::snprintf(buf, sizeof buf, "%.1f mm (%.0f mm in 35 mm)", d, mm);
+      break;
+    }
+    case VMBEXIF_DATA_LIGHT:
+      if (!fnGetInfo_LightSource(w)) return FALSE;
+      std::snprintf(buf, sizeof buf, "%s", LightSourceName(w));
+      break;
+    case VMBEXIF_DATA_ISO:
+      if (!fnGetInfo_ISOSpeedRatings(w)) return FALSE;
+      std::snprintf(buf, sizeof buf, "%u", w);
+      break;
+    case VMBEXIF_DATA_EXPOSURE:
+      if (!fnGetInfo_ExposureTime(d)) return FALSE;
+      text = ExposureText(d);
+      return TRUE;
+    case VMBEXIF_DATA_FNUMBER:
+      if (!fnGetInfo_FNumber(d)) return FALSE;
+      std::snprintf(buf, sizeof buf, "F/%.1f", d);
+      break;
+    case VMBEXIF_DATA_BIAS:
+      return fnGetStr_ExposureBais(text);
+    default:
+      return FALSE;
+  }
+  text = buf;
+  return TRUE;
+}
+
+BOOL CVmbExifObj::fnIsThumbnailExist(const char* path, int flag) {
+  if (path) m_->Open(path, flag == 1);
+  if (m_->rw) return kExifIsThumbnailExist(m_->rw);
+  return m_->ro ? kRExifIsThumbnailExist(m_->ro) : FALSE;
+}
+
+void* CVmbExifObj::fnGetOrgThumbnailAsDIB() {
+  std::string t = m_->ThumbnailBytes();
+  return t.empty() ? nullptr : JpegToDib(t);
+}
+
+void* CVmbExifObj::fnGetNewThumbnailAsDIB() {
+  std::string t = m_->NewThumbnail();
+  return t.empty() ? nullptr : JpegToDib(t);
+}
+
+BOOL CVmbExifObj::fnReplaceOrgThumbWithNewThumb(int replace) {
+  if (!replace || !m_->Full()) return FALSE;
+  std::string t = m_->NewThumbnail();
+  if (t.empty()) return FALSE;
+  EXIFBLOCK b{reinterpret_cast<unsigned char*>(t.data()), static_cast<uint32_t>(t.size())};
+  return kExifSetThumbnailData(m_->rw, &b) == 0;
+}
+
+BOOL CVmbExifObj::fnRemvoeAllExifInfo() {
+  if (!m_->Full() || kExifGetFileFormat(m_->rw) != KEXIF_FILE_JPEG) return FALSE;
+  return kExifRemoveMarker(m_->rw, 0xE1, 0x66697845) == 0;
+}
+
+BOOL CVmbExifObj::fnIsAudioExist(const char* path, int flag) {
+  if (path) m_->Open(path, flag == 1);
+  if (m_->rw) return kExifIsAudioExist(m_->rw);
+  return m_->ro ? kRExifIsAudioExist(m_->ro) : FALSE;
+}
+
+BOOL CVmbExifObj::fnGetAudioToFile(const char* wavPath) {
+  if (!wavPath) return FALSE;
+  if (m_->rw) return kExifGetAudioFile(m_->rw, wavPath) == 0;
+  return m_->ro && kRExifGetAudioFile(m_->ro, wavPath) == 0;
+}
+
+int CVmbExifObj::fnSetAudioFromFile(const char* wavPath) {
+  if (!wavPath || !m_->Full()) return -1;
+  return kExifSetAudioFile(m_->rw, wavPath);
+}
+
+BOOL CVmbExifObj::fnRemoveEmbeddedAudio() {
+  if (!m_->Full()) return FALSE;
+  const BOOL had = kExifIsAudioExist(m_->rw);
+  kExifRemoveAudio(m_->rw);
+  return had;
+}
+
+BOOL CVmbExifObj::fnIsRelatedAudioExist() {
+  std::string name;
+  return fnGetRelatedAudioFilename(name);
+}
+
+BOOL CVmbExifObj::fnGetRelatedAudioFilename(std::string& name) {
+  std::string s;
+  if (!m_->Text(40964, s) || s.empty()) return FALSE;
+  name = s;
+  return TRUE;
+}

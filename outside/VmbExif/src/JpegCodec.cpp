@@ -1,0 +1,196 @@
+#include "JpegCodec.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <turbojpeg.h>
+#include <vector>
+
+namespace vmbexif {
+
+namespace {
+
+struct TjDeleter {
+  void operator()(void* h) const { tjDestroy(h); }
+};
+using Tj = std::unique_ptr<void, TjDeleter>;
+
+const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+struct Rgb {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;  // RGB, top row first
+};
+
+// Decodes at the smallest scale that is still at least `minW` x `minH`.
+bool Decode(const std::string& jpeg, int minW, int minH, Rgb& out) {
+  Tj tj(tjInitDecompress());
+  int w, h, sub, cs;
+  if (!tj || jpeg.empty() ||
+      tjDecompressHeader3(tj.get(), Bytes(jpeg), jpeg.size(), &w, &h, &sub, &cs) != 0 || w <= 0 || h <= 0)
+    return false;
+  int n = 0;
+  tjscalingfactor* factors = tjGetScalingFactors(&n);
+  int bestW = w, bestH = h;
+  for (int i = 0; factors && i < n; ++i) {
+    int sw = TJSCALED(w, factors[i]), sh = TJSCALED(h, factors[i]);
+    if (sw >= minW && sh >= minH && sw * sh < bestW * bestH) {
+      bestW = sw;
+      bestH = sh;
+    }
+  }
+  out.w = bestW;
+  out.h = bestH;
+  out.px.resize(static_cast<size_t>(bestW) * bestH * 3);
+  return tjDecompress2(tj.get(), Bytes(jpeg), jpeg.size(), out.px.data(), bestW, 0, bestH, TJPF_RGB, 0) == 0;
+}
+
+// Box-averages a picture down into `w` x `h`.
+Rgb Shrink(const Rgb& in, int w, int h) {
+  Rgb out;
+  out.w = w;
+  out.h = h;
+  out.px.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    int y0 = y * in.h / h, y1 = std::max(y0 + 1, (y + 1) * in.h / h);
+    for (int x = 0; x < w; ++x) {
+      int x0 = x * in.w / w, x1 = std::max(x0 + 1, (x + 1) * in.w / w);
+      for (int c = 0; c < 3; ++c) {
+        unsigned sum = 0, count = 0;
+        for (int yy = y0; yy < y1; ++yy)
+          for (int xx = x0; xx < x1; ++xx, ++count) sum += in.px[(static_cast<size_t>(yy) * in.w + xx) * 3 + c];
+        out.px[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<uint8_t>(sum / count);
+      }
+    }
+  }
+  return out;
+}
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool JpegSize(const std::string& jpeg, int& width, int& height) {
+  Tj tj(tjInitDecompress());
+  int sub, cs;
+  return tj && !jpeg.empty() &&
+         tjDecompressHeader3(tj.get(), Bytes(jpeg), jpeg.size(), &width, &height, &sub, &cs) == 0;
+}
+
+void* JpegToDib(const std::string& jpeg) {
+  Rgb rgb;
+  int w, h;
+  if (!JpegSize(jpeg, w, h) || !Decode(jpeg, w, h, rgb)) return nullptr;
+  const size_t stride = (static_cast<size_t>(rgb.w) * 3 + 3) & ~size_t{3};
+  const size_t size = 40 + stride * rgb.h;
+  auto* dib = static_cast<uint8_t*>(std::calloc(1, size));
+  if (!dib) return nullptr;
+  Put32(dib, 40);
+  Put32(dib + 4, static_cast<uint32_t>(rgb.w));
+  Put32(dib + 8, static_cast<uint32_t>(rgb.h));  // positive: bottom-up
+  Put16(dib + 12, 1);
+  Put16(dib + 14, 24);
+  Put32(dib + 20, static_cast<uint32_t>(stride * rgb.h));
+  Put32(dib + 24, 2835);  // 72 dpi
+  Put32(dib + 28, 2835);
+  for (int y = 0; y < rgb.h; ++y) {
+    const uint8_t* src = rgb.px.data() + static_cast<size_t>(y) * rgb.w * 3;
+    uint8_t* dst = dib + 40 + stride * (rgb.h - 1 - y);
+    for (int x = 0; x < rgb.w; ++x) {
+      dst[x * 3] = src[x * 3 + 2];
+      dst[x * 3 + 1] = src[x * 3 + 1];
+      dst[x * 3 + 2] = src[x * 3];
+    }
+  }
+  return dib;
+}
+
+std::string MakeThumbnail(const std::string& jpeg, int maxW, int maxH) {
+  int w, h;
+  if (!JpegSize(jpeg, w, h)) return {};
+  double s = std::max(static_cast<double>(w) / maxW, static_cast<double>(h) / maxH);
+  s = std::max(s, 1.0);
+  const int tw = std::max(1, static_cast<int>(w / s)), th = std::max(1, static_cast<int>(h / s));
+  Rgb big;
+  if (!Decode(jpeg, tw, th, big)) return {};
+  Rgb small = Shrink(big, tw, th);
+  Tj tj(tjInitCompress());
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (!tj || tjCompress2(tj.get(), small.px.data(), tw, 0, th, TJPF_RGB, &out, &outSize, TJSAMP_420, 85, 0) != 0) {
+    tjFree(out);
+    return {};
+  }
+  std::string result(reinterpret_cast<char*>(out), outSize);
+  tjFree(out);
+  return result;
+}
+
+std::string TransformJpeg(const std::string& jpeg, Op op) {
+  Tj tj(tjInitTransform());
+  if (!tj || jpeg.empty()) return {};
+  for (int options : {TJXOPT_PERFECT, TJXOPT_TRIM}) {
+    tjtransform xf{};
+    xf.op = op;
+    xf.options = options;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    if (tjTransform(tj.get(), Bytes(jpeg), jpeg.size(), 1, &out, &outSize, &xf, 0) == 0) {
+      std::string result(reinterpret_cast<char*>(out), outSize);
+      tjFree(out);
+      return result;
+    }
+    tjFree(out);
+  }
+  return {};
+}
+
+namespace {
+// Each operation as a matrix on (x, y) with y pointing down: {a, b, c, d}
+// maps (x, y) to (a x + b y, c x + d y).
+struct M {
+  int a, b, c, d;
+};
+constexpr M kMatrix[8] = {
+    {1, 0, 0, 1},    // none
+    {-1, 0, 0, 1},   // horizontal flip
+    {1, 0, 0, -1},   // vertical flip
+    {0, 1, 1, 0},    // transpose
+    {0, -1, -1, 0},  // transverse
+    {0, -1, 1, 0},   // 90 clockwise
+    {-1, 0, 0, -1},  // 180
+    {0, 1, -1, 0},   // 270 clockwise
+};
+}  // namespace
+
+Op Compose(Op first, Op second) {
+  const M& f = kMatrix[first];
+  const M& s = kMatrix[second];
+  M r{s.a * f.a + s.b * f.c, s.a * f.b + s.b * f.d, s.c * f.a + s.d * f.c, s.c * f.b + s.d * f.d};
+  for (int i = 0; i < 8; ++i)
+    if (kMatrix[i].a == r.a && kMatrix[i].b == r.b && kMatrix[i].c == r.c && kMatrix[i].d == r.d)
+      return static_cast<Op>(i);
+  return kNone;
+}
+
+Op OpForOrientation(int orientation) {
+  switch (orientation) {
+    case 2: return kHFlip;
+    case 3: return kRot180;
+    case 4: return kVFlip;
+    case 5: return kTranspose;
+    case 6: return kRot90;
+    case 7: return kTransverse;
+    case 8: return kRot270;
+    default: return kNone;
+  }
+}
+
+}  // namespace vmbexif

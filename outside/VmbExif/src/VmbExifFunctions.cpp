@@ -1,0 +1,212 @@
+// The library's free functions: which files carry EXIF, the 35 mm
+// conversion settings, EXIF upkeep after a picture was rewritten, and
+// lossless JPEG rotation and flips.
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <strings.h>
+#include <unistd.h>
+
+#include "JpegCodec.h"
+#include "VmbExif/VmbExif.h"
+#include "platform/AtomicFile.h"
+
+using namespace vmbexif;
+
+namespace {
+
+std::mutex g_settingsLock;
+double g_convertFactor = 1.0;
+double g_zoomLower = 35.0;
+double g_zoomUpper = 105.0;
+
+constexpr int kOrientation = 274;
+constexpr int kPixelX = 40962;
+constexpr int kPixelY = 40963;
+
+struct Exif {
+  EXIFHANDLE h;
+  explicit Exif(const std::string& p) : h(kExifLoadFile(p.c_str())) {}
+  ~Exif() { kExifDestroy(h); }
+};
+
+bool HasTag(EXIFHANDLE h, int tag, int ifd, EXIFTAGVALUE& v) {
+  if (kExifGetTag(h, tag, &v, ifd) != 0) return false;
+  return true;
+}
+
+// Sets a SHORT or LONG tag that is already there, keeping its type.
+void UpdateNumber(EXIFHANDLE h, int tag, int ifd, uint32_t value) {
+  EXIFTAGVALUE v{};
+  if (!HasTag(h, tag, ifd, v)) return;
+  const int type = v.type;
+  std::free(v.data);
+  if (type == 3) {
+    uint16_t s = static_cast<uint16_t>(value);
+    EXIFTAGVALUE n{3, 1, &s};
+    kExifSetTag(h, tag, &n, ifd);
+  } else if (type == 4) {
+    EXIFTAGVALUE n{4, 1, &value};
+    kExifSetTag(h, tag, &n, ifd);
+  }
+}
+
+int ReadOrientation(EXIFHANDLE h) {
+  EXIFTAGVALUE v{};
+  if (!h || !HasTag(h, kOrientation, 0, v)) return 1;
+  int o = 1;
+  if (v.type == 3 && v.count >= 1) o = *static_cast<uint16_t*>(v.data);
+  std::free(v.data);
+  return o;
+}
+
+std::string ThumbnailOf(EXIFHANDLE h) {
+  EXIFBLOCK b{};
+  if (kExifGetThumbnailData(h, &b) != 0) return {};
+  std::string s(reinterpret_cast<char*>(b.data), b.size);
+  std::free(b.data);
+  return s;
+}
+
+bool SetThumbnail(EXIFHANDLE h, std::string t) {
+  EXIFBLOCK b{reinterpret_cast<unsigned char*>(t.data()), static_cast<uint32_t>(t.size())};
+  return !t.empty() && kExifSetThumbnailData(h, &b) == 0;
+}
+
+// A temporary file beside `target` holding `bytes`; empty on failure.
+std::string WriteBeside(const std::string& target, const std::string& bytes) {
+  std::string name = target + ".XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) return {};
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  if (close(fd) != 0 || done != bytes.size()) {
+    unlink(name.c_str());
+    return {};
+  }
+  return name;
+}
+
+// Transforms a JPEG losslessly and stores it upright: the EXIF orientation is
+// applied to the pixels as well and becomes 1; the thumbnail and the pixel
+// size follow. The target is replaced in one step.
+BOOL TransformFile(const char* source, const char* target, Op userOp) {
+  if (!source || !target) return FALSE;
+  std::string bytes;
+  std::error_code ec;
+  if (!platform::ReadWholeFile(source, bytes, ec)) return FALSE;
+  int orientation;
+  {
+    Exif src(source);
+    orientation = ReadOrientation(src.h);
+  }
+  const Op op = Compose(OpForOrientation(orientation), userOp);
+  std::string out = TransformJpeg(bytes, op);
+  int w, h;
+  if (out.empty() || !JpegSize(out, w, h)) return FALSE;
+  const std::string temp = WriteBeside(target, out);
+  if (temp.empty()) return FALSE;
+  bool ok;
+  {
+    Exif e(temp);
+    if (!e.h) {
+      ok = platform::WriteFileAtomic(target, out, ec);
+    } else {
+      if (kExifIsExifExist(e.h) || kExifIsThumbnailExist(e.h)) {
+        UpdateNumber(e.h, kOrientation, 0, 1);
+        UpdateNumber(e.h, kPixelX, 0, static_cast<uint32_t>(w));
+        UpdateNumber(e.h, kPixelY, 0, static_cast<uint32_t>(h));
+        if (kExifIsThumbnailExist(e.h)) {
+          std::string thumb = TransformJpeg(ThumbnailOf(e.h), op);
+          if (thumb.empty() || !SetThumbnail(e.h, thumb)) SetThumbnail(e.h, MakeThumbnail(out));
+        }
+      }
+      ok = kExifSaveFile(e.h, target) == 0;
+    }
+  }
+  unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+BOOL VmbExif_IsFileWithExifExtension(const char* path) {
+  if (!path) return FALSE;
+  const char* name = std::strrchr(path, '/');
+  const char* dot = std::strrchr(name ? name : path, '.');
+  if (!dot) return FALSE;
+  for (const char* ext : {".jpg", ".jpeg", ".jpe", ".jfif", ".tif", ".tiff"})
+    if (strcasecmp(dot, ext) == 0) return TRUE;
+  return FALSE;
+}
+
+BOOL VmbExif_JpgRotate(const char* source, const char* target, int angle) {
+  switch (angle) {
+    case 90: return TransformFile(source, target, kRot90);
+    case 180: return TransformFile(source, target, kRot180);
+    case 270: return TransformFile(source, target, kRot270);
+    default: return FALSE;
+  }
+}
+
+BOOL VmbExif_JpgFlip(const char* source, const char* target, int direction) {
+  return TransformFile(source, target, direction == 1 ? kVFlip : kHFlip);
+}
+
+BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, VmbExifProgress progress, void* user) {
+  if (!path) return FALSE;
+  if (progress) progress(0, user);
+  Exif e(path);
+  BOOL ok = TRUE;
+  if (e.h && kExifIsExifExist(e.h)) {
+    int w = 0, h = 0;
+    std::string bytes;
+    std::error_code ec;
+    if (kExifGetFileFormat(e.h) == KEXIF_FILE_JPEG) {
+      if (platform::ReadWholeFile(path, bytes, ec)) JpegSize(bytes, w, h);
+    } else {
+      EXIFTAGVALUE v{};
+      for (int* dim : {&w, &h}) {
+        if (kExifGetTag(e.h, dim == &w ? 256 : 257, &v, 0) != 0) continue;
+        *dim = v.type == 3 ? *static_cast<uint16_t*>(v.data) : v.type == 4 ? static_cast<int>(*static_cast<uint32_t*>(v.data)) : 0;
+        std::free(v.data);
+      }
+    }
+    if (w > 0 && h > 0) {
+      UpdateNumber(e.h, kPixelX, 0, static_cast<uint32_t>(w));
+      UpdateNumber(e.h, kPixelY, 0, static_cast<uint32_t>(h));
+    }
+    if (renewThumbnail && kExifIsThumbnailExist(e.h) && !bytes.empty()) SetThumbnail(e.h, MakeThumbnail(bytes));
+    ok = kExifSaveFile(e.h, path) == 0;
+  }
+  if (progress) progress(100, user);
+  return ok;
+}
+
+double VmbExif_GetE35mmConvertFactor() {
+  std::lock_guard lock(g_settingsLock);
+  return g_convertFactor;
+}
+
+void VmbExif_SetE35mmConvertFactor(double factor) {
+  std::lock_guard lock(g_settingsLock);
+  if (factor > 0) g_convertFactor = factor;
+}
+
+void VmbExif_GetE35mmZoomRange(double& lower, double& upper) {
+  std::lock_guard lock(g_settingsLock);
+  lower = g_zoomLower;
+  upper = g_zoomUpper;
+}
+
+void VmbExif_SetE35mmZoomRange(double lower, double upper) {
+  std::lock_guard lock(g_settingsLock);
+  g_zoomLower = lower;
+  g_zoomUpper = upper;
+}

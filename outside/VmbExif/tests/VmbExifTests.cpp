@@ -1,0 +1,301 @@
+// The EXIF objects and functions the program's callers use, checked against
+// exiftool, and the lossless JPEG transforms.
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "VmbExif/VmbExif.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunTool(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string Tag(const fs::path& p, const std::string& tag) {
+  return RunTool({"exiftool", "-s3", "-n", "-" + tag, p.string()});
+}
+
+fs::path Jpeg(const fs::path& p, int w = 64, int h = 48) {
+  return vmbtest::WritePicture(p, vmbtest::MakeGradient(w, h), vmbtest::PictureFormat::Jpeg);
+}
+
+uint32_t Le32(const void* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+TEST(VmbExif, ObjectReadsWhatExiftoolWrote) {
+  fs::path p = Jpeg(vmbtest::MakeScratchDir() / "r.jpg");
+  RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Acme", "-Model=Z 5", "-ExposureTime=0.004",
+           "-FNumber=2.8", "-ExposureCompensation=-0.7", "-ExifIFD:Flash#=1", "-DateTimeOriginal=2021:05:06 07:08:09",
+           "-ISO=400", "-MeteringMode#=3", "-LightSource#=1", "-SubjectLocation=10 20",
+           "-UserComment=A comment", "-ImageDescription=Desc", "-FocalLength=50",
+           "-FocalLengthIn35mmFormat=75", "-RelatedSoundFile=DSC00001.WAV", p.string()});
+  for (int flag : {1, 0}) {
+    SCOPED_TRACE(flag);
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnIsExifExist(p.c_str(), flag));
+    double d;
+    ASSERT_TRUE(o.fnGetInfo_ExposureTime(d));
+    EXPECT_DOUBLE_EQ(d, 0.004);
+    ASSERT_TRUE(o.fnGetInfo_FNumber(d));
+    EXPECT_DOUBLE_EQ(d, 2.8);
+    ASSERT_TRUE(o.fnGetInfo_ExposureBias(d));
+    EXPECT_NEAR(d, -0.7, 1e-6);
+    int on = 0;
+    ASSERT_TRUE(o.fnGetInfo_IsFlashOn(on));
+    EXPECT_EQ(on, 1);
+    SYSTEMTIME t{};
+    ASSERT_TRUE(o.fnGetInfo_PictureTakenDate(t));
+    EXPECT_EQ(t.wYear, 2021);
+    EXPECT_EQ(t.wSecond, 9);
+    WORD w;
+    ASSERT_TRUE(o.fnGetInfo_ISOSpeedRatings(w));
+    EXPECT_EQ(w, 400);
+    POINT pt{};
+    ASSERT_TRUE(o.fnGetInfo_SubjectLocation(pt));
+    EXPECT_EQ(pt.x, 10);
+    EXPECT_EQ(pt.y, 20);
+    std::string s;
+    ASSERT_TRUE(o.fnGetInfo_ManufacturerName(s));
+    EXPECT_EQ(s, "Acme");
+    ASSERT_TRUE(o.fnGetInfo_UserComment(s));
+    EXPECT_EQ(s, "A comment");
+    ASSERT_TRUE(o.fnGetInfo_ImageDescription(s));
+    EXPECT_EQ(s, "Desc");
+    ASSERT_TRUE(o.fnGetRelatedAudioFilename(s));
+    EXPECT_EQ(s, "DSC00001.WAV");
+    ASSERT_TRUE(o.fnGetStr_E35mmFocalLength(s, 1));
+    EXPECT_EQ(s, "75 mm");
+    const std::pair<int, std::string> strings[] = {
+        {1000, "2021/05/06"}, {1001, "07:08:09"}, {1002, "Flash fired"}, {1005, "Spot"},
+        {1006, "50.0 mm (75 mm in 35 mm)"}, {1007, "Daylight"}, {1008, "400"}, {1009, "1/250"},
+        {1010, "F/2.8"}, {1011, "-0.7 EV"}};
+    for (const auto& [id, text] : strings) {
+      ASSERT_TRUE(o.fnGetDataString(id, s)) << id;
+      EXPECT_EQ(s, text) << id;
+    }
+    EXPECT_FALSE(o.fnGetDataString(999, s));
+  }
+  CVmbExifObj none;
+  fs::path plain = Jpeg(p.parent_path() / "plain.jpg");
+  EXPECT_FALSE(none.fnIsExifExist(plain.c_str(), 1));
+  std::string s;
+  EXPECT_FALSE(none.fnGetInfo_ManufacturerName(s));
+}
+
+TEST(VmbExif, ValuesSetAndDeletedReachTheFile) {
+  fs::path p = Jpeg(vmbtest::MakeScratchDir() / "w.jpg");
+  const std::string before = vmbtest::ReadFile(p);
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnLoadFile(p.c_str(), 0));
+    EXPECT_TRUE(o.fnSetInfo_ExposureTime(1.0 / 125));
+    EXPECT_TRUE(o.fnSetInfo_FNumber(5.6));
+    EXPECT_TRUE(o.fnSetInfo_ExposureBias(0.3));
+    EXPECT_TRUE(o.fnSetInfo_IsFlashOn(1));
+    EXPECT_TRUE(o.fnSetInfo_DateTimeOriginal(SYSTEMTIME{2010, 2, 0, 3, 4, 5, 6, 0}));
+    EXPECT_TRUE(o.fnSetInfo_ISOSpeedRatings(200));
+    EXPECT_TRUE(o.fnSetInfo_MeteringMode(5));
+    EXPECT_TRUE(o.fnSetInfo_LightSource(21));
+    EXPECT_TRUE(o.fnSetInfo_SubjectLocation(POINT{30, 40}));
+    EXPECT_TRUE(o.fnSetInfo_UserComment("Grüße"));
+    EXPECT_TRUE(o.fnSetInfo_ImageDescription("Plain"));
+    ASSERT_TRUE(o.fnSaveFile());
+    EXPECT_TRUE(o.fnDelInfo(37384, EXIF_TAG_ANY));
+    EXPECT_TRUE(o.fnDelInfo(270, EXIF_TAG_ANY));
+    EXPECT_FALSE(o.fnDelInfo(270, EXIF_TAG_ANY));
+    ASSERT_TRUE(o.fnSaveFile());
+  }
+  EXPECT_EQ(Tag(p, "ExposureTime"), "0.008");
+  EXPECT_EQ(Tag(p, "FNumber"), "5.6");
+  EXPECT_EQ(Tag(p, "ExposureCompensation"), "0.3");
+  EXPECT_EQ(Tag(p, "Flash"), "1");
+  EXPECT_EQ(Tag(p, "DateTimeOriginal"), "2010:02:03 04:05:06");
+  EXPECT_EQ(Tag(p, "ISO"), "200");
+  EXPECT_EQ(Tag(p, "MeteringMode"), "5");
+  EXPECT_EQ(Tag(p, "SubjectLocation"), "30 40");
+  EXPECT_EQ(Tag(p, "UserComment"), "Grüße");
+  EXPECT_EQ(Tag(p, "LightSource"), "");
+  EXPECT_EQ(Tag(p, "ImageDescription"), "");
+  EXPECT_NEAR(std::stod(Tag(p, "ShutterSpeedValue")), 1.0 / 125, 1e-4);
+  CVmbExifObj back;
+  ASSERT_TRUE(back.fnIsExifExist(p.c_str(), 1));
+  std::string s;
+  ASSERT_TRUE(back.fnGetInfo_UserComment(s));
+  EXPECT_EQ(s, "Grüße");
+}
+
+TEST(VmbExif, ThumbnailsAndVoiceNotesThroughTheObject) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path p = Jpeg(dir / "t.jpg", 320, 240);
+  std::string wav(5000, 'w');
+  std::memcpy(wav.data(), "RIFF", 4);
+  uint32_t riff = 5000 - 8;
+  std::memcpy(wav.data() + 4, &riff, 4);
+  vmbtest::WriteFile(dir / "n.wav", wav);
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnLoadFile(p.c_str(), 0));
+    EXPECT_EQ(o.fnGetOrgThumbnailAsDIB(), nullptr);
+    void* fresh = o.fnGetNewThumbnailAsDIB();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(Le32(static_cast<char*>(fresh) + 4), 160u);
+    EXPECT_EQ(Le32(static_cast<char*>(fresh) + 8), 120u);
+    std::free(fresh);
+    EXPECT_TRUE(o.fnSetInfo_ISOSpeedRatings(100));
+    EXPECT_EQ(o.fnSetAudioFromFile((dir / "n.wav").c_str()), 0);
+    ASSERT_TRUE(o.fnReplaceOrgThumbWithNewThumb(1));
+    ASSERT_TRUE(o.fnSaveFile());
+  }
+  CVmbExifObj o;
+  ASSERT_TRUE(o.fnIsThumbnailExist(p.c_str(), 1));
+  void* dib = o.fnGetOrgThumbnailAsDIB();
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(Le32(dib), 40u);
+  EXPECT_EQ(Le32(static_cast<char*>(dib) + 4), 160u);
+  std::free(dib);
+  ASSERT_TRUE(o.fnIsAudioExist(p.c_str(), 1));
+  ASSERT_TRUE(o.fnGetAudioToFile((dir / "out.wav").c_str()));
+  EXPECT_EQ(vmbtest::ReadFile(dir / "out.wav"), wav);
+  EXPECT_TRUE(o.fnRemoveEmbeddedAudio());
+  EXPECT_TRUE(o.fnRemvoeAllExifInfo());
+  ASSERT_TRUE(o.fnSaveFile());
+  EXPECT_FALSE(o.fnIsExifExist(p.c_str(), 1));
+  EXPECT_FALSE(o.fnIsAudioExist(nullptr, 1));
+}
+
+TEST(VmbExif, RotationIsLosslessStoresUprightAndCarriesExif) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path p = Jpeg(dir / "rot.jpg", 64, 48);
+  RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Keep", "-ExifImageWidth=64", "-ExifImageHeight=48",
+           "-Orientation#=1", p.string()});
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnLoadFile(p.c_str(), 0));
+    ASSERT_TRUE(o.fnReplaceOrgThumbWithNewThumb(1));
+    ASSERT_TRUE(o.fnSaveFile());
+  }
+  ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+  vmbtest::Picture pic = vmbtest::DecodeJpeg(vmbtest::ReadFile(p));
+  EXPECT_EQ(pic.width, 48);
+  EXPECT_EQ(pic.height, 64);
+  // The gradient's red grows to the right, green downwards: turned clockwise,
+  // red grows downwards and green to the left.
+  EXPECT_LT(pic.Row(0)[0], pic.Row(pic.height - 1)[0]);
+  EXPECT_GT(pic.Row(0)[1], pic.Row(0)[(pic.width - 1) * 3 + 1]);
+  EXPECT_EQ(Tag(p, "Make"), "Keep");
+  EXPECT_EQ(Tag(p, "Orientation"), "1");
+  EXPECT_EQ(Tag(p, "ExifImageWidth"), "48");
+  EXPECT_EQ(Tag(p, "ExifImageHeight"), "64");
+  std::string thumb = RunTool({"exiftool", "-b", "-ThumbnailImage", p.string()});
+  vmbtest::Picture t = vmbtest::DecodeJpeg(thumb);
+  EXPECT_LT(t.width, t.height);
+
+  // A picture the camera stored turned (orientation 6) is made upright first.
+  RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation#=6", p.string()});
+  ASSERT_TRUE(VmbExif_JpgFlip(p.c_str(), p.c_str(), 0));
+  pic = vmbtest::DecodeJpeg(vmbtest::ReadFile(p));
+  EXPECT_EQ(pic.width, 64);
+  EXPECT_EQ(pic.height, 48);
+  EXPECT_EQ(Tag(p, "Orientation"), "1");
+  EXPECT_FALSE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 45));
+  EXPECT_FALSE(VmbExif_JpgRotate((dir / "missing.jpg").c_str(), p.c_str(), 90));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(VmbExif, PlainJpegFlipsAndRotationsRoundTrip) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path p = Jpeg(dir / "plain.jpg", 32, 16);
+  const std::string original = vmbtest::ReadFile(p);
+  ASSERT_TRUE(VmbExif_JpgFlip(p.c_str(), p.c_str(), 1));
+  ASSERT_TRUE(VmbExif_JpgFlip(p.c_str(), p.c_str(), 1));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+  vmbtest::Picture a = vmbtest::DecodeJpeg(original), b = vmbtest::DecodeJpeg(vmbtest::ReadFile(p));
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  EXPECT_EQ(a.pixels, b.pixels);  // lossless: the same picture again
+}
+
+TEST(VmbExif, UpdateExifInfoFollowsTheRewrittenPicture) {
+  fs::path p = Jpeg(vmbtest::MakeScratchDir() / "u.jpg", 80, 60);
+  RunTool({"exiftool", "-q", "-overwrite_original", "-ExifImageWidth=999", "-ExifImageHeight=999", p.string()});
+  int calls = 0;
+  auto progress = [](int, void* user) -> BOOL {
+    ++*static_cast<int*>(user);
+    return TRUE;
+  };
+  ASSERT_TRUE(VmbExif_UpdateExifInfo(p.c_str(), 1, progress, &calls));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(Tag(p, "ExifImageWidth"), "80");
+  EXPECT_EQ(Tag(p, "ExifImageHeight"), "60");
+  fs::path plain = Jpeg(p.parent_path() / "plain.jpg");
+  EXPECT_TRUE(VmbExif_UpdateExifInfo(plain.c_str(), 1, nullptr));
+}
+
+TEST(VmbExif, ExtensionsSettingsAndManager) {
+  const std::pair<const char*, BOOL> names[] = {{"/a/b.JPG", TRUE}, {"x.jpeg", TRUE}, {"x.Tif", TRUE},
+                                                {"x.png", FALSE},   {"/a.jpg/b", FALSE}, {"jpg", FALSE}};
+  for (const auto& [name, want] : names) EXPECT_EQ(VmbExif_IsFileWithExifExtension(name), want) << name;
+
+  VmbExif_SetE35mmConvertFactor(4.8);
+  EXPECT_DOUBLE_EQ(VmbExif_GetE35mmConvertFactor(), 4.8);
+  VmbExif_SetE35mmZoomRange(28, 140);
+  double lo, hi;
+  VmbExif_GetE35mmZoomRange(lo, hi);
+  EXPECT_DOUBLE_EQ(lo, 28);
+  EXPECT_DOUBLE_EQ(hi, 140);
+
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path a = Jpeg(dir / "a.jpg"), b = Jpeg(dir / "b.jpg");
+  RunTool({"exiftool", "-q", "-overwrite_original", "-FocalLength=10", a.string()});
+  CVmbExifMgr mgr;
+  EXPECT_TRUE(mgr.fnAdd(a.c_str()));
+  EXPECT_TRUE(mgr.fnAdd(b.c_str()));
+  EXPECT_FALSE(mgr.fnAdd((dir / "none.jpg").c_str()));
+  ASSERT_EQ(mgr.GetCount(), 2);
+  std::string s;
+  ASSERT_TRUE(mgr.GetAt(0)->fnGetStr_E35mmFocalLength(s, 0));
+  EXPECT_EQ(s, "48 mm");
+  double shortest, longest;
+  ASSERT_TRUE(mgr.GetAt(0)->fnGetEXInfo_E35mmFocalLength_Range(shortest, longest));
+  EXPECT_DOUBLE_EQ(longest, 140);
+  for (int i = 0; i < 2; ++i) mgr.GetAt(i)->fnSetInfo_ISOSpeedRatings(static_cast<WORD>(100 * (i + 1)));
+  ASSERT_TRUE(mgr.fnSaveAll());
+  EXPECT_EQ(Tag(a, "ISO"), "100");
+  EXPECT_EQ(Tag(b, "ISO"), "200");
+}
