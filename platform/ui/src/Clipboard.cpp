@@ -23,9 +23,15 @@ class ClipboardScope {
   bool open_;
 };
 
+// Pictures travel on the desktop clipboard as PNG.
+void EnsurePngHandler() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+}
+
 }  // namespace
 
 bool SetClipboardDib(std::span<const uint8_t> packed) {
+  EnsurePngHandler();
   wxBitmap bitmap = DibToBitmap(packed);
   if (!bitmap.IsOk()) return false;
   ClipboardScope scope;
@@ -35,6 +41,7 @@ bool SetClipboardDib(std::span<const uint8_t> packed) {
 
 bool GetClipboardDib(std::vector<uint8_t>& packed) {
   packed.clear();
+  EnsurePngHandler();
   ClipboardScope scope;
   if (!scope.ok() || !wxTheClipboard->IsSupported(wxDF_BITMAP)) return false;
   wxBitmapDataObject data;

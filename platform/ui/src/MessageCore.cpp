@@ -175,12 +175,14 @@ void MessageCore::AddUnregisterHook(std::function<void(HWND)> hook) {
 
 void MessageCore::PushLocked(Item item, std::unique_lock<std::mutex>& lock) {
   queue_.push_back(std::move(item));
+  std::function<void()> waker;
   if (!drainScheduled_ && started_ && waker_) {
     drainScheduled_ = true;
-    auto waker = waker_;
-    lock.unlock();
-    waker();
+    waker = waker_;
   }
+  // Callers go on to wait for their answer: never with the lock held.
+  lock.unlock();
+  if (waker) waker();
 }
 
 bool MessageCore::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, Collapse collapse) {
@@ -319,7 +321,9 @@ size_t MessageCore::DrainSome() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!started_ || !pthread_equal(uiThread_, pthread_self())) return 0;
-    drainScheduled_ = false;
+    // While this pass runs, new items do not wake the thread again; the pass
+    // asks for the next one at its end.
+    drainScheduled_ = true;
     budget = queue_.size();
   }
   size_t handled = 0;
@@ -335,7 +339,8 @@ size_t MessageCore::DrainSome() {
     ++handled;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!queue_.empty() && !drainScheduled_ && waker_ && !stopped_) {
+  drainScheduled_ = false;
+  if (!queue_.empty() && waker_ && !stopped_) {
     drainScheduled_ = true;
     auto waker = waker_;
     lock.unlock();

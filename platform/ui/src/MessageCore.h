@@ -107,6 +107,7 @@ class MessageCore {
     std::set<UINT> remoteAllowed;
   };
 
+  // Queues the item, releases the lock and wakes the user-interface thread.
   void PushLocked(Item item, std::unique_lock<std::mutex>& lock);
   void Process(Item& item);
 

@@ -1,5 +1,6 @@
 #include "UiBinding.h"
 
+#include <glib.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -73,7 +74,6 @@ void RestoreAndRaise(wxTopLevelWindow* top) {
   if (top->IsIconized()) top->Iconize(false);
   if (!top->IsShown()) top->Show(true);
   top->Raise();
-  top->RequestUserAttention(wxUSER_ATTENTION_INFO);
 }
 
 bool LocalIsVisible(HWND hwnd) {
@@ -119,8 +119,15 @@ void StartMessageLayer() {
         MessageCore::Get().PostCall([hwnd] { detail::KillTimersOf(hwnd); });
     });
   });
+  // The queue is drained from a main-context source rather than a wx pending
+  // event: wx runs pending events until none is left, so a handler that
+  // posts again would never let the window repaint. One drain per dispatch,
+  // below input and above painting, as posted messages are on Windows.
   core.Start(pthread_self(), [] {
-    if (wxTheApp) wxTheApp->CallAfter([] { MessageCore::Get().DrainSome(); });
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer) -> gboolean {
+      MessageCore::Get().DrainSome();
+      return G_SOURCE_REMOVE;
+    }, nullptr, nullptr);
   });
 }
 

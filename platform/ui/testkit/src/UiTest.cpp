@@ -60,7 +60,7 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   std::error_code ec;
   std::filesystem::create_directories(ScreenshotDir(), ec);
   std::filesystem::path path = ScreenshotDir() / (name + ".png");
-  wxImage::AddHandler(new wxPNGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG)) return {};
   return path;
 }

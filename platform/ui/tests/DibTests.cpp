@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/ui/Dib.h"
+
+using platform::ui::DecodePackedDib;
+using platform::ui::DibEncodeOptions;
+using platform::ui::DibInfo;
+using platform::ui::DibPixels;
+using platform::ui::EncodePackedDib;
+
+namespace {
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A bare 40-byte header followed by `extra` zero bytes.
+std::vector<uint8_t> Header(int w, int h, int bpp, uint32_t compression, uint32_t clrUsed,
+                            size_t extra) {
+  std::vector<uint8_t> b(40 + extra, 0);
+  Put32(b, 0, 40);
+  Put32(b, 4, static_cast<uint32_t>(w));
+  Put32(b, 8, static_cast<uint32_t>(h));
+  Put16(b, 12, 1);
+  Put16(b, 14, static_cast<uint16_t>(bpp));
+  Put32(b, 16, compression);
+  Put32(b, 32, clrUsed);
+  return b;
+}
+
+// A picture with at most `colours` distinct colours (opaque).
+DibPixels Picture(int w, int h, int colours, bool alpha = false) {
+  DibPixels p;
+  p.width = w;
+  p.height = h;
+  p.hasAlpha = alpha;
+  p.rgba.resize(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      size_t i = (size_t(y) * w + x) * 4;
+      int c = colours ? (x * 7 + y * 13) % colours : x * 31 + y * 17;
+      p.rgba[i] = static_cast<uint8_t>(c * 37);
+      p.rgba[i + 1] = static_cast<uint8_t>(c * 11 + y);
+      p.rgba[i + 2] = static_cast<uint8_t>(255 - c * 3);
+      p.rgba[i + 3] = alpha ? static_cast<uint8_t>(x * 40 + y) : 255;
+      if (colours) p.rgba[i + 1] = static_cast<uint8_t>(c * 11);
+    }
+  return p;
+}
+
+// Colours that 5- or 6-bit channels hold exactly (decoded from 16-bit values).
+DibPixels Picture16(int w, int h, bool is565) {
+  DibPixels p = Picture(w, h, 0);
+  std::vector<uint8_t> dib;
+  DibEncodeOptions o;
+  o.bitCount = 16;
+  o.bitfields565 = is565;
+  EXPECT_TRUE(EncodePackedDib(p, o, dib));
+  DibPixels q;
+  EXPECT_TRUE(DecodePackedDib(dib, q));
+  return q;
+}
+
+}  // namespace
+
+TEST(Dib, RoundTripsEveryDepthBothRowOrders) {
+  struct Case {
+    int bpp;
+    bool topDown;
+    bool is565;
+    int colours;
+    bool alpha;
+  } cases[] = {
+      {1, false, false, 2, false},  {1, true, false, 2, false},   {4, false, false, 16, false},
+      {4, true, false, 11, false},  {8, false, false, 256, false}, {8, true, false, 40, false},
+      {16, false, false, 0, false}, {16, true, true, 0, false},   {24, false, false, 0, false},
+      {24, true, false, 0, false},  {32, false, false, 0, false}, {32, true, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bpp << " bits topDown=" << c.topDown);
+    // Odd widths exercise the row padding and the partial bytes.
+    for (int w : {1, 3, 9, 17}) {
+      DibPixels in = c.bpp == 16 ? Picture16(w, 5, c.is565) : Picture(w, 5, c.colours, c.alpha);
+      DibEncodeOptions o;
+      o.bitCount = c.bpp;
+      o.topDown = c.topDown;
+      o.bitfields565 = c.is565;
+      std::vector<uint8_t> dib;
+      std::string error;
+      ASSERT_TRUE(EncodePackedDib(in, o, dib, &error)) << error;
+      DibInfo info;
+      ASSERT_TRUE(platform::ui::ParseDibHeader(dib, info, &error)) << error;
+      EXPECT_EQ(info.topDown, c.topDown);
+      EXPECT_EQ(info.stride % 4, 0u);
+      EXPECT_EQ(info.totalSize, dib.size());
+      EXPECT_EQ(info.compression, c.is565 ? BI_BITFIELDS : BI_RGB);
+      DibPixels out;
+      ASSERT_TRUE(DecodePackedDib(dib, out, &error)) << error;
+      EXPECT_EQ(out.width, w);
+      EXPECT_EQ(out.height, 5);
+      EXPECT_EQ(out.hasAlpha, c.alpha);
+      EXPECT_EQ(out.rgba, in.rgba);
+    }
+  }
+}
+
+TEST(Dib, ReadsHandMadeRowsInWindowsOrder) {
+  // 2x2, 24 bits, bottom-up: the first stored row is the bottom one.
+  std::vector<uint8_t> b = Header(2, 2, 24, BI_RGB, 0, 16);
+  const uint8_t rows[16] = {0, 0, 255, 0, 255, 0, 0, 0,     // bottom: red, green
+                            255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white
+  std::memcpy(b.data() + 40, rows, 16);
+  DibPixels p;
+  ASSERT_TRUE(DecodePackedDib(b, p));
+  const uint8_t expect[16] = {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+  EXPECT_EQ(0, std::memcmp(p.rgba.data(), expect, 16));
+
+  // 4 bits: the high nibble is the left pixel; 1 bit: the high bit is.
+  std::vector<uint8_t> b4 = Header(3, 1, 4, BI_RGB, 3, 12 + 4);
+  const uint8_t pal[12] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};  // black, red, green
+  std::memcpy(b4.data() + 40, pal, 12);
+  b4[52] = 0x12;
+  b4[53] = 0x00;
+  ASSERT_TRUE(DecodePackedDib(b4, p));
+  EXPECT_EQ(p.rgba[0], 255);  // red
+  EXPECT_EQ(p.rgba[5], 255);  // green
+  EXPECT_EQ(p.rgba[8] + p.rgba[9] + p.rgba[10], 0);
+
+  std::vector<uint8_t> b1 = Header(9, 1, 1, BI_RGB, 2, 8 + 4);
+  b1[44] = b1[45] = b1[46] = 255;  // entry 1 white
+  b1[48] = 0x80;
+  b1[49] = 0x80;
+  ASSERT_TRUE(DecodePackedDib(b1, p));
+  EXPECT_EQ(p.rgba[0], 255);
+  EXPECT_EQ(p.rgba[4], 0);
+  EXPECT_EQ(p.rgba[8 * 4], 255);
+}
+
+TEST(Dib, ReadsBitFieldsAndAlpha) {
+  // 565 with masks after a 40-byte header.
+  std::vector<uint8_t> b = Header(2, 1, 16, BI_BITFIELDS, 0, 12 + 4);
+  Put32(b, 40, 0xF800);
+  Put32(b, 44, 0x07E0);
+  Put32(b, 48, 0x001F);
+  Put16(b, 52, 0xF800);
+  Put16(b, 54, 0x07E0);
+  DibPixels p;
+  ASSERT_TRUE(DecodePackedDib(b, p));
+  EXPECT_EQ(p.rgba[0], 255);
+  EXPECT_EQ(p.rgba[1], 0);
+  EXPECT_EQ(p.rgba[5], 255);
+
+  // 32 bits BI_RGB with all fourth bytes 0: opaque.
+  std::vector<uint8_t> b32 = Header(1, 1, 32, BI_RGB, 0, 4);
+  b32[40] = 10;
+  ASSERT_TRUE(DecodePackedDib(b32, p));
+  EXPECT_FALSE(p.hasAlpha);
+  EXPECT_EQ(p.rgba[3], 255);
+  EXPECT_EQ(p.rgba[2], 10);
+}
+
+TEST(Dib, RefusesGarbledHeaders) {
+  auto valid = Header(4, 4, 8, BI_RGB, 2, 8 + 16);
+  DibPixels p;
+  ASSERT_TRUE(DecodePackedDib(valid, p));
+  // Every shorter prefix is refused.
+  for (size_t n = 0; n < valid.size(); ++n)
+    EXPECT_FALSE(DecodePackedDib(std::span(valid).first(n), p)) << n;
+
+  struct Bad {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Bad> bad;
+  auto edit = [&](const char* what, auto fn) {
+    auto b = valid;
+    fn(b);
+    bad.push_back({what, b});
+  };
+  edit("header size", [](auto& b) { Put32(b, 0, 41); });
+  edit("planes", [](auto& b) { Put16(b, 12, 2); });
+  edit("zero width", [](auto& b) { Put32(b, 4, 0); });
+  edit("negative width", [](auto& b) { Put32(b, 4, static_cast<uint32_t>(-4)); });
+  edit("zero height", [](auto& b) { Put32(b, 8, 0); });
+  edit("min height", [](auto& b) { Put32(b, 8, 0x80000000u); });
+  edit("depth", [](auto& b) { Put16(b, 14, 7); });
+  edit("rle", [](auto& b) { Put32(b, 16, BI_RLE8); });
+  edit("bitfields on 8 bits", [](auto& b) { Put32(b, 16, BI_BITFIELDS); });
+  edit("palette too big", [](auto& b) { Put32(b, 32, 257); });
+  edit("huge picture", [](auto& b) {
+    Put32(b, 4, 100000);
+    Put32(b, 8, 100000);
+  });
+  edit("huge size", [](auto& b) { Put32(b, 4, 0x7FFFFFFF); });
+  bad.push_back({"huge palette on 24 bits", Header(1, 1, 24, BI_RGB, 0xFFFFFFFF, 4)});
+  {
+    auto b = Header(1, 1, 32, BI_BITFIELDS, 0, 16);
+    Put32(b, 40, 0xFF0000);
+    Put32(b, 44, 0x0FF000);  // overlaps red
+    Put32(b, 48, 0xFF);
+    bad.push_back({"overlapping masks", b});
+    Put32(b, 44, 0x00F0F0);
+    bad.push_back({"mask with a gap", b});
+  }
+  for (auto& [what, bytes] : bad) {
+    std::string error;
+    EXPECT_FALSE(DecodePackedDib(bytes, p, &error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
+  }
+}
+
+TEST(Dib, IndexPastThePaletteIsBlack) {
+  auto b = Header(2, 1, 8, BI_RGB, 1, 4 + 4);
+  b[40] = b[41] = b[42] = 200;
+  b[44] = 0;
+  b[45] = 9;
+  DibPixels p;
+  ASSERT_TRUE(DecodePackedDib(b, p));
+  EXPECT_EQ(p.rgba[0], 200);
+  EXPECT_EQ(p.rgba[4], 0);
+}
+
+TEST(Dib, EncodingRefusesWhatItCannotHold) {
+  std::vector<uint8_t> out;
+  std::string error;
+  DibEncodeOptions o;
+  o.bitCount = 4;
+  EXPECT_FALSE(EncodePackedDib(Picture(20, 20, 0), o, out, &error));
+  o.bitCount = 12;
+  EXPECT_FALSE(EncodePackedDib(Picture(2, 2, 2), o, out, &error));
+  DibPixels wrong = Picture(2, 2, 2);
+  wrong.rgba.pop_back();
+  o.bitCount = 24;
+  EXPECT_FALSE(EncodePackedDib(wrong, o, out, &error));
+  // A given palette maps to the nearest entry.
+  o.bitCount = 1;
+  o.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  DibPixels grey = Picture(2, 1, 0);
+  grey.rgba = {250, 250, 250, 255, 5, 5, 5, 255};
+  ASSERT_TRUE(EncodePackedDib(grey, o, out, &error)) << error;
+  DibPixels back;
+  ASSERT_TRUE(DecodePackedDib(out, back));
+  EXPECT_EQ(back.rgba, (std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 255}));
+}
+
+TEST(Dib, FileHeaderRoundTripAndGaps) {
+  DibEncodeOptions o;
+  o.bitCount = 8;
+  std::vector<uint8_t> dib, file, back;
+  ASSERT_TRUE(EncodePackedDib(Picture(5, 3, 6), o, dib));
+  ASSERT_TRUE(platform::ui::FileFromPackedDib(dib, file));
+  ASSERT_EQ(file.size(), dib.size() + kBitmapFileHeaderSize);
+  EXPECT_EQ(file[0], 'B');
+  EXPECT_EQ(file[1], 'M');
+  ASSERT_TRUE(platform::ui::PackedDibFromFile(file, back));
+  EXPECT_EQ(back, dib);
+
+  // Writers may leave a gap before the rows; bfOffBits finds them.
+  DibInfo info;
+  ASSERT_TRUE(platform::ui::ParseDibHeader(dib, info));
+  std::vector<uint8_t> gapped(file.begin(), file.begin() + 14 + info.bitsOffset);
+  gapped.insert(gapped.end(), 6, 0xEE);
+  gapped.insert(gapped.end(), dib.begin() + info.bitsOffset, dib.end());
+  Put32(gapped, 10, static_cast<uint32_t>(14 + info.bitsOffset + 6));
+  ASSERT_TRUE(platform::ui::PackedDibFromFile(gapped, back));
+  EXPECT_EQ(back, dib);
+
+  auto bad = file;
+  Put32(bad, 10, 20);  // rows inside the header
+  EXPECT_FALSE(platform::ui::PackedDibFromFile(bad, back));
+  bad = file;
+  bad.pop_back();
+  EXPECT_FALSE(platform::ui::PackedDibFromFile(bad, back));
+  bad = file;
+  bad[0] = 'X';
+  EXPECT_FALSE(platform::ui::PackedDibFromFile(bad, back));
+  EXPECT_FALSE(platform::ui::PackedDibFromFile(std::span(file).first(10), back));
+}
