@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "AniGif.h"
 #include "GifTestSupport.h"
 #include "KSSGifsa/KSSGifsa.h"
 #include "testing/TestEnvironment.h"
@@ -17,15 +18,6 @@ using giftest::Frame;
 
 namespace {
 
-size_t RecordSize(LONG kind) {
-  switch (kind) {
-    case GIFBLOCK_SCREEN: return sizeof(GIFSCREEN);
-    case GIFBLOCK_IMAGE: return sizeof(GIFIMAGE);
-    case GIFBLOCK_TEXT: return sizeof(GIFTEXT);
-    case GIFBLOCK_COMMENT: return sizeof(GIFCOMMENT);
-    case GIFBLOCK_APP: return sizeof(GIFAPPBLOCK);
-    default: return sizeof(GIFTRAILER);
-  }
 }
 
 // Every block as the callback saw it after phase 3, with the memory it gave.
@@ -88,7 +80,7 @@ int Collect(int index, int phase, void* record, void* user) {
     }
   } else if (phase == GIFPHASE_AFTER) {
     const auto* p = static_cast<const uint8_t*>(record);
-    c.pending.record.assign(p, p + RecordSize(kind));
+    c.pending.record.assign(p, p + gif::BlockRecordSize(kind));
     c.blocks.push_back(std::move(c.pending));
   }
   return 1;
@@ -422,4 +414,51 @@ TEST(GifAnimated, FailedWritesLeaveTheOldFile) {
   EXPECT_EQ(giftest::ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
   ChunkAction(list, 2, 0, 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
+}
+
+TEST(GifAnimated, RecordBytesAsWritten) {
+  const auto dir = vmbtest::MakeScratchDir();
+  // A frame without a control part and with no local palette (whatever its
+  // number of colours), then a text, a comment and an application block.
+  Picture p = OneFrame(giftest::DistinctPalette(2), 2, 1, {1, 2});
+  p.image.nColours = 256;
+  const char text[] = "hi";
+  GIFTEXT t{};
+  t.nKind = GIFBLOCK_TEXT;
+  t.nGridWidth = 16, t.nCellWidth = 8, t.nForeground = 1;
+  t.control.nFlags = 1, t.control.nDelay = 0x102;
+  t.data = reinterpret_cast<GIFSLOT>(text), t.nLength = 2;
+  const char note[] = "note";
+  GIFCOMMENT c{GIFBLOCK_COMMENT, reinterpret_cast<GIFSLOT>(note), 4};
+  const uint8_t loop[3] = {1, 0, 0};
+  GIFAPPBLOCK a{GIFBLOCK_APP, "NETSCAPE", "2.0", reinterpret_cast<GIFSLOT>(loop), 3};
+  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, 1, 0, 0));
+  for (auto [size, rec] : std::vector<std::pair<size_t, const void*>>{
+           {sizeof p.screen, &p.screen}, {sizeof a, &a}, {sizeof p.image, &p.image},
+           {sizeof t, &t}, {sizeof c, &c}})
+    ChunkAction(list, 3, static_cast<INT_PTR>(size), reinterpret_cast<INT_PTR>(rec));
+  GIFTRAILER tr{GIFBLOCK_TRAILER};
+  ChunkAction(list, 3, sizeof tr, reinterpret_cast<INT_PTR>(&tr));
+  ASSERT_EQ(WriteList(dir / "r.gif", list, 0), 1);
+  ChunkAction(list, 2, 0, 0);
+
+  const auto b = giftest::ReadBytes(dir / "r.gif");
+  size_t at = 13 + 12;
+  EXPECT_EQ(b[10], 0x80 | 0x70 | 1);
+  const std::vector<uint8_t> app{0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+  EXPECT_TRUE(std::equal(app.begin(), app.end(), b.begin() + static_cast<ptrdiff_t>(at)));
+  at += app.size();
+  EXPECT_EQ(b[at], 0x2C) << "no control extension";
+  EXPECT_EQ(b[at + 9], 0x00) << "no local table bits";
+  at += 10;
+  EXPECT_EQ(b[at], 8);  // minimum code size of image type 4 without bits
+  at += 1;
+  while (b[at] != 0) at += b[at] + 1u;
+  ++at;
+  const std::vector<uint8_t> textBlock{0x21, 0xF9, 4, 0, 0x02, 0x01, 0, 0, 0x21, 0x01, 0x0C, 0, 0, 0, 0, 16, 0,
+                                       0, 0, 8, 0, 1, 0, 2, 'h', 'i', 0, 0x21, 0xFE, 4, 'n', 'o', 't', 'e', 0, 0x3B};
+  EXPECT_TRUE(std::equal(textBlock.begin(), textBlock.end(), b.begin() + static_cast<ptrdiff_t>(at)));
+  EXPECT_EQ(b.size(), at + textBlock.size());
+  // And giflib reads the frame.
+  EXPECT_EQ(giftest::ReadWithGiflib(dir / "r.gif").frames.at(0).pixels, (std::vector<uint8_t>{1, 2}));
 }
