@@ -1,0 +1,86 @@
+#include "platform/uiframe/Dialog.h"
+
+#include "platform/ResourceUi.h"
+
+CDialog::CDialog(UINT nIDTemplate, wxWindow* parent, HINSTANCE lib)
+    : m_nIDTemplate(nIDTemplate), m_pParentWnd(parent), m_hResource(lib) {}
+
+CDialog::~CDialog() = default;
+
+bool CDialog::MakeWindow() {
+  if (m_made) return true;
+  HINSTANCE lib = m_hResource ? m_hResource : AfxGetResourceHandle();
+  if (!m_nIDTemplate || !platform::LoadDialogTemplate(lib, m_nIDTemplate, this, m_pParentWnd))
+    return false;
+  m_made = true;
+  AttachWindow(this);
+  SetEscapeId(IDCANCEL);
+  SetAffirmativeId(IDOK);
+  HookControls(this, this, [this](int id) {
+    if (id == IDOK) {
+      OnOK();
+      return true;
+    }
+    if (id == IDCANCEL) {
+      OnCancel();
+      return true;
+    }
+    return false;
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+  return true;
+}
+
+INT_PTR CDialog::DoModal() {
+  if (!MakeWindow()) return -1;
+  m_nResult = 0;
+  OnInitDialog();
+  Fit();
+  CentreOnParent();
+  return ShowModal();
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, wxWindow* parent) {
+  if (nIDTemplate) m_nIDTemplate = nIDTemplate;
+  if (parent) m_pParentWnd = parent;
+  if (!MakeWindow()) return FALSE;
+  OnInitDialog();
+  Show();
+  return TRUE;
+}
+
+void CDialog::EndDialog(int result) {
+  m_nResult = result;
+  if (IsModal()) {
+    EndModal(result);
+  } else {
+    Hide();
+  }
+}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (DispatchFromMessageMap(msg, wParam, lParam, result)) return result;
+  if (msg == WM_COMMAND) {
+    const int id = LOWORD(wParam);
+    if (id == IDOK) {
+      OnOK();
+    } else if (id == IDCANCEL) {
+      OnCancel();
+    } else {
+      OnCmdMsg(static_cast<UINT>(id), CN_COMMAND, nullptr);
+    }
+    return 0;
+  }
+  return DefWindowProc(msg, wParam, lParam);
+}
