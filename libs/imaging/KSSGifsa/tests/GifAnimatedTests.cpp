@@ -18,8 +18,6 @@ using giftest::Frame;
 
 namespace {
 
-}
-
 // Every block as the callback saw it after phase 3, with the memory it gave.
 struct Block {
   LONG kind = 0;
