@@ -330,3 +330,42 @@ TEST(kExifLibTags, Utf16PathsOpenAndSave) {
   EXPECT_EQ(ReadString(r, 271), "Wide");
   kRExifEndRead(r);
 }
+
+TEST(kExifLibTags, ProgressiveJpegKeepsItsLaterScansInPlace) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path base = MakeJpeg(dir / "base.jpg", 96, 64);
+  fs::path p = dir / "prog.jpg";
+  RunTool({"vips", "copy", base.string(), p.string() + "[interlace]"});
+  ASSERT_TRUE(fs::exists(p));
+  const std::string before = vmbtest::ReadFile(p);
+  ASSERT_NE(before.find("\xFF\xC2"), std::string::npos);  // progressive, several scans
+  {
+    Handle h(p);
+    ASSERT_TRUE(h.h);
+    ASSERT_EQ(SetAscii(h, 271, "Progressive"), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  const std::string after = vmbtest::ReadFile(p);
+  EXPECT_EQ(ImageData(after), ImageData(before));
+  EXPECT_EQ(ExifTool(p, "Make"), "Progressive");
+  EXPECT_EQ(vmbtest::DecodeJpeg(after).pixels, vmbtest::DecodeJpeg(before).pixels);
+}
+
+TEST(kExifLibTags, TiffThumbnailGoesIntoItsOwnIfd) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path p = MakeStripTiff(dir / "thumb.tif", 40, 30, 7);
+  const std::string pixels = TiffPixels(p);
+  const std::string thumb = vmbtest::Encode(vmbtest::MakeGradient(16, 12), vmbtest::PictureFormat::Jpeg);
+  {
+    Handle h(p);
+    EXIFBLOCK b{reinterpret_cast<unsigned char*>(const_cast<char*>(thumb.data())), static_cast<uint32_t>(thumb.size())};
+    ASSERT_EQ(kExifSetThumbnailData(h, &b), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  EXPECT_EQ(TiffPixels(p), pixels);
+  EXPECT_EQ(RunTool({"exiftool", "-b", "-IFD1:ThumbnailImage", p.string()}), thumb);
+  ReadHandle r(p);
+  EXIFBLOCK b{};
+  ASSERT_EQ(kRExifGetThumbnailData(r, &b), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.size), thumb);
+}
