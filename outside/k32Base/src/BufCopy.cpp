@@ -17,11 +17,13 @@ namespace {
 std::shared_ptr<Buffer> CopyRect(const Buffer& source, const ClipRect& c) {
   DWORD kind, color;
   bool oneColor;
+  std::shared_ptr<const std::vector<COLORREF>> colours;
   {
     std::lock_guard lock(source.Mutex());
     kind = source.kind;
     oneColor = source.oneColor;
     color = source.color;
+    colours = source.colours;
   }
   auto copy = Buffer::Create(source.Bits(), c.width, c.height, kind);
   if (!copy) return nullptr;
@@ -29,6 +31,7 @@ std::shared_ptr<Buffer> CopyRect(const Buffer& source, const ClipRect& c) {
     CopyPixels(source.Bits(), copy->Row(row), 0, source.Row(c.y + row), c.x, c.width);
   copy->oneColor = oneColor;
   copy->color = color;
+  copy->colours = std::move(colours);
   return copy;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // One image buffer: its pixels in one contiguous block (rows top first,
-// unpadded) and its state (storage kind, lock count, one-colour flag).
+// unpadded), the colour table that indexed pixels may carry, and its state
+// (storage kind, lock count, one-colour flag).
 
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "k32Base/k32Base.h"
 
@@ -38,6 +40,8 @@ class Buffer {
   int lockCount = 0;
   bool oneColor = false;
   COLORREF color = 0;
+  // Colours of a 1- or 8-bit buffer's pixel values; empty when it has none.
+  std::shared_ptr<const std::vector<COLORREF>> colours;
   // Pixels are about to change: the buffer stops being one colour.
   void MarkWritten();
 

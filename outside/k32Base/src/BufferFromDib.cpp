@@ -21,6 +21,9 @@ std::shared_ptr<Buffer> BufferFromPackedDib(const void* dib, int bitsPerPixel, i
   auto buffer = Buffer::Create(bits, layout.width, layout.height, BUF32_KIND_PLAIN);
   if (!buffer) return nullptr;
   for (int y = 0; y < layout.height; ++y) k32common::ReadRow(layout, bytes, y, buffer->Row(y));
+  auto colours = k32common::ReadColours(layout, bytes);
+  if (!colours.empty())
+    buffer->colours = std::make_shared<const std::vector<COLORREF>>(std::move(colours));
   return buffer;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "BufferTable.h"
 #include "k32Base/k32Palette.h"
 #include "k32common/HandleTable.h"
 #include "platform/LastError.h"
@@ -62,5 +63,30 @@ extern "C" HPALETTE disp32PalDuplicate(HPALETTE palette) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  return Publish(*colours);
+}
+
+extern "C" BOOL buf32SetPalette(HBUF32 handle, HPALETTE palette) {
+  const auto buffer = k32base::FindBuffer(handle);
+  if (!buffer) return FALSE;
+  std::shared_ptr<const Colours> colours;
+  if (palette) {
+    colours = Palettes().Find(palette);
+    if (!colours) return platform::FailWith(ERROR_INVALID_HANDLE);
+  }
+  std::lock_guard lock(buffer->Mutex());
+  buffer->colours = std::move(colours);
+  return TRUE;
+}
+
+extern "C" HPALETTE buf32GetPalette(HBUF32 handle) {
+  const auto buffer = k32base::FindBuffer(handle);
+  if (!buffer) return nullptr;
+  std::shared_ptr<const Colours> colours;
+  {
+    std::lock_guard lock(buffer->Mutex());
+    colours = buffer->colours;
+  }
+  if (!colours || colours->empty()) return nullptr;
   return Publish(*colours);
 }

@@ -66,7 +66,8 @@ std::vector<Taps> Weights(int src, int dst, int method) {
 // How a buffer's pixels turn into float channels and back.
 class Codec {
  public:
-  Codec(int bits, HPALETTE palette) : bits_(bits), palette_(PaletteColours(bits, palette)) {
+  Codec(int bits, HPALETTE palette, const std::vector<COLORREF>* own)
+      : bits_(bits), palette_(PaletteColours(bits, palette, own)) {
     colours_ = palette_.Colours();
     grey16_ = bits == 16 && palette == K32_PALETTE_NONE;
   }
@@ -165,11 +166,16 @@ class Codec {
     if (!(v > 0)) return 0;
     return std::min(max, static_cast<unsigned>(std::lround(v)));
   }
-  static std::vector<COLORREF> PaletteColours(int bits, HPALETTE palette) {
+  // The palette given, else the buffer's own colours.
+  static std::vector<COLORREF> PaletteColours(int bits, HPALETTE palette,
+                                              const std::vector<COLORREF>* own) {
     std::vector<COLORREF> colours;
-    if (bits == 8 && palette && palette != K32_PALETTE_NONE) {
+    if (bits != 8 || palette == K32_PALETTE_NONE) return colours;
+    if (palette) {
       colours.resize(256);
       colours.resize(static_cast<size_t>(pal32GetEntries(palette, 0, 256, colours.data())));
+    } else if (own) {
+      colours = *own;
     }
     return colours;
   }
@@ -181,7 +187,12 @@ class Codec {
 };
 
 void Resample(const Buffer& source, Buffer& target, HPALETTE palette, int method) {
-  Codec codec(source.Bits(), palette);
+  std::shared_ptr<const std::vector<COLORREF>> own;
+  {
+    std::lock_guard lock(source.Mutex());
+    own = source.colours;
+  }
+  Codec codec(source.Bits(), palette, own.get());
   const int channels = codec.Channels();
   const int sw = source.Width(), sh = source.Height();
   const int tw = target.Width(), th = target.Height();
@@ -238,12 +249,15 @@ extern "C" BOOL k32BufferResampleEx(const int* size, HBUF32 handle, HBUF32* out,
   const bool fresh = !target;
   if (fresh) {
     DWORD kind;
+    std::shared_ptr<const std::vector<COLORREF>> colours;
     {
       std::lock_guard lock(source->Mutex());
       kind = source->kind & ~BUF32_KIND_ONECOLOR;
+      colours = source->colours;
     }
     target = Buffer::Create(source->Bits(), size[0], size[1], kind);
     if (!target) return FALSE;
+    target->colours = std::move(colours);
   }
   if (target != source) {
     {

@@ -1,5 +1,6 @@
 // Conversion of a buffer from one image type to another.
 
+#include "BufferPalette.h"
 #include "BufferRows.h"
 #include "OwnedBuffer.h"
 #include "k32Cvt/k32Cvt.h"
@@ -12,6 +13,8 @@ extern "C" BOOL cvt32BufType(int mode, HWND parent, DWORD fromType, DWORD toType
                              int reserved1, int flag, int reserved2) {
   if (!out || mode != 2) return platform::FailWith(ERROR_INVALID_PARAMETER);
   *out = nullptr;
+  const BufferPalette own(source, palette);
+  palette = own.Get();
   BufferRows in;
   if (!in.Open(source, fromType, palette)) return FALSE;
   if (fromType == toType) return buf32DupBuf(source, out);
@@ -27,6 +30,9 @@ extern "C" BOOL cvt32BufType(int mode, HWND parent, DWORD fromType, DWORD toType
     const uint16_t* row = in.Read(y);
     if (!row || !result.Write(y, row)) return FALSE;
   }
+  // Indexed results carry the palette they were made with.
+  const bool indexed = toType == IMGTYPE_INDEX4 || toType == IMGTYPE_INDEX8;
+  if (!buf32SetPalette(made.Get(), indexed ? palette : nullptr)) return FALSE;
   *out = made.Release();
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BufferPalette.h"
 #include "BufferRows.h"
 #include "OwnedBuffer.h"
 #include "k32Cvt/DisplayBitmap.h"
@@ -41,9 +42,10 @@ extern "C" BOOL cvt32BufToDDB(HBUF32 buffer, HBITMAP* bitmap, HPALETTE palette) 
   *bitmap = nullptr;
   BUFINFO info;
   if (!buf32GetInfo(buffer, &info)) return FALSE;
+  const BufferPalette own(buffer, palette);
   BufferRows in;
-  if (!in.Open(buffer, TypeForBits(static_cast<int>(info.bitsPerPixel), palette != nullptr),
-               palette))
+  if (!in.Open(buffer, TypeForBits(static_cast<int>(info.bitsPerPixel), own.Get() != nullptr),
+               own.Get()))
     return FALSE;
   std::vector<BYTE> bits(static_cast<size_t>(in.Width()) * in.Height() * 4);
   for (int y = 0; y < in.Height(); ++y) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BufferPalette.h"
 #include "BufferRows.h"
 #include "OwnedBuffer.h"
 #include "k32Base/k32Palette.h"
@@ -52,15 +53,10 @@ BOOL DibToBuf(std::span<const BYTE> packed, HBUF32* out, HPALETTE* palette, DWOR
   if (palette) *palette = nullptr;
   k32common::DibLayout layout;
   if (!k32common::ReadLayout(packed.data(), packed.size(), layout)) return FALSE;
+  // Checked against its length: the buffer library may now read it, and
+  // keeps its colour table with the pixels.
   OwnedBuffer made;
-  if (!made.Alloc(k32common::BufferBits(layout), layout.width, layout.height)) return FALSE;
-  BUFINFO info;
-  buf32GetInfo(made.Get(), &info);
-  std::vector<BYTE> row(info.bytesPerLine);
-  for (int y = 0; y < layout.height; ++y) {
-    k32common::ReadRow(layout, packed.data(), y, row.data());
-    if (!buf32Line(made.Get(), y, BUF32_LINE_WRITE, row.data())) return FALSE;
-  }
+  if (!made.AllocOverDib(packed.data())) return FALSE;
   const auto colours = k32common::ReadColours(layout, packed.data());
   if (palette && !colours.empty()) {
     *palette = pal32Create(colours.data(), static_cast<int>(colours.size()));
@@ -92,6 +88,8 @@ extern "C" BOOL cvt32BufToDIBEx(HBUF32 buffer, HGLOBAL* dib, HPALETTE palette, D
   if (!buf32GetInfo(buffer, &info)) return FALSE;
   const int bits = static_cast<int>(info.bitsPerPixel);
   const int dibBits = bits == 48 ? 24 : bits == 64 ? 32 : bits;
+  const BufferPalette own(buffer, palette);
+  palette = own.Get();
   std::vector<COLORREF> colours;
   if (bits == 1) {
     colours = PaletteColours(palette, 2);

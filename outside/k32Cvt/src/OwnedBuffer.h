@@ -17,6 +17,10 @@ class OwnedBuffer {
   bool Alloc(int bits, int width, int height, DWORD kind = BUF32_KIND_PLAIN) {
     return buf32Alloc(&handle_, bits, width, height, kind, nullptr) != FALSE;
   }
+  // A buffer over a packed DIB whose length has been checked.
+  bool AllocOverDib(const void* dib) {
+    return buf32Alloc(&handle_, 0, 0, 0, BUF32_KIND_DIB, dib) != FALSE;
+  }
   HBUF32 Get() const { return handle_; }
   HBUF32 Release() {
     const HBUF32 h = handle_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "k32Base/k32Base.h"
+#include "k32Base/k32Image.h"
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/DisplayBitmap.h"
 #include "k32Cvt/k32Cvt.h"
@@ -112,6 +113,53 @@ TEST(K32Cvt, BuffersRoundTripThroughPackedDibsAtEveryDepth) {
     EXPECT_EQ(Pixels(again.h), Pixels(back.h));
     std::free(dib);
   }
+}
+
+TEST(K32Cvt, BuffersCarryTheirDibsColoursThroughCopiesAndBack) {
+  // An 8-bit colour DIB read without asking for its palette, resampled, and
+  // written back without one keeps its colours.
+  const COLORREF some[3] = {RGB(200, 0, 0), RGB(0, 150, 0), RGB(0, 0, 100)};
+  Pal pal;
+  pal.p = pal32Create(some, 3);
+  Buf b(8, 4, 4);
+  std::vector<BYTE> idx(16, 2);
+  ASSERT_TRUE(buf32MergeMem(b.h, 0, 0, idx.data(), 4, 4));
+  HGLOBAL dib = nullptr;
+  ASSERT_TRUE(cvt32BufToDIB(b.h, &dib, pal.p));
+
+  Buf read;
+  DWORD type = 0;
+  ASSERT_TRUE(cvt32DIBToBuf(dib, &read.h, nullptr, &type, 0));
+  std::free(dib);
+  EXPECT_EQ(type, IMGTYPE_INDEX8);
+  const int size[2] = {2, 2};
+  Buf small;
+  ASSERT_TRUE(k32BufferResample(size, read.h, &small.h, nullptr));
+  Buf copy;
+  ASSERT_TRUE(buf32DupBuf(small.h, &copy.h));
+  Pal carried;
+  carried.p = buf32GetPalette(copy.h);
+  ASSERT_TRUE(carried.p);
+  EXPECT_EQ(pal32GetEntries(carried.p, 0, 0, nullptr), 3);
+
+  ASSERT_TRUE(cvt32BufToDIBEx(copy.h, &dib, nullptr, 0, 256));
+  const BYTE* d = static_cast<const BYTE*>(dib);
+  EXPECT_EQ(Get32(d + 32), 3u);
+  EXPECT_EQ(d[40 + 2 * 4], 100);  // entry 2: blue, green, red
+  EXPECT_EQ(d[40 + 3 * 4], 2);    // first pixel
+  std::free(dib);
+
+  // Shown through the carried colours on a display bitmap.
+  HBITMAP bmp = nullptr;
+  ASSERT_TRUE(cvt32BufToDDB(copy.h, &bmp, nullptr));
+  BYTE px[2 * 2 * 4];
+  ASSERT_TRUE(ddb32GetBits(bmp, px));
+  EXPECT_EQ(px[0], 100);
+  ddb32Delete(bmp);
+
+  EXPECT_TRUE(buf32SetPalette(copy.h, nullptr));
+  EXPECT_EQ(buf32GetPalette(copy.h), nullptr);
+  EXPECT_FALSE(buf32SetPalette(copy.h, reinterpret_cast<HPALETTE>(0x9999)));
 }
 
 TEST(K32Cvt, DamagedDibsAreRefused) {

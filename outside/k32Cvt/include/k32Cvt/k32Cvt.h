@@ -13,8 +13,10 @@
 // Pixel conventions: 24-bit buffers are red, green, blue; 32-bit buffers
 // red, green, blue and a fourth channel (a DIB's fourth byte, 0 when made
 // from three channels); 16-bit buffers 5-5-5 colour words (image types 16 and
-// 256) or one grey channel (type 4096); 1-bit buffers use the palette given
-// beside them, without one 0 is black and 1 white.
+// 256) or one grey channel (type 4096). 1- and 8-bit pixel values are read
+// through the palette given beside the buffer, else through the colours the
+// buffer carries (k32Base/k32Palette.h), else as black and white (1 bit) or
+// grey levels (8 bits).
 
 #include <cstddef>
 #include <span>
@@ -36,14 +38,15 @@ BOOL cvt32BufToDIB(HBUF32 buffer, HGLOBAL* dib, HPALETTE palette);
 // A new buffer from a packed DIB, its image type (64 for 1 bit, 8 for 4 bits,
 // 32 for an 8-bit grey ramp, 4 for other 8-bit DIBs, 16 for 16 bits, 2 for
 // 24 bits and for 16-bit bit-field DIBs, 1 for 32 bits) and, for DIBs with a
-// colour table, a new palette (the caller's). Any out pointer but `out` may
-// be null. Run-length compressed DIBs are refused. flags are reserved (0).
+// colour table, a new palette (the caller's); the buffer carries the colour
+// table too. Any out pointer but `out` may be null. Run-length compressed DIBs are refused. flags are reserved (0).
 BOOL cvt32DIBToBuf(HGLOBAL dib, HBUF32* out, HPALETTE* palette, DWORD* imageType, DWORD flags);
 
 // A new buffer of image type toType made from source, which holds image type
 // fromType. Indexed types (4, 8) are read through the palette and can be
 // made only with one (nearest colour); grey and 1-bit targets take the
-// luminance (1-bit: white from half brightness up). mode 2 is the only mode;
+// luminance (1-bit: white from half brightness up); indexed results carry
+// the palette they were made with. mode 2 is the only mode;
 // parent, options and the reserved arguments are accepted and not used.
 BOOL cvt32BufType(int mode, HWND parent, DWORD fromType, DWORD toType, HBUF32 source,
                   HBUF32* out, const void* options, HPALETTE palette, int reserved1, int flag,
