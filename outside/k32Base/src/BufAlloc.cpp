@@ -1,5 +1,6 @@
 // Making, describing and freeing buffers.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Buffer.h"
