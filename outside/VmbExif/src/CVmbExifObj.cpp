@@ -17,15 +17,7 @@ namespace {
 constexpr int kCachedByReader[] = {306, 271, 272, 270};
 constexpr int kFirstExifIfdTag = 33434;
 
-size_t UnitSize(int type) {
-  switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-  }
-}
+size_t UnitSize(int type) { return KEXIF_TYPE_SIZE(type); }
 
 struct Value {
   int type = 0;

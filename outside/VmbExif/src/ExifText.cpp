@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "platform/TextCodec.h"
+
 namespace vmbexif {
 
 void ToRational(double v, uint32_t& num, uint32_t& den) {
@@ -46,47 +48,7 @@ std::string ExposureText(double s) {
   return buf;
 }
 
-static bool IsUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
-    for (int k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += static_cast<size_t>(n) + 1;
-  }
-  return true;
-}
-
-static void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string ToUtf8(const std::string& bytes) {
-  if (IsUtf8(bytes)) return bytes;
-  static const uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  std::string out;
-  for (unsigned char c : bytes) AppendUtf8(out, c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c);
-  return out;
-}
+std::string ToUtf8(const std::string& bytes) { return platform::ToUtf8Lenient(bytes); }
 
 std::string TrimValue(std::string s) {
   size_t nul = s.find('\0');
@@ -107,49 +69,32 @@ std::string DecodeUserComment(const std::vector<uint8_t>& b) {
       oddZero += b[i + 1] == 0;
     }
     const bool bigEndian = evenZero > oddZero;
-    std::string out;
+    std::u16string units;
     for (size_t i = 8; i + 1 < b.size(); i += 2) {
-      uint32_t c = bigEndian ? (b[i] << 8) | b[i + 1] : b[i] | (b[i + 1] << 8);
+      const char16_t c = static_cast<char16_t>(bigEndian ? (b[i] << 8) | b[i + 1] : b[i] | (b[i + 1] << 8));
       if (c == 0) break;
-      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-      AppendUtf8(out, c);
+      units.push_back(c);
     }
-    return TrimValue(out);
+    return TrimValue(platform::Utf16ToUtf8(units));
   }
   if (code.compare(0, 3, "JIS") == 0) return {};
   return TrimValue(ToUtf8(TrimValue(std::string(b.begin() + 8, b.end()))));
 }
 
 std::vector<uint8_t> EncodeUserComment(const std::string& utf8) {
-  bool ascii = true;
-  for (unsigned char c : utf8) ascii = ascii && c < 0x80;
   std::vector<uint8_t> out;
-  if (ascii) {
+  if (platform::IsSevenBit(utf8)) {
     const char code[8] = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
     out.assign(code, code + 8);
     out.insert(out.end(), utf8.begin(), utf8.end());
     return out;
   }
+  // UCS-2 in Intel order, the order the library writes its structures in.
   const char code[8] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
   out.assign(code, code + 8);
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t cp = 0xFFFD;
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
-    cp = n == 0 ? c : c & (0x3F >> n);
-    for (int k = 1; k <= n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    i += static_cast<size_t>(n) + 1;
-    auto put = [&](uint32_t u) {
-      out.push_back(static_cast<uint8_t>(u));
-      out.push_back(static_cast<uint8_t>(u >> 8));
-    };
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      put(0xD800 + (cp >> 10));
-      put(0xDC00 + (cp & 0x3FF));
-    } else {
-      put(cp);
-    }
+  for (char16_t u : platform::Utf8ToUtf16(utf8)) {
+    out.push_back(static_cast<uint8_t>(u));
+    out.push_back(static_cast<uint8_t>(u >> 8));
   }
   return out;
 }

@@ -5,45 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "ExifTestSupport.h"
 #include "VmbExif/VmbExif.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
-extern char** environ;
+using exiftest::RunTool;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunTool(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  if (rc == 0) waitpid(pid, nullptr, 0);
+std::string Tag(const fs::path& p, const std::string& tag) {
+  std::string out = RunTool({"exiftool", "-s3", "-n", "-" + tag, p.string()});
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
-}
-
-std::string Tag(const fs::path& p, const std::string& tag) {
-  return RunTool({"exiftool", "-s3", "-n", "-" + tag, p.string()});
 }
 
 fs::path Jpeg(const fs::path& p, int w = 64, int h = 48) {

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "kExifLib/kExifLib.h"
+
 static_assert(std::endian::native == std::endian::little,
               "values are held in Intel order, which must be the host's");
 
@@ -51,15 +53,7 @@ inline void AppendBE32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // Size of one unit of a TIFF field type (1..12), 0 for an unknown type.
-inline uint32_t UnitSize(uint32_t type) {
-  switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-  }
-}
+inline uint32_t UnitSize(uint32_t type) { return type > 12 ? 0 : KEXIF_TYPE_SIZE(static_cast<int>(type)); }
 
 // Whether a value of this type and count sits in the entry's 4-byte field.
 inline bool IsInline(uint32_t type, uint64_t count) {

@@ -1,5 +1,7 @@
 #include "Source.h"
 
+#include "platform/TextCodec.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +9,8 @@
 #include <unistd.h>
 
 namespace kexif {
+
+constexpr size_t kMaxPathUnits = 4096;
 
 bool MemorySource::ReadAt(uint64_t offset, void* dst, size_t n) const {
   if (!Has(offset, n)) return false;
@@ -58,33 +62,11 @@ std::string PathAsUtf8(const char* path) { return path ? std::string(path) : std
 std::string Utf16PathAsUtf8(const char* path) {
   if (!path || path[0] != '/' || path[1] != 0) return {};
   const auto* u = reinterpret_cast<const unsigned char*>(path);
-  std::string out;
-  for (size_t i = 0; i < 4096 * 2; i += 2) {
-    uint32_t c = u[i] | (u[i + 1] << 8);
-    if (c == 0) return out;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      uint32_t lo = u[i + 2] | (u[i + 3] << 8);
-      if (lo < 0xDC00 || lo > 0xDFFF) return {};
-      c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-      i += 2;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return {};
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+  std::u16string units;
+  for (size_t i = 0; i < kMaxPathUnits * 2; i += 2) {
+    const char16_t c = static_cast<char16_t>(u[i] | (u[i + 1] << 8));
+    if (c == 0) return platform::Utf16ToUtf8(units);
+    units.push_back(c);
   }
   return {};
 }

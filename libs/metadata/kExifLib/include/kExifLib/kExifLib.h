@@ -53,6 +53,17 @@ typedef struct EXIFITEMLIST {
 } EXIFITEMLIST;
 
 enum { KEXIF_FILE_JPEG = 1, KEXIF_FILE_TIFF = 2 };
+
+// Bytes of one unit of a TIFF field type (1..12); 0 for any other type.
+static inline uint32_t KEXIF_TYPE_SIZE(int type) {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+  }
+}
 enum { KEXIF_THUMB_JPEG = 0x800 };
 
 // Handles, load and save.
