@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "AniGif.h"
+#include "GifOutput.h"
 #include "GifTestSupport.h"
+#include "GifWriter.h"
 #include "KSSGifsa/KSSGifsa.h"
 #include "testing/TestEnvironment.h"
 
@@ -355,6 +357,18 @@ TEST(GifAnimated, LossyEncoding) {
   auto back = giftest::ReadWithGiflib(dir / "l0.gif");
   ASSERT_EQ(back.frames.size(), 1u);
   EXPECT_EQ(back.frames[0].pixels, exact.pixels);
+  // ... and the same image data as the single-image writer makes.
+  {
+    gif::IndexedImage img;
+    img.width = w, img.height = h, img.pixels = exact.pixels;
+    gif::MemoryOutput single;
+    gif::ImageRowSource src(img);
+    ASSERT_GT(gif::WriteGif(single, src, giftest::DistinctPalette(8), {}, nullptr), 0u);
+    const auto animated = giftest::ReadBytes(dir / "l0.gif");
+    const size_t data = 13 + 768 + 10;  // both: header, table, descriptor
+    ASSERT_EQ(animated.size(), single.bytes.size());
+    EXPECT_TRUE(std::equal(animated.begin() + data, animated.end(), single.bytes.begin() + data));
+  }
   // Strips of 131071 bytes: progress at rows 1 and 1 + 1023 for 2000 rows.
   Picture tall = OneFrame(giftest::DistinctPalette(2), 131, 2000, std::vector<uint8_t>(131 * 2000, 1));
   ASSERT_EQ(WritePicture(dir / "tall.gif", tall, 0), 1);

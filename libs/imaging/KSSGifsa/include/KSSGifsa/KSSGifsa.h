@@ -9,10 +9,22 @@
 //    file; ChunkAction is that list.
 //
 // Images cross the boundary as k32Base buffer handles, palettes as k32Base
-// palette handles (k32Palette.h). Every failure is recorded in the module's error
-// record (GifErrors.h).
-// Records keep their fields and order; handles and addresses have native
-// size.
+// palette handles (k32Palette.h); what a call hands back belongs to the
+// caller. Every failure is recorded in the module's error record
+// (GifErrors.h). Records keep their fields and order; handles and addresses
+// have native size.
+//
+// For a file-format dispatcher:
+//  - test a file: GifCheckHeader(path) == 1;
+//  - describe it: GifGetInfo(path, &w, &h, &bpp), or GifAction(2, ...) for
+//    the IMAGEFILEINFO with palette, type, transparency, interlace, comment;
+//  - read it: GifReadFile(path, &buffer, &palette, &type, cb) makes a 1- or
+//    8-bit buffer (free with buf32Free, pal32Delete);
+//  - write it: GifAction(1, buffer, palette, &param, cb) with a 1- or 8-bit
+//    buffer; the file is replaced only once it has been written whole;
+//  - frames: AniGifAction(&p, 1, path) lists the blocks, each
+//    GIFBLOCK_IMAGE record is a frame; AniGifAction(&p, 3, proc, user)
+//    decodes them into memory the callback gives; AniGifAction(&p, 2) frees.
 
 #include <cstdint>
 
