@@ -10,6 +10,7 @@
 #include <wx/treectrl.h>
 
 #include "platform/ResourceLibrary.h"
+#include "platform/uiframe/Controls.h"
 #include "platform/uiframe/Dialog.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -205,4 +206,116 @@ TEST_F(DialogFixture, EveryControlKindTakesScriptedValues) {
   EXPECT_EQ(slider, 7);
   EXPECT_EQ(spin, "42");
   EXPECT_EQ(dynamic_cast<wxListCtrl*>(dlg.GetDlgItem(702))->GetItemCount(), 1);
+}
+
+TEST_F(DialogFixture, ControlHandlesByNumber) {
+  CDialog data(100, nullptr, lib_);
+  ASSERT_TRUE(data.Create());  // modeless
+  EXPECT_TRUE(data.IsShown());
+
+  CComboBox combo(&data, 671);
+  ASSERT_TRUE(combo.IsValid());
+  EXPECT_EQ(combo.AddString("Perceptual"), 0);
+  EXPECT_EQ(combo.AddString("Saturation"), 1);
+  EXPECT_EQ(combo.InsertString(0, "Absolute"), 0);
+  EXPECT_EQ(combo.InsertString(9, "x"), CB_ERR);
+  EXPECT_EQ(combo.SetCurSel(2), 2);
+  EXPECT_EQ(combo.GetLBText(combo.GetCurSel()), "Saturation");
+  EXPECT_EQ(combo.SetCurSel(5), CB_ERR);
+  EXPECT_EQ(combo.FindStringExact(-1, "perceptual"), 1);
+  EXPECT_EQ(combo.FindStringExact(-1, "none"), CB_ERR);
+  EXPECT_EQ(combo.SetItemData(1, 77), 0);
+  EXPECT_EQ(combo.GetItemData(1), 77u);
+  EXPECT_EQ(combo.DeleteString(0), 2);
+  EXPECT_EQ(combo.GetLBText(7), "");
+  EXPECT_FALSE(CComboBox(&data, 542).IsValid());  // an edit is no combo box
+  EXPECT_EQ(CComboBox(&data, 4242).AddString("x"), CB_ERR);
+
+  CListBox list(&data, 701);
+  list.AddString("a");
+  list.AddString("b");
+  list.SetCurSel(1);
+  EXPECT_EQ(list.GetSel(1), 1);
+  EXPECT_EQ(list.GetSelCount(), 1);
+  EXPECT_EQ(list.GetSel(9), LB_ERR);
+
+  data.SetDlgItemText(541, "4");
+  CSpinButtonCtrl spin(&data, 651);
+  ASSERT_TRUE(spin.IsValid());
+  spin.SetRange(1, 9);
+  spin.SetBuddy(&data, 541);
+  EXPECT_EQ(spin.GetPos(), MAKELONG(4, 0));
+  data.SetDlgItemText(541, "12");  // out of range: the high word reports it
+  EXPECT_NE(HIWORD(spin.GetPos()), 0);
+  spin.SetPos(6);
+  EXPECT_EQ(data.GetDlgItemText(541), "6");
+  data.EndDialog(IDOK);  // a modeless dialog only hides
+  EXPECT_FALSE(data.IsShown());
+  EXPECT_EQ(data.GetResult(), IDOK);
+  data.DestroyWindow();
+
+  CDialog controls(110, nullptr, lib_);
+  ASSERT_TRUE(controls.Create());
+  CSliderCtrl slider(&controls, 661);
+  slider.SetRange(0, 20);
+  slider.SetPos(25);
+  EXPECT_EQ(slider.GetPos(), 20);
+  CProgressCtrl progress(&controls, 662);
+  progress.SetRange32(100, 200);
+  progress.SetPos(150);
+  EXPECT_EQ(CProgressCtrl(&controls, 662).GetPos(), 150);  // a new handle sees the same bar
+  progress.SetStep(30);
+  progress.StepIt();
+  EXPECT_EQ(progress.GetPos(), 180);
+  progress.SetPos(500);
+  EXPECT_EQ(progress.GetPos(), 200);
+  CTabCtrl tabs(&controls, 664);
+  EXPECT_EQ(tabs.InsertItem(1, "Two"), 1);
+  EXPECT_EQ(tabs.GetItemCount(), 2);
+  EXPECT_EQ(tabs.SetCurSel(1), 0);
+  EXPECT_EQ(tabs.GetCurSel(), 1);
+  EXPECT_EQ(tabs.SetCurSel(5), -1);
+
+  CListCtrl view(&controls, 702);
+  view.InsertColumn(0, "Name");
+  view.InsertColumn(1, "Size");
+  EXPECT_EQ(view.InsertItem(0, "b.jpg"), 0);
+  EXPECT_EQ(view.InsertItem(0, "a.jpg"), 0);
+  EXPECT_TRUE(view.SetItemText(1, 1, "12 KB"));
+  EXPECT_FALSE(view.SetItemText(1, 5, "x"));
+  EXPECT_EQ(view.GetItemText(1, 1), "12 KB");
+  EXPECT_TRUE(view.SetItemData(1, 42));
+  EXPECT_EQ(view.GetItemData(1), 42u);
+  EXPECT_TRUE(view.SetSelected(1));
+  EXPECT_EQ(view.GetNextSelected(), 1);
+  EXPECT_EQ(view.GetNextSelected(1), -1);
+  EXPECT_EQ(view.GetSelectedCount(), 1u);
+  EXPECT_FALSE(view.DeleteItem(7));
+
+  CTreeCtrl tree(&controls, 703);
+  HTREEITEM pictures = tree.InsertItem("Pictures");
+  HTREEITEM music = tree.InsertItem("Music");
+  HTREEITEM holiday = tree.InsertItem("Holiday", pictures);
+  EXPECT_EQ(tree.GetRootItem(), pictures);
+  EXPECT_EQ(tree.GetNextSiblingItem(pictures), music);
+  EXPECT_EQ(tree.GetChildItem(pictures), holiday);
+  EXPECT_EQ(tree.GetParentItem(holiday), pictures);
+  EXPECT_EQ(tree.GetParentItem(pictures), nullptr);
+  EXPECT_TRUE(tree.SetItemData(holiday, 5));
+  EXPECT_EQ(tree.GetItemData(holiday), 5u);
+  EXPECT_EQ(tree.GetItemData(music), 0u);
+  tree.SelectItem(holiday);
+  EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), "Holiday");
+
+  CDateTimeCtrl date(&controls, 704);
+  SYSTEMTIME when{2024, 2, 0, 29, 0, 0, 0, 0};
+  EXPECT_TRUE(date.SetTime(when));
+  SYSTEMTIME back{};
+  ASSERT_TRUE(date.GetTime(back));
+  EXPECT_EQ(back.wYear, 2024);
+  EXPECT_EQ(back.wMonth, 2);
+  EXPECT_EQ(back.wDay, 29);
+  SYSTEMTIME bad{2023, 2, 0, 29, 0, 0, 0, 0};
+  EXPECT_FALSE(date.SetTime(bad));
+  controls.DestroyWindow();
 }
