@@ -180,8 +180,15 @@ EXIFHANDLE CVmbExifObj::fnLoadFile(const char* path, int) { return m_->Open(path
 
 BOOL CVmbExifObj::fnIsExifExist(const char* path, int flag) {
   if (path) m_->Open(path, flag == 1);
-  if (m_->rw) return kExifIsExifExist(m_->rw);
-  return m_->ro ? kRExifIsExifExist(m_->ro) : FALSE;
+  if (m_->ro) return kRExifIsExifExist(m_->ro);
+  if (!m_->rw) return FALSE;
+  if (kExifIsExifExist(m_->rw)) return TRUE;
+  // An EXIF segment without an Exif IFD (IFD0 tags only) is EXIF data too,
+  // as the cheap reading sees it.
+  REXIFHANDLE r = kRExifBeginRead(m_->path.c_str());
+  const BOOL seen = r && kRExifIsExifExist(r);
+  kRExifEndRead(r);
+  return seen;
 }
 
 BOOL CVmbExifObj::fnReLoadFile() {

@@ -275,3 +275,20 @@ TEST(VmbExif, ExtensionsSettingsAndManager) {
   EXPECT_EQ(Tag(a, "ISO"), "100");
   EXPECT_EQ(Tag(b, "ISO"), "200");
 }
+
+TEST(VmbExif, Ifd0OnlyExifCountsAsExifBothWays) {
+  fs::path p = Jpeg(vmbtest::MakeScratchDir() / "ifd0.jpg");
+  {
+    CVmbExifObj o;
+    ASSERT_FALSE(o.fnIsExifExist(p.c_str(), 0));
+    ASSERT_TRUE(o.fnSetInfo_ImageDescription("Only IFD0"));
+    ASSERT_TRUE(o.fnSaveFile());
+  }
+  for (int flag : {0, 1}) {
+    CVmbExifObj o;
+    EXPECT_TRUE(o.fnIsExifExist(p.c_str(), flag)) << flag;
+    std::string s;
+    ASSERT_TRUE(o.fnGetInfo_ImageDescription(s));
+    EXPECT_EQ(s, "Only IFD0");
+  }
+}

@@ -60,6 +60,7 @@ int ExtractNote(const std::vector<NoteSegment>& segs, const char* path) {
     ok = WriteAll(fd, p.data() + skip, p.size() - skip);
   }
   ok = (::close(fd) == 0) && ok;
+  if (!ok) ::unlink(ResolvePath(path).c_str());  // no half note is left behind
   return ok ? 0 : -1;
 }
 

@@ -130,6 +130,7 @@ extern "C" int kExifSetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* value, int ifd) 
   if (h->sourceClosed) return -1;
   EntryPos pos;
   if (Find(*h, tag, ifd, pos)) {
+    if (pos.entry().sub) return -1;  // a pointer to an IFD is the library's own
     pos.entry().SetValue(static_cast<uint16_t>(value->type), static_cast<uint32_t>(value->count), value->data);
     return 0;
   }

@@ -216,6 +216,9 @@ TEST(kExifLibTags, DeletingTheOnlyExifTagRemovesTheExifIfd) {
   Handle h(p);
   ASSERT_EQ(SetAscii(h, 271, "Acme"), 0);
   ASSERT_EQ(SetRational(h, 33434, 1, 60), 0);
+  uint32_t bogus = 12345;
+  EXIFTAGVALUE pointer{4, 1, &bogus};
+  EXPECT_EQ(kExifSetTag(h, 34665, &pointer, 0), -1);  // the Exif IFD pointer is not the caller's
   EXPECT_EQ(kExifDelTag(h, 33434, 0), 0);
   EXIFTAGVALUE v{};
   EXPECT_EQ(kExifGetTag(h, 33434, &v, 0), -1);
