@@ -372,3 +372,43 @@ TEST(kExifLibTags, TiffThumbnailGoesIntoItsOwnIfd) {
   ASSERT_EQ(kRExifGetThumbnailData(r, &b), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.size), thumb);
 }
+
+TEST(kExifLibTags, TiledTiffKeepsItsTiles) {
+  fs::path p = vmbtest::MakeScratchDir() / "tiled.tif";
+  const uint32_t w = 40, h = 24;
+  {
+    TIFF* t = TIFFOpen(p.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    std::string tile(16 * 16, '\0');
+    for (uint32_t ty = 0; ty < h; ty += 16)
+      for (uint32_t tx = 0; tx < w; tx += 16) {
+        for (size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<char>(tx * 3 + ty * 7 + i);
+        TIFFWriteTile(t, tile.data(), tx, ty, 0, 0);
+      }
+    TIFFClose(t);
+  }
+  auto rgba = [&] {
+    std::vector<uint32_t> px(w * h);
+    TIFF* t = TIFFOpen(p.c_str(), "r");
+    if (!t) return std::vector<uint32_t>();
+    TIFFReadRGBAImage(t, w, h, px.data(), 0);
+    TIFFClose(t);
+    return px;
+  };
+  const auto before = rgba();
+  ASSERT_FALSE(before.empty());
+  {
+    Handle hd(p);
+    ASSERT_TRUE(hd.h);
+    ASSERT_EQ(SetAscii(hd, 305, "Tiles"), 0);
+    ASSERT_EQ(kExifSaveFile(hd, p.c_str()), 0);
+  }
+  EXPECT_EQ(rgba(), before);
+  EXPECT_EQ(ExifTool(p, "Software"), "Tiles");
+}
