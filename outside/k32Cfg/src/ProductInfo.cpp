@@ -1,6 +1,8 @@
 #include "k32Cfg/ProductInfo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -23,6 +25,14 @@ void Fill(PRODUCTINFO* info) {
   std::strncpy(info->szProductKey, kProductKeyName, sizeof info->szProductKey - 1);
   std::strncpy(info->szVersionKey, kVersionKeyName, sizeof info->szVersionKey - 1);
   info->lfUiFont = UiFont();
+}
+
+int CopyName(std::string_view name, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  const size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -50,4 +60,8 @@ int GetModuleInfo(HINSTANCE, PRODUCTINFO* info, int, int) {
   Fill(info);
   return 1;
 }
+
+int klcProductKeyName(LPARAM, char* buffer, int size) { return CopyName(kProductKeyName, buffer, size); }
+
+int klcProductVersion(LPARAM, char* buffer, int size) { return CopyName(kVersionKeyName, buffer, size); }
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "k32Cfg/ProductInfo.h"
 
@@ -19,4 +20,20 @@ TEST(k32Cfg, ProductInformationAtItsByteOffsets) {
 
   EXPECT_FALSE(klcGetInfo(0, 12345, raw));
   EXPECT_FALSE(GetModuleInfo(nullptr, nullptr, 0, 1));
+}
+
+TEST(k32Cfg, KeyNamesMatchTheRecordAndFitTheirBuffers) {
+  PRODUCTINFO info{};
+  ASSERT_TRUE(klcGetInfo(0, KLC_INFO_PRODUCT, &info));
+  char key[260], version[20];
+  EXPECT_GT(klcProductKeyName(0, key), 0);
+  EXPECT_GT(klcProductVersion(0, version), 0);
+  EXPECT_STREQ(key, info.szProductKey);
+  EXPECT_STREQ(version, info.szVersionKey);
+
+  char small[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(klcProductKeyName(0, small, 3), 2);
+  EXPECT_EQ(std::string(small), std::string(info.szProductKey).substr(0, 2));
+  EXPECT_EQ(klcProductVersion(0, nullptr, 20), 0);
+  EXPECT_EQ(klcProductVersion(0, small, 0), 0);
 }

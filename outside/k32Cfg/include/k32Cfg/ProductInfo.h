@@ -54,4 +54,10 @@ int klcGetInfo(LPARAM app, int item, void* record);
 // handle is `module` (every module of the product shares one record).
 // Returns non-zero on success.
 int GetModuleInfo(HINSTANCE module, PRODUCTINFO* info, int reserved, int flags);
+
+// The product key name and the version key name as zero-ended texts, cut to
+// the caller's buffer (callers use 260 and 20 bytes). Answer the length
+// written, 0 for a null or empty buffer.
+int klcProductKeyName(LPARAM app, char* buffer, int size = 260);
+int klcProductVersion(LPARAM app, char* buffer, int size = 20);
 }
