@@ -194,9 +194,11 @@ bool FindThumbnail(REXIFHANDLE_& h, bool load) {
     if (Get16(e, order) != kTagThumbOffset) continue;
     h.thumbPresent = true;
     if (!load) return true;
-    if (i + 1 >= count || Get16(e + 12, order) != kTagThumbLength) return false;
+    const uint8_t* len = nullptr;
+    for (int k = i + 1; k < count && !len; ++k)
+      if (Get16(raw.data() + k * 12, order) == kTagThumbLength) len = raw.data() + k * 12;
     TagRecord where, length;
-    if (!ReadValue(*src, order, e, where) || !ReadValue(*src, order, e + 12, length)) return false;
+    if (!len || !ReadValue(*src, order, e, where) || !ReadValue(*src, order, len, length)) return false;
     auto value = [](const TagRecord& r) { return r.type == 3 ? Host16(r.data.data()) : Host32(r.data.data()); };
     if (where.data.size() < 3 || length.data.size() < 3) return false;
     if (!src->ReadVec(value(where), value(length), h.thumb)) return false;

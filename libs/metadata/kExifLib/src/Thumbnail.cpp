@@ -117,8 +117,9 @@ int SetTiffThumbnail(EXIFHANDLE_& h) {
   Ifd* ifd1 = tree.IfdByIndex(1);
   if (ifd1) {
     Entry* sub = ifd1->Find(kTagNewSubfileType);
-    if (sub && sub->UIntAt(0) != 1) {
-      // IFD1 is a full image: the thumbnail goes before it.
+    if (!sub || sub->UIntAt(0) != 1) {
+      // IFD1 is a full image (a page says so, or says nothing): the
+      // thumbnail goes before it and the page keeps its data.
       for (auto& i : tree.ifds)
         if (i->index >= 1) ++i->index;
       tree.ifds.insert(tree.ifds.begin() + static_cast<std::ptrdiff_t>(tree.PositionOf(ifd0) + 1),

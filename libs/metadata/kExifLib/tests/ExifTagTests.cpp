@@ -412,3 +412,40 @@ TEST(kExifLibTags, TiledTiffKeepsItsTiles) {
   EXPECT_EQ(rgba(), before);
   EXPECT_EQ(ExifTool(p, "Software"), "Tiles");
 }
+
+TEST(kExifLibTags, ThumbnailBeforeASecondPageKeepsThePage) {
+  fs::path p = vmbtest::MakeScratchDir() / "pages.tif";
+  auto writePage = [](TIFF* t, int seed) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+    std::string row(8, '\0');
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) row[x] = static_cast<char>(seed + x + y * 8);
+      TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFWriteDirectory(t);
+  };
+  TIFF* t = TIFFOpen(p.c_str(), "w");
+  writePage(t, 0);
+  writePage(t, 100);  // a second page that does not say what it is
+  TIFFClose(t);
+  const std::string thumb = vmbtest::Encode(vmbtest::MakeGradient(8, 8), vmbtest::PictureFormat::Jpeg);
+  {
+    Handle h(p);
+    EXIFBLOCK b{reinterpret_cast<unsigned char*>(const_cast<char*>(thumb.data())), static_cast<uint32_t>(thumb.size())};
+    ASSERT_EQ(kExifSetThumbnailData(h, &b), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  t = TIFFOpen(p.c_str(), "r");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(TIFFNumberOfDirectories(t), 3);
+  ASSERT_TRUE(TIFFSetDirectory(t, 2));
+  std::string row(8, '\0');
+  TIFFReadScanline(t, row.data(), 3, 0);
+  EXPECT_EQ(static_cast<unsigned char>(row[7]), 100 + 7 + 24);
+  TIFFClose(t);
+}
