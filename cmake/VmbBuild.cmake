@@ -75,10 +75,13 @@ endfunction()
 # A GoogleTest executable in build/tests. Each test case becomes a CTest test
 # labelled `unit` (no display: DISPLAY is cleared) or `gui` (run under Xvfb).
 function(vmb_test name)
+  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT VMB_TESTS)
+    # Builds without tests keep the target (folders may add to it) but never
+    # build or run it.
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
     return()
   endif()
-  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   if(A_GUI)
     target_link_libraries(${name} PRIVATE vmb_warnings vmb_testing_gui ${A_LIBS})

@@ -1,0 +1,65 @@
+#pragma once
+// One file's entry: description, name, rank and the rank record's extra bytes.
+// The field order is part of the library's interface.
+
+#include <memory>
+#include <string>
+
+#include "platform/WinTypes.h"
+#include "vmbDesc/DescTypes.h"
+
+class CvmbRankRecord;
+
+class CvmbDescItem {
+ public:
+  CvmbDescItem();
+  CvmbDescItem(const CvmbDescItem& other);
+  CvmbDescItem& operator=(const CvmbDescItem& other);
+  CvmbDescItem(CvmbDescItem&&) noexcept = default;
+  CvmbDescItem& operator=(CvmbDescItem&&) noexcept = default;
+  ~CvmbDescItem() = default;
+
+  int fnIfUpDated() const { return m_nUpdated; }
+  void fnSetIfUpdated(int updated) { m_nUpdated = updated; }
+
+  void fnSetItemText(const char* text) { m_strDesc = text ? text : ""; }
+  void fnGetItemText(std::string& text) const { text = m_strDesc; }
+  int fnItemTextIsEmpty() const { return m_strDesc.empty() ? 1 : 0; }
+
+  // Copies at most 259 bytes of the name (cut at a character boundary).
+  void fnSetFileName(const char* name);
+  void fnGetFileName(std::string& name) const { name = m_szFileName; }
+  const char* FileName() const { return m_szFileName; }
+
+  void fnSetPath(const char* folder) { m_strPath = folder ? folder : ""; }
+  void fnGetPath(std::string& folder) const { folder = m_strPath; }
+
+  emDescRank fnGetRank() const { return m_rank; }
+  void fnSetRank(emDescRank rank) { m_rank = rank; }
+
+  // Replaces the extension block by a copy of `length` bytes of `data` (none
+  // when `length` is 0 or negative) and sets the record version.
+  void fnSetRankExtendData(const BYTE* data, int length, int version);
+  // Copies the extension bytes into `out` (at least fnGetRankExtenDataLength bytes).
+  void fnGetRankExtendData(BYTE* out) const;
+  int fnGetRankExtenDataLength() const { return m_nExtLen; }
+  const BYTE* RankExtendData() const { return m_pExtData.get(); }
+
+  int fnGetRankRecVersion() const { return m_nRecVersion; }
+  void fnSetRankRecVersion(int version) { m_nRecVersion = version; }
+
+ protected:
+  friend class CvmbDescList;
+  // Takes the record's rank, a copy of its extension bytes and its version.
+  CvmbDescItem& operator=(const CvmbRankRecord& record);
+
+ private:
+  std::string m_strDesc;
+  char m_szFileName[MAX_PATH];
+  int m_nUpdated;
+  std::string m_strPath;
+  emDescRank m_rank;
+  std::unique_ptr<BYTE[]> m_pExtData;
+  int m_nExtLen;
+  int m_nRecVersion;
+};

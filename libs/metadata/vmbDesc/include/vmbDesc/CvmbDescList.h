@@ -1,0 +1,76 @@
+#pragma once
+// The descriptions and ranks of one folder (or of files of several folders),
+// and the reading and writing of a folder's keyword and rank files.
+
+#include <string>
+#include <vector>
+
+#include "vmbDesc/CvmbDescItem.h"
+#include "vmbDesc/DescTypes.h"
+
+// Raised by the file operations for a damaged file or a failed write; the
+// exported load and save functions turn it into the result 0.
+class CvmbDescFileError : public std::exception {
+ public:
+  explicit CvmbDescFileError(std::string what) : what_(std::move(what)) {}
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  std::string what_;
+};
+
+class CvmbDescList {
+ public:
+  CvmbDescList();
+  virtual ~CvmbDescList();
+  CvmbDescList(const CvmbDescList&) = delete;
+  CvmbDescList& operator=(const CvmbDescList&) = delete;
+
+  int fnGetCount() const { return static_cast<int>(m_items.size()); }
+  // The entry at `index`, or null when out of range; with `refresh` an entry
+  // not yet refreshed takes its description from the picture's EXIF data.
+  CvmbDescItem* fnGetAt(int index, int refresh);
+  void fnRemoveAt(int index);
+  void fnRemoveAll();
+
+  int fnAdd(const char* path, const std::string& text, const char* folder, emDescRank rank);
+  int fnAdd(const char* path, emDescRank rank, const char* folder);
+  int fnAdd(const CvmbDescItem& item);
+
+  // Index of the entry of `path` or -1; adds an entry for a file that can
+  // carry EXIF data when `addIfMissing` is set.
+  int fnFindItem(const char* path, int addIfMissing);
+
+  void fnSetPath(const char* folder);
+  void fnGetPath(std::string& folder) const { folder = m_strPath; }
+  const std::string& Path() const { return m_strPath; }
+
+  void fnSetIfUseJFIF_Desc_AsDefault(int use) { m_nUseJfifDesc = use; }
+  int fnIfUseJFIF_Desc_AsDefault() const { return m_nUseJfifDesc; }
+
+  void fnSetMode(emDescListMode mode) { m_mode = mode; }
+  emDescListMode fnGetMode() const { return m_mode; }
+
+  void fnUpdateDescFromFile(CvmbDescItem& item);
+
+  // Reads (`load` non-zero) or writes the folder's files: 1 the keyword file,
+  // 2 the rank file, 0 the keyword file and then, when that worked, the rank
+  // file. 1 on success, 0 when a file could not be opened; raises
+  // CvmbDescFileError for a damaged file or a failed write.
+  int fnSerialize(int load, emDescListMode which);
+
+ protected:
+  int fnSerialize_Desc(int load);
+  int fnSerialize_Rank(int load);
+  void fnGetDescListIndex(std::vector<unsigned>* out) const;
+  void fnGetRankListIndex(std::vector<unsigned>* out) const;
+
+ private:
+  std::vector<CvmbDescItem> m_items;
+  std::string m_strPath;
+  int m_nUseJfifDesc;
+  emDescListMode m_mode;
+};
+
+// True when every byte of the text is below 0x80 (an empty text is too).
+bool IsAsciiText(const std::string& text);

@@ -1,0 +1,80 @@
+// The keyword file: a DWORD count, then per described file a 260-byte name
+// and the description as an archive string.
+
+#include <cstring>
+#include <filesystem>
+
+#include "Archive.h"
+#include "SideFiles.h"
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+#include "vmbDesc/CvmbDescList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kNameField = MAX_PATH;
+// The smallest record: the name field and an empty string's length byte.
+constexpr size_t kMinRecord = kNameField + 1;
+
+}  // namespace
+
+int CvmbDescList::fnSerialize_Desc(int load) {
+  const fs::path file = vmbdesc::SideFilePath(m_strPath, kKeywordFileName);
+  std::error_code ec;
+  if (load) {
+    if (!fs::exists(file, ec)) {
+      fnRemoveAll();
+      return 1;
+    }
+    std::string data;
+    if (!platform::ReadWholeFile(file, data, ec)) return 0;
+    vmbdesc::ArchiveReader in(data);
+    const uint32_t count = in.Dword();
+    if (count > in.Remaining() / kMinRecord) {
+      throw CvmbDescFileError("the keyword file counts more records than it holds");
+    }
+    fnRemoveAll();
+    m_items.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string_view field = in.Bytes(kNameField);
+      const size_t len = std::min(field.find('\0'), kNameField - 1);
+      std::string name = platform::ToUtf8Lenient(field.substr(0, len));
+      std::string text = in.String();
+      CvmbDescItem item;
+      item.fnSetFileName(name.c_str());
+      item.fnSetItemText(text.c_str());
+      m_items.push_back(std::move(item));
+    }
+    // Reading also makes the file writable again; a read-only medium where
+    // that fails still gives the descriptions read.
+    vmbdesc::FinishSideFile(file);
+    return 1;
+  }
+
+  std::vector<unsigned> described;
+  fnGetDescListIndex(&described);
+  if (described.empty()) {
+    fs::remove(file, ec);
+    return 1;
+  }
+  vmbdesc::ArchiveWriter out;
+  out.Dword(static_cast<uint32_t>(described.size()));
+  for (unsigned i : described) {
+    const CvmbDescItem& item = m_items[i];
+    char field[kNameField] = {};
+    std::strncpy(field, item.FileName(), kNameField - 1);
+    out.Bytes(std::string_view(field, kNameField));
+    std::string text;
+    item.fnGetItemText(text);
+    out.String(text);
+  }
+  if (!platform::WriteFileAtomic(file, out.Data(), ec)) {
+    throw CvmbDescFileError("cannot write " + file.string() + ": " + ec.message());
+  }
+  if (!vmbdesc::FinishSideFile(file)) {
+    throw CvmbDescFileError("cannot change the attributes of " + file.string());
+  }
+  return 1;
+}

@@ -1,0 +1,200 @@
+// The rank file: an object stream of a CvmbRankHeader and a CObArray of
+// CvmbRankRecord objects. Only the forms such files contain are read: new
+// classes (0xFFFF, schema, name), known classes (0x8000 | index, or the long
+// form 0x7FFF + DWORD) and null elements.
+
+#include <filesystem>
+#include <map>
+#include <string_view>
+
+#include "Archive.h"
+#include "SideFiles.h"
+#include "platform/AtomicFile.h"
+#include "vmbDesc/CvmbDescList.h"
+#include "vmbDesc/CvmbRankRecord.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint16_t kClassTag = 0x8000;
+constexpr uint16_t kBigObjectTag = 0x7FFF;
+constexpr uint32_t kBigClassTag = 0x80000000;
+
+constexpr std::string_view kHeaderClass = "CvmbRankHeader";
+constexpr std::string_view kArrayClass = "CObArray";
+constexpr std::string_view kRecordClass = "CvmbRankRecord";
+
+// The smallest array element: the tag of a null object.
+constexpr size_t kMinRecord = 2;  // a null element
+
+uint16_t SchemaOf(std::string_view name) { return name == kArrayClass ? 0 : 1; }
+
+[[noreturn]] void Damaged(const char* why) {
+  throw CvmbDescFileError(std::string("damaged rank file: ") + why);
+}
+
+class ObjectStreamReader {
+ public:
+  explicit ObjectStreamReader(vmbdesc::ArchiveReader& in) : in_(in) {}
+
+  // Reads an object's class tag and returns its class name; "" for a null
+  // object. The object itself takes the next index.
+  std::string_view ReadClass() {
+    const uint16_t tag = in_.Word();
+    if (tag == 0) return {};
+    std::string_view name;
+    if (tag == kNewClassTag) {
+      const uint16_t schema = in_.Word();
+      const uint16_t length = in_.Word();
+      name = in_.Bytes(length);
+      if (name != kHeaderClass && name != kArrayClass && name != kRecordClass) {
+        Damaged("unknown class");
+      }
+      if (schema != SchemaOf(name)) Damaged("wrong schema");
+      classes_[++next_] = std::string(name);
+    } else {
+      uint32_t index;
+      if (tag == kBigObjectTag) {
+        const uint32_t big = in_.Dword();
+        if (!(big & kBigClassTag)) Damaged("object references are not expected");
+        index = big & ~kBigClassTag;
+      } else if (tag & kClassTag) {
+        index = tag & ~kClassTag;
+      } else {
+        Damaged("object references are not expected");
+      }
+      auto it = classes_.find(index);
+      if (it == classes_.end()) Damaged("reference to an unknown class");
+      name = it->second;
+    }
+    ++next_;  // the object
+    return name;
+  }
+
+  void Expect(std::string_view wanted) {
+    if (ReadClass() != wanted) Damaged("unexpected object");
+  }
+
+ private:
+  vmbdesc::ArchiveReader& in_;
+  std::map<uint32_t, std::string> classes_;
+  uint32_t next_ = 0;
+};
+
+CvmbRankRecord ReadRecord(vmbdesc::ArchiveReader& in) {
+  CvmbRankRecord r;
+  r.m_nVersion = static_cast<int32_t>(in.Dword());
+  r.m_nLength = static_cast<int32_t>(in.Dword());
+  r.m_strFileName = in.String();
+  r.m_rank = static_cast<emDescRank>(static_cast<int32_t>(in.Dword()));
+  if (r.m_nLength > 4) {
+    const auto extra = static_cast<size_t>(static_cast<uint32_t>(r.m_nLength) - 4);
+    std::string_view bytes = in.Bytes(extra);
+    r.m_extData.assign(bytes.begin(), bytes.end());
+  }
+  return r;
+}
+
+}  // namespace
+
+int CvmbDescList::fnSerialize_Rank(int load) {
+  const fs::path file = vmbdesc::SideFilePath(m_strPath, kRankFileName);
+  std::error_code ec;
+  if (load) {
+    if (!fs::exists(file, ec)) {
+      if (m_mode == DESCLIST_RANK) fnRemoveAll();
+      return 1;
+    }
+    std::string data;
+    if (!platform::ReadWholeFile(file, data, ec)) return 0;
+    vmbdesc::ArchiveReader in(data);
+    ObjectStreamReader objects(in);
+    objects.Expect(kHeaderClass);
+    CvmbRankHeader header;
+    header.m_strText = in.String();
+    header.m_nVersion = static_cast<int32_t>(in.Dword());
+    header.m_nCount = static_cast<int32_t>(in.Dword());
+
+    if (m_mode != DESCLIST_DESC) {
+      objects.Expect(kArrayClass);
+      uint32_t count = in.Word();
+      if (count == 0xFFFF) count = in.Dword();
+      if (count > in.Remaining() / kMinRecord) Damaged("more records than the file holds");
+      if (m_mode == DESCLIST_RANK) fnRemoveAll();
+      for (uint32_t i = 0; i < count; ++i) {
+        const std::string_view cls = objects.ReadClass();
+        if (cls.empty()) continue;
+        if (cls != kRecordClass) Damaged("unexpected element");
+        const CvmbRankRecord record = ReadRecord(in);
+        if (record.m_strFileName.empty()) continue;
+        int index;
+        if (m_mode == DESCLIST_RANK) {
+          index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
+        } else {
+          index = fnFindItem(record.m_strFileName.c_str(), 0);
+          if (index < 0) index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
+        }
+        m_items[static_cast<size_t>(index)] = record;
+      }
+    }
+    vmbdesc::FinishSideFile(file);
+    return 1;
+  }
+
+  std::vector<unsigned> ranked;
+  fnGetRankListIndex(&ranked);
+  if (ranked.empty()) {
+    fs::remove(file, ec);
+    return 1;
+  }
+  vmbdesc::ArchiveWriter out;
+  auto newClass = [&out](std::string_view name) {
+    out.Word(kNewClassTag);
+    out.Word(SchemaOf(name));
+    out.Word(static_cast<uint16_t>(name.size()));
+    out.Bytes(name);
+  };
+  // Header: class 1, object 2.
+  const CvmbRankHeader header{.m_nCount = static_cast<int32_t>(ranked.size())};
+  newClass(kHeaderClass);
+  out.String(header.m_strText);
+  out.Dword(static_cast<uint32_t>(header.m_nVersion));
+  out.Dword(static_cast<uint32_t>(header.m_nCount));
+  // Array: class 3, object 4; records: class 5, objects 6, 7, ...
+  newClass(kArrayClass);
+  if (ranked.size() < 0xFFFF) {
+    out.Word(static_cast<uint16_t>(ranked.size()));
+  } else {
+    out.Word(0xFFFF);
+    out.Dword(static_cast<uint32_t>(ranked.size()));
+  }
+  bool first = true;
+  for (unsigned i : ranked) {
+    const CvmbDescItem& item = m_items[i];
+    if (first) {
+      newClass(kRecordClass);
+      first = false;
+    } else {
+      out.Word(kClassTag | 5);
+    }
+    const int extLen = item.fnGetRankExtenDataLength();
+    const bool extended = item.fnGetRankRecVersion() >= 2 && extLen > 0;
+    out.Dword(extended ? static_cast<uint32_t>(item.fnGetRankRecVersion()) : 1u);
+    out.Dword(extended ? static_cast<uint32_t>(4 + extLen) : 4u);
+    out.String(item.FileName());
+    out.Dword(static_cast<uint32_t>(item.fnGetRank()));
+    if (extended) {
+      out.Bytes(std::string_view(reinterpret_cast<const char*>(item.RankExtendData()),
+                                 static_cast<size_t>(extLen)));
+    }
+  }
+  if (!platform::WriteFileAtomic(file, out.Data(), ec)) {
+    throw CvmbDescFileError("cannot write " + file.string() + ": " + ec.message());
+  }
+  if (!vmbdesc::FinishSideFile(file)) {
+    throw CvmbDescFileError("cannot change the attributes of " + file.string());
+  }
+  return 1;
+}

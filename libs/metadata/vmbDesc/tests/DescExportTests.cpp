@@ -1,0 +1,143 @@
+// The exported load and save functions and the rank cache.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/TestEnvironment.h"
+#include "vmbDesc/vmbDesc.h"
+
+namespace fs = std::filesystem;
+using vmbtest::ReadFile;
+using vmbtest::WriteFile;
+
+namespace {
+
+std::string Le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::string KeywordRecord(const std::string& name, const std::string& text) {
+  std::string f = name;
+  f.resize(260, '\0');
+  return f + static_cast<char>(text.size()) + text;
+}
+
+std::string P(const fs::path& dir, const char* name) { return (dir / name).string(); }
+
+class DescExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = vmbtest::MakeScratchDir("photos");
+    other = vmbtest::MakeScratchDir("more");
+  }
+  std::string Folder(const fs::path& d) { return d.string() + "/"; }
+  fs::path dir, other;
+};
+
+}  // namespace
+
+TEST_F(DescExports, RankOfAnUnrankedPictureIsZeroButOtherFilesHaveNone) {
+  emDescRank rank = DESCRANK_3;
+  EXPECT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "new.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_NONE);
+  EXPECT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "notes.txt").c_str(), rank), 0);
+}
+
+TEST_F(DescExports, RankQueriesGoThroughTheCacheOfTheLastFolder) {
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_2), 1);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(other, "b.jpg").c_str(), DESCRANK_1), 1);
+  emDescRank rank;
+  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_2);
+  // Another program changes the rank file: the cached folder is not read again...
+  const std::string before = ReadFile(dir / "VmbRank.vmb");
+  CvmbDescList changed;
+  changed.fnSetPath(dir.c_str());
+  changed.fnAdd("a.jpg", DESCRANK_3, nullptr);
+  ASSERT_EQ(changed.fnSerialize(0, DESCLIST_RANK), 1);
+  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_2);
+  // ...until a list is saved, which empties the cache.
+  CvmbDescList unrelated;
+  ASSERT_EQ(vmbSaveDescList(nullptr, Folder(other).c_str(), &unrelated, DESCLIST_DESC), 1);
+  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_3);
+}
+
+TEST_F(DescExports, ClearingTheOnlyRankRemovesTheRankFile) {
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_1), 1);
+  ASSERT_TRUE(fs::exists(dir / "VmbRank.vmb"));
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_NONE), 1);
+  EXPECT_FALSE(fs::exists(dir / "VmbRank.vmb"));
+}
+
+TEST_F(DescExports, LoadingFilesOfOneFolderGivesFirstThenTheRestBackwards) {
+  WriteFile(dir / "keyword.bas", Le32(3) + KeywordRecord("a.jpg", "A") + KeywordRecord("b.jpg", "B") +
+                                     KeywordRecord("c.jpg", "C"));
+  CvmbDescList list;
+  const std::vector<std::string> files = {P(dir, "a.jpg"), P(dir, "b.jpg"), P(dir, "c.jpg"),
+                                          P(dir, "undescribed.png")};
+  ASSERT_EQ(vmbLoadDescList(nullptr, files, &list, DESCLIST_DESC), 1);
+  ASSERT_EQ(list.fnGetCount(), 3);
+  const char* expected[] = {"a.jpg", "c.jpg", "b.jpg"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(list.fnGetAt(i, 0)->FileName(), expected[i]);
+    std::string folder;
+    list.fnGetAt(i, 0)->fnGetPath(folder);
+    EXPECT_EQ(folder, Folder(dir));
+  }
+}
+
+TEST_F(DescExports, SavingEntriesOfTwoFoldersKeepsTheirOtherEntries) {
+  WriteFile(dir / "keyword.bas", Le32(2) + KeywordRecord("a.jpg", "old a") + KeywordRecord("keep.jpg", "kept"));
+  WriteFile(other / "keyword.bas", Le32(1) + KeywordRecord("b.jpg", "old b"));
+  CvmbDescList list;
+  list.fnAdd(P(dir, "a.jpg").c_str(), "new a", nullptr, DESCRANK_NONE);
+  list.fnAdd(P(other, "b.jpg").c_str(), "", nullptr, DESCRANK_2);
+  ASSERT_EQ(vmbSaveDescList(nullptr, &list, DESCLIST_BOTH), 1);
+
+  CvmbDescList first, second;
+  ASSERT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &first, DESCLIST_BOTH), 1);
+  ASSERT_EQ(first.fnGetCount(), 2);
+  std::string text;
+  first.fnGetAt(0, 0)->fnGetItemText(text);
+  EXPECT_EQ(text, "new a");
+  first.fnGetAt(1, 0)->fnGetItemText(text);
+  EXPECT_EQ(text, "kept");
+  ASSERT_EQ(vmbLoadDescList(nullptr, Folder(other).c_str(), &second, DESCLIST_BOTH), 1);
+  ASSERT_EQ(second.fnGetCount(), 1) << "the emptied description leaves only the rank";
+  EXPECT_TRUE(second.fnGetAt(0, 0)->fnItemTextIsEmpty());
+  EXPECT_EQ(second.fnGetAt(0, 0)->fnGetRank(), DESCRANK_2);
+  EXPECT_FALSE(fs::exists(other / "keyword.bas"));
+}
+
+TEST_F(DescExports, DescriptionOfOneFileRoundTrips) {
+  ASSERT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "a.jpg").c_str(), "Lighthouse"), 1);
+  std::string text;
+  ASSERT_EQ(vmbDesc_LoadDesc(nullptr, P(dir, "a.jpg").c_str(), text), 1);
+  EXPECT_EQ(text, "Lighthouse");
+  EXPECT_EQ(vmbDesc_LoadDesc(nullptr, P(dir, "readme.txt").c_str(), text), 0);
+  ASSERT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "a.jpg").c_str(), ""), 1);
+  EXPECT_FALSE(fs::exists(dir / "keyword.bas"));
+}
+
+TEST_F(DescExports, DamagedFilesAreNeitherLoadedWholeNorOverwritten) {
+  // The second record's description is cut short.
+  const std::string damaged = Le32(2) + KeywordRecord("a.jpg", "A") + KeywordRecord("b.jpg", "BBBBBBBBB").substr(0, 263);
+  WriteFile(dir / "keyword.bas", damaged);
+  CvmbDescList list;
+  EXPECT_EQ(vmbLoadDescList(nullptr, std::vector<std::string>{P(dir, "a.jpg")}, &list, DESCLIST_BOTH), 0);
+  EXPECT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_DESC), 0);
+  EXPECT_EQ(list.fnGetCount(), 1) << "what was read before the damage stays";
+  // Saving one description must not replace the damaged file by its readable part.
+  EXPECT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "a.jpg").c_str(), "changed"), 0);
+  EXPECT_EQ(ReadFile(dir / "keyword.bas"), damaged);
+
+  const std::string badRank = std::string("\xFF\xFF\x01\x00\x0E\x00", 6) + "CvmbRankHeader" + "\x30";
+  WriteFile(dir / "VmbRank.vmb", badRank);
+  EXPECT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_1), 0);
+  EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), badRank);
+}

@@ -1,0 +1,85 @@
+// The entry and list model: adding, finding, bounds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vmbDesc/CvmbDescList.h"
+
+TEST(DescList, GetAtOutsideTheListIsNull) {
+  CvmbDescList list;
+  list.fnAdd("a.jpg", DESCRANK_1, nullptr);
+  EXPECT_EQ(list.fnGetAt(1, 0), nullptr);
+  EXPECT_EQ(list.fnGetAt(-1, 0), nullptr);
+  EXPECT_NE(list.fnGetAt(0, 0), nullptr);
+}
+
+TEST(DescList, FindItemMatchesNameAndFolderRules) {
+  CvmbDescList list;
+  list.fnSetPath("/y");
+  EXPECT_EQ(list.Path(), "/y/");
+  list.fnAdd("/x/A.JPG", DESCRANK_1, nullptr);  // entry 0: folder /x/
+  list.fnAdd("a.jpg", DESCRANK_2, nullptr);     // entry 1: no folder
+  list.fnAdd("/z/b.jpg", DESCRANK_2, nullptr);  // entry 2: folder /z/
+
+  struct Case {
+    const char* path;
+    int expected;
+  } cases[] = {
+      {"a.jpg", 0},         // a bare name matches the first entry of that name
+      {"/X/a.jpg", 0},      // folders compare without case
+      {"/y/b.jpg", 2},      // the list's own folder matches whatever the entry holds
+      {"/w/b.jpg", -1},     // another folder does not
+      {"/z/B.JPG", 2},
+      {"missing.jpg", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list.fnFindItem(c.path, 0), c.expected) << c.path;
+}
+
+TEST(DescList, AddingTwiceGivesTwoEntriesAndFindTakesTheFirst) {
+  CvmbDescList list;
+  EXPECT_EQ(list.fnAdd("/p/a.jpg", "one", nullptr, DESCRANK_NONE), 0);
+  EXPECT_EQ(list.fnAdd("/p/a.jpg", "two", nullptr, DESCRANK_NONE), 1);
+  EXPECT_EQ(list.fnGetCount(), 2);
+  EXPECT_EQ(list.fnFindItem("/p/a.jpg", 0), 0);
+  // The folder of the path wins over the folder argument.
+  list.fnAdd("/q/b.jpg", DESCRANK_NONE, "/other/");
+  std::string folder;
+  list.fnGetAt(2, 0)->fnGetPath(folder);
+  EXPECT_EQ(folder, "/q/");
+  list.fnAdd("c.jpg", DESCRANK_NONE, "/other/");
+  list.fnGetAt(3, 0)->fnGetPath(folder);
+  EXPECT_EQ(folder, "/other/");
+  list.fnRemoveAt(0);
+  EXPECT_EQ(list.fnGetCount(), 3);
+  std::string text;
+  list.fnGetAt(0, 0)->fnGetItemText(text);
+  EXPECT_EQ(text, "two");
+}
+
+TEST(DescList, FileNameFieldHolds259Bytes) {
+  CvmbDescItem item;
+  const std::string fits(259, 'n');
+  item.fnSetFileName(fits.c_str());
+  EXPECT_EQ(std::string(item.FileName()), fits);
+  item.fnSetFileName(std::string(300, 'n').c_str());
+  EXPECT_EQ(std::string(item.FileName()).size(), 259u);
+  // A multibyte character at the cut is dropped whole.
+  std::string accents;
+  for (int i = 0; i < 130; ++i) accents += "\xC3\xA9";
+  item.fnSetFileName(accents.c_str());
+  EXPECT_EQ(std::string(item.FileName()).size(), 258u);
+}
+
+TEST(DescList, CopiesOwnTheirExtensionBytes) {
+  CvmbDescItem a;
+  const BYTE ext[3] = {7, 8, 9};
+  a.fnSetRankExtendData(ext, 3, 2);
+  CvmbDescItem b = a;
+  a.fnSetRankExtendData(nullptr, 0, 1);
+  ASSERT_EQ(b.fnGetRankExtenDataLength(), 3);
+  EXPECT_EQ(b.RankExtendData()[2], 9);
+  EXPECT_EQ(b.fnGetRankRecVersion(), 2);
+  EXPECT_EQ(a.fnGetRankExtenDataLength(), 0);
+  EXPECT_TRUE(IsAsciiText(""));
+  EXPECT_FALSE(IsAsciiText("caf\xC3\xA9"));
+}
