@@ -225,12 +225,7 @@ int LoadString(HINSTANCE h, UINT id, LPSTR buf, int cchMax) {
     SetLastError(platform::ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
-  size_t n = std::min(text->size(), static_cast<size_t>(cchMax - 1));
-  // Never cut a multi-byte character in half.
-  while (n > 0 && n < text->size() && (static_cast<unsigned char>((*text)[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(buf, text->data(), n);
-  buf[n] = '\0';
-  return static_cast<int>(n);
+  return static_cast<int>(platform::res::CopyTextToBuffer(*text, buf, cchMax));
 }
 
 HINSTANCE AfxGetResourceHandle() { return LoadedLibraries::Get().defaultHandle.load(); }

@@ -1,6 +1,8 @@
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace platform::res {
 namespace {
@@ -68,6 +70,15 @@ bool IsValidUtf8(std::string_view s) {
     i += extra + 1;
   }
   return true;
+}
+
+size_t CopyTextToBuffer(std::string_view text, char* buf, int cchMax) {
+  if (!buf || cchMax <= 0) return 0;
+  size_t n = std::min(text.size(), static_cast<size_t>(cchMax - 1));
+  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buf, text.data(), n);
+  buf[n] = '\0';
+  return n;
 }
 
 bool ParseResourceNumber(std::string_view s, UINT max, UINT& out) {

@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include "platform/StringTable.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/CmdTarget.h"
 
@@ -316,13 +317,7 @@ std::string CDialogControls::GetDlgItemText(int id) const {
 }
 
 UINT CDialogControls::GetDlgItemText(int id, LPSTR buf, int cchMax) const {
-  if (!buf || cchMax <= 0) return 0;
-  const std::string text = GetDlgItemText(id);
-  size_t n = std::min(text.size(), static_cast<size_t>(cchMax - 1));
-  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(buf, text.data(), n);
-  buf[n] = '\0';
-  return static_cast<UINT>(n);
+  return static_cast<UINT>(platform::res::CopyTextToBuffer(GetDlgItemText(id), buf, cchMax));
 }
 
 void CDialogControls::SetDlgItemInt(int id, UINT value, BOOL isSigned) {

@@ -9,6 +9,23 @@
 #include "platform/uiframe/ToolBar.h"
 #include "platform/uiframe/View.h"
 
+namespace {
+
+// The side of the frame a control bar docks at.
+void DockSide(wxAuiPaneInfo& pane, DWORD align) {
+  if (align & CBRS_ALIGN_LEFT) {
+    pane.Left();
+  } else if (align & CBRS_ALIGN_RIGHT) {
+    pane.Right();
+  } else if (align & CBRS_ALIGN_BOTTOM) {
+    pane.Bottom();
+  } else {
+    pane.Top();
+  }
+}
+
+}  // namespace
+
 CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd() {
@@ -157,15 +174,7 @@ BOOL CFrameWnd::AddControlBar(UINT nID, wxWindow* bar, DWORD align, LPCSTR capti
   info.Name(std::to_string(nID)).Caption(wxString::FromUTF8(caption ? caption : ""));
   if (dynamic_cast<wxAuiToolBar*>(bar)) info.ToolbarPane();
   if (!caption) info.CaptionVisible(false);
-  if (align & CBRS_ALIGN_LEFT) {
-    info.Left();
-  } else if (align & CBRS_ALIGN_RIGHT) {
-    info.Right();
-  } else if (align & CBRS_ALIGN_BOTTOM) {
-    info.Bottom();
-  } else {
-    info.Top();
-  }
+  DockSide(info, align);
   if (align & CBRS_FLOATING) info.Float();
   if (!m_aui.AddPane(bar, info)) return FALSE;
   m_bars[nID] = bar;
@@ -195,15 +204,7 @@ void CFrameWnd::DockControlBar(UINT nID, DWORD align) {
   if (!bar) return;
   wxAuiPaneInfo& pane = m_aui.GetPane(bar);
   pane.Dock();
-  if (align & CBRS_ALIGN_LEFT) {
-    pane.Left();
-  } else if (align & CBRS_ALIGN_RIGHT) {
-    pane.Right();
-  } else if (align & CBRS_ALIGN_BOTTOM) {
-    pane.Bottom();
-  } else {
-    pane.Top();
-  }
+  DockSide(pane, align);
   m_aui.Update();
 }
 

@@ -9,11 +9,10 @@
 #include <wx/spinbutt.h>
 #include <wx/treectrl.h>
 
-#include "platform/ResourceLibrary.h"
 #include "platform/uiframe/Controls.h"
 #include "platform/uiframe/Dialog.h"
+#include "TestResFixture.h"
 #include "vmbuitest/DialogScript.h"
-#include "vmbuitest/UiTest.h"
 
 namespace {
 
@@ -57,18 +56,7 @@ class DataDialog : public CDialog {
   int checkClicks = 0, nameChanges = 0, choiceChanges = 0;
 };
 
-class DialogFixture : public vmbuitest::UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr);
-  }
-  void TearDown() override {
-    UiTest::TearDown();
-    FreeResourceLibrary(lib_);
-  }
-  HINSTANCE lib_ = LoadResourceLibrary("TestRes");
-};
+using DialogFixture = TestResFixture;
 
 }  // namespace
 

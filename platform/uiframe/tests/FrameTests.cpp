@@ -15,6 +15,7 @@
 #include "platform/uiframe/StatusBar.h"
 #include "platform/uiframe/ToolBar.h"
 #include "platform/uiframe/View.h"
+#include "TestResFixture.h"
 #include "vmbuitest/UiTest.h"
 
 namespace {
@@ -94,11 +95,10 @@ class TestFrame : public CFrameWnd {
   Log& log_;
 };
 
-class FrameFixture : public vmbuitest::UiTest {
+class FrameFixture : public TestResFixture {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr);
+    TestResFixture::SetUp();
     tmpl_ = std::make_unique<CSingleDocTemplate>(
         kFrameId, [this] { return std::make_unique<TestDoc>(log_); },
         [this] { return frame_ = new TestFrame(log_); },
@@ -110,10 +110,8 @@ class FrameFixture : public vmbuitest::UiTest {
     platform::SetAppCmdTarget(nullptr);
     tmpl_.reset();
     vmbuitest::PumpPending();
-    UiTest::TearDown();
-    FreeResourceLibrary(lib_);
+    TestResFixture::TearDown();
   }
-  HINSTANCE lib_ = LoadResourceLibrary("TestRes");
   Log log_;
   std::unique_ptr<CSingleDocTemplate> tmpl_;
   CDocument* doc_ = nullptr;

@@ -2,11 +2,10 @@
 // page templates of the test-only resource library TestRes.
 #include <gtest/gtest.h>
 
-#include "platform/ResourceLibrary.h"
 #include "platform/uiframe/PreferenceDialog.h"
 #include "platform/uiframe/PropertySheet.h"
+#include "TestResFixture.h"
 #include "vmbuitest/DialogScript.h"
-#include "vmbuitest/UiTest.h"
 
 namespace {
 
@@ -48,18 +47,7 @@ class NumberPage : public CPreferencePage {
   int applied = 0;
 };
 
-class SheetFixture : public vmbuitest::UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr);
-  }
-  void TearDown() override {
-    UiTest::TearDown();
-    FreeResourceLibrary(lib_);
-  }
-  HINSTANCE lib_ = LoadResourceLibrary("TestRes");
-};
+using SheetFixture = TestResFixture;
 
 }  // namespace
 

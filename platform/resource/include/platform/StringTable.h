@@ -38,6 +38,11 @@ class StringTable {
 // True when `s` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
 
+// Copies `text` into buf as a terminated string of at most cchMax - 1 bytes,
+// never cutting a UTF-8 character; answers the bytes copied (0 when buf is
+// null or cchMax is not positive).
+size_t CopyTextToBuffer(std::string_view text, char* buf, int cchMax);
+
 // Parses a resource number (decimal or 0x hex) within 0..max; false otherwise.
 bool ParseResourceNumber(std::string_view s, UINT max, UINT& out);
 
