@@ -416,8 +416,7 @@ TEST(GifAnimated, FailedWritesLeaveTheOldFile) {
   blocks[0].record.assign(reinterpret_cast<uint8_t*>(&empty), reinterpret_cast<uint8_t*>(&empty) + sizeof empty);
   CHUNKLIST* list = ListOf(blocks);
   EXPECT_EQ(WriteList(target, list, 0), -GIFERR_WRITE);
-  GIFERRORINFO e{};
-  GifGetLastErrorInfo(&e);
+  const auto e = giftest::LastError();
   EXPECT_EQ(e.nGroup, 5);
   EXPECT_EQ(e.nPlace, 16);
   EXPECT_EQ(giftest::ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));

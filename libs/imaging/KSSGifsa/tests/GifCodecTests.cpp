@@ -59,12 +59,6 @@ Decoded Decode(const std::vector<uint8_t>& bytes) {
   return d;
 }
 
-GIFERRORINFO LastError() {
-  GIFERRORINFO e{};
-  GifGetLastErrorInfo(&e);
-  return e;
-}
-
 // Packs (code, size) pairs low bits first into sub-blocks.
 std::vector<uint8_t> PackCodes(int minCodeSize, const std::vector<std::pair<int, int>>& codes) {
   std::vector<uint8_t> data;
@@ -210,14 +204,14 @@ TEST(GifCodec, CountingMatchesWrittenSizeAndBadInputIsRefused) {
   } rgb;
   gif::MemoryOutput out;
   EXPECT_EQ(gif::WriteGif(out, rgb, pal, {}, nullptr), 0u);
-  EXPECT_EQ(LastError().nCode, GIFERR_DEPTH);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_DEPTH);
 
   // An index beyond a 16-entry table cannot be written.
   gif::IndexedImage bad = MakeImage(4, 1, 4, 1);
   bad.pixels[2] = 200;
   gif::ImageRowSource badSrc(bad);
   EXPECT_EQ(gif::WriteGif(out, badSrc, giftest::DistinctPalette(4), {}, nullptr), 0u);
-  EXPECT_EQ(LastError().nCode, GIFERR_DEPTH);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_DEPTH);
 
   // More than 256 palette entries cannot be stated in a file.
   std::vector<Rgb> big(300);
@@ -328,8 +322,8 @@ TEST(GifCodec, LocalTableWinsAndATableIsRequired) {
 
   d = Decode(RawGif{}.Header(2, 1, 0).Descriptor(2, 1, 0).Data(2, px).Raw({0x3B}).bytes);
   EXPECT_FALSE(d.headerOk);
-  EXPECT_EQ(LastError().nCode, GIFERR_NOT_GIF);
-  EXPECT_EQ(LastError().nPlace, 7);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_NOT_GIF);
+  EXPECT_EQ(giftest::LastError().nPlace, 7);
 }
 
 TEST(GifCodec, ExtensionsBeforeTheImage) {
@@ -398,12 +392,12 @@ TEST(GifCodec, DecoderEdgeStreams) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GifClearErrorInfo();
+    giftest::ClearError();
     d = Decode(c.bytes);
     EXPECT_FALSE(d.headerOk && d.result > 0);
-    EXPECT_EQ(LastError().nCode, c.code);
-    EXPECT_EQ(LastError().nGroup, c.group);
-    EXPECT_EQ(LastError().nPlace, c.place);
+    EXPECT_EQ(giftest::LastError().nCode, c.code);
+    EXPECT_EQ(giftest::LastError().nGroup, c.group);
+    EXPECT_EQ(giftest::LastError().nPlace, c.place);
   }
 }
 

@@ -17,12 +17,6 @@ using gif::Rgb;
 
 namespace {
 
-GIFERRORINFO LastError() {
-  GIFERRORINFO e{};
-  GifGetLastErrorInfo(&e);
-  return e;
-}
-
 struct Buffer {
   HBUF32 h = nullptr;
   ~Buffer() {
@@ -100,17 +94,17 @@ TEST(GifEntryPoints, CheckHeader) {
   };
   for (const Case& c : cases) {
     vmbtest::WriteFile(dir / "f.gif", c.bytes);
-    GifClearErrorInfo();
+    giftest::ClearError();
     EXPECT_EQ(GifCheckHeader((dir / "f.gif").c_str()), c.result) << c.bytes;
-    EXPECT_EQ(LastError().nCode, c.code);
+    EXPECT_EQ(giftest::LastError().nCode, c.code);
     if (c.code) {
-      EXPECT_EQ(LastError().nPlace, c.place);
-      EXPECT_EQ(LastError().nGroup, 1);
-      EXPECT_EQ(LastError().nModule, 5000);
+      EXPECT_EQ(giftest::LastError().nPlace, c.place);
+      EXPECT_EQ(giftest::LastError().nGroup, 1);
+      EXPECT_EQ(giftest::LastError().nModule, 5000);
     }
   }
   EXPECT_EQ(GifCheckHeader((dir / "none.gif").c_str()), 0);
-  EXPECT_EQ(LastError().nCode, GIFERR_OPEN);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_OPEN);
   EXPECT_EQ(GifCheckHeader(nullptr), 0);
 }
 
@@ -227,11 +221,11 @@ TEST(GifEntryPoints, OperationsAndArguments) {
   giftest::WriteWithGiflib(path, a);
 
   const int before = Priority();
-  GifClearErrorInfo();
+  giftest::ClearError();
   FORMATIOPARAM param = Param(path);
   EXPECT_EQ(GifAction(4, nullptr, nullptr, &param, nullptr), 0);
   EXPECT_EQ(GifAction(-1, nullptr, nullptr, &param, nullptr), 0);
-  EXPECT_EQ(LastError().nCode, 0);
+  EXPECT_EQ(giftest::LastError().nCode, 0);
 
   // All out pointers null: decoded, freed, and the result reported.
   EXPECT_GT(GifReadFile(path.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
@@ -241,7 +235,7 @@ TEST(GifEntryPoints, OperationsAndArguments) {
   Buffer rgb;
   ASSERT_TRUE(buf32Alloc(&rgb.h, 24, 8, 4, 0, nullptr));
   EXPECT_LE(GifAction(3, rgb.h, nullptr, &param, nullptr), 0);
-  EXPECT_EQ(LastError().nCode, GIFERR_DEPTH);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_DEPTH);
   ASSERT_NE(param.hFileInfo, nullptr);
   pal32Delete(static_cast<IMAGEFILEINFO*>(param.hFileInfo)->hPalette);
   std::free(param.hFileInfo);
@@ -250,18 +244,18 @@ TEST(GifEntryPoints, OperationsAndArguments) {
   // The row callback stops a read.
   g_rows = 0;
   EXPECT_LE(GifReadFile(path.c_str(), nullptr, nullptr, nullptr, &StopAtThird), 0);
-  EXPECT_EQ(LastError().nCode, GIFERR_STOPPED);
-  EXPECT_EQ(LastError().nPlace, 241);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_STOPPED);
+  EXPECT_EQ(giftest::LastError().nPlace, 241);
 
   // The writer needs a buffer, a palette and the parameter block.
   Buffer buf;
   ASSERT_TRUE(buf32Alloc(&buf.h, 8, 4, 4, 0, nullptr));
   EXPECT_EQ(GifAction(0, buf.h, nullptr, &param, nullptr), 0);
-  EXPECT_EQ(LastError().nCode, GIFERR_MISSING_ARGUMENT);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_MISSING_ARGUMENT);
   HPALETTE pal = MakePalette(giftest::DistinctPalette(2));
   EXPECT_EQ(GifAction(0, buf.h, pal, nullptr, nullptr), 0);
   EXPECT_EQ(GifAction(0, rgb.h, pal, &param, nullptr), 0);
-  EXPECT_EQ(LastError().nCode, GIFERR_DEPTH);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_DEPTH);
   pal32Delete(pal);
 
   // Reading a file that is not there, or not a GIF.
@@ -287,7 +281,7 @@ TEST(GifEntryPoints, FailedWriteLeavesTheOldFileWhole) {
 
   g_rows = 0;
   EXPECT_EQ(GifAction(1, buf.h, pal, &param, &StopAtThird), 0);
-  EXPECT_EQ(LastError().nCode, GIFERR_STOPPED);
+  EXPECT_EQ(giftest::LastError().nCode, GIFERR_STOPPED);
   EXPECT_EQ(vmbtest::ReadFile(path), "the old picture");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "GifOutput.h"
+#include "k32Comm/ErrorRecord.h"
 #include "LzwEncoder.h"
 
 namespace giftest {
@@ -133,6 +134,16 @@ Animation ReadWithGiflib(const std::filesystem::path& path) {
   DGifCloseFile(g, &err);
   return a;
 }
+
+ErrorInfo LastError() {
+  ErrorInfo e;
+  int constant = 0;
+  e.nCode = c32GetDLLErrorInfo(nullptr, 0, &constant, &e.nModule, &e.nGroup, &e.nPlace);
+  EXPECT_TRUE(e.nCode == 0 || constant == 1);
+  return e;
+}
+
+void ClearError() { c32ResetDLLErrInfo(); }
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -40,6 +40,14 @@ void WriteWithGiflib(const std::filesystem::path& path, const Animation& a);
 // Reads with giflib (every frame de-interlaced); fails the test on error.
 Animation ReadWithGiflib(const std::filesystem::path& path);
 
+// The last failure recorded in the common error record: code, module
+// number (5000), group and place.
+struct ErrorInfo {
+  int nCode = 0, nModule = 0, nGroup = 0, nPlace = 0;
+};
+ErrorInfo LastError();
+void ClearError();
+
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

@@ -1,7 +1,8 @@
 #pragma once
-// Error codes of the GIF codec and its per-thread error record: the code,
-// the module number 5000, the group (1 entry points, 2 header reader, 3 image
-// reader, 4 writer, 5 animated-GIF code) and a place within the group.
+// Error codes of the GIF codec. A failure is recorded in the common error
+// record of k32Comm (c32SetDLLErrInfo) as (code, 1, 5000, group, place): the
+// group names the part of the codec (1 entry points, 2 header reader, 3 image
+// reader, 4 writer, 5 animated-GIF code), the place the failing step.
 
 #include <cstdint>
 
@@ -22,17 +23,5 @@ constexpr int GIFERR_PALETTE = 5600;
 constexpr int GIFERR_CORRUPT = 15620;
 
 constexpr int GIF_MODULE_NUMBER = 5000;
-
-struct GIFERRORINFO {
-  int nCode;    // 0 when nothing was recorded
-  int nModule;  // 5000
-  int nGroup;
-  int nPlace;
-};
-
-// The last failure recorded on the calling thread.
-void GifGetLastErrorInfo(GIFERRORINFO* info);
-// Forgets the last failure of the calling thread.
-void GifClearErrorInfo();
 
 }  // extern "C"
