@@ -1,0 +1,332 @@
+#include "vfs/ZipLib.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+
+namespace {
+
+std::mutex g_zipLock;
+ZIPCALLBACKS g_zipCallbacks;
+ZIPOPTIONS g_zipOptions;
+
+struct ZipCloser {
+  void operator()(zip_t* z) const {
+    if (z) zip_discard(z);
+  }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+void Print(int (*print)(void*, const char*, unsigned long), void* user, const std::string& text) {
+  if (print) print(user, text.c_str(), text.size());
+}
+
+std::string LastComponent(std::string_view name) {
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+  const size_t at = name.find_last_of("/\\");
+  return std::string(at == std::string_view::npos ? name : name.substr(at + 1));
+}
+
+// Writes one entry to `target`, reading it with the password when one is
+// given. Answers an unzip result code.
+int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::string& target, time_t mtime) {
+  zip_file_t* zf = password ? zip_fopen_index_encrypted(za, index, 0, password) : zip_fopen_index(za, index, 0);
+  if (!zf) {
+    const int ze = zip_error_code_zip(zip_get_error(za));
+    if (ze == ZIP_ER_WRONGPASSWD || ze == ZIP_ER_NOPASSWD) return UNZ_BAD_PASSWORD;
+    if (ze == ZIP_ER_COMPNOTSUPP || ze == ZIP_ER_ENCRNOTSUPP) return UNZ_UNSUPPORTED;
+    if (ze == ZIP_ER_MEMORY) return UNZ_NO_MEMORY;
+    return UNZ_BAD_ARCHIVE;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_TRUNC;
+  const int fd = open(target.c_str(), flags, 0644);
+  if (fd < 0) {
+    zip_fclose(zf);
+    return UNZ_ERROR;
+  }
+  int result = UNZ_OK;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+    if (n < 0) {
+      const int ze = zip_error_code_zip(zip_file_get_error(zf));
+      result = (password && ze == ZIP_ER_CRC) ? UNZ_BAD_PASSWORD : UNZ_BAD_ARCHIVE;
+      break;
+    }
+    if (n == 0) break;
+    const char* p = buffer.data();
+    zip_int64_t left = n;
+    while (left > 0) {
+      const ssize_t w = write(fd, p, static_cast<size_t>(left));
+      if (w < 0) {
+        result = errno == ENOSPC ? UNZ_DISK_FULL : UNZ_ERROR;
+        break;
+      }
+      p += w;
+      left -= w;
+    }
+    if (result != UNZ_OK) break;
+  }
+  zip_fclose(zf);
+  if (close(fd) != 0 && result == UNZ_OK) result = UNZ_DISK_FULL;
+  if (result != UNZ_OK) {
+    if (target != "/dev/null") unlink(target.c_str());
+    return result;
+  }
+  if (mtime > 0 && target != "/dev/null") {
+    struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    utimensat(AT_FDCWD, target.c_str(), times, 0);
+  }
+  return UNZ_OK;
+}
+
+int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, const UNZIPCALLBACKS* cb) {
+  if (!IsSafeZipEntryName(wanted)) return UNZ_BAD_ARCHIVE;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  zip_int64_t found = -1;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (name && wanted == name) {
+      found = i;
+      break;
+    }
+  }
+  if (found < 0) return UNZ_NOT_FOUND;
+  const auto index = static_cast<zip_uint64_t>(found);
+  if (!wanted.empty() && wanted.back() == '/') return UNZ_OK;  // a folder writes nothing
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) != 0) return UNZ_BAD_ARCHIVE;
+  const time_t mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+
+  const std::string folder = o.targetFolder ? o.targetFolder : ".";
+  std::string target;
+  if (o.recreateFolders) {
+    target = folder + "/" + wanted;
+    for (size_t at = target.find('/', folder.size() + 1); at != std::string::npos; at = target.find('/', at + 1))
+      mkdir(target.substr(0, at).c_str(), 0755);
+  } else {
+    target = folder + "/" + LastComponent(wanted);
+  }
+  if (o.test) target = "/dev/null";
+
+  char password[256] = {};
+  const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+  if (encrypted) {
+    if (!cb || !cb->password) return UNZ_BAD_PASSWORD;
+    if (cb->password(cb->user, password, sizeof(password), "Enter password for: ", wanted.c_str()) != 0)
+      return UNZ_CANCELLED;
+    password[sizeof(password) - 1] = '\0';
+  }
+  if (!o.test && !o.overwrite && access(target.c_str(), F_OK) == 0) {
+    if (!cb || !cb->replace || cb->replace(cb->user, target.c_str()) != 1) return UNZ_OK;  // kept
+  }
+  const int r = WriteEntry(za, index, encrypted ? password : nullptr, target, mtime);
+  std::memset(password, 0, sizeof(password));
+  return r;
+}
+
+int ListAll(zip_t* za, const UNZIPCALLBACKS* cb) {
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  int result = count == 0 ? UNZ_WARNING : UNZ_OK;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!name || zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) return UNZ_BAD_ARCHIVE;
+    if (!IsSafeZipEntryName(name)) {
+      if (cb) Print(cb->print, cb->user, std::string("skipping entry outside the archive's folder: ") + name);
+      result = UNZ_WARNING;
+      continue;
+    }
+    if (!cb || !cb->listing) continue;
+    struct tm tm {};
+    const time_t mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+    localtime_r(&mtime, &tm);
+    const uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    const uint64_t csize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    const unsigned ratio = size ? static_cast<unsigned>(100 - (csize * 100) / (size ? size : 1)) : 0;
+    const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    cb->listing(cb->user, size, csize, ratio, static_cast<unsigned>(tm.tm_mon + 1),
+                static_cast<unsigned>(tm.tm_mday), static_cast<unsigned>(tm.tm_year % 100),
+                static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min), encrypted ? 'E' : ' ', name);
+  }
+  return result;
+}
+
+}  // namespace
+
+int UnzipDateOrder() { return 0; }
+
+bool IsSafeZipEntryName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
+  if (name.find('\0') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "." || part == "..") return false;
+    if (part.empty() && end != name.size()) return false;  // "a//b"
+    start = end + 1;
+  }
+  return true;
+}
+
+BOOL WriteEmptyZipFile(const std::string& path) {
+  static constexpr uint8_t kEmpty[22] = {'P', 'K', 5, 6};
+  std::error_code ec;
+  return platform::WriteFileAtomic(path, std::span<const uint8_t>(kEmpty, sizeof(kEmpty)), ec) ? TRUE : FALSE;
+}
+
+int Wiz_SingleEntryUnzip(int includeCount, const char* const* include, int, const char* const*,
+                         const UNZIPOPTIONS* options, const UNZIPCALLBACKS* callbacks) {
+  if (!options || !options->archive) return UNZ_BAD_OPTIONS;
+  int err = 0;
+  ZipPtr za(zip_open(options->archive, ZIP_RDONLY, &err));
+  if (!za) {
+    if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN) return UNZ_NO_ARCHIVE;
+    if (err == ZIP_ER_MEMORY) return UNZ_NO_MEMORY;
+    return err == ZIP_ER_NOZIP ? UNZ_NO_ARCHIVE : UNZ_BAD_ARCHIVE;
+  }
+  if (options->listing) return ListAll(za.get(), callbacks);
+  if (includeCount <= 0 || !include) return UNZ_BAD_OPTIONS;
+  int result = UNZ_OK;
+  for (int i = 0; i < includeCount; ++i) {
+    const int r = ExtractOne(za.get(), include[i] ? include[i] : "", *options, callbacks);
+    if (r > result) result = r;
+  }
+  return result;
+}
+
+BOOL ZpInit(const ZIPCALLBACKS* callbacks) {
+  std::lock_guard lock(g_zipLock);
+  g_zipCallbacks = callbacks ? *callbacks : ZIPCALLBACKS{};
+  return TRUE;
+}
+
+BOOL ZpSetOptions(const ZIPOPTIONS* options) {
+  std::lock_guard lock(g_zipLock);
+  g_zipOptions = options ? *options : ZIPOPTIONS{};
+  return TRUE;
+}
+
+namespace {
+
+int ZipErrorOf(zip_t* za) {
+  switch (zip_error_code_zip(zip_get_error(za))) {
+    case ZIP_ER_MEMORY: return ZIP_NO_MEMORY;
+    case ZIP_ER_TMPOPEN: return ZIP_TEMP_FAILED;
+    case ZIP_ER_READ:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_NOENT: return ZIP_OPEN_FAILED;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME: return ZIP_WRITE_FAILED;
+    case ZIP_ER_INVAL: return ZIP_BAD_OPTIONS;
+    default: return ZIP_WRITE_FAILED;
+  }
+}
+
+int CloseArchive(ZipPtr& za, const std::string& archive, const ZIPCALLBACKS& cb) {
+  if (zip_close(za.get()) != 0) {
+    const int code = ZipErrorOf(za.get());
+    Print(cb.print, cb.user, zip_strerror(za.get()));
+    return code;  // za stays open and is discarded: the archive is as it was
+  }
+  za.release();
+  // An archive left without entries is removed by the library; keep it as
+  // the empty archive.
+  if (access(archive.c_str(), F_OK) != 0 && !WriteEmptyZipFile(archive)) return ZIP_WRITE_FAILED;
+  return ZIP_OK;
+}
+
+}  // namespace
+
+int ZpArchive(int count, const char* archive, const char* const* names) {
+  ZIPCALLBACKS cb;
+  ZIPOPTIONS o;
+  {
+    std::lock_guard lock(g_zipLock);
+    cb = g_zipCallbacks;
+    o = g_zipOptions;
+  }
+  if (!archive || count <= 0 || !names) return ZIP_BAD_OPTIONS;
+  if (o.encrypt || o.recurse || o.moveFiles) return ZIP_BAD_OPTIONS;
+  int err = 0;
+  ZipPtr za(zip_open(archive, o.deleteEntries ? 0 : ZIP_CREATE, &err));
+  if (!za) return err == ZIP_ER_NOENT || err == ZIP_ER_OPEN ? ZIP_OPEN_FAILED : ZIP_BAD_ARCHIVE;
+
+  if (o.deleteEntries) {
+    int deleted = 0;
+    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    for (int k = 0; k < count; ++k) {
+      if (!names[k]) continue;
+      for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (name && std::strcmp(name, names[k]) == 0 && zip_delete(za.get(), static_cast<zip_uint64_t>(i)) == 0)
+          ++deleted;
+      }
+    }
+    if (deleted == 0) return ZIP_NOTHING_TO_DO;
+    return CloseArchive(za, archive, cb);
+  }
+
+  for (int k = 0; k < count; ++k) {
+    if (!names[k]) return ZIP_BAD_OPTIONS;
+    std::string source = names[k];
+    std::string entry;
+    if (k + 2 < count && names[k + 1] && std::strcmp(names[k + 1], "-in") == 0 && names[k + 2]) {
+      entry = names[k + 2];
+      k += 2;
+    }
+    if (source.empty()) return ZIP_BAD_OPTIONS;
+    if (source.front() != '/' && o.rootFolder) source = std::string(o.rootFolder) + "/" + source;
+    struct stat st {};
+    if (stat(source.c_str(), &st) != 0 || access(source.c_str(), R_OK) != 0) {
+      Print(cb.print, cb.user, "cannot read " + source);
+      return ZIP_OPEN_FAILED;
+    }
+    const bool folder = S_ISDIR(st.st_mode);
+    if (entry.empty()) entry = LastComponent(source);
+    for (char& c : entry)
+      if (c == '\\') c = '/';
+    if (folder && entry.back() != '/') entry += '/';
+    if (!o.systemAndHidden && LastComponent(source).starts_with(".")) continue;
+    if (!IsSafeZipEntryName(entry)) return ZIP_BAD_NAME;
+
+    zip_int64_t index;
+    if (folder) {
+      index = zip_name_locate(za.get(), entry.c_str(), 0);
+      if (index < 0) index = zip_dir_add(za.get(), entry.substr(0, entry.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* src = zip_source_file(za.get(), source.c_str(), 0, -1);
+      if (!src) return ZipErrorOf(za.get());
+      index = zip_file_add(za.get(), entry.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+      if (index < 0) {
+        zip_source_free(src);
+        return ZipErrorOf(za.get());
+      }
+      if (o.level >= 0 && o.level <= 9)
+        zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), o.level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(o.level));
+    }
+    if (index < 0) return ZipErrorOf(za.get());
+    const auto idx = static_cast<zip_uint64_t>(index);
+    zip_file_set_mtime(za.get(), idx, st.st_mtime, 0);
+    const zip_uint32_t mode = folder ? (S_IFDIR | 0755) : (S_IFREG | (st.st_mode & 0777));
+    zip_file_set_external_attributes(za.get(), idx, 0, ZIP_OPSYS_UNIX, mode << 16);
+  }
+  return CloseArchive(za, archive, cb);
+}

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FakeSource.h"
+#include "platform/KnownFolders.h"
+#include "platform/ui/MessageBox.h"
+#include "testing/TestEnvironment.h"
+#include "vfs/VfsFileFind.h"
+#include "vfs/VfsManager.h"
+#include "vfs/VfsZipSource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a command line of our own making in a folder; answers its exit code.
+int RunIn(const fs::path& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.string() + "' && " + command + " >/dev/null 2>&1";
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What the main frame would do, recorded: password answers and error reports.
+struct Frame {
+  static inline int passwordQuestions = 0;
+  static inline int errors = 0;
+  static inline int lastError = 0;
+  static inline std::string password;
+  static inline bool cancel = false;
+  static int Notify(int kind, int code, int value, CVfsSource* source) {
+    EXPECT_EQ(kind, VFS_SOURCE_ZIP);
+    EXPECT_EQ(code, 0);
+    auto* zip = static_cast<CVfsZipSource*>(source);
+    if (value == VFS_ZIP_PASSWORD_NEEDED) {
+      ++passwordQuestions;
+      return AnswerZipPasswordQuestion(*zip, password, !cancel);
+    }
+    if (value == VFS_ZIP_ERROR) {
+      ++errors;
+      lastError = zip->GetLastError();
+    }
+    return 0;
+  }
+  static void Reset() {
+    passwordQuestions = errors = lastError = 0;
+    password.clear();
+    cancel = false;
+  }
+};
+
+struct ZipFixture {
+  CVfsManager manager;
+  fs::path dir = vmbtest::MakeScratchDir();
+  ZipFixture() {
+    Frame::Reset();
+    manager.SetNotifyCallback(&Frame::Notify);
+  }
+  std::string Disk(const std::string& name) const { return (dir / name).string(); }
+  std::vector<std::string> List(const std::string& pattern) {
+    std::vector<std::string> names;
+    CVfsFileFind find(&manager);
+    BOOL more = find.FindFile(pattern.c_str());
+    while (more) {
+      more = find.FindNextFile();
+      if (find.IsDots()) continue;
+      names.push_back(find.GetFileName() + (find.IsDirectory() ? "/" : ""));
+    }
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST(ZipSource, ArchivesMadeHerePassUnzipTest) {
+  ZipFixture f;
+  const std::string zip = f.Disk("new.zip");
+  // The zip source makes a new folder where nothing is as an empty archive
+  // (through the manager the disk source would make a folder first).
+  ASSERT_TRUE(f.manager.GetSource(VFS_SOURCE_ZIP)->CreateDirectory(zip, nullptr));
+  EXPECT_EQ(fs::file_size(zip), 22u);
+  EXPECT_EQ(vmbtest::ReadFile(zip).substr(0, 4), std::string("PK\x05\x06", 4));
+  EXPECT_TRUE(f.manager.IsFolder(zip));
+
+  vmbtest::WriteFile(f.dir / "a.jpg", std::string(5000, 'a'));
+  vmbtest::WriteFile(f.dir / "b.jpg", "bbb");
+  ASSERT_TRUE(f.manager.CreateDirectory(zip + "/day1"));
+  EXPECT_FALSE(f.manager.CreateDirectory(zip + "/missing/deeper"));
+  ASSERT_TRUE(f.manager.CopyFile(f.Disk("a.jpg"), zip + "/day1/a.jpg", TRUE));
+  ASSERT_TRUE(f.manager.CopyFile(f.Disk("b.jpg"), zip + "/b.jpg", TRUE));
+  EXPECT_EQ(RunIn(f.dir, "unzip -t new.zip"), 0);
+  EXPECT_EQ(RunIn(f.dir, "unzip -Z1 new.zip | grep -qx 'day1/'"), 0);
+  EXPECT_EQ(RunIn(f.dir, "unzip -Z1 new.zip | grep -qx 'day1/a.jpg'"), 0);
+
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"day1/", "b.jpg"}));
+  EXPECT_EQ(f.List(zip + "/day1/*"), (std::vector<std::string>{"a.jpg"}));
+
+  // Delete entries and folders; the last deletion keeps an empty archive.
+  EXPECT_TRUE(f.manager.DeleteFile(zip + "/b.jpg", FALSE));
+  EXPECT_TRUE(f.manager.DeleteFolderTree(zip + "/day1", FALSE, nullptr));
+  EXPECT_TRUE(f.List(zip + "/*").empty());
+  EXPECT_EQ(fs::file_size(zip), 22u);
+}
+
+TEST(ZipSource, ArchivesMadeByZipListAndExtract) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "in/a/b/c.jpg", "deep");
+  vmbtest::WriteFile(f.dir / "in/d.jpg", "top");
+  ASSERT_EQ(RunIn(f.dir / "in", "zip -r -X ../made.zip a d.jpg"), 0);
+  const std::string zip = f.Disk("made.zip");
+
+  auto& cache = CZipArchiveCache::Instance();
+  ZIPARCHIVE* archive = cache.OpenArchive(zip, 1, FALSE);
+  ASSERT_NE(archive, nullptr);
+  std::vector<std::string> names;
+  for (const ZIPENTRY& e : archive->entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a/", "a/b/", "a/b/c.jpg", "d.jpg"}));
+  EXPECT_EQ(cache.OpenArchive(zip, 1, FALSE), archive);
+  EXPECT_EQ(archive->refs, 2);
+  cache.CloseArchive(zip);
+  EXPECT_EQ(archive->refs, 1);
+  cache.CloseArchive(zip);
+  EXPECT_EQ(cache.GetOpenCount(), 0u);
+
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"a/", "d.jpg"}));
+  EXPECT_EQ(f.List(zip + "/a/b/*.JPG"), (std::vector<std::string>{"c.jpg"}));
+  EXPECT_TRUE(f.List(zip + "/*.png").empty());
+  EXPECT_EQ(f.manager.GetFileAttributes(zip + "/a/b"), 0x90u);
+  EXPECT_EQ(f.manager.GetFileAttributes(zip + "/a/b/c.jpg"), 0x80u);
+  EXPECT_EQ(f.manager.GetFileAttributes(zip + "/a/b/none.jpg"), INVALID_FILE_ATTRIBUTES);
+
+  // Extraction leaves only the destination: no "vmb_zip" leftovers.
+  ASSERT_TRUE(f.manager.CopyFile(zip + "/a/b/c.jpg", f.Disk("x.jpg"), TRUE));
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "x.jpg"), "deep");
+  EXPECT_FALSE(f.manager.CopyFile(zip + "/a/b/c.jpg", f.Disk("x.jpg"), TRUE));
+  EXPECT_FALSE(f.manager.CopyFile(zip + "/a", f.Disk("folder"), TRUE));
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(platform::PrivateTempRoot(ec)))
+    EXPECT_NE(e.path().filename().string().rfind("vmb_zip", 0), 0u) << e.path();
+
+  // Find data: the entry's local date and time in UTC, and its size.
+  WIN32_FIND_DATAA data{};
+  HANDLE h = f.manager.FindFirstFile(zip + "/d.jpg", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.nFileSizeLow, 3u);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+  const int64_t listed = platform::UnixNanosecondsFromFileTime(data.ftLastWriteTime) / 1000000000;
+  const int64_t onDisk = static_cast<int64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(
+          fs::last_write_time(f.dir / "in/d.jpg").time_since_epoch() -
+          (fs::file_time_type::clock::now().time_since_epoch() -
+           std::chrono::system_clock::now().time_since_epoch()))
+          .count());
+  EXPECT_LE(std::llabs(listed - onDisk), 62);  // the archive keeps minutes (and even seconds)
+  f.manager.FindClose(h);
+}
+
+TEST(ZipSource, ListingDatesAndGrouping) {
+  int y, m, d;
+  CZipArchiveCache::DecodeListingDate(0, 12, 31, 99, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 19991231);
+  CZipArchiveCache::DecodeListingDate(0, 1, 2, 5, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 20050102);
+  CZipArchiveCache::DecodeListingDate(1, 2, 1, 98, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 19980102);
+  CZipArchiveCache::DecodeListingDate(2, 70, 1, 2, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 19700102);
+
+  std::vector<ZIPENTRY> entries;
+  for (const char* n : {"x.jpg", "a/b/c.jpg", "y.jpg", "a/", "a/z.jpg", "q/r.jpg"}) {
+    ZIPENTRY e;
+    e.name = n;
+    e.size = 7;
+    entries.push_back(e);
+  }
+  CZipArchiveCache::GroupEntries(entries);
+  std::vector<std::string> names;
+  for (const ZIPENTRY& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"x.jpg", "y.jpg", "a/", "a/b/", "a/b/c.jpg", "a/z.jpg", "q/", "q/r.jpg"}));
+  EXPECT_EQ(entries[3].size, 0);  // an added folder entry
+}
+
+TEST(ZipSource, PasswordIsAskedOnceAndRemembered) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "in/one.jpg", "first secret");
+  vmbtest::WriteFile(f.dir / "in/two.jpg", "second secret");
+  ASSERT_EQ(RunIn(f.dir / "in", "zip -X -P s3cret ../locked.zip one.jpg two.jpg"), 0);
+  const std::string zip = f.Disk("locked.zip");
+
+  Frame::password = "s3cret";
+  std::string one, two;
+  ASSERT_TRUE(f.manager.GetRealPath(zip + "/one.jpg", one));
+  EXPECT_EQ(vmbtest::ReadFile(one), "first secret");
+  EXPECT_EQ(Frame::passwordQuestions, 1);
+  ASSERT_TRUE(f.manager.GetRealPath(zip + "/two.jpg", two));
+  EXPECT_EQ(vmbtest::ReadFile(two), "second secret");
+  EXPECT_EQ(Frame::passwordQuestions, 1);
+  EXPECT_EQ(Frame::errors, 0);
+  EXPECT_TRUE(f.manager.ReleaseRealPath(zip + "/one.jpg", FALSE, TRUE));
+  EXPECT_TRUE(f.manager.ReleaseRealPath(zip + "/two.jpg", FALSE, TRUE));
+}
+
+TEST(ZipSource, WrongCancelledAndSilentPasswords) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "in/one.jpg", "first");
+  vmbtest::WriteFile(f.dir / "in/two.jpg", "second");
+  ASSERT_EQ(RunIn(f.dir / "in", "zip -X -P right ../locked.zip one.jpg two.jpg"), 0);
+  const std::string zip = f.Disk("locked.zip");
+  std::string out;
+
+  // A silent request (the thumbnail loader's) asks nothing and shows nothing.
+  EXPECT_FALSE(f.manager.GetRealPath(zip + "/one.jpg", out, 1, TRUE));
+  EXPECT_EQ(Frame::passwordQuestions, 0);
+  EXPECT_EQ(Frame::errors, 0);
+
+  // A wrong password fails with the wrong-password report and is forgotten.
+  Frame::password = "wrong";
+  EXPECT_FALSE(f.manager.GetRealPath(zip + "/one.jpg", out));
+  EXPECT_EQ(Frame::passwordQuestions, 1);
+  EXPECT_EQ(Frame::lastError, UNZ_BAD_PASSWORD);
+  EXPECT_EQ(ZipErrorTextId(Frame::lastError), 24566u);
+
+  // Asked again; cancelled: this and further requests fail, the later ones
+  // at once with an error message.
+  Frame::cancel = true;
+  const int errorsBefore = Frame::errors;
+  EXPECT_FALSE(f.manager.GetRealPath(zip + "/one.jpg", out));
+  EXPECT_EQ(Frame::passwordQuestions, 2);
+  EXPECT_EQ(Frame::errors, errorsBefore);
+  EXPECT_FALSE(f.manager.GetRealPath(zip + "/two.jpg", out));
+  EXPECT_EQ(Frame::passwordQuestions, 2);
+  EXPECT_EQ(Frame::errors, errorsBefore + 1);
+  EXPECT_EQ(ZipErrorTextId(Frame::lastError), 24564u);
+}
+
+namespace {
+struct Asker {
+  static inline std::string typed;
+  static int Notify(int, int, int value, CVfsSource* s) {
+    return value == VFS_ZIP_PASSWORD_NEEDED ? AnswerZipPasswordQuestion(*static_cast<CVfsZipSource*>(s), typed, true)
+                                            : 0;
+  }
+};
+}  // namespace
+
+TEST(ZipSource, PasswordAnswerCopiesOnlyWhatFits) {
+  CVfsZipSource source;
+  source.SetNotifyCallback(&Asker::Notify);
+  char buffer[8] = "";
+  Asker::typed = "12345678";  // as long as the buffer: not copied, yet entered
+  EXPECT_EQ(source.OnZipPassword("/a.zip", "e.jpg", buffer, sizeof(buffer)), 1);
+  EXPECT_STREQ(buffer, "");
+  Asker::typed = "1234567";
+  EXPECT_EQ(source.OnZipPassword("/b.zip", "e.jpg", buffer, sizeof(buffer)), 1);
+  EXPECT_STREQ(buffer, "1234567");
+  EXPECT_EQ(source.GetPasswordEntry(), "e.jpg");
+
+  EXPECT_EQ(ZipErrorTextId(1), 24551u);
+  EXPECT_EQ(ZipErrorTextId(11), 24561u);
+  EXPECT_EQ(ZipErrorTextId(51), 24563u);
+  EXPECT_EQ(ZipErrorTextId(79), 24570u);
+  EXPECT_EQ(ZipErrorTextId(10002), 24572u);
+  EXPECT_EQ(ZipErrorTextId(10008), 24571u);
+  EXPECT_EQ(ZipErrorTextId(10016), 24586u);
+  EXPECT_EQ(ZipErrorTextId(10017), 24571u);
+  EXPECT_EQ(ZipErrorTextId(10018), 24587u);
+}
+
+TEST(ZipSource, HostileEntryNamesAreRefused) {
+  ZipFixture f;
+  const std::string zip = f.Disk("hostile.zip");
+  {
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const char* name : {"../../escaped.jpg", "/tmp/absolute.jpg", "ok/../../up.jpg", "good.jpg"}) {
+      zip_source_t* src = zip_source_buffer(za, "evil", 4, 0);
+      ASSERT_GE(zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  // Only the harmless entry is listed.
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"good.jpg"}));
+  // Asking for a hostile entry by name writes nothing anywhere.
+  const fs::path out = vmbtest::MakeScratchDir("out");
+  UNZIPOPTIONS o;
+  o.archive = zip.c_str();
+  const std::string target = out.string();
+  o.targetFolder = target.c_str();
+  o.recreateFolders = 1;
+  o.overwrite = 1;
+  for (const char* name : {"../../escaped.jpg", "/tmp/absolute.jpg", "ok/../../up.jpg"}) {
+    const char* names[] = {name};
+    EXPECT_EQ(Wiz_SingleEntryUnzip(1, names, 0, nullptr, &o, nullptr), UNZ_BAD_ARCHIVE) << name;
+  }
+  EXPECT_FALSE(fs::exists(out.parent_path() / "escaped.jpg"));
+  EXPECT_FALSE(fs::exists("/tmp/absolute.jpg"));
+  EXPECT_FALSE(fs::exists(out.parent_path() / "up.jpg"));
+  EXPECT_TRUE(fs::is_empty(out));
+  std::string real;
+  EXPECT_FALSE(f.manager.GetRealPath(zip + "/../../escaped.jpg", real));
+  ASSERT_TRUE(f.manager.GetRealPath(zip + "/good.jpg", real));
+  EXPECT_EQ(vmbtest::ReadFile(real), "evil");
+
+  // Nor are such names ever written into an archive.
+  vmbtest::WriteFile(f.dir / "a.jpg", "a");
+  const std::string src = f.Disk("a.jpg");
+  const char* names[] = {src.c_str(), "-in", "../a.jpg"};
+  ZIPOPTIONS zo;
+  ZpSetOptions(&zo);
+  EXPECT_EQ(ZpArchive(3, zip.c_str(), names), ZIP_BAD_NAME);
+}
+
+TEST(ZipSource, ChangedRealPathGoesBackIntoTheArchive) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "in/pic.jpg", "before");
+  vmbtest::WriteFile(f.dir / "in/other.jpg", "other");
+  ASSERT_EQ(RunIn(f.dir / "in", "zip -X ../trip.zip pic.jpg other.jpg"), 0);
+  const std::string zip = f.Disk("trip.zip");
+  std::string real;
+  ASSERT_TRUE(f.manager.GetRealPath(zip + "/pic.jpg", real));
+  vmbtest::WriteFile(real, "after");
+  ASSERT_TRUE(f.manager.ReleaseRealPath(zip + "/pic.jpg", TRUE, TRUE));
+  EXPECT_FALSE(fs::exists(real));
+  ASSERT_TRUE(f.manager.CopyFile(zip + "/pic.jpg", f.Disk("check.jpg"), TRUE));
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "check.jpg"), "after");
+  EXPECT_EQ(RunIn(f.dir, "unzip -t trip.zip"), 0);
+
+  // Copying onto an existing entry replaces it only when asked to.
+  vmbtest::WriteFile(f.dir / "new.jpg", "new");
+  EXPECT_FALSE(f.manager.CopyFile(f.Disk("new.jpg"), zip + "/other.jpg", TRUE));
+  EXPECT_TRUE(f.manager.CopyFile(f.Disk("new.jpg"), zip + "/other.jpg", FALSE));
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"pic.jpg", "other.jpg"}));
+}
+
+TEST(ZipSource, FailedCopyBackLeavesTheArchiveIntactAndIsReported) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "in/pic.jpg", "before");
+  ASSERT_EQ(RunIn(f.dir / "in", "zip -X ../trip.zip pic.jpg"), 0);
+  const std::string zip = f.Disk("trip.zip");
+  const std::string bytes = vmbtest::ReadFile(zip);
+  std::string real;
+  ASSERT_TRUE(f.manager.GetRealPath(zip + "/pic.jpg", real));
+  // The edited copy cannot be read back: it went missing.
+  fs::remove(real);
+  EXPECT_FALSE(f.manager.ReleaseRealPath(zip + "/pic.jpg", TRUE, TRUE));
+  EXPECT_EQ(vmbtest::ReadFile(zip), bytes);
+  EXPECT_EQ(Frame::errors, 1);
+  EXPECT_GT(Frame::lastError, 10000);
+  EXPECT_EQ(f.manager.GetSource(VFS_SOURCE_ZIP)->GetMaterialisedCount(), 1u);
+  // The copy comes back: the next release succeeds.
+  vmbtest::WriteFile(real, "fixed");
+  EXPECT_TRUE(f.manager.ReleaseRealPath(zip + "/pic.jpg", FALSE, TRUE));
+  ASSERT_TRUE(f.manager.CopyFile(zip + "/pic.jpg", f.Disk("check.jpg"), TRUE));
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "check.jpg"), "fixed");
+}
+
+TEST(ZipSource, MovesAndDeletesInsideArchives) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "in/day1/a.jpg", "a");
+  vmbtest::WriteFile(f.dir / "in/day1/b.jpg", "b");
+  vmbtest::WriteFile(f.dir / "in/c.jpg", "c");
+  ASSERT_EQ(RunIn(f.dir / "in", "zip -r -X ../trip.zip day1 c.jpg"), 0);
+  const std::string zip = f.Disk("trip.zip");
+
+  EXPECT_TRUE(f.manager.MoveFile(zip + "/c.jpg", zip + "/day1/c.jpg"));
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"day1/"}));
+  EXPECT_TRUE(f.manager.MoveFile(zip + "/day1", zip + "/day2"));
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"day2/"}));
+  EXPECT_EQ(f.List(zip + "/day2/*").size(), 3u);
+
+  // The delete question: No keeps the entry.
+  int answer = IDNO;
+  f.manager.SetMessageBoxProc([&](UINT, UINT, const std::string&) { return answer; });
+  EXPECT_FALSE(f.manager.DeleteFile(zip + "/day2/a.jpg", TRUE));
+  answer = IDYES;
+  EXPECT_TRUE(f.manager.DeleteFile(zip + "/day2/a.jpg", TRUE));
+  EXPECT_EQ(f.List(zip + "/day2/*").size(), 2u);
+
+  // Current folder inside an archive.
+  EXPECT_TRUE(f.manager.SetCurrentDirectory(zip + "/day2"));
+  char buf[MAX_PATH];
+  EXPECT_EQ(f.manager.GetCurrentDirectory(sizeof(buf), buf), (zip + "/day2").size());
+  EXPECT_STREQ(buf, (zip + "/day2").c_str());
+  EXPECT_FALSE(f.manager.SetCurrentDirectory(zip + "/day2/b.jpg"));
+  EXPECT_EQ(RunIn(f.dir, "unzip -t trip.zip"), 0);
+}
+
+TEST(ZipSource, DamagedArchivesAreNoArchives) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "broken.zip", "this is no archive at all");
+  EXPECT_EQ(f.manager.GetFileAttributes(f.Disk("broken.zip")), 0x90u);  // the name says archive
+  EXPECT_EQ(f.manager.GetFileAttributes(f.Disk("broken.zip/x.jpg")), INVALID_FILE_ATTRIBUTES);
+  WIN32_FIND_DATAA data{};
+  EXPECT_EQ(f.manager.FindFirstFile(f.Disk("broken.zip/*"), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CZipArchiveCache::Instance().OpenArchive(f.Disk("broken.zip"), 1, FALSE), nullptr);
+  EXPECT_EQ(CZipArchiveCache::Instance().GetOpenCount(), 0u);
+}
