@@ -31,8 +31,16 @@ BOOL CPropertyPage::CreatePage(wxWindow* parent) {
     return FALSE;
   }
   m_panel = panel;
+  AttachWindow(panel);
   HookControls(panel, this, nullptr);
   return TRUE;
+}
+
+LRESULT CPropertyPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (DispatchFromMessageMap(msg, wParam, lParam, result)) return result;
+  if (msg == WM_COMMAND) return OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr) ? 0 : 1;
+  return DefWindowProc(msg, wParam, lParam);
 }
 
 wxWindow* CPropertyPage::DlgWindow() const { return m_panel.get(); }

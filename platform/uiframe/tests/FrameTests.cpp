@@ -239,3 +239,14 @@ TEST_F(FrameFixture, ClosingTheFrameDropsTheDocument) {
   EXPECT_EQ(tmpl_->GetFrame(), nullptr);
   EXPECT_EQ(tmpl_->GetDocument(), nullptr);
 }
+
+TEST_F(FrameFixture, AFrameWithoutMenuOrAcceleratorsIsStillMade) {
+  auto* bare = new CFrameWnd;
+  ASSERT_TRUE(bare->LoadFrame(999, nullptr, nullptr, lib_));
+  EXPECT_EQ(bare->GetMenuBar(), nullptr);
+  EXPECT_TRUE(bare->GetAccelerators().empty());
+  EXPECT_EQ(bare->GetTitle(), "");
+  EXPECT_EQ(bare->GetActiveView(), nullptr);
+  EXPECT_FALSE(bare->RouteCommand(kOpen));
+  bare->Destroy();
+}

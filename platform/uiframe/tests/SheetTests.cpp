@@ -2,6 +2,7 @@
 // page templates of the test-only resource library TestRes.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Messages.h"
 #include "platform/uiframe/PreferenceDialog.h"
 #include "platform/uiframe/PropertySheet.h"
 #include "TestResFixture.h"
@@ -157,4 +158,17 @@ TEST_F(SheetFixture, PageObjectsMayGoBeforeTheSheet) {
   CPropertyPage missing(999, nullptr, lib_);
   sheet.AddPage(&missing);
   EXPECT_EQ(sheet.DoModal(), -1);
+}
+
+TEST_F(SheetFixture, PagesTakeCommandsThroughTheirHandles) {
+  NamePage name(lib_);
+  int browsed = 0;
+  name.OnCommand(581, [&] { ++browsed; });
+  EXPECT_NE(name.GetSafeHwnd(), nullptr);
+  CPropertySheet sheet("Sheet");
+  sheet.AddPage(&name);
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog*) { SendMessage(name.GetSafeHwnd(), WM_COMMAND, 581, 0); }).Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return sheet.DoModal(); }), IDCANCEL);
+  EXPECT_EQ(browsed, 1);
 }

@@ -45,7 +45,9 @@ constexpr int PSBTN_OK = 3;
 constexpr int PSBTN_APPLYNOW = 4;
 constexpr int PSBTN_CANCEL = 5;
 
-class CPropertyPage : public CCmdTarget, public CDialogControls {
+// A page has a HWND once its window exists: WM_COMMAND sent to it goes to
+// its message map, then (unless taken) through its command map.
+class CPropertyPage : public CCmdTarget, public CDialogControls, public platform::ui::MessageTarget {
  public:
   // `caption` null: the template number. `lib` null: the default library.
   explicit CPropertyPage(UINT nIDTemplate, LPCSTR caption = nullptr, HINSTANCE lib = nullptr);
@@ -73,6 +75,8 @@ class CPropertyPage : public CCmdTarget, public CDialogControls {
   // Makes the page's window inside `parent` (once); FALSE when the template
   // cannot be loaded.
   BOOL CreatePage(wxWindow* parent);
+
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   wxWindow* DlgWindow() const override;
