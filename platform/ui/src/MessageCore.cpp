@@ -57,6 +57,11 @@ bool MessageCore::IsStarted() const {
   return started_ && !stopped_;
 }
 
+bool MessageCore::IsStopped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopped_;
+}
+
 bool MessageCore::IsUiThread() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return started_ && pthread_equal(uiThread_, pthread_self());

@@ -45,6 +45,7 @@ class MessageCore {
   void Start(pthread_t uiThread, std::function<void()> waker);
   void Stop();
   bool IsStarted() const;
+  bool IsStopped() const;  // stopped after running, until started again
   bool IsUiThread() const;
   pthread_t UiThread() const;
 

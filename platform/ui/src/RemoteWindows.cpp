@@ -280,6 +280,14 @@ Fd Connect(const std::string& path) {
 
 }  // namespace
 
+void WithdrawAllWindows() {
+  std::map<uintptr_t, std::unique_ptr<Publisher>> gone;
+  {
+    std::lock_guard<std::mutex> lock(g_publishMutex);
+    gone.swap(Publishers());
+  }
+}
+
 bool SocketPathForClass(const std::string& className, std::string& path, bool create) {
   if (!ValidClassName(className)) return false;
   std::string dir;

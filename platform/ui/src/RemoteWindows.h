@@ -15,6 +15,8 @@ namespace platform::ui::detail {
 bool SocketPathForClass(const std::string& className, std::string& path, bool create);
 
 bool PublishLocalWindow(HWND hwnd);
+// Ends every publication of this process (shut-down).
+void WithdrawAllWindows();
 
 // One request to the socket; false when nobody answers or the peer is not
 // this user.

@@ -17,6 +17,7 @@
 #include <wx/toplevel.h>
 
 #include "MessageCore.h"
+#include "RemoteWindows.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 
@@ -60,6 +61,7 @@ std::once_flag g_hooksOnce;
 bool EnsureStarted() {
   MessageCore& core = MessageCore::Get();
   if (core.IsStarted()) return true;
+  if (core.IsStopped()) return false;  // shut down: stays down
   if (!wxTheApp || !wxThread::GetMainId()) return false;
   if (!wxThread::IsMain()) {
     // Started from the user-interface thread only, so that timers and the
@@ -79,7 +81,9 @@ void RestoreAndRaise(wxTopLevelWindow* top) {
 bool LocalIsVisible(HWND hwnd) {
   HandleInfo info;
   if (!MessageCore::Get().Lookup(hwnd, info) || !info.window) return false;
-  return static_cast<wxWindow*>(info.window)->IsShownOnScreen();
+  // A top-level window counts while it is shown, minimised or not.
+  auto* w = static_cast<wxWindow*>(info.window);
+  return w->IsTopLevel() ? w->IsShown() : w->IsShownOnScreen();
 }
 
 bool LocalBringToFront(HWND hwnd) {
@@ -133,6 +137,7 @@ void StartMessageLayer() {
 
 void StopMessageLayer() {
   MessageCore::Get().Stop();
+  detail::WithdrawAllWindows();
   if (MessageCore::Get().IsUiThread()) detail::Timers().clear();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
+#include "testing/TestEnvironment.h"
 #include "vmbuitest/UiTest.h"
 
 using vmbuitest::PumpUntil;
@@ -204,6 +205,14 @@ TEST_F(MessageGui, IdleItemsRunOnePerPass) {
   EXPECT_TRUE(platform::ui::RunOneIdleItem());
   EXPECT_FALSE(platform::ui::RunOneIdleItem());
   EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(MessageGui, ApplicationObjectRunsItsHooksAndIdleItems) {
+  auto run = vmbuitest::RunProgramPumping(
+      vmbtest::SelfExe().parent_path() / "platform_ui_app_probe", {});
+  ASSERT_TRUE(run.finished) << "the probe program did not end";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "ui=1 order=3 one-per-pass=1 message=1\n");
 }
 
 TEST_F(MessageGui, ScreenshotAndControlsByNumber) {

@@ -1,11 +1,8 @@
 // Messages from another process over the published window's socket.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,8 +18,6 @@
 #include "platform/ui/Messages.h"
 #include "testing/TestEnvironment.h"
 #include "vmbuitest/UiTest.h"
-
-extern char** environ;
 
 namespace {
 
@@ -104,22 +99,11 @@ TEST_F(RemoteGui, SecondProcessFindsTheWindowAndHandsOverItsCommandLine) {
   }
 
   auto helper = vmbtest::SelfExe().parent_path() / "platform_ui_send_helper";
-  std::string out = (vmbtest::TempDir() / "helper.out").string();
   std::string line = "\"/photos/a b.jpg\" /n";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string exe = helper.string();
-  std::string cls = kClass;
-  char* argv[] = {exe.data(), cls.data(), line.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = -1;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
-                                   "the second process", std::chrono::seconds(30)));
-  std::string report = vmbtest::ReadFile(out);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  auto run = vmbuitest::RunProgramPumping(helper, {kClass, line});
+  ASSERT_TRUE(run.finished) << "the second process did not end";
+  const std::string& report = run.output;
+  EXPECT_EQ(run.exitCode, 0) << report;
   EXPECT_NE(report.find("visible=1"), std::string::npos) << report;
   EXPECT_NE(report.find("front=1"), std::string::npos) << report;
   EXPECT_NE(report.find("post1131=1"), std::string::npos) << report;

@@ -1,5 +1,10 @@
 #include "vmbuitest/UiTest.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 
 #include <wx/app.h>
@@ -10,6 +15,8 @@
 
 #include "platform/ui/Application.h"
 #include "testing/TestEnvironment.h"
+
+extern char** environ;
 
 namespace vmbuitest {
 
@@ -32,9 +39,40 @@ namespace vmbuitest {
 
 void PumpPending() { platform::ui::PumpMessages(); }
 
+ProgramResult RunProgramPumping(const std::filesystem::path& program,
+                                const std::vector<std::string>& args,
+                                std::chrono::milliseconds limit) {
+  ProgramResult result;
+  std::filesystem::path out = vmbtest::MakeScratchDir("program") / "stdout";
+  std::vector<std::string> storage;
+  storage.push_back(program.string());
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, storage[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return result;
+  int status = 0;
+  result.finished = platform::ui::RunModalLoop(
+      [&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, static_cast<int>(limit.count()));
+  if (!result.finished) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  } else if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  }
+  result.output = vmbtest::ReadFile(out);
+  return result;
+}
+
 std::filesystem::path ScreenshotDir() {
   if (const char* dir = std::getenv("VMB_SCREENSHOT_DIR"); dir && *dir) return dir;
-  return vmbtest::SelfExe().parent_path() / "screenshots";
+  return vmbtest::SelfExe().parent_path().parent_path() / "screenshots";  // build/screenshots
 }
 
 std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {

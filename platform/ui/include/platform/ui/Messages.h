@@ -12,7 +12,9 @@
 // user-interface thread; from any other thread it queues the call (in order
 // with the posted messages) and waits for the handler's result while the
 // user-interface thread goes on, also when that thread is inside a modal
-// loop.
+// loop. The user-interface thread must therefore never block while it waits
+// for a worker: it waits with RunModalLoop (Application.h), which answers the
+// worker's sends meanwhile.
 //
 // Between processes: a window with a class name may be published
 // (PublishWindow); FindWindow in another process of the same user then finds

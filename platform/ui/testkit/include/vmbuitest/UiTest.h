@@ -33,8 +33,20 @@ using namespace std::chrono_literals;
 // Handles everything that waits now.
 void PumpPending();
 
-// Folder for screenshots: $VMB_SCREENSHOT_DIR, else "screenshots" beside
-// the test program.
+// Runs another program (a second instance, a helper) and pumps this
+// process's user-interface thread until it ends, so that it may send to our
+// windows meanwhile. A program still running at `limit` is killed.
+struct ProgramResult {
+  bool finished = false;
+  int exitCode = -1;
+  std::string output;  // what it wrote to stdout
+};
+ProgramResult RunProgramPumping(const std::filesystem::path& program,
+                                const std::vector<std::string>& args,
+                                std::chrono::milliseconds limit = 30000ms);
+
+// Folder for screenshots: $VMB_SCREENSHOT_DIR, else "screenshots" in the
+// build folder.
 std::filesystem::path ScreenshotDir();
 
 // Saves what the window shows as "<name>.png" in ScreenshotDir() and answers
