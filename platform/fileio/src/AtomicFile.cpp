@@ -38,7 +38,9 @@ bool AtomicFileWriter::Open(const fs::path& target, std::error_code& ec) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // A hidden name beside the target, so the rename stays in one file system.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path temp = dir / ("." + target.filename().string() + "." + RandomSuffix() + ".tmp");
+    std::string name = ".";
+    name.append(target.filename().string()).append(".").append(RandomSuffix()).append(".tmp");
+    fs::path temp = dir / name;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fd_ = fd;
