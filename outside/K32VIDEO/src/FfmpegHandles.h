@@ -1,0 +1,49 @@
+#pragma once
+// Owning handles of FFmpeg objects.
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace k32video {
+
+struct InputCloser {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScaleFreer {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using ScalePtr = std::unique_ptr<SwsContext, ScaleFreer>;
+
+// Opens a media file and reads its stream information; null when FFmpeg
+// cannot read it.
+InputPtr OpenInput(const char* path);
+
+// The stream that holds the file's pictures (cover pictures of sound files
+// do not count), or -1.
+int FindVideoStream(const AVFormatContext* input);
+int FindAudioStream(const AVFormatContext* input);
+
+// Frames a second of a picture stream: the stream's base rate when it is a
+// plausible one, else its average rate; 0/1 when neither is known.
+AVRational FrameRate(const AVStream* stream);
+
+}  // namespace k32video

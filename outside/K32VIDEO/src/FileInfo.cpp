@@ -1,0 +1,113 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "FfmpegHandles.h"
+#include "Formats.h"
+#include "K32VIDEO/K32Video.h"
+#include "k32Comm/ErrorRecord.h"
+
+namespace {
+
+constexpr int kModule = 2;
+constexpr int kSource = 18073;
+
+int Fail(int code, int place) {
+  c32SetDLLErrInfo(nullptr, code, kModule, kSource, place, 0);
+  return 0;
+}
+
+DWORD Clamp32(double v) {
+  if (!(v > 0)) return 0;
+  return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(std::llround(v));
+}
+
+WORD Clamp16(int v) { return static_cast<WORD>(std::clamp(v, 0, 0xFFFF)); }
+
+double DurationSeconds(const AVFormatContext* input, const AVStream* stream) {
+  if (stream->duration > 0 && stream->time_base.den > 0) return stream->duration * av_q2d(stream->time_base);
+  if (input->duration > 0) return static_cast<double>(input->duration) / AV_TIME_BASE;
+  return 0;
+}
+
+void FillVideo(const AVFormatContext* input, const AVStream* s, KVIDEOFILEINFO& info) {
+  const AVCodecParameters* p = s->codecpar;
+  info.bHasVideo = 1;
+  info.nWidth = Clamp16(p->width);
+  info.nHeight = Clamp16(p->height);
+  info.nBitsPerPixel = 24;
+  const AVRational rate = k32video::FrameRate(s);
+  const double fps = rate.num > 0 ? av_q2d(rate) : 0;
+  info.dwFrameRate = Clamp32(fps * 1000);
+  info.nFrames = s->nb_frames > 0 ? Clamp32(static_cast<double>(s->nb_frames))
+                                   : Clamp32(DurationSeconds(input, s) * fps);
+  info.dwCompression = p->codec_tag ? p->codec_tag : static_cast<DWORD>(p->codec_id);
+  if (p->field_order != AV_FIELD_PROGRESSIVE && p->field_order != AV_FIELD_UNKNOWN)
+    info.dwVideoFlags |= KVIDEO_VF_INTERLACED;
+  if (av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) info.dwVideoFlags |= KVIDEO_VF_ROTATED;
+}
+
+void FillAudio(const AVFormatContext* input, const AVStream* s, KVIDEOFILEINFO& info) {
+  const AVCodecParameters* p = s->codecpar;
+  info.bHasAudio = 1;
+  info.nChannels = Clamp16(p->ch_layout.nb_channels);
+  info.nSampleRate = p->sample_rate > 0 ? static_cast<DWORD>(p->sample_rate) : 0;
+  int bits = p->bits_per_raw_sample > 0 ? p->bits_per_raw_sample : p->bits_per_coded_sample;
+  if (bits <= 0) bits = av_get_bytes_per_sample(static_cast<AVSampleFormat>(p->format)) * 8;
+  info.nBitsPerSample = Clamp16(bits > 0 ? bits : 16);
+  info.nAudioSamples = Clamp32(DurationSeconds(input, s) * info.nSampleRate);
+  const AVCodecDescriptor* d = avcodec_descriptor_get(p->codec_id);
+  if (p->codec_id == AV_CODEC_ID_MP3)
+    info.wFormatTag = 0x55;
+  else if (d && d->name && std::strncmp(d->name, "pcm_f", 5) == 0)
+    info.wFormatTag = 3;
+  else if (d && d->name && std::strncmp(d->name, "pcm_", 4) == 0)
+    info.wFormatTag = 1;
+  else
+    info.wFormatTag = static_cast<WORD>(p->codec_tag ? p->codec_tag : static_cast<unsigned>(p->codec_id));
+}
+
+std::string UpperExtension(const char* path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+extern "C" {
+
+int kVideoGetFileInfo(KVIDEOFILEINFO* info) {
+  if (!info) return Fail(KVIDEO_ERR_ARGUMENT, 1);
+  if (!std::memchr(info->szFileName, '\0', sizeof info->szFileName) || !info->szFileName[0])
+    return Fail(KVIDEO_ERR_ARGUMENT, 2);
+  char path[sizeof info->szFileName];
+  std::memcpy(path, info->szFileName, sizeof path);
+  // Everything after the path is ours to fill.
+  std::memset(reinterpret_cast<BYTE*>(info) + offsetof(KVIDEOFILEINFO, nFormatIndex), 0,
+              sizeof *info - offsetof(KVIDEOFILEINFO, nFormatIndex));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return Fail(KVIDEO_ERR_NOT_FOUND, 3);
+  k32video::InputPtr input = k32video::OpenInput(path);
+  if (!input) return Fail(KVIDEO_ERR_UNSUPPORTED, 4);
+  const int video = k32video::FindVideoStream(input.get());
+  const int audio = k32video::FindAudioStream(input.get());
+  if (video < 0 && audio < 0) return Fail(KVIDEO_ERR_UNSUPPORTED, 5);
+  const int index = k32video::FormatIndexFor(input->iformat->name, UpperExtension(path), video >= 0);
+  if (index < 0) return Fail(KVIDEO_ERR_UNSUPPORTED, 6);
+  info->dwSize = sizeof *info;
+  info->nFormatIndex = static_cast<DWORD>(index);
+  info->dwFormatKind = 1u << index;
+  if (video >= 0) FillVideo(input.get(), input->streams[video], *info);
+  if (audio >= 0) FillAudio(input.get(), input->streams[audio], *info);
+  if (input->duration > 0) info->dwDurationMs = Clamp32(input->duration / 1000.0);
+  return 1;
+}
+
+BOOL kVideoFreeFileInfo(KVIDEOFILEINFO* info) { return info != nullptr; }
+
+}
