@@ -23,7 +23,9 @@ class ClipboardScope {
   bool open_;
 };
 
-// Pictures travel on the desktop clipboard as PNG.
+wxDataFormat BmpFormat() { return wxDataFormat("image/bmp"); }
+
+// Pictures travel on the desktop clipboard as PNG too.
 void EnsurePngHandler() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
 }
@@ -33,17 +35,33 @@ void EnsurePngHandler() {
 bool SetClipboardDib(std::span<const uint8_t> packed) {
   EnsurePngHandler();
   wxBitmap bitmap = DibToBitmap(packed);
-  if (!bitmap.IsOk()) return false;
+  std::vector<uint8_t> file;
+  if (!bitmap.IsOk() || !FileFromPackedDib(packed, file)) return false;
   ClipboardScope scope;
   if (!scope.ok()) return false;
-  return wxTheClipboard->SetData(new wxBitmapDataObject(bitmap));
+  // The DIB's own bytes (as a .bmp image, so that its depth and palette stay
+  // as they are) and a picture that every desktop program can paste.
+  auto all = std::make_unique<wxDataObjectComposite>();
+  auto bytes = std::make_unique<wxCustomDataObject>(BmpFormat());
+  bytes->SetData(file.size(), file.data());
+  all->Add(bytes.release(), true);
+  all->Add(new wxBitmapDataObject(bitmap));
+  return wxTheClipboard->SetData(all.release());
 }
 
 bool GetClipboardDib(std::vector<uint8_t>& packed) {
   packed.clear();
   EnsurePngHandler();
   ClipboardScope scope;
-  if (!scope.ok() || !wxTheClipboard->IsSupported(wxDF_BITMAP)) return false;
+  if (!scope.ok()) return false;
+  if (wxTheClipboard->IsSupported(BmpFormat())) {
+    wxCustomDataObject bytes(BmpFormat());
+    if (wxTheClipboard->GetData(bytes)) {
+      const auto* p = static_cast<const uint8_t*>(bytes.GetData());
+      if (p && PackedDibFromFile({p, bytes.GetSize()}, packed)) return true;
+    }
+  }
+  if (!wxTheClipboard->IsSupported(wxDF_BITMAP)) return false;
   wxBitmapDataObject data;
   if (!wxTheClipboard->GetData(data)) return false;
   wxImage image = data.GetBitmap().ConvertToImage();
@@ -72,7 +90,8 @@ bool GetClipboardFiles(std::vector<std::string>& paths) {
 bool IsClipboardFormatAvailable(UINT format) {
   ClipboardScope scope;
   if (!scope.ok()) return false;
-  if (format == CF_DIB) return wxTheClipboard->IsSupported(wxDF_BITMAP);
+  if (format == CF_DIB)
+    return wxTheClipboard->IsSupported(BmpFormat()) || wxTheClipboard->IsSupported(wxDF_BITMAP);
   if (format == CF_HDROP) return wxTheClipboard->IsSupported(wxDF_FILENAME);
   return false;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
@@ -13,6 +14,7 @@
 namespace {
 
 class DrawingGui : public vmbuitest::UiTest {};
+using platform::ui::DibInfo;
 
 // 2x2: red, green / blue, white (top row first).
 wxImage Quad() {
@@ -96,10 +98,23 @@ TEST_F(DrawingGui, ClipboardCarriesDibsAndFileLists) {
   ASSERT_TRUE(platform::ui::SetClipboardDib(dib));
   EXPECT_TRUE(platform::ui::IsClipboardFormatAvailable(CF_DIB));
   ASSERT_TRUE(platform::ui::GetClipboardDib(back));
-  wxImage img = platform::ui::DibToImage(back);
-  ASSERT_TRUE(img.IsOk());
-  EXPECT_EQ(img.GetRed(0, 0), 255);
-  EXPECT_EQ(img.GetBlue(0, 1), 255);
+  EXPECT_EQ(back, dib);
+  // A palette DIB comes back with its depth and palette.
+  ASSERT_TRUE(platform::ui::ImageToDib(Quad(), dib, 4));
+  ASSERT_TRUE(platform::ui::SetClipboardDib(dib));
+  ASSERT_TRUE(platform::ui::GetClipboardDib(back));
+  EXPECT_EQ(back, dib);
+  EXPECT_FALSE(platform::ui::SetClipboardDib(std::vector<uint8_t>{1, 2, 3}));
+  // A picture put there by another program arrives as a 24-bit DIB.
+  {
+    wxClipboardLocker lock;
+    ASSERT_TRUE(wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(Quad()))));
+  }
+  ASSERT_TRUE(platform::ui::GetClipboardDib(back));
+  DibInfo info;
+  ASSERT_TRUE(platform::ui::ParseDibHeader(back, info));
+  EXPECT_EQ(info.bitCount, 24);
+  EXPECT_EQ(platform::ui::DibToImage(back).GetBlue(0, 1), 255);
 
   std::vector<std::string> files = {"/photos/a b.jpg", "/photos/ü.png"}, got;
   ASSERT_TRUE(platform::ui::SetClipboardFiles(files));

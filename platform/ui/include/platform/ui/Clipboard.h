@@ -13,8 +13,10 @@ constexpr UINT CF_HDROP = 15;
 
 namespace platform::ui {
 
+// Puts the DIB's own bytes and a picture other programs can paste.
 bool SetClipboardDib(std::span<const uint8_t> packed);
-// A 24- or 32-bit packed DIB of the picture on the clipboard.
+// The DIB as it was put there; for a picture from another program, a 24- or
+// 32-bit DIB of it.
 bool GetClipboardDib(std::vector<uint8_t>& packed);
 
 bool SetClipboardFiles(const std::vector<std::string>& paths);
