@@ -113,19 +113,37 @@ std::string BaseName(std::string_view name) {
 
 }  // namespace
 
-ResourceLibrary* ResourceLibrary::FromHandle(HINSTANCE h) {
-  if (!h) return nullptr;
+namespace {
+
+// Runs fn(library) under the registry's lock, so that a library freed on
+// another thread meanwhile is never read; false when the handle is not a
+// loaded library.
+template <typename Fn>
+bool WithLibrary(HINSTANCE h, Fn&& fn) {
+  if (!h) return false;
   LoadedLibraries& all = LoadedLibraries::Get();
   std::lock_guard lock(all.mutex);
   for (auto& [name, loaded] : all.byName) {
-    if (loaded.lib.get() == reinterpret_cast<ResourceLibrary*>(h)) return loaded.lib.get();
+    if (loaded.lib.get() == reinterpret_cast<ResourceLibrary*>(h)) {
+      fn(*loaded.lib);
+      return true;
+    }
   }
-  return nullptr;
+  return false;
+}
+
+}  // namespace
+
+ResourceLibrary* ResourceLibrary::FromHandle(HINSTANCE h) {
+  ResourceLibrary* found = nullptr;
+  WithLibrary(h, [&](ResourceLibrary& lib) { found = &lib; });
+  return found;
 }
 
 std::string LoadResourceString(HINSTANCE h, UINT id) {
-  ResourceLibrary* lib = ResourceLibrary::FromHandle(h);
-  return lib ? lib->LoadString(id) : std::string();
+  std::string text;
+  WithLibrary(h, [&](ResourceLibrary& lib) { text = lib.LoadString(id); });
+  return text;
 }
 
 }  // namespace platform
@@ -215,17 +233,20 @@ int LoadString(HINSTANCE h, UINT id, LPSTR buf, int cchMax) {
     return 0;
   }
   buf[0] = '\0';
-  ResourceLibrary* lib = ResourceLibrary::FromHandle(h);
-  if (!lib) {
+  bool found = false;
+  int copied = 0;
+  const bool loaded = platform::WithLibrary(h, [&](ResourceLibrary& lib) {
+    if (const std::string* text = lib.FindString(id)) {
+      found = true;
+      copied = static_cast<int>(platform::res::CopyTextToBuffer(*text, buf, cchMax));
+    }
+  });
+  if (!loaded) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  const std::string* text = lib->FindString(id);
-  if (!text) {
+  } else if (!found) {
     SetLastError(platform::ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
   }
-  return static_cast<int>(platform::res::CopyTextToBuffer(*text, buf, cchMax));
+  return copied;
 }
 
 HINSTANCE AfxGetResourceHandle() { return LoadedLibraries::Get().defaultHandle.load(); }

@@ -154,7 +154,8 @@ TEST_F(FrameFixture, CommandsRouteViewDocumentFrameApplication) {
   // WM_COMMAND sent to the frame's handle takes the same route.
   log_.entries.clear();
   SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, kOpen, 0);
-  EXPECT_EQ(log_.entries, (std::vector<std::string>{"view:open"}));
+  SendMessage(view_->GetSafeHwnd(), WM_COMMAND, kDelete, 0);  // a view passes on to its document
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"view:open", "doc:delete"}));
   // Without an active view the document is not reached.
   frame_->SetActiveView(nullptr);
   EXPECT_FALSE(frame_->RouteCommand(kDelete));

@@ -1,16 +1,18 @@
 #pragma once
 // A view: a child window that shows its document. Commands reach the active
 // view first, then its document. A view with a single child window and no
-// sizer lets that child fill it (a list or tree as the whole view).
+// sizer lets that child fill it (a list or tree as the whole view). Its HWND
+// takes messages through its message map.
 
 #include <wx/window.h>
 
+#include "platform/ui/MessageTarget.h"
 #include "platform/uiframe/CmdTarget.h"
 
 class CDocument;
 class CFrameWnd;
 
-class CView : public wxWindow, public CCmdTarget {
+class CView : public wxWindow, public CCmdTarget, public platform::ui::MessageTarget {
  public:
   CView() = default;
   ~CView() override;
@@ -32,6 +34,8 @@ class CView : public wxWindow, public CCmdTarget {
 
   // Own map, then the document.
   BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
+  // WM_COMMAND that no message map entry takes goes through OnCmdMsg.
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   friend class CDocument;
