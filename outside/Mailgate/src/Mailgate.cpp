@@ -1,0 +1,147 @@
+#include "Mailgate/Mailgate.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "k32Comm/ErrorRecord.h"
+#include "platform/KernelObject.h"
+#include "platform/KnownFolders.h"
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMailClient[] = "xdg-email";
+constexpr int kModule = 0;
+constexpr int kSource = 16313;
+constexpr auto kKeepCopies = std::chrono::hours(24 * 7);
+
+std::atomic<int> g_users{0};
+
+BOOL Fail(int code, int place, const std::string& text = {}) {
+  c32SetDLLErrInfo(text.empty() ? nullptr : text.c_str(), code, kModule, kSource, place, 0);
+  return FALSE;
+}
+
+// The folder that keeps the attachment copies handed to the mail client.
+fs::path CopiesRoot() {
+  std::error_code ec;
+  const fs::path root = platform::PrivateTempRoot(ec);
+  return root.empty() ? fs::path() : root / "mail";
+}
+
+void RemoveOldCopies() {
+  const fs::path root = CopiesRoot();
+  std::error_code ec;
+  if (root.empty() || !fs::is_directory(root, ec)) return;
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    const auto written = fs::last_write_time(entry.path(), ec);
+    if (!ec && now - written > kKeepCopies) fs::remove_all(entry.path(), ec);
+  }
+}
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string_view rest = path;
+  while (true) {
+    const size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) {
+      const std::string candidate = std::string(dir) + "/" + program;
+      std::error_code ec;
+      if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return true;
+    }
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// Makes a fresh folder for one send inside the copies folder.
+fs::path MakeSendFolder() {
+  const fs::path root = CopiesRoot();
+  std::error_code ec;
+  if (root.empty()) return {};
+  fs::create_directories(root, ec);
+  std::string pattern = (root / "send-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+// A link to (or, across file systems, a copy of) `source` inside `folder`,
+// under its own name; names that repeat go into numbered sub-folders.
+fs::path PlaceCopy(const fs::path& source, const fs::path& folder) {
+  std::error_code ec;
+  fs::path target = folder / source.filename();
+  for (int n = 2; fs::exists(target, ec); ++n) {
+    fs::create_directory(folder / std::to_string(n), ec);
+    target = folder / std::to_string(n) / source.filename();
+  }
+  fs::create_hard_link(source, target, ec);
+  if (ec) {
+    ec.clear();
+    fs::copy_file(source, target, ec);
+    if (ec) return {};
+  }
+  return target;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL kfnCreateMAPIObj() {
+  if (g_users++ == 0) RemoveOldCopies();
+  return TRUE;
+}
+
+BOOL kfnDeleteMAPIObj() {
+  int users = g_users.load();
+  while (users > 0 && !g_users.compare_exchange_weak(users, users - 1)) {
+  }
+  return TRUE;
+}
+
+BOOL kfnIsThereMAPI() { return OnPath(kMailClient) ? TRUE : FALSE; }
+
+BOOL kfnSendMail(HWND, const char* files) {
+  std::vector<fs::path> sources;
+  for (const char* p = files; p && *p; p += std::string_view(p).size() + 1) sources.emplace_back(p);
+  if (sources.empty()) return Fail(MAILGATE_ERR_ARGUMENT, 1);
+  std::error_code ec;
+  for (const fs::path& source : sources)
+    if (!fs::is_regular_file(source, ec)) return Fail(MAILGATE_ERR_NOT_FOUND, 2, source.string());
+  if (!kfnIsThereMAPI()) return Fail(MAILGATE_ERR_NO_CLIENT, 3, kMailClient);
+
+  const fs::path folder = MakeSendFolder();
+  if (folder.empty()) return Fail(MAILGATE_ERR_COPY, 4);
+  std::vector<std::string> argv{kMailClient};
+  for (const fs::path& source : sources) {
+    const fs::path copy = PlaceCopy(fs::absolute(source, ec), folder);
+    if (copy.empty()) {
+      fs::remove_all(folder, ec);
+      return Fail(MAILGATE_ERR_COPY, 5, source.string());
+    }
+    argv.push_back("--attach");
+    argv.push_back(copy.string());
+  }
+  // The client runs on its own: some stay until the message is sent.
+  HANDLE process = platform::SpawnProcess(argv);
+  if (!process) {
+    fs::remove_all(folder, ec);
+    return Fail(MAILGATE_ERR_NO_CLIENT, 6, kMailClient);
+  }
+  CloseHandle(process);
+  return TRUE;
+}
+}
