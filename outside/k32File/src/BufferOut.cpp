@@ -1,0 +1,80 @@
+// Buffers filled by the readers and read by the writers.
+
+#include "BufferOut.h"
+
+#include <algorithm>
+
+#include "platform/LastError.h"
+
+namespace k32file {
+
+BufferOut::~BufferOut() {
+  if (buffer_) {
+    buf32Unlock(buffer_);
+    buf32Free(buffer_);
+  }
+}
+
+bool BufferOut::Alloc(int bits, int width, int height) {
+  if (width <= 0 || height <= 0) return platform::FailWith(ERROR_INVALID_DATA);
+  if (!buf32Alloc(&buffer_, bits, width, height, BUF32_KIND_PLAIN, nullptr)) {
+    buffer_ = nullptr;
+    return false;
+  }
+  BYTE* data = nullptr;
+  if (!buf32Lock(buffer_, BUF32_LOCK_ADDRESSABLE, &data) || !data) {
+    buf32Free(buffer_);
+    buffer_ = nullptr;
+    return false;
+  }
+  base_ = data;
+  stride_ = bits == 1 ? (static_cast<size_t>(width) + 7) / 8
+                      : static_cast<size_t>(width) * static_cast<size_t>(bits / 8);
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+HBUF32 BufferOut::Release() {
+  HBUF32 b = buffer_;
+  if (b) buf32Unlock(b);
+  buffer_ = nullptr;
+  base_ = nullptr;
+  return b;
+}
+
+BufferIn::~BufferIn() {
+  if (buffer_) buf32Unlock(buffer_);
+}
+
+bool BufferIn::Open(HBUF32 buffer) {
+  if (!buf32GetInfo(buffer, &info_)) return false;
+  BYTE* data = nullptr;
+  if (!buf32Lock(buffer, BUF32_LOCK_READ, &data) || !data) return false;
+  buffer_ = buffer;
+  base_ = data;
+  stride_ = info_.bitsPerPixel == 1
+                ? (static_cast<size_t>(info_.width) + 7) / 8
+                : static_cast<size_t>(info_.width) * (info_.bitsPerPixel / 8);
+  return true;
+}
+
+void CmykToRgbRow(const uint8_t* cmyk, uint8_t* rgb, int pixels) {
+  for (int i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
+    const int white = 255 - cmyk[3];
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>((255 - cmyk[c]) * white / 255);
+  }
+}
+
+int EighthsForBox(int width, int height, int boxWidth, int boxHeight) {
+  if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return 8;
+  // The picture fitted into the box keeps its proportions: it is as wide as
+  // the box or as high, whichever comes first.
+  const double fit = std::min(static_cast<double>(boxWidth) / width,
+                              static_cast<double>(boxHeight) / height);
+  for (int n = 1; n < 8; ++n)
+    if (n / 8.0 >= fit) return n;
+  return 8;
+}
+
+}  // namespace k32file

@@ -1,0 +1,63 @@
+// Atomic output of the writers and the options they read.
+
+#include "FileSink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <system_error>
+
+#include "k32File/k32File.h"
+#include "platform/LastError.h"
+#include "platform/Profile.h"
+
+namespace k32file {
+
+bool FileSink::Open(const std::string& path) {
+  std::error_code ec;
+  if (!writer_.Open(path, ec)) return platform::FailWithErrno(ec.value());
+  return true;
+}
+
+int FileSink::Commit() {
+  std::error_code ec;
+  if (!writer_.Commit(ec)) {
+    platform::FailWithErrno(ec.value() ? ec.value() : EIO);
+    return KF_WRITE_FAILED;
+  }
+  return KF_OK;
+}
+
+int WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  std::error_code ec;
+  if (!platform::WriteFileAtomic(
+          path, std::span<const uint8_t>(static_cast<const uint8_t*>(data), size), ec)) {
+    platform::FailWithErrno(ec.value() ? ec.value() : EIO);
+    return KF_WRITE_FAILED;
+  }
+  return KF_OK;
+}
+
+JpegOptions ReadJpegOptions() {
+  constexpr const char* kIni = "kavlo32.ini";
+  JpegOptions o;
+  o.quality = std::clamp(static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Quality", 90, kIni)), 1, 100);
+  const int sample = static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Sample", 2, kIni));
+  o.sample = sample >= 0 && sample <= 2 ? sample : 2;
+  o.jfif = GetPrivateProfileInt("KF_IJPG", "JFIF", 1, kIni) != 0;
+  return o;
+}
+
+long ResolutionToDpi(long value) { return value > 0 ? (value + 5000) / 10000 : 0; }
+long ResolutionToPerMetre(long value) {
+  return value > 0 ? std::lround(value / 10000.0 / 0.0254) : 0;
+}
+long ResolutionFromPerMetre(long perMetre) {
+  return perMetre > 0 ? std::lround(perMetre * 0.0254 * 10000.0) : 0;
+}
+long ResolutionFromDpi(double dpi) {
+  if (!(dpi > 0) || dpi > 200000.0) return 0;
+  return std::lround(dpi * 10000.0);
+}
+
+}  // namespace k32file

@@ -1,0 +1,274 @@
+// JPEG through libjpeg-turbo. Reduced reads let the decoder scale by n/8
+// inside the inverse DCT, so a thumbnail never decodes the full picture.
+
+#include "JpegCodec.h"
+
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "BufferOut.h"
+#include "FileSink.h"
+#include "k32Base/k32Image.h"
+#include "platform/LastError.h"
+
+namespace k32file {
+namespace {
+
+struct JpegError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// libjpeg reports fatal errors through error_exit, which must not return.
+[[noreturn]] void ThrowError(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  throw JpegError(text);
+}
+void SilentMessage(j_common_ptr) {}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+class Decompressor {
+ public:
+  Decompressor() {
+    cinfo_.err = jpeg_std_error(&err_);
+    err_.error_exit = ThrowError;
+    err_.output_message = SilentMessage;
+    jpeg_create_decompress(&cinfo_);
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+  jpeg_decompress_struct* operator->() { return &cinfo_; }
+  jpeg_decompress_struct* get() { return &cinfo_; }
+
+ private:
+  jpeg_decompress_struct cinfo_{};
+  jpeg_error_mgr err_{};
+};
+
+bool IsCmyk(J_COLOR_SPACE s) { return s == JCS_CMYK || s == JCS_YCCK; }
+
+// Reads the header and decodes into a new buffer. Throws JpegError.
+bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
+  jpeg_read_header(d.get(), TRUE);
+  const bool cmyk = IsCmyk(d->jpeg_color_space);
+  const bool grey = d->jpeg_color_space == JCS_GRAYSCALE;
+  if (cmyk) d->out_color_space = JCS_CMYK;
+  else if (grey) d->out_color_space = JCS_GRAYSCALE;
+  else d->out_color_space = JCS_RGB;
+  if (job.Reduced()) {
+    d->scale_num = static_cast<unsigned>(
+        EighthsForBox(static_cast<int>(d->image_width), static_cast<int>(d->image_height),
+                      job.boxWidth, job.boxHeight));
+    d->scale_denom = 8;
+  }
+  jpeg_start_decompress(d.get());
+  const int w = static_cast<int>(d->output_width), h = static_cast<int>(d->output_height);
+  const bool keepCmyk = cmyk && (job.flags & KFREAD_KEEP_CMYK);
+  BufferOut buf;
+  if (!buf.Alloc(grey ? 8 : (keepCmyk ? 32 : 24), w, h)) return false;
+  // Adobe writers store CMYK inverted (255 = no ink).
+  const bool inverted = cmyk && d->saw_Adobe_marker;
+  std::vector<uint8_t> cmykRow(cmyk ? static_cast<size_t>(w) * 4 : 0);
+  while (d->output_scanline < d->output_height) {
+    const int y = static_cast<int>(d->output_scanline);
+    JSAMPROW row = cmyk ? cmykRow.data() : buf.Row(y);
+    jpeg_read_scanlines(d.get(), &row, 1);
+    if (cmyk) {
+      if (!inverted)
+        for (auto& b : cmykRow) b = static_cast<uint8_t>(255 - b);
+      if (keepCmyk) std::copy(cmykRow.begin(), cmykRow.end(), buf.Row(y));
+      else CmykToRgbRow(cmykRow.data(), buf.Row(y), w);
+    }
+    if ((y & 63) == 63 && !job.Continue(y * 100 / h)) {
+      jpeg_abort_decompress(d.get());
+      return false;
+    }
+  }
+  jpeg_finish_decompress(d.get());
+  result.dwImageType = grey ? IMGTYPE_GREY8 : (keepCmyk ? IMGTYPE_RGBA32 : IMGTYPE_RGB24);
+  result.nColourSpace = keepCmyk ? KF_COLOUR_CMYK : (grey ? KF_COLOUR_GREY : KF_COLOUR_RGB);
+  *out = buf.Release();
+  return true;
+}
+
+bool Probe(std::span<const uint8_t> head, const char*) {
+  return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+bool Describe(IMAGEFILEINFO& info) {
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(info.szPath, "rb"));
+  if (!f) return platform::FailWithErrno(errno);
+  try {
+    Decompressor d;
+    jpeg_stdio_src(d.get(), f.get());
+    jpeg_read_header(d.get(), TRUE);
+    const bool cmyk = IsCmyk(d->jpeg_color_space);
+    const bool grey = d->jpeg_color_space == JCS_GRAYSCALE;
+    info.image.nWidth = static_cast<LONG>(d->image_width);
+    info.image.nHeight = static_cast<LONG>(d->image_height);
+    info.image.nBitsPerPixel = grey ? 8 : (cmyk ? 32 : 24);
+    info.image.nImageType = grey ? IMGTYPE_GREY8 : (cmyk ? IMGTYPE_RGBA32 : IMGTYPE_RGB24);
+    info.nColourSpace = grey ? KF_COLOUR_GREY : (cmyk ? KF_COLOUR_CMYK : KF_COLOUR_RGB);
+    if (d->saw_JFIF_marker && d->X_density && d->Y_density) {
+      const double unit = d->density_unit == 1 ? 1.0 : (d->density_unit == 2 ? 2.54 : 0.0);
+      info.image.nXResolution = ResolutionFromDpi(d->X_density * unit);
+      info.image.nYResolution = ResolutionFromDpi(d->Y_density * unit);
+    }
+  } catch (const JpegError&) {
+    return platform::FailWith(ERROR_INVALID_DATA);
+  }
+  return true;
+}
+
+bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
+  if (job.frame != 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
+  if (job.flags & KFREAD_ALPHA) return platform::FailWith(ERROR_NOT_SUPPORTED);
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(job.info->szPath, "rb"));
+  if (!f) return platform::FailWithErrno(errno);
+  try {
+    Decompressor d;
+    jpeg_stdio_src(d.get(), f.get());
+    return Decode(d, job, out, result);
+  } catch (const JpegError&) {
+    return platform::FailWith(ERROR_INVALID_DATA);
+  }
+}
+
+// Destination that streams the compressed bytes into the file sink.
+struct SinkDestination {
+  jpeg_destination_mgr mgr{};
+  FileSink* sink = nullptr;
+  bool failed = false;
+  std::vector<JOCTET> block = std::vector<JOCTET>(65536);
+};
+
+void InitDestination(j_compress_ptr c) {
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  d->mgr.next_output_byte = d->block.data();
+  d->mgr.free_in_buffer = d->block.size();
+}
+boolean EmptyBuffer(j_compress_ptr c) {
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  if (!d->sink->Write(d->block.data(), d->block.size())) d->failed = true;
+  InitDestination(c);
+  return TRUE;
+}
+void TermDestination(j_compress_ptr c) {
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  const size_t used = d->block.size() - d->mgr.free_in_buffer;
+  if (used && !d->sink->Write(d->block.data(), used)) d->failed = true;
+}
+
+class Compressor {
+ public:
+  Compressor() {
+    cinfo_.err = jpeg_std_error(&err_);
+    err_.error_exit = ThrowError;
+    err_.output_message = SilentMessage;
+    jpeg_create_compress(&cinfo_);
+  }
+  ~Compressor() { jpeg_destroy_compress(&cinfo_); }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+  jpeg_compress_struct* operator->() { return &cinfo_; }
+  jpeg_compress_struct* get() { return &cinfo_; }
+
+ private:
+  jpeg_compress_struct cinfo_{};
+  jpeg_error_mgr err_{};
+};
+
+int Write(WriteJob& job) {
+  const bool grey = job.bits == 8 && job.imageType == IMGTYPE_GREY8;
+  if (!(job.bits == 24 && job.imageType == IMGTYPE_RGB24) && !grey) {
+    platform::FailWith(ERROR_NOT_SUPPORTED);
+    return KF_FAILED;
+  }
+  BufferIn in;
+  if (!in.Open(job.buffer)) return KF_FAILED;
+  const JpegOptions options = ReadJpegOptions();
+  FileSink sink;
+  if (!sink.Open(job.path)) return KF_WRITE_FAILED;
+  try {
+    Compressor c;
+    SinkDestination dest;
+    dest.sink = &sink;
+    dest.mgr.init_destination = InitDestination;
+    dest.mgr.empty_output_buffer = EmptyBuffer;
+    dest.mgr.term_destination = TermDestination;
+    c->dest = &dest.mgr;
+    c->image_width = static_cast<JDIMENSION>(in.Width());
+    c->image_height = static_cast<JDIMENSION>(in.Height());
+    c->input_components = grey ? 1 : 3;
+    c->in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(c.get());
+    jpeg_set_quality(c.get(), options.quality, TRUE);
+    if (!grey) {
+      c->comp_info[0].h_samp_factor = options.sample >= 1 ? 2 : 1;
+      c->comp_info[0].v_samp_factor = options.sample >= 2 ? 2 : 1;
+    }
+    c->write_JFIF_header = options.jfif ? TRUE : FALSE;
+    if (options.jfif && job.xResolution > 0 && job.yResolution > 0) {
+      c->density_unit = 1;
+      c->X_density = static_cast<UINT16>(std::min(ResolutionToDpi(job.xResolution), 65535L));
+      c->Y_density = static_cast<UINT16>(std::min(ResolutionToDpi(job.yResolution), 65535L));
+    }
+    jpeg_start_compress(c.get(), TRUE);
+    while (c->next_scanline < c->image_height) {
+      const int y = static_cast<int>(c->next_scanline);
+      JSAMPROW row = const_cast<JSAMPROW>(in.Row(y));
+      jpeg_write_scanlines(c.get(), &row, 1);
+      if ((y & 63) == 63 && !job.Continue(y * 100 / in.Height())) {
+        jpeg_abort_compress(c.get());
+        return KF_ABORTED;
+      }
+    }
+    jpeg_finish_compress(c.get());
+    if (dest.failed) {
+      platform::FailWith(ERROR_WRITE_FAULT);
+      return KF_WRITE_FAILED;
+    }
+  } catch (const JpegError&) {
+    platform::FailWith(ERROR_INVALID_DATA);
+    return KF_FAILED;
+  }
+  return sink.Commit();
+}
+
+}  // namespace
+
+bool DecodeJpegMemory(std::span<const uint8_t> bytes, ReadJob& job, HBUF32* out,
+                      KFREADRESULT& result) {
+  try {
+    Decompressor d;
+    jpeg_mem_src(d.get(), bytes.data(), static_cast<unsigned long>(bytes.size()));
+    return Decode(d, job, out, result);
+  } catch (const JpegError&) {
+    return platform::FailWith(ERROR_INVALID_DATA);
+  }
+}
+
+bool JpegMemorySize(std::span<const uint8_t> bytes, int& width, int& height) {
+  try {
+    Decompressor d;
+    jpeg_mem_src(d.get(), bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(d.get(), TRUE);
+    width = static_cast<int>(d->image_width);
+    height = static_cast<int>(d->image_height);
+    return true;
+  } catch (const JpegError&) {
+    return platform::FailWith(ERROR_INVALID_DATA);
+  }
+}
+
+const Codec kJpegCodec{KF_FORMAT_JPG, "JPG", "JPG;JPEG;JPE;JFIF", Probe, Describe, Read, Write};
+
+}  // namespace k32file

@@ -1,0 +1,134 @@
+// Camera RAW files through LibRaw: the embedded preview for reduced reads
+// when it is large enough, otherwise the developed picture (camera white
+// balance, 8 bits a channel; half size when that still covers the box).
+
+#include <libraw/libraw.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "BufferOut.h"
+#include "Codec.h"
+#include "JpegCodec.h"
+#include "platform/LastError.h"
+
+namespace k32file {
+namespace {
+
+constexpr const char* kRawExtensions =
+    "CRW;CR2;CR3;NEF;NRW;ARW;SR2;SRF;ORF;RW2;RWL;PEF;RAF;DNG;SRW;X3F;3FR;ERF;KDC;DCR;MRW;MOS;"
+    "IIQ;MEF";
+
+bool HasRawExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strchr(dot, '/')) return false;
+  std::string ext;
+  for (const char* c = dot + 1; *c; ++c) ext += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  if (ext.empty()) return false;
+  const std::string list = std::string(";") + kRawExtensions + ";";
+  return list.find(";" + ext + ";") != std::string::npos;
+}
+
+using RawPtr = std::unique_ptr<LibRaw>;
+
+RawPtr Open(const char* path) {
+  auto r = std::make_unique<LibRaw>(0);
+  if (r->open_file(path) != LIBRAW_SUCCESS) {
+    platform::FailWith(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return r;
+}
+
+bool Probe(std::span<const uint8_t>, const char* path) {
+  return path && HasRawExtension(path) && Open(path) != nullptr;
+}
+
+bool Describe(IMAGEFILEINFO& info) {
+  RawPtr r = Open(info.szPath);
+  if (!r) return false;
+  r->adjust_sizes_info_only();
+  const auto& s = r->imgdata.sizes;
+  KFIMAGEGROUP g{};
+  g.nBitsPerPixel = 24;
+  g.nWidth = s.width;
+  g.nHeight = s.height;
+  g.nImageType = IMGTYPE_RGB24;
+  info.image = g;
+  info.raw = g;
+  const auto& t = r->imgdata.thumbnail;
+  if (t.twidth > 0 && t.theight > 0) {
+    info.bThumbnail = 1;
+    info.thumbnail.nBitsPerPixel = 24;
+    info.thumbnail.nWidth = t.twidth;
+    info.thumbnail.nHeight = t.theight;
+    info.thumbnail.nImageType = IMGTYPE_RGB24;
+  }
+  return true;
+}
+
+int Progress(void* data, LibRaw_progress, int iteration, int expected) {
+  auto* job = static_cast<ReadJob*>(data);
+  return job->Continue(expected > 0 ? iteration * 100 / expected : 0) ? 0 : 1;
+}
+
+// The embedded preview, when it is JPEG or plain RGB and covers the box.
+bool ReadPreview(LibRaw& r, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
+  const auto& t = r.imgdata.thumbnail;
+  if (t.twidth < job.boxWidth && t.theight < job.boxHeight) return false;
+  if (r.unpack_thumb() != LIBRAW_SUCCESS || !t.thumb || t.tlength == 0) return false;
+  if (t.tformat == LIBRAW_THUMBNAIL_JPEG)
+    return DecodeJpegMemory({reinterpret_cast<const uint8_t*>(t.thumb), t.tlength}, job, out, result);
+  if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3 &&
+      static_cast<uint64_t>(t.twidth) * t.theight * 3 <= t.tlength) {
+    BufferOut buf;
+    if (!buf.Alloc(24, t.twidth, t.theight)) return false;
+    for (int y = 0; y < t.theight; ++y)
+      std::memcpy(buf.Row(y), t.thumb + static_cast<size_t>(y) * t.twidth * 3, buf.Stride());
+    result.dwImageType = IMGTYPE_RGB24;
+    *out = buf.Release();
+    return true;
+  }
+  return false;
+}
+
+bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
+  if (job.frame != 0 || (job.flags & KFREAD_ALPHA)) return platform::FailWith(ERROR_NOT_SUPPORTED);
+  RawPtr r = Open(job.info->szPath);
+  if (!r) return false;
+  if (job.Reduced() && (job.flags & KFREAD_PREVIEW) && ReadPreview(*r, job, out, result)) return true;
+  if (job.aborted) return false;
+  r->set_progress_handler(Progress, &job);
+  auto& p = r->imgdata.params;
+  p.use_camera_wb = 1;
+  p.output_bps = 8;
+  if (job.Reduced()) {
+    r->adjust_sizes_info_only();
+    const auto& s = r->imgdata.sizes;
+    p.half_size = s.width / 2 >= job.boxWidth || s.height / 2 >= job.boxHeight;
+  }
+  if (r->unpack() != LIBRAW_SUCCESS || r->dcraw_process() != LIBRAW_SUCCESS)
+    return platform::FailWith(job.aborted ? ERROR_CANCELLED : ERROR_INVALID_DATA);
+  int err = 0;
+  libraw_processed_image_t* image = r->dcraw_make_mem_image(&err);
+  if (!image) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
+  std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> hold(
+      image, [](libraw_processed_image_t* i) { LibRaw::dcraw_clear_mem(i); });
+  if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 || (image->colors != 3 && image->colors != 1))
+    return platform::FailWith(ERROR_NOT_SUPPORTED);
+  const int colours = image->colors;
+  BufferOut buf;
+  if (!buf.Alloc(colours * 8, image->width, image->height)) return false;
+  for (int y = 0; y < image->height; ++y)
+    std::memcpy(buf.Row(y), image->data + static_cast<size_t>(y) * image->width * colours, buf.Stride());
+  result.dwImageType = colours == 3 ? IMGTYPE_RGB24 : IMGTYPE_GREY8;
+  *out = buf.Release();
+  return true;
+}
+
+}  // namespace
+
+const Codec kRawCodec{KF_FORMAT_RAW, "RAW", kRawExtensions, Probe, Describe, Read, nullptr};
+
+}  // namespace k32file

@@ -1,0 +1,585 @@
+// Format ids and extension answers, file-data records, every format written
+// and read back, reduced JPEG reading, TIFF pages, CMYK and damaged BMPs.
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestBuffers.h"
+#include "k32Base/k32Palette.h"
+#include "k32File/k32File.h"
+#include "platform/Profile.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+namespace fs = std::filesystem;
+using k32test::BufferBytes;
+using k32test::MaxDifference;
+using k32test::OwnedBuffer;
+using k32test::ShapeOf;
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// The file-data record, freed at the end of the scope.
+struct FileData {
+  explicit FileData(const fs::path& p, char* name = nullptr)
+      : h(kfFileGetFileData(p.c_str(), name)) {}
+  ~FileData() { if (h) k32FileFreeFileData(h); }
+  FileData(const FileData&) = delete;
+  FileData& operator=(const FileData&) = delete;
+  const IMAGEFILEINFO* operator->() const { return static_cast<const IMAGEFILEINFO*>(h); }
+  // A 32-bit field by byte offset, as callers read the record.
+  int32_t At(size_t offset) const {
+    int32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(h) + offset, 4);
+    return v;
+  }
+  HGLOBAL h;
+};
+
+struct Read {
+  int rc = 0;
+  OwnedBuffer buffer;
+  KFREADRESULT result{};
+  ~Read() { if (result.hPalette) pal32Delete(result.hPalette); }
+};
+
+void ReadFile(const FileData& fd, Read& r, LONG frame = 0, LONG w = 0, LONG h = 0,
+              DWORD flags = 0, KFCONTINUEPROC cb = nullptr) {
+  KFREADREQUEST req{sizeof(KFREADREQUEST), frame, w, h, flags, cb, nullptr};
+  r.rc = kfFileReadBuffer(fd.h, &req, r.buffer.out(), &r.result);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Format ids, extensions and the filter object, as the program's file kinds
+// use them.
+
+TEST(K32FileFormats, IdsByNameAndExtension) {
+  const struct {
+    const char* name;
+    int id;
+  } cases[] = {{"JPG", KF_FORMAT_JPG}, {"jpg", KF_FORMAT_JPG},  {".jpg", KF_FORMAT_JPG},
+               {"JPEG", KF_FORMAT_JPG}, {"TIF", KF_FORMAT_TIF}, {"tiff", KF_FORMAT_TIF},
+               {"PNG", KF_FORMAT_PNG}, {"BMP", KF_FORMAT_BMP},  {"GIF", KF_FORMAT_GIF},
+               {"RAW", KF_FORMAT_RAW}, {"nef", KF_FORMAT_RAW},  {"KFO", 0},
+               {"", 0},                {".", 0},                {"JP", 0}};
+  for (const auto& c : cases) EXPECT_EQ(k32FileGetFormatID(c.name, 0), c.id) << c.name;
+  EXPECT_EQ(k32FileGetFormatID(nullptr, 0), 0);
+  EXPECT_EQ(kfFileGetFileFmtNum(), 6);
+}
+
+TEST(K32FileFormats, ExtensionTextsMakeTheRawList) {
+  char buf[MAX_PATH];
+  ASSERT_TRUE(kfFileGetFormatExt(KF_FORMAT_JPG, buf, 0));
+  EXPECT_STREQ(buf, "JPG");
+  ASSERT_TRUE(kfFileGetFormatExt(k32FileGetFormatID("RAW", 0), buf, 1));
+  // The program's RAW list: ";" added unless present, "RAW" appended, each
+  // ";" becomes ";*.", lower case, "*." in front.
+  std::string text = buf;
+  ASSERT_FALSE(text.empty());
+  if (text.back() != ';') text += ';';
+  text += "RAW";
+  std::string list = "*.";
+  for (char c : text) list += c == ';' ? std::string(";*.") : std::string(1, c);
+  list = Lower(list);
+  EXPECT_NE(list.find("*.nef;"), std::string::npos);
+  EXPECT_NE(list.find("*.cr2;"), std::string::npos);
+  EXPECT_NE(list.find("*.dng;"), std::string::npos);
+  EXPECT_EQ(list.substr(list.size() - 6), ";*.raw");
+  EXPECT_EQ(list.find("*.jpg"), std::string::npos);
+  EXPECT_FALSE(kfFileGetFormatExt(0, buf, 1));
+  EXPECT_FALSE(kfFileGetFormatExt(99, buf, 1));
+}
+
+TEST(K32FileFormats, FilterObjectGivesEveryReadableExtension) {
+  const INT_PTR filter = FilterAction(nullptr, 1, 0x20000001);
+  ASSERT_NE(filter, 0);
+  HANDLE h = reinterpret_cast<HANDLE>(filter);
+  EXPECT_EQ(FilterAction(h, 6, 0), 0) << "no text before it is prepared";
+  ASSERT_NE(FilterAction(h, 4, 0), 0);
+  const char* text = reinterpret_cast<const char*>(FilterAction(h, 6, 0));
+  ASSERT_NE(text, nullptr);
+  // The image list as the program builds it.
+  const std::string list = Lower(std::string(text) + ";*.THM;");
+  for (const char* ext : {".jpg;", ".jpeg;", ".png;", ".tif;", ".tiff;", ".bmp;", ".gif;", ".nef;",
+                          ".thm;"})
+    EXPECT_NE(list.find(ext), std::string::npos) << ext;
+  EXPECT_EQ(list.find(".jp;"), std::string::npos);
+  EXPECT_EQ(list.find("*.*"), std::string::npos);
+  EXPECT_NE(FilterAction(h, 2, 0), 0);
+  EXPECT_EQ(FilterAction(nullptr, 4, 0), 0);
+}
+
+// ---------------------------------------------------------------------------
+// File-data records
+
+TEST(K32FileData, RecordFieldsAtTheirOffsets) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const auto pic = vmbtest::MakeGradient(37, 21);
+  const fs::path path = vmbtest::WritePicture(dir / "a.png", pic, vmbtest::PictureFormat::Png);
+  char name[10] = "xxxxxxxxx";
+  FileData fd(path, name);
+  ASSERT_NE(fd.h, nullptr);
+  EXPECT_EQ(fd.At(0), KF_FORMAT_PNG);
+  EXPECT_STREQ(name, "PNG");
+  EXPECT_STREQ(fd->szPath, path.c_str());
+  EXPECT_EQ(fd.At(568), static_cast<int32_t>(fs::file_size(path)));
+  EXPECT_EQ(fd.At(572), 1);
+  EXPECT_EQ(fd.At(588), 24);
+  EXPECT_EQ(fd.At(592), 37);
+  EXPECT_EQ(fd.At(596), 21);
+  EXPECT_EQ(fd.At(608), static_cast<int32_t>(IMGTYPE_RGB24));
+  EXPECT_EQ(fd.At(712), 0);
+  EXPECT_EQ(fd->nFrames, 1);
+}
+
+TEST(K32FileData, FormatsAreToldByContentNotName) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const auto pic = vmbtest::MakeGradient(8, 8);
+  // A JPEG named .png is a JPEG.
+  FileData fd(vmbtest::WritePicture(dir / "wrong.png", pic, vmbtest::PictureFormat::Jpeg));
+  ASSERT_NE(fd.h, nullptr);
+  EXPECT_EQ(fd->dwFormatId, static_cast<DWORD>(KF_FORMAT_JPG));
+}
+
+TEST(K32FileData, FilesThatCannotBeIdentified) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  vmbtest::WriteFile(dir / "text.jpg", "not a picture at all");
+  vmbtest::WriteFile(dir / "empty.png", "");
+  vmbtest::WriteFile(dir / "fake.nef", "II*\0garbage garbage garbage");
+  for (const fs::path& p : {dir / "text.jpg", dir / "empty.png", dir / "missing.jpg", dir})
+    EXPECT_EQ(FileData(p).h, nullptr) << p;
+  EXPECT_EQ(FileData(std::string(300, 'a')).h, nullptr);
+  // A blank record for writing.
+  HGLOBAL blank = kfFileGetFileData(nullptr, nullptr);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(static_cast<IMAGEFILEINFO*>(blank)->dwFormatId, 0u);
+  k32FileFreeFileData(blank);
+}
+
+TEST(K32FileData, FileExists) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  vmbtest::WriteFile(dir / "f.txt", "x");
+  EXPECT_TRUE(kfIsFileExist((dir / "f.txt").c_str()));
+  EXPECT_FALSE(kfIsFileExist((dir / "g.txt").c_str()));
+  EXPECT_FALSE(kfIsFileExist(dir.c_str()));
+  EXPECT_FALSE(kfIsFileExist(""));
+  EXPECT_FALSE(kfIsFileExist(nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Written and read back through each format
+
+namespace {
+
+struct RoundTrip {
+  int format;
+  int bits;
+  DWORD type;
+  int tolerance;  // lossy formats
+};
+
+std::vector<uint8_t> Pattern(int bits, int w, int h) {
+  const size_t stride = bits == 1 ? (static_cast<size_t>(w) + 7) / 8 : static_cast<size_t>(w) * bits / 8;
+  std::vector<uint8_t> bytes(stride * h);
+  for (int y = 0; y < h; ++y)
+    for (size_t i = 0; i < stride; ++i) {
+      uint8_t v;
+      if (bits == 1) v = static_cast<uint8_t>((y & 1) ? 0xA5 : 0x3C);
+      else if (bits == 8) v = static_cast<uint8_t>((i * 7 + y * 3) % 200);  // indices/grey
+      else v = static_cast<uint8_t>((i * 5 + y * 11) & 0xFF);
+      bytes[y * stride + i] = v;
+    }
+  if (bits == 1 && w % 8) {
+    // Pad bits past the last pixel are not pixels; keep them zero.
+    const uint8_t mask = static_cast<uint8_t>(0xFF << (8 - w % 8));
+    for (int y = 0; y < h; ++y) bytes[y * stride + stride - 1] &= mask;
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> Smooth24(int w, int h) {
+  return vmbtest::MakeGradient(w, h, 3).pixels;
+}
+
+}  // namespace
+
+TEST(K32FileRoundTrip, EveryFormatAndDepth) {
+  const RoundTrip cases[] = {
+      {KF_FORMAT_JPG, 24, IMGTYPE_RGB24, 24}, {KF_FORMAT_JPG, 8, IMGTYPE_GREY8, 6},
+      {KF_FORMAT_PNG, 24, IMGTYPE_RGB24, 0},  {KF_FORMAT_PNG, 8, IMGTYPE_GREY8, 0},
+      {KF_FORMAT_PNG, 8, IMGTYPE_INDEX8, 0},  {KF_FORMAT_PNG, 48, IMGTYPE_RGB48, 0},
+      {KF_FORMAT_PNG, 16, IMGTYPE_GREY16, 0}, {KF_FORMAT_TIF, 24, IMGTYPE_RGB24, 0},
+      {KF_FORMAT_TIF, 8, IMGTYPE_GREY8, 0},   {KF_FORMAT_TIF, 8, IMGTYPE_INDEX8, 0},
+      {KF_FORMAT_TIF, 1, IMGTYPE_BILEVEL, 0}, {KF_FORMAT_TIF, 48, IMGTYPE_RGB48, 0},
+      {KF_FORMAT_TIF, 16, IMGTYPE_GREY16, 0}, {KF_FORMAT_BMP, 24, IMGTYPE_RGB24, 0},
+      {KF_FORMAT_BMP, 8, IMGTYPE_INDEX8, 0},  {KF_FORMAT_BMP, 1, IMGTYPE_BILEVEL, 0},
+      {KF_FORMAT_GIF, 8, IMGTYPE_INDEX8, 0},  {KF_FORMAT_GIF, 1, IMGTYPE_BILEVEL, 0},
+  };
+  const fs::path dir = vmbtest::MakeScratchDir();
+  std::vector<COLORREF> colours;
+  for (int i = 0; i < 256; ++i) colours.push_back(RGB(static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 3)));
+  HPALETTE palette = pal32Create(colours.data(), 256);
+  const COLORREF bw[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+  HPALETTE twoColours = pal32Create(bw, 2);
+  int n = 0;
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " bits " << c.bits << " type " << c.type);
+    const int w = 45, h = 29;
+    const auto bytes = c.bits == 24 && c.tolerance ? Smooth24(w, h)
+                       : c.tolerance               ? vmbtest::MakeGradient(w, h, 1).pixels
+                                                   : Pattern(c.bits, w, h);
+    OwnedBuffer src(k32test::BufferFromBytes(c.bits, w, h, bytes));
+    ASSERT_NE(src.get(), nullptr);
+    const fs::path path = dir / ("pic" + std::to_string(n++));
+    HPALETTE pal = c.type == IMGTYPE_INDEX8 ? palette : (c.bits == 1 ? twoColours : nullptr);
+    ASSERT_EQ(kfFileWriteBuffer(path.c_str(), c.format, src.get(), pal, c.type, 720000, 1500000, nullptr, nullptr), KF_OK);
+    FileData fd(path);
+    ASSERT_NE(fd.h, nullptr);
+    EXPECT_EQ(fd->dwFormatId, static_cast<DWORD>(c.format));
+    EXPECT_EQ(fd->image.nWidth, w);
+    EXPECT_EQ(fd->image.nHeight, h);
+    if (c.format != KF_FORMAT_GIF) {
+      EXPECT_NEAR(fd->image.nXResolution, 720000, 3000);
+      EXPECT_NEAR(fd->image.nYResolution, 1500000, 3000);
+    }
+    Read r;
+    ReadFile(fd, r);
+    ASSERT_EQ(r.rc, KF_OK);
+    EXPECT_EQ(ShapeOf(r.buffer.get()), (k32test::Shape{w, h, c.bits}));
+    EXPECT_LE(MaxDifference(BufferBytes(r.buffer.get()), bytes), c.tolerance);
+    if (c.type == IMGTYPE_INDEX8) {
+      ASSERT_NE(r.result.hPalette, nullptr);
+      COLORREF got[256] = {};
+      ASSERT_GE(pal32GetEntries(r.result.hPalette, 0, 256, got), 200);
+      for (int i = 0; i < 200; ++i) EXPECT_EQ(got[i], colours[static_cast<size_t>(i)]) << i;
+    }
+  }
+  pal32Delete(palette);
+  pal32Delete(twoColours);
+}
+
+TEST(K32FileRoundTrip, WriteFailuresKeepTheOldFile) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  OwnedBuffer src(k32test::BufferFromPicture(vmbtest::MakeGradient(300, 200)));
+  const fs::path target = dir / "keep.jpg";
+  vmbtest::WriteFile(target, "old content");
+  // A depth the format cannot hold.
+  OwnedBuffer deep(k32test::BufferFromBytes(48, 4, 4, std::vector<uint8_t>(96)));
+  EXPECT_EQ(kfFileWriteBuffer(target.c_str(), KF_FORMAT_JPG, deep.get(), nullptr, IMGTYPE_RGB48, 0, 0, nullptr, nullptr), KF_FAILED);
+  // RAW is read only; an unknown format; a folder that does not exist.
+  EXPECT_EQ(kfFileWriteBuffer(target.c_str(), KF_FORMAT_RAW, src.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr), KF_FAILED);
+  EXPECT_EQ(kfFileWriteBuffer(target.c_str(), 77, src.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr), KF_FAILED);
+  EXPECT_EQ(kfFileWriteBuffer((dir / "no" / "x.png").c_str(), KF_FORMAT_PNG, src.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr), KF_WRITE_FAILED);
+  // Stopped by the callback half way, in every writer.
+  const auto stopHalfWay = [](int percent, void*) { return percent < 50 ? 1 : 0; };
+  for (int format : {KF_FORMAT_JPG, KF_FORMAT_PNG, KF_FORMAT_TIF, KF_FORMAT_BMP})
+    EXPECT_EQ(kfFileWriteBuffer(target.c_str(), format, src.get(), nullptr, IMGTYPE_RGB24, 0, 0, stopHalfWay, nullptr), KF_ABORTED) << format;
+  EXPECT_EQ(vmbtest::ReadFile(target), "old content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary files left";
+}
+
+TEST(K32FileJpeg, WriterTakesItsOptionsFromTheSharedIni) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  OwnedBuffer src(k32test::BufferFromPicture(vmbtest::MakeGradient(128, 96, 3, 5)));
+  const auto write = [&](const char* name) {
+    const fs::path p = dir / name;
+    EXPECT_EQ(kfFileWriteBuffer(p.c_str(), KF_FORMAT_JPG, src.get(), nullptr, IMGTYPE_RGB24, 960000, 960000, nullptr, nullptr), KF_OK);
+    return vmbtest::ReadFile(p);
+  };
+  const auto sampling = [](const std::string& bytes) {
+    jpeg_decompress_struct c{};
+    jpeg_error_mgr e{};
+    c.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&c, TRUE);
+    const int s = c.comp_info[0].h_samp_factor * 10 + c.comp_info[0].v_samp_factor;
+    jpeg_destroy_decompress(&c);
+    return s;
+  };
+  const std::string defaults = write("default.jpg");
+  EXPECT_EQ(sampling(defaults), 22);
+  EXPECT_NE(defaults.find("JFIF"), std::string::npos);
+  WritePrivateProfileString("KF_IJPG", "Quality", "20", "kavlo32.ini");
+  WritePrivateProfileString("KF_IJPG", "Sample", "0", "kavlo32.ini");
+  WritePrivateProfileString("KF_IJPG", "JFIF", "0", "kavlo32.ini");
+  const std::string low = write("low.jpg");
+  EXPECT_LT(low.size(), defaults.size());
+  EXPECT_EQ(sampling(low), 11);
+  EXPECT_EQ(low.find("JFIF"), std::string::npos);
+  WritePrivateProfileString("KF_IJPG", "Sample", "1", "kavlo32.ini");
+  EXPECT_EQ(sampling(write("h.jpg")), 21);
+}
+
+TEST(K32FileJpeg, ReducedReadScalesInTheDecoder) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path path = vmbtest::WritePicture(dir / "big.jpg", vmbtest::MakeGradient(1600, 1200), vmbtest::PictureFormat::Jpeg);
+  FileData fd(path);
+  ASSERT_NE(fd.h, nullptr);
+  const struct {
+    LONG box;
+    int width, height;
+  } cases[] = {{160, 200, 150}, {200, 200, 150}, {201, 400, 300}, {700, 800, 600}, {1600, 1600, 1200}, {5000, 1600, 1200}};
+  for (const auto& c : cases) {
+    Read r;
+    ReadFile(fd, r, 0, c.box, c.box);
+    ASSERT_EQ(r.rc, KF_OK) << c.box;
+    EXPECT_EQ(ShapeOf(r.buffer.get()), (k32test::Shape{c.width, c.height, 24})) << c.box;
+  }
+}
+
+TEST(K32FileJpeg, CallbackStopsTheRead) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  FileData fd(vmbtest::WritePicture(dir / "a.jpg", vmbtest::MakeGradient(300, 300), vmbtest::PictureFormat::Jpeg));
+  Read r;
+  ReadFile(fd, r, 0, 0, 0, 0, [](int, void*) { return 0; });
+  EXPECT_EQ(r.rc, KF_ABORTED);
+  EXPECT_EQ(r.buffer.get(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// TIFF pages and CMYK files
+
+namespace {
+
+void WriteTiffPage(TIFF* t, int w, int h, int samples, int bits, int photometric, const void* data) {
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  TIFFWriteEncodedStrip(t, 0, const_cast<void*>(data), static_cast<tmsize_t>(w) * h * samples * bits / 8);
+  TIFFWriteDirectory(t);
+}
+
+}  // namespace
+
+TEST(K32FileTiff, PagesAreFramesOfTheFile) {
+  const fs::path path = vmbtest::MakeScratchDir() / "pages.tif";
+  const auto first = vmbtest::MakeGradient(20, 10);
+  const auto second = vmbtest::MakeGradient(7, 9, 1);
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  WriteTiffPage(t, 20, 10, 3, 8, PHOTOMETRIC_RGB, first.pixels.data());
+  WriteTiffPage(t, 7, 9, 1, 8, PHOTOMETRIC_MINISBLACK, second.pixels.data());
+  TIFFClose(t);
+  FileData fd(path);
+  ASSERT_NE(fd.h, nullptr);
+  EXPECT_EQ(fd->nFrames, 2);
+  Read page0, page1, page2;
+  ReadFile(fd, page0, 0);
+  ReadFile(fd, page1, 1);
+  ReadFile(fd, page2, 2);
+  ASSERT_EQ(page0.rc, KF_OK);
+  ASSERT_EQ(page1.rc, KF_OK);
+  EXPECT_EQ(BufferBytes(page0.buffer.get()), first.pixels);
+  EXPECT_EQ(BufferBytes(page1.buffer.get()), second.pixels);
+  EXPECT_EQ(page1.result.dwImageType, IMGTYPE_GREY8);
+  EXPECT_EQ(page2.rc, KF_FAILED);
+}
+
+TEST(K32FileTiff, CmykAndAlpha) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  // Pure cyan, magenta, yellow, black and no ink.
+  const uint8_t cmyk[] = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0};
+  TIFF* t = TIFFOpen((dir / "cmyk.tif").c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+  WriteTiffPage(t, 5, 1, 4, 8, PHOTOMETRIC_SEPARATED, cmyk);
+  TIFFClose(t);
+  FileData fd(dir / "cmyk.tif");
+  ASSERT_NE(fd.h, nullptr);
+  EXPECT_EQ(fd->nColourSpace, KF_COLOUR_CMYK);
+  Read rgb, kept;
+  ReadFile(fd, rgb);
+  ReadFile(fd, kept, 0, 0, 0, KFREAD_KEEP_CMYK);
+  ASSERT_EQ(rgb.rc, KF_OK);
+  EXPECT_EQ(BufferBytes(rgb.buffer.get()),
+            (std::vector<uint8_t>{0, 255, 255, 255, 0, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255}));
+  ASSERT_EQ(kept.rc, KF_OK);
+  EXPECT_EQ(kept.result.nColourSpace, KF_COLOUR_CMYK);
+  EXPECT_EQ(BufferBytes(kept.buffer.get()), std::vector<uint8_t>(std::begin(cmyk), std::end(cmyk)));
+
+  // RGBA: the colour read, and the alpha channel on its own.
+  const auto rgba = vmbtest::MakeGradient(6, 4, 4);
+  vmbtest::WritePicture(dir / "alpha.png", rgba, vmbtest::PictureFormat::Png);
+  FileData png(dir / "alpha.png");
+  ASSERT_NE(png.h, nullptr);
+  EXPECT_EQ(png.At(712), 1);
+  Read colour, alpha;
+  ReadFile(png, colour);
+  ReadFile(png, alpha, 0, 0, 0, KFREAD_ALPHA);
+  ASSERT_EQ(colour.rc, KF_OK);
+  ASSERT_EQ(alpha.rc, KF_OK);
+  std::vector<uint8_t> wantRgb, wantA;
+  for (size_t i = 0; i < rgba.pixels.size(); i += 4) {
+    wantRgb.insert(wantRgb.end(), rgba.pixels.begin() + static_cast<long>(i), rgba.pixels.begin() + static_cast<long>(i) + 3);
+    wantA.push_back(rgba.pixels[i + 3]);
+  }
+  EXPECT_EQ(BufferBytes(colour.buffer.get()), wantRgb);
+  EXPECT_EQ(BufferBytes(alpha.buffer.get()), wantA);
+}
+
+TEST(K32FileJpeg, CmykJpegReadsAsRgb) {
+  const fs::path path = vmbtest::MakeScratchDir() / "cmyk.jpg";
+  // Uniform 50% cyan, written as plain (not inverted) CMYK.
+  std::vector<uint8_t> row(16 * 4);
+  for (size_t i = 0; i < row.size(); i += 4) row[i] = 128;
+  {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr e{};
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = 16;
+    c.image_height = 16;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < 16) {
+      JSAMPROW r = row.data();
+      jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    vmbtest::WriteFile(path, std::string(reinterpret_cast<char*>(mem), size));
+    jpeg_destroy_compress(&c);
+    free(mem);
+  }
+  FileData fd(path);
+  ASSERT_NE(fd.h, nullptr);
+  EXPECT_EQ(fd->nColourSpace, KF_COLOUR_CMYK);
+  Read r;
+  ReadFile(fd, r);
+  ASSERT_EQ(r.rc, KF_OK);
+  const auto px = BufferBytes(r.buffer.get());
+  EXPECT_NEAR(px[0], 127, 3);
+  EXPECT_NEAR(px[1], 255, 3);
+  EXPECT_NEAR(px[2], 255, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Our own BMP reader: layouts other writers make, and damaged files.
+
+namespace {
+
+std::string Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t colours,
+                const std::vector<uint8_t>& extra, const std::vector<uint8_t>& pixels,
+                uint32_t headerSize = 40, int64_t offsetAdjust = 0) {
+  std::string b = "BM";
+  const auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i)); };
+  const auto put16 = [&](uint16_t v) { b += static_cast<char>(v); b += static_cast<char>(v >> 8); };
+  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(extra.size());
+  put32(offset + static_cast<uint32_t>(pixels.size()));
+  put32(0);
+  put32(static_cast<uint32_t>(offset + offsetAdjust));
+  put32(headerSize);
+  put32(static_cast<uint32_t>(w));
+  put32(static_cast<uint32_t>(h));
+  put16(1);
+  put16(bits);
+  put32(compression);
+  put32(static_cast<uint32_t>(pixels.size()));
+  put32(2835);
+  put32(2835);
+  put32(colours);
+  put32(0);
+  b.append(extra.begin(), extra.end());
+  b.append(pixels.begin(), pixels.end());
+  return b;
+}
+
+}  // namespace
+
+TEST(K32FileBmp, LayoutsOfOtherWriters) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  // Top-down 4-bit, two colours used.
+  const std::vector<uint8_t> pal4 = {0, 0, 255, 0, 0, 255, 0, 0};  // red, green (BGR0)
+  vmbtest::WriteFile(dir / "four.bmp", Bmp(3, -2, 4, 0, 2, pal4, {0x01, 0x00, 0, 0, 0x10, 0x10, 0, 0}));
+  // 16-bit 5-6-5 bit fields: white, pure red.
+  const std::vector<uint8_t> masks = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+  vmbtest::WriteFile(dir / "565.bmp", Bmp(2, 1, 16, 3, 0, masks, {0xFF, 0xFF, 0x00, 0xF8}));
+  {
+    FileData fd(dir / "four.bmp");
+    ASSERT_NE(fd.h, nullptr);
+    Read r;
+    ReadFile(fd, r);
+    ASSERT_EQ(r.rc, KF_OK);
+    EXPECT_EQ(r.result.dwImageType, IMGTYPE_INDEX4);
+    EXPECT_EQ(BufferBytes(r.buffer.get()), (std::vector<uint8_t>{0, 1, 0, 1, 0, 1}));
+    COLORREF c[2];
+    ASSERT_EQ(pal32GetEntries(r.result.hPalette, 0, 2, c), 2);
+    EXPECT_EQ(c[0], RGB(255, 0, 0));
+    EXPECT_EQ(c[1], RGB(0, 255, 0));
+  }
+  {
+    FileData fd(dir / "565.bmp");
+    ASSERT_NE(fd.h, nullptr);
+    EXPECT_NEAR(fd->image.nXResolution, 720000, 2000);
+    Read r;
+    ReadFile(fd, r);
+    ASSERT_EQ(r.rc, KF_OK);
+    EXPECT_EQ(BufferBytes(r.buffer.get()), (std::vector<uint8_t>{255, 255, 255, 255, 0, 0}));
+  }
+}
+
+TEST(K32FileBmp, DamagedFilesAreRefused) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::vector<uint8_t> row(12, 0x80);
+  std::string whole = Bmp(4, 1, 24, 0, 0, {}, row);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"truncated header", whole.substr(0, 30)},
+      {"truncated pixels", whole.substr(0, whole.size() - 1)},
+      {"zero width", Bmp(0, 1, 24, 0, 0, {}, row)},
+      {"huge width", Bmp(0x7FFFFFFF, 1, 24, 0, 0, {}, row)},
+      {"most negative height", Bmp(4, INT32_MIN, 24, 0, 0, {}, row)},
+      {"odd bits", Bmp(4, 1, 7, 0, 0, {}, row)},
+      {"run-length", Bmp(4, 1, 8, 1, 0, std::vector<uint8_t>(1024), row)},
+      {"header size past the file", Bmp(4, 1, 24, 0, 0, {}, row, 4000)},
+      {"header size too small", Bmp(4, 1, 24, 0, 0, {}, row, 20)},
+      {"pixels before the header end", Bmp(4, 1, 24, 0, 0, {}, row, 40, -30)},
+      {"pixels past the end", Bmp(4, 1, 24, 0, 0, {}, row, 40, 1000)},
+      {"indexed without colours", Bmp(4, 1, 8, 0, 0, {}, std::vector<uint8_t>(4))},
+      {"bit fields without masks", Bmp(4, 1, 32, 3, 0, {}, std::vector<uint8_t>(16), 40, 0).substr(0, 54)},
+  };
+  for (const auto& c : cases) {
+    const fs::path p = dir / "bad.bmp";
+    vmbtest::WriteFile(p, c.bytes);
+    FileData fd(p);
+    if (fd.h) {
+      Read r;
+      ReadFile(fd, r);
+      EXPECT_EQ(r.rc, KF_FAILED) << c.name;
+    }
+  }
+  // A table with more colours than the file holds is read as far as it goes.
+  vmbtest::WriteFile(dir / "short.bmp", Bmp(4, 1, 8, 0, 256, {1, 2, 3, 0}, {0, 0, 0, 0}));
+  FileData fd(dir / "short.bmp");
+  ASSERT_NE(fd.h, nullptr);
+  Read r;
+  ReadFile(fd, r);
+  EXPECT_EQ(r.rc, KF_OK);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The image library: pictures from files into image buffers (whole, or as
+// a reduced preview), their alpha channels, conversions between image
+// types, resampling, writing buffers to files, and the CMYK colour settings
+// (CMYK pictures become RGB through a CMYK ICC profile with Little CMS when
+// one is installed and colour management is on; otherwise by the plain
+// ink formula).
+//
+// Buffers and palettes are k32Base handles; file data comes from k32File
+// (kfFileGetFileData). Results hand new buffers and palettes to the caller.
+
+#include <string>
+#include <vector>
+
+#include "k32Base/k32Base.h"
+#include "platform/WinTypes.h"
+
+// Continue callback: percent done and the caller's data; 0 stops the work.
+using VMBCONTINUEPROC = int (*)(int percent, void* data);
+
+// Resampling modes of gfnResampleImage.
+constexpr int GFN_RESAMPLE_BILINEAR = 1;
+constexpr int GFN_RESAMPLE_AREA = 2;
+constexpr int GFN_RESAMPLE_BICUBIC = 4;
+
+extern "C" {
+
+// The file's first page or frame as a new buffer, null on failure. Its
+// palette (indexed pictures, else null) and image type go to the out
+// arguments (any may be null); *status becomes non-zero when the callback
+// stopped the reading. `data` is handed to the callback.
+HBUF32 gfnReadFileToBuffer(HGLOBAL fileData, HPALETTE* palette, DWORD* dataType, int* status,
+                           VMBCONTINUEPROC callback, INT_PTR data);
+
+// The alpha channel as a new 8-bit buffer (255 opaque): 1 read, 0 the file
+// holds none, -1 it could not be read, -2 the callback stopped.
+int gfnReadAlphaToBuffer(HGLOBAL fileData, HBUF32* alpha, VMBCONTINUEPROC callback);
+
+// A picture reduced while it is decoded to about the box: no smaller than
+// what fits the box (unless the picture itself is smaller), at most twice
+// that for JPEG files, whose decoder scales by eighths; camera RAW files give
+// their embedded preview when it is large enough. *aborted becomes non-zero
+// when the callback stopped.
+HBUF32 gfnGetPreviewImage(HGLOBAL fileData, int width, int height, VMBCONTINUEPROC callback,
+                          HPALETTE* palette, DWORD* dataType, int* aborted);
+
+// Converts *buffer from image type `from` to `to` (the buffer and, for
+// indexed targets, the palette are replaced; a missing palette for an
+// indexed target is made). Non-zero on success; 0 leaves both unchanged.
+int gfnConvertDataType(HBUF32* buffer, HPALETTE* palette, DWORD from, DWORD to);
+
+// Resamples *buffer to width x height (mode GFN_RESAMPLE_*); the buffer is
+// replaced. Non-zero on success; 0 leaves it unchanged.
+BOOL gfnResampleImage(HBUF32* buffer, HPALETTE* palette, DWORD dataType, int width, int height,
+                      int mode);
+
+// Writes the buffer as format `formatId`, resolutions in dpi x 10000 (0:
+// none). The property handle is accepted for the caller's save properties
+// and not used. 1 written, 0 the buffer cannot be written in that format,
+// -1 the file could not be written, -2 the callback stopped.
+int gfnWriteBufferToFile(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                         DWORD dataType, LONG xResolution, LONG yResolution, HANDLE property,
+                         VMBCONTINUEPROC callback, void* data);
+
+// The installed CMYK ICC profiles (file names), in name order. TRUE when the
+// folders could be searched (the list may be empty).
+BOOL gfnGetCMYKProfiles(std::vector<std::string>* names);
+
+// Colour management for CMYK pictures: on or off, the profile by file name
+// (empty: the first installed one) and the rendering intent (0 perceptual,
+// 1 relative colorimetric, 2 saturation, 3 absolute colorimetric).
+void gfnSetCmykDefault(BOOL enable, const char* profile, int intent);
+
+}  // extern "C"

@@ -1,0 +1,149 @@
+// CMYK profiles and the Little CMS transform to sRGB.
+
+#include "CmykColour.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "k32Base/k32Base.h"
+#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
+#include "vmbBuf/vmbBuf.h"
+
+namespace fs = std::filesystem;
+
+namespace vmbbuf {
+namespace {
+
+struct Settings {
+  bool enabled = true;
+  std::string profile;
+  int intent = INTENT_PERCEPTUAL;
+};
+std::mutex gMutex;
+Settings gSettings;
+
+struct ProfileCloser {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
+
+// The folders searched, worked out afresh on every call.
+std::vector<fs::path> ProfileFolders() {
+  std::vector<fs::path> folders;
+  folders.push_back(platform::LocalAppDataFolder() / "color" / "icc");
+  folders.push_back(platform::HomeFolder() / ".color" / "icc");
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    const fs::path dir = list.substr(start, end - start);
+    if (dir.is_absolute()) folders.push_back(dir / "color" / "icc");
+    start = end + 1;
+  }
+  return folders;
+}
+
+bool IsCmykProfile(const fs::path& file) {
+  ProfilePtr p(cmsOpenProfileFromFile(file.c_str(), "r"));
+  return p && cmsGetColorSpace(p.get()) == cmsSigCmykData;
+}
+
+}  // namespace
+
+std::vector<fs::path> FindCmykProfiles() {
+  std::vector<fs::path> found;
+  for (const fs::path& folder : ProfileFolders()) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it.depth() > 2) it.disable_recursion_pending();
+      std::error_code fec;
+      if (!it->is_regular_file(fec)) continue;
+      std::string ext = it->path().extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      if ((ext == ".icc" || ext == ".icm") && IsCmykProfile(it->path())) found.push_back(it->path());
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  return found;
+}
+
+fs::path ActiveCmykProfile(int& intent) {
+  Settings s;
+  {
+    std::lock_guard lock(gMutex);
+    s = gSettings;
+  }
+  intent = s.intent;
+  if (!s.enabled) return {};
+  const auto profiles = FindCmykProfiles();
+  for (const fs::path& p : profiles)
+    if (s.profile.empty() || p.filename() == s.profile) return p;
+  return {};
+}
+
+HBUF32 CmykToRgbWithProfile(HBUF32 cmyk, const fs::path& profile, int intent) {
+  ProfilePtr in(cmsOpenProfileFromFile(profile.c_str(), "r"));
+  ProfilePtr out(cmsCreate_sRGBProfile());
+  if (!in || !out) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  cmsHTRANSFORM t = cmsCreateTransform(in.get(), TYPE_CMYK_8, out.get(), TYPE_RGB_8,
+                                       static_cast<cmsUInt32Number>(intent), 0);
+  if (!t) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  std::unique_ptr<void, void (*)(cmsHTRANSFORM)> hold(t, cmsDeleteTransform);
+  BUFINFO info{};
+  if (!buf32GetInfo(cmyk, &info) || info.bitsPerPixel != 32) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HBUF32 rgb = nullptr;
+  if (!buf32Alloc(&rgb, 24, info.width, info.height, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  BYTE* src = nullptr;
+  BYTE* dst = nullptr;
+  if (!buf32Lock(cmyk, BUF32_LOCK_READ, &src)) {
+    buf32Free(rgb);
+    return nullptr;
+  }
+  buf32Lock(rgb, BUF32_LOCK_ADDRESSABLE, &dst);
+  for (int y = 0; y < info.height; ++y)
+    cmsDoTransform(t, src + static_cast<size_t>(y) * info.width * 4,
+                   dst + static_cast<size_t>(y) * info.width * 3,
+                   static_cast<cmsUInt32Number>(info.width));
+  buf32Unlock(rgb);
+  buf32Unlock(cmyk);
+  return rgb;
+}
+
+}  // namespace vmbbuf
+
+using namespace vmbbuf;
+
+extern "C" BOOL gfnGetCMYKProfiles(std::vector<std::string>* names) {
+  if (!names) return platform::FailWith(ERROR_INVALID_PARAMETER);
+  names->clear();
+  for (const fs::path& p : FindCmykProfiles()) {
+    const std::string name = p.filename().string();
+    if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+  }
+  return TRUE;
+}
+
+extern "C" void gfnSetCmykDefault(BOOL enable, const char* profile, int intent) {
+  std::lock_guard lock(gMutex);
+  gSettings.enabled = enable != 0;
+  gSettings.profile = profile ? profile : "";
+  gSettings.intent = intent >= 0 && intent <= 3 ? intent : INTENT_PERCEPTUAL;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// CMYK colour management: the installed CMYK profiles, the settings given
+// by gfnSetCmykDefault, and turning a CMYK buffer into RGB with them.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "k32Base/k32Base.h"
+
+namespace vmbbuf {
+
+// Every CMYK profile (*.icc, *.icm) in the usual folders, by file name.
+std::vector<std::filesystem::path> FindCmykProfiles();
+
+// The profile that colour management uses now; empty when it is off or
+// none is installed.
+std::filesystem::path ActiveCmykProfile(int& intent);
+
+// A new 24-bit RGB buffer from a 32-bit CMYK one (0 = no ink) through the
+// profile, to sRGB. Null on failure.
+HBUF32 CmykToRgbWithProfile(HBUF32 cmyk, const std::filesystem::path& profile, int intent);
+
+}  // namespace vmbbuf

@@ -1,0 +1,302 @@
+// Reading pictures into buffers (whole and reduced, with the peak memory of
+// a thumbnail read), alpha channels, type conversions, resampling, writing,
+// and CMYK colour through installed profiles.
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <malloc.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestBuffers.h"
+#include "k32Base/k32Palette.h"
+#include "k32File/k32File.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbBuf/vmbBuf.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VMB_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VMB_ASAN 1
+#endif
+#ifdef VMB_ASAN
+// The sanitizer runtime's count of bytes allocated and not yet freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace fs = std::filesystem;
+using k32test::BufferBytes;
+using k32test::OwnedBuffer;
+using k32test::ShapeOf;
+
+namespace {
+
+struct FileData {
+  explicit FileData(const fs::path& p) : h(kfFileGetFileData(p.c_str(), nullptr)) {}
+  ~FileData() { if (h) k32FileFreeFileData(h); }
+  FileData(const FileData&) = delete;
+  FileData& operator=(const FileData&) = delete;
+  HGLOBAL h;
+};
+
+// Bytes the heap holds now, measured the same way with or without the
+// address sanitizer.
+size_t HeapInUse() {
+#ifdef VMB_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+size_t gPeak = 0;
+int SamplePeak(int, void*) {
+  gPeak = std::max(gPeak, HeapInUse());
+  return 1;
+}
+
+}  // namespace
+
+TEST(VmbBufRead, ThumbnailOfALargeJpegNeverHoldsTheFullPicture) {
+  const fs::path path = vmbtest::MakeScratchDir() / "large.jpg";
+  {
+    const auto big = vmbtest::MakeGradient(4000, 3000);
+    vmbtest::WriteFile(path, vmbtest::EncodeJpeg(big, 85));
+  }
+  FileData fd(path);
+  ASSERT_NE(fd.h, nullptr);
+  const size_t full = size_t{4000} * 3000 * 3;
+  const size_t before = HeapInUse();
+  gPeak = before;
+  HPALETTE pal = nullptr;
+  DWORD type = 0;
+  int aborted = 1;
+  OwnedBuffer thumb(gfnGetPreviewImage(fd.h, 160, 160, SamplePeak, &pal, &type, &aborted));
+  gPeak = std::max(gPeak, HeapInUse());
+  ASSERT_NE(thumb.get(), nullptr);
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(type, IMGTYPE_RGB24);
+  EXPECT_EQ(pal, nullptr);
+  // Decoded at 1/8 in the decoder: 500 x 375.
+  EXPECT_EQ(ShapeOf(thumb.get()), (k32test::Shape{500, 375, 24}));
+  const size_t peak = gPeak - before;
+  RecordProperty("peak_bytes", static_cast<int>(peak));
+  EXPECT_LT(peak, full / 12) << "peak " << peak << " bytes while reading a " << full << "-byte picture";
+  // Fitted to the thumbnail's box afterwards.
+  ASSERT_TRUE(gfnResampleImage(thumb.out(), nullptr, IMGTYPE_RGB24, 160, 120, GFN_RESAMPLE_AREA));
+  EXPECT_EQ(ShapeOf(thumb.get()), (k32test::Shape{160, 120, 24}));
+}
+
+TEST(VmbBufRead, WholeFileWithTypeAndPalette) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const auto pic = vmbtest::MakeGradient(33, 17);
+  FileData fd(vmbtest::WritePicture(dir / "a.bmp", pic, vmbtest::PictureFormat::Bmp));
+  ASSERT_NE(fd.h, nullptr);
+  HPALETTE pal = reinterpret_cast<HPALETTE>(1);
+  DWORD type = 0;
+  int status = 7;
+  OwnedBuffer b(gfnReadFileToBuffer(fd.h, &pal, &type, &status, nullptr, 0));
+  ASSERT_NE(b.get(), nullptr);
+  EXPECT_EQ(pal, nullptr);
+  EXPECT_EQ(type, IMGTYPE_RGB24);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(BufferBytes(b.get()), pic.pixels);
+  // The callback gets the caller's data and can stop the read.
+  int calls = 0;
+  OwnedBuffer stopped(gfnReadFileToBuffer(fd.h, nullptr, nullptr, &status,
+                                          [](int, void* d) { ++*static_cast<int*>(d); return 0; },
+                                          reinterpret_cast<INT_PTR>(&calls)));
+  EXPECT_NE(stopped.get(), nullptr) << "a 17-row picture finishes before the first report";
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(gfnReadFileToBuffer(nullptr, nullptr, nullptr, &status, nullptr, 0), nullptr);
+
+  const fs::path tall = vmbtest::WritePicture(dir / "tall.bmp", vmbtest::MakeGradient(4, 300), vmbtest::PictureFormat::Bmp);
+  FileData tallData(tall);
+  OwnedBuffer none(gfnReadFileToBuffer(tallData.h, nullptr, nullptr, &status,
+                                       [](int, void* d) { ++*static_cast<int*>(d); return 0; },
+                                       reinterpret_cast<INT_PTR>(&calls)));
+  EXPECT_EQ(none.get(), nullptr);
+  EXPECT_EQ(calls, 1);
+  EXPECT_NE(status, 0);
+}
+
+TEST(VmbBufRead, AlphaChannels) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const auto rgba = vmbtest::MakeGradient(9, 5, 4);
+  FileData png(vmbtest::WritePicture(dir / "a.png", rgba, vmbtest::PictureFormat::Png));
+  FileData jpg(vmbtest::WritePicture(dir / "a.jpg", vmbtest::MakeGradient(9, 5), vmbtest::PictureFormat::Jpeg));
+  OwnedBuffer alpha;
+  ASSERT_EQ(gfnReadAlphaToBuffer(png.h, alpha.out(), nullptr), 1);
+  EXPECT_EQ(ShapeOf(alpha.get()), (k32test::Shape{9, 5, 8}));
+  EXPECT_EQ(BufferBytes(alpha.get())[0], rgba.pixels[3]);
+  OwnedBuffer none;
+  EXPECT_EQ(gfnReadAlphaToBuffer(jpg.h, none.out(), nullptr), 0);
+  EXPECT_EQ(none.get(), nullptr);
+  EXPECT_EQ(gfnReadAlphaToBuffer(nullptr, none.out(), nullptr), -1);
+}
+
+TEST(VmbBufConvert, TypesAndPalettes) {
+  const auto pic = vmbtest::MakeGradient(16, 8);
+  OwnedBuffer b(k32test::BufferFromPicture(pic));
+  HPALETTE pal = nullptr;
+  // Same type: nothing changes.
+  HBUF32 before = b.get();
+  ASSERT_TRUE(gfnConvertDataType(b.out(), &pal, IMGTYPE_RGB24, IMGTYPE_RGB24));
+  EXPECT_EQ(b.get(), before);
+  // To 8-bit indexed: a palette is made for it.
+  ASSERT_TRUE(gfnConvertDataType(b.out(), &pal, IMGTYPE_RGB24, IMGTYPE_INDEX8));
+  EXPECT_EQ(ShapeOf(b.get()).bits, 8);
+  ASSERT_NE(pal, nullptr);
+  EXPECT_EQ(pal32GetEntries(pal, 0, 256, nullptr), 256);
+  // And back, through that palette.
+  ASSERT_TRUE(gfnConvertDataType(b.out(), &pal, IMGTYPE_INDEX8, IMGTYPE_RGB24));
+  EXPECT_EQ(ShapeOf(b.get()).bits, 24);
+  EXPECT_LE(k32test::MaxDifference(BufferBytes(b.get()), pic.pixels), 40);
+  pal32Delete(pal);
+  // Grey keeps the luminance.
+  ASSERT_TRUE(gfnConvertDataType(b.out(), nullptr, IMGTYPE_RGB24, IMGTYPE_GREY8));
+  EXPECT_EQ(ShapeOf(b.get()).bits, 8);
+  // A failure leaves the caller's buffer.
+  before = b.get();
+  EXPECT_FALSE(gfnConvertDataType(b.out(), nullptr, IMGTYPE_GREY8, 12345));
+  EXPECT_EQ(b.get(), before);
+  HBUF32 bogus = reinterpret_cast<HBUF32>(0x1234);
+  EXPECT_FALSE(gfnConvertDataType(&bogus, nullptr, IMGTYPE_RGB24, IMGTYPE_GREY8));
+}
+
+TEST(VmbBufConvert, Resample) {
+  const struct {
+    int bits;
+    DWORD type;
+  } cases[] = {{24, IMGTYPE_RGB24}, {8, IMGTYPE_GREY8}, {16, IMGTYPE_GREY16}, {48, IMGTYPE_RGB48}};
+  for (const auto& c : cases)
+    for (int mode : {GFN_RESAMPLE_BILINEAR, GFN_RESAMPLE_AREA, GFN_RESAMPLE_BICUBIC}) {
+      OwnedBuffer b(k32test::BufferFromBytes(c.bits, 40, 30, std::vector<uint8_t>(40 * 30 * c.bits / 8, 77)));
+      ASSERT_TRUE(gfnResampleImage(b.out(), nullptr, c.type, 13, 61, mode)) << c.bits << " " << mode;
+      EXPECT_EQ(ShapeOf(b.get()), (k32test::Shape{13, 61, c.bits}));
+    }
+  OwnedBuffer b(k32test::BufferFromPicture(vmbtest::MakeGradient(4, 4)));
+  HBUF32 before = b.get();
+  EXPECT_FALSE(gfnResampleImage(b.out(), nullptr, IMGTYPE_RGB24, 0, 5, GFN_RESAMPLE_AREA));
+  EXPECT_EQ(b.get(), before);
+}
+
+TEST(VmbBufWrite, WrittenAndReadBack) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const auto pic = vmbtest::MakeGradient(31, 19);
+  OwnedBuffer b(k32test::BufferFromPicture(pic));
+  for (const char* ext : {"PNG", "TIF", "BMP", "JPG"}) {
+    const fs::path p = dir / (std::string("out.") + ext);
+    ASSERT_EQ(gfnWriteBufferToFile(p.c_str(), k32FileGetFormatID(ext, 0), b.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr, nullptr), 1) << ext;
+    FileData fd(p);
+    ASSERT_NE(fd.h, nullptr) << ext;
+    OwnedBuffer back(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
+    ASSERT_NE(back.get(), nullptr);
+    EXPECT_LE(k32test::MaxDifference(BufferBytes(back.get()), pic.pixels), std::string(ext) == "JPG" ? 24 : 0) << ext;
+  }
+  EXPECT_EQ(gfnWriteBufferToFile((dir / "x.gif").c_str(), KF_FORMAT_GIF, b.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(gfnWriteBufferToFile((dir / "none" / "x.png").c_str(), KF_FORMAT_PNG, b.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr, nullptr), -1);
+}
+
+// ---------------------------------------------------------------------------
+// CMYK colour
+
+namespace {
+
+// A CMYK output profile that ignores the black channel (RGB = 255 - CMY), so
+// that a read through it is told apart from the plain ink formula.
+void MakeCmykProfile(const fs::path& path) {
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_PERCEPTUAL, 0);
+  cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(p, 2.1);
+  cmsSetDeviceClass(p, cmsSigOutputClass);
+  cmsSetColorSpace(p, cmsSigCmykData);
+  cmsSetPCS(p, cmsSigLabData);
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 3, 4, 3, nullptr);
+  cmsStageSampleCLut16bit(
+      clut,
+      [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+        const cmsUInt16Number rgb[3] = {static_cast<cmsUInt16Number>(65535 - in[0]),
+                                        static_cast<cmsUInt16Number>(65535 - in[1]),
+                                        static_cast<cmsUInt16Number>(65535 - in[2])};
+        cmsDoTransform(cargo, rgb, out, 1);
+        return 1;
+      },
+      toLab, 0);
+  cmsPipelineInsertStage(lut, cmsAT_BEGIN, clut);
+  cmsWriteTag(p, cmsSigAToB0Tag, lut);
+  cmsPipelineFree(lut);
+  ASSERT_TRUE(cmsSaveProfileToFile(p, path.c_str()));
+  cmsCloseProfile(p);
+  cmsDeleteTransform(toLab);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(lab);
+}
+
+fs::path DataHome() {
+  const char* d = std::getenv("XDG_DATA_HOME");
+  return d && *d ? fs::path(d) : vmbtest::HomeDir() / ".local" / "share";
+}
+
+// A one-pixel CMYK TIFF of pure black ink.
+fs::path BlackInkTiff(const fs::path& dir) {
+  const fs::path p = dir / "black.tif";
+  const uint8_t px[4] = {0, 0, 0, 255};
+  TIFF* t = TIFFOpen(p.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFWriteEncodedStrip(t, 0, const_cast<uint8_t*>(px), 4);
+  TIFFClose(t);
+  return p;
+}
+
+std::vector<uint8_t> ReadPixels(const fs::path& p) {
+  FileData fd(p);
+  OwnedBuffer b(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
+  return b.get() ? BufferBytes(b.get()) : std::vector<uint8_t>{};
+}
+
+}  // namespace
+
+TEST(VmbBufCmyk, ProfilesListedAndUsed) {
+  const fs::path icc = DataHome() / "color" / "icc";
+  fs::create_directories(icc / "sub");
+  MakeCmykProfile(icc / "sub" / "Test CMYK.icc");
+  // An RGB profile is not a CMYK profile.
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsSaveProfileToFile(srgb, (icc / "srgb.icm").c_str());
+  cmsCloseProfile(srgb);
+  vmbtest::WriteFile(icc / "broken.icc", "not a profile");
+
+  std::vector<std::string> names{"stale"};
+  ASSERT_TRUE(gfnGetCMYKProfiles(&names));
+  EXPECT_NE(std::find(names.begin(), names.end(), "Test CMYK.icc"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "srgb.icm"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "broken.icc"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "stale"), names.end());
+
+  const fs::path tif = BlackInkTiff(vmbtest::MakeScratchDir());
+  gfnSetCmykDefault(TRUE, "Test CMYK.icc", 1);
+  const auto managed = ReadPixels(tif);
+  ASSERT_EQ(managed.size(), 3u);
+  EXPECT_GE(managed[0], 240) << "the profile ignores black ink";
+  gfnSetCmykDefault(FALSE, "Test CMYK.icc", 1);
+  EXPECT_EQ(ReadPixels(tif), (std::vector<uint8_t>{0, 0, 0})) << "plain ink formula";
+  gfnSetCmykDefault(TRUE, "missing.icc", 0);
+  EXPECT_EQ(ReadPixels(tif), (std::vector<uint8_t>{0, 0, 0}));
+}
