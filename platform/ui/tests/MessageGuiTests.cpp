@@ -117,9 +117,33 @@ TEST_F(MessageGui, FiveFolderChangesCollapseIntoOneRefresh) {
   HWND h = frame->GetSafeHwnd();
   platform::ui::SetMessageCollapse(h, kFolderChanged);
   for (int i = 0; i < 5; ++i) PostMessage(h, kFolderChanged, 0, 0);
-  PostMessage(h, kProgress, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !frame->progress.empty(); }, "the message after them"));
+  ASSERT_TRUE(vmbuitest::PostAndPumpUntil(h, kProgress, 0, 0, [&] { return !frame->progress.empty(); },
+                                          "the message after them"));
   EXPECT_EQ(frame->folderChanged, 1);
+}
+
+TEST_F(MessageGui, LongOperationOnTheUiThreadKeepsMessagesAndTimersFlowing) {
+  auto* frame = new TestFrame();
+  frame->Show();
+  HWND h = frame->GetSafeHwnd();
+  frame->SetTimer(3, 10);
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (WPARAM i = 0; !stop; ++i) {
+      PostMessage(h, kProgress, i, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  // Work in steps, pumping between them the way a progress dialog does.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((frame->progress.size() < 20 || frame->timers.empty()) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    platform::ui::PumpMessages();
+  }
+  stop = true;
+  worker.join();
+  EXPECT_GE(frame->progress.size(), 20u);
+  EXPECT_FALSE(frame->timers.empty());
 }
 
 TEST_F(MessageGui, TimersTickByIdAndStop) {
