@@ -42,16 +42,8 @@ BOOL CVfsFileFind::FindFile(const char* patternIn, HANDLE* handleOut) {
     SetLastError(err);
     return FALSE;
   }
-  if (CVfsManager::GetFindSourceIndex(m_search) == 0) {
-    if (!platform::FitsMaxPath(pattern) && pattern.size() >= 4096) {
-      Close();
-      SetLastError(ERROR_INVALID_NAME);
-      return FALSE;
-    }
-    m_root = platform::MakeAbsolutePath(pattern);
-  } else {
-    m_root = pattern;
-  }
+  // Disk patterns give their full path; virtual ones their own text.
+  m_root = CVfsManager::GetFindSourceIndex(m_search) == 0 ? platform::MakeAbsolutePath(pattern) : pattern;
   const size_t slash = m_root.find_last_of("/\\");
   if (slash != std::string::npos) m_root.erase(slash);
   if (m_root.empty() && !pattern.empty() && pattern.front() == '/') m_root = "/";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/LastError.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 
@@ -140,12 +141,17 @@ BOOL CVfsSource::GetRealPath(const std::string& path, int, std::string& out, int
   const std::string tempFile = m_manager->MakeTempFile();
   if (tempFile.empty()) return FALSE;
   const std::string folder = tempFile + ".dir";
-  if (!CreateDirectoryA(folder.c_str(), nullptr)) return FALSE;
   std::string name;
   SplitVfsPath(path, nullptr, nullptr, nullptr, &name);
-  if (name.empty()) return FALSE;
   const std::string localCopy = folder + kVfsSeparator + name;
-  if (!CopyFile(path, localCopy, FALSE)) return FALSE;
+  // A failed step takes away what was made for it: the temporary root is
+  // not necessarily emptied when the program ends.
+  if (name.empty() || !CreateDirectoryA(folder.c_str(), nullptr) || !CopyFile(path, localCopy, FALSE)) {
+    const DWORD err = ::GetLastError();
+    RemoveVfsTempCopy(localCopy, tempFile);
+    SetLastError(err);
+    return FALSE;
+  }
   m_materialised.push_back(Materialised{path, tempFile, localCopy, 1, 0});
   out = localCopy;
   return TRUE;

@@ -28,7 +28,7 @@ CVfsZipSource::CVfsZipSource(CZipArchiveCache* cache)
 CVfsZipSource::~CVfsZipSource() {
   ReleaseAll();
   std::lock_guard lock(m_zipMutex);
-  m_cache->RegisterReceiver(nullptr);
+  if (m_cache->GetReceiver() == this) m_cache->RegisterReceiver(nullptr);
 }
 
 void CVfsZipSource::SetNotifyCallback(VFSNOTIFYPROC proc) {

@@ -122,6 +122,10 @@ int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, cons
 
   char password[256] = {};
   const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+  // Methods this build cannot read are refused before anything is asked.
+  if ((encrypted && !zip_encryption_method_supported(st.encryption_method, 0)) ||
+      ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)))
+    return UNZ_UNSUPPORTED;
   if (encrypted) {
     if (!cb || !cb->password) return UNZ_BAD_PASSWORD;
     if (cb->password(cb->user, password, sizeof(password), "Enter password for: ", wanted.c_str()) != 0)

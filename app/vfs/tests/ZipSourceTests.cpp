@@ -238,6 +238,9 @@ TEST(ZipSource, WrongCancelledAndSilentPasswords) {
   EXPECT_EQ(Frame::passwordQuestions, 2);
   EXPECT_EQ(Frame::errors, errorsBefore + 1);
   EXPECT_EQ(ZipErrorTextId(Frame::lastError), 24564u);
+
+  // Failed requests leave nothing behind in the temporary root.
+  EXPECT_TRUE(fs::is_empty(f.manager.GetTempRoot()));
 }
 
 namespace {

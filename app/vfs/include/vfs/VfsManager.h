@@ -8,6 +8,7 @@
 // at the source that answered last.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,7 +131,7 @@ class CVfsManager {
   };
 
   std::mutex m_lastLock;
-  int m_currentIndex = 0;
+  std::atomic<int> m_currentIndex{0};
   int m_lastAnswering = 0;
   int m_count = kVfsSourceCount;
   std::array<std::unique_ptr<CVfsSource>, kVfsSourceSlots> m_sources;

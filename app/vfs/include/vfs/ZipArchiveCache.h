@@ -73,6 +73,7 @@ class CZipArchiveCache {
                 int reserved = 0);
   BOOL DeleteEntry(ZIPARCHIVE* archive, const std::string& entryName);
   void RegisterReceiver(IZipArchiveReceiver* receiver);
+  IZipArchiveReceiver* GetReceiver() const { return m_receiver; }
   // Brings the entries of each folder together, each folder's own entry
   // first, and adds missing folder entries before their contents.
   static void GroupEntries(std::vector<ZIPENTRY>& entries);
