@@ -472,4 +472,18 @@ TEST(GifAnimated, RecordBytesAsWritten) {
   EXPECT_EQ(b.size(), at + textBlock.size());
   // And giflib reads the frame.
   EXPECT_EQ(giftest::ReadWithGiflib(dir / "r.gif").frames.at(0).pixels, (std::vector<uint8_t>{1, 2}));
+
+  // Indexing and delivery give the text, comment and application data back.
+  Indexed idx(dir / "r.gif");
+  ASSERT_EQ(idx.result, 1);
+  EXPECT_EQ(idx.Kinds(), (std::vector<LONG>{1, 5, 2, 3, 4, 6}));
+  Collector got;
+  ASSERT_EQ(AniGifAction(&idx.param, 3, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&got)), 1);
+  ASSERT_EQ(got.blocks.size(), 5u);
+  EXPECT_EQ(got.blocks[3].data, (std::vector<uint8_t>{'h', 'i'}));
+  EXPECT_EQ(got.blocks[3].As<GIFTEXT>().control.nDelay, 0x102);
+  EXPECT_EQ(got.blocks[3].As<GIFTEXT>().nGridWidth, 16);
+  EXPECT_EQ(got.blocks[4].data, (std::vector<uint8_t>{'n', 'o', 't', 'e', 0}));
+  EXPECT_EQ(got.blocks[1].data, (std::vector<uint8_t>{1, 0, 0}));
+  EXPECT_EQ(got.blocks[2].pixels, (std::vector<uint8_t>{1, 2}));
 }
