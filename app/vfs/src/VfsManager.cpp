@@ -22,6 +22,12 @@ class CVfsEmptySource : public CVfsSource {
   explicit CVfsEmptySource(int type) { m_type = type; }
 };
 
+bool SameDiskFile(const std::string& a, const std::string& b) {
+  if (!IsNativeVfsPath(a) || !IsNativeVfsPath(b)) return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
 bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 }  // namespace
@@ -425,8 +431,10 @@ BOOL CVfsManager::CopyFile(const std::string& from, const std::string& to, BOOL 
 }
 
 BOOL CVfsManager::MoveFile(const std::string& from, const std::string& to) {
-  // A move never replaces what is already there.
-  if (GetFileAttributes(to) != INVALID_FILE_ATTRIBUTES) return platform::FailWith(ERROR_ALREADY_EXISTS);
+  // A move never replaces what is already there (a new spelling of the same
+  // file on a file system that ignores case is no other file).
+  if (GetFileAttributes(to) != INVALID_FILE_ATTRIBUTES && !SameDiskFile(from, to))
+    return platform::FailWith(ERROR_ALREADY_EXISTS);
   const int fromIndex = ClaimIndex(from);
   if (fromIndex >= 1 && ClaimIndex(VfsParentFolder(to)) >= 1) {
     if (CopyFile(from, to, TRUE)) {

@@ -407,3 +407,27 @@ TEST(VfsManager, TemporaryRootIsPrivateOrAsSet) {
   EXPECT_EQ(manager.GetTempPath(sizeof(buf), buf), dir.string().size() + 1);
   EXPECT_EQ(std::string(buf), dir.string() + "/");
 }
+
+namespace {
+class CFakeCatalog : public CFakeSource, public IVfsDiscCatalog {
+ public:
+  CFakeCatalog() : CFakeSource(VFS_SOURCE_CATALOG, "Catalog") {}
+  std::vector<std::string> deleted;
+  BOOL DeleteDisc(const std::string& disc) override {
+    deleted.push_back(disc);
+    return TRUE;
+  }
+};
+}  // namespace
+
+TEST(VfsManager, DeletingACatalogTreeDeletesTheDisc) {
+  Fixture f;
+  auto c = std::make_unique<CFakeCatalog>();
+  CFakeCatalog* catalog = c.get();
+  f.manager.InstallSource(std::move(c));
+  catalog->files["Catalog/Disc/Folder/file.jpg"] = "x";
+  EXPECT_TRUE(f.manager.DeleteFolderTree("Catalog/Disc", TRUE, nullptr));
+  EXPECT_FALSE(f.manager.DeleteFolderTree("Catalog", TRUE, nullptr));
+  EXPECT_EQ(catalog->deleted, (std::vector<std::string>{"Disc"}));
+  EXPECT_EQ(catalog->files.size(), 1u);  // the catalog itself decides what goes
+}

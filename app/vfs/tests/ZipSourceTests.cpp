@@ -406,3 +406,26 @@ TEST(ZipSource, DamagedArchivesAreNoArchives) {
   EXPECT_EQ(CZipArchiveCache::Instance().OpenArchive(f.Disk("broken.zip"), 1, FALSE), nullptr);
   EXPECT_EQ(CZipArchiveCache::Instance().GetOpenCount(), 0u);
 }
+
+TEST(ZipSource, RenameInsideAnArchiveThroughTheShellOperation) {
+  ZipFixture f;
+  vmbtest::WriteFile(f.dir / "in/a.jpg", "a");
+  vmbtest::WriteFile(f.dir / "in/b.jpg", "b");
+  ASSERT_EQ(RunIn(f.dir / "in", "zip -X ../trip.zip a.jpg b.jpg"), 0);
+  const std::string zip = f.Disk("trip.zip");
+  const std::string from = zip + "/a.jpg" + '\0' + '\0';
+  const std::string to = zip + "/c.jpg" + '\0' + '\0';
+  SHFILEOPSTRUCTA op;
+  op.wFunc = FO_RENAME;
+  op.pFrom = from.c_str();
+  op.pTo = to.c_str();
+  EXPECT_EQ(f.manager.FileOperationMove(op), 0);
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+  // Onto an existing entry: refused, both kept.
+  const std::string onto = zip + "/b.jpg" + '\0' + '\0';
+  const std::string again = zip + "/c.jpg" + '\0' + '\0';
+  op.pFrom = again.c_str();
+  op.pTo = onto.c_str();
+  EXPECT_EQ(f.manager.FileOperationMove(op), -1);
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+}
