@@ -35,7 +35,13 @@ endif()
 # Adds the folders below LAYER that hold a CMakeLists.txt, in name order.
 # A folder without one (such as libs/metadata) only groups its subfolders.
 function(vmb_add_layer layer)
-  _vmb_add_tree(${CMAKE_SOURCE_DIR}/${layer} ${CMAKE_BINARY_DIR}/${layer})
+  set(bindir ${CMAKE_BINARY_DIR}/${layer})
+  if(layer STREQUAL "bench")
+    # Benchmark programs land in build/bench/ under their folder's own name,
+    # so the folders' build trees must live elsewhere.
+    set(bindir ${CMAKE_BINARY_DIR}/bench-build)
+  endif()
+  _vmb_add_tree(${CMAKE_SOURCE_DIR}/${layer} ${bindir})
 endfunction()
 
 function(_vmb_add_tree dir bindir)
