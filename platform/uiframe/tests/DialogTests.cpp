@@ -141,6 +141,19 @@ TEST_F(DialogFixture, ScriptReportsMissingControlsAndCancelsALeftOpenDialog) {
   EXPECT_NE(script.Errors()[0].find("4242"), std::string::npos);
 }
 
+TEST_F(DialogFixture, ScriptNeverHangsOnANestedModalDialog) {
+  DataDialog dlg(lib_);
+  int innerResult = 0;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* outer) {
+    wxDialog inner(outer, wxID_ANY, "inner");
+    innerResult = inner.ShowModal();
+  });
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(300)), IDCANCEL);
+  EXPECT_EQ(innerResult, IDCANCEL);
+  EXPECT_EQ(script.Errors().size(), 2u);
+}
+
 TEST_F(DialogFixture, ControlsByNumber) {
   DataDialog dlg(lib_);
   ASSERT_TRUE(dlg.Create());

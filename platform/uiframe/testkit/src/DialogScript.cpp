@@ -40,7 +40,11 @@ class Runner : public wxEvtHandler {
  public:
   Runner(std::vector<std::function<void(wxDialog*)>>& steps, std::vector<std::string>& errors,
          std::chrono::milliseconds limit)
-      : steps_(steps), errors_(errors), deadline_(std::chrono::steady_clock::now() + limit), timer_(this) {
+      : steps_(steps),
+        errors_(errors),
+        limit_(limit),
+        deadline_(std::chrono::steady_clock::now() + limit),
+        timer_(this) {
     Bind(wxEVT_TIMER, &Runner::OnTick, this);
     timer_.Start(15);
   }
@@ -60,6 +64,7 @@ class Runner : public wxEvtHandler {
       }
       dialog_ = top;
       started_ = true;
+      deadline_ = std::chrono::steady_clock::now() + limit_;  // the dialog's own time starts now
     }
     wxDialog* dialog = dialog_.get();
     if (!dialog || !dialog->IsModal()) {
@@ -67,27 +72,37 @@ class Runner : public wxEvtHandler {
       if (next_ < steps_.size()) errors_.push_back("the dialog ended before the script did");
       return;
     }
-    if (TopModalDialog() != dialog) return;  // a nested modal loop runs
-    if (next_ < steps_.size()) {
-      auto step = steps_[next_++];
-      step(dialog);
+    wxDialog* top = TopModalDialog();
+    if (std::chrono::steady_clock::now() > deadline_) {
+      // Out of time: close whatever modal dialog is on top, innermost first.
+      errors_.push_back(top == dialog ? "the dialog was still open after the script; cancelled"
+                                      : "a nested modal dialog was still open; cancelled");
+      if (top) top->EndModal(IDCANCEL_);
       return;
     }
-    if (std::chrono::steady_clock::now() > deadline_) {
-      errors_.push_back("the dialog was still open after the script; cancelled");
-      timer_.Stop();
-      dialog->EndModal(IDCANCEL_);
+    if (top != dialog || stepRunning_) return;  // a nested modal loop runs
+    if (next_ < steps_.size()) {
+      // The step runs outside this timer callback, so that the timer keeps
+      // ticking when the step opens a nested modal loop.
+      auto step = steps_[next_++];
+      stepRunning_ = true;
+      CallAfter([this, step] {
+        if (wxDialog* d = dialog_.get()) step(d);
+        stepRunning_ = false;
+      });
     }
   }
 
   static constexpr int IDCANCEL_ = 2;
   std::vector<std::function<void(wxDialog*)>>& steps_;
   std::vector<std::string>& errors_;
+  std::chrono::milliseconds limit_;
   std::chrono::steady_clock::time_point deadline_;
   wxTimer timer_;
   wxWeakRef<wxDialog> dialog_;
   size_t next_ = 0;
   bool started_ = false;
+  bool stepRunning_ = false;
 };
 
 }  // namespace

@@ -40,6 +40,7 @@ class DialogScript {
 
   // Calls `open`, which runs a modal dialog and answers its result, and
   // plays the steps on the topmost modal dialog, one per pass of its loop.
+  // `limit` is the time for the dialog to appear, then for it to end.
   INT_PTR Run(const std::function<INT_PTR()>& open,
               std::chrono::milliseconds limit = std::chrono::milliseconds(8000));
 
