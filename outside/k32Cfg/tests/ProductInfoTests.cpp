@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "k32Cfg/AboutInfo.h"
 #include "k32Cfg/ProductInfo.h"
 
 TEST(k32Cfg, ProductInformationAtItsByteOffsets) {
@@ -36,4 +37,23 @@ TEST(k32Cfg, KeyNamesMatchTheRecordAndFitTheirBuffers) {
   EXPECT_EQ(std::string(small), std::string(info.szProductKey).substr(0, 2));
   EXPECT_EQ(klcProductVersion(0, nullptr, 20), 0);
   EXPECT_EQ(klcProductVersion(0, small, 0), 0);
+}
+
+TEST(k32Cfg, AboutRecordFilledAndReleased) {
+  BYTE raw[104];
+  std::memset(raw, 0xCC, sizeof raw);
+  auto* info = reinterpret_cast<ABOUTDLGINFO*>(raw);
+  ASSERT_TRUE(InitAboutDlgInfo(reinterpret_cast<HINSTANCE>(0x10), info));
+  EXPECT_EQ(info->cbSize, 104u);
+  EXPECT_EQ(info->hInstance, reinterpret_cast<HINSTANCE>(0x10));
+  char key[260];
+  klcProductKeyName(0, key);
+  EXPECT_STREQ(info->pszProduct, key);
+  EXPECT_GT(std::strlen(info->pszVersion), 0u);
+  EXPECT_GT(std::strlen(info->pszCopyright), 0u);
+  DestoryAboutDlgInfo(info);
+  EXPECT_EQ(info->cbSize, 0u);
+  EXPECT_EQ(info->pszProduct, nullptr);
+  EXPECT_FALSE(InitAboutDlgInfo(nullptr, nullptr));
+  DestoryAboutDlgInfo(nullptr);
 }
