@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "appcommon/ColorScheme.h"
+#include "k32Comm/ErrorRecord.h"
+
+namespace {
+
+// A packed DIB whose pixel (x, y) of row storage order holds a value made
+// from x and y, so that tiles can be checked.
+std::vector<uint8_t> MakeDib(int width, int height, int bits, DWORD clrUsed = 0) {
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bits);
+  h.biClrUsed = clrUsed;
+  const size_t header = CColorScheme::GetDibHeaderSize(&h);
+  const size_t row = CColorScheme::GetDibRowSize(&h);
+  std::vector<uint8_t> dib(header + row * std::abs(height), 0);
+  std::memcpy(dib.data(), &h, sizeof h);
+  for (int y = 0; y < std::abs(height); ++y) {
+    for (size_t b = 0; b < size_t(width) * bits / 8; ++b) {
+      dib[header + y * row + b] = static_cast<uint8_t>(b * 7 + y * 13 + 1);
+    }
+  }
+  return dib;
+}
+
+}  // namespace
+
+TEST(ColorScheme, HeaderSizes) {
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biBitCount = 8;
+  EXPECT_EQ(CColorScheme::GetDibHeaderSize(&h), 1064u);
+  h.biClrUsed = 16;
+  EXPECT_EQ(CColorScheme::GetDibHeaderSize(&h), 104u);
+  h.biClrUsed = 0;
+  h.biBitCount = 24;
+  EXPECT_EQ(CColorScheme::GetDibHeaderSize(&h), 40u);
+  h.biBitCount = 32;  // no table above 8 bits
+  EXPECT_EQ(CColorScheme::GetDibHeaderSize(&h), 40u);
+}
+
+TEST(ColorScheme, DefaultsAndThePlainColourHidesTheTextures) {
+  CColorScheme s;
+  EXPECT_EQ(s.GetBackColor(), 0xFD7F7Fu);
+  EXPECT_EQ(s.GetUseBackColor(), 0);
+  EXPECT_EQ(s.GetUseThumbColor(), 1);
+  const auto tex = MakeDib(64, 64, 24);
+  s.SetScreenRect(RECT{0, 0, 100, 50});
+  s.SetBackTexture(std::span<const uint8_t>(tex));
+  s.SetThumbTexture(std::span<const uint8_t>(tex));
+  EXPECT_NE(s.GetBackTexture(), nullptr);
+  EXPECT_NE(s.GetTiledBackBits(), nullptr);
+  EXPECT_EQ(s.GetThumbTexture(), nullptr);  // plain thumbnail colour by default
+  s.SetUseThumbColor(0);
+  EXPECT_NE(s.GetThumbTextureBits(), nullptr);
+  s.SetUseBackColor(1);
+  EXPECT_EQ(s.GetBackTexture(), nullptr);
+  EXPECT_EQ(s.GetTiledBackTexture(), nullptr);
+  EXPECT_EQ(s.GetTiledBackBits(), nullptr);
+  s.SetUseBackColor(0);
+  EXPECT_NE(s.GetBackTexture(), nullptr);  // stayed stored
+}
+
+TEST(ColorScheme, TiledBackgroundIsWholeTilesAndGrowsOnlyWhenNeeded) {
+  for (int bits : {1, 8, 24, 32}) {
+    CColorScheme s;
+    s.SetScreenRect(RECT{0, 0, 100, 50});
+    const auto tex = MakeDib(64, 64, bits);
+    s.SetBackTexture(std::span<const uint8_t>(tex));
+    const BITMAPINFOHEADER* t = s.GetTiledBackTexture();
+    ASSERT_NE(t, nullptr) << bits;
+    EXPECT_EQ(t->biWidth, 128);
+    EXPECT_EQ(t->biHeight, 64);
+    EXPECT_EQ(s.PrepareTiledBack(RECT{0, 0, 80, 20}), 1);  // smaller: kept
+    EXPECT_EQ(s.GetTiledBackTexture(), t);
+    EXPECT_EQ(s.PrepareTiledBack(RECT{0, 0, 128, 64}), 1);
+    t = s.GetTiledBackTexture();
+    EXPECT_EQ(t->biWidth, 192);
+    EXPECT_EQ(t->biHeight, 128);
+    // Every tile holds the texture's pixels.
+    const size_t texHeader = CColorScheme::GetDibHeaderSize(
+        reinterpret_cast<const BITMAPINFOHEADER*>(tex.data()));
+    const size_t texRow = CColorScheme::GetDibRowSize(reinterpret_cast<const BITMAPINFOHEADER*>(tex.data()));
+    const size_t newRow = CColorScheme::GetDibRowSize(t);
+    const size_t rowBytes = 64 * bits / 8;
+    const BYTE* bitsOut = s.GetTiledBackBits();
+    for (int ty = 0; ty < 2; ++ty)
+      for (int tx = 0; tx < 3; ++tx)
+        for (int r = 0; r < 64; r += 21)
+          ASSERT_EQ(std::memcmp(bitsOut + (ty * 64 + r) * newRow + tx * rowBytes,
+                                tex.data() + texHeader + r * texRow, rowBytes),
+                    0)
+              << bits << " tile " << tx << "," << ty;
+    EXPECT_EQ(t->biSizeImage, newRow * 128);
+  }
+}
+
+TEST(ColorScheme, RefusedBlocksLeaveTheTextureEmpty) {
+  CColorScheme s;
+  EXPECT_EQ(s.PrepareTiledBack(RECT{0, 0, 10, 10}), 0);  // no texture
+  auto tex = MakeDib(16, 16, 24);
+  s.SetBackTexture(std::span<const uint8_t>(tex.data(), tex.size() - 1));  // short block
+  EXPECT_EQ(s.GetBackTexture(), nullptr);
+  reinterpret_cast<BITMAPINFOHEADER*>(tex.data())->biBitCount = 7;
+  s.SetBackTexture(static_cast<HGLOBAL>(tex.data()));
+  EXPECT_EQ(s.GetBackTexture(), nullptr);
+  s.SetBackTexture(HGLOBAL{nullptr});
+  EXPECT_EQ(s.GetBackTexture(), nullptr);
+}
