@@ -4,6 +4,7 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -104,9 +105,13 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   p.use_camera_wb = 1;
   p.output_bps = 8;
   if (job.Reduced()) {
-    r->adjust_sizes_info_only();
-    const auto& s = r->imgdata.sizes;
-    p.half_size = s.width / 2 >= job.boxWidth || s.height / 2 >= job.boxHeight;
+    // Half size when it still covers the box whichever way the camera was
+    // turned (the sizes here are before rotation; asking for the rotated
+    // ones would end the decoder's work).
+    const double w = r->imgdata.sizes.width, h = r->imgdata.sizes.height;
+    const double fit = std::max(std::min(job.boxWidth / w, job.boxHeight / h),
+                                std::min(job.boxWidth / h, job.boxHeight / w));
+    p.half_size = w > 0 && h > 0 && fit <= 0.5;
   }
   if (r->unpack() != LIBRAW_SUCCESS || r->dcraw_process() != LIBRAW_SUCCESS)
     return platform::FailWith(job.aborted ? ERROR_CANCELLED : ERROR_INVALID_DATA);

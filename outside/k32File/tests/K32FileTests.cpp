@@ -583,3 +583,89 @@ TEST(K32FileBmp, DamagedFilesAreRefused) {
   ReadFile(fd, r);
   EXPECT_EQ(r.rc, KF_OK);
 }
+
+// ---------------------------------------------------------------------------
+// Camera RAW: a small DNG made here (a 64 x 48 colour filter array with a
+// 32 x 24 RGB preview in the main directory).
+
+namespace {
+
+fs::path WriteDng(const fs::path& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 24);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_MAKE, "Test");
+  TIFFSetField(t, TIFFTAG_MODEL, "Cam");
+  const uint8_t version[4] = {1, 4, 0, 0};
+  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Test Cam");
+  uint64_t sub = 0;
+  TIFFSetField(t, TIFFTAG_SUBIFD, 1, &sub);
+  std::vector<uint8_t> preview(32 * 24 * 3, 200);
+  TIFFWriteEncodedStrip(t, 0, preview.data(), static_cast<tmsize_t>(preview.size()));
+  TIFFWriteDirectory(t);
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 48);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const uint16_t dim[2] = {2, 2};
+  TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
+  const uint8_t pattern[4] = {0, 1, 1, 2};
+  TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
+  std::vector<uint16_t> raw(64 * 48);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint16_t>((i * 37) & 0x3FFF);
+  TIFFWriteEncodedStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size() * 2));
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+  return path;
+}
+
+}  // namespace
+
+TEST(K32FileRaw, PreviewAndFullPicture) {
+  const fs::path path = WriteDng(vmbtest::MakeScratchDir() / "shot.dng");
+  char name[10] = {};
+  FileData fd(path, name);
+  ASSERT_NE(fd.h, nullptr);
+  EXPECT_EQ(fd->dwFormatId, static_cast<DWORD>(k32FileGetFormatID("RAW", 0)));
+  EXPECT_STREQ(name, "RAW");
+  EXPECT_EQ(fd.At(592), 64);
+  EXPECT_EQ(fd.At(596), 48);
+  EXPECT_EQ(fd->raw.nWidth, 64);
+  EXPECT_EQ(fd->raw.nHeight, 48);
+  EXPECT_EQ(fd.At(616), 1);
+  EXPECT_EQ(fd->thumbnail.nWidth, 32);
+
+  // A small box takes the embedded preview; a box it does not cover, and a
+  // whole read, develop the raw picture.
+  Read preview, developed, whole, half;
+  ReadFile(fd, preview, 0, 16, 16, KFREAD_PREVIEW);
+  ReadFile(fd, half, 0, 16, 16);
+  ReadFile(fd, developed, 0, 40, 40, KFREAD_PREVIEW);
+  ReadFile(fd, whole);
+  ASSERT_EQ(preview.rc, KF_OK);
+  EXPECT_EQ(ShapeOf(preview.buffer.get()), (k32test::Shape{32, 24, 24}));
+  EXPECT_EQ(BufferBytes(preview.buffer.get()), std::vector<uint8_t>(32 * 24 * 3, 200));
+  ASSERT_EQ(developed.rc, KF_OK);
+  EXPECT_EQ(ShapeOf(developed.buffer.get()), (k32test::Shape{64, 48, 24}));
+  ASSERT_EQ(whole.rc, KF_OK);
+  EXPECT_EQ(ShapeOf(whole.buffer.get()), (k32test::Shape{64, 48, 24}));
+  // Without the preview a small box develops at half size.
+  ASSERT_EQ(half.rc, KF_OK);
+  EXPECT_EQ(ShapeOf(half.buffer.get()), (k32test::Shape{32, 24, 24}));
+
+  // The same bytes under a name that is no RAW extension are a TIFF file.
+  fs::copy_file(path, path.parent_path() / "shot.tif");
+  FileData asTiff(path.parent_path() / "shot.tif");
+  ASSERT_NE(asTiff.h, nullptr);
+  EXPECT_EQ(asTiff->dwFormatId, static_cast<DWORD>(KF_FORMAT_TIF));
+}
