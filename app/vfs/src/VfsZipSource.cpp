@@ -10,6 +10,18 @@
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 
+namespace {
+
+// The first `limit` bytes of a text, never cutting a character in two.
+std::string CutUtf8(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
 struct CVfsZipSource::FindHandle {
   int mode = 0;  // 1: the archives of a disk folder; 0: entries inside an archive
   HANDLE disk = INVALID_HANDLE_VALUE;
@@ -381,7 +393,7 @@ int CVfsZipSource::OnZipPassword(const std::string& archive, const std::string& 
     return 0;
   }
   m_passwordArchive = archive;
-  m_passwordEntry = entry.substr(0, 256);
+  m_passwordEntry = CutUtf8(entry, 256);
   m_password.clear();
   m_answerBuffer = buffer;
   m_answerSize = size;
