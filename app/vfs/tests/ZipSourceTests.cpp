@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -64,6 +65,21 @@ struct ZipFixture {
     manager.SetNotifyCallback(&Frame::Notify);
   }
   std::string Disk(const std::string& name) const { return (dir / name).string(); }
+  // An archive made by the zip program from files written below "in/" (each
+  // given by its path there), its top-level names in the order given.
+  std::string ZipWithProgram(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                             const std::string& options = "") {
+    std::vector<std::string> top;
+    for (const auto& [path, content] : files) {
+      vmbtest::WriteFile(dir / "in" / path, content);
+      const std::string first = path.substr(0, path.find('/'));
+      if (std::find(top.begin(), top.end(), first) == top.end()) top.push_back(first);
+    }
+    std::string command = "zip -r -X " + options + " ../" + name;
+    for (const std::string& t : top) command += " " + t;
+    EXPECT_EQ(RunIn(dir / "in", command), 0) << command;
+    return Disk(name);
+  }
   std::vector<std::string> List(const std::string& pattern) {
     std::vector<std::string> names;
     CVfsFileFind find(&manager);
@@ -111,10 +127,7 @@ TEST(ZipSource, ArchivesMadeHerePassUnzipTest) {
 
 TEST(ZipSource, ArchivesMadeByZipListAndExtract) {
   ZipFixture f;
-  vmbtest::WriteFile(f.dir / "in/a/b/c.jpg", "deep");
-  vmbtest::WriteFile(f.dir / "in/d.jpg", "top");
-  ASSERT_EQ(RunIn(f.dir / "in", "zip -r -X ../made.zip a d.jpg"), 0);
-  const std::string zip = f.Disk("made.zip");
+  const std::string zip = f.ZipWithProgram("made.zip", {{"a/b/c.jpg", "deep"}, {"d.jpg", "top"}});
 
   auto& cache = CZipArchiveCache::Instance();
   ZIPARCHIVE* archive = cache.OpenArchive(zip, 1, FALSE);
@@ -189,10 +202,8 @@ TEST(ZipSource, ListingDatesAndGrouping) {
 
 TEST(ZipSource, PasswordIsAskedOnceAndRemembered) {
   ZipFixture f;
-  vmbtest::WriteFile(f.dir / "in/one.jpg", "first secret");
-  vmbtest::WriteFile(f.dir / "in/two.jpg", "second secret");
-  ASSERT_EQ(RunIn(f.dir / "in", "zip -X -P s3cret ../locked.zip one.jpg two.jpg"), 0);
-  const std::string zip = f.Disk("locked.zip");
+  const std::string zip =
+      f.ZipWithProgram("locked.zip", {{"one.jpg", "first secret"}, {"two.jpg", "second secret"}}, "-P s3cret");
 
   Frame::password = "s3cret";
   std::string one, two;
@@ -209,10 +220,7 @@ TEST(ZipSource, PasswordIsAskedOnceAndRemembered) {
 
 TEST(ZipSource, WrongCancelledAndSilentPasswords) {
   ZipFixture f;
-  vmbtest::WriteFile(f.dir / "in/one.jpg", "first");
-  vmbtest::WriteFile(f.dir / "in/two.jpg", "second");
-  ASSERT_EQ(RunIn(f.dir / "in", "zip -X -P right ../locked.zip one.jpg two.jpg"), 0);
-  const std::string zip = f.Disk("locked.zip");
+  const std::string zip = f.ZipWithProgram("locked.zip", {{"one.jpg", "first"}, {"two.jpg", "second"}}, "-P right");
   std::string out;
 
   // A silent request (the thumbnail loader's) asks nothing and shows nothing.
@@ -323,10 +331,7 @@ TEST(ZipSource, HostileEntryNamesAreRefused) {
 
 TEST(ZipSource, ChangedRealPathGoesBackIntoTheArchive) {
   ZipFixture f;
-  vmbtest::WriteFile(f.dir / "in/pic.jpg", "before");
-  vmbtest::WriteFile(f.dir / "in/other.jpg", "other");
-  ASSERT_EQ(RunIn(f.dir / "in", "zip -X ../trip.zip pic.jpg other.jpg"), 0);
-  const std::string zip = f.Disk("trip.zip");
+  const std::string zip = f.ZipWithProgram("trip.zip", {{"pic.jpg", "before"}, {"other.jpg", "other"}});
   std::string real;
   ASSERT_TRUE(f.manager.GetRealPath(zip + "/pic.jpg", real));
   vmbtest::WriteFile(real, "after");
@@ -345,9 +350,7 @@ TEST(ZipSource, ChangedRealPathGoesBackIntoTheArchive) {
 
 TEST(ZipSource, FailedCopyBackLeavesTheArchiveIntactAndIsReported) {
   ZipFixture f;
-  vmbtest::WriteFile(f.dir / "in/pic.jpg", "before");
-  ASSERT_EQ(RunIn(f.dir / "in", "zip -X ../trip.zip pic.jpg"), 0);
-  const std::string zip = f.Disk("trip.zip");
+  const std::string zip = f.ZipWithProgram("trip.zip", {{"pic.jpg", "before"}});
   const std::string bytes = vmbtest::ReadFile(zip);
   std::string real;
   ASSERT_TRUE(f.manager.GetRealPath(zip + "/pic.jpg", real));
@@ -367,11 +370,7 @@ TEST(ZipSource, FailedCopyBackLeavesTheArchiveIntactAndIsReported) {
 
 TEST(ZipSource, MovesAndDeletesInsideArchives) {
   ZipFixture f;
-  vmbtest::WriteFile(f.dir / "in/day1/a.jpg", "a");
-  vmbtest::WriteFile(f.dir / "in/day1/b.jpg", "b");
-  vmbtest::WriteFile(f.dir / "in/c.jpg", "c");
-  ASSERT_EQ(RunIn(f.dir / "in", "zip -r -X ../trip.zip day1 c.jpg"), 0);
-  const std::string zip = f.Disk("trip.zip");
+  const std::string zip = f.ZipWithProgram("trip.zip", {{"day1/a.jpg", "a"}, {"day1/b.jpg", "b"}, {"c.jpg", "c"}});
 
   EXPECT_TRUE(f.manager.MoveFile(zip + "/c.jpg", zip + "/day1/c.jpg"));
   EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"day1/"}));
@@ -409,10 +408,7 @@ TEST(ZipSource, DamagedArchivesAreNoArchives) {
 
 TEST(ZipSource, RenameInsideAnArchiveThroughTheShellOperation) {
   ZipFixture f;
-  vmbtest::WriteFile(f.dir / "in/a.jpg", "a");
-  vmbtest::WriteFile(f.dir / "in/b.jpg", "b");
-  ASSERT_EQ(RunIn(f.dir / "in", "zip -X ../trip.zip a.jpg b.jpg"), 0);
-  const std::string zip = f.Disk("trip.zip");
+  const std::string zip = f.ZipWithProgram("trip.zip", {{"a.jpg", "a"}, {"b.jpg", "b"}});
   const std::string from = zip + "/a.jpg" + '\0' + '\0';
   const std::string to = zip + "/c.jpg" + '\0' + '\0';
   SHFILEOPSTRUCTA op;
