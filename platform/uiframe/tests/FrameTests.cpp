@@ -214,6 +214,9 @@ TEST_F(FrameFixture, StatusBarControlBarsAndSplitters) {
   frame_->ShowControlBar(kToolBarId, TRUE);
   EXPECT_TRUE(frame_->toolbar_->IsShown());
   EXPECT_FALSE(frame_->IsControlBarVisible(4242));
+  frame_->DockControlBar(kToolBarId, CBRS_ALIGN_LEFT);
+  EXPECT_EQ(frame_->GetAuiManager().GetPane(frame_->toolbar_).dock_direction, wxAUI_DOCK_LEFT);
+  EXPECT_FALSE(frame_->AddControlBar(kToolBarId, new wxTextCtrl(frame_, wxID_ANY)));  // number taken
 
   CSplitterWnd* outer = frame_->outer_;
   CSplitterWnd* inner = frame_->inner_;

@@ -94,6 +94,8 @@ class CFrameWnd : public wxFrame, public CCmdTarget, public platform::ui::Messag
   void DockControlBar(UINT nID, DWORD align);
   void FloatControlBar(UINT nID, POINT where);
   void RecalcLayout();
+  // The docking manager of the frame's client and bars.
+  wxAuiManager& GetAuiManager() { return m_aui; }
 
   // Accelerators: the table in use, as entries that callers may edit and set again.
   const std::vector<ACCEL>& GetAccelerators() const { return m_accel; }
