@@ -99,11 +99,13 @@ void CZipArchiveCache::DecodeListingDate(int order, unsigned d1, unsigned d2, un
 
 BOOL CZipArchiveCache::ListArchive(ZIPARCHIVE* archive) {
   archive->entries.clear();
+  m_listedNames.clear();
   m_unzipOptions = UNZIPOPTIONS{};
   m_unzipOptions.listing = 1;
   m_unzipOptions.archive = archive->path.c_str();
   m_current = archive;
   const int r = Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &m_unzipOptions, &m_unzipCallbacks);
+  m_listedNames.clear();
   m_lastResult = r;
   return (r == UNZ_OK || r == UNZ_WARNING) ? TRUE : FALSE;
 }
@@ -121,20 +123,17 @@ void CZipArchiveCache::OnListing(void* user, uint64_t size, uint64_t csize, unsi
   e.csize = static_cast<int>(std::min<uint64_t>(csize, 0x7FFFFFFF));
   const int divisor = e.size ? e.size : (e.csize ? e.csize : 1);
   e.ratio = static_cast<int>((static_cast<int64_t>(e.csize) * 100) / divisor);
-  auto known = [&](const std::string& n) {
-    return std::any_of(archive->entries.begin(), archive->entries.end(),
-                       [&](const ZIPENTRY& x) { return x.name == n; });
-  };
+  std::unordered_set<std::string>& known = self->m_listedNames;
   const std::string full(name);
   for (size_t at = full.find('/'); at != std::string::npos; at = full.find('/', at + 1)) {
     const std::string folder = full.substr(0, at + 1);
-    if (!known(folder)) {
+    if (known.insert(folder).second) {
       ZIPENTRY f = e;
       f.name = folder;
       archive->entries.push_back(f);
     }
   }
-  if (!known(full)) {
+  if (known.insert(full).second) {
     e.name = full;
     archive->entries.push_back(e);
   }

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -101,6 +102,7 @@ class CZipArchiveCache {
 
   std::list<std::unique_ptr<ZIPARCHIVE>> m_archives;
   ZIPARCHIVE* m_current = nullptr;
+  std::unordered_set<std::string> m_listedNames;  // names of the listing under way
   UNZIPOPTIONS m_unzipOptions;
   ZIPOPTIONS m_zipOptions;
   UNZIPCALLBACKS m_unzipCallbacks;
