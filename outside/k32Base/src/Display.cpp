@@ -181,16 +181,18 @@ extern "C" BOOL disp32ShowEnd(HANDLE display) {
   const DISP32DRAWPROC draw = g_drawProc.load();
   if (!draw) return platform::FailWith(ERROR_NOT_READY);
   const int rows = run->bottom - run->top;
+  k32common::DibInfo layout;
+  if (!k32common::LayOut(run->width, rows, 24, 0, layout)) return FALSE;
   std::vector<BYTE> dib;
   try {
-    dib.resize(k32common::DibSize(run->width, rows, 24, 0));
+    dib.resize(layout.totalSize);
   } catch (const std::bad_alloc&) {
     return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
   }
-  k32common::WriteHeader(dib.data(), run->width, rows, 24, {});
+  k32common::WriteHeader(dib, layout, {});
   for (int r = 0; r < rows; ++r)
-    k32common::WriteRow(dib.data(), run->width, rows, 24, 0, r,
-                     run->rgb.data() + static_cast<size_t>(run->top + r) * run->width * 3);
+    k32common::WriteRow(dib, layout, r,
+                        run->rgb.data() + static_cast<size_t>(run->top + r) * run->width * 3);
   const RECT area{run->area.left, run->area.top + run->top, run->area.right,
                   run->area.top + run->bottom};
   return draw(run->dc, &area, dib.data(), dib.size());

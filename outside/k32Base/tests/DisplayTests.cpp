@@ -20,15 +20,16 @@ struct Drawn {
 Drawn g_drawn;
 
 BOOL Capture(HDC dc, const RECT* area, const BYTE* dib, size_t length) {
-  k32common::DibLayout l;
-  if (!k32common::ReadLayout(dib, length, l) || l.bitCount != 24) return FALSE;
+  const std::span<const BYTE> bytes(dib, length);
+  k32common::DibInfo l;
+  if (!k32common::ReadLayout(bytes, l) || l.bitCount != 24) return FALSE;
   g_drawn.dc = dc;
   g_drawn.area = *area;
   g_drawn.width = l.width;
   g_drawn.height = l.height;
   g_drawn.rgb.assign(size_t(l.width) * l.height * 3, 0);
   for (int y = 0; y < l.height; ++y)
-    k32common::ReadRow(l, dib, y, g_drawn.rgb.data() + size_t(y) * l.width * 3);
+    k32common::ReadRow(bytes, l, y, g_drawn.rgb.data() + size_t(y) * l.width * 3);
   ++g_drawn.calls;
   return TRUE;
 }

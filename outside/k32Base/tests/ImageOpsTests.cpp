@@ -197,12 +197,14 @@ TEST(K32Palette, TableRefusesUnknownHandles) {
 
 TEST(K32Base, BufferOverAPackedDibHoldsItsPixelsTopFirst) {
   // A 3x2 bottom-up 24-bit DIB: blue, green, red bytes; rows padded to 12.
-  std::vector<BYTE> dib(k32common::DibSize(3, 2, 24, 0));
-  k32common::WriteHeader(dib.data(), 3, 2, 24, {});
+  k32common::DibInfo layout;
+  ASSERT_TRUE(k32common::LayOut(3, 2, 24, 0, layout));
+  std::vector<BYTE> dib(layout.totalSize);
+  k32common::WriteHeader(dib, layout, {});
   const BYTE top[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   const BYTE bottom[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19};
-  k32common::WriteRow(dib.data(), 3, 2, 24, 0, 0, top);
-  k32common::WriteRow(dib.data(), 3, 2, 24, 0, 1, bottom);
+  k32common::WriteRow(dib, layout, 0, top);
+  k32common::WriteRow(dib, layout, 1, bottom);
   EXPECT_EQ(dib[40], 13);  // bottom row first, red and blue swapped
   HBUF32 h = nullptr;
   ASSERT_TRUE(buf32Alloc(&h, 24, 3, 2, BUF32_KIND_DIB, dib.data()));

@@ -32,12 +32,12 @@ bool IsGreyRamp(const std::vector<COLORREF>& colours) {
   return true;
 }
 
-DWORD TypeOfDib(const k32common::DibLayout& layout, const std::vector<COLORREF>& colours) {
+DWORD TypeOfDib(const k32common::DibInfo& layout, const std::vector<COLORREF>& colours) {
   switch (layout.bitCount) {
     case 1: return IMGTYPE_BILEVEL;
     case 4: return IMGTYPE_INDEX4;
     case 8: return IsGreyRamp(colours) ? IMGTYPE_GREY8 : IMGTYPE_INDEX8;
-    case 16: return layout.compression == k32common::kBiBitfields ? IMGTYPE_RGB24 : IMGTYPE_RGB16;
+    case 16: return layout.compression == BI_BITFIELDS ? IMGTYPE_RGB24 : IMGTYPE_RGB16;
     case 24: return IMGTYPE_RGB24;
     default: return IMGTYPE_RGBA32;
   }
@@ -51,13 +51,13 @@ BOOL DibToBuf(std::span<const BYTE> packed, HBUF32* out, HPALETTE* palette, DWOR
   if (!out) return platform::FailWith(ERROR_INVALID_PARAMETER);
   *out = nullptr;
   if (palette) *palette = nullptr;
-  k32common::DibLayout layout;
-  if (!k32common::ReadLayout(packed.data(), packed.size(), layout)) return FALSE;
+  k32common::DibInfo layout;
+  if (!k32common::ReadLayout(packed, layout)) return FALSE;
   // Checked against its length: the buffer library may now read it, and
   // keeps its colour table with the pixels.
   OwnedBuffer made;
   if (!made.AllocOverDib(packed.data())) return FALSE;
-  const auto colours = k32common::ReadColours(layout, packed.data());
+  const auto colours = k32common::ReadColours(packed, layout);
   if (palette && !colours.empty()) {
     *palette = pal32Create(colours.data(), static_cast<int>(colours.size()));
     if (!*palette) return FALSE;
@@ -73,11 +73,12 @@ extern "C" BOOL cvt32DIBToBuf(HGLOBAL dib, HBUF32* out, HPALETTE* palette, DWORD
                               DWORD flags) {
   if (out) *out = nullptr;
   const auto* bytes = static_cast<const BYTE*>(dib);
-  k32common::DibLayout layout;
+  k32common::DibInfo layout;
   // The memory block does not say its length: the header's own sizes are
   // checked for sense and then give it.
-  if (!k32common::ReadLayout(bytes, SIZE_MAX, layout)) return FALSE;
-  return k32cvt::DibToBuf({bytes, layout.totalSize}, out, palette, imageType);
+  const auto packed = k32common::ReadLayout(bytes, layout);
+  if (packed.empty()) return FALSE;
+  return k32cvt::DibToBuf(packed, out, palette, imageType);
 }
 
 extern "C" BOOL cvt32BufToDIBEx(HBUF32 buffer, HGLOBAL* dib, HPALETTE palette, DWORD flags,
@@ -99,11 +100,12 @@ extern "C" BOOL cvt32BufToDIBEx(HBUF32 buffer, HGLOBAL* dib, HPALETTE palette, D
     if (colours.empty())
       for (int i = 0; i < 256; ++i) colours.push_back(RGB(BYTE(i), BYTE(i), BYTE(i)));
   }
-  const size_t size = k32common::DibSize(info.width, info.height, dibBits, colours.size());
-  if (!size) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
-  auto* memory = static_cast<BYTE*>(std::malloc(size));
+  k32common::DibInfo layout;
+  if (!k32common::LayOut(info.width, info.height, dibBits, colours.size(), layout)) return FALSE;
+  auto* memory = static_cast<BYTE*>(std::malloc(layout.totalSize));
   if (!memory) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
-  k32common::WriteHeader(memory, info.width, info.height, dibBits, colours);
+  const std::span<BYTE> bytes(memory, layout.totalSize);
+  k32common::WriteHeader(bytes, layout, colours);
   std::vector<BYTE> row(info.bytesPerLine);
   for (int y = 0; y < info.height; ++y) {
     if (!buf32Line(buffer, y, BUF32_LINE_READ, row.data())) {
@@ -118,7 +120,7 @@ extern "C" BOOL cvt32BufToDIBEx(HBUF32 buffer, HGLOBAL* dib, HPALETTE palette, D
         row[i] = static_cast<BYTE>((v * 255u + 32767u) / 65535u);
       }
     }
-    k32common::WriteRow(memory, info.width, info.height, dibBits, colours.size(), y, row.data());
+    k32common::WriteRow(bytes, layout, y, row.data());
   }
   *dib = memory;
   return TRUE;

@@ -229,12 +229,14 @@ TEST(K32Cvt, RandomlyDamagedHeadersNeverReadOutside) {
 
 TEST(K32Cvt, FourBitAndBitfieldDibsWiden) {
   // 4-bit: two pixels a byte, index 0x1 then 0xE.
-  std::vector<BYTE> dib(k32common::DibSize(2, 1, 4, 16));
+  k32common::DibInfo layout;
+  ASSERT_TRUE(k32common::LayOut(2, 1, 4, 16, layout));
+  std::vector<BYTE> dib(layout.totalSize);
   std::vector<COLORREF> colours(16);
   for (int i = 0; i < 16; ++i) colours[i] = RGB(BYTE(i * 16), 0, 0);
-  k32common::WriteHeader(dib.data(), 2, 1, 4, colours);
+  k32common::WriteHeader(dib, layout, colours);
   const BYTE idx[2] = {1, 14};
-  k32common::WriteRow(dib.data(), 2, 1, 4, 16, 0, idx);
+  k32common::WriteRow(dib, layout, 0, idx);
   Buf b;
   DWORD type = 0;
   ASSERT_TRUE(k32cvt::DibToBuf(dib, &b.h, nullptr, &type));

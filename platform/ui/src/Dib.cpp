@@ -38,44 +38,20 @@ bool MaskIsContiguous(uint32_t m) {
   return (shifted & (shifted + 1)) == 0;
 }
 
-// One colour channel described by a mask, scaled to and from 8 bits.
-struct Channel {
-  uint32_t mask = 0;
-  int shift = 0;
-  int bits = 0;
-  explicit Channel(uint32_t m) : mask(m) {
-    if (m) {
-      shift = std::countr_zero(m);
-      bits = std::popcount(m);
-    }
-  }
-  uint8_t Decode(uint32_t pixel) const {
-    if (!bits) return 0;
-    uint32_t v = (pixel & mask) >> shift;
-    if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
-    uint32_t max = (1u << bits) - 1;
-    return static_cast<uint8_t>((v * 255 + max / 2) / max);
-  }
-  uint32_t Encode(uint8_t c) const {
-    if (!bits) return 0;
-    uint32_t v;
-    if (bits >= 8) {
-      v = uint32_t{c} << (bits - 8);
-    } else {
-      uint32_t max = (1u << bits) - 1;
-      v = (uint32_t{c} * max + 127) / 255;
-    }
-    return (v << shift) & mask;
-  }
-};
+// BITMAPINFOHEADER and its longer versions (V2, V3, V4, V5).
+bool KnownHeaderSize(uint32_t size) {
+  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
 
-// Parses the header and checks everything but, unless `needBits`, the rows.
-bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, bool needBits, std::string* error) {
+// How much of the DIB the span must hold: the header and masks only, also
+// the palette, or also the rows.
+enum class Extent { kHeader, kPalette, kAll };
+
+bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, std::string* error) {
   info = DibInfo{};
   if (b.size() < 4) return Fail(error, "DIB shorter than its header");
   uint32_t hs = Rd32(b, 0);
-  if (hs != 40 && hs != 52 && hs != 56 && hs != 108 && hs != 124)
-    return Fail(error, "unknown DIB header size");
+  if (!KnownHeaderSize(hs)) return Fail(error, "unknown DIB header size");
   if (b.size() < hs) return Fail(error, "DIB shorter than its header");
   BITMAPINFOHEADER& h = info.header;
   h.biSize = hs;
@@ -147,13 +123,16 @@ bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, bool needBits, std::
   info.paletteEntries = static_cast<size_t>(entries);
   info.paletteOffset = afterHeader;
   uint64_t bitsOffset = uint64_t{afterHeader} + entries * 4;
-  if (bitsOffset > b.size()) return Fail(error, "DIB shorter than its palette");
+  if (extent != Extent::kHeader && bitsOffset > b.size())
+    return Fail(error, "DIB shorter than its palette");
+  // Measured from the header alone, a palette past 4 GiB is damage.
+  if (bitsOffset > std::numeric_limits<uint32_t>::max()) return Fail(error, "DIB palette too large");
   info.bitsOffset = static_cast<size_t>(bitsOffset);
   uint64_t stride = ((uint64_t(info.width) * info.bitCount + 31) / 32) * 4;
   info.stride = static_cast<size_t>(stride);
   uint64_t total = bitsOffset + stride * uint64_t(info.height);
   info.totalSize = static_cast<size_t>(total);
-  if (needBits && total > b.size()) return Fail(error, "DIB shorter than its rows");
+  if (extent == Extent::kAll && total > b.size()) return Fail(error, "DIB shorter than its rows");
   return true;
 }
 
@@ -167,32 +146,97 @@ void PutPixel(std::vector<uint8_t>& rgba, size_t at, uint8_t r, uint8_t g, uint8
 }  // namespace
 
 bool ParseDibHeader(std::span<const uint8_t> packed, DibInfo& info, std::string* error) {
-  return ParseHeader(packed, info, true, error);
+  return ParseHeader(packed, info, Extent::kAll, error);
+}
+
+bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error) {
+  length = 0;
+  if (!dib) return Fail(error, "no DIB");
+  // The header size comes first; a known one holds the compression field.
+  uint32_t hs = Rd32({dib, 4}, 0);
+  if (!KnownHeaderSize(hs)) return Fail(error, "unknown DIB header size");
+  size_t extent = hs;
+  if (hs == 40 && Rd32({dib, 40}, 16) == BI_BITFIELDS) extent += 12;
+  DibInfo info;
+  if (!ParseHeader({dib, extent}, info, Extent::kHeader, error)) return false;
+  length = info.totalSize;
+  return true;
+}
+
+std::span<const uint8_t> DibRow(std::span<const uint8_t> packed, const DibInfo& info, int y) {
+  const int stored = info.topDown ? y : info.height - 1 - y;
+  return packed.subspan(info.bitsOffset + size_t(stored) * info.stride, info.stride);
+}
+
+std::span<uint8_t> DibRow(std::span<uint8_t> packed, const DibInfo& info, int y) {
+  const int stored = info.topDown ? y : info.height - 1 - y;
+  return packed.subspan(info.bitsOffset + size_t(stored) * info.stride, info.stride);
+}
+
+std::vector<RGBQUAD> DibPalette(std::span<const uint8_t> b, const DibInfo& info) {
+  std::vector<RGBQUAD> palette(info.paletteEntries);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    size_t at = info.paletteOffset + i * 4;
+    palette[i] = {b[at], b[at + 1], b[at + 2], b[at + 3]};
+  }
+  return palette;
+}
+
+unsigned DibPaletteIndex(std::span<const uint8_t> row, int bitCount, int x) {
+  switch (bitCount) {
+    case 8: return row[size_t(x)];
+    case 4: return (row[size_t(x) / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+    default: return (row[size_t(x) / 8] >> (7 - (x & 7))) & 1;
+  }
+}
+
+DibMaskChannel::DibMaskChannel(uint32_t mask) : mask_(mask) {
+  if (mask) {
+    shift_ = std::countr_zero(mask);
+    bits_ = std::popcount(mask);
+  }
+}
+
+uint8_t DibMaskChannel::Decode(uint32_t pixel) const {
+  if (!bits_) return 0;
+  uint32_t v = (pixel & mask_) >> shift_;
+  if (bits_ >= 8) return static_cast<uint8_t>(v >> (bits_ - 8));
+  uint32_t max = (1u << bits_) - 1;
+  return static_cast<uint8_t>((v * 255 + max / 2) / max);
+}
+
+uint32_t DibMaskChannel::Encode(uint8_t c) const {
+  if (!bits_) return 0;
+  uint32_t v;
+  if (bits_ >= 8) {
+    v = uint32_t{c} << (bits_ - 8);
+  } else {
+    uint32_t max = (1u << bits_) - 1;
+    v = (uint32_t{c} * max + 127) / 255;
+  }
+  return (v << shift_) & mask_;
 }
 
 bool DecodePackedDib(std::span<const uint8_t> b, DibPixels& out, std::string* error) {
   DibInfo info;
-  if (!ParseHeader(b, info, true, error)) return false;
+  if (!ParseHeader(b, info, Extent::kAll, error)) return false;
   out = DibPixels{};
   out.width = info.width;
   out.height = info.height;
   out.rgba.assign(size_t(info.width) * info.height * 4, 0);
   const int w = info.width;
   const int bpp = info.bitCount;
-  std::vector<RGBQUAD> palette(info.paletteEntries);
-  for (size_t i = 0; i < palette.size(); ++i) {
-    size_t at = info.paletteOffset + i * 4;
-    palette[i] = {b[at], b[at + 1], b[at + 2], b[at + 3]};
-  }
-  Channel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]), alpha(info.masks[3]);
+  const std::vector<RGBQUAD> palette = DibPalette(b, info);
+  const DibMaskChannel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]),
+      alpha(info.masks[3]);
   // 32-bit DIBs without an alpha mask keep alpha in the fourth byte when any
   // pixel uses it; a DIB whose fourth bytes are all 0 is opaque.
   bool alphaByte = false;
   if (bpp == 32 && info.compression == BI_RGB) {
     for (int y = 0; y < info.height && !alphaByte; ++y) {
-      const uint8_t* row = b.data() + info.bitsOffset + size_t(y) * info.stride;
+      const auto row = DibRow(b, info, y);
       for (int x = 0; x < w; ++x)
-        if (row[x * 4 + 3]) {
+        if (row[size_t(x) * 4 + 3]) {
           alphaByte = true;
           break;
         }
@@ -202,19 +246,11 @@ bool DecodePackedDib(std::span<const uint8_t> b, DibPixels& out, std::string* er
   out.hasAlpha = alphaByte || hasAlphaMask;
 
   for (int y = 0; y < info.height; ++y) {
-    int srcRow = info.topDown ? y : info.height - 1 - y;
-    const uint8_t* row = b.data() + info.bitsOffset + size_t(srcRow) * info.stride;
+    const auto row = DibRow(b, info, y);
     size_t dst = size_t(y) * w * 4;
     for (int x = 0; x < w; ++x, dst += 4) {
       if (bpp <= 8) {
-        unsigned index;
-        if (bpp == 8) {
-          index = row[x];
-        } else if (bpp == 4) {
-          index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
-        } else {
-          index = (row[x / 8] >> (7 - (x & 7))) & 1;
-        }
+        const unsigned index = DibPaletteIndex(row, bpp, x);
         // An index past the palette shows black rather than reading on.
         if (index < palette.size()) {
           const RGBQUAD& q = palette[index];
@@ -223,11 +259,10 @@ bool DecodePackedDib(std::span<const uint8_t> b, DibPixels& out, std::string* er
           PutPixel(out.rgba, dst, 0, 0, 0, 255);
         }
       } else if (bpp == 24) {
-        const uint8_t* p = row + x * 3;
+        const uint8_t* p = row.data() + size_t(x) * 3;
         PutPixel(out.rgba, dst, p[2], p[1], p[0], 255);
       } else {
-        uint32_t v = bpp == 16 ? uint32_t{Rd16({row, info.stride}, x * 2)}
-                               : Rd32({row, info.stride}, x * 4);
+        uint32_t v = bpp == 16 ? uint32_t{Rd16(row, size_t(x) * 2)} : Rd32(row, size_t(x) * 4);
         uint8_t a = 255;
         if (hasAlphaMask)
           a = alpha.Decode(v);
@@ -240,14 +275,95 @@ bool DecodePackedDib(std::span<const uint8_t> b, DibPixels& out, std::string* er
   return true;
 }
 
+bool LayOutPackedDib(int width, int height, const DibEncodeOptions& opt, size_t paletteEntries,
+                     DibInfo& info, std::string* error) {
+  info = DibInfo{};
+  const int bpp = opt.bitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return Fail(error, "unsupported DIB bit depth");
+  if (width <= 0 || height <= 0) return Fail(error, "empty picture");
+  if (uint64_t(width) * uint64_t(height) > kMaxPixels) return Fail(error, "picture too large");
+  if (paletteEntries > (bpp <= 8 ? size_t{1} << bpp : 0))
+    return Fail(error, "palette larger than the depth");
+  const bool bitfields = bpp == 16 && opt.bitfields565;
+  info.width = width;
+  info.height = height;
+  info.topDown = opt.topDown;
+  info.bitCount = bpp;
+  info.compression = bitfields ? BI_BITFIELDS : BI_RGB;
+  if (bitfields) {
+    info.masks[0] = 0xF800;
+    info.masks[1] = 0x07E0;
+    info.masks[2] = 0x001F;
+  } else if (bpp == 16) {
+    info.masks[0] = 0x7C00;
+    info.masks[1] = 0x03E0;
+    info.masks[2] = 0x001F;
+  } else if (bpp == 32) {
+    info.masks[0] = 0x00FF0000;
+    info.masks[1] = 0x0000FF00;
+    info.masks[2] = 0x000000FF;
+  }
+  info.paletteEntries = paletteEntries;
+  info.paletteOffset = kBitmapInfoHeaderSize + (bitfields ? 12 : 0);
+  info.bitsOffset = info.paletteOffset + paletteEntries * 4;
+  info.stride = ((size_t(width) * bpp + 31) / 32) * 4;
+  const size_t imageSize = info.stride * size_t(height);
+  info.totalSize = info.bitsOffset + imageSize;
+  BITMAPINFOHEADER& h = info.header;
+  h.biSize = kBitmapInfoHeaderSize;
+  h.biWidth = width;
+  h.biHeight = opt.topDown ? -height : height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bpp);
+  h.biCompression = info.compression;
+  h.biSizeImage = static_cast<DWORD>(imageSize);
+  h.biClrUsed = static_cast<DWORD>(paletteEntries);
+  return true;
+}
+
+bool WritePackedDibHeader(const DibInfo& info, std::span<const RGBQUAD> palette,
+                          std::span<uint8_t> packed) {
+  if (packed.size() < info.totalSize || palette.size() != info.paletteEntries ||
+      info.paletteOffset < kBitmapInfoHeaderSize)
+    return false;
+  std::vector<uint8_t> head;
+  head.reserve(info.bitsOffset);
+  const BITMAPINFOHEADER& h = info.header;
+  Wr32(head, static_cast<uint32_t>(kBitmapInfoHeaderSize));
+  Wr32(head, static_cast<uint32_t>(h.biWidth));
+  Wr32(head, static_cast<uint32_t>(h.biHeight));
+  Wr16(head, h.biPlanes);
+  Wr16(head, h.biBitCount);
+  Wr32(head, h.biCompression);
+  Wr32(head, h.biSizeImage);
+  Wr32(head, static_cast<uint32_t>(h.biXPelsPerMeter));
+  Wr32(head, static_cast<uint32_t>(h.biYPelsPerMeter));
+  Wr32(head, h.biClrUsed);
+  Wr32(head, h.biClrImportant);
+  if (info.compression == BI_BITFIELDS)
+    for (int i = 0; i < 3; ++i) Wr32(head, info.masks[i]);
+  head.resize(info.paletteOffset, 0);
+  for (const RGBQUAD& q : palette) {
+    head.push_back(q.rgbBlue);
+    head.push_back(q.rgbGreen);
+    head.push_back(q.rgbRed);
+    head.push_back(0);
+  }
+  std::copy(head.begin(), head.end(), packed.begin());
+  // Row padding and the bits of 1- and 4-bit rows start out zero.
+  std::fill(packed.begin() + static_cast<ptrdiff_t>(head.size()),
+            packed.begin() + static_cast<ptrdiff_t>(info.totalSize), uint8_t{0});
+  return true;
+}
+
 bool EncodePackedDib(const DibPixels& px, const DibEncodeOptions& opt, std::vector<uint8_t>& out,
                      std::string* error) {
   out.clear();
   const int bpp = opt.bitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    return Fail(error, "unsupported DIB bit depth");
-  if (px.width <= 0 || px.height <= 0) return Fail(error, "empty picture");
-  if (uint64_t(px.width) * uint64_t(px.height) > kMaxPixels) return Fail(error, "picture too large");
+  DibInfo info;
+  // The layout checks the depth and the size before the pixels are looked at.
+  if (!LayOutPackedDib(px.width, px.height, opt, 0, info, error)) return false;
   if (px.rgba.size() != size_t(px.width) * px.height * 4) return Fail(error, "pixel buffer size wrong");
 
   std::vector<RGBQUAD> palette;
@@ -287,41 +403,12 @@ bool EncodePackedDib(const DibPixels& px, const DibEncodeOptions& opt, std::vect
     return static_cast<uint8_t>(best);
   };
 
-  const bool bitfields = bpp == 16 && opt.bitfields565;
-  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-  if (bitfields) {
-    masks[0] = 0xF800;
-    masks[1] = 0x07E0;
-    masks[2] = 0x001F;
-  }
-  Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-  size_t stride = ((size_t(px.width) * bpp + 31) / 32) * 4;
-  size_t imageSize = stride * px.height;
-
-  Wr32(out, 40);
-  Wr32(out, static_cast<uint32_t>(px.width));
-  Wr32(out, static_cast<uint32_t>(opt.topDown ? -px.height : px.height));
-  Wr16(out, 1);
-  Wr16(out, static_cast<uint16_t>(bpp));
-  Wr32(out, bitfields ? BI_BITFIELDS : BI_RGB);
-  Wr32(out, static_cast<uint32_t>(imageSize));
-  Wr32(out, 0);
-  Wr32(out, 0);
-  Wr32(out, static_cast<uint32_t>(palette.size()));
-  Wr32(out, 0);
-  if (bitfields)
-    for (uint32_t m : masks) Wr32(out, m);
-  for (const RGBQUAD& q : palette) {
-    out.push_back(q.rgbBlue);
-    out.push_back(q.rgbGreen);
-    out.push_back(q.rgbRed);
-    out.push_back(0);
-  }
-  size_t bitsAt = out.size();
-  out.resize(bitsAt + imageSize, 0);
+  if (!LayOutPackedDib(px.width, px.height, opt, palette.size(), info, error)) return false;
+  out.resize(info.totalSize);
+  WritePackedDibHeader(info, palette, out);
+  const DibMaskChannel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]);
   for (int y = 0; y < px.height; ++y) {
-    int dstRow = opt.topDown ? y : px.height - 1 - y;
-    uint8_t* row = out.data() + bitsAt + size_t(dstRow) * stride;
+    uint8_t* row = DibRow(std::span(out), info, y).data();
     const uint8_t* src = px.rgba.data() + size_t(y) * px.width * 4;
     for (int x = 0; x < px.width; ++x, src += 4) {
       switch (bpp) {
@@ -359,7 +446,7 @@ bool PackedDibFromFile(std::span<const uint8_t> file, std::vector<uint8_t>& pack
   uint32_t offBits = Rd32(file, 10);
   auto dib = file.subspan(kBitmapFileHeaderSize);
   DibInfo info;
-  if (!ParseHeader(dib, info, false, error)) return false;
+  if (!ParseHeader(dib, info, Extent::kPalette, error)) return false;
   uint64_t rows = uint64_t(info.stride) * info.height;
   if (offBits < kBitmapFileHeaderSize + info.bitsOffset)
     return Fail(error, "bitmap rows overlap the header");
@@ -373,7 +460,7 @@ bool FileFromPackedDib(std::span<const uint8_t> packed, std::vector<uint8_t>& fi
                        std::string* error) {
   file.clear();
   DibInfo info;
-  if (!ParseHeader(packed, info, true, error)) return false;
+  if (!ParseHeader(packed, info, Extent::kAll, error)) return false;
   uint64_t size = kBitmapFileHeaderSize + uint64_t{info.totalSize};
   if (size > std::numeric_limits<uint32_t>::max()) return Fail(error, "bitmap too large for a file");
   file.push_back('B');

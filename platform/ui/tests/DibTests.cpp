@@ -283,3 +283,108 @@ TEST(Dib, FileHeaderRoundTripAndGaps) {
   EXPECT_FALSE(platform::ui::PackedDibFromFile(bad, back));
   EXPECT_FALSE(platform::ui::PackedDibFromFile(std::span(file).first(10), back));
 }
+
+TEST(Dib, LongHeadersCarryTheirMasksInside) {
+  // V3 (56) and V5 (124) headers: the masks, alpha included, sit at 40..55
+  // inside the header, and the rows follow the header.
+  for (uint32_t size : {56u, 108u, 124u}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> b = Header(1, 1, 32, BI_BITFIELDS, 0, size - 40 + 4);
+    Put32(b, 0, size);
+    Put32(b, 40, 0x000000FF);  // red in the low byte
+    Put32(b, 44, 0x0000FF00);
+    Put32(b, 48, 0x00FF0000);
+    Put32(b, 52, 0xFF000000);
+    Put32(b, size, 0x80302010);
+    DibInfo info;
+    ASSERT_TRUE(platform::ui::ParseDibHeader(b, info));
+    EXPECT_EQ(info.bitsOffset, size);
+    DibPixels p;
+    ASSERT_TRUE(DecodePackedDib(b, p));
+    EXPECT_TRUE(p.hasAlpha);
+    EXPECT_EQ(p.rgba, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x80}));
+  }
+}
+
+TEST(Dib, LengthFromTheHeaderAloneReadsNoFurther) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> dib;
+    size_t headerBytes;  // what the length may read
+  };
+  std::vector<Case> cases;
+  DibEncodeOptions o;
+  o.bitCount = 8;
+  std::vector<uint8_t> dib;
+  ASSERT_TRUE(EncodePackedDib(Picture(5, 3, 6), o, dib));
+  cases.push_back({"8 bits with a palette", dib, 40});
+  o.bitCount = 16;
+  o.bitfields565 = true;
+  ASSERT_TRUE(EncodePackedDib(Picture(3, 2, 0), o, dib));
+  cases.push_back({"565 masks after the header", dib, 52});
+  std::vector<uint8_t> v5 = Header(2, -2, 24, BI_RGB, 0, 84 + 16);
+  Put32(v5, 0, 124);
+  cases.push_back({"V5 header, top-down", v5, 124});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DibInfo info;
+    ASSERT_TRUE(platform::ui::ParseDibHeader(c.dib, info));
+    // A copy of only the header: anything read past it fails under ASan.
+    std::vector<uint8_t> head(c.dib.begin(), c.dib.begin() + c.headerBytes);
+    size_t length = 0;
+    ASSERT_TRUE(platform::ui::PackedDibLength(head.data(), length));
+    EXPECT_EQ(length, info.totalSize);
+    EXPECT_EQ(length, c.dib.size());
+  }
+  // The header's own checks still apply.
+  size_t length = 1;
+  std::string error;
+  auto bad = Header(4, 4, 7, BI_RGB, 0, 0);
+  EXPECT_FALSE(platform::ui::PackedDibLength(bad.data(), length, &error));
+  EXPECT_EQ(length, 0u);
+  EXPECT_FALSE(error.empty());
+  std::vector<uint8_t> core(12, 0);  // a 12-byte core header is not read on
+  Put32(core, 0, 12);
+  EXPECT_FALSE(platform::ui::PackedDibLength(core.data(), length));
+  EXPECT_FALSE(platform::ui::PackedDibLength(nullptr, length));
+}
+
+TEST(Dib, LaidOutHeaderReadsBackAndRowsAddressFromTheTop) {
+  DibEncodeOptions o;
+  o.bitCount = 4;
+  DibInfo info;
+  ASSERT_TRUE(platform::ui::LayOutPackedDib(3, 2, o, 3, info));
+  std::vector<uint8_t> dib(info.totalSize, 0xCC);
+  const std::vector<RGBQUAD> palette = {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}};
+  ASSERT_TRUE(platform::ui::WritePackedDibHeader(info, palette, dib));
+  DibInfo back;
+  ASSERT_TRUE(platform::ui::ParseDibHeader(dib, back));
+  EXPECT_EQ(back.totalSize, info.totalSize);
+  EXPECT_EQ(back.bitsOffset, info.bitsOffset);
+  EXPECT_EQ(back.stride, 4u);
+  auto readPalette = platform::ui::DibPalette(dib, back);
+  ASSERT_EQ(readPalette.size(), 3u);
+  EXPECT_EQ(readPalette[2].rgbRed, 9);
+  // Rows start zeroed; the top row of a bottom-up DIB is stored last.
+  EXPECT_EQ(dib.back(), 0);
+  platform::ui::DibRow(std::span(dib), info, 0)[0] = 0x21;
+  EXPECT_EQ(dib[info.bitsOffset + info.stride], 0x21);
+  const auto top = platform::ui::DibRow(std::span<const uint8_t>(dib), back, 0);
+  EXPECT_EQ(platform::ui::DibPaletteIndex(top, 4, 0), 2u);
+  EXPECT_EQ(platform::ui::DibPaletteIndex(top, 4, 1), 1u);
+  DibPixels p;
+  ASSERT_TRUE(DecodePackedDib(dib, p));
+  EXPECT_EQ(p.rgba[0], 9);  // entry 2, red
+
+  // What a layout or a header write refuses.
+  EXPECT_FALSE(platform::ui::LayOutPackedDib(3, 2, o, 17, info));
+  o.bitCount = 24;
+  EXPECT_FALSE(platform::ui::LayOutPackedDib(3, 2, o, 1, info));
+  EXPECT_FALSE(platform::ui::LayOutPackedDib(0, 2, o, 0, info));
+  EXPECT_FALSE(platform::ui::LayOutPackedDib(1 << 15, 1 << 14, o, 0, info));
+  ASSERT_TRUE(platform::ui::LayOutPackedDib(3, 2, o, 0, info));
+  std::vector<uint8_t> shortDib(info.totalSize - 1);
+  EXPECT_FALSE(platform::ui::WritePackedDibHeader(info, {}, shortDib));
+  shortDib.resize(info.totalSize);
+  EXPECT_FALSE(platform::ui::WritePackedDibHeader(info, palette, shortDib));
+}

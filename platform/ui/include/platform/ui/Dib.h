@@ -83,6 +83,40 @@ struct DibInfo {
 bool ParseDibHeader(std::span<const uint8_t> packed, DibInfo& info, std::string* error = nullptr);
 bool DecodePackedDib(std::span<const uint8_t> packed, DibPixels& out, std::string* error = nullptr);
 
+// For a packed DIB in memory that does not carry its length (a memory block
+// handed over by pointer): the length of the whole DIB as its header gives
+// it, after the checks of ParseDibHeader on the header and colour masks.
+// Reads the header as far as its size field says (and the masks after a
+// 40-byte one), nothing more; the caller then checks the whole DIB with
+// ParseDibHeader over that length.
+bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error = nullptr);
+
+// Row y, counted from the top, of a DIB checked by ParseDibHeader or laid
+// out by LayOutPackedDib: info.stride bytes.
+std::span<const uint8_t> DibRow(std::span<const uint8_t> packed, const DibInfo& info, int y);
+std::span<uint8_t> DibRow(std::span<uint8_t> packed, const DibInfo& info, int y);
+
+// The palette of a checked DIB (info.paletteEntries entries).
+std::vector<RGBQUAD> DibPalette(std::span<const uint8_t> packed, const DibInfo& info);
+
+// The palette index of pixel x in a row of 1, 4 or 8 bits per pixel (the
+// high bits hold the left pixel).
+unsigned DibPaletteIndex(std::span<const uint8_t> row, int bitCount, int x);
+
+// One colour channel of a 16- or 32-bit pixel, given by its mask, scaled to
+// and from 8 bits.
+class DibMaskChannel {
+ public:
+  explicit DibMaskChannel(uint32_t mask);
+  uint8_t Decode(uint32_t pixel) const;
+  uint32_t Encode(uint8_t value) const;
+
+ private:
+  uint32_t mask_ = 0;
+  int shift_ = 0;
+  int bits_ = 0;
+};
+
 struct DibEncodeOptions {
   int bitCount = 24;        // 1, 4, 8, 16, 24 or 32
   bool topDown = false;     // negative height
@@ -93,6 +127,18 @@ struct DibEncodeOptions {
 };
 bool EncodePackedDib(const DibPixels& pixels, const DibEncodeOptions& options,
                      std::vector<uint8_t>& out, std::string* error = nullptr);
+
+// The layout of a packed DIB to be written with `options` (its palette is not
+// looked at): a 40-byte header, the three masks of 565 bit fields,
+// `paletteEntries` palette entries (at most what 1, 4 or 8 bits can index,
+// none for deeper DIBs) and the rows.
+bool LayOutPackedDib(int width, int height, const DibEncodeOptions& options,
+                     size_t paletteEntries, DibInfo& info, std::string* error = nullptr);
+// Writes the header, masks and palette of such a layout to the start of
+// `packed` and zeroes its rows. False when `packed` is shorter than
+// info.totalSize or the palette is not info.paletteEntries long.
+bool WritePackedDibHeader(const DibInfo& info, std::span<const RGBQUAD> palette,
+                          std::span<uint8_t> packed);
 
 // A .bmp file (BITMAPFILEHEADER + DIB) to a packed DIB and back.
 bool PackedDibFromFile(std::span<const uint8_t> file, std::vector<uint8_t>& packed,
