@@ -181,9 +181,8 @@ BOOL CZipArchiveCache::ExtractEntry(ZIPARCHIVE* archive, const std::string& entr
     } else if (CopyFileA(extracted.c_str(), destination.c_str(), overwrite ? FALSE : TRUE)) {
       ok = true;
     }
-    if (!ok && r == UNZ_OK) r = UNZ_ERROR;
   }
-  if (!ok) ReportError(r == UNZ_OK ? UNZ_ERROR : r);
+  if (!ok) ReportError(r);  // 0: the file could not be put in place
   cleanUp();
   return ok ? TRUE : FALSE;
 }
