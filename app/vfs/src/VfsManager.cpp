@@ -488,8 +488,8 @@ BOOL CVfsManager::GetRealPath(const std::string& pathIn, std::string& out, int r
                               BOOL byAttributes) {
   std::string path = pathIn;
   int start = RotatingStart();
-  int count = m_count;
-  for (int k = 0; k < count; ++k) {
+  int hops = 0;  // search results leading to further results end after a few
+  for (int k = 0; k < m_count; ++k) {
     const int i = (start + k) % m_count;
     if (!m_sources[i]) continue;
     if (!m_sources[i]->GetRealPath(path, -1, out, reserved, silent, byAttributes)) continue;
@@ -500,7 +500,7 @@ BOOL CVfsManager::GetRealPath(const std::string& pathIn, std::string& out, int r
     // A search result stands for a file of another source: go on with it.
     const std::string resultPath = out;
     m_sources[i]->ReleaseRealPath(resultPath, -1, FALSE, TRUE);
-    if (resultPath == path) return FALSE;  // a result naming itself ends here
+    if (resultPath == path || ++hops > 4) return FALSE;  // a result naming itself ends here
     path = resultPath;
     start = 0;
     k = -1;
