@@ -55,6 +55,18 @@ bool DecodeRequestHeader(std::span<const uint8_t> h, RemoteRequest& r, uint32_t&
   return true;
 }
 
+bool DecodeRequest(std::span<const uint8_t> bytes, RemoteRequest& request, size_t& used,
+                   std::string* error) {
+  used = 0;
+  uint32_t payloadLength = 0;
+  if (!DecodeRequestHeader(bytes, request, payloadLength, error)) return false;
+  if (bytes.size() - kRequestHeaderSize < payloadLength) return Fail(error, "short request payload");
+  const auto payload = bytes.subspan(kRequestHeaderSize, payloadLength);
+  request.payload.assign(payload.begin(), payload.end());
+  used = kRequestHeaderSize + payloadLength;
+  return true;
+}
+
 std::vector<uint8_t> EncodeReply(const RemoteReply& reply) {
   std::vector<uint8_t> out;
   Put(out, kReplyMagic, 4);

@@ -48,6 +48,11 @@ std::vector<uint8_t> EncodeRequest(const RemoteRequest& request);
 // Reads the fixed header; `payloadLength` tells how many bytes follow.
 bool DecodeRequestHeader(std::span<const uint8_t> header, RemoteRequest& request,
                          uint32_t& payloadLength, std::string* error);
+// Reads one whole request (header and payload) from the start of `bytes`;
+// `used` tells how many bytes it took. False when the request is damaged or
+// not all there.
+bool DecodeRequest(std::span<const uint8_t> bytes, RemoteRequest& request, size_t& used,
+                   std::string* error);
 std::vector<uint8_t> EncodeReply(const RemoteReply& reply);
 bool DecodeReply(std::span<const uint8_t> bytes, RemoteReply& reply, std::string* error);
 

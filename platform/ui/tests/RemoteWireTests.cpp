@@ -42,6 +42,36 @@ TEST(RemoteWire, RequestRoundTripAndRefusals) {
   EXPECT_NE(edit(6, 1), "");        // payload on a plain post
 }
 
+TEST(RemoteWire, WholeRequestFromBytes) {
+  RemoteRequest r;
+  r.kind = RemoteKind::CopyData;
+  r.message = 0x4A;
+  r.dataNumber = 3;
+  r.payload = {'x', 'y', 'z', 0};
+  auto bytes = EncodeRequest(r);
+  const size_t whole = bytes.size();
+  bytes.push_back(0xAB);  // whatever follows is not taken
+  RemoteRequest back;
+  size_t used = 0;
+  std::string error;
+  ASSERT_TRUE(DecodeRequest(bytes, back, used, &error)) << error;
+  EXPECT_EQ(used, whole);
+  EXPECT_EQ(back.payload, r.payload);
+  EXPECT_EQ(back.dataNumber, 3u);
+  EXPECT_EQ(EncodeRequest(back), std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+  // Any cut through the header or the payload is refused.
+  for (size_t n = 0; n < whole; ++n) {
+    EXPECT_FALSE(DecodeRequest(std::span(bytes).first(n), back, used, &error)) << n;
+    EXPECT_EQ(used, 0u);
+  }
+  // A request without payload is complete after its header.
+  r = RemoteRequest{};
+  bytes = EncodeRequest(r);
+  ASSERT_TRUE(DecodeRequest(bytes, back, used, &error)) << error;
+  EXPECT_EQ(used, kRequestHeaderSize);
+  EXPECT_EQ(back.kind, RemoteKind::Ping);
+}
+
 TEST(RemoteWire, Reply) {
   RemoteReply r{1, -42};
   auto b = EncodeReply(r);
