@@ -1,8 +1,5 @@
 #include "KAboutbox/AboutBox.h"
 
-#include <mutex>
-#include <utility>
-
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
@@ -13,22 +10,9 @@
 
 namespace {
 
-std::mutex g_mutex;
-kaboutbox::AboutBoxRunner g_runner;
-
 wxString Text(const char* s) { return wxString::FromUTF8(s ? s : ""); }
 
 }  // namespace
-
-namespace kaboutbox {
-
-AboutBoxRunner SetAboutBoxRunner(AboutBoxRunner runner) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::swap(g_runner, runner);
-  return runner;
-}
-
-}  // namespace kaboutbox
 
 extern "C" int ShowAboutBox(HWND, const ABOUTDLGINFO* info) {
   if (!info || info->cbSize != sizeof *info) return 0;
@@ -48,14 +32,6 @@ extern "C" int ShowAboutBox(HWND, const ABOUTDLGINFO* info) {
   sizer->Add(new wxButton(&dialog, wxID_OK), 0, wxALIGN_CENTER | wxALL, 12);
   dialog.SetSizerAndFit(sizer);
   dialog.Centre();
-  kaboutbox::AboutBoxRunner runner;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    runner = g_runner;
-  }
-  if (runner)
-    runner(dialog);
-  else
-    dialog.ShowModal();
+  dialog.ShowModal();
   return IDOK;
 }

@@ -22,6 +22,10 @@ bool ShowFileDialog(const vmbcomm::FileDialogRequest& r, std::string& path, int&
   dialog.Centre();
   if (dialog.ShowModal() != wxID_OK) return false;
   path = dialog.GetPath().utf8_string();
+  // GTK gives no path for a save dialog whose name was set but never typed
+  // into; its folder and name still say what was chosen.
+  if (path.empty() && !dialog.GetFilename().empty())
+    path = (dialog.GetDirectory() + "/" + dialog.GetFilename()).utf8_string();
   filterIndex = dialog.GetFilterIndex();
   return true;
 }

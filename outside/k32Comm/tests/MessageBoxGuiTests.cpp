@@ -2,6 +2,7 @@
 #include <string>
 
 #include <wx/colordlg.h>
+#include <wx/modalhook.h>
 
 #include "k32Comm/ColorChooser.h"
 #include "k32Comm/ErrorRecord.h"
@@ -49,25 +50,43 @@ TEST_F(k32CommGui, MessageBoxShowsThroughTheBoxLayerAndAnswersItsButton) {
   EXPECT_EQ(sink.Count(), 2u);
 }
 
-TEST_F(k32CommGui, ColorChooserStartsOnTheColourAndWritesOnlyAConfirmedOne) {
-  COLORREF seen = 0;
-  k32comm::SetColorDialogRunner([&seen](wxColourDialog& dialog) {
-    const wxColour c = dialog.GetColourData().GetColour();
-    seen = RGB(c.Red(), c.Green(), c.Blue());
-    dialog.GetColourData().SetColour(wxColour(10, 20, 30));
-    return static_cast<int>(wxID_OK);
-  });
-  COLORREF colour = RGB(200, 100, 50);
-  EXPECT_TRUE(k32ChooseColor(nullptr, &colour));
-  EXPECT_EQ(seen, RGB(200, 100, 50));
-  EXPECT_EQ(colour, RGB(10, 20, 30));
+namespace {
 
-  k32comm::SetColorDialogRunner([](wxColourDialog& dialog) {
-    dialog.GetColourData().SetColour(wxColour(1, 2, 3));
-    return static_cast<int>(wxID_CANCEL);
-  });
-  EXPECT_FALSE(k32ChooseColor(nullptr, &colour));
-  EXPECT_EQ(colour, RGB(10, 20, 30)) << "a cancelled chooser changes nothing";
+// Answers the colour dialog where its modal loop would run (confirmed or
+// cancelled) and keeps the colour it was started on. The desktop's chooser
+// itself is read back when the dialog ends, so a confirmed dialog answers
+// the colour the chooser holds.
+class ColourDialogAnswer : public wxModalDialogHook {
+ public:
+  explicit ColourDialogAnswer(int answer) : answer_(answer) { Register(); }
+  int Enter(wxDialog* dialog) override {
+    auto* colourDialog = dynamic_cast<wxColourDialog*>(dialog);
+    if (!colourDialog) return wxID_NONE;
+    started = colourDialog->GetColourData().GetColour();
+    return answer_;
+  }
+  wxColour started;
+
+ private:
+  int answer_;
+};
+
+}  // namespace
+
+TEST_F(k32CommGui, ColorChooserStartsOnTheColourAndCancelChangesNothing) {
+  COLORREF colour = RGB(200, 100, 50);
+  {
+    ColourDialogAnswer answer(wxID_OK);
+    EXPECT_TRUE(k32ChooseColor(nullptr, &colour));
+    EXPECT_EQ(answer.started, wxColour(200, 100, 50));
+  }
+  EXPECT_EQ(colour, RGB(200, 100, 50));
+  {
+    ColourDialogAnswer answer(wxID_CANCEL);
+    colour = RGB(1, 2, 3);
+    EXPECT_FALSE(k32ChooseColor(nullptr, &colour));
+    EXPECT_EQ(answer.started, wxColour(1, 2, 3));
+  }
+  EXPECT_EQ(colour, RGB(1, 2, 3)) << "a cancelled chooser changes nothing";
   EXPECT_FALSE(k32ChooseColor(nullptr, nullptr));
-  k32comm::SetColorDialogRunner({});
 }

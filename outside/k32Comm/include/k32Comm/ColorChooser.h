@@ -1,11 +1,7 @@
 #pragma once
 // The colour chooser of the maker's modules.
 
-#include <functional>
-
 #include "platform/WinTypes.h"
-
-class wxColourDialog;
 
 extern "C" {
 
@@ -15,13 +11,3 @@ extern "C" {
 // thread.
 BOOL k32ChooseColor(HWND owner, COLORREF* colour);
 }
-
-namespace k32comm {
-
-// Tests run the dialog through a hook in place of its modal loop: the hook
-// gets the prepared dialog and answers what ShowModal would (wxID_OK or
-// wxID_CANCEL). Answers the previous hook; an empty hook restores the dialog.
-using ColorDialogRunner = std::function<int(wxColourDialog& dialog)>;
-ColorDialogRunner SetColorDialogRunner(ColorDialogRunner runner);
-
-}  // namespace k32comm
