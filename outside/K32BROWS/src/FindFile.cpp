@@ -25,6 +25,9 @@ bool ShowFolderDialog(const std::string& start, std::string& chosen) {
   dialog.Centre();
   if (dialog.ShowModal() != wxID_OK) return false;
   chosen = dialog.GetPath().utf8_string();
+  // Confirmed without a selection: the folder it was showing, which GTK
+  // does not report back unless the user moved.
+  if (chosen.empty()) chosen = start;
   return true;
 }
 
