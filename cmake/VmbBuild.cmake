@@ -19,6 +19,11 @@ target_compile_options(vmb_warnings INTERFACE
 if(VMB_WERROR)
   target_compile_options(vmb_warnings INTERFACE -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O3 reports overlapping copies inside std::string's own inline
+  # code (its bug 105329); the warning says nothing about ours.
+  target_compile_options(vmb_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(VMB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
