@@ -206,6 +206,38 @@ TEST(K32Cvt, DamagedDibsAreRefused) {
   EXPECT_TRUE(k32cvt::DibToBuf(good, &ok.h, nullptr, nullptr));
 }
 
+TEST(K32Cvt, RefusedDibsSayWhy) {
+  Buf b(8, 4, 2);
+  HGLOBAL dib = nullptr;
+  ASSERT_TRUE(cvt32BufToDIB(b.h, &dib, nullptr));
+  const size_t size = 40 + 256 * 4 + 4 * 2;
+  const std::vector<BYTE> good(static_cast<BYTE*>(dib), static_cast<BYTE*>(dib) + size);
+  std::free(dib);
+  struct Case {
+    const char* what;
+    size_t offset;
+    DWORD value;
+    DWORD error;
+  } cases[] = {
+      {"run-length", 16, 1, ERROR_NOT_SUPPORTED},
+      {"PNG inside", 16, 5, ERROR_NOT_SUPPORTED},
+      {"depth 7", 14, 7, ERROR_INVALID_DATA},
+      {"header size", 0, 12, ERROR_INVALID_DATA},
+  };
+  for (const auto& c : cases) {
+    auto bad = good;
+    std::memcpy(bad.data() + c.offset, &c.value, c.offset == 14 ? 2 : 4);
+    Buf out;
+    SetLastError(0);
+    EXPECT_FALSE(k32cvt::DibToBuf(bad, &out.h, nullptr, nullptr)) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+    // The same through memory that does not say its length.
+    SetLastError(0);
+    EXPECT_FALSE(cvt32DIBToBuf(bad.data(), &out.h, nullptr, nullptr, 0)) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+}
+
 TEST(K32Cvt, RandomlyDamagedHeadersNeverReadOutside) {
   // Under the address sanitizer: any read past the DIB's length fails the run.
   Buf b(8, 7, 3);
