@@ -136,6 +136,12 @@ bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, std::
   return true;
 }
 
+// Where row y, counted from the top, is stored.
+size_t RowOffset(const DibInfo& info, int y) {
+  const int stored = info.topDown ? y : info.height - 1 - y;
+  return info.bitsOffset + size_t(stored) * info.stride;
+}
+
 void PutPixel(std::vector<uint8_t>& rgba, size_t at, uint8_t r, uint8_t g, uint8_t bl, uint8_t a) {
   rgba[at] = r;
   rgba[at + 1] = g;
@@ -164,13 +170,11 @@ bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error) {
 }
 
 std::span<const uint8_t> DibRow(std::span<const uint8_t> packed, const DibInfo& info, int y) {
-  const int stored = info.topDown ? y : info.height - 1 - y;
-  return packed.subspan(info.bitsOffset + size_t(stored) * info.stride, info.stride);
+  return packed.subspan(RowOffset(info, y), info.stride);
 }
 
 std::span<uint8_t> DibRow(std::span<uint8_t> packed, const DibInfo& info, int y) {
-  const int stored = info.topDown ? y : info.height - 1 - y;
-  return packed.subspan(info.bitsOffset + size_t(stored) * info.stride, info.stride);
+  return packed.subspan(RowOffset(info, y), info.stride);
 }
 
 std::vector<RGBQUAD> DibPalette(std::span<const uint8_t> b, const DibInfo& info) {
