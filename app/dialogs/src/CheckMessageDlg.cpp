@@ -1,0 +1,24 @@
+#include "appdialogs/CheckMessageDlg.h"
+
+namespace {
+constexpr int kMessage = 601;
+constexpr int kCheck = 521;
+constexpr int kOther = 581;
+}  // namespace
+
+CCheckMessageDlg::CCheckMessageDlg(wxWindow* parent) : CDialog(495, parent) {
+  // The third button reads the controls back and ends like OK.
+  OnControl(kOther, BN_CLICKED, [this] { OnOK(); });
+}
+
+void CCheckMessageDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, kMessage, m_strMessage);
+  DDX_Check(pDX, kCheck, m_nCheck);
+}
+
+BOOL CCheckMessageDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_strButton1.empty()) SetDlgItemText(IDOK, m_strButton1.c_str());
+  if (!m_strButton2.empty()) SetDlgItemText(IDCANCEL, m_strButton2.c_str());
+  return TRUE;
+}

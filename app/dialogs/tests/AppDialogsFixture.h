@@ -1,0 +1,37 @@
+#pragma once
+// Gui test fixture: the program's resource library as the process's
+// resources, and a recorder that answers message boxes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/ResourceLibrary.h"
+#include "vmbuitest/UiTest.h"
+
+class AppDialogsFixture : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(lib_);
+    boxes_ = std::make_unique<vmbuitest::MessageBoxRecorder>();
+  }
+  void TearDown() override {
+    boxes_.reset();
+    UiTest::TearDown();
+    AfxSetResourceHandle(previous_);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+  // The text of the last message box ("" when none was shown).
+  std::string LastBox() const {
+    const auto all = boxes_->Boxes();
+    return all.empty() ? std::string() : all.back().text;
+  }
+  static std::string Text(UINT id) { return platform::LoadResourceString(AfxGetResourceHandle(), id); }
+
+  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
+  HINSTANCE previous_ = nullptr;
+  std::unique_ptr<vmbuitest::MessageBoxRecorder> boxes_;
+};
