@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -242,4 +243,44 @@ TEST(AppCoreFileKindLists, ListsComeFromTheLibraryAndAreStored) {
   EXPECT_EQ(image.front(), "JPG");
   EXPECT_EQ(image.back(), "THM");
   ResetFileKindsForTesting();
+}
+
+namespace {
+
+// A short mono 8 kHz 16-bit WAV file.
+std::filesystem::path WriteWav(const std::filesystem::path& path) {
+  std::string data(1600, '\0');
+  auto le = [](std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string out = "RIFF";
+  le(out, static_cast<uint32_t>(36 + data.size()), 4);
+  out += "WAVEfmt ";
+  le(out, 16, 4);
+  le(out, 1, 2);     // PCM
+  le(out, 1, 2);     // mono
+  le(out, 8000, 4);  // rate
+  le(out, 16000, 4);
+  le(out, 2, 2);
+  le(out, 16, 2);
+  out += "data";
+  le(out, static_cast<uint32_t>(data.size()), 4);
+  out += data;
+  std::ofstream(path, std::ios::binary) << out;
+  return path;
+}
+
+}  // namespace
+
+TEST(AppCoreFileKindLists, FoldersAndFormatsOfFiles) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "album.jpg";
+  fs::create_directories(folder);
+  EXPECT_EQ(GetPathItemType(folder.c_str()), FILEKIND_FOLDER);
+  EXPECT_EQ(GetPathItemType((folder / "missing.kes").c_str()), FILEKIND_OTHER);
+
+  const fs::path wav = WriteWav(fs::temp_directory_path() / "sound.bin");
+  EXPECT_EQ(IsVideoOfFormat(wav.c_str(), "AVI;wav"), 1);
+  EXPECT_EQ(IsVideoOfFormat(wav.c_str(), "AVI;MP3"), 0);
+  EXPECT_EQ(IsVideoOfFormat((fs::temp_directory_path() / "none.wav").c_str(), "WAV"), 0);
 }

@@ -202,3 +202,73 @@ TEST(AppCoreShortcut, SymbolicLinksAreOurLinks) {
   EXPECT_EQ(GetShortcutTarget((dir / "missing.lnk").c_str(), target), 0);
   EXPECT_EQ(std::string(target), plain.string());
 }
+
+namespace {
+
+void PutLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A shell link file: the 76-byte header, and, when `localPath` is given, a
+// link information block with a volume and that local base path.
+std::string MakeLnk(const char* localPath) {
+  std::string out;
+  PutLe32(out, 0x4C);
+  const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  out.append(reinterpret_cast<const char*>(clsid), sizeof clsid);
+  PutLe32(out, localPath ? 0x2 : 0x0);  // HasLinkInfo
+  PutLe32(out, 0x20);                   // file attributes
+  out.append(24, '\0');                 // the three file times
+  PutLe32(out, 0);                      // file size
+  PutLe32(out, 0);                      // icon index
+  PutLe32(out, 1);                      // show command
+  out.append(2 + 2 + 4 + 4, '\0');      // hot key, reserved
+  if (localPath) {
+    const std::string base = std::string(localPath) + '\0';
+    const uint32_t volumeSize = 0x11;
+    const uint32_t baseOffset = 0x1C + volumeSize;
+    const uint32_t suffixOffset = baseOffset + static_cast<uint32_t>(base.size());
+    const uint32_t total = suffixOffset + 1;
+    PutLe32(out, total);
+    PutLe32(out, 0x1C);
+    PutLe32(out, 0x1);  // volume and local base path
+    PutLe32(out, 0x1C);
+    PutLe32(out, baseOffset);
+    PutLe32(out, 0);
+    PutLe32(out, suffixOffset);
+    PutLe32(out, volumeSize);
+    PutLe32(out, 3);  // fixed drive
+    PutLe32(out, 0x1234);
+    PutLe32(out, 0x10);
+    out += '\0';  // empty label
+    out += base;
+    out += '\0';  // empty suffix
+  }
+  PutLe32(out, 0);  // terminal block
+  return out;
+}
+
+}  // namespace
+
+TEST(AppCoreShortcut, WindowsShortcutFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path();
+  const fs::path withPath = dir / "pic.lnk";
+  std::ofstream(withPath, std::ios::binary) << MakeLnk("C:\\pics\\a.jpg");
+  char target[MAX_PATH] = {};
+  ASSERT_EQ(GetShortcutTarget(withPath.c_str(), target), 1);
+  EXPECT_STREQ(target, "C:\\pics\\a.jpg");
+
+  // A shortcut to an item without a path: 0, its own path in the buffer.
+  const fs::path noPath = dir / "printers.lnk";
+  std::ofstream(noPath, std::ios::binary) << MakeLnk(nullptr);
+  EXPECT_EQ(GetShortcutTarget(noPath.c_str(), target), 0);
+  EXPECT_EQ(std::string(target), noPath.string());
+
+  // A cut-off shortcut is refused the same way.
+  const std::string whole = MakeLnk("C:\\pics\\a.jpg");
+  const fs::path cut = dir / "cut.lnk";
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, 90);
+  EXPECT_EQ(GetShortcutTarget(cut.c_str(), target), 0);
+  EXPECT_EQ(std::string(target), cut.string());
+}
