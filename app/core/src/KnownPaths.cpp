@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "FixedText.h"
 #include "appcore/FileKinds.h"
 #include "k32Comm/SystemInfo.h"
 #include "platform/KnownFolders.h"
@@ -33,13 +34,6 @@ std::string FindOwnName(const std::string& folder, const char* name) {
     if (platform::EqualsNoCase(entry, name)) return entry;
   }
   return name;
-}
-
-void CopyCut(const std::string& text, char* buffer, size_t size) {
-  if (!buffer || size == 0) return;
-  const size_t n = std::min(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
 }
 
 // The sample sub-folder `name` of the common library (ended by a separator).
@@ -181,7 +175,7 @@ void GetFavoritesFolder(char* buffer, size_t size) {
     folder = platform::RemoveTrailingSeparator(folder);
   else
     folder = GetProgramFolder() + "Favorite";
-  CopyCut(folder, buffer, size);
+  detail::CopyToFixed(folder, buffer, size);
 }
 
 const std::string& GetDataFolder(std::string& out, int flag) {

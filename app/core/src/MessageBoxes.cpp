@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FixedText.h"
 #include "appcore/AppResources.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
@@ -20,14 +21,6 @@ constexpr size_t kFormatSize = 1040;
 constexpr size_t kMessageSize = 1560;
 
 int PendingCode() { return c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr); }
-
-// Copies `text` into a fixed buffer, cut at a whole UTF-8 character.
-void CopyText(const std::string& text, char* buffer, size_t size) {
-  size_t n = std::min(text.size(), size - 1);
-  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-}
 
 std::string InternalText(int id) {
   char text[128];
@@ -71,7 +64,7 @@ int ShowMessageBoxEx(HWND owner, const char* text, UINT style, int number1, int 
         c32ResetDLLErrInfo();
         return 0;
       }
-      CopyText(resourceText, errorText, sizeof errorText);
+      detail::CopyToFixed(resourceText, errorText, sizeof errorText);
       p.extraText = errorText;
       p.showPendingError = 0;
     }
@@ -102,7 +95,7 @@ int FormatMessageBox(HWND owner, UINT id, UINT style, ...) {
   char message[kMessageSize] = {};
   if (id >= static_cast<UINT>(C32_ERR_FIRST_RESOURCE_TEXT)) {
     char format[kFormatSize];
-    CopyText(LoadAppString(id), format, sizeof format);
+    detail::CopyToFixed(LoadAppString(id), format, sizeof format);
     va_list values;
     va_start(values, style);
     std::vsnprintf(message, sizeof message, format, values);
@@ -115,7 +108,7 @@ int FormatMessageBox(HWND owner, UINT id, UINT style, ...) {
       std::vsnprintf(message, sizeof message, format, values);
       va_end(values);
     } else {
-      CopyText(InternalText(static_cast<int>(id)), message, sizeof message);
+      detail::CopyToFixed(InternalText(static_cast<int>(id)), message, sizeof message);
     }
   }
   return ShowMessageBoxEx(owner, message, style, 0, 0, 0, FALSE);
@@ -138,10 +131,10 @@ int ReportDllError(HWND owner, const char* extraText, int number1, int number2, 
   if (code >= C32_ERR_FIRST_RESOURCE_TEXT) {
     const std::string resourceText = LoadAppString(static_cast<UINT>(code) & 0xFFFF);
     if (!resourceText.empty()) {
-      CopyText(resourceText, text, sizeof text);
+      detail::CopyToFixed(resourceText, text, sizeof text);
       p.showPendingError = 0;
     } else {
-      CopyText(InternalText(code), text, sizeof text);
+      detail::CopyToFixed(InternalText(code), text, sizeof text);
     }
     p.text = text;
   }

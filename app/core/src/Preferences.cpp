@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "FixedText.h"
 #include "appcore/AppResources.h"
 #include "appcore/KnownPaths.h"
 #include "k32Comm/SystemInfo.h"
@@ -39,6 +40,66 @@ enum Page {
 
 constexpr const char* kEditorValues[3] = {"DefaultEditor", "Editor1", "Editor2"};
 
+// Plain integer values of a page, in the order they are read and written.
+struct IntValue {
+  const char* name;
+  int CPreferences::*member;
+  int defaultValue;
+};
+using P = CPreferences;
+
+constexpr IntValue kGeneralHead[] = {{"RestartLastFolder", &P::RestartLastFolder, 0},
+                                     {"RemRecentFolder", &P::RemRecentFolder, 1},
+                                     {"RecentFolderCount", &P::RecentFolderCount, 9},
+                                     {"bBkgColor", &P::bBkgColor, 999},
+                                     {"bThumbColor", &P::bThumbColor, 1}};
+constexpr IntValue kGeneralMiddle[] = {{"EnablePIM", &P::EnablePIM, 1},
+                                       {"ShowPIM_Warning", &P::ShowPIM_Warning, 1},
+                                       {"IfCheckWebUpdate", &P::IfCheckWebUpdate, 1},
+                                       {"WepUpdatePeriod", &P::WepUpdatePeriod, 0},
+                                       {"IfEnableColorManagement", &P::IfEnableColorManagement, 1}};
+constexpr IntValue kGeneralTail[] = {{"ShowAutoFixWarning", &P::ShowAutoFixWarning, 1},
+                                     {"AutoFixAction", &P::AutoFixAction, 2},
+                                     {"LaunchEasyWizard", &P::LaunchEasyWizard, 1}};
+// AutoDetectMemoryCard is neither read nor written.
+constexpr IntValue kBrowserValues[] = {{"Dispname", &P::Dispname, 1},
+                                       {"DispInfo", &P::DispInfo, 1},
+                                       {"DispTooltip", &P::DispTooltip, 1},
+                                       {"BrowseHidden", &P::BrowseHidden, 1},
+                                       {"DisplayGoUpALevel", &P::DisplayGoUpALevel, 0},
+                                       {"ShowFolders", &P::ShowFolders, 1},
+                                       {"AutoDetectMemoryCardDB", &P::AutoDetectMemoryCardDB, 1},
+                                       {"AutoDetectMemoryCardRespondMode", &P::AutoDetectMemoryCardRespondMode, 0},
+                                       {"AutoDetectCDInsertedforScanCD", &P::AutoDetectCDInsertedforScanCD, 1},
+                                       {"AutoResequenceFilename", &P::AutoResequenceFilename, 0},
+                                       {"ShowGridline", &P::ShowGridline, 0}};
+constexpr IntValue kCacheHead[] = {{"SaveCache", &P::SaveCache, 1},
+                                   {"NoCacheLimit", &P::NoCacheLimit, 0},
+                                   {"CacheSize", &P::CacheSize, 100000}};
+constexpr IntValue kCacheTail[] = {{"UseExifThumbnail", &P::UseExifThumbnail, 1},
+                                   {"Factor", &P::Factor, 1},
+                                   {"SameFolder", &P::SameFolder, 0},
+                                   {"AssosiateSound", &P::AssosiateSound, 1}};
+constexpr IntValue kThumbnailValues[] = {{"Width", &P::Width, 80}, {"Height", &P::Height, 80}, {"Lock", &P::Lock, 0}};
+// After AutoAdvDelay and the two background settings.
+constexpr IntValue kViewerValues[] = {{"KesDifBkWhenFullScr", &P::KesDifBkWhenFullScr, 0},
+                                      {"RepeatContinuously", &P::RepeatContinuously, 0},
+                                      {"Resize", &P::Resize, 1},
+                                      {"UseComPal", &P::UseComPal, 1},
+                                      {"DisplayTrueColor", &P::DisplayTrueColor, 1},
+                                      {"ZoomRatio", &P::ZoomRatio, 1},
+                                      {"FullScreen", &P::FullScreen, 0},
+                                      {"PlaySound", &P::PlaySound, 1},
+                                      {"AlwaysOpen", &P::AlwaysOpen, 0},
+                                      {"Enlarge", &P::Enlarge, 0},
+                                      {"ConfirmWhenEndOfFolder", &P::ConfirmWhenEndOfFolder, 1},
+                                      {"ActionWhenEndOfFolder", &P::ActionWhenEndOfFolder, 0},
+                                      {"ActionWhenBeginOfFolder", &P::ActionWhenBeginOfFolder, 0}};
+constexpr IntValue kCameraValues[] = {{"UseJFIFDescAsDefault", &P::UseJFIFDescAsDefault, 1},
+                                      {"DisplayActualFocal", &P::DisplayActualFocal, 0}};
+constexpr IntValue kColorSchemeValues[] = {
+    {"VisualConfirmDialog-ShowImage", &P::VisualConfirmDialog_ShowImage, 1}};
+
 std::mutex g_servicesMutex;
 PreferenceServices g_services;
 
@@ -47,11 +108,7 @@ PreferenceServices Services() {
   return g_services;
 }
 
-void CopyText(char* buffer, std::string_view text) {
-  const size_t n = std::min(text.size(), static_cast<size_t>(MAX_PATH - 1));
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-}
+void CopyText(char* buffer, std::string_view text) { detail::CopyToFixed(text, buffer, MAX_PATH); }
 
 // System colours need the toolkit; without it the usual light face and
 // black text stand in.
@@ -72,6 +129,12 @@ class PageValues {
   }
   void Put(const char* name, int value) const { m_store.WriteInt(m_section.c_str(), name, value); }
   void Put(const char* name, const char* text) const { m_store.WriteString(m_section.c_str(), name, text); }
+  void Read(CPreferences& p, std::span<const IntValue> values) const {
+    for (const IntValue& value : values) p.*value.member = Int(value.name, value.defaultValue);
+  }
+  void Write(const CPreferences& p, std::span<const IntValue> values) const {
+    for (const IntValue& value : values) Put(value.name, p.*value.member);
+  }
   bool PutBinary(const char* name, const CBackgroundSetting& setting) const {
     std::vector<uint8_t> block(setting.Save(nullptr));
     setting.Save(block.data());
@@ -206,11 +269,8 @@ CPreferences::CPreferences() {
 
 void CPreferences::LoadGeneral() {
   const PageValues v(kGeneral);
-  RestartLastFolder = v.Int("RestartLastFolder", 0);
-  RemRecentFolder = v.Int("RemRecentFolder", 1);
-  RecentFolderCount = ClampRecentFolderCount(v.Int("RecentFolderCount", 9));
-  bBkgColor = v.Int("bBkgColor", 999);
-  bThumbColor = v.Int("bThumbColor", 1);
+  v.Read(*this, kGeneralHead);
+  RecentFolderCount = ClampRecentFolderCount(RecentFolderCount);
   crBkg = static_cast<COLORREF>(v.Int("crBkg", 0x999999));
   crThumb = static_cast<COLORREF>(v.Int("crThumb", static_cast<int>(SystemColor(COLOR_BTNFACE, 0xF0F0F0))));
   crText = static_cast<COLORREF>(v.Int("crText", static_cast<int>(SystemColor(COLOR_BTNTEXT, 0x000000))));
@@ -222,17 +282,11 @@ void CPreferences::LoadGeneral() {
   v.Text("szBkg", szBkg, defaultBkg.c_str());
   v.Text("szThumb", szThumb, "");
   v.Text("VisitFolder", VisitFolder, "");
-  EnablePIM = v.Int("EnablePIM", 1);
-  ShowPIM_Warning = v.Int("ShowPIM_Warning", 1);
-  IfCheckWebUpdate = v.Int("IfCheckWebUpdate", 1);
-  WepUpdatePeriod = v.Int("WepUpdatePeriod", 0);
-  IfEnableColorManagement = v.Int("IfEnableColorManagement", 1);
+  v.Read(*this, kGeneralMiddle);
   v.Text("CMYKProfile", CMYKProfile, "Kavlo Vimbra 85 CMYK.icc");
   RenderingIntent = v.Int("RenderingIntent", 0);
   gfnSetCmykDefault(IfEnableColorManagement != 0, CMYKProfile, RenderingIntent);
-  ShowAutoFixWarning = v.Int("ShowAutoFixWarning", 1);
-  AutoFixAction = v.Int("AutoFixAction", 2);
-  LaunchEasyWizard = v.Int("LaunchEasyWizard", 1);
+  v.Read(*this, kGeneralTail);
   v.Text("CDCatalogDataPath", CDCatalogDataPath, "");
 }
 
@@ -249,19 +303,8 @@ void CPreferences::LoadTextures() {
 }
 
 void CPreferences::LoadBrowser() {
-  const PageValues v(kBrowser);
-  Dispname = v.Int("Dispname", 1);
-  DispInfo = v.Int("DispInfo", 1);
-  DispTooltip = v.Int("DispTooltip", 1);
-  BrowseHidden = v.Int("BrowseHidden", 1);
-  DisplayGoUpALevel = v.Int("DisplayGoUpALevel", 0);
-  ShowFolders = v.Int("ShowFolders", 1);
+  PageValues(kBrowser).Read(*this, kBrowserValues);
   AutoDetectMemoryCard = 0;  // never read: cards come through the card monitor
-  AutoDetectMemoryCardDB = v.Int("AutoDetectMemoryCardDB", 1);
-  AutoDetectMemoryCardRespondMode = v.Int("AutoDetectMemoryCardRespondMode", 0);
-  AutoDetectCDInsertedforScanCD = v.Int("AutoDetectCDInsertedforScanCD", 1);
-  AutoResequenceFilename = v.Int("AutoResequenceFilename", 0);
-  ShowGridline = v.Int("ShowGridline", 0);
 }
 
 void CPreferences::LoadEditors() {
@@ -299,9 +342,7 @@ void CPreferences::LoadEditors() {
 void CPreferences::LoadCache() {
   const PageValues v(kCache);
   CacheFolder = std::shared_ptr<char[]>(new char[MAX_PATH]());
-  SaveCache = v.Int("SaveCache", 1);
-  NoCacheLimit = v.Int("NoCacheLimit", 0);
-  CacheSize = v.Int("CacheSize", 100000);
+  v.Read(*this, kCacheHead);
   std::string folder = v.Text("CacheFolder", kPreferenceMarker);
   if (folder == kPreferenceMarker) {
     const std::string name = LoadAppString(kIdsCacheFolder);
@@ -312,17 +353,13 @@ void CPreferences::LoadCache() {
       folder = GetProgramFolder() + name;
   }
   CopyText(CacheFolder.get(), folder);
-  UseExifThumbnail = v.Int("UseExifThumbnail", 1);
-  Factor = v.Int("Factor", 1);
-  SameFolder = v.Int("SameFolder", 0);
-  AssosiateSound = v.Int("AssosiateSound", 1);
+  v.Read(*this, kCacheTail);
 }
 
 void CPreferences::LoadThumbnailSize() {
-  const PageValues v(kThumbnailSize);
-  Width = ClampThumbnailSide(v.Int("Width", 80));
-  Height = ClampThumbnailSide(v.Int("Height", 80));
-  Lock = v.Int("Lock", 0);
+  PageValues(kThumbnailSize).Read(*this, kThumbnailValues);
+  Width = ClampThumbnailSide(Width);
+  Height = ClampThumbnailSide(Height);
 }
 
 void CPreferences::LoadViewer() {
@@ -330,19 +367,7 @@ void CPreferences::LoadViewer() {
   AutoAdvDelay = v.Int("AutoAdvDelay", 5);
   v.GetBinary("BackTexture", *BackTexture);
   v.GetBinary("BackTexture_FullScr", *BackTexture_FullScr);
-  KesDifBkWhenFullScr = v.Int("KesDifBkWhenFullScr", 0);
-  RepeatContinuously = v.Int("RepeatContinuously", 0);
-  Resize = v.Int("Resize", 1);
-  UseComPal = v.Int("UseComPal", 1);
-  DisplayTrueColor = v.Int("DisplayTrueColor", 1);
-  ZoomRatio = v.Int("ZoomRatio", 1);
-  FullScreen = v.Int("FullScreen", 0);
-  PlaySound = v.Int("PlaySound", 1);
-  AlwaysOpen = v.Int("AlwaysOpen", 0);
-  Enlarge = v.Int("Enlarge", 0);
-  ConfirmWhenEndOfFolder = v.Int("ConfirmWhenEndOfFolder", 1);
-  ActionWhenEndOfFolder = v.Int("ActionWhenEndOfFolder", 0);
-  ActionWhenBeginOfFolder = v.Int("ActionWhenBeginOfFolder", 0);
+  v.Read(*this, kViewerValues);
   ZoomRatio = ClampZoomRatio(ZoomRatio);
 }
 
@@ -354,54 +379,29 @@ int CPreferences::Load(HWND) {
   LoadCache();
   LoadThumbnailSize();
   LoadViewer();
-  const PageValues camera(kCameraExif);
-  UseJFIFDescAsDefault = camera.Int("UseJFIFDescAsDefault", 1);
-  DisplayActualFocal = camera.Int("DisplayActualFocal", 0);
-  VisualConfirmDialog_ShowImage = PageValues(kColorScheme).Int("VisualConfirmDialog-ShowImage", 1);
+  PageValues(kCameraExif).Read(*this, kCameraValues);
+  PageValues(kColorScheme).Read(*this, kColorSchemeValues);
   return 1;
 }
 
 int CPreferences::Save(HWND) {
   {
     const PageValues v(kGeneral);
-    v.Put("RestartLastFolder", RestartLastFolder);
-    v.Put("RemRecentFolder", RemRecentFolder);
-    v.Put("RecentFolderCount", RecentFolderCount);
-    v.Put("bBkgColor", bBkgColor);
-    v.Put("bThumbColor", bThumbColor);
+    v.Write(*this, kGeneralHead);
     v.Put("crBkg", static_cast<int>(crBkg));
     v.Put("crThumb", static_cast<int>(crThumb));
     v.Put("crText", static_cast<int>(crText));
     v.Put("szBkg", szBkg);
     v.Put("szThumb", szThumb);
     v.Put("VisitFolder", VisitFolder);
-    v.Put("EnablePIM", EnablePIM);
-    v.Put("ShowPIM_Warning", ShowPIM_Warning);
-    v.Put("IfCheckWebUpdate", IfCheckWebUpdate);
-    v.Put("WepUpdatePeriod", WepUpdatePeriod);
-    v.Put("IfEnableColorManagement", IfEnableColorManagement);
+    v.Write(*this, kGeneralMiddle);
     v.Put("CMYKProfile", CMYKProfile);
     v.Put("RenderingIntent", RenderingIntent);
     gfnSetCmykDefault(IfEnableColorManagement != 0, CMYKProfile, RenderingIntent);
-    v.Put("ShowAutoFixWarning", ShowAutoFixWarning);
-    v.Put("AutoFixAction", AutoFixAction);
-    v.Put("LaunchEasyWizard", LaunchEasyWizard);
+    v.Write(*this, kGeneralTail);
     v.Put("CDCatalogDataPath", CDCatalogDataPath);
   }
-  {
-    const PageValues v(kBrowser);
-    v.Put("Dispname", Dispname);
-    v.Put("DispInfo", DispInfo);
-    v.Put("DispTooltip", DispTooltip);
-    v.Put("BrowseHidden", BrowseHidden);
-    v.Put("DisplayGoUpALevel", DisplayGoUpALevel);
-    v.Put("ShowFolders", ShowFolders);
-    v.Put("AutoDetectMemoryCardDB", AutoDetectMemoryCardDB);
-    v.Put("AutoDetectMemoryCardRespondMode", AutoDetectMemoryCardRespondMode);
-    v.Put("AutoDetectCDInsertedforScanCD", AutoDetectCDInsertedforScanCD);
-    v.Put("AutoResequenceFilename", AutoResequenceFilename);
-    v.Put("ShowGridline", ShowGridline);
-  }
+  PageValues(kBrowser).Write(*this, kBrowserValues);
   {
     const PageValues v(kImageEditor);
     for (int i = 0; i < 3; ++i) {
@@ -412,46 +412,20 @@ int CPreferences::Save(HWND) {
   }
   if (CacheFolder) {
     const PageValues v(kCache);
-    v.Put("SaveCache", SaveCache);
-    v.Put("NoCacheLimit", NoCacheLimit);
-    v.Put("CacheSize", CacheSize);
+    v.Write(*this, kCacheHead);
     v.Put("CacheFolder", CacheFolder.get());
-    v.Put("UseExifThumbnail", UseExifThumbnail);
-    v.Put("Factor", Factor);
-    v.Put("SameFolder", SameFolder);
-    v.Put("AssosiateSound", AssosiateSound);
+    v.Write(*this, kCacheTail);
   }
-  {
-    const PageValues v(kThumbnailSize);
-    v.Put("Width", Width);
-    v.Put("Height", Height);
-    v.Put("Lock", Lock);
-  }
+  PageValues(kThumbnailSize).Write(*this, kThumbnailValues);
   {
     const PageValues v(kViewer);
     v.Put("AutoAdvDelay", AutoAdvDelay);
     if (!v.PutBinary("BackTexture", *BackTexture) || !v.PutBinary("BackTexture_FullScr", *BackTexture_FullScr))
       return 0;
-    v.Put("KesDifBkWhenFullScr", KesDifBkWhenFullScr);
-    v.Put("RepeatContinuously", RepeatContinuously);
-    v.Put("Resize", Resize);
-    v.Put("UseComPal", UseComPal);
-    v.Put("DisplayTrueColor", DisplayTrueColor);
-    v.Put("ZoomRatio", ZoomRatio);
-    v.Put("FullScreen", FullScreen);
-    v.Put("PlaySound", PlaySound);
-    v.Put("AlwaysOpen", AlwaysOpen);
-    v.Put("Enlarge", Enlarge);
-    v.Put("ConfirmWhenEndOfFolder", ConfirmWhenEndOfFolder);
-    v.Put("ActionWhenEndOfFolder", ActionWhenEndOfFolder);
-    v.Put("ActionWhenBeginOfFolder", ActionWhenBeginOfFolder);
+    v.Write(*this, kViewerValues);
   }
-  {
-    const PageValues v(kCameraExif);
-    v.Put("UseJFIFDescAsDefault", UseJFIFDescAsDefault);
-    v.Put("DisplayActualFocal", DisplayActualFocal);
-  }
-  PageValues(kColorScheme).Put("VisualConfirmDialog-ShowImage", VisualConfirmDialog_ShowImage);
+  PageValues(kCameraExif).Write(*this, kCameraValues);
+  PageValues(kColorScheme).Write(*this, kColorSchemeValues);
   return 1;
 }
 
