@@ -53,8 +53,10 @@ bool Describe(IMAGEFILEINFO& info) {
   const auto& s = r->imgdata.sizes;
   KFIMAGEGROUP g{};
   g.nBitsPerPixel = 24;
-  g.nWidth = s.width;
-  g.nHeight = s.height;
+  // Quarter turns (flip 5 and 6) swap the sides, as reads deliver them.
+  const bool quarter = s.flip & 4;
+  g.nWidth = quarter ? s.height : s.width;
+  g.nHeight = quarter ? s.width : s.height;
   g.nImageType = IMGTYPE_RGB24;
   info.image = g;
   info.raw = g;
@@ -62,8 +64,8 @@ bool Describe(IMAGEFILEINFO& info) {
   if (t.twidth > 0 && t.theight > 0) {
     info.bThumbnail = 1;
     info.thumbnail.nBitsPerPixel = 24;
-    info.thumbnail.nWidth = t.twidth;
-    info.thumbnail.nHeight = t.theight;
+    info.thumbnail.nWidth = quarter ? t.theight : t.twidth;
+    info.thumbnail.nHeight = quarter ? t.twidth : t.theight;
     info.thumbnail.nImageType = IMGTYPE_RGB24;
   }
   return true;
@@ -74,24 +76,62 @@ int Progress(void* data, LibRaw_progress, int iteration, int expected) {
   return job->Continue(expected > 0 ? iteration * 100 / expected : 0) ? 0 : 1;
 }
 
+// A buffer turned the way the camera was held (LibRaw's flip: 3 half a
+// turn, 5 a quarter turn to the left, 6 a quarter turn to the right), as the
+// developed picture comes. The buffer is replaced.
+bool TurnAsShot(HBUF32* buffer, int flip) {
+  if (flip != 3 && flip != 5 && flip != 6) return true;
+  BUFINFO info{};
+  if (!buf32GetInfo(*buffer, &info) || info.bitsPerPixel < 8) return false;
+  const int w = info.width, h = info.height;
+  const size_t bpp = info.bitsPerPixel / 8;
+  BYTE* src = nullptr;
+  if (!buf32Lock(*buffer, BUF32_LOCK_READ, &src)) return false;
+  const bool quarter = flip != 3;
+  BufferOut turned;
+  const bool ok = turned.Alloc(static_cast<int>(info.bitsPerPixel), quarter ? h : w, quarter ? w : h);
+  if (ok)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int tx = w - 1 - x, ty = h - 1 - y;              // half a turn
+        if (flip == 5) tx = y, ty = w - 1 - x;          // to the left
+        else if (flip == 6) tx = h - 1 - y, ty = x;     // to the right
+        std::memcpy(turned.Row(ty) + static_cast<size_t>(tx) * bpp,
+                    src + (static_cast<size_t>(y) * w + x) * bpp, bpp);
+      }
+  buf32Unlock(*buffer);
+  if (!ok) return false;
+  buf32Free(*buffer);
+  *buffer = turned.Release();
+  return true;
+}
+
 // The embedded preview, when it is JPEG or plain RGB and covers the box.
 bool ReadPreview(LibRaw& r, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   const auto& t = r.imgdata.thumbnail;
   if (t.twidth < job.boxWidth && t.theight < job.boxHeight) return false;
   if (r.unpack_thumb() != LIBRAW_SUCCESS || !t.thumb || t.tlength == 0) return false;
-  if (t.tformat == LIBRAW_THUMBNAIL_JPEG)
-    return DecodeJpegMemory({reinterpret_cast<const uint8_t*>(t.thumb), t.tlength}, job, out, result);
-  if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3 &&
-      static_cast<uint64_t>(t.twidth) * t.theight * 3 <= t.tlength) {
+  HBUF32 preview = nullptr;
+  if (t.tformat == LIBRAW_THUMBNAIL_JPEG) {
+    if (!DecodeJpegMemory({reinterpret_cast<const uint8_t*>(t.thumb), t.tlength}, job, &preview, result))
+      return false;
+  } else if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3 &&
+             static_cast<uint64_t>(t.twidth) * t.theight * 3 <= t.tlength) {
     BufferOut buf;
     if (!buf.Alloc(24, t.twidth, t.theight)) return false;
     for (int y = 0; y < t.theight; ++y)
       std::memcpy(buf.Row(y), t.thumb + static_cast<size_t>(y) * t.twidth * 3, buf.Stride());
     result.dwImageType = IMGTYPE_RGB24;
-    *out = buf.Release();
-    return true;
+    preview = buf.Release();
+  } else {
+    return false;
   }
-  return false;
+  if (!TurnAsShot(&preview, r.imgdata.sizes.flip)) {
+    buf32Free(preview);
+    return false;
+  }
+  *out = preview;
+  return true;
 }
 
 bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {

@@ -590,9 +590,10 @@ TEST(K32FileBmp, DamagedFilesAreRefused) {
 
 namespace {
 
-fs::path WriteDng(const fs::path& path) {
+fs::path WriteDng(const fs::path& path, int orientation = ORIENTATION_TOPLEFT) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return {};
+  TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, 24);
@@ -608,6 +609,7 @@ fs::path WriteDng(const fs::path& path) {
   uint64_t sub = 0;
   TIFFSetField(t, TIFFTAG_SUBIFD, 1, &sub);
   std::vector<uint8_t> preview(32 * 24 * 3, 200);
+  preview[0] = 255;  // the top left pixel is pink
   TIFFWriteEncodedStrip(t, 0, preview.data(), static_cast<tmsize_t>(preview.size()));
   TIFFWriteDirectory(t);
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
@@ -654,7 +656,8 @@ TEST(K32FileRaw, PreviewAndFullPicture) {
   ReadFile(fd, whole);
   ASSERT_EQ(preview.rc, KF_OK);
   EXPECT_EQ(ShapeOf(preview.buffer.get()), (k32test::Shape{32, 24, 24}));
-  EXPECT_EQ(BufferBytes(preview.buffer.get()), std::vector<uint8_t>(32 * 24 * 3, 200));
+  EXPECT_EQ(BufferBytes(preview.buffer.get())[0], 255);
+  EXPECT_EQ(BufferBytes(preview.buffer.get())[3], 200);
   ASSERT_EQ(developed.rc, KF_OK);
   EXPECT_EQ(ShapeOf(developed.buffer.get()), (k32test::Shape{64, 48, 24}));
   ASSERT_EQ(whole.rc, KF_OK);
@@ -663,9 +666,50 @@ TEST(K32FileRaw, PreviewAndFullPicture) {
   ASSERT_EQ(half.rc, KF_OK);
   EXPECT_EQ(ShapeOf(half.buffer.get()), (k32test::Shape{32, 24, 24}));
 
+  // Shot with the camera turned to the right: preview and developed picture
+  // both come upright.
+  const fs::path turnedPath = WriteDng(path.parent_path() / "turned.dng", ORIENTATION_RIGHTTOP);
+  FileData turned(turnedPath);
+  ASSERT_NE(turned.h, nullptr);
+  EXPECT_EQ(turned->image.nWidth, 48);
+  EXPECT_EQ(turned->image.nHeight, 64);
+  Read turnedPreview, turnedWhole;
+  ReadFile(turned, turnedPreview, 0, 16, 16, KFREAD_PREVIEW);
+  ReadFile(turned, turnedWhole);
+  ASSERT_EQ(turnedPreview.rc, KF_OK);
+  EXPECT_EQ(ShapeOf(turnedPreview.buffer.get()), (k32test::Shape{24, 32, 24}));
+  EXPECT_EQ(BufferBytes(turnedPreview.buffer.get())[23 * 3], 255) << "top left went to the top right";
+  ASSERT_EQ(turnedWhole.rc, KF_OK);
+  EXPECT_EQ(ShapeOf(turnedWhole.buffer.get()), (k32test::Shape{48, 64, 24}));
+
   // The same bytes under a name that is no RAW extension are a TIFF file.
   fs::copy_file(path, path.parent_path() / "shot.tif");
   FileData asTiff(path.parent_path() / "shot.tif");
   ASSERT_NE(asTiff.h, nullptr);
   EXPECT_EQ(asTiff->dwFormatId, static_cast<DWORD>(KF_FORMAT_TIF));
+}
+
+// ---------------------------------------------------------------------------
+// What the open dialog offers and hands back
+
+#include "OpenResult.h"
+
+TEST(K32FileOpenDialog, WildcardAndResultBuffer) {
+  const std::string wildcard = k32file::OpenDialogWildcard();
+  for (const char* p : {"*.jpg;", "*.JPG;", "*.tiff;", "*.nef;", "*.gif;"})
+    EXPECT_NE(wildcard.find(p), std::string::npos) << p;
+  EXPECT_EQ(wildcard.substr(wildcard.size() - 12), "|All files|*");
+
+  char buf[64];
+  ASSERT_TRUE(k32file::PackOpenResult({"/pics/a.jpg"}, buf, sizeof buf));
+  EXPECT_EQ(std::string(buf, 13), std::string("/pics/a.jpg\0\0", 13));
+  ASSERT_TRUE(k32file::PackOpenResult({"/pics/a.jpg", "/pics/b c.png"}, buf, sizeof buf));
+  EXPECT_EQ(std::string(buf, 20), std::string("/pics\0a.jpg\0b c.png\0\0", 20));
+  ASSERT_TRUE(k32file::PackOpenResult({"/a.jpg", "/b.jpg"}, buf, sizeof buf));
+  EXPECT_EQ(std::string(buf, 15), std::string("/\0a.jpg\0b.jpg\0\0", 15));
+  // Exactly full fits; one byte less does not, and leaves an empty list.
+  EXPECT_TRUE(k32file::PackOpenResult({"/pics/a.jpg"}, buf, 13));
+  EXPECT_FALSE(k32file::PackOpenResult({"/pics/a.jpg"}, buf, 12));
+  EXPECT_EQ(buf[0], '\0');
+  EXPECT_FALSE(k32file::PackOpenResult({}, buf, sizeof buf));
 }

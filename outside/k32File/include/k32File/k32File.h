@@ -112,6 +112,9 @@ struct KFREADRESULT {
   HPALETTE hPalette;         // new palette of an indexed result (the caller's), or null
 };
 
+// Flags of k32FileShowOpenDlg.
+constexpr DWORD KFOPEN_MULTISELECT = 0x200;
+
 // Results of reading and writing.
 constexpr int KF_OK = 1;
 constexpr int KF_FAILED = 0;
@@ -141,6 +144,17 @@ BOOL k32FileFreeFileData(HGLOBAL fileData);
 
 // Non-zero when path names an existing file (not a folder).
 BOOL kfIsFileExist(const char* path);
+
+// The open dialog (on the user-interface thread), starting in `folder`
+// (null: the current one). With KFOPEN_MULTISELECT several files may be
+// chosen: the buffer then receives their folder and each name, every text
+// ended by a zero and the list by one more (one file: its path alone).
+// TRUE when a file was chosen; FALSE when the user cancelled
+// (ERROR_CANCELLED) or the result does not fit (ERROR_INSUFFICIENT_BUFFER).
+// The owner is accepted for the caller's window and not used: the dialog is
+// modal to the application.
+BOOL k32FileShowOpenDlg(HWND owner, const char* folder, DWORD flags, char* buffer, int size,
+                        DWORD reserved);
 
 // Reads page request->nFrame of the file into a new buffer (*out). KF_OK,
 // KF_ABORTED when the callback stopped, KF_FAILED otherwise.
