@@ -14,7 +14,10 @@ void CompactPath(std::string& path, size_t n) {
   if (n < name.size()) {
     size_t m = n & ~static_cast<size_t>(1);
     if (m < 4) m = 4;
-    path = name.substr(0, m - 4) + "...";
+    // Never cut inside a UTF-8 character.
+    size_t keep = m - 4;
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    path = name.substr(0, keep) + "...";
     return;
   }
 

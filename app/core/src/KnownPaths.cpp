@@ -13,6 +13,7 @@
 #include "k32Comm/SystemInfo.h"
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/TextCodec.h"
 
@@ -211,6 +212,21 @@ int GetOemDataFilePath(std::string& out) {
   if (!GetProgramDataFolder(folder, sizeof folder)) return 0;
   out = std::string(folder) + FindOwnName(folder, kOemFileName);
   return 1;
+}
+
+std::string GetOemDataString(const char* section, const char* key, const char* defaultText) {
+  const char* fallback = defaultText ? defaultText : "";
+  std::string file;
+  if (!GetOemDataFilePath(file)) return fallback;
+  char value[MAX_PATH] = {};
+  GetPrivateProfileString(section, key, fallback, value, sizeof value, file.c_str());
+  return value;
+}
+
+int GetOemDataInt(const char* section, const char* key, int defaultValue) {
+  std::string file;
+  if (!GetOemDataFilePath(file)) return defaultValue;
+  return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, file.c_str()));
 }
 
 int GetProgramFilePath(const char* name, std::string& out) {

@@ -99,6 +99,11 @@ TEST(AppCoreKnownPaths, ProgramDataFolderAndOemFile) {
   std::string oem;
   ASSERT_EQ(GetOemDataFilePath(oem), 1);
   EXPECT_EQ(oem, std::string(folder) + "oem.dat");
+  // Without an OEM data file its values are the defaults.
+  if (!fs::exists(oem)) {
+    EXPECT_EQ(GetOemDataString("SKIN", "DEFAULTSKIN", "none"), "none");
+    EXPECT_EQ(GetOemDataInt("Main Menu", "Digital Media Mode", 7), 7);
+  }
   std::string beside;
   GetProgramFilePath("vmb.chm", beside);
   EXPECT_EQ(beside, GetProgramFolder() + "vmb.chm");

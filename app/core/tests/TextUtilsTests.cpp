@@ -111,6 +111,10 @@ TEST(AppCoreCompactPath, KeepsHeadAndNameAndCutsLongNames) {
     EXPECT_EQ(p, c.result) << c.n;
     EXPECT_LE(p.size(), std::max<size_t>(c.n, 3));
   }
+  // A cut name keeps whole UTF-8 characters.
+  std::string accented = "/p/\xC3\xA9t\xC3\xA9.jpg";  // "/p/" + 9 bytes
+  CompactPath(accented, 8);
+  EXPECT_EQ(accented, "\xC3\xA9t...");
   std::string longTail = "/a/bb/cccccc/dd/name.jpg";  // 24
   CompactPath(longTail, 20);
   EXPECT_EQ(longTail, "/a/.../dd/name.jpg");

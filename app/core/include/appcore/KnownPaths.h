@@ -80,6 +80,11 @@ int GetProgramDataFolder(char* buffer, size_t size);
 // The OEM data file "oem.dat" in the program's data folder (not tested for
 // existence). 1 when formed.
 int GetOemDataFilePath(std::string& out);
+// Values of the OEM data file ([SKIN] DEFAULTSKIN, [Main Menu], [LOGO], ...)
+// read with the private-profile rules: a missing file, section or key gives
+// the default.
+std::string GetOemDataString(const char* section, const char* key, const char* defaultText = "");
+int GetOemDataInt(const char* section, const char* key, int defaultValue);
 // A file beside the program. 1.
 int GetProgramFilePath(const char* name, std::string& out);
 
