@@ -12,6 +12,7 @@
 #include "FixedText.h"
 #include "appcore/AppResources.h"
 #include "appcore/KnownPaths.h"
+#include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
 #include "k32File/k32File.h"
 #include "platform/Paths.h"
@@ -192,8 +193,9 @@ void SetPreferenceServices(PreferenceServices services) {
   g_services = std::move(services);
 }
 
-bool LoadBitmapResourceDib(UINT id, std::vector<uint8_t>& dib) {
-  dib.clear();
+namespace {
+
+bool ConvertBitmapResource(UINT id, std::vector<uint8_t>& dib) {
   const platform::ResourceLibrary* library = platform::ResourceLibrary::FromHandle(AfxGetResourceHandle());
   if (!library) return false;
   const platform::res::BlobEntry* entry = library->Find(platform::res::kTypeBitmap, id);
@@ -218,6 +220,19 @@ bool LoadBitmapResourceDib(UINT id, std::vector<uint8_t>& dib) {
     std::memcpy(dib.data(), &header, sizeof header);
   }
   return true;
+}
+
+}  // namespace
+
+bool LoadBitmapResourceDib(UINT id, std::vector<uint8_t>& dib) {
+  dib.clear();
+  try {
+    if (ConvertBitmapResource(id, dib)) return true;
+  } catch (const std::bad_alloc&) {
+    c32SetDLLErrInfo(nullptr, 1001, 0, 0, 0, 0);
+  }
+  dib.clear();
+  return false;
 }
 
 std::string DefaultBackgroundPicture(int& bBkgColor, const std::string& skinsFolder, const std::string& oemFile) {
