@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "BufferOut.h"
@@ -34,24 +35,29 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
-class Decompressor {
+// A libjpeg compressor or decompressor whose fatal errors throw.
+template <typename Info>
+class JpegObject {
  public:
-  Decompressor() {
-    cinfo_.err = jpeg_std_error(&err_);
+  JpegObject() {
+    info_.err = jpeg_std_error(&err_);
     err_.error_exit = ThrowError;
     err_.output_message = SilentMessage;
-    jpeg_create_decompress(&cinfo_);
+    if constexpr (std::is_same_v<Info, jpeg_compress_struct>) jpeg_create_compress(&info_);
+    else jpeg_create_decompress(&info_);
   }
-  ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
-  Decompressor(const Decompressor&) = delete;
-  Decompressor& operator=(const Decompressor&) = delete;
-  jpeg_decompress_struct* operator->() { return &cinfo_; }
-  jpeg_decompress_struct* get() { return &cinfo_; }
+  ~JpegObject() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&info_)); }
+  JpegObject(const JpegObject&) = delete;
+  JpegObject& operator=(const JpegObject&) = delete;
+  Info* operator->() { return &info_; }
+  Info* get() { return &info_; }
 
  private:
-  jpeg_decompress_struct cinfo_{};
+  Info info_{};
   jpeg_error_mgr err_{};
 };
+using Decompressor = JpegObject<jpeg_decompress_struct>;
+using Compressor = JpegObject<jpeg_compress_struct>;
 
 bool IsCmyk(J_COLOR_SPACE s) { return s == JCS_CMYK || s == JCS_YCCK; }
 
@@ -166,25 +172,6 @@ void TermDestination(j_compress_ptr c) {
   const size_t used = d->block.size() - d->mgr.free_in_buffer;
   if (used && !d->sink->Write(d->block.data(), used)) d->failed = true;
 }
-
-class Compressor {
- public:
-  Compressor() {
-    cinfo_.err = jpeg_std_error(&err_);
-    err_.error_exit = ThrowError;
-    err_.output_message = SilentMessage;
-    jpeg_create_compress(&cinfo_);
-  }
-  ~Compressor() { jpeg_destroy_compress(&cinfo_); }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-  jpeg_compress_struct* operator->() { return &cinfo_; }
-  jpeg_compress_struct* get() { return &cinfo_; }
-
- private:
-  jpeg_compress_struct cinfo_{};
-  jpeg_error_mgr err_{};
-};
 
 int Write(WriteJob& job) {
   const bool grey = job.bits == 8 && job.imageType == IMGTYPE_GREY8;

@@ -355,31 +355,13 @@ TEST(K32FileJpeg, CallbackStopsTheRead) {
 // ---------------------------------------------------------------------------
 // TIFF pages and CMYK files
 
-namespace {
-
-void WriteTiffPage(TIFF* t, int w, int h, int samples, int bits, int photometric, const void* data) {
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-  TIFFWriteEncodedStrip(t, 0, const_cast<void*>(data), static_cast<tmsize_t>(w) * h * samples * bits / 8);
-  TIFFWriteDirectory(t);
-}
-
-}  // namespace
 
 TEST(K32FileTiff, PagesAreFramesOfTheFile) {
   const fs::path path = vmbtest::MakeScratchDir() / "pages.tif";
   const auto first = vmbtest::MakeGradient(20, 10);
   const auto second = vmbtest::MakeGradient(7, 9, 1);
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(t, nullptr);
-  WriteTiffPage(t, 20, 10, 3, 8, PHOTOMETRIC_RGB, first.pixels.data());
-  WriteTiffPage(t, 7, 9, 1, 8, PHOTOMETRIC_MINISBLACK, second.pixels.data());
-  TIFFClose(t);
+  ASSERT_TRUE(k32test::WriteTiffPages(path, {{20, 10, 3, 8, PHOTOMETRIC_RGB, first.pixels.data()},
+                                             {7, 9, 1, 8, PHOTOMETRIC_MINISBLACK, second.pixels.data()}}));
   FileData fd(path);
   ASSERT_NE(fd.h, nullptr);
   EXPECT_EQ(fd->nFrames, 2);
@@ -399,11 +381,7 @@ TEST(K32FileTiff, CmykAndAlpha) {
   const fs::path dir = vmbtest::MakeScratchDir();
   // Pure cyan, magenta, yellow, black and no ink.
   const uint8_t cmyk[] = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0};
-  TIFF* t = TIFFOpen((dir / "cmyk.tif").c_str(), "w");
-  ASSERT_NE(t, nullptr);
-  TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
-  WriteTiffPage(t, 5, 1, 4, 8, PHOTOMETRIC_SEPARATED, cmyk);
-  TIFFClose(t);
+  ASSERT_TRUE(k32test::WriteTiffPages(dir / "cmyk.tif", {{5, 1, 4, 8, PHOTOMETRIC_SEPARATED, cmyk}}));
   FileData fd(dir / "cmyk.tif");
   ASSERT_NE(fd.h, nullptr);
   EXPECT_EQ(fd->nColourSpace, KF_COLOUR_CMYK);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <tiffio.h>
+
 namespace k32test {
 
 HBUF32 BufferFromBytes(int bits, int width, int height, const std::vector<uint8_t>& bytes) {
@@ -29,6 +31,27 @@ std::vector<uint8_t> BufferBytes(HBUF32 b) {
   std::vector<uint8_t> bytes(stride * s.height);
   if (!bytes.empty()) buf32GetMem(b, 0, 0, s.width, s.height, bytes.data());
   return bytes;
+}
+
+bool WriteTiffPages(const std::filesystem::path& path, const std::vector<TiffPage>& pages) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  bool ok = true;
+  for (const TiffPage& p : pages) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, p.bits);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
+    if (p.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    const tmsize_t bytes = static_cast<tmsize_t>(p.width) * p.height * p.samples * p.bits / 8;
+    ok = ok && TIFFWriteEncodedStrip(t, 0, const_cast<void*>(p.data), bytes) == bytes &&
+         TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  return ok;
 }
 
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

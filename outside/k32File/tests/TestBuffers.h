@@ -3,6 +3,7 @@
 // the tests of the file-format and image libraries.
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "k32Base/k32Base.h"
@@ -37,6 +38,15 @@ struct Shape {
   bool operator==(const Shape&) const = default;
 };
 Shape ShapeOf(HBUF32 b);
+// One page of a TIFF file written by WriteTiffPages: samples of `bits`
+// bits, contiguous, rows top first.
+struct TiffPage {
+  int width, height, samples, bits, photometric;
+  const void* data;
+};
+// Writes the pages as one TIFF file (libtiff, uncompressed); false on error.
+bool WriteTiffPages(const std::filesystem::path& path, const std::vector<TiffPage>& pages);
+
 // Largest difference between two byte arrays of equal size (256 when sizes differ).
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 

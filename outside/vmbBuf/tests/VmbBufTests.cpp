@@ -251,17 +251,9 @@ fs::path DataHome() {
 
 // A one-pixel CMYK TIFF of pure black ink.
 fs::path BlackInkTiff(const fs::path& dir) {
-  const fs::path p = dir / "black.tif";
   const uint8_t px[4] = {0, 0, 0, 255};
-  TIFF* t = TIFFOpen(p.c_str(), "w");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFWriteEncodedStrip(t, 0, const_cast<uint8_t*>(px), 4);
-  TIFFClose(t);
+  const fs::path p = dir / "black.tif";
+  EXPECT_TRUE(k32test::WriteTiffPages(p, {{1, 1, 4, 8, PHOTOMETRIC_SEPARATED, px}}));
   return p;
 }
 
