@@ -20,9 +20,12 @@ if(VMB_WERROR)
   target_compile_options(vmb_warnings INTERFACE -Werror)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  # GCC 12 at -O3 reports overlapping copies inside std::string's own inline
-  # code (its bug 105329); the warning says nothing about ours.
-  target_compile_options(vmb_warnings INTERFACE -Wno-restrict)
+  # GCC 12 at -O3 reports overlapping copies and overflows inside the
+  # standard library's own inline code (its bugs 105329 and 106199); those
+  # warnings stay warnings there instead of stopping release builds. The
+  # sanitizer build catches real overflows.
+  target_compile_options(vmb_warnings INTERFACE -Wno-restrict -Wno-error=stringop-overflow
+                         -Wno-error=array-bounds -Wno-error=stringop-overread)
 endif()
 
 if(VMB_SANITIZE)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "kExifLib/kExifLib.h"
 
 extern char** environ;
@@ -123,20 +124,11 @@ void BM_ReadDateTaken1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDateTaken1000)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double SecondsFor(F&& f, int rounds, int& result) {
-  auto t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) result = f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/exif_read-XXXXXX";
-  if (!mkdtemp(templ.data())) return 1;
-  const fs::path dir = templ;
+  const fs::path dir = vmbbench::MakeScratchFolder("exif_read");
+  if (dir.empty()) return 1;
   if (!MakeFiles(dir)) {
     std::fprintf(stderr, "could not make the test files in %s\n", dir.c_str());
     fs::remove_all(dir);
@@ -147,8 +139,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   int ours = 0, theirs = 0;
-  const double oursSec = SecondsFor(ReadAllDates, 5, ours);
-  const double theirsSec = SecondsFor(Exiv2ReadAllDates, 1, theirs);
+  const double oursSec = vmbbench::SecondsFor(ReadAllDates, 5, ours);
+  const double theirsSec = vmbbench::SecondsFor(Exiv2ReadAllDates, 1, theirs);
   std::printf("\nDate taken of %d JPEG files:\n", kFiles);
   std::printf("  kRExif read-only interface: %8.1f files/s (%d dates)\n", kFiles / oursSec, ours);
   if (theirs < 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GifInput.h"
+#include "bench/BenchCommon.h"
 #include "GifOutput.h"
 #include "GifReader.h"
 #include "GifWriter.h"
@@ -137,16 +138,6 @@ void EncodeGiflib(benchmark::State& st, const Picture* p) {
   st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(p->image.pixels.size()));
 }
 
-// Console output as usual, remembering each run's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +148,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("encode/giflib/" + p.name).c_str(), EncodeGiflib, &p);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  vmbbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-8s %-26s %10s %12s\n", "", "picture", "ours/giflib", "size ours/giflib");
   for (const Picture& p : Pictures()) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "bench/BenchCommon.h"
 #include "platform/KnownFolders.h"
 #include "vfs/VfsFileFind.h"
 #include "vfs/VfsManager.h"
@@ -79,22 +80,13 @@ void FindProgram(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("list/CVfsFileFind", FileFind)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("list/find", FindProgram)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  vmbbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ours = reporter.times.find("list/CVfsFileFind");
   const auto theirs = reporter.times.find("list/find");
