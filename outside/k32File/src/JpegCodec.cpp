@@ -88,7 +88,7 @@ bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
     JSAMPROW row = cmyk ? cmykRow.data() : buf.Row(y);
     jpeg_read_scanlines(d.get(), &row, 1);
     if (cmyk) {
-      if (!inverted)
+      if (inverted)
         for (auto& b : cmykRow) b = static_cast<uint8_t>(255 - b);
       if (keepCmyk) std::copy(cmykRow.begin(), cmykRow.end(), buf.Row(y));
       else CmykToRgbRow(cmykRow.data(), buf.Row(y), w);

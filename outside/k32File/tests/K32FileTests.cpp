@@ -416,11 +416,14 @@ TEST(K32FileTiff, CmykAndAlpha) {
 }
 
 TEST(K32FileJpeg, CmykJpegReadsAsRgb) {
-  const fs::path path = vmbtest::MakeScratchDir() / "cmyk.jpg";
-  // Uniform 50% cyan, written as plain (not inverted) CMYK.
-  std::vector<uint8_t> row(16 * 4);
-  for (size_t i = 0; i < row.size(); i += 4) row[i] = 128;
-  {
+  // Uniform 50% cyan. Pictures with an Adobe marker hold their inks
+  // inverted (255 = no ink), as the common writers make them; without the
+  // marker 0 is no ink.
+  for (const bool adobe : {true, false}) {
+    SCOPED_TRACE(adobe ? "Adobe marker" : "no marker");
+    const fs::path path = vmbtest::MakeScratchDir() / "cmyk.jpg";
+    std::vector<uint8_t> row(16 * 4, adobe ? 255 : 0);
+    for (size_t i = 0; i < row.size(); i += 4) row[i] = adobe ? 127 : 128;
     jpeg_compress_struct c{};
     jpeg_error_mgr e{};
     c.err = jpeg_std_error(&e);
@@ -434,6 +437,7 @@ TEST(K32FileJpeg, CmykJpegReadsAsRgb) {
     c.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 100, TRUE);
+    c.write_Adobe_marker = adobe;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < 16) {
       JSAMPROW r = row.data();
@@ -443,17 +447,18 @@ TEST(K32FileJpeg, CmykJpegReadsAsRgb) {
     vmbtest::WriteFile(path, std::string(reinterpret_cast<char*>(mem), size));
     jpeg_destroy_compress(&c);
     free(mem);
+
+    FileData fd(path);
+    ASSERT_NE(fd.h, nullptr);
+    EXPECT_EQ(fd->nColourSpace, KF_COLOUR_CMYK);
+    Read r;
+    ReadFile(fd, r);
+    ASSERT_EQ(r.rc, KF_OK);
+    const auto px = BufferBytes(r.buffer.get());
+    EXPECT_NEAR(px[0], 127, 3);
+    EXPECT_NEAR(px[1], 255, 3);
+    EXPECT_NEAR(px[2], 255, 3);
   }
-  FileData fd(path);
-  ASSERT_NE(fd.h, nullptr);
-  EXPECT_EQ(fd->nColourSpace, KF_COLOUR_CMYK);
-  Read r;
-  ReadFile(fd, r);
-  ASSERT_EQ(r.rc, KF_OK);
-  const auto px = BufferBytes(r.buffer.get());
-  EXPECT_NEAR(px[0], 127, 3);
-  EXPECT_NEAR(px[1], 255, 3);
-  EXPECT_NEAR(px[2], 255, 3);
 }
 
 // ---------------------------------------------------------------------------
