@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "k32File/k32File.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -113,20 +113,11 @@ void BM_ReducedJpegThumbnail(benchmark::State& state) {
 }
 BENCHMARK(BM_ReducedJpegThumbnail)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double SecondsFor(F&& f, int rounds, int& result) {
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) result = f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/jpeg_thumbnail-XXXXXX";
-  if (!mkdtemp(templ.data())) return 1;
-  const fs::path dir = templ;
+  const fs::path dir = vmbbench::MakeScratchFolder("jpeg_thumbnail");
+  if (dir.empty()) return 1;
   g_out = dir / "out";
   fs::create_directories(g_out);
   if (!MakeFiles(dir)) {
@@ -139,8 +130,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   int ours = 0, theirs = 0;
-  const double oursSec = SecondsFor(ThumbnailAll, 3, ours);
-  const double theirsSec = SecondsFor(VipsThumbnailAll, 3, theirs);
+  const double oursSec = vmbbench::SecondsFor(ThumbnailAll, 3, ours);
+  const double theirsSec = vmbbench::SecondsFor(VipsThumbnailAll, 3, theirs);
   std::printf("\n%d-pixel thumbnails of %d JPEG pictures of %dx%d:\n", kBox, kFiles, kWidth, kHeight);
   std::printf("  k32File/vmbBuf reduced read: %8.1f pictures/s (%d made)\n", kFiles / oursSec, ours);
   if (theirs < 0) {
