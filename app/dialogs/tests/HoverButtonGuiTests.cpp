@@ -9,6 +9,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <memory>
+
 #include "appdialogs/HoverButton.h"
 #include "appdialogs/ThemedButton.h"
 #include "platform/ResourceLibrary.h"
@@ -129,9 +131,10 @@ TEST_F(HoverButtons, CheckBoxModeTogglesOnEachClickAndSendsTheClick) {
   EXPECT_TRUE(b->IsCheckBoxMode());
   EXPECT_TRUE(d->IsDefaultButton());
   EXPECT_FALSE(d->IsCheckBoxMode());
-  int clicks = 0;
-  panel_->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
-    if (e.GetId() == 521) ++clicks;
+  auto clicksPtr = std::make_shared<int>(0);  // outlives the body, as the panel does
+  int& clicks = *clicksPtr;
+  panel_->Bind(wxEVT_BUTTON, [clicksPtr](wxCommandEvent& e) {
+    if (e.GetId() == 521) ++*clicksPtr;
   });
   frame_->Show();
   vmbuitest::PumpPending();
@@ -200,4 +203,6 @@ TEST_F(HoverButtons, ThemedButtonsFallBackWithoutVisualStyles) {
   EXPECT_TRUE(themed->IsHovered());
   Pixel(themed, 0, 20);  // drawn by the native renderer
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "themed-buttons").empty());
+  plain->SetTheme(nullptr);  // the bindings end with this body
+  themed->SetTheme(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <thread>
 
@@ -115,11 +116,14 @@ TEST_F(ProgressDlg, EndingWithoutCancelFillsTheBarAndCancelLeavesIt) {
 TEST_F(ProgressDlg, InputToOtherWindowsIsDroppedWhilePaintingGoesOn) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(300, 200));
   auto* panel = new wxPanel(frame);
-  int clicks = 0, paints = 0;
-  panel->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) { ++clicks; });
-  panel->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+  // Counters outlive the test body: the frame goes only at tear-down.
+  auto clicksPtr = std::make_shared<int>(0), paintsPtr = std::make_shared<int>(0);
+  int& clicks = *clicksPtr;
+  int& paints = *paintsPtr;
+  panel->Bind(wxEVT_LEFT_DOWN, [clicksPtr](wxMouseEvent&) { ++*clicksPtr; });
+  panel->Bind(wxEVT_PAINT, [paintsPtr, panel](wxPaintEvent&) {
     wxPaintDC dc(panel);
-    ++paints;
+    ++*paintsPtr;
   });
   frame->Show();
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return paints > 0; }, "first paint"));
