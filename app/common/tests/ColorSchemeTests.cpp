@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "appcommon/ColorScheme.h"
+#include "appcommon/ColorSchemePreferences.h"
 #include "k32Comm/ErrorRecord.h"
 
 namespace {
@@ -112,4 +113,25 @@ TEST(ColorScheme, RefusedBlocksLeaveTheTextureEmpty) {
   EXPECT_EQ(s.GetBackTexture(), nullptr);
   s.SetBackTexture(HGLOBAL{nullptr});
   EXPECT_EQ(s.GetBackTexture(), nullptr);
+}
+
+TEST(ColorScheme, PreferencesHandTheirChoicesOver) {
+  CColorScheme s;
+  s.SetScreenRect(RECT{0, 0, 200, 100});
+  CColorSchemePreferences sink(s);
+  appcore::IPreferenceColorScheme& prefs = sink;
+  const auto tex = MakeDib(64, 64, 24);
+  prefs.SetColors(RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), FALSE, FALSE);
+  prefs.SetBackgroundTexture(tex);
+  prefs.SetThumbnailTexture(tex);
+  EXPECT_EQ(s.GetBackColor(), RGB(1, 2, 3));
+  EXPECT_EQ(s.GetThumbColor(), RGB(4, 5, 6));
+  EXPECT_EQ(s.GetTextColor(), RGB(7, 8, 9));
+  EXPECT_NE(s.GetThumbTexture(), nullptr);
+  prefs.PrepareScreenBackground();
+  ASSERT_NE(s.GetTiledBackTexture(), nullptr);
+  EXPECT_EQ(s.GetTiledBackTexture()->biWidth, 256);
+  prefs.SetBackgroundTexture({});  // none: the texture goes
+  EXPECT_EQ(s.GetBackTexture(), nullptr);
+  EXPECT_EQ(s.GetTiledBackTexture(), nullptr);
 }

@@ -66,6 +66,7 @@ class CColorScheme {
   BOOL PrepareTiledBack(const RECT& rect);
   // The rectangle that SetBackTexture prepares for (the screen).
   void SetScreenRect(const RECT& rect) { m_screen = rect; }
+  const RECT& GetScreenRect() const { return m_screen; }
   const RECT& GetCoveredRect() const { return m_covered; }
 
  private:
