@@ -1,0 +1,146 @@
+// The tree preference dialog over pages driven by dialog procedures.
+
+#include "k32File/TreePreference.h"
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/PreferenceDialog.h"
+
+namespace {
+
+std::string EntryTitle(const PAGEENTRY& e) { return std::string(e.title, strnlen(e.title, sizeof(e.title))); }
+
+class ProcPage;
+// Pages whose procedures are running, by handle (user-interface thread only).
+std::map<HWND, ProcPage*>& LivePages() {
+  static std::map<HWND, ProcPage*> pages;
+  return pages;
+}
+
+// A page template driven by a dialog procedure. The procedure's answer to
+// a message is what it stored with k32SetPageResult while handling it.
+class ProcPage : public CPreferencePage {
+ public:
+  ProcPage(const PAGEENTRY& e, const std::string& title)
+      : CPreferencePage(static_cast<UINT>(e.templateId), title.c_str(), e.module),
+        m_proc(e.procedure),
+        m_param(e.parameter) {
+    LivePages()[GetSafeHwnd()] = this;
+  }
+  ~ProcPage() override { LivePages().erase(GetSafeHwnd()); }
+
+  BOOL OnInitDialog() override {
+    Call(WM_INITDIALOG, 0, m_param);
+    ForwardNotifications(GetPageWindow());
+    return TRUE;
+  }
+  UINT Validate() override {
+    const LRESULT bad = Call(WM_COMMAND, KTP_VALIDATE, 0);
+    if (bad == 0) return 0;
+    return bad > 0 && bad <= INT_MAX ? static_cast<UINT>(bad) : UINT(-1);
+  }
+  BOOL Apply() override {
+    Call(WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    bool handled = false;
+    const LRESULT result = Call(msg, wParam, lParam, &handled);
+    return handled ? result : CPreferencePage::WindowProc(msg, wParam, lParam);
+  }
+  void SetResult(LRESULT result) { m_result = result; }
+
+ private:
+  LRESULT Call(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled = nullptr) {
+    const LRESULT outer = m_result;  // a procedure may send to itself
+    m_result = 0;
+    const bool took = m_proc(GetSafeHwnd(), msg, wParam, lParam) != 0;
+    const LRESULT result = m_result;
+    m_result = outer;
+    if (handled) *handled = took;
+    return result;
+  }
+  // The page's controls report their notifications to the procedure as
+  // WM_COMMAND (control in the low word, code in the high word).
+  void ForwardNotifications(wxWindow* window) {
+    if (!window) return;
+    for (wxWindow* child : window->GetChildren()) {
+      const int id = child->GetId();
+      if (id > 0 && id <= 0xFFFF) {
+        for (UINT code : {BN_CLICKED, CBN_SELCHANGE, CBN_EDITCHANGE, LBN_DBLCLK, EN_CHANGE}) {
+          const WPARAM wParam = static_cast<WPARAM>(id) | (static_cast<WPARAM>(code & 0xFFFF) << 16);
+          OnControl(static_cast<UINT>(id), code, [this, wParam] { Call(WM_COMMAND, wParam, 0); });
+        }
+      }
+      ForwardNotifications(child);
+    }
+  }
+
+  DLGPROC m_proc;
+  LPARAM m_param;
+  LRESULT m_result = 0;
+};
+
+// The library's own pages: a short note each, from its resource library.
+class LibraryPage : public CPreferencePage {
+ public:
+  using CPreferencePage::CPreferencePage;
+  UINT Validate() override { return 0; }
+  BOOL Apply() override { return TRUE; }
+};
+
+constexpr const char* kOwnResources = "k32FileRes";
+// Templates of the library's pages in its resources (numbers that no button
+// of the dialog uses).
+UINT OwnTemplate(int page) {
+  return page == KTP_PAGE_ASSOCIATION ? 1053 : page == KTP_PAGE_DISPLAY ? 1054 : 0;
+}
+
+}  // namespace
+
+extern "C" void k32SetPageResult(HWND page, LRESULT result) {
+  auto it = LivePages().find(page);
+  if (it != LivePages().end()) it->second->SetResult(result);
+}
+
+extern "C" int k32ShowTreePreference(HWND, int count, PAGEENTRY* entries) {
+  if (count <= 0 || !entries) return -1;
+  HINSTANCE own = nullptr;
+  struct FreeOwn {
+    HINSTANCE& lib;
+    ~FreeOwn() {
+      if (lib) FreeResourceLibrary(lib);
+    }
+  } freeOwn{own};
+
+  std::vector<std::unique_ptr<CPreferencePage>> pages;
+  for (int i = 0; i < count; ++i) {
+    const PAGEENTRY& e = entries[i];
+    const std::string title = EntryTitle(e);
+    if (e.procedure) {
+      pages.push_back(std::make_unique<ProcPage>(e, title));
+      continue;
+    }
+    const UINT templateId = OwnTemplate(e.templateId);
+    if (!templateId) return -1;
+    if (!own && !(own = LoadResourceLibrary(kOwnResources))) return -1;
+    pages.push_back(std::make_unique<LibraryPage>(templateId, title.c_str(), own));
+  }
+
+  INT_PTR result;
+  {
+    CTreePreferenceDialog dialog(nullptr, "Preferences");
+    for (auto& page : pages) dialog.AddPage(page.get());
+    result = dialog.DoModal(0);
+  }
+  return static_cast<int>(result);
+}

@@ -1,0 +1,172 @@
+// The tree preference dialog driven by test page procedures over the test
+// resource library's page templates.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include "k32File/TreePreference.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/PreferenceDialog.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace {
+
+// What one test page saw; the record a page edits.
+struct PageRecord {
+  LPARAM initParam = 0;
+  int inits = 0;
+  int validates = 0;
+  int applies = 0;
+  LRESULT refuseWith = 0;  // answer to the validate request
+  std::vector<WPARAM> commands;  // notifications of the page's controls
+};
+
+INT_PTR TestPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam, PageRecord*& rec) {
+  if (msg == WM_INITDIALOG) {
+    rec = reinterpret_cast<PageRecord*>(lParam);
+    rec->initParam = lParam;
+    ++rec->inits;
+    return TRUE;
+  }
+  if (msg != WM_COMMAND || !rec) return FALSE;
+  if (wParam == KTP_VALIDATE) {
+    ++rec->validates;
+    k32SetPageResult(page, rec->refuseWith);
+  } else if (wParam == IDOK) {
+    ++rec->applies;
+    k32SetPageResult(page, 1);
+  } else {
+    rec->commands.push_back(wParam);
+  }
+  return TRUE;
+}
+
+// Each page keeps its record pointer in a variable of its own.
+PageRecord* g_first = nullptr;
+PageRecord* g_second = nullptr;
+INT_PTR FirstPageProc(HWND h, UINT m, WPARAM w, LPARAM l) { return TestPageProc(h, m, w, l, g_first); }
+INT_PTR SecondPageProc(HWND h, UINT m, WPARAM w, LPARAM l) { return TestPageProc(h, m, w, l, g_second); }
+
+PAGEENTRY Entry(HINSTANCE lib, int templateId, const char* title, DLGPROC proc, PageRecord* rec) {
+  PAGEENTRY e{};
+  e.kind = KTP_KIND_PAGE;
+  e.module = proc ? lib : nullptr;
+  e.templateId = templateId;
+  std::strncpy(e.title, title, sizeof(e.title) - 1);
+  std::strncpy(e.title2, title, sizeof(e.title2) - 1);
+  e.procedure = proc;
+  e.parameter = reinterpret_cast<LPARAM>(rec);
+  e.helpContext = templateId;
+  return e;
+}
+
+CTreePreferenceDialog* TreeDialog(wxDialog* d) { return dynamic_cast<CTreePreferenceDialog*>(d); }
+
+class TreePreferenceTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr);
+    g_first = g_second = nullptr;
+    // Page template 200 holds edit 541, 201 check box 521.
+    entries_ = {Entry(lib_, 200, "General", FirstPageProc, &first_),
+                Entry(lib_, 201, "Browser", SecondPageProc, &second_),
+                Entry(nullptr, KTP_PAGE_ASSOCIATION, "Associate", nullptr, nullptr),
+                Entry(nullptr, KTP_PAGE_DISPLAY, "Display", nullptr, nullptr)};
+    entries_[2].kind = KTP_KIND_ASSOCIATION;
+  }
+  void TearDown() override {
+    UiTest::TearDown();
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+  INT_PTR Run(vmbuitest::DialogScript& script) {
+    return script.Run([&] {
+      return k32ShowTreePreference(nullptr, static_cast<int>(entries_.size()), entries_.data());
+    });
+  }
+
+  HINSTANCE lib_ = LoadResourceLibrary("TestRes");
+  PageRecord first_, second_;
+  std::vector<PAGEENTRY> entries_;
+};
+
+TEST_F(TreePreferenceTest, AllPagesAgreeEveryPageAppliedOnceAndOk) {
+  std::vector<std::string> titles;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          CTreePreferenceDialog* tree = TreeDialog(d);
+          ASSERT_NE(tree, nullptr);
+          for (int i = 0; i < tree->GetPageCount(); ++i) titles.push_back(tree->GetPage(i)->GetCaption());
+        })
+      .Press(IDOK);
+  EXPECT_EQ(Run(script), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  EXPECT_EQ(titles, (std::vector<std::string>{"General", "Browser", "Associate", "Display"}));
+  EXPECT_EQ(first_.inits, 1);
+  EXPECT_EQ(first_.initParam, reinterpret_cast<LPARAM>(&first_));
+  EXPECT_EQ(second_.initParam, reinterpret_cast<LPARAM>(&second_));
+  EXPECT_EQ(first_.applies, 1);
+  EXPECT_EQ(second_.applies, 1);
+}
+
+TEST_F(TreePreferenceTest, RefusedValidationSelectsThePageKeepsOpenAndAppliesNothing) {
+  second_.refuseWith = 521;
+  int activeAfterRefusal = -1;
+  int appliesWhileOpen = -1;
+  vmbuitest::DialogScript script;
+  script.Press(IDOK)
+      .Do([&](wxDialog* d) {
+        activeAfterRefusal = TreeDialog(d)->GetActiveIndex();
+        appliesWhileOpen = first_.applies + second_.applies;
+        second_.refuseWith = 0;  // the user corrects the field
+      })
+      .Press(IDOK);
+  EXPECT_EQ(Run(script), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  EXPECT_EQ(activeAfterRefusal, 1);
+  EXPECT_EQ(appliesWhileOpen, 0);
+  EXPECT_EQ(second_.validates, 2);
+  EXPECT_EQ(first_.applies, 1);
+  EXPECT_EQ(second_.applies, 1);
+}
+
+TEST_F(TreePreferenceTest, CancelAfterRefusalAppliesNothing) {
+  first_.refuseWith = 541;
+  vmbuitest::DialogScript script;
+  script.Press(IDOK).Press(IDCANCEL);
+  EXPECT_EQ(Run(script), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  EXPECT_EQ(first_.validates, 1);
+  EXPECT_EQ(first_.applies + second_.applies, 0);
+}
+
+TEST_F(TreePreferenceTest, PageControlsReachTheProcedureAsCommands) {
+  vmbuitest::DialogScript script;
+  script.Check(521, BST_CHECKED).Set(541, "7").Press(IDCANCEL);
+  EXPECT_EQ(Run(script), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  auto has = [](const PageRecord& r, WPARAM w) {
+    for (WPARAM c : r.commands) {
+      if (c == w) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(second_, 521 | (static_cast<WPARAM>(BN_CLICKED) << 16)));
+  EXPECT_TRUE(has(first_, 541 | (static_cast<WPARAM>(EN_CHANGE) << 16)));
+  EXPECT_EQ(first_.applies + second_.applies, 0);
+}
+
+TEST_F(TreePreferenceTest, UnknownLibraryPageOrMissingTemplateOpensNothing) {
+  PAGEENTRY unknown = Entry(nullptr, 99, "Other", nullptr, nullptr);
+  EXPECT_EQ(k32ShowTreePreference(nullptr, 1, &unknown), -1);
+  PAGEENTRY missing = Entry(lib_, 9999, "Missing", FirstPageProc, &first_);
+  EXPECT_EQ(k32ShowTreePreference(nullptr, 1, &missing), -1);
+  EXPECT_EQ(k32ShowTreePreference(nullptr, 0, nullptr), -1);
+}
+
+}  // namespace
