@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
 #include "k32Comm/ErrorRecord.h"
-#include "k32Comm/MessageBox.h"
-#include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 
 namespace appcommon {
 
-std::string LoadAppText(UINT id) { return platform::LoadResourceString(AfxGetResourceHandle(), id); }
+std::string LoadAppText(UINT id) { return appcore::LoadAppString(id); }
 
 std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args) {
   std::vector<std::string_view> list(args);
@@ -38,25 +38,20 @@ std::string FormatText(std::string_view format, std::initializer_list<std::strin
 
 int ShowAppText(HWND owner, UINT id, UINT style, std::initializer_list<std::string_view> args) {
   const std::string text = FormatText(LoadAppText(id), args);
-  return MessageBox(owner, text.c_str(), nullptr, style);
+  return appcore::ShowMessageBoxText(owner, style, text.c_str());
+}
+
+int ShowCommonText(HWND owner, UINT id) {
+  return appcore::ShowMessageBoxById(owner, id, MB_OK | MB_ICONEXCLAMATION, appcore::kMbNumber1,
+                                     appcore::kMbNumber2, 0);
 }
 
 int ReportWithPendingError(HWND owner, const std::string& text, UINT style) {
   const int code = c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr);
-  int answer;
   if (c32IsReportableError(code)) {
-    SHOWMBPARAM p{};
-    p.hwndOwner = owner;
-    p.style = style;
-    p.fixed = 1;
-    p.showPendingError = 1;
-    p.extraText = text.c_str();
-    answer = c32ShowMb(&p);
-  } else {
-    answer = MessageBox(owner, text.c_str(), nullptr, style);
+    return appcore::ReportDllError(owner, text.c_str(), appcore::kMbNumber1, appcore::kMbNumber2, 0);
   }
-  c32ResetDLLErrInfo();
-  return answer;
+  return appcore::ShowMessageBoxText(owner, style, text.c_str());
 }
 
 }  // namespace appcommon

@@ -1,11 +1,10 @@
 #include "appcommon/DibFile.h"
+#include "appcommon/AppText.h"
 
 #include <cstdlib>
 
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
-#include "k32Comm/MessageBox.h"
-#include "k32Comm/Strings.h"
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
 #include "platform/ui/MessageBox.h"
@@ -19,15 +18,6 @@ constexpr int kOutOfMemoryText = 1001;
 constexpr int kMaxDibColours = 256;
 
 int AlwaysContinue(int, void*) { return 1; }
-
-void ShowOutOfMemory() {
-  const std::string text = k32comm::LoadOwnString(kOutOfMemoryText);
-  SHOWMBPARAM p{};
-  p.style = MB_OK | MB_ICONEXCLAMATION;
-  p.text = text.c_str();
-  p.fixed = 1;
-  c32ShowMb(&p);
-}
 
 }  // namespace
 
@@ -44,7 +34,7 @@ int ReadImageFileToDib(const char* path, HGLOBAL* dib) {
     result = 1;
   } else if (type != kType32 && type != kType24 &&
              !gfnConvertDataType(&buffer, &palette, type, kType24)) {
-    ShowOutOfMemory();
+    appcommon::ShowCommonText(nullptr, kOutOfMemoryText);
     result = 3;
   } else {
     HGLOBAL made = nullptr;

@@ -1,10 +1,9 @@
 #include "appcommon/DropFiles.h"
+#include "appcommon/AppText.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "k32Comm/MessageBox.h"
-#include "k32Comm/Strings.h"
 #include "platform/Paths.h"
 #include "platform/ui/MessageBox.h"
 
@@ -20,15 +19,6 @@ uint32_t GetLe32(const uint8_t* at) {
   return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-void ReportOutOfMemory() {
-  const std::string text = k32comm::LoadOwnString(kOutOfMemoryText);
-  SHOWMBPARAM p{};
-  p.style = MB_OK | MB_ICONEXCLAMATION;
-  p.text = text.c_str();
-  p.fixed = 1;
-  c32ShowMb(&p);
-}
-
 // Writes the block; null when an entry is empty or holds a zero byte.
 HGLOBAL Write(const std::vector<std::string>& entries, bool withHeader, size_t* size,
               bool reportMemory) {
@@ -39,7 +29,7 @@ HGLOBAL Write(const std::vector<std::string>& entries, bool withHeader, size_t* 
   }
   auto* block = static_cast<uint8_t*>(std::calloc(total, 1));
   if (!block) {
-    if (reportMemory) ReportOutOfMemory();
+    if (reportMemory) appcommon::ShowCommonText(nullptr, kOutOfMemoryText);
     return nullptr;
   }
   uint8_t* at = block;

@@ -17,6 +17,9 @@ std::string LoadAppText(UINT id);
 std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args);
 // Shows text `id` formatted with `args`; answers the button pressed.
 int ShowAppText(HWND owner, UINT id, UINT style, std::initializer_list<std::string_view> args = {});
+// Shows the common library's own text `id` (below 20000) with the
+// exclamation icon.
+int ShowCommonText(HWND owner, UINT id);
 // Shows `text` as the extra text below the pending library error (the text
 // alone when none is pending) and clears the error.
 int ReportWithPendingError(HWND owner, const std::string& text, UINT style);
