@@ -95,3 +95,17 @@ TEST_F(MasterVolume, StepsAreATwentiethOfTheRangeHeldWithinIt) {
   IncreaseMasterVolume(20);
   IncreaseMasterVolume(0);        // no division by zero
 }
+
+TEST(MasterVolumeAlsa, CardsWithoutAMasterControlAreSkipped) {
+  // Build machines usually have no sound card: every call answers calmly.
+  auto alsa = CreateAlsaMixerBackend();
+  const int count = alsa->GetDeviceCount();
+  EXPECT_GE(count, 0);
+  bool muted = false;
+  std::vector<long> channels;
+  for (int m = 0; m < count; ++m) {
+    alsa->GetMute(m, muted);
+    alsa->GetVolume(m, channels);
+  }
+  EXPECT_FALSE(alsa->GetMute(count + 5, muted));  // no such card
+}
