@@ -2,22 +2,15 @@
 
 #include <cstring>
 
+#include "SplitPath.h"
 #include "k32Comm/PathHelpers.h"
 #include "ExifBridge.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
-struct SplitPath {
-  char name[MAX_PATH];
-  char folder[MAX_PATH];
-};
-
-SplitPath Split(const char* path) {
-  SplitPath s;
-  kfdSplitPathname(path ? path : "", s.name, s.folder);
-  return s;
-}
+using vmbdesc::Split;
+using vmbdesc::SplitPath;
 
 }  // namespace
 

@@ -5,22 +5,15 @@
 
 #include "ExifBridge.h"
 #include "HostPreference.h"
+#include "SplitPath.h"
 #include "k32Comm/PathHelpers.h"
 #include "platform/TextCodec.h"
 #include "vmbDesc/vmbDesc.h"
 
 namespace {
 
-struct SplitPath {
-  char name[MAX_PATH];
-  char folder[MAX_PATH];
-};
-
-SplitPath Split(const char* path) {
-  SplitPath s;
-  kfdSplitPathname(path ? path : "", s.name, s.folder);
-  return s;
-}
+using vmbdesc::Split;
+using vmbdesc::SplitPath;
 
 // The rank cache: the entries of the folder whose ranks were asked for last.
 struct RankCache {

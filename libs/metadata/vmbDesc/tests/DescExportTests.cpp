@@ -4,26 +4,17 @@
 #include <filesystem>
 #include <string>
 
+#include "SideFileBytes.h"
 #include "testing/TestEnvironment.h"
 #include "vmbDesc/vmbDesc.h"
 
 namespace fs = std::filesystem;
 using vmbtest::ReadFile;
 using vmbtest::WriteFile;
+using descbytes::KeywordRecord;
+using descbytes::Le32;
 
 namespace {
-
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-
-std::string KeywordRecord(const std::string& name, const std::string& text) {
-  std::string f = name;
-  f.resize(260, '\0');
-  return f + static_cast<char>(text.size()) + text;
-}
 
 std::string P(const fs::path& dir, const char* name) { return (dir / name).string(); }
 

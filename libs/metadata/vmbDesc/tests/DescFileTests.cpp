@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SideFileBytes.h"
 #include "platform/AtomicFile.h"
 #include "testing/TestEnvironment.h"
 #include "vmbDesc/CvmbDescList.h"
@@ -14,20 +15,10 @@
 namespace fs = std::filesystem;
 using vmbtest::ReadFile;
 using vmbtest::WriteFile;
+using descbytes::Le32;
+using descbytes::NameField;
 
 namespace {
-
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-
-std::string NameField(const std::string& name) {
-  std::string f = name;
-  f.resize(260, '\0');
-  return f;
-}
 
 // The rank file of two records (a.jpg rank 2, b.jpg rank 3) as the Windows
 // program writes it.
