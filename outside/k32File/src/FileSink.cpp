@@ -7,6 +7,7 @@
 #include <span>
 #include <system_error>
 
+#include "k32Comm/SystemInfo.h"
 #include "k32File/k32File.h"
 #include "platform/LastError.h"
 #include "platform/Profile.h"
@@ -39,7 +40,9 @@ int WriteWholeFile(const std::string& path, const void* data, size_t size) {
 }
 
 JpegOptions ReadJpegOptions() {
-  constexpr const char* kIni = "kavlo32.ini";
+  // The maker's common ini file holds the JPEG writer's options.
+  char kIni[MAX_PATH] = "kavlo32.ini";
+  k32GetKavloIniFileName(kIni, static_cast<int>(sizeof kIni));
   JpegOptions o;
   o.quality = std::clamp(static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Quality", 90, kIni)), 1, 100);
   const int sample = static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Sample", 2, kIni));
