@@ -75,6 +75,18 @@ std::filesystem::path ScreenshotDir() {
   return vmbtest::SelfExe().parent_path().parent_path() / "screenshots";  // build/screenshots
 }
 
+namespace {
+
+bool IsAllBlack(const wxImage& image) {
+  const unsigned char* p = image.GetData();
+  const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3;
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
 std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {
   if (!window) return {};
   if (!window->IsShown()) window->Show();
@@ -90,10 +102,23 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   wxSize size = window->GetClientSize();
   if (size.x <= 0 || size.y <= 0) return {};
   wxBitmap bitmap(size);
-  {
-    wxClientDC source(window);
-    wxMemoryDC target(bitmap);
-    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+  // A busy display server may not have painted the window yet: a grab that
+  // comes back all black is taken again, for up to three seconds.
+  const auto grabStart = std::chrono::steady_clock::now();
+  for (;;) {
+    {
+      wxClientDC source(window);
+      wxMemoryDC target(bitmap);
+      target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    }
+    if (!IsAllBlack(bitmap.ConvertToImage()) ||
+        std::chrono::steady_clock::now() - grabStart > 3s) {
+      break;
+    }
+    window->Refresh();
+    const auto pauseStart = std::chrono::steady_clock::now();
+    platform::ui::RunModalLoop(
+        [&] { return std::chrono::steady_clock::now() - pauseStart > 100ms; }, 500);
   }
   std::error_code ec;
   std::filesystem::create_directories(ScreenshotDir(), ec);
