@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Paths.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -47,37 +48,6 @@ HGLOBAL Write(const std::vector<std::string>& entries, bool withHeader, size_t* 
 
 std::string InFolder(const std::string& folder, const std::string& name) {
   return platform::AddTrailingSeparator(folder) + name;
-}
-
-// UTF-16 little-endian code units to UTF-8 (unpaired surrogates become U+FFFD).
-std::string Utf16ToUtf8(const std::vector<char16_t>& units) {
-  std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -162,7 +132,7 @@ bool ParseInto(std::span<const uint8_t> block, bool withHeader, std::vector<std:
       units.push_back(u);
     }
     if (units.empty()) return true;
-    paths.push_back(Utf16ToUtf8(units));
+    paths.push_back(platform::Utf16ToUtf8(std::u16string_view(units.data(), units.size())));
   }
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/StringTable.h"
 
+#include "platform/TextCodec.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -37,40 +39,6 @@ bool Unescape(std::string_view in, std::string& out) {
 }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int extra;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= static_cast<size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 size_t CopyTextToBuffer(std::string_view text, char* buf, int cchMax) {
   if (!buf || cchMax <= 0) return 0;
@@ -116,7 +84,7 @@ bool StringTable::Parse(std::string_view text, std::string* error) {
     }
     std::string value;
     if (!Unescape(body, value)) return fail("bad escape sequence");
-    if (!IsValidUtf8(value)) return fail("text is not UTF-8");
+    if (!platform::IsValidUtf8(value)) return fail("text is not UTF-8");
     if (!texts_.emplace(id, std::move(value)).second) return fail("duplicate string id");
     return true;
   });

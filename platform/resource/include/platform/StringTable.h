@@ -35,9 +35,6 @@ class StringTable {
   std::map<UINT, std::string> texts_;
 };
 
-// True when `s` is well-formed UTF-8.
-bool IsValidUtf8(std::string_view s);
-
 // Copies `text` into buf as a terminated string of at most cchMax - 1 bytes,
 // never cutting a UTF-8 character; answers the bytes copied (0 when buf is
 // null or cchMax is not positive).
