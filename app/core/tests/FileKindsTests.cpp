@@ -11,6 +11,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestPictures.h"
+#include "platform/TextCodec.h"
 
 using namespace appcore;
 
@@ -224,9 +225,7 @@ TEST(AppCoreFileKindLists, ListsComeFromTheLibraryAndAreStored) {
   CSettingsStore store;
   const std::string video = store.GetString(kFileTypeSection, "Video", "");
   EXPECT_FALSE(video.empty());
-  std::string lower = video;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(GetVideoPatternList(), lower);
+  EXPECT_EQ(GetVideoPatternList(), platform::AsciiLower(video));
 
   // Stored lists are used as they are when both are present.
   store.WriteString(kFileTypeSection, "Video", "*.ABC;");

@@ -1,6 +1,7 @@
 #include "appdialogs/UxTheme.h"
 
 #include <cstring>
+#include "platform/TextCodec.h"
 
 namespace {
 constexpr HTHEME kToolbarTheme = 1;
@@ -12,7 +13,7 @@ CUxTheme::~CUxTheme() = default;
 
 HTHEME CUxTheme::OpenThemeData(wxWindow* window, const char* classList) {
   if (!m_hModule || !window || !classList) return 0;
-  if (strcasecmp(classList, "TOOLBAR") != 0) return 0;
+  if (!platform::EqualsNoCaseAscii(classList, "TOOLBAR")) return 0;
   ++m_nOpen;
   return kToolbarTheme;
 }

@@ -9,6 +9,7 @@
 #include "Formats.h"
 #include "K32VIDEO/K32Video.h"
 #include "k32Comm/ErrorRecord.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -73,8 +74,7 @@ void FillAudio(const AVFormatContext* input, const AVStream* s, KVIDEOFILEINFO& 
 std::string UpperExtension(const char* path) {
   std::string ext = std::filesystem::path(path).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
+  return platform::AsciiUpper(ext);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "FfmpegHandles.h"
 #include "K32VIDEO/K32Video.h"
+#include "platform/TextCodec.h"
 
 namespace k32video {
 namespace {
@@ -40,10 +41,7 @@ bool ListHas(std::string_view list, std::string_view item, char separator) {
     size_t end = list.find(separator, start);
     if (end == std::string_view::npos) end = list.size();
     const std::string_view entry = list.substr(start, end - start);
-    if (entry.size() == item.size() &&
-        std::equal(entry.begin(), entry.end(), item.begin(),
-                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                               std::toupper(static_cast<unsigned char>(b)); }))
+    if (platform::EqualsNoCaseAscii(entry, item))
       return true;
     start = end + 1;
   }

@@ -12,6 +12,7 @@
 #include "JpegCodec.h"
 #include "VmbExif/VmbExif.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
 
 using namespace vmbexif;
 
@@ -142,7 +143,7 @@ BOOL VmbExif_IsFileWithExifExtension(const char* path) {
   const char* dot = std::strrchr(name ? name : path, '.');
   if (!dot) return FALSE;
   for (const char* ext : {".jpg", ".jpeg", ".jpe", ".jfif", ".tif", ".tiff"})
-    if (strcasecmp(dot, ext) == 0) return TRUE;
+    if (platform::EqualsNoCaseAscii(dot, ext)) return TRUE;
   return FALSE;
 }
 

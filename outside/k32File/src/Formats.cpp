@@ -9,6 +9,7 @@
 
 #include "Codec.h"
 #include "platform/LastError.h"
+#include "platform/TextCodec.h"
 
 namespace k32file {
 
@@ -26,10 +27,7 @@ const Codec* CodecById(int id) {
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
+  return platform::EqualsNoCaseAscii(a, b);
 }
 
 // The filter object: flags it was made with and its pattern text.

@@ -9,6 +9,7 @@
 
 #include "Codec.h"
 #include "platform/LastError.h"
+#include "platform/TextCodec.h"
 
 namespace k32file {
 
@@ -20,9 +21,7 @@ std::string OpenDialogWildcard() {
       const size_t end = list.find(';');
       std::string ext(list.substr(0, end));
       for (int upper = 0; upper < 2; ++upper) {
-        std::transform(ext.begin(), ext.end(), ext.begin(), [upper](unsigned char ch) {
-          return static_cast<char>(upper ? std::toupper(ch) : std::tolower(ch));
-        });
+        ext = upper ? platform::AsciiUpper(ext) : platform::AsciiLower(ext);
         if (!patterns.empty()) patterns += ';';
         patterns += "*." + ext;
       }

@@ -13,6 +13,7 @@
 #include "Codec.h"
 #include "JpegCodec.h"
 #include "platform/LastError.h"
+#include "platform/TextCodec.h"
 
 namespace k32file {
 namespace {
@@ -25,7 +26,7 @@ bool HasRawExtension(const char* path) {
   const char* dot = std::strrchr(path, '.');
   if (!dot || std::strchr(dot, '/')) return false;
   std::string ext;
-  for (const char* c = dot + 1; *c; ++c) ext += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (const char* c = dot + 1; *c; ++c) ext += platform::AsciiToUpper(*c);
   if (ext.empty()) return false;
   const std::string list = std::string(";") + kRawExtensions + ";";
   return list.find(";" + ext + ";") != std::string::npos;

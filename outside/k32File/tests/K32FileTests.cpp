@@ -18,6 +18,7 @@
 #include "platform/Profile.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 using k32test::BufferBytes;
@@ -27,10 +28,7 @@ using k32test::ShapeOf;
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
+std::string Lower(const std::string& s) { return platform::AsciiLower(s); }
 
 // The file-data record, freed at the end of the scope.
 struct FileData {

@@ -14,6 +14,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "vmbBuf/vmbBuf.h"
+#include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -66,8 +67,7 @@ std::vector<fs::path> FindCmykProfiles() {
       if (it.depth() > 2) it.disable_recursion_pending();
       std::error_code fec;
       if (!it->is_regular_file(fec)) continue;
-      std::string ext = it->path().extension().string();
-      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      const std::string ext = platform::AsciiLower(it->path().extension().string());
       if ((ext == ".icc" || ext == ".icm") && IsCmykProfile(it->path())) found.push_back(it->path());
     }
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "platform/ByteOrder.h"
 #include "platform/LastError.h"
 
 TEST(LastError, IsPerThreadAndMapsErrno) {
@@ -22,4 +23,28 @@ TEST(WinTypes, ColorrefAndWordHelpers) {
   EXPECT_EQ(GetBValue(RGB(1, 2, 3)), 3);
   EXPECT_EQ(LOWORD(0x12345678), 0x5678);
   EXPECT_EQ(HIWORD(0x12345678), 0x1234);
+}
+
+TEST(ByteOrder, LoadsStoresAndCheckedReads) {
+  uint8_t b[8] = {};
+  platform::StoreLE32(b, 0x12345678);
+  platform::StoreBE16(b + 4, 0xABCD);
+  EXPECT_EQ(platform::LoadLE32(b), 0x12345678u);
+  EXPECT_EQ(platform::LoadBE32(b), 0x78563412u);
+  EXPECT_EQ(platform::LoadLE16(b + 4), 0xCDABu);
+  EXPECT_EQ(platform::Load16(b + 4, true), 0xABCDu);
+
+  platform::ByteReader r(std::span<const uint8_t>(b, 6));
+  EXPECT_EQ(r.U32(), 0x12345678u);
+  EXPECT_EQ(r.U8(), 0xAB);
+  EXPECT_EQ(r.U16(), 0u);  // one byte left: nothing read, the reader fails
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.Position(), 5u);
+  EXPECT_TRUE(r.Bytes(1).empty());
+
+  platform::ByteReader big(std::span<const uint8_t>(b, 6), true);
+  EXPECT_TRUE(big.Seek(4));
+  EXPECT_EQ(big.U16(), 0xABCDu);
+  EXPECT_FALSE(big.Seek(7));
+  EXPECT_FALSE(big.Ok());
 }

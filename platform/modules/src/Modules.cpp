@@ -12,6 +12,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
+#include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -20,11 +21,7 @@ namespace {
 thread_local std::string t_lastError;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return platform::EqualsNoCaseAscii(a, b);
 }
 
 // `path` itself when it exists, else an entry of its folder whose name

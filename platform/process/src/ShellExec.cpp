@@ -4,13 +4,12 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
 std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return platform::AsciiLower(s);
 }
 
 // "http:", "mailto:" and the like; a path never starts with a scheme here.

@@ -4,16 +4,13 @@
 #include <cctype>
 
 #include "platform/StringTable.h"
+#include "platform/TextCodec.h"
 
 namespace platform::res {
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return platform::EqualsNoCaseAscii(a, b);
 }
 
 struct NamedKey {
@@ -33,7 +30,7 @@ constexpr NamedKey kKeys[] = {
 
 bool ParseKeyName(std::string_view name, WORD& vk) {
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
-    vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0])));
+    vk = static_cast<WORD>(static_cast<unsigned char>(platform::AsciiToUpper(name[0])));
     return true;
   }
   for (const NamedKey& k : kKeys) {

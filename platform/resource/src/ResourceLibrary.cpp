@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/LastError.h"
+#include "platform/TextCodec.h"
 
 namespace platform {
 
@@ -104,9 +105,7 @@ bool IsPlainName(std::string_view name) {
 
 std::string BaseName(std::string_view name) {
   if (name.size() >= 4) {
-    std::string tail(name.substr(name.size() - 4));
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (tail == ".dll") name.remove_suffix(4);
+    if (platform::EqualsNoCaseAscii(name.substr(name.size() - 4), ".dll")) name.remove_suffix(4);
   }
   return std::string(name);
 }

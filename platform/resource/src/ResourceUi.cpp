@@ -11,6 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "platform/LastError.h"
+#include "platform/TextCodec.h"
 
 namespace platform {
 
@@ -84,8 +85,7 @@ std::string ClassOf(ResourceUiData* ui, const std::string& name) {
 
 wxBitmapType TypeFromName(std::string_view name) {
   auto dot = name.rfind('.');
-  std::string ext = dot == std::string_view::npos ? "" : std::string(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = dot == std::string_view::npos ? "" : platform::AsciiLower(name.substr(dot + 1));
   if (ext == "png") return wxBITMAP_TYPE_PNG;
   if (ext == "bmp") return wxBITMAP_TYPE_BMP;
   if (ext == "ico") return wxBITMAP_TYPE_ICO;

@@ -17,6 +17,7 @@
 #include "platform/AcceleratorText.h"
 #include "platform/ResourceBlob.h"
 #include "platform/StringTable.h"
+#include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 using namespace platform::res;
@@ -47,10 +48,7 @@ uint64_t Fnv1a(const std::string& s) {
   return h;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(std::string s) { return platform::AsciiLower(s); }
 
 struct Item {
   uint32_t type;

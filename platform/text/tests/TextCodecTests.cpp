@@ -1,4 +1,6 @@
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "platform/TextCodec.h"
 
@@ -38,4 +40,17 @@ TEST(TextCodec, CompareNoCaseFoldsLettersOfCommonScripts) {
   EXPECT_GT(CompareNoCase("ab", "A"), 0);
   EXPECT_TRUE(IsSevenBit(""));
   EXPECT_FALSE(IsSevenBit("\xC3\xA9"));
+}
+
+TEST(TextCodec, AsciiFoldingIgnoresTheLocale) {
+  // Under a Turkish locale the C library folds 'i' to a dotted capital; the
+  // program's own names (extensions, side files) must fold the same anywhere.
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  std::string saved = old ? old : "C";
+  std::setlocale(LC_ALL, "tr_TR.UTF-8");
+  EXPECT_EQ(platform::AsciiUpper("descript.ion"), "DESCRIPT.ION");
+  EXPECT_EQ(platform::AsciiLower("JPG\xC3\x89"), "jpg\xC3\x89");
+  EXPECT_TRUE(platform::EqualsNoCaseAscii("Index.TIF", "INDEX.tif"));
+  EXPECT_FALSE(platform::EqualsNoCaseAscii("a", "ab"));
+  std::setlocale(LC_ALL, saved.c_str());
 }
