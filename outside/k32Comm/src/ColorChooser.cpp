@@ -1,19 +1,10 @@
 #include "k32Comm/ColorChooser.h"
 
-#include <wx/colordlg.h>
-#include <wx/cmndata.h>
+#include "DialogEntryPoints.h"
+#include "DialogModule.h"
 
-#include "platform/ui/Application.h"
-
-extern "C" BOOL k32ChooseColor(HWND, COLORREF* colour) {
-  if (!colour || !wxTheApp || !platform::ui::IsUiThread()) return FALSE;
-  wxColourData data;
-  data.SetChooseFull(true);
-  data.SetColour(wxColour(GetRValue(*colour), GetGValue(*colour), GetBValue(*colour)));
-  wxColourDialog dialog(nullptr, &data);
-  if (dialog.ShowModal() != wxID_OK) return FALSE;
-  const wxColour chosen = dialog.GetColourData().GetColour();
-  if (!chosen.IsOk()) return FALSE;
-  *colour = RGB(chosen.Red(), chosen.Green(), chosen.Blue());
-  return TRUE;
+extern "C" BOOL k32ChooseColor(HWND owner, COLORREF* colour) {
+  if (!colour) return FALSE;
+  const auto choose = k32comm::DialogModule::Find<K32COMMUI_CHOOSECOLOR>(kK32CommUiChooseColor);
+  return choose ? choose(owner, colour) : FALSE;
 }

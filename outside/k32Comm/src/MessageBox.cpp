@@ -4,7 +4,9 @@
 
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/Strings.h"
-#include "platform/ui/MessageBox.h"
+
+#include "DialogEntryPoints.h"
+#include "DialogModule.h"
 
 namespace {
 
@@ -58,8 +60,10 @@ int c32ShowMb(const SHOWMBPARAM* param) {
     std::lock_guard<std::mutex> lock(g_titleMutex);
     caption = g_title;
   }
-  return MessageBox(param->hwndOwner, text.c_str(), caption.empty() ? nullptr : caption.c_str(),
-                    param->style);
+  // The box itself lives in the dialog part, loaded only now.
+  const auto show = k32comm::DialogModule::Find<K32COMMUI_MESSAGEBOX>(kK32CommUiMessageBox);
+  if (!show) return 0;
+  return show(param->hwndOwner, text.c_str(), caption.empty() ? nullptr : caption.c_str(), param->style);
 }
 
 void c32SetMbTitle(const char* title) {
