@@ -166,4 +166,11 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return 0;
 }
 
+std::string FoldNoCase(std::string_view s) {
+  std::string key;
+  key.reserve(s.size());
+  for (size_t i = 0; i < s.size();) AppendUtf8(key, FoldCase(DecodeUtf8(s, i)));
+  return key;
+}
+
 }  // namespace platform

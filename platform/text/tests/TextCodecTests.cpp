@@ -38,6 +38,12 @@ TEST(TextCodec, CompareNoCaseFoldsLettersOfCommonScripts) {
   EXPECT_FALSE(EqualsNoCase("a.jpg", "a.jpeg"));
   EXPECT_LT(CompareNoCase("a", "B"), 0);
   EXPECT_GT(CompareNoCase("ab", "A"), 0);
+  // The folded key agrees with the comparison, malformed bytes included.
+  const char* texts[] = {"KEYWORD.BAS", "keyword.bas", "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89",
+                         "\xD0\x9C\xD0\x98", "\xD0\xBC\xD0\xB8", "caf\xE9", "CAF\xFF", "a.jpeg"};
+  for (const char* a : texts)
+    for (const char* b : texts)
+      EXPECT_EQ(EqualsNoCase(a, b), FoldNoCase(a) == FoldNoCase(b)) << a << " / " << b;
   EXPECT_TRUE(IsSevenBit(""));
   EXPECT_FALSE(IsSevenBit("\xC3\xA9"));
 }

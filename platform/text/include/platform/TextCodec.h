@@ -32,6 +32,11 @@ bool IsSevenBit(std::string_view s);
 // else compares by code point. Returns <0, 0 or >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+// The key under which EqualsNoCase files a text: two texts are equal without
+// case exactly when their keys are equal, so a table of keys finds a name
+// without comparing it with every other (the key is UTF-8 of the folded
+// code points; bytes that are not UTF-8 become U+FFFD, as they compare).
+std::string FoldNoCase(std::string_view s);
 
 // ASCII letter case, the same under every locale (the C library's toupper
 // and tolower follow the user's locale, where a Turkish 'i' folds to a
