@@ -9,7 +9,7 @@
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/MessageBoxCodes.h"
 #include "vfs/VfsLocalSource.h"
 #include "vfs/VfsPath.h"
 #include "vfs/VfsZipSource.h"

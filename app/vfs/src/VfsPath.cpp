@@ -2,19 +2,14 @@
 
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
+using platform::AsciiToUpper;
+using platform::EqualsNoCaseAscii;
 
 }  // namespace
 
@@ -61,7 +56,7 @@ BOOL MatchWildcard(std::string_view pattern, std::string_view nameIn) {
       continue;
     }
     if (pc != '*') {
-      if (cur >= name.size() || Upper(pc) != Upper(name[cur])) {
+      if (cur >= name.size() || AsciiToUpper(pc) != AsciiToUpper(name[cur])) {
         match = false;
         break;
       }
@@ -80,7 +75,7 @@ BOOL MatchWildcard(std::string_view pattern, std::string_view nameIn) {
       const std::string_view segment = pattern.substr(p + 1, next - p - 1);
       bool found = false;
       for (size_t t = cur; t <= name.size(); ++t) {
-        if (EqualNoCase(std::string_view(name).substr(t), segment)) {
+        if (EqualsNoCaseAscii(std::string_view(name).substr(t), segment)) {
           cur = t;
           p = next;
           found = true;
@@ -92,7 +87,7 @@ BOOL MatchWildcard(std::string_view pattern, std::string_view nameIn) {
     const char c = pattern[p + 1];
     size_t at = std::string::npos;
     for (size_t t = cur; t < name.size(); ++t)
-      if (Upper(name[t]) == Upper(c)) { at = t; break; }
+      if (AsciiToUpper(name[t]) == AsciiToUpper(c)) { at = t; break; }
     if (at != std::string::npos) {
       cur = at + 1;
       p += 2;  // go on after c
@@ -118,7 +113,7 @@ std::string GetFileExtension(std::string_view path) {
 
 BOOL HasExtension(std::string_view path, std::string_view extension) {
   const std::string ext = GetFileExtension(path);
-  return (!ext.empty() && EqualNoCase(ext, extension)) ? TRUE : FALSE;
+  return (!ext.empty() && EqualsNoCaseAscii(ext, extension)) ? TRUE : FALSE;
 }
 
 bool IsNativeVfsPath(std::string_view path) { return !path.empty() && path.front() == '/'; }
@@ -168,13 +163,15 @@ void RemoveTrailingSlashBuf(char* buffer) {
 }
 
 BOOL GetDropFileList(const void* drop, size_t size, std::vector<std::string>& out) {
+  // The drop record: offset of the name list, a point, a non-client flag
+  // and the wide-character flag (ours are always narrow).
   constexpr size_t kHeader = 20;
   if (!drop || size < kHeader) return FALSE;
   const auto* bytes = static_cast<const unsigned char*>(drop);
-  const DWORD offset = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) |
-                       (static_cast<DWORD>(bytes[2]) << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-  const DWORD wide = static_cast<DWORD>(bytes[16]) | (static_cast<DWORD>(bytes[17]) << 8) |
-                     (static_cast<DWORD>(bytes[18]) << 16) | (static_cast<DWORD>(bytes[19]) << 24);
+  platform::ByteReader header(std::span<const uint8_t>(bytes, kHeader));
+  const DWORD offset = header.U32();
+  header.Skip(12);
+  const DWORD wide = header.U32();
   if (offset < kHeader || offset >= size || wide != 0) return FALSE;
   size_t at = offset;
   size_t added = 0;

@@ -6,7 +6,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/MessageBoxCodes.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 

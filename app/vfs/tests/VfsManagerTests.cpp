@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FakeSource.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
 #include "vfs/ZipLib.h"

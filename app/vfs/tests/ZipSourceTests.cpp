@@ -12,7 +12,7 @@
 
 #include "FakeSource.h"
 #include "platform/KnownFolders.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsFileFind.h"
 #include "vfs/VfsManager.h"
