@@ -437,10 +437,9 @@ BOOL CVfsManager::MoveFile(const std::string& from, const std::string& to) {
     return platform::FailWith(ERROR_ALREADY_EXISTS);
   const int fromIndex = ClaimIndex(from);
   if (fromIndex >= 1 && ClaimIndex(VfsParentFolder(to)) >= 1) {
-    if (CopyFile(from, to, TRUE)) {
-      DeleteFile(from, FALSE);
-      return TRUE;
-    }
+    // A source that stays behind makes no move: the copy is there, and the
+    // caller learns that the file was not moved.
+    if (CopyFile(from, to, TRUE)) return DeleteFile(from, FALSE);
   }
   for (int i = 0; i < m_count; ++i)
     if (m_sources[i] && m_sources[i]->MoveFile(from, to)) return TRUE;
@@ -623,11 +622,15 @@ std::string CVfsManager::MakeTempFile() {
 // --- Folder trees ------------------------------------------------------------------
 
 BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to, std::vector<std::string>* created) {
-  BOOL result = TRUE;
-  CreateDirectory(to);
+  // Only a folder is copied, into a folder made for it; every step that
+  // fails fails the copy.
+  if (!IsFolder(from) || !CreateDirectory(to)) return FALSE;
   WIN32_FIND_DATAA data{};
   HANDLE h = FindFirstFile(from + "/*", &data);
-  if (h == INVALID_HANDLE_VALUE) return result;
+  // A disk folder lists at least its dots: nothing at all means it could not
+  // be read. A virtual folder lists nothing when it is empty.
+  if (h == INVALID_HANDLE_VALUE) return ClaimIndex(from) == VFS_SOURCE_DISK ? FALSE : TRUE;
+  BOOL result = TRUE;
   // An archive is listed twice, as the disk's file and as the zip source's
   // folder; the first, the file itself, is the one copied.
   std::set<std::string> seen;
@@ -656,6 +659,7 @@ BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to,
 BOOL CVfsManager::MoveFolderTree(const std::string& from, const std::string& to) {
   // A move never merges into or replaces what is already there.
   if (GetFileAttributes(to) != INVALID_FILE_ATTRIBUTES) return platform::FailWith(ERROR_ALREADY_EXISTS);
+  if (!IsFolder(from)) return platform::FailWith(ERROR_PATH_NOT_FOUND);
   const std::string temp = MakeTempFile();
   if (temp.empty()) return FALSE;
   const std::string staging = temp + ".dir";
@@ -672,7 +676,9 @@ BOOL CVfsManager::MoveFolderTree(const std::string& from, const std::string& to)
         result = CopyFile(entry, to + "/" + rel, TRUE);
       }
     }
-    if (result) DeleteFolderTree(from, FALSE, nullptr);
+    // The source goes only once every file has arrived; a source that
+    // cannot be removed makes the move fail (the copy stays).
+    if (result) result = DeleteFolderTree(from, FALSE, nullptr);
   }
   DeleteFolderTree(staging, FALSE, nullptr);
   SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -63,8 +63,8 @@ DWORD CVfsSource::GetFileAttributes(const std::string&) { return INVALID_FILE_AT
 BOOL CVfsSource::MoveFile(const std::string& from, const std::string& to) {
   if (!CopyFile(from, to, FALSE)) return FALSE;
   if (IsNativeVfsPath(from)) SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFile(from, FALSE, 0);
-  return TRUE;
+  // A source that stays behind makes no move.
+  return DeleteFile(from, FALSE, 0);
 }
 
 BOOL CVfsSource::CopyFile(const std::string&, const std::string&, BOOL) { return FALSE; }

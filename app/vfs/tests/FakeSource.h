@@ -23,6 +23,8 @@ class CFakeSource : public CVfsSource {
   std::map<std::string, std::string> files;  // virtual path -> content
   int copies = 0;                             // CopyFile calls that succeeded
   bool failCopyIn = false;                    // refuse copies into the source
+  bool failCreate = false;                    // refuse new folders (copies in still work)
+  bool failDelete = false;                    // refuse deleting files
 
   DWORD GetFileAttributes(const std::string& path) override {
     if (path == m_root) return FILE_ATTRIBUTE_DIRECTORY;
@@ -46,9 +48,11 @@ class CFakeSource : public CVfsSource {
     }
     return FALSE;
   }
-  BOOL DeleteFile(const std::string& path, BOOL, int) override { return files.erase(path) ? TRUE : FALSE; }
+  BOOL DeleteFile(const std::string& path, BOOL, int) override {
+    return !failDelete && files.erase(path) ? TRUE : FALSE;
+  }
   BOOL CreateDirectory(const std::string& path, LPVOID) override {
-    if (failCopyIn || !IsOwn(path) || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) return FALSE;
+    if (failCopyIn || failCreate || !IsOwn(path) || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) return FALSE;
     files[path + "/.folder"] = "";
     return TRUE;
   }

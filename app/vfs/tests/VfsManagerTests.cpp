@@ -374,6 +374,44 @@ TEST(VfsManager, FolderTreesCopyMoveAndDeleteAcrossSources) {
   EXPECT_EQ(f.album->files.count("Album/two.jpg"), 0u);
 }
 
+TEST(VfsManager, FolderTreeStepsThatFailFailTheOperation) {
+  Fixture f;
+  // A folder that is not there is neither copied nor moved, and the move
+  // leaves no empty folder behind.
+  EXPECT_FALSE(f.manager.CopyFolderTree(f.Disk("missing"), "Album/copy", nullptr));
+  EXPECT_FALSE(f.manager.MoveFolderTree(f.Disk("missing"), "Album/moved"));
+  EXPECT_EQ(f.album->GetFileAttributes("Album/copy"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(f.album->GetFileAttributes("Album/moved"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(f.album->files.empty());
+  EXPECT_EQ(f.TempLeft(), 0u);
+
+  // The target folder cannot be made: the copy fails even where its files
+  // could be written.
+  vmbtest::WriteFile(f.dir / "tree/a.jpg", "a");
+  vmbtest::WriteFile(f.dir / "tree/sub/b.jpg", "b");
+  f.album->failCreate = true;
+  EXPECT_FALSE(f.manager.CopyFolderTree(f.Disk("tree"), "Album/tree", nullptr));
+  f.album->failCreate = false;
+  f.album->files.clear();
+
+  // Every file arrived but the source cannot be removed: no success.
+  f.album->files["Album/src/a.jpg"] = "a";
+  f.album->files["Album/src/sub/b.jpg"] = "b";
+  f.album->failDelete = true;
+  EXPECT_FALSE(f.manager.MoveFolderTree("Album/src", f.Disk("moved")));
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "moved/sub/b.jpg"), "b");
+  EXPECT_EQ(f.album->files.count("Album/src/sub/b.jpg"), 1u);
+  EXPECT_EQ(f.TempLeft(), 0u);
+
+  // Nor does a file move whose source stays behind.
+  EXPECT_FALSE(f.manager.MoveFile("Album/src/a.jpg", "Camera name/a.jpg"));
+  EXPECT_EQ(f.album->files.count("Album/src/a.jpg"), 1u);
+  f.album->failDelete = false;
+  EXPECT_TRUE(f.manager.MoveFile("Album/src/a.jpg", "Camera name/b.jpg"));
+  EXPECT_EQ(f.album->files.count("Album/src/a.jpg"), 0u);
+  EXPECT_EQ(f.camera->files["Camera name/b.jpg"], "a");
+}
+
 TEST(VfsManager, BaseSourceAnswersTheNeutralFailures) {
   CVfsSource base;
   WIN32_FIND_DATAA data{};
