@@ -117,8 +117,8 @@ void CVfsZipSource::FillFindData(const ZIPENTRY& entry, WIN32_FIND_DATAA* data) 
     if (!LocalFileTimeToFileTime(&local, &utc)) utc = local;
   }
   data->ftCreationTime = data->ftLastAccessTime = data->ftLastWriteTime = utc;
-  data->nFileSizeHigh = 0;
-  data->nFileSizeLow = static_cast<DWORD>(entry.size);
+  data->nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(entry.size & 0xFFFFFFFFu);
 }
 
 HANDLE CVfsZipSource::FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) {
@@ -336,7 +336,8 @@ BOOL CVfsZipSource::MoveFile(const std::string& from, const std::string& to) {
       if (CopyFile(from, temp, FALSE)) result = CopyFile(temp, to, TRUE);
       SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
       DeleteFileA(temp.c_str());
-      if (result) DeleteFile(from, FALSE, 0);
+      // The entry goes once the copy arrived; one that stays makes no move.
+      if (result) result = DeleteFile(from, FALSE, 0);
       return result;
     }
   }
@@ -347,8 +348,7 @@ BOOL CVfsZipSource::MoveFile(const std::string& from, const std::string& to) {
     // file goes, as a move should.
     if (!CopyFile(from, to, TRUE)) return FALSE;
     SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(from.c_str());
-    return TRUE;
+    return DeleteFileA(from.c_str());
   }
   return CVfsSource::MoveFile(from, to);
 }
@@ -418,13 +418,15 @@ void CVfsZipSource::OnZipWriterPassword(const std::string& archive, const std::s
   if (m_callback) m_callback(VFS_SOURCE_ZIP, 0, VFS_ZIP_WRITER_PASSWORD, this);
 }
 
-void CVfsZipSource::OnZipError(int code) {
+bool CVfsZipSource::OnZipError(int code) {
   m_lastError = code;
   if (code == UNZ_BAD_PASSWORD) {
     m_passwordArchive.clear();
     m_password.clear();
   }
-  if (!IsQuiet() && m_callback) m_callback(VFS_SOURCE_ZIP, 0, VFS_ZIP_ERROR, this);
+  if (IsQuiet() || !m_callback) return false;
+  m_callback(VFS_SOURCE_ZIP, 0, VFS_ZIP_ERROR, this);
+  return true;
 }
 
 UINT ZipErrorTextId(int code) {

@@ -1,6 +1,7 @@
 #include "vfs/ZipArchiveCache.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
@@ -34,6 +36,17 @@ CZipArchiveCache& CZipArchiveCache::Instance() {
 
 void CZipArchiveCache::RegisterReceiver(IZipArchiveReceiver* receiver) { m_receiver = receiver; }
 
+bool ZIPFILEIDENTITY::Of(const std::string& path, ZIPFILEIDENTITY& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.size = static_cast<uint64_t>(st.st_size);
+  out.writeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.changeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
 ZIPARCHIVE* CZipArchiveCache::OpenArchive(const std::string& path, int mode, BOOL create) {
   for (auto& a : m_archives) {
     if (a->path == path) {
@@ -41,8 +54,20 @@ ZIPARCHIVE* CZipArchiveCache::OpenArchive(const std::string& path, int mode, BOO
       return a.get();
     }
   }
-  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (!create || !WriteEmptyZip(path)) return nullptr;
+  ZIPFILEIDENTITY identity;
+  const bool exists = ZIPFILEIDENTITY::Of(path, identity);
+  for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+    if ((*it)->path != path) continue;
+    std::unique_ptr<ZIPARCHIVE> kept = std::move(*it);
+    m_kept.erase(it);
+    if (!exists || !(kept->identity == identity)) break;  // changed since: read it anew
+    kept->refs = 1;
+    kept->mode = mode;
+    m_archives.push_back(std::move(kept));
+    return m_archives.back().get();
+  }
+  if (!exists) {
+    if (!create || !WriteEmptyZip(path) || !ZIPFILEIDENTITY::Of(path, identity)) return nullptr;
   }
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -50,14 +75,31 @@ ZIPARCHIVE* CZipArchiveCache::OpenArchive(const std::string& path, int mode, BOO
   auto record = std::make_unique<ZIPARCHIVE>();
   record->path = path;
   record->mode = mode;
+  record->identity = identity;
   ZIPARCHIVE* raw = record.get();
   m_archives.push_back(std::move(record));
   if (!ListArchive(raw)) {
+    ReportBrokenArchive(*raw, m_lastResult);
+    if (m_current == raw) m_current = nullptr;
     m_archives.remove_if([&](const std::unique_ptr<ZIPARCHIVE>& a) { return a.get() == raw; });
     return nullptr;
   }
+  m_reportedBroken.erase(path);
   raw->refs = 1;
   return raw;
+}
+
+void CZipArchiveCache::ReportBrokenArchive(const ZIPARCHIVE& archive, int code) {
+  if (code == UNZ_OK || code == UNZ_WARNING) code = UNZ_BAD_ARCHIVE;
+  const auto known = m_reportedBroken.find(archive.path);
+  if (known != m_reportedBroken.end() && known->second == archive.identity) {
+    m_lastResult = code;
+    return;
+  }
+  m_lastResult = code;
+  // Remembered only once someone was told: a report held back (a silent
+  // request) comes again with the next look.
+  if (m_receiver && m_receiver->OnZipError(code)) m_reportedBroken[archive.path] = archive.identity;
 }
 
 void CZipArchiveCache::CloseArchive(const std::string& path) {
@@ -66,7 +108,12 @@ void CZipArchiveCache::CloseArchive(const std::string& path) {
     if ((*it)->refs <= 0) return;
     if (--(*it)->refs == 0) {
       if (m_current == it->get()) m_current = nullptr;
+      std::unique_ptr<ZIPARCHIVE> record = std::move(*it);
       m_archives.erase(it);
+      if (record->reader) {
+        m_kept.push_front(std::move(record));
+        if (m_kept.size() > kKeptArchives) m_kept.pop_back();
+      }
     }
     return;
   }
@@ -76,12 +123,11 @@ const ZIPENTRY* CZipArchiveCache::FindEntry(const ZIPARCHIVE* archive, const std
   if (!archive) return nullptr;
   std::string name = nameIn;
   std::replace(name.begin(), name.end(), '\\', '/');
-  for (const ZIPENTRY& e : archive->entries) {
-    if (e.name == name) return &e;
-    if (e.name.size() > name.size() && e.name.compare(0, name.size(), name) == 0 && e.name[name.size()] == '/')
-      return &e;
-  }
-  return nullptr;
+  // Every folder of the listing has its own entry, so a folder known only
+  // through its contents is found under its name with '/'.
+  long at = archive->index.Find(name);
+  if (at < 0 && !name.empty() && name.back() != '/') at = archive->index.Find(name + '/');
+  return at < 0 ? nullptr : &archive->entries[static_cast<size_t>(at)];
 }
 
 void CZipArchiveCache::DecodeListingDate(int order, unsigned d1, unsigned d2, unsigned d3, int& year, int& month,
@@ -99,13 +145,22 @@ void CZipArchiveCache::DecodeListingDate(int order, unsigned d1, unsigned d2, un
 
 BOOL CZipArchiveCache::ListArchive(ZIPARCHIVE* archive) {
   archive->entries.clear();
-  m_listedNames.clear();
+  archive->index.Clear();
+  ++m_listings;
+  if (!archive->reader) {
+    int r = UNZ_OK;
+    archive->reader.reset(UnzOpenArchive(archive->path.c_str(), &r));
+    if (!archive->reader) {
+      m_lastResult = r;
+      return FALSE;
+    }
+  }
   m_unzipOptions = UNZIPOPTIONS{};
   m_unzipOptions.listing = 1;
   m_unzipOptions.archive = archive->path.c_str();
+  m_unzipOptions.open = archive->reader.get();
   m_current = archive;
   const int r = Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &m_unzipOptions, &m_unzipCallbacks);
-  m_listedNames.clear();
   m_lastResult = r;
   return (r == UNZ_OK || r == UNZ_WARNING) ? TRUE : FALSE;
 }
@@ -119,23 +174,33 @@ void CZipArchiveCache::OnListing(void* user, uint64_t size, uint64_t csize, unsi
   DecodeListingDate(UnzipDateOrder(), d1, d2, d3, e.year, e.month, e.day);
   e.hour = static_cast<int>(hour);
   e.minute = static_cast<int>(minute);
-  e.size = static_cast<int>(std::min<uint64_t>(size, 0x7FFFFFFF));
-  e.csize = static_cast<int>(std::min<uint64_t>(csize, 0x7FFFFFFF));
-  const int divisor = e.size ? e.size : (e.csize ? e.csize : 1);
-  e.ratio = static_cast<int>((static_cast<int64_t>(e.csize) * 100) / divisor);
-  std::unordered_set<std::string>& known = self->m_listedNames;
-  const std::string full(name);
-  for (size_t at = full.find('/'); at != std::string::npos; at = full.find('/', at + 1)) {
-    const std::string folder = full.substr(0, at + 1);
-    if (known.insert(folder).second) {
-      ZIPENTRY f = e;
-      f.name = folder;
-      archive->entries.push_back(f);
-    }
+  e.size = size;
+  e.csize = csize;
+  const uint64_t divisor = size ? size : (csize ? csize : 1);
+  e.ratio = static_cast<int>(std::min<uint64_t>(csize / divisor * 100 + csize % divisor * 100 / divisor, INT32_MAX));
+
+  // Each folder of the name gets an entry of its own before the name's. A
+  // listed folder came with every folder above it, so only the folders below
+  // the deepest one listed are new: one look-up for a name whose folder is
+  // known, and no more work than the new entries themselves.
+  std::vector<ZIPENTRY>& list = archive->entries;
+  CZipEntryIndex& index = archive->index;
+  const std::string_view full(name);
+  std::vector<size_t>& ends = self->m_folderEnds;  // one past each '/'
+  ends.clear();
+  for (size_t at = full.find('/'); at != std::string_view::npos; at = full.find('/', at + 1)) ends.push_back(at + 1);
+  size_t known = ends.size();
+  while (known > 0 && index.Find(full.substr(0, ends[known - 1])) < 0) --known;
+  for (size_t k = known; k < ends.size(); ++k) {
+    ZIPENTRY folder = e;
+    folder.name.assign(full.substr(0, ends[k]));
+    list.push_back(std::move(folder));
+    index.Add(list.size() - 1);
   }
-  if (known.insert(full).second) {
-    e.name = full;
-    archive->entries.push_back(e);
+  if (index.Find(full) < 0) {
+    e.name.assign(full);
+    list.push_back(std::move(e));
+    index.Add(list.size() - 1);
   }
 }
 
@@ -168,6 +233,8 @@ BOOL CZipArchiveCache::ExtractEntry(ZIPARCHIVE* archive, const std::string& entr
   m_unzipOptions.recreateFolders = 0;
   m_unzipOptions.archive = archive->path.c_str();
   m_unzipOptions.targetFolder = folder.c_str();
+  if (!archive->reader) archive->reader.reset(UnzOpenArchive(archive->path.c_str(), nullptr));
+  m_unzipOptions.open = archive->reader.get();
   m_current = archive;
   const char* names[] = {name.c_str()};
   int r = Wiz_SingleEntryUnzip(1, names, 0, nullptr, &m_unzipOptions, &m_unzipCallbacks);
@@ -211,7 +278,7 @@ BOOL CZipArchiveCache::AddEntry(ZIPARCHIVE* archive, const std::string& entryNam
     ReportError(r);
     return FALSE;
   }
-  ListArchive(archive);
+  Relist(archive);
   return TRUE;
 }
 
@@ -223,8 +290,15 @@ BOOL CZipArchiveCache::DeleteEntry(ZIPARCHIVE* archive, const std::string& entry
   o.deleteEntries = 1;
   m_current = archive;
   if (RunZip(o, archive->path, {name}) != 0) return FALSE;
-  ListArchive(archive);
+  Relist(archive);
   return TRUE;
+}
+
+void CZipArchiveCache::Relist(ZIPARCHIVE* archive) {
+  // The archive was written anew: read the new file.
+  archive->reader.reset();
+  ZIPFILEIDENTITY::Of(archive->path, archive->identity);
+  ListArchive(archive);
 }
 
 void CZipArchiveCache::ReportError(int code) {
@@ -238,71 +312,109 @@ BOOL CZipArchiveCache::WriteEmptyZip(const std::string& path) { return WriteEmpt
 
 namespace {
 
-// The component of `name` at `depth` when the name goes on below it (a
-// folder entry's own component counts); empty for an entry that lies
-// directly at that depth.
-std::string ComponentAt(const std::string& name, size_t depth) {
-  size_t start = 0;
-  for (size_t d = 0; d < depth; ++d) {
-    const size_t at = name.find('/', start);
-    if (at == std::string::npos) return {};
-    start = at + 1;
-  }
-  const size_t at = name.find('/', start);
-  if (at == std::string::npos) return {};
-  return name.substr(0, at + 1);  // the folder's whole name, with its '/'
-}
+// A folder of the entries being grouped: its own entry, and what lies
+// directly in it in the order of first appearance, where all its files
+// count as one group at the place of the first of them.
+struct GroupFolder {
+  size_t namedBy = 0;         // an entry whose name starts with the folder's
+  size_t nameLength = 0;      // the folder's name length, with its '/'
+  long own = -1;              // position of the folder's own entry
+  std::vector<long> order;    // a subfolder (its number), or -1 for the files
+  std::vector<size_t> files;  // positions of the entries directly in it
+};
 
-void GroupRange(std::vector<ZIPENTRY>& v, size_t begin, size_t end, size_t depth) {
-  if (end - begin < 2) return;
-  std::vector<std::string> order;
-  std::map<std::string, std::vector<ZIPENTRY>> groups;
-  for (size_t i = begin; i < end; ++i) {
-    const std::string key = ComponentAt(v[i].name, depth);
-    if (!groups.count(key)) order.push_back(key);
-    groups[key].push_back(std::move(v[i]));
+// Key of a subfolder: its parent's number and its own name part.
+struct GroupKey {
+  size_t parent;
+  std::string_view part;
+  bool operator==(const GroupKey&) const = default;
+};
+struct GroupKeyHash {
+  size_t operator()(const GroupKey& k) const {
+    return std::hash<std::string_view>{}(k.part) * 31 + k.parent;
   }
-  size_t at = begin;
-  for (const std::string& key : order) {
-    std::vector<ZIPENTRY>& g = groups[key];
-    if (!key.empty()) {
-      auto own = std::find_if(g.begin(), g.end(), [&](const ZIPENTRY& e) { return e.name == key; });
-      if (own != g.end()) std::rotate(g.begin(), own, own + 1);
-    }
-    const size_t start = at;
-    for (ZIPENTRY& e : g) v[at++] = std::move(e);
-    if (!key.empty() && at - start > 2) {
-      const size_t inner = (v[start].name == key) ? start + 1 : start;
-      GroupRange(v, inner, at, depth + 1);
-    }
-  }
-}
+};
 
 }  // namespace
 
 void CZipArchiveCache::GroupEntries(std::vector<ZIPENTRY>& entries) {
-  GroupRange(entries, 0, entries.size(), 0);
-  // Every folder before its contents: add the folder entries that are missing.
+  // One walk over the names builds the folder tree (each name part looked
+  // up once), a second writes it out: time in proportion to the names'
+  // total length, however deep they go.
+  std::vector<GroupFolder> folders(1);
+  std::unordered_map<GroupKey, size_t, GroupKeyHash> children;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view name = entries[i].name;
+    size_t folder = 0;
+    size_t start = 0;
+    bool own = false;
+    for (size_t at = name.find('/'); at != std::string_view::npos; at = name.find('/', start)) {
+      const GroupKey key{folder, name.substr(start, at - start)};
+      auto it = children.find(key);
+      if (it == children.end()) {
+        it = children.emplace(key, folders.size()).first;
+        folders[folder].order.push_back(static_cast<long>(folders.size()));
+        folders.emplace_back();
+        folders.back().namedBy = i;
+        folders.back().nameLength = at + 1;
+      }
+      folder = it->second;
+      start = at + 1;
+      if (start == name.size() && folders[folder].own < 0) {
+        folders[folder].own = static_cast<long>(i);
+        own = true;
+      }
+    }
+    if (own) continue;
+    GroupFolder& f = folders[folder];
+    if (f.files.empty()) f.order.push_back(-1);
+    f.files.push_back(i);
+  }
+
   std::vector<ZIPENTRY> out;
   out.reserve(entries.size());
-  std::vector<std::string> seen;
-  auto has = [&](const std::string& n) { return std::find(seen.begin(), seen.end(), n) != seen.end(); };
-  for (ZIPENTRY& e : entries) {
-    const std::string& n = e.name;
-    const size_t limit = e.IsFolder() ? n.size() - 1 : n.size();
-    for (size_t at = n.find('/'); at != std::string::npos && at < limit; at = n.find('/', at + 1)) {
-      const std::string folder = n.substr(0, at + 1);
-      if (has(folder)) continue;
-      if (std::any_of(entries.begin(), entries.end(), [&](const ZIPENTRY& x) { return x.name == folder; }))
-        continue;  // its own entry comes elsewhere in the list
-      ZIPENTRY f = e;
-      f.name = folder;
-      f.size = f.csize = f.ratio = 0;
-      out.push_back(f);
-      seen.push_back(folder);
+  // A folder without an entry of its own gets one before its contents, dated
+  // like the first entry written into it.
+  std::vector<size_t> added;
+  struct Step {
+    size_t folder;
+    size_t next;  // position in its order
+  };
+  std::vector<Step> stack{{0, 0}};
+  while (!stack.empty()) {
+    Step& step = stack.back();
+    const GroupFolder& f = folders[step.folder];
+    if (step.next == f.order.size()) {
+      stack.pop_back();
+      continue;
     }
-    if (e.IsFolder()) seen.push_back(n);
-    out.push_back(std::move(e));
+    const long item = f.order[step.next++];
+    if (item < 0) {
+      for (size_t i : f.files) out.push_back(std::move(entries[i]));
+      continue;
+    }
+    const GroupFolder& sub = folders[static_cast<size_t>(item)];
+    if (sub.own >= 0) {
+      out.push_back(std::move(entries[static_cast<size_t>(sub.own)]));
+    } else {
+      // The entry that named it lies inside it, so it is not written yet.
+      added.push_back(out.size());
+      out.emplace_back();
+      out.back().name = entries[sub.namedBy].name.substr(0, sub.nameLength);
+    }
+    stack.push_back({static_cast<size_t>(item), 0});
+  }
+  // Fill the added folders, the deepest first, from what follows each: its
+  // first entry, or the added folder below it, filled already.
+  for (auto it = added.rbegin(); it != added.rend(); ++it) {
+    ZIPENTRY& folder = out[*it];
+    const ZIPENTRY& first = out[*it + 1];
+    folder.year = first.year;
+    folder.month = first.month;
+    folder.day = first.day;
+    folder.hour = first.hour;
+    folder.minute = first.minute;
+    folder.second = first.second;
   }
   entries = std::move(out);
 }

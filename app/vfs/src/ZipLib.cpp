@@ -92,15 +92,9 @@ int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::s
 
 int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, const UNZIPCALLBACKS* cb) {
   if (!IsSafeZipEntryName(wanted)) return UNZ_BAD_ARCHIVE;
-  const zip_int64_t count = zip_get_num_entries(za, 0);
-  zip_int64_t found = -1;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (name && wanted == name) {
-      found = i;
-      break;
-    }
-  }
+  // The library's own table of names (as listed: in the guessed encoding),
+  // the first of equal names.
+  const zip_int64_t found = zip_name_locate(za, wanted.c_str(), ZIP_FL_ENC_GUESS);
   if (found < 0) return UNZ_NOT_FOUND;
   const auto index = static_cast<zip_uint64_t>(found);
   if (!wanted.empty() && wanted.back() == '/') return UNZ_OK;  // a folder writes nothing
@@ -147,9 +141,13 @@ int ListAll(zip_t* za, const UNZIPCALLBACKS* cb) {
     zip_stat_t st;
     zip_stat_init(&st);
     const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!name || zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) return UNZ_BAD_ARCHIVE;
+    if (!name || zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
+      // One entry the library cannot describe leaves the others readable.
+      result = UNZ_WARNING;
+      continue;
+    }
     if (!IsSafeZipEntryName(name)) {
-      if (cb) Print(cb->print, cb->user, std::string("skipping entry outside the archive's folder: ") + name);
+      if (cb) Print(cb->print, cb->user, std::string("skipping entry outside the archive's folder or too long: ") + name);
       result = UNZ_WARNING;
       continue;
     }
@@ -173,7 +171,7 @@ int ListAll(zip_t* za, const UNZIPCALLBACKS* cb) {
 int UnzipDateOrder() { return 0; }
 
 bool IsSafeZipEntryName(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  if (name.empty() || name.size() > kZipEntryNameMax || name.front() == '/' || name.front() == '\\') return false;
   if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
   if (name.find('\0') != std::string_view::npos) return false;
   size_t start = 0;
@@ -194,21 +192,55 @@ BOOL WriteEmptyZipFile(const std::string& path) {
   return platform::WriteFileAtomic(path, std::span<const uint8_t>(kEmpty, sizeof(kEmpty)), ec) ? TRUE : FALSE;
 }
 
+struct UNZIPARCHIVE {
+  ZipPtr za;
+};
+
+namespace {
+
+ZipPtr OpenForReading(const char* path, int& result) {
+  int err = 0;
+  ZipPtr za(zip_open(path, ZIP_RDONLY, &err));
+  if (za) {
+    result = UNZ_OK;
+  } else if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_NOZIP) {
+    result = UNZ_NO_ARCHIVE;
+  } else {
+    result = err == ZIP_ER_MEMORY ? UNZ_NO_MEMORY : UNZ_BAD_ARCHIVE;
+  }
+  return za;
+}
+
+}  // namespace
+
+UNZIPARCHIVE* UnzOpenArchive(const char* path, int* result) {
+  int r = UNZ_BAD_OPTIONS;
+  ZipPtr za = path ? OpenForReading(path, r) : nullptr;
+  if (result) *result = r;
+  if (!za) return nullptr;
+  auto archive = std::make_unique<UNZIPARCHIVE>();
+  archive->za = std::move(za);
+  return archive.release();
+}
+
+void UnzCloseArchive(UNZIPARCHIVE* archive) { delete archive; }
+
 int Wiz_SingleEntryUnzip(int includeCount, const char* const* include, int, const char* const*,
                          const UNZIPOPTIONS* options, const UNZIPCALLBACKS* callbacks) {
-  if (!options || !options->archive) return UNZ_BAD_OPTIONS;
-  int err = 0;
-  ZipPtr za(zip_open(options->archive, ZIP_RDONLY, &err));
+  if (!options || (!options->archive && !options->open)) return UNZ_BAD_OPTIONS;
+  ZipPtr owned;
+  zip_t* za = options->open ? options->open->za.get() : nullptr;
   if (!za) {
-    if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN) return UNZ_NO_ARCHIVE;
-    if (err == ZIP_ER_MEMORY) return UNZ_NO_MEMORY;
-    return err == ZIP_ER_NOZIP ? UNZ_NO_ARCHIVE : UNZ_BAD_ARCHIVE;
+    int result = UNZ_OK;
+    owned = OpenForReading(options->archive, result);
+    if (!owned) return result;
+    za = owned.get();
   }
-  if (options->listing) return ListAll(za.get(), callbacks);
+  if (options->listing) return ListAll(za, callbacks);
   if (includeCount <= 0 || !include) return UNZ_BAD_OPTIONS;
   int result = UNZ_OK;
   for (int i = 0; i < includeCount; ++i) {
-    const int r = ExtractOne(za.get(), include[i] ? include[i] : "", *options, callbacks);
+    const int r = ExtractOne(za, include[i] ? include[i] : "", *options, callbacks);
     if (r > result) result = r;
   }
   return result;

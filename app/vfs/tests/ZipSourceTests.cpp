@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeSource.h"
+#include "platform/ByteOrder.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
@@ -424,4 +425,170 @@ TEST(ZipSource, RenameInsideAnArchiveThroughTheShellOperation) {
   op.pTo = onto.c_str();
   EXPECT_EQ(f.manager.FileOperationMove(op), -1);
   EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+}
+
+namespace {
+
+// An archive of one entry written byte by byte: the DOS date 2020-01-02
+// 12:00, the given flags, method and sizes; a size that needs more than 32
+// bits goes into a zip64 extra field. The entry's data is not there: only
+// its listing is read.
+std::string HandMadeArchive(const std::string& name, uint16_t flags, uint16_t method, uint64_t size) {
+  const bool zip64 = size >= 0xFFFFFFFFu;
+  std::vector<uint8_t> extra;
+  if (zip64) {
+    platform::AppendLE16(extra, 0x0001);
+    platform::AppendLE16(extra, 8);
+    platform::AppendLE32(extra, static_cast<uint32_t>(size));
+    platform::AppendLE32(extra, static_cast<uint32_t>(size >> 32));
+  }
+  const uint16_t time = 12 << 11;
+  const uint16_t date = ((2020 - 1980) << 9) | (1 << 5) | 2;
+  const uint32_t size32 = zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+  std::vector<uint8_t> out;
+  auto common = [&] {
+    platform::AppendLE16(out, zip64 ? 45 : 20);  // version needed
+    platform::AppendLE16(out, flags);
+    platform::AppendLE16(out, method);
+    platform::AppendLE16(out, time);
+    platform::AppendLE16(out, date);
+    platform::AppendLE32(out, 0);  // CRC
+    platform::AppendLE32(out, 0);  // compressed size
+    platform::AppendLE32(out, size32);
+    platform::AppendLE16(out, static_cast<uint16_t>(name.size()));
+    platform::AppendLE16(out, static_cast<uint16_t>(extra.size()));
+  };
+  platform::AppendLE32(out, 0x04034b50);
+  common();
+  out.insert(out.end(), name.begin(), name.end());
+  out.insert(out.end(), extra.begin(), extra.end());
+  const uint32_t directory = static_cast<uint32_t>(out.size());
+  platform::AppendLE32(out, 0x02014b50);
+  platform::AppendLE16(out, (3 << 8) | 45);  // made on Unix
+  common();
+  platform::AppendLE16(out, 0);  // comment
+  platform::AppendLE16(out, 0);  // disk
+  platform::AppendLE16(out, 0);  // internal attributes
+  platform::AppendLE32(out, 0);  // external attributes
+  platform::AppendLE32(out, 0);  // local header at 0
+  out.insert(out.end(), name.begin(), name.end());
+  out.insert(out.end(), extra.begin(), extra.end());
+  const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directory;
+  platform::AppendLE32(out, 0x06054b50);
+  platform::AppendLE16(out, 0);
+  platform::AppendLE16(out, 0);
+  platform::AppendLE16(out, 1);
+  platform::AppendLE16(out, 1);
+  platform::AppendLE32(out, directorySize);
+  platform::AppendLE32(out, directory);
+  platform::AppendLE16(out, 0);
+  return std::string(out.begin(), out.end());
+}
+
+}  // namespace
+
+TEST(ZipSource, EntriesBeyondFourGigabytesKeepTheirSize) {
+  ZipFixture f;
+  constexpr uint64_t kSize = (5ull << 30) + 7;
+  vmbtest::WriteFile(f.dir / "big.zip", HandMadeArchive("big.bin", 0, 8, kSize));
+  const std::string entry = f.Disk("big.zip") + "/big.bin";
+
+  WIN32_FIND_DATAA data{};
+  HANDLE h = f.manager.FindFirstFile(entry, &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.nFileSizeHigh, 1u);
+  EXPECT_EQ(data.nFileSizeLow, (1u << 30) + 7);
+  f.manager.FindClose(h);
+
+  CVfsFileStatus status;
+  uint64_t size = 0;
+  ASSERT_TRUE(f.manager.GetFileStatus(entry, status, &size));
+  EXPECT_EQ(size, kSize);
+  EXPECT_EQ(status.m_size, (1u << 30) + 7);
+
+  CVfsFileFind find(&f.manager);
+  ASSERT_TRUE(find.FindFile((f.Disk("big.zip") + "/*").c_str()));
+  find.FindNextFile();
+  EXPECT_EQ(find.GetFileName(), "big.bin");
+  EXPECT_EQ(find.GetLength64(), kSize);
+  EXPECT_EQ(Frame::errors, 0);
+}
+
+TEST(ZipSource, OverlongAndDeeplyNestedNamesAreSkipped) {
+  ZipFixture f;
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "d/";
+  deep += "x.jpg";
+  const std::string folder(120, 'a');
+  const std::string fits = "k/" + folder + "/" + std::string(259 - 127, 'c') + ".jpg";  // the longest name kept
+  const std::string tooLong = "l/" + std::string(260 - 6, 'b') + ".jpg";  // one byte more
+  const std::string zip = f.Disk("names.zip");
+  {
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const std::string& name : {std::string("top.jpg"), fits, tooLong, deep}) {
+      zip_source_t* src = zip_source_buffer(za, "data", 4, 0);
+      ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"top.jpg", "k/"}));
+  EXPECT_EQ(f.List(zip + "/k/*"), (std::vector<std::string>{folder + "/"}));
+  EXPECT_EQ(f.manager.GetFileAttributes(zip + "/" + tooLong), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(f.manager.GetFileAttributes(zip + "/d"), INVALID_FILE_ATTRIBUTES);
+  std::string real;
+  ASSERT_TRUE(f.manager.GetRealPath(zip + "/" + fits, real));
+  EXPECT_EQ(vmbtest::ReadFile(real), "data");
+  EXPECT_TRUE(f.manager.ReleaseRealPath(zip + "/" + fits, FALSE, TRUE));
+}
+
+TEST(ZipSource, DamagedArchivesAreReportedOnce) {
+  ZipFixture f;
+  const std::string good = f.ZipWithProgram("good.zip", {{"a.jpg", std::string(4000, 'a')}, {"b.jpg", "b"}});
+  const std::string bytes = vmbtest::ReadFile(good);
+  vmbtest::WriteFile(f.dir / "empty.zip", "");
+  vmbtest::WriteFile(f.dir / "cut.zip", bytes.substr(0, bytes.size() / 2));
+  vmbtest::WriteFile(f.dir / "text.zip", "this is no archive at all");
+  // The name claims UTF-8, its bytes are none: the library refuses the archive.
+  vmbtest::WriteFile(f.dir / "badname.zip", HandMadeArchive("\xff\xfe.jpg", 1 << 11, 0, 0));
+  vmbtest::WriteFile(f.dir / "a.jpg", "a");
+
+  for (const char* name : {"empty.zip", "cut.zip", "text.zip", "badname.zip"}) {
+    SCOPED_TRACE(name);
+    Frame::Reset();
+    const std::string zip = f.Disk(name);
+    EXPECT_TRUE(f.List(zip + "/*").empty());
+    EXPECT_EQ(Frame::errors, 1);
+    EXPECT_NE(Frame::lastError, 0);
+    // Further looks at the same archive tell nothing new.
+    EXPECT_EQ(f.manager.GetFileAttributes(zip + "/a.jpg"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(f.manager.CopyFile(f.Disk("a.jpg"), zip + "/a.jpg", TRUE));
+    EXPECT_TRUE(f.List(zip + "/*").empty());
+    EXPECT_EQ(Frame::errors, 1);
+  }
+  // A good archive says nothing.
+  Frame::Reset();
+  EXPECT_EQ(f.List(good + "/*").size(), 2u);
+  EXPECT_EQ(Frame::errors, 0);
+}
+
+TEST(ZipSource, AnUnchangedArchiveIsReadOnceForAWholeCopy) {
+  ZipFixture f;
+  const std::string zip = f.ZipWithProgram("many.zip", {{"day/a.jpg", "a"}, {"day/b.jpg", "b"}, {"c.jpg", "c"}});
+  auto& cache = CZipArchiveCache::Instance();
+  const size_t before = cache.GetListingCount();
+  ASSERT_TRUE(f.manager.CopyFolderTree(zip, f.Disk("out"), nullptr));
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "out/day/b.jpg"), "b");
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "out/c.jpg"), "c");
+  EXPECT_EQ(cache.GetListingCount(), before + 1);
+  EXPECT_EQ(cache.GetOpenCount(), 0u);
+
+  // Another archive under the same name is read anew.
+  fs::remove(zip);
+  f.ZipWithProgram("many.zip", {{"new.jpg", "new"}});
+  EXPECT_EQ(f.List(zip + "/*"), (std::vector<std::string>{"new.jpg"}));
+  ASSERT_TRUE(f.manager.CopyFile(zip + "/new.jpg", f.Disk("new.jpg"), TRUE));
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "new.jpg"), "new");
+  EXPECT_EQ(cache.GetListingCount(), before + 2);
 }

@@ -41,7 +41,7 @@ class CVfsZipSource : public CVfsSource, public IZipArchiveReceiver {
   // IZipArchiveReceiver
   int OnZipPassword(const std::string& archive, const std::string& entry, char* buffer, int size) override;
   void OnZipWriterPassword(const std::string& archive, const std::string& entry, char* buffer, int size) override;
-  void OnZipError(int code) override;
+  bool OnZipError(int code) override;
 
   CZipArchiveCache& Cache() { return *m_cache; }
 

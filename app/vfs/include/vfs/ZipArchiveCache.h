@@ -4,9 +4,13 @@
 // archives, extracts single entries, adds and deletes entries, and passes
 // password questions and failures on to a receiver (the zip source).
 
+#include <cstdint>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -23,17 +27,76 @@ struct ZIPENTRY {
   int hour = 0;
   int minute = 0;
   int second = 0;
-  int size = 0;   // uncompressed
-  int csize = 0;  // compressed
-  int ratio = 0;  // csize * 100 / size (by csize when size is 0, by 1 when both are)
+  uint64_t size = 0;   // uncompressed
+  uint64_t csize = 0;  // compressed
+  int ratio = 0;       // csize * 100 / size (by csize when size is 0, by 1 when both are)
   bool IsFolder() const { return !name.empty() && name.back() == '/'; }
 };
 
+// The entries of a list by name, found in one look-up. It keeps positions in
+// the list, so the list may grow but its names must not change.
+class CZipEntryIndex {
+ public:
+  explicit CZipEntryIndex(const std::vector<ZIPENTRY>& entries)
+      : m_set(0, Hash{&entries}, Equal{&entries}) {}
+  // Position of the entry of that name (with case), or -1.
+  long Find(std::string_view name) const {
+    const auto it = m_set.find(name);
+    return it == m_set.end() ? -1 : static_cast<long>(*it);
+  }
+  // Indexes the entry at `position`; false when its name is indexed already.
+  bool Add(size_t position) { return m_set.insert(position).second; }
+  void Clear() { m_set.clear(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    const std::vector<ZIPENTRY>* entries;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    size_t operator()(size_t position) const { return (*this)((*entries)[position].name); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    const std::vector<ZIPENTRY>* entries;
+    std::string_view Name(size_t position) const { return (*entries)[position].name; }
+    std::string_view Name(std::string_view name) const { return name; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const { return Name(a) == Name(b); }
+  };
+  std::unordered_set<size_t, Hash, Equal> m_set;
+};
+
+// The archive file as it was listed: a record of the same file unchanged
+// need not be listed again.
+struct ZIPFILEIDENTITY {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t writeNs = 0;
+  int64_t changeNs = 0;
+  bool operator==(const ZIPFILEIDENTITY&) const = default;
+  // The identity of the file at `path`; false when it cannot be had.
+  static bool Of(const std::string& path, ZIPFILEIDENTITY& out);
+};
+
+struct UnzipArchiveCloser {
+  void operator()(UNZIPARCHIVE* archive) const { UnzCloseArchive(archive); }
+};
+
 struct ZIPARCHIVE {
+  ZIPARCHIVE() = default;
+  ZIPARCHIVE(const ZIPARCHIVE&) = delete;
+  ZIPARCHIVE& operator=(const ZIPARCHIVE&) = delete;
+
   std::string path;
   std::vector<ZIPENTRY> entries;
   int refs = 0;
   int mode = 0;
+  // Kept by the cache: the entries by name, the archive held open for
+  // reading while the record lives, and the file as it was listed.
+  CZipEntryIndex index{entries};
+  std::unique_ptr<UNZIPARCHIVE, UnzipArchiveCloser> reader;
+  ZIPFILEIDENTITY identity;
 };
 
 // What the cache asks and tells its receiver.
@@ -44,8 +107,8 @@ class IZipArchiveReceiver {
   virtual int OnZipPassword(const std::string& archive, const std::string& entry, char* buffer, int size) = 0;
   virtual void OnZipWriterPassword(const std::string& archive, const std::string& entry, char* buffer, int size) = 0;
   // A listing, extraction or addition failed with this result code (unzip
-  // codes as they are, zip codes plus 10000).
-  virtual void OnZipError(int code) = 0;
+  // codes as they are, zip codes plus 10000). True when the user was told.
+  virtual bool OnZipError(int code) = 0;
 };
 
 class CZipArchiveCache {
@@ -60,8 +123,12 @@ class CZipArchiveCache {
 
   // The open record of the archive (its count raised), or a new one listed
   // from the file; with `create`, a missing archive is made empty first.
-  // Null when the archive is missing, cannot be read or cannot be listed.
+  // Null when the archive is missing, cannot be read or cannot be listed;
+  // an archive that cannot be listed is reported once (again only after the
+  // file changed).
   ZIPARCHIVE* OpenArchive(const std::string& path, int mode, BOOL create);
+  // The last close keeps the record aside, its archive still open: the next
+  // open of the same file, unchanged, takes it back without listing it.
   void CloseArchive(const std::string& path);
   // The entry of that name ('\\' read as '/'), or a folder known only through
   // an entry below it; compared with case.
@@ -81,7 +148,10 @@ class CZipArchiveCache {
   static BOOL WriteEmptyZip(const std::string& path);
 
   int GetLastResult() const { return m_lastResult; }
+  // Records opened and not yet closed (those kept aside are not counted).
   size_t GetOpenCount() const { return m_archives.size(); }
+  // How many times an archive was read and listed from its file.
+  size_t GetListingCount() const { return m_listings; }
 
   // The listing's date numbers to a four-digit date, by the date order.
   static void DecodeListingDate(int order, unsigned d1, unsigned d2, unsigned d3, int& year, int& month,
@@ -89,6 +159,11 @@ class CZipArchiveCache {
 
  private:
   BOOL ListArchive(ZIPARCHIVE* archive);
+  // After the archive was written: its new file, listed.
+  void Relist(ZIPARCHIVE* archive);
+  // The listing failed: tells the receiver, unless it was told about this
+  // file as it is.
+  void ReportBrokenArchive(const ZIPARCHIVE& archive, int code);
   int RunZip(const ZIPOPTIONS& options, const std::string& archive, const std::vector<std::string>& names);
   void ReportError(int code);
 
@@ -100,9 +175,15 @@ class CZipArchiveCache {
   static int OnComment(void* user, char* buffer, int size);
   static int OnZipPassword(void* user, char* buffer, int size, const char* prompt, const char* entry);
 
+  // Closed records kept for a next open, the most recent first.
+  static constexpr size_t kKeptArchives = 4;
+
   std::list<std::unique_ptr<ZIPARCHIVE>> m_archives;
+  std::list<std::unique_ptr<ZIPARCHIVE>> m_kept;
+  std::map<std::string, ZIPFILEIDENTITY> m_reportedBroken;  // archives whose failed listing was told
   ZIPARCHIVE* m_current = nullptr;
-  std::unordered_set<std::string> m_listedNames;  // names of the listing under way
+  std::vector<size_t> m_folderEnds;  // scratch of the listing callback
+  size_t m_listings = 0;
   UNZIPOPTIONS m_unzipOptions;
   ZIPOPTIONS m_zipOptions;
   UNZIPCALLBACKS m_unzipCallbacks;

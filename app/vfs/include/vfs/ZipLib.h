@@ -41,7 +41,21 @@ constexpr int ZIP_CREATE_FAILED = 15;
 constexpr int ZIP_BAD_OPTIONS = 16;
 constexpr int ZIP_OPEN_FAILED = 18;
 
+// Longest entry name kept: the name field of an entry record holds 260 bytes
+// with its terminating zero. Longer names are refused like unsafe ones.
+constexpr size_t kZipEntryNameMax = 259;
+
 // --- Unzip ---------------------------------------------------------------------
+// An archive held open for reading, so that listing it and extracting from
+// it read its directory once. Opened with UnzOpenArchive, given to calls in
+// UNZIPOPTIONS::open and closed with UnzCloseArchive. It keeps reading the
+// file it opened, even when the path is replaced meanwhile.
+struct UNZIPARCHIVE;
+
+// Null on failure, with the unzip result code in `result`.
+UNZIPARCHIVE* UnzOpenArchive(const char* path, int* result);
+void UnzCloseArchive(UNZIPARCHIVE* archive);
+
 struct UNZIPOPTIONS {
   int listing = 0;           // report every entry through the listing callback
   int test = 0;              // read entries without writing them
@@ -50,6 +64,7 @@ struct UNZIPOPTIONS {
   int recreateFolders = 0;   // 0: every file lands directly in the target folder
   const char* archive = nullptr;
   const char* targetFolder = nullptr;
+  UNZIPARCHIVE* open = nullptr;  // read this open archive instead of opening `archive`
 };
 
 struct UNZIPCALLBACKS {
@@ -74,9 +89,9 @@ struct UNZIPCALLBACKS {
 int UnzipDateOrder();
 
 // Lists the archive (options->listing) or extracts the named entries into
-// the target folder. Entry names that are absolute or climb out with ".."
-// are never listed or written: listing skips them (result UNZ_WARNING) and
-// asking for one gives UNZ_BAD_ARCHIVE.
+// the target folder. Entry names that are absolute, climb out with ".." or
+// are too long are never listed or written: listing skips them (result
+// UNZ_WARNING) and asking for one gives UNZ_BAD_ARCHIVE.
 int Wiz_SingleEntryUnzip(int includeCount, const char* const* include, int excludeCount,
                          const char* const* exclude, const UNZIPOPTIONS* options,
                          const UNZIPCALLBACKS* callbacks);
@@ -114,7 +129,8 @@ int ZpArchive(int count, const char* archive, const char* const* names);
 // --- Shared helpers ------------------------------------------------------------
 // True when an entry name stays inside the folder it is extracted to: not
 // empty, not absolute ('/', '\\' or a drive letter), no "." or ".." part, no
-// NUL; '\\' counts as a separator.
+// NUL; '\\' counts as a separator. Names longer than kZipEntryNameMax are
+// refused too.
 bool IsSafeZipEntryName(std::string_view name);
 // The 22-byte empty archive (the end record alone).
 BOOL WriteEmptyZipFile(const std::string& path);
