@@ -1,6 +1,8 @@
 // Packed DIBs, read and written field by field; display-free.
 #include "platform/ui/Dib.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -12,24 +14,19 @@ namespace {
 // Guards the size of the decoded picture (1 GiB of RGBA).
 constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 
-uint32_t Rd32(std::span<const uint8_t> b, size_t at) {
-  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
-         (uint32_t{b[at + 3]} << 24);
-}
-uint16_t Rd16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-void Wr32(std::vector<uint8_t>& o, uint32_t v) {
-  for (int i = 0; i < 4; ++i) o.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Wr16(std::vector<uint8_t>& o, uint16_t v) {
-  o.push_back(static_cast<uint8_t>(v));
-  o.push_back(static_cast<uint8_t>(v >> 8));
-}
+uint32_t Rd32(std::span<const uint8_t> b, size_t at) { return platform::LoadLE32(&b[at]); }
+uint16_t Rd16(std::span<const uint8_t> b, size_t at) { return platform::LoadLE16(&b[at]); }
 
 bool Fail(std::string* error, const char* text) {
   if (error) *error = text;
   return false;
+}
+
+// A refusal of something well formed that is not read here (compressed rows
+// of a kind not expanded); every other refusal is damage.
+bool Unsupported(DibFault* fault, std::string* error, const char* text) {
+  if (fault) *fault = DibFault::kUnsupported;
+  return Fail(error, text);
 }
 
 bool MaskIsContiguous(uint32_t m) {
@@ -43,28 +40,42 @@ bool KnownHeaderSize(uint32_t size) {
   return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+constexpr uint32_t kCoreHeaderSize = 12;       // BITMAPCOREHEADER (OS/2 1.x)
+constexpr uint32_t kLargestFileHeader = 1024;  // longer info headers are damage
+
 // How much of the DIB the span must hold: the header and masks only, also
 // the palette, or also the rows.
 enum class Extent { kHeader, kPalette, kAll };
 
-bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, std::string* error) {
-  info = DibInfo{};
-  if (b.size() < 4) return Fail(error, "DIB shorter than its header");
-  uint32_t hs = Rd32(b, 0);
-  if (!KnownHeaderSize(hs)) return Fail(error, "unknown DIB header size");
-  if (b.size() < hs) return Fail(error, "DIB shorter than its header");
+// Reads and checks the fields of the info header at the start of `b` (its
+// size already checked against `b`): sides, depth, compression and colour
+// masks. `file` admits what .bmp files of other writers hold: the 12-byte
+// core header and alpha bit fields. Run-length rows are accepted here with
+// their depth and row order checked; the callers decide whether they expand
+// them. `afterHeader` is where the palette starts (after masks that follow a
+// 40-byte header).
+bool ReadFields(std::span<const uint8_t> b, uint32_t hs, bool file, DibInfo& info,
+                size_t& afterHeader, std::string* error, DibFault* fault) {
   BITMAPINFOHEADER& h = info.header;
   h.biSize = hs;
-  h.biWidth = static_cast<LONG>(Rd32(b, 4));
-  h.biHeight = static_cast<LONG>(Rd32(b, 8));
-  h.biPlanes = Rd16(b, 12);
-  h.biBitCount = Rd16(b, 14);
-  h.biCompression = Rd32(b, 16);
-  h.biSizeImage = Rd32(b, 20);
-  h.biXPelsPerMeter = static_cast<LONG>(Rd32(b, 24));
-  h.biYPelsPerMeter = static_cast<LONG>(Rd32(b, 28));
-  h.biClrUsed = Rd32(b, 32);
-  h.biClrImportant = Rd32(b, 36);
+  if (hs == kCoreHeaderSize) {
+    h.biWidth = Rd16(b, 4);
+    h.biHeight = Rd16(b, 6);
+    h.biPlanes = Rd16(b, 8);
+    h.biBitCount = Rd16(b, 10);
+    h.biCompression = BI_RGB;
+  } else {
+    h.biWidth = static_cast<LONG>(Rd32(b, 4));
+    h.biHeight = static_cast<LONG>(Rd32(b, 8));
+    h.biPlanes = Rd16(b, 12);
+    h.biBitCount = Rd16(b, 14);
+    h.biCompression = Rd32(b, 16);
+    h.biSizeImage = Rd32(b, 20);
+    h.biXPelsPerMeter = static_cast<LONG>(Rd32(b, 24));
+    h.biYPelsPerMeter = static_cast<LONG>(Rd32(b, 28));
+    h.biClrUsed = Rd32(b, 32);
+    h.biClrImportant = Rd32(b, 36);
+  }
 
   if (h.biPlanes != 1) return Fail(error, "DIB with more than one plane");
   if (h.biWidth <= 0) return Fail(error, "DIB width not positive");
@@ -80,21 +91,30 @@ bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, std::
     default: return Fail(error, "unsupported DIB bit depth");
   }
   info.compression = h.biCompression;
-  if (info.compression == BI_RLE8 || info.compression == BI_RLE4)
-    return Fail(error, "compressed DIBs are not supported");
-  if (info.compression != BI_RGB && info.compression != BI_BITFIELDS)
-    return Fail(error, "unknown DIB compression");
-  if (info.compression == BI_BITFIELDS && info.bitCount != 16 && info.bitCount != 32)
+  const bool alphaFields = file && info.compression == BI_ALPHABITFIELDS;
+  const bool bitFields = info.compression == BI_BITFIELDS || alphaFields;
+  if (info.compression == BI_RLE8 || info.compression == BI_RLE4) {
+    if (info.bitCount != (info.compression == BI_RLE8 ? 8 : 4))
+      return Fail(error, "run-length DIB of the wrong depth");
+    // Runs and deltas go up from the bottom row; there is no top-down form.
+    if (info.topDown) return Fail(error, "top-down run-length DIB");
+  } else if (!bitFields && info.compression != BI_RGB) {
+    return Unsupported(fault, error, "unknown DIB compression");
+  }
+  if (bitFields && info.bitCount != 16 && info.bitCount != 32)
     return Fail(error, "bit fields need 16 or 32 bits");
 
-  size_t afterHeader = hs;
-  if (info.compression == BI_BITFIELDS) {
-    size_t maskAt = 40;
-    if (hs == 40) {
-      if (b.size() < 52) return Fail(error, "DIB shorter than its colour masks");
-      afterHeader = 52;
+  afterHeader = hs;
+  if (bitFields) {
+    // Inside a V2 or longer header, or right after a 40-byte one.
+    const size_t maskWords = alphaFields ? 4 : 3;
+    if (hs == kBitmapInfoHeaderSize) {
+      if (b.size() < hs + 4 * maskWords) return Fail(error, "DIB shorter than its colour masks");
+      afterHeader = hs + 4 * maskWords;
+    } else if (hs < 40 + 4 * maskWords) {
+      return Fail(error, "DIB header too short for its colour masks");
     }
-    for (int i = 0; i < 3; ++i) info.masks[i] = Rd32(b, maskAt + 4 * i);
+    for (size_t i = 0; i < maskWords; ++i) info.masks[i] = Rd32(b, 40 + 4 * i);
     if (hs >= 56) info.masks[3] = Rd32(b, 52);
     uint32_t all = 0;
     for (uint32_t m : info.masks) {
@@ -104,6 +124,8 @@ bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, std::
     }
     if (info.bitCount == 16 && (all >> 16)) return Fail(error, "DIB colour mask wider than the pixel");
     if (!(info.masks[0] | info.masks[1] | info.masks[2])) return Fail(error, "DIB colour masks empty");
+    // Alpha bit fields are bit fields with an alpha mask.
+    info.compression = BI_BITFIELDS;
   } else if (info.bitCount == 16) {
     info.masks[0] = 0x7C00;
     info.masks[1] = 0x03E0;
@@ -113,6 +135,26 @@ bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, std::
     info.masks[1] = 0x0000FF00;
     info.masks[2] = 0x000000FF;
   }
+  info.stride = static_cast<size_t>(((uint64_t(info.width) * info.bitCount + 31) / 32) * 4);
+  return true;
+}
+
+bool IsRle(const DibInfo& info) { return info.compression == BI_RLE8 || info.compression == BI_RLE4; }
+
+// A packed DIB: a header of a size Windows writes, a whole palette, then the
+// rows (or, with `rle`, the run-length stream of the header's image size).
+bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, bool rle,
+                 std::string* error, DibFault* fault) {
+  info = DibInfo{};
+  if (fault) *fault = DibFault::kDamaged;
+  if (b.size() < 4) return Fail(error, "DIB shorter than its header");
+  uint32_t hs = Rd32(b, 0);
+  if (!KnownHeaderSize(hs)) return Fail(error, "unknown DIB header size");
+  if (b.size() < hs) return Fail(error, "DIB shorter than its header");
+  size_t afterHeader = 0;
+  if (!ReadFields(b, hs, false, info, afterHeader, error, fault)) return false;
+  if (IsRle(info) && !rle) return Unsupported(fault, error, "run-length DIBs are expanded only from files");
+  const BITMAPINFOHEADER& h = info.header;
 
   uint64_t entries = h.biClrUsed;
   if (info.bitCount <= 8) {
@@ -128,9 +170,8 @@ bool ParseHeader(std::span<const uint8_t> b, DibInfo& info, Extent extent, std::
   // Measured from the header alone, a palette past 4 GiB is damage.
   if (bitsOffset > std::numeric_limits<uint32_t>::max()) return Fail(error, "DIB palette too large");
   info.bitsOffset = static_cast<size_t>(bitsOffset);
-  uint64_t stride = ((uint64_t(info.width) * info.bitCount + 31) / 32) * 4;
-  info.stride = static_cast<size_t>(stride);
-  uint64_t total = bitsOffset + stride * uint64_t(info.height);
+  const uint64_t data = IsRle(info) ? uint64_t{h.biSizeImage} : uint64_t(info.stride) * uint64_t(info.height);
+  uint64_t total = bitsOffset + data;
   info.totalSize = static_cast<size_t>(total);
   if (extent == Extent::kAll && total > b.size()) return Fail(error, "DIB shorter than its rows");
   return true;
@@ -151,12 +192,14 @@ void PutPixel(std::vector<uint8_t>& rgba, size_t at, uint8_t r, uint8_t g, uint8
 
 }  // namespace
 
-bool ParseDibHeader(std::span<const uint8_t> packed, DibInfo& info, std::string* error) {
-  return ParseHeader(packed, info, Extent::kAll, error);
+bool ParseDibHeader(std::span<const uint8_t> packed, DibInfo& info, std::string* error,
+                    DibFault* fault) {
+  return ParseHeader(packed, info, Extent::kAll, false, error, fault);
 }
 
-bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error) {
+bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error, DibFault* fault) {
   length = 0;
+  if (fault) *fault = DibFault::kDamaged;
   if (!dib) return Fail(error, "no DIB");
   // The header size comes first; a known one holds the compression field.
   uint32_t hs = Rd32({dib, 4}, 0);
@@ -164,7 +207,7 @@ bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error) {
   size_t extent = hs;
   if (hs == 40 && Rd32({dib, 40}, 16) == BI_BITFIELDS) extent += 12;
   DibInfo info;
-  if (!ParseHeader({dib, extent}, info, Extent::kHeader, error)) return false;
+  if (!ParseHeader({dib, extent}, info, Extent::kHeader, false, error, fault)) return false;
   length = info.totalSize;
   return true;
 }
@@ -223,7 +266,7 @@ uint32_t DibMaskChannel::Encode(uint8_t c) const {
 
 bool DecodePackedDib(std::span<const uint8_t> b, DibPixels& out, std::string* error) {
   DibInfo info;
-  if (!ParseHeader(b, info, Extent::kAll, error)) return false;
+  if (!ParseHeader(b, info, Extent::kAll, false, error, nullptr)) return false;
   out = DibPixels{};
   out.width = info.width;
   out.height = info.height;
@@ -334,19 +377,19 @@ bool WritePackedDibHeader(const DibInfo& info, std::span<const RGBQUAD> palette,
   std::vector<uint8_t> head;
   head.reserve(info.bitsOffset);
   const BITMAPINFOHEADER& h = info.header;
-  Wr32(head, static_cast<uint32_t>(kBitmapInfoHeaderSize));
-  Wr32(head, static_cast<uint32_t>(h.biWidth));
-  Wr32(head, static_cast<uint32_t>(h.biHeight));
-  Wr16(head, h.biPlanes);
-  Wr16(head, h.biBitCount);
-  Wr32(head, h.biCompression);
-  Wr32(head, h.biSizeImage);
-  Wr32(head, static_cast<uint32_t>(h.biXPelsPerMeter));
-  Wr32(head, static_cast<uint32_t>(h.biYPelsPerMeter));
-  Wr32(head, h.biClrUsed);
-  Wr32(head, h.biClrImportant);
+  platform::AppendLE32(head, static_cast<uint32_t>(kBitmapInfoHeaderSize));
+  platform::AppendLE32(head, static_cast<uint32_t>(h.biWidth));
+  platform::AppendLE32(head, static_cast<uint32_t>(h.biHeight));
+  platform::AppendLE16(head, h.biPlanes);
+  platform::AppendLE16(head, h.biBitCount);
+  platform::AppendLE32(head, h.biCompression);
+  platform::AppendLE32(head, h.biSizeImage);
+  platform::AppendLE32(head, static_cast<uint32_t>(h.biXPelsPerMeter));
+  platform::AppendLE32(head, static_cast<uint32_t>(h.biYPelsPerMeter));
+  platform::AppendLE32(head, h.biClrUsed);
+  platform::AppendLE32(head, h.biClrImportant);
   if (info.compression == BI_BITFIELDS)
-    for (int i = 0; i < 3; ++i) Wr32(head, info.masks[i]);
+    for (int i = 0; i < 3; ++i) platform::AppendLE32(head, info.masks[i]);
   head.resize(info.paletteOffset, 0);
   for (const RGBQUAD& q : palette) {
     head.push_back(q.rgbBlue);
@@ -450,29 +493,175 @@ bool PackedDibFromFile(std::span<const uint8_t> file, std::vector<uint8_t>& pack
   uint32_t offBits = Rd32(file, 10);
   auto dib = file.subspan(kBitmapFileHeaderSize);
   DibInfo info;
-  if (!ParseHeader(dib, info, Extent::kPalette, error)) return false;
-  uint64_t rows = uint64_t(info.stride) * info.height;
+  if (!ParseHeader(dib, info, Extent::kPalette, true, error, nullptr)) return false;
   if (offBits < kBitmapFileHeaderSize + info.bitsOffset)
     return Fail(error, "bitmap rows overlap the header");
+  if (offBits > file.size()) return Fail(error, "bitmap file shorter than its rows");
+  const uint64_t rows = uint64_t(info.stride) * info.height;
+  if (IsRle(info)) {
+    // Expanded into plain rows: the packed DIB says BI_RGB.
+    std::span<const uint8_t> stream = file.subspan(offBits);
+    if (info.header.biSizeImage && info.header.biSizeImage < stream.size())
+      stream = stream.first(info.header.biSizeImage);
+    packed.assign(dib.begin(), dib.begin() + static_cast<ptrdiff_t>(info.bitsOffset));
+    packed.resize(info.bitsOffset + rows);
+    if (!ExpandDibRle(stream, info, std::span(packed).subspan(info.bitsOffset), error)) {
+      packed.clear();
+      return false;
+    }
+    platform::StoreLE32(&packed[16], BI_RGB);
+    platform::StoreLE32(&packed[20], static_cast<uint32_t>(rows));
+    return true;
+  }
   if (uint64_t{offBits} + rows > file.size()) return Fail(error, "bitmap file shorter than its rows");
   packed.assign(dib.begin(), dib.begin() + static_cast<ptrdiff_t>(info.bitsOffset));
   packed.insert(packed.end(), file.begin() + offBits, file.begin() + static_cast<ptrdiff_t>(offBits + rows));
   return true;
 }
 
+bool ExpandDibRle(std::span<const uint8_t> stream, const DibInfo& info, std::span<uint8_t> rows,
+                  std::string* error) {
+  if (!IsRle(info) || info.topDown || info.width <= 0 || info.height <= 0)
+    return Fail(error, "not a run-length DIB");
+  if (rows.size() != info.stride * size_t(info.height)) return Fail(error, "row buffer size wrong");
+  std::fill(rows.begin(), rows.end(), uint8_t{0});
+  const bool four = info.compression == BI_RLE4;
+  const size_t width = size_t(info.width), height = size_t(info.height);
+  // x and y (stored rows, from the bottom) only grow; a pixel outside the
+  // picture (a run past the row's end, a delta past the last row) is
+  // dropped, so nothing is written outside `rows`.
+  size_t x = 0, y = 0;
+  auto put = [&](size_t at, unsigned index) {
+    if (at >= width || y >= height) return;
+    uint8_t* row = rows.data() + y * info.stride;
+    if (four) {
+      const unsigned shift = (at & 1) ? 0 : 4;
+      row[at / 2] = static_cast<uint8_t>((row[at / 2] & ~(0x0F << shift)) | ((index & 0x0F) << shift));
+    } else {
+      row[at] = static_cast<uint8_t>(index);
+    }
+  };
+  // The pixels a run covers inside the row.
+  auto inside = [&](size_t count) { return x < width ? std::min(count, width - x) : size_t{0}; };
+
+  size_t at = 0;
+  while (stream.size() - at >= 2) {
+    const size_t count = stream[at];
+    const uint8_t value = stream[at + 1];
+    at += 2;
+    if (count) {
+      // An encoded run: one index, or two alternating 4-bit indexes.
+      const size_t n = inside(count);
+      for (size_t i = 0; i < n; ++i) put(x + i, four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
+      x += count;
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of line
+        x = 0;
+        ++y;
+        break;
+      case 1:  // end of picture
+        return true;
+      case 2:  // delta: right and up
+        if (stream.size() - at < 2) return Fail(error, "run-length delta cut short");
+        x += stream[at];
+        y += stream[at + 1];
+        at += 2;
+        break;
+      default: {
+        // An absolute run of `value` indexes, padded to a 16-bit boundary.
+        const size_t count = value;
+        const size_t bytes = four ? (count + 1) / 2 : count;
+        const size_t padded = bytes + (bytes & 1);
+        if (stream.size() - at < padded) return Fail(error, "run-length data cut short");
+        const uint8_t* src = stream.data() + at;
+        const size_t n = inside(count);
+        for (size_t i = 0; i < n; ++i)
+          put(x + i, four ? ((i & 1) ? src[i / 2] & 0x0F : src[i / 2] >> 4) : src[i]);
+        x += count;
+        at += padded;
+        break;
+      }
+    }
+  }
+  // Some writers end the last row without the end-of-picture mark; a stream
+  // that stops before the last row is cut short.
+  if (y >= height || (y + 1 == height && x >= width)) return true;
+  return Fail(error, "run-length data cut short");
+}
+
+bool ParseBmpFile(std::span<const uint8_t> head, uint64_t fileSize, BmpFileInfo& out,
+                  std::string* error, DibFault* fault) {
+  out = BmpFileInfo{};
+  if (fault) *fault = DibFault::kDamaged;
+  if (head.size() > fileSize) head = head.first(static_cast<size_t>(fileSize));
+  if (head.size() < kBitmapFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M')
+    return Fail(error, "not a bitmap file");
+  const uint32_t offBits = Rd32(head, 10);
+  const std::span<const uint8_t> b = head.subspan(kBitmapFileHeaderSize);
+  const uint32_t hs = Rd32(b, 0);
+  if (hs != kCoreHeaderSize && (hs < kBitmapInfoHeaderSize || hs > kLargestFileHeader))
+    return Fail(error, "unknown DIB header size");
+  if (b.size() < hs) return Fail(error, "bitmap file shorter than its header");
+  DibInfo& info = out.dib;
+  size_t afterHeader = 0;
+  if (!ReadFields(b, hs, true, info, afterHeader, error, fault)) return false;
+  out.coreHeader = hs == kCoreHeaderSize;
+  out.paletteEntrySize = out.coreHeader ? 3 : 4;
+
+  // Offsets from here on count from the start of the file.
+  const uint64_t paletteAt = kBitmapFileHeaderSize + uint64_t{afterHeader};
+  if (offBits < paletteAt || offBits > fileSize) return Fail(error, "bitmap rows outside the file");
+  info.paletteOffset = static_cast<size_t>(paletteAt);
+  if (info.bitCount <= 8) {
+    const uint64_t most = uint64_t{1} << info.bitCount;
+    uint64_t entries = info.header.biClrUsed;
+    if (entries == 0 || entries > most) entries = most;
+    // A short table (some writers leave part of it out) is read as far as
+    // it goes before the rows and inside `head`.
+    const uint64_t room = std::min<uint64_t>(offBits, head.size()) > paletteAt
+                              ? std::min<uint64_t>(offBits, head.size()) - paletteAt
+                              : 0;
+    entries = std::min(entries, room / out.paletteEntrySize);
+    if (entries == 0) return Fail(error, "indexed bitmap without colours");
+    info.paletteEntries = static_cast<size_t>(entries);
+  }
+  info.bitsOffset = offBits;
+  const uint64_t rest = fileSize - offBits;
+  if (IsRle(info)) {
+    out.dataSize = info.header.biSizeImage && info.header.biSizeImage < rest ? info.header.biSizeImage : rest;
+    if (out.dataSize == 0) return Fail(error, "run-length bitmap without data");
+  } else {
+    out.dataSize = uint64_t(info.stride) * uint64_t(info.height);
+    if (out.dataSize > rest) return Fail(error, "bitmap file shorter than its rows");
+  }
+  info.totalSize = static_cast<size_t>(offBits + out.dataSize);
+  return true;
+}
+
+std::vector<RGBQUAD> BmpFilePalette(std::span<const uint8_t> head, const BmpFileInfo& info) {
+  std::vector<RGBQUAD> palette(info.dib.paletteEntries);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const uint8_t* e = head.data() + info.dib.paletteOffset + i * info.paletteEntrySize;
+    palette[i] = {e[0], e[1], e[2], 0};
+  }
+  return palette;
+}
+
 bool FileFromPackedDib(std::span<const uint8_t> packed, std::vector<uint8_t>& file,
                        std::string* error) {
   file.clear();
   DibInfo info;
-  if (!ParseHeader(packed, info, Extent::kAll, error)) return false;
+  if (!ParseHeader(packed, info, Extent::kAll, false, error, nullptr)) return false;
   uint64_t size = kBitmapFileHeaderSize + uint64_t{info.totalSize};
   if (size > std::numeric_limits<uint32_t>::max()) return Fail(error, "bitmap too large for a file");
   file.push_back('B');
   file.push_back('M');
-  Wr32(file, static_cast<uint32_t>(size));
-  Wr16(file, 0);
-  Wr16(file, 0);
-  Wr32(file, static_cast<uint32_t>(kBitmapFileHeaderSize + info.bitsOffset));
+  platform::AppendLE32(file, static_cast<uint32_t>(size));
+  platform::AppendLE16(file, 0);
+  platform::AppendLE16(file, 0);
+  platform::AppendLE32(file, static_cast<uint32_t>(kBitmapFileHeaderSize + info.bitsOffset));
   file.insert(file.end(), packed.begin(), packed.begin() + static_cast<ptrdiff_t>(info.totalSize));
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/ui/Dib.h"
 
@@ -387,4 +389,133 @@ TEST(Dib, LaidOutHeaderReadsBackAndRowsAddressFromTheTop) {
   EXPECT_FALSE(platform::ui::WritePackedDibHeader(info, {}, shortDib));
   shortDib.resize(info.totalSize);
   EXPECT_FALSE(platform::ui::WritePackedDibHeader(info, palette, shortDib));
+}
+
+// ---------------------------------------------------------------------------
+// Run-length .bmp files
+
+namespace {
+
+std::vector<uint8_t> ReadData(const char* name) {
+  std::ifstream in(std::string(DIB_TEST_DATA) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A .bmp file of `bits` per pixel with a grey table of `colours` entries and
+// the given pixel data.
+std::vector<uint8_t> BmpFile(int w, int h, int bits, uint32_t compression,
+                             const std::vector<uint8_t>& data, uint32_t colours = 16) {
+  std::vector<uint8_t> b = Header(w, h, bits, compression, colours, colours * 4);
+  Put32(b, 20, static_cast<uint32_t>(data.size()));
+  for (uint32_t i = 0; i < colours; ++i)
+    for (int c = 0; c < 3; ++c) b[40 + i * 4 + c] = static_cast<uint8_t>(i * 16);
+  b.insert(b.end(), data.begin(), data.end());
+  std::vector<uint8_t> file(14, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  Put32(file, 2, static_cast<uint32_t>(14 + b.size()));
+  Put32(file, 10, 14 + 40 + colours * 4);
+  file.insert(file.end(), b.begin(), b.end());
+  return file;
+}
+
+}  // namespace
+
+TEST(DibRle, FilesOfAnotherWriterReadLikeTheirPlainCopy) {
+  // ImageMagick's RLE8 file (runs that cover the row padding, end of line,
+  // end of picture) and the same picture written uncompressed.
+  const auto rle = ReadData("rle8-imagemagick.bmp");
+  const auto plain = ReadData("plain8-imagemagick.bmp");
+  ASSERT_FALSE(rle.empty());
+  platform::ui::BmpFileInfo file;
+  ASSERT_TRUE(platform::ui::ParseBmpFile(rle, rle.size(), file));
+  EXPECT_EQ(file.dib.compression, BI_RLE8);
+  std::vector<uint8_t> fromRle, fromPlain;
+  ASSERT_TRUE(platform::ui::PackedDibFromFile(rle, fromRle));
+  ASSERT_TRUE(platform::ui::PackedDibFromFile(plain, fromPlain));
+  DibInfo info;
+  ASSERT_TRUE(platform::ui::ParseDibHeader(fromRle, info));
+  EXPECT_EQ(info.compression, BI_RGB);
+  DibPixels a, b;
+  ASSERT_TRUE(DecodePackedDib(fromRle, a));
+  ASSERT_TRUE(DecodePackedDib(fromPlain, b));
+  EXPECT_EQ(a.width, 13);
+  EXPECT_EQ(a.rgba, b.rgba);
+}
+
+TEST(DibRle, EveryKindOfRecordAndTheEdgesOfThePicture) {
+  struct Case {
+    const char* what;
+    int width, height, bits;
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> rows;  // expanded, bottom row first; empty: refused
+  };
+  const Case cases[] = {
+      {"rle8: encoded, absolute with padding, delta, run past the row", 5, 3, 8,
+       {2, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 2, 1, 7, 5, 0, 1},
+       {1, 1, 2, 3, 4, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 5, 5, 5, 0, 0, 0}},
+      {"rle4: alternating run, odd absolute run, early end of picture", 5, 3, 4,
+       {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0x67, 0, 0, 0, 1},
+       {0x12, 0x12, 0x10, 0, /**/ 0x34, 0x56, 0x70, 0, /**/ 0, 0, 0, 0}},
+      {"rle4: absolute run past the row's end", 3, 1, 4, {0, 6, 0x12, 0x34, 0x56, 0, 0, 1},
+       {0x12, 0x30, 0, 0}},
+      {"delta and end of line past the last row", 2, 1, 8, {0, 2, 0, 200, 9, 9, 0, 0, 3, 3, 0, 1},
+       {0, 0, 0, 0}},
+      {"last row filled, no end mark", 2, 1, 8, {2, 7}, {7, 7, 0, 0}},
+      {"absolute run cut short", 4, 1, 8, {0, 5, 1, 2, 3, 4}, {}},
+      {"absolute run without its padding", 4, 1, 8, {0, 3, 1, 2, 3}, {}},
+      {"delta cut short", 4, 2, 8, {0, 2, 1}, {}},
+      {"stops before the last row", 2, 3, 8, {2, 1, 0, 0}, {}},
+      {"escape cut short", 2, 1, 8, {0}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto file = BmpFile(c.width, c.height, c.bits, c.bits == 8 ? BI_RLE8 : BI_RLE4, c.stream);
+    platform::ui::BmpFileInfo parsed;
+    ASSERT_TRUE(platform::ui::ParseBmpFile(file, file.size(), parsed)) << c.what;
+    std::vector<uint8_t> rows(parsed.dib.stride * size_t(c.height), 0xEE);
+    const auto stream = std::span(file).subspan(parsed.dib.bitsOffset, parsed.dataSize);
+    std::string error;
+    const bool ok = platform::ui::ExpandDibRle(stream, parsed.dib, rows, &error);
+    if (c.rows.empty()) {
+      EXPECT_FALSE(ok) << c.what;
+      EXPECT_FALSE(error.empty()) << c.what;
+      std::vector<uint8_t> packed;
+      EXPECT_FALSE(platform::ui::PackedDibFromFile(file, packed)) << c.what;
+    } else {
+      ASSERT_TRUE(ok) << c.what << ": " << error;
+      EXPECT_EQ(rows, c.rows) << c.what;
+    }
+  }
+}
+
+TEST(DibRle, HeadersThatCannotHoldRuns) {
+  const std::vector<uint8_t> stream = {0, 1};
+  platform::ui::BmpFileInfo parsed;
+  platform::ui::DibFault fault = platform::ui::DibFault::kUnsupported;
+  EXPECT_FALSE(platform::ui::ParseBmpFile(BmpFile(4, 2, 4, BI_RLE8, stream), 200, parsed, nullptr, &fault));
+  EXPECT_EQ(fault, platform::ui::DibFault::kDamaged);
+  EXPECT_FALSE(platform::ui::ParseBmpFile(BmpFile(4, 2, 8, BI_RLE4, stream), 200, parsed));
+  const auto topDown = BmpFile(4, -2, 8, BI_RLE8, stream);
+  EXPECT_FALSE(platform::ui::ParseBmpFile(topDown, topDown.size(), parsed));
+  const auto empty = BmpFile(4, 2, 8, BI_RLE8, {});
+  EXPECT_FALSE(platform::ui::ParseBmpFile(empty, empty.size(), parsed));
+  // A huge picture in a few bytes is refused before anything is allocated.
+  const auto huge = BmpFile(65535, 65535, 8, BI_RLE8, stream);
+  EXPECT_FALSE(platform::ui::ParseBmpFile(huge, huge.size(), parsed));
+  // Packed DIBs keep plain rows: a run-length one is not damage but not read.
+  auto packed = Header(4, 2, 8, BI_RLE8, 0, 1024 + 2);
+  Put32(packed, 20, 2);
+  DibInfo info;
+  EXPECT_FALSE(platform::ui::ParseDibHeader(packed, info, nullptr, &fault));
+  EXPECT_EQ(fault, platform::ui::DibFault::kUnsupported);
+  size_t length = 0;
+  EXPECT_FALSE(platform::ui::PackedDibLength(packed.data(), length, nullptr, &fault));
+  EXPECT_EQ(fault, platform::ui::DibFault::kUnsupported);
+  Put32(packed, 16, 4);  // JPEG rows
+  EXPECT_FALSE(platform::ui::ParseDibHeader(packed, info, nullptr, &fault));
+  EXPECT_EQ(fault, platform::ui::DibFault::kUnsupported);
+  Put32(packed, 16, BI_RGB);
+  Put16(packed, 12, 3);  // planes
+  EXPECT_FALSE(platform::ui::ParseDibHeader(packed, info, nullptr, &fault));
+  EXPECT_EQ(fault, platform::ui::DibFault::kDamaged);
 }

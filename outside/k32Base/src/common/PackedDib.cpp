@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "platform/LastError.h"
 
 namespace k32common {
@@ -17,13 +18,8 @@ bool Fail(DWORD code) {
 
 // Compressed (run-length, JPEG, PNG) DIBs are a well-formed thing that the
 // buffers do not hold; everything else that fails is damage.
-DWORD ReasonFor(std::span<const BYTE> dib) {
-  if (dib.size() >= 20) {
-    const DWORD compression = DWORD(dib[16]) | (DWORD(dib[17]) << 8) | (DWORD(dib[18]) << 16) |
-                              (DWORD(dib[19]) << 24);
-    if (compression != BI_RGB && compression != BI_BITFIELDS) return ERROR_NOT_SUPPORTED;
-  }
-  return ERROR_INVALID_DATA;
+DWORD ReasonFor(platform::ui::DibFault fault) {
+  return fault == platform::ui::DibFault::kUnsupported ? ERROR_NOT_SUPPORTED : ERROR_INVALID_DATA;
 }
 
 // DIBs store blue first, buffers red: copies `width` pixels of 3 or 4 bytes
@@ -41,18 +37,17 @@ void SwapRedBlue(const BYTE* src, BYTE* dst, size_t width, size_t bytes) {
 
 bool ReadLayout(std::span<const BYTE> dib, DibInfo& out) {
   DibInfo info;
-  if (!platform::ui::ParseDibHeader(dib, info)) return Fail(ReasonFor(dib));
+  platform::ui::DibFault fault = platform::ui::DibFault::kDamaged;
+  if (!platform::ui::ParseDibHeader(dib, info, nullptr, &fault)) return Fail(ReasonFor(fault));
   out = info;
   return true;
 }
 
 std::span<const BYTE> ReadLayout(const BYTE* dib, DibInfo& out) {
   size_t length = 0;
-  if (!platform::ui::PackedDibLength(dib, length)) {
-    // A header that says it is at least 40 bytes long holds the compression.
-    const bool whole = dib && (DWORD(dib[0]) | (DWORD(dib[1]) << 8) | (DWORD(dib[2]) << 16) |
-                               (DWORD(dib[3]) << 24)) >= 40;
-    Fail(whole ? ReasonFor({dib, 20}) : ERROR_INVALID_DATA);
+  platform::ui::DibFault fault = platform::ui::DibFault::kDamaged;
+  if (!platform::ui::PackedDibLength(dib, length, nullptr, &fault)) {
+    Fail(ReasonFor(fault));
     return {};
   }
   const std::span<const BYTE> bytes(dib, length);
@@ -85,7 +80,7 @@ void ReadRow(std::span<const BYTE> dib, const DibInfo& l, int y, BYTE* out) {
             platform::ui::DibMaskChannel(l.masks[0]), platform::ui::DibMaskChannel(l.masks[1]),
             platform::ui::DibMaskChannel(l.masks[2])};
         for (size_t x = 0; x < w; ++x) {
-          const DWORD v = DWORD(src[2 * x]) | (DWORD(src[2 * x + 1]) << 8);
+          const DWORD v = platform::LoadLE16(src + 2 * x);
           for (int c = 0; c < 3; ++c) out[3 * x + c] = channels[c].Decode(v);
         }
       } else {
@@ -101,7 +96,7 @@ void ReadRow(std::span<const BYTE> dib, const DibInfo& l, int y, BYTE* out) {
       const bool fourthByte = ~(l.masks[0] | l.masks[1] | l.masks[2]) == 0xFF000000u;
       for (size_t x = 0; x < w; ++x) {
         const BYTE* p = src + 4 * x;
-        const DWORD v = DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+        const DWORD v = platform::LoadLE32(p);
         for (int c = 0; c < 3; ++c) out[4 * x + c] = channels[c].Decode(v);
         out[4 * x + 3] = fourthByte ? p[3] : 0;
       }

@@ -4,6 +4,8 @@
 // palette, then the rows (bottom-up, or top-down for a negative height), each
 // padded to four bytes. 1, 4, 8, 16 (555, or BI_BITFIELDS such as 565), 24
 // and 32 bits per pixel. Every length is checked before it is trusted.
+// The one reader of DIB and .bmp headers: .bmp files with run-length rows
+// (BI_RLE8, BI_RLE4) are expanded here into plain rows.
 // Display-free: this part builds and runs without wxWidgets.
 
 #include <cstdint>
@@ -17,6 +19,7 @@ constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_RLE8 = 1;
 constexpr DWORD BI_RLE4 = 2;
 constexpr DWORD BI_BITFIELDS = 3;
+constexpr DWORD BI_ALPHABITFIELDS = 6;  // .bmp files only: bit fields with an alpha mask
 
 // Stored little-endian, 40 bytes.
 struct BITMAPINFOHEADER {
@@ -80,7 +83,15 @@ struct DibInfo {
   size_t totalSize = 0;  // header + masks + palette + rows
 };
 
-bool ParseDibHeader(std::span<const uint8_t> packed, DibInfo& info, std::string* error = nullptr);
+// Why a DIB was refused: damage, or a well-formed DIB of a kind not read
+// (rows compressed as JPEG or PNG, or run-length rows in a packed DIB).
+enum class DibFault { kDamaged, kUnsupported };
+
+// Checks a packed DIB of plain rows (BI_RGB or BI_BITFIELDS) against its
+// length. Run-length DIBs are refused (kUnsupported): their rows cannot be
+// addressed.
+bool ParseDibHeader(std::span<const uint8_t> packed, DibInfo& info, std::string* error = nullptr,
+                    DibFault* fault = nullptr);
 bool DecodePackedDib(std::span<const uint8_t> packed, DibPixels& out, std::string* error = nullptr);
 
 // For a packed DIB in memory that does not carry its length (a memory block
@@ -89,7 +100,8 @@ bool DecodePackedDib(std::span<const uint8_t> packed, DibPixels& out, std::strin
 // Reads the header as far as its size field says (and the masks after a
 // 40-byte one), nothing more; the caller then checks the whole DIB with
 // ParseDibHeader over that length.
-bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error = nullptr);
+bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error = nullptr,
+                     DibFault* fault = nullptr);
 
 // Row y, counted from the top, of a DIB checked by ParseDibHeader or laid
 // out by LayOutPackedDib: info.stride bytes.
@@ -140,7 +152,38 @@ bool LayOutPackedDib(int width, int height, const DibEncodeOptions& options,
 bool WritePackedDibHeader(const DibInfo& info, std::span<const RGBQUAD> palette,
                           std::span<uint8_t> packed);
 
-// A .bmp file (BITMAPFILEHEADER + DIB) to a packed DIB and back.
+// The headers of a .bmp file as other writers make them: besides what a
+// packed DIB holds, the 12-byte OS/2 core header (colour entries of three
+// bytes), info headers of any length from 40 to 1024 bytes, alpha bit
+// fields, a colour table cut short (read as far as it goes, at least one
+// entry), and run-length rows. Offsets in `dib` count from the start of the
+// file; dib.bitsOffset is the file header's pixel offset.
+struct BmpFileInfo {
+  DibInfo dib;
+  bool coreHeader = false;
+  size_t paletteEntrySize = 4;
+  uint64_t dataSize = 0;  // the rows, or the run-length stream (to the end of the file at most)
+};
+// `head` holds the first bytes of a file of `fileSize` bytes (at least the
+// headers and the colour table); every offset and size is checked against
+// the file.
+bool ParseBmpFile(std::span<const uint8_t> head, uint64_t fileSize, BmpFileInfo& info,
+                  std::string* error = nullptr, DibFault* fault = nullptr);
+// The colour table of a checked file (info.dib.paletteEntries entries).
+std::vector<RGBQUAD> BmpFilePalette(std::span<const uint8_t> head, const BmpFileInfo& info);
+
+// Expands the run-length stream of a BI_RLE8 or BI_RLE4 DIB into plain rows
+// of its depth: `rows` holds info.stride * info.height bytes, stored bottom
+// row first as in a DIB. Pixels that no run reaches (skipped by a delta or
+// an early end of line or picture) are index 0; runs that reach past the
+// row's end or past the last row are cut at the picture's edge. False when
+// the stream ends inside a record, or before the last row without the
+// end-of-picture mark.
+bool ExpandDibRle(std::span<const uint8_t> stream, const DibInfo& info, std::span<uint8_t> rows,
+                  std::string* error = nullptr);
+
+// A .bmp file (BITMAPFILEHEADER + DIB) to a packed DIB and back. A file of
+// run-length rows gives a packed DIB of plain rows (BI_RGB).
 bool PackedDibFromFile(std::span<const uint8_t> file, std::vector<uint8_t>& packed,
                        std::string* error = nullptr);
 bool FileFromPackedDib(std::span<const uint8_t> packed, std::vector<uint8_t>& file,
