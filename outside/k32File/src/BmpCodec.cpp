@@ -10,6 +10,7 @@
 #include "BufferOut.h"
 #include "FileSink.h"
 #include "PaletteUtil.h"
+#include "platform/ByteOrder.h"
 #include "platform/LastError.h"
 
 namespace k32file {
@@ -68,14 +69,6 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   return DecodeBmp(l, source, job, out, result);
 }
 
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 int Write(WriteJob& job) {
   if (job.bits != 1 && job.bits != 8 && job.bits != 24 && job.bits != 32) {
     platform::FailWith(ERROR_NOT_SUPPORTED);
@@ -100,20 +93,20 @@ int Write(WriteJob& job) {
   std::vector<uint8_t> head;
   head.push_back('B');
   head.push_back('M');
-  Put32(head, static_cast<uint32_t>(total));
-  Put32(head, 0);
-  Put32(head, static_cast<uint32_t>(offset));
-  Put32(head, 40);
-  Put32(head, static_cast<uint32_t>(in.Width()));
-  Put32(head, static_cast<uint32_t>(in.Height()));
-  Put16(head, 1);
-  Put16(head, static_cast<uint16_t>(job.bits));
-  Put32(head, 0);
-  Put32(head, static_cast<uint32_t>(rowBytes * static_cast<uint64_t>(in.Height())));
-  Put32(head, static_cast<uint32_t>(ResolutionToPerMetre(job.xResolution)));
-  Put32(head, static_cast<uint32_t>(ResolutionToPerMetre(job.yResolution)));
-  Put32(head, static_cast<uint32_t>(colours.size()));
-  Put32(head, 0);
+  platform::AppendLE32(head, static_cast<uint32_t>(total));
+  platform::AppendLE32(head, 0);
+  platform::AppendLE32(head, static_cast<uint32_t>(offset));
+  platform::AppendLE32(head, 40);
+  platform::AppendLE32(head, static_cast<uint32_t>(in.Width()));
+  platform::AppendLE32(head, static_cast<uint32_t>(in.Height()));
+  platform::AppendLE16(head, 1);
+  platform::AppendLE16(head, static_cast<uint16_t>(job.bits));
+  platform::AppendLE32(head, 0);
+  platform::AppendLE32(head, static_cast<uint32_t>(rowBytes * static_cast<uint64_t>(in.Height())));
+  platform::AppendLE32(head, static_cast<uint32_t>(ResolutionToPerMetre(job.xResolution)));
+  platform::AppendLE32(head, static_cast<uint32_t>(ResolutionToPerMetre(job.yResolution)));
+  platform::AppendLE32(head, static_cast<uint32_t>(colours.size()));
+  platform::AppendLE32(head, 0);
   for (COLORREF c : colours) {
     head.push_back(GetBValue(c));
     head.push_back(GetGValue(c));

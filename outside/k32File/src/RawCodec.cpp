@@ -50,14 +50,17 @@ bool Probe(std::span<const uint8_t>, const char* path) {
 bool Describe(IMAGEFILEINFO& info) {
   RawPtr r = Open(info.szPath);
   if (!r) return false;
+  // The developed picture's size: the output sides after stretching
+  // non-square pixels and turning as the camera was held (the raw sides are
+  // not what a read delivers).
   r->adjust_sizes_info_only();
   const auto& s = r->imgdata.sizes;
   KFIMAGEGROUP g{};
   g.nBitsPerPixel = 24;
-  // Quarter turns (flip 5 and 6) swap the sides, as reads deliver them.
+  g.nWidth = s.iwidth;
+  g.nHeight = s.iheight;
+  // Quarter turns (flip 5 and 6) swap the preview's sides too.
   const bool quarter = s.flip & 4;
-  g.nWidth = quarter ? s.height : s.width;
-  g.nHeight = quarter ? s.width : s.height;
   g.nImageType = IMGTYPE_RGB24;
   info.image = g;
   info.raw = g;

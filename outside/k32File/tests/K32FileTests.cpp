@@ -538,7 +538,8 @@ TEST(K32FileBmp, DamagedFilesAreRefused) {
       {"huge width", Bmp(0x7FFFFFFF, 1, 24, 0, 0, {}, row)},
       {"most negative height", Bmp(4, INT32_MIN, 24, 0, 0, {}, row)},
       {"odd bits", Bmp(4, 1, 7, 0, 0, {}, row)},
-      {"run-length", Bmp(4, 1, 8, 1, 0, std::vector<uint8_t>(1024), row)},
+      {"run-length data cut short", Bmp(4, 2, 8, 1, 0, std::vector<uint8_t>(1024), {0, 5, 1, 2})},
+      {"run-length of the wrong depth", Bmp(4, 1, 4, 1, 0, std::vector<uint8_t>(64), {4, 1, 0, 1})},
       {"header size past the file", Bmp(4, 1, 24, 0, 0, {}, row, 4000)},
       {"header size too small", Bmp(4, 1, 24, 0, 0, {}, row, 20)},
       {"pixels before the header end", Bmp(4, 1, 24, 0, 0, {}, row, 40, -30)},
@@ -565,13 +566,42 @@ TEST(K32FileBmp, DamagedFilesAreRefused) {
   EXPECT_EQ(r.rc, KF_OK);
 }
 
+TEST(K32FileBmp, RunLengthFilesRead) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  // Red, green, blue, white (BGR0).
+  const std::vector<uint8_t> pal = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  // 8 bits, 3 x 2, bottom row first: a run of two reds and a blue, end of
+  // line; an absolute run green, white, red, end of picture.
+  vmbtest::WriteFile(dir / "rle8.bmp", Bmp(3, 2, 8, 1, 4, pal, {2, 0, 1, 2, 0, 0, 0, 3, 1, 3, 0, 0, 0, 1}));
+  // 4 bits, 5 x 1: alternating green and blue, the last pixel skipped.
+  vmbtest::WriteFile(dir / "rle4.bmp", Bmp(5, 1, 4, 2, 4, pal, {4, 0x12, 0, 1}));
+  const struct {
+    const char* name;
+    DWORD type;
+    std::vector<uint8_t> pixels;
+  } cases[] = {{"rle8.bmp", IMGTYPE_INDEX8, {1, 3, 0, 0, 0, 2}},
+               {"rle4.bmp", IMGTYPE_INDEX4, {1, 2, 1, 2, 0}}};
+  for (const auto& c : cases) {
+    FileData fd(dir / c.name);
+    ASSERT_NE(fd.h, nullptr) << c.name;
+    EXPECT_EQ(fd->dwFormatId, static_cast<DWORD>(KF_FORMAT_BMP));
+    Read r;
+    ReadFile(fd, r);
+    ASSERT_EQ(r.rc, KF_OK) << c.name;
+    EXPECT_EQ(r.result.dwImageType, c.type) << c.name;
+    EXPECT_EQ(BufferBytes(r.buffer.get()), c.pixels) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Camera RAW: a small DNG made here (a 64 x 48 colour filter array with a
 // 32 x 24 RGB preview in the main directory).
 
 namespace {
 
-fs::path WriteDng(const fs::path& path, int orientation = ORIENTATION_TOPLEFT) {
+// `stretch` above 1 makes the sensor's pixels that many times as wide as
+// high (the DNG default scale): developing widens the picture.
+fs::path WriteDng(const fs::path& path, int orientation = ORIENTATION_TOPLEFT, float stretch = 1) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return {};
   TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
@@ -604,6 +634,10 @@ fs::path WriteDng(const fs::path& path, int orientation = ORIENTATION_TOPLEFT) {
   TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
   const uint8_t pattern[4] = {0, 1, 1, 2};
   TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
+  if (stretch != 1) {
+    const float scale[2] = {stretch, 1};
+    TIFFSetField(t, TIFFTAG_DEFAULTSCALE, scale);
+  }
   std::vector<uint16_t> raw(64 * 48);
   for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint16_t>((i * 37) & 0x3FFF);
   TIFFWriteEncodedStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size() * 2));
@@ -668,6 +702,25 @@ TEST(K32FileRaw, PreviewAndFullPicture) {
   FileData asTiff(path.parent_path() / "shot.tif");
   ASSERT_NE(asTiff.h, nullptr);
   EXPECT_EQ(asTiff->dwFormatId, static_cast<DWORD>(KF_FORMAT_TIF));
+}
+
+TEST(K32FileRaw, NonSquarePixelsAreDescribedAsDelivered) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const struct {
+    int orientation;
+    int width, height;
+  } cases[] = {{ORIENTATION_TOPLEFT, 128, 48}, {ORIENTATION_RIGHTTOP, 48, 128}};
+  for (const auto& c : cases) {
+    const fs::path path = WriteDng(dir / ("wide" + std::to_string(c.orientation) + ".dng"), c.orientation, 2);
+    FileData fd(path);
+    ASSERT_NE(fd.h, nullptr);
+    Read whole;
+    ReadFile(fd, whole);
+    ASSERT_EQ(whole.rc, KF_OK);
+    EXPECT_EQ(ShapeOf(whole.buffer.get()), (k32test::Shape{c.width, c.height, 24})) << c.orientation;
+    EXPECT_EQ(fd->image.nWidth, c.width) << c.orientation;
+    EXPECT_EQ(fd->image.nHeight, c.height) << c.orientation;
+  }
 }
 
 // ---------------------------------------------------------------------------
