@@ -27,13 +27,18 @@ int FindAudioStream(const AVFormatContext* input) {
 }
 
 AVRational FrameRate(const AVStream* s) {
-  // The average rate of a short file is skewed by its last frame's length;
-  // the base rate is exact for constant-rate files but may be a large
-  // multiple for variable-rate ones.
+  // The base rate is exact for constant-rate files, while the average rate of
+  // a short file is skewed by its last frame's length. But the base rate
+  // counts the fields of interlaced pictures coded field by field, and for a
+  // variable-rate file it is a multiple fine enough for every timestamp:
+  // where it is half again the average or more, the average is the rate of
+  // the frames.
   const AVRational base = s->r_frame_rate;
-  if (base.num > 0 && base.den > 0 && av_q2d(base) <= 240.0) return base;
   const AVRational avg = s->avg_frame_rate;
-  if (avg.num > 0 && avg.den > 0) return avg;
+  const bool haveBase = base.num > 0 && base.den > 0 && av_q2d(base) <= 240.0;
+  const bool haveAvg = avg.num > 0 && avg.den > 0;
+  if (haveBase && !(haveAvg && av_q2d(base) >= 1.5 * av_q2d(avg))) return base;
+  if (haveAvg) return avg;
   return AVRational{0, 1};
 }
 

@@ -42,8 +42,9 @@ InputPtr OpenInput(const char* path);
 int FindVideoStream(const AVFormatContext* input);
 int FindAudioStream(const AVFormatContext* input);
 
-// Frames a second of a picture stream: the stream's base rate when it is a
-// plausible one, else its average rate; 0/1 when neither is known.
+// Frames a second of a picture stream (frames, not fields): the stream's base
+// rate when it is a plausible one that agrees with the average, else the
+// average rate; 0/1 when neither is known.
 AVRational FrameRate(const AVStream* stream);
 
 }  // namespace k32video

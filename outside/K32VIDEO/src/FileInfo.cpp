@@ -13,11 +13,10 @@
 
 namespace {
 
-constexpr int kModule = 2;
 constexpr int kSource = 18073;
 
 int Fail(int code, int place) {
-  c32SetDLLErrInfo(nullptr, code, kModule, kSource, place, 0);
+  c32SetDLLErrInfo(nullptr, code, KVIDEO_ERROR_MODULE, kSource, place, 0);
   return 0;
 }
 
@@ -39,10 +38,10 @@ void FillVideo(const AVFormatContext* input, const AVStream* s, KVIDEOFILEINFO& 
   info.bHasVideo = 1;
   info.nWidth = Clamp16(p->width);
   info.nHeight = Clamp16(p->height);
-  info.nBitsPerPixel = 24;
+  info.nBitsPerPixel = KVIDEO_FRAME_BIT_COUNT;
   const AVRational rate = k32video::FrameRate(s);
   const double fps = rate.num > 0 ? av_q2d(rate) : 0;
-  info.dwFrameRate = Clamp32(fps * 1000);
+  info.dwFrameRate = Clamp32(fps * KVIDEO_FRAME_RATE_SCALE);
   info.nFrames = s->nb_frames > 0 ? Clamp32(static_cast<double>(s->nb_frames))
                                    : Clamp32(DurationSeconds(input, s) * fps);
   info.dwCompression = p->codec_tag ? p->codec_tag : static_cast<DWORD>(p->codec_id);
@@ -62,11 +61,11 @@ void FillAudio(const AVFormatContext* input, const AVStream* s, KVIDEOFILEINFO& 
   info.nAudioSamples = Clamp32(DurationSeconds(input, s) * info.nSampleRate);
   const AVCodecDescriptor* d = avcodec_descriptor_get(p->codec_id);
   if (p->codec_id == AV_CODEC_ID_MP3)
-    info.wFormatTag = 0x55;
+    info.wFormatTag = KVIDEO_WAVE_FORMAT_MPEGLAYER3;
   else if (d && d->name && std::strncmp(d->name, "pcm_f", 5) == 0)
-    info.wFormatTag = 3;
+    info.wFormatTag = KVIDEO_WAVE_FORMAT_IEEE_FLOAT;
   else if (d && d->name && std::strncmp(d->name, "pcm_", 4) == 0)
-    info.wFormatTag = 1;
+    info.wFormatTag = KVIDEO_WAVE_FORMAT_PCM;
   else
     info.wFormatTag = static_cast<WORD>(p->codec_tag ? p->codec_tag : static_cast<unsigned>(p->codec_id));
 }

@@ -1,7 +1,6 @@
 #include "Formats.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>

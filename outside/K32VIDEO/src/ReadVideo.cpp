@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kModule = 2;
 constexpr int kSource = 18069;
 
 struct OpenReader {
@@ -35,13 +34,13 @@ extern "C" {
 
 int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int*, KVIDEOREADSTATE* state, const void*) {
   if (!info || !state || !std::memchr(info->szFileName, '\0', sizeof info->szFileName)) {
-    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_ARGUMENT, kModule, kSource, 1, 0);
+    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_ARGUMENT, KVIDEO_ERROR_MODULE, kSource, 1, 0);
     return 0;
   }
   state->hReader = nullptr;
   auto reader = k32video::CFrameReader::Open(info->szFileName);
   if (!reader) {
-    c32SetDLLErrInfo(info->szFileName, KVIDEO_ERR_UNSUPPORTED, kModule, kSource, 2, 0);
+    c32SetDLLErrInfo(info->szFileName, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 2, 0);
     return 0;
   }
   auto entry = std::make_shared<OpenReader>();
@@ -58,13 +57,13 @@ int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int*, KVIDEOREADSTATE* state, con
 int kVideoReadVideo(KVIDEOFILEINFO*, int frame, BITMAPINFOHEADER** dib, DWORD* position, HANDLE handle) {
   std::shared_ptr<OpenReader> entry = Find(handle);
   if (!entry || !dib) {
-    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_ARGUMENT, kModule, kSource, 3, 0);
+    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_ARGUMENT, KVIDEO_ERROR_MODULE, kSource, 3, 0);
     return 0;
   }
   std::lock_guard<std::mutex> lock(entry->mutex);
   k32video::CFrameReader& reader = *entry->reader;
   if (!reader.Read(frame)) {
-    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_UNSUPPORTED, kModule, kSource, 4, 0);
+    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 4, 0);
     return 0;
   }
   *dib = reinterpret_cast<BITMAPINFOHEADER*>(const_cast<uint8_t*>(reader.Dib()));

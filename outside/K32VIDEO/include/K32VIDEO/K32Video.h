@@ -54,16 +54,16 @@ struct KVIDEOFILEINFO {
                               //      the file does not say)
   WORD nWidth;                // 284
   WORD nHeight;               // 286
-  WORD nBitsPerPixel;         // 288: 24: frames are read as 24-bit DIBs
+  WORD nBitsPerPixel;         // 288: KVIDEO_FRAME_BIT_COUNT
   WORD wReserved290;          // 290
-  DWORD dwFrameRate;          // 292: frames a second, in thousandths
+  DWORD dwFrameRate;          // 292: frames a second, in thousandths (KVIDEO_FRAME_RATE_SCALE)
   DWORD dwCompression;        // 296: the video codec's four-character code, or its id
   DWORD dwReserved300;        // 300
   DWORD nAudioSamples;        // 304: sample frames of the sound track
   WORD nChannels;             // 308
   WORD nBitsPerSample;        // 310
   DWORD nSampleRate;          // 312
-  WORD wFormatTag;            // 316: 1 PCM, 3 float PCM, 0x55 MPEG layer 3, else the codec's tag
+  WORD wFormatTag;            // 316: KVIDEO_WAVE_FORMAT_*, else the codec's tag
   WORD wReserved318;          // 318
   DWORD dwVideoFlags;         // 320: KVIDEO_VF_* bits
   DWORD dwDurationMs;         // 324: length of the file in milliseconds
@@ -95,7 +95,19 @@ struct KVIDEOREADSTATE {
   DWORD reserved[5];
 };
 
-// Error codes recorded in the common library's error record (module 2).
+// Frames are read as DIBs of this depth (KVIDEOFILEINFO::nBitsPerPixel).
+constexpr WORD KVIDEO_FRAME_BIT_COUNT = 24;
+// KVIDEOFILEINFO::dwFrameRate counts the frames of this many seconds.
+constexpr DWORD KVIDEO_FRAME_RATE_SCALE = 1000;
+
+// KVIDEOFILEINFO::wFormatTag of the common sound codings.
+constexpr WORD KVIDEO_WAVE_FORMAT_PCM = 1;
+constexpr WORD KVIDEO_WAVE_FORMAT_IEEE_FLOAT = 3;
+constexpr WORD KVIDEO_WAVE_FORMAT_MPEGLAYER3 = 0x55;
+
+// The library's module number in the common library's error record, and the
+// error codes it records there.
+constexpr int KVIDEO_ERROR_MODULE = 2;
 constexpr int KVIDEO_ERR_MEMORY = 1001;
 constexpr int KVIDEO_ERR_ARGUMENT = 3200;
 constexpr int KVIDEO_ERR_NOT_FOUND = 4007;
@@ -132,8 +144,10 @@ int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int* mode, KVIDEOREADSTATE* state
 
 // Reads frame `frame` (0 the first; past the end, the last one) as a
 // bottom-up 24-bit packed DIB; *dib points at it until the next read or the
-// end of the reader. `position` (may be null) receives the frame's time in
-// milliseconds. Answers 1, or 0 for an unknown handle or an unreadable frame.
+// end of the reader. Frame n is the first frame whose time is at least
+// n - 1/2 frame lengths (at the info's dwFrameRate) after the stream's start.
+// `position` (may be null) receives the frame's time in milliseconds from
+// the start. Answers 1, or 0 for an unknown handle or an unreadable frame.
 int kVideoReadVideo(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWORD* position,
                     HANDLE reader);
 
