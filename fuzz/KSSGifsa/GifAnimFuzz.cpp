@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gif::IndexAnimatedGif(in, &list, &status) != 1) return 0;
   Buffers buffers;
   gif::DeliverAnimatedGif(in, list, &Give, &buffers);
-  ChunkAction(list, 2, 0, 0);
+  ChunkAction(list, CHUNK_DESTROY, 0, 0);
   return 0;
 }

@@ -11,11 +11,11 @@
 using namespace gif;
 
 extern "C" int AniGifAction(ANIGIFPARAM* param, int op, INT_PTR a, INT_PTR b) {
-  if (op < 1 || op > 4) return 0;
+  if (op < ANIGIF_INDEX || op > ANIGIF_WRITE) return 0;
   ScopedAboveNormalPriority priority;
   if (!param) return 0;
   switch (op) {
-    case 1: {
+    case ANIGIF_INDEX: {
       const auto* path = reinterpret_cast<const char*>(a);
       if (!path || strnlen(path, MAX_PATH) >= MAX_PATH) {
         Fail(GIFERR_OPEN_ANIMATED, kGroupAnimated, 1);
@@ -29,11 +29,11 @@ extern "C" int AniGifAction(ANIGIFPARAM* param, int op, INT_PTR a, INT_PTR b) {
       }
       return IndexAnimatedGif(*in, &param->pList, &param->nStatus);
     }
-    case 2:
-      if (param->pList) ChunkAction(param->pList, 2, 0, 0);
+    case ANIGIF_FREE:
+      if (param->pList) ChunkAction(param->pList, CHUNK_DESTROY, 0, 0);
       std::memset(param, 0, sizeof *param);
       return 1;
-    case 3: {
+    case ANIGIF_DELIVER: {
       auto in = strnlen(param->szPath, MAX_PATH) < MAX_PATH ? FileInput::Open(param->szPath) : nullptr;
       if (!in) {
         Fail(GIFERR_OPEN_ANIMATED, kGroupAnimated, 1);

@@ -6,6 +6,7 @@
 #include "AniGif.h"
 #include "GifError.h"
 #include "KSSGifsa/GifErrors.h"
+#include "platform/ByteOrder.h"
 
 namespace gif {
 namespace {
@@ -33,13 +34,11 @@ uint64_t SkipSubBlocks(GifInput& in) {
   return total;
 }
 
-int Word(const uint8_t* p) { return p[0] | (p[1] << 8); }
-
 class Indexer {
  public:
   explicit Indexer(GifInput& in) : in_(in) {}
   ~Indexer() {
-    if (list_) ChunkAction(list_, 2, 0, 0);
+    if (list_) ChunkAction(list_, CHUNK_DESTROY, 0, 0);
   }
   int Run(LONG* status);
   CHUNKLIST* Release() {
@@ -54,7 +53,7 @@ class Indexer {
     return -code;
   }
   bool Append(const void* record, size_t size) {
-    return ChunkAction(list_, 3, static_cast<INT_PTR>(size), reinterpret_cast<INT_PTR>(record)) != 0;
+    return ChunkAction(list_, CHUNK_APPEND, static_cast<INT_PTR>(size), reinterpret_cast<INT_PTR>(record)) != 0;
   }
   int Image();
   int Extension();
@@ -72,8 +71,8 @@ int Indexer::Run(LONG* status) {
 
   GIFSCREEN screen{};
   screen.nKind = GIFBLOCK_SCREEN;
-  screen.nWidth = Word(&h[6]);
-  screen.nHeight = Word(&h[8]);
+  screen.nWidth = platform::LoadLE16(&h[6]);
+  screen.nHeight = platform::LoadLE16(&h[8]);
   screen.bColourTable = (h[10] & 0x80) ? 1 : 0;
   screen.nColours = 1 << ((h[10] & 7) + 1);
   screen.bSorted = (h[10] >> 3) & 1;
@@ -84,7 +83,7 @@ int Indexer::Run(LONG* status) {
     screen.colourTable = in_.Tell();
     SkipClamped(in_, 3u * static_cast<uint64_t>(screen.nColours));
   }
-  list_ = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, 1, 10, 10));
+  list_ = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, CHUNK_CREATE, 10, 10));
   if (!list_ || !Append(&screen, sizeof screen)) return Error(GIFERR_NO_MEMORY, 4);
 
   for (;;) {
@@ -105,10 +104,12 @@ int Indexer::Image() {
   if (!ReadSome(in_, d.data(), 9)) return Error(GIFERR_READ, 6);
   GIFIMAGE img{};
   img.nKind = GIFBLOCK_IMAGE;
-  img.nLeft = Word(&d[0]);
-  img.nTop = Word(&d[2]);
-  img.nWidth = Word(&d[4]);
-  img.nHeight = Word(&d[6]);
+  img.nLeft = platform::LoadLE16(&d[0]);
+  img.nTop = platform::LoadLE16(&d[2]);
+  img.nWidth = platform::LoadLE16(&d[4]);
+  img.nHeight = platform::LoadLE16(&d[6]);
+  // The caller gives memory for the whole frame: refuse what no one can hold.
+  if (!CheckPictureSize(img.nWidth, img.nHeight, kGroupAnimated, 21)) return -GIFERR_NO_MEMORY;
   img.bInterlace = (d[8] >> 6) & 1;
   img.bSorted = (d[8] >> 5) & 1;
   img.control = control_;
@@ -144,7 +145,7 @@ int Indexer::Extension() {
       control_.bTransparent = c[1] & 1;
       control_.bUserInput = (c[1] >> 1) & 1;
       control_.nDisposal = (c[1] >> 2) & 7;
-      control_.nDelay = Word(&c[2]);
+      control_.nDelay = platform::LoadLE16(&c[2]);
       control_.nTransparent = c[4];
       if (in_.ReadByte() < 0) return Error(GIFERR_READ, 11);
       return 1;
@@ -154,10 +155,10 @@ int Indexer::Extension() {
       if (!ReadSome(in_, t.data(), 13)) return Error(GIFERR_READ, 12);
       GIFTEXT text{};
       text.nKind = GIFBLOCK_TEXT;
-      text.nLeft = Word(&t[1]);
-      text.nTop = Word(&t[3]);
-      text.nGridWidth = Word(&t[5]);
-      text.nGridHeight = Word(&t[7]);
+      text.nLeft = platform::LoadLE16(&t[1]);
+      text.nTop = platform::LoadLE16(&t[3]);
+      text.nGridWidth = platform::LoadLE16(&t[5]);
+      text.nGridHeight = platform::LoadLE16(&t[7]);
       text.nCellWidth = t[9];
       text.nCellHeight = t[10];
       text.nForeground = t[11];

@@ -1,5 +1,9 @@
 // Writing a block list as a GIF file, frame by frame, with optional lossy
 // LZW encoding. The file is replaced only once it has been written whole.
+//
+// Level 0 encodes every frame exactly. Above it a pixel may be traded for a
+// near colour of the palette the frame is drawn with: its local palette, or
+// the global one (never the palette of an earlier frame).
 
 #include <cstring>
 #include <memory>
@@ -32,7 +36,7 @@ std::vector<Rgb> Colours(GIFSLOT table, int n) {
 class AniWriter {
  public:
   AniWriter(GifOutput& out, int level, ANIGIFPROC proc, void* user)
-      : out_(out), proc_(proc), user_(user) {
+      : out_(out), proc_(proc), user_(user), lossy_(level > 0) {
     neighbours_->Reset(level);
   }
   // 1 when written, 0 when a frame could not be encoded, else -code.
@@ -63,16 +67,18 @@ class AniWriter {
   GifOutput& out_;
   ANIGIFPROC proc_;
   void* user_;
+  const bool lossy_;
   std::unique_ptr<NeighbourTable> neighbours_ = std::make_unique<NeighbourTable>();
-  int transparent_ = -1;  // of the last graphic control extension written
+  std::vector<Rgb> global_;  // the global palette, for frames without their own
+  int transparent_ = -1;     // of the last graphic control extension written
 };
 
 int AniWriter::Control(const GIFCONTROL& c, int introPlace) {
   if (!Bytes({0x21, 0xF9})) return Error(GIFERR_WRITE, introPlace);
   const uint8_t packed = static_cast<uint8_t>((c.bTransparent & 1) | ((c.bUserInput & 1) << 1) |
                                               ((c.nDisposal & 7) << 2));
-  if (!Bytes({0x04, packed, static_cast<uint8_t>(c.nDelay & 0xFF),
-              static_cast<uint8_t>((c.nDelay >> 8) & 0xFF), static_cast<uint8_t>(c.nTransparent)}))
+  if (!Bytes({0x04, packed}) || !out_.Word(static_cast<uint16_t>(c.nDelay)) ||
+      !out_.Byte(static_cast<uint8_t>(c.nTransparent)))
     return Error(GIFERR_WRITE, introPlace + 1);
   if (!out_.Byte(0)) return Error(GIFERR_WRITE, introPlace + 2);
   transparent_ = c.bTransparent ? (c.nTransparent & 0xFF) : -1;
@@ -91,8 +97,7 @@ int AniWriter::Screen(const GIFSCREEN& s) {
       !Bytes({packed, static_cast<uint8_t>(s.nBackground), static_cast<uint8_t>(s.nAspect)}))
     return Error(GIFERR_WRITE, 1);
   if (palette) {
-    neighbours_->SetColours(Colours(s.colourTable, s.nColours));
-    neighbours_->Build(s.nColours, -1, false);
+    global_ = Colours(s.colourTable, s.nColours);
     if (!Table(s.colourTable, s.nColours)) return Error(GIFERR_WRITE, 2);
   }
   return 1;
@@ -102,7 +107,6 @@ int AniWriter::Image(const GIFIMAGE& img) {
   if (img.control.nFlags & 1) {
     const int r = Control(img.control, 3);
     if (r != 1) return r;
-    neighbours_->Build(img.nColours, transparent_, false);
   }
   const bool palette = img.colourTable != 0;
   const int size = palette ? TableSizeField(img.nColours) : 0;
@@ -114,10 +118,17 @@ int AniWriter::Image(const GIFIMAGE& img) {
       !out_.Word(static_cast<uint16_t>(img.nWidth)) || !out_.Word(static_cast<uint16_t>(img.nHeight)) ||
       !out_.Byte(packed))
     return Error(GIFERR_WRITE, 7);
-  if (palette) {
-    neighbours_->SetColours(Colours(img.colourTable, img.nColours));
-    neighbours_->Build(img.nColours, transparent_, true);
-    if (!Table(img.colourTable, img.nColours)) return Error(GIFERR_WRITE, 8);
+  if (palette && !Table(img.colourTable, img.nColours)) return Error(GIFERR_WRITE, 8);
+  if (lossy_) {
+    // Neighbours among the colours this frame is drawn with; the transparent
+    // colour is never traded.
+    if (palette) {
+      neighbours_->SetColours(Colours(img.colourTable, img.nColours));
+      neighbours_->Build(img.nColours, transparent_, true);
+    } else {
+      neighbours_->SetColours(global_);
+      neighbours_->Build(static_cast<int>(global_.size()), transparent_, false);
+    }
   }
   return Frame(img);
 }
@@ -141,7 +152,7 @@ int AniWriter::Frame(const GIFIMAGE& img) {
   if (rowsPerStrip > height) rowsPerStrip = height;
 
   if (!out_.Byte(static_cast<uint8_t>(m))) return Fail(GIFERR_WRITE, kGroupAnimated, 4);
-  LzwEncoder encoder(out_, m, kGroupAnimated, neighbours_.get());
+  LzwEncoder encoder(out_, m, kGroupAnimated, lossy_ ? neighbours_.get() : nullptr);
   if (!encoder.Start()) return 0;
   const uint8_t highest = static_cast<uint8_t>((1u << m) - 1);
   RowOrder order(height, img.bInterlace != 0);

@@ -47,17 +47,17 @@ int Append(CHUNKLIST* list, INT_PTR size, const void* bytes) {
 }  // namespace
 
 extern "C" INT_PTR ChunkAction(CHUNKLIST* list, int op, INT_PTR a, INT_PTR b) {
-  if (op == 1) return reinterpret_cast<INT_PTR>(Create(a, b));
+  if (op == CHUNK_CREATE) return reinterpret_cast<INT_PTR>(Create(a, b));
   if (!list) return 0;
   switch (op) {
-    case 2:
+    case CHUNK_DESTROY:
       Destroy(list);
       return 0;
-    case 3:
+    case CHUNK_APPEND:
       return Append(list, a, reinterpret_cast<const void*>(b));
-    case 4:
+    case CHUNK_COUNT:
       return list->dwCount;
-    case 5:
+    case CHUNK_ITEM:
       return a >= 0 && static_cast<DWORD>(a) < list->dwCount
                  ? reinterpret_cast<INT_PTR>(list->ppItems[a])
                  : 0;

@@ -198,16 +198,16 @@ int GifReadFile(const char* path, HBUF32* buffer, HPALETTE* palette, DWORD* imag
 }
 
 INT_PTR GifAction(int op, HBUF32 a, HPALETTE b, FORMATIOPARAM* param, GIFROWPROC cb) {
-  if (op < 0 || op > 3) return 0;
+  if (op < GIFACTION_SIZE || op > GIFACTION_READ) return 0;
   ScopedAboveNormalPriority priority;
-  if (!param) return op <= 1 ? Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4) : 0;
+  if (!param) return op <= GIFACTION_WRITE ? Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4) : 0;
   switch (op) {
-    case 0: {
+    case GIFACTION_SIZE: {
       if (!a || !b) return Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4);
       CountingOutput out;
       return Write(out, a, b, *param, cb);
     }
-    case 1: {
+    case GIFACTION_WRITE: {
       if (!a || !b) return Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4);
       if (!ValidPath(param->szPath)) return Fail(GIFERR_WRITE, kGroupWriter, 9);
       // The new file replaces the old one only once it is whole.
@@ -227,7 +227,7 @@ INT_PTR GifAction(int op, HBUF32 a, HPALETTE b, FORMATIOPARAM* param, GIFROWPROC
       if (!info) return 0;
       FillParam(h, *param);
       param->hFileInfo = info;
-      if (op == 2) return static_cast<INT_PTR>(in->Size());
+      if (op == GIFACTION_INFO) return static_cast<INT_PTR>(in->Size());
       if (!a) return Fail(GIFERR_MISSING_ARGUMENT, kGroupImage, 17);
       return ReadIntoBuffer(*in, h, a, cb);
     }

@@ -9,4 +9,8 @@ enum ErrorGroup { kGroupEntry = 1, kGroupHeader = 2, kGroupImage = 3, kGroupWrit
 // Records (code, group, place) and returns false, for `return Fail(...)`.
 bool Fail(int code, int group, int place);
 
+// True when a picture of width x height pixels may be read. Otherwise records
+// GIFERR_NO_MEMORY at (group, place) with a text that gives the size.
+bool CheckPictureSize(int width, int height, int group, int place);
+
 }  // namespace gif

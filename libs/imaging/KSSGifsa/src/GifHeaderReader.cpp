@@ -4,6 +4,7 @@
 #include "GifInput.h"
 #include "GifReader.h"
 #include "KSSGifsa/GifErrors.h"
+#include "platform/ByteOrder.h"
 
 namespace gif {
 namespace {
@@ -104,9 +105,10 @@ bool ReadGifHeader(GifInput& in, GifHeader& h) {
     break;
   }
 
-  h.width = block[5] | (block[6] << 8);
-  h.height = block[7] | (block[8] << 8);
+  h.width = platform::LoadLE16(&block[5]);
+  h.height = platform::LoadLE16(&block[7]);
   if (h.width == 0 || h.height == 0) return Fail2(GIFERR_NOT_GIF, 8);
+  if (!CheckPictureSize(h.width, h.height, kGroupHeader, 9)) return false;
   const uint8_t packed = block[9];
   h.interlaced = packed & 0x40;
   int bits;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GifTypes.h"
+#include "platform/ByteOrder.h"
 
 namespace platform {
 class AtomicFileWriter;
@@ -28,7 +29,8 @@ class GifOutput {
   bool Write(std::span<const uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
   bool Byte(uint8_t b) { return Write(&b, 1); }
   bool Word(uint16_t v) {
-    const uint8_t b[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
+    uint8_t b[2];
+    platform::StoreLE16(b, v);
     return Write(b, 2);
   }
   // Data as sub-blocks of at most 255 bytes, each after its length, then a

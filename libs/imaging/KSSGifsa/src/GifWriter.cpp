@@ -7,6 +7,7 @@
 #include "GifOutput.h"
 #include "KSSGifsa/GifErrors.h"
 #include "LzwEncoder.h"
+#include "platform/ByteOrder.h"
 
 namespace gif {
 namespace {
@@ -79,10 +80,10 @@ uint64_t WriteGif(GifOutput& out, RowSource& source, std::span<const Rgb> palett
   const uint8_t v = static_cast<uint8_t>(tableBits - 1);
 
   const uint64_t start = out.Count();
-  const uint8_t header[13] = {'G', 'I', 'F', '8', '9', 'a',
-                              static_cast<uint8_t>(width & 0xFF), static_cast<uint8_t>(width >> 8),
-                              static_cast<uint8_t>(height & 0xFF), static_cast<uint8_t>(height >> 8),
-                              static_cast<uint8_t>(0x80 | (v << 4) | v), 0, 0};
+  uint8_t header[13] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0,
+                        static_cast<uint8_t>(0x80 | (v << 4) | v), 0, 0};
+  platform::StoreLE16(&header[6], static_cast<uint16_t>(width));
+  platform::StoreLE16(&header[8], static_cast<uint16_t>(height));
   if (!out.Write(header, 13)) return Fail4(GIFERR_WRITE, 9);
   if (!out.ColourTable(palette, tableEntries)) return Fail4(GIFERR_WRITE, 15);
   if (options.transparent != -1) {
@@ -97,10 +98,10 @@ uint64_t WriteGif(GifOutput& out, RowSource& source, std::span<const Rgb> palett
                        options.comment.size()))
       return Fail4(GIFERR_WRITE, 1);
   }
-  const uint8_t descriptor[10] = {0x2C, 0, 0, 0, 0,
-                                  static_cast<uint8_t>(width & 0xFF), static_cast<uint8_t>(width >> 8),
-                                  static_cast<uint8_t>(height & 0xFF), static_cast<uint8_t>(height >> 8),
-                                  static_cast<uint8_t>(options.interlace ? 0x40 : 0x00)};
+  uint8_t descriptor[10] = {0x2C, 0, 0, 0, 0, 0, 0, 0, 0,
+                            static_cast<uint8_t>(options.interlace ? 0x40 : 0x00)};
+  platform::StoreLE16(&descriptor[5], static_cast<uint16_t>(width));
+  platform::StoreLE16(&descriptor[7], static_cast<uint16_t>(height));
   if (!out.Write(descriptor, 10)) return Fail4(GIFERR_WRITE, 10);
   if (!WriteImageData(out, source, minCodeSize, options.interlace, cb)) return 0;
   if (!out.Byte(0x3B)) return Fail4(GIFERR_WRITE, 11);

@@ -8,6 +8,7 @@
 #include "GifError.h"
 #include "GifInput.h"
 #include "KSSGifsa/GifErrors.h"
+#include "platform/ByteOrder.h"
 
 namespace gif {
 namespace {
@@ -28,7 +29,7 @@ struct Places {
   int badCode;       // code not in the table right after a clear or the start
   int stackFull;
   int afterEnd;      // data after the end code (single image only)
-  int badCodeSize;   // minimum code size outside 2..8
+  int badCodeSize;   // minimum code size outside 1..8
 };
 constexpr Places kSinglePlaces{kGroupImage, 13, 13, 13, 14, 15, 16, 17};
 constexpr Places kFramePlaces{kGroupAnimated, 11, 12, 14, 15, 16, 0, 17};
@@ -129,8 +130,8 @@ bool Decoder::DecodeAvailable() {
   const uint64_t totalBits = uint64_t{dataBytes_} * 8;
   while (!ended_ && totalBits - bitPos_ >= size_) {
     const size_t byte = static_cast<size_t>(bitPos_ / 8);
-    const uint32_t word = uint32_t{data_[byte]} | (uint32_t{data_[byte + 1]} << 8) |
-                          (uint32_t{data_[byte + 2]} << 16);
+    // data_ keeps 4 bytes of slack after the last byte read.
+    const uint32_t word = platform::LoadLE32(&data_[byte]);
     const uint32_t code = (word >> (bitPos_ % 8)) & ((1u << size_) - 1);
     bitPos_ += size_;
     if (code == end_) {
@@ -145,7 +146,9 @@ bool Decoder::DecodeAvailable() {
 int Decoder::Run() {
   const int m = in_.ReadByte();
   if (m < 0) return Fail(GIFERR_READ, p_.codeSizeRead);
-  if (m < 2 || m > 8) return Fail(GIFERR_CORRUPT, p_.badCodeSize);
+  // A code size of 1 (two colours, first codes of 2 bits) is rare but valid:
+  // one-pixel pictures on web pages use it.
+  if (m < 1 || m > 8) return Fail(GIFERR_CORRUPT, p_.badCodeSize);
   minSize_ = static_cast<uint32_t>(m);
   clear_ = 1u << minSize_;
   end_ = clear_ + 1;

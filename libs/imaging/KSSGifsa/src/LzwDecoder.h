@@ -3,7 +3,7 @@
 // sub-blocks from the input and hands the decoded palette indices to a sink
 // in runs of up to 16384 bytes.
 //
-// Every table and buffer index is bounded: the minimum code size must be 2 to
+// Every table and buffer index is bounded: the minimum code size must be 1 to
 // 8, codes never exceed 4095, strings never exceed the stack, and a crafted
 // stream ends with an error, never an overrun.
 

@@ -6,6 +6,7 @@
 #include "GifOutput.h"
 #include "KSSGifsa/GifErrors.h"
 #include "NeighbourTable.h"
+#include "platform/ByteOrder.h"
 
 namespace gif {
 namespace {
@@ -39,8 +40,10 @@ bool LzwEncoder::Start() {
 }
 
 void LzwEncoder::PutCode(uint32_t code) {
-  uint32_t v = code << bitOffset_;
-  for (size_t i = count_; v != 0; ++i, v >>= 8) block_[i] |= static_cast<uint8_t>(v & 0xFF);
+  // A code of at most 12 bits after at most 7 bits fits the next 3 bytes; the
+  // block keeps room beyond the 255 bytes of a full sub-block.
+  uint8_t* at = &block_[count_];
+  platform::StoreLE32(at, platform::LoadLE32(at) | (code << bitOffset_));
   count_ += (bitOffset_ + size_) / 8;
   bitOffset_ = (bitOffset_ + size_) % 8;
 }

@@ -20,8 +20,9 @@ class NeighbourTable {
     int32_t distance;
   };
 
-  // Clears everything and sets the thresholds of a lossy level (0 lossless:
-  // only colours with the same truncated Y, U and V may be traded).
+  // Clears everything and sets the thresholds of a lossy level (at 0 only
+  // colours with the same truncated Y, U and V would be listed; the writer
+  // encodes level 0 without a table, exactly).
   void Reset(int level);
 
   // Computes Y, U, V of a new palette (global or local).

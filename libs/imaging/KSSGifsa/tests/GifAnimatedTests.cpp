@@ -92,9 +92,9 @@ struct Indexed {
   ANIGIFPARAM param{};
   int result = 0;
   explicit Indexed(const std::filesystem::path& p) {
-    result = AniGifAction(&param, 1, reinterpret_cast<INT_PTR>(p.c_str()), 0);
+    result = AniGifAction(&param, ANIGIF_INDEX, reinterpret_cast<INT_PTR>(p.c_str()), 0);
   }
-  ~Indexed() { AniGifAction(&param, 2, 0, 0); }
+  ~Indexed() { AniGifAction(&param, ANIGIF_FREE, 0, 0); }
   std::vector<LONG> Kinds() const {
     std::vector<LONG> k;
     for (DWORD i = 0; i < param.pList->dwCount; ++i) k.push_back(*static_cast<LONG*>(param.pList->ppItems[i]));
@@ -128,11 +128,11 @@ Animation SampleAnimation() {
 
 // Builds a list from collected blocks (their slots point into the blocks).
 CHUNKLIST* ListOf(std::vector<Block>& blocks, bool trailer = true) {
-  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, 1, 0, 0));
-  for (auto& b : blocks) ChunkAction(list, 3, static_cast<INT_PTR>(b.record.size()), reinterpret_cast<INT_PTR>(b.record.data()));
+  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, CHUNK_CREATE, 0, 0));
+  for (auto& b : blocks) ChunkAction(list, CHUNK_APPEND, static_cast<INT_PTR>(b.record.size()), reinterpret_cast<INT_PTR>(b.record.data()));
   if (trailer) {
     GIFTRAILER t{GIFBLOCK_TRAILER};
-    ChunkAction(list, 3, sizeof t, reinterpret_cast<INT_PTR>(&t));
+    ChunkAction(list, CHUNK_APPEND, sizeof t, reinterpret_cast<INT_PTR>(&t));
   }
   return list;
 }
@@ -143,7 +143,7 @@ int WriteList(const std::filesystem::path& p, CHUNKLIST* list, int lossy, ANIGIF
   std::strcpy(w.szPath, p.c_str());
   w.pList = list;
   w.nLossy = lossy;
-  return AniGifAction(&w, 4, reinterpret_cast<INT_PTR>(proc), reinterpret_cast<INT_PTR>(user));
+  return AniGifAction(&w, ANIGIF_WRITE, reinterpret_cast<INT_PTR>(proc), reinterpret_cast<INT_PTR>(user));
 }
 
 void ExpectSameFrames(const Animation& want, const Animation& got) {
@@ -188,7 +188,7 @@ TEST(GifAnimated, IndexDeliverAndWriteBackMatchGiflib) {
   EXPECT_EQ(idx.Item<GIFIMAGE>(3).nColours, 256);
 
   Collector c;
-  EXPECT_EQ(AniGifAction(&idx.param, 3, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&c)), 1);
+  EXPECT_EQ(AniGifAction(&idx.param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&c)), 1);
   ASSERT_EQ(c.blocks.size(), 5u);
   for (int f = 0; f < 3; ++f) EXPECT_EQ(c.blocks[2 + f].pixels, a.frames[static_cast<size_t>(f)].pixels) << f;
   EXPECT_EQ(c.blocks[1].data, (std::vector<uint8_t>{1, 0, 0}));
@@ -197,8 +197,32 @@ TEST(GifAnimated, IndexDeliverAndWriteBackMatchGiflib) {
   // Write the delivered blocks back; giflib reads the same animation.
   CHUNKLIST* list = ListOf(c.blocks);
   EXPECT_EQ(WriteList(dir / "b.gif", list, 0), 1);
-  ChunkAction(list, 2, 0, 0);
+  ChunkAction(list, CHUNK_DESTROY, 0, 0);
   ExpectSameFrames(a, giftest::ReadWithGiflib(dir / "b.gif"));
+}
+
+// Animations made by another encoder (tests/data/README.md says how): one
+// global palette, local palettes, frames back on the global palette after
+// local ones, transparency, every disposal mode, offsets and interlacing.
+// Re-encoded at level 0 every frame decodes to the very same indices.
+TEST(GifAnimated, LevelZeroRewritesRealAnimationsExactly) {
+  const auto dir = vmbtest::MakeScratchDir();
+  for (const char* name : {"mixed.gif", "blackbar.gif", "plasma3.gif", "transparent.gif", "optimized.gif"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path source = std::filesystem::path(GIF_TEST_DATA) / name;
+    Indexed idx(source);
+    ASSERT_EQ(idx.result, 1);
+    Collector c;
+    ASSERT_EQ(AniGifAction(&idx.param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&Collect),
+                           reinterpret_cast<INT_PTR>(&c)),
+              1);
+    CHUNKLIST* list = ListOf(c.blocks);
+    EXPECT_EQ(WriteList(dir / name, list, 0), 1);
+    ChunkAction(list, CHUNK_DESTROY, 0, 0);
+    const Animation want = giftest::ReadWithGiflib(source);
+    ASSERT_FALSE(want.frames.empty());
+    ExpectSameFrames(want, giftest::ReadWithGiflib(dir / name));
+  }
 }
 
 TEST(GifAnimated, IndexingOddFiles) {
@@ -242,35 +266,35 @@ TEST(GifAnimated, DeliveryWithoutBuffersAndStopping) {
 
   Collector noBuffers;
   noBuffers.giveBuffers = false;
-  EXPECT_EQ(AniGifAction(&idx.param, 3, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&noBuffers)), 1);
+  EXPECT_EQ(AniGifAction(&idx.param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&noBuffers)), 1);
   EXPECT_EQ(noBuffers.blocks[3].pixels, a.frames[1].pixels);
 
   Collector stop;
   stop.stopAtPhase1 = 0;
-  EXPECT_EQ(AniGifAction(&idx.param, 3, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&stop)), 0);
+  EXPECT_EQ(AniGifAction(&idx.param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&stop)), 0);
   EXPECT_TRUE(stop.blocks.empty());
 
   // A callback that gives no pixel memory gets an error, not a crash.
-  EXPECT_EQ(AniGifAction(&idx.param, 3, reinterpret_cast<INT_PTR>(&Always1), 0), -GIFERR_DEPTH);
+  EXPECT_EQ(AniGifAction(&idx.param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&Always1), 0), -GIFERR_DEPTH);
 
-  EXPECT_EQ(AniGifAction(nullptr, 2, 0, 0), 0);
+  EXPECT_EQ(AniGifAction(nullptr, ANIGIF_FREE, 0, 0), 0);
   EXPECT_EQ(AniGifAction(&idx.param, 9, 0, 0), 0);
 }
 
 TEST(GifAnimated, ChunkListGrowsByItsStep) {
-  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, 1, 10, 10));
+  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, CHUNK_CREATE, 10, 10));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->dwCapacity, 16u);
   EXPECT_EQ(list->dwGrowBy, 10u);
-  for (int i = 0; i < 17; ++i) ASSERT_EQ(ChunkAction(list, 3, sizeof i, reinterpret_cast<INT_PTR>(&i)), 1);
+  for (int i = 0; i < 17; ++i) ASSERT_EQ(ChunkAction(list, CHUNK_APPEND, sizeof i, reinterpret_cast<INT_PTR>(&i)), 1);
   EXPECT_EQ(list->dwCapacity, 26u);
-  EXPECT_EQ(ChunkAction(list, 4, 0, 0), 17);
-  EXPECT_EQ(*reinterpret_cast<int*>(ChunkAction(list, 5, 16, 0)), 16);
-  EXPECT_EQ(ChunkAction(list, 5, 17, 0), 0);
-  EXPECT_EQ(ChunkAction(list, 3, 4, 0), 0) << "no bytes to copy";
-  EXPECT_EQ(ChunkAction(list, 2, 0, 0), 0);
-  EXPECT_EQ(ChunkAction(nullptr, 4, 0, 0), 0);
-  EXPECT_EQ(ChunkAction(nullptr, 5, 0, 0), 0);
+  EXPECT_EQ(ChunkAction(list, CHUNK_COUNT, 0, 0), 17);
+  EXPECT_EQ(*reinterpret_cast<int*>(ChunkAction(list, CHUNK_ITEM, 16, 0)), 16);
+  EXPECT_EQ(ChunkAction(list, CHUNK_ITEM, 17, 0), 0);
+  EXPECT_EQ(ChunkAction(list, CHUNK_APPEND, 4, 0), 0) << "no bytes to copy";
+  EXPECT_EQ(ChunkAction(list, CHUNK_DESTROY, 0, 0), 0);
+  EXPECT_EQ(ChunkAction(nullptr, CHUNK_COUNT, 0, 0), 0);
+  EXPECT_EQ(ChunkAction(nullptr, CHUNK_ITEM, 0, 0), 0);
 }
 
 namespace {
@@ -314,13 +338,13 @@ int Progress(int index, int phase, void* record, void* user) {
 }
 
 int WritePicture(const std::filesystem::path& path, Picture& p, int lossy) {
-  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, 1, 0, 0));
-  ChunkAction(list, 3, sizeof p.screen, reinterpret_cast<INT_PTR>(&p.screen));
-  ChunkAction(list, 3, sizeof p.image, reinterpret_cast<INT_PTR>(&p.image));
+  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, CHUNK_CREATE, 0, 0));
+  ChunkAction(list, CHUNK_APPEND, sizeof p.screen, reinterpret_cast<INT_PTR>(&p.screen));
+  ChunkAction(list, CHUNK_APPEND, sizeof p.image, reinterpret_cast<INT_PTR>(&p.image));
   GIFTRAILER t{GIFBLOCK_TRAILER};
-  ChunkAction(list, 3, sizeof t, reinterpret_cast<INT_PTR>(&t));
+  ChunkAction(list, CHUNK_APPEND, sizeof t, reinterpret_cast<INT_PTR>(&t));
   const int r = WriteList(path, list, lossy, &Progress, &p);
-  ChunkAction(list, 2, 0, 0);
+  ChunkAction(list, CHUNK_DESTROY, 0, 0);
   return r;
 }
 
@@ -396,8 +420,7 @@ TEST(GifAnimated, LossyEncoding) {
     for (size_t i = 0; i < px.size(); ++i) {
       ASSERT_EQ(gp[i] == transparent, px[i] == transparent) << i;
       if (level == 0) {
-        // Only colours with the same truncated Y, U and V are traded.
-        ASSERT_EQ(Yuv(RampPalette()[gp[i]]), Yuv(RampPalette()[px[i]])) << i;
+        ASSERT_EQ(gp[i], px[i]) << i << ": level 0 trades nothing";
       } else {
         // The ramp's V grows by about 0.84 an index: trades stay within TV.
         ASSERT_LE(std::abs(int(gp[i]) - int(px[i])), (4 * level / 9 + 3) * 5 / 4 + 2) << i;
@@ -405,6 +428,48 @@ TEST(GifAnimated, LossyEncoding) {
     }
   }
   EXPECT_LT(previous, std::filesystem::file_size(dir / "lossy0.gif") * 9 / 10);
+}
+
+// A frame drawn with the global palette trades only among global colours,
+// also right after a frame with a local palette whose neighbouring indices
+// are near colours while the same indices of the global palette are far
+// apart (blue beside red).
+TEST(GifAnimated, LossyTradesOnlyWithinTheFramesOwnPalette) {
+  const auto dir = vmbtest::MakeScratchDir();
+  const int w = 64, h = 32, level = 100;
+  std::vector<Rgb> global(256);
+  for (int i = 0; i < 256; ++i)
+    global[static_cast<size_t>(i)] = i % 2 ? Rgb{uint8_t(200 + i % 50), 20, 20} : Rgb{20, 20, uint8_t(200 + i % 50)};
+  Picture first = OneFrame(RampPalette(), w, h, Noisy(w, h));
+  Picture second = OneFrame(global, w, h, Noisy(w, h), /*transparent=*/-1);
+  std::vector<uint8_t> globalTable;
+  for (const Rgb& c : global) globalTable.insert(globalTable.end(), {c.r, c.g, c.b, 0});
+  GIFSCREEN screen = first.screen;
+  screen.colourTable = reinterpret_cast<GIFSLOT>(globalTable.data());
+  first.image.colourTable = reinterpret_cast<GIFSLOT>(first.palette.data());
+  first.image.bColourTable = 1;
+  second.image.control.nFlags = 1;
+  second.image.control.nDelay = 10;
+  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, CHUNK_CREATE, 0, 0));
+  ChunkAction(list, CHUNK_APPEND, sizeof screen, reinterpret_cast<INT_PTR>(&screen));
+  ChunkAction(list, CHUNK_APPEND, sizeof first.image, reinterpret_cast<INT_PTR>(&first.image));
+  ChunkAction(list, CHUNK_APPEND, sizeof second.image, reinterpret_cast<INT_PTR>(&second.image));
+  GIFTRAILER t{GIFBLOCK_TRAILER};
+  ChunkAction(list, CHUNK_APPEND, sizeof t, reinterpret_cast<INT_PTR>(&t));
+  ASSERT_EQ(WriteList(dir / "two.gif", list, level), 1);
+  ChunkAction(list, CHUNK_DESTROY, 0, 0);
+
+  const auto got = giftest::ReadWithGiflib(dir / "two.gif");
+  ASSERT_EQ(got.frames.size(), 2u);
+  const auto& want = second.pixels;
+  const auto& px = got.frames[1].pixels;
+  ASSERT_EQ(px.size(), want.size());
+  for (size_t i = 0; i < px.size(); ++i) {
+    const auto a = Yuv(global[want[i]]), b = Yuv(global[px[i]]);
+    ASSERT_LE(std::abs(a[0] - b[0]), 4 * level / 7 + 3) << i << ": " << int(want[i]) << " became " << int(px[i]);
+    ASSERT_LE(std::abs(a[1] - b[1]), level / 3 + 2) << i;
+    ASSERT_LE(std::abs(a[2] - b[2]), 4 * level / 9 + 3) << i;
+  }
 }
 
 TEST(GifAnimated, FailedWritesLeaveTheOldFile) {
@@ -423,7 +488,7 @@ TEST(GifAnimated, FailedWritesLeaveTheOldFile) {
   // A callback that stops the write leaves it as well.
   EXPECT_EQ(WriteList(target, list, 0, [](int, int, void*, void*) { return 0; }), 0);
   EXPECT_EQ(giftest::ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
-  ChunkAction(list, 2, 0, 0);
+  ChunkAction(list, CHUNK_DESTROY, 0, 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
 }
 
@@ -443,15 +508,15 @@ TEST(GifAnimated, RecordBytesAsWritten) {
   GIFCOMMENT c{GIFBLOCK_COMMENT, reinterpret_cast<GIFSLOT>(note), 4};
   const uint8_t loop[3] = {1, 0, 0};
   GIFAPPBLOCK a{GIFBLOCK_APP, "NETSCAPE", "2.0", reinterpret_cast<GIFSLOT>(loop), 3};
-  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, 1, 0, 0));
+  auto* list = reinterpret_cast<CHUNKLIST*>(ChunkAction(nullptr, CHUNK_CREATE, 0, 0));
   for (auto [size, rec] : std::vector<std::pair<size_t, const void*>>{
            {sizeof p.screen, &p.screen}, {sizeof a, &a}, {sizeof p.image, &p.image},
            {sizeof t, &t}, {sizeof c, &c}})
-    ChunkAction(list, 3, static_cast<INT_PTR>(size), reinterpret_cast<INT_PTR>(rec));
+    ChunkAction(list, CHUNK_APPEND, static_cast<INT_PTR>(size), reinterpret_cast<INT_PTR>(rec));
   GIFTRAILER tr{GIFBLOCK_TRAILER};
-  ChunkAction(list, 3, sizeof tr, reinterpret_cast<INT_PTR>(&tr));
+  ChunkAction(list, CHUNK_APPEND, sizeof tr, reinterpret_cast<INT_PTR>(&tr));
   ASSERT_EQ(WriteList(dir / "r.gif", list, 0), 1);
-  ChunkAction(list, 2, 0, 0);
+  ChunkAction(list, CHUNK_DESTROY, 0, 0);
 
   const auto b = giftest::ReadBytes(dir / "r.gif");
   size_t at = 13 + 12;
@@ -478,7 +543,7 @@ TEST(GifAnimated, RecordBytesAsWritten) {
   ASSERT_EQ(idx.result, 1);
   EXPECT_EQ(idx.Kinds(), (std::vector<LONG>{1, 5, 2, 3, 4, 6}));
   Collector got;
-  ASSERT_EQ(AniGifAction(&idx.param, 3, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&got)), 1);
+  ASSERT_EQ(AniGifAction(&idx.param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&Collect), reinterpret_cast<INT_PTR>(&got)), 1);
   ASSERT_EQ(got.blocks.size(), 5u);
   EXPECT_EQ(got.blocks[3].data, (std::vector<uint8_t>{'h', 'i'}));
   EXPECT_EQ(got.blocks[3].As<GIFTEXT>().control.nDelay, 0x102);

@@ -385,7 +385,7 @@ TEST(GifCodec, DecoderEdgeStreams) {
       {"new code right after a clear", WithData(2, 1, pal, PackCodes(2, {{4, 3}, {7, 3}})),
        GIFERR_CORRUPT, 3, 14},
       {"minimum code size 9", WithData(2, 1, pal, {9, 1, 0, 0}), GIFERR_CORRUPT, 3, 17},
-      {"minimum code size 1", WithData(2, 1, pal, {1, 1, 0, 0}), GIFERR_CORRUPT, 3, 17},
+      {"minimum code size 0", WithData(2, 1, pal, {0, 1, 0, 0}), GIFERR_CORRUPT, 3, 17},
       {"sub-block cut short", truncated, GIFERR_READ, 3, 13},
       {"zero width", RawGif{}.Header(0, 1, 2).Table(pal).Descriptor(0, 1, 0).Raw({2, 0, 0x3B}).bytes,
        GIFERR_NOT_GIF, 2, 8},

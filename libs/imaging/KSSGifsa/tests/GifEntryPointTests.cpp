@@ -10,6 +10,7 @@
 
 #include "GifTestSupport.h"
 #include "KSSGifsa/KSSGifsa.h"
+#include "k32Comm/ErrorRecord.h"
 #include "platform/AtomicFile.h"
 #include "testing/TestEnvironment.h"
 
@@ -108,6 +109,99 @@ TEST(GifEntryPoints, CheckHeader) {
   EXPECT_EQ(GifCheckHeader(nullptr), 0);
 }
 
+// LZW minimum code size 1: two colours, first codes of 2 bits. One-pixel
+// pictures of web pages are written so; giflib reads them, and so must we,
+// through both faces.
+TEST(GifEntryPoints, MinimumCodeSizeOneReadsLikeGiflib) {
+  const auto dir = vmbtest::MakeScratchDir();
+  const std::vector<Rgb> bw{{255, 255, 255}, {0, 0, 0}};
+  // A transparent tracking pixel: clear, 0, end in 2 bits each.
+  const auto pixel = giftest::RawGif{}.Header(1, 1, 1).Table(bw).Raw({0x21, 0xF9, 4, 1, 0, 0, 0, 0})
+                         .Descriptor(1, 1, 0).Raw({1, 1, 0x32, 0, 0x3B}).bytes;
+  // A larger two-colour picture whose codes grow to 12 bits and clear.
+  std::vector<uint8_t> stripes(200 * 90);
+  for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = static_cast<uint8_t>((i * 7 / 13 + i / 200) % 2);
+  const auto large = giftest::RawGif{}.Header(200, 90, 1).Table(bw).Descriptor(200, 90, 0).Data(1, stripes)
+                         .Raw({0x3B}).bytes;
+  for (const auto& [name, bytes] : {std::pair{"pixel.gif", pixel}, std::pair{"large.gif", large}}) {
+    SCOPED_TRACE(name);
+    const auto file = dir / name;
+    giftest::WriteBytes(file, bytes);
+    const auto reference = giftest::ReadWithGiflib(file);
+    ASSERT_EQ(reference.frames.size(), 1u);
+    const std::vector<uint8_t>& want = reference.frames[0].pixels;
+
+    Buffer buf;
+    HPALETTE pal = nullptr;
+    DWORD type = 0;
+    ASSERT_GT(GifReadFile(file.c_str(), &buf.h, &pal, &type, nullptr), 0);
+    EXPECT_EQ(type, static_cast<DWORD>(GIF_TYPE_BW));
+    // White-first tables are read inverted onto black and white.
+    std::vector<uint8_t> got = PixelsOf(buf.h);
+    for (uint8_t& v : got) v ^= 1;
+    EXPECT_EQ(got, want);
+    pal32Delete(pal);
+
+    ANIGIFPARAM param{};
+    ASSERT_EQ(AniGifAction(&param, ANIGIF_INDEX, reinterpret_cast<INT_PTR>(file.c_str()), 0), 1);
+    std::vector<uint8_t> frame;
+    auto give = [](int, int phase, void* record, void* user) {
+      if (phase == GIFPHASE_BEFORE && *static_cast<LONG*>(record) == GIFBLOCK_IMAGE) {
+        auto* img = static_cast<GIFIMAGE*>(record);
+        auto& px = *static_cast<std::vector<uint8_t>*>(user);
+        px.assign(static_cast<size_t>(img->nWidth) * static_cast<size_t>(img->nHeight), 0xEE);
+        img->pixels = reinterpret_cast<GIFSLOT>(px.data());
+        img->nRowLength = img->nWidth;
+      }
+      return 1;
+    };
+    EXPECT_EQ(AniGifAction(&param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(+give), reinterpret_cast<INT_PTR>(&frame)), 1);
+    EXPECT_EQ(frame, want);
+    AniGifAction(&param, ANIGIF_FREE, 0, 0);
+  }
+}
+
+// A few bytes may declare a picture of 65535 x 65535: it is refused, with
+// its size in the error record, before a buffer is made for it.
+TEST(GifEntryPoints, PicturesBeyondThePixelLimitAreRefused) {
+  const auto dir = vmbtest::MakeScratchDir();
+  const auto pal = giftest::DistinctPalette(1);
+  auto file = [&](int w, int h) {
+    const auto path = dir / (std::to_string(w) + "x" + std::to_string(h) + ".gif");
+    giftest::WriteBytes(path, giftest::RawGif{}.Header(w, h, 1).Table(pal).Descriptor(w, h, 0)
+                                  .Raw({2, 2, 0x4C, 0x01, 0, 0x3B}).bytes);
+    return path;
+  };
+  const auto huge = file(65535, 65535);
+  EXPECT_LT(std::filesystem::file_size(huge), 64u);
+  DWORD w = 0, h = 0, bpp = 0;
+  giftest::ClearError();
+  ASSERT_EQ(GifGetInfo(huge.c_str(), &w, &h, &bpp), 0);
+  const auto e = giftest::LastError();
+  EXPECT_EQ(e.nCode, GIFERR_NO_MEMORY);
+  EXPECT_EQ(e.nGroup, 2);
+  EXPECT_EQ(e.nPlace, 9);
+  char text[200] = {};
+  c32GetDLLErrorInfo(text, sizeof text, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(std::string(text).find("65535 x 65535"), std::string::npos) << text;
+
+  Buffer buf;
+  EXPECT_EQ(GifReadFile(huge.c_str(), &buf.h, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(buf.h, nullptr);
+  FORMATIOPARAM param = Param(huge);
+  EXPECT_EQ(GifAction(GIFACTION_INFO, nullptr, nullptr, &param, nullptr), 0);
+  EXPECT_EQ(param.hFileInfo, nullptr);
+  ANIGIFPARAM ani{};
+  EXPECT_EQ(AniGifAction(&ani, ANIGIF_INDEX, reinterpret_cast<INT_PTR>(huge.c_str()), 0), -GIFERR_NO_MEMORY);
+  EXPECT_EQ(giftest::LastError().nGroup, 5);
+  AniGifAction(&ani, ANIGIF_FREE, 0, 0);
+
+  // The limit itself is allowed; one row more is not.
+  EXPECT_EQ(GifGetInfo(file(16384, 16384).c_str(), &w, &h, &bpp), 1);
+  EXPECT_EQ(uint64_t{w} * h, GIF_MAX_PIXELS);
+  EXPECT_EQ(GifGetInfo(file(16384, 16385).c_str(), &w, &h, &bpp), 0);
+}
+
 TEST(GifEntryPoints, GiflibFilesReadIdentically) {
   const auto dir = vmbtest::MakeScratchDir();
   for (int bits = 1; bits <= 8; ++bits) {
@@ -145,7 +239,7 @@ TEST(GifEntryPoints, GiflibFilesReadIdentically) {
         pal32Delete(pal);
 
         FORMATIOPARAM param = Param(path);
-        EXPECT_EQ(GifAction(2, nullptr, nullptr, &param, nullptr),
+        EXPECT_EQ(GifAction(GIFACTION_INFO, nullptr, nullptr, &param, nullptr),
                   static_cast<INT_PTR>(std::filesystem::file_size(path)));
         auto* info = static_cast<IMAGEFILEINFO*>(param.hFileInfo);
         ASSERT_NE(info, nullptr);
@@ -159,7 +253,7 @@ TEST(GifEntryPoints, GiflibFilesReadIdentically) {
         ASSERT_TRUE(buf32Alloc(&target.h, info->nBitsPerPixel, info->nWidth, info->nHeight, 0, nullptr));
         pal32Delete(info->hPalette);
         std::free(info);
-        EXPECT_GT(GifAction(3, target.h, nullptr, &param, nullptr), 0);
+        EXPECT_GT(GifAction(GIFACTION_READ, target.h, nullptr, &param, nullptr), 0);
         EXPECT_EQ(PixelsOf(target.h), f.pixels);
         pal32Delete(static_cast<IMAGEFILEINFO*>(param.hFileInfo)->hPalette);
         std::free(param.hFileInfo);
@@ -186,9 +280,9 @@ TEST(GifEntryPoints, WrittenFilesReadIdenticallyWithGiflib) {
       param.bInterlace = interlace;
       param.nTransparent = bits > 1 ? 2 : -1;
       std::strcpy(param.szComment, "written here");
-      const INT_PTR size = GifAction(0, buf.h, hpal, &param, nullptr);
+      const INT_PTR size = GifAction(GIFACTION_SIZE, buf.h, hpal, &param, nullptr);
       EXPECT_FALSE(std::filesystem::exists(path));
-      EXPECT_EQ(GifAction(1, buf.h, hpal, &param, nullptr), size);
+      EXPECT_EQ(GifAction(GIFACTION_WRITE, buf.h, hpal, &param, nullptr), size);
       EXPECT_EQ(static_cast<INT_PTR>(std::filesystem::file_size(path)), size);
       pal32Delete(hpal);
 
@@ -200,7 +294,7 @@ TEST(GifEntryPoints, WrittenFilesReadIdenticallyWithGiflib) {
       EXPECT_EQ(got.palette, pal);
 
       FORMATIOPARAM back = Param(path);
-      ASSERT_GT(GifAction(2, nullptr, nullptr, &back, nullptr), 0);
+      ASSERT_GT(GifAction(GIFACTION_INFO, nullptr, nullptr, &back, nullptr), 0);
       EXPECT_STREQ(back.szComment, "written here");
       pal32Delete(static_cast<IMAGEFILEINFO*>(back.hFileInfo)->hPalette);
       std::free(back.hFileInfo);
@@ -234,7 +328,7 @@ TEST(GifEntryPoints, OperationsAndArguments) {
   // record made by the header reader still goes to the caller.
   Buffer rgb;
   ASSERT_TRUE(buf32Alloc(&rgb.h, 24, 8, 4, 0, nullptr));
-  EXPECT_LE(GifAction(3, rgb.h, nullptr, &param, nullptr), 0);
+  EXPECT_LE(GifAction(GIFACTION_READ, rgb.h, nullptr, &param, nullptr), 0);
   EXPECT_EQ(giftest::LastError().nCode, GIFERR_DEPTH);
   ASSERT_NE(param.hFileInfo, nullptr);
   pal32Delete(static_cast<IMAGEFILEINFO*>(param.hFileInfo)->hPalette);
@@ -250,17 +344,17 @@ TEST(GifEntryPoints, OperationsAndArguments) {
   // The writer needs a buffer, a palette and the parameter block.
   Buffer buf;
   ASSERT_TRUE(buf32Alloc(&buf.h, 8, 4, 4, 0, nullptr));
-  EXPECT_EQ(GifAction(0, buf.h, nullptr, &param, nullptr), 0);
+  EXPECT_EQ(GifAction(GIFACTION_SIZE, buf.h, nullptr, &param, nullptr), 0);
   EXPECT_EQ(giftest::LastError().nCode, GIFERR_MISSING_ARGUMENT);
   HPALETTE pal = MakePalette(giftest::DistinctPalette(2));
-  EXPECT_EQ(GifAction(0, buf.h, pal, nullptr, nullptr), 0);
-  EXPECT_EQ(GifAction(0, rgb.h, pal, &param, nullptr), 0);
+  EXPECT_EQ(GifAction(GIFACTION_SIZE, buf.h, pal, nullptr, nullptr), 0);
+  EXPECT_EQ(GifAction(GIFACTION_SIZE, rgb.h, pal, &param, nullptr), 0);
   EXPECT_EQ(giftest::LastError().nCode, GIFERR_DEPTH);
   pal32Delete(pal);
 
   // Reading a file that is not there, or not a GIF.
   FORMATIOPARAM none = Param(dir / "none.gif");
-  EXPECT_EQ(GifAction(2, nullptr, nullptr, &none, nullptr), 0);
+  EXPECT_EQ(GifAction(GIFACTION_INFO, nullptr, nullptr, &none, nullptr), 0);
   EXPECT_EQ(none.hFileInfo, nullptr);
 }
 
@@ -275,17 +369,17 @@ TEST(GifEntryPoints, FailedWriteLeavesTheOldFileWhole) {
   FORMATIOPARAM param = Param(path);
 
   platform::AtomicFileWriter::SetFailAfterBytesForTesting(1000);
-  EXPECT_EQ(GifAction(1, buf.h, pal, &param, nullptr), 0);
+  EXPECT_EQ(GifAction(GIFACTION_WRITE, buf.h, pal, &param, nullptr), 0);
   platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
   EXPECT_EQ(vmbtest::ReadFile(path), "the old picture");
 
   g_rows = 0;
-  EXPECT_EQ(GifAction(1, buf.h, pal, &param, &StopAtThird), 0);
+  EXPECT_EQ(GifAction(GIFACTION_WRITE, buf.h, pal, &param, &StopAtThird), 0);
   EXPECT_EQ(giftest::LastError().nCode, GIFERR_STOPPED);
   EXPECT_EQ(vmbtest::ReadFile(path), "the old picture");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
 
-  EXPECT_GT(GifAction(1, buf.h, pal, &param, nullptr), 0);
+  EXPECT_GT(GifAction(GIFACTION_WRITE, buf.h, pal, &param, nullptr), 0);
   EXPECT_EQ(giftest::ReadWithGiflib(path).frames.at(0).pixels, giftest::MakeIndices(300, 200, 8, 9));
   pal32Delete(pal);
 }

@@ -24,4 +24,11 @@ constexpr int GIFERR_CORRUPT = 15620;
 
 constexpr int GIF_MODULE_NUMBER = 5000;
 
+// The largest picture the codec reads: 2^28 pixels, a 256 MiB 8-bit buffer,
+// about the most a 32-bit process could still hold in one piece. A first
+// image or a frame that declares more (a 62-byte file may declare 65535 x
+// 65535) is refused before any memory is taken, with GIFERR_NO_MEMORY and
+// the picture's size as the recorded text.
+constexpr uint64_t GIF_MAX_PIXELS = uint64_t{1} << 28;
+
 }  // extern "C"

@@ -16,15 +16,16 @@
 //
 // For a file-format dispatcher:
 //  - test a file: GifCheckHeader(path) == 1;
-//  - describe it: GifGetInfo(path, &w, &h, &bpp), or GifAction(2, ...) for
-//    the IMAGEFILEINFO with palette, type, transparency, interlace, comment;
+//  - describe it: GifGetInfo(path, &w, &h, &bpp), or GifAction(GIFACTION_INFO,
+//    ...) for the IMAGEFILEINFO with palette, type, transparency, interlace,
+//    comment;
 //  - read it: GifReadFile(path, &buffer, &palette, &type, cb) makes a 1- or
 //    8-bit buffer (free with buf32Free, pal32Delete);
-//  - write it: GifAction(1, buffer, palette, &param, cb) with a 1- or 8-bit
-//    buffer; the file is replaced only once it has been written whole;
-//  - frames: AniGifAction(&p, 1, path) lists the blocks, each
-//    GIFBLOCK_IMAGE record is a frame; AniGifAction(&p, 3, proc, user)
-//    decodes them into memory the callback gives; AniGifAction(&p, 2) frees.
+//  - write it: GifAction(GIFACTION_WRITE, buffer, palette, &param, cb) with a
+//    1- or 8-bit buffer; the file is replaced only once it has been written whole;
+//  - frames: AniGifAction(&p, ANIGIF_INDEX, path) lists the blocks, each
+//    GIFBLOCK_IMAGE record is a frame; AniGifAction(&p, ANIGIF_DELIVER, proc,
+//    user) decodes them into memory the callback gives; ANIGIF_FREE frees.
 
 #include <cstdint>
 
@@ -102,7 +103,12 @@ int GifCheckHeader(const char* path);
 int GifGetInfo(const char* path, DWORD* width, DWORD* height, DWORD* bitsPerPixel);
 int GifReadFile(const char* path, HBUF32* buffer, HPALETTE* palette, DWORD* imageType,
                 GIFROWPROC cb);
-// op 0 size only, 1 write, 2 information, 3 read into `a`.
+// Operations of GifAction.
+constexpr int GIFACTION_SIZE = 0;   // size the file would have, nothing written
+constexpr int GIFACTION_WRITE = 1;  // write buffer `a` with palette `b` to param->szPath
+constexpr int GIFACTION_INFO = 2;   // describe the first image (param->hFileInfo); file size
+constexpr int GIFACTION_READ = 3;   // describe, then decode the first image into buffer `a`
+
 INT_PTR GifAction(int op, HBUF32 a, HPALETTE b, FORMATIOPARAM* param, GIFROWPROC cb);
 
 // ---------------------------------------------------------------------------
@@ -217,12 +223,21 @@ constexpr int GIFPHASE_PROGRESS = 4;
 // (block index, phase, record, user data); a result below 1 stops.
 using ANIGIFPROC = int (*)(int index, int phase, void* record, void* user);
 
-// op 1 index file `a` (const char*), 2 free, 3 deliver (a = ANIGIFPROC,
-// b = user data), 4 write.
+// Operations of AniGifAction.
+constexpr int ANIGIF_INDEX = 1;    // a = path (const char*): list the file's blocks in param->pList
+constexpr int ANIGIF_FREE = 2;     // free the list and zero the record
+constexpr int ANIGIF_DELIVER = 3;  // a = ANIGIFPROC, b = user data: every block through the callback
+constexpr int ANIGIF_WRITE = 4;    // a = ANIGIFPROC, b = user data: write param->pList to param->szPath
+
 int AniGifAction(ANIGIFPARAM* param, int op, INT_PTR a, INT_PTR b);
 
-// op 1 create (capacity, growth), 2 destroy, 3 append (size, bytes),
-// 4 count, 5 item address.
+// Operations of ChunkAction.
+constexpr int CHUNK_CREATE = 1;   // a = capacity, b = growth step: answers the new list
+constexpr int CHUNK_DESTROY = 2;  // free every item and the list
+constexpr int CHUNK_APPEND = 3;   // a = size, b = address of the bytes: append a copy
+constexpr int CHUNK_COUNT = 4;    // number of items
+constexpr int CHUNK_ITEM = 5;     // a = index from 0: address of the item
+
 INT_PTR ChunkAction(CHUNKLIST* list, int op, INT_PTR a, INT_PTR b);
 
 }  // extern "C"
