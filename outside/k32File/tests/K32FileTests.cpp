@@ -1,8 +1,10 @@
 // Format ids and extension answers, file-data records, every format written
 // and read back, reduced JPEG reading, TIFF pages, CMYK and damaged BMPs.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <link.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "TestBuffers.h"
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
+#include "platform/Modules.h"
 #include "platform/Profile.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -746,4 +749,50 @@ TEST(K32FileOpenDialog, WildcardAndResultBuffer) {
   EXPECT_FALSE(k32file::PackOpenResult({"/pics/a.jpg"}, buf, 12));
   EXPECT_EQ(buf[0], '\0');
   EXPECT_FALSE(k32file::PackOpenResult({}, buf, sizeof buf));
+}
+
+// ---------------------------------------------------------------------------
+// The codecs load no toolkit: the dialogs are a module of their own, loaded
+// only when a dialog is shown.
+
+namespace {
+
+// The libraries a loaded module names itself (its DT_NEEDED entries).
+std::vector<std::string> NeededBy(const fs::path& module) {
+  std::vector<std::string> names;
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return names;
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map) {
+    const char* strings = nullptr;
+    for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d)
+      if (d->d_tag == DT_STRTAB) strings = reinterpret_cast<const char*>(d->d_un.d_ptr);
+    for (const ElfW(Dyn)* d = map->l_ld; strings && d->d_tag != DT_NULL; ++d)
+      if (d->d_tag == DT_NEEDED) names.emplace_back(strings + d->d_un.d_val);
+  }
+  dlclose(handle);
+  return names;
+}
+
+}  // namespace
+
+TEST(K32FileLayering, CodecsLoadNoToolkit) {
+  const fs::path self = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&kfFileGetFileData));
+  ASSERT_FALSE(self.empty());
+  const auto needed = NeededBy(self);
+  ASSERT_FALSE(needed.empty());
+  for (const std::string& name : needed)
+    for (const char* toolkit : {"wx_", "gtk", "gdk", "platform_ui", "k32FileUi"})
+      EXPECT_EQ(name.find(toolkit), std::string::npos) << name;
+  // Reading a picture leaves the dialog module unloaded; it sits beside the
+  // library for the first dialog.
+  const fs::path dir = vmbtest::MakeScratchDir();
+  vmbtest::WriteFile(dir / "one.bmp", Bmp(1, 1, 24, 0, 0, {}, {1, 2, 3, 0}));
+  FileData fd(dir / "one.bmp");
+  Read r;
+  ReadFile(fd, r);
+  EXPECT_EQ(r.rc, KF_OK);
+  const fs::path ui = self.parent_path() / "libk32FileUi.so";
+  EXPECT_TRUE(fs::exists(ui));
+  EXPECT_EQ(dlopen(ui.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }

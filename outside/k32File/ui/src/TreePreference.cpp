@@ -1,5 +1,6 @@
 // The tree preference dialog over pages driven by dialog procedures.
 
+#include "DialogModule.h"
 #include "k32File/TreePreference.h"
 
 #include <climits>
@@ -107,12 +108,12 @@ UINT OwnTemplate(int page) {
 
 }  // namespace
 
-extern "C" void k32SetPageResult(HWND page, LRESULT result) {
+extern "C" void k32FileUiSetPageResult(HWND page, LRESULT result) {
   auto it = LivePages().find(page);
   if (it != LivePages().end()) it->second->SetResult(result);
 }
 
-extern "C" int k32ShowTreePreference(HWND, int count, PAGEENTRY* entries) {
+extern "C" int k32FileUiShowTreePreference(HWND, int count, PAGEENTRY* entries) {
   if (count <= 0 || !entries) return -1;
   HINSTANCE own = nullptr;
   struct FreeOwn {
