@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <system_error>
 #include <unordered_map>
 
 #include "platform/Files.h"
-#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
 
 CZipArchiveCache::CZipArchiveCache() {
   m_unzipCallbacks.user = this;
@@ -207,51 +206,27 @@ void CZipArchiveCache::OnListing(void* user, uint64_t size, uint64_t csize, unsi
 BOOL CZipArchiveCache::ExtractEntry(ZIPARCHIVE* archive, const std::string& entryName, const std::string& destination,
                                     BOOL overwrite) {
   if (!archive || destination.empty() || destination.front() != '/') return FALSE;
-  // The extraction folder lives in the user's private temporary folder.
-  std::error_code ec;
-  const std::string root = platform::PrivateTempRoot(ec).string();
-  char temp[MAX_PATH] = {};
-  if (root.empty() || GetTempFileNameA(root.c_str(), "vmb_zip", 0, temp) == 0) {
-    ReportError(UNZ_ERROR);
-    return FALSE;
-  }
-  const std::string folder = std::string(temp) + ".dir";
-  auto cleanUp = [&] {
-    DeleteFileA(temp);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  };
-  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
-    DeleteFileA(temp);
-    ReportError(UNZ_ERROR);
-    return FALSE;
-  }
+  // A file in the way is the caller's to decide about, not an archive error.
+  if (!overwrite && access(destination.c_str(), F_OK) == 0) return platform::FailWith(ERROR_FILE_EXISTS);
   std::string name = entryName;
   std::replace(name.begin(), name.end(), '\\', '/');
+  // Straight into the destination: a new file that goes again when the entry
+  // cannot be read whole, or one written beside it and renamed over it.
   m_unzipOptions = UNZIPOPTIONS{};
-  m_unzipOptions.overwrite = 1;
-  m_unzipOptions.recreateFolders = 0;
+  m_unzipOptions.overwrite = overwrite ? 1 : 0;
   m_unzipOptions.archive = archive->path.c_str();
-  m_unzipOptions.targetFolder = folder.c_str();
+  m_unzipOptions.targetFile = destination.c_str();
   if (!archive->reader) archive->reader.reset(UnzOpenArchive(archive->path.c_str(), nullptr));
   m_unzipOptions.open = archive->reader.get();
   m_current = archive;
   const char* names[] = {name.c_str()};
-  int r = Wiz_SingleEntryUnzip(1, names, 0, nullptr, &m_unzipOptions, &m_unzipCallbacks);
+  const int r = Wiz_SingleEntryUnzip(1, names, 0, nullptr, &m_unzipOptions, &m_unzipCallbacks);
   m_lastResult = r;
-  bool ok = false;
-  if (r == UNZ_OK || r == UNZ_WARNING) {
-    const size_t slash = name.rfind('/');
-    const std::string extracted = folder + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
-    if (MoveFileA(extracted.c_str(), destination.c_str())) {
-      ok = true;
-    } else if (CopyFileA(extracted.c_str(), destination.c_str(), overwrite ? FALSE : TRUE)) {
-      ok = true;
-    }
+  if (r != UNZ_OK && r != UNZ_WARNING) {
+    ReportError(r);
+    return FALSE;
   }
-  if (!ok) ReportError(r);  // 0: the file could not be put in place
-  cleanUp();
-  return ok ? TRUE : FALSE;
+  return TRUE;
 }
 
 int CZipArchiveCache::RunZip(const ZIPOPTIONS& options, const std::string& archive,

@@ -37,9 +37,19 @@ std::string LastComponent(std::string_view name) {
   return std::string(at == std::string_view::npos ? name : name.substr(at + 1));
 }
 
+// How an extracted entry takes its place.
+enum class Placement {
+  Truncate,  // written into `target`, which is emptied first when it exists
+  New,       // `target` must not exist yet
+  Replace,   // written beside `target` and renamed over it once complete
+};
+
 // Writes one entry to `target`, reading it with the password when one is
-// given. Answers an unzip result code.
-int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::string& target, time_t mtime) {
+// given. Answers an unzip result code; on failure no part of the entry is
+// left behind (and a file that `target` named stays as it was, unless it
+// was emptied by Placement::Truncate).
+int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::string& target, time_t mtime,
+               Placement how) {
   zip_file_t* zf = password ? zip_fopen_index_encrypted(za, index, 0, password) : zip_fopen_index(za, index, 0);
   if (!zf) {
     const int ze = zip_error_code_zip(zip_get_error(za));
@@ -48,8 +58,21 @@ int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::s
     if (ze == ZIP_ER_MEMORY) return UNZ_NO_MEMORY;
     return UNZ_BAD_ARCHIVE;
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_TRUNC;
-  const int fd = open(target.c_str(), flags, 0644);
+  const bool device = target == "/dev/null";
+  std::string written = target;  // the file being written
+  int fd = -1;
+  if (how == Placement::Replace && !device) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    written = folder + "/." + LastComponent(target) + ".vmb_zip-XXXXXX";
+    if (written.size() - folder.size() > 255) written = folder + "/.vmb_zip-XXXXXX";
+    fd = mkostemp(written.data(), O_CLOEXEC);
+    if (fd >= 0) fchmod(fd, 0644);
+  } else {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    flags |= (how == Placement::New && !device) ? O_EXCL : O_TRUNC;
+    fd = open(target.c_str(), flags, 0644);
+  }
   if (fd < 0) {
     zip_fclose(zf);
     return UNZ_ERROR;
@@ -78,16 +101,14 @@ int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::s
     if (result != UNZ_OK) break;
   }
   zip_fclose(zf);
+  if (result == UNZ_OK && mtime > 0 && !device) {
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    futimens(fd, times);
+  }
   if (close(fd) != 0 && result == UNZ_OK) result = UNZ_DISK_FULL;
-  if (result != UNZ_OK) {
-    if (target != "/dev/null") unlink(target.c_str());
-    return result;
-  }
-  if (mtime > 0 && target != "/dev/null") {
-    struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    utimensat(AT_FDCWD, target.c_str(), times, 0);
-  }
-  return UNZ_OK;
+  if (result == UNZ_OK && written != target && rename(written.c_str(), target.c_str()) != 0) result = UNZ_ERROR;
+  if (result != UNZ_OK && !device) unlink(written.c_str());
+  return result;
 }
 
 int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, const UNZIPCALLBACKS* cb) {
@@ -97,7 +118,9 @@ int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, cons
   const zip_int64_t found = zip_name_locate(za, wanted.c_str(), ZIP_FL_ENC_GUESS);
   if (found < 0) return UNZ_NOT_FOUND;
   const auto index = static_cast<zip_uint64_t>(found);
-  if (!wanted.empty() && wanted.back() == '/') return UNZ_OK;  // a folder writes nothing
+  if (!wanted.empty() && wanted.back() == '/') {
+    return o.targetFile ? UNZ_BAD_OPTIONS : UNZ_OK;  // a folder writes nothing, and never a file
+  }
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za, index, 0, &st) != 0) return UNZ_BAD_ARCHIVE;
@@ -105,7 +128,11 @@ int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, cons
 
   const std::string folder = o.targetFolder ? o.targetFolder : ".";
   std::string target;
-  if (o.recreateFolders) {
+  Placement how = Placement::Truncate;
+  if (o.targetFile) {
+    target = o.targetFile;
+    how = o.overwrite ? Placement::Replace : Placement::New;
+  } else if (o.recreateFolders) {
     target = folder + "/" + wanted;
     for (size_t at = target.find('/', folder.size() + 1); at != std::string::npos; at = target.find('/', at + 1))
       mkdir(target.substr(0, at).c_str(), 0755);
@@ -126,10 +153,10 @@ int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, cons
       return UNZ_CANCELLED;
     password[sizeof(password) - 1] = '\0';
   }
-  if (!o.test && !o.overwrite && access(target.c_str(), F_OK) == 0) {
+  if (!o.test && !o.overwrite && !o.targetFile && access(target.c_str(), F_OK) == 0) {
     if (!cb || !cb->replace || cb->replace(cb->user, target.c_str()) != 1) return UNZ_OK;  // kept
   }
-  const int r = WriteEntry(za, index, encrypted ? password : nullptr, target, mtime);
+  const int r = WriteEntry(za, index, encrypted ? password : nullptr, target, mtime, how);
   std::memset(password, 0, sizeof(password));
   return r;
 }

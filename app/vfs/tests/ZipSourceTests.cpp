@@ -13,6 +13,7 @@
 #include "FakeSource.h"
 #include "platform/ByteOrder.h"
 #include "platform/KnownFolders.h"
+#include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsFileFind.h"
@@ -591,4 +592,30 @@ TEST(ZipSource, AnUnchangedArchiveIsReadOnceForAWholeCopy) {
   ASSERT_TRUE(f.manager.CopyFile(zip + "/new.jpg", f.Disk("new.jpg"), TRUE));
   EXPECT_EQ(vmbtest::ReadFile(f.dir / "new.jpg"), "new");
   EXPECT_EQ(cache.GetListingCount(), before + 2);
+}
+
+TEST(ZipSource, ExtractionReplacesAFileOnlyWithAWholeEntry) {
+  ZipFixture f;
+  const std::string zip = f.ZipWithProgram("plain.zip", {{"pic.jpg", "new"}});
+  const std::string locked = f.ZipWithProgram("locked.zip", {{"pic.jpg", "secret"}}, "-P right");
+  const fs::path out = vmbtest::MakeScratchDir("out");
+  const std::string dest = (out / "pic.jpg").string();
+  vmbtest::WriteFile(dest, "old");
+
+  EXPECT_FALSE(f.manager.CopyFile(zip + "/pic.jpg", dest, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(vmbtest::ReadFile(dest), "old");
+  EXPECT_EQ(Frame::errors, 0);
+
+  Frame::password = "wrong";
+  EXPECT_FALSE(f.manager.CopyFile(locked + "/pic.jpg", dest, FALSE));
+  EXPECT_EQ(vmbtest::ReadFile(dest), "old");
+  EXPECT_EQ(Frame::lastError, UNZ_BAD_PASSWORD);
+
+  EXPECT_TRUE(f.manager.CopyFile(zip + "/pic.jpg", dest, FALSE));
+  EXPECT_EQ(vmbtest::ReadFile(dest), "new");
+  // Nothing but the destination in its folder.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(out)) files += e.path() == dest ? 1 : 100;
+  EXPECT_EQ(files, 1u);
 }

@@ -64,6 +64,10 @@ struct UNZIPOPTIONS {
   int recreateFolders = 0;   // 0: every file lands directly in the target folder
   const char* archive = nullptr;
   const char* targetFolder = nullptr;
+  // One entry written straight to this file instead of into the target
+  // folder: a new file, or with `overwrite` one that replaces the file there
+  // once the entry was read whole.
+  const char* targetFile = nullptr;
   UNZIPARCHIVE* open = nullptr;  // read this open archive instead of opening `archive`
 };
 
