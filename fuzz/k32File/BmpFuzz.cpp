@@ -1,4 +1,5 @@
-// Headers and rows of the BMP reader from arbitrary bytes.
+// Headers and rows of the BMP reader from arbitrary bytes held in memory:
+// plain rows, bit fields and run-length (RLE8, RLE4) streams.
 
 #include <cstring>
 

@@ -1,0 +1,27 @@
+// The JPEG decoder of the file-format library over arbitrary bytes held in
+// memory (as RAW previews reach it), whole and reduced; then the JPEG module
+// over the same bytes as a file: its description and its read.
+
+#include "CodecFuzz.h"
+#include "JpegCodec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  int width = 0, height = 0;
+  if (k32file::JpegMemorySize(bytes, width, height) && width > 0 && height > 0 &&
+      int64_t{width} * height <= k32fuzz::kMostPixels) {
+    IMAGEFILEINFO info{};
+    for (LONG box : {0, 16}) {
+      k32file::ReadJob job;
+      job.info = &info;
+      job.boxWidth = box;
+      job.boxHeight = box;
+      HBUF32 buffer = nullptr;
+      KFREADRESULT result{};
+      if (!k32file::DecodeJpegMemory(bytes, job, &buffer, result)) buffer = nullptr;
+      k32fuzz::Release(buffer, result);
+    }
+  }
+  k32fuzz::RunCodec(k32file::kJpegCodec, k32fuzz::WriteInput(data, size, "input.jpg"));
+  return 0;
+}
