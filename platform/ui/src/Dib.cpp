@@ -463,9 +463,8 @@ bool EncodePackedDib(const DibPixels& px, const DibEncodeOptions& opt, std::vect
         case 4: row[x / 2] |= static_cast<uint8_t>((nearest(src) & 0x0F) << ((x & 1) ? 0 : 4)); break;
         case 8: row[x] = nearest(src); break;
         case 16: {
-          uint32_t v = red.Encode(src[0]) | green.Encode(src[1]) | blue.Encode(src[2]);
-          row[x * 2] = static_cast<uint8_t>(v);
-          row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+          const uint32_t v = red.Encode(src[0]) | green.Encode(src[1]) | blue.Encode(src[2]);
+          platform::StoreLE16(row + size_t(x) * 2, static_cast<uint16_t>(v));
           break;
         }
         case 24:
