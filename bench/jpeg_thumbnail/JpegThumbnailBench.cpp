@@ -1,69 +1,183 @@
-// Makes a few 12-megapixel JPEG pictures in a temporary folder, makes a
-// 160-pixel thumbnail of each through the file-format and image libraries
-// (reduced reading, fitting, writing the thumbnail), then has vipsthumbnail
-// do the same with the same files, and prints both rates and their ratio.
+// 160-pixel thumbnails of a few hundred varied 12-megapixel JPEG pictures
+// (baseline and progressive; 4:2:0, 4:2:2 and 4:4:4; several qualities,
+// sizes and kinds of content) plus the camera JPEGs of the test data:
+//   ours:  the file-format and image libraries (file data, reduced read,
+//          area fitting, writing the thumbnail), on this thread;
+//   peer:  vipsthumbnail on one thread (--vips-concurrency=1), one
+//          invocation for the whole set;
+//   limit: a plain libjpeg-turbo decode at 1/8 scale with a new decompressor
+//          for each picture, nothing else.
+// The pictures are made once per run in the scratch folder. Each contender
+// runs over the mixed set and over its baseline and progressive halves;
+// rates, page faults per picture and our rate over vipsthumbnail's are
+// printed at the end.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <jpeglib.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchCommon.h"
 #include "k32File/k32File.h"
 #include "vmbBuf/vmbBuf.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFiles = 8;
-constexpr int kWidth = 4000, kHeight = 3000, kBox = 160;
-std::vector<std::string> g_files;
+constexpr int kBox = 160;
+constexpr int kRounds = 1;
+
+// Sizes near 12 megapixels, both orientations; the last is not a multiple
+// of the MCU size in either direction.
+struct Size {
+  int width, height;
+};
+constexpr Size kSizes[] = {{4000, 3000}, {3000, 4000}, {4032, 3024},
+                           {4288, 2848}, {4272, 2848}, {4241, 2827}};
+constexpr int kContents = 16;
+constexpr int kSubsamplings[] = {TJSAMP_420, TJSAMP_422, TJSAMP_444};
+constexpr int kQualities[] = {78, 88, 95};
+
+struct Sets {
+  std::vector<std::string> mixed, baseline, progressive;
+};
+Sets g_sets;
 fs::path g_out;
 
-// Photo-like content: smooth gradients with fine noise, so the files have
-// the size and entropy of camera pictures.
-bool MakeFiles(const fs::path& dir) {
-  std::vector<unsigned char> px(static_cast<size_t>(kWidth) * kHeight * 3);
-  tjhandle tj = tjInitCompress();
-  uint32_t seed = 1;
-  for (int i = 0; i < kFiles; ++i) {
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        const int noise = static_cast<int>((seed >> 16) % 17) - 8;
-        unsigned char* p = &px[(static_cast<size_t>(y) * kWidth + x) * 3];
-        p[0] = static_cast<unsigned char>(std::clamp(x * 255 / kWidth + noise, 0, 255));
-        p[1] = static_cast<unsigned char>(std::clamp(y * 255 / kHeight + noise, 0, 255));
-        p[2] = static_cast<unsigned char>(std::clamp((x + y + i * 500) % 256 + noise, 0, 255));
+uint32_t NextRandom(uint32_t& seed) {
+  seed = seed * 1103515245u + 12345u;
+  return seed >> 16;
+}
+
+// Picture content of four kinds: smooth gradients with fine noise, fine
+// texture (large files), flat shapes with edges, and an almost clean sky.
+void MakeContent(int index, int w, int h, std::vector<unsigned char>& px) {
+  px.resize(static_cast<size_t>(w) * h * 3);
+  uint32_t seed = 7u + static_cast<uint32_t>(index) * 7919u;
+  const int kind = index % 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+      const int r = static_cast<int>(NextRandom(seed));
+      int c[3];
+      switch (kind) {
+        case 0: {
+          const int n = r % 17 - 8;
+          c[0] = x * 255 / w + n;
+          c[1] = y * 255 / h + n;
+          c[2] = (x + y + index * 500) % 256 + n;
+          break;
+        }
+        case 1: {
+          const int n = r % 49 - 24;
+          c[0] = ((x ^ y) & 0xFF) / 2 + 64 + n;
+          c[1] = ((x * 7 + y * 13) >> 3 & 0xFF) / 2 + 40 + n;
+          c[2] = ((x * y) >> 9 & 0xFF) / 3 + 30 + n;
+          break;
+        }
+        case 2: {
+          const int cell = (x / 517) * 31 + (y / 389) * 17 + index;
+          const int n = r % 9 - 4;
+          c[0] = (cell * 71) % 200 + 20 + y * 30 / h + n;
+          c[1] = (cell * 113) % 200 + 20 + n;
+          c[2] = (cell * 47) % 200 + 20 + x * 30 / w + n;
+          break;
+        }
+        default: {
+          const int n = r % 5 - 2;
+          c[0] = 90 + y * 80 / h + n;
+          c[1] = 140 + y * 60 / h + n;
+          c[2] = 220 - y * 40 / h + n;
+          break;
+        }
       }
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(tj, px.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0) != 0)
-      return false;
-    const std::string path = (dir / ("photo" + std::to_string(i) + ".jpg")).string();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fwrite(out, 1, size, f);
-    std::fclose(f);
-    tjFree(out);
-    g_files.push_back(path);
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(std::clamp(c[k], 0, 255));
+    }
+}
+
+bool WriteFile(const fs::path& path, const unsigned char* data, unsigned long size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+// Every content in every encoding, spread over the processor's threads.
+bool MakeFiles(const fs::path& dir) {
+  struct Made {
+    std::string path;
+    bool progressive;
+  };
+  std::vector<std::vector<Made>> made(kContents);
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  auto worker = [&] {
+    std::vector<unsigned char> px;
+    for (int i; (i = next++) < kContents && !failed;) {
+      const Size size = kSizes[i % std::size(kSizes)];
+      MakeContent(i, size.width, size.height, px);
+      for (int progressive = 0; progressive < 2; ++progressive)
+        for (int sampling : kSubsamplings)
+          for (int quality : kQualities) {
+            unsigned char* out = nullptr;
+            unsigned long bytes = 0;
+            const int flags = progressive ? TJFLAG_PROGRESSIVE : 0;
+            // A new compressor for each file: TurboJPEG 2.1 writes corrupt
+            // baseline files with a compressor that made a progressive one.
+            tjhandle tj = tjInitCompress();
+            const bool ok = tj && tjCompress2(tj, px.data(), size.width, 0, size.height, TJPF_RGB,
+                                              &out, &bytes, sampling, quality, flags) == 0;
+            if (tj) tjDestroy(tj);
+            if (!ok) {
+              tjFree(out);
+              failed = true;
+              break;
+            }
+            char name[64];
+            std::snprintf(name, sizeof name, "pic%02d_%s_s%d_q%d.jpg", i, progressive ? "prog" : "base",
+                          sampling, quality);
+            if (!WriteFile(dir / name, out, bytes)) failed = true;
+            tjFree(out);
+            made[static_cast<size_t>(i)].push_back({(dir / name).string(), progressive != 0});
+          }
+    }
+  };
+  std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
+  for (auto& t : threads) t = std::thread(worker);
+  for (auto& t : threads) t.join();
+  if (failed) return false;
+  for (const auto& list : made)
+    for (const Made& m : list) {
+      g_sets.mixed.push_back(m.path);
+      (m.progressive ? g_sets.progressive : g_sets.baseline).push_back(m.path);
+    }
+  // The camera pictures of the test data: small, baseline, with the cameras'
+  // own metadata segments in front of the picture.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(VMB_CAMERA_JPEGS, ec)) {
+    std::string ext = entry.path().extension().string();
+    if (ext != ".jpg" && ext != ".JPG") continue;
+    g_sets.mixed.push_back(entry.path().string());
+    g_sets.baseline.push_back(entry.path().string());
   }
-  tjDestroy(tj);
   return true;
 }
 
-// One thumbnail: reduced read, fitted to the box, written as a JPEG.
-bool Thumbnail(const std::string& path, int index) {
+// Ours: one thumbnail through reduced reading, fitted to the box and written
+// as a JPEG.
+bool Thumbnail(const std::string& path, size_t index) {
   HGLOBAL fd = kfFileGetFileData(path.c_str(), nullptr);
   if (!fd) return false;
   DWORD type = 0;
@@ -77,41 +191,106 @@ bool Thumbnail(const std::string& path, int index) {
   const int th = w >= h ? std::max(1, h * kBox / w) : kBox;
   bool ok = gfnResampleImage(&b, nullptr, type, tw, th, GFN_RESAMPLE_AREA);
   const std::string out = (g_out / ("tn_" + std::to_string(index) + ".jpg")).string();
-  ok = ok && gfnWriteBufferToFile(out.c_str(), KF_FORMAT_JPG, b, nullptr, type, 0, 0, nullptr, nullptr, nullptr) == 1;
+  ok = ok && gfnWriteBufferToFile(out.c_str(), KF_FORMAT_JPG, b, nullptr, type, 0, 0, nullptr,
+                                  nullptr, nullptr) == 1;
   buf32Free(b);
   return ok;
 }
 
-int ThumbnailAll() {
-  int made = 0;
-  for (size_t i = 0; i < g_files.size(); ++i) made += Thumbnail(g_files[i], static_cast<int>(i));
+long OursAll(const std::vector<std::string>& files, long& faults) {
+  const long f0 = vmbbench::MinorFaults();
+  long made = 0;
+  for (size_t i = 0; i < files.size(); ++i) made += Thumbnail(files[i], i);
+  faults = vmbbench::MinorFaults() - f0;
   return made;
 }
 
-// vipsthumbnail over all the files in one invocation; -1 when it cannot run.
-int VipsThumbnailAll() {
-  std::vector<std::string> argv = {"vipsthumbnail", "--size", std::to_string(kBox), "-o",
-                                   (g_out / "vips_%s.jpg").string()};
-  argv.insert(argv.end(), g_files.begin(), g_files.end());
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  int made = 0;
-  for (size_t i = 0; i < g_files.size(); ++i)
-    made += fs::exists(g_out / ("vips_photo" + std::to_string(i) + ".jpg"));
+// The peer: vipsthumbnail on one thread over every file in one invocation;
+// -1 when it cannot run.
+long VipsAll(const std::vector<std::string>& files, long& faults) {
+  std::vector<std::string> argv = {"vipsthumbnail", "--vips-concurrency=1", "--size",
+                                   std::to_string(kBox), "-o", (g_out / "vips_%s.jpg").string()};
+  argv.insert(argv.end(), files.begin(), files.end());
+  for (const auto& f : files) fs::remove(g_out / ("vips_" + fs::path(f).stem().string() + ".jpg"));
+  if (!vmbbench::RunProgram(argv, &faults)) return -1;
+  long made = 0;
+  for (const auto& f : files) made += fs::exists(g_out / ("vips_" + fs::path(f).stem().string() + ".jpg"));
   return made;
 }
 
-void BM_ReducedJpegThumbnail(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ThumbnailAll());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(g_files.size()));
+// The limit: libjpeg-turbo decoding at 1/8 scale and nothing else, a new
+// decompressor for each picture as a plain program would.
+struct JpegFailed {};
+[[noreturn]] void ThrowJpeg(j_common_ptr) { throw JpegFailed{}; }
+
+bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  err.error_exit = ThrowJpeg;
+  bool ok = true;
+  try {
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, f);
+    jpeg_read_header(&d, TRUE);
+    d.scale_num = 1;
+    d.scale_denom = 8;
+    jpeg_start_decompress(&d);
+    const size_t stride = static_cast<size_t>(d.output_width) * d.output_components;
+    rows.resize(stride * d.output_height);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row = rows.data() + stride * d.output_scanline;
+      jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    ok = err.num_warnings == 0;  // the pictures are made sound
+  } catch (const JpegFailed&) {
+    ok = false;
+  }
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+  return ok;
 }
-BENCHMARK(BM_ReducedJpegThumbnail)->Unit(benchmark::kMillisecond);
+
+long LimitAll(const std::vector<std::string>& files, long& faults) {
+  const long f0 = vmbbench::MinorFaults();
+  std::vector<unsigned char> rows;
+  long made = 0;
+  for (const auto& f : files) {
+    made += PlainDecode(f, rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  faults = vmbbench::MinorFaults() - f0;
+  return made;
+}
+
+using Contender = std::function<long(const std::vector<std::string>&, long&)>;
+std::map<std::string, vmbbench::Figure> g_figures;  // by "set/contender"
+
+void Register(const std::string& set, const std::vector<std::string>& files,
+              const std::string& name, Contender run) {
+  const std::string key = set + "/" + name;
+  benchmark::RegisterBenchmark(key.c_str(), [key, &files, run](benchmark::State& state) {
+    long faults = 0, made = 0;
+    for (auto _ : state) {
+      long f = 0;
+      const auto t0 = std::chrono::steady_clock::now();
+      const long n = run(files, f);
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (n != static_cast<long>(files.size())) {
+        state.SkipWithError("not every picture was made");
+        return;
+      }
+      g_figures[key].Add(s, n, f);
+      faults += f;
+      made += n;
+    }
+    state.SetItemsProcessed(made);
+    state.counters["faults/picture"] = made ? static_cast<double>(faults) / made : 0;
+  })->Iterations(kRounds)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
@@ -120,26 +299,36 @@ int main(int argc, char** argv) {
   if (dir.empty()) return 1;
   g_out = dir / "out";
   fs::create_directories(g_out);
+  const auto t0 = std::chrono::steady_clock::now();
   if (!MakeFiles(dir)) {
     std::fprintf(stderr, "could not make the pictures in %s\n", dir.c_str());
     fs::remove_all(dir);
     return 1;
   }
+  std::printf("made %zu pictures (%zu baseline, %zu progressive) in %.1f s\n", g_sets.mixed.size(),
+              g_sets.baseline.size(), g_sets.progressive.size(),
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+
+  const std::pair<const char*, const std::vector<std::string>*> sets[] = {
+      {"mixed", &g_sets.mixed}, {"baseline", &g_sets.baseline}, {"progressive", &g_sets.progressive}};
+  for (const auto& [name, files] : sets) {
+    Register(name, *files, "ours", OursAll);
+    Register(name, *files, "vipsthumbnail", VipsAll);
+    Register(name, *files, "limit", LimitAll);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  int ours = 0, theirs = 0;
-  const double oursSec = vmbbench::SecondsFor(ThumbnailAll, 3, ours);
-  const double theirsSec = vmbbench::SecondsFor(VipsThumbnailAll, 3, theirs);
-  std::printf("\n%d-pixel thumbnails of %d JPEG pictures of %dx%d:\n", kBox, kFiles, kWidth, kHeight);
-  std::printf("  k32File/vmbBuf reduced read: %8.1f pictures/s (%d made)\n", kFiles / oursSec, ours);
-  if (theirs < 0) {
-    std::printf("  vipsthumbnail: could not be run\n");
-  } else {
-    std::printf("  vipsthumbnail (1 invocation): %7.1f pictures/s (%d made)\n", kFiles / theirsSec, theirs);
-    std::printf("  ratio (ours / vipsthumbnail): %7.2f\n", theirsSec / oursSec);
+  for (const auto& [name, files] : sets) {
+    const std::string title = std::to_string(kBox) + "-pixel thumbnails, " + name + " set (" +
+                              std::to_string(files->size()) + " JPEG pictures):";
+    const std::string set = name;
+    vmbbench::PrintComparison(title, "picture", "k32File + vmbBuf", g_figures[set + "/ours"],
+                              "vipsthumbnail 1 thread", g_figures[set + "/vipsthumbnail"],
+                              "libjpeg-turbo 1/8 decode", &g_figures[set + "/limit"]);
   }
   fs::remove_all(dir);
-  return ours == kFiles ? 0 : 1;
+  const auto& mixed = g_figures["mixed/ours"];
+  return mixed.ran && mixed.items > 0 ? 0 : 1;
 }
