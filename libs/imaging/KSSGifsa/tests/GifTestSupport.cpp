@@ -9,6 +9,7 @@
 #include "GifOutput.h"
 #include "k32Comm/ErrorRecord.h"
 #include "LzwEncoder.h"
+#include "platform/ByteOrder.h"
 
 namespace giftest {
 
@@ -158,9 +159,10 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 
 RawGif& RawGif::Header(int width, int height, int globalBits) {
   const uint8_t packed = globalBits ? static_cast<uint8_t>(0x80 | (globalBits - 1)) : 0;
-  bytes.insert(bytes.end(), {'G', 'I', 'F', '8', '9', 'a', static_cast<uint8_t>(width),
-                             static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
-                             static_cast<uint8_t>(height >> 8), packed, 0, 0});
+  bytes.insert(bytes.end(), {'G', 'I', 'F', '8', '9', 'a'});
+  platform::AppendLE16(bytes, static_cast<uint16_t>(width));
+  platform::AppendLE16(bytes, static_cast<uint16_t>(height));
+  bytes.insert(bytes.end(), {packed, 0, 0});
   return *this;
 }
 
@@ -182,9 +184,10 @@ RawGif& RawGif::SubBlocks(const std::vector<uint8_t>& data) {
 }
 
 RawGif& RawGif::Descriptor(int width, int height, uint8_t packed) {
-  bytes.insert(bytes.end(), {0x2C, 0, 0, 0, 0, static_cast<uint8_t>(width),
-                             static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
-                             static_cast<uint8_t>(height >> 8), packed});
+  bytes.insert(bytes.end(), {0x2C, 0, 0, 0, 0});
+  platform::AppendLE16(bytes, static_cast<uint16_t>(width));
+  platform::AppendLE16(bytes, static_cast<uint16_t>(height));
+  bytes.push_back(packed);
   return *this;
 }
 
