@@ -32,7 +32,8 @@ FilePtr Open(const char* path, BmpLayout& layout) {
     platform::FailWithErrno(errno);
     return nullptr;
   }
-  std::vector<uint8_t> head(2048);
+  // The longest header, its masks and a whole colour table.
+  std::vector<uint8_t> head(4096);
   head.resize(std::fread(head.data(), 1, head.size(), f.get()));
   if (std::fseek(f.get(), 0, SEEK_END) != 0) return nullptr;
   const long size = std::ftell(f.get());
