@@ -1,25 +1,62 @@
 #include "vmbDesc/CvmbDescItem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "vmbDesc/CvmbRankRecord.h"
 
+namespace {
+std::atomic<uint64_t> g_nameChanges{0};
+}  // namespace
+
+uint64_t CvmbDescItem::NameChanges() { return g_nameChanges.load(std::memory_order_acquire); }
+
+void CvmbDescItem::NoteNameChange(const char* before) const {
+  if (std::memcmp(before, m_szFileName, sizeof m_szFileName) != 0) {
+    g_nameChanges.fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
 CvmbDescItem::CvmbDescItem()
-    : m_nUpdated(0), m_rank(DESCRANK_NONE), m_nExtLen(0), m_nRecVersion(1) {
+    : m_nUpdated(0), m_rank(DESCRANK_NONE), m_nExtLen(0), m_nRecVersion(DESC_RANKREC_VERSION) {
   std::memset(m_szFileName, 0, sizeof m_szFileName);
 }
 
-CvmbDescItem::CvmbDescItem(const CvmbDescItem& other) : CvmbDescItem() { *this = other; }
+CvmbDescItem::CvmbDescItem(const CvmbDescItem& other) : CvmbDescItem() { CopyFrom(other); }
 
-CvmbDescItem& CvmbDescItem::operator=(const CvmbDescItem& other) {
-  if (this == &other) return *this;
+void CvmbDescItem::CopyFrom(const CvmbDescItem& other) {
   m_strDesc = other.m_strDesc;
   std::memcpy(m_szFileName, other.m_szFileName, sizeof m_szFileName);
   m_nUpdated = other.m_nUpdated;
   m_strPath = other.m_strPath;
   m_rank = other.m_rank;
   fnSetRankExtendData(other.m_pExtData.get(), other.m_nExtLen, other.m_nRecVersion);
+}
+
+CvmbDescItem& CvmbDescItem::operator=(const CvmbDescItem& other) {
+  if (this == &other) return *this;
+  char before[sizeof m_szFileName];
+  std::memcpy(before, m_szFileName, sizeof before);
+  CopyFrom(other);
+  NoteNameChange(before);
+  return *this;
+}
+
+CvmbDescItem& CvmbDescItem::operator=(CvmbDescItem&& other) noexcept {
+  if (this == &other) return *this;
+  char before[sizeof m_szFileName];
+  std::memcpy(before, m_szFileName, sizeof before);
+  m_strDesc = std::move(other.m_strDesc);
+  std::memcpy(m_szFileName, other.m_szFileName, sizeof m_szFileName);
+  m_nUpdated = other.m_nUpdated;
+  m_strPath = std::move(other.m_strPath);
+  m_rank = other.m_rank;
+  m_pExtData = std::move(other.m_pExtData);
+  m_nExtLen = std::exchange(other.m_nExtLen, 0);
+  m_nRecVersion = other.m_nRecVersion;
+  NoteNameChange(before);
   return *this;
 }
 
@@ -31,6 +68,13 @@ CvmbDescItem& CvmbDescItem::operator=(const CvmbRankRecord& record) {
 }
 
 void CvmbDescItem::fnSetFileName(const char* name) {
+  char before[sizeof m_szFileName];
+  std::memcpy(before, m_szFileName, sizeof before);
+  SetNewFileName(name);
+  NoteNameChange(before);
+}
+
+void CvmbDescItem::SetNewFileName(const char* name) {
   std::memset(m_szFileName, 0, sizeof m_szFileName);
   if (!name) return;
   size_t n = std::min(std::strlen(name), sizeof m_szFileName - 1);

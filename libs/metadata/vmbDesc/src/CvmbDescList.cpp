@@ -30,18 +30,37 @@ CvmbDescItem* CvmbDescList::fnGetAt(int index, int refresh) {
 void CvmbDescList::fnRemoveAt(int index) {
   if (index < 0 || index >= fnGetCount()) return;
   m_items.erase(m_items.begin() + index);
+  ForgetNames();  // the later entries moved down
 }
 
 void CvmbDescList::fnRemoveAll() {
   m_items.clear();
   m_items.shrink_to_fit();
+  ForgetNames();
+}
+
+void CvmbDescList::ForgetNames() {
+  m_byName.clear();
+  m_namesIndexed = false;
+}
+
+void CvmbDescList::IndexNames() {
+  const uint64_t changes = CvmbDescItem::NameChanges();
+  if (m_namesIndexed && changes == m_namesIndexedAt) return;
+  m_byName.clear();
+  m_byName.reserve(m_items.size());
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    m_byName.emplace(platform::FoldNoCase(m_items[i].FileName()), static_cast<int>(i));
+  }
+  m_namesIndexed = true;
+  m_namesIndexedAt = changes;
 }
 
 int CvmbDescList::fnAdd(const char* path, const std::string& text, const char* folder,
                         emDescRank rank) {
   const SplitPath s = Split(path);
   CvmbDescItem item;
-  item.fnSetFileName(s.name);
+  item.SetNewFileName(s.name);
   item.fnSetItemText(text.c_str());
   if (s.folder[0] != '\0') {
     item.fnSetPath(s.folder);
@@ -49,32 +68,46 @@ int CvmbDescList::fnAdd(const char* path, const std::string& text, const char* f
     item.fnSetPath(folder);
   }
   item.fnSetRank(rank);
-  m_items.push_back(std::move(item));
-  return fnGetCount() - 1;
+  return Append(std::move(item));
 }
 
 int CvmbDescList::fnAdd(const char* path, emDescRank rank, const char* folder) {
   return fnAdd(path, std::string(), folder, rank);
 }
 
-int CvmbDescList::fnAdd(const CvmbDescItem& item) {
-  m_items.push_back(item);
-  return fnGetCount() - 1;
+int CvmbDescList::fnAdd(const CvmbDescItem& item) { return Append(CvmbDescItem(item)); }
+
+int CvmbDescList::Append(CvmbDescItem&& item) {
+  const int index = fnGetCount();
+  // A table that is up to date stays so; a stale one is built again at the
+  // next look-up anyway.
+  if (m_namesIndexed) m_byName.emplace(platform::FoldNoCase(item.FileName()), index);
+  m_items.push_back(std::move(item));
+  return index;
 }
 
 int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
   const SplitPath s = Split(path);
   const std::string_view folder = s.folder;
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    const CvmbDescItem& item = m_items[i];
-    if (!platform::EqualsNoCase(item.FileName(), s.name)) continue;
-    std::string itemFolder;
-    item.fnGetPath(itemFolder);
-    if (folder.empty() || platform::EqualsNoCase(folder, itemFolder) ||
-        platform::EqualsNoCase(folder, m_strPath)) {
-      return static_cast<int>(i);
+  // Any entry of the name matches a bare name or a path in the list's own
+  // folder; otherwise the entry's folder must be the path's. The first match
+  // in list order wins.
+  const bool anyFolder = folder.empty() || platform::EqualsNoCase(folder, m_strPath);
+  IndexNames();
+  int found = -1;
+  const auto [first, last] = m_byName.equal_range(platform::FoldNoCase(s.name));
+  for (auto it = first; it != last; ++it) {
+    const int i = it->second;
+    if (found >= 0 && i > found) continue;
+    if (anyFolder) {
+      found = i;
+      continue;
     }
+    std::string itemFolder;
+    m_items[static_cast<size_t>(i)].fnGetPath(itemFolder);
+    if (platform::EqualsNoCase(folder, itemFolder)) found = i;
   }
+  if (found >= 0) return found;
   if (addIfMissing && vmbdesc::IsExifCapable(path)) {
     return fnAdd(s.name, std::string(), s.folder, DESCRANK_NONE);
   }

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kNameField = MAX_PATH;
+constexpr size_t kNameField = DESC_NAME_FIELD;
 // The smallest record: the name field and an empty string's length byte.
 constexpr size_t kMinRecord = kNameField + 1;
 
@@ -43,7 +43,7 @@ int CvmbDescList::fnSerialize_Desc(int load) {
       std::string name = platform::ToUtf8Lenient(field.substr(0, len));
       std::string text = in.String();
       CvmbDescItem item;
-      item.fnSetFileName(name.c_str());
+      item.SetNewFileName(name.c_str());
       item.fnSetItemText(text.c_str());
       m_items.push_back(std::move(item));
     }
@@ -63,9 +63,10 @@ int CvmbDescList::fnSerialize_Desc(int load) {
   out.Dword(static_cast<uint32_t>(described.size()));
   for (unsigned i : described) {
     const CvmbDescItem& item = m_items[i];
-    char field[kNameField] = {};
-    std::strncpy(field, item.FileName(), kNameField - 1);
-    out.Bytes(std::string_view(field, kNameField));
+    // The name, zero-padded to its field.
+    std::string field(item.FileName(), ::strnlen(item.FileName(), kNameField - 1));
+    field.resize(kNameField, '\0');
+    out.Bytes(field);
     std::string text;
     item.fnGetItemText(text);
     out.String(text);

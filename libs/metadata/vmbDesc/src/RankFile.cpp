@@ -27,7 +27,15 @@ constexpr std::string_view kArrayClass = "CObArray";
 constexpr std::string_view kRecordClass = "CvmbRankRecord";
 
 // The smallest array element: the tag of a null object.
-constexpr size_t kMinRecord = 2;  // a null element
+constexpr size_t kMinRecord = 2;
+// A record's length counts the bytes after its name: the rank's DWORD and
+// the extension bytes.
+constexpr int32_t kRankFieldLength = 4;
+// The array's element count is a WORD, or this WORD and a DWORD.
+constexpr uint16_t kDwordCount = 0xFFFF;
+// Records after the first name their class by its index: 5 (header class,
+// header, array class, array, record class).
+constexpr uint16_t kRecordClassIndex = 5;
 
 uint16_t SchemaOf(std::string_view name) { return name == kArrayClass ? 0 : 1; }
 
@@ -52,7 +60,9 @@ class ObjectStreamReader {
       if (name != kHeaderClass && name != kArrayClass && name != kRecordClass) {
         Damaged("unknown class");
       }
-      if (schema != SchemaOf(name)) Damaged("wrong schema");
+      // The two rank classes are versionable: whatever schema a file stores
+      // for them, their data read the same. The array's must be its own.
+      if (name == kArrayClass && schema != SchemaOf(name)) Damaged("wrong schema");
       classes_[++next_] = std::string(name);
     } else {
       uint32_t index;
@@ -89,8 +99,8 @@ CvmbRankRecord ReadRecord(vmbdesc::ArchiveReader& in) {
   r.m_nLength = static_cast<int32_t>(in.Dword());
   r.m_strFileName = in.String();
   r.m_rank = static_cast<emDescRank>(static_cast<int32_t>(in.Dword()));
-  if (r.m_nLength > 4) {
-    const auto extra = static_cast<size_t>(static_cast<uint32_t>(r.m_nLength) - 4);
+  if (r.m_nLength > kRankFieldLength) {
+    const auto extra = static_cast<size_t>(static_cast<uint32_t>(r.m_nLength) - kRankFieldLength);
     std::string_view bytes = in.Bytes(extra);
     r.m_extData.assign(bytes.begin(), bytes.end());
   }
@@ -120,7 +130,7 @@ int CvmbDescList::fnSerialize_Rank(int load) {
     if (m_mode != DESCLIST_DESC) {
       objects.Expect(kArrayClass);
       uint32_t count = in.Word();
-      if (count == 0xFFFF) count = in.Dword();
+      if (count == kDwordCount) count = in.Dword();
       if (count > in.Remaining() / kMinRecord) Damaged("more records than the file holds");
       if (m_mode == DESCLIST_RANK) fnRemoveAll();
       for (uint32_t i = 0; i < count; ++i) {
@@ -133,7 +143,7 @@ int CvmbDescList::fnSerialize_Rank(int load) {
         if (m_mode == DESCLIST_RANK) {
           index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
         } else {
-          index = fnFindItem(record.m_strFileName.c_str(), 0);
+          index = fnFindItem(record.m_strFileName.c_str(), DESC_FIND_ONLY);
           if (index < 0) index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
         }
         m_items[static_cast<size_t>(index)] = record;
@@ -164,10 +174,10 @@ int CvmbDescList::fnSerialize_Rank(int load) {
   out.Dword(static_cast<uint32_t>(header.m_nCount));
   // Array: class 3, object 4; records: class 5, objects 6, 7, ...
   newClass(kArrayClass);
-  if (ranked.size() < 0xFFFF) {
+  if (ranked.size() < kDwordCount) {
     out.Word(static_cast<uint16_t>(ranked.size()));
   } else {
-    out.Word(0xFFFF);
+    out.Word(kDwordCount);
     out.Dword(static_cast<uint32_t>(ranked.size()));
   }
   bool first = true;
@@ -177,12 +187,12 @@ int CvmbDescList::fnSerialize_Rank(int load) {
       newClass(kRecordClass);
       first = false;
     } else {
-      out.Word(kClassTag | 5);
+      out.Word(kClassTag | kRecordClassIndex);
     }
     const int extLen = item.fnGetRankExtenDataLength();
-    const bool extended = item.fnGetRankRecVersion() >= 2 && extLen > 0;
-    out.Dword(extended ? static_cast<uint32_t>(item.fnGetRankRecVersion()) : 1u);
-    out.Dword(extended ? static_cast<uint32_t>(4 + extLen) : 4u);
+    const bool extended = item.fnGetRankRecVersion() >= DESC_RANKREC_EXTENDED && extLen > 0;
+    out.Dword(static_cast<uint32_t>(extended ? item.fnGetRankRecVersion() : DESC_RANKREC_VERSION));
+    out.Dword(static_cast<uint32_t>(kRankFieldLength + (extended ? extLen : 0)));
     out.String(item.FileName());
     out.Dword(static_cast<uint32_t>(item.fnGetRank()));
     if (extended) {

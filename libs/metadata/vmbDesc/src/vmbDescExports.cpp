@@ -2,6 +2,7 @@
 // ranks that the rank queries of the browser go through.
 
 #include <mutex>
+#include <unordered_map>
 
 #include "ExifBridge.h"
 #include "HostPreference.h"
@@ -38,7 +39,7 @@ int LoadListFiles(HINSTANCE host, const char* folder, CvmbDescList* list, emDesc
   list->fnSetPath(folder);
   int result;
   try {
-    result = list->fnSerialize(1, which);
+    result = list->fnSerialize(DESC_LOAD, which);
   } catch (const CvmbDescFileError&) {
     return 0;
   }
@@ -49,7 +50,7 @@ int LoadListFiles(HINSTANCE host, const char* folder, CvmbDescList* list, emDesc
 int SaveListFiles(const char* folder, CvmbDescList* list, emDescListMode which) {
   if (folder) list->fnSetPath(folder);
   try {
-    return list->fnSerialize(0, which);
+    return list->fnSerialize(DESC_SAVE, which);
   } catch (const CvmbDescFileError&) {
     return 0;
   }
@@ -76,26 +77,33 @@ int vmbLoadDescList(HINSTANCE host, const std::vector<std::string>& files, CvmbD
   if (!list) return 0;
   list->fnRemoveAll();
   list->fnSetPath("");
-  std::vector<std::string> work = files;
-  while (!work.empty()) {
-    const SplitPath first = Split(work.front().c_str());
+  // The files by folder (without case), folders in the order of their first
+  // file. Each folder's files are read once: the first file's entry, then
+  // the others' from the last to the first.
+  struct Group {
+    std::string folder;  // as the first file of the group spells it
+    std::vector<std::string> names;
+  };
+  std::vector<Group> groups;
+  std::unordered_map<std::string, size_t> groupOf;
+  for (const std::string& file : files) {
+    const SplitPath s = Split(file.c_str());
+    const auto [it, added] = groupOf.emplace(platform::FoldNoCase(s.folder), groups.size());
+    if (added) groups.push_back({s.folder, {}});
+    groups[it->second].names.emplace_back(s.name);
+  }
+  for (const Group& g : groups) {
     CvmbDescList scratch;
-    if (!LoadListFiles(host, first.folder, &scratch, DESCLIST_BOTH)) return 0;
-    auto take = [&](const char* name) {
-      const int i = scratch.fnFindItem(name, 0);
+    if (!LoadListFiles(host, g.folder.c_str(), &scratch, DESCLIST_BOTH)) return 0;
+    auto take = [&](const std::string& name) {
+      const int i = scratch.fnFindItem(name.c_str(), DESC_FIND_ONLY);
       if (i < 0) return;
-      CvmbDescItem copy = *scratch.fnGetAt(i, 0);
-      copy.fnSetPath(first.folder);
+      CvmbDescItem copy = *scratch.fnGetAt(i, DESC_NO_REFRESH);
+      copy.fnSetPath(g.folder.c_str());
       list->fnAdd(copy);
     };
-    take(first.name);
-    work.erase(work.begin());
-    for (size_t k = work.size(); k-- > 0;) {
-      const SplitPath other = Split(work[k].c_str());
-      if (!platform::EqualsNoCase(other.folder, first.folder)) continue;
-      take(other.name);
-      work.erase(work.begin() + static_cast<ptrdiff_t>(k));
-    }
+    take(g.names.front());
+    for (size_t k = g.names.size(); k-- > 1;) take(g.names[k]);
   }
   return 1;
 }
@@ -109,38 +117,39 @@ int vmbSaveDescList(HINSTANCE, const char* folder, CvmbDescList* list, emDescLis
 
 int vmbSaveDescList(HINSTANCE host, CvmbDescList* list, emDescListMode) {
   if (!list) return 0;
-  struct Work {
-    std::string folder;
-    int index;
+  // The entries by folder (their own, else the list's; without case),
+  // folders in the order of their first entry. Each folder's files are read,
+  // merged with the first entry and then the others from the last to the
+  // first, and written back.
+  struct Group {
+    std::string folder;  // as the first entry of the group spells it
+    std::vector<int> entries;
   };
-  std::vector<Work> work;
+  std::vector<Group> groups;
+  std::unordered_map<std::string, size_t> groupOf;
   for (int i = 0; i < list->fnGetCount(); ++i) {
     std::string folder;
-    list->fnGetAt(i, 0)->fnGetPath(folder);
+    list->fnGetAt(i, DESC_NO_REFRESH)->fnGetPath(folder);
     if (folder.empty()) folder = list->Path();
-    work.push_back({folder, i});
+    const auto [it, added] = groupOf.emplace(platform::FoldNoCase(folder), groups.size());
+    if (added) groups.push_back({folder, {}});
+    groups[it->second].entries.push_back(i);
   }
-  while (!work.empty()) {
-    const std::string folder = work.front().folder;
+  for (const Group& g : groups) {
     CvmbDescList scratch;
-    if (!LoadListFiles(host, folder.c_str(), &scratch, DESCLIST_BOTH)) return 0;
+    if (!LoadListFiles(host, g.folder.c_str(), &scratch, DESCLIST_BOTH)) return 0;
     auto merge = [&](int index) {
-      const CvmbDescItem& item = *list->fnGetAt(index, 0);
-      const int found = scratch.fnFindItem(item.FileName(), 0);
+      const CvmbDescItem& item = *list->fnGetAt(index, DESC_NO_REFRESH);
+      const int found = scratch.fnFindItem(item.FileName(), DESC_FIND_ONLY);
       if (found >= 0) {
-        *scratch.fnGetAt(found, 0) = item;
+        *scratch.fnGetAt(found, DESC_NO_REFRESH) = item;
       } else {
         scratch.fnAdd(item);
       }
     };
-    merge(work.front().index);
-    work.erase(work.begin());
-    for (size_t k = work.size(); k-- > 0;) {
-      if (!platform::EqualsNoCase(work[k].folder, folder)) continue;
-      merge(work[k].index);
-      work.erase(work.begin() + static_cast<ptrdiff_t>(k));
-    }
-    if (!SaveListFiles(folder.c_str(), &scratch, DESCLIST_BOTH)) return 0;
+    merge(g.entries.front());
+    for (size_t k = g.entries.size(); k-- > 1;) merge(g.entries[k]);
+    if (!SaveListFiles(g.folder.c_str(), &scratch, DESCLIST_BOTH)) return 0;
   }
   InvalidateRankCache();
   return 1;
@@ -150,9 +159,9 @@ int vmbDesc_LoadDesc(HINSTANCE host, const char* path, std::string& text) {
   const SplitPath s = Split(path);
   CvmbDescList list;
   LoadListFiles(host, s.folder, &list, DESCLIST_DESC);
-  const int i = list.fnFindItem(s.name, 1);
+  const int i = list.fnFindItem(s.name, DESC_ADD_IF_MISSING);
   if (i < 0) return 0;
-  list.fnGetAt(i, 1)->fnGetItemText(text);
+  list.fnGetAt(i, DESC_REFRESH)->fnGetItemText(text);
   return 1;
 }
 
@@ -164,9 +173,9 @@ int vmbDesc_SaveDesc(HINSTANCE host, const char* path, const char* text) {
   // A keyword file that cannot be read whole is never rewritten from the part
   // that could be read: the descriptions after the damage would be lost.
   if (!LoadListFiles(host, s.folder, &list, DESCLIST_DESC)) return 0;
-  const int i = list.fnFindItem(s.name, 1);
+  const int i = list.fnFindItem(s.name, DESC_ADD_IF_MISSING);
   if (i >= 0) {
-    list.fnGetAt(i, 0)->fnSetItemText(desc.c_str());
+    list.fnGetAt(i, DESC_NO_REFRESH)->fnSetItemText(desc.c_str());
   } else if (!desc.empty()) {
     list.fnAdd(s.name, desc, nullptr, DESCRANK_NONE);
   }
@@ -178,9 +187,9 @@ int vmbDesc_LoadRank(HINSTANCE host, const char* path, emDescRank& rank) {
   std::lock_guard<std::mutex> hold(c.lock);
   const SplitPath s = Split(path);
   RefreshRankCache(host, c, s.folder);
-  const int i = c.list.fnFindItem(s.name, 1);
+  const int i = c.list.fnFindItem(s.name, DESC_ADD_IF_MISSING);
   if (i < 0) return 0;
-  rank = c.list.fnGetAt(i, 0)->fnGetRank();
+  rank = c.list.fnGetAt(i, DESC_NO_REFRESH)->fnGetRank();
   return 1;
 }
 
@@ -191,11 +200,11 @@ int vmbDesc_SaveRank(HINSTANCE host, const char* path, emDescRank rank) {
   RefreshRankCache(host, c, s.folder);
   // As for descriptions: a damaged rank file is not replaced by what could be read.
   if (!c.readable) return 0;
-  const int i = c.list.fnFindItem(s.name, 1);
+  const int i = c.list.fnFindItem(s.name, DESC_ADD_IF_MISSING);
   if (i < 0) {
     c.list.fnAdd(s.name, rank, nullptr);
   } else {
-    c.list.fnGetAt(i, 0)->fnSetRank(rank);
+    c.list.fnGetAt(i, DESC_NO_REFRESH)->fnSetRank(rank);
   }
   return SaveListFiles(s.folder, &c.list, DESCLIST_RANK);
 }

@@ -132,3 +132,24 @@ TEST_F(DescExports, DamagedFilesAreNeitherLoadedWholeNorOverwritten) {
   EXPECT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_1), 0);
   EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), badRank);
 }
+
+TEST_F(DescExports, RanksOfAFileWithANewerRecordSchemaReadAndSave) {
+  // A rank file whose record class carries schema 2.
+  const std::string file = std::string(
+      "\xFF\xFF\x01\x00\x0E\x00" "CvmbRankHeader" "\x14" "VmbRankFile Version:"
+      "\x01\x00\x00\x00" "\x01\x00\x00\x00"
+      "\xFF\xFF\x00\x00\x08\x00" "CObArray" "\x01\x00"
+      "\xFF\xFF\x02\x00\x0E\x00" "CvmbRankRecord"
+      "\x01\x00\x00\x00" "\x04\x00\x00\x00" "\x05" "a.jpg" "\x03\x00\x00\x00",
+      6 + 14 + 1 + 20 + 8 + 6 + 8 + 2 + 6 + 14 + 18);
+  WriteFile(dir / "VmbRank.vmb", file);
+  emDescRank rank = DESCRANK_NONE;
+  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_3);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "b.jpg").c_str(), DESCRANK_1), 1);
+  CvmbDescList list;
+  ASSERT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_RANK), 1);
+  ASSERT_EQ(list.fnGetCount(), 2);
+  EXPECT_EQ(list.fnGetAt(0, 0)->fnGetRank(), DESCRANK_3);
+  EXPECT_EQ(list.fnGetAt(1, 0)->fnGetRank(), DESCRANK_1);
+}

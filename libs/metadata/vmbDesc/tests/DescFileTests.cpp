@@ -261,3 +261,31 @@ TEST_F(DescFiles, FailedWriteLeavesThePreviousFileWhole) {
   for (auto& e : fs::directory_iterator(dir)) { (void)e; ++files; }
   EXPECT_EQ(files, 2u) << "no temporary file is left behind";
 }
+
+TEST_F(DescFiles, RankClassesOfAnySchemaAreRead) {
+  // The header's schema sits at offset 2 and the record class's at offset 67
+  // of the two-record file; CObArray's must stay 0.
+  struct Case {
+    const char* what;
+    uint16_t header;
+    uint16_t record;
+  } cases[] = {{"header schema 2", 2, 1}, {"record schema 2", 1, 2}, {"both schema 7", 7, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = kTwoRecordRankFile;
+    bytes[2] = static_cast<char>(c.header);
+    bytes[67] = static_cast<char>(c.record);
+    ASSERT_EQ(bytes.substr(71, 14), "CvmbRankRecord");
+    WriteFile(dir / "VmbRank.vmb", bytes);
+    CvmbDescList list;
+    list.fnSetPath(dir.c_str());
+    list.fnSetMode(DESCLIST_RANK);
+    ASSERT_EQ(list.fnSerialize(1, DESCLIST_RANK), 1);
+    ASSERT_EQ(list.fnGetCount(), 2);
+    EXPECT_EQ(list.fnGetAt(0, 0)->fnGetRank(), DESCRANK_2);
+    EXPECT_EQ(list.fnGetAt(1, 0)->fnGetRank(), DESCRANK_3);
+    // Written back in the form the program writes: schema 1.
+    ASSERT_EQ(list.fnSerialize(0, DESCLIST_RANK), 1);
+    EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), kTwoRecordRankFile);
+  }
+}

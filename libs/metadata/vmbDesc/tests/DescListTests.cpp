@@ -83,3 +83,47 @@ TEST(DescList, CopiesOwnTheirExtensionBytes) {
   EXPECT_TRUE(IsAsciiText(""));
   EXPECT_FALSE(IsAsciiText("caf\xC3\xA9"));
 }
+
+TEST(DescList, FindFollowsNamesChangedInPlaceAndRemovedEntries) {
+  CvmbDescList list;
+  list.fnSetPath("/p");
+  for (const char* name : {"a.jpg", "\xC3\x89T\xC3\x89.JPG", "b.jpg", "c.jpg"}) list.fnAdd(name, DESCRANK_1, nullptr);
+  EXPECT_EQ(list.fnFindItem("\xC3\xA9t\xC3\xA9.jpg", DESC_FIND_ONLY), 1);  // été.jpg
+
+  // A caller renames an entry through the pointer it was handed, keeping
+  // the pointer across a look-up.
+  CvmbDescItem* b = list.fnGetAt(2, DESC_NO_REFRESH);
+  EXPECT_EQ(list.fnFindItem("renamed.jpg", DESC_FIND_ONLY), -1);
+  b->fnSetFileName("Renamed.JPG");
+  EXPECT_EQ(list.fnFindItem("renamed.jpg", DESC_FIND_ONLY), 2);
+  EXPECT_EQ(list.fnFindItem("b.jpg", DESC_FIND_ONLY), -1);
+  // An assignment brings its name along.
+  CvmbDescItem other;
+  other.fnSetFileName("other.jpg");
+  *list.fnGetAt(3, DESC_NO_REFRESH) = other;
+  EXPECT_EQ(list.fnFindItem("OTHER.JPG", DESC_FIND_ONLY), 3);
+  EXPECT_EQ(list.fnFindItem("c.jpg", DESC_FIND_ONLY), -1);
+
+  list.fnRemoveAt(0);
+  EXPECT_EQ(list.fnFindItem("a.jpg", DESC_FIND_ONLY), -1);
+  EXPECT_EQ(list.fnFindItem("renamed.jpg", DESC_FIND_ONLY), 1);
+  EXPECT_EQ(list.fnAdd("a.jpg", DESCRANK_2, nullptr), 3);
+  EXPECT_EQ(list.fnFindItem("A.jpg", DESC_FIND_ONLY), 3);
+  list.fnRemoveAll();
+  EXPECT_EQ(list.fnFindItem("a.jpg", DESC_FIND_ONLY), -1);
+}
+
+TEST(DescList, FindTakesTheFirstEntryOfTheNameWhoseFolderFits) {
+  CvmbDescList list;
+  list.fnSetPath("/list");
+  list.fnAdd("/x/a.jpg", DESCRANK_1, nullptr);  // 0
+  list.fnAdd("/y/A.JPG", DESCRANK_1, nullptr);  // 1
+  list.fnAdd("/x/A.jpg", DESCRANK_1, nullptr);  // 2
+  list.fnAdd("/y/a.jpg", DESCRANK_1, nullptr);  // 3
+  EXPECT_EQ(list.fnFindItem("/Y/a.jpg", DESC_FIND_ONLY), 1);
+  EXPECT_EQ(list.fnFindItem("/x/a.jpg", DESC_FIND_ONLY), 0);
+  EXPECT_EQ(list.fnFindItem("/list/a.jpg", DESC_FIND_ONLY), 0);
+  EXPECT_EQ(list.fnFindItem("/z/a.jpg", DESC_FIND_ONLY), -1);
+  list.fnRemoveAt(0);
+  EXPECT_EQ(list.fnFindItem("/x/a.jpg", DESC_FIND_ONLY), 1);
+}

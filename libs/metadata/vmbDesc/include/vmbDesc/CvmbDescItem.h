@@ -2,6 +2,7 @@
 // One file's entry: description, name, rank and the rank record's extra bytes.
 // The field order is part of the library's interface.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,7 @@ class CvmbDescItem {
   CvmbDescItem(const CvmbDescItem& other);
   CvmbDescItem& operator=(const CvmbDescItem& other);
   CvmbDescItem(CvmbDescItem&&) noexcept = default;
-  CvmbDescItem& operator=(CvmbDescItem&&) noexcept = default;
+  CvmbDescItem& operator=(CvmbDescItem&& other) noexcept;
   ~CvmbDescItem() = default;
 
   int fnIfUpDated() const { return m_nUpdated; }
@@ -30,6 +31,12 @@ class CvmbDescItem {
   void fnSetFileName(const char* name);
   void fnGetFileName(std::string& name) const { name = m_szFileName; }
   const char* FileName() const { return m_szFileName; }
+
+  // How many times an entry's file name has changed in this process, by
+  // fnSetFileName or by an assignment that brings another name. A list
+  // finds its entries through a table of their names and builds the table
+  // again when this count has moved since it was built.
+  static uint64_t NameChanges();
 
   void fnSetPath(const char* folder) { m_strPath = folder ? folder : ""; }
   void fnGetPath(std::string& folder) const { folder = m_strPath; }
@@ -52,8 +59,14 @@ class CvmbDescItem {
   friend class CvmbDescList;
   // Takes the record's rank, a copy of its extension bytes and its version.
   CvmbDescItem& operator=(const CvmbRankRecord& record);
+  // Names an entry that is not yet in any list: no list needs to know.
+  void SetNewFileName(const char* name);
 
  private:
+  void CopyFrom(const CvmbDescItem& other);
+  // Counts a change when `before` differs from the name now held.
+  void NoteNameChange(const char* before) const;
+
   std::string m_strDesc;
   char m_szFileName[MAX_PATH];
   int m_nUpdated;

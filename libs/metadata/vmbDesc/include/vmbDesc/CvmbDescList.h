@@ -2,7 +2,9 @@
 // The descriptions and ranks of one folder (or of files of several folders),
 // and the reading and writing of a folder's keyword and rank files.
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vmbDesc/CvmbDescItem.h"
@@ -38,7 +40,9 @@ class CvmbDescList {
   int fnAdd(const CvmbDescItem& item);
 
   // Index of the entry of `path` or -1; adds an entry for a file that can
-  // carry EXIF data when `addIfMissing` is set.
+  // carry EXIF data when `addIfMissing` is set. Names compare without case;
+  // the look-up goes through a table of the entries' names, so finding every
+  // entry of a large folder stays linear.
   int fnFindItem(const char* path, int addIfMissing);
 
   void fnSetPath(const char* folder);
@@ -66,10 +70,23 @@ class CvmbDescList {
   void fnGetRankListIndex(std::vector<unsigned>* out) const;
 
  private:
+  // Appends an entry (keeping the name table up to date) and returns its index.
+  int Append(CvmbDescItem&& item);
+  // Brings the name table up to date with the entries.
+  void IndexNames();
+  void ForgetNames();
+
   std::vector<CvmbDescItem> m_items;
   std::string m_strPath;
   int m_nUseJfifDesc;
   emDescListMode m_mode;
+
+  // Entry indexes by folded file name (platform::FoldNoCase), valid while
+  // m_namesIndexed is set and no entry's name has changed since
+  // m_namesIndexedAt (CvmbDescItem::NameChanges).
+  std::unordered_multimap<std::string, int> m_byName;
+  bool m_namesIndexed = false;
+  uint64_t m_namesIndexedAt = 0;
 };
 
 // True when every byte of the text is below 0x80 (an empty text is too).
