@@ -1,0 +1,76 @@
+#pragma once
+// Which lines of the pane frames are shown, and how the toggles of the tab
+// container and the preview change them, without windows. The upper frame
+// has three columns (left frame, middle column, right frame), the left frame
+// two rows (tab container over preview) and the right frame two rows (top
+// row over the file view). The preview sits in the left frame's lower row
+// (mode 0), in the middle column (mode 1) or in the right frame's top row
+// (mode 2). The main frame keeps one CPaneModel and makes its splitters
+// follow it after every change.
+
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CPaneModel {
+ public:
+  // Width given to a left column that comes back.
+  static constexpr int kLeftColumnWidth = 200;
+
+  enum Op {
+    LeftShowAllRows,
+    LeftHideRow0,
+    LeftHideRow1,
+    UpperShowAllColumns,
+    UpperHideColumn0,
+    UpperHideColumn1,
+    UpperSetColumn0Width,  // kLeftColumnWidth
+    RightShowAllRows,
+    RightHideRow0,
+  };
+
+  // The lines as the frames create them: the middle column and the right
+  // frame's top row hidden, everything else shown.
+  CPaneModel() = default;
+
+  // Enters a layout mode's starting lines: mode 1 shows the middle column,
+  // mode 2 the right frame's top row; the left frame's lower row holds a
+  // placeholder (hidden) in both.
+  void SetMode(int mode);
+  int Mode() const { return m_mode; }
+
+  // Toggles with the layout's flags (updated in place, as the main frame
+  // keeps them): showTab, showPreview and the left-column flag. Answers
+  // the operations in order; they are already applied to the model.
+  std::vector<Op> ToggleTabContainer(BOOL& showTab, BOOL& showPreview, BOOL& leftColumn);
+  std::vector<Op> TogglePreview(BOOL& showTab, BOOL& showPreview, BOOL& leftColumn);
+
+  void Apply(Op op);
+
+  bool UpperColumnHidden(int c) const { return m_upperHidden[c]; }
+  bool LeftRowHidden(int r) const { return m_leftHidden[r]; }
+  bool RightRowHidden(int r) const { return m_rightHidden[r]; }
+  int Column0Width() const { return m_column0Width; }  // -1 until set
+
+  // What the user sees.
+  bool IsTabContainerVisible() const;
+  bool IsPreviewVisible() const;
+
+ private:
+  int m_mode = 0;
+  bool m_upperHidden[3] = {false, true, false};
+  bool m_leftHidden[2] = {false, false};
+  bool m_rightHidden[2] = {true, false};
+  int m_column0Width = -1;
+};
+
+// Heights of the main splitter's rows and the left frame's rows for a main
+// splitter of height `height` (-1: a row is left as it is).
+struct PaneHeights {
+  int upper = -1;      // main row 0
+  int orderPane = -1;  // main row 1, -1 when the slideshow tray is hidden
+  int tabRow = -1;     // left frame row 0
+  int previewRow = -1; // left frame row 1
+};
+PaneHeights ComputePaneHeights(int height, BOOL showSlideShow, int trayPreferredHeight,
+                               BOOL showPreview, BOOL showTab, int alternateMode);
