@@ -19,24 +19,7 @@ int64_t Nanoseconds(const struct statx_timestamp& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-bool InGroup(gid_t gid) {
-  if (gid == ::getegid()) return true;
-  const int n = ::getgroups(0, nullptr);
-  if (n <= 0) return false;
-  std::vector<gid_t> groups(static_cast<size_t>(n));
-  const int got = ::getgroups(n, groups.data());
-  for (int i = 0; i < got; ++i) {
-    if (groups[static_cast<size_t>(i)] == gid) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-int StatPath(const char* path, FileInfo& out, bool follow) {
-  struct statx sx {};
-  const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (::statx(AT_FDCWD, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+void Fill(const struct statx& sx, FileInfo& out) {
   out.mode = sx.stx_mode;
   out.uid = sx.stx_uid;
   out.gid = sx.stx_gid;
@@ -46,39 +29,86 @@ int StatPath(const char* path, FileInfo& out, bool follow) {
   out.accessNs = Nanoseconds(sx.stx_atime);
   out.writeNs = Nanoseconds(sx.stx_mtime);
   out.birthNs = (sx.stx_mask & STATX_BTIME) ? Nanoseconds(sx.stx_btime) : out.writeNs;
+}
+
+}  // namespace
+
+int StatPath(const char* path, FileInfo& out, bool follow) { return StatAt(AT_FDCWD, path, out, follow); }
+
+int StatPathOrLink(const char* path, FileInfo& out) { return StatAtOrLink(AT_FDCWD, path, out); }
+
+int StatAt(int dirFd, const char* name, FileInfo& out, bool follow) {
+  struct statx sx {};
+  const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+  Fill(sx, out);
   return 0;
 }
 
-int StatPathOrLink(const char* path, FileInfo& out) {
-  int err = StatPath(path, out, true);
-  if (err == ENOENT && StatPath(path, out, false) == 0) err = 0;
+int StatAtOrLink(int dirFd, const char* name, FileInfo& out) {
+  int err = StatAt(dirFd, name, out, true);
+  if (err == ENOENT && StatAt(dirFd, name, out, false) == 0) err = 0;
   return err;
 }
 
-bool IsReadOnly(const FileInfo& info) {
+Credentials Credentials::Current() {
+  Credentials who;
+  who.m_user = ::geteuid();
+  who.m_group = ::getegid();
+  return who;
+}
+
+bool Credentials::InGroup(gid_t gid) const {
+  if (gid == m_group) return true;
+  if (!m_groupsRead) {
+    m_groupsRead = true;
+    const int n = ::getgroups(0, nullptr);
+    if (n > 0) {
+      m_groups.resize(static_cast<size_t>(n));
+      const int got = ::getgroups(n, m_groups.data());
+      m_groups.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+  }
+  for (gid_t g : m_groups) {
+    if (g == gid) return true;
+  }
+  return false;
+}
+
+bool IsReadOnly(const FileInfo& info) { return IsReadOnly(info, Credentials::Current()); }
+
+bool IsReadOnly(const FileInfo& info, const Credentials& who) {
   // The mode bits decide, not access(2): the superuser may write anything,
   // yet a file without write bits is still read-only to the program.
-  const uid_t me = ::geteuid();
+  const uid_t me = who.User();
   if (me == 0) return (info.mode & 0222) == 0;
   if (info.uid == me) return (info.mode & S_IWUSR) == 0;
-  if (InGroup(info.gid)) return (info.mode & S_IWGRP) == 0;
+  if (who.InGroup(info.gid)) return (info.mode & S_IWGRP) == 0;
   return (info.mode & S_IWOTH) == 0;
 }
 
 DWORD AttributesOf(const FileInfo& info, std::string_view name) {
+  return AttributesOf(info, name, Credentials::Current());
+}
+
+DWORD AttributesOf(const FileInfo& info, std::string_view name, const Credentials& who) {
   DWORD a = 0;
   if (S_ISDIR(info.mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (S_ISREG(info.mode)) a |= FILE_ATTRIBUTE_ARCHIVE;
   if (!name.empty() && name.front() == '.' && name != "." && name != "..") {
     a |= FILE_ATTRIBUTE_HIDDEN;
   }
-  if (IsReadOnly(info)) a |= FILE_ATTRIBUTE_READONLY;
+  if (IsReadOnly(info, who)) a |= FILE_ATTRIBUTE_READONLY;
   return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
 }
 
 void FillFindData(const FileInfo& info, std::string_view name, WIN32_FIND_DATAA* data) {
+  FillFindData(info, name, data, Credentials::Current());
+}
+
+void FillFindData(const FileInfo& info, std::string_view name, WIN32_FIND_DATAA* data, const Credentials& who) {
   std::memset(data, 0, sizeof *data);
-  data->dwFileAttributes = AttributesOf(info, name);
+  data->dwFileAttributes = AttributesOf(info, name, who);
   data->ftCreationTime = FileTimeFromUnixNanoseconds(info.birthNs);
   data->ftLastAccessTime = FileTimeFromUnixNanoseconds(info.accessNs);
   data->ftLastWriteTime = FileTimeFromUnixNanoseconds(info.writeNs);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -30,9 +31,33 @@ int StatPath(const char* path, FileInfo& out, bool follow = true);
 // Follows links, but reports a dangling link itself.
 int StatPathOrLink(const char* path, FileInfo& out);
 
+// statx of `name` relative to the open folder `dirFd`: no walk of the
+// folder's path for each entry of a listing.
+int StatAt(int dirFd, const char* name, FileInfo& out, bool follow = true);
+int StatAtOrLink(int dirFd, const char* name, FileInfo& out);
+
+// Who the process acts as, for the read-only attribute. A listing takes it
+// once instead of asking the system for every entry; the group list is
+// read only when a file of another user needs it.
+class Credentials {
+ public:
+  static Credentials Current();
+  uid_t User() const { return m_user; }
+  bool InGroup(gid_t gid) const;
+
+ private:
+  uid_t m_user = 0;
+  gid_t m_group = 0;
+  mutable bool m_groupsRead = false;
+  mutable std::vector<gid_t> m_groups;
+};
+
 bool IsReadOnly(const FileInfo& info);
+bool IsReadOnly(const FileInfo& info, const Credentials& who);
 DWORD AttributesOf(const FileInfo& info, std::string_view name);
+DWORD AttributesOf(const FileInfo& info, std::string_view name, const Credentials& who);
 void FillFindData(const FileInfo& info, std::string_view name, WIN32_FIND_DATAA* data);
+void FillFindData(const FileInfo& info, std::string_view name, WIN32_FIND_DATAA* data, const Credentials& who);
 
 // The last error for a failed access to `path` with errno `err`: a missing
 // file in an existing folder is ERROR_FILE_NOT_FOUND, a missing folder on

@@ -23,6 +23,8 @@ struct FindSearch {
   std::string pattern;  // last component of the request
   DIR* dir = nullptr;
   std::vector<std::string> dots;  // "." and ".." still to report
+  // Taken once for the whole listing.
+  platform::files::Credentials who = platform::files::Credentials::Current();
   ~FindSearch() {
     if (dir != nullptr) ::closedir(dir);
   }
@@ -45,7 +47,7 @@ bool NextEntry(FindSearch& s, WIN32_FIND_DATAA* data) {
     s.dots.erase(s.dots.begin());
     FileInfo info;
     if (platform::files::StatPath(EntryPath(s, name).c_str(), info) == 0) {
-      platform::files::FillFindData(info, name, data);
+      platform::files::FillFindData(info, name, data, s.who);
       return true;
     }
   }
@@ -58,11 +60,10 @@ bool NextEntry(FindSearch& s, WIN32_FIND_DATAA* data) {
     if (name == "." || name == "..") continue;
     if (!platform::MatchWildcard(s.pattern, name)) continue;
     FileInfo info;
-    // An entry removed since readdir saw it is passed over.
-    if (platform::files::StatPathOrLink(EntryPath(s, std::string(name)).c_str(), info) != 0) {
-      continue;
-    }
-    platform::files::FillFindData(info, name, data);
+    // An entry removed since readdir saw it is passed over. The entry is
+    // looked up in the open folder, not through the folder's path again.
+    if (platform::files::StatAtOrLink(::dirfd(s.dir), e->d_name, info) != 0) continue;
+    platform::files::FillFindData(info, name, data, s.who);
     return true;
   }
 }
