@@ -1,11 +1,17 @@
-// Lists one folder of 20,000 files through CVfsFileFind (the manager's disk
-// source, then its zip source's look for archives) and with the find program
-// (-maxdepth 1, output thrown away), and prints how many times slower the
-// finder is.
+// Lists one folder of 20,000 files three ways, each reading every entry's
+// size and time as a listing must:
+//   ours:  CVfsFileFind through the manager (the disk source, then the zip
+//          source's look for archives);
+//   peer:  find -maxdepth 1 -printf '%s %T@' (output thrown away);
+//   limit: opendir, readdir and fstatat relative to the folder, in process.
+// The folder is read once before the runs, so all three find it in the
+// cache. Prints the three median times and ours over each of the other two.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -24,6 +30,9 @@ extern char** environ;
 namespace {
 
 constexpr int kFiles = 20000;
+constexpr const char* kOurs = "list/CVfsFileFind";
+constexpr const char* kPeer = "list/find -printf";
+constexpr const char* kLimit = "list/readdir+fstatat";
 
 const std::string& Folder() {
   static const std::string folder = [] {
@@ -43,6 +52,25 @@ const std::string& Folder() {
   return folder;
 }
 
+// Every entry's size and time, as a listing needs them; answers the count.
+size_t ReaddirStat(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  const int fd = dirfd(dir);
+  size_t count = 0;
+  uint64_t sum = 0;
+  while (const dirent* e = readdir(dir)) {
+    struct stat st {};
+    if (fstatat(fd, e->d_name, &st, 0) == 0) {
+      sum += static_cast<uint64_t>(st.st_size) + static_cast<uint64_t>(st.st_mtim.tv_sec);
+      ++count;
+    }
+  }
+  closedir(dir);
+  benchmark::DoNotOptimize(sum);
+  return count;
+}
+
 void FileFind(benchmark::State& state) {
   CVfsManager manager;
   const std::string pattern = Folder() + "/*";
@@ -60,14 +88,22 @@ void FileFind(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(count);
 }
 
-void FindProgram(benchmark::State& state) {
+void Limit(benchmark::State& state) {
+  size_t count = 0;
+  for (auto _ : state) count = ReaddirStat(Folder());
+  state.counters["entries"] = static_cast<double>(count);
+}
+
+void FindPrintf(benchmark::State& state) {
   const std::string folder = Folder();
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("find"), const_cast<char*>(folder.c_str()), const_cast<char*>("-maxdepth"),
-                    const_cast<char*>("1"), nullptr};
+    char* argv[] = {const_cast<char*>("find"),      const_cast<char*>(folder.c_str()),
+                    const_cast<char*>("-maxdepth"), const_cast<char*>("1"),
+                    const_cast<char*>("-printf"),   const_cast<char*>("%s %T@\n"),
+                    nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0) {
       posix_spawn_file_actions_destroy(&actions);
@@ -83,15 +119,24 @@ void FindProgram(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("list/CVfsFileFind", FileFind)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("list/find", FindProgram)->Unit(benchmark::kMillisecond);
+  // Medians of seven runs each: a shared machine makes single runs jumpy.
+  for (auto* b : {benchmark::RegisterBenchmark(kOurs, FileFind), benchmark::RegisterBenchmark(kPeer, FindPrintf),
+                  benchmark::RegisterBenchmark(kLimit, Limit)})
+    b->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
+  ReaddirStat(Folder());  // the same warm cache for all three
   vmbbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("list/CVfsFileFind");
-  const auto theirs = reporter.times.find("list/find");
-  if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-    std::printf("\n%d files: CVfsFileFind / find = %.2f\n", kFiles, ours->second / theirs->second);
+  const auto ours = reporter.times.find(std::string(kOurs) + "/repeats:7_median");
+  const auto peer = reporter.times.find(std::string(kPeer) + "/repeats:7_median");
+  const auto limit = reporter.times.find(std::string(kLimit) + "/repeats:7_median");
+  if (ours != reporter.times.end() && peer != reporter.times.end() && limit != reporter.times.end() &&
+      peer->second > 0 && limit->second > 0) {
+    std::printf("\n%d files: ours %.2f ms, find -printf %.2f ms, readdir+fstatat (limit) %.2f ms\n", kFiles,
+                ours->second, peer->second, limit->second);
+    std::printf("ours / limit = %.2f, ours / find -printf = %.2f\n", ours->second / limit->second,
+                ours->second / peer->second);
+  }
   std::error_code ec;
   std::filesystem::remove_all(Folder(), ec);
   benchmark::Shutdown();

@@ -1,25 +1,70 @@
 #include "vfs/VfsLocalSource.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform/LastError.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
 #include "vfs/VfsPath.h"
 
 namespace fs = std::filesystem;
 
 CVfsLocalSource::CVfsLocalSource() { m_type = VFS_SOURCE_DISK; }
 
+struct CVfsLocalSource::FindHandle {
+  HANDLE inner = INVALID_HANDLE_VALUE;
+  bool collecting = false;  // the pattern shows every entry of the folder
+  bool ended = false;
+  std::vector<WIN32_FIND_DATAA> archives;
+
+  void Note(const WIN32_FIND_DATAA* data) {
+    // What the zip source's own look for "*.zip" in the folder would find.
+    if (collecting && data && !(data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        platform::MatchWildcard("*.zip", data->cFileName))
+      archives.push_back(*data);
+  }
+};
+
 HANDLE CVfsLocalSource::FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) {
   if (!IsNativeVfsPath(pattern)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  return FindFirstFileA(pattern.c_str(), data);
+  HANDLE inner = FindFirstFileA(pattern.c_str(), data);
+  if (inner == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+  auto handle = std::make_unique<FindHandle>();
+  handle->inner = inner;
+  const std::string_view name = platform::PathName(pattern);
+  handle->collecting = name == "*" || name == "*.*" || platform::EqualsNoCaseAscii(name, "*.zip");
+  handle->Note(data);
+  return handle.release();
 }
 
-BOOL CVfsLocalSource::FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) { return FindNextFileA(find, data); }
-BOOL CVfsLocalSource::FindClose(HANDLE find) { return ::FindClose(find); }
+BOOL CVfsLocalSource::FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) {
+  if (!find || find == INVALID_HANDLE_VALUE) return platform::FailWith(ERROR_INVALID_HANDLE);
+  auto* handle = static_cast<FindHandle*>(find);
+  if (!FindNextFileA(handle->inner, data)) {
+    handle->ended = true;
+    return FALSE;
+  }
+  handle->Note(data);
+  return TRUE;
+}
+
+BOOL CVfsLocalSource::FindClose(HANDLE find) {
+  if (!find || find == INVALID_HANDLE_VALUE) return platform::FailWith(ERROR_INVALID_HANDLE);
+  std::unique_ptr<FindHandle> handle(static_cast<FindHandle*>(find));
+  return ::FindClose(handle->inner);
+}
+
+std::optional<std::vector<WIN32_FIND_DATAA>> CVfsLocalSource::TakeArchives(HANDLE find) {
+  if (!find || find == INVALID_HANDLE_VALUE) return std::nullopt;
+  auto* handle = static_cast<FindHandle*>(find);
+  if (!handle->collecting || !handle->ended) return std::nullopt;
+  return std::move(handle->archives);
+}
 
 BOOL CVfsLocalSource::SetCurrentDirectory(const std::string& path) {
   if (!IsNativeVfsPath(path)) return platform::FailWith(ERROR_PATH_NOT_FOUND);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -186,12 +187,19 @@ BOOL CVfsManager::FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) {
   if (m_sources[index]->FindNextFile(record->m_innerHandle, data)) return TRUE;
   if (index == VFS_SOURCE_ZIP) return FALSE;
   // The disk source is exhausted: the zip source goes on with the archives of
-  // the folder, now as folders.
+  // the folder, now as folders. The disk source saw them on its way, so the
+  // folder is not read a second time for them.
+  std::optional<std::vector<WIN32_FIND_DATAA>> archives;
+  if (auto* disk = dynamic_cast<CVfsLocalSource*>(m_sources[index].get()))
+    archives = disk->TakeArchives(record->m_innerHandle);
   m_sources[index]->FindClose(record->m_innerHandle);
   record->m_innerHandle = INVALID_HANDLE_VALUE;
   for (int i = VFS_SOURCE_ZIP; i < m_count; ++i) {
     if (i == index || !m_sources[i]) continue;
-    HANDLE h = m_sources[i]->FindFirstFile(record->pattern, data);
+    auto* zip = archives ? dynamic_cast<CVfsZipSource*>(m_sources[i].get()) : nullptr;
+    HANDLE h = zip ? zip->FindFirstFileOfListed(record->pattern, std::move(*archives), data)
+                   : m_sources[i]->FindFirstFile(record->pattern, data);
+    if (zip) archives.reset();
     if (h == INVALID_HANDLE_VALUE || h == nullptr) continue;
     record->m_type = i;
     record->m_innerHandle = h;

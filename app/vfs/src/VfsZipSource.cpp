@@ -25,6 +25,7 @@ std::string CutUtf8(const std::string& text, size_t limit) {
 struct CVfsZipSource::FindHandle {
   int mode = 0;  // 1: the archives of a disk folder; 0: entries inside an archive
   HANDLE disk = INVALID_HANDLE_VALUE;
+  std::vector<WIN32_FIND_DATAA> listed;  // mode 1 without a disk handle: the archives still to report
   std::string archive;
   size_t current = 0;
   std::vector<ZIPENTRY> entries;
@@ -129,9 +130,8 @@ HANDLE CVfsZipSource::FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA
   ZIPARCHIVE* archive = FindArchive(folderPath, archivePath, inner);
   if (!archive) {
     // The archives of a disk folder, reported as folders.
-    if (!IsNativeVfsPath(pattern)) return INVALID_HANDLE_VALUE;
-    const std::string zips = root + kVfsSeparator + folder + (folder.empty() ? "" : "/") + "*.zip";
-    if (!MatchWildcard(pattern, zips)) return INVALID_HANDLE_VALUE;
+    const std::string zips = ArchivePatternOf(pattern);
+    if (zips.empty()) return INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAA found{};
     HANDLE disk = FindFirstFileA(zips.c_str(), &found);
     if (disk == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
@@ -169,9 +169,41 @@ HANDLE CVfsZipSource::FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA
   return INVALID_HANDLE_VALUE;
 }
 
+std::string CVfsZipSource::ArchivePatternOf(const std::string& pattern) {
+  if (!IsNativeVfsPath(pattern)) return {};
+  std::string root, folder;
+  SplitVfsPath(pattern, &root, nullptr, &folder, nullptr);
+  std::string zips = root + kVfsSeparator + folder + (folder.empty() ? "" : "/") + "*.zip";
+  if (!MatchWildcard(pattern, zips)) return {};
+  return zips;
+}
+
+HANDLE CVfsZipSource::FindFirstFileOfListed(const std::string& pattern, std::vector<WIN32_FIND_DATAA> archives,
+                                           WIN32_FIND_DATAA* data) {
+  if (archives.empty() || ArchivePatternOf(pattern).empty()) return INVALID_HANDLE_VALUE;
+  auto handle = std::make_unique<FindHandle>();
+  handle->mode = 1;
+  handle->listed = std::move(archives);
+  handle->current = 0;
+  WIN32_FIND_DATAA& first = handle->listed.front();
+  first.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (data) *data = first;
+  return handle.release();
+}
+
 BOOL CVfsZipSource::FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) {
   if (find == INVALID_HANDLE_VALUE || !find) return FALSE;
   auto* handle = static_cast<FindHandle*>(find);
+  if (handle->mode == 1 && handle->disk == INVALID_HANDLE_VALUE) {
+    if (++handle->current >= handle->listed.size()) {
+      handle->current = handle->listed.size();
+      return platform::FailWith(ERROR_NO_MORE_FILES);
+    }
+    WIN32_FIND_DATAA& next = handle->listed[handle->current];
+    next.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (data) *data = next;
+    return TRUE;
+  }
   if (handle->mode == 1) {
     WIN32_FIND_DATAA found{};
     do {
@@ -197,7 +229,7 @@ BOOL CVfsZipSource::FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) {
 BOOL CVfsZipSource::FindClose(HANDLE find) {
   if (find == INVALID_HANDLE_VALUE || !find) return FALSE;
   std::unique_ptr<FindHandle> handle(static_cast<FindHandle*>(find));
-  if (handle->mode == 1) return ::FindClose(handle->disk);
+  if (handle->mode == 1) return handle->disk == INVALID_HANDLE_VALUE ? TRUE : ::FindClose(handle->disk);
   std::lock_guard lock(m_zipMutex);
   m_cache->CloseArchive(handle->archive);
   return TRUE;

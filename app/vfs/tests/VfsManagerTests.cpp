@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,6 +111,26 @@ TEST(VfsManager, ListingADiskFolderEndsWithItsArchivesAsFolders) {
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.back(), std::make_pair(std::string("trip.zip"), true));
   EXPECT_EQ(std::count(seen.begin(), seen.end(), std::make_pair(std::string("trip.zip"), false)), 1);
+
+  // The archives come once more, as folders, each once; a folder that is
+  // only named like an archive does not.
+  f.MakeZip("more.zip", {{"b.jpg", "y"}});
+  fs::create_directory(f.dir / "album.zip");
+  for (const char* pattern : {"*", "*.*", "*.zip"}) {
+    SCOPED_TRACE(pattern);
+    std::vector<std::string> names;
+    h = f.manager.FindFirstFile(f.Disk(pattern), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    int disk = 0;
+    do {
+      if (CVfsManager::GetFindSourceIndex(h) == VFS_SOURCE_DISK) ++disk;
+      else names.push_back(data.cFileName);
+    } while (f.manager.FindNextFile(h, &data));
+    f.manager.FindClose(h);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"more.zip", "trip.zip"}));
+    EXPECT_GE(disk, 3);
+  }
 
   // A pattern that admits no archive ends with the disk's entries.
   h = f.manager.FindFirstFile(f.Disk("*.jpg"), &data);

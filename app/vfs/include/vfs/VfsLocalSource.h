@@ -4,6 +4,9 @@
 // only absolute native paths that exist, has no roots and never copies a
 // file to make a real path.
 
+#include <optional>
+#include <vector>
+
 #include "vfs/VfsSource.h"
 
 class CVfsLocalSource : public CVfsSource {
@@ -27,6 +30,15 @@ class CVfsLocalSource : public CVfsSource {
   BOOL GetRealPath(const std::string& path, int resultIndex, std::string& out, int reserved,
                    BOOL silent, BOOL byAttributes) override;
   BOOL ReleaseRealPath(const std::string& path, int resultIndex, BOOL modified, BOOL discard) override;
+
+  // The archives (files matching *.zip) that a listing passed on its way to
+  // its end, when its pattern showed every entry of the folder; nothing when
+  // the listing has not ended or may have passed over some. Lets the zip
+  // source report the folder's archives without reading the folder again.
+  std::optional<std::vector<WIN32_FIND_DATAA>> TakeArchives(HANDLE find);
+
+ private:
+  struct FindHandle;
 };
 
 // The shell file operation over disk paths: FO_MOVE and FO_RENAME move each

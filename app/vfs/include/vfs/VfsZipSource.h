@@ -23,6 +23,11 @@ class CVfsZipSource : public CVfsSource, public IZipArchiveReceiver {
   HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) override;
   BOOL FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) override;
   BOOL FindClose(HANDLE find) override;
+  // FindFirstFile for the pattern of a disk folder, whose archives a listing
+  // of the folder has just passed (its files that match *.zip): reports
+  // them as folders without reading the folder again.
+  HANDLE FindFirstFileOfListed(const std::string& pattern, std::vector<WIN32_FIND_DATAA> archives,
+                               WIN32_FIND_DATAA* data);
   BOOL SetCurrentDirectory(const std::string& path) override;
   DWORD GetCurrentDirectory(DWORD size, char* buffer) override;
   BOOL CreateDirectory(const std::string& path, LPVOID securityAttributes) override;
@@ -51,6 +56,9 @@ class CVfsZipSource : public CVfsSource, public IZipArchiveReceiver {
   // it), with the archive's path and the path inside it.
   ZIPARCHIVE* FindArchive(const std::string& path, std::string& archivePath, std::string& inner);
   bool LiesInArchive(const std::string& path);
+  // The "*.zip" pattern of the disk folder in `pattern` when the pattern
+  // admits archives, else empty.
+  static std::string ArchivePatternOf(const std::string& pattern);
   static bool PassesEntryTest(const std::string& entryName, const std::string& folder, const std::string& pattern,
                               bool collecting);
   static void FillFindData(const ZIPENTRY& entry, WIN32_FIND_DATAA* data);
