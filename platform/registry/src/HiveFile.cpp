@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <zlib.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/TextCodec.h"
 
 namespace platform::hive {
@@ -22,61 +24,40 @@ struct NoCaseLess {
   }
 };
 
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : b_(bytes) {}
-  size_t Left() const { return b_.size() - pos_; }
-  bool U16(uint32_t& v) {
-    if (Left() < 2) return false;
-    v = Byte(0) | (Byte(1) << 8);
-    pos_ += 2;
-    return true;
-  }
-  bool U32(uint32_t& v) {
-    if (Left() < 4) return false;
-    v = Byte(0) | (Byte(1) << 8) | (Byte(2) << 16) | (static_cast<uint32_t>(Byte(3)) << 24);
-    pos_ += 4;
-    return true;
-  }
-  bool Bytes(size_t n, std::string& out) {
-    if (Left() < n) return false;
-    out.assign(b_.substr(pos_, n));
-    pos_ += n;
-    return true;
-  }
+std::string_view AsText(std::span<const uint8_t> b) {
+  return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
 
- private:
-  uint32_t Byte(size_t i) const { return static_cast<uint8_t>(b_[pos_ + i]); }
-  std::string_view b_;
-  size_t pos_ = 0;
-};
-
-void PutU16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+void PutU16(std::string& out, uint16_t v) {
+  uint8_t b[2];
+  StoreLE16(b, v);
+  out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 void PutU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  uint8_t b[4];
+  StoreLE32(b, v);
+  out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
-bool ReadKey(Reader& r, Key& key, int depth, bool isRoot, std::string& error) {
+bool ReadKey(ByteReader& r, Key& key, int depth, bool isRoot, std::string& error) {
   if (depth > kMaxDepth) {
     error = "keys nested too deep";
     return false;
   }
-  uint32_t nameLen = 0;
-  if (!r.U16(nameLen) || !r.Bytes(nameLen, key.name)) {
+  const uint16_t nameLen = r.U16();
+  const std::span<const uint8_t> name = r.Bytes(nameLen);
+  if (!r.Ok()) {
     error = "key name runs past the end";
     return false;
   }
-  key.name = ToUtf8Lenient(key.name);
+  key.name = ToUtf8Lenient(AsText(name));
   if (!isRoot && (key.name.empty() || key.name.size() > kMaxKeyNameBytes ||
                   key.name.find('\\') != std::string::npos)) {
     error = "bad key name";
     return false;
   }
-  uint32_t valueCount = 0;
-  if (!r.U32(valueCount) || valueCount > r.Left() / kMinValueRecord) {
+  const uint32_t valueCount = r.U32();
+  if (!r.Ok() || valueCount > r.Remaining() / kMinValueRecord) {
     error = "value count beyond the file";
     return false;
   }
@@ -84,21 +65,23 @@ bool ReadKey(Reader& r, Key& key, int depth, bool isRoot, std::string& error) {
   key.values.reserve(valueCount);
   for (uint32_t i = 0; i < valueCount; ++i) {
     Value v;
-    uint32_t len = 0, dataLen = 0;
-    if (!r.U16(len) || !r.Bytes(len, v.name) || !r.U32(v.type) || !r.U32(dataLen) ||
-        !r.Bytes(dataLen, v.data)) {
+    const std::span<const uint8_t> valueName = r.Bytes(r.U16());
+    v.type = r.U32();
+    const std::span<const uint8_t> data = r.Bytes(r.U32());
+    if (!r.Ok()) {
       error = "value runs past the end";
       return false;
     }
-    v.name = ToUtf8Lenient(v.name);
+    v.name = ToUtf8Lenient(AsText(valueName));
+    v.data.assign(AsText(data));
     if (v.name.size() > kMaxValueNameBytes || !seen.insert(v.name).second) {
       error = "bad or repeated value name";
       return false;
     }
     key.values.push_back(std::move(v));
   }
-  uint32_t subCount = 0;
-  if (!r.U32(subCount) || subCount > r.Left() / kMinKeyRecord) {
+  const uint32_t subCount = r.U32();
+  if (!r.Ok() || subCount > r.Remaining() / kMinKeyRecord) {
     error = "sub-key count beyond the file";
     return false;
   }
@@ -123,11 +106,11 @@ bool ReadKey(Reader& r, Key& key, int depth, bool isRoot, std::string& error) {
 }
 
 void WriteKey(std::string& out, const Key& key) {
-  PutU16(out, static_cast<uint32_t>(key.name.size()));
+  PutU16(out, static_cast<uint16_t>(key.name.size()));
   out += key.name;
   PutU32(out, static_cast<uint32_t>(key.values.size()));
   for (const Value& v : key.values) {
-    PutU16(out, static_cast<uint32_t>(v.name.size()));
+    PutU16(out, static_cast<uint16_t>(v.name.size()));
     out += v.name;
     PutU32(out, v.type);
     PutU32(out, static_cast<uint32_t>(v.data.size()));
@@ -206,11 +189,10 @@ bool ParseHive(std::string_view bytes, Key& root, std::string& error) {
     error = "not a hive file";
     return false;
   }
-  Reader header(bytes.substr(8, 12));
-  uint32_t version = 0, length = 0, crc = 0;
-  header.U32(version);
-  header.U32(length);
-  header.U32(crc);
+  const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint32_t version = LoadLE32(head + 8);
+  const uint32_t length = LoadLE32(head + 12);
+  const uint32_t crc = LoadLE32(head + 16);
   if (version != kFormatVersion) {
     error = "unknown hive format version " + std::to_string(version);
     return false;
@@ -224,10 +206,10 @@ bool ParseHive(std::string_view bytes, Key& root, std::string& error) {
     error = "hive checksum mismatch";
     return false;
   }
-  Reader r(payload);
+  ByteReader r(std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
   Key parsed;
   if (!ReadKey(r, parsed, 0, true, error)) return false;
-  if (r.Left() != 0) {
+  if (r.Remaining() != 0) {
     error = "stray bytes after the root key";
     return false;
   }

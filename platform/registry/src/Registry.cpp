@@ -253,13 +253,25 @@ HKEY NewHandle(State& s, OpenKey key) {
   return reinterpret_cast<HKEY>(v);
 }
 
-// Runs one change of a hive under the inter-process lock: re-reads the file
-// when it changed, applies `mutate` (which answers an error code and says
-// whether it changed anything; on error it must have changed nothing) and
-// writes the hive back atomically. On a failed write the memory goes back to
-// what the file holds.
+// Runs one change of the hive of `hKey` under the inter-process lock. The
+// wait for that lock (another process may hold it for a while) happens
+// without the process's own lock, so that reads and the changes of other
+// hives in this process go on meanwhile. With both locks held, the hive is
+// re-read when another process changed it, `mutate` is applied (it answers
+// an error code and says whether it changed anything; on error it must have
+// changed nothing) and the hive is written back atomically. On a failed
+// write the memory goes back to what the file holds. `mutate` receives the
+// handle's key as it stands once the locks are held.
 template <class Mutate>
-LONG Change(State& s, HiveId id, Mutate&& mutate) {
+LONG Change(State& s, HKEY hKey, REGSAM need, Mutate&& mutate) {
+  HiveId id;
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    OpenKey ok;
+    if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
+    if ((ok.access & need) == 0) return ERROR_ACCESS_DENIED;
+    id = ok.hive;
+  }
   std::error_code ec;
   if (!platform::MakeProgramSettingsFolder(ec)) {
     return static_cast<LONG>(platform::ErrorFromErrno(ec.value()));
@@ -270,10 +282,14 @@ LONG Change(State& s, HiveId id, Mutate&& mutate) {
   if (!lock.Lock(lockPath, platform::FileLock::Mode::Exclusive, kLockTimeoutMs)) {
     return ERROR_TIMEOUT;
   }
+  std::lock_guard<std::mutex> guard(s.mutex);
+  // The handle may have been closed while this thread waited.
+  OpenKey ok;
+  if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
   Hive& h = Sync(s, id);
   if (h.unreadable) return ERROR_ACCESS_DENIED;
   bool changed = false;
-  LONG rc = mutate(h.root, changed);
+  LONG rc = mutate(ok, h.root, changed);
   if (rc != kOk || !changed) return rc;
   auto rollBack = [&] {
     h.loaded = false;
@@ -371,17 +387,16 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samD
                     SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
   if (phkResult == nullptr || lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  State& s = TheState();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  OpenKey base;
-  if (LONG rc = FindHandle(s, hKey, base); rc != kOk) return rc;
   std::vector<std::string> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != kOk) return rc;
+  const REGSAM access = samDesired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+  State& s = TheState();
 
-  OpenKey opened{base.hive, base.path, samDesired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY)};
-  bool created = false;
-  auto walk = [&](Key& root, bool create, bool& changed) -> LONG {
-    opened.path = base.path;
+  // Walks from the handle's key down the sub-key path, making the missing
+  // levels when `create` is set; `opened` receives the names as stored.
+  auto walk = [&](const OpenKey& base, Key& root, bool create, bool& changed,
+                  OpenKey& opened) -> LONG {
+    opened = OpenKey{base.hive, base.path, access};
     Key* k = Resolve(root, base.path);
     if (k == nullptr) return ERROR_KEY_DELETED;
     for (const std::string& part : parts) {
@@ -389,20 +404,40 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samD
       if (next == nullptr) {
         if (!create) return ERROR_FILE_NOT_FOUND;
         next = k->AddSubkey(part);
-        changed = created = true;
+        changed = true;
       }
       opened.path.push_back(next->name);
       k = next;
     }
     return kOk;
   };
-  bool unused = false;
-  LONG rc = walk(Sync(s, base.hive).root, false, unused);
-  if (rc == ERROR_FILE_NOT_FOUND) {
+
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    OpenKey base;
+    if (LONG rc = FindHandle(s, hKey, base); rc != kOk) return rc;
+    OpenKey opened;
+    bool unused = false;
+    const LONG rc = walk(base, Sync(s, base.hive).root, false, unused, opened);
+    if (rc == kOk) {
+      if (lpdwDisposition) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+      *phkResult = NewHandle(s, std::move(opened));
+      return kOk;
+    }
+    if (rc != ERROR_FILE_NOT_FOUND) return rc;
     if ((base.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-    rc = Change(s, base.hive, [&](Key& root, bool& changed) { return walk(root, true, changed); });
   }
+  // The key is missing: make it under the inter-process lock (another
+  // process or thread may make it first).
+  OpenKey opened;
+  bool created = false;
+  LONG rc = Change(s, hKey, KEY_CREATE_SUB_KEY, [&](const OpenKey& base, Key& root, bool& changed) {
+    const LONG r = walk(base, root, true, changed, opened);
+    created = changed;
+    return r;
+  });
   if (rc != kOk) return rc;
+  std::lock_guard<std::mutex> guard(s.mutex);
   if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *phkResult = NewHandle(s, std::move(opened));
   return kOk;
@@ -437,62 +472,51 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYT
   if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
   const std::string name = ValueName(lpValueName);
   if (name.size() > platform::hive::kMaxValueNameBytes) return ERROR_INVALID_PARAMETER;
-  State& s = TheState();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  OpenKey ok;
-  if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
-  if ((ok.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
-  return Change(s, ok.hive, [&](Key& root, bool& changed) -> LONG {
-    Key* k = Resolve(root, ok.path);
-    if (k == nullptr) return ERROR_KEY_DELETED;
-    const Value* old = k->FindValue(name);
-    if (old && old->type == dwType && old->data == data) return kOk;  // nothing to write
-    k->SetValue(name, dwType, std::move(data));
-    changed = true;
-    return kOk;
-  });
+  return Change(TheState(), hKey, KEY_SET_VALUE,
+                [&](const OpenKey& ok, Key& root, bool& changed) -> LONG {
+                  Key* k = Resolve(root, ok.path);
+                  if (k == nullptr) return ERROR_KEY_DELETED;
+                  const Value* old = k->FindValue(name);
+                  if (old && old->type == dwType && old->data == data) return kOk;  // nothing to write
+                  k->SetValue(name, dwType, std::move(data));
+                  changed = true;
+                  return kOk;
+                });
 }
 
 LONG RegDeleteValue(HKEY hKey, LPCSTR lpValueName) {
   const std::string name = ValueName(lpValueName);
-  State& s = TheState();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  OpenKey ok;
-  if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
-  if ((ok.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  return Change(s, ok.hive, [&](Key& root, bool& changed) -> LONG {
-    Key* k = Resolve(root, ok.path);
-    if (k == nullptr) return ERROR_KEY_DELETED;
-    if (!k->RemoveValue(name)) return ERROR_FILE_NOT_FOUND;
-    changed = true;
-    return kOk;
-  });
+  return Change(TheState(), hKey, KEY_SET_VALUE,
+                [&](const OpenKey& ok, Key& root, bool& changed) -> LONG {
+                  Key* k = Resolve(root, ok.path);
+                  if (k == nullptr) return ERROR_KEY_DELETED;
+                  if (!k->RemoveValue(name)) return ERROR_FILE_NOT_FOUND;
+                  changed = true;
+                  return kOk;
+                });
 }
 
 LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey) {
   if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
-  State& s = TheState();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  OpenKey ok;
-  if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
-  if ((ok.access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) == 0) return ERROR_ACCESS_DENIED;
-  std::vector<std::string> target;
-  if (LONG rc = SplitPath(lpSubKey, target); rc != kOk) return rc;
-  target.insert(target.begin(), ok.path.begin(), ok.path.end());
-  if (target.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
-  const std::string leaf = target.back();
-  target.pop_back();
-  return Change(s, ok.hive, [&](Key& root, bool& changed) -> LONG {
-    if (Resolve(root, ok.path) == nullptr) return ERROR_KEY_DELETED;
-    Key* parent = Resolve(root, target);
-    Key* victim = parent ? parent->FindSubkey(leaf) : nullptr;
-    if (victim == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    parent->RemoveSubkey(leaf);
-    changed = true;
-    return kOk;
-  });
+  std::vector<std::string> sub;
+  if (LONG rc = SplitPath(lpSubKey, sub); rc != kOk) return rc;
+  return Change(TheState(), hKey, KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
+                [&](const OpenKey& ok, Key& root, bool& changed) -> LONG {
+                  std::vector<std::string> target = ok.path;
+                  target.insert(target.end(), sub.begin(), sub.end());
+                  if (target.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
+                  const std::string leaf = target.back();
+                  target.pop_back();
+                  if (Resolve(root, ok.path) == nullptr) return ERROR_KEY_DELETED;
+                  Key* parent = Resolve(root, target);
+                  Key* victim = parent ? parent->FindSubkey(leaf) : nullptr;
+                  if (victim == nullptr) return ERROR_FILE_NOT_FOUND;
+                  if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
+                  parent->RemoveSubkey(leaf);
+                  changed = true;
+                  return kOk;
+                });
 }
 
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,

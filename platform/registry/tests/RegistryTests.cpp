@@ -1,8 +1,15 @@
-#include <cstring>
-#include <gtest/gtest.h>
-#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 #include "platform/HiveFile.h"
 #include "platform/KnownFolders.h"
@@ -251,6 +258,69 @@ TEST(Registry, TwoProcessesWritingTheSameHiveKeepBothValues) {
     }
   }
   RegCloseKey(h);
+}
+
+// True while some thread of this process has `file` open.
+bool OpenInThisProcess(const fs::path& file) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    if (fs::read_symlink(fd.path(), ec) == file) return true;
+  }
+  return false;
+}
+
+TEST(Registry, ReadsGoOnWhileAWriterWaitsForAnotherProcess) {
+  TestKey key;
+  ASSERT_EQ(SetDword(key.h, "Before", 7), ERROR_SUCCESS);
+  const fs::path lockFile = fs::path(UserHive().string() + ".lock");
+
+  // Another process holds the hive's lock until it is told to let go.
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t kid = ::fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(2);
+    char c = 'h';
+    if (::write(held[1], &c, 1) != 1) _exit(3);
+    if (::read(release[0], &c, 1) != 1) _exit(4);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+
+  // A writer of this process waits for that lock; it has the lock file open
+  // while it waits.
+  std::atomic<LONG> written{-1};
+  std::thread writer([&] { written = SetDword(key.h, "During", 8); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!OpenInThisProcess(lockFile) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(OpenInThisProcess(lockFile)) << "the writer never started waiting";
+
+  // Reading other values does not wait for it: the writer is still waiting
+  // when the reads are done.
+  DWORD v = 0;
+  EXPECT_EQ(QueryAsInt(key.h, "Before", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 7u);
+  HKEY again = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kSection, 0, KEY_READ, &again), ERROR_SUCCESS);
+  RegCloseKey(again);
+  EXPECT_TRUE(OpenInThisProcess(lockFile)) << "the reads waited until the writer gave up";
+  EXPECT_EQ(written.load(), -1);
+
+  ASSERT_EQ(::write(release[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  writer.join();
+  EXPECT_EQ(written.load(), ERROR_SUCCESS);
+  EXPECT_EQ(QueryAsInt(key.h, "During", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 8u);
+  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST(Registry, DamagedHiveIsKeptAsideBeforeItIsReplaced) {
