@@ -5,15 +5,14 @@
 //   peer:  find -maxdepth 1 -printf '%s %T@' (output thrown away);
 //   limit: opendir, readdir and fstatat relative to the folder, in process.
 // The folder is read once before the runs, so all three find it in the
-// cache. Prints the three median times and ours over each of the other two.
+// cache. Prints the three rates (entries a second) and ours over the peer's.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -25,11 +24,10 @@
 #include "vfs/VfsFileFind.h"
 #include "vfs/VfsManager.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kFiles = 20000;
+constexpr int kRounds = 15;
 constexpr const char* kOurs = "list/CVfsFileFind";
 constexpr const char* kPeer = "list/find -printf";
 constexpr const char* kLimit = "list/readdir+fstatat";
@@ -71,12 +69,19 @@ size_t ReaddirStat(const std::string& folder) {
   return count;
 }
 
+vmbbench::Figure g_ours, g_peer, g_limit;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 void FileFind(benchmark::State& state) {
   CVfsManager manager;
   const std::string pattern = Folder() + "/*";
-  size_t count = 0;
   for (auto _ : state) {
-    count = 0;
+    const long f0 = vmbbench::MinorFaults();
+    const auto t0 = std::chrono::steady_clock::now();
+    long count = 0;
     CVfsFileFind find(&manager);
     BOOL more = find.FindFile(pattern.c_str());
     while (more) {
@@ -84,59 +89,42 @@ void FileFind(benchmark::State& state) {
       if (!find.IsDots()) ++count;
     }
     benchmark::DoNotOptimize(count);
+    g_ours.Add(Seconds(t0), count, vmbbench::MinorFaults() - f0);
   }
-  state.counters["entries"] = static_cast<double>(count);
 }
 
 void Limit(benchmark::State& state) {
-  size_t count = 0;
-  for (auto _ : state) count = ReaddirStat(Folder());
-  state.counters["entries"] = static_cast<double>(count);
+  for (auto _ : state) {
+    const long f0 = vmbbench::MinorFaults();
+    const auto t0 = std::chrono::steady_clock::now();
+    const long count = static_cast<long>(ReaddirStat(Folder())) - 2;  // without the dots
+    g_limit.Add(Seconds(t0), count, vmbbench::MinorFaults() - f0);
+  }
 }
 
 void FindPrintf(benchmark::State& state) {
-  const std::string folder = Folder();
   for (auto _ : state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("find"),      const_cast<char*>(folder.c_str()),
-                    const_cast<char*>("-maxdepth"), const_cast<char*>("1"),
-                    const_cast<char*>("-printf"),   const_cast<char*>("%s %T@\n"),
-                    nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0) {
-      posix_spawn_file_actions_destroy(&actions);
-      state.SkipWithError("find cannot be started");
+    long faults = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!vmbbench::RunProgram({"find", Folder(), "-maxdepth", "1", "-fprintf", "/dev/null", "%s %T@\n"}, &faults)) {
+      state.SkipWithError("find cannot be run");
       return;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    g_peer.Add(Seconds(t0), kFiles, faults);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Medians of seven runs each: a shared machine makes single runs jumpy.
   for (auto* b : {benchmark::RegisterBenchmark(kOurs, FileFind), benchmark::RegisterBenchmark(kPeer, FindPrintf),
                   benchmark::RegisterBenchmark(kLimit, Limit)})
-    b->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
   benchmark::Initialize(&argc, argv);
   ReaddirStat(Folder());  // the same warm cache for all three
-  vmbbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find(std::string(kOurs) + "/repeats:7_median");
-  const auto peer = reporter.times.find(std::string(kPeer) + "/repeats:7_median");
-  const auto limit = reporter.times.find(std::string(kLimit) + "/repeats:7_median");
-  if (ours != reporter.times.end() && peer != reporter.times.end() && limit != reporter.times.end() &&
-      peer->second > 0 && limit->second > 0) {
-    std::printf("\n%d files: ours %.2f ms, find -printf %.2f ms, readdir+fstatat (limit) %.2f ms\n", kFiles,
-                ours->second, peer->second, limit->second);
-    std::printf("ours / limit = %.2f, ours / find -printf = %.2f\n", ours->second / limit->second,
-                ours->second / peer->second);
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  vmbbench::PrintComparison(std::to_string(kFiles) + " files in one folder, listed with size and time", "entry",
+                            "CVfsFileFind", g_ours, "find -printf '%s %T@'", g_peer, "readdir + fstatat", &g_limit);
   std::error_code ec;
   std::filesystem::remove_all(Folder(), ec);
   benchmark::Shutdown();

@@ -3,15 +3,14 @@
 // unpacks the same archive into an empty folder with "unzip -o -q". Before
 // each round the archive's time is touched, so that we read its directory
 // anew as unzip does; the emptying of the target is not timed. Prints both
-// times and our time over unzip's.
+// rates (entries a second) and ours over unzip's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +21,13 @@
 #include "bench/BenchCommon.h"
 #include "vfs/VfsManager.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 100;
+constexpr long kEntries = kFolders * kFilesPerFolder;
 
 const fs::path& Scratch() {
   static const fs::path dir = vmbbench::MakeScratchFolder("bench-zip-copy");
@@ -70,6 +68,8 @@ std::string FreshTarget(const char* name) {
   return target.string();
 }
 
+vmbbench::Figure g_ours, g_unzip;
+
 void CopyTree(benchmark::State& state) {
   if (Archive().empty()) {
     state.SkipWithError("the archive cannot be made");
@@ -80,10 +80,14 @@ void CopyTree(benchmark::State& state) {
     state.PauseTiming();
     const std::string target = FreshTarget("ours");
     state.ResumeTiming();
+    const long f0 = vmbbench::MinorFaults();
+    const auto t0 = std::chrono::steady_clock::now();
     if (!manager.CopyFolderTree(Archive(), target, nullptr)) {
       state.SkipWithError("the copy failed");
       return;
     }
+    g_ours.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kEntries,
+               vmbbench::MinorFaults() - f0);
   }
 }
 
@@ -96,16 +100,13 @@ void Unzip(benchmark::State& state) {
     state.PauseTiming();
     const std::string target = FreshTarget("unzip");
     state.ResumeTiming();
-    char* argv[] = {const_cast<char*>("unzip"), const_cast<char*>("-o"), const_cast<char*>("-q"),
-                    const_cast<char*>(Archive().c_str()), const_cast<char*>("-d"), const_cast<char*>(target.c_str()),
-                    nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "unzip", nullptr, nullptr, argv, environ) != 0) {
-      state.SkipWithError("unzip cannot be started");
+    long faults = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!vmbbench::RunProgram({"unzip", "-o", "-q", Archive(), "-d", target}, &faults)) {
+      state.SkipWithError("unzip cannot be run");
       return;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    g_unzip.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kEntries, faults);
   }
 }
 
@@ -118,13 +119,9 @@ int main(int argc, char** argv) {
       ->Iterations(3);
   benchmark::RegisterBenchmark("copy/unzip", Unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
   benchmark::Initialize(&argc, argv);
-  vmbbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("copy/CVfsManager::CopyFolderTree/iterations:3/real_time");
-  const auto theirs = reporter.times.find("copy/unzip/iterations:3/real_time");
-  if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-    std::printf("\n%d entries: ours %.0f ms, unzip %.0f ms, ours / unzip = %.2f\n", kFolders * kFilesPerFolder,
-                ours->second, theirs->second, ours->second / theirs->second);
+  benchmark::RunSpecifiedBenchmarks();
+  vmbbench::PrintComparison(std::to_string(kEntries) + " entries of one archive copied into an empty folder", "entry",
+                            "CVfsManager::CopyFolderTree", g_ours, "unzip -o -q", g_unzip);
   std::error_code ec;
   fs::remove_all(Scratch(), ec);
   benchmark::Shutdown();
