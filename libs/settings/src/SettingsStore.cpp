@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -114,8 +115,7 @@ int CSettingsStore::GetInt(const char* section, const char* name, int defaultVal
   if (RegQueryValueEx(key.h, name, nullptr, nullptr, bytes, &size) != ERROR_SUCCESS) {
     return defaultValue;
   }
-  const uint32_t v = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24);
-  return static_cast<int>(v);
+  return static_cast<int>(platform::LoadLE32(bytes));
 }
 
 std::string CSettingsStore::GetString(const char* section, const char* name,
@@ -152,9 +152,8 @@ BOOL CSettingsStore::WriteInt(const char* section, const char* name, int value,
   }
   KeyCloser key{OpenSectionKey(section, localMachine, FALSE)};
   if (key.h == nullptr) return FALSE;
-  const auto v = static_cast<uint32_t>(value);
-  const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                         static_cast<BYTE>(v >> 24)};
+  BYTE bytes[4];
+  platform::StoreLE32(bytes, static_cast<uint32_t>(value));
   return RegSetValueEx(key.h, name, 0, REG_DWORD, bytes, sizeof bytes) == ERROR_SUCCESS;
 }
 
