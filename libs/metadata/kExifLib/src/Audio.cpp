@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Bytes.h"
+#include "TiffOrder.h"
 #include "ExifInternal.h"
 
 using namespace kexif;

@@ -1,4 +1,4 @@
-#include "Bytes.h"
+#include "TiffOrder.h"
 
 namespace kexif {
 

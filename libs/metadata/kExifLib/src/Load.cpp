@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Bytes.h"
+#include "TiffOrder.h"
 #include "ExifHandle.h"
 
 using namespace kexif;
@@ -140,13 +140,13 @@ bool ScanJpeg(EXIFHANDLE_& h) {
     }
     uint8_t len[2];
     if (!h.source.ReadAt(at + 2, len, 2)) return false;
-    const uint32_t L = GetBE16(len);
+    const uint32_t L = platform::LoadBE16(len);
     if (L < 2 || !h.source.Has(at + 4, L - 2)) return false;
     Segment& seg = add(SegKind::Marker, static_cast<uint8_t>(code), at + 4, L - 2);
     if (L - 2 >= 4) {
       uint8_t id[4];
       if (!h.source.ReadAt(at + 4, id, 4)) return false;
-      seg.ident = Host32(id);
+      seg.ident = platform::LoadLE32(id);
     }
     if (code == 0xE1 && seg.ident == kIdExif && !h.exifSeg) {
       if (!ParseExifSegment(h, seg)) return false;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Bytes.h"
+#include "TiffOrder.h"
 #include "ExifInternal.h"
 
 using namespace kexif;

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "Bytes.h"
+#include "TiffOrder.h"
 #include "ExifInternal.h"
 
 namespace kexif {
@@ -14,14 +14,14 @@ const uint8_t kAudioStreamHeader[28] = {0xFE, 0xFF, 0x00, 0x00, 0x00, 0x04, 0x02
 
 static bool StreamIndexOf(const std::vector<uint8_t>& p, uint16_t& index) {
   if (p.size() < 13 || std::memcmp(p.data(), "FPXR", 4) != 0 || p[6] != 2) return false;
-  index = GetBE16(p.data() + 7);
+  index = platform::LoadBE16(p.data() + 7);
   return true;
 }
 
 bool IsNoteStart(const std::vector<uint8_t>& p, uint16_t& index, uint64_t& total) {
   if (p.size() < 49 || !StreamIndexOf(p, index) || std::memcmp(p.data() + 41, "RIFF", 4) != 0)
     return false;
-  total = uint64_t{Host32(p.data() + 45)} + 8;
+  total = uint64_t{platform::LoadLE32(p.data() + 45)} + 8;
   return true;
 }
 

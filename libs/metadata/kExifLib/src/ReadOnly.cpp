@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "Bytes.h"
+#include "TiffOrder.h"
 #include "ExifInternal.h"
 
 using namespace kexif;
@@ -14,7 +14,7 @@ using namespace kexif;
 namespace {
 
 constexpr size_t kMaxNoteSegments = 3000;
-constexpr int kCachedTags[4] = {306, 271, 272, 270};
+constexpr int kCachedTags[4] = {KEXIF_TAG_DATE_TIME, KEXIF_TAG_MAKE, KEXIF_TAG_MODEL, KEXIF_TAG_IMAGE_DESCRIPTION};
 constexpr size_t kMaxIfdChain = 256;
 
 struct SegRecord {
@@ -34,6 +34,9 @@ struct TagRecord {
 struct REXIFHANDLE_ {
   int order = kIntel;
   FileSource file;
+  // Every read goes through this: the segments and the EXIF structure at
+  // the start of the file come in one or two reads.
+  HeadBufferedSource src{file};
   int fileType = 0;
   bool hasExifSeg = false;
   SegRecord exifSeg;
@@ -44,18 +47,12 @@ struct REXIFHANDLE_ {
   TagRecord cached[4];
   TagRecord last;
   std::vector<uint8_t> thumb;
-  bool payloadRead = false;
-  std::vector<uint8_t> payload;  // the EXIF segment's TIFF structure (JPEG)
 
   // The TIFF structure: the payload after its six identifier bytes, or the file.
   std::unique_ptr<ByteSource> Tiff() {
-    if (fileType == KEXIF_FILE_TIFF) return std::make_unique<WindowSource>(file, 0, file.Size());
-    if (!payloadRead) {
-      payloadRead = true;
-      if (!hasExifSeg || exifSeg.length < 6 || !file.ReadVec(exifSeg.offset + 6, exifSeg.length - 6, payload))
-        payload.clear();
-    }
-    return std::make_unique<MemorySource>(payload);
+    if (fileType == KEXIF_FILE_TIFF) return std::make_unique<WindowSource>(src, 0, src.Size());
+    if (!hasExifSeg || exifSeg.length < 6) return std::make_unique<WindowSource>(src, 0, 0);
+    return std::make_unique<WindowSource>(src, exifSeg.offset + 6, exifSeg.length - 6);
   }
 };
 
@@ -64,19 +61,19 @@ namespace {
 // Reads an entry's value into a record, in host order, with a terminating
 // zero byte after it.
 bool ReadValue(const ByteSource& src, int order, const uint8_t* entry, TagRecord& rec) {
-  const uint16_t tag = Get16(entry, order), type = Get16(entry + 2, order);
-  const uint32_t count = Get32(entry + 4, order);
+  const uint16_t tag = Load16(entry, order), type = Load16(entry + 2, order);
+  const uint32_t count = Load32(entry + 4, order);
   const uint32_t unit = UnitSize(type);
   if (unit == 0) return false;
   const uint64_t size = uint64_t{count} * unit;
   std::vector<uint8_t> data;
   if (IsInline(type, count)) {
     data.assign(entry + 8, entry + 8 + size);
-  } else if (!src.ReadVec(Get32(entry + 8, order), static_cast<size_t>(std::min<uint64_t>(size, src.Size() + 1)), data) ||
+  } else if (!src.ReadVec(Load32(entry + 8, order), static_cast<size_t>(std::min<uint64_t>(size, src.Size() + 1)), data) ||
              data.size() != size) {
     return false;
   }
-  ToHostOrder(data.data(), data.size(), type, order);
+  if (!IsOpaqueTag(tag)) SwapToOrder(data.data(), data.size(), type, order);
   data.push_back(0);
   rec.set = true;
   rec.tag = tag;
@@ -90,7 +87,7 @@ bool ReadValue(const ByteSource& src, int order, const uint8_t* entry, TagRecord
 bool ReadIfd(const ByteSource& src, int order, uint64_t offset, std::vector<uint8_t>& raw, int& count) {
   uint8_t b[2];
   if (!src.ReadAt(offset, b, 2)) return false;
-  count = Get16(b, order);
+  count = Load16(b, order);
   return src.ReadVec(offset + 2, static_cast<size_t>(count) * 12, raw);
 }
 
@@ -98,7 +95,7 @@ bool ReadHeader(const ByteSource& src, int& order, uint32_t& ifd0) {
   uint8_t head[8];
   if (!src.ReadAt(0, head, 8) || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M')) return false;
   order = head[0] == 'I' ? kIntel : kMotorola;
-  ifd0 = Get32(head + 4, order);
+  ifd0 = Load32(head + 4, order);
   return true;
 }
 
@@ -113,23 +110,23 @@ void ReadChain(REXIFHANDLE_& h) {
     if (!ReadIfd(*src, h.order, offset, raw, count)) return;
     for (int i = 0; i < count; ++i) {
       const uint8_t* e = raw.data() + i * 12;
-      const int tag = Get16(e, h.order);
+      const int tag = Load16(e, h.order);
       for (int k = 0; k < 4; ++k)
         if (tag == kCachedTags[k] && ReadValue(*src, h.order, e, h.cached[k])) h.chainRead = true;
-      if (tag == kTagThumbOffset) h.thumbPresent = h.chainRead = true;
-      if ((tag == kTagExifIfd || tag == kTagGpsIfd) && Get32(e + 4, h.order) >= 1) {
-        (tag == kTagExifIfd ? h.exifIfd : h.gpsIfd) = Get32(e + 8, h.order);
+      if (tag == KEXIF_TAG_JPEG_IF_OFFSET) h.thumbPresent = h.chainRead = true;
+      if ((tag == KEXIF_TAG_EXIF_IFD || tag == KEXIF_TAG_GPS_IFD) && Load32(e + 4, h.order) >= 1) {
+        (tag == KEXIF_TAG_EXIF_IFD ? h.exifIfd : h.gpsIfd) = Load32(e + 8, h.order);
         h.exifPresent = h.chainRead = true;
       }
     }
     uint8_t next[4];
     if (!src->ReadAt(offset + 2 + uint64_t(count) * 12, next, 4)) return;
-    offset = Get32(next, h.order);
+    offset = Load32(next, h.order);
   }
 }
 
 void ScanJpeg(REXIFHANDLE_& h) {
-  auto cursor = std::make_unique<ByteCursor>(h.file);
+  auto cursor = std::make_unique<ByteCursor>(h.src);
   ByteCursor& cur = *cursor;
   int c;
   while ((c = cur.Get()) >= 0) {
@@ -148,11 +145,11 @@ void ScanJpeg(REXIFHANDLE_& h) {
     }
     if (code == 0xDA) return;
     uint8_t b[6] = {};
-    if (!h.file.ReadAt(at + 2, b, 2)) return;
-    const uint32_t L = GetBE16(b);
+    if (!h.src.ReadAt(at + 2, b, 2)) return;
+    const uint32_t L = platform::LoadBE16(b);
     if (L < 2) return;
-    if (code >= 0xE0 && code <= 0xEF && L - 2 >= 4 && h.file.ReadAt(at + 4, b + 2, 4)) {
-      SegRecord rec{Host32(b + 2), L - 2u, at + 4};
+    if (code >= 0xE0 && code <= 0xEF && L - 2 >= 4 && h.src.ReadAt(at + 4, b + 2, 4)) {
+      SegRecord rec{platform::LoadLE32(b + 2), L - 2u, at + 4};
       if (code == 0xE1 && rec.ident == kIdExif) {
         h.exifSeg = rec;
         h.hasExifSeg = h.exifPresent = true;
@@ -169,7 +166,7 @@ std::vector<NoteSegment> NoteSegments(REXIFHANDLE_& h) {
   for (const auto& rec : h.notes) {
     if (static_cast<int64_t>(rec.length) <= 0) break;
     out.push_back({rec.length, [&h, rec](std::vector<uint8_t>& p) {
-                     return h.file.ReadVec(rec.offset, static_cast<size_t>(rec.length), p);
+                     return h.src.ReadVec(rec.offset, static_cast<size_t>(rec.length), p);
                    }});
   }
   return out;
@@ -187,21 +184,26 @@ bool FindThumbnail(REXIFHANDLE_& h, bool load) {
   if (!ReadIfd(*src, order, offset, raw, count) || count < 1) return false;
   uint8_t next[4];
   if (!src->ReadAt(offset + 2 + uint64_t(count) * 12, next, 4)) return false;
-  const uint32_t ifd1 = Get32(next, order);
+  const uint32_t ifd1 = Load32(next, order);
   if (ifd1 == 0 || ifd1 == offset || !ReadIfd(*src, order, ifd1, raw, count)) return false;
   for (int i = 0; i < count; ++i) {
     const uint8_t* e = raw.data() + i * 12;
-    if (Get16(e, order) != kTagThumbOffset) continue;
+    if (Load16(e, order) != KEXIF_TAG_JPEG_IF_OFFSET) continue;
     h.thumbPresent = true;
     if (!load) return true;
     const uint8_t* len = nullptr;
     for (int k = i + 1; k < count && !len; ++k)
-      if (Get16(raw.data() + k * 12, order) == kTagThumbLength) len = raw.data() + k * 12;
+      if (Load16(raw.data() + k * 12, order) == KEXIF_TAG_JPEG_IF_LENGTH) len = raw.data() + k * 12;
     TagRecord where, length;
     if (!len || !ReadValue(*src, order, e, where) || !ReadValue(*src, order, len, length)) return false;
-    auto value = [](const TagRecord& r) { return r.type == 3 ? Host16(r.data.data()) : Host32(r.data.data()); };
+    auto value = [](const TagRecord& r) {
+      return r.type == KEXIF_TYPE_SHORT ? platform::LoadLE16(r.data.data()) : platform::LoadLE32(r.data.data());
+    };
     if (where.data.size() < 3 || length.data.size() < 3) return false;
-    if (!src->ReadVec(value(where), value(length), h.thumb)) return false;
+    // As the read-write handle has it: no thumbnail at offset 0 or of no bytes.
+    const uint32_t at = value(where), size = value(length);
+    if (static_cast<int32_t>(at) <= 0 || static_cast<int32_t>(size) <= 0) return false;
+    if (!src->ReadVec(at, size, h.thumb)) return false;
     h.thumbLoaded = true;
     return true;
   }
@@ -214,7 +216,7 @@ extern "C" REXIFHANDLE kRExifBeginRead(const char* path) {
   auto h = std::make_unique<REXIFHANDLE_>();
   if (!h->file.Open(path)) return nullptr;
   uint8_t head[2];
-  if (!h->file.ReadAt(0, head, 2)) return nullptr;
+  if (!h->src.ReadAt(0, head, 2)) return nullptr;
   if (head[0] == 0xFF && head[1] == 0xD8) {
     h->fileType = KEXIF_FILE_JPEG;
     ScanJpeg(*h);
@@ -254,7 +256,7 @@ extern "C" int kRExifGetTag(REXIFHANDLE h, int tag, EXIFTAGVALUE* out) {
   if (!ReadIfd(*src, h->order, static_cast<uint64_t>(h->exifIfd), raw, count)) return -1;
   for (int i = 0; i < count; ++i) {
     const uint8_t* e = raw.data() + i * 12;
-    if (Get16(e, h->order) != tag) continue;
+    if (Load16(e, h->order) != tag) continue;
     TagRecord rec;
     if (!ReadValue(*src, h->order, e, rec)) return -1;
     h->last = std::move(rec);
@@ -284,7 +286,7 @@ extern "C" int kRExifGetThumbnailData(REXIFHANDLE h, EXIFBLOCK* out) {
 extern "C" int kRExifGetExifMarker(REXIFHANDLE h, EXIFBLOCK* out) {
   if (!h || !out || h->fileType != KEXIF_FILE_JPEG || !h->hasExifSeg) return -1;
   std::vector<uint8_t> bytes;
-  if (!h->file.ReadVec(h->exifSeg.offset, static_cast<size_t>(h->exifSeg.length), bytes)) return -1;
+  if (!h->src.ReadVec(h->exifSeg.offset, static_cast<size_t>(h->exifSeg.length), bytes)) return -1;
   auto* p = static_cast<unsigned char*>(std::malloc(bytes.size() ? bytes.size() : 1));
   if (!p) return -1;
   std::memcpy(p, bytes.data(), bytes.size());

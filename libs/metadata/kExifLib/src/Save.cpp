@@ -2,10 +2,11 @@
 // temporary file beside the target and only then renamed over it, so that a
 // failed save leaves the target as it was.
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
-#include "Bytes.h"
 #include "ExifHandle.h"
 #include "ExifInternal.h"
 #include "TiffWriter.h"
@@ -16,6 +17,7 @@ using namespace kexif;
 namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
+constexpr size_t kMaxSegmentPayload = 65533;
 
 bool CopyRange(const ByteSource& src, uint64_t offset, uint64_t length, const Sink& sink) {
   if (!src.Has(offset, length)) return false;
@@ -47,8 +49,8 @@ bool ImageDataTrailer(Ifd& ifd, const ByteSource& src, IfdTrailer& t, uint16_t o
     lengths->push_back(l);
     total += l;
   }
-  off->SetValue(4, static_cast<uint32_t>(n), nullptr);
-  len->SetValue(4, static_cast<uint32_t>(n), lengths->data());
+  off->SetValue(KEXIF_TYPE_LONG, static_cast<uint32_t>(n), nullptr);
+  len->SetValue(KEXIF_TYPE_LONG, static_cast<uint32_t>(n), lengths->data());
   t.size = total;
   t.place = [&ifd, offTag, lengths](uint32_t start) {
     std::vector<uint32_t> placed;
@@ -57,7 +59,7 @@ bool ImageDataTrailer(Ifd& ifd, const ByteSource& src, IfdTrailer& t, uint16_t o
       start += l;
     }
     Entry* e = ifd.Find(offTag);
-    e->SetValue(4, static_cast<uint32_t>(placed.size()), placed.data());
+    e->SetValue(KEXIF_TYPE_LONG, static_cast<uint32_t>(placed.size()), placed.data());
   };
   t.write = [&src, starts, lengths](const Sink& sink) {
     for (size_t i = 0; i < starts->size(); ++i)
@@ -70,25 +72,69 @@ bool ImageDataTrailer(Ifd& ifd, const ByteSource& src, IfdTrailer& t, uint16_t o
 // The thumbnail after its IFD, with 513 pointing at it and 514 its length.
 void ThumbnailTrailer(Ifd& ifd, const std::vector<uint8_t>& thumb, IfdTrailer& t) {
   uint32_t size = static_cast<uint32_t>(thumb.size());
-  if (Entry* len = ifd.Find(kTagThumbLength)) len->SetLong(size);
+  if (Entry* len = ifd.Find(KEXIF_TAG_JPEG_IF_LENGTH)) len->SetLong(size);
   t.size = size;
-  t.place = [&ifd](uint32_t start) { ifd.Find(kTagThumbOffset)->SetLong(start); };
+  t.place = [&ifd](uint32_t start) { ifd.Find(KEXIF_TAG_JPEG_IF_OFFSET)->SetLong(start); };
   t.write = [&thumb](const Sink& sink) { return thumb.empty() || sink(thumb.data(), thumb.size()); };
+}
+
+// How much of the source's layout a rewrite keeps: a maker note counts its
+// offsets from the TIFF header and reads its numbers in the structure's byte
+// order, and may point at bytes beyond its own value that the structure does
+// not account for (preview images). Kept, in falling order of preference:
+// the maker note with every byte after it that nothing else claims, the
+// maker note alone, nothing (a fresh Intel-order layout).
+enum class Keep { kMakerNoteAndRest, kMakerNote, kNothing };
+
+bool MakeLayout(TiffTree& tree, const ByteSource* src, Keep keep, WriteLayout& layout) {
+  layout = WriteLayout{};
+  if (keep == Keep::kNothing) return true;
+  EntryPos pos;
+  if (!FindFromExifPointer(tree, KEXIF_TAG_MAKER_NOTE, pos) || !pos.Under(KEXIF_TAG_EXIF_IFD))
+    return true;
+  const Entry& note = pos.entry();
+  if (note.Inline() || note.sourceOffset < 8 || note.data.empty()) return true;
+  const uint64_t start = static_cast<uint64_t>(note.sourceOffset);
+  layout.order = tree.order;
+  layout.pinnedValue = &note;
+  layout.pinnedValueAt = start;
+  layout.pins.push_back({start, note.data});
+  if (keep != Keep::kMakerNoteAndRest || !src) return true;
+  std::vector<ByteRange> used = tree.used;
+  std::sort(used.begin(), used.end(), [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  uint64_t at = start + note.data.size();
+  auto keepGap = [&](uint64_t end) {
+    if (end <= at) return true;
+    PinnedBytes gap{at, {}};
+    if (!src->ReadVec(at, static_cast<size_t>(end - at), gap.bytes)) return false;
+    layout.pins.push_back(std::move(gap));
+    return true;
+  };
+  for (const auto& r : used) {
+    if (r.end <= at) continue;
+    if (!keepGap(std::min(r.start, tree.sourceSize))) return false;
+    at = std::max(at, r.end);
+  }
+  return keepGap(std::min(tree.sourceSize, src->Size()));
 }
 
 bool WriteTiffFile(EXIFHANDLE_& h, const Sink& sink) {
   if (h.thumbPresent && (h.thumbType & KEXIF_THUMB_JPEG)) LoadThumbnail(h);
   const ByteSource& src = h.source;
   auto trailer = [&](Ifd& ifd, IfdTrailer& t) {
-    Entry* sub = ifd.Find(kTagNewSubfileType);
-    if (sub && sub->UIntAt(0) == 1 && h.thumbInMemory && ifd.Find(kTagThumbOffset)) {
+    Entry* sub = ifd.Find(KEXIF_TAG_NEW_SUBFILE_TYPE);
+    if (sub && sub->UIntAt(0) == 1 && h.thumbInMemory && ifd.Find(KEXIF_TAG_JPEG_IF_OFFSET)) {
       ThumbnailTrailer(ifd, h.thumb, t);
       return true;
     }
-    if (ifd.Find(kTagStripOffsets)) return ImageDataTrailer(ifd, src, t, kTagStripOffsets, kTagStripByteCounts);
-    return ImageDataTrailer(ifd, src, t, kTagTileOffsets, kTagTileByteCounts);
+    if (ifd.Find(KEXIF_TAG_STRIP_OFFSETS)) return ImageDataTrailer(ifd, src, t, KEXIF_TAG_STRIP_OFFSETS, KEXIF_TAG_STRIP_BYTE_COUNTS);
+    return ImageDataTrailer(ifd, src, t, KEXIF_TAG_TILE_OFFSETS, KEXIF_TAG_TILE_BYTE_COUNTS);
   };
-  return WriteTiffStructure(h.tiff, trailer, sink);
+  // Image data is large and lies anywhere: only the maker note itself keeps
+  // its place in a TIFF file.
+  WriteLayout layout;
+  if (!MakeLayout(h.tiff, nullptr, Keep::kMakerNote, layout)) return false;
+  return WriteTiffStructure(h.tiff, trailer, sink, layout);
 }
 
 bool WriteAudioChunk(const Segment& s, const ByteSource& audio, bool first, const Sink& sink) {
@@ -96,11 +142,11 @@ bool WriteAudioChunk(const Segment& s, const ByteSource& audio, bool first, cons
   std::vector<uint8_t> head;
   head.push_back(0xFF);
   head.push_back(0xE2);
-  AppendBE16(head, static_cast<uint16_t>(s.length + (first ? 43 : 15)));
+  platform::AppendBE16(head, static_cast<uint16_t>(s.length + (first ? 43 : 15)));
   const uint8_t fixed[7] = {'F', 'P', 'X', 'R', 0, 0, 2};
   head.insert(head.end(), fixed, fixed + 7);
-  AppendBE16(head, kAudioStreamIndex);
-  AppendBE32(head, static_cast<uint32_t>(s.audioOffset));
+  platform::AppendBE16(head, kAudioStreamIndex);
+  platform::AppendBE32(head, static_cast<uint32_t>(s.audioOffset));
   if (first) head.insert(head.end(), kAudioStreamHeader, kAudioStreamHeader + 28);
   return sink(head.data(), head.size()) && CopyRange(audio, s.audioOffset, s.length, sink);
 }
@@ -132,7 +178,7 @@ bool WriteJpegFile(EXIFHANDLE_& h, const Sink& sink) {
       case SegKind::Marker: {
         const bool isExif = &s == h.exifSeg;
         const uint64_t length = isExif ? payload.size() : (s.data ? s.data->size() : s.length);
-        if (length > 65533) return false;
+        if (length > kMaxSegmentPayload) return false;
         const uint8_t m[4] = {0xFF, s.marker, static_cast<uint8_t>((length + 2) >> 8),
                               static_cast<uint8_t>(length + 2)};
         if (!sink(m, 4)) return false;
@@ -157,29 +203,54 @@ bool kexif::BuildExifPayload(EXIFHANDLE_& h, std::vector<uint8_t>& payload) {
   if (!tree) return false;
   if (h.thumbPresent && (h.thumbType & KEXIF_THUMB_JPEG)) LoadThumbnail(h);
   auto src = TiffSourceOf(h);
-  bool stripTaken = false;
-  auto trailer = [&](Ifd& ifd, IfdTrailer& t) {
-    if (h.thumbType & KEXIF_THUMB_JPEG) {
-      if (ifd.index == 1 && ifd.Find(kTagThumbOffset)) {
-        if (!h.thumbInMemory) h.thumb.clear();  // unreadable: written empty
-        ThumbnailTrailer(ifd, h.thumb, t);
-      }
-      return true;
+  // A strip thumbnail's entries are rewritten by each attempt below; every
+  // attempt starts from the source's.
+  struct Saved {
+    Entry* entry;
+    uint16_t type;
+    uint32_t count;
+    std::array<uint8_t, 4> value;
+    std::vector<uint8_t> data;
+  };
+  std::vector<Saved> saved;
+  for (auto& ifd : tree->ifds)
+    for (auto& e : ifd->entries)
+      if (e.tag == KEXIF_TAG_STRIP_OFFSETS || e.tag == KEXIF_TAG_STRIP_BYTE_COUNTS)
+        saved.push_back({&e, e.type, e.count, e.value, e.data});
+  for (Keep keep : {Keep::kMakerNoteAndRest, Keep::kMakerNote, Keep::kNothing}) {
+    for (auto& s : saved) {
+      s.entry->type = s.type;
+      s.entry->count = s.count;
+      s.entry->value = s.value;
+      s.entry->data = s.data;
     }
-    // An uncompressed strip thumbnail is carried through unchanged.
-    Entry* off = ifd.Find(kTagStripOffsets);
-    Entry* len = ifd.Find(kTagStripByteCounts);
-    if (stripTaken || !src || !off || !len || off->count != 1 || len->count != 1) return true;
-    stripTaken = true;
-    return ImageDataTrailer(ifd, *src, t, kTagStripOffsets, kTagStripByteCounts);
-  };
-  payload.assign({'E', 'x', 'i', 'f', 0, 0});
-  auto sink = [&](const void* d, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(d);
-    payload.insert(payload.end(), b, b + n);
-    return payload.size() <= 65533;
-  };
-  return WriteTiffStructure(*tree, trailer, sink);
+    WriteLayout layout;
+    if (!MakeLayout(*tree, src.get(), keep, layout)) continue;
+    bool stripTaken = false;
+    auto trailer = [&](Ifd& ifd, IfdTrailer& t) {
+      if (h.thumbType & KEXIF_THUMB_JPEG) {
+        if (ifd.index == 1 && ifd.Find(KEXIF_TAG_JPEG_IF_OFFSET)) {
+          if (!h.thumbInMemory) h.thumb.clear();  // unreadable: written empty
+          ThumbnailTrailer(ifd, h.thumb, t);
+        }
+        return true;
+      }
+      // An uncompressed strip thumbnail is carried through unchanged.
+      Entry* off = ifd.Find(KEXIF_TAG_STRIP_OFFSETS);
+      Entry* len = ifd.Find(KEXIF_TAG_STRIP_BYTE_COUNTS);
+      if (stripTaken || !src || !off || !len || off->count != 1 || len->count != 1) return true;
+      stripTaken = true;
+      return ImageDataTrailer(ifd, *src, t, KEXIF_TAG_STRIP_OFFSETS, KEXIF_TAG_STRIP_BYTE_COUNTS);
+    };
+    payload.assign({'E', 'x', 'i', 'f', 0, 0});
+    auto sink = [&](const void* d, size_t n) {
+      const auto* b = static_cast<const uint8_t*>(d);
+      payload.insert(payload.end(), b, b + n);
+      return payload.size() <= kMaxSegmentPayload;
+    };
+    if (WriteTiffStructure(*tree, trailer, sink, layout)) return true;
+  }
+  return false;
 }
 
 extern "C" int kExifSaveFile(EXIFHANDLE h, const char* path) {

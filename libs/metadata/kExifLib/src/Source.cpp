@@ -2,6 +2,7 @@
 
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,23 @@ constexpr size_t kMaxPathUnits = 4096;
 bool MemorySource::ReadAt(uint64_t offset, void* dst, size_t n) const {
   if (!Has(offset, n)) return false;
   if (n) std::memcpy(dst, bytes_.data() + offset, n);
+  return true;
+}
+
+bool HeadBufferedSource::ReadAt(uint64_t offset, void* dst, size_t n) const {
+  if (!Has(offset, n)) return false;
+  const uint64_t end = offset + n;
+  if (end > head_.size()) {
+    if (end > kLimit) return parent_.ReadAt(offset, dst, n);
+    const uint64_t want = std::min<uint64_t>(Size(), (end + kStep - 1) / kStep * kStep);
+    const size_t have = head_.size();
+    head_.resize(static_cast<size_t>(want));
+    if (!parent_.ReadAt(have, head_.data() + have, head_.size() - have)) {
+      head_.resize(have);
+      return false;
+    }
+  }
+  if (n) std::memcpy(dst, head_.data() + offset, n);
   return true;
 }
 

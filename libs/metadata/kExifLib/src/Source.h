@@ -50,6 +50,24 @@ class WindowSource final : public ByteSource {
   uint64_t length_;
 };
 
+// A source read through one growing buffer of its first bytes, up to
+// `limit`: metadata lies at the start of a picture, so a run of small reads
+// there costs one or two reads of the file. Reads past the limit go to the
+// source itself.
+class HeadBufferedSource final : public ByteSource {
+ public:
+  static constexpr size_t kStep = 64 * 1024;
+  static constexpr size_t kLimit = 1024 * 1024;
+
+  explicit HeadBufferedSource(const ByteSource& parent) : parent_(parent) {}
+  uint64_t Size() const override { return parent_.Size(); }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) const override;
+
+ private:
+  const ByteSource& parent_;
+  mutable std::vector<uint8_t> head_;
+};
+
 // A regular file open for reading; closed with the object.
 class FileSource final : public ByteSource {
  public:

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Bytes.h"
+#include "TiffOrder.h"
 #include "ExifInternal.h"
 
 using namespace kexif;
@@ -30,7 +30,7 @@ Entry NewEntry(int tag, const EXIFTAGVALUE& v) {
 
 Entry PointerTo(std::unique_ptr<Ifd> sub) {
   Entry p;
-  p.tag = kTagExifIfd;
+  p.tag = KEXIF_TAG_EXIF_IFD;
   p.SetLong(0);
   p.sub = std::move(sub);
   return p;
@@ -52,7 +52,14 @@ int AddExifTag(EXIFHANDLE_& h, TiffTree& tree, Entry e) {
     return 0;
   }
   Ifd* ifd0 = tree.IfdByIndex(0);
-  if (h.IsJpeg() && (!ifd0 || ifd0->Find(kTagThumbOffset))) {
+  // A pointer entry that was never followed (stored with a type that does
+  // not lead to an IFD) becomes the pointer: a structure has one of each.
+  if (Entry* stale = ifd0 ? ifd0->Find(KEXIF_TAG_EXIF_IFD) : nullptr) {
+    *stale = PointerTo(IfdWith(std::move(e)));
+    h.exifPresent = true;
+    return 0;
+  }
+  if (h.IsJpeg() && (!ifd0 || ifd0->Find(KEXIF_TAG_JPEG_IF_OFFSET))) {
     // IFD0 holds a thumbnail (or is missing): it moves up and a new IFD0
     // holding only the Exif IFD pointer comes first.
     for (auto& i : tree.ifds) ++i->index;
@@ -124,13 +131,14 @@ extern "C" int kExifGetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* out, int ifd) {
 
 extern "C" int kExifSetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* value, int ifd) {
   if (!h || !value || tag < 0 || tag > 0xFFFF || ifd < 0 || ifd > kMaxIfdIndex) return -1;
-  if (value->type < 1 || value->type > 12 || value->count < 0) return -1;
+  if (value->type < KEXIF_TYPE_BYTE || value->type > KEXIF_TYPE_DOUBLE || value->count < 0) return -1;
   const uint64_t size = uint64_t(value->count) * UnitSize(value->type);
   if (size > kMaxValueBytes || (size && !value->data)) return -1;
   if (h->sourceClosed) return -1;
+  // Pointers to IFDs are the library's own: they follow the IFDs it holds.
+  if (IsIfdPointerTag(static_cast<uint32_t>(tag))) return -1;
   EntryPos pos;
   if (Find(*h, tag, ifd, pos)) {
-    if (pos.entry().sub) return -1;  // a pointer to an IFD is the library's own
     pos.entry().SetValue(static_cast<uint16_t>(value->type), static_cast<uint32_t>(value->count), value->data);
     return 0;
   }

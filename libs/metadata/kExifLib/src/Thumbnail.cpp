@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Bytes.h"
+#include "TiffOrder.h"
 #include "ExifInternal.h"
 
 using namespace kexif;
@@ -18,32 +18,32 @@ constexpr uint64_t kMaxNewApp1Thumb = 63500;
 Entry MakeEntry(uint16_t tag, uint16_t type, uint32_t v) {
   Entry e;
   e.tag = tag;
-  if (type == 3) {
+  if (type == KEXIF_TYPE_SHORT) {
     uint16_t s = static_cast<uint16_t>(v);
-    e.SetValue(3, 1, &s);
-  } else if (type == 5) {
+    e.SetValue(KEXIF_TYPE_SHORT, 1, &s);
+  } else if (type == KEXIF_TYPE_RATIONAL) {
     uint32_t r[2] = {v, 1};
-    e.SetValue(5, 1, r);
+    e.SetValue(KEXIF_TYPE_RATIONAL, 1, r);
   } else {
-    e.SetValue(4, 1, &v);
+    e.SetValue(KEXIF_TYPE_LONG, 1, &v);
   }
   return e;
 }
 
 void AddResolution(Ifd& ifd) {
-  ifd.entries.push_back(MakeEntry(282, 5, 72));
-  ifd.entries.push_back(MakeEntry(283, 5, 72));
-  ifd.entries.push_back(MakeEntry(296, 3, 2));
+  ifd.entries.push_back(MakeEntry(KEXIF_TAG_X_RESOLUTION, KEXIF_TYPE_RATIONAL, 72));
+  ifd.entries.push_back(MakeEntry(KEXIF_TAG_Y_RESOLUTION, KEXIF_TYPE_RATIONAL, 72));
+  ifd.entries.push_back(MakeEntry(KEXIF_TAG_RESOLUTION_UNIT, KEXIF_TYPE_SHORT, 2));
 }
 
 std::unique_ptr<Ifd> ThumbnailIfd(bool withSubfileType) {
   auto ifd = std::make_unique<Ifd>();
   ifd->index = 1;
-  if (withSubfileType) ifd->entries.push_back(MakeEntry(kTagNewSubfileType, 4, 1));
-  ifd->entries.push_back(MakeEntry(259, 3, 6));
+  if (withSubfileType) ifd->entries.push_back(MakeEntry(KEXIF_TAG_NEW_SUBFILE_TYPE, KEXIF_TYPE_LONG, 1));
+  ifd->entries.push_back(MakeEntry(KEXIF_TAG_COMPRESSION, KEXIF_TYPE_SHORT, 6));
   AddResolution(*ifd);
-  ifd->entries.push_back(MakeEntry(kTagThumbOffset, 4, 0));
-  ifd->entries.push_back(MakeEntry(kTagThumbLength, 4, 0));
+  ifd->entries.push_back(MakeEntry(KEXIF_TAG_JPEG_IF_OFFSET, KEXIF_TYPE_LONG, 0));
+  ifd->entries.push_back(MakeEntry(KEXIF_TAG_JPEG_IF_LENGTH, KEXIF_TYPE_LONG, 0));
   return ifd;
 }
 
@@ -54,7 +54,7 @@ std::unique_ptr<Ifd> MinimalIfd0() {
 }
 
 bool FindThumbEntry(TiffTree& tree, EntryPos& pos) {
-  return FindFromIfd(tree, 1, kTagThumbOffset, pos) || FindAnywhere(tree, kTagThumbOffset, pos);
+  return FindFromIfd(tree, 1, KEXIF_TAG_JPEG_IF_OFFSET, pos) || FindAnywhere(tree, KEXIF_TAG_JPEG_IF_OFFSET, pos);
 }
 
 // The length entry: the first 514 from the thumbnail entry on, else the first
@@ -65,9 +65,9 @@ Entry* FindLengthEntry(TiffTree& tree) {
   bool started = !FindThumbEntry(tree, thumb);
   for (auto& p : all) {
     if (!started && p.ifd == thumb.ifd && p.idx == thumb.idx) started = true;
-    if (started && p.entry().tag == kTagThumbLength) return &p.entry();
+    if (started && p.entry().tag == KEXIF_TAG_JPEG_IF_LENGTH) return &p.entry();
   }
-  return FindAnywhere(tree, kTagThumbLength, len) ? &len.entry() : nullptr;
+  return FindAnywhere(tree, KEXIF_TAG_JPEG_IF_LENGTH, len) ? &len.entry() : nullptr;
 }
 
 bool HandOut(const std::vector<uint8_t>& bytes, EXIFBLOCK* out) {
@@ -116,7 +116,7 @@ int SetTiffThumbnail(EXIFHANDLE_& h) {
   if (!ifd0) return -1;
   Ifd* ifd1 = tree.IfdByIndex(1);
   if (ifd1) {
-    Entry* sub = ifd1->Find(kTagNewSubfileType);
+    Entry* sub = ifd1->Find(KEXIF_TAG_NEW_SUBFILE_TYPE);
     if (!sub || sub->UIntAt(0) != 1) {
       // IFD1 is a full image (a page says so, or says nothing): the
       // thumbnail goes before it and the page keeps its data.
@@ -179,7 +179,7 @@ extern "C" int kExifSetThumbnailData(EXIFHANDLE h, EXIFBLOCK* in) {
   h->thumb.assign(in->data, in->data + in->size);
   h->thumbPresent = true;
   h->thumbInMemory = true;
-  h->thumbType = 2048;
+  h->thumbType = KEXIF_THUMB_JPEG;
   if (Entry* len = FindLengthEntry(*h->Tree())) len->SetLong(in->size);
   return 0;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "Bytes.h"
-
 namespace kexif {
 
 bool Entry::IsInlineValue() const {
@@ -20,7 +18,7 @@ uint32_t Entry::UIntAt(size_t i) const {
   uint32_t unit = UnitSize(type);
   if ((unit != 2 && unit != 4) || i >= count) return 0;
   const uint8_t* p = Bytes() + i * unit;
-  return unit == 2 ? Host16(p) : Host32(p);
+  return unit == 2 ? platform::LoadLE16(p) : platform::LoadLE32(p);
 }
 
 void Entry::SetValue(uint16_t newType, uint32_t newCount, const void* bytes) {
@@ -28,6 +26,7 @@ void Entry::SetValue(uint16_t newType, uint32_t newCount, const void* bytes) {
   count = newCount;
   value.fill(0);
   data.clear();
+  sourceOffset = -1;
   size_t n = ByteSize();
   if (Inline()) {
     if (bytes && n) std::memcpy(value.data(), bytes, std::min<size_t>(n, 4));
@@ -76,8 +75,11 @@ std::vector<EntryPos> WalkEntries(TiffTree& tree) {
 }
 
 static bool FindIn(const std::vector<EntryPos>& all, size_t from, uint16_t tag, EntryPos& out) {
+  // The Interoperability IFD's tags 1 and 2 are not the GPS tags of the
+  // same numbers: a GPS tag is only ever found outside that IFD.
+  const bool gps = IsGpsTag(tag);
   for (size_t i = from; i < all.size(); ++i)
-    if (all[i].entry().tag == tag) {
+    if (all[i].entry().tag == tag && !(gps && all[i].Under(KEXIF_TAG_INTEROP_IFD))) {
       out = all[i];
       return true;
     }
@@ -96,7 +98,7 @@ bool FindFromIfd(TiffTree& tree, int ifd, uint16_t tag, EntryPos& out) {
 
 bool FindExifPointer(TiffTree& tree, EntryPos& out) {
   for (const auto& p : WalkEntries(tree))
-    if (p.entry().tag == kTagExifIfd && p.entry().sub) {
+    if (p.entry().tag == KEXIF_TAG_EXIF_IFD && p.entry().sub) {
       out = p;
       return true;
     }
@@ -106,7 +108,7 @@ bool FindExifPointer(TiffTree& tree, EntryPos& out) {
 bool FindFromExifPointer(TiffTree& tree, uint16_t tag, EntryPos& out) {
   auto all = WalkEntries(tree);
   for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].entry().tag == kTagExifIfd && all[i].entry().sub) return FindIn(all, i + 1, tag, out);
+    if (all[i].entry().tag == KEXIF_TAG_EXIF_IFD && all[i].entry().sub) return FindIn(all, i + 1, tag, out);
   return false;
 }
 
@@ -115,81 +117,134 @@ bool FindAnywhere(TiffTree& tree, uint16_t tag, EntryPos& out) {
 }
 
 namespace {
+
 constexpr unsigned kReadExif = 1, kReadGps = 2, kReadInterop = 4;
 constexpr int kMaxEntries = 100;
 constexpr size_t kMaxIfds = 256;
+
+class Parser {
+ public:
+  Parser(const ByteSource& src, TiffTree& tree, ParseResult& result) : src_(src), tree_(tree), result_(result) {}
+
+  // Reads one IFD at `offset` into `ifd`; sub-IFDs (depth > 0) may be empty.
+  bool ReadIfd(uint32_t offset, Ifd& ifd, int depth) {
+    uint8_t b2[2];
+    if (!src_.ReadAt(offset, b2, 2)) return false;
+    const int count = Load16(b2, order());
+    if (count > kMaxEntries || (count < 1 && depth == 0)) return false;
+    std::vector<uint8_t> raw;
+    if (!src_.ReadVec(uint64_t{offset} + 2, static_cast<size_t>(count) * 12 + 4, raw)) {
+      // The next-IFD offset may be missing at the very end of the data.
+      if (!src_.ReadVec(uint64_t{offset} + 2, static_cast<size_t>(count) * 12, raw)) return false;
+      raw.resize(raw.size() + 4, 0);
+    }
+    Use(offset, 2 + raw.size());
+    for (int i = 0; i < count; ++i) {
+      const uint8_t* p = raw.data() + i * 12;
+      Entry e;
+      e.tag = Load16(p, order());
+      e.type = Load16(p + 2, order());
+      e.count = Load32(p + 4, order());
+      if (e.type == 0) return false;
+      std::copy(p + 8, p + 12, e.value.begin());
+      const bool opaque = IsOpaqueTag(e.tag);
+      if (UnitSize(e.type) != 0) {
+        uint64_t size = uint64_t{e.count} * UnitSize(e.type);
+        if (IsInline(e.type, e.count)) {
+          if (!opaque) SwapToOrder(e.value.data(), static_cast<size_t>(size), e.type, order());
+        } else {
+          uint32_t at = Load32(p + 8, order());
+          if (!src_.Has(at, size)) return false;
+          if (!src_.ReadVec(at, static_cast<size_t>(size), e.data)) return false;
+          if (!opaque) SwapToOrder(e.data.data(), e.data.size(), e.type, order());
+          e.sourceOffset = at;
+          Use(at, size);
+        }
+      }
+      if (!FollowPointer(e, Load32(p + 8, order()), depth)) return false;
+      if (e.tag == KEXIF_TAG_EXIF_IFD) result_.exifPresent = true;
+      if (e.tag == KEXIF_TAG_JPEG_IF_OFFSET) result_.thumbPresent = true;
+      ifd.entries.push_back(std::move(e));
+    }
+    ifd.nextOffset = Load32(raw.data() + count * 12, order());
+    return true;
+  }
+
+  bool ReadChain() {
+    uint8_t head[8];
+    if (!src_.ReadAt(0, head, 8)) return false;
+    if (head[0] != head[1] || (head[0] != 'I' && head[0] != 'M')) return false;
+    tree_.order = head[0] == 'I' ? kIntel : kMotorola;
+    tree_.ifds.clear();
+    tree_.used.clear();
+    tree_.sourceSize = src_.Size();
+    Use(0, 8);
+    uint32_t offset = Load32(head + 4, order());
+    std::set<uint32_t> seen;
+    while (offset != 0) {
+      // A chain that comes back to an IFD already read ends there.
+      if (!seen.insert(offset).second || tree_.ifds.size() >= kMaxIfds) break;
+      auto ifd = std::make_unique<Ifd>();
+      ifd->index = static_cast<int>(tree_.ifds.size());
+      if (!ReadIfd(offset, *ifd, 0)) return false;
+      offset = ifd->nextOffset;
+      tree_.ifds.push_back(std::move(ifd));
+    }
+    for (auto& ifd : tree_.ifds) {
+      UseImageData(*ifd, KEXIF_TAG_JPEG_IF_OFFSET, KEXIF_TAG_JPEG_IF_LENGTH);
+      UseImageData(*ifd, KEXIF_TAG_STRIP_OFFSETS, KEXIF_TAG_STRIP_BYTE_COUNTS);
+      UseImageData(*ifd, KEXIF_TAG_TILE_OFFSETS, KEXIF_TAG_TILE_BYTE_COUNTS);
+    }
+    return true;
+  }
+
+ private:
+  int order() const { return tree_.order; }
+
+  void Use(uint64_t start, uint64_t size) {
+    if (size) tree_.used.push_back({start, start + size});
+  }
+  void UseImageData(Ifd& ifd, uint16_t offTag, uint16_t lenTag) {
+    Entry* off = ifd.Find(offTag);
+    Entry* len = ifd.Find(lenTag);
+    if (!off || !len) return;
+    for (size_t i = 0; i < std::min(off->count, len->count); ++i) Use(off->UIntAt(i), len->UIntAt(i));
+  }
+
+  // The first Exif, GPS and Interoperability pointer met leads to its IFD;
+  // one met again stays a plain entry.
+  bool FollowPointer(Entry& e, uint32_t offset, int depth) {
+    const unsigned flag = e.tag == KEXIF_TAG_EXIF_IFD    ? kReadExif
+                          : e.tag == KEXIF_TAG_GPS_IFD    ? kReadGps
+                          : e.tag == KEXIF_TAG_INTEROP_IFD ? kReadInterop
+                                                           : 0;
+    if (!flag || (subRead_ & flag) || e.count < 1 || depth >= 2) return true;
+    subRead_ |= flag;
+    auto sub = std::make_unique<Ifd>();
+    const size_t usedBefore = tree_.used.size();
+    if (!ReadIfd(offset, *sub, depth + 1)) {
+      // A pointer of the proper type must lead somewhere; one stored as text
+      // or the like that does not is kept as what it claims to be.
+      const bool properType = UnitSize(e.type) == 4 || e.type == KEXIF_TYPE_IFD;
+      if (properType) return false;
+      tree_.used.resize(usedBefore);
+      return true;
+    }
+    sub->nextOffset = 0;  // a sub-IFD's next IFD is not followed
+    e.sub = std::move(sub);
+    return true;
+  }
+
+  const ByteSource& src_;
+  TiffTree& tree_;
+  ParseResult& result_;
+  unsigned subRead_ = 0;
+};
+
 }  // namespace
 
-bool ParseIfd(const ByteSource& src, int order, uint32_t offset, Ifd& ifd, ParseResult& result,
-              int depth, unsigned& subRead) {
-  uint8_t b2[2];
-  if (!src.ReadAt(offset, b2, 2)) return false;
-  int count = Get16(b2, order);
-  if (count < 1 || count > kMaxEntries) return false;
-  std::vector<uint8_t> raw;
-  if (!src.ReadVec(uint64_t{offset} + 2, static_cast<size_t>(count) * 12 + 4, raw)) {
-    // The next-IFD offset may be missing at the very end of the data.
-    if (!src.ReadVec(uint64_t{offset} + 2, static_cast<size_t>(count) * 12, raw)) return false;
-    raw.resize(raw.size() + 4, 0);
-  }
-  for (int i = 0; i < count; ++i) {
-    const uint8_t* p = raw.data() + i * 12;
-    Entry e;
-    e.tag = Get16(p, order);
-    e.type = Get16(p + 2, order);
-    e.count = Get32(p + 4, order);
-    if (e.type == 0) return false;
-    std::copy(p + 8, p + 12, e.value.begin());
-    if (UnitSize(e.type) != 0) {
-      uint64_t size = uint64_t{e.count} * UnitSize(e.type);
-      if (IsInline(e.type, e.count)) {
-        ToHostOrder(e.value.data(), static_cast<size_t>(size), e.type, order);
-      } else {
-        uint32_t at = Get32(p + 8, order);
-        if (!src.Has(at, size)) return false;
-        if (!src.ReadVec(at, static_cast<size_t>(size), e.data)) return false;
-        ToHostOrder(e.data.data(), e.data.size(), e.type, order);
-      }
-    }
-    unsigned flag = e.tag == kTagExifIfd ? kReadExif
-                    : e.tag == kTagGpsIfd ? kReadGps
-                    : e.tag == kTagInteropIfd ? kReadInterop
-                                              : 0;
-    if (flag && !(subRead & flag) && e.count >= 1 && depth < 2 &&
-        (UnitSize(e.type) == 4 || e.type == 13)) {
-      subRead |= flag;
-      auto sub = std::make_unique<Ifd>();
-      if (!ParseIfd(src, order, Get32(p + 8, order), *sub, result, depth + 1, subRead)) return false;
-      sub->nextOffset = 0;  // a sub-IFD's next IFD is not followed
-      e.sub = std::move(sub);
-    }
-    if (e.tag == kTagExifIfd) result.exifPresent = true;
-    if (e.tag == kTagThumbOffset) result.thumbPresent = true;
-    ifd.entries.push_back(std::move(e));
-  }
-  ifd.nextOffset = Get32(raw.data() + count * 12, order);
-  return true;
-}
-
 bool ParseTiff(const ByteSource& src, TiffTree& tree, ParseResult& result) {
-  uint8_t head[8];
-  if (!src.ReadAt(0, head, 8)) return false;
-  if (head[0] != head[1] || (head[0] != 'I' && head[0] != 'M')) return false;
-  tree.order = head[0] == 'I' ? kIntel : kMotorola;
-  tree.ifds.clear();
-  uint32_t offset = Get32(head + 4, tree.order);
-  std::set<uint32_t> seen;
-  unsigned subRead = 0;
-  while (offset != 0) {
-    // A chain that comes back to an IFD already read ends there.
-    if (!seen.insert(offset).second || tree.ifds.size() >= kMaxIfds) break;
-    auto ifd = std::make_unique<Ifd>();
-    ifd->index = static_cast<int>(tree.ifds.size());
-    if (!ParseIfd(src, tree.order, offset, *ifd, result, 0, subRead)) return false;
-    offset = ifd->nextOffset;
-    tree.ifds.push_back(std::move(ifd));
-  }
-  return true;
+  return Parser(src, tree, result).ReadChain();
 }
 
 }  // namespace kexif

@@ -1,28 +1,18 @@
 #pragma once
 // The tag structure of a TIFF file or of a JPEG's EXIF segment: IFDs with
 // their entries, and the Exif, GPS and Interoperability IFDs hanging under
-// their pointer entries. Values are held in the host's (Intel) byte order.
+// their pointer entries. Values are held in the host's (Intel) byte order,
+// except those of opaque tags (IsOpaqueTag), which keep the file's bytes.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "Bytes.h"
 #include "Source.h"
+#include "TiffOrder.h"
 
 namespace kexif {
-
-constexpr uint16_t kTagExifIfd = 34665;
-constexpr uint16_t kTagGpsIfd = 34853;
-constexpr uint16_t kTagInteropIfd = 40965;
-constexpr uint16_t kTagThumbOffset = 513;
-constexpr uint16_t kTagThumbLength = 514;
-constexpr uint16_t kTagStripOffsets = 273;
-constexpr uint16_t kTagStripByteCounts = 279;
-constexpr uint16_t kTagTileOffsets = 324;
-constexpr uint16_t kTagTileByteCounts = 325;
-constexpr uint16_t kTagNewSubfileType = 254;
 
 struct Ifd;
 
@@ -33,6 +23,9 @@ struct Entry {
   std::array<uint8_t, 4> value{};  // the inline value, or the raw field of an unknown type
   std::vector<uint8_t> data;       // a value that is not inline
   std::unique_ptr<Ifd> sub;        // the IFD a pointer entry leads to
+  // Where a value that is not inline lay in the source, as long as it is
+  // unchanged; -1 for values set since.
+  int64_t sourceOffset = -1;
 
   bool Inline() const { return IsInlineValue(); }
   bool IsInlineValue() const;
@@ -43,10 +36,13 @@ struct Entry {
   uint32_t UIntAt(size_t i) const;
   // Stores type, count and bytes (copied), inline or not.
   void SetValue(uint16_t type, uint32_t count, const void* bytes);
-  void SetLong(uint32_t v) {
-    SetValue(4, 1, &v);
-  }
+  void SetLong(uint32_t v) { SetValue(KEXIF_TYPE_LONG, 1, &v); }
 };
+
+// Tags whose entries lead to an IFD of their own.
+inline bool IsIfdPointerTag(uint32_t tag) {
+  return tag == KEXIF_TAG_EXIF_IFD || tag == KEXIF_TAG_GPS_IFD || tag == KEXIF_TAG_INTEROP_IFD;
+}
 
 struct Ifd {
   int index = 0;  // 0 IFD0, 1 IFD1, ...; sub-IFDs keep 0
@@ -58,9 +54,19 @@ struct Ifd {
   Entry& Add(Entry e);
 };
 
+// A range of bytes of the source.
+struct ByteRange {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
 struct TiffTree {
   int order = kIntel;
   std::vector<std::unique_ptr<Ifd>> ifds;  // in structure order
+  // What the parse found in the source: its size and the ranges that the
+  // structure accounts for (header, IFDs, values, thumbnail, image data).
+  uint64_t sourceSize = 0;
+  std::vector<ByteRange> used;
 
   Ifd* IfdByIndex(int index);
   size_t PositionOf(const Ifd* ifd) const;
@@ -74,13 +80,18 @@ struct EntryPos {
   Ifd* parentIfd = nullptr;
   size_t parentIdx = 0;
   Entry& entry() const { return ifd->entries[idx]; }
+  // Whether the entry lies in the IFD that a pointer of this tag leads to.
+  bool Under(uint16_t pointerTag) const {
+    return parentIfd && parentIfd->entries[parentIdx].tag == pointerTag;
+  }
 };
 
 // Every entry in depth-first order: each IFD's entries with, after each
 // pointer entry, the entries of its sub-IFD.
 std::vector<EntryPos> WalkEntries(TiffTree& tree);
 
-// Searches from IFD `ifd` (its entries and sub-IFDs, then the IFDs after it).
+// Searches from IFD `ifd` (its entries and sub-IFDs, then the IFDs after
+// it). GPS tag numbers pass over the Interoperability IFD.
 bool FindFromIfd(TiffTree& tree, int ifd, uint16_t tag, EntryPos& out);
 // Searches from the first Exif IFD pointer (its sub-IFD, then what follows).
 bool FindFromExifPointer(TiffTree& tree, uint16_t tag, EntryPos& out);
@@ -96,10 +107,11 @@ struct ParseResult {
 // Reads a TIFF structure whose header is at position 0 of `src`. Fails on a
 // bad header, an IFD with 0 or more than 100 entries, an entry of type 0, or
 // any offset or length that leaves the data.
+//
+// A pointer to an Exif, GPS or Interoperability IFD is followed whatever type
+// it is stored with (its 4-byte field holds the offset), as the read-only
+// interface does; one stored with a type other than LONG whose IFD cannot be
+// read stays a plain entry. A sub-IFD may be empty.
 bool ParseTiff(const ByteSource& src, TiffTree& tree, ParseResult& result);
-
-// Reads one IFD at `offset` into `ifd` (used for sub-IFDs as well).
-bool ParseIfd(const ByteSource& src, int order, uint32_t offset, Ifd& ifd, ParseResult& result,
-              int depth, unsigned& subRead);
 
 }  // namespace kexif

@@ -1,8 +1,13 @@
 #pragma once
-// Writes a tag structure back as a TIFF structure, always in Intel order:
-// the header, then each IFD (count, entries, next offset, the bytes of values
-// that are not inline, its Exif, Interoperability and GPS IFDs) followed by
-// whatever data belongs after it (image strips, a thumbnail).
+// Writes a tag structure back as a TIFF structure: the header, then each IFD
+// (count, entries, next offset, the bytes of values that are not inline, its
+// Exif, Interoperability and GPS IFDs) followed by whatever data belongs
+// after it (image strips, a thumbnail).
+//
+// Blocks are laid one after the other, except that pinned bytes keep the
+// offset they had in the source and the other blocks are laid around them:
+// a maker note counts its own offsets from the TIFF header, so it must stay
+// where it was, together with what it points at beyond itself.
 
 #include <cstdint>
 #include <functional>
@@ -27,12 +32,26 @@ struct IfdTrailer {
 // false fails the whole write.
 using TrailerFn = std::function<bool(Ifd& ifd, IfdTrailer& trailer)>;
 
-// Serialises one IFD with its sub-IFDs as if it started at `base`; returns
-// the offset of its next-IFD slot within `out` (bytes are appended).
-size_t SerializeIfd(const Ifd& ifd, uint32_t base, std::vector<uint8_t>& out);
+// Bytes that keep their offset.
+struct PinnedBytes {
+  uint64_t start = 0;
+  std::vector<uint8_t> bytes;
+  uint64_t End() const { return start + bytes.size(); }
+};
 
-// Writes the header and every IFD in index order. Fails when the structure
-// would pass 4 GB or a trailer fails.
-bool WriteTiffStructure(TiffTree& tree, const TrailerFn& trailer, const Sink& sink);
+struct WriteLayout {
+  int order = kIntel;  // of the structure written
+  // Sorted, not overlapping, none inside the 8-byte header.
+  std::vector<PinnedBytes> pins;
+  // The entry whose value is the pinned block starting at `pinnedValueAt`.
+  const Entry* pinnedValue = nullptr;
+  uint64_t pinnedValueAt = 0;
+};
+
+// Writes the header and every IFD in index order. Pointer entries are
+// written as LONGs; one without its IFD is left out. Fails when the
+// structure would pass 4 GB or a trailer fails.
+bool WriteTiffStructure(TiffTree& tree, const TrailerFn& trailer, const Sink& sink,
+                        const WriteLayout& layout = {});
 
 }  // namespace kexif

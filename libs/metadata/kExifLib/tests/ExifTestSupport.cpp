@@ -1,5 +1,6 @@
 #include "ExifTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,6 +44,51 @@ std::string ExifTool(const std::filesystem::path& file, const std::string& tag) 
   std::string out = RunTool({"exiftool", "-s3", "-" + tag, file.string()});
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+bool HaveExifTool() {
+  int status = -1;
+  RunTool({"exiftool", "-ver"}, &status);
+  return status == 0;
+}
+
+std::map<std::string, std::string> ExifToolTags(const std::filesystem::path& file) {
+  std::map<std::string, std::string> tags;
+  const std::string out = RunTool({"exiftool", "-args", "-a", "-G0:1", "-n", file.string()});
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t eq = line.find('=');
+    if (line.size() < 2 || line[0] != '-' || eq == std::string::npos) continue;
+    std::string key = line.substr(1, eq - 1);
+    const std::string value = line.substr(eq + 1);
+    std::string unique = key;
+    for (int n = 2; tags.count(unique); ++n) unique = key + "#" + std::to_string(n);
+    tags[unique] = value;
+  }
+  return tags;
+}
+
+std::filesystem::path CameraFile(const std::string& name) {
+  return std::filesystem::path(VMB_CAMERA_EXIF_DIR) / name;
+}
+
+std::vector<std::string> CameraFileNames() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(VMB_CAMERA_EXIF_DIR))
+    if (e.path().extension() == ".jpg") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::filesystem::path CopyCameraFile(const std::string& name, const std::filesystem::path& dir) {
+  const auto to = dir / name;
+  std::filesystem::copy_file(CameraFile(name), to, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return to;
 }
 
 std::vector<JpegSegment> Segments(const std::string& j) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,19 @@ std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr)
 
 // exiftool -s3 -<tag> <file>, trimmed.
 std::string ExifTool(const std::filesystem::path& file, const std::string& tag);
+// Whether exiftool can be run.
+bool HaveExifTool();
+// Every tag exiftool reads in a file (exiftool -args -a -G0:1 -n), keyed
+// "Family0:Family1:Name" ("Family0:Name" where the two groups are one);
+// a tag met more than once gets "#2", "#3" appended.
+std::map<std::string, std::string> ExifToolTags(const std::filesystem::path& file);
+
+// The real camera files of testing/data/camera-exif (their README says what
+// each one holds).
+std::filesystem::path CameraFile(const std::string& name);
+std::vector<std::string> CameraFileNames();
+// A writable copy of a camera file in `dir`.
+std::filesystem::path CopyCameraFile(const std::string& name, const std::filesystem::path& dir);
 
 struct JpegSegment {
   uint8_t marker;

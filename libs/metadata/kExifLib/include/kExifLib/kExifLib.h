@@ -54,16 +54,104 @@ typedef struct EXIFITEMLIST {
 
 enum { KEXIF_FILE_JPEG = 1, KEXIF_FILE_TIFF = 2 };
 
+// TIFF field types (EXIFTAGVALUE::type). KEXIF_TYPE_IFD is only met in files:
+// an IFD pointer stored with a type of its own.
+enum {
+  KEXIF_TYPE_BYTE = 1,
+  KEXIF_TYPE_ASCII = 2,
+  KEXIF_TYPE_SHORT = 3,
+  KEXIF_TYPE_LONG = 4,
+  KEXIF_TYPE_RATIONAL = 5,
+  KEXIF_TYPE_SBYTE = 6,
+  KEXIF_TYPE_UNDEFINED = 7,
+  KEXIF_TYPE_SSHORT = 8,
+  KEXIF_TYPE_SLONG = 9,
+  KEXIF_TYPE_SRATIONAL = 10,
+  KEXIF_TYPE_FLOAT = 11,
+  KEXIF_TYPE_DOUBLE = 12,
+  KEXIF_TYPE_IFD = 13,
+};
+
 // Bytes of one unit of a TIFF field type (1..12); 0 for any other type.
 static inline uint32_t KEXIF_TYPE_SIZE(int type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
+    case KEXIF_TYPE_BYTE: case KEXIF_TYPE_ASCII: case KEXIF_TYPE_SBYTE: case KEXIF_TYPE_UNDEFINED: return 1;
+    case KEXIF_TYPE_SHORT: case KEXIF_TYPE_SSHORT: return 2;
+    case KEXIF_TYPE_LONG: case KEXIF_TYPE_SLONG: case KEXIF_TYPE_FLOAT: return 4;
+    case KEXIF_TYPE_RATIONAL: case KEXIF_TYPE_SRATIONAL: case KEXIF_TYPE_DOUBLE: return 8;
     default: return 0;
   }
 }
+
+// Tag numbers. IFD0 and IFD1 (TIFF) tags:
+enum {
+  KEXIF_TAG_NEW_SUBFILE_TYPE = 254,
+  KEXIF_TAG_IMAGE_WIDTH = 256,
+  KEXIF_TAG_IMAGE_LENGTH = 257,
+  KEXIF_TAG_COMPRESSION = 259,
+  KEXIF_TAG_IMAGE_DESCRIPTION = 270,
+  KEXIF_TAG_MAKE = 271,
+  KEXIF_TAG_MODEL = 272,
+  KEXIF_TAG_STRIP_OFFSETS = 273,
+  KEXIF_TAG_ORIENTATION = 274,
+  KEXIF_TAG_STRIP_BYTE_COUNTS = 279,
+  KEXIF_TAG_X_RESOLUTION = 282,
+  KEXIF_TAG_Y_RESOLUTION = 283,
+  KEXIF_TAG_RESOLUTION_UNIT = 296,
+  KEXIF_TAG_SOFTWARE = 305,
+  KEXIF_TAG_DATE_TIME = 306,
+  KEXIF_TAG_TILE_OFFSETS = 324,
+  KEXIF_TAG_TILE_BYTE_COUNTS = 325,
+  KEXIF_TAG_JPEG_IF_OFFSET = 513,  // the thumbnail's offset
+  KEXIF_TAG_JPEG_IF_LENGTH = 514,  // the thumbnail's length
+  KEXIF_TAG_IPTC_NAA = 33723,
+  KEXIF_TAG_IMAGE_RESOURCES = 34377,
+  KEXIF_TAG_EXIF_IFD = 34665,  // pointer to the Exif IFD
+  KEXIF_TAG_GPS_IFD = 34853,   // pointer to the GPS IFD
+};
+// Exif IFD tags:
+enum {
+  KEXIF_TAG_EXPOSURE_TIME = 33434,
+  KEXIF_TAG_FNUMBER = 33437,
+  KEXIF_TAG_ISO_SPEED_RATINGS = 34855,
+  KEXIF_TAG_EXIF_VERSION = 36864,
+  KEXIF_TAG_DATE_TIME_ORIGINAL = 36867,
+  KEXIF_TAG_DATE_TIME_DIGITIZED = 36868,
+  KEXIF_TAG_SHUTTER_SPEED = 37377,
+  KEXIF_TAG_APERTURE = 37378,
+  KEXIF_TAG_EXPOSURE_BIAS = 37380,
+  KEXIF_TAG_METERING_MODE = 37383,
+  KEXIF_TAG_LIGHT_SOURCE = 37384,
+  KEXIF_TAG_FLASH = 37385,
+  KEXIF_TAG_FOCAL_LENGTH = 37386,
+  KEXIF_TAG_MAKER_NOTE = 37500,
+  KEXIF_TAG_USER_COMMENT = 37510,
+  KEXIF_TAG_PIXEL_X_DIMENSION = 40962,
+  KEXIF_TAG_PIXEL_Y_DIMENSION = 40963,
+  KEXIF_TAG_RELATED_SOUND_FILE = 40964,
+  KEXIF_TAG_INTEROP_IFD = 40965,  // pointer to the Interoperability IFD
+  KEXIF_TAG_SUBJECT_LOCATION = 41492,
+  KEXIF_TAG_FOCAL_LENGTH_35MM = 41989,
+};
+// GPS IFD tags (0 to 31), reached through IFD index 0:
+enum {
+  KEXIF_TAG_GPS_VERSION_ID = 0,
+  KEXIF_TAG_GPS_LATITUDE_REF = 1,
+  KEXIF_TAG_GPS_LATITUDE = 2,
+  KEXIF_TAG_GPS_LONGITUDE_REF = 3,
+  KEXIF_TAG_GPS_LONGITUDE = 4,
+  KEXIF_TAG_GPS_LAST = 31,
+};
+// Interoperability IFD tags (below the Exif IFD). Tags 1 and 2 share their
+// numbers with GPS tags, which take precedence: these two are not reached
+// through the tag functions.
+enum { KEXIF_TAG_INTEROP_INDEX = 1, KEXIF_TAG_INTEROP_VERSION = 2 };
+
+// The APP1 marker of a JPEG file and the identifier of its EXIF segment ("Exif"
+// read as a little-endian number), as kExifRemoveMarker takes them.
+enum { KEXIF_MARKER_APP1 = 0xE1 };
+#define KEXIF_ID_EXIF 0x66697845
+
 enum { KEXIF_THUMB_JPEG = 0x800 };
 
 // Handles, load and save.

@@ -1,0 +1,328 @@
+// Real camera files (testing/data/camera-exif): maker notes and the previews
+// they point at survive an edit, GPS tags are told apart from the
+// Interoperability IFD's, and structures that cameras and other programs
+// write in their own ways read and save soundly.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "ExifTestSupport.h"
+#include "kExifLib/kExifLib.h"
+#include "platform/ByteOrder.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+using namespace exiftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Handle {
+  EXIFHANDLE h;
+  explicit Handle(const fs::path& p) : h(kExifLoadFile(p.c_str())) {}
+  ~Handle() { kExifDestroy(h); }
+  operator EXIFHANDLE() const { return h; }
+};
+
+struct ReadHandle {
+  REXIFHANDLE h;
+  explicit ReadHandle(const fs::path& p) : h(kRExifBeginRead(p.c_str())) {}
+  ~ReadHandle() { kRExifEndRead(h); }
+  operator REXIFHANDLE() const { return h; }
+};
+
+int SetAscii(EXIFHANDLE h, int tag, const std::string& s, int ifd = 0) {
+  EXIFTAGVALUE v{KEXIF_TYPE_ASCII, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
+  return kExifSetTag(h, tag, &v, ifd);
+}
+
+std::string GetString(EXIFHANDLE h, int tag, int ifd = 0) {
+  EXIFTAGVALUE v{};
+  if (kExifGetTag(h, tag, &v, ifd) != 0) return "<missing>";
+  std::string s(static_cast<const char*>(v.data), static_cast<size_t>(v.count));
+  std::free(v.data);
+  return s.c_str();
+}
+
+std::string ReadString(REXIFHANDLE h, int tag) {
+  EXIFTAGVALUE v{};
+  if (kRExifGetTag(h, tag, &v) != 0) return "<missing>";
+  return static_cast<const char*>(v.data);
+}
+
+std::vector<uint8_t> GetBytes(EXIFHANDLE h, int tag, int ifd = 0) {
+  EXIFTAGVALUE v{};
+  if (kExifGetTag(h, tag, &v, ifd) != 0) return {};
+  const auto* b = static_cast<const uint8_t*>(v.data);
+  std::vector<uint8_t> out(b, b + KEXIF_TYPE_SIZE(v.type) * static_cast<size_t>(v.count));
+  std::free(v.data);
+  return out;
+}
+
+// Where the TIFF header of a JPEG's EXIF segment starts in the file.
+size_t TiffStart(const std::string& jpeg) {
+  const size_t at = jpeg.find(std::string("Exif\0\0", 6));
+  return at == std::string::npos ? 0 : at + 6;
+}
+
+// File offset of the 12-byte entry of `tag` in IFD `index` of an Intel-order
+// EXIF segment; 0 when there is none.
+size_t EntryAt(const std::string& jpeg, int index, uint16_t tag) {
+  const size_t tiff = TiffStart(jpeg);
+  const auto* b = reinterpret_cast<const uint8_t*>(jpeg.data());
+  uint32_t ifd = platform::LoadLE32(b + tiff + 4);
+  for (int i = 0; i < index && ifd; ++i) {
+    const uint16_t n = platform::LoadLE16(b + tiff + ifd);
+    ifd = platform::LoadLE32(b + tiff + ifd + 2 + 12 * n);
+  }
+  if (!ifd) return 0;
+  const uint16_t n = platform::LoadLE16(b + tiff + ifd);
+  for (uint16_t i = 0; i < n; ++i) {
+    const size_t e = tiff + ifd + 2 + 12 * i;
+    if (platform::LoadLE16(b + e) == tag) return e;
+  }
+  return 0;
+}
+
+int CountInIfd0(const std::string& jpeg, uint16_t tag) {
+  const size_t tiff = TiffStart(jpeg);
+  const auto* b = reinterpret_cast<const uint8_t*>(jpeg.data());
+  const uint32_t ifd = platform::LoadLE32(b + tiff + 4);
+  const uint16_t n = platform::LoadLE16(b + tiff + ifd);
+  int count = 0;
+  for (uint16_t i = 0; i < n; ++i) count += platform::LoadLE16(b + tiff + ifd + 2 + 12 * i) == tag;
+  return count;
+}
+
+void Patch16(std::string& s, size_t at, uint16_t v) { platform::StoreLE16(reinterpret_cast<uint8_t*>(&s[at]), v); }
+void Patch32(std::string& s, size_t at, uint32_t v) { platform::StoreLE32(reinterpret_cast<uint8_t*>(&s[at]), v); }
+
+}  // namespace
+
+TEST(kExifLibCamera, MakerNotesAndTheirPreviewsReadTheSameAfterAnEdit) {
+  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  int makerNoteTags = 0;
+  for (const auto& name : CameraFileNames()) {
+    SCOPED_TRACE(name);
+    const fs::path p = CopyCameraFile(name, dir);
+    const auto before = ExifToolTags(p);
+    const std::string previewBefore = RunTool({"exiftool", "-b", "-PreviewImage", p.string()});
+    const std::string imageBefore = ImageData(vmbtest::ReadFile(p));
+    {
+      Handle h(p);
+      ASSERT_TRUE(h.h) << "not loaded";
+      ASSERT_EQ(SetAscii(h, KEXIF_TAG_IMAGE_DESCRIPTION, "Edited here"), 0);
+      ASSERT_EQ(SetAscii(h, KEXIF_TAG_DATE_TIME_ORIGINAL, "2021:01:02 03:04:05"), 0);
+      ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+    }
+    const auto after = ExifToolTags(p);
+    for (const auto& [key, value] : before) {
+      if (key.rfind("MakerNotes:", 0) != 0) continue;
+      ++makerNoteTags;
+      auto it = after.find(key);
+      EXPECT_TRUE(it != after.end() && it->second == value)
+          << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
+    }
+    for (const auto& [key, value] : after) {
+      if (key.find(":Warning") == std::string::npos) continue;
+      EXPECT_EQ(before.count(key), 1u) << value;
+    }
+    // Maker notes read their numbers in the file's byte order; a file
+    // without one is written in Intel order.
+    const bool hasNote = std::any_of(before.begin(), before.end(),
+                                     [](const auto& kv) { return kv.first.rfind("MakerNotes:", 0) == 0; });
+    EXPECT_EQ(after.at("File:ExifByteOrder"), hasNote ? before.at("File:ExifByteOrder") : "II");
+    EXPECT_EQ(RunTool({"exiftool", "-b", "-PreviewImage", p.string()}), previewBefore);
+    EXPECT_EQ(after.count("EXIF:IFD0:ImageDescription") ? after.at("EXIF:IFD0:ImageDescription") : "", "Edited here");
+    EXPECT_EQ(ImageData(vmbtest::ReadFile(p)), imageBefore);
+    ReadHandle r(p);
+    EXPECT_EQ(ReadString(r, KEXIF_TAG_DATE_TIME_ORIGINAL), "2021:01:02 03:04:05");
+  }
+  EXPECT_GT(makerNoteTags, 600);  // the files are there and exiftool reads their notes
+}
+
+TEST(kExifLibCamera, GpsTagsComeFromTheGpsIfdNotTheInteropIfd) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path withGps = CopyCameraFile("CanonEOS450D-gps.jpg", dir);
+  const fs::path noGps = CopyCameraFile("CanonEOS450D.jpg", dir);
+  const auto interopBefore = HaveExifTool() ? ExifToolTags(withGps) : std::map<std::string, std::string>{};
+  {
+    Handle h(noGps);
+    ASSERT_TRUE(h.h);
+    EXIFTAGVALUE v{};
+    for (int tag : {KEXIF_TAG_GPS_LATITUDE_REF, KEXIF_TAG_GPS_LATITUDE}) {
+      EXPECT_EQ(kExifGetTag(h, tag, &v, 0), -1) << tag;
+      EXPECT_EQ(kExifDelTag(h, tag, 0), -1) << tag;
+    }
+  }
+  {
+    Handle h(withGps);
+    ASSERT_TRUE(h.h);
+    EXPECT_EQ(GetString(h, KEXIF_TAG_GPS_LATITUDE_REF), "N");
+    EXIFTAGVALUE v{};
+    ASSERT_EQ(kExifGetTag(h, KEXIF_TAG_GPS_LATITUDE, &v, 0), 0);
+    EXPECT_EQ(v.type, KEXIF_TYPE_RATIONAL);
+    EXPECT_EQ(v.count, 3);
+    std::free(v.data);
+    uint32_t lat[6] = {10, 1, 20, 1, 30, 1};
+    EXIFTAGVALUE nv{KEXIF_TYPE_RATIONAL, 3, lat};
+    ASSERT_EQ(kExifSetTag(h, KEXIF_TAG_GPS_LATITUDE, &nv, 0), 0);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_GPS_LATITUDE_REF, "S"), 0);
+    ASSERT_EQ(kExifSaveFile(h, withGps.c_str()), 0);
+  }
+  Handle h(withGps);
+  EXPECT_EQ(GetString(h, KEXIF_TAG_GPS_LATITUDE_REF), "S");
+  const std::vector<uint8_t> lat = GetBytes(h, KEXIF_TAG_GPS_LATITUDE);
+  ASSERT_EQ(lat.size(), 24u);
+  EXPECT_EQ(platform::LoadLE32(lat.data() + 8), 20u);
+  if (!HaveExifTool()) return;
+  const auto after = ExifToolTags(withGps);
+  EXPECT_EQ(after.at("EXIF:GPS:GPSLatitudeRef"), "S");
+  for (const char* key : {"EXIF:InteropIFD:InteropIndex", "EXIF:InteropIFD:InteropVersion"}) {
+    ASSERT_TRUE(interopBefore.count(key)) << key;
+    EXPECT_EQ(after.count(key) ? after.at(key) : "<gone>", interopBefore.at(key)) << key;
+  }
+}
+
+// ExifOffset stored as text (type ASCII, count 4, the offset in its field):
+// both interfaces follow it, and a new Exif tag goes into that IFD instead
+// of a second pointer.
+TEST(kExifLibCamera, ExifPointerOfAnotherTypeIsFollowedAndNeverDoubled) {
+  const fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "pointer.jpg");
+  {
+    Handle h(p);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_DATE_TIME_ORIGINAL, "2019:05:06 07:08:09"), 0);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Maker"), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  std::string bytes = vmbtest::ReadFile(p);
+  const size_t entry = EntryAt(bytes, 0, KEXIF_TAG_EXIF_IFD);
+  ASSERT_NE(entry, 0u);
+  Patch16(bytes, entry + 2, KEXIF_TYPE_ASCII);
+  Patch32(bytes, entry + 4, 4);
+  vmbtest::WriteFile(p, bytes);
+  {
+    ReadHandle r(p);
+    EXPECT_EQ(ReadString(r, KEXIF_TAG_DATE_TIME_ORIGINAL), "2019:05:06 07:08:09");
+    Handle h(p);
+    ASSERT_TRUE(h.h);
+    EXPECT_EQ(GetString(h, KEXIF_TAG_DATE_TIME_ORIGINAL), "2019:05:06 07:08:09");
+    uint32_t exposure[2] = {1, 250};
+    EXIFTAGVALUE v{KEXIF_TYPE_RATIONAL, 1, exposure};
+    ASSERT_EQ(kExifSetTag(h, KEXIF_TAG_EXPOSURE_TIME, &v, 0), 0);
+    EXIFTAGVALUE pointer{KEXIF_TYPE_LONG, 1, exposure};
+    EXPECT_EQ(kExifSetTag(h, KEXIF_TAG_EXIF_IFD, &pointer, 0), -1);  // the library's own
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  bytes = vmbtest::ReadFile(p);
+  EXPECT_EQ(CountInIfd0(bytes, KEXIF_TAG_EXIF_IFD), 1);
+  Handle h(p);
+  EXPECT_EQ(GetString(h, KEXIF_TAG_DATE_TIME_ORIGINAL), "2019:05:06 07:08:09");
+  if (HaveExifTool()) {
+    EXPECT_EQ(ExifTool(p, "DateTimeOriginal"), "2019:05:06 07:08:09");
+    EXPECT_EQ(ExifTool(p, "ExposureTime"), "1/250");
+  }
+
+  // A pointer met again is left out on saving: its offset would point at
+  // nothing once the structure is laid anew.
+  bytes = vmbtest::ReadFile(p);
+  const size_t make = EntryAt(bytes, 0, KEXIF_TAG_MAKE);
+  const size_t exif = EntryAt(bytes, 0, KEXIF_TAG_EXIF_IFD);
+  ASSERT_TRUE(make && exif);
+  bytes.replace(make, 12, bytes.substr(exif, 12));
+  vmbtest::WriteFile(p, bytes);
+  {
+    Handle again(p);
+    ASSERT_TRUE(again.h);
+    EXPECT_EQ(GetString(again, KEXIF_TAG_DATE_TIME_ORIGINAL), "2019:05:06 07:08:09");
+    ASSERT_EQ(kExifSaveFile(again, p.c_str()), 0);
+  }
+  EXPECT_EQ(CountInIfd0(vmbtest::ReadFile(p), KEXIF_TAG_EXIF_IFD), 1);
+}
+
+// IPTC records are a byte stream whatever type the entry declares (LONG, as
+// exiftool and others write it): a Motorola-order TIFF keeps them byte for
+// byte when it is rewritten in Intel order.
+TEST(kExifLibCamera, IptcOfAMotorolaTiffKeepsItsBytes) {
+  // Record version, two keywords and a caption, padded to whole LONGs.
+  std::string iptc = std::string("\x1c\x02\x00\x00\x02\x00\x04", 7) + std::string("\x1c\x02\x19\x00\x03", 5) +
+                     "one" + std::string("\x1c\x02\x19\x00\x03", 5) + "two" +
+                     std::string("\x1c\x02\x78\x00\x0e", 5) + "A caption here";
+  iptc.resize(44, '\0');
+  std::vector<uint8_t> f = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  struct E {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const E entries[] = {{256, 3, 1, 4u << 16}, {257, 3, 1, 4u << 16}, {258, 3, 1, 8u << 16},
+                       {259, 3, 1, 1u << 16}, {262, 3, 1, 1u << 16}, {273, 4, 1, 0},
+                       {277, 3, 1, 1u << 16}, {278, 3, 1, 4u << 16}, {279, 4, 1, 16},
+                       {KEXIF_TAG_IPTC_NAA, KEXIF_TYPE_LONG, 11, 0}};
+  const uint32_t n = sizeof entries / sizeof entries[0];
+  const uint32_t iptcAt = 8 + 2 + 12 * n + 4, pixelsAt = iptcAt + 44;
+  platform::AppendBE16(f, n);
+  for (const E& e : entries) {
+    platform::AppendBE16(f, e.tag);
+    platform::AppendBE16(f, e.type);
+    platform::AppendBE32(f, e.count);
+    platform::AppendBE32(f, e.tag == 273 ? pixelsAt : e.tag == KEXIF_TAG_IPTC_NAA ? iptcAt : e.value);
+  }
+  platform::AppendBE32(f, 0);
+  f.insert(f.end(), iptc.begin(), iptc.end());
+  for (int i = 0; i < 16; ++i) f.push_back(static_cast<uint8_t>(i * 16));
+  const fs::path p = vmbtest::MakeScratchDir() / "iptc.tif";
+  vmbtest::WriteFile(p, std::string(f.begin(), f.end()));
+  {
+    Handle h(p);
+    ASSERT_TRUE(h.h);
+    const auto got = GetBytes(h, KEXIF_TAG_IPTC_NAA);
+    EXPECT_EQ(std::string(got.begin(), got.end()), iptc);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_IMAGE_DESCRIPTION, "Described"), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  const std::string saved = vmbtest::ReadFile(p);
+  ASSERT_EQ(saved.substr(0, 2), "II");
+  EXPECT_NE(saved.find(iptc), std::string::npos);
+  Handle h(p);
+  const auto got = GetBytes(h, KEXIF_TAG_IPTC_NAA);
+  EXPECT_EQ(std::string(got.begin(), got.end()), iptc);
+  if (HaveExifTool()) {
+    const auto tags = ExifToolTags(p);
+    EXPECT_EQ(tags.count("IPTC:Keywords") ? tags.at("IPTC:Keywords") : "", "one, two");
+    EXPECT_EQ(tags.count("IPTC:Caption-Abstract") ? tags.at("IPTC:Caption-Abstract") : "",
+              "A caption here");
+    for (const auto& [key, value] : tags) EXPECT_EQ(key.find("Warning"), std::string::npos) << value;
+  }
+}
+
+// A thumbnail entry with an offset or a length of 0 is no thumbnail, for
+// either interface.
+TEST(kExifLibCamera, ThumbnailAtOffsetZeroOrOfNoBytesIsMissingBothWays) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string thumb = vmbtest::ReadFile(MakeJpeg(dir / "thumb.jpg", 16, 12));
+  const fs::path p = MakeJpeg(dir / "photo.jpg");
+  {
+    Handle h(p);
+    EXIFBLOCK b{reinterpret_cast<unsigned char*>(const_cast<char*>(thumb.data())),
+                static_cast<uint32_t>(thumb.size())};
+    ASSERT_EQ(kExifSetThumbnailData(h, &b), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  const std::string good = vmbtest::ReadFile(p);
+  for (uint16_t tag : {KEXIF_TAG_JPEG_IF_OFFSET, KEXIF_TAG_JPEG_IF_LENGTH}) {
+    SCOPED_TRACE(tag);
+    std::string bytes = good;
+    const size_t entry = EntryAt(bytes, 1, tag);
+    ASSERT_NE(entry, 0u);
+    Patch32(bytes, entry + 8, 0);
+    vmbtest::WriteFile(p, bytes);
+    EXIFBLOCK out{reinterpret_cast<unsigned char*>(1), 1};
+    Handle h(p);
+    EXPECT_EQ(kExifGetThumbnailData(h, &out), -1);
+    ReadHandle r(p);
+    EXPECT_EQ(kRExifGetThumbnailData(r, &out), -1);
+  }
+}
