@@ -13,6 +13,7 @@
 
 #include "BufferOut.h"
 #include "FileSink.h"
+#include "JpegArrayMemory.h"
 #include "k32Base/k32Image.h"
 #include "platform/LastError.h"
 
@@ -34,6 +35,18 @@ void SilentMessage(j_common_ptr) {}
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// libjpeg's file source asks for 4 KB at a time; a file buffer this large
+// turns that into one system call per 64 KB, which on some machines saves
+// more time than the decoder spends on a reduced read.
+constexpr size_t kFileBufferBytes = 64 * 1024;
+
+FilePtr OpenForReading(const char* path) {
+  FilePtr f(std::fopen(path, "rb"));
+  if (f) std::setvbuf(f.get(), nullptr, _IOFBF, kFileBufferBytes);
+  return f;
+}
 
 // A libjpeg compressor or decompressor whose fatal errors throw.
 template <typename Info>
@@ -45,6 +58,7 @@ class JpegObject {
     err_.output_message = SilentMessage;
     if constexpr (std::is_same_v<Info, jpeg_compress_struct>) jpeg_create_compress(&info_);
     else jpeg_create_decompress(&info_);
+    arrays_.Attach(reinterpret_cast<j_common_ptr>(&info_));
   }
   ~JpegObject() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&info_)); }
   JpegObject(const JpegObject&) = delete;
@@ -53,6 +67,7 @@ class JpegObject {
   Info* get() { return &info_; }
 
  private:
+  JpegArrayMemory arrays_;  // outlives info_'s destruction in ~JpegObject
   Info info_{};
   jpeg_error_mgr err_{};
 };
@@ -110,7 +125,7 @@ bool Probe(std::span<const uint8_t> head, const char*) {
 }
 
 bool Describe(IMAGEFILEINFO& info) {
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(info.szPath, "rb"));
+  FilePtr f = OpenForReading(info.szPath);
   if (!f) return platform::FailWithErrno(errno);
   try {
     Decompressor d;
@@ -137,7 +152,7 @@ bool Describe(IMAGEFILEINFO& info) {
 bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   if (job.frame != 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
   if (job.flags & KFREAD_ALPHA) return platform::FailWith(ERROR_NOT_SUPPORTED);
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(job.info->szPath, "rb"));
+  FilePtr f = OpenForReading(job.info->szPath);
   if (!f) return platform::FailWithErrno(errno);
   try {
     Decompressor d;
