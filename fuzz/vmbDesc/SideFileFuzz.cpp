@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.fnSetPath(Folder().c_str());
     list.fnSetMode(mode);
     try {
-      list.fnSerialize(1, FUZZ_KEYWORD_FILE ? DESCLIST_DESC : DESCLIST_RANK);
+      list.fnSerialize(DESC_LOAD, FUZZ_KEYWORD_FILE ? DESCLIST_DESC : DESCLIST_RANK);
     } catch (const CvmbDescFileError&) {
     }
     for (int i = 0; i < list.fnGetCount(); ++i) {
       std::string text;
-      list.fnGetAt(i, 0)->fnGetItemText(text);
+      list.fnGetAt(i, DESC_NO_REFRESH)->fnGetItemText(text);
     }
   }
   return 0;

@@ -54,13 +54,13 @@ TEST(DescExif, RefreshTakesTheCommentAndTheDescriptionByTheRules) {
     list.fnAdd("b.jpg", "caf\xC3\xA9", nullptr, DESCRANK_NONE);
     list.fnAdd("c.jpg", "ascii", nullptr, DESCRANK_NONE);
     std::string a, b, c;
-    list.fnGetAt(0, 1)->fnGetItemText(a);
-    list.fnGetAt(1, 1)->fnGetItemText(b);
-    list.fnGetAt(2, 1)->fnGetItemText(c);
+    list.fnGetAt(0, DESC_REFRESH)->fnGetItemText(a);
+    list.fnGetAt(1, DESC_REFRESH)->fnGetItemText(b);
+    list.fnGetAt(2, DESC_REFRESH)->fnGetItemText(c);
     EXPECT_EQ(a, "Comment");
     EXPECT_EQ(b, useExifDescription ? "Plain" : "caf\xC3\xA9");
     EXPECT_EQ(c, "Plain");
-    EXPECT_EQ(list.fnGetAt(1, 0)->fnIfUpDated(), 1);
+    EXPECT_EQ(list.fnGetAt(1, DESC_NO_REFRESH)->fnIfUpDated(), 1);
   }
 }
 
@@ -86,9 +86,9 @@ TEST(DescExif, SavingADescriptionWritesThePictureAndAnEmptyOneDeletesIt) {
 
 TEST(DescExif, FindAddsEntriesOnlyForPicturesThatCanCarryExif) {
   CvmbDescList list;
-  EXPECT_EQ(list.fnFindItem("/p/new.jpg", 1), 0);
+  EXPECT_EQ(list.fnFindItem("/p/new.jpg", DESC_ADD_IF_MISSING), 0);
   EXPECT_EQ(list.fnGetCount(), 1);
-  EXPECT_TRUE(list.fnGetAt(0, 0)->fnItemTextIsEmpty());
-  EXPECT_EQ(list.fnFindItem("/p/new.txt", 1), -1);
+  EXPECT_TRUE(list.fnGetAt(0, DESC_NO_REFRESH)->fnItemTextIsEmpty());
+  EXPECT_EQ(list.fnFindItem("/p/new.txt", DESC_ADD_IF_MISSING), -1);
   EXPECT_EQ(list.fnGetCount(), 1);
 }

@@ -48,7 +48,7 @@ TEST_F(DescExports, RankQueriesGoThroughTheCacheOfTheLastFolder) {
   CvmbDescList changed;
   changed.fnSetPath(dir.c_str());
   changed.fnAdd("a.jpg", DESCRANK_3, nullptr);
-  ASSERT_EQ(changed.fnSerialize(0, DESCLIST_RANK), 1);
+  ASSERT_EQ(changed.fnSerialize(DESC_SAVE, DESCLIST_RANK), 1);
   ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
   EXPECT_EQ(rank, DESCRANK_2);
   // ...until a list is saved, which empties the cache.
@@ -75,9 +75,9 @@ TEST_F(DescExports, LoadingFilesOfOneFolderGivesFirstThenTheRestBackwards) {
   ASSERT_EQ(list.fnGetCount(), 3);
   const char* expected[] = {"a.jpg", "c.jpg", "b.jpg"};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_STREQ(list.fnGetAt(i, 0)->FileName(), expected[i]);
+    EXPECT_STREQ(list.fnGetAt(i, DESC_NO_REFRESH)->FileName(), expected[i]);
     std::string folder;
-    list.fnGetAt(i, 0)->fnGetPath(folder);
+    list.fnGetAt(i, DESC_NO_REFRESH)->fnGetPath(folder);
     EXPECT_EQ(folder, Folder(dir));
   }
 }
@@ -94,14 +94,14 @@ TEST_F(DescExports, SavingEntriesOfTwoFoldersKeepsTheirOtherEntries) {
   ASSERT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &first, DESCLIST_BOTH), 1);
   ASSERT_EQ(first.fnGetCount(), 2);
   std::string text;
-  first.fnGetAt(0, 0)->fnGetItemText(text);
+  first.fnGetAt(0, DESC_NO_REFRESH)->fnGetItemText(text);
   EXPECT_EQ(text, "new a");
-  first.fnGetAt(1, 0)->fnGetItemText(text);
+  first.fnGetAt(1, DESC_NO_REFRESH)->fnGetItemText(text);
   EXPECT_EQ(text, "kept");
   ASSERT_EQ(vmbLoadDescList(nullptr, Folder(other).c_str(), &second, DESCLIST_BOTH), 1);
   ASSERT_EQ(second.fnGetCount(), 1) << "the emptied description leaves only the rank";
-  EXPECT_TRUE(second.fnGetAt(0, 0)->fnItemTextIsEmpty());
-  EXPECT_EQ(second.fnGetAt(0, 0)->fnGetRank(), DESCRANK_2);
+  EXPECT_TRUE(second.fnGetAt(0, DESC_NO_REFRESH)->fnItemTextIsEmpty());
+  EXPECT_EQ(second.fnGetAt(0, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_2);
   EXPECT_FALSE(fs::exists(other / "keyword.bas"));
 }
 
@@ -150,6 +150,6 @@ TEST_F(DescExports, RanksOfAFileWithANewerRecordSchemaReadAndSave) {
   CvmbDescList list;
   ASSERT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_RANK), 1);
   ASSERT_EQ(list.fnGetCount(), 2);
-  EXPECT_EQ(list.fnGetAt(0, 0)->fnGetRank(), DESCRANK_3);
-  EXPECT_EQ(list.fnGetAt(1, 0)->fnGetRank(), DESCRANK_1);
+  EXPECT_EQ(list.fnGetAt(0, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_3);
+  EXPECT_EQ(list.fnGetAt(1, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_1);
 }

@@ -48,17 +48,17 @@ TEST_F(DescFiles, RankFileMatchesTheGoldenBytesBothWays) {
   list.fnAdd("a.jpg", DESCRANK_2, nullptr);
   list.fnAdd("x.jpg", DESCRANK_NONE, nullptr);  // unranked: not written
   list.fnAdd("b.jpg", DESCRANK_3, nullptr);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_RANK), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_RANK), 1);
   EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), kTwoRecordRankFile);
 
   CvmbDescList back;
   back.fnSetPath(dir.c_str());
   back.fnSetMode(DESCLIST_RANK);
-  ASSERT_EQ(back.fnSerialize(1, DESCLIST_RANK), 1);
+  ASSERT_EQ(back.fnSerialize(DESC_LOAD, DESCLIST_RANK), 1);
   ASSERT_EQ(back.fnGetCount(), 2);
-  EXPECT_STREQ(back.fnGetAt(0, 0)->FileName(), "a.jpg");
-  EXPECT_EQ(back.fnGetAt(0, 0)->fnGetRank(), DESCRANK_2);
-  EXPECT_EQ(back.fnGetAt(1, 0)->fnGetRank(), DESCRANK_3);
+  EXPECT_STREQ(back.fnGetAt(0, DESC_NO_REFRESH)->FileName(), "a.jpg");
+  EXPECT_EQ(back.fnGetAt(0, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_2);
+  EXPECT_EQ(back.fnGetAt(1, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_3);
 }
 
 TEST_F(DescFiles, KeywordFileHoldsOnlyDescribedEntries) {
@@ -67,7 +67,7 @@ TEST_F(DescFiles, KeywordFileHoldsOnlyDescribedEntries) {
   list.fnAdd("one.jpg", "", nullptr, DESCRANK_NONE);
   list.fnAdd("two.jpg", "Harbour at dusk", nullptr, DESCRANK_NONE);
   list.fnAdd("three.jpg", "", nullptr, DESCRANK_1);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_DESC), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_DESC), 1);
   const std::string expected = Le32(1) + NameField("two.jpg") + "\x0F" "Harbour at dusk";
   EXPECT_EQ(ReadFile(dir / "keyword.bas"), expected);
 }
@@ -78,7 +78,7 @@ TEST_F(DescFiles, LongStringsUseTheWideLengthForms) {
   const std::string medium(300, 'm'), large(70000, 'L');
   list.fnAdd("m.jpg", medium, nullptr, DESCRANK_NONE);
   list.fnAdd("l.jpg", large, nullptr, DESCRANK_NONE);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_DESC), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_DESC), 1);
   const std::string bytes = ReadFile(dir / "keyword.bas");
   EXPECT_EQ(bytes.substr(4 + 260, 3), std::string("\xFF\x2C\x01", 3));
   const size_t second = 4 + 260 + 3 + 300 + 260;
@@ -86,9 +86,9 @@ TEST_F(DescFiles, LongStringsUseTheWideLengthForms) {
 
   CvmbDescList back;
   back.fnSetPath(dir.c_str());
-  ASSERT_EQ(back.fnSerialize(1, DESCLIST_DESC), 1);
+  ASSERT_EQ(back.fnSerialize(DESC_LOAD, DESCLIST_DESC), 1);
   std::string text;
-  back.fnGetAt(1, 0)->fnGetItemText(text);
+  back.fnGetAt(1, DESC_NO_REFRESH)->fnGetItemText(text);
   EXPECT_EQ(text, large);
 }
 
@@ -99,11 +99,11 @@ TEST_F(DescFiles, ReadsUtf16AndWindows1252Strings) {
   WriteFile(dir / "keyword.bas", Le32(2) + NameField("w.jpg") + wide + NameField("c.jpg") + ansi);
   CvmbDescList list;
   list.fnSetPath(dir.c_str());
-  ASSERT_EQ(list.fnSerialize(1, DESCLIST_DESC), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_LOAD, DESCLIST_DESC), 1);
   std::string text;
-  list.fnGetAt(0, 0)->fnGetItemText(text);
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnGetItemText(text);
   EXPECT_EQ(text, "\xC3\x89t\xC3\xA9");
-  list.fnGetAt(1, 0)->fnGetItemText(text);
+  list.fnGetAt(1, DESC_NO_REFRESH)->fnGetItemText(text);
   EXPECT_EQ(text, "Caf\xC3\xA9");
 }
 
@@ -112,10 +112,10 @@ TEST_F(DescFiles, RankExtensionBytesAndVersions) {
   list.fnSetPath(dir.c_str());
   const BYTE ext[5] = {1, 2, 3, 4, 5};
   list.fnAdd("v2.jpg", DESCRANK_1, nullptr);
-  list.fnGetAt(0, 0)->fnSetRankExtendData(ext, 5, 2);
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnSetRankExtendData(ext, 5, 2);
   list.fnAdd("v2empty.jpg", DESCRANK_2, nullptr);
-  list.fnGetAt(1, 0)->fnSetRankExtendData(nullptr, 0, 2);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_RANK), 1);
+  list.fnGetAt(1, DESC_NO_REFRESH)->fnSetRankExtendData(nullptr, 0, 2);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_RANK), 1);
 
   const std::string bytes = ReadFile(dir / "VmbRank.vmb");
   EXPECT_NE(bytes.find(Le32(2) + Le32(9) + "\x06" "v2.jpg" + Le32(1) + "\x01\x02\x03\x04\x05"),
@@ -125,21 +125,21 @@ TEST_F(DescFiles, RankExtensionBytesAndVersions) {
   CvmbDescList back;
   back.fnSetPath(dir.c_str());
   back.fnSetMode(DESCLIST_RANK);
-  ASSERT_EQ(back.fnSerialize(1, DESCLIST_RANK), 1);
-  CvmbDescItem* item = back.fnGetAt(0, 0);
+  ASSERT_EQ(back.fnSerialize(DESC_LOAD, DESCLIST_RANK), 1);
+  CvmbDescItem* item = back.fnGetAt(0, DESC_NO_REFRESH);
   ASSERT_EQ(item->fnGetRankExtenDataLength(), 5);
   BYTE out[5];
   item->fnGetRankExtendData(out);
   EXPECT_EQ(0, std::memcmp(out, ext, 5));
   EXPECT_EQ(item->fnGetRankRecVersion(), 2);
-  EXPECT_EQ(back.fnGetAt(1, 0)->fnGetRankRecVersion(), 1);
+  EXPECT_EQ(back.fnGetAt(1, DESC_NO_REFRESH)->fnGetRankRecVersion(), 1);
 }
 
 TEST_F(DescFiles, ManyRecordsUseTheShortClassTag) {
   CvmbDescList list;
   list.fnSetPath(dir.c_str());
   for (int i = 0; i < 300; ++i) list.fnAdd(("p" + std::to_string(i) + ".jpg").c_str(), DESCRANK_1, nullptr);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_RANK), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_RANK), 1);
   const std::string bytes = ReadFile(dir / "VmbRank.vmb");
   const size_t countAt = bytes.find("CObArray") + 8;
   EXPECT_EQ(bytes.substr(countAt, 2), std::string("\x2C\x01", 2));
@@ -154,30 +154,30 @@ TEST_F(DescFiles, BothFilesMergeByNameWithoutCase) {
   ranks.fnSetPath(dir.c_str());
   ranks.fnAdd("a.jpg", DESCRANK_3, nullptr);
   ranks.fnAdd("only-ranked.jpg", DESCRANK_1, nullptr);
-  ASSERT_EQ(ranks.fnSerialize(0, DESCLIST_RANK), 1);
+  ASSERT_EQ(ranks.fnSerialize(DESC_SAVE, DESCLIST_RANK), 1);
 
   CvmbDescList both;
   both.fnSetPath(dir.c_str());
-  ASSERT_EQ(both.fnSerialize(1, DESCLIST_BOTH), 1);
+  ASSERT_EQ(both.fnSerialize(DESC_LOAD, DESCLIST_BOTH), 1);
   ASSERT_EQ(both.fnGetCount(), 2);
   std::string text;
-  both.fnGetAt(0, 0)->fnGetItemText(text);
-  EXPECT_STREQ(both.fnGetAt(0, 0)->FileName(), "A.JPG");
+  both.fnGetAt(0, DESC_NO_REFRESH)->fnGetItemText(text);
+  EXPECT_STREQ(both.fnGetAt(0, DESC_NO_REFRESH)->FileName(), "A.JPG");
   EXPECT_EQ(text, "Boat");
-  EXPECT_EQ(both.fnGetAt(0, 0)->fnGetRank(), DESCRANK_3);
-  EXPECT_STREQ(both.fnGetAt(1, 0)->FileName(), "only-ranked.jpg");
+  EXPECT_EQ(both.fnGetAt(0, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_3);
+  EXPECT_STREQ(both.fnGetAt(1, DESC_NO_REFRESH)->FileName(), "only-ranked.jpg");
 }
 
 TEST_F(DescFiles, NothingDescribedOrRankedRemovesBothFiles) {
   CvmbDescList list;
   list.fnSetPath(dir.c_str());
   list.fnAdd("a.jpg", "x", nullptr, DESCRANK_1);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_BOTH), 1);
   ASSERT_TRUE(fs::exists(dir / "keyword.bas"));
   ASSERT_TRUE(fs::exists(dir / "VmbRank.vmb"));
-  list.fnGetAt(0, 0)->fnSetItemText("");
-  list.fnGetAt(0, 0)->fnSetRank(DESCRANK_NONE);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnSetItemText("");
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnSetRank(DESCRANK_NONE);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_BOTH), 1);
   EXPECT_FALSE(fs::exists(dir / "keyword.bas"));
   EXPECT_FALSE(fs::exists(dir / "VmbRank.vmb"));
 }
@@ -187,9 +187,9 @@ TEST_F(DescFiles, ReadOnlyAndUpperCaseFilesAreReplacedUnderTheirOwnName) {
   ::chmod((dir / "KEYWORD.BAS").c_str(), 0444);
   CvmbDescList list;
   list.fnSetPath(dir.c_str());
-  ASSERT_EQ(list.fnSerialize(1, DESCLIST_DESC), 1);
-  list.fnGetAt(0, 0)->fnSetItemText("new");
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_DESC), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_LOAD, DESCLIST_DESC), 1);
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnSetItemText("new");
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_DESC), 1);
   EXPECT_FALSE(fs::exists(dir / "keyword.bas"));
   EXPECT_EQ(ReadFile(dir / "KEYWORD.BAS").substr(264), "\x03" "new");
   struct stat st;
@@ -201,12 +201,12 @@ TEST_F(DescFiles, MissingFilesReadAsEmpty) {
   CvmbDescList list;
   list.fnSetPath(dir.c_str());
   list.fnAdd("stale.jpg", DESCRANK_1, nullptr);
-  EXPECT_EQ(list.fnSerialize(1, DESCLIST_DESC), 1);
+  EXPECT_EQ(list.fnSerialize(DESC_LOAD, DESCLIST_DESC), 1);
   EXPECT_EQ(list.fnGetCount(), 0);
   list.fnAdd("kept.jpg", DESCRANK_1, nullptr);
-  EXPECT_EQ(list.fnSerialize(1, DESCLIST_RANK), 1) << "mode 0 keeps the list without a rank file";
+  EXPECT_EQ(list.fnSerialize(DESC_LOAD, DESCLIST_RANK), 1) << "mode 0 keeps the list without a rank file";
   EXPECT_EQ(list.fnGetCount(), 1);
-  EXPECT_EQ(list.fnSerialize(1, static_cast<emDescListMode>(7)), 0);
+  EXPECT_EQ(list.fnSerialize(DESC_LOAD, static_cast<emDescListMode>(7)), 0);
 }
 
 TEST_F(DescFiles, DamagedFilesAreRefusedWithWhatWasReadKept) {
@@ -236,7 +236,7 @@ TEST_F(DescFiles, DamagedFilesAreRefusedWithWhatWasReadKept) {
     list.fnSetPath(dir.c_str());
     list.fnSetMode(DESCLIST_RANK);
     const emDescListMode which = std::string(c.file) == "keyword.bas" ? DESCLIST_DESC : DESCLIST_RANK;
-    EXPECT_THROW(list.fnSerialize(1, which), CvmbDescFileError);
+    EXPECT_THROW(list.fnSerialize(DESC_LOAD, which), CvmbDescFileError);
     EXPECT_EQ(list.fnGetCount(), c.keptEntries);
   }
 }
@@ -245,15 +245,15 @@ TEST_F(DescFiles, FailedWriteLeavesThePreviousFileWhole) {
   CvmbDescList list;
   list.fnSetPath(dir.c_str());
   list.fnAdd("a.jpg", "first words", nullptr, DESCRANK_2);
-  ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_BOTH), 1);
   const std::string keyword = ReadFile(dir / "keyword.bas");
   const std::string rank = ReadFile(dir / "VmbRank.vmb");
 
-  list.fnGetAt(0, 0)->fnSetItemText(std::string(5000, 'z').c_str());
-  list.fnGetAt(0, 0)->fnSetRank(DESCRANK_3);
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnSetItemText(std::string(5000, 'z').c_str());
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnSetRank(DESCRANK_3);
   platform::AtomicFileWriter::SetFailAfterBytesForTesting(100);
-  EXPECT_THROW(list.fnSerialize(0, DESCLIST_DESC), CvmbDescFileError);
-  EXPECT_THROW(list.fnSerialize(0, DESCLIST_RANK), CvmbDescFileError);
+  EXPECT_THROW(list.fnSerialize(DESC_SAVE, DESCLIST_DESC), CvmbDescFileError);
+  EXPECT_THROW(list.fnSerialize(DESC_SAVE, DESCLIST_RANK), CvmbDescFileError);
   platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
   EXPECT_EQ(ReadFile(dir / "keyword.bas"), keyword);
   EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), rank);
@@ -280,12 +280,12 @@ TEST_F(DescFiles, RankClassesOfAnySchemaAreRead) {
     CvmbDescList list;
     list.fnSetPath(dir.c_str());
     list.fnSetMode(DESCLIST_RANK);
-    ASSERT_EQ(list.fnSerialize(1, DESCLIST_RANK), 1);
+    ASSERT_EQ(list.fnSerialize(DESC_LOAD, DESCLIST_RANK), 1);
     ASSERT_EQ(list.fnGetCount(), 2);
-    EXPECT_EQ(list.fnGetAt(0, 0)->fnGetRank(), DESCRANK_2);
-    EXPECT_EQ(list.fnGetAt(1, 0)->fnGetRank(), DESCRANK_3);
+    EXPECT_EQ(list.fnGetAt(0, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_2);
+    EXPECT_EQ(list.fnGetAt(1, DESC_NO_REFRESH)->fnGetRank(), DESCRANK_3);
     // Written back in the form the program writes: schema 1.
-    ASSERT_EQ(list.fnSerialize(0, DESCLIST_RANK), 1);
+    ASSERT_EQ(list.fnSerialize(DESC_SAVE, DESCLIST_RANK), 1);
     EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), kTwoRecordRankFile);
   }
 }

@@ -8,9 +8,9 @@
 TEST(DescList, GetAtOutsideTheListIsNull) {
   CvmbDescList list;
   list.fnAdd("a.jpg", DESCRANK_1, nullptr);
-  EXPECT_EQ(list.fnGetAt(1, 0), nullptr);
-  EXPECT_EQ(list.fnGetAt(-1, 0), nullptr);
-  EXPECT_NE(list.fnGetAt(0, 0), nullptr);
+  EXPECT_EQ(list.fnGetAt(1, DESC_NO_REFRESH), nullptr);
+  EXPECT_EQ(list.fnGetAt(-1, DESC_NO_REFRESH), nullptr);
+  EXPECT_NE(list.fnGetAt(0, DESC_NO_REFRESH), nullptr);
 }
 
 TEST(DescList, FindItemMatchesNameAndFolderRules) {
@@ -32,7 +32,7 @@ TEST(DescList, FindItemMatchesNameAndFolderRules) {
       {"/z/B.JPG", 2},
       {"missing.jpg", -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(list.fnFindItem(c.path, 0), c.expected) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(list.fnFindItem(c.path, DESC_FIND_ONLY), c.expected) << c.path;
 }
 
 TEST(DescList, AddingTwiceGivesTwoEntriesAndFindTakesTheFirst) {
@@ -40,19 +40,19 @@ TEST(DescList, AddingTwiceGivesTwoEntriesAndFindTakesTheFirst) {
   EXPECT_EQ(list.fnAdd("/p/a.jpg", "one", nullptr, DESCRANK_NONE), 0);
   EXPECT_EQ(list.fnAdd("/p/a.jpg", "two", nullptr, DESCRANK_NONE), 1);
   EXPECT_EQ(list.fnGetCount(), 2);
-  EXPECT_EQ(list.fnFindItem("/p/a.jpg", 0), 0);
+  EXPECT_EQ(list.fnFindItem("/p/a.jpg", DESC_FIND_ONLY), 0);
   // The folder of the path wins over the folder argument.
   list.fnAdd("/q/b.jpg", DESCRANK_NONE, "/other/");
   std::string folder;
-  list.fnGetAt(2, 0)->fnGetPath(folder);
+  list.fnGetAt(2, DESC_NO_REFRESH)->fnGetPath(folder);
   EXPECT_EQ(folder, "/q/");
   list.fnAdd("c.jpg", DESCRANK_NONE, "/other/");
-  list.fnGetAt(3, 0)->fnGetPath(folder);
+  list.fnGetAt(3, DESC_NO_REFRESH)->fnGetPath(folder);
   EXPECT_EQ(folder, "/other/");
   list.fnRemoveAt(0);
   EXPECT_EQ(list.fnGetCount(), 3);
   std::string text;
-  list.fnGetAt(0, 0)->fnGetItemText(text);
+  list.fnGetAt(0, DESC_NO_REFRESH)->fnGetItemText(text);
   EXPECT_EQ(text, "two");
 }
 
