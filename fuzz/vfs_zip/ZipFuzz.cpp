@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/KnownFolders.h"
 #include "vfs/ZipArchiveCache.h"
@@ -48,8 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int extracted = 0;
     for (const ZIPENTRY& e : archive->entries) {
       if (!IsSafeZipEntryName(e.name)) std::abort();
+      if (cache.FindEntry(archive, e.name) == nullptr) std::abort();
       if (e.IsFolder() || extracted++ >= 4) continue;
       cache.ExtractEntry(archive, e.name, (WorkFolder() / "out" / "x").string(), 1);
+    }
+    // Grouped for a listing, every folder comes before what lies in it.
+    std::vector<ZIPENTRY> grouped = archive->entries;
+    CZipArchiveCache::GroupEntries(grouped);
+    std::set<std::string> folders;
+    for (const ZIPENTRY& e : grouped) {
+      const size_t end = e.IsFolder() ? e.name.size() - 1 : e.name.size();
+      const size_t slash = e.name.rfind('/', end == 0 ? 0 : end - 1);
+      if (slash != std::string::npos && slash < end && !folders.count(e.name.substr(0, slash + 1))) std::abort();
+      if (e.IsFolder()) folders.insert(e.name);
     }
     cache.CloseArchive(archivePath.string());
   }

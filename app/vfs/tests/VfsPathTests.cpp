@@ -130,4 +130,7 @@ TEST(VfsPath, SafeEntryNamesStayInsideTheirFolder) {
   for (const char* bad : {"", "/etc/passwd", "\\evil", "C:evil", "../evil.jpg", "a/../../evil", "a\\..\\..\\x",
                           "..", "a/..", "./a", "a//b"})
     EXPECT_FALSE(IsSafeZipEntryName(bad)) << bad;
+  // As long as an entry record's name field holds, and no longer.
+  EXPECT_TRUE(IsSafeZipEntryName(std::string(kZipEntryNameMax, 'a')));
+  EXPECT_FALSE(IsSafeZipEntryName(std::string(kZipEntryNameMax + 1, 'a')));
 }
