@@ -1,14 +1,16 @@
 #pragma once
 // Runs one format module of the file-format library over arbitrary bytes:
-// describe the file, then read it whole and reduced. The PNG, TIFF and RAW
-// modules read files by path (libpng, libtiff and LibRaw over a file), so
-// the bytes go to a file in a private folder (mode 0700) made once per run.
+// describe the file, then read it. The PNG, TIFF and RAW modules open files
+// by path (libpng, libtiff and LibRaw over a file), so the bytes are handed
+// over as an anonymous file in memory (memfd) named by its /proc/self/fd
+// path; no folder is touched.
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,29 +19,20 @@
 
 namespace k32fuzz {
 
-// The private folder of this run, removed at exit.
-inline const std::string& PrivateFolder() {
-  static const std::string folder = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/k32file-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();  // mode 0700
-    return pattern;
+// Puts the bytes into this run's memory file; its path.
+inline std::string WriteInput(const uint8_t* data, size_t size) {
+  static const int fd = [] {
+    const int made = ::memfd_create("k32file-fuzz", MFD_CLOEXEC);
+    if (made < 0) std::abort();
+    return made;
   }();
-  return folder;
-}
-
-// Writes the bytes to `name` inside the private folder; its path.
-inline std::string WriteInput(const uint8_t* data, size_t size, const char* name) {
-  const std::string path = PrivateFolder() + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
+  if (::ftruncate(fd, 0) != 0) std::abort();
   for (size_t done = 0; done < size;) {
-    const ssize_t n = ::write(fd, data + done, size - done);
+    const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
     if (n <= 0) std::abort();
     done += static_cast<size_t>(n);
   }
-  ::close(fd);
-  return path;
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // Keep the pictures small enough to decode many per second.

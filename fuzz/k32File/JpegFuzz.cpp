@@ -1,6 +1,6 @@
 // The JPEG decoder of the file-format library over arbitrary bytes held in
 // memory (as RAW previews reach it), whole and reduced; then the JPEG module
-// over the same bytes as a file: its description and its read.
+// over the same bytes as a memory file: its description and its read.
 
 #include "CodecFuzz.h"
 #include "JpegCodec.h"
@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       k32fuzz::Release(buffer, result);
     }
   }
-  k32fuzz::RunCodec(k32file::kJpegCodec, k32fuzz::WriteInput(data, size, "input.jpg"));
+  k32fuzz::RunCodec(k32file::kJpegCodec, k32fuzz::WriteInput(data, size));
   return 0;
 }

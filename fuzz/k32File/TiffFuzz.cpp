@@ -1,8 +1,8 @@
-// The TIFF module of the file-format library over arbitrary bytes as a file.
+// The TIFF module of the file-format library over arbitrary bytes in a memory file.
 
 #include "CodecFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  k32fuzz::RunCodec(k32file::kTiffCodec, k32fuzz::WriteInput(data, size, "input.tif"));
+  k32fuzz::RunCodec(k32file::kTiffCodec, k32fuzz::WriteInput(data, size));
   return 0;
 }
