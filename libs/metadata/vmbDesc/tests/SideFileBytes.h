@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ByteOrder.h"
+
 namespace descbytes {
 
 inline std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
+  uint8_t b[4];
+  platform::StoreLE32(b, v);
+  return std::string(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 // The 260-byte name field of a keyword record.

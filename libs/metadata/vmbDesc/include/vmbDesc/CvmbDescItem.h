@@ -32,12 +32,6 @@ class CvmbDescItem {
   void fnGetFileName(std::string& name) const { name = m_szFileName; }
   const char* FileName() const { return m_szFileName; }
 
-  // How many times an entry's file name has changed in this process, by
-  // fnSetFileName or by an assignment that brings another name. A list
-  // finds its entries through a table of their names and builds the table
-  // again when this count has moved since it was built.
-  static uint64_t NameChanges();
-
   void fnSetPath(const char* folder) { m_strPath = folder ? folder : ""; }
   void fnGetPath(std::string& folder) const { folder = m_strPath; }
 
@@ -61,6 +55,11 @@ class CvmbDescItem {
   CvmbDescItem& operator=(const CvmbRankRecord& record);
   // Names an entry that is not yet in any list: no list needs to know.
   void SetNewFileName(const char* name);
+  // How many times an entry's file name has changed in this process, by
+  // fnSetFileName or by an assignment that brings another name. A list
+  // finds its entries through a table of their names and builds the table
+  // again when this count has moved since it was built.
+  static uint64_t NameChanges();
 
  private:
   void CopyFrom(const CvmbDescItem& other);
