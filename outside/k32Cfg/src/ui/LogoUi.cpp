@@ -1,11 +1,13 @@
-#include "k32Cfg/Logo.h"
+// The start-up logo window of klcDispLogo.
+
+#include <type_traits>
 
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "k32Cfg/ProductInfo.h"
+#include "../LogoEntryPoint.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
 
@@ -18,25 +20,24 @@ constexpr int kHeight = 220;
 // destroys it.
 class CLogoWnd : public wxFrame, public platform::ui::MessageTarget {
  public:
-  CLogoWnd() : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(kWidth, kHeight),
-                       wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_SIMPLE),
-               platform::ui::MessageTarget("KLC_LOGO") {
+  CLogoWnd(const char* product, const char* version)
+      : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(kWidth, kHeight),
+                wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_SIMPLE),
+        platform::ui::MessageTarget("KLC_LOGO") {
     AttachWindow(this);
-    PRODUCTINFO info{};
-    klcGetInfo(0, KLC_INFO_PRODUCT, &info);
     auto* panel = new wxPanel(this);
     panel->SetBackgroundColour(wxColour(32, 48, 80));
-    auto* name = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(info.szProductKey));
-    auto* version = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(info.szVersionKey));
+    auto* name = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(product ? product : ""));
+    auto* versionText = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(version ? version : ""));
     wxFont big = name->GetFont();
     big.SetPointSize(big.GetPointSize() * 2);
     big.MakeBold();
     name->SetFont(big);
-    for (wxStaticText* t : {name, version}) t->SetForegroundColour(*wxWHITE);
+    for (wxStaticText* t : {name, versionText}) t->SetForegroundColour(*wxWHITE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->AddStretchSpacer();
     sizer->Add(name, 0, wxALIGN_CENTER | wxALL, 8);
-    sizer->Add(version, 0, wxALIGN_CENTER | wxALL, 4);
+    sizer->Add(versionText, 0, wxALIGN_CENTER | wxALL, 4);
     sizer->AddStretchSpacer();
     panel->SetSizer(sizer);
   }
@@ -56,9 +57,9 @@ END_MESSAGE_MAP()
 
 }  // namespace
 
-extern "C" HWND klcDispLogo(HINSTANCE, const RECT* area) {
+extern "C" HWND k32CfgUiDispLogo(const RECT* area, const char* product, const char* version) {
   if (!wxTheApp || !platform::ui::IsUiThread()) return nullptr;
-  auto* logo = new CLogoWnd;  // owned by wxWidgets: destroyed when closed
+  auto* logo = new CLogoWnd(product, version);  // owned by wxWidgets: destroyed when closed
   if (area && area->right > area->left && area->bottom > area->top) {
     logo->Move(area->left + (area->right - area->left - kWidth) / 2,
                area->top + (area->bottom - area->top - kHeight) / 2);
@@ -69,3 +70,5 @@ extern "C" HWND klcDispLogo(HINSTANCE, const RECT* area) {
   logo->Update();
   return logo->GetSafeHwnd();
 }
+
+static_assert(std::is_same_v<decltype(&k32CfgUiDispLogo), K32CFGUI_DISPLOGO>);
