@@ -54,14 +54,13 @@ int StatAtOrLink(int dirFd, const char* name, FileInfo& out) {
 Credentials Credentials::Current() {
   Credentials who;
   who.m_user = ::geteuid();
-  who.m_group = ::getegid();
   return who;
 }
 
 bool Credentials::InGroup(gid_t gid) const {
-  if (gid == m_group) return true;
   if (!m_groupsRead) {
     m_groupsRead = true;
+    m_group = ::getegid();
     const int n = ::getgroups(0, nullptr);
     if (n > 0) {
       m_groups.resize(static_cast<size_t>(n));
@@ -69,6 +68,7 @@ bool Credentials::InGroup(gid_t gid) const {
       m_groups.resize(got > 0 ? static_cast<size_t>(got) : 0);
     }
   }
+  if (gid == m_group) return true;
   for (gid_t g : m_groups) {
     if (g == gid) return true;
   }

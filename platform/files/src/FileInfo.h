@@ -37,8 +37,8 @@ int StatAt(int dirFd, const char* name, FileInfo& out, bool follow = true);
 int StatAtOrLink(int dirFd, const char* name, FileInfo& out);
 
 // Who the process acts as, for the read-only attribute. A listing takes it
-// once instead of asking the system for every entry; the group list is
-// read only when a file of another user needs it.
+// once instead of asking the system for every entry; the groups are read
+// only when a file of another user needs them.
 class Credentials {
  public:
   static Credentials Current();
@@ -47,8 +47,8 @@ class Credentials {
 
  private:
   uid_t m_user = 0;
-  gid_t m_group = 0;
   mutable bool m_groupsRead = false;
+  mutable gid_t m_group = 0;
   mutable std::vector<gid_t> m_groups;
 };
 
