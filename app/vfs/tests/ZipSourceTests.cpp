@@ -559,6 +559,11 @@ TEST(ZipSource, DamagedArchivesAreReportedOnce) {
     SCOPED_TRACE(name);
     Frame::Reset();
     const std::string zip = f.Disk(name);
+    // A silent request (the thumbnail loader's) tells nothing, and the
+    // report is still owed.
+    std::string real;
+    EXPECT_FALSE(f.manager.GetRealPath(zip + "/a.jpg", real, 1, TRUE));
+    EXPECT_EQ(Frame::errors, 0);
     EXPECT_TRUE(f.List(zip + "/*").empty());
     EXPECT_EQ(Frame::errors, 1);
     EXPECT_NE(Frame::lastError, 0);
