@@ -7,18 +7,12 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ByteOrder.h"
 
 namespace {
 
 constexpr size_t kHeaderSize = sizeof(DROPFILES);
 constexpr int kOutOfMemoryText = 1001;
-
-void PutLe32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
 
 // Writes the block; null when an entry is empty or holds a zero byte.
 HGLOBAL Write(const std::vector<std::string>& entries, bool withHeader, size_t* size,
@@ -35,7 +29,7 @@ HGLOBAL Write(const std::vector<std::string>& entries, bool withHeader, size_t* 
   }
   uint8_t* at = block;
   if (withHeader) {
-    PutLe32(block, kHeaderSize);  // pt, fNC and fWide stay 0
+    platform::StoreLE32(block, kHeaderSize);  // pt, fNC and fWide stay 0
     at += kHeaderSize;
   }
   for (const auto& e : entries) {
@@ -106,8 +100,8 @@ bool ParseInto(std::span<const uint8_t> block, bool withHeader, std::vector<std:
   bool wide = false;
   if (withHeader) {
     if (block.size() < kHeaderSize) return false;
-    at = GetLe32(block.data());
-    wide = GetLe32(block.data() + 16) != 0;
+    at = platform::LoadLE32(block.data());
+    wide = platform::LoadLE32(block.data() + 16) != 0;
     if (at < kHeaderSize || at > block.size()) return false;
   }
   if (!wide) {
@@ -126,7 +120,7 @@ bool ParseInto(std::span<const uint8_t> block, bool withHeader, std::vector<std:
     std::vector<char16_t> units;
     while (true) {
       if (at + 2 > block.size()) return false;
-      const char16_t u = static_cast<char16_t>(block[at] | block[at + 1] << 8);
+      const char16_t u = static_cast<char16_t>(platform::LoadLE16(&block[at]));
       at += 2;
       if (u == 0) break;
       units.push_back(u);

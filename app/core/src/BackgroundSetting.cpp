@@ -1,20 +1,12 @@
 #include "appcore/BackgroundSetting.h"
 
 #include <cstring>
+#include "platform/ByteOrder.h"
 
 namespace appcore {
 namespace {
 
 constexpr size_t kPathField = 260;
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::string ReadPath(const uint8_t* p) {
   const char* text = reinterpret_cast<const char*>(p);
@@ -30,8 +22,8 @@ void WritePath(uint8_t* p, const std::string& text) {
 
 bool CBackgroundSetting::Load(std::span<const uint8_t> stored) {
   if (stored.size() != kStoredSize) return false;
-  m_mode = static_cast<int32_t>(ReadLe32(stored.data()));
-  m_colour = ReadLe32(stored.data() + 4) & 0x00FFFFFF;
+  m_mode = static_cast<int32_t>(platform::LoadLE32(stored.data()));
+  m_colour = platform::LoadLE32(stored.data() + 4) & 0x00FFFFFF;
   m_picture = ReadPath(stored.data() + 8);
   m_folder = ReadPath(stored.data() + 8 + kPathField);
   return true;
@@ -39,8 +31,8 @@ bool CBackgroundSetting::Load(std::span<const uint8_t> stored) {
 
 UINT CBackgroundSetting::Save(uint8_t* buffer) const {
   if (buffer) {
-    WriteLe32(buffer, static_cast<uint32_t>(m_mode));
-    WriteLe32(buffer + 4, m_colour);
+    platform::StoreLE32(buffer, static_cast<uint32_t>(m_mode));
+    platform::StoreLE32(buffer + 4, m_colour);
     WritePath(buffer + 8, m_picture);
     WritePath(buffer + 8 + kPathField, m_folder);
   }

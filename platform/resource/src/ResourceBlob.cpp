@@ -1,18 +1,18 @@
 #include "platform/ResourceBlob.h"
 
 #include <cstring>
+#include "platform/ByteOrder.h"
 
 namespace platform::res {
 namespace {
 
 void PutU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  uint8_t bytes[4];
+  StoreLE32(bytes, v);
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t GetU32(const uint8_t* p) { return LoadLE32(p); }
 
 bool Fail(std::string* error, const char* why) {
   if (error) *error = why;
