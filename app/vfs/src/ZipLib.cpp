@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -64,10 +66,18 @@ int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::s
   if (how == Placement::Replace && !device) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    written = folder + "/." + LastComponent(target) + ".vmb_zip-XXXXXX";
-    if (written.size() - folder.size() > 255) written = folder + "/.vmb_zip-XXXXXX";
-    fd = mkostemp(written.data(), O_CLOEXEC);
-    if (fd >= 0) fchmod(fd, 0644);
+    std::string stem = folder + "/." + LastComponent(target) + ".vmb_zip-";
+    if (stem.size() - folder.size() > 230) stem = folder + "/.vmb_zip-";
+    // A new name of our own beside the target, made with the process's
+    // file mode mask like the target itself would be.
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      char suffix[32];
+      std::snprintf(suffix, sizeof(suffix), "%x-%x", static_cast<unsigned>(getpid()), counter++);
+      written = stem + suffix;
+      fd = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd < 0 && errno != EEXIST) break;
+    }
   } else {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
     flags |= (how == Placement::New && !device) ? O_EXCL : O_TRUNC;
