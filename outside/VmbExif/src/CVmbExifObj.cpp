@@ -14,8 +14,8 @@ using namespace vmbexif;
 
 namespace {
 
-constexpr int kCachedByReader[] = {306, 271, 272, 270};
-constexpr int kFirstExifIfdTag = 33434;
+constexpr int kCachedByReader[] = {KEXIF_TAG_DATE_TIME, KEXIF_TAG_MAKE, KEXIF_TAG_MODEL, KEXIF_TAG_IMAGE_DESCRIPTION};
+constexpr int kFirstExifIfdTag = KEXIF_TAG_EXPOSURE_TIME;
 
 size_t UnitSize(int type) { return KEXIF_TYPE_SIZE(type); }
 
@@ -25,12 +25,12 @@ struct Value {
   std::vector<uint8_t> bytes;
 
   uint32_t U32(size_t i = 0) const {
-    if (type == 3 && bytes.size() >= (i + 1) * 2) {
+    if (type == KEXIF_TYPE_SHORT && bytes.size() >= (i + 1) * 2) {
       uint16_t v;
       std::memcpy(&v, bytes.data() + i * 2, 2);
       return v;
     }
-    if ((type == 4 || type == 9) && bytes.size() >= (i + 1) * 4) {
+    if ((type == KEXIF_TYPE_LONG || type == KEXIF_TYPE_SLONG) && bytes.size() >= (i + 1) * 4) {
       uint32_t v;
       std::memcpy(&v, bytes.data() + i * 4, 4);
       return v;
@@ -38,12 +38,12 @@ struct Value {
     return 0;
   }
   bool Rational(double& out) const {
-    if ((type != 5 && type != 10) || bytes.size() < 8) return false;
+    if ((type != KEXIF_TYPE_RATIONAL && type != KEXIF_TYPE_SRATIONAL) || bytes.size() < 8) return false;
     uint32_t n, d;
     std::memcpy(&n, bytes.data(), 4);
     std::memcpy(&d, bytes.data() + 4, 4);
     if (d == 0) return false;
-    out = type == 10 ? static_cast<double>(static_cast<int32_t>(n)) / static_cast<int32_t>(d)
+    out = type == KEXIF_TYPE_SRATIONAL ? static_cast<double>(static_cast<int32_t>(n)) / static_cast<int32_t>(d)
                      : static_cast<double>(n) / d;
     return std::isfinite(out);
   }
@@ -126,31 +126,31 @@ struct CVmbExifObj::Impl {
     EXIFTAGVALUE v{type, static_cast<int32_t>(count), const_cast<void*>(data)};
     return kExifSetTag(rw, tag, &v, ifd) == 0;
   }
-  BOOL SetShort(int tag, uint16_t s) { return Set(tag, 3, 1, &s); }
+  BOOL SetShort(int tag, uint16_t s) { return Set(tag, KEXIF_TYPE_SHORT, 1, &s); }
   BOOL SetRational(int tag, double d) {
     uint32_t r[2];
     ToRational(d, r[0], r[1]);
-    return Set(tag, 5, 1, r);
+    return Set(tag, KEXIF_TYPE_RATIONAL, 1, r);
   }
   BOOL SetSRational(int tag, double d) {
     int32_t r[2];
     ToSRational(d, r[0], r[1]);
-    return Set(tag, 10, 1, r);
+    return Set(tag, KEXIF_TYPE_SRATIONAL, 1, r);
   }
-  BOOL SetAscii(int tag, const std::string& s, int ifd = 0) { return Set(tag, 2, s.size() + 1, s.c_str(), ifd); }
+  BOOL SetAscii(int tag, const std::string& s, int ifd = 0) { return Set(tag, KEXIF_TYPE_ASCII, s.size() + 1, s.c_str(), ifd); }
   bool Double(int tag, double& out) {
     Value v;
     return Get(tag, v) && v.Rational(out);
   }
   bool Short(int tag, WORD& out) {
     Value v;
-    if (!Get(tag, v) || (v.type != 3 && v.type != 4) || v.count < 1) return false;
+    if (!Get(tag, v) || (v.type != KEXIF_TYPE_SHORT && v.type != KEXIF_TYPE_LONG) || v.count < 1) return false;
     out = static_cast<WORD>(v.U32());
     return true;
   }
   bool Text(int tag, std::string& out) {
     Value v;
-    if (!Get(tag, v) || v.type != 2) return false;
+    if (!Get(tag, v) || v.type != KEXIF_TYPE_ASCII) return false;
     out = v.Text();
     return true;
   }
@@ -213,20 +213,20 @@ void CVmbExifObj::fnFree() {
   m_->path.clear();
 }
 
-BOOL CVmbExifObj::fnGetInfo_ExposureTime(double& s) { return m_->Double(33434, s); }
-BOOL CVmbExifObj::fnGetInfo_FNumber(double& f) { return m_->Double(33437, f); }
-BOOL CVmbExifObj::fnGetInfo_ExposureBias(double& ev) { return m_->Double(37380, ev); }
+BOOL CVmbExifObj::fnGetInfo_ExposureTime(double& s) { return m_->Double(KEXIF_TAG_EXPOSURE_TIME, s); }
+BOOL CVmbExifObj::fnGetInfo_FNumber(double& f) { return m_->Double(KEXIF_TAG_FNUMBER, f); }
+BOOL CVmbExifObj::fnGetInfo_ExposureBias(double& ev) { return m_->Double(KEXIF_TAG_EXPOSURE_BIAS, ev); }
 
 BOOL CVmbExifObj::fnGetInfo_IsFlashOn(int& on) {
   WORD flash;
-  if (!m_->Short(37385, flash)) return FALSE;
+  if (!m_->Short(KEXIF_TAG_FLASH, flash)) return FALSE;
   on = flash & 1;
   return TRUE;
 }
 
 BOOL CVmbExifObj::fnGetInfo_PictureTakenDate(SYSTEMTIME& t) {
   std::string s;
-  for (int tag : {36867, 36868, 306})
+  for (int tag : {int{KEXIF_TAG_DATE_TIME_ORIGINAL}, int{KEXIF_TAG_DATE_TIME_DIGITIZED}, int{KEXIF_TAG_DATE_TIME}})
     if (m_->Text(tag, s) && ParseExifDate(s, t)) return TRUE;
   return FALSE;
 }
@@ -246,25 +246,25 @@ BOOL CVmbExifObj::fnGetInfo_PictureTakenDate(std::time_t& local) {
   return local != static_cast<std::time_t>(-1);
 }
 
-BOOL CVmbExifObj::fnGetInfo_ISOSpeedRatings(WORD& iso) { return m_->Short(34855, iso); }
-BOOL CVmbExifObj::fnGetInfo_MeteringMode(WORD& mode) { return m_->Short(37383, mode); }
-BOOL CVmbExifObj::fnGetInfo_LightSource(WORD& source) { return m_->Short(37384, source); }
+BOOL CVmbExifObj::fnGetInfo_ISOSpeedRatings(WORD& iso) { return m_->Short(KEXIF_TAG_ISO_SPEED_RATINGS, iso); }
+BOOL CVmbExifObj::fnGetInfo_MeteringMode(WORD& mode) { return m_->Short(KEXIF_TAG_METERING_MODE, mode); }
+BOOL CVmbExifObj::fnGetInfo_LightSource(WORD& source) { return m_->Short(KEXIF_TAG_LIGHT_SOURCE, source); }
 
 BOOL CVmbExifObj::fnGetInfo_SubjectLocation(POINT& pt) {
   Value v;
-  if (!m_->Get(41492, v) || v.type != 3 || v.count < 2) return FALSE;
+  if (!m_->Get(KEXIF_TAG_SUBJECT_LOCATION, v) || v.type != KEXIF_TYPE_SHORT || v.count < 2) return FALSE;
   pt.x = static_cast<LONG>(v.U32(0));
   pt.y = static_cast<LONG>(v.U32(1));
   return TRUE;
 }
 
-BOOL CVmbExifObj::fnGetInfo_ManufacturerName(std::string& t) { return m_->Text(271, t) && !t.empty(); }
-BOOL CVmbExifObj::fnGetInfo_InputEquipmentModelName(std::string& t) { return m_->Text(272, t) && !t.empty(); }
-BOOL CVmbExifObj::fnGetInfo_ImageDescription(std::string& t) { return m_->Text(270, t) && !t.empty(); }
+BOOL CVmbExifObj::fnGetInfo_ManufacturerName(std::string& t) { return m_->Text(KEXIF_TAG_MAKE, t) && !t.empty(); }
+BOOL CVmbExifObj::fnGetInfo_InputEquipmentModelName(std::string& t) { return m_->Text(KEXIF_TAG_MODEL, t) && !t.empty(); }
+BOOL CVmbExifObj::fnGetInfo_ImageDescription(std::string& t) { return m_->Text(KEXIF_TAG_IMAGE_DESCRIPTION, t) && !t.empty(); }
 
 BOOL CVmbExifObj::fnGetInfo_UserComment(std::string& t) {
   Value v;
-  if (!m_->Get(37510, v)) return FALSE;
+  if (!m_->Get(KEXIF_TAG_USER_COMMENT, v)) return FALSE;
   std::string s = DecodeUserComment(v.bytes);
   if (s.empty()) return FALSE;
   t = s;
@@ -273,12 +273,12 @@ BOOL CVmbExifObj::fnGetInfo_UserComment(std::string& t) {
 
 BOOL CVmbExifObj::fnGetInfo_E35mmFocalLength(double& mm) {
   WORD own;
-  if (m_->Short(41989, own) && own > 0) {
+  if (m_->Short(KEXIF_TAG_FOCAL_LENGTH_35MM, own) && own > 0) {
     mm = own;
     return TRUE;
   }
   double focal;
-  if (!m_->Double(37386, focal) || focal <= 0) return FALSE;
+  if (!m_->Double(KEXIF_TAG_FOCAL_LENGTH, focal) || focal <= 0) return FALSE;
   mm = focal * VmbExif_GetE35mmConvertFactor();
   return TRUE;
 }
@@ -292,43 +292,43 @@ BOOL CVmbExifObj::fnGetEXInfo_E35mmFocalLength_Range(double& shortest, double& l
 
 BOOL CVmbExifObj::fnSetInfo_ExposureTime(double s) {
   if (!(s > 0)) return FALSE;
-  return m_->SetRational(33434, s) && m_->SetSRational(37377, -std::log2(s));
+  return m_->SetRational(KEXIF_TAG_EXPOSURE_TIME, s) && m_->SetSRational(KEXIF_TAG_SHUTTER_SPEED, -std::log2(s));
 }
 BOOL CVmbExifObj::fnSetInfo_FNumber(double f) {
   if (!(f > 0)) return FALSE;
-  return m_->SetRational(33437, f) && m_->SetRational(37378, 2 * std::log2(f));
+  return m_->SetRational(KEXIF_TAG_FNUMBER, f) && m_->SetRational(KEXIF_TAG_APERTURE, 2 * std::log2(f));
 }
-BOOL CVmbExifObj::fnSetInfo_ExposureBias(double ev) { return std::isfinite(ev) && m_->SetSRational(37380, ev); }
+BOOL CVmbExifObj::fnSetInfo_ExposureBias(double ev) { return std::isfinite(ev) && m_->SetSRational(KEXIF_TAG_EXPOSURE_BIAS, ev); }
 
 BOOL CVmbExifObj::fnSetInfo_IsFlashOn(int on) {
   WORD flash = 0;
-  m_->Short(37385, flash);
+  m_->Short(KEXIF_TAG_FLASH, flash);
   flash = static_cast<WORD>(on ? (flash | 1) : (flash & ~1));
-  return m_->SetShort(37385, flash);
+  return m_->SetShort(KEXIF_TAG_FLASH, flash);
 }
 
 BOOL CVmbExifObj::fnSetInfo_DateTimeOriginal(const SYSTEMTIME& t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04u:%02u:%02u %02u:%02u:%02u", t.wYear % 10000u, t.wMonth % 100u, t.wDay % 100u,
                 t.wHour % 100u, t.wMinute % 100u, t.wSecond % 100u);
-  return m_->SetAscii(36867, buf);
+  return m_->SetAscii(KEXIF_TAG_DATE_TIME_ORIGINAL, buf);
 }
 
-BOOL CVmbExifObj::fnSetInfo_ISOSpeedRatings(WORD iso) { return m_->SetShort(34855, iso); }
-BOOL CVmbExifObj::fnSetInfo_MeteringMode(WORD mode) { return m_->SetShort(37383, mode); }
-BOOL CVmbExifObj::fnSetInfo_LightSource(WORD source) { return m_->SetShort(37384, source); }
+BOOL CVmbExifObj::fnSetInfo_ISOSpeedRatings(WORD iso) { return m_->SetShort(KEXIF_TAG_ISO_SPEED_RATINGS, iso); }
+BOOL CVmbExifObj::fnSetInfo_MeteringMode(WORD mode) { return m_->SetShort(KEXIF_TAG_METERING_MODE, mode); }
+BOOL CVmbExifObj::fnSetInfo_LightSource(WORD source) { return m_->SetShort(KEXIF_TAG_LIGHT_SOURCE, source); }
 
 BOOL CVmbExifObj::fnSetInfo_SubjectLocation(const POINT& pt) {
   uint16_t xy[2] = {static_cast<uint16_t>(std::clamp<LONG>(pt.x, 0, 65535)),
                     static_cast<uint16_t>(std::clamp<LONG>(pt.y, 0, 65535))};
-  return m_->Set(41492, 3, 2, xy);
+  return m_->Set(KEXIF_TAG_SUBJECT_LOCATION, KEXIF_TYPE_SHORT, 2, xy);
 }
 
-BOOL CVmbExifObj::fnSetInfo_ImageDescription(const std::string& t) { return m_->SetAscii(270, t); }
+BOOL CVmbExifObj::fnSetInfo_ImageDescription(const std::string& t) { return m_->SetAscii(KEXIF_TAG_IMAGE_DESCRIPTION, t); }
 
 BOOL CVmbExifObj::fnSetInfo_UserComment(const std::string& t) {
   std::vector<uint8_t> b = EncodeUserComment(t);
-  return m_->Set(37510, 7, b.size(), b.data());
+  return m_->Set(KEXIF_TAG_USER_COMMENT, KEXIF_TYPE_UNDEFINED, b.size(), b.data());
 }
 
 BOOL CVmbExifObj::fnDelInfo(int tag, int ifd) {
@@ -382,9 +382,9 @@ BOOL CVmbExifObj::fnGetStr_ExposureBais(std::string& text) {
 BOOL CVmbExifObj::fnGetStr_E35mmFocalLength(std::string& text, double factor) {
   WORD own;
   double mm, focal;
-  if (m_->Short(41989, own) && own > 0) {
+  if (m_->Short(KEXIF_TAG_FOCAL_LENGTH_35MM, own) && own > 0) {
     mm = own;
-  } else if (m_->Double(37386, focal) && focal > 0) {
+  } else if (m_->Double(KEXIF_TAG_FOCAL_LENGTH, focal) && focal > 0) {
     mm = focal * (factor > 0 ? factor : VmbExif_GetE35mmConvertFactor());
   } else {
     return FALSE;
@@ -425,7 +425,7 @@ BOOL CVmbExifObj::fnGetDataString(int id, std::string& text) {
       std::snprintf(buf, sizeof buf, "%s", MeteringModeName(w));
       break;
     case VMBEXIF_DATA_FOCAL: {
-      if (!m_->Double(37386, d) || d <= 0) return FALSE;
+      if (!m_->Double(KEXIF_TAG_FOCAL_LENGTH, d) || d <= 0) return FALSE;
       double mm = d;
       fnGetInfo_E35mmFocalLength(mm);
       std::snprintf(buf, sizeof buf, "%.1f mm (%.0f mm in 35 mm)", d, mm);
@@ -482,7 +482,7 @@ BOOL CVmbExifObj::fnReplaceOrgThumbWithNewThumb(int replace) {
 
 BOOL CVmbExifObj::fnRemvoeAllExifInfo() {
   if (!m_->Full() || kExifGetFileFormat(m_->rw) != KEXIF_FILE_JPEG) return FALSE;
-  return kExifRemoveMarker(m_->rw, 0xE1, 0x66697845) == 0;
+  return kExifRemoveMarker(m_->rw, KEXIF_MARKER_APP1, KEXIF_ID_EXIF) == 0;
 }
 
 BOOL CVmbExifObj::fnIsAudioExist(const char* path, int flag) {
@@ -516,7 +516,7 @@ BOOL CVmbExifObj::fnIsRelatedAudioExist() {
 
 BOOL CVmbExifObj::fnGetRelatedAudioFilename(std::string& name) {
   std::string s;
-  if (!m_->Text(40964, s) || s.empty()) return FALSE;
+  if (!m_->Text(KEXIF_TAG_RELATED_SOUND_FILE, s) || s.empty()) return FALSE;
   name = s;
   return TRUE;
 }

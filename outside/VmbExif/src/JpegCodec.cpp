@@ -7,6 +7,8 @@
 #include <turbojpeg.h>
 #include <vector>
 
+#include "platform/ByteOrder.h"
+
 namespace vmbexif {
 
 namespace {
@@ -16,6 +18,8 @@ struct TjDeleter {
 };
 using Tj = std::unique_ptr<void, TjDeleter>;
 
+constexpr int64_t kMaxPixels = int64_t{1} << 28;
+
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 struct Rgb {
@@ -23,23 +27,37 @@ struct Rgb {
   std::vector<uint8_t> px;  // RGB, top row first
 };
 
+// The picture size from a JPEG's header. TurboJPEG may leave the sizes
+// unset, or set to what it read before it failed: they count only when the
+// call succeeds and both are positive.
+bool HeaderSize(tjhandle tj, const std::string& jpeg, int& width, int& height) {
+  int w = 0, h = 0, sub = -1, cs = -1;
+  if (!tj || jpeg.empty() || tjDecompressHeader3(tj, Bytes(jpeg), jpeg.size(), &w, &h, &sub, &cs) != 0 ||
+      w <= 0 || h <= 0)
+    return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 // Decodes at the smallest scale that is still at least `minW` x `minH`.
 bool Decode(const std::string& jpeg, int minW, int minH, Rgb& out) {
   Tj tj(tjInitDecompress());
-  int w, h, sub, cs;
-  if (!tj || jpeg.empty() ||
-      tjDecompressHeader3(tj.get(), Bytes(jpeg), jpeg.size(), &w, &h, &sub, &cs) != 0 || w <= 0 || h <= 0)
-    return false;
+  int w = 0, h = 0;
+  if (!HeaderSize(tj.get(), jpeg, w, h)) return false;
   int n = 0;
   tjscalingfactor* factors = tjGetScalingFactors(&n);
   int bestW = w, bestH = h;
   for (int i = 0; factors && i < n; ++i) {
-    int sw = TJSCALED(w, factors[i]), sh = TJSCALED(h, factors[i]);
-    if (sw >= minW && sh >= minH && sw * sh < bestW * bestH) {
+    const int sw = TJSCALED(w, factors[i]), sh = TJSCALED(h, factors[i]);
+    if (sw >= minW && sh >= minH && int64_t{sw} * sh < int64_t{bestW} * bestH) {
       bestW = sw;
       bestH = sh;
     }
   }
+  // A thumbnail or picture claiming more pixels than any camera makes is
+  // refused before its buffer is made.
+  if (int64_t{bestW} * bestH > kMaxPixels) return false;
   out.w = bestW;
   out.h = bestH;
   out.px.resize(static_cast<size_t>(bestW) * bestH * 3);
@@ -67,39 +85,30 @@ Rgb Shrink(const Rgb& in, int w, int h) {
   return out;
 }
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 bool JpegSize(const std::string& jpeg, int& width, int& height) {
+  width = height = 0;
   Tj tj(tjInitDecompress());
-  int sub, cs;
-  return tj && !jpeg.empty() &&
-         tjDecompressHeader3(tj.get(), Bytes(jpeg), jpeg.size(), &width, &height, &sub, &cs) == 0;
+  return HeaderSize(tj.get(), jpeg, width, height);
 }
 
 void* JpegToDib(const std::string& jpeg) {
   Rgb rgb;
-  int w, h;
+  int w = 0, h = 0;
   if (!JpegSize(jpeg, w, h) || !Decode(jpeg, w, h, rgb)) return nullptr;
   const size_t stride = (static_cast<size_t>(rgb.w) * 3 + 3) & ~size_t{3};
   const size_t size = 40 + stride * rgb.h;
   auto* dib = static_cast<uint8_t*>(std::calloc(1, size));
   if (!dib) return nullptr;
-  Put32(dib, 40);
-  Put32(dib + 4, static_cast<uint32_t>(rgb.w));
-  Put32(dib + 8, static_cast<uint32_t>(rgb.h));  // positive: bottom-up
-  Put16(dib + 12, 1);
-  Put16(dib + 14, 24);
-  Put32(dib + 20, static_cast<uint32_t>(stride * rgb.h));
-  Put32(dib + 24, 2835);  // 72 dpi
-  Put32(dib + 28, 2835);
+  platform::StoreLE32(dib, 40);
+  platform::StoreLE32(dib + 4, static_cast<uint32_t>(rgb.w));
+  platform::StoreLE32(dib + 8, static_cast<uint32_t>(rgb.h));  // positive: bottom-up
+  platform::StoreLE16(dib + 12, 1);
+  platform::StoreLE16(dib + 14, 24);
+  platform::StoreLE32(dib + 20, static_cast<uint32_t>(stride * rgb.h));
+  platform::StoreLE32(dib + 24, 2835);  // 72 dpi
+  platform::StoreLE32(dib + 28, 2835);
   for (int y = 0; y < rgb.h; ++y) {
     const uint8_t* src = rgb.px.data() + static_cast<size_t>(y) * rgb.w * 3;
     uint8_t* dst = dib + 40 + stride * (rgb.h - 1 - y);
@@ -113,7 +122,7 @@ void* JpegToDib(const std::string& jpeg) {
 }
 
 std::string MakeThumbnail(const std::string& jpeg, int maxW, int maxH) {
-  int w, h;
+  int w = 0, h = 0;
   if (!JpegSize(jpeg, w, h)) return {};
   double s = std::max(static_cast<double>(w) / maxW, static_cast<double>(h) / maxH);
   s = std::max(s, 1.0);

@@ -23,9 +23,9 @@ double g_convertFactor = 1.0;
 double g_zoomLower = 35.0;
 double g_zoomUpper = 105.0;
 
-constexpr int kOrientation = 274;
-constexpr int kPixelX = 40962;
-constexpr int kPixelY = 40963;
+constexpr int kOrientation = KEXIF_TAG_ORIENTATION;
+constexpr int kPixelX = KEXIF_TAG_PIXEL_X_DIMENSION;
+constexpr int kPixelY = KEXIF_TAG_PIXEL_Y_DIMENSION;
 
 struct Exif {
   EXIFHANDLE h;
@@ -44,12 +44,12 @@ void UpdateNumber(EXIFHANDLE h, int tag, int ifd, uint32_t value) {
   if (!HasTag(h, tag, ifd, v)) return;
   const int type = v.type;
   std::free(v.data);
-  if (type == 3) {
+  if (type == KEXIF_TYPE_SHORT) {
     uint16_t s = static_cast<uint16_t>(value);
-    EXIFTAGVALUE n{3, 1, &s};
+    EXIFTAGVALUE n{KEXIF_TYPE_SHORT, 1, &s};
     kExifSetTag(h, tag, &n, ifd);
-  } else if (type == 4) {
-    EXIFTAGVALUE n{4, 1, &value};
+  } else if (type == KEXIF_TYPE_LONG) {
+    EXIFTAGVALUE n{KEXIF_TYPE_LONG, 1, &value};
     kExifSetTag(h, tag, &n, ifd);
   }
 }
@@ -58,7 +58,7 @@ int ReadOrientation(EXIFHANDLE h) {
   EXIFTAGVALUE v{};
   if (!h || !HasTag(h, kOrientation, 0, v)) return 1;
   int o = 1;
-  if (v.type == 3 && v.count >= 1) o = *static_cast<uint16_t*>(v.data);
+  if (v.type == KEXIF_TYPE_SHORT && v.count >= 1) o = *static_cast<uint16_t*>(v.data);
   std::free(v.data);
   return o;
 }
@@ -109,7 +109,7 @@ BOOL TransformFile(const char* source, const char* target, Op userOp) {
   }
   const Op op = Compose(OpForOrientation(orientation), userOp);
   std::string out = TransformJpeg(bytes, op);
-  int w, h;
+  int w = 0, h = 0;
   if (out.empty() || !JpegSize(out, w, h)) return FALSE;
   const std::string temp = WriteBeside(target, out);
   if (temp.empty()) return FALSE;
@@ -174,8 +174,8 @@ BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, VmbExifProgres
     } else {
       EXIFTAGVALUE v{};
       for (int* dim : {&w, &h}) {
-        if (kExifGetTag(e.h, dim == &w ? 256 : 257, &v, 0) != 0) continue;
-        *dim = v.type == 3 ? *static_cast<uint16_t*>(v.data) : v.type == 4 ? static_cast<int>(*static_cast<uint32_t*>(v.data)) : 0;
+        if (kExifGetTag(e.h, dim == &w ? KEXIF_TAG_IMAGE_WIDTH : KEXIF_TAG_IMAGE_LENGTH, &v, 0) != 0) continue;
+        *dim = v.type == KEXIF_TYPE_SHORT ? *static_cast<uint16_t*>(v.data) : v.type == KEXIF_TYPE_LONG ? static_cast<int>(*static_cast<uint32_t*>(v.data)) : 0;
         std::free(v.data);
       }
     }

@@ -292,3 +292,57 @@ TEST(VmbExif, Ifd0OnlyExifCountsAsExifBothWays) {
     EXPECT_EQ(s, "Only IFD0");
   }
 }
+
+// A thumbnail cut short (a few bytes, as a damaged file has it) gives no
+// bitmap, and turning the picture makes a new thumbnail from the picture.
+TEST(VmbExif, TruncatedThumbnailGivesNoBitmapAndRotationRemakesIt) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  for (const std::string& cut : {std::string("\xFF\xD8\xFF", 3), std::string("\xFF\xD8\xFF\xC0\x00\x11", 6)}) {
+    SCOPED_TRACE(cut.size());
+    const fs::path p = Jpeg(dir / "cut.jpg", 64, 48);
+    {
+      EXIFHANDLE h = kExifLoadFile(p.c_str());
+      ASSERT_TRUE(h);
+      EXIFBLOCK b{reinterpret_cast<unsigned char*>(const_cast<char*>(cut.data())), static_cast<uint32_t>(cut.size())};
+      ASSERT_EQ(kExifSetThumbnailData(h, &b), 0);
+      ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+      kExifDestroy(h);
+    }
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnIsThumbnailExist(p.c_str(), 1));
+    EXPECT_EQ(o.fnGetOrgThumbnailAsDIB(), nullptr);
+    o.fnFree();
+    ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+    ASSERT_TRUE(o.fnIsThumbnailExist(p.c_str(), 1));
+    void* dib = o.fnGetOrgThumbnailAsDIB();
+    ASSERT_NE(dib, nullptr);
+    EXPECT_LT(Le32(static_cast<char*>(dib) + 4), Le32(static_cast<char*>(dib) + 8));  // upright: taller than wide
+    std::free(dib);
+    o.fnFree();
+    EXPECT_TRUE(VmbExif_UpdateExifInfo(p.c_str(), 1, nullptr));
+  }
+}
+
+// Lossless rotation rewrites the EXIF segment through the same path as any
+// edit: every maker-note tag of real camera files reads the same afterwards.
+TEST(VmbExif, RotationKeepsCameraMakerNotes) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg", "OlympusC720UZ.jpg", "CasioEXZ3.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path p = exiftest::CopyCameraFile(name, dir);
+    const auto before = exiftest::ExifToolTags(p);
+    ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+    const auto after = exiftest::ExifToolTags(p);
+    int notes = 0;
+    for (const auto& [key, value] : before) {
+      if (key.rfind("MakerNotes:", 0) != 0) continue;
+      ++notes;
+      auto it = after.find(key);
+      EXPECT_TRUE(it != after.end() && it->second == value)
+          << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
+    }
+    EXPECT_GT(notes, 0);
+    EXPECT_EQ(after.at("EXIF:IFD0:Orientation"), "1");
+  }
+}

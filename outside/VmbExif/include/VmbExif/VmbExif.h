@@ -18,6 +18,8 @@
 
 #define VMBEXIF_API __attribute__((visibility("default")))
 
+// Tag numbers and field types are kExifLib's: KEXIF_TAG_* and KEXIF_TYPE_*.
+
 // Which IFD a tag is addressed in; tags of the Exif IFD ignore it.
 enum emExifTagType : int { EXIF_TAG_IFD0 = 0, EXIF_TAG_IFD1 = 1, EXIF_TAG_ANY = 255 };
 
