@@ -4,6 +4,7 @@
 #include "JpegCodec.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <cstdio>
 #include <memory>
@@ -37,16 +38,69 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// libjpeg's file source asks for 4 KB at a time; a file buffer this large
-// turns that into one system call per 64 KB, which on some machines saves
-// more time than the decoder spends on a reduced read.
-constexpr size_t kFileBufferBytes = 64 * 1024;
+// A libjpeg source reading a file in large pieces. libjpeg-turbo decodes the
+// entropy-coded data on its fast path only while a few kilobytes for the
+// next MCU are buffered, which its own 4 KB file source seldom has; and a
+// system call per 4 KB costs more than decoding them at 1/8 on some
+// machines.
+class FileSource {
+ public:
+  static constexpr size_t kPieceBytes = 64 * 1024;
 
-FilePtr OpenForReading(const char* path) {
-  FilePtr f(std::fopen(path, "rb"));
-  if (f) std::setvbuf(f.get(), nullptr, _IOFBF, kFileBufferBytes);
-  return f;
-}
+  explicit FileSource(FILE* file) : file_(file) {
+    mgr_.owner = this;
+    mgr_.pub.init_source = [](j_decompress_ptr) {};
+    mgr_.pub.fill_input_buffer = Fill;
+    mgr_.pub.skip_input_data = Skip;
+    mgr_.pub.resync_to_restart = jpeg_resync_to_restart;
+    mgr_.pub.term_source = [](j_decompress_ptr) {};
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  // The source of `d` from now on; this object must outlive the reading.
+  void Attach(j_decompress_ptr d) { d->src = &mgr_.pub; }
+
+ private:
+  struct Manager {
+    jpeg_source_mgr pub;  // first: d->src leads back here
+    FileSource* owner;
+  };
+  static FileSource& Of(j_decompress_ptr d) { return *reinterpret_cast<Manager*>(d->src)->owner; }
+
+  static boolean Fill(j_decompress_ptr d) {
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    FileSource& self = Of(d);
+    const size_t got = std::fread(self.buffer_.data(), 1, self.buffer_.size(), self.file_);
+    if (got == 0) {
+      // An empty file is an error; a cut one ends as if its end marker came.
+      if (self.startOfFile_) ERREXIT(d, JERR_INPUT_EMPTY);
+      WARNMS(d, JWRN_JPEG_EOF);
+      d->src->next_input_byte = kEndOfImage;
+      d->src->bytes_in_buffer = 2;
+      return TRUE;
+    }
+    self.startOfFile_ = false;
+    d->src->next_input_byte = self.buffer_.data();
+    d->src->bytes_in_buffer = got;
+    return TRUE;
+  }
+
+  static void Skip(j_decompress_ptr d, long count) {
+    if (count <= 0) return;
+    auto bytes = static_cast<size_t>(count);
+    while (bytes > d->src->bytes_in_buffer) {
+      bytes -= d->src->bytes_in_buffer;
+      Fill(d);
+    }
+    d->src->next_input_byte += bytes;
+    d->src->bytes_in_buffer -= bytes;
+  }
+
+  Manager mgr_{};
+  FILE* file_;
+  bool startOfFile_ = true;
+  std::vector<JOCTET> buffer_ = std::vector<JOCTET>(kPieceBytes);
+};
 
 // A libjpeg compressor or decompressor whose fatal errors throw.
 template <typename Info>
@@ -125,11 +179,12 @@ bool Probe(std::span<const uint8_t> head, const char*) {
 }
 
 bool Describe(IMAGEFILEINFO& info) {
-  FilePtr f = OpenForReading(info.szPath);
+  FilePtr f(std::fopen(info.szPath, "rb"));
   if (!f) return platform::FailWithErrno(errno);
   try {
+    FileSource source(f.get());
     Decompressor d;
-    jpeg_stdio_src(d.get(), f.get());
+    source.Attach(d.get());
     jpeg_read_header(d.get(), TRUE);
     const bool cmyk = IsCmyk(d->jpeg_color_space);
     const bool grey = d->jpeg_color_space == JCS_GRAYSCALE;
@@ -152,11 +207,12 @@ bool Describe(IMAGEFILEINFO& info) {
 bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   if (job.frame != 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
   if (job.flags & KFREAD_ALPHA) return platform::FailWith(ERROR_NOT_SUPPORTED);
-  FilePtr f = OpenForReading(job.info->szPath);
+  FilePtr f(std::fopen(job.info->szPath, "rb"));
   if (!f) return platform::FailWithErrno(errno);
   try {
+    FileSource source(f.get());
     Decompressor d;
-    jpeg_stdio_src(d.get(), f.get());
+    source.Attach(d.get());
     return Decode(d, job, out, result);
   } catch (const JpegError&) {
     return platform::FailWith(ERROR_INVALID_DATA);

@@ -1,6 +1,7 @@
-// Whole-picture arrays of the JPEG reader come from blocks kept between
-// pictures: what is read stays what libjpeg decodes on its own, on several
-// threads at once, and every block comes back after reads that fail or stop.
+// How the JPEG reader feeds libjpeg: whole-picture arrays come from blocks
+// kept between pictures and files are read in large pieces. What is read
+// stays what libjpeg decodes on its own, on several threads at once, and
+// every block comes back after reads that fail or stop.
 
 #include <gtest/gtest.h>
 
@@ -179,4 +180,16 @@ TEST(K32FileJpegMemory, FailedAndStoppedReadsGiveTheirBlocksBack) {
   k32test::OwnedBuffer again;
   ASSERT_EQ(ReadRc(whole, 0, again), KF_OK);
   EXPECT_EQ(k32test::BufferBytes(again.get()), k32test::BufferBytes(first.get()));
+}
+
+TEST(K32FileJpegSource, SegmentsAcrossThePiecesOfTheFile) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string plain = Encode(vmbtest::MakeGradient(700, 500, 3, 5), {700, 500, 2, 2, false});
+  // An application segment of the largest size right after the start
+  // marker: libjpeg skips it across the end of the first piece read.
+  std::string bytes = plain.substr(0, 2) + "\xFF\xEF\xFF\xFF" + std::string(65533, '\x5A') + plain.substr(2);
+  const fs::path path = WriteBytes(dir / "segment.jpg", bytes);
+  k32test::OwnedBuffer b;
+  ASSERT_EQ(ReadRc(path, 0, b), KF_OK);
+  EXPECT_EQ(k32test::BufferBytes(b.get()), PlainDecode(plain, 8));
 }
