@@ -24,7 +24,7 @@ int SetThumb(EXIFHANDLE h, const std::string& bytes) {
 }
 
 int SetAscii(EXIFHANDLE h, int tag, const std::string& s) {
-  EXIFTAGVALUE v{2, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
+  EXIFTAGVALUE v{KEXIF_TYPE_ASCII, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
   return kExifSetTag(h, tag, &v, 0);
 }
 
@@ -138,7 +138,7 @@ TEST(kExifLibAnnex, VoiceNoteIsEmbeddedExtractedAndRemoved) {
     ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
     kExifDestroy(h);
     h = kExifLoadFile(p.c_str());
-    ASSERT_EQ(SetAscii(h, 271, "Edit"), 0);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Edit"), 0);
     ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
     kExifDestroy(h);
   }
@@ -178,7 +178,7 @@ TEST(kExifLibAnnex, AFailedSaveLeavesTheOriginalAndNoTemporaryFile) {
   fs::path p = MakeJpeg(dir / "f.jpg");
   const std::string before = vmbtest::ReadFile(p);
   EXIFHANDLE h = kExifLoadFile(p.c_str());
-  ASSERT_EQ(SetAscii(h, 271, "Never"), 0);
+  ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Never"), 0);
   platform::AtomicFileWriter::SetFailAfterBytesForTesting(100);
   EXPECT_EQ(kExifSaveFile(h, p.c_str()), -1);
   platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
@@ -260,7 +260,7 @@ TEST(kExifLibHostile, IfdLimitsCyclesAndBadOffsets) {
     EXIFTAGVALUE v{};
     EXIFBLOCK b{};
     if (r) {
-      kRExifGetTag(r, 306, &v);
+      kRExifGetTag(r, KEXIF_TAG_DATE_TIME, &v);
       kRExifGetThumbnailData(r, &b);
       kRExifIsAudioExist(r);
     }
@@ -294,18 +294,18 @@ TEST(kExifLibHostile, DamagedFilesGiveErrorsNotCrashes) {
     if (EXIFHANDLE h = kExifLoadFile(m.c_str())) {
       EXIFTAGVALUE v{};
       EXIFBLOCK b{};
-      if (kExifGetTag(h, 36867, &v, 0) == 0) std::free(v.data);
+      if (kExifGetTag(h, KEXIF_TAG_DATE_TIME_ORIGINAL, &v, 0) == 0) std::free(v.data);
       if (kExifGetThumbnailData(h, &b) == 0) std::free(b.data);
       kExifIsAudioExist(h);
-      SetAscii(h, 271, "Fuzzed");
+      SetAscii(h, KEXIF_TAG_MAKE, "Fuzzed");
       kExifSaveFile(h, (dir / "m-out.jpg").c_str());
       kExifDestroy(h);
     }
     if (REXIFHANDLE r = kRExifBeginRead(m.c_str())) {
       EXIFTAGVALUE v{};
       EXIFBLOCK b{};
-      kRExifGetTag(r, 36867, &v);
-      kRExifGetTag(r, 271, &v);
+      kRExifGetTag(r, KEXIF_TAG_DATE_TIME_ORIGINAL, &v);
+      kRExifGetTag(r, KEXIF_TAG_MAKE, &v);
       kRExifGetThumbnailData(r, &b);
       if (kRExifGetExifMarker(r, &b) == 0) std::free(b.data);
       kRExifGetAudioFile(r, (dir / "m.wav").c_str());

@@ -31,16 +31,16 @@ struct ReadHandle {
 };
 
 int SetAscii(EXIFHANDLE h, int tag, const std::string& s, int ifd = 0) {
-  EXIFTAGVALUE v{2, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
+  EXIFTAGVALUE v{KEXIF_TYPE_ASCII, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
   return kExifSetTag(h, tag, &v, ifd);
 }
 int SetRational(EXIFHANDLE h, int tag, uint32_t num, uint32_t den, int ifd = 0) {
   uint32_t r[2] = {num, den};
-  EXIFTAGVALUE v{5, 1, r};
+  EXIFTAGVALUE v{KEXIF_TYPE_RATIONAL, 1, r};
   return kExifSetTag(h, tag, &v, ifd);
 }
 int SetShort(EXIFHANDLE h, int tag, uint16_t s, int ifd = 0) {
-  EXIFTAGVALUE v{3, 1, &s};
+  EXIFTAGVALUE v{KEXIF_TYPE_SHORT, 1, &s};
   return kExifSetTag(h, tag, &v, ifd);
 }
 
@@ -108,7 +108,7 @@ TEST(kExifLibTags, ExposureTimeOnPlainJpegMakesMinimalExifKeptByImageData) {
     ASSERT_TRUE(h.h);
     EXPECT_EQ(kExifGetFileFormat(h), 1);
     EXPECT_EQ(kExifIsExifExist(h), 0);
-    ASSERT_EQ(SetRational(h, 33434, 1, 250), 0);
+    ASSERT_EQ(SetRational(h, KEXIF_TAG_EXPOSURE_TIME, 1, 250), 0);
     EXPECT_EQ(kExifIsExifExist(h), 1);
     ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
   }
@@ -125,12 +125,12 @@ TEST(kExifLibTags, TagsWrittenHereReadByExiftoolAndExiv2) {
   const std::string before = vmbtest::ReadFile(p);
   {
     Handle h(p);
-    ASSERT_EQ(SetAscii(h, 271, "Acme"), 0);
-    ASSERT_EQ(SetAscii(h, 272, "Model X"), 0);
-    ASSERT_EQ(SetAscii(h, 36867, "2021:05:06 07:08:09"), 0);
-    ASSERT_EQ(SetRational(h, 33437, 28, 10), 0);
-    ASSERT_EQ(SetShort(h, 34855, 400), 0);
-    ASSERT_EQ(SetRational(h, 282, 300, 1, 1), 0);  // IFD1 made for it
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Acme"), 0);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_MODEL, "Model X"), 0);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_DATE_TIME_ORIGINAL, "2021:05:06 07:08:09"), 0);
+    ASSERT_EQ(SetRational(h, KEXIF_TAG_FNUMBER, 28, 10), 0);
+    ASSERT_EQ(SetShort(h, KEXIF_TAG_ISO_SPEED_RATINGS, 400), 0);
+    ASSERT_EQ(SetRational(h, KEXIF_TAG_X_RESOLUTION, 300, 1, 1), 0);  // IFD1 made for it
     ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
   }
   EXPECT_EQ(ImageData(vmbtest::ReadFile(p)), ImageData(before));
@@ -157,10 +157,10 @@ TEST(kExifLibTags, TagsWrittenByExiftoolReadHere) {
   {
     Handle h(p);
     ASSERT_TRUE(h.h);
-    EXPECT_EQ(GetString(h, 271), "Maker");
-    EXPECT_EQ(GetString(h, 36867), "2019:12:31 23:59:58");
+    EXPECT_EQ(GetString(h, KEXIF_TAG_MAKE), "Maker");
+    EXPECT_EQ(GetString(h, KEXIF_TAG_DATE_TIME_ORIGINAL), "2019:12:31 23:59:58");
     EXIFTAGVALUE v{};
-    ASSERT_EQ(kExifGetTag(h, 2, &v, 0), 0);  // GPSLatitude: found from IFD0 through its GPS IFD
+    ASSERT_EQ(kExifGetTag(h, KEXIF_TAG_GPS_LATITUDE, &v, 0), 0);  // GPSLatitude: found from IFD0 through its GPS IFD
     EXPECT_EQ(v.type, 5);
     EXPECT_EQ(static_cast<uint32_t*>(v.data)[0] / static_cast<uint32_t*>(v.data)[1], 48u);
     std::free(v.data);
@@ -173,15 +173,15 @@ TEST(kExifLibTags, TagsWrittenByExiftoolReadHere) {
   ReadHandle r(p);
   ASSERT_TRUE(r.h);
   EXPECT_EQ(kRExifIsExifExist(r), 1);
-  EXPECT_EQ(ReadString(r, 306), "2020:01:02 03:04:05");
-  EXPECT_EQ(ReadString(r, 272), "Cam 2");
-  EXPECT_EQ(ReadString(r, 270), "Hello");
-  EXPECT_EQ(ReadString(r, 36867), "2019:12:31 23:59:58");
+  EXPECT_EQ(ReadString(r, KEXIF_TAG_DATE_TIME), "2020:01:02 03:04:05");
+  EXPECT_EQ(ReadString(r, KEXIF_TAG_MODEL), "Cam 2");
+  EXPECT_EQ(ReadString(r, KEXIF_TAG_IMAGE_DESCRIPTION), "Hello");
+  EXPECT_EQ(ReadString(r, KEXIF_TAG_DATE_TIME_ORIGINAL), "2019:12:31 23:59:58");
   EXIFTAGVALUE v{};
-  ASSERT_EQ(kRExifGetTag(r, 33434, &v), 0);
+  ASSERT_EQ(kRExifGetTag(r, KEXIF_TAG_EXPOSURE_TIME, &v), 0);
   EXPECT_EQ(static_cast<uint32_t*>(v.data)[1] / static_cast<uint32_t*>(v.data)[0], 250u);
-  EXPECT_EQ(kRExifGetTag(r, 37377, &v), -1);  // in the Exif IFD set, not in the file
-  EXPECT_EQ(kRExifGetTag(r, 259, &v), -1);    // neither cached nor an Exif IFD tag
+  EXPECT_EQ(kRExifGetTag(r, KEXIF_TAG_SHUTTER_SPEED, &v), -1);  // in the Exif IFD set, not in the file
+  EXPECT_EQ(kRExifGetTag(r, KEXIF_TAG_COMPRESSION, &v), -1);    // neither cached nor an Exif IFD tag
   EXPECT_EQ(kRExifIsThumbnailExist(r), 1);
   EXIFBLOCK b{};
   ASSERT_EQ(kRExifGetThumbnailData(r, &b), 0);
@@ -199,7 +199,7 @@ TEST(kExifLibTags, EditKeepsEverythingElseExiftoolWrote) {
   {
     Handle h(p);
     ASSERT_TRUE(h.h);
-    ASSERT_EQ(SetAscii(h, 271, "Other"), 0);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Other"), 0);
     ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
   }
   EXPECT_EQ(ImageData(vmbtest::ReadFile(p)), ImageData(before));
@@ -214,16 +214,16 @@ TEST(kExifLibTags, EditKeepsEverythingElseExiftoolWrote) {
 TEST(kExifLibTags, DeletingTheOnlyExifTagRemovesTheExifIfd) {
   fs::path p = MakeJpeg(vmbtest::MakeScratchDir() / "d.jpg");
   Handle h(p);
-  ASSERT_EQ(SetAscii(h, 271, "Acme"), 0);
-  ASSERT_EQ(SetRational(h, 33434, 1, 60), 0);
+  ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Acme"), 0);
+  ASSERT_EQ(SetRational(h, KEXIF_TAG_EXPOSURE_TIME, 1, 60), 0);
   uint32_t bogus = 12345;
-  EXIFTAGVALUE pointer{4, 1, &bogus};
-  EXPECT_EQ(kExifSetTag(h, 34665, &pointer, 0), -1);  // the Exif IFD pointer is not the caller's
-  EXPECT_EQ(kExifDelTag(h, 33434, 0), 0);
+  EXIFTAGVALUE pointer{KEXIF_TYPE_LONG, 1, &bogus};
+  EXPECT_EQ(kExifSetTag(h, KEXIF_TAG_EXIF_IFD, &pointer, 0), -1);  // the Exif IFD pointer is not the caller's
+  EXPECT_EQ(kExifDelTag(h, KEXIF_TAG_EXPOSURE_TIME, 0), 0);
   EXIFTAGVALUE v{};
-  EXPECT_EQ(kExifGetTag(h, 33434, &v, 0), -1);
-  EXPECT_EQ(kExifGetTag(h, 34665, &v, 0), -1);
-  EXPECT_EQ(kExifDelTag(h, 33434, 0), -1);
+  EXPECT_EQ(kExifGetTag(h, KEXIF_TAG_EXPOSURE_TIME, &v, 0), -1);
+  EXPECT_EQ(kExifGetTag(h, KEXIF_TAG_EXIF_IFD, &v, 0), -1);
+  EXPECT_EQ(kExifDelTag(h, KEXIF_TAG_EXPOSURE_TIME, 0), -1);
   EXPECT_EQ(kExifDelTag(nullptr, 271, 0), -1);
   ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
   EXPECT_EQ(ExifTool(p, "Make"), "Acme");
@@ -256,15 +256,15 @@ TEST(kExifLibTags, TiffTagsAndImageDataSurviveASave) {
       ASSERT_TRUE(h.h);
       EXPECT_EQ(kExifGetFileFormat(h), 2);
       EXPECT_EQ(SetAscii(h, 315, "Artist Name"), 0);
-      EXPECT_EQ(SetAscii(h, 36867, "2001:02:03 04:05:06"), 0);
-      EXPECT_EQ(SetAscii(h, 271, "x", 2), -1);  // no IFD2 in a TIFF: nothing is made
+      EXPECT_EQ(SetAscii(h, KEXIF_TAG_DATE_TIME_ORIGINAL, "2001:02:03 04:05:06"), 0);
+      EXPECT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "x", 2), -1);  // no IFD2 in a TIFF: nothing is made
       ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
     }
     EXPECT_EQ(TiffPixels(p), pixels) << rows;
     EXPECT_EQ(ExifTool(p, "Artist"), "Artist Name");
     EXPECT_EQ(ExifTool(p, "DateTimeOriginal"), "2001:02:03 04:05:06");
     ReadHandle r(p);
-    EXPECT_EQ(ReadString(r, 36867), "2001:02:03 04:05:06");
+    EXPECT_EQ(ReadString(r, KEXIF_TAG_DATE_TIME_ORIGINAL), "2001:02:03 04:05:06");
     EXIFITEMLIST* list = nullptr;
     ASSERT_EQ(kRExifGetTIFExifData(r, &list), 0);
     ASSERT_EQ(list->count, 1);
@@ -306,7 +306,7 @@ TEST(kExifLibTags, MotorolaTiffIsWrittenInIntelOrderWithValuesIntact) {
   {
     Handle h(p);
     ASSERT_TRUE(h.h);
-    EXPECT_EQ(GetString(h, 270), "ab");
+    EXPECT_EQ(GetString(h, KEXIF_TAG_IMAGE_DESCRIPTION), "ab");
     ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
   }
   const std::string out = vmbtest::ReadFile(p);
@@ -324,13 +324,13 @@ TEST(kExifLibTags, Utf16PathsOpenAndSave) {
   const char* asBytes = reinterpret_cast<const char*>(wide.c_str());
   EXIFHANDLE h = kExifLoadFile(asBytes);
   ASSERT_TRUE(h);
-  ASSERT_EQ(SetAscii(h, 271, "Wide"), 0);
+  ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Wide"), 0);
   EXPECT_EQ(kExifSaveFile(h, asBytes), 0);
   kExifDestroy(h);
   EXPECT_EQ(ExifTool(p, "Make"), "Wide");
   REXIFHANDLE r = kRExifBeginRead(asBytes);
   ASSERT_TRUE(r);
-  EXPECT_EQ(ReadString(r, 271), "Wide");
+  EXPECT_EQ(ReadString(r, KEXIF_TAG_MAKE), "Wide");
   kRExifEndRead(r);
 }
 
@@ -345,7 +345,7 @@ TEST(kExifLibTags, ProgressiveJpegKeepsItsLaterScansInPlace) {
   {
     Handle h(p);
     ASSERT_TRUE(h.h);
-    ASSERT_EQ(SetAscii(h, 271, "Progressive"), 0);
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Progressive"), 0);
     ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
   }
   const std::string after = vmbtest::ReadFile(p);
