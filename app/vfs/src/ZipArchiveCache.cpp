@@ -53,6 +53,7 @@ ZIPARCHIVE* CZipArchiveCache::OpenArchive(const std::string& path, int mode, BOO
       return a.get();
     }
   }
+  DropOldKept();
   ZIPFILEIDENTITY identity;
   const bool exists = ZIPFILEIDENTITY::Of(path, identity);
   for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
@@ -110,12 +111,19 @@ void CZipArchiveCache::CloseArchive(const std::string& path) {
       std::unique_ptr<ZIPARCHIVE> record = std::move(*it);
       m_archives.erase(it);
       if (record->reader) {
+        record->closedAt = std::chrono::steady_clock::now();
         m_kept.push_front(std::move(record));
         if (m_kept.size() > kKeptArchives) m_kept.pop_back();
       }
+      DropOldKept();
     }
     return;
   }
+}
+
+void CZipArchiveCache::DropOldKept() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!m_kept.empty() && now - m_kept.back()->closedAt > kKeptFor) m_kept.pop_back();
 }
 
 const ZIPENTRY* CZipArchiveCache::FindEntry(const ZIPARCHIVE* archive, const std::string& nameIn) const {

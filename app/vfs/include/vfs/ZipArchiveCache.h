@@ -4,6 +4,7 @@
 // archives, extracts single entries, adds and deletes entries, and passes
 // password questions and failures on to a receiver (the zip source).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -97,6 +98,7 @@ struct ZIPARCHIVE {
   CZipEntryIndex index{entries};
   std::unique_ptr<UNZIPARCHIVE, UnzipArchiveCloser> reader;
   ZIPFILEIDENTITY identity;
+  std::chrono::steady_clock::time_point closedAt;  // when its last user closed it
 };
 
 // What the cache asks and tells its receiver.
@@ -127,8 +129,9 @@ class CZipArchiveCache {
   // an archive that cannot be listed is reported once (again only after the
   // file changed).
   ZIPARCHIVE* OpenArchive(const std::string& path, int mode, BOOL create);
-  // The last close keeps the record aside, its archive still open: the next
-  // open of the same file, unchanged, takes it back without listing it.
+  // The last close keeps the record aside for a short while, its archive
+  // still open: the next open of the same file, unchanged, takes it back
+  // without listing it.
   void CloseArchive(const std::string& path);
   // The entry of that name ('\\' read as '/'), or a folder known only through
   // an entry below it; compared with case.
@@ -175,8 +178,12 @@ class CZipArchiveCache {
   static int OnComment(void* user, char* buffer, int size);
   static int OnZipPassword(void* user, char* buffer, int size, const char* prompt, const char* entry);
 
-  // Closed records kept for a next open, the most recent first.
+  // Closed records kept for a next open, the most recent first: a few, for
+  // the operations of one command, so that an archive deleted meanwhile
+  // does not stay open for long.
   static constexpr size_t kKeptArchives = 4;
+  static constexpr std::chrono::seconds kKeptFor{10};
+  void DropOldKept();
 
   std::list<std::unique_ptr<ZIPARCHIVE>> m_archives;
   std::list<std::unique_ptr<ZIPARCHIVE>> m_kept;
