@@ -487,34 +487,62 @@ bool EncodePackedDib(const DibPixels& px, const DibEncodeOptions& opt, std::vect
 bool PackedDibFromFile(std::span<const uint8_t> file, std::vector<uint8_t>& packed,
                        std::string* error) {
   packed.clear();
-  if (file.size() < kBitmapFileHeaderSize) return Fail(error, "file shorter than its header");
-  if (file[0] != 'B' || file[1] != 'M') return Fail(error, "not a bitmap file");
-  uint32_t offBits = Rd32(file, 10);
-  auto dib = file.subspan(kBitmapFileHeaderSize);
-  DibInfo info;
-  if (!ParseHeader(dib, info, Extent::kPalette, true, error, nullptr)) return false;
-  if (offBits < kBitmapFileHeaderSize + info.bitsOffset)
-    return Fail(error, "bitmap rows overlap the header");
-  if (offBits > file.size()) return Fail(error, "bitmap file shorter than its rows");
-  const uint64_t rows = uint64_t(info.stride) * info.height;
-  if (IsRle(info)) {
-    // Expanded into plain rows: the packed DIB says BI_RGB.
-    std::span<const uint8_t> stream = file.subspan(offBits);
-    if (info.header.biSizeImage && info.header.biSizeImage < stream.size())
-      stream = stream.first(info.header.biSizeImage);
-    packed.assign(dib.begin(), dib.begin() + static_cast<ptrdiff_t>(info.bitsOffset));
-    packed.resize(info.bitsOffset + rows);
-    if (!ExpandDibRle(stream, info, std::span(packed).subspan(info.bitsOffset), error)) {
+  // The file is read under the rules of every .bmp reader; the packed DIB
+  // then holds what ParseDibHeader reads: a header of a size Windows writes,
+  // the colour table that the file has, and plain rows.
+  BmpFileInfo f;
+  if (!ParseBmpFile(file, file.size(), f, error)) return false;
+  const DibInfo& d = f.dib;
+  const uint32_t hs = d.header.biSize;
+  const size_t afterHeader = d.paletteOffset - kBitmapFileHeaderSize;
+  const uint32_t stored = f.coreHeader ? BI_RGB : Rd32(file, kBitmapFileHeaderSize + 16);
+  std::vector<uint8_t> head;
+  if (KnownHeaderSize(hs) && stored != BI_ALPHABITFIELDS) {
+    head.assign(file.begin() + kBitmapFileHeaderSize,
+                file.begin() + static_cast<ptrdiff_t>(kBitmapFileHeaderSize + afterHeader));
+  } else {
+    // Core, OS/2 2.x and alpha bit-field headers become a 40-byte header,
+    // or a 56-byte one that holds an alpha mask.
+    const bool fields = d.compression == BI_BITFIELDS;
+    const bool alpha = fields && d.masks[3] != 0;
+    platform::AppendLE32(head, alpha ? 56 : static_cast<uint32_t>(kBitmapInfoHeaderSize));
+    platform::AppendLE32(head, static_cast<uint32_t>(d.width));
+    platform::AppendLE32(head, static_cast<uint32_t>(d.topDown ? -d.height : d.height));
+    platform::AppendLE16(head, 1);
+    platform::AppendLE16(head, static_cast<uint16_t>(d.bitCount));
+    platform::AppendLE32(head, d.compression);
+    platform::AppendLE32(head, d.header.biSizeImage);
+    platform::AppendLE32(head, static_cast<uint32_t>(d.header.biXPelsPerMeter));
+    platform::AppendLE32(head, static_cast<uint32_t>(d.header.biYPelsPerMeter));
+    platform::AppendLE32(head, 0);
+    platform::AppendLE32(head, 0);
+    if (fields)
+      for (int i = 0; i < (alpha ? 4 : 3); ++i) platform::AppendLE32(head, d.masks[i]);
+  }
+  // biClrUsed counts the entries that follow (a deep picture's table, a
+  // mere hint, is left out).
+  platform::StoreLE32(&head[32], static_cast<uint32_t>(d.paletteEntries));
+  for (const RGBQUAD& q : BmpFilePalette(file, f)) {
+    head.push_back(q.rgbBlue);
+    head.push_back(q.rgbGreen);
+    head.push_back(q.rgbRed);
+    head.push_back(0);
+  }
+  const size_t rows = d.stride * size_t(d.height);
+  const std::span<const uint8_t> data = file.subspan(d.bitsOffset, static_cast<size_t>(f.dataSize));
+  packed = std::move(head);
+  const size_t bitsOffset = packed.size();
+  if (IsRle(d)) {
+    packed.resize(bitsOffset + rows);
+    if (!ExpandDibRle(data, d, std::span(packed).subspan(bitsOffset), error)) {
       packed.clear();
       return false;
     }
     platform::StoreLE32(&packed[16], BI_RGB);
     platform::StoreLE32(&packed[20], static_cast<uint32_t>(rows));
-    return true;
+  } else {
+    packed.insert(packed.end(), data.begin(), data.end());
   }
-  if (uint64_t{offBits} + rows > file.size()) return Fail(error, "bitmap file shorter than its rows");
-  packed.assign(dib.begin(), dib.begin() + static_cast<ptrdiff_t>(info.bitsOffset));
-  packed.insert(packed.end(), file.begin() + offBits, file.begin() + static_cast<ptrdiff_t>(offBits + rows));
   return true;
 }
 

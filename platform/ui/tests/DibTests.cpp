@@ -519,3 +519,55 @@ TEST(DibRle, HeadersThatCannotHoldRuns) {
   EXPECT_FALSE(platform::ui::ParseDibHeader(packed, info, nullptr, &fault));
   EXPECT_EQ(fault, platform::ui::DibFault::kDamaged);
 }
+
+TEST(DibRle, FilesOfOtherLayoutsBecomePackedDibsOfWindowsLayout) {
+  // OS/2 core header: 12 bytes, colour entries of three bytes; 2 x 1, 8 bits.
+  std::vector<uint8_t> core(14 + 12, 0);
+  core[0] = 'B';
+  core[1] = 'M';
+  Put32(core, 14, 12);
+  Put16(core, 18, 2);
+  Put16(core, 20, 1);
+  Put16(core, 22, 1);
+  Put16(core, 24, 8);
+  for (int i = 0; i < 256; ++i) core.insert(core.end(), {uint8_t(i), 0, uint8_t(255 - i)});  // BGR
+  Put32(core, 10, static_cast<uint32_t>(core.size()));
+  core.insert(core.end(), {3, 200, 0, 0});
+  // 32 bits with alpha bit fields after a 40-byte header (four masks).
+  auto alpha = Header(1, 1, 32, BI_ALPHABITFIELDS, 0, 16);
+  Put32(alpha, 40, 0x00FF0000);
+  Put32(alpha, 44, 0x0000FF00);
+  Put32(alpha, 48, 0x000000FF);
+  Put32(alpha, 52, 0xFF000000);
+  alpha.insert(alpha.end(), {0x30, 0x20, 0x10, 0x80});
+  std::vector<uint8_t> alphaFile(14, 0);
+  alphaFile[0] = 'B';
+  alphaFile[1] = 'M';
+  Put32(alphaFile, 10, 14 + 56);
+  alphaFile.insert(alphaFile.end(), alpha.begin(), alpha.end());
+  // A table that says 16 colours where the rows start after two.
+  auto shortTable = BmpFile(2, 1, 4, BI_RGB, {0x10, 0, 0, 0}, 16);
+  Put32(shortTable, 10, 14 + 40 + 8);
+  shortTable.erase(shortTable.begin() + 14 + 40 + 8, shortTable.end() - 4);
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> rgba;
+  } cases[] = {
+      {"core header", core, {252, 0, 3, 255, 55, 0, 200, 255}},
+      {"alpha bit fields", alphaFile, {0x10, 0x20, 0x30, 0x80}},
+      {"short colour table", shortTable, {16, 16, 16, 255, 0, 0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> packed;
+    std::string error;
+    ASSERT_TRUE(platform::ui::PackedDibFromFile(c.file, packed, &error)) << c.what << ": " << error;
+    DibInfo info;
+    ASSERT_TRUE(platform::ui::ParseDibHeader(packed, info, &error)) << c.what << ": " << error;
+    EXPECT_EQ(info.totalSize, packed.size()) << c.what;
+    DibPixels p;
+    ASSERT_TRUE(DecodePackedDib(packed, p)) << c.what;
+    EXPECT_EQ(p.rgba, c.rgba) << c.what;
+  }
+}
