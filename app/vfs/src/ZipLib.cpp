@@ -88,7 +88,9 @@ int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::s
     return UNZ_ERROR;
   }
   int result = UNZ_OK;
-  std::vector<char> buffer(1 << 16);
+  // One buffer for every entry a thread writes: a copy of many small files
+  // should not clear and return 64 KB for each.
+  thread_local std::vector<char> buffer(1 << 16);
   for (;;) {
     const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
     if (n < 0) {
