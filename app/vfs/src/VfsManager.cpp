@@ -630,9 +630,10 @@ std::string CVfsManager::MakeTempFile() {
 // --- Folder trees ------------------------------------------------------------------
 
 BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to, std::vector<std::string>* created) {
-  // Only a folder is copied, into a folder made for it; every step that
-  // fails fails the copy.
-  if (!IsFolder(from) || !CreateDirectory(to)) return FALSE;
+  // Only a folder is copied, into a folder made for it (or one that is there
+  // already: a copy merges); every step that fails fails the copy.
+  if (!IsFolder(from)) return platform::FailWith(ERROR_PATH_NOT_FOUND);
+  if (!CreateDirectory(to) && !IsFolder(to)) return FALSE;
   WIN32_FIND_DATAA data{};
   HANDLE h = FindFirstFile(from + "/*", &data);
   // A disk folder lists at least its dots: nothing at all means it could not

@@ -414,6 +414,10 @@ TEST(VfsManager, FolderTreeStepsThatFailFailTheOperation) {
   EXPECT_FALSE(f.manager.CopyFolderTree(f.Disk("tree"), "Album/tree", nullptr));
   f.album->failCreate = false;
   f.album->files.clear();
+  // A folder that is there already takes the copy.
+  ASSERT_TRUE(f.manager.CreateDirectory(f.Disk("merged")));
+  EXPECT_TRUE(f.manager.CopyFolderTree(f.Disk("tree"), f.Disk("merged"), nullptr));
+  EXPECT_EQ(vmbtest::ReadFile(f.dir / "merged/sub/b.jpg"), "b");
 
   // Every file arrived but the source cannot be removed: no success.
   f.album->files["Album/src/a.jpg"] = "a";
