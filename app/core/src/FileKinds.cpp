@@ -166,15 +166,15 @@ int IsVideoOfFormat(const char* path, const char* list) {
 // --- The lists ------------------------------------------------------------
 
 int BuildImageExtensionList() {
-  const HANDLE filter = reinterpret_cast<HANDLE>(FilterAction(nullptr, 1, 0x20000001));
+  const HANDLE filter = reinterpret_cast<HANDLE>(FilterAction(nullptr, FILTER_CREATE, FILTER_ALL_READABLE));
   if (!filter) return 0;
-  if (!FilterAction(filter, 4, 0)) {
-    FilterAction(filter, 2, 0);
+  if (!FilterAction(filter, FILTER_PREPARE, 0)) {
+    FilterAction(filter, FILTER_FREE, 0);
     return 0;
   }
-  const char* patterns = reinterpret_cast<const char*>(FilterAction(filter, 6, 0));
+  const char* patterns = reinterpret_cast<const char*>(FilterAction(filter, FILTER_PATTERNS, 0));
   std::string list = patterns ? patterns : "";
-  FilterAction(filter, 2, 0);
+  FilterAction(filter, FILTER_FREE, 0);
   list += ";*.THM;";
   State().image = Lower(list);
   return 1;

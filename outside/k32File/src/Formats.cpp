@@ -76,16 +76,16 @@ BOOL kfFileGetFormatExt(int formatId, char* buffer, int mode) {
 INT_PTR FilterAction(HANDLE filter, int op, DWORD flags) {
   auto* f = static_cast<Filter*>(filter);
   switch (op) {
-    case 1: {
+    case FILTER_CREATE: {
       auto made = std::make_unique<Filter>();
       made->flags = flags;
       return reinterpret_cast<INT_PTR>(made.release());
     }
-    case 2:
+    case FILTER_FREE:
       if (!f) return platform::FailWith(ERROR_INVALID_HANDLE);
       delete f;
       return TRUE;
-    case 4: {
+    case FILTER_PREPARE: {
       if (!f) return platform::FailWith(ERROR_INVALID_HANDLE);
       // Every format the library reads, each extension as "*.EXT".
       f->patterns.clear();
@@ -102,7 +102,7 @@ INT_PTR FilterAction(HANDLE filter, int op, DWORD flags) {
       f->prepared = true;
       return TRUE;
     }
-    case 6:
+    case FILTER_PATTERNS:
       if (!f || !f->prepared) return platform::FailWith(ERROR_INVALID_HANDLE);
       return reinterpret_cast<INT_PTR>(f->patterns.c_str());
     default:

@@ -18,16 +18,16 @@ bool Info(const char* path, int& width, int& height, int& bits, int& frames) {
   // The images of an animation, counted from the module's block index.
   ANIGIFPARAM param{};
   std::strncpy(param.szPath, path, sizeof param.szPath - 1);
-  if (AniGifAction(&param, 1, reinterpret_cast<INT_PTR>(path), 0) > 0 && param.pList) {
-    const INT_PTR count = ChunkAction(param.pList, 4, 0, 0);
+  if (AniGifAction(&param, ANIGIF_INDEX, reinterpret_cast<INT_PTR>(path), 0) > 0 && param.pList) {
+    const INT_PTR count = ChunkAction(param.pList, CHUNK_COUNT, 0, 0);
     int images = 0;
     for (INT_PTR i = 0; i < count; ++i) {
-      const auto* item = reinterpret_cast<const LONG*>(ChunkAction(param.pList, 5, i, 0));
+      const auto* item = reinterpret_cast<const LONG*>(ChunkAction(param.pList, CHUNK_ITEM, i, 0));
       if (item && *item == GIFBLOCK_IMAGE) ++images;
     }
     if (images > 0) frames = images;
   }
-  AniGifAction(&param, 2, 0, 0);
+  AniGifAction(&param, ANIGIF_FREE, 0, 0);
   return true;
 }
 
@@ -40,7 +40,7 @@ int Write(const char* path, HBUF32 buffer, HPALETTE palette, RowProc cb) {
   if (std::strlen(path) >= sizeof param.szPath) return 0;
   std::strcpy(param.szPath, path);
   param.nTransparent = -1;
-  return static_cast<int>(GifAction(1, buffer, palette, &param, cb));
+  return static_cast<int>(GifAction(GIFACTION_WRITE, buffer, palette, &param, cb));
 }
 
 }  // namespace k32file::gifbridge

@@ -107,12 +107,12 @@ TEST(K32FileFormats, ExtensionTextsMakeTheRawList) {
 }
 
 TEST(K32FileFormats, FilterObjectGivesEveryReadableExtension) {
-  const INT_PTR filter = FilterAction(nullptr, 1, 0x20000001);
+  const INT_PTR filter = FilterAction(nullptr, FILTER_CREATE, FILTER_ALL_READABLE);
   ASSERT_NE(filter, 0);
   HANDLE h = reinterpret_cast<HANDLE>(filter);
-  EXPECT_EQ(FilterAction(h, 6, 0), 0) << "no text before it is prepared";
-  ASSERT_NE(FilterAction(h, 4, 0), 0);
-  const char* text = reinterpret_cast<const char*>(FilterAction(h, 6, 0));
+  EXPECT_EQ(FilterAction(h, FILTER_PATTERNS, 0), 0) << "no text before it is prepared";
+  ASSERT_NE(FilterAction(h, FILTER_PREPARE, 0), 0);
+  const char* text = reinterpret_cast<const char*>(FilterAction(h, FILTER_PATTERNS, 0));
   ASSERT_NE(text, nullptr);
   // The image list as the program builds it.
   const std::string list = Lower(std::string(text) + ";*.THM;");
@@ -121,8 +121,8 @@ TEST(K32FileFormats, FilterObjectGivesEveryReadableExtension) {
     EXPECT_NE(list.find(ext), std::string::npos) << ext;
   EXPECT_EQ(list.find(".jp;"), std::string::npos);
   EXPECT_EQ(list.find("*.*"), std::string::npos);
-  EXPECT_NE(FilterAction(h, 2, 0), 0);
-  EXPECT_EQ(FilterAction(nullptr, 4, 0), 0);
+  EXPECT_NE(FilterAction(h, FILTER_FREE, 0), 0);
+  EXPECT_EQ(FilterAction(nullptr, FILTER_PREPARE, 0), 0);
 }
 
 // ---------------------------------------------------------------------------

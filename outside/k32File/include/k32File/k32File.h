@@ -121,11 +121,19 @@ constexpr int KF_FAILED = 0;
 constexpr int KF_WRITE_FAILED = -1;
 constexpr int KF_ABORTED = -2;
 
+// Operations and flags of FilterAction.
+constexpr int FILTER_CREATE = 1;
+constexpr int FILTER_FREE = 2;
+constexpr int FILTER_PREPARE = 4;
+constexpr int FILTER_PATTERNS = 6;
+constexpr DWORD FILTER_ALL_READABLE = 0x20000001;
+
 extern "C" {
 
-// The filter object: op 1 creates (flags 0x20000001: every readable format)
-// and answers its handle; op 4 prepares it (non-zero on success); op 6
-// answers its pattern text ("*.JPG;*.JPEG;..."), valid until op 2 frees it.
+// The filter object: FILTER_CREATE (flags FILTER_ALL_READABLE: every readable
+// format) answers its handle; FILTER_PREPARE prepares it (non-zero on
+// success); FILTER_PATTERNS answers its pattern text ("*.JPG;*.JPEG;..."),
+// valid until FILTER_FREE frees it.
 INT_PTR FilterAction(HANDLE filter, int op, DWORD flags);
 
 int kfFileGetFileFmtNum();
