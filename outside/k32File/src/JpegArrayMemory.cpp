@@ -48,6 +48,9 @@ class BlockCache {
  public:
   using Block = JpegArrayMemory::Block;
 
+  // Giving back never allocates: libjpeg calls it on its way out of errors.
+  BlockCache() { kept_.reserve(JpegArrayMemory::kKeptLimit / kBlockStep); }
+
   // A block of at least `bytes`: the smallest kept one that is large enough,
   // else a new one. Empty when the system has no memory for it.
   Block Take(size_t bytes) {
@@ -82,18 +85,16 @@ class BlockCache {
       ::munmap(b.data, b.size);
       return;
     }
-    std::vector<Block> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      kept_.push_back(b);
-      keptBytes_ += b.size;
-      while (keptBytes_ > JpegArrayMemory::kKeptLimit) {
-        dropped.push_back(kept_.front());
-        keptBytes_ -= kept_.front().size;
-        kept_.erase(kept_.begin());
-      }
+    std::lock_guard lock(mutex_);
+    // The oldest make room. Kept blocks are whole steps and at most the cap
+    // together, so the list never outgrows what it reserved.
+    while (!kept_.empty() && keptBytes_ + b.size > JpegArrayMemory::kKeptLimit) {
+      ::munmap(kept_.front().data, kept_.front().size);
+      keptBytes_ -= kept_.front().size;
+      kept_.erase(kept_.begin());
     }
-    for (const Block& d : dropped) ::munmap(d.data, d.size);
+    kept_.push_back(b);
+    keptBytes_ += b.size;
   }
 
   size_t KeptBytes() {
@@ -103,13 +104,10 @@ class BlockCache {
   size_t LentBytes() const { return lentBytes_; }
 
   void ReleaseAll() {
-    std::vector<Block> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      dropped.swap(kept_);
-      keptBytes_ = 0;
-    }
-    for (const Block& d : dropped) ::munmap(d.data, d.size);
+    std::lock_guard lock(mutex_);
+    for (const Block& d : kept_) ::munmap(d.data, d.size);
+    kept_.clear();
+    keptBytes_ = 0;
   }
 
  private:
@@ -148,6 +146,7 @@ class InnerCall {
 JpegArrayMemory::~JpegArrayMemory() { GiveBack(); }
 
 void JpegArrayMemory::Attach(j_common_ptr cinfo) {
+  blocks_.reserve(kBlocksReserved);
   inner_ = cinfo->mem;
   manager_.pub = *inner_;
   manager_.owner = this;
@@ -204,6 +203,7 @@ void JpegArrayMemory::Realize(j_common_ptr cinfo) {
   // file, which this build of it cannot make.
   const long limit = manager_.pub.max_memory_to_use;
   if (limit > 0 && total > static_cast<size_t>(limit)) ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+  if (blocks_.size() == blocks_.capacity()) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 13);
   const Block block = Cache().Take(total);
   if (!block.data) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 12);
   blocks_.push_back(block);

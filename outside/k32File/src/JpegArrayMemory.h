@@ -71,6 +71,10 @@ class JpegArrayMemory {
   static void FreePool(j_common_ptr, int);
   static void SelfDestruct(j_common_ptr);
 
+  // Blocks one picture may hold: libjpeg realizes its arrays once or twice
+  // a picture (reading coefficients, then writing or decoding them).
+  static constexpr size_t kBlocksReserved = 8;
+
   Manager manager_{};
   jpeg_memory_mgr* inner_ = nullptr;  // libjpeg's own manager
   Array* arrays_ = nullptr;           // requested this picture, newest first
