@@ -6,7 +6,7 @@
 //   peer:  vipsthumbnail on one thread (--vips-concurrency=1), one
 //          invocation for the whole set;
 //   limit: a plain libjpeg-turbo decode at 1/8 scale with a new decompressor
-//          for each picture, nothing else.
+//          for each picture, of the file read whole, nothing else.
 // The pictures are made once per run in the scratch folder. Each contender
 // runs over the mixed set and over its baseline and progressive halves;
 // rates, page faults per picture and our rate over vipsthumbnail's are
@@ -223,9 +223,25 @@ long VipsAll(const std::vector<std::string>& files, long& faults) {
 struct JpegFailed {};
 [[noreturn]] void ThrowJpeg(j_common_ptr) { throw JpegFailed{}; }
 
-bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows) {
+bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  ok = size > 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// The file is read whole in one call into a buffer kept between pictures,
+// so that the limit pays for decoding only.
+bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows, int eighths = 1) {
+  static std::vector<unsigned char> bytes;
+  if (!ReadWhole(path, bytes)) return false;
   jpeg_decompress_struct d{};
   jpeg_error_mgr err{};
   d.err = jpeg_std_error(&err);
@@ -233,9 +249,9 @@ bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows) {
   bool ok = true;
   try {
     jpeg_create_decompress(&d);
-    jpeg_stdio_src(&d, f);
+    jpeg_mem_src(&d, bytes.data(), bytes.size());
     jpeg_read_header(&d, TRUE);
-    d.scale_num = 1;
+    d.scale_num = static_cast<unsigned>(eighths);
     d.scale_denom = 8;
     jpeg_start_decompress(&d);
     const size_t stride = static_cast<size_t>(d.output_width) * d.output_components;
@@ -250,7 +266,6 @@ bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows) {
     ok = false;
   }
   jpeg_destroy_decompress(&d);
-  std::fclose(f);
   return ok;
 }
 
@@ -264,6 +279,45 @@ long LimitAll(const std::vector<std::string>& files, long& faults) {
   }
   faults = vmbbench::MinorFaults() - f0;
   return made;
+}
+
+// Untimed: our reduced read gives exactly the pixels that libjpeg-turbo
+// gives on its own at the same scale, for every picture. Answers how many
+// differ or cannot be read.
+int DifferentPictures(const std::vector<std::string>& files) {
+  int different = 0;
+  std::vector<unsigned char> expected;
+  for (const auto& path : files) {
+    HGLOBAL fd = kfFileGetFileData(path.c_str(), nullptr);
+    KFREADREQUEST request{sizeof(KFREADREQUEST), 0, kBox, kBox, KFREAD_PREVIEW, nullptr, nullptr};
+    HBUF32 b = nullptr;
+    const bool read = fd && kfFileReadBuffer(fd, &request, &b, nullptr) == KF_OK;
+    int eighths = 8;
+    if (fd) {
+      // The smallest n/8 that still covers the box, as the reader chooses.
+      const auto* info = static_cast<const IMAGEFILEINFO*>(fd);
+      const double fit = std::min(static_cast<double>(kBox) / info->image.nWidth,
+                                  static_cast<double>(kBox) / info->image.nHeight);
+      for (int n = 1; n <= 8; ++n)
+        if (n / 8.0 >= fit) {
+          eighths = n;
+          break;
+        }
+      k32FileFreeFileData(fd);
+    }
+    BYTE* data = nullptr;
+    int w = 0, h = 0, bytes = 0;
+    bool same = read && PlainDecode(path, expected, eighths) && buf32GetWHU(b, &w, &h, &bytes) &&
+                static_cast<size_t>(w) * h * bytes == expected.size() &&
+                buf32Lock(b, BUF32_LOCK_READ, &data) && data;
+    if (same) {
+      same = std::equal(expected.begin(), expected.end(), data);
+      buf32Unlock(b);
+    }
+    if (b) buf32Free(b);
+    different += !same;
+  }
+  return different;
 }
 
 using Contender = std::function<long(const std::vector<std::string>&, long&)>;
@@ -309,6 +363,10 @@ int main(int argc, char** argv) {
               g_sets.baseline.size(), g_sets.progressive.size(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
+  const int different = DifferentPictures(g_sets.mixed);
+  std::printf("pixels of our reduced read against libjpeg-turbo's own: %d of %zu pictures differ\n",
+              different, g_sets.mixed.size());
+
   const std::pair<const char*, const std::vector<std::string>*> sets[] = {
       {"mixed", &g_sets.mixed}, {"baseline", &g_sets.baseline}, {"progressive", &g_sets.progressive}};
   for (const auto& [name, files] : sets) {
@@ -330,5 +388,5 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
   const auto& mixed = g_figures["mixed/ours"];
-  return mixed.ran && mixed.items > 0 ? 0 : 1;
+  return different == 0 && mixed.ran && mixed.items > 0 ? 0 : 1;
 }
