@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EXIFHANDLE h = kExifLoadFile(in.Path());
   if (!h) return 0;
   EXIFTAGVALUE v{};
-  for (int tag : {271, 306, 513, 36867, 33434, 2, 40965})
+  for (int tag : {int{KEXIF_TAG_MAKE}, int{KEXIF_TAG_DATE_TIME}, int{KEXIF_TAG_JPEG_IF_OFFSET},
+                  int{KEXIF_TAG_DATE_TIME_ORIGINAL}, int{KEXIF_TAG_EXPOSURE_TIME}, int{KEXIF_TAG_GPS_LATITUDE},
+                  int{KEXIF_TAG_INTEROP_IFD}, int{KEXIF_TAG_MAKER_NOTE}})
     if (kExifGetTag(h, tag, &v, 0) == 0 && v.data) {
       std::free(v.data);
       v.data = nullptr;
@@ -23,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kExifGetThumbnailData(h, &b) == 0) std::free(b.data);
   kExifIsAudioExist(h);
   const char make[] = "Fuzz";
-  EXIFTAGVALUE set{2, 5, const_cast<char*>(make)};
-  kExifSetTag(h, 271, &set, 0);
-  kExifDelTag(h, 306, 0);
+  EXIFTAGVALUE set{KEXIF_TYPE_ASCII, 5, const_cast<char*>(make)};
+  kExifSetTag(h, KEXIF_TAG_MAKE, &set, 0);
+  kExifSetTag(h, KEXIF_TAG_DATE_TIME_ORIGINAL, &set, 0);
+  kExifDelTag(h, KEXIF_TAG_DATE_TIME, 0);
+  kExifDelTag(h, KEXIF_TAG_GPS_LATITUDE_REF, 0);
   FuzzFile out(nullptr, 0, ".out");
   kExifSaveFile(h, out.Path());
   kExifDestroy(h);

@@ -11,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   REXIFHANDLE h = kRExifBeginRead(in.Path());
   if (!h) return 0;
   EXIFTAGVALUE v{};
-  for (int tag : {306, 271, 272, 270, 36867, 33434, 37510, 259}) kRExifGetTag(h, tag, &v);
+  for (int tag : {int{KEXIF_TAG_DATE_TIME}, int{KEXIF_TAG_MAKE}, int{KEXIF_TAG_MODEL}, int{KEXIF_TAG_IMAGE_DESCRIPTION},
+                  int{KEXIF_TAG_DATE_TIME_ORIGINAL}, int{KEXIF_TAG_EXPOSURE_TIME}, int{KEXIF_TAG_USER_COMMENT},
+                  int{KEXIF_TAG_COMPRESSION}})
+    kRExifGetTag(h, tag, &v);
   kRExifIsThumbnailExist(h);
   EXIFBLOCK b{};
   kRExifGetThumbnailData(h, &b);

@@ -134,6 +134,13 @@ bool WriteTiffFile(EXIFHANDLE_& h, const Sink& sink) {
   // its place in a TIFF file.
   WriteLayout layout;
   if (!MakeLayout(h.tiff, nullptr, Keep::kMakerNote, layout)) return false;
+  // Samples wider than a byte are copied as they are and read in the file's
+  // order: such a file keeps it.
+  for (const auto& ifd : h.tiff.ifds) {
+    const Entry* bits = ifd->Find(KEXIF_TAG_BITS_PER_SAMPLE);
+    for (size_t i = 0; bits && i < bits->count; ++i)
+      if (bits->UIntAt(i) > 8) layout.order = h.tiff.order;
+  }
   return WriteTiffStructure(h.tiff, trailer, sink, layout);
 }
 

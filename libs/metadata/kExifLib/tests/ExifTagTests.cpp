@@ -277,42 +277,49 @@ TEST(kExifLibTags, TiffTagsAndImageDataSurviveASave) {
   }
 }
 
-TEST(kExifLibTags, MotorolaTiffIsWrittenInIntelOrderWithValuesIntact) {
-  fs::path p = vmbtest::MakeScratchDir() / "mm.tif";
-  // A 4x2 grey picture in Motorola order with an inline 3-byte description.
-  std::string t = std::string("MM\0\x2A\0\0\0\x08", 8);
-  auto be16 = [&](uint16_t v) { t += static_cast<char>(v >> 8); t += static_cast<char>(v); };
-  auto be32 = [&](uint32_t v) { be16(static_cast<uint16_t>(v >> 16)); be16(static_cast<uint16_t>(v)); };
-  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value, bool shortValue) {
-    be16(tag); be16(type); be32(count);
-    if (shortValue) { be16(static_cast<uint16_t>(value)); be16(0); } else { be32(value); }
-  };
-  const int n = 9;
-  const uint32_t strip = 8 + 2 + n * 12 + 4;
-  be16(n);
-  entry(256, 3, 1, 4, true);
-  entry(257, 3, 1, 2, true);
-  entry(258, 3, 1, 8, true);
-  entry(259, 3, 1, 1, true);
-  entry(262, 3, 1, 1, true);
-  be16(270); be16(2); be32(3); t += "ab"; t += '\0'; t += '\0';
-  entry(273, 4, 1, strip, false);
-  entry(277, 3, 1, 1, true);
-  entry(279, 4, 1, 8, false);
-  be32(0);
-  t += std::string("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
-  vmbtest::WriteFile(p, t);
-  const std::string pixels = TiffPixels(p);
-  {
-    Handle h(p);
-    ASSERT_TRUE(h.h);
-    EXPECT_EQ(GetString(h, KEXIF_TAG_IMAGE_DESCRIPTION), "ab");
-    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+// An 8-bit picture is written in Intel order; one whose samples are wider
+// keeps its own order, since its pixel data is copied as it is and reads in
+// the file's order.
+TEST(kExifLibTags, MotorolaTiffIsWrittenInIntelOrderUnlessItsSamplesNeedItsOwn) {
+  for (const uint16_t bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    fs::path p = vmbtest::MakeScratchDir() / "mm.tif";
+    // A 4x2 grey picture in Motorola order with an inline 3-byte description.
+    std::string t = std::string("MM\0\x2A\0\0\0\x08", 8);
+    auto be16 = [&](uint16_t v) { t += static_cast<char>(v >> 8); t += static_cast<char>(v); };
+    auto be32 = [&](uint32_t v) { be16(static_cast<uint16_t>(v >> 16)); be16(static_cast<uint16_t>(v)); };
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value, bool shortValue) {
+      be16(tag); be16(type); be32(count);
+      if (shortValue) { be16(static_cast<uint16_t>(value)); be16(0); } else { be32(value); }
+    };
+    const int n = 9;
+    const uint32_t strip = 8 + 2 + n * 12 + 4;
+    const uint32_t stripSize = 8u * bits / 8;
+    be16(n);
+    entry(256, 3, 1, 4, true);
+    entry(257, 3, 1, 2, true);
+    entry(258, 3, 1, bits, true);
+    entry(259, 3, 1, 1, true);
+    entry(262, 3, 1, 1, true);
+    be16(270); be16(2); be32(3); t += "ab"; t += '\0'; t += '\0';
+    entry(273, 4, 1, strip, false);
+    entry(277, 3, 1, 1, true);
+    entry(279, 4, 1, stripSize, false);
+    be32(0);
+    for (uint32_t i = 0; i < stripSize; ++i) t += static_cast<char>(0x10 + i * 0x0F);
+    vmbtest::WriteFile(p, t);
+    const std::string pixels = TiffPixels(p);
+    {
+      Handle h(p);
+      ASSERT_TRUE(h.h);
+      EXPECT_EQ(GetString(h, KEXIF_TAG_IMAGE_DESCRIPTION), "ab");
+      ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+    }
+    const std::string out = vmbtest::ReadFile(p);
+    EXPECT_EQ(out.substr(0, 2), bits == 8 ? "II" : "MM");
+    EXPECT_EQ(ExifTool(p, "ImageDescription"), "ab");
+    EXPECT_EQ(TiffPixels(p), pixels);
   }
-  const std::string out = vmbtest::ReadFile(p);
-  EXPECT_EQ(out.substr(0, 2), "II");
-  EXPECT_EQ(ExifTool(p, "ImageDescription"), "ab");
-  EXPECT_EQ(TiffPixels(p), pixels);
 }
 
 TEST(kExifLibTags, Utf16PathsOpenAndSave) {
