@@ -1,0 +1,117 @@
+#pragma once
+// One entry of a browsed folder: a file, a folder, the parent entry ".." or a
+// shell item. In memory the record carries a native pointer to its thumbnail
+// (a packed DIB that the record owns); on disk it is the 964-byte little-endian
+// record of the thumbnail cache and the disc catalog, written field by field
+// with the pointer's 4 bytes as 0.
+
+#include <cstdint>
+#include <span>
+
+#include "platform/WinTypes.h"
+
+// Kinds of entry; a set of kinds is a mask of these bits.
+enum : int32_t {
+  BI_KIND_IMAGE = 1,
+  BI_KIND_VIDEO = 2,
+  BI_KIND_AUDIO = 4,
+  BI_KIND_FOLDER = 8,
+  BI_KIND_OTHER = 16,
+  BI_KIND_SHELL = 32,
+};
+
+// Flag bits of dwFlags.
+enum : DWORD {
+  BI_FLAG_AUDIO_NOTE = 0x0001,
+  BI_FLAG_MULTI_FRAME = 0x0004,
+  BI_FLAG_SHORTCUT = 0x0008,
+  BI_FLAG_EXIF = 0x0010,
+  BI_FLAG_SLIDESHOW = 0x0020,
+  BI_FLAG_TYPE_MISMATCH = 0x0040,
+  BI_FLAG_TAKEN_VALID = 0x0080,
+  BI_FLAG_ZIP = 0x0200,
+  BI_FLAG_DOCUMENT = 0x0400,
+  BI_FLAG_VOICE_NOTE = 0x0800,
+};
+
+// The cache's check value is blob offset + blob length + this.
+constexpr int32_t kBrowserItemCheckBase = 1989;
+// Icon index of every entry found by enumeration.
+constexpr int32_t kBrowserItemEnumeratedIcon = -999;
+
+struct BROWSERITEM {
+  char szName[260];
+  char szTarget[260];
+  DWORD nSizeLow;
+  DWORD nSizeHigh;
+  FILETIME ftModified;
+  FILETIME ftTargetModified;
+  FILETIME ftTaken;
+  int32_t nKind;
+  DWORD dwFlags;
+  BYTE* pThumb;          // owned packed DIB; never stored
+  int32_t nThumbBytes;   // -1: no thumbnail can be made; 0: none yet
+  int32_t nWidth;
+  int32_t nHeight;
+  int32_t nBitCount;
+  int32_t nIconIndex;
+  int32_t nReserved584;
+  int32_t nBlobOffset;
+  int32_t nBlobLength;
+  int32_t nCacheSlot;
+  int32_t nCheck;
+  int32_t nDescIndex;
+  int32_t bVanished;
+  int32_t bCounted;
+  int32_t nSourceIndex;
+  int32_t nRank;
+  char szVoiceNote[260];
+  int32_t bExifRead;
+  BYTE reserved[76];
+};
+static_assert(sizeof(BROWSERITEM) % alignof(BROWSERITEM) == 0);
+
+// Size of the stored record and the offsets of its fields.
+namespace browser_record {
+constexpr size_t kSize = 964;
+constexpr size_t kName = 0;
+constexpr size_t kTarget = 260;
+constexpr size_t kSizeLow = 520;
+constexpr size_t kSizeHigh = 524;
+constexpr size_t kModified = 528;
+constexpr size_t kTargetModified = 536;
+constexpr size_t kTaken = 544;
+constexpr size_t kKind = 552;
+constexpr size_t kFlags = 556;
+constexpr size_t kThumbPointer = 560;
+constexpr size_t kThumbBytes = 564;
+constexpr size_t kWidth = 568;
+constexpr size_t kBlobOffset = 588;
+constexpr size_t kBlobLength = 592;
+constexpr size_t kCacheSlot = 596;
+constexpr size_t kCheck = 600;
+constexpr size_t kVoiceNote = 624;
+constexpr size_t kExifRead = 884;
+constexpr size_t kReserved = 888;
+}  // namespace browser_record
+
+// Writes the initial values: kind "other", every index and offset -1, the
+// rest zero.
+void InitBrowserItem(BROWSERITEM* item);
+// Copies all fields; the copy gets its own copy of the thumbnail when the
+// source has one of non-zero size, else none (nThumbBytes 0).
+void CopyBrowserItem(BROWSERITEM* to, const BROWSERITEM* from);
+// Frees the thumbnail buffer; 1 when there was one. nThumbBytes stays.
+int FreeBrowserItemThumb(BROWSERITEM* item);
+// A thumbnail buffer of `size` bytes for an item (freed by the call above),
+// or null when it cannot be had.
+BYTE* AllocBrowserItemThumb(size_t size);
+// Sets nCheck from the blob offset and length.
+void SetBrowserItemCheck(BROWSERITEM* item);
+bool BrowserItemCheckValid(const BROWSERITEM& item);
+
+// The stored form. Encoding writes all 964 bytes (pointer field 0); decoding
+// takes every field and leaves the item without a thumbnail. Names are
+// NUL-terminated on decoding whatever the bytes hold.
+void EncodeBrowserItem(const BROWSERITEM& item, std::span<uint8_t, browser_record::kSize> out);
+void DecodeBrowserItem(std::span<const uint8_t, browser_record::kSize> in, BROWSERITEM* item);

@@ -1,0 +1,127 @@
+#include "browser/BrowserItem.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/ByteOrder.h"
+
+namespace br = browser_record;
+
+void InitBrowserItem(BROWSERITEM* item) {
+  std::memset(item, 0, sizeof(*item));
+  item->nKind = BI_KIND_OTHER;
+  item->nIconIndex = -1;
+  item->nReserved584 = -1;
+  item->nBlobOffset = -1;
+  item->nCacheSlot = -1;
+  item->nDescIndex = -1;
+  item->nSourceIndex = -1;
+  item->nRank = -1;
+}
+
+BYTE* AllocBrowserItemThumb(size_t size) { return new (std::nothrow) BYTE[size ? size : 1]; }
+
+int FreeBrowserItemThumb(BROWSERITEM* item) {
+  if (!item->pThumb) return 0;
+  delete[] item->pThumb;
+  item->pThumb = nullptr;
+  return 1;
+}
+
+void CopyBrowserItem(BROWSERITEM* to, const BROWSERITEM* from) {
+  if (to == from) return;
+  std::memcpy(to, from, sizeof(*to));
+  to->pThumb = nullptr;
+  to->nThumbBytes = 0;
+  if (from->pThumb && from->nThumbBytes > 0) {
+    if (BYTE* copy = AllocBrowserItemThumb(static_cast<size_t>(from->nThumbBytes))) {
+      std::memcpy(copy, from->pThumb, static_cast<size_t>(from->nThumbBytes));
+      to->pThumb = copy;
+      to->nThumbBytes = from->nThumbBytes;
+    }
+  }
+}
+
+void SetBrowserItemCheck(BROWSERITEM* item) {
+  item->nCheck = static_cast<int32_t>(static_cast<uint32_t>(item->nBlobOffset) +
+                                      static_cast<uint32_t>(item->nBlobLength) +
+                                      static_cast<uint32_t>(kBrowserItemCheckBase));
+}
+
+bool BrowserItemCheckValid(const BROWSERITEM& item) {
+  BROWSERITEM copy;
+  copy.nBlobOffset = item.nBlobOffset;
+  copy.nBlobLength = item.nBlobLength;
+  SetBrowserItemCheck(&copy);
+  return copy.nCheck == item.nCheck;
+}
+
+namespace {
+
+void PutFileTime(uint8_t* p, const FILETIME& t) {
+  platform::StoreLE32(p, t.dwLowDateTime);
+  platform::StoreLE32(p + 4, t.dwHighDateTime);
+}
+
+FILETIME GetFileTime(const uint8_t* p) {
+  return FILETIME{platform::LoadLE32(p), platform::LoadLE32(p + 4)};
+}
+
+// The 32-bit fields from nThumbBytes to nRank, in stored order.
+int32_t BROWSERITEM::*const kIntFields[] = {
+    &BROWSERITEM::nThumbBytes, &BROWSERITEM::nWidth,      &BROWSERITEM::nHeight,
+    &BROWSERITEM::nBitCount,   &BROWSERITEM::nIconIndex,  &BROWSERITEM::nReserved584,
+    &BROWSERITEM::nBlobOffset, &BROWSERITEM::nBlobLength, &BROWSERITEM::nCacheSlot,
+    &BROWSERITEM::nCheck,      &BROWSERITEM::nDescIndex,  &BROWSERITEM::bVanished,
+    &BROWSERITEM::bCounted,    &BROWSERITEM::nSourceIndex, &BROWSERITEM::nRank,
+};
+static_assert(br::kThumbBytes + 4 * std::size(kIntFields) == br::kVoiceNote);
+
+}  // namespace
+
+void EncodeBrowserItem(const BROWSERITEM& item, std::span<uint8_t, br::kSize> out) {
+  uint8_t* p = out.data();
+  std::memcpy(p + br::kName, item.szName, sizeof(item.szName));
+  std::memcpy(p + br::kTarget, item.szTarget, sizeof(item.szTarget));
+  platform::StoreLE32(p + br::kSizeLow, item.nSizeLow);
+  platform::StoreLE32(p + br::kSizeHigh, item.nSizeHigh);
+  PutFileTime(p + br::kModified, item.ftModified);
+  PutFileTime(p + br::kTargetModified, item.ftTargetModified);
+  PutFileTime(p + br::kTaken, item.ftTaken);
+  platform::StoreLE32(p + br::kKind, static_cast<uint32_t>(item.nKind));
+  platform::StoreLE32(p + br::kFlags, item.dwFlags);
+  platform::StoreLE32(p + br::kThumbPointer, 0);
+  size_t at = br::kThumbBytes;
+  for (auto field : kIntFields) {
+    platform::StoreLE32(p + at, static_cast<uint32_t>(item.*field));
+    at += 4;
+  }
+  std::memcpy(p + br::kVoiceNote, item.szVoiceNote, sizeof(item.szVoiceNote));
+  platform::StoreLE32(p + br::kExifRead, static_cast<uint32_t>(item.bExifRead));
+  std::memcpy(p + br::kReserved, item.reserved, sizeof(item.reserved));
+}
+
+void DecodeBrowserItem(std::span<const uint8_t, br::kSize> in, BROWSERITEM* item) {
+  const uint8_t* p = in.data();
+  std::memcpy(item->szName, p + br::kName, sizeof(item->szName));
+  std::memcpy(item->szTarget, p + br::kTarget, sizeof(item->szTarget));
+  item->szName[sizeof(item->szName) - 1] = 0;
+  item->szTarget[sizeof(item->szTarget) - 1] = 0;
+  item->nSizeLow = platform::LoadLE32(p + br::kSizeLow);
+  item->nSizeHigh = platform::LoadLE32(p + br::kSizeHigh);
+  item->ftModified = GetFileTime(p + br::kModified);
+  item->ftTargetModified = GetFileTime(p + br::kTargetModified);
+  item->ftTaken = GetFileTime(p + br::kTaken);
+  item->nKind = static_cast<int32_t>(platform::LoadLE32(p + br::kKind));
+  item->dwFlags = platform::LoadLE32(p + br::kFlags);
+  item->pThumb = nullptr;
+  size_t at = br::kThumbBytes;
+  for (auto field : kIntFields) {
+    item->*field = static_cast<int32_t>(platform::LoadLE32(p + at));
+    at += 4;
+  }
+  std::memcpy(item->szVoiceNote, p + br::kVoiceNote, sizeof(item->szVoiceNote));
+  item->szVoiceNote[sizeof(item->szVoiceNote) - 1] = 0;
+  item->bExifRead = static_cast<int32_t>(platform::LoadLE32(p + br::kExifRead));
+  std::memcpy(item->reserved, p + br::kReserved, sizeof(item->reserved));
+}
