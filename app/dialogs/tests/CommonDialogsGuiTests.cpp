@@ -41,7 +41,7 @@ TEST_F(CommonDialogs, TextInputAnswersAndReplacesTheCallersText) {
   bool first = true;
   for (const auto& c : cases) {
     CTextInputDlg dlg(467);
-    EXPECT_FALSE(dlg.SetCaption(1));  // no such text
+    EXPECT_FALSE(dlg.SetCaption(64999));  // no such text
     std::string text = "holiday";
     std::string shown;
     DialogScript script;
