@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
 constexpr size_t kMaxSegmentPayload = 65533;
+// The most bytes beyond the maker note itself that a rewrite keeps in place.
+constexpr uint64_t kMaxKeptBytes = 16u << 20;
 
 bool CopyRange(const ByteSource& src, uint64_t offset, uint64_t length, const Sink& sink) {
   if (!src.Has(offset, length)) return false;
@@ -103,8 +105,11 @@ bool MakeLayout(TiffTree& tree, const ByteSource* src, Keep keep, WriteLayout& l
   std::vector<ByteRange> used = tree.used;
   std::sort(used.begin(), used.end(), [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
   uint64_t at = start + note.data.size();
+  uint64_t gaps = 0;
   auto keepGap = [&](uint64_t end) {
     if (end <= at) return true;
+    gaps += end - at;
+    if (gaps > kMaxKeptBytes) return true;
     PinnedBytes gap{at, {}};
     if (!src->ReadVec(at, static_cast<size_t>(end - at), gap.bytes)) return false;
     layout.pins.push_back(std::move(gap));
@@ -115,7 +120,11 @@ bool MakeLayout(TiffTree& tree, const ByteSource* src, Keep keep, WriteLayout& l
     if (!keepGap(std::min(r.start, tree.sourceSize))) return false;
     at = std::max(at, r.end);
   }
-  return keepGap(std::min(tree.sourceSize, src->Size()));
+  if (!keepGap(std::min(tree.sourceSize, src->Size()))) return false;
+  // A file with much that nothing accounts for (a TIFF's unknown images)
+  // keeps only the maker note.
+  if (gaps > kMaxKeptBytes) layout.pins.resize(1);
+  return true;
 }
 
 bool WriteTiffFile(EXIFHANDLE_& h, const Sink& sink) {
@@ -130,10 +139,8 @@ bool WriteTiffFile(EXIFHANDLE_& h, const Sink& sink) {
     if (ifd.Find(KEXIF_TAG_STRIP_OFFSETS)) return ImageDataTrailer(ifd, src, t, KEXIF_TAG_STRIP_OFFSETS, KEXIF_TAG_STRIP_BYTE_COUNTS);
     return ImageDataTrailer(ifd, src, t, KEXIF_TAG_TILE_OFFSETS, KEXIF_TAG_TILE_BYTE_COUNTS);
   };
-  // Image data is large and lies anywhere: only the maker note itself keeps
-  // its place in a TIFF file.
   WriteLayout layout;
-  if (!MakeLayout(h.tiff, nullptr, Keep::kMakerNote, layout)) return false;
+  if (!MakeLayout(h.tiff, &src, Keep::kMakerNoteAndRest, layout)) return false;
   // Samples wider than a byte are copied as they are and read in the file's
   // order: such a file keeps it.
   for (const auto& ifd : h.tiff.ifds) {

@@ -144,6 +144,42 @@ TEST(kExifLibCamera, MakerNotesAndTheirPreviewsReadTheSameAfterAnEdit) {
   EXPECT_GT(makerNoteTags, 600);  // the files are there and exiftool reads their notes
 }
 
+// The same in a TIFF file: the cameras' EXIF structures written out as TIFF
+// files of their own (no image data) keep their maker notes and previews.
+TEST(kExifLibCamera, MakerNotesOfATiffFileReadTheSameAfterAnEdit) {
+  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string jpeg = vmbtest::ReadFile(CameraFile(name));
+    const size_t tiff = TiffStart(jpeg);
+    const size_t length = (static_cast<uint8_t>(jpeg[tiff - 8]) << 8 | static_cast<uint8_t>(jpeg[tiff - 7])) - 8;
+    const fs::path p = dir / (std::string(name) + ".tif");
+    vmbtest::WriteFile(p, jpeg.substr(tiff, length));
+    const auto before = ExifToolTags(p);
+    const std::string previewBefore = RunTool({"exiftool", "-b", "-PreviewImage", p.string()});
+    {
+      Handle h(p);
+      ASSERT_TRUE(h.h);
+      ASSERT_EQ(SetAscii(h, KEXIF_TAG_IMAGE_DESCRIPTION, "Edited here"), 0);
+      ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+    }
+    const auto after = ExifToolTags(p);
+    int notes = 0;
+    for (const auto& [key, value] : before) {
+      if (key.rfind("MakerNotes:", 0) != 0) continue;
+      ++notes;
+      auto it = after.find(key);
+      EXPECT_TRUE(it != after.end() && it->second == value)
+          << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
+    }
+    EXPECT_GT(notes, 50);
+    EXPECT_EQ(after.at("File:ExifByteOrder"), before.at("File:ExifByteOrder"));
+    EXPECT_EQ(RunTool({"exiftool", "-b", "-PreviewImage", p.string()}), previewBefore);
+    EXPECT_EQ(after.count("EXIF:IFD0:ImageDescription") ? after.at("EXIF:IFD0:ImageDescription") : "", "Edited here");
+  }
+}
+
 TEST(kExifLibCamera, GpsTagsComeFromTheGpsIfdNotTheInteropIfd) {
   const fs::path dir = vmbtest::MakeScratchDir();
   const fs::path withGps = CopyCameraFile("CanonEOS450D-gps.jpg", dir);
