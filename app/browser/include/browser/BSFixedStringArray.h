@@ -68,7 +68,7 @@ class CBSFixedStringArray {
  protected:
   // Called after the count grew, for the slots [first, last) that came into
   // use; they hold blanks until written.
-  virtual void OnSlotsAdded(int32_t first, int32_t last) {}
+  virtual void OnSlotsAdded(int32_t /*first*/, int32_t /*last*/) {}
   void TerminateSlotsFrom(int32_t first);
 
   std::unique_ptr<uint8_t[]> data_;

@@ -1,0 +1,171 @@
+#pragma once
+// The persistent thumbnail cache. One cache folder holds an index of cached
+// folders ("vmcache.idx") and, per folder, an information file with the
+// folder's item records ("vm%06d.inf") and a blob file with the compressed
+// thumbnails ("vm%06d.cah"). In the in-folder mode each browsed folder keeps
+// its own "vm.inf" and "vm.cah" and the index lives only in memory. The
+// total size of the cached folders is kept under a limit by deleting the
+// folders used least recently.
+//
+// The cache has no lock over its own state: its owner serialises calls. The
+// named mutex shared with other instances and processes is held while the
+// blob order is sorted. Every count, offset and length read from the files
+// is checked against the file; a damaged entry is dropped, never trusted.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "browser/BrowserItemArray.h"
+#include "platform/WinTypes.h"
+
+// The 28-byte header of the index and of every information file.
+struct CACHEHEADER {
+  char magic[16] = {};
+  uint16_t version = 0;
+  uint16_t subVersion = 0;
+  uint32_t recordSize = 0;
+  uint32_t count = 0;
+
+  void ResetIndex();
+  void ResetInfo();
+  bool IsIndex() const;
+  bool IsInfo() const;
+  void Encode(std::span<uint8_t, 28> out) const;
+  void Decode(std::span<const uint8_t, 28> in);
+};
+
+struct CACHEFOLDERREC {
+  std::string path;    // with trailing separator
+  int32_t entry = 0;   // names the entry's two files
+  FILETIME lastUse{};  // local time of the last opening
+  int32_t size = 0;    // bytes of the two files at their last closing
+  int32_t slot = -1;   // position in the index file; -1 while being deleted
+};
+
+namespace thumbcache {
+constexpr size_t kHeaderSize = 28;
+constexpr uint16_t kVersion = 8;
+constexpr uint16_t kSubVersion = 5;
+constexpr uint16_t kOldSubVersion = 0;
+constexpr uint32_t kIndexRecordSize = 280;
+constexpr uint32_t kOldIndexRecordSize = 276;
+constexpr size_t kFolderPathBytes = 260;
+constexpr size_t kInfoCountOffset = 28;
+constexpr size_t kInfoRecordsOffset = 30;
+constexpr size_t kInfoWideRecordsOffset = 34;
+constexpr size_t kBlobFileHeaderSize = 12;
+constexpr size_t kBlobHeaderSize = 16;
+constexpr size_t kChunkHeaderSize = 8;
+constexpr uint32_t kChunkSize = 65536;
+constexpr uint32_t kWorkBufferSize = 102400;
+// The largest thumbnail DIB the reader accepts.
+constexpr uint32_t kMaxThumbnailBytes = 64u << 20;
+constexpr int32_t kLargestEntry = 999999;
+constexpr char kMutexName[] = "KavloSystemVimbra8.5CacheSystem";
+
+// The index file's content as read: the header and the records that are
+// live (slot other than -1), each given the slot of its new position. An
+// index with an unknown version yields its header and no records. False
+// when the file cannot be taken at all (cut off in its header).
+bool ParseIndex(std::span<const uint8_t> file, CACHEHEADER* header,
+                std::vector<CACHEFOLDERREC>* records);
+// The current index file for the live records (slot other than -1), each
+// record's slot set to its position in the file.
+std::vector<uint8_t> EncodeIndex(std::vector<CACHEFOLDERREC>& records);
+// Reads the items of an information file (from its start) into `items`.
+// False (items empty) when the header, the count or the records are damaged
+// or any record's check value is wrong. An empty file gives no items.
+bool ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* items);
+
+// Reads bytes of a blob file at an offset; false when they are not all there.
+using BlobReadFn = std::function<bool(uint64_t offset, void* buffer, size_t size)>;
+// Compresses a DIB into the stored blob form; false when the compressor fails.
+bool CompressBlob(std::span<const uint8_t> dib, std::vector<uint8_t>* blob);
+// Decodes the blob at `offset` of a blob file of `fileSize` bytes. Every
+// length is checked before it is trusted: chunk counts must match the size,
+// no chunk may hold more than 65536 bytes or more than the work buffer
+// compressed, and the chunks must add up to the stored size.
+bool DecodeBlob(const BlobReadFn& read, uint64_t fileSize, uint64_t offset,
+                std::vector<uint8_t>* dib);
+}  // namespace thumbcache
+
+class CThumbnailCache {
+ public:
+  CThumbnailCache();
+  ~CThumbnailCache();
+  CThumbnailCache(const CThumbnailCache&) = delete;
+  CThumbnailCache& operator=(const CThumbnailCache&) = delete;
+
+  // limitK: thousands of bytes, -1 when none was chosen.
+  BOOL Open(const std::string& cacheFolder, int64_t limitK, BOOL inFolder);
+  void Close();
+  void SetSizeLimit(int64_t limitK);
+  void SetCacheFolder(const std::string& folder, BOOL inFolder);
+  void ClearAll();
+
+  BOOL OpenFolder(const std::string& folder, BOOL inFolder);
+  void CloseFolder();
+  BOOL ReadFolderItems(CBrowserItemArray& model, BOOL dropNames);
+  BOOL WriteFolderItems(CBrowserItemArray& model);
+  BOOL GetCellSize(int* width, int* height);
+  BOOL StoreThumbnail(CBrowserItemArray& model, int32_t index, int cellWidth, int cellHeight);
+  // On success `dib` holds the thumbnail, or nothing when the blob file is
+  // empty.
+  BOOL ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* dib);
+  BOOL DropThumbnail(BROWSERITEM* item, BOOL clearSlot);
+  void ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot);
+  BOOL RemoveFolder(const std::string& folder, BOOL keepRecords, BOOL inFolder);
+  int HasCachedData(const std::string& folder, BOOL inFolder);
+  BOOL GetFolderSize(const std::string& folder, int32_t* size);
+  const std::string& GetEntryFolder() const { return entryFolder_; }
+  int32_t FindFolder(const std::string& folder) const;
+
+  // For tests and the catalog's properties.
+  int64_t GetTotalSize() const { return total_; }
+  int64_t GetSizeLimit() const { return limit_; }
+  const std::vector<CACHEFOLDERREC>& Records() const { return records_; }
+  const std::string& GetCacheFolder() const { return folder_; }
+  std::vector<int32_t> BlobOrder() const { return order_; }
+
+ private:
+  class File;
+
+  std::string InfoPath(const CACHEFOLDERREC& rec, bool inFolder) const;
+  std::string BlobPath(const CACHEFOLDERREC& rec, bool inFolder) const;
+  bool ReadIndexFile();
+  void WriteIndex(int32_t recordIndex, int32_t slot);
+  int32_t AddRecord(const std::string& folder);
+  void RemoveRecord(int32_t recordIndex);
+  void Evict();
+  bool CheckInfoFile(bool* rebuild);
+  void CloseFiles();
+  void AdoptItems(CBrowserItemArray& model, bool dropNames);
+  size_t RecordsBase() const;
+  bool WriteMirrorRecord(int32_t slot);
+  bool WriteItemRecord(BROWSERITEM* item);
+  bool RewriteInfoFile();
+  bool WriteBlobAt(uint64_t offset, std::span<const uint8_t> blob);
+  bool MoveBlob(int32_t slot, int64_t to);
+  void RemoveFromOrder(int32_t slot);
+
+  std::string folder_;
+  std::vector<CACHEFOLDERREC> records_;
+  CACHEHEADER indexHeader_;
+  int32_t current_ = -1;
+  std::string entryFolder_;
+  bool entryInFolder_ = false;
+  std::unique_ptr<File> info_;
+  std::unique_ptr<File> blob_;
+  int64_t limit_ = 0;
+  int64_t total_ = 0;
+  bool inFolder_ = false;
+  bool wideCount_ = false;  // the information file stores its count in 6 bytes
+  std::vector<BROWSERITEM> mirror_;  // records of the open information file, no thumbnails
+  std::vector<int32_t> order_;       // slots with a blob, by ascending blob offset
+  std::vector<uint8_t> work_;
+  HANDLE mutex_ = nullptr;
+};

@@ -1,0 +1,1001 @@
+#include "browser/ThumbnailCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "k32zlib/k32zlib.h"
+#include "platform/ByteOrder.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Sync.h"
+
+namespace br = browser_record;
+using namespace thumbcache;
+
+namespace {
+
+constexpr char kIndexMagic[16] = "VMB_CACHE_INDEX";
+constexpr char kInfoMagic[16] = "VMB_CACHE_INFO ";
+constexpr uint8_t kBlobMagic[4] = {'V', 'M', 'C', 0};
+constexpr char kIndexName[] = "vmcache.idx";
+constexpr int64_t kDefaultLimit = 2'000'000'000;
+constexpr int64_t kNoLimit = 1'000'000'000'000;
+// Windows file times count 100 ns steps from 1601; Unix time from 1970.
+constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+
+FILETIME NowLocal() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const uint64_t ticks =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100) +
+      kUnixEpochAsFileTime;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  FILETIME local{};
+  if (!FileTimeToLocalFileTime(&utc, &local)) return utc;
+  return local;
+}
+
+uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void RemoveFile(const std::string& path) {
+  if (!path.empty()) ::DeleteFileA(path.c_str());  // a failure leaves the file; nothing depends on it
+}
+
+// The cache's own side file in a browsed folder, found without letter case
+// (a folder copied from another system may hold "VM.INF"); written under its
+// own name when there is none.
+std::string FindSideFile(const std::string& folder, const char* name) {
+  const std::string exact = folder + name;
+  if (FileExists(exact)) return exact;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string found = it->path().filename().string();
+    if (platform::SameName(found, name) && it->is_regular_file(ec)) return folder + found;
+  }
+  return exact;
+}
+
+void EncodeFolderRecord(const CACHEFOLDERREC& rec, uint8_t* p) {
+  std::memset(p, 0, kIndexRecordSize);
+  std::memcpy(p, rec.path.data(), std::min(rec.path.size(), kFolderPathBytes - 1));
+  platform::StoreLE32(p + 260, static_cast<uint32_t>(rec.entry));
+  platform::StoreLE32(p + 264, rec.lastUse.dwLowDateTime);
+  platform::StoreLE32(p + 268, rec.lastUse.dwHighDateTime);
+  platform::StoreLE32(p + 272, static_cast<uint32_t>(rec.size));
+  platform::StoreLE32(p + 276, static_cast<uint32_t>(rec.slot));
+}
+
+}  // namespace
+
+// --- Header -----------------------------------------------------------------
+
+void CACHEHEADER::ResetIndex() {
+  std::memcpy(magic, kIndexMagic, sizeof(magic));
+  version = kVersion;
+  subVersion = kSubVersion;
+  recordSize = kIndexRecordSize;
+  count = 0;
+}
+
+void CACHEHEADER::ResetInfo() {
+  std::memcpy(magic, kInfoMagic, sizeof(magic));
+  version = kVersion;
+  subVersion = kSubVersion;
+  recordSize = br::kSize;
+  count = 0;
+}
+
+bool CACHEHEADER::IsIndex() const { return std::memcmp(magic, kIndexMagic, sizeof(magic)) == 0; }
+bool CACHEHEADER::IsInfo() const { return std::memcmp(magic, kInfoMagic, sizeof(magic)) == 0; }
+
+void CACHEHEADER::Encode(std::span<uint8_t, 28> out) const {
+  std::memcpy(out.data(), magic, sizeof(magic));
+  platform::StoreLE16(out.data() + 16, version);
+  platform::StoreLE16(out.data() + 18, subVersion);
+  platform::StoreLE32(out.data() + 20, recordSize);
+  platform::StoreLE32(out.data() + 24, count);
+}
+
+void CACHEHEADER::Decode(std::span<const uint8_t, 28> in) {
+  std::memcpy(magic, in.data(), sizeof(magic));
+  version = platform::LoadLE16(in.data() + 16);
+  subVersion = platform::LoadLE16(in.data() + 18);
+  recordSize = platform::LoadLE32(in.data() + 20);
+  count = platform::LoadLE32(in.data() + 24);
+}
+
+// --- Parsers ----------------------------------------------------------------
+
+bool thumbcache::ParseIndex(std::span<const uint8_t> file, CACHEHEADER* header,
+                            std::vector<CACHEFOLDERREC>* records) {
+  records->clear();
+  header->ResetIndex();
+  const bool current = file.size() >= 16 && std::memcmp(file.data(), kIndexMagic, 16) == 0;
+  platform::ByteReader in(file);
+  size_t recordSize = kIndexRecordSize;
+  uint32_t count = 0;
+  if (current) {
+    if (file.size() < kHeaderSize) return false;
+    header->Decode(std::span<const uint8_t, 28>(file.data(), kHeaderSize));
+    if (header->version != kVersion ||
+        (header->subVersion != kSubVersion && header->subVersion != kOldSubVersion))
+      return true;  // another version's index: its header stays, its records are not taken
+    if (header->recordSize != kIndexRecordSize) {
+      header->ResetIndex();  // a damaged header: the index starts afresh
+      return true;
+    }
+    in.Seek(kHeaderSize);
+    count = header->count;
+  } else {
+    // The oldest layout: a count, then records without their slot.
+    count = in.U32();
+    if (!in.Ok()) return false;
+    recordSize = kOldIndexRecordSize;
+    header->version = 7;
+    header->subVersion = 0;
+    header->recordSize = kOldIndexRecordSize;
+  }
+  // A count beyond the file takes the records that are there.
+  count = static_cast<uint32_t>(std::min<size_t>(count, in.Remaining() / recordSize));
+  header->count = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto bytes = in.Bytes(recordSize);
+    const uint8_t* p = bytes.data();
+    const void* nul = std::memchr(p, 0, kFolderPathBytes);
+    CACHEFOLDERREC rec;
+    rec.entry = static_cast<int32_t>(platform::LoadLE32(p + 260));
+    rec.lastUse = FILETIME{platform::LoadLE32(p + 264), platform::LoadLE32(p + 268)};
+    rec.size = std::max(0, static_cast<int32_t>(platform::LoadLE32(p + 272)));
+    const int32_t slot = recordSize == kIndexRecordSize ? static_cast<int32_t>(platform::LoadLE32(p + 276)) : 0;
+    if (!nul || nul == p || slot == -1) continue;
+    rec.path.assign(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(nul) - p);
+    if (rec.entry < 0 || rec.entry > kLargestEntry) continue;
+    // Two folders never share an entry's files, and a folder has one entry.
+    const bool clash = std::any_of(records->begin(), records->end(), [&](const CACHEFOLDERREC& r) {
+      return r.entry == rec.entry || r.path == rec.path;
+    });
+    if (clash) continue;
+    rec.slot = static_cast<int32_t>(records->size());
+    records->push_back(std::move(rec));
+  }
+  return true;
+}
+
+std::vector<uint8_t> thumbcache::EncodeIndex(std::vector<CACHEFOLDERREC>& records) {
+  std::vector<uint8_t> bytes(kHeaderSize);
+  int32_t position = 0;
+  for (auto& rec : records) {
+    if (rec.slot == -1) continue;
+    rec.slot = position++;
+    const size_t at = bytes.size();
+    bytes.resize(at + kIndexRecordSize);
+    EncodeFolderRecord(rec, bytes.data() + at);
+  }
+  CACHEHEADER header;
+  header.ResetIndex();
+  header.count = static_cast<uint32_t>(position);
+  header.Encode(std::span<uint8_t, 28>(bytes.data(), kHeaderSize));
+  return bytes;
+}
+
+bool thumbcache::ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* items) {
+  items->RemoveAll();
+  if (file.empty()) return true;
+  if (file.size() < kHeaderSize) return false;
+  CACHEHEADER header;
+  header.Decode(std::span<const uint8_t, 28>(file.data(), kHeaderSize));
+  if (!header.IsInfo() || header.version != kVersion || header.subVersion != kSubVersion ||
+      header.recordSize != br::kSize)
+    return false;
+  platform::ByteReader in(file);
+  in.Seek(kInfoCountOffset);
+  if (!items->Load(in)) return false;
+  for (int32_t i = 0; i < items->GetSize(); ++i) {
+    if (!BrowserItemCheckValid(*items->GetItem(i))) {
+      items->RemoveAll();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool thumbcache::CompressBlob(std::span<const uint8_t> dib, std::vector<uint8_t>* blob) {
+  blob->clear();
+  if (dib.size() > kMaxThumbnailBytes) return false;
+  const uint32_t size = static_cast<uint32_t>(dib.size());
+  const uint32_t chunks = size / kChunkSize + 1;
+  const uLong capacity = compressBound(kChunkSize);
+  blob->reserve(kBlobHeaderSize + size_t{chunks} * (kChunkHeaderSize + capacity));
+  blob->insert(blob->end(), std::begin(kBlobMagic), std::end(kBlobMagic));
+  platform::AppendLE32(*blob, 0);
+  platform::AppendLE32(*blob, size);
+  platform::AppendLE32(*blob, chunks);
+  for (uint32_t k = 0; k < chunks; ++k) {
+    const uint32_t done = k * kChunkSize;
+    const uint32_t length = std::min(kChunkSize, size - done);
+    const size_t at = blob->size();
+    blob->resize(at + kChunkHeaderSize + capacity);
+    int packed = static_cast<int>(capacity);
+    if (kzCompress(static_cast<int>(length), dib.data() + done, &packed,
+                   blob->data() + at + kChunkHeaderSize) != 1 ||
+        packed < 0 || static_cast<uLong>(packed) > capacity) {
+      blob->clear();
+      return false;
+    }
+    platform::StoreLE32(blob->data() + at, length);
+    platform::StoreLE32(blob->data() + at + 4, static_cast<uint32_t>(packed));
+    blob->resize(at + kChunkHeaderSize + static_cast<size_t>(packed));
+  }
+  return true;
+}
+
+bool thumbcache::DecodeBlob(const BlobReadFn& read, uint64_t fileSize, uint64_t offset,
+                            std::vector<uint8_t>* dib) {
+  dib->clear();
+  if (offset < kBlobFileHeaderSize || offset > fileSize || fileSize - offset < kBlobHeaderSize)
+    return false;
+  uint8_t head[kBlobHeaderSize];
+  if (!read(offset, head, sizeof(head)) || std::memcmp(head, kBlobMagic, 4) != 0) return false;
+  const uint32_t size = platform::LoadLE32(head + 8);
+  const uint32_t chunks = platform::LoadLE32(head + 12);
+  if (size == 0 || size > kMaxThumbnailBytes || chunks != size / kChunkSize + 1) return false;
+  uint64_t pos = offset + kBlobHeaderSize;
+  // Every chunk needs its 8-byte header in the file: no allocation on a
+  // promise the file cannot keep.
+  if ((fileSize - pos) / kChunkHeaderSize < chunks) return false;
+  dib->resize(size);
+  std::vector<uint8_t> work(kWorkBufferSize);
+  uint32_t done = 0;
+  for (uint32_t k = 0; k < chunks; ++k) {
+    uint8_t chunkHead[kChunkHeaderSize];
+    if (fileSize - pos < kChunkHeaderSize || !read(pos, chunkHead, sizeof(chunkHead))) break;
+    pos += kChunkHeaderSize;
+    const uint32_t length = platform::LoadLE32(chunkHead);
+    const uint32_t packed = platform::LoadLE32(chunkHead + 4);
+    if (length != std::min(kChunkSize, size - done) || packed == 0 || packed > kWorkBufferSize ||
+        packed > fileSize - pos || !read(pos, work.data(), packed))
+      break;
+    pos += packed;
+    int unpacked = static_cast<int>(length);
+    if (kzDecompress(static_cast<int>(packed), work.data(), &unpacked, dib->data() + done) != 1 ||
+        unpacked != static_cast<int>(length))
+      break;
+    done += length;
+    if (k + 1 == chunks && done == size) return true;
+  }
+  dib->clear();
+  return false;
+}
+
+// --- Files ------------------------------------------------------------------
+
+class CThumbnailCache::File {
+ public:
+  // Opens an existing file for reading and writing, or creates (truncating).
+  static std::unique_ptr<File> Open(const std::string& path, bool create) {
+    const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<File>(new File(fd, path));
+  }
+  ~File() { ::close(fd_); }
+
+  const std::string& Path() const { return path_; }
+  int64_t Length() const {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  }
+  bool ReadAt(uint64_t offset, void* buffer, size_t size) const {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (size) {
+      const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
+      if (n <= 0) return false;
+      p += n;
+      size -= static_cast<size_t>(n);
+      offset += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+  bool WriteAt(uint64_t offset, const void* buffer, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (size) {
+      const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+      if (n <= 0) return false;
+      p += n;
+      size -= static_cast<size_t>(n);
+      offset += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+  bool Truncate(uint64_t size) { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+  bool ReadAll(std::vector<uint8_t>* out) const {
+    const int64_t length = Length();
+    if (length < 0 || static_cast<uint64_t>(length) > std::numeric_limits<uint32_t>::max()) return false;
+    out->resize(static_cast<size_t>(length));
+    return ReadAt(0, out->data(), out->size());
+  }
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::string path_;
+};
+
+// --- The cache --------------------------------------------------------------
+
+CThumbnailCache::CThumbnailCache() {
+  indexHeader_.ResetIndex();
+  mutex_ = CreateMutex(nullptr, FALSE, kMutexName);
+}
+
+CThumbnailCache::~CThumbnailCache() {
+  CloseFiles();
+  if (mutex_) CloseHandle(mutex_);
+}
+
+std::string CThumbnailCache::InfoPath(const CACHEFOLDERREC& rec, bool inFolder) const {
+  if (inFolder) return FindSideFile(rec.path, "vm.inf");
+  char name[32];
+  std::snprintf(name, sizeof(name), "vm%06d.inf", rec.entry);
+  return folder_ + name;
+}
+
+std::string CThumbnailCache::BlobPath(const CACHEFOLDERREC& rec, bool inFolder) const {
+  if (inFolder) return FindSideFile(rec.path, "vm.cah");
+  char name[32];
+  std::snprintf(name, sizeof(name), "vm%06d.cah", rec.entry);
+  return folder_ + name;
+}
+
+BOOL CThumbnailCache::Open(const std::string& cacheFolder, int64_t limitK, BOOL inFolder) {
+  CloseFolder();
+  inFolder_ = inFolder != FALSE;
+  if (!inFolder_) {
+    folder_ = platform::AddTrailingSeparator(cacheFolder);
+    limit_ = limitK == -1 ? kDefaultLimit : std::max<int64_t>(limitK, 0) * 1000;
+    if (!ReadIndexFile()) return FALSE;
+  }
+  work_.assign(kWorkBufferSize, 0);
+  return TRUE;
+}
+
+void CThumbnailCache::Close() {
+  work_.clear();
+  work_.shrink_to_fit();
+}
+
+bool CThumbnailCache::ReadIndexFile() {
+  records_.clear();
+  current_ = -1;
+  total_ = 0;
+  indexHeader_.ResetIndex();
+  const std::string path = folder_ + kIndexName;
+  if (!FileExists(path)) return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<uint8_t> bytes;
+  struct stat st;
+  bool readable = ::fstat(fd, &st) == 0 && st.st_size >= 0 &&
+                  static_cast<uint64_t>(st.st_size) <= std::numeric_limits<uint32_t>::max();
+  if (readable) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    readable = done == bytes.size();
+  }
+  ::close(fd);
+  if (!readable) return true;  // unreadable: an empty cache
+  if (bytes.empty()) return true;
+  if (!ParseIndex(bytes, &indexHeader_, &records_)) {
+    records_.clear();
+    indexHeader_.ResetIndex();
+    return true;
+  }
+  for (const auto& rec : records_) total_ += rec.size;
+  return true;
+}
+
+void CThumbnailCache::WriteIndex(int32_t recordIndex, int32_t slot) {
+  if (inFolder_) return;
+  const std::string path = folder_ + kIndexName;
+  bool created = false;
+  auto file = File::Open(path, false);
+  if (!file) {
+    file = File::Open(path, true);
+    created = true;
+  }
+  if (!file) return;
+  const bool ours = indexHeader_.version < kVersion ||
+                    (indexHeader_.version == kVersion && indexHeader_.subVersion <= kSubVersion);
+  if (ours) {
+    const std::vector<uint8_t> bytes = EncodeIndex(records_);
+    indexHeader_.Decode(std::span<const uint8_t, 28>(bytes.data(), kHeaderSize));
+    if (file->WriteAt(0, bytes.data(), bytes.size())) file->Truncate(bytes.size());
+    return;
+  }
+  // A newer version's index: only the one record changes, in place.
+  if (recordIndex < 0 || recordIndex >= static_cast<int32_t>(records_.size()) || slot < 0) return;
+  if (created || records_.size() >= indexHeader_.count) {
+    indexHeader_.count = static_cast<uint32_t>(records_.size());
+    uint8_t head[kHeaderSize];
+    indexHeader_.Encode(head);
+    file->WriteAt(0, head, sizeof(head));
+  }
+  uint8_t record[kIndexRecordSize];
+  EncodeFolderRecord(records_[recordIndex], record);
+  file->WriteAt(kHeaderSize + uint64_t{static_cast<uint32_t>(slot)} * kIndexRecordSize, record,
+                sizeof(record));
+}
+
+int32_t CThumbnailCache::FindFolder(const std::string& folder) const {
+  const std::string path = platform::AddTrailingSeparator(folder);
+  for (size_t i = 0; i < records_.size(); ++i) {
+    if (records_[i].path == path) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t CThumbnailCache::AddRecord(const std::string& folder) {
+  if (folder.size() >= kFolderPathBytes) return -1;
+  // The lowest slot that no loaded record holds, else the next one.
+  std::vector<bool> used(indexHeader_.count, false);
+  int32_t highest = -1;
+  for (const auto& rec : records_) {
+    if (rec.slot >= 0 && static_cast<uint32_t>(rec.slot) < indexHeader_.count) used[rec.slot] = true;
+    highest = std::max(highest, rec.entry);
+  }
+  CACHEFOLDERREC rec;
+  rec.path = folder;
+  rec.slot = static_cast<int32_t>(std::find(used.begin(), used.end(), false) - used.begin());
+  rec.entry = highest + 1;
+  if (rec.entry > kLargestEntry) {
+    // Six digits are used up: take the lowest number no record holds.
+    std::vector<int32_t> entries;
+    for (const auto& r : records_) entries.push_back(r.entry);
+    std::sort(entries.begin(), entries.end());
+    rec.entry = 0;
+    for (int32_t e : entries) {
+      if (e == rec.entry) ++rec.entry;
+      else if (e > rec.entry) break;
+    }
+    if (rec.entry > kLargestEntry) return -1;
+  }
+  records_.push_back(rec);
+  const int32_t index = static_cast<int32_t>(records_.size()) - 1;
+  WriteIndex(index, rec.slot);
+  return index;
+}
+
+void CThumbnailCache::RemoveRecord(int32_t recordIndex) {
+  records_.erase(records_.begin() + recordIndex);
+  if (current_ == recordIndex) current_ = -1;
+  else if (current_ > recordIndex) --current_;
+}
+
+void CThumbnailCache::CloseFiles() {
+  info_.reset();
+  blob_.reset();
+}
+
+bool CThumbnailCache::CheckInfoFile(bool* rebuild) {
+  *rebuild = false;
+  const int64_t length = info_->Length();
+  uint8_t head[kHeaderSize];
+  if (length < static_cast<int64_t>(kHeaderSize) || !info_->ReadAt(0, head, sizeof(head))) {
+    *rebuild = true;  // cut off before its header ends: damaged, made afresh
+    return true;
+  }
+  CACHEHEADER header;
+  header.Decode(head);
+  if (header.IsInfo()) {
+    if (header.version != kVersion) return false;  // another version's file is left alone
+    if (header.subVersion == kSubVersion && header.recordSize == br::kSize) return true;
+  }
+  // Older layouts and damaged headers: the entry's records are made afresh.
+  *rebuild = true;
+  return true;
+}
+
+BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
+  CloseFolder();
+  const std::string path = platform::AddTrailingSeparator(folder);
+  int32_t index = FindFolder(path);
+  bool isNew = false;
+  if (index < 0) {
+    index = AddRecord(path);
+    if (index < 0) return FALSE;
+    isNew = !inFolder;
+  }
+  current_ = index;
+  CACHEFOLDERREC& rec = records_[index];
+  rec.lastUse = NowLocal();
+  entryFolder_ = path;
+  entryInFolder_ = inFolder != FALSE;
+  wideCount_ = false;
+
+  const std::string infoPath = InfoPath(rec, entryInFolder_);
+  bool created = false;
+  if (!isNew && FileExists(infoPath)) info_ = File::Open(infoPath, false);
+  if (!info_) {
+    info_ = File::Open(infoPath, true);
+    created = true;
+  }
+  bool rebuild = created;
+  if (!info_ || (!created && !CheckInfoFile(&rebuild))) {
+    CloseFiles();
+    return FALSE;
+  }
+  if (rebuild) {
+    CACHEHEADER header;
+    header.ResetInfo();
+    uint8_t head[kHeaderSize];
+    header.Encode(head);
+    if (!info_->Truncate(0) || !info_->WriteAt(0, head, sizeof(head))) {
+      CloseFiles();
+      return FALSE;
+    }
+    created = true;
+  }
+  const std::string blobPath = BlobPath(rec, entryInFolder_);
+  if (!created && FileExists(blobPath)) blob_ = File::Open(blobPath, false);
+  if (!blob_) blob_ = File::Open(blobPath, true);
+  if (!blob_) CloseFiles();
+  return TRUE;
+}
+
+void CThumbnailCache::CloseFolder() {
+  if ((info_ || blob_) && current_ >= 0) {
+    CACHEFOLDERREC& rec = records_[current_];
+    const int32_t remembered = rec.size;
+    total_ -= remembered;
+    int64_t size = 0;
+    for (auto* file : {&info_, &blob_}) {
+      if (!*file) continue;
+      const int64_t length = (*file)->Length();
+      const std::string path = (*file)->Path();
+      file->reset();
+      size += length;
+      if (length == 0) RemoveFile(path);
+    }
+    rec.size = static_cast<int32_t>(std::min<int64_t>(size, std::numeric_limits<int32_t>::max()));
+    total_ += rec.size;
+    if (rec.size != remembered) WriteIndex(current_, rec.slot);
+    Evict();
+  }
+  CloseFiles();
+  mirror_.clear();
+  order_.clear();
+  entryFolder_.clear();
+  wideCount_ = false;
+}
+
+void CThumbnailCache::Evict() {
+  // In the in-folder mode the files belong to the folders themselves.
+  if (inFolder_) return;
+  const uint64_t now = Ticks(NowLocal());
+  const bool entryOpen = info_ || blob_;
+  while (total_ > limit_ && !records_.empty()) {
+    int32_t pick = -1;
+    for (int32_t i = 0; i < static_cast<int32_t>(records_.size()); ++i) {
+      if (entryOpen && i == current_) continue;  // never the entry in use
+      const uint64_t used = Ticks(records_[i].lastUse);
+      if (used < now && (pick < 0 || used < Ticks(records_[pick].lastUse))) pick = i;
+    }
+    if (pick < 0) break;
+    CACHEFOLDERREC& rec = records_[pick];
+    RemoveFile(InfoPath(rec, false));
+    RemoveFile(BlobPath(rec, false));
+    total_ -= rec.size;
+    const int32_t slot = rec.slot;
+    rec.slot = -1;
+    WriteIndex(pick, slot);
+    RemoveRecord(pick);
+  }
+}
+
+void CThumbnailCache::SetSizeLimit(int64_t limitK) {
+  const int64_t limit = limitK == -1 ? kNoLimit : std::max<int64_t>(limitK, 0) * 1000;
+  if (limit == limit_) return;
+  limit_ = limit;
+  Evict();
+}
+
+void CThumbnailCache::SetCacheFolder(const std::string& folder, BOOL inFolder) {
+  const std::string path = platform::AddTrailingSeparator(folder);
+  if (path == folder_) return;
+  const std::string reopen = (info_ || blob_) ? entryFolder_ : std::string();
+  const bool reopenInFolder = inFolder != FALSE;
+  CloseFolder();
+  folder_ = path;
+  // The new folder's own index is taken, so that its entries are neither
+  // overwritten nor lost.
+  ReadIndexFile();
+  if (!reopen.empty()) OpenFolder(reopen, reopenInFolder);
+}
+
+void CThumbnailCache::ClearAll() {
+  CloseFolder();
+  if (!inFolder_) {
+    for (const auto& rec : records_) {
+      RemoveFile(InfoPath(rec, false));
+      RemoveFile(BlobPath(rec, false));
+    }
+  }
+  records_.clear();
+  current_ = -1;
+  total_ = 0;
+}
+
+size_t CThumbnailCache::RecordsBase() const { return wideCount_ ? kInfoWideRecordsOffset : kInfoRecordsOffset; }
+
+void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
+  order_.clear();
+  const int64_t blobLength = blob_ ? blob_->Length() : 0;
+  auto dropBlob = [&](BROWSERITEM* item) {
+    item->nBlobOffset = -1;
+    item->nBlobLength = 0;
+    SetBrowserItemCheck(item);
+    if (dropNames) {
+      item->szName[0] = 0;
+      item->nCacheSlot = -1;
+    }
+  };
+  std::vector<int32_t> withBlob;
+  for (int32_t i = 0; i < model.GetSize(); ++i) {
+    BROWSERITEM* item = model.GetItem(i);
+    if (item->nBlobOffset == -1) continue;
+    // A blob must lie inside the blob file, after its header.
+    const int64_t offset = item->nBlobOffset;
+    const int64_t length = item->nBlobLength;
+    const bool inside = offset >= static_cast<int64_t>(kBlobFileHeaderSize) &&
+                        length >= static_cast<int64_t>(kBlobHeaderSize + kChunkHeaderSize) &&
+                        offset + length <= blobLength;
+    if (inside) withBlob.push_back(i);
+    else dropBlob(item);
+  }
+  if (mutex_) WaitForSingleObject(mutex_, INFINITE);
+  std::stable_sort(withBlob.begin(), withBlob.end(), [&](int32_t a, int32_t b) {
+    return model.GetItem(a)->nBlobOffset < model.GetItem(b)->nBlobOffset;
+  });
+  if (mutex_) ReleaseMutex(mutex_);
+  int64_t end = 0;
+  for (int32_t i : withBlob) {
+    BROWSERITEM* item = model.GetItem(i);
+    if (item->nBlobOffset < end) {
+      dropBlob(item);  // overlaps the blob before it
+      continue;
+    }
+    end = int64_t{item->nBlobOffset} + item->nBlobLength;
+    order_.push_back(item->nCacheSlot);
+  }
+  mirror_.resize(static_cast<size_t>(model.GetSize()));
+  for (int32_t i = 0; i < model.GetSize(); ++i) {
+    std::memcpy(&mirror_[i], model.GetItem(i), sizeof(BROWSERITEM));
+    mirror_[i].pThumb = nullptr;
+  }
+}
+
+BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) {
+  if (!info_) return FALSE;
+  std::vector<uint8_t> bytes;
+  if (!info_->ReadAll(&bytes)) return FALSE;
+  if (bytes.empty()) return TRUE;
+  if (!ParseInfo(bytes, &model)) {
+    model.RemoveAll();
+    return FALSE;
+  }
+  wideCount_ = platform::LoadLE16(bytes.data() + kInfoCountOffset) == kArchiveWideCount;
+  for (int32_t i = 0; i < model.GetSize(); ++i) model.GetItem(i)->nCacheSlot = i;
+  AdoptItems(model, dropNames != FALSE);
+  return TRUE;
+}
+
+BOOL CThumbnailCache::WriteFolderItems(CBrowserItemArray& model) {
+  if (!info_) return FALSE;
+  for (int32_t i = 0; i < model.GetSize(); ++i) model.GetItem(i)->nCacheSlot = i;
+  AdoptItems(model, false);
+  for (int32_t i = 0; i < model.GetSize(); ++i) SetBrowserItemCheck(model.GetItem(i));
+  CACHEHEADER header;
+  header.ResetInfo();
+  header.count = static_cast<uint32_t>(model.GetSize());
+  std::vector<uint8_t> bytes(kHeaderSize);
+  header.Encode(std::span<uint8_t, 28>(bytes.data(), kHeaderSize));
+  model.Store(bytes);
+  for (auto& entry : mirror_) SetBrowserItemCheck(&entry);
+  wideCount_ = static_cast<uint32_t>(model.GetSize()) >= kArchiveWideCount;
+  if (!info_->WriteAt(0, bytes.data(), bytes.size())) return FALSE;
+  return info_->Truncate(bytes.size()) ? TRUE : FALSE;
+}
+
+BOOL CThumbnailCache::GetCellSize(int* width, int* height) {
+  if (!blob_) return FALSE;
+  uint8_t head[kBlobFileHeaderSize];
+  if (blob_->Length() < static_cast<int64_t>(kBlobFileHeaderSize) || !blob_->ReadAt(0, head, sizeof(head)) ||
+      std::memcmp(head, kBlobMagic, 4) != 0)
+    return FALSE;
+  *width = static_cast<int>(platform::LoadLE32(head + 4));
+  *height = static_cast<int>(platform::LoadLE32(head + 8));
+  return TRUE;
+}
+
+bool CThumbnailCache::RewriteInfoFile() {
+  CACHEHEADER header;
+  header.ResetInfo();
+  header.count = static_cast<uint32_t>(mirror_.size());
+  std::vector<uint8_t> bytes(kHeaderSize);
+  header.Encode(std::span<uint8_t, 28>(bytes.data(), kHeaderSize));
+  AppendArchiveCount(bytes, static_cast<uint32_t>(mirror_.size()));
+  const size_t at = bytes.size();
+  bytes.resize(at + mirror_.size() * br::kSize);
+  for (size_t i = 0; i < mirror_.size(); ++i) {
+    EncodeBrowserItem(mirror_[i], std::span<uint8_t, br::kSize>(bytes.data() + at + i * br::kSize, br::kSize));
+  }
+  wideCount_ = mirror_.size() >= kArchiveWideCount;
+  return info_->WriteAt(0, bytes.data(), bytes.size()) && info_->Truncate(bytes.size());
+}
+
+bool CThumbnailCache::WriteMirrorRecord(int32_t slot) {
+  uint8_t record[br::kSize];
+  EncodeBrowserItem(mirror_[slot], record);
+  return info_->WriteAt(RecordsBase() + uint64_t{static_cast<uint32_t>(slot)} * br::kSize, record,
+                        sizeof(record));
+}
+
+bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
+  if (!info_) return false;
+  int32_t slot = item->nCacheSlot;
+  bool grown = false;
+  if (slot < 0 || slot >= static_cast<int32_t>(mirror_.size())) {
+    auto freeEntry = std::find_if(mirror_.begin(), mirror_.end(),
+                                  [](const BROWSERITEM& e) { return e.szName[0] == 0; });
+    if (freeEntry == mirror_.end()) {
+      if (mirror_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+      mirror_.emplace_back();
+      grown = true;
+      slot = static_cast<int32_t>(mirror_.size()) - 1;
+    } else {
+      slot = static_cast<int32_t>(freeEntry - mirror_.begin());
+    }
+    item->nCacheSlot = slot;
+  }
+  SetBrowserItemCheck(item);
+  std::memcpy(&mirror_[slot], item, sizeof(BROWSERITEM));
+  mirror_[slot].pThumb = nullptr;
+  if (grown) {
+    const uint32_t count = static_cast<uint32_t>(mirror_.size());
+    // Past the short count the file takes the wide form, which moves every
+    // record: it is written whole.
+    if (count >= kArchiveWideCount && !wideCount_) return RewriteInfoFile();
+    uint8_t bytes[6];
+    size_t n = 2;
+    if (wideCount_) {
+      platform::StoreLE16(bytes, static_cast<uint16_t>(kArchiveWideCount));
+      platform::StoreLE32(bytes + 2, count);
+      n = 6;
+    } else {
+      platform::StoreLE16(bytes, static_cast<uint16_t>(count));
+    }
+    if (!info_->WriteAt(kInfoCountOffset, bytes, n)) return false;
+  }
+  return WriteMirrorRecord(slot);
+}
+
+bool CThumbnailCache::WriteBlobAt(uint64_t offset, std::span<const uint8_t> blob) {
+  return blob_ && offset <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) - blob.size() &&
+         blob_->WriteAt(offset, blob.data(), blob.size());
+}
+
+void CThumbnailCache::RemoveFromOrder(int32_t slot) {
+  order_.erase(std::remove(order_.begin(), order_.end(), slot), order_.end());
+}
+
+bool CThumbnailCache::MoveBlob(int32_t slot, int64_t to) {
+  BROWSERITEM& entry = mirror_[slot];
+  std::vector<uint8_t> bytes(static_cast<size_t>(entry.nBlobLength));
+  if (!blob_->ReadAt(static_cast<uint64_t>(entry.nBlobOffset), bytes.data(), bytes.size()) ||
+      !WriteBlobAt(static_cast<uint64_t>(to), bytes))
+    return false;
+  entry.nBlobOffset = static_cast<int32_t>(to);
+  SetBrowserItemCheck(&entry);
+  WriteMirrorRecord(slot);
+  return true;
+}
+
+BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, int cellWidth,
+                                     int cellHeight) {
+  if (!blob_ || !info_ || index < 0 || index >= model.GetSize()) return FALSE;
+  BROWSERITEM* item = model.GetItem(index);
+  if (item->nCacheSlot >= static_cast<int32_t>(mirror_.size())) item->nCacheSlot = -1;
+  const int32_t slot = item->nCacheSlot;
+  auto releaseOldPlace = [&] {
+    if (slot < 0 || std::find(order_.begin(), order_.end(), slot) == order_.end()) return;
+    mirror_[slot].nBlobOffset = -1;
+    mirror_[slot].nBlobLength = 0;
+    RemoveFromOrder(slot);
+  };
+  if (item->nThumbBytes == -1) {
+    // No thumbnail can be made: the record says so, without a blob.
+    releaseOldPlace();
+    item->nBlobOffset = -1;
+    item->nBlobLength = 0;
+    return WriteItemRecord(item) ? TRUE : FALSE;
+  }
+  if (!item->pThumb || item->nThumbBytes <= 0) return FALSE;
+  releaseOldPlace();
+
+  uint8_t head[kBlobFileHeaderSize];
+  std::memcpy(head, kBlobMagic, 4);
+  platform::StoreLE32(head + 4, static_cast<uint32_t>(cellWidth));
+  platform::StoreLE32(head + 8, static_cast<uint32_t>(cellHeight));
+  if (!blob_->WriteAt(0, head, sizeof(head))) return FALSE;
+
+  std::vector<uint8_t> blob;
+  if (!CompressBlob(std::span<const uint8_t>(item->pThumb, static_cast<size_t>(item->nThumbBytes)), &blob))
+    return FALSE;
+  const int64_t length = static_cast<int64_t>(blob.size());
+  item->nBlobLength = static_cast<int32_t>(length);
+
+  // A moved blob's item in the model follows it to its new place.
+  auto followMove = [&](int32_t movedSlot) {
+    for (int32_t i = 0; i < model.GetSize(); ++i) {
+      BROWSERITEM* other = model.GetItem(i);
+      if (other->nCacheSlot == movedSlot && other != item) {
+        other->nBlobOffset = mirror_[movedSlot].nBlobOffset;
+        SetBrowserItemCheck(other);
+      }
+    }
+  };
+
+  // The first gap large enough takes the blob; smaller gaps before it are
+  // closed by moving the later blobs down.
+  int64_t c = kBlobFileHeaderSize;
+  for (size_t k = 0; k < order_.size(); ++k) {
+    const int32_t s = order_[k];
+    const int64_t gap = int64_t{mirror_[s].nBlobOffset} - c;
+    if (gap >= length) {
+      if (WriteBlobAt(static_cast<uint64_t>(c), blob)) {
+        item->nBlobOffset = static_cast<int32_t>(c);
+        if (WriteItemRecord(item)) order_.insert(order_.begin() + static_cast<ptrdiff_t>(k), item->nCacheSlot);
+        return TRUE;
+      }
+      break;
+    }
+    if (gap > 0 && MoveBlob(s, c)) followMove(s);
+    c = int64_t{mirror_[s].nBlobOffset} + mirror_[s].nBlobLength;
+  }
+  const int64_t end = order_.empty() ? int64_t{kBlobFileHeaderSize}
+                                     : int64_t{mirror_[order_.back()].nBlobOffset} + mirror_[order_.back()].nBlobLength;
+  if (!WriteBlobAt(static_cast<uint64_t>(end), blob)) return FALSE;
+  item->nBlobOffset = static_cast<int32_t>(end);
+  if (!WriteItemRecord(item)) return FALSE;
+  order_.push_back(item->nCacheSlot);
+  return TRUE;
+}
+
+BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* dib) {
+  dib->clear();
+  if (!blob_ || blobOffset < 0) return FALSE;
+  const int64_t length = blob_->Length();
+  if (length == 0) return TRUE;
+  const File* file = blob_.get();
+  auto read = [file](uint64_t offset, void* buffer, size_t size) { return file->ReadAt(offset, buffer, size); };
+  return DecodeBlob(read, static_cast<uint64_t>(length), static_cast<uint64_t>(blobOffset), dib) ? TRUE : FALSE;
+}
+
+BOOL CThumbnailCache::DropThumbnail(BROWSERITEM* item, BOOL clearSlot) {
+  if (!item || item->nCacheSlot < 0) return FALSE;
+  const int32_t slot = item->nCacheSlot;
+  item->nBlobLength = 0;
+  if (slot < static_cast<int32_t>(mirror_.size())) {
+    mirror_[slot].nBlobOffset = -1;
+    mirror_[slot].nBlobLength = 0;
+    if (clearSlot) mirror_[slot].szName[0] = 0;
+  }
+  RemoveFromOrder(slot);
+  if (clearSlot) item->nCacheSlot = -1;
+  return TRUE;
+}
+
+void CThumbnailCache::ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot) {
+  for (int32_t i = 0; i < model.GetSize(); ++i) {
+    BROWSERITEM* item = model.GetItem(i);
+    item->nBlobOffset = -1;
+    item->nBlobLength = 0;
+    if (clearSlot) item->nCacheSlot = -1;
+  }
+  mirror_.clear();
+  order_.clear();
+}
+
+BOOL CThumbnailCache::RemoveFolder(const std::string& folder, BOOL keepRecords, BOOL inFolder) {
+  CloseFolder();
+  const int32_t index = FindFolder(folder);
+  if (index < 0) return TRUE;
+  CACHEFOLDERREC& rec = records_[index];
+  const std::string infoPath = InfoPath(rec, inFolder != FALSE);
+  const std::string blobPath = BlobPath(rec, inFolder != FALSE);
+  int64_t infoLength = 0;
+  if (keepRecords) {
+    // The records stay; each loses its thumbnail and blob.
+    if (auto file = File::Open(infoPath, false)) {
+      std::vector<uint8_t> bytes;
+      if (file->ReadAll(&bytes) && bytes.size() >= kInfoRecordsOffset) {
+        platform::ByteReader in(bytes);
+        in.Seek(kInfoCountOffset);
+        uint32_t count = 0;
+        if (ReadArchiveCount(in, &count)) {
+          const size_t base = in.Position();
+          count = static_cast<uint32_t>(std::min<size_t>(count, (bytes.size() - base) / br::kSize));
+          for (uint32_t i = 0; i < count; ++i) {
+            uint8_t* p = bytes.data() + base + size_t{i} * br::kSize;
+            platform::StoreLE32(p + br::kThumbPointer, 0);
+            platform::StoreLE32(p + br::kThumbBytes, 0);
+            platform::StoreLE32(p + br::kBlobOffset, 0xFFFFFFFFu);
+            platform::StoreLE32(p + br::kBlobLength, 0);
+            platform::StoreLE32(p + br::kCheck, static_cast<uint32_t>(kBrowserItemCheckBase - 1));
+          }
+          file->WriteAt(0, bytes.data(), bytes.size());
+        }
+      }
+      infoLength = file->Length();
+    }
+  } else {
+    RemoveFile(infoPath);
+  }
+  RemoveFile(blobPath);
+  total_ -= rec.size;
+  if (keepRecords) {
+    // The record stays with the size of what is left: the information file.
+    const int32_t old = rec.size;
+    rec.size = static_cast<int32_t>(std::min<int64_t>(infoLength, std::numeric_limits<int32_t>::max()));
+    total_ += rec.size;
+    if (rec.size != old) WriteIndex(index, rec.slot);
+    return TRUE;
+  }
+  const int32_t slot = rec.slot;
+  rec.slot = -1;
+  WriteIndex(index, slot);
+  RemoveRecord(index);
+  return TRUE;
+}
+
+int CThumbnailCache::HasCachedData(const std::string& folder, BOOL inFolder) {
+  const std::string path = platform::AddTrailingSeparator(folder);
+  for (const auto& rec : records_) {
+    if (rec.path != path) continue;
+    const std::string blobPath = BlobPath(rec, inFolder != FALSE);
+    if (blob_ && blob_->Path() == blobPath) {
+      if (!order_.empty()) return 1;
+    } else if (FileExists(blobPath)) {
+      return 1;
+    }
+  }
+  for (const auto& rec : records_) {
+    if (rec.path.size() > path.size() && rec.path.compare(0, path.size(), path) == 0) return 2;
+  }
+  return 0;
+}
+
+BOOL CThumbnailCache::GetFolderSize(const std::string& folder, int32_t* size) {
+  const int32_t index = FindFolder(folder);
+  if (index < 0) return FALSE;
+  *size = records_[index].size;
+  return TRUE;
+}
