@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <limits>
 
 #include "k32zlib/k32zlib.h"
+#include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -209,6 +211,89 @@ bool thumbcache::ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* ite
       return false;
     }
   }
+  return true;
+}
+
+bool thumbcache::UpgradeInfo(std::span<const uint8_t> file, std::vector<uint8_t>* current) {
+  current->clear();
+  const bool hasMagic = file.size() >= 16 && std::memcmp(file.data(), kInfoMagic, 16) == 0;
+  platform::ByteReader in(file);
+  size_t recordSize = kOldestRecordSize;
+  uint32_t count = 0;
+  if (hasMagic) {
+    CACHEHEADER header;
+    if (file.size() < kHeaderSize) return false;
+    header.Decode(std::span<const uint8_t, 28>(file.data(), kHeaderSize));
+    if (header.version != kVersion || header.subVersion != kOldSubVersion) return false;
+    in.Seek(kInfoCountOffset);
+    recordSize = kRecordSize80;
+    if (!ReadArchiveCount(in, &count)) return false;
+  } else {
+    count = in.U16();
+    if (!in.Ok()) return false;
+  }
+  // A count beyond the file takes the records that are there.
+  count = static_cast<uint32_t>(std::min<size_t>(count, in.Remaining() / recordSize));
+  CBrowserItemArray items;
+  if (!items.SetSize(static_cast<int32_t>(count))) return false;
+  auto takeOver = [](uint8_t* to, const uint8_t* from, size_t first, size_t last) {
+    std::memcpy(to + first, from + first, last - first + 1);
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* old = in.Bytes(recordSize).data();
+    BROWSERITEM fresh;
+    InitBrowserItem(&fresh);
+    std::array<uint8_t, br::kSize> record;
+    EncodeBrowserItem(fresh, record);
+    // The old name, in both name fields.
+    takeOver(record.data(), old, 0, 259);
+    std::memcpy(record.data() + br::kTarget, old, 260);
+    if (hasMagic) {
+      takeOver(record.data(), old, 520, 583);
+      takeOver(record.data(), old, 588, 595);
+      takeOver(record.data(), old, 600, 615);
+      platform::StoreLE32(record.data() + br::kThumbPointer, 0);
+    } else {
+      takeOver(record.data(), old, 520, 559);
+      takeOver(record.data(), old, 568, 583);
+    }
+    BROWSERITEM* item = items.GetItem(static_cast<int32_t>(i));
+    DecodeBrowserItem(record, item);
+    item->nCacheSlot = -1;
+    if (!hasMagic) {
+      item->nThumbBytes = 0;
+      item->nBlobOffset = static_cast<int32_t>(platform::LoadLE32(old + 584));
+      item->nBlobLength = 0;
+      SetBrowserItemCheck(item);
+      item->nDescIndex = -1;
+      item->bVanished = 1;
+      item->bCounted = static_cast<int32_t>(platform::LoadLE32(old + 596));
+    }
+  }
+  if (!hasMagic) {
+    // The oldest layout kept no blob lengths: each runs to the next blob.
+    for (int32_t i = 0; i + 1 < items.GetSize(); ++i) {
+      BROWSERITEM* item = items.GetItem(i);
+      const BROWSERITEM* next = items.GetItem(i + 1);
+      if (item->nBlobOffset >= 0 && next->nBlobOffset >= 0) {
+        item->nBlobLength = static_cast<int32_t>(int64_t{next->nBlobOffset} - item->nBlobOffset);
+        SetBrowserItemCheck(item);
+      }
+    }
+    for (int32_t i = items.GetSize() - 1; i >= 0; --i) {
+      const BROWSERITEM* item = items.GetItem(i);
+      if (item->nBlobOffset != -1 && item->nBlobLength == 0) {
+        items.RemoveAt(i);
+        break;
+      }
+    }
+  }
+  CACHEHEADER header;
+  header.ResetInfo();
+  header.count = static_cast<uint32_t>(items.GetSize());
+  current->resize(kHeaderSize);
+  header.Encode(std::span<uint8_t, 28>(current->data(), kHeaderSize));
+  items.Store(*current);
   return true;
 }
 
@@ -494,23 +579,34 @@ void CThumbnailCache::CloseFiles() {
   blob_.reset();
 }
 
-bool CThumbnailCache::CheckInfoFile(bool* rebuild) {
+bool CThumbnailCache::CheckInfoFile(bool* rebuild, const std::string& path) {
   *rebuild = false;
   const int64_t length = info_->Length();
   uint8_t head[kHeaderSize];
-  if (length < static_cast<int64_t>(kHeaderSize) || !info_->ReadAt(0, head, sizeof(head))) {
-    *rebuild = true;  // cut off before its header ends: damaged, made afresh
+  if (length >= static_cast<int64_t>(kHeaderSize) && info_->ReadAt(0, head, sizeof(head))) {
+    CACHEHEADER header;
+    header.Decode(head);
+    if (header.IsInfo()) {
+      if (header.version != kVersion) return false;  // another version's file is left alone
+      if (header.subVersion == kSubVersion) {
+        if (header.recordSize == br::kSize) return true;
+        *rebuild = true;  // a damaged header
+        return true;
+      }
+    }
+  }
+  // An older layout is converted; what cannot be read is made afresh.
+  std::vector<uint8_t> old, current;
+  if (!info_->ReadAll(&old) || !UpgradeInfo(old, &current)) {
+    *rebuild = true;
     return true;
   }
-  CACHEHEADER header;
-  header.Decode(head);
-  if (header.IsInfo()) {
-    if (header.version != kVersion) return false;  // another version's file is left alone
-    if (header.subVersion == kSubVersion && header.recordSize == br::kSize) return true;
-  }
-  // Older layouts and damaged headers: the entry's records are made afresh.
-  *rebuild = true;
-  return true;
+  std::error_code ec;
+  platform::AtomicFileWriter writer;
+  if (!writer.Open(path, ec) || !writer.Write(current.data(), current.size()) || !writer.Commit(ec))
+    return false;
+  info_ = File::Open(path, false);
+  return info_ != nullptr;
 }
 
 BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
@@ -538,7 +634,7 @@ BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
     created = true;
   }
   bool rebuild = created;
-  if (!info_ || (!created && !CheckInfoFile(&rebuild))) {
+  if (!info_ || (!created && !CheckInfoFile(&rebuild, infoPath))) {
     CloseFiles();
     return FALSE;
   }

@@ -672,3 +672,102 @@ TEST_F(ThumbnailCacheTest, ChangingTheCacheFolderTakesItsIndexAndReopensTheEntry
   EXPECT_EQ(cache.Records()[2].entry, 4);  // never on top of entry 0 or 3
   EXPECT_TRUE(fs::exists(other / "vm000004.inf"));
 }
+
+TEST_F(ThumbnailCacheTest, OlderInformationFilesAreConvertedWhenOpened) {
+  // The oldest layout: a 2-byte count and 600-byte records, blob offset at 584.
+  FieldWriter oldest;
+  oldest.U16(3);
+  for (int32_t offset : {12, 500, 900}) {
+    const size_t at = oldest.bytes.size();
+    oldest.Text("old" + std::to_string(offset) + ".jpg", 260);
+    oldest.Text("ignored", 260);
+    oldest.Zeros(600 - 520);
+    platform::StoreLE32(&oldest.bytes[at + 520], 777);     // size
+    platform::StoreLE32(&oldest.bytes[at + 552], 1);       // kind
+    platform::StoreLE32(&oldest.bytes[at + 568], 320);     // width
+    platform::StoreLE32(&oldest.bytes[at + 584], static_cast<uint32_t>(offset));
+    platform::StoreLE32(&oldest.bytes[at + 596], 1);       // counted
+  }
+  // The 8.0 layout: the current header with sub-version 0 and 620-byte records.
+  FieldWriter v80;
+  v80.Text("VMB_CACHE_INFO ", 16);
+  v80.U16(8);
+  v80.U16(0);
+  v80.U32(620);
+  v80.U32(1);
+  v80.U16(1);
+  {
+    const size_t at = v80.bytes.size();
+    v80.Text("eighty.jpg", 260);
+    v80.Text("target", 260);
+    v80.Zeros(620 - 520);
+    platform::StoreLE32(&v80.bytes[at + 552], 2);
+    platform::StoreLE32(&v80.bytes[at + 560], 0xDEADBEEF);  // an old pointer
+    platform::StoreLE32(&v80.bytes[at + 564], 1234);
+    platform::StoreLE32(&v80.bytes[at + 584], 55);
+    platform::StoreLE32(&v80.bytes[at + 588], 0xFFFFFFFF);
+    platform::StoreLE32(&v80.bytes[at + 596], 9);
+    platform::StoreLE32(&v80.bytes[at + 600], 1988);
+    platform::StoreLE32(&v80.bytes[at + 616], 0x77777777);  // not taken over
+  }
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<std::string> names;
+    std::vector<int32_t> offsets;
+    std::vector<int32_t> lengths;
+  };
+  const std::vector<Case> cases = {
+      {"oldest", oldest.bytes, {"old12.jpg", "old500.jpg"}, {12, 500}, {488, 400}},
+      {"8.0", v80.bytes, {"eighty.jpg"}, {-1}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / c.what;
+    fs::create_directories(folder);
+    WriteBytes(folder / "vm.inf", c.file);
+    // A blob file long enough for every old blob.
+    WriteBytes(folder / "vm.cah", std::vector<uint8_t>(2000, 0));
+    CThumbnailCache cache;
+    ASSERT_TRUE(cache.Open("", -1, TRUE));
+    ASSERT_TRUE(cache.OpenFolder(folder.string(), TRUE));
+    const auto converted = ReadBytes(folder / "vm.inf");
+    ASSERT_EQ(converted.size(), 30 + c.names.size() * 964);
+    EXPECT_EQ(platform::LoadLE16(&converted[18]), 5);
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      const uint8_t* r = &converted[30 + i * 964];
+      EXPECT_STREQ(reinterpret_cast<const char*>(r), c.names[i].c_str());
+      EXPECT_STREQ(reinterpret_cast<const char*>(r + 260), c.names[i].c_str());
+      EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(r + 588)), c.offsets[i]);
+      EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(r + 592)), c.lengths[i]);
+      EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(r + 600)), c.offsets[i] + c.lengths[i] + 1989);
+      EXPECT_EQ(platform::LoadLE32(r + 560), 0u);
+      EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(r + 584)), -1);
+      EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(r + 596)), -1);
+    }
+    if (std::string(c.what) == "8.0") {
+      EXPECT_EQ(platform::LoadLE32(&converted[30 + 564]), 1234u);
+      EXPECT_EQ(platform::LoadLE32(&converted[30 + 552]), 2u);
+      EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(&converted[30 + 616])), -1);
+    } else {
+      EXPECT_EQ(platform::LoadLE32(&converted[30 + 520]), 777u);
+      EXPECT_EQ(platform::LoadLE32(&converted[30 + 568]), 320u);
+      EXPECT_EQ(platform::LoadLE32(&converted[30 + 608]), 1u);  // not seen yet
+      EXPECT_EQ(platform::LoadLE32(&converted[30 + 612]), 1u);
+    }
+    CBrowserItemArray items;
+    EXPECT_TRUE(cache.ReadFolderItems(items, TRUE));
+    EXPECT_EQ(items.GetSize(), static_cast<int32_t>(c.names.size()));
+  }
+
+  // A file of another version is left alone and the folder is not opened.
+  auto v9 = v80.bytes;
+  platform::StoreLE16(&v9[16], 9);
+  const fs::path folder = dir_ / "v9";
+  fs::create_directories(folder);
+  WriteBytes(folder / "vm.inf", v9);
+  CThumbnailCache cache;
+  ASSERT_TRUE(cache.Open("", -1, TRUE));
+  EXPECT_FALSE(cache.OpenFolder(folder.string(), TRUE));
+  EXPECT_EQ(ReadBytes(folder / "vm.inf"), v9);
+}

@@ -81,6 +81,13 @@ std::vector<uint8_t> EncodeIndex(std::vector<CACHEFOLDERREC>& records);
 // or any record's check value is wrong. An empty file gives no items.
 bool ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* items);
 
+// Converts an information file of an older layout (the 8.0 one, or the
+// oldest without magic) into the current form. False when the file is not
+// of an older layout.
+bool UpgradeInfo(std::span<const uint8_t> file, std::vector<uint8_t>* current);
+constexpr size_t kRecordSize80 = 620;
+constexpr size_t kOldestRecordSize = 600;
+
 // Reads bytes of a blob file at an offset; false when they are not all there.
 using BlobReadFn = std::function<bool(uint64_t offset, void* buffer, size_t size)>;
 // Compresses a DIB into the stored blob form; false when the compressor fails.
@@ -141,7 +148,7 @@ class CThumbnailCache {
   int32_t AddRecord(const std::string& folder);
   void RemoveRecord(int32_t recordIndex);
   void Evict();
-  bool CheckInfoFile(bool* rebuild);
+  bool CheckInfoFile(bool* rebuild, const std::string& path);
   void CloseFiles();
   void AdoptItems(CBrowserItemArray& model, bool dropNames);
   size_t RecordsBase() const;
