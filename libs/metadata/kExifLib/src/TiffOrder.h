@@ -69,6 +69,20 @@ inline void SwapToOrder(uint8_t* p, size_t size, uint32_t type, int order) {
   }
 }
 
+// The same for a value held in an entry's 4-byte field (units of 1, 2 or 4
+// bytes only).
+inline void SwapFieldToOrder(uint8_t* field, size_t size, uint32_t type, int order) {
+  if (order == kIntel) return;
+  const uint32_t unit = UnitSize(type);
+  if (unit == 2) {
+    std::swap(field[0], field[1]);
+    if (size > 2) std::swap(field[2], field[3]);
+  } else if (unit == 4) {
+    std::swap(field[0], field[3]);
+    std::swap(field[1], field[2]);
+  }
+}
+
 // Tags whose values are kept as the file's bytes, never converted: IPTC
 // records and image resources are byte streams whatever type they declare.
 inline bool IsOpaqueTag(uint32_t tag) { return tag == KEXIF_TAG_IPTC_NAA || tag == KEXIF_TAG_IMAGE_RESOURCES; }

@@ -151,7 +151,7 @@ class Parser {
       if (UnitSize(e.type) != 0) {
         uint64_t size = uint64_t{e.count} * UnitSize(e.type);
         if (IsInline(e.type, e.count)) {
-          if (!opaque) SwapToOrder(e.value.data(), static_cast<size_t>(size), e.type, order());
+          if (!opaque) SwapFieldToOrder(e.value.data(), static_cast<size_t>(size), e.type, order());
         } else {
           uint32_t at = Load32(p + 8, order());
           if (!src_.Has(at, size)) return false;

@@ -128,7 +128,7 @@ class StructureWriter {
         Append32(out, e.count, order);
         if (e.Inline()) {
           std::copy(e.value.begin(), e.value.end(), field);
-          if (UnitSize(e.type) && !IsOpaqueTag(e.tag)) SwapToOrder(field, e.ByteSize(), e.type, order);
+          if (UnitSize(e.type) && !IsOpaqueTag(e.tag)) SwapFieldToOrder(field, e.ByteSize(), e.type, order);
         } else {
           Store32(field, static_cast<uint32_t>(valuePos_[&e]), order);
         }
@@ -154,8 +154,14 @@ class StructureWriter {
     return bytes.empty() || (*sink_)(bytes.data(), bytes.size());
   }
   bool PadTo(uint64_t to) {
+    static const uint8_t kZeros[4096] = {};
     if (to < pos_) return false;
-    return Write(std::vector<uint8_t>(static_cast<size_t>(to - pos_), 0));
+    while (pos_ < to) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(to - pos_, sizeof kZeros));
+      if (!(*sink_)(kZeros, n)) return false;
+      pos_ += n;
+    }
+    return true;
   }
 
   TiffTree& tree_;
