@@ -1,0 +1,170 @@
+#pragma once
+// The model of the shown folder: one BROWSERITEM per listed entry, read
+// through the file system manager and merged with the records of the
+// thumbnail cache, filtered by kind and by the preferences, sorted by one of
+// eighteen keys, with the folder's descriptions and ranks.
+//
+// Locks: the model mutex serialises Open and Refresh; the item mutex guards
+// the item array against the loader (a thread holding both takes the model
+// mutex first). Names match exactly ("a.jpg" and "A.jpg" are two items);
+// sorting by name ignores case. Indexes are 32-bit throughout.
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "browser/BrowserItemArray.h"
+#include "browser/ThumbnailCache.h"
+#include "platform/Files.h"
+#include "vfs/VfsTypes.h"
+#include "vmbDesc/CvmbDescList.h"
+
+// Sort keys.
+enum : int {
+  SORT_NAME = 0,
+  SORT_EXTENSION = 1,
+  SORT_SIZE = 2,
+  SORT_MODIFIED = 3,
+  SORT_NATURAL = 4,
+  SORT_TAKEN = 5,
+  SORT_DESCRIPTION = 6,
+  SORT_DIMENSIONS = 7,
+  SORT_EXIF_FIRST = 8,   // keys 8 to 12: the EXIF text columns of the report view
+  SORT_EXIF_LAST = 12,
+  SORT_SECONDS = 13,
+  SORT_TIME_OF_DAY = 14,
+  SORT_MAKER = 15,
+  SORT_MODEL = 16,
+  SORT_RANK = 17,
+  SORT_KEY_COUNT = 18,
+};
+
+// The preferences the model follows.
+struct FolderModelSettings {
+  bool browseHidden = false;
+  bool showFolders = true;
+  bool displayGoUpALevel = false;
+  bool sameFolder = false;       // the cache keeps its files inside each folder
+  bool digitalMedia = false;     // the full-screen media layout: ".." is the only way up
+};
+
+class CFolderModel : public CBrowserItemArray {
+ public:
+  // Kind and flags of a file by its name (FILEKIND codes and bits).
+  using Classifier = std::function<int(const char* name, DWORD* flags)>;
+  // The text an EXIF sort key compares for a file (key 8 to 12, 15, 16); an
+  // empty text when the file has none.
+  using ExifTextProvider = std::function<std::string(const std::string& path, int key)>;
+
+  CFolderModel();
+  ~CFolderModel() override;
+
+  void SetSettings(const FolderModelSettings& settings) { settings_ = settings; }
+  const FolderModelSettings& GetSettings() const { return settings_; }
+  void SetClassifier(Classifier classifier) { classify_ = std::move(classifier); }
+  void SetExifTextProvider(ExifTextProvider provider) { exifText_ = std::move(provider); }
+  // Start-up values of the kind mask, sort key and direction; no sorting.
+  void SetViewSettings(DWORD kindMask, int sortKey, BOOL ascending);
+
+  // Opening and filling.
+  int Open(const std::string& path, BOOL noParent);
+  BOOL LoadFolder(const std::string& path, BOOL noParent);
+  // Re-reads the folder and merges; 1 when it still exists. `changed`
+  // receives whether items came or went or changed.
+  BOOL Refresh(BOOL reload, bool* changed = nullptr);
+  const std::string& GetFolderPath() const { return folder_; }
+  void SetFolderPath(const std::string& path);
+  int GetSourceType() const { return sourceType_; }
+
+  // Items.
+  BROWSERITEM* GetItemAt(int32_t index);
+  int32_t AddItem(const BROWSERITEM& item);
+  void SetItem(int32_t index, const BROWSERITEM& item, bool grow);
+  int32_t InsertItem(int32_t index, const BROWSERITEM& item);
+  void RemoveAll() override;
+  void RemoveAt(int32_t index, int32_t n = 1) override;
+  // Loaded records come in unseen, without descriptions or ranks.
+  bool Load(platform::ByteReader& in) override;
+  // The item of exactly that name, -1 when none. With keepOrder the name
+  // index is searched as it is, over its first `count` entries (all when
+  // count < 1).
+  int32_t FindItem(const char* name, BOOL keepOrder = FALSE, int32_t count = 0);
+  int32_t FindItemFrom(const char* name, int32_t start);
+  // Drops the vanished items (and their cache blobs); sets *changed when any went.
+  void RemoveVanished(bool* changed);
+  // Frees the item's (or every item's) thumbnail so the loader makes it again.
+  void DropThumbnails(BROWSERITEM* item);
+
+  // Sorting. A key outside 0..17 keeps the order.
+  int Sort(int key);
+  void SetAscending(BOOL ascending);
+  int GetSortType() const { return sortKey_; }
+  BOOL GetAscending() const { return ascending_; }
+  DWORD GetDisplayTypes() const { return kindMask_; }
+  void SetDisplayTypes(DWORD mask);
+  BOOL GetOrderChanged() const { return orderChanged_; }
+  void SetOrderChanged(BOOL changed) { orderChanged_ = changed; }
+
+  // Descriptions and state.
+  void ReadDescriptions();
+  BOOL StoreDescriptions();
+  void SetDescriptionsDirty() { descDirty_ = true; }
+  // Closes the cache entry, prunes the descriptions of files that no longer
+  // exist and saves dirty descriptions.
+  void SaveFolderState();
+  CvmbDescList& Descriptions() { return descriptions_; }
+  BOOL IsReadOnly() const { return readOnly_; }
+  BOOL IsOnline() const { return online_; }
+
+  // The cache.
+  CThumbnailCache& Cache() { return cache_; }
+  void EnableCache(BOOL enable);
+  BOOL IsCacheEnabled() const { return cacheEnabled_; }
+
+  // Loader bookkeeping.
+  int32_t GetDoneCount() const { return done_.load(); }
+  void AddDone(int32_t n) { done_ += n; }
+  void LockItems() { items_.lock(); }
+  void UnlockItems() { items_.unlock(); }
+
+ private:
+  int AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t index, int32_t mergeCount,
+               bool dropMemory, bool* changed);
+  int MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, int findSource, int32_t mergeCount,
+                 bool dropMemory);
+  void ResetThumbnail(BROWSERITEM* item, bool dropMemory);
+  void ReadCachedItems();
+  void Enumerate(int32_t mergeCount, bool dropMemory, bool* changed);
+  void AddParentEntry(int32_t mergeCount, bool* changed);
+  void HideVoiceNotes();
+  void AttachDescriptions();
+  void BuildNameIndex();
+  void SortNameIndex();
+  void SortItems();
+  int RankOf(const BROWSERITEM& item);
+
+  FolderModelSettings settings_;
+  Classifier classify_;
+  ExifTextProvider exifText_;
+  std::string folder_;
+  int sourceType_ = -1;  // nothing open
+  BOOL noParent_ = FALSE;
+  DWORD kindMask_ = 0xFFFFFFFF;
+  int sortKey_ = SORT_NAME;
+  BOOL ascending_ = TRUE;
+  BOOL orderChanged_ = FALSE;
+  BOOL readOnly_ = FALSE;
+  BOOL online_ = FALSE;
+  bool descDirty_ = false;
+  bool cacheEnabled_ = true;
+  std::atomic<int32_t> done_{0};
+  std::vector<int32_t> nameIndex_;
+  bool nameIndexBuilt_ = false;
+  bool nameIndexUnsorted_ = true;
+  CThumbnailCache cache_;
+  CvmbDescList descriptions_;
+  std::recursive_mutex model_;
+  std::recursive_mutex items_;
+};

@@ -1,0 +1,655 @@
+#include "browser/FolderModel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "appcore/FileKinds.h"
+#include "appcore/NameOrder.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "vfs/VfsManager.h"
+
+namespace {
+
+constexpr char kParentName[] = "..";
+constexpr char kKeywordFile[] = "keyword.bas";
+constexpr char kRankFile[] = "VmbRank.vmb";
+constexpr uint64_t kTicksPerSecond = 10'000'000;
+constexpr uint64_t kSecondsPerDay = 86'400;
+
+uint64_t TimeTicks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
+uint64_t SizeOf(const BROWSERITEM& item) { return (uint64_t{item.nSizeHigh} << 32) | item.nSizeLow; }
+
+template <typename T>
+int Order(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Names without case; names equal so are ordered bytewise, so that the
+// order is total and "a.jpg" and "A.jpg" both keep their place.
+int CompareNames(const char* a, const char* b) {
+  const int r = platform::CompareNoCase(a, b);
+  return r ? r : std::strcmp(a, b);
+}
+
+const char* ExtensionOf(const char* name) { return std::strrchr(name, '.'); }
+
+// Zero-time entries go last; the rest by `value`.
+int CompareTimes(uint64_t a, uint64_t b, bool aZero, bool bZero) {
+  if (aZero != bZero) return aZero ? 1 : -1;
+  return Order(a, b);
+}
+
+BROWSERITEM FreshItem() {
+  BROWSERITEM item;
+  InitBrowserItem(&item);
+  return item;
+}
+
+}  // namespace
+
+CFolderModel::CFolderModel() {
+  classify_ = [](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); };
+}
+
+CFolderModel::~CFolderModel() { CFolderModel::RemoveAll(); }
+
+void CFolderModel::SetViewSettings(DWORD kindMask, int sortKey, BOOL ascending) {
+  kindMask_ = kindMask;
+  sortKey_ = sortKey;
+  ascending_ = ascending;
+}
+
+void CFolderModel::SetFolderPath(const std::string& path) {
+  folder_ = path.empty() ? std::string() : platform::AddTrailingSeparator(path);
+}
+
+// --- Items and the name index ------------------------------------------------
+
+BROWSERITEM* CFolderModel::GetItemAt(int32_t index) {
+  return index >= 0 && index < GetSize() ? GetItem(index) : nullptr;
+}
+
+int32_t CFolderModel::AddItem(const BROWSERITEM& item) {
+  const int32_t count = CBrowserItemArray::AddItem(item);
+  if (count == 0) return 0;
+  if (nameIndexBuilt_) nameIndex_.push_back(count - 1);
+  else BuildNameIndex();
+  nameIndexUnsorted_ = true;
+  return count;
+}
+
+void CFolderModel::SetItem(int32_t index, const BROWSERITEM& item, bool grow) {
+  const int32_t before = GetSize();
+  SetAtGrow(index, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&item), sizeof(item)), grow);
+  if (GetSize() != before) {
+    nameIndex_.clear();
+    nameIndexBuilt_ = false;
+  }
+  nameIndexUnsorted_ = true;
+}
+
+int32_t CFolderModel::InsertItem(int32_t index, const BROWSERITEM& item) {
+  const int32_t before = GetSize();
+  if (!InsertAt(index, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&item), sizeof(item))))
+    return GetSize();
+  if (nameIndexBuilt_ && GetSize() == before + 1 && index <= before) {
+    for (auto& i : nameIndex_) {
+      if (i >= index) ++i;
+    }
+    nameIndex_.push_back(index);
+  } else {
+    nameIndex_.clear();
+    nameIndexBuilt_ = false;
+  }
+  nameIndexUnsorted_ = true;
+  return GetSize();
+}
+
+void CFolderModel::RemoveAll() {
+  nameIndex_.clear();
+  nameIndexBuilt_ = false;
+  nameIndexUnsorted_ = true;
+  CBrowserItemArray::RemoveAll();
+}
+
+void CFolderModel::RemoveAt(int32_t index, int32_t n) {
+  nameIndex_.clear();
+  nameIndexBuilt_ = false;
+  nameIndexUnsorted_ = true;
+  CBrowserItemArray::RemoveAt(index, n);
+}
+
+bool CFolderModel::Load(platform::ByteReader& in) {
+  nameIndex_.clear();
+  nameIndexBuilt_ = false;
+  if (!CBrowserItemArray::Load(in)) return false;
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    BROWSERITEM* item = GetItem(i);
+    item->pThumb = nullptr;
+    item->bVanished = 1;
+    item->nDescIndex = -1;
+    item->nRank = -1;
+  }
+  return true;
+}
+
+void CFolderModel::BuildNameIndex() {
+  nameIndex_.resize(static_cast<size_t>(GetSize()));
+  std::iota(nameIndex_.begin(), nameIndex_.end(), 0);
+  nameIndexBuilt_ = true;
+  nameIndexUnsorted_ = true;
+}
+
+void CFolderModel::SortNameIndex() {
+  if (!nameIndexBuilt_) BuildNameIndex();
+  std::sort(nameIndex_.begin(), nameIndex_.end(),
+            [this](int32_t a, int32_t b) { return CompareNames(GetItem(a)->szName, GetItem(b)->szName) < 0; });
+  nameIndexUnsorted_ = false;
+}
+
+int32_t CFolderModel::FindItem(const char* name, BOOL keepOrder, int32_t count) {
+  if (!nameIndexBuilt_) BuildNameIndex();
+  if (nameIndexUnsorted_ && !keepOrder) SortNameIndex();
+  const size_t n = count < 1 ? nameIndex_.size() : std::min(nameIndex_.size(), static_cast<size_t>(count));
+  auto end = nameIndex_.begin() + static_cast<ptrdiff_t>(n);
+  auto it = std::lower_bound(nameIndex_.begin(), end, name, [this](int32_t i, const char* key) {
+    return CompareNames(GetItem(i)->szName, key) < 0;
+  });
+  if (it != end && std::strcmp(GetItem(*it)->szName, name) == 0) return *it;
+  return -1;
+}
+
+int32_t CFolderModel::FindItemFrom(const char* name, int32_t start) {
+  for (int32_t i = std::max(start, 0); i < GetSize(); ++i) {
+    if (std::strcmp(GetItem(i)->szName, name) == 0) return i;
+  }
+  return -1;
+}
+
+void CFolderModel::RemoveVanished(bool* changed) {
+  std::lock_guard lock(items_);
+  bool any = false;
+  for (int32_t i = GetSize() - 1; i >= 0; --i) {
+    BROWSERITEM* item = GetItem(i);
+    if (!item->bVanished) continue;
+    any = true;
+    if (item->bCounted) {
+      item->bCounted = 0;
+      --done_;
+    }
+    cache_.DropThumbnail(item, TRUE);
+  }
+  if (!any) return;
+  if (changed) *changed = true;
+  // The survivors move with their thumbnails; the vanished ones free theirs.
+  std::vector<BROWSERITEM> keep;
+  keep.reserve(static_cast<size_t>(GetSize()));
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    BROWSERITEM* item = GetItem(i);
+    if (item->bVanished) {
+      FreeBrowserItemThumb(item);
+    } else {
+      keep.push_back(*item);
+      item->pThumb = nullptr;
+    }
+  }
+  CBrowserItemArray::RemoveAll();
+  nameIndex_.clear();
+  nameIndexBuilt_ = false;
+  if (!keep.empty() && SetSize(static_cast<int32_t>(keep.size()))) {
+    std::memcpy(GetItem(0), keep.data(), keep.size() * sizeof(BROWSERITEM));
+  } else {
+    for (auto& item : keep) FreeBrowserItemThumb(&item);
+  }
+  BuildNameIndex();
+}
+
+void CFolderModel::ResetThumbnail(BROWSERITEM* item, bool dropMemory) {
+  if (dropMemory) {
+    FreeBrowserItemThumb(item);
+    if (item->bCounted) {
+      item->bCounted = 0;
+      --done_;
+    }
+    item->nThumbBytes = 0;
+  }
+  item->nBlobOffset = -1;
+  cache_.DropThumbnail(item, TRUE);
+}
+
+void CFolderModel::DropThumbnails(BROWSERITEM* item) {
+  std::lock_guard lock(items_);
+  auto drop = [this](BROWSERITEM* it) {
+    if (FreeBrowserItemThumb(it)) it->nThumbBytes = 0;
+    it->nBlobOffset = -1;
+    if (it->bCounted) {
+      it->bCounted = 0;
+      --done_;
+    }
+  };
+  if (item) {
+    drop(item);
+    cache_.DropThumbnail(item, TRUE);
+    return;
+  }
+  for (int32_t i = 0; i < GetSize(); ++i) drop(GetItem(i));
+  cache_.ResetThumbnails(*this, TRUE);
+}
+
+// --- Opening and merging -----------------------------------------------------
+
+int CFolderModel::Open(const std::string& path, BOOL noParent) {
+  std::lock_guard lock(model_);
+  sourceType_ = CVfsManager::Instance().FindSourceIndex(path);
+  LoadFolder(path, noParent);
+  return 0;
+}
+
+void CFolderModel::ReadCachedItems() {
+  std::lock_guard lock(items_);
+  if (cacheEnabled_) {
+    if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_CATALOG || sourceType_ == VFS_SOURCE_ALBUM) {
+      cache_.CloseFolder();
+    } else if (cache_.OpenFolder(folder_, settings_.sameFolder)) {
+      if (!cache_.ReadFolderItems(*this, TRUE)) RemoveAll();
+      int width = 0, height = 0;
+      const bool cellsKnown = cache_.GetCellSize(&width, &height) != FALSE;
+      for (int32_t i = 0; i < GetSize(); ++i) {
+        BROWSERITEM* item = GetItem(i);
+        item->bCounted = 0;
+        if (!cellsKnown) {
+          item->nBlobOffset = -1;
+          cache_.DropThumbnail(item, TRUE);
+        }
+      }
+    }
+  }
+  ReadDescriptions();
+  SortNameIndex();
+}
+
+void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {
+  WIN32_FIND_DATAA data{};
+  data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  std::strcpy(data.cFileName, kParentName);
+  // The synthetic entry is always listed, whatever the preferences.
+  const FolderModelSettings saved = settings_;
+  const BOOL savedNoParent = noParent_;
+  settings_.displayGoUpALevel = true;
+  settings_.showFolders = true;
+  noParent_ = FALSE;
+  AddEntry(data, sourceType_, -1, mergeCount, false, changed);
+  settings_ = saved;
+  noParent_ = savedNoParent;
+}
+
+void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed) {
+  auto& vfs = CVfsManager::Instance();
+  const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
+  if (parentAdded) AddParentEntry(mergeCount, changed);
+  WIN32_FIND_DATAA data{};
+  HANDLE find = vfs.FindFirstFile(folder_ + "*.*", &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  const int findSource = CVfsManager::GetFindSourceIndex(find);
+  int32_t index = 0;
+  do {
+    data.cFileName[sizeof(data.cFileName) - 1] = 0;
+    if (parentAdded && std::strcmp(data.cFileName, kParentName) == 0) continue;
+    AddEntry(data, findSource, index++, mergeCount, dropMemory, changed);
+  } while (vfs.FindNextFile(find, &data));
+  vfs.FindClose(find);
+}
+
+int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t index, int32_t mergeCount,
+                           bool dropMemory, bool* changed) {
+  BROWSERITEM fresh = FreshItem();
+  fresh.nSourceIndex = index;
+  const char* name = data.cFileName;
+  if (std::strcmp(name, ".") == 0 || platform::EqualsNoCaseAscii(name, kKeywordFile) ||
+      platform::EqualsNoCaseAscii(name, kRankFile))
+    return 0;
+  if (std::strcmp(name, kParentName) == 0 && (noParent_ || !settings_.displayGoUpALevel)) return 0;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !settings_.browseHidden) return 1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (!settings_.showFolders) return 1;
+    fresh.nKind = BI_KIND_FOLDER;
+    if (findSource == VFS_SOURCE_ZIP && sourceType_ == VFS_SOURCE_DISK) fresh.dwFlags |= BI_FLAG_ZIP;
+  } else {
+    DWORD flags = 0;
+    fresh.nKind = classify_ ? classify_(name, &flags) : BI_KIND_OTHER;
+    fresh.dwFlags = flags;
+    // Shortcut targets are not followed here: an entry is listed as what it is.
+    fresh.dwFlags &= ~DWORD{BI_FLAG_SHORTCUT};
+  }
+  if (settings_.digitalMedia) {
+    const bool shown = fresh.nKind == BI_KIND_IMAGE || fresh.nKind == BI_KIND_VIDEO ||
+                       fresh.nKind == BI_KIND_AUDIO || fresh.nKind == BI_KIND_FOLDER ||
+                       (fresh.nKind == BI_KIND_OTHER && (fresh.dwFlags & BI_FLAG_SLIDESHOW));
+    if (!shown) return 0;
+  }
+  if ((static_cast<DWORD>(fresh.nKind) & kindMask_) == 0) return 0;
+  if (MergeEntry(fresh, data, findSource, mergeCount, dropMemory)) return 0;
+
+  std::lock_guard lock(items_);
+  fresh.nIconIndex = kBrowserItemEnumeratedIcon;
+  std::snprintf(fresh.szName, sizeof(fresh.szName), "%s", name);
+  fresh.nSizeLow = data.nFileSizeLow;
+  fresh.nSizeHigh = data.nFileSizeHigh;
+  fresh.nDescIndex = descriptions_.fnFindItem(name, 1);
+  AddItem(fresh);
+  if (changed) *changed = true;
+  return 1;
+}
+
+int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, int findSource,
+                             int32_t mergeCount, bool dropMemory) {
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &fresh.ftModified);
+  int32_t index = FindItem(data.cFileName, TRUE, mergeCount);
+  if (index < 0 && findSource != VFS_SOURCE_DISK) index = FindItemFrom(data.cFileName, mergeCount);
+  if (index < 0) return 0;
+  std::lock_guard lock(items_);
+  BROWSERITEM* item = GetItem(index);
+  if ((sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_ZIP || sourceType_ == VFS_SOURCE_ALBUM) &&
+      findSource == sourceType_ && item->nKind != fresh.nKind)
+    return 0;
+  item->nKind = fresh.nKind;
+  item->nIconIndex = kBrowserItemEnumeratedIcon;
+  const bool unchanged = item->nSizeLow == data.nFileSizeLow && item->nSizeHigh == data.nFileSizeHigh &&
+                         TimeTicks(item->ftModified) == TimeTicks(fresh.ftModified);
+  if (!unchanged) {
+    item->ftModified = fresh.ftModified;
+    item->nSizeLow = data.nFileSizeLow;
+    item->nSizeHigh = data.nFileSizeHigh;
+    ResetThumbnail(item, dropMemory);
+  }
+  item->bVanished = 0;
+  return 1;
+}
+
+void CFolderModel::HideVoiceNotes() {
+  if (sourceType_ != VFS_SOURCE_DISK && sourceType_ != VFS_SOURCE_CATALOG) return;
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    const BROWSERITEM* picture = GetItem(i);
+    if (picture->nKind != BI_KIND_IMAGE || !(picture->dwFlags & BI_FLAG_VOICE_NOTE)) continue;
+    for (int32_t j = 0; j < GetSize(); ++j) {
+      BROWSERITEM* sound = GetItem(j);
+      if (sound->nKind == BI_KIND_AUDIO && std::strcmp(sound->szName, picture->szVoiceNote) == 0) sound->bVanished = 1;
+    }
+  }
+}
+
+void CFolderModel::AttachDescriptions() {
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    BROWSERITEM* item = GetItem(i);
+    const int found = descriptions_.fnFindItem(item->szName, 1);
+    if (found != -1) item->nDescIndex = found;
+  }
+}
+
+BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
+  auto& vfs = CVfsManager::Instance();
+  orderChanged_ = FALSE;
+  {
+    std::lock_guard lock(items_);
+    if (!folder_.empty()) SaveFolderState();
+    RemoveAll();
+  }
+  done_ = 0;
+  readOnly_ = online_ = FALSE;
+  noParent_ = noParent;
+  BOOL result = FALSE;
+  if (!vfs.IsFolder(platform::RemoveTrailingSeparator(path))) {
+    folder_.clear();
+    if (settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM) AddParentEntry(0, nullptr);
+  } else {
+    vfs.SetCurrentDirectory(path);
+    readOnly_ = vfs.IsReadOnly(path);
+    online_ = vfs.IsOnline(path);
+    SetFolderPath(path);
+    ReadCachedItems();
+    const int32_t mergeCount = GetSize();
+    Enumerate(mergeCount, false, nullptr);
+    HideVoiceNotes();
+    RemoveVanished(nullptr);
+    AttachDescriptions();
+    result = TRUE;
+  }
+  Sort(sortKey_);
+  return result;
+}
+
+BOOL CFolderModel::Refresh(BOOL reload, bool* changed) {
+  std::lock_guard lock(model_);
+  bool anyChange = false;
+  BOOL result = TRUE;
+  if (!folder_.empty() && CVfsManager::Instance().IsFolder(platform::RemoveTrailingSeparator(folder_))) {
+    if (reload) {
+      std::lock_guard itemsLock(items_);
+      RemoveAll();
+      done_ = 0;
+    }
+    const int32_t mergeCount = GetSize();
+    SortNameIndex();
+    for (int32_t i = 0; i < GetSize(); ++i) GetItem(i)->bVanished = 1;
+    Enumerate(mergeCount, true, &anyChange);
+    HideVoiceNotes();
+    RemoveVanished(&anyChange);
+    AttachDescriptions();
+  } else {
+    std::lock_guard itemsLock(items_);
+    anyChange = GetSize() > 0;
+    RemoveAll();
+    if (settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM) AddParentEntry(0, nullptr);
+    result = FALSE;
+  }
+  if (anyChange) orderChanged_ = TRUE;
+  if (reload || anyChange) Sort(sortKey_);
+  if (changed) *changed = anyChange;
+  return result;
+}
+
+// --- Descriptions and state --------------------------------------------------
+
+void CFolderModel::ReadDescriptions() {
+  descriptions_.fnRemoveAll();
+  descriptions_.fnSetPath(folder_.c_str());
+  descDirty_ = false;
+  if (folder_.empty()) return;
+  try {
+    descriptions_.fnSerialize(1, DESCLIST_BOTH);
+  } catch (const CvmbDescFileError&) {
+    // A damaged keyword or rank file gives what could be read.
+  }
+}
+
+BOOL CFolderModel::StoreDescriptions() {
+  if (folder_.empty()) return FALSE;
+  try {
+    return descriptions_.fnSerialize(0, DESCLIST_BOTH) ? TRUE : FALSE;
+  } catch (const CvmbDescFileError&) {
+    return FALSE;
+  }
+}
+
+void CFolderModel::SaveFolderState() {
+  if (cacheEnabled_) cache_.CloseFolder();
+  auto& vfs = CVfsManager::Instance();
+  if (!readOnly_ && !folder_.empty()) {
+    // Only the entries of files that are gone are pruned: files hidden from
+    // view keep their descriptions and ranks.
+    for (int i = descriptions_.fnGetCount() - 1; i >= 0; --i) {
+      CvmbDescItem* entry = descriptions_.fnGetAt(i, 0);
+      if (!entry) continue;
+      std::string name;
+      entry->fnGetFileName(name);
+      if (name.empty() || FindItemFrom(name.c_str(), 0) >= 0) continue;
+      if (vfs.GetFileAttributes(folder_ + name) == INVALID_FILE_ATTRIBUTES) descriptions_.fnRemoveAt(i);
+    }
+  }
+  if (descDirty_ && !folder_.empty() && vfs.IsFolder(platform::RemoveTrailingSeparator(folder_)))
+    StoreDescriptions();
+  descDirty_ = false;
+}
+
+void CFolderModel::EnableCache(BOOL enable) {
+  if ((enable != FALSE) == cacheEnabled_) return;
+  cacheEnabled_ = enable != FALSE;
+  if (cacheEnabled_) {
+    if (!folder_.empty()) cache_.OpenFolder(folder_, settings_.sameFolder);
+  } else {
+    cache_.CloseFolder();
+  }
+}
+
+// --- Sorting -----------------------------------------------------------------
+
+int CFolderModel::RankOf(const BROWSERITEM& item) {
+  if (sourceType_ != VFS_SOURCE_DISK) return item.nRank;
+  CvmbDescItem* entry = item.nDescIndex >= 0 ? descriptions_.fnGetAt(item.nDescIndex, 0) : nullptr;
+  return entry ? static_cast<int>(entry->fnGetRank()) : 0;
+}
+
+void CFolderModel::SortItems() {
+  const int32_t count = GetSize();
+  if (count < 2 || sortKey_ < 0 || sortKey_ >= SORT_KEY_COUNT) return;
+  const int key = sortKey_;
+  // Keys that read files or descriptions read them once per sort.
+  std::vector<std::string> texts;
+  std::vector<int> ranks;
+  const bool exifKey = (key >= SORT_EXIF_FIRST && key <= SORT_EXIF_LAST) || key == SORT_MAKER || key == SORT_MODEL;
+  if (exifKey || key == SORT_DESCRIPTION) {
+    texts.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const BROWSERITEM* item = GetItem(i);
+      if (item->nKind == BI_KIND_FOLDER || item->nKind == BI_KIND_SHELL) continue;
+      if (exifKey) {
+        if (exifText_) texts[i] = exifText_(folder_ + item->szName, key);
+      } else if (CvmbDescItem* entry = item->nDescIndex >= 0 ? descriptions_.fnGetAt(item->nDescIndex, 1) : nullptr) {
+        entry->fnGetItemText(texts[i]);
+      }
+    }
+  }
+  if (key == SORT_RANK) {
+    ranks.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) ranks[i] = RankOf(*GetItem(i));
+  }
+
+  auto compare = [&](int32_t ia, int32_t ib) -> int {
+    const BROWSERITEM& a = *GetItem(ia);
+    const BROWSERITEM& b = *GetItem(ib);
+    const bool aUp = std::strcmp(a.szName, kParentName) == 0, bUp = std::strcmp(b.szName, kParentName) == 0;
+    if (aUp != bUp) return aUp ? -1 : 1;
+    const bool aShell = a.nKind == BI_KIND_SHELL, bShell = b.nKind == BI_KIND_SHELL;
+    if (aShell != bShell) return aShell ? -1 : 1;
+    const bool aFolder = a.nKind == BI_KIND_FOLDER, bFolder = b.nKind == BI_KIND_FOLDER;
+    if (aFolder != bFolder) return aFolder ? -1 : 1;
+    const int byName = CompareNames(a.szName, b.szName);
+    const bool folders = aFolder || aShell;
+    int r = 0;
+    switch (key) {
+      case SORT_NAME:
+        return byName;
+      case SORT_EXTENSION: {
+        const char* ea = ExtensionOf(a.szName);
+        const char* eb = ExtensionOf(b.szName);
+        if (!ea != !eb) return ea ? 1 : -1;
+        r = ea ? platform::CompareNoCase(ea, eb) : 0;
+        break;
+      }
+      case SORT_SIZE:
+        return folders ? byName : (Order(SizeOf(a), SizeOf(b)) ? Order(SizeOf(a), SizeOf(b)) : byName);
+      case SORT_MODIFIED:
+        r = Order(TimeTicks(a.ftModified), TimeTicks(b.ftModified));
+        break;
+      case SORT_NATURAL:
+        r = appcore::CompareNamesNatural(a.szName, b.szName);
+        break;
+      case SORT_TAKEN:
+        if (folders) {
+          r = Order(TimeTicks(a.ftModified), TimeTicks(b.ftModified));
+        } else {
+          const bool ta = a.dwFlags & BI_FLAG_TAKEN_VALID, tb = b.dwFlags & BI_FLAG_TAKEN_VALID;
+          if (ta != tb) return ta ? -1 : 1;
+          r = ta ? Order(TimeTicks(a.ftTaken), TimeTicks(b.ftTaken)) : Order(TimeTicks(a.ftModified), TimeTicks(b.ftModified));
+        }
+        break;
+      case SORT_DESCRIPTION:
+        if (!folders) {
+          const bool da = texts[ia].empty(), db = texts[ib].empty();
+          if (da != db) return da ? -1 : 1;
+          r = platform::CompareNoCase(texts[ia], texts[ib]);
+        }
+        break;
+      case SORT_DIMENSIONS:
+        if (!folders) {
+          r = Order(std::tie(a.nWidth, a.nHeight, a.nBitCount), std::tie(b.nWidth, b.nHeight, b.nBitCount));
+        }
+        break;
+      case SORT_SECONDS:
+        if (!folders) {
+          r = CompareTimes(TimeTicks(a.ftModified) / kTicksPerSecond, TimeTicks(b.ftModified) / kTicksPerSecond,
+                           TimeTicks(a.ftModified) == 0, TimeTicks(b.ftModified) == 0);
+        }
+        break;
+      case SORT_TIME_OF_DAY:
+        if (!folders) {
+          r = CompareTimes(TimeTicks(a.ftModified) / kTicksPerSecond % kSecondsPerDay,
+                           TimeTicks(b.ftModified) / kTicksPerSecond % kSecondsPerDay, TimeTicks(a.ftModified) == 0,
+                           TimeTicks(b.ftModified) == 0);
+        }
+        break;
+      case SORT_RANK:
+        if (!folders) {
+          const bool ra = ranks[ia] != 0 && ranks[ia] != -1, rb = ranks[ib] != 0 && ranks[ib] != -1;
+          if (ra != rb) return ra ? -1 : 1;
+          r = ra ? Order(ranks[ia], ranks[ib]) : 0;
+        }
+        break;
+      default:  // the EXIF texts, bytewise
+        if (!folders) r = Order(texts[ia], texts[ib]);
+        break;
+    }
+    return r ? r : byName;
+  };
+
+  std::vector<int32_t> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  const bool up = ascending_ != FALSE;
+  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+    return up ? compare(x, y) < 0 : compare(y, x) < 0;
+  });
+  // Each record moves once; thumbnails move with their pointers.
+  std::vector<BROWSERITEM> sorted(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) std::memcpy(&sorted[i], GetItem(order[i]), sizeof(BROWSERITEM));
+  std::memcpy(GetItem(0), sorted.data(), sorted.size() * sizeof(BROWSERITEM));
+}
+
+int CFolderModel::Sort(int key) {
+  std::lock_guard lock(items_);
+  sortKey_ = key;
+  SortItems();
+  BuildNameIndex();
+  orderChanged_ = FALSE;
+  return 0;
+}
+
+void CFolderModel::SetAscending(BOOL ascending) {
+  ascending_ = ascending;
+  Sort(sortKey_);
+}
+
+void CFolderModel::SetDisplayTypes(DWORD mask) {
+  {
+    std::lock_guard lock(items_);
+    kindMask_ = mask;
+    for (int32_t i = 0; i < GetSize(); ++i) {
+      BROWSERITEM* item = GetItem(i);
+      if (static_cast<DWORD>(item->nKind) & mask) continue;
+      ResetThumbnail(item, true);
+    }
+  }
+  Refresh(FALSE);
+  Sort(sortKey_);
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "browser/FolderModel.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Kinds by extension, as the file-type lists would give them.
+int ClassifyByExtension(const char* name, DWORD* flags) {
+  const std::string ext = std::string(platform::PathExtension(name));
+  if (platform::EqualsNoCaseAscii(ext, "jpg")) return BI_KIND_IMAGE;
+  if (platform::EqualsNoCaseAscii(ext, "avi")) return BI_KIND_VIDEO;
+  if (platform::EqualsNoCaseAscii(ext, "wav")) return BI_KIND_AUDIO;
+  if (platform::EqualsNoCaseAscii(ext, "kes") && flags) *flags |= BI_FLAG_SLIDESHOW;
+  return BI_KIND_OTHER;
+}
+
+std::vector<std::string> Names(CFolderModel& model) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < model.GetSize(); ++i) names.push_back(model.GetItem(i)->szName);
+  return names;
+}
+
+class FolderModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = vmbtest::MakeScratchDir("photos");
+    cacheDir_ = vmbtest::MakeScratchDir("cache");
+    model_.SetClassifier(ClassifyByExtension);
+    ASSERT_TRUE(model_.Cache().Open(cacheDir_.string(), -1, FALSE));
+  }
+  void TearDown() override {
+    model_.SaveFolderState();
+    model_.Cache().Close();
+  }
+  void Picture(const std::string& name, int width = 32, int seed = 0) {
+    vmbtest::WritePicture(dir_ / name, vmbtest::MakeGradient(width, 24, 3, seed), vmbtest::PictureFormat::Jpeg);
+  }
+  void Touch(const std::string& name, const std::string& bytes = "x") { vmbtest::WriteFile(dir_ / name, bytes); }
+  std::string Folder() const { return dir_.string() + "/"; }
+
+  fs::path dir_;
+  fs::path cacheDir_;
+  CFolderModel model_;
+};
+
+}  // namespace
+
+TEST_F(FolderModelTest, FiltersFollowKindsAndPreferences) {
+  Picture("a.jpg");
+  Picture("A.jpg");  // another file: names match exactly
+  Picture(".hidden.jpg");
+  Touch("sound.wav");
+  Touch("notes.txt");
+  Touch("show.kes");
+  Touch("KEYWORD.BAS");
+  Touch("vmbrank.VMB");
+  fs::create_directory(dir_ / "sub");
+
+  struct Case {
+    const char* what;
+    FolderModelSettings settings;
+    DWORD mask;
+    std::vector<std::string> names;
+  };
+  FolderModelSettings plain;
+  FolderModelSettings hidden;
+  hidden.browseHidden = true;
+  FolderModelSettings noFolders;
+  noFolders.showFolders = false;
+  FolderModelSettings media;
+  media.digitalMedia = true;
+  const std::vector<Case> cases = {
+      {"everything", plain, 0xFFFFFFFF, {"sub", "A.jpg", "a.jpg", "notes.txt", "show.kes", "sound.wav"}},
+      {"hidden files", hidden, 0xFFFFFFFF, {"sub", ".hidden.jpg", "A.jpg", "a.jpg", "notes.txt", "show.kes", "sound.wav"}},
+      {"no folders", noFolders, 0xFFFFFFFF, {"A.jpg", "a.jpg", "notes.txt", "show.kes", "sound.wav"}},
+      {"pictures only", plain, BI_KIND_IMAGE, {"A.jpg", "a.jpg"}},
+      {"pictures and sounds", plain, BI_KIND_IMAGE | BI_KIND_AUDIO, {"A.jpg", "a.jpg", "sound.wav"}},
+      {"media layout", media, 0xFFFFFFFF, {"..", "sub", "A.jpg", "a.jpg", "show.kes", "sound.wav"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    model_.SetSettings(c.settings);
+    model_.SetViewSettings(c.mask, SORT_NAME, TRUE);
+    model_.Open(Folder(), FALSE);
+    EXPECT_EQ(Names(model_), c.names);
+  }
+  EXPECT_EQ(model_.GetFolderPath(), Folder());
+  EXPECT_GE(model_.FindItem("A.jpg"), 0);
+  EXPECT_NE(model_.FindItem("A.jpg"), model_.FindItem("a.jpg"));
+  EXPECT_EQ(model_.FindItem("SOUND.WAV"), -1);
+
+  // A folder that is not there leaves the model empty, but for ".." in the
+  // media layout.
+  model_.Open(Folder() + "missing/", FALSE);
+  EXPECT_EQ(Names(model_), std::vector<std::string>{".."});
+  EXPECT_TRUE(model_.GetFolderPath().empty());
+  model_.SetSettings(plain);
+  model_.Open(Folder() + "missing/", FALSE);
+  EXPECT_EQ(model_.GetSize(), 0);
+}
+
+TEST_F(FolderModelTest, EverySortKeyBothWays) {
+  struct Spec {
+    const char* name;
+    int kind;
+    uint64_t size;
+    uint64_t modified;  // local file time, 100 ns ticks
+    bool taken;
+    uint64_t takenAt;
+    int width, height;
+    int rank;
+  };
+  constexpr uint64_t kDay = 864'000'000'000ull;
+  constexpr uint64_t kSecond = 10'000'000ull;
+  const Spec specs[] = {
+      {"img10.jpg", 1, 100, 5 * kDay + 3600 * kSecond, true, 3 * kDay, 640, 480, 2},
+      {"IMG2.jpg", 1, 3'000'000'000ull, 7 * kDay + 60 * kSecond, false, 0, 640, 480, 0},
+      {"b.avi", 2, 500, 6 * kDay + 7200 * kSecond, true, 1 * kDay, 320, 240, 1},
+      {"noext", 16, 50, 0, false, 0, 0, 0, -1},
+      {"zeta", 8, 0, 2 * kDay, false, 0, 0, 0, 0},
+      {"Alpha", 8, 0, 9 * kDay, false, 0, 0, 0, 0},
+      {"..", 8, 0, 0, false, 0, 0, 0, 0},
+  };
+  for (const auto& s : specs) {
+    BROWSERITEM item;
+    InitBrowserItem(&item);
+    std::snprintf(item.szName, sizeof(item.szName), "%s", s.name);
+    item.nKind = s.kind;
+    item.nSizeLow = static_cast<DWORD>(s.size);
+    item.nSizeHigh = static_cast<DWORD>(s.size >> 32);
+    item.ftModified = {static_cast<DWORD>(s.modified), static_cast<DWORD>(s.modified >> 32)};
+    if (s.taken) {
+      item.dwFlags |= BI_FLAG_TAKEN_VALID;
+      item.ftTaken = {static_cast<DWORD>(s.takenAt), static_cast<DWORD>(s.takenAt >> 32)};
+    }
+    item.nWidth = s.width;
+    item.nHeight = s.height;
+    item.nBitCount = s.width ? 24 : 0;
+    item.nRank = s.rank;
+    model_.AddItem(item);
+  }
+  std::map<std::string, std::string> makers = {{"img10.jpg", "Zed"}, {"IMG2.jpg", "Acme"}, {"b.avi", ""}, {"noext", "Beta"}};
+  int exifReads = 0;
+  model_.SetExifTextProvider([&](const std::string& path, int key) {
+    ++exifReads;
+    EXPECT_EQ(key, SORT_MAKER);
+    return makers[std::string(platform::PathName(path))];
+  });
+
+  const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+      {SORT_NAME, {"..", "Alpha", "zeta", "b.avi", "img10.jpg", "IMG2.jpg", "noext"}},
+      {SORT_EXTENSION, {"..", "Alpha", "zeta", "noext", "b.avi", "img10.jpg", "IMG2.jpg"}},
+      {SORT_SIZE, {"..", "Alpha", "zeta", "noext", "img10.jpg", "b.avi", "IMG2.jpg"}},
+      {SORT_MODIFIED, {"..", "zeta", "Alpha", "noext", "img10.jpg", "b.avi", "IMG2.jpg"}},
+      {SORT_NATURAL, {"..", "Alpha", "zeta", "b.avi", "IMG2.jpg", "img10.jpg", "noext"}},
+      {SORT_TAKEN, {"..", "zeta", "Alpha", "b.avi", "img10.jpg", "noext", "IMG2.jpg"}},
+      {SORT_DIMENSIONS, {"..", "Alpha", "zeta", "noext", "b.avi", "img10.jpg", "IMG2.jpg"}},
+      {SORT_SECONDS, {"..", "Alpha", "zeta", "img10.jpg", "b.avi", "IMG2.jpg", "noext"}},
+      {SORT_TIME_OF_DAY, {"..", "Alpha", "zeta", "IMG2.jpg", "img10.jpg", "b.avi", "noext"}},
+      {SORT_MAKER, {"..", "Alpha", "zeta", "b.avi", "IMG2.jpg", "noext", "img10.jpg"}},
+      {SORT_RANK, {"..", "Alpha", "zeta", "b.avi", "img10.jpg", "IMG2.jpg", "noext"}},
+  };
+  for (const auto& [key, ascending] : cases) {
+    SCOPED_TRACE(key);
+    exifReads = 0;
+    model_.SetAscending(TRUE);
+    model_.Sort(key);
+    EXPECT_EQ(Names(model_), ascending);
+    if (key == SORT_MAKER) {
+      EXPECT_EQ(exifReads, 4);  // once per file and sort
+    }
+    model_.SetAscending(FALSE);
+    EXPECT_EQ(Names(model_), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+  }
+  // A key past the last keeps the order.
+  const auto before = Names(model_);
+  model_.Sort(SORT_KEY_COUNT);
+  EXPECT_EQ(Names(model_), before);
+  // The name index follows the new order.
+  for (const char* n : {"..", "img10.jpg", "IMG2.jpg", "zeta"}) {
+    const int32_t i = model_.FindItem(n);
+    ASSERT_GE(i, 0) << n;
+    EXPECT_STREQ(model_.GetItem(i)->szName, n);
+  }
+}
+
+TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
+  Picture("keep.jpg", 32, 1);
+  Picture("change.jpg", 32, 2);
+  Picture("gone.jpg", 32, 3);
+  model_.Open(Folder(), FALSE);
+  ASSERT_EQ(model_.GetSize(), 3);
+  // What the loader does: a thumbnail and picture data for every item.
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    BROWSERITEM* item = model_.GetItem(i);
+    item->pThumb = AllocBrowserItemThumb(256);
+    std::memset(item->pThumb, i, 256);
+    item->nThumbBytes = 256;
+    item->nWidth = 32;
+    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
+  }
+  model_.SaveFolderState();
+
+  fs::remove(dir_ / "gone.jpg");
+  Picture("change.jpg", 64, 2);
+  Picture("new.jpg", 32, 4);
+  model_.Open(Folder(), FALSE);
+  EXPECT_EQ(Names(model_), (std::vector<std::string>{"change.jpg", "keep.jpg", "new.jpg"}));
+  const BROWSERITEM* keep = model_.GetItem(model_.FindItem("keep.jpg"));
+  EXPECT_NE(keep->nBlobOffset, -1);  // known and unchanged: its thumbnail comes from the cache
+  EXPECT_EQ(keep->nWidth, 32);
+  EXPECT_EQ(keep->bVanished, 0);
+  std::vector<uint8_t> dib;
+  ASSERT_TRUE(model_.Cache().ReadThumbnail(keep->nBlobOffset, &dib));
+  EXPECT_EQ(dib.size(), 256u);
+  EXPECT_EQ(model_.GetItem(model_.FindItem("change.jpg"))->nBlobOffset, -1);
+  EXPECT_EQ(model_.GetItem(model_.FindItem("new.jpg"))->nBlobOffset, -1);
+
+  // Refresh after changes outside the program: a rename, a new file, an
+  // unchanged file that keeps its thumbnail in memory.
+  BROWSERITEM* kept = model_.GetItem(model_.FindItem("keep.jpg"));
+  kept->pThumb = AllocBrowserItemThumb(8);
+  kept->nThumbBytes = 8;
+  fs::rename(dir_ / "new.jpg", dir_ / "renamed.jpg");
+  bool changed = false;
+  ASSERT_TRUE(model_.Refresh(FALSE, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(model_.GetOrderChanged() == FALSE);  // re-sorted
+  EXPECT_EQ(Names(model_), (std::vector<std::string>{"change.jpg", "keep.jpg", "renamed.jpg"}));
+  kept = model_.GetItem(model_.FindItem("keep.jpg"));
+  EXPECT_NE(kept->pThumb, nullptr);
+  EXPECT_EQ(kept->nThumbBytes, 8);
+
+  changed = true;
+  ASSERT_TRUE(model_.Refresh(FALSE, &changed));
+  EXPECT_FALSE(changed);
+
+  // The folder itself goes.
+  fs::remove_all(dir_);
+  EXPECT_FALSE(model_.Refresh(FALSE, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(model_.GetSize(), 0);
+}
+
+TEST_F(FolderModelTest, SavingKeepsDescriptionsOfHiddenFilesAndPrunesOnlyGoneOnes) {
+  Picture("shown.jpg");
+  Picture(".secret.jpg");
+  {
+    CvmbDescList list;
+    list.fnSetPath(Folder().c_str());
+    list.fnAdd("shown.jpg", "On the beach", Folder().c_str(), DESCRANK_2);
+    list.fnAdd(".secret.jpg", "Not for everyone", Folder().c_str(), DESCRANK_1);
+    list.fnAdd("gone.jpg", "Deleted long ago", Folder().c_str(), DESCRANK_NONE);
+    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  }
+  model_.Open(Folder(), FALSE);
+  ASSERT_EQ(Names(model_), std::vector<std::string>{"shown.jpg"});
+  const BROWSERITEM* shown = model_.GetItem(0);
+  ASSERT_GE(shown->nDescIndex, 0);
+  std::string text;
+  model_.Descriptions().fnGetAt(shown->nDescIndex, 0)->fnGetItemText(text);
+  EXPECT_EQ(text, "On the beach");
+
+  model_.Sort(SORT_RANK);
+  model_.SetDescriptionsDirty();
+  model_.SaveFolderState();
+
+  CvmbDescList back;
+  back.fnSetPath(Folder().c_str());
+  ASSERT_EQ(back.fnSerialize(1, DESCLIST_BOTH), 1);
+  EXPECT_GE(back.fnFindItem("shown.jpg", 0), 0);
+  EXPECT_GE(back.fnFindItem(".secret.jpg", 0), 0);
+  EXPECT_EQ(back.fnFindItem("gone.jpg", 0), -1);
+}
