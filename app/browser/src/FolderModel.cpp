@@ -6,6 +6,7 @@
 
 #include "appcore/FileKinds.h"
 #include "appcore/NameOrder.h"
+#include "appcore/Shortcut.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "vfs/VfsManager.h"
@@ -320,8 +321,10 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
     DWORD flags = 0;
     fresh.nKind = classify_ ? classify_(name, &flags) : BI_KIND_OTHER;
     fresh.dwFlags = flags;
-    // Shortcut targets are not followed here: an entry is listed as what it is.
-    fresh.dwFlags &= ~DWORD{BI_FLAG_SHORTCUT};
+    if (fresh.dwFlags & BI_FLAG_SHORTCUT) {
+      std::snprintf(fresh.szName, sizeof(fresh.szName), "%s", name);
+      ResolveShortcut(fresh);
+    }
   }
   if (settings_.digitalMedia) {
     const bool shown = fresh.nKind == BI_KIND_IMAGE || fresh.nKind == BI_KIND_VIDEO ||
@@ -343,6 +346,92 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
   return 1;
 }
 
+namespace {
+
+// The local last-write time of a path of the manager; false when it is missing.
+// Found the way the enumeration finds it, so the times compare exactly.
+bool LocalWriteTime(const std::string& path, FILETIME* local, uint64_t* size = nullptr) {
+  auto& vfs = CVfsManager::Instance();
+  WIN32_FIND_DATAA data{};
+  HANDLE find = vfs.FindFirstFile(path, &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  vfs.FindClose(find);
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, local);
+  if (size) *size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  return true;
+}
+
+}  // namespace
+
+// A shortcut lists as its target's kind and keeps the target's path and
+// time; one whose target cannot be read or is gone is a plain file.
+void CFolderModel::ResolveShortcut(BROWSERITEM& fresh) {
+  char target[MAX_PATH] = {};
+  const std::string link = folder_ + fresh.szName;
+  if (appcore::GetShortcutTarget(link.c_str(), target) != 1) {
+    fresh.dwFlags &= ~DWORD{BI_FLAG_SHORTCUT};
+    return;
+  }
+  const DWORD attributes = CVfsManager::Instance().GetFileAttributes(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    fresh.dwFlags &= ~DWORD{BI_FLAG_SHORTCUT};
+    return;
+  }
+  std::snprintf(fresh.szTarget, sizeof(fresh.szTarget), "%s", target);
+  LocalWriteTime(target, &fresh.ftTargetModified);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    fresh.nKind = BI_KIND_FOLDER;
+  } else if (classify_) {
+    DWORD flags = 0;
+    fresh.nKind = classify_(target, &flags);
+    fresh.dwFlags |= flags & ~DWORD{BI_FLAG_SHORTCUT};
+  }
+}
+
+int32_t CFolderModel::FindLinkTarget(const std::string& path) {
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    const BROWSERITEM* item = GetItem(i);
+    if ((item->dwFlags & BI_FLAG_SHORTCUT) && path == item->szTarget) return i;
+  }
+  return -1;
+}
+
+int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
+  if (!item) return 0;
+  const int32_t index = FindItem(item->szName);
+  if (index < 0) return 0;
+  FILETIME modified{};
+  uint64_t size = 0;
+  if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return 0;
+  std::lock_guard lock(items_);
+  BROWSERITEM* own = GetItem(index);
+  if (SizeOf(*own) == size && TimeTicks(own->ftModified) == TimeTicks(modified)) return 1;
+  if (own->dwFlags & BI_FLAG_SHORTCUT) {
+    FILETIME targetTime{};
+    if (!LocalWriteTime(own->szTarget, &targetTime)) return 0;
+    if (TimeTicks(targetTime) == TimeTicks(own->ftTargetModified)) return 1;
+    own->ftTargetModified = targetTime;
+  }
+  ResetThumbnail(own, true);
+  own->ftModified = modified;
+  own->nSizeLow = static_cast<DWORD>(size);
+  own->nSizeHigh = static_cast<DWORD>(size >> 32);
+  if (itemChanged_) itemChanged_(index);
+  return 1;
+}
+
+void CFolderModel::DiscardThumbnails() {
+  std::lock_guard lock(items_);
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    BROWSERITEM* item = GetItem(i);
+    FreeBrowserItemThumb(item);
+    item->nThumbBytes = 0;
+    item->bCounted = 0;
+    item->nBlobOffset = -1;
+  }
+  done_ = 0;
+}
+
 int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, int findSource,
                              int32_t mergeCount, bool dropMemory) {
   FileTimeToLocalFileTime(&data.ftLastWriteTime, &fresh.ftModified);
@@ -358,7 +447,18 @@ int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, i
   item->nIconIndex = kBrowserItemEnumeratedIcon;
   const bool unchanged = item->nSizeLow == data.nFileSizeLow && item->nSizeHigh == data.nFileSizeHigh &&
                          TimeTicks(item->ftModified) == TimeTicks(fresh.ftModified);
-  if (!unchanged) {
+  if (item->dwFlags & BI_FLAG_SHORTCUT) {
+    FILETIME targetTime{};
+    const bool targetKnown = LocalWriteTime(item->szTarget, &targetTime);
+    const bool targetChanged = !targetKnown || TimeTicks(targetTime) != TimeTicks(item->ftTargetModified);
+    if (targetKnown) item->ftTargetModified = targetTime;
+    if (!unchanged) {
+      item->ftModified = fresh.ftModified;
+      item->nSizeLow = data.nFileSizeLow;
+      item->nSizeHigh = data.nFileSizeHigh;
+    }
+    if (!unchanged || targetChanged) ResetThumbnail(item, dropMemory);
+  } else if (!unchanged) {
     item->ftModified = fresh.ftModified;
     item->nSizeLow = data.nFileSizeLow;
     item->nSizeHigh = data.nFileSizeHigh;
@@ -633,6 +733,21 @@ int CFolderModel::Sort(int key) {
   BuildNameIndex();
   orderChanged_ = FALSE;
   return 0;
+}
+
+void CFolderModel::SortOnceByDateTaken() {
+  const int key = sortKey_;
+  const BOOL ascending = ascending_;
+  ascending_ = TRUE;
+  Sort(SORT_TAKEN);
+  sortKey_ = key;
+  ascending_ = ascending;
+  orderChanged_ = TRUE;
+}
+
+void CFolderModel::SetCacheFolder(const std::string& folder, BOOL sameFolder) {
+  settings_.sameFolder = sameFolder != FALSE;
+  cache_.SetCacheFolder(folder, sameFolder);
 }
 
 void CFolderModel::SetAscending(BOOL ascending) {

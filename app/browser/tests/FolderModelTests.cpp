@@ -284,3 +284,54 @@ TEST_F(FolderModelTest, SavingKeepsDescriptionsOfHiddenFilesAndPrunesOnlyGoneOne
   EXPECT_GE(back.fnFindItem(".secret.jpg", 0), 0);
   EXPECT_EQ(back.fnFindItem("gone.jpg", 0), -1);
 }
+
+TEST_F(FolderModelTest, ShortcutsListAsTheirTargetsAndChangedFilesAreMadeAgain) {
+  Picture("a.jpg");
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink(dir_ / "a.jpg", dir_ / "pic.lnk");
+  fs::create_symlink(dir_ / "missing.jpg", dir_ / "dead.lnk");
+  model_.SetClassifier([](const char* name, DWORD* flags) -> int {
+    if (platform::EqualsNoCaseAscii(platform::PathExtension(name), "lnk")) {
+      *flags |= BI_FLAG_SHORTCUT;
+      return BI_KIND_OTHER;
+    }
+    return ClassifyByExtension(name, flags);
+  });
+  model_.Open(Folder(), FALSE);
+  struct Expect {
+    const char* name;
+    int kind;
+    bool shortcut;
+  };
+  for (const Expect& e : {Expect{"pic.lnk", BI_KIND_IMAGE, true}, Expect{"dead.lnk", BI_KIND_OTHER, false},
+                          Expect{"a.jpg", BI_KIND_IMAGE, false}}) {
+    SCOPED_TRACE(e.name);
+    const int32_t i = model_.FindItem(e.name);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(model_.GetItem(i)->nKind, e.kind);
+    EXPECT_EQ((model_.GetItem(i)->dwFlags & BI_FLAG_SHORTCUT) != 0, e.shortcut);
+  }
+  EXPECT_EQ(model_.FindLinkTarget((dir_ / "a.jpg").string()), model_.FindItem("pic.lnk"));
+
+  // A file changed by a command is made again; an unchanged one is left.
+  std::vector<int32_t> told;
+  model_.SetItemChangedProc([&](int32_t index) { told.push_back(index); });
+  BROWSERITEM* a = model_.GetItem(model_.FindItem("a.jpg"));
+  a->pThumb = AllocBrowserItemThumb(4);
+  a->nThumbBytes = 4;
+  EXPECT_EQ(model_.RefreshItemIfChanged(a), 1);
+  EXPECT_NE(a->pThumb, nullptr);
+  Picture("a.jpg", 48);
+  EXPECT_EQ(model_.RefreshItemIfChanged(a), 1);
+  EXPECT_EQ(a->pThumb, nullptr);
+  EXPECT_EQ(a->nThumbBytes, 0);
+  EXPECT_EQ(told, std::vector<int32_t>{model_.FindItem("a.jpg")});
+  fs::remove(dir_ / "a.jpg");
+  EXPECT_EQ(model_.RefreshItemIfChanged(a), 0);
+
+  // Sorting once by date taken keeps the chosen key.
+  model_.Sort(SORT_SIZE);
+  model_.SortOnceByDateTaken();
+  EXPECT_EQ(model_.GetSortType(), SORT_SIZE);
+  EXPECT_TRUE(model_.GetOrderChanged());
+}

@@ -92,6 +92,16 @@ class CFolderModel : public CBrowserItemArray {
   // count < 1).
   int32_t FindItem(const char* name, BOOL keepOrder = FALSE, int32_t count = 0);
   int32_t FindItemFrom(const char* name, int32_t start);
+  // Index of the first shortcut whose target is exactly `path`, -1 when none.
+  int32_t FindLinkTarget(const std::string& path);
+  // Compares the item with its file; a changed file loses its thumbnail and
+  // blob and is reported through the item-changed procedure. 1 when the
+  // file (and a shortcut's target) exists.
+  int RefreshItemIfChanged(BROWSERITEM* item);
+  // Told the index of an item whose thumbnail must be made again.
+  void SetItemChangedProc(std::function<void(int32_t)> proc) { itemChanged_ = std::move(proc); }
+  // Frees every thumbnail in memory; the loader makes them again.
+  void DiscardThumbnails();
   // Drops the vanished items (and their cache blobs); sets *changed when any went.
   void RemoveVanished(bool* changed);
   // Frees the item's (or every item's) thumbnail so the loader makes it again.
@@ -100,6 +110,8 @@ class CFolderModel : public CBrowserItemArray {
   // Sorting. A key outside 0..17 keeps the order.
   int Sort(int key);
   void SetAscending(BOOL ascending);
+  // Sorts by date taken once, keeping the key and direction.
+  void SortOnceByDateTaken();
   int GetSortType() const { return sortKey_; }
   BOOL GetAscending() const { return ascending_; }
   DWORD GetDisplayTypes() const { return kindMask_; }
@@ -121,6 +133,12 @@ class CFolderModel : public CBrowserItemArray {
   // The cache.
   CThumbnailCache& Cache() { return cache_; }
   void EnableCache(BOOL enable);
+  void SetCacheFolder(const std::string& folder, BOOL sameFolder);
+  // Thousands of bytes, -1 for no limit.
+  void SetCacheLimit(int64_t limitK) { cache_.SetSizeLimit(limitK); }
+  void ClearCache() { cache_.ClearAll(); }
+  // 1 cached thumbnails, 2 only a cached sub-folder, 0 none.
+  int HasCachedThumbnails(const std::string& path) { return cache_.HasCachedData(path, settings_.sameFolder); }
   BOOL IsCacheEnabled() const { return cacheEnabled_; }
 
   // Loader bookkeeping.
@@ -136,6 +154,7 @@ class CFolderModel : public CBrowserItemArray {
                  bool dropMemory);
   void ResetThumbnail(BROWSERITEM* item, bool dropMemory);
   void ReadCachedItems();
+  void ResolveShortcut(BROWSERITEM& fresh);
   void Enumerate(int32_t mergeCount, bool dropMemory, bool* changed);
   void AddParentEntry(int32_t mergeCount, bool* changed);
   void HideVoiceNotes();
@@ -160,6 +179,7 @@ class CFolderModel : public CBrowserItemArray {
   bool descDirty_ = false;
   bool cacheEnabled_ = true;
   std::atomic<int32_t> done_{0};
+  std::function<void(int32_t)> itemChanged_;
   std::vector<int32_t> nameIndex_;
   bool nameIndexBuilt_ = false;
   bool nameIndexUnsorted_ = true;
