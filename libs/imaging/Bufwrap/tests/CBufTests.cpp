@@ -209,3 +209,57 @@ TEST(CBufDrawing, HorizontalAndVerticalLinesOnly) {
   EXPECT_EQ(set, 8);
   EXPECT_EQ(At(b, 9, 11), (Rgb{7, 7, 7}));
 }
+
+TEST(CBufRotation, ZeroLeavesTheDestinationAndQuarterTurnsSwapSides) {
+  CBuf b, out;
+  Make24(b, 3, 2, [](int x, int y) { return Rgb{BYTE(y * 3 + x + 1), 0, 0}; });
+  EXPECT_EQ(b.Rotate(&out, 0.0), 1);
+  EXPECT_EQ(b.Rotate(&out, 360.0), 1);
+  EXPECT_FALSE(out.IsValid());
+  ASSERT_EQ(b.Rotate(&out, 90.0), 1);
+  int w = 0, h = 0;
+  out.GetWHU(&w, &h, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 3);
+  EXPECT_EQ(At(out, 0, 0)[0], 4);  // the source's bottom-left pixel
+}
+
+TEST(CBufRotation, QuickRotateKeepsTheSourceSize) {
+  CBuf b, out;
+  MakeFlat(b, 100, 50, 80, 90, 100);
+  ASSERT_EQ(b.QuickRotate(&out, 45.0), 1);
+  int w = 0, h = 0;
+  out.GetWHU(&w, &h, nullptr);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 50);
+  EXPECT_EQ(At(out, 50, 25), (Rgb{80, 90, 100}));
+  CBuf eight, none;
+  ASSERT_TRUE(eight.Alloc(8, 10, 10));
+  EXPECT_EQ(eight.Rotate(&none, 30.0), 0);  // only 24-bit pictures are rotated
+}
+
+TEST(CBufRotation, InPlaceRotationAndKeystoneTurnTheMaskAlong) {
+  CBuf b, mask;
+  MakeFlat(b, 40, 20, 10, 20, 30);
+  ASSERT_TRUE(mask.Alloc(8, 40, 20));
+  BYTE full[1] = {255};
+  ASSERT_TRUE(mask.Fill(full));
+  b.RotateNoCrop(90.0, &mask);
+  int w = 0, h = 0, mw = 0, mh = 0;
+  b.GetWHU(&w, &h, nullptr);
+  mask.GetWHU(&mw, &mh, nullptr);
+  EXPECT_EQ(w, 20);
+  EXPECT_EQ(h, 40);
+  EXPECT_EQ(mw, 20);
+  EXPECT_EQ(mh, 40);
+  b.PerspectNoCrop(-0.5, &mask);
+  b.GetWHU(&w, &h, nullptr);
+  EXPECT_EQ(w, 30);  // w + 2 * trunc(0.5 * 20 / 2)
+  EXPECT_EQ(h, 40);
+  BYTE corner = 1;
+  ASSERT_TRUE(mask.GetMem(29, 39, 1, 1, &corner));
+  EXPECT_EQ(corner, 0);
+  b.RotateNoCrop(0.0, nullptr);
+  b.GetWHU(&w, nullptr, nullptr);
+  EXPECT_EQ(w, 30);
+}

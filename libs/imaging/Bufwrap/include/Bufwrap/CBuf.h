@@ -98,6 +98,18 @@ class CBuf {
   int ResizeFit(int maxWidth, int maxHeight, CBuf* dst, int method, int option);
   int Crop(RECT rect);
 
+  // Rotation (degrees, clockwise on screen) of 24-bit pictures into dst; 0
+  // and 360 leave dst untouched. With crop the result is cut to the source's
+  // size around its centre. Methods: 1 nearest neighbour, 2 bilinear, 4 cubic.
+  int RotateCore(CBuf* dst, double angle, int method, int crop);
+  int Rotate(CBuf* dst, double angle) { return RotateCore(dst, angle, 4, 0); }
+  int QuickRotate(CBuf* dst, double angle) { return RotateCore(dst, angle, 1, 1); }
+  // In place, with the mask (when given) turned along; the corners take black
+  // and mask 0.
+  void RotateNoCrop(double angle, CBuf* mask);
+  // A horizontal keystone of strength k, in place, with the mask.
+  void PerspectNoCrop(double k, CBuf* mask);
+
   // Statistics and drawing (24-bit pixels; other depths count pixels only).
   int GetIntensityAverage(double* average);
   int GetBlockIntensityAverage(double* average, RECT block);
