@@ -2,17 +2,28 @@
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # Precompiled headers need these sloppiness settings to be cached at all.
-  set(_vmb_launcher ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      ${CCACHE_PROGRAM})
-  set(CMAKE_C_COMPILER_LAUNCHER ${_vmb_launcher})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${_vmb_launcher})
+  # ccache straight, without a wrapper process per compile. Its settings
+  # (the sloppiness that lets precompiled headers be cached, the depend mode)
+  # come from the environment that scripts/env.sh sets.
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# Warnings are errors for the project's own code. Outside headers come in
-# as system includes, so their warnings never stop the build.
-option(VMB_WERROR "Treat warnings of the project's own code as errors" ON)
+# mold links in a third of the time of the default linker, which matters for
+# the many test programs with sanitizers. --no-fork keeps the whole link in
+# the process the build waits for (and counts).
+find_program(VMB_MOLD mold)
+if(VMB_MOLD AND (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR (CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+                 AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)))
+  add_link_options(-fuse-ld=mold -Wl,--no-fork)
+endif()
+
+# Warnings are shown for the project's own code; they stop the build only
+# where asked (the test command does, so CI does). A user's build never fails
+# on a warning: a newer compiler or another optimisation level may find new
+# ones. Outside headers come in as system includes, so their warnings never
+# show.
+option(VMB_WERROR "Treat warnings of the project's own code as errors" OFF)
 add_library(vmb_warnings INTERFACE)
 target_compile_options(vmb_warnings INTERFACE
   -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
@@ -69,12 +80,36 @@ function(_vmb_add_tree dir bindir)
   endforeach()
 endfunction()
 
-# vmb_library(NAME SHARED|STATIC SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir])
+# Libraries and test programs are compiled as one unit (a unity build) each:
+# one compiler run reads the headers once for all their sources. Sources
+# that keep the same name to themselves (in anonymous namespaces or as
+# statics), or headers that may not meet in one unit, break that; such a
+# target is compiled source by source: give vmb_library or vmb_test the
+# NO_UNITY option, or name it here.
+set(VMB_NO_UNITY K32VIDEO k32Base k32Base_tests k32Cvt k32File KSSGifsa kExifLib_tests vmbDesc
+    vmb_appcommon vmb_appdialogs Bufwrap Bufwrap_tests)
+
+function(_vmb_unity name)
+  if(name IN_LIST VMB_NO_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Inside a unity source every source is an included file, and GCC then
+    # takes a test fixture in an anonymous namespace for a header's mistake.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# vmb_library(NAME SHARED|STATIC SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir] [NO_UNITY])
 # A library of the project: warnings on, output in build/bin (shared) or build/lib.
 function(vmb_library name kind)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
   add_library(${name} ${kind} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE vmb_warnings ${A_PRIVATE_LIBS} PUBLIC ${A_LIBS})
+  if(NOT A_NO_UNITY)
+    _vmb_unity(${name})
+  endif()
   if(A_INCLUDE)
     target_include_directories(${name} PUBLIC ${A_INCLUDE})
   else()
@@ -83,13 +118,22 @@ function(vmb_library name kind)
   if(kind STREQUAL "SHARED" OR kind STREQUAL "MODULE")
     set_target_properties(${name} PROPERTIES PREFIX "lib")
   endif()
+  set_property(GLOBAL APPEND PROPERTY VMB_LIBRARIES ${name})
 endfunction()
 
-# vmb_test(NAME SOURCES ... [LIBS ...] [GUI])
+# vmb_test(NAME SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds] [NO_UNITY])
 # A GoogleTest executable in build/tests. Each test case becomes a CTest test
-# labelled `unit` (no display: DISPLAY is cleared) or `gui` (run under Xvfb).
+# labelled `unit` (no display: DISPLAY is cleared) or `gui` (run on an Xvfb
+# display of its own, started by testing/with-own-display).
+#
+# What keeps the tests cheap to build: a test program's own code is compiled
+# without optimisation (the code under test keeps the build's level; with the
+# sanitizers, optimising the test bodies cost three times their compiling),
+# its sources are compiled as one unit, and every test program shares one
+# precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
+# once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -98,11 +142,20 @@ function(vmb_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   if(A_GUI)
-    target_link_libraries(${name} PRIVATE vmb_warnings vmb_testing_gui ${A_LIBS})
+    target_link_libraries(${name} PRIVATE vmb_warnings vmb_test_flags vmb_testing_gui ${A_LIBS})
+    set(pch vmb_test_pch_gui)
   else()
-    target_link_libraries(${name} PRIVATE vmb_warnings vmb_testing_main ${A_LIBS})
+    target_link_libraries(${name} PRIVATE vmb_warnings vmb_test_flags vmb_testing_main ${A_LIBS})
+    set(pch vmb_test_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT A_NO_UNITY)
+    _vmb_unity(${name})
+  endif()
+  # The folder may still give the program a precompiled header of its own;
+  # the shared one is taken at the end of the configuration when it did not.
+  # (A deferred call reads variables when it runs, hence the EVAL.)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vmb_test_share_pch [[${name}]] [[${pch}]])")
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -111,6 +164,10 @@ function(vmb_test name)
     # GTK and fontconfig keep caches for the life of the process; leak
     # reports there are noise, not ours.
     set(env "ASAN_OPTIONS=detect_leaks=0" "VMB_TEST_GUI=1" "NO_AT_BRIDGE=1")
+    # Every test case runs on its own display: the launcher starts an Xvfb
+    # for it (and none for listing the tests).
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/testing/with-own-display)
   else()
     set(label unit)
     set(env "DISPLAY=" "WAYLAND_DISPLAY=")
@@ -118,6 +175,36 @@ function(vmb_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+function(_vmb_test_share_pch name pch)
+  # Clang refuses a precompiled header made with other definitions (such as
+  # a library's _EXPORTS); only GCC shares them.
+  if(NOT TARGET ${pch} OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  get_target_property(reused ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(reused)
+    return()
+  endif()
+  # A header of the program's own that the shared one covers is dropped for
+  # the shared one; a program that wants more keeps its own.
+  get_target_property(own ${name} PRECOMPILE_HEADERS)
+  if(own)
+    if(pch STREQUAL "vmb_test_pch_gui")
+      get_property(shared GLOBAL PROPERTY VMB_TEST_PCH_GUI_HEADERS)
+    else()
+      get_property(shared GLOBAL PROPERTY VMB_TEST_PCH_HEADERS)
+    endif()
+    foreach(header ${own})
+      if(NOT header IN_LIST shared)
+        return()
+      endif()
+    endforeach()
+    set_property(TARGET ${name} PROPERTY PRECOMPILE_HEADERS)
+  endif()
+  set_property(TARGET ${name} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${pch})
+  add_dependencies(${name} ${pch})
 endfunction()
 
 # vmb_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program in build/bench.
@@ -147,3 +234,54 @@ target_include_directories(vmb_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vmb_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(vmb_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(vmb_wx INTERFACE ${wxWidgets_LIBRARIES})
+
+# One precompiled header of wxWidgets for every library that uses it (links
+# vmb_wx itself and is compiled as one unit, or asked for a precompiled
+# header), made once by vmb_wx_pch: every such library is compiled
+# with the same definitions and options, which GCC needs to take it. A
+# library's own precompiled header gives way to it when the shared one holds
+# all of its headers. Settled at the end of the configuration, when every
+# folder has said what it wants.
+set(VMB_WX_PCH_HEADERS <wx/wx.h> <wx/aui/aui.h> <wx/xrc/xmlres.h> <algorithm> <functional> <map>
+    <memory> <string> <string_view> <vector>)
+file(WRITE ${CMAKE_BINARY_DIR}/vmb_wx_pch.cpp
+     "// Compiled only to make the precompiled header that the libraries share.\n")
+add_library(vmb_wx_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/vmb_wx_pch.cpp)
+target_link_libraries(vmb_wx_pch PRIVATE vmb_warnings vmb_wx)
+target_precompile_headers(vmb_wx_pch PRIVATE ${VMB_WX_PCH_HEADERS})
+
+function(_vmb_share_wx_pch)
+  get_target_property(shared vmb_wx_pch PRECOMPILE_HEADERS)
+  get_property(libraries GLOBAL PROPERTY VMB_LIBRARIES)
+  foreach(name ${libraries})
+    get_target_property(links ${name} LINK_LIBRARIES)
+    get_target_property(type ${name} TYPE)
+    if(NOT "vmb_wx" IN_LIST links OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(reused ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(own ${name} PRECOMPILE_HEADERS)
+    get_target_property(unity ${name} UNITY_BUILD)
+    # A library compiled source by source takes it only when it asked for a
+    # header of its own: its sources without windows would pay for loading it.
+    if(reused OR NOT (own OR unity))
+      continue()
+    endif()
+    set(covered TRUE)
+    if(own)
+      foreach(header ${own})
+        if(NOT header IN_LIST shared)
+          set(covered FALSE)
+        endif()
+      endforeach()
+    endif()
+    if(covered)
+      set_property(TARGET ${name} PROPERTY PRECOMPILE_HEADERS)
+      set_property(TARGET ${name} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM vmb_wx_pch)
+      add_dependencies(${name} vmb_wx_pch)
+    endif()
+  endforeach()
+endfunction()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vmb_share_wx_pch)
+endif()

@@ -58,7 +58,7 @@ void IniDocument::Parse(std::string_view bytes) {
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
     std::string_view body = rest.substr(0, nl);
-    std::string eol;
+    std::string_view eol;
     if (nl == std::string_view::npos) {
       rest = {};
     } else {
@@ -69,7 +69,7 @@ void IniDocument::Parse(std::string_view bytes) {
         eol = "\r\n";
       }
     }
-    Line line = Classify(std::string(body), std::move(eol), inSection);
+    Line line = Classify(std::string(body), std::string(eol), inSection);
     if (line.kind == Kind::Section) inSection = true;
     lines_.push_back(std::move(line));
   }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -77,54 +78,93 @@ std::filesystem::path ScreenshotDir() {
 
 namespace {
 
-bool IsAllBlack(const wxImage& image) {
+// A picture of one colour only shows nothing of the window: a window not
+// painted yet, or covered.
+bool IsSingleColour(const wxImage& image) {
   const unsigned char* p = image.GetData();
   const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3;
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != 0) return false;
+  for (size_t i = 3; i < n; i += 3)
+    if (p[i] != p[0] || p[i + 1] != p[1] || p[i + 2] != p[2]) return false;
   return true;
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  const size_t n = static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3;
+  return std::memcmp(a.GetData(), b.GetData(), n) == 0;
+}
+
+// What the display shows of the window's client area, child windows
+// included. Every gui test has a display of its own, so no window of another
+// test can be in the way.
+wxImage Grab(wxWindow* window, const wxSize& size) {
+  wxBitmap bitmap(size);
+  {
+    wxClientDC source(window);
+    wxMemoryDC target(bitmap);
+    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+  }
+  return bitmap.ConvertToImage();
+}
+
+void Pause(std::chrono::milliseconds pause) {
+  const auto start = std::chrono::steady_clock::now();
+  platform::ui::RunModalLoop([&] { return std::chrono::steady_clock::now() - start >= pause; },
+                             static_cast<int>(pause.count()) + 500);
 }
 
 }  // namespace
 
 std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {
-  if (!window) return {};
+  std::error_code ec;
+  const std::filesystem::path path = ScreenshotDir() / (name + ".png");
+  std::filesystem::remove(path, ec);  // a failed grab never leaves an older picture behind
+  if (!window) {
+    ADD_FAILURE() << "screenshot " << name << ": no window";
+    return {};
+  }
   if (!window->IsShown()) window->Show();
+  if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
+
+  // Wait for the window's first paint after this call, then until the
+  // picture stops changing: the controls inside have painted too.
+  bool painted = false;
+  auto onPaint = [&painted](wxPaintEvent& event) {
+    painted = true;
+    event.Skip();
+  };
+  window->Bind(wxEVT_PAINT, onPaint);
   window->Refresh();
   window->Update();
-  // Give the display server time to map and paint the window.
-  auto start = std::chrono::steady_clock::now();
-  platform::ui::RunModalLoop(
-      [&] {
-        return window->IsShownOnScreen() && std::chrono::steady_clock::now() - start > 200ms;
-      },
-      2000);
-  wxSize size = window->GetClientSize();
-  if (size.x <= 0 || size.y <= 0) return {};
-  wxBitmap bitmap(size);
-  // A busy display server may not have painted the window yet: a grab that
-  // comes back all black is taken again, for up to three seconds.
-  const auto grabStart = std::chrono::steady_clock::now();
-  for (;;) {
-    {
-      wxClientDC source(window);
-      wxMemoryDC target(bitmap);
-      target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    if (!IsAllBlack(bitmap.ConvertToImage()) ||
-        std::chrono::steady_clock::now() - grabStart > 3s) {
-      break;
-    }
-    window->Refresh();
-    const auto pauseStart = std::chrono::steady_clock::now();
-    platform::ui::RunModalLoop(
-        [&] { return std::chrono::steady_clock::now() - pauseStart > 100ms; }, 500);
+  platform::ui::RunModalLoop([&] { return painted && window->IsShownOnScreen(); }, 3000);
+  window->Unbind(wxEVT_PAINT, onPaint);
+
+  const wxSize size = window->GetClientSize();
+  if (size.x <= 0 || size.y <= 0) {
+    ADD_FAILURE() << "screenshot " << name << ": the window has no area";
+    return {};
   }
-  std::error_code ec;
+  // Settled: three grabs over a fifth of a second show the same picture
+  // (a state change the toolkit animates takes about that long).
+  wxImage image = Grab(window, size);
+  int same = 0;
+  const auto grabStart = std::chrono::steady_clock::now();
+  while (same < 2 && std::chrono::steady_clock::now() - grabStart < 3s) {
+    Pause(100ms);
+    wxImage next = Grab(window, size);
+    same = SamePixels(image, next) && !IsSingleColour(next) ? same + 1 : 0;
+    image = std::move(next);
+  }
+  if (IsSingleColour(image)) {
+    ADD_FAILURE() << "screenshot " << name << " shows a single colour: the window was never painted";
+    return {};
+  }
   std::filesystem::create_directories(ScreenshotDir(), ec);
-  std::filesystem::path path = ScreenshotDir() / (name + ".png");
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG)) return {};
+  if (!image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG)) {
+    ADD_FAILURE() << "screenshot " << name << ": cannot write " << path;
+    return {};
+  }
   return path;
 }
 

@@ -50,7 +50,11 @@ ProgramResult RunProgramPumping(const std::filesystem::path& program,
 std::filesystem::path ScreenshotDir();
 
 // Saves what the window shows as "<name>.png" in ScreenshotDir() and answers
-// the file's path (empty on failure). The window is shown and painted first.
+// the file's path. The window is shown first, and the grab waits for its first
+// paint and for its controls to settle. A grab of one colour only (nothing
+// painted) is a failure of the test, as is a picture that cannot be written;
+// the answer is then empty and no file is left. Gui tests each run on a
+// display of their own, so no other test's window covers the grab.
 std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
 
 // The child window (at any depth) with this control number, or null.
