@@ -89,3 +89,21 @@ TEST(PaneHeights, Table) {
     EXPECT_EQ(h.previewRow, c.want.previewRow);
   }
 }
+
+#include "mainframe/RefreshRequests.h"
+
+TEST(RefreshRequests, WaitingRequestsMergeTheirBits) {
+  CRefreshRequests r;
+  EXPECT_TRUE(r.Add(0x1));
+  EXPECT_FALSE(r.Add(0x2));
+  EXPECT_EQ(r.Take(), 0x3u);
+  EXPECT_FALSE(r.Pending());
+  // A waiting partial refresh does not absorb a later "everything", and the
+  // other way round.
+  r.Add(0x1);
+  r.Add(0);
+  EXPECT_EQ(r.Take(), 0u);
+  r.Add(0);
+  r.Add(0x2);
+  EXPECT_EQ(r.Take(), 0u);
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The main window: the frame of the single-document template, with the
+// pane frames (upper frame over the slideshow order pane), the browser and
+// viewer toolbars, the status bar, menus and accelerators from the resource
+// library, the layout record kept between runs, the frame's own keys, and
+// the hand-over of later instances' command lines.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainframe/FrameKeys.h"
+#include "mainframe/LayoutSettings.h"
+#include "mainframe/MainStatusBar.h"
+#include "mainframe/PaneLayout.h"
+#include "mainframe/RefreshRequests.h"
+#include "mainframe/SplitFrames.h"
+#include "platform/uiframe/FrameWnd.h"
+#include "platform/uiframe/ToolBar.h"
+
+class wxMenu;
+
+// Window class by which later instances find the main window.
+constexpr char kMainWindowClass[] = "NIVRAL_VMB_CLASS";
+
+// Numbers of the frame's parts.
+constexpr UINT kIdBrowserToolBar = 59398;
+constexpr UINT kIdViewerToolBar = 59399;
+constexpr UINT kMenuBars = 15;
+constexpr UINT kMenuContext = 17;
+
+// Private messages of the main window.
+constexpr UINT WM_VMB_REFRESH = 1127;
+constexpr UINT WM_VMB_SELCHANGED = 1128;
+constexpr UINT WM_VMB_LOADERPROGRESS = 1130;
+
+// Control-bar flags.
+constexpr int kBarBrowserToolBar = 1;
+constexpr int kBarBrowserStatus = 2;
+constexpr int kBarViewerToolBar = 4;
+constexpr int kBarViewerStatus = 8;
+
+// Commands of the frame.
+namespace frame_cmd {
+constexpr UINT kToggleTabContainer = 10202;
+constexpr UINT kToggleTabContainer2 = 10113;
+constexpr UINT kTogglePreview = 10441;
+constexpr UINT kTogglePreview2 = 10203;
+constexpr UINT kSlideshowTray = 10501;
+constexpr UINT kCustomizeToolbars = 10016;
+constexpr UINT kAppExit = 57665;
+constexpr UINT kBarsFirst = 11608;
+constexpr UINT kBarsLast = 11616;
+}  // namespace frame_cmd
+
+class CMainFrame : public CFrameWnd {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  int OnCreate(CCreateContext* context) override;
+  BOOL OnCreateClient(CCreateContext* context) override;
+  BOOL GetMessageString(UINT nID, std::string& text) const override;
+  void OnClose() override;
+
+  // The close check: agrees after the shut-down of the browser (layout saved).
+  BOOL CanClose();
+  // The first show of the window at the layout's place.
+  void ActivateFrame(bool maximizeAllowed = true);
+
+  // The layout record: copies in and out, and writing it back at close.
+  void GetLayout(CLayoutSettings& out) const { out = m_layout; }
+  void SetLayout(const CLayoutSettings& in) { m_layout = in; }
+  const CLayoutSettings& Layout() const { return m_layout; }
+  void SaveLayout();
+
+  // Panes and bars.
+  void RecalcPaneLayout(BOOL updateColumns);
+  int GetBarFlags() const { return m_barFlags; }
+  void ShowBars(int flags);
+  BOOL IsAddressBarShown() const;
+  void ShowAddressBar(BOOL show);
+  BOOL IsDescBarShown() const;
+  void ShowDescBar(BOOL show);
+  void EnablePathCombo(BOOL enable);
+  BOOL IsPreviewShown() const { return m_layout.ShowTabContainer && m_layout.ShowPreview; }
+  void ShowBarsContextMenu(wxWindow* window, int x, int y);
+  void OnBarsContextCommand(UINT id);
+  void ToggleTabContainer();
+  void TogglePreview();
+  void ToggleSlideshowTray();
+
+  // Browsing: shows the folder in the tree, the path bar, the list and the
+  // title. OpenPath also selects a named file in its folder.
+  BOOL BrowseFolder(const std::string& folder);
+  BOOL OpenPath(const std::string& path);
+  const std::string& GetCurrentFolder() const { return m_folder; }
+  void UpdateStatusTexts();
+
+  // Every folder browsed to goes here (the recent-paths list).
+  std::function<void(const std::string&)> m_onFolderBrowsed;
+  // Later instances' command lines go here (the application's queue).
+  std::function<void(std::string)> m_queueCommandLine;
+
+  BOOL IsViewerMode() const { return m_bViewerMode; }
+  BOOL IsMediaLayout() const { return m_bMediaLayout; }
+  CUpperFrame* GetUpperFrame() const { return m_pUpperFrame; }
+  COrderPane* GetOrderPane() const { return m_pOrderPane; }
+  CFileView* GetFileView() const { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
+  CTabContainer* GetTabContainer() const { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
+  CPreviewPane* GetPreviewPane() const { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
+  CViewerView* GetViewerView() const { return m_pViewerView; }
+  CMainStatusBar* GetStatusBar() const { return m_pStatusBar; }
+  CToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
+  CToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
+  const CPaneModel& GetPaneModel() const { return m_paneModel; }
+
+ private:
+  BOOL OnCopyData(HWND sender, COPYDATASTRUCT* data);
+  LRESULT OnFolderRefresh(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDoRefresh(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLoaderProgress(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+  void RegisterCommands();
+  bool CreateToolBars();
+  void RemoveHiddenCommands();
+  void ApplyLayoutToPanes();
+  void SyncPanes(const std::vector<CPaneModel::Op>& ops);
+  void OnCharHook(wxKeyEvent& event);
+  FrameKeyContext KeyContext() const;
+  void TrackNormalRect();
+
+  CLayoutSettings m_layout;
+  CPaneModel m_paneModel;
+  CRefreshRequests m_refresh;
+  int m_barFlags = 0;
+  BOOL m_bViewerMode = FALSE;
+  BOOL m_bMediaLayout = FALSE;
+  int m_progress = 100;
+  std::string m_folder;
+  RECT m_normalRect{0, 0, 0, 0};
+  bool m_firstActivation = true;
+  bool m_closing = false;
+  std::vector<UINT> m_hiddenCommands;
+  std::unique_ptr<wxMenu> m_contextMenu;
+
+  CToolBar* m_pBrowserToolBar = nullptr;
+  CToolBar* m_pViewerToolBar = nullptr;
+  CMainStatusBar* m_pStatusBar = nullptr;
+  CSplitterWnd* m_pSplitter = nullptr;
+  CUpperFrame* m_pUpperFrame = nullptr;
+  COrderPane* m_pOrderPane = nullptr;
+  CViewerView* m_pViewerView = nullptr;
+};
+
+// The one main window of the program (null before its creation and after
+// its end).
+extern CMainFrame* g_pMainFrame;

@@ -1,0 +1,94 @@
+#pragma once
+// The panes that the main window's frames hold. The browser's own panes
+// (folder tree tab container, preview, file view with its thumbnail list,
+// slideshow order pane, viewer) are filled by their own modules; until
+// then these stand in with the classes, names and numbers that the frame
+// and its commands look for, and with just enough content to show a folder.
+
+#include <functional>
+#include <string>
+
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include "platform/uiframe/View.h"
+
+class CPathBar;
+
+// Window numbers of the panes' own controls.
+constexpr int kIdFolderTree = 0xE901;
+constexpr int kIdBrowserList = 0xE902;
+constexpr int kIdDescriptionBar = 0xE903;
+constexpr int kIdViewerView = 3;
+
+// An empty place of a splitter: draws nothing.
+class CFakeView : public wxWindow {
+ public:
+  CFakeView(wxWindow* parent, wxWindowID id);
+};
+
+// The left pane's tab container: the folder tree, then calendar,
+// favourites, recent and find tabs.
+class CTabContainer : public wxPanel {
+ public:
+  CTabContainer(wxWindow* parent, wxWindowID id);
+  // Shows `folder` as the selected folder of the tree.
+  void SelectFolder(const std::string& folder);
+  void ShowTabContent(int tab) {}
+  void DestroyPanes() {}
+  wxTreeCtrl* GetTree() const { return m_tree; }
+
+ private:
+  wxTreeCtrl* m_tree;
+};
+
+class CPreviewPane : public wxPanel {
+ public:
+  CPreviewPane(wxWindow* parent, wxWindowID id);
+  void ShowItem(const std::string& path);
+
+ private:
+  wxStaticText* m_text;
+};
+
+// The path bar over the thumbnail list, and a description bar below it.
+class CFileView : public wxPanel {
+ public:
+  CFileView(wxWindow* parent, wxWindowID id);
+  CPathBar* GetPathBar() const { return m_pathBar; }
+  wxListCtrl* GetList() const { return m_list; }
+  void ShowPathBar(bool show);
+  bool IsPathBarShown() const;
+  void ShowDescriptionBar(bool show);
+  bool IsDescriptionBarShown() const;
+
+  // Lists the folder's entries (".." first); false when it cannot be read.
+  bool ListFolder(const std::string& folder);
+  const std::string& GetFolder() const { return m_folder; }
+  // Selects and focuses the entry of this name; false when it is not listed.
+  bool SelectItem(const std::string& name);
+
+ private:
+  CPathBar* m_pathBar;
+  wxListCtrl* m_list;
+  wxPanel* m_descBar;
+  std::string m_folder;
+};
+
+// The slideshow order pane under the upper frame.
+class COrderPane : public wxPanel {
+ public:
+  COrderPane(wxWindow* parent, wxWindowID id);
+  // The height the pane would like to have.
+  int GetPreferredHeight() const { return 150; }
+  // Whether its changes may be dropped (nothing to keep yet).
+  bool CanDropChanges() const { return true; }
+};
+
+// The viewer: a hidden view until a picture is opened.
+class CViewerView : public CView {
+ public:
+  CViewerView() = default;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// The frames of the main window's client area, each holding a static
+// splitter: the upper frame (left frame | middle column | right frame), the
+// left frame (tab container over the preview) and the right frame (top row
+// over the file view). Which lines are shown follows the main frame's
+// CPaneModel; the preview sits where the layout mode puts it.
+
+#include <wx/panel.h>
+
+#include "mainframe/PaneLayout.h"
+#include "mainframe/PanePlaceholders.h"
+#include "platform/uiframe/SplitterWnd.h"
+
+// Pane numbers of a splitter: the first pane, then + 16 per row and + 1 per column.
+constexpr UINT PaneId(int row, int col) { return 0xE900 + static_cast<UINT>(row * 16 + col); }
+
+// Keys under which the first line's size is kept between runs.
+constexpr UINT kSizeKeyUpper = 25006;
+constexpr UINT kSizeKeyLeft = 25007;
+constexpr UINT kSizeSection = 25008;
+constexpr UINT kSizeKeyRight = 25300;
+constexpr int kDefaultFirstSize = 200;
+
+class CSplitFrame : public wxPanel {
+ public:
+  CSplitFrame(wxWindow* parent, wxWindowID id, const char* name);
+  ~CSplitFrame() override;
+
+  // Text number of the key of the first line's size (0: not kept).
+  virtual UINT GetSizeKeyId() const { return 0; }
+  CSplitterWnd* GetSplitter() const { return m_splitter; }
+
+  // The first line's size as stored (-1 when there is no key), and storing it.
+  int ReadStoredFirstSize() const;
+  void StoreFirstSize() const;
+
+  // Heights of rows 0 and 1 (values of 0 or less are left alone).
+  void SetRowHeights(int h0, int h1);
+
+ protected:
+  // Creates the splitter of `rows` x `cols` filling the frame.
+  bool CreateSplitter(int rows, int cols);
+  void OnFirstSize();
+
+  CSplitterWnd* m_splitter = nullptr;
+  bool m_firstSizePending = true;
+  bool m_columns = false;
+};
+
+class CLeftFrame : public CSplitFrame {
+ public:
+  CLeftFrame(wxWindow* parent, wxWindowID id, int layoutMode);
+  UINT GetSizeKeyId() const override { return kSizeKeyLeft; }
+  CTabContainer* GetTabContainer() const { return m_tab; }
+  CPreviewPane* GetPreview() const { return m_preview; }  // null in the alternate modes
+
+ private:
+  CTabContainer* m_tab = nullptr;
+  CPreviewPane* m_preview = nullptr;
+};
+
+class CRightFrame : public CSplitFrame {
+ public:
+  CRightFrame(wxWindow* parent, wxWindowID id, int layoutMode);
+  UINT GetSizeKeyId() const override { return kSizeKeyRight; }
+  CFileView* GetFileView() const { return m_fileView; }
+  CPreviewPane* GetPreview() const { return m_preview; }  // mode 2 only
+
+ private:
+  CFileView* m_fileView = nullptr;
+  CPreviewPane* m_preview = nullptr;
+};
+
+class CUpperFrame : public CSplitFrame {
+ public:
+  CUpperFrame(wxWindow* parent, wxWindowID id, int layoutMode);
+  UINT GetSizeKeyId() const override { return kSizeKeyUpper; }
+
+  CLeftFrame* GetLeftFrame() const { return m_left; }
+  CRightFrame* GetRightFrame() const { return m_right; }
+  CTabContainer* GetTabContainer() const { return m_left->GetTabContainer(); }
+  CFileView* GetFileView() const { return m_right->GetFileView(); }
+  CPreviewPane* GetPreviewPane() const;
+  int GetMode() const { return m_mode; }
+
+  // Shows and hides the lines of all three frames as the model says.
+  // `setColumn0Width`: the left column takes the model's width.
+  void Sync(const CPaneModel& model, bool setColumn0Width);
+  // Keeps the first line sizes of the three frames for the next run.
+  void StoreSizes() const;
+
+ private:
+  CSplitterWnd* m_inner = nullptr;  // middle | right
+  CLeftFrame* m_left = nullptr;
+  wxWindow* m_middle = nullptr;
+  CRightFrame* m_right = nullptr;
+  int m_mode = 0;
+};

@@ -1,0 +1,624 @@
+#include "mainframe/MainFrame.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include "appcore/AppResources.h"
+#include "appcore/FileKinds.h"
+#include "appcore/KnownPaths.h"
+#include "appcore/SizeText.h"
+#include "mainframe/PathBar.h"
+#include "mainframe/StatusTexts.h"
+#include "platform/ResourceUi.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/Messages.h"
+#include "vmbapp/CommandLineHandOver.h"
+
+namespace fs = std::filesystem;
+
+CMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+
+// Internal: the merged refresh runs when the requests waiting now are in.
+constexpr UINT WM_VMB_DOREFRESH = WM_APP + 0x127;
+
+constexpr UINT kBrowserButtons[] = {10003, ID_SEPARATOR, 57635, 57634, 57637, 10106, ID_SEPARATOR,
+                                    10202, 10441, 10501, ID_SEPARATOR, 10017, 57664};
+constexpr UINT kViewerButtons[] = {57643, 57634, ID_SEPARATOR, 10017, 57664};
+
+// Image index of a command in a strip of ten cells a row (-1: none).
+int StripImage(UINT strip, UINT id) {
+  for (const TOOLIMAGEPOS& p : MenuImageTable(strip)) {
+    if (p.nID == id) return p.row * 10 + p.col;
+  }
+  return -1;
+}
+
+std::string ParentFolder(const std::string& path) {
+  fs::path p(path);
+  if (p.has_filename()) return p.parent_path().string();
+  return p.parent_path().parent_path().string();
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
+  ON_WM_COPYDATA()
+  ON_MESSAGE(WM_VMB_REFRESH, OnFolderRefresh)
+  ON_MESSAGE(WM_VMB_DOREFRESH, OnDoRefresh)
+  ON_MESSAGE(WM_VMB_SELCHANGED, OnSelectionChanged)
+  ON_MESSAGE(WM_VMB_LOADERPROGRESS, OnLoaderProgress)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() { RegisterCommands(); }
+
+CMainFrame::~CMainFrame() {
+  if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+void CMainFrame::RegisterCommands() {
+  OnCommand(frame_cmd::kToggleTabContainer, [this] { ToggleTabContainer(); });
+  OnCommand(frame_cmd::kToggleTabContainer2, [this] { ToggleTabContainer(); });
+  OnCommand(frame_cmd::kTogglePreview, [this] { TogglePreview(); });
+  OnCommand(frame_cmd::kTogglePreview2, [this] { TogglePreview(); });
+  OnCommand(frame_cmd::kSlideshowTray, [this] { ToggleSlideshowTray(); });
+  OnCommand(frame_cmd::kUpOneLevel, [this] {
+    if (m_folder.empty() || m_folder == "/") return;
+    BrowseFolder(WithSlash(ParentFolder(m_folder)));
+  });
+  OnCommand(frame_cmd::kAppExit, [this] { Close(false); });
+  OnCommandRange(frame_cmd::kBarsFirst, frame_cmd::kBarsLast, [this](UINT id) { OnBarsContextCommand(id); });
+  OnUpdateCommandUI(frame_cmd::kToggleTabContainer, [this](CCmdUI* ui) {
+    ui->SetCheck(m_paneModel.IsTabContainerVisible() && m_layout.LeftColumnShown ? 1 : 0);
+  });
+  OnUpdateCommandUI(frame_cmd::kTogglePreview, [this](CCmdUI* ui) {
+    ui->SetCheck(m_paneModel.IsPreviewVisible() ? 1 : 0);
+  });
+  OnUpdateCommandUI(frame_cmd::kSlideshowTray, [this](CCmdUI* ui) { ui->SetCheck(m_layout.ShowSlideShow ? 1 : 0); });
+  OnUpdateCommandUIRange(frame_cmd::kBarsFirst, frame_cmd::kBarsLast, [this](CCmdUI* ui) {
+    switch (ui->m_nID) {
+      case 11608: ui->SetCheck((m_barFlags & kBarBrowserToolBar) ? 1 : 0); break;
+      case 11609: ui->SetCheck((m_barFlags & kBarBrowserStatus) ? 1 : 0); break;
+      case 11610: ui->SetCheck(IsAddressBarShown()); break;
+      case 11611: ui->SetCheck((m_barFlags & kBarViewerToolBar) ? 1 : 0); break;
+      case 11612: ui->SetCheck((m_barFlags & kBarViewerStatus) ? 1 : 0); break;
+      case 11615: ui->SetCheck(IsDescBarShown()); break;
+      case 11616: ui->SetCheck(m_layout.ViewDescBar ? 1 : 0); break;
+      default: ui->Enable(FALSE); break;  // text labels and customising come with the toolbar editor
+    }
+  });
+}
+
+int CMainFrame::OnCreate(CCreateContext*) {
+  g_pMainFrame = this;
+  SetName("CMainFrame");
+  const wxSize screen = wxGetDisplaySize();
+  m_layout.Load(screen.x, screen.y);
+  m_normalRect = m_layout.FrameRect;
+  if (!CreateToolBars()) return -1;
+  m_pStatusBar = new CMainStatusBar;
+  if (!m_pStatusBar->Create(this)) return -1;
+  m_pStatusBar->SetDisplayMode(1);
+  RemoveHiddenCommands();
+  m_contextMenu = platform::LoadPopupMenu(GetResourceHandle(), kMenuContext, 0);
+  // Menu pictures of the frame's own items.
+  if (wxMenuBar* bar = GetMenuBar()) {
+    for (UINT id : {10251u, 10252u, 10253u}) {
+      wxMenuItem* item = bar->FindItem(static_cast<int>(id));
+      const wxBitmap bmp = platform::LoadResourceBitmap(GetResourceHandle(), 91 + (id - 10251));
+      if (item && bmp.IsOk()) item->SetBitmap(bmp);
+    }
+  }
+  Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    TrackNormalRect();
+    if (!m_bViewerMode && m_pSplitter) CallAfter([this] { RecalcPaneLayout(TRUE); });
+  });
+  Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+    e.Skip();
+    TrackNormalRect();
+  });
+  return 0;
+}
+
+bool CMainFrame::CreateToolBars() {
+  HINSTANCE lib = GetResourceHandle();
+  m_pBrowserToolBar = new CToolBar;
+  if (!m_pBrowserToolBar->Create(this, kIdBrowserToolBar)) return false;
+  m_pBrowserToolBar->SetName("BrowserToolBar");
+  m_pBrowserToolBar->LoadBitmap(lib, kBrowserImageStrip, SIZE{16, 16});
+  std::vector<UINT> ids;
+  std::vector<int> images;
+  for (UINT id : kBrowserButtons) {
+    ids.push_back(id);
+    images.push_back(id == ID_SEPARATOR ? -1 : StripImage(kBrowserImageStrip, id));
+  }
+  m_pBrowserToolBar->SetButtons(ids, images, lib);
+  AddControlBar(kIdBrowserToolBar, m_pBrowserToolBar, CBRS_ALIGN_TOP);
+
+  m_pViewerToolBar = new CToolBar;
+  if (!m_pViewerToolBar->Create(this, kIdViewerToolBar)) return false;
+  m_pViewerToolBar->SetName("ViewerToolBar");
+  m_pViewerToolBar->LoadBitmap(lib, kViewerImageStrip, SIZE{16, 16});
+  ids.clear();
+  images.clear();
+  for (UINT id : kViewerButtons) {
+    ids.push_back(id);
+    images.push_back(id == ID_SEPARATOR ? -1 : StripImage(kViewerImageStrip, id));
+  }
+  m_pViewerToolBar->SetButtons(ids, images, lib);
+  AddControlBar(kIdViewerToolBar, m_pViewerToolBar, CBRS_ALIGN_TOP);
+  ShowControlBar(kIdViewerToolBar, FALSE);
+  return true;
+}
+
+void CMainFrame::RemoveHiddenCommands() {
+  std::string oem;
+  if (!appcore::GetOemDataFilePath(oem)) return;  // no OEM data file: nothing is hidden
+  m_hiddenCommands.clear();
+  if (platform::EqualsNoCaseAscii(appcore::GetOemDataString("Main Menu", "Digital Media Mode", "FALSE"), "FALSE"))
+    m_hiddenCommands.push_back(frame_cmd::kMediaLayout);
+  if (platform::EqualsNoCaseAscii(appcore::GetOemDataString("Main Menu", "Mulitple Trim Video", "TRUE"), "FALSE"))
+    m_hiddenCommands.push_back(10728);
+  if (m_hiddenCommands.empty()) return;
+  for (UINT id : m_hiddenCommands) {
+    if (wxMenuBar* bar = GetMenuBar()) {
+      if (wxMenuItem* item = bar->FindItem(static_cast<int>(id))) item->GetMenu()->Destroy(item);
+    }
+    if (m_pBrowserToolBar) {
+      const int index = m_pBrowserToolBar->CommandToIndex(id);
+      if (index >= 0) m_pBrowserToolBar->DeleteTool(static_cast<int>(id));
+    }
+  }
+  std::vector<ACCEL> accel = GetAccelerators();
+  std::erase_if(accel, [this](const ACCEL& a) {
+    return std::find(m_hiddenCommands.begin(), m_hiddenCommands.end(), a.cmd) != m_hiddenCommands.end();
+  });
+  SetAccelerators(std::move(accel));
+}
+
+BOOL CMainFrame::OnCreateClient(CCreateContext*) {
+  m_pSplitter = new CSplitterWnd;
+  if (!m_pSplitter->CreateStatic(this, 2, 1, PaneId(0, 0))) return FALSE;
+  m_pSplitter->SetName("MainSplitter");
+  const int mode = m_layout.AlternateMode >= 0 && m_layout.AlternateMode <= 2 ? m_layout.AlternateMode : 0;
+  m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneId(0, 0), mode);
+  m_pOrderPane = new COrderPane(m_pSplitter, PaneId(1, 0));
+  m_pSplitter->SetPanes(m_pUpperFrame, m_pOrderPane, 450);
+  m_paneModel.SetMode(mode);
+  SetClientWindow(m_pSplitter);
+
+  m_pViewerView = new CViewerView;
+  if (!m_pViewerView->Create(this, kIdViewerView, wxBORDER_SIMPLE)) {
+    delete m_pViewerView;
+    m_pViewerView = nullptr;
+    return FALSE;
+  }
+  m_pViewerView->SetName("Viewer");
+  m_pViewerView->SetSize(0, 0, 1, 1);
+  m_pViewerView->Hide();
+
+  if (CFileView* view = GetFileView()) {
+    CPathBar* bar = view->GetPathBar();
+    bar->m_browse = [this](const std::string& path) { return BrowseFolder(path) != FALSE; };
+    bar->m_contextMenu = [this](wxWindow* w, int x, int y) { ShowBarsContextMenu(w, x, y); };
+    view->GetList()->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
+      e.Skip();
+      platform::ui::PostMessageCollapsed(GetSafeHwnd(), WM_VMB_SELCHANGED, 0, 0);
+    });
+    view->GetList()->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& e) {
+      e.Skip();
+      platform::ui::PostMessageCollapsed(GetSafeHwnd(), WM_VMB_SELCHANGED, 0, 0);
+    });
+    view->GetList()->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, view](wxListEvent& e) {
+      const std::string name = e.GetText().utf8_string();
+      if (name == "..") {
+        RouteCommand(frame_cmd::kUpOneLevel);
+        return;
+      }
+      const std::string path = WithSlash(view->GetFolder()) + name;
+      std::error_code ec;
+      if (fs::is_directory(path, ec)) BrowseFolder(WithSlash(path));
+    });
+  }
+  ApplyLayoutToPanes();
+  SetWindowClassName(kMainWindowClass);
+  return TRUE;
+}
+
+void CMainFrame::ApplyLayoutToPanes() {
+  // The panes were made visible; what the layout hides goes through its toggle.
+  const CLayoutSettings kept = m_layout;
+  m_layout.ShowSlideShow = 0;
+  if (kept.ShowTabContainer && !kept.ShowPreview) {
+    m_layout.ShowPreview = 1;
+    TogglePreview();
+  } else if (!kept.ShowTabContainer && !kept.ShowPreview) {
+    m_layout.ShowTabContainer = 1;
+    m_layout.ShowPreview = 1;
+    ToggleTabContainer();
+    m_layout.ShowPreview = 1;
+    TogglePreview();
+  } else if (!kept.ShowTabContainer && kept.ShowPreview) {
+    m_layout.ShowTabContainer = 1;
+    ToggleTabContainer();
+  }
+  m_layout.ShowSlideShow = 1;
+  ToggleSlideshowTray();
+  const BOOL leftColumn = m_layout.LeftColumnShown;
+  m_layout = kept;
+  m_layout.LeftColumnShown = leftColumn;
+  if ((kept.AlternateMode != 0 && !kept.ShowTabContainer) ||
+      (kept.AlternateMode == 0 && !kept.ShowTabContainer && !kept.ShowPreview)) {
+    m_layout.LeftColumnShown = 0;
+  }
+  ShowBars(m_layout.ToolState);
+  ShowAddressBar(m_layout.AdressBar);
+  ShowDescBar(m_layout.BrowsDescBar);
+}
+
+void CMainFrame::SyncPanes(const std::vector<CPaneModel::Op>& ops) {
+  const bool width = std::find(ops.begin(), ops.end(), CPaneModel::UpperSetColumn0Width) != ops.end();
+  if (m_pUpperFrame) m_pUpperFrame->Sync(m_paneModel, width);
+}
+
+void CMainFrame::ToggleTabContainer() {
+  SyncPanes(m_paneModel.ToggleTabContainer(m_layout.ShowTabContainer, m_layout.ShowPreview,
+                                           m_layout.LeftColumnShown));
+  m_layout.ShowTabContainer = m_paneModel.IsTabContainerVisible() ? 1 : 0;
+  m_layout.ShowPreview = m_paneModel.IsPreviewVisible() ? 1 : 0;
+  RecalcPaneLayout(FALSE);
+}
+
+void CMainFrame::TogglePreview() {
+  SyncPanes(m_paneModel.TogglePreview(m_layout.ShowTabContainer, m_layout.ShowPreview,
+                                      m_layout.LeftColumnShown));
+  m_layout.ShowTabContainer = m_paneModel.IsTabContainerVisible() ? 1 : 0;
+  m_layout.ShowPreview = m_paneModel.IsPreviewVisible() ? 1 : 0;
+  RecalcPaneLayout(FALSE);
+  PostMessage(WM_VMB_SELCHANGED, 0, 0);
+}
+
+void CMainFrame::ToggleSlideshowTray() {
+  m_layout.ShowSlideShow = m_layout.ShowSlideShow ? 0 : 1;
+  if (!m_pOrderPane || !m_pOrderPane->CanDropChanges()) {
+    m_layout.ShowSlideShow = m_layout.ShowSlideShow ? 0 : 1;
+    return;
+  }
+  m_pSplitter->ShowPane(1, m_layout.ShowSlideShow);
+  RecalcPaneLayout(FALSE);
+}
+
+void CMainFrame::RecalcPaneLayout(BOOL updateColumns) {
+  if (!m_pSplitter) return;
+  const wxSize size = m_pSplitter->GetSize();
+  if (size.x <= 0 || size.y <= 0) return;
+  const PaneHeights h =
+      ComputePaneHeights(size.y, m_layout.ShowSlideShow, m_pOrderPane->GetPreferredHeight(),
+                         m_layout.ShowPreview, m_layout.ShowTabContainer, m_layout.AlternateMode);
+  if (m_layout.ShowSlideShow && m_pSplitter->IsSplit()) m_pSplitter->SetSashPosition(h.upper);
+  if (m_layout.ShowPreview && m_layout.AlternateMode == 0 && m_layout.ShowTabContainer) {
+    m_pUpperFrame->GetLeftFrame()->SetRowHeights(h.tabRow, h.previewRow);
+  }
+  (void)updateColumns;  // the alternate layouts keep the sizes their splitters have
+  m_pSplitter->UpdateSize();
+}
+
+void CMainFrame::ShowBars(int flags) {
+  m_barFlags = flags;
+  if (m_bViewerMode) {
+    ShowControlBar(kIdViewerToolBar, (flags & kBarViewerToolBar) != 0);
+    if (m_pStatusBar) m_pStatusBar->Show((flags & kBarViewerStatus) != 0);
+  } else {
+    ShowControlBar(kIdBrowserToolBar, (flags & kBarBrowserToolBar) != 0);
+    if (m_pStatusBar) m_pStatusBar->Show((flags & kBarBrowserStatus) != 0);
+  }
+  SendSizeEvent();
+}
+
+BOOL CMainFrame::IsAddressBarShown() const {
+  CFileView* v = GetFileView();
+  return v && v->IsPathBarShown() ? TRUE : FALSE;
+}
+
+void CMainFrame::ShowAddressBar(BOOL show) {
+  if (CFileView* v = GetFileView()) v->ShowPathBar(show != FALSE);
+}
+
+BOOL CMainFrame::IsDescBarShown() const {
+  CFileView* v = GetFileView();
+  return v && v->IsDescriptionBarShown() ? TRUE : FALSE;
+}
+
+void CMainFrame::ShowDescBar(BOOL show) {
+  if (CFileView* v = GetFileView()) v->ShowDescriptionBar(show != FALSE);
+}
+
+void CMainFrame::EnablePathCombo(BOOL enable) {
+  if (CFileView* v = GetFileView()) v->GetPathBar()->GetCombo()->Enable(enable != FALSE);
+}
+
+void CMainFrame::ShowBarsContextMenu(wxWindow* window, int x, int y) {
+  std::unique_ptr<wxMenu> menu = platform::LoadPopupMenu(GetResourceHandle(), kMenuBars, 0);
+  if (!menu) return;
+  auto check = [&menu](int id, bool on) {
+    if (wxMenuItem* item = menu->FindItem(id)) item->Check(on);
+  };
+  check(11608, m_barFlags & kBarBrowserToolBar);
+  check(11609, m_barFlags & kBarBrowserStatus);
+  check(11610, IsAddressBarShown());
+  check(11611, m_barFlags & kBarViewerToolBar);
+  check(11612, m_barFlags & kBarViewerStatus);
+  check(11615, IsDescBarShown());
+  check(11616, m_layout.ViewDescBar);
+  (void)window;
+  PopupMenu(menu.get(), ScreenToClient(wxPoint(x, y)));
+}
+
+void CMainFrame::OnBarsContextCommand(UINT id) {
+  switch (id) {
+    case 10091: PostMessage(WM_COMMAND, 10091, 0); break;
+    case 11608: ShowBars(m_barFlags ^ kBarBrowserToolBar); break;
+    case 11609: ShowBars(m_barFlags ^ kBarBrowserStatus); break;
+    case 11611: ShowBars(m_barFlags ^ kBarViewerToolBar); break;
+    case 11612: ShowBars(m_barFlags ^ kBarViewerStatus); break;
+    case 11610: ShowAddressBar(!IsAddressBarShown()); break;
+    case 11615: ShowDescBar(!IsDescBarShown()); break;
+    case 11616: m_layout.ViewDescBar = m_layout.ViewDescBar ? 0 : 1; break;
+    case 11614: PostMessage(WM_COMMAND, frame_cmd::kCustomizeToolbars, 0); break;
+    default: break;
+  }
+}
+
+BOOL CMainFrame::GetMessageString(UINT nID, std::string& text) const {
+  text = status::PromptPart(platform::LoadResourceString(GetResourceHandle(), nID));
+  return TRUE;
+}
+
+void CMainFrame::TrackNormalRect() {
+  if (IsMaximized() || IsIconized() || IsFullScreen() || !IsShown()) return;
+  const wxRect r = GetRect();
+  m_normalRect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+void CMainFrame::ActivateFrame(bool maximizeAllowed) {
+  if (m_firstActivation) {
+    m_firstActivation = false;
+    const RECT& r = m_layout.FrameRect;
+    // The normal place is the saved one, also for a window that starts maximised.
+    SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    m_normalRect = r;
+    if (m_layout.Maximized && maximizeAllowed) Maximize(true);
+  }
+  Show();
+  Raise();
+}
+
+BOOL CMainFrame::BrowseFolder(const std::string& folderIn) {
+  const std::string folder = WithSlash(folderIn);
+  CFileView* view = GetFileView();
+  if (!view || !view->ListFolder(folder)) return FALSE;
+  m_folder = folder;
+  if (m_onFolderBrowsed) m_onFolderBrowsed(folder);
+  if (CTabContainer* tab = GetTabContainer()) tab->SelectFolder(folder);
+  view->GetPathBar()->SetPath(folder);
+  const std::string app = appcore::LoadAppString(57344);
+  SetTitle(wxString::FromUTF8(folder + (app.empty() ? "" : " - " + app)));
+  UpdateStatusTexts();
+  return TRUE;
+}
+
+BOOL CMainFrame::OpenPath(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return BrowseFolder(path);
+  const fs::path p(path);
+  if (!BrowseFolder(p.parent_path().string())) return FALSE;
+  CFileView* view = GetFileView();
+  if (view && view->SelectItem(p.filename().string())) {
+    if (CPreviewPane* preview = GetPreviewPane()) preview->ShowItem(path);
+    UpdateStatusTexts();
+  }
+  return TRUE;
+}
+
+void CMainFrame::UpdateStatusTexts() {
+  CFileView* view = GetFileView();
+  if (!view || !m_pStatusBar) return;
+  wxListCtrl* list = view->GetList();
+  std::vector<status::StatusItem> all, selected;
+  const std::string folder = WithSlash(view->GetFolder());
+  for (long i = 0; i < list->GetItemCount(); ++i) {
+    status::StatusItem item;
+    item.name = list->GetItemText(i).utf8_string();
+    item.isParent = item.name == "..";
+    if (!item.isParent) {
+      const std::string path = folder + item.name;
+      std::error_code ec;
+      const fs::file_status st = fs::status(path, ec);
+      if (fs::is_directory(st)) {
+        item.kind = status::kKindFolder;
+      } else {
+        item.size = fs::file_size(path, ec);
+        if (ec) item.size = 0;
+        DWORD flags = 0;
+        item.kind = appcore::GetFileType(item.name.c_str(), &flags);
+      }
+    } else {
+      item.kind = status::kKindFolder;
+    }
+    if (list->GetItemState(i, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) selected.push_back(item);
+    all.push_back(std::move(item));
+  }
+  const status::StatusSummary s = status::Summarise(selected, all);
+  const std::string tmpl = appcore::LoadAppString(s.selectedCount ? status::kTextSelected : status::kTextNothingSelected);
+  std::string text;
+  if (!tmpl.empty()) {
+    const std::vector<status::FormatArg> args = {
+        int64_t{s.count}, appcore::FormatByteSize(static_cast<int64_t>(s.total)), int64_t{s.mediaCount},
+        appcore::FormatByteSize(static_cast<int64_t>(s.mediaTotal))};
+    text = status::FormatTemplate(tmpl, args);
+  }
+  if (text.empty()) text = status::kMissingTemplate;
+  m_pStatusBar->SetMessageText(text);
+  m_pStatusBar->SetRank(0);  // ranks come with the description library's browser
+
+  std::string details;
+  const auto& items = s.usedSelection ? selected : all;
+  auto fileText = [](const status::StatusItem& it) {
+    std::string t;
+    if (it.kind != status::kKindFolder) {
+      t = appcore::FormatByteSize(static_cast<int64_t>(it.size));
+      status::AppendListSeparator(t, true);
+    }
+    return t + it.name;
+  };
+  if (s.selectedCount == 0) {
+    struct statvfs vfs{};
+    if (!folder.empty() && ::statvfs(folder.c_str(), &vfs) == 0) {
+      const int64_t free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+      details = status::FormatTemplate(appcore::LoadAppString(status::kTextFreeSpace),
+                                       std::vector<status::FormatArg>{appcore::FormatByteSize(free)});
+    }
+  } else if (s.selectedCount == 1 && s.firstMedia == 0) {
+    const status::StatusItem& it = items[0];
+    const UINT kindText = it.kind == status::kKindImage   ? status::kTextKindImage
+                          : it.kind == status::kKindVideo ? status::kTextKindVideo
+                                                          : status::kTextKindAudio;
+    details = appcore::LoadAppString(kindText);
+    status::AppendListSeparator(details, true);
+    details += " " + appcore::FormatByteSize(static_cast<int64_t>(it.size));
+    status::AppendListSeparator(details, true);
+    details += it.name;
+  } else if (s.selectedCount == 1) {
+    for (const auto& it : items) {
+      if (!it.isParent) details = fileText(it);
+    }
+  }
+  if (m_pStatusBar->GetFieldsCount() > 1) m_pStatusBar->SetPaneText(1, details.c_str(), FALSE);
+  const std::string progress = std::to_string(m_progress) + " %";
+  if (m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, progress.c_str(), FALSE);
+}
+
+BOOL CMainFrame::OnCopyData(HWND, COPYDATASTRUCT* data) {
+  const std::optional<std::string> text = vmbapp::ReadHandOverBlock(data);
+  if (text && !text->empty() && m_queueCommandLine) m_queueCommandLine(*text);
+  return TRUE;
+}
+
+LRESULT CMainFrame::OnFolderRefresh(WPARAM wParam, LPARAM) {
+  if (m_refresh.Add(wParam)) PostMessage(WM_VMB_DOREFRESH, 0, 0);
+  return 0;
+}
+
+LRESULT CMainFrame::OnDoRefresh(WPARAM, LPARAM) {
+  const WPARAM what = m_refresh.Take();
+  (void)what;  // the placeholder list re-reads the whole folder either way
+  if (!m_folder.empty()) {
+    if (CFileView* view = GetFileView()) view->ListFolder(m_folder);
+  }
+  PostMessage(WM_VMB_SELCHANGED, 0, 0);
+  return 0;
+}
+
+LRESULT CMainFrame::OnSelectionChanged(WPARAM, LPARAM) {
+  if (!m_bViewerMode) UpdateStatusTexts();
+  return 0;
+}
+
+LRESULT CMainFrame::OnLoaderProgress(WPARAM, LPARAM lParam) {
+  m_progress = static_cast<int>(lParam);
+  const std::string text = std::to_string(m_progress) + " %";
+  if (m_pStatusBar && m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, text.c_str());
+  return 0;
+}
+
+FrameKeyContext CMainFrame::KeyContext() const {
+  FrameKeyContext c;
+  c.viewerMode = m_bViewerMode;
+  c.mediaLayout = m_bMediaLayout;
+  c.ctrl = wxGetKeyState(WXK_CONTROL);
+  c.shift = wxGetKeyState(WXK_SHIFT);
+  wxWindow* focus = wxWindow::FindFocus();
+  CFileView* view = GetFileView();
+  if (focus && view) {
+    wxWindow* combo = view->GetPathBar()->GetCombo();
+    c.focusInPathCombo = focus == combo || focus->GetParent() == combo;
+    for (wxWindow* w = focus; w; w = w->GetParent()) {
+      if (w->GetId() == kIdDescriptionBar) c.focusInDescEdit = true;
+      if (w == m_pOrderPane) c.targetIsOrderPane = true;
+    }
+    c.labelEditing = view->GetList()->GetEditControl() != nullptr;
+  }
+  if (CTabContainer* tab = GetTabContainer()) c.labelEditing = c.labelEditing || tab->GetTree()->GetEditControl();
+  std::string oem;
+  c.oemFileKnown = appcore::GetOemDataFilePath(oem) != 0;
+  if (c.oemFileKnown) c.digitalMediaMode = appcore::GetOemDataString("Main Menu", "Digital Media Mode", "FALSE");
+  return c;
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+  int key = event.GetKeyCode();
+  UINT vk = 0;
+  if (key == WXK_BACK) vk = VK_BACK;
+  else if (key == WXK_DELETE) vk = VK_DELETE;
+  else if (key == WXK_F2) vk = VK_F2;
+  else if (key >= 'a' && key <= 'z') vk = static_cast<UINT>(key - 'a' + 'A');
+  else if ((key >= 'A' && key <= 'Z') || (key >= 1 && key <= 26 && event.ControlDown()))
+    vk = key <= 26 ? static_cast<UINT>(key - 1 + 'A') : static_cast<UINT>(key);
+  if (!vk) {
+    event.Skip();
+    return;
+  }
+  FrameKeyContext ctx = KeyContext();
+  ctx.ctrl = event.ControlDown();
+  ctx.shift = event.ShiftDown();
+  const FrameKeyDecision d = DecideFrameKey(vk, ctx);
+  switch (d.verb) {
+    case FrameKeyDecision::PostCommand: PostMessage(WM_COMMAND, d.command, 0); break;
+    case FrameKeyDecision::EnterMediaLayout: PostMessage(WM_COMMAND, d.command, 0); PostMessage(kMsgMediaMenu, 0, 0); break;
+    case FrameKeyDecision::Beep: wxBell(); break;
+    default: break;
+  }
+  // Keys the frame answers itself go no further; the others reach the
+  // focused window and the accelerators.
+  if (d.verb == FrameKeyDecision::NoTranslation || d.verb == FrameKeyDecision::DispatchToOrderPane || !d.answered)
+    event.Skip();
+}
+
+void CMainFrame::SaveLayout() {
+  TrackNormalRect();
+  m_layout.FrameRect = m_normalRect;
+  m_layout.Maximized = IsMaximized() ? 1 : 0;
+  m_layout.ToolState = m_barFlags;
+  m_layout.AdressBar = IsAddressBarShown();
+  m_layout.BrowsDescBar = IsDescBarShown();
+  m_layout.Save();
+}
+
+BOOL CMainFrame::CanClose() {
+  if (m_pOrderPane && !m_pOrderPane->CanDropChanges()) return FALSE;
+  SaveLayout();
+  if (m_pUpperFrame) m_pUpperFrame->StoreSizes();
+  if (CTabContainer* tab = GetTabContainer()) tab->DestroyPanes();
+  return TRUE;
+}
+
+void CMainFrame::OnClose() {
+  if (m_closing) return;
+  if (!CanClose()) return;
+  m_closing = true;
+  Destroy();
+}

@@ -1,0 +1,214 @@
+// The main window made in this process from the program's resource library:
+// its panes with their classes and numbers, the bars, the layout applied at
+// creation and written back at close, the pane toggles, the status bar's
+// modes and texts, the path bar, the frame's keys and the hand-over block.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/menu.h>
+
+#include "appcore/FileKinds.h"
+#include "appcore/SizeText.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/PathBar.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/Messages.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "settings/SettingsStore.h"
+#include "testing/TestEnvironment.h"
+#include "vmbapp/CommandLineHandOver.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's standard command numbers (57634 and up) lie above the
+// 0x7FFF that wxWidgets' menus check for; the items work all the same.
+void IgnoreMenuIdChecks(const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+class MainFrameTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    wxSetAssertHandler(IgnoreMenuIdChecks);
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+    appcore::InitMediaExtensionLists(1);
+  }
+  void TearDown() override {
+    tmpl_.reset();
+    vmbuitest::PumpPending();
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  CMainFrame* Make() {
+    tmpl_ = std::make_unique<CSingleDocTemplate>(
+        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
+        [] { return new CView; }, lib_);
+    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
+    CMainFrame* f = g_pMainFrame;
+    f->ActivateFrame(true);
+    vmbuitest::PumpPending();
+    return f;
+  }
+  void CloseFrame(CMainFrame* f) {
+    f->Close(true);
+    // A closed top-level window is deleted at the next idle time.
+    EXPECT_TRUE(vmbuitest::PumpUntil(
+        [] {
+          wxTheApp->ProcessIdle();
+          return g_pMainFrame == nullptr;
+        },
+        "frame gone"));
+  }
+  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<CSingleDocTemplate> tmpl_;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, PanesAndBarsWithTheirClassesAndNumbers) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetTitle(), "Kavlo Vimbra");
+  for (const char* name : {"CUpperFrame", "CLeftFrame", "CRightFrame", "CTabContainer", "CPreviewPane",
+                           "CFileView", "CPathBar", "CBrowserList", "CFolderTree", "COrderPane", "Viewer",
+                           "CMainStatusBar", "BrowserToolBar", "ViewerToolBar"}) {
+    EXPECT_NE(wxWindow::FindWindowByName(name, f), nullptr) << name;
+  }
+  EXPECT_NE(vmbuitest::FindChildById(f, kIdPathCombo), nullptr);
+  EXPECT_EQ(f->GetViewerView()->GetId(), kIdViewerView);
+  EXPECT_FALSE(f->GetViewerView()->IsShown());
+  EXPECT_EQ(f->GetStatusBar()->GetDlgCtrlID(), kIdMainStatusBar);
+  EXPECT_EQ(f->GetBrowserToolBar()->GetDlgCtrlID(), kIdBrowserToolBar);
+  EXPECT_TRUE(f->IsControlBarVisible(kIdBrowserToolBar));
+  EXPECT_FALSE(f->IsControlBarVisible(kIdViewerToolBar));
+  ASSERT_NE(f->GetMenuBar(), nullptr);
+  EXPECT_EQ(f->GetMenuBar()->GetMenuCount(), 7u);
+  EXPECT_NE(f->GetMenuBar()->FindItem(10202), nullptr);
+  // Defaults: tab container and preview shown, the slideshow tray hidden.
+  EXPECT_TRUE(f->GetTabContainer()->IsShownOnScreen());
+  EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
+  EXPECT_FALSE(f->GetOrderPane()->IsShown());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_in_process").empty());
+  CloseFrame(f);
+}
+
+TEST_F(MainFrameTest, LayoutIsAppliedAtCreationAndWrittenAtClose) {
+  CSettingsStore store;
+  store.WriteInt("Layout", "ShowPreview", 0);
+  store.WriteInt("Layout", "ToolState", 4095 & ~kBarBrowserStatus);
+  store.WriteInt("Layout", "AdressBar", 0);
+  store.WriteString("Layout", "FrameRect", "20,30,820,630");
+  store.WriteInt("Layout", "Maximized", 0);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->GetPreviewPane()->IsShownOnScreen());
+  EXPECT_TRUE(f->GetTabContainer()->IsShownOnScreen());
+  EXPECT_FALSE(f->GetStatusBar()->IsShown());
+  EXPECT_FALSE(f->IsAddressBarShown());
+  EXPECT_EQ(f->GetBarFlags(), 4095 & ~kBarBrowserStatus);
+  EXPECT_EQ(f->GetSize(), wxSize(800, 600));
+  // Showing the preview again and the status bar, then closing, keeps that.
+  f->RouteCommand(frame_cmd::kTogglePreview);
+  EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
+  f->RouteCommand(11609);
+  EXPECT_TRUE(f->GetStatusBar()->IsShown());
+  CloseFrame(f);
+  EXPECT_EQ(store.GetInt("Layout", "ShowPreview", -1), 1);
+  EXPECT_EQ(store.GetInt("Layout", "ToolState", -1), 4095);
+  EXPECT_EQ(store.GetInt("Layout", "AdressBar", -1), 0);
+  EXPECT_EQ(store.GetString("Layout", "FrameRect"), "20,30,820,630");
+}
+
+TEST_F(MainFrameTest, TogglesFollowThePaneTables) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  f->RouteCommand(frame_cmd::kToggleTabContainer);
+  EXPECT_FALSE(f->GetTabContainer()->IsShownOnScreen());
+  EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
+  f->RouteCommand(frame_cmd::kTogglePreview);  // the whole left column goes
+  EXPECT_FALSE(f->GetUpperFrame()->GetLeftFrame()->IsShownOnScreen());
+  EXPECT_TRUE(f->GetFileView()->IsShownOnScreen());
+  f->RouteCommand(frame_cmd::kToggleTabContainer);  // it comes back with the tab container alone
+  EXPECT_TRUE(f->GetTabContainer()->IsShownOnScreen());
+  EXPECT_FALSE(f->GetPreviewPane()->IsShownOnScreen());
+  f->RouteCommand(frame_cmd::kSlideshowTray);
+  EXPECT_TRUE(f->GetOrderPane()->IsShownOnScreen());
+  EXPECT_EQ(f->Layout().ShowSlideShow, 1);
+  CloseFrame(f);
+}
+
+TEST_F(MainFrameTest, StatusBarModesAndTexts) {
+  const fs::path folder = vmbtest::MakeScratchDir("pics");
+  vmbtest::WriteFile(folder / "a.jpg", std::string(1024, 'x'));
+  vmbtest::WriteFile(folder / "b.jpg", std::string(1024, 'x'));
+  fs::create_directory(folder / "sub");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  CMainStatusBar* bar = f->GetStatusBar();
+  EXPECT_EQ(bar->GetDisplayMode(), 1);
+  EXPECT_EQ(bar->GetFieldsCount(), 4);
+  // ".." is not counted; folders add no size.
+  const std::string kb1 = appcore::FormatByteSize(1024), kb2 = appcore::FormatByteSize(2048);
+  EXPECT_EQ(bar->GetMessageText(), "3 object(s), " + kb2 + " (2 media file(s), " + kb2 + ")");
+  EXPECT_EQ(bar->GetPaneText(1).rfind("Free space: ", 0), 0u);
+  EXPECT_EQ(bar->GetPaneText(3), "100 %");
+  ASSERT_TRUE(f->GetFileView()->SelectItem("a.jpg"));
+  f->UpdateStatusTexts();
+  EXPECT_EQ(bar->GetPaneText(1), "Image,  " + kb1 + ", a.jpg");
+  EXPECT_EQ(bar->GetMessageText(), "1 object(s) selected, " + kb1 + " (1 media file(s), " + kb1 + ")");
+  f->SendMessage(WM_VMB_LOADERPROGRESS, 0, 42);
+  EXPECT_EQ(bar->GetPaneText(3), "42 %");
+  bar->SetDisplayMode(2);
+  EXPECT_EQ(bar->GetFieldsCount(), 7);
+  bar->SetDisplayMode(2);  // the same mode again changes nothing
+  EXPECT_EQ(bar->GetFieldsCount(), 7);
+  bar->SetPrefetchDone(FALSE);
+  EXPECT_EQ(bar->GetPrefetchState(), 0);
+  bar->SetDisplayMode(1);
+  bar->SetPrefetchDone(TRUE);  // only in the viewer's mode
+  EXPECT_EQ(bar->GetPrefetchState(), 0);
+  CloseFrame(f);
+}
+
+TEST_F(MainFrameTest, PathBarHistoryAndBrowsing) {
+  const fs::path a = vmbtest::MakeScratchDir("a"), b = vmbtest::MakeScratchDir("b");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CPathBar* bar = f->GetFileView()->GetPathBar();
+  vmbuitest::MessageBoxRecorder boxes;
+  EXPECT_TRUE(bar->EnterTypedPath("  " + a.string()));
+  EXPECT_EQ(f->GetCurrentFolder(), a.string() + "/");
+  EXPECT_TRUE(bar->EnterTypedPath(b.string() + "/"));
+  EXPECT_EQ(bar->History().Entries().front(), b.string() + "/");
+  EXPECT_FALSE(bar->EnterTypedPath((a / "missing").string()));
+  EXPECT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(bar->History().Entries().size(), 2u);
+  CloseFrame(f);
+  // The history outlives the window.
+  EXPECT_EQ(CSettingsStore().GetInt("BarSetting", "SearchContent", 0), 2);
+}
+
+TEST_F(MainFrameTest, HandedOverLinesAndRefreshRequests) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> queued;
+  f->m_queueCommandLine = [&](std::string s) { queued.push_back(std::move(s)); };
+  const std::vector<uint8_t> block = vmbapp::MakeHandOverBlock("\"/Home/U/Pic.JPG\"");
+  platform::ui::SendCopyData(f->GetSafeHwnd(), nullptr, 0, block);
+  const std::vector<uint8_t> empty = vmbapp::MakeHandOverBlock("");
+  platform::ui::SendCopyData(f->GetSafeHwnd(), nullptr, 0, empty);
+  EXPECT_EQ(queued, std::vector<std::string>{"\"/Home/U/Pic.JPG\""});
+  CloseFrame(f);
+}

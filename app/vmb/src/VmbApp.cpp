@@ -1,0 +1,374 @@
+#include "vmbapp/VmbApp.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/display.h>
+
+#include "K32VIDEO/K32Video.h"
+#include "KAboutbox/AboutBox.h"
+#include "Mailgate/Mailgate.h"
+#include "appcore/AppResources.h"
+#include "appcore/FileKinds.h"
+#include "k32Base/k32Image.h"
+#include "k32Cfg/AboutInfo.h"
+#include "k32Cfg/Logo.h"
+#include "k32Cfg/ProductInfo.h"
+#include "k32Comm/SystemInfo.h"
+#include "mainframe/MainFrame.h"
+#include "platform/KnownFolders.h"
+#include "platform/Registry.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/Sync.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Messages.h"
+#include "settings/SettingsStore.h"
+#include "vfs/VfsManager.h"
+#include "vmbapp/CommandLineHandOver.h"
+#include "vmbapp/QueuedCommandLine.h"
+#include "vmbapp/SingleInstance.h"
+#include "vmbapp/VmbDocument.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kTextAppName = 57344;
+constexpr UINT kTextNoInstanceWindow = 25162;
+constexpr UINT kFrameResource = 1;
+constexpr UINT kCmdAbout = 57664;
+constexpr UINT kCmdCardTransfer = 10005;
+constexpr UINT kCmdAcquire = 10008;
+constexpr UINT kCmdMediaLayout = 10260;
+constexpr char kResourceLibrary[] = "Vmb_Res.dll";
+
+int g_exitCode = kExitOk;
+bool g_started = false;
+std::atomic<bool> g_terminate{false};
+
+void OnTerminateSignal(int) { g_terminate = true; }
+
+// A start-up failure: the message box, and the same text on stderr for a
+// start without a desktop.
+void StartupMessage(const std::string& text, UINT style) {
+  std::fprintf(stderr, "VMB: %s\n", text.c_str());
+  MessageBox(nullptr, text.c_str(), nullptr, style);
+}
+
+}  // namespace
+
+CVmbApp::CVmbApp() {
+  m_cmdTarget.OnCommand(kCmdAbout, [this] { OnAppAbout(); });
+}
+
+CVmbApp::~CVmbApp() = default;
+
+int CVmbApp::ExitCode() { return g_exitCode; }
+bool CVmbApp::Started() { return g_started; }
+
+std::vector<std::string> CVmbApp::Arguments() const {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  return args;
+}
+
+BOOL CVmbApp::Fail(int exitCode) {
+  g_exitCode = exitCode;
+  RemoveSplash();
+  if (m_template) {
+    m_template.reset();
+    platform::ui::PumpMessages();
+  }
+  ExitInstance();
+  return FALSE;
+}
+
+bool CVmbApp::CheckSettingsFolder() {
+  std::error_code ec;
+  const fs::path folder = platform::ProgramSettingsFolder();
+  if (!platform::MakeProgramSettingsFolder(ec)) {
+    StartupMessage("The settings folder " + folder.string() + " cannot be made: " + ec.message() + ".",
+                   MB_OK | MB_ICONERROR);
+    g_exitCode = kExitSettingsReadOnly;
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    StartupMessage("The settings folder " + folder.string() +
+                       " is read-only. Give yourself write access to it and start the program again.",
+                   MB_OK | MB_ICONERROR);
+    g_exitCode = kExitSettingsReadOnly;
+    return false;
+  }
+  const fs::path hive = folder / "user.hive";
+  if (fs::exists(fs::symlink_status(hive, ec))) {
+    std::ifstream in(hive, std::ios::binary);
+    if (!fs::is_regular_file(hive, ec) || !in) {
+      StartupMessage("The settings file " + hive.string() +
+                         " cannot be read. Check its access rights and start the program again.",
+                     MB_OK | MB_ICONERROR);
+      g_exitCode = kExitSettingsUnreadable;
+      return false;
+    }
+  }
+  return true;
+}
+
+BOOL CVmbApp::InitInstance() {
+  g_exitCode = kExitOk;
+  g_started = true;
+  // 1. The resource library with every dialog, menu, bitmap and text.
+  m_hResource = LoadResourceLibrary(kResourceLibrary);
+  if (!m_hResource) {
+    StartupMessage("Load Vmb_Res.dll fail!", MB_OK);
+    return Fail(kExitNoResources);
+  }
+  AfxSetResourceHandle(m_hResource);
+  // 2. The application name.
+  const std::string appName = platform::LoadResourceString(m_hResource, kTextAppName);
+  platform::ui::SetApplicationName(appName);
+  SetAppDisplayName(wxString::FromUTF8(appName));
+  // 3. The command line. A switch /n (or -n) asks for no splash.
+  const std::vector<std::string> args = Arguments();
+  m_cmdInfo.ParseArguments(args);
+  bool noSplash = false;
+  for (const std::string& a : args) {
+    if (CVmbCommandLineInfo::IsSwitchArgument(a) && a.size() >= 2 && (a[1] == 'n' || a[1] == 'N')) {
+      noSplash = true;
+      break;
+    }
+  }
+  // The settings must be readable and writable before anything is decided on them.
+  if (!CheckSettingsFolder()) return Fail(g_exitCode);
+
+  // 5. The single-instance mutex.
+  const int another = vmbapp::AcquireInstanceMutex(m_hInstanceMutex, kMainWindowClass);
+  m_bFirstInstance = another ? FALSE : (m_hInstanceMutex != nullptr || !vmbapp::HasGlobalInstanceMutex());
+  if (!another && !m_hInstanceMutex) m_bFirstInstance = TRUE;  // a stale mutex without a window
+  // 6. Temporary folders.
+  m_temp = std::make_unique<vmbapp::CInstanceTempFolders>();
+  m_temp->ClearTempFolders(m_bFirstInstance != FALSE);
+  std::string tempError;
+  const std::string temp = m_temp->GetInstanceFolder(&tempError);
+  if (temp.empty()) {
+    StartupMessage("No temporary folder could be made: " + tempError + ".", MB_OK | MB_ICONERROR);
+    return Fail(kExitNoTempFolder);
+  }
+  CVfsManager::Instance().SetTempRoot(temp);
+  // 7. Hand the command line to the running instance.
+  if (vmbapp::ReadSingleInstanceSetting() && another) {
+    HWND first = FindWindow(kMainWindowClass, nullptr);
+    if (!first) {
+      if (vmbapp::HasGlobalInstanceMutex()) {
+        MessageBox(nullptr, platform::LoadResourceString(m_hResource, kTextNoInstanceWindow).c_str(), nullptr,
+                   MB_OK | MB_ICONWARNING);
+      }
+      return Fail(kExitNoInstanceWindow);
+    }
+    if (IsWindowVisible(first)) SetForegroundWindow(first);
+    const std::optional<std::string> text = vmbapp::MakeHandOverText(args);
+    if (!text) {
+      StartupMessage("The command line cannot be handed to the running program.", MB_OK | MB_ICONERROR);
+      return Fail(kExitFailed);
+    }
+    const std::vector<uint8_t> block = vmbapp::MakeHandOverBlock(*text);
+    platform::ui::SendCopyData(first, nullptr, 0, block);
+    return Fail(kExitOk);
+  }
+  // 8. Product information and the default product key.
+  PRODUCTINFO info{};
+  klcGetInfo(0, KLC_INFO_PRODUCT, &info);
+  info.szProductKey[sizeof info.szProductKey - 1] = 0;
+  info.szVersionKey[sizeof info.szVersionKey - 1] = 0;
+  if (info.szProductKey[0]) {
+    const std::string key = std::string(info.szProductKey) + "\\" + info.szVersionKey;
+    CSettingsStore::SetDefaultProductKey(key.c_str());
+  }
+  // 9. The splash.
+  if (!noSplash) {
+    const wxSize screen = wxGetDisplaySize();
+    const RECT area{0, 0, screen.x, screen.y};
+    m_hSplash = klcDispLogo(nullptr, &area);
+  }
+  // 11. The buffer library's memory use.
+  std::vector<uint8_t> block(1056, 0);
+  buf32VMData(1, -1, -1, block.data(), 0, 0);
+  // 12. The user-interface font.
+  {
+    LOGFONT& lf = info.lfUiFont;
+    lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    wxFontInfo fi(lf.lfHeight ? std::abs(static_cast<int>(lf.lfHeight)) * 3 / 4 : 9);
+    if (lf.lfFaceName[0]) fi.FaceName(wxString::FromUTF8(lf.lfFaceName));
+    m_uiFont = wxFont(fi);
+    if (!m_uiFont.IsOk()) return Fail(kExitFailed);
+  }
+  // 13. Preferences.
+  m_prefs.Load(nullptr);
+  m_bPrefsLoaded = TRUE;
+  // 14. The single-document template; File New makes the main frame.
+  platform::SetAppCmdTarget(&m_cmdTarget);
+  m_template = std::make_unique<CSingleDocTemplate>(
+      kFrameResource, [] { return std::make_unique<CVmbDoc>(); }, [] { return new CMainFrame; },
+      [] { return new CVmbView; }, m_hResource);
+  if (!m_template->OpenDocumentFile(nullptr, FALSE) || !g_pMainFrame) return Fail(kExitFailed);
+  CMainFrame* frame = g_pMainFrame;
+  frame->m_queueCommandLine = [this](std::string line) { m_commandLineQueue.push_back(std::move(line)); };
+  // 15. The thumbnail list must exist.
+  if (!frame->GetFileView() || !frame->GetFileView()->GetList()) return Fail(kExitFailed);
+  // 16. The outside libraries.
+  m_bVideo = kVideoInit();
+  if (!appcore::BuildImageExtensionList() || !appcore::InitMediaExtensionLists(1)) return Fail(kExitFailed);
+  // 17. Mail support.
+  m_bMapi = kfnCreateMAPIObj();
+  // 18. The start folder.
+  if (!OpenStartFolder(m_cmdInfo.m_strFileName, m_cmdInfo.m_bFromMonitor)) return Fail(kExitFailed);
+  // 19. Show the window; later instances find it from now on.
+  RemoveSplash();
+  frame->ActivateFrame();
+  platform::ui::PublishWindow(frame->GetSafeHwnd());
+  // 23. The media layout asked for on the command line.
+  if (m_cmdInfo.m_bZEDMO && !frame->IsMediaLayout()) {
+    frame->PostMessage(WM_COMMAND, kCmdMediaLayout, 0);
+    m_cmdInfo.m_bZEDMO = FALSE;
+  }
+  // A polite end on SIGTERM and SIGINT: the window closes in its order.
+  std::signal(SIGTERM, OnTerminateSignal);
+  std::signal(SIGINT, OnTerminateSignal);
+  m_signalTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    if (g_terminate.exchange(false) && g_pMainFrame) g_pMainFrame->Close(true);
+  });
+  m_signalTimer.Start(200);
+  return TRUE;
+}
+
+BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
+  m_recentKes.SetShownCount(m_prefs.RecentFolderCount);
+  m_recentKes.Load("Recent KES");
+  m_recentPath.SetShownCount(appcore::CRecentList::kSize);
+  m_recentPath.Load("Recent Path");
+  m_bRecentLoaded = TRUE;
+  CMainFrame* frame = g_pMainFrame;
+  frame->m_onFolderBrowsed = [this](const std::string& folder) { m_recentPath.Add(folder.c_str()); };
+  if (fromMonitor && m_prefs.AutoDetectMemoryCardRespondMode == 0) {
+    frame->PostMessage(WM_COMMAND, kCmdCardTransfer, 0);
+  } else if (!path.empty()) {
+    std::error_code ec;
+    const std::string full = fs::absolute(path, ec).string();
+    if (frame->OpenPath(ec ? path : full)) return TRUE;
+  }
+  std::error_code ec;
+  auto isFolder = [&ec](const std::string& p) { return !p.empty() && fs::is_directory(p, ec); };
+  if (m_prefs.RestartLastFolder == 2 && isFolder(m_prefs.VisitFolder)) return frame->BrowseFolder(m_prefs.VisitFolder);
+  if (m_prefs.RestartLastFolder == 1) return frame->BrowseFolder("/");
+  // The folder tree's choice: the pictures folder, else documents, else the root.
+  for (const fs::path& p : {platform::PicturesFolder(), platform::DocumentsFolder()}) {
+    if (isFolder(p.string()) && frame->BrowseFolder(p.string())) return TRUE;
+  }
+  return frame->BrowseFolder("/");
+}
+
+BOOL CVmbApp::OnIdle(LONG count) {
+  const BOOL more = UiApp::OnIdle(count);
+  if (!m_commandLineQueue.empty()) {
+    const std::string line = m_commandLineQueue.front();
+    m_commandLineQueue.pop_front();
+    RunQueuedCommandLine(line);
+    return TRUE;
+  }
+  return more;
+}
+
+BOOL CVmbApp::RunQueuedCommandLine(const std::string& text) {
+  CMainFrame* frame = g_pMainFrame;
+  if (!frame) return FALSE;
+  const vmbapp::CQueuedCommandLine q = vmbapp::CQueuedCommandLine::Classify(
+      text, m_prefs.AutoDetectMemoryCardRespondMode, frame->IsMediaLayout() != FALSE);
+  switch (q.m_action) {
+    case vmbapp::CQueuedCommandLine::CardTransfer:
+      frame->PostMessage(WM_COMMAND, kCmdCardTransfer, 0);
+      return TRUE;
+    case vmbapp::CQueuedCommandLine::CardFolder:
+      frame->BrowseFolder(q.m_path);
+      return TRUE;
+    case vmbapp::CQueuedCommandLine::MediaLayout:
+      frame->PostMessage(WM_COMMAND, kCmdMediaLayout, 0);
+      return TRUE;
+    case vmbapp::CQueuedCommandLine::None:
+      return TRUE;
+    case vmbapp::CQueuedCommandLine::Drop:
+      return FALSE;
+    case vmbapp::CQueuedCommandLine::OpenPath:
+      frame->OpenPath(q.m_path);
+      if (q.m_bInvokeTwain) {
+        // No scan source of that name is known to the program.
+        char msg[512];
+        std::snprintf(msg, sizeof msg, "%s not found!", q.m_strTwainSource.c_str());
+        MessageBox(nullptr, msg, nullptr, MB_OK);
+      }
+      (void)kCmdAcquire;
+      return TRUE;
+  }
+  return TRUE;
+}
+
+void CVmbApp::RemoveSplash() {
+  if (!m_hSplash) return;
+  ::SendMessage(m_hSplash, WM_CLOSE, 0, 0);
+  m_hSplash = nullptr;
+  if (g_pMainFrame) g_pMainFrame->Refresh();
+}
+
+void CVmbApp::OnAppAbout() {
+  ABOUTDLGINFO about{};
+  if (InitAboutDlgInfo(nullptr, &about)) ShowAboutBox(g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : nullptr, &about);
+  DestoryAboutDlgInfo(&about);
+}
+
+std::string CVmbApp::GetAppFolder() {
+  if (m_appFolder.empty()) m_appFolder = platform::ProgramFolder().string();
+  return m_appFolder;
+}
+
+int CVmbApp::GetInstanceTempFolder(int size, char* buffer) {
+  if (!m_temp) return 0;
+  const std::string f = m_temp->GetInstanceFolder();
+  if (f.empty() || size <= 0 || f.size() + 1 > static_cast<size_t>(size)) return 0;
+  std::memcpy(buffer, f.c_str(), f.size() + 1);
+  return static_cast<int>(f.size());
+}
+
+int CVmbApp::ExitInstance() {
+  if (m_bExited) return g_exitCode;
+  m_bExited = TRUE;
+  m_signalTimer.Stop();
+  if (m_bMapi) kfnDeleteMAPIObj();
+  appcore::RefreshMediaExtensionListsAtExit();
+  appcore::FreeImageExtensionList();
+  if (m_bRecentLoaded) {
+    m_recentKes.Save("Recent KES");
+    if (m_prefs.RemRecentFolder == 0) {
+      while (m_recentPath.GetCount() > 0) m_recentPath.Remove(0);
+    }
+    m_recentPath.Save("Recent Path");
+  }
+  if (m_bPrefsLoaded) m_prefs.Save(nullptr);
+  if (m_bVideo) kVideoExit();
+  vmbapp::ReleaseInstanceMutex(m_hInstanceMutex);
+  platform::SetAppCmdTarget(nullptr);
+  if (m_hResource) {
+    FreeResourceLibrary(m_hResource);
+    m_hResource = nullptr;
+  }
+  char folder[4096];
+  if (k32GetAppDataFolder(folder, sizeof folder, 1, 1)) {
+    std::error_code ec;
+    fs::remove(fs::path(folder) / "~Exif.wav", ec);
+  }
+  if (m_temp) m_temp->ReleaseAtExit(m_bFirstInstance != FALSE);
+  return g_exitCode;
+}

@@ -1,0 +1,39 @@
+// The main program VMB.
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/debug.h>
+
+#include "platform/ui/MessageBox.h"
+#include "vmbapp/VmbApp.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CVmbApp);
+
+namespace {
+
+// wxWidgets checks that menu numbers stay below 0x7FFF, while the program's
+// standard commands (copy 57634, exit 57665, about 57664) lie above; the
+// items work all the same. Such checks go to stderr instead of a dialog
+// that would stop the program.
+void LogAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+               const wxString& msg) {
+  std::fprintf(stderr, "VMB: %s(%d): %s %s\n", file.utf8_str().data(), line, cond.utf8_str().data(),
+               msg.utf8_str().data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxSetAssertHandler(LogAssert);
+  // For automated runs: message boxes are written to stderr and answered
+  // with their default button instead of waiting for a person.
+  if (const char* e = std::getenv("VMB_MESSAGEBOX_TO_STDERR"); e && *e == '1') {
+    platform::ui::SetMessageBoxSink([](const platform::ui::MessageBoxRequest& r) {
+      std::fprintf(stderr, "VMB message box: %s\n", r.text.c_str());
+      return platform::ui::DescribeMessageBox(r.type).buttons[0];
+    });
+  }
+  const int rc = wxEntry(argc, argv);
+  return CVmbApp::Started() ? CVmbApp::ExitCode() : (rc == 0 ? 1 : rc);
+}

@@ -1,0 +1,199 @@
+// The real program under the test's display: start-up, the main window, a
+// second start that hands its file over, the layout kept between runs, and
+// the start-up failures with their messages and exit codes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+
+#include "appcore/RecentList.h"
+#include "platform/ui/Messages.h"
+#include "settings/SettingsStore.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/UiTest.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// ScreenGrab.cpp: the display's root window as a PNG file.
+bool SaveRootWindow(const fs::path& path);
+
+namespace {
+
+constexpr char kWindowClass[] = "NIVRAL_VMB_CLASS";
+
+struct Child {
+  pid_t pid = -1;
+  fs::path errFile;
+};
+
+Child Start(const std::vector<std::string>& args, const fs::path& program = VMB_PROGRAM,
+            const std::vector<std::string>& extraEnv = {}) {
+  static int n = 0;
+  Child c;
+  c.errFile = vmbtest::TempDir() / ("vmb-stderr-" + std::to_string(++n) + ".txt");
+  std::vector<std::string> argStore = {program.string()};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = {"VMB_MESSAGEBOX_TO_STDERR=1", "ASAN_OPTIONS=detect_leaks=0"};
+  envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
+  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, c.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (posix_spawn(&c.pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return c;
+}
+
+// The exit code, or -1 when the program did not end in time (it is killed).
+int Wait(Child& c, std::chrono::milliseconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const pid_t r = ::waitpid(c.pid, &status, WNOHANG);
+    if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    vmbuitest::PumpPending();
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(c.pid, SIGKILL);
+  ::waitpid(c.pid, &status, 0);
+  return -1;
+}
+
+bool WaitForMainWindow(std::chrono::milliseconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    HWND h = FindWindow(kWindowClass, nullptr);
+    if (h && IsWindowVisible(h)) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+fs::path MakeFolder() {
+  const fs::path root = vmbtest::MakeScratchDir("Pictures");
+  fs::create_directories(root / "Sub Folder");
+  for (const char* f : {"a.jpg", "b.png", "Sub Folder/IMG_0001.JPG"}) vmbtest::WriteFile(root / f, "x");
+  return root;
+}
+
+// The whole screen as the program left it: the kept artefact for a person
+// to look at.
+fs::path ScreenShot(const std::string& name) {
+  std::this_thread::sleep_for(1500ms);  // let the other program paint
+  std::error_code ec;
+  fs::create_directories(vmbuitest::ScreenshotDir(), ec);
+  const fs::path path = vmbuitest::ScreenshotDir() / (name + ".png");
+  return SaveRootWindow(path) ? path : fs::path();
+}
+
+class VmbProgram : public vmbuitest::UiTest {};
+
+}  // namespace
+
+TEST_F(VmbProgram, StartsHandsOverKeepsTheLayoutAndRestoresIt) {
+  const fs::path folder = MakeFolder();
+  Child first = Start({"/n", folder.string()});
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(first.errFile);
+  EXPECT_FALSE(ScreenShot("vmb_main_window").empty());
+
+  // A second start hands its file over and ends at once.
+  const fs::path picture = folder / "Sub Folder" / "IMG_0001.JPG";
+  Child second = Start({picture.string()});
+  EXPECT_EQ(Wait(second, 30s), 0) << vmbtest::ReadFile(second.errFile);
+  std::this_thread::sleep_for(1s);  // the first instance runs the line when idle
+  EXPECT_FALSE(ScreenShot("vmb_after_hand_over").empty());
+
+  ::kill(first.pid, SIGTERM);
+  ASSERT_EQ(Wait(first), 0) << vmbtest::ReadFile(first.errFile);
+
+  // The first instance took the file: it browsed to its folder, which heads
+  // the recent paths; the layout was written at close.
+  appcore::CRecentList recent;
+  recent.SetShownCount(appcore::CRecentList::kSize);
+  recent.Load("Recent Path");
+  EXPECT_EQ(recent[0], (folder / "Sub Folder").string() + "/");
+  CSettingsStore store;
+  EXPECT_FALSE(store.GetString("Layout", "FrameRect").empty());
+  EXPECT_EQ(store.GetInt("Layout", "ToolState", -1), 4095);
+
+  // A layout saved off the screen and without its preview comes back on the
+  // screen, with the preview still hidden.
+  store.WriteString("Layout", "FrameRect", "-50,10,700,500");
+  store.WriteInt("Layout", "Maximized", 0);
+  store.WriteInt("Layout", "ShowPreview", 0);
+  store.WriteInt("Layout", "ToolState", 4095 & ~2);
+  Child again = Start({"/n", folder.string()});
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(again.errFile);
+  EXPECT_FALSE(ScreenShot("vmb_restored_layout").empty());
+  ::kill(again.pid, SIGTERM);
+  ASSERT_EQ(Wait(again), 0) << vmbtest::ReadFile(again.errFile);
+  const std::string rect = store.GetString("Layout", "FrameRect");
+  EXPECT_NE(rect.rfind("-50,", 0), 0u) << rect;
+  EXPECT_EQ(store.GetInt("Layout", "ShowPreview", -1), 0);
+  EXPECT_EQ(store.GetInt("Layout", "ToolState", -1), 4095 & ~2);
+  // The instance folders of both runs are gone.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(vmbtest::TempDir(), ec)) {
+    if (e.path().filename().string().rfind("vmb-", 0) == 0 && fs::exists(e.path() / "KAVLO_VMB")) {
+      for (const auto& f : fs::directory_iterator(e.path() / "KAVLO_VMB"))
+        EXPECT_EQ(f.path().extension(), ".lock") << f.path();
+    }
+  }
+}
+
+TEST_F(VmbProgram, StartUpFailuresAreReported) {
+  // A settings folder that cannot be made (a file stands in its place).
+  fs::create_directories(vmbtest::ConfigDir());
+  vmbtest::WriteFile(vmbtest::ConfigDir() / "vmb", "not a folder");
+  Child c = Start({"/n"});
+  EXPECT_EQ(Wait(c), 4);
+  EXPECT_NE(vmbtest::ReadFile(c.errFile).find("settings folder"), std::string::npos);
+  fs::remove(vmbtest::ConfigDir() / "vmb");
+
+  // A settings hive that cannot be read.
+  fs::create_directories(vmbtest::ConfigDir() / "vmb" / "user.hive");
+  c = Start({"/n"});
+  EXPECT_EQ(Wait(c), 3);
+  EXPECT_NE(vmbtest::ReadFile(c.errFile).find("cannot be read"), std::string::npos);
+  fs::remove_all(vmbtest::ConfigDir() / "vmb" / "user.hive");
+
+  // A read-only settings folder (the superuser may write anywhere).
+  if (::geteuid() != 0) {
+    fs::permissions(vmbtest::ConfigDir() / "vmb", fs::perms::owner_read | fs::perms::owner_exec);
+    c = Start({"/n"});
+    EXPECT_EQ(Wait(c), 4);
+    EXPECT_NE(vmbtest::ReadFile(c.errFile).find("read-only"), std::string::npos);
+    fs::permissions(vmbtest::ConfigDir() / "vmb", fs::perms::owner_all);
+  }
+
+  // Without its resource library: a copy of the program folder that lacks it.
+  const fs::path bin = fs::path(VMB_PROGRAM).parent_path();
+  const fs::path copy = vmbtest::MakeScratchDir("bin");
+  for (const auto& e : fs::directory_iterator(bin)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name == "libVmb_Res.so") continue;
+    std::error_code ec;
+    fs::create_hard_link(e.path(), copy / name, ec);
+    if (ec) fs::copy_file(e.path(), copy / name);
+  }
+  c = Start({"/n"}, copy / "VMB", {"LD_LIBRARY_PATH=" + copy.string()});
+  EXPECT_EQ(Wait(c), 2);
+  EXPECT_NE(vmbtest::ReadFile(c.errFile).find("Load Vmb_Res.dll fail!"), std::string::npos);
+}
