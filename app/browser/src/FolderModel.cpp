@@ -54,7 +54,38 @@ CFolderModel::CFolderModel() {
   classify_ = [](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); };
 }
 
-CFolderModel::~CFolderModel() { CFolderModel::RemoveAll(); }
+CFolderModel::~CFolderModel() {
+  StopWatcher();
+  CFolderModel::RemoveAll();
+}
+
+bool CFolderModel::StartWatcher(std::function<void()> onChange, const std::string& ownFolder) {
+  StopWatcher();
+  watcher_ = std::make_unique<CFolderWatcher>(std::move(onChange));
+  watcher_->SetIgnoredFolder(ownFolder);
+  if (!watcher_->Start()) {
+    watcher_.reset();
+    return false;
+  }
+  if (!folder_.empty()) watcher_->Arm(folder_);
+  return true;
+}
+
+void CFolderModel::StopWatcher() {
+  if (!watcher_) return;
+  watcher_->Stop();
+  watcher_.reset();
+}
+
+void CFolderModel::EnableWatch(BOOL enable) {
+  if (!watcher_) return;
+  watcher_->Enable(enable != FALSE);
+  watcher_->Arm(enable ? folder_ : std::string());
+}
+
+void CFolderModel::ArmWatch(const std::string& path) {
+  if (watcher_) watcher_->Arm(path);
+}
 
 void CFolderModel::SetViewSettings(DWORD kindMask, int sortKey, BOOL ascending) {
   kindMask_ = kindMask;
@@ -517,6 +548,7 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
     result = TRUE;
   }
   Sort(sortKey_);
+  ArmWatch(folder_);
   return result;
 }
 

@@ -107,3 +107,26 @@ TEST(FolderWatcher, AddRenameAndDeleteRefreshTheModel) {
   watcher.Stop();
   model.SaveFolderState();
 }
+
+TEST(FolderWatcher, TheModelWatchesTheFolderItShows) {
+  const fs::path first = vmbtest::MakeScratchDir("first");
+  const fs::path second = vmbtest::MakeScratchDir("second");
+  const fs::path cache = vmbtest::MakeScratchDir("cache");
+  CFolderModel model;
+  ASSERT_TRUE(model.Cache().Open(cache.string(), -1, FALSE));
+  Reports reports;
+  ASSERT_TRUE(model.StartWatcher([&] { reports.Add(); }, cache.string()));
+  model.Open(first.string(), FALSE);
+  model.Open(second.string(), FALSE);  // the watch follows the shown folder
+  int seen = reports.Count();
+  vmbtest::WriteFile(first / "a.txt", "a");
+  EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
+  vmbtest::WriteFile(second / "b.txt", "b");
+  EXPECT_TRUE(reports.WaitBeyond(seen, 5s));
+  model.EnableWatch(FALSE);
+  seen = reports.Count();
+  vmbtest::WriteFile(second / "c.txt", "c");
+  EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
+  model.StopWatcher();
+  model.SaveFolderState();
+}

@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "browser/BrowserItemArray.h"
+#include "browser/FolderWatcher.h"
 #include "browser/ThumbnailCache.h"
 #include "platform/Files.h"
 #include "vfs/VfsTypes.h"
@@ -141,6 +143,16 @@ class CFolderModel : public CBrowserItemArray {
   int HasCachedThumbnails(const std::string& path) { return cache_.HasCachedData(path, settings_.sameFolder); }
   BOOL IsCacheEnabled() const { return cacheEnabled_; }
 
+  // The folder watcher: `onChange` runs on the watcher thread after changes
+  // of the shown folder (the owner posts its refresh message from there).
+  // `ownFolder` (the program's own files) is never watched.
+  bool StartWatcher(std::function<void()> onChange, const std::string& ownFolder = {});
+  void StopWatcher();
+  // Watching on (the shown folder) or off (nothing), around commands that
+  // change the folder themselves.
+  void EnableWatch(BOOL enable);
+  void ArmWatch(const std::string& path);
+
   // Loader bookkeeping.
   int32_t GetDoneCount() const { return done_.load(); }
   void AddDone(int32_t n) { done_ += n; }
@@ -184,6 +196,7 @@ class CFolderModel : public CBrowserItemArray {
   bool nameIndexBuilt_ = false;
   bool nameIndexUnsorted_ = true;
   CThumbnailCache cache_;
+  std::unique_ptr<CFolderWatcher> watcher_;
   CvmbDescList descriptions_;
   std::recursive_mutex model_;
   std::recursive_mutex items_;
