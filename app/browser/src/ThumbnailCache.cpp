@@ -539,16 +539,25 @@ int32_t CThumbnailCache::FindFolder(const std::string& folder) const {
 
 int32_t CThumbnailCache::AddRecord(const std::string& folder) {
   if (folder.size() >= kFolderPathBytes) return -1;
-  // The lowest slot that no loaded record holds, else the next one.
-  std::vector<bool> used(indexHeader_.count, false);
+  // The lowest slot that no loaded record holds below the header's count,
+  // else the count (found without trusting the count for any allocation).
+  std::vector<int32_t> used;
   int32_t highest = -1;
   for (const auto& rec : records_) {
-    if (rec.slot >= 0 && static_cast<uint32_t>(rec.slot) < indexHeader_.count) used[rec.slot] = true;
+    if (rec.slot >= 0) used.push_back(rec.slot);
     highest = std::max(highest, rec.entry);
   }
+  std::sort(used.begin(), used.end());
+  int64_t slot = 0;
+  for (int32_t u : used) {
+    if (u == slot) ++slot;
+    else if (u > slot) break;
+  }
+  if (slot >= int64_t{indexHeader_.count}) slot = indexHeader_.count;
+  if (slot > std::numeric_limits<int32_t>::max()) return -1;
   CACHEFOLDERREC rec;
   rec.path = folder;
-  rec.slot = static_cast<int32_t>(std::find(used.begin(), used.end(), false) - used.begin());
+  rec.slot = static_cast<int32_t>(slot);
   rec.entry = highest + 1;
   if (rec.entry > kLargestEntry) {
     // Six digits are used up: take the lowest number no record holds.
