@@ -85,10 +85,11 @@ bool WaitForMainWindow(std::chrono::milliseconds limit = 60s) {
   return false;
 }
 
+// The project's sample folder, made by its own tool.
 fs::path MakeFolder() {
-  const fs::path root = vmbtest::MakeScratchDir("Pictures");
-  fs::create_directories(root / "Sub Folder");
-  for (const char* f : {"a.jpg", "b.png", "Sub Folder/IMG_0001.JPG"}) vmbtest::WriteFile(root / f, "x");
+  const fs::path root = vmbtest::MakeScratchDir("VMB Samples");
+  Child maker = Start({root.string()}, VMB_MAKE_SAMPLES);
+  EXPECT_EQ(Wait(maker), 0) << vmbtest::ReadFile(maker.errFile);
   return root;
 }
 
@@ -114,7 +115,7 @@ TEST_F(VmbProgram, StartsHandsOverKeepsTheLayoutAndRestoresIt) {
   EXPECT_FALSE(ScreenShot("vmb_main_window").empty());
 
   // A second start hands its file over and ends at once.
-  const fs::path picture = folder / "Sub Folder" / "IMG_0001.JPG";
+  const fs::path picture = folder / "Holiday" / "DSC_0100.jpg";
   Child second = Start({picture.string()});
   EXPECT_EQ(Wait(second, 30s), 0) << vmbtest::ReadFile(second.errFile);
   std::this_thread::sleep_for(1s);  // the first instance runs the line when idle
@@ -128,7 +129,7 @@ TEST_F(VmbProgram, StartsHandsOverKeepsTheLayoutAndRestoresIt) {
   appcore::CRecentList recent;
   recent.SetShownCount(appcore::CRecentList::kSize);
   recent.Load("Recent Path");
-  EXPECT_EQ(recent[0], (folder / "Sub Folder").string() + "/");
+  EXPECT_EQ(recent[0], (folder / "Holiday").string() + "/");
   CSettingsStore store;
   EXPECT_FALSE(store.GetString("Layout", "FrameRect").empty());
   EXPECT_EQ(store.GetInt("Layout", "ToolState", -1), 4095);
