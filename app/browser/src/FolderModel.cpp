@@ -7,6 +7,7 @@
 #include "appcore/FileKinds.h"
 #include "appcore/NameOrder.h"
 #include "appcore/Shortcut.h"
+#include "platform/ByteOrder.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "vfs/VfsManager.h"
@@ -49,6 +50,52 @@ BROWSERITEM FreshItem() {
 }
 
 }  // namespace
+
+int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib) {
+  constexpr size_t kInfoHeaderSize = 40;
+  if (dib.size() < kInfoHeaderSize) return 0;
+  const int32_t width = static_cast<int32_t>(platform::LoadLE32(dib.data() + 4));
+  const int32_t height = static_cast<int32_t>(platform::LoadLE32(dib.data() + 8));
+  // A top-down DIB states its height negative.
+  const int64_t rows = height < 0 ? -int64_t{height} : height;
+  return width == cellWidth || rows == cellHeight ? 1 : 0;
+}
+
+void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight) {
+  if (width <= 0 || height <= 0 || cellWidth <= 0 || cellHeight <= 0) {
+    *outWidth = std::max(width, 1);
+    *outHeight = std::max(height, 1);
+    return;
+  }
+  // In whole numbers, so the limiting side is exactly the cell's (a
+  // floating-point scale can land one pixel short, and the thumbnail would
+  // then never match its cell).
+  const int64_t w = width, h = height;
+  if (w * cellHeight >= h * cellWidth) {
+    *outWidth = cellWidth;
+    *outHeight = static_cast<int>(std::max<int64_t>(1, h * cellWidth / w));
+  } else {
+    *outHeight = cellHeight;
+    *outWidth = static_cast<int>(std::max<int64_t>(1, w * cellHeight / h));
+  }
+}
+
+void CFolderModel::SetVisibleRange(int32_t top, int32_t count) {
+  top_ = std::max(top, 0);
+  lastVisible_ = std::max(top, 0) + count - 1;
+}
+
+void CFolderModel::TrimThumbnails() {
+  std::lock_guard lock(items_);
+  const int64_t page = page_.load();
+  const int64_t top = top_.load();
+  const int64_t first = top - (page * 7) / 2;
+  const int64_t last = top + (page * 9) / 2;
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    if (i >= first && i <= last) continue;
+    FreeBrowserItemThumb(GetItem(i));
+  }
+}
 
 CFolderModel::CFolderModel() {
   classify_ = [](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/FolderModel.h"
+#include "platform/ByteOrder.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "testing/TestEnvironment.h"
@@ -334,4 +335,43 @@ TEST_F(FolderModelTest, ShortcutsListAsTheirTargetsAndChangedFilesAreMadeAgain) 
   model_.SortOnceByDateTaken();
   EXPECT_EQ(model_.GetSortType(), SORT_SIZE);
   EXPECT_TRUE(model_.GetOrderChanged());
+}
+
+TEST(FolderModelView, TrimKeepsThumbnailsAroundTheTopAndFitsKeepProportions) {
+  CFolderModel model;
+  ASSERT_TRUE(model.SetSize(200));
+  for (int32_t i = 0; i < 200; ++i) {
+    BROWSERITEM* item = model.GetItem(i);
+    item->pThumb = AllocBrowserItemThumb(4);
+    item->nThumbBytes = 4;
+    item->nBlobOffset = 12;
+  }
+  model.SetPageEstimate(10);
+  model.SetVisibleRange(100, 12);
+  EXPECT_EQ(model.GetLastVisibleIndex(), 111);
+  model.TrimThumbnails();
+  for (int32_t i : {65, 100, 145}) EXPECT_NE(model.GetItem(i)->pThumb, nullptr) << i;
+  for (int32_t i : {0, 64, 146, 199}) {
+    EXPECT_EQ(model.GetItem(i)->pThumb, nullptr) << i;
+    EXPECT_EQ(model.GetItem(i)->nThumbBytes, 4) << i;  // comes back from the cache
+    EXPECT_EQ(model.GetItem(i)->nBlobOffset, 12) << i;
+  }
+
+  struct Fit {
+    int w, h, cw, ch, ow, oh;
+  };
+  for (const Fit& f : {Fit{4000, 3000, 160, 120, 160, 120}, Fit{3000, 4000, 160, 120, 90, 120},
+                       Fit{50, 20, 160, 120, 160, 64}, Fit{10000, 1, 100, 100, 100, 1}}) {
+    int w = 0, h = 0;
+    FitRectKeepAspect(f.w, f.h, f.cw, f.ch, &w, &h);
+    EXPECT_EQ(w, f.ow) << f.w << "x" << f.h;
+    EXPECT_EQ(h, f.oh) << f.w << "x" << f.h;
+  }
+  std::vector<uint8_t> header(40, 0);
+  platform::StoreLE32(&header[4], 160);
+  platform::StoreLE32(&header[8], static_cast<uint32_t>(-90));
+  EXPECT_EQ(IsSizeMatch(160, 120, header), 1);
+  EXPECT_EQ(IsSizeMatch(120, 90, header), 1);
+  EXPECT_EQ(IsSizeMatch(100, 100, header), 0);
+  EXPECT_EQ(IsSizeMatch(160, 120, std::span<const uint8_t>(header.data(), 12)), 0);
 }

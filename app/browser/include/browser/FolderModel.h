@@ -52,6 +52,13 @@ struct FolderModelSettings {
   bool digitalMedia = false;     // the full-screen media layout: ".." is the only way up
 };
 
+// 1 when a thumbnail DIB (BITMAPINFOHEADER first) is as wide as the cell or
+// as high; 0 otherwise and for a DIB too short to hold its header.
+int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib);
+// The largest size of the picture's proportions that fits the cell: the
+// scale is the larger of the two ratios, each side at least 1.
+void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight);
+
 class CFolderModel : public CBrowserItemArray {
  public:
   // Kind and flags of a file by its name (FILEKIND codes and bits).
@@ -153,6 +160,18 @@ class CFolderModel : public CBrowserItemArray {
   void EnableWatch(BOOL enable);
   void ArmWatch(const std::string& path);
 
+  // The list's view: the first visible item and how many fit; the page
+  // estimate is the number of cells a 1600 x 1200 area holds.
+  void SetVisibleRange(int32_t top, int32_t count);
+  int32_t GetTopIndex() const { return top_.load(); }
+  int32_t GetLastVisibleIndex() const { return lastVisible_.load(); }
+  void SetPageEstimate(int32_t cells) { page_ = cells > 0 ? cells : 1; }
+  int32_t GetPageEstimate() const { return page_.load(); }
+  // Frees the thumbnails in memory outside top - 3.5 pages .. top + 4.5
+  // pages; their records and cache places stay, so they come back from the
+  // cache when the view nears them.
+  void TrimThumbnails();
+
   // Loader bookkeeping.
   int32_t GetDoneCount() const { return done_.load(); }
   void AddDone(int32_t n) { done_ += n; }
@@ -191,6 +210,9 @@ class CFolderModel : public CBrowserItemArray {
   bool descDirty_ = false;
   bool cacheEnabled_ = true;
   std::atomic<int32_t> done_{0};
+  std::atomic<int32_t> top_{0};
+  std::atomic<int32_t> lastVisible_{0};
+  std::atomic<int32_t> page_{100};
   std::function<void(int32_t)> itemChanged_;
   std::vector<int32_t> nameIndex_;
   bool nameIndexBuilt_ = false;
