@@ -26,6 +26,10 @@ void LogAssert(const wxString& file, int line, const wxString& func, const wxStr
 
 int main(int argc, char** argv) {
   wxSetAssertHandler(LogAssert);
+  // The program draws without OpenGL. GDK otherwise probes GL to choose its
+  // visual, which on a software-rendered display (a remote desktop, Xvfb)
+  // costs half a second and 50 MB at every start. A value the user set wins.
+  setenv("GDK_GL", "disable", 0);
   // For automated runs: message boxes are written to stderr and answered
   // with their default button instead of waiting for a person.
   if (const char* e = std::getenv("VMB_MESSAGEBOX_TO_STDERR"); e && *e == '1') {
