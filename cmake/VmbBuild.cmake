@@ -86,7 +86,7 @@ endfunction()
 # statics), or headers that may not meet in one unit, break that; such a
 # target is compiled source by source: give vmb_library or vmb_test the
 # NO_UNITY option, or name it here.
-set(VMB_NO_UNITY K32VIDEO k32Base k32Base_tests k32Cvt k32File KSSGifsa kExifLib_tests vmbDesc
+set(VMB_NO_UNITY K32VIDEO k32Base k32Base_tests k32Cvt k32File KSSGifsa vmbDesc
     vmb_appcommon vmb_appdialogs Bufwrap Bufwrap_tests)
 
 function(_vmb_unity name)

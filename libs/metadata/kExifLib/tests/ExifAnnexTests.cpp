@@ -23,11 +23,6 @@ int SetThumb(EXIFHANDLE h, const std::string& bytes) {
   return kExifSetThumbnailData(h, &b);
 }
 
-int SetAscii(EXIFHANDLE h, int tag, const std::string& s) {
-  EXIFTAGVALUE v{KEXIF_TYPE_ASCII, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
-  return kExifSetTag(h, tag, &v, 0);
-}
-
 std::vector<size_t> App2Lengths(const std::string& jpeg) {
   std::vector<size_t> out;
   for (auto& s : Segments(jpeg))

@@ -19,38 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Handle {
-  EXIFHANDLE h;
-  explicit Handle(const fs::path& p) : h(kExifLoadFile(p.c_str())) {}
-  ~Handle() { kExifDestroy(h); }
-  operator EXIFHANDLE() const { return h; }
-};
-
-struct ReadHandle {
-  REXIFHANDLE h;
-  explicit ReadHandle(const fs::path& p) : h(kRExifBeginRead(p.c_str())) {}
-  ~ReadHandle() { kRExifEndRead(h); }
-  operator REXIFHANDLE() const { return h; }
-};
-
-int SetAscii(EXIFHANDLE h, int tag, const std::string& s, int ifd = 0) {
-  EXIFTAGVALUE v{KEXIF_TYPE_ASCII, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
-  return kExifSetTag(h, tag, &v, ifd);
-}
-
-std::string GetString(EXIFHANDLE h, int tag, int ifd = 0) {
-  EXIFTAGVALUE v{};
-  if (kExifGetTag(h, tag, &v, ifd) != 0) return "<missing>";
-  std::string s(static_cast<const char*>(v.data), static_cast<size_t>(v.count));
-  std::free(v.data);
-  return s.c_str();
-}
-
-std::string ReadString(REXIFHANDLE h, int tag) {
-  EXIFTAGVALUE v{};
-  if (kRExifGetTag(h, tag, &v) != 0) return "<missing>";
-  return static_cast<const char*>(v.data);
-}
 
 std::vector<uint8_t> GetBytes(EXIFHANDLE h, int tag, int ifd = 0) {
   EXIFTAGVALUE v{};

@@ -16,24 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Handle {
-  EXIFHANDLE h;
-  explicit Handle(const fs::path& p) : h(kExifLoadFile(p.c_str())) {}
-  ~Handle() { kExifDestroy(h); }
-  operator EXIFHANDLE() const { return h; }
-};
-
-struct ReadHandle {
-  REXIFHANDLE h;
-  explicit ReadHandle(const fs::path& p) : h(kRExifBeginRead(p.c_str())) {}
-  ~ReadHandle() { kRExifEndRead(h); }
-  operator REXIFHANDLE() const { return h; }
-};
-
-int SetAscii(EXIFHANDLE h, int tag, const std::string& s, int ifd = 0) {
-  EXIFTAGVALUE v{KEXIF_TYPE_ASCII, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
-  return kExifSetTag(h, tag, &v, ifd);
-}
 int SetRational(EXIFHANDLE h, int tag, uint32_t num, uint32_t den, int ifd = 0) {
   uint32_t r[2] = {num, den};
   EXIFTAGVALUE v{KEXIF_TYPE_RATIONAL, 1, r};
@@ -42,20 +24,6 @@ int SetRational(EXIFHANDLE h, int tag, uint32_t num, uint32_t den, int ifd = 0) 
 int SetShort(EXIFHANDLE h, int tag, uint16_t s, int ifd = 0) {
   EXIFTAGVALUE v{KEXIF_TYPE_SHORT, 1, &s};
   return kExifSetTag(h, tag, &v, ifd);
-}
-
-std::string GetString(EXIFHANDLE h, int tag, int ifd = 0) {
-  EXIFTAGVALUE v{};
-  if (kExifGetTag(h, tag, &v, ifd) != 0) return "<missing>";
-  std::string s(static_cast<const char*>(v.data), static_cast<size_t>(v.count));
-  std::free(v.data);
-  return s.c_str();
-}
-
-std::string ReadString(REXIFHANDLE h, int tag) {
-  EXIFTAGVALUE v{};
-  if (kRExifGetTag(h, tag, &v) != 0) return "<missing>";
-  return static_cast<const char*>(v.data);
 }
 
 std::string App1Payload(const std::string& jpeg) {

@@ -3,10 +3,13 @@
 // tools, and looking at the segments of JPEG bytes.
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "kExifLib/kExifLib.h"
 
 namespace exiftest {
 
@@ -45,5 +48,44 @@ std::filesystem::path MakeJpeg(const std::filesystem::path& path, int w = 64, in
 
 // A RIFF (WAV-like) file of `size` bytes.
 std::string MakeRiff(size_t size);
+
+// Handles of the two interfaces, freed with the test's scope.
+struct Handle {
+  EXIFHANDLE h;
+  explicit Handle(const std::filesystem::path& p) : h(kExifLoadFile(p.c_str())) {}
+  ~Handle() { kExifDestroy(h); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  operator EXIFHANDLE() const { return h; }
+};
+
+struct ReadHandle {
+  REXIFHANDLE h;
+  explicit ReadHandle(const std::filesystem::path& p) : h(kRExifBeginRead(p.c_str())) {}
+  ~ReadHandle() { kRExifEndRead(h); }
+  ReadHandle(const ReadHandle&) = delete;
+  ReadHandle& operator=(const ReadHandle&) = delete;
+  operator REXIFHANDLE() const { return h; }
+};
+
+// Sets an ASCII tag (with its closing zero) in `ifd`.
+inline int SetAscii(EXIFHANDLE h, int tag, const std::string& s, int ifd = 0) {
+  EXIFTAGVALUE v{KEXIF_TYPE_ASCII, static_cast<int32_t>(s.size() + 1), const_cast<char*>(s.c_str())};
+  return kExifSetTag(h, tag, &v, ifd);
+}
+
+// A tag's text through each interface, "<missing>" when it is not there.
+inline std::string GetString(EXIFHANDLE h, int tag, int ifd = 0) {
+  EXIFTAGVALUE v{};
+  if (kExifGetTag(h, tag, &v, ifd) != 0) return "<missing>";
+  std::string s(static_cast<const char*>(v.data), static_cast<size_t>(v.count));
+  std::free(v.data);
+  return s.c_str();
+}
+inline std::string ReadString(REXIFHANDLE h, int tag) {
+  EXIFTAGVALUE v{};
+  if (kRExifGetTag(h, tag, &v) != 0) return "<missing>";
+  return static_cast<const char*>(v.data);
+}
 
 }  // namespace exiftest
