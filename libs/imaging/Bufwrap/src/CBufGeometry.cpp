@@ -139,31 +139,9 @@ int CBuf::Crop(RECT rect) {
 }
 
 int CBuf::GetIntensityAverage(double* average) {
-  if (!m_hBuf) {
-    if (average) *average = 0.0;
-    return 0;
-  }
-  BUFINFO info{};
-  if (!GetInfo(&info)) return 0;
-  if (!Lock(BUF32_LOCK_READWRITE, nullptr)) return 0;
-  double sum = 0;
-  double count = 0;
-  bool whole = true;
-  for (int cell = 0; cell < static_cast<int>(info.cells); ++cell) {
-    BYTE* data = nullptr;
-    CELLINFO c{};
-    if (!CellLock(cell, &data, &c)) {
-      whole = false;
-      break;
-    }
-    count += c.pixels;
-    if (info.bytesPerPixel == 3)
-      for (DWORD i = 0; i < c.pixels; ++i) sum += Intensity(data + size_t(i) * 3);
-    CellUnlock(cell);
-  }
-  Unlock();
-  if (average) *average = sum / count;
-  return whole ? 1 : 0;
+  int w = 0, h = 0;
+  if (m_hBuf && !GetWHU(&w, &h, nullptr)) return 0;
+  return GetBlockIntensityAverage(average, RECT{0, 0, w, h});
 }
 
 int CBuf::GetBlockIntensityAverage(double* average, RECT block) {
@@ -201,7 +179,7 @@ int CBuf::GetBlockIntensityAverage(double* average, RECT block) {
     CellUnlock(cell);
   }
   Unlock();
-  if (average) *average = sum / count;
+  if (average) *average = count > 0 ? sum / count : 0.0;
   return whole ? 1 : 0;
 }
 

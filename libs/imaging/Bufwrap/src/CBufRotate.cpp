@@ -57,16 +57,7 @@ void CBuf::RotateNoCrop(double angle, CBuf* mask) {
   if (!RunEngine(KTX_ROTATE, &param, sizeof(param), m_hBuf, mask ? mask->m_hBuf : nullptr,
                  &picture, &newMask))
     return;
-  Free();
-  m_hBuf = picture;
-  if (newMask) {
-    if (mask) {
-      mask->Free();
-      mask->m_hBuf = newMask;
-    } else {
-      buf32Free(newMask);
-    }
-  }
+  AdoptTransformed(picture, newMask, mask);
 }
 
 void CBuf::PerspectNoCrop(double k, CBuf* mask) {
@@ -90,14 +81,17 @@ void CBuf::PerspectNoCrop(double k, CBuf* mask) {
   if (!RunEngine(KTX_WARP, &param, sizeof(param), m_hBuf, mask ? mask->m_hBuf : nullptr, &picture,
                  &newMask))
     return;
+  AdoptTransformed(picture, newMask, mask);
+}
+
+void CBuf::AdoptTransformed(HBUF32 picture, HBUF32 newMask, CBuf* mask) {
   Free();
   m_hBuf = picture;
-  if (newMask) {
-    if (mask) {
-      mask->Free();
-      mask->m_hBuf = newMask;
-    } else {
-      buf32Free(newMask);
-    }
+  if (!newMask) return;
+  if (mask) {
+    mask->Free();
+    mask->m_hBuf = newMask;
+  } else {
+    buf32Free(newMask);
   }
 }

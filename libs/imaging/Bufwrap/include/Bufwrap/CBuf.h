@@ -138,6 +138,9 @@ class CBuf {
 
  private:
   int bufAllocCore(int type, int width, int height, DWORD kind, const void* extra);
+  // Takes the transform engine's new picture in place of this one, and its
+  // new mask into `mask` (freed when there is no mask to take it).
+  void AdoptTransformed(HBUF32 picture, HBUF32 newMask, CBuf* mask);
 
   HBUF32 m_hBuf = nullptr;
 };
