@@ -334,14 +334,7 @@ TEST(VmbExif, RotationKeepsCameraMakerNotes) {
     const auto before = exiftest::ExifToolTags(p);
     ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
     const auto after = exiftest::ExifToolTags(p);
-    int notes = 0;
-    for (const auto& [key, value] : before) {
-      if (key.rfind("MakerNotes:", 0) != 0) continue;
-      ++notes;
-      auto it = after.find(key);
-      EXPECT_TRUE(it != after.end() && it->second == value)
-          << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
-    }
+    const int notes = exiftest::ExpectMakerNotesKept(before, after);
     EXPECT_GT(notes, 0);
     EXPECT_EQ(after.at("EXIF:IFD0:Orientation"), "1");
   }

@@ -87,13 +87,7 @@ TEST(kExifLibCamera, MakerNotesAndTheirPreviewsReadTheSameAfterAnEdit) {
       ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
     }
     const auto after = ExifToolTags(p);
-    for (const auto& [key, value] : before) {
-      if (key.rfind("MakerNotes:", 0) != 0) continue;
-      ++makerNoteTags;
-      auto it = after.find(key);
-      EXPECT_TRUE(it != after.end() && it->second == value)
-          << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
-    }
+    makerNoteTags += ExpectMakerNotesKept(before, after);
     for (const auto& [key, value] : after) {
       if (key.find(":Warning") == std::string::npos) continue;
       EXPECT_EQ(before.count(key), 1u) << value;
@@ -133,14 +127,7 @@ TEST(kExifLibCamera, MakerNotesOfATiffFileReadTheSameAfterAnEdit) {
       ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
     }
     const auto after = ExifToolTags(p);
-    int notes = 0;
-    for (const auto& [key, value] : before) {
-      if (key.rfind("MakerNotes:", 0) != 0) continue;
-      ++notes;
-      auto it = after.find(key);
-      EXPECT_TRUE(it != after.end() && it->second == value)
-          << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
-    }
+    const int notes = ExpectMakerNotesKept(before, after);
     EXPECT_GT(notes, 50);
     EXPECT_EQ(after.at("File:ExifByteOrder"), before.at("File:ExifByteOrder"));
     EXPECT_EQ(RunTool({"exiftool", "-b", "-PreviewImage", p.string()}), previewBefore);

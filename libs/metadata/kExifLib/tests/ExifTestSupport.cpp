@@ -128,4 +128,17 @@ std::string MakeRiff(size_t size) {
   return s;
 }
 
+int ExpectMakerNotesKept(const std::map<std::string, std::string>& before,
+                         const std::map<std::string, std::string>& after) {
+  int notes = 0;
+  for (const auto& [key, value] : before) {
+    if (key.rfind("MakerNotes:", 0) != 0) continue;
+    ++notes;
+    auto it = after.find(key);
+    EXPECT_TRUE(it != after.end() && it->second == value)
+        << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
+  }
+  return notes;
+}
+
 }  // namespace exiftest
