@@ -115,7 +115,7 @@ TEST(kExifLibCamera, MakerNotesOfATiffFileReadTheSameAfterAnEdit) {
     SCOPED_TRACE(name);
     const std::string jpeg = vmbtest::ReadFile(CameraFile(name));
     const size_t tiff = TiffStart(jpeg);
-    const size_t length = (static_cast<uint8_t>(jpeg[tiff - 8]) << 8 | static_cast<uint8_t>(jpeg[tiff - 7])) - 8;
+    const size_t length = platform::LoadBE16(reinterpret_cast<const uint8_t*>(jpeg.data()) + tiff - 8) - 8;
     const fs::path p = dir / (std::string(name) + ".tif");
     vmbtest::WriteFile(p, jpeg.substr(tiff, length));
     const auto before = ExifToolTags(p);
