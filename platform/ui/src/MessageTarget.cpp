@@ -50,6 +50,11 @@ wxWindow* MessageTarget::GetAttachedWindow() const {
   return MessageCore::Get().Lookup(m_hWnd, info) ? static_cast<wxWindow*>(info.window) : nullptr;
 }
 
+wxWindow* GetHandleWindow(HWND hwnd) {
+  detail::HandleInfo info;
+  return hwnd && MessageCore::Get().Lookup(hwnd, info) ? static_cast<wxWindow*>(info.window) : nullptr;
+}
+
 BOOL MessageTarget::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return ::PostMessage(m_hWnd, msg, wParam, lParam);
 }
@@ -109,6 +114,12 @@ bool MessageTarget::DispatchFromMessageMap(UINT msg, WPARAM wParam, LPARAM lPara
     }
   }
   return false;
+}
+
+wxWindow* WindowFromHandle(HWND hwnd) {
+  detail::HandleInfo info;
+  if (!hwnd || !MessageCore::Get().Lookup(hwnd, info) || !info.target) return nullptr;
+  return static_cast<wxWindow*>(info.window);
 }
 
 const MessageMap* MessageTarget::GetThisMessageMap() {

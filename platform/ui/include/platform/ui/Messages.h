@@ -29,6 +29,8 @@
 #include "platform/WinTypes.h"
 #include "platform/ui/WinMessages.h"
 
+class wxWindow;
+
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -97,5 +99,9 @@ void AllowRemoteMessage(HWND hwnd, UINT msg);
 
 // Class name of a live target ("" for none).
 std::string GetWindowClassName(HWND hwnd);
+
+// The wx window attached to a live target of this process (null for none),
+// as a dialog procedure needs to reach the controls of the page it drives.
+wxWindow* GetHandleWindow(HWND hwnd);
 
 }  // namespace platform::ui
