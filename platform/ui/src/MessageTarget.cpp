@@ -116,12 +116,6 @@ bool MessageTarget::DispatchFromMessageMap(UINT msg, WPARAM wParam, LPARAM lPara
   return false;
 }
 
-wxWindow* WindowFromHandle(HWND hwnd) {
-  detail::HandleInfo info;
-  if (!hwnd || !MessageCore::Get().Lookup(hwnd, info) || !info.target) return nullptr;
-  return static_cast<wxWindow*>(info.window);
-}
-
 const MessageMap* MessageTarget::GetThisMessageMap() {
   static const MessageMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
   static const MessageMap map{nullptr, entries};
