@@ -15,7 +15,7 @@ namespace {
 
 bool KnownKind(DWORD base) {
   return base == BUF32_KIND_PLAIN || base == BUF32_KIND_ONECOLOR || base == BUF32_KIND_STRIPS ||
-         base == BUF32_KIND_DIB || base == BUF32_KIND_PATTERN;
+         base == BUF32_KIND_RSTRIPS || base == BUF32_KIND_DIB || base == BUF32_KIND_PATTERN;
 }
 
 // Repeats the pattern's 24-bit pixels over the whole buffer.
@@ -57,7 +57,9 @@ extern "C" BOOL buf32Alloc(HBUF32* out, int bitsPerPixel, int width, int height,
   }
 
   // Strips, file-mapped and patterned buffers are plain memory here.
-  const DWORD reported = (base == BUF32_KIND_STRIPS || base == BUF32_KIND_ONECOLOR) ? base : 0;
+  const bool keepsKind = base == BUF32_KIND_STRIPS || base == BUF32_KIND_RSTRIPS ||
+                         base == BUF32_KIND_ONECOLOR;
+  const DWORD reported = keepsKind ? base : 0;
   std::shared_ptr<Buffer> buffer = Buffer::Create(bitsPerPixel, width, height, reported | mapped);
   if (!buffer) return FALSE;
   if (base == BUF32_KIND_ONECOLOR) {
@@ -109,5 +111,30 @@ extern "C" BOOL buf32GetWHU(HBUF32 handle, int* width, int* height, int* bytesPe
   if (width) *width = buffer->Width();
   if (height) *height = buffer->Height();
   if (bytesPerPixel) *bytesPerPixel = BytesPerPixel(buffer->Bits());
+  return TRUE;
+}
+
+extern "C" BOOL buf32ReAlloc(HBUF32 handle, int height) {
+  if (height <= 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
+  const auto buffer = FindBuffer(handle);
+  if (!buffer) return FALSE;
+  std::lock_guard lock(buffer->Mutex());
+  if (buffer->lockCount > 0) return platform::FailWith(ERROR_ACCESS_DENIED);
+  if (height == buffer->Height()) return TRUE;
+  std::shared_ptr<Buffer> grown =
+      Buffer::Create(buffer->Bits(), buffer->Width(), height, buffer->kind);
+  if (!grown) return FALSE;
+  const int kept = std::min(height, buffer->Height());
+  std::memcpy(grown->Data(), buffer->Data(), buffer->Stride() * static_cast<size_t>(kept));
+  if (buffer->oneColor) {
+    const auto pixel = ColourToPixel(buffer->Bits(), &buffer->color);
+    for (int y = kept; y < height; ++y)
+      FillPixels(buffer->Bits(), grown->Row(y), 0, buffer->Width(), pixel);
+  }
+  grown->oneColor = buffer->oneColor;
+  grown->color = buffer->color;
+  grown->colours = buffer->colours;
+  if (!Buffers().Replace(handle, std::move(grown)))
+    return platform::FailWith(ERROR_INVALID_HANDLE);
   return TRUE;
 }

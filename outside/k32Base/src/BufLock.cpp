@@ -2,6 +2,9 @@
 // lock only counts (locks nest) and, when it may write, ends the one-colour
 // state.
 
+#include <algorithm>
+#include <climits>
+
 #include "Buffer.h"
 #include "BufferTable.h"
 #include "PixelOps.h"
@@ -85,5 +88,55 @@ extern "C" BOOL buf32CellUnlock(HBUF32 handle, int cell) {
   const auto buffer = FindBuffer(handle);
   if (!buffer) return FALSE;
   if (cell < 0 || cell >= buffer->Cells()) return platform::FailWith(ERROR_INVALID_PARAMETER);
+  return TRUE;
+}
+
+namespace {
+
+// The buffer behind the handle when (x, y) lies in it; null with the last
+// error set otherwise.
+std::shared_ptr<Buffer> BufferAt(HBUF32 handle, int x, int y) {
+  auto buffer = FindBuffer(handle);
+  if (!buffer) return nullptr;
+  if (x < 0 || y < 0 || x >= buffer->Width() || y >= buffer->Height()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Addresses handed out may be written through.
+  std::lock_guard lock(buffer->Mutex());
+  if (buffer->oneColor) buffer->MarkWritten();
+  return buffer;
+}
+
+}  // namespace
+
+extern "C" BOOL buf32PointAddEx(HBUF32 handle, int x, int y, BYTE** pixel, BYTE** rowStart,
+                                int* pixelStep, int* lineStep) {
+  const auto buffer = BufferAt(handle, x, y);
+  if (!buffer) return FALSE;
+  const size_t offset = buffer->Bits() == 1 ? static_cast<size_t>(x) / 8
+                                            : RowBytes(buffer->Bits(), x);
+  if (pixel) *pixel = buffer->Row(y) + offset;
+  if (rowStart) *rowStart = buffer->Row(y);
+  if (pixelStep) *pixelStep = BytesPerPixel(buffer->Bits());
+  if (lineStep) *lineStep = static_cast<int>(buffer->Stride());
+  return TRUE;
+}
+
+extern "C" BOOL buf32GetMemSpace(HBUF32 handle, int x, int y, void** block, BYTE** pixel,
+                                 int* bytesLeft) {
+  const auto buffer = BufferAt(handle, x, y);
+  if (!buffer) return FALSE;
+  const int top = y / Buffer::kCellRows * Buffer::kCellRows;
+  const int rows = std::min(Buffer::kCellRows, buffer->Height() - top);
+  BYTE* const cellStart = buffer->Row(top);
+  BYTE* const at = buffer->Row(y) + (buffer->Bits() == 1 ? static_cast<size_t>(x) / 8
+                                                         : RowBytes(buffer->Bits(), x));
+  const size_t cellBytes = buffer->Stride() * static_cast<size_t>(rows);
+  const size_t left = cellBytes - static_cast<size_t>(at - cellStart);
+  if (left > static_cast<size_t>(INT_MAX)) return platform::FailWith(ERROR_INSUFFICIENT_BUFFER);
+  if (block) *block = cellStart;
+  if (pixel) *pixel = at;
+  if (bytesLeft) *bytesLeft = static_cast<int>(left);
   return TRUE;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -414,6 +415,107 @@ TEST(K32Base, HandlesAreUniqueAcrossThreads) {
     if (buf32CheckValid(h)) {
       EXPECT_TRUE(buf32Free(h));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(K32Base, ReverseStripKindIsAcceptedAndReported) {
+  Buf b(24, 6, 5, BUF32_KIND_RSTRIPS);
+  ASSERT_TRUE(b.h);
+  BUFINFO info;
+  ASSERT_TRUE(buf32GetInfo(b.h, &info));
+  EXPECT_EQ(info.kind, BUF32_KIND_RSTRIPS);
+  HBUF32 other = nullptr;
+  EXPECT_FALSE(buf32Alloc(&other, 24, 6, 5, 3, nullptr));
+  EXPECT_FALSE(other);
+}
+
+TEST(K32Base, ReAllocKeepsTheSharedRowsUnderTheSameHandle) {
+  struct Case {
+    int bits, from, to;
+    bool oneColour;
+  };
+  for (const Case c : {Case{24, 3, 5, false}, Case{24, 5, 2, false}, Case{1, 4, 300, false},
+                       Case{8, 4, 4, false}, Case{24, 2, 4, true}}) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.from << " -> " << c.to);
+    const COLORREF colour = RGB(7, 8, 9);
+    Buf b(c.bits, 16, c.from, c.oneColour ? BUF32_KIND_ONECOLOR : 0, &colour);
+    const size_t stride = RowBytes(c.bits, 16);
+    auto rows = Pattern(stride * c.from, c.to);
+    if (c.oneColour)
+      ASSERT_TRUE(buf32GetMem(b.h, 0, 0, 16, c.from, rows.data()));
+    else
+      ASSERT_TRUE(buf32MergeMem(b.h, 0, 0, rows.data(), 16, c.from));
+
+    ASSERT_TRUE(buf32ReAlloc(b.h, c.to));
+    int w = 0, h = 0;
+    ASSERT_TRUE(buf32GetWHU(b.h, &w, &h, nullptr));
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, c.to);
+    std::vector<BYTE> out(stride * c.to);
+    ASSERT_TRUE(buf32GetMem(b.h, 0, 0, 16, c.to, out.data()));
+    const size_t kept = stride * std::min(c.from, c.to);
+    EXPECT_EQ(0, std::memcmp(out.data(), rows.data(), kept));
+    for (size_t i = kept; i < out.size(); ++i)
+      ASSERT_EQ(out[i], c.oneColour ? BYTE(7 + i % 3) : 0) << i;
+    BUFINFO info;
+    ASSERT_TRUE(buf32GetInfo(b.h, &info));
+    EXPECT_EQ(info.oneColor, c.oneColour ? 1u : 0u);
+  }
+}
+
+TEST(K32Base, ReAllocIsRefusedWhileLockedAndForBadHeights) {
+  Buf b(24, 4, 4);
+  ASSERT_TRUE(buf32Lock(b.h, BUF32_LOCK_READ, nullptr));
+  EXPECT_FALSE(buf32ReAlloc(b.h, 8));
+  ASSERT_TRUE(buf32Unlock(b.h));
+  EXPECT_FALSE(buf32ReAlloc(b.h, 0));
+  EXPECT_FALSE(buf32ReAlloc(b.h, -3));
+  EXPECT_FALSE(buf32ReAlloc(nullptr, 8));
+  int h = 0;
+  ASSERT_TRUE(buf32GetWHU(b.h, nullptr, &h, nullptr));
+  EXPECT_EQ(h, 4);
+  EXPECT_TRUE(buf32ReAlloc(b.h, 8));
+}
+
+TEST(K32Base, PointAddExAndMemSpaceDescribeWhereAPixelLies) {
+  struct Case {
+    int bits, x, y;
+  };
+  for (const Case c : {Case{24, 0, 0}, Case{24, 6, 299}, Case{48, 3, 256}, Case{1, 13, 255},
+                       Case{8, 6, 511}}) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits at " << c.x << "," << c.y);
+    Buf b(c.bits, 14, 600);
+    const int stride = static_cast<int>(RowBytes(c.bits, 14));
+    BYTE *pixel = nullptr, *row = nullptr;
+    int step = -1, line = -1;
+    ASSERT_TRUE(buf32PointAddEx(b.h, c.x, c.y, &pixel, &row, &step, &line));
+    EXPECT_EQ(pixel, buf32PointAddr(b.h, c.x, c.y));
+    EXPECT_EQ(row, buf32PointAddr(b.h, 0, c.y));
+    EXPECT_EQ(step, c.bits == 1 ? 0 : c.bits / 8);
+    EXPECT_EQ(line, stride);
+
+    void* block = nullptr;
+    BYTE* at = nullptr;
+    int left = -1;
+    ASSERT_TRUE(buf32GetMemSpace(b.h, c.x, c.y, &block, &at, &left));
+    const int cellTop = c.y / 256 * 256;
+    const int cellRows = std::min(256, 600 - cellTop);
+    EXPECT_EQ(block, buf32PointAddr(b.h, 0, cellTop));
+    EXPECT_EQ(at, pixel);
+    EXPECT_EQ(at + left, static_cast<BYTE*>(block) + stride * cellRows);
+    EXPECT_TRUE(buf32PointAddEx(b.h, c.x, c.y, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(buf32GetMemSpace(b.h, c.x, c.y, nullptr, nullptr, nullptr));
+  }
+  Buf b(24, 4, 4);
+  BYTE* p = nullptr;
+  for (const auto& [x, y] : {std::pair{-1, 0}, {4, 0}, {0, -1}, {0, 4}}) {
+    EXPECT_FALSE(buf32PointAddEx(b.h, x, y, &p, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(buf32GetMemSpace(b.h, x, y, nullptr, &p, nullptr));
+  }
+  EXPECT_FALSE(buf32PointAddEx(nullptr, 0, 0, &p, nullptr, nullptr, nullptr));
 }
 
 }  // namespace

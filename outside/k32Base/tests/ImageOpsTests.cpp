@@ -220,4 +220,79 @@ TEST(K32Base, BufferOverAPackedDibHoldsItsPixelsTopFirst) {
   EXPECT_EQ(h, nullptr);
 }
 
+// Source rows 100..103, 110..113, 120..123 (8 bits, 4 x 3).
+void FillSource(HBUF32 h) {
+  std::vector<BYTE> px;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) px.push_back(BYTE(100 + 10 * y + x));
+  buf32MergeMem(h, 0, 0, px.data(), 4, 3);
+}
+
+TEST(K32Merge, BufferToBufferThroughAMaskIsPlacedAndClipped) {
+  struct Case {
+    const char* what;
+    int x, y;
+    bool useRect;
+    RECT rect;
+    bool useMask;
+    int maskX;
+    std::vector<BYTE> expected;  // the 4 x 3 target, zero before
+  };
+  // The mask is 3 x 1: 255, 0, 128; mask pixels outside it select nothing.
+  const std::vector<Case> cases = {
+      {"whole source at (1, 1)", 1, 1, false, {}, false, 0,
+       {0, 0, 0, 0, 0, 100, 101, 102, 0, 110, 111, 112}},
+      {"rectangle partly left of the target", -1, 0, true, {1, 1, 3, 3}, false, 0,
+       {112, 0, 0, 0, 122, 0, 0, 0, 0, 0, 0, 0}},
+      {"mask weights the first row", 0, 0, true, {0, 0, 4, 1}, true, 0,
+       {100, 0, 51, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"mask shifted one column right", 0, 0, true, {0, 0, 4, 1}, true, -1,
+       {0, 101, 0, 52, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"rectangle outside the source", 0, 0, true, {5, 0, 9, 3}, false, 0,
+       std::vector<BYTE>(12, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Buf src(8, 4, 3), dst(8, 4, 3), mask(8, 3, 1);
+    FillSource(src.h);
+    const BYTE m[3] = {255, 0, 128};
+    buf32MergeMem(mask.h, 0, 0, m, 3, 1);
+    ASSERT_TRUE(i32MergeBufToBuf(src.h, c.x, c.y, c.useMask ? mask.h : nullptr, dst.h,
+                                 c.useRect ? &c.rect : nullptr, c.maskX, 0));
+    EXPECT_EQ(Block(dst.h), c.expected);
+  }
+
+  Buf a(8, 4, 3), rgb(24, 4, 3), grey16(16, 2, 2);
+  EXPECT_FALSE(i32MergeBufToBuf(a.h, 0, 0, nullptr, rgb.h, nullptr, 0, 0));
+  EXPECT_FALSE(i32MergeBufToBuf(rgb.h, 0, 0, grey16.h, rgb.h, nullptr, 0, 0));
+  EXPECT_FALSE(i32MergeBufToBuf(nullptr, 0, 0, nullptr, rgb.h, nullptr, 0, 0));
+  // Source and target may be one buffer.
+  FillSource(a.h);
+  ASSERT_TRUE(i32MergeBufToBuf(a.h, 1, 0, nullptr, a.h, nullptr, 0, 0));
+  EXPECT_EQ(Block(a.h), (std::vector<BYTE>{100, 100, 101, 102, 110, 110, 111, 112, 120, 120,
+                                           121, 122}));
+}
+
+TEST(K32Merge, BufferToMemoryKeepsPaddingAndRowOrder) {
+  Buf src(8, 4, 3);
+  FillSource(src.h);
+  // 3 x 2 memory, 4 bytes a row, rows bottom first; the pad byte stays.
+  std::vector<BYTE> ram(8, 0xEE);
+  ASSERT_TRUE(i32MergeBufToRam(ram.data(), 3, 2, 4, 1, 0, nullptr, src.h, nullptr, 0,
+                               I32_MERGE_BOTTOM_UP));
+  EXPECT_EQ(ram, (std::vector<BYTE>{0xEE, 110, 111, 0xEE, 0xEE, 100, 101, 0xEE}));
+
+  // Top first, unpadded, through a mask laid out like the memory.
+  std::vector<BYTE> top(6, 0);
+  const std::vector<BYTE> mask = {255, 255, 0, 255, 128, 255};
+  const RECT rect = {2, 1, 4, 3};
+  ASSERT_TRUE(i32MergeBufToRam(top.data(), 3, 2, 0, 1, 0, mask.data(), src.h, &rect, 0, 0));
+  EXPECT_EQ(top, (std::vector<BYTE>{0, 112, 0, 0, 61, 123}));
+
+  EXPECT_FALSE(i32MergeBufToRam(top.data(), 3, 2, 2, 0, 0, nullptr, src.h, nullptr, 0, 0));
+  EXPECT_FALSE(i32MergeBufToRam(top.data(), 3, 2, 0, 0, 0, nullptr, src.h, nullptr, 0, 2));
+  EXPECT_FALSE(i32MergeBufToRam(nullptr, 3, 2, 0, 0, 0, nullptr, src.h, nullptr, 0, 0));
+  EXPECT_FALSE(i32MergeBufToRam(top.data(), 3, 2, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0));
+}
+
 }  // namespace

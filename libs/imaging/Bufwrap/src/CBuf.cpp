@@ -39,8 +39,7 @@ int CBuf::AllocStrip(int type, int width, int height) {
   return bufAllocCore(type, width, height, BUF32_KIND_STRIPS, nullptr);
 }
 int CBuf::AllocRStrip(int type, int width, int height, int extra) {
-  constexpr DWORD kReverseStrips = 4;
-  return bufAllocCore(type, width, height, kReverseStrips,
+  return bufAllocCore(type, width, height, BUF32_KIND_RSTRIPS,
                       reinterpret_cast<const void*>(static_cast<intptr_t>(extra)));
 }
 int CBuf::AllocOneColor(int type, int width, int height, DWORD colour) {
@@ -52,6 +51,8 @@ int CBuf::AllocDIB(int type, int width, int height, void* dib) {
 int CBuf::AllocMMFile(int type, int width, int height) {
   return bufAllocCore(type, width, height, BUF32_KIND_FILEMAPPED, nullptr);
 }
+
+int CBuf::ReAlloc(int n) { return buf32ReAlloc(m_hBuf, n); }
 
 int CBuf::Create(HBITMAP bitmap, HPALETTE palette) {
   Free();
@@ -91,6 +92,23 @@ int CBuf::MergeBuf(CBuf& src, int x, int y, int width, int height, int dx, int d
   return buf32MergeBuf(src.m_hBuf, x, y, width, height, m_hBuf, dx, dy);
 }
 
+int CBuf::i32MergeBuf(int x, int y, void* mask, CBuf* dst, RECT* rect, int maskX, int maskY) {
+  if (!m_hBuf || !dst) return 0;
+  return i32MergeBufToBuf(m_hBuf, x, y, static_cast<HBUF32>(mask), dst->m_hBuf, rect, maskX,
+                          maskY);
+}
+
+int CBuf::i32MergeBuf(int x, int y, CBuf* mask, CBuf* dst, RECT* rect, int maskX, int maskY) {
+  return i32MergeBuf(x, y, mask ? mask->GetBuffer() : nullptr, dst, rect, maskX, maskY);
+}
+
+int CBuf::MergeBufToRam(BYTE* ram, int width, int height, int lineStep, int x, int y, void* mask,
+                        RECT* rect, int maskStep, int flags) {
+  if (!m_hBuf || !ram) return 0;
+  return i32MergeBufToRam(ram, width, height, lineStep, x, y, static_cast<const BYTE*>(mask),
+                          m_hBuf, rect, maskStep, flags);
+}
+
 int CBuf::GetInfo(BUFINFO* info) { return buf32GetInfo(m_hBuf, info); }
 
 int CBuf::GetWHU(int* width, int* height, int* bytesPerPixel) {
@@ -122,6 +140,9 @@ int CBuf::Line(int row, int direction, BYTE* memory) {
   return buf32Line(m_hBuf, row, direction, memory);
 }
 BYTE* CBuf::PointAddr(int x, int y) { return buf32PointAddr(m_hBuf, x, y); }
+int CBuf::PointAdd(int x, int y, BYTE** pixel, BYTE** rowStart, int* pixelStep, int* lineStep) {
+  return buf32PointAddEx(m_hBuf, x, y, pixel, rowStart, pixelStep, lineStep);
+}
 
 int CBuf::GetMem(int x, int y, int width, int height, BYTE* out) {
   return buf32GetMem(m_hBuf, x, y, width, height, out);
@@ -149,6 +170,10 @@ int CBuf::GetMemWithBC(RECT* rect, BYTE* out, BYTE* colour) {
 
 int CBuf::MergeMem(int x, int y, BYTE* data, int width, int height) {
   return buf32MergeMem(m_hBuf, x, y, data, width, height);
+}
+
+int CBuf::GetMemSpace(int x, int y, void** block, BYTE** pixel, int* bytesLeft) {
+  return buf32GetMemSpace(m_hBuf, x, y, block, pixel, bytesLeft);
 }
 
 int CBuf::FillOneColor(BYTE* colour) { return buf32FillOneColor(m_hBuf, colour); }

@@ -92,6 +92,40 @@ TEST(CBufPixels, FillSetsEveryPixel) {
   for (size_t i = 0; i < v.size(); i += 3) ASSERT_EQ((Rgb{v[i], v[i + 1], v[i + 2]}), (Rgb{9, 8, 7}));
 }
 
+TEST(CBufPixels, ForwardedAllocationsAddressesAndMaskedMerges) {
+  CBuf strip;
+  EXPECT_TRUE(strip.AllocRStrip(24, 4, 2, 0));
+  EXPECT_TRUE(strip.ReAlloc(3));
+  int w = 0, h = 0;
+  ASSERT_TRUE(strip.GetWHU(&w, &h, nullptr));
+  EXPECT_EQ(h, 3);
+
+  CBuf src, dst, mask;
+  Make24(src, 2, 1, [](int x, int) { return Rgb{BYTE(10 + x), 20, 30}; });
+  MakeFlat(dst, 3, 1, 0, 0, 0);
+  ASSERT_TRUE(mask.AllocOneColor(8, 2, 1, 255));
+  EXPECT_TRUE(src.i32MergeBuf(1, 0, &mask, &dst, nullptr, 0, 0));
+  EXPECT_EQ(Pixels(dst), (std::vector<BYTE>{0, 0, 0, 10, 20, 30, 11, 20, 30}));
+  BYTE ram[6] = {};
+  EXPECT_TRUE(src.MergeBufToRam(ram, 2, 1, 0, 0, 0, nullptr, nullptr, 0, 0));
+  EXPECT_EQ(ram[3], 11);
+
+  BYTE *pixel = nullptr, *row = nullptr;
+  int step = 0, line = 0, left = 0;
+  void* block = nullptr;
+  ASSERT_TRUE(dst.PointAdd(2, 0, &pixel, &row, &step, &line));
+  EXPECT_EQ(pixel, row + 6);
+  EXPECT_EQ(line, 9);
+  ASSERT_TRUE(dst.GetMemSpace(1, 0, &block, &pixel, &left));
+  EXPECT_EQ(left, 6);
+
+  CBuf empty;
+  EXPECT_EQ(empty.i32MergeBuf(0, 0, static_cast<CBuf*>(nullptr), &dst, nullptr, 0, 0), 0);
+  EXPECT_EQ(src.i32MergeBuf(0, 0, static_cast<void*>(nullptr), nullptr, nullptr, 0, 0), 0);
+  EXPECT_EQ(empty.MergeBufToRam(ram, 2, 1, 0, 0, 0, nullptr, nullptr, 0, 0), 0);
+  EXPECT_EQ(src.MergeBufToRam(nullptr, 2, 1, 0, 0, 0, nullptr, nullptr, 0, 0), 0);
+}
+
 TEST(CBufGeometry, ResizeFitKeepsAspect) {
   const struct {
     int w, h, boxW, boxH, ew, eh;

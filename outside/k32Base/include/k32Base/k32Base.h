@@ -28,6 +28,7 @@ using HBUF32 = HBUF32__*;  // opaque, pointer-sized; 0 means "no buffer"
 constexpr DWORD BUF32_KIND_PLAIN = 0;
 constexpr DWORD BUF32_KIND_ONECOLOR = 1;  // extra: address of a 4-byte colour record
 constexpr DWORD BUF32_KIND_STRIPS = 2;
+constexpr DWORD BUF32_KIND_RSTRIPS = 4;    // strips filled from the bottom; extra unused
 constexpr DWORD BUF32_KIND_DIB = 8;        // extra: a packed DIB (header, colours, rows)
 constexpr DWORD BUF32_KIND_PATTERN = 128;  // extra: a BUF32PATTERN
 constexpr DWORD BUF32_KIND_FILEMAPPED = 0x80000000u;  // may be combined with the others
@@ -150,6 +151,22 @@ BOOL buf32GetBuf(HBUF32 source, int x, int y, int width, int height, HBUF32* out
 // both. Both must have the same bits per pixel; they may be the same buffer.
 BOOL buf32MergeBuf(HBUF32 source, int x, int y, int width, int height, HBUF32 target,
                    int targetX, int targetY);
+// Changes the buffer's height to `height` rows under the same handle: the
+// rows both heights share keep their pixels, new rows are zero (a one-colour
+// buffer's new rows take its colour). Refused while the buffer is locked,
+// since addresses handed out would then point into freed memory.
+BOOL buf32ReAlloc(HBUF32 buffer, int height);
+// Where pixel (x, y) lies and how to step from it: *pixel its address (for 1
+// bit: the byte that holds it), *rowStart the address of its row's first
+// pixel, *pixelStep the bytes from one pixel to the next (0 for 1 bit),
+// *lineStep the bytes from one row to the next. Any out-pointer may be null.
+// FALSE outside the buffer.
+BOOL buf32PointAddEx(HBUF32 buffer, int x, int y, BYTE** pixel, BYTE** rowStart, int* pixelStep,
+                     int* lineStep);
+// The contiguous memory that holds pixel (x, y): *block the first byte of the
+// pixel's cell, *pixel the pixel's address, *bytesLeft the bytes from it to
+// the end of the cell. Any out-pointer may be null. FALSE outside the buffer.
+BOOL buf32GetMemSpace(HBUF32 buffer, int x, int y, void** block, BYTE** pixel, int* bytesLeft);
 // Every pixel takes the colour record at color (a 4-byte COLORREF: its bytes
 // are red, green, blue, 0, which is the pixel's byte order; 8- and 16-bit
 // buffers take its first bytes, 48- and 64-bit buffers its bytes widened to

@@ -33,6 +33,27 @@ BOOL k32BufferResampleEx(const int* size, HBUF32 source, HBUF32* out, void* prog
 BOOL i32Merge(BYTE* target, const BYTE* background, const BYTE* mask, const BYTE* image,
               int bytesPerPixel, int count, int maskStep, int flags);
 
+// Copies the rectangle `rect` of source (null: the whole source) into target
+// with its top-left corner at (x, y), clipped to both, each pixel weighted by
+// the 8-bit mask buffer as i32Merge does: the mask pixel at (maskX + i,
+// maskY + j) weights the pixel i columns and j rows into the rectangle, and
+// pixels the mask does not cover leave the target unchanged. A null mask
+// copies. Source and target have the same depth of 8 bits a pixel or more
+// (1-bit buffers only without a mask); the mask is 8-bit.
+BOOL i32MergeBufToBuf(HBUF32 source, int x, int y, HBUF32 mask, HBUF32 target, const RECT* rect,
+                      int maskX, int maskY);
+
+// i32MergeBufToBuf into caller memory: `memory` holds width x height pixels
+// of the source's depth, `lineStep` bytes a row (0: unpadded), rows top first
+// or, with flag bit 0, bottom first (as in a DIB). The rectangle `rect` of
+// source (null: the whole source) lands with its top-left corner at (x, y),
+// clipped to both. A mask, when given, is one byte a memory pixel laid out
+// like the memory (`maskStep` bytes a row, 0: width), weighting the source
+// as i32Merge does. Other flag bits are refused.
+constexpr int I32_MERGE_BOTTOM_UP = 1;
+BOOL i32MergeBufToRam(BYTE* memory, int width, int height, int lineStep, int x, int y,
+                      const BYTE* mask, HBUF32 source, const RECT* rect, int maskStep, int flags);
+
 // Maps every byte of `count` pixels of `bytesPerPixel` bytes through a
 // 256-byte table. destination may be source.
 BOOL mem32Map(BYTE* destination, const BYTE* source, const BYTE* table, int bytesPerPixel,

@@ -46,6 +46,8 @@ class CBuf {
   int AllocOneColor(int type, int width, int height, DWORD colour);
   int AllocDIB(int type, int width, int height, void* dib);
   int AllocMMFile(int type, int width, int height);
+  // A new height in rows under the same handle (refused while locked).
+  int ReAlloc(int n);
 
   // From display bitmaps and packed DIBs.
   int Create(HBITMAP bitmap, HPALETTE palette);
@@ -56,6 +58,15 @@ class CBuf {
   int DupBuf(CBuf* dst);
   int GetBuf(int x, int y, int width, int height, CBuf* dst);
   int MergeBuf(CBuf& src, int x, int y, int width, int height, int dx, int dy);
+  // The rectangle of this buffer (null: all of it) into dst at (x, y)
+  // through an 8-bit mask read from (maskX, maskY) on (null: a copy).
+  int i32MergeBuf(int x, int y, void* mask, CBuf* dst, RECT* rect, int maskX, int maskY);
+  int i32MergeBuf(int x, int y, CBuf* mask, CBuf* dst, RECT* rect, int maskX, int maskY);
+  // The rectangle of this buffer into caller memory of width x height
+  // pixels, lineStep bytes a row, at (x, y), through a mask laid out like
+  // the memory (maskStep bytes a row); flags: I32_MERGE_BOTTOM_UP.
+  int MergeBufToRam(BYTE* ram, int width, int height, int lineStep, int x, int y, void* mask,
+                    RECT* rect, int maskStep, int flags);
 
   // Information, locking and pixel access.
   int GetInfo(BUFINFO* info);
@@ -67,11 +78,15 @@ class CBuf {
   int CellUnlock(int cell);
   int Line(int row, int direction, BYTE* memory);
   BYTE* PointAddr(int x, int y);
+  // Pixel address, its row's start, pixel step and line step.
+  int PointAdd(int x, int y, BYTE** pixel, BYTE** rowStart, int* pixelStep, int* lineStep);
   int GetMem(int x, int y, int width, int height, BYTE* out);
   int GetMem(RECT* rect, BYTE* out);
   int GetMemWithBC(int x, int y, int width, int height, BYTE* out, BYTE* colour);
   int GetMemWithBC(RECT* rect, BYTE* out, BYTE* colour);
   int MergeMem(int x, int y, BYTE* data, int width, int height);
+  // The contiguous block that holds pixel (x, y) and the bytes left in it.
+  int GetMemSpace(int x, int y, void** block, BYTE** pixel, int* bytesLeft);
   int FillOneColor(BYTE* colour);
   int Fill(BYTE* colour);
 

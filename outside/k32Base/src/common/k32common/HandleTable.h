@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 namespace k32common {
 
@@ -32,6 +33,17 @@ class HandleTable {
     std::lock_guard lock(mutex_);
     const auto it = objects_.find(reinterpret_cast<uintptr_t>(handle));
     return it == objects_.end() ? nullptr : it->second;
+  }
+
+  // Puts another object behind a known handle; false for an unknown handle.
+  // The old object lives on while another thread still uses it.
+  bool Replace(Handle handle, std::shared_ptr<Object> object) {
+    std::shared_ptr<Object> old;
+    std::lock_guard lock(mutex_);
+    const auto it = objects_.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == objects_.end()) return false;
+    old = std::exchange(it->second, std::move(object));
+    return true;
   }
 
   // Removes the handle and answers its object (null for an unknown handle);
