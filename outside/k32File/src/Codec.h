@@ -42,6 +42,7 @@ struct WriteJob {
   void* data = nullptr;
   bool aborted = false;
   int width = 0, height = 0, bits = 0;
+  HBUF32 thumbnail = nullptr;  // embedded by formats that store thumbnails
 
   bool Continue(int percent) {
     if (cont && !cont(percent, data)) aborted = true;
@@ -62,6 +63,8 @@ struct Codec {
   bool (*read)(ReadJob& job, HBUF32* out, KFREADRESULT& result);
   // Null for formats that are only read.
   int (*write)(WriteJob& job);
+  // The writer stores an embedded thumbnail (WriteJob::thumbnail).
+  bool thumbnails = false;
 };
 
 // The table, in id order.

@@ -7,12 +7,14 @@
 #include <jerror.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
 
 #include "BufferOut.h"
+#include "ExifThumbnail.h"
 #include "FileSink.h"
 #include "JpegArrayMemory.h"
 #include "k32Base/k32Image.h"
@@ -244,6 +246,62 @@ void TermDestination(j_compress_ptr c) {
   if (used && !d->sink->Write(d->block.data(), used)) d->failed = true;
 }
 
+// Sets the compression parameters of a picture of width x height.
+void SetUp(Compressor& c, int width, int height, bool grey, const JpegOptions& options,
+           int quality) {
+  c->image_width = static_cast<JDIMENSION>(width);
+  c->image_height = static_cast<JDIMENSION>(height);
+  c->input_components = grey ? 1 : 3;
+  c->in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(c.get());
+  jpeg_set_quality(c.get(), quality, TRUE);
+  if (!grey) {
+    c->comp_info[0].h_samp_factor = options.sample >= 1 ? 2 : 1;
+    c->comp_info[0].v_samp_factor = options.sample >= 2 ? 2 : 1;
+  }
+}
+
+// The thumbnail as a JPEG stream at the given quality; empty when it is not
+// an 8-bit grey or 24-bit buffer. Throws JpegError.
+std::vector<uint8_t> EncodeThumbnail(HBUF32 thumbnail, const JpegOptions& options, int quality) {
+  BUFINFO info{};
+  if (!buf32GetInfo(thumbnail, &info) || (info.bitsPerPixel != 8 && info.bitsPerPixel != 24))
+    return {};
+  BufferIn in;
+  if (!in.Open(thumbnail)) return {};
+  struct MemoryOut {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    ~MemoryOut() { std::free(data); }
+  } memory;
+  Compressor c;
+  jpeg_mem_dest(c.get(), &memory.data, &memory.size);
+  const bool grey = info.bitsPerPixel == 8;
+  SetUp(c, in.Width(), in.Height(), grey, options, quality);
+  c->write_JFIF_header = FALSE;
+  jpeg_start_compress(c.get(), TRUE);
+  while (c->next_scanline < c->image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(in.Row(static_cast<int>(c->next_scanline)));
+    jpeg_write_scanlines(c.get(), &row, 1);
+  }
+  jpeg_finish_compress(c.get());
+  return std::vector<uint8_t>(memory.data, memory.data + memory.size);
+}
+
+// The EXIF segment holding the thumbnail, at the writer's quality or lower
+// until it fits in one segment; empty when it never does. Throws JpegError.
+std::vector<uint8_t> ThumbnailSegment(const WriteJob& job, const JpegOptions& options) {
+  for (const int lower : {0, 75, 50, 25}) {
+    if (lower != 0 && lower >= options.quality) continue;
+    const int quality = lower != 0 ? lower : options.quality;
+    const auto jpeg = EncodeThumbnail(job.thumbnail, options, quality);
+    if (jpeg.empty()) return {};
+    auto segment = ExifThumbnailSegment(jpeg, job.xResolution, job.yResolution);
+    if (!segment.empty()) return segment;
+  }
+  return {};
+}
+
 int Write(WriteJob& job) {
   const bool grey = job.bits == 8 && job.imageType == IMGTYPE_GREY8;
   if (!(job.bits == 24 && job.imageType == IMGTYPE_RGB24) && !grey) {
@@ -256,6 +314,8 @@ int Write(WriteJob& job) {
   FileSink sink;
   if (!sink.Open(job.path)) return KF_WRITE_FAILED;
   try {
+    const std::vector<uint8_t> exif =
+        job.thumbnail ? ThumbnailSegment(job, options) : std::vector<uint8_t>{};
     Compressor c;
     SinkDestination dest;
     dest.sink = &sink;
@@ -263,16 +323,7 @@ int Write(WriteJob& job) {
     dest.mgr.empty_output_buffer = EmptyBuffer;
     dest.mgr.term_destination = TermDestination;
     c->dest = &dest.mgr;
-    c->image_width = static_cast<JDIMENSION>(in.Width());
-    c->image_height = static_cast<JDIMENSION>(in.Height());
-    c->input_components = grey ? 1 : 3;
-    c->in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(c.get());
-    jpeg_set_quality(c.get(), options.quality, TRUE);
-    if (!grey) {
-      c->comp_info[0].h_samp_factor = options.sample >= 1 ? 2 : 1;
-      c->comp_info[0].v_samp_factor = options.sample >= 2 ? 2 : 1;
-    }
+    SetUp(c, in.Width(), in.Height(), grey, options, options.quality);
     c->write_JFIF_header = options.jfif ? TRUE : FALSE;
     if (options.jfif && job.xResolution > 0 && job.yResolution > 0) {
       c->density_unit = 1;
@@ -280,6 +331,8 @@ int Write(WriteJob& job) {
       c->Y_density = static_cast<UINT16>(std::min(ResolutionToDpi(job.yResolution), 65535L));
     }
     jpeg_start_compress(c.get(), TRUE);
+    if (!exif.empty())
+      jpeg_write_marker(c.get(), JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     while (c->next_scanline < c->image_height) {
       const int y = static_cast<int>(c->next_scanline);
       JSAMPROW row = const_cast<JSAMPROW>(in.Row(y));
@@ -327,6 +380,7 @@ bool JpegMemorySize(std::span<const uint8_t> bytes, int& width, int& height) {
   }
 }
 
-const Codec kJpegCodec{KF_FORMAT_JPG, "JPG", "JPG;JPEG;JPE;JFIF", Probe, Describe, Read, Write};
+const Codec kJpegCodec{KF_FORMAT_JPG, "JPG", "JPG;JPEG;JPE;JFIF", Probe, Describe, Read, Write,
+                       true};
 
 }  // namespace k32file

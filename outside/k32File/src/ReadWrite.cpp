@@ -50,6 +50,18 @@ int kfFileReadBuffer(HGLOBAL fileData, const KFREADREQUEST* request, HBUF32* out
 int kfFileWriteBuffer(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
                       DWORD imageType, LONG xResolution, LONG yResolution,
                       KFCONTINUEPROC progress, void* data) {
+  return kfFileWriteBufferEx(path, formatId, buffer, palette, imageType, xResolution,
+                             yResolution, nullptr, progress, data);
+}
+
+BOOL kfFileFormatStoresThumbnail(int formatId) {
+  const Codec* codec = CodecById(formatId);
+  return codec && codec->write && codec->thumbnails ? TRUE : FALSE;
+}
+
+int kfFileWriteBufferEx(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                        DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
+                        KFCONTINUEPROC progress, void* data) {
   const Codec* codec = CodecById(formatId);
   if (!path || !*path || std::strlen(path) >= MAX_PATH || !codec) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -73,6 +85,7 @@ int kfFileWriteBuffer(const char* path, int formatId, HBUF32 buffer, HPALETTE pa
   job.width = info.width;
   job.height = info.height;
   job.bits = static_cast<int>(info.bitsPerPixel);
+  if (codec->thumbnails) job.thumbnail = thumbnail;
   const int rc = codec->write(job);
   if (rc == KF_ABORTED) SetLastError(ERROR_CANCELLED);
   return rc;

@@ -16,6 +16,7 @@
 
 #include "TestBuffers.h"
 #include "k32Base/k32Palette.h"
+#include "platform/ByteOrder.h"
 #include "k32File/k32File.h"
 #include "platform/Modules.h"
 #include "platform/Profile.h"
@@ -795,4 +796,50 @@ TEST(K32FileLayering, CodecsLoadNoToolkit) {
   const fs::path ui = self.parent_path() / "libk32FileUi.so";
   EXPECT_TRUE(fs::exists(ui));
   EXPECT_EQ(dlopen(ui.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(K32FileJpeg, ThumbnailIsEmbeddedInTheExifSegmentAndShrunkUntilItFits) {
+  EXPECT_TRUE(kfFileFormatStoresThumbnail(KF_FORMAT_JPG));
+  for (int format : {KF_FORMAT_PNG, KF_FORMAT_TIF, KF_FORMAT_BMP, KF_FORMAT_GIF, KF_FORMAT_RAW, 0})
+    EXPECT_FALSE(kfFileFormatStoresThumbnail(format)) << format;
+
+  const fs::path dir = vmbtest::MakeScratchDir();
+  OwnedBuffer src(k32test::BufferFromPicture(vmbtest::MakeGradient(600, 400)));
+  // Noise compresses badly: at quality 90 it would overflow one segment.
+  std::vector<uint8_t> noise(size_t{255} * 255 * 3);
+  uint32_t seed = 1;
+  for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  OwnedBuffer thumb(k32test::BufferFromBytes(24, 255, 255, noise));
+  OwnedBuffer deep(k32test::BufferFromBytes(48, 4, 4, std::vector<uint8_t>(96)));
+  struct Case {
+    const char* what;
+    HBUF32 thumbnail;
+    bool embedded;
+  };
+  for (const Case c : {Case{"noise", thumb.get(), true}, Case{"48-bit", deep.get(), false},
+                       Case{"none", nullptr, false}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "t.jpg";
+    ASSERT_EQ(kfFileWriteBufferEx(path.c_str(), KF_FORMAT_JPG, src.get(), nullptr, IMGTYPE_RGB24,
+                                  0, 0, c.thumbnail, nullptr, nullptr),
+              KF_OK);
+    const std::string bytes = vmbtest::ReadFile(path);
+    const size_t exif = bytes.find(std::string("Exif\0\0II", 8));
+    EXPECT_EQ(exif != std::string::npos, c.embedded);
+    if (exif == std::string::npos) continue;
+    // IFD1 names where the thumbnail's bytes start and how many there are.
+    const auto* tiff = reinterpret_cast<const uint8_t*>(bytes.data() + exif + 6);
+    const uint32_t ifd1 = platform::LoadLE32(tiff + 8 + 2 + 3 * 12);
+    ASSERT_EQ(platform::LoadLE16(tiff + ifd1), 6);
+    const uint32_t offset = platform::LoadLE32(tiff + ifd1 + 2 + 4 * 12 + 8);
+    const uint32_t length = platform::LoadLE32(tiff + ifd1 + 2 + 5 * 12 + 8);
+    const vmbtest::Picture p =
+        vmbtest::DecodeJpeg(std::string(reinterpret_cast<const char*>(tiff + offset), length));
+    EXPECT_EQ(p.width, 255);
+    EXPECT_EQ(p.height, 255);
+    // The picture still reads whole.
+    FileData fd(path);
+    ASSERT_NE(fd.h, nullptr);
+    EXPECT_EQ(fd->image.nWidth, 600);
+  }
 }

@@ -180,4 +180,14 @@ int kfFileWriteBuffer(const char* path, int formatId, HBUF32 buffer, HPALETTE pa
                       DWORD imageType, LONG xResolution, LONG yResolution,
                       KFCONTINUEPROC progress, void* data);
 
+// kfFileWriteBuffer with an embedded thumbnail (null: none) for formats
+// that store one (kfFileFormatStoresThumbnail): JPEG files carry it in their
+// EXIF segment, compressed at the writer's quality or lower so that it fits.
+// A thumbnail that is not 8-bit grey or 24-bit is left out.
+int kfFileWriteBufferEx(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                        DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
+                        KFCONTINUEPROC progress, void* data);
+// Non-zero when the format's writer stores an embedded thumbnail.
+BOOL kfFileFormatStoresThumbnail(int formatId);
+
 }  // extern "C"
