@@ -2,7 +2,9 @@
 // a side) as 24-bit buffers, and writing buffers to files. Everything a read
 // needs lives in the call, so two threads may read at once.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,22 @@ struct FileData {
 };
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+
+// The size of the thumbnail a written file carries: the long side at most
+// 255, the short side in proportion (at least 1).
+SIZE ThumbnailSize(LONG width, LONG height) {
+  constexpr uint64_t kLongest = 255;
+  const auto w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+  uint64_t tw, th;
+  if (w > h) {
+    tw = std::min(w, kLongest);
+    th = h * tw / w;
+  } else {
+    th = std::min(h, kLongest);
+    tw = w * th / h;
+  }
+  return {static_cast<LONG>(std::max<uint64_t>(tw, 1)), static_cast<LONG>(std::max<uint64_t>(th, 1))};
+}
 
 // Reduced reading: the embedded thumbnail when there is one, else the
 // picture, reduced by a whole factor to at most 256 pixels a side.
@@ -195,8 +213,25 @@ int CBuf::SaveBuf(const char* path, HWND window, int dpi, const char* format) {
   if (format[0] == '.') ++format;
   const int formatId = k32FileGetFormatID(format, 0);
   const LONG resolution = dpi * kResolutionScale;
-  const int written = kfFileWriteBuffer(path, formatId, m_hBuf, nullptr, type, resolution,
-                                        resolution, nullptr, nullptr);
+  // Formats that store a thumbnail get one of at most 255 pixels a side: the
+  // picture itself when it is that small, else a reduced copy (none when the
+  // copy cannot be made).
+  HBUF32 thumbnail = nullptr;
+  CBuf reduced;
+  if (kfFileFormatStoresThumbnail(formatId) && info.width > 0 && info.height > 0) {
+    const SIZE size = ThumbnailSize(info.width, info.height);
+    if (size.cx == info.width && size.cy == info.height) {
+      thumbnail = m_hBuf;
+    } else {
+      const int target[2] = {size.cx, size.cy};
+      HBUF32 copy = nullptr;
+      if (k32BufferResampleEx(target, m_hBuf, &copy, nullptr, nullptr, K32_RESAMPLE_AREA))
+        reduced = copy;
+      thumbnail = static_cast<HBUF32>(reduced.GetBuffer());
+    }
+  }
+  const int written = kfFileWriteBufferEx(path, formatId, m_hBuf, nullptr, type, resolution,
+                                          resolution, thumbnail, nullptr, nullptr);
   if (written == KF_OK) return 1;
   if (written == KF_ABORTED) return kErrCancelled;
   return written;

@@ -124,3 +124,58 @@ TEST(CBufFile, AlphaChannelBecomesTheMask) {
   CBuf m(mask);
   EXPECT_EQ(Pixels(m), (std::vector<BYTE>{0, 255}));
 }
+
+namespace {
+
+// The EXIF thumbnail of a file as exiftool reads it (empty: none, or no
+// exiftool).
+std::string ExifThumbnail(const std::string& path) {
+  const std::string command = "exiftool -b -ThumbnailImage '" + path + "' 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(CBufFile, JpegCarriesAThumbnailOfAtMost255Pixels) {
+  if (std::system("exiftool -ver >/dev/null 2>&1") != 0) GTEST_SKIP() << "exiftool is missing";
+  struct Case {
+    int w, h, tw, th;
+  };
+  for (const Case c : {Case{1000, 500, 255, 127}, Case{500, 1000, 127, 255},
+                       Case{200, 100, 200, 100}, Case{3000, 2, 255, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    CBuf b;
+    Make24(b, c.w, c.h, [](int x, int y) { return Rgb{BYTE(x), BYTE(y), BYTE(x ^ y)}; });
+    const std::string path = TempPath("with-thumbnail.jpg");
+    ASSERT_EQ(b.SaveBuf(path.c_str(), nullptr, 300, "jpg"), 1);
+    const std::string thumb = ExifThumbnail(path);
+    ASSERT_FALSE(thumb.empty());
+    const std::string thumbPath = TempPath("thumbnail-out.jpg");
+    std::ofstream(thumbPath, std::ios::binary).write(thumb.data(), std::streamsize(thumb.size()));
+    auto* info = static_cast<IMAGEFILEINFO*>(kfFileGetFileData(thumbPath.c_str(), nullptr));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->image.nWidth, c.tw);
+    EXPECT_EQ(info->image.nHeight, c.th);
+    k32FileFreeFileData(info);
+    // The picture itself is whole beside it.
+    CBuf back;
+    ASSERT_EQ(back.Create(path.c_str(), nullptr, nullptr, nullptr, nullptr), 1);
+    int w = 0, h = 0;
+    ASSERT_TRUE(back.GetWHU(&w, &h, nullptr));
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
+  // Formats that store no thumbnail get none.
+  CBuf b;
+  MakeFlat(b, 300, 300, 1, 2, 3);
+  const std::string png = TempPath("no-thumbnail.png");
+  ASSERT_EQ(b.SaveBuf(png.c_str(), nullptr, 72, "png"), 1);
+  EXPECT_TRUE(ExifThumbnail(png).empty());
+}
