@@ -78,6 +78,9 @@ void CMainFrame::RegisterCommands() {
     if (m_folder.empty() || m_folder == "/") return;
     BrowseFolder(WithSlash(ParentFolder(m_folder)));
   });
+  OnCommand(frame_cmd::kLayoutMode0, [this] { SetLayoutMode(0); });
+  OnCommand(frame_cmd::kLayoutMode2, [this] { SetLayoutMode(2); });
+  OnCommand(frame_cmd::kLayoutMode1, [this] { SetLayoutMode(1); });
   OnCommand(frame_cmd::kAppExit, [this] { Close(false); });
   OnCommandRange(frame_cmd::kBarsFirst, frame_cmd::kBarsLast, [this](UINT id) { OnBarsContextCommand(id); });
   OnUpdateCommandUI(frame_cmd::kToggleTabContainer, [this](CCmdUI* ui) {
@@ -198,8 +201,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneId(0, 0), mode);
   m_pOrderPane = new COrderPane(m_pSplitter, PaneId(1, 0));
   m_pSplitter->SetPanes(m_pUpperFrame, m_pOrderPane, 450);
-  m_paneModel.SetMode(mode);
+  m_paneModel.SetMode(0);
+  m_pUpperFrame->Attach(&m_paneModel, &m_layout);
   SetClientWindow(m_pSplitter);
+  if (mode > 0) m_pUpperFrame->EnterAlternateMode(mode != 2);
 
   m_pViewerView = new CViewerView;
   if (!m_pViewerView->Create(this, kIdViewerView, wxBORDER_SIMPLE)) {
@@ -313,8 +318,55 @@ void CMainFrame::RecalcPaneLayout(BOOL updateColumns) {
   if (m_layout.ShowPreview && m_layout.AlternateMode == 0 && m_layout.ShowTabContainer) {
     m_pUpperFrame->GetLeftFrame()->SetRowHeights(h.tabRow, h.previewRow);
   }
-  (void)updateColumns;  // the alternate layouts keep the sizes their splitters have
   m_pSplitter->UpdateSize();
+  if (updateColumns && m_pUpperFrame->GetMode() == m_layout.AlternateMode) {
+    if (m_layout.AlternateMode == 1) {
+      int w0, w1, w2;
+      m_pUpperFrame->GetColumnWidths(w0, w1, w2);
+      const AlternateLines lines = ShareAlternateLines(w1 > 0 ? w1 + w2 : 0, m_layout.AlternateMode1_FileViewWidth);
+      m_pUpperFrame->SetColumnWidths(-1, lines.preview, lines.fileView);
+    } else if (m_layout.AlternateMode == 2) {
+      CRightFrame* right = m_pUpperFrame->GetRightFrame();
+      int h0, h1;
+      right->GetRowHeights(h0, h1);
+      const AlternateLines lines = ShareAlternateLines(h0 > 0 ? h0 + h1 : 0, m_layout.AlternateMode2_FileViewHeight);
+      right->SetRowHeights(lines.preview, lines.fileView);
+    }
+  }
+  m_pSplitter->UpdateSize();
+  if (CTabContainer* tab = GetTabContainer()) tab->ShowTabContent(-1);
+}
+
+void CMainFrame::SetLayoutMode(int mode) {
+  if (mode < 0 || mode > 2 || !m_pUpperFrame) return;
+  if (!m_layout.ShowTabContainer) ToggleTabContainer();
+  if (!m_layout.ShowPreview) TogglePreview();
+  CLeftFrame* left = m_pUpperFrame->GetLeftFrame();
+  if (mode == 0) {
+    m_pUpperFrame->LeaveAlternateMode(true);
+    left->ShowPreview();
+    m_paneModel.ShowPreviewInLeftFrame();
+  } else {
+    left->ShowPlaceholder();
+    m_pUpperFrame->EnterAlternateMode(mode == 1);
+  }
+  m_layout.AlternateMode = mode;
+  m_pUpperFrame->Sync(m_paneModel, false);
+  m_layout.ShowTabContainer = m_paneModel.IsTabContainerVisible() ? 1 : 0;
+  m_layout.ShowPreview = m_paneModel.IsPreviewVisible() ? 1 : 0;
+  RecalcPaneLayout(FALSE);
+  ShowFocusedItemInPreview();
+}
+
+void CMainFrame::ShowFocusedItemInPreview() {
+  CFileView* view = GetFileView();
+  CPreviewPane* preview = GetPreviewPane();
+  if (!view || !preview || !preview->IsShownOnScreen()) return;
+  wxListCtrl* list = view->GetList();
+  const long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  if (item < 0) return;
+  const std::string name = list->GetItemText(item).utf8_string();
+  if (name != "..") preview->ShowItem(WithSlash(view->GetFolder()) + name);
 }
 
 void CMainFrame::ShowBars(int flags) {
@@ -599,6 +651,7 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
 }
 
 void CMainFrame::SaveLayout() {
+  if (m_pUpperFrame) m_pUpperFrame->SaveAlternateSizes();
   TrackNormalRect();
   m_layout.FrameRect = m_normalRect;
   m_layout.Maximized = IsMaximized() ? 1 : 0;

@@ -9,6 +9,29 @@ void CPaneModel::SetMode(int mode) {
   if (mode != 0) m_leftHidden[1] = true;
 }
 
+void CPaneModel::EnterAlternateMode(bool threeColumns) {
+  LeaveAlternateMode();
+  if (threeColumns) {
+    m_upperHidden[0] = m_upperHidden[1] = m_upperHidden[2] = false;
+    m_mode = 1;
+  } else {
+    m_rightHidden[0] = m_rightHidden[1] = false;
+    m_mode = 2;
+  }
+  m_leftHidden[1] = true;
+}
+
+void CPaneModel::LeaveAlternateMode() {
+  if (m_mode == 1) {
+    m_upperHidden[0] = m_upperHidden[2] = false;
+    m_upperHidden[1] = true;
+  } else if (m_mode == 2) {
+    m_rightHidden[0] = true;
+    m_rightHidden[1] = false;
+  }
+  m_mode = 0;
+}
+
 void CPaneModel::Apply(Op op) {
   switch (op) {
     case LeftShowAllRows:
@@ -127,4 +150,33 @@ PaneHeights ComputePaneHeights(int H, BOOL showSlideShow, int trayPreferred, BOO
   out.upper = std::max(1, U);
   if (showSlideShow) out.orderPane = std::max(1, tray);
   return out;
+}
+
+AlternateLines EnterAlternateLines(const AlternateEntry& e) {
+  AlternateLines out;
+  const int column0 = e.mode == 1 ? e.column0 : 0;
+  const int slack = e.mode == 1 ? 40 : 80;
+  out.preview = std::max(1, e.clientExtent - column0 - e.thumbExtent - slack - 2 * e.border);
+  // A kept preview size is only meaningful beside its file view size: the
+  // two are kept together, and without the second the preview would take
+  // more than the whole frame.
+  if (e.storedPreview >= 0 && e.storedFileView >= 0) {
+    const int extent = e.firstInProcess ? e.frameRectExtent : e.clientExtent;
+    const int preview = extent - e.storedFileView - column0;
+    out.preview = preview > 0 ? preview : 20;
+  }
+  if (e.storedFileView >= 0) out.fileView = std::max(1, e.storedFileView);
+  return out;
+}
+
+AlternateLines ShareAlternateLines(int total, int storedFileView) {
+  AlternateLines out;
+  if (total <= 0 || storedFileView < 0) return out;
+  out.fileView = std::max(1, storedFileView);
+  out.preview = std::max(1, total - out.fileView);
+  return out;
+}
+
+bool OnlyRightEdgeMoved(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.bottom == b.bottom && a.right != b.right;
 }

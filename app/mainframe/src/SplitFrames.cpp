@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "appcore/AppResources.h"
@@ -10,6 +11,37 @@
 namespace {
 // The program's own profile, beside its other settings files.
 constexpr char kProfile[] = "VMB.ini";
+
+// The splitter's pane 0 or 1 (row or column by its shape).
+wxWindow* PaneAt(const CSplitterWnd* s, int index) {
+  return s->GetRowCount() == 2 ? s->GetPane(index, 0) : s->GetPane(0, index);
+}
+
+// Puts `pane` (a child of the splitter) in place of pane `index` and
+// destroys the old one; which panes are shown does not change, and the
+// first pane's size becomes `sash` when it is above 0.
+void ReplacePane(CSplitterWnd* s, int index, wxWindow* pane, int sash) {
+  wxWindow* old = PaneAt(s, index);
+  wxWindow* other = PaneAt(s, 1 - index);
+  const bool shown[2] = {s->IsPaneShown(0) != FALSE, s->IsPaneShown(1) != FALSE};
+  if (sash <= 0) sash = s->IsSplit() ? s->GetSashPosition() : 200;
+  // Let the other pane stand alone while the old one leaves.
+  s->ShowPane(1 - index, TRUE);
+  s->ShowPane(index, FALSE);
+  if (index == 0) {
+    s->SetPanes(pane, other, sash);
+  } else {
+    s->SetPanes(other, pane, sash);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!shown[i]) s->ShowPane(i, FALSE);
+  }
+  if (old) old->Destroy();
+}
+
+// Whether the layout mode's preview line has been sized once in this run:
+// the first time the window may not have its final size yet.
+bool g_alternateSized = false;
 }  // namespace
 
 CSplitFrame::CSplitFrame(wxWindow* parent, wxWindowID id, const char* name)
@@ -63,8 +95,15 @@ void CSplitFrame::SetRowHeights(int h0, int h1) {
   if (h0 > 0) {
     m_splitter->SetSashPosition(h0);
   } else if (h1 > 0) {
-    m_splitter->SetSashPosition(std::max(1, m_splitter->GetClientSize().y - h1));
+    m_splitter->SetSashPosition(std::max(1, m_splitter->GetClientSize().y - m_splitter->GetSashSize() - h1));
   }
+}
+
+void CSplitFrame::GetRowHeights(int& h0, int& h1) const {
+  h0 = h1 = 0;
+  if (m_columns || !m_splitter) return;
+  if (m_splitter->IsPaneShown(0)) h0 = PaneAt(m_splitter, 0)->GetSize().y;
+  if (m_splitter->IsPaneShown(1)) h1 = PaneAt(m_splitter, 1)->GetSize().y;
 }
 
 CLeftFrame::CLeftFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFrame(parent, id, "CLeftFrame") {
@@ -80,6 +119,21 @@ CLeftFrame::CLeftFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFrame(
   if (mode > 0) m_splitter->ShowPane(1, FALSE);
 }
 
+void CLeftFrame::ShowPlaceholder() {
+  if (!m_preview) return;
+  m_preview = nullptr;
+  ReplacePane(m_splitter, 1, new CFakeView(m_splitter, PaneId(1, 0)), 0);
+  if (m_splitter->IsPaneShown(0)) m_splitter->ShowPane(1, FALSE);
+}
+
+void CLeftFrame::ShowPreview() {
+  if (!m_preview) {
+    m_preview = new CPreviewPane(m_splitter, PaneId(1, 0));
+    ReplacePane(m_splitter, 1, m_preview, 0);
+  }
+  m_splitter->ShowPane(1, TRUE);
+}
+
 CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFrame(parent, id, "CRightFrame") {
   CreateSplitter(2, 1);
   wxWindow* top;
@@ -91,23 +145,154 @@ CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
   m_fileView = new CFileView(m_splitter, PaneId(1, 0));
   m_splitter->SetPanes(top, m_fileView, 200);
   if (mode != 2) m_splitter->ShowPane(0, FALSE);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    if (!IsShownOnScreen()) return;
+    const wxRect r = GetScreenRect();
+    const RECT now{r.x, r.y, r.x + r.width, r.y + r.height};
+    const RECT before = m_lastRect;
+    m_lastRect = now;
+    if (m_onResized) m_onResized(before, now);
+  });
 }
 
-CUpperFrame::CUpperFrame(wxWindow* parent, wxWindowID id, int mode)
-    : CSplitFrame(parent, id, "CUpperFrame"), m_mode(mode < 0 || mode > 2 ? 0 : mode) {
+void CRightFrame::PutPreviewOnTop(int height) {
+  if (!m_preview) {
+    m_preview = new CPreviewPane(m_splitter, PaneId(0, 0));
+    ReplacePane(m_splitter, 0, m_preview, height);
+  }
+  m_splitter->ShowPane(0, TRUE);
+  if (height > 0 && m_splitter->IsSplit()) m_splitter->SetSashPosition(height);
+}
+
+void CRightFrame::PutPlaceholderOnTop() {
+  if (m_preview) {
+    m_preview = nullptr;
+    ReplacePane(m_splitter, 0, new CFakeView(m_splitter, PaneId(0, 0)), 0);
+  }
+  m_splitter->ShowPane(0, FALSE);
+}
+
+CUpperFrame::CUpperFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFrame(parent, id, "CUpperFrame") {
   CreateSplitter(1, 2);
-  m_left = new CLeftFrame(m_splitter, PaneId(0, 0), m_mode);
+  // The left frame starts with its placeholder in an alternate mode; the
+  // middle column and the right frame start as in mode 0, and the main
+  // frame enters the layout's mode once the frames are attached.
+  m_left = new CLeftFrame(m_splitter, PaneId(0, 0), mode < 0 || mode > 2 ? 0 : mode);
   m_inner = new CSplitterWnd;
   m_inner->CreateStatic(m_splitter, 1, 2, PaneId(0, 1));
-  if (m_mode == 1) {
-    m_middle = new CPreviewPane(m_inner, PaneId(0, 1));
-  } else {
-    m_middle = new CFakeView(m_inner, PaneId(0, 1));
-  }
-  m_right = new CRightFrame(m_inner, PaneId(0, 2), m_mode);
+  m_middle = new CFakeView(m_inner, PaneId(0, 1));
+  m_right = new CRightFrame(m_inner, PaneId(0, 2), 0);
   m_inner->SetPanes(m_middle, m_right, 300);
-  if (m_mode != 1) m_inner->ShowPane(0, FALSE);
+  m_inner->ShowPane(0, FALSE);
   m_splitter->SetPanes(m_left, m_inner, 200);
+  m_right->m_onResized = [this](const RECT& before, const RECT& after) {
+    // Growing or shrinking the window moves only the right edge: the
+    // three-column sizes then follow what is shown.
+    if (m_layout && m_layout->AlternateMode == 1 && m_mode == 1 && OnlyRightEdgeMoved(before, after))
+      SaveAlternateSizes();
+  };
+}
+
+void CUpperFrame::SetColumnWidths(int w0, int w1, int w2) {
+  if (w0 < 0 && w1 < 0 && w2 < 0) return;
+  if (w0 > 0 && m_splitter->IsSplit()) {
+    m_splitter->SetSashPosition(w0);
+    m_splitter->UpdateSize();
+  }
+  if (!m_inner->IsSplit()) return;
+  // The last column takes what the others leave.
+  if (w1 > 0) {
+    m_inner->SetSashPosition(w1);
+  } else if (w2 > 0) {
+    m_inner->SetSashPosition(std::max(1, m_inner->GetClientSize().x - m_inner->GetSashSize() - w2));
+  }
+  m_inner->UpdateSize();
+}
+
+void CUpperFrame::GetColumnWidths(int& w0, int& w1, int& w2) const {
+  w0 = m_splitter->IsPaneShown(0) ? m_left->GetSize().x : 0;
+  w1 = m_inner->IsPaneShown(0) ? m_middle->GetSize().x : 0;
+  w2 = m_inner->IsPaneShown(1) ? m_right->GetSize().x : 0;
+}
+
+void CUpperFrame::SaveAlternateSizes() {
+  if (!m_layout) return;
+  if (m_mode == 1) {
+    int w0, w1, w2;
+    GetColumnWidths(w0, w1, w2);
+    if (w1 <= 0 || w2 <= 0) return;  // the preview is switched off: nothing to keep
+    m_layout->AlternateMode1_PreviewWidth = w1;
+    m_layout->AlternateMode1_FileViewWidth = w2;
+  } else if (m_mode == 2) {
+    int h0, h1;
+    m_right->GetRowHeights(h0, h1);
+    if (h0 <= 0 || h1 <= 0) return;
+    m_layout->AlternateMode2_PreviewHeight = h0;
+    m_layout->AlternateMode2_FileViewHeight = h1;
+  }
+}
+
+void CUpperFrame::LeaveAlternateMode(bool keepSizes) {
+  if (m_mode == 0) return;
+  if (keepSizes) SaveAlternateSizes();
+  if (m_model) m_model->LeaveAlternateMode();
+  if (m_mode == 1) {
+    m_inner->ShowPane(0, TRUE);
+    ReplacePane(m_inner, 0, m_middle = new CFakeView(m_inner, PaneId(0, 1)), 0);
+    m_inner->ShowPane(0, FALSE);
+  } else {
+    m_right->PutPlaceholderOnTop();
+  }
+  m_mode = 0;
+  if (m_model) Sync(*m_model, false);
+  Layout();
+}
+
+void CUpperFrame::EnterAlternateMode(bool threeColumns) {
+  if (!m_layout || !m_model) return;
+  LeaveAlternateMode(true);
+  const CLayoutSettings& layout = *m_layout;
+  const wxSize client = GetClientSize();
+  const RECT& frame = layout.FrameRect;
+  AlternateEntry e;
+  e.mode = threeColumns ? 1 : 2;
+  e.firstInProcess = !g_alternateSized;
+  g_alternateSized = true;
+  m_model->EnterAlternateMode(threeColumns);
+  if (threeColumns) {
+    int w0, w1, w2;
+    // Every column shows in mode 1; the left one is measured as shown.
+    m_splitter->ShowPane(0, TRUE);
+    GetColumnWidths(w0, w1, w2);
+    // The panes share what the two splitter bars leave.
+    e.clientExtent = client.x - m_splitter->GetSashSize() - m_inner->GetSashSize();
+    e.frameRectExtent = frame.right - frame.left;
+    e.column0 = w0;
+    e.thumbExtent = layout.ThumbSize.cx;
+    e.border = std::max(1, wxSystemSettings::GetMetric(wxSYS_BORDER_X, this));
+    e.storedPreview = layout.AlternateMode1_PreviewWidth;
+    e.storedFileView = layout.AlternateMode1_FileViewWidth;
+    const AlternateLines lines = EnterAlternateLines(e);
+    m_middle = new CPreviewPane(m_inner, PaneId(0, 1));
+    ReplacePane(m_inner, 0, m_middle, lines.preview);
+    m_mode = 1;
+    Sync(*m_model, false);
+    SetColumnWidths(-1, lines.preview, lines.fileView);
+  } else {
+    e.clientExtent = client.y - m_right->GetSplitter()->GetSashSize();
+    e.frameRectExtent = frame.bottom - frame.top;
+    e.thumbExtent = layout.ThumbSize.cy;
+    e.border = std::max(1, wxSystemSettings::GetMetric(wxSYS_BORDER_Y, this));
+    e.storedPreview = layout.AlternateMode2_PreviewHeight;
+    e.storedFileView = layout.AlternateMode2_FileViewHeight;
+    const AlternateLines lines = EnterAlternateLines(e);
+    m_right->PutPreviewOnTop(lines.preview);
+    m_mode = 2;
+    Sync(*m_model, false);
+    m_right->SetRowHeights(lines.preview, lines.fileView);
+  }
+  Layout();
 }
 
 CPreviewPane* CUpperFrame::GetPreviewPane() const {

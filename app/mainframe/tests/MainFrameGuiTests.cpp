@@ -212,3 +212,85 @@ TEST_F(MainFrameTest, HandedOverLinesAndRefreshRequests) {
   EXPECT_EQ(queued, std::vector<std::string>{"\"/Home/U/Pic.JPG\""});
   CloseFrame(f);
 }
+
+TEST_F(MainFrameTest, AlternateModesWhileRunningAndAtTheNextStart) {
+  const fs::path folder = vmbtest::MakeScratchDir("alt");
+  vmbtest::WriteFile(folder / "a.jpg", std::string(100, 'x'));
+  CSettingsStore store;
+  store.WriteString("Layout", "FrameRect", "0,0,1000,700");
+  store.WriteInt("Layout", "Maximized", 0);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenPath((folder / "a.jpg").string()));
+  CUpperFrame* upper = f->GetUpperFrame();
+
+  // Three columns: the preview sits between the tree and the file view.
+  f->RouteCommand(frame_cmd::kLayoutMode1);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(upper->GetMode(), 1);
+  EXPECT_EQ(f->Layout().AlternateMode, 1);
+  ASSERT_NE(f->GetPreviewPane(), nullptr);
+  EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
+  EXPECT_EQ(upper->GetLeftFrame()->GetPreview(), nullptr) << "the left frame holds the placeholder";
+  EXPECT_TRUE(f->GetTabContainer()->IsShownOnScreen());
+  int w0, w1, w2;
+  upper->GetColumnWidths(w0, w1, w2);
+  EXPECT_GT(w1, 20);
+  EXPECT_GT(w2, 20);
+  const int preview = f->GetPreviewPane()->GetScreenRect().x;
+  EXPECT_GT(preview, f->GetTabContainer()->GetScreenRect().GetRight());
+  EXPECT_LT(preview, f->GetFileView()->GetScreenRect().x);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_three_columns").empty());
+
+  // Leaving keeps the column widths; coming back shows them again.
+  upper->SetColumnWidths(-1, 250, -1);
+  upper->GetColumnWidths(w0, w1, w2);
+  const int keptPreview = w1, keptFileView = w2;
+  f->RouteCommand(frame_cmd::kLayoutMode0);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(upper->GetMode(), 0);
+  EXPECT_EQ(f->Layout().AlternateMode1_PreviewWidth, keptPreview);
+  EXPECT_EQ(f->Layout().AlternateMode1_FileViewWidth, keptFileView);
+  ASSERT_NE(upper->GetLeftFrame()->GetPreview(), nullptr);
+  EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
+  EXPECT_EQ(f->GetPreviewPane()->GetParent()->GetParent(), upper->GetLeftFrame());
+  f->RouteCommand(frame_cmd::kLayoutMode1);
+  vmbuitest::PumpPending();
+  upper->GetColumnWidths(w0, w1, w2);
+  EXPECT_NEAR(w1, keptPreview, 2);
+  EXPECT_NEAR(w2, keptFileView, 2);
+
+  // Preview above the file view, with the tab container hidden first: the
+  // mode shows it again.
+  f->RouteCommand(frame_cmd::kToggleTabContainer);
+  f->RouteCommand(frame_cmd::kLayoutMode2);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(upper->GetMode(), 2);
+  EXPECT_TRUE(f->GetTabContainer()->IsShownOnScreen());
+  ASSERT_NE(f->GetPreviewPane(), nullptr);
+  EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
+  EXPECT_LT(f->GetPreviewPane()->GetScreenRect().GetBottom(), f->GetFileView()->GetScreenRect().y);
+  EXPECT_EQ(f->Layout().ShowTabContainer, 1);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_preview_above_files").empty());
+  int h0, h1;
+  upper->GetRightFrame()->GetRowHeights(h0, h1);
+  CloseFrame(f);
+  EXPECT_EQ(store.GetInt("Layout", "AlternateMode", -1), 2);
+  EXPECT_EQ(store.GetInt("Layout", "AlternateMode2_FileViewHeight", -1), h1);
+
+  // The next start comes up in mode 2 with the file view's height.
+  f = Make();
+  ASSERT_NE(f, nullptr);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(f->GetUpperFrame()->GetMode(), 2);
+  ASSERT_NE(f->GetPreviewPane(), nullptr);
+  EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
+  int g0, g1;
+  f->GetUpperFrame()->GetRightFrame()->GetRowHeights(g0, g1);
+  EXPECT_NEAR(g1, h1, 2);
+  // Switching the preview off in mode 2 hides the row above the file view.
+  f->RouteCommand(frame_cmd::kTogglePreview);
+  EXPECT_FALSE(f->GetPreviewPane()->IsShownOnScreen());
+  EXPECT_TRUE(f->GetFileView()->IsShownOnScreen());
+  CloseFrame(f);
+}

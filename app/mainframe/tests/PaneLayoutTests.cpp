@@ -64,6 +64,71 @@ TEST(PaneModel, PreviewAboveTheFileView) {
   EXPECT_TRUE(m.UpperColumnHidden(1));
 }
 
+TEST(PaneModel, SwitchingModesWhileRunning) {
+  CPaneModel m;
+  m.EnterAlternateMode(true);
+  EXPECT_EQ(m.Mode(), 1);
+  EXPECT_FALSE(m.UpperColumnHidden(1));
+  EXPECT_TRUE(m.LeftRowHidden(1)) << "the left frame holds the placeholder";
+  EXPECT_TRUE(m.IsPreviewVisible());
+  // From mode 1 straight to mode 2: the middle column goes again.
+  m.EnterAlternateMode(false);
+  EXPECT_EQ(m.Mode(), 2);
+  EXPECT_TRUE(m.UpperColumnHidden(1));
+  EXPECT_FALSE(m.RightRowHidden(0));
+  EXPECT_TRUE(m.IsPreviewVisible());
+  // Back to mode 0: the right frame's top row hides, the left frame gets
+  // its preview back.
+  m.LeaveAlternateMode();
+  m.ShowPreviewInLeftFrame();
+  EXPECT_EQ(m.Mode(), 0);
+  EXPECT_TRUE(m.RightRowHidden(0));
+  EXPECT_TRUE(m.UpperColumnHidden(1));
+  EXPECT_TRUE(m.IsPreviewVisible());
+  EXPECT_TRUE(m.IsTabContainerVisible());
+}
+
+TEST(AlternateLines, EnteringSizesThePreviewAndTheFileView) {
+  struct Case {
+    const char* what;
+    AlternateEntry e;
+    AlternateLines want;
+  } cases[] = {
+      {"mode 1, nothing kept", {1, 1000, 1200, false, 200, 80, 1, -1, -1}, {678, -1}},
+      {"mode 1, kept sizes", {1, 1000, 1200, false, 200, 80, 1, 300, 400}, {400, 400}},
+      {"mode 1, first time: the window rectangle", {1, 160, 1200, true, 200, 80, 1, 300, 400}, {600, 400}},
+      {"mode 1, no room left", {1, 500, 500, false, 200, 80, 1, 300, 400}, {20, 400}},
+      {"mode 1, preview kept without its file view", {1, 1000, 1200, false, 200, 80, 1, 300, -1}, {678, -1}},
+      {"mode 1, tiny window", {1, 50, 50, false, 20, 80, 1, -1, -1}, {1, -1}},
+      {"mode 2, nothing kept", {2, 700, 900, false, 200, 80, 1, -1, -1}, {538, -1}},
+      {"mode 2, kept sizes", {2, 700, 900, false, 200, 80, 1, 200, 300}, {400, 300}},
+      {"mode 2, first time", {2, 100, 900, true, 200, 80, 1, 200, 300}, {600, 300}},
+      {"mode 2, kept file view 0", {2, 700, 900, false, 200, 80, 1, 0, 0}, {700, 1}},
+  };
+  for (const Case& c : cases) {
+    const AlternateLines got = EnterAlternateLines(c.e);
+    EXPECT_EQ(got.preview, c.want.preview) << c.what;
+    EXPECT_EQ(got.fileView, c.want.fileView) << c.what;
+  }
+}
+
+TEST(AlternateLines, SharingKeepsTheFileViewSize) {
+  struct Case {
+    int total, kept;
+    AlternateLines want;
+  } cases[] = {{900, 400, {500, 400}}, {300, 400, {1, 400}}, {900, -1, {-1, -1}}, {0, 400, {-1, -1}}};
+  for (const Case& c : cases) {
+    const AlternateLines got = ShareAlternateLines(c.total, c.kept);
+    EXPECT_EQ(got.preview, c.want.preview) << c.total << " " << c.kept;
+    EXPECT_EQ(got.fileView, c.want.fileView) << c.total << " " << c.kept;
+  }
+  const RECT r{10, 20, 300, 400};
+  EXPECT_TRUE(OnlyRightEdgeMoved(r, RECT{10, 20, 350, 400}));
+  EXPECT_FALSE(OnlyRightEdgeMoved(r, r));
+  EXPECT_FALSE(OnlyRightEdgeMoved(r, RECT{15, 20, 350, 400})) << "the sash moved its left edge";
+  EXPECT_FALSE(OnlyRightEdgeMoved(r, RECT{10, 20, 350, 450}));
+}
+
 TEST(PaneHeights, Table) {
   struct Case {
     int H;

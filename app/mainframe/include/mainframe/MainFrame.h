@@ -48,6 +48,9 @@ constexpr UINT kToggleTabContainer2 = 10113;
 constexpr UINT kTogglePreview = 10441;
 constexpr UINT kTogglePreview2 = 10203;
 constexpr UINT kSlideshowTray = 10501;
+constexpr UINT kLayoutMode0 = 10251;  // preview below the tab container
+constexpr UINT kLayoutMode2 = 10252;  // preview above the file view
+constexpr UINT kLayoutMode1 = 10253;  // preview in its own column
 constexpr UINT kCustomizeToolbars = 10016;
 constexpr UINT kAppExit = 57665;
 constexpr UINT kBarsFirst = 11608;
@@ -90,6 +93,10 @@ class CMainFrame : public CFrameWnd {
   void ToggleTabContainer();
   void TogglePreview();
   void ToggleSlideshowTray();
+  // Puts the preview in the place of layout mode 0, 1 or 2, showing the
+  // tab container and the preview first when they are hidden.
+  void SetLayoutMode(int mode);
+  void ShowFocusedItemInPreview();
 
   // Browsing: shows the folder in the tree, the path bar, the list and the
   // title. OpenPath also selects a named file in its folder.

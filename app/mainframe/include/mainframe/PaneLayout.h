@@ -39,6 +39,15 @@ class CPaneModel {
   void SetMode(int mode);
   int Mode() const { return m_mode; }
 
+  // Switching modes while the program runs. Entering leaves the current
+  // alternate mode first; mode 1 then shows every column, mode 2 every row
+  // of the right frame, and the left frame's lower row gets the
+  // placeholder. Leaving hides the line that held the preview again.
+  void EnterAlternateMode(bool threeColumns);
+  void LeaveAlternateMode();
+  // The left frame's lower row holds a preview again and is shown.
+  void ShowPreviewInLeftFrame() { m_leftHidden[1] = false; }
+
   // Toggles with the layout's flags (updated in place, as the main frame
   // keeps them): showTab, showPreview and the left-column flag. Answers
   // the operations in order; they are already applied to the model.
@@ -74,3 +83,33 @@ struct PaneHeights {
 };
 PaneHeights ComputePaneHeights(int height, BOOL showSlideShow, int trayPreferredHeight,
                                BOOL showPreview, BOOL showTab, int alternateMode);
+
+// Sizes of the two lines that share the preview and the file view in an
+// alternate mode: the upper frame's columns 1 and 2 (mode 1) or the right
+// frame's rows 0 and 1 (mode 2). -1: the line keeps its size.
+struct AlternateLines {
+  int preview = -1;
+  int fileView = -1;
+};
+
+// What entering an alternate mode sizes its lines from.
+struct AlternateEntry {
+  int mode = 1;               // 1 or 2
+  int clientExtent = 0;       // the upper frame's client width (1) or height (2)
+  int frameRectExtent = 0;    // the same taken from the layout's window rectangle
+  bool firstInProcess = false;  // the window may not have its final size yet
+  int column0 = 0;            // width of the left column (mode 1)
+  int thumbExtent = 0;        // the thumbnail cell's width (1) or height (2)
+  int border = 1;             // width of a thin window border
+  int storedPreview = -1;     // the layout's kept sizes of the mode, -1: none
+  int storedFileView = -1;
+};
+AlternateLines EnterAlternateLines(const AlternateEntry& e);
+
+// The two lines share their present total so that the file view keeps its
+// kept size and the preview takes the rest (nothing when no size is kept).
+AlternateLines ShareAlternateLines(int total, int storedFileView);
+
+// Whether a window's new rectangle differs from the old one only by its
+// right edge.
+bool OnlyRightEdgeMoved(const RECT& before, const RECT& after);

@@ -5,8 +5,11 @@
 // over the file view). Which lines are shown follows the main frame's
 // CPaneModel; the preview sits where the layout mode puts it.
 
+#include <functional>
+
 #include <wx/panel.h>
 
+#include "mainframe/LayoutSettings.h"
 #include "mainframe/PaneLayout.h"
 #include "mainframe/PanePlaceholders.h"
 #include "platform/uiframe/SplitterWnd.h"
@@ -34,8 +37,10 @@ class CSplitFrame : public wxPanel {
   int ReadStoredFirstSize() const;
   void StoreFirstSize() const;
 
-  // Heights of rows 0 and 1 (values of 0 or less are left alone).
+  // Heights of rows 0 and 1 (values of 0 or less are left alone), and
+  // reading them (0 for a hidden row).
   void SetRowHeights(int h0, int h1);
+  void GetRowHeights(int& h0, int& h1) const;
 
  protected:
   // Creates the splitter of `rows` x `cols` filling the frame.
@@ -54,6 +59,10 @@ class CLeftFrame : public CSplitFrame {
   CTabContainer* GetTabContainer() const { return m_tab; }
   CPreviewPane* GetPreview() const { return m_preview; }  // null in the alternate modes
 
+  // The lower row gets a placeholder and hides, or a new preview and shows.
+  void ShowPlaceholder();
+  void ShowPreview();
+
  private:
   CTabContainer* m_tab = nullptr;
   CPreviewPane* m_preview = nullptr;
@@ -66,9 +75,18 @@ class CRightFrame : public CSplitFrame {
   CFileView* GetFileView() const { return m_fileView; }
   CPreviewPane* GetPreview() const { return m_preview; }  // mode 2 only
 
+  // The top row gets a new preview of `height` (mode 2), or the placeholder back.
+  void PutPreviewOnTop(int height);
+  void PutPlaceholderOnTop();
+
+  // Called with the frame's old and new place on the screen after every
+  // change of its size.
+  std::function<void(const RECT& before, const RECT& after)> m_onResized;
+
  private:
   CFileView* m_fileView = nullptr;
   CPreviewPane* m_preview = nullptr;
+  RECT m_lastRect{0, 0, 0, 0};
 };
 
 class CUpperFrame : public CSplitFrame {
@@ -83,6 +101,26 @@ class CUpperFrame : public CSplitFrame {
   CPreviewPane* GetPreviewPane() const;
   int GetMode() const { return m_mode; }
 
+  // The pane model and the layout record of the main frame, which the
+  // alternate modes read and write.
+  void Attach(CPaneModel* model, CLayoutSettings* layout) {
+    m_model = model;
+    m_layout = layout;
+  }
+
+  // Mode 1 (three columns, `threeColumns`) or mode 2 (preview above the
+  // file view), after leaving the current one with its sizes kept.
+  void EnterAlternateMode(bool threeColumns);
+  // Back to mode 0; `keepSizes` stores the mode's sizes in the layout first.
+  void LeaveAlternateMode(bool keepSizes);
+  // Stores the present mode's sizes in the layout.
+  void SaveAlternateSizes();
+
+  // Widths of the three columns (values of 0 or less are left alone; a
+  // hidden column reads 0).
+  void SetColumnWidths(int w0, int w1, int w2);
+  void GetColumnWidths(int& w0, int& w1, int& w2) const;
+
   // Shows and hides the lines of all three frames as the model says.
   // `setColumn0Width`: the left column takes the model's width.
   void Sync(const CPaneModel& model, bool setColumn0Width);
@@ -95,4 +133,6 @@ class CUpperFrame : public CSplitFrame {
   wxWindow* m_middle = nullptr;
   CRightFrame* m_right = nullptr;
   int m_mode = 0;
+  CPaneModel* m_model = nullptr;
+  CLayoutSettings* m_layout = nullptr;
 };
