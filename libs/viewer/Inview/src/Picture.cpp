@@ -1,0 +1,146 @@
+#include "Picture.h"
+
+#include <cstring>
+#include <vector>
+
+namespace inview {
+
+Buffer CopyBuffer(HBUF32 source) {
+  HBUF32 out = nullptr;
+  if (!source || !buf32DupBuf(source, &out)) return nullptr;
+  return Buffer(out);
+}
+
+namespace {
+
+struct Locked {
+  explicit Locked(HBUF32 b, int mode) : buffer(b) { ok = buf32Lock(b, mode, &data) != 0; }
+  ~Locked() {
+    if (ok) buf32Unlock(buffer);
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+  HBUF32 buffer;
+  BYTE* data = nullptr;
+  bool ok = false;
+};
+
+uint16_t Sample16(const BYTE* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+}  // namespace
+
+Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType) {
+  BUFINFO info{};
+  if (!source || !buf32GetInfo(source.get(), &info)) return nullptr;
+  const int bits = static_cast<int>(info.bitsPerPixel);
+  if (bits == 24) return source;
+  const int w = info.width, h = info.height;
+  if (w <= 0 || h <= 0) return nullptr;
+  HBUF32 raw = nullptr;
+  if (!buf32Alloc(&raw, 24, w, h, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  Buffer out(raw);
+  COLORREF colours[256];
+  int count = 0;
+  if (bits == 1 || bits == 8) {
+    HPALETTE own = palette ? nullptr : buf32GetPalette(source.get());
+    Palette ownGuard(own);
+    HPALETTE use = palette ? palette : own;
+    count = use ? pal32GetEntries(use, 0, 256, colours) : 0;
+    if (count <= 0) {
+      count = 256;
+      for (int i = 0; i < 256; ++i) {
+        const BYTE g = bits == 1 ? static_cast<BYTE>(i ? 255 : 0) : static_cast<BYTE>(i);
+        colours[i] = RGB(g, g, g);
+      }
+    }
+    for (int i = count; i < 256; ++i) colours[i] = 0;
+  }
+  const bool grey16 = imageType == IMGTYPE_GREY16;
+  Locked in(source.get(), BUF32_LOCK_READ);
+  Locked to(out.get(), BUF32_LOCK_WRITE);
+  if (!in.ok || !to.ok) return nullptr;
+  const size_t inLine = info.bytesPerLine;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* s = in.data + inLine * static_cast<size_t>(y);
+    BYTE* d = to.data + static_cast<size_t>(w) * 3 * static_cast<size_t>(y);
+    for (int x = 0; x < w; ++x, d += 3) {
+      switch (bits) {
+        case 1:
+        case 8: {
+          const int index = bits == 1 ? (s[x >> 3] >> (7 - (x & 7))) & 1 : s[x];
+          const COLORREF c = colours[index];
+          d[0] = GetRValue(c);
+          d[1] = GetGValue(c);
+          d[2] = GetBValue(c);
+          break;
+        }
+        case 16: {
+          const uint16_t v = Sample16(s + 2 * x);
+          if (grey16) {
+            d[0] = d[1] = d[2] = static_cast<BYTE>(v >> 8);
+          } else {
+            d[0] = static_cast<BYTE>(((v >> 10) & 31) * 255 / 31);
+            d[1] = static_cast<BYTE>(((v >> 5) & 31) * 255 / 31);
+            d[2] = static_cast<BYTE>((v & 31) * 255 / 31);
+          }
+          break;
+        }
+        case 32:
+          std::memcpy(d, s + 4 * x, 3);
+          break;
+        case 48:
+        case 64: {
+          const BYTE* p = s + (bits / 8) * x;
+          d[0] = static_cast<BYTE>(Sample16(p) >> 8);
+          d[1] = static_cast<BYTE>(Sample16(p + 2) >> 8);
+          d[2] = static_cast<BYTE>(Sample16(p + 4) >> 8);
+          break;
+        }
+        default:
+          return nullptr;
+      }
+    }
+  }
+  return out;
+}
+
+Buffer RotateQuarter(HBUF32 source, int degrees) {
+  int turns = ((degrees % 360) + 360) % 360;
+  if (turns % 90 != 0) return nullptr;
+  turns /= 90;
+  int w = 0, h = 0, bpp = 0;
+  if (!buf32GetWHU(source, &w, &h, &bpp) || bpp != 3) return nullptr;
+  if (turns == 0) return CopyBuffer(source);
+  const int ow = turns == 2 ? w : h;
+  const int oh = turns == 2 ? h : w;
+  HBUF32 raw = nullptr;
+  if (!buf32Alloc(&raw, 24, ow, oh, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  Buffer out(raw);
+  Locked in(source, BUF32_LOCK_READ);
+  Locked to(out.get(), BUF32_LOCK_WRITE);
+  if (!in.ok || !to.ok) return nullptr;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* s = in.data + static_cast<size_t>(y) * w * 3;
+    for (int x = 0; x < w; ++x) {
+      int tx, ty;
+      if (turns == 1) {  // clockwise
+        tx = h - 1 - y;
+        ty = x;
+      } else if (turns == 2) {
+        tx = w - 1 - x;
+        ty = h - 1 - y;
+      } else {
+        tx = y;
+        ty = w - 1 - x;
+      }
+      std::memcpy(to.data + (static_cast<size_t>(ty) * ow + tx) * 3, s + 3 * x, 3);
+    }
+  }
+  return out;
+}
+
+}  // namespace inview

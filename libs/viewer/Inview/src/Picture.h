@@ -1,0 +1,36 @@
+#pragma once
+// Owning wrappers of the base library's buffer and palette handles, and the
+// 24-bit RGB form in which the viewer keeps every picture it shows.
+
+#include <memory>
+
+#include "k32Base/k32Base.h"
+#include "k32Base/k32Palette.h"
+
+namespace inview {
+
+struct BufferFree {
+  void operator()(HBUF32__* b) const { buf32Free(b); }
+};
+using Buffer = std::unique_ptr<HBUF32__, BufferFree>;
+
+struct PaletteFree {
+  void operator()(HPALETTE p) const { pal32Delete(p); }
+};
+using Palette = std::unique_ptr<std::remove_pointer_t<HPALETTE>, PaletteFree>;
+
+// A copy of the buffer (null on failure).
+Buffer CopyBuffer(HBUF32 source);
+
+// The picture as 24-bit RGB: 1- and 8-bit pixels through the palette (grey
+// levels without one), 16-bit grey and 48-bit colour by their high bytes,
+// 5-5-5 colour widened, 32- and 64-bit pixels without their fourth channel.
+// A 24-bit buffer is handed back as it is. Null for other depths or when
+// memory runs out.
+Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType);
+
+// The picture turned by a multiple of 90 degrees (clockwise for positive
+// angles); null for other angles or when memory runs out.
+Buffer RotateQuarter(HBUF32 source, int degrees);
+
+}  // namespace inview

@@ -1,0 +1,271 @@
+// Decoding pictures into the viewer's document: real files at every depth,
+// pages, bad input, cancelling, the kept picture and the decode thread.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "CViewerDoc.h"
+#include "DecodeRunner.h"
+#include "ScopedProfileValue.h"
+#include "k32Comm/ErrorRecord.h"
+#include "platform/Profile.h"
+#include "testing/TestPictures.h"
+
+using namespace inview;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kPictureData = INVIEW_TEST_DATA;
+
+fs::path TempDir() {
+  fs::path d = fs::temp_directory_path() / "inview-decode";
+  fs::create_directories(d);
+  return d;
+}
+
+// A TIFF of `pages` pages of w x h with `spp` samples of `bps` bits; each
+// sample is `value` (the low bits of it for depths below 8).
+fs::path WriteTiff(const std::string& name, int w, int h, int spp, int bps, int photometric,
+                   uint16_t value, int pages = 1) {
+  const fs::path path = TempDir() / name;
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(t, nullptr);
+  for (int page = 0; page < pages; ++page) {
+    const int pw = w + page * 10;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, pw);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    if (pages > 1) {
+      TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+      TIFFSetField(t, TIFFTAG_PAGENUMBER, page, pages);
+    }
+    const size_t rowBytes = (static_cast<size_t>(pw) * spp * bps + 7) / 8;
+    std::vector<uint8_t> row(rowBytes);
+    if (bps == 16) {
+      for (size_t i = 0; i < rowBytes / 2; ++i) std::memcpy(&row[2 * i], &value, 2);
+    } else if (bps == 8) {
+      std::fill(row.begin(), row.end(), static_cast<uint8_t>(value));
+    } else {
+      std::fill(row.begin(), row.end(), value ? 0xFF : 0x00);
+    }
+    for (int y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  return path;
+}
+
+std::array<int, 3> PixelAt(HBUF32 b, int x, int y) {
+  const BYTE* p = buf32PointAddr(b, x, y);
+  if (!p) return {-1, -1, -1};
+  return {p[0], p[1], p[2]};
+}
+
+DecodeOutcome Decode(const fs::path& path, const StopTest& stop = {}, KeptPicture* kept = nullptr,
+                     bool newHost = false, int* prepared = nullptr) {
+  DecodeRequest r;
+  r.path = path.string();
+  r.kept = kept;
+  r.newHost = newHost;
+  DecodeOutcome out;
+  RunDecode(r, stop, [&](const DecodeHeader&) {
+    if (prepared) ++*prepared;
+  }, out);
+  return out;
+}
+
+std::string IniValue() {
+  char buffer[64] = {};
+  GetPrivateProfileString("K32_FPX", "Resolution", "", buffer, sizeof buffer, CommonIniFile().c_str());
+  return buffer;
+}
+
+}  // namespace
+
+TEST(Decode, ReadsACameraJpegAndRestoresTheIniValue) {
+  WritePrivateProfileString("K32_FPX", "Resolution", "7", CommonIniFile().c_str());
+  int prepared = 0;
+  DecodeOutcome o = Decode(kPictureData / "CanonEOS450D.jpg", {}, nullptr, false, &prepared);
+  ASSERT_EQ(o.code, DECODE_OK);
+  EXPECT_EQ(prepared, 1);
+  int w = 0, h = 0, bpp = 0;
+  ASSERT_TRUE(buf32GetWHU(o.picture.get(), &w, &h, &bpp));
+  EXPECT_EQ(w, o.header.width);
+  EXPECT_EQ(h, o.header.height);
+  EXPECT_EQ(bpp, 3);
+  EXPECT_EQ(o.header.maxEnlarge, MaxEnlargement(w, h));
+  EXPECT_STREQ(o.facts.shortName, "JPG");
+  EXPECT_EQ(IniValue(), "7");
+  CViewerDoc doc;
+  EXPECT_EQ(doc.TakeOutcome(std::move(o)), DECODE_OK);
+  EXPECT_TRUE(doc.m_bReady);
+}
+
+TEST(Decode, RefusesBadInputClearly) {
+  WritePrivateProfileString("K32_FPX", "Resolution", "5", CommonIniFile().c_str());
+  const fs::path text = TempDir() / "notes.jpg";
+  std::ofstream(text) << "not a picture at all";
+  c32ResetDLLErrInfo();
+  EXPECT_EQ(Decode(text).code, DECODE_UNREADABLE);
+  EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), DECODE_UNREADABLE);
+  EXPECT_EQ(Decode(TempDir() / "missing.png").code, DECODE_UNREADABLE);
+  // A JPEG cut in its header.
+  std::ifstream in(kPictureData / "CanonEOS450D.jpg", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const fs::path cut = TempDir() / "cut.jpg";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, 300);
+  EXPECT_NE(Decode(cut).code, DECODE_OK);
+  EXPECT_EQ(IniValue(), "5");
+  CViewerDoc doc;
+  EXPECT_NE(doc.TakeOutcome(Decode(cut)), DECODE_OK);
+  EXPECT_FALSE(doc.m_bReady);
+}
+
+TEST(Decode, EveryDepthBecomesRgb) {
+  struct Case {
+    const char* name;
+    int spp, bps, photometric;
+    uint16_t value;
+    std::array<int, 3> rgb;
+  } cases[] = {
+      {"bilevel.tif", 1, 1, PHOTOMETRIC_MINISBLACK, 1, {255, 255, 255}},
+      {"grey8.tif", 1, 8, PHOTOMETRIC_MINISBLACK, 0x80, {0x80, 0x80, 0x80}},
+      {"grey16.tif", 1, 16, PHOTOMETRIC_MINISBLACK, 0xAB12, {0xAB, 0xAB, 0xAB}},
+      {"rgb24.tif", 3, 8, PHOTOMETRIC_RGB, 0x40, {0x40, 0x40, 0x40}},
+      {"rgb48.tif", 3, 16, PHOTOMETRIC_RGB, 0xCD34, {0xCD, 0xCD, 0xCD}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodeOutcome o = Decode(WriteTiff(c.name, 16, 8, c.spp, c.bps, c.photometric, c.value));
+    ASSERT_EQ(o.code, DECODE_OK);
+    int bpp = 0;
+    buf32GetWHU(o.picture.get(), nullptr, nullptr, &bpp);
+    EXPECT_EQ(bpp, 3);
+    const auto rgb = PixelAt(o.picture.get(), 5, 5);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(rgb[i], c.rgb[i], 1);
+  }
+  // CMYK: no ink is white, full black ink is black.
+  DecodeOutcome white = Decode(WriteTiff("cmyk0.tif", 8, 8, 4, 8, PHOTOMETRIC_SEPARATED, 0));
+  ASSERT_EQ(white.code, DECODE_OK);
+  EXPECT_GT(PixelAt(white.picture.get(), 1, 1)[0], 200);
+  DecodeOutcome black = Decode(WriteTiff("cmyk255.tif", 8, 8, 4, 8, PHOTOMETRIC_SEPARATED, 255));
+  ASSERT_EQ(black.code, DECODE_OK);
+  EXPECT_LT(PixelAt(black.picture.get(), 1, 1)[0], 60);
+  // PNG from the test pictures keeps its colours.
+  vmbtest::Picture pic = vmbtest::MakeGradient(40, 30);
+  const fs::path png = vmbtest::WritePicture(TempDir() / "g.png", pic, vmbtest::PictureFormat::Png);
+  DecodeOutcome p = Decode(png);
+  ASSERT_EQ(p.code, DECODE_OK);
+  EXPECT_EQ(PixelAt(p.picture.get(), 7, 9)[0], pic.Row(9)[7 * 3]);
+  EXPECT_EQ(PixelAt(p.picture.get(), 7, 9)[1], pic.Row(9)[7 * 3 + 1]);
+}
+
+TEST(Decode, PagesOfAMultiPageFile) {
+  CViewerDoc doc;
+  doc.m_strPath = WriteTiff("pages.tif", 20, 10, 3, 8, PHOTOMETRIC_RGB, 0x10, 2).string();
+  ASSERT_EQ(doc.TakeOutcome(Decode(doc.m_strPath)), DECODE_OK);
+  EXPECT_EQ(doc.PageCount(), 2);
+  EXPECT_EQ(doc.m_nWidth, 20);
+  EXPECT_EQ(doc.LoadPage(+1), DECODE_OK);
+  EXPECT_EQ(doc.m_nPage, 2);
+  EXPECT_EQ(doc.m_nWidth, 30);
+  EXPECT_EQ(doc.LoadPage(+1), DECODE_OK);  // stays on the last page
+  EXPECT_EQ(doc.m_nPage, 2);
+  EXPECT_EQ(doc.LoadPage(-5), DECODE_OK);
+  EXPECT_EQ(doc.m_nPage, 1);
+  EXPECT_EQ(doc.m_nWidth, 20);
+  EXPECT_EQ(doc.RotatePicture(90), 1);
+  EXPECT_EQ(doc.m_nWidth, 10);
+  EXPECT_EQ(doc.m_nHeight, 20);
+  EXPECT_EQ(doc.RotatePicture(45), 0);
+}
+
+TEST(Decode, StopEndsTheReadWithoutAPicture) {
+  vmbtest::Picture pic = vmbtest::MakeGradient(1200, 900);
+  const fs::path jpg = vmbtest::WritePicture(TempDir() / "big.jpg", pic, vmbtest::PictureFormat::Jpeg);
+  int calls = 0;
+  DecodeOutcome o = Decode(jpg, [&] { return ++calls > 3; });
+  EXPECT_EQ(o.code, DECODE_ABORTED);
+  EXPECT_FALSE(o.picture);
+  EXPECT_EQ(Decode(jpg, [] { return true; }).code, DECODE_ABORTED);
+}
+
+TEST(KeptPicture, ServesTheSameUnchangedFileToANewHost) {
+  vmbtest::Picture pic = vmbtest::MakeGradient(64, 48);
+  const fs::path png = vmbtest::WritePicture(TempDir() / "kept.png", pic, vmbtest::PictureFormat::Png);
+  KeptPicture kept;
+  ASSERT_EQ(Decode(png, {}, &kept).code, DECODE_OK);
+  EXPECT_TRUE(kept.Holds(png.string()));
+  // A marked picture under the file's key shows that a new host is served
+  // from the kept picture, and the host that decoded it is not.
+  HBUF32 mark = nullptr;
+  ASSERT_TRUE(buf32Alloc(&mark, 24, 64, 48, BUF32_KIND_PLAIN, nullptr));
+  const COLORREF markColour = RGB(1, 2, 3);
+  buf32FillOneColor(mark, &markColour);
+  kept.Store(png.string(), mark);
+  buf32Free(mark);
+  DecodeOutcome served = Decode(png, {}, &kept, true);
+  ASSERT_EQ(served.code, DECODE_OK);
+  EXPECT_EQ(PixelAt(served.picture.get(), 3, 3)[1], 2);
+  DecodeOutcome again = Decode(png, {}, &kept, false);
+  EXPECT_EQ(PixelAt(again.picture.get(), 3, 3)[1], pic.Row(3)[3 * 3 + 1]);
+  // The same name with other contents is decoded again.
+  vmbtest::Picture other = vmbtest::MakeGradient(64, 48, 3, 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  vmbtest::WritePicture(png, other, vmbtest::PictureFormat::Png);
+  EXPECT_FALSE(kept.Holds(png.string()));
+  DecodeOutcome fresh = Decode(png, {}, &kept, true);
+  ASSERT_EQ(fresh.code, DECODE_OK);
+  EXPECT_EQ(PixelAt(fresh.picture.get(), 3, 3)[2], other.Row(3)[3 * 3 + 2]);
+}
+
+TEST(DecodeRunner, StopsCooperativelyAndAbandonsAStuckThread) {
+  DecodeRunner runner;
+  std::atomic<bool> ended{false};
+  runner.Start([&](const std::shared_ptr<DecodeRunner::Ticket>& t) {
+    while (!t->Stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ended = true;
+  }, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(runner.Running());
+  EXPECT_NE(runner.Token(), nullptr);
+  EXPECT_TRUE(runner.Stop(std::chrono::milliseconds(5000)));
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(runner.Token(), nullptr);
+  // A job that does not look at its flag is left behind, its result discarded.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<DecodeRunner::Ticket> ticket;
+  std::atomic<bool> started{false};
+  runner.Start([&, release](const std::shared_ptr<DecodeRunner::Ticket>& t) {
+    ticket = t;
+    started = true;
+    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }, std::chrono::milliseconds(1000));
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(runner.Stop(std::chrono::milliseconds(50)));
+  EXPECT_TRUE(ticket->discarded);
+  EXPECT_FALSE(runner.Running());
+  *release = true;
+}
+
+TEST(ScopedProfileValue, PutsTheValueBackOnEveryWayOut) {
+  const std::string ini = CommonIniFile();
+  WritePrivateProfileString("K32_FPX", "Resolution", "12", ini.c_str());
+  try {
+    ScopedProfileValue v(ini, "K32_FPX", "Resolution", "-2", "-2");
+    EXPECT_EQ(IniValue(), "-2");
+    EXPECT_EQ(v.Kept(), "12");
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(IniValue(), "12");
+}
