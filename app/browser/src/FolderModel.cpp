@@ -4,13 +4,26 @@
 #include <cstring>
 #include <numeric>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
 #include "appcore/FileKinds.h"
 #include "appcore/NameOrder.h"
 #include "appcore/Shortcut.h"
 #include "platform/ByteOrder.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
+#include "K32VIDEO/K32Video.h"
+#include "browser/ThumbnailLoader.h"
+#include "browser/ThumbnailMaker.h"
+#include "platform/Registry.h"
+#include "platform/Volumes.h"
+#include "settings/SettingsStore.h"
 #include "vfs/VfsManager.h"
+#include "vfs/VfsPath.h"
 
 namespace {
 
@@ -97,13 +110,265 @@ void CFolderModel::TrimThumbnails() {
   }
 }
 
-CFolderModel::CFolderModel() {
+CFolderModel::CFolderModel() : maker_(std::make_unique<CThumbnailMaker>()) {
   classify_ = [](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); };
 }
 
 CFolderModel::~CFolderModel() {
+  if (loader_) loader_->Stop();
+  loader_.reset();
   StopWatcher();
   CFolderModel::RemoveAll();
+}
+
+void CFolderModel::SetSettings(const FolderModelSettings& settings) {
+  settings_ = settings;
+  CThumbnailMaker::Settings making = maker_->GetSettings();
+  making.useExifThumbnail = settings.useExifThumbnail;
+  maker_->SetSettings(making);
+}
+
+// --- Threads -----------------------------------------------------------------
+
+void CFolderModel::SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWindow) {
+  toList_ = std::move(toList);
+  toMain_ = std::move(toMainWindow);
+}
+
+void CFolderModel::PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (toMain_) toMain_(message, wParam, lParam);
+}
+
+BOOL CFolderModel::StartThreads(const std::string& cacheFolder, int64_t limitK, BOOL cacheEnabled,
+                                const std::string& ownFolder) {
+  auto& vfs = CVfsManager::Instance();
+  const std::string folder = platform::RemoveTrailingSeparator(cacheFolder);
+  if (!vfs.IsFolder(folder)) {
+    // Each missing folder of the path, from the top down.
+    std::string made;
+    size_t at = 0;
+    while (at != std::string::npos) {
+      at = folder.find('/', at + 1);
+      made = folder.substr(0, at);
+      if (!made.empty() && !vfs.IsFolder(made)) vfs.CreateDirectory(made);
+    }
+  }
+  if (!cache_.Open(cacheFolder, limitK, settings_.sameFolder)) return FALSE;
+  cacheEnabled_ = cacheEnabled != FALSE;
+  if (!loader_) {
+    loader_ = std::make_unique<CThumbnailLoader>(
+        *this,
+        [this](const BROWSERITEM& item, const std::string& path, int w, int h, const std::function<bool()>& aborted,
+               CThumbnailLoader::Made* out) { return maker_->Create(item, path, w, h, aborted, out); },
+        [this](int32_t index) {
+          if (toList_) toList_(WM_BROWSER_ITEMCHANGED, static_cast<WPARAM>(index), 0);
+        });
+    loader_->SetExifReader(
+        [](const std::string& path, CThumbnailLoader::Made* out) { return CThumbnailMaker::ReadExifInfo(path, out, nullptr); });
+  }
+  if (!loader_->Start()) return FALSE;
+  const bool watching = StartWatcher([this] { PostToMainWindow(WM_BROWSER_FOLDERCHANGED, 0, 0); }, ownFolder);
+  return watching ? TRUE : FALSE;
+}
+
+void CFolderModel::StopThreads() {
+  if (loader_) loader_->Stop();
+  StopWatcher();
+  {
+    std::lock_guard lock(items_);
+    if (!folder_.empty()) SaveFolderState();
+  }
+  cache_.Close();
+}
+
+void CFolderModel::WakeLoader() {
+  if (loader_) loader_->Wake();
+}
+
+void CFolderModel::PauseLoader() {
+  if (loader_) loader_->Pause();
+}
+
+void CFolderModel::SetCellSize(int width, int height) {
+  if (loader_) loader_->SetCellSize(width, height);
+}
+
+void CFolderModel::SetReportMode(bool report) {
+  if (loader_) loader_->SetReportMode(report);
+}
+
+void CFolderModel::SignalBuildPass() {
+  std::lock_guard lock(buildMutex_);
+  if (!buildArmed_) return;
+  buildSignalled_ = true;
+  buildCv_.notify_all();
+}
+
+void CFolderModel::CountBuildItem() {
+  std::lock_guard lock(buildMutex_);
+  if (buildArmed_) ++buildCounter_;
+}
+
+void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight) {
+  BROWSERITEM* item = GetItemAt(index);
+  if (!item || (!item->pThumb && item->nThumbBytes != -1)) return;
+  if (sourceType_ == VFS_SOURCE_CATALOG) {
+    // The catalog keeps the thumbnails of its discs itself.
+    if (CVfsSource* catalog = CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG); catalog && item->pThumb)
+      catalog->StoreThumbnail(folder_ + item->szName, item->pThumb, static_cast<DWORD>(item->nThumbBytes));
+    return;
+  }
+  if (cacheEnabled_) cache_.StoreThumbnail(*this, index, cellWidth, cellHeight);
+}
+
+std::vector<uint8_t> CFolderModel::MakeThumbnail(const std::string& path, int cellWidth, int cellHeight) {
+  CThumbnailLoader::Made made;
+  if (!CThumbnailMaker::DecodeThumbnail(path, cellWidth, cellHeight, nullptr, &made)) return {};
+  return std::move(made.dib);
+}
+
+std::vector<uint8_t> CFolderModel::MakeVideoThumbnail(const std::string& path, int cellWidth, int cellHeight) {
+  std::vector<uint8_t> dib;
+  if (!CThumbnailMaker::VideoFirstFrame(path, cellWidth, cellHeight, nullptr, &dib)) return {};
+  return dib;
+}
+
+std::vector<uint8_t> CFolderModel::GetCachedThumbnail(const std::string& path) {
+  auto& vfs = CVfsManager::Instance();
+  std::string real;
+  if (!vfs.GetRealPath(path, real)) return {};
+  std::vector<uint8_t> dib;
+  const std::string folder = platform::AddTrailingSeparator(platform::PathFolder(real));
+  const std::string name(platform::PathName(real));
+  {
+    std::lock_guard lock(items_);
+    if (folder == cache_.GetEntryFolder()) {
+      // The shown folder's own entry: its items know their blobs.
+      const int32_t index = FindItemFrom(name.c_str(), 0);
+      if (index >= 0 && GetItem(index)->nBlobOffset != -1) cache_.ReadThumbnail(GetItem(index)->nBlobOffset, &dib);
+    } else {
+      cache_.PeekThumbnail(folder, name, settings_.sameFolder, &dib);
+    }
+  }
+  vfs.ReleaseRealPath(path, FALSE, FALSE);
+  return dib;
+}
+
+int CFolderModel::BuildThumbnailsRecursive(const std::string& folder, int32_t total, BOOL outermost,
+                                           IBrowserProgress* progress, const BrowseProc& browseTo) {
+  if (!progress) return -1;
+  if (!outermost) return BuildFolder(folder, progress, browseTo);
+  const std::string shown = folder_;
+  progress->SetRange(total);
+  {
+    std::lock_guard lock(buildMutex_);
+    buildArmed_ = true;
+  }
+  const int result = BuildFolder(folder, progress, browseTo);
+  {
+    std::lock_guard lock(buildMutex_);
+    buildArmed_ = false;
+    buildSignalled_ = false;
+  }
+  if (!shown.empty() && browseTo) browseTo(shown);
+  return result;
+}
+
+int CFolderModel::BuildFolder(const std::string& folder, IBrowserProgress* progress, const BrowseProc& browseTo) {
+  {
+    std::lock_guard lock(buildMutex_);
+    buildSignalled_ = false;
+    buildCounter_ = 0;
+  }
+  progress->SetText(folder);
+  if (browseTo) {
+    browseTo(folder);
+  } else {
+    PauseLoader();
+    Open(folder, FALSE);
+  }
+  WakeLoader();
+  progress->SetRange(GetSize());
+  constexpr auto kSlice = std::chrono::milliseconds(300);
+  int32_t stepped = 0;
+  for (;;) {
+    bool passEnded = false;
+    {
+      std::unique_lock lock(buildMutex_);
+      passEnded = buildCv_.wait_for(lock, kSlice, [this] { return buildSignalled_; });
+    }
+    const int32_t finished = buildCounter_.load();
+    if (finished > stepped) {
+      progress->Step(finished - stepped);
+      stepped = finished;
+    }
+    if (progress->Cancelled()) return -1;
+    if (passEnded) break;
+  }
+  if (GetSize() > stepped) progress->Step(GetSize() - stepped);
+  // The sub-folders, depth first.
+  std::vector<std::string> subfolders;
+  auto& vfs = CVfsManager::Instance();
+  WIN32_FIND_DATAA data{};
+  const std::string base = platform::AddTrailingSeparator(folder);
+  HANDLE find = vfs.FindFirstFile(base + "*.*", &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      data.cFileName[sizeof(data.cFileName) - 1] = 0;
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, kParentName) == 0) continue;
+      subfolders.push_back(base + data.cFileName);
+    } while (vfs.FindNextFile(find, &data));
+    vfs.FindClose(find);
+  }
+  for (const auto& sub : subfolders) {
+    if (BuildFolder(sub, progress, browseTo) == -1) return -1;
+  }
+  return 1;
+}
+
+int CFolderModel::ClearThumbnailsRecursive(const std::string& folder, BOOL withSubfolders, BOOL keepRecords,
+                                           int32_t total, BOOL outermost, IBrowserProgress* progress) {
+  if (!progress) return -1;
+  if (outermost) progress->SetRange(total);
+  return ClearFolder(folder, withSubfolders, keepRecords, progress);
+}
+
+int CFolderModel::ClearFolder(const std::string& folder, BOOL withSubfolders, BOOL keepRecords,
+                              IBrowserProgress* progress) {
+  auto& vfs = CVfsManager::Instance();
+  progress->SetText(folder);
+  const std::string base = platform::AddTrailingSeparator(folder);
+  if (vfs.FindSourceIndex(folder) == VFS_SOURCE_CATALOG) {
+    if (CVfsSource* catalog = vfs.GetSource(VFS_SOURCE_CATALOG)) catalog->DropThumbnail(base);
+  }
+  {
+    std::lock_guard lock(items_);
+    // The shown folder's items lose their places in the entry that goes.
+    if (base == cache_.GetEntryFolder()) {
+      for (int32_t i = 0; i < GetSize(); ++i) GetItem(i)->nBlobOffset = -1;
+    }
+    cache_.RemoveFolder(base, keepRecords, settings_.sameFolder);
+  }
+  progress->Step(1);
+  if (progress->Cancelled()) return -1;
+  if (!withSubfolders) return 1;
+  std::vector<std::string> subfolders;
+  WIN32_FIND_DATAA data{};
+  HANDLE find = vfs.FindFirstFile(base + "*.*", &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      data.cFileName[sizeof(data.cFileName) - 1] = 0;
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, kParentName) == 0) continue;
+      subfolders.push_back(base + data.cFileName);
+    } while (vfs.FindNextFile(find, &data));
+    vfs.FindClose(find);
+  }
+  for (const auto& sub : subfolders) {
+    if (ClearFolder(sub, withSubfolders, keepRecords, progress) == -1) return -1;
+  }
+  return 1;
 }
 
 bool CFolderModel::StartWatcher(std::function<void()> onChange, const std::string& ownFolder) {
@@ -308,19 +573,38 @@ void CFolderModel::DropThumbnails(BROWSERITEM* item) {
       --done_;
     }
   };
+  CVfsSource* catalog =
+      sourceType_ == VFS_SOURCE_CATALOG ? CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG) : nullptr;
   if (item) {
     drop(item);
+    if (catalog) catalog->DropThumbnail(folder_ + item->szName);
     cache_.DropThumbnail(item, TRUE);
     return;
   }
-  for (int32_t i = 0; i < GetSize(); ++i) drop(GetItem(i));
+  for (int32_t i = 0; i < GetSize(); ++i) {
+    drop(GetItem(i));
+    if (catalog) catalog->DropThumbnail(folder_ + GetItem(i)->szName);
+  }
   cache_.ResetThumbnails(*this, TRUE);
 }
 
 // --- Opening and merging -----------------------------------------------------
 
+void CFolderModel::NoteDrive(const std::string& path) {
+  cdRom_ = FALSE;
+  volumeSerial_ = 0;
+  if (!platform::IsAbsolutePath(path)) return;
+  const std::string root = platform::GetDriveRoot(path);
+  if (root.empty()) return;
+  platform::VolumeInfo volume;
+  if (!platform::QueryVolume(root, volume) || volume.driveType != DRIVE_CDROM) return;
+  cdRom_ = TRUE;
+  volumeSerial_ = volume.serial;
+}
+
 int CFolderModel::Open(const std::string& path, BOOL noParent) {
   std::lock_guard lock(model_);
+  NoteDrive(path);
   sourceType_ = CVfsManager::Instance().FindSourceIndex(path);
   LoadFolder(path, noParent);
   return 0;
@@ -403,6 +687,7 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
       std::snprintf(fresh.szName, sizeof(fresh.szName), "%s", name);
       ResolveShortcut(fresh);
     }
+    if (fresh.nKind == BI_KIND_VIDEO) videoPaths_.push_back(folder_ + name);
   }
   if (settings_.digitalMedia) {
     const bool shown = fresh.nKind == BI_KIND_IMAGE || fresh.nKind == BI_KIND_VIDEO ||
@@ -546,8 +831,28 @@ int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, i
   return 1;
 }
 
+bool CFolderModel::IsCompanionSound(const BROWSERITEM& sound) {
+  // A picture of the same base name (exactly) whose type takes companion
+  // sounds: a picture the program reads, or a camera's THM index picture.
+  const std::string_view base = platform::PathWithoutExtension(sound.szName);
+  if (base == sound.szName) return false;
+  for (int32_t i = GetSize() - 1; i >= 0; --i) {
+    const BROWSERITEM* picture = GetItem(i);
+    if (picture == &sound || platform::PathWithoutExtension(picture->szName) != base) continue;
+    if (std::strchr(picture->szName, '.') == nullptr) continue;
+    if (picture->nKind == BI_KIND_IMAGE || platform::HasExtension(picture->szName, "thm")) return true;
+  }
+  return false;
+}
+
 void CFolderModel::HideVoiceNotes() {
   if (sourceType_ != VFS_SOURCE_DISK && sourceType_ != VFS_SOURCE_CATALOG) return;
+  if (settings_.associateSound) {
+    for (int32_t i = 0; i < GetSize(); ++i) {
+      BROWSERITEM* sound = GetItem(i);
+      if (sound->nKind == BI_KIND_AUDIO && IsCompanionSound(*sound)) sound->bVanished = 1;
+    }
+  }
   for (int32_t i = 0; i < GetSize(); ++i) {
     const BROWSERITEM* picture = GetItem(i);
     if (picture->nKind != BI_KIND_IMAGE || !(picture->dwFlags & BI_FLAG_VOICE_NOTE)) continue;
@@ -577,6 +882,7 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
   done_ = 0;
   readOnly_ = online_ = FALSE;
   noParent_ = noParent;
+  videoPaths_.clear();
   BOOL result = FALSE;
   if (!vfs.IsFolder(platform::RemoveTrailingSeparator(path))) {
     folder_.clear();
@@ -596,7 +902,101 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
   }
   Sort(sortKey_);
   ArmWatch(folder_);
+  ProbeVideos();
   return result;
+}
+
+void CFolderModel::ProbeVideos() {
+  // Each extension is opened through the video library once per run.
+  for (const auto& path : videoPaths_) {
+    const std::string extension(platform::PathExtension(path));
+    if (extension.empty() || IsReadableVideoExtension(extension)) continue;
+    KVIDEOFILEINFO info{};
+    if (path.size() >= sizeof(info.szFileName)) continue;
+    info.dwSize = sizeof(info);
+    std::memcpy(info.szFileName, path.c_str(), path.size() + 1);
+    if (kVideoGetFileInfo(&info) != 1) continue;
+    kVideoFreeFileInfo(&info);
+    readableVideo_.push_back(extension);
+  }
+  videoPaths_.clear();
+}
+
+bool CFolderModel::IsReadableVideoExtension(const std::string& extension) const {
+  for (const auto& known : readableVideo_) {
+    if (platform::EqualsNoCaseAscii(known, extension)) return true;
+  }
+  return false;
+}
+
+BOOL CFolderModel::IsReadOnly() {
+  if (readOnly_) return TRUE;
+  if (sourceType_ == VFS_SOURCE_SEARCH) {
+    // The results are read-only while the search still runs.
+    if (CVfsSource* search = CVfsManager::Instance().GetSource(VFS_SOURCE_SEARCH))
+      return search->IsReadOnly(folder_) ? TRUE : FALSE;
+  }
+  return FALSE;
+}
+
+BOOL CFolderModel::CanWriteKeywordFile() {
+  if (folder_.empty()) return FALSE;
+  // The file is found without case, as the description store finds it.
+  std::string found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (platform::EqualsNoCaseAscii(name, kKeywordFile)) {
+      found = entry.path().string();
+      break;
+    }
+  }
+  if (found.empty()) return TRUE;
+  if (access(found.c_str(), W_OK) == 0) return TRUE;
+  // A read-only file counts as writable when its read-only state can be
+  // lifted; it is put back at once.
+  struct stat st;
+  if (::stat(found.c_str(), &st) != 0) return FALSE;
+  if (::chmod(found.c_str(), st.st_mode | S_IWUSR) != 0) return FALSE;
+  ::chmod(found.c_str(), st.st_mode);
+  return TRUE;
+}
+
+namespace {
+
+// Deletes a settings key with everything below it.
+void DeleteKeyTree(HKEY parent, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(parent, name, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    char child[256];
+    for (;;) {
+      DWORD length = sizeof(child);
+      if (RegEnumKeyEx(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      const std::string sub(child, length);
+      DeleteKeyTree(key, sub.c_str());
+      // A key that cannot go would be met again at index 0.
+      HKEY still = nullptr;
+      if (RegOpenKeyEx(key, sub.c_str(), 0, KEY_READ, &still) == ERROR_SUCCESS) {
+        RegCloseKey(still);
+        break;
+      }
+    }
+    RegCloseKey(key);
+  }
+  RegDeleteKey(parent, name);
+}
+
+}  // namespace
+
+void CFolderModel::ClearHistory(const std::function<void(const char* key)>& emptied) {
+  CSettingsStore store;
+  HKEY product = store.OpenProductKey(FALSE, FALSE);
+  if (!product) return;
+  for (const char* key : {"Recent KES", "Recent Path", "Folder", "BarSetting", "Internet Download"}) {
+    DeleteKeyTree(product, key);
+    if (emptied) emptied(key);
+  }
+  RegCloseKey(product);
 }
 
 BOOL CFolderModel::Refresh(BOOL reload, bool* changed) {
@@ -611,6 +1011,7 @@ BOOL CFolderModel::Refresh(BOOL reload, bool* changed) {
     }
     const int32_t mergeCount = GetSize();
     SortNameIndex();
+    videoPaths_.clear();
     for (int32_t i = 0; i < GetSize(); ++i) GetItem(i)->bVanished = 1;
     Enumerate(mergeCount, true, &anyChange);
     HideVoiceNotes();
@@ -625,6 +1026,7 @@ BOOL CFolderModel::Refresh(BOOL reload, bool* changed) {
   }
   if (anyChange) orderChanged_ = TRUE;
   if (reload || anyChange) Sort(sortKey_);
+  ProbeVideos();
   if (changed) *changed = anyChange;
   return result;
 }
@@ -806,6 +1208,12 @@ void CFolderModel::SortItems() {
 }
 
 int CFolderModel::Sort(int key) {
+  // Search results are not reordered while the search still adds to them.
+  if (sourceType_ == VFS_SOURCE_SEARCH) {
+    if (CVfsSource* search = CVfsManager::Instance().GetSource(VFS_SOURCE_SEARCH)) {
+      if (const BOOL running = search->IsReadOnly(folder_)) return running;
+    }
+  }
   std::lock_guard lock(items_);
   sortKey_ = key;
   SortItems();

@@ -1004,6 +1004,73 @@ BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* di
   return DecodeBlob(read, static_cast<uint64_t>(length), static_cast<uint64_t>(blobOffset), dib) ? TRUE : FALSE;
 }
 
+BOOL CThumbnailCache::PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,
+                                    std::vector<uint8_t>* dib) {
+  dib->clear();
+  const std::string path = platform::AddTrailingSeparator(folder);
+  CACHEFOLDERREC rec;
+  rec.path = path;
+  if (inFolder) {
+    rec.entry = 0;
+  } else {
+    const int32_t index = FindFolder(path);
+    if (index < 0) return FALSE;
+    rec = records_[index];
+  }
+  // Read only, so that nothing of the entry changes.
+  auto readOnly = [](const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+  };
+  const int infoFd = readOnly(InfoPath(rec, inFolder != FALSE));
+  if (infoFd < 0) return FALSE;
+  std::vector<uint8_t> info;
+  struct stat st;
+  bool read = ::fstat(infoFd, &st) == 0 && st.st_size > 0 &&
+              static_cast<uint64_t>(st.st_size) <= std::numeric_limits<uint32_t>::max();
+  if (read) {
+    info.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < info.size()) {
+      const ssize_t n = ::pread(infoFd, info.data() + done, info.size() - done, static_cast<off_t>(done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    read = done == info.size();
+  }
+  ::close(infoFd);
+  CBrowserItemArray items;
+  if (!read || !ParseInfo(info, &items)) return FALSE;
+  int32_t offset = -1;
+  for (int32_t i = 0; i < items.GetSize(); ++i) {
+    if (name == items.GetItem(i)->szName) {
+      offset = items.GetItem(i)->nBlobOffset;
+      break;
+    }
+  }
+  if (offset < 0) return FALSE;
+  const int blobFd = readOnly(BlobPath(rec, inFolder != FALSE));
+  if (blobFd < 0) return FALSE;
+  bool ok = ::fstat(blobFd, &st) == 0;
+  if (ok) {
+    auto reader = [blobFd](uint64_t at, void* buffer, size_t size) {
+      auto* p = static_cast<uint8_t*>(buffer);
+      while (size) {
+        const ssize_t n = ::pread(blobFd, p, size, static_cast<off_t>(at));
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+        at += static_cast<uint64_t>(n);
+      }
+      return true;
+    };
+    ok = DecodeBlob(reader, static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(offset), dib);
+  }
+  ::close(blobFd);
+  if (!ok) dib->clear();
+  return ok ? TRUE : FALSE;
+}
+
 BOOL CThumbnailCache::DropThumbnail(BROWSERITEM* item, BOOL clearSlot) {
   if (!item || item->nCacheSlot < 0) return FALSE;
   const int32_t slot = item->nCacheSlot;

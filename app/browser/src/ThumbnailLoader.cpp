@@ -1,9 +1,18 @@
 #include "browser/ThumbnailLoader.h"
 
-#include <cstring>
-#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "browser/ThumbnailMaker.h"
 #include "platform/ByteOrder.h"
+#include "platform/ui/Dib.h"
+#include "vfs/VfsManager.h"
 
 namespace {
 // A thumbnail in memory within this many pixels of the cell is kept.
@@ -11,11 +20,22 @@ constexpr int kRetainSlack = 2;
 constexpr size_t kDibWidthOffset = 4;
 constexpr size_t kDibHeightOffset = 8;
 constexpr size_t kDibHeaderSize = 40;
-// Holds the model's item mutex, with a gap while a thumbnail is made.
+// How far the loader lowers its own priority (a nice value step).
+constexpr int kBelowNormal = 5;
+// A folder's running size is published this often while it is summed.
+constexpr auto kSizePublishInterval = std::chrono::milliseconds(1000);
+constexpr LPARAM kPercentAll = 100;
+
+}  // namespace
+
+// Holds the model's item mutex, with gaps while a thumbnail is made or a
+// folder is summed.
 class ItemLock {
  public:
   explicit ItemLock(CFolderModel& model) : model_(model) { Lock(); }
   ~ItemLock() { Unlock(); }
+  ItemLock(const ItemLock&) = delete;
+  ItemLock& operator=(const ItemLock&) = delete;
   void Lock() {
     if (!held_) model_.LockItems();
     held_ = true;
@@ -29,6 +49,23 @@ class ItemLock {
   CFolderModel& model_;
   bool held_ = false;
 };
+
+namespace {
+
+// The item of that name at `index`, else wherever it went; -1 when gone.
+int32_t Refind(CFolderModel& model, int32_t index, const std::string& name) {
+  if (index >= 0 && index < model.GetSize() && name == model.GetItem(index)->szName) return index;
+  return model.FindItem(name.c_str());
+}
+
+bool StoreThumb(BROWSERITEM* item, const std::vector<uint8_t>& dib) {
+  BYTE* copy = AllocBrowserItemThumb(dib.size());
+  if (!copy) return false;
+  std::memcpy(copy, dib.data(), dib.size());
+  item->pThumb = copy;
+  item->nThumbBytes = static_cast<int32_t>(dib.size());
+  return true;
+}
 
 }  // namespace
 
@@ -62,6 +99,17 @@ void CThumbnailLoader::SetCellSize(int width, int height) {
   cellHeight_ = height;
 }
 
+void CThumbnailLoader::GetCellSize(int* width, int* height) {
+  std::lock_guard lock(mutex_);
+  *width = cellWidth_;
+  *height = cellHeight_;
+}
+
+void CThumbnailLoader::SetReportMode(bool report) {
+  std::lock_guard lock(mutex_);
+  report_ = report;
+}
+
 void CThumbnailLoader::Wake() {
   {
     std::lock_guard lock(mutex_);
@@ -86,7 +134,17 @@ bool CThumbnailLoader::Aborted() {
   return abort_ || quit_;
 }
 
+void CThumbnailLoader::Post(UINT message, WPARAM wParam, LPARAM lParam) {
+  model_.PostToMainWindow(message, wParam, lParam);
+}
+
 void CThumbnailLoader::Run() {
+  // Below normal: the window stays quick while thumbnails are made. Raising
+  // one's own nice value is always allowed; a failure leaves it as it is.
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, tid);
+  if (errno == 0) setpriority(PRIO_PROCESS, tid, nice + kBelowNormal);
   for (;;) {
     {
       std::unique_lock lock(mutex_);
@@ -110,34 +168,210 @@ void CThumbnailLoader::Run() {
   cv_.notify_all();
 }
 
-bool CThumbnailLoader::Retained(const BROWSERITEM& item) const {
+bool CThumbnailLoader::Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const {
   if (!item.pThumb || item.nThumbBytes < static_cast<int32_t>(kDibHeaderSize)) return false;
   const int width = static_cast<int32_t>(platform::LoadLE32(item.pThumb + kDibWidthOffset));
   const int height = std::abs(static_cast<int32_t>(platform::LoadLE32(item.pThumb + kDibHeightOffset)));
-  return std::abs(width - cellWidth_) < kRetainSlack || std::abs(height - cellHeight_) < kRetainSlack;
+  return std::abs(width - cellWidth) < kRetainSlack || std::abs(height - cellHeight) < kRetainSlack;
+}
+
+bool CThumbnailLoader::SourceThumbnail(const std::string& path, int cellWidth, int cellHeight, Made* made) {
+  int width = 0, height = 0;
+  DWORD size = 0;
+  HGLOBAL block = CVfsManager::Instance().GetThumbnail(path, &width, &height, &size);
+  if (!block) return false;
+  std::vector<uint8_t> dib(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+  std::free(block);
+  platform::ui::DibInfo info;
+  if (!platform::ui::ParseDibHeader(dib, info)) return false;
+  if (width > 0 && height > 0) {
+    made->width = width;
+    made->height = height;
+  }
+  made->bitCount = 24;
+  if (info.width == cellWidth || info.height == cellHeight) {
+    made->dib = std::move(dib);
+    return true;
+  }
+  int w = 0, h = 0;
+  FitRectKeepAspect(info.width, info.height, cellWidth, cellHeight, &w, &h);
+  return CThumbnailMaker::ResampleDib(dib, w, h, &made->dib);
+}
+
+CThumbnailLoader::Step CThumbnailLoader::ReadExifOnly(int32_t index, ItemLock& held) {
+  BROWSERITEM* item = model_.GetItem(index);
+  if (item->bExifRead || !exifReader_) return Step::kNext;
+  const std::string name = item->szName;
+  const std::string path =
+      (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + name;
+  Made made;
+  made.flags = item->dwFlags;
+  made.kind = item->nKind;
+  made.taken = item->ftTaken;
+  made.voiceNote = item->szVoiceNote;
+  held.Unlock();
+  auto& vfs = CVfsManager::Instance();
+  std::string real;
+  bool read = false;
+  if (vfs.GetRealPath(path, real)) {
+    read = exifReader_(real, &made);
+    vfs.ReleaseRealPath(path, FALSE, FALSE);
+  }
+  held.Lock();
+  const int32_t now = Refind(model_, index, name);
+  if (now < 0) return Step::kNext;
+  item = model_.GetItem(now);
+  if (read) {
+    item->dwFlags = (item->dwFlags & ~DWORD{BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID}) |
+                    (made.flags & (BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID));
+    if (made.flags & BI_FLAG_TAKEN_VALID) item->ftTaken = made.taken;
+    if (onItem_) onItem_(now);
+  }
+  item->bExifRead = 1;
+  return Step::kNext;
+}
+
+CThumbnailLoader::Step CThumbnailLoader::SumFolder(int32_t index, ItemLock& held) {
+  BROWSERITEM* item = model_.GetItem(index);
+  const std::string name = item->szName;
+  if (name == "." || name == ".." || item->nSizeLow != 0 || item->nSizeHigh != 0) return Step::kDone;
+  const std::filesystem::path root = model_.GetFolderPath() + name;
+  held.Unlock();
+  namespace fs = std::filesystem;
+  uint64_t total = 0;
+  auto publish = [&](uint64_t bytes) {
+    ItemLock again(model_);
+    const int32_t now = Refind(model_, index, name);
+    if (now < 0) return;
+    BROWSERITEM* it = model_.GetItem(now);
+    it->nSizeLow = static_cast<DWORD>(bytes);
+    it->nSizeHigh = static_cast<DWORD>(bytes >> 32);
+    if (onItem_) onItem_(now);
+  };
+  auto last = std::chrono::steady_clock::now();
+  std::error_code ec;
+  bool aborted = false;
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (Aborted()) {
+      aborted = true;
+      break;
+    }
+    std::error_code fileError;
+    if (it->is_regular_file(fileError)) {
+      const uint64_t size = it->file_size(fileError);
+      if (!fileError) total += size;
+    }
+    if (std::chrono::steady_clock::now() - last >= kSizePublishInterval) {
+      last = std::chrono::steady_clock::now();
+      publish(total);
+    }
+  }
+  publish(aborted ? 0 : total);
+  held.Lock();
+  return aborted ? Step::kAborted : Step::kDone;
+}
+
+CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, int cellWidth, int cellHeight,
+                                                  ItemLock& held, int32_t* now) {
+  BROWSERITEM* item = model_.GetItem(index);
+  const std::string name = item->szName;
+  const std::string path =
+      (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + name;
+  const BROWSERITEM snapshot = *item;
+  const int source = model_.GetSourceType();
+  held.Unlock();  // the item mutex is free while the thumbnail is made
+
+  Made made;
+  made.flags = snapshot.dwFlags;
+  made.kind = snapshot.nKind;
+  made.taken = snapshot.ftTaken;
+  made.voiceNote = snapshot.szVoiceNote;
+  auto& vfs = CVfsManager::Instance();
+  const bool fromSource = source > VFS_SOURCE_DISK && SourceThumbnail(path, cellWidth, cellHeight, &made);
+  bool ok = fromSource;
+  bool readable = true;
+  if (!fromSource) {
+    // A file that is not on disk is read from its original or from a copy
+    // made for the purpose.
+    std::string local = path;
+    bool materialised = false;
+    if (source > VFS_SOURCE_DISK && access(path.c_str(), R_OK) != 0) {
+      std::string original;
+      if (vfs.GetOriginalPath(path, original) && access(original.c_str(), R_OK) == 0) {
+        local = original;
+      } else if (vfs.GetRealPath(path, local) && access(local.c_str(), R_OK) == 0) {
+        materialised = true;
+      } else {
+        readable = false;
+      }
+    }
+    if (readable) ok = maker_ && maker_(snapshot, local, cellWidth, cellHeight, [this] { return Aborted(); }, &made);
+    if (materialised) vfs.ReleaseRealPath(path, FALSE, FALSE);
+  }
+  if (Aborted()) return Step::kAborted;
+  held.Lock();
+  *now = Refind(model_, index, name);
+  if (*now < 0) return Step::kNext;
+  // Failed for now: done without a thumbnail, tried again in the next pass.
+  if (!readable || !ok) return Step::kDone;
+  item = model_.GetItem(*now);
+  if (made.kind == BI_KIND_IMAGE && made.width > 0) {
+    item->nWidth = made.width;
+    item->nHeight = made.height;
+    item->nBitCount = made.bitCount;
+  }
+  const bool newVoiceNote = (made.flags & BI_FLAG_VOICE_NOTE) && !(item->dwFlags & BI_FLAG_VOICE_NOTE);
+  item->nKind = made.kind;
+  item->dwFlags = made.flags;
+  if (made.flags & BI_FLAG_TAKEN_VALID) item->ftTaken = made.taken;
+  std::snprintf(item->szVoiceNote, sizeof(item->szVoiceNote), "%s", made.voiceNote.c_str());
+  FreeBrowserItemThumb(item);
+  if (made.dib.empty()) {
+    item->nThumbBytes = -1;  // never tried again
+  } else if (!StoreThumb(item, made.dib)) {
+    item->nThumbBytes = 0;
+  }
+  if (!fromSource) model_.StoreInCache(*now, cellWidth, cellHeight);
+  if (onItem_) onItem_(*now);
+  // The main window refreshes so that the picture's sound file is hidden.
+  if (newVoiceNote) Post(WM_BROWSER_FOLDERCHANGED, kRefreshVoiceNote, 0);
+  if (model_.GetTopIndex() != top) return Step::kRestart;
+  return Step::kDone;
 }
 
 bool CThumbnailLoader::Pass() {
   int cellWidth, cellHeight;
+  bool report;
   {
     std::lock_guard lock(mutex_);
     cellWidth = cellWidth_;
     cellHeight = cellHeight_;
+    report = report_;
   }
+  report = report && !model_.GetForceThumbnails();
   CThumbnailCache& cache = model_.Cache();
   const int32_t count = model_.GetSize();
-  if (count <= 0) return true;
+  bool finishedAny = false;
+  auto endOfPass = [&] {
+    model_.SignalBuildPass();
+    Post(WM_BROWSER_LOADERPROGRESS, 0, kPercentAll);
+    if (finishedAny) Post(WM_BROWSER_PASSFINISHED, 0, 0);
+    return true;
+  };
+  if (count <= 0) return endOfPass();
+  const int source = model_.GetSourceType();
   int32_t top = std::min(model_.GetTopIndex(), count - 1);
 restart:
   for (int32_t k = 0; k < count; ++k) {
-    const int32_t index = (top + k) % count;
+    int32_t index = (top + k) % count;
     ItemLock held(model_);
     if (index >= model_.GetSize()) return true;
     if (Aborted()) return false;
     BROWSERITEM* item = model_.GetItem(index);
     bool done = false;
     if (item->pThumb) {
-      if (Retained(*item)) {
+      if (Retained(*item, cellWidth, cellHeight)) {
         done = true;
       } else {
         FreeBrowserItemThumb(item);
@@ -157,21 +391,26 @@ restart:
       const bool picture = item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO ||
                            (item->dwFlags & BI_FLAG_DOCUMENT);
       if (!picture) {
+        if (report && source == VFS_SOURCE_DISK && item->nKind == BI_KIND_FOLDER) {
+          const std::string name = item->szName;
+          if (SumFolder(index, held) == Step::kAborted) return false;
+          index = Refind(model_, index, name);
+          if (index < 0) continue;
+          item = model_.GetItem(index);
+        }
         done = true;
       } else if (item->nThumbBytes == -1) {
         continue;  // no thumbnail can be made; never tried again
+      } else if (report) {
+        ReadExifOnly(index, held);
+        continue;
       } else {
-        if (item->nBlobOffset != -1) {
+        if (item->nBlobOffset != -1 && source != VFS_SOURCE_CATALOG) {
           std::vector<uint8_t> dib;
           if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
-              IsSizeMatch(cellWidth, cellHeight, dib)) {
-            if (BYTE* copy = AllocBrowserItemThumb(dib.size())) {
-              std::memcpy(copy, dib.data(), dib.size());
-              item->pThumb = copy;
-              item->nThumbBytes = static_cast<int32_t>(dib.size());
-              done = true;
-              if (onItem_) onItem_(index);
-            }
+              IsSizeMatch(cellWidth, cellHeight, dib) && StoreThumb(item, dib)) {
+            done = true;
+            if (onItem_) onItem_(index);
           }
           if (!done) {
             item->nBlobOffset = -1;
@@ -179,51 +418,35 @@ restart:
           }
         }
         if (!done) {
-          const std::string name = item->szName;
-          const std::string path =
-              (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + name;
-          const BROWSERITEM snapshot = *item;
-          held.Unlock();  // the item mutex is free while the thumbnail is made
-          Made made;
-          const bool ok = maker_ && maker_(snapshot, path, cellWidth, cellHeight, [this] { return Aborted(); }, &made);
-          if (Aborted()) return false;
-          held.Lock();
-          if (!ok) continue;  // tried again in the next pass
-          // The model may have changed meanwhile: the item is found again by name.
-          int32_t now = index < model_.GetSize() && name == model_.GetItem(index)->szName
-                            ? index
-                            : model_.FindItem(name.c_str());
-          if (now < 0) continue;
-          item = model_.GetItem(now);
-          if (item->nKind == BI_KIND_IMAGE && made.width > 0) {
-            item->nWidth = made.width;
-            item->nHeight = made.height;
-            item->nBitCount = made.bitCount;
+          int32_t now = -1;
+          switch (MakeItem(index, top, cellWidth, cellHeight, held, &now)) {
+            case Step::kAborted:
+              return false;
+            case Step::kRestart:
+              // The view scrolled: start again at the new top.
+              top = std::min(model_.GetTopIndex(), std::max(model_.GetSize() - 1, 0));
+              goto restart;
+            case Step::kDone:
+              index = now;
+              item = model_.GetItem(now);
+              done = true;
+              break;
+            default:
+              continue;
           }
-          item->dwFlags |= made.flags;
-          FreeBrowserItemThumb(item);
-          if (made.dib.empty()) {
-            item->nThumbBytes = -1;
-          } else if (BYTE* copy = AllocBrowserItemThumb(made.dib.size())) {
-            std::memcpy(copy, made.dib.data(), made.dib.size());
-            item->pThumb = copy;
-            item->nThumbBytes = static_cast<int32_t>(made.dib.size());
-          }
-          cache.StoreThumbnail(model_, now, cellWidth, cellHeight);
-          if (onItem_) onItem_(now);
-          if (model_.GetTopIndex() != top) {
-            // The view scrolled: start again at the new top.
-            top = std::min(model_.GetTopIndex(), std::max(model_.GetSize() - 1, 0));
-            goto restart;
-          }
-          done = true;
         }
       }
     }
     if (done && !item->bCounted) {
       item->bCounted = 1;
-      model_.AddDone(1);
+      const int32_t doneCount = model_.AddDone(1);
+      held.Unlock();
+      const int64_t percent = std::clamp<int64_t>(int64_t{doneCount} * 100 / count, 0, 100);
+      Post(WM_BROWSER_LOADERPROGRESS, 0, static_cast<LPARAM>(percent));
+      model_.CountBuildItem();
+      finishedAny = true;
     }
+    if (Aborted()) return false;
   }
-  return true;
+  return endOfPass();
 }

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "appcore/FileKinds.h"
 #include "browser/ThumbnailLoader.h"
 #include "platform/ByteOrder.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 
 using namespace std::chrono_literals;
 
@@ -140,4 +145,210 @@ TEST_F(LoaderTest, PauseStopsAMakerThatChecksAndAScrollRestartsAtTheNewTop) {
   EXPECT_EQ(made_[0], "p0.jpg");
   EXPECT_EQ(made_[1], "p1.jpg");
   EXPECT_EQ(made_[2], "p7.jpg");  // the pass went on at the new top
+}
+
+// --- The loader over a folder of real pictures ---------------------------------
+
+namespace {
+
+// Messages the model's threads posted, in order.
+class Posted {
+ public:
+  void Add(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back({message, wParam, lParam});
+    cv_.notify_all();
+  }
+  // Waits for a message with that number and lParam (any when -1).
+  bool WaitFor(UINT message, LPARAM lParam = -1, size_t from = 0) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, 20s, [&] {
+      for (size_t i = from; i < messages_.size(); ++i) {
+        if (messages_[i].message == message && (lParam == -1 || messages_[i].lParam == lParam)) return true;
+      }
+      return false;
+    });
+  }
+  std::vector<int32_t> Items(size_t from = 0) {
+    std::lock_guard lock(mutex_);
+    std::vector<int32_t> items;
+    for (size_t i = from; i < messages_.size(); ++i) {
+      if (messages_[i].message == WM_BROWSER_ITEMCHANGED) items.push_back(static_cast<int32_t>(messages_[i].wParam));
+    }
+    return items;
+  }
+  size_t Count(UINT message) {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count_if(messages_.begin(), messages_.end(),
+                                             [&](const Message& m) { return m.message == message; }));
+  }
+  size_t Size() {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+  }
+
+ private:
+  struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Message> messages_;
+};
+
+class RealLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(appcore::BuildImageExtensionList());
+    dir_ = vmbtest::MakeScratchDir("photos");
+    // The cache folder is made, with its missing parents.
+    cacheDir_ = vmbtest::MakeScratchDir("cache") / "made" / "deeper";
+    model_.SetPostProcs([this](UINT m, WPARAM w, LPARAM l) { OnList(m, w, l); },
+                        [this](UINT m, WPARAM w, LPARAM l) { posted_.Add(m, w, l); });
+  }
+  void TearDown() override { model_.StopThreads(); }
+
+  void Pictures(int count, int width, int height) {
+    const std::string bytes = vmbtest::EncodeJpeg(vmbtest::MakeGradient(width, height), 85);
+    for (int i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof(name), "p%02d.jpg", i);
+      vmbtest::WriteFile(dir_ / name, bytes);
+    }
+  }
+  void Start() {
+    ASSERT_TRUE(model_.StartThreads(cacheDir_.string(), -1, TRUE));
+    EXPECT_TRUE(std::filesystem::is_directory(cacheDir_));
+    model_.SetCellSize(96, 96);
+    model_.Open(dir_.string(), FALSE);
+  }
+  virtual void OnList(UINT m, WPARAM w, LPARAM l) { posted_.Add(m, w, l); }
+
+  std::filesystem::path dir_;
+  std::filesystem::path cacheDir_;
+  CFolderModel model_;
+  Posted posted_;
+};
+
+}  // namespace
+
+TEST_F(RealLoaderTest, MakesStoresAndReportsEveryThumbnail) {
+  Pictures(12, 1600, 1200);
+  Start();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  EXPECT_EQ(model_.GetDoneCount(), 12);
+  EXPECT_TRUE(posted_.WaitFor(WM_BROWSER_LOADERPROGRESS, 100));
+  EXPECT_EQ(posted_.Items().size(), 12u);
+  std::vector<std::vector<uint8_t>> made;
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const BROWSERITEM* item = model_.GetItem(i);
+    ASSERT_NE(item->pThumb, nullptr);
+    EXPECT_EQ(item->nWidth, 1600);
+    EXPECT_NE(item->nBlobOffset, -1);
+    made.emplace_back(item->pThumb, item->pThumb + item->nThumbBytes);
+    EXPECT_TRUE(IsSizeMatch(96, 96, made.back()));
+  }
+
+  // A second pass finds everything done: nothing redrawn, no pane refresh.
+  posted_.Clear();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_LOADERPROGRESS, 100));
+  model_.PauseLoader();
+  EXPECT_TRUE(posted_.Items().empty());
+  EXPECT_EQ(posted_.Count(WM_BROWSER_PASSFINISHED), 0u);
+
+  // The cached thumbnails of a folder that is not shown are read without
+  // disturbing the shown folder's entry.
+  const auto other = vmbtest::MakeScratchDir("other");
+  model_.Open(other.string(), FALSE);
+  EXPECT_EQ(model_.GetCachedThumbnail((dir_ / "p03.jpg").string()), made[3]);
+  EXPECT_TRUE(model_.GetCachedThumbnail((dir_ / "missing.jpg").string()).empty());
+  model_.Open(dir_.string(), FALSE);
+  EXPECT_EQ(model_.GetCachedThumbnail((dir_ / "p05.jpg").string()), made[5]);
+}
+
+namespace {
+class ScrollingLoaderTest : public RealLoaderTest {
+ protected:
+  void OnList(UINT m, WPARAM w, LPARAM l) override {
+    posted_.Add(m, w, l);
+    // The list scrolls once the second thumbnail arrived.
+    if (m == WM_BROWSER_ITEMCHANGED && ++seen_ == 2 && scroll_) model_.SetVisibleRange(6, 2);
+  }
+  std::atomic<int> seen_{0};
+  bool scroll_ = false;
+};
+}  // namespace
+
+TEST_F(ScrollingLoaderTest, PausesQuicklyAndRestartsAtTheNewTopAfterAScroll) {
+  Pictures(8, 2400, 1800);
+  Start();
+  // Pausing in the middle of decoding stops the worker within 100 ms.
+  std::vector<std::chrono::steady_clock::duration> pauses;
+  for (int i = 0; i < 5; ++i) {
+    model_.WakeLoader();
+    std::this_thread::sleep_for(5ms);
+    const auto before = std::chrono::steady_clock::now();
+    model_.PauseLoader();
+    pauses.push_back(std::chrono::steady_clock::now() - before);
+    model_.LockItems();  // nothing is held once paused
+    model_.UnlockItems();
+  }
+  std::sort(pauses.begin(), pauses.end());
+  EXPECT_LT(pauses[2], 100ms);
+
+  // Start over without thumbnails; the view moves after the second.
+  model_.DiscardThumbnails();
+  for (int32_t i = 0; i < model_.GetSize(); ++i) model_.DropThumbnails(model_.GetItem(i));
+  posted_.Clear();
+  seen_ = 0;
+  scroll_ = true;
+  model_.SetVisibleRange(0, 2);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  const std::vector<int32_t> order = posted_.Items();
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ(order[0], 0);
+  EXPECT_EQ(order[1], 1);
+  EXPECT_EQ(order[2], 6);
+  EXPECT_EQ(order[3], 7);
+  EXPECT_EQ(model_.GetDoneCount(), 8);
+}
+
+TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
+  std::filesystem::copy_file(std::filesystem::path(BROWSER_TEST_DATA) / "CanonEOS450D.jpg", dir_ / "canon.jpg");
+  vmbtest::WriteFile(dir_ / "sub" / "a.bin", std::string(1000, 'a'));
+  vmbtest::WriteFile(dir_ / "sub" / "b.bin", std::string(2345, 'b'));
+  vmbtest::WriteFile(dir_ / "sub" / "deeper" / "c.bin", std::string(100, 'c'));
+  std::filesystem::create_directory(dir_ / "empty");
+  Start();
+  model_.SetReportMode(true);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_LOADERPROGRESS, 100));
+  model_.PauseLoader();
+  const BROWSERITEM* sub = model_.GetItem(model_.FindItem("sub"));
+  EXPECT_EQ(sub->nSizeLow, 3445u);
+  EXPECT_EQ(model_.GetItem(model_.FindItem("empty"))->nSizeLow, 0u);
+  const BROWSERITEM* canon = model_.GetItem(model_.FindItem("canon.jpg"));
+  EXPECT_EQ(canon->dwFlags & (BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID), DWORD{BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID});
+  EXPECT_EQ(canon->bExifRead, 1);
+  EXPECT_EQ(canon->pThumb, nullptr);  // no thumbnails in report mode
+  EXPECT_EQ(canon->bCounted, 0);
+
+  // The tree-wide build makes thumbnails even in report mode.
+  model_.SetForceThumbnails(TRUE);
+  posted_.Clear();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  EXPECT_NE(model_.GetItem(model_.FindItem("canon.jpg"))->pThumb, nullptr);
 }

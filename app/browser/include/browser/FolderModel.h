@@ -10,6 +10,7 @@
 // sorting by name ignores case. Indexes are 32-bit throughout.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,32 @@ struct FolderModelSettings {
   bool displayGoUpALevel = false;
   bool sameFolder = false;       // the cache keeps its files inside each folder
   bool digitalMedia = false;     // the full-screen media layout: ".." is the only way up
+  bool useExifThumbnail = true;  // a large enough EXIF thumbnail saves the decode
+  bool associateSound = false;   // a picture's companion sound file is not listed
+};
+
+// Messages of the model's threads.
+constexpr UINT WM_BROWSER_ITEMCHANGED = 1126;    // to the list: wParam the item's index
+constexpr UINT WM_BROWSER_FOLDERCHANGED = 1127;  // to the main window: wParam what to refresh
+constexpr UINT WM_BROWSER_LOADERPROGRESS = 1130;  // lParam percent of the items done
+constexpr UINT WM_BROWSER_PASSFINISHED = 1136;   // a pass finished items: refresh the left pane's list
+// wParam of WM_BROWSER_FOLDERCHANGED from the loader: a picture's voice
+// note was found, the model is refreshed so that the sound file is hidden.
+constexpr WPARAM kRefreshVoiceNote = 2;
+
+// Where the model's threads post their messages.
+using BrowserPostProc = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
+
+// The progress window of the tree-wide thumbnail commands, shown by the
+// main window: folder shown in it, range, steps, and the user's cancel.
+class IBrowserProgress {
+ public:
+  virtual ~IBrowserProgress() = default;
+  virtual void SetRange(int32_t total) = 0;
+  virtual void SetText(const std::string& folder) = 0;
+  virtual void Step(int32_t steps) = 0;
+  // Lets the window handle its messages; true when the user cancelled.
+  virtual bool Cancelled() = 0;
 };
 
 // 1 when a thumbnail DIB (BITMAPINFOHEADER first) is as wide as the cell or
@@ -58,6 +85,9 @@ int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib);
 // The largest size of the picture's proportions that fits the cell: the
 // scale is the larger of the two ratios, each side at least 1.
 void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight);
+
+class CThumbnailLoader;
+class CThumbnailMaker;
 
 class CFolderModel : public CBrowserItemArray {
  public:
@@ -70,7 +100,7 @@ class CFolderModel : public CBrowserItemArray {
   CFolderModel();
   ~CFolderModel() override;
 
-  void SetSettings(const FolderModelSettings& settings) { settings_ = settings; }
+  void SetSettings(const FolderModelSettings& settings);
   const FolderModelSettings& GetSettings() const { return settings_; }
   void SetClassifier(Classifier classifier) { classify_ = std::move(classifier); }
   void SetExifTextProvider(ExifTextProvider provider) { exifText_ = std::move(provider); }
@@ -136,7 +166,8 @@ class CFolderModel : public CBrowserItemArray {
   // exist and saves dirty descriptions.
   void SaveFolderState();
   CvmbDescList& Descriptions() { return descriptions_; }
-  BOOL IsReadOnly() const { return readOnly_; }
+  // Also while a search still runs in the search results shown.
+  BOOL IsReadOnly();
   BOOL IsOnline() const { return online_; }
 
   // The cache.
@@ -174,9 +205,71 @@ class CFolderModel : public CBrowserItemArray {
 
   // Loader bookkeeping.
   int32_t GetDoneCount() const { return done_.load(); }
-  void AddDone(int32_t n) { done_ += n; }
+  // Answers the new count.
+  int32_t AddDone(int32_t n) { return done_ += n; }
   void LockItems() { items_.lock(); }
   void UnlockItems() { items_.unlock(); }
+  // Thumbnails are made even while the list shows rows (tree-wide build).
+  void SetForceThumbnails(BOOL force) { forceThumbs_ = force != FALSE; }
+  bool GetForceThumbnails() const { return forceThumbs_.load(); }
+  // A made thumbnail of item `index` into the cache (or to the source that
+  // keeps the folder's thumbnails).
+  void StoreInCache(int32_t index, int cellWidth, int cellHeight);
+  // The loader's end of a pass and each item it finished, for a waiting
+  // tree-wide build.
+  void SignalBuildPass();
+  void CountBuildItem();
+
+  // The threads. StartThreads opens the cache in `cacheFolder` (made when
+  // missing; limit in thousands of bytes, -1 for none) and starts the
+  // loader and the watcher; false when the cache cannot be opened or a
+  // thread cannot start. `ownFolder` (the program's own files) is never
+  // watched. StopThreads stops both, saves the folder's state and closes
+  // the cache.
+  BOOL StartThreads(const std::string& cacheFolder, int64_t limitK, BOOL cacheEnabled,
+                    const std::string& ownFolder = {});
+  void StopThreads();
+  void WakeLoader();
+  // Returns once the loader is idle between items, holding no lock.
+  void PauseLoader();
+  // The list's thumbnail cell and whether it shows rows instead.
+  void SetCellSize(int width, int height);
+  void SetReportMode(bool report);
+  // Where messages go: `toList` gets 1126, `toMainWindow` 1127, 1130, 1136.
+  void SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWindow);
+  void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+  CThumbnailMaker& Maker() { return *maker_; }
+  CThumbnailLoader* Loader() { return loader_.get(); }
+
+  // Thumbnails for other parts of the program, made at once on the calling
+  // thread (empty when none can be had).
+  std::vector<uint8_t> MakeThumbnail(const std::string& path, int cellWidth, int cellHeight);
+  std::vector<uint8_t> MakeVideoThumbnail(const std::string& path, int cellWidth, int cellHeight);
+  // The cached thumbnail of any file, read from its folder's cache entry
+  // without opening it; the shown folder's entry stays as it is.
+  std::vector<uint8_t> GetCachedThumbnail(const std::string& path);
+
+  // The tree-wide commands of the main window. `browseTo` shows a folder
+  // (the folder tree selects it, which opens it here); the build waits for
+  // the loader's pass in each folder. 1 done, -1 cancelled (or no
+  // progress window).
+  using BrowseProc = std::function<void(const std::string& folder)>;
+  int BuildThumbnailsRecursive(const std::string& folder, int32_t total, BOOL outermost,
+                               IBrowserProgress* progress, const BrowseProc& browseTo);
+  int ClearThumbnailsRecursive(const std::string& folder, BOOL withSubfolders, BOOL keepRecords,
+                               int32_t total, BOOL outermost, IBrowserProgress* progress);
+
+  // The folder's keyword file is absent or can be written.
+  BOOL CanWriteKeywordFile();
+  // Deletes the recent lists, the folder tree's state, the bar settings and
+  // the download history from the settings; `emptied` is told each key
+  // after it went, so the owner empties the matching list.
+  void ClearHistory(const std::function<void(const char* key)>& emptied);
+  // The folder lies on an optical drive (and that drive's serial).
+  BOOL IsCdRom() const { return cdRom_; }
+  DWORD GetVolumeSerial() const { return volumeSerial_; }
+  // Extensions of video files the video library could open in this run.
+  bool IsReadableVideoExtension(const std::string& extension) const;
 
  private:
   int AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t index, int32_t mergeCount,
@@ -194,6 +287,11 @@ class CFolderModel : public CBrowserItemArray {
   void SortNameIndex();
   void SortItems();
   int RankOf(const BROWSERITEM& item);
+  void NoteDrive(const std::string& path);
+  void ProbeVideos();
+  bool IsCompanionSound(const BROWSERITEM& sound);
+  int BuildFolder(const std::string& folder, IBrowserProgress* progress, const BrowseProc& browseTo);
+  int ClearFolder(const std::string& folder, BOOL withSubfolders, BOOL keepRecords, IBrowserProgress* progress);
 
   FolderModelSettings settings_;
   Classifier classify_;
@@ -222,4 +320,19 @@ class CFolderModel : public CBrowserItemArray {
   CvmbDescList descriptions_;
   std::recursive_mutex model_;
   std::recursive_mutex items_;
+  std::unique_ptr<CThumbnailMaker> maker_;
+  std::unique_ptr<CThumbnailLoader> loader_;
+  BrowserPostProc toList_;
+  BrowserPostProc toMain_;
+  std::atomic<bool> forceThumbs_{false};
+  // The tree-wide build's wait for the loader.
+  std::mutex buildMutex_;
+  std::condition_variable buildCv_;
+  bool buildArmed_ = false;
+  bool buildSignalled_ = false;
+  std::atomic<int32_t> buildCounter_{0};
+  BOOL cdRom_ = FALSE;
+  DWORD volumeSerial_ = 0;
+  std::vector<std::string> videoPaths_;       // video files of the last enumeration
+  std::vector<std::string> readableVideo_;    // extensions the video library opened
 };

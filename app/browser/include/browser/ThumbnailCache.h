@@ -123,6 +123,10 @@ class CThumbnailCache {
   // On success `dib` holds the thumbnail, or nothing when the blob file is
   // empty.
   BOOL ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* dib);
+  // The thumbnail of file `name` in the entry of another folder, read from
+  // its files without opening the entry (the open entry stays open).
+  BOOL PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,
+                     std::vector<uint8_t>* dib);
   BOOL DropThumbnail(BROWSERITEM* item, BOOL clearSlot);
   void ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot);
   BOOL RemoveFolder(const std::string& folder, BOOL keepRecords, BOOL inFolder);

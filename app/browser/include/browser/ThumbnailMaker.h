@@ -1,0 +1,76 @@
+#pragma once
+// Makes the thumbnail of one file: the picture's embedded EXIF thumbnail
+// when it is large enough and of the picture's orientation, else a preview
+// decoded near the cell size (JPEG files scale while they decode, camera
+// RAW files give their embedded preview), a video's first frame, or the
+// first page of a document rendered to a picture. Every maker takes an
+// abort test that it asks between its steps and, through the decoders'
+// continue callbacks, while it decodes; a null test never aborts.
+//
+// Thumbnails are packed 24-bit DIBs (40-byte header, rows bottom-up padded
+// to four bytes).
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "browser/ThumbnailLoader.h"
+
+class CThumbnailMaker {
+ public:
+  using AbortFn = std::function<bool()>;
+  // Renders the first page of a document into a picture file; true with the
+  // picture's path. Set when a document renderer exists.
+  using DocumentRenderer = std::function<bool(const std::string& document, std::string* picture)>;
+
+  struct Settings {
+    bool useExifThumbnail = true;
+  };
+
+  CThumbnailMaker() = default;
+  explicit CThumbnailMaker(const Settings& settings) : settings_(settings) {}
+
+  void SetSettings(const Settings& settings) { settings_ = settings; }
+  const Settings& GetSettings() const { return settings_; }
+  void SetDocumentRenderer(DocumentRenderer renderer) { renderer_ = std::move(renderer); }
+  bool HasDocumentRenderer() const { return static_cast<bool>(renderer_); }
+
+  // The loader's maker for one item and its local file. False when nothing
+  // came out for now (aborted, or the file could not be read); true with
+  // out->dib empty when the file never gives a thumbnail. out->flags,
+  // kind, taken and voiceNote start as the item's and come back changed.
+  bool Create(const BROWSERITEM& item, const std::string& path, int cellWidth, int cellHeight,
+              const AbortFn& aborted, CThumbnailLoader::Made* out) const;
+
+  // Reads the EXIF flags, date taken and voice note of a file whose
+  // extension can carry EXIF data into `out`; with `thumbnail` also the
+  // embedded thumbnail (empty when there is none). False for other files.
+  static bool ReadExifInfo(const std::string& path, CThumbnailLoader::Made* out,
+                           std::vector<uint8_t>* thumbnail);
+
+  // A picture decoded near the cell size and fitted into it (a picture
+  // smaller than the cell is scaled up). Fills the picture's size, bit
+  // count and the multi-frame flag into `out`.
+  static bool DecodeThumbnail(const std::string& path, int cellWidth, int cellHeight,
+                              const AbortFn* aborted, CThumbnailLoader::Made* out);
+
+  // A video's first frame fitted into the cell (a smaller frame keeps its
+  // size). `frameWidth` and `frameHeight` (may be null) get the frame size.
+  static bool VideoFirstFrame(const std::string& path, int cellWidth, int cellHeight,
+                              const AbortFn* aborted, std::vector<uint8_t>* dib,
+                              int* frameWidth = nullptr, int* frameHeight = nullptr);
+
+  // A packed DIB resampled to width x height as a 24-bit DIB; false when the
+  // DIB is damaged.
+  static bool ResampleDib(std::span<const uint8_t> dib, int width, int height,
+                          std::vector<uint8_t>* out);
+
+ private:
+  bool FromExifThumbnail(const std::string& path, std::span<const uint8_t> thumbnail, int cellWidth,
+                         int cellHeight, CThumbnailLoader::Made* out, bool* sizeUnknown) const;
+
+  Settings settings_;
+  DocumentRenderer renderer_;
+};

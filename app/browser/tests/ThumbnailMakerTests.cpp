@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "VmbExif/VmbExif.h"
+#include "browser/ThumbnailMaker.h"
+#include "platform/ui/Dib.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = BROWSER_TEST_DATA;
+
+platform::ui::DibInfo Info(const std::vector<uint8_t>& dib) {
+  platform::ui::DibInfo info;
+  EXPECT_TRUE(platform::ui::ParseDibHeader(dib, info));
+  return info;
+}
+
+// The colour at (x, y), counted from the top, of a 24-bit DIB.
+std::array<int, 3> Pixel(const std::vector<uint8_t>& dib, int x, int y) {
+  const auto info = Info(dib);
+  const auto row = platform::ui::DibRow(dib, info, y);
+  const size_t at = static_cast<size_t>(x) * 3;
+  return {row[at + 2], row[at + 1], row[at]};  // red, green, blue
+}
+
+CThumbnailLoader::Made Seeded(const BROWSERITEM& item) {
+  CThumbnailLoader::Made made;
+  made.flags = item.dwFlags;
+  made.kind = item.nKind;
+  return made;
+}
+
+BROWSERITEM Picture(const char* name) {
+  BROWSERITEM item;
+  InitBrowserItem(&item);
+  std::snprintf(item.szName, sizeof(item.szName), "%s", name);
+  item.nKind = BI_KIND_IMAGE;
+  return item;
+}
+
+}  // namespace
+
+TEST(ThumbnailMakerTest, ExifThumbnailIsUsedWhenItIsLargeEnoughForTheCell) {
+  const fs::path dir = vmbtest::MakeScratchDir("exif");
+  const fs::path file = dir / "canon.jpg";
+  fs::copy_file(kData / "CanonEOS450D.jpg", file);
+  // The camera's 160 x 120 thumbnail, as the EXIF library hands it out.
+  std::vector<uint8_t> embedded;
+  {
+    CVmbExifObj exif;
+    ASSERT_TRUE(exif.fnIsExifExist(file.c_str(), 1));
+    void* dib = exif.fnGetOrgThumbnailAsDIB();
+    ASSERT_NE(dib, nullptr);
+    size_t length = 0;
+    ASSERT_TRUE(platform::ui::PackedDibLength(static_cast<uint8_t*>(dib), length));
+    embedded.assign(static_cast<uint8_t*>(dib), static_cast<uint8_t*>(dib) + length);
+    std::free(dib);
+  }
+  const BROWSERITEM item = Picture("canon.jpg");
+  struct Case {
+    bool useExif;
+    int cellWidth, cellHeight;
+    bool fromExif;
+  };
+  for (const Case& c : {Case{true, 80, 60, true}, Case{true, 160, 100, true}, Case{true, 200, 150, false},
+                        Case{false, 80, 60, false}}) {
+    SCOPED_TRACE(testing::Message() << c.useExif << " " << c.cellWidth << "x" << c.cellHeight);
+    CThumbnailMaker maker(CThumbnailMaker::Settings{c.useExif});
+    CThumbnailLoader::Made made = Seeded(item);
+    ASSERT_TRUE(maker.Create(item, file.string(), c.cellWidth, c.cellHeight, nullptr, &made));
+    // The thumbnail has the picture's proportions (64 x 48) and fills the cell.
+    int w = 0, h = 0;
+    FitRectKeepAspect(64, 48, c.cellWidth, c.cellHeight, &w, &h);
+    EXPECT_EQ(Info(made.dib).width, w);
+    EXPECT_EQ(Info(made.dib).height, h);
+    EXPECT_EQ(Info(made.dib).bitCount, 24);
+    EXPECT_EQ(made.width, 64);
+    EXPECT_EQ(made.height, 48);
+    EXPECT_EQ(made.flags & (BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID), DWORD{BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID});
+    SYSTEMTIME taken{};
+    ASSERT_TRUE(FileTimeToSystemTime(&made.taken, &taken));
+    EXPECT_EQ(taken.wYear, 2008);
+    EXPECT_EQ(taken.wHour, 13);
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(CThumbnailMaker::ResampleDib(embedded, w, h, &expected));
+    EXPECT_EQ(made.dib == expected, c.fromExif);
+  }
+}
+
+TEST(ThumbnailMakerTest, DecodedPicturesFitTheCellTheRightWayUp) {
+  const fs::path dir = vmbtest::MakeScratchDir("decode");
+  struct Case {
+    int width, height, cellWidth, cellHeight, outWidth, outHeight;
+  };
+  for (const Case& c : {Case{1200, 900, 96, 96, 96, 72}, Case{900, 1200, 96, 96, 72, 96},
+                        Case{40, 30, 96, 96, 96, 72},  // smaller pictures are scaled up
+                        Case{3000, 10, 120, 90, 120, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const fs::path file = dir / ("p" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
+    vmbtest::WritePicture(file, vmbtest::MakeGradient(c.width, c.height), vmbtest::PictureFormat::Jpeg);
+    CThumbnailLoader::Made made;
+    ASSERT_TRUE(CThumbnailMaker::DecodeThumbnail(file.string(), c.cellWidth, c.cellHeight, nullptr, &made));
+    EXPECT_EQ(Info(made.dib).width, c.outWidth);
+    EXPECT_EQ(Info(made.dib).height, c.outHeight);
+    EXPECT_EQ(made.width, c.width);
+    EXPECT_EQ(made.height, c.height);
+    EXPECT_EQ(made.bitCount, 24);
+    if (c.outHeight < 8) continue;
+    // Red grows to the right and green downwards in the source.
+    const auto topLeft = Pixel(made.dib, 1, 1);
+    const auto bottomRight = Pixel(made.dib, c.outWidth - 2, c.outHeight - 2);
+    EXPECT_LT(topLeft[0] + 100, bottomRight[0]);
+    EXPECT_LT(topLeft[1] + 100, bottomRight[1]);
+  }
+}
+
+TEST(ThumbnailMakerTest, DamagedFilesGiveNoThumbnailAndNoCrash) {
+  const fs::path dir = vmbtest::MakeScratchDir("damaged");
+  const std::string jpeg = vmbtest::EncodeJpeg(vmbtest::MakeGradient(640, 480));
+  std::string badExif = vmbtest::ReadFile(kData / "FujiFilmFinePixA303.jpg");
+  // The EXIF segment's thumbnail length runs far past the file.
+  for (size_t i = 0; i + 4 < badExif.size() && i < 2000; ++i) {
+    if (static_cast<uint8_t>(badExif[i]) == 0x02 && static_cast<uint8_t>(badExif[i + 1]) == 0x02) {
+      badExif[i + 8] = '\x7f';
+      badExif[i + 9] = '\x7f';
+    }
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty.jpg", ""},
+      {"cut.jpg", jpeg.substr(0, 300)},
+      {"noise.jpg", std::string(5000, '\xA5')},
+      {"header-only.jpg", jpeg.substr(0, 2) + std::string(64, '\xFF')},
+      {"fuji-damaged.jpg", badExif},
+      {"png-named.jpg", vmbtest::EncodePng(vmbtest::MakeGradient(8, 8))},
+  };
+  CThumbnailMaker maker;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / c.name;
+    vmbtest::WriteFile(file, c.bytes);
+    const BROWSERITEM item = Picture(c.name);
+    CThumbnailLoader::Made made = Seeded(item);
+    if (maker.Create(item, file.string(), 96, 96, nullptr, &made)) {
+      // Whatever could be read must be a whole, valid thumbnail.
+      platform::ui::DibInfo info;
+      EXPECT_TRUE(platform::ui::ParseDibHeader(made.dib, info));
+    } else {
+      EXPECT_TRUE(made.dib.empty());
+    }
+  }
+  // A name without an extension is never given a thumbnail (and is final).
+  vmbtest::WriteFile(dir / "README", jpeg);
+  const BROWSERITEM plain = Picture("README");
+  CThumbnailLoader::Made made = Seeded(plain);
+  EXPECT_TRUE(maker.Create(plain, (dir / "README").string(), 96, 96, nullptr, &made));
+  EXPECT_TRUE(made.dib.empty());
+}
+
+TEST(ThumbnailMakerTest, AbortStopsADecodeFromInside) {
+  const fs::path file = vmbtest::MakeScratchDir("abort") / "large.jpg";
+  vmbtest::WritePicture(file, vmbtest::MakeGradient(2400, 1800), vmbtest::PictureFormat::Jpeg);
+  std::atomic<int> asked{0};
+  // The first questions come before the decode; later ones from inside it.
+  const CThumbnailMaker::AbortFn aborted = [&] { return ++asked > 2; };
+  CThumbnailLoader::Made made;
+  EXPECT_FALSE(CThumbnailMaker::DecodeThumbnail(file.string(), 300, 300, &aborted, &made));
+  EXPECT_TRUE(made.dib.empty());
+  EXPECT_GE(asked.load(), 3);
+}
+
+TEST(ThumbnailMakerTest, DocumentsAreDrawnThroughTheRendererOrMarkedFinal) {
+  const fs::path dir = vmbtest::MakeScratchDir("docs");
+  const fs::path page = dir / "page.jpg";
+  vmbtest::WritePicture(page, vmbtest::MakeGradient(200, 280), vmbtest::PictureFormat::Jpeg);
+  BROWSERITEM doc = Picture("paper.pdf");
+  doc.nKind = BI_KIND_OTHER;
+  doc.dwFlags = BI_FLAG_DOCUMENT;
+  CThumbnailMaker maker;
+  CThumbnailLoader::Made made = Seeded(doc);
+  EXPECT_FALSE(maker.Create(doc, (dir / "paper.pdf").string(), 96, 96, nullptr, &made));  // no renderer yet
+
+  maker.SetDocumentRenderer([&](const std::string&, std::string* picture) {
+    *picture = page.string();
+    return true;
+  });
+  made = Seeded(doc);
+  ASSERT_TRUE(maker.Create(doc, (dir / "paper.pdf").string(), 96, 96, nullptr, &made));
+  EXPECT_EQ(made.kind, BI_KIND_IMAGE);
+  EXPECT_EQ(Info(made.dib).height, 96);
+
+  maker.SetDocumentRenderer([](const std::string&, std::string*) { return false; });
+  made = Seeded(doc);
+  ASSERT_TRUE(maker.Create(doc, (dir / "paper.pdf").string(), 96, 96, nullptr, &made));
+  EXPECT_EQ(made.kind, BI_KIND_OTHER);
+  EXPECT_EQ(made.flags & BI_FLAG_DOCUMENT, 0u);
+  EXPECT_TRUE(made.dib.empty());
+}
