@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "K32VIDEO/K32Video.h"
+#include "browser/PdfRenderer.h"
 #include "browser/ThumbnailLoader.h"
 #include "browser/ThumbnailMaker.h"
 #include "platform/Registry.h"
@@ -133,6 +134,20 @@ void CFolderModel::SetSettings(const FolderModelSettings& settings) {
 void CFolderModel::SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWindow) {
   toList_ = std::move(toList);
   toMain_ = std::move(toMainWindow);
+}
+
+void CFolderModel::SetDocumentRenderer(CPdfRenderer* renderer) {
+  renderer_ = renderer;
+  if (!renderer) {
+    maker_->SetDocumentRenderer(nullptr);
+    return;
+  }
+  maker_->SetDocumentRenderer([renderer](const std::string& document, std::string* picture) {
+    char jpeg[CPdfRenderer::kPathBufferSize] = {};
+    if (!renderer->RenderToJpeg(document.c_str(), jpeg)) return false;
+    *picture = jpeg;
+    return true;
+  });
 }
 
 void CFolderModel::PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -688,6 +703,10 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
       ResolveShortcut(fresh);
     }
     if (fresh.nKind == BI_KIND_VIDEO) videoPaths_.push_back(folder_ + name);
+    // A document whose first page was drawn in this run lists as a picture.
+    if (fresh.nKind == BI_KIND_OTHER && (fresh.dwFlags & BI_FLAG_DOCUMENT) && renderer_ &&
+        renderer_->IsRendered((folder_ + name).c_str()))
+      fresh.nKind = BI_KIND_IMAGE;
   }
   if (settings_.digitalMedia) {
     const bool shown = fresh.nKind == BI_KIND_IMAGE || fresh.nKind == BI_KIND_VIDEO ||

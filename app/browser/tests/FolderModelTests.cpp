@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "browser/FolderModel.h"
+#include "platform/Registry.h"
+#include "settings/SettingsStore.h"
 #include "platform/ByteOrder.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -374,4 +376,50 @@ TEST(FolderModelView, TrimKeepsThumbnailsAroundTheTopAndFitsKeepProportions) {
   EXPECT_EQ(IsSizeMatch(120, 90, header), 1);
   EXPECT_EQ(IsSizeMatch(100, 100, header), 0);
   EXPECT_EQ(IsSizeMatch(160, 120, std::span<const uint8_t>(header.data(), 12)), 0);
+}
+
+TEST_F(FolderModelTest, CompanionSoundsAreHiddenOnlyWhenAsked) {
+  Picture("a.jpg");
+  Touch("a.wav");
+  Touch("A.WAV");  // another base name: names match exactly
+  Touch("alone.wav");
+  Touch("card.thm");
+  Touch("card.wav");
+  FolderModelSettings settings;
+  model_.SetSettings(settings);
+  model_.Open(Folder(), FALSE);
+  EXPECT_EQ(Names(model_), (std::vector<std::string>{"a.jpg", "A.WAV", "a.wav", "alone.wav", "card.thm", "card.wav"}));
+  settings.associateSound = true;
+  model_.SetSettings(settings);
+  model_.Open(Folder(), FALSE);
+  EXPECT_EQ(Names(model_), (std::vector<std::string>{"a.jpg", "A.WAV", "alone.wav", "card.thm"}));
+}
+
+TEST_F(FolderModelTest, KeywordFileWritability) {
+  model_.Open(Folder(), FALSE);
+  EXPECT_TRUE(model_.CanWriteKeywordFile());  // absent
+  Touch("Keyword.BAS");
+  fs::permissions(dir_ / "Keyword.BAS", fs::perms::owner_read);
+  // A read-only file whose state can be lifted counts as writable, and
+  // stays read-only.
+  EXPECT_TRUE(model_.CanWriteKeywordFile());
+  EXPECT_EQ(fs::status(dir_ / "Keyword.BAS").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST(FolderModelHistoryTest, ClearHistoryDeletesTheHistoryKeysWithWhatIsBelowThem) {
+  CSettingsStore store;
+  for (const char* section : {"Recent KES", "Recent Path", "Folder", "Folder\\Expanded", "BarSetting",
+                              "Internet Download", "Keep"})
+    ASSERT_TRUE(store.WriteInt(section, "Value", 7));
+  CFolderModel model;
+  std::vector<std::string> told;
+  model.ClearHistory([&](const char* key) { told.emplace_back(key); });
+  EXPECT_EQ(told, (std::vector<std::string>{"Recent KES", "Recent Path", "Folder", "BarSetting", "Internet Download"}));
+  for (const char* section : {"Recent KES", "Recent Path", "Folder", "BarSetting", "Internet Download"}) {
+    SCOPED_TRACE(section);
+    HKEY key = store.OpenSectionKey(section, FALSE, TRUE);
+    EXPECT_EQ(key, nullptr);
+    if (key) RegCloseKey(key);
+  }
+  EXPECT_EQ(store.GetInt("Keep", "Value", 0), 7);
 }

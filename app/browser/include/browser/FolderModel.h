@@ -86,6 +86,7 @@ int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib);
 // scale is the larger of the two ratios, each side at least 1.
 void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight);
 
+class CPdfRenderer;
 class CThumbnailLoader;
 class CThumbnailMaker;
 
@@ -239,6 +240,9 @@ class CFolderModel : public CBrowserItemArray {
   void SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWindow);
   void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
   CThumbnailMaker& Maker() { return *maker_; }
+  // The renderer of document pages, when one exists (null: none). Documents
+  // it has rendered in this run are listed as pictures.
+  void SetDocumentRenderer(CPdfRenderer* renderer);
   CThumbnailLoader* Loader() { return loader_.get(); }
 
   // Thumbnails for other parts of the program, made at once on the calling
@@ -322,6 +326,7 @@ class CFolderModel : public CBrowserItemArray {
   std::recursive_mutex items_;
   std::unique_ptr<CThumbnailMaker> maker_;
   std::unique_ptr<CThumbnailLoader> loader_;
+  CPdfRenderer* renderer_ = nullptr;
   BrowserPostProc toList_;
   BrowserPostProc toMain_;
   std::atomic<bool> forceThumbs_{false};
