@@ -1,0 +1,241 @@
+#pragma once
+// The list of the shown folder's items beside the folder tree. It holds no
+// data about files: item i is item i of the folder item model, and every
+// text, icon and thumbnail is read from the model's record when drawn.
+// Two views: the thumbnail view, a window of our own that paints framed
+// thumbnails with labels and rank marks; and the report view, the list
+// control's own rows whose cells the list supplies on demand. The control
+// keeps the item states (selected, focused) for both views.
+//
+// Messages: 1126 (wParam an item index) from the loader redraws an item;
+// the list posts 1128 to the main window when the selection changed and
+// 1127 after file operations.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+
+#include "browserui/ColumnSet.h"
+#include "browserui/DropRules.h"
+#include "browserui/ListGeometry.h"
+#include "browserui/ListNavigation.h"
+#include "platform/ui/MessageTarget.h"
+#include "browserui/ListGeometry.h"
+
+class CFolderModel;
+class CThumbnailLoader;
+class CThumbView;
+class CBrowserDropTarget;
+class wxTextCtrl;
+struct BROWSERITEM;
+
+constexpr UINT WM_VMB_THUMBREADY = 1126;
+constexpr UINT WM_VMB_FOLDERCHANGED = 1127;
+constexpr UINT WM_VMB_SELECTIONCHANGED = 1128;
+
+// Texts of the list.
+constexpr UINT IDS_BADFILENAME = 22012;
+constexpr UINT IDS_FOLDERTYPE = 24309;
+constexpr UINT IDS_PARENTLABEL = 25126;
+constexpr UINT IDS_NONAMEBETWEEN = 25130;
+constexpr UINT IDS_IMAGESIZE = 30001;
+constexpr UINT IDS_COLUMNTITLES = 30003;
+
+class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
+ public:
+  CBrowserList(wxWindow* parent, wxWindowID id);
+  ~CBrowserList() override;
+
+  // The one list of the program (null when none is open).
+  static CBrowserList* Instance();
+
+  // The model shown and the loader that fills its thumbnails (either may be
+  // null); the main window that hears 1127 and 1128.
+  void SetModel(CFolderModel* model, CThumbnailLoader* loader);
+  CFolderModel* GetModel() const { return model_; }
+  void SetMainWindow(HWND hwnd) { mainWnd_ = hwnd; }
+  // Without a main window the list hears 1127 itself and calls this.
+  void SetRefreshHandler(std::function<void()> handler) { refresh_ = std::move(handler); }
+
+  // Views.
+  void SetIconView(bool iconView);
+  bool IsIconView() const { return iconView_; }
+  wxWindow* GetThumbWindow() const;
+
+  // Keeping in line with the model.
+  void SyncWithModel(bool clearSelection, bool repaint);
+  void AppendMissingItems();
+  void RedrawItem(int32_t index);
+
+  // Cells and colours.
+  void SetThumbSize(int cx, int cy);
+  browserui::Size GetThumbSize() const { return {geo_.CellWidth(), geo_.CellHeight()}; }
+  browserui::Size GetImageArea() const { return geo_.ImageArea(); }
+  void SetShowLabels(bool show);
+  void SetShowInfo(bool show, bool repaint);
+  void SetFrameStyle(int style);
+  int GetFrameStyle() const { return frameStyle_; }
+  void SetBkColor(const wxColour& colour);
+  void SetThumbBkColor(const wxColour& colour);
+  void SetTextColor(const wxColour& colour);
+  void UpdateVisibleCapacity();
+  int GetPageThumbEstimate() const { return geo_.PageThumbEstimate(); }
+  const browserui::CThumbGeometry& Geometry() const { return geo_; }
+
+  // Selection and focus (both views).
+  int32_t GetFocusIndex() const { return sel_.Focus(); }
+  int32_t GetAnchor() const { return sel_.Anchor(); }
+  std::vector<int32_t> GetSelectedIndexes() const { return sel_.SelectedIndexes(); }
+  bool IsItemSelected(int32_t i) const { return sel_.IsSelected(i); }
+  void DeselectAll();
+  int32_t SelectRange(int32_t first, int32_t last, int32_t focus);
+  void MoveFocus(int32_t target, bool shift, bool ctrl);
+  // Selects and focuses one item alone and shows it; it becomes the anchor.
+  void SelectOnly(int32_t index);
+  void EnsureShown(int32_t index);
+  void SelectAll();
+  void InvertSelection();
+  bool HandleNavigationKey(int keyCode, bool shift, bool ctrl);
+  // The names of the selected items and of the focused one, and back after
+  // a rebuild (names compared without regard to case).
+  void SaveSelection(std::vector<std::string>* names, std::string* focused) const;
+  void RestoreSelection(const std::vector<std::string>& names, const std::string& focused);
+
+  // Type-ahead.
+  void ClearTypeAhead() { typeAhead_.Clear(); }
+  // Adds a typed character; true when it found and selected an item.
+  bool TypeAheadChar(char32_t ch, bool ctrl, bool shift);
+
+  // Commands.
+  void RenameFocused();
+  bool IsLabelEditing() const { return editor_ != nullptr; }
+  // Ends a running label edit (commit or cancel).
+  void EndLabelEdit(bool commit);
+  // Renames item `index` as the label editor would with the typed text.
+  bool RenameItem(int32_t index, const std::string& typed);
+  // Delete key: to the trash, or for good with Shift in a local folder.
+  void DeleteSelected(bool shift);
+  void CopySelected();
+  void CutSelected();
+  void PasteFiles();
+  void MarkCutItems(bool mark);
+  bool IsItemCut(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(cut_.size()) && cut_[i]; }
+
+  // Columns of the report view.
+  browserui::CColumnSet& Columns() { return columns_; }
+  void RebuildColumns();
+  void SortByDisplayColumn(int displayIndex);
+  void OnChooseColumns();
+
+  // Drag and drop.
+  bool IsDraggingFromList() const { return draggingFromList_; }
+  void BeginDrag();
+  void SetDropHilite(int32_t index);
+  void ClearDropHilite(int32_t index);
+  bool IsDropHilited(int32_t i) const { return i == hilite_[0] || i == hilite_[1]; }
+  const std::vector<int32_t>& DraggedIndexes() const { return dragged_; }
+  bool CanReorder() const { return canReorder_; }
+  // The preference "rename files to keep a custom order".
+  void SetRenameToOrder(bool on) { renameToOrder_ = on; }
+  // Moves the dragged items (model indexes) to the insertion point lo/hi,
+  // in the model only, or by renaming when the preference asks for it and
+  // the list is sorted by name.
+  bool DropReorder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
+  // Copies or moves files into the folder of item `target` (-1: the shown
+  // folder); false when refused.
+  bool DropFiles(const std::vector<std::string>& files, int32_t target, bool move);
+
+  // Item texts.
+  std::string ItemLabel(const BROWSERITEM& item) const;
+  std::string ItemPath(int32_t index) const;
+  std::string FolderPath() const;
+  // The name of item i ("" when none).
+  std::string NameAt(int32_t i) const;
+
+  // Report cells.
+  std::string CellText(int32_t item, int columnId) const;
+
+  // Paints the visible part of the thumbnail view into `dc` (the window's
+  // paint handler and the benchmark use it).
+  void PaintThumbnails(wxDC& dc, const wxRect& update);
+  int GetScrollTop() const { return scrollTop_; }
+  void ScrollTo(int top);
+
+ protected:
+  wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
+
+ private:
+  friend class CThumbView;
+  friend class CBrowserDropTarget;
+  LRESULT OnThumbReady(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFolderChanged(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+  void PostToMain(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+  void SelectionChanged();
+  void SetState(int32_t i, bool selected);
+  void PushStatesToControl();
+  void ReadStatesFromControl();
+  void UpdateScrollbar();
+  void LayoutThumbView();
+  void InsertColumns();
+  void DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y);
+  const wxBitmap* ThumbBitmap(const BROWSERITEM& item, int32_t index, const browserui::Rect& pic);
+  const wxBitmap* ItemIcon(const BROWSERITEM& item, int32_t index, bool large);
+  std::vector<std::string> SelectedPaths() const;
+  void PutFilesOnClipboard(bool cut);
+  void BeginLabelEdit(int32_t index);
+  bool ReorderInModel(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
+  bool RenameToOrder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
+  void RestoreSelectionByNames(const std::vector<std::string>& names);
+
+  CFolderModel* model_ = nullptr;
+  CThumbnailLoader* loader_ = nullptr;
+  HWND mainWnd_ = nullptr;
+  std::function<void()> refresh_;
+  CThumbView* thumbView_ = nullptr;
+  wxWindow* rows_ = nullptr;
+  CBrowserDropTarget* dropTarget_ = nullptr;  // owned by the window
+  bool iconView_ = true;
+  browserui::CThumbGeometry geo_;
+  int frameStyle_ = 1;
+  int scrollTop_ = 0;
+  wxColour back_;
+  wxColour cell_;
+  wxColour text_;
+  wxColour selection_;
+  wxColour selectionText_;
+  wxFont labelFont_;
+  browserui::CListSelection sel_;
+  std::vector<bool> cut_;
+  browserui::CTypeAhead typeAhead_;
+  browserui::CColumnSet columns_;
+  std::string parentLabel_;
+  // Label editing.
+  wxTextCtrl* editor_ = nullptr;
+  int32_t editIndex_ = -1;
+  // Drag and drop.
+  bool draggingFromList_ = false;
+  bool canReorder_ = false;
+  std::vector<int32_t> dragged_;
+  int32_t hilite_[2] = {-1, -1};
+  bool renameToOrder_ = false;
+  // Thumbnails drawn at their picture size, by item.
+  struct Scaled {
+    const void* thumb = nullptr;
+    int width = 0;
+    int height = 0;
+    wxBitmap bitmap;
+  };
+  std::unordered_map<int32_t, Scaled> scaled_;
+  // The report view's last real path and its icon index cache.
+  mutable std::string lastPath_;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The view in the lower pane of the browser's right side: the thumbnail
+// list with the path bar above it and the description bar below it. It
+// lays the three out, passes the focus to the list, and empties the list's
+// type-ahead text on every tick of its 200 ms timer. The bars are made by
+// their owners (the main window's path bar) through factories.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include "browser/ThumbnailLoader.h"
+
+class CBrowserList;
+class CFolderModel;
+
+class CFileViewHost : public wxPanel {
+ public:
+  using BarFactory = std::function<wxWindow*(wxWindow* parent)>;
+
+  static constexpr int kIdList = 1002;
+  static constexpr int kIdPathBar = 1003;
+  static constexpr int kIdDescriptionBar = 15701;
+  static constexpr int kTypeAheadTimer = 152;
+
+  CFileViewHost(wxWindow* parent, wxWindowID id, const BarFactory& pathBar = {},
+                const BarFactory& descriptionBar = {});
+  ~CFileViewHost() override;
+
+  CBrowserList* GetList() const { return list_; }
+  wxWindow* GetPathBarWindow() const { return pathBar_; }
+  wxWindow* GetDescriptionBarWindow() const { return descBar_; }
+  void ShowPathBar(bool show);
+  bool IsPathBarShown() const { return pathShown_; }
+  void ShowDescriptionBar(bool show);
+  bool IsDescriptionBarShown() const { return descShown_; }
+  void RecalcLayout(int width, int height);
+
+  // A model and loader of the view's own, made on first use: folders open
+  // in it and the loader fills their thumbnails with `maker` (the default
+  // maker when none).
+  void UseOwnModel(CThumbnailLoader::Maker maker = {});
+  // Or another's model and loader.
+  void UseModel(CFolderModel* model, CThumbnailLoader* loader);
+  CFolderModel* GetModel() const { return model_; }
+  CThumbnailLoader* GetLoader() const { return loader_; }
+
+  // Opens the folder in the model and shows it; false when it cannot be read.
+  bool ListFolder(const std::string& folder);
+  const std::string& GetFolder() const { return folder_; }
+  // Selects and focuses the item of this name; false when it is not listed.
+  bool SelectItem(const std::string& name);
+  // Reads the shown folder again, keeping the selection where it can.
+  void RefreshFolder();
+
+  bool AcceptsFocus() const override { return false; }
+
+ private:
+  void OnSize(wxSizeEvent& e);
+
+  CBrowserList* list_ = nullptr;
+  wxWindow* pathBar_ = nullptr;
+  wxWindow* descBar_ = nullptr;
+  bool pathShown_ = true;
+  bool descShown_ = true;
+  wxTimer timer_;
+  std::string folder_;
+  std::unique_ptr<CFolderModel> ownModel_;
+  std::unique_ptr<CThumbnailLoader> ownLoader_;
+  CFolderModel* model_ = nullptr;
+  CThumbnailLoader* loader_ = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// What the list does with a name typed into the label editor.
+
+#include <string>
+#include <string_view>
+
+namespace browserui {
+
+enum class LabelVerdict {
+  Rename,        // `name` is the new name
+  Unchanged,     // cancelled, empty after trimming, or the same path
+  BadName,       // a separator, a zero byte, "." or "..": message 22012
+};
+
+struct LabelDecision {
+  LabelVerdict verdict = LabelVerdict::Unchanged;
+  std::string name;
+};
+
+// The new name for `oldName` (the name as listed). Blanks at both ends are
+// trimmed; a shortcut gets its ".lnk" back when the listed name had one.
+LabelDecision DecideLabelEdit(std::string_view typed, std::string_view oldName, bool shortcut);
+// The text the editor starts with: a shortcut's name without ".lnk".
+std::string LabelEditText(std::string_view name, bool shortcut);
+// The longest name the editor accepts so that folder + name stays within
+// 259 bytes (never below 1).
+int LabelEditLimit(std::string_view folder);
+
+}  // namespace browserui

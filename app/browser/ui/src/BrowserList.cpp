@@ -1,0 +1,1509 @@
+#include "browserui/BrowserList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include <wx/dcbuffer.h>
+#include <wx/dnd.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "appcore/AppResources.h"
+#include "appcore/FileKinds.h"
+#include "appcore/SizeText.h"
+#include "browser/BrowserItem.h"
+#include "browser/FolderModel.h"
+#include "browser/ThumbnailLoader.h"
+#include "browserui/ColumnChooserDlg.h"
+#include "browserui/FileClipboard.h"
+#include "browserui/FileTransfer.h"
+#include "browserui/IconCache.h"
+#include "browserui/LabelRules.h"
+#include "browserui/NameBetween.h"
+#include "platform/Files.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/DibImage.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Messages.h"
+#include "vfs/VfsTypes.h"
+
+namespace fs = std::filesystem;
+using namespace browserui;
+
+namespace {
+
+CBrowserList* g_list = nullptr;
+
+std::string ItemName(const BROWSERITEM& item) { return std::string(item.szName, strnlen(item.szName, 260)); }
+
+bool IsParent(const BROWSERITEM& item) { return ItemName(item) == ".."; }
+
+void ShowText(UINT id, UINT type) {
+  const std::string text = appcore::LoadAppString(id);
+  ::MessageBox(nullptr, text.empty() ? std::to_string(id).c_str() : text.c_str(), nullptr, type);
+}
+
+// Colours of the rank marks 1, 2 and 3.
+const wxColour kRankColours[3] = {wxColour(230, 160, 20), wxColour(60, 150, 60), wxColour(50, 110, 200)};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The thumbnail view's window: paints the list's cells, and takes the keys
+// and the mouse while the thumbnail view is shown.
+class CThumbView : public wxWindow {
+ public:
+  explicit CThumbView(CBrowserList* list)
+      : wxWindow(list, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxWANTS_CHARS | wxBORDER_NONE,
+                 "CThumbView"),
+        list_(list) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CThumbView::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
+      list_->geo_.SetClientWidth(GetClientSize().x);
+      list_->UpdateScrollbar();
+      list_->UpdateVisibleCapacity();
+      Refresh(false);
+    });
+    Bind(wxEVT_SCROLLWIN_TOP, &CThumbView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_BOTTOM, &CThumbView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEUP, &CThumbView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CThumbView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEUP, &CThumbView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CThumbView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CThumbView::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CThumbView::OnScroll, this);
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+      const int lines = -e.GetWheelRotation() / std::max(1, e.GetWheelDelta());
+      list_->ScrollTo(list_->scrollTop_ + lines * list_->geo_.Spacing().height / 2);
+    });
+    Bind(wxEVT_LEFT_DOWN, &CThumbView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CThumbView::OnLeftUp, this);
+    Bind(wxEVT_LEFT_DCLICK, &CThumbView::OnDoubleClick, this);
+    Bind(wxEVT_MOTION, &CThumbView::OnMotion, this);
+    Bind(wxEVT_KEY_DOWN, &CThumbView::OnKeyDown, this);
+    Bind(wxEVT_CHAR, &CThumbView::OnChar, this);
+  }
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    list_->PaintThumbnails(dc, GetUpdateRegion().GetBox());
+  }
+
+  void OnScroll(wxScrollWinEvent& e) {
+    const int page = GetClientSize().y;
+    const int line = list_->geo_.Spacing().height;
+    int top = list_->scrollTop_;
+    const wxEventType t = e.GetEventType();
+    if (t == wxEVT_SCROLLWIN_TOP) top = 0;
+    else if (t == wxEVT_SCROLLWIN_BOTTOM) top = INT32_MAX / 2;
+    else if (t == wxEVT_SCROLLWIN_LINEUP) top -= line;
+    else if (t == wxEVT_SCROLLWIN_LINEDOWN) top += line;
+    else if (t == wxEVT_SCROLLWIN_PAGEUP) top -= page;
+    else if (t == wxEVT_SCROLLWIN_PAGEDOWN) top += page;
+    else top = e.GetPosition();
+    list_->ScrollTo(top);
+  }
+
+  int32_t Hit(const wxPoint& p) const {
+    return list_->geo_.HitTest(p.x, p.y + list_->scrollTop_, static_cast<int32_t>(list_->GetItemCount()));
+  }
+
+  void OnLeftDown(wxMouseEvent& e) {
+    SetFocus();
+    if (list_->IsLabelEditing()) list_->EndLabelEdit(true);
+    const int32_t hit = Hit(e.GetPosition());
+    pressed_ = -1;
+    if (hit < 0) {
+      if (!e.ShiftDown() && !e.ControlDown()) list_->DeselectAll();
+      list_->SelectionChanged();
+      return;
+    }
+    if (e.ShiftDown() && !e.ControlDown()) {
+      list_->SelectRange(std::min(list_->sel_.Anchor(), hit), std::max(list_->sel_.Anchor(), hit), hit);
+    } else if (e.ControlDown()) {
+      list_->SetState(hit, !list_->sel_.IsSelected(hit));
+      list_->sel_.SetFocus(hit);
+      list_->sel_.SetAnchor(hit);
+      Refresh(false);
+    } else {
+      if (!list_->sel_.IsSelected(hit)) {
+        list_->SelectOnly(hit);
+      } else {
+        // A press on a selected item may start a drag; the release selects it alone.
+        list_->sel_.SetFocus(hit);
+        list_->sel_.SetAnchor(hit);
+        releaseSelects_ = true;
+      }
+      pressed_ = hit;
+      pressPoint_ = e.GetPosition();
+    }
+    list_->PushStatesToControl();
+    list_->SelectionChanged();
+  }
+
+  void OnLeftUp(wxMouseEvent&) {
+    if (releaseSelects_ && pressed_ >= 0) list_->SelectOnly(pressed_);
+    releaseSelects_ = false;
+    pressed_ = -1;
+    list_->SelectionChanged();
+  }
+
+  void OnMotion(wxMouseEvent& e) {
+    if (!e.LeftIsDown() || pressed_ < 0) return;
+    const wxPoint d = e.GetPosition() - pressPoint_;
+    if (std::abs(d.x) + std::abs(d.y) < 5) return;
+    pressed_ = -1;
+    releaseSelects_ = false;
+    list_->BeginDrag();
+  }
+
+  void OnDoubleClick(wxMouseEvent& e) {
+    const int32_t hit = Hit(e.GetPosition());
+    if (hit < 0) return;
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list_->GetId());
+    activated.SetEventObject(list_);
+    activated.m_itemIndex = hit;
+    activated.m_item.SetId(hit);
+    activated.m_item.SetText(wxString::FromUTF8(list_->NameAt(hit)));
+    list_->GetEventHandler()->ProcessEvent(activated);
+  }
+
+  void OnKeyDown(wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (list_->HandleNavigationKey(key, e.ShiftDown(), e.ControlDown())) return;
+    if (key == WXK_DELETE) {
+      list_->DeleteSelected(e.ShiftDown());
+    } else if (key == WXK_F2) {
+      list_->RenameFocused();
+    } else if (e.ControlDown() && (key == 'C' || key == 'X' || key == 'V' || key == 'A')) {
+      if (key == 'C') list_->CopySelected();
+      if (key == 'X') list_->CutSelected();
+      if (key == 'V') list_->PasteFiles();
+      if (key == 'A') list_->SelectAll();
+    } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+      const int32_t f = list_->GetFocusIndex();
+      if (f >= 0) {
+        wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list_->GetId());
+        activated.SetEventObject(list_);
+        activated.m_itemIndex = f;
+        activated.m_item.SetId(f);
+        activated.m_item.SetText(wxString::FromUTF8(list_->NameAt(f)));
+        list_->GetEventHandler()->ProcessEvent(activated);
+      }
+    } else {
+      e.Skip();
+    }
+  }
+
+  void OnChar(wxKeyEvent& e) {
+    const wxChar ch = e.GetUnicodeKey();
+    if (ch == WXK_NONE || ch < 32) {
+      e.Skip();
+      return;
+    }
+    list_->TypeAheadChar(static_cast<char32_t>(ch), e.ControlDown(), e.ShiftDown());
+  }
+
+  CBrowserList* list_;
+  int32_t pressed_ = -1;
+  wxPoint pressPoint_;
+  bool releaseSelects_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// The list's drop target: file lists from anywhere; the list's own items
+// dragged over file items reorder.
+class CBrowserDropTarget : public wxFileDropTarget {
+ public:
+  explicit CBrowserDropTarget(CBrowserList* list) : list_(list) {}
+
+  wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override {
+    list_->ClearDropHilite(-1);
+    return OnDragOver(x, y, def);
+  }
+
+  wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override {
+    DragOverState s;
+    s.hasFiles = true;
+    s.folderShown = !list_->FolderPath().empty();
+    s.fromList = list_->draggingFromList_;
+    s.ctrl = wxGetKeyState(WXK_CONTROL);
+    s.canReorder = list_->canReorder_;
+    s.draggedCount = static_cast<int32_t>(list_->dragged_.size());
+    AutoScroll(y);
+    const int32_t over = HitAt(x, y);
+    s.overItem = over;
+    if (over >= 0) {
+      const std::string name = list_->NameAt(over);
+      s.overFolder = IsFolder(over);
+      s.folderRefused = name == ".." || platform::EqualsNoCase(name, "Recycled");
+    }
+    if (s.overFolder) {
+      Hilite(over, -1);
+    } else if (!s.fromList || over < 0) {
+      Hilite(-1, -1);
+    } else if (s.canReorder) {
+      const auto [a, b] = InsertionPair(over, RightHalf(over, x), static_cast<int32_t>(list_->GetItemCount()));
+      Hilite(a, b);
+      s.singleDraggedIsHighlighted =
+          s.draggedCount == 1 && (list_->dragged_[0] == a || list_->dragged_[0] == b);
+    }
+    effect_ = DragOverEffect(s);
+    return effect_ == DropEffect::Move ? wxDragMove : effect_ == DropEffect::Copy ? wxDragCopy : wxDragNone;
+  }
+
+  void OnLeave() override { list_->ClearDropHilite(-1); }
+
+  bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override {
+    std::vector<std::string> files;
+    for (const wxString& n : names) files.push_back(n.utf8_string());
+    const int32_t lo = std::min(list_->hilite_[0] < 0 ? list_->hilite_[1] : list_->hilite_[0], list_->hilite_[1] < 0 ? list_->hilite_[0] : list_->hilite_[1]);
+    const int32_t hi = std::max(list_->hilite_[0], list_->hilite_[1]);
+    list_->ClearDropHilite(-1);
+    const int32_t over = HitAt(x, y);
+    if (effect_ == DropEffect::None) return false;
+    if (over >= 0 && IsFolder(over)) return list_->DropFiles(files, over, effect_ == DropEffect::Move);
+    if (over >= 0 && list_->draggingFromList_) {
+      if (effect_ == DropEffect::Copy) return list_->DropFiles(files, -2, false);
+      return list_->DropReorder(list_->dragged_, lo, hi);
+    }
+    return list_->DropFiles(files, -1, effect_ == DropEffect::Move);
+  }
+
+  DropEffect LastEffect() const { return effect_; }
+
+ private:
+  int32_t HitAt(wxCoord x, wxCoord y) const {
+    if (list_->IsIconView()) {
+      return list_->geo_.HitTest(x, y + list_->scrollTop_, static_cast<int32_t>(list_->GetItemCount()));
+    }
+    int flags = 0;
+    const long hit = list_->HitTest(wxPoint(x, y), flags);
+    return hit >= 0 && (flags & wxLIST_HITTEST_ONITEM) ? static_cast<int32_t>(hit) : -1;
+  }
+  bool RightHalf(int32_t index, wxCoord x) const {
+    if (!list_->IsIconView()) return false;
+    const Rect cell = list_->geo_.Cell(index);
+    return x >= cell.x + cell.width / 2;
+  }
+  bool IsFolder(int32_t index) const {
+    CFolderModel* m = list_->model_;
+    if (!m) return false;
+    m->LockItems();
+    const BROWSERITEM* item = m->GetItemAt(index);
+    const bool folder = item && item->nKind == BI_KIND_FOLDER;
+    m->UnlockItems();
+    return folder;
+  }
+  void Hilite(int32_t a, int32_t b) {
+    if (a == list_->hilite_[0] && b == list_->hilite_[1]) return;
+    list_->ClearDropHilite(-1);
+    list_->hilite_[0] = a;
+    list_->hilite_[1] = b;
+    list_->RedrawItem(a);
+    list_->RedrawItem(b);
+  }
+  void AutoScroll(wxCoord y) {
+    if (!list_->IsIconView()) return;
+    const int h = list_->thumbView_->GetClientSize().y;
+    const int line = list_->geo_.Spacing().height / 2;
+    if (y < 20 && list_->scrollTop_ > 0) list_->ScrollTo(list_->scrollTop_ - line);
+    else if (y > h - 30) list_->ScrollTo(list_->scrollTop_ + line);
+  }
+
+  CBrowserList* list_;
+  DropEffect effect_ = DropEffect::None;
+};
+
+// ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CBrowserList, platform::ui::MessageTarget)
+  ON_MESSAGE(WM_VMB_THUMBREADY, OnThumbReady)
+  ON_MESSAGE(WM_VMB_FOLDERCHANGED, OnFolderChanged)
+END_MESSAGE_MAP()
+
+CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_EDIT_LABELS | wxBORDER_NONE, wxDefaultValidator, "CBrowserList"),
+      platform::ui::MessageTarget("CBrowserList") {
+  AttachWindow(this);
+  g_list = this;
+  back_ = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  text_ = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+  cell_ = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  selection_ = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  selectionText_ = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+  labelFont_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  parentLabel_ = appcore::LoadAppString(IDS_PARENTLABEL);
+  if (parentLabel_.empty()) parentLabel_ = "..";
+
+  columns_.SetTitles(SplitTitles(appcore::LoadAppString(IDS_COLUMNTITLES)));
+  if (columns_.Titles().size() < static_cast<size_t>(kColumnCount)) {
+    std::vector<std::string> titles = columns_.Titles();
+    for (size_t i = titles.size(); i < static_cast<size_t>(kColumnCount); ++i) titles.push_back("#" + std::to_string(i));
+    columns_.SetTitles(std::move(titles));
+  }
+  columns_.Load();
+  InsertColumns();
+  SetImageList(&CIconCache::Instance().SmallList(), wxIMAGE_LIST_SMALL);
+
+  thumbView_ = new CThumbView(this);
+  dropTarget_ = new CBrowserDropTarget(this);
+  SetDropTarget(dropTarget_);
+  // The control's own window of rows (beside its header).
+  for (wxWindow* child : GetChildren()) {
+    if (child != thumbView_ && wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow") rows_ = child;
+  }
+  if (!rows_) rows_ = this;
+  // The report view's rows take drops too.
+  rows_->SetDropTarget(new CBrowserDropTarget(this));
+  thumbView_->SetDropTarget(new CBrowserDropTarget(this));
+  dropTarget_ = nullptr;
+
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    LayoutThumbView();
+  });
+  Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SortByDisplayColumn(e.GetColumn()); });
+  Bind(wxEVT_LIST_COL_RIGHT_CLICK, [this](wxListEvent&) { OnChooseColumns(); });
+  Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
+    e.Skip();
+    if (!iconView_) ReadStatesFromControl();
+  });
+  Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& e) {
+    e.Skip();
+    if (!iconView_) ReadStatesFromControl();
+  });
+  Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& e) {
+    e.Skip();
+    if (!iconView_) ReadStatesFromControl();
+  });
+  Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) { BeginDrag(); });
+  Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [this](wxListEvent& e) {
+    // Our own editor does the editing in both views.
+    e.Veto();
+    RenameFocused();
+  });
+  // The report view's keys follow the same grid rules as the thumbnails.
+  rows_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (HandleNavigationKey(key, e.ShiftDown(), e.ControlDown())) return;
+    if (key == WXK_DELETE) DeleteSelected(e.ShiftDown());
+    else if (key == WXK_F2) RenameFocused();
+    else e.Skip();
+  });
+  rows_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+    e.Skip();
+    CallAfter([this] { ReadStatesFromControl(); SelectionChanged(); });
+  });
+  rows_->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+    const wxChar ch = e.GetUnicodeKey();
+    if (ch == WXK_NONE || ch < 32) {
+      e.Skip();
+      return;
+    }
+    TypeAheadChar(static_cast<char32_t>(ch), e.ControlDown(), e.ShiftDown());
+  });
+  SetIconView(true);
+}
+
+CBrowserList::~CBrowserList() {
+  columns_.Save();
+  if (g_list == this) g_list = nullptr;
+  DestroyHandle();
+}
+
+CBrowserList* CBrowserList::Instance() { return g_list; }
+
+void CBrowserList::SetModel(CFolderModel* model, CThumbnailLoader* loader) {
+  model_ = model;
+  loader_ = loader;
+  if (loader_) loader_->SetCellSize(geo_.ImageArea().width, geo_.ImageArea().height);
+  SyncWithModel(true, true);
+}
+
+wxWindow* CBrowserList::GetThumbWindow() const { return thumbView_; }
+
+void CBrowserList::PostToMain(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (mainWnd_) {
+    platform::ui::PostMessageCollapsed(mainWnd_, msg, wParam, lParam);
+  } else if (msg == WM_VMB_FOLDERCHANGED) {
+    platform::ui::PostMessageCollapsed(GetSafeHwnd(), msg, wParam, lParam);
+  }
+}
+
+LRESULT CBrowserList::OnFolderChanged(WPARAM wParam, LPARAM lParam) {
+  if (mainWnd_) {
+    platform::ui::PostMessageCollapsed(mainWnd_, WM_VMB_FOLDERCHANGED, wParam, lParam);
+  } else if (refresh_) {
+    refresh_();
+  }
+  return 0;
+}
+
+void CBrowserList::SelectionChanged() { PostToMain(WM_VMB_SELECTIONCHANGED); }
+
+void CBrowserList::LayoutThumbView() {
+  if (!thumbView_) return;
+  const wxSize size = GetClientSize();
+  thumbView_->SetSize(0, 0, size.x, size.y);
+  for (wxWindow* child : GetChildren()) {
+    if (child == thumbView_ || child == editor_) continue;
+    child->Show(!iconView_);
+  }
+  thumbView_->Show(iconView_);
+  if (iconView_) thumbView_->Raise();
+}
+
+void CBrowserList::SetIconView(bool iconView) {
+  if (editor_) EndLabelEdit(true);
+  iconView_ = iconView;
+  LayoutThumbView();
+  if (iconView_) {
+    UpdateScrollbar();
+    EnsureShown(sel_.Focus());
+    thumbView_->Refresh(false);
+  } else {
+    PushStatesToControl();
+    if (sel_.Focus() >= 0) wxListCtrl::EnsureVisible(sel_.Focus());
+    Refresh();
+  }
+}
+
+// --- Model ---------------------------------------------------------------
+
+void CBrowserList::SyncWithModel(bool clearSelection, bool repaint) {
+  MarkCutItems(false);
+  const int32_t n = static_cast<int32_t>(GetItemCount());
+  const int32_t m = model_ ? model_->GetSize() : 0;
+  const int32_t selectedBefore = sel_.SelectedCount();
+  const int32_t focusBefore = sel_.Focus();
+  scaled_.clear();
+  if (m < n && 2 * m < n) {
+    // Few items stay: start again from scratch.
+    sel_.Resize(0);
+  } else if (clearSelection) {
+    sel_.DeselectAll();
+  }
+  sel_.Resize(m);
+  cut_.assign(static_cast<size_t>(m), false);
+  SetItemCount(m);
+  if (clearSelection) {
+    sel_.SetFocus(-1);
+    sel_.SetAnchor(0);
+    scrollTop_ = 0;
+  } else if (selectedBefore == 0 && focusBefore >= 0 && focusBefore < m) {
+    sel_.Select(focusBefore, true);
+    sel_.SetFocus(focusBefore);
+    sel_.SetAnchor(focusBefore);
+  }
+  PushStatesToControl();
+  UpdateScrollbar();
+  if (repaint) {
+    if (iconView_) {
+      if (sel_.Focus() >= 0) EnsureShown(sel_.Focus());
+      thumbView_->Refresh(false);
+      thumbView_->Update();
+    } else {
+      Refresh();
+    }
+  }
+  SelectionChanged();
+}
+
+void CBrowserList::AppendMissingItems() {
+  const int32_t m = model_ ? model_->GetSize() : 0;
+  if (m <= GetItemCount()) return;
+  sel_.Resize(m);
+  cut_.resize(static_cast<size_t>(m), false);
+  SetItemCount(m);
+  UpdateScrollbar();
+  if (iconView_) thumbView_->Refresh(false);
+}
+
+LRESULT CBrowserList::OnThumbReady(WPARAM wParam, LPARAM) {
+  const auto index = static_cast<int32_t>(wParam);
+  if (index >= 0 && index < GetItemCount()) RedrawItem(index);
+  return 0;
+}
+
+void CBrowserList::RedrawItem(int32_t index) {
+  if (index < 0 || index >= GetItemCount()) return;
+  scaled_.erase(index);
+  if (!iconView_) {
+    RefreshItem(index);
+    return;
+  }
+  Rect r = geo_.CellWithStrip(index, static_cast<int32_t>(GetItemCount()));
+  thumbView_->RefreshRect(wxRect(r.x - 3, r.y - scrollTop_ - 3, r.width + 6, r.height + kTextLine + 6), false);
+}
+
+// --- Geometry and colours ------------------------------------------------
+
+void CBrowserList::SetThumbSize(int cx, int cy) {
+  geo_.SetCellSize(cx, cy);
+  scaled_.clear();
+  if (loader_) loader_->SetCellSize(geo_.ImageArea().width, geo_.ImageArea().height);
+  UpdateScrollbar();
+  UpdateVisibleCapacity();
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::SetShowLabels(bool show) {
+  geo_.SetShowLabels(show);
+  UpdateScrollbar();
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::SetShowInfo(bool show, bool repaint) {
+  geo_.SetShowInfo(show);
+  scaled_.clear();
+  if (repaint && thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::SetFrameStyle(int style) {
+  frameStyle_ = style;
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::SetBkColor(const wxColour& colour) {
+  back_ = colour;
+  SetBackgroundColour(colour);
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::SetThumbBkColor(const wxColour& colour) {
+  cell_ = colour;
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::SetTextColor(const wxColour& colour) {
+  text_ = colour;
+  SetTextColour(colour);
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::UpdateVisibleCapacity() {
+  if (!model_ || !thumbView_) return;
+  const wxSize size = thumbView_->GetClientSize();
+  model_->SetPageEstimate(geo_.VisibleCapacity(size.x, size.y));
+}
+
+void CBrowserList::UpdateScrollbar() {
+  if (!thumbView_) return;
+  geo_.SetClientWidth(thumbView_->GetClientSize().x);
+  const int content = geo_.ContentHeight(static_cast<int32_t>(GetItemCount()));
+  const int page = thumbView_->GetClientSize().y;
+  scrollTop_ = std::clamp(scrollTop_, 0, std::max(0, content - page));
+  thumbView_->SetScrollbar(wxVERTICAL, scrollTop_, page, content);
+}
+
+void CBrowserList::ScrollTo(int top) {
+  if (!thumbView_) return;
+  const int content = geo_.ContentHeight(static_cast<int32_t>(GetItemCount()));
+  const int page = thumbView_->GetClientSize().y;
+  top = std::clamp(top, 0, std::max(0, content - page));
+  if (top == scrollTop_) return;
+  if (model_) {
+    // The loader starts again at the new top; far thumbnails are let go.
+    if (loader_) loader_->Pause();
+    model_->LockItems();
+    int32_t first = 0, count = 0;
+    geo_.VisibleRange(top, page, static_cast<int32_t>(GetItemCount()), &first, &count);
+    model_->SetVisibleRange(std::max(0, first - 1), count);
+    model_->TrimThumbnails();
+    model_->UnlockItems();
+    if (loader_) loader_->Wake();
+  }
+  scrollTop_ = top;
+  thumbView_->SetScrollPos(wxVERTICAL, scrollTop_);
+  thumbView_->Refresh(false);
+}
+
+void CBrowserList::EnsureShown(int32_t index) {
+  if (index < 0 || index >= GetItemCount()) return;
+  if (!iconView_) {
+    wxListCtrl::EnsureVisible(index);
+    return;
+  }
+  ScrollTo(geo_.ScrollToShow(index, scrollTop_, thumbView_->GetClientSize().y));
+}
+
+// --- States ----------------------------------------------------------------
+
+void CBrowserList::SetState(int32_t i, bool selected) {
+  sel_.Select(i, selected);
+  if (!iconView_) SetItemState(i, selected ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+}
+
+void CBrowserList::PushStatesToControl() {
+  // The control keeps the states too, for the report view and for callers
+  // that ask it (the main window's status texts).
+  const int32_t count = static_cast<int32_t>(GetItemCount());
+  if (count == 0) return;
+  SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  for (int32_t i : sel_.SelectedIndexes()) SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  if (sel_.Focus() >= 0) SetItemState(sel_.Focus(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+  if (iconView_ && thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::ReadStatesFromControl() {
+  sel_.DeselectAll();
+  for (long i = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+       i = GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    sel_.Select(static_cast<int32_t>(i), true);
+  const long focus = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  if (focus >= 0) {
+    sel_.SetFocus(static_cast<int32_t>(focus));
+    if (!wxGetKeyState(WXK_SHIFT)) sel_.SetAnchor(static_cast<int32_t>(focus));
+  }
+}
+
+void CBrowserList::DeselectAll() {
+  sel_.DeselectAll();
+  PushStatesToControl();
+}
+
+int32_t CBrowserList::SelectRange(int32_t first, int32_t last, int32_t focus) {
+  sel_.SelectRange(first, last, focus);
+  PushStatesToControl();
+  EnsureShown(focus);
+  return sel_.SelectedCount();
+}
+
+void CBrowserList::MoveFocus(int32_t target, bool shift, bool ctrl) {
+  sel_.MoveFocus(target, shift, ctrl);
+  PushStatesToControl();
+  EnsureShown(target);
+}
+
+void CBrowserList::SelectOnly(int32_t index) {
+  if (index < 0 || index >= GetItemCount()) return;
+  sel_.MoveFocus(index, false, false);
+  PushStatesToControl();
+  EnsureShown(index);
+}
+
+bool CBrowserList::HandleNavigationKey(int keyCode, bool shift, bool ctrl) {
+  NavKey key;
+  switch (keyCode) {
+    case WXK_PAGEUP: key = NavKey::PageUp; break;
+    case WXK_PAGEDOWN: key = NavKey::PageDown; break;
+    case WXK_END: key = NavKey::End; break;
+    case WXK_HOME: key = NavKey::Home; break;
+    case WXK_LEFT: key = NavKey::Left; break;
+    case WXK_UP: key = NavKey::Up; break;
+    case WXK_RIGHT: key = NavKey::Right; break;
+    case WXK_DOWN: key = NavKey::Down; break;
+    default: return false;
+  }
+  const int32_t count = static_cast<int32_t>(GetItemCount());
+  if (count == 0) return false;
+  int32_t perRow = 1, rows = 1;
+  if (iconView_) {
+    perRow = geo_.ItemsPerRow();
+    rows = geo_.RowsPerPage(thumbView_->GetClientSize().y);
+  } else {
+    rows = std::max(1, GetCountPerPage());
+  }
+  if (const std::optional<int32_t> t = NavigationTarget(key, sel_.Focus(), count, perRow, rows)) {
+    MoveFocus(*t, shift, ctrl);
+    SelectionChanged();
+  }
+  return true;
+}
+
+void CBrowserList::SaveSelection(std::vector<std::string>* names, std::string* focused) const {
+  names->clear();
+  for (int32_t i : sel_.SelectedIndexes()) names->push_back(NameAt(i));
+  *focused = sel_.Focus() >= 0 ? NameAt(sel_.Focus()) : std::string();
+}
+
+void CBrowserList::RestoreSelection(const std::vector<std::string>& names, const std::string& focused) {
+  if (!model_) return;
+  std::vector<std::string> left = names;
+  const int32_t count = static_cast<int32_t>(GetItemCount());
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string name = NameAt(i);
+    const auto it = std::find_if(left.begin(), left.end(),
+                                 [&](const std::string& n) { return platform::EqualsNoCase(n, name); });
+    if (it != left.end()) {
+      sel_.Select(i, true);
+      left.erase(it);
+    }
+    if (!focused.empty() && platform::EqualsNoCase(name, focused)) {
+      sel_.SetFocus(i);
+      sel_.SetAnchor(i);
+    }
+  }
+  PushStatesToControl();
+  EnsureShown(sel_.Focus());
+  SelectionChanged();
+}
+
+void CBrowserList::SelectAll() {
+  const int32_t count = static_cast<int32_t>(GetItemCount());
+  for (int32_t i = 0; i < count; ++i) sel_.Select(i, NameAt(i) != "..");
+  PushStatesToControl();
+  SelectionChanged();
+}
+
+void CBrowserList::InvertSelection() {
+  const int32_t count = static_cast<int32_t>(GetItemCount());
+  for (int32_t i = 0; i < count; ++i) sel_.Select(i, !sel_.IsSelected(i) && NameAt(i) != "..");
+  PushStatesToControl();
+  SelectionChanged();
+}
+
+bool CBrowserList::TypeAheadChar(char32_t ch, bool ctrl, bool shift) {
+  if (!typeAhead_.Add(ch, ctrl, shift) || !model_) return false;
+  model_->LockItems();
+  const int32_t count = std::min<int32_t>(static_cast<int32_t>(GetItemCount()), model_->GetSize());
+  const int32_t found = FindByPrefix(typeAhead_.Text(), sel_.Anchor(), count, [&](int32_t i) {
+    const BROWSERITEM* item = model_->GetItemAt(i);
+    return item ? std::string_view(item->szName, strnlen(item->szName, 260)) : std::string_view();
+  });
+  model_->UnlockItems();
+  if (found < 0) {
+    wxBell();
+    return false;
+  }
+  SelectOnly(found);
+  SelectionChanged();
+  return true;
+}
+
+// --- Texts -------------------------------------------------------------------
+
+std::string CBrowserList::FolderPath() const {
+  if (!model_) return {};
+  std::string folder = model_->GetFolderPath();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string CBrowserList::NameAt(int32_t i) const {
+  if (!model_) return {};
+  model_->LockItems();
+  const BROWSERITEM* item = model_->GetItemAt(i);
+  std::string name = item ? ItemName(*item) : std::string();
+  model_->UnlockItems();
+  return name;
+}
+
+std::string CBrowserList::ItemPath(int32_t index) const {
+  const std::string name = NameAt(index);
+  return name.empty() ? std::string() : FolderPath() + name;
+}
+
+std::string CBrowserList::ItemLabel(const BROWSERITEM& item) const {
+  const std::string name = ItemName(item);
+  if (name == "..") return parentLabel_;
+  if ((item.dwFlags & BI_FLAG_SHORTCUT) && item.nKind != BI_KIND_SHELL) return LabelEditText(name, true);
+  if (model_ && (model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM) &&
+      item.szTarget[0]) {
+    return fs::path(item.szTarget).filename().string();
+  }
+  return name;
+}
+
+std::string CBrowserList::CellText(int32_t index, int id) const {
+  if (!model_) return {};
+  model_->LockItems();
+  const BROWSERITEM* found = model_->GetItemAt(index);
+  if (!found) {
+    model_->UnlockItems();
+    return {};
+  }
+  BROWSERITEM item;
+  memcpy(&item, found, sizeof item);
+  item.pThumb = nullptr;
+  std::string description;
+  if (id == COL_DESCRIPTION && item.nDescIndex >= 0) {
+    if (CvmbDescItem* entry = model_->Descriptions().fnGetAt(item.nDescIndex, 0)) entry->fnGetItemText(description);
+  }
+  model_->UnlockItems();
+  const std::string name = ItemName(item);
+  const bool special = name == ".." || item.nKind == BI_KIND_SHELL;
+  switch (id) {
+    case COL_NAME:
+      if (name == "..") return parentLabel_;
+      if (model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM)
+        return item.szTarget[0] ? std::string(item.szTarget) : name;
+      return ItemLabel(item);
+    case COL_SIZE:
+      if (special || item.nKind == BI_KIND_FOLDER) return {};
+      return appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 75);
+    case COL_TYPE:
+      if (special) return {};
+      return ReportTypeFromName(name, item.nKind == BI_KIND_FOLDER, appcore::LoadAppString(IDS_FOLDERTYPE));
+    case COL_MODIFIED: {
+      if (special) return {};
+      const int64_t ns = platform::UnixNanosecondsFromFileTime(item.ftModified);
+      const wxDateTime when(static_cast<time_t>(ns / 1000000000));
+      return (when.FormatDate() + " " + when.Format("%H:%M")).utf8_string();
+    }
+    case COL_DESCRIPTION:
+      return special ? std::string() : ReportDescription(description);
+    case COL_DIMENSIONS: {
+      // From the record the model keeps, never from the file.
+      if (item.nKind == BI_KIND_FOLDER || special || item.nWidth <= 0 || item.nHeight <= 0) return {};
+      std::string format = appcore::LoadAppString(IDS_IMAGESIZE);
+      if (format.empty()) format = "%d x %d x %d";
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%d x %d x %d", item.nWidth, item.nHeight, item.nBitCount);
+      return buf;
+    }
+    default:
+      return {};
+  }
+}
+
+wxString CBrowserList::OnGetItemText(long item, long column) const {
+  // In the thumbnail view the control's text of an item is its name.
+  if (iconView_) return column == 0 ? wxString::FromUTF8(NameAt(static_cast<int32_t>(item))) : wxString();
+  const int id = columns_.IdAtDisplay(static_cast<int>(column));
+  if (id < 0) return {};
+  return wxString::FromUTF8(CellText(static_cast<int32_t>(item), id));
+}
+
+int CBrowserList::OnGetItemImage(long item) const {
+  if (!model_) return -1;
+  model_->LockItems();
+  const BROWSERITEM* it = model_->GetItemAt(static_cast<int32_t>(item));
+  const bool folder = it && it->nKind == BI_KIND_FOLDER;
+  const std::string name = it ? ItemName(*it) : std::string();
+  model_->UnlockItems();
+  if (name.empty()) return -1;
+  CIconCache& cache = CIconCache::Instance();
+  const int index = folder ? cache.GetKeyIndex("/") : cache.GetIconIndex(name);
+  return index < static_cast<int>(cache.Count()) ? cache.GetFixedCount() + index : -1;
+}
+
+// --- Painting ----------------------------------------------------------------
+
+void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
+  dc.SetBackground(wxBrush(back_));
+  dc.Clear();
+  if (!model_) return;
+  const wxSize client = thumbView_->GetClientSize();
+  const int32_t count = static_cast<int32_t>(GetItemCount());
+  model_->LockItems();
+  int32_t first = 0, visible = 0;
+  geo_.VisibleRange(scrollTop_, client.y, count, &first, &visible);
+  model_->SetVisibleRange(std::max(0, first - 1), visible);
+  const Rect dirty{update.x, update.y + scrollTop_, update.width, update.height};
+  dc.SetFont(labelFont_);
+  for (int32_t i = first; i < first + visible && i < model_->GetSize(); ++i) {
+    const Rect r = geo_.CellWithStrip(i, count);
+    if (!Rect{r.x - 3, r.y - 3, r.width + 6, r.height + 6}.Intersects(dirty)) continue;
+    if (const BROWSERITEM* item = model_->GetItemAt(i)) DrawThumbItem(dc, *item, i, r.x, r.y - scrollTop_);
+  }
+  model_->UnlockItems();
+  // Let go of scaled pictures far from the view.
+  if (scaled_.size() > static_cast<size_t>(4 * std::max(visible, 50))) {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+      it = (it->first < first - visible || it->first > first + 2 * visible) ? scaled_.erase(it) : std::next(it);
+    }
+  }
+}
+
+const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index, const Rect& pic) {
+  auto it = scaled_.find(index);
+  if (it != scaled_.end() && it->second.thumb == item.pThumb && it->second.width == pic.width &&
+      it->second.height == pic.height)
+    return &it->second.bitmap;
+  wxImage image = platform::ui::DibToImage(
+      std::span<const uint8_t>(item.pThumb, static_cast<size_t>(std::max(0, item.nThumbBytes))));
+  if (!image.IsOk()) return nullptr;
+  if (image.GetWidth() != pic.width || image.GetHeight() != pic.height)
+    image.Rescale(pic.width, pic.height, wxIMAGE_QUALITY_BILINEAR);
+  Scaled& s = scaled_[index];
+  s.thumb = item.pThumb;
+  s.width = pic.width;
+  s.height = pic.height;
+  s.bitmap = wxBitmap(image);
+  return &s.bitmap;
+}
+
+const wxBitmap* CBrowserList::ItemIcon(const BROWSERITEM& item, int32_t, bool large) {
+  const std::string name = ItemName(item);
+  // Folders share the folder icon; files the icon of their extension.
+  CIconCache& cache = CIconCache::Instance();
+  return item.nKind == BI_KIND_FOLDER ? cache.GetKeyIcon("/", large) : cache.GetIcon(name, large);
+}
+
+void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y) {
+  const bool selected = sel_.IsSelected(index) || IsDropHilited(index);
+  const bool focused = sel_.Focus() == index;
+  const bool cut = IsItemCut(index);
+  const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
+  const bool frame = frameStyle_ != 0 && item.nKind != BI_KIND_FOLDER && item.nKind != BI_KIND_SHELL;
+  const bool hasThumb = item.pThumb && item.nThumbBytes > 0;
+  const Rect pic = hasThumb ? geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1)
+                            : Rect{};
+
+  if (frame) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(selected ? selection_ : cell_));
+    dc.DrawRectangle(x, y, cw, ch);
+    // A raised edge around the cell.
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+    dc.DrawLine(x, y + ch - 1, x, y);
+    dc.DrawLine(x, y, x + cw - 1, y);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW)));
+    dc.DrawLine(x + cw - 1, y, x + cw - 1, y + ch - 1);
+    dc.DrawLine(x + cw - 1, y + ch - 1, x - 1, y + ch - 1);
+  }
+
+  if (hasThumb) {
+    if (const wxBitmap* bmp = ThumbBitmap(item, index, pic)) {
+      const int px = x + pic.x, py = y + pic.y;
+      dc.DrawBitmap(*bmp, px, py, false);
+      if (cut) {
+        // Cut items show faded.
+        dc.SetBrush(wxBrush(wxColour(255, 255, 255, 128)));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        wxImage veil(pic.width, pic.height);
+        veil.SetRGB(wxRect(0, 0, pic.width, pic.height), 255, 255, 255);
+        veil.InitAlpha();
+        memset(veil.GetAlpha(), 128, static_cast<size_t>(pic.width) * pic.height);
+        dc.DrawBitmap(wxBitmap(veil), px, py, true);
+      }
+      // A sunken edge around the picture.
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+      dc.DrawLine(px - 1, py + pic.height, px - 1, py - 1);
+      dc.DrawLine(px - 1, py - 1, px + pic.width + 1, py - 1);
+      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+      dc.DrawLine(px + pic.width, py - 1, px + pic.width, py + pic.height);
+      dc.DrawLine(px + pic.width, py + pic.height, px - 2, py + pic.height);
+      if (!frame && selected) {
+        dc.SetPen(wxPen(wxColour(0, 0, 255), 3));
+        dc.DrawRectangle(px - 2, py - 2, pic.width + 4, pic.height + 4);
+      }
+    }
+  } else if (const wxBitmap* icon = ItemIcon(item, index, true)) {
+    const Rect r = geo_.IconRect(icon->GetWidth(), icon->GetHeight());
+    wxBitmap shown = *icon;
+    if (selected || cut) {
+      wxImage img = icon->ConvertToImage();
+      const wxColour tint = cut ? *wxWHITE : selection_;
+      for (int yy = 0; yy < img.GetHeight(); ++yy)
+        for (int xx = 0; xx < img.GetWidth(); ++xx)
+          img.SetRGB(xx, yy, (img.GetRed(xx, yy) + tint.Red()) / 2, (img.GetGreen(xx, yy) + tint.Green()) / 2,
+                     (img.GetBlue(xx, yy) + tint.Blue()) / 2);
+      shown = wxBitmap(img);
+    }
+    dc.DrawBitmap(shown, x + r.x, y + r.y, true);
+  }
+
+  // The information line: rank mark at the left, file size at the right.
+  if (geo_.ShowInfo() && frame) {
+    int rank = 0;
+    if (model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM) {
+      rank = item.nRank < 0 ? 0 : item.nRank;
+    } else if (item.nDescIndex >= 0) {
+      if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item.nDescIndex, 0)) rank = static_cast<int>(e->fnGetRank());
+    }
+    if (rank >= 1 && rank <= 3) {
+      const int bx = x + 3, by = y + ch - 16;
+      dc.SetPen(wxPen(kRankColours[rank - 1].ChangeLightness(70)));
+      dc.SetBrush(wxBrush(kRankColours[rank - 1]));
+      dc.DrawRoundedRectangle(bx, by + 1, 14, 13, 3);
+      dc.SetTextForeground(*wxWHITE);
+      const wxString digit = wxString::Format("%d", rank);
+      const wxSize ds = dc.GetTextExtent(digit);
+      dc.DrawText(digit, bx + (14 - ds.x) / 2, by + 1 + (13 - ds.y) / 2);
+    }
+    if (item.nKind != BI_KIND_FOLDER) {
+      const wxString size = wxString::FromUTF8(
+          appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65));
+      const wxSize ts = dc.GetTextExtent(size);
+      dc.SetTextForeground(selected ? selectionText_ : text_);
+      dc.DrawText(size, x + cw - ts.x - 2, y + ch - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1);
+    }
+  }
+
+  // The name under the cell.
+  if (geo_.ShowLabels() && !(editor_ && editIndex_ == index)) {
+    const std::string label = FitTextToWidth(ItemLabel(item), cw, [&](std::string_view s) {
+      return dc.GetTextExtent(wxString::FromUTF8(s.data(), s.size())).x;
+    });
+    const wxString text = wxString::FromUTF8(label);
+    const wxSize ts = dc.GetTextExtent(text);
+    const Rect lr = geo_.LabelRect(ts.x);
+    const wxRect rect(x + lr.x, y + lr.y, lr.width, lr.height);
+    if (selected) {
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(selection_));
+      dc.DrawRectangle(rect);
+      dc.SetTextForeground(selectionText_);
+    } else {
+      dc.SetTextForeground(text_);
+    }
+    dc.DrawText(text, rect.x + 1 + (rect.width - 1 - ts.x) / 2, rect.y + (rect.height - ts.y) / 2);
+    if (focused) {
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.SetPen(wxPen(selected ? selectionText_ : text_, 1, wxPENSTYLE_DOT));
+      dc.DrawRectangle(rect);
+    }
+  } else if (!geo_.ShowLabels() && focused && !frame) {
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(text_, 1, wxPENSTYLE_DOT));
+    dc.DrawRectangle(x, y, cw, ch);
+  }
+}
+
+// --- Label editing -------------------------------------------------------
+
+void CBrowserList::RenameFocused() {
+  const int32_t f = sel_.Focus();
+  if (f < 0 || NameAt(f) == "..") return;
+  BeginLabelEdit(f);
+}
+
+void CBrowserList::BeginLabelEdit(int32_t index) {
+  if (editor_) EndLabelEdit(false);
+  if (!model_) return;
+  model_->LockItems();
+  const BROWSERITEM* item = model_->GetItemAt(index);
+  const bool shortcut = item && (item->dwFlags & BI_FLAG_SHORTCUT);
+  const std::string name = item ? ItemName(*item) : std::string();
+  model_->UnlockItems();
+  if (name.empty()) return;
+  EnsureShown(index);
+  wxRect rect;
+  wxWindow* host = this;
+  if (iconView_) {
+    host = thumbView_;
+    const Rect cell = geo_.Cell(index);
+    rect = wxRect(cell.x - 4, cell.y - scrollTop_ + geo_.CellHeight(), cell.width + 8, kTextLine + 8);
+  } else {
+    GetItemRect(index, rect, wxLIST_RECT_LABEL);
+    rect.height += 4;
+    rect.width = std::max(rect.width, 160);
+  }
+  editIndex_ = index;
+  editor_ = new wxTextCtrl(host, wxID_ANY, wxString::FromUTF8(LabelEditText(name, shortcut)), rect.GetPosition(),
+                           rect.GetSize(), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
+  editor_->SetMaxLength(static_cast<unsigned long>(LabelEditLimit(FolderPath())));
+  editor_->SetSelection(-1, -1);
+  editor_->SetFocus();
+  editor_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CallAfter([this] { EndLabelEdit(true); }); });
+  editor_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) {
+      CallAfter([this] { EndLabelEdit(false); });
+      return;
+    }
+    e.Skip();
+  });
+  editor_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    CallAfter([this] { if (editor_) EndLabelEdit(true); });
+  });
+  RedrawItem(index);
+}
+
+void CBrowserList::EndLabelEdit(bool commit) {
+  if (!editor_) return;
+  wxTextCtrl* editor = editor_;
+  const int32_t index = editIndex_;
+  const std::string typed = editor->GetValue().utf8_string();
+  editor_ = nullptr;
+  editIndex_ = -1;
+  editor->Destroy();
+  if (commit) RenameItem(index, typed);
+  RedrawItem(index);
+  if (iconView_) thumbView_->SetFocus();
+  else wxListCtrl::SetFocus();
+}
+
+bool CBrowserList::RenameItem(int32_t index, const std::string& typed) {
+  if (!model_) return false;
+  model_->LockItems();
+  const BROWSERITEM* item = model_->GetItemAt(index);
+  if (!item) {
+    model_->UnlockItems();
+    return false;
+  }
+  const std::string oldName = ItemName(*item);
+  const bool shortcut = item->dwFlags & BI_FLAG_SHORTCUT;
+  const bool folder = item->nKind == BI_KIND_FOLDER;
+  model_->UnlockItems();
+  if (oldName == "..") return false;
+  const LabelDecision d = DecideLabelEdit(typed, oldName, shortcut);
+  if (d.verdict == LabelVerdict::BadName) {
+    ShowText(IDS_BADFILENAME, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (d.verdict != LabelVerdict::Rename) return false;
+  const std::string from = FolderPath() + oldName;
+  const std::string to = FolderPath() + d.name;
+  if (d.name.size() >= 260 || to.size() > 259) {
+    ShowText(IDS_BADFILENAME, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  // Never over another file: the rename refuses a taken name.
+  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) {
+    const std::string text = "\"" + d.name + "\": " + std::string(strerror(errno));
+    ::MessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  model_->LockItems();
+  if (BROWSERITEM* it = model_->GetItemAt(index)) {
+    if (!folder && it->nDescIndex >= 0) {
+      if (CvmbDescItem* e = model_->Descriptions().fnGetAt(it->nDescIndex, 0)) {
+        e->fnSetFileName(d.name.c_str());
+        model_->SetDescriptionsDirty();
+      }
+    }
+    std::snprintf(it->szName, sizeof it->szName, "%s", d.name.c_str());
+    if (!folder) {
+      const DWORD keep = it->nKind == BI_KIND_IMAGE ? (it->dwFlags & 0x891) : 0;
+      DWORD flags = 0;
+      it->nKind = appcore::GetFileTypeEx(to.c_str(), &flags);
+      it->dwFlags = (it->nKind == BI_KIND_IMAGE ? keep : 0) | flags;
+      it->nIconIndex = kBrowserItemEnumeratedIcon;
+    }
+  }
+  model_->UnlockItems();
+  if (!folder) model_->StoreDescriptions();
+  model_->SetOrderChanged(TRUE);
+  RedrawItem(index);
+  SelectionChanged();
+  return true;
+}
+
+// --- Delete, clipboard -----------------------------------------------------
+
+std::vector<std::string> CBrowserList::SelectedPaths() const {
+  std::vector<std::string> paths;
+  const std::string folder = FolderPath();
+  for (int32_t i : sel_.SelectedIndexes()) {
+    const std::string name = NameAt(i);
+    if (!name.empty() && name != "..") paths.push_back(folder + name);
+  }
+  return paths;
+}
+
+void CBrowserList::DeleteSelected(bool shift) {
+  if (!model_) return;
+  const std::vector<std::string> paths = SelectedPaths();
+  if (!paths.empty()) {
+    model_->EnableWatch(FALSE);
+    const bool forGood = shift && model_->GetSourceType() == VFS_SOURCE_DISK;
+    bool go = true;
+    if (forGood) {
+      // Deleting for good cannot be undone: ask first.
+      const std::string text = paths.size() == 1 ? "Delete \"" + fs::path(paths[0]).filename().string() + "\" for good?"
+                                                 : "Delete these " + std::to_string(paths.size()) + " items for good?";
+      go = ::MessageBox(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+    for (size_t i = 0; go && i < paths.size(); ++i) {
+      bool ok;
+      if (forGood) {
+        std::error_code ec;
+        ok = fs::remove_all(paths[i], ec) != static_cast<std::uintmax_t>(-1) && !ec;
+      } else {
+        platform::TrashEntry entry;
+        ok = platform::MoveToTrash(paths[i].c_str(), &entry) != FALSE;
+      }
+      if (!ok) {
+        const std::string text = "\"" + fs::path(paths[i]).filename().string() + "\" could not be deleted.";
+        ::MessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        break;
+      }
+    }
+    model_->EnableWatch(TRUE);
+  }
+  PostToMain(WM_VMB_FOLDERCHANGED, 1);
+}
+
+void CBrowserList::PutFilesOnClipboard(bool cut) {
+  const std::vector<std::string> paths = SelectedPaths();
+  if (paths.empty()) return;
+  SetClipboardFileList(paths, cut);
+}
+
+void CBrowserList::CopySelected() { PutFilesOnClipboard(false); }
+
+void CBrowserList::CutSelected() {
+  PutFilesOnClipboard(true);
+  MarkCutItems(true);
+}
+
+void CBrowserList::MarkCutItems(bool mark) {
+  cut_.assign(static_cast<size_t>(GetItemCount()), false);
+  if (mark)
+    for (int32_t i : sel_.SelectedIndexes()) cut_[i] = true;
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::PasteFiles() {
+  std::vector<std::string> files;
+  bool cut = false;
+  if (!GetClipboardFileList(&files, &cut) || FolderPath().empty()) return;
+  const TransferResult r = TransferFiles(files, FolderPath(), cut, true);
+  if (cut && r.failed.empty()) ClearClipboardFileList();
+  if (!r.failed.empty()) {
+    const std::string text = "\"" + fs::path(r.failed[0]).filename().string() + "\" could not be " +
+                             (cut ? "moved." : "copied.");
+    ::MessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  }
+  PostToMain(WM_VMB_FOLDERCHANGED, 1);
+}
+
+// --- Columns ------------------------------------------------------------------
+
+void CBrowserList::InsertColumns() {
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  int display = 0;
+  for (int id : columns_.ShownIds()) {
+    const wxString title = wxString::FromUTF8(columns_.Titles()[static_cast<size_t>(id)]);
+    const int width = std::max(60, dc.GetTextExtent(title).x * 5 / 2 + 24);
+    InsertColumn(display++, title, id == COL_SIZE ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
+                 id == COL_NAME ? std::max(width, 220) : width);
+  }
+}
+
+void CBrowserList::RebuildColumns() {
+  DeleteAllColumns();
+  InsertColumns();
+  SyncWithModel(true, true);
+}
+
+void CBrowserList::SortByDisplayColumn(int displayIndex) {
+  if (!model_) return;
+  const int id = columns_.IdAtDisplay(displayIndex);
+  const int key = SortKeyForColumn(std::max(0, id));
+  if (loader_) loader_->Pause();
+  model_->LockItems();
+  if (key == model_->GetSortType()) {
+    model_->SetAscending(!model_->GetAscending());
+  } else {
+    model_->Sort(key);
+  }
+  model_->UnlockItems();
+  if (loader_) loader_->Wake();
+  SyncWithModel(false, true);
+}
+
+void CBrowserList::OnChooseColumns() {
+  CColumnChooserDlg dlg(wxGetTopLevelParent(this));
+  dlg.SetColumns(columns_.Titles(), columns_.Order());
+  if (dlg.ShowModal() != wxID_OK) return;
+  columns_.SetOrder(dlg.GetOrder());
+  RebuildColumns();
+}
+
+// --- Drag and drop ------------------------------------------------------------
+
+void CBrowserList::SetDropHilite(int32_t index) {
+  if (hilite_[0] < 0) hilite_[0] = index;
+  else hilite_[1] = index;
+  RedrawItem(index);
+}
+
+void CBrowserList::ClearDropHilite(int32_t index) {
+  for (int32_t& h : hilite_) {
+    if (index == -1 || h == index) {
+      const int32_t was = h;
+      h = -1;
+      RedrawItem(was);
+    }
+  }
+}
+
+void CBrowserList::BeginDrag() {
+  const std::vector<int32_t> selected = sel_.SelectedIndexes();
+  if (selected.empty() || !model_) return;
+  std::vector<std::string> paths;
+  canReorder_ = true;
+  dragged_.clear();
+  const std::string folder = FolderPath();
+  model_->LockItems();
+  for (int32_t i : selected) {
+    const BROWSERITEM* item = model_->GetItemAt(i);
+    if (!item || IsParent(*item)) continue;
+    if (item->nKind == BI_KIND_FOLDER) canReorder_ = false;
+    dragged_.push_back(i);
+    paths.push_back(folder + ItemName(*item));
+  }
+  model_->UnlockItems();
+  if (paths.empty()) return;
+  draggingFromList_ = true;
+  wxFileDataObject data;
+  for (const std::string& p : paths) data.AddFile(wxString::FromUTF8(p));
+  wxDropSource source(data, iconView_ ? static_cast<wxWindow*>(thumbView_) : this);
+  source.DoDragDrop(wxDrag_AllowMove);
+  draggingFromList_ = false;
+  canReorder_ = false;
+  dragged_.clear();
+}
+
+bool CBrowserList::DropFiles(const std::vector<std::string>& files, int32_t target, bool move) {
+  std::string folder = FolderPath();
+  if (folder.empty()) return false;
+  bool copyInPlace = false;
+  if (target == -2) {
+    copyInPlace = true;  // the list's own files copied beside themselves
+  } else if (target >= 0) {
+    const std::string name = NameAt(target);
+    if (name == "..") {
+      const fs::path parent = fs::path(folder.substr(0, folder.size() - 1)).parent_path();
+      if (parent.empty() || parent.string() + "/" == folder) return false;
+      folder = parent.string();
+    } else {
+      folder += name;
+    }
+  }
+  if (model_) model_->EnableWatch(FALSE);
+  const TransferResult r = TransferFiles(files, folder, move, copyInPlace);
+  if (model_) model_->EnableWatch(TRUE);
+  PostToMain(WM_VMB_FOLDERCHANGED, 1);
+  return r.failed.empty();
+}
+
+bool CBrowserList::DropReorder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi) {
+  if (!model_ || dragged.empty() || lo < 0 || hi < 0) return false;
+  const bool byName = model_->GetSortType() == SORT_NAME && !model_->GetOrderChanged();
+  if (renameToOrder_ && !byName) {
+    const int answer = ::MessageBox(
+        nullptr, "Files keep a custom order only while the list is sorted by name. Sort by name now?", nullptr,
+        MB_OKCANCEL | MB_ICONQUESTION);
+    if (answer == IDOK) {
+      model_->Sort(SORT_NAME);
+      model_->SetOrderChanged(FALSE);
+      SyncWithModel(false, true);
+    }
+    return false;
+  }
+  if (renameToOrder_ && byName) return RenameToOrder(dragged, lo, hi);
+  return ReorderInModel(dragged, lo, hi);
+}
+
+void CBrowserList::RestoreSelectionByNames(const std::vector<std::string>& names) {
+  sel_.DeselectAll();
+  bool first = true;
+  for (const std::string& n : names) {
+    const int32_t i = model_->FindItem(n.c_str());
+    if (i < 0) continue;
+    sel_.Select(i, true);
+    if (first) {
+      sel_.SetFocus(i);
+      sel_.SetAnchor(i);
+      first = false;
+    }
+  }
+  PushStatesToControl();
+  EnsureShown(sel_.Focus());
+}
+
+bool CBrowserList::ReorderInModel(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi) {
+  if (loader_) loader_->Pause();
+  model_->EnableWatch(FALSE);
+  model_->LockItems();
+  const int32_t count = model_->GetSize();
+  const std::vector<int32_t> order = ReorderedIndexes(count, dragged, std::min(lo, hi), std::max(lo, hi));
+  std::vector<std::string> names;
+  for (int32_t d : dragged) names.push_back(NameAt(d));
+  // Take every record out (the thumbnails move with them) and put them back in the new order.
+  std::vector<BROWSERITEM> records(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    BROWSERITEM* it = model_->GetItemAt(i);
+    memcpy(&records[i], it, sizeof(BROWSERITEM));
+    it->pThumb = nullptr;
+  }
+  model_->RemoveAll();
+  for (int32_t i : order) model_->AddItem(records[i]);
+  model_->SetOrderChanged(TRUE);
+  model_->UnlockItems();
+  SyncWithModel(false, true);
+  RestoreSelectionByNames(names);
+  model_->EnableWatch(TRUE);
+  if (loader_) loader_->Wake();
+  SelectionChanged();
+  return true;
+}
+
+bool CBrowserList::RenameToOrder(const std::vector<int32_t>& draggedIn, int32_t lo, int32_t hi) {
+  const int32_t count = model_->GetSize();
+  std::vector<int32_t> dragged = draggedIn;
+  std::sort(dragged.begin(), dragged.end());
+  const bool ascending = model_->GetAscending() != FALSE;
+  if (lo > hi) std::swap(lo, hi);
+  auto isDragged = [&](int32_t i) { return std::binary_search(dragged.begin(), dragged.end(), i); };
+  int32_t lower = lo, upper = hi;
+  if (lo == hi && lo == 0) lower = -1;
+  else if (lo == hi && hi == count - 1) upper = -1;
+  while (lower >= 0 && isDragged(lower)) --lower;
+  while (upper >= 0 && upper < count && isDragged(upper)) ++upper;
+  if (upper >= count) upper = -1;
+  std::vector<std::string> names;
+  for (int32_t d : dragged) names.push_back(NameAt(d));
+  if (!ascending) std::reverse(names.begin(), names.end());
+  auto nameOrNone = [&](int32_t i) -> std::optional<std::string> {
+    if (i < 0) return std::nullopt;
+    model_->LockItems();
+    const BROWSERITEM* it = model_->GetItemAt(i);
+    std::optional<std::string> n;
+    if (it && it->nKind != BI_KIND_FOLDER && !IsParent(*it)) n = ItemName(*it);
+    model_->UnlockItems();
+    return n;
+  };
+  std::optional<std::string> prev = nameOrNone(ascending ? lower : upper);
+  const std::optional<std::string> next = nameOrNone(ascending ? upper : lower);
+  const std::string folder = FolderPath();
+  if (loader_) loader_->Pause();
+  model_->EnableWatch(FALSE);
+  std::vector<std::string> done;
+  bool ok = true;
+  for (const std::string& name : names) {
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    const std::optional<std::string> made = MakeNameBetween(
+        prev, next, ext, [&](const std::string& n) { return EntryExists(folder, n); });
+    if (!made) {
+      ShowText(IDS_NONAMEBETWEEN, MB_OK | MB_ICONEXCLAMATION);
+      ok = false;
+      break;
+    }
+    if (!MoveFileExA((folder + name).c_str(), (folder + *made).c_str(), 0)) {
+      ok = false;
+      break;
+    }
+    model_->LockItems();
+    const int32_t at = model_->FindItem(name.c_str());
+    if (at >= 0) {
+      BROWSERITEM* it = model_->GetItemAt(at);
+      std::snprintf(it->szName, sizeof it->szName, "%s", made->c_str());
+      if (it->nDescIndex >= 0) {
+        if (CvmbDescItem* e = model_->Descriptions().fnGetAt(it->nDescIndex, 0)) {
+          e->fnSetFileName(made->c_str());
+          model_->SetDescriptionsDirty();
+        }
+      }
+    }
+    model_->UnlockItems();
+    done.push_back(*made);
+    prev = *made;
+  }
+  // The names sort where they belong now.
+  model_->LockItems();
+  model_->Sort(SORT_NAME);
+  model_->UnlockItems();
+  model_->StoreDescriptions();
+  SyncWithModel(false, true);
+  RestoreSelectionByNames(done.empty() ? names : done);
+  model_->EnableWatch(TRUE);
+  if (loader_) loader_->Wake();
+  SelectionChanged();
+  return ok;
+}

@@ -1,0 +1,138 @@
+#include "browserui/FileViewHost.h"
+
+#include <filesystem>
+
+#include "appcore/FileKinds.h"
+#include "browser/FolderModel.h"
+#include "browser/ThumbnailMaker.h"
+#include "browserui/BrowserList.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+// The last size a file view was given.
+int g_lastWidth = 0;
+int g_lastHeight = 0;
+}  // namespace
+
+CFileViewHost::CFileViewHost(wxWindow* parent, wxWindowID id, const BarFactory& pathBar,
+                             const BarFactory& descriptionBar)
+    : wxPanel(parent, id, wxDefaultPosition, wxSize(200, 200), wxBORDER_NONE | wxCLIP_CHILDREN, "CFileView"),
+      timer_(this, kTypeAheadTimer) {
+  list_ = new CBrowserList(this, kIdList);
+  list_->SetRefreshHandler([this] { RefreshFolder(); });
+  if (pathBar) pathBar_ = pathBar(this);
+  if (descriptionBar) descBar_ = descriptionBar(this);
+  if (pathBar_ && descBar_) timer_.Start(200);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { list_->ClearTypeAhead(); }, kTypeAheadTimer);
+  Bind(wxEVT_SIZE, &CFileViewHost::OnSize, this);
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) {
+    if (list_->IsIconView()) list_->GetThumbWindow()->SetFocus();
+    else list_->SetFocus();
+  });
+}
+
+CFileViewHost::~CFileViewHost() {
+  timer_.Stop();
+  // The loader stops before the list and the model go.
+  if (ownLoader_) ownLoader_->Stop();
+  if (ownModel_) ownModel_->StopWatcher();
+  list_->SetModel(nullptr, nullptr);
+}
+
+void CFileViewHost::OnSize(wxSizeEvent&) {
+  const wxSize size = GetClientSize();
+  g_lastWidth = size.x;
+  g_lastHeight = size.y;
+  RecalcLayout(size.x, size.y);
+}
+
+void CFileViewHost::RecalcLayout(int width, int height) {
+  int top = 0;
+  int bottom = height;
+  if (pathBar_ && pathShown_) {
+    const int h = pathBar_->GetBestSize().y;
+    pathBar_->SetSize(0, 0, width, h);
+    top = h;
+  }
+  if (descBar_ && descShown_) {
+    const int h = descBar_->GetBestSize().y;
+    descBar_->SetSize(0, height - h, width, h);
+    bottom = height - h;
+  }
+  list_->SetSize(0, top, width, std::max(0, bottom - top));
+}
+
+void CFileViewHost::ShowPathBar(bool show) {
+  pathShown_ = show;
+  if (pathBar_) pathBar_->Show(show);
+  RecalcLayout(GetClientSize().x, GetClientSize().y);
+}
+
+void CFileViewHost::ShowDescriptionBar(bool show) {
+  descShown_ = show;
+  if (descBar_) descBar_->Show(show);
+  RecalcLayout(GetClientSize().x, GetClientSize().y);
+}
+
+void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
+  if (ownModel_) return;
+  if (!maker) {
+    auto shared = std::make_shared<CThumbnailMaker>();
+    maker = [shared](const BROWSERITEM& item, const std::string& path, int w, int h,
+                     const std::function<bool()>& aborted, CThumbnailLoader::Made* out) {
+      return shared->Create(item, path, w, h, aborted, out);
+    };
+  }
+  ownModel_ = std::make_unique<CFolderModel>();
+  ownModel_->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
+  ownModel_->EnableCache(FALSE);
+  const HWND listWnd = list_->GetSafeHwnd();
+  ownLoader_ = std::make_unique<CThumbnailLoader>(*ownModel_, std::move(maker), [listWnd](int32_t index) {
+    ::PostMessage(listWnd, WM_VMB_THUMBREADY, static_cast<WPARAM>(index), 0);
+  });
+  UseModel(ownModel_.get(), ownLoader_.get());
+  ownLoader_->Start();
+  // Changes made by others come to the list, which passes them on.
+  ownModel_->StartWatcher([listWnd] { ::PostMessage(listWnd, WM_VMB_FOLDERCHANGED, 1, 0); });
+}
+
+void CFileViewHost::UseModel(CFolderModel* model, CThumbnailLoader* loader) {
+  model_ = model;
+  loader_ = loader;
+  list_->SetModel(model, loader);
+}
+
+bool CFileViewHost::ListFolder(const std::string& folderIn) {
+  if (!model_) UseOwnModel();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folderIn, ec)) return false;
+  std::string folder = folderIn;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (loader_) loader_->Pause();
+  const bool same = folder == folder_;
+  model_->Open(folder, FALSE);
+  folder_ = folder;
+  list_->SyncWithModel(!same, true);
+  if (loader_) loader_->Wake();
+  return true;
+}
+
+void CFileViewHost::RefreshFolder() {
+  if (!model_ || folder_.empty()) return;
+  if (loader_) loader_->Pause();
+  std::vector<std::string> names;
+  std::string focused;
+  list_->SaveSelection(&names, &focused);
+  model_->Refresh(TRUE);
+  list_->SyncWithModel(true, true);
+  list_->RestoreSelection(names, focused);
+  if (loader_) loader_->Wake();
+}
+
+bool CFileViewHost::SelectItem(const std::string& name) {
+  if (!model_) return false;
+  const int32_t i = model_->FindItem(name.c_str());
+  if (i < 0) return false;
+  list_->SelectOnly(i);
+  return true;
+}
