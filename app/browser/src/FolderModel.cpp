@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,8 @@ namespace {
 constexpr char kParentName[] = "..";
 constexpr char kKeywordFile[] = "keyword.bas";
 constexpr char kRankFile[] = "VmbRank.vmb";
+constexpr char kMemoryLowText[] = "Memory not enough!";
+constexpr char kResourcesLowText[] = "System resource low!";
 constexpr uint64_t kTicksPerSecond = 10'000'000;
 constexpr uint64_t kSecondsPerDay = 86'400;
 
@@ -285,22 +289,27 @@ int CFolderModel::BuildThumbnailsRecursive(const std::string& folder, int32_t to
     buildArmed_ = false;
     buildSignalled_ = false;
   }
-  if (!shown.empty() && browseTo) browseTo(shown);
+  if (!shown.empty()) Show(shown, browseTo);
   return result;
 }
 
+void CFolderModel::Show(const std::string& folder, const BrowseProc& browseTo) {
+  if (browseTo) {
+    browseTo(folder);
+    return;
+  }
+  PauseLoader();
+  Open(folder, FALSE);
+}
+
 int CFolderModel::BuildFolder(const std::string& folder, IBrowserProgress* progress, const BrowseProc& browseTo) {
+  progress->SetText(folder);
+  Show(folder, browseTo);
   {
+    // A pass that ends from here on covers the folder now shown.
     std::lock_guard lock(buildMutex_);
     buildSignalled_ = false;
     buildCounter_ = 0;
-  }
-  progress->SetText(folder);
-  if (browseTo) {
-    browseTo(folder);
-  } else {
-    PauseLoader();
-    Open(folder, FALSE);
   }
   WakeLoader();
   progress->SetRange(GetSize());
@@ -359,11 +368,12 @@ int CFolderModel::ClearFolder(const std::string& folder, BOOL withSubfolders, BO
   }
   {
     std::lock_guard lock(items_);
-    // The shown folder's items lose their places in the entry that goes.
-    if (base == cache_.GetEntryFolder()) {
-      for (int32_t i = 0; i < GetSize(); ++i) GetItem(i)->nBlobOffset = -1;
-    }
+    // Removing an entry closes the open one: the shown folder's entry is
+    // opened again, and when it was the one removed its items are made
+    // again.
+    const bool shownOpen = !cache_.GetEntryFolder().empty() && cache_.GetEntryFolder() == folder_;
     cache_.RemoveFolder(base, keepRecords, settings_.sameFolder);
+    if (shownOpen && cache_.OpenFolder(folder_, settings_.sameFolder) && base == folder_) DropThumbnails(nullptr);
   }
   progress->Step(1);
   if (progress->Cancelled()) return -1;
@@ -903,21 +913,30 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
   noParent_ = noParent;
   videoPaths_.clear();
   BOOL result = FALSE;
-  if (!vfs.IsFolder(platform::RemoveTrailingSeparator(path))) {
-    folder_.clear();
-    if (settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM) AddParentEntry(0, nullptr);
-  } else {
-    vfs.SetCurrentDirectory(path);
-    readOnly_ = vfs.IsReadOnly(path);
-    online_ = vfs.IsOnline(path);
-    SetFolderPath(path);
-    ReadCachedItems();
-    const int32_t mergeCount = GetSize();
-    Enumerate(mergeCount, false, nullptr);
-    HideVoiceNotes();
-    RemoveVanished(nullptr);
-    AttachDescriptions();
-    result = TRUE;
+  try {
+    if (!vfs.IsFolder(platform::RemoveTrailingSeparator(path))) {
+      folder_.clear();
+      if (settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM) AddParentEntry(0, nullptr);
+    } else {
+      vfs.SetCurrentDirectory(path);
+      readOnly_ = vfs.IsReadOnly(path);
+      online_ = vfs.IsOnline(path);
+      SetFolderPath(path);
+      ReadCachedItems();
+      const int32_t mergeCount = GetSize();
+      Enumerate(mergeCount, false, nullptr);
+      HideVoiceNotes();
+      RemoveVanished(nullptr);
+      AttachDescriptions();
+      result = TRUE;
+    }
+  } catch (const std::bad_alloc&) {
+    // What was read so far stays listed.
+    if (alert_) alert_(kMemoryLowText);
+    result = FALSE;
+  } catch (const std::system_error&) {
+    if (alert_) alert_(kResourcesLowText);
+    result = FALSE;
   }
   Sort(sortKey_);
   ArmWatch(folder_);

@@ -385,8 +385,10 @@ restart:
       }
     }
     if (!done) {
+      // Cached thumbnails are read back near the top: half a page each way,
+      // and never less than what the list shows.
       const int32_t half = model_.GetPageEstimate() / 2;
-      const bool nearTop = index >= top - half && index <= top + half;
+      const bool nearTop = index >= top - half && index <= std::max(top + half, model_.GetLastVisibleIndex());
       if (item->nBlobOffset != -1 && !nearTop) continue;  // read back when the view comes near
       const bool picture = item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO ||
                            (item->dwFlags & BI_FLAG_DOCUMENT);

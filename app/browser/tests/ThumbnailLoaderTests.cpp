@@ -99,6 +99,17 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
   EXPECT_TRUE(made_.empty());
   EXPECT_NE(model_.GetItem(2)->pThumb, nullptr);
   EXPECT_EQ(model_.GetItem(5)->pThumb, nullptr);
+
+  // A list that shows more than half a page gets every shown thumbnail
+  // back from the cache.
+  model_.SetPageEstimate(2);
+  model_.SetVisibleRange(0, 7);
+  loader.Wake();
+  ASSERT_TRUE(WaitDone(7));
+  loader.Pause();
+  EXPECT_TRUE(made_.empty());
+  EXPECT_NE(model_.GetItem(6)->pThumb, nullptr);
+  EXPECT_EQ(model_.GetItem(8)->pThumb, nullptr);
   loader.Stop();
 }
 
@@ -351,4 +362,48 @@ TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
   ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
   model_.PauseLoader();
   EXPECT_NE(model_.GetItem(model_.FindItem("canon.jpg"))->pThumb, nullptr);
+}
+
+namespace {
+// The progress window of the tree-wide commands, as a record.
+class Progress : public IBrowserProgress {
+ public:
+  void SetRange(int32_t total) override { ranges.push_back(total); }
+  void SetText(const std::string& folder) override { folders.push_back(folder); }
+  void Step(int32_t steps) override { stepped += steps; }
+  bool Cancelled() override { return cancelAfter >= 0 && static_cast<int>(folders.size()) > cancelAfter; }
+
+  std::vector<int32_t> ranges;
+  std::vector<std::string> folders;
+  int32_t stepped = 0;
+  int cancelAfter = -1;
+};
+}  // namespace
+
+TEST_F(RealLoaderTest, BuildsAndClearsTheThumbnailsOfAFolderTree) {
+  const std::string jpeg = vmbtest::EncodeJpeg(vmbtest::MakeGradient(400, 300));
+  for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg", "sub/d.jpg", "sub/deeper/e.jpg", "other/f.jpg"})
+    vmbtest::WriteFile(dir_ / name, jpeg);
+  Start();
+  const std::string root = dir_.string();
+  const std::vector<std::string> tree = {root, root + "/other", root + "/sub", root + "/sub/deeper"};
+
+  Progress progress;
+  EXPECT_EQ(model_.BuildThumbnailsRecursive(root, 6, TRUE, &progress, nullptr), 1);
+  std::vector<std::string> shown = progress.folders;
+  std::sort(shown.begin() + 1, shown.end());
+  EXPECT_EQ(shown, tree);
+  EXPECT_GE(progress.stepped, 6);
+  for (const auto& folder : tree) EXPECT_EQ(model_.HasCachedThumbnails(folder), 1) << folder;
+  EXPECT_EQ(model_.GetFolderPath(), root + "/");  // back where it started
+  EXPECT_EQ(model_.BuildThumbnailsRecursive(root, 6, TRUE, nullptr, nullptr), -1);  // no window
+
+  Progress cancelling;
+  cancelling.cancelAfter = 1;
+  EXPECT_EQ(model_.ClearThumbnailsRecursive(root, TRUE, FALSE, 4, TRUE, &cancelling), -1);
+  EXPECT_EQ(cancelling.folders.size(), 2u);
+  Progress clearing;
+  EXPECT_EQ(model_.ClearThumbnailsRecursive(root, TRUE, FALSE, 4, TRUE, &clearing), 1);
+  EXPECT_EQ(clearing.stepped, 4);
+  for (const auto& folder : tree) EXPECT_EQ(model_.HasCachedThumbnails(folder), 0) << folder;
 }

@@ -105,6 +105,9 @@ class CFolderModel : public CBrowserItemArray {
   const FolderModelSettings& GetSettings() const { return settings_; }
   void SetClassifier(Classifier classifier) { classify_ = std::move(classifier); }
   void SetExifTextProvider(ExifTextProvider provider) { exifText_ = std::move(provider); }
+  // Shows a message box with OK (the owner's), when loading a folder runs
+  // out of memory or system resources.
+  void SetAlertProc(std::function<void(const char* text)> alert) { alert_ = std::move(alert); }
   // Start-up values of the kind mask, sort key and direction; no sorting.
   void SetViewSettings(DWORD kindMask, int sortKey, BOOL ascending);
 
@@ -294,12 +297,14 @@ class CFolderModel : public CBrowserItemArray {
   void NoteDrive(const std::string& path);
   void ProbeVideos();
   bool IsCompanionSound(const BROWSERITEM& sound);
+  void Show(const std::string& folder, const BrowseProc& browseTo);
   int BuildFolder(const std::string& folder, IBrowserProgress* progress, const BrowseProc& browseTo);
   int ClearFolder(const std::string& folder, BOOL withSubfolders, BOOL keepRecords, IBrowserProgress* progress);
 
   FolderModelSettings settings_;
   Classifier classify_;
   ExifTextProvider exifText_;
+  std::function<void(const char*)> alert_;
   std::string folder_;
   int sourceType_ = -1;  // nothing open
   BOOL noParent_ = FALSE;
