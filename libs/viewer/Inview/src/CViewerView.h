@@ -1,0 +1,94 @@
+#pragma once
+// The window in which one host's picture is shown: it lays the picture out
+// (ViewLayout), paints it in pieces over its background, zooms and scrolls
+// with the mouse and the keys the host hands over, draws animation frames,
+// and hands the mouse input it does not use to the host.
+
+#include <memory>
+#include <optional>
+
+#include <wx/bitmap.h>
+#include <wx/window.h>
+
+#include "CViewerDoc.h"
+#include "ViewLayout.h"
+#include "platform/ui/MessageTarget.h"
+
+class wxDC;
+
+namespace inview {
+
+class CViewerView : public wxWindow, public platform::ui::MessageTarget {
+ public:
+  CViewerView(wxWindow* parent, std::shared_ptr<CViewerDoc> doc, int id = wxID_ANY);
+  ~CViewerView() override;
+
+  CViewerDoc* GetDocument() const { return doc_.get(); }
+  const std::shared_ptr<CViewerDoc>& Document() const { return doc_; }
+  ViewLayout& GetLayout() { return layout_; }
+
+  // A new picture's size is known: fit and zoom are chosen, the view is
+  // made the active one. False when the view cannot be laid out.
+  bool PrepareView();
+  // The picture arrived (or the decode ended without one): repaint.
+  void PictureChanged();
+  // Keys handed over by the host (down or up).
+  void KeyDown(int vk);
+  void KeyUp(int vk);
+  // The zoom commands; false when nothing changed (a beep was given).
+  bool ZoomCommand(int command, bool moveCursor);
+  void SetZoomFactor(int n);
+  int ToggleFit(int how);
+  void PreviousZoom();
+  // After a rotation or a page change of the document.
+  void PictureResized();
+  // Activation by the library: the active view is served first.
+  void Activate(bool active);
+  // Scrolls to a position of the displayed picture (the navigator).
+  void ScrollTo(POINT position);
+  // The displayed picture's size and the visible size, for the navigator.
+  SIZE Displayed() const { return SIZE{layout_.DisplayedWidth(), layout_.DisplayedHeight()}; }
+
+  // Draws the pixels of `pictureArea` (picture coordinates) at the view's
+  // zoom; used by painting and by the navigator's thumbnail.
+  void DrawPictureArea(wxDC& dc, const RECT& pictureArea);
+
+ protected:
+  LRESULT OnAnimationFrame(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnEraseBackground(wxEraseEvent& event);
+  void OnSizeEvent(wxSizeEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void OnKey(wxKeyEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+
+  void PaintBackground(wxDC& dc, const RECT* exclude);
+  void DrawFitted(wxDC& dc);
+  void PostToHost(UINT msg, const wxMouseEvent& event);
+  void AfterZoom(bool postZoomed);
+  void ScrollContents(POINT delta);
+  void UpdateCursor();
+  void SetViewCursor(int id);
+  void DrawDragRect(const RECT& r);
+
+  std::shared_ptr<CViewerDoc> doc_;
+  ViewLayout layout_;
+  int leftMode_ = 0;   // 0 none, 1 zoom click, 2 zoom rectangle, 3 zoom-out click, 4 drag, 5 dragging
+  POINT dragStart_{};
+  RECT dragRect_{};
+  bool middleHeld_ = false;
+  int cursorMode_ = 0;  // 0 default, 1 arrow, 3 zoom in, 4 zoom out
+  int cursorId_ = 0;
+  int savedCursorId_ = 0;
+  bool shiftDown_ = false, zDown_ = false;
+  unsigned stateBits_ = 0;
+  wxSize lastClient_;
+  wxBitmap fitted_;
+  wxSize fittedSize_;
+  const void* fittedPicture_ = nullptr;
+};
+
+}  // namespace inview

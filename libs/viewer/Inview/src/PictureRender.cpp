@@ -1,0 +1,117 @@
+#include "PictureRender.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace inview {
+
+std::vector<uint8_t> RenderZoomed(const PictureBits& pic, int mode, int factor, const RECT& area) {
+  std::vector<uint8_t> out;
+  const int f = std::max(factor, 1);
+  const int dispW = mode == 2 ? (pic.width + f - 1) / f : mode == 1 ? pic.width * f : pic.width;
+  const int dispH = mode == 2 ? (pic.height + f - 1) / f : mode == 1 ? pic.height * f : pic.height;
+  const int x0 = std::max<int>(area.left, 0), y0 = std::max<int>(area.top, 0);
+  const int x1 = std::min<int>(area.right, dispW), y1 = std::min<int>(area.bottom, dispH);
+  if (!pic.data || x1 <= x0 || y1 <= y0) return out;
+  const int w = x1 - x0, h = y1 - y0;
+  out.resize(static_cast<size_t>(w) * h * 3);
+  const size_t stride = static_cast<size_t>(pic.width) * 3;
+  uint8_t* d = out.data();
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x, d += 3) {
+      if (mode == 2 && f > 1) {
+        const int sx0 = x * f, sy0 = y * f;
+        const int sx1 = std::min(sx0 + f, pic.width), sy1 = std::min(sy0 + f, pic.height);
+        unsigned sum[3] = {0, 0, 0};
+        for (int sy = sy0; sy < sy1; ++sy) {
+          const uint8_t* s = pic.data + stride * sy + sx0 * 3;
+          for (int sx = sx0; sx < sx1; ++sx, s += 3) {
+            sum[0] += s[0];
+            sum[1] += s[1];
+            sum[2] += s[2];
+          }
+        }
+        const unsigned n = static_cast<unsigned>((sx1 - sx0) * (sy1 - sy0));
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+      } else {
+        const int sx = mode == 1 ? x / f : x;
+        const int sy = mode == 1 ? y / f : y;
+        const uint8_t* s = pic.data + stride * sy + sx * 3;
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height) {
+  std::vector<uint8_t> out;
+  if (!pic.data || width <= 0 || height <= 0 || pic.width <= 0 || pic.height <= 0) return out;
+  out.resize(static_cast<size_t>(width) * height * 3);
+  const size_t stride = static_cast<size_t>(pic.width) * 3;
+  uint8_t* d = out.data();
+  if (width <= pic.width && height <= pic.height) {
+    // Box average: each target pixel takes the source pixels that fall in it.
+    std::vector<int> xs(static_cast<size_t>(width) + 1);
+    for (int x = 0; x <= width; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * pic.width / width);
+    for (int y = 0; y < height; ++y) {
+      const int sy0 = static_cast<int>(int64_t(y) * pic.height / height);
+      const int sy1 = std::max(static_cast<int>(int64_t(y + 1) * pic.height / height), sy0 + 1);
+      for (int x = 0; x < width; ++x, d += 3) {
+        const int sx0 = xs[static_cast<size_t>(x)];
+        const int sx1 = std::max(xs[static_cast<size_t>(x) + 1], sx0 + 1);
+        unsigned sum[3] = {0, 0, 0};
+        for (int sy = sy0; sy < sy1; ++sy) {
+          const uint8_t* s = pic.data + stride * sy + sx0 * 3;
+          for (int sx = sx0; sx < sx1; ++sx, s += 3) {
+            sum[0] += s[0];
+            sum[1] += s[1];
+            sum[2] += s[2];
+          }
+        }
+        const unsigned n = static_cast<unsigned>((sx1 - sx0) * (sy1 - sy0));
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+      }
+    }
+    return out;
+  }
+  // Bilinear between the centres of the source pixels.
+  const double sxScale = static_cast<double>(pic.width) / width;
+  const double syScale = static_cast<double>(pic.height) / height;
+  for (int y = 0; y < height; ++y) {
+    const double fy = std::clamp((y + 0.5) * syScale - 0.5, 0.0, pic.height - 1.0);
+    const int y0 = static_cast<int>(fy);
+    const int y1 = std::min(y0 + 1, pic.height - 1);
+    const double wy = fy - y0;
+    for (int x = 0; x < width; ++x, d += 3) {
+      const double fx = std::clamp((x + 0.5) * sxScale - 0.5, 0.0, pic.width - 1.0);
+      const int x0 = static_cast<int>(fx);
+      const int x1 = std::min(x0 + 1, pic.width - 1);
+      const double wx = fx - x0;
+      const uint8_t* a = pic.data + stride * y0 + x0 * 3;
+      const uint8_t* b = pic.data + stride * y0 + x1 * 3;
+      const uint8_t* c = pic.data + stride * y1 + x0 * 3;
+      const uint8_t* e = pic.data + stride * y1 + x1 * 3;
+      for (int k = 0; k < 3; ++k) {
+        const double top = a[k] + (b[k] - a[k]) * wx;
+        const double bottom = c[k] + (e[k] - c[k]) * wx;
+        d[k] = static_cast<uint8_t>(std::lround(top + (bottom - top) * wy));
+      }
+    }
+  }
+  return out;
+}
+
+void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma) {
+  if (gamma == 180 || gamma < 10 || gamma > 1000) return;
+  std::array<uint8_t, 256> table{};
+  const double exponent = 180.0 / gamma;
+  for (int i = 0; i < 256; ++i)
+    table[static_cast<size_t>(i)] = static_cast<uint8_t>(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+  for (uint8_t& v : rgb) v = table[v];
+}
+
+}  // namespace inview

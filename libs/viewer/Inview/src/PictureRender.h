@@ -1,0 +1,32 @@
+#pragma once
+// Turning a 24-bit picture into the pixels a view shows: a part of the
+// picture at a whole-number zoom (reduced by averaging, enlarged by
+// repeating pixels) or the whole picture fitted to a size, and the screen
+// gamma applied to the result.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace inview {
+
+struct PictureBits {
+  const uint8_t* data = nullptr;  // rows top first, width x 3 bytes each
+  int width = 0;
+  int height = 0;
+};
+
+// The displayed pixels `area` (in displayed coordinates: the picture times
+// the factor for mode 1, divided by it, rounding up, for mode 2) as RGB rows
+// of the area's width. Empty when the area lies outside the picture.
+std::vector<uint8_t> RenderZoomed(const PictureBits& pic, int mode, int factor, const RECT& area);
+
+// The whole picture at `width` x `height`: box averages when reducing,
+// bilinear when enlarging.
+std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height);
+
+// Applies the screen gamma (hundredths; 180 leaves the colours as they are).
+void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma);
+
+}  // namespace inview

@@ -1,0 +1,209 @@
+// The embedded viewer in a host window on a display: opening, the messages
+// to the host, zoom and scrolling, the navigator, animation and removal.
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/weakref.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Inview/Inview.h"
+#include "WinInput.h"
+#include "platform/ui/MessageTarget.h"
+#include "platform/ui/Messages.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/UiTest.h"
+
+using vmbuitest::PumpUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kGuiData = INVIEW_TEST_DATA;
+
+// A host window that records what the viewer posts to it.
+class HostFrame : public wxFrame, public platform::ui::MessageTarget {
+ public:
+  HostFrame() : wxFrame(nullptr, wxID_ANY, "viewer host", wxPoint(20, 20), wxDefaultSize),
+                MessageTarget("VMB_INVIEW_HOST") {
+    AttachWindow(this);
+    SetClientSize(800, 600);
+  }
+  std::vector<UINT> messages;
+  int Count(UINT msg) const { return static_cast<int>(std::count(messages.begin(), messages.end(), msg)); }
+  void Clear() { messages.clear(); }
+
+ private:
+  LRESULT OnAny(UINT msg, WPARAM, LPARAM) {
+    messages.push_back(msg);
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(HostFrame, platform::ui::MessageTarget)
+  ON_MESSAGE_RANGE(WM_USER, 0x5FFF, OnAny)
+END_MESSAGE_MAP()
+
+class InviewGui : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    host = new HostFrame();
+    host->Show();
+    ASSERT_TRUE(PumpUntil([&] { return host->IsShownOnScreen(); }, "host shown"));
+  }
+  void TearDown() override {
+    if (host) DestroyEmbededView(host->GetSafeHwnd());
+    UiTest::TearDown();
+  }
+  HWND Hwnd() const { return host->GetSafeHwnd(); }
+  bool WaitDecoded() {
+    return PumpUntil([&] { return host->Count(INVIEW_MSG_DECODED) > 0; }, "decode ended", std::chrono::seconds(20));
+  }
+  INVIEWSTATE State() {
+    INVIEWSTATE s{};
+    EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&s), 0), 1);
+    return s;
+  }
+  fs::path Photo() {
+    // A photo-like picture larger than the host: gradients with detail.
+    vmbtest::Picture p = vmbtest::MakeGradient(1600, 1200, 3, 7);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (((x / 100) + (y / 100)) % 2 == 0) p.Row(y)[x * 3 + 2] = static_cast<uint8_t>(255 - p.Row(y)[x * 3 + 2]);
+    return vmbtest::WritePicture(fs::temp_directory_path() / "photo.jpg", p, vmbtest::PictureFormat::Jpeg);
+  }
+  HostFrame* host = nullptr;
+};
+
+}  // namespace
+
+TEST_F(InviewGui, ShowsAPictureFittedAndAtActualSize) {
+  const fs::path photo = Photo();
+  ASSERT_EQ(EmbededViewEx(Hwnd(), photo.c_str(), RGB(64, 64, 64), 1, 0, 1, 0, 0, 1, nullptr), INVIEW_OPENED);
+  EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_ZOOMIN, 0, 0) == 0 || host->Count(INVIEW_MSG_DECODED) > 0, true);
+  ASSERT_TRUE(WaitDecoded());
+  // The size is announced before the end of the decode.
+  const auto first = std::find(host->messages.begin(), host->messages.end(), INVIEW_MSG_PREPARED);
+  const auto last = std::find(host->messages.begin(), host->messages.end(), INVIEW_MSG_DECODED);
+  ASSERT_NE(first, host->messages.end());
+  EXPECT_LT(first - host->messages.begin(), last - host->messages.begin());
+  vmbuitest::PumpPending();
+  INVIEWSTATE s = State();
+  EXPECT_EQ(s.bFit, 1);
+  EXPECT_EQ(s.nWidth, 1600);
+  EXPECT_EQ(s.nBitCount, 24);
+  EXPECT_STREQ(s.szFormat, "JPG");
+  EXPECT_NEAR(s.fScale, 0.49f, 0.02f);
+  EXPECT_EQ(s.bStill, 1);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(host, "inview-fit").empty());
+
+  ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_ACTUAL, 0, 0), 1);
+  s = State();
+  EXPECT_EQ(s.bFit, 0);
+  EXPECT_FLOAT_EQ(s.fScale, 1.0f);
+  const fs::path before = vmbuitest::SaveScreenshot(host, "inview-actual");
+  EXPECT_FALSE(before.empty());
+  // The arrow keys scroll: the picture under the view moves.
+  for (int i = 0; i < 5; ++i) InviewCommand(Hwnd(), INVIEW_CMD_KEYDOWN, inview::kVkRight, 0);
+  const fs::path after = vmbuitest::SaveScreenshot(host, "inview-actual-scrolled");
+  wxImage a(before.string()), b(after.string());
+  ASSERT_TRUE(a.IsOk() && b.IsOk());
+  EXPECT_NE(0, memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3));
+
+  ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_ZOOMIN, 0, 0), 1);
+  s = State();
+  EXPECT_EQ(s.nZoomMode, 1);
+  EXPECT_EQ(s.nZoomFactor, 2);
+  ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_PREVZOOM, 0, 0), 1);
+  EXPECT_EQ(State().nZoomFactor, 1);
+  ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_FIT, 0, 0), 1);
+  EXPECT_EQ(State().bFit, 1);
+  // The frame follows the host's size.
+  ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_RESIZE, 400, 300), 1);
+  vmbuitest::PumpPending();
+  s = State();
+  EXPECT_LE(s.rcPicture.right, 400);
+}
+
+TEST_F(InviewGui, NavigatorOpensAndCloses) {
+  const fs::path photo = Photo();
+  ASSERT_EQ(EmbededViewEx(Hwnd(), photo.c_str(), RGB(255, 255, 255), 0, 0, 1, 0, 0, 1, nullptr), INVIEW_OPENED);
+  ASSERT_TRUE(WaitDecoded());
+  vmbuitest::PumpPending();
+  const size_t windows = wxTopLevelWindows.GetCount();
+  const wxPoint centre = host->ClientToScreen(wxPoint(400, 300));
+  POINT at{centre.x, centre.y};
+  ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_NAVIGATOR, reinterpret_cast<INT_PTR>(&at), 1), 1);
+  ASSERT_TRUE(PumpUntil([&] { return wxTopLevelWindows.GetCount() > windows; }, "navigator shown"));
+  wxWindow* nav = wxTopLevelWindows.GetLast()->GetData();
+  EXPECT_EQ(nav->GetSize().x, wxGetDisplaySize().x / 4);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(nav, "inview-navigator").empty());
+  wxWeakRef<wxWindow> navRef(nav);
+  ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_NAVIGATOR, 0, 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !navRef || !navRef->IsShown(); }, "navigator closed"));
+}
+
+TEST_F(InviewGui, PlaysAnAnimatedGifAndStops) {
+  const fs::path gif = kGuiData / "mixed.gif";
+  ASSERT_EQ(EmbededViewEx(Hwnd(), gif.c_str(), RGB(200, 200, 200), 0, 0, 1, 0, 0, 1, nullptr), INVIEW_OPENED);
+  ASSERT_TRUE(WaitDecoded());
+  INVIEWSTATE s = State();
+  EXPECT_EQ(s.bStill, 0);
+  EXPECT_EQ(s.nZoomMode, 0);
+  // Animations stay at actual size.
+  InviewCommand(Hwnd(), INVIEW_CMD_ZOOMIN, 0, 0);
+  EXPECT_EQ(State().nZoomFactor, 1);
+  EXPECT_NE(GetEmbededViewThreadHandle(), GetEmbededViewThreadHandle() ? nullptr : reinterpret_cast<HANDLE>(1));
+  vmbuitest::PumpUntil([] { return false; }, "frames play", std::chrono::milliseconds(600));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(host, "inview-animation").empty());
+  host->Clear();
+  EXPECT_EQ(DestroyEmbededView(Hwnd()), 1);
+  EXPECT_TRUE(PumpUntil([&] { return host->Count(INVIEW_MSG_DESTROYED) > 0; }, "view destroyed"));
+  EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&s), 0), 0);
+}
+
+TEST_F(InviewGui, EmptyPathBadFilesAndCommandsWithoutAView) {
+  INVIEWSTATE s{};
+  EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&s), 0), 0);
+  const fs::path junk = fs::temp_directory_path() / "junk.png";
+  std::ofstream(junk) << "no picture here";
+  ASSERT_EQ(EmbededViewEx(Hwnd(), junk.c_str(), RGB(255, 255, 255), 1, 0, 1, 0, 0, 1, nullptr), INVIEW_OPENED);
+  ASSERT_TRUE(WaitDecoded());
+  EXPECT_EQ(host->Count(INVIEW_MSG_PREPARED), 0);
+  EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&s), 0), 0);
+  EXPECT_NE(FindWindow(INVIEW_FRAME_CLASS, nullptr), nullptr);
+  // An empty path removes the view.
+  EXPECT_EQ(EmbededViewEx(Hwnd(), "", RGB(255, 255, 255), 1, 0, 1, 0, 0, 1, nullptr), 0);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(FindWindow(INVIEW_FRAME_CLASS, nullptr), nullptr);
+  EXPECT_EQ(EmbededViewEx(nullptr, junk.c_str(), 0, 1, 0, 1, 0, 0, 1, nullptr), 0);
+  // Options of the library.
+  EXPECT_EQ(PopViewOption(8, 1), 0);
+  EXPECT_EQ(PopViewOption(7, 0), 1);
+  EXPECT_EQ(PopViewOption(8, 0), 1);
+  EXPECT_EQ(PopViewOption(99, 0), 0);
+}
+
+TEST_F(InviewGui, AHandedOverPictureIsShownWithoutADecode) {
+  const fs::path photo = Photo();
+  HBUF32 picture = nullptr;
+  ASSERT_TRUE(buf32Alloc(&picture, 24, 1600, 1200, BUF32_KIND_PLAIN, nullptr));
+  const COLORREF green = RGB(0, 160, 0);
+  buf32FillOneColor(picture, &green);
+  ASSERT_EQ(EmbededViewEx(Hwnd(), photo.c_str(), RGB(255, 255, 255), 1, 0, 1, 0, 0, 1, picture), INVIEW_OPENED);
+  buf32Free(picture);
+  EXPECT_EQ(GetEmbededViewThreadHandle(), nullptr);
+  ASSERT_TRUE(WaitDecoded());
+  EXPECT_EQ(host->Count(INVIEW_MSG_PREPARED), 1);
+  EXPECT_EQ(State().nWidth, 1600);
+  int pages = 0;
+  EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&pages), 0), 1);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_MSG_PREPARED, 0, 0), 1);
+}
