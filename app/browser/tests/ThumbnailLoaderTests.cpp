@@ -11,7 +11,9 @@
 
 #include "appcore/FileKinds.h"
 #include "browser/ThumbnailLoader.h"
+#include "kExifLib/kExifLib.h"
 #include "platform/ByteOrder.h"
+#include "platform/Paths.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -406,4 +408,35 @@ TEST_F(RealLoaderTest, BuildsAndClearsTheThumbnailsOfAFolderTree) {
   EXPECT_EQ(model_.ClearThumbnailsRecursive(root, TRUE, FALSE, 4, TRUE, &clearing), 1);
   EXPECT_EQ(clearing.stepped, 4);
   for (const auto& folder : tree) EXPECT_EQ(model_.HasCachedThumbnails(folder), 0) << folder;
+}
+
+TEST_F(RealLoaderTest, AVoiceNoteFoundByTheLoaderHidesItsSoundFile) {
+  const std::string picture = (dir_ / "canon.jpg").string();
+  std::filesystem::copy_file(std::filesystem::path(BROWSER_TEST_DATA) / "CanonEOS450D.jpg", picture);
+  {
+    EXIFHANDLE exif = kExifLoadFile(picture.c_str());
+    ASSERT_NE(exif, nullptr);
+    char note[] = "canon.wav";
+    EXIFTAGVALUE value{KEXIF_TYPE_ASCII, static_cast<int32_t>(sizeof(note)), note};
+    kExifSetTag(exif, KEXIF_TAG_RELATED_SOUND_FILE, &value, 0);
+    kExifSaveFile(exif, picture.c_str());
+    kExifDestroy(exif);
+  }
+  vmbtest::WriteFile(dir_ / "canon.wav", "RIFF");
+  model_.SetClassifier([](const char* name, DWORD*) {
+    return platform::HasExtension(name, "wav") ? BI_KIND_AUDIO : BI_KIND_IMAGE;
+  });
+  Start();
+  ASSERT_EQ(model_.GetSize(), 2);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  EXPECT_TRUE(posted_.WaitFor(WM_BROWSER_FOLDERCHANGED));
+  const BROWSERITEM* item = model_.GetItem(model_.FindItem("canon.jpg"));
+  EXPECT_TRUE(item->dwFlags & BI_FLAG_VOICE_NOTE);
+  EXPECT_STREQ(item->szVoiceNote, "canon.wav");
+  // The main window refreshes on the message: the sound file goes.
+  model_.Refresh(FALSE);
+  ASSERT_EQ(model_.GetSize(), 1);
+  EXPECT_STREQ(model_.GetItem(0)->szName, "canon.jpg");
 }
