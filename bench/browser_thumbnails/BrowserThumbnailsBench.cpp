@@ -1,0 +1,407 @@
+// The browser's thumbnails of two folders, made by the folder model's own
+// loader thread and thumbnail cache, as the program shows them:
+//   large: 500 pictures of 12 megapixels (4000 x 3000), a quarter of them
+//          with an EXIF thumbnail, a quarter progressive, the rest plain;
+//   small: 10,000 pictures of 320 x 240.
+// Each folder is opened with an empty thumbnail cache (cold) and again,
+// by a fresh model, with the cache it left (warm). For each run: the time
+// from opening the folder to the first screen of thumbnails (the cells of
+// a 1600 x 1200 list) and to the end of the loader's pass, the process's
+// CPU time and its peak resident memory during the run. Beside it,
+// vipsthumbnail on one thread over the large pictures.
+//
+// The cell is the default thumbnail size (80 x 80, an image area of
+// 72 x 72 with cells 88 pixels apart). Warm passes read back only the
+// thumbnails near the view, as the loader does; the rest wait in the
+// cache until the view comes near them. The operating system's file cache
+// is warm in every run (the pictures were just written).
+//
+// The pictures are made at run time in a scratch folder and removed at the
+// end. BROWSER_THUMBNAILS_LIMIT=N caps each folder at N pictures for a
+// quick run.
+
+#include <sys/resource.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appcore/FileKinds.h"
+#include "bench/BenchCommon.h"
+#include "browser/FolderModel.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kLargeCount = 500;
+constexpr int kSmallCount = 10000;
+constexpr int kLargeWidth = 4000, kLargeHeight = 3000;
+constexpr int kSmallWidth = 320, kSmallHeight = 240;
+constexpr int kExifThumbWidth = 160, kExifThumbHeight = 120;
+constexpr int kCell = 72;        // image area of the default 80-pixel thumbnails
+constexpr int kCellPitch = 88;   // cells are this far apart
+constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
+// Cells that show on the screen, and the loader's page (two more rows and
+// columns).
+constexpr int kScreenCells = (kScreenWidth / kCellPitch) * (kScreenHeight / kCellPitch);
+constexpr int kPageCells = (kScreenWidth / kCellPitch + 2) * (kScreenHeight / kCellPitch + 2);
+constexpr int kContents = 8;  // distinct picture contents, each encoded many ways
+
+int Limit(int count) {
+  const char* cap = std::getenv("BROWSER_THUMBNAILS_LIMIT");
+  if (!cap || !*cap) return count;
+  const int n = std::atoi(cap);
+  return n > 0 ? std::min(n, count) : count;
+}
+
+uint32_t NextRandom(uint32_t& seed) {
+  seed = seed * 1103515245u + 12345u;
+  return seed >> 16;
+}
+
+// Photo-like content: smooth colour fields with edges and fine noise.
+void MakeContent(int index, int w, int h, std::vector<unsigned char>& px) {
+  px.resize(static_cast<size_t>(w) * h * 3);
+  uint32_t seed = 11u + static_cast<uint32_t>(index) * 7919u;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+      const int n = static_cast<int>(NextRandom(seed) % 13) - 6;
+      const int field = (x * 5 / w) * 3 + (y * 4 / h) + index;
+      const int c[3] = {(field * 53) % 160 + x * 90 / w + n, (field * 97) % 160 + y * 90 / h + n,
+                        (field * 31) % 160 + (x + y) * 60 / (w + h) + n};
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(std::clamp(c[k], 0, 255));
+    }
+  }
+}
+
+// A box-filtered copy (w x h to tw x th) for the embedded thumbnails.
+std::vector<unsigned char> Shrink(const std::vector<unsigned char>& px, int w, int h, int tw, int th) {
+  std::vector<unsigned char> out(static_cast<size_t>(tw) * th * 3);
+  for (int y = 0; y < th; ++y) {
+    for (int x = 0; x < tw; ++x) {
+      const int sx0 = x * w / tw, sx1 = (x + 1) * w / tw, sy0 = y * h / th, sy1 = (y + 1) * h / th;
+      unsigned sum[3] = {0, 0, 0}, n = 0;
+      for (int sy = sy0; sy < sy1; sy += 4) {
+        for (int sx = sx0; sx < sx1; sx += 4) {
+          const unsigned char* p = &px[(static_cast<size_t>(sy) * w + sx) * 3];
+          for (int k = 0; k < 3; ++k) sum[k] += p[k];
+          ++n;
+        }
+      }
+      for (int k = 0; k < 3; ++k) out[(static_cast<size_t>(y) * tw + x) * 3 + k] = static_cast<unsigned char>(sum[k] / n);
+    }
+  }
+  return out;
+}
+
+bool Compress(const std::vector<unsigned char>& px, int w, int h, int quality, bool progressive,
+              std::vector<unsigned char>* out) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  const bool ok = tj && tjCompress2(tj, px.data(), w, 0, h, TJPF_RGB, &data, &size, TJSAMP_420, quality,
+                                    progressive ? TJFLAG_PROGRESSIVE : 0) == 0;
+  if (tj) tjDestroy(tj);
+  if (ok) out->assign(data, data + size);
+  tjFree(data);
+  return ok;
+}
+
+void Put16(std::vector<unsigned char>& b, unsigned v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Put32(std::vector<unsigned char>& b, unsigned v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// An EXIF segment (little-endian TIFF) with an orientation in IFD0 and a
+// JPEG thumbnail in IFD1, placed right after the picture's SOI marker.
+std::vector<unsigned char> WithExifThumbnail(const std::vector<unsigned char>& jpeg,
+                                             const std::vector<unsigned char>& thumb) {
+  std::vector<unsigned char> tiff = {'I', 'I', 42, 0};
+  Put32(tiff, 8);                  // IFD0
+  Put16(tiff, 1);                  // one entry
+  Put16(tiff, 0x0112), Put16(tiff, 3), Put32(tiff, 1), Put32(tiff, 1);  // orientation: upright
+  const unsigned ifd1 = 8 + 2 + 12 + 4;
+  Put32(tiff, ifd1);
+  Put16(tiff, 3);
+  const unsigned data = ifd1 + 2 + 3 * 12 + 4;
+  Put16(tiff, 0x0103), Put16(tiff, 3), Put32(tiff, 1), Put32(tiff, 6);  // JPEG compression
+  Put16(tiff, 0x0201), Put16(tiff, 4), Put32(tiff, 1), Put32(tiff, data);
+  Put16(tiff, 0x0202), Put16(tiff, 4), Put32(tiff, 1), Put32(tiff, static_cast<unsigned>(thumb.size()));
+  Put32(tiff, 0);
+  tiff.insert(tiff.end(), thumb.begin(), thumb.end());
+  // SOI, the APP1 marker and length, "Exif\0\0", the TIFF block, the rest.
+  static constexpr unsigned char kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+  const size_t length = 2 + sizeof(kExifId) + tiff.size();
+  std::vector<unsigned char> out(2 + 2 + length + (jpeg.size() - 2));
+  unsigned char* p = out.data();
+  std::memcpy(p, jpeg.data(), 2);
+  p += 2;
+  const unsigned char marker[4] = {0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
+                                   static_cast<unsigned char>(length & 0xFF)};
+  std::memcpy(p, marker, sizeof(marker));
+  p += sizeof(marker);
+  std::memcpy(p, kExifId, sizeof(kExifId));
+  p += sizeof(kExifId);
+  std::memcpy(p, tiff.data(), tiff.size());
+  p += tiff.size();
+  std::memcpy(p, jpeg.data() + 2, jpeg.size() - 2);
+  return out;
+}
+
+bool WriteFile(const fs::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+// The large folder: picture i is content i % 8, quality varied so that no
+// two files are alike; every fourth carries an EXIF thumbnail, every
+// fourth (offset by one) is progressive.
+bool MakeLarge(const fs::path& dir, int count, std::vector<std::string>* files) {
+  std::vector<std::vector<unsigned char>> contents(kContents), thumbs(kContents);
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
+  for (auto& t : threads) {
+    t = std::thread([&] {
+      for (int i; (i = next++) < kContents;) {
+        MakeContent(i, kLargeWidth, kLargeHeight, contents[i]);
+        const auto small = Shrink(contents[i], kLargeWidth, kLargeHeight, kExifThumbWidth, kExifThumbHeight);
+        if (!Compress(small, kExifThumbWidth, kExifThumbHeight, 80, false, &thumbs[i])) failed = true;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  next = 0;
+  files->resize(static_cast<size_t>(count));
+  for (auto& t : threads) {
+    t = std::thread([&] {
+      for (int i; (i = next++) < count && !failed;) {
+        const int c = i % kContents;
+        std::vector<unsigned char> jpeg;
+        if (!Compress(contents[c], kLargeWidth, kLargeHeight, 80 + i % 15, i % 4 == 1, &jpeg)) {
+          failed = true;
+          break;
+        }
+        if (i % 4 == 0) jpeg = WithExifThumbnail(jpeg, thumbs[c]);
+        char name[32];
+        std::snprintf(name, sizeof(name), "large%04d.jpg", i);
+        (*files)[static_cast<size_t>(i)] = (dir / name).string();
+        if (!WriteFile(dir / name, jpeg)) failed = true;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  return !failed;
+}
+
+bool MakeSmall(const fs::path& dir, int count) {
+  std::vector<std::vector<unsigned char>> encoded(kContents);
+  std::vector<unsigned char> px;
+  for (int c = 0; c < kContents; ++c) {
+    MakeContent(c, kSmallWidth, kSmallHeight, px);
+    if (!Compress(px, kSmallWidth, kSmallHeight, 85, false, &encoded[c])) return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "small%05d.jpg", i);
+    if (!WriteFile(dir / name, encoded[static_cast<size_t>(i % kContents)])) return false;
+  }
+  return true;
+}
+
+double CpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Resident memory of this process now, in MiB.
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
+struct RunFigures {
+  int items = 0;
+  double open = 0;         // seconds to open the folder (enumerate, merge, sort)
+  double firstScreen = 0;  // seconds from opening to the first screen of thumbnails
+  double all = 0;          // seconds from opening to the end of the pass
+  double cpu = 0;          // CPU seconds of the process over the run
+  double baseMiB = 0;      // resident memory before the run
+  double peakMiB = 0;      // resident memory at its highest during the run
+  bool ok = false;
+};
+
+// Opens `folder` in a fresh model over the cache in `cacheFolder` and lets
+// the loader run one pass.
+RunFigures Run(const fs::path& folder, const fs::path& cacheFolder) {
+  RunFigures f;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::set<int32_t> shown;
+  int screen = 0;
+  bool passDone = false;
+  Clock::time_point start, firstScreen, end;
+  CFolderModel model;
+  FolderModelSettings settings;
+  settings.showFolders = false;
+  model.SetSettings(settings);
+  model.SetPostProcs(
+      [&](UINT message, WPARAM wParam, LPARAM) {
+        if (message != WM_BROWSER_ITEMCHANGED) return;
+        std::lock_guard lock(mutex);
+        const auto index = static_cast<int32_t>(wParam);
+        if (index < screen && shown.insert(index).second && static_cast<int>(shown.size()) == screen) {
+          firstScreen = Clock::now();
+          cv.notify_all();
+        }
+      },
+      [&](UINT message, WPARAM, LPARAM lParam) {
+        if (message != WM_BROWSER_LOADERPROGRESS || lParam != 100) return;
+        std::lock_guard lock(mutex);
+        if (!passDone) end = Clock::now();
+        passDone = true;
+        cv.notify_all();
+      });
+  if (!model.StartThreads(cacheFolder.string(), -1, TRUE)) return f;
+  model.SetCellSize(kCell, kCell);
+  model.SetPageEstimate(kPageCells);
+  model.SetVisibleRange(0, kScreenCells);
+  const double cpu0 = CpuSeconds();
+  f.baseMiB = ResidentMiB();
+  double peak = f.baseMiB;
+  start = Clock::now();
+  model.PauseLoader();
+  model.Open(folder.string(), FALSE);
+  f.open = std::chrono::duration<double>(Clock::now() - start).count();
+  f.items = model.GetSize();
+  {
+    std::lock_guard lock(mutex);
+    screen = std::min(f.items, kScreenCells);
+    if (screen == 0) firstScreen = Clock::now();
+  }
+  model.WakeLoader();
+  {
+    std::unique_lock lock(mutex);
+    while (!passDone) {
+      cv.wait_for(lock, std::chrono::milliseconds(10));
+      peak = std::max(peak, ResidentMiB());
+    }
+    f.ok = static_cast<int>(shown.size()) == screen;
+  }
+  model.PauseLoader();
+  f.cpu = CpuSeconds() - cpu0;
+  f.peakMiB = std::max(peak, ResidentMiB());
+  f.firstScreen = f.ok ? std::chrono::duration<double>(firstScreen - start).count() : 0;
+  f.all = std::chrono::duration<double>(end - start).count();
+  model.StopThreads();
+  return f;
+}
+
+void Print(const char* name, const RunFigures& f) {
+  if (!f.ok) {
+    std::printf("  %-12s did not show its first screen\n", name);
+    return;
+  }
+  std::printf("  %-10s %6d items  open %6.3f s  first screen %6.3f s  pass %7.3f s  cpu %7.3f s  "
+              "peak %6.1f MiB (+%.1f)\n",
+              name, f.items, f.open, f.firstScreen, f.all, f.cpu, f.peakMiB, f.peakMiB - f.baseMiB);
+}
+
+}  // namespace
+
+int main() {
+  const fs::path root = vmbbench::MakeScratchFolder("browser_thumbnails");
+  if (root.empty()) return 1;
+  const fs::path large = root / "large", small = root / "small", out = root / "vips";
+  fs::create_directories(large);
+  fs::create_directories(small);
+  fs::create_directories(out);
+  appcore::BuildImageExtensionList();
+  const int largeCount = Limit(kLargeCount), smallCount = Limit(kSmallCount);
+  std::vector<std::string> largeFiles;
+  auto t0 = Clock::now();
+  if (!MakeLarge(large, largeCount, &largeFiles) || !MakeSmall(small, smallCount)) {
+    std::fprintf(stderr, "could not make the pictures in %s\n", root.c_str());
+    fs::remove_all(root);
+    return 1;
+  }
+  std::printf("made %d pictures of %dx%d and %d of %dx%d in %.1f s; cell %dx%d, %d cells a screen, page %d\n",
+              largeCount, kLargeWidth, kLargeHeight, smallCount, kSmallWidth, kSmallHeight,
+              std::chrono::duration<double>(Clock::now() - t0).count(), kCell, kCell, kScreenCells, kPageCells);
+
+  std::printf("\nlarge folder (%d pictures: a quarter with EXIF thumbnails, a quarter progressive)\n", largeCount);
+  const RunFigures largeCold = Run(large, root / "cache-large");
+  Print("cold cache", largeCold);
+  const RunFigures largeWarm = Run(large, root / "cache-large");
+  Print("warm cache", largeWarm);
+  std::printf("\nsmall folder (%d pictures)\n", smallCount);
+  const RunFigures smallCold = Run(small, root / "cache-small");
+  Print("cold cache", smallCold);
+  const RunFigures smallWarm = Run(small, root / "cache-small");
+  Print("warm cache", smallWarm);
+
+  // The peer: vipsthumbnail on one thread over the large pictures.
+  std::vector<std::string> argv = {"vipsthumbnail", "--vips-concurrency=1", "--size", std::to_string(kCell),
+                                   "-o", (out / "%s.jpg").string()};
+  argv.insert(argv.end(), largeFiles.begin(), largeFiles.end());
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_CHILDREN, &before);
+  t0 = Clock::now();
+  const bool vipsRan = vmbbench::RunProgram(argv);
+  const double vipsWall = std::chrono::duration<double>(Clock::now() - t0).count();
+  ::getrusage(RUSAGE_CHILDREN, &after);
+  const double vipsCpu = static_cast<double>(after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec -
+                                             before.ru_stime.tv_sec) +
+                         static_cast<double>(after.ru_utime.tv_usec - before.ru_utime.tv_usec +
+                                             after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
+
+  std::printf("\nratios (above 1: ours is faster)\n");
+  if (vipsRan && largeCold.ok) {
+    std::printf("  vipsthumbnail, 1 thread: %d pictures in %.3f s (cpu %.3f s), %.1f pictures/s\n", largeCount,
+                vipsWall, vipsCpu, largeCount / vipsWall);
+    std::printf("  ours, cold cache:        %d pictures in %.3f s (cpu %.3f s), %.1f pictures/s\n", largeCount,
+                largeCold.all, largeCold.cpu, largeCount / largeCold.all);
+    std::printf("  large pictures, per core (cpu):   ours / vipsthumbnail %6.2f   (target >= 1)\n",
+                vipsCpu / largeCold.cpu);
+    std::printf("  large pictures, wall time:        ours / vipsthumbnail %6.2f\n", vipsWall / largeCold.all);
+  } else {
+    std::printf("  vipsthumbnail could not be run\n");
+  }
+  auto speedup = [](const char* what, double cold, double warm) {
+    if (cold > 0 && warm > 0) std::printf("  %-34s warm / cold %8.1f x   (target >= 20)\n", what, cold / warm);
+  };
+  speedup("large folder, first screen:", largeCold.firstScreen, largeWarm.firstScreen);
+  speedup("small folder, first screen:", smallCold.firstScreen, smallWarm.firstScreen);
+  speedup("small folder, whole pass:", smallCold.all, smallWarm.all);
+  if (smallWarm.ok)
+    std::printf("  small folder, first screen warm:  %.3f s   (target < 0.5 s)\n", smallWarm.firstScreen);
+
+  fs::remove_all(root);
+  return largeCold.ok && largeWarm.ok && smallCold.ok && smallWarm.ok ? 0 : 1;
+}
