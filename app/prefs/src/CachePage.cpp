@@ -1,0 +1,135 @@
+#include "prefs/CachePage.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "PageSupport.h"
+#include "platform/MessageBoxCodes.h"
+#include "prefs/PageServices.h"
+#include "vfs/VfsManager.h"
+
+namespace prefs {
+
+namespace {
+
+enum : int {
+  kCentral = 521,
+  kBeside = 523,
+  kSave = 524,
+  kNoLimit = 525,
+  kSize = 541,
+  kFolder = 542,
+  kBrowse = 581,
+  kEmpty = 582,
+  kClearHistory = 583,
+};
+constexpr int kCompanions[] = {601, 602, 603, 604};
+constexpr UINT kIdsBadSize = 20410;
+constexpr UINT kIdsNoFolder = 20411;
+constexpr UINT kIdsEmptyCache = 20420;
+constexpr UINT kIdsClearHistory = 20422;
+constexpr UINT kIdsReadOnly = 22011;
+
+}  // namespace
+
+void CCachePage::EnableFolderFields(bool enable) {
+  auto& c = m_controls;
+  c.Enable(kNoLimit, enable);
+  c.Enable(kSize, enable && !c.IsChecked(kNoLimit));
+  c.Enable(kFolder, enable);
+  c.Enable(kBrowse, enable);
+  for (int id : kCompanions) c.Enable(id, enable && !((id == 602 || id == 603) && c.IsChecked(kNoLimit)));
+}
+
+void CCachePage::UpdateEnabling() {
+  const bool on = m_controls.IsChecked(kSave);
+  m_controls.Enable(kCentral, on);
+  m_controls.Enable(kBeside, on);
+  EnableFolderFields(on && m_controls.IsChecked(kCentral));
+}
+
+void CCachePage::Open() {
+  auto& c = m_controls;
+  const auto& p = m_prefs;
+  c.SetCheck(kSave, p.SaveCache != 0);
+  c.SetCheck(kNoLimit, p.NoCacheLimit != 0);
+  c.SetCheck(kCentral, p.SameFolder == 0);
+  c.SetCheck(kBeside, p.SameFolder != 0);
+  c.LimitText(kSize, 8);
+  c.SetText(kSize, std::to_string(p.CacheSize));
+  c.LimitText(kFolder, MAX_PATH - 1);
+  c.SetText(kFolder, p.GetCacheFolder());
+  UpdateEnabling();
+}
+
+void CCachePage::Command(int id, UINT code) {
+  if (code != kCodeClicked) return;
+  auto& c = m_controls;
+  const auto& services = GetPageServices();
+  switch (id) {
+    case kCentral:
+    case kBeside:
+    case kSave:
+    case kNoLimit:
+      UpdateEnabling();
+      break;
+    case kBrowse: {
+      std::string chosen;
+      if (BrowseForFolder(c.Handle(), m_prefs.GetCacheFolder(), chosen)) c.SetText(kFolder, chosen);
+      break;
+    }
+    case kEmpty:
+      if (c.Message(kIdsEmptyCache, MB_YESNO | MB_ICONQUESTION, detail::Text(kIdsEmptyCache)) == IDYES &&
+          services.clearCache)
+        services.clearCache();
+      break;
+    case kClearHistory:
+      if (c.Message(kIdsClearHistory, MB_YESNO | MB_ICONQUESTION, detail::Text(kIdsClearHistory)) == IDYES &&
+          services.clearHistory)
+        services.clearHistory();
+      break;
+    default:
+      break;
+  }
+}
+
+int CCachePage::Validate() {
+  auto& c = m_controls;
+  if (!c.IsChecked(kSave) || !c.IsChecked(kCentral)) return 0;
+  int size = 0;
+  if (!detail::ParseNumberIn(c.GetText(kSize), 1, kMaxCacheSize, size))
+    return Refuse(kSize, kIdsBadSize, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsBadSize));
+  const std::string folder = c.GetText(kFolder);
+  CVfsManager& vfs = CVfsManager::Instance();
+  if (folder.empty() || folder.size() >= MAX_PATH || (!vfs.IsFolder(folder) && !vfs.CreateDirectory(folder)))
+    return Refuse(kFolder, kIdsNoFolder, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsNoFolder, {folder}));
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return Refuse(kFolder, kIdsReadOnly, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsReadOnly));
+  return 0;
+}
+
+void CCachePage::Apply() {
+  auto& c = m_controls;
+  auto& p = m_prefs;
+  const auto& services = GetPageServices();
+  p.SaveCache = c.IsChecked(kSave) ? 1 : 0;
+  if (p.SaveCache) {
+    if (!p.CacheFolder) p.CacheFolder = std::make_shared<char[]>(MAX_PATH);
+    detail::CopyText(p.CacheFolder.get(), MAX_PATH, c.GetText(kFolder));
+    // A size the page did not check (the cache beside the pictures) keeps
+    // the stored one.
+    int size = 0;
+    if (detail::ParseNumberIn(c.GetText(kSize), 1, kMaxCacheSize, size)) p.CacheSize = size;
+  }
+  if (services.enableCache) services.enableCache(p.SaveCache);
+  p.NoCacheLimit = c.IsChecked(kNoLimit) ? 1 : 0;
+  // The folder model takes the place the user chose now.
+  p.SameFolder = c.IsChecked(kBeside) ? 1 : 0;
+  if (p.SaveCache) {
+    if (services.setCacheFolder) services.setCacheFolder(p.GetCacheFolder(), p.SameFolder);
+    if (services.setCacheLimit) services.setCacheLimit(p.NoCacheLimit ? -1 : p.CacheSize);
+  }
+}
+
+}  // namespace prefs

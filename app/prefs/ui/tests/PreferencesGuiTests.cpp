@@ -1,0 +1,205 @@
+// The preferences dialog on a display: every page shown (with a screenshot
+// of each), a changed thumbnail size reported to the caller, Defaults of
+// the colour page, a refused field keeping its page, and the program
+// chooser over the desktop's applications.
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "appcommon/ColorScheme.h"
+#include "appcore/Preferences.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DialogControls.h"
+#include "platform/uiframe/PreferenceDialog.h"
+#include "prefs/ColorSchemePage.h"
+#include "prefsui/PreferencesDialog.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tree's page indexes.
+constexpr int kThumbnailPage = 4;
+constexpr int kColorPage = 8;
+
+class PrefsDialogTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    static HINSTANCE res = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(res, nullptr);
+    AfxSetResourceHandle(res);
+    prefs_.Load(nullptr);
+    services_.colorScheme = &scheme_;
+    services_.cmykProfiles = [](std::vector<std::string>& names) {
+      names = {"Coated FOGRA39", "Uncoated FOGRA29"};
+      return true;
+    };
+  }
+
+  // The window of page `index` of the open dialog, selected.
+  static wxWindow* ShowPage(wxDialog* d, int index) {
+    auto* tree = dynamic_cast<CTreePreferenceDialog*>(d);
+    if (!tree || index >= tree->GetPageCount()) return nullptr;
+    tree->SelectPage(index);
+    return tree->GetPage(index)->GetPageWindow();
+  }
+  // A click on button `id` of one page (the numbers repeat across pages).
+  static void Click(wxWindow* page, int id) {
+    wxWindow* button = platform::FindDlgItem(page, id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+  }
+  static void Set(wxWindow* page, int id, const std::string& value) {
+    std::string why;
+    EXPECT_TRUE(vmbuitest::DialogScript::SetControl(page, id, value, &why)) << id << ": " << why;
+  }
+  int Run(vmbuitest::DialogScript& script) {
+    int flags = -1;
+    script.Run([&] {
+      flags = prefsui::ShowPreferences(prefs_, services_);
+      return static_cast<INT_PTR>(IDOK);
+    });
+    EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+    return flags;
+  }
+
+  appcore::CPreferences prefs_;
+  CColorScheme scheme_;
+  prefs::PageServices services_;
+};
+
+}  // namespace
+
+TEST_F(PrefsDialogTest, EveryPageOpensAndIsShown) {
+  const char* const names[] = {"general", "browser", "editor", "cache", "thumbnail-size",
+                               "associate", "viewer", "display", "color-scheme", "camera-exif"};
+  std::vector<std::string> titles;
+  vmbuitest::DialogScript script;
+  for (int i = 0; i < 10; ++i) {
+    script.Do([&, i](wxDialog* d) {
+      wxWindow* page = ShowPage(d, i);
+      ASSERT_NE(page, nullptr) << i;
+      titles.push_back(dynamic_cast<CTreePreferenceDialog*>(d)->GetPage(i)->GetCaption());
+      vmbuitest::PumpPending();
+      vmbuitest::SaveScreenshot(d, std::string("prefs-") + names[i]);
+    });
+  }
+  script.Press(IDCANCEL);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(titles, (std::vector<std::string>{"General", "Browser", "Image Editor", "Cache", "Thumbnail Size",
+                                              "Associate", "Viewer", "Display", "Color Scheme", "Camera and Exif"}));
+}
+
+TEST_F(PrefsDialogTest, ChangedThumbnailSizeIsReported) {
+  prefs_.Width = prefs_.Height = 96;
+  prefs_.Lock = 1;
+  prefs_.UseExifThumbnail = 0;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          wxWindow* page = ShowPage(d, kThumbnailPage);
+          Set(page, 541, "200");
+          vmbuitest::PumpPending();
+          vmbuitest::SaveScreenshot(d, "prefs-thumbnail-size-200");
+        })
+      .Press(IDOK);
+  const int flags = Run(script);
+  EXPECT_TRUE(flags & appcore::PREF_CHANGED_THUMB_SIZE) << flags;
+  EXPECT_EQ(prefs_.Width, 200);
+  EXPECT_EQ(prefs_.Height, 200);  // the lock moved the height along
+}
+
+TEST_F(PrefsDialogTest, RefusedSizeKeepsItsPageOpen) {
+  vmbuitest::MessageBoxRecorder boxes;
+  int active = -1;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          ShowPage(d, 0);
+          Set(ShowPage(d, kThumbnailPage), 541, "321");
+          ShowPage(d, 0);
+        })
+      .Press(IDOK)
+      .Do([&](wxDialog* d) { active = dynamic_cast<CTreePreferenceDialog*>(d)->GetActiveIndex(); })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(active, kThumbnailPage);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("320"), std::string::npos);
+}
+
+TEST_F(PrefsDialogTest, ColorDefaultsRestoreTheScheme) {
+  prefs_.bBkgColor = 0;
+  prefs_.crBkg = 0x112233;
+  prefs_.BackTexture_FullScr->m_mode = 0;
+  prefs_.BackTexture_FullScr->m_colour = 0x00FF00;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          Click(ShowPage(d, kColorPage), 581);
+          vmbuitest::PumpPending();
+          vmbuitest::SaveScreenshot(d, "prefs-color-scheme-defaults");
+        })
+      .Press(IDOK);
+  const int flags = Run(script);
+  EXPECT_TRUE(flags & appcore::PREF_CHANGED_COLORS) << flags;
+  EXPECT_EQ(prefs_.crBkg, prefs::kDefaultBackColor);
+  EXPECT_EQ(prefs_.bBkgColor, 1);
+  EXPECT_EQ(prefs_.BackTexture_FullScr->m_colour, prefs::kDefaultFullScreenColor);
+  EXPECT_EQ(scheme_.GetBackColor(), prefs::kDefaultBackColor);
+  EXPECT_TRUE(scheme_.GetUseBackColor());
+}
+
+TEST_F(PrefsDialogTest, ChooserOffersTheDesktopPrograms) {
+  const fs::path tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  const fs::path bin = tmp / "bin";
+  // The test's own data folder, where the desktop looks for applications.
+  const fs::path apps = fs::path(g_get_user_data_dir()) / "applications";
+  fs::create_directories(bin);
+  fs::create_directories(apps);
+  for (const char* name : {"paint", "retouch"}) {
+    std::ofstream(bin / name) << "#!/bin/sh\n";
+    chmod((bin / name).c_str(), 0755);
+    std::ofstream(apps / (std::string("vmbtest-") + name + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << (bin / name).string() << " %F\n";
+  }
+  // Two entries of one program appear once.
+  std::ofstream(apps / "vmbtest-paint-again.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Paint again\nExec=" << (bin / "paint").string() << "\n";
+
+  prefs::ProgramPair pair{};
+  int paints = 0, retouches = 0;
+  bool okBefore = true;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          auto* list = vmbuitest::FindControl<wxListCtrl>(d, 701);
+          ASSERT_NE(list, nullptr);
+          okBefore = platform::FindDlgItem(d, IDOK)->IsEnabled();
+          vmbuitest::SaveScreenshot(d, "prefs-choose-program");
+          for (long i = 0; i < list->GetItemCount(); ++i) {
+            if (list->GetItemText(i) == "paint") ++paints;
+            if (list->GetItemText(i) != "retouch") continue;
+            ++retouches;
+            list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+          }
+        })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return prefsui::ChooseProgram(nullptr, pair) ? IDOK : IDCANCEL; }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(retouches, 1);
+  EXPECT_FALSE(okBefore);
+  EXPECT_STREQ(pair.name, "retouch");
+  EXPECT_EQ(std::string(pair.path), (bin / "retouch").string());
+}
