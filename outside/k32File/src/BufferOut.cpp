@@ -3,12 +3,33 @@
 #include "BufferOut.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "k32File/k32File.h"
 #include "platform/LastError.h"
 
 namespace k32file {
+namespace {
+
+// The row watcher of this thread and the buffer its reader fills.
+struct RowWatch {
+  KFROWSPROC proc = nullptr;
+  void* data = nullptr;
+  HBUF32 buffer = nullptr;
+  int height = 0;
+};
+thread_local RowWatch tWatch;
+
+}  // namespace
+
+void ReportRows(int percent) {
+  if (!tWatch.proc || !tWatch.buffer) return;
+  const int rows = static_cast<int>(static_cast<int64_t>(std::clamp(percent, 0, 100)) * tWatch.height / 100);
+  tWatch.proc(tWatch.buffer, rows, tWatch.data);
+}
 
 BufferOut::~BufferOut() {
+  if (tWatch.buffer == buffer_) tWatch.buffer = nullptr;
   if (buffer_) {
     buf32Unlock(buffer_);
     buf32Free(buffer_);
@@ -28,6 +49,8 @@ bool BufferOut::Alloc(int bits, int width, int height) {
     return false;
   }
   base_ = data;
+  tWatch.buffer = buffer_;
+  tWatch.height = height;
   stride_ = bits == 1 ? (static_cast<size_t>(width) + 7) / 8
                       : static_cast<size_t>(width) * static_cast<size_t>(bits / 8);
   width_ = width;
@@ -37,6 +60,7 @@ bool BufferOut::Alloc(int bits, int width, int height) {
 
 HBUF32 BufferOut::Release() {
   HBUF32 b = buffer_;
+  if (tWatch.buffer == b) tWatch.buffer = nullptr;
   if (b) buf32Unlock(b);
   buffer_ = nullptr;
   base_ = nullptr;
@@ -78,3 +102,8 @@ int EighthsForBox(int width, int height, int boxWidth, int boxHeight) {
 }
 
 }  // namespace k32file
+
+void kfFileWatchRows(KFROWSPROC proc, void* data) {
+  k32file::tWatch.proc = proc;
+  k32file::tWatch.data = data;
+}

@@ -11,6 +11,10 @@
 
 namespace k32file {
 
+// Tells the thread's row watcher (kfFileWatchRows) how far the buffer being
+// filled is, from the percentage of its rows that are done.
+void ReportRows(int percent);
+
 // A read in progress: the request, and the continue callback asked as the
 // rows come in.
 struct ReadJob {
@@ -26,6 +30,7 @@ struct ReadJob {
   bool Reduced() const { return boxWidth > 0 && boxHeight > 0; }
   // Asks the callback whether to go on; remembers a stop.
   bool Continue(int percent) {
+    ReportRows(percent);
     if (cont && !cont(percent, data)) aborted = true;
     return !aborted;
   }

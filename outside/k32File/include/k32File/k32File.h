@@ -164,6 +164,14 @@ BOOL kfIsFileExist(const char* path);
 BOOL k32FileShowOpenDlg(HWND owner, const char* folder, DWORD flags, char* buffer, int size,
                         DWORD reserved);
 
+// Watching reads on the calling thread: while a reader of this thread fills
+// a new buffer, `proc` hears, whenever the read's continue callback is
+// asked, how many rows from the top of that buffer already hold their
+// pixels (the buffer is the reader's until the read returns: copy, never
+// keep it). A null proc ends the watching.
+using KFROWSPROC = void (*)(HBUF32 buffer, int rows, void* data);
+void kfFileWatchRows(KFROWSPROC proc, void* data);
+
 // Reads page request->nFrame of the file into a new buffer (*out). KF_OK,
 // KF_ABORTED when the callback stopped, KF_FAILED otherwise.
 int kfFileReadBuffer(HGLOBAL fileData, const KFREADREQUEST* request, HBUF32* out,
