@@ -39,4 +39,19 @@ int gvtBufferResample(int* size, void* src, void** dst, DSAIK32PCB* progress);
 int gvtBufferResampleEx(int* size, void* src, void** dst, DSAIK32PCB* progress, HPALETTE palette,
                         int method);
 
+// Converts the GIF file `source` (one image or an animation) into `target`:
+// every frame, with its delay, disposal and position, the source's loop
+// count (animations without one loop for ever) and its transparency. With
+// width and height other than -1 the screen, every frame and its position
+// are scaled to that screen size with `method` (0 or less: 1). imageType
+// chooses the one colour table of the output: 64 black and white (no
+// transparency), 32 256 greys (index 0 transparent), 8 16 colours, any other
+// 256 colours (the last entry transparent when a frame has transparency).
+// `interlace` is stored for every image. The target is replaced only by a
+// whole file. 1 on success, 0 on failure (the reason in the module error
+// record: 3200 bad arguments, 4005 unreadable or frameless source, 1001
+// memory or writing).
+int gvtGifToGif(const char* source, const char* target, int width, int height, int imageType,
+                int interlace, int method);
+
 }  // extern "C"
