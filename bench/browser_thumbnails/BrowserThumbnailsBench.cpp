@@ -18,7 +18,7 @@
 //
 // The pictures are made at run time in a scratch folder and removed at the
 // end. BROWSER_THUMBNAILS_LIMIT=N caps each folder at N pictures for a
-// quick run.
+// quick run (N,M: the large folder at N, the small one at M).
 
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -61,10 +61,13 @@ constexpr int kScreenCells = (kScreenWidth / kCellPitch) * (kScreenHeight / kCel
 constexpr int kPageCells = (kScreenWidth / kCellPitch + 2) * (kScreenHeight / kCellPitch + 2);
 constexpr int kContents = 8;  // distinct picture contents, each encoded many ways
 
-int Limit(int count) {
+// BROWSER_THUMBNAILS_LIMIT: "N" caps both folders, "N,M" the large and
+// the small one apart.
+int Limit(int count, bool small) {
   const char* cap = std::getenv("BROWSER_THUMBNAILS_LIMIT");
   if (!cap || !*cap) return count;
-  const int n = std::atoi(cap);
+  const char* comma = std::strchr(cap, ',');
+  const int n = std::atoi(small && comma ? comma + 1 : cap);
   return n > 0 ? std::min(n, count) : count;
 }
 
@@ -343,7 +346,7 @@ int main() {
   fs::create_directories(small);
   fs::create_directories(out);
   appcore::BuildImageExtensionList();
-  const int largeCount = Limit(kLargeCount), smallCount = Limit(kSmallCount);
+  const int largeCount = Limit(kLargeCount, false), smallCount = Limit(kSmallCount, true);
   std::vector<std::string> largeFiles;
   auto t0 = Clock::now();
   if (!MakeLarge(large, largeCount, &largeFiles) || !MakeSmall(small, smallCount)) {
