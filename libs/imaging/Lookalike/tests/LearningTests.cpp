@@ -1,4 +1,5 @@
 // Method 1's combining: the objective, the minimiser and the learned prototype.
+#include <gsl/gsl_multimin.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,6 +84,79 @@ TEST(LookalikeLearning, MinimiserFindsKnownMinima) {
   Bowl bowl;
   const auto b = lookalike::Minimise(bowl, std::vector<double>(12, 3.0), 1e-8, 1e-10);
   for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(b.x[i], 0.5 * i, 1e-4) << i;
+}
+
+// GSL's BFGS from the same start, run until its gradient is tiny.
+std::vector<double> GslMinimum(lookalike::SmoothFunction& f, const std::vector<double>& start, double& value) {
+  const size_t n = start.size();
+  gsl_multimin_function_fdf fdf;
+  fdf.n = n;
+  fdf.params = &f;
+  fdf.f = [](const gsl_vector* v, void* p) {
+    std::vector<double> x(v->data, v->data + v->size);
+    return static_cast<lookalike::SmoothFunction*>(p)->Value(x);
+  };
+  fdf.df = [](const gsl_vector* v, void* p, gsl_vector* g) {
+    std::vector<double> x(v->data, v->data + v->size), grad;
+    static_cast<lookalike::SmoothFunction*>(p)->ValueAndGradient(x, grad);
+    for (size_t i = 0; i < x.size(); ++i) gsl_vector_set(g, i, grad[i]);
+  };
+  fdf.fdf = [](const gsl_vector* v, void* p, double* fx, gsl_vector* g) {
+    std::vector<double> x(v->data, v->data + v->size), grad;
+    *fx = static_cast<lookalike::SmoothFunction*>(p)->ValueAndGradient(x, grad);
+    for (size_t i = 0; i < x.size(); ++i) gsl_vector_set(g, i, grad[i]);
+  };
+  gsl_vector* x = gsl_vector_alloc(n);
+  for (size_t i = 0; i < n; ++i) gsl_vector_set(x, i, start[i]);
+  gsl_multimin_fdfminimizer* m = gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, n);
+  gsl_multimin_fdfminimizer_set(m, &fdf, x, 0.01, 0.1);
+  for (int it = 0; it < 2000; ++it) {
+    if (gsl_multimin_fdfminimizer_iterate(m) != GSL_SUCCESS) break;
+    if (gsl_multimin_test_gradient(m->gradient, 1e-9) == GSL_SUCCESS) break;
+  }
+  std::vector<double> result(m->x->data, m->x->data + n);
+  value = m->f;
+  gsl_multimin_fdfminimizer_free(m);
+  gsl_vector_free(x);
+  return result;
+}
+
+TEST(LookalikeLearning, MinimiserAgreesWithGsl) {
+  // Functions with one minimum: both find the same point.
+  Rosenbrock rosenbrock;
+  Bowl bowl;
+  struct Case {
+    const char* name;
+    lookalike::SmoothFunction& f;
+    std::vector<double> start;
+  } cases[] = {
+      {"valley", rosenbrock, {-1.2, 1.0}},
+      {"bowl", bowl, std::vector<double>(12, 3.0)},
+  };
+  for (Case& k : cases) {
+    double reference = 0;
+    const std::vector<double> expected = GslMinimum(k.f, k.start, reference);
+    const auto ours = lookalike::Minimise(k.f, k.start, 1e-8, 1e-10);
+    EXPECT_NEAR(ours.value, reference, 1e-6) << k.name;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(ours.x[i], expected[i], 2e-3) << k.name << " " << i;
+  }
+
+  // The learning objective has many minima, so the two may end in different
+  // ones; from where ours ends (with tight tolerances), GSL finds nothing
+  // lower nearby.
+  const Bytes a = BlobFeature(6), b = BlobFeature(7), c = BlobFeature(8);
+  std::vector<lookalike::Bag> bags = {lookalike::MakeBag(a.data(), true), lookalike::MakeBag(b.data(), true),
+                                      lookalike::MakeBag(c.data(), false)};
+  lookalike::DiverseDensity density(bags);
+  for (int start : {0, 12, 24}) {
+    std::vector<double> x(30, 1.0);
+    std::copy(bags[0].instances[start].begin(), bags[0].instances[start].end(), x.begin());
+    const auto ours = lookalike::Minimise(density, x, 1e-8, 1e-10);
+    double polished = 0;
+    const std::vector<double> further = GslMinimum(density, ours.x, polished);
+    EXPECT_GT(polished, ours.value - 1e-6) << start;
+    for (int i = 0; i < 15; ++i) EXPECT_NEAR(further[i], ours.x[i], 1e-3) << start << " " << i;
+  }
 }
 
 TEST(LookalikeLearning, PrototypeOfABaseAloneAndWithACounterExample) {
