@@ -1,16 +1,19 @@
 // Megapixels per second of the transform engine on a 24-megapixel picture
 // (area, cubic and nearest resize, rotation by 30 and by 90 degrees), beside
-// the vips command with one thread. The vips times include starting the
-// program and reading and writing its own .v files, so the ratios favour
-// vips less than an in-process comparison would.
+// libvips in this process with one thread and its operation cache off: both
+// sides start from the same pixels in memory and end with the whole result
+// in memory. libvips is the runtime library that its tools install; its few
+// entry points are looked up when the program starts.
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/BenchCommon.h"
@@ -82,22 +85,90 @@ void BM_Rotate90(benchmark::State& s) {
   Run(s, KTX_ROTATE, &p, sizeof(p), 1);
 }
 
-std::string g_folder;
+// The entry points of libvips the comparison calls.
+struct VipsLibrary {
+  using Image = void;
+  int (*init)(const char*) = nullptr;
+  void (*concurrencySet)(int) = nullptr;
+  void (*cacheSetMax)(int) = nullptr;
+  Image* (*fromMemory)(const void*, size_t, int, int, int, int) = nullptr;
+  int (*resize)(Image*, Image**, double, ...) = nullptr;
+  int (*rotate)(Image*, Image**, double, ...) = nullptr;
+  int (*rot)(Image*, Image**, int, ...) = nullptr;
+  void* (*toMemory)(Image*, size_t*) = nullptr;
+  void (*unref)(void*) = nullptr;
+  void (*free)(void*) = nullptr;
+  Image* source = nullptr;
 
-void Vips(benchmark::State& state, std::vector<std::string> op) {
-  const std::string in = g_folder + "/in.v", out = g_folder + "/out.v";
-  std::vector<std::string> argv = {"vips", op[0], in, out};
-  argv.insert(argv.end(), op.begin() + 1, op.end());
-  for (auto _ : state)
-    if (!vmbbench::RunProgram(argv)) state.SkipWithError("vips failed");
+  bool Load() {
+    void* lib = dlopen("libvips.so.42", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return false;
+    const auto get = [lib](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      return fn != nullptr;
+    };
+    return get(init, "vips_init") && get(concurrencySet, "vips_concurrency_set") &&
+           get(cacheSetMax, "vips_cache_set_max") &&
+           get(fromMemory, "vips_image_new_from_memory") && get(resize, "vips_resize") &&
+           get(rotate, "vips_rotate") && get(rot, "vips_rot") &&
+           get(toMemory, "vips_image_write_to_memory") && get(unref, "g_object_unref") &&
+           get(free, "g_free");
+  }
+};
+VipsLibrary g_vips;
+std::vector<BYTE> g_pixels;
+
+constexpr int kVipsUchar = 0;
+constexpr int kVipsAngleD90 = 1;
+constexpr int kVipsKernelNearest = 0, kVipsKernelLinear = 1, kVipsKernelCubic = 2;
+
+// Times one vips operation from the pixels in memory to its whole result in
+// memory.
+template <typename Op>
+void Vips(benchmark::State& state, Op op) {
+  if (!g_vips.source) {
+    state.SkipWithError("libvips is not available");
+    return;
+  }
+  for (auto _ : state) {
+    void* out = nullptr;
+    if (op(g_vips.source, &out) != 0 || !out) {
+      state.SkipWithError("vips failed");
+      return;
+    }
+    size_t size = 0;
+    void* pixels = g_vips.toMemory(out, &size);
+    g_vips.unref(out);
+    if (!pixels) {
+      state.SkipWithError("vips failed");
+      return;
+    }
+    g_vips.free(pixels);
+  }
   state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_VipsAreaQuarter(benchmark::State& s) { Vips(s, {"resize", "0.25", "--kernel", "linear"}); }
-void BM_VipsNearestQuarter(benchmark::State& s) { Vips(s, {"resize", "0.25", "--kernel", "nearest"}); }
-void BM_VipsCubicEnlarge(benchmark::State& s) { Vips(s, {"resize", "1.2", "--kernel", "cubic"}); }
-void BM_VipsRotate30(benchmark::State& s) { Vips(s, {"rotate", "30"}); }
-void BM_VipsRotate90(benchmark::State& s) { Vips(s, {"rot", "d90"}); }
+void BM_VipsAreaQuarter(benchmark::State& s) {
+  Vips(s, [](void* in, void** out) {
+    return g_vips.resize(in, out, 0.25, "kernel", kVipsKernelLinear, nullptr);
+  });
+}
+void BM_VipsNearestQuarter(benchmark::State& s) {
+  Vips(s, [](void* in, void** out) {
+    return g_vips.resize(in, out, 0.25, "kernel", kVipsKernelNearest, nullptr);
+  });
+}
+void BM_VipsCubicEnlarge(benchmark::State& s) {
+  Vips(s, [](void* in, void** out) {
+    return g_vips.resize(in, out, 1.2, "kernel", kVipsKernelCubic, nullptr);
+  });
+}
+void BM_VipsRotate30(benchmark::State& s) {
+  Vips(s, [](void* in, void** out) { return g_vips.rotate(in, out, 30.0, nullptr); });
+}
+void BM_VipsRotate90(benchmark::State& s) {
+  Vips(s, [](void* in, void** out) { return g_vips.rot(in, out, kVipsAngleD90, nullptr); });
+}
 
 }  // namespace
 
@@ -114,21 +185,14 @@ BENCHMARK(BM_VipsRotate90)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const auto folder = vmbbench::MakeScratchFolder("ktx-bench");
-  if (folder.empty()) return 1;
-  g_folder = folder.string();
-  // The same picture as a vips file, and one thread for vips.
-  {
-    const auto pixels = Photo();
-    const std::string raw = g_folder + "/in.raw";
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()),
-                                                static_cast<std::streamsize>(pixels.size()));
-    if (!vmbbench::RunProgram({"vips", "rawload", raw, g_folder + "/in.v", std::to_string(kW),
-                               std::to_string(kH), "3"}))
-      std::fprintf(stderr, "vips is not available: its runs will fail\n");
-    std::filesystem::remove(raw);
+  // The same picture for vips, one thread, no reuse of earlier results.
+  if (g_vips.Load() && g_vips.init("ktx_bench") == 0) {
+    g_vips.concurrencySet(1);
+    g_vips.cacheSetMax(0);
+    g_pixels = Photo();
+    g_vips.source = g_vips.fromMemory(g_pixels.data(), g_pixels.size(), kW, kH, 3, kVipsUchar);
   }
-  ::setenv("VIPS_CONCURRENCY", "1", 1);
+  if (!g_vips.source) std::fprintf(stderr, "libvips is not available: its runs are skipped\n");
   vmbbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nengine speed / vips speed (target >= 0.8):\n");
@@ -142,6 +206,6 @@ int main(int argc, char** argv) {
     const double ours = timeOf(std::string("BM_") + name), theirs = timeOf(std::string("BM_Vips") + name);
     if (ours > 0 && theirs > 0) std::printf("  %-16s %.2f\n", name, theirs / ours);
   }
-  std::filesystem::remove_all(folder);
+  if (g_vips.source) g_vips.unref(g_vips.source);
   return 0;
 }
