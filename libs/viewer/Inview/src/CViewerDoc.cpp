@@ -84,7 +84,8 @@ void RunDecode(const DecodeRequest& request, const StopTest& stop,
   // The picture kept from another host serves page 1 of the same file.
   if (request.kept && request.newHost && !out.facts.raw) out.picture = request.kept->Take(request.path);
   if (!out.picture) {
-    code = ReadPage(out.fileData.get(), out.facts, 1, stop, out.picture);
+    if (request.progress) request.progress->SetHeld(request.rotation % 360 != 0);
+    code = ReadPage(out.fileData.get(), out.facts, 1, stop, out.picture, request.progress.get());
     if (code != DECODE_OK) return finish(code, __LINE__);
     if (request.kept) request.kept->Store(request.path, out.picture.get());
   }
@@ -121,6 +122,7 @@ int CViewerDoc::TakeOutcome(DecodeOutcome&& o) {
     TakeHeader(o.header);
     m_picture = std::move(o.picture);
     m_animation = std::move(o.animation);
+    m_progress.reset();
   } else {
     m_picture.reset();
   }

@@ -27,6 +27,7 @@ struct DecodeRequest {
   int screenDpiX = 96;
   int screenDpiY = 96;
   KeptPicture* kept = nullptr;  // null: none is used
+  std::shared_ptr<ReadingProgress> progress;  // rows for the view while they are read
 };
 
 // What it found: the header (known before the pixels) and the result.
@@ -105,6 +106,9 @@ class CViewerDoc {
   int m_nKind = 0;
   std::unique_ptr<CAnimation> m_animation;
   KeptPicture* m_kept = nullptr;
+  // The rows of the picture being read (kept after a failed read, so that
+  // what arrived stays on the screen).
+  std::shared_ptr<ReadingProgress> m_progress;
 
   bool Animated() const { return (m_nKind & KIND_ANIMATED) != 0; }
   // Copies the animation's canvas into the picture where it changed.

@@ -57,6 +57,7 @@ wxBitmap RgbBitmap(std::vector<uint8_t>&& rgb, int w, int h) {
 
 BEGIN_MESSAGE_MAP(CViewerView, platform::ui::MessageTarget)
   ON_MESSAGE(WM_USER, OnAnimationFrame)
+  ON_MESSAGE(kMsgRowsArrived, OnRowsArrived)
 END_MESSAGE_MAP()
 
 CViewerView::CViewerView(wxWindow* parent, std::shared_ptr<CViewerDoc> doc, int id)
@@ -113,6 +114,7 @@ bool CViewerView::PrepareView() {
 
 void CViewerView::PictureChanged() {
   fitted_ = wxBitmap();
+  rowsShown_ = 0;
   InviewLibrary::Get().Queue().Delete(this);
   Refresh(true);
 }
@@ -165,11 +167,26 @@ void CViewerView::PaintBackground(wxDC& dc, const RECT* exclude) {
 
 void CViewerView::OnEraseBackground(wxEraseEvent&) {}
 
+RECT CViewerView::PictureAreaUnder(const wxRect& box) const {
+  const RECT pic = layout_.PicRect();
+  const RECT area{std::max<LONG>(box.x, pic.left), std::max<LONG>(box.y, pic.top),
+                  std::min<LONG>(box.x + box.width, pic.right), std::min<LONG>(box.y + box.height, pic.bottom)};
+  if (area.right <= area.left || area.bottom <= area.top) return RECT{};
+  RECT pictureArea = layout_.ClientToPicture(area);
+  if (layout_.Mode() == ZOOM_ENLARGED) {
+    pictureArea.right += 1;  // the partly covered pixel at the far edge
+    pictureArea.bottom += 1;
+  }
+  return pictureArea;
+}
+
 void CViewerView::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  const wxRect box = GetUpdateRegion().GetBox();
   const bool ready = doc_ && doc_->m_bReady && doc_->m_picture;
   if (!ready) {
     PaintBackground(dc, nullptr);
+    if (doc_ && doc_->m_progress && layout_.PictureWidth() > 0) PaintReading(dc, box);
     return;
   }
   const RECT shown = layout_.ShownRect();
@@ -177,17 +194,11 @@ void CViewerView::OnPaint(wxPaintEvent&) {
   if (layout_.FitDrawn()) {
     DrawFitted(dc);
   } else {
-    const wxRect box = GetUpdateRegion().GetBox();
-    const RECT pic = layout_.PicRect();
-    RECT area{std::max<LONG>(box.x, pic.left), std::max<LONG>(box.y, pic.top),
-              std::min<LONG>(box.x + box.width, pic.right), std::min<LONG>(box.y + box.height, pic.bottom)};
-    if (area.right > area.left && area.bottom > area.top) {
-      RECT pictureArea = layout_.ClientToPicture(area);
-      if (layout_.Mode() == ZOOM_ENLARGED) {
-        pictureArea.right += 1;  // the partly covered pixel at the far edge
-        pictureArea.bottom += 1;
-      }
-      DrawPictureArea(dc, pictureArea);
+    const RECT pictureArea = PictureAreaUnder(box);
+    BYTE* bits = nullptr;
+    if (pictureArea.right > pictureArea.left && buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) {
+      DrawPictureArea(dc, pictureArea, PictureBits{bits, doc_->m_nWidth, doc_->m_nHeight});
+      buf32Unlock(doc_->m_picture.get());
     }
   }
   if (leftMode_ == 2) {
@@ -199,16 +210,66 @@ void CViewerView::OnPaint(wxPaintEvent&) {
   }
 }
 
-void CViewerView::DrawPictureArea(wxDC& dc, const RECT& pictureArea) {
-  if (!doc_ || !doc_->m_picture) return;
+bool CViewerView::PaintReading(wxDC& dc, const wxRect& box) {
+  ReadingProgress::Snapshot snap;
+  auto lock = doc_->m_progress->Lock(snap);
+  if (!snap.data || snap.rows <= 0 || snap.width != layout_.PictureWidth() ||
+      snap.height != layout_.PictureHeight())
+    return false;
+  InviewLibrary& lib = InviewLibrary::Get();
+  const int gamma = lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma;
+  if (layout_.FitDrawn()) {
+    // Target rows whose source rows have all arrived, inside the area to paint.
+    const RECT fr = layout_.FitRect();
+    const int fw = fr.right - fr.left, fh = fr.bottom - fr.top;
+    const int ready = static_cast<int>(static_cast<int64_t>(snap.rows) * fh / snap.height);
+    const int first = std::max(box.y - static_cast<int>(fr.top), 0);
+    const int last = std::min({box.y + box.height - static_cast<int>(fr.top), ready, fh});
+    if (last <= first) return true;
+    std::vector<uint8_t> rgb = RenderFitted(PictureBits{snap.data, snap.width, snap.height}, fw, fh, first, last);
+    ApplyScreenGamma(rgb, gamma);
+    const wxBitmap bmp = RgbBitmap(std::move(rgb), fw, last - first);
+    if (bmp.IsOk()) dc.DrawBitmap(bmp, fr.left, fr.top + first);
+    return true;
+  }
+  RECT area = PictureAreaUnder(box);
+  area.bottom = std::min<LONG>(area.bottom, snap.rows);
+  if (area.right > area.left && area.bottom > area.top)
+    DrawPictureArea(dc, area, PictureBits{snap.data, snap.width, snap.rows});
+  return true;
+}
+
+LRESULT CViewerView::OnRowsArrived(WPARAM, LPARAM) {
+  if (!doc_ || !doc_->m_progress || doc_->m_bReady || layout_.PictureHeight() <= 0) return 0;
+  ReadingProgress::Snapshot snap;
+  int rows = 0;
+  {
+    auto lock = doc_->m_progress->Lock(snap);
+    rows = snap.rows;
+  }
+  if (rows <= rowsShown_) return 0;
+  const int h = layout_.PictureHeight();
+  RECT band;
+  if (layout_.FitDrawn()) {
+    const RECT fr = layout_.FitRect();
+    const LONG fh = fr.bottom - fr.top;
+    band = RECT{fr.left, fr.top + static_cast<LONG>(int64_t(rowsShown_) * fh / h) - 1, fr.right,
+                fr.top + static_cast<LONG>(int64_t(rows) * fh / h) + 1};
+  } else {
+    band = layout_.PictureToClient(RECT{0, rowsShown_, layout_.PictureWidth(), rows});
+  }
+  rowsShown_ = rows;
+  RefreshRect(ToWx(band), false);
+  Update();
+  return 0;
+}
+
+void CViewerView::DrawPictureArea(wxDC& dc, const RECT& pictureArea, const PictureBits& pic) {
+  if (!pic.data) return;
   InviewLibrary& lib = InviewLibrary::Get();
   const int mode = layout_.Mode();
   const int f = std::max(layout_.Factor(), 1);
-  const auto pieces = CutIntoPieces(pictureArea, doc_->m_nWidth, doc_->m_nHeight, PieceSize(mode, f));
-  HBUF32 picture = doc_->m_picture.get();
-  BYTE* bits = nullptr;
-  if (!buf32Lock(picture, BUF32_LOCK_READ, &bits)) return;
-  const PictureBits pic{bits, doc_->m_nWidth, doc_->m_nHeight};
+  const auto pieces = CutIntoPieces(pictureArea, pic.width, pic.height, PieceSize(mode, f));
   const RECT clip = layout_.PicRect();
   dc.SetClippingRegion(ToWx(clip));
   const int gamma = lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma;
@@ -225,13 +286,14 @@ void CViewerView::DrawPictureArea(wxDC& dc, const RECT& pictureArea) {
     const POINT scroll = layout_.ScrollPos();
     const int x = (layout_.ScrollFlags() & 2) ? d.left - scroll.x : d.left + clip.left;
     const int y = (layout_.ScrollFlags() & 1) ? d.top - scroll.y : d.top + clip.top;
-    const wxBitmap bmp = RgbBitmap(std::move(rgb), d.right - d.left, d.bottom - d.top);
+    const int w = std::min<int>(d.right, mode == ZOOM_REDUCED ? (pic.width + f - 1) / f : mode == ZOOM_ENLARGED ? pic.width * f : pic.width) - d.left;
+    const int h = static_cast<int>(rgb.size() / 3 / std::max(w, 1));
+    const wxBitmap bmp = RgbBitmap(std::move(rgb), w, h);
     if (bmp.IsOk()) dc.DrawBitmap(bmp, x, y);
   });
   if (lib.ActiveView() == this) lib.Queue().SetFirstService(this);
   lib.Queue().Run(this);
   dc.DestroyClippingRegion();
-  buf32Unlock(picture);
 }
 
 void CViewerView::DrawFitted(wxDC& dc) {

@@ -11,6 +11,7 @@
 #include <wx/window.h>
 
 #include "CViewerDoc.h"
+#include "PictureRender.h"
 #include "ViewLayout.h"
 #include "platform/ui/MessageTarget.h"
 
@@ -49,12 +50,13 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   // The displayed picture's size and the visible size, for the navigator.
   SIZE Displayed() const { return SIZE{layout_.DisplayedWidth(), layout_.DisplayedHeight()}; }
 
-  // Draws the pixels of `pictureArea` (picture coordinates) at the view's
-  // zoom; used by painting and by the navigator's thumbnail.
-  void DrawPictureArea(wxDC& dc, const RECT& pictureArea);
+  // Draws the pixels of `pictureArea` (picture coordinates) of `pic` at the
+  // view's zoom, in pieces through the display queue.
+  void DrawPictureArea(wxDC& dc, const RECT& pictureArea, const PictureBits& pic);
 
  protected:
   LRESULT OnAnimationFrame(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRowsArrived(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -67,6 +69,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
 
   void PaintBackground(wxDC& dc, const RECT* exclude);
   void DrawFitted(wxDC& dc);
+  bool PaintReading(wxDC& dc, const wxRect& box);
+  // The picture area under a client box at the current zoom.
+  RECT PictureAreaUnder(const wxRect& box) const;
   void PostToHost(UINT msg, const wxMouseEvent& event);
   void AfterZoom(bool postZoomed);
   void ScrollContents(POINT delta);
@@ -86,6 +91,7 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   bool shiftDown_ = false, zDown_ = false;
   unsigned stateBits_ = 0;
   wxSize lastClient_;
+  int rowsShown_ = 0;
   wxBitmap fitted_;
   wxSize fittedSize_;
   const void* fittedPicture_ = nullptr;

@@ -138,6 +138,14 @@ void InviewLibrary::StartDecode(const std::shared_ptr<CViewerDoc>& doc) {
   request.screenDpiX = dpiX_;
   request.screenDpiY = dpiY_;
   request.kept = &kept_;
+  if (CViewerView* view = ViewOf(doc.get())) {
+    // Rows are shown while the file is read.
+    auto progress = std::make_shared<ReadingProgress>();
+    const HWND viewHwnd = view->GetSafeHwnd();
+    progress->SetNotify([viewHwnd] { platform::ui::PostMessageCollapsed(viewHwnd, kMsgRowsArrived, 0, 0); });
+    doc->m_progress = progress;
+    request.progress = std::move(progress);
+  }
   std::weak_ptr<CViewerDoc> weak = doc;
   const HWND host = doc->m_hwndHost;
   runner_.Start([this, request, weak, host](const std::shared_ptr<DecodeRunner::Ticket>& ticket) {

@@ -66,8 +66,10 @@ int ContinueVmb(int percent, void* context) { return Continue(percent, context);
 
 }  // namespace
 
-int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& stop, Buffer& out) {
+int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& stop, Buffer& out,
+             ReadingProgress* progress) {
   out.reset();
+  WatchRows watch(progress);
   if (!data) return DECODE_UNREADABLE;
   switch (facts.bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32: case 48: case 64:

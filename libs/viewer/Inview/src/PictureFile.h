@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Picture.h"
+#include "ReadingProgress.h"
 #include "platform/WinTypes.h"
 
 namespace inview {
@@ -62,8 +63,10 @@ using StopTest = std::function<bool()>;
 // Reads page `page` (1-based) as 24-bit RGB. DECODE_OK with the picture,
 // DECODE_ABORTED when the stop test ended it, DECODE_UNREADABLE or
 // DECODE_NO_PICTURE_INFO otherwise. CMYK pictures of the first page go
-// through the colour-managed path of the image library.
-int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& stop, Buffer& out);
+// through the colour-managed path of the image library. `progress`, when
+// given, receives the rows while they are read.
+int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& stop, Buffer& out,
+             ReadingProgress* progress = nullptr);
 
 // Whole dots per inch from a resolution in ten-thousandths (0 stays 0).
 inline int DotsPerInch(LONG resolution) { return static_cast<int>((resolution + 5000) / 10000); }

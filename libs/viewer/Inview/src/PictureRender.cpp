@@ -47,17 +47,21 @@ std::vector<uint8_t> RenderZoomed(const PictureBits& pic, int mode, int factor, 
   return out;
 }
 
-std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height) {
+std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height, int firstRow,
+                                  int lastRow) {
   std::vector<uint8_t> out;
   if (!pic.data || width <= 0 || height <= 0 || pic.width <= 0 || pic.height <= 0) return out;
-  out.resize(static_cast<size_t>(width) * height * 3);
+  if (lastRow < 0 || lastRow > height) lastRow = height;
+  firstRow = std::clamp(firstRow, 0, lastRow);
+  if (firstRow == lastRow) return out;
+  out.resize(static_cast<size_t>(width) * (lastRow - firstRow) * 3);
   const size_t stride = static_cast<size_t>(pic.width) * 3;
   uint8_t* d = out.data();
   if (width <= pic.width && height <= pic.height) {
     // Box average: each target pixel takes the source pixels that fall in it.
     std::vector<int> xs(static_cast<size_t>(width) + 1);
     for (int x = 0; x <= width; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * pic.width / width);
-    for (int y = 0; y < height; ++y) {
+    for (int y = firstRow; y < lastRow; ++y) {
       const int sy0 = static_cast<int>(int64_t(y) * pic.height / height);
       const int sy1 = std::max(static_cast<int>(int64_t(y + 1) * pic.height / height), sy0 + 1);
       for (int x = 0; x < width; ++x, d += 3) {
@@ -81,7 +85,7 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height)
   // Bilinear between the centres of the source pixels.
   const double sxScale = static_cast<double>(pic.width) / width;
   const double syScale = static_cast<double>(pic.height) / height;
-  for (int y = 0; y < height; ++y) {
+  for (int y = firstRow; y < lastRow; ++y) {
     const double fy = std::clamp((y + 0.5) * syScale - 0.5, 0.0, pic.height - 1.0);
     const int y0 = static_cast<int>(fy);
     const int y1 = std::min(y0 + 1, pic.height - 1);

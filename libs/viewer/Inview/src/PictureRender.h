@@ -23,8 +23,10 @@ struct PictureBits {
 std::vector<uint8_t> RenderZoomed(const PictureBits& pic, int mode, int factor, const RECT& area);
 
 // The whole picture at `width` x `height`: box averages when reducing,
-// bilinear when enlarging.
-std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height);
+// bilinear when enlarging. Only the target rows [firstRow, lastRow) are
+// made (lastRow -1: to the bottom).
+std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height, int firstRow = 0,
+                                  int lastRow = -1);
 
 // Applies the screen gamma (hundredths; 180 leaves the colours as they are).
 void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma);

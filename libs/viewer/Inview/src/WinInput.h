@@ -11,6 +11,9 @@ constexpr UINT kMsgMButtonDown = 0x0207;
 constexpr UINT kMsgMButtonUp = 0x0208;
 constexpr UINT kMsgMButtonDblClk = 0x0209;
 
+// Private: rows of the picture being read have arrived (to the view).
+constexpr UINT kMsgRowsArrived = WM_USER + 1;
+
 constexpr WPARAM kMkLButton = 0x0001;
 constexpr WPARAM kMkRButton = 0x0002;
 constexpr WPARAM kMkShift = 0x0004;

@@ -269,3 +269,39 @@ TEST(ScopedProfileValue, PutsTheValueBackOnEveryWayOut) {
   }
   EXPECT_EQ(IniValue(), "12");
 }
+
+TEST(Decode, RowsArriveWhileAPictureIsRead) {
+  vmbtest::Picture pic = vmbtest::MakeGradient(640, 2000);
+  const fs::path jpg = vmbtest::WritePicture(TempDir() / "tall.jpg", pic, vmbtest::PictureFormat::Jpeg);
+  auto progress = std::make_shared<ReadingProgress>();
+  std::vector<int> seen;
+  progress->SetNotify([&] {
+    ReadingProgress::Snapshot s;
+    auto lock = progress->Lock(s);
+    seen.push_back(s.rows);
+  });
+  DecodeRequest r;
+  r.path = jpg.string();
+  r.progress = progress;
+  DecodeOutcome o;
+  RunDecode(r, {}, {}, o);
+  ASSERT_EQ(o.code, DECODE_OK);
+  ASSERT_GT(seen.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_LT(seen.front(), 2000);
+  // What arrived is what the picture holds.
+  ReadingProgress::Snapshot s;
+  auto lock = progress->Lock(s);
+  ASSERT_GT(s.rows, 1000);
+  const int y = s.rows - 1;
+  EXPECT_EQ(0, std::memcmp(s.data + static_cast<size_t>(y) * 640 * 3, buf32PointAddr(o.picture.get(), 0, y), 640 * 3));
+  // A picture that will be turned after the reading shows nothing meanwhile.
+  auto held = std::make_shared<ReadingProgress>();
+  r.progress = held;
+  r.rotation = 90;
+  RunDecode(r, {}, {}, o);
+  ASSERT_EQ(o.code, DECODE_OK);
+  ReadingProgress::Snapshot h;
+  auto lock2 = held->Lock(h);
+  EXPECT_EQ(h.rows, 0);
+}

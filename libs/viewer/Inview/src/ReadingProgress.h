@@ -1,0 +1,53 @@
+#pragma once
+// The rows of a picture that is still being read: the decode thread copies
+// each finished band of the reader's buffer here (24-bit colour, and 48-bit
+// by its high bytes), and the view draws what has arrived while the rest is
+// read. Pictures of other depths are shown when the reading ends.
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "k32Base/k32Base.h"
+
+namespace inview {
+
+class ReadingProgress {
+ public:
+  // Called once rows arrived (on the reading thread).
+  void SetNotify(std::function<void()> notify) { notify_ = std::move(notify); }
+  // While drawing is held back (a rotation follows the reading) rows are
+  // not collected.
+  void SetHeld(bool held) { held_ = held; }
+
+  // The reader's buffer holds `rows` finished rows from the top.
+  void Rows(HBUF32 buffer, int rows);
+
+  // For the view: the rows that arrived, under the lock.
+  struct Snapshot {
+    const uint8_t* data = nullptr;  // width x 3 bytes a row
+    int width = 0;
+    int height = 0;
+    int rows = 0;
+  };
+  std::unique_lock<std::mutex> Lock(Snapshot& out);
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint8_t> rgb_;
+  int width_ = 0, height_ = 0, rows_ = 0;
+  bool held_ = false;
+  bool refused_ = false;
+  std::function<void()> notify_;
+};
+
+// Watches the reads of the calling thread into `progress` while it lives.
+class WatchRows {
+ public:
+  explicit WatchRows(ReadingProgress* progress);
+  ~WatchRows();
+  WatchRows(const WatchRows&) = delete;
+  WatchRows& operator=(const WatchRows&) = delete;
+};
+
+}  // namespace inview
