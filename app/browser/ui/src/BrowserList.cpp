@@ -430,6 +430,12 @@ void CBrowserList::SetModel(CFolderModel* model, CThumbnailLoader* loader) {
 wxWindow* CBrowserList::GetThumbWindow() const { return thumbView_; }
 
 void CBrowserList::PostToMain(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!mainWnd_) {
+    // The main window is the frame around the list, when it hears messages.
+    if (auto* target = dynamic_cast<platform::ui::MessageTarget*>(wxGetTopLevelParent(this))) {
+      mainWnd_ = target->GetSafeHwnd();
+    }
+  }
   if (mainWnd_) {
     platform::ui::PostMessageCollapsed(mainWnd_, msg, wParam, lParam);
   } else if (msg == WM_VMB_FOLDERCHANGED) {
@@ -1267,7 +1273,9 @@ void CBrowserList::InsertColumns() {
   int display = 0;
   for (int id : columns_.ShownIds()) {
     const wxString title = wxString::FromUTF8(columns_.Titles()[static_cast<size_t>(id)]);
-    const int width = std::max(60, dc.GetTextExtent(title).x * 5 / 2 + 24);
+    // Wide enough for the title and for what the column usually holds.
+    const int least = id == COL_MODIFIED ? dc.GetTextExtent("00/00/0000 00:00").x + 16 : 60;
+    const int width = std::max(least, dc.GetTextExtent(title).x * 5 / 2 + 24);
     InsertColumn(display++, title, id == COL_SIZE ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
                  id == COL_NAME ? std::max(width, 220) : width);
   }

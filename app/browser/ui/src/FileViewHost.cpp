@@ -123,7 +123,7 @@ void CFileViewHost::RefreshFolder() {
   std::vector<std::string> names;
   std::string focused;
   list_->SaveSelection(&names, &focused);
-  model_->Refresh(TRUE);
+  model_->Refresh(FALSE);
   list_->SyncWithModel(true, true);
   list_->RestoreSelection(names, focused);
   if (loader_) loader_->Wake();

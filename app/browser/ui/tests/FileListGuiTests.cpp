@@ -1,0 +1,348 @@
+// The file list on a generated folder under a display of its own.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include "appcore/FileKinds.h"
+#include "browser/BrowserItem.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "browserui/FileClipboard.h"
+#include "browserui/FileViewHost.h"
+#include "browserui/IconCache.h"
+#include "platform/Files.h"
+#include "platform/ResourceLibrary.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/UiTest.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using vmbuitest::PumpUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Without a desktop session bus GIO's trash works only through its local
+// file system layer (a desktop has the full one). Chosen before the toolkit
+// starts, which is before main.
+const bool g_localVfs = setenv("GIO_USE_VFS", "local", 1) == 0;
+
+// A folder of pictures of a few sizes, a sub-folder and a text file.
+fs::path MakeFolder(const std::string& hint, int pictures) {
+  const fs::path dir = vmbtest::MakeScratchDir(hint);
+  for (int i = 0; i < pictures; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "img%04d.jpg", (i + 1) * 10);
+    const bool tall = i % 3 == 1;
+    vmbtest::WritePicture(dir / name, vmbtest::MakeGradient(tall ? 90 : 160, tall ? 140 : 100, 3, i),
+                          vmbtest::PictureFormat::Jpeg);
+  }
+  fs::create_directory(dir / "Holiday");
+  std::ofstream(dir / "notes.txt") << "notes";
+  return dir;
+}
+
+class FileListGuiTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    vmbuitest::UiTest::SetUp();
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+  }
+  void TearDown() override {
+    vmbuitest::PumpPending();
+    vmbuitest::UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  static fs::path TrashInfo(const std::string& name) {
+    const char* data = getenv("XDG_DATA_HOME");
+    const fs::path base = data && *data ? fs::path(data) : vmbtest::HomeDir() / ".local/share";
+    return base / "Trash/info" / (name + ".trashinfo");
+  }
+  void Open(const fs::path& dir) {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "File list", wxDefaultPosition, wxSize(760, 520));
+    host_ = new CFileViewHost(
+        frame_, wxID_ANY, [](wxWindow* p) { return new wxTextCtrl(p, CFileViewHost::kIdPathBar, "path"); },
+        [](wxWindow* p) { return new wxPanel(p, CFileViewHost::kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24)); });
+    frame_->Show();
+    list_ = host_->GetList();
+    list_->SetThumbSize(120, 110);
+    ASSERT_TRUE(host_->ListFolder(dir.string()));
+    folder_ = dir;
+  }
+  CFolderModel& Model() { return *host_->GetModel(); }
+  int32_t Find(const std::string& name) { return Model().FindItem(name.c_str()); }
+  int Thumbnails() {
+    Model().LockItems();
+    int n = 0;
+    for (int32_t i = 0; i < Model().GetSize(); ++i) n += Model().GetItemAt(i)->pThumb ? 1 : 0;
+    Model().UnlockItems();
+    return n;
+  }
+  void Key(int code, bool shift = false, bool ctrl = false) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = code;
+    e.m_shiftDown = shift;
+    e.m_controlDown = ctrl;
+    e.SetEventObject(list_->GetThumbWindow());
+    list_->GetThumbWindow()->GetEventHandler()->ProcessEvent(e);
+  }
+  void Char(wxChar ch) {
+    wxKeyEvent e(wxEVT_CHAR);
+    e.m_uniChar = ch;
+    e.m_keyCode = ch;
+    e.SetEventObject(list_->GetThumbWindow());
+    list_->GetThumbWindow()->GetEventHandler()->ProcessEvent(e);
+  }
+
+  HINSTANCE lib_ = nullptr;
+  wxFrame* frame_ = nullptr;
+  CFileViewHost* host_ = nullptr;
+  CBrowserList* list_ = nullptr;
+  fs::path folder_;
+};
+
+TEST_F(FileListGuiTest, ThumbnailsArriveAndKeysMoveOverTheGrid) {
+  Open(MakeFolder("pics", 14));
+  const int32_t count = Model().GetSize();
+  ASSERT_EQ(count, 16);  // 14 pictures, a folder, a text file
+  const bool all = PumpUntil([&] { return Thumbnails() == 14; }, "every picture's thumbnail", 20000ms);
+  if (!all) {
+    Model().LockItems();
+    for (int32_t i = 0; i < Model().GetSize(); ++i) {
+      const BROWSERITEM* it = Model().GetItemAt(i);
+      fprintf(stderr, "%s kind %d bytes %d blob %d\n", it->szName, it->nKind, it->nThumbBytes, it->nBlobOffset);
+    }
+    Model().UnlockItems();
+  }
+  ASSERT_TRUE(all);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_thumbnails").empty());
+
+  const int perRow = list_->Geometry().ItemsPerRow();
+  ASSERT_GT(perRow, 2);
+  list_->GetThumbWindow()->SetFocus();
+  Key(WXK_HOME);
+  EXPECT_EQ(list_->GetFocusIndex(), 0);
+  Key(WXK_RIGHT);
+  Key(WXK_DOWN);
+  EXPECT_EQ(list_->GetFocusIndex(), 1 + perRow);
+  Key(WXK_DOWN, true);  // Shift extends from the anchor
+  EXPECT_EQ(list_->GetSelectedIndexes().size(), static_cast<size_t>(perRow + 1));
+  Key(WXK_END);
+  EXPECT_EQ(list_->GetFocusIndex(), count - 1);
+  Key(WXK_RIGHT);  // past the end: nothing
+  EXPECT_EQ(list_->GetFocusIndex(), count - 1);
+  Key(WXK_HOME);
+  Key(WXK_PAGEDOWN);
+  EXPECT_GT(list_->GetFocusIndex(), 0);
+  EXPECT_EQ(list_->GetFocusIndex() % perRow, 0);
+
+  // Type-ahead: "n" finds notes.txt; "h" then finds the folder.
+  Char('n');
+  EXPECT_EQ(list_->NameAt(list_->GetFocusIndex()), "notes.txt");
+  list_->ClearTypeAhead();
+  Char('h');
+  EXPECT_EQ(list_->NameAt(list_->GetFocusIndex()), "Holiday");
+}
+
+TEST_F(FileListGuiTest, RenameInPlaceAndItsRefusals) {
+  Open(MakeFolder("rename", 3));
+  vmbuitest::MessageBoxRecorder boxes;
+  const int32_t i = Find("img0010.jpg");
+  ASSERT_GE(i, 0);
+  list_->SelectOnly(i);
+  list_->RenameFocused();
+  ASSERT_TRUE(list_->IsLabelEditing());
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_rename").empty());
+  auto* editor = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetValue(), "img0010.jpg");
+  editor->SetValue("  beach.jpg ");
+  list_->EndLabelEdit(true);
+  EXPECT_TRUE(fs::exists(folder_ / "beach.jpg"));
+  EXPECT_EQ(list_->NameAt(i), "beach.jpg");
+
+  // Separators and ".." are refused with the message; nothing changes.
+  for (const char* bad : {"a/b.jpg", "a\\b.jpg", ".."}) {
+    EXPECT_FALSE(list_->RenameItem(i, bad)) << bad;
+  }
+  EXPECT_EQ(boxes.Count(), 3u);
+  // A taken name is refused: the other file is never replaced.
+  EXPECT_FALSE(list_->RenameItem(i, "img0020.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "beach.jpg"));
+  EXPECT_EQ(fs::file_size(folder_ / "img0020.jpg") > 0, true);
+  EXPECT_EQ(list_->NameAt(i), "beach.jpg");
+}
+
+TEST_F(FileListGuiTest, DeleteToTrashRestoreAndShiftDelete) {
+  Open(MakeFolder("delete", 4));
+  vmbuitest::MessageBoxRecorder boxes;
+  list_->SelectOnly(Find("img0010.jpg"));
+  list_->DeleteSelected(false);
+  EXPECT_FALSE(fs::exists(folder_ / "img0010.jpg"));
+  ASSERT_TRUE(PumpUntil([&] { return Find("img0010.jpg") < 0; }, "the list to drop the deleted file"));
+  // It waits in the trash and comes back from there.
+  const fs::path info = TrashInfo("img0010.jpg");
+  ASSERT_TRUE(fs::exists(info)) << info;
+  ASSERT_TRUE(platform::RestoreFromTrash(info.c_str()));
+  EXPECT_TRUE(fs::exists(folder_ / "img0010.jpg"));
+
+  // Shift+Delete asks, then deletes for good.
+  host_->RefreshFolder();
+  list_->SelectOnly(Find("img0020.jpg"));
+  boxes.QueueAnswer(IDNO);
+  list_->DeleteSelected(true);
+  EXPECT_TRUE(fs::exists(folder_ / "img0020.jpg"));
+  boxes.QueueAnswer(IDYES);
+  list_->DeleteSelected(true);
+  EXPECT_FALSE(fs::exists(folder_ / "img0020.jpg"));
+  EXPECT_FALSE(fs::exists(TrashInfo("img0020.jpg")));
+}
+
+// Runs the peer program; `wait` false leaves it running (its pid in *pid).
+std::string RunPeer(const std::vector<std::string>& args, bool wait, pid_t* pid = nullptr) {
+  const fs::path out = vmbtest::MakeScratchDir("peer") / "out.txt";
+  std::vector<std::string> storage = {VMB_CLIPBOARD_PEER};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  const int rc = posix_spawn(&child, storage[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return "spawn failed";
+  auto read = [&] {
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  if (!wait) {
+    *pid = child;
+    PumpUntil([&] { return read().find("ready") != std::string::npos; }, "the peer to offer its files", 10000ms);
+    return read();
+  }
+  // Serve our own clipboard while the peer reads it.
+  int status = 0;
+  PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, "the peer to finish", 15000ms);
+  return read();
+}
+
+TEST_F(FileListGuiTest, CopyHerePasteThereAndTheDesktopClipboard) {
+  Open(MakeFolder("copy", 3));
+  const fs::path other = MakeFolder("other", 0);
+  list_->SelectRange(Find("img0010.jpg"), Find("img0020.jpg"), Find("img0020.jpg"));
+  list_->CopySelected();
+  // Another file manager reads what we copied.
+  const std::string seen = RunPeer({"read"}, true);
+  EXPECT_EQ(seen.substr(0, 5), "copy\n") << seen;
+  EXPECT_NE(seen.find("img0010.jpg"), std::string::npos) << seen;
+
+  host_->ListFolder(other.string());
+  list_->PasteFiles();
+  EXPECT_TRUE(fs::exists(other / "img0010.jpg"));
+  EXPECT_TRUE(fs::exists(other / "img0020.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "img0010.jpg"));
+  // Pasting again beside them makes copies under new names.
+  list_->PasteFiles();
+  EXPECT_TRUE(fs::exists(other / "img0010 (2).jpg"));
+
+  // And we paste what another file manager cut: the files move.
+  pid_t peer = 0;
+  RunPeer({"write", "cut", (folder_ / "img0030.jpg").string()}, false, &peer);
+  std::vector<std::string> files;
+  bool cut = false;
+  ASSERT_TRUE(PumpUntil([&] { return GetClipboardFileList(&files, &cut); }, "the peer's files"));
+  EXPECT_TRUE(cut);
+  list_->PasteFiles();
+  kill(peer, SIGTERM);
+  waitpid(peer, nullptr, 0);
+  EXPECT_TRUE(fs::exists(other / "img0030.jpg"));
+  EXPECT_FALSE(fs::exists(folder_ / "img0030.jpg"));
+}
+
+TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
+  Open(MakeFolder("report", 5));
+  std::ofstream(folder_ / "big.dat") << std::string(50000, 'x');
+  host_->RefreshFolder();
+  list_->SetIconView(false);
+  vmbuitest::PumpPending();
+  // Size is the second column at first; a click sorts by it, a second click turns the direction.
+  list_->SortByDisplayColumn(1);
+  EXPECT_EQ(Model().GetSortType(), SORT_SIZE);
+  const BOOL ascending = Model().GetAscending();
+  const std::string last = list_->NameAt(Model().GetSize() - 1);
+  const std::string first = list_->NameAt(0);
+  EXPECT_TRUE(ascending ? last == "big.dat" : first == "big.dat");
+  list_->SortByDisplayColumn(1);
+  EXPECT_NE(Model().GetAscending(), ascending);
+  EXPECT_EQ(list_->GetItemText(0, 0).utf8_string(), list_->CellText(0, 0));
+  EXPECT_EQ(list_->CellText(Find("big.dat"), 2), "DAT");
+  EXPECT_EQ(list_->CellText(Find("Holiday"), 1), "");
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_report").empty());
+  list_->SetIconView(true);
+}
+
+TEST_F(FileListGuiTest, CustomOrderInTheModelAndByNames) {
+  Open(MakeFolder("order", 6));  // img0010 .. img0060, then notes.txt; the folder first
+  const int32_t a = Find("img0050.jpg");
+  // In the model only: img0050 goes between img0010 and img0020.
+  ASSERT_TRUE(list_->DropReorder({a}, Find("img0010.jpg"), Find("img0020.jpg")));
+  EXPECT_EQ(Find("img0050.jpg"), Find("img0010.jpg") + 1);
+  EXPECT_TRUE(fs::exists(folder_ / "img0050.jpg"));
+
+  // By renaming, sorted by name: img0060 goes between img0020 and img0030.
+  host_->ListFolder(folder_.string());
+  Model().Sort(SORT_NAME);
+  Model().SetOrderChanged(FALSE);
+  list_->SyncWithModel(false, true);
+  list_->SetRenameToOrder(true);
+  ASSERT_TRUE(list_->DropReorder({Find("img0060.jpg")}, Find("img0020.jpg"), Find("img0030.jpg")));
+  EXPECT_FALSE(fs::exists(folder_ / "img0060.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "img0025.jpg"));
+  EXPECT_EQ(Find("img0025.jpg"), Find("img0020.jpg") + 1);
+}
+
+TEST_F(FileListGuiTest, IconCacheKeysByExtension) {
+  CIconCache cache;
+  int asked = 0;
+  cache.SetFetcher([&](const std::string& key, wxBitmap* s, wxBitmap* l) {
+    ++asked;
+    if (key == "none") return false;
+    *s = wxBitmap(16, 16);
+    *l = wxBitmap(32, 32);
+    return true;
+  });
+  cache.AppendFixed(wxBitmap(16, 16), wxBitmap(32, 32));
+  EXPECT_EQ(cache.GetIconIndex("/a/photo.JPG"), 0);
+  EXPECT_EQ(cache.GetIconIndex("/b/other.jpg"), 0);  // one entry for both cases
+  EXPECT_EQ(cache.KeyAt(0), "JPG");
+  EXPECT_EQ(cache.GetIconIndex("/a/README"), 1);
+  EXPECT_EQ(cache.GetIconIndex("/a/LICENSE"), 1);  // no extension: the empty key
+  EXPECT_EQ(cache.GetIcon(""), nullptr);
+  EXPECT_EQ(cache.GetIconIndex("x.none"), 2);  // no icon: the count, naming no image
+  EXPECT_EQ(cache.GetIconIndex("y.none"), 2);
+  EXPECT_EQ(asked, 4);  // asked again each time
+  EXPECT_EQ(cache.SmallList().GetImageCount(), 3);
+  // The desktop's own icons come through the content types.
+  wxBitmap s, l;
+  EXPECT_TRUE(FetchThemeIcon("/", &s, &l) || FetchThemeIcon("txt", &s, &l));
+}
+
+}  // namespace
