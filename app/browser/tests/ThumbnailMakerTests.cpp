@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VideoMaker.h"
 #include "VmbExif/VmbExif.h"
 #include "browser/ThumbnailMaker.h"
 #include "platform/ui/Dib.h"
@@ -207,4 +208,32 @@ TEST(ThumbnailMakerTest, DocumentsAreDrawnThroughTheRendererOrMarkedFinal) {
   EXPECT_EQ(made.kind, BI_KIND_OTHER);
   EXPECT_EQ(made.flags & BI_FLAG_DOCUMENT, 0u);
   EXPECT_TRUE(made.dib.empty());
+}
+
+TEST(ThumbnailMakerTest, VideosGiveTheirFirstFrameFitted) {
+  const fs::path dir = vmbtest::MakeScratchDir("video");
+  const fs::path clip = dir / "clip.avi";
+  k32videotest::MakeVideo(clip, 320, 240, 6, 10, "mjpeg");
+  struct Case {
+    int cellWidth, cellHeight, width, height;
+  };
+  // A frame larger than the cell is fitted; a smaller one keeps its size.
+  for (const Case& c : {Case{96, 96, 96, 72}, Case{400, 400, 320, 240}}) {
+    const std::vector<uint8_t> dib = CFolderModel().MakeVideoThumbnail(clip.string(), c.cellWidth, c.cellHeight);
+    ASSERT_FALSE(dib.empty());
+    EXPECT_EQ(Info(dib).width, c.width);
+    EXPECT_EQ(Info(dib).height, c.height);
+    // The first frame's colour.
+    const auto colour = Pixel(dib, c.width / 2, c.height / 2);
+    const auto expected = k32videotest::FrameColour(0);
+    EXPECT_NEAR(colour[0], expected.r, 12);
+    EXPECT_NEAR(colour[1], expected.g, 12);
+    EXPECT_NEAR(colour[2], expected.b, 12);
+  }
+  BROWSERITEM item = Picture("clip.avi");
+  item.nKind = BI_KIND_VIDEO;
+  CThumbnailLoader::Made made = Seeded(item);
+  ASSERT_TRUE(CThumbnailMaker().Create(item, clip.string(), 80, 80, nullptr, &made));
+  EXPECT_EQ(Info(made.dib).width, 80);
+  EXPECT_TRUE(CFolderModel().MakeVideoThumbnail((dir / "missing.avi").string(), 80, 80).empty());
 }
