@@ -56,69 +56,14 @@ void CPreviewPane::ShowItem(const std::string& path) {
 }
 
 CFileView::CFileView(wxWindow* parent, wxWindowID id)
-    : wxPanel(parent, id, wxDefaultPosition, wxSize(200, 200), wxBORDER_NONE, "CFileView") {
-  m_pathBar = new CPathBar(this);
-  m_list = new wxListCtrl(this, kIdBrowserList, wxDefaultPosition, wxDefaultSize,
-                          wxLC_LIST | wxBORDER_NONE);
-  m_list->SetName("CBrowserList");
-  m_descBar = new wxPanel(this, kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24));
-  m_descBar->SetName("CDescriptionBar");
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_pathBar, 0, wxEXPAND);
-  sizer->Add(m_list, 1, wxEXPAND);
-  sizer->Add(m_descBar, 0, wxEXPAND);
-  SetSizer(sizer);
-}
+    : CFileViewHost(parent, id, [](wxWindow* p) { return new CPathBar(p); },
+                    [](wxWindow* p) {
+                      auto* bar = new wxPanel(p, kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24));
+                      bar->SetName("CDescriptionBar");
+                      return static_cast<wxWindow*>(bar);
+                    }) {}
 
-void CFileView::ShowPathBar(bool show) {
-  m_pathBar->Show(show);
-  Layout();
-}
-bool CFileView::IsPathBarShown() const { return m_pathBar->IsShown(); }
-void CFileView::ShowDescriptionBar(bool show) {
-  m_descBar->Show(show);
-  Layout();
-}
-bool CFileView::IsDescriptionBarShown() const { return m_descBar->IsShown(); }
-
-bool CFileView::ListFolder(const std::string& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return false;
-  std::vector<std::pair<bool, std::string>> names;  // (not a folder, name)
-  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    std::error_code sec;
-    const bool dir = it->is_directory(sec);
-    names.emplace_back(!dir, it->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  m_list->Freeze();
-  m_list->DeleteAllItems();
-  long row = 0;
-  if (fs::path(folder).has_relative_path()) m_list->InsertItem(row++, "..");
-  for (const auto& [file, name] : names) {
-    // Names that are not UTF-8 show with their bytes read as Latin-1.
-    wxString shown = wxString::FromUTF8(name);
-    if (shown.empty() && !name.empty()) shown = wxString::From8BitData(name.data(), name.size());
-    m_list->InsertItem(row++, shown);
-  }
-  m_list->Thaw();
-  m_folder = folder;
-  return true;
-}
-
-bool CFileView::SelectItem(const std::string& name) {
-  const long found = m_list->FindItem(-1, wxString::FromUTF8(name));
-  if (found < 0) return false;
-  for (long i = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
-       i = m_list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-    m_list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-  }
-  m_list->SetItemState(found, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_list->EnsureVisible(found);
-  return true;
-}
+CPathBar* CFileView::GetPathBar() const { return static_cast<CPathBar*>(GetPathBarWindow()); }
 
 COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxSize(160, 160), wxBORDER_NONE, "COrderPane") {}

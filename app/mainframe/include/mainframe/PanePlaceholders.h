@@ -13,6 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include "browserui/BrowserList.h"
+#include "browserui/FileViewHost.h"
 #include "platform/uiframe/View.h"
 
 class CPathBar;
@@ -53,28 +55,12 @@ class CPreviewPane : public wxPanel {
   wxStaticText* m_text;
 };
 
-// The path bar over the thumbnail list, and a description bar below it.
-class CFileView : public wxPanel {
+// The file view: the browser's thumbnail list with the path bar above it
+// and a description bar below it.
+class CFileView : public CFileViewHost {
  public:
   CFileView(wxWindow* parent, wxWindowID id);
-  CPathBar* GetPathBar() const { return m_pathBar; }
-  wxListCtrl* GetList() const { return m_list; }
-  void ShowPathBar(bool show);
-  bool IsPathBarShown() const;
-  void ShowDescriptionBar(bool show);
-  bool IsDescriptionBarShown() const;
-
-  // Lists the folder's entries (".." first); false when it cannot be read.
-  bool ListFolder(const std::string& folder);
-  const std::string& GetFolder() const { return m_folder; }
-  // Selects and focuses the entry of this name; false when it is not listed.
-  bool SelectItem(const std::string& name);
-
- private:
-  CPathBar* m_pathBar;
-  wxListCtrl* m_list;
-  wxPanel* m_descBar;
-  std::string m_folder;
+  CPathBar* GetPathBar() const;
 };
 
 // The slideshow order pane under the upper frame.
