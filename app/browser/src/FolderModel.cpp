@@ -141,6 +141,14 @@ void CFolderModel::SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWi
 }
 
 void CFolderModel::SetDocumentRenderer(CPdfRenderer* renderer) {
+  // The loader calls the renderer: it is swapped between passes.
+  const bool running = loader_ && loader_->IsRunning();
+  if (running) PauseLoader();
+  SetRenderer(renderer);
+  if (running) WakeLoader();
+}
+
+void CFolderModel::SetRenderer(CPdfRenderer* renderer) {
   renderer_ = renderer;
   if (!renderer) {
     maker_->SetDocumentRenderer(nullptr);
@@ -1112,7 +1120,23 @@ void CFolderModel::SaveFolderState() {
   descDirty_ = false;
 }
 
+void CFolderModel::SetCacheLimit(int64_t limitK) {
+  std::lock_guard lock(items_);
+  cache_.SetSizeLimit(limitK);
+}
+
+void CFolderModel::ClearCache() {
+  std::lock_guard lock(items_);
+  cache_.ClearAll();
+}
+
+int CFolderModel::HasCachedThumbnails(const std::string& path) {
+  std::lock_guard lock(items_);
+  return cache_.HasCachedData(path, settings_.sameFolder);
+}
+
 void CFolderModel::EnableCache(BOOL enable) {
+  std::lock_guard lock(items_);
   if ((enable != FALSE) == cacheEnabled_) return;
   cacheEnabled_ = enable != FALSE;
   if (cacheEnabled_) {
@@ -1271,6 +1295,7 @@ void CFolderModel::SortOnceByDateTaken() {
 }
 
 void CFolderModel::SetCacheFolder(const std::string& folder, BOOL sameFolder) {
+  std::lock_guard lock(items_);
   settings_.sameFolder = sameFolder != FALSE;
   cache_.SetCacheFolder(folder, sameFolder);
 }

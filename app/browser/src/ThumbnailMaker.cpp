@@ -290,7 +290,7 @@ bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, i
     picture = rendered;
   } else {
     std::vector<uint8_t> thumbnail;
-    const bool exif = ReadExifInfo(path, out, settings_.useExifThumbnail ? &thumbnail : nullptr);
+    const bool exif = ReadExifInfo(path, out, useExifThumbnail_ ? &thumbnail : nullptr);
     if (exif && !thumbnail.empty()) {
       bool sizeUnknown = false;
       if (FromExifThumbnail(path, thumbnail, cellWidth, cellHeight, out, &sizeUnknown)) return true;

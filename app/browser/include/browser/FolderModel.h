@@ -179,11 +179,12 @@ class CFolderModel : public CBrowserItemArray {
   void EnableCache(BOOL enable);
   void SetCacheFolder(const std::string& folder, BOOL sameFolder);
   // Thousands of bytes, -1 for no limit.
-  void SetCacheLimit(int64_t limitK) { cache_.SetSizeLimit(limitK); }
-  void ClearCache() { cache_.ClearAll(); }
+  // The cache is shared with the loader: these take the item mutex.
+  void SetCacheLimit(int64_t limitK);
+  void ClearCache();
   // 1 cached thumbnails, 2 only a cached sub-folder, 0 none.
-  int HasCachedThumbnails(const std::string& path) { return cache_.HasCachedData(path, settings_.sameFolder); }
-  BOOL IsCacheEnabled() const { return cacheEnabled_; }
+  int HasCachedThumbnails(const std::string& path);
+  BOOL IsCacheEnabled() const { return cacheEnabled_.load() ? TRUE : FALSE; }
 
   // The folder watcher: `onChange` runs on the watcher thread after changes
   // of the shown folder (the owner posts its refresh message from there).
@@ -240,6 +241,7 @@ class CFolderModel : public CBrowserItemArray {
   void SetCellSize(int width, int height);
   void SetReportMode(bool report);
   // Where messages go: `toList` gets 1126, `toMainWindow` 1127, 1130, 1136.
+  // Set before StartThreads.
   void SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWindow);
   void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
   CThumbnailMaker& Maker() { return *maker_; }
@@ -298,6 +300,7 @@ class CFolderModel : public CBrowserItemArray {
   void ProbeVideos();
   bool IsCompanionSound(const BROWSERITEM& sound);
   void Show(const std::string& folder, const BrowseProc& browseTo);
+  void SetRenderer(CPdfRenderer* renderer);
   int BuildFolder(const std::string& folder, IBrowserProgress* progress, const BrowseProc& browseTo);
   int ClearFolder(const std::string& folder, BOOL withSubfolders, BOOL keepRecords, IBrowserProgress* progress);
 
@@ -315,7 +318,7 @@ class CFolderModel : public CBrowserItemArray {
   BOOL readOnly_ = FALSE;
   BOOL online_ = FALSE;
   bool descDirty_ = false;
-  bool cacheEnabled_ = true;
+  std::atomic<bool> cacheEnabled_{true};
   std::atomic<int32_t> done_{0};
   std::atomic<int32_t> top_{0};
   std::atomic<int32_t> lastVisible_{0};

@@ -10,6 +10,7 @@
 // Thumbnails are packed 24-bit DIBs (40-byte header, rows bottom-up padded
 // to four bytes).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -30,10 +31,11 @@ class CThumbnailMaker {
   };
 
   CThumbnailMaker() = default;
-  explicit CThumbnailMaker(const Settings& settings) : settings_(settings) {}
+  explicit CThumbnailMaker(const Settings& settings) : useExifThumbnail_(settings.useExifThumbnail) {}
 
-  void SetSettings(const Settings& settings) { settings_ = settings; }
-  const Settings& GetSettings() const { return settings_; }
+  // The settings may change while the loader makes thumbnails.
+  void SetSettings(const Settings& settings) { useExifThumbnail_ = settings.useExifThumbnail; }
+  Settings GetSettings() const { return Settings{useExifThumbnail_.load()}; }
   void SetDocumentRenderer(DocumentRenderer renderer) { renderer_ = std::move(renderer); }
   bool HasDocumentRenderer() const { return static_cast<bool>(renderer_); }
 
@@ -71,6 +73,6 @@ class CThumbnailMaker {
   bool FromExifThumbnail(const std::string& path, std::span<const uint8_t> thumbnail, int cellWidth,
                          int cellHeight, CThumbnailLoader::Made* out, bool* sizeUnknown) const;
 
-  Settings settings_;
-  DocumentRenderer renderer_;
+  std::atomic<bool> useExifThumbnail_{true};
+  DocumentRenderer renderer_;  // changed only while the loader is paused
 };
