@@ -17,7 +17,7 @@ std::shared_ptr<Buffer> Buffer::Create(int bitsPerPixel, int width, int height, 
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[stride * static_cast<size_t>(height)]());
+  Pixels data(static_cast<BYTE*>(std::calloc(stride * static_cast<size_t>(height), 1)));
   if (!data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

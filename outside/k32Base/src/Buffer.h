@@ -4,6 +4,7 @@
 // (storage kind, lock count, one-colour flag).
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,14 +47,20 @@ class Buffer {
   void MarkWritten();
 
  private:
-  Buffer(int bits, int width, int height, size_t stride, std::unique_ptr<BYTE[]> data)
+  // Pixels come from calloc: large blocks arrive as zero pages from the
+  // system, so a new buffer costs no pass over its memory.
+  struct FreeMemory {
+    void operator()(BYTE* p) const { std::free(p); }
+  };
+  using Pixels = std::unique_ptr<BYTE[], FreeMemory>;
+  Buffer(int bits, int width, int height, size_t stride, Pixels data)
       : bits_(bits), width_(width), height_(height), stride_(stride), data_(std::move(data)) {}
 
   int bits_;
   int width_;
   int height_;
   size_t stride_;
-  std::unique_ptr<BYTE[]> data_;
+  Pixels data_;
   mutable std::mutex mutex_;
 };
 
