@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Engine.h"
 
@@ -57,6 +58,58 @@ void TurnedSize(int w, int h, double a, int& outW, int& outH) {
   outH = static_cast<int>(hiY - loY);
 }
 
+// Where destination pixel (x, y) of a turn comes from.
+inline void TurnSource(int turn, int sw, int sh, int x, int y, int& sx, int& sy) {
+  if (turn == 90) {
+    sx = y;
+    sy = sh - 1 - x;
+  } else if (turn == 270) {
+    sx = sw - 1 - y;
+    sy = x;
+  } else {
+    sx = sw - 1 - x;
+    sy = sh - 1 - y;
+  }
+}
+
+// True when the block's channels are interleaved in each pixel, so that a
+// pixel is `bytes` contiguous bytes.
+bool Interleaved(const RowBlock& b, int channels, int& bytes) {
+  const TransformRows& r = b.Rows();
+  for (int k = 1; k < channels; ++k)
+    if (r.apChannel[k] != r.apChannel[0] + ptrdiff_t(k) * r.nElementSize) return false;
+  bytes = channels * r.nElementSize;
+  return r.nPixelStep == channels && r.nChannels == channels;
+}
+
+// Whole pixels of B bytes, moved tile by tile so that both the rows read
+// and the rows written stay in the cache.
+template <int B>
+void PermutePixels(Job& job, const RowBlock& source, const RowBlock& target, int sw, int sh,
+                   int dw, int dh, int turn) {
+  constexpr int kTile = 64;
+  const TransformRows &s = source.Rows(), &t = target.Rows();
+  const ptrdiff_t sStep = ptrdiff_t(s.nPixelStep) * s.nElementSize;
+  const ptrdiff_t sRow = ptrdiff_t(s.nRowStep) * s.nElementSize;
+  const ptrdiff_t tRow = ptrdiff_t(t.nRowStep) * t.nElementSize;
+  for (int ty = 0; ty < dh; ty += kTile) {
+    const int yEnd = std::min(dh, ty + kTile);
+    for (int tx = 0; tx < dw; tx += kTile) {
+      const int xEnd = std::min(dw, tx + kTile);
+      for (int y = ty; y < yEnd; ++y) {
+        BYTE* out = t.apChannel[0] + ptrdiff_t(y) * tRow + ptrdiff_t(tx) * B;
+        int sx, sy;
+        TurnSource(turn, sw, sh, tx, y, sx, sy);
+        const BYTE* in = s.apChannel[0] + ptrdiff_t(sx) * sStep + ptrdiff_t(sy) * sRow;
+        // Each step right in the destination is one step in the source.
+        const ptrdiff_t next = turn == 90 ? -sRow : (turn == 270 ? sRow : -sStep);
+        for (int x = tx; x < xEnd; ++x, out += B, in += next) std::memcpy(out, in, B);
+      }
+    }
+    job.Report(KTX_PHASE_PERCENT, ty * 100 / dh);
+  }
+}
+
 // Quarter and half turns of one buffer into another (whole blocks).
 int Permute(Job& job, KTXHANDLE from, KTXHANDLE to, int sw, int sh, int turn) {
   const int dw = turn == 180 ? sw : sh, dh = turn == 180 ? sh : sw;
@@ -67,20 +120,24 @@ int Permute(Job& job, KTXHANDLE from, KTXHANDLE to, int sw, int sh, int turn) {
   if (status < 0) return status;
   const int size = source.Rows().nElementSize;
   const int channels = std::min(source.Channels(), target.Channels());
+  int sourceBytes = 0, targetBytes = 0;
+  if (size == target.Rows().nElementSize && Interleaved(source, channels, sourceBytes) &&
+      Interleaved(target, channels, targetBytes) && sourceBytes == targetBytes) {
+    switch (sourceBytes) {
+      case 1: PermutePixels<1>(job, source, target, sw, sh, dw, dh, turn); return KTX_OK;
+      case 2: PermutePixels<2>(job, source, target, sw, sh, dw, dh, turn); return KTX_OK;
+      case 3: PermutePixels<3>(job, source, target, sw, sh, dw, dh, turn); return KTX_OK;
+      case 4: PermutePixels<4>(job, source, target, sw, sh, dw, dh, turn); return KTX_OK;
+      case 6: PermutePixels<6>(job, source, target, sw, sh, dw, dh, turn); return KTX_OK;
+      case 8: PermutePixels<8>(job, source, target, sw, sh, dw, dh, turn); return KTX_OK;
+      default: break;
+    }
+  }
   for (int y = 0; y < dh; ++y) {
     for (int k = 0; k < channels; ++k)
       for (int x = 0; x < dw; ++x) {
         int sx, sy;
-        if (turn == 90) {
-          sx = y;
-          sy = sh - 1 - x;
-        } else if (turn == 270) {
-          sx = sw - 1 - y;
-          sy = x;
-        } else {
-          sx = sw - 1 - x;
-          sy = sh - 1 - y;
-        }
+        TurnSource(turn, sw, sh, x, y, sx, sy);
         CopySample(target.At(k, x, y), source.At(k, sx, sy), size);
       }
     job.Report(KTX_PHASE_PERCENT, y * 100 / dh);
@@ -147,6 +204,10 @@ int Bilinear1(int p00, int p10, int p01, int p11, int64_t fx, int64_t fy) {
 
 void BilinearRotate(Job& job, RotateImages& im, const Mapping& m, const BYTE* fill) {
   const int channels = std::min(im.src.Channels(), im.dst.Channels());
+  const TransformRows &src = im.src.Rows(), &dst = im.dst.Rows();
+  const bool bytes = src.nElementSize == 1 && dst.nElementSize == 1;
+  const ptrdiff_t sStep = src.nPixelStep, sRow = src.nRowStep;
+  const ptrdiff_t dStep = dst.nPixelStep, dRow = dst.nRowStep;
   for (int i = 0; i < im.dh; ++i) {
     int64_t X = m.x0 + i * m.S, Y = m.y0 + i * m.C;
     for (int j = 0; j < im.dw; ++j, X += m.C, Y -= m.S) {
@@ -158,6 +219,24 @@ void BilinearRotate(Job& job, RotateImages& im, const Mapping& m, const BYTE* fi
       }
       const int ix = static_cast<int>(X >> 16), iy = static_cast<int>(Y >> 16);
       const int64_t fx = X & 0xFFFF, fy = Y & 0xFFFF;
+      if (bytes && ix >= 0 && iy >= 0 && ix + 1 < im.sw && iy + 1 < im.sh) {
+        // All four neighbours lie inside: read them without bounds checks.
+        const ptrdiff_t at = ix * sStep + iy * sRow;
+        for (int k = 0; k < channels; ++k) {
+          const BYTE* p = src.apChannel[k] + at;
+          dst.apChannel[k][j * dStep + i * dRow] =
+              static_cast<BYTE>(Bilinear1(p[0], p[sStep], p[sRow], p[sRow + sStep], fx, fy));
+        }
+        if (im.masks) {
+          const BYTE* p = im.srcMask.At(0, ix, iy);
+          const ptrdiff_t mStep = ptrdiff_t(im.srcMask.Rows().nPixelStep);
+          const ptrdiff_t mRow = ptrdiff_t(im.srcMask.Rows().nRowStep);
+          const int a = p[0], b = p[mStep], c = p[mRow], d = p[mRow + mStep];
+          *im.dstMask.At(0, j, i) =
+              static_cast<BYTE>(a == b && b == c && c == d ? a : Bilinear1(a, b, c, d, fx, fy));
+        }
+        continue;
+      }
       for (int k = 0; k < channels; ++k) {
         const int f = Fill(fill, k);
         *im.dst.At(k, j, i) = static_cast<BYTE>(Bilinear1(
