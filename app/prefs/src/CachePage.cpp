@@ -19,14 +19,14 @@ enum : int {
   kSave = 524,
   kNoLimit = 525,
   kSize = 541,
-  kFolder = 542,
-  kBrowse = 581,
+  kCacheFolder = 542,
+  kBrowseCache = 581,
   kEmpty = 582,
   kClearHistory = 583,
 };
 constexpr int kCompanions[] = {601, 602, 603, 604};
-constexpr UINT kIdsBadSize = 20410;
-constexpr UINT kIdsNoFolder = 20411;
+constexpr UINT kIdsBadCacheSize = 20410;
+constexpr UINT kIdsNoCacheFolder = 20411;
 constexpr UINT kIdsEmptyCache = 20420;
 constexpr UINT kIdsClearHistory = 20422;
 constexpr UINT kIdsReadOnly = 22011;
@@ -37,8 +37,8 @@ void CCachePage::EnableFolderFields(bool enable) {
   auto& c = m_controls;
   c.Enable(kNoLimit, enable);
   c.Enable(kSize, enable && !c.IsChecked(kNoLimit));
-  c.Enable(kFolder, enable);
-  c.Enable(kBrowse, enable);
+  c.Enable(kCacheFolder, enable);
+  c.Enable(kBrowseCache, enable);
   for (int id : kCompanions) c.Enable(id, enable && !((id == 602 || id == 603) && c.IsChecked(kNoLimit)));
 }
 
@@ -58,8 +58,8 @@ void CCachePage::Open() {
   c.SetCheck(kBeside, p.SameFolder != 0);
   c.LimitText(kSize, 8);
   c.SetText(kSize, std::to_string(p.CacheSize));
-  c.LimitText(kFolder, MAX_PATH - 1);
-  c.SetText(kFolder, p.GetCacheFolder());
+  c.LimitText(kCacheFolder, MAX_PATH - 1);
+  c.SetText(kCacheFolder, p.GetCacheFolder());
   UpdateEnabling();
 }
 
@@ -74,9 +74,9 @@ void CCachePage::Command(int id, UINT code) {
     case kNoLimit:
       UpdateEnabling();
       break;
-    case kBrowse: {
+    case kBrowseCache: {
       std::string chosen;
-      if (BrowseForFolder(c.Handle(), m_prefs.GetCacheFolder(), chosen)) c.SetText(kFolder, chosen);
+      if (BrowseForFolder(c.Handle(), m_prefs.GetCacheFolder(), chosen)) c.SetText(kCacheFolder, chosen);
       break;
     }
     case kEmpty:
@@ -99,13 +99,13 @@ int CCachePage::Validate() {
   if (!c.IsChecked(kSave) || !c.IsChecked(kCentral)) return 0;
   int size = 0;
   if (!detail::ParseNumberIn(c.GetText(kSize), 1, kMaxCacheSize, size))
-    return Refuse(kSize, kIdsBadSize, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsBadSize));
-  const std::string folder = c.GetText(kFolder);
+    return Refuse(kSize, kIdsBadCacheSize, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsBadCacheSize));
+  const std::string folder = c.GetText(kCacheFolder);
   CVfsManager& vfs = CVfsManager::Instance();
   if (folder.empty() || folder.size() >= MAX_PATH || (!vfs.IsFolder(folder) && !vfs.CreateDirectory(folder)))
-    return Refuse(kFolder, kIdsNoFolder, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsNoFolder, {folder}));
+    return Refuse(kCacheFolder, kIdsNoCacheFolder, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsNoCacheFolder, {folder}));
   if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return Refuse(kFolder, kIdsReadOnly, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsReadOnly));
+    return Refuse(kCacheFolder, kIdsReadOnly, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsReadOnly));
   return 0;
 }
 
@@ -116,7 +116,7 @@ void CCachePage::Apply() {
   p.SaveCache = c.IsChecked(kSave) ? 1 : 0;
   if (p.SaveCache) {
     if (!p.CacheFolder) p.CacheFolder = std::make_shared<char[]>(MAX_PATH);
-    detail::CopyText(p.CacheFolder.get(), MAX_PATH, c.GetText(kFolder));
+    detail::CopyText(p.CacheFolder.get(), MAX_PATH, c.GetText(kCacheFolder));
     // A size the page did not check (the cache beside the pictures) keeps
     // the stored one.
     int size = 0;

@@ -32,11 +32,6 @@ enum : int {
 };
 constexpr UINT kIdsUnreadable = 20409;
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 // A packed DIB handed out as a malloc block, copied whole.
 std::vector<uint8_t> TakeDibBlock(HGLOBAL block) {
   std::vector<uint8_t> out;
@@ -77,7 +72,7 @@ std::string CColorSchemePage::SkinDefault() const {
   GetPrivateProfileString("SKIN", "DEFAULTSKIN", "", skin, sizeof skin, oem.c_str());
   if (skin[0] == '\0') return {};
   std::string path = platform::JoinPath(m_textureFolder, skin);
-  return FileExists(path) ? path : std::string();
+  return detail::FileExists(path) ? path : std::string();
 }
 
 bool CColorSchemePage::LoadBuiltIn(UINT bitmap, std::vector<uint8_t>& picture, int radio) {
@@ -88,7 +83,7 @@ bool CColorSchemePage::LoadBuiltIn(UINT bitmap, std::vector<uint8_t>& picture, i
 }
 
 void CColorSchemePage::LoadBackPicture() {
-  if (FileExists(m_backPath) && ReadPicture(m_backPath, m_backPicture) == 0) return;
+  if (detail::FileExists(m_backPath) && ReadPicture(m_backPath, m_backPicture) == 0) return;
   m_backPath.clear();
   LoadBuiltIn(appcore::kIdbBackgroundTexture, m_backPicture, kBackIsTexture);
 }
@@ -111,10 +106,10 @@ void CColorSchemePage::Open() {
   CVfsManager& vfs = CVfsManager::Instance();
   if (!vfs.IsFolder(m_textureFolder)) vfs.CreateDirectory(m_textureFolder);
 
-  if (!FileExists(m_backPath)) m_backPath = SkinDefault();
+  if (!detail::FileExists(m_backPath)) m_backPath = SkinDefault();
   LoadBackPicture();
 
-  if (FileExists(m_thumbPath) && ReadPicture(m_thumbPath, m_thumbPicture) == 0) return;
+  if (detail::FileExists(m_thumbPath) && ReadPicture(m_thumbPath, m_thumbPicture) == 0) return;
   m_thumbPath.clear();
   LoadBuiltIn(appcore::kIdbThumbnailTexture, m_thumbPicture, kThumbIsTexture);
 }

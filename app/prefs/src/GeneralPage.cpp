@@ -20,8 +20,8 @@ enum : int {
   kStartNone = 501,
   kStartLast = 502,
   kStartFolder = 503,
-  kFolder = 542,
-  kBrowse = 581,
+  kStartFolderPath = 542,
+  kBrowseStart = 581,
   kPim = 521,
   kWebUpdate = 522,
   kWebPeriod = 543,
@@ -34,7 +34,7 @@ enum : int {
 };
 
 constexpr UINT kIdsRecentCount = 21001;
-constexpr UINT kIdsNoFolder = 20411;
+constexpr UINT kIdsNoStartFolder = 20411;
 constexpr UINT kIntentTexts[] = {29018, 29020, 29019, 29021};
 
 bool IsFolder(const std::string& path) { return !path.empty() && CVfsManager::Instance().IsFolder(path); }
@@ -77,8 +77,8 @@ void CGeneralPage::Open() {
   c.SetCheck(kStartNone, p.RestartLastFolder == 0);
   c.SetCheck(kStartLast, p.RestartLastFolder == 1);
   c.SetCheck(kStartFolder, p.RestartLastFolder == 2);
-  c.SetText(kFolder, p.VisitFolder);
-  c.LimitText(kFolder, MAX_PATH - 1);
+  c.SetText(kStartFolderPath, p.VisitFolder);
+  c.LimitText(kStartFolderPath, MAX_PATH - 1);
   c.SetCheck(kPim, p.EnablePIM != 0);
   c.SetCheck(kWebUpdate, p.IfCheckWebUpdate != 0);
   c.SetRange(kWebSpin, 0, 99);
@@ -90,8 +90,8 @@ void CGeneralPage::Open() {
   const bool remember = p.RemRecentFolder != 0;
   c.Enable(kRecentCount, remember);
   c.Enable(kRecentSpin, remember);
-  c.Enable(kFolder, p.RestartLastFolder == 2);
-  c.Enable(kBrowse, p.RestartLastFolder == 2);
+  c.Enable(kStartFolderPath, p.RestartLastFolder == 2);
+  c.Enable(kBrowseStart, p.RestartLastFolder == 2);
   c.Enable(kWebPeriod, p.IfCheckWebUpdate != 0);
   c.Enable(kWebSpin, p.IfCheckWebUpdate != 0);
 
@@ -131,8 +131,8 @@ void CGeneralPage::Command(int id, UINT code) {
     case kStartLast:
     case kStartFolder:
       if (code != kCodeClicked) return;
-      c.Enable(kFolder, id == kStartFolder);
-      c.Enable(kBrowse, id == kStartFolder);
+      c.Enable(kStartFolderPath, id == kStartFolder);
+      c.Enable(kBrowseStart, id == kStartFolder);
       break;
     case kPim:
       if (code == kCodeClicked) m_prefs.ShowPIM_Warning = 1;
@@ -148,10 +148,10 @@ void CGeneralPage::Command(int id, UINT code) {
       c.Enable(kProfile, m_prefs.IfEnableColorManagement != 0);
       c.Enable(kIntent, m_prefs.IfEnableColorManagement != 0);
       break;
-    case kBrowse: {
+    case kBrowseStart: {
       if (code != kCodeClicked) return;
       std::string chosen;
-      if (BrowseForFolder(c.Handle(), c.GetText(kFolder), chosen)) c.SetText(kFolder, chosen);
+      if (BrowseForFolder(c.Handle(), c.GetText(kStartFolderPath), chosen)) c.SetText(kStartFolderPath, chosen);
       break;
     }
     case kProfile:
@@ -172,9 +172,9 @@ int CGeneralPage::Validate() {
   if (c.IsChecked(kRemember) && !detail::ParseNumberIn(c.GetText(kRecentCount), 1, 9, count))
     return Refuse(kRecentCount, kIdsRecentCount, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsRecentCount));
   if (c.IsChecked(kStartFolder)) {
-    std::string folder = c.GetText(kFolder);
+    std::string folder = c.GetText(kStartFolderPath);
     if (folder.size() >= MAX_PATH || !IsFolder(folder))
-      return Refuse(kFolder, kIdsNoFolder, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsNoFolder, {folder}));
+      return Refuse(kStartFolderPath, kIdsNoStartFolder, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsNoStartFolder, {folder}));
     detail::CopyText(m_prefs.VisitFolder, folder);
   }
   return 0;

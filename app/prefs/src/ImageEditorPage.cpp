@@ -17,11 +17,6 @@ constexpr UINT kIdsNoName = 21003;
 constexpr UINT kQuickFillNames[] = {appcore::kIdsPhotoEditorName, appcore::kIdsConsumerEditorName, 20414};
 constexpr char kPhotoEditorProgram[] = "qnedit";
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 std::string Lookup(const std::function<std::string()>& hook, std::string (*fallback)()) {
   return hook ? hook() : fallback();
 }
@@ -95,7 +90,7 @@ int CImageEditorPage::Validate() {
     if (!c.IsChecked(r.check)) continue;
     const std::string name = c.GetText(r.name);
     const std::string path = c.GetText(r.path);
-    if (!name.empty() && !FileExists(path))
+    if (!name.empty() && !detail::FileExists(path))
       return Refuse(r.path, kIdsNoProgram, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsNoProgram));
     if (name.empty() && !path.empty())
       return Refuse(r.name, kIdsNoName, MB_OK | MB_ICONEXCLAMATION, detail::Text(kIdsNoName));

@@ -21,11 +21,6 @@ constexpr UINT kIdsConsumerEditorKey = 20417;
 constexpr UINT kIdsAnimationEditorKey = 20418;
 constexpr int kMaxVersionKeys = 10;
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 class Key {
  public:
   Key(HKEY root, const std::string& path) {
@@ -108,7 +103,7 @@ BOOL FindInstalledProgram(const char* keyName, const char* valueName, const char
       std::string folder;
       if (Key k{HKEY_LOCAL_MACHINE, key}; k.Text(valueName, folder)) {
         const std::string path = platform::JoinPath(folder, executable ? executable : "");
-        if (FileExists(path)) {
+        if (detail::FileExists(path)) {
           result = path;
           return TRUE;
         }
@@ -123,7 +118,7 @@ BOOL FindInstalledProgram(const char* keyName, const char* valueName, const char
   // A value may carry more after a '|'; the program is what stands before.
   std::string path = value;
   if (const size_t bar = path.find('|'); bar != std::string::npos) path.resize(bar);
-  if (!FileExists(path)) return FALSE;
+  if (!detail::FileExists(path)) return FALSE;
   result = path;
   return TRUE;
 }
@@ -204,7 +199,7 @@ bool IsOpenableAddress(const std::string& address) {
 BOOL OpenUrl(HWND, const char* address, int browser) {
   if (!address || !*address || !IsOpenableAddress(address)) return FALSE;
   const std::string program = GetBrowserPath(browser);
-  if (!program.empty() && FileExists(program)) {
+  if (!program.empty() && detail::FileExists(program)) {
     const std::string argv[] = {program, address};
     HANDLE process = platform::SpawnProcess(argv);
     if (!process) return FALSE;

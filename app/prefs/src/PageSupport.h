@@ -15,6 +15,8 @@ bool ParseWholeNumber(const std::string& text, long long& value);
 bool ParseNumberIn(const std::string& text, long long minimum, long long maximum, int& value);
 // Resource text `id`, its %s and %d filled with `args`.
 std::string Text(UINT id, std::initializer_list<std::string_view> args = {});
+// True for an existing regular file (never for an empty path).
+bool FileExists(const std::string& path);
 // Copies `text` into a fixed buffer, cut to fit, zero-ended.
 void CopyText(char* buffer, size_t size, const std::string& text);
 template <size_t N>

@@ -1,5 +1,6 @@
 #include "prefs/PreferencePage.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "PageSupport.h"
@@ -64,6 +65,11 @@ bool ParseNumberIn(const std::string& text, long long minimum, long long maximum
 std::string Text(UINT id, std::initializer_list<std::string_view> args) {
   const std::string format = appcore::LoadAppString(id);
   return args.size() ? appcommon::FormatText(format, args) : format;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 void CopyText(char* buffer, size_t size, const std::string& text) {

@@ -2,8 +2,7 @@
 
 #include <gio/gio.h>
 
-#include <filesystem>
-
+#include "PageSupport.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
@@ -30,11 +29,6 @@ std::string FirstWord(const std::string& command) {
   return word;
 }
 
-bool IsProgramFile(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
 void CopyField(char (&field)[260], const std::string& text) {
   const size_t n = text.size() < sizeof field - 1 ? text.size() : sizeof field - 1;
   text.copy(field, n);
@@ -55,7 +49,7 @@ void SplitProgramCommand(const std::string& command, std::string& name, std::str
     found = inPath;
     g_free(inPath);
   }
-  if (found.empty() || !IsProgramFile(found)) return;
+  if (found.empty() || !detail::FileExists(found)) return;
   path = found;
   std::string base(platform::PathName(found));
   if (base.size() > 4 && platform::EqualsNoCaseAscii(std::string_view(base).substr(base.size() - 4), ".exe"))

@@ -7,11 +7,11 @@ namespace prefs {
 
 namespace {
 
-struct CheckField {
+struct ViewerCheck {
   int id;
   int appcore::CPreferences::*field;
 };
-constexpr CheckField kChecks[] = {
+constexpr ViewerCheck kViewerChecks[] = {
     {521, &appcore::CPreferences::RepeatContinuously},
     {522, &appcore::CPreferences::Resize},
     {523, &appcore::CPreferences::UseComPal},
@@ -56,7 +56,7 @@ std::string ZoomEntryText(int entry) {
 
 void CViewerPage::Open() {
   auto& c = m_controls;
-  for (const CheckField& f : kChecks) c.SetCheck(f.id, m_prefs.*f.field != 0);
+  for (const ViewerCheck& f : kViewerChecks) c.SetCheck(f.id, m_prefs.*f.field != 0);
   c.LimitText(kDelay, 4);
   c.SetRange(kDelaySpin, 0, kMaxAutoAdvDelay);
   c.SetText(kDelay, std::to_string(m_prefs.AutoAdvDelay));
@@ -80,7 +80,7 @@ int CViewerPage::Validate() {
 void CViewerPage::Apply() {
   auto& c = m_controls;
   m_prefs.AutoAdvDelay = static_cast<int>(DelayOf(c.GetText(kDelay)));
-  for (const CheckField& f : kChecks) m_prefs.*f.field = c.IsChecked(f.id) ? 1 : 0;
+  for (const ViewerCheck& f : kViewerChecks) m_prefs.*f.field = c.IsChecked(f.id) ? 1 : 0;
   // Without a selected entry the ratio stays as it was.
   const int ratio = ZoomEntryToRatio(c.GetSelection(kZoom));
   if (ratio != 0) m_prefs.ZoomRatio = ratio;

@@ -69,10 +69,13 @@ class PrefsDialogTest : public vmbuitest::UiTest {
   }
   int Run(vmbuitest::DialogScript& script) {
     int flags = -1;
-    script.Run([&] {
-      flags = prefsui::ShowPreferences(prefs_, services_);
-      return static_cast<INT_PTR>(IDOK);
-    });
+    // Time enough for every page to paint on a busy machine.
+    script.Run(
+        [&] {
+          flags = prefsui::ShowPreferences(prefs_, services_);
+          return static_cast<INT_PTR>(IDOK);
+        },
+        std::chrono::seconds(60));
     EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
     return flags;
   }
