@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VideoMaker.h"
 #include "browser/FolderModel.h"
 #include "platform/Registry.h"
 #include "settings/SettingsStore.h"
@@ -422,4 +423,14 @@ TEST(FolderModelHistoryTest, ClearHistoryDeletesTheHistoryKeysWithWhatIsBelowThe
     if (key) RegCloseKey(key);
   }
   EXPECT_EQ(store.GetInt("Keep", "Value", 0), 7);
+}
+
+TEST_F(FolderModelTest, VideoExtensionsAreProbedOncePerRun) {
+  Touch("noise.avi", "not a video");
+  model_.Open(Folder(), FALSE);
+  EXPECT_FALSE(model_.IsReadableVideoExtension("avi"));
+  k32videotest::MakeVideo(dir_ / "clip.avi", 64, 48, 2, 10, "mjpeg");
+  model_.Refresh(FALSE);
+  EXPECT_TRUE(model_.IsReadableVideoExtension("avi"));
+  EXPECT_TRUE(model_.IsReadableVideoExtension("AVI"));  // extensions without case
 }
