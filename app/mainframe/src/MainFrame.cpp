@@ -1,11 +1,15 @@
 #include "mainframe/MainFrame.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -13,7 +17,17 @@
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
 #include "appcore/SizeText.h"
+#include "K32VIDEO/K32Video.h"
+#include "appdialogs/ExitConfirmDlg.h"
+#include "mainframe/BarsDlg.h"
+#include "mainframe/CommandStates.h"
 #include "mainframe/PathBar.h"
+#include "mainframe/ToolbarStyle.h"
+#include "mainframe/WindowRecord.h"
+#include "k32Cfg/ProductInfo.h"
+#include "k32Fido/WindowRegistry.h"
+#include "platform/Modules.h"
+#include "vfs/VfsManager.h"
 #include "mainframe/StatusTexts.h"
 #include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
@@ -52,6 +66,28 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+// The length of a video or sound file and its size, from the video
+// library's description of the file; false when it cannot describe it.
+bool MediaDurationText(const std::string& path, uint64_t size, std::string& out) {
+  struct {
+    KVIDEOFILEINFO info;
+    BYTE spare[4];  // callers reserve 424 bytes
+  } rec{};
+  if (path.size() >= sizeof(rec.info.szFileName)) return false;
+  std::memcpy(rec.info.szFileName, path.c_str(), path.size() + 1);
+  if (kVideoGetFileInfo(&rec.info) != 1) return false;
+  const double seconds = status::MediaSeconds(rec.info.bHasVideo != 0, rec.info.nFrames, rec.info.dwFrameRate,
+                                              rec.info.nAudioSamples, rec.info.nSampleRate);
+  kVideoFreeFileInfo(&rec.info);
+  const status::DurationTemplates t{appcore::LoadAppString(status::kTextHours), appcore::LoadAppString(status::kTextMinutes),
+                                    appcore::LoadAppString(status::kTextSeconds),
+                                    appcore::LoadAppString(status::kTextFraction)};
+  out = status::DurationText(seconds, t);
+  status::AppendListSeparator(out, true);
+  out += appcore::FormatByteSize(static_cast<int64_t>(size));
+  return true;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
@@ -82,6 +118,26 @@ void CMainFrame::RegisterCommands() {
   OnCommand(frame_cmd::kLayoutMode2, [this] { SetLayoutMode(2); });
   OnCommand(frame_cmd::kLayoutMode1, [this] { SetLayoutMode(1); });
   OnCommand(frame_cmd::kAppExit, [this] { Close(false); });
+  OnCommand(frame_cmd::kBarsDialog, [this] {
+    CBarsDlg dlg(this, this);
+    dlg.DoModal();
+  });
+  // Commands on pictures: a folder and a selection of pictures only.
+  OnUpdateCommandUIRange(frame_cmd::kPictureCommandsFirst, frame_cmd::kPictureCommandsLast, [this](CCmdUI* ui) {
+    int entry = -1;
+    if (!m_cmdUICache.Lookup(ui, &entry)) return;
+    const BOOL on = CanRunPictureCommands(!m_folder.empty(), SelectedNames()) ? TRUE : FALSE;
+    ui->Enable(on);
+    m_cmdUICache.SetEnabled(entry, on);
+  });
+  // Needs a folder that can be changed.
+  OnUpdateCommandUI(frame_cmd::kNeedsWritableFolder, [this](CCmdUI* ui) {
+    int entry = -1;
+    if (!m_cmdUICache.Lookup(ui, &entry)) return;
+    const BOOL on = !m_folder.empty() && !CVfsManager::Instance().IsReadOnly(m_folder) ? TRUE : FALSE;
+    ui->Enable(on);
+    m_cmdUICache.SetEnabled(entry, on);
+  });
   OnCommandRange(frame_cmd::kBarsFirst, frame_cmd::kBarsLast, [this](UINT id) { OnBarsContextCommand(id); });
   OnUpdateCommandUI(frame_cmd::kToggleTabContainer, [this](CCmdUI* ui) {
     ui->SetCheck(m_paneModel.IsTabContainerVisible() && m_layout.LeftColumnShown ? 1 : 0);
@@ -97,9 +153,10 @@ void CMainFrame::RegisterCommands() {
       case 11610: ui->SetCheck(IsAddressBarShown()); break;
       case 11611: ui->SetCheck((m_barFlags & kBarViewerToolBar) ? 1 : 0); break;
       case 11612: ui->SetCheck((m_barFlags & kBarViewerStatus) ? 1 : 0); break;
+      case 11613: ui->SetCheck(GetToolbarTextButtons() ? 1 : 0); break;
       case 11615: ui->SetCheck(IsDescBarShown()); break;
       case 11616: ui->SetCheck(m_layout.ViewDescBar ? 1 : 0); break;
-      default: ui->Enable(FALSE); break;  // text labels and customising come with the toolbar editor
+      default: ui->Enable(FALSE); break;  // customising comes with the toolbar editor
     }
   });
 }
@@ -110,20 +167,32 @@ int CMainFrame::OnCreate(CCreateContext*) {
   const wxSize screen = wxGetDisplaySize();
   m_layout.Load(screen.x, screen.y);
   m_normalRect = m_layout.FrameRect;
+  // The program file's path, then the window registry of the maker's programs.
+  // (A path too long for the registry's field only leaves that field empty.)
+  std::string program(4096, '\0');
+  const DWORD programLength = GetModuleFileName(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  if (programLength == 0 || programLength >= program.size()) return -1;
+  program.resize(programLength);
+  RegisterWindow(program);
   if (!CreateToolBars()) return -1;
   m_pStatusBar = new CMainStatusBar;
   if (!m_pStatusBar->Create(this)) return -1;
   m_pStatusBar->SetDisplayMode(1);
   RemoveHiddenCommands();
   m_contextMenu = platform::LoadPopupMenu(GetResourceHandle(), kMenuContext, 0);
-  // Menu pictures of the frame's own items.
+  // Pictures beside the menus' commands.
   if (wxMenuBar* bar = GetMenuBar()) {
-    for (UINT id : {10251u, 10252u, 10253u}) {
-      wxMenuItem* item = bar->FindItem(static_cast<int>(id));
-      const wxBitmap bmp = platform::LoadResourceBitmap(GetResourceHandle(), 91 + (id - 10251));
-      if (item && bmp.IsOk()) item->SetBitmap(bmp);
-    }
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) ApplyMenuImages(bar->GetMenu(i));
   }
+  if (m_contextMenu) ApplyMenuImages(m_contextMenu.get());
+  m_pStatusBar->m_onDoubleClick = [this](int pane) {
+    const status::StatusClick c = status::DoubleClickCommand(pane, m_bViewerMode != FALSE);
+    if (!c.toViewer) {
+      PostMessage(WM_COMMAND, c.command, 0);
+    } else if (m_pViewerView) {
+      m_pViewerView->PostMessage(WM_COMMAND, c.command, 0);
+    }
+  };
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
@@ -165,7 +234,18 @@ bool CMainFrame::CreateToolBars() {
   m_pViewerToolBar->SetButtons(ids, images, lib);
   AddControlBar(kIdViewerToolBar, m_pViewerToolBar, CBRS_ALIGN_TOP);
   ShowControlBar(kIdViewerToolBar, FALSE);
+  RebuildToolBars();
   return true;
+}
+
+void CMainFrame::RegisterWindow(const std::string& program) {
+  PRODUCTINFO info{};
+  klcGetInfo(0, KLC_INFO_PRODUCT, &info);
+  const auto window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetSafeHwnd()));
+  const auto record = MakeWindowRecord(static_cast<uint32_t>(::getpid()),
+                                       std::span(reinterpret_cast<const uint8_t*>(&info), sizeof info),
+                                       kMainWindowClass, program, window);
+  m_registered = kfdRegister(record.data(), 1) != FALSE;
 }
 
 void CMainFrame::RemoveHiddenCommands() {
@@ -362,11 +442,8 @@ void CMainFrame::ShowFocusedItemInPreview() {
   CFileView* view = GetFileView();
   CPreviewPane* preview = GetPreviewPane();
   if (!view || !preview || !preview->IsShownOnScreen()) return;
-  wxListCtrl* list = view->GetList();
-  const long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  if (item < 0) return;
-  const std::string name = list->GetItemText(item).utf8_string();
-  if (name != "..") preview->ShowItem(WithSlash(view->GetFolder()) + name);
+  const std::string name = FocusedName();
+  if (!name.empty() && name != "..") preview->ShowItem(WithSlash(view->GetFolder()) + name);
 }
 
 void CMainFrame::ShowBars(int flags) {
@@ -414,6 +491,8 @@ void CMainFrame::ShowBarsContextMenu(wxWindow* window, int x, int y) {
   check(11610, IsAddressBarShown());
   check(11611, m_barFlags & kBarViewerToolBar);
   check(11612, m_barFlags & kBarViewerStatus);
+  check(11613, GetToolbarTextButtons());
+  ApplyMenuImages(menu.get());
   check(11615, IsDescBarShown());
   check(11616, m_layout.ViewDescBar);
   (void)window;
@@ -430,14 +509,127 @@ void CMainFrame::OnBarsContextCommand(UINT id) {
     case 11610: ShowAddressBar(!IsAddressBarShown()); break;
     case 11615: ShowDescBar(!IsDescBarShown()); break;
     case 11616: m_layout.ViewDescBar = m_layout.ViewDescBar ? 0 : 1; break;
+    case 11613:
+      SetToolbarTextButtons(!GetToolbarTextButtons());
+      RebuildToolBars();
+      break;
     case 11614: PostMessage(WM_COMMAND, frame_cmd::kCustomizeToolbars, 0); break;
     default: break;
   }
 }
 
 BOOL CMainFrame::GetMessageString(UINT nID, std::string& text) const {
+  if (nID >= frame_cmd::kAutoEnhanceFirst && nID <= frame_cmd::kAutoEnhanceLast) {
+    // The auto-enhance entries describe themselves; without their library
+    // there are none.
+    text.clear();
+    return TRUE;
+  }
   text = status::PromptPart(platform::LoadResourceString(GetResourceHandle(), nID));
   return TRUE;
+}
+
+std::string CMainFrame::FocusedName() const {
+  CFileView* view = GetFileView();
+  if (!view) return {};
+  const auto* list = view->GetList();
+  const long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  return item < 0 ? std::string() : list->GetItemText(item).utf8_string();
+}
+
+std::vector<std::string> CMainFrame::SelectedNames() const {
+  std::vector<std::string> names;
+  CFileView* view = GetFileView();
+  if (!view) return names;
+  const auto* list = view->GetList();
+  for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+       i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    const std::string name = list->GetItemText(i).utf8_string();
+    if (name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+wxBitmap CMainFrame::MenuImage(UINT id) {
+  HINSTANCE lib = GetResourceHandle();
+  if (id >= frame_cmd::kLayoutMode0 && id <= frame_cmd::kLayoutMode1)
+    return platform::LoadResourceBitmap(lib, kFirstLayoutMenuBitmap + (id - frame_cmd::kLayoutMode0));
+  if (id == kCommandWithProgramIcon) {
+    // The program's icon on the face colour of a button.
+    const wxIcon icon = platform::LoadResourceIcon(lib, kProgramIcon);
+    if (!icon.IsOk()) return wxBitmap();
+    wxBitmap bmp(kMenuImageSide, kMenuImageSide);
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    wxBitmap face;
+    face.CopyFromIcon(icon);
+    dc.DrawBitmap(wxBitmap(face.ConvertToImage().Scale(kMenuImageSide, kMenuImageSide)), 0, 0, true);
+    dc.SelectObject(wxNullBitmap);
+    return bmp;
+  }
+  const std::optional<MenuImageCell> cell = FindMenuImage(id);
+  if (!cell) return wxBitmap();
+  auto it = m_menuStrips.find(cell->strip);
+  if (it == m_menuStrips.end()) it = m_menuStrips.emplace(cell->strip, platform::LoadResourceBitmap(lib, cell->strip)).first;
+  const wxBitmap& strip = it->second;
+  const wxRect r(cell->col * kMenuImageSide, cell->row * kMenuImageSide, kMenuImageSide, kMenuImageSide);
+  if (!strip.IsOk() || r.GetRight() >= strip.GetWidth() || r.GetBottom() >= strip.GetHeight()) return wxBitmap();
+  return strip.GetSubBitmap(r);
+}
+
+bool CMainFrame::HasMenuImage(const wxMenu* menu, UINT id) {
+  const wxMenuItem* item = menu ? menu->FindItem(static_cast<int>(id)) : nullptr;
+  return item && item->GetBitmap().IsOk();
+}
+
+void CMainFrame::ApplyMenuImages(wxMenu* menu) {
+  if (!menu) return;
+  const wxMenuItemList items = menu->GetMenuItems();  // a copy: items are replaced below
+  size_t pos = 0;
+  for (wxMenuItem* item : items) {
+    const size_t at = pos++;
+    if (item->IsSubMenu()) {
+      ApplyMenuImages(item->GetSubMenu());
+      continue;
+    }
+    if (item->IsSeparator() || item->IsCheckable()) continue;  // check marks stand in their place
+    const wxBitmap bmp = MenuImage(static_cast<UINT>(item->GetId()));
+    if (!bmp.IsOk()) continue;
+    // The toolkit takes a picture only before the item joins its menu.
+    auto* copy = new wxMenuItem(menu, item->GetId(), item->GetItemLabel(), item->GetHelp(), item->GetKind());
+    copy->SetBitmap(bmp);
+    menu->Destroy(item);
+    menu->Insert(at, copy);
+  }
+}
+
+void CMainFrame::RebuildToolBars() {
+  const bool text = GetToolbarTextButtons() != FALSE;
+  HINSTANCE lib = GetResourceHandle();
+  for (CToolBar* bar : {m_pBrowserToolBar, m_pViewerToolBar}) {
+    if (!bar) continue;
+    const long style = bar->GetWindowStyleFlag();
+    bar->SetWindowStyleFlag(text ? (style | wxAUI_TB_TEXT) : (style & ~wxAUI_TB_TEXT));
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      const UINT id = bar->GetItemID(i);
+      if (id == ID_SEPARATOR) continue;
+      std::string label;
+      if (text) {
+        // The short name after the prompt's line feed.
+        const std::string prompt = platform::LoadResourceString(lib, id);
+        const size_t nl = prompt.find('\n');
+        if (nl != std::string::npos) label = prompt.substr(nl + 1);
+      }
+      bar->SetButtonText(i, label.c_str());
+    }
+    bar->Realize();
+    // The docked bar takes the size its buttons now need.
+    wxAuiPaneInfo& pane = GetAuiManager().GetPane(bar);
+    if (pane.IsOk()) pane.BestSize(bar->GetBestSize()).MinSize(bar->GetBestSize());
+  }
+  GetAuiManager().Update();
+  RecalcLayout();
 }
 
 void CMainFrame::TrackNormalRect() {
@@ -464,6 +656,7 @@ BOOL CMainFrame::BrowseFolder(const std::string& folderIn) {
   CFileView* view = GetFileView();
   if (!view || !view->ListFolder(folder)) return FALSE;
   m_folder = folder;
+  m_cmdUICache.SetAllDirty(TRUE);
   if (m_onFolderBrowsed) m_onFolderBrowsed(folder);
   if (CTabContainer* tab = GetTabContainer()) tab->SelectFolder(folder);
   view->GetPathBar()->SetPath(folder);
@@ -549,11 +742,21 @@ void CMainFrame::UpdateStatusTexts() {
     const UINT kindText = it.kind == status::kKindImage   ? status::kTextKindImage
                           : it.kind == status::kKindVideo ? status::kTextKindVideo
                                                           : status::kTextKindAudio;
-    details = appcore::LoadAppString(kindText);
-    status::AppendListSeparator(details, true);
-    details += " " + appcore::FormatByteSize(static_cast<int64_t>(it.size));
-    status::AppendListSeparator(details, true);
-    details += it.name;
+    std::string media;
+    // Pictures: their size until the thumbnail loader records their
+    // dimensions; video and sound: their length from the file.
+    const bool known = it.kind == status::kKindImage
+                           ? (media = " " + appcore::FormatByteSize(static_cast<int64_t>(it.size)), true)
+                           : MediaDurationText(folder + it.name, it.size, media);
+    if (known) {
+      details = appcore::LoadAppString(kindText);
+      status::AppendListSeparator(details, true);
+      details += media;
+      status::AppendListSeparator(details, true);
+      details += it.name;
+    } else {
+      details = fileText(it);
+    }
   } else if (s.selectedCount == 1) {
     for (const auto& it : items) {
       if (!it.isParent) details = fileText(it);
@@ -586,7 +789,9 @@ LRESULT CMainFrame::OnDoRefresh(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnSelectionChanged(WPARAM, LPARAM) {
-  if (!m_bViewerMode) UpdateStatusTexts();
+  if (m_bViewerMode) return 0;
+  m_cmdUICache.SetAllDirty(TRUE);
+  UpdateStatusTexts();
   return 0;
 }
 
@@ -601,6 +806,7 @@ FrameKeyContext CMainFrame::KeyContext() const {
   FrameKeyContext c;
   c.viewerMode = m_bViewerMode;
   c.mediaLayout = m_bMediaLayout;
+  c.undoState = m_undoState;
   c.ctrl = wxGetKeyState(WXK_CONTROL);
   c.shift = wxGetKeyState(WXK_SHIFT);
   wxWindow* focus = wxWindow::FindFocus();
@@ -663,8 +869,14 @@ void CMainFrame::SaveLayout() {
 
 BOOL CMainFrame::CanClose() {
   if (m_pOrderPane && !m_pOrderPane->CanDropChanges()) return FALSE;
+  if (m_bViewerMode && IsExitConfirmEnabled()) {
+    CExitConfirmDlg dlg(this);
+    if (dlg.DoModal() != IDOK) return FALSE;
+  }
   SaveLayout();
   if (m_pUpperFrame) m_pUpperFrame->StoreSizes();
+  if (m_registered) kfdUnregister(static_cast<DWORD>(::getpid()));
+  m_registered = false;
   if (CTabContainer* tab = GetTabContainer()) tab->DestroyPanes();
   return TRUE;
 }

@@ -2,21 +2,49 @@
 
 #include <array>
 
+#include <wx/dcclient.h>
 #include <wx/statbmp.h>
+
+#include "appdialogs/ThemedButton.h"
+#include "appdialogs/UxTheme.h"
 
 #include "platform/ResourceUi.h"
 #include "platform/uiframe/FrameWnd.h"
 
+CMainStatusBar::CMainStatusBar() = default;
+CMainStatusBar::~CMainStatusBar() = default;
+
 BOOL CMainStatusBar::Create(CFrameWnd* frame) {
   if (!CStatusBar::Create(frame, kIdMainStatusBar)) return FALSE;
   SetName("CMainStatusBar");
-  m_indicators = platform::LoadResourceBitmap(frame->GetResourceHandle(), kBitmapPrefetchStrip);
+  // The viewer's button, shown in its mode only, with a hand over it.
+  m_theme = std::make_unique<CUxTheme>();
+  m_button = new CThemedButton;
+  m_button->Create(this, kIdStatusButton, wxString(), wxDefaultPosition,
+                   wxSize(kStatusButtonSide, kStatusButtonSide));
+  m_button->SetTheme(m_theme.get());
+  m_button->SetFlat(TRUE, FALSE);
+  m_button->SetCursor(wxCursor(wxCURSOR_HAND));
+  m_button->Hide();
+  m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (m_onButton) m_onButton();
+  });
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+    const int pane = PaneAt(e.GetPosition());
+    if (pane >= 0 && m_onDoubleClick) m_onDoubleClick(pane);
+  });
+  m_lib = frame->GetResourceHandle();
+  m_indicators = platform::LoadResourceBitmap(m_lib, kBitmapPrefetchStrip);
   const UINT one[] = {0};
   SetIndicators(one);
   SetPaneInfo(0, 0, SBPS_NORMAL, 1500);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    CallAfter([this] { PlaceIndicator(); });
+    CallAfter([this] {
+      PlaceIndicator();
+      PlaceButton();
+      ShowRank();
+    });
   });
   return TRUE;
 }
@@ -47,7 +75,27 @@ void CMainStatusBar::SetDisplayMode(int mode) {
   RestoreMessageText();
   ShowRank();
   PlaceIndicator();
+  PlaceButton();
   Refresh();
+}
+
+int CMainStatusBar::PaneAt(const wxPoint& pt) const {
+  for (int i = 0; i < GetFieldsCount(); ++i) {
+    wxRect r;
+    if (GetFieldRect(i, r) && r.Contains(pt)) return i;
+  }
+  return -1;
+}
+
+void CMainStatusBar::PlaceButton() {
+  if (!m_button) return;
+  wxRect r;
+  if (m_displayMode != 2 || GetFieldsCount() < 7 || !GetFieldRect(6, r)) {
+    m_button->Hide();
+    return;
+  }
+  m_button->SetPosition(wxPoint(GetClientSize().x - kStatusButtonSide, r.y));
+  m_button->Show();
 }
 
 void CMainStatusBar::SetMessageText(const std::string& text) {
@@ -69,10 +117,25 @@ void CMainStatusBar::SetPrefetchDone(BOOL done) {
 }
 
 void CMainStatusBar::ShowRank() {
-  if (m_displayMode == 0 || GetFieldsCount() < 3) return;
+  if (m_displayMode == 0 || GetFieldsCount() <= kRankPane) return;
+  // The browser list's rank icon, drawn at the pane's top-left corner; a
+  // star per rank where the resource library has no such icon.
+  wxIcon icon;
+  if (m_rank >= 1 && m_rank <= 3) icon = platform::LoadResourceIcon(m_lib, kFirstRankIcon + static_cast<UINT>(m_rank) - 1);
   std::string stars;
-  for (int i = 0; i < m_rank && i < 3; ++i) stars += "\xe2\x98\x85";  // a star per rank
-  SetPaneText(2, stars.c_str(), FALSE);
+  if (!icon.IsOk()) {
+    for (int i = 0; i < m_rank && i < 3; ++i) stars += "\xe2\x98\x85";
+  }
+  SetPaneText(kRankPane, stars.c_str(), FALSE);
+  wxRect r;
+  if (icon.IsOk() && GetFieldRect(kRankPane, r)) {
+    if (!m_rankIcon) m_rankIcon = new wxStaticBitmap(this, wxID_ANY, wxBitmap(icon));
+    m_rankIcon->SetBitmap(wxBitmap(icon));
+    m_rankIcon->SetPosition(r.GetTopLeft());
+    m_rankIcon->Show();
+  } else if (m_rankIcon) {
+    m_rankIcon->Hide();
+  }
 }
 
 void CMainStatusBar::PlaceIndicator() {

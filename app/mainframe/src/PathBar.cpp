@@ -9,6 +9,7 @@
 
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
+#include "mainframe/NetworkPaths.h"
 #include "platform/MessageBoxCodes.h"
 
 namespace {
@@ -73,16 +74,21 @@ bool CPathBar::EnterTypedPath(const std::string& typed) {
   const std::string path = CPathHistory::NormaliseTyped(typed);
   if (path.empty()) return false;
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) {
-    appcore::ShowMessageBoxById(nullptr, kTextNoSuchFolder, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
-    m_combo->SetFocus();
-    return false;
+  std::string folder = path;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    // A network place is reached through the mount that serves it.
+    folder = IsNetworkPathText(path) ? FindNetworkMountPath(path, platform::ReadMountTable()) : std::string();
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+      appcore::ShowMessageBoxById(nullptr, kTextNoSuchFolder, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+      m_combo->SetFocus();
+      return false;
+    }
   }
   m_history.Add(path);
   FillHistoryList();
   m_combo->ChangeValue(wxString::FromUTF8(path));
   // The whole path goes on, however long.
-  if (m_browse) m_browse(path);
+  if (m_browse) m_browse(folder);
   return true;
 }
 

@@ -147,4 +147,10 @@ std::string DurationText(double seconds, const DurationTemplates& t) {
 
 void AppendListSeparator(std::string& text, bool spaced) { text += spaced ? ", " : ","; }
 
+StatusClick DoubleClickCommand(int pane, bool viewerMode) {
+  constexpr int kRankPane = 2;
+  if (pane == kRankPane) return viewerMode ? StatusClick{11030, true} : StatusClick{10116, false};
+  return viewerMode ? StatusClick{10815, true} : StatusClick{10017, false};
+}
+
 }  // namespace status

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 
+#include <wx/checkbox.h>
 #include <wx/menu.h>
 
 #include "appcore/FileKinds.h"
 #include "appcore/SizeText.h"
+#include "mainframe/BarsDlg.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PathBar.h"
 #include "platform/ResourceLibrary.h"
@@ -292,5 +294,82 @@ TEST_F(MainFrameTest, AlternateModesWhileRunningAndAtTheNextStart) {
   f->RouteCommand(frame_cmd::kTogglePreview);
   EXPECT_FALSE(f->GetPreviewPane()->IsShownOnScreen());
   EXPECT_TRUE(f->GetFileView()->IsShownOnScreen());
+  CloseFrame(f);
+}
+
+namespace {
+// Ticks or clears a check box of a dialog as a click does.
+void Tick(wxWindow* dlg, int id, bool on) {
+  auto* box = vmbuitest::FindControl<wxCheckBox>(dlg, id);
+  ASSERT_NE(box, nullptr) << id;
+  box->SetValue(on);
+  wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+  e.SetEventObject(box);
+  e.SetInt(on ? 1 : 0);
+  box->GetEventHandler()->ProcessEvent(e);
+}
+bool Ticked(wxWindow* dlg, int id) {
+  auto* box = vmbuitest::FindControl<wxCheckBox>(dlg, id);
+  return box && box->GetValue();
+}
+}  // namespace
+
+TEST_F(MainFrameTest, BarsDialogAppliesEveryClickAtOnce) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  // A modeless dialog deletes itself when destroyed.
+  auto* dlg = new CBarsDlg(f, f);
+  ASSERT_TRUE(dlg->Create(CBarsDlg::kTemplate, f));
+  for (int id : {521, 522, 523, 524, 526}) EXPECT_TRUE(Ticked(dlg, id)) << id;
+  EXPECT_FALSE(Ticked(dlg, CBarsDlg::kTextButtons));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "bars_dialog").empty());
+
+  Tick(dlg, CBarsDlg::kBrowserStatus, false);
+  EXPECT_FALSE(f->GetStatusBar()->IsShown());
+  EXPECT_EQ(f->GetBarFlags(), 4095 & ~kBarBrowserStatus);
+  Tick(dlg, CBarsDlg::kViewerToolBar, false);  // the viewer's bar is not the browser's
+  EXPECT_TRUE(f->IsControlBarVisible(kIdBrowserToolBar));
+  EXPECT_EQ(f->GetBarFlags() & kBarViewerToolBar, 0);
+  Tick(dlg, CBarsDlg::kAddressBar, false);
+  EXPECT_FALSE(f->IsAddressBarShown());
+  Tick(dlg, CBarsDlg::kTextButtons, true);
+  EXPECT_TRUE(f->GetBrowserToolBar()->HasFlag(wxAUI_TB_TEXT));
+  const int up = f->GetBrowserToolBar()->CommandToIndex(10003);
+  ASSERT_GE(up, 0);
+  EXPECT_EQ(f->GetBrowserToolBar()->FindToolByIndex(up)->GetLabel(), "Up One Level");
+  EXPECT_EQ(CSettingsStore().GetInt("ToolbarButton", "Text Button", -1), 1);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_text_buttons").empty());
+  dlg->Destroy();
+  CloseFrame(f);
+  EXPECT_EQ(CSettingsStore().GetInt("Layout", "ToolState", -1), 4095 & ~(kBarBrowserStatus | kBarViewerToolBar));
+}
+
+TEST_F(MainFrameTest, PictureCommandsFollowTheSelection) {
+  const fs::path folder = vmbtest::MakeScratchDir("sel");
+  vmbtest::WriteFile(folder / "a.jpg", "x");
+  vmbtest::WriteFile(folder / "notes.txt", "x");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto enabled = [f](UINT id) {
+    CCmdUI ui(id);
+    f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+    return ui.m_bEnabled;
+  };
+  EXPECT_FALSE(enabled(10050)) << "no folder";
+  EXPECT_FALSE(enabled(10610));
+  ASSERT_TRUE(f->OpenPath((folder / "a.jpg").string()));
+  f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  EXPECT_TRUE(enabled(10050));
+  EXPECT_TRUE(enabled(10053));
+  EXPECT_TRUE(enabled(10610));
+  f->GetFileView()->SelectItem("notes.txt");
+  f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  EXPECT_FALSE(enabled(10051));
+  // The auto-enhance entries have no prompts without their library.
+  std::string text = "x";
+  EXPECT_TRUE(f->GetMessageString(10451, text));
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(f->GetMessageString(frame_cmd::kLayoutMode1, text));
+  EXPECT_EQ(text, "Show the preview in a column of its own");
   CloseFrame(f);
 }

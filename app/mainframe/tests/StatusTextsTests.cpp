@@ -62,3 +62,18 @@ TEST(StatusTexts, PromptsNeverCutACharacter) {
   const std::string path(600, 'p');
   EXPECT_EQ(FormatTemplate("%s", std::vector<FormatArg>{path}), path);
 }
+
+TEST(StatusTexts, DoubleClicksByPaneAndMode) {
+  const struct {
+    int pane;
+    bool viewer;
+    UINT command;
+    bool toViewer;
+  } cases[] = {{2, false, 10116, false}, {2, true, 11030, true}, {0, false, 10017, false},
+               {1, true, 10815, true},  {3, false, 10017, false}};
+  for (const auto& c : cases) {
+    const StatusClick got = DoubleClickCommand(c.pane, c.viewer);
+    EXPECT_EQ(got.command, c.command) << c.pane << " " << c.viewer;
+    EXPECT_EQ(got.toViewer, c.toViewer) << c.pane << " " << c.viewer;
+  }
+}

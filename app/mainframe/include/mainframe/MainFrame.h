@@ -6,6 +6,7 @@
 // the hand-over of later instances' command lines.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@
 #include "mainframe/PaneLayout.h"
 #include "mainframe/RefreshRequests.h"
 #include "mainframe/SplitFrames.h"
+#include "platform/uiframe/CmdUICache.h"
 #include "platform/uiframe/FrameWnd.h"
 #include "platform/uiframe/ToolBar.h"
+
+#include <wx/bitmap.h>
 
 class wxMenu;
 
@@ -29,6 +33,10 @@ constexpr UINT kIdBrowserToolBar = 59398;
 constexpr UINT kIdViewerToolBar = 59399;
 constexpr UINT kMenuBars = 15;
 constexpr UINT kMenuContext = 17;
+constexpr UINT kFirstLayoutMenuBitmap = 91;  // 91 to 93: the three layout modes
+constexpr UINT kCommandWithProgramIcon = 11605;
+constexpr UINT kProgramIcon = 126;
+constexpr int kMenuImageSide = 16;
 
 // Private messages of the main window.
 constexpr UINT WM_VMB_REFRESH = 1127;
@@ -52,6 +60,12 @@ constexpr UINT kLayoutMode0 = 10251;  // preview below the tab container
 constexpr UINT kLayoutMode2 = 10252;  // preview above the file view
 constexpr UINT kLayoutMode1 = 10253;  // preview in its own column
 constexpr UINT kCustomizeToolbars = 10016;
+constexpr UINT kBarsDialog = 10235;
+constexpr UINT kPictureCommandsFirst = 10050;
+constexpr UINT kPictureCommandsLast = 10053;
+constexpr UINT kNeedsWritableFolder = 10610;
+constexpr UINT kAutoEnhanceFirst = 10451;
+constexpr UINT kAutoEnhanceLast = 10460;
 constexpr UINT kAppExit = 57665;
 constexpr UINT kBarsFirst = 11608;
 constexpr UINT kBarsLast = 11616;
@@ -93,6 +107,8 @@ class CMainFrame : public CFrameWnd {
   void ToggleTabContainer();
   void TogglePreview();
   void ToggleSlideshowTray();
+  // Both toolbars again, with text under the buttons when that is chosen.
+  void RebuildToolBars();
   // Puts the preview in the place of layout mode 0, 1 or 2, showing the
   // tab container and the preview first when they are hidden.
   void SetLayoutMode(int mode);
@@ -111,6 +127,11 @@ class CMainFrame : public CFrameWnd {
   std::function<void(std::string)> m_queueCommandLine;
 
   BOOL IsViewerMode() const { return m_bViewerMode; }
+  // How the last file operation is undone: 1 with Ctrl+Y, 2 with Ctrl+Z, 0 not at all.
+  int GetUndoState() const { return m_undoState; }
+  void SetUndoState(int state) { m_undoState = state; }
+  // Whether a menu item shows a picture.
+  static bool HasMenuImage(const wxMenu* menu, UINT id);
   BOOL IsMediaLayout() const { return m_bMediaLayout; }
   CUpperFrame* GetUpperFrame() const { return m_pUpperFrame; }
   COrderPane* GetOrderPane() const { return m_pOrderPane; }
@@ -134,15 +155,26 @@ class CMainFrame : public CFrameWnd {
   void RegisterCommands();
   bool CreateToolBars();
   void RemoveHiddenCommands();
+  void RegisterWindow(const std::string& program);
   void ApplyLayoutToPanes();
   void SyncPanes(const std::vector<CPaneModel::Op>& ops);
   void OnCharHook(wxKeyEvent& event);
   FrameKeyContext KeyContext() const;
+  // The picture of a command in the menus (none: not ok).
+  wxBitmap MenuImage(UINT id);
+  void ApplyMenuImages(wxMenu* menu);
+  // Names of the list's selected items (".." left out) and of its focused item.
+  std::vector<std::string> SelectedNames() const;
+  std::string FocusedName() const;
   void TrackNormalRect();
 
   CLayoutSettings m_layout;
   CPaneModel m_paneModel;
   CRefreshRequests m_refresh;
+  CCmdUICache m_cmdUICache;
+  std::map<UINT, wxBitmap> m_menuStrips;
+  int m_undoState = 0;
+  bool m_registered = false;
   int m_barFlags = 0;
   BOOL m_bViewerMode = FALSE;
   BOOL m_bMediaLayout = FALSE;

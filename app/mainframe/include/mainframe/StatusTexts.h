@@ -85,6 +85,15 @@ struct DurationTemplates {
 };
 std::string DurationText(double seconds, const DurationTemplates& t);
 
+// Where a double click on the status bar goes: the rank pane opens the
+// rank dialog, elsewhere the preferences; in viewer mode the viewer view
+// takes its own commands.
+struct StatusClick {
+  UINT command;
+  bool toViewer;
+};
+StatusClick DoubleClickCommand(int pane, bool viewerMode);
+
 // ", " when `spaced`, else ",".
 void AppendListSeparator(std::string& text, bool spaced);
 
