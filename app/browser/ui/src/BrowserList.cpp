@@ -90,8 +90,22 @@ class CThumbView : public wxWindow {
 
  private:
   void OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    list_->PaintThumbnails(dc, GetUpdateRegion().GetBox());
+    // The items are composed off-screen and the result copied at once, so
+    // that frames, pictures and labels appear together without flicker.
+    wxPaintDC dc(this);
+    const wxRect update = GetUpdateRegion().GetBox().Intersect(wxRect(GetClientSize()));
+    if (update.IsEmpty()) return;
+    if (!buffer_.IsOk() || buffer_.GetWidth() < update.width || buffer_.GetHeight() < update.height) {
+      buffer_ = wxBitmap(std::max(update.width, buffer_.IsOk() ? buffer_.GetWidth() : 0),
+                         std::max(update.height, buffer_.IsOk() ? buffer_.GetHeight() : 0), 24);
+    }
+    {
+      wxMemoryDC mem(buffer_);
+      mem.SetDeviceOrigin(-update.x, -update.y);
+      list_->PaintThumbnails(mem, update);
+    }
+    wxMemoryDC mem(buffer_);
+    dc.Blit(update.x, update.y, update.width, update.height, &mem, 0, 0);
   }
 
   void OnScroll(wxScrollWinEvent& e) {
@@ -210,6 +224,7 @@ class CThumbView : public wxWindow {
   }
 
   CBrowserList* list_;
+  wxBitmap buffer_;
   int32_t pressed_ = -1;
   wxPoint pressPoint_;
   bool releaseSelects_ = false;
@@ -345,7 +360,11 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   columns_.SetTitles(SplitTitles(appcore::LoadAppString(IDS_COLUMNTITLES)));
   if (columns_.Titles().size() < static_cast<size_t>(kColumnCount)) {
     std::vector<std::string> titles = columns_.Titles();
-    for (size_t i = titles.size(); i < static_cast<size_t>(kColumnCount); ++i) titles.push_back("#" + std::to_string(i));
+    for (size_t i = titles.size(); i < static_cast<size_t>(kColumnCount); ++i) {
+      char title[16];
+      std::snprintf(title, sizeof title, "#%zu", i);
+      titles.emplace_back(title);
+    }
     columns_.SetTitles(std::move(titles));
   }
   columns_.Load();
@@ -626,9 +645,15 @@ void CBrowserList::ScrollTo(int top) {
     model_->UnlockItems();
     if (loader_) loader_->Wake();
   }
+  const int delta = scrollTop_ - top;
   scrollTop_ = top;
   thumbView_->SetScrollPos(wxVERTICAL, scrollTop_);
-  thumbView_->Refresh(false);
+  // What stays in view moves; only the uncovered band is painted.
+  if (std::abs(delta) < page && !editor_) {
+    thumbView_->ScrollWindow(0, delta);
+  } else {
+    thumbView_->Refresh(false);
+  }
 }
 
 void CBrowserList::EnsureShown(int32_t index) {
@@ -894,8 +919,9 @@ int CBrowserList::OnGetItemImage(long item) const {
 // --- Painting ----------------------------------------------------------------
 
 void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
-  dc.SetBackground(wxBrush(back_));
-  dc.Clear();
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(back_));
+  dc.DrawRectangle(update);
   if (!model_) return;
   const wxSize client = thumbView_->GetClientSize();
   const int32_t count = static_cast<int32_t>(GetItemCount());
@@ -905,6 +931,7 @@ void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
   model_->SetVisibleRange(std::max(0, first - 1), visible);
   const Rect dirty{update.x, update.y + scrollTop_, update.width, update.height};
   dc.SetFont(labelFont_);
+  if (textHeight_ == 0) textHeight_ = dc.GetTextExtent("Ag").y;
   for (int32_t i = first; i < first + visible && i < model_->GetSize(); ++i) {
     const Rect r = geo_.CellWithStrip(i, count);
     if (!Rect{r.x - 3, r.y - 3, r.width + 6, r.height + 6}.Intersects(dirty)) continue;
@@ -942,6 +969,19 @@ const wxBitmap* CBrowserList::ItemIcon(const BROWSERITEM& item, int32_t, bool la
   // Folders share the folder icon; files the icon of their extension.
   CIconCache& cache = CIconCache::Instance();
   return item.nKind == BI_KIND_FOLDER ? cache.GetKeyIcon("/", large) : cache.GetIcon(name, large);
+}
+
+int CBrowserList::TextWidth(wxDC& dc, std::string_view text) {
+  // Measuring text is the costly part of painting a label; names repeat
+  // from paint to paint, so their widths are kept.
+  const std::string key(text);
+  const auto found = textWidths_.find(key);
+  if (found != textWidths_.end()) return found->second;
+  const wxSize size = dc.GetTextExtent(wxString::FromUTF8(key));
+  textHeight_ = size.y;
+  if (textWidths_.size() > 20000) textWidths_.clear();
+  textWidths_.emplace(key, size.x);
+  return size.x;
 }
 
 void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y) {
@@ -1028,9 +1068,10 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
       dc.DrawText(digit, bx + (14 - ds.x) / 2, by + 1 + (13 - ds.y) / 2);
     }
     if (item.nKind != BI_KIND_FOLDER) {
-      const wxString size = wxString::FromUTF8(
-          appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65));
-      const wxSize ts = dc.GetTextExtent(size);
+      const std::string sizeText =
+          appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65);
+      const wxString size = wxString::FromUTF8(sizeText);
+      const wxSize ts(TextWidth(dc, sizeText), textHeight_);
       dc.SetTextForeground(selected ? selectionText_ : text_);
       dc.DrawText(size, x + cw - ts.x - 2, y + ch - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1);
     }
@@ -1038,11 +1079,9 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
 
   // The name under the cell.
   if (geo_.ShowLabels() && !(editor_ && editIndex_ == index)) {
-    const std::string label = FitTextToWidth(ItemLabel(item), cw, [&](std::string_view s) {
-      return dc.GetTextExtent(wxString::FromUTF8(s.data(), s.size())).x;
-    });
+    const std::string label = FitTextToWidth(ItemLabel(item), cw, [&](std::string_view s) { return TextWidth(dc, s); });
     const wxString text = wxString::FromUTF8(label);
-    const wxSize ts = dc.GetTextExtent(text);
+    const wxSize ts(TextWidth(dc, label), textHeight_);
     const Rect lr = geo_.LabelRect(ts.x);
     const wxRect rect(x + lr.x, y + lr.y, lr.width, lr.height);
     if (selected) {

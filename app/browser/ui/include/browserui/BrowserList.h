@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -187,6 +188,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void UpdateScrollbar();
   void LayoutThumbView();
   void InsertColumns();
+  int TextWidth(wxDC& dc, std::string_view text);
   void DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y);
   const wxBitmap* ThumbBitmap(const BROWSERITEM& item, int32_t index, const browserui::Rect& pic);
   const wxBitmap* ItemIcon(const BROWSERITEM& item, int32_t index, bool large);
@@ -236,6 +238,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
     wxBitmap bitmap;
   };
   std::unordered_map<int32_t, Scaled> scaled_;
+  std::unordered_map<std::string, int> textWidths_;
+  int textHeight_ = 0;
   // The report view's last real path and its icon index cache.
   mutable std::string lastPath_;
 };

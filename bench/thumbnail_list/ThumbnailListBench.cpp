@@ -1,0 +1,189 @@
+// The thumbnail view of the file list over 10,000 pictures:
+//   paint: one full-screen repaint of a 1600 x 1000 list, first with
+//          thumbnails never drawn before (each scaled to its cell) and then
+//          again (drawn from the list's scaled copies);
+//   scroll: the list scrolls one row per frame from the top to the end;
+//          each frame's time is from the scroll request to the end of the
+//          window's paint.
+// The thumbnails stand in for ones the loader read back from the cache:
+// before each frame the visible items get theirs (untimed), as the loader
+// delivers the cached ones near the top first. Per-frame times are printed,
+// then the median, the 95th percentile and the worst against 16 ms.
+//
+// The pictures are empty files in a scratch folder (their names and sizes
+// are what the list reads); the folder is removed at the end.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include "appcore/FileKinds.h"
+#include "browser/BrowserItem.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kItems = 10000;
+constexpr int kWidth = 1600, kHeight = 1000;
+constexpr int kCell = 100;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A packed 24-bit DIB of w x h with a pattern that differs by seed.
+std::vector<uint8_t> MakeDib(int w, int h, int seed) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<uint8_t> dib(40 + static_cast<size_t>(stride) * h, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(dib.data() + at, &v, 4); };
+  put32(0, 40);
+  put32(4, static_cast<uint32_t>(w));
+  put32(8, static_cast<uint32_t>(h));
+  dib[12] = 1;
+  dib[14] = 24;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = dib.data() + 40 + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < w; ++x) {
+      row[x * 3] = static_cast<uint8_t>(x * 255 / w);
+      row[x * 3 + 1] = static_cast<uint8_t>(y * 255 / h);
+      row[x * 3 + 2] = static_cast<uint8_t>(seed * 37);
+    }
+  }
+  return dib;
+}
+
+void Summary(const char* what, std::vector<double> frames) {
+  if (frames.empty()) return;
+  std::sort(frames.begin(), frames.end());
+  const double median = frames[frames.size() / 2];
+  const double p95 = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+  std::printf("%s: %zu frames, median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target 16 ms: %s)\n", what,
+              frames.size(), median, p95, frames.back(), p95 < 16.0 ? "met" : "missed");
+}
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv) {
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "no display: run under testing/with-own-display\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  appcore::BuildImageExtensionList();
+
+  const fs::path dir = fs::temp_directory_path() / ("vmb-thumblist-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (int i = 0; i < kItems; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "img%05d.jpg", i);
+    std::ofstream(dir / name) << "x";
+  }
+
+  CFolderModel model;
+  model.SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
+  model.EnableCache(FALSE);
+  model.Open(dir.string() + "/", FALSE);
+
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(kWidth, kHeight));
+  auto* list = new CBrowserList(frame, wxID_ANY);
+  list->SetThumbSize(kCell, kCell);
+  frame->Show();
+  list->SetModel(&model, nullptr);
+  wxYield();
+  const browserui::Size area = list->GetImageArea();
+  // Landscape and portrait thumbnails fitted to the cell, as the loader makes them.
+  const std::vector<uint8_t> wide = MakeDib(area.width, area.width * 2 / 3, 1);
+  const std::vector<uint8_t> tall = MakeDib(area.height * 2 / 3, area.height, 2);
+  auto deliver = [&](int32_t first, int32_t count) {
+    model.LockItems();
+    for (int32_t i = std::max(0, first); i < std::min(model.GetSize(), first + count); ++i) {
+      BROWSERITEM* item = model.GetItemAt(i);
+      if (item->pThumb) continue;
+      const std::vector<uint8_t>& dib = i % 3 == 1 ? tall : wide;
+      item->pThumb = AllocBrowserItemThumb(dib.size());
+      std::memcpy(item->pThumb, dib.data(), dib.size());
+      item->nThumbBytes = static_cast<int32_t>(dib.size());
+      item->nWidth = i % 3 == 1 ? area.height * 2 / 3 : area.width;
+      item->nHeight = i % 3 == 1 ? area.height : area.width * 2 / 3;
+      item->nBitCount = 24;
+    }
+    model.UnlockItems();
+  };
+  wxWindow* view = list->GetThumbWindow();
+  const wxSize client = view->GetClientSize();
+  const browserui::CThumbGeometry& geo = list->Geometry();
+  std::printf("list %d x %d, %d items, %d per row, %d rows\n", client.x, client.y, kItems, geo.ItemsPerRow(),
+              geo.RowCount(kItems));
+
+  // One screen, into memory and through the window.
+  int32_t first = 0, count = 0;
+  geo.VisibleRange(0, client.y, kItems, &first, &count);
+  deliver(first, count + geo.ItemsPerRow());
+  std::vector<double> cold, warm, window;
+  for (int round = 0; round < 20; ++round) {
+    wxBitmap bmp(client.x, client.y);
+    wxMemoryDC dc(bmp);
+    if (round % 2 == 0) list->SyncWithModel(false, false);  // forgets the scaled copies
+    const Clock::time_point t0 = Clock::now();
+    list->PaintThumbnails(dc, wxRect(wxPoint(0, 0), client));
+    (round % 2 == 0 ? cold : warm).push_back(Ms(Clock::now() - t0));
+  }
+  for (int round = 0; round < 20; ++round) {
+    const Clock::time_point t0 = Clock::now();
+    view->Refresh(false);
+    view->Update();
+    window.push_back(Ms(Clock::now() - t0));
+  }
+  Summary("full-screen paint, thumbnails scaled first", cold);
+  Summary("full-screen paint, scaled copies kept", warm);
+  Summary("full-screen repaint through the window", window);
+
+  // Scrolling row by row to the end.
+  std::vector<double> frames;
+  const int step = geo.Spacing().height;
+  for (int top = step;; top += step) {
+    geo.VisibleRange(top, client.y, kItems, &first, &count);
+    deliver(first, count + geo.ItemsPerRow());
+    const int before = list->GetScrollTop();
+    const Clock::time_point t0 = Clock::now();
+    list->ScrollTo(top);
+    view->Update();
+    frames.push_back(Ms(Clock::now() - t0));
+    if (list->GetScrollTop() == before) {
+      frames.pop_back();
+      break;
+    }
+  }
+  std::printf("scroll frames (ms):");
+  for (size_t i = 0; i < frames.size(); ++i) std::printf("%s%.1f", i % 20 == 0 ? "\n  " : " ", frames[i]);
+  std::printf("\n");
+  Summary("scroll by one row", frames);
+
+  frame->Destroy();
+  wxYield();
+  model.RemoveAll();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  wxEntryCleanup();
+  return 0;
+}
