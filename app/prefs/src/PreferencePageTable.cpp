@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "PageSupport.h"
+#include "appcore/Preferences.h"
 #include "prefs/PreferencePage.h"
 
 namespace prefs {
@@ -25,6 +26,7 @@ enum Title : int {
 };
 constexpr int kAssociationHelp = 1053;
 constexpr int kDisplayHelp = 1054;
+constexpr int kAssociationEntryId = 1004;
 
 std::vector<std::string> SplitTitles(const std::string& text) {
   std::vector<std::string> out;
@@ -39,10 +41,22 @@ std::vector<std::string> SplitTitles(const std::string& text) {
 
 }  // namespace
 
+void FillAssociationRecord(ASSOCIATIONRECORD& record, HINSTANCE instance, const std::string& appName,
+                           const std::string& dbHelp) {
+  record = {};
+  detail::CopyText(record.appName, appName);
+  detail::CopyText(record.progId, appcore::kImageProgId);
+  constexpr int kHelpIds[] = {1057, 1055, 1055};
+  for (int i = 0; i < 3; ++i) record.entries[i] = {instance, kAssociationEntryId, dbHelp.c_str(), kHelpIds[i]};
+}
+
 std::vector<PAGEENTRY> BuildPreferencePageTable(HINSTANCE module, const std::string& titles,
                                                 const PageProcedures& procs, LPARAM record, LPARAM association,
                                                 const std::string& helpFile) {
-  const std::vector<std::string> names = SplitTitles(titles);
+  std::vector<std::string> names = SplitTitles(titles);
+  for (std::string& name : names) {
+    if (name.size() > kMaxPageTitle) name.resize(kMaxPageTitle);
+  }
   if (names.size() < kTitleCount) return {};
   const std::string help = helpFile + ">d";
   auto program = [&](Title title, int templateId, DLGPROC proc) {

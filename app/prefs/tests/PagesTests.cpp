@@ -527,4 +527,14 @@ TEST_F(PrefPages, PageTableOrderTitlesAndKinds) {
   EXPECT_EQ(table[0].parameter, 42);
   EXPECT_EQ(table[0].helpContext, 201);
   EXPECT_TRUE(BuildPreferencePageTable(nullptr, "General@Cache", procs, 0, 0, "").empty());
+  const std::string longTitle = "A page title much longer than the tree shows@B@C@D@E@F@G@H@I@J@K@L@M";
+  EXPECT_STREQ(BuildPreferencePageTable(nullptr, longTitle, procs, 0, 0, "")[0].title, "A page title much longer than");
+
+  ASSOCIATIONRECORD association;
+  const std::string help = "db.hlp";
+  FillAssociationRecord(association, reinterpret_cast<HINSTANCE>(1), "Photos", help);
+  EXPECT_STREQ(association.progId, "VMB85.Image");
+  EXPECT_EQ(association.entries[0].helpId, 1057);
+  EXPECT_EQ(association.entries[2].helpId, 1055);
+  EXPECT_EQ(association.entries[1].id, 1004);
 }

@@ -12,6 +12,7 @@
 
 #include "PageWindowControls.h"
 #include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
 #include "prefs/BrowserPage.h"
 #include "prefs/CachePage.h"
 #include "prefs/CameraExifPage.h"
@@ -34,6 +35,9 @@ namespace prefsui {
 namespace {
 
 using platform::ui::ToWxColour;
+
+constexpr UINT kIdsAppTitle = 57344;
+constexpr UINT kMsgNoMemory = 1001;
 
 template <class Page>
 struct PageSlot {
@@ -266,18 +270,29 @@ std::vector<PAGEENTRY> PreferencePages(appcore::CPreferences& prefs) {
   const prefs::PageProcedures procs{GeneralPageProc,       BrowserPageProc, ImageEditorPageProc,
                                     CachePageProc,         ThumbnailSizePageProc, ViewerPageProc,
                                     ColorSchemePageProc,   CameraExifPageProc};
+  // One dialog at a time: the association page's record lives here.
+  static prefs::ASSOCIATIONRECORD association;
+  static const std::string dbHelp = "db.hlp";
+  prefs::FillAssociationRecord(association, AfxGetResourceHandle(), appcore::LoadAppString(kIdsAppTitle), dbHelp);
   return prefs::BuildPreferencePageTable(AfxGetResourceHandle(), appcore::LoadAppString(appcore::kIdsPageTitles),
-                                         procs, reinterpret_cast<LPARAM>(&prefs), 0, "");
+                                         procs, reinterpret_cast<LPARAM>(&prefs),
+                                         reinterpret_cast<LPARAM>(&association), "");
 }
 
 int ShowPreferences(appcore::CPreferences& record, prefs::PageServices services,
                     const std::function<void(int)>& applyGridLines) {
   if (!services.chooseProgram) services.chooseProgram = ChooseProgram;
   const HWND owner = services.mainWindow;
+  std::vector<PAGEENTRY> pages;
+  try {
+    pages = PreferencePages(record);
+  } catch (const std::bad_alloc&) {
+    appcore::FormatMessageBox(owner, kMsgNoMemory, MB_OK | MB_ICONEXCLAMATION);
+    return -1;
+  }
   prefs::SetPageServices(std::move(services));
   const int flags = record.ShowDialog(
-      [owner](appcore::CPreferences& live) {
-        std::vector<PAGEENTRY> pages = PreferencePages(live);
+      [owner, &pages](appcore::CPreferences&) {
         if (pages.empty()) return false;
         const bool ok = k32ShowTreePreference(owner, static_cast<int>(pages.size()), pages.data()) == IDOK;
         ForgetPages();

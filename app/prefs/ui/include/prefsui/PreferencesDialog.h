@@ -6,7 +6,7 @@
 //   const int flags = prefsui::ShowPreferences(prefs, services);
 // with the services that reach its folder model, recent lists and colour
 // scheme filled in, and then applies the change flags (appcore::PREF_*) to
-// its panes: 0 when the dialog was cancelled.
+// its panes: 0 when the dialog was cancelled, -1 when it could not open.
 
 #include <functional>
 
@@ -17,7 +17,8 @@
 namespace prefsui {
 
 // Runs the dialog over `prefs` (saved on OK); `applyGridLines` gets a
-// changed grid-line setting at once. Answers the change flags, 0 on Cancel.
+// changed grid-line setting at once. Answers the change flags, 0 on Cancel,
+// -1 when the page table cannot be made (message 1001 shown).
 int ShowPreferences(appcore::CPreferences& prefs, prefs::PageServices services,
                     const std::function<void(int)>& applyGridLines = {});
 
