@@ -30,6 +30,7 @@ struct Block {
 struct Reading {
   std::vector<std::unique_ptr<Block>> blocks;
   std::unique_ptr<Block> pending;
+  bool failed = false;  // the reason is recorded already
 };
 
 bool IsLoopBlock(const GIFAPPBLOCK& a) {
@@ -88,6 +89,7 @@ int DeliverBlock(int, int phase, void* record, void* user) {
       r.pending->kind = kind;
       if (!Prepare(*r.pending, record)) {
         GifFail(kGifErrMemory, 20, 4);
+        r.failed = true;
         return -1;
       }
     } else if (phase == GIFPHASE_AFTER && r.pending) {
@@ -99,6 +101,7 @@ int DeliverBlock(int, int phase, void* record, void* user) {
     }
   } catch (const std::bad_alloc&) {
     GifFail(kGifErrMemory, 20, 5);
+    r.failed = true;
     return -1;
   }
   return 1;
@@ -178,7 +181,7 @@ bool ReadGifFrames(const char* path, GifSource& source) {
   Reading reading;
   if (AniGifAction(&file.param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&DeliverBlock),
                    reinterpret_cast<INT_PTR>(&reading)) < 1) {
-    GifFail(kGifErrUnreadable, 43, 11);
+    if (!reading.failed) GifFail(kGifErrUnreadable, 43, 11);
     return false;
   }
   const Block* screen = nullptr;

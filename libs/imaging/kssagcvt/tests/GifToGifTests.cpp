@@ -301,6 +301,7 @@ TEST(GvtGifToGif, BadInputIsRefusedAndTheTargetKept) {
   const fs::path target = dir / "target.gif";
   vmbtest::WriteFile(target, "old");
   vmbtest::WriteFile(dir / "text.gif", "this is not a picture");
+  vmbtest::WriteFile(dir / "cut.gif", vmbtest::ReadFile(Data("mixed.gif")).substr(0, 1300));
   Source zero{0, 0, kFour};
   zero.images.push_back({0, 0, 2, 2, 5, 0, -1, Fill(2, 2, 1)});
   WriteGif(dir / "zero.gif", zero);
@@ -311,6 +312,7 @@ TEST(GvtGifToGif, BadInputIsRefusedAndTheTargetKept) {
   };
   for (const Case& c : {Case{"missing", (dir / "none.gif").string(), target.string(), -1, 4005},
                         Case{"not a GIF", (dir / "text.gif").string(), target.string(), -1, 4005},
+                        Case{"cut short in a frame", (dir / "cut.gif").string(), target.string(), -1, 4005},
                         Case{"empty source", "", target.string(), -1, 3200},
                         Case{"empty target", Data("mixed.gif").string(), "", -1, 3200},
                         Case{"zero screen scaled", (dir / "zero.gif").string(), target.string(), 10, 3200},
