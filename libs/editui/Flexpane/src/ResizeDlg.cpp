@@ -228,6 +228,10 @@ void CResizeDlg::InvalidGridLine(int erase) {
 
 void CResizeDlg::OnPaintEvent(wxPaintEvent&) {
   wxPaintDC dc(this);
+  OnPaint(dc);
+}
+
+void CResizeDlg::OnPaint(wxDC& dc) {
   if (!IsMaximized()) DrawGridLine(dc);
 }
 

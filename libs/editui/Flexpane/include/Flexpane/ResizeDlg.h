@@ -75,6 +75,8 @@ class CResizeDlg : public CDialog {
   virtual void RegisterCtrl(CRelayoutControl* layout) {}
   virtual const char* GetSectionStr() { return "Resize"; }
 
+  // Paints the dialog (the default draws the size grip unless maximised).
+  virtual void OnPaint(wxDC& dc);
   void DrawGridLine(wxDC& dc);
   void InvalidGridLine(int erase);
 

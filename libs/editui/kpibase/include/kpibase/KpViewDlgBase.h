@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
 #include "Flexpane/ResizeDlg.h"
 #include "kpibase/KpViewParam.h"
 #include "platform/Com.h"
@@ -110,6 +113,8 @@ class CKpViewDlgBase : public CResizeDlg {
   virtual void vfnUpdateKpView();
   // The timer: a change waits one tick, then the preview refreshes.
   virtual void OnKpViewTimer();
+  // WM_TIMER 2487 refreshes at once (the time mark decides what happens).
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void PaintPreview(wxPaintEvent& event);

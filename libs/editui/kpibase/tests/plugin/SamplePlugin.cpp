@@ -9,9 +9,7 @@
 #include "k32Base/k32Base.h"
 #include "kpibase/KPIPlugin.h"
 
-#ifdef KPISAMPLE_WITH_DIALOG
 #include "kpibase/KpViewDialog.h"
-#endif
 
 namespace {
 
@@ -60,9 +58,7 @@ class CSamplePlugin : public CKPIPlugin {
       case KPIV_MENU_GROUP_ID: return 3;
       case KPIV_CATEGORY: return 7;
       case KPIV_HELP_BASE: return 55;
-#ifdef KPISAMPLE_WITH_DIALOG
       case KPIV_DIALOG_TEMPLATE: return static_cast<int>(kDialogTemplate);
-#endif
       case KPIV_OWN_RESOURCES: return 1;
       default: return 0;
     }
@@ -75,11 +71,7 @@ class CSamplePlugin : public CKPIPlugin {
     return 1;
   }
 
-#ifdef KPISAMPLE_WITH_DIALOG
-  IKpiDialogInstance* vfnCreateDialogInstance(DLGTYPE& type) override {
-    return CreateSDKDialog(new IKpViewDialog(this, kDialogTemplate), type);
-  }
-#endif
+  IKpiDialogInstance* vfnCreateDialogInstance(DLGTYPE& type) override;
 
   int vfnDoKpiActionEx(int, void* options, int, void* src, void*, void** ppDest, void**, int*,
                        int*, DSAIK32PCB*) override {
@@ -108,6 +100,40 @@ class CSamplePlugin : public CKPIPlugin {
     return 1;
   }
 };
+
+// The settings dialog: the amount in edit 1001.
+class CBrightDialog : public IKpViewDialog {
+ public:
+  CBrightDialog(CKPIPlugin* plugin, UINT templ) : IKpViewDialog(plugin, templ) {}
+
+  BOOL OnInitDialog() override {
+    IKpViewDialog::OnInitDialog();
+    if (auto* options = static_cast<BRIGHTOPTION*>(GetOptionPtr()))
+      SetDlgItemInt(kAmountEdit, static_cast<UINT>(options->nAmount), TRUE);
+    return TRUE;
+  }
+  LRESULT vfnMessageProc(HWND, UINT msg, UINT wParam, LONG) override {
+    int amount = 0;
+    if (msg == WM_COMMAND && LOWORD(wParam) == kAmountEdit && HIWORD(wParam) == 0x0300 &&
+        OnEditCtrl(kAmountEdit, -100, 100, &amount)) {
+      if (auto* options = static_cast<BRIGHTOPTION*>(GetOptionPtr())) options->nAmount = amount;
+    }
+    return 0;
+  }
+  int vfnGetAutoOption(void* options, int) override {
+    int amount = 0;
+    if (!CheckEditCtrl(kAmountEdit, -100, 100, &amount, 1)) return 0;
+    if (options) static_cast<BRIGHTOPTION*>(options)->nAmount = amount;
+    return 1;
+  }
+
+ private:
+  static constexpr int kAmountEdit = 1001;
+};
+
+IKpiDialogInstance* CSamplePlugin::vfnCreateDialogInstance(DLGTYPE& type) {
+  return CreateSDKDialog(new CBrightDialog(this, kDialogTemplate), type);
+}
 
 CBrightOption g_prototype;
 CSamplePlugin thePlugin(g_prototype);
