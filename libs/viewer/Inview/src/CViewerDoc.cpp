@@ -85,9 +85,11 @@ void RunDecode(const DecodeRequest& request, const StopTest& stop,
   if (request.kept && request.newHost && !out.facts.raw) out.picture = request.kept->Take(request.path);
   if (!out.picture) {
     if (request.progress) request.progress->SetHeld(request.rotation % 360 != 0);
-    code = ReadPage(out.fileData.get(), out.facts, 1, stop, out.picture, request.progress.get());
+    Buffer read;
+    code = ReadPage(out.fileData.get(), out.facts, 1, stop, read, request.progress.get());
     if (code != DECODE_OK) return finish(code, __LINE__);
-    if (request.kept) request.kept->Store(request.path, out.picture.get());
+    out.picture = std::move(read);
+    if (request.kept) request.kept->Store(request.path, out.picture);
   }
   if (stop && stop()) {
     out.picture.reset();
@@ -186,7 +188,7 @@ int CViewerDoc::LoadPage(int step, const StopTest& stop) {
   buf32GetWHU(m_picture.get(), &m_nWidth, &m_nHeight, nullptr);
   m_nMaxEnlarge = MaxEnlargement(m_nWidth, m_nHeight);
   m_nMaxReduce = MaxReduction(m_nWidth, m_nHeight);
-  if (m_kept && page == 1) m_kept->Store(m_strPath, m_picture.get());
+  if (m_kept && page == 1) m_kept->Store(m_strPath, m_picture);
   m_bReady = true;
   return DECODE_OK;
 }

@@ -46,7 +46,7 @@ struct DecodeOutcome {
   DecodeHeader header;
   FileData fileData;
   PictureFacts facts;
-  Buffer picture;
+  SharedBuffer picture;
   std::unique_ptr<CAnimation> animation;
 };
 
@@ -92,8 +92,9 @@ class CViewerDoc {
   int m_nInitialZoom = 0;
   int m_nRotate = 0;
 
-  // The picture.
-  Buffer m_picture;
+  // The picture (shared with the kept picture, so never written in place,
+  // except the canvas of an animation, which is never kept).
+  SharedBuffer m_picture;
   int m_nDataType = 0;
   int m_nWidth = 0, m_nHeight = 0;
   float m_fXRes = 0, m_fYRes = 0;

@@ -213,29 +213,43 @@ void CViewerView::OnPaint(wxPaintEvent&) {
 bool CViewerView::PaintReading(wxDC& dc, const wxRect& box) {
   ReadingProgress::Snapshot snap;
   auto lock = doc_->m_progress->Lock(snap);
-  if (!snap.data || snap.rows <= 0 || snap.width != layout_.PictureWidth() ||
-      snap.height != layout_.PictureHeight())
+  if (!snap.data || snap.previewRows <= 0 || snap.pictureWidth != layout_.PictureWidth() ||
+      snap.pictureHeight != layout_.PictureHeight())
     return false;
   InviewLibrary& lib = InviewLibrary::Get();
   const int gamma = lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma;
+  const PictureBits preview{snap.data, snap.width, snap.height};
   if (layout_.FitDrawn()) {
-    // Target rows whose source rows have all arrived, inside the area to paint.
+    // Target rows whose preview rows have all arrived, inside the area to paint.
     const RECT fr = layout_.FitRect();
     const int fw = fr.right - fr.left, fh = fr.bottom - fr.top;
-    const int ready = static_cast<int>(static_cast<int64_t>(snap.rows) * fh / snap.height);
+    const int ready = static_cast<int>(static_cast<int64_t>(std::max(snap.previewRows - 1, 0)) * fh / snap.height);
     const int first = std::max(box.y - static_cast<int>(fr.top), 0);
     const int last = std::min({box.y + box.height - static_cast<int>(fr.top), ready, fh});
     if (last <= first) return true;
-    std::vector<uint8_t> rgb = RenderFitted(PictureBits{snap.data, snap.width, snap.height}, fw, fh, first, last);
+    std::vector<uint8_t> rgb = RenderFitted(preview, fw, fh, first, last);
     ApplyScreenGamma(rgb, gamma);
     const wxBitmap bmp = RgbBitmap(std::move(rgb), fw, last - first);
     if (bmp.IsOk()) dc.DrawBitmap(bmp, fr.left, fr.top + first);
     return true;
   }
-  RECT area = PictureAreaUnder(box);
-  area.bottom = std::min<LONG>(area.bottom, snap.rows);
-  if (area.right > area.left && area.bottom > area.top)
-    DrawPictureArea(dc, area, PictureBits{snap.data, snap.width, snap.rows});
+  // At a whole-number zoom: the displayed pixels under the area to paint.
+  const RECT pic = layout_.PicRect();
+  const RECT client{std::max<LONG>(box.x, pic.left), std::max<LONG>(box.y, pic.top),
+                    std::min<LONG>(box.x + box.width, pic.right), std::min<LONG>(box.y + box.height, pic.bottom)};
+  if (client.right <= client.left || client.bottom <= client.top) return true;
+  const POINT scroll = layout_.ScrollPos();
+  const bool sx = layout_.ScrollFlags() & 2, sy = layout_.ScrollFlags() & 1;
+  const RECT d{sx ? client.left + scroll.x : client.left - pic.left, sy ? client.top + scroll.y : client.top - pic.top,
+               sx ? client.right + scroll.x : client.right - pic.left, sy ? client.bottom + scroll.y : client.bottom - pic.top};
+  int rows = 0;
+  std::vector<uint8_t> rgb = RenderFromPreview(preview, snap.step, snap.pictureWidth, snap.rows, layout_.Mode(),
+                                               layout_.Factor(), d, &rows);
+  if (rgb.empty() || rows <= 0) return true;
+  ApplyScreenGamma(rgb, gamma);
+  const int w = static_cast<int>(rgb.size() / 3 / rows);
+  const wxBitmap bmp = RgbBitmap(std::move(rgb), w, rows);
+  if (bmp.IsOk()) dc.DrawBitmap(bmp, client.left, client.top);
   return true;
 }
 

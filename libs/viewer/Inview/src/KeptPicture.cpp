@@ -13,21 +13,20 @@ bool KeptPicture::KeyOf(const std::string& path, Key& key) {
   return true;
 }
 
-void KeptPicture::Store(const std::string& path, HBUF32 picture) {
+void KeptPicture::Store(const std::string& path, SharedBuffer picture) {
   Key key;
   if (!KeyOf(path, key)) return;
-  Buffer copy = CopyBuffer(picture);
   std::lock_guard lock(mutex_);
-  picture_ = std::move(copy);
+  picture_ = std::move(picture);
   key_ = picture_ ? key : Key{};
 }
 
-Buffer KeptPicture::Take(const std::string& path) const {
+SharedBuffer KeptPicture::Take(const std::string& path) const {
   Key key;
   if (!KeyOf(path, key)) return nullptr;
   std::lock_guard lock(mutex_);
   if (!picture_ || !(key == key_)) return nullptr;
-  return CopyBuffer(picture_.get());
+  return picture_;
 }
 
 bool KeptPicture::Holds(const std::string& path) const {

@@ -14,10 +14,11 @@ namespace inview {
 
 class KeptPicture {
  public:
-  // Replaces the kept picture by a copy of `picture` from `path`.
-  void Store(const std::string& path, HBUF32 picture);
-  // A copy of the kept picture when it came from this file as it is now.
-  Buffer Take(const std::string& path) const;
+  // Keeps `picture` of `path` in place of the previous one. The picture is
+  // shared, never copied: nobody writes into it any more.
+  void Store(const std::string& path, SharedBuffer picture);
+  // The kept picture when it came from this file as it is now.
+  SharedBuffer Take(const std::string& path) const;
   bool Holds(const std::string& path) const;
   void Drop();
 
@@ -32,7 +33,7 @@ class KeptPicture {
 
   mutable std::mutex mutex_;
   Key key_;
-  Buffer picture_;
+  SharedBuffer picture_;
 };
 
 }  // namespace inview

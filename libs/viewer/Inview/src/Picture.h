@@ -13,6 +13,8 @@ struct BufferFree {
   void operator()(HBUF32__* b) const { buf32Free(b); }
 };
 using Buffer = std::unique_ptr<HBUF32__, BufferFree>;
+// A picture that several owners read (never written once shared).
+using SharedBuffer = std::shared_ptr<HBUF32__>;
 
 struct PaletteFree {
   void operator()(HPALETTE p) const { pal32Delete(p); }

@@ -109,6 +109,36 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
   return out;
 }
 
+std::vector<uint8_t> RenderFromPreview(const PictureBits& preview, int step, int pictureWidth,
+                                       int pictureRows, int mode, int factor, const RECT& area,
+                                       int* rowsOut) {
+  std::vector<uint8_t> out;
+  *rowsOut = 0;
+  const int f = std::max(factor, 1);
+  const int s = std::max(step, 1);
+  auto toPicture = [&](int d) { return mode == 2 ? d * f : mode == 1 ? d / f : d; };
+  const int dispW = mode == 2 ? (pictureWidth + f - 1) / f : mode == 1 ? pictureWidth * f : pictureWidth;
+  const int x0 = std::max<int>(area.left, 0), x1 = std::min<int>(area.right, dispW);
+  int y1 = area.bottom;
+  const int y0 = std::max<int>(area.top, 0);
+  while (y1 > y0 && toPicture(y1 - 1) >= pictureRows) --y1;
+  if (!preview.data || x1 <= x0 || y1 <= y0) return out;
+  out.resize(static_cast<size_t>(x1 - x0) * (y1 - y0) * 3);
+  uint8_t* d = out.data();
+  for (int y = y0; y < y1; ++y) {
+    const int py = std::min(toPicture(y) / s, preview.height - 1);
+    const uint8_t* row = preview.data + static_cast<size_t>(py) * preview.width * 3;
+    for (int x = x0; x < x1; ++x, d += 3) {
+      const int px = std::min(toPicture(x) / s, preview.width - 1);
+      d[0] = row[px * 3];
+      d[1] = row[px * 3 + 1];
+      d[2] = row[px * 3 + 2];
+    }
+  }
+  *rowsOut = y1 - y0;
+  return out;
+}
+
 void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma) {
   if (gamma == 180 || gamma < 10 || gamma > 1000) return;
   std::array<uint8_t, 256> table{};

@@ -28,6 +28,14 @@ std::vector<uint8_t> RenderZoomed(const PictureBits& pic, int mode, int factor, 
 std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height, int firstRow = 0,
                                   int lastRow = -1);
 
+// The displayed pixels `area` at a whole-number zoom (as RenderZoomed) taken
+// from a preview that holds every `step`-th pixel of the picture, nearest
+// pixel; rows at or below `rows` picture rows are left out (the result
+// then has fewer rows). `rowsOut` receives how many rows were made.
+std::vector<uint8_t> RenderFromPreview(const PictureBits& preview, int step, int pictureWidth,
+                                       int pictureRows, int mode, int factor, const RECT& area,
+                                       int* rowsOut);
+
 // Applies the screen gamma (hundredths; 180 leaves the colours as they are).
 void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma);
 

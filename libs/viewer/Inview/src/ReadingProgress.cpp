@@ -1,6 +1,8 @@
 #include "ReadingProgress.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "k32File/k32File.h"
 
@@ -18,25 +20,39 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
   rows = std::min<int>(rows, info.height);
   {
     std::lock_guard lock(mutex_);
-    if (rgb_.empty()) {
-      width_ = info.width;
-      height_ = info.height;
-      rgb_.resize(static_cast<size_t>(width_) * height_ * 3);
+    if (!rgb_) {
+      pictureWidth_ = info.width;
+      pictureHeight_ = info.height;
+      step_ = std::max(1, (std::max(info.width, info.height) + kPreviewSide - 1) / kPreviewSide);
+      width_ = (info.width + step_ - 1) / step_;
+      height_ = (info.height + step_ - 1) / step_;
+      rgb_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(width_) * height_ * 3]);
+      if (!rgb_) {
+        refused_ = true;
+        return;
+      }
     }
-    if (info.width != width_ || info.height != height_ || rows <= rows_) return;
+    if (info.width != pictureWidth_ || info.height != pictureHeight_ || rows <= rows_) return;
     BYTE* data = nullptr;
     if (!buf32Lock(buffer, BUF32_LOCK_READ, &data)) return;
     const size_t line = info.bytesPerLine;
-    for (int y = rows_; y < rows; ++y) {
+    const int bytes = bits / 8;
+    // Every step-th pixel of every step-th row.
+    for (int y = (rows_ + step_ - 1) / step_ * step_; y < rows; y += step_) {
       const BYTE* s = data + line * static_cast<size_t>(y);
-      uint8_t* d = rgb_.data() + static_cast<size_t>(y) * width_ * 3;
-      if (bits == 24) {
-        std::memcpy(d, s, static_cast<size_t>(width_) * 3);
-      } else {
-        for (int i = 0; i < width_ * 3; ++i) {
-          uint16_t v;
-          std::memcpy(&v, s + 2 * i, 2);
-          d[i] = static_cast<uint8_t>(v >> 8);
+      uint8_t* d = rgb_.get() + static_cast<size_t>(y / step_) * width_ * 3;
+      for (int x = 0; x < width_; ++x, d += 3) {
+        const BYTE* p = s + static_cast<size_t>(x) * step_ * bytes;
+        if (bits == 24) {
+          d[0] = p[0];
+          d[1] = p[1];
+          d[2] = p[2];
+        } else {
+          for (int c = 0; c < 3; ++c) {
+            uint16_t v;
+            std::memcpy(&v, p + 2 * c, 2);
+            d[c] = static_cast<uint8_t>(v >> 8);
+          }
         }
       }
     }
@@ -48,7 +64,8 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
 
 std::unique_lock<std::mutex> ReadingProgress::Lock(Snapshot& out) {
   std::unique_lock lock(mutex_);
-  out = Snapshot{rgb_.empty() ? nullptr : rgb_.data(), width_, height_, rows_};
+  out = Snapshot{rgb_.get(), width_, height_, step_, pictureWidth_, pictureHeight_, rows_,
+                 std::min((rows_ + step_ - 1) / step_, height_)};
   return lock;
 }
 

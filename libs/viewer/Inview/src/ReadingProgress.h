@@ -1,16 +1,22 @@
 #pragma once
-// The rows of a picture that is still being read: the decode thread copies
-// each finished band of the reader's buffer here (24-bit colour, and 48-bit
-// by its high bytes), and the view draws what has arrived while the rest is
-// read. Pictures of other depths are shown when the reading ends.
+// The rows of a picture that is still being read: the decode thread samples
+// each finished band of the reader's buffer into a preview here (24-bit
+// colour, and 48-bit by its high bytes), at most kPreviewSide pixels on its
+// longer side, and the view draws what has arrived while the rest is read.
+// The full-quality picture replaces it when the reading ends. Pictures of
+// other depths are shown when the reading ends.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "k32Base/k32Base.h"
 
 namespace inview {
+
+// The longest side of the preview of a picture being read.
+constexpr int kPreviewSide = 2048;
 
 class ReadingProgress {
  public:
@@ -25,17 +31,22 @@ class ReadingProgress {
 
   // For the view: the rows that arrived, under the lock.
   struct Snapshot {
-    const uint8_t* data = nullptr;  // width x 3 bytes a row
-    int width = 0;
+    const uint8_t* data = nullptr;  // the preview: width x 3 bytes a row
+    int width = 0;                  // the preview's size
     int height = 0;
-    int rows = 0;
+    int step = 1;                   // picture pixels a preview pixel stands for
+    int pictureWidth = 0;           // the picture's size
+    int pictureHeight = 0;
+    int rows = 0;                   // picture rows that arrived
+    int previewRows = 0;            // preview rows filled
   };
   std::unique_lock<std::mutex> Lock(Snapshot& out);
 
  private:
   std::mutex mutex_;
-  std::vector<uint8_t> rgb_;
+  std::unique_ptr<uint8_t[]> rgb_;  // filled row by row, never cleared first
   int width_ = 0, height_ = 0, rows_ = 0;
+  int step_ = 1, pictureWidth_ = 0, pictureHeight_ = 0;
   bool held_ = false;
   bool refused_ = false;
   std::function<void()> notify_;

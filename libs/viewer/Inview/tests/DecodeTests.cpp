@@ -212,8 +212,7 @@ TEST(KeptPicture, ServesTheSameUnchangedFileToANewHost) {
   ASSERT_TRUE(buf32Alloc(&mark, 24, 64, 48, BUF32_KIND_PLAIN, nullptr));
   const COLORREF markColour = RGB(1, 2, 3);
   buf32FillOneColor(mark, &markColour);
-  kept.Store(png.string(), mark);
-  buf32Free(mark);
+  kept.Store(png.string(), SharedBuffer(Buffer(mark)));
   DecodeOutcome served = Decode(png, {}, &kept, true);
   ASSERT_EQ(served.code, DECODE_OK);
   EXPECT_EQ(PixelAt(served.picture.get(), 3, 3)[1], 2);
@@ -289,12 +288,30 @@ TEST(Decode, RowsArriveWhileAPictureIsRead) {
   ASSERT_GT(seen.size(), 5u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_LT(seen.front(), 2000);
-  // What arrived is what the picture holds.
+  // What arrived is what the picture holds, every step-th pixel of it.
   ReadingProgress::Snapshot s;
   auto lock = progress->Lock(s);
   ASSERT_GT(s.rows, 1000);
-  const int y = s.rows - 1;
+  EXPECT_EQ(s.step, 1);
+  const int y = s.previewRows - 1;
   EXPECT_EQ(0, std::memcmp(s.data + static_cast<size_t>(y) * 640 * 3, buf32PointAddr(o.picture.get(), 0, y), 640 * 3));
+  // A large picture is sampled down to the preview's size.
+  vmbtest::Picture wide = vmbtest::MakeGradient(5000, 300);
+  const fs::path big = vmbtest::WritePicture(TempDir() / "wide.png", wide, vmbtest::PictureFormat::Png);
+  auto sampled = std::make_shared<ReadingProgress>();
+  r.path = big.string();
+  r.progress = sampled;
+  RunDecode(r, {}, {}, o);
+  ASSERT_EQ(o.code, DECODE_OK);
+  {
+    ReadingProgress::Snapshot w;
+    auto wl = sampled->Lock(w);
+    EXPECT_EQ(w.step, 3);
+    EXPECT_EQ(w.width, 1667);
+    ASSERT_GT(w.previewRows, 10);
+    EXPECT_EQ(w.data[(10 * w.width + 100) * 3], wide.Row(30)[300 * 3]);
+  }
+  r.path = jpg.string();
   // A picture that will be turned after the reading shows nothing meanwhile.
   auto held = std::make_shared<ReadingProgress>();
   r.progress = held;
