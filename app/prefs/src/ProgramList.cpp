@@ -35,6 +35,23 @@ void CopyField(char (&field)[260], const std::string& text) {
   field[n] = '\0';
 }
 
+// The application's icon: its first theme name, or the icon file.
+std::string IconOf(GAppInfo* info) {
+  GIcon* icon = g_app_info_get_icon(info);
+  if (icon && G_IS_THEMED_ICON(icon)) {
+    const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+    if (names && names[0]) return names[0];
+  }
+  if (icon && G_IS_FILE_ICON(icon)) {
+    if (gchar* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)))) {
+      std::string out = path;
+      g_free(path);
+      return out;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 void SplitProgramCommand(const std::string& command, std::string& name, std::string& path) {
@@ -57,8 +74,9 @@ void SplitProgramCommand(const std::string& command, std::string& name, std::str
   name = base;
 }
 
-bool BuildProgramList(std::vector<PROGRAMENTRY>& list) {
+bool BuildProgramList(std::vector<PROGRAMENTRY>& list, std::vector<std::string>* icons) {
   list.clear();
+  if (icons) icons->clear();
   GList* all = g_app_info_get_all();
   for (GList* it = all; it; it = it->next) {
     auto* info = static_cast<GAppInfo*>(it->data);
@@ -71,6 +89,7 @@ bool BuildProgramList(std::vector<PROGRAMENTRY>& list) {
     CopyField(entry.name, name);
     CopyField(entry.path, path);
     list.push_back(entry);
+    if (icons) icons->push_back(IconOf(info));
   }
   g_list_free_full(all, g_object_unref);
   return true;

@@ -79,15 +79,19 @@ TEST(PrefsPrograms, ChooserListComesFromTheDesktopApplications) {
   auto desktop = [&](const char* file, const std::string& body) {
     std::ofstream(apps / file) << "[Desktop Entry]\nType=Application\n" << body;
   };
-  desktop("paint.desktop", "Name=Paint Program\nExec=paint %F\n");
+  desktop("paint.desktop", "Name=Paint Program\nExec=paint %F\nIcon=paint-icon\n");
   desktop("shower.desktop", "Name=Picture Shower\nExec=" + (bin / "shower").string() + " %U\n");
   desktop("hidden.desktop", "Name=Hidden\nExec=paint\nNoDisplay=true\n");
   desktop("gone.desktop", "Name=Gone\nExec=not-installed %f\n");
 
   std::vector<PROGRAMENTRY> list;
-  ASSERT_TRUE(BuildProgramList(list));
+  std::vector<std::string> icons;
+  ASSERT_TRUE(BuildProgramList(list, &icons));
+  ASSERT_EQ(icons.size(), list.size());
   std::vector<std::string> names;
-  for (const PROGRAMENTRY& e : list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const PROGRAMENTRY& e = list[i];
+    EXPECT_EQ(icons[i], std::string(e.name) == "paint" ? "paint-icon" : "") << e.name;
     names.push_back(e.name);
     EXPECT_EQ(e.extension[0], '\0');
     EXPECT_TRUE(fs::exists(e.path)) << e.path;

@@ -23,7 +23,8 @@ void SplitProgramCommand(const std::string& command, std::string& name, std::str
 
 // The desktop's applications in the order it lists them, each with its
 // executable split out; entries whose program cannot be found are left out.
-// False when the list cannot be had.
-bool BuildProgramList(std::vector<PROGRAMENTRY>& list);
+// `icons`, when given, receives each entry's icon: a theme icon name or an
+// icon file's path ("" for none). False when the list cannot be had.
+bool BuildProgramList(std::vector<PROGRAMENTRY>& list, std::vector<std::string>* icons = nullptr);
 
 }  // namespace prefs

@@ -1,5 +1,7 @@
 #include "ChooseProgramDlg.h"
 
+#include <wx/artprov.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
 #include <cstring>
@@ -27,12 +29,37 @@ void CopyField(char* field, size_t size, const std::string& text) {
   text.copy(field, n);
   field[n] = '\0';
 }
+constexpr int kIconSize = 16;
+
+// The icon of a program: a theme icon by name, an icon file, or the
+// desktop's icon for a program file.
+wxBitmap ProgramIcon(const std::string& icon) {
+  const wxSize size(kIconSize, kIconSize);
+  wxBitmap bitmap;
+  if (!icon.empty() && icon.front() == '/') {
+    wxImage image;
+    wxLogNull quiet;
+    if (image.LoadFile(wxString::FromUTF8(icon))) bitmap = wxBitmap(image.Rescale(kIconSize, kIconSize, wxIMAGE_QUALITY_HIGH));
+  } else if (!icon.empty()) {
+    bitmap = wxArtProvider::GetBitmap(wxString::FromUTF8(icon), wxART_OTHER, size);
+  }
+  if (!bitmap.IsOk()) bitmap = wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_OTHER, size);
+  if (bitmap.IsOk() && (bitmap.GetWidth() != kIconSize || bitmap.GetHeight() != kIconSize))
+    bitmap = wxBitmap(bitmap.ConvertToImage().Rescale(kIconSize, kIconSize, wxIMAGE_QUALITY_HIGH));
+  return bitmap;
+}
+
 }  // namespace
 
 CChooseProgramDlg::CChooseProgramDlg(wxWindow* parent, prefs::ProgramPair& pair)
     : CDialog(prefs::IDD_CHOOSE_PROGRAM, parent), m_pair(pair) {}
 
-long CChooseProgramDlg::AddItem(const prefs::PROGRAMENTRY& entry) {
+CChooseProgramDlg::~CChooseProgramDlg() {
+  // The view goes with the dialog's windows, after the images.
+  if (m_view) m_view->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
+}
+
+long CChooseProgramDlg::AddItem(const prefs::PROGRAMENTRY& entry, const std::string& icon) {
   const wxString name = wxString::FromUTF8(entry.name);
   if (name.empty()) return -1;
   for (long i = 0; i < m_view->GetItemCount(); ++i) {
@@ -40,7 +67,9 @@ long CChooseProgramDlg::AddItem(const prefs::PROGRAMENTRY& entry) {
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(entry.path, ec)) return -1;
-  return m_view->InsertItem(m_view->GetItemCount(), name);
+  const wxBitmap bitmap = ProgramIcon(icon);
+  const int image = bitmap.IsOk() ? m_images->Add(bitmap) : -1;
+  return m_view->InsertItem(m_view->GetItemCount(), name, image);
 }
 
 void CChooseProgramDlg::UpdateOk() { EnableDlgItem(IDOK, m_view->GetSelectedItemCount() > 0); }
@@ -48,15 +77,17 @@ void CChooseProgramDlg::UpdateOk() { EnableDlgItem(IDOK, m_view->GetSelectedItem
 BOOL CChooseProgramDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_view = dynamic_cast<wxListCtrl*>(GetDlgItem(IDC_LIST));
-  if (!m_view || !prefs::BuildProgramList(m_list)) {
+  if (!m_view || !prefs::BuildProgramList(m_list, &m_icons)) {
     appcore::ShowMessageBoxText(nullptr, MB_OK | MB_ICONEXCLAMATION,
                                 appcore::LoadAppString(kIdsNoProgramList).c_str());
     m_list.clear();
     EndDialog(0);
     return FALSE;
   }
+  m_images = std::make_unique<wxImageList>(kIconSize, kIconSize, true);
+  m_view->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
   m_view->InsertColumn(0, "program name", wxLIST_FORMAT_LEFT, m_view->GetClientSize().x * 4 / 5);
-  for (const prefs::PROGRAMENTRY& e : m_list) AddItem(e);
+  for (size_t i = 0; i < m_list.size(); ++i) AddItem(m_list[i], i < m_icons.size() ? m_icons[i] : std::string());
   m_view->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateOk(); });
   m_view->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateOk(); });
   m_view->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); });
@@ -119,7 +150,8 @@ void CChooseProgramDlg::Browse() {
   CopyField(entry.name, sizeof entry.name, name);
   CopyField(entry.path, sizeof entry.path, path);
   m_list.push_back(entry);
-  const long item = AddItem(entry);
+  m_icons.emplace_back();
+  const long item = AddItem(entry, {});
   if (item < 0) return;
   m_view->EnsureVisible(item);
   m_view->SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
