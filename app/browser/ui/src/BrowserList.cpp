@@ -389,7 +389,18 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
     LayoutThumbView();
   });
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SortByDisplayColumn(e.GetColumn()); });
-  Bind(wxEVT_LIST_COL_RIGHT_CLICK, [this](wxListEvent&) { OnChooseColumns(); });
+  Bind(wxEVT_LIST_COL_RIGHT_CLICK, [this](wxListEvent& e) {
+    // The header menu: sort by the column either way, or choose the columns.
+    if (e.GetColumn() >= 0) headerColumn_ = e.GetColumn();
+    wxMenu menu;
+    menu.Append(ID_SORT_ASCENDING, "Sort &Ascending");
+    menu.Append(ID_SORT_DESCENDING, "Sort &Descending");
+    menu.AppendSeparator();
+    menu.Append(ID_CHOOSE_COLUMNS, "&Choose Columns...");
+    const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
+    if (chosen == ID_SORT_ASCENDING || chosen == ID_SORT_DESCENDING) OnSortHeader(chosen == ID_SORT_ASCENDING);
+    else if (chosen == ID_CHOOSE_COLUMNS) OnChooseColumns();
+  });
   Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
     e.Skip();
     if (!iconView_) ReadStatesFromControl();
@@ -1340,6 +1351,40 @@ void CBrowserList::SortByDisplayColumn(int displayIndex) {
   model_->UnlockItems();
   if (loader_) loader_->Wake();
   SyncWithModel(false, true);
+}
+
+void CBrowserList::OnSortHeader(bool ascending) {
+  if (!model_) return;
+  const int id = headerColumn_ < 0 ? 0 : std::max(0, columns_.IdAtDisplay(headerColumn_));
+  const int key = SortKeyForColumn(id);
+  if (loader_) loader_->Pause();
+  model_->LockItems();
+  if (key != model_->GetSortType()) model_->Sort(key);
+  model_->SetAscending(ascending ? TRUE : FALSE);
+  model_->UnlockItems();
+  if (loader_) loader_->Wake();
+  SyncWithModel(false, true);
+}
+
+void CBrowserList::SelectByRank(bool rank1, bool rank2, bool rank3, bool unranked) {
+  if (!model_) return;
+  const bool wanted[4] = {unranked, rank1, rank2, rank3};
+  const bool listRanks =
+      model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM;
+  model_->LockItems();
+  for (int32_t i = 0; i < model_->GetSize(); ++i) {
+    const BROWSERITEM* item = model_->GetItemAt(i);
+    int rank = 0;
+    if (listRanks) {
+      rank = item->nRank < 0 ? 0 : item->nRank;
+    } else if (item->nDescIndex >= 0) {
+      if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item->nDescIndex, 0)) rank = static_cast<int>(e->fnGetRank());
+    }
+    sel_.Select(i, wanted[(rank >= 1 && rank <= 3) ? rank : 0]);
+  }
+  model_->UnlockItems();
+  PushStatesToControl();
+  SelectionChanged();
 }
 
 void CBrowserList::OnChooseColumns() {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -295,6 +296,10 @@ TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
   EXPECT_EQ(list_->GetItemText(0, 0).utf8_string(), list_->CellText(0, 0));
   EXPECT_EQ(list_->CellText(Find("big.dat"), 2), "DAT");
   EXPECT_EQ(list_->CellText(Find("Holiday"), 1), "");
+  // The header menu's commands sort by the column last right-clicked (none: the name).
+  list_->OnSortHeader(false);
+  EXPECT_EQ(Model().GetSortType(), SORT_NAME);
+  EXPECT_FALSE(Model().GetAscending());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_report").empty());
   list_->SetIconView(true);
 }
@@ -317,6 +322,32 @@ TEST_F(FileListGuiTest, CustomOrderInTheModelAndByNames) {
   EXPECT_FALSE(fs::exists(folder_ / "img0060.jpg"));
   EXPECT_TRUE(fs::exists(folder_ / "img0025.jpg"));
   EXPECT_EQ(Find("img0025.jpg"), Find("img0020.jpg") + 1);
+}
+
+TEST_F(FileListGuiTest, FilesDroppedFromElsewhereGoIntoTheFolderOrTheFolderUnderThem) {
+  Open(MakeFolder("dropin", 2));
+  const fs::path outside = MakeFolder("outside", 2);
+  auto* target = dynamic_cast<wxFileDropTarget*>(list_->GetThumbWindow()->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  const wxSize client = list_->GetThumbWindow()->GetClientSize();
+  // On empty space: into the shown folder, beside a file of the same name.
+  EXPECT_EQ(target->OnEnter(client.x - 4, client.y - 4, wxDragCopy), wxDragCopy);
+  wxArrayString notes;
+  notes.Add(wxString::FromUTF8((outside / "notes.txt").string()));
+  EXPECT_TRUE(target->OnDropFiles(client.x - 4, client.y - 4, notes));
+  EXPECT_TRUE(fs::exists(folder_ / "notes (2).txt"));
+  EXPECT_EQ(vmbtest::ReadFile(folder_ / "notes.txt"), "notes");
+  // On a folder: into that folder, and the folder is highlighted meanwhile.
+  const browserui::Rect cell = list_->Geometry().Cell(Find("Holiday"));
+  const int x = cell.x + cell.width / 2, y = cell.y + cell.height / 2 - list_->GetScrollTop();
+  EXPECT_EQ(target->OnDragOver(x, y, wxDragCopy), wxDragCopy);
+  EXPECT_TRUE(list_->IsDropHilited(Find("Holiday")));
+  wxArrayString picture;
+  picture.Add(wxString::FromUTF8((outside / "img0010.jpg").string()));
+  EXPECT_TRUE(target->OnDropFiles(x, y, picture));
+  EXPECT_TRUE(fs::exists(folder_ / "Holiday" / "img0010.jpg"));
+  EXPECT_FALSE(list_->IsDropHilited(Find("Holiday")));
+  ASSERT_TRUE(PumpUntil([&] { return Find("notes (2).txt") >= 0; }, "the list to show the dropped file"));
 }
 
 TEST_F(FileListGuiTest, IconCacheKeysByExtension) {

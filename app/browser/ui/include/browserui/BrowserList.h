@@ -103,6 +103,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void EnsureShown(int32_t index);
   void SelectAll();
   void InvertSelection();
+  // Selects exactly the items whose rank has its flag (ranks 1 to 3, or none).
+  void SelectByRank(bool rank1, bool rank2, bool rank3, bool unranked);
   bool HandleNavigationKey(int keyCode, bool shift, bool ctrl);
   // The names of the selected items and of the focused one, and back after
   // a rebuild (names compared without regard to case).
@@ -134,6 +136,12 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void RebuildColumns();
   void SortByDisplayColumn(int displayIndex);
   void OnChooseColumns();
+  // The header menu's sort commands: the header column last right-clicked,
+  // in the given direction.
+  void OnSortHeader(bool ascending);
+  static constexpr int ID_SORT_ASCENDING = 20140;
+  static constexpr int ID_SORT_DESCENDING = 20141;
+  static constexpr int ID_CHOOSE_COLUMNS = 20142;
 
   // Drag and drop.
   bool IsDraggingFromList() const { return draggingFromList_; }
@@ -220,6 +228,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   std::vector<bool> cut_;
   browserui::CTypeAhead typeAhead_;
   browserui::CColumnSet columns_;
+  int headerColumn_ = -1;
   std::string parentLabel_;
   // Label editing.
   wxTextCtrl* editor_ = nullptr;
