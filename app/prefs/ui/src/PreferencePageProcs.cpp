@@ -57,8 +57,19 @@ wxColour Sys(int index) { return ToWxColour(GetSysColor(index)); }
 void Buddy(PageWindowControls& c, int spinId, int editId) {
   auto* spin = dynamic_cast<wxSpinButton*>(c.Item(spinId));
   if (!spin) return;
-  long long value = 0;
-  if (platform::ParseDlgInt(c.GetText(editId), true, value)) spin->SetValue(static_cast<int>(value));
+  // The spin follows what is typed, so that it steps from there.
+  auto follow = [&c, spin, editId] {
+    long long value = 0;
+    if (platform::ParseDlgInt(c.GetText(editId), true, value) && value >= spin->GetMin() && value <= spin->GetMax())
+      spin->SetValue(static_cast<int>(value));
+  };
+  follow();
+  if (wxWindow* edit = c.Item(editId)) {
+    edit->Bind(wxEVT_TEXT, [follow](wxCommandEvent& e) {
+      follow();
+      e.Skip();
+    });
+  }
   spin->Bind(wxEVT_SPIN, [&c, editId](wxSpinEvent& e) { c.SetText(editId, std::to_string(e.GetPosition())); });
 }
 
