@@ -27,6 +27,7 @@
 #include "settings/SettingsStore.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
+#include "vmbDesc/vmbDesc.h"
 
 namespace {
 
@@ -236,9 +237,124 @@ void CFolderModel::CountBuildItem() {
   if (buildArmed_) ++buildCounter_;
 }
 
+bool CFolderModel::OpenOwnFolderEntry(const std::string& folder) {
+  if (!scratchStale_ && scratchFolder_ == folder && cache_.GetEntryFolder() == folder) return true;
+  cache_.CloseFolder();
+  scratch_.RemoveAll();
+  scratchFolder_.clear();
+  scratchStale_ = true;
+  if (!cacheEnabled_ || !cache_.OpenFolder(folder, FALSE)) return false;
+  if (!cache_.ReadFolderItems(scratch_, FALSE)) scratch_.RemoveAll();
+  for (int32_t i = 0; i < scratch_.GetSize(); ++i) scratch_.GetItem(i)->pThumb = nullptr;
+  scratchFolder_ = folder;
+  scratchStale_ = false;
+  return true;
+}
+
+bool CFolderModel::ReadFromOwnFolderCache(int32_t index, int cellWidth, int cellHeight) {
+  BROWSERITEM* item = GetItemAt(index);
+  if (!item) return false;
+  auto& vfs = CVfsManager::Instance();
+  const std::string path = folder_ + item->szName;
+  std::string real;
+  if (!vfs.GetRealPath(path, real)) return false;
+  const std::string folder = platform::AddTrailingSeparator(platform::PathFolder(real));
+  const std::string name(platform::PathName(real));
+  bool matched = false;
+  if (OpenOwnFolderEntry(folder)) {
+    int32_t found = -1;
+    for (int32_t i = 0; i < scratch_.GetSize(); ++i) {
+      if (name == scratch_.GetItem(i)->szName) {
+        found = i;
+        break;
+      }
+    }
+    if (found < 0) {
+      // Known from now on, so that a thumbnail made for it can be stored.
+      BROWSERITEM record = *item;
+      record.pThumb = nullptr;
+      record.nThumbBytes = 0;
+      record.nBlobOffset = -1;
+      record.nCacheSlot = -1;
+      std::snprintf(record.szName, sizeof(record.szName), "%s", name.c_str());
+      scratch_.AddItem(record);
+    } else {
+      const BROWSERITEM& record = *scratch_.GetItem(found);
+      std::vector<uint8_t> dib;
+      if (TimeTicks(record.ftModified) == TimeTicks(item->ftModified) && record.nBlobOffset != -1 &&
+          cache_.ReadThumbnail(record.nBlobOffset, &dib) && !dib.empty()) {
+        FreeBrowserItemThumb(item);
+        if (BYTE* copy = AllocBrowserItemThumb(dib.size())) {
+          std::memcpy(copy, dib.data(), dib.size());
+          item->pThumb = copy;
+          item->nThumbBytes = static_cast<int32_t>(dib.size());
+          item->dwFlags = record.dwFlags;
+          item->nWidth = record.nWidth;
+          item->nHeight = record.nHeight;
+          item->nBitCount = record.nBitCount;
+          item->ftTaken = record.ftTaken;
+          matched = IsSizeMatch(cellWidth, cellHeight, dib) != 0;
+        }
+      }
+    }
+  }
+  if (item->nRank == -1) {
+    // The rank lives with the file's own folder's descriptions.
+    emDescRank rank{};
+    if (vmbDesc_LoadRank(nullptr, real.c_str(), rank)) item->nRank = static_cast<int32_t>(rank);
+  }
+  vfs.ReleaseRealPath(path, FALSE, FALSE);
+  return matched;
+}
+
+void CFolderModel::StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight) {
+  BROWSERITEM* item = GetItemAt(index);
+  auto& vfs = CVfsManager::Instance();
+  const std::string path = folder_ + item->szName;
+  std::string real;
+  if (!vfs.GetRealPath(path, real)) return;
+  const std::string folder = platform::AddTrailingSeparator(platform::PathFolder(real));
+  const std::string name(platform::PathName(real));
+  if (OpenOwnFolderEntry(folder)) {
+    int32_t found = -1;
+    for (int32_t i = 0; i < scratch_.GetSize() && found < 0; ++i) {
+      if (name == scratch_.GetItem(i)->szName) found = i;
+    }
+    if (found < 0) {
+      BROWSERITEM record = *item;
+      record.pThumb = nullptr;
+      record.nBlobOffset = -1;
+      record.nCacheSlot = -1;
+      std::snprintf(record.szName, sizeof(record.szName), "%s", name.c_str());
+      found = scratch_.AddItem(record) - 1;
+    }
+    if (found >= 0) {
+      // The record borrows the result's thumbnail while it is stored.
+      BROWSERITEM* record = scratch_.GetItem(found);
+      record->pThumb = item->pThumb;
+      record->nThumbBytes = item->nThumbBytes;
+      record->dwFlags = item->dwFlags;
+      record->nWidth = item->nWidth;
+      record->nHeight = item->nHeight;
+      record->nBitCount = item->nBitCount;
+      record->ftTaken = item->ftTaken;
+      record->ftModified = item->ftModified;
+      record->nSizeLow = item->nSizeLow;
+      record->nSizeHigh = item->nSizeHigh;
+      cache_.StoreThumbnail(scratch_, found, cellWidth, cellHeight);
+      record->pThumb = nullptr;
+    }
+  }
+  vfs.ReleaseRealPath(path, FALSE, FALSE);
+}
+
 void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight) {
   BROWSERITEM* item = GetItemAt(index);
   if (!item || (!item->pThumb && item->nThumbBytes != -1)) return;
+  if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_ALBUM) {
+    if (cacheEnabled_) StoreInOwnFolder(index, cellWidth, cellHeight);
+    return;
+  }
   if (sourceType_ == VFS_SOURCE_CATALOG) {
     // The catalog keeps the thumbnails of its discs itself.
     if (CVfsSource* catalog = CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG); catalog && item->pThumb)
@@ -269,7 +385,7 @@ std::vector<uint8_t> CFolderModel::GetCachedThumbnail(const std::string& path) {
   const std::string name(platform::PathName(real));
   {
     std::lock_guard lock(items_);
-    if (folder == cache_.GetEntryFolder()) {
+    if (folder == folder_ && folder == cache_.GetEntryFolder()) {
       // The shown folder's own entry: its items know their blobs.
       const int32_t index = FindItemFrom(name.c_str(), 0);
       if (index >= 0 && GetItem(index)->nBlobOffset != -1) cache_.ReadThumbnail(GetItem(index)->nBlobOffset, &dib);
@@ -645,6 +761,8 @@ int CFolderModel::Open(const std::string& path, BOOL noParent) {
 
 void CFolderModel::ReadCachedItems() {
   std::lock_guard lock(items_);
+  scratchStale_ = true;
+  scratch_.RemoveAll();
   if (cacheEnabled_) {
     if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_CATALOG || sourceType_ == VFS_SOURCE_ALBUM) {
       cache_.CloseFolder();

@@ -407,7 +407,18 @@ restart:
         ReadExifOnly(index, held);
         continue;
       } else {
-        if (item->nBlobOffset != -1 && source != VFS_SOURCE_CATALOG) {
+        if (source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM) {
+          // Results keep their thumbnails with their own folders.
+          if (model_.ReadFromOwnFolderCache(index, cellWidth, cellHeight)) {
+            done = true;
+            if (onItem_) onItem_(index);
+          } else {
+            item->nBlobOffset = -1;
+            FreeBrowserItemThumb(item);
+            item->nThumbBytes = 0;
+          }
+        }
+        if (!done && item->nBlobOffset != -1 && source != VFS_SOURCE_CATALOG) {
           std::vector<uint8_t> dib;
           if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
               IsSizeMatch(cellWidth, cellHeight, dib) && StoreThumb(item, dib)) {

@@ -12,6 +12,8 @@
 #include "appcore/FileKinds.h"
 #include "browser/ThumbnailLoader.h"
 #include "kExifLib/kExifLib.h"
+#include "vfs/VfsManager.h"
+#include "vmbDesc/vmbDesc.h"
 #include "platform/ByteOrder.h"
 #include "platform/Paths.h"
 #include "testing/TestEnvironment.h"
@@ -439,4 +441,96 @@ TEST_F(RealLoaderTest, AVoiceNoteFoundByTheLoaderHidesItsSoundFile) {
   model_.Refresh(FALSE);
   ASSERT_EQ(model_.GetSize(), 1);
   EXPECT_STREQ(model_.GetItem(0)->szName, "canon.jpg");
+}
+
+namespace {
+// An album whose entries are files of a real folder, listed flat under a
+// virtual root.
+class AlbumSource : public CVfsSource {
+ public:
+  static constexpr char kRoot[] = "/no-such-album-root/Holiday";
+  explicit AlbumSource(std::filesystem::path real) : real_(std::move(real)) { m_type = VFS_SOURCE_ALBUM; }
+  DWORD GetFileAttributes(const std::string& path) override {
+    if (path == kRoot || path == std::string(kRoot) + "/") return FILE_ATTRIBUTE_DIRECTORY;
+    return path.rfind(std::string(kRoot) + "/", 0) == 0 ? FILE_ATTRIBUTE_NORMAL : INVALID_FILE_ATTRIBUTES;
+  }
+  HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) override {
+    if (pattern.rfind(kRoot, 0) != 0) return INVALID_HANDLE_VALUE;
+    auto* it = new std::filesystem::directory_iterator(real_);
+    if (!Fill(*it, data)) {
+      delete it;
+      return INVALID_HANDLE_VALUE;
+    }
+    return it;
+  }
+  BOOL FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) override {
+    auto* it = static_cast<std::filesystem::directory_iterator*>(find);
+    return Fill(++*it, data) ? TRUE : FALSE;
+  }
+  BOOL FindClose(HANDLE find) override {
+    delete static_cast<std::filesystem::directory_iterator*>(find);
+    return TRUE;
+  }
+  BOOL GetRealPath(const std::string& path, int, std::string& out, int, BOOL, BOOL) override {
+    if (GetFileAttributes(path) != FILE_ATTRIBUTE_NORMAL) return FALSE;
+    out = (real_ / std::filesystem::path(path).filename()).string();
+    return TRUE;
+  }
+  BOOL ReleaseRealPath(const std::string& path, int, BOOL, BOOL) override {
+    return GetFileAttributes(path) == FILE_ATTRIBUTE_NORMAL;
+  }
+
+ private:
+  bool Fill(const std::filesystem::directory_iterator& it, WIN32_FIND_DATAA* data) {
+    if (it == std::filesystem::directory_iterator()) return false;
+    *data = WIN32_FIND_DATAA{};
+    const std::string local = it->path().string();
+    WIN32_FIND_DATAA real{};
+    HANDLE h = ::FindFirstFileA(local.c_str(), &real);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(h);
+    *data = real;
+    return true;
+  }
+  std::filesystem::path real_;
+};
+}  // namespace
+
+TEST_F(RealLoaderTest, AlbumResultsKeepTheirThumbnailsWithTheirOwnFolders) {
+  Pictures(3, 800, 600);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, (dir_ / "p01.jpg").c_str(), emDescRank(2)), 1);
+  auto& vfs = CVfsManager::Instance();
+  auto previous = vfs.InstallSource(std::make_unique<AlbumSource>(dir_));
+  ASSERT_TRUE(model_.StartThreads(cacheDir_.string(), -1, TRUE));
+  model_.SetCellSize(96, 96);
+  model_.Open(AlbumSource::kRoot, FALSE);
+  ASSERT_EQ(model_.GetSourceType(), VFS_SOURCE_ALBUM);
+  ASSERT_EQ(model_.GetSize(), 3);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  std::vector<uint8_t> made(model_.GetItem(1)->pThumb, model_.GetItem(1)->pThumb + model_.GetItem(1)->nThumbBytes);
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(model_.GetItem(1)->nRank, 2);
+
+  // The thumbnails went into the real folder's entry, where they are read
+  // back the next time the album is shown.
+  model_.Open(dir_.string(), FALSE);
+  EXPECT_EQ(model_.HasCachedThumbnails(dir_.string()), 1);
+  EXPECT_EQ(model_.GetCachedThumbnail((dir_ / "p01.jpg").string()), made);
+  // The picture itself can no longer be read: only the cache can give it.
+  const auto time = std::filesystem::last_write_time(dir_ / "p01.jpg");
+  vmbtest::WriteFile(dir_ / "p01.jpg", "damaged");
+  std::filesystem::last_write_time(dir_ / "p01.jpg", time);
+  model_.Open(AlbumSource::kRoot, FALSE);
+  posted_.Clear();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_LOADERPROGRESS, 100));
+  model_.PauseLoader();
+  ASSERT_NE(model_.GetItem(1)->pThumb, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(model_.GetItem(1)->pThumb, model_.GetItem(1)->pThumb + model_.GetItem(1)->nThumbBytes),
+            made);
+  EXPECT_EQ(model_.GetItem(1)->nWidth, 800);
+  model_.StopThreads();
+  vfs.InstallSource(std::move(previous));
 }

@@ -224,6 +224,11 @@ class CFolderModel : public CBrowserItemArray {
   // tree-wide build.
   void SignalBuildPass();
   void CountBuildItem();
+  // Search and album results keep their thumbnails in the cache entry of
+  // the folder that holds each file. Reads item `index`'s thumbnail from
+  // there when the file is unchanged (true when it fits the cell), and
+  // takes over its picture information and rank.
+  bool ReadFromOwnFolderCache(int32_t index, int cellWidth, int cellHeight);
 
   // The threads. StartThreads opens the cache in `cacheFolder` (made when
   // missing; limit in thousands of bytes, -1 for none) and starts the
@@ -301,6 +306,8 @@ class CFolderModel : public CBrowserItemArray {
   bool IsCompanionSound(const BROWSERITEM& sound);
   void Show(const std::string& folder, const BrowseProc& browseTo);
   void SetRenderer(CPdfRenderer* renderer);
+  bool OpenOwnFolderEntry(const std::string& folder);
+  void StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight);
   int BuildFolder(const std::string& folder, IBrowserProgress* progress, const BrowseProc& browseTo);
   int ClearFolder(const std::string& folder, BOOL withSubfolders, BOOL keepRecords, IBrowserProgress* progress);
 
@@ -335,6 +342,10 @@ class CFolderModel : public CBrowserItemArray {
   std::unique_ptr<CThumbnailMaker> maker_;
   std::unique_ptr<CThumbnailLoader> loader_;
   CPdfRenderer* renderer_ = nullptr;
+  // The records of the cache entry that search and album results use.
+  CBrowserItemArray scratch_;
+  std::string scratchFolder_;
+  bool scratchStale_ = true;
   BrowserPostProc toList_;
   BrowserPostProc toMain_;
   std::atomic<bool> forceThumbs_{false};
