@@ -21,6 +21,7 @@
 #include "browserui/FileClipboard.h"
 #include "browserui/FileTransfer.h"
 #include "browserui/IconCache.h"
+#include "browserui/InvertTables.h"
 #include "browserui/LabelRules.h"
 #include "browserui/NameBetween.h"
 #include "platform/Files.h"
@@ -602,6 +603,12 @@ void CBrowserList::SetShowInfo(bool show, bool repaint) {
   if (repaint && thumbView_) thumbView_->Refresh(false);
 }
 
+void CBrowserList::SetInvertedThumbnails(bool inverted) {
+  inverted_ = inverted;
+  scaled_.clear();
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
 void CBrowserList::SetFrameStyle(int style) {
   frameStyle_ = style;
   if (thumbView_) thumbView_->Refresh(false);
@@ -965,6 +972,10 @@ const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index
   wxImage image = platform::ui::DibToImage(
       std::span<const uint8_t>(item.pThumb, static_cast<size_t>(std::max(0, item.nThumbBytes))));
   if (!image.IsOk()) return nullptr;
+  // Negatives: only 24-bit thumbnails, on a copy (the item's own stays).
+  if (inverted_ && item.nBitCount == 24) {
+    InvertRgb(std::span<uint8_t>(image.GetData(), static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3));
+  }
   if (image.GetWidth() != pic.width || image.GetHeight() != pic.height)
     image.Rescale(pic.width, pic.height, wxIMAGE_QUALITY_BILINEAR);
   Scaled& s = scaled_[index];

@@ -9,6 +9,7 @@
 #include "browserui/DropRules.h"
 #include "browserui/FileClipboardText.h"
 #include "browserui/FileTransfer.h"
+#include "browserui/InvertTables.h"
 #include "browserui/LabelRules.h"
 #include "browserui/ListGeometry.h"
 #include "browserui/ListNavigation.h"
@@ -337,4 +338,29 @@ TEST(FileTransfer, NeverReplacesAndCopiesInPlaceUnderNewNames) {
   EXPECT_EQ(fs::path(moved.made.at(0)).filename(), "a (3).jpg");
   EXPECT_FALSE(fs::exists(root / "src/a.jpg"));
   fs::remove_all(root);
+}
+
+TEST(InvertTables, PlateausZerosAndSamples) {
+  struct Sample {
+    const InvertTable* table;
+    int plateauEnd, zeroAt;
+    std::vector<std::pair<int, int>> points;
+  };
+  const Sample samples[] = {
+      {&InvertBlueTable(), 63, 181, {{64, 254}, {65, 249}, {80, 181}, {128, 44}, {176, 1}, {180, 1}}},
+      {&InvertGreenTable(), 64, 191, {{65, 253}, {100, 183}, {187, 9}, {188, 6}, {190, 2}}},
+      {&InvertRedTable(), 64, 192, {{65, 254}, {120, 191}, {184, 61}, {191, 11}}},
+  };
+  for (const Sample& s : samples) {
+    const InvertTable& t = *s.table;
+    EXPECT_EQ(t[s.plateauEnd], 255);
+    EXPECT_LT(t[s.plateauEnd + 1], 255);
+    EXPECT_EQ(t[s.zeroAt], 0);
+    EXPECT_GT(t[s.zeroAt - 1], 0);
+    for (int i = 1; i < 256; ++i) EXPECT_LE(t[i], t[i - 1]) << i;
+    for (const auto& [in, out] : s.points) EXPECT_EQ(t[in], out) << in;
+  }
+  std::vector<uint8_t> rgb = {0, 100, 255};
+  InvertRgb(rgb);
+  EXPECT_EQ(rgb, (std::vector<uint8_t>{255, 183, 0}));
 }

@@ -82,6 +82,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void SetShowLabels(bool show);
   void SetShowInfo(bool show, bool repaint);
   void SetFrameStyle(int style);
+  // The layout's "InvertedThumbnailsMode": thumbnails shown as negatives.
+  void SetInvertedThumbnails(bool inverted);
   int GetFrameStyle() const { return frameStyle_; }
   void SetBkColor(const wxColour& colour);
   void SetThumbBkColor(const wxColour& colour);
@@ -217,6 +219,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   bool iconView_ = true;
   browserui::CThumbGeometry geo_;
   int frameStyle_ = 1;
+  bool inverted_ = false;
   int scrollTop_ = 0;
   wxColour back_;
   wxColour cell_;
