@@ -89,7 +89,7 @@ void RunDecode(const DecodeRequest& request, const StopTest& stop,
     code = ReadPage(out.fileData.get(), out.facts, 1, stop, read, request.progress.get());
     if (code != DECODE_OK) return finish(code, __LINE__);
     out.picture = std::move(read);
-    if (request.kept) request.kept->Store(request.path, out.picture);
+    if (request.kept && !out.facts.raw) request.kept->Store(request.path, out.picture);
   }
   if (stop && stop()) {
     out.picture.reset();
@@ -188,7 +188,7 @@ int CViewerDoc::LoadPage(int step, const StopTest& stop) {
   buf32GetWHU(m_picture.get(), &m_nWidth, &m_nHeight, nullptr);
   m_nMaxEnlarge = MaxEnlargement(m_nWidth, m_nHeight);
   m_nMaxReduce = MaxReduction(m_nWidth, m_nHeight);
-  if (m_kept && page == 1) m_kept->Store(m_strPath, m_picture);
+  if (m_kept && page == 1 && !m_facts.raw) m_kept->Store(m_strPath, m_picture);
   m_bReady = true;
   return DECODE_OK;
 }

@@ -79,6 +79,12 @@ CViewerView::CViewerView(wxWindow* parent, std::shared_ptr<CViewerDoc> doc, int 
   Bind(wxEVT_KEY_DOWN, &CViewerView::OnKey, this);
   Bind(wxEVT_KEY_UP, &CViewerView::OnKey, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &CViewerView::OnCaptureLost, this);
+  // A view that takes the focus becomes the active one (served first, and
+  // the one whose animation plays).
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+    if (doc_ && doc_->m_bReady && InviewLibrary::Get().ActiveView() != this) InviewLibrary::Get().Activate(this);
+    e.Skip();
+  });
   if (doc_ && doc_->m_pDropTarget) {
     // Dropped files go to the host's handler; without one the view refuses drops.
     auto* handler = static_cast<platform::ui::FileDropHandler*>(doc_->m_pDropTarget);
