@@ -114,6 +114,9 @@ TEST_F(PrefsDialogTest, ChangedThumbnailSizeIsReported) {
   vmbuitest::DialogScript script;
   script.Do([&](wxDialog* d) {
           wxWindow* page = ShowPage(d, kThumbnailPage);
+          Set(page, 541, "320");  // larger than the preview: the note shows
+          vmbuitest::PumpPending();
+          vmbuitest::SaveScreenshot(d, "prefs-thumbnail-size-320");
           Set(page, 541, "200");
           vmbuitest::PumpPending();
           vmbuitest::SaveScreenshot(d, "prefs-thumbnail-size-200");
