@@ -64,6 +64,7 @@ bool CResizablePropertySheet::Show(bool show) {
 
 BOOL CResizablePropertySheet::OnInitDialog() {
   SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX);
+  flexpane::SetSizingFrame(*this, true);
   FreezeLayout(*this);
   if (!m_pRelayout) {
     try {

@@ -110,6 +110,7 @@ BOOL CResizeDlg::OnInitDialog() {
   }
   if (m_bRelayout) {
     SetWindowStyleFlag(GetWindowStyleFlag() | kResizableStyle);
+    flexpane::SetSizingFrame(*this, true);
     wxWindow::SetMinSize(m_initialSize);
   }
   m_bInitialised = true;
@@ -179,10 +180,12 @@ void CResizeDlg::EnableRelayout(int enable) {
   if (!enable) {
     m_nSavedStyle = GetWindowStyleFlag();
     SetWindowStyleFlag(m_nSavedStyle & ~kResizableStyle);
+    flexpane::SetSizingFrame(*this, false);
     wxWindow::SetMinSize(wxDefaultSize);
   } else {
     if (m_nSavedStyle == 0) m_nSavedStyle = GetWindowStyleFlag();
     SetWindowStyleFlag(m_nSavedStyle);
+    flexpane::SetSizingFrame(*this, (m_nSavedStyle & wxRESIZE_BORDER) != 0);
     wxWindow::SetMinSize(wxSize(m_sizeMin.cx, m_sizeMin.cy));
   }
   Refresh();

@@ -1,5 +1,7 @@
 #include "SizeGrip.h"
 
+#include <dlfcn.h>
+
 #include <wx/settings.h>
 
 namespace flexpane {
@@ -42,6 +44,17 @@ void DrawGrip(wxDC& dc, const CRect& grip) {
     dc.SetPen(light);
     dc.DrawLine(grip.right - 1, grip.bottom - step - 1, grip.right - step - 1, grip.bottom - 1);
   }
+}
+
+void SetSizingFrame(wxWindow& window, bool on) {
+#ifdef __WXGTK__
+  // The toolkit takes the sizing frame from the style only when it makes
+  // the window; a dialog template without one gets it from GTK directly.
+  using SetResizable = void (*)(void* gtkWindow, int resizable);
+  static const auto set =
+      reinterpret_cast<SetResizable>(dlsym(RTLD_DEFAULT, "gtk_window_set_resizable"));
+  if (set && window.IsTopLevel() && window.GetHandle()) set(window.GetHandle(), on ? 1 : 0);
+#endif
 }
 
 }  // namespace flexpane

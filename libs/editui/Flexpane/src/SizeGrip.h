@@ -16,5 +16,7 @@ CRect GripSquare(const wxSize& client);
 void InvalidateGrip(wxWindow& window, const CRect& grip, bool erase);
 // Draws the classic grip lines into the square.
 void DrawGrip(wxDC& dc, const CRect& grip);
+// Lets the user size the window by its frame, or not.
+void SetSizingFrame(wxWindow& window, bool on);
 
 }  // namespace flexpane

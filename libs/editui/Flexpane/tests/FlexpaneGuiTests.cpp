@@ -2,6 +2,7 @@
 // every layout style, the stored size and maximised state, the size grip,
 // registered areas, and the resizable sheet growing its pages.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
 #include <wx/display.h>
@@ -94,6 +95,11 @@ TEST_F(FlexpaneGui, CannotBecomeSmallerThanItsFirstSize) {
   auto* dlg = new StylesDlg;
   ASSERT_TRUE(dlg->Create(kStylesDialog));
   ASSERT_TRUE(ClientSizeBecomes(dlg, wxSize(400, 300)));
+  // The template has no sizing frame; the user may size the dialog all the same.
+  using GetResizable = int (*)(void*);
+  const auto resizable = reinterpret_cast<GetResizable>(dlsym(RTLD_DEFAULT, "gtk_window_get_resizable"));
+  ASSERT_NE(resizable, nullptr);
+  EXPECT_EQ(resizable(dlg->GetHandle()), 1);
   const wxSize first = dlg->GetSize();
   EXPECT_EQ(dlg->GetMinSize(), first);
   dlg->SetSize(first.x - 100, first.y - 80);
