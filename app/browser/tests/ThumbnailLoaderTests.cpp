@@ -16,6 +16,7 @@
 #include "vmbDesc/vmbDesc.h"
 #include "platform/ByteOrder.h"
 #include "platform/Paths.h"
+#include "platform/ui/Dib.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -531,6 +532,56 @@ TEST_F(RealLoaderTest, AlbumResultsKeepTheirThumbnailsWithTheirOwnFolders) {
   EXPECT_EQ(std::vector<uint8_t>(model_.GetItem(1)->pThumb, model_.GetItem(1)->pThumb + model_.GetItem(1)->nThumbBytes),
             made);
   EXPECT_EQ(model_.GetItem(1)->nWidth, 800);
+  model_.StopThreads();
+  vfs.InstallSource(std::move(previous));
+}
+
+namespace {
+// A camera that hands out its own thumbnails (200 x 150) of the album's
+// files.
+class CameraSource : public AlbumSource {
+ public:
+  explicit CameraSource(std::filesystem::path real) : AlbumSource(std::move(real)) { m_type = VFS_SOURCE_CAMERA; }
+  HGLOBAL GetThumbnail(const std::string& path, int* width, int* height, DWORD* size, int*) override {
+    if (GetFileAttributes(path) != FILE_ATTRIBUTE_NORMAL) return nullptr;
+    platform::ui::DibPixels pixels;
+    pixels.width = 200;
+    pixels.height = 150;
+    pixels.rgba.assign(200 * 150 * 4, 0x80);
+    std::vector<uint8_t> dib;
+    if (!platform::ui::EncodePackedDib(pixels, {}, dib)) return nullptr;
+    void* block = std::malloc(dib.size());
+    std::memcpy(block, dib.data(), dib.size());
+    *width = 4000;
+    *height = 3000;
+    *size = static_cast<DWORD>(dib.size());
+    return block;
+  }
+};
+}  // namespace
+
+TEST_F(RealLoaderTest, ACameraThumbnailIsShownFittedButNotCached) {
+  Pictures(2, 64, 48);
+  auto& vfs = CVfsManager::Instance();
+  auto previous = vfs.InstallSource(std::make_unique<CameraSource>(dir_));
+  ASSERT_TRUE(model_.StartThreads(cacheDir_.string(), -1, TRUE));
+  model_.SetCellSize(96, 96);
+  model_.Open(CameraSource::kRoot, FALSE);
+  ASSERT_EQ(model_.GetSourceType(), VFS_SOURCE_CAMERA);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const BROWSERITEM* item = model_.GetItem(i);
+    ASSERT_NE(item->pThumb, nullptr);
+    const std::vector<uint8_t> dib(item->pThumb, item->pThumb + item->nThumbBytes);
+    platform::ui::DibInfo info;
+    ASSERT_TRUE(platform::ui::ParseDibHeader(dib, info));
+    EXPECT_EQ(info.width, 96);
+    EXPECT_EQ(info.height, 72);
+    EXPECT_EQ(item->nWidth, 4000);  // the picture's size as the camera told it
+    EXPECT_EQ(item->nBlobOffset, -1);
+  }
   model_.StopThreads();
   vfs.InstallSource(std::move(previous));
 }
