@@ -47,12 +47,16 @@ class Buffer {
   void MarkWritten();
 
  private:
-  // Pixels come from calloc: large blocks arrive as zero pages from the
-  // system, so a new buffer costs no pass over its memory.
+  // Pixel memory arrives zeroed from the system without a pass over it:
+  // large blocks are mapped on their own and asked for huge pages (the first
+  // touch of a 70 MB picture in small pages costs about five times as long),
+  // others come from calloc.
   struct FreeMemory {
-    void operator()(BYTE* p) const { std::free(p); }
+    size_t mapped = 0;  // bytes of a mapping; 0 for calloc memory
+    void operator()(BYTE* p) const;
   };
   using Pixels = std::unique_ptr<BYTE[], FreeMemory>;
+  static Pixels AllocatePixels(size_t bytes);
   Buffer(int bits, int width, int height, size_t stride, Pixels data)
       : bits_(bits), width_(width), height_(height), stride_(stride), data_(std::move(data)) {}
 
