@@ -159,8 +159,18 @@ TEST_F(InviewGui, PlaysAnAnimatedGifAndStops) {
   // Animations stay at actual size.
   InviewCommand(Hwnd(), INVIEW_CMD_ZOOMIN, 0, 0);
   EXPECT_EQ(State().nZoomFactor, 1);
-  EXPECT_NE(GetEmbededViewThreadHandle(), GetEmbededViewThreadHandle() ? nullptr : reinterpret_cast<HANDLE>(1));
-  vmbuitest::PumpUntil([] { return false; }, "frames play", std::chrono::milliseconds(600));
+  EXPECT_EQ(GetEmbededViewThreadHandle(), nullptr);  // the decode is over
+  // The frames reach the screen: each one repaints the view.
+  wxWindow* view = nullptr;
+  for (wxWindow* frame : host->GetChildren())
+    for (wxWindow* child : frame->GetChildren()) view = child;
+  ASSERT_NE(view, nullptr);
+  int paints = 0;
+  view->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  EXPECT_TRUE(PumpUntil([&] { return paints >= 6; }, "frames play", std::chrono::seconds(5)));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(host, "inview-animation").empty());
   host->Clear();
   EXPECT_EQ(DestroyEmbededView(Hwnd()), 1);
