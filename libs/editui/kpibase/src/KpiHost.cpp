@@ -90,7 +90,9 @@ int KpiRunPlugin(const std::filesystem::path& file, const KPIHOSTRUN& run, KPIHO
   const bool onImage = (item->nKindFlags & (0x01 | 0x02 | 0x20)) != 0;
   int imageType = run.imageType;
   void* src = run.src;
-  void* mask = run.srcMask;
+  // Only a mask buffer goes in the mask's place: anything else (a palette
+  // handle) would be read as pixels by the plug-in.
+  void* mask = run.srcMask && buf32CheckValid(static_cast<HBUF32>(run.srcMask)) ? run.srcMask : nullptr;
   if (onImage) {
     if ((run.imageType & item->nImageTypeMask) == 0)
       return Fail(out, KPIERR_IMAGE_TYPE, "the plug-in does not take this kind of image");
