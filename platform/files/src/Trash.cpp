@@ -181,7 +181,9 @@ BOOL ReadTrashInfo(LPCSTR infoFile, TrashEntry* entry) {
 }
 
 BOOL MoveToTrash(LPCSTR path, TrashEntry* entry) {
-  if (path == nullptr || *path == '\0' || entry == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+  if (path == nullptr || *path == '\0') return FailWith(ERROR_INVALID_PARAMETER);
+  TrashEntry unused;  // callers that only delete need not know where it went
+  if (entry == nullptr) entry = &unused;
   const std::string absolute = MakeAbsolutePath(path);
   struct stat st {};
   if (::lstat(absolute.c_str(), &st) != 0) return files::FailForPath(errno, absolute.c_str());

@@ -210,6 +210,7 @@ struct TrashEntry {
 // (ERROR_NOT_SUPPORTED when its file system has no trash). In the rare case
 // that the trash's record cannot be found afterwards, the file is in the
 // trash all the same: TRUE, with only `originalPath` filled.
+// `entry` may be null when the caller needs no record.
 BOOL MoveToTrash(LPCSTR path, TrashEntry* entry);
 // Reads a ".trashinfo" record and names the trashed file that belongs to it.
 BOOL ReadTrashInfo(LPCSTR infoFile, TrashEntry* entry);
