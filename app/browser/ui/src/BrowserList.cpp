@@ -6,7 +6,9 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dnd.h>
+#include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/popupwin.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -22,6 +24,7 @@
 #include "browserui/FileTransfer.h"
 #include "browserui/IconCache.h"
 #include "browserui/InvertTables.h"
+#include "browserui/ThumbTip.h"
 #include "browserui/LabelRules.h"
 #include "browserui/NameBetween.h"
 #include "platform/Files.h"
@@ -53,6 +56,52 @@ const wxColour kRankColours[3] = {wxColour(230, 160, 20), wxColour(60, 150, 60),
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The small pale yellow window that tells about the item under the mouse.
+class CThumbTipWnd : public wxPopupWindow {
+ public:
+  explicit CThumbTipWnd(wxWindow* parent) : wxPopupWindow(parent, wxBORDER_SIMPLE) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.SetBrush(wxBrush(wxColour(0xFF, 0xFF, 0xD2)));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(GetClientSize());
+      dc.SetFont(font_);
+      dc.SetTextForeground(*wxBLACK);
+      int y = 2;
+      for (const wxString& line : lines_) {
+        dc.DrawText(line, 3, y);
+        y += dc.GetTextExtent(line.empty() ? wxString("Ag") : line).y;
+      }
+    });
+  }
+  void ShowLines(const std::vector<std::string>& lines, const wxFont& font, const wxPoint& screenPoint) {
+    lines_.clear();
+    font_ = font;
+    wxClientDC dc(this);
+    dc.SetFont(font);
+    int width = 0, height = 0;
+    for (const std::string& l : lines) {
+      lines_.push_back(wxString::FromUTF8(l));
+      const wxSize s = dc.GetTextExtent(lines_.back().empty() ? wxString("Ag") : lines_.back());
+      width = std::max(width, s.x);
+      height += s.y;
+    }
+    const int display = wxDisplay::GetFromPoint(screenPoint);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetGeometry();
+    const browserui::Rect r = PlaceTip(screenPoint.x, screenPoint.y, width + 6, height + 4,
+                                       {screen.x, screen.y, screen.width, screen.height}, wxDisplay::GetCount() == 1);
+    SetSize(r.x, r.y, r.width, r.height);
+    Show();
+    Refresh();
+  }
+
+ private:
+  std::vector<wxString> lines_;
+  wxFont font_;
+};
+
+// ---------------------------------------------------------------------------
 // The thumbnail view's window: paints the list's cells, and takes the keys
 // and the mouse while the thumbnail view is shown.
 class CThumbView : public wxWindow {
@@ -81,6 +130,16 @@ class CThumbView : public wxWindow {
       const int lines = -e.GetWheelRotation() / std::max(1, e.GetWheelDelta());
       list_->ScrollTo(list_->scrollTop_ + lines * list_->geo_.Spacing().height / 2);
     });
+    tipTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      const wxPoint p = ScreenToClient(wxGetMousePosition());
+      if (GetClientRect().Contains(p) && Hit(p) == list_->tipHovered_) list_->ShowThumbTip(list_->tipHovered_);
+    });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
+      list_->HideThumbTip();
+      list_->tipHovered_ = -1;
+    });
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { list_->HideThumbTip(); });
     Bind(wxEVT_LEFT_DOWN, &CThumbView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CThumbView::OnLeftUp, this);
     Bind(wxEVT_LEFT_DCLICK, &CThumbView::OnDoubleClick, this);
@@ -129,6 +188,7 @@ class CThumbView : public wxWindow {
   }
 
   void OnLeftDown(wxMouseEvent& e) {
+    list_->HideThumbTip();
     SetFocus();
     if (list_->IsLabelEditing()) list_->EndLabelEdit(true);
     const int32_t hit = Hit(e.GetPosition());
@@ -169,7 +229,16 @@ class CThumbView : public wxWindow {
   }
 
   void OnMotion(wxMouseEvent& e) {
-    if (!e.LeftIsDown() || pressed_ < 0) return;
+    if (!e.LeftIsDown()) {
+      const int32_t hit = Hit(e.GetPosition());
+      if (hit != list_->tipHovered_) {
+        list_->HideThumbTip();
+        list_->tipHovered_ = hit;
+        if (hit >= 0) tipTimer_.StartOnce(600);
+      }
+      return;
+    }
+    if (pressed_ < 0) return;
     const wxPoint d = e.GetPosition() - pressPoint_;
     if (std::abs(d.x) + std::abs(d.y) < 5) return;
     pressed_ = -1;
@@ -225,6 +294,7 @@ class CThumbView : public wxWindow {
   }
 
   CBrowserList* list_;
+  wxTimer tipTimer_;
   wxBitmap buffer_;
   int32_t pressed_ = -1;
   wxPoint pressPoint_;
@@ -516,6 +586,8 @@ void CBrowserList::SetIconView(bool iconView) {
 
 void CBrowserList::SyncWithModel(bool clearSelection, bool repaint) {
   MarkCutItems(false);
+  HideThumbTip();
+  tipHovered_ = -1;
   const int32_t n = static_cast<int32_t>(GetItemCount());
   const int32_t m = model_ ? model_->GetSize() : 0;
   const int32_t selectedBefore = sel_.SelectedCount();
@@ -1105,7 +1177,8 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
     const wxString text = wxString::FromUTF8(label);
     const wxSize ts(TextWidth(dc, label), textHeight_);
     const Rect lr = geo_.LabelRect(ts.x);
-    const wxRect rect(x + lr.x, y + lr.y, lr.width, lr.height);
+    // The line grows to the font's height where the desktop's font is taller.
+    const wxRect rect(x + lr.x, y + lr.y, lr.width, std::min(std::max(lr.height, ts.y + 1), kTextLine + 4));
     if (selected) {
       dc.SetPen(*wxTRANSPARENT_PEN);
       dc.SetBrush(wxBrush(selection_));
@@ -1125,6 +1198,43 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
     dc.SetPen(wxPen(text_, 1, wxPENSTYLE_DOT));
     dc.DrawRectangle(x, y, cw, ch);
   }
+}
+
+// --- The thumbnail tip -------------------------------------------------------
+
+void CBrowserList::ShowThumbTip(int32_t index) {
+  if (!model_ || index < 0 || index >= GetItemCount()) return;
+  TipInput in;
+  in.showDescription = showTipDescriptions_;
+  model_->LockItems();
+  const BROWSERITEM* item = model_->GetItemAt(index);
+  if (!item) {
+    model_->UnlockItems();
+    return;
+  }
+  in.name = ItemLabel(*item);
+  in.isFile = item->nKind != BI_KIND_FOLDER && !IsParent(*item);
+  in.isShellItem = item->nKind == BI_KIND_SHELL;
+  if (in.isFile) in.sizeText = appcore::FormatSizeWithUnit((uint64_t{item->nSizeHigh} << 32) | item->nSizeLow, 'A');
+  const bool taken = item->pThumb && (item->dwFlags & BI_FLAG_TAKEN_VALID);
+  const int64_t ns = platform::UnixNanosecondsFromFileTime(taken ? item->ftTaken : item->ftModified);
+  if (item->nDescIndex >= 0) {
+    if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item->nDescIndex, 0)) e->fnGetItemText(in.description);
+  }
+  const bool parent = IsParent(*item);
+  model_->UnlockItems();
+  if (!parent && ns > 0) {
+    const wxDateTime when(static_cast<time_t>(ns / 1000000000));
+    in.dateText = (when.FormatDate() + " " + when.Format("%H:%M")).utf8_string();
+  }
+  if (!tip_) tip_ = new CThumbTipWnd(this);
+  tipShown_ = index;
+  tip_->ShowLines(ThumbTipLines(in), labelFont_, wxGetMousePosition());
+}
+
+void CBrowserList::HideThumbTip() {
+  if (tip_ && tip_->IsShown()) tip_->Hide();
+  tipShown_ = -1;
 }
 
 // --- Label editing -------------------------------------------------------

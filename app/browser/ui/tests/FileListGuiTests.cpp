@@ -152,6 +152,14 @@ TEST_F(FileListGuiTest, ThumbnailsArriveAndKeysMoveOverTheGrid) {
   EXPECT_GT(list_->GetFocusIndex(), 0);
   EXPECT_EQ(list_->GetFocusIndex() % perRow, 0);
 
+  // The tip tells about the item; it goes when the list is rebuilt.
+  list_->ShowThumbTip(Find("img0020.jpg"));
+  EXPECT_EQ(list_->GetShownTip(), Find("img0020.jpg"));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_tip").empty());
+  list_->SyncWithModel(false, true);
+  EXPECT_EQ(list_->GetShownTip(), -1);
+
   // Type-ahead: "n" finds notes.txt; "h" then finds the folder.
   Char('n');
   EXPECT_EQ(list_->NameAt(list_->GetFocusIndex()), "notes.txt");

@@ -10,6 +10,7 @@
 #include "browserui/FileClipboardText.h"
 #include "browserui/FileTransfer.h"
 #include "browserui/InvertTables.h"
+#include "browserui/ThumbTip.h"
 #include "browserui/LabelRules.h"
 #include "browserui/ListGeometry.h"
 #include "browserui/ListNavigation.h"
@@ -363,4 +364,21 @@ TEST(InvertTables, PlateausZerosAndSamples) {
   std::vector<uint8_t> rgb = {0, 100, 255};
   InvertRgb(rgb);
   EXPECT_EQ(rgb, (std::vector<uint8_t>{255, 183, 0}));
+}
+
+TEST(ThumbTip, DescriptionOrNameSizeAndDate) {
+  TipInput in;
+  in.name = "beach.jpg";
+  in.sizeText = "3 KB";
+  in.dateText = "12/13/2026 14:00";
+  in.description = "\r\nfirst\r\nsecond\nthird";
+  EXPECT_EQ(ThumbTipLines(in), (std::vector<std::string>{"first", "second", "third"}));
+  in.showDescription = false;
+  EXPECT_EQ(ThumbTipLines(in), (std::vector<std::string>{"beach.jpg", "3 KB", "12/13/2026 14:00"}));
+  in.isShellItem = true;
+  in.name = std::string(80, 'n');
+  EXPECT_EQ(ThumbTipLines(in), (std::vector<std::string>{std::string(76, 'n') + "..."}));
+  // Near the bottom right corner of a single screen the tip ends at its edges.
+  EXPECT_EQ(PlaceTip(1900, 1060, 120, 40, Rect{0, 0, 1920, 1080}, true), (Rect{1800, 1040, 120, 40}));
+  EXPECT_EQ(PlaceTip(100, 100, 120, 40, Rect{0, 0, 1920, 1080}, true), (Rect{102, 118, 120, 40}));
 }

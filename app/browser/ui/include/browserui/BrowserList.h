@@ -33,6 +33,7 @@
 class CFolderModel;
 class CThumbnailLoader;
 class CThumbView;
+class CThumbTipWnd;
 class CBrowserDropTarget;
 class wxTextCtrl;
 struct BROWSERITEM;
@@ -163,6 +164,13 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // folder); false when refused.
   bool DropFiles(const std::vector<std::string>& files, int32_t target, bool move);
 
+  // The tip about the item under the mouse; the preference that leaves
+  // descriptions out of it.
+  void ShowThumbTip(int32_t index);
+  void HideThumbTip();
+  int32_t GetShownTip() const { return tipShown_; }
+  void SetTipDescriptions(bool show) { showTipDescriptions_ = show; }
+
   // Item texts.
   std::string ItemLabel(const BROWSERITEM& item) const;
   std::string ItemPath(int32_t index) const;
@@ -242,6 +250,11 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   std::vector<int32_t> dragged_;
   int32_t hilite_[2] = {-1, -1};
   bool renameToOrder_ = false;
+  // The thumbnail tip.
+  CThumbTipWnd* tip_ = nullptr;
+  int32_t tipHovered_ = -1;
+  int32_t tipShown_ = -1;
+  bool showTipDescriptions_ = true;
   // Thumbnails drawn at their picture size, by item.
   struct Scaled {
     const void* thumb = nullptr;
