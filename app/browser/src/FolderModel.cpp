@@ -565,6 +565,10 @@ BROWSERITEM* CFolderModel::GetItemAt(int32_t index) {
 }
 
 int32_t CFolderModel::AddItem(const BROWSERITEM& item) {
+  // Large folders grow by half again, not by small steps that copy the
+  // whole array each time.
+  constexpr int32_t kMinGrowItems = 1024;
+  if (GetSize() >= GetCapacity()) SetSize(GetSize(), std::max(GetSize() / 2, kMinGrowItems));
   const int32_t count = CBrowserItemArray::AddItem(item);
   if (count == 0) return 0;
   if (nameIndexBuilt_) nameIndex_.push_back(count - 1);
@@ -1229,7 +1233,7 @@ void CFolderModel::SaveFolderState() {
       if (!entry) continue;
       std::string name;
       entry->fnGetFileName(name);
-      if (name.empty() || FindItemFrom(name.c_str(), 0) >= 0) continue;
+      if (name.empty() || FindItem(name.c_str()) >= 0) continue;
       if (vfs.GetFileAttributes(folder_ + name) == INVALID_FILE_ATTRIBUTES) descriptions_.fnRemoveAt(i);
     }
   }
