@@ -443,8 +443,7 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   SetImageList(&CIconCache::Instance().SmallList(), wxIMAGE_LIST_SMALL);
 
   thumbView_ = new CThumbView(this);
-  dropTarget_ = new CBrowserDropTarget(this);
-  SetDropTarget(dropTarget_);
+  SetDropTarget(new CBrowserDropTarget(this));
   // The control's own window of rows (beside its header).
   for (wxWindow* child : GetChildren()) {
     if (child != thumbView_ && wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow") rows_ = child;
@@ -453,7 +452,6 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   // The report view's rows take drops too.
   rows_->SetDropTarget(new CBrowserDropTarget(this));
   thumbView_->SetDropTarget(new CBrowserDropTarget(this));
-  dropTarget_ = nullptr;
 
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
@@ -974,11 +972,22 @@ std::string CBrowserList::CellText(int32_t index, int id) const {
     case COL_DIMENSIONS: {
       // From the record the model keeps, never from the file.
       if (item.nKind == BI_KIND_FOLDER || special || item.nWidth <= 0 || item.nHeight <= 0) return {};
+      // The text's "%d" places take width, height and bit count in turn; the
+      // text is never used as a format of its own.
       std::string format = appcore::LoadAppString(IDS_IMAGESIZE);
       if (format.empty()) format = "%d x %d x %d";
-      char buf[96];
-      std::snprintf(buf, sizeof buf, "%d x %d x %d", item.nWidth, item.nHeight, item.nBitCount);
-      return buf;
+      const int values[3] = {item.nWidth, item.nHeight, item.nBitCount};
+      std::string text;
+      int next = 0;
+      for (size_t at = 0; at < format.size(); ++at) {
+        if (format.compare(at, 2, "%d") == 0 && next < 3) {
+          text += std::to_string(values[next++]);
+          ++at;
+        } else {
+          text += format[at];
+        }
+      }
+      return text;
     }
     default:
       return {};

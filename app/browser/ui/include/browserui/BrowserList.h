@@ -223,7 +223,6 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   std::function<void()> refresh_;
   CThumbView* thumbView_ = nullptr;
   wxWindow* rows_ = nullptr;
-  CBrowserDropTarget* dropTarget_ = nullptr;  // owned by the window
   bool iconView_ = true;
   browserui::CThumbGeometry geo_;
   int frameStyle_ = 1;
@@ -265,6 +264,4 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   std::unordered_map<int32_t, Scaled> scaled_;
   std::unordered_map<std::string, int> textWidths_;
   int textHeight_ = 0;
-  // The report view's last real path and its icon index cache.
-  mutable std::string lastPath_;
 };
