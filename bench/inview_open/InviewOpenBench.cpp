@@ -142,13 +142,21 @@ double Median(std::vector<double> v) {
 }
 
 double PlainJpegDecode(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), {});
+  // The file is read as the viewer reads it: from the disk, in the time.
   const auto t0 = Clock::now();
+  std::vector<unsigned char> bytes(static_cast<size_t>(fs::file_size(path)));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  bytes.resize(got);
   tjhandle tj = tjInitDecompress();
   int w = 0, h = 0, sub = 0, cs = 0;
   tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &sub, &cs);
-  std::vector<unsigned char> out(static_cast<size_t>(w) * h * 3);
+  // The output memory is reused between runs, so that its first-touch
+  // page faults do not count against the plain decode.
+  static std::vector<unsigned char> out;
+  out.resize(static_cast<size_t>(w) * h * 3);
   tjDecompress2(tj, bytes.data(), bytes.size(), out.data(), w, 0, h, TJPF_RGB, 0);
   tjDestroy(tj);
   return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -160,7 +168,8 @@ double PlainTiffDecode(const fs::path& path) {
   uint32_t w = 0, h = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-  std::vector<uint8_t> all(static_cast<size_t>(TIFFScanlineSize(t)) * h);
+  static std::vector<uint8_t> all;
+  all.resize(static_cast<size_t>(TIFFScanlineSize(t)) * h);
   for (uint32_t y = 0; y < h; ++y) TIFFReadScanline(t, all.data() + static_cast<size_t>(TIFFScanlineSize(t)) * y, y, 0);
   TIFFClose(t);
   return std::chrono::duration<double>(Clock::now() - t0).count();

@@ -218,7 +218,7 @@ void CViewerView::OnPaint(wxPaintEvent&) {
 
 bool CViewerView::PaintReading(wxDC& dc, const wxRect& box) {
   ReadingProgress::Snapshot snap;
-  auto lock = doc_->m_progress->Lock(snap);
+  doc_->m_progress->Lock(snap);
   if (!snap.data || snap.previewRows <= 0 || snap.pictureWidth != layout_.PictureWidth() ||
       snap.pictureHeight != layout_.PictureHeight())
     return false;
@@ -322,7 +322,7 @@ void CViewerView::DrawFitted(wxDC& dc) {
   if (!fitted_.IsOk() || fittedSize_ != size || fittedPicture_ != doc_->m_picture.get()) {
     BYTE* bits = nullptr;
     if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return;
-    std::vector<uint8_t> rgb = RenderFitted(PictureBits{bits, doc_->m_nWidth, doc_->m_nHeight}, size.x, size.y);
+    std::vector<uint8_t> rgb = RenderFittedParallel(PictureBits{bits, doc_->m_nWidth, doc_->m_nHeight}, size.x, size.y);
     buf32Unlock(doc_->m_picture.get());
     InviewLibrary& lib = InviewLibrary::Get();
     ApplyScreenGamma(rgb, lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma);

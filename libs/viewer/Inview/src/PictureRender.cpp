@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 namespace inview {
 
@@ -106,6 +107,25 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
       }
     }
   }
+  return out;
+}
+
+std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int height) {
+  const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // Small pictures are not worth the threads.
+  if (cores == 1 || static_cast<int64_t>(pic.width) * pic.height < (1 << 21) || height < 2 * cores)
+    return RenderFitted(pic, width, height);
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
+  std::vector<std::thread> workers;
+  const int band = (height + cores - 1) / cores;
+  for (int first = 0; first < height; first += band) {
+    const int last = std::min(first + band, height);
+    workers.emplace_back([&, first, last] {
+      const std::vector<uint8_t> part = RenderFitted(pic, width, height, first, last);
+      std::copy(part.begin(), part.end(), out.begin() + static_cast<ptrdiff_t>(first) * width * 3);
+    });
+  }
+  for (std::thread& t : workers) t.join();
   return out;
 }
 

@@ -36,6 +36,10 @@ std::vector<uint8_t> RenderFromPreview(const PictureBits& preview, int step, int
                                        int pictureRows, int mode, int factor, const RECT& area,
                                        int* rowsOut);
 
+// RenderFitted of the whole picture with the rows shared among the
+// processor's cores (for the full-quality picture of a large file).
+std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int height);
+
 // Applies the screen gamma (hundredths; 180 leaves the colours as they are).
 void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma);
 

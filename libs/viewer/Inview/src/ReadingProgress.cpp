@@ -18,6 +18,7 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
     return;
   }
   rows = std::min<int>(rows, info.height);
+  int from = 0;
   {
     std::lock_guard lock(mutex_);
     if (!rgb_) {
@@ -33,30 +34,33 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
       }
     }
     if (info.width != pictureWidth_ || info.height != pictureHeight_ || rows <= rows_) return;
-    BYTE* data = nullptr;
-    if (!buf32Lock(buffer, BUF32_LOCK_READ, &data)) return;
-    const size_t line = info.bytesPerLine;
-    const int bytes = bits / 8;
-    // Every step-th pixel of every step-th row.
-    for (int y = (rows_ + step_ - 1) / step_ * step_; y < rows; y += step_) {
-      const BYTE* s = data + line * static_cast<size_t>(y);
-      uint8_t* d = rgb_.get() + static_cast<size_t>(y / step_) * width_ * 3;
+    from = rows_;
+  }
+  // The rows written now lie below every row the view may read (those
+  // before rows_), so they are filled without the lock and published after.
+  BYTE* data = nullptr;
+  if (!buf32Lock(buffer, BUF32_LOCK_READ, &data)) return;
+  const size_t line = info.bytesPerLine;
+  const int bytes = bits / 8;
+  for (int y = (from + step_ - 1) / step_ * step_; y < rows; y += step_) {
+    const BYTE* s = data + line * static_cast<size_t>(y);
+    uint8_t* d = rgb_.get() + static_cast<size_t>(y / step_) * width_ * 3;
+    if (bits == 24) {
+      for (int x = 0; x < width_; ++x, d += 3) std::memcpy(d, s + static_cast<size_t>(x) * step_ * 3, 3);
+    } else {
       for (int x = 0; x < width_; ++x, d += 3) {
         const BYTE* p = s + static_cast<size_t>(x) * step_ * bytes;
-        if (bits == 24) {
-          d[0] = p[0];
-          d[1] = p[1];
-          d[2] = p[2];
-        } else {
-          for (int c = 0; c < 3; ++c) {
-            uint16_t v;
-            std::memcpy(&v, p + 2 * c, 2);
-            d[c] = static_cast<uint8_t>(v >> 8);
-          }
+        for (int c = 0; c < 3; ++c) {
+          uint16_t v;
+          std::memcpy(&v, p + 2 * c, 2);
+          d[c] = static_cast<uint8_t>(v >> 8);
         }
       }
     }
-    buf32Unlock(buffer);
+  }
+  buf32Unlock(buffer);
+  {
+    std::lock_guard lock(mutex_);
     rows_ = rows;
   }
   if (notify_) notify_();

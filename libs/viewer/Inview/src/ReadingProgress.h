@@ -29,7 +29,9 @@ class ReadingProgress {
   // The reader's buffer holds `rows` finished rows from the top.
   void Rows(HBUF32 buffer, int rows);
 
-  // For the view: the rows that arrived, under the lock.
+  // For the view: the rows that arrived. The preview's memory stays in
+  // place while the progress lives, and the rows up to `previewRows` never
+  // change again, so they may be read after the lock is given back.
   struct Snapshot {
     const uint8_t* data = nullptr;  // the preview: width x 3 bytes a row
     int width = 0;                  // the preview's size

@@ -4,6 +4,7 @@
 
 #include "DisplayQueue.h"
 #include "NavigatorGeometry.h"
+#include "PictureRender.h"
 #include "ViewLayout.h"
 
 using namespace inview;
@@ -243,4 +244,28 @@ TEST(Navigator, SizeFrameAndPlacement) {
   right.left = t.rect.right - 50;
   right.right = t.rect.right;
   EXPECT_EQ(ScrollForFrame(right, t.rect, SIZE{4000, 3000}, SIZE{1000, 750}).x, 3000);
+}
+
+TEST(PictureRender, ReducesByAveragingAndEnlargesByRepeating) {
+  // 4 x 2 picture: columns of 0, 100, 200, 50 in every channel.
+  const uint8_t cols[4] = {0, 100, 200, 50};
+  std::vector<uint8_t> px;
+  for (int y = 0; y < 2; ++y)
+    for (uint8_t c : cols) px.insert(px.end(), {c, c, c});
+  const PictureBits pic{px.data(), 4, 2};
+  const auto half = RenderZoomed(pic, ZOOM_REDUCED, 2, RECT{0, 0, 2, 1});
+  ASSERT_EQ(half.size(), 6u);
+  EXPECT_EQ(half[0], 50);
+  EXPECT_EQ(half[3], 125);
+  const auto twice = RenderZoomed(pic, ZOOM_ENLARGED, 2, RECT{2, 0, 4, 1});
+  ASSERT_EQ(twice.size(), 6u);
+  EXPECT_EQ(twice[0], 100);
+  EXPECT_EQ(twice[3], 100);
+  EXPECT_TRUE(RenderZoomed(pic, ZOOM_ACTUAL, 1, RECT{10, 10, 20, 20}).empty());
+  // Fitted in parallel or not, the result is the same.
+  std::vector<uint8_t> big(static_cast<size_t>(2000) * 1500 * 3);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 % 251);
+  const PictureBits large{big.data(), 2000, 1500};
+  EXPECT_TRUE(RenderFittedParallel(large, 640, 480) == RenderFitted(large, 640, 480));
+  EXPECT_EQ(RenderFitted(large, 640, 480, 100, 120).size(), 640u * 20 * 3);
 }
