@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -584,4 +585,34 @@ TEST_F(RealLoaderTest, ACameraThumbnailIsShownFittedButNotCached) {
   }
   model_.StopThreads();
   vfs.InstallSource(std::move(previous));
+}
+
+TEST_F(RealLoaderTest, TheLoaderRunsBelowNormalPriority) {
+  // The nice value of each thread of this process (field 19 of its stat).
+  auto niceValues = [] {
+    std::vector<int> values;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      const std::string stat = vmbtest::ReadFile(task.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 2));
+      std::string field;
+      for (int i = 3; i <= 19 && fields >> field; ++i) {
+      }
+      values.push_back(std::stoi(field));
+    }
+    return values;
+  };
+  const std::vector<int> before = niceValues();
+  const int normal = *std::min_element(before.begin(), before.end());
+  Start();
+  std::vector<int> after;
+  for (int i = 0; i < 100; ++i) {  // the loader lowers itself when it starts
+    after = niceValues();
+    if (std::count(after.begin(), after.end(), normal + 5) > std::count(before.begin(), before.end(), normal + 5))
+      break;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(std::count(after.begin(), after.end(), normal + 5),
+            std::count(before.begin(), before.end(), normal + 5) + 1);
 }
