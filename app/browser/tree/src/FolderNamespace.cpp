@@ -1,0 +1,107 @@
+#include "browsertree/FolderNamespace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/Paths.h"
+#include "vfs/VfsManager.h"
+
+namespace browsertree {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+bool IsDots(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Kind of one entry of an open folder, without following a symbolic link.
+mode_t EntryMode(DIR* dir, const dirent* e) {
+  if (e->d_type == DT_DIR) return S_IFDIR;
+  if (e->d_type == DT_REG) return S_IFREG;
+  if (e->d_type != DT_UNKNOWN) return 0;
+  struct stat st {};
+  if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return st.st_mode & S_IFMT;
+}
+
+bool IsLocal(const std::string& path) {
+  return CVfsManager::Instance().FindSourceIndex(path) == VFS_SOURCE_DISK;
+}
+
+// Directory entries of a path of another source, through the manager.
+template <class Fn>
+bool ForEachVfsFolder(const std::string& path, Fn fn) {
+  CVfsManager& vfs = CVfsManager::Instance();
+  WIN32_FIND_DATAA data{};
+  HANDLE find = vfs.FindFirstFile(platform::JoinPath(path, "*"), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(data.cFileName)) {
+      if (!fn(std::string(data.cFileName))) break;
+    }
+  } while (vfs.FindNextFile(find, &data));
+  vfs.FindClose(find);
+  return true;
+}
+
+}  // namespace
+
+bool CDiskNamespace::ListFolders(const std::string& path, std::vector<FolderEntry>& out) {
+  out.clear();
+  if (!IsLocal(path)) {
+    return ForEachVfsFolder(path, [&](std::string name) {
+      out.push_back({std::move(name), false});
+      return true;
+    });
+  }
+  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
+  if (!dir) return false;
+  std::vector<FolderEntry> archives;
+  while (const dirent* e = readdir(dir.get())) {
+    if (IsDots(e->d_name)) continue;
+    const mode_t mode = EntryMode(dir.get(), e);
+    if (mode == S_IFDIR) {
+      out.push_back({e->d_name, false});
+    } else if (mode == S_IFREG && platform::HasExtension(e->d_name, "zip")) {
+      archives.push_back({e->d_name, true});
+    }
+  }
+  out.insert(out.end(), archives.begin(), archives.end());
+  return true;
+}
+
+bool CDiskNamespace::HasSubfolders(const std::string& path) {
+  CVfsManager& vfs = CVfsManager::Instance();
+  const int source = vfs.FindSourceIndex(path);
+  // Search results and the album are flat.
+  if (source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM) return false;
+  if (source != VFS_SOURCE_DISK) {
+    bool any = false;
+    ForEachVfsFolder(path, [&](const std::string&) {
+      any = true;
+      return false;
+    });
+    return any;
+  }
+  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
+  if (!dir) return false;
+  while (const dirent* e = readdir(dir.get())) {
+    if (!IsDots(e->d_name) && EntryMode(dir.get(), e) == S_IFDIR) return true;
+  }
+  return false;
+}
+
+bool CDiskNamespace::IsVirtualPath(const std::string& path) {
+  const int source = CVfsManager::Instance().FindSourceIndex(path);
+  return source != VFS_SOURCE_DISK && source != VFS_SOURCE_ZIP && source >= 0;
+}
+
+}  // namespace browsertree
