@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,45 @@ TEST(Animation, FramesEqualGiflibComposition) {
     a.Step();
     EXPECT_EQ(a.Current(), 0);
     EXPECT_FALSE(a.FirstPass());
+  }
+}
+
+// ImageMagick's coalesced frames (RGBA), when the program is installed.
+std::vector<uint8_t> CoalesceWithImageMagick(const fs::path& path) {
+  std::vector<uint8_t> out;
+  if (!fs::exists("/usr/bin/convert")) return out;
+  const std::string command = "/usr/bin/convert '" + path.string() + "' -coalesce rgba:- 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  uint8_t buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.insert(out.end(), buffer, buffer + n);
+  pclose(p);
+  return out;
+}
+
+TEST(Animation, OpaquePixelsEqualImageMagickCoalesce) {
+  // ImageMagick clears to transparency where the file asks for the
+  // background, so only the pixels it leaves opaque are compared.
+  for (const char* name : {"mixed.gif", "transparent.gif", "plasma3.gif", "optimized.gif"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> magick = CoalesceWithImageMagick(kGifData / name);
+    if (magick.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    CAnimation a;
+    ASSERT_TRUE(a.LoadGif((kGifData / name).string()));
+    const size_t pixels = static_cast<size_t>(a.ScreenWidth()) * a.ScreenHeight();
+    ASSERT_EQ(magick.size(), pixels * 4 * a.FrameCount());
+    size_t compared = 0, differing = 0;
+    for (int f = 0; f < a.FrameCount(); ++f) {
+      a.Step();
+      const uint8_t* m = magick.data() + pixels * 4 * f;
+      for (size_t i = 0; i < pixels; ++i) {
+        if (m[4 * i + 3] != 255) continue;
+        ++compared;
+        if (std::memcmp(&m[4 * i], &a.Canvas()[3 * i], 3) != 0) ++differing;
+      }
+    }
+    EXPECT_GT(compared, pixels);
+    EXPECT_EQ(differing, 0u);
   }
 }
 
