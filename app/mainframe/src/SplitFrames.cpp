@@ -28,6 +28,7 @@ void ReplacePane(CSplitterWnd* s, int index, wxWindow* pane, int sash) {
   // Let the other pane stand alone while the old one leaves.
   s->ShowPane(1 - index, TRUE);
   s->ShowPane(index, FALSE);
+  pane->SetMinSize(wxDefaultSize);
   if (index == 0) {
     s->SetPanes(pane, other, sash);
   } else {
@@ -39,6 +40,19 @@ void ReplacePane(CSplitterWnd* s, int index, wxWindow* pane, int sash) {
   if (old) old->Destroy();
 }
 
+// Panes are as small as the user drags them: the size a window is made
+// with would otherwise be its minimum.
+template <class W>
+W* Free(W* pane) {
+  pane->SetMinSize(wxDefaultSize);
+  return pane;
+}
+
+// Puts the two panes in the splitter, free of their minimum sizes.
+void PutPanes(CSplitterWnd* s, wxWindow* first, wxWindow* second, int sash) {
+  s->SetPanes(Free(first), Free(second), sash);
+}
+
 // Whether the layout mode's preview line has been sized once in this run:
 // the first time the window may not have its final size yet.
 bool g_alternateSized = false;
@@ -46,6 +60,7 @@ bool g_alternateSized = false;
 
 CSplitFrame::CSplitFrame(wxWindow* parent, wxWindowID id, const char* name)
     : wxPanel(parent, id, wxDefaultPosition, wxSize(200, 200), wxBORDER_NONE, name) {
+  SetMinSize(wxDefaultSize);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
     if (m_firstSizePending && m_splitter && e.GetSize().x > 0 && e.GetSize().y > 0) OnFirstSize();
@@ -115,7 +130,7 @@ CLeftFrame::CLeftFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFrame(
   } else {
     lower = m_preview = new CPreviewPane(m_splitter, PaneId(1, 0));
   }
-  m_splitter->SetPanes(m_tab, lower, 100);
+  PutPanes(m_splitter, m_tab, lower, 100);
   if (mode > 0) m_splitter->ShowPane(1, FALSE);
 }
 
@@ -143,7 +158,7 @@ CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
     top = new CFakeView(m_splitter, PaneId(0, 0));
   }
   m_fileView = new CFileView(m_splitter, PaneId(1, 0));
-  m_splitter->SetPanes(top, m_fileView, 200);
+  PutPanes(m_splitter, top, m_fileView, 200);
   if (mode != 2) m_splitter->ShowPane(0, FALSE);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
@@ -183,9 +198,9 @@ CUpperFrame::CUpperFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
   m_inner->CreateStatic(m_splitter, 1, 2, PaneId(0, 1));
   m_middle = new CFakeView(m_inner, PaneId(0, 1));
   m_right = new CRightFrame(m_inner, PaneId(0, 2), 0);
-  m_inner->SetPanes(m_middle, m_right, 300);
+  PutPanes(m_inner, m_middle, m_right, 300);
   m_inner->ShowPane(0, FALSE);
-  m_splitter->SetPanes(m_left, m_inner, 200);
+  PutPanes(m_splitter, m_left, m_inner, 200);
   m_right->m_onResized = [this](const RECT& before, const RECT& after) {
     // Growing or shrinking the window moves only the right edge: the
     // three-column sizes then follow what is shown.

@@ -7,11 +7,14 @@
 #include <filesystem>
 
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/menu.h>
 
 #include "appcore/FileKinds.h"
 #include "appcore/SizeText.h"
+#include "appdialogs/ThemedButton.h"
 #include "mainframe/BarsDlg.h"
+#include "mainframe/DibClipboard.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PathBar.h"
 #include "platform/ResourceLibrary.h"
@@ -19,6 +22,7 @@
 #include "platform/uiframe/DocTemplate.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 #include "vmbapp/CommandLineHandOver.h"
 #include "vmbuitest/UiTest.h"
 
@@ -174,11 +178,18 @@ TEST_F(MainFrameTest, StatusBarModesAndTexts) {
   EXPECT_EQ(bar->GetPaneText(3), "42 %");
   bar->SetDisplayMode(2);
   EXPECT_EQ(bar->GetFieldsCount(), 7);
+  // The viewer's button sits at the bar's right end, with a hand over it.
+  vmbuitest::PumpPending();
+  ASSERT_NE(bar->GetButton(), nullptr);
+  EXPECT_TRUE(bar->GetButton()->IsShown());
+  EXPECT_EQ(bar->GetButton()->GetId(), kIdStatusButton);
+  EXPECT_EQ(bar->GetButton()->GetRect().GetRight(), bar->GetClientSize().x - 1);
   bar->SetDisplayMode(2);  // the same mode again changes nothing
   EXPECT_EQ(bar->GetFieldsCount(), 7);
   bar->SetPrefetchDone(FALSE);
   EXPECT_EQ(bar->GetPrefetchState(), 0);
   bar->SetDisplayMode(1);
+  EXPECT_FALSE(bar->GetButton()->IsShown());
   bar->SetPrefetchDone(TRUE);  // only in the viewer's mode
   EXPECT_EQ(bar->GetPrefetchState(), 0);
   CloseFrame(f);
@@ -243,6 +254,14 @@ TEST_F(MainFrameTest, AlternateModesWhileRunningAndAtTheNextStart) {
   EXPECT_GT(preview, f->GetTabContainer()->GetScreenRect().GetRight());
   EXPECT_LT(preview, f->GetFileView()->GetScreenRect().x);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_three_columns").empty());
+
+  // Widening the window moves only the right frame's right edge: the
+  // column sizes are kept as they are then shown.
+  f->SetSize(1100, 700);
+  vmbuitest::PumpPending();
+  upper->GetColumnWidths(w0, w1, w2);
+  EXPECT_EQ(f->Layout().AlternateMode1_FileViewWidth, w2);
+  EXPECT_EQ(f->Layout().AlternateMode1_PreviewWidth, w1);
 
   // Leaving keeps the column widths; coming back shows them again.
   upper->SetColumnWidths(-1, 250, -1);
@@ -372,4 +391,69 @@ TEST_F(MainFrameTest, PictureCommandsFollowTheSelection) {
   EXPECT_TRUE(f->GetMessageString(frame_cmd::kLayoutMode1, text));
   EXPECT_EQ(text, "Show the preview in a column of its own");
   CloseFrame(f);
+}
+
+TEST_F(MainFrameTest, SoundLengthsAndMenuPictures) {
+  // Half a second of 8 kHz mono 16-bit sound.
+  const fs::path folder = vmbtest::MakeScratchDir("snd");
+  std::string wav = "RIFF";
+  auto le32 = [](std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto le16 = [](std::string& s, uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+  };
+  const uint32_t samples = 4000, data = samples * 2;
+  le32(wav, 36 + data);
+  wav += "WAVEfmt ";
+  le32(wav, 16);
+  le16(wav, 1);
+  le16(wav, 1);
+  le32(wav, 8000);
+  le32(wav, 16000);
+  le16(wav, 2);
+  le16(wav, 16);
+  wav += "data";
+  le32(wav, data);
+  wav += std::string(data, '\0');
+  vmbtest::WriteFile(folder / "s.wav", wav);
+  vmbtest::WriteFile(folder / "broken.wav", "not a sound");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenPath((folder / "s.wav").string()));
+  f->UpdateStatusTexts();
+  const std::string size = appcore::FormatByteSize(static_cast<int64_t>(wav.size()));
+  EXPECT_EQ(f->GetStatusBar()->GetPaneText(1), "Audio, 0.50 s, " + size + ", s.wav");
+  // A sound the video library cannot read shows its size and name.
+  ASSERT_TRUE(f->GetFileView()->SelectItem("broken.wav"));
+  f->UpdateStatusTexts();
+  EXPECT_EQ(f->GetStatusBar()->GetPaneText(1), appcore::FormatByteSize(11) + ", broken.wav");
+
+  // Commands show their pictures in the menus; check items keep their marks.
+  wxMenuBar* menus = f->GetMenuBar();
+  ASSERT_NE(menus, nullptr);
+  for (UINT id : {10003u, 57665u, 10017u, 10251u, 10252u, 10253u}) {
+    const wxMenuItem* item = menus->FindItem(static_cast<int>(id));
+    ASSERT_NE(item, nullptr) << id;
+    EXPECT_TRUE(item->GetBitmap().IsOk()) << id;
+  }
+  EXPECT_FALSE(menus->FindItem(10202)->GetBitmap().IsOk());
+  CloseFrame(f);
+}
+
+TEST_F(MainFrameTest, PictureOnTheClipboardIsRenderedWhenPasted) {
+  const fs::path folder = vmbtest::MakeScratchDir("clip");
+  const auto png = vmbtest::WritePicture(folder / "p.png", vmbtest::MakeGradient(9, 4), vmbtest::PictureFormat::Png);
+  ASSERT_TRUE(PutPictureOnClipboard(png.string()));
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxCustomDataObject got(wxDataFormat("image/bmp"));
+  const bool read = wxTheClipboard->GetData(got);
+  wxTheClipboard->Close();
+  ASSERT_TRUE(read);
+  ASSERT_GT(got.GetSize(), 54u);
+  const auto* bytes = static_cast<const uint8_t*>(got.GetData());
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[18], 9);  // width
+  EXPECT_EQ(bytes[22], 4);  // height
 }
