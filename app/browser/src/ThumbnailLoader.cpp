@@ -300,10 +300,9 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, in
       std::string original;
       if (vfs.GetOriginalPath(path, original) && access(original.c_str(), R_OK) == 0) {
         local = original;
-      } else if (vfs.GetRealPath(path, local) && access(local.c_str(), R_OK) == 0) {
-        materialised = true;
       } else {
-        readable = false;
+        materialised = vfs.GetRealPath(path, local) != FALSE;
+        readable = materialised && access(local.c_str(), R_OK) == 0;
       }
     }
     if (readable) ok = maker_ && maker_(snapshot, local, cellWidth, cellHeight, [this] { return Aborted(); }, &made);
