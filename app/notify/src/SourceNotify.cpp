@@ -1,0 +1,100 @@
+#include "notify/SourceNotify.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "vfs/VfsTypes.h"
+
+bool CNotifyThrottle::Forward(int64_t nowMs) {
+  if (!m_used) {
+    m_used = true;
+    m_mark = nowMs;
+  }
+  ++m_count;
+  if ((nowMs - m_mark > kIntervalMs && m_count > 0) || m_count > kBurst) {
+    m_mark = nowMs;
+    m_count = 0;
+    return true;
+  }
+  return false;
+}
+
+CSourceNotifier::CSourceNotifier(std::string searchRootName, DeliverFn deliver, ClockFn clock)
+    : m_searchRoot(std::move(searchRootName)), m_deliver(std::move(deliver)), m_clock(std::move(clock)) {
+  if (!m_clock) {
+    m_clock = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
+  }
+}
+
+int CSourceNotifier::Notify(int kind, int code, int value, CVfsSource* source, const FillFn& fill) {
+  SOURCENOTIFY record;
+  {
+    std::lock_guard lock(m_lock);
+    record.kind = kind;
+    record.code = code;
+    record.value = value;
+    record.source = source;
+    if (fill && (kind == VFS_SOURCE_SEARCH || kind == VFS_SOURCE_CAMERA)) fill(record);
+    if (kind == VFS_SOURCE_SEARCH && code == kSearchFound) {
+      m_pending.push_back({m_searchRoot + "/" + record.text2, static_cast<unsigned>(record.number)});
+      if (!m_throttle.Forward(m_clock())) return 0;
+    }
+  }
+  // The handler takes the lock itself (the pending results), so it runs
+  // without it; it may show a dialog.
+  if (!m_deliver) return 0;
+  record.result = m_deliver(record);
+  return record.result;
+}
+
+std::vector<PendingResult> CSourceNotifier::TakePending() {
+  std::lock_guard lock(m_lock);
+  std::vector<PendingResult> out;
+  out.swap(m_pending);
+  return out;
+}
+
+void CSourceNotifier::ClearPending() {
+  std::lock_guard lock(m_lock);
+  m_pending.clear();
+}
+
+size_t CSourceNotifier::PendingCount() {
+  std::lock_guard lock(m_lock);
+  return m_pending.size();
+}
+
+UINT ZipErrorTextId(int code) {
+  if (code >= 1 && code <= 11) return static_cast<UINT>(code + 24550);
+  if (code >= 10009 && code <= 10016) return static_cast<UINT>(code + 14570);
+  switch (code) {
+    case 50: return 24562;
+    case 51: return 24563;
+    case 76: return 24567;
+    case 77: return 24568;
+    case 78: return 24569;
+    case 79: return 24570;
+    case 80: return 24564;
+    case 81: return 24565;
+    case 82: return 24566;
+    case 10002: return 24572;
+    case 10003: return 24573;
+    case 10004: return 24574;
+    case 10005: return 24575;
+    case 10006: return 24576;
+    case 10007: return 24577;
+    case 10018: return 24587;
+    default: return 24571;
+  }
+}
+
+PasswordStep TakeZipPassword(bool ok, std::string_view typed, std::span<char> buffer) {
+  if (!ok) return PasswordStep::Cancelled;
+  if (typed.size() >= buffer.size()) return PasswordStep::AskAgain;
+  std::memcpy(buffer.data(), typed.data(), typed.size());
+  buffer[typed.size()] = 0;
+  return PasswordStep::Given;
+}
