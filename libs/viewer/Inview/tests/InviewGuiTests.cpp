@@ -5,6 +5,7 @@
 
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <filesystem>
@@ -47,6 +48,7 @@ class HostFrame : public wxFrame, public platform::ui::MessageTarget {
 
 BEGIN_MESSAGE_MAP(HostFrame, platform::ui::MessageTarget)
   ON_MESSAGE_RANGE(WM_USER, 0x5FFF, OnAny)
+  ON_MESSAGE_RANGE(WM_MOUSEMOVE, WM_MOUSEWHEEL, OnAny)
 END_MESSAGE_MAP()
 
 class InviewGui : public vmbuitest::UiTest {
@@ -216,4 +218,34 @@ TEST_F(InviewGui, AHandedOverPictureIsShownWithoutADecode) {
   EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&pages), 0), 1);
   EXPECT_EQ(pages, 1);
   EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_MSG_PREPARED, 0, 0), 1);
+}
+
+TEST_F(InviewGui, MouseZoomsAndHandsUnusedClicksToTheHost) {
+  // A small picture fits: a plain click is the host's.
+  vmbtest::Picture small = vmbtest::MakeGradient(200, 150);
+  const fs::path png = vmbtest::WritePicture(fs::temp_directory_path() / "small.png", small, vmbtest::PictureFormat::Png);
+  ASSERT_EQ(EmbededViewEx(Hwnd(), png.c_str(), RGB(255, 255, 255), 0, 0, 1, 0, 0, 1, nullptr), INVIEW_OPENED);
+  ASSERT_TRUE(WaitDecoded());
+  vmbuitest::PumpPending();
+  wxUIActionSimulator sim;
+  const wxPoint centre = host->ClientToScreen(wxPoint(400, 300));
+  sim.MouseMove(centre);
+  vmbuitest::PumpPending();
+  host->Clear();
+  sim.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return host->Count(WM_LBUTTONUP) > 0; }, "click handed to the host"));
+  EXPECT_EQ(host->Count(WM_LBUTTONDOWN), 1);
+  // The Z key held (handed over by the host) makes a click zoom in at the
+  // mouse, and the host hears that the user zoomed.
+  InviewCommand(Hwnd(), INVIEW_CMD_KEYDOWN, inview::kVkZ, 0);
+  // Past the double-click time, so that this is a click of its own.
+  PumpUntil([] { return false; }, "double-click time", std::chrono::milliseconds(800));
+  host->Clear();
+  sim.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return host->Count(INVIEW_MSG_ZOOMED) > 0; }, "zoom by click"));
+  InviewCommand(Hwnd(), INVIEW_CMD_KEYUP, inview::kVkZ, 0);
+  EXPECT_EQ(host->Count(WM_LBUTTONDOWN), 0);
+  INVIEWSTATE s = State();
+  EXPECT_EQ(s.nZoomMode, 1);
+  EXPECT_EQ(s.nZoomFactor, 2);
 }
