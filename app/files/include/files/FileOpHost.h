@@ -1,0 +1,54 @@
+#pragma once
+// What the file operation engine asks of the program's windows: its
+// questions, its messages and its progress. The engine runs without a
+// display; the windows implement this (on the user-interface thread, when
+// the engine runs on a worker) and the tests script it.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+// The copier's answers to a name clash: the replace dialog's buttons.
+constexpr int kAnswerReplace = 585;     // also the starting value
+constexpr int kAnswerRename = 586;      // the user typed a new name
+constexpr int kAnswerReplaceAll = 587;
+constexpr int kAnswerSkipAll = 588;
+constexpr int kAnswerSkip = 589;
+constexpr int kAnswerCancel = 2;
+
+// Texts of the copier.
+constexpr UINT kIdsFolderTargetIsFile = 21012;  // "%s" exists as a file
+constexpr UINT kIdsMergeFolder = 21013;         // "%s" exists: merge?
+constexpr UINT kIdsTargetInsideSource = 21014;  // a folder into its own sub-folder
+constexpr UINT kIdsCopyCaption = 24440;
+constexpr UINT kIdsMoveCaption = 24441;
+
+class IFileOpHost {
+ public:
+  virtual ~IFileOpHost() = default;
+
+  // A name clash: the replace question for `source` over the existing
+  // `target`; `name` holds the file name and, after kAnswerRename, the new
+  // name. Answers one of the kAnswer values.
+  virtual int AskReplace(const std::string& source, const std::string& target, std::string& name) = 0;
+  // A message of the copier, `argument` formatted into text `textId`;
+  // `style` is MB_OK or MB_YESNOCANCEL. Answers IDOK, IDYES, IDNO or IDCANCEL.
+  virtual int ShowMessage(UINT textId, UINT style, const std::string& argument) = 0;
+  // The system's text for an error code.
+  virtual void ShowSystemError(DWORD code) = 0;
+  // Source and target name one file.
+  virtual void ShowSameFileError(const std::string& source, const std::string& target) = 0;
+
+  // Progress of one operation: begun at its first file, stepped by each
+  // file's length, ended once. Begin answers false when no progress can be
+  // shown (the operation goes on without).
+  virtual bool BeginProgress(UINT captionId, int files, int64_t bytes, const std::string& source) = 0;
+  virtual void ShowProgressItems(const std::string& source, const std::string& target) = 0;
+  virtual void StepProgress(int64_t bytes) = 0;
+  virtual bool IsCancelled() = 0;
+  virtual void EndProgress() = 0;
+
+  // Text `id` of the program's resource library.
+  virtual std::string LoadText(UINT id) = 0;
+};

@@ -1,0 +1,84 @@
+#pragma once
+// The one entry through which the program copies, moves, renames and
+// deletes the user's files. Copies and moves go through the program's own
+// copier, which counts the work, reports progress, asks about name clashes
+// and folder merges, never copies a folder's description store files and
+// carries each file's description and rank to its new place instead.
+// Renames and deletes go to the file system manager; a delete to the trash
+// is recorded for undo, a permanent one forgets the record.
+//
+// No file is ever lost on the way: a replaced file is written beside the
+// old one and renamed over it, a move never removes its target first, and
+// a move between file systems copies each file whole before its source
+// goes. Walks never follow symbolic links.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/FileOpHost.h"
+#include "platform/WinTypes.h"
+#include "vfs/VfsTypes.h"
+
+class CVfsManager;
+class CFileUndoHistory;
+
+class CFileOperationEngine {
+ public:
+  // `undo` may be null (nothing is recorded).
+  CFileOperationEngine(CVfsManager& vfs, IFileOpHost& host, CFileUndoHistory* undo);
+
+  // 0 success, -1 failure or cancel. `plain` hands copies and moves to the
+  // file system manager's own operation instead of the copier.
+  int DoFileOperation(SHFILEOPSTRUCTA& op, BOOL plain, BOOL recordUndo);
+
+  // The copier over every source of the record: 0 done, -1 when sources or
+  // target are missing or the operation was cancelled.
+  int CopyMoveWithProgress(SHFILEOPSTRUCTA& op);
+
+  // One source (a file, a folder, or "<folder>/*" for its contents) into
+  // `target` (a folder, or the full path of the one item). `answer` is the
+  // operation's clash answer. 1 when every entry was done; 0 when anything
+  // was skipped, failed or cancelled, or when source and target are equal.
+  // `finalTarget` receives the target path when the user renamed a file.
+  int CopyMoveTree(const std::string& source, const std::string& target, BOOL move, int& answer, int totalFiles,
+                   int64_t totalBytes, BOOL lastSource, std::string* finalTarget = nullptr);
+
+  // A root, or a path the file system manager reports as a folder.
+  BOOL IsFolderPath(const std::string& path);
+  // Makes every missing folder of the path; the result of the last one.
+  BOOL CreateFolderPath(const std::string& path);
+  // Moves a plain file by copying it and then deleting the source; when the
+  // source cannot be deleted a new copy is removed again. With `replace`
+  // the copy goes over an existing target (written beside it and renamed).
+  BOOL MoveFileByCopy(const std::string& source, const std::string& target, BOOL replace = FALSE);
+
+  // Files and bytes below the sources (files only; symbolic links count as
+  // files of their own length).
+  void CountFiles(const std::string& path, int& files, int64_t& bytes);
+
+  // Test hooks. Files are moved by copy and delete, as between two file
+  // systems; and, when `afterFiles` is not negative, the operation stops
+  // after that many files were copied, before the last of them has lost its
+  // source, as a crash or a pulled cable would stop it.
+  static void SetMoveAcrossDevicesForTesting(bool on);
+  static void SetInterruptAfterFilesForTesting(int afterFiles);
+
+ private:
+  bool OnDisk(const std::string& path);
+  BOOL CopyOne(const std::string& source, const std::string& target, BOOL replace);
+  BOOL MoveOne(const std::string& source, const std::string& target, BOOL replace);
+  BOOL DeleteFolderPermanently(const std::string& path);
+  bool Interrupted();
+
+  CVfsManager& m_vfs;
+  IFileOpHost& m_host;
+  CFileUndoHistory* m_undo;
+  bool m_progress = false;
+  int m_depth = 0;
+};
+
+// The names of a NUL-separated list ended by an empty name.
+std::vector<std::string> SplitFileOpList(LPCSTR list);
+// The list form of names: each followed by NUL, then one more NUL.
+std::string MakeFileOpList(const std::vector<std::string>& names);

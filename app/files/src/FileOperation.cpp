@@ -1,0 +1,427 @@
+#include "files/FileOperation.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "files/Descriptions.h"
+#include "files/FileUndoHistory.h"
+#include "platform/Files.h"
+#include "platform/LastError.h"
+#include "platform/MessageBoxCodes.h"
+#include "platform/Paths.h"
+#include "vfs/VfsManager.h"
+#include "vfs/VfsPath.h"
+#include "vmbDesc/DescTypes.h"
+
+using files::CarryDescriptions;
+using files::RemoveDescription;
+
+namespace {
+
+std::atomic<bool> g_acrossDevices{false};
+std::atomic<int> g_interruptAfter{-1};
+
+// The find record's 64-bit size.
+int64_t SizeOf(const WIN32_FIND_DATAA& data) {
+  return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+bool IsDots(const char* name) { return std::string_view(name) == "." || std::string_view(name) == ".."; }
+
+// A native symbolic link: walked as a file, never into.
+bool IsNativeLink(const std::string& path) {
+  if (!IsNativeVfsPath(path)) return false;
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The folder that holds the entries a source enumerates: the path up to its
+// last '/' ("/" for an entry of the root).
+std::string EntryFolder(const std::string& source) {
+  const size_t slash = source.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : source.substr(0, slash);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A copy of a native symbolic link as a link, through a temporary name.
+BOOL CopyLink(const std::string& source, const std::string& target, BOOL replace) {
+  std::string destination(4096, '\0');
+  const ssize_t n = ::readlink(source.c_str(), destination.data(), destination.size() - 1);
+  if (n < 0) return platform::FailWithErrno(errno);
+  destination.resize(static_cast<size_t>(n));
+  const std::string temporary = target + ".vmb-link~";
+  ::unlink(temporary.c_str());
+  if (::symlink(destination.c_str(), temporary.c_str()) != 0) return platform::FailWithErrno(errno);
+  if (!MoveFileExA(temporary.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    const DWORD error = GetLastError();
+    ::unlink(temporary.c_str());
+    return platform::FailWith(error);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitFileOpList(LPCSTR list) {
+  std::vector<std::string> names;
+  if (!list) return names;
+  for (const char* p = list; *p; p += std::string_view(p).size() + 1) names.emplace_back(p);
+  return names;
+}
+
+std::string MakeFileOpList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) {
+    list += n;
+    list.push_back('\0');
+  }
+  list.push_back('\0');
+  return list;
+}
+
+void CFileOperationEngine::SetMoveAcrossDevicesForTesting(bool on) { g_acrossDevices = on; }
+void CFileOperationEngine::SetInterruptAfterFilesForTesting(int afterFiles) { g_interruptAfter = afterFiles; }
+
+CFileOperationEngine::CFileOperationEngine(CVfsManager& vfs, IFileOpHost& host, CFileUndoHistory* undo)
+    : m_vfs(vfs), m_host(host), m_undo(undo) {}
+
+bool CFileOperationEngine::Interrupted() {
+  int left = g_interruptAfter.load();
+  if (left < 0) return false;
+  if (left == 0) return true;
+  g_interruptAfter = left - 1;
+  return false;
+}
+
+// --- The entry --------------------------------------------------------------
+
+int CFileOperationEngine::DoFileOperation(SHFILEOPSTRUCTA& op, BOOL plain, BOOL recordUndo) {
+  const std::vector<std::string> sources = SplitFileOpList(op.pFrom);
+  if (op.wFunc == FO_DELETE && !(op.fFlags & FOF_ALLOWUNDO)) {
+    const int result = m_vfs.FileOperationDelete(op);
+    if (result != 0 || op.fAnyOperationsAborted) return -1;
+    if (m_undo) m_undo->Clear();
+    return 0;
+  }
+  if (op.wFunc == FO_DELETE) {
+    const bool record = recordUndo && m_undo;
+    if (record) m_undo->BeforeDelete(sources);
+    const int result = m_vfs.FileOperationDelete(op);
+    if (result != 0 || op.fAnyOperationsAborted) return -1;
+    if (record && m_undo->AfterDelete(sources)) m_undo->RecordDelete(sources);
+    return 0;
+  }
+  if ((op.wFunc == FO_MOVE || op.wFunc == FO_COPY) && !plain) return CopyMoveWithProgress(op);
+  int result = -1;
+  if (op.wFunc == FO_RENAME || op.wFunc == FO_MOVE) {
+    result = m_vfs.FileOperationMove(op);
+  } else if (op.wFunc == FO_COPY) {
+    // A plain copy: the file system manager's own copy of each item.
+    const std::vector<std::string> targets = SplitFileOpList(op.pTo);
+    result = 0;
+    for (size_t i = 0; i < sources.size() && result == 0; ++i) {
+      std::string target = (op.fFlags & FOF_MULTIDESTFILES) && i < targets.size() ? targets[i]
+                           : targets.empty()                                     ? std::string()
+                                                                                 : targets[0];
+      if (!(op.fFlags & FOF_MULTIDESTFILES) && IsFolderPath(target))
+        target = Join(target, std::string(platform::PathName(sources[i])));
+      if (target.empty()) result = -1;
+      else if (m_vfs.IsFolder(sources[i]))
+        result = m_vfs.CopyFolderTree(sources[i], target, nullptr) ? 0 : -1;
+      else
+        result = m_vfs.CopyFile(sources[i], target, TRUE) ? 0 : -1;
+    }
+  }
+  return (result != 0 || op.fAnyOperationsAborted) ? -1 : 0;
+}
+
+// --- The copier -------------------------------------------------------------
+
+void CFileOperationEngine::CountFiles(const std::string& path, int& files, int64_t& bytes) {
+  WIN32_FIND_DATAA data{};
+  HANDLE find = m_vfs.FindFirstFile(path, &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  const std::string folder = EntryFolder(path);
+  do {
+    if (IsDots(data.cFileName)) continue;
+    const std::string entry = Join(folder, data.cFileName);
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNativeLink(entry)) {
+      CountFiles(entry + "/*", files, bytes);
+    } else {
+      ++files;
+      bytes += SizeOf(data);
+    }
+  } while (m_vfs.FindNextFile(find, &data));
+  m_vfs.FindClose(find);
+}
+
+int CFileOperationEngine::CopyMoveWithProgress(SHFILEOPSTRUCTA& op) {
+  const std::vector<std::string> sources = SplitFileOpList(op.pFrom);
+  const std::vector<std::string> targets = SplitFileOpList(op.pTo);
+  if (sources.empty() || targets.empty() || targets[0].empty()) return -1;
+  int answer = kAnswerReplace;
+  int files = 0;
+  int64_t bytes = 0;
+  for (const std::string& s : sources) CountFiles(s, files, bytes);
+  int result = 0;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    CopyMoveTree(sources[i], targets[0], op.wFunc == FO_MOVE, answer, files, bytes, i + 1 == sources.size());
+    if (answer == kAnswerCancel) {
+      result = -1;
+      break;
+    }
+  }
+  if (m_progress) {
+    m_host.EndProgress();
+    m_progress = false;
+  }
+  return result;
+}
+
+int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::string& targetIn, BOOL move,
+                                       int& answer, int totalFiles, int64_t totalBytes, BOOL lastSource,
+                                       std::string* finalTarget) {
+  std::string target = targetIn;
+  if (target.size() > 1 && target.back() == '/') target.pop_back();
+  if (sourceIn == target) return 0;
+  int result = 1;
+  const std::string folder = EntryFolder(sourceIn);
+
+  WIN32_FIND_DATAA data{};
+  HANDLE find = m_vfs.FindFirstFile(sourceIn, &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (IsDots(data.cFileName)) continue;
+      const std::string name = data.cFileName;
+      const std::string entry = Join(folder, name);
+      const bool targetIsFolder = IsFolderPath(target) != FALSE;
+      const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNativeLink(entry) &&
+                            !(IsNativeVfsPath(entry) && IsZipFile(entry));
+      if (isFolder) {
+        if (targetIsFolder && target.starts_with(entry + "/")) {
+          m_host.ShowMessage(kIdsTargetInsideSource, MB_OK | MB_ICONEXCLAMATION, {});
+          answer = kAnswerCancel;
+          break;
+        }
+        const std::string folderTarget = targetIsFolder ? Join(target, name) : target;
+        if (folderTarget == entry) {
+          m_host.ShowSameFileError(entry, folderTarget);
+          answer = kAnswerCancel;
+          break;
+        }
+        const DWORD attributes = m_vfs.GetFileAttributes(folderTarget);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+          m_host.ShowMessage(kIdsFolderTargetIsFile, MB_OK | MB_ICONEXCLAMATION, folderTarget);
+          answer = kAnswerCancel;
+          break;
+        }
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+          const int merge = m_host.ShowMessage(kIdsMergeFolder, MB_YESNOCANCEL | MB_ICONQUESTION, folderTarget);
+          if (merge == IDNO) {
+            result = 0;
+            continue;
+          }
+          if (merge != IDYES) {
+            answer = kAnswerCancel;
+            break;
+          }
+        } else {
+          if (move && !g_acrossDevices && m_vfs.MoveFile(entry, folderTarget)) continue;
+          SetLastError(0);
+          if (!CreateFolderPath(folderTarget)) {
+            if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
+            answer = kAnswerCancel;
+            break;
+          }
+        }
+        ++m_depth;
+        const int inner = CopyMoveTree(entry + "/*", folderTarget, move, answer, totalFiles, totalBytes, lastSource);
+        --m_depth;
+        if (inner == 0) result = 0;
+        else if (move && !DeleteFolderPermanently(entry)) result = 0;
+        if (answer == kAnswerCancel) {
+          result = 0;
+          break;
+        }
+      } else {
+        // The description store's own files travel entry by entry.
+        if (name == kKeywordFileName || name == kRankFileName) continue;
+        std::string fileTarget = targetIsFolder ? Join(target, name) : target;
+        const std::string renameFolder = targetIsFolder ? target : EntryFolder(target);
+        if (fileTarget == entry) {
+          m_host.ShowSameFileError(entry, fileTarget);
+          answer = kAnswerCancel;
+          break;
+        }
+        if (!m_progress) {
+          m_progress = m_host.BeginProgress(move ? kIdsMoveCaption : kIdsCopyCaption, totalFiles, totalBytes, sourceIn);
+        }
+        bool clash = false;
+        for (;;) {
+          const DWORD existing = m_vfs.GetFileAttributes(fileTarget);
+          if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+            clash = false;
+            break;
+          }
+          clash = true;
+          m_host.ShowProgressItems(entry, fileTarget);
+          if (answer == kAnswerReplace || answer == kAnswerRename || answer == kAnswerSkip) {
+            std::string newName(platform::PathName(fileTarget));
+            answer = m_host.AskReplace(entry, fileTarget, newName);
+            if (answer == kAnswerRename) {
+              fileTarget = Join(renameFolder, newName);
+              if (finalTarget) *finalTarget = fileTarget;
+              continue;
+            }
+          }
+          break;
+        }
+        bool skip = false;
+        if (clash) {
+          if (answer == kAnswerSkipAll || answer == kAnswerSkip) skip = true;
+          else if (answer == kAnswerCancel) {
+            result = 0;
+            break;
+          }
+        }
+        m_host.ShowProgressItems(entry, fileTarget);
+        if (skip) {
+          result = 0;
+        } else {
+          const BOOL ok = move ? MoveOne(entry, fileTarget, clash) : CopyOne(entry, fileTarget, clash);
+          if (!ok) {
+            if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
+            answer = kAnswerCancel;
+            result = 0;
+            m_host.StepProgress(SizeOf(data));
+            break;
+          }
+        }
+        m_host.StepProgress(SizeOf(data));
+      }
+      if (m_progress && m_host.IsCancelled()) {
+        result = 0;
+        answer = kAnswerCancel;
+        break;
+      }
+    } while (m_vfs.FindNextFile(find, &data));
+    m_vfs.FindClose(find);
+  }
+  if (answer == kAnswerCancel) result = 0;
+  if (m_depth == 0 && m_progress && (answer == kAnswerCancel || lastSource)) {
+    m_host.EndProgress();
+    m_progress = false;
+  }
+  return result;
+}
+
+// A native path that no other source (an archive) claims.
+bool CFileOperationEngine::OnDisk(const std::string& path) {
+  if (!IsNativeVfsPath(path)) return false;
+  return m_vfs.FindSourceIndex(VfsParentFolder(path)) == VFS_SOURCE_DISK;
+}
+
+BOOL CFileOperationEngine::CopyOne(const std::string& source, const std::string& target, BOOL replace) {
+  if (Interrupted()) return platform::FailWith(ERROR_CANCELLED);
+  BOOL ok = FALSE;
+  DWORD restore = INVALID_FILE_ATTRIBUTES;
+  if (replace && OnDisk(target)) {
+    // A read-only target is replaced too; it keeps its state if the copy fails.
+    restore = GetFileAttributesA(target.c_str());
+    if (restore != INVALID_FILE_ATTRIBUTES && (restore & FILE_ATTRIBUTE_READONLY))
+      SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    else
+      restore = INVALID_FILE_ATTRIBUTES;
+  }
+  SetLastError(0);
+  if (IsNativeLink(source) && IsNativeVfsPath(target)) ok = CopyLink(source, target, replace);
+  else ok = m_vfs.CopyFile(source, target, replace ? FALSE : TRUE);
+  if (!ok) {
+    const DWORD error = GetLastError();
+    if (restore != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(target.c_str(), restore);
+    SetLastError(error);
+    return FALSE;
+  }
+  CarryDescriptions(source, target);
+  return TRUE;
+}
+
+BOOL CFileOperationEngine::MoveOne(const std::string& source, const std::string& target, BOOL replace) {
+  if (replace && OnDisk(target)) {
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  SetLastError(0);
+  BOOL ok = FALSE;
+  const bool native = OnDisk(source) && OnDisk(target);
+  if (native && !g_acrossDevices) {
+    // A rename over the target replaces it in one step; between file
+    // systems the file is copied whole before its source goes.
+    ok = MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
+    if (!ok && GetLastError() == ERROR_NOT_SAME_DEVICE) ok = MoveFileByCopy(source, target, replace);
+  } else if (native || replace) {
+    ok = MoveFileByCopy(source, target, replace);
+  } else {
+    ok = m_vfs.MoveFile(source, target);
+  }
+  if (!ok) return FALSE;
+  SetLastError(0);
+  if (CarryDescriptions(source, target)) RemoveDescription(source);
+  return TRUE;
+}
+
+BOOL CFileOperationEngine::MoveFileByCopy(const std::string& source, const std::string& target, BOOL replace) {
+  const DWORD attributes = m_vfs.GetFileAttributes(source);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return platform::FailWith(ERROR_FILE_NOT_FOUND);
+  if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!IsNativeLink(source)) return platform::FailWith(ERROR_ACCESS_DENIED);
+  }
+  if (Interrupted()) return platform::FailWith(ERROR_CANCELLED);
+  BOOL copied = FALSE;
+  if (IsNativeLink(source) && IsNativeVfsPath(target)) copied = CopyLink(source, target, replace);
+  else copied = m_vfs.CopyFile(source, target, replace ? FALSE : TRUE);
+  if (!copied) return FALSE;
+  // The hook stops here: the copy is whole and the source still there.
+  if (g_interruptAfter.load() == 0) return platform::FailWith(ERROR_CANCELLED);
+  const bool removed = IsNativeLink(source) ? ::unlink(source.c_str()) == 0 : m_vfs.DeleteFile(source, FALSE) != FALSE;
+  if (!removed) {
+    const DWORD error = GetLastError();
+    if (!replace) m_vfs.DeleteFile(target, FALSE);
+    return platform::FailWith(error ? error : ERROR_ACCESS_DENIED);
+  }
+  return TRUE;
+}
+
+BOOL CFileOperationEngine::DeleteFolderPermanently(const std::string& path) {
+  const std::string list = MakeFileOpList({path});
+  SHFILEOPSTRUCTA op;
+  op.wFunc = FO_DELETE;
+  op.pFrom = list.c_str();
+  op.fFlags = FOF_NOCONFIRMATION;
+  return m_vfs.FileOperationDelete(op) == 0 ? TRUE : FALSE;
+}
+
+BOOL CFileOperationEngine::IsFolderPath(const std::string& path) {
+  if (path == "/") return TRUE;
+  // A link to a folder is no folder to copy into; a path inside an archive
+  // is asked of the file system manager.
+  struct stat st{};
+  if (IsNativeVfsPath(path) && !IsZipFile(path) && ::lstat(path.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? TRUE : FALSE;
+  return m_vfs.IsFolder(path);
+}
+
+BOOL CFileOperationEngine::CreateFolderPath(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    m_vfs.CreateDirectory(path.substr(0, slash));
+  return m_vfs.CreateDirectory(path);
+}

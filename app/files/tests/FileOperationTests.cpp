@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "FilesTestHost.h"
+#include "files/FileOperation.h"
+#include "files/FileUndoHistory.h"
+#include "testing/TestEnvironment.h"
+#include "vfs/VfsManager.h"
+#include "vfs/VfsZipSource.h"
+#include "vmbDesc/vmbDesc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EngineFixture {
+  CVfsManager vfs;
+  ScriptedHost host;
+  CFileUndoHistory undo;
+  CFileOperationEngine engine{vfs, host, &undo};
+  fs::path dir = vmbtest::MakeScratchDir("files");
+
+  EngineFixture() {
+    CFileOperationEngine::SetMoveAcrossDevicesForTesting(false);
+    CFileOperationEngine::SetInterruptAfterFilesForTesting(-1);
+  }
+  ~EngineFixture() {
+    CFileOperationEngine::SetMoveAcrossDevicesForTesting(false);
+    CFileOperationEngine::SetInterruptAfterFilesForTesting(-1);
+  }
+  std::string P(const std::string& relative) const { return (dir / relative).string(); }
+  void Write(const std::string& relative, const std::string& bytes) const { vmbtest::WriteFile(dir / relative, bytes); }
+  std::string Read(const std::string& relative) const { return vmbtest::ReadFile(dir / relative); }
+  bool Exists(const std::string& relative) const { return fs::exists(fs::symlink_status(dir / relative)); }
+
+  int Run(UINT func, const std::vector<std::string>& sources, const std::string& target, WORD flags = 0) {
+    std::vector<std::string> full;
+    for (const std::string& s : sources) full.push_back(s.starts_with("/") ? s : P(s));
+    const std::string from = MakeFileOpList(full);
+    const std::string to = MakeFileOpList({target.starts_with("/") ? target : P(target)});
+    SHFILEOPSTRUCTA op;
+    op.wFunc = func;
+    op.pFrom = from.c_str();
+    op.pTo = to.c_str();
+    op.fFlags = flags;
+    return engine.DoFileOperation(op, FALSE, TRUE);
+  }
+};
+
+std::string Desc(const std::string& path) {
+  std::string text;
+  vmbDesc_LoadDesc(nullptr, path.c_str(), text);
+  return text;
+}
+
+emDescRank Rank(const std::string& path) {
+  emDescRank rank = DESCRANK_NONE;
+  vmbDesc_LoadRank(nullptr, path.c_str(), rank);
+  return rank;
+}
+
+}  // namespace
+
+TEST(FileOperation, FolderCopyAndMoveCarryDescriptionsNotStoreFiles) {
+  EngineFixture f;
+  f.Write("src/a.png", "AAAA");
+  f.Write("src/sub/b.png", "BB");
+  f.Write("src/plain.txt", "x");
+  ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, f.P("src/a.png").c_str(), "harbour at dusk"));
+  ASSERT_TRUE(vmbDesc_SaveRank(nullptr, f.P("src/sub/b.png").c_str(), DESCRANK_3));
+  fs::create_directories(f.dir / "dst");
+
+  ASSERT_EQ(f.Run(FO_COPY, {"src"}, "dst"), 0);
+  EXPECT_EQ(f.Read("dst/src/a.png"), "AAAA");
+  EXPECT_EQ(f.Read("dst/src/sub/b.png"), "BB");
+  EXPECT_EQ(Desc(f.P("dst/src/a.png")), "harbour at dusk");
+  EXPECT_EQ(Rank(f.P("dst/src/sub/b.png")), DESCRANK_3);
+  EXPECT_EQ(f.host.progressBegun, 1);
+  EXPECT_EQ(f.host.progressEnded, 1);
+  EXPECT_EQ(f.host.stepped, 7);  // the store files are no steps of their own
+  // The target's store holds the copied entries only.
+  CvmbDescList list;
+  ASSERT_TRUE(vmbLoadDescList(nullptr, f.P("dst/src").c_str(), &list, DESCLIST_BOTH));
+  EXPECT_EQ(list.fnGetCount(), 1);
+
+  // A move to a new name in the same folder keeps the description under
+  // the new name and drops the old entry.
+  ASSERT_EQ(f.Run(FO_MOVE, {"dst/src/a.png"}, "dst/src/harbour.png"), 0);
+  EXPECT_FALSE(f.Exists("dst/src/a.png"));
+  EXPECT_EQ(Desc(f.P("dst/src/harbour.png")), "harbour at dusk");
+  EXPECT_EQ(Desc(f.P("dst/src/a.png")), "");
+
+  // A folder moved to a new name on the same file system is one rename:
+  // no progress shown.
+  const int begun = f.host.progressBegun;
+  ASSERT_EQ(f.Run(FO_MOVE, {"dst/src"}, "moved"), 0);
+  EXPECT_EQ(f.host.progressBegun, begun);
+  EXPECT_EQ(f.Read("moved/sub/b.png"), "BB");
+  EXPECT_FALSE(f.Exists("dst/src"));
+}
+
+TEST(FileOperation, NameClashesAskAsTheAnswersSay) {
+  struct Case {
+    std::vector<int> answers;
+    std::vector<std::string> names;
+    size_t questions;
+    int result;
+    std::vector<std::string> expected;  // contents of t/1..3.png after the copy
+    std::string renamed;                // a file made under a typed name
+  };
+  const Case cases[] = {
+      {{kAnswerReplaceAll}, {}, 1, 0, {"new1", "new2", "new3"}, ""},
+      {{kAnswerSkip, kAnswerSkip, kAnswerSkip}, {}, 3, 0, {"old1", "old2", "old3"}, ""},
+      {{kAnswerSkipAll}, {}, 1, 0, {"old1", "old2", "old3"}, ""},
+      {{kAnswerReplace, kAnswerSkip, kAnswerReplace}, {}, 3, 0, {"new1", "old2", "new3"}, ""},
+      // A typed name that is taken too is asked about again.
+      {{kAnswerRename, kAnswerRename, kAnswerSkipAll}, {"2.png", "fresh.png"}, 3, 0, {"old1", "old2", "old3"}, "fresh.png"},
+      {{kAnswerReplace, kAnswerCancel}, {}, 2, -1, {"new1", "old2", "old3"}, ""},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    for (int i = 1; i <= 3; ++i) {
+      f.Write("s/" + std::to_string(i) + ".png", "new" + std::to_string(i));
+      f.Write("t/" + std::to_string(i) + ".png", "old" + std::to_string(i));
+    }
+    f.host.replaceAnswers.assign(c.answers.begin(), c.answers.end());
+    f.host.newNames.assign(c.names.begin(), c.names.end());
+    EXPECT_EQ(f.Run(FO_COPY, {"s/1.png", "s/2.png", "s/3.png"}, "t"), c.result);
+    EXPECT_EQ(f.host.replaceQuestions.size(), c.questions);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(f.Read("t/" + std::to_string(i) + ".png"), c.expected[i - 1]) << i;
+    if (!c.renamed.empty()) {
+      EXPECT_EQ(f.Read("t/" + c.renamed), "new1");
+    }
+    EXPECT_EQ(f.host.progressEnded, 1);
+    // No temporary file is left beside the targets.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.dir / "t")) ++entries;
+    EXPECT_EQ(entries, 3 + (c.renamed.empty() ? 0 : 1));
+  }
+}
+
+TEST(FileOperation, RefusalsAndCancelStopEverything) {
+  EngineFixture f;
+  f.Write("tree/a.png", "a");
+  f.Write("tree/inner/b.png", "b");
+  // Into its own sub-folder: refused with nothing copied.
+  EXPECT_EQ(f.Run(FO_COPY, {"tree"}, "tree/inner"), -1);
+  EXPECT_EQ(f.host.messages, (std::vector<UINT>{kIdsTargetInsideSource}));
+  EXPECT_FALSE(f.Exists("tree/inner/tree"));
+  EXPECT_FALSE(f.Exists("tree/inner/a.png"));
+
+  // Onto itself (the same string): nothing happens, nothing is reported.
+  f.host.messages.clear();
+  int answer = kAnswerReplace;
+  EXPECT_EQ(f.engine.CopyMoveTree(f.P("tree"), f.P("tree"), FALSE, answer, 0, 0, TRUE), 0);
+  EXPECT_TRUE(f.host.messages.empty());
+
+  // A folder whose target name is a file: 21012 and cancel.
+  f.Write("out/tree", "a file");
+  EXPECT_EQ(f.Run(FO_COPY, {"tree"}, "out"), -1);
+  EXPECT_EQ(f.host.messages, (std::vector<UINT>{kIdsFolderTargetIsFile}));
+
+  // A merge answered No skips that folder and goes on with the next; the
+  // operation still succeeds.
+  f.host.messages.clear();
+  f.Write("other/x.png", "x");
+  fs::create_directories(f.dir / "out2/tree");
+  f.host.messageAnswers = {IDNO};
+  EXPECT_EQ(f.Run(FO_COPY, {"tree", "other"}, "out2"), 0);
+  EXPECT_FALSE(f.Exists("out2/tree/a.png"));
+  EXPECT_EQ(f.Read("out2/other/x.png"), "x");
+
+  // Cancel in the replace question inside a sub-folder stops the whole
+  // operation: no later file of any folder is copied.
+  f.Write("c/sub/1.png", "1");
+  f.Write("c/z/2.png", "2");
+  f.Write("c/zz.png", "3");
+  f.Write("d/c/sub/1.png", "old");
+  f.host.messageAnswers = {IDYES, IDYES};
+  f.host.replaceAnswers = {kAnswerCancel};
+  EXPECT_EQ(f.Run(FO_COPY, {"c"}, "d"), -1);
+  EXPECT_EQ(f.Read("d/c/sub/1.png"), "old");
+  const bool subFirst = !f.Exists("d/c/z/2.png") && !f.Exists("d/c/zz.png");
+  EXPECT_TRUE(subFirst || f.host.replaceQuestions.size() == 1);
+
+  // The progress dialog's Cancel ends it too.
+  EngineFixture g;
+  for (int i = 0; i < 5; ++i) g.Write("many/" + std::to_string(i) + ".png", "p");
+  g.host.cancelAfterSteps = 2;
+  EXPECT_EQ(g.Run(FO_COPY, {"many"}, "copy"), -1);
+  int copied = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(g.dir / "copy")) ++copied;
+  EXPECT_EQ(copied, 2);
+}
+
+TEST(FileOperation, ReadOnlyTargetsAreReplacedAndFailuresReported) {
+  EngineFixture f;
+  f.Write("s/a.png", "new");
+  f.Write("t/a.png", "old");
+  fs::permissions(f.dir / "t/a.png", fs::perms::owner_read);
+  f.host.replaceAnswers = {kAnswerReplace};
+  EXPECT_EQ(f.Run(FO_COPY, {"s/a.png"}, "t"), 0);
+  EXPECT_EQ(f.Read("t/a.png"), "new");
+
+  // A copy into a folder that cannot take it fails, is reported, and the
+  // old target stays as it was.
+  if (::geteuid() != 0) {
+    f.Write("locked/a.png", "kept");
+    fs::permissions(f.dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    f.host.replaceAnswers = {kAnswerReplace};
+    EXPECT_EQ(f.Run(FO_COPY, {"s/a.png"}, "locked"), -1);
+    EXPECT_EQ(f.host.systemErrors.size(), 1u);
+    EXPECT_EQ(f.Read("locked/a.png"), "kept");
+    fs::permissions(f.dir / "locked", fs::perms::owner_all);
+  }
+}
+
+TEST(FileOperation, InterruptedMoveAcrossFileSystemsLeavesEveryFileWhole) {
+  for (int stopAfter = 0; stopAfter < 4; ++stopAfter) {
+    EngineFixture f;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 4; ++i) {
+      const std::string name = "pic" + std::to_string(i) + ".png";
+      files[name] = std::string(70000 + i * 1000, static_cast<char>('a' + i));
+      f.Write("from/" + name, files[name]);
+    }
+    f.Write("to/from/pic0.png", "previous");  // replaced: must never be lost half-way
+    ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, f.P("from/pic1.png").c_str(), "one"));
+    f.host.messageAnswers = {IDYES};
+    f.host.replaceAnswers = {kAnswerReplaceAll};
+    CFileOperationEngine::SetMoveAcrossDevicesForTesting(true);
+    CFileOperationEngine::SetInterruptAfterFilesForTesting(stopAfter);
+    EXPECT_EQ(f.Run(FO_MOVE, {"from"}, "to"), -1);
+    CFileOperationEngine::SetInterruptAfterFilesForTesting(-1);
+    // Every file is whole on one side or both; none is lost or cut.
+    for (const auto& [name, bytes] : files) {
+      const bool there = f.Exists("from/" + name), here = f.Exists("to/from/" + name);
+      EXPECT_TRUE(there || here) << name;
+      if (there) {
+        EXPECT_EQ(f.Read("from/" + name), bytes) << name;
+      }
+      if (here && (name != "pic0.png" || !there)) {
+        EXPECT_EQ(f.Read("to/from/" + name), bytes) << name;
+      }
+      if (name == "pic0.png" && !here) ADD_FAILURE();
+    }
+    EXPECT_TRUE(f.Exists("from"));  // the source folder stays while it holds files
+    // Finishing the move afterwards completes it.
+    f.host.messageAnswers = {IDYES};
+    f.host.replaceAnswers = {kAnswerReplaceAll};
+    EXPECT_EQ(f.Run(FO_MOVE, {"from"}, "to"), 0);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(f.Read("to/from/" + name), bytes) << name;
+    EXPECT_FALSE(f.Exists("from"));
+    EXPECT_EQ(Desc(f.P("to/from/pic1.png")), "one");
+  }
+}
+
+TEST(FileOperation, WalksDoNotFollowLinks) {
+  EngineFixture f;
+  f.Write("tree/a.png", "a");
+  f.Write("outside/secret.png", "s");
+  fs::create_directory_symlink(f.dir / "tree", f.dir / "tree/loop");
+  fs::create_directory_symlink(f.dir / "outside", f.dir / "tree/elsewhere");
+  ASSERT_EQ(f.Run(FO_COPY, {"tree"}, "copy"), 0);
+  EXPECT_EQ(f.Read("copy/a.png"), "a");
+  EXPECT_TRUE(fs::is_symlink(f.dir / "copy/loop"));
+  EXPECT_TRUE(fs::is_symlink(f.dir / "copy/elsewhere"));
+  EXPECT_EQ(fs::read_symlink(f.dir / "copy/elsewhere"), f.dir / "outside");
+  int files = 0;
+  int64_t bytes = 0;
+  f.engine.CountFiles(f.P("tree"), files, bytes);
+  EXPECT_EQ(files, 3);  // a.png and the two links
+}
+
+TEST(FileOperation, IntoAndOutOfAZipArchive) {
+  EngineFixture f;
+  f.Write("album/a.png", std::string(3000, 'a'));
+  f.Write("album/day/b.png", "bbb");
+  ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, f.P("album/a.png").c_str(), "kept outside"));
+  const std::string zip = f.P("trip.zip");
+  ASSERT_TRUE(f.vfs.GetSource(VFS_SOURCE_ZIP)->CreateDirectory(zip, nullptr));
+
+  ASSERT_EQ(f.Run(FO_COPY, {"album"}, zip), 0) ;
+  // A clash inside the archive is asked about like any other.
+  f.Write("again/a.png", "replacement");
+  f.host.replaceAnswers = {kAnswerReplace};
+  ASSERT_EQ(f.Run(FO_COPY, {"again/a.png"}, zip + "/album"), 0);
+  EXPECT_EQ(f.host.replaceQuestions.size(), 1u);
+
+  fs::create_directory(f.dir / "out");
+  ASSERT_EQ(f.Run(FO_COPY, {zip + "/album"}, "out"), 0);
+  EXPECT_EQ(f.Read("out/album/a.png"), "replacement");
+  EXPECT_EQ(f.Read("out/album/day/b.png"), "bbb");
+
+  // A move out of the archive takes the entries out of it.
+  ASSERT_EQ(f.Run(FO_MOVE, {zip + "/album/day/b.png"}, "out"), 0);
+  EXPECT_EQ(f.Read("out/b.png"), "bbb");
+  EXPECT_EQ(f.vfs.GetFileAttributes(zip + "/album/day/b.png"), INVALID_FILE_ATTRIBUTES);
+  // The archive itself copied as a file stays a file.
+  ASSERT_EQ(f.Run(FO_COPY, {zip}, "out"), 0);
+  EXPECT_TRUE(fs::is_regular_file(f.dir / "out/trip.zip"));
+}
