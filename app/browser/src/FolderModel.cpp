@@ -104,15 +104,16 @@ void CFolderModel::SetVisibleRange(int32_t top, int32_t count) {
   lastVisible_ = std::max(top, 0) + count - 1;
 }
 
-void CFolderModel::TrimThumbnails() {
-  std::lock_guard lock(items_);
+bool CFolderModel::IsInKeepWindow(int32_t index) const {
   const int64_t page = page_.load();
   const int64_t top = top_.load();
-  const int64_t first = top - (page * 7) / 2;
-  const int64_t last = top + (page * 9) / 2;
+  return index >= top - (page * 7) / 2 && index <= top + (page * 9) / 2;
+}
+
+void CFolderModel::TrimThumbnails() {
+  std::lock_guard lock(items_);
   for (int32_t i = 0; i < GetSize(); ++i) {
-    if (i >= first && i <= last) continue;
-    FreeBrowserItemThumb(GetItem(i));
+    if (!IsInKeepWindow(i)) FreeBrowserItemThumb(GetItem(i));
   }
 }
 

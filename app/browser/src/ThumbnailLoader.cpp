@@ -333,6 +333,9 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, in
   }
   if (!fromSource) model_.StoreInCache(*now, cellWidth, cellHeight);
   if (onItem_) onItem_(*now);
+  // Far from the view only the cache keeps it, as trimming would leave it:
+  // a large folder never holds all its thumbnails in memory.
+  if (item->pThumb && item->nBlobOffset != -1 && !model_.IsInKeepWindow(*now)) FreeBrowserItemThumb(item);
   // The main window refreshes so that the picture's sound file is hidden.
   if (newVoiceNote) Post(WM_BROWSER_FOLDERCHANGED, kRefreshVoiceNote, 0);
   if (model_.GetTopIndex() != top) return Step::kRestart;

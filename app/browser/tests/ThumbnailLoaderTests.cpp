@@ -119,6 +119,33 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
   loader.Stop();
 }
 
+TEST_F(LoaderTest, ThumbnailsMadeFarFromTheViewAreKeptOnlyInTheCache) {
+  CThumbnailLoader loader(
+      model_,
+      [&](const BROWSERITEM&, const std::string&, int w, int h, const std::function<bool()>&,
+          CThumbnailLoader::Made* out) {
+        out->dib = Dib(w, h);
+        return true;
+      },
+      nullptr);
+  loader.SetCellSize(64, 64);
+  model_.SetPageEstimate(1);  // memory is kept from 3 items above the top to 4 below
+  model_.SetVisibleRange(0, 1);
+  ASSERT_TRUE(loader.Start());
+  loader.Wake();
+  ASSERT_TRUE(WaitDone(10));
+  loader.Pause();
+  for (int32_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const BROWSERITEM* item = model_.GetItem(i);
+    EXPECT_EQ(item->pThumb != nullptr, i <= 4);
+    EXPECT_GT(item->nThumbBytes, 0);
+    EXPECT_NE(item->nBlobOffset, -1);
+    EXPECT_EQ(item->bCounted, 1);
+  }
+  loader.Stop();
+}
+
 TEST_F(LoaderTest, PauseStopsAMakerThatChecksAndAScrollRestartsAtTheNewTop) {
   std::atomic<bool> inside{false};
   std::atomic<bool> blockFirst{true};

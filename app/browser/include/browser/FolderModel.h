@@ -207,6 +207,8 @@ class CFolderModel : public CBrowserItemArray {
   // pages; their records and cache places stay, so they come back from the
   // cache when the view nears them.
   void TrimThumbnails();
+  // The item lies in the window whose thumbnails are kept in memory.
+  bool IsInKeepWindow(int32_t index) const;
 
   // Loader bookkeeping.
   int32_t GetDoneCount() const { return done_.load(); }
