@@ -457,3 +457,22 @@ TEST_F(MainFrameTest, PictureOnTheClipboardIsRenderedWhenPasted) {
   EXPECT_EQ(bytes[18], 9);  // width
   EXPECT_EQ(bytes[22], 4);  // height
 }
+
+TEST_F(MainFrameTest, ThreeColumnsComeBackWithTheirWidthsAtStart) {
+  CSettingsStore store;
+  store.WriteString("Layout", "FrameRect", "0,0,1000,700");
+  store.WriteInt("Layout", "Maximized", 0);
+  store.WriteInt("Layout", "AlternateMode", 1);
+  store.WriteInt("Layout", "AlternateMode1_PreviewWidth", 300);
+  store.WriteInt("Layout", "AlternateMode1_FileViewWidth", 400);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  vmbuitest::PumpPending();
+  ASSERT_EQ(f->GetUpperFrame()->GetMode(), 1);
+  int w0, w1, w2;
+  f->GetUpperFrame()->GetColumnWidths(w0, w1, w2);
+  EXPECT_NEAR(w2, 400, 2);
+  EXPECT_GT(w1, 100);
+  CloseFrame(f);
+  EXPECT_NEAR(store.GetInt("Layout", "AlternateMode1_FileViewWidth", -1), 400, 2);
+}
