@@ -24,7 +24,8 @@ struct Loader {
   int* screenH;
   int* background;
   uint64_t memory = 0;
-  bool failed = false;
+  bool failed = false;   // refused (memory) or stopped: nothing is kept
+  size_t complete = 0;   // frames delivered whole
 };
 
 std::vector<COLORREF> TableColours(const uint32_t* table, int count) {
@@ -38,7 +39,10 @@ std::vector<COLORREF> TableColours(const uint32_t* table, int count) {
 
 int Deliver(int, int phase, void* record, void* user) {
   auto* l = static_cast<Loader*>(user);
-  if (*l->stop && (*l->stop)()) return 0;
+  if (*l->stop && (*l->stop)()) {
+    l->failed = true;
+    return 0;
+  }
   const LONG kind = *static_cast<LONG*>(record);
   if (kind == GIFBLOCK_SCREEN) {
     auto* s = static_cast<GIFSCREEN*>(record);
@@ -78,6 +82,7 @@ int Deliver(int, int phase, void* record, void* user) {
   }
   if (phase != GIFPHASE_AFTER || l->frames->empty()) return 1;
   AnimationFrame& f = l->frames->back();
+  ++l->complete;
   f.interlaced = img->bInterlace != 0;
   if (img->bColourTable) f.palette = TableColours(l->table, img->nColours);
   if (img->control.nFlags & 1) {
@@ -112,6 +117,12 @@ bool CAnimation::LoadGif(const std::string& path, const std::function<bool()>& s
     ok = AniGifAction(&param, ANIGIF_DELIVER, reinterpret_cast<INT_PTR>(&Deliver),
                       reinterpret_cast<INT_PTR>(&l)) >= 1 &&
          !l.failed;
+    // A file cut short (a download that stopped) still plays the frames
+    // that arrived whole, when there are several.
+    if (!ok && !l.failed && l.complete >= 2) {
+      frames_.resize(l.complete);
+      ok = true;
+    }
   }
   AniGifAction(&param, ANIGIF_FREE, 0, 0);
   const uint64_t canvasBytes = static_cast<uint64_t>(std::max(screenW_, 0)) *

@@ -18,7 +18,6 @@ namespace inview {
 
 namespace {
 constexpr int kChildId = 6160;
-constexpr int kCursorNavigator = 564;
 }  // namespace
 
 // The child that shows the thumbnail; it hands the mouse to the navigator.
@@ -124,8 +123,7 @@ void CGlobalViewer::Open(CViewerView* view, POINT at) {
   if (!child_->HasCapture()) child_->CaptureMouse();
   if (place.moved) child_->WarpPointer((frame_.left + frame_.right) / 2, (frame_.top + frame_.bottom) / 2);
   last_ = child_->ScreenToClient(place.moved ? wxPoint(place.cursor.x, place.cursor.y) : wxPoint(at.x, at.y));
-  child_->SetCursor(wxCursor(wxCURSOR_CROSS));
-  (void)kCursorNavigator;
+  child_->SetCursor(wxCursor(wxCURSOR_CROSS));  // the navigator's cursor
 }
 
 void CGlobalViewer::MouseMoved(wxPoint p) {

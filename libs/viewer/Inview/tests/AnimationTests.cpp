@@ -221,6 +221,26 @@ TEST(Animation, ASingleFrameGifIsAStillPicture) {
   int w = 0;
   buf32GetWHU(o.picture.get(), &w, nullptr, nullptr);
   EXPECT_EQ(w, o.animation->ScreenWidth());
+  // A file cut short plays the frames that arrived whole.
+  {
+    std::ifstream in(kGifData / "mixed.gif", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const fs::path cut = fs::temp_directory_path() / "cut.gif";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 3 / 4);
+    CAnimation partial;
+    CAnimation whole;
+    ASSERT_TRUE(whole.LoadGif((kGifData / "mixed.gif").string()));
+    ASSERT_TRUE(partial.LoadGif(cut.string()));
+    {
+      EXPECT_GE(partial.FrameCount(), 2);
+      EXPECT_LT(partial.FrameCount(), whole.FrameCount());
+      for (int i = 0; i < partial.FrameCount(); ++i) {
+        partial.Step();
+        whole.Step();
+        EXPECT_TRUE(partial.Canvas() == whole.Canvas()) << i;
+      }
+    }
+  }
   // Bad files never crash the loader.
   const fs::path junk = fs::temp_directory_path() / "junk.gif";
   std::ofstream(junk, std::ios::binary) << "GIF89a\x10\x00\x10\x00\xF7";
