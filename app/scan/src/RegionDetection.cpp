@@ -1,0 +1,355 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "DetectInternal.h"
+#include "k32Base/k32Base.h"
+#include "scan/PhotoRegions.h"
+
+namespace scan {
+namespace detect {
+namespace {
+
+constexpr int kMinSide = 20;            // narrower or lower pages are taken whole
+constexpr int kMinPixels = 200;         // smaller pages are taken whole
+constexpr int kBandNear = 5;            // the edge band: 5..14 pixels in from each edge
+constexpr int kBandFar = 15;
+constexpr int kNeutralSpread = 20;      // largest minus smallest channel of a neutral sample
+constexpr int kLightFrom = 171;
+constexpr int kDarkTo = 84;
+
+inline void Sort2(uint8_t& a, uint8_t& b) {
+  if (a > b) std::swap(a, b);
+}
+
+// Median of nine by a fixed exchange network.
+inline uint8_t Median9(uint8_t p[9]) {
+  Sort2(p[1], p[2]), Sort2(p[4], p[5]), Sort2(p[7], p[8]);
+  Sort2(p[0], p[1]), Sort2(p[3], p[4]), Sort2(p[6], p[7]);
+  Sort2(p[1], p[2]), Sort2(p[4], p[5]), Sort2(p[7], p[8]);
+  Sort2(p[0], p[3]), Sort2(p[5], p[8]), Sort2(p[4], p[7]);
+  Sort2(p[3], p[6]), Sort2(p[1], p[4]), Sort2(p[2], p[5]);
+  Sort2(p[4], p[7]), Sort2(p[4], p[2]), Sort2(p[6], p[4]);
+  Sort2(p[4], p[2]);
+  return p[4];
+}
+
+// Runs `f(out row, above, row, below, x-left, x, x-right)` over every row
+// with the original rows above and below, writing in place.
+template <typename F>
+void ForEachWindow3(Plane& plane, F&& f) {
+  const int w = plane.width, h = plane.height, ch = plane.channels;
+  const size_t rowBytes = static_cast<size_t>(w) * ch;
+  std::vector<uint8_t> above(rowBytes), current(rowBytes), out(rowBytes);
+  std::memcpy(current.data(), plane.Row(0), rowBytes);
+  above = current;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* below = y + 1 < h ? plane.Row(y + 1) : current.data();
+    for (int x = 0; x < w; ++x) {
+      const int xl = std::max(x - 1, 0) * ch, xc = x * ch, xr = std::min(x + 1, w - 1) * ch;
+      f(out.data(), above.data(), current.data(), below, xl, xc, xr, ch);
+    }
+    std::memcpy(plane.Row(y), out.data(), rowBytes);
+    if (y + 1 < h) {
+      std::swap(above, current);
+      std::memcpy(current.data(), below, rowBytes);
+    }
+  }
+}
+
+}  // namespace
+
+void MedianFilter3(Plane& plane) {
+  if (plane.width < 1 || plane.height < 1) return;
+  ForEachWindow3(plane, [](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, int xl, int xc,
+                           int xr, int ch) {
+    for (int c = 0; c < ch; ++c) {
+      uint8_t p[9] = {a[xl + c], a[xc + c], a[xr + c], r[xl + c], r[xc + c], r[xr + c], b[xl + c], b[xc + c], b[xr + c]};
+      out[xc + c] = Median9(p);
+    }
+  });
+}
+
+void MorphMask3(Plane& mask, bool dilate) {
+  if (mask.width < 1 || mask.height < 1) return;
+  ForEachWindow3(mask, [dilate](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, int xl,
+                                int xc, int xr, int) {
+    const uint8_t v[9] = {a[xl], a[xc], a[xr], r[xl], r[xc], r[xr], b[xl], b[xc], b[xr]};
+    out[xc] = dilate ? *std::max_element(v, v + 9) : *std::min_element(v, v + 9);
+  });
+}
+
+namespace {
+
+struct Luv {
+  double l, u, v;
+};
+
+Luv RgbToLuv(const uint8_t* p) {
+  const double r = p[0], g = p[1], b = p[2];
+  const double X = (0.607 * r + 0.174 * g + 0.2 * b) / 250.155;
+  const double Y = (0.299 * r + 0.587 * g + 0.114 * b) / 255;
+  const double Z = (0.066 * g + 1.116 * b) / 301.41;
+  Luv out;
+  out.l = Y > 0.008856 ? 116 * std::cbrt(Y) - 16 : 903.3 * Y;
+  const double d = X + 15 * Y + 3 * Z;
+  if (d < 1e-10) {
+    out.u = out.v = 0;
+  } else {
+    out.u = 13 * out.l * (4 * X / d - 0.20095252726993393);
+    out.v = 13 * out.l * (9 * Y / d - 0.46090029190351817);
+  }
+  return out;
+}
+
+// What the estimate learns of the chosen class.
+struct BackgroundStats {
+  double variance[3] = {0, 0, 0};
+  double chromaDeviation = 0;
+  double meanChroma = 0;
+  double meanL = 0, meanU = 0, meanV = 0;
+  double devL = 0, devU = 0, devV = 0;
+};
+
+double Deviation(double sum, double squares, double n) {
+  const double mean = sum / n;
+  return std::sqrt(std::max(squares / n - mean * mean, 0.0));
+}
+
+// The edge band's samples sorted into light, dark and middle; returns the
+// chosen kind (or -1) with the lid's colour and statistics. `wanted` 0 lets
+// the counts decide, 1 or 2 takes only samples of that kind.
+int EstimateBackground(const Plane& page, int wanted, BYTE background[3], BackgroundStats* stats) {
+  const int w = page.width, h = page.height, ch = page.channels;
+  double sums[4][3] = {};
+  long counts[4] = {};
+  Plane marks;  // bit k set: sampled as kind k
+  marks.width = w, marks.height = h;
+  marks.pixels.assign(static_cast<size_t>(w) * h, 0);
+
+  auto classify = [&](const uint8_t* p) {
+    if (ch == 3) {
+      const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+      if (hi - lo > kNeutralSpread) return 0;
+      if (lo >= kLightFrom) return kBackLight;
+      if (hi <= kDarkTo) return kBackDark;
+      return kBackMiddle;
+    }
+    return p[0] >= kLightFrom ? kBackLight : p[0] <= kDarkTo ? kBackDark : kBackMiddle;
+  };
+  auto sample = [&](int x, int y) {
+    const uint8_t* p = page.Row(y) + static_cast<size_t>(x) * ch;
+    const int kind = classify(p);
+    if (kind == 0 || (wanted != kBackAutomatic && kind != wanted)) return;
+    for (int c = 0; c < ch; ++c) sums[kind][c] += p[c];
+    ++counts[kind];
+    marks.Row(y)[x] |= static_cast<uint8_t>(1 << kind);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int i = kBandNear; i < kBandFar; ++i) sample(i, y), sample(w - kBandFar - kBandNear + i, y);
+  for (int x = 0; x < w; ++x)
+    for (int i = kBandNear; i < kBandFar; ++i) sample(x, i), sample(x, h - kBandFar - kBandNear + i);
+
+  int kind = -1;
+  if (wanted != kBackAutomatic) {
+    kind = counts[wanted] > 0 ? wanted : -1;
+  } else if (counts[kBackLight] > 0 && counts[kBackDark] < counts[kBackLight]) {
+    kind = kBackLight;
+  } else if (counts[kBackDark] > 0 && counts[kBackLight] < counts[kBackDark]) {
+    kind = kBackDark;
+  } else if (counts[kBackMiddle] > 0) {
+    kind = kBackMiddle;
+  }
+  if (kind < 0) return -1;
+
+  for (int c = 0; c < 3; ++c) background[c] = 0;
+  for (int c = 0; c < ch; ++c) background[c] = static_cast<BYTE>(sums[kind][c] / counts[kind]);
+
+  double mean[3] = {};
+  for (int c = 0; c < ch; ++c) mean[c] = ch == 1 ? background[0] : sums[kind][c] / counts[kind];
+  double sq[3] = {}, n = 0, sc = 0, sc2 = 0, sl = 0, sl2 = 0, su = 0, su2 = 0, sv = 0, sv2 = 0;
+  const uint8_t bit = static_cast<uint8_t>(1 << kind);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = marks.Row(y);
+    for (int x = 0; x < w; ++x) {
+      if (!(row[x] & bit)) continue;
+      const uint8_t* p = page.Row(y) + static_cast<size_t>(x) * ch;
+      for (int c = 0; c < ch; ++c) sq[c] += (p[c] - mean[c]) * (p[c] - mean[c]);
+      n += 1;
+      if (ch == 3) {
+        const Luv luv = RgbToLuv(p);
+        const double chroma = std::sqrt(luv.u * luv.u + luv.v * luv.v);
+        sc += chroma, sc2 += chroma * chroma;
+        sl += luv.l, sl2 += luv.l * luv.l, su += luv.u, su2 += luv.u * luv.u, sv += luv.v, sv2 += luv.v * luv.v;
+      }
+    }
+  }
+  if (n > 0) {
+    for (int c = 0; c < ch; ++c) stats->variance[c] = sq[c] / n;
+    if (ch == 3) {
+      stats->meanChroma = sc / n;
+      stats->chromaDeviation = Deviation(sc, sc2, n);
+      stats->meanL = sl / n, stats->meanU = su / n, stats->meanV = sv / n;
+      stats->devL = Deviation(sl, sl2, n), stats->devU = Deviation(su, su2, n), stats->devV = Deviation(sv, sv2, n);
+    }
+  }
+  return kind;
+}
+
+// Smooths in place with the mean of each pixel and its right, lower and
+// lower-right neighbours (the last row and column stay).
+void Smooth2x2(Plane& page) {
+  const int w = page.width, h = page.height, ch = page.channels;
+  for (int y = 0; y + 1 < h; ++y) {
+    uint8_t* row = page.Row(y);
+    const uint8_t* below = page.Row(y + 1);
+    for (int x = 0; x + 1 < w; ++x)
+      for (int c = 0; c < ch; ++c) {
+        const int i = x * ch + c;
+        row[i] = static_cast<uint8_t>((row[i] + row[i + ch] + below[i] + below[i + ch]) / 4);
+      }
+  }
+}
+
+void ClassifyGreyMask(Plane& page, Plane& mask, int t, int kind, int bg) {
+  Smooth2x2(page);
+  for (size_t i = 0; i < page.pixels.size(); ++i) {
+    const int v = page.pixels[i];
+    bool lid = false;
+    if (kind == kBackLight) lid = v >= bg - t;
+    else if (kind == kBackDark) lid = v <= bg + t;
+    else if (kind == kBackMiddle) lid = bg - t < v && v < bg + t;
+    mask.pixels[i] = lid ? 1 : 0;
+  }
+}
+
+void ClassifyColourMask(Plane& page, Plane& mask, int tolerance, int kind, const BackgroundStats& s) {
+  const double k = tolerance / 3 + 2;
+  const double dC = std::clamp(s.chromaDeviation, 5.0, 15.0) * k;
+  const double cLo = std::max(0.0, s.meanChroma - dC), cHi = s.meanChroma + dC;
+  const double rL = std::min(k * s.devL, 50.0), ru = std::min(k * s.devU, 50.0), rv = std::min(k * s.devV, 50.0);
+  const double lLo = std::max(0.0, s.meanL - rL), lHi = std::min(100.0, s.meanL + rL);
+  const double uLo = s.meanU - ru, uHi = s.meanU + ru, vLo = s.meanV - rv, vHi = s.meanV + rv;
+  Smooth2x2(page);
+  const size_t n = mask.pixels.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Luv luv = RgbToLuv(&page.pixels[i * 3]);
+    bool lid = luv.u >= uLo && luv.u <= uHi && luv.v >= vLo && luv.v <= vHi;
+    if (lid) {
+      const double chroma = std::sqrt(luv.u * luv.u + luv.v * luv.v);
+      lid = chroma >= cLo && chroma <= cHi;
+    }
+    if (lid) {
+      if (kind == kBackLight) lid = luv.l >= lLo;
+      else if (kind == kBackDark) lid = luv.l <= lHi;
+      else if (kind == kBackMiddle) lid = luv.l >= lLo && luv.l <= lHi;
+      else lid = false;
+    }
+    mask.pixels[i] = lid ? 1 : 0;
+  }
+  // An opening: lid specks smaller than the window become photo.
+  MorphMask3(mask, false);
+  MorphMask3(mask, true);
+}
+
+void WholePage(PHOTOQUAD* q, int w, int h) {
+  q->corner[0] = {0, 0};
+  q->corner[1] = {w, 0};
+  q->corner[2] = {w, h};
+  q->corner[3] = {0, h};
+}
+
+// The page's pixels as one grey or three colour channels.
+bool ReadPage(HBUF32 page, const BUFINFO& info, Plane* out) {
+  const int w = info.width, h = info.height;
+  out->width = w, out->height = h;
+  if (info.bitsPerPixel == 24 || info.bitsPerPixel == 8) {
+    out->channels = info.bitsPerPixel == 24 ? 3 : 1;
+    out->pixels.resize(static_cast<size_t>(w) * h * out->channels);
+    return buf32GetMem(page, 0, 0, w, h, out->pixels.data()) != 0;
+  }
+  if (info.bitsPerPixel == 1) {
+    // A two-level page becomes grey: a set bit is white.
+    out->channels = 1;
+    out->pixels.resize(static_cast<size_t>(w) * h);
+    const size_t rowBytes = (static_cast<size_t>(w) + 7) / 8;
+    std::vector<uint8_t> bits(rowBytes * h);
+    if (!buf32GetMem(page, 0, 0, w, h, bits.data())) return false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        out->Row(y)[x] = (bits[y * rowBytes + x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace detect
+
+BOOL DetectPhotoRegions(HBUF32 page, const DETECTPARAMS* params, PHOTOQUAD* regions, int* count,
+                        BYTE background[3]) {
+  using namespace detect;
+  if (!params || !regions || !count || !background) return FALSE;
+  BUFINFO info{};
+  if (!buf32GetInfo(page, &info)) return FALSE;
+  const int w = info.width, h = info.height;
+  if (w < kMinSide || h < kMinSide) {
+    WholePage(&regions[0], w, h);
+    *count = 1;
+    return TRUE;
+  }
+  if (info.bitsPerPixel != 24 && info.bitsPerPixel != 8 && info.bitsPerPixel != 1) return FALSE;
+  const int tolerance = std::clamp<int>(params->tolerance, 0, 10);
+  try {
+    Plane work;
+    if (!ReadPage(page, info, &work)) return FALSE;
+    MedianFilter3(work);
+
+    BackgroundStats stats;
+    int kind;
+    if (params->backColor == kBackLight || params->backColor == kBackDark) {
+      kind = EstimateBackground(work, params->backColor, background, &stats);
+      if (kind < 0) kind = EstimateBackground(work, 3 - params->backColor, background, &stats);
+    } else {
+      kind = EstimateBackground(work, kBackAutomatic, background, &stats);
+    }
+    std::vector<RegionRecord> found;
+    PHOTOQUAD box;
+    WholePage(&box, w, h);
+    bool whole = kind < 0 || static_cast<long>(w) * h < kMinPixels;
+    if (!whole) {
+      Plane mask;
+      mask.width = w, mask.height = h;
+      mask.pixels.assign(static_cast<size_t>(w) * h, 1);
+      if (work.channels == 3) {
+        ClassifyColourMask(work, mask, tolerance, kind, stats);
+      } else {
+        const double s = std::clamp(std::sqrt(stats.variance[0]), 5.0, 20.0);
+        ClassifyGreyMask(work, mask, static_cast<int>(s * (0.2 * tolerance + 3)), kind, background[0]);
+      }
+      work = Plane();  // the page copy is done with
+      if (!TraceMaskRegions(mask, tolerance, &found, &box)) return FALSE;
+    }
+    if (whole) {
+      WholePage(&regions[0], w, h);
+      *count = 1;
+      return TRUE;
+    }
+    int n = static_cast<int>(std::min<size_t>(found.size(), kMaxPhotoRegions));
+    if (params->autoCount == 0 && params->imgNumber >= 1 && params->imgNumber < n) n = params->imgNumber;
+    if (n == 0) {
+      regions[0] = box;
+      *count = 1;
+      return TRUE;
+    }
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 4; ++c) regions[i].corner[c] = found[i].corner[c];
+    *count = n;
+    return TRUE;
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+}
+
+}  // namespace scan
