@@ -38,7 +38,7 @@ TEST(RenderCache, OnlyDirtyCellsMeetingTheAreaAreRenderedOnce) {
   EXPECT_EQ(2, calls);
 
   calls = 0;
-  EXPECT_TRUE(RenderDirtyCells(image, nullptr, RECT{300, 200, 599, 299}, effect));
+  EXPECT_TRUE(RenderDirtyCells(image, nullptr, RECT{300, 260, 599, 299}, effect));
   EXPECT_EQ(2, calls);  // columns 1 and 2 of the bottom row
   EXPECT_EQ(256, seen[2].left);
   EXPECT_EQ(512, seen[3].left);
