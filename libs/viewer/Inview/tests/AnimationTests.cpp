@@ -212,6 +212,11 @@ TEST(Animation, ASingleFrameGifIsAStillPicture) {
   ASSERT_EQ(o.code, DECODE_OK);
   EXPECT_EQ(o.header.kind, 0);
   EXPECT_FALSE(o.animation);
+  // Its palette colours: index 1 is red.
+  const BYTE* px = buf32PointAddr(o.picture.get(), 4, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 0);
   // An animated one gets the animation and a picture of its screen.
   r.path = (kGifData / "transparent.gif").string();
   RunDecode(r, {}, {}, o);

@@ -161,6 +161,12 @@ TEST(Decode, EveryDepthBecomesRgb) {
   DecodeOutcome black = Decode(WriteTiff("cmyk255.tif", 8, 8, 4, 8, PHOTOMETRIC_SEPARATED, 255));
   ASSERT_EQ(black.code, DECODE_OK);
   EXPECT_LT(PixelAt(black.picture.get(), 1, 1)[0], 60);
+  // An 8-bit BMP with a palette goes through its palette.
+  vmbtest::Picture grey = vmbtest::MakeGradient(30, 20, 1);
+  DecodeOutcome g = Decode(vmbtest::WritePicture(TempDir() / "grey.bmp", grey, vmbtest::PictureFormat::Bmp));
+  ASSERT_EQ(g.code, DECODE_OK);
+  EXPECT_EQ(PixelAt(g.picture.get(), 11, 7)[0], grey.Row(7)[11]);
+  EXPECT_EQ(PixelAt(g.picture.get(), 11, 7)[2], grey.Row(7)[11]);
   // PNG from the test pictures keeps its colours.
   vmbtest::Picture pic = vmbtest::MakeGradient(40, 30);
   const fs::path png = vmbtest::WritePicture(TempDir() / "g.png", pic, vmbtest::PictureFormat::Png);
