@@ -1,0 +1,118 @@
+#pragma once
+// CAcquireManager: the one object through which the main window acquires
+// pages from scanners. It drives the scan library, keeps the save settings
+// of section "AcquireImageParameter", names every page with the next free
+// number in the browsed folder, converts it for the chosen format, writes
+// it, and records what it wrote so the browser can select it afterwards.
+// With auto-slicing on, each page is cut into its photos instead.
+//
+// Everything here runs on the user-interface thread. What the manager needs
+// of the main window goes through IAcquireHost, which the frame implements.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "k32Base/k32Base.h"
+#include "platform/WinTypes.h"
+
+namespace scan {
+
+constexpr char kAcquireSection[] = "AcquireImageParameter";
+constexpr UINT kIdsDefaultPrefix = 22003;
+constexpr UINT kIdsManufacturer = 22004;
+constexpr UINT kIdsAcquireFailed = 22005;
+constexpr int kMaxFileCount = 9999;   // a larger stored or start number restarts at 0
+constexpr int kLastFileNumber = 65535;
+constexpr size_t kMaxSavePath = 259;  // names this long or longer are refused
+constexpr int kToWebDefault = 2;
+
+// What the manager needs of the main window.
+class IAcquireHost {
+ public:
+  virtual ~IAcquireHost() = default;
+  // The folder the browser shows ("" when none).
+  virtual std::string GetFolderPath() const = 0;
+  virtual void BeginBusy() = 0;
+  virtual void EndBusy() = 0;
+  // Shows the resource string `id` in a message box owned by the
+  // acquisition's owner window.
+  virtual void ShowMessage(UINT id) = 0;
+  // The text of resource string `id`.
+  virtual std::string LoadString(UINT id) const = 0;
+  // Clears the browser's selection, then selects these file names (case
+  // ignored), the focus on `focus`.
+  virtual void SelectFiles(const std::vector<std::string>& names, const std::string& focus) = 0;
+};
+
+class CAcquireManager {
+ public:
+  CAcquireManager() = default;
+
+  void SetHost(IAcquireHost* host) { host_ = host; }
+  IAcquireHost* Host() const { return host_; }
+
+  // Settings of section "AcquireImageParameter".
+  BOOL LoadSettings();
+  BOOL SaveSettings() const;
+  BOOL SetDefaultFormat();
+
+  // The prefix of saved pages. Refused (FALSE) when it holds a path
+  // separator or is "." or "..": it is joined to the folder as a name.
+  static BOOL IsValidPrefix(std::string_view prefix);
+  BOOL SetPrefix(std::string_view prefix);
+
+  // The browsed folder, the prefix, the number with four digits (five
+  // above 9999) and the extension; the first number from `start` on whose
+  // name is free, or -1 (no folder, a name of 259 characters or more, every
+  // number up to 65535 taken, a bad prefix).
+  int MakeNumberedFileName(std::string_view prefix, std::string_view extension, int start, int step,
+                           std::string* out) const;
+  // The next free name from FileCount on; FileCount moves past it. FALSE
+  // when there is none.
+  BOOL MakeNextFileName(std::string* out);
+  // The page's own data type when the chosen format can store it, else
+  // ImageType; a type the capability table does not list stays.
+  DWORD GetSaveDataType(DWORD dataType) const;
+
+  // One scanned page: saved whole, or sliced when auto-slicing is on. The
+  // manager owns the buffer and the palette from the call on and frees both.
+  // 1 when the page was saved.
+  int OnScanImage(HBUF32 buffer, HPALETTE palette, int resolution, DWORD dataType);
+  // The end of an acquisition: the browser selects what was written.
+  void OnScanDone();
+
+  // Starts an acquisition's record of written files.
+  void BeginAcquisition(BOOL keep);
+  void ClearSavedFiles() { savedPaths_.clear(); }
+  BOOL AddSavedFile(const std::string& path);
+  BOOL SelectSavedFiles();
+  const std::vector<std::string>& SavedFiles() const { return savedPaths_; }
+
+  // Converts and writes one buffer as a numbered file (the palette may be
+  // null); 1 written, 0 the write failed, -1 the conversion failed. The
+  // buffer handle may be replaced by the conversion; it stays the caller's.
+  int ConvertAndWrite(const std::string& path, HBUF32* buffer, HPALETTE palette, DWORD dataType, int resolution);
+
+  std::string Prefix;
+  std::string FileExt;
+  int ImageType = 0;
+  int FileFormat = -1;
+  DWORD FileSaveCapability = 0;
+  DWORD FileSaveCapabilityEx = 0;
+  int FileCount = 0;
+  int ToWeb = kToWebDefault;
+  std::string DeviceName;
+  int DeviceType = 0;
+  int FirstQuery = 1;
+
+ private:
+  IAcquireHost* host_ = nullptr;
+  BOOL keepSavedPaths_ = FALSE;
+  std::vector<std::string> savedPaths_;
+};
+
+// The program's one manager.
+CAcquireManager& TheAcquireManager();
+
+}  // namespace scan
