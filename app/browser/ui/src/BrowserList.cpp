@@ -865,6 +865,28 @@ void CBrowserList::RestoreSelection(const std::vector<std::string>& names, const
   SelectionChanged();
 }
 
+bool CBrowserList::HandleCommand(UINT id) {
+  switch (id) {
+    case 10106: DeleteSelected(wxGetKeyState(WXK_SHIFT)); return true;
+    case 10107: RenameFocused(); return true;
+    case 10108: SelectAll(); return true;
+    case 10109: InvertSelection(); return true;
+    case 10150: SelectByRank(true, false, false, false); return true;
+    case 10151: SelectByRank(false, true, false, false); return true;
+    case 10152: SelectByRank(false, false, true, false); return true;
+    case 10153: SelectByRank(true, true, false, false); return true;
+    case 10154: SelectByRank(true, true, true, false); return true;
+    case 10155: SelectByRank(false, false, false, true); return true;
+    case 57634: CopySelected(); return true;
+    case 57635: CutSelected(); return true;
+    case 57637: PasteFiles(); return true;
+    case ID_SORT_ASCENDING: OnSortHeader(true); return true;
+    case ID_SORT_DESCENDING: OnSortHeader(false); return true;
+    case ID_CHOOSE_COLUMNS: OnChooseColumns(); return true;
+    default: return false;
+  }
+}
+
 void CBrowserList::SelectAll() {
   const int32_t count = static_cast<int32_t>(GetItemCount());
   for (int32_t i = 0; i < count; ++i) sel_.Select(i, NameAt(i) != "..");

@@ -152,6 +152,13 @@ TEST_F(FileListGuiTest, ThumbnailsArriveAndKeysMoveOverTheGrid) {
   EXPECT_GT(list_->GetFocusIndex(), 0);
   EXPECT_EQ(list_->GetFocusIndex() % perRow, 0);
 
+  // Commands by number: select all, then invert.
+  EXPECT_TRUE(list_->HandleCommand(10108));
+  EXPECT_EQ(list_->GetSelectedIndexes().size(), static_cast<size_t>(count));
+  EXPECT_TRUE(list_->HandleCommand(10109));
+  EXPECT_TRUE(list_->GetSelectedIndexes().empty());
+  EXPECT_FALSE(list_->HandleCommand(1));
+
   // The tip tells about the item; it goes when the list is rebuilt.
   list_->ShowThumbTip(Find("img0020.jpg"));
   EXPECT_EQ(list_->GetShownTip(), Find("img0020.jpg"));

@@ -120,6 +120,9 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   bool TypeAheadChar(char32_t ch, bool ctrl, bool shift);
 
   // Commands.
+  // The list's commands by number (delete, rename, select all, invert,
+  // select by rank, copy, cut, paste, the header menu's); false for others.
+  bool HandleCommand(UINT id);
   void RenameFocused();
   bool IsLabelEditing() const { return editor_ != nullptr; }
   // Ends a running label edit (commit or cancel).
