@@ -1,0 +1,47 @@
+#pragma once
+// The paths the viewer pages through, the current one and whether moving
+// past either end wraps around.
+
+#include <string>
+#include <vector>
+
+class CViewerFileList {
+ public:
+  int Count() const { return static_cast<int>(paths_.size()); }
+  const std::string& At(int i) const { return paths_.at(static_cast<size_t>(i)); }
+  void Append(std::string path) { paths_.push_back(std::move(path)); }
+
+  int CurrentIndex() const { return index_; }
+  // The current path, or null when there is none.
+  const std::string* Current() const;
+  void SetCurrentIndex(int i) { index_ = i; }
+  bool Wrap() const { return wrap_; }
+  void SetWrap(bool wrap) { wrap_ = wrap; }
+
+  bool HasFiles() const { return !paths_.empty(); }
+  bool HasPrevious() const { return HasFiles() && index_ > 0; }
+  bool HasNext() const { return HasFiles() && index_ < Count() - 1; }
+
+  // One step; without wrap the index stops at the ends. `forceWrap` wraps
+  // for this step whatever the flag says. Answer the new index.
+  int StepBack(bool forceWrap = false);
+  int StepForward(bool forceWrap = false);
+  void SetFirst() { index_ = HasFiles() ? 0 : -1; }
+  void SetLast() { index_ = Count() - 1; }
+
+  // Inserts before the current path; the inserted path becomes current.
+  // Answers its index.
+  int InsertAtCurrent(const std::string& path);
+  // Inserts the paths in order before the current path; the first of them
+  // becomes current. Answers its index, or -1 for an empty argument.
+  int InsertListAtCurrent(const std::vector<std::string>& paths);
+  void RemoveCurrent();
+  void Clear();
+
+ private:
+  int InsertPosition() const;
+
+  std::vector<std::string> paths_;
+  int index_ = -1;
+  bool wrap_ = false;
+};
