@@ -310,6 +310,7 @@ class CBrowserDropTarget : public wxFileDropTarget {
 
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override {
     list_->ClearDropHilite(-1);
+    rightButton_ = wxGetMouseState().RightIsDown();
     return OnDragOver(x, y, def);
   }
 
@@ -353,12 +354,17 @@ class CBrowserDropTarget : public wxFileDropTarget {
     list_->ClearDropHilite(-1);
     const int32_t over = HitAt(x, y);
     if (effect_ == DropEffect::None) return false;
-    if (over >= 0 && IsFolder(over)) return list_->DropFiles(files, over, effect_ == DropEffect::Move);
-    if (over >= 0 && list_->draggingFromList_) {
+    const bool onFolder = over >= 0 && IsFolder(over);
+    if (!onFolder && over >= 0 && list_->draggingFromList_) {
       if (effect_ == DropEffect::Copy) return list_->DropFiles(files, -2, false);
       return list_->DropReorder(list_->dragged_, lo, hi);
     }
-    return list_->DropFiles(files, -1, effect_ == DropEffect::Move);
+    if (rightButton_) {
+      // A right-button drag asks with the drop menu once the drop is over.
+      list_->AskDropMenu(files, onFolder ? over : -1, effect_ == DropEffect::Move);
+      return true;
+    }
+    return list_->DropFiles(files, onFolder ? over : -1, effect_ == DropEffect::Move);
   }
 
   DropEffect LastEffect() const { return effect_; }
@@ -404,6 +410,7 @@ class CBrowserDropTarget : public wxFileDropTarget {
 
   CBrowserList* list_;
   DropEffect effect_ = DropEffect::None;
+  bool rightButton_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -1613,6 +1620,29 @@ bool CBrowserList::DropFiles(const std::vector<std::string>& files, int32_t targ
   if (model_) model_->EnableWatch(TRUE);
   PostToMain(WM_VMB_FOLDERCHANGED, 1);
   return r.failed.empty();
+}
+
+void CBrowserList::AskDropMenu(const std::vector<std::string>& files, int32_t target, bool move) {
+  dropMenuFiles_ = files;
+  dropMenuTarget_ = target;
+  CallAfter([this, move] {
+    wxMenu menu;
+    menu.Append(ID_DROP_MOVE, "&Move Here");
+    menu.Append(ID_DROP_COPY, "&Copy Here");
+    menu.AppendSeparator();
+    menu.Append(ID_DROP_CANCEL, "Cancel");
+    (void)move;  // the menu's first item moves, its second copies
+    wxWindow* host = iconView_ ? static_cast<wxWindow*>(thumbView_) : this;
+    const int chosen = host->GetPopupMenuSelectionFromUser(menu, host->ScreenToClient(wxGetMousePosition()));
+    OnDropMenuCommand(chosen == wxID_NONE ? ID_DROP_CANCEL : chosen);
+  });
+}
+
+void CBrowserList::OnDropMenuCommand(int id) {
+  if (id == ID_DROP_MOVE || id == ID_DROP_COPY) {
+    DropFiles(dropMenuFiles_, dropMenuTarget_, id == ID_DROP_MOVE);
+    dropMenuFiles_.clear();
+  }
 }
 
 bool CBrowserList::DropReorder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi) {

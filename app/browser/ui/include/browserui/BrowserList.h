@@ -163,6 +163,13 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // in the model only, or by renaming when the preference asks for it and
   // the list is sorted by name.
   bool DropReorder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
+  // The drop menu of a right-button drag: files wait with their target
+  // until the menu's command (move, copy or cancel) arrives.
+  void AskDropMenu(const std::vector<std::string>& files, int32_t target, bool move);
+  void OnDropMenuCommand(int id);
+  static constexpr int ID_DROP_MOVE = 11401;
+  static constexpr int ID_DROP_COPY = 11402;
+  static constexpr int ID_DROP_CANCEL = 11403;
   // Copies or moves files into the folder of item `target` (-1: the shown
   // folder); false when refused.
   bool DropFiles(const std::vector<std::string>& files, int32_t target, bool move);
@@ -252,6 +259,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   std::vector<int32_t> dragged_;
   int32_t hilite_[2] = {-1, -1};
   bool renameToOrder_ = false;
+  std::vector<std::string> dropMenuFiles_;
+  int32_t dropMenuTarget_ = -1;
   // The thumbnail tip.
   CThumbTipWnd* tip_ = nullptr;
   int32_t tipHovered_ = -1;
