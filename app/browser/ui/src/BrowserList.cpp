@@ -140,6 +140,7 @@ class CThumbView : public wxWindow {
       list_->tipHovered_ = -1;
     });
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { list_->HideThumbTip(); });
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) { list_->ShowContextMenu(this, e.GetPosition(), Hit(e.GetPosition())); });
     Bind(wxEVT_LEFT_DOWN, &CThumbView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CThumbView::OnLeftUp, this);
     Bind(wxEVT_LEFT_DCLICK, &CThumbView::OnDoubleClick, this);
@@ -502,6 +503,9 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
     if (key == WXK_DELETE) DeleteSelected(e.ShiftDown());
     else if (key == WXK_F2) RenameFocused();
     else e.Skip();
+  });
+  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
+    ShowContextMenu(rows_, rows_->ScreenToClient(wxGetMousePosition()), static_cast<int32_t>(e.GetIndex()));
   });
   rows_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
     e.Skip();
@@ -1236,6 +1240,43 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
     dc.SetPen(wxPen(text_, 1, wxPENSTYLE_DOT));
     dc.DrawRectangle(x, y, cw, ch);
   }
+}
+
+// --- Context menu ---------------------------------------------------------------
+
+void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t index) {
+  HideThumbTip();
+  if (index >= 0) {
+    if (!sel_.IsSelected(index)) SelectOnly(index);
+    sel_.SetAnchor(index);
+    SelectionChanged();
+    model_->LockItems();
+    const BROWSERITEM* item = model_->GetItemAt(index);
+    const bool shell = item && item->nKind == BI_KIND_SHELL;
+    model_->UnlockItems();
+    if (shell) return;
+  }
+  wxMenu menu;
+  if (index >= 0) {
+    menu.Append(57635, "Cu&t");
+    menu.Append(57634, "&Copy");
+  }
+  menu.Append(57637, "&Paste");
+  if (index >= 0) {
+    menu.AppendSeparator();
+    menu.Append(10106, "&Delete");
+    menu.Append(10107, "Re&name");
+  }
+  menu.AppendSeparator();
+  menu.Append(10108, "Select &All");
+  std::vector<std::string> files;
+  bool cut = false;
+  menu.Enable(57637, GetClipboardFileList(&files, &cut));
+  if (index >= 0 && NameAt(index) == "..") {
+    for (int id : {57635, 57634, 10106, 10107}) menu.Enable(id, false);
+  }
+  const int chosen = host->GetPopupMenuSelectionFromUser(menu, point);
+  if (chosen != wxID_NONE) HandleCommand(static_cast<UINT>(chosen));
 }
 
 // --- The thumbnail tip -------------------------------------------------------

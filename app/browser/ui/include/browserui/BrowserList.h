@@ -123,6 +123,9 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // The list's commands by number (delete, rename, select all, invert,
   // select by rank, copy, cut, paste, the header menu's); false for others.
   bool HandleCommand(UINT id);
+  // The menu of a right click on item `index` (-1: on no item), at `point`
+  // of `host`; its commands come back to HandleCommand.
+  void ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t index);
   void RenameFocused();
   bool IsLabelEditing() const { return editor_ != nullptr; }
   // Ends a running label edit (commit or cancel).
