@@ -74,6 +74,15 @@ extern "C" BOOL buf32Alloc(HBUF32* out, int bitsPerPixel, int width, int height,
   return PublishBuffer(std::move(buffer), out);
 }
 
+extern "C" BOOL buf32AllocUncleared(HBUF32* out, int bitsPerPixel, int width, int height) {
+  if (!out) return platform::FailWith(ERROR_INVALID_PARAMETER);
+  *out = nullptr;
+  std::shared_ptr<Buffer> buffer =
+      Buffer::Create(bitsPerPixel, width, height, BUF32_KIND_PLAIN, false);
+  if (!buffer) return FALSE;
+  return PublishBuffer(std::move(buffer), out);
+}
+
 extern "C" BOOL buf32Free(HBUF32 buffer) {
   if (Buffers().Take(buffer)) return TRUE;
   return platform::FailWith(ERROR_INVALID_HANDLE);

@@ -21,8 +21,10 @@ class Buffer {
   static constexpr size_t kMaxBytes = size_t{16} << 30;
 
   // A zero-filled buffer, or null with the last error set (bad depth or
-  // size, out of memory).
-  static std::shared_ptr<Buffer> Create(int bitsPerPixel, int width, int height, DWORD kind);
+  // size, out of memory). With `clear` false the pixels are left as the
+  // memory holds them, for callers that write every pixel before reading.
+  static std::shared_ptr<Buffer> Create(int bitsPerPixel, int width, int height, DWORD kind,
+                                        bool clear = true);
 
   int Bits() const { return bits_; }
   int Width() const { return width_; }
@@ -50,13 +52,15 @@ class Buffer {
   // Pixel memory arrives zeroed from the system without a pass over it:
   // large blocks are mapped on their own and asked for huge pages (the first
   // touch of a 70 MB picture in small pages costs about five times as long),
-  // others come from calloc.
+  // others come from calloc. A freed large block is kept, within a cap, for
+  // the next large buffer: faulting in and clearing a fresh mapping costs
+  // more than decoding into one already in place.
   struct FreeMemory {
     size_t mapped = 0;  // bytes of a mapping; 0 for calloc memory
     void operator()(BYTE* p) const;
   };
   using Pixels = std::unique_ptr<BYTE[], FreeMemory>;
-  static Pixels AllocatePixels(size_t bytes);
+  static Pixels AllocatePixels(size_t bytes, bool clear);
   Buffer(int bits, int width, int height, size_t stride, Pixels data)
       : bits_(bits), width_(width), height_(height), stride_(stride), data_(std::move(data)) {}
 

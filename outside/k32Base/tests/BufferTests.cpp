@@ -281,6 +281,35 @@ TEST(K32Base, BadAllocationsGiveNoHandle) {
   EXPECT_FALSE(buf32Alloc(nullptr, 24, 4, 4, 0, nullptr));
 }
 
+// Large blocks are kept for reuse after a free: a plain buffer made from one
+// must still start zero, and an uncleared one must still be whole.
+TEST(K32Base, LargeBuffersMadeAgainAfterAFreeStartZero) {
+  const int w = 2000, h = 1600;  // 9.6 MB at 24 bits
+  for (int round = 0; round < 3; ++round) {
+    HBUF32 dirty = nullptr;
+    ASSERT_TRUE(buf32AllocUncleared(&dirty, 24, w, h));
+    BUFINFO info{};
+    ASSERT_TRUE(buf32GetInfo(dirty, &info));
+    EXPECT_EQ(info.width, w);
+    EXPECT_EQ(info.height, h);
+    EXPECT_EQ(info.kind, BUF32_KIND_PLAIN);
+    BYTE* p = nullptr;
+    ASSERT_TRUE(buf32Lock(dirty, BUF32_LOCK_WRITE, &p));
+    std::memset(p, 0xAB, size_t(w) * h * 3);
+    buf32Unlock(dirty);
+    ASSERT_TRUE(buf32Free(dirty));
+
+    Buf clean(24, w - round * 100, h);
+    ASSERT_TRUE(buf32Lock(clean.h, BUF32_LOCK_READ, &p));
+    const size_t n = size_t(w - round * 100) * h * 3;
+    EXPECT_EQ(std::count(p, p + n, BYTE{0}), static_cast<std::ptrdiff_t>(n)) << round;
+    buf32Unlock(clean.h);
+  }
+  HBUF32 none = reinterpret_cast<HBUF32>(1);
+  EXPECT_FALSE(buf32AllocUncleared(&none, 12, 4, 4));
+  EXPECT_EQ(none, nullptr);
+}
+
 TEST(K32Base, LocksNestOneUnlockEach) {
   Buf b(8, 3, 3);
   BYTE* p1 = nullptr;

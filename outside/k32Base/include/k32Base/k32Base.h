@@ -112,6 +112,10 @@ extern "C" {
 // whose extra is null makes a plain, zero-filled buffer.
 BOOL buf32Alloc(HBUF32* out, int bitsPerPixel, int width, int height, DWORD kind,
                 const void* extra);
+// A new plain buffer whose pixels are not cleared first: for a caller that
+// writes every pixel before anything reads them (a decoder filling all its
+// rows, a conversion of a whole picture).
+BOOL buf32AllocUncleared(HBUF32* out, int bitsPerPixel, int width, int height);
 BOOL buf32Free(HBUF32 buffer);
 // With a null info only tests the handle.
 BOOL buf32GetInfo(HBUF32 buffer, BUFINFO* info);
