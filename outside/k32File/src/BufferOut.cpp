@@ -36,9 +36,11 @@ BufferOut::~BufferOut() {
   }
 }
 
-bool BufferOut::Alloc(int bits, int width, int height) {
+bool BufferOut::Alloc(int bits, int width, int height, bool everyPixel) {
   if (width <= 0 || height <= 0) return platform::FailWith(ERROR_INVALID_DATA);
-  if (!buf32Alloc(&buffer_, bits, width, height, BUF32_KIND_PLAIN, nullptr)) {
+  const BOOL made = everyPixel ? buf32AllocUncleared(&buffer_, bits, width, height)
+                               : buf32Alloc(&buffer_, bits, width, height, BUF32_KIND_PLAIN, nullptr);
+  if (!made) {
     buffer_ = nullptr;
     return false;
   }

@@ -15,8 +15,10 @@ class BufferOut {
   BufferOut(const BufferOut&) = delete;
   BufferOut& operator=(const BufferOut&) = delete;
 
-  // Allocates width x height at `bits` bits a pixel and locks it.
-  bool Alloc(int bits, int width, int height);
+  // Allocates width x height at `bits` bits a pixel and locks it. A reader
+  // that writes every pixel of every row, or fails, says so with
+  // `everyPixel`: the memory is then not cleared first.
+  bool Alloc(int bits, int width, int height, bool everyPixel = false);
   uint8_t* Row(int y) const { return base_ + static_cast<size_t>(y) * stride_; }
   size_t Stride() const { return stride_; }
   int Width() const { return width_; }

@@ -150,7 +150,9 @@ bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   const int w = static_cast<int>(d->output_width), h = static_cast<int>(d->output_height);
   const bool keepCmyk = cmyk && (job.flags & KFREAD_KEEP_CMYK);
   BufferOut buf;
-  if (!buf.Alloc(grey ? 8 : (keepCmyk ? 32 : 24), w, h)) return false;
+  // Every row is decoded into place (a cut file ends in grey rows), or the
+  // buffer is freed.
+  if (!buf.Alloc(grey ? 8 : (keepCmyk ? 32 : 24), w, h, true)) return false;
   // Adobe writers store CMYK inverted (255 = no ink).
   const bool inverted = cmyk && d->saw_Adobe_marker;
   std::vector<uint8_t> cmykRow(cmyk ? static_cast<size_t>(w) * 4 : 0);

@@ -141,7 +141,7 @@ bool ReadRgba(TIFF* t, const PageLayout& l, ReadJob& job, HBUF32* out, KFREADRES
   if (!job.Continue(90)) return false;
   BufferOut buf;
   const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
-  if (!buf.Alloc(alpha ? 8 : 24, w, h)) return false;
+  if (!buf.Alloc(alpha ? 8 : 24, w, h, true)) return false;
   for (int y = 0; y < h; ++y) {
     const uint32_t* src = raster.data() + static_cast<size_t>(y) * w;
     uint8_t* dst = buf.Row(y);
@@ -179,7 +179,8 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   Delivered(l, keepCmyk, bits, type);
   const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
   BufferOut buf;
-  if (!buf.Alloc(alpha ? 8 : bits, w, h)) return false;
+  // Each row is written whole, or the read fails and the buffer is freed.
+  if (!buf.Alloc(alpha ? 8 : bits, w, h, true)) return false;
   const tmsize_t lineSize = TIFFScanlineSize(t.get());
   const size_t need = l.bits == 1 ? (static_cast<size_t>(w) + 7) / 8
                                   : static_cast<size_t>(w) * l.samples * (l.bits / 8);
