@@ -40,8 +40,9 @@ Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType) {
   if (bits == 24) return source;
   const int w = info.width, h = info.height;
   if (w <= 0 || h <= 0) return nullptr;
+  // Every pixel is written below, or the result is dropped.
   HBUF32 raw = nullptr;
-  if (!buf32Alloc(&raw, 24, w, h, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  if (!buf32AllocUncleared(&raw, 24, w, h)) return nullptr;
   Buffer out(raw);
   COLORREF colours[256];
   int count = 0;
@@ -118,7 +119,7 @@ Buffer RotateQuarter(HBUF32 source, int degrees) {
   const int ow = turns == 2 ? w : h;
   const int oh = turns == 2 ? h : w;
   HBUF32 raw = nullptr;
-  if (!buf32Alloc(&raw, 24, ow, oh, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  if (!buf32AllocUncleared(&raw, 24, ow, oh)) return nullptr;
   Buffer out(raw);
   Locked in(source, BUF32_LOCK_READ);
   Locked to(out.get(), BUF32_LOCK_WRITE);

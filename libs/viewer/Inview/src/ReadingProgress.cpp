@@ -7,6 +7,47 @@
 #include "k32File/k32File.h"
 
 namespace inview {
+namespace {
+
+// The preview block of the last reading, kept for the next one: faulting in
+// megabytes of fresh memory page by page costs more than sampling the
+// picture into it.
+struct SparePreview {
+  std::mutex mutex;
+  std::unique_ptr<uint8_t[]> block;
+  size_t bytes = 0;
+};
+
+SparePreview& Spare() {
+  static auto* spare = new SparePreview;  // never destroyed: readings may end at exit
+  return *spare;
+}
+
+std::unique_ptr<uint8_t[]> TakePreviewBlock(size_t bytes, size_t& got) {
+  {
+    SparePreview& spare = Spare();
+    std::lock_guard lock(spare.mutex);
+    if (spare.block && spare.bytes >= bytes) {
+      got = spare.bytes;
+      spare.bytes = 0;
+      return std::move(spare.block);
+    }
+  }
+  got = bytes;
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
+}
+
+}  // namespace
+
+ReadingProgress::~ReadingProgress() {
+  if (!rgb_) return;
+  SparePreview& spare = Spare();
+  std::lock_guard lock(spare.mutex);
+  if (rgbBytes_ >= spare.bytes) {
+    spare.block = std::move(rgb_);
+    spare.bytes = rgbBytes_;
+  }
+}
 
 void ReadingProgress::Rows(HBUF32 buffer, int rows) {
   if (held_ || refused_) return;
@@ -27,7 +68,7 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
       step_ = std::max(1, (std::max(info.width, info.height) + kPreviewSide - 1) / kPreviewSide);
       width_ = (info.width + step_ - 1) / step_;
       height_ = (info.height + step_ - 1) / step_;
-      rgb_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(width_) * height_ * 3]);
+      rgb_ = TakePreviewBlock(static_cast<size_t>(width_) * height_ * 3, rgbBytes_);
       if (!rgb_) {
         refused_ = true;
         return;

@@ -20,6 +20,11 @@ constexpr int kPreviewSide = 2048;
 
 class ReadingProgress {
  public:
+  ReadingProgress() = default;
+  ~ReadingProgress();
+  ReadingProgress(const ReadingProgress&) = delete;
+  ReadingProgress& operator=(const ReadingProgress&) = delete;
+
   // Called once rows arrived (on the reading thread).
   void SetNotify(std::function<void()> notify) { notify_ = std::move(notify); }
   // While drawing is held back (a rotation follows the reading) rows are
@@ -47,6 +52,7 @@ class ReadingProgress {
  private:
   std::mutex mutex_;
   std::unique_ptr<uint8_t[]> rgb_;  // filled row by row, never cleared first
+  size_t rgbBytes_ = 0;              // the block's size (it may be larger than the preview)
   int width_ = 0, height_ = 0, rows_ = 0;
   int step_ = 1, pictureWidth_ = 0, pictureHeight_ = 0;
   bool held_ = false;
