@@ -18,9 +18,12 @@ constexpr int kBandFar = 15;
 constexpr int kNeutralSpread = 20;      // largest minus smallest channel of a neutral sample
 constexpr int kLightFrom = 171;
 constexpr int kDarkTo = 84;
+constexpr double kMinLuvDeviation = 2.0;
 
 inline void Sort2(uint8_t& a, uint8_t& b) {
-  if (a > b) std::swap(a, b);
+  const uint8_t lo = std::min(a, b);
+  b = std::max(a, b);
+  a = lo;
 }
 
 // Median of nine by a fixed exchange network.
@@ -35,26 +38,32 @@ inline uint8_t Median9(uint8_t p[9]) {
   return p[4];
 }
 
-// Runs `f(out row, above, row, below, x-left, x, x-right)` over every row
-// with the original rows above and below, writing in place.
+// Runs `f(out, above, row, below, from, to, step)` over every row: out[i]
+// for the bytes i in [from, to) from the bytes i - step, i, i + step of the
+// original rows above, at and below (step = the pixel's size). The page's
+// first and last pixels repeat beyond its edges.
 template <typename F>
 void ForEachWindow3(Plane& plane, F&& f) {
   const int w = plane.width, h = plane.height, ch = plane.channels;
   const size_t rowBytes = static_cast<size_t>(w) * ch;
-  std::vector<uint8_t> above(rowBytes), current(rowBytes), out(rowBytes);
-  std::memcpy(current.data(), plane.Row(0), rowBytes);
-  above = current;
+  // Each row is kept with one pixel of repeated edge on either side.
+  const size_t padded = rowBytes + 2 * static_cast<size_t>(ch);
+  std::vector<uint8_t> rows(3 * padded), out(rowBytes);
+  uint8_t* ring[3] = {rows.data(), rows.data() + padded, rows.data() + 2 * padded};
+  auto load = [&](uint8_t* dst, int y) {
+    const uint8_t* src = plane.Row(y);
+    std::memcpy(dst + ch, src, rowBytes);
+    std::memcpy(dst, src, static_cast<size_t>(ch));
+    std::memcpy(dst + ch + rowBytes, src + rowBytes - ch, static_cast<size_t>(ch));
+  };
+  load(ring[1], 0);
+  std::memcpy(ring[0], ring[1], padded);
   for (int y = 0; y < h; ++y) {
-    const uint8_t* below = y + 1 < h ? plane.Row(y + 1) : current.data();
-    for (int x = 0; x < w; ++x) {
-      const int xl = std::max(x - 1, 0) * ch, xc = x * ch, xr = std::min(x + 1, w - 1) * ch;
-      f(out.data(), above.data(), current.data(), below, xl, xc, xr, ch);
-    }
+    if (y + 1 < h) load(ring[2], y + 1);
+    else std::memcpy(ring[2], ring[1], padded);
+    f(out.data(), ring[0] + ch, ring[1] + ch, ring[2] + ch, rowBytes, ch);
     std::memcpy(plane.Row(y), out.data(), rowBytes);
-    if (y + 1 < h) {
-      std::swap(above, current);
-      std::memcpy(current.data(), below, rowBytes);
-    }
+    std::rotate(ring, ring + 1, ring + 3);
   }
 }
 
@@ -62,21 +71,24 @@ void ForEachWindow3(Plane& plane, F&& f) {
 
 void MedianFilter3(Plane& plane) {
   if (plane.width < 1 || plane.height < 1) return;
-  ForEachWindow3(plane, [](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, int xl, int xc,
-                           int xr, int ch) {
-    for (int c = 0; c < ch; ++c) {
-      uint8_t p[9] = {a[xl + c], a[xc + c], a[xr + c], r[xl + c], r[xc + c], r[xr + c], b[xl + c], b[xc + c], b[xr + c]};
-      out[xc + c] = Median9(p);
+  ForEachWindow3(plane, [](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n, int ch) {
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t p[9] = {a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]};
+      out[i] = Median9(p);
     }
   });
 }
 
 void MorphMask3(Plane& mask, bool dilate) {
   if (mask.width < 1 || mask.height < 1) return;
-  ForEachWindow3(mask, [dilate](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, int xl,
-                                int xc, int xr, int) {
-    const uint8_t v[9] = {a[xl], a[xc], a[xr], r[xl], r[xc], r[xr], b[xl], b[xc], b[xr]};
-    out[xc] = dilate ? *std::max_element(v, v + 9) : *std::min_element(v, v + 9);
+  ForEachWindow3(mask, [dilate](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n, int ch) {
+    if (dilate) {
+      for (size_t i = 0; i < n; ++i)
+        out[i] = std::max({a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]});
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        out[i] = std::min({a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]});
+    }
   });
 }
 
@@ -86,13 +98,29 @@ struct Luv {
   double l, u, v;
 };
 
+// L* for every luminance 299 r + 587 g + 114 b (0 to 255000), so the
+// cube root is taken once per value rather than once per pixel.
+const std::vector<float>& LightnessTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(255001);
+    for (size_t n = 0; n < t.size(); ++n) {
+      const double Y = n / 255000.0;
+      t[n] = static_cast<float>(Y > 0.008856 ? 116 * std::cbrt(Y) - 16 : 903.3 * Y);
+    }
+    return t;
+  }();
+  return table;
+}
+
 Luv RgbToLuv(const uint8_t* p) {
+  static const std::vector<float>& lightness = LightnessTable();
   const double r = p[0], g = p[1], b = p[2];
   const double X = (0.607 * r + 0.174 * g + 0.2 * b) / 250.155;
-  const double Y = (0.299 * r + 0.587 * g + 0.114 * b) / 255;
+  const int luminance = 299 * p[0] + 587 * p[1] + 114 * p[2];
+  const double Y = luminance / 255000.0;
   const double Z = (0.066 * g + 1.116 * b) / 301.41;
   Luv out;
-  out.l = Y > 0.008856 ? 116 * std::cbrt(Y) - 16 : 903.3 * Y;
+  out.l = lightness[luminance];
   const double d = X + 15 * Y + 3 * Z;
   if (d < 1e-10) {
     out.u = out.v = 0;
@@ -228,7 +256,11 @@ void ClassifyColourMask(Plane& page, Plane& mask, int tolerance, int kind, const
   const double k = tolerance / 3 + 2;
   const double dC = std::clamp(s.chromaDeviation, 5.0, 15.0) * k;
   const double cLo = std::max(0.0, s.meanChroma - dC), cHi = s.meanChroma + dC;
-  const double rL = std::min(k * s.devL, 50.0), ru = std::min(k * s.devU, 50.0), rv = std::min(k * s.devV, 50.0);
+  // A lid evener than its scanner's noise would make bands so narrow that
+  // the noise itself reads as photo specks all over the lid, so each
+  // deviation counts as at least kMinLuvDeviation.
+  auto band = [k](double dev) { return std::min(k * std::max(dev, kMinLuvDeviation), 50.0); };
+  const double rL = band(s.devL), ru = band(s.devU), rv = band(s.devV);
   const double lLo = std::max(0.0, s.meanL - rL), lHi = std::min(100.0, s.meanL + rL);
   const double uLo = s.meanU - ru, uHi = s.meanU + ru, vLo = s.meanV - rv, vHi = s.meanV + rv;
   Smooth2x2(page);

@@ -2,6 +2,7 @@
 // Synthetic scanned pages: a lid of one colour with noise and photos lying
 // on it as tilted rectangles of their own colours.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>

@@ -36,15 +36,15 @@ const std::vector<TestPhoto> kThreePhotos = {
 TEST(PhotoRegions, FindsEveryTiltedPhotoOnLightAndDarkLids) {
   const int w = 1500, h = 1900;
   struct Lid {
-    int grey, backColor;
+    int grey, backColor, tolerance;
   };
-  for (Lid lid : {Lid{232, 0}, Lid{24, 0}, Lid{232, 1}, Lid{24, 2}, Lid{24, 1}}) {
+  for (Lid lid : {Lid{232, 0, 0}, Lid{24, 0, 5}, Lid{232, 1, 10}, Lid{24, 2, 0}, Lid{24, 1, 5}}) {
     const auto px = MakePage(w, h, lid.grey, 8, kThreePhotos);
     HBUF32 page = PageBuffer(px, w, h);
     ASSERT_NE(page, nullptr);
-    const Detected d = Detect(page, lid.backColor);
+    const Detected d = Detect(page, lid.backColor, 1, 48, lid.tolerance);
     buf32Free(page);
-    ASSERT_EQ(d.quads.size(), kThreePhotos.size()) << lid.grey << " " << lid.backColor;
+    ASSERT_EQ(d.quads.size(), kThreePhotos.size()) << lid.grey << " " << lid.backColor << " " << lid.tolerance;
     EXPECT_NEAR(d.background[0], lid.grey, 3);
     for (const TestPhoto& photo : kThreePhotos) {
       double best = 0;
