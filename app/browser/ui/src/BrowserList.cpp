@@ -523,6 +523,12 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
 }
 
 CBrowserList::~CBrowserList() {
+  // The control's own destruction still sends item events; nothing of this
+  // object may hear them any more.
+  SetEvtHandlerEnabled(false);
+  if (rows_ && rows_ != this) rows_->SetEvtHandlerEnabled(false);
+  if (thumbView_) thumbView_->SetEvtHandlerEnabled(false);
+  if (editor_) editor_->SetEvtHandlerEnabled(false);
   columns_.Save();
   if (g_list == this) g_list = nullptr;
   DestroyHandle();

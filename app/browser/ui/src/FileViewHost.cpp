@@ -36,7 +36,7 @@ CFileViewHost::~CFileViewHost() {
   // The loader stops before the list and the model go.
   if (ownLoader_) ownLoader_->Stop();
   if (ownModel_) ownModel_->StopWatcher();
-  list_->SetModel(nullptr, nullptr);
+  list_->DetachModel();
 }
 
 void CFileViewHost::OnSize(wxSizeEvent&) {

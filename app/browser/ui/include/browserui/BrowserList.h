@@ -62,6 +62,12 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // null); the main window that hears 1127 and 1128.
   void SetModel(CFolderModel* model, CThumbnailLoader* loader);
   CFolderModel* GetModel() const { return model_; }
+  // Forgets the model and loader without touching the window (their owner
+  // is going away).
+  void DetachModel() {
+    model_ = nullptr;
+    loader_ = nullptr;
+  }
   void SetMainWindow(HWND hwnd) { mainWnd_ = hwnd; }
   // Without a main window the list hears 1127 itself and calls this.
   void SetRefreshHandler(std::function<void()> handler) { refresh_ = std::move(handler); }
