@@ -188,13 +188,18 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   std::vector<uint8_t> line(static_cast<size_t>(lineSize));
   std::vector<uint8_t> cmyk(l.Cmyk() ? static_cast<size_t>(w) * 4 : 0);
   const int step = l.samples;
+  // Plain RGB rows are laid out as the buffer's: they are read into place.
+  const bool inPlace = !alpha && !l.Grey() && l.photometric != PHOTOMETRIC_PALETTE && !l.Cmyk() &&
+                       step == 3 && static_cast<size_t>(lineSize) == buf.Stride();
   for (int y = 0; y < h; ++y) {
-    if (TIFFReadScanline(t.get(), line.data(), static_cast<uint32_t>(y), 0) < 0)
-      return platform::FailWith(ERROR_INVALID_DATA);
     uint8_t* dst = buf.Row(y);
+    if (TIFFReadScanline(t.get(), inPlace ? dst : line.data(), static_cast<uint32_t>(y), 0) < 0)
+      return platform::FailWith(ERROR_INVALID_DATA);
     const uint8_t* src8 = line.data();
     const auto* src16 = reinterpret_cast<const uint16_t*>(line.data());
-    if (alpha) {
+    if (inPlace) {
+      // Read whole into the row.
+    } else if (alpha) {
       // The first extra sample, brought to 8 bits.
       for (int x = 0; x < w; ++x)
         dst[x] = l.bits == 16 ? static_cast<uint8_t>(src16[x * step + colourSamples] >> 8)
