@@ -65,21 +65,23 @@ Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType) {
   Locked to(out.get(), BUF32_LOCK_WRITE);
   if (!in.ok || !to.ok) return nullptr;
   const size_t inLine = info.bytesPerLine;
+  // One loop per depth: the depth is known for the whole picture.
   for (int y = 0; y < h; ++y) {
     const BYTE* s = in.data + inLine * static_cast<size_t>(y);
     BYTE* d = to.data + static_cast<size_t>(w) * 3 * static_cast<size_t>(y);
-    for (int x = 0; x < w; ++x, d += 3) {
-      switch (bits) {
-        case 1:
-        case 8: {
+    switch (bits) {
+      case 1:
+      case 8:
+        for (int x = 0; x < w; ++x, d += 3) {
           const int index = bits == 1 ? (s[x >> 3] >> (7 - (x & 7))) & 1 : s[x];
           const COLORREF c = colours[index];
           d[0] = GetRValue(c);
           d[1] = GetGValue(c);
           d[2] = GetBValue(c);
-          break;
         }
-        case 16: {
+        break;
+      case 16:
+        for (int x = 0; x < w; ++x, d += 3) {
           const uint16_t v = Sample16(s + 2 * x);
           if (grey16) {
             d[0] = d[1] = d[2] = static_cast<BYTE>(v >> 8);
@@ -88,22 +90,27 @@ Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType) {
             d[1] = static_cast<BYTE>(((v >> 5) & 31) * 255 / 31);
             d[2] = static_cast<BYTE>((v & 31) * 255 / 31);
           }
-          break;
         }
-        case 32:
-          std::memcpy(d, s + 4 * x, 3);
-          break;
-        case 48:
-        case 64: {
-          const BYTE* p = s + (bits / 8) * x;
-          d[0] = static_cast<BYTE>(Sample16(p) >> 8);
-          d[1] = static_cast<BYTE>(Sample16(p + 2) >> 8);
-          d[2] = static_cast<BYTE>(Sample16(p + 4) >> 8);
-          break;
+        break;
+      case 32:
+        for (int x = 0; x < w; ++x, d += 3, s += 4) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
         }
-        default:
-          return nullptr;
+        break;
+      case 48:
+      case 64: {
+        const int step = bits / 8;
+        for (int x = 0; x < w; ++x, d += 3, s += step) {
+          d[0] = static_cast<BYTE>(Sample16(s) >> 8);
+          d[1] = static_cast<BYTE>(Sample16(s + 2) >> 8);
+          d[2] = static_cast<BYTE>(Sample16(s + 4) >> 8);
+        }
+        break;
       }
+      default:
+        return nullptr;
     }
   }
   return out;
