@@ -2,9 +2,11 @@
 // window and prints the time from the open to the first full-quality paint
 // (the host's "decoding ended" message, which comes after the view painted
 // the whole picture) for a 24-megapixel JPEG and a 16-bit TIFF, beside a
-// plain full decode of the same file, with their ratio (target: 1.3 for
-// the JPEG); then the frames per second that a 100-frame animation with the
+// plain full decode of the same file, with their ratio against the limit
+// of 1.3; then the frames per second that a 100-frame animation with the
 // shortest delays reaches on the screen. Medians of RUNS runs (default 5).
+// The machine's load average is printed before and after: on a shared
+// machine compare ratios, not times.
 
 #include <gif_lib.h>
 #include <tiffio.h>
@@ -136,6 +138,14 @@ fs::path WriteAnimation(const fs::path& dir, int frames) {
   return path;
 }
 
+// Open to first full paint may take at most this many times a plain decode.
+constexpr double kRatioLimit = 1.3;
+
+void PrintLoad(const char* when) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -220,6 +230,7 @@ int main(int argc, char** argv) {
   host->Show();
   platform::ui::RunModalLoop([&] { return host->IsShownOnScreen(); }, 5000);
 
+  PrintLoad("before");
   struct Row {
     const char* name;
     fs::path path;
@@ -234,8 +245,10 @@ int main(int argc, char** argv) {
       viewer.push_back(OpenInViewer(*host, r.path));
     }
     const double p = Median(plain), v = Median(viewer);
-    std::printf("%-24s open to first full paint %8.1f ms   %s %8.1f ms   ratio %.2f\n", r.name, v * 1000,
-                r.plainName, p * 1000, v / p);
+    const double ratio = v / p;
+    std::printf("%-24s open to first full paint %8.1f ms   %s %8.1f ms   ratio %.2f   limit %.2f   %s\n",
+                r.name, v * 1000, r.plainName, p * 1000, ratio, kRatioLimit,
+                ratio <= kRatioLimit ? "within" : "OVER");
   }
 
   // Animation: frames that reach the screen in two seconds.
@@ -253,6 +266,8 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("%-24s %8.1f frames per second on the screen (delays 0, shown for 5 ms each: at most 200)\n",
               "100-frame GIF 320x240", paints / seconds);
+
+  PrintLoad("after");
 
   DestroyEmbededView(host->GetSafeHwnd());
   host->Destroy();
