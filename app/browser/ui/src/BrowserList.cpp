@@ -601,6 +601,7 @@ void CBrowserList::SetIconView(bool iconView) {
 
 void CBrowserList::SyncWithModel(bool clearSelection, bool repaint) {
   MarkCutItems(false);
+  exifPath_.clear();
   HideThumbTip();
   tipHovered_ = -1;
   const int32_t n = static_cast<int32_t>(GetItemCount());
@@ -1029,8 +1030,21 @@ std::string CBrowserList::CellText(int32_t index, int id) const {
       return text;
     }
     default:
-      return {};
+      break;
   }
+  if (id >= COL_EXIF_FIRST && id <= COL_MODEL) {
+    // The nine EXIF texts of a file are read once for all of its cells.
+    if (!(item.dwFlags & BI_FLAG_TAKEN_VALID) || !exifReader_) return {};
+    const std::string path = FolderPath() + name;
+    if (path != exifPath_) {
+      exifPath_ = path;
+      exifTexts_.assign(kColumnCount, std::string());
+      if (!exifReader_(path, &exifTexts_)) exifTexts_.assign(kColumnCount, std::string());
+      exifTexts_.resize(kColumnCount);
+    }
+    return exifTexts_[static_cast<size_t>(id)];
+  }
+  return {};
 }
 
 wxString CBrowserList::OnGetItemText(long item, long column) const {

@@ -311,6 +311,22 @@ TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
   EXPECT_EQ(list_->GetItemText(0, 0).utf8_string(), list_->CellText(0, 0));
   EXPECT_EQ(list_->CellText(Find("big.dat"), 2), "DAT");
   EXPECT_EQ(list_->CellText(Find("Holiday"), 1), "");
+  // EXIF columns: one read per file for all its cells, nothing without the EXIF flag.
+  int reads = 0;
+  list_->SetExifReader([&](const std::string&, std::vector<std::string>* texts) {
+    ++reads;
+    (*texts)[13] = "Maker";
+    (*texts)[14] = "Model";
+    return true;
+  });
+  const int32_t pic = Find("img0010.jpg");
+  Model().GetItemAt(pic)->dwFlags |= BI_FLAG_TAKEN_VALID;
+  EXPECT_EQ(list_->CellText(pic, 13), "Maker");
+  EXPECT_EQ(list_->CellText(pic, 14), "Model");
+  EXPECT_EQ(list_->CellText(pic, 6), "");
+  EXPECT_EQ(reads, 1);
+  Model().GetItemAt(pic)->dwFlags &= ~BI_FLAG_TAKEN_VALID;
+  EXPECT_EQ(list_->CellText(pic, 13), "");
   // The header menu's commands sort by the column last right-clicked (none: the name).
   list_->OnSortHeader(false);
   EXPECT_EQ(Model().GetSortType(), SORT_NAME);

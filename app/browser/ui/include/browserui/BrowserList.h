@@ -199,6 +199,14 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
 
   // Report cells.
   std::string CellText(int32_t item, int columnId) const;
+  // Reads the EXIF texts of a file into the slots of columns 6 to 14 (the
+  // data strings 1009, 1010, 1005, 1011, 1002, 1000, 1001, the maker and
+  // the model); false when the file has none.
+  using ExifReader = std::function<bool(const std::string& path, std::vector<std::string>* texts)>;
+  void SetExifReader(ExifReader reader) {
+    exifReader_ = std::move(reader);
+    exifPath_.clear();
+  }
 
   // Paints the visible part of the thumbnail view into `dc` (the window's
   // paint handler and the benchmark use it).
@@ -284,5 +292,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   };
   std::unordered_map<int32_t, Scaled> scaled_;
   std::unordered_map<std::string, int> textWidths_;
+  ExifReader exifReader_;
+  mutable std::string exifPath_;
+  mutable std::vector<std::string> exifTexts_;
   int textHeight_ = 0;
 };
