@@ -190,7 +190,13 @@ TEST_F(DualviewGui, ShowsBeforeAndAfterOfTheSamplePlugin) {
   EXPECT_EQ(S_OK, proxy->FreeDestBufOnCancel());
   EXPECT_EQ(nullptr, dest);
   EXPECT_EQ(nullptr, param.ppDestBuf);
-  EXPECT_EQ(E_FAIL, proxy->KpviewBarAction(5, 1, 2) == S_OK ? E_FAIL : S_OK);
+  EXPECT_EQ(S_OK, proxy->KpviewBarAction(5, 1, 2));
+  // Without the pick dialog the area pick counts as cancelled.
+  RECT area{1, 2, 3, 4};
+  int pos = -1;
+  EXPECT_EQ(E_FAIL, proxy->OnThumbnailUnRefresh(&area, &pos));
+  EXPECT_EQ(0, area.left + area.top + area.right + area.bottom);
+  EXPECT_EQ(0, pos);
 }
 
 TEST_F(DualviewGui, TiledModeRendersOnlyWhatIsShown) {

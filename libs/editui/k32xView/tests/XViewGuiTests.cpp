@@ -58,6 +58,8 @@ int Notify(INT_PTR user, int code, void*, INT_PTR) {
   return 0;
 }
 int g_preCalls = 0;
+// Answers mouse moves itself without writing a result.
+int SwallowMoves(HWND, UINT msg, WPARAM, LPARAM, LRESULT*) { return msg == WM_MOUSEMOVE ? 1 : 0; }
 int CountingHook(HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
   if (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE) ++g_preCalls;
   return 0;
@@ -229,6 +231,20 @@ TEST_F(XViewGui, CornerBoxSkipsHooksAndOpensTheOverview) {
   EXPECT_EQ(0, kxvAction(view, XVA_HASCORNERBOX, nullptr, 0));
   SendMessage(view, WM_LBUTTONDOWN, 1, At(box.left + 3, box.top + 3));
   EXPECT_EQ(nullptr, xv::OpenOverviewWindow());
+}
+
+TEST_F(XViewGui, PreHookAnswersAndOverviewCommandOpens) {
+  _XVCallbacks cb{20, reinterpret_cast<INT_PTR>(&notes), &Notify, &SwallowMoves, nullptr};
+  kxvAction(view, XVA_SETCALLBACKS, &cb, 0);
+  EXPECT_EQ(static_cast<LRESULT>(WM_MOUSEMOVE), SendMessage(view, WM_MOUSEMOVE, 0, At(10, 10)));
+  POINT at{200, 150};
+  EXPECT_EQ(1, kxvAction(view, XVA_OVERVIEW, &at, 0));
+  wxWindow* popup = xv::OpenOverviewWindow();
+  ASSERT_NE(nullptr, popup);
+  wxMouseEvent up(wxEVT_LEFT_UP);
+  popup->GetEventHandler()->ProcessEvent(up);
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return xv::OpenOverviewWindow() == nullptr; }, "popup closed"));
+  EXPECT_EQ(0, kxvAction(view, XVA_OVERVIEW, nullptr, 0));
 }
 
 TEST_F(XViewGui, WheelScrollsAndZoomsWithControl) {
