@@ -20,6 +20,10 @@
 #include "K32VIDEO/K32Video.h"
 #include "appdialogs/ExitConfirmDlg.h"
 #include "mainframe/BarsDlg.h"
+#include "mainframe/CameraInfoBar.h"
+#include "mainframe/CustomToolBar.h"
+#include "mainframe/MediaTitleBar.h"
+#include "mainframe/ToolbarCustomizeDlg.h"
 #include "mainframe/CommandStates.h"
 #include "mainframe/PathBar.h"
 #include "mainframe/ToolbarStyle.h"
@@ -43,17 +47,10 @@ namespace {
 // Internal: the merged refresh runs when the requests waiting now are in.
 constexpr UINT WM_VMB_DOREFRESH = WM_APP + 0x127;
 
-constexpr UINT kBrowserButtons[] = {10003, ID_SEPARATOR, 57635, 57634, 57637, 10106, ID_SEPARATOR,
-                                    10202, 10441, 10501, ID_SEPARATOR, 10017, 57664};
-constexpr UINT kViewerButtons[] = {57643, 57634, ID_SEPARATOR, 10017, 57664};
-
-// Image index of a command in a strip of ten cells a row (-1: none).
-int StripImage(UINT strip, UINT id) {
-  for (const TOOLIMAGEPOS& p : MenuImageTable(strip)) {
-    if (p.nID == id) return p.row * 10 + p.col;
-  }
-  return -1;
-}
+// Texts of the media menu's five rows and their look.
+constexpr UINT kMediaMenuTexts = 24726;
+constexpr const char* kMediaMenuFallback[] = {"Play Slideshow", "Browse Folders", "Browse by Date",
+                                              "Leave Full Screen", "Exit"};
 
 std::string ParentFolder(const std::string& path) {
   fs::path p(path);
@@ -96,11 +93,15 @@ BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
   ON_MESSAGE(WM_VMB_DOREFRESH, OnDoRefresh)
   ON_MESSAGE(WM_VMB_SELCHANGED, OnSelectionChanged)
   ON_MESSAGE(WM_VMB_LOADERPROGRESS, OnLoaderProgress)
+  ON_MESSAGE(WM_VMB_SELECTITEM, OnSelectItem)
+  ON_MESSAGE(kMsgMediaMenu, OnMediaMenu)
+  ON_MESSAGE(kMsgEnterMediaLayout, OnEnterMediaLayout)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() { RegisterCommands(); }
 
 CMainFrame::~CMainFrame() {
+  delete m_detachedMenuBar;  // closed while in the media layout
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -118,6 +119,8 @@ void CMainFrame::RegisterCommands() {
   OnCommand(frame_cmd::kLayoutMode2, [this] { SetLayoutMode(2); });
   OnCommand(frame_cmd::kLayoutMode1, [this] { SetLayoutMode(1); });
   OnCommand(frame_cmd::kAppExit, [this] { Close(false); });
+  OnCommand(frame_cmd::kCustomizeToolbars, [this] { CustomizeToolbars(); });
+  OnCommand(frame_cmd::kMediaLayout, [this] { ToggleMediaLayout(); });
   OnCommand(frame_cmd::kBarsDialog, [this] {
     CBarsDlg dlg(this, this);
     dlg.DoModal();
@@ -156,7 +159,8 @@ void CMainFrame::RegisterCommands() {
       case 11613: ui->SetCheck(GetToolbarTextButtons() ? 1 : 0); break;
       case 11615: ui->SetCheck(IsDescBarShown()); break;
       case 11616: ui->SetCheck(m_layout.ViewDescBar ? 1 : 0); break;
-      default: ui->Enable(FALSE); break;  // customising comes with the toolbar editor
+      case 11614: ui->Enable(TRUE); break;
+      default: ui->Enable(FALSE); break;
     }
   });
 }
@@ -179,6 +183,12 @@ int CMainFrame::OnCreate(CCreateContext*) {
   if (!m_pStatusBar->Create(this)) return -1;
   m_pStatusBar->SetDisplayMode(1);
   RemoveHiddenCommands();
+  m_pCameraInfoBar = new CvmbCameraPropertyDB(this);
+  m_datePopup.m_onFilterApplied = [this] {
+    PostMessage(WM_VMB_REFRESH, 0, 0);
+    CFileView* view = GetFileView();
+    if (view && view->GetModel()) PostMessage(WM_COMMAND, kMsgSortBy + view->GetModel()->GetSortType(), 0);
+  };
   m_contextMenu = platform::LoadPopupMenu(GetResourceHandle(), kMenuContext, 0);
   // Pictures beside the menus' commands.
   if (wxMenuBar* bar = GetMenuBar()) {
@@ -207,35 +217,45 @@ int CMainFrame::OnCreate(CCreateContext*) {
 }
 
 bool CMainFrame::CreateToolBars() {
-  HINSTANCE lib = GetResourceHandle();
-  m_pBrowserToolBar = new CToolBar;
+  // Commands the product data file hides leave the browser toolbar's table.
+  std::vector<UINT> hidden;
+  std::string oem;
+  if (appcore::GetOemDataFilePath(oem)) {
+    if (platform::EqualsNoCaseAscii(appcore::GetOemDataString("Main Menu", "Digital Media Mode", "FALSE"), "FALSE"))
+      hidden.push_back(frame_cmd::kMediaLayout);
+    if (platform::EqualsNoCaseAscii(appcore::GetOemDataString("Main Menu", "Mulitple Trim Video", "TRUE"), "FALSE"))
+      hidden.push_back(10728);
+  }
+  m_pBrowserToolBar = new CCustomToolBar(true);
   if (!m_pBrowserToolBar->Create(this, kIdBrowserToolBar)) return false;
   m_pBrowserToolBar->SetName("BrowserToolBar");
-  m_pBrowserToolBar->LoadBitmap(lib, kBrowserImageStrip, SIZE{16, 16});
-  std::vector<UINT> ids;
-  std::vector<int> images;
-  for (UINT id : kBrowserButtons) {
-    ids.push_back(id);
-    images.push_back(id == ID_SEPARATOR ? -1 : StripImage(kBrowserImageStrip, id));
-  }
-  m_pBrowserToolBar->SetButtons(ids, images, lib);
-  AddControlBar(kIdBrowserToolBar, m_pBrowserToolBar, CBRS_ALIGN_TOP);
-
-  m_pViewerToolBar = new CToolBar;
+  m_pBrowserToolBar->LoadLayout(hidden);
+  m_pViewerToolBar = new CCustomToolBar(false);
   if (!m_pViewerToolBar->Create(this, kIdViewerToolBar)) return false;
   m_pViewerToolBar->SetName("ViewerToolBar");
-  m_pViewerToolBar->LoadBitmap(lib, kViewerImageStrip, SIZE{16, 16});
-  ids.clear();
-  images.clear();
-  for (UINT id : kViewerButtons) {
-    ids.push_back(id);
-    images.push_back(id == ID_SEPARATOR ? -1 : StripImage(kViewerImageStrip, id));
-  }
-  m_pViewerToolBar->SetButtons(ids, images, lib);
+  m_pViewerToolBar->LoadLayout({});
+  AddControlBar(kIdBrowserToolBar, m_pBrowserToolBar, CBRS_ALIGN_TOP);
   AddControlBar(kIdViewerToolBar, m_pViewerToolBar, CBRS_ALIGN_TOP);
   ShowControlBar(kIdViewerToolBar, FALSE);
   RebuildToolBars();
   return true;
+}
+
+void CMainFrame::ReloadToolBars() {
+  m_pBrowserToolBar->LoadLayout(m_hiddenCommands);
+  m_pViewerToolBar->LoadLayout({});
+  RebuildToolBars();
+}
+
+void CMainFrame::CustomizeToolbars() {
+  CToolbarCustomizeDlg dlg(this);
+  dlg.m_browserMode = m_bViewerMode ? 0 : 1;
+  const int width = CCustomToolBar::DesktopWidth();
+  dlg.m_layouts[0].LoadBrowser(width);
+  for (UINT id : m_hiddenCommands) dlg.m_layouts[0].RemoveButton(id);
+  dlg.m_layouts[1].LoadViewer(width);
+  dlg.Start();
+  if (dlg.ShowModal() == wxID_OK) ReloadToolBars();
 }
 
 void CMainFrame::RegisterWindow(const std::string& program) {
@@ -605,25 +625,10 @@ void CMainFrame::ApplyMenuImages(wxMenu* menu) {
 }
 
 void CMainFrame::RebuildToolBars() {
-  const bool text = GetToolbarTextButtons() != FALSE;
-  HINSTANCE lib = GetResourceHandle();
-  for (CToolBar* bar : {m_pBrowserToolBar, m_pViewerToolBar}) {
+  ToolbarStyleValues().textButtons = GetToolbarTextButtons() ? 1 : 0;
+  for (CCustomToolBar* bar : {m_pBrowserToolBar, m_pViewerToolBar}) {
     if (!bar) continue;
-    const long style = bar->GetWindowStyleFlag();
-    bar->SetWindowStyleFlag(text ? (style | wxAUI_TB_TEXT) : (style & ~wxAUI_TB_TEXT));
-    for (int i = 0; i < bar->GetCount(); ++i) {
-      const UINT id = bar->GetItemID(i);
-      if (id == ID_SEPARATOR) continue;
-      std::string label;
-      if (text) {
-        // The short name after the prompt's line feed.
-        const std::string prompt = platform::LoadResourceString(lib, id);
-        const size_t nl = prompt.find('\n');
-        if (nl != std::string::npos) label = prompt.substr(nl + 1);
-      }
-      bar->SetButtonText(i, label.c_str());
-    }
-    bar->Realize();
+    bar->RebuildButtons();
     // The docked bar takes the size its buttons now need.
     wxAuiPaneInfo& pane = GetAuiManager().GetPane(bar);
     if (pane.IsOk()) pane.BestSize(bar->GetBestSize()).MinSize(bar->GetBestSize());
@@ -792,6 +797,11 @@ LRESULT CMainFrame::OnSelectionChanged(WPARAM, LPARAM) {
   if (m_bViewerMode) return 0;
   m_cmdUICache.SetAllDirty(TRUE);
   UpdateStatusTexts();
+  if (IsCameraInfoBarVisible()) {
+    const std::string name = FocusedName();
+    const std::string path = name.empty() || name == ".." ? std::string() : WithSlash(m_folder) + name;
+    UpdateCameraInfoBar(path.c_str());
+  }
   return 0;
 }
 
@@ -848,6 +858,7 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
     case FrameKeyDecision::PostCommand: PostMessage(WM_COMMAND, d.command, 0); break;
     case FrameKeyDecision::EnterMediaLayout: PostMessage(WM_COMMAND, d.command, 0); PostMessage(kMsgMediaMenu, 0, 0); break;
     case FrameKeyDecision::Beep: wxBell(); break;
+    case FrameKeyDecision::ShowMediaMenu: CallAfter([this] { ShowMediaMenu(); }); break;
     default: break;
   }
   // Keys the frame answers itself go no further; the others reach the
@@ -886,4 +897,204 @@ void CMainFrame::OnClose() {
   if (!CanClose()) return;
   m_closing = true;
   Destroy();
+}
+
+// --- Shot-information bar ----------------------------------------------------
+
+void CMainFrame::ShowCameraInfoBar(BOOL show) {
+  if (!m_pCameraInfoBar) return;
+  m_pCameraInfoBar->ShowBar(show != FALSE);
+}
+
+BOOL CMainFrame::IsCameraInfoBarVisible() const {
+  return m_pCameraInfoBar && m_pCameraInfoBar->IsShown() ? TRUE : FALSE;
+}
+
+void CMainFrame::UpdateCameraInfoBar(const char* path) {
+  if (m_pCameraInfoBar) m_pCameraInfoBar->Fill(path ? path : "");
+}
+
+// --- Media layout ------------------------------------------------------------
+
+FrameViewState CMainFrame::CaptureViewState() const {
+  FrameViewState s;
+  s.maximized = IsMaximized();
+  s.barFlags = m_barFlags;
+  s.addressBar = IsAddressBarShown() != FALSE;
+  s.descBar = IsDescBarShown() != FALSE;
+  s.viewerDescBar = m_layout.ViewDescBar != FALSE;
+  s.tabContainer = m_layout.ShowTabContainer != 0;
+  s.preview = m_layout.ShowPreview != 0;
+  s.alternate1PreviewWidth = m_layout.AlternateMode1_PreviewWidth;
+  s.alternate2PreviewHeight = m_layout.AlternateMode2_PreviewHeight;
+  s.orderPane = m_layout.ShowSlideShow != 0;
+  if (CFileView* view = GetFileView()) {
+    CBrowserList* list = view->GetList();
+    s.dispname = list->Geometry().ShowLabels() ? 1 : 0;
+    s.thumbWidth = list->GetThumbSize().width;
+    s.thumbHeight = list->GetThumbSize().height;
+    s.iconView = list->IsIconView();
+    if (CFolderModel* model = view->GetModel()) {
+      s.sortKey = model->GetSortType();
+      s.shownKinds = static_cast<int>(model->GetDisplayTypes());
+      s.displayGoUp = model->GetSettings().displayGoUpALevel ? 1 : 0;
+    }
+  }
+  if (m_pUpperFrame) {
+    int w0 = 0, w1 = 0, w2 = 0;
+    m_pUpperFrame->GetColumnWidths(w0, w1, w2);
+    s.column0 = w0;
+    s.column1 = m_pUpperFrame->GetMode() == 1 ? w1 : -1;
+  }
+  return s;
+}
+
+void CMainFrame::ApplyViewState(const FrameViewState& s) {
+  ShowBars(s.barFlags);
+  ShowAddressBar(s.addressBar);
+  ShowDescBar(s.descBar);
+  m_layout.ViewDescBar = s.viewerDescBar ? 1 : 0;
+  // The panes go through their toggles: the preview first when hiding the
+  // tab container, the other way round when showing them again.
+  if (!s.tabContainer && m_layout.ShowTabContainer) ToggleTabContainer();
+  if (s.preview != (m_layout.ShowPreview != 0) && (m_layout.ShowTabContainer || s.preview)) TogglePreview();
+  if (s.tabContainer && !m_layout.ShowTabContainer) ToggleTabContainer();
+  if (s.preview != (m_layout.ShowPreview != 0)) TogglePreview();
+  if (s.orderPane != (m_layout.ShowSlideShow != 0)) ToggleSlideshowTray();
+  m_layout.AlternateMode1_PreviewWidth = s.alternate1PreviewWidth;
+  m_layout.AlternateMode2_PreviewHeight = s.alternate2PreviewHeight;
+  if (CFileView* view = GetFileView()) {
+    CBrowserList* list = view->GetList();
+    if (list->IsIconView() != s.iconView) list->SetIconView(s.iconView);
+    list->SetShowLabels(s.dispname != 0);
+    if (s.thumbWidth > 0 && s.thumbHeight > 0) list->SetThumbSize(s.thumbWidth, s.thumbHeight);
+    if (CFolderModel* model = view->GetModel()) {
+      FolderModelSettings settings = model->GetSettings();
+      settings.displayGoUpALevel = s.displayGoUp != 0;
+      settings.digitalMedia = m_bMediaLayout != FALSE;
+      model->SetSettings(settings);
+      model->SetDisplayTypes(static_cast<DWORD>(s.shownKinds));
+    }
+  }
+  if (m_pUpperFrame && s.column1 >= 0 && m_pUpperFrame->GetMode() == 1) m_pUpperFrame->SetColumnWidths(s.column0, s.column1, -1);
+  RecalcPaneLayout(FALSE);
+}
+
+void CMainFrame::EnterMediaLayout() {
+  if (IsEnabled() && !m_bMediaLayout) ToggleMediaLayout();
+}
+
+void CMainFrame::ToggleMediaLayout() {
+  if (!IsEnabled()) return;
+  Freeze();
+  if (!m_bMediaLayout) {
+    const FrameViewState normal = CaptureViewState();
+    m_bMediaLayout = TRUE;
+    SetWindowStyleFlag(GetWindowStyleFlag() & ~wxCAPTION);
+    m_pMediaTitleBar = new CMediaTitleBar(this);
+    GetAuiManager().AddPane(m_pMediaTitleBar, wxAuiPaneInfo()
+                                                   .Name("CMediaTitleBar")
+                                                   .Top()
+                                                   .Layer(10)
+                                                   .CaptionVisible(false)
+                                                   .PaneBorder(false)
+                                                   .Gripper(false)
+                                                   .Floatable(false)
+                                                   .Dockable(false)
+                                                   .MinSize(wxSize(-1, CMediaTitleBar::kHeight)));
+    if (GetMenuBar()) {
+      m_detachedMenuBar = GetMenuBar();
+      SetMenuBar(nullptr);
+    }
+    ApplyViewState(m_mediaState.Enter(normal));
+    if (!IsMaximized()) Maximize(true);
+    if (CFileView* view = GetFileView()) {
+      if (view->GetModel()) PostMessage(WM_COMMAND, kMsgSortBy + normal.sortKey, 0);
+    }
+    PostMessage(WM_VMB_SELECTITEM, 0, 0);
+  } else {
+    const FrameViewState during = CaptureViewState();
+    m_bMediaLayout = FALSE;
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxCAPTION);
+    if (m_pMediaTitleBar) {
+      GetAuiManager().DetachPane(m_pMediaTitleBar);
+      m_pMediaTitleBar->Destroy();
+      m_pMediaTitleBar = nullptr;
+    }
+    if (m_detachedMenuBar) {
+      SetMenuBar(m_detachedMenuBar);
+      m_detachedMenuBar = nullptr;
+    }
+    const FrameViewState back = m_mediaState.Leave(during);
+    ApplyViewState(back);
+    if (!back.maximized && IsMaximized()) Maximize(false);
+    PostMessage(WM_COMMAND, kMsgSortBy + back.sortKey, 0);
+  }
+  GetAuiManager().Update();
+  Thaw();
+  SendSizeEvent();
+}
+
+void CMainFrame::SelectListItem(int index, BOOL select, BOOL focus) {
+  CFileView* view = GetFileView();
+  if (!view) return;
+  CBrowserList* list = view->GetList();
+  const long count = list->GetItemCount();
+  for (long i = 0; i < count; ++i) list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+  if (count > 0 && index >= 0 && index < count) {
+    if (focus) list->SetFocus();
+    if (select) list->SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    list->EnsureVisible(index);
+  }
+  PostMessage(WM_VMB_SELCHANGED, 0, 0);
+}
+
+LRESULT CMainFrame::OnSelectItem(WPARAM, LPARAM lParam) {
+  SelectListItem(static_cast<int>(lParam), TRUE, TRUE);
+  return 0;
+}
+
+LRESULT CMainFrame::OnMediaMenu(WPARAM, LPARAM) {
+  ShowMediaMenu();
+  return 0;
+}
+
+LRESULT CMainFrame::OnEnterMediaLayout(WPARAM wParam, LPARAM) {
+  if (wParam == 1 && !m_bViewerMode) EnterMediaLayout();
+  return 0;
+}
+
+void CMainFrame::ShowMediaMenu() {
+  if (!m_bMediaLayout || m_menuRunning || m_datePopupRunning) return;
+  if (m_isSlideshowPlaying && m_isSlideshowPlaying()) return;
+  if (!m_mediaMenuFilled) {
+    m_mediaMenuFilled = true;
+    for (UINT i = 0; i < 5; ++i) {
+      std::string text = appcore::LoadAppString(kMediaMenuTexts + i);
+      m_mediaMenu.m_texts.push_back(text.empty() ? kMediaMenuFallback[i] : text);
+    }
+    m_mediaMenu.m_rowHeight = 35;
+    m_mediaMenu.m_rowWidth = 245;
+    m_mediaMenu.m_fontHeight = 30;
+  }
+  m_mediaMenu.m_initialRow = 1;  // browse folders (the left pane has no calendar tab yet)
+  m_menuRunning = true;
+  const int row = m_mediaMenu.Run(this);
+  m_menuRunning = false;
+  switch (row) {
+    case 0:
+      if (m_playSelectionSlideshow) m_playSelectionSlideshow();
+      break;
+    case 1: SelectListItem(0, TRUE, TRUE); break;
+    case 2:
+      m_datePopupRunning = true;
+      m_datePopup.Run(this);
+      SelectListItem(0, TRUE, TRUE);
+      m_datePopupRunning = false;
+      break;
+    case 3: ToggleMediaLayout(); break;
+    case 4: PostMessage(WM_CLOSE, 0, 0); break;
+    default: break;
+  }
 }

@@ -13,6 +13,10 @@
 
 #include "mainframe/FrameKeys.h"
 #include "mainframe/LayoutSettings.h"
+#include "mainframe/CustomToolBar.h"
+#include "mainframe/DateNavigatorPopup.h"
+#include "mainframe/MediaLayoutState.h"
+#include "mainframe/PopupListDlg.h"
 #include "mainframe/MainStatusBar.h"
 #include "mainframe/PaneLayout.h"
 #include "mainframe/RefreshRequests.h"
@@ -24,6 +28,10 @@
 #include <wx/bitmap.h>
 
 class wxMenu;
+class wxMenuBar;
+
+class CMediaTitleBar;
+class CvmbCameraPropertyDB;
 
 // Window class by which later instances find the main window.
 constexpr char kMainWindowClass[] = "NIVRAL_VMB_CLASS";
@@ -42,6 +50,8 @@ constexpr int kMenuImageSide = 16;
 constexpr UINT WM_VMB_REFRESH = 1127;
 constexpr UINT WM_VMB_SELCHANGED = 1128;
 constexpr UINT WM_VMB_LOADERPROGRESS = 1130;
+constexpr UINT WM_VMB_SELECTITEM = 1150;
+constexpr UINT kMsgSortBy = 1225;  // + the sort key
 
 // Control-bar flags.
 constexpr int kBarBrowserToolBar = 1;
@@ -140,8 +150,31 @@ class CMainFrame : public CFrameWnd {
   CPreviewPane* GetPreviewPane() const { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
   CViewerView* GetViewerView() const { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const { return m_pStatusBar; }
-  CToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
-  CToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
+  CCustomToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
+  CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
+
+  // The toolbar customisation dialog; after OK both toolbars load again.
+  void CustomizeToolbars();
+  void ReloadToolBars();
+
+  // The full-screen media layout and its menu.
+  void ToggleMediaLayout();
+  void EnterMediaLayout();
+  void ShowMediaMenu();
+  void SelectListItem(int index, BOOL select, BOOL focus);
+  CMediaTitleBar* GetMediaTitleBar() const { return m_pMediaTitleBar; }
+  CPopupListDlg& GetMediaMenu() { return m_mediaMenu; }
+  CDateNavigatorPopup& GetDatePopup() { return m_datePopup; }
+  bool IsPopupRunning() const { return m_menuRunning || m_datePopupRunning; }
+  // The viewer's slideshow of the selection, and whether one plays full screen.
+  std::function<void()> m_playSelectionSlideshow;
+  std::function<bool()> m_isSlideshowPlaying;
+
+  // The shot-information bar.
+  void ShowCameraInfoBar(BOOL show);
+  BOOL IsCameraInfoBarVisible() const;
+  void UpdateCameraInfoBar(const char* path);
+  CvmbCameraPropertyDB* GetCameraInfoBar() const { return m_pCameraInfoBar; }
   const CPaneModel& GetPaneModel() const { return m_paneModel; }
 
  private:
@@ -150,6 +183,11 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnDoRefresh(WPARAM wParam, LPARAM lParam);
   LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnLoaderProgress(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSelectItem(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMediaMenu(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEnterMediaLayout(WPARAM wParam, LPARAM lParam);
+  FrameViewState CaptureViewState() const;
+  void ApplyViewState(const FrameViewState& s);
   DECLARE_MESSAGE_MAP()
 
   void RegisterCommands();
@@ -186,8 +224,17 @@ class CMainFrame : public CFrameWnd {
   std::vector<UINT> m_hiddenCommands;
   std::unique_ptr<wxMenu> m_contextMenu;
 
-  CToolBar* m_pBrowserToolBar = nullptr;
-  CToolBar* m_pViewerToolBar = nullptr;
+  CCustomToolBar* m_pBrowserToolBar = nullptr;
+  CCustomToolBar* m_pViewerToolBar = nullptr;
+  CMediaTitleBar* m_pMediaTitleBar = nullptr;
+  CvmbCameraPropertyDB* m_pCameraInfoBar = nullptr;
+  CMediaLayoutState m_mediaState;
+  CPopupListDlg m_mediaMenu;
+  CDateNavigatorPopup m_datePopup;
+  bool m_mediaMenuFilled = false;
+  wxMenuBar* m_detachedMenuBar = nullptr;
+  bool m_menuRunning = false;
+  bool m_datePopupRunning = false;
   CMainStatusBar* m_pStatusBar = nullptr;
   CSplitterWnd* m_pSplitter = nullptr;
   CUpperFrame* m_pUpperFrame = nullptr;

@@ -1,0 +1,141 @@
+#include "mainframe/CustomToolBar.h"
+
+#include <map>
+
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include "appcore/AppResources.h"
+#include "appcore/KnownPaths.h"
+#include "mainframe/MediaTitleBar.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+// Strips by bitmap number and image side, made once.
+const wxBitmap& Strip(UINT id, int side) {
+  static std::map<std::pair<UINT, int>, wxBitmap> strips;
+  auto it = strips.find({id, side});
+  if (it != strips.end()) return it->second;
+  wxBitmap bmp = platform::LoadResourceBitmap(AfxGetResourceHandle(), id);
+  if (bmp.IsOk() && side != 16) {
+    // Without a strip of large pictures the small one is drawn larger.
+    const wxImage img = bmp.ConvertToImage();
+    bmp = wxBitmap(img.Scale(img.GetWidth() * side / 16, img.GetHeight() * side / 16, wxIMAGE_QUALITY_BICUBIC));
+  }
+  return strips.emplace(std::make_pair(id, side), bmp).first->second;
+}
+
+}  // namespace
+
+int CCustomToolBar::DesktopWidth() {
+  int width = 0;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect r = wxDisplay(i).GetGeometry();
+    width = std::max(width, r.GetRight() + 1);
+  }
+  return width;
+}
+
+BOOL CCustomToolBar::Create(wxWindow* parent, UINT nID) {
+  if (!CToolBar::Create(parent, nID)) return FALSE;
+  std::string oem;
+  if (appcore::GetOemDataFilePath(oem) &&
+      platform::EqualsNoCaseAscii(appcore::GetOemDataString("LOGO", "DISPLAY", "FALSE"), "TRUE")) {
+    m_logo = new CLogoButton(this);
+    m_logo->LoadLogoPicture("LOGO_SMALL.BMP");
+  }
+  return TRUE;
+}
+
+void CCustomToolBar::LoadLayout(const std::vector<UINT>& hiddenCommands) {
+  if (m_browser) {
+    m_layoutRecord.LoadBrowser(DesktopWidth());
+    for (UINT id : hiddenCommands) m_layoutRecord.RemoveButton(id);
+  } else {
+    m_layoutRecord.LoadViewer(DesktopWidth());
+  }
+}
+
+std::string CCustomToolBar::ButtonLabel(const CToolbarLayout& layout, int position) {
+  if (position < 0 || static_cast<size_t>(position) >= layout.m_buttons.size()) return {};
+  std::string label = appcore::LoadAppString(layout.m_labels[static_cast<size_t>(position)]);
+  if (label.empty()) {
+    const std::string prompt = appcore::LoadAppString(layout.m_buttons[static_cast<size_t>(position)]);
+    const size_t nl = prompt.find('\n');
+    if (nl != std::string::npos) label = prompt.substr(nl + 1);
+  }
+  return label;
+}
+
+wxBitmap CCustomToolBar::ButtonImage(const CToolbarLayout& layout, int position, int side) {
+  if (position < 0 || static_cast<size_t>(position) >= layout.m_buttons.size()) return wxBitmap();
+  const UINT id = layout.m_buttons[static_cast<size_t>(position)];
+  const wxBitmap& strip = Strip(layout.m_bitmaps[0], side);
+  for (const TOOLIMAGEPOS& p : layout.m_imagePositions) {
+    if (p.nID != id) continue;
+    const wxRect r(p.col * side, p.row * side, side, side);
+    if (!strip.IsOk() || r.GetRight() >= strip.GetWidth() || r.GetBottom() >= strip.GetHeight()) break;
+    return strip.GetSubBitmap(r);
+  }
+  return wxBitmap();
+}
+
+BOOL CCustomToolBar::RebuildButtons() {
+  const ToolbarButtonStyle& style = ToolbarStyleValues();
+  const int side = style.largeButtons ? 32 : 16;
+  // A picture for every button first; nothing changes when one is missing.
+  std::vector<wxBitmap> images;
+  std::vector<UINT> ids;
+  std::vector<int> indexes;
+  for (UINT id : m_layoutRecord.m_layout) {
+    const int p = id == 0 ? -1 : m_layoutRecord.TablePosition(id);
+    if (p < 0) {
+      if (ids.empty() || ids.back() != ID_SEPARATOR) ids.push_back(ID_SEPARATOR);  // no two in a row
+      indexes.push_back(-1);
+      continue;
+    }
+    wxBitmap bmp = ButtonImage(m_layoutRecord, p, side);
+    if (!bmp.IsOk()) {
+      bmp = wxBitmap(side, side);  // a command without a picture keeps its place
+    }
+    indexes.push_back(static_cast<int>(images.size()));
+    images.push_back(bmp);
+    ids.push_back(id);
+  }
+  if (ids.size() != indexes.size()) {
+    // Separators were merged: rebuild the image numbers in step.
+    indexes.clear();
+    int next = 0;
+    for (UINT id : ids) indexes.push_back(id == ID_SEPARATOR ? -1 : next++);
+  }
+  // The strip of this bar's pictures, in button order.
+  wxBitmap strip(std::max<int>(1, static_cast<int>(images.size())) * side, side);
+  {
+    wxMemoryDC dc(strip);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    for (size_t i = 0; i < images.size(); ++i) dc.DrawBitmap(images[i], static_cast<int>(i) * side, 0, true);
+  }
+  SetBitmapStrip(strip, SIZE{side, side});
+  SetToolBitmapSize(wxSize(side, side));
+  SetButtons(ids, indexes, AfxGetResourceHandle());
+  const long flags = GetWindowStyleFlag();
+  SetWindowStyleFlag(style.textButtons ? (flags | wxAUI_TB_TEXT) : (flags & ~wxAUI_TB_TEXT));
+  for (int i = 0; i < GetCount(); ++i) {
+    const UINT id = GetItemID(i);
+    if (id == ID_SEPARATOR) continue;
+    const std::string label = style.textButtons ? ButtonLabel(m_layoutRecord, m_layoutRecord.TablePosition(id)) : "";
+    SetButtonText(i, label.c_str());
+  }
+  if (m_logo && !m_logo->Picture().IsOk()) m_logo->Hide();
+  if (m_logo && m_logo->Picture().IsOk()) {
+    AddStretchSpacer();
+    AddControl(m_logo);
+  }
+  Realize();
+  return TRUE;
+}
