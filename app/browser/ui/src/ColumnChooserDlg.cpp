@@ -17,7 +17,7 @@ constexpr UINT IDS_NOCOLUMN = 30010;
 }  // namespace
 
 CColumnChooserDlg::CColumnChooserDlg(wxWindow* parent)
-    : wxDialog(parent, 491, wxString::FromUTF8(""), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, 491, "Choose Columns", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "CColumnChooserDlg") {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(this, kIdText, wxString::FromUTF8(appcore::LoadAppString(IDS_CHOOSERTEXT))), 0,

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checklst.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -16,6 +18,7 @@
 #include "browser/BrowserItem.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
+#include "browserui/ColumnChooserDlg.h"
 #include "browserui/FileClipboard.h"
 #include "browserui/FileViewHost.h"
 #include "browserui/IconCache.h"
@@ -379,6 +382,45 @@ TEST_F(FileListGuiTest, FilesDroppedFromElsewhereGoIntoTheFolderOrTheFolderUnder
   EXPECT_TRUE(fs::exists(folder_ / "Holiday" / "img0010.jpg"));
   EXPECT_FALSE(list_->IsDropHilited(Find("Holiday")));
   ASSERT_TRUE(PumpUntil([&] { return Find("notes (2).txt") >= 0; }, "the list to show the dropped file"));
+}
+
+TEST_F(FileListGuiTest, ColumnChooserMovesLinesAndRefusesNoColumns) {
+  vmbuitest::MessageBoxRecorder boxes;
+  auto* dlg = new CColumnChooserDlg(nullptr);
+  dlg->SetColumns({"Name", "Size", "Type", "Modified"}, {0 | browserui::kColumnShown, 1 | browserui::kColumnShown, 2, 3});
+  dlg->Show();
+  auto* list = vmbuitest::FindControl<wxCheckListBox>(dlg, CColumnChooserDlg::kIdList);
+  auto* up = vmbuitest::FindControl<wxButton>(dlg, CColumnChooserDlg::kIdUp);
+  auto* down = vmbuitest::FindControl<wxButton>(dlg, CColumnChooserDlg::kIdDown);
+  ASSERT_TRUE(list && up && down);
+  EXPECT_FALSE(up->IsEnabled());
+  EXPECT_FALSE(down->IsEnabled());
+  auto select = [&](int line) {
+    list->SetSelection(line);
+    wxCommandEvent e(wxEVT_LISTBOX, CColumnChooserDlg::kIdList);
+    e.SetInt(line);
+    e.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(e);
+  };
+  auto click = [&](wxButton* b) {
+    wxCommandEvent e(wxEVT_BUTTON, b->GetId());
+    e.SetEventObject(b);
+    b->GetEventHandler()->ProcessEvent(e);
+  };
+  select(1);
+  EXPECT_FALSE(up->IsEnabled());  // nothing moves above the first line
+  EXPECT_TRUE(down->IsEnabled());
+  click(down);
+  EXPECT_EQ(list->GetString(2), "Size");
+  EXPECT_TRUE(list->IsChecked(2));
+  EXPECT_EQ(dlg->GetOrder()[2] & browserui::kColumnIdMask, 1u);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "file_list_column_chooser").empty());
+  for (unsigned i = 0; i < list->GetCount(); ++i) list->Check(i, false);
+  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+  dlg->GetEventHandler()->ProcessEvent(ok);
+  EXPECT_EQ(boxes.Count(), 1u);  // at least one column must stay
+  EXPECT_TRUE(dlg->IsShown());
+  dlg->Destroy();
 }
 
 TEST_F(FileListGuiTest, IconCacheKeysByExtension) {
