@@ -1,0 +1,79 @@
+#pragma once
+// The viewer's small rules without windows: which neighbours to read ahead,
+// how long a slide stays, what a mouse gesture asks for and how the zoom
+// is written in the status bar.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CViewerFileList;
+struct INVIEWSTATE;
+
+namespace viewer {
+
+// Commands the viewer's mouse sends to itself.
+constexpr UINT kCmdClose = 10801;
+constexpr UINT kCmdPrevious = 11003;
+constexpr UINT kCmdNext = 11004;
+constexpr UINT kCmdZoomIn = 11008;
+constexpr UINT kCmdZoomOut = 11009;
+constexpr UINT kCmdFitToggle = 11010;
+
+// Direction of the last move.
+constexpr int kForward = 0;
+constexpr int kBackward = 1;
+
+// The files to read ahead after a picture was shown: the next and the
+// previous one (wrapping), in the order of the last move; nothing with one
+// file or none.
+std::vector<std::string> PrefetchWanted(const CViewerFileList& list, int direction);
+
+// How long a slide stays, in milliseconds: the longer of its voice note and
+// the delay; half a second when both are 0.
+UINT AdvanceIntervalMs(UINT audioSeconds, UINT delaySeconds);
+
+// A voice note's length in whole seconds, rounded up (0 without a rate).
+UINT AudioSeconds(uint64_t duration, uint32_t rate);
+
+// The stored zoom ratio as the viewer uses it: within -16..16, and 0 and -1
+// read as 1.
+LONG ViewerZoomRatio(int stored);
+
+// Mouse gestures besides clicks: the command to post, 0 for none.
+struct MouseKeys {
+  bool shift = false;
+  bool control = false;
+  bool zoomKey = false;  // Z held
+};
+UINT LeftButtonUpCommand(const MouseKeys& keys);
+UINT RightButtonUpCommand(const MouseKeys& keys);
+// `away`: the wheel turned away from the user.
+UINT WheelCommand(const MouseKeys& keys, bool away);
+
+// Single click against double click: a single click waits for the
+// double-click time and then moves on; a double click closes the viewer
+// (with Shift: switches fitting).
+class CClickTracker {
+ public:
+  // Left button down: the commands to post now (a pending click in full
+  // screen is carried out at once). The caller then (re)starts the timer.
+  std::vector<UINT> ButtonDown(bool fullScreen);
+  // The click timer ran out.
+  UINT TimerElapsed();
+  // Left double click: with a pending click the command to post (the caller
+  // kills the timer); without one it counts as a button down (`asDown`).
+  UINT DoubleClick(bool shift, bool* asDown);
+  bool Pending() const { return pending_; }
+
+ private:
+  bool pending_ = false;
+};
+
+// The status bar's zoom text ("Zoom 50%" in the caller's words): the
+// percentage, or a negative value when nothing is to be shown.
+double ZoomPercent(const INVIEWSTATE& state);
+
+}  // namespace viewer

@@ -1,0 +1,85 @@
+#include "viewer/ViewerRules.h"
+
+#include <gtest/gtest.h>
+
+#include "Inview/Inview.h"
+#include "viewer/ViewerFileList.h"
+
+using namespace viewer;
+
+TEST(ViewerRules, PrefetchAsksForBothNeighboursInTheDirectionOfTheLastMove) {
+  CViewerFileList list;
+  for (const char* p : {"a", "b", "c"}) list.Append(p);
+  list.SetCurrentIndex(0);
+  EXPECT_EQ(PrefetchWanted(list, kForward), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(PrefetchWanted(list, kBackward), (std::vector<std::string>{"c", "b"}));
+  EXPECT_TRUE(PrefetchWanted(list, 7).empty());
+  list.SetCurrentIndex(2);
+  EXPECT_EQ(PrefetchWanted(list, kForward), (std::vector<std::string>{"a", "b"}));
+  CViewerFileList two;
+  two.Append("a");
+  two.Append("b");
+  two.SetCurrentIndex(0);
+  EXPECT_EQ(PrefetchWanted(two, kForward), (std::vector<std::string>{"b", "b"}));
+  CViewerFileList one;
+  one.Append("a");
+  one.SetCurrentIndex(0);
+  EXPECT_TRUE(PrefetchWanted(one, kForward).empty());
+}
+
+TEST(ViewerRules, SlideTimesZoomRatiosAndZoomTexts) {
+  EXPECT_EQ(AdvanceIntervalMs(0, 0), 500u);
+  EXPECT_EQ(AdvanceIntervalMs(0, 5), 5000u);
+  EXPECT_EQ(AdvanceIntervalMs(AudioSeconds(72, 10), 5), 8000u);  // a 7.2-second note
+  EXPECT_EQ(AudioSeconds(70, 10), 7u);
+  EXPECT_EQ(AudioSeconds(5, 0), 0u);
+  for (auto [stored, used] : {std::pair{0, 1}, {-1, 1}, {1, 1}, {-2, -2}, {40, 16}, {-40, -16}})
+    EXPECT_EQ(ViewerZoomRatio(stored), used) << stored;
+
+  INVIEWSTATE s{};
+  EXPECT_LT(ZoomPercent(s), 0);  // no scale yet
+  s.fScale = 0.5f;
+  EXPECT_EQ(ZoomPercent(s), 100);
+  s.nZoomMode = 2;
+  s.bFit = 1;
+  EXPECT_EQ(ZoomPercent(s), 50);
+  s.bFit = 0;
+  s.nZoomFactor = 4;
+  EXPECT_EQ(ZoomPercent(s), 25);
+  s.nZoomMode = 1;
+  EXPECT_EQ(ZoomPercent(s), 400);
+}
+
+TEST(ViewerRules, ClicksAndMouseGestures) {
+  CClickTracker clicks;
+  EXPECT_TRUE(clicks.ButtonDown(false).empty());
+  EXPECT_EQ(clicks.TimerElapsed(), kCmdNext);  // a single click moves on
+  EXPECT_EQ(clicks.TimerElapsed(), 0u);
+  bool asDown = false;
+  clicks.ButtonDown(false);
+  EXPECT_EQ(clicks.DoubleClick(false, &asDown), kCmdClose);
+  EXPECT_FALSE(asDown);
+  clicks.ButtonDown(false);
+  EXPECT_EQ(clicks.DoubleClick(true, &asDown), kCmdFitToggle);
+  EXPECT_EQ(clicks.DoubleClick(false, &asDown), 0u);
+  EXPECT_TRUE(asDown);
+  clicks.ButtonDown(true);
+  EXPECT_EQ(clicks.ButtonDown(true), std::vector<UINT>{kCmdNext});  // full screen: the waiting click goes at once
+
+  struct Case {
+    MouseKeys keys;
+    UINT leftUp, rightUp, wheelAway, wheelTowards;
+  } cases[] = {
+      {{}, 0, 0, kCmdPrevious, kCmdNext},
+      {{.shift = true}, 0, kCmdFitToggle, kCmdZoomOut, kCmdZoomIn},
+      {{.control = true}, 0, 0, kCmdZoomOut, kCmdZoomIn},
+      {{.zoomKey = true}, kCmdZoomIn, kCmdZoomOut, kCmdZoomOut, kCmdZoomIn},
+      {{.shift = true, .zoomKey = true}, kCmdZoomOut, kCmdFitToggle, kCmdZoomOut, kCmdZoomIn},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LeftButtonUpCommand(c.keys), c.leftUp);
+    EXPECT_EQ(RightButtonUpCommand(c.keys), c.rightUp);
+    EXPECT_EQ(WheelCommand(c.keys, true), c.wheelAway);
+    EXPECT_EQ(WheelCommand(c.keys, false), c.wheelTowards);
+  }
+}
