@@ -247,6 +247,22 @@ TEST_F(XViewGui, PreHookAnswersAndOverviewCommandOpens) {
   EXPECT_EQ(0, kxvAction(view, XVA_OVERVIEW, nullptr, 0));
 }
 
+int g_destroySeen = 0;
+int SeeDestroy(HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+  if (msg == WM_DESTROY) ++g_destroySeen;
+  return 0;
+}
+
+TEST_F(XViewGui, DestroyCommandEndsTheViewAndTellsThePostHook) {
+  HWND second = kxvCreateWindow(frame, 101, RECT{0, 0, 100, 100});
+  _XVCallbacks cb{20, 0, nullptr, nullptr, &SeeDestroy};
+  kxvAction(second, XVA_SETCALLBACKS, &cb, 0);
+  g_destroySeen = 0;
+  EXPECT_EQ(1, kxvAction(second, XVA_DESTROY, nullptr, 0));
+  EXPECT_EQ(0, kxvAction(second, XVA_GETZOOM, nullptr, 0));
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return g_destroySeen == 1; }, "post-hook told"));
+}
+
 TEST_F(XViewGui, WheelScrollsAndZoomsWithControl) {
   kxvAction(view, XVA_SETZOOM, nullptr, 10000);
   int32_t a[2] = {}, b[2] = {};
