@@ -14,6 +14,7 @@
 #include "XViewWnd.h"
 #include "XvPixels.h"
 #include "k32Base/k32Base.h"
+#include "k32Comm/Strings.h"
 #include "platform/ui/Messages.h"
 
 namespace xv {
@@ -24,7 +25,7 @@ constexpr int kPopupHeight = 196;
 constexpr int kMargin = 10;
 constexpr int kCaptionHeight = 20;
 constexpr const char* kDefaultCaption = "Rodede Rovore";
-constexpr const char* kNoThumbnail = "No preview available";
+constexpr int kNoThumbnailText = 1001;  // a text of the common library
 
 int OvWidth(const RECT& r) { return r.right - r.left; }
 int OvHeight(const RECT& r) { return r.bottom - r.top; }
@@ -43,6 +44,10 @@ class COverviewPopup : public wxPopupWindow {
     if (m_caption) m_title = box->text[0] ? wxString::FromUTF8(box->text) : wxString(kDefaultCaption);
     m_image = v.Image();
     m_zoom = v.Zoom();
+    if (v.MaskDisplay()) {
+      m_pattern = v.TiledPattern();
+      m_patternOffset = v.PatternOffset();
+    }
     m_dispW = OvWidth(v.DisplayRect());
     m_dispH = OvHeight(v.DisplayRect());
     if (!cornerKind) {
@@ -51,7 +56,10 @@ class COverviewPopup : public wxPopupWindow {
       v.Notify(XVN_OVERVIEWIMAGE, &substitute, 0);
       int32_t offset[2] = {0, 0};
       v.Notify(XVN_OVERVIEWOFFSET, offset, 0);
-      if (substitute) m_image.image = substitute;
+      if (substitute) {
+        m_image.image = substitute;
+        m_offset = POINT{offset[0], offset[1]};
+      }
     }
     // Scroll limits of each axis.
     m_maxH = (v.ScrollNeed() & 2) ? std::max(0, v.ZoomedWidth() - m_dispW) : 0;
@@ -85,7 +93,17 @@ class COverviewPopup : public wxPopupWindow {
     m_confine = RECT{m_thumb.left + m_frameW / 2, m_thumb.top + m_frameH / 2,
                      m_thumb.right - m_frameW / 2 + 1, m_thumb.bottom - m_frameH / 2 + 1};
 
-    SetClientSize(kPopupWidth, kPopupHeight);
+    if (!cornerKind) {
+      // The command kind hugs its thumbnail.
+      const int tw = OvWidth(m_thumb), th = OvHeight(m_thumb);
+      const int dx = 1 - m_thumb.left, dy = 1 - m_thumb.top;
+      m_thumb = RECT{1, 1, 1 + tw, 1 + th};
+      m_frame = RECT{m_frame.left + dx, m_frame.top + dy, m_frame.right + dx, m_frame.bottom + dy};
+      m_confine = RECT{m_confine.left + dx, m_confine.top + dy, m_confine.right + dx, m_confine.bottom + dy};
+      SetClientSize(tw + 12, th + 12);
+    } else {
+      SetClientSize(kPopupWidth, kPopupHeight);
+    }
     // The frame's centre lies under the click; the popup stays on the screen.
     const wxPoint screen = view->ClientToScreen(wxPoint(click.x, click.y));
     wxPoint pos(screen.x - (m_frame.left + m_frameW / 2), screen.y - (m_frame.top + m_frameH / 2));
@@ -158,20 +176,46 @@ class COverviewPopup : public wxPopupWindow {
     if (m_image.type == XV_TYPE_METAFILE || !buf32GetWHU(image, &w, &h, &bpp) || bpp == 0) return;
     const int tw = OvWidth(m_thumb), th = OvHeight(m_thumb);
     if (tw <= 0 || th <= 0) return;
-    std::vector<BYTE> whole;
+    // A substitute of another size is read into the record's geometry; what
+    // it does not cover stays out of the picture.
+    const bool substitute = (w != m_image.width || h != m_image.height) && m_image.width > 0 && m_image.height > 0;
+    const int rw = substitute ? m_image.width : w, rh = substitute ? m_image.height : h;
+    const size_t pixels = static_cast<size_t>(rw) * static_cast<size_t>(rh);
+    std::vector<BYTE> whole, coverage;
     try {
-      whole.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
+      whole.assign(pixels * static_cast<size_t>(bpp), 0);
+      if (substitute) coverage.assign(pixels, 0);
     } catch (const std::bad_alloc&) {
       return;
     }
-    if (!buf32GetMem(image, 0, 0, w, h, whole.data())) return;
-    std::vector<BYTE> small(static_cast<size_t>(tw) * static_cast<size_t>(th) * static_cast<size_t>(bpp));
-    Resample(small.data(), tw * bpp, 0, 0, tw, th, whole.data(), w * bpp, 0, 0, w, h, m_scale, bpp,
-             kResampleSmooth);
-    std::vector<BYTE> rgb(static_cast<size_t>(tw) * static_cast<size_t>(th) * 3);
-    if (!Convert(small.data(), bpp, rgb.data(), 3, static_cast<size_t>(tw) * static_cast<size_t>(th),
-                 m_image.type == 64 ? nullptr : m_image.palette))
+    if (substitute) {
+      const BYTE border[8] = {};
+      if (!buf32GetMemWithBC(image, -m_offset.x, -m_offset.y, rw, rh, whole.data(), border)) return;
+      for (int y = 0; y < rh; ++y)
+        for (int x = 0; x < rw; ++x)
+          if (x - m_offset.x >= 0 && x - m_offset.x < w && y - m_offset.y >= 0 && y - m_offset.y < h)
+            coverage[static_cast<size_t>(y) * static_cast<size_t>(rw) + static_cast<size_t>(x)] = 255;
+    } else if (!buf32GetMem(image, 0, 0, w, h, whole.data())) {
       return;
+    }
+    const size_t thumbPixels = static_cast<size_t>(tw) * static_cast<size_t>(th);
+    std::vector<BYTE> small(thumbPixels * static_cast<size_t>(bpp));
+    Resample(small.data(), tw * bpp, 0, 0, tw, th, whole.data(), rw * bpp, 0, 0, rw, rh, m_scale, bpp,
+             kResampleSmooth);
+    std::vector<BYTE> rgb(thumbPixels * 3);
+    if (!Convert(small.data(), bpp, rgb.data(), 3, thumbPixels, m_image.type == 64 ? nullptr : m_image.palette))
+      return;
+    if (m_pattern) {
+      // The mask display of the view: image over the pattern through the mask.
+      std::vector<BYTE> mask(pixels, 255);
+      if (!coverage.empty()) mask = coverage;
+      else if (m_image.mask) buf32GetMem(static_cast<HBUF32>(m_image.mask), 0, 0, rw, rh, mask.data());
+      std::vector<BYTE> smallMask(thumbPixels), pattern(thumbPixels * 3);
+      Resample(smallMask.data(), tw, 0, 0, tw, th, mask.data(), rw, 0, 0, rw, rh, m_scale, 1, kResampleNearest);
+      if (buf32GetMem(static_cast<HBUF32>(m_pattern), std::max(0, m_patternOffset.x), std::max(0, m_patternOffset.y),
+                      tw, th, pattern.data()))
+        MixMask(rgb.data(), pattern.data(), smallMask.data(), rgb.data(), thumbPixels);
+    }
     m_pixels = wxImage(tw, th);
     std::memcpy(m_pixels.GetData(), rgb.data(), rgb.size());
   }
@@ -193,7 +237,7 @@ class COverviewPopup : public wxPopupWindow {
     } else {
       dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
       dc.SetTextForeground(*wxBLACK);
-      dc.DrawText(kNoThumbnail, 0, size.y / 2 - 8);
+      dc.DrawText(wxString::FromUTF8(k32comm::LoadOwnString(kNoThumbnailText)), 0, size.y / 2 - 8);
     }
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(*wxWHITE_PEN);
@@ -218,6 +262,9 @@ class COverviewPopup : public wxPopupWindow {
   RECT m_confine{0, 0, 0, 0};
   int m_frameW = 2, m_frameH = 2;
   wxImage m_pixels;
+  POINT m_offset{0, 0};
+  void* m_pattern = nullptr;
+  POINT m_patternOffset{0, 0};
   bool m_firstMove = true;
   bool m_closing = false;
 };
