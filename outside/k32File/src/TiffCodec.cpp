@@ -177,6 +177,12 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   int bits = 0;
   DWORD type = 0;
   Delivered(l, keepCmyk, bits, type);
+  // A caller that shows the picture takes 16-bit RGB by its high bytes,
+  // converted here while each row is at hand.
+  if (bits == 48 && (job.flags & KFREAD_RGB24)) {
+    bits = 24;
+    type = IMGTYPE_RGB24;
+  }
   const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
   BufferOut buf;
   // Each row is written whole, or the read fails and the buffer is freed.
@@ -223,6 +229,9 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
               l.bits == 16 ? static_cast<uint8_t>(src16[x * step + c] >> 8) : src8[x * step + c];
       if (keepCmyk) std::memcpy(dst, cmyk.data(), cmyk.size());
       else CmykToRgbRow(cmyk.data(), dst, w);
+    } else if (l.bits == 16 && bits == 24) {
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) dst[x * 3 + c] = static_cast<uint8_t>(src16[x * step + c] >> 8);
     } else if (l.bits == 16) {
       auto* d16 = reinterpret_cast<uint16_t*>(dst);
       for (int x = 0; x < w; ++x)

@@ -264,6 +264,21 @@ TEST(K32FileRoundTrip, EveryFormatAndDepth) {
     ASSERT_EQ(r.rc, KF_OK);
     EXPECT_EQ(ShapeOf(r.buffer.get()), (k32test::Shape{w, h, c.bits}));
     EXPECT_LE(MaxDifference(BufferBytes(r.buffer.get()), bytes), c.tolerance);
+    if (c.format == KF_FORMAT_TIF && c.bits == 48) {
+      // Asked for 24 bits, the reader keeps the high byte of each sample.
+      Read narrow;
+      ReadFile(fd, narrow, 0, 0, 0, KFREAD_RGB24);
+      ASSERT_EQ(narrow.rc, KF_OK);
+      EXPECT_EQ(narrow.result.dwImageType, IMGTYPE_RGB24);
+      EXPECT_EQ(ShapeOf(narrow.buffer.get()), (k32test::Shape{w, h, 24}));
+      std::vector<uint8_t> high;
+      for (size_t i = 0; i < bytes.size(); i += 2) {
+        uint16_t v;
+        std::memcpy(&v, &bytes[i], 2);
+        high.push_back(static_cast<uint8_t>(v >> 8));
+      }
+      EXPECT_EQ(BufferBytes(narrow.buffer.get()), high);
+    }
     if (c.type == IMGTYPE_INDEX8) {
       ASSERT_NE(r.result.hPalette, nullptr);
       COLORREF got[256] = {};

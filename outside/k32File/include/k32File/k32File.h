@@ -94,6 +94,7 @@ using KFCONTINUEPROC = int (*)(int percent, void* data);
 constexpr DWORD KFREAD_KEEP_CMYK = 0x1;  // CMYK files come as 32-bit CMYK (0 = no ink)
 constexpr DWORD KFREAD_ALPHA = 0x2;      // the alpha channel as an 8-bit grey buffer
 constexpr DWORD KFREAD_PREVIEW = 0x4;    // a reduced read may use an embedded preview
+constexpr DWORD KFREAD_RGB24 = 0x8;      // 48-bit RGB may come as 24-bit (the high bytes)
 
 struct KFREADREQUEST {
   DWORD cbSize;              // sizeof(KFREADREQUEST)
