@@ -1,5 +1,6 @@
 #include "PictureFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "k32File/k32File.h"
@@ -81,13 +82,15 @@ int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& st
   HBUF32 raw = nullptr;
   HPALETTE palette = nullptr;
   DWORD type = 0;
-  if (page <= 1) {
+  // 48-bit RGB is shown by its high bytes: readers that can deliver those
+  // while reading save a second pass over twice the memory.
+  if (page <= 1 && static_cast<const IMAGEFILEINFO*>(data)->nColourSpace == KF_COLOUR_CMYK) {
     int stopped = 0;
     raw = gfnReadFileToBuffer(data, &palette, &type, &stopped, ContinueVmb,
                               reinterpret_cast<INT_PTR>(&context));
     if (!raw) return stopped ? DECODE_ABORTED : DECODE_UNREADABLE;
   } else {
-    KFREADREQUEST request{sizeof(KFREADREQUEST), page - 1, 0, 0, 0, Continue, &context};
+    KFREADREQUEST request{sizeof(KFREADREQUEST), std::max(page, 1) - 1, 0, 0, KFREAD_RGB24, Continue, &context};
     KFREADRESULT result{};
     const int rc = kfFileReadBuffer(data, &request, &raw, &result);
     if (rc == KF_ABORTED) return DECODE_ABORTED;
