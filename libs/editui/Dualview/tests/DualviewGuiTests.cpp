@@ -59,7 +59,7 @@ int TileEffect(int, void* options, int, void* src, void*, BYTE* image, BYTE*, RE
   for (int y = rect.top; y < rect.bottom; ++y) {
     const BYTE* in = buf32PointAddr(static_cast<HBUF32>(src), rect.left, y);
     BYTE* out = image + (static_cast<size_t>(y) * w + rect.left) * 3;
-    for (int i = 0; i < (rect.right - rect.left) * 3; ++i) out[i] = static_cast<BYTE>(std::min(255, in[i] + amount));
+    for (int i = 0; i < (rect.right - rect.left) * 3; ++i) out[i] = static_cast<BYTE>(std::clamp(in[i] + amount, 0, 255));
   }
   return 1;
 }
@@ -83,7 +83,8 @@ class CSettingsDlg : public wxDialog, public platform::ui::MessageTarget {
   CSettingsDlg() : wxDialog(nullptr, wxID_ANY, "Brighten", wxDefaultPosition, wxSize(640, 420)) {
     AttachWindow(this);
     new wxPanel(this, 220, wxPoint(10, 10), wxSize(610, 300));
-    new wxButton(this, 222, "Objects", wxPoint(10, 350), wxSize(90, 30));
+    // The benchmark control marks where the command bar goes.
+    (new wxPanel(this, 222, wxPoint(10, 350), wxSize(90, 30)))->Hide();
     new wxButton(this, 1, "OK", wxPoint(440, 350), wxSize(85, 30));
     new wxButton(this, 2, "Cancel", wxPoint(535, 350), wxSize(85, 30));
   }
@@ -212,6 +213,13 @@ TEST_F(DualviewGui, TiledModeRendersOnlyWhatIsShown) {
   EXPECT_EQ(6, g_effectCalls);
   ASSERT_NE(nullptr, dest);
   EXPECT_EQ(std::min(255, buf32PointAddr(source, 590, 290)[1] + 60), buf32PointAddr(static_cast<HBUF32>(dest), 590, 290)[1]);
+  // New options make every tile dirty; the next paint renders what is shown.
+  g_effectCalls = 0;
+  options.nAmount = -40;
+  EXPECT_EQ(S_OK, proxy->RefreshKpView());
+  EXPECT_EQ(0, g_effectCalls);
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return g_effectCalls > 0; }, "tiles rendered again"));
+  ASSERT_TRUE(vmbuitest::SaveScreenshot(dlg, "dualview_tiled_darker").string().size());
 }
 
 TEST_F(DualviewGui, SeveralObjectsShareTheProgressRange) {

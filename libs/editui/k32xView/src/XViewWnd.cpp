@@ -144,7 +144,12 @@ COLORREF CXViewWnd::ResolvedBackground() const {
 
 void CXViewWnd::HostInvalidate(bool) {
   m_backDirty = true;
-  Refresh(false);
+  wxWindow::Refresh(false);
+}
+
+void CXViewWnd::Refresh(bool eraseBackground, const wxRect* rect) {
+  if (!m_overlayOnly) m_backDirty = true;
+  wxWindow::Refresh(eraseBackground, rect);
 }
 
 void CXViewWnd::HostBarsChanged() {
@@ -335,7 +340,9 @@ void CXViewWnd::SetBandTo(POINT to) {
   wxRect dirty = bandRect(g_gesture.anchor, g_gesture.last).Union(bandRect(g_gesture.anchor, to));
   g_gesture.last = to;
   m_band = true;
+  m_overlayOnly = true;
   RefreshRect(dirty.Inflate(2), false);
+  m_overlayOnly = false;
 }
 
 void CXViewWnd::ZoomTick() {
@@ -361,9 +368,11 @@ void CXViewWnd::EndGesture(POINT p, WPARAM keys, bool right) {
     p.x = std::clamp<LONG>(p.x, d.left, d.right - 1);
     p.y = std::clamp<LONG>(p.y, d.top, d.bottom - 1);
     m_band = false;
+    m_overlayOnly = true;
     RefreshRect(wxRect(wxPoint(std::min(g_gesture.anchor.x, g_gesture.last.x), std::min(g_gesture.anchor.y, g_gesture.last.y)),
                        wxPoint(std::max(g_gesture.anchor.x, g_gesture.last.x), std::max(g_gesture.anchor.y, g_gesture.last.y))).Inflate(2),
                 false);
+    m_overlayOnly = false;
     centre = POINT{(g_gesture.anchor.x + p.x) / 2, (g_gesture.anchor.y + p.y) / 2};
   }
   if (g_gesture.dragging && !m_view->InCornerBox(p)) {

@@ -26,6 +26,8 @@ class CXViewWnd : public wxWindow, public platform::ui::MessageTarget, public Xv
   ~CXViewWnd() override;
 
   CxView& View() { return *m_view; }
+  // An owner's invalidation draws the picture again.
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // One message through hooks and the mouse mode, as the class procedure does.
   LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -68,7 +70,8 @@ class CXViewWnd : public wxWindow, public platform::ui::MessageTarget, public Xv
   wxBitmap m_back;       // what the view shows, tile by tile
   bool m_backDirty = true;
   bool m_borderTaken = false;
-  bool m_band = false;   // a rubber band is shown from the anchor to the last point
+  bool m_band = false;
+  bool m_overlayOnly = false;  // a refresh that only moves the rubber band   // a rubber band is shown from the anchor to the last point
   wxCursor m_savedCursor;
   bool m_destroying = false;
 };
