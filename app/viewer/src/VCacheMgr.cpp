@@ -129,7 +129,14 @@ void CVCacheMgr::Run(std::vector<std::string> wanted, ContinueFn keepGoing) {
     // then no longer matches its entry.
     VCacheStamp stamp;
     if (!stamp_(path, &stamp)) continue;
-    if (Find(path, &stamp)) continue;
+    if (Find(path, &stamp)) {
+      // Wanted again: it becomes the newest, so that storing the other
+      // neighbour never evicts the picture about to be shown.
+      std::lock_guard lock(entriesLock_);
+      auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->Name() == path; });
+      if (it != entries_.end()) std::rotate(it, it + 1, entries_.end());
+      continue;
+    }
     HBUF32 picture = load_(path, goOn);
     if (!picture) continue;
     auto entry = std::make_shared<const CVCache>(path, stamp, picture);

@@ -85,6 +85,21 @@ TEST(VCacheMgr, WalkingForwardEvictsOldestFirstAndServesEachStepFromTheCache) {
   EXPECT_EQ(indicator, (std::vector<bool>{false, true, false, true, false, true, false, true}));
 }
 
+TEST(VCacheMgr, AWantedPictureAlreadyHeldIsNotEvictedByItsNeighbour) {
+  FakeFiles files;
+  CVCacheMgr cache(3, files.Loader(), files.Stamper());
+  const Names list{"A", "B", "C", "D"};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 4; ++i) {
+      if (round > 0 || i > 0) {
+        EXPECT_NE(cache.Lookup(list[i]), nullptr) << list[i];
+      }
+      cache.SetWanted(Neighbours(list, i, 0), nullptr, true);
+      cache.WaitIdle();
+    }
+  }
+}
+
 TEST(VCacheMgr, TwoFilesLoadTheOtherOnceAndAChangedFileIsReadAgain) {
   FakeFiles files;
   CVCacheMgr cache(3, files.Loader(), files.Stamper());

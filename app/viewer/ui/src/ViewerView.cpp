@@ -1,0 +1,284 @@
+#include "viewerui/ViewerView.h"
+
+#include <cstring>
+
+#include <wx/settings.h>
+
+#include "Inview/Inview.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WinMessages.h"
+#include "vfs/VfsManager.h"
+#include "viewerui/BackgroundDlg.h"
+#include "viewerui/EndOfListDlg.h"
+
+namespace viewer {
+
+namespace {
+constexpr UINT_PTR kClickTimer = 154;
+constexpr UINT kClickSlackMs = 10;
+constexpr COLORREF kWhite = 0xFFFFFF;
+// Key state bits of the mouse messages.
+constexpr WORD kMkShift = 0x0004;
+constexpr WORD kMkControl = 0x0008;
+}  // namespace
+
+CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host host)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize,
+               wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      MessageTarget("VMB_VIEWER"),
+      m_prefs(prefs),
+      m_host(std::move(host)) {
+  AttachWindow(this);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  if (m_host.prefetchDone) m_prefetch.SetIndicator(m_host.prefetchDone);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    LayoutPicture();
+    e.Skip();
+  });
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    OnLeftDown();
+    e.Skip();
+  });
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { OnLeftDouble(e.ShiftDown()); });
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+    OnWheel(MouseKeys{e.ShiftDown(), e.ControlDown(), wxGetKeyState(wxKeyCode('Z'))}, e.GetWheelRotation() > 0);
+  });
+}
+
+CViewerView::~CViewerView() {
+  m_prefetch.Stop(true);
+  DestroyEmbededView(GetSafeHwnd());
+}
+
+bool CViewerView::Open(std::vector<std::string> paths, int current) {
+  m_list.Clear();
+  m_list.SetWrap(m_prefs.RepeatContinuously != 0);
+  for (auto& p : paths) m_list.Append(std::move(p));
+  if (!m_list.HasFiles()) return false;
+  m_list.SetCurrentIndex(current >= 0 && current < m_list.Count() ? current : 0);
+  // The window background comes from the preferences when they hold one.
+  m_background.clear();
+  if (m_prefs.BackTexture) m_background = MakeBackgroundPicture(*m_prefs.BackTexture, ViewerTextureFolder());
+  Redisplay(false);
+  m_bOpened = true;
+  LayoutPicture();
+  return true;
+}
+
+void CViewerView::Close() {
+  m_prefetch.Stop(true);
+  if (!m_bReady) {
+    if (const std::string* path = m_list.Current()) CVfsManager::Instance().ReleaseRealPath(*path, FALSE, TRUE);
+  }
+  KillTimer(kClickTimer);
+  m_bOpened = false;
+  m_bFullScreen = false;
+  m_list.Clear();
+  TerminateEmbededView();
+  DestroyEmbededView(GetSafeHwnd());
+  if (m_host.close) m_host.close();
+}
+
+bool CViewerView::GetCurrentPath(std::string* path) const {
+  const std::string* current = m_list.Current();
+  *path = current ? *current : std::string();
+  return current != nullptr;
+}
+
+int CViewerView::ShowImage(int index) {
+  if (index < 0 || index >= m_list.Count()) return 1;
+  const std::string path = m_list.At(index);
+  m_bReady = false;
+  m_prefetch.Stop(false);
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::string real;
+  if (!vfs.GetRealPath(path, real)) {
+    if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + path);
+    return 1;
+  }
+  if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + real);
+
+  INVIEWPARAM param{};
+  param.hwndHost = GetSafeHwnd();
+  std::strncpy(param.szPath, real.c_str(), sizeof param.szPath - 1);
+  param.crBack = kWhite;
+  if (m_prefs.BackTexture && m_prefs.BackTexture->m_mode == kBackColour)
+    param.crBack = m_prefs.BackTexture->m_colour;
+  else if (!m_background.empty())
+    param.pBackDib = m_background.data();
+  param.bFitLarge = m_prefs.Resize;
+  param.bFitSmall = m_prefs.Enlarge;
+  param.nZoom = ViewerZoomRatio(m_prefs.ZoomRatio);
+  param.bGrayRepaint = 1;
+  // The view copies the picture at once; the held entry keeps it alive
+  // until then even if the worker evicts it.
+  const auto cached = m_prefetch.Lookup(path);
+  param.hPicture = cached ? cached->Picture() : nullptr;
+  m_bLastFromCache = cached != nullptr;
+  EmbeddedViewExt(&param);
+  m_bPrefetchPending = true;
+  vfs.ReleaseRealPath(path, FALSE, FALSE);
+  return 1;
+}
+
+int CViewerView::Redisplay(bool dropCached) {
+  const std::string* current = m_list.Current();
+  if (dropCached) {
+    if (!current) return 0;
+    m_prefetch.Drop(*current);
+  }
+  return ShowImage(m_list.CurrentIndex());
+}
+
+void CViewerView::StartPrefetch() {
+  const std::vector<std::string> wanted = PrefetchWanted(m_list, m_nDirection);
+  if (m_list.Count() <= 1) return;
+  m_prefetch.SetWanted(wanted, nullptr, true);
+}
+
+int CViewerView::OnEndOfList(bool atEnd) {
+  switch (RunEndOfListAction(atEnd, m_prefs)) {
+    case EndAction::kWrapAround: return atEnd ? GoFirst(true) : GoLast(true);
+    case EndAction::kClose: Close(); return 1;
+    case EndAction::kNeighbourFolder: return m_host.neighbourFolder && m_host.neighbourFolder(atEnd) ? 1 : 0;
+    case EndAction::kStay: return 1;
+    default: return 0;
+  }
+}
+
+int CViewerView::GoNext(bool forceWrap) {
+  const std::string* before = m_list.Current();
+  const std::string left = before ? *before : std::string();
+  const int index = m_list.CurrentIndex();
+  if (m_list.StepForward(forceWrap) == index) return OnEndOfList(true);
+  CVfsManager::Instance().ReleaseRealPath(left, FALSE, TRUE);
+  Redisplay(false);
+  m_nDirection = kForward;
+  return 1;
+}
+
+int CViewerView::GoPrevious(bool forceWrap) {
+  const std::string* before = m_list.Current();
+  const std::string left = before ? *before : std::string();
+  const int index = m_list.CurrentIndex();
+  if (m_list.StepBack(forceWrap) == index) return OnEndOfList(false);
+  CVfsManager::Instance().ReleaseRealPath(left, FALSE, TRUE);
+  Redisplay(false);
+  m_nDirection = kBackward;
+  return 1;
+}
+
+int CViewerView::GoFirst(bool sameOk) {
+  const int index = m_list.CurrentIndex();
+  const std::string left = m_list.Current() ? *m_list.Current() : std::string();
+  m_list.SetFirst();
+  if (m_list.CurrentIndex() == index && sameOk) return 1;
+  CVfsManager::Instance().ReleaseRealPath(left, FALSE, TRUE);
+  Redisplay(false);
+  m_nDirection = kBackward;
+  return 1;
+}
+
+int CViewerView::GoLast(bool sameOk) {
+  const int index = m_list.CurrentIndex();
+  const std::string left = m_list.Current() ? *m_list.Current() : std::string();
+  m_list.SetLast();
+  if (m_list.CurrentIndex() == index && sameOk) return 1;
+  CVfsManager::Instance().ReleaseRealPath(left, FALSE, TRUE);
+  Redisplay(false);
+  m_nDirection = kForward;
+  return 1;
+}
+
+void CViewerView::OnCommand(UINT id) {
+  switch (id) {
+    case kCmdNext: GoNext(false); break;
+    case kCmdPrevious: GoPrevious(false); break;
+    case kCmdClose: Close(); break;
+    case kCmdZoomIn: InviewCommand(GetSafeHwnd(), INVIEW_CMD_ZOOMIN, 0, 0); break;
+    case kCmdZoomOut: InviewCommand(GetSafeHwnd(), INVIEW_CMD_ZOOMOUT, 0, 0); break;
+    case kCmdFitToggle: InviewCommand(GetSafeHwnd(), INVIEW_CMD_FIT, 0, 0); break;
+    default: break;
+  }
+}
+
+void CViewerView::StartClickTimer() {
+  KillTimer(kClickTimer);
+  SetTimer(kClickTimer, static_cast<UINT>(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC)) + kClickSlackMs);
+}
+
+void CViewerView::OnLeftDown() {
+  for (UINT cmd : m_clicks.ButtonDown(m_bFullScreen)) PostMessage(WM_COMMAND, cmd, 0);
+  StartClickTimer();
+}
+
+void CViewerView::OnLeftDouble(bool shift) {
+  bool asDown = false;
+  const UINT cmd = m_clicks.DoubleClick(shift, &asDown);
+  if (asDown) {
+    OnLeftDown();
+    return;
+  }
+  KillTimer(kClickTimer);
+  PostMessage(WM_COMMAND, cmd, 0);
+}
+
+void CViewerView::OnWheel(const MouseKeys& keys, bool away) {
+  if (const UINT cmd = WheelCommand(keys, away)) PostMessage(WM_COMMAND, cmd, 0);
+}
+
+void CViewerView::OnTimer(UINT_PTR id) {
+  if (id != kClickTimer) return;
+  KillTimer(kClickTimer);
+  if (const UINT cmd = m_clicks.TimerElapsed()) PostMessage(WM_COMMAND, cmd, 0);
+}
+
+void CViewerView::LayoutPicture() {
+  if (!m_bOpened) return;
+  const wxSize size = GetClientSize();
+  InviewCommand(GetSafeHwnd(), INVIEW_CMD_RESIZE, size.x, size.y);
+}
+
+LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case INVIEW_MSG_DECODED:
+      m_bReady = true;
+      if (m_bPrefetchPending) {
+        m_bPrefetchPending = false;
+        StartPrefetch();
+      }
+      return 0;
+    case kMsgShowIndex:
+      if (static_cast<int>(wParam) >= 0) m_list.SetCurrentIndex(static_cast<int>(wParam));
+      Redisplay(false);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    case WM_TIMER:
+      OnTimer(static_cast<UINT_PTR>(wParam));
+      return 0;
+    // The embedded viewer hands on the mouse over the picture.
+    case WM_LBUTTONDOWN:
+      OnLeftDown();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      OnLeftDouble((LOWORD(wParam) & kMkShift) != 0);
+      return 0;
+    case WM_MOUSEWHEEL:
+      OnWheel(MouseKeys{(LOWORD(wParam) & kMkShift) != 0, (LOWORD(wParam) & kMkControl) != 0,
+                        wxGetKeyState(wxKeyCode('Z'))},
+              static_cast<int16_t>(HIWORD(wParam)) > 0);
+      return 0;
+    case WM_KEYDOWN:
+      InviewCommand(GetSafeHwnd(), INVIEW_CMD_KEYDOWN, static_cast<INT_PTR>(wParam), 0);
+      return 0;
+    case WM_KEYUP:
+      InviewCommand(GetSafeHwnd(), INVIEW_CMD_KEYUP, static_cast<INT_PTR>(wParam), 0);
+      return 0;
+    default: return MessageTarget::WindowProc(msg, wParam, lParam);
+  }
+}
+
+}  // namespace viewer

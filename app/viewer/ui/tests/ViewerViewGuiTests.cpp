@@ -1,0 +1,112 @@
+// The viewer window over the embedded viewer: paging, read-ahead pictures
+// handed over, the question at the end of the list and closing.
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "Inview/Inview.h"
+#include "appcore/Preferences.h"
+#include "platform/ResourceLibrary.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "viewerui/ViewerView.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::PumpUntil;
+
+namespace {
+
+class ViewerViewGui : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr);
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(lib_);
+    prefs_.ConfirmWhenEndOfFolder = 1;
+    prefs_.Resize = 1;
+    prefs_.ZoomRatio = 1;
+    frame_ = new wxFrame(nullptr, wxID_ANY, "viewer", wxPoint(10, 10), wxSize(640, 480));
+    viewer::CViewerView::Host host;
+    host.close = [this] { ++closed_; };
+    view_ = new viewer::CViewerView(frame_, prefs_, host);
+    frame_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return frame_->IsShownOnScreen(); }, "frame shown"));
+    const fs::path dir = vmbtest::MakeScratchDir("pictures");
+    for (int i = 0; i < 4; ++i) {
+      vmbtest::Picture p = vmbtest::MakeGradient(800, 600, 3, i * 60);
+      paths_.push_back(vmbtest::WritePicture(dir / ("p" + std::to_string(i) + ".jpg"), p, vmbtest::PictureFormat::Jpeg).string());
+    }
+  }
+  void TearDown() override {
+    if (view_) view_->Prefetch().Stop(true);
+    UiTest::TearDown();
+    AfxSetResourceHandle(previous_);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+  // Waits until the shown picture has been decoded and its neighbours read.
+  bool Settled() {
+    return PumpUntil([&] { return view_->PictureReady(); }, "picture shown", std::chrono::seconds(20)) &&
+           PumpUntil(
+               [&] {
+                 view_->Prefetch().WaitIdle();
+                 return true;
+               },
+               "read-ahead");
+  }
+
+  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
+  HINSTANCE previous_ = nullptr;
+  appcore::CPreferences prefs_;
+  wxFrame* frame_ = nullptr;
+  viewer::CViewerView* view_ = nullptr;
+  std::vector<std::string> paths_;
+  int closed_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ViewerViewGui, StepsThroughTheFolderWithReadAheadPicturesAndAsksAtTheEnd) {
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  EXPECT_FALSE(view_->LastFromPrefetch());
+  EXPECT_EQ(view_->Prefetch().CachedNames(), (std::vector<std::string>{paths_[1], paths_[3]}));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "viewer-view-first").empty());
+
+  for (int i = 1; i < 4; ++i) {
+    view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(view_->List().CurrentIndex(), i);
+    EXPECT_TRUE(view_->LastFromPrefetch()) << i;
+  }
+  INVIEWSTATE s{};
+  ASSERT_EQ(InviewCommand(view_->GetSafeHwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&s), 0), 1);
+  EXPECT_EQ(s.nWidth, 800);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "viewer-view-last").empty());
+
+  // Next on the last picture asks; "stay" keeps the picture.
+  vmbuitest::DialogScript script;
+  script.Do([](wxDialog* d) {
+    wxCommandEvent click(wxEVT_BUTTON, viewer::kFirstChoiceButton + 3);
+    d->FindWindow(viewer::kFirstChoiceButton + 3)->GetEventHandler()->ProcessEvent(click);
+  });
+  script.Run([&] { return static_cast<INT_PTR>(view_->GoNext(false)); });
+  EXPECT_TRUE(script.Errors().empty());
+  EXPECT_EQ(view_->List().CurrentIndex(), 3);
+  EXPECT_EQ(prefs_.ActionWhenEndOfFolder, 3);
+
+  // Next with wrap shows the first picture; a double click closes.
+  view_->GoNext(true);
+  EXPECT_EQ(view_->List().CurrentIndex(), 0);
+  ASSERT_TRUE(Settled());
+  view_->SendMessage(WM_LBUTTONDOWN, 0, 0);
+  view_->SendMessage(WM_LBUTTONDBLCLK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return closed_ == 1; }, "closed"));
+  EXPECT_FALSE(view_->IsOpen());
+  EXPECT_TRUE(view_->Prefetch().CachedNames().empty());
+}
