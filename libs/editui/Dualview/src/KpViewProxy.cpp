@@ -11,6 +11,7 @@
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
 #include "k32Comm/MessageBox.h"
+#include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
@@ -532,13 +533,97 @@ HRESULT CKpViewProxy::set_AfterViewMask(void* pMask) {
 
 // ---- thumbnail area ----------------------------------------------------------------
 
-HRESULT CKpViewProxy::PickThumbnail(bool, int* lpCurrentPos, RECT* onlyRect) {
-  // The pick dialog belongs to the effect settings library; without it the
-  // pick counts as cancelled.
+// The pick record of the effect settings library's thumbnail dialog.
+struct THUMBPICKPARAM {
+  int32_t index;      // chosen object (in and out)
+  int32_t zero[3];
+  void* buffer;       // the picture to pick from
+  RECT rect;          // the area (in and out)
+  HPALETTE palette;   // held while the dialog runs
+  int* intResult;
+  void** bufferResult;  // a crop the dialog may make; the caller frees it
+};
+using PFN_k32ShowPickDlg = int (*)(THUMBPICKPARAM* record, HWND owner);
+
+namespace {
+
+// The pick dialog lives in the effect settings library, loaded when first
+// needed; without it every pick counts as cancelled.
+PFN_k32ShowPickDlg PickDialog() {
+  static HMODULE lib = LoadLibrary("k32FeUI_s");
+  return lib ? reinterpret_cast<PFN_k32ShowPickDlg>(GetProcAddress(lib, "k32ShowPickDlg")) : nullptr;
+}
+
+// An 8-bit copy of a picture of 16-bit samples (each shifted right by 8).
+void* EightBitCopy(void* buffer) {
+  int w = 0, h = 0, bpp = 0;
+  if (!buf32GetWHU(static_cast<HBUF32>(buffer), &w, &h, &bpp) || (bpp != 2 && bpp != 6)) return nullptr;
+  HBUF32 out = nullptr;
+  if (!buf32Alloc(&out, bpp * 4, w, h, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  std::vector<BYTE> in(static_cast<size_t>(w) * static_cast<size_t>(bpp)), row(static_cast<size_t>(w) * static_cast<size_t>(bpp / 2));
+  for (int y = 0; y < h; ++y) {
+    buf32Line(static_cast<HBUF32>(buffer), y, BUF32_LINE_READ, in.data());
+    for (size_t i = 0; i < row.size(); ++i) row[i] = in[2 * i + 1];
+    buf32Line(out, y, BUF32_LINE_WRITE, row.data());
+  }
+  return out;
+}
+
+}  // namespace
+
+HRESULT CKpViewProxy::PickThumbnail(bool deep, int* lpCurrentPos, RECT* onlyRect) {
   if (onlyRect) *onlyRect = RECT{0, 0, 0, 0};
   if (lpCurrentPos) *lpCurrentPos = m_cur;
-  InvalidateKpView();
-  return E_FAIL;
+  void* source = m_objCount > 1 ? m_objects[static_cast<size_t>(m_cur)].pSrcBuf : (m_param ? m_param->pSrcBuf : nullptr);
+  void* sourceMask = m_objCount > 1 ? m_objects[static_cast<size_t>(m_cur)].pSrcMask : (m_param ? m_param->pSrcMask : nullptr);
+  PFN_k32ShowPickDlg pick = PickDialog();
+  if (!pick || !source) {
+    InvalidateKpView();
+    return E_FAIL;
+  }
+  void* shown = deep ? EightBitCopy(source) : nullptr;
+  int intResult = 0;
+  void* crop = nullptr;
+  THUMBPICKPARAM record{1, {0, 0, 0}, shown ? shown : source, RECT{0, 0, 128, 128}, m_records[0].palette,
+                        &intResult, &crop};
+  const int result = pick(&record, g_active.dialog);
+  FreeBuf(shown);
+  if (result != 1) {
+    FreeBuf(crop);
+    InvalidateKpView();
+    return E_FAIL;
+  }
+  RECT r = record.rect;
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  if (onlyRect) {
+    *onlyRect = r;
+    FreeBuf(crop);
+    return S_OK;
+  }
+  if (m_effectId == KPVIEW_EFFECT_FORMAT && m_param && m_param->pFormatParam)
+    m_param->pFormatParam->rcCropThumbnail = RECT{0, 0, 0, 0};
+  void* oldCrop = m_cropBuf;
+  void* oldMask = m_cropMask;
+  m_cropBuf = m_cropMask = nullptr;
+  if (crop) {
+    FreeBuf(crop);
+    if (m_effectId == KPVIEW_EFFECT_FORMAT && m_param && m_param->pFormatParam)
+      m_param->pFormatParam->rcCropThumbnail = r;
+    HBUF32 b = nullptr, m = nullptr;
+    if (buf32GetBuf(static_cast<HBUF32>(source), r.left, r.top, r.right - r.left, r.bottom - r.top, &b)) m_cropBuf = b;
+    if (sourceMask && buf32GetBuf(static_cast<HBUF32>(sourceMask), r.left, r.top, r.right - r.left, r.bottom - r.top, &m))
+      m_cropMask = m;
+  }
+  if (m_cropBuf) ShowObject(m_cropBuf, m_cropMask ? m_cropMask : nullptr);
+  else ShowObject(source, sourceMask);
+  if (!m_cropMask && m_cropBuf) m_records[0].mask = nullptr;
+  FreeBuf(oldCrop);
+  FreeBuf(oldMask);
+  RefreshKpView();
+  if (CKpView* v = View(); v && !m_tiled) v->Action(KPVIEW_REDRAW, 0, 0);
+  if (lpCurrentPos) *lpCurrentPos = m_cur;
+  return S_OK;
 }
 
 HRESULT CKpViewProxy::OnThumbnail(const char16_t*, int* lpCurrentPos) {
