@@ -1,9 +1,12 @@
 #include "scan/AcquireManager.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "k32Base/k32Palette.h"
+#include "K32SCAN/K32SCAN.h"
 #include "k32File/k32File.h"
+#include "platform/TextCodec.h"
 #include "scan/AutoSlicing.h"
 #include "settings/SettingsStore.h"
 #include "vmbBuf/vmbBuf.h"
@@ -44,7 +47,82 @@ struct LocalPalette {
   }
 };
 
+// The scan library's callbacks reach the one manager.
+int ScanImage(HBUF32 buffer, HPALETTE palette, int resolution, DWORD dataType) {
+  return TheAcquireManager().OnScanImage(buffer, palette, resolution, dataType);
+}
+int ScanDone() {
+  TheAcquireManager().OnScanDone();
+  return 0;
+}
+int ScanActivate() { return 0; }
+
+void CopyText(char* dst, const std::string& text) {
+  std::strncpy(dst, text.c_str(), K32SCAN_NAME_CHARS - 1);
+  dst[K32SCAN_NAME_CHARS - 1] = '\0';
+}
+
 }  // namespace
+
+BOOL CAcquireManager::Init(HWND mainWindow) {
+  K32SCANINIT init{};
+  init.mainWindow = mainWindow;
+  if (host_) {
+    CopyText(init.manufacturer, host_->LoadString(kIdsManufacturer));
+    CopyText(init.productFamily, host_->LoadString(kIdsAppTitle));
+    CopyText(init.productName, host_->LoadString(kIdsAppTitle));
+  }
+  init.protocolMajor = 6;
+  init.protocolMinor = 0;
+  init.supportedGroups = 1;
+  init.onDone = ScanDone;
+  init.onImage = ScanImage;
+  init.onActivate = ScanActivate;
+  const BOOL up = k32ScanInit(&init);
+  k32ScanSet48Bit(TRUE);
+  LoadSettings();
+  if (DeviceType != 0 && !k32ScanSetSource(DeviceName.c_str(), static_cast<BYTE>(DeviceType & 0xFF), 0)) {
+    DeviceName.clear();
+    DeviceType = 0;
+  }
+  return up;
+}
+
+void CAcquireManager::Close() {
+  const BYTE order[3] = {static_cast<BYTE>(FirstQuery & 0xFF), K32SCAN_TYPE_SCANNER, K32SCAN_TYPE_CAMERA};
+  DeviceName.clear();
+  DeviceType = 0;
+  for (BYTE type : order) {
+    char name[K32SCAN_NAME_CHARS + 1] = {};
+    if (k32ScanGetSource(name, type)) {
+      DeviceName = name;
+      DeviceType = type;
+      break;
+    }
+  }
+  SaveSettings();
+  k32ScanCloseSource();
+}
+
+BOOL CAcquireManager::ShowSelectSource() {
+  k32ScanCloseSource();
+  return k32ScanSelectSource();
+}
+
+BOOL CAcquireManager::SelectSourceByName(std::string_view name) {
+  K32SCANSOURCE* list = nullptr;
+  const int n = k32ScanEnumSource(&list);
+  BOOL found = FALSE;
+  for (int i = 0; i < n && !found; ++i)
+    if (platform::EqualsNoCase(list[i].name, name)) found = k32ScanSetSource(list[i].name, list[i].type, 0) ? TRUE : FALSE;
+  k32ScanFreeSourceList(list);
+  return found;
+}
+
+BOOL CAcquireManager::Acquire(int mode, BOOL keep) {
+  BeginAcquisition(keep);
+  return k32ScanAcquire(mode);
+}
 
 CAcquireManager& TheAcquireManager() {
   static CAcquireManager manager;
@@ -218,6 +296,9 @@ BOOL CAcquireManager::SelectSavedFiles() {
   return TRUE;
 }
 
-void CAcquireManager::OnScanDone() { SelectSavedFiles(); }
+void CAcquireManager::OnScanDone() {
+  SelectSavedFiles();
+  ResetStiEvent();
+}
 
 }  // namespace scan

@@ -22,10 +22,15 @@ constexpr char kAcquireSection[] = "AcquireImageParameter";
 constexpr UINT kIdsDefaultPrefix = 22003;
 constexpr UINT kIdsManufacturer = 22004;
 constexpr UINT kIdsAcquireFailed = 22005;
+constexpr UINT kIdsAppTitle = 57344;
 constexpr int kMaxFileCount = 9999;   // a larger stored or start number restarts at 0
 constexpr int kLastFileNumber = 65535;
 constexpr size_t kMaxSavePath = 259;  // names this long or longer are refused
 constexpr int kToWebDefault = 2;
+constexpr char kStiHandOverFile[] = ";).ini";
+constexpr char kOemOptionFile[] = "VMB6OEM.INI";
+constexpr size_t kStiSourceChars = 34;
+constexpr size_t kStiEventChars = 260;
 
 // What the manager needs of the main window.
 class IAcquireHost {
@@ -51,6 +56,47 @@ class CAcquireManager {
 
   void SetHost(IAcquireHost* host) { host_ = host; }
   IAcquireHost* Host() const { return host_; }
+
+  // The main window's creation: the scan library with this manager's
+  // callbacks, then the settings and the saved source. FALSE when the scan
+  // library cannot start.
+  BOOL Init(HWND mainWindow);
+  // The main window's closing: remembers the current source, saves.
+  void Close();
+  // The scan library's own choice of a source.
+  BOOL ShowSelectSource();
+  // Makes the source of that name (case ignored) current; FALSE when no
+  // source has it.
+  BOOL SelectSourceByName(std::string_view name);
+  // Starts an acquisition: recorded paths are kept when `keep` is set.
+  BOOL Acquire(int mode, BOOL keep);
+
+  // ---- start by a scanner button ----
+  // A button daemon starts the program with the arguments
+  // "StiDevice:<source name>" and "StiEvent:<event name>". Reads them; TRUE
+  // when the program was started by an event (the launched-by-event flag).
+  BOOL InitSti(const std::vector<std::string>& args);
+  BOOL IsLaunchedByEvent() const { return stiLaunched_; }
+  // Selects the event's source: from this start's arguments (0) or from the
+  // hand-over file another instance left (1). The result of setting the
+  // source; FALSE without event information.
+  BOOL SelectStiSource(BOOL fromHandOver);
+  // Leaves this start's event for the running instance: the hand-over file,
+  // readable by the user alone. FALSE when it cannot be written.
+  BOOL SaveStiLaunch() const;
+  // Reads and deletes the hand-over file; TRUE when source, event and type
+  // were all there.
+  BOOL ReadStiHandOver(std::string* name, std::string* event, int* type) const;
+  static std::string GetStiHandOverPath();
+  // [TWAIN_UI_OPTION] "ToWeb" of the OEM option file: 1 or 0.
+  static BOOL SetToWebOption(BOOL flag);
+  // TRUE when the event is the web event ([STI_EVENT_TABLE] "ToWeb", by
+  // default "ToWeb").
+  BOOL IsToWebEvent() const;
+  // The end of every acquisition: the option back to 0, the event forgotten.
+  void ResetStiEvent();
+  const std::string& StiEventName() const { return stiEvent_; }
+  const std::string& StiSourceName() const { return stiSource_; }
 
   // Settings of section "AcquireImageParameter".
   BOOL LoadSettings();
@@ -109,6 +155,10 @@ class CAcquireManager {
  private:
   IAcquireHost* host_ = nullptr;
   BOOL keepSavedPaths_ = FALSE;
+  BOOL stiLaunched_ = FALSE;
+  std::string stiSource_;  // at most 34 characters
+  std::string stiEvent_;   // at most 260 characters
+  int stiType_ = 0;        // 1 scanner, 2 camera, 3 other
   std::vector<std::string> savedPaths_;
 };
 
