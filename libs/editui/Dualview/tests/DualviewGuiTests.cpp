@@ -43,8 +43,10 @@ int OneObject(int code, INT_PTR p1, INT_PTR p2, void* data) {
   }
   return g_outer && g_outer->pProcessCBFct ? g_outer->pProcessCBFct(code, p1, p2, g_outer->pData) : 1;
 }
+std::vector<std::pair<LONG, LONG>> g_ranges;
 int SampleEffect(int quality, void* options, int type, void* src, void* mask, void** ppDest, DSAIK32PCB* pcb) {
   ++g_effectCalls;
+  if (pcb) g_ranges.emplace_back(pcb->lStartPercent, pcb->lEndPercent);
   g_outer = pcb;
   DSAIK32PCB local{FALSE, &OneObject, nullptr, pcb ? pcb->lStartPercent : 0, pcb ? pcb->lEndPercent : 100};
   return g_action(g_name, nullptr, KPIACT_APPLY, quality, options, type, src, mask, ppDest, &local);
@@ -258,7 +260,10 @@ TEST_F(DualviewGui, SeveralObjectsShareTheProgressRange) {
   EXPECT_EQ(second, before);
   EXPECT_EQ(1, proxy->OnPrevObj());
   s_seen.clear();
+  g_ranges.clear();
   EXPECT_EQ(S_OK, proxy->ApplyToDocImg());
+  // Each object ends further on; all start at the start of the range.
+  EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{0, 50}, {0, 100}}), g_ranges);
   ASSERT_NE(nullptr, dest0);
   ASSERT_NE(nullptr, dest1);
   // Begin with the start, progress as code 2 only, end with the end.
