@@ -67,30 +67,6 @@ size_t CSourceNotifier::PendingCount() {
   return m_pending.size();
 }
 
-UINT ZipErrorTextId(int code) {
-  if (code >= 1 && code <= 11) return static_cast<UINT>(code + 24550);
-  if (code >= 10009 && code <= 10016) return static_cast<UINT>(code + 14570);
-  switch (code) {
-    case 50: return 24562;
-    case 51: return 24563;
-    case 76: return 24567;
-    case 77: return 24568;
-    case 78: return 24569;
-    case 79: return 24570;
-    case 80: return 24564;
-    case 81: return 24565;
-    case 82: return 24566;
-    case 10002: return 24572;
-    case 10003: return 24573;
-    case 10004: return 24574;
-    case 10005: return 24575;
-    case 10006: return 24576;
-    case 10007: return 24577;
-    case 10018: return 24587;
-    default: return 24571;
-  }
-}
-
 PasswordStep TakeZipPassword(bool ok, std::string_view typed, std::span<char> buffer) {
   if (!ok) return PasswordStep::Cancelled;
   if (typed.size() >= buffer.size()) return PasswordStep::AskAgain;

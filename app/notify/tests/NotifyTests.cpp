@@ -66,14 +66,6 @@ TEST(SourceNotifyTest, ReportsFromThreadsAreSerialisedAndNoneLost) {
   EXPECT_EQ(handled.load(), 200);
 }
 
-TEST(SourceNotifyTest, ZipErrorTexts) {
-  const std::pair<int, UINT> cases[] = {{1, 24551},     {11, 24561},    {50, 24562},    {51, 24563},
-                                        {76, 24567},    {80, 24564},    {82, 24566},    {10002, 24572},
-                                        {10007, 24577}, {10008, 24571}, {10009, 24579}, {10016, 24586},
-                                        {10017, 24571}, {10018, 24587}, {0, 24571},     {12, 24571}};
-  for (auto [code, text] : cases) EXPECT_EQ(ZipErrorTextId(code), text) << code;
-}
-
 // A password that does not fit is never reported as given.
 TEST(SourceNotifyTest, ZipPasswordFitsOrIsAskedAgain) {
   char buffer[8];

@@ -94,10 +94,8 @@ class CSourceNotifier {
   std::vector<PendingResult> m_pending;
 };
 
-// Text id of a zip error code.
-UINT ZipErrorTextId(int code);
-
-// What the zip password dialog's end means for the source.
+// What the zip password dialog's end means for the source (the texts of
+// the zip source's errors are the source's own ZipErrorTextId).
 enum class PasswordStep {
   Given,      // copied into the source's buffer: answer 1
   AskAgain,   // does not fit the buffer: the dialog is shown again
