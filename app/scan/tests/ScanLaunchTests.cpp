@@ -12,6 +12,10 @@
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
 
+// SANE's test device sometimes leaves its reader's buffer behind when the
+// process ends; that leak is the device's, not this code's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;

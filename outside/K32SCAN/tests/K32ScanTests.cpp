@@ -10,6 +10,10 @@
 #include "K32SCAN/K32SCAN.h"
 #include "testing/TestEnvironment.h"
 
+// SANE's test device sometimes leaves its reader's buffer behind when the
+// process ends; that leak is the device's, not this code's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
 namespace {
 
 // SANE reads its configuration once per process: the test device only.
