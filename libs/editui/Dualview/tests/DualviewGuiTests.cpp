@@ -121,6 +121,8 @@ class DualviewGui : public ::testing::Test {
     source = MakePicture(600, 300);
     dlg = new CSettingsDlg();
     dlg->Show();
+    vmbuitest::PumpUntil([&] { return dlg->IsShownOnScreen(); }, "settings dialog shown");
+    vmbuitest::PumpPending();
     pcb = DSAIK32PCB{FALSE, &HostCallback, nullptr, 0, 100};
     g_log = &log;
     param = tagKPVIEWPARAM{dlg->GetSafeHwnd(), source, nullptr, &dest, 2, 0, KPIACT_PREVIEW, &options, &pcb, 0, nullptr};
@@ -336,6 +338,7 @@ TEST_F(DualviewGui, PreviewWindowUndoRedoAndContinue) {
       wnd->GetEventHandler()->ProcessEvent(e);
     };
     if (step == 0) {
+      EXPECT_FALSE(dlg->IsShown());  // the preview window stands in for it
       shot = !vmbuitest::SaveScreenshot(wnd, "dualview_preview").empty();
       press(dualview::IDC_PREVIEW_UNDO);
       press(dualview::IDC_PREVIEW_UNDO);
