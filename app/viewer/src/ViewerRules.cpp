@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Inview/Inview.h"
+#include "appcore/FileKinds.h"
 #include "viewer/ViewerFileList.h"
 
 namespace viewer {
@@ -25,6 +26,15 @@ std::vector<std::string> PrefetchWanted(const CViewerFileList& list, int directi
   if (direction == kForward) return {list.At(next), list.At(previous)};
   if (direction == kBackward) return {list.At(previous), list.At(next)};
   return {};
+}
+
+std::vector<std::string> ImageFilesOf(const std::vector<std::string>& files) {
+  std::vector<std::string> images;
+  for (const std::string& f : files) {
+    DWORD flags = 0;
+    if (appcore::GetFileType(f.c_str(), &flags) == appcore::FILEKIND_IMAGE) images.push_back(f);
+  }
+  return images;
 }
 
 UINT AdvanceIntervalMs(UINT audioSeconds, UINT delaySeconds) {

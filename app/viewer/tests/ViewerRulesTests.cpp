@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Inview/Inview.h"
+#include "appcore/FileKinds.h"
 #include "viewer/ViewerFileList.h"
 
 using namespace viewer;
@@ -82,4 +83,11 @@ TEST(ViewerRules, ClicksAndMouseGestures) {
     EXPECT_EQ(WheelCommand(c.keys, true), c.wheelAway);
     EXPECT_EQ(WheelCommand(c.keys, false), c.wheelTowards);
   }
+}
+
+TEST(ViewerRules, OnlyPicturesAreTakenFromADrop) {
+  ASSERT_EQ(appcore::BuildImageExtensionList(), 1);  // what the program does at start
+  EXPECT_EQ(ImageFilesOf({"/d/notes.txt", "/d/a.JPG", "/d/clip.avi", "/d/b.png"}),
+            (std::vector<std::string>{"/d/a.JPG", "/d/b.png"}));
+  EXPECT_TRUE(ImageFilesOf({"/d/song.wav"}).empty());
 }

@@ -21,6 +21,7 @@ constexpr UINT kCmdNext = 11004;
 constexpr UINT kCmdZoomIn = 11008;
 constexpr UINT kCmdZoomOut = 11009;
 constexpr UINT kCmdFitToggle = 11010;
+constexpr UINT kCmdAutoAdvance = 11001;
 
 // Direction of the last move.
 constexpr int kForward = 0;
@@ -30,6 +31,9 @@ constexpr int kBackward = 1;
 // previous one (wrapping), in the order of the last move; nothing with one
 // file or none.
 std::vector<std::string> PrefetchWanted(const CViewerFileList& list, int direction);
+
+// The pictures among dropped files, in their order.
+std::vector<std::string> ImageFilesOf(const std::vector<std::string>& files);
 
 // How long a slide stays, in milliseconds: the longer of its voice note and
 // the delay; half a second when both are 0.

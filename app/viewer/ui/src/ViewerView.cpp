@@ -14,6 +14,7 @@
 namespace viewer {
 
 namespace {
+constexpr UINT_PTR kAdvanceTimer = 151;
 constexpr UINT_PTR kClickTimer = 154;
 constexpr UINT kClickSlackMs = 10;
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -30,6 +31,8 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
       m_host(std::move(host)) {
   AttachWindow(this);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  m_dropHandler = [this](const std::vector<std::string>& files, POINT) { return DropFiles(files); };
+  platform::ui::DragAcceptFiles(this, m_dropHandler);
   if (m_host.prefetchDone) m_prefetch.SetIndicator(m_host.prefetchDone);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     LayoutPicture();
@@ -72,6 +75,8 @@ void CViewerView::Close() {
     if (const std::string* path = m_list.Current()) CVfsManager::Instance().ReleaseRealPath(*path, FALSE, TRUE);
   }
   KillTimer(kClickTimer);
+  KillTimer(kAdvanceTimer);
+  m_bAutoAdvance = false;
   m_bOpened = false;
   m_bFullScreen = false;
   m_list.Clear();
@@ -111,6 +116,8 @@ int CViewerView::ShowImage(int index) {
   param.bFitSmall = m_prefs.Enlarge;
   param.nZoom = ViewerZoomRatio(m_prefs.ZoomRatio);
   param.bGrayRepaint = 1;
+  param.pDropWnd = this;
+  param.pDropTarget = &m_dropHandler;
   // The view copies the picture at once; the held entry keeps it alive
   // until then even if the worker evicts it.
   const auto cached = m_prefetch.Lookup(path);
@@ -191,8 +198,42 @@ int CViewerView::GoLast(bool sameOk) {
   return 1;
 }
 
+int CViewerView::InsertFiles(const std::vector<std::string>& paths) {
+  const int index = m_list.InsertListAtCurrent(paths);
+  if (index >= 0) PostMessage(kMsgShowIndex, static_cast<WPARAM>(index), 0);
+  return index;
+}
+
+bool CViewerView::DropFiles(const std::vector<std::string>& files) {
+  const std::vector<std::string> images = ImageFilesOf(files);
+  if (images.empty()) return false;
+  InsertFiles(images);
+  return true;
+}
+
+void CViewerView::SetAutoAdvance(bool on) {
+  m_bAutoAdvance = on;
+  if (on) {
+    m_bReady = true;
+    StartAutoAdvance();
+  } else {
+    KillTimer(kAdvanceTimer);
+  }
+}
+
+void CViewerView::StopAutoAdvance() {
+  if (m_bAutoAdvance) KillTimer(kAdvanceTimer);
+}
+
+void CViewerView::StartAutoAdvance() {
+  if (!m_bAutoAdvance) return;
+  KillTimer(kAdvanceTimer);
+  SetTimer(kAdvanceTimer, AdvanceIntervalMs(m_nAudioSeconds, static_cast<UINT>(std::max(m_prefs.AutoAdvDelay, 0))));
+}
+
 void CViewerView::OnCommand(UINT id) {
   switch (id) {
+    case kCmdAutoAdvance: SetAutoAdvance(!m_bAutoAdvance); break;
     case kCmdNext: GoNext(false); break;
     case kCmdPrevious: GoPrevious(false); break;
     case kCmdClose: Close(); break;
@@ -229,6 +270,17 @@ void CViewerView::OnWheel(const MouseKeys& keys, bool away) {
 }
 
 void CViewerView::OnTimer(UINT_PTR id) {
+  if (id == kAdvanceTimer) {
+    if (wxWindow::GetCapture() || !m_bAutoAdvance || !m_bReady) return;
+    if (m_list.HasFiles()) {
+      m_bReady = false;
+      GoNext(false);
+    } else {
+      KillTimer(kAdvanceTimer);
+      m_bAutoAdvance = false;
+    }
+    return;
+  }
   if (id != kClickTimer) return;
   KillTimer(kClickTimer);
   if (const UINT cmd = m_clicks.TimerElapsed()) PostMessage(WM_COMMAND, cmd, 0);
@@ -244,14 +296,17 @@ LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case INVIEW_MSG_DECODED:
       m_bReady = true;
+      StartAutoAdvance();
       if (m_bPrefetchPending) {
         m_bPrefetchPending = false;
         StartPrefetch();
       }
       return 0;
     case kMsgShowIndex:
+      StopAutoAdvance();
       if (static_cast<int>(wParam) >= 0) m_list.SetCurrentIndex(static_cast<int>(wParam));
       Redisplay(false);
+      StartAutoAdvance();
       return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));

@@ -5,9 +5,11 @@
 #include <wx/frame.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "Inview/Inview.h"
+#include "appcore/FileKinds.h"
 #include "appcore/Preferences.h"
 #include "platform/ResourceLibrary.h"
 #include "testing/TestEnvironment.h"
@@ -28,6 +30,7 @@ class ViewerViewGui : public vmbuitest::UiTest {
     ASSERT_NE(lib_, nullptr);
     previous_ = AfxGetResourceHandle();
     AfxSetResourceHandle(lib_);
+    ASSERT_EQ(appcore::BuildImageExtensionList(), 1);  // as at the program's start
     prefs_.ConfirmWhenEndOfFolder = 1;
     prefs_.Resize = 1;
     prefs_.ZoomRatio = 1;
@@ -109,4 +112,27 @@ TEST_F(ViewerViewGui, StepsThroughTheFolderWithReadAheadPicturesAndAsksAtTheEnd)
   ASSERT_TRUE(PumpUntil([&] { return closed_ == 1; }, "closed"));
   EXPECT_FALSE(view_->IsOpen());
   EXPECT_TRUE(view_->Prefetch().CachedNames().empty());
+}
+
+TEST_F(ViewerViewGui, DroppedPicturesGoBeforeTheCurrentOneAndTheSlideShowMovesOn) {
+  ASSERT_TRUE(view_->Open({paths_[0], paths_[1]}, 1));
+  ASSERT_TRUE(Settled());
+  const fs::path notes = fs::path(paths_[0]).parent_path() / "notes.txt";
+  std::ofstream(notes) << "text";
+  EXPECT_FALSE(view_->DropFiles({notes.string()}));
+  EXPECT_TRUE(view_->DropFiles({notes.string(), paths_[3], notes.string()}));
+  ASSERT_TRUE(PumpUntil([&] { return view_->PictureReady(); }, "dropped picture shown"));
+  ASSERT_EQ(view_->List().Count(), 3);
+  EXPECT_EQ(view_->List().CurrentIndex(), 1);
+  EXPECT_EQ(*view_->List().Current(), paths_[3]);
+
+  // No delay: the slide show moves on every half second.
+  prefs_.AutoAdvDelay = 0;
+  view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
+  EXPECT_TRUE(view_->AutoAdvance());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] { return view_->List().CurrentIndex() == 2; }, "slide show moved", std::chrono::seconds(5)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
+  EXPECT_FALSE(view_->AutoAdvance());
 }

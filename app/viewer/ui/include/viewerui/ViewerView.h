@@ -12,6 +12,7 @@
 #include <wx/window.h>
 
 #include "appcore/Preferences.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/MessageTarget.h"
 #include "viewer/BackgroundPicture.h"
 #include "viewer/VCacheMgr.h"
@@ -45,6 +46,17 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   int GoLast(bool sameOk);
   int Redisplay(bool dropCached);
   bool GetCurrentPath(std::string* path) const;
+  // Inserts the paths before the current file and shows the first of them
+  // (posted); answers its index, -1 for none.
+  int InsertFiles(const std::vector<std::string>& paths);
+  // Dropped files: the pictures among them are inserted; false when there
+  // is none.
+  bool DropFiles(const std::vector<std::string>& files);
+  // The slide show (command 11001).
+  void SetAutoAdvance(bool on);
+  bool AutoAdvance() const { return m_bAutoAdvance; }
+  void StopAutoAdvance();
+  void StartAutoAdvance();
 
   const CViewerFileList& List() const { return m_list; }
   CVCacheMgr& Prefetch() { return m_prefetch; }
@@ -80,6 +92,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   bool m_bPrefetchPending = false;
   bool m_bLastFromCache = false;
   bool m_bFullScreen = false;
+  bool m_bAutoAdvance = false;
+  UINT m_nAudioSeconds = 0;
+  platform::ui::FileDropHandler m_dropHandler;
 };
 
 }  // namespace viewer
