@@ -165,6 +165,13 @@ int CDirTree::ImageFor(const TreeNode& node, bool open) const {
   }
 }
 
+std::string CDirTree::DisplayText(const TreeNode& node) const {
+  // A drive shows by its mount point's name; the root file system by "/".
+  if (node.kind != NodeKind::Drive) return node.text;
+  const std::string name(platform::PathName(platform::RemoveTrailingSeparator(node.path)));
+  return name.empty() ? node.path : name;
+}
+
 int CDirTree::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) {
   const TreeItem x = ItemOf(a), y = ItemOf(b);
   const TreeNode* parent = m_model.Node(m_model.Parent(x));
@@ -218,7 +225,7 @@ void CDirTree::SyncNode(TreeItem item, const wxTreeItemId& id) {
   for (TreeItem child : node->children) {
     const TreeNode* cn = m_model.Node(child);
     wxTreeItemId cid = IdOf(child);
-    const wxString text = wxString::FromUTF8(cn->text);
+    const wxString text = wxString::FromUTF8(DisplayText(*cn));
     if (!cid.IsOk()) {
       cid = AppendItem(id, text, ImageFor(*cn, false), ImageFor(*cn, true), new ItemData(child));
       m_ids[child] = cid;

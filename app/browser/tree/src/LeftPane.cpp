@@ -156,7 +156,11 @@ CRecentWnd::CRecentWnd(CTabContainer* pane, wxWindow* parent)
   m_list->SetDropTarget(new CPageDropTarget<CRecentWnd>(this));
 }
 
-void CRecentWnd::Layout2() { m_list->SetColumnWidth(0, GetClientSize().x * 4 / 5); }
+void CRecentWnd::Layout2() {
+  int width = GetClientSize().x;
+  if (width <= 0 && GetParent()) width = GetParent()->GetClientSize().x;
+  m_list->SetColumnWidth(0, std::max(120, width * 4 / 5));
+}
 
 void CRecentWnd::Fill() {
   m_list->DeleteAllItems();
@@ -222,7 +226,7 @@ CFavoriteWnd::CFavoriteWnd(CTabContainer* pane, wxWindow* parent)
   SetSizer(sizer);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    CallAfter([this] { m_list->SetColumnWidth(0, GetClientSize().x * 4 / 5); });
+    CallAfter([this] { FitColumn(); });
   });
   m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OpenSelected(); });
   m_list->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
@@ -279,7 +283,14 @@ void CFavoriteWnd::Reload() {
     // A favourite whose folder is away (a disc, a share) stays, greyed.
     if (!items[i].available) m_list->SetItemTextColour(at, grey);
   }
-  m_list->SetColumnWidth(0, GetClientSize().x * 4 / 5);
+  FitColumn();
+}
+
+void CFavoriteWnd::FitColumn() {
+  // Before the first layout the window has no width yet: the parent's.
+  int width = GetClientSize().x;
+  if (width <= 0 && GetParent()) width = GetParent()->GetClientSize().x;
+  m_list->SetColumnWidth(0, std::max(120, width * 4 / 5));
 }
 
 void CFavoriteWnd::RefreshAll() {
@@ -448,6 +459,10 @@ CTabContainer::CTabContainer(wxWindow* parent, TreeWorld world, DirTreeHost tree
   sizer->Add(m_strip, 1, wxEXPAND);
   SetSizer(sizer);
   m_strip->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CTabContainer::OnPageChanging, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    UpdateTabTitles();
+  });
   m_strip->SetDropTarget(new CStripDropTarget(this));
 }
 
@@ -475,12 +490,26 @@ void CTabContainer::BrowsePath(const std::string& path) {
   if (m_tree && m_tree->Host().browse) m_tree->Host().browse(path, false);
 }
 
+void CTabContainer::UpdateTabTitles() {
+  // A narrow pane shows the other tabs by their icons alone, so that every
+  // tab stays in sight.
+  int wide = 0;
+  for (int tab = 0; tab < kTabCount; ++tab)
+    wide += GetTextExtent(AppText(kTabTitles[tab], kTabFallbacks[tab])).x + 40;
+  const bool narrow = GetClientSize().x < wide;
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    const wxString title = !narrow || tab == m_current ? AppText(kTabTitles[tab], kTabFallbacks[tab]) : wxString();
+    if (m_strip->GetPageText(static_cast<size_t>(tab)) != title) m_strip->SetPageText(static_cast<size_t>(tab), title);
+  }
+}
+
 void CTabContainer::SelectTab(int tab) {
   if (tab == m_current || tab < 0 || tab >= kTabCount) return;
   m_current = tab;
   m_switching = true;
   m_strip->ChangeSelection(static_cast<size_t>(tab));
   m_switching = false;
+  UpdateTabTitles();
   switch (tab) {
     case kTree:
       RestoreLayout();
@@ -520,12 +549,17 @@ void CTabContainer::ShowFavoritesPage() {
   m_switching = true;
   m_strip->ChangeSelection(kFavorites);
   m_switching = false;
-  if (!m_favorites) {
-    m_favorites = new CFavoriteWnd(this, Page(kFavorites));
-    Page(kFavorites)->GetSizer()->Add(m_favorites, 1, wxEXPAND);
-    Page(kFavorites)->Layout();
-  }
+  UpdateTabTitles();
+  EnsureFavorites();
+  Page(kFavorites)->Layout();
   m_favorites->Reload();
+}
+
+void CTabContainer::EnsureFavorites() {
+  if (m_favorites) return;
+  m_favorites = new CFavoriteWnd(this, Page(kFavorites));
+  Page(kFavorites)->GetSizer()->Add(m_favorites, 1, wxEXPAND);
+  Page(kFavorites)->Layout();
 }
 
 void CTabContainer::RestoreLayout() {
@@ -569,10 +603,7 @@ void CTabContainer::OnCommand(UINT id) {
       break;
     case fav_cmd::kAddFromFrame:
     case fav_cmd::kAddFromTree: {
-      if (!m_favorites) {
-        m_favorites = new CFavoriteWnd(this, Page(kFavorites));
-        Page(kFavorites)->GetSizer()->Add(m_favorites, 1, wxEXPAND);
-      }
+      EnsureFavorites();
       if (id == fav_cmd::kAddFromFrame) m_tree->ClearContextItem();
       std::vector<std::string> folders = m_host.listFolders ? m_host.listFolders() : std::vector<std::string>{};
       if (folders.empty()) {

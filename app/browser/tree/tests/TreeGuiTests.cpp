@@ -184,6 +184,7 @@ TEST_F(TreeGuiTest, NewFolderRenameDeleteAndRestore) {
     tree_->EndEditLabel(tree_->GetSelection(), true);
     vmbuitest::PumpPending();
   }
+  wxTheApp->ProcessIdle();  // closed label editors go
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "folder_tree_edit").empty());
 
@@ -262,7 +263,7 @@ TEST_F(TreeGuiTest, DraggingAFolderOntoAnotherMovesIt) {
 }
 
 TEST_F(TreeGuiTest, FavouritesAddedReorderedAndReloaded) {
-  Open(false);
+  Open();
   tree_->SelectStartFolder(pictures_.string());
   for (const char* f : {"2024", "Trips", "Trips/Alps"}) {
     tree_->SetContextItem(tree_->Model().FindItem((pictures_ / f).string(), true));
@@ -306,7 +307,7 @@ TEST_F(TreeGuiTest, FavouritesAddedReorderedAndReloaded) {
 }
 
 TEST_F(TreeGuiTest, RecentFoldersDropMissingOnesAndOpen) {
-  Open(false);
+  Open();
   tree_->SelectStartFolder(pictures_.string());
   for (const fs::path& p : {pictures_ / "2024", home_ / "gone", pictures_ / "Trips/Coast"}) recent_.Add(p.c_str());
   pane_->SelectTab(CTabContainer::kRecent);
@@ -365,7 +366,7 @@ TEST_F(TreeGuiTest, MountedDriveAppearsAndDisappears) {
   poll.Start(100);
   auto driveShown = [&] {
     const std::vector<std::string> top = ChildTexts(tree_->Model().Root());
-    return std::find(top.begin(), top.end(), point.string()) != top.end();
+    return std::find(top.begin(), top.end(), point.filename().string()) != top.end();
   };
   EXPECT_FALSE(driveShown());
   ASSERT_EQ(mount("vmbcard", point.c_str(), "tmpfs", 0, "size=1m"), 0);

@@ -130,6 +130,7 @@ class CDirTree : public wxTreeCtrl, public platform::ui::MessageTarget {
   void Sync(browsertree::TreeItem parent);
   void SyncNode(browsertree::TreeItem item, const wxTreeItemId& id);
   int ImageFor(const browsertree::TreeNode& node, bool open) const;
+  std::string DisplayText(const browsertree::TreeNode& node) const;
   browsertree::TreeItem ActionItem();
   void Browse(browsertree::TreeItem item);
   void RefreshItem(browsertree::TreeItem item, bool expand);

@@ -97,6 +97,7 @@ class CFavoriteWnd : public wxPanel {
  private:
   void Select(int index);
   int Selected() const;
+  void FitColumn();
   CTabContainer* m_pane;
   browsertree::CFavoriteStore m_store;
   wxListCtrl* m_list;
@@ -133,6 +134,8 @@ class CTabContainer : public wxPanel, public platform::ui::MessageTarget {
 
  private:
   void RestoreLayout();
+  void UpdateTabTitles();
+  void EnsureFavorites();
   wxWindow* Page(int tab) const { return m_strip->GetPage(static_cast<size_t>(tab)); }
   void OnPageChanging(wxBookCtrlEvent& e);
   LRESULT OnSelectTabMessage(WPARAM wParam, LPARAM lParam);
