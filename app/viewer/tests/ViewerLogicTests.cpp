@@ -126,3 +126,39 @@ TEST(EndOfList, ChoicesAnswersAndTheSharedAskFlag) {
   EXPECT_TRUE(viewer::AskAtEnd(prefs));
   EXPECT_EQ(viewer::StoredChoice(prefs, false), 2);
 }
+
+TEST(PreviewPanelKind, ClearingPathsAndUnchangedItems) {
+  BROWSERITEM item{};
+  std::strcpy(item.szName, "a.jpg");
+  item.nKind = BI_KIND_IMAGE;
+  EXPECT_FALSE(PreviewClears(&item, true));
+  EXPECT_TRUE(PreviewClears(&item, false));
+  EXPECT_TRUE(PreviewClears(nullptr, true));
+  BROWSERITEM up = item;
+  std::strcpy(up.szName, "..");
+  EXPECT_TRUE(PreviewClears(&up, true));
+  BROWSERITEM shell = item;
+  shell.nKind = BI_KIND_SHELL;
+  EXPECT_TRUE(PreviewClears(&shell, true));
+
+  EXPECT_EQ(PreviewItemPath(item, "/p"), "/p/a.jpg");
+  EXPECT_EQ(PreviewItemPath(item, "/p/"), "/p/a.jpg");
+  BROWSERITEM link = item;
+  link.dwFlags = BI_FLAG_SHORTCUT;
+  std::strcpy(link.szTarget, "/elsewhere/b.jpg");
+  EXPECT_EQ(PreviewItemPath(link, "/p"), "/elsewhere/b.jpg");
+
+  BROWSERITEM again = item;
+  EXPECT_TRUE(SameShownItem(item, "/p/a.jpg", again, "/p/a.jpg"));
+  EXPECT_FALSE(SameShownItem(item, "/p/a.jpg", again, "/p/A.jpg"));  // paths compare exactly
+  again.ftModified.dwLowDateTime = 1;
+  EXPECT_FALSE(SameShownItem(item, "/p/a.jpg", again, "/p/a.jpg"));
+  again = item;
+  again.nThumbBytes = 500;
+  EXPECT_FALSE(SameShownItem(item, "/p/a.jpg", again, "/p/a.jpg"));
+  BROWSERITEM linkAgain = link;
+  linkAgain.ftModified.dwLowDateTime = 9;  // only the target's time counts for a shortcut
+  EXPECT_TRUE(SameShownItem(link, "/elsewhere/b.jpg", linkAgain, "/elsewhere/b.jpg"));
+  linkAgain.ftTargetModified.dwLowDateTime = 9;
+  EXPECT_FALSE(SameShownItem(link, "/elsewhere/b.jpg", linkAgain, "/elsewhere/b.jpg"));
+}

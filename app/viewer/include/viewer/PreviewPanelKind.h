@@ -20,3 +20,16 @@ using PlaysFileFn = std::function<bool(const std::string& path)>;
 
 // The panel for an item (null: no item) whose full path is `path`.
 int PickPanelKind(const BROWSERITEM* item, const std::string& path, const PlaysFileFn& plays);
+
+// Whether showing this item clears the pane instead: no item, the parent
+// entry "..", a shell item, or a request not to show.
+bool PreviewClears(const BROWSERITEM* item, bool show);
+
+// The full path of an item of the folder `folder`: a shortcut's target, else
+// the folder and the item's name.
+std::string PreviewItemPath(const BROWSERITEM& item, const std::string& folder);
+
+// Whether an item is the one shown, unchanged: the same path, modification
+// time (the target's for a shortcut) and thumbnail size.
+bool SameShownItem(const BROWSERITEM& shown, const std::string& shownPath, const BROWSERITEM& item,
+                   const std::string& path);
