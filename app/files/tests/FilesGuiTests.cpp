@@ -1,0 +1,182 @@
+// The file management windows on a display: the question box, the replace
+// dialog with its previews and answers, and a copy on a worker that asks
+// through them.
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+
+#include <filesystem>
+
+#include "files/FileOpRunner.h"
+#include "files/FileOperation.h"
+#include "files/FileReplaceDlg.h"
+#include "files/FileUndoHistory.h"
+#include "files/QuestionBox.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/Application.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vmbDesc/vmbDesc.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::DialogScript;
+
+namespace {
+
+class FilesGui : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(lib_);
+    platform::ui::SetApplicationName("Photo Studio");
+  }
+  void TearDown() override {
+    UiTest::TearDown();
+    AfxSetResourceHandle(previous_);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
+  HINSTANCE previous_ = nullptr;
+};
+
+auto Shot(const char* name) {
+  return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };
+}
+
+// A picture with its own look, so that the two previews differ.
+fs::path Picture(const fs::path& path, int width, int height, int seed) {
+  return vmbtest::WritePicture(path, vmbtest::MakeGradient(width, height, 3, seed), vmbtest::PictureFormat::Jpeg);
+}
+
+}  // namespace
+
+TEST_F(FilesGui, QuestionBoxAnswersAndRemembers) {
+  CQuestionBox box;
+  box.Init(kQuestionYesNo, IDNO, 32514, nullptr);
+  // Yes and No only: Escape does not end it.
+  std::string text;
+  DialogScript script;
+  script.Read(601, &text)
+      .Do(Shot("question-box"))
+      .Do([](wxDialog* d) { d->Close(); })  // the Close button and Escape
+      .Do([](wxDialog* d) { EXPECT_TRUE(d->IsShown()); })
+      .Press(IDYES);
+  EXPECT_EQ(script.Run([&] { return box.Ask(25090, {"/photos/a.jpg"}); }), IDYES);
+  EXPECT_EQ(text, "Delete \"/photos/a.jpg\"?");
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors()[0]);
+
+  // The check box cleared and No: later questions answer No at once.
+  DialogScript clear;
+  clear.Check(521, BST_UNCHECKED).Press(IDNO);
+  EXPECT_EQ(clear.Run([&] { return box.Ask(25090, {"/photos/b.jpg"}); }), IDNO);
+  EXPECT_EQ(box.m_nAsk, 0);
+  EXPECT_EQ(box.Ask(25090, {"/photos/c.jpg"}), IDNO);
+  // The caller switches the questions on again.
+  box.m_nAsk = 1;
+  DialogScript again;
+  again.Press(IDYES);
+  EXPECT_EQ(again.Run([&] { return box.Ask(25090, {"/photos/d.jpg"}); }), IDYES);
+  // A text the library lacks: no question, 0.
+  EXPECT_EQ(box.Ask(64999), 0);
+
+  CQuestionBox three;
+  three.Init(kQuestionYesNoCancel, IDYES, 32514, nullptr);
+  DialogScript cancel;
+  cancel.Press(IDCANCEL);
+  EXPECT_EQ(cancel.Run([&] { return three.Ask(25091, {"/photos/e.jpg"}); }), IDCANCEL);
+}
+
+TEST_F(FilesGui, ReplaceDialogShowsBothFilesAndReturnsEachAnswer) {
+  const fs::path dir = vmbtest::MakeScratchDir("replace");
+  const std::string source = Picture(dir / "new/beach.jpg", 1200, 800, 3).string();
+  const std::string target = Picture(dir / "old/beach.jpg", 640, 480, 9).string();
+  CVfsManager vfs;
+
+  // With previews: both pictures are shown, the zoom buttons come alive.
+  CFileReplaceDlg::ShowPreviews(true);
+  {
+    CFileReplaceDlg dlg(nullptr, vfs);
+    std::string name = "beach.jpg";
+    std::string pixels, otherPixels, compare, size;
+    int height = 0;
+    DialogScript script;
+    script
+        .Do([&](wxDialog* d) {
+          EXPECT_TRUE(vmbuitest::PumpUntil([&] { return d->FindWindow(581) && d->FindWindow(581)->IsEnabled(); },
+                                           "both previews decoded", std::chrono::seconds(20)));
+          height = d->GetSize().GetHeight();
+        })
+        .Do(Shot("replace-previews"))
+        .Read(608, &pixels)
+        .Read(619, &otherPixels)
+        .Read(613, &compare)
+        .Read(610, &size)
+        .Press(581)
+        .Press(587);
+    EXPECT_EQ(script.Run([&] { return dlg.Run(source, target, name); }, std::chrono::seconds(30)), kAnswerReplaceAll);
+    EXPECT_TRUE(script.Errors().empty());
+    EXPECT_EQ(pixels, "1200 x 800 pixels, 24 bits");
+    EXPECT_EQ(otherPixels, "640 x 480 pixels, 24 bits");
+    EXPECT_EQ(compare, "more pixels");
+    EXPECT_FALSE(size.empty());
+    EXPECT_EQ(dlg.GetZoomLevel(), 16);
+
+    // Without previews the dialog is shorter and nothing is decoded.
+    CFileReplaceDlg::ShowPreviews(false);
+    CFileReplaceDlg small(nullptr, vfs);
+    int smallHeight = 0;
+    DialogScript noPreview;
+    noPreview.Do([&](wxDialog* d) { smallHeight = d->GetSize().GetHeight(); }).Do(Shot("replace-no-previews")).Press(589);
+    EXPECT_EQ(noPreview.Run([&] { return small.Run(source, target, name); }), kAnswerSkip);
+    EXPECT_LT(smallHeight, height - 100);
+  }
+
+  // Every other answer ends the dialog with its own number.
+  for (int button : {kAnswerReplace, kAnswerSkipAll, kAnswerSkip, kAnswerCancel}) {
+    CFileReplaceDlg dlg(nullptr, vfs);
+    std::string name = "beach.jpg";
+    DialogScript script;
+    script.Press(button);
+    EXPECT_EQ(script.Run([&] { return dlg.Run(source, target, name); }), button);
+  }
+
+  std::string name = "beach.jpg";
+  // A file that cannot be had: cancel without a dialog.
+  CFileReplaceDlg missing(nullptr, vfs);
+  EXPECT_EQ(missing.Run((dir / "none.jpg").string(), target, name), kAnswerCancel);
+}
+
+TEST_F(FilesGui, ACopyOnAWorkerAsksOnceForReplaceAll) {
+  const fs::path dir = vmbtest::MakeScratchDir("worker");
+  for (int i = 0; i < 3; ++i) {
+    Picture(dir / "s" / ("p" + std::to_string(i) + ".jpg"), 320, 240, i);
+    vmbtest::WriteFile(dir / "t" / ("p" + std::to_string(i) + ".jpg"), "old");
+  }
+  ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, (dir / "s/p1.jpg").c_str(), "the middle one"));
+  CVfsManager vfs;
+  CFileUndoHistory undo;
+  CFileReplaceDlg::ShowPreviews(false);
+  const std::string from = MakeFileOpList({(dir / "s/p0.jpg").string(), (dir / "s/p1.jpg").string(),
+                                           (dir / "s/p2.jpg").string()});
+  const std::string to = MakeFileOpList({(dir / "t").string()});
+  SHFILEOPSTRUCTA op;
+  op.wFunc = FO_COPY;
+  op.pFrom = from.c_str();
+  op.pTo = to.c_str();
+  DialogScript script;
+  script.Do(Shot("replace-from-worker")).Press(587);
+  EXPECT_EQ(script.Run([&] { return RunFileOperation(nullptr, vfs, &undo, op, FALSE, TRUE); }, std::chrono::seconds(30)),
+            0);
+  EXPECT_TRUE(script.Errors().empty());
+  for (int i = 0; i < 3; ++i) EXPECT_NE(vmbtest::ReadFile(dir / "t" / ("p" + std::to_string(i) + ".jpg")), "old");
+  std::string text;
+  vmbDesc_LoadDesc(nullptr, (dir / "t/p1.jpg").c_str(), text);
+  EXPECT_EQ(text, "the middle one");
+}
