@@ -12,9 +12,6 @@ namespace {
 constexpr UINT kShortestSlideMs = 500;
 constexpr LONG kZoomLimit = 16;
 constexpr float kNoScale = 0.00001f;
-// Zoom modes of the view's state: actual size, enlarged, reduced.
-constexpr LONG kZoomActual = 0;
-constexpr LONG kZoomEnlarged = 1;
 }  // namespace
 
 std::vector<std::string> PrefetchWanted(const CViewerFileList& list, int direction) {
@@ -90,10 +87,10 @@ UINT CClickTracker::DoubleClick(bool shift, bool* asDown) {
 
 double ZoomPercent(const INVIEWSTATE& state) {
   if (state.fScale < kNoScale) return -1;
-  if (state.nZoomMode == kZoomActual) return 100;
+  if (state.nZoomMode == kZoomModeActual) return 100;
   if (state.bFit) return 100.0 * state.fScale;
   if (state.nZoomFactor == 0) return -1;
-  return state.nZoomMode == kZoomEnlarged ? 100.0 * state.nZoomFactor : 100.0 / state.nZoomFactor;
+  return state.nZoomMode == kZoomModeEnlarged ? 100.0 * state.nZoomFactor : 100.0 / state.nZoomFactor;
 }
 
 }  // namespace viewer

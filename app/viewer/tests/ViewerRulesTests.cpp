@@ -4,6 +4,7 @@
 
 #include "Inview/Inview.h"
 #include "appcore/FileKinds.h"
+#include "viewer/ImagePanelLogic.h"
 #include "viewer/ViewerFileList.h"
 
 using namespace viewer;
@@ -90,4 +91,64 @@ TEST(ViewerRules, OnlyPicturesAreTakenFromADrop) {
   EXPECT_EQ(ImageFilesOf({"/d/notes.txt", "/d/a.JPG", "/d/clip.avi", "/d/b.png"}),
             (std::vector<std::string>{"/d/a.JPG", "/d/b.png"}));
   EXPECT_TRUE(ImageFilesOf({"/d/song.wav"}).empty());
+}
+
+TEST(ImagePanel, ZoomSliderScale) {
+  struct Case {
+    int position, zoom;
+  } cases[] = {{0, -16}, {1, -15}, {13, -3}, {14, -2}, {15, 1}, {16, 2}, {30, 16}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZoomOfSliderPosition(c.position), c.zoom) << c.position;
+    EXPECT_EQ(SliderPositionOfZoom(c.zoom), c.position) << c.zoom;
+  }
+  EXPECT_EQ(SliderPositionOfZoom(-1), 15);  // no position of its own
+  EXPECT_EQ(SliderPositionOfZoom(0), 15);
+  EXPECT_EQ(SliderPositionOfZoom(-40), 0);
+  EXPECT_EQ(SliderPositionOfZoom(99), 30);
+
+  INVIEWSTATE s{};
+  EXPECT_EQ(PanelZoomOfState(s).zoom, 1);
+  s.nZoomMode = 2;
+  s.bFit = 1;
+  s.fScale = 0.25f;
+  EXPECT_EQ(PanelZoomOfState(s).zoom, -4);
+  EXPECT_DOUBLE_EQ(PanelZoomOfState(s).factor, 0.25);
+  s.bFit = 0;
+  s.nZoomFactor = 3;
+  EXPECT_EQ(PanelZoomOfState(s).zoom, -3);
+  s.nZoomMode = 1;
+  EXPECT_EQ(PanelZoomOfState(s).zoom, 3);
+  EXPECT_DOUBLE_EQ(PanelZoomOfState(s).factor, 3.0);
+}
+
+TEST(ImagePanel, TheLoaderWaitsForTheLastDecodeAndNeverForARefusedFile) {
+  int paused = 0, woken = 0;
+  CPreviewDecodeTracker t([&] { ++paused; }, [&] { ++woken; });
+  t.HandedOver(true);
+  t.HandedOver(true);  // the first was cancelled by the second
+  EXPECT_EQ(paused, 1);
+  t.Decoded();
+  EXPECT_TRUE(t.Busy());
+  t.Decoded();
+  EXPECT_FALSE(t.Busy());
+  EXPECT_EQ(woken, 1);
+
+  t.HandedOver(false);  // refused: no end will be reported
+  EXPECT_FALSE(t.Busy());
+  EXPECT_EQ(paused, 2);
+  EXPECT_EQ(woken, 2);
+
+  // A file operation cancels the decode and hands the file over again.
+  t.HandedOver(true);
+  t.Suspend();
+  t.Decoded();  // the cancelled decode's end does not count
+  EXPECT_TRUE(t.Busy());
+  ASSERT_TRUE(t.Resume());
+  t.HandedOver(true);
+  EXPECT_EQ(paused, 3);
+  EXPECT_EQ(t.Pending(), 1);
+  t.Decoded();
+  EXPECT_FALSE(t.Busy());
+  EXPECT_EQ(woken, 3);
+  EXPECT_FALSE(t.Resume());
 }

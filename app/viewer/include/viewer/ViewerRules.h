@@ -23,6 +23,11 @@ constexpr UINT kCmdZoomOut = 11009;
 constexpr UINT kCmdFitToggle = 11010;
 constexpr UINT kCmdAutoAdvance = 11001;
 
+// Zoom modes of the embedded view's state.
+constexpr LONG kZoomModeActual = 0;
+constexpr LONG kZoomModeEnlarged = 1;
+constexpr LONG kZoomModeReduced = 2;
+
 // Direction of the last move.
 constexpr int kForward = 0;
 constexpr int kBackward = 1;
