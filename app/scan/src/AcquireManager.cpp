@@ -1,6 +1,7 @@
 #include "scan/AcquireManager.h"
 
 #include <cstdio>
+#include <utility>
 #include <cstring>
 
 #include "k32Base/k32Palette.h"
@@ -293,6 +294,34 @@ BOOL CAcquireManager::SelectSavedFiles() {
       names.push_back(slash == std::string::npos ? p : p.substr(slash + 1));
     }
   host_->SelectFiles(names, names.empty() ? std::string() : names.front());
+  return TRUE;
+}
+
+DWORD CAcquireManager::GetPreferredDataType(DWORD capability) {
+  static constexpr std::pair<DWORD, DWORD> kOrder[] = {{0x20, IMGTYPE_RGB24}, {0x10, IMGTYPE_RGB16},
+                                                       {0x04, IMGTYPE_INDEX8}, {0x08, IMGTYPE_GREY8},
+                                                       {0x02, IMGTYPE_INDEX4}, {0x01, IMGTYPE_BILEVEL},
+                                                       {0x40, IMGTYPE_RGBA32}};
+  for (const auto& [bit, type] : kOrder)
+    if (capability & bit) return type;
+  return 0;
+}
+
+BOOL CAcquireManager::TakeSaveFormat(int format, DWORD capability, DWORD capabilityEx, std::string_view extension,
+                                     std::string_view prefix, int toWeb) {
+  const size_t first = prefix.find_first_not_of(" \t\r\n");
+  prefix = first == std::string_view::npos ? std::string_view() : prefix.substr(first, prefix.find_last_not_of(" \t\r\n") - first + 1);
+  if (format <= 0 || !IsValidPrefix(prefix) || !IsValidPrefix(extension) || extension.empty()) return FALSE;
+  FileFormat = format;
+  FileSaveCapability = capability;
+  FileSaveCapabilityEx = capabilityEx;
+  ImageType = static_cast<int>(GetPreferredDataType(capability));
+  FileExt = extension;
+  if (prefix != Prefix) {
+    Prefix = prefix;
+    FileCount = 0;
+  }
+  if (toWeb >= 0 && toWeb <= 2) ToWeb = toWeb;
   return TRUE;
 }
 

@@ -108,6 +108,27 @@ TEST(AcquireManager, LoadRulesAndSaveDataTypes) {
   EXPECT_EQ(f.manager.GetSaveDataType(2048), 2048u);
 }
 
+TEST(AcquireManager, SaveFormatChoice) {
+  EXPECT_EQ(CAcquireManager::GetPreferredDataType(0x28), 2u);
+  EXPECT_EQ(CAcquireManager::GetPreferredDataType(0x0C), 4u);
+  EXPECT_EQ(CAcquireManager::GetPreferredDataType(0x40), 1u);
+  EXPECT_EQ(CAcquireManager::GetPreferredDataType(0), 0u);
+  Fixture f;
+  f.manager.FileCount = 7;
+  const int png = k32FileGetFormatID("PNG", 0);
+  ASSERT_TRUE(f.manager.TakeSaveFormat(png, 0x2D, 0x03, "PNG", "Scan", 1));
+  EXPECT_EQ(f.manager.FileCount, 7);  // only the format changed
+  EXPECT_EQ(f.manager.ImageType, 2);
+  EXPECT_EQ(f.manager.ToWeb, 1);
+  ASSERT_TRUE(f.manager.TakeSaveFormat(png, 0x2D, 0x03, "PNG", "  scan \t", 1));
+  EXPECT_EQ(f.manager.Prefix, "scan");  // letter case counts as a change
+  EXPECT_EQ(f.manager.FileCount, 0);
+  ASSERT_TRUE(f.manager.TakeSaveFormat(png, 0x2D, 0x03, "PNG", "   ", 1));
+  EXPECT_EQ(f.manager.Prefix, "");
+  EXPECT_FALSE(f.manager.TakeSaveFormat(png, 0x2D, 0x03, "PNG", "../x", 1));
+  EXPECT_EQ(f.manager.Prefix, "");
+}
+
 TEST(AutoSlicingSettings, ValidatorTable) {
   struct Case {
     const char* text;

@@ -98,6 +98,18 @@ class CAcquireManager {
   const std::string& StiEventName() const { return stiEvent_; }
   const std::string& StiSourceName() const { return stiSource_; }
 
+  // ---- the save format ----
+  // The data type a format with these capability flags prefers: the first
+  // of 0x20, 0x10, 0x04, 0x08, 0x02, 0x01, 0x40 present gives 2, 16, 4, 32,
+  // 8, 64, 1; none gives 0.
+  static DWORD GetPreferredDataType(DWORD capability);
+  // Takes the choice of the save-format dialog: the prefix trimmed of white
+  // space (refused, with nothing changed, when it names a path), the format
+  // with its flags and extension, the image type it prefers and ToWeb. A
+  // changed prefix (letter case counts) restarts the numbering at 0.
+  BOOL TakeSaveFormat(int format, DWORD capability, DWORD capabilityEx, std::string_view extension,
+                      std::string_view prefix, int toWeb);
+
   // Settings of section "AcquireImageParameter".
   BOOL LoadSettings();
   BOOL SaveSettings() const;
