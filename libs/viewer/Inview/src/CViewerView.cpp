@@ -113,13 +113,32 @@ bool CViewerView::PrepareView() {
   lib.Options().SetZoomOption(option);
   layout_.UpdateScrollSteps();
   fitted_ = wxBitmap();
+  TellFitSize();
   lib.Activate(this);
   UpdateCursor();
   return true;
 }
 
+void CViewerView::TellFitSize() {
+  if (!doc_ || !doc_->m_progress) return;
+  const RECT fr = layout_.FitRect();
+  if (layout_.FitDrawn()) doc_->m_progress->SetFitSize(fr.right - fr.left, fr.bottom - fr.top);
+  else doc_->m_progress->SetFitSize(0, 0);
+}
+
+void CViewerView::TakeReadingFit(ReadingProgress& progress) {
+  if (!doc_ || !layout_.FitDrawn()) return;
+  const RECT fr = layout_.FitRect();
+  const wxSize size(fr.right - fr.left, fr.bottom - fr.top);
+  readingFitRows_ = progress.TakeFitted(doc_->m_nWidth, doc_->m_nHeight, size.x, size.y, readingFit_);
+  readingFitSize_ = size;
+  if (readingFitRows_ <= 0) readingFit_.clear();
+}
+
 void CViewerView::PictureChanged() {
   fitted_ = wxBitmap();
+  readingFit_.clear();
+  readingFitRows_ = 0;
   rowsShown_ = 0;
   InviewLibrary::Get().Queue().Delete(this);
   Refresh(true);
@@ -322,7 +341,19 @@ void CViewerView::DrawFitted(wxDC& dc) {
   if (!fitted_.IsOk() || fittedSize_ != size || fittedPicture_ != doc_->m_picture.get()) {
     BYTE* bits = nullptr;
     if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return;
-    std::vector<uint8_t> rgb = RenderFittedParallel(PictureBits{bits, doc_->m_nWidth, doc_->m_nHeight}, size.x, size.y);
+    const PictureBits pic{bits, doc_->m_nWidth, doc_->m_nHeight};
+    std::vector<uint8_t> rgb;
+    const size_t bytes = static_cast<size_t>(size.x) * size.y * 3;
+    if (readingFitRows_ > 0 && readingFitSize_ == size && readingFit_.size() == bytes) {
+      // Most rows were reduced while the picture was read; the rest now.
+      rgb = std::move(readingFit_);
+      const std::vector<uint8_t> rest = RenderFitted(pic, size.x, size.y, readingFitRows_, size.y);
+      std::copy(rest.begin(), rest.end(), rgb.begin() + static_cast<ptrdiff_t>(readingFitRows_) * size.x * 3);
+    } else {
+      rgb = RenderFittedParallel(pic, size.x, size.y);
+    }
+    readingFit_.clear();
+    readingFitRows_ = 0;
     buf32Unlock(doc_->m_picture.get());
     InviewLibrary& lib = InviewLibrary::Get();
     ApplyScreenGamma(rgb, lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma);
@@ -343,6 +374,7 @@ void CViewerView::OnSizeEvent(wxSizeEvent& event) {
   if (layout_.Fit()) {
     int option = InviewLibrary::Get().Options().ZoomOption();
     layout_.ComputeZoom(option);
+    if (!doc_->m_bReady) TellFitSize();
     ::PostMessage(doc_->m_hwndHost, INVIEW_MSG_PREPARED, 0, 0);
   } else {
     layout_.Layout();

@@ -33,6 +33,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   bool PrepareView();
   // The picture arrived (or the decode ended without one): repaint.
   void PictureChanged();
+  // Takes the fitted rows that the reading made of the picture just decoded,
+  // for the first full paint.
+  void TakeReadingFit(ReadingProgress& progress);
   // Keys handed over by the host (down or up).
   void KeyDown(int vk);
   void KeyUp(int vk);
@@ -95,6 +98,12 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   wxBitmap fitted_;
   wxSize fittedSize_;
   const void* fittedPicture_ = nullptr;
+  // Fitted rows made while the picture was read: readingFitRows_ rows of
+  // readingFitSize_, from the top.
+  std::vector<uint8_t> readingFit_;
+  wxSize readingFitSize_;
+  int readingFitRows_ = 0;
+  void TellFitSize();
 };
 
 }  // namespace inview

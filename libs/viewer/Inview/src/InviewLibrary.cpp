@@ -175,6 +175,7 @@ void InviewLibrary::DecodeHeaderArrived(const std::shared_ptr<CViewerDoc>& doc, 
 }
 
 void InviewLibrary::DecodeFinished(const std::shared_ptr<CViewerDoc>& doc, DecodeOutcome&& outcome) {
+  const std::shared_ptr<ReadingProgress> progress = doc->m_progress;
   doc->TakeOutcome(std::move(outcome));
   CViewerView* view = ViewOf(doc.get());
   if (!view) return;
@@ -183,6 +184,7 @@ void InviewLibrary::DecodeFinished(const std::shared_ptr<CViewerDoc>& doc, Decod
     view->PrepareView();
   if (doc->Animated()) StartAnimation(doc.get(), view);
   view->PictureChanged();
+  if (progress && doc->m_bReady && !doc->Animated()) view->TakeReadingFit(*progress);
   view->Update();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "PictureRender.h"
 #include "k32File/k32File.h"
 
 namespace inview {
@@ -99,12 +100,58 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
       }
     }
   }
+  FitRows(data, info, rows);
   buf32Unlock(buffer);
   {
     std::lock_guard lock(mutex_);
     rows_ = rows;
   }
   if (notify_) notify_();
+}
+
+void ReadingProgress::FitRows(const BYTE* data, const BUFINFO& info, int rows) {
+  if (info.bitsPerPixel != 24 || info.bytesPerLine != static_cast<DWORD>(info.width) * 3) return;
+  int width = 0, height = 0, done = 0;
+  {
+    std::lock_guard lock(mutex_);
+    width = fitWidth_;
+    height = fitHeight_;
+    done = fitRows_;
+  }
+  // Only reductions: a target row is ready once all its source rows are.
+  if (width <= 0 || height <= 0 || width > info.width || height > info.height) return;
+  const int ready = static_cast<int>(static_cast<int64_t>(rows) * height / info.height);
+  if (ready <= done) return;
+  const std::vector<uint8_t> part =
+      RenderFitted(PictureBits{data, info.width, info.height}, width, height, done, ready);
+  std::lock_guard lock(mutex_);
+  if (fitWidth_ != width || fitHeight_ != height || fitRows_ != done) return;  // the view changed its size
+  const size_t bytes = static_cast<size_t>(width) * height * 3;
+  if (fitted_.size() != bytes) fitted_.assign(bytes, 0);
+  std::copy(part.begin(), part.end(), fitted_.begin() + static_cast<ptrdiff_t>(done) * width * 3);
+  fitRows_ = ready;
+}
+
+void ReadingProgress::SetFitSize(int width, int height) {
+  std::lock_guard lock(mutex_);
+  if (width == fitWidth_ && height == fitHeight_) return;
+  fitWidth_ = width;
+  fitHeight_ = height;
+  fitRows_ = 0;
+  fitted_.clear();
+}
+
+int ReadingProgress::TakeFitted(int pictureWidth, int pictureHeight, int width, int height,
+                                std::vector<uint8_t>& rgb) {
+  std::lock_guard lock(mutex_);
+  if (pictureWidth != pictureWidth_ || pictureHeight != pictureHeight_ || width != fitWidth_ ||
+      height != fitHeight_ || fitRows_ <= 0)
+    return 0;
+  rgb = std::move(fitted_);
+  fitted_.clear();
+  const int rows = fitRows_;
+  fitRows_ = 0;
+  return rows;
 }
 
 std::unique_lock<std::mutex> ReadingProgress::Lock(Snapshot& out) {

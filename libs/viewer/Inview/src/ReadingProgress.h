@@ -34,6 +34,16 @@ class ReadingProgress {
   // The reader's buffer holds `rows` finished rows from the top.
   void Rows(HBUF32 buffer, int rows);
 
+  // The size the view fits the picture into (0 x 0: none). While one is
+  // set, the reading thread also reduces each band of a 24-bit picture to
+  // it (as RenderFitted does) while the band is fresh in the cache, so that
+  // little is left to reduce when the reading ends.
+  void SetFitSize(int width, int height);
+  // Moves out the fitted rows made so far for a picture of pictureWidth x
+  // pictureHeight fitted to width x height: the number of rows from the top
+  // that `rgb` (width x height x 3 bytes) holds, 0 when none.
+  int TakeFitted(int pictureWidth, int pictureHeight, int width, int height, std::vector<uint8_t>& rgb);
+
   // For the view: the rows that arrived. The preview's memory stays in
   // place while the progress lives, and the rows up to `previewRows` never
   // change again, so they may be read after the lock is given back.
@@ -50,11 +60,15 @@ class ReadingProgress {
   std::unique_lock<std::mutex> Lock(Snapshot& out);
 
  private:
+  void FitRows(const BYTE* data, const BUFINFO& info, int rows);
+
   std::mutex mutex_;
   std::unique_ptr<uint8_t[]> rgb_;  // filled row by row, never cleared first
   size_t rgbBytes_ = 0;              // the block's size (it may be larger than the preview)
   int width_ = 0, height_ = 0, rows_ = 0;
   int step_ = 1, pictureWidth_ = 0, pictureHeight_ = 0;
+  int fitWidth_ = 0, fitHeight_ = 0, fitRows_ = 0;
+  std::vector<uint8_t> fitted_;  // fitWidth_ x fitHeight_, rows up to fitRows_ made
   bool held_ = false;
   bool refused_ = false;
   std::function<void()> notify_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "CViewerDoc.h"
 #include "DecodeRunner.h"
+#include "PictureRender.h"
 #include "ScopedProfileValue.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/Profile.h"
@@ -327,4 +329,26 @@ TEST(Decode, RowsArriveWhileAPictureIsRead) {
   ReadingProgress::Snapshot h;
   auto lock2 = held->Lock(h);
   EXPECT_EQ(h.rows, 0);
+}
+
+TEST(Decode, RowsFittedWhileReadingEqualTheFittedPicture) {
+  vmbtest::Picture pic = vmbtest::MakeGradient(640, 2000, 3, 7);
+  const fs::path jpg = vmbtest::WritePicture(TempDir() / "fit.jpg", pic, vmbtest::PictureFormat::Jpeg);
+  auto progress = std::make_shared<ReadingProgress>();
+  progress->SetFitSize(101, 317);  // boxes of uneven sizes
+  DecodeRequest r;
+  r.path = jpg.string();
+  r.progress = progress;
+  DecodeOutcome o;
+  RunDecode(r, {}, {}, o);
+  ASSERT_EQ(o.code, DECODE_OK);
+  std::vector<uint8_t> rows;
+  EXPECT_EQ(progress->TakeFitted(640, 2000, 100, 317, rows), 0);  // another size
+  const int made = progress->TakeFitted(640, 2000, 101, 317, rows);
+  ASSERT_GT(made, 250);
+  ASSERT_LE(made, 317);
+  ASSERT_EQ(rows.size(), 101u * 317 * 3);
+  const auto* bits = buf32PointAddr(o.picture.get(), 0, 0);
+  const auto whole = RenderFitted(PictureBits{bits, 640, 2000}, 101, 317);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + made * 101 * 3, whole.begin()));
 }
