@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Inview/Inview.h"
 #include "appcore/FileKinds.h"
+#include "viewer/ExifAudio.h"
 #include "viewer/ImagePanelLogic.h"
 #include "viewer/ViewerFileList.h"
 
@@ -151,4 +154,21 @@ TEST(ImagePanel, TheLoaderWaitsForTheLastDecodeAndNeverForARefusedFile) {
   EXPECT_FALSE(t.Busy());
   EXPECT_EQ(woken, 3);
   EXPECT_FALSE(t.Resume());
+}
+
+TEST(ExifAudio, OnlyBareNamesBesideThePictureAndAPrivateTemporaryFile) {
+  struct Case {
+    const char* name;
+    const char* candidate;
+  } cases[] = {
+      {"note.wav", "/p/q/note.wav"}, {"", ""}, {".", ""}, {"..", ""}, {"../secret.wav", ""},
+      {"/etc/passwd", ""}, {"sub\\x.wav", ""}, {"a/b.wav", ""}, {"..note.wav", "/p/q/..note.wav"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RelatedAudioCandidate("/p/q/img.jpg", c.name), c.candidate) << c.name;
+
+  const std::string temp = ExifAudioTempPath();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(std::filesystem::path(temp).filename(), "~Exif.wav");
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(temp).parent_path()));
+  EXPECT_EQ(temp, ExifAudioTempPath());
 }
