@@ -229,6 +229,9 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
               l.bits == 16 ? static_cast<uint8_t>(src16[x * step + c] >> 8) : src8[x * step + c];
       if (keepCmyk) std::memcpy(dst, cmyk.data(), cmyk.size());
       else CmykToRgbRow(cmyk.data(), dst, w);
+    } else if (l.bits == 16 && bits == 24 && step == 3) {
+      const size_t samples = static_cast<size_t>(w) * 3;
+      for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<uint8_t>(src16[i] >> 8);
     } else if (l.bits == 16 && bits == 24) {
       for (int x = 0; x < w; ++x)
         for (int c = 0; c < 3; ++c) dst[x * 3 + c] = static_cast<uint8_t>(src16[x * step + c] >> 8);
