@@ -1,6 +1,11 @@
 #include "files/Descriptions.h"
 
+#include <dirent.h>
+
+#include <memory>
+
 #include "platform/Paths.h"
+#include "platform/TextCodec.h"
 #include "vmbDesc/vmbDesc.h"
 
 namespace files {
@@ -47,6 +52,16 @@ BOOL CarryDescriptions(const std::string& source, const std::string& target) {
     list.fnAdd(targetName.c_str(), text, targetFolder.c_str(), rank);
   }
   return vmbSaveDescList(nullptr, sourceFolder.c_str(), &list, DESCLIST_BOTH) ? TRUE : FALSE;
+}
+
+bool FolderHasDescriptions(const std::string& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return true;  // not a disk folder: let the store decide
+  while (const dirent* e = ::readdir(dir.get())) {
+    if (platform::EqualsNoCase(e->d_name, kKeywordFileName) || platform::EqualsNoCase(e->d_name, kRankFileName))
+      return true;
+  }
+  return false;
 }
 
 BOOL RemoveDescription(const std::string& path) {

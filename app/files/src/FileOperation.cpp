@@ -1,8 +1,11 @@
 #include "files/FileOperation.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -65,6 +68,56 @@ BOOL CopyLink(const std::string& source, const std::string& target, BOOL replace
     ::unlink(temporary.c_str());
     return platform::FailWith(error);
   }
+  return TRUE;
+}
+
+// A copy of a disk file to a name that is free: written beside the target
+// under a temporary name and given the target's name only when whole, never
+// over a file that appeared meanwhile. Nothing old is at stake, so the data
+// are not forced to the disk as they are when a file is replaced.
+BOOL CopyToNewFile(const std::string& source, const std::string& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return platform::FailWithErrno(errno);
+  struct stat st{};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno ? errno : EISDIR;
+    ::close(in);
+    return platform::FailWithErrno(err);
+  }
+  std::string temporary = std::string(platform::PathFolder(target)) + "/.vmb-copy-XXXXXX";
+  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return platform::FailWithErrno(err);
+  }
+  int err = 0;
+  for (off_t left = st.st_size; left > 0 && err == 0;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(std::min<off_t>(left, 1 << 30)), 0);
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+      char buffer[1 << 16];
+      n = ::read(in, buffer, sizeof buffer);
+      if (n > 0 && ::write(out, buffer, static_cast<size_t>(n)) != n) n = -1;
+    }
+    if (n < 0) err = errno ? errno : EIO;
+    else if (n == 0) err = EIO;  // the source got shorter under us
+    else left -= n;
+  }
+  if (err == 0) {
+    ::fchmod(out, st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+  }
+  if (::close(out) != 0 && err == 0) err = errno;
+  ::close(in);
+  if (err == 0 && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if (err == EINVAL || err == ENOSYS) {  // a file system without it: link and unlink never replace either
+      err = ::link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }
+  }
+  if (err != 0 || !::access(temporary.c_str(), F_OK)) ::unlink(temporary.c_str());
+  if (err != 0) return platform::FailWith(err == EEXIST ? ERROR_FILE_EXISTS : platform::ErrorFromErrno(err));
   return TRUE;
 }
 
@@ -192,17 +245,23 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
   std::string target = targetIn;
   if (target.size() > 1 && target.back() == '/') target.pop_back();
   if (sourceIn == target) return 0;
+  if (m_depth == 0) {
+    m_storeFolders.clear();  // stores may have come or gone since
+    m_diskFolders.clear();
+  }
   int result = 1;
   const std::string folder = EntryFolder(sourceIn);
 
   WIN32_FIND_DATAA data{};
+  int targetKind = -1;  // whether the target is a folder: asked again after it was made
   HANDLE find = m_vfs.FindFirstFile(sourceIn, &data);
   if (find != INVALID_HANDLE_VALUE) {
     do {
       if (IsDots(data.cFileName)) continue;
       const std::string name = data.cFileName;
       const std::string entry = Join(folder, name);
-      const bool targetIsFolder = IsFolderPath(target) != FALSE;
+      if (targetKind < 0) targetKind = IsFolderPath(target) ? 1 : 0;
+      const bool targetIsFolder = targetKind == 1;
       const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNativeLink(entry) &&
                             !(IsNativeVfsPath(entry) && IsZipFile(entry));
       if (isFolder) {
@@ -234,6 +293,7 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
             break;
           }
         } else {
+          targetKind = -1;
           if (move && !g_acrossDevices && m_vfs.MoveFile(entry, folderTarget)) continue;
           SetLastError(0);
           if (!CreateFolderPath(folderTarget)) {
@@ -266,7 +326,7 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
         }
         bool clash = false;
         for (;;) {
-          const DWORD existing = m_vfs.GetFileAttributes(fileTarget);
+          const DWORD existing = AttributesOf(fileTarget);
           if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY)) {
             clash = false;
             break;
@@ -326,7 +386,16 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
 // A native path that no other source (an archive) claims.
 bool CFileOperationEngine::OnDisk(const std::string& path) {
   if (!IsNativeVfsPath(path)) return false;
-  return m_vfs.FindSourceIndex(VfsParentFolder(path)) == VFS_SOURCE_DISK;
+  const std::string parent = VfsParentFolder(path);
+  auto known = m_diskFolders.find(parent);
+  if (known == m_diskFolders.end())
+    known = m_diskFolders.emplace(parent, m_vfs.FindSourceIndex(parent) == VFS_SOURCE_DISK).first;
+  return known->second;
+}
+
+DWORD CFileOperationEngine::AttributesOf(const std::string& path) {
+  if (OnDisk(path)) return GetFileAttributesA(path.c_str());
+  return m_vfs.GetFileAttributes(path);
 }
 
 BOOL CFileOperationEngine::CopyOne(const std::string& source, const std::string& target, BOOL replace) {
@@ -343,6 +412,7 @@ BOOL CFileOperationEngine::CopyOne(const std::string& source, const std::string&
   }
   SetLastError(0);
   if (IsNativeLink(source) && IsNativeVfsPath(target)) ok = CopyLink(source, target, replace);
+  else if (!replace && OnDisk(source) && OnDisk(target)) ok = CopyToNewFile(source, target);
   else ok = m_vfs.CopyFile(source, target, replace ? FALSE : TRUE);
   if (!ok) {
     const DWORD error = GetLastError();
@@ -350,8 +420,19 @@ BOOL CFileOperationEngine::CopyOne(const std::string& source, const std::string&
     SetLastError(error);
     return FALSE;
   }
-  CarryDescriptions(source, target);
+  Carry(source, target);
   return TRUE;
+}
+
+BOOL CFileOperationEngine::Carry(const std::string& source, const std::string& target, bool removeSource) {
+  const std::string folder(platform::PathFolder(source));
+  auto known = m_storeFolders.find(folder);
+  if (known == m_storeFolders.end()) known = m_storeFolders.emplace(folder, files::FolderHasDescriptions(folder)).first;
+  if (!known->second) return TRUE;
+  const BOOL carried = CarryDescriptions(source, target);
+  m_storeFolders.erase(std::string(platform::PathFolder(target)));  // its store may be new now
+  if (carried && removeSource) RemoveDescription(source);
+  return carried;
 }
 
 BOOL CFileOperationEngine::MoveOne(const std::string& source, const std::string& target, BOOL replace) {
@@ -375,7 +456,7 @@ BOOL CFileOperationEngine::MoveOne(const std::string& source, const std::string&
   }
   if (!ok) return FALSE;
   SetLastError(0);
-  if (CarryDescriptions(source, target)) RemoveDescription(source);
+  Carry(source, target, true);
   return TRUE;
 }
 

@@ -14,6 +14,10 @@ namespace files {
 // entry. FALSE when a store could not be written.
 BOOL CarryDescriptions(const std::string& source, const std::string& target);
 
+// Whether the folder holds a description or rank store at all (its files'
+// names compared without letter case). One look at the folder.
+bool FolderHasDescriptions(const std::string& folder);
+
 // Removes the path's entry from its folder's store and saves the store.
 BOOL RemoveDescription(const std::string& path);
 

@@ -13,6 +13,7 @@
 // goes. Walks never follow symbolic links.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ class CFileOperationEngine {
 
  private:
   bool OnDisk(const std::string& path);
+  DWORD AttributesOf(const std::string& path);
+  // Carries the description after a whole copy or move; folders known to
+  // hold no store are not read again within one operation.
+  BOOL Carry(const std::string& source, const std::string& target, bool removeSource = false);
   BOOL CopyOne(const std::string& source, const std::string& target, BOOL replace);
   BOOL MoveOne(const std::string& source, const std::string& target, BOOL replace);
   BOOL DeleteFolderPermanently(const std::string& path);
@@ -74,6 +79,8 @@ class CFileOperationEngine {
   CVfsManager& m_vfs;
   IFileOpHost& m_host;
   CFileUndoHistory* m_undo;
+  std::map<std::string, bool> m_storeFolders;
+  std::map<std::string, bool> m_diskFolders;
   bool m_progress = false;
   int m_depth = 0;
 };
