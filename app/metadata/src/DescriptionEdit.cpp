@@ -1,0 +1,150 @@
+#include "metadata/DescriptionEdit.h"
+
+#include <sys/stat.h>
+
+#include "VmbExif/VmbExif.h"
+#include "vmbDesc/CvmbDescList.h"
+
+namespace metadata {
+
+namespace {
+
+// Makes a read-only file writable when the user agrees; true when the file
+// may be written.
+bool MayWrite(const std::string& path, const AskMakeWritable& ask) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IWUSR)) return true;
+  const size_t slash = path.rfind('/');
+  if (!ask || !ask(slash == std::string::npos ? path : path.substr(slash + 1))) return false;
+  return ::chmod(path.c_str(), st.st_mode | S_IWUSR) == 0;
+}
+
+}  // namespace
+
+ExifDescriptionResult WriteExifDescription(const std::string& path, const std::string& text,
+                                           const AskMakeWritable& ask) {
+  CVmbExifObj exif;
+  if (!exif.fnIsExifExist(path.c_str(), 0)) return ExifDescriptionResult::NoExif;
+  if (!MayWrite(path, ask)) return ExifDescriptionResult::Refused;
+  if (text.empty()) {
+    exif.fnDelInfo(kTagUserComment, EXIF_TAG_ANY);
+    exif.fnDelInfo(kTagImageDescription, EXIF_TAG_ANY);
+  } else {
+    exif.fnSetInfo_UserComment(text);
+    // Non-ASCII text goes into the user comment only, whose encoding says
+    // what it is; the image description is a plain ASCII field. An older
+    // ASCII description is taken away so that the two never disagree.
+    if (IsAsciiText(text)) exif.fnSetInfo_ImageDescription(text);
+    else exif.fnDelInfo(kTagImageDescription, EXIF_TAG_ANY);
+  }
+  return exif.fnSaveFile() ? ExifDescriptionResult::Written : ExifDescriptionResult::Failed;
+}
+
+int SaveDescription(const std::string& path, const std::string& text, CvmbDescList& list,
+                    const AskMakeWritable& ask) {
+  const int found = list.fnFindItem(path.c_str(), 0);
+  WriteExifDescription(path, text, ask);
+  if (found >= 0) {
+    list.fnGetAt(found, 0)->fnSetItemText(text.c_str());
+  } else {
+    list.fnAdd(path.c_str(), text, nullptr, DESCRANK_NONE);
+  }
+  return found;
+}
+
+CDescriptionSession::CDescriptionSession(std::vector<std::string> paths, size_t current, Fetch fetch)
+    : m_paths(std::move(paths)), m_texts(m_paths.size()), m_loaded(m_paths.size(), false),
+      m_index(m_paths.empty() ? 0 : std::min(current, m_paths.size() - 1)), m_fetch(std::move(fetch)) {}
+
+void CDescriptionSession::Load(size_t i) {
+  if (i >= m_paths.size() || m_loaded[i]) return;
+  m_texts[i] = m_fetch ? m_fetch(m_paths[i]) : std::string();
+  m_loaded[i] = true;
+}
+
+const std::string& CDescriptionSession::CurrentText() {
+  Load(m_index);
+  return m_texts[m_index];
+}
+
+void CDescriptionSession::Store(const std::string& editText) {
+  if (m_paths.empty()) return;
+  m_texts[m_index] = editText;
+  m_loaded[m_index] = true;
+}
+
+void CDescriptionSession::GoTo(size_t index, const std::string& editText) {
+  if (index >= m_paths.size()) return;
+  Store(editText);
+  m_index = index;
+  Load(m_index);
+}
+
+void CDescriptionSession::ApplyToAll(const std::string& editText) {
+  Store(editText);
+  for (size_t i = 0; i < m_paths.size(); ++i) {
+    m_texts[i] = editText;
+    m_loaded[i] = true;
+  }
+}
+
+void CDescriptionSession::AppendToOthers(const std::string& piece) {
+  for (size_t i = 0; i < m_paths.size(); ++i) {
+    if (i == m_index) continue;
+    Load(i);
+    m_texts[i] += piece;
+  }
+}
+
+const std::string& CDescriptionSession::Revert() {
+  m_loaded[m_index] = false;
+  return CurrentText();
+}
+
+void CDescriptionSession::SaveAll(const std::string& editText, CvmbDescList& list, const AskMakeWritable& ask) {
+  Store(editText);
+  for (size_t i = 0; i < m_paths.size(); ++i) {
+    // Files never shown keep what they had.
+    if (!m_loaded[i]) continue;
+    SaveDescription(m_paths[i], m_texts[i], list, ask);
+  }
+}
+
+int RankToButton(emDescRank rank) {
+  switch (static_cast<int>(rank)) {
+    case 1: return 501;
+    case 2: return 502;
+    case 3: return 503;
+    default: return 504;
+  }
+}
+
+emDescRank ButtonToRank(int button) {
+  switch (button) {
+    case 501: return static_cast<emDescRank>(1);
+    case 502: return static_cast<emDescRank>(2);
+    case 503: return static_cast<emDescRank>(3);
+    default: return DESCRANK_NONE;
+  }
+}
+
+DescriptionBarLayout LayOutDescriptionBar(int width, int labelWidth, int saveWidth, int dialogWidth) {
+  DescriptionBarLayout l;
+  constexpr int kLabelLeft = 2, kMargin = 2;
+  l.editLeft = kLabelLeft + labelWidth;
+  l.dialogLeft = width - kMargin - dialogWidth;
+  l.saveLeft = l.dialogLeft - saveWidth;
+  l.editWidth = l.saveLeft - l.editLeft;
+  if (l.editWidth < saveWidth) {
+    l.saveShown = false;
+    l.editWidth = l.dialogLeft - l.editLeft;
+    if (l.editWidth < dialogWidth) {
+      l.dialogShown = false;
+      l.editWidth = width - 4 - l.editLeft;
+    }
+  }
+  if (l.editWidth < 0) l.editWidth = 0;
+  return l;
+}
+
+}  // namespace metadata
