@@ -227,6 +227,13 @@ int CKpViewDialog::vfnDoEffectCallBack(void* src, void* srcMask, void** ppDest, 
                           ppDest, ppDestMask, nullptr, nullptr, pcb);
 }
 
+int CKpViewDialog::vfnDoTileEffectCallBack(void* src, void* srcMask, BYTE* image, BYTE* mask,
+                                           RECT rect, DSAIK32PCB* pcb) {
+  tagKPVIEWPARAM* param = GetKpViewParam();
+  return vfnDoKpiActionExx(param->nQualityLevel, GetOptionPtr(), param->nSrcImageType, src, srcMask,
+                           image, mask, rect, pcb);
+}
+
 int CKpViewDialog::vfnDoKpiActionEx(int actionParam, void*, int imageType, void* src, void* srcMask,
                                     void** ppDest, void** ppDestMask, int* r1, int* r2,
                                     DSAIK32PCB* pcb) {

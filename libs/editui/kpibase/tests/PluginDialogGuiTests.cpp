@@ -10,6 +10,8 @@
 #include "kpibase/KPIDialog.h"
 #include "kpibase/KpViewDialog.h"
 #include "kpibase/KpiHost.h"
+#include "platform/Com.h"
+#include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DialogControls.h"
 #include "vmbuitest/UiTest.h"
@@ -17,6 +19,22 @@
 namespace {
 
 constexpr int kAmountEdit = 1001;
+
+// Registers the preview server from its module, as its installer does.
+void RegisterPreviewServer() {
+  HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+  ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+  auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+  ASSERT_NE(reg, nullptr);
+  EXPECT_EQ(reg(), S_OK);
+  FreeLibrary(server);
+}
+
+// The after view of the dialog's preview server.
+void* AfterView(IKpViewProxy* proxy) {
+  void* after = nullptr;
+  return proxy && SUCCEEDED(proxy->get_AfterViewBuffer(&after)) ? after : nullptr;
+}
 
 BYTE FirstByte(void* buffer) {
   BYTE px[3] = {};
@@ -59,6 +77,7 @@ struct HostProgress {
 class PluginDialogGui : public vmbuitest::UiTest {};
 
 TEST_F(PluginDialogGui, SamplePluginRunsFromAHostWithItsPreviewDialog) {
+  RegisterPreviewServer();
   TestBuffer picture(24, 160, 90);
   PaintRamp(picture.h, 160, 90);
   HostProgress::Codes().clear();
@@ -75,15 +94,19 @@ TEST_F(PluginDialogGui, SamplePluginRunsFromAHostWithItsPreviewDialog) {
     CKpViewDialog* dlg = OpenViewDialog();
     IKpViewProxy* proxy = dlg->GetKpViewProxyPtr();
     ASSERT_NE(proxy, nullptr);
-    ASSERT_NE(proxy->AfterBuffer(), nullptr);
-    previewBefore = FirstByte(proxy->AfterBuffer());
+    ASSERT_NE(AfterView(proxy), nullptr);
+    // The server's views stand where the empty placeholder was.
+    wxWindow* view = dlg->FindWindow(static_cast<long>(IDC_KPVIEW_PREVIEW));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->GetChildren().empty());
+    previewBefore = FirstByte(AfterView(proxy));
     vmbuitest::SaveScreenshot(dlg, "kpibase_preview_dialog");
     // A typed amount refreshes the preview once the timer has seen it settle.
     platform::SetControlText(dlg->FindWindow(kAmountEdit), "-30");
     EXPECT_TRUE(vmbuitest::PumpUntil(
-        [&] { return proxy->AfterBuffer() && FirstByte(proxy->AfterBuffer()) != previewBefore; },
+        [&] { return AfterView(proxy) && FirstByte(AfterView(proxy)) != previewBefore; },
         "refreshed preview", std::chrono::milliseconds(6000)));
-    previewAfter = FirstByte(proxy->AfterBuffer());
+    previewAfter = FirstByte(AfterView(proxy));
     dlg->SetSize(640, 420);  // grows with its preview
     vmbuitest::PumpPending();
     vmbuitest::SaveScreenshot(dlg, "kpibase_preview_dialog_changed");
@@ -116,6 +139,8 @@ TEST_F(PluginDialogGui, CancelledOrRefusedSettingsProduceNothing) {
   wxTheApp->CallAfter([&] {
     ASSERT_TRUE(vmbuitest::PumpUntil([] { return OpenViewDialog() != nullptr; }, "preview dialog"));
     CKpViewDialog* dlg = OpenViewDialog();
+    // Without the registered server the dialog's own stand-in previews.
+    EXPECT_NE(AfterView(dlg->GetKpViewProxyPtr()), nullptr);
     platform::SetControlText(dlg->FindWindow(kAmountEdit), "150");
     dlg->OnOK();  // out of range: the message, and the dialog stays
     EXPECT_TRUE(dlg->IsShown());

@@ -103,6 +103,8 @@ class CKpViewDialog : public CKpViewDlgBase {
   void OnPaint(wxDC& dc) override;
   int vfnDoEffectCallBack(void* src, void* srcMask, void** ppDest, void** ppDestMask,
                           DSAIK32PCB* pcb) override;
+  int vfnDoTileEffectCallBack(void* src, void* srcMask, BYTE* image, BYTE* mask, RECT rect,
+                              DSAIK32PCB* pcb) override;
 
   void OnPreview();
   void OnThumbnail();

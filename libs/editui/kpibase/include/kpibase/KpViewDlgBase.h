@@ -1,24 +1,23 @@
 #pragma once
 // The preview-dialog base class of the settings dialogs with a before/after
-// preview, and what it needs of the preview server.
+// preview.
 //
-// The preview server proper (a component of its own) is not part of this
-// library; until it is built, CKpViewDlgBase uses a small in-process server
-// (CreateKpViewProxy) that renders the after view through the dialog's
-// effect call and shows the before and after pictures side by side in the
-// dialog's preview control. Only the calls below cross between dialog and
-// server, so the component can take its place without touching the dialogs.
+// The preview proper is the in-process component KpViewProxy, created by its
+// class id through the registry and never linked in: it replaces the dialog's
+// preview control with its before and after views and puts its command bar at
+// the object-pick control. When that class is not registered the dialog uses a
+// small in-process server of its own (CreateKpViewProxy) that renders the after
+// view through the same effect call and draws both pictures side by side in the
+// preview control.
 
-#include <functional>
 #include <memory>
 
 #include <wx/timer.h>
-#include <wx/weakref.h>
 
+#include "Dualview/Dualview.h"
 #include "Flexpane/ResizeDlg.h"
 #include "kpibase/KpViewParam.h"
 #include "platform/Com.h"
-
 
 // Control numbers of a preview dialog template.
 constexpr UINT IDC_KPVIEW_PREVIEW = 220;    // the before/after area
@@ -29,42 +28,16 @@ constexpr UINT IDC_KPVIEW_FULLVIEW = 225;   // full-size preview
 // Timer of the preview refresh.
 constexpr UINT_PTR KPVIEW_TIMER_ID = 2487;
 
-// The effect call of a dialog: renders `src` (and its mask) into *ppDest
-// (and *ppDestMask); the callback record is given only when applying.
-using KPVIEW_EFFECT = std::function<int(void* src, void* srcMask, void** ppDest,
-                                        void** ppDestMask, DSAIK32PCB* pcb)>;
-
-class IKpViewProxy {
- public:
-  virtual ~IKpViewProxy() = default;
-  // Binds the server to the dialog's record, preview control and effect.
-  virtual HRESULT InitKpView(UINT previewCtrlId, UINT benchmarkCtrlId, wxWindow* dialog,
-                             tagKPVIEWPARAM* action, KPVIEW_EFFECT effect) = 0;
-  // Renders the after view again from the current options.
-  virtual HRESULT RefreshKpView() = 0;
-  // Adds settings to the preset palette; a reference of more than 16
-  // characters is E_INVALIDARG.
-  virtual HRESULT AddToStylebox2(void* options, int size, const char16_t* title,
-                                 const char16_t* reference, int update) = 0;
-  // Renders the whole result into the caller's destination, reports code 8
-  // with (uID, ID) and shows it.
-  virtual HRESULT OnPreViewEx(int size, const char16_t* title, void* options, UINT uID,
-                              POINT* ID) = 0;
-  // Applies the effect to the caller's image(s) with progress.
-  virtual HRESULT ApplyToDocImg() = 0;
-  // Copies the after view into the caller's destination (or applies when
-  // it cannot), then reports code 8.
-  virtual HRESULT RefreshDocImg() = 0;
-  virtual int get_NumOfSelectedObjs() = 0;
-  virtual HRESULT OnPickObjByIIO(UINT benchmarkCtrlId, int* currentPos) = 0;
-  virtual HRESULT OnThumbnail(const char16_t* title, int* currentPos) = 0;
-  // The pictures shown (the server's own; null before the first render).
-  virtual void* BeforeBuffer() = 0;
-  virtual void* AfterBuffer() = 0;
+// Preview servers are released, never deleted.
+struct KpViewProxyRelease {
+  void operator()(IKpViewProxy* proxy) const {
+    if (proxy) proxy->Release();
+  }
 };
+using KpViewProxyPtr = std::unique_ptr<IKpViewProxy, KpViewProxyRelease>;
 
-// The in-process stand-in server.
-std::unique_ptr<IKpViewProxy> CreateKpViewProxy();
+// The in-process stand-in server, for when KpViewProxy is not registered.
+KpViewProxyPtr CreateKpViewProxy();
 
 enum enumTimeMark { TM_IDLE = 0, TM_CHANGED = 1, TM_REFRESH = 2 };
 
@@ -79,6 +52,8 @@ class CKpViewDlgBase : public CResizeDlg {
   using CResizeDlg::DoModal;
 
   IKpViewProxy* GetKpViewProxyPtr() const { return m_pProxy.get(); }
+  // The dialog whose preview runs (one at a time in a process), or null.
+  static CKpViewDlgBase* ActiveKpView();
   tagKPVIEWPARAM* GetKpViewParam() { return &m_param; }
   // 0 shows the source in the before view (for applying), 1 the result.
   void SwitchBufferTo(int view) { m_nView = view; }
@@ -104,9 +79,17 @@ class CKpViewDlgBase : public CResizeDlg {
   virtual BOOL init_kpview_ctrl();
   virtual void vfnInitKpViewParam() {}
   virtual void vfnGeneralUtilSetting() {}
-  // The effect call of the preview; the derived dialog renders here.
+  // The effect call of the preview; the derived dialog renders here. The
+  // callback record is given only when applying; ppDestMask only when the
+  // record's bSupportMask is set.
   virtual int vfnDoEffectCallBack(void* src, void* srcMask, void** ppDest, void** ppDestMask,
                                   DSAIK32PCB* pcb) {
+    return 0;
+  }
+  // The effect call of the partial render: writes the result of `rect` into
+  // the full-image blocks `image` (and `mask` when given).
+  virtual int vfnDoTileEffectCallBack(void* src, void* srcMask, BYTE* image, BYTE* mask, RECT rect,
+                                      DSAIK32PCB* pcb) {
     return 0;
   }
   // Renders the after view again when the settings changed.
@@ -117,9 +100,17 @@ class CKpViewDlgBase : public CResizeDlg {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void PaintPreview(wxPaintEvent& event);
+  // The effect functions handed to the server; they reach the active dialog.
+  static int StaticEffect(int quality, void* options, int srcType, void* src, void* srcMask,
+                          void** ppDest, DSAIK32PCB* pcb);
+  static int StaticMaskEffect(int quality, void* options, int srcType, void* src, void* srcMask,
+                              void** ppDest, void** ppDestMask, int* result1, int* result2,
+                              DSAIK32PCB* pcb);
+  static int StaticTileEffect(int quality, void* options, int srcType, void* src, void* srcMask,
+                              BYTE* image, BYTE* mask, RECT rect, DSAIK32PCB* pcb);
+  void ReleaseProxy();
 
-  std::unique_ptr<IKpViewProxy> m_pProxy;
+  KpViewProxyPtr m_pProxy;
   tagKPVIEWPARAM m_param{};
   int m_bDocImg = 0;
   enumTimeMark m_eTimeMark = TM_IDLE;
