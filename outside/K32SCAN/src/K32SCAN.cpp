@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -262,5 +263,50 @@ BOOL k32ScanAcquire(int) {
 }
 
 BOOL k32ScanMessageFilter(void*) { return FALSE; }
+
+BOOL k32ScanGetOptions(std::vector<K32SCANOPTION>* options) {
+  ScanState& s = State();
+  if (!options || s.source.empty() || !EnsureSane()) return FALSE;
+  options->clear();
+  Device device(s.source);
+  if (!device.Get()) return FALSE;
+  for (const auto& [name, value] : s.options) ApplyOption(device.Get(), name, value);
+  SANE_Int count = 0;
+  if (sane_control_option(device.Get(), 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return FALSE;
+  for (SANE_Int i = 1; i < count; ++i) {
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(device.Get(), i);
+    if (!d || !d->name || !*d->name || !SANE_OPTION_IS_SETTABLE(d->cap) || !SANE_OPTION_IS_ACTIVE(d->cap)) continue;
+    if (d->type != SANE_TYPE_STRING && d->size != static_cast<SANE_Int>(sizeof(SANE_Word))) continue;
+    K32SCANOPTION o;
+    o.name = d->name;
+    o.title = d->title ? d->title : d->name;
+    if (d->type == SANE_TYPE_STRING) {
+      std::vector<char> text(static_cast<size_t>(std::max<SANE_Int>(d->size, 1)) + 1, 0);
+      if (sane_control_option(device.Get(), i, SANE_ACTION_GET_VALUE, text.data(), nullptr) != SANE_STATUS_GOOD) continue;
+      o.value = text.data();
+      if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
+        for (const SANE_String_Const* c = d->constraint.string_list; c && *c; ++c) o.choices.emplace_back(*c);
+    } else if (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED || d->type == SANE_TYPE_BOOL) {
+      SANE_Word v = 0;
+      if (sane_control_option(device.Get(), i, SANE_ACTION_GET_VALUE, &v, nullptr) != SANE_STATUS_GOOD) continue;
+      auto text = [d](SANE_Word w) {
+        char buf[32];
+        if (d->type == SANE_TYPE_FIXED) std::snprintf(buf, sizeof buf, "%g", SANE_UNFIX(w));
+        else std::snprintf(buf, sizeof buf, "%d", w);
+        return std::string(buf);
+      };
+      o.value = text(v);
+      o.numeric = d->type != SANE_TYPE_BOOL;
+      o.boolean = d->type == SANE_TYPE_BOOL;
+      if (o.boolean) o.choices = {"0", "1"};
+      if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list)
+        for (SANE_Int k = 1; k <= d->constraint.word_list[0]; ++k) o.choices.push_back(text(d->constraint.word_list[k]));
+    } else {
+      continue;
+    }
+    options->push_back(std::move(o));
+  }
+  return TRUE;
+}
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,20 @@ TEST(K32Scan, AcquiresColourGreyAndLineArtPages) {
     Pages::Clear();
   }
   k32ScanSet48Bit(FALSE);
+}
+
+TEST(K32Scan, OptionsOfTheCurrentSourceShowWhatWasSet) {
+  Init();
+  ASSERT_TRUE(k32ScanSetSource("test:0", K32SCAN_TYPE_SCANNER, 0));
+  ASSERT_TRUE(k32ScanSetOption("mode", "Color"));
+  std::vector<K32SCANOPTION> options;
+  ASSERT_TRUE(k32ScanGetOptions(&options));
+  const K32SCANOPTION* mode = nullptr;
+  for (const auto& o : options)
+    if (o.name == "mode") mode = &o;
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->value, "Color");
+  EXPECT_NE(std::find(mode->choices.begin(), mode->choices.end(), "Gray"), mode->choices.end());
 }
 
 }  // namespace

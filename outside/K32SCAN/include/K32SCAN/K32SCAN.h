@@ -8,6 +8,9 @@
 // buffer and the palette from then on. The activate callback comes before
 // the first page, the done callback after the last.
 
+#include <string>
+#include <vector>
+
 #include "k32Base/k32Base.h"
 #include "platform/WinTypes.h"
 
@@ -45,6 +48,16 @@ struct K32SCANINIT {
   K32SCANNOTIFYPROC onActivate;
 };
 
+// One device option of the current source as the options window shows it.
+struct K32SCANOPTION {
+  std::string name;    // the device's name of the option
+  std::string title;   // what the device calls it for people
+  std::string value;   // the current value as text
+  std::vector<std::string> choices;  // the values it takes, when a list
+  bool numeric = false;
+  bool boolean = false;  // choices "0" and "1"
+};
+
 extern "C" {
 
 BOOL k32ScanInit(const K32SCANINIT* init);
@@ -76,5 +89,8 @@ BOOL k32ScanMessageFilter(void* message);
 // "mode", "resolution"); a text value is given as it is shown. Kept for the
 // next acquisitions of that source.
 BOOL k32ScanSetOption(const char* name, const char* value);
+// The settable options of the current source with their values (the ones
+// set through k32ScanSetOption applied). FALSE when it cannot be opened.
+BOOL k32ScanGetOptions(std::vector<K32SCANOPTION>* options);
 
 }  // extern "C"
