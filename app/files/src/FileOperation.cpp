@@ -110,13 +110,17 @@ BOOL CopyToNewFile(const std::string& source, const std::string& target) {
   }
   if (::close(out) != 0 && err == 0) err = errno;
   ::close(in);
-  if (err == 0 && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    err = errno;
-    if (err == EINVAL || err == ENOSYS) {  // a file system without it: link and unlink never replace either
-      err = ::link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  bool renamed = false;
+  if (err == 0) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      renamed = true;
+    } else {
+      err = errno;
+      if (err == EINVAL || err == ENOSYS)  // a file system without it: a link never replaces either
+        err = ::link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
     }
   }
-  if (err != 0 || !::access(temporary.c_str(), F_OK)) ::unlink(temporary.c_str());
+  if (!renamed) ::unlink(temporary.c_str());
   if (err != 0) return platform::FailWith(err == EEXIST ? ERROR_FILE_EXISTS : platform::ErrorFromErrno(err));
   return TRUE;
 }
@@ -394,8 +398,12 @@ bool CFileOperationEngine::OnDisk(const std::string& path) {
 }
 
 DWORD CFileOperationEngine::AttributesOf(const std::string& path) {
-  if (OnDisk(path)) return GetFileAttributesA(path.c_str());
-  return m_vfs.GetFileAttributes(path);
+  if (!OnDisk(path)) return m_vfs.GetFileAttributes(path);
+  // One look for the common case of a free name.
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return FILE_ATTRIBUTE_NORMAL;
+  return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 BOOL CFileOperationEngine::CopyOne(const std::string& source, const std::string& target, BOOL replace) {
