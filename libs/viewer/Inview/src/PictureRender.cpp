@@ -60,25 +60,44 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
   uint8_t* d = out.data();
   if (width <= pic.width && height <= pic.height) {
     // Box average: each target pixel takes the source pixels that fall in it.
+    // The source rows of a target row are first summed column by column in
+    // one flat pass that vectorises (16-bit sums hold up to 257 rows), then
+    // each target pixel adds up its columns.
     std::vector<int> xs(static_cast<size_t>(width) + 1);
     for (int x = 0; x <= width; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * pic.width / width);
+    std::vector<uint32_t> columns(stride);
+    std::vector<uint16_t> narrow(stride);
     for (int y = firstRow; y < lastRow; ++y) {
       const int sy0 = static_cast<int>(int64_t(y) * pic.height / height);
       const int sy1 = std::max(static_cast<int>(int64_t(y + 1) * pic.height / height), sy0 + 1);
+      if (sy1 - sy0 <= 257) {
+        std::fill(narrow.begin(), narrow.end(), uint16_t{0});
+        for (int sy = sy0; sy < sy1; ++sy) {
+          const uint8_t* s = pic.data + stride * sy;
+          uint16_t* c = narrow.data();
+          for (size_t i = 0; i < stride; ++i) c[i] = static_cast<uint16_t>(c[i] + s[i]);
+        }
+        std::copy(narrow.begin(), narrow.end(), columns.begin());
+      } else {
+        std::fill(columns.begin(), columns.end(), 0u);
+        for (int sy = sy0; sy < sy1; ++sy) {
+          const uint8_t* s = pic.data + stride * sy;
+          uint32_t* c = columns.data();
+          for (size_t i = 0; i < stride; ++i) c[i] += s[i];
+        }
+      }
       for (int x = 0; x < width; ++x, d += 3) {
         const int sx0 = xs[static_cast<size_t>(x)];
         const int sx1 = std::max(xs[static_cast<size_t>(x) + 1], sx0 + 1);
         unsigned sum[3] = {0, 0, 0};
-        for (int sy = sy0; sy < sy1; ++sy) {
-          const uint8_t* s = pic.data + stride * sy + sx0 * 3;
-          for (int sx = sx0; sx < sx1; ++sx, s += 3) {
-            sum[0] += s[0];
-            sum[1] += s[1];
-            sum[2] += s[2];
-          }
+        const uint32_t* c = columns.data() + static_cast<size_t>(sx0) * 3;
+        for (int sx = sx0; sx < sx1; ++sx, c += 3) {
+          sum[0] += c[0];
+          sum[1] += c[1];
+          sum[2] += c[2];
         }
         const unsigned n = static_cast<unsigned>((sx1 - sx0) * (sy1 - sy0));
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((sum[k] + n / 2) / n);
       }
     }
     return out;

@@ -262,21 +262,28 @@ TEST(PictureRender, ReducesByAveragingAndEnlargesByRepeating) {
   EXPECT_EQ(twice[0], 100);
   EXPECT_EQ(twice[3], 100);
   EXPECT_TRUE(RenderZoomed(pic, ZOOM_ACTUAL, 1, RECT{10, 10, 20, 20}).empty());
-  // Fitting 7 x 5 into 3 x 2: uneven boxes of 2 or 3 columns and 2 or 3
-  // rows, each the rounded mean of its pixels.
-  std::vector<uint8_t> odd(7 * 5 * 3);
-  for (size_t i = 0; i < odd.size(); ++i) odd[i] = static_cast<uint8_t>(i * 37 % 256);
-  const auto fitted = RenderFitted(PictureBits{odd.data(), 7, 5}, 3, 2);
-  ASSERT_EQ(fitted.size(), 3u * 2 * 3);
-  const int xs[4] = {0, 2, 4, 7}, ys[3] = {0, 2, 5};
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x)
-      for (int c = 0; c < 3; ++c) {
-        unsigned sum = 0, n = 0;
-        for (int sy = ys[y]; sy < ys[y + 1]; ++sy)
-          for (int sx = xs[x]; sx < xs[x + 1]; ++sx, ++n) sum += odd[(static_cast<size_t>(sy) * 7 + sx) * 3 + c];
-        EXPECT_EQ(fitted[(static_cast<size_t>(y) * 3 + x) * 3 + c], (sum + n / 2) / n) << x << "," << y << "," << c;
-      }
+  // Fitting 7 x 5 into 3 x 2 (uneven boxes of 2 or 3 columns and 2 or 3
+  // rows) and 3 x 600 into 1 x 2 (boxes of 300 rows): each pixel is the
+  // rounded mean of its box.
+  struct FitCase {
+    int w, h, fw, fh;
+  };
+  for (const FitCase f : {FitCase{7, 5, 3, 2}, FitCase{3, 600, 1, 2}}) {
+    std::vector<uint8_t> src(static_cast<size_t>(f.w) * f.h * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 % 256);
+    const auto fitted = RenderFitted(PictureBits{src.data(), f.w, f.h}, f.fw, f.fh);
+    ASSERT_EQ(fitted.size(), static_cast<size_t>(f.fw) * f.fh * 3);
+    for (int y = 0; y < f.fh; ++y)
+      for (int x = 0; x < f.fw; ++x)
+        for (int c = 0; c < 3; ++c) {
+          unsigned sum = 0, n = 0;
+          for (int sy = y * f.h / f.fh; sy < (y + 1) * f.h / f.fh; ++sy)
+            for (int sx = x * f.w / f.fw; sx < (x + 1) * f.w / f.fw; ++sx, ++n)
+              sum += src[(static_cast<size_t>(sy) * f.w + sx) * 3 + c];
+          EXPECT_EQ(fitted[(static_cast<size_t>(y) * f.fw + x) * 3 + c], (sum + n / 2) / n)
+              << f.w << "x" << f.h << " " << x << "," << y << "," << c;
+        }
+  }
   // Fitted in parallel or not, the result is the same.
   std::vector<uint8_t> big(static_cast<size_t>(2000) * 1500 * 3);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 % 251);
