@@ -1,0 +1,105 @@
+// The metadata windows on a display, driven by control number: the EXIF
+// report dialog and the rank dialog.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ExifTestSupport.h"
+#include "metadataui/ExifReportDlg.h"
+#include "metadataui/RankDlg.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::DialogScript;
+
+namespace {
+
+class MetadataGui : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(lib_);
+    platform::ui::SetApplicationName("Photo Studio");
+    oldSink_ = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
+      boxes_.push_back(r.text);
+      return answers_.empty() ? IDOK : [&] { int a = answers_.front(); answers_.erase(answers_.begin()); return a; }();
+    });
+  }
+  void TearDown() override {
+    platform::ui::SetMessageBoxSink(oldSink_);
+    UiTest::TearDown();
+    AfxSetResourceHandle(previous_);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
+  HINSTANCE previous_ = nullptr;
+  platform::ui::MessageBoxSink oldSink_;
+  std::vector<std::string> boxes_;
+  std::vector<int> answers_;
+};
+
+auto Shot(const char* name) {
+  return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };
+}
+
+std::string FirstError(const DialogScript& s) { return s.Errors().empty() ? "" : s.Errors()[0]; }
+
+}  // namespace
+
+TEST_F(MetadataGui, ExifReportWritesChosenColumnsAndAsksBeforeReplacing) {
+  const fs::path dir = vmbtest::MakeScratchDir("photos");
+  const fs::path a = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  const fs::path b = exiftest::CopyCameraFile("NikonD70.jpg", dir);
+  {
+    CExifReportDlg dlg;
+    dlg.m_paths = {a.string(), b.string()};
+    dlg.m_folder = dir.string();
+    DialogScript script;
+    script.Press(581).Do(Shot("exif-report-all")).Press(582).Check(521, BST_CHECKED).Check(530, BST_CHECKED)
+        .Do(Shot("exif-report")).Press(IDOK);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+    EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+    EXPECT_EQ(dlg.m_reportPath, (dir / "Report.csv").string());
+  }
+  EXPECT_EQ(vmbtest::ReadFile(dir / "Report.csv"),
+            "\"Path\",\"Dimensions\"\r\n\"" + a.string() + "\",\"64 x 48\"\r\n\"" + b.string() + "\",\"64 x 48\"\r\n");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("Report.csv"), std::string::npos);
+
+  // Again as text: the existing CSV is not touched; a TXT beside it is new.
+  // Then CSV once more: the replace question answered No keeps the dialog
+  // open and the old report.
+  boxes_.clear();
+  answers_ = {IDNO};
+  CExifReportDlg again;
+  again.m_paths = {a.string()};
+  again.m_folder = dir.string();
+  DialogScript script;
+  script.Check(529, BST_CHECKED).Press(IDOK).Do([](wxDialog* d) { EXPECT_TRUE(d->IsShown()); }).Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return again.DoModal(); }), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("already exists"), std::string::npos);
+  EXPECT_NE(vmbtest::ReadFile(dir / "Report.csv").find("64 x 48"), std::string::npos);
+}
+
+TEST_F(MetadataGui, RankDialogShowsAndTakesTheRank) {
+  CRankDlg dlg;
+  dlg.m_nSelected = 502;
+  DialogScript script;
+  script.Do([](wxDialog* d) { EXPECT_EQ(static_cast<CRankDlg*>(d)->IsDlgButtonChecked(502), BST_CHECKED); })
+      .Do(Shot("rank"))
+      .Set(503, "1")
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+  EXPECT_EQ(dlg.m_nSelected, 503);
+}
