@@ -68,6 +68,8 @@ std::string CCustomToolBar::ButtonLabel(const CToolbarLayout& layout, int positi
     const size_t nl = prompt.find('\n');
     if (nl != std::string::npos) label = prompt.substr(nl + 1);
   }
+  // A command whose texts the resource library lacks is still told apart.
+  if (label.empty()) label = "Command " + std::to_string(layout.m_buttons[static_cast<size_t>(position)]);
   return label;
 }
 

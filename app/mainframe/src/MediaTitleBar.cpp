@@ -18,6 +18,7 @@ namespace {
 const wxColour kTextColour(255, 128, 0);
 const wxColour kShadowColour(202, 202, 202);
 constexpr size_t kOemTextMax = 520;
+constexpr UINT kProgramName = 57344;
 }  // namespace
 
 CMediaTitleBar::CMediaTitleBar(wxWindow* parent)
@@ -39,7 +40,9 @@ void CMediaTitleBar::OnPaint(wxPaintEvent&) {
   font.SetNumericWeight(wxFONTWEIGHT_EXTRABOLD);
   dc.SetFont(font);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  const wxString text = wxString::FromUTF8(appcore::LoadAppString(kText));
+  std::string title = appcore::LoadAppString(kText);
+  if (title.empty()) title = appcore::LoadAppString(kProgramName);
+  const wxString text = wxString::FromUTF8(title);
   const int top = (size.y - 20) / 2;  // a narrow bar moves the text up
   const int x = 5;
   dc.SetTextForeground(kShadowColour);

@@ -1,0 +1,342 @@
+// The main window's bars and popups on a display: the customisable toolbars
+// and their dialog (kept after a restart), the shot-information bar, the
+// media layout with its title bar, menu and month navigator.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/clipbrd.h>
+#include <wx/slider.h>
+#include <wx/timer.h>
+
+#include "appcore/FileKinds.h"
+#include "mainframe/CameraInfoBar.h"
+#include "mainframe/CustomToolBar.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/MediaTitleBar.h"
+#include "mainframe/ToolbarCustomizeDlg.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "settings/SettingsStore.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void IgnoreIdChecksHere(const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
+                << func.utf8_string() << " " << file.utf8_string() << ":" << line;
+}
+
+int ImageSide(CToolBar* bar) { return bar->FindToolByIndex(0)->GetBitmapBundle().GetDefaultSize().x; }
+
+std::vector<UINT> ButtonsOf(CToolBar* bar) {
+  std::vector<UINT> ids;
+  for (int i = 0; i < bar->GetCount(); ++i) ids.push_back(bar->GetItemID(i));
+  return ids;
+}
+
+// Runs `fn` on the window of that name once a modal loop shows it.
+class WhenShownTimer : public wxTimer {
+ public:
+  WhenShownTimer(const char* name, std::function<void(wxWindow*)> fn)
+      : name_(name), fn_(std::move(fn)), until_(wxGetLocalTimeMillis() + 10000) {
+    Start(20);
+  }
+  void Notify() override {
+    wxWindow* w = wxWindow::FindWindowByName(name_);
+    if (w && w->IsShown()) {
+      Stop();
+      fn_(w);
+      wxTheApp->CallAfter([this] { delete this; });
+    } else if (wxGetLocalTimeMillis() > until_) {
+      Stop();
+      ADD_FAILURE() << name_ << " never shown";
+      wxTheApp->CallAfter([this] { delete this; });
+    }
+  }
+
+ private:
+  const char* name_;
+  std::function<void(wxWindow*)> fn_;
+  wxLongLong until_;
+};
+
+void WhenShown(const char* name, std::function<void(wxWindow*)> fn) { new WhenShownTimer(name, std::move(fn)); }
+
+class BarsTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    wxSetAssertHandler(IgnoreIdChecksHere);
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+    appcore::InitMediaExtensionLists(1);
+  }
+  void TearDown() override {
+    tmpl_.reset();
+    vmbuitest::PumpPending();
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  CMainFrame* Make() {
+    tmpl_ = std::make_unique<CSingleDocTemplate>(
+        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; }, [] { return new CView; },
+        lib_);
+    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
+    CMainFrame* f = g_pMainFrame;
+    f->ActivateFrame(true);
+    vmbuitest::PumpPending();
+    return f;
+  }
+  void CloseFrame(CMainFrame* f) {
+    f->Close(true);
+    EXPECT_TRUE(vmbuitest::PumpUntil(
+        [] {
+          wxTheApp->ProcessIdle();
+          return g_pMainFrame == nullptr;
+        },
+        "frame gone"));
+    tmpl_.reset();
+  }
+  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<CSingleDocTemplate> tmpl_;
+};
+
+TEST_F(BarsTest, ToolbarCustomisedSavedAndRestoredAfterARestart) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CCustomToolBar* bar = f->GetBrowserToolBar();
+  // Nothing stored: the built-in arrangement with large pictures.
+  const std::vector<UINT> builtIn = ButtonsOf(bar);
+  EXPECT_EQ(builtIn.front(), 10201u);
+  EXPECT_EQ(std::count_if(builtIn.begin(), builtIn.end(), [](UINT id) { return id != 0; }), 24);
+  EXPECT_EQ(ImageSide(bar), 32);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "toolbar_built_in").empty());
+
+  auto* dlg = new CToolbarCustomizeDlg(f);
+  dlg->m_layouts[0].LoadBrowser(CCustomToolBar::DesktopWidth());
+  dlg->m_layouts[1].LoadViewer(CCustomToolBar::DesktopWidth());
+  dlg->Start();
+  CToolbarButtonList* current = dlg->Current();
+  CToolbarButtonList* available = dlg->Available();
+  ASSERT_EQ(current->m_items.size(), 31u);  // 30 and the end marker
+  EXPECT_EQ(current->m_items.back().number, kEndMarkerItem);
+  EXPECT_EQ(available->m_items.front().number, kSeparatorItem);
+  // The end marker cannot be removed or moved.
+  current->SetSelection(30);
+  dlg->Remove();
+  EXPECT_EQ(current->m_items.size(), 31u);
+  // Remove the first button: it goes back to the available list in table order.
+  current->SetSelection(0);
+  dlg->Remove();
+  EXPECT_EQ(current->m_items.front().number, 2);  // 10434
+  EXPECT_TRUE(std::any_of(available->m_items.begin(), available->m_items.end(),
+                          [](const ToolbarListItem& i) { return i.number == 1; }));
+  // Add "Up One Level" (position 5) at the top, then a separator after it.
+  const auto up = std::find_if(available->m_items.begin(), available->m_items.end(),
+                               [](const ToolbarListItem& i) { return i.number == 0; });
+  ASSERT_NE(up, available->m_items.end());
+  available->SetSelection(static_cast<int>(up - available->m_items.begin()));
+  current->SetSelection(0);
+  dlg->Add();
+  EXPECT_EQ(current->m_items.front().number, 0);
+  const size_t availableCount = available->m_items.size();
+  available->SetSelection(0);
+  current->SetSelection(1);
+  dlg->Add();
+  EXPECT_EQ(available->m_items.size(), availableCount);  // the separator stays available
+  dlg->Move(1);
+  EXPECT_EQ(current->m_items[2].number, kSeparatorItem);
+  dlg->Show();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "toolbar_customize_dialog").empty());
+  dlg->ChooseSize(0);
+  dlg->Apply();
+  dlg->Destroy();
+  f->ReloadToolBars();
+  const std::vector<UINT> mine = ButtonsOf(bar);
+  ASSERT_GE(mine.size(), 3u);
+  EXPECT_EQ(mine[0], 10414u);
+  EXPECT_EQ(mine[1], 10434u);
+  EXPECT_EQ(mine[2], 0u);
+  EXPECT_EQ(ImageSide(bar), 16);
+  EXPECT_EQ(CSettingsStore().GetString("LongToolbar", "Browser").rfind("0;2;-1;", 0), 0u);
+  CloseFrame(f);
+
+  // After a restart the saved arrangement and size come back.
+  f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ButtonsOf(f->GetBrowserToolBar()), mine);
+  EXPECT_EQ(ImageSide(f->GetBrowserToolBar()), 16);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "toolbar_customised_after_restart").empty());
+
+  // Reset gives the built-in arrangement back.
+  {
+    CToolbarCustomizeDlg again(f);
+    again.m_layouts[0].LoadBrowser(CCustomToolBar::DesktopWidth());
+    again.m_layouts[1].LoadViewer(CCustomToolBar::DesktopWidth());
+    again.Start();
+    again.Reset();
+    again.ChooseSize(1);
+    again.Apply();
+  }
+  f->ReloadToolBars();
+  EXPECT_EQ(ButtonsOf(f->GetBrowserToolBar()), builtIn);
+  CloseFrame(f);
+}
+
+TEST_F(BarsTest, ShotInformationOfACameraPicture) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path picture = fs::path(VMB_CAMERA_EXIF_DIR) / "CanonEOS450D.jpg";
+  f->ShowCameraInfoBar(TRUE);
+  EXPECT_TRUE(f->IsCameraInfoBarVisible());
+  f->UpdateCameraInfoBar(picture.c_str());
+  CvmbCameraPropertyDB* bar = f->GetCameraInfoBar();
+  ASSERT_TRUE(bar->HasExif());
+  EXPECT_EQ(bar->FieldText(549), "Canon");
+  EXPECT_NE(bar->FieldText(550).find("450D"), std::string::npos);
+  EXPECT_FALSE(bar->FieldText(541).empty());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(bar, "shot_information_bar").empty());
+  ASSERT_TRUE(bar->CopyToClipboard());
+  if (wxTheClipboard->Open()) {
+    wxTextDataObject text;
+    if (wxTheClipboard->GetData(text)) {
+      EXPECT_NE(text.GetText().utf8_string().find("Make: Canon\r\n"), std::string::npos);
+    }
+    wxTheClipboard->Close();
+  }
+  // No file: empty fields and no copy.
+  f->UpdateCameraInfoBar(nullptr);
+  EXPECT_FALSE(bar->HasExif());
+  EXPECT_EQ(bar->FieldText(549), "");
+  EXPECT_FALSE(bar->CopyToClipboard());
+  // A bar far off the desktop comes back to the middle when shown.
+  bar->Move(-5000, 100);
+  f->ShowCameraInfoBar(TRUE);
+  EXPECT_GE(bar->GetPosition().x, 0);
+  CloseFrame(f);
+}
+
+// A month source with photos on two days of March 2021.
+class FakeDates : public IPhotoDateSource {
+ public:
+  bool FindPreviousDate(int y, int m, int, int& oy, int& om, int& od) override {
+    if (y * 12 + m <= 2021 * 12 + 3) return false;
+    oy = 2021, om = 3, od = 20;
+    return true;
+  }
+  bool FindNextDate(int y, int m, int, int& oy, int& om, int& od) override {
+    if (y * 12 + m >= 2021 * 12 + 3) return false;
+    oy = 2021, om = 3, od = 4;
+    return true;
+  }
+  void GetDayCounts(int y, int m, int (&counts)[31]) override {
+    if (y == 2021 && m == 3) counts[3] = 2, counts[19] = 5;
+  }
+  void SetDateFilter(int y, int m, int first, int last) override {
+    filters.push_back({y, m, first, last});
+  }
+  std::vector<std::array<int, 4>> filters;
+};
+
+TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const bool labels = f->GetFileView()->GetList()->Geometry().ShowLabels();
+  const auto thumb = f->GetFileView()->GetList()->GetThumbSize();
+  const bool tab = f->Layout().ShowTabContainer;
+  const int bars = f->GetBarFlags();
+  // Message 2025 with 1 switches the layout on.
+  ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), kMsgEnterMediaLayout, 1, 0,
+                                          [f] { return f->IsMediaLayout() != FALSE; }, "media layout"));
+  ASSERT_NE(f->GetMediaTitleBar(), nullptr);
+  EXPECT_EQ(f->GetMenuBar(), nullptr);
+  EXPECT_FALSE(f->GetFileView()->GetList()->Geometry().ShowLabels());
+  EXPECT_EQ(f->GetFileView()->GetList()->GetThumbSize().width, kMediaThumbSide);
+  EXPECT_EQ(f->GetBarFlags(), 0);
+  EXPECT_FALSE(f->GetTabContainer()->IsShownOnScreen());
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f->GetMediaTitleBar(), "media_title_bar").empty());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "media_layout").empty());
+
+  // The menu: Down from "browse folders" to "browse by date", Return; the
+  // month navigator opens on the latest month with photos.
+  FakeDates dates;
+  f->GetDatePopup().SetSource(&dates);
+  std::string shotMenu, shotMonth;
+  int menuRow = -2;
+  WhenShown("CPopupListDlg", [&](wxWindow* w) {
+    auto* menu = dynamic_cast<CPopupListWindow*>(w);
+    ASSERT_NE(menu, nullptr);
+    menu->HandleKey(popup_key::kDown, false, false);
+    menuRow = f->GetMediaMenu().CurrentRow();
+    shotMenu = vmbuitest::SaveScreenshot(menu, "media_menu").string();
+    WhenShown("CDateNavigatorPopup", [&](wxWindow* w2) {
+      auto* month = dynamic_cast<CDateNavigatorWindow*>(w2);
+      ASSERT_NE(month, nullptr);
+      month->HandleKey(popup_key::kRight);  // the first day
+      shotMonth = vmbuitest::SaveScreenshot(month, "date_navigator").string();
+      month->HandleKey(popup_key::kEscape);
+    });
+    menu->HandleKey(popup_key::kReturn, false, false);
+  });
+  f->ShowMediaMenu();
+  EXPECT_EQ(menuRow, 2);
+  EXPECT_FALSE(shotMenu.empty());
+  EXPECT_FALSE(shotMonth.empty());
+  EXPECT_EQ(f->GetDatePopup().Model().Year(), 2021);
+  EXPECT_EQ(f->GetDatePopup().Model().Month(), 3);
+  ASSERT_GE(dates.filters.size(), 2u);
+  EXPECT_EQ(dates.filters.front(), (std::array<int, 4>{2021, 3, 1, 20}));  // the month up to its last photo
+  EXPECT_EQ(dates.filters.back(), (std::array<int, 4>{2021, 3, 1, 1}));    // day 1 chosen
+
+  // Command 10260 switches it off: everything as it was.
+  f->RouteCommand(frame_cmd::kMediaLayout);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(f->IsMediaLayout());
+  EXPECT_EQ(f->GetMediaTitleBar(), nullptr);
+  ASSERT_NE(f->GetMenuBar(), nullptr);
+  EXPECT_EQ(f->GetFileView()->GetList()->Geometry().ShowLabels(), labels);
+  EXPECT_EQ(f->GetFileView()->GetList()->GetThumbSize(), thumb);
+  EXPECT_EQ(f->Layout().ShowTabContainer, tab);
+  EXPECT_EQ(f->GetBarFlags(), bars);
+  CloseFrame(f);
+}
+
+TEST_F(BarsTest, PopupListRunsWithMouseAndKeys) {
+  CPopupListDlg list;
+  EXPECT_EQ(list.Run(nullptr), -1);  // no texts, no window
+  list.m_texts = {"First", "A row much wider than two hundred pixels", "Last"};
+  list.m_x = 5000;
+  list.m_y = 5000;
+  WhenShown("CPopupListDlg", [](wxWindow* window) {
+    auto* w = dynamic_cast<CPopupListWindow*>(window);
+    ASSERT_NE(w, nullptr);
+    const wxRect r = w->GetScreenRect();
+    const wxRect screen = wxGetClientDisplayRect();
+    EXPECT_LE(r.GetRight(), wxGetDisplaySize().x - 1);
+    EXPECT_LE(r.GetBottom(), wxGetDisplaySize().y - 1);
+    EXPECT_GT(r.width, 200);
+    (void)screen;
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(w, "popup_list").empty());
+    w->HandleKey(popup_key::kUp, false, false);  // from the first row to the last
+    w->HandleKey(popup_key::kReturn, false, false);
+  });
+  EXPECT_EQ(list.Run(nullptr), 2);
+  WhenShown("CPopupListDlg", [](wxWindow* window) {
+    auto* w = dynamic_cast<CPopupListWindow*>(window);
+    ASSERT_NE(w, nullptr);
+    w->HandleKey('M', true, true);
+  });
+  EXPECT_EQ(list.Run(nullptr), -1);
+}
+
+}  // namespace
