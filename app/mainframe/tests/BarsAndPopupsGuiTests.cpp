@@ -19,6 +19,7 @@
 #include "platform/uiframe/DocTemplate.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -140,7 +141,7 @@ TEST_F(BarsTest, ToolbarCustomisedSavedAndRestoredAfterARestart) {
   EXPECT_EQ(current->m_items.front().number, 2);  // 10434
   EXPECT_TRUE(std::any_of(available->m_items.begin(), available->m_items.end(),
                           [](const ToolbarListItem& i) { return i.number == 1; }));
-  // Add "Up One Level" (position 5) at the top, then a separator after it.
+  // Add the table's first button (position 0) at the top, then a separator after it.
   const auto up = std::find_if(available->m_items.begin(), available->m_items.end(),
                                [](const ToolbarListItem& i) { return i.number == 0; });
   ASSERT_NE(up, available->m_items.end());
@@ -337,6 +338,25 @@ TEST_F(BarsTest, PopupListRunsWithMouseAndKeys) {
     w->HandleKey('M', true, true);
   });
   EXPECT_EQ(list.Run(nullptr), -1);
+}
+
+TEST_F(BarsTest, LogoOpensOnlyWebAddressesAndKeepsItsPicture) {
+  wxFrame host(nullptr, wxID_ANY, "host");
+  auto* logo = new CLogoButton(&host);
+  EXPECT_TRUE(logo->Link().empty());
+  EXPECT_FALSE(logo->OpenLink());  // no address: nothing happens
+  logo->SetLink("file:///etc/passwd");
+  EXPECT_FALSE(logo->OpenLink());
+  logo->SetLink("http://example.org/ ; touch /tmp/x");
+  EXPECT_FALSE(logo->OpenLink());
+  const fs::path dir = fs::temp_directory_path();
+  const fs::path bmp = vmbtest::WritePicture(dir / "logo.bmp", vmbtest::MakeGradient(40, 20), vmbtest::PictureFormat::Bmp);
+  ASSERT_TRUE(logo->LoadLogoPicture(bmp.string()));
+  EXPECT_EQ(logo->Picture().GetWidth(), 40);
+  const fs::path png = vmbtest::WritePicture(dir / "logo.png", vmbtest::MakeGradient(10, 10), vmbtest::PictureFormat::Png);
+  EXPECT_FALSE(logo->LoadLogoPicture(png.string()));  // not "BM": the old picture stays
+  EXPECT_EQ(logo->Picture().GetWidth(), 40);
+  EXPECT_FALSE(logo->LoadLogoPicture((dir / "missing.bmp").string()));
 }
 
 }  // namespace
