@@ -13,6 +13,8 @@
 #include "files/FileOperation.h"
 #include "files/FileReplaceDlg.h"
 #include "files/FileUndoHistory.h"
+#include "files/PropertyDlgs.h"
+#include "platform/Files.h"
 #include "files/QuestionBox.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Application.h"
@@ -179,4 +181,36 @@ TEST_F(FilesGui, ACopyOnAWorkerAsksOnceForReplaceAll) {
   std::string text;
   vmbDesc_LoadDesc(nullptr, (dir / "t/p1.jpg").c_str(), text);
   EXPECT_EQ(text, "the middle one");
+}
+
+TEST_F(FilesGui, PropertiesShowAndApplyAttributes) {
+  const fs::path dir = vmbtest::MakeScratchDir("props");
+  const fs::path file = Picture(dir / "album/harbour.jpg", 320, 240, 5);
+  for (int i = 0; i < 30; ++i) vmbtest::WriteFile(dir / "album" / ("sub" + std::to_string(i % 3)) / (std::to_string(i) + ".jpg"), "x");
+  CVfsManager vfs;
+
+  std::string name, location, size;
+  DialogScript fileScript;
+  fileScript.Read(601, &name).Read(603, &location).Read(604, &size).Check(521, BST_CHECKED).Do(Shot("file-properties")).Press(IDOK);
+  EXPECT_EQ(fileScript.Run([&] { return ShowFileProperties(nullptr, vfs, file.string()); }), IDOK);
+  EXPECT_TRUE(fileScript.Errors().empty());
+  EXPECT_EQ(name, "harbour.jpg");
+  EXPECT_EQ(location, (dir / "album").string());
+  EXPECT_NE(size.find(" bytes)"), std::string::npos);
+  EXPECT_TRUE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY);
+
+  // The folder's counts arrive from the worker; Cancel changes nothing.
+  std::string counts;
+  DialogScript folderScript;
+  folderScript
+      .Do([](wxDialog* d) {
+        EXPECT_TRUE(vmbuitest::PumpUntil(
+            [&] { return static_cast<CFolderPropertyDlg*>(d)->ShownCounts().files == 31; }, "counted"));
+      })
+      .Read(604, &counts)
+      .Do(Shot("folder-properties"))
+      .Press(IDCANCEL);
+  EXPECT_EQ(folderScript.Run([&] { return ShowFileProperties(nullptr, vfs, (dir / "album").string()); }), IDCANCEL);
+  EXPECT_EQ(counts, "31 Files, 3 Folders");
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
