@@ -1,0 +1,68 @@
+#pragma once
+// Voice notes of pictures without a display: finding the audio file that
+// belongs to a picture by its name, the sound file an EXIF block names, and
+// storing a WAV note into a JPEG file or removing it.
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace metadata {
+
+// The program's pattern lists ("*.jpg;*.png;...", lower case) and the
+// switch that turns the list-based look-ups on.
+struct CompanionLists {
+  std::string image, audio, video;
+  bool enabled = true;
+};
+constexpr int kSiblingImage = 0;
+constexpr int kSiblingAudio = 1;
+constexpr int kSiblingVideo = 2;
+
+// The picture's name with the extension "wav" (any letter case) beside it.
+bool FindWavCompanion(const std::string& picture, std::string& out);
+// A file of the same name as `path` (up to its extension, letter case
+// ignored) whose extension is in the chosen list; names are tried in order.
+bool FindSiblingByType(const CompanionLists& lists, int mode, const std::string& path, std::string& out);
+// The picture's audio note file: IMG1.WAV (or another audio extension),
+// else IMG1_audio.AVI (or another video extension).
+bool FindAudioNoteFile(const CompanionLists& lists, const std::string& picture, std::string& out);
+// The last write time of a file.
+bool GetFileWriteTime(const std::string& path, std::time_t& out);
+
+// The sound file that a picture's EXIF block names, beside the picture. Only
+// a bare file name is accepted: a name with a folder in it could point
+// anywhere.
+bool RelatedAudioPath(const std::string& picture, std::string& out);
+
+// A RIFF WAVE file (an MP3 or anything else is not).
+bool IsWavFile(const std::string& path);
+
+// Texts of the note questions and messages.
+constexpr UINT kMsgStoreNote = 20421;          // Yes, No, Cancel
+constexpr UINT kMsgNoteNotStored = 21010;
+constexpr UINT kMsgCannotSavePicture = 24463;  // with the display path
+constexpr UINT kMsgRemoveNote = 24611;         // Yes, No
+constexpr UINT kMsgReplaceNote = 24612;        // Yes, No
+constexpr UINT kMsgNoteNotRemoved = 24613;
+constexpr UINT kMsgNotWav = 24614;
+constexpr UINT kMsgNoExif = 24618;
+constexpr UINT kMsgPictureReadOnly = 25105;    // Yes, No
+constexpr UINT kMsgPictureNotChanged = 25106;  // with the display path
+
+// Shows text `id` (formatted with `arg` when it takes one) with the MB_*
+// style and answers the button.
+using NotePrompt = std::function<int(UINT id, const std::string& arg, UINT style)>;
+
+// Stores `noteFile` as the picture's embedded note after asking the user.
+// `checkWav` is set for chosen and companion files; `hadNote` when the
+// picture's own note was already there. 1 when the caller may go on (stored,
+// or nothing to store, or the user said No), 0 to stay.
+int StoreAudioNote(const std::string& picture, const std::string& displayPath, const std::string& noteFile,
+                   bool checkWav, bool hadNote, const NotePrompt& prompt);
+// Removes the picture's embedded note after asking; true when it was removed.
+bool RemoveAudioNote(const std::string& picture, const std::string& displayPath, const NotePrompt& prompt);
+
+}  // namespace metadata

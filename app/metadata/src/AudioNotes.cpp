@@ -1,0 +1,167 @@
+#include "metadata/AudioNotes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <vector>
+
+#include "VmbExif/VmbExif.h"
+#include "platform/MessageBoxCodes.h"
+#include "platform/TextCodec.h"
+
+namespace fs = std::filesystem;
+
+namespace metadata {
+
+namespace {
+
+// The position of the extension's dot in the file name part, or npos.
+size_t ExtensionDot(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) return std::string::npos;
+  return dot;
+}
+
+bool InList(const std::string& list, std::string_view ext) {
+  return list.find("." + platform::AsciiLower(ext) + ";") != std::string::npos;
+}
+
+// The files of the folder whose names (before their extension) are `name`,
+// letter case ignored, in name order.
+std::vector<fs::path> NamesakesOf(const std::string& base) {
+  const fs::path b(base);
+  const fs::path folder = b.has_parent_path() ? b.parent_path() : fs::path(".");
+  const std::string name = b.filename().string();
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) continue;
+    const std::string entry = it->path().filename().string();
+    const size_t dot = entry.rfind('.');
+    if (dot != std::string::npos && platform::EqualsNoCase(std::string_view(entry).substr(0, dot), name))
+      found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool MakeWritable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && ::chmod(path.c_str(), st.st_mode | S_IWUSR) == 0;
+}
+
+}  // namespace
+
+bool FindWavCompanion(const std::string& picture, std::string& out) {
+  const size_t dot = ExtensionDot(picture);
+  if (dot == std::string::npos) return false;
+  for (const fs::path& p : NamesakesOf(picture.substr(0, dot))) {
+    if (platform::EqualsNoCaseAscii(p.extension().string(), ".wav")) {
+      out = p.string();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FindSiblingByType(const CompanionLists& lists, int mode, const std::string& path, std::string& out) {
+  const std::string& list = mode == kSiblingImage ? lists.image : mode == kSiblingAudio ? lists.audio : lists.video;
+  const size_t dot = ExtensionDot(path);
+  if (!lists.enabled || dot == std::string::npos) return false;
+  for (const fs::path& p : NamesakesOf(path.substr(0, dot))) {
+    const std::string ext = p.extension().string();
+    if (ext.size() > 1 && InList(list, std::string_view(ext).substr(1)) && p.string() != path) {
+      out = p.string();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FindAudioNoteFile(const CompanionLists& lists, const std::string& picture, std::string& out) {
+  if (FindSiblingByType(lists, kSiblingAudio, picture, out)) return true;
+  const size_t dot = ExtensionDot(picture);
+  if (dot == std::string::npos) return false;
+  return FindSiblingByType(lists, kSiblingVideo, picture.substr(0, dot) + "_audio" + picture.substr(dot), out);
+}
+
+bool GetFileWriteTime(const std::string& path, std::time_t& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out = st.st_mtime;
+  return true;
+}
+
+bool RelatedAudioPath(const std::string& picture, std::string& out) {
+  CVmbExifObj exif;
+  std::string name;
+  if (!exif.fnIsExifExist(picture.c_str(), 1) || !exif.fnGetRelatedAudioFilename(name)) return false;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\\') != std::string::npos)
+    return false;
+  const size_t slash = picture.rfind('/');
+  out = slash == std::string::npos ? name : picture.substr(0, slash + 1) + name;
+  return true;
+}
+
+bool IsWavFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[12] = {};
+  return in.read(head, sizeof head) && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "WAVE";
+}
+
+int StoreAudioNote(const std::string& picture, const std::string& displayPath, const std::string& noteFile,
+                   bool checkWav, bool hadNote, const NotePrompt& prompt) {
+  if (noteFile.empty()) return 1;
+  if (checkWav && !IsWavFile(noteFile)) {
+    prompt(kMsgNotWav, noteFile, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  const int store = prompt(kMsgStoreNote, displayPath, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (store == IDCANCEL) return 0;
+  if (store != IDYES) return 1;
+  if (hadNote && prompt(kMsgReplaceNote, displayPath, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
+  struct stat st {};
+  if (::stat(picture.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+    if (prompt(kMsgPictureReadOnly, displayPath, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
+    if (!MakeWritable(picture)) {
+      prompt(kMsgPictureNotChanged, displayPath, MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    }
+  }
+  CVmbExifObj exif;
+  if (!exif.fnLoadFile(picture.c_str(), 0)) {
+    prompt(kMsgNoExif, displayPath, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  if (exif.fnSetAudioFromFile(noteFile.c_str()) != 0) {
+    prompt(kMsgNoteNotStored, displayPath, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  // The EXIF library writes the picture through a temporary file beside it
+  // and renames it, so a failed save leaves the picture whole.
+  if (!exif.fnSaveFile()) {
+    prompt(kMsgCannotSavePicture, displayPath, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  return 1;
+}
+
+bool RemoveAudioNote(const std::string& picture, const std::string& displayPath, const NotePrompt& prompt) {
+  if (prompt(kMsgRemoveNote, displayPath, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+  CVmbExifObj exif;
+  if (!exif.fnLoadFile(picture.c_str(), 0)) return false;
+  if (!exif.fnRemoveEmbeddedAudio()) {
+    prompt(kMsgNoteNotRemoved, displayPath, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!exif.fnSaveFile()) {
+    prompt(kMsgCannotSavePicture, displayPath, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace metadata
