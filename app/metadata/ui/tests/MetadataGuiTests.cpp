@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "ExifTestSupport.h"
 #include "metadataui/ExifReportDlg.h"
 #include "metadataui/RankDlg.h"
+#include "metadataui/RotatorWindows.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
@@ -102,4 +104,39 @@ TEST_F(MetadataGui, RankDialogShowsAndTakesTheRank) {
   EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
   EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
   EXPECT_EQ(dlg.m_nSelected, 503);
+}
+
+TEST_F(MetadataGui, ReadOnlyQuestionAnswersForSeveralFiles) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path a = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  const fs::path b = exiftest::CopyCameraFile("NikonD70.jpg", dir);
+  ::chmod(a.c_str(), 0444);
+  ::chmod(b.c_str(), 0444);
+  CRotatorWndPrompts prompts(nullptr);
+  metadata::CImageRotator rotator(prompts);
+  rotator.multiFile = TRUE;
+  std::string text;
+  DialogScript yesToAll;
+  yesToAll.Read(602, &text).Do(Shot("read-only-question")).Press(582);
+  EXPECT_EQ(yesToAll.Run([&] { return rotator.RotateFile(a.c_str(), metadata::kRotate90, nullptr); }), 0);
+  EXPECT_TRUE(yesToAll.Errors().empty()) << FirstError(yesToAll);
+  EXPECT_NE(text.find("read-only"), std::string::npos);
+  EXPECT_NE(text.find(a.string()), std::string::npos);
+  EXPECT_EQ(rotator.lastAnswer, metadata::kAnswerYesToAll);
+  EXPECT_EQ(exiftest::ExifTool(a, "ImageSize"), "48x64");
+
+  // Cancel all stops the loop; a refused file shows its message.
+  CRotatorWndPrompts cancelPrompts(nullptr);
+  metadata::CImageRotator second(cancelPrompts);
+  second.multiFile = TRUE;
+  DialogScript cancel;
+  cancel.Press(IDCANCEL);
+  cancel.Run([&] { return second.RotateFile(b.c_str(), metadata::kRotate90, nullptr); });
+  EXPECT_EQ(second.lastAnswer, metadata::kAnswerCancelAll);
+  EXPECT_EQ(exiftest::ExifTool(b, "ImageSize"), "64x48");
+  boxes_.clear();
+  metadata::CImageRotator third(cancelPrompts);
+  third.RotateFile((dir / "x.kfo").c_str(), metadata::kRotate90, nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("x.kfo"), std::string::npos);
 }
