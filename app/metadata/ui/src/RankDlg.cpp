@@ -1,19 +1,19 @@
 #include "metadataui/RankDlg.h"
 
 namespace {
-constexpr int kFirst = 501;
-constexpr int kLast = 504;
+constexpr int kFirstRank = 501;
+constexpr int kLastRank = 504;
 }  // namespace
 
 CRankDlg::CRankDlg(wxWindow* parent) : CDialog(15120, parent) {}
 
 BOOL CRankDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  CheckRadioButton(kFirst, kLast, m_nSelected >= kFirst && m_nSelected <= kLast ? m_nSelected : kLast);
+  CheckRadioButton(kFirstRank, kLastRank, m_nSelected >= kFirstRank && m_nSelected <= kLastRank ? m_nSelected : kLastRank);
   return TRUE;
 }
 
 void CRankDlg::OnOK() {
-  m_nSelected = GetCheckedRadioButton(kFirst, kLast);
+  m_nSelected = GetCheckedRadioButton(kFirstRank, kLastRank);
   EndDialog(IDOK);
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "ExifTestSupport.h"
+#include "metadataui/ExifEditDlg.h"
 #include "metadataui/ExifReportDlg.h"
 #include "metadataui/RankDlg.h"
 #include "metadataui/RotatorWindows.h"
@@ -139,4 +140,54 @@ TEST_F(MetadataGui, ReadOnlyQuestionAnswersForSeveralFiles) {
   third.RotateFile((dir / "x.kfo").c_str(), metadata::kRotate90, nullptr);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("x.kfo"), std::string::npos);
+}
+
+TEST_F(MetadataGui, ExifEditKeepsEachFileAndWritesAllOnOk) {
+  const fs::path dir = vmbtest::MakeScratchDir("photos");
+  const fs::path a = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  const fs::path b = exiftest::CopyCameraFile("NikonD70.jpg", dir);
+  CExifEditDlg dlg;
+  ASSERT_TRUE(dlg.AddFile(a.c_str()));
+  ASSERT_TRUE(dlg.AddFile(b.c_str()));
+  std::string exposure, bias, line, nextFNumber;
+  DialogScript script;
+  script.Read(541, &exposure)
+      .Read(543, &bias)
+      .Read(601, &line)
+      .Do([](wxDialog* d) {
+        auto* c = static_cast<CDialog*>(d);
+        EXPECT_FALSE(c->GetDlgItem(722)->IsEnabled());
+        EXPECT_TRUE(c->GetDlgItem(724)->IsEnabled());
+      })
+      .Do(Shot("exif-edit"))
+      .Set(541, "1/125")
+      .Set(742, "#1")
+      .Do(Shot("exif-edit-thumbnail"))
+      .Set(742, "#0")
+      .Set(541, "1/0")
+      .Press(724)  // refused: the exposure time is no number
+      .Do([](wxDialog* d) { EXPECT_TRUE(static_cast<CDialog*>(d)->GetDlgItem(724)->IsEnabled()); })
+      .Set(541, "1/125")
+      .Press(724)
+      .Read(542, &nextFNumber)
+      .Do([](wxDialog* d) { EXPECT_FALSE(static_cast<CDialog*>(d)->GetDlgItem(724)->IsEnabled()); })
+      .Set(542, "5.6")
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(0); }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+  EXPECT_EQ(exposure, "1/1000");
+  EXPECT_EQ(bias, "-0.7");
+  EXPECT_NE(line.find("CanonEOS450D.jpg"), std::string::npos);
+  EXPECT_EQ(nextFNumber, "4.5");
+  EXPECT_EQ(exiftest::ExifTool(a, "EXIF:ExposureTime"), "1/125");
+  EXPECT_EQ(exiftest::ExifTool(b, "EXIF:FNumber"), "5.6");
+
+  // Cancel asks first; No keeps the dialog, Yes closes it without writing.
+  answers_ = {IDNO, IDYES};
+  CExifEditDlg cancel;
+  cancel.AddFile(a.c_str());
+  DialogScript c;
+  c.Set(541, "1/30").Press(IDCANCEL).Do([](wxDialog* d) { EXPECT_TRUE(d->IsShown()); }).Press(IDCANCEL);
+  EXPECT_EQ(c.Run([&] { return cancel.DoModal(0); }), IDCANCEL);
+  EXPECT_EQ(exiftest::ExifTool(a, "EXIF:ExposureTime"), "1/125");
 }
