@@ -36,6 +36,7 @@ constexpr int kInfoCheckAll = 581, kInfoClearAll = 582, kRevert = 583;
 // Thumbnail page.
 constexpr int kStoredFrame = 601, kNewFrame = 602, kRenew = 521;
 constexpr UINT kMsgCancelEdit = 28254;
+constexpr UINT kMsgNumberRange = 25151;
 
 template <class T>
 T* As(wxWindow* w) {
@@ -231,7 +232,8 @@ bool CExifEditDlg::KeepValues() {
     case ShootingDataError::ExposureTime: InfoItem(kExposure)->SetFocus(); return false;
     case ShootingDataError::FNumber: InfoItem(kFNumber)->SetFocus(); return false;
     case ShootingDataError::Iso:
-      appcore::ShowMessageBoxText(GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION, "Please enter a whole number between 1 and 20000.");
+      appcore::FormatMessageBox(GetSafeHwnd(), kMsgNumberRange, MB_OK | MB_ICONEXCLAMATION,
+                                std::to_string(kIsoMin).c_str(), std::to_string(kIsoMax).c_str());
       InfoItem(kIso)->SetFocus();
       return false;
     case ShootingDataError::None: break;
