@@ -11,6 +11,7 @@
 #include "metadataui/ExifReportDlg.h"
 #include "metadataui/RankDlg.h"
 #include "metadataui/RotatorWindows.h"
+#include "metadataui/SmallFileDialogs.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
@@ -190,4 +191,43 @@ TEST_F(MetadataGui, ExifEditKeepsEachFileAndWritesAllOnOk) {
   c.Set(541, "1/30").Press(IDCANCEL).Do([](wxDialog* d) { EXPECT_TRUE(d->IsShown()); }).Press(IDCANCEL);
   EXPECT_EQ(c.Run([&] { return cancel.DoModal(0); }), IDCANCEL);
   EXPECT_EQ(exiftest::ExifTool(a, "EXIF:ExposureTime"), "1/125");
+}
+
+TEST_F(MetadataGui, SmallFileQuestions) {
+  // Replace all: the later files are answered without a question.
+  CApplyToAllDlg all;
+  DialogScript first;
+  std::string text;
+  first.Read(541, &text).Do(Shot("apply-to-all")).Press(582);
+  EXPECT_EQ(first.Run([&] { return all.Ask("/photos/IMG1.WAV", ""); }), kApplyThis);
+  EXPECT_TRUE(first.Errors().empty()) << FirstError(first);
+  EXPECT_EQ(text, "/photos/IMG1.WAV");
+  EXPECT_EQ(all.Ask("/photos/IMG2.WAV", ""), kApplyThis);
+
+  // Skip asks again; Cancel stops.
+  CApplyToAllDlg some;
+  DialogScript skip, stop;
+  skip.Press(583);
+  stop.Press(IDCANCEL);
+  EXPECT_EQ(skip.Run([&] { return some.Ask("/photos/IMG1.WAV", "Voice notes"); }), kApplySkip);
+  EXPECT_EQ(stop.Run([&] { return some.Ask("/photos/IMG2.WAV", nullptr); }), kApplyStop);
+
+  CPathMessageDlg exists;
+  std::string shown;
+  DialogScript other;
+  other.Read(601, &shown).Do(Shot("path-message")).Press(582);
+  EXPECT_EQ(other.Run([&] { return exists.DoModal("/home/someone/R&D pictures/2024/summer/a very long name.jpg"); }), IDNO);
+  EXPECT_TRUE(other.Errors().empty()) << FirstError(other);
+  EXPECT_NE(shown.find("..."), std::string::npos);
+  EXPECT_NE(shown.find("name.jpg"), std::string::npos);
+
+  CDestinationDlg dest;
+  DialogScript choose;
+  choose.Do(Shot("destination")).Set(502, "1").Press(IDOK);
+  EXPECT_EQ(choose.Run([&] { return dest.DoModal(); }), IDOK);
+  EXPECT_EQ(dest.m_nChoice, 1);
+  CPathMessageDlg amp;
+  DialogScript ampScript;
+  ampScript.Do(Shot("path-message-amp")).Press(IDOK);
+  EXPECT_EQ(ampScript.Run([&] { return amp.DoModal("/photos/R&D/a.jpg"); }), IDOK);
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Small questions around writing files: replacing a voice note's WAV file
+// with an answer for all later files (301), a file that exists (289) and a
+// choice between two destinations (284).
+
+#include <string>
+
+#include "platform/uiframe/Dialog.h"
+
+// Answers of CApplyToAllDlg::Ask.
+constexpr int kApplyThis = 1;
+constexpr int kApplyAll = 2;
+constexpr int kApplySkip = 3;
+constexpr int kApplyStop = 4;
+
+// Text 541; 581 this file, 582 this and all later files, 583 skip, Cancel
+// stop. After "all" the later questions answer "this file" unasked.
+class CApplyToAllDlg : public CDialog {
+ public:
+  explicit CApplyToAllDlg(wxWindow* parent = nullptr);
+  int Ask(const char* text, const char* title);
+  BOOL OnInitDialog() override;
+  void OnCancel() override { EndDialog(kApplyStop); }
+
+  int m_nLastAnswer = kApplyThis;
+
+ private:
+  std::string m_text, m_title;
+};
+
+// The file exists: OK overwrites (IDOK), 582 another name (IDNO), Cancel.
+class CPathMessageDlg : public CDialog {
+ public:
+  explicit CPathMessageDlg(wxWindow* parent = nullptr);
+  INT_PTR DoModal(const std::string& path);
+  using CDialog::DoModal;
+  BOOL OnInitDialog() override;
+
+ private:
+  std::string m_path;
+};
+
+// Two destinations by radio buttons 501 (0) and 502 (1); 2 before a choice.
+class CDestinationDlg : public CDialog {
+ public:
+  explicit CDestinationDlg(wxWindow* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  int m_nChoice = 2;
+};
