@@ -30,7 +30,9 @@
 #include "mainframe/WindowRecord.h"
 #include "k32Cfg/ProductInfo.h"
 #include "k32Fido/WindowRegistry.h"
+#include "platform/KnownFolders.h"
 #include "platform/Modules.h"
+#include "platform/Volumes.h"
 #include "vfs/VfsManager.h"
 #include "mainframe/StatusTexts.h"
 #include "platform/ResourceUi.h"
@@ -90,6 +92,7 @@ bool MediaDurationText(const std::string& path, uint64_t size, std::string& out)
 BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
   ON_WM_COPYDATA()
   ON_MESSAGE(WM_VMB_REFRESH, OnFolderRefresh)
+  ON_MESSAGE(WM_VMB_TREE_CHANGED, OnTreeChanged)
   ON_MESSAGE(WM_VMB_DOREFRESH, OnDoRefresh)
   ON_MESSAGE(WM_VMB_SELCHANGED, OnSelectionChanged)
   ON_MESSAGE(WM_VMB_LOADERPROGRESS, OnLoaderProgress)
@@ -142,6 +145,19 @@ void CMainFrame::RegisterCommands() {
     m_cmdUICache.SetEnabled(entry, on);
   });
   OnCommandRange(frame_cmd::kBarsFirst, frame_cmd::kBarsLast, [this](UINT id) { OnBarsContextCommand(id); });
+  // Deleting and renaming in the left pane while it has the focus.
+  OnCommand(tree_cmd::kDelete, [this] {
+    if (IsLeftPaneActive()) GetTabContainer()->DeleteSelected();
+  });
+  OnCommand(tree_cmd::kRename, [this] {
+    if (IsLeftPaneActive()) GetTabContainer()->RenameSelected();
+  });
+  // The favourites: adding the current folders and showing their page.
+  for (UINT id : {fav_cmd::kAddFromTree, fav_cmd::kAddFromFrame, fav_cmd::kShowFavorites}) {
+    OnCommand(id, [this, id] {
+      if (CTabContainer* tab = GetTabContainer()) tab->OnCommand(id);
+    });
+  }
   OnUpdateCommandUI(frame_cmd::kToggleTabContainer, [this](CCmdUI* ui) {
     ui->SetCheck(m_paneModel.IsTabContainerVisible() && m_layout.LeftColumnShown ? 1 : 0);
   });
@@ -298,7 +314,8 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   if (!m_pSplitter->CreateStatic(this, 2, 1, PaneId(0, 0))) return FALSE;
   m_pSplitter->SetName("MainSplitter");
   const int mode = m_layout.AlternateMode >= 0 && m_layout.AlternateMode <= 2 ? m_layout.AlternateMode : 0;
-  m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneId(0, 0), mode);
+  m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneId(0, 0), mode,
+                                  [this](wxWindow* parent) { return MakeTabContainer(parent); });
   m_pOrderPane = new COrderPane(m_pSplitter, PaneId(1, 0));
   m_pSplitter->SetPanes(m_pUpperFrame, m_pOrderPane, 450);
   m_paneModel.SetMode(0);
@@ -342,6 +359,59 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   ApplyLayoutToPanes();
   SetWindowClassName(kMainWindowClass);
   return TRUE;
+}
+
+CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
+  // The disk's namespace keeps no state: one serves every tree.
+  static browsertree::CDiskNamespace disk;
+  browsertree::TreeWorld world;
+  world.ns = &disk;
+  world.desktopPath = platform::DesktopFolder().string();
+  world.places = {{"Home", platform::HomeFolder().string()}, {"Pictures", platform::PicturesFolder().string()}};
+  world.drives = [] {
+    std::vector<std::string> out;
+    for (const platform::MountEntry& m : platform::DriveMounts(platform::ReadMountTable())) out.push_back(m.mountPoint);
+    return out;
+  };
+  DirTreeHost treeHost;
+  treeHost.browse = [this](const std::string& path, bool) {
+    if (m_syncingTree) return true;  // the list shows it already
+    return ShowFolder(path) != FALSE;
+  };
+  treeHost.currentFolder = [this] { return m_folder; };
+  treeHost.mainWnd = GetSafeHwnd();
+  LeftPaneHost paneHost;
+  char favorites[4096] = {};
+  appcore::GetFavoritesFolder(favorites, sizeof favorites);
+  paneHost.favoritesFolder = favorites;
+  paneHost.listFolders = [this] {
+    std::vector<std::string> out;
+    CFileView* view = GetFileView();
+    if (!view) return out;
+    bool listFocused = false;
+    for (wxWindow* w = wxWindow::FindFocus(); w && !listFocused; w = w->GetParent()) listFocused = w == view->GetList();
+    if (!listFocused) return out;
+    for (const std::string& name : SelectedNames()) {
+      const std::string path = WithSlash(m_folder) + name;
+      std::error_code ec;
+      if (fs::is_directory(path, ec)) out.push_back(path);
+    }
+    return out;
+  };
+  auto* tab = new CTabContainer(parent, std::move(world), std::move(treeHost), std::move(paneHost));
+  tab->SetName("CTabContainer");
+  tab->GetTree()->SetName("CFolderTree");
+  tab->GetTree()->BuildFromDesktop();
+  return tab;
+}
+
+bool CMainFrame::IsLeftPaneActive() const {
+  CTabContainer* tab = GetTabContainer();
+  if (!tab) return false;
+  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
+    if (w == tab) return true;
+  }
+  return false;
 }
 
 void CMainFrame::ApplyLayoutToPanes() {
@@ -434,7 +504,6 @@ void CMainFrame::RecalcPaneLayout(BOOL updateColumns) {
     }
   }
   m_pSplitter->UpdateSize();
-  if (CTabContainer* tab = GetTabContainer()) tab->ShowTabContent(-1);
 }
 
 void CMainFrame::SetLayoutMode(int mode) {
@@ -654,16 +723,36 @@ void CMainFrame::ActivateFrame(bool maximizeAllowed) {
   }
   Show();
   Raise();
+  // The tree scrolls to its selected folder once it has its size.
+  CallAfter([this] {
+    if (CTabContainer* tab = GetTabContainer()) {
+      const wxTreeItemId selected = tab->GetTree()->GetSelection();
+      if (selected.IsOk()) tab->GetTree()->EnsureVisible(selected);
+    }
+  });
 }
 
-BOOL CMainFrame::BrowseFolder(const std::string& folderIn) {
+BOOL CMainFrame::BrowseFolder(const std::string& folder) {
+  if (!ShowFolder(folder)) return FALSE;
+  // The tree selects the folder, or the deepest of its parents it holds.
+  if (CTabContainer* tab = GetTabContainer()) {
+    m_syncingTree = true;
+    tab->GetTree()->BrowseTo(m_folder);
+    m_syncingTree = false;
+  }
+  return TRUE;
+}
+
+BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
   const std::string folder = WithSlash(folderIn);
   CFileView* view = GetFileView();
   if (!view || !view->ListFolder(folder)) return FALSE;
   m_folder = folder;
   m_cmdUICache.SetAllDirty(TRUE);
-  if (m_onFolderBrowsed) m_onFolderBrowsed(folder);
-  if (CTabContainer* tab = GetTabContainer()) tab->SelectFolder(folder);
+  if (m_onFolderBrowsed) {
+    m_onFolderBrowsed(folder);
+    if (CTabContainer* tab = GetTabContainer()) tab->RefreshActiveTab();  // the recent folders page
+  }
   view->GetPathBar()->SetPath(folder);
   const std::string app = appcore::LoadAppString(57344);
   SetTitle(wxString::FromUTF8(folder + (app.empty() ? "" : " - " + app)));
@@ -789,7 +878,20 @@ LRESULT CMainFrame::OnDoRefresh(WPARAM, LPARAM) {
   if (!m_folder.empty()) {
     if (CFileView* view = GetFileView()) view->ListFolder(m_folder);
   }
+  if (CTabContainer* tab = GetTabContainer(); tab && !m_bMediaLayout) tab->RefreshActiveTab();
   PostMessage(WM_VMB_SELCHANGED, 0, 0);
+  return 0;
+}
+
+LRESULT CMainFrame::OnTreeChanged(WPARAM, LPARAM) {
+  // The desktop changed: the tree's top level again, drawn once.
+  CTabContainer* tab = GetTabContainer();
+  if (!tab) return 0;
+  CDirTree* tree = tab->GetTree();
+  tree->Freeze();
+  tree->Model().RefreshChildren(tree->Model().Root(), true);
+  tree->Thaw();
+  tree->Refresh();
   return 0;
 }
 
@@ -888,7 +990,6 @@ BOOL CMainFrame::CanClose() {
   if (m_pUpperFrame) m_pUpperFrame->StoreSizes();
   if (m_registered) kfdUnregister(static_cast<DWORD>(::getpid()));
   m_registered = false;
-  if (CTabContainer* tab = GetTabContainer()) tab->DestroyPanes();
   return TRUE;
 }
 

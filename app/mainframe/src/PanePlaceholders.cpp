@@ -1,41 +1,11 @@
 #include "mainframe/PanePlaceholders.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <vector>
-
 #include <wx/sizer.h>
 
 #include "mainframe/PathBar.h"
 
-namespace fs = std::filesystem;
-
 CFakeView::CFakeView(wxWindow* parent, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(0, 0), wxBORDER_NONE, "CFakeView") {}
-
-CTabContainer::CTabContainer(wxWindow* parent, wxWindowID id)
-    : wxPanel(parent, id, wxDefaultPosition, wxSize(200, 100), wxBORDER_NONE, "CTabContainer") {
-  m_tree = new wxTreeCtrl(this, kIdFolderTree, wxDefaultPosition, wxDefaultSize,
-                          wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxBORDER_NONE);
-  m_tree->SetName("CFolderTree");
-  m_tree->AddRoot("");
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_tree, 1, wxEXPAND);
-  SetSizer(sizer);
-}
-
-void CTabContainer::SelectFolder(const std::string& folder) {
-  m_tree->DeleteChildren(m_tree->GetRootItem());
-  // Every level of the path, the selected folder last.
-  wxTreeItemId parent = m_tree->GetRootItem();
-  for (const fs::path& part : fs::path(folder)) {
-    if (part.empty()) continue;
-    const wxTreeItemId above = parent;
-    parent = m_tree->AppendItem(parent, wxString::FromUTF8(part.string()));
-    if (above != m_tree->GetRootItem()) m_tree->Expand(above);
-  }
-  if (parent.IsOk() && parent != m_tree->GetRootItem()) m_tree->SelectItem(parent);
-}
 
 CPreviewPane::CPreviewPane(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxSize(200, 100), wxBORDER_NONE, "CPreviewPane") {

@@ -121,9 +121,11 @@ void CSplitFrame::GetRowHeights(int& h0, int& h1) const {
   if (m_splitter->IsPaneShown(1)) h1 = PaneAt(m_splitter, 1)->GetSize().y;
 }
 
-CLeftFrame::CLeftFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFrame(parent, id, "CLeftFrame") {
+CLeftFrame::CLeftFrame(wxWindow* parent, wxWindowID id, int mode, const TabContainerFactory& makeTab)
+    : CSplitFrame(parent, id, "CLeftFrame") {
   CreateSplitter(2, 1);
-  m_tab = new CTabContainer(m_splitter, PaneId(0, 0));
+  m_tab = makeTab(m_splitter);
+  m_tab->SetId(PaneId(0, 0));
   wxWindow* lower;
   if (mode > 0) {
     lower = new CFakeView(m_splitter, PaneId(1, 0));
@@ -188,12 +190,13 @@ void CRightFrame::PutPlaceholderOnTop() {
   m_splitter->ShowPane(0, FALSE);
 }
 
-CUpperFrame::CUpperFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFrame(parent, id, "CUpperFrame") {
+CUpperFrame::CUpperFrame(wxWindow* parent, wxWindowID id, int mode, const TabContainerFactory& makeTab)
+    : CSplitFrame(parent, id, "CUpperFrame") {
   CreateSplitter(1, 2);
   // The left frame starts with its placeholder in an alternate mode; the
   // middle column and the right frame start as in mode 0, and the main
   // frame enters the layout's mode once the frames are attached.
-  m_left = new CLeftFrame(m_splitter, PaneId(0, 0), mode < 0 || mode > 2 ? 0 : mode);
+  m_left = new CLeftFrame(m_splitter, PaneId(0, 0), mode < 0 || mode > 2 ? 0 : mode, makeTab);
   m_inner = new CSplitterWnd;
   m_inner->CreateStatic(m_splitter, 1, 2, PaneId(0, 1));
   m_middle = new CFakeView(m_inner, PaneId(0, 1));

@@ -476,3 +476,24 @@ TEST_F(MainFrameTest, ThreeColumnsComeBackWithTheirWidthsAtStart) {
   CloseFrame(f);
   EXPECT_NEAR(store.GetInt("Layout", "AlternateMode1_FileViewWidth", -1), 400, 2);
 }
+
+TEST_F(MainFrameTest, FolderTreeAndListFollowEachOther) {
+  const fs::path top = vmbtest::HomeDir() / "Albums";
+  fs::create_directories(top / "Spring");
+  fs::create_directories(top / "Summer");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CDirTree* tree = f->GetTabContainer()->GetTree();
+  auto selectedPath = [tree] { return tree->Model().GetItemPath(tree->GetSelectedTreeItem()); };
+  // Browsing from the path bar's side selects the folder in the tree.
+  ASSERT_TRUE(f->BrowseFolder((top / "Spring").string()));
+  EXPECT_EQ(selectedPath(), (top / "Spring").string());
+  EXPECT_EQ(f->GetCurrentFolder(), (top / "Spring").string() + "/");
+  // Choosing a folder in the tree browses the list to it.
+  tree->SelectItem(tree->Model().FindItem((top / "Summer").string(), true));
+  vmbuitest::PumpPending();
+  EXPECT_EQ(f->GetCurrentFolder(), (top / "Summer").string() + "/");
+  EXPECT_EQ(f->GetFileView()->GetFolder(), (top / "Summer").string() + "/");
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_tree_and_list").empty());
+  CloseFrame(f);
+}

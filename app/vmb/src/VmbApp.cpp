@@ -254,6 +254,7 @@ BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
   m_bRecentLoaded = TRUE;
   CMainFrame* frame = g_pMainFrame;
   frame->m_onFolderBrowsed = [this](const std::string& folder) { m_recentPath.Add(folder.c_str()); };
+  if (CTabContainer* tab = frame->GetTabContainer()) tab->Host().recent = &m_recentPath;  // the recent folders page
   if (fromMonitor && m_prefs.AutoDetectMemoryCardRespondMode == 0) {
     frame->PostMessage(WM_COMMAND, kCmdCardTransfer, 0);
   } else if (!path.empty()) {

@@ -180,6 +180,7 @@ class CMainFrame : public CFrameWnd {
  private:
   BOOL OnCopyData(HWND sender, COPYDATASTRUCT* data);
   LRESULT OnFolderRefresh(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTreeChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnDoRefresh(WPARAM wParam, LPARAM lParam);
   LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnLoaderProgress(WPARAM wParam, LPARAM lParam);
@@ -191,6 +192,13 @@ class CMainFrame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 
   void RegisterCommands();
+  // The left tab pane with the folder tree, wired to this window.
+  CTabContainer* MakeTabContainer(wxWindow* parent);
+  // Lists the folder and shows it in the path bar and the title; the tree
+  // is left alone.
+  BOOL ShowFolder(const std::string& folder);
+  // Whether the focus is in the left tab pane.
+  bool IsLeftPaneActive() const;
   bool CreateToolBars();
   void RemoveHiddenCommands();
   void RegisterWindow(const std::string& program);
@@ -221,6 +229,7 @@ class CMainFrame : public CFrameWnd {
   RECT m_normalRect{0, 0, 0, 0};
   bool m_firstActivation = true;
   bool m_closing = false;
+  bool m_syncingTree = false;  // the tree follows a browse: its selection does not browse
   std::vector<UINT> m_hiddenCommands;
   std::unique_ptr<wxMenu> m_contextMenu;
 

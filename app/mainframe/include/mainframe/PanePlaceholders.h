@@ -1,9 +1,10 @@
 #pragma once
 // The panes that the main window's frames hold. The browser's own panes
-// (folder tree tab container, preview, file view with its thumbnail list,
-// slideshow order pane, viewer) are filled by their own modules; until
-// then these stand in with the classes, names and numbers that the frame
-// and its commands look for, and with just enough content to show a folder.
+// (preview, file view with its thumbnail list, slideshow order pane,
+// viewer) are filled by their own modules; until then these stand in with
+// the classes, names and numbers that the frame and its commands look for,
+// and with just enough content to show a folder. The left tab pane with the
+// folder tree is the browser's own (CTabContainer).
 
 #include <functional>
 #include <string>
@@ -11,8 +12,8 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
-#include <wx/treectrl.h>
 
+#include "browsertree/LeftPane.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileViewHost.h"
 #include "platform/uiframe/View.h"
@@ -20,7 +21,6 @@
 class CPathBar;
 
 // Window numbers of the panes' own controls.
-constexpr int kIdFolderTree = 0xE901;
 constexpr int kIdBrowserList = 0xE902;
 constexpr int kIdDescriptionBar = 0xE903;
 constexpr int kIdViewerView = 3;
@@ -31,20 +31,8 @@ class CFakeView : public wxWindow {
   CFakeView(wxWindow* parent, wxWindowID id);
 };
 
-// The left pane's tab container: the folder tree, then calendar,
-// favourites, recent and find tabs.
-class CTabContainer : public wxPanel {
- public:
-  CTabContainer(wxWindow* parent, wxWindowID id);
-  // Shows `folder` as the selected folder of the tree.
-  void SelectFolder(const std::string& folder);
-  void ShowTabContent(int tab) {}
-  void DestroyPanes() {}
-  wxTreeCtrl* GetTree() const { return m_tree; }
-
- private:
-  wxTreeCtrl* m_tree;
-};
+// Makes the left tab pane as a child of the left frame's splitter.
+using TabContainerFactory = std::function<CTabContainer*(wxWindow* parent)>;
 
 class CPreviewPane : public wxPanel {
  public:

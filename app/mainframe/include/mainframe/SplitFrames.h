@@ -54,7 +54,7 @@ class CSplitFrame : public wxPanel {
 
 class CLeftFrame : public CSplitFrame {
  public:
-  CLeftFrame(wxWindow* parent, wxWindowID id, int layoutMode);
+  CLeftFrame(wxWindow* parent, wxWindowID id, int layoutMode, const TabContainerFactory& makeTab);
   UINT GetSizeKeyId() const override { return kSizeKeyLeft; }
   CTabContainer* GetTabContainer() const { return m_tab; }
   CPreviewPane* GetPreview() const { return m_preview; }  // null in the alternate modes
@@ -91,7 +91,7 @@ class CRightFrame : public CSplitFrame {
 
 class CUpperFrame : public CSplitFrame {
  public:
-  CUpperFrame(wxWindow* parent, wxWindowID id, int layoutMode);
+  CUpperFrame(wxWindow* parent, wxWindowID id, int layoutMode, const TabContainerFactory& makeTab);
   UINT GetSizeKeyId() const override { return kSizeKeyUpper; }
 
   CLeftFrame* GetLeftFrame() const { return m_left; }
