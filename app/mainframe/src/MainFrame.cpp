@@ -356,6 +356,17 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
       if (fs::is_directory(path, ec)) BrowseFolder(WithSlash(path));
     });
   }
+  CBusyBracket::Hooks hooks;
+  hooks.hideTip = [this] {
+    if (CFileView* view = GetFileView()) view->GetList()->HideThumbTip();
+  };
+  hooks.pauseLoader = [this] {
+    if (CFileView* view = GetFileView(); view && view->GetLoader()) view->GetLoader()->Pause();
+  };
+  hooks.wakeLoader = [this] {
+    if (CFileView* view = GetFileView(); view && view->GetLoader()) view->GetLoader()->Wake();
+  };
+  m_busy.SetHooks(std::move(hooks));
   ApplyLayoutToPanes();
   SetWindowClassName(kMainWindowClass);
   return TRUE;
@@ -379,6 +390,8 @@ CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
     return ShowFolder(path) != FALSE;
   };
   treeHost.currentFolder = [this] { return m_folder; };
+  treeHost.beginBusy = [this] { m_busy.Begin(); };
+  treeHost.endBusy = [this] { m_busy.End(); };
   treeHost.mainWnd = GetSafeHwnd();
   LeftPaneHost paneHost;
   char favorites[4096] = {};
@@ -888,10 +901,12 @@ LRESULT CMainFrame::OnTreeChanged(WPARAM, LPARAM) {
   CTabContainer* tab = GetTabContainer();
   if (!tab) return 0;
   CDirTree* tree = tab->GetTree();
+  m_busy.Begin();
   tree->Freeze();
   tree->Model().RefreshChildren(tree->Model().Root(), true);
   tree->Thaw();
   tree->Refresh();
+  m_busy.End();
   return 0;
 }
 

@@ -495,5 +495,18 @@ TEST_F(MainFrameTest, FolderTreeAndListFollowEachOther) {
   EXPECT_EQ(f->GetCurrentFolder(), (top / "Summer").string() + "/");
   EXPECT_EQ(f->GetFileView()->GetFolder(), (top / "Summer").string() + "/");
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_tree_and_list").empty());
+  // Rename goes to the tree only while the left pane has the focus.
+  f->GetFileView()->GetList()->SetFocus();
+  vmbuitest::PumpPending();
+  f->RouteCommand(tree_cmd::kRename);
+  EXPECT_EQ(tree->GetEditControl(), nullptr);
+  tree->SetFocus();
+  vmbuitest::PumpPending();
+  f->RouteCommand(tree_cmd::kRename);
+  vmbuitest::PumpPending();
+  ASSERT_NE(tree->GetEditControl(), nullptr);
+  tree->EndEditLabel(tree->GetSelection(), true);
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(fs::is_directory(top / "Summer"));
   CloseFrame(f);
 }

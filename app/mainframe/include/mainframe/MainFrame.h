@@ -21,6 +21,7 @@
 #include "mainframe/PaneLayout.h"
 #include "mainframe/RefreshRequests.h"
 #include "mainframe/SplitFrames.h"
+#include "notify/BusyBracket.h"
 #include "platform/uiframe/CmdUICache.h"
 #include "platform/uiframe/FrameWnd.h"
 #include "platform/uiframe/ToolBar.h"
@@ -177,6 +178,9 @@ class CMainFrame : public CFrameWnd {
   CvmbCameraPropertyDB* GetCameraInfoBar() const { return m_pCameraInfoBar; }
   const CPaneModel& GetPaneModel() const { return m_paneModel; }
 
+  // The busy bracket: the thumbnail loader waits while files change.
+  CBusyBracket& Busy() { return m_busy; }
+
  private:
   BOOL OnCopyData(HWND sender, COPYDATASTRUCT* data);
   LRESULT OnFolderRefresh(WPARAM wParam, LPARAM lParam);
@@ -217,6 +221,7 @@ class CMainFrame : public CFrameWnd {
   CLayoutSettings m_layout;
   CPaneModel m_paneModel;
   CRefreshRequests m_refresh;
+  CBusyBracket m_busy;
   CCmdUICache m_cmdUICache;
   std::map<UINT, wxBitmap> m_menuStrips;
   int m_undoState = 0;
