@@ -888,10 +888,12 @@ LRESULT CMainFrame::OnFolderRefresh(WPARAM wParam, LPARAM) {
 LRESULT CMainFrame::OnDoRefresh(WPARAM, LPARAM) {
   const WPARAM what = m_refresh.Take();
   (void)what;  // the placeholder list re-reads the whole folder either way
+  if (CTabContainer* tab = GetTabContainer(); tab && !m_bViewerMode && !m_bMediaLayout) tab->RefreshActiveTab();
   if (!m_folder.empty()) {
+    m_busy.Begin();
     if (CFileView* view = GetFileView()) view->ListFolder(m_folder);
+    m_busy.End();
   }
-  if (CTabContainer* tab = GetTabContainer(); tab && !m_bMediaLayout) tab->RefreshActiveTab();
   PostMessage(WM_VMB_SELCHANGED, 0, 0);
   return 0;
 }
