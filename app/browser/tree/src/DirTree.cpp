@@ -20,6 +20,7 @@
 #include "browserui/FileTransfer.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/TextCodec.h"
 #include "platform/Volumes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
@@ -167,9 +168,10 @@ int CDirTree::ImageFor(const TreeNode& node, bool open) const {
 
 std::string CDirTree::DisplayText(const TreeNode& node) const {
   // A drive shows by its mount point's name; the root file system by "/".
-  if (node.kind != NodeKind::Drive) return node.text;
+  // A name that is not UTF-8 shows as Windows-1252 text instead of nothing.
+  if (node.kind != NodeKind::Drive) return platform::ToUtf8Lenient(node.text);
   const std::string name(platform::PathName(platform::RemoveTrailingSeparator(node.path)));
-  return name.empty() ? node.path : name;
+  return platform::ToUtf8Lenient(name.empty() ? node.path : name);
 }
 
 int CDirTree::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) {

@@ -966,9 +966,11 @@ std::string CBrowserList::ItemLabel(const BROWSERITEM& item) const {
   if ((item.dwFlags & BI_FLAG_SHORTCUT) && item.nKind != BI_KIND_SHELL) return LabelEditText(name, true);
   if (model_ && (model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM) &&
       item.szTarget[0]) {
-    return fs::path(item.szTarget).filename().string();
+    return platform::ToUtf8Lenient(fs::path(item.szTarget).filename().string());
   }
-  return name;
+  // A name that is not UTF-8 (written by another system) shows as Windows-1252
+  // text instead of an empty label.
+  return platform::ToUtf8Lenient(name);
 }
 
 std::string CBrowserList::CellText(int32_t index, int id) const {

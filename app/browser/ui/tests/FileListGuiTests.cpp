@@ -299,6 +299,7 @@ TEST_F(FileListGuiTest, CopyHerePasteThereAndTheDesktopClipboard) {
 TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
   Open(MakeFolder("report", 5));
   std::ofstream(folder_ / "big.dat") << std::string(50000, 'x');
+  std::ofstream(folder_ / "caf\xe9.txt") << "x";  // a name that is not UTF-8
   host_->RefreshFolder();
   list_->SetIconView(false);
   vmbuitest::PumpPending();
@@ -314,6 +315,7 @@ TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
   EXPECT_EQ(list_->GetItemText(0, 0).utf8_string(), list_->CellText(0, 0));
   EXPECT_EQ(list_->CellText(Find("big.dat"), 2), "DAT");
   EXPECT_EQ(list_->CellText(Find("Holiday"), 1), "");
+  EXPECT_EQ(list_->CellText(Find("caf\xe9.txt"), 0), "caf\xc3\xa9.txt");  // shown as Windows-1252, not blank
   // EXIF columns: one read per file for all its cells, nothing without the EXIF flag.
   int reads = 0;
   list_->SetExifReader([&](const std::string&, std::vector<std::string>* texts) {
