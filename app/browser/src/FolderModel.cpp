@@ -811,9 +811,11 @@ void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed)
   WIN32_FIND_DATAA data{};
   HANDLE find = vfs.FindFirstFile(folder_ + "*.*", &data);
   if (find == INVALID_HANDLE_VALUE) return;
-  const int findSource = CVfsManager::GetFindSourceIndex(find);
   int32_t index = 0;
   do {
+    // The source answering changes within one listing: a disk folder's zip
+    // archives come again at its end from the zip source, as folders.
+    const int findSource = CVfsManager::GetFindSourceIndex(find);
     data.cFileName[sizeof(data.cFileName) - 1] = 0;
     if (parentAdded && std::strcmp(data.cFileName, kParentName) == 0) continue;
     AddEntry(data, findSource, index++, mergeCount, dropMemory, changed);

@@ -27,6 +27,7 @@ int ClassifyByExtension(const char* name, DWORD* flags) {
   if (platform::EqualsNoCaseAscii(ext, "avi")) return BI_KIND_VIDEO;
   if (platform::EqualsNoCaseAscii(ext, "wav")) return BI_KIND_AUDIO;
   if (platform::EqualsNoCaseAscii(ext, "kes") && flags) *flags |= BI_FLAG_SLIDESHOW;
+  if (platform::EqualsNoCaseAscii(ext, "zip") && flags) *flags |= BI_FLAG_ZIP;
   return BI_KIND_OTHER;
 }
 
@@ -113,6 +114,19 @@ TEST_F(FolderModelTest, FiltersFollowKindsAndPreferences) {
   model_.SetSettings(plain);
   model_.Open(Folder() + "missing/", FALSE);
   EXPECT_EQ(model_.GetSize(), 0);
+}
+
+TEST_F(FolderModelTest, AZipArchiveIsOneItemShownAsAFolder) {
+  Picture("a.jpg");
+  Touch("pics.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));  // an empty archive
+  model_.SetSettings(FolderModelSettings{});
+  model_.SetViewSettings(0xFFFFFFFF, SORT_NAME, TRUE);
+  model_.Open(Folder(), FALSE);
+  EXPECT_EQ(Names(model_), (std::vector<std::string>{"pics.zip", "a.jpg"}));
+  const int32_t zip = model_.FindItem("pics.zip");
+  ASSERT_GE(zip, 0);
+  EXPECT_EQ(model_.GetItem(zip)->nKind, BI_KIND_FOLDER);
+  EXPECT_TRUE(model_.GetItem(zip)->dwFlags & BI_FLAG_ZIP);
 }
 
 TEST_F(FolderModelTest, EverySortKeyBothWays) {
