@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "ExifTestSupport.h"
+#include "metadataui/DescriptionDlg.h"
 #include "metadataui/ExifEditDlg.h"
 #include "metadataui/ExifReportDlg.h"
 #include "metadataui/RankDlg.h"
@@ -16,6 +17,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "testing/TestEnvironment.h"
+#include "vmbDesc/CvmbDescList.h"
+#include "vmbDesc/vmbDesc.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -230,4 +233,36 @@ TEST_F(MetadataGui, SmallFileQuestions) {
   DialogScript ampScript;
   ampScript.Do(Shot("path-message-amp")).Press(IDOK);
   EXPECT_EQ(ampScript.Run([&] { return amp.DoModal("/photos/R&D/a.jpg"); }), IDOK);
+}
+
+TEST_F(MetadataGui, DescriptionDialogEditsAndSavesEveryFile) {
+  const fs::path dir = vmbtest::MakeScratchDir("photos");
+  const fs::path a = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  const fs::path b = exiftest::CopyCameraFile("OlympusC720UZ.jpg", dir);
+  CvmbDescList list;
+  CDescriptionDlg dlg;
+  std::string second;
+  const std::string accented = "Caf\xC3\xA9 du port";
+  DialogScript script;
+  script.Do([](wxDialog* d) {
+          auto* c = static_cast<CDialog*>(d);
+          EXPECT_FALSE(c->GetDlgItem(721)->IsEnabled());
+          EXPECT_TRUE(c->GetDlgItem(583)->IsEnabled());
+        })
+      .Set(541, "Red car")
+      .Press(723)
+      .Read(541, &second)
+      .Set(541, accented)
+      .Do(Shot("description"))
+      .Press(581);
+  EXPECT_EQ(script.Run([&] { return dlg.DoModalForFiles({a.string(), b.string()}, &list, 0); }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+  EXPECT_EQ(second, "OLYMPUS DIGITAL CAMERA");
+  EXPECT_EQ(exiftest::ExifTool(a, "EXIF:UserComment"), "Red car");
+  EXPECT_EQ(exiftest::ExifTool(a, "EXIF:ImageDescription"), "Red car");
+  EXPECT_EQ(exiftest::ExifTool(b, "EXIF:UserComment"), accented);
+  EXPECT_EQ(exiftest::ExifTool(b, "EXIF:ImageDescription"), "");
+  std::string stored;
+  vmbDesc_LoadDesc(nullptr, b.c_str(), stored);
+  EXPECT_EQ(stored, accented);
 }
