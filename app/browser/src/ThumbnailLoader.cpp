@@ -1,9 +1,5 @@
 #include "browser/ThumbnailLoader.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,7 @@
 
 #include "browser/ThumbnailMaker.h"
 #include "platform/ByteOrder.h"
+#include "platform/ThreadPriority.h"
 #include "platform/ui/Dib.h"
 #include "vfs/VfsManager.h"
 
@@ -21,7 +18,6 @@ constexpr size_t kDibWidthOffset = 4;
 constexpr size_t kDibHeightOffset = 8;
 constexpr size_t kDibHeaderSize = 40;
 // How far the loader lowers its own priority (a nice value step).
-constexpr int kBelowNormal = 5;
 // A folder's running size is published this often while it is summed.
 constexpr auto kSizePublishInterval = std::chrono::milliseconds(1000);
 constexpr LPARAM kPercentAll = 100;
@@ -139,12 +135,8 @@ void CThumbnailLoader::Post(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CThumbnailLoader::Run() {
-  // Below normal: the window stays quick while thumbnails are made. Raising
-  // one's own nice value is always allowed; a failure leaves it as it is.
-  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, tid);
-  if (errno == 0) setpriority(PRIO_PROCESS, tid, nice + kBelowNormal);
+  // Below normal: the window stays quick while thumbnails are made.
+  const platform::ScopedThreadPriority priority(platform::ScopedThreadPriority::kBelowNormal);
   for (;;) {
     {
       std::unique_lock lock(mutex_);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ScopedPriority.h"
+#include "platform/ThreadPriority.h"
 
 namespace scan {
 namespace {
@@ -391,7 +391,7 @@ BOOL MergeRowThroughMask(BYTE* dst, const BYTE* background, const BYTE* mask, co
   if (mode < kFirstMode || mode > kLastMode || !ModeFits(mode, bytesPerPixel)) return FALSE;
   if (mode == kMergeSignedOffset && !mask) return FALSE;
 
-  ScopedAboveNormalPriority priority;
+  platform::ScopedThreadPriority priority(platform::ScopedThreadPriority::kAboveNormal);
   // The destination is written before the source is read when the two
   // share memory, so the source is copied first.
   std::vector<BYTE> sourceCopy;

@@ -6,13 +6,13 @@
 #include "AniGif.h"
 #include "GifError.h"
 #include "KSSGifsa/KSSGifsa.h"
-#include "ThreadPriority.h"
+#include "platform/ThreadPriority.h"
 
 using namespace gif;
 
 extern "C" int AniGifAction(ANIGIFPARAM* param, int op, INT_PTR a, INT_PTR b) {
   if (op < ANIGIF_INDEX || op > ANIGIF_WRITE) return 0;
-  ScopedAboveNormalPriority priority;
+  platform::ScopedThreadPriority priority(platform::ScopedThreadPriority::kAboveNormal);
   if (!param) return 0;
   switch (op) {
     case ANIGIF_INDEX: {

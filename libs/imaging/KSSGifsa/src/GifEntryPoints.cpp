@@ -11,7 +11,7 @@
 #include "GifReader.h"
 #include "GifWriter.h"
 #include "KSSGifsa/KSSGifsa.h"
-#include "ThreadPriority.h"
+#include "platform/ThreadPriority.h"
 
 namespace gif {
 namespace {
@@ -199,7 +199,7 @@ int GifReadFile(const char* path, HBUF32* buffer, HPALETTE* palette, DWORD* imag
 
 INT_PTR GifAction(int op, HBUF32 a, HPALETTE b, FORMATIOPARAM* param, GIFROWPROC cb) {
   if (op < GIFACTION_SIZE || op > GIFACTION_READ) return 0;
-  ScopedAboveNormalPriority priority;
+  platform::ScopedThreadPriority priority(platform::ScopedThreadPriority::kAboveNormal);
   if (!param) return op <= GIFACTION_WRITE ? Fail(GIFERR_MISSING_ARGUMENT, kGroupWriter, 4) : 0;
   switch (op) {
     case GIFACTION_SIZE: {
