@@ -103,6 +103,21 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() { RegisterCommands(); }
 
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {
+  if (CView* view = GetActiveView(); view && view->OnCmdMsg(nID, nCode, pCmdUI)) return TRUE;
+  if (DispatchOwn(nID, nCode, pCmdUI)) return TRUE;
+  for (const auto& group : m_commandGroups) {
+    if (group->OnCmdMsg(nID, nCode, pCmdUI)) return TRUE;
+  }
+  CCmdTarget* app = platform::GetAppCmdTarget();
+  return app && app != this && app->OnCmdMsg(nID, nCode, pCmdUI);
+}
+
+CFrameCommands& CMainFrame::AddCommands(std::unique_ptr<CFrameCommands> group) {
+  m_commandGroups.push_back(std::move(group));
+  return *m_commandGroups.back();
+}
+
 CMainFrame::~CMainFrame() {
   delete m_detachedMenuBar;  // closed while in the media layout
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -369,6 +384,8 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   m_busy.SetHooks(std::move(hooks));
   ApplyLayoutToPanes();
   SetWindowClassName(kMainWindowClass);
+  InstallFrameCommands(*this);
+  for (const auto& group : m_commandGroups) group->OnFrameCreated();
   return TRUE;
 }
 
@@ -770,6 +787,7 @@ BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
   const std::string app = appcore::LoadAppString(57344);
   SetTitle(wxString::FromUTF8(folder + (app.empty() ? "" : " - " + app)));
   UpdateStatusTexts();
+  for (const auto& group : m_commandGroups) group->OnFolderShown(folder);
   return TRUE;
 }
 
@@ -916,6 +934,7 @@ LRESULT CMainFrame::OnSelectionChanged(WPARAM, LPARAM) {
   if (m_bViewerMode) return 0;
   m_cmdUICache.SetAllDirty(TRUE);
   UpdateStatusTexts();
+  for (const auto& group : m_commandGroups) group->OnSelectionChanged();
   if (IsCameraInfoBarVisible()) {
     const std::string name = FocusedName();
     const std::string path = name.empty() || name == ".." ? std::string() : WithSlash(m_folder) + name;
@@ -1005,6 +1024,7 @@ BOOL CMainFrame::CanClose() {
   }
   SaveLayout();
   if (m_pUpperFrame) m_pUpperFrame->StoreSizes();
+  for (const auto& group : m_commandGroups) group->OnFrameClosing();
   if (m_registered) kfdUnregister(static_cast<DWORD>(::getpid()));
   m_registered = false;
   return TRUE;

@@ -390,6 +390,24 @@ TEST_F(MainFrameTest, PictureCommandsFollowTheSelection) {
   EXPECT_EQ(text, "");
   EXPECT_TRUE(f->GetMessageString(frame_cmd::kLayoutMode1, text));
   EXPECT_EQ(text, "Show the preview in a column of its own");
+
+  // A command group comes after the frame's own map and hears of selection changes.
+  struct Group : CFrameCommands {
+    explicit Group(CMainFrame& frame) : CFrameCommands(frame) {
+      OnCommand(39990, [this] { ++runs; });
+      OnUpdateCommandUI(39990, [](CCmdUI* ui) { ui->SetCheck(1); });
+    }
+    void OnSelectionChanged() override { ++selections; }
+    int runs = 0, selections = 0;
+  };
+  auto& group = static_cast<Group&>(f->AddCommands(std::make_unique<Group>(*f)));
+  EXPECT_TRUE(f->RouteCommand(39990));
+  EXPECT_EQ(group.runs, 1);
+  CCmdUI checked(39990);
+  EXPECT_TRUE(f->OnCmdMsg(39990, CN_UPDATE_COMMAND_UI, &checked));
+  EXPECT_EQ(checked.m_nCheck, 1);
+  f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  EXPECT_EQ(group.selections, 1);
   CloseFrame(f);
 }
 

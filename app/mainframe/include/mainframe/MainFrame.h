@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mainframe/FrameCommands.h"
 #include "mainframe/FrameKeys.h"
 #include "mainframe/LayoutSettings.h"
 #include "mainframe/CustomToolBar.h"
@@ -91,6 +92,12 @@ class CMainFrame : public CFrameWnd {
   BOOL OnCreateClient(CCreateContext* context) override;
   BOOL GetMessageString(UINT nID, std::string& text) const override;
   void OnClose() override;
+  // The active view, the frame's own map, the command groups, the application.
+  BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
+
+  // Command groups (see FrameCommands.h); the frame owns them.
+  CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group);
+  const std::vector<std::unique_ptr<CFrameCommands>>& CommandGroups() const { return m_commandGroups; }
 
   // The close check: agrees after the shut-down of the browser (layout saved).
   BOOL CanClose();
@@ -131,6 +138,9 @@ class CMainFrame : public CFrameWnd {
   BOOL OpenPath(const std::string& path);
   const std::string& GetCurrentFolder() const { return m_folder; }
   void UpdateStatusTexts();
+  // Names of the list's selected items (".." left out) and of its focused item.
+  std::vector<std::string> SelectedNames() const;
+  std::string FocusedName() const;
 
   // Every folder browsed to goes here (the recent-paths list).
   std::function<void(const std::string&)> m_onFolderBrowsed;
@@ -213,11 +223,9 @@ class CMainFrame : public CFrameWnd {
   // The picture of a command in the menus (none: not ok).
   wxBitmap MenuImage(UINT id);
   void ApplyMenuImages(wxMenu* menu);
-  // Names of the list's selected items (".." left out) and of its focused item.
-  std::vector<std::string> SelectedNames() const;
-  std::string FocusedName() const;
   void TrackNormalRect();
 
+  std::vector<std::unique_ptr<CFrameCommands>> m_commandGroups;
   CLayoutSettings m_layout;
   CPaneModel m_paneModel;
   CRefreshRequests m_refresh;

@@ -1,0 +1,10 @@
+#include "mainframe/FrameCommands.h"
+
+#include <memory>
+
+#include "mainframe/MainFrame.h"
+
+// One line a group; the order is the order in which they are asked.
+void InstallFrameCommands(CMainFrame& frame) {
+  (void)frame;
+}
