@@ -31,7 +31,25 @@ bool SameDiskFile(const std::string& a, const std::string& b) {
 
 bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
+struct FactoryTable {
+  std::mutex lock;
+  std::array<VfsSourceFactory, kVfsSourceCount> factories{};
+};
+
+FactoryTable& Factories() {
+  static FactoryTable table;
+  return table;
+}
+
 }  // namespace
+
+BOOL RegisterVfsSourceFactory(int type, VfsSourceFactory factory) {
+  if (type < VFS_SOURCE_CAMERA || type > VFS_SOURCE_ALBUM || !factory) return FALSE;
+  FactoryTable& table = Factories();
+  std::lock_guard lock(table.lock);
+  table.factories[static_cast<size_t>(type)] = factory;
+  return TRUE;
+}
 
 struct CVfsManager::FindRecord : CVfsSource {
   std::string pattern;  // the whole pattern (the base keeps the first 259 bytes)
@@ -39,7 +57,19 @@ struct CVfsManager::FindRecord : CVfsSource {
 
 CVfsManager::CVfsManager() {
   m_sources[VFS_SOURCE_DISK] = std::make_unique<CVfsLocalSource>();
-  for (int t = VFS_SOURCE_CAMERA; t <= VFS_SOURCE_ALBUM; ++t) m_sources[t] = std::make_unique<CVfsEmptySource>(t);
+  for (int t = VFS_SOURCE_CAMERA; t <= VFS_SOURCE_ALBUM; ++t) {
+    VfsSourceFactory factory = nullptr;
+    {
+      FactoryTable& table = Factories();
+      std::lock_guard lock(table.lock);
+      factory = table.factories[static_cast<size_t>(t)];
+    }
+    std::unique_ptr<CVfsSource> made = factory ? factory() : nullptr;
+    if (made && made->GetType() == t)
+      m_sources[t] = std::move(made);
+    else
+      m_sources[t] = std::make_unique<CVfsEmptySource>(t);
+  }
   m_sources[VFS_SOURCE_ZIP] = std::make_unique<CVfsZipSource>();
   for (auto& s : m_sources)
     if (s) s->SetManager(this);

@@ -494,3 +494,20 @@ TEST(VfsManager, DeletingACatalogTreeDeletesTheDisc) {
   EXPECT_EQ(catalog->deleted, (std::vector<std::string>{"Disc"}));
   EXPECT_EQ(catalog->files.size(), 1u);  // the catalog itself decides what goes
 }
+
+TEST(VfsManagerFactories, RegisteredSourceTakesItsSlotInLaterManagers) {
+  static CVfsSource* made = nullptr;
+  EXPECT_FALSE(RegisterVfsSourceFactory(VFS_SOURCE_DISK, [] { return std::unique_ptr<CVfsSource>(); }));
+  EXPECT_FALSE(RegisterVfsSourceFactory(VFS_SOURCE_ZIP, [] { return std::unique_ptr<CVfsSource>(); }));
+  EXPECT_FALSE(RegisterVfsSourceFactory(VFS_SOURCE_CAMERA, nullptr));
+  ASSERT_TRUE(RegisterVfsSourceFactory(VFS_SOURCE_CAMERA, [] {
+    auto source = std::make_unique<CFakeSource>(VFS_SOURCE_CAMERA, "Camera");
+    made = source.get();
+    return std::unique_ptr<CVfsSource>(std::move(source));
+  }));
+  CVfsManager manager;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(manager.GetSource(VFS_SOURCE_CAMERA), made);
+  EXPECT_EQ(made->GetManager(), &manager);
+  EXPECT_EQ(manager.FindSourceIndex("Camera"), VFS_SOURCE_CAMERA);
+}

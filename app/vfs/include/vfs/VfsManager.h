@@ -30,6 +30,13 @@ class IVfsDiscCatalog {
   virtual BOOL DeleteDisc(const std::string& discPath) = 0;
 };
 
+// A source built in a library above this one takes its slot through a
+// factory that its own file registers (a static registrar): every manager
+// made afterwards asks the factory for the slot of that type. Types 1 to 4
+// only; FALSE for another type or a null factory.
+using VfsSourceFactory = std::unique_ptr<CVfsSource> (*)();
+BOOL RegisterVfsSourceFactory(int type, VfsSourceFactory factory);
+
 class CVfsManager {
  public:
   // Asks the user a question of the file system by its text id and message
@@ -37,8 +44,8 @@ class CVfsManager {
   using MessageBoxProc = std::function<int(UINT textId, UINT style, const std::string& argument)>;
 
   // Creates the six sources in type order: disk, camera, search, catalog,
-  // album, zip. The camera, search, catalog and album slots hold plain
-  // sources until their own sources are installed.
+  // album, zip. The camera, search, catalog and album slots hold their
+  // registered sources, or plain ones until their own are installed.
   CVfsManager();
   ~CVfsManager();
   CVfsManager(const CVfsManager&) = delete;
