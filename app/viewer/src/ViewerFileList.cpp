@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/TextCodec.h"
+
 const std::string* CViewerFileList::Current() const {
   return index_ >= 0 && index_ < Count() ? &paths_[static_cast<size_t>(index_)] : nullptr;
 }
@@ -46,4 +48,44 @@ void CViewerFileList::RemoveCurrent() {
 void CViewerFileList::Clear() {
   paths_.clear();
   index_ = -1;
+}
+
+namespace {
+
+std::string SourcePath(const ViewerSourceItem& item, const std::string& folder) {
+  if (!item.target.empty()) return item.target;
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + item.name;
+}
+
+bool IsEditorObject(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && platform::EqualsNoCaseAscii(std::string_view(name).substr(dot + 1), "kfo");
+}
+
+}  // namespace
+
+bool LoadViewerFileList(const std::vector<ViewerSourceItem>& items, int focus, const std::string& folder,
+                        ViewerListLoad* out) {
+  *out = ViewerListLoad{};
+  const bool anyImage = std::any_of(items.begin(), items.end(), [](const ViewerSourceItem& i) { return i.image; });
+  if (!anyImage) return false;
+  const auto selected = std::count_if(items.begin(), items.end(), [](const ViewerSourceItem& i) { return i.selected; });
+  out->fromSelection = selected > 1;
+  if (out->fromSelection &&
+      std::none_of(items.begin(), items.end(), [](const ViewerSourceItem& i) { return i.selected && i.image; }))
+    return false;
+  std::string start;
+  if (!out->fromSelection && focus >= 0 && focus < static_cast<int>(items.size()))
+    start = SourcePath(items[static_cast<size_t>(focus)], folder);
+  for (const ViewerSourceItem& item : items) {
+    if (!item.image || IsEditorObject(item.name) || (out->fromSelection && !item.selected)) continue;
+    std::string path = SourcePath(item, folder);
+    // Names on disk differ by case: the focused file is the one of exactly that path.
+    if (out->current < 0 && !start.empty() && path == start) out->current = static_cast<int>(out->paths.size());
+    out->paths.push_back(std::move(path));
+  }
+  if (!out->paths.empty() && out->current < 0) out->current = 0;
+  return true;
 }

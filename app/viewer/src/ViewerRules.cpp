@@ -85,6 +85,16 @@ UINT CClickTracker::DoubleClick(bool shift, bool* asDown) {
   return shift ? kCmdFitToggle : kCmdClose;
 }
 
+int ZoomStep(const INVIEWSTATE& state) {
+  if (state.nZoomMode == kZoomModeActual) return 1;
+  if (state.bFit) {
+    if (state.fScale >= 1) return static_cast<int>(state.fScale);
+    if (state.fScale < kNoScale) return -kMaxZoomStep;
+    return -static_cast<int>(1.0 / state.fScale);
+  }
+  return state.nZoomMode == kZoomModeReduced ? -state.nZoomFactor : state.nZoomFactor;
+}
+
 double ZoomPercent(const INVIEWSTATE& state) {
   if (state.fScale < kNoScale) return -1;
   if (state.nZoomMode == kZoomModeActual) return 100;

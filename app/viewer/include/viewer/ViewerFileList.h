@@ -45,3 +45,25 @@ class CViewerFileList {
   int index_ = -1;
   bool wrap_ = false;
 };
+
+// One entry of the browser's list, as the viewer's list is built from it.
+struct ViewerSourceItem {
+  std::string name;
+  std::string target;  // a shortcut's target, empty for a plain entry
+  bool image = false;
+  bool selected = false;
+};
+
+// What the viewer pages through when it opens from the browser.
+struct ViewerListLoad {
+  std::vector<std::string> paths;
+  int current = -1;
+  bool fromSelection = false;  // the selected pictures, not the whole folder
+};
+
+// With several items selected, the selected pictures; otherwise every
+// picture of the folder, starting at the focused item. Editor object files
+// (".kfo") are left out. False when the folder holds no picture, or several
+// items are selected and none of them is a picture.
+bool LoadViewerFileList(const std::vector<ViewerSourceItem>& items, int focus, const std::string& folder,
+                        ViewerListLoad* out);

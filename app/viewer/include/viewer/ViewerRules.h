@@ -81,6 +81,12 @@ class CClickTracker {
   bool pending_ = false;
 };
 
+// The zoom step of a shown picture: 1 at actual size; when fitted the scale
+// (a reduction as minus its inverse), truncated; else the zoom factor,
+// negative for a reduction. Zooming goes no further than 16 steps either way.
+constexpr int kMaxZoomStep = 16;
+int ZoomStep(const INVIEWSTATE& state);
+
 // The status bar's zoom text ("Zoom 50%" in the caller's words): the
 // percentage, or a negative value when nothing is to be shown.
 double ZoomPercent(const INVIEWSTATE& state);

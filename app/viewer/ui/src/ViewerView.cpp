@@ -24,13 +24,12 @@ constexpr WORD kMkControl = 0x0008;
 }  // namespace
 
 CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host host)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize,
-               wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
-      MessageTarget("VMB_VIEWER"),
-      m_prefs(prefs),
-      m_host(std::move(host)) {
-  AttachWindow(this);
+    : m_prefs(prefs), m_host(std::move(host)) {
+  Create(parent, wxID_ANY, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE);
+  if (parent) SetSize(parent->GetClientSize());
+  SetWindowClassName("VMB_VIEWER");
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  RegisterCommands();
   m_dropHandler = [this](const std::vector<std::string>& files, POINT) { return DropFiles(files); };
   platform::ui::DragAcceptFiles(this, m_dropHandler);
   if (m_host.prefetchDone) m_prefetch.SetIndicator(m_host.prefetchDone);
@@ -60,9 +59,7 @@ bool CViewerView::Open(std::vector<std::string> paths, int current) {
   for (auto& p : paths) m_list.Append(std::move(p));
   if (!m_list.HasFiles()) return false;
   m_list.SetCurrentIndex(current >= 0 && current < m_list.Count() ? current : 0);
-  // The window background comes from the preferences when they hold one.
-  m_background.clear();
-  if (m_prefs.BackTexture) m_background = MakeBackgroundPicture(*m_prefs.BackTexture, ViewerTextureFolder());
+  if (m_prefs.FullScreen) SetFullScreenMode(true);
   Redisplay(false);
   m_bOpened = true;
   LayoutPicture();
@@ -76,9 +73,11 @@ void CViewerView::Close() {
   }
   KillTimer(kClickTimer);
   KillTimer(kAdvanceTimer);
+  SetFullScreenMode(false);
   m_bAutoAdvance = false;
   m_bOpened = false;
   m_bFullScreen = false;
+  m_lastPath = m_list.Current() ? *m_list.Current() : std::string();
   m_list.Clear();
   TerminateEmbededView();
   DestroyEmbededView(GetSafeHwnd());
@@ -91,8 +90,20 @@ bool CViewerView::GetCurrentPath(std::string* path) const {
   return current != nullptr;
 }
 
+const appcore::CBackgroundSetting* CViewerView::BackgroundInForce() const {
+  if (m_bFullScreen && m_prefs.KesDifBkWhenFullScr && m_prefs.BackTexture_FullScr) return m_prefs.BackTexture_FullScr.get();
+  return m_prefs.BackTexture.get();
+}
+
 int CViewerView::ShowImage(int index) {
   if (index < 0 || index >= m_list.Count()) return 1;
+  // The background picture is made again when another setting is in force.
+  const appcore::CBackgroundSetting* back = BackgroundInForce();
+  if (back != m_backgroundMadeFrom) {
+    m_backgroundMadeFrom = back;
+    m_background.clear();
+    if (back) m_background = MakeBackgroundPicture(*back, ViewerTextureFolder());
+  }
   const std::string path = m_list.At(index);
   m_bReady = false;
   m_prefetch.Stop(false);
@@ -108,8 +119,8 @@ int CViewerView::ShowImage(int index) {
   param.hwndHost = GetSafeHwnd();
   std::strncpy(param.szPath, real.c_str(), sizeof param.szPath - 1);
   param.crBack = kWhite;
-  if (m_prefs.BackTexture && m_prefs.BackTexture->m_mode == kBackColour)
-    param.crBack = m_prefs.BackTexture->m_colour;
+  if (back && back->m_mode == kBackColour)
+    param.crBack = back->m_colour;
   else if (!m_background.empty())
     param.pBackDib = m_background.data();
   param.bFitLarge = m_prefs.Resize;
@@ -231,17 +242,94 @@ void CViewerView::StartAutoAdvance() {
   SetTimer(kAdvanceTimer, AdvanceIntervalMs(m_nAudioSeconds, static_cast<UINT>(std::max(m_prefs.AutoAdvDelay, 0))));
 }
 
-void CViewerView::OnCommand(UINT id) {
-  switch (id) {
-    case kCmdAutoAdvance: SetAutoAdvance(!m_bAutoAdvance); break;
-    case kCmdNext: GoNext(false); break;
-    case kCmdPrevious: GoPrevious(false); break;
-    case kCmdClose: Close(); break;
-    case kCmdZoomIn: InviewCommand(GetSafeHwnd(), INVIEW_CMD_ZOOMIN, 0, 0); break;
-    case kCmdZoomOut: InviewCommand(GetSafeHwnd(), INVIEW_CMD_ZOOMOUT, 0, 0); break;
-    case kCmdFitToggle: InviewCommand(GetSafeHwnd(), INVIEW_CMD_FIT, 0, 0); break;
-    default: break;
+void CViewerView::RegisterCommands() {
+  // Every command that moves or changes the view holds the slide show back
+  // while it runs.
+  auto held = [this](std::function<void()> fn) {
+    return [this, fn = std::move(fn)] {
+      StopAutoAdvance();
+      fn();
+      StartAutoAdvance();
+    };
+  };
+  OnCommand(kCmdClose, [this] { Close(); });
+  OnCommand(kCmdAutoAdvance, [this] { SetAutoAdvance(!m_bAutoAdvance); });
+  OnCommand(kCmdNext, held([this] { GoNext(false); }));
+  OnCommand(kCmdPrevious, held([this] { GoPrevious(false); }));
+  OnCommand(kCmdNextWrap, held([this] { GoNext(true); }));
+  OnCommand(kCmdPreviousWrap, held([this] { GoPrevious(true); }));
+  OnCommand(kCmdFirst, held([this] { GoFirst(true); }));
+  OnCommand(kCmdLast, held([this] { GoLast(true); }));
+  OnCommand(kCmdFullScreen, held([this] { SetFullScreenMode(!m_bFullScreen); }));
+  OnCommand(kCmdZoomIn, held([this] { ZoomCommand(INVIEW_CMD_ZOOMIN); }));
+  OnCommand(kCmdZoomOut, held([this] { ZoomCommand(INVIEW_CMD_ZOOMOUT); }));
+  OnCommand(kCmdActualSize, held([this] { ZoomCommand(INVIEW_CMD_ACTUAL); }));
+  OnCommand(kCmdFitToggle, held([this] { ZoomCommand(INVIEW_CMD_FIT); }));
+
+  OnUpdateCommandUI(kCmdClose, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  OnUpdateCommandUI(kCmdAutoAdvance, [this](CCmdUI* ui) { ui->SetCheck(m_bAutoAdvance ? 1 : 0); });
+  for (UINT id : {kCmdNext, kCmdPrevious}) {
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(m_list.HasFiles() ? TRUE : FALSE); });
   }
+  OnUpdateCommandUI(kCmdFirst, [this](CCmdUI* ui) { ui->Enable(m_list.HasPrevious() ? TRUE : FALSE); });
+  OnUpdateCommandUI(kCmdLast, [this](CCmdUI* ui) { ui->Enable(m_list.HasNext() ? TRUE : FALSE); });
+  OnUpdateCommandUI(kCmdFullScreen, [this](CCmdUI* ui) { ui->SetCheck(m_bFullScreen ? 1 : 0); });
+  // Zooming needs a still picture that is shown; the zoom stays within 16 steps.
+  auto zoomState = [this](CCmdUI* ui, int check) {
+    INVIEWSTATE st{};
+    const bool ok = m_bReady && StateOf(&st) && st.bStill;
+    const int step = ok ? ZoomStep(st) : 0;
+    ui->Enable(ok && (check == 0 || (check > 0 ? step < kMaxZoomStep : step > -kMaxZoomStep)) ? TRUE : FALSE);
+    return st;
+  };
+  OnUpdateCommandUI(kCmdZoomIn, [zoomState](CCmdUI* ui) { zoomState(ui, 1); });
+  OnUpdateCommandUI(kCmdZoomOut, [zoomState](CCmdUI* ui) { zoomState(ui, -1); });
+  OnUpdateCommandUI(kCmdActualSize, [zoomState](CCmdUI* ui) { zoomState(ui, 0); });
+  OnUpdateCommandUI(kCmdFitToggle, [this, zoomState](CCmdUI* ui) {
+    const INVIEWSTATE st = zoomState(ui, 0);
+    ui->SetCheck(m_bReady && st.bFit && st.bStill ? 1 : 0);
+  });
+}
+
+bool CViewerView::StateOf(INVIEWSTATE* state) const {
+  return InviewCommand(GetSafeHwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(state), 0) != 0;
+}
+
+void CViewerView::ZoomCommand(int code) {
+  if (code == INVIEW_CMD_ZOOMIN || code == INVIEW_CMD_ZOOMOUT) {
+    INVIEWSTATE st{};
+    if (!StateOf(&st)) return;
+    const int step = ZoomStep(st);
+    if (code == INVIEW_CMD_ZOOMIN ? step >= kMaxZoomStep : step <= -kMaxZoomStep) return;
+  }
+  InviewCommand(GetSafeHwnd(), code, 0, 0);
+  UpdateStatus();
+}
+
+void CViewerView::UpdateStatus() {
+  INVIEWSTATE st{};
+  if (!m_host.status || !StateOf(&st)) return;
+  ViewerStatus s;
+  s.index = m_list.CurrentIndex() + 1;
+  s.count = m_list.Count();
+  s.hasInfo = st.bHasInfo != 0;
+  if (s.hasInfo) {
+    s.width = st.nWidth;
+    s.height = st.nHeight;
+    s.bitCount = st.nBitCount;
+    s.format.assign(st.szFormat, strnlen(st.szFormat, sizeof st.szFormat));
+    s.fileSize = st.nFileSize;
+    s.zoomPercent = ZoomPercent(st);
+  }
+  if (const std::string* current = m_list.Current()) s.path = *current;
+  m_host.status(s);
+}
+
+void CViewerView::SetFullScreenMode(bool on) {
+  if (on == m_bFullScreen) return;
+  m_bFullScreen = on;
+  if (m_host.fullScreen) m_host.fullScreen(on);
+  if (m_bOpened && m_prefs.KesDifBkWhenFullScr) Redisplay(false);
 }
 
 void CViewerView::StartClickTimer() {
@@ -295,6 +383,7 @@ void CViewerView::LayoutPicture() {
 LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case INVIEW_MSG_DECODED:
+      UpdateStatus();
       m_bReady = true;
       StartAutoAdvance();
       if (m_bPrefetchPending) {
@@ -308,8 +397,8 @@ LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       Redisplay(false);
       StartAutoAdvance();
       return 0;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
+    case INVIEW_MSG_ZOOMED:
+      UpdateStatus();
       return 0;
     case WM_TIMER:
       OnTimer(static_cast<UINT_PTR>(wParam));
@@ -332,7 +421,7 @@ LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
       InviewCommand(GetSafeHwnd(), INVIEW_CMD_KEYUP, static_cast<INT_PTR>(wParam), 0);
       return 0;
-    default: return MessageTarget::WindowProc(msg, wParam, lParam);
+    default: return CView::WindowProc(msg, wParam, lParam);
   }
 }
 

@@ -2,18 +2,17 @@
 // The single-picture viewer: pages through a list of files with the
 // embedded viewer, reads the neighbours ahead and hands a read-ahead picture
 // over instead of decoding it again, and asks what to do at the ends of the
-// list. The main frame makes it its main pane in viewer mode and gives it
-// the list to show.
+// list. The main frame makes it its main pane and active view in viewer mode
+// and gives it the list to show; the view's commands come to it through the
+// frame's command route.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <wx/window.h>
-
 #include "appcore/Preferences.h"
 #include "platform/ui/DragDrop.h"
-#include "platform/ui/MessageTarget.h"
+#include "platform/uiframe/View.h"
 #include "viewer/BackgroundPicture.h"
 #include "viewer/VCacheMgr.h"
 #include "viewer/ViewerFileList.h"
@@ -24,13 +23,37 @@ namespace viewer {
 // Posted to the view to show the file at wParam (-1: the current one again).
 constexpr UINT kMsgShowIndex = 1134;
 
-class CViewerView : public wxWindow, public platform::ui::MessageTarget {
+// Full screen on and off (a checked command).
+constexpr UINT kCmdFullScreen = 11012;
+constexpr UINT kCmdFirst = 11002;
+constexpr UINT kCmdLast = 11005;
+constexpr UINT kCmdNextWrap = 11024;
+constexpr UINT kCmdPreviousWrap = 11025;
+constexpr UINT kCmdActualSize = 11011;
+
+// What the status bar shows for the shown picture.
+struct ViewerStatus {
+  int index = 0;  // 1-based
+  int count = 0;
+  bool hasInfo = false;  // the picture's size, depth, format and file size are known
+  long width = 0;
+  long height = 0;
+  long bitCount = 0;
+  std::string format;
+  long fileSize = 0;
+  double zoomPercent = -1;  // below 0: none
+  std::string path;         // the list path of the shown file
+};
+
+class CViewerView : public CView {
  public:
   // What the view asks of the frame around it.
   struct Host {
     std::function<void()> close;                    // give the browser back
     std::function<bool(bool next)> neighbourFolder;  // load the next/previous folder's pictures
     std::function<void(bool done)> prefetchDone;    // the status bar's indicator (any thread)
+    std::function<void(bool on)> fullScreen;        // the frame's full-screen placement
+    std::function<void(const ViewerStatus&)> status;  // the status bar in viewer mode
   };
 
   CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host host = {});
@@ -46,6 +69,8 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   int GoLast(bool sameOk);
   int Redisplay(bool dropCached);
   bool GetCurrentPath(std::string* path) const;
+  // The file shown when the viewer was closed last (empty: none).
+  const std::string& LastPath() const { return m_lastPath; }
   // Inserts the paths before the current file and shows the first of them
   // (posted); answers its index, -1 for none.
   int InsertFiles(const std::vector<std::string>& paths);
@@ -57,6 +82,12 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   bool AutoAdvance() const { return m_bAutoAdvance; }
   void StopAutoAdvance();
   void StartAutoAdvance();
+  // Full screen through the frame; the other background when one is kept
+  // for full screen.
+  void SetFullScreenMode(bool on);
+  bool IsFullScreen() const { return m_bFullScreen; }
+  // Reads the embedded viewer's state and hands it to the status bar.
+  void UpdateStatus();
 
   const CViewerFileList& List() const { return m_list; }
   CVCacheMgr& Prefetch() { return m_prefetch; }
@@ -71,7 +102,10 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   int ShowImage(int index);
   void StartPrefetch();
   int OnEndOfList(bool atEnd);
-  void OnCommand(UINT id);
+  void RegisterCommands();
+  const appcore::CBackgroundSetting* BackgroundInForce() const;
+  void ZoomCommand(int code);
+  bool StateOf(INVIEWSTATE* state) const;
   void OnTimer(UINT_PTR id);
   void StartClickTimer();
   void OnLeftDown();
@@ -85,7 +119,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   CVCacheMgr m_prefetch{3};
   CClickTracker m_clicks;
   Dib m_background;
+  const appcore::CBackgroundSetting* m_backgroundMadeFrom = nullptr;
   std::string m_shownRealPath;
+  std::string m_lastPath;
   int m_nDirection = kForward;
   bool m_bOpened = false;
   bool m_bReady = false;
