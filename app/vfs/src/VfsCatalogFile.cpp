@@ -30,6 +30,7 @@ constexpr size_t kOffPrev = 264;
 constexpr size_t kOffNext = 268;
 constexpr size_t kOffFirstChild = 272;
 constexpr size_t kOffSideFile = 276;
+constexpr size_t kOffSerial = 280;
 
 // A side file holds one small record; anything far larger is not ours.
 constexpr uint64_t kMaxSideFileBytes = 1 << 20;
@@ -439,6 +440,26 @@ int CVfsCatalogFile::ListSiblings(std::string_view path, std::vector<std::string
   for (int budget = Count(); Valid(index) && budget-- > 0; index = Link(index, kOffNext))
     if (out) out->emplace_back(Name(index));
   return 1;
+}
+
+int CVfsCatalogFile::SetDiscSerial(std::string_view path, uint32_t serial) {
+  Locked lock(*this);
+  if (!lock.ok) return 0;
+  int found = 0;
+  const int index = FindNodeLocked(path, -1, &found);
+  if (!found || !Valid(index) || Link(index, kOffParent) != -1) return 0;
+  SetLink(index, kOffSerial, static_cast<int32_t>(serial));
+  return 1;
+}
+
+std::vector<std::pair<std::string, uint32_t>> CVfsCatalogFile::ListDiscs() {
+  std::vector<std::pair<std::string, uint32_t>> discs;
+  Locked lock(*this);
+  if (!lock.ok || Count() == 0) return discs;
+  int index = FirstTop();
+  for (int budget = Count(); Valid(index) && budget-- > 0; index = Link(index, kOffNext))
+    discs.emplace_back(std::string(Name(index)), static_cast<uint32_t>(Link(index, kOffSerial)));
+  return discs;
 }
 
 std::string CVfsCatalogFile::SideFilePath(int number) const {

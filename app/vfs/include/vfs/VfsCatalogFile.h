@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Stored layouts, little-endian, read and written field by field.
@@ -105,6 +106,11 @@ class CVfsCatalogFile {
   int ReadSideFile(std::string_view path, std::vector<uint8_t>* out);
   int FindFreeSideNumber();
   int GetNodeCount();
+  // Keeps a disc's volume serial number in its node; 1 when `path` names a
+  // disc node.
+  int SetDiscSerial(std::string_view path, uint32_t serial);
+  // The disc nodes in top-level order, each with its serial number.
+  std::vector<std::pair<std::string, uint32_t>> ListDiscs();
   void Flush();
 
  private:

@@ -1,0 +1,28 @@
+#pragma once
+// Where the disc catalog lives and how its root joins the file system
+// manager at start-up.
+
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CVfsManager;
+
+// The catalog's data file in its folder.
+constexpr const char* kCatalogDataFile = "CD.data";
+
+// The catalog folder: `preferred` (the user's setting) when not empty, else
+// the "CD_Catalog" folder of the program's sample folder, else "CD_Catalog"
+// beside the program. The folder is made when its data file is missing;
+// *created (may be null) tells whether that happened.
+std::string LocateCatalogFolder(const std::string& preferred, bool* created = nullptr);
+
+// Puts the catalog source into its slot when another stands there, then adds
+// the root `rootName` over the data file in `folder`. FALSE when the catalog
+// cannot be opened (a damaged data file is refused and left as it is).
+BOOL AddCatalogRoot(CVfsManager& vfs, const std::string& rootName, const std::string& folder);
+
+// The names of the virtual roots the folder tree shows, in its order: the
+// search, disc catalog and album sources' roots.
+std::vector<std::string> VirtualRootNames(CVfsManager& vfs);

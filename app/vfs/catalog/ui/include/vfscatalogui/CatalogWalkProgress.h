@@ -1,0 +1,26 @@
+#pragma once
+// The walk's progress window: dialog 242 with bar 752, percentage 602 and
+// the folder in 601, captioned with the catalog's text.
+
+#include <memory>
+
+#include "vfscatalog/CatalogWalk.h"
+
+class CProgressDlg;
+class wxWindow;
+
+class CCatalogWalkProgress : public ICatalogWalkProgress {
+ public:
+  explicit CCatalogWalkProgress(wxWindow* parent);
+  ~CCatalogWalkProgress() override;
+  bool Begin(int total) override;
+  void ShowFolder(const std::string& path) override;
+  void Step() override;
+  bool IsCancelled() override;
+  void End() override;
+  CProgressDlg* Dialog() const { return m_dlg.get(); }
+
+ private:
+  wxWindow* m_parent;
+  std::unique_ptr<CProgressDlg> m_dlg;
+};
