@@ -485,6 +485,9 @@ int AnswerZipPasswordQuestion(CVfsZipSource& source, const std::string& typed, b
   if (!ok) return VFS_ANSWER_PASSWORD_CANCELLED;
   char* buffer = source.GetAnswerBuffer();
   const int size = source.GetAnswerSize();
-  if (buffer && size > 0 && typed.size() < static_cast<size_t>(size)) std::memcpy(buffer, typed.c_str(), typed.size() + 1);
+  if (!buffer || size <= 0) return VFS_ANSWER_PASSWORD_CANCELLED;  // nowhere to put one
+  // A password that does not fit is not given: the caller asks again.
+  if (typed.size() >= static_cast<size_t>(size)) return VFS_ANSWER_PASSWORD_TOO_LONG;
+  std::memcpy(buffer, typed.c_str(), typed.size() + 1);
   return VFS_ANSWER_PASSWORD_ENTERED;
 }

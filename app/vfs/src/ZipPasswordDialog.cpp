@@ -23,12 +23,15 @@ void CZipPasswordDialog::DoDataExchange(CDataExchange* pDX) {
 }
 
 int AskZipPassword(CVfsZipSource& source, wxWindow* parent, HINSTANCE lib) {
-  CZipPasswordDialog dlg(parent, lib);
-  dlg.m_entry = source.GetPasswordEntry();
-  const bool ok = dlg.DoModal() == IDOK;
-  const int answer = AnswerZipPasswordQuestion(source, dlg.m_password, ok);
-  dlg.m_password.assign(dlg.m_password.size(), '\0');
-  return answer;
+  // Asked again while the password typed does not fit the source's buffer.
+  for (;;) {
+    CZipPasswordDialog dlg(parent, lib);
+    dlg.m_entry = source.GetPasswordEntry();
+    const bool ok = dlg.DoModal() == IDOK;
+    const int answer = AnswerZipPasswordQuestion(source, dlg.m_password, ok);
+    dlg.m_password.assign(dlg.m_password.size(), '\0');
+    if (answer != VFS_ANSWER_PASSWORD_TOO_LONG) return answer;
+  }
 }
 
 void ShowZipError(CVfsZipSource& source, HWND owner, HINSTANCE lib) {

@@ -267,13 +267,15 @@ TEST(ZipSource, PasswordAnswerCopiesOnlyWhatFits) {
   CVfsZipSource source;
   source.SetNotifyCallback(&Asker::Notify);
   char buffer[8] = "";
-  Asker::typed = "12345678";  // as long as the buffer: not copied, yet entered
-  EXPECT_EQ(source.OnZipPassword("/a.zip", "e.jpg", buffer, sizeof(buffer)), 1);
+  Asker::typed = "12345678";  // as long as the buffer: not copied, and not given
+  EXPECT_EQ(source.OnZipPassword("/a.zip", "e.jpg", buffer, sizeof(buffer)), 0);
   EXPECT_STREQ(buffer, "");
+  CVfsZipSource fresh;  // the refusal above keeps that source quiet
+  fresh.SetNotifyCallback(&Asker::Notify);
   Asker::typed = "1234567";
-  EXPECT_EQ(source.OnZipPassword("/b.zip", "e.jpg", buffer, sizeof(buffer)), 1);
+  EXPECT_EQ(fresh.OnZipPassword("/b.zip", "e.jpg", buffer, sizeof(buffer)), 1);
   EXPECT_STREQ(buffer, "1234567");
-  EXPECT_EQ(source.GetPasswordEntry(), "e.jpg");
+  EXPECT_EQ(fresh.GetPasswordEntry(), "e.jpg");
 
   EXPECT_EQ(ZipErrorTextId(1), 24551u);
   EXPECT_EQ(ZipErrorTextId(11), 24561u);

@@ -603,7 +603,10 @@ void CDirTree::DeleteFolder(bool permanent) {
   const TreeItem next = m_model.NextSibling(item) ? m_model.NextSibling(item) : parent;
   const std::string nextPath = m_model.GetItemPath(next);
   BOOL ok = FALSE;
-  if (permanent) {
+  if (browserui::HasDeleteHandler()) {
+    // The program's file operations: the trash with an undo record.
+    ok = browserui::DeleteThroughHandler({target}, permanent) ? TRUE : FALSE;
+  } else if (permanent) {
     ok = CVfsManager::Instance().DeleteFolderTree(target, FALSE, nullptr);
   } else {
     platform::TrashEntry entry;
@@ -645,8 +648,8 @@ void CDirTree::PasteFiles() {
   std::vector<std::string> files;
   bool cut = false;
   if (folder.empty() || !GetClipboardFileList(&files, &cut) || files.empty()) return;
-  browserui::TransferFiles(files, folder, cut, !cut);
-  if (cut) ClearClipboardFileList();
+  const bool ok = browserui::DropIntoFolder(files, folder, cut, !cut);
+  if (cut && ok) ClearClipboardFileList();  // a cut pastes once
   Freeze();
   m_model.RefreshChildren(target, true);
   if (m_cut && m_model.Node(m_cut)) {
@@ -660,7 +663,7 @@ void CDirTree::PasteFiles() {
 bool CDirTree::DropFiles(const std::vector<std::string>& files, TreeItem target, bool move) {
   const std::string folder = m_model.GetItemPath(target);
   if (folder.empty() || files.empty()) return false;
-  const browserui::TransferResult result = browserui::TransferFiles(files, folder, move, !move);
+  const bool ok = browserui::DropIntoFolder(files, folder, move, !move);
   const bool fromTree = m_dragSource != 0;
   Freeze();
   if (move && fromTree && m_model.Node(m_dragSource)) {
@@ -670,7 +673,7 @@ bool CDirTree::DropFiles(const std::vector<std::string>& files, TreeItem target,
   Thaw();
   if (move && fromTree && m_model.Node(target)) SelectItem(target);
   PostToMain(WM_VMB_TREE_REFRESH, 0, 0);
-  return !result.made.empty();
+  return ok;
 }
 
 // --- Dragging ------------------------------------------------------------------

@@ -201,9 +201,9 @@ bool CRecentWnd::DropAt(const wxPoint& point, const std::vector<std::string>& fi
   const long item = m_list->HitTest(point, flags);
   DragOver(wxPoint(-1, -1), {}, false, false);
   if (item < 0 || item >= static_cast<long>(m_paths.size()) || files.empty()) return false;
-  const auto result = browserui::TransferFiles(files, m_paths[item], effect == wxDragMove, effect != wxDragMove);
+  const bool ok = browserui::DropIntoFolder(files, m_paths[item], effect == wxDragMove, false);
   m_pane->PostToMain(WM_VMB_TREE_REFRESH, 0, 0);
-  return !result.made.empty();
+  return ok;
 }
 
 // --- Favourites -------------------------------------------------------------------
@@ -414,9 +414,9 @@ bool CFavoriteWnd::DropAt(const wxPoint& point, const std::vector<std::string>& 
       m_list->GetItemRect(item, rect);
       return DropFavorite(m_dragIndex, static_cast<int>(item), point.y >= rect.y + rect.height / 2);
     }
-    const auto result = browserui::TransferFiles(files, items[item].target, effect == wxDragMove, effect != wxDragMove);
+    const bool ok = browserui::DropIntoFolder(files, items[item].target, effect == wxDragMove, false);
     m_pane->PostToMain(WM_VMB_TREE_REFRESH, 0, 0);
-    return !result.made.empty();
+    return ok;
   }
   std::vector<std::string> folders;
   for (const std::string& f : files)

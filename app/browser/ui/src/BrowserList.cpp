@@ -1,5 +1,8 @@
 #include "browserui/BrowserList.h"
 
+#include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -1483,6 +1486,12 @@ void CBrowserList::DeleteSelected(bool shift) {
                                                  : "Delete these " + std::to_string(paths.size()) + " items for good?";
       go = ::MessageBox(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
+    if (go && HasDeleteHandler()) {
+      // The program's file operations: to the trash with an undo record,
+      // failures reported there.
+      DeleteThroughHandler(paths, forGood);
+      go = false;
+    }
     for (size_t i = 0; go && i < paths.size(); ++i) {
       bool ok;
       if (forGood) {
@@ -1527,6 +1536,12 @@ void CBrowserList::PasteFiles() {
   std::vector<std::string> files;
   bool cut = false;
   if (!GetClipboardFileList(&files, &cut) || FolderPath().empty()) return;
+  if (HasDropHandler()) {
+    // The program's copier reports its own failures; a cut pastes once.
+    if (DropIntoFolder(files, FolderPath(), cut, !cut) && cut) ClearClipboardFileList();
+    PostToMain(WM_VMB_FOLDERCHANGED, 1);
+    return;
+  }
   const TransferResult r = TransferFiles(files, FolderPath(), cut, true);
   if (cut && r.failed.empty()) ClearClipboardFileList();
   if (!r.failed.empty()) {
@@ -1679,24 +1694,29 @@ bool CBrowserList::DropFiles(const std::vector<std::string>& files, int32_t targ
     }
   }
   if (model_) model_->EnableWatch(FALSE);
-  const TransferResult r = TransferFiles(files, folder, move, copyInPlace);
+  const bool ok = DropIntoFolder(files, folder, move, copyInPlace);
   if (model_) model_->EnableWatch(TRUE);
   PostToMain(WM_VMB_FOLDERCHANGED, 1);
-  return r.failed.empty();
+  return ok;
 }
 
 void CBrowserList::AskDropMenu(const std::vector<std::string>& files, int32_t target, bool move) {
   dropMenuFiles_ = files;
   dropMenuTarget_ = target;
   CallAfter([this, move] {
-    wxMenu menu;
-    menu.Append(ID_DROP_MOVE, "&Move Here");
-    menu.Append(ID_DROP_COPY, "&Copy Here");
-    menu.AppendSeparator();
-    menu.Append(ID_DROP_CANCEL, "Cancel");
+    // The drop menu of the resource library (menu 6: move first, then copy
+    // and cancel); our own while the library has none.
+    std::unique_ptr<wxMenu> menu = platform::LoadPopupMenu(AfxGetResourceHandle(), kDropMenu, 0);
+    if (!menu) {
+      menu = std::make_unique<wxMenu>();
+      menu->Append(ID_DROP_MOVE, "&Move Here");
+      menu->Append(ID_DROP_COPY, "&Copy Here");
+      menu->AppendSeparator();
+      menu->Append(ID_DROP_CANCEL, "Cancel");
+    }
     (void)move;  // the menu's first item moves, its second copies
     wxWindow* host = iconView_ ? static_cast<wxWindow*>(thumbView_) : this;
-    const int chosen = host->GetPopupMenuSelectionFromUser(menu, host->ScreenToClient(wxGetMousePosition()));
+    const int chosen = host->GetPopupMenuSelectionFromUser(*menu, host->ScreenToClient(wxGetMousePosition()));
     OnDropMenuCommand(chosen == wxID_NONE ? ID_DROP_CANCEL : chosen);
   });
 }

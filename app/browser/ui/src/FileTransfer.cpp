@@ -92,4 +92,30 @@ TransferResult TransferFiles(const std::vector<std::string>& sources, const std:
   return result;
 }
 
+namespace {
+DropHandler& TheDropHandler() {
+  static DropHandler handler;
+  return handler;
+}
+DeleteHandler& TheDeleteHandler() {
+  static DeleteHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetDropHandler(DropHandler handler) { TheDropHandler() = std::move(handler); }
+void SetDeleteHandler(DeleteHandler handler) { TheDeleteHandler() = std::move(handler); }
+bool HasDropHandler() { return static_cast<bool>(TheDropHandler()); }
+bool HasDeleteHandler() { return static_cast<bool>(TheDeleteHandler()); }
+
+bool DropIntoFolder(const std::vector<std::string>& files, const std::string& folder, bool move, bool nameCopies) {
+  if (const DropHandler& handler = TheDropHandler()) return handler(files, folder, move, nameCopies);
+  return TransferFiles(files, folder, move, nameCopies).failed.empty();
+}
+
+bool DeleteThroughHandler(const std::vector<std::string>& paths, bool permanent) {
+  const DeleteHandler& handler = TheDeleteHandler();
+  return handler && handler(paths, permanent);
+}
+
 }  // namespace browserui

@@ -89,6 +89,8 @@ constexpr int VFS_ZIP_WRITER_PASSWORD = 2;  // answer ignored
 constexpr int VFS_ZIP_ERROR = 3;            // the source holds the result code
 constexpr int VFS_ANSWER_PASSWORD_ENTERED = 1;
 constexpr int VFS_ANSWER_PASSWORD_CANCELLED = 2;
+// Not an answer for the source: the typed password did not fit its buffer.
+constexpr int VFS_ANSWER_PASSWORD_TOO_LONG = 0;
 
 // Text ids of the questions the file system asks itself.
 constexpr UINT IDS_VFS_CONFIRM_DELETE = 25201;

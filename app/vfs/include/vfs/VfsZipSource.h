@@ -83,5 +83,6 @@ class CVfsZipSource : public CVfsSource, public IZipArchiveReceiver {
 UINT ZipErrorTextId(int code);
 // The main frame's answer to a password question of the source: copies the
 // typed password into the source's answer buffer when it is shorter than
-// the buffer; answers 1 for OK (also when it did not fit), 2 for Cancel.
+// the buffer and answers 1; a password that does not fit is not given
+// (VFS_ANSWER_PASSWORD_TOO_LONG: ask again); 2 for Cancel.
 int AnswerZipPasswordQuestion(CVfsZipSource& source, const std::string& typed, bool ok);

@@ -23,8 +23,8 @@ class CZipPasswordDialog : public CDialog {
 
 // Answers a password question of the zip source (a notification of kind 5,
 // value 1): runs the dialog with the source's entry; on OK the password goes
-// into the source's answer buffer when it is shorter than the buffer.
-// 1 for OK, 2 for Cancel.
+// into the source's answer buffer, and a password too long for it is asked
+// again. 1 for OK, 2 for Cancel.
 int AskZipPassword(CVfsZipSource& source, wxWindow* parent = nullptr, HINSTANCE lib = nullptr);
 
 // Shows the message that belongs to the zip source's last error code (a

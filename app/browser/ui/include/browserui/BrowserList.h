@@ -62,6 +62,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // null); the main window that hears 1127 and 1128.
   void SetModel(CFolderModel* model, CThumbnailLoader* loader);
   CFolderModel* GetModel() const { return model_; }
+  // Selects the named items only (the first found gets the focus).
+  void RestoreSelectionByNames(const std::vector<std::string>& names);
   // Forgets the model and loader without touching the window (their owner
   // is going away).
   void DetachModel() {
@@ -176,6 +178,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // until the menu's command (move, copy or cancel) arrives.
   void AskDropMenu(const std::vector<std::string>& files, int32_t target, bool move);
   void OnDropMenuCommand(int id);
+  static constexpr UINT kDropMenu = 6;  // the resource library's drop menu
   static constexpr int ID_DROP_MOVE = 11401;
   static constexpr int ID_DROP_COPY = 11402;
   static constexpr int ID_DROP_CANCEL = 11403;
@@ -242,7 +245,6 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void BeginLabelEdit(int32_t index);
   bool ReorderInModel(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
   bool RenameToOrder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
-  void RestoreSelectionByNames(const std::vector<std::string>& names);
 
   CFolderModel* model_ = nullptr;
   CThumbnailLoader* loader_ = nullptr;

@@ -24,6 +24,25 @@ struct TransferResult {
 TransferResult TransferFiles(const std::vector<std::string>& sources, const std::string& folder, bool move,
                              bool copyInPlace);
 
+// The program's own copier for drops and pastes into a folder, and its
+// deletion of chosen files, installed by the main window: the file
+// operation engine, with its questions, progress, undo record and the busy
+// bracket. While none is installed (a list or tree on its own) the plain
+// transfer above and a plain deletion run.
+using DropHandler = std::function<bool(const std::vector<std::string>& files, const std::string& folder, bool move,
+                                       bool nameCopies)>;
+using DeleteHandler = std::function<bool(const std::vector<std::string>& paths, bool permanent)>;
+void SetDropHandler(DropHandler handler);
+void SetDeleteHandler(DeleteHandler handler);
+bool HasDropHandler();
+bool HasDeleteHandler();
+// Copies or moves the files into the folder through the installed copier,
+// else TransferFiles (`nameCopies`: copies beside themselves get new names).
+// True when nothing failed.
+bool DropIntoFolder(const std::vector<std::string>& files, const std::string& folder, bool move, bool nameCopies);
+// Deletes through the installed handler; false when none is installed.
+bool DeleteThroughHandler(const std::vector<std::string>& paths, bool permanent);
+
 // Whether `name` exists in `folder` as any kind of entry (dangling links too).
 bool EntryExists(const std::string& folder, const std::string& name);
 
