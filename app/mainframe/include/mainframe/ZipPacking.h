@@ -1,0 +1,115 @@
+#pragma once
+// Packing files and folders into a zip archive through the program's
+// archive cache, without windows: the archive's name from the save dialog's
+// choice, the default name of a new empty archive, counting what a packing
+// adds, and the walk that adds it with progress and Cancel.
+//
+// The walk reads folders on disk. It never enters the archive it writes,
+// never follows a link to a folder that lies above it on the way down (a
+// link cycle), and stores each folder as a folder entry of its own.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/WinTypes.h"
+
+class CZipArchiveCache;
+struct ZIPARCHIVE;
+
+namespace zippack {
+
+// Commands and their texts and windows.
+constexpr UINT kCmdPackZip = 10090;
+constexpr UINT kCmdNewZip = 10092;
+constexpr UINT kTextPackCaption = 10090;
+constexpr UINT kTextCannotOpen = 24463;  // "%s": the archive
+constexpr UINT kTextSaveFilter = 24550;  // pairs separated by '|'
+constexpr UINT kTextNewArchiveBase = 25123;
+constexpr UINT kProgressDialog = 242;
+constexpr int kProgressBar = 752;
+constexpr int kPercentText = 602;
+constexpr int kItemText = 601;
+
+// The archive for a name chosen in the save dialog: ".zip" is appended
+// unless the name already ends in ".zip" in any letter case.
+std::string ZipTargetName(const std::string& chosen);
+
+// "<folder><base>.zip", or the first free "<folder><base> (n).zip" for
+// n = 2, 3, ... while `taken` says a name is in use. `folder` ends with '/'.
+std::string NewArchiveName(const std::string& folder, const std::string& base,
+                           const std::function<bool(const std::string&)>& taken);
+
+// What the two commands' update handlers look at: with the left pane
+// active its context folder, otherwise the shown folder and the selected
+// names (".." left out).
+struct ZipCommandState {
+  bool leftPane = false;
+  bool inZip = false;         // the folder lies in a zip archive
+  bool online = false;
+  bool folderExists = false;  // the shown folder (list case)
+  std::vector<std::string> selected;
+};
+// Packing: a folder of the disk that is online, and (list case) at least
+// one selected item that is not a ".zip" file.
+bool CanPackZip(const ZipCommandState& state);
+// A new archive: not inside an archive, the shown folder exists (list
+// case), online.
+bool CanMakeNewZip(const ZipCommandState& state);
+
+// What a packing of some paths adds: one step per folder entry and file.
+struct PackCounts {
+  int64_t folders = 0;
+  int64_t files = 0;
+  int64_t bytes = 0;
+  int64_t Steps() const { return folders + files; }
+};
+// Adds what packing `path` into `target` adds to `counts` (the walk's own
+// rules: the target left out, link cycles not followed).
+void CountPackItems(const std::string& path, const std::string& target, PackCounts& counts);
+
+class IZipPackProgress {
+ public:
+  virtual ~IZipPackProgress() = default;
+  virtual void SetItemText(const std::string& text) = 0;
+  virtual void Step(int64_t steps) = 0;
+  virtual bool IsCancelled() = 0;
+};
+
+class CZipPacker {
+ public:
+  // `archive` is open in `cache`; `targetPath` is its file.
+  CZipPacker(CZipArchiveCache& cache, ZIPARCHIVE* archive, std::string targetPath, IZipPackProgress& progress);
+
+  // Stores the file or folder `sourcePath` (a path on disk) under
+  // `entryName` ('/' separated); a folder with an empty entry name puts
+  // its contents at the archive's root. False after a failure or Cancel;
+  // what was added stays in the archive.
+  bool Add(const std::string& entryName, const std::string& sourcePath);
+  bool Cancelled() const { return m_cancelled; }
+  // Entries written so far.
+  int64_t Added() const { return m_added; }
+
+ private:
+  struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId&) const = default;
+  };
+  bool AddPath(const std::string& entryName, const std::string& sourcePath, std::vector<FolderId>& above);
+  bool AddFolder(const std::string& entryName, const std::string& sourcePath, std::vector<FolderId>& above);
+  bool AddFile(const std::string& entryName, const std::string& sourcePath);
+  bool CheckCancel();
+
+  CZipArchiveCache& m_cache;
+  ZIPARCHIVE* m_archive;
+  std::string m_target;
+  IZipPackProgress& m_progress;
+  bool m_cancelled = false;
+  int64_t m_added = 0;
+};
+
+}  // namespace zippack

@@ -1,0 +1,172 @@
+#include "mainframe/DesktopCommandLogic.h"
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/Paths.h"
+
+namespace desktopcmd {
+
+namespace {
+
+struct GObjectUnref {
+  void operator()(void* p) const { g_object_unref(p); }
+};
+struct SchemaUnref {
+  void operator()(GSettingsSchema* p) const { g_settings_schema_unref(p); }
+};
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+
+// Copies `from` over `to` through a temporary file in `to`'s folder.
+bool CopyThrough(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  const std::string temp = to + ".part";
+  std::error_code ec;
+  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  fs::rename(temp, to, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool SameContent(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  return fa && fb && std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                                std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+// Where the copy of `picture` goes: its own name, or "name (n).ext" when a
+// different picture of that name is kept already (the desktop sees a new
+// address, so it shows the new picture).
+std::string KeptName(const std::string& folder, const std::string& picture) {
+  const std::filesystem::path name = std::filesystem::path(picture).filename();
+  std::string candidate = platform::JoinPath(folder, name.string());
+  for (int n = 2; n < 10000; ++n) {
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec) || SameContent(candidate, picture)) break;
+    candidate = platform::JoinPath(folder, name.stem().string() + " (" + std::to_string(n) + ")" +
+                                               name.extension().string());
+  }
+  return candidate;
+}
+
+}  // namespace
+
+std::string MenuLabelText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
+FavoritesMenuPlan PlanFavoritesMenu(const std::vector<std::string>& names) {
+  FavoritesMenuPlan plan;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i >= kMaxFavorites) {
+      plan.refused = names.size() - kMaxFavorites;
+      break;
+    }
+    plan.entries.push_back({static_cast<UINT>(kFirstFavorite + i), MenuLabelText(names[i])});
+  }
+  return plan;
+}
+
+int FavoriteIndexOf(UINT id) {
+  return id >= kFirstFavorite && id <= kLastFavorite ? static_cast<int>(id - kFirstFavorite) : -1;
+}
+
+std::vector<MenuEntry> EditorMenuItems(const appcore::EDITORENTRY (&editors)[kEditorCount], const std::string& format) {
+  std::vector<MenuEntry> items;
+  for (int i = 0; i < kEditorCount; ++i) {
+    if (!editors[i].enabled) continue;
+    std::string text = format;
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) {
+      text = editors[i].name;
+    } else {
+      text.replace(at, 2, editors[i].name);
+    }
+    items.push_back({kCmdEditor0 + static_cast<UINT>(i), MenuLabelText(text)});
+  }
+  return items;
+}
+
+bool AnyEditorEnabled(const appcore::EDITORENTRY (&editors)[kEditorCount]) {
+  for (const auto& e : editors)
+    if (e.enabled) return true;
+  return false;
+}
+
+int EditorOfCommand(UINT id, const appcore::EDITORENTRY (&editors)[kEditorCount]) {
+  if (id == kCmdFirstEditor) {
+    for (int i = 0; i < kEditorCount; ++i)
+      if (editors[i].enabled) return i;
+    return -1;
+  }
+  if (id >= kCmdEditor0 && id <= kCmdEditor2) return static_cast<int>(id - kCmdEditor0);
+  return -1;
+}
+
+std::vector<std::string> EditorArguments(const appcore::EDITORENTRY& editor, const std::vector<std::string>& files) {
+  std::vector<std::string> argv;
+  if (files.empty() || !editor.path[0]) return argv;
+  argv.emplace_back(editor.path);
+  argv.insert(argv.end(), files.begin(), files.end());
+  return argv;
+}
+
+bool CanRunEditor(bool folderOnline, bool anyEnabled, bool viewerMode, int selectedImages) {
+  if (!folderOnline || !anyEnabled) return false;
+  return viewerMode || selectedImages > 0;
+}
+
+bool CanSetWallpaper(bool folderOnline, int selectedCount, int kind, DWORD flags, bool cameraRaw) {
+  constexpr int kKindImage = 1;
+  constexpr DWORD kExcluded = 0x4 | 0x8 | 0x100;
+  return folderOnline && selectedCount == 1 && kind == kKindImage && (flags & kExcluded) == 0 && !cameraRaw;
+}
+
+WallpaperResult SetDesktopWallpaper(const std::string& picture, const std::string& keepFolder, const char* schemaId,
+                                    std::string* uriOut) {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned
+  std::unique_ptr<GSettingsSchema, SchemaUnref> schema(
+      source && schemaId ? g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr);
+  if (!schema || !g_settings_schema_has_key(schema.get(), "picture-uri")) return WallpaperResult::NoDesktopSetting;
+
+  // The desktop reads the picture when it likes: it gets a copy of its own
+  // that stays when the picture is moved or deleted.
+  std::error_code ec;
+  std::filesystem::create_directories(keepFolder, ec);
+  const std::string kept = KeptName(keepFolder, picture);
+  if (!CopyThrough(picture, kept)) return WallpaperResult::CopyFailed;
+  std::unique_ptr<char, GFree> uri(g_filename_to_uri(kept.c_str(), nullptr, nullptr));
+  if (!uri) return WallpaperResult::CopyFailed;
+
+  std::unique_ptr<GSettings, GObjectUnref> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+  bool ok = g_settings_set_string(settings.get(), "picture-uri", uri.get()) != FALSE;
+  if (ok && g_settings_schema_has_key(schema.get(), "picture-uri-dark"))
+    ok = g_settings_set_string(settings.get(), "picture-uri-dark", uri.get()) != FALSE;
+  g_settings_sync();
+  if (!ok) return WallpaperResult::WriteFailed;
+  if (uriOut) *uriOut = uri.get();
+  return WallpaperResult::Set;
+}
+
+}  // namespace desktopcmd
