@@ -1,5 +1,7 @@
 #include "notify/BrowseHistory.h"
 
+#include <cstddef>
+
 void CBrowseHistory::Add(const std::string& path, bool isFolder) {
   // Paths compare exactly: two names that differ in letter case are two
   // folders here.
@@ -22,4 +24,10 @@ std::string CBrowseHistory::Back() {
 std::string CBrowseHistory::Forward() {
   if (!CanGoForward()) return {};
   return m_entries[++m_current];
+}
+
+void CBrowseHistory::Remove(size_t index) {
+  if (index >= m_entries.size()) return;
+  m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+  if (static_cast<int>(index) < m_current || m_current >= static_cast<int>(m_entries.size())) --m_current;
 }

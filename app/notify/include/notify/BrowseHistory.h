@@ -21,6 +21,8 @@ class CBrowseHistory {
   // when there is none.
   std::string Back();
   std::string Forward();
+  // Drops an entry (a folder that is gone); the current entry stays current.
+  void Remove(size_t index);
 
   const std::vector<std::string>& Entries() const { return m_entries; }
   int Current() const { return m_current; }
