@@ -1,0 +1,160 @@
+#pragma once
+// The rules behind the browse and file commands of the main window, without
+// windows: which files form a numbered series, the thumbnail size of each
+// size command and which one is marked, stepping back and forward through
+// the browsing history past folders that are gone, the names of the files
+// that the frames of a multi-frame picture and the voice notes of pictures
+// are saved to, and the enabled and checked state of every command of the
+// two groups (BrowseCommands, SelectionFileCommands) for given facts.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CBrowseHistory;
+
+namespace browsecmd {
+
+// Commands.
+constexpr UINT kGoToFolder = 10002;
+constexpr UINT kNumberedSeries = 10115;
+constexpr UINT kRefreshLeftPane = 10231;
+constexpr UINT kBack = 10439;
+constexpr UINT kForward = 10440;
+constexpr UINT kThumbSizeFirst = 10213;  // 64 x 64
+constexpr UINT kThumbSizeCustom = 10220;  // the preferences' size
+constexpr UINT kCopy = 57634;
+constexpr UINT kCut = 57635;
+constexpr UINT kPaste = 57637;
+constexpr UINT kSaveFrames = 10418;
+constexpr UINT kSaveVoiceNotes = 10506;
+constexpr UINT kOpenWithProgram = 10414;
+
+// Texts.
+constexpr UINT kIdsFolderNotFound = 25119;
+constexpr UINT kIdsFolderNotWritable = 22011;
+constexpr UINT kIdsBadFileName = 22012;
+constexpr UINT kIdsNoProgram = 24329;
+constexpr UINT kIdsCreateFolder = 25038;
+constexpr UINT kIdsCannotCreateFolder = 25039;
+constexpr UINT kIdsFolderReadOnly = 25040;
+constexpr UINT kIdsReplaceVoiceNote = 24612;
+
+// Errors recorded for the common library's report (module 16313).
+constexpr int kErrorModule = 16313;
+constexpr int kErrorCannotLock = 1001;
+constexpr int kErrorPathTooLong = 4015;
+
+// Kinds and flags of the list's items (as the folder model keeps them).
+constexpr int kKindImage = 1;
+constexpr int kKindFolder = 8;
+constexpr DWORD kFlagVoiceNote = 0x1;
+constexpr DWORD kFlagMultiFrame = 0x4;
+constexpr DWORD kFlagShortcut = 0x8;
+constexpr DWORD kFlagExif = 0x10;
+
+// Sources of the file system manager that commands tell apart.
+constexpr int kSourceSearch = 2;
+constexpr int kSourceCatalog = 3;
+constexpr int kSourceAlbum = 4;
+constexpr int kSourceZip = 5;
+
+// --- Numbered series ---------------------------------------------------------
+
+// Where the members of a picture's numbered series lie: the folder (ending
+// with '/'), the name before the trailing digits and the extension with its
+// dot (empty when the name has none after its first character).
+struct SeriesPattern {
+  std::string folder;
+  std::string prefix;
+  std::string extension;
+  // The wildcard that finds the candidates: folder + prefix + "*" + extension.
+  std::string Wildcard() const { return folder + prefix + "*" + extension; }
+};
+SeriesPattern NumberedSeriesPattern(std::string_view path);
+// A file name of the series: the prefix, one or more digits 0 to 9, the
+// extension (both compared as they stand, letter case included).
+bool IsSeriesMember(std::string_view name, const SeriesPattern& pattern);
+
+// --- Thumbnail sizes -----------------------------------------------------------
+
+struct ThumbSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ThumbSize&) const = default;
+};
+// The size a size command sets (10213 to 10219 fixed squares, 10220 the
+// custom size); nothing for other ids.
+std::optional<ThumbSize> ThumbSizeOfCommand(UINT id, ThumbSize custom);
+// The size command marked for the list's cell size: the square one of that
+// size, else 10220 when the size is the custom size, else 0.
+UINT MarkedThumbSize(ThumbSize current, ThumbSize custom);
+
+// --- Browsing history --------------------------------------------------------
+
+// One step back (or forward) to the nearest entry that is still a folder;
+// entries passed on the way that are no longer folders leave the history.
+// Answers the folder, which is then the current entry, or "" when none
+// remains in that direction (the current entry stays as it was).
+std::string StepHistory(CBrowseHistory& history, bool forward,
+                        const std::function<bool(const std::string&)>& isFolder);
+
+// --- Names of saved frames and voice notes -----------------------------------
+
+// The path of frame `number` of `count`: the base path, '_', the number
+// padded with zeros to as many digits as `count` has, and the source's
+// extension (with its dot).
+std::string FrameFileName(const std::string& basePath, int number, int count, const std::string& extension);
+// Whether the frame names of `count` frames fit a 260-byte path buffer.
+bool FrameNamesFit(const std::string& basePath, int count);
+// The voice note's sound file for a picture: the path without its
+// extension, then ".WAV".
+std::string VoiceNoteFileName(const std::string& picturePath);
+
+// A typed path or name without the blanks and tabs around it.
+std::string TrimBlanks(std::string_view text);
+
+// --- Enabled and checked states ----------------------------------------------
+
+// One selected list item as the update rules see it.
+struct ItemFacts {
+  std::string name;
+  int kind = kKindImage;
+  DWORD flags = 0;
+  bool canDelete = true;  // the file system manager lets it be deleted
+};
+
+// What the update handlers look at.
+struct CommandFacts {
+  bool hasActiveView = true;      // the frame has an active view (file view or left pane)
+  bool leftPaneActive = false;    // the focus is in the left tab pane
+  std::string contextPath;        // the left pane's context path, else the shown folder
+  DWORD contextShellAttributes = 0;  // SFGAO_CANCOPY 1, SFGAO_CANMOVE 2
+  bool contextReadOnly = false;   // the file system manager cannot change the context path
+  int browseMode = 0;             // the source of the shown folder
+  bool folderReadOnly = false;    // the shown folder cannot be changed
+  bool folderOnline = true;
+  std::vector<ItemFacts> selected;  // in list order, ".." included when selected
+  bool clipboardHasFiles = false;
+  bool canGoBack = false;
+  bool canGoForward = false;
+  ThumbSize thumbSize;
+  ThumbSize customSize;
+};
+
+// What an update handler sets: enabled, and a mark when the command has one
+// (-1: the handler leaves the mark alone).
+struct CommandState {
+  bool enabled = true;
+  int check = -1;
+  bool operator==(const CommandState&) const = default;
+};
+
+// The state of one command of the two groups; nothing for other ids.
+std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& facts);
+
+}  // namespace browsecmd
