@@ -21,6 +21,12 @@ class CBusyBracket {
   };
 
   void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+  // The preview's three hooks alone (its owner sets them after the others).
+  void SetPanelHooks(std::function<bool()> loaded, std::function<void(BOOL)> stop, std::function<void()> resume) {
+    m_hooks.panelLoaded = std::move(loaded);
+    m_hooks.stopPanel = std::move(stop);
+    m_hooks.resumePanel = std::move(resume);
+  }
   // 1 for the outermost bracket, 0 when it only nests.
   int Begin(BOOL wait = FALSE);
   void End();
