@@ -1,0 +1,87 @@
+#pragma once
+// The album folders dialog (270): the watched folders with their last
+// update and picture count, adding and removing folders, updating the
+// chosen ones or all, and an update of the folders never scanned when the
+// dialog closes (the "AutoSync" setting of section "ManageAlbumDialog").
+// The same object, never shown, updates the album for the main window.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uiframe/Dialog.h"
+#include "vfsalbum/ManageAlbumModel.h"
+#include "vfsalbum/VfsAlbumSource.h"
+
+class CProgressDlg;
+class wxListCtrl;
+class wxListEvent;
+
+// The progress window of an album update: dialog 271 with bar 752,
+// percentage 602 and the file reached in 601.
+class CAlbumSyncProgress : public IAlbumSyncProgress {
+ public:
+  explicit CAlbumSyncProgress(wxWindow* parent);
+  ~CAlbumSyncProgress() override;
+  void Begin(int total) override;
+  void ShowItem(const std::string& path) override;
+  void Step() override;
+  bool IsCancelled() override;
+  void End() override;
+  CProgressDlg* Dialog() const { return m_dlg.get(); }
+
+ private:
+  wxWindow* m_parent;
+  std::unique_ptr<CProgressDlg> m_dlg;
+};
+
+class CManageAlbumDialog : public CDialog {
+ public:
+  enum { IDD = 270 };
+  static constexpr int kList = 701, kAdd = 581, kRemove = 582, kSyncSelected = 583, kSyncAll = 584, kAutoSync = 521;
+
+  // The album source of the manager given (the program's when null).
+  explicit CManageAlbumDialog(wxWindow* parent, CVfsAlbumSource* album = nullptr);
+  ~CManageAlbumDialog() override;
+
+  BOOL OnInitDialog() override;
+  // Closing: writes the list, updates the folders never scanned when asked
+  // to, stores the check box.
+  void OnCancel() override;
+
+  // Every folder, or those never scanned, with a progress window over the
+  // given parent (the dialog itself when it is shown); rows refreshed when
+  // asked. Serves the main window's update command without a shown dialog.
+  BOOL SyncFolders(bool all, bool refresh);
+
+  // The folder picker; the default is the desktop's folder dialog. Answers
+  // whether a folder was chosen.
+  std::function<bool(wxWindow* owner, std::string& path)> browseForFolder;
+
+  CManageAlbumModel& Model() { return m_model; }
+  wxListCtrl* GetList() const { return m_list; }
+  // The rows selected in the list, in list order.
+  std::vector<int> SelectedRows() const;
+
+ private:
+  void FillRows();
+  void UpdateRow(int row);
+  void SetButtons();
+  void OnAdd();
+  void OnRemove();
+  void OnSyncSelected();
+  void OnColumnClick(wxListEvent& event);
+  void OnListKey(wxListEvent& event);
+  wxWindow* ProgressParent();
+
+  CVfsAlbumSource* m_album;
+  CManageAlbumModel m_model;
+  wxListCtrl* m_list = nullptr;
+};
+
+// The album source in the program's file system manager, null when the
+// album slot holds none.
+CVfsAlbumSource* GetProgramAlbumSource();
+// Text `id` of the program's resource library.
+std::string AlbumText(UINT id);

@@ -1,0 +1,168 @@
+// The album folders dialog on a display: it lists the watched folders, adds
+// one through the folder picker, updates the chosen folder and all of them,
+// sorts by a column, removes after a question, and on closing updates the
+// folders never scanned and keeps the check box. Screenshots of each state.
+
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/MessageBoxCodes.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Messages.h"
+#include "settings/SettingsStore.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vfsalbumui/ManageAlbumDialog.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsPng(const std::string& path) { return platform::AsciiLower(path).ends_with(".png"); }
+
+class ManageAlbumDialogTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    vmbuitest::UiTest::SetUp();
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    root_ = vmbtest::MakeScratchDir("album");
+    AlbumEnvironment env;
+    env.addDefaultFolder = [] { return 0; };
+    env.isMediaFile = IsPng;
+    auto album = std::make_unique<CVfsAlbumSource>(env);
+    album_ = album.get();
+    manager_.InstallSource(std::move(album));
+    CVfsAlbumRoot rootInfo("Album");
+    ASSERT_TRUE(manager_.AddRoot(rootInfo));
+    fs::create_directories(root_ / "db");
+    ASSERT_TRUE(album_->OpenDatabase((root_ / "db" / "DataBase.data").string()));
+  }
+  void TearDown() override {
+    vmbuitest::UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+
+  fs::path Folder(const std::string& name, int pictures) {
+    const fs::path f = root_ / name;
+    fs::create_directories(f);
+    for (int i = 0; i < pictures; ++i)
+      vmbtest::WritePicture(f / ("p" + std::to_string(i) + ".png"), vmbtest::MakeGradient(4, 4),
+                            vmbtest::PictureFormat::Png);
+    return f;
+  }
+
+  static std::string Cell(wxDialog* d, int row, int column) {
+    auto* list = vmbuitest::FindControl<wxListCtrl>(d, CManageAlbumDialog::kList);
+    return list ? list->GetItemText(row, column).utf8_string() : std::string();
+  }
+  static void Select(wxDialog* d, int row) {
+    auto* list = vmbuitest::FindControl<wxListCtrl>(d, CManageAlbumDialog::kList);
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      list->SetItemState(i, i == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+  }
+  static bool Enabled(wxDialog* d, int id) {
+    wxWindow* w = vmbuitest::FindChildById(d, id);
+    return w && w->IsEnabled();
+  }
+
+  HINSTANCE lib_ = nullptr;
+  fs::path root_;
+  CVfsManager manager_;
+  CVfsAlbumSource* album_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ManageAlbumDialogTest, AddsUpdatesSortsRemovesAndUpdatesOnClosing) {
+  const fs::path big = Folder("Holiday", 10), small = Folder("Garden", 9), later = Folder("Party", 2);
+  ASSERT_TRUE(album_->AddWatchedFolder(big.string(), TRUE));
+  ASSERT_TRUE(album_->AddWatchedFolder(small.string(), TRUE));
+  ASSERT_TRUE(album_->AddWatchedFolder((root_ / "Gone").string(), TRUE));
+
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDYES);
+  CManageAlbumDialog dlg(nullptr, album_);
+  dlg.browseForFolder = [&](wxWindow*, std::string& path) {
+    path = later.string();
+    return true;
+  };
+  std::string never, missing, countBig, afterSort0, afterSort2, scanned;
+  bool removeAtStart = true, removeWhenChosen = false;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          never = Cell(d, 0, 1);
+          missing = Cell(d, 2, 1);
+          removeAtStart = Enabled(d, CManageAlbumDialog::kRemove);
+          vmbuitest::SaveScreenshot(d, "album_folders_new");
+        })
+      .Do([&](wxDialog* d) { Select(d, 0); })
+      .Do([&](wxDialog* d) { removeWhenChosen = Enabled(d, CManageAlbumDialog::kRemove); })
+      .Press(CManageAlbumDialog::kSyncSelected)
+      .Do([&](wxDialog* d) { countBig = Cell(d, 0, 2); })
+      .Press(CManageAlbumDialog::kAdd)
+      .Press(CManageAlbumDialog::kSyncAll)
+      .Do([&](wxDialog* d) {
+        scanned = Cell(d, 1, 1);
+        wxListEvent click(wxEVT_LIST_COL_CLICK, CManageAlbumDialog::kList);
+        click.SetColumn(2);
+        click.SetEventObject(vmbuitest::FindChildById(d, CManageAlbumDialog::kList));
+        vmbuitest::FindChildById(d, CManageAlbumDialog::kList)->GetEventHandler()->ProcessEvent(click);
+        afterSort2 = Cell(d, 0, 2) + "," + Cell(d, 1, 2) + "," + Cell(d, 2, 2) + "," + Cell(d, 3, 2);
+        vmbuitest::SaveScreenshot(d, "album_folders_updated");
+      })
+      .Do([&](wxDialog* d) { Select(d, 0); })  // the missing folder, with 0 pictures
+      .Press(CManageAlbumDialog::kRemove)
+      .Do([&](wxDialog* d) { afterSort0 = Cell(d, 0, 0); })
+      .Check(CManageAlbumDialog::kAutoSync, BST_CHECKED)
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+
+  EXPECT_EQ(never, "Never");
+  EXPECT_EQ(missing, "Folder not found");
+  EXPECT_FALSE(removeAtStart);
+  EXPECT_TRUE(removeWhenChosen);
+  EXPECT_EQ(countBig, "10");
+  EXPECT_NE(scanned, "Never");
+  EXPECT_EQ(afterSort2, "0,2,9,10");
+  EXPECT_EQ(afterSort0, later.string());
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].type & MB_TYPEMASK, MB_YESNO);
+  EXPECT_NE(boxes.Boxes()[0].text.find("Stop showing"), std::string::npos);
+
+  // The list was written and the check box kept.
+  album_->LoadWatchedFolders();
+  EXPECT_EQ(album_->GetWatchedFolderCount(), 3);
+  CSettingsStore store;
+  EXPECT_EQ(store.GetInt("ManageAlbumDialog", "AutoSync", 0), 1);
+}
+
+TEST_F(ManageAlbumDialogTest, ClosingUpdatesFoldersNeverScanned) {
+  const fs::path a = Folder("A", 3);
+  ASSERT_TRUE(album_->AddWatchedFolder(a.string(), TRUE));
+  CSettingsStore().WriteInt("ManageAlbumDialog", "AutoSync", 1);
+  CManageAlbumDialog dlg(nullptr, album_);
+  vmbuitest::DialogScript script;
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
+  EXPECT_EQ(album_->GetWatchedFolder(0).nFiles, 3);
+  EXPECT_EQ(album_->GetRecordCount(), 3);
+
+  // Never shown: the main window's update of every folder.
+  vmbtest::WritePicture(a / "new.png", vmbtest::MakeGradient(4, 4), vmbtest::PictureFormat::Png);
+  CManageAlbumDialog hidden(nullptr, album_);
+  EXPECT_TRUE(hidden.SyncFolders(true, false));
+  EXPECT_EQ(album_->GetWatchedFolder(0).nFiles, 4);
+}
