@@ -1,6 +1,10 @@
 #include "search/VfsSearchSource.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstring>
@@ -206,7 +210,7 @@ void CVfsSearchSource::SearchFolder(const std::string& folderIn, CSearchFileFilt
 
   if (!query.IncludeSubfolders || Stopping() || depth >= kMaxSearchDepth) return;
   std::vector<std::string> subfolders;
-  {
+  if (!IsNativeVfsPath(folder) || !ListDiskSubfolders(folder, query.IncludeZip != 0, subfolders)) {
     CVfsFileFind find(&vfs);
     BOOL more = find.FindFile((folder + "*").c_str());
     while (more && !Stopping()) {
@@ -226,6 +230,34 @@ void CVfsSearchSource::SearchFolder(const std::string& folderIn, CSearchFileFilt
     if (Stopping()) break;
     SearchFolder(sub, filter, depth + 1);
   }
+}
+
+bool CVfsSearchSource::ListDiskSubfolders(const std::string& folder, bool withArchives,
+                                          std::vector<std::string>& out) {
+  // What the manager lists as folders of a disk folder: its folders (links
+  // to folders too) and, through the zip source, its zip archives. Read
+  // here from the folder's entry types, so that the files are not looked at
+  // a second time only to learn that they are no folders.
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  const int fd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (Stopping()) break;
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    bool isFolder = e->d_type == DT_DIR;
+    bool isFile = e->d_type == DT_REG;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(fd, name, &st, 0) != 0) continue;
+      isFolder = S_ISDIR(st.st_mode);
+      isFile = S_ISREG(st.st_mode);
+    }
+    if (isFolder || (withArchives && isFile && HasExtension(name, "zip"))) out.push_back(folder + name);
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end());
+  return true;
 }
 
 void CVfsSearchSource::AddResult(const std::string& fileName, const std::string& realPath, int rank) {

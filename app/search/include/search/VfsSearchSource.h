@@ -128,6 +128,9 @@ class CVfsSearchSource : public CVfsSource {
   // The walk: one folder and, when asked, its subfolders.
   void Run();
   void SearchFolder(const std::string& folder, class CSearchFileFilter& filter, int depth);
+  // The folders a disk folder holds as the manager lists them, read from
+  // the entry types; false when the folder cannot be read.
+  bool ListDiskSubfolders(const std::string& folder, bool withArchives, std::vector<std::string>& out);
   void AddResult(const std::string& fileName, const std::string& realPath, int rank);
   bool DeliverFrom(FindHandle& handle, WIN32_FIND_DATAA* data);
 
