@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "mainframe/CatalogCommands.h"
 #include "mainframe/MainFrame.h"
 
 // One line a group; the order is the order in which they are asked.
 void InstallFrameCommands(CMainFrame& frame) {
   (void)frame;
+  frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
 }

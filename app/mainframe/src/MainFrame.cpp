@@ -34,6 +34,8 @@
 #include "platform/Modules.h"
 #include "platform/Volumes.h"
 #include "vfs/VfsManager.h"
+#include "vfscatalog/CatalogSetup.h"
+#include "vfscatalogui/CatalogTexts.h"
 #include "mainframe/StatusTexts.h"
 #include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
@@ -396,6 +398,8 @@ CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
   world.ns = &disk;
   world.desktopPath = platform::DesktopFolder().string();
   world.places = {{"Home", platform::HomeFolder().string()}, {"Pictures", platform::PicturesFolder().string()}};
+  AddDiscCatalogRoot(CVfsManager::Instance());  // the catalog's root is among the tree's virtual roots
+  world.virtualRoots = [] { return VirtualRootNames(CVfsManager::Instance()); };
   world.drives = [] {
     std::vector<std::string> out;
     for (const platform::MountEntry& m : platform::DriveMounts(platform::ReadMountTable())) out.push_back(m.mountPoint);
