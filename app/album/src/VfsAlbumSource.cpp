@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "search/CalendarGrid.h"
+#include "vfsalbum/AlbumSetup.h"
 #include "vfs/VfsLocalSource.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
@@ -1072,6 +1073,17 @@ BOOL CVfsAlbumSource::SyncWatchedFolders(BOOL limit, const std::vector<std::stri
 
 // --- The program's slot -----------------------------------------------------------------
 
-void RegisterAlbumSourceFactory() {
-  RegisterVfsSourceFactory(VFS_SOURCE_ALBUM, [] { return std::unique_ptr<CVfsSource>(std::make_unique<CVfsAlbumSource>()); });
+namespace {
+
+std::unique_ptr<CVfsSource> MakeProgramAlbumSource() {
+  auto album = std::make_unique<CVfsAlbumSource>();
+  SetUpProgramAlbum(*album);
+  return album;
 }
+
+// Every manager made once this file is part of the program holds the album.
+const bool g_albumFactoryRegistered = RegisterVfsSourceFactory(VFS_SOURCE_ALBUM, MakeProgramAlbumSource) != FALSE;
+
+}  // namespace
+
+void RegisterAlbumSourceFactory() { RegisterVfsSourceFactory(VFS_SOURCE_ALBUM, MakeProgramAlbumSource); }

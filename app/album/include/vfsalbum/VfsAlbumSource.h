@@ -232,6 +232,7 @@ class CVfsAlbumSource : public CVfsSource {
   bool m_indexesDirty = false;
 };
 
-// Puts an album source into the program's manager slot for type 4 (for
-// managers made after the call).
+// Puts an album source, set up for the program (AlbumSetup.h), into the
+// manager slot for type 4 of every manager made afterwards. Done once
+// already when the program holds this source.
 void RegisterAlbumSourceFactory();

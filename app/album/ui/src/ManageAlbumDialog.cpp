@@ -212,3 +212,17 @@ void CManageAlbumDialog::OnCancel() {
   store.WriteInt(kSection, kAutoSyncKey, autoSync ? 1 : 0);
   CDialog::OnCancel();
 }
+
+INT_PTR RunAlbumFoldersDialog(wxWindow* parent) {
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album) return -1;
+  CManageAlbumDialog dialog(parent, album);
+  return dialog.DoModal();
+}
+
+BOOL UpdateWholeAlbum(wxWindow* parent) {
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album) return FALSE;
+  CManageAlbumDialog hidden(parent, album);
+  return hidden.SyncFolders(true, false);
+}

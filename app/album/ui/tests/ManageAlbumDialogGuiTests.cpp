@@ -4,12 +4,19 @@
 // folders never scanned and keeps the check box. Screenshots of each state.
 
 #include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/listctrl.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "appcore/FileKinds.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "browserui/FileViewHost.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
@@ -165,4 +172,61 @@ TEST_F(ManageAlbumDialogTest, ClosingUpdatesFoldersNeverScanned) {
   CManageAlbumDialog hidden(nullptr, album_);
   EXPECT_TRUE(hidden.SyncFolders(true, false));
   EXPECT_EQ(album_->GetWatchedFolder(0).nFiles, 4);
+}
+
+TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
+  appcore::BuildImageExtensionList();
+  // The program's manager shows this test's album.
+  auto album = std::make_unique<CVfsAlbumSource>();
+  CVfsAlbumSource* shown = album.get();
+  CVfsManager::Instance().InstallSource(std::move(album));
+  CVfsAlbumRoot rootInfo("Album");
+  ASSERT_TRUE(CVfsManager::Instance().AddRoot(rootInfo));
+  fs::create_directories(root_ / "shown");
+  ASSERT_TRUE(shown->OpenDatabase((root_ / "shown" / "DataBase.data").string()));
+  shown->SetListMode(CVfsAlbumSource::kListByDate);
+  const fs::path a = root_ / "Trip", b = root_ / "Home";
+  for (int i = 0; i < 3; ++i) {
+    vmbtest::WritePicture(a / ("IMG_000" + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(160, 110, 3, i),
+                          vmbtest::PictureFormat::Jpeg);
+    vmbtest::WritePicture(b / ("IMG_000" + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(110, 150, 3, i + 5),
+                          vmbtest::PictureFormat::Jpeg);
+  }
+  ASSERT_TRUE(shown->AddWatchedFolder(a.string(), TRUE));
+  ASSERT_TRUE(shown->AddWatchedFolder(b.string(), TRUE));
+  CManageAlbumDialog hidden(nullptr, shown);
+  ASSERT_TRUE(hidden.SyncFolders(true, false));
+
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Album", wxDefaultPosition, wxSize(760, 420));
+  auto* host = new CFileViewHost(
+      frame, wxID_ANY, [](wxWindow* p) { return new wxTextCtrl(p, CFileViewHost::kIdPathBar, "Album"); },
+      [](wxWindow* p) { return new wxPanel(p, CFileViewHost::kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24)); });
+  frame->Show();
+  host->GetList()->SetThumbSize(120, 110);
+  // The view host lists disk folders only; the album opens in its model
+  // the way the view opens a folder.
+  host->UseOwnModel();
+  CFolderModel& model = *host->GetModel();
+  host->GetLoader()->Pause();
+  model.Open("Album/", FALSE);
+  host->GetList()->SyncWithModel(true, true);
+  host->GetLoader()->Wake();
+  EXPECT_EQ(model.GetSourceType(), VFS_SOURCE_ALBUM);
+  ASSERT_EQ(model.GetSize(), 6);
+  EXPECT_GE(model.FindItem("IMG_0001 (#1).jpg"), 0);
+  auto thumbnails = [&] {
+    model.LockItems();
+    int n = 0;
+    for (int32_t i = 0; i < model.GetSize(); ++i) n += model.GetItemAt(i)->pThumb ? 1 : 0;
+    model.UnlockItems();
+    return n;
+  };
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return thumbnails() == 6; }, "every thumbnail of the album",
+                                   std::chrono::milliseconds(20000)));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "album_in_file_list").empty());
+  frame->Destroy();
+  vmbuitest::PumpPending();
+  CVfsManager::Instance().RemoveRoot("Album");
+  CVfsManager::Instance().InstallSource(std::make_unique<CVfsAlbumSource>());
 }

@@ -85,3 +85,10 @@ class CManageAlbumDialog : public CDialog {
 CVfsAlbumSource* GetProgramAlbumSource();
 // Text `id` of the program's resource library.
 std::string AlbumText(UINT id);
+
+// The main window's album commands over the program's album: the folders
+// dialog, modal (10631), and an update of every watched folder without it,
+// the default list made first when there is none (10632). The caller pauses
+// the thumbnail loader around them and re-reads the shown folder after.
+INT_PTR RunAlbumFoldersDialog(wxWindow* parent);
+BOOL UpdateWholeAlbum(wxWindow* parent);
