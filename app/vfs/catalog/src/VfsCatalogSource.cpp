@@ -363,7 +363,9 @@ BOOL CVfsCatalogSource::ReachDisc(const std::string& path, const std::string& to
       return CopyFileA(onDrive.c_str(), to.c_str(), failIfExists);
     }
     if (IsQuiet() || !m_notify) return platform::FailWith(ERROR_NOT_READY);
-    if (m_notify(kInsertDiscKind, 0, VFS_CATALOG_INSERT_DISC, this) == VFS_ANSWER_DISC_CANCELLED)
+    // Only a confirmed insertion tries again: an answer that is no answer
+    // (a handler that does not know the question) would ask forever.
+    if (m_notify(kInsertDiscKind, 0, VFS_CATALOG_INSERT_DISC, this) != VFS_ANSWER_DISC_INSERTED)
       return platform::FailWith(ERROR_CANCELLED);
   }
 }

@@ -177,6 +177,12 @@ TEST_F(CatalogSourceTest, AnAbsentDiscIsAskedForOncePerAttempt) {
   EXPECT_STREQ(source->GetCurrentDisc().CatalogName, "Holiday");
   EXPECT_EQ(source->GetCurrentDisc().SerialNumber, 0x1234ABCDu);
 
+  // A handler that does not know the question answers 0: asked once, not again.
+  g_answer = 0;
+  EXPECT_FALSE(vfs.CopyFile("Catalog/Holiday/DCIM/100CAM/img1.jpg", out.string(), FALSE));
+  EXPECT_EQ(g_questions, 2);
+  g_questions = 1;
+
   // A silent request asks nothing.
   std::string real;
   EXPECT_FALSE(vfs.GetRealPath("Catalog/Holiday/readme.txt", real, 1, TRUE));
