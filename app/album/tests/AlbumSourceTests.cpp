@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Without a desktop session bus GIO's trash works only through its local
+// file system layer; chosen before anything starts GIO.
+const bool g_localVfs = setenv("GIO_USE_VFS", "local", 1) == 0;
+
 int g_addDefault = 1;
 std::string g_defaultFolder;
 
@@ -364,4 +368,42 @@ TEST_F(AlbumSource, AnArchivedFileIsMaterialisedAndWrittenBack) {
   ASSERT_TRUE(manager_->GetRealPath(entry, again));
   EXPECT_EQ(vmbtest::ReadFile(again), "changed");
   manager_->ReleaseRealPath(entry, FALSE, TRUE);
+}
+
+namespace {
+int g_notices = 0;
+int CountNotice(int kind, int code, int value, CVfsSource*) {
+  if (kind == VFS_SOURCE_ALBUM && code == 4 && value == 0) ++g_notices;
+  return 0;
+}
+}  // namespace
+
+TEST_F(AlbumSource, ShellMovesAndTrashDeletesGoThroughTheRealFiles) {
+  WritePng(watched_ / "a" / "one.png");
+  WritePng(watched_ / "a" / "two.png");
+  ASSERT_TRUE(album_->AddWatchedFolder(watched_.string(), TRUE));
+  ASSERT_TRUE(SyncAll());
+
+  const std::string from = std::string("Album/one.png") + '\0' + '\0';
+  const std::string to = std::string("Album/first.png") + '\0' + '\0';
+  SHFILEOPSTRUCTA op;
+  op.wFunc = FO_RENAME;
+  op.pFrom = from.c_str();
+  op.pTo = to.c_str();
+  EXPECT_EQ(album_->FileOperationMove(op), 0);
+  EXPECT_NE(op.fFlags & FOF_NOERRORUI, 0);
+  EXPECT_TRUE(fs::exists(watched_ / "a" / "first.png"));
+  EXPECT_FALSE(fs::exists(watched_ / "a" / "one.png"));
+
+  g_notices = 0;
+  manager_->SetNotifyCallback(CountNotice);
+  ASSERT_TRUE(album_->DeleteFile("Album/two.png", FALSE, 1));  // to the trash
+  EXPECT_FALSE(fs::exists(watched_ / "a" / "two.png"));
+  EXPECT_EQ(album_->GetDisplayNameOf((watched_ / "a" / "two.png").string()), "");
+  EXPECT_EQ(g_notices, 1);
+  // A file gone from under its record cannot be deleted; the record stays
+  // until the next update.
+  EXPECT_FALSE(album_->DeleteFile("Album/one.png", FALSE, 0));
+  EXPECT_EQ(g_notices, 1);
+  EXPECT_EQ(Sorted(List()), std::vector<std::string>{"one.png"});
 }
