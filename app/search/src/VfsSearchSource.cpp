@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "appcore/AppResources.h"
 #include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/TextCodec.h"
@@ -35,9 +36,18 @@ void CopyName(WIN32_FIND_DATAA* data, const std::string& name) {
   std::snprintf(data->cFileName, sizeof data->cFileName, "%s", name.c_str());
 }
 
-// The search source takes its slot in every manager.
-const BOOL kRegistered =
-    RegisterVfsSourceFactory(VFS_SOURCE_SEARCH, [] { return std::unique_ptr<CVfsSource>(std::make_unique<CVfsSearchSource>()); });
+constexpr UINT kSearchRootText = 24507;
+constexpr char kSearchRootFallback[] = "Search Results";
+
+// The search source takes its slot in every manager, with the search
+// folder's root.
+const BOOL kRegistered = RegisterVfsSourceFactory(VFS_SOURCE_SEARCH, [] {
+  auto source = std::make_unique<CVfsSearchSource>();
+  std::string name = appcore::LoadAppString(kSearchRootText);
+  if (name.empty()) name = kSearchRootFallback;
+  source->AddRoot(CVfsRootInfo(name.c_str(), VFS_SOURCE_SEARCH));
+  return std::unique_ptr<CVfsSource>(std::move(source));
+});
 
 }  // namespace
 
@@ -65,6 +75,11 @@ void CVfsSearchSource::Notify(int code, int value) {
 void CVfsSearchSource::SetNotifyCallback(VFSNOTIFYPROC proc) {
   std::lock_guard lock(state_);
   callback_ = proc;
+}
+
+VFSNOTIFYPROC CVfsSearchSource::GetNotifyCallback() {
+  std::lock_guard lock(state_);
+  return callback_;
 }
 
 void CVfsSearchSource::SetWaitPump(std::function<void()> pump) {

@@ -156,8 +156,9 @@ TEST_F(SearchGuiTest, SearchFromTheFindPaneFillsTheList) {
   CVfsManager& vfs = CVfsManager::Instance();
   auto* search = dynamic_cast<CVfsSearchSource*>(vfs.GetSource(VFS_SOURCE_SEARCH));
   ASSERT_NE(search, nullptr);
-  CVfsRootInfo root(kRoot, VFS_SOURCE_SEARCH);
-  ASSERT_TRUE(vfs.AddRoot(root));
+  std::vector<std::string> roots;
+  search->GetRoots(roots);
+  ASSERT_EQ(roots, std::vector<std::string>{kRoot});
   search->SetNotifyCallback(&OnSearchNotify);
   search->SetWaitPump([] { vmbuitest::PumpPending(); });
 

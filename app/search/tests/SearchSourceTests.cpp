@@ -53,8 +53,9 @@ class SearchSourceTest : public ::testing::Test {
     dir_ = vmbtest::MakeScratchDir("tree");
     search_ = dynamic_cast<CVfsSearchSource*>(vfs_.GetSource(VFS_SOURCE_SEARCH));
     ASSERT_NE(search_, nullptr) << "the search source takes its slot when it is linked";
-    CVfsRootInfo root(kRoot, VFS_SOURCE_SEARCH);
-    ASSERT_TRUE(vfs_.AddRoot(root));
+    std::vector<std::string> roots;
+    search_->GetRoots(roots);
+    ASSERT_EQ(roots, std::vector<std::string>{kRoot}) << "the search folder comes with the source";
     search_->SetNotifyCallback(&OnNotify);
   }
   void TearDown() override {

@@ -80,6 +80,8 @@ class CVfsSearchSource : public CVfsSource {
 
   // --- Source operations ---
   void SetNotifyCallback(VFSNOTIFYPROC proc) override;
+  // The callback set last (a window may put its own in front of it).
+  VFSNOTIFYPROC GetNotifyCallback();
   HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) override;
   BOOL FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) override;
   BOOL FindClose(HANDLE find) override;
