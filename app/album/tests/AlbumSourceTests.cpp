@@ -407,3 +407,35 @@ TEST_F(AlbumSource, ShellMovesAndTrashDeletesGoThroughTheRealFiles) {
   EXPECT_EQ(g_notices, 1);
   EXPECT_EQ(Sorted(List()), std::vector<std::string>{"one.png"});
 }
+
+TEST_F(AlbumSource, IndexesThatDoNotFitTheDataAreMadeAgain) {
+  CopyCamera("NikonD70.jpg", watched_ / "b.jpg");    // 2004
+  CopyCamera("CasioEXZ3.jpg", watched_ / "a.jpg");   // 2003
+  CopyCamera("KodakDX6490.jpg", watched_ / "c.jpg");  // 2008
+  ASSERT_TRUE(album_->AddWatchedFolder(watched_.string(), TRUE));
+  ASSERT_TRUE(SyncAll());
+  album_->SetListMode(CVfsAlbumSource::kListByName);
+  EXPECT_EQ(List(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  album_->SetListMode(CVfsAlbumSource::kListByDate);
+  const std::vector<std::string> byDate{"a.jpg", "b.jpg", "c.jpg"};
+  EXPECT_EQ(List(), byDate);
+
+  // A name index out of order and naming a record twice and one that is
+  // not there; a time index that is not an index file at all.
+  CRecordArray wrong;
+  for (uint32_t n : {2u, 0u, 0u, 77u}) wrong.InsertNumber(wrong.GetCount(), n);
+  const fs::path base = root_ / "DataBase" / "DataBase";
+  manager_.reset();
+  ASSERT_TRUE(SaveRecordArray(base.string() + ".name", kAlbumNameIndexMagic, wrong));
+  vmbtest::WriteFile(base.string() + ".time", "not an index");
+  Open();
+  EXPECT_EQ(List(), byDate);
+  EXPECT_EQ(album_->GetDisplayNameOf((watched_ / "c.jpg").string()), "c.jpg");
+  int counts[31];
+  EXPECT_EQ(album_->GetDayCounts(2004, 11, counts, 31), 1);
+  manager_.reset();
+  CRecordArray times;
+  ASSERT_TRUE(LoadRecordArray(base.string() + ".time", kAlbumTimeIndexMagic, times));
+  ASSERT_EQ(times.GetCount(), 3);
+  EXPECT_EQ(times.GetNumber(2), 2u);  // the 2008 picture last
+}
