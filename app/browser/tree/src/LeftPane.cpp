@@ -503,8 +503,14 @@ void CTabContainer::UpdateTabTitles() {
   }
 }
 
+wxWindow* CTabContainer::GetHostPage(int tab) const {
+  return tab >= 0 && tab < kTabCount ? m_hostPages[tab] : nullptr;
+}
+
 void CTabContainer::SelectTab(int tab) {
   if (tab == m_current || tab < 0 || tab >= kTabCount) return;
+  const int left = m_current;
+  if (m_hostPages[left] && m_host.pageShown) m_host.pageShown(left, m_hostPages[left], false);
   m_current = tab;
   m_switching = true;
   m_strip->ChangeSelection(static_cast<size_t>(tab));
@@ -542,9 +548,19 @@ void CTabContainer::SelectTab(int tab) {
     default:
       break;
   }
+  // The calendar and find pages are the host's.
+  if ((tab == kCalendar || tab == kFind) && !m_hostPages[tab] && m_host.makePage) {
+    if ((m_hostPages[tab] = m_host.makePage(tab, Page(tab)))) {
+      Page(tab)->GetSizer()->Add(m_hostPages[tab], 1, wxEXPAND);
+      Page(tab)->Layout();
+    }
+  }
+  if (m_hostPages[tab] && m_host.pageShown) m_host.pageShown(tab, m_hostPages[tab], true);
 }
 
 void CTabContainer::ShowFavoritesPage() {
+  if (m_current != kFavorites && m_hostPages[m_current] && m_host.pageShown)
+    m_host.pageShown(m_current, m_hostPages[m_current], false);
   m_current = kFavorites;
   m_switching = true;
   m_strip->ChangeSelection(kFavorites);

@@ -45,6 +45,10 @@ struct LeftPaneHost {
   // in, the name out; false when cancelled. The pane's own dialog when
   // empty.
   std::function<bool(std::string& name, const std::string& target)> askName;
+  // The calendar and find pages: made on the first showing of their tab
+  // (null leaves the tab empty), and told when their tab is shown or left.
+  std::function<wxWindow*(int tab, wxWindow* parent)> makePage;
+  std::function<void(int tab, wxWindow* page, bool shown)> pageShown;
 };
 
 class CTabContainer;
@@ -115,6 +119,8 @@ class CTabContainer : public wxPanel, public platform::ui::MessageTarget {
   CDirTree* GetTree() const { return m_tree; }
   CFavoriteWnd* GetFavorites() const { return m_favorites; }
   CRecentWnd* GetRecent() const { return m_recent; }
+  // The page made by the host for a tab (calendar, find), null before.
+  wxWindow* GetHostPage(int tab) const;
   wxNotebook* GetStrip() const { return m_strip; }
   LeftPaneHost& Host() { return m_host; }
   int GetCurrentTab() const { return m_current; }
@@ -145,6 +151,7 @@ class CTabContainer : public wxPanel, public platform::ui::MessageTarget {
   CDirTree* m_tree = nullptr;
   CFavoriteWnd* m_favorites = nullptr;
   CRecentWnd* m_recent = nullptr;
+  wxWindow* m_hostPages[kTabCount] = {};
   int m_current = kTree;
   bool m_switching = false;
   std::string m_pending;
