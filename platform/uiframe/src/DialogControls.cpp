@@ -97,8 +97,11 @@ UINT GetCheckState(wxWindow* control) {
 
 bool SetCheckState(wxWindow* control, UINT state) {
   if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
-    if (state == BST_INDETERMINATE && check->Is3State()) {
-      check->Set3StateValue(wxCHK_UNDETERMINED);
+    if (check->Is3State()) {
+      // Through the three-state setter, so that a box leaves its mixed look.
+      check->Set3StateValue(state == BST_INDETERMINATE ? wxCHK_UNDETERMINED
+                            : state != BST_UNCHECKED   ? wxCHK_CHECKED
+                                                       : wxCHK_UNCHECKED);
     } else {
       check->SetValue(state != BST_UNCHECKED);
     }
