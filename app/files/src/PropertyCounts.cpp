@@ -18,14 +18,16 @@ void CItemCounter::Start() {
   m_thread = std::thread([this] {
     for (const std::string& item : m_items) {
       if (m_stop) break;
-      if (m_vfs.IsFolder(item)) {
+      if (m_kindOf) {
+        CountTopItem(item);
+      } else if (m_vfs.IsFolder(item)) {
         {
           std::lock_guard<std::mutex> lock(m_lock);
           ++m_counts.folders;
         }
-        Count(item + "/*");
+        Count(item + "/*", false);
       } else {
-        Count(item);
+        Count(item, true);
       }
     }
     if (m_update) m_update(Counts());
@@ -47,7 +49,29 @@ ItemCounts CItemCounter::Counts() const {
   return m_counts;
 }
 
-void CItemCounter::Count(const std::string& pattern) {
+void CItemCounter::CountTopItem(const std::string& item) {
+  const int kind = m_kindOf(item);
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    switch (kind) {
+      case 1: ++m_counts.pictures; break;
+      case 2: ++m_counts.videos; break;
+      case 4: ++m_counts.audio; break;
+      case 8: ++m_counts.folders; break;
+      default: ++m_counts.others; break;
+    }
+  }
+  // A folder that is a link is counted as a file, never followed.
+  struct stat st{};
+  const bool link = IsNativeVfsPath(item) && ::lstat(item.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (kind == 8 && !link) {
+    Count(item + "/*", false);
+  } else {
+    Count(item, true);
+  }
+}
+
+void CItemCounter::Count(const std::string& pattern, bool top) {
   WIN32_FIND_DATAA data{};
   HANDLE find = m_vfs.FindFirstFile(pattern, &data);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -66,11 +90,22 @@ void CItemCounter::Count(const std::string& pattern) {
         ++m_counts.folders;
       }
       if (m_update) m_update(Counts());
-      Count(path + "/*");
+      Count(path + "/*", false);
     } else {
+      const int kind = m_kindOf && !top ? m_kindOf(path) : 0;
       std::lock_guard<std::mutex> lock(m_lock);
       ++m_counts.files;
       m_counts.bytes += static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+      m_counts.someAttributes |= data.dwFileAttributes;
+      m_counts.everyAttributes &= data.dwFileAttributes;
+      if (m_kindOf && !top) {
+        switch (kind) {
+          case 1: ++m_counts.pictures; break;
+          case 2: ++m_counts.videos; break;
+          case 4: ++m_counts.audio; break;
+          default: ++m_counts.others; break;
+        }
+      }
     }
   } while (m_vfs.FindNextFile(find, &data));
   m_vfs.FindClose(find);
@@ -115,4 +150,12 @@ std::vector<std::string> ApplyAttributes(const std::vector<std::string>& items, 
     if (after == INVALID_FILE_ATTRIBUTES || (after & mask) != (wanted & mask)) failed.push_back(item);
   }
   return failed;
+}
+
+AttributeStates SummariseCounts(const ItemCounts& counts) {
+  auto state = [&](DWORD bit) {
+    if (counts.files == 0 || !(counts.someAttributes & bit)) return TriState::Off;
+    return (counts.everyAttributes & bit) ? TriState::On : TriState::Mixed;
+  };
+  return {state(FILE_ATTRIBUTE_READONLY), state(FILE_ATTRIBUTE_HIDDEN), state(FILE_ATTRIBUTE_ARCHIVE)};
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr UINT kFileDialog = 463, kFolderDialog = 464;
+constexpr UINT kFileDialog = 463, kFolderDialog = 464, kMultiDialog = 492;
 constexpr UINT kIdsProperties = 24317, kIdsFolderProperties = 24480, kIdsCounts = 24481;
 constexpr int kReadOnlyBox = 521, kHiddenBox = 522, kArchiveBox = 523, kSystemBox = 524;
 constexpr DWORD kCanChange = 26;  // copy, move and rename: a place whose files may be changed
@@ -151,6 +151,108 @@ void CFolderPropertyDlg::OnOK() {
 
 void CFolderPropertyDlg::OnCancel() {
   if (m_counter) m_counter->Stop();
+  EndDialog(IDCANCEL);
+}
+
+CMultiPropertyDlg::CMultiPropertyDlg(wxWindow* parent, CVfsManager& vfs, std::vector<std::string> paths,
+                                     std::string caption, CItemCounter::KindProc kindOf)
+    : CDialog(kMultiDialog, parent),
+      m_vfs(vfs),
+      m_paths(std::move(paths)),
+      m_caption(std::move(caption)),
+      m_kindOf(std::move(kindOf)) {}
+
+CMultiPropertyDlg::~CMultiPropertyDlg() {
+  *m_alive = false;
+  StopCounting();
+}
+
+BOOL CMultiPropertyDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_caption.empty()) SetTitle(wxString::FromUTF8(m_caption));
+  EnableDlgItem(kApplyButton, FALSE);
+  const int boxes[] = {kReadOnlyBox, kHiddenBox, kArchiveBox};
+  for (int i = 0; i < 3; ++i) {
+    // A click makes the box plain checked or unchecked and enables Apply.
+    if (wxWindow* box = FindWindow(boxes[i])) {
+      box->Bind(wxEVT_CHECKBOX, [this, i, id = boxes[i]](wxCommandEvent& e) {
+        e.Skip();
+        m_touched[i] = true;
+        CheckDlgButton(id, IsDlgButtonChecked(id) == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED);
+        EnableDlgItem(kApplyButton, TRUE);
+      });
+    }
+  }
+  if (wxWindow* apply = FindWindow(kApplyButton)) {
+    apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Apply(); });
+  }
+  ShowCounts({});
+  std::weak_ptr<bool> alive = m_alive;
+  m_counter = std::make_unique<CItemCounter>(m_vfs, m_paths, [this, alive](const ItemCounts& c) {
+    platform::ui::PostToUiThread([this, alive, c] {
+      if (auto a = alive.lock(); a && *a) ShowCounts(c);
+    });
+  });
+  m_counter->SetKindProc(m_kindOf ? m_kindOf : [](const std::string&) { return 0; });
+  m_counter->Start();
+  return TRUE;
+}
+
+void CMultiPropertyDlg::ShowCounts(const ItemCounts& counts) {
+  m_shown = counts;
+  SetDlgItemText(541, appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
+                                            {std::to_string(counts.files), std::to_string(counts.folders)})
+                          .c_str());
+  SetDlgItemText(542, std::to_string(counts.pictures).c_str());
+  SetDlgItemText(543, std::to_string(counts.videos).c_str());
+  SetDlgItemText(544, std::to_string(counts.audio).c_str());
+  SetDlgItemText(545, std::to_string(counts.others).c_str());
+  SetDlgItemText(546, files::FormatFileSize(counts.bytes, Units()).c_str());
+  // Boxes the user has set keep the user's choice.
+  const AttributeStates states = SummariseCounts(counts);
+  const TriState shown[] = {states.readOnly, states.hidden, states.archive};
+  const int boxes[] = {kReadOnlyBox, kHiddenBox, kArchiveBox};
+  for (int i = 0; i < 3; ++i) {
+    if (m_touched[i]) continue;
+    CheckDlgButton(boxes[i], shown[i] == TriState::On      ? BST_CHECKED
+                             : shown[i] == TriState::Mixed ? BST_INDETERMINATE
+                                                           : BST_UNCHECKED);
+  }
+}
+
+void CMultiPropertyDlg::StopCounting() {
+  if (m_counter) m_counter->Stop();
+}
+
+bool CMultiPropertyDlg::Apply() {
+  StopCounting();
+  // Only the boxes the user set change the items: a box shown from the
+  // files' count (mixed or not) keeps each item's own setting, so that a
+  // folder never takes an attribute just because its files have it.
+  auto state = [&](int id) {
+    const int index = id - kReadOnlyBox;
+    const UINT check = IsDlgButtonChecked(id);
+    if (!m_touched[index] || check == BST_INDETERMINATE) return TriState::Mixed;
+    return check == BST_CHECKED ? TriState::On : TriState::Off;
+  };
+  std::vector<std::string> items;
+  for (const std::string& p : m_paths)
+    if (!p.empty()) items.push_back(p);
+  const std::vector<std::string> failed =
+      ApplyAttributes(items, {state(kReadOnlyBox), state(kHiddenBox), state(kArchiveBox)});
+  EnableDlgItem(kApplyButton, FALSE);
+  if (failed.empty()) return true;
+  const std::string text = "The attributes of \"" + failed.front() + "\" could not all be changed.";
+  appcore::ShowMessageBoxText(nullptr, MB_OK | MB_ICONEXCLAMATION, text.c_str());
+  return false;
+}
+
+void CMultiPropertyDlg::OnOK() {
+  if (Apply()) EndDialog(IDOK);
+}
+
+void CMultiPropertyDlg::OnCancel() {
+  StopCounting();
   EndDialog(IDCANCEL);
 }
 

@@ -214,3 +214,66 @@ TEST_F(FilesGui, PropertiesShowAndApplyAttributes) {
   EXPECT_EQ(counts, "31 Files, 3 Folders");
   SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+// Several items: the counts by kind grow while the worker counts, a box is
+// mixed when only some files have the attribute, and a mixed box left alone
+// keeps each item's own setting while a touched one changes them all.
+TEST_F(FilesGui, SeveralItemsShowKindsAndMixedAttributes) {
+  const fs::path dir = vmbtest::MakeScratchDir("multi");
+  const fs::path a = Picture(dir / "a.jpg", 64, 48, 1);
+  const fs::path b = Picture(dir / "b.jpg", 64, 48, 2);
+  vmbtest::WriteFile(dir / "trip/clip.mp4", "video");
+  vmbtest::WriteFile(dir / "trip/note.wav", "sound");
+  vmbtest::WriteFile(dir / "trip/c.jpg", "x");
+  vmbtest::WriteFile(dir / "trip/readme.txt", "text");
+  SetFileAttributesA(a.c_str(), FILE_ATTRIBUTE_READONLY);
+  CVfsManager vfs;
+  const auto kindOf = [](const std::string& path) {
+    const std::string ext = fs::path(path).extension().string();
+    if (fs::is_directory(path)) return 8;
+    if (ext == ".jpg") return 1;
+    if (ext == ".mp4") return 2;
+    if (ext == ".wav") return 4;
+    return 0;
+  };
+  std::string counts, pictures, videos, sounds, others;
+  int readOnly = -1, hidden = -1;
+  DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return static_cast<CMultiPropertyDlg*>(d)->ShownCounts().files == 6; },
+                                         "counted"));
+        vmbuitest::PumpPending();
+        readOnly = static_cast<int>(static_cast<CDialog*>(d)->IsDlgButtonChecked(521));
+        hidden = static_cast<int>(static_cast<CDialog*>(d)->IsDlgButtonChecked(522));
+      })
+      .Read(541, &counts)
+      .Read(542, &pictures)
+      .Read(543, &videos)
+      .Read(544, &sounds)
+      .Read(545, &others)
+      .Do(Shot("several-items-properties"))
+      .Press(IDOK);
+  const auto run = [&] {
+    CMultiPropertyDlg dlg(nullptr, vfs, {a.string(), b.string(), (dir / "trip").string()}, "3 items", kindOf);
+    return dlg.DoModal();
+  };
+  EXPECT_EQ(script.Run(run), IDOK);
+  EXPECT_TRUE(script.Errors().empty());
+  EXPECT_EQ(counts, "6 Files, 1 Folders");
+  EXPECT_EQ(pictures, "3");  // two chosen, one inside the folder
+  EXPECT_EQ(videos, "1");
+  EXPECT_EQ(sounds, "1");
+  EXPECT_EQ(others, "1");
+  EXPECT_EQ(readOnly, static_cast<int>(BST_INDETERMINATE));
+  EXPECT_EQ(hidden, static_cast<int>(BST_UNCHECKED));
+  // Read-only was left mixed: each item keeps its own.
+  EXPECT_TRUE(GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(GetFileAttributesA(b.c_str()) & FILE_ATTRIBUTE_READONLY);
+  // A click clears it on every chosen item.
+  DialogScript clear;
+  clear.Check(521, BST_UNCHECKED).Press(IDOK);
+  EXPECT_EQ(clear.Run(run), IDOK);
+  EXPECT_TRUE(clear.Errors().empty());
+  EXPECT_FALSE(GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY);
+}

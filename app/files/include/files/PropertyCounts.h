@@ -21,6 +21,14 @@ struct ItemCounts {
   int folders = 0;
   int files = 0;
   int64_t bytes = 0;
+  // With a kind procedure (the several-items page): the items by kind, and
+  // which of read-only, hidden and archive some file has and every file has.
+  int pictures = 0;
+  int videos = 0;
+  int audio = 0;
+  int others = 0;
+  DWORD someAttributes = 0;
+  DWORD everyAttributes = 0xFFFFFFFF;
 };
 
 // Counts on a worker below every item (a folder's contents, or a file
@@ -29,7 +37,13 @@ struct ItemCounts {
 class CItemCounter {
  public:
   using UpdateProc = std::function<void(const ItemCounts&)>;
+  // The kind of a path: 1 picture, 2 video, 4 sound, 8 folder, else other.
+  using KindProc = std::function<int(const std::string& path)>;
   CItemCounter(CVfsManager& vfs, std::vector<std::string> items, UpdateProc update);
+  // Counts kinds and attributes as well: the chosen items by their own kind
+  // (a folder's contents counted below it), the files inside counted folders
+  // by theirs. Set before Start.
+  void SetKindProc(KindProc kindOf) { m_kindOf = std::move(kindOf); }
   ~CItemCounter();  // stops and waits
   void Start();
   // Asks the worker to stop and waits for it.
@@ -40,9 +54,11 @@ class CItemCounter {
   ItemCounts Counts() const;
 
  private:
-  void Count(const std::string& pattern);
+  void Count(const std::string& pattern, bool top);
+  void CountTopItem(const std::string& item);
 
   CVfsManager& m_vfs;
+  KindProc m_kindOf;
   std::vector<std::string> m_items;
   UpdateProc m_update;
   std::thread m_thread;
@@ -64,6 +80,8 @@ struct AttributeStates {
 // The boxes for a set of attribute words: off when no item has the
 // attribute, on when every one has it, mixed otherwise.
 AttributeStates SummariseAttributes(const std::vector<DWORD>& attributes);
+// The same from the counted files' flags (no file: every box off).
+AttributeStates SummariseCounts(const ItemCounts& counts);
 
 // Sets or clears read-only, hidden and archive on each item as the boxes
 // say; a mixed box leaves each item's own setting, and every other

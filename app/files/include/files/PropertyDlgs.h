@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/PropertyCounts.h"
 #include "platform/uiframe/Dialog.h"
@@ -41,6 +42,40 @@ class CFolderPropertyDlg : public CDialog {
   std::unique_ptr<CItemCounter> m_counter;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   ItemCounts m_shown;
+};
+
+// The properties of several items (492): how many files and folders lie
+// below them, by kind, their total size, and the read-only, hidden and
+// archive boxes over all their files (a box shows the mixed state when some
+// files have the attribute). OK and Apply change the chosen items
+// themselves as the boxes the user set say; every other box keeps each
+// item's own setting.
+class CMultiPropertyDlg : public CDialog {
+ public:
+  // `kindOf`: 1 picture, 2 video, 4 sound, 8 folder, else other.
+  CMultiPropertyDlg(wxWindow* parent, CVfsManager& vfs, std::vector<std::string> paths, std::string caption,
+                    CItemCounter::KindProc kindOf);
+  ~CMultiPropertyDlg() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  // Applies the boxes and stops counting; true when every change took.
+  bool Apply();
+  ItemCounts ShownCounts() const { return m_shown; }
+  static constexpr int kApplyButton = 12321;  // after Cancel
+
+ private:
+  void ShowCounts(const ItemCounts& counts);
+  void StopCounting();
+
+  CVfsManager& m_vfs;
+  std::vector<std::string> m_paths;
+  std::string m_caption;
+  CItemCounter::KindProc m_kindOf;
+  std::unique_ptr<CItemCounter> m_counter;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  ItemCounts m_shown;
+  bool m_touched[3] = {false, false, false};
 };
 
 // The folder dialog for a folder, the file dialog otherwise; modal.
