@@ -16,6 +16,7 @@
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
+#include "appdialogs/ProgressDlg.h"
 #include "browserui/FileViewHost.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
@@ -229,4 +230,32 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
   vmbuitest::PumpPending();
   CVfsManager::Instance().RemoveRoot("Album");
   CVfsManager::Instance().InstallSource(std::make_unique<CVfsAlbumSource>());
+}
+
+TEST_F(ManageAlbumDialogTest, TheUpdateShowsItsProgressAndCanBeCancelled) {
+  const fs::path a = Folder("Pictures", 6);
+  ASSERT_TRUE(album_->AddWatchedFolder(a.string(), TRUE));
+  auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner", wxDefaultPosition, wxSize(500, 300));
+  owner->Show();
+
+  // Shows the window after the third file and cancels there.
+  class Watching : public CAlbumSyncProgress {
+   public:
+    using CAlbumSyncProgress::CAlbumSyncProgress;
+    void Step() override {
+      CAlbumSyncProgress::Step();
+      if (++steps == 3 && Dialog()) {
+        shot = !vmbuitest::SaveScreenshot(Dialog(), "album_update_progress").empty();
+        Dialog()->OnCancel();
+      }
+    }
+    int steps = 0;
+    bool shot = false;
+  } progress(owner);
+  album_->SyncWatchedFolders(FALSE, {a.string()}, nullptr, &progress);
+  EXPECT_TRUE(progress.shot);
+  EXPECT_EQ(progress.steps, 3);
+  EXPECT_EQ(album_->GetRecordCount(), 3);  // the files reached before the cancel
+  EXPECT_EQ(platform::FileTimeToUInt64(album_->GetWatchedFolder(0).ftLastScan), 0u);
+  owner->Destroy();
 }
