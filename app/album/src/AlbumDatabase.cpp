@@ -138,6 +138,7 @@ int CAlbumDatabase::Open(const std::string& dataPath, const std::string& indexPa
     return 0;
   }
   m_table.assign(m_index.GetCapacity(), ALBUMNAMEENTRY{});
+  m_freeHint = 0;
   m_inUse.clear();
   m_met.clear();
   // An entry can only stand for a data record that the data file holds.
@@ -219,7 +220,8 @@ std::string CAlbumDatabase::MakeUniqueName(std::string_view fileName, int* dupli
 
 int CAlbumDatabase::AddRecord(const ALBUMRECORD& record, std::string_view displayName) {
   if (!m_open) return -1;
-  size_t slot = 0;
+  // Every slot below the hint is in use.
+  size_t slot = m_freeHint;
   while (slot < m_table.size() && m_table[slot].bFree == 0) ++slot;
   if (slot > m_data.GetCount() || slot > m_index.GetCount()) return -1;
 
@@ -247,6 +249,7 @@ int CAlbumDatabase::AddRecord(const ALBUMRECORD& record, std::string_view displa
   if (slot >= m_table.size()) m_table.resize(slot + 1);
   m_table[slot] = entry;
   m_inUse[platform::FoldNoCase(name)] = static_cast<int>(slot);
+  m_freeHint = slot + 1;
   return static_cast<int>(slot);
 }
 
@@ -266,6 +269,7 @@ void CAlbumDatabase::DeleteRecord(int number) {
     if (it != m_inUse.end() && it->second == number) m_inUse.erase(it);
   }
   entry = ALBUMNAMEENTRY{};
+  m_freeHint = std::min(m_freeHint, static_cast<size_t>(number));
   if (static_cast<uint32_t>(number) < m_index.GetCount()) {
     uint8_t bytes[kAlbumNameEntrySize];
     EncodeAlbumNameEntry(entry, bytes);

@@ -121,6 +121,7 @@ class CAlbumDatabase {
   CRecordFile m_index;
   bool m_open = false;
   std::vector<ALBUMNAMEENTRY> m_table;
+  size_t m_freeHint = 0;  // no free slot lies below it
   // Folded display name of every entry in use -> its slot.
   std::unordered_map<std::string, int> m_inUse;
   // Folded names met while open (given out, or in use at opening) -> the
