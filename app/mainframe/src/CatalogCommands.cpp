@@ -44,8 +44,10 @@ std::string DiscDriveOf(const std::string& path) {
 CCatalogCommands::CCatalogCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(kAddDisc, [this] { AddDiscToCatalog(0, {}); });
   OnCommand(kAddDriveDisc, [this] {
-    const std::string drive = DiscDriveOf(TreeContextPath());
-    if (!drive.empty()) AddDiscToCatalog(1, drive);
+    const std::string path = TreeContextPath();
+    if (path.empty()) return;
+    const std::string drive = DiscDriveOf(path);
+    AddDiscToCatalog(1, drive.empty() ? path : drive);
   });
   OnCommand(kDiscProperties, [this] { ShowProperties(); });
   for (UINT id : {kAddDisc, kAddDriveDisc, kDiscProperties})
@@ -62,20 +64,16 @@ std::string CCatalogCommands::TreeContextPath() {
 }
 
 void CCatalogCommands::UpdateCommand(CCmdUI* ui) {
-  CVfsCatalogSource* catalog = Catalog();
-  bool enable = HasCatalogRoot(catalog);
-  if (enable && ui->m_nID != kAddDisc) {
-    CTabContainer* tab = Frame().GetTabContainer();
-    CDirTree* tree = tab ? tab->GetTree() : nullptr;
-    std::string path;
-    enable = tree && tree->GetContextPath(path);
-    if (enable && ui->m_nID == kAddDriveDisc) enable = !DiscDriveOf(path).empty();
-    if (enable && ui->m_nID == kDiscProperties) {
-      std::string root, rest;
-      SplitVfsPath(path, &root, &rest);
-      enable = catalog->FindRoot(root) >= 0 && !rest.empty() && rest.find(kVfsSeparator) == std::string::npos;
-    }
+  // Adding a disc is always offered; the commands on the tree's folder need
+  // a context path that can be reached now.
+  if (ui->m_nID == kAddDisc) {
+    ui->Enable(TRUE);
+    return;
   }
+  CTabContainer* tab = Frame().GetTabContainer();
+  CDirTree* tree = tab ? tab->GetTree() : nullptr;
+  std::string path;
+  const bool enable = tree && tree->GetContextPath(path) && !path.empty() && CVfsManager::Instance().IsOnline(path);
   ui->Enable(enable ? TRUE : FALSE);
 }
 
@@ -114,8 +112,9 @@ void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
 }
 
 void CCatalogCommands::ShowProperties() {
+  Frame().Busy().Begin();
   CVfsCatalogSource* catalog = Catalog();
   const std::string path = TreeContextPath();
-  if (!catalog || path.empty()) return;
-  ShowDiscProperties(&Frame(), CVfsManager::Instance(), *catalog, path);
+  if (catalog && !path.empty()) ShowDiscProperties(&Frame(), CVfsManager::Instance(), *catalog, path);
+  Frame().Busy().End();
 }

@@ -111,7 +111,8 @@ TEST_F(CatalogCommandsTest, AddingADiscPutsItIntoTheCatalogOnce) {
   for (browsertree::TreeItem item : model.Node(model.Root())->children) tops.push_back(model.Node(item)->text);
   EXPECT_NE(std::find(tops.begin(), tops.end(), rootName), tops.end());
   EXPECT_TRUE(Enabled(f, catalog_cmd::kAddDisc));
-  EXPECT_FALSE(Enabled(f, catalog_cmd::kDiscProperties));  // no disc chosen in the tree
+  tree->ClearContextItem();
+  EXPECT_TRUE(Enabled(f, catalog_cmd::kAddDisc));
 
   vmbuitest::DialogScript script;
   script.Set(541, "Trip 2026").Press(IDOK);
@@ -127,7 +128,31 @@ TEST_F(CatalogCommandsTest, AddingADiscPutsItIntoTheCatalogOnce) {
   EXPECT_EQ(name, "Trip 2026");
   EXPECT_EQ(CVfsManager::Instance().GetFileAttributes(rootName + "/Trip 2026/DCIM/day2/hills.jpg"),
             kCatalogFileAttributes);
-  EXPECT_TRUE(tree->BrowseTo(rootName + "/Trip 2026/DCIM"));
+  // The disc chosen in the tree (right-clicked): its properties come up.
+  const browsertree::TreeItem discItem = tree->Model().FindItem(rootName + "/Trip 2026", true);
+  ASSERT_NE(discItem, 0);
+  tree->SetContextItem(discItem);
+  EXPECT_TRUE(Enabled(f, catalog_cmd::kDiscProperties));
+  std::string shownName;
+  vmbuitest::DialogScript props;
+  props.Read(601, &shownName).Press(IDOK);
+  props.Run([&] {
+    f->RouteCommand(catalog_cmd::kDiscProperties);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_EQ(shownName, "Trip 2026");
+  // The same from the tree's context menu of the disc, which the main
+  // window runs.
+  std::string fromMenu;
+  tree->SetContextItem(discItem);
+  vmbuitest::DialogScript menuProps;
+  menuProps.Read(601, &fromMenu).Press(IDCANCEL);
+  menuProps.Run([&] {
+    wxCommandEvent pick(wxEVT_MENU, catalog_cmd::kDiscProperties);
+    tree->ProcessWindowEvent(pick);
+    return INT_PTR{IDCANCEL};
+  });
+  EXPECT_EQ(fromMenu, "Trip 2026");
 
   // The same disc again: refused with the name it has, nothing changes.
   vmbuitest::MessageBoxRecorder boxes;
