@@ -24,13 +24,18 @@
 #include "platform/Volumes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WinMessages.h"
 #include "vfs/VfsManager.h"
+#include "vfs/VfsPath.h"
 
 using namespace browsertree;
 
 namespace {
 
 CDirTree* g_tree = nullptr;
+
+// The disc catalog's commands of the main window.
+constexpr UINT kCmdAddDisc = 15030, kCmdAddDriveDisc = 15031, kCmdDiscProperties = 15032;
 
 enum Image { kImgFolder, kImgFolderOpen, kImgDrive, kImgRemovable, kImgDisc, kImgHome,
              kImgSearch, kImgCatalog, kImgArchive, kImgAlbum, kImgDesktop, kImgCamera };
@@ -750,6 +755,19 @@ void CDirTree::ShowContextMenu(TreeItem item, const wxPoint& at) {
   const bool readOnly = (attributes & 0x40000) != 0;
   auto text = [](UINT id, const char*) { return wxString::FromUTF8(TreeText(id)); };
   wxMenu menu;
+  // The disc catalog's commands, which the main window runs: adding a disc
+  // above every virtual folder, a catalogued disc's properties, and adding
+  // the disc of an optical drive.
+  const TreeNode* node = m_model.Node(item);
+  if (node && (node->kind == NodeKind::VirtualRoot || node->kind == NodeKind::Virtual)) {
+    menu.Append(kCmdAddDisc, text(24543, "Add a Disc to the Catalog..."));
+    std::string root, rest;
+    SplitVfsPath(path, &root, &rest);
+    if (CVfsManager::Instance().FindSourceIndex(path) == VFS_SOURCE_CATALOG && !rest.empty() &&
+        rest.find('/') == std::string::npos)
+      menu.Append(kCmdDiscProperties, text(15032, "Disc Properties"));
+    menu.AppendSeparator();
+  }
   menu.Append(tree_cmd::kRefresh, text(25081, "Refresh"));
   if (!path.empty()) {
     menu.AppendSeparator();
@@ -773,6 +791,15 @@ void CDirTree::ShowContextMenu(TreeItem item, const wxPoint& at) {
     if (CanDeleteContext()) menu.Append(tree_cmd::kDelete, text(25073, "Delete"));
     if (CanRenameContext()) menu.Append(tree_cmd::kRename, text(25072, "Rename"));
   }
+  for (TreeItem up = item; up; up = m_model.Parent(up)) {
+    const TreeNode* n = m_model.Node(up);
+    if (!n || n->kind != NodeKind::Drive) continue;
+    if (GetDriveTypeA(n->path.c_str()) == DRIVE_CDROM) {
+      menu.AppendSeparator();
+      menu.Append(kCmdAddDriveDisc, text(15031, "Add This Disc to the Catalog"));
+    }
+    break;
+  }
   if (const wxTreeItemId id = IdOf(item); id.IsOk()) SetItemDropHighlight(id, true);
   m_dropHighlight = item;
   const int chosen = GetPopupMenuSelectionFromUser(menu, at);
@@ -795,6 +822,13 @@ void CDirTree::RunCommand(UINT id) {
     case tree_cmd::kCut: CutFolder(); break;
     case tree_cmd::kCopy: CopyFolder(); MarkCutItem(0); break;
     case tree_cmd::kPaste: PasteFiles(); break;
+    case kCmdAddDisc:
+    case kCmdAddDriveDisc:
+    case kCmdDiscProperties:
+      // Sent, not posted: the main window reads the context item.
+      if (m_host.mainWnd) ::SendMessage(m_host.mainWnd, WM_COMMAND, id, 0);
+      m_context = 0;
+      break;
     default:
       if (m_host.command) m_host.command(id);
       m_context = 0;

@@ -9,6 +9,8 @@ namespace browsertree {
 
 namespace {
 constexpr std::pair<UINT, const char*> kOwnTexts[] = {
+    {15031, "Add This Disc to the Catalog"},
+    {15032, "Disc Properties"},
     {22012, "A folder name cannot be \".\" or \"..\" nor contain a slash."},
     {24417, "The favourite could not be renamed to \"%s\". A favourite of that name may exist already."},
     {24418, "The favourite \"%s\" could not be made."},
@@ -21,6 +23,7 @@ constexpr std::pair<UINT, const char*> kOwnTexts[] = {
     {24523, "Recent"},
     {24524, "Find"},
     {24526, "Calendar"},
+    {24543, "Add a Disc to the Catalog..."},
     {25072, "Rename"},
     {25073, "Delete"},
     {25074, "New Folder"},
