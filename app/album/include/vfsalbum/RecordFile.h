@@ -37,8 +37,8 @@ class CRecordFile {
   // 1 when open (also when it was open already). A missing or empty file is
   // made with a bare header and written at once. 0 when the file cannot be
   // read or written, or when an existing file is damaged or foreign; with
-  // `replaceDamaged` such a file is started afresh in memory instead (it is
-  // replaced on the next flush).
+  // `replaceDamaged` such a file is replaced by a bare header instead (for
+  // files whose content is made again from elsewhere).
   int Open(const std::string& path, std::string_view magic, size_t recordSize, bool replaceDamaged = false);
   // Flushes what changed and forgets the file.
   void Close();

@@ -28,7 +28,7 @@
 // The root descriptor of the album (type 4).
 class CVfsAlbumRoot : public CVfsRootInfo {
  public:
-  explicit CVfsAlbumRoot(const char* rootName) : CVfsRootInfo(rootName, 4) {}
+  explicit CVfsAlbumRoot(const char* rootName) : CVfsRootInfo(rootName, VFS_SOURCE_ALBUM) {}
 };
 
 // Texts of the album's questions and messages.
