@@ -344,8 +344,7 @@ BOOL CVfsCatalogSource::ReachDisc(const std::string& path, const std::string& to
   const size_t cut = rest.find(kVfsSeparator);
   if (cut == std::string::npos || cut + 1 >= rest.size()) return FALSE;
   // Only what the catalog lists is looked for on the disc.
-  if (ItemInfo(path, nullptr) != kCatalogFileAttributes && ItemInfo(path, nullptr) != kCatalogFolderAttributes)
-    return FALSE;
+  if (ItemInfo(path, nullptr) == INVALID_FILE_ATTRIBUTES) return FALSE;
   const std::string disc = rest.substr(0, cut);
   const std::string inside = rest.substr(cut + 1);
   if (!GetVolumeInfo(disc, &m_currentDisc, FALSE)) return FALSE;
