@@ -121,10 +121,13 @@ function(vmb_library name kind)
   set_property(GLOBAL APPEND PROPERTY VMB_LIBRARIES ${name})
 endfunction()
 
-# vmb_test(NAME SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds] [NO_UNITY])
+# vmb_test(NAME SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds] [NO_UNITY] [CASE_BY_CASE])
 # A GoogleTest executable in build/tests. Each test case becomes a CTest test
 # labelled `unit` (no display: DISPLAY is cleared) or `gui` (run on an Xvfb
-# display of its own, started by testing/with-own-display).
+# display of its own, started by testing/with-own-display). With
+# VMB_TEST_WHOLE_PROGRAMS (what CI runs) the program is one CTest test
+# instead, its cases in one process on one display, unless CASE_BY_CASE
+# says its cases need a process each.
 #
 # What keeps the tests cheap to build: a test program's own code is compiled
 # without optimisation (the code under test keeps the build's level; with the
@@ -133,7 +136,7 @@ endfunction()
 # precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
 # once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI;NO_UNITY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -171,6 +174,13 @@ function(vmb_test name)
   else()
     set(label unit)
     set(env "DISPLAY=" "WAYLAND_DISPLAY=")
+  endif()
+  if(VMB_TEST_WHOLE_PROGRAMS AND NOT A_CASE_BY_CASE)
+    # The launcher of gui programs comes with the target (its emulator).
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    math(EXPR whole_timeout "${A_TIMEOUT} * 5")
+    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${whole_timeout} ENVIRONMENT "${env}")
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -19,25 +19,52 @@ void SetEnv(const char* name, const fs::path& value) {
   ::setenv(name, value.c_str(), 1);
 }
 
+// Every test gets an empty private world. Its folders keep one path for the
+// life of the process, since libraries keep what they read of the
+// environment (GLib its user folders, for one): when the test programs run
+// whole, a later test must not find its trash or data folder under a world
+// that an earlier test took away.
 class PrivateWorldListener : public ::testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const ::testing::TestInfo& info) override {
-    const char* base = std::getenv("VMB_TEST_BASE_TMP");
-    fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
-    std::string templ = (parent / "vmbtest-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) {
-      std::abort();
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (g_root.empty() || Keep()) {
+      const char* base = std::getenv("VMB_TEST_BASE_TMP");
+      fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
+      std::string templ = (parent / "vmbtest-XXXXXX").string();
+      if (::mkdtemp(templ.data()) == nullptr) {
+        std::abort();
+      }
+      g_root = templ;
+    } else {
+      Empty();
     }
-    g_root = templ;
     SetUpPrivateWorld(g_root);
   }
-  void OnTestEnd(const ::testing::TestInfo&) override {
-    if (!g_root.empty() && std::getenv("VMB_TEST_KEEP") == nullptr) {
+  void OnTestEnd(const ::testing::TestInfo&) override { Empty(); }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override {
+    if (!g_root.empty() && !Keep()) {
+      Empty();
       std::error_code ec;
-      fs::permissions(g_root, fs::perms::owner_all, fs::perm_options::add, ec);
-      fs::remove_all(g_root, ec);
+      fs::remove(g_root, ec);
     }
     g_root.clear();
+  }
+
+ private:
+  // VMB_TEST_KEEP keeps every test's world, each in a folder of its own.
+  static bool Keep() { return std::getenv("VMB_TEST_KEEP") != nullptr; }
+
+  // Takes everything under the root away (read-only folders made writable
+  // first), keeping the root itself.
+  static void Empty() {
+    if (g_root.empty() || Keep()) return;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(g_root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    for (const auto& entry : fs::directory_iterator(g_root, ec)) fs::remove_all(entry.path(), ec);
   }
 };
 

@@ -29,8 +29,22 @@ TEST(PrivateWorld, EveryFolderPointsIntoTheTestRoot) {
   EXPECT_EQ(fs::temp_directory_path(), TempDir());
 }
 
+// Run whole, one program's tests share a process: the world of a test is
+// emptied for the next one and keeps its paths (libraries keep what they
+// read of the environment).
+fs::path g_earlierRoot;
+
+TEST(PrivateWorld, LeavesSomethingBehind) {
+  g_earlierRoot = TestRoot();
+  vmbtest::WriteFile(HomeDir() / "left.txt", "x");
+  vmbtest::WriteFile(TempDir() / "deep" / "er" / "left.txt", "x");
+  fs::permissions(TempDir() / "deep", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+}
+
 TEST(PrivateWorld, StartsEmpty) {
-  // CTest runs each test in its own process, so a fresh world is an empty one.
+  if (!g_earlierRoot.empty()) {
+    EXPECT_EQ(TestRoot(), g_earlierRoot);
+  }
   EXPECT_TRUE(fs::is_empty(HomeDir()));
   EXPECT_TRUE(fs::is_empty(ConfigDir()));
   EXPECT_TRUE(fs::is_empty(TempDir()));
