@@ -1,0 +1,112 @@
+// The find and calendar pages in the main window: a search started from
+// the find tab finds the files below the folder shown, with the pane
+// disabled until the search ends; the calendar tab shows its pane.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "appcore/FileKinds.h"
+#include "browsertree/LeftPane.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/SearchCommands.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "search/CalendarPane.h"
+#include "search/FindDialog.h"
+#include "search/VfsSearchSource.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace search_commands_test {
+
+std::string NoSlash(std::string path) {
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+class SearchCommandsTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    wxSetAssertHandler(IgnoreMenuIdChecks);
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+  }
+  void TearDown() override {
+    tmpl_.reset();
+    vmbuitest::PumpPending();
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  CMainFrame* Make() {
+    tmpl_ = std::make_unique<CSingleDocTemplate>(
+        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
+        [] { return new CView; }, lib_);
+    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
+    CMainFrame* f = g_pMainFrame;
+    f->ActivateFrame(true);
+    vmbuitest::PumpPending();
+    return f;
+  }
+  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<CSingleDocTemplate> tmpl_;
+};
+
+}  // namespace search_commands_test
+
+using search_commands_test::NoSlash;
+using search_commands_test::SearchCommandsTest;
+
+TEST_F(SearchCommandsTest, FindTabSearchFillsTheList) {
+  const fs::path photos = vmbtest::MakeScratchDir("photos");
+  for (int day = 1; day <= 3; ++day) {
+    for (int i = 0; i < 2; ++i)
+      vmbtest::WritePicture(photos / ("day" + std::to_string(day)) / ("IMG_" + std::to_string(i) + ".jpg"),
+                            vmbtest::MakeGradient(64, 48, 3, day * 2 + i), vmbtest::PictureFormat::Jpeg);
+  }
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CTabContainer* tab = f->GetTabContainer();
+  ASSERT_NE(tab, nullptr);
+  tab->BrowsePath(photos.string());
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return NoSlash(f->GetCurrentFolder()) == photos.string(); }, "the photos folder"))
+      << f->GetCurrentFolder();
+  tab->SelectTab(CTabContainer::kFind);
+  vmbuitest::PumpPending();
+  auto* pane = dynamic_cast<CFindDialog*>(tab->GetHostPage(CTabContainer::kFind));
+  ASSERT_NE(pane, nullptr) << "the find tab holds the find pane";
+  EXPECT_EQ(pane->LookInCombo()->GetValue().utf8_string(), photos.string()) << "the folder shown";
+
+  pane->FileNameCombo()->SetValue("IMG_1");
+  pane->StartSearch();
+  const std::string root = CSearchCommands::SearchRoot();
+  ASSERT_FALSE(root.empty());
+  auto* search = dynamic_cast<CVfsSearchSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_SEARCH));
+  ASSERT_NE(search, nullptr);
+  auto* find = vmbuitest::FindControl<wxButton>(pane, CFindDialog::kFind);
+  ASSERT_NE(find, nullptr);
+  // The pane waits disabled until the search ends.
+  EXPECT_FALSE(find->IsEnabled());
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !search->IsSearching() && find->IsEnabled(); }, "the search's end"));
+  EXPECT_EQ(search->GetResultCount(), 3u);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_window_find_results").empty());
+
+  tab->SelectTab(CTabContainer::kCalendar);
+  vmbuitest::PumpPending();
+  EXPECT_NE(dynamic_cast<CCalendarPane*>(tab->GetHostPage(CTabContainer::kCalendar)), nullptr);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_window_calendar_tab").empty());
+}
