@@ -172,8 +172,12 @@ void CCalendarCtrl::OnPaint(wxPaintEvent&) {
     }
   }
   dc.SetTextForeground(*wxBLACK);
-  for (int column = 0; column < 7; ++column)
-    dc.DrawText(m_weekdays[column], m_grid->CellRect({column, 0}).left, 0);
+  for (int column = 0; column < 7; ++column) {
+    // A narrow control shows as many letters of each name as fit its column.
+    wxString name = m_weekdays[column];
+    while (name.length() > 1 && dc.GetTextExtent(name).x > m_grid->GetCellWidth()) name.RemoveLast();
+    dc.DrawText(name, m_grid->CellRect({column, 0}).left, 0);
+  }
 
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const CalendarCell selected = m_grid->GetSelectedCell();

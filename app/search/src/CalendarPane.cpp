@@ -73,10 +73,11 @@ CCalendarPane::CCalendarPane(wxWindow* parent, CalendarPaneHost host,
   top->Add(m_previous, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   top->Add(m_year, 0, wxALIGN_CENTER_VERTICAL);
   top->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  top->Add(m_month, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  top->AddStretchSpacer();
   top->Add(m_next, 0, wxALIGN_CENTER_VERTICAL);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(top, 0, wxEXPAND | wxALL, 4);
+  sizer->Add(m_month, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
   sizer->Add(m_calendar, 3, wxEXPAND | wxLEFT | wxRIGHT, 4);
   sizer->Add(m_chart, 2, wxEXPAND | wxALL, 4);
   SetSizer(sizer);

@@ -6,6 +6,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
 #include "appcommon/AppText.h"
@@ -24,6 +25,13 @@ constexpr int kFirstDay = 1980, kLastDay = 2037;
 wxString FindText(unsigned id, const char* fallback) {
   const std::string text = appcommon::LoadAppText(id);
   return text.empty() ? wxString::FromUTF8(fallback) : wxString::FromUTF8(text);
+}
+
+// A page scrolls when the pane is lower than its controls.
+wxScrolledWindow* MakeScrolledPage(wxWindow* parent, int id) {
+  auto* page = new wxScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
+  page->SetScrollRate(0, 10);
+  return page;
 }
 
 wxComboBox* MakeHistoryCombo(wxWindow* parent, int id) {
@@ -104,6 +112,10 @@ CFindDialog::CFindDialog(wxWindow* parent, FindPaneHost host) : wxPanel(parent, 
     m_model.currentPage = e.GetSelection();
   });
 
+  for (wxWindow* page : m_pages) {
+    page->Layout();
+    static_cast<wxScrolledWindow*>(page)->FitInside();
+  }
   m_model.Load(std::time(nullptr));
   WriteControls();
   EnableControls(true);
@@ -125,7 +137,7 @@ CFindDialog::~CFindDialog() {
 }
 
 wxWindow* CFindDialog::MakePage1(wxWindow* parent) {
-  auto* page = new wxPanel(parent, 236);
+  auto* page = MakeScrolledPage(parent, 236);
   m_fileName = MakeHistoryCombo(page, 671);
   m_everyFile = new wxRadioButton(page, kRadioFirst, "All files", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   m_rankedOnly = new wxRadioButton(page, kRadioSecond, "Only files with these ranks:");
@@ -158,7 +170,7 @@ wxWindow* CFindDialog::MakePage1(wxWindow* parent) {
 }
 
 wxWindow* CFindDialog::MakePage2(wxWindow* parent) {
-  auto* page = new wxPanel(parent, 237);
+  auto* page = MakeScrolledPage(parent, 237);
   m_description = MakeHistoryCombo(page, 671);
   m_anyWord = new wxRadioButton(page, kRadioFirst, "Any of the words", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   m_allWords = new wxRadioButton(page, kRadioSecond, "All the words");
@@ -177,7 +189,7 @@ wxWindow* CFindDialog::MakePage2(wxWindow* parent) {
 }
 
 wxWindow* CFindDialog::MakePage3(wxWindow* parent) {
-  auto* page = new wxPanel(parent, 238);
+  auto* page = MakeScrolledPage(parent, 238);
   m_basis = new wxChoice(page, 671);
   const char* bases[3] = {"No date", "Date taken", "File date"};
   for (unsigned i = 0; i < 3; ++i) m_basis->Append(FindText(kBasisTexts + i, bases[i]));
