@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "browser/BrowserItemArray.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/TextCodec.h"
 #include "vfscatalog/VfsCatalogSource.h"
 
 DiscNameCheck CheckDiscName(const std::string& name, CVfsCatalogSource* catalog) {
@@ -103,9 +105,14 @@ int CCatalogWalk::AddFolderToCatalog(const VOLUMEINFO& volume, const std::string
     if (result && relative.empty()) result = m_catalog.SetVolumeInfo(name, volume) ? 1 : 0;
   }
   if (m_progress.IsCancelled()) result = 0;
+  // Catalog names compare without case: of folders whose names differ only
+  // in case the first is entered, so that a later one never writes over its
+  // listing.
+  std::set<std::string> entered;
   for (int32_t i = 0; result == 1 && i < listing.GetSize(); ++i) {
     const BROWSERITEM* item = listing.GetItem(i);
     if (!(item->nKind & BI_KIND_FOLDER)) continue;
+    if (!entered.insert(platform::FoldNoCase(item->szName)).second) continue;
     // A name with a backslash cannot be a step of a catalog path; such a
     // folder is listed but not entered.
     if (std::strchr(item->szName, '\\')) continue;

@@ -339,14 +339,18 @@ BOOL CVfsCatalogSource::SetDriveSerial(const std::string& root, DWORD serial) {
 BOOL CVfsCatalogSource::ReachDisc(const std::string& path, const std::string& to, BOOL failIfExists,
                                   std::string* real) {
   std::lock_guard lock(m_lock);
-  std::string rest;
-  if (!Split(path, &rest, nullptr, nullptr)) return FALSE;
-  const size_t cut = rest.find(kVfsSeparator);
-  if (cut == std::string::npos || cut + 1 >= rest.size()) return FALSE;
-  // Only what the catalog lists is looked for on the disc.
-  if (ItemInfo(path, nullptr) == INVALID_FILE_ATTRIBUTES) return FALSE;
-  const std::string disc = rest.substr(0, cut);
-  const std::string inside = rest.substr(cut + 1);
+  std::string folder, name;
+  if (!Split(path, nullptr, &folder, &name) || folder.empty()) return FALSE;
+  // Only what the catalog lists is looked for on the disc, under the names
+  // the catalog keeps (a request may spell them in another case).
+  const BROWSERITEM* item = FindItem(folder, name);
+  if (!item) return FALSE;
+  const std::string key = CanonicalPath(CatalogPathOf(folder));
+  const size_t cut = key.find('\\');
+  const std::string disc = key.substr(0, cut);
+  std::string inside = cut == std::string::npos ? std::string() : key.substr(cut + 1) + "\\";
+  inside += item->szName;
+  std::replace(inside.begin(), inside.end(), '\\', kVfsSeparator);
   if (!GetVolumeInfo(disc, &m_currentDisc, FALSE)) return FALSE;
   for (;;) {
     RescanDrives();

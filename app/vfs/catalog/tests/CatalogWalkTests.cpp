@@ -62,6 +62,19 @@ TEST_F(CatalogWalkTest, TheWalkListsEveryFolderWithOneStepEach) {
   EXPECT_EQ(List("Catalog/Deep/a/b/c/*.*"), (std::vector<std::string>{"pic.jpg"}));
   EXPECT_EQ(source->GetFileAttributes("Catalog/Deep/empty"), kCatalogFolderAttributes);
   EXPECT_TRUE(List("Catalog/Deep/empty/*.*").empty());
+
+  // Folders whose names differ only in case: one catalog node, and the
+  // listing that is kept is one folder's, never the two mixed or replaced.
+  fs::path cased = MakeDisc("cased", {{"Pics/a.jpg", "a"}, {"pics/b.jpg", "b"}});
+  ASSERT_EQ(Add(cased, "Cased", 13), AddDiscResult::Added);
+  const std::vector<std::string> kept = List("Catalog/Cased/Pics/*.*");
+  ASSERT_EQ(kept.size(), 1u);
+  // What is listed is where the catalog says it is.
+  drives.Put(cased.string(), 13);
+  std::string real;
+  ASSERT_TRUE(vfs.GetRealPath("Catalog/CASED/PICS/" + kept[0], real));
+  EXPECT_TRUE(fs::exists(real)) << real;
+  EXPECT_EQ(List("Catalog/Cased/*.*"), (std::vector<std::string>{"Pics", "pics"}));
 }
 
 TEST_F(CatalogWalkTest, ACancelledOrRefusedDiscLeavesTheCatalogAsItWas) {
