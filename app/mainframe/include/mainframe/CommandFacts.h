@@ -1,0 +1,41 @@
+#pragma once
+// What the update handlers of the browse and file commands read of the main
+// window: the selection, the left pane's context path, the shown folder and
+// the clipboard, gathered for one command (only what its rule needs).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mainframe/BrowseCommandRules.h"
+
+class CMainFrame;
+class CFolderModel;
+
+namespace browsecmd {
+
+CommandFacts GatherFacts(CMainFrame& frame, UINT id);
+
+// The focus is in the left tab pane.
+bool IsLeftPaneActive(CMainFrame& frame);
+// The left pane's context path, else the shown folder.
+std::string ContextPath(CMainFrame& frame, bool leftPaneActive);
+// The shown folder's model and the list's selected indexes (empty when none).
+CFolderModel* ShownModel(CMainFrame& frame);
+std::vector<int32_t> SelectedIndexes(CMainFrame& frame);
+
+// Opens the frame's busy bracket and switches the shown folder's watch off;
+// both are undone when it goes, on every way out of a command.
+class CommandBracket {
+ public:
+  explicit CommandBracket(CMainFrame& frame);
+  ~CommandBracket();
+  CommandBracket(const CommandBracket&) = delete;
+  CommandBracket& operator=(const CommandBracket&) = delete;
+
+ private:
+  CMainFrame& m_frame;
+  CFolderModel* m_model;
+};
+
+}  // namespace browsecmd
