@@ -310,3 +310,41 @@ TEST_F(SearchGuiTest, CalendarPaneChoosesMonthAndDayAndTheListFollows) {
   pane->OnHidePane();
   EXPECT_EQ(album.Listed().size(), 27u) << "hidden: no filter";
 }
+
+TEST_F(SearchGuiTest, CalendarControlHighlightKeysAndMessages) {
+  frame_ = new wxFrame(nullptr, wxID_ANY, "Month", wxDefaultPosition, wxSize(300, 260));
+  auto* calendar = new CCalendarCtrl(frame_, 1000);
+  std::vector<int> posted;
+  calendar->SetNotify([&](int message) { posted.push_back(message); });
+  calendar->SetNotifyMessages(1025, 1026, 0, 1027, 0, 1030);
+  calendar->SetDate(2004, 2, 30);
+  EXPECT_EQ(calendar->Grid().GetDay(), 29) << "February 2004 has 29 days";
+  calendar->SetDayCount(10, 1);
+  calendar->SetDayCount(20, 1);
+  frame_->Show();
+  vmbuitest::PumpPending();
+
+  // Right from no selection: the first day with photos; on the last one,
+  // the next month.
+  calendar->PressKey(CalendarKey::Right);
+  calendar->PressKey(CalendarKey::Right);
+  calendar->PressKey(CalendarKey::Right);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(calendar->GetSelectedDay(), 20);
+  EXPECT_EQ(posted, (std::vector<int>{1025, 1025, 1027}));
+  posted.clear();
+  calendar->PressKey(CalendarKey::Up);  // no up message: as Left
+  vmbuitest::PumpPending();
+  EXPECT_EQ(calendar->GetSelectedDay(), 10);
+  EXPECT_EQ(posted, std::vector<int>{1025});
+
+  // Without the no-fade flag the highlight ends two seconds after a selection.
+  calendar->SetNoFade(false);
+  calendar->SelectDay(20, false);
+  EXPECT_FALSE(calendar->IsHighlightEnded());
+  const auto selected = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] { return calendar->IsHighlightEnded(); }, "the end of the highlight"));
+  EXPECT_GE(std::chrono::steady_clock::now() - selected, std::chrono::milliseconds(1900));
+  EXPECT_EQ(calendar->GetSelectedDay(), 20) << "the selection stays";
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "calendar_control_faded").empty());
+}
