@@ -63,6 +63,23 @@ TEST_F(CatalogWalkTest, TheWalkListsEveryFolderWithOneStepEach) {
   EXPECT_EQ(source->GetFileAttributes("Catalog/Deep/empty"), kCatalogFolderAttributes);
   EXPECT_TRUE(List("Catalog/Deep/empty/*.*").empty());
 
+  // A shortcut is listed with the kind of what it points to; a folder link
+  // is listed but never followed.
+  fs::path linked = MakeDisc("linked", {{"real.jpg", "r"}, {"sub/in.txt", "i"}});
+  fs::create_symlink(linked / "real.jpg", linked / "picture.lnk");
+  fs::create_symlink(linked / "missing.jpg", linked / "broken.lnk");
+  fs::create_directory_symlink(linked / "sub", linked / "loop");
+  ASSERT_EQ(Add(linked, "Linked", 14), AddDiscResult::Added);
+  BROWSERITEM item;
+  ASSERT_TRUE(source->GetItemInfo("Catalog/Linked/picture.lnk", &item));
+  EXPECT_EQ(item.nKind, BI_KIND_IMAGE);
+  EXPECT_EQ(item.dwFlags & BI_FLAG_SHORTCUT, static_cast<DWORD>(BI_FLAG_SHORTCUT));
+  EXPECT_EQ(std::string(item.szTarget), (linked / "real.jpg").string());
+  ASSERT_TRUE(source->GetItemInfo("Catalog/Linked/broken.lnk", &item));
+  EXPECT_EQ(item.nKind, BI_KIND_IMAGE);  // the target's name says what it is
+  EXPECT_EQ(source->GetFileAttributes("Catalog/Linked/loop"), kCatalogFolderAttributes);
+  EXPECT_TRUE(List("Catalog/Linked/loop/*.*").empty());
+
   // Folders whose names differ only in case: one catalog node, and the
   // listing that is kept is one folder's, never the two mixed or replaced.
   fs::path cased = MakeDisc("cased", {{"Pics/a.jpg", "a"}, {"pics/b.jpg", "b"}});
