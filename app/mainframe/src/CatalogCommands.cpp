@@ -7,6 +7,7 @@
 #include "mainframe/MainFrame.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
+#include "vfscatalog/CatalogSetup.h"
 #include "vfscatalog/CatalogWalk.h"
 #include "vfscatalog/DiscDrives.h"
 #include "vfscatalog/VfsCatalogSource.h"
@@ -85,7 +86,9 @@ void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
   bool refresh = false;
   CVfsCatalogSource* catalog = Catalog();
   CAddDiscDlg dlg(nullptr, mode, drive, catalog);
-  if (catalog && HasCatalogRoot(catalog) && dlg.DoModal() == IDOK) {
+  if (!HasCatalogRoot(catalog)) {
+    ShowCatalogUnreadable(Frame().GetSafeHwnd(), LocateCatalogFolder({}));
+  } else if (dlg.DoModal() == IDOK) {
     CCatalogWalkProgress progress(&Frame());
     std::string known;
     switch (::AddDiscToCatalog(*catalog, dlg.m_volume, dlg.m_drive, progress, &known)) {

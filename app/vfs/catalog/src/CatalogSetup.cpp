@@ -35,7 +35,17 @@ std::string LocateCatalogFolder(const std::string& preferred, bool* created) {
 BOOL AddCatalogRoot(CVfsManager& vfs, const std::string& rootName, const std::string& folder) {
   if (!dynamic_cast<CVfsCatalogSource*>(vfs.GetSource(VFS_SOURCE_CATALOG)))
     vfs.InstallSource(std::make_unique<CVfsCatalogSource>());
-  CVfsCatalogRoot root(rootName.c_str(), (fs::path(folder) / kCatalogDataFile).string());
+  const std::string dataFile = (fs::path(folder) / kCatalogDataFile).string();
+  // A catalog that is open already stays as it is (a second window asks again).
+  auto* catalog = dynamic_cast<CVfsCatalogSource*>(vfs.GetSource(VFS_SOURCE_CATALOG));
+  if (catalog && catalog->GetDataFile() == dataFile) return TRUE;
+  // A catalog elsewhere gives way to this one.
+  if (catalog) {
+    std::vector<std::string> roots;
+    catalog->GetRoots(roots);
+    for (const std::string& old : roots) catalog->RemoveRoot(old);
+  }
+  CVfsCatalogRoot root(rootName.c_str(), dataFile);
   return vfs.AddRoot(root);
 }
 

@@ -19,8 +19,10 @@ constexpr const char* kCatalogDataFile = "CD.data";
 std::string LocateCatalogFolder(const std::string& preferred, bool* created = nullptr);
 
 // Puts the catalog source into its slot when another stands there, then adds
-// the root `rootName` over the data file in `folder`. FALSE when the catalog
-// cannot be opened (a damaged data file is refused and left as it is).
+// the root `rootName` over the data file in `folder` (a catalog open over
+// that file stays open; one over another file is closed first). FALSE when
+// the catalog cannot be opened (a damaged data file is refused and left as
+// it is).
 BOOL AddCatalogRoot(CVfsManager& vfs, const std::string& rootName, const std::string& folder);
 
 // The names of the virtual roots the folder tree shows, in its order: the

@@ -22,6 +22,8 @@ constexpr std::pair<UINT, const char*> kOwnTexts[] = {
     {IDS_CATALOG_DRIVE_NOT_READY, "The drive is not ready. Insert the disc and choose OK, or choose Cancel."},
     {IDS_CATALOG_KNOWN_DISC, "This disc (serial number %s) is in the catalog already, under the name \"%s\"."},
     {IDS_CATALOG_NAME_TAKEN, "A disc named \"%s\" is in the catalog already. Choose another name."},
+    {IDS_CATALOG_DAMAGED, "The disc catalog \"%s\" is damaged or cannot be read. It is left as it is, and no disc "
+                          "can be added or browsed until it is mended or moved away."},
 };
 }  // namespace
 
@@ -56,7 +58,14 @@ int AskInsertDisc(CVfsCatalogSource& source, HWND owner) {
   return answer == IDOK ? VFS_ANSWER_DISC_INSERTED : VFS_ANSWER_DISC_CANCELLED;
 }
 
-std::string AddDiscCatalogRoot(CVfsManager& vfs, const std::string& preferred) {
+std::string AddDiscCatalogRoot(CVfsManager& vfs, const std::string& preferred, HWND owner) {
   const std::string folder = LocateCatalogFolder(preferred);
-  return AddCatalogRoot(vfs, CatalogText(IDS_CATALOG_ROOT), folder) ? folder : std::string();
+  if (AddCatalogRoot(vfs, CatalogText(IDS_CATALOG_ROOT), folder)) return folder;
+  ShowCatalogUnreadable(owner, folder);
+  return {};
+}
+
+void ShowCatalogUnreadable(HWND owner, const std::string& folder) {
+  const std::string data = folder + "/" + kCatalogDataFile;
+  ShowCatalogText(owner, IDS_CATALOG_DAMAGED, MB_OK | MB_ICONEXCLAMATION, {data});
 }

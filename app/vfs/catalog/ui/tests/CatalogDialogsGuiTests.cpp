@@ -243,3 +243,31 @@ TEST_F(CatalogDialogsTest, TheWalkShowsItsProgressAndTheArrivalQuestionAnswers) 
   no.Set(502, "1").Press(IDOK);
   EXPECT_EQ(no.Run([&] { return nothing.DoModal(); }), IDCANCEL);
 }
+
+TEST_F(CatalogDialogsTest, ADamagedCatalogIsReportedAndLeftAsItIs) {
+  const fs::path folder = vmbtest::MakeScratchDir("damaged");
+  const std::string junk(600, 'x');
+  vmbtest::WriteFile(folder / kCatalogDataFile, junk);
+  CVfsManager other;
+  vmbuitest::MessageBoxRecorder boxes;
+  EXPECT_EQ(AddDiscCatalogRoot(other, folder.string()), "");
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find((folder / kCatalogDataFile).string()), std::string::npos);
+  EXPECT_EQ(vmbtest::ReadFile(folder / kCatalogDataFile), junk);
+  // A sound one opens without a word.
+  const fs::path fresh = vmbtest::MakeScratchDir("fresh");
+  CVfsManager third;
+  EXPECT_EQ(AddDiscCatalogRoot(third, fresh.string()), fresh.string());
+  // Asked again, as a second window asks: still open, without a word.
+  EXPECT_EQ(AddDiscCatalogRoot(third, fresh.string()), fresh.string());
+  std::vector<std::string> roots;
+  third.GetSource(VFS_SOURCE_CATALOG)->GetRoots(roots);
+  EXPECT_EQ(roots.size(), 1u);
+  // Another folder: the catalog moves there.
+  const fs::path moved = vmbtest::MakeScratchDir("moved");
+  EXPECT_EQ(AddDiscCatalogRoot(third, moved.string()), moved.string());
+  auto* catalog = dynamic_cast<CVfsCatalogSource*>(third.GetSource(VFS_SOURCE_CATALOG));
+  ASSERT_NE(catalog, nullptr);
+  EXPECT_EQ(catalog->GetDataFile(), (moved / kCatalogDataFile).string());
+  EXPECT_EQ(boxes.Count(), 1u);
+}

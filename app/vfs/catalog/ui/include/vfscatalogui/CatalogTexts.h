@@ -19,6 +19,7 @@ constexpr UINT IDS_CATALOG_WALK_CAPTION = 25448;
 constexpr UINT IDS_CATALOG_DRIVE_NOT_READY = 25449;
 constexpr UINT IDS_CATALOG_KNOWN_DISC = 25450;
 constexpr UINT IDS_CATALOG_NAME_TAKEN = 25452;
+constexpr UINT IDS_CATALOG_DAMAGED = 25453;
 
 std::string CatalogText(UINT id);
 std::string FormatCatalogText(UINT id, std::initializer_list<std::string_view> args);
@@ -33,6 +34,9 @@ int AskInsertDisc(CVfsCatalogSource& source, HWND owner = nullptr);
 
 class CVfsManager;
 // Adds the disc catalog's root (text 24542) over the catalog folder of the
-// user's setting `preferred` (empty: the default folder); the folder used,
-// empty when the catalog could not be opened.
-std::string AddDiscCatalogRoot(CVfsManager& vfs, const std::string& preferred = {});
+// user's setting `preferred` (empty: the default folder); the folder used.
+// A catalog that cannot be opened (damaged, unreadable) is left as it is,
+// with a message owned by `owner`, and the answer is empty.
+std::string AddDiscCatalogRoot(CVfsManager& vfs, const std::string& preferred = {}, HWND owner = nullptr);
+// The message that the catalog in `folder` cannot be opened.
+void ShowCatalogUnreadable(HWND owner, const std::string& folder);
