@@ -4,10 +4,12 @@
 
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/ViewerCommands.h"
 #include "mainframe/SearchCommands.h"
 
 // One line a group; the order is the order in which they are asked.
 void InstallFrameCommands(CMainFrame& frame) {
+  frame.AddCommands(std::make_unique<CViewerCommands>(frame));
   (void)frame;
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));

@@ -24,6 +24,7 @@
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MediaTitleBar.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
+#include "mainframe/ViewerCommands.h"
 #include "mainframe/CommandStates.h"
 #include "mainframe/PathBar.h"
 #include "mainframe/ToolbarStyle.h"
@@ -40,6 +41,8 @@
 #include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
+#include "platform/ResourceLibrary.h"
+#include "viewer/ViewerFileList.h"
 #include "vmbapp/CommandLineHandOver.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +53,24 @@ namespace {
 
 // Internal: the merged refresh runs when the requests waiting now are in.
 constexpr UINT WM_VMB_DOREFRESH = WM_APP + 0x127;
+// Internal: the viewer's read-ahead started (wParam 0) or ended (1).
+constexpr UINT WM_VMB_PREFETCHDONE = WM_APP + 0x128;
+
+// The viewer's status texts: its place in the list, the picture and the zoom.
+constexpr UINT kTextViewerPosition = 25132;
+constexpr UINT kTextViewerPicture = 25133;
+constexpr UINT kTextViewerZoom = 25134;
+constexpr const char* kViewerPositionFallback = "%d / %d";
+constexpr const char* kViewerPictureFallback = "%d x %d x %d bit, %s, %s";
+constexpr const char* kViewerZoomFallback = "Zoom";
+
+// The program's preferences, handed to the frame before it is made.
+appcore::CPreferences* g_framePrefs = nullptr;
+
+std::string AppStringOr(UINT id, const char* fallback) {
+  std::string text = appcore::LoadAppString(id);
+  return text.empty() ? std::string(fallback) : text;
+}
 
 // Texts of the media menu's five rows and their look.
 constexpr UINT kMediaMenuTexts = 24726;
@@ -100,10 +121,21 @@ BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
   ON_MESSAGE(WM_VMB_LOADERPROGRESS, OnLoaderProgress)
   ON_MESSAGE(WM_VMB_SELECTITEM, OnSelectItem)
   ON_MESSAGE(kMsgMediaMenu, OnMediaMenu)
+  ON_MESSAGE(WM_VMB_PREFETCHDONE, OnPrefetchDone)
   ON_MESSAGE(kMsgEnterMediaLayout, OnEnterMediaLayout)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() { RegisterCommands(); }
+CMainFrame::CMainFrame() {
+  if (g_framePrefs) {
+    m_pPrefs = g_framePrefs;
+  } else {
+    m_ownPrefs = std::make_unique<appcore::CPreferences>();
+    m_pPrefs = m_ownPrefs.get();
+  }
+  RegisterCommands();
+}
+
+void CMainFrame::UsePreferences(appcore::CPreferences* prefs) { g_framePrefs = prefs; }
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {
   if (CView* view = GetActiveView(); view && view->OnCmdMsg(nID, nCode, pCmdUI)) return TRUE;
@@ -121,6 +153,14 @@ CFrameCommands& CMainFrame::AddCommands(std::unique_ptr<CFrameCommands> group) {
 }
 
 CMainFrame::~CMainFrame() {
+  // The menu bars that are not attached are the frame's to delete.
+  std::vector<wxMenuBar*> loose;
+  for (wxMenuBar* bar : {m_pBrowserMenuBar, m_pViewerMenuBar, m_pFullScreenMenuBar}) {
+    if (bar && bar != GetMenuBar() && bar != m_detachedMenuBar &&
+        std::find(loose.begin(), loose.end(), bar) == loose.end())
+      loose.push_back(bar);
+  }
+  for (wxMenuBar* bar : loose) delete bar;
   delete m_detachedMenuBar;  // closed while in the media layout
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
@@ -340,12 +380,14 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   SetClientWindow(m_pSplitter);
   if (mode > 0) m_pUpperFrame->EnterAlternateMode(mode != 2);
 
-  m_pViewerView = new CViewerView;
-  if (!m_pViewerView->Create(this, kIdViewerView, wxBORDER_SIMPLE)) {
-    delete m_pViewerView;
-    m_pViewerView = nullptr;
-    return FALSE;
-  }
+  viewer::CViewerView::Host viewerHost;
+  viewerHost.close = [this] { LeaveViewerMode(); };
+  // The read-ahead reports from its worker: the status bar hears of it here.
+  viewerHost.prefetchDone = [this](bool done) { PostMessage(WM_VMB_PREFETCHDONE, done ? 1 : 0, 0); };
+  viewerHost.fullScreen = [this](bool on) { SetFullScreen(on ? 1 : 0); };
+  viewerHost.status = [this](const viewer::ViewerStatus& status) { OnViewerStatus(status); };
+  m_pViewerView = new viewer::CViewerView(this, *m_pPrefs, std::move(viewerHost));
+  m_pViewerView->SetId(kIdViewerView);
   m_pViewerView->SetName("Viewer");
   m_pViewerView->SetSize(0, 0, 1, 1);
   m_pViewerView->Hide();
@@ -370,7 +412,11 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
       }
       const std::string path = WithSlash(view->GetFolder()) + name;
       std::error_code ec;
-      if (fs::is_directory(path, ec)) BrowseFolder(WithSlash(path));
+      if (fs::is_directory(path, ec)) {
+        BrowseFolder(WithSlash(path));
+      } else {
+        RouteCommand(viewer_cmd::kOpen);
+      }
     });
   }
   CBusyBracket::Hooks hooks;
@@ -571,6 +617,7 @@ void CMainFrame::ShowFocusedItemInPreview() {
 
 void CMainFrame::ShowBars(int flags) {
   m_barFlags = flags;
+  if (m_bFullScreen) return;  // they come back when full screen ends
   if (m_bViewerMode) {
     ShowControlBar(kIdViewerToolBar, (flags & kBarViewerToolBar) != 0);
     if (m_pStatusBar) m_pStatusBar->Show((flags & kBarViewerStatus) != 0);
@@ -808,6 +855,21 @@ BOOL CMainFrame::OpenPath(const std::string& path) {
   return TRUE;
 }
 
+BOOL CMainFrame::OpenCommandLinePath(const std::string& path) {
+  std::error_code ec;
+  const bool folder = fs::is_directory(path, ec);
+  DWORD flags = 0;
+  const bool image = !folder && appcore::GetFileType(fs::path(path).filename().string().c_str(), &flags) == 1;
+  if (m_bViewerMode && m_pViewerView) {
+    if (image) return m_pViewerView->OpenFile(path) ? TRUE : FALSE;
+    m_pViewerView->SendMessage(WM_COMMAND, viewer::kCmdClose, 0);
+  }
+  if (!OpenPath(path)) return FALSE;
+  // A listed picture, now selected, opens in the viewer.
+  if (image && FocusedName() == fs::path(path).filename().string()) EnterViewerMode();
+  return TRUE;
+}
+
 void CMainFrame::UpdateStatusTexts() {
   CFileView* view = GetFileView();
   if (!view || !m_pStatusBar) return;
@@ -980,6 +1042,7 @@ FrameKeyContext CMainFrame::KeyContext() const {
 }
 
 void CMainFrame::OnCharHook(wxKeyEvent& event) {
+  if (m_bViewerMode && TranslateViewerKey(event)) return;
   int key = event.GetKeyCode();
   UINT vk = 0;
   if (key == WXK_BACK) vk = VK_BACK;
@@ -1026,6 +1089,7 @@ BOOL CMainFrame::CanClose() {
     CExitConfirmDlg dlg(this);
     if (dlg.DoModal() != IDOK) return FALSE;
   }
+  if (m_bFullScreen) SetFullScreen(0);
   SaveLayout();
   if (m_pUpperFrame) m_pUpperFrame->StoreSizes();
   for (const auto& group : m_commandGroups) group->OnFrameClosing();
@@ -1238,5 +1302,261 @@ void CMainFrame::ShowMediaMenu() {
     case 3: ToggleMediaLayout(); break;
     case 4: PostMessage(WM_CLOSE, 0, 0); break;
     default: break;
+  }
+}
+
+// --- Viewer mode and full screen ---------------------------------------------
+
+void CMainFrame::SetViewerMenu(int viewer) {
+  if (viewer) {
+    m_bViewerMode = TRUE;
+    if (wxMenuBar* bar = GetMenuBar(); bar && bar != m_pViewerMenuBar) m_pBrowserMenuBar = bar;
+    SetMenuBar(nullptr);
+    if (!m_pViewerMenuBar) {
+      // Loaded at the first entry and kept for the life of the frame.
+      m_pViewerMenuBar = platform::LoadMenuBar(GetResourceHandle(), kMenuViewer);
+      if (m_pViewerMenuBar) {
+        for (size_t i = 0; i < m_pViewerMenuBar->GetMenuCount(); ++i) ApplyMenuImages(m_pViewerMenuBar->GetMenu(i));
+      }
+      if (auto* res = platform::ResourceLibrary::FromHandle(GetResourceHandle())) {
+        if (const std::vector<ACCEL>* accel = res->FindAccelerators(kAccelViewer)) m_viewerAccel = *accel;
+      }
+    }
+    m_savedAccel = GetAccelerators();
+    SetAccelerators(m_viewerAccel);
+    if (!m_bMediaLayout && !m_bFullScreen && m_pViewerMenuBar) SetMenuBar(m_pViewerMenuBar);
+    ShowControlBar(kIdBrowserToolBar, FALSE);
+  } else {
+    if (GetMenuBar() == m_pViewerMenuBar) SetMenuBar(nullptr);
+    if (!m_bMediaLayout && !m_bFullScreen && m_pBrowserMenuBar) {
+      SetMenuBar(m_pBrowserMenuBar);
+      m_pBrowserMenuBar = nullptr;  // the frame's again
+    }
+    SetAccelerators(m_savedAccel);
+    ShowControlBar(kIdViewerToolBar, FALSE);
+  }
+  m_bViewerMode = viewer ? TRUE : FALSE;
+  ShowBars(m_barFlags);
+  if (!viewer) {
+    if (CFileView* view = GetFileView()) {
+      const wxSize size = view->GetClientSize();
+      view->RecalcLayout(size.x, size.y);
+    }
+  }
+}
+
+void CMainFrame::EnterViewerMode() {
+  if (!m_pViewerView || m_bViewerMode) return;
+  CFileView* view = GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (m_bMediaLayout) m_pViewerView->SetCursor(wxCursor(wxCURSOR_BLANK));
+  if (view) view->GetList()->HideThumbTip();
+  m_pReturnView = GetActiveView();
+  m_pViewerView->SetId(AFX_IDW_PANE_FIRST);
+  SetViewerMenu(1);
+  SetClientWindow(m_pViewerView);
+  m_pSplitter->Hide();
+  m_pViewerView->Show();
+  SetActiveView(m_pViewerView);
+  // Files stay as they are while the viewer shows them: the loader waits and
+  // the folder is not watched until the viewer is left.
+  m_busy.Begin();
+  if (model) model->EnableWatch(FALSE);
+  ShowCameraInfoBar(FALSE);
+  if (m_pStatusBar) m_pStatusBar->SetDisplayMode(2);
+  RecalcLayout();
+  Update();
+  for (const auto& group : m_commandGroups) group->OnViewerModeChanged(true);
+
+  std::vector<ViewerSourceItem> items;
+  int focus = -1;
+  if (view && model) {
+    CBrowserList* list = view->GetList();
+    model->LockItems();
+    for (int32_t i = 0; i < model->GetSize(); ++i) {
+      const BROWSERITEM* item = model->GetItemAt(i);
+      if (!item) continue;
+      ViewerSourceItem entry;
+      entry.name = item->szName;
+      if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
+      entry.image = item->nKind == BI_KIND_IMAGE;
+      entry.selected = list->IsItemSelected(i);
+      items.push_back(std::move(entry));
+    }
+    model->UnlockItems();
+    focus = list->GetFocusIndex();
+  }
+  ViewerListLoad load;
+  LoadViewerFileList(items, focus, model ? model->GetFolderPath() : m_folder, &load);
+  m_pViewerView->Open(std::move(load.paths), load.current);
+  m_pViewerView->SetFocus();
+}
+
+void CMainFrame::LeaveViewerMode() {
+  if (!m_bViewerMode || !m_pViewerView) return;
+  const std::string last = m_pViewerView->LastPath();
+  m_pViewerView->Hide();
+  m_pViewerView->SetId(kIdViewerView);
+  SetViewerMenu(0);
+  SetClientWindow(m_pSplitter);
+  m_pViewerView->Hide();  // the docking manager shows what it lets go of
+  m_pSplitter->Show();
+  ShowCameraInfoBar(FALSE);
+  SetActiveView(m_pReturnView);
+  m_pReturnView = nullptr;
+  RecalcLayout();
+  RecalcPaneLayout(TRUE);
+  Update();
+  if (!last.empty()) {
+    OnReturnFromViewer(last);
+  } else {
+    SendMessage(WM_VMB_REFRESH, 0, 0);
+  }
+  m_busy.End();
+  if (m_bMediaLayout) m_pViewerView->SetCursor(wxNullCursor);
+  CFileView* view = GetFileView();
+  if (CFolderModel* model = view ? view->GetModel() : nullptr) model->EnableWatch(TRUE);
+  for (const auto& group : m_commandGroups) group->OnViewerModeChanged(false);
+  if (view) view->GetList()->SetFocus();
+}
+
+void CMainFrame::OnReturnFromViewer(const std::string& path) {
+  // The folder again at once: the viewer may have changed its files.
+  m_refresh.Add(0);
+  OnDoRefresh(0, 0);
+  const std::string name = fs::path(path).filename().string();
+  if (m_pStatusBar) m_pStatusBar->SetDisplayMode(1);
+  const std::string app = appcore::LoadAppString(57344);
+  SetTitle(wxString::FromUTF8(m_folder + (app.empty() ? "" : " - " + app)));
+  CFileView* view = GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (!model || name.empty()) return;
+  const int32_t index = model->FindItem(name.c_str());
+  if (index < 0) return;
+  CBrowserList* list = view->GetList();
+  if (list->GetSelectedIndexes().size() >= 2) {
+    list->MoveFocus(index, false, true);  // the selection stays, the focus moves
+  } else {
+    list->SelectOnly(index);
+  }
+  list->EnsureShown(index);
+  UpdateStatusTexts();
+}
+
+int CMainFrame::SetFullScreen(int on) {
+  if ((on != 0) == (m_bFullScreen != FALSE)) return 0;
+  m_bFullScreen = on ? TRUE : FALSE;
+  if (on) {
+    // The menu and every bar go; the viewer fills the screen.
+    m_pFullScreenMenuBar = GetMenuBar();
+    if (m_pFullScreenMenuBar) SetMenuBar(nullptr);
+    m_fullScreenCameraBar = IsCameraInfoBarVisible() != FALSE;
+    ShowCameraInfoBar(FALSE);
+    ShowControlBar(kIdBrowserToolBar, FALSE);
+    ShowControlBar(kIdViewerToolBar, FALSE);
+    if (m_pStatusBar) m_pStatusBar->Hide();
+    ShowFullScreen(true, wxFULLSCREEN_ALL);
+    SendSizeEvent();
+    return 0;
+  }
+  ShowFullScreen(false, wxFULLSCREEN_ALL);
+  // The menu of the mode the frame is in now.
+  wxMenuBar* bar = m_pFullScreenMenuBar;
+  m_pFullScreenMenuBar = nullptr;
+  if (m_bViewerMode && bar != m_pViewerMenuBar) {
+    if (bar) m_pBrowserMenuBar = bar;
+    bar = m_pViewerMenuBar;
+  } else if (!m_bViewerMode && bar == m_pViewerMenuBar) {
+    bar = m_pBrowserMenuBar;
+    m_pBrowserMenuBar = nullptr;
+  }
+  if (!m_bMediaLayout && bar) SetMenuBar(bar);
+  ShowBars(m_barFlags);
+  if (m_fullScreenCameraBar) ShowCameraInfoBar(TRUE);
+  return IsFullScreen() ? 0 : 1;
+}
+
+bool CMainFrame::TranslateViewerKey(const wxKeyEvent& event) {
+  int modifiers = 0;
+  if (event.ControlDown()) modifiers |= wxACCEL_CTRL;
+  if (event.AltDown()) modifiers |= wxACCEL_ALT;
+  if (event.ShiftDown()) modifiers |= wxACCEL_SHIFT;
+  for (const ACCEL& a : GetAccelerators()) {
+    wxAcceleratorEntry entry;
+    if (!platform::AccelToEntry(a, entry) || entry.GetKeyCode() != event.GetKeyCode()) continue;
+    if ((entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != modifiers) continue;
+    // Posted: a command may close the window the key came from.
+    PostMessage(WM_COMMAND, a.cmd, 0);
+    return true;
+  }
+  return false;
+}
+
+void CMainFrame::OnViewerStatus(const viewer::ViewerStatus& s) {
+  if (!m_pStatusBar || !m_bViewerMode) return;
+  const std::vector<status::FormatArg> position = {int64_t{s.index}, int64_t{s.count}};
+  m_pStatusBar->SetMessageText(status::FormatTemplate(AppStringOr(kTextViewerPosition, kViewerPositionFallback), position));
+  std::string picture;
+  if (s.hasInfo && s.width > 0 && s.height > 0) {
+    const std::vector<status::FormatArg> args = {int64_t{s.width}, int64_t{s.height}, int64_t{s.bitCount}, s.format,
+                                                 appcore::FormatByteSize(static_cast<int64_t>(s.fileSize))};
+    picture = status::FormatTemplate(AppStringOr(kTextViewerPicture, kViewerPictureFallback), args);
+  }
+  std::string zoom;
+  if (s.hasInfo && s.zoomPercent >= 0) {
+    const std::vector<status::FormatArg> percent = {s.zoomPercent};
+    zoom = AppStringOr(kTextViewerZoom, kViewerZoomFallback) + " " + status::FormatTemplate("%.0f", percent) + "%";
+  }
+  if (m_pStatusBar->GetFieldsCount() > 1) m_pStatusBar->SetPaneText(1, picture.c_str(), FALSE);
+  if (m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, zoom.c_str(), FALSE);
+  // The rank of a file of the shown folder, from the folder's rank list.
+  int rank = 0;
+  CFileView* view = GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  const fs::path shown(s.path);
+  if (model && !s.path.empty() && WithSlash(shown.parent_path().string()) == WithSlash(model->GetFolderPath())) {
+    model->LockItems();
+    const int32_t index = model->FindItem(shown.filename().string().c_str());
+    if (const BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr) rank = item->nRank;
+    model->UnlockItems();
+  }
+  m_pStatusBar->SetRank(rank);
+}
+
+LRESULT CMainFrame::OnPrefetchDone(WPARAM wParam, LPARAM) {
+  if (m_pStatusBar) m_pStatusBar->SetPrefetchDone(wParam != 0 ? TRUE : FALSE);
+  return 0;
+}
+
+int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
+  if (!item) return 0;
+  const std::string name = item->szName;
+  const bool shortcut = (item->dwFlags & BI_FLAG_SHORTCUT) != 0;
+  switch (item->nKind) {
+    case BI_KIND_VIDEO:
+    case BI_KIND_AUDIO:
+      if (m_playMedia) m_playMedia(shortcut ? std::string(item->szTarget) : WithSlash(m_folder) + name);
+      return 1;
+    case BI_KIND_FOLDER:
+    case BI_KIND_SHELL: {
+      if (name == "..") {
+        RouteCommand(frame_cmd::kUpOneLevel);
+      } else {
+        const std::string path = shortcut ? std::string(item->szTarget)
+                                 : item->nKind == BI_KIND_FOLDER ? WithSlash(m_folder) + name
+                                                                 : name;
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) BrowseFolder(WithSlash(path));
+      }
+      if (m_bMediaLayout) PostMessage(WM_VMB_SELECTITEM, 0, 0);
+      return 1;
+    }
+    case BI_KIND_OTHER:
+      // Slideshow packages belong to the order pane; other files open with
+      // their program.
+      if (!(item->dwFlags & BI_FLAG_SLIDESHOW)) RouteCommand(viewer_cmd::kShellOpen);
+      return 1;
+    default:
+      return 0;
   }
 }

@@ -210,6 +210,7 @@ BOOL CVmbApp::InitInstance() {
   // 13. Preferences.
   m_prefs.Load(nullptr);
   m_bPrefsLoaded = TRUE;
+  CMainFrame::UsePreferences(&m_prefs);
   // 14. The single-document template; File New makes the main frame.
   platform::SetAppCmdTarget(&m_cmdTarget);
   m_template = std::make_unique<CSingleDocTemplate>(
@@ -260,7 +261,7 @@ BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
   } else if (!path.empty()) {
     std::error_code ec;
     const std::string full = fs::absolute(path, ec).string();
-    if (frame->OpenPath(ec ? path : full)) return TRUE;
+    if (frame->OpenCommandLinePath(ec ? path : full)) return TRUE;
   }
   std::error_code ec;
   auto isFolder = [&ec](const std::string& p) { return !p.empty() && fs::is_directory(p, ec); };
@@ -304,7 +305,7 @@ BOOL CVmbApp::RunQueuedCommandLine(const std::string& text) {
     case vmbapp::CQueuedCommandLine::Drop:
       return FALSE;
     case vmbapp::CQueuedCommandLine::OpenPath:
-      frame->OpenPath(q.m_path);
+      frame->OpenCommandLinePath(q.m_path);
       if (q.m_bInvokeTwain) {
         // No scan source of that name is known to the program.
         char msg[512];

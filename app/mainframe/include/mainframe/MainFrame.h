@@ -26,6 +26,7 @@
 #include "platform/uiframe/CmdUICache.h"
 #include "platform/uiframe/FrameWnd.h"
 #include "platform/uiframe/ToolBar.h"
+#include "viewerui/ViewerView.h"
 
 #include <wx/bitmap.h>
 
@@ -54,6 +55,10 @@ constexpr UINT WM_VMB_SELCHANGED = 1128;
 constexpr UINT WM_VMB_LOADERPROGRESS = 1130;
 constexpr UINT WM_VMB_SELECTITEM = 1150;
 constexpr UINT kMsgSortBy = 1225;  // + the sort key
+
+// Menu and keys of viewer mode.
+constexpr UINT kMenuViewer = 3;
+constexpr UINT kAccelViewer = 8;
 
 // Control-bar flags.
 constexpr int kBarBrowserToolBar = 1;
@@ -136,6 +141,9 @@ class CMainFrame : public CFrameWnd {
   // title. OpenPath also selects a named file in its folder.
   BOOL BrowseFolder(const std::string& folder);
   BOOL OpenPath(const std::string& path);
+  // A path named on the command line or handed over by a later instance: a
+  // picture opens in the viewer, a folder is browsed (leaving the viewer).
+  BOOL OpenCommandLinePath(const std::string& path);
   const std::string& GetCurrentFolder() const { return m_folder; }
   void UpdateStatusTexts();
   // Names of the list's selected items (".." left out) and of its focused item.
@@ -159,7 +167,7 @@ class CMainFrame : public CFrameWnd {
   CFileView* GetFileView() const { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
   CTabContainer* GetTabContainer() const { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
   CPreviewPane* GetPreviewPane() const { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
-  CViewerView* GetViewerView() const { return m_pViewerView; }
+  viewer::CViewerView* GetViewerView() const { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const { return m_pStatusBar; }
   CCustomToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
   CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
@@ -188,6 +196,30 @@ class CMainFrame : public CFrameWnd {
   CvmbCameraPropertyDB* GetCameraInfoBar() const { return m_pCameraInfoBar; }
   const CPaneModel& GetPaneModel() const { return m_paneModel; }
 
+  // Viewer mode: the viewer takes the place of the browser's panes, with
+  // its own menu, keys, toolbar and status panes; full screen hides the
+  // frame's menu and bars around it.
+  // The preferences the frame and the viewer read (the program's record;
+  // without one the frame keeps a record of defaults). Set before creation.
+  static void UsePreferences(appcore::CPreferences* prefs);
+  appcore::CPreferences& Preferences() { return *m_pPrefs; }
+  void SetViewerMenu(int viewer);
+  // Opens the browser's pictures in the viewer from the focused one (or the
+  // selected pictures).
+  void EnterViewerMode();
+  // The browser again, with the focus on the file shown last.
+  void OnReturnFromViewer(const std::string& path);
+  // 0 when nothing changed or when switching on; off: non-zero when the
+  // frame's place came back.
+  int SetFullScreen(int on);
+  BOOL IsFullScreenMode() const { return m_bFullScreen; }
+  // Opens a list item as its kind asks: 1 when done, 0 for an item the
+  // viewer shows.
+  int OpenItemByKind(const BROWSERITEM* item);
+  wxMenuBar* GetViewerMenuBar() const { return m_pViewerMenuBar; }
+  // Plays a video or sound item where the browser plays them (may be empty).
+  std::function<void(const std::string& path)> m_playMedia;
+
   // The busy bracket: the thumbnail loader waits while files change.
   CBusyBracket& Busy() { return m_busy; }
 
@@ -200,6 +232,11 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnLoaderProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSelectItem(WPARAM wParam, LPARAM lParam);
   LRESULT OnMediaMenu(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPrefetchDone(WPARAM wParam, LPARAM lParam);
+  void LeaveViewerMode();
+  void OnViewerStatus(const viewer::ViewerStatus& status);
+  // The viewer's keys before the focused window sees them; true when taken.
+  bool TranslateViewerKey(const wxKeyEvent& event);
   LRESULT OnEnterMediaLayout(WPARAM wParam, LPARAM lParam);
   FrameViewState CaptureViewState() const;
   void ApplyViewState(const FrameViewState& s);
@@ -261,7 +298,17 @@ class CMainFrame : public CFrameWnd {
   CSplitterWnd* m_pSplitter = nullptr;
   CUpperFrame* m_pUpperFrame = nullptr;
   COrderPane* m_pOrderPane = nullptr;
-  CViewerView* m_pViewerView = nullptr;
+  viewer::CViewerView* m_pViewerView = nullptr;
+  std::unique_ptr<appcore::CPreferences> m_ownPrefs;
+  appcore::CPreferences* m_pPrefs = nullptr;
+  wxMenuBar* m_pBrowserMenuBar = nullptr;  // while the viewer's is attached
+  wxMenuBar* m_pViewerMenuBar = nullptr;   // loaded at the first entry, kept
+  std::vector<ACCEL> m_viewerAccel;
+  std::vector<ACCEL> m_savedAccel;
+  CView* m_pReturnView = nullptr;
+  BOOL m_bFullScreen = FALSE;
+  wxMenuBar* m_pFullScreenMenuBar = nullptr;  // detached while full screen
+  bool m_fullScreenCameraBar = false;
 };
 
 // The one main window of the program (null before its creation and after

@@ -1,7 +1,7 @@
 #pragma once
 // The panes that the main window's frames hold. The browser's own panes
-// (preview, file view with its thumbnail list, slideshow order pane,
-// viewer) are filled by their own modules; until then these stand in with
+// (preview, file view with its thumbnail list, slideshow order pane) are
+// filled by their own modules; until then these stand in with
 // the classes, names and numbers that the frame and its commands look for,
 // and with just enough content to show a folder. The left tab pane with the
 // folder tree is the browser's own (CTabContainer).
@@ -59,10 +59,4 @@ class COrderPane : public wxPanel {
   int GetPreferredHeight() const { return 150; }
   // Whether its changes may be dropped (nothing to keep yet).
   bool CanDropChanges() const { return true; }
-};
-
-// The viewer: a hidden view until a picture is opened.
-class CViewerView : public CView {
- public:
-  CViewerView() = default;
 };

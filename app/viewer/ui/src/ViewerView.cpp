@@ -66,6 +66,18 @@ bool CViewerView::Open(std::vector<std::string> paths, int current) {
   return true;
 }
 
+int CViewerView::OpenFile(const std::string& path) {
+  StopAutoAdvance();
+  m_list.InsertAtCurrent(path);
+  const int shown = Redisplay(false);
+  if (!m_bOpened) {
+    m_bOpened = true;
+    LayoutPicture();
+  }
+  StartAutoAdvance();
+  return shown;
+}
+
 void CViewerView::Close() {
   m_prefetch.Stop(true);
   if (!m_bReady) {

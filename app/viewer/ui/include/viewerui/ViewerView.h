@@ -62,6 +62,8 @@ class CViewerView : public CView {
   // Shows `paths` from `current`; false for an empty list.
   bool Open(std::vector<std::string> paths, int current);
   void Close();
+  // Puts the path before the current file and shows it.
+  int OpenFile(const std::string& path);
 
   int GoNext(bool forceWrap);
   int GoPrevious(bool forceWrap);

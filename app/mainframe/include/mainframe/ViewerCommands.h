@@ -1,0 +1,20 @@
+#pragma once
+// The commands that lead from the browser into the viewer: Open on the
+// list's selection (a double click or Enter on an item runs it too).
+
+#include "mainframe/FrameCommands.h"
+
+namespace viewer_cmd {
+constexpr UINT kOpen = 10201;
+constexpr UINT kOpenExternal = 10434;
+constexpr UINT kShellOpen = 10414;
+}  // namespace viewer_cmd
+
+class CViewerCommands : public CFrameCommands {
+ public:
+  explicit CViewerCommands(CMainFrame& frame);
+
+ private:
+  void Open();
+  bool CanOpen() const;
+};

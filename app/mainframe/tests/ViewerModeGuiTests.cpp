@@ -1,0 +1,287 @@
+// Viewer mode of the main window: a picture opened from the list takes the
+// browser's place with the viewer's menu, keys, toolbar and status panes;
+// the pictures are stepped through; the way back puts the focus on the
+// picture shown last; full screen hides the menu and bars and brings them
+// back, any number of times.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <wx/menu.h>
+
+#include "appcore/FileKinds.h"
+#include "browserui/BrowserList.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/ViewerCommands.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Named: the test sources are compiled together.
+namespace viewermode_test {
+
+void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+// Hears of the frame's mode changes as every command group does.
+class ModeProbe : public CFrameCommands {
+ public:
+  explicit ModeProbe(CMainFrame& frame, std::vector<bool>* seen) : CFrameCommands(frame), m_seen(seen) {}
+  void OnViewerModeChanged(bool viewer) override { m_seen->push_back(viewer); }
+
+ private:
+  std::vector<bool>* m_seen;
+};
+
+std::vector<UINT> Commands(const std::vector<ACCEL>& table) {
+  std::vector<UINT> out;
+  for (const ACCEL& a : table) out.push_back(a.cmd);
+  return out;
+}
+
+class ViewerModeTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    wxSetAssertHandler(IgnoreMenuIdChecks);
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+    appcore::InitMediaExtensionLists(1);
+    prefs_.Resize = 1;
+    prefs_.ZoomRatio = 1;
+    prefs_.ConfirmWhenEndOfFolder = 0;  // the ends of the list stay where they are
+    prefs_.ActionWhenEndOfFolder = prefs_.ActionWhenBeginOfFolder = 3;
+    CMainFrame::UsePreferences(&prefs_);
+    folder_ = vmbtest::MakeScratchDir("viewer-mode");
+    for (int i = 0; i < 4; ++i) {
+      const vmbtest::Picture p = vmbtest::MakeGradient(640, 480, 3, i * 60);
+      vmbtest::WritePicture(folder_ / ("p" + std::to_string(i) + ".jpg"), p, vmbtest::PictureFormat::Jpeg);
+    }
+    vmbtest::WriteFile(folder_ / "notes.txt", "not a picture");
+  }
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    tmpl_.reset();
+    vmbuitest::PumpPending();
+    CMainFrame::UsePreferences(nullptr);
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  CMainFrame* Make() {
+    tmpl_ = std::make_unique<CSingleDocTemplate>(
+        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
+        [] { return new CView; }, lib_);
+    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
+    CMainFrame* f = g_pMainFrame;
+    f->AddCommands(std::make_unique<ModeProbe>(*f, &modes_));
+    f->ActivateFrame(false);
+    vmbuitest::PumpPending();
+    EXPECT_TRUE(f->BrowseFolder(folder_.string() + "/"));
+    vmbuitest::PumpPending();
+    return f;
+  }
+  void CloseFrame(CMainFrame* f) {
+    f->Close(true);
+    EXPECT_TRUE(vmbuitest::PumpUntil(
+        [] {
+          wxTheApp->ProcessIdle();
+          return g_pMainFrame == nullptr;
+        },
+        "frame gone"));
+  }
+  static CBrowserList* List(CMainFrame* f) { return f->GetFileView()->GetList(); }
+  static int32_t IndexOf(CMainFrame* f, const char* name) { return f->GetFileView()->GetModel()->FindItem(name); }
+  // A double click on the item, as the list reports it.
+  static void Activate(CMainFrame* f, const char* name) {
+    CBrowserList* list = List(f);
+    const int32_t index = IndexOf(f, name);
+    list->SelectOnly(index);
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+    activated.SetEventObject(list);
+    activated.m_itemIndex = index;
+    activated.m_item.SetId(index);
+    activated.m_item.SetText(name);
+    list->GetEventHandler()->ProcessEvent(activated);
+  }
+  // A key pressed while the viewer has the focus.
+  static void Press(CMainFrame* f, int key) {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = key;
+    e.SetEventObject(f->GetViewerView());
+    f->GetEventHandler()->ProcessEvent(e);
+    vmbuitest::PumpPending();
+  }
+  ::testing::AssertionResult Shown(CMainFrame* f, const std::string& name) {
+    const std::string want = (folder_ / name).string();
+    std::string path;
+    ::testing::AssertionResult shown = vmbuitest::PumpUntil(
+        [&] { return f->GetViewerView()->GetCurrentPath(&path) && path == want && f->GetViewerView()->PictureReady(); },
+        "viewer shows " + name, 20s);
+    if (!shown) shown << " (shown: " << path << ", ready " << f->GetViewerView()->PictureReady() << ")";
+    return shown;
+  }
+  static ::testing::AssertionResult BrowserLayout(CMainFrame* f) {
+    const struct {
+      const char* what;
+      bool ok;
+    } checks[] = {
+        {"browser mode", !f->IsViewerMode()},
+        {"viewer hidden", !f->GetViewerView()->IsShown()},
+        {"panes shown", f->GetUpperFrame()->IsShownOnScreen()},
+        {"browser menu", f->GetMenuBar() != nullptr && f->GetMenuBar() != f->GetViewerMenuBar()},
+        {"browser toolbar", f->IsControlBarVisible(kIdBrowserToolBar) != FALSE},
+        {"no viewer toolbar", !f->IsControlBarVisible(kIdViewerToolBar)},
+        {"status bar", f->GetStatusBar()->IsShown() && f->GetStatusBar()->GetDisplayMode() == 1},
+    };
+    for (const auto& c : checks) {
+      if (!c.ok) return ::testing::AssertionFailure() << c.what;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<CSingleDocTemplate> tmpl_;
+  appcore::CPreferences prefs_;
+  fs::path folder_;
+  std::vector<bool> modes_;
+};
+
+}  // namespace viewermode_test
+
+using viewermode_test::Commands;
+using viewermode_test::ViewerModeTest;
+
+TEST_F(ViewerModeTest, DoubleClickOpensTheViewerAndTheWayBackFocusesTheLastPicture) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const std::vector<UINT> browserKeys = Commands(f->GetAccelerators());
+  ASSERT_TRUE(BrowserLayout(f));
+
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(f->IsViewerMode());
+  ASSERT_TRUE(Shown(f, "p1.jpg"));
+  viewer::CViewerView* v = f->GetViewerView();
+  EXPECT_EQ(v->List().Count(), 4);  // the pictures of the folder, not the text file
+  EXPECT_EQ(f->GetActiveView(), v);
+  EXPECT_TRUE(v->IsShownOnScreen());
+  EXPECT_FALSE(f->GetUpperFrame()->IsShownOnScreen());
+  ASSERT_NE(f->GetViewerMenuBar(), nullptr);
+  EXPECT_EQ(f->GetMenuBar(), f->GetViewerMenuBar());
+  EXPECT_TRUE(f->IsControlBarVisible(kIdViewerToolBar));
+  EXPECT_FALSE(f->IsControlBarVisible(kIdBrowserToolBar));
+  EXPECT_EQ(f->GetStatusBar()->GetDisplayMode(), 2);
+  EXPECT_NE(Commands(f->GetAccelerators()), browserKeys);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetMessageText() == "Picture 2 of 4"; },
+                                   "the place in the list"));
+  EXPECT_EQ(modes_, (std::vector<bool>{true}));
+
+  // Keys and commands step through the folder.
+  Press(f, WXK_RIGHT);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  Press(f, WXK_PAGEDOWN);
+  ASSERT_TRUE(Shown(f, "p3.jpg"));
+  Press(f, WXK_RIGHT);  // the end of the list without wrapping stays
+  ASSERT_TRUE(Shown(f, "p3.jpg"));
+  v->Prefetch().WaitIdle();
+  f->RouteCommand(viewer::kCmdPrevious);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  EXPECT_TRUE(v->LastFromPrefetch());  // read ahead while p3 was shown
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_mode").empty());
+
+  // Escape: back to the browser, the focus on the picture shown last.
+  Press(f, WXK_ESCAPE);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(BrowserLayout(f));
+  EXPECT_EQ(Commands(f->GetAccelerators()), browserKeys);
+  EXPECT_EQ(List(f)->GetFocusIndex(), IndexOf(f, "p2.jpg"));
+  EXPECT_EQ(List(f)->GetSelectedIndexes(), (std::vector<int32_t>{IndexOf(f, "p2.jpg")}));
+  EXPECT_EQ(modes_, (std::vector<bool>{true, false}));
+
+  // A second time: Enter through the Open command, the same viewer menu.
+  wxMenuBar* viewerMenu = f->GetViewerMenuBar();
+  f->RouteCommand(viewer_cmd::kOpen);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  EXPECT_EQ(f->GetViewerMenuBar(), viewerMenu);
+  EXPECT_EQ(f->GetMenuBar(), viewerMenu);
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  EXPECT_TRUE(BrowserLayout(f));
+  EXPECT_EQ(Commands(f->GetAccelerators()), browserKeys);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_mode_back_in_browser").empty());
+}
+
+TEST_F(ViewerModeTest, SeveralSelectedPicturesOnlyAndTheSelectionKeptOnTheWayBack) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  List(f)->RestoreSelection({"p0.jpg", "notes.txt", "p2.jpg", "p3.jpg"}, "p0.jpg");
+  const std::vector<int32_t> selected = List(f)->GetSelectedIndexes();
+  ASSERT_EQ(selected.size(), 4u);
+  CCmdUI ui(viewer_cmd::kOpen);
+  f->OnCmdMsg(viewer_cmd::kOpen, CN_UPDATE_COMMAND_UI, &ui);
+  EXPECT_TRUE(ui.m_bEnabled);
+  f->RouteCommand(viewer_cmd::kOpen);
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  EXPECT_EQ(f->GetViewerView()->List().Count(), 3);
+  f->RouteCommand(viewer::kCmdNext);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  EXPECT_EQ(List(f)->GetSelectedIndexes(), selected);
+  EXPECT_EQ(List(f)->GetFocusIndex(), IndexOf(f, "p2.jpg"));
+}
+
+TEST_F(ViewerModeTest, FullScreenTwiceInAndOutRestoresMenuAndBars) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->SetFullScreen(0), 0);  // not on: nothing changes
+  Activate(f, "p0.jpg");
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  const wxRect before = f->GetRect();
+  for (int round = 0; round < 2; ++round) {
+    f->RouteCommand(viewer::kCmdFullScreen);
+    vmbuitest::PumpPending();
+    ASSERT_TRUE(f->IsFullScreenMode()) << round;
+    EXPECT_TRUE(f->IsFullScreen());
+    EXPECT_EQ(f->GetMenuBar(), nullptr);
+    EXPECT_FALSE(f->IsControlBarVisible(kIdViewerToolBar));
+    EXPECT_FALSE(f->GetStatusBar()->IsShown());
+    EXPECT_EQ(f->SetFullScreen(1), 0);  // on twice: the second changes nothing
+    CCmdUI check(viewer::kCmdFullScreen);
+    f->OnCmdMsg(viewer::kCmdFullScreen, CN_UPDATE_COMMAND_UI, &check);
+    EXPECT_EQ(check.m_nCheck, 1);
+    if (round == 0) {
+      ASSERT_TRUE(Shown(f, "p0.jpg"));
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_full_screen").empty());
+    }
+    Press(f, WXK_F11);
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsFullScreenMode(); }, "full screen left"));
+    vmbuitest::PumpPending();
+    EXPECT_FALSE(f->IsFullScreen());
+    EXPECT_EQ(f->GetMenuBar(), f->GetViewerMenuBar());
+    EXPECT_TRUE(f->IsControlBarVisible(kIdViewerToolBar));
+    EXPECT_TRUE(f->GetStatusBar()->IsShown());
+    EXPECT_TRUE(f->IsViewerMode());
+  }
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetRect() == before; }, "the frame's place back"));
+  // Closing the viewer from full screen leaves both.
+  f->RouteCommand(viewer::kCmdFullScreen);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(f->IsFullScreenMode());
+  Press(f, WXK_ESCAPE);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(f->IsFullScreenMode());
+  EXPECT_TRUE(BrowserLayout(f));
+}
