@@ -4,6 +4,7 @@
 
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PreviewCommands.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/SearchCommands.h"
 
@@ -13,4 +14,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   (void)frame;
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
+  frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
 }

@@ -612,7 +612,7 @@ void CMainFrame::ShowFocusedItemInPreview() {
   CPreviewPane* preview = GetPreviewPane();
   if (!view || !preview || !preview->IsShownOnScreen()) return;
   const std::string name = FocusedName();
-  if (!name.empty() && name != "..") preview->ShowItem(WithSlash(view->GetFolder()) + name);
+  preview->ShowItem(name.empty() || name == ".." ? std::string() : WithSlash(view->GetFolder()) + name);
 }
 
 void CMainFrame::ShowBars(int flags) {

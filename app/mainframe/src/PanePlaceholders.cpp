@@ -7,24 +7,6 @@
 CFakeView::CFakeView(wxWindow* parent, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(0, 0), wxBORDER_NONE, "CFakeView") {}
 
-CPreviewPane::CPreviewPane(wxWindow* parent, wxWindowID id)
-    : wxPanel(parent, id, wxDefaultPosition, wxSize(200, 100), wxBORDER_NONE, "CPreviewPane") {
-  SetBackgroundColour(wxColour(96, 96, 96));
-  // The item's path, shortened in its middle to the pane's width.
-  m_text = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                            wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
-  m_text->SetForegroundColour(*wxWHITE);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_text, 0, wxEXPAND | wxALL, 8);
-  SetSizer(sizer);
-}
-
-void CPreviewPane::ShowItem(const std::string& path) {
-  m_text->SetLabel(wxString::FromUTF8(path));
-  m_text->SetToolTip(wxString::FromUTF8(path));
-  Layout();
-}
-
 CFileView::CFileView(wxWindow* parent, wxWindowID id)
     : CFileViewHost(parent, id, [](wxWindow* p) { return new CPathBar(p); },
                     [](wxWindow* p) {

@@ -17,6 +17,7 @@
 #include "browserui/BrowserList.h"
 #include "browserui/FileViewHost.h"
 #include "platform/uiframe/View.h"
+#include "previewui/PreviewPane.h"
 
 class CPathBar;
 
@@ -33,15 +34,6 @@ class CFakeView : public wxWindow {
 
 // Makes the left tab pane as a child of the left frame's splitter.
 using TabContainerFactory = std::function<CTabContainer*(wxWindow* parent)>;
-
-class CPreviewPane : public wxPanel {
- public:
-  CPreviewPane(wxWindow* parent, wxWindowID id);
-  void ShowItem(const std::string& path);
-
- private:
-  wxStaticText* m_text;
-};
 
 // The file view: the browser's thumbnail list with the path bar above it
 // and a description bar below it.

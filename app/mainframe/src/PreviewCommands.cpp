@@ -1,0 +1,138 @@
+#include "mainframe/PreviewCommands.h"
+
+#include <cstring>
+
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/PanePlaceholders.h"
+#include "preview/PanelRules.h"
+#include "previewui/PreviewPane.h"
+
+namespace {
+constexpr UINT kSingleCommands[] = {preview::cmd::kToggleBar,   preview::cmd::kSlidePrevious,
+                                    preview::cmd::kSlideNext,   preview::cmd::kSlideEdit,
+                                    preview::cmd::kSlidePlay,   preview::cmd::kOpenFile,
+                                    preview::cmd::kOtherSlideshow, preview::cmd::kPlay};
+}  // namespace
+
+CPreviewCommands::CPreviewCommands(CMainFrame& frame) : CFrameCommands(frame) {
+  // The bars' range first: a later entry for one id (play) wins.
+  OnCommandRange(preview::cmd::kRangeFirst, preview::cmd::kRangeLast, [this](UINT id) {
+    if (CPreviewPane* pane = Pane()) pane->OnPanelRangeCommand(static_cast<int>(id));
+  });
+  for (UINT id : kSingleCommands) {
+    OnCommand(id, [this, id] {
+      if (CPreviewPane* pane = Pane()) pane->OnPanelCommand(static_cast<int>(id));
+    });
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
+      if (CPreviewPane* pane = Pane()) pane->OnUpdatePanelCommand(ui);
+    });
+  }
+}
+
+CPreviewPane* CPreviewCommands::Pane() const { return Frame().GetPreviewPane(); }
+
+void CPreviewCommands::OnFrameCreated() {
+  CMainFrame& frame = Frame();
+  PreviewServices& s = PreviewPaneServices();
+  s.mainWnd = frame.GetSafeHwnd();
+  s.barShown = [&frame] { return frame.Layout().ShowPreviewDlgBar != 0; };
+  s.setBarShown = [&frame](bool on) {
+    CLayoutSettings layout;
+    frame.GetLayout(layout);
+    layout.ShowPreviewDlgBar = on ? 1 : 0;
+    frame.SetLayout(layout);
+  };
+  s.pauseLoader = [&frame] {
+    if (CFileView* view = frame.GetFileView(); view && view->GetLoader()) view->GetLoader()->Pause();
+  };
+  s.wakeLoader = [&frame] {
+    if (CFileView* view = frame.GetFileView(); view && view->GetLoader()) view->GetLoader()->Wake();
+  };
+  s.beginBusy = [&frame] { frame.Busy().Begin(); };
+  s.endBusy = [&frame] { frame.Busy().End(); };
+  s.focusItem = [&frame](BROWSERITEM* item) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    if (!model) return false;
+    const int32_t index = view->GetList()->GetFocusIndex();
+    const BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
+    if (!found) return false;
+    std::memcpy(item, found, sizeof *item);
+    item->pThumb = nullptr;
+    return true;
+  };
+  s.folderReadOnly = [&frame] {
+    CFileView* view = frame.GetFileView();
+    return view && view->GetModel() && view->GetModel()->IsReadOnly();
+  };
+  s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    if (!model) return std::vector<uint8_t>();
+    return video ? model->MakeVideoThumbnail(path, w, h) : model->MakeThumbnail(path, w, h);
+  };
+  // The list's own record of a shown path (its thumbnail size tells a change).
+  CPreviewPane::SetItemFinder([&frame](const std::string& path, BROWSERITEM* item) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    const size_t slash = path.find_last_of('/');
+    if (!model || slash == std::string::npos) return false;
+    const int32_t index = model->FindItem(path.substr(slash + 1).c_str());
+    const BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
+    if (!found) return false;
+    std::memcpy(item, found, sizeof *item);
+    item->pThumb = nullptr;
+    return true;
+  });
+  frame.Busy().SetPanelHooks(
+      [this] {
+        CPreviewPane* pane = Pane();
+        return pane && pane->GetPanelState() != 0;
+      },
+      [this](BOOL wait) {
+        if (CPreviewPane* pane = Pane()) pane->StopPanel(wait);
+      },
+      [this] {
+        if (CPreviewPane* pane = Pane()) pane->ResumePanel();
+      });
+  Frame().ShowFocusedItemInPreview();
+}
+
+void CPreviewCommands::OnFrameClosing() {
+  if (CPreviewPane* pane = Pane()) pane->Clear();
+  Frame().Busy().SetPanelHooks({}, {}, {});
+  CPreviewPane::SetItemFinder({});
+  PreviewPaneServices() = PreviewServices{};
+}
+
+void CPreviewCommands::OnFolderShown(const std::string&) {
+  if (CPreviewPane* pane = Pane()) pane->Clear();
+}
+
+void CPreviewCommands::OnSelectionChanged() {
+  CPreviewPane* pane = Pane();
+  if (!pane) return;
+  // The pane and the loader share the disk: the loader waits while the pane
+  // takes the file, and goes on at once unless a picture is still decoding
+  // (the picture panel wakes it then).
+  const PreviewServices& s = PreviewPaneServices();
+  if (s.pauseLoader) s.pauseLoader();
+  Frame().ShowFocusedItemInPreview();
+  if (pane->GetPanelState() == 0 && s.wakeLoader) s.wakeLoader();
+}
+
+void CPreviewCommands::OnViewerModeChanged(bool viewer) {
+  CPreviewPane* pane = Pane();
+  if (!pane) return;
+  if (viewer) {
+    // The viewer's library lets go of the picture it keeps for the pane.
+    pane->SetPanelOption(0);
+    pane->Clear();
+    pane->SetPanelOption(1);
+  } else {
+    pane->SetPanelState(0);
+    Frame().ShowFocusedItemInPreview();
+  }
+}

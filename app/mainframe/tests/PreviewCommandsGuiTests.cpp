@@ -1,0 +1,123 @@
+// The preview pane in the main window: it follows the list's item in focus,
+// empties when a folder is browsed, and takes the preview commands routed
+// through the frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "appcore/FileKinds.h"
+#include "mainframe/MainFrame.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "preview/PanelRules.h"
+#include "previewui/ImagePreviewPanel.h"
+#include "previewui/PreviewPane.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::PumpUntil;
+
+namespace {
+
+void IgnoreMenuIdAsserts(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+class PreviewCommandsTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    wxSetAssertHandler(IgnoreMenuIdAsserts);
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+    appcore::InitMediaExtensionLists(1);
+  }
+  void TearDown() override {
+    tmpl_.reset();
+    vmbuitest::PumpPending();
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  CMainFrame* Make() {
+    tmpl_ = std::make_unique<CSingleDocTemplate>(
+        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
+        [] { return new CView; }, lib_);
+    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
+    CMainFrame* f = g_pMainFrame;
+    f->ActivateFrame(true);
+    vmbuitest::PumpPending();
+    return f;
+  }
+  void CloseFrame(CMainFrame* f) {
+    f->Close(true);
+    EXPECT_TRUE(PumpUntil(
+        [] {
+          wxTheApp->ProcessIdle();
+          return g_pMainFrame == nullptr;
+        },
+        "frame gone"));
+  }
+  // Focuses a list item as a click does and lets the frame hear of it.
+  bool Focus(CMainFrame* f, const std::string& name) {
+    if (!f->GetFileView()->SelectItem(name)) return false;
+    vmbuitest::PumpPending();
+    return true;
+  }
+  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<CSingleDocTemplate> tmpl_;
+};
+
+}  // namespace
+
+TEST_F(PreviewCommandsTest, PaneFollowsTheFocusAndTakesItsCommands) {
+  const fs::path folder = vmbtest::MakeScratchDir("preview-frame");
+  vmbtest::WritePicture(folder / "a.jpg", vmbtest::MakeGradient(640, 480, 3, 3), vmbtest::PictureFormat::Jpeg);
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "notes.txt") << "notes";
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+
+  ASSERT_TRUE(Focus(f, "a.jpg"));
+  ASSERT_TRUE(PumpUntil([&] { return pane->GetPanelKind() == kPanelImage && pane->GetPanelState() == 0; },
+                        "picture shown"));
+  auto* image = static_cast<CImagePreviewPanel*>(pane->Panel(kPanelImage));
+  EXPECT_TRUE(image->Editable());
+  EXPECT_EQ(pane->ShownPath(), (folder / "a.jpg").string());
+
+  // The bar's switch goes through the frame into the layout record.
+  CCmdUI ui(preview::cmd::kToggleBar);
+  f->OnCmdMsg(preview::cmd::kToggleBar, CN_UPDATE_COMMAND_UI, &ui);
+  EXPECT_EQ(ui.m_nCheck, 1);
+  f->RouteCommand(preview::cmd::kToggleBar);
+  EXPECT_EQ(f->Layout().ShowPreviewDlgBar, 0);
+  EXPECT_FALSE(image->Bar()->IsShown());
+  f->RouteCommand(preview::cmd::kToggleBar);
+  EXPECT_EQ(f->Layout().ShowPreviewDlgBar, 1);
+  ASSERT_TRUE(PumpUntil([&] { return pane->GetPanelState() == 0; }, "picture shown again"));
+  // Zoom commands reach the shown panel.
+  f->RouteCommand(preview::cmd::kActualSize);
+  EXPECT_EQ(image->Bar()->Text()->GetLabel(), "100%");
+
+  ASSERT_TRUE(Focus(f, "sub"));
+  EXPECT_EQ(pane->GetPanelKind(), kPanelOtherFile);
+  ASSERT_TRUE(Focus(f, "notes.txt"));
+  EXPECT_EQ(pane->GetPanelKind(), kPanelOtherFile);
+  EXPECT_EQ(pane->ShownPath(), (folder / "notes.txt").string());
+  ASSERT_TRUE(Focus(f, "a.jpg"));
+  ASSERT_TRUE(PumpUntil([&] { return pane->GetPanelKind() == kPanelImage && pane->GetPanelState() == 0; },
+                        "picture shown again"));
+  ASSERT_TRUE(f->BrowseFolder((folder / "sub").string()));
+  EXPECT_EQ(pane->GetPanelKind(), kPanelNone);
+  EXPECT_FALSE(image->IsShown());
+  CloseFrame(f);
+}
