@@ -7,6 +7,8 @@
 #include "browser/ThumbnailMaker.h"
 #include "browserui/BrowserList.h"
 #include "platform/ui/Messages.h"
+#include "vfs/VfsManager.h"
+#include "vfs/VfsPath.h"
 
 namespace {
 // The last size a file view was given.
@@ -102,10 +104,30 @@ void CFileViewHost::UseModel(CFolderModel* model, CThumbnailLoader* loader) {
   list_->SetModel(model, loader);
 }
 
+bool CFileViewHost::IsFolder(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (IsNativeVfsPath(path) && std::filesystem::is_directory(path, ec)) return true;
+  // A zip archive, a folder inside one, or a folder of a virtual source.
+  std::string p = path;
+  if (p.size() > 1) RemoveTrailingSlash(p);
+  return CVfsManager::Instance().IsFolder(p) != FALSE;
+}
+
+std::string CFileViewHost::ParentFolder(const std::string& path) {
+  std::string p = path;
+  if (p.size() > 1) RemoveTrailingSlash(p);
+  if (p.empty() || p == "/") return {};
+  // A virtual root is the top of its source.
+  if (!IsNativeVfsPath(p) && p.find(kVfsSeparator) == std::string::npos) return {};
+  std::string up = VfsParentFolder(p);
+  AddTrailingSlash(up);
+  return up;
+}
+
 bool CFileViewHost::ListFolder(const std::string& folderIn) {
   if (!model_) UseOwnModel();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folderIn, ec)) return false;
+  if (!IsFolder(folderIn)) return false;
   std::string folder = folderIn;
   if (folder.empty() || folder.back() != '/') folder += '/';
   if (loader_) loader_->Pause();

@@ -48,7 +48,15 @@ class CFileViewHost : public wxPanel {
   CFolderModel* GetModel() const { return model_; }
   CThumbnailLoader* GetLoader() const { return loader_; }
 
-  // Opens the folder in the model and shows it; false when it cannot be read.
+  // A folder of any source of the file system manager: a disk folder, a zip
+  // archive or a folder inside one, a virtual root or a folder below it.
+  static bool IsFolder(const std::string& path);
+  // The folder above `path` within its source, with a trailing '/'; empty
+  // at the top (the disk's root, a virtual source's root).
+  static std::string ParentFolder(const std::string& path);
+
+  // Opens the folder (of any source) in the model and shows it; false when
+  // it is not a folder.
   bool ListFolder(const std::string& folder);
   const std::string& GetFolder() const { return folder_; }
   // Selects and focuses the item of this name; false when it is not listed.
