@@ -77,11 +77,8 @@ constexpr UINT kMediaMenuTexts = 24726;
 constexpr const char* kMediaMenuFallback[] = {"Play Slideshow", "Browse Folders", "Browse by Date",
                                               "Leave Full Screen", "Exit"};
 
-std::string ParentFolder(const std::string& path) {
-  fs::path p(path);
-  if (p.has_filename()) return p.parent_path().string();
-  return p.parent_path().parent_path().string();
-}
+// The folder above, within the folder's own source (empty at its top).
+std::string ParentFolder(const std::string& path) { return CFileView::ParentFolder(path); }
 
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -172,8 +169,8 @@ void CMainFrame::RegisterCommands() {
   OnCommand(frame_cmd::kTogglePreview2, [this] { TogglePreview(); });
   OnCommand(frame_cmd::kSlideshowTray, [this] { ToggleSlideshowTray(); });
   OnCommand(frame_cmd::kUpOneLevel, [this] {
-    if (m_folder.empty() || m_folder == "/") return;
-    BrowseFolder(WithSlash(ParentFolder(m_folder)));
+    const std::string up = ParentFolder(m_folder);
+    if (!up.empty()) BrowseFolder(up);
   });
   OnCommand(frame_cmd::kLayoutMode0, [this] { SetLayoutMode(0); });
   OnCommand(frame_cmd::kLayoutMode2, [this] { SetLayoutMode(2); });
@@ -411,8 +408,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
         return;
       }
       const std::string path = WithSlash(view->GetFolder()) + name;
-      std::error_code ec;
-      if (fs::is_directory(path, ec)) {
+      if (CFileView::IsFolder(path)) {
         BrowseFolder(WithSlash(path));
       } else {
         RouteCommand(viewer_cmd::kOpen);
@@ -1545,8 +1541,7 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
         const std::string path = shortcut ? std::string(item->szTarget)
                                  : item->nKind == BI_KIND_FOLDER ? WithSlash(m_folder) + name
                                                                  : name;
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) BrowseFolder(WithSlash(path));
+        if (CFileView::IsFolder(path)) BrowseFolder(WithSlash(path));
       }
       if (m_bMediaLayout) PostMessage(WM_VMB_SELECTITEM, 0, 0);
       return 1;

@@ -9,6 +9,7 @@
 
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
+#include "browserui/FileViewHost.h"
 #include "mainframe/NetworkPaths.h"
 #include "platform/MessageBoxCodes.h"
 
@@ -75,7 +76,8 @@ bool CPathBar::EnterTypedPath(const std::string& typed) {
   if (path.empty()) return false;
   std::error_code ec;
   std::string folder = path;
-  if (!std::filesystem::is_directory(folder, ec)) {
+  // A folder of any source: a zip archive and the virtual roots too.
+  if (!CFileViewHost::IsFolder(folder)) {
     // A network place is reached through the mount that serves it.
     folder = IsNetworkPathText(path) ? FindNetworkMountPath(path, platform::ReadMountTable()) : std::string();
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
