@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "mainframe/AlbumCommands.h"
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PreviewCommands.h"
@@ -14,5 +15,6 @@ void InstallFrameCommands(CMainFrame& frame) {
   (void)frame;
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
+  frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
   frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
 }
