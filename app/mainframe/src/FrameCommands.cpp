@@ -4,15 +4,21 @@
 
 #include "mainframe/AlbumCommands.h"
 #include "mainframe/CatalogCommands.h"
+#include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PreviewCommands.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/SearchCommands.h"
+#include "mainframe/ScanCommands.h"
+#include "mainframe/SourceEvents.h"
 
 // One line a group; the order is the order in which they are asked.
 void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CViewerCommands>(frame));
   (void)frame;
+  frame.AddCommands(std::make_unique<CSourceEventCommands>(frame));
+  frame.AddCommands(std::make_unique<CFileCommands>(frame));
+  frame.AddCommands(std::make_unique<CScanCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));

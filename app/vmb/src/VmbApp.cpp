@@ -31,6 +31,8 @@
 #include "settings/SettingsStore.h"
 #include "vfs/VfsManager.h"
 #include "vmbapp/CommandLineHandOver.h"
+#include "mainframe/ScanCommands.h"
+#include "scan/AcquireManager.h"
 #include "vmbapp/QueuedCommandLine.h"
 #include "vmbapp/SingleInstance.h"
 #include "vmbapp/VmbDocument.h"
@@ -160,9 +162,16 @@ BOOL CVmbApp::InitInstance() {
     return Fail(kExitNoTempFolder);
   }
   CVfsManager::Instance().SetTempRoot(temp);
+  // A start by a scanner button (a button daemon passes the device and event).
+  const BOOL stiLaunched = scan::TheAcquireManager().InitSti(args);
   // 7. Hand the command line to the running instance.
   if (vmbapp::ReadSingleInstanceSetting() && another) {
     HWND first = FindWindow(kMainWindowClass, nullptr);
+    if (first && stiLaunched && IsWindowVisible(first)) {
+      // The running instance scans: it reads the event from the hand-over file.
+      if (scan::TheAcquireManager().SaveStiLaunch()) PostMessage(first, WM_VMB_STILAUNCH, 0, 0);
+      return Fail(kExitOk);
+    }
     if (!first) {
       if (vmbapp::HasGlobalInstanceMutex()) {
         MessageBox(nullptr, platform::LoadResourceString(m_hResource, kTextNoInstanceWindow).c_str(), nullptr,
@@ -232,6 +241,12 @@ BOOL CVmbApp::InitInstance() {
   RemoveSplash();
   frame->ActivateFrame();
   platform::ui::PublishWindow(frame->GetSafeHwnd());
+  // A scanner-button start scans at once into the start folder.
+  if (scan::TheAcquireManager().IsToWebEvent()) {
+    scan::CAcquireManager::SetToWebOption(TRUE);
+    frame->Iconize(true);
+  }
+  if (stiLaunched && scan::TheAcquireManager().SelectStiSource(FALSE)) frame->PostMessage(WM_COMMAND, kCmdAcquire, 0);
   // 23. The media layout asked for on the command line.
   if (m_cmdInfo.m_bZEDMO && !frame->IsMediaLayout()) {
     frame->PostMessage(WM_COMMAND, kCmdMediaLayout, 0);
@@ -306,13 +321,10 @@ BOOL CVmbApp::RunQueuedCommandLine(const std::string& text) {
       return FALSE;
     case vmbapp::CQueuedCommandLine::OpenPath:
       frame->OpenCommandLinePath(q.m_path);
+      // A scan from the named source ("%s not found!" when none has it).
       if (q.m_bInvokeTwain) {
-        // No scan source of that name is known to the program.
-        char msg[512];
-        std::snprintf(msg, sizeof msg, "%s not found!", q.m_strTwainSource.c_str());
-        MessageBox(nullptr, msg, nullptr, MB_OK);
+        if (CScanCommands* scan = FindScanCommands(*frame)) scan->InvokeSource(q.m_strTwainSource);
       }
-      (void)kCmdAcquire;
       return TRUE;
   }
   return TRUE;

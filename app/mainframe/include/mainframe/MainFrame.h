@@ -54,6 +54,7 @@ constexpr UINT WM_VMB_REFRESH = 1127;
 constexpr UINT WM_VMB_SELCHANGED = 1128;
 constexpr UINT WM_VMB_LOADERPROGRESS = 1130;
 constexpr UINT WM_VMB_SELECTITEM = 1150;
+constexpr UINT WM_VMB_STILAUNCH = 1131;  // a scanner-button start handed over (ScanCommands.cpp)
 constexpr UINT kMsgSortBy = 1225;  // + the sort key
 
 // Menu and keys of viewer mode.
@@ -231,6 +232,7 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnLoaderProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSelectItem(WPARAM wParam, LPARAM lParam);
+  LRESULT OnStiLaunch(WPARAM wParam, LPARAM lParam);
   LRESULT OnMediaMenu(WPARAM wParam, LPARAM lParam);
   LRESULT OnPrefetchDone(WPARAM wParam, LPARAM lParam);
   void LeaveViewerMode();

@@ -1,0 +1,45 @@
+#pragma once
+// The main window's file operations: every paste, drop and delete of the
+// file list, the folder tree and the left pane's pages goes through the
+// file operation engine (one copier, with its questions, progress and the
+// undo record of deletions), inside the busy bracket with the list's
+// folder watch off, and the folder is refreshed afterwards (1127). Edit
+// Undo (57643) undoes the last deletion to the trash and then redoes it;
+// its menu text names what it will do.
+
+#include <string>
+#include <vector>
+
+#include "files/FileUndoHistory.h"
+#include "mainframe/FrameCommands.h"
+#include "platform/WinTypes.h"
+
+namespace file_cmd {
+constexpr UINT kUndo = 57643;
+}  // namespace file_cmd
+
+class CFileCommands : public CFrameCommands {
+ public:
+  explicit CFileCommands(CMainFrame& frame);
+  ~CFileCommands() override;
+
+  void OnFrameCreated() override;
+  void OnFrameClosing() override;
+
+  // Copies or moves files into a folder (`nameCopies`: copies into their own
+  // folder get new names). True when everything arrived.
+  bool DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move, bool nameCopies);
+  // Deletes to the trash (recorded for undo), or for good (undo cleared).
+  bool DeleteFiles(const std::vector<std::string>& paths, bool permanent);
+  // Edit Undo: undo in state 2, redo in state 1.
+  void UndoOrRedo();
+  CFileUndoHistory& UndoHistory() { return m_undo; }
+
+ private:
+  // Busy, the folder watch off; and the reverse, with the refresh.
+  void BeginFileWork();
+  void EndFileWork();
+  void UpdateUndoCommand(CCmdUI* ui);
+
+  CFileUndoHistory m_undo;
+};

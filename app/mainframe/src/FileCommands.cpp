@@ -1,0 +1,129 @@
+#include "mainframe/FileCommands.h"
+
+#include <atomic>
+#include <thread>
+
+#include "appcommon/AppText.h"
+#include "browser/FolderModel.h"
+#include "browserui/FileTransfer.h"
+#include "files/DropToFolder.h"
+#include "files/FileOpRunner.h"
+#include "files/FileOperation.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/SourceEvents.h"
+#include "notify/DeviceEvents.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Messages.h"
+#include "vfs/VfsManager.h"
+
+namespace {
+
+CFolderModel* FileOpsModelOf(CMainFrame& frame) {
+  CFileView* view = frame.GetFileView();
+  return view ? view->GetModel() : nullptr;
+}
+
+}  // namespace
+
+CFileCommands::CFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
+  OnCommand(file_cmd::kUndo, [this] { UndoOrRedo(); });
+  OnUpdateCommandUI(file_cmd::kUndo, [this](CCmdUI* ui) { UpdateUndoCommand(ui); });
+  // After an undo or redo the folder tree is built again.
+  m_undo.SetRefreshProc([this] { Frame().PostMessage(WM_COMMAND, kCmdRebuildTree, 0); });
+}
+
+CFileCommands::~CFileCommands() = default;
+
+void CFileCommands::OnFrameCreated() {
+  browserui::SetDropHandler([this](const std::vector<std::string>& files, const std::string& folder, bool move,
+                                   bool nameCopies) { return DropFiles(files, folder, move, nameCopies); });
+  browserui::SetDeleteHandler(
+      [this](const std::vector<std::string>& paths, bool permanent) { return DeleteFiles(paths, permanent); });
+}
+
+void CFileCommands::OnFrameClosing() {
+  browserui::SetDropHandler({});
+  browserui::SetDeleteHandler({});
+}
+
+void CFileCommands::BeginFileWork() {
+  Frame().Busy().Begin();
+  if (CFolderModel* model = FileOpsModelOf(Frame())) model->EnableWatch(FALSE);
+}
+
+void CFileCommands::EndFileWork() {
+  if (CFolderModel* model = FileOpsModelOf(Frame())) {
+    model->ReadDescriptions();
+    model->EnableWatch(TRUE);
+  }
+  Frame().Busy().End();
+  Frame().SetUndoState(m_undo.GetState());
+  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move,
+                              bool nameCopies) {
+  CVfsManager& vfs = CVfsManager::Instance();
+  CUiFileOpHost host(&Frame(), vfs, &m_undo);
+  CFileOperationEngine engine(vfs, host, &m_undo);
+  // The bracket runs on this thread; the copy on a worker, whose questions
+  // and progress come back here while this thread keeps the windows alive.
+  DropBracket bracket;
+  bracket.begin = [this] { platform::ui::CallOnUiThread([this] { BeginFileWork(); return LRESULT{0}; }); };
+  bracket.end = [this] { platform::ui::CallOnUiThread([this] { EndFileWork(); return LRESULT{0}; }); };
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::thread worker([&] {
+    result = DropFilesToFolder(engine, vfs, host, files, folder, move ? TRUE : FALSE, nameCopies ? TRUE : FALSE,
+                               bracket);
+    done = true;
+  });
+  platform::ui::RunModalLoop([&] { return done.load(); });
+  worker.join();
+  return result != 0;
+}
+
+bool CFileCommands::DeleteFiles(const std::vector<std::string>& paths, bool permanent) {
+  if (paths.empty()) return true;
+  const std::string list = MakeFileOpList(paths);
+  SHFILEOPSTRUCTA op;
+  op.hwnd = Frame().GetSafeHwnd();
+  op.wFunc = FO_DELETE;
+  op.pFrom = list.c_str();
+  // The caller asked already; a deletion for good cannot be undone and
+  // clears the record.
+  op.fFlags = static_cast<WORD>(FOF_NOCONFIRMATION | (permanent ? 0 : FOF_ALLOWUNDO));
+  BeginFileWork();
+  const int result = RunFileOperation(&Frame(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  EndFileWork();
+  return result == 0;
+}
+
+void CFileCommands::UndoOrRedo() {
+  const int state = m_undo.GetState();
+  if (state != CFileUndoHistory::kUndo && state != CFileUndoHistory::kRedo) return;
+  BeginFileWork();
+  if (state == CFileUndoHistory::kUndo) {
+    m_undo.Undo();
+  } else {
+    CVfsManager& vfs = CVfsManager::Instance();
+    CUiFileOpHost host(&Frame(), vfs, &m_undo);
+    CFileOperationEngine engine(vfs, host, &m_undo);
+    m_undo.Redo(engine);
+  }
+  m_undo.RefreshAfterUndo();
+  EndFileWork();
+}
+
+void CFileCommands::UpdateUndoCommand(CCmdUI* ui) {
+  const int state = m_undo.GetState();
+  const std::string what = appcommon::LoadAppText(m_undo.GetUndoText());
+  if (state == CFileUndoHistory::kUndo || state == CFileUndoHistory::kRedo) {
+    const UINT id = state == CFileUndoHistory::kUndo ? kIdsUndoMenu : kIdsRedoMenu;
+    ui->SetText(appcommon::FormatText(appcommon::LoadAppText(id), {what}).c_str());
+    ui->Enable(TRUE);
+  } else {
+    ui->SetText(appcommon::FormatText(appcommon::LoadAppText(kIdsUndoMenu), {what}).c_str());
+    ui->Enable(FALSE);
+  }
+}

@@ -1,0 +1,332 @@
+// The main window's wiring of the file operations, the sources' reports,
+// the drives and scanning, driven through the frame's command routing.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "appcore/FileKinds.h"
+#include "browserui/BrowserList.h"
+#include "browserui/FileClipboard.h"
+#include "browserui/FileTransfer.h"
+#include "files/FileUndoHistory.h"
+#include "mainframe/FileCommands.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/ScanCommands.h"
+#include "mainframe/SourceEvents.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/Messages.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "scan/AcquireManager.h"
+#include "K32SCAN/K32SCAN.h"
+#include "testing/TestEnvironment.h"
+#include "vfs/VfsManager.h"
+#include "vfs/VfsZipSource.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+void WiringIgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+template <class T>
+T* WiringGroup(CMainFrame* f) {
+  for (const auto& g : f->CommandGroups()) {
+    if (auto* t = dynamic_cast<T*>(g.get())) return t;
+  }
+  return nullptr;
+}
+
+class FrameWiringTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    wxSetAssertHandler(WiringIgnoreMenuIdChecks);
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+    appcore::InitMediaExtensionLists(1);
+  }
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    tmpl_.reset();
+    vmbuitest::PumpPending();
+    CSourceEventCommands::SetClockForTesting(-1);
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  CMainFrame* Make() {
+    tmpl_ = std::make_unique<CSingleDocTemplate>(
+        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
+        [] { return new CView; }, lib_);
+    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
+    CMainFrame* f = g_pMainFrame;
+    f->ActivateFrame(true);
+    vmbuitest::PumpPending();
+    return f;
+  }
+  void CloseFrame(CMainFrame* f) {
+    f->Close(true);
+    EXPECT_TRUE(vmbuitest::PumpUntil(
+        [] {
+          wxTheApp->ProcessIdle();
+          return g_pMainFrame == nullptr;
+        },
+        "frame gone"));
+  }
+  // A folder of small pictures, browsed in the frame.
+  fs::path Browse(CMainFrame* f, const std::string& hint, std::initializer_list<const char*> names) {
+    const fs::path folder = vmbtest::MakeScratchDir(hint);
+    for (const char* n : names) vmbtest::WriteFile(folder / n, std::string("picture ") + n);
+    EXPECT_TRUE(f->BrowseFolder(folder.string() + "/"));
+    vmbuitest::PumpPending();
+    return folder;
+  }
+  void SelectNames(CMainFrame* f, const std::vector<std::string>& names) {
+    f->GetFileView()->GetList()->RestoreSelectionByNames(names);
+    vmbuitest::PumpPending();
+  }
+  static CCmdUI UpdateOf(CMainFrame* f, UINT id) {
+    CCmdUI ui(id);
+    f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+    return ui;
+  }
+  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<CSingleDocTemplate> tmpl_;
+};
+
+}  // namespace
+
+// Deleting from the list goes to the trash through the file operations and
+// Edit Undo brings the files back; then the same command deletes them again.
+TEST_F(FrameWiringTest, DeleteFromTheListThenUndoAndRedo) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path folder = Browse(f, "undo", {"a.jpg", "b.jpg", "c.jpg", "keep.jpg"});
+  EXPECT_FALSE(UpdateOf(f, file_cmd::kUndo).m_bEnabled);
+  SelectNames(f, {"a.jpg", "b.jpg", "c.jpg"});
+  f->GetFileView()->GetList()->DeleteSelected(false);
+  vmbuitest::PumpPending();
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) EXPECT_FALSE(fs::exists(folder / n)) << n;
+  EXPECT_TRUE(fs::exists(folder / "keep.jpg"));
+  EXPECT_EQ(f->GetUndoState(), CFileUndoHistory::kUndo);
+  EXPECT_TRUE(f->Busy().IsIdle());
+  CCmdUI undo = UpdateOf(f, file_cmd::kUndo);
+  EXPECT_TRUE(undo.m_bEnabled);
+  EXPECT_EQ(undo.m_strText.rfind("&Undo", 0), 0u) << undo.m_strText;
+
+  f->RouteCommand(file_cmd::kUndo);
+  vmbuitest::PumpPending();
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) {
+    EXPECT_EQ(vmbtest::ReadFile(folder / n), std::string("picture ") + n);
+  }
+  EXPECT_EQ(f->GetUndoState(), CFileUndoHistory::kRedo);
+  EXPECT_EQ(UpdateOf(f, file_cmd::kUndo).m_strText.rfind("&Redo", 0), 0u);
+  // The list shows them again after the refresh.
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->GetFileView()->GetModel()->FindItem("b.jpg") >= 0; },
+                                   "the restored files in the list"));
+
+  f->RouteCommand(file_cmd::kUndo);  // redo
+  vmbuitest::PumpPending();
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) EXPECT_FALSE(fs::exists(folder / n)) << n;
+  EXPECT_EQ(f->GetUndoState(), CFileUndoHistory::kUndo);
+
+  // A deletion for good cannot be undone.
+  SelectNames(f, {"keep.jpg"});
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDYES);
+  f->GetFileView()->GetList()->DeleteSelected(true);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(fs::exists(folder / "keep.jpg"));
+  EXPECT_EQ(f->GetUndoState(), 0);
+  EXPECT_FALSE(UpdateOf(f, file_cmd::kUndo).m_bEnabled);
+}
+
+// Pastes of the list and the folder tree go through the file operation
+// engine: a copy pasted beside its original gets the copy name ("Copy of"),
+// one pasted into another folder keeps its name, and the list is busy
+// meanwhile and refreshed afterwards.
+TEST_F(FrameWiringTest, PasteIntoAFolderGoesThroughTheEngine) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path folder = Browse(f, "paste", {"one.jpg"});
+  const fs::path other = vmbtest::MakeScratchDir("paste-target");
+  ASSERT_TRUE(SetClipboardFileList({(folder / "one.jpg").string()}, false));
+  f->GetFileView()->GetList()->PasteFiles();
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(fs::exists(folder / "Copy of one.jpg"));
+  EXPECT_EQ(vmbtest::ReadFile(folder / "Copy of one.jpg"), "picture one.jpg");
+  EXPECT_TRUE(f->Busy().IsIdle());
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->GetFileView()->GetModel()->FindItem("Copy of one.jpg") >= 0; },
+                                   "the copy in the list"));
+
+  // Into the folder under a tree item, by the tree's paste.
+  CDirTree* tree = f->GetTabContainer()->GetTree();
+  ASSERT_TRUE(tree->BrowseTo(other.string()));
+  vmbuitest::PumpPending();
+  tree->SetContextItem(tree->GetSelectedTreeItem());
+  tree->PasteFiles();
+  vmbuitest::PumpPending();
+  EXPECT_EQ(vmbtest::ReadFile(other / "one.jpg"), "picture one.jpg");
+  EXPECT_TRUE(fs::exists(folder / "one.jpg"));  // a copy leaves the original
+
+  // ".." is refused with its message and nothing else happens.
+  vmbuitest::MessageBoxRecorder boxes;
+  EXPECT_TRUE(browserui::DropIntoFolder({(folder / "..").string()}, other.string(), false, false));
+  EXPECT_EQ(boxes.Count(), 1u);
+}
+
+// Found-result reports of a search: ten in a row wait, the eleventh goes to
+// the window with all eleven pending; one found more than three seconds
+// after the last forwarded one goes at once.
+TEST_F(FrameWiringTest, SearchReportsAreThrottled) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* events = WiringGroup<CSourceEventCommands>(f);
+  ASSERT_NE(events, nullptr);
+  CSourceNotifier& notifier = CSourceEventCommands::Notifier();
+  notifier.ClearPending();
+  CSourceEventCommands::SetClockForTesting(500000);
+  // The first report starts the clock's mark.
+  const int before = events->HandledCount();
+  for (int i = 0; i < 10; ++i) CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
+  EXPECT_EQ(events->HandledCount(), before);
+  EXPECT_EQ(notifier.PendingCount(), 10u);
+  CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
+  EXPECT_EQ(events->HandledCount(), before + 1);
+  EXPECT_EQ(notifier.PendingCount(), 11u);  // the list shows no search results: they wait
+  CSourceEventCommands::SetClockForTesting(500000 + 3001);
+  CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
+  EXPECT_EQ(events->HandledCount(), before + 2);
+  // The search's end clears what waits while the list shows another folder.
+  CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, 0, kSearchEnds, nullptr);
+  EXPECT_EQ(notifier.PendingCount(), 0u);
+}
+
+// A zip entry's password is asked on the user-interface thread, also when
+// the archive is read on a worker; a password too long for the source's
+// buffer is asked again instead of being reported as given.
+TEST_F(FrameWiringTest, ZipPasswordIsAskedOnTheWindowThreadAndAgainWhenTooLong) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* events = WiringGroup<CSourceEventCommands>(f);
+  ASSERT_NE(events, nullptr);
+  std::vector<std::string> asked;
+  std::vector<std::string> answers{"12345678", "1234567"};
+  const auto uiThread = std::this_thread::get_id();
+  bool onUiThread = true;
+  events->m_askPassword = [&](const std::string& entry, std::string& typed) {
+    onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
+    asked.push_back(entry);
+    typed = answers.at(asked.size() - 1);
+    return true;
+  };
+  auto* zip = dynamic_cast<CVfsZipSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ZIP));
+  ASSERT_NE(zip, nullptr);
+  char buffer[8] = "";
+  std::atomic<bool> done{false};
+  int answer = -1;
+  std::thread worker([&] {
+    answer = zip->OnZipPassword("/trip.zip", "day1/img.jpg", buffer, sizeof buffer);
+    done = true;
+  });
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return done.load(); }, "the worker's answer"));
+  worker.join();
+  EXPECT_EQ(answer, 1);
+  EXPECT_STREQ(buffer, "1234567");
+  EXPECT_EQ(asked, (std::vector<std::string>{"day1/img.jpg", "day1/img.jpg"}));
+  EXPECT_TRUE(onUiThread);
+
+  // Cancelled: answer 2 for the source, nothing copied.
+  CVfsZipSource other;
+  other.SetNotifyCallback(&CSourceEventCommands::OnSourceNotify);
+  events->m_askPassword = [](const std::string&, std::string&) { return false; };
+  char second[8] = "";
+  EXPECT_EQ(other.OnZipPassword("/b.zip", "x.jpg", second, sizeof second), 0);
+  EXPECT_STREQ(second, "");
+  CVfsManager::Instance().SetNotifyCallback(&CSourceEventCommands::OnSourceNotify);  // the cache's receiver again
+}
+
+// A drive mounted while the window is open appears in the folder tree
+// through the volume watcher, and goes when it is unmounted; nothing
+// happens while the window is busy.
+TEST_F(FrameWiringTest, MountedDriveReachesTheTreeThroughTheVolumeWatcher) {
+  // A mount namespace of the process's own before any thread starts, so
+  // that the watcher's thread sees the test's mounts.
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace here";
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CDirTree* tree = f->GetTabContainer()->GetTree();
+  const fs::path point = vmbtest::MakeScratchDir("card");
+  auto driveShown = [&] {
+    const wxTreeItemId root = tree->IdOf(tree->Model().Root());
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(root, cookie); c.IsOk(); c = tree->GetNextChild(root, cookie)) {
+      if (tree->GetItemText(c).utf8_string() == point.filename().string()) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(driveShown());
+  ASSERT_EQ(mount("vmbcard", point.c_str(), "tmpfs", 0, "size=1m"), 0);
+  ASSERT_TRUE(vmbuitest::PumpUntil(driveShown, "the new drive in the tree", 10000ms));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "frame_tree_with_mounted_drive").empty());
+
+  // While busy the watcher's report is passed over.
+  f->Busy().Begin();
+  ASSERT_EQ(umount(point.c_str()), 0);
+  vmbuitest::PumpUntil([] { return false; }, "the watcher's report", 3000ms);
+  EXPECT_TRUE(driveShown());
+  f->Busy().End();
+  // The tree is rebuilt by its command.
+  f->RouteCommand(kCmdRebuildTree);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !driveShown(); }, "the drive gone from the tree", 10000ms));
+}
+
+// Scanning from SANE's test device into the browsed folder by command
+// 10008 writes the first numbered page and selects it; a folder that
+// cannot be written refuses with 22005 and scans nothing.
+TEST_F(FrameWiringTest, ScanCommandWritesIntoTheBrowsedFolder) {
+  const fs::path sane = vmbtest::MakeScratchDir("sane");
+  std::ofstream(sane / "dll.conf") << "test\n";
+  setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(WiringGroup<CScanCommands>(f), nullptr);
+  const fs::path folder = Browse(f, "scans", {"old.jpg"});
+  ASSERT_TRUE(scan::TheAcquireManager().SelectSourceByName("TEST:0"));
+  ASSERT_TRUE(k32ScanSetOption("mode", "Color"));
+  ASSERT_TRUE(k32ScanSetOption("resolution", "75"));
+  f->RouteCommand(scan_cmd::kAcquire);
+  vmbuitest::PumpPending();
+  // The first page under the prefix in force, selected in the list.
+  const std::vector<std::string> selected = f->SelectedNames();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_TRUE(selected[0].ends_with("0000.JPG")) << selected[0];
+  EXPECT_TRUE(fs::is_regular_file(folder / selected[0]));
+  EXPECT_TRUE(f->IsEnabled());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "frame_after_scan").empty());
+
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+  if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "the test runs with rights that write anywhere";
+  vmbuitest::MessageBoxRecorder boxes;
+  f->RouteCommand(scan_cmd::kAcquire);
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
