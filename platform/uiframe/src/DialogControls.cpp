@@ -59,6 +59,39 @@ bool SetControlText(wxWindow* control, const std::string& text) {
   return true;
 }
 
+namespace {
+struct EditLimit : wxClientData {
+  explicit EditLimit(unsigned long n) : chars(n) {}
+  unsigned long chars;
+};
+}  // namespace
+
+void LimitEditText(wxWindow* control, unsigned long maxChars) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(control);
+  if (!edit || !edit->IsMultiLine()) {
+    if (auto* entry = dynamic_cast<wxTextEntry*>(control)) entry->SetMaxLength(maxChars);
+    return;
+  }
+  if (auto* limit = dynamic_cast<EditLimit*>(edit->GetClientObject())) {
+    limit->chars = maxChars;  // a new limit for the same edit
+    return;
+  }
+  edit->SetClientObject(new EditLimit(maxChars));  // owned by the control
+  edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
+    event.Skip();
+    const auto* limit = dynamic_cast<EditLimit*>(edit->GetClientObject());
+    const wxString text = edit->GetValue();
+    if (!limit || text.length() <= limit->chars) return;
+    const long length = static_cast<long>(text.length());
+    const long excess = length - static_cast<long>(limit->chars);
+    long caret = edit->GetInsertionPoint();
+    if (caret < excess || caret > length) caret = length;
+    edit->ChangeValue(text.substr(0, static_cast<size_t>(caret - excess)) + text.substr(static_cast<size_t>(caret)));
+    edit->SetInsertionPoint(caret - excess);
+    wxBell();
+  });
+}
+
 bool ParseDlgInt(const std::string& text, bool isSigned, long long& value) {
   size_t b = text.find_first_not_of(" \t");
   if (b == std::string::npos) return false;
@@ -299,7 +332,7 @@ void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars) {
   wxWindow* control = platform::FindDlgItem(pDX->m_pDlgWnd, pDX->m_idLastControl);
   if (!pDX->m_bSaveAndValidate) {
-    if (auto* entry = dynamic_cast<wxTextEntry*>(control)) entry->SetMaxLength(maxChars);
+    platform::LimitEditText(control, static_cast<unsigned long>(maxChars));
     return;
   }
   if (static_cast<int>(wxString::FromUTF8(value).length()) <= maxChars) return;

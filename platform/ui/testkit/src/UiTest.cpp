@@ -202,7 +202,19 @@ size_t MessageBoxRecorder::Count() const {
   return boxes_.size();
 }
 
-void UiTest::SetUp() { platform::ui::StartMessageLayer(); }
+namespace {
+// A toolkit assertion fails the test where it happened; the toolkit's own
+// handler would open a modal report window that nobody answers.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " failed in " << func.utf8_string() << " ("
+                << file.utf8_string() << ":" << line << "): " << msg.utf8_string();
+}
+}  // namespace
+
+void UiTest::SetUp() {
+  platform::ui::StartMessageLayer();
+  wxSetAssertHandler(FailOnAssert);
+}
 
 void UiTest::TearDown() {
   for (wxWindow* w : wxTopLevelWindows) w->Destroy();

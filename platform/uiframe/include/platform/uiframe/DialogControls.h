@@ -45,6 +45,11 @@ std::string GetControlText(wxWindow* control);
 // Sets it; edits notify EN_CHANGE as a typed change would.
 bool SetControlText(wxWindow* control, const std::string& text);
 
+// Limits what the user can put into an edit to `maxChars` characters, a
+// multi-line edit too (the toolkit limits single-line ones only): what goes
+// past the limit is dropped at the caret, as a typed or pasted excess is.
+void LimitEditText(wxWindow* control, unsigned long maxChars);
+
 // Number parsing of GetDlgItemInt: blanks around, an optional sign when
 // `isSigned`, decimal digits only, within the 32-bit range.
 bool ParseDlgInt(const std::string& text, bool isSigned, long long& value);
