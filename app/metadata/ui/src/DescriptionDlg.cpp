@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "appcore/MessageBoxes.h"
+#include "platform/uiframe/DialogControls.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
 #include "vmbDesc/CvmbDescList.h"
@@ -61,7 +62,7 @@ BOOL CDescriptionDlg::OnInitDialog() {
     else vmbDesc_LoadDesc(host, path.c_str(), text);
     return text;
   });
-  if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kDescEdit))) edit->SetMaxLength(kDescriptionLimit);
+  platform::LimitEditText(GetDlgItem(kDescEdit), kDescriptionLimit);
   EnableDlgItem(kDescApplyAll, m_session->CanApplyToAll());
   if (wxWindow* area = GetDlgItem(kDescPreview)) area->Bind(wxEVT_PAINT, [this, area](wxPaintEvent&) { PaintPreview(area); });
   if (m_session->Count() > 0) ShowCurrent();

@@ -241,7 +241,7 @@ TEST_F(MetadataGui, DescriptionDialogEditsAndSavesEveryFile) {
   const fs::path b = exiftest::CopyCameraFile("OlympusC720UZ.jpg", dir);
   CvmbDescList list;
   CDescriptionDlg dlg;
-  std::string second;
+  std::string second, tooLong;
   const std::string accented = "Caf\xC3\xA9 du port";
   DialogScript script;
   script.Do([](wxDialog* d) {
@@ -249,6 +249,8 @@ TEST_F(MetadataGui, DescriptionDialogEditsAndSavesEveryFile) {
           EXPECT_FALSE(c->GetDlgItem(721)->IsEnabled());
           EXPECT_TRUE(c->GetDlgItem(583)->IsEnabled());
         })
+      .Set(541, std::string(1001, 'x'))
+      .Read(541, &tooLong)
       .Set(541, "Red car")
       .Press(723)
       .Read(541, &second)
@@ -257,6 +259,7 @@ TEST_F(MetadataGui, DescriptionDialogEditsAndSavesEveryFile) {
       .Press(581);
   EXPECT_EQ(script.Run([&] { return dlg.DoModalForFiles({a.string(), b.string()}, &list, 0); }), IDOK);
   EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+  EXPECT_EQ(tooLong, std::string(1000, 'x'));  // the multi-line box keeps its limit
   EXPECT_EQ(second, "OLYMPUS DIGITAL CAMERA");
   EXPECT_EQ(exiftest::ExifTool(a, "EXIF:UserComment"), "Red car");
   EXPECT_EQ(exiftest::ExifTool(a, "EXIF:ImageDescription"), "Red car");
