@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "ExifTestSupport.h"
 #include "K32BROWS/k32Brows.h"
@@ -297,6 +298,26 @@ TEST_F(BrowseCommandsTest, CopyCutAndPaste) {
   EXPECT_TRUE(vmbuitest::PumpUntil(
       [&] { return fs::exists(target / "progressive.jpg") && !fs::exists(samples_ / "progressive.jpg"); },
       "moved file"));
+
+  // Ctrl+V in the list: the list pastes, and the command the frame posts
+  // for the same keys adds no second copy.
+  const fs::path keyed = vmbtest::MakeScratchDir("keyed");
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  Select(f, {"alpha.png"});
+  f->RouteCommand(browsecmd::kCopy);
+  ASSERT_TRUE(f->BrowseFolder(keyed.string()));
+  // The keys go to the window that draws the thumbnails, as a click there
+  // leaves them.
+  CBrowserList* list = f->GetFileView()->GetList();
+  (list->GetThumbWindow() ? list->GetThumbWindow() : list)->SetFocus();
+  vmbuitest::PumpPending();
+  wxUIActionSimulator keys;
+  keys.KeyDown('v', wxMOD_CONTROL);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(keyed / "alpha.png"); }, "pasted by the keys"));
+  vmbuitest::PumpPending();
+  keys.KeyUp('v', wxMOD_CONTROL);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(std::distance(fs::directory_iterator(keyed), fs::directory_iterator()), 1);
   CloseFrame(f);
 }
 
