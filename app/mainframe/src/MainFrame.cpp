@@ -1452,11 +1452,22 @@ int CMainFrame::SetFullScreen(int on) {
     ShowControlBar(kIdBrowserToolBar, FALSE);
     ShowControlBar(kIdViewerToolBar, FALSE);
     if (m_pStatusBar) m_pStatusBar->Hide();
+    m_fullScreenRect = GetRect();
+    m_fullScreenMaximized = IsMaximized();
     ShowFullScreen(true, wxFULLSCREEN_ALL);
+    // The whole screen the frame is on, also where no window manager
+    // places a full-screen window.
+    const int display = wxDisplay::GetFromWindow(this);
+    SetSize(wxDisplay(display == wxNOT_FOUND ? 0U : static_cast<unsigned>(display)).GetGeometry());
     SendSizeEvent();
     return 0;
   }
   ShowFullScreen(false, wxFULLSCREEN_ALL);
+  if (m_fullScreenMaximized) {
+    Maximize(true);
+  } else if (!m_fullScreenRect.IsEmpty()) {
+    SetSize(m_fullScreenRect);
+  }
   // The menu of the mode the frame is in now.
   wxMenuBar* bar = m_pFullScreenMenuBar;
   m_pFullScreenMenuBar = nullptr;

@@ -285,3 +285,25 @@ TEST_F(ViewerModeTest, FullScreenTwiceInAndOutRestoresMenuAndBars) {
   EXPECT_FALSE(f->IsFullScreenMode());
   EXPECT_TRUE(BrowserLayout(f));
 }
+
+TEST_F(ViewerModeTest, APictureNamedOnTheCommandLineOpensInTheViewerAndAFolderLeavesIt) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenCommandLinePath((folder_ / "p3.jpg").string()));
+  ASSERT_TRUE(f->IsViewerMode());
+  ASSERT_TRUE(Shown(f, "p3.jpg"));
+  // A later instance hands over another picture: it goes before the shown one.
+  ASSERT_TRUE(f->OpenCommandLinePath((folder_ / "p0.jpg").string()));
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  EXPECT_EQ(f->GetViewerView()->List().Count(), 5);
+  // A folder: back to the browser, which shows it.
+  ASSERT_TRUE(f->OpenCommandLinePath(folder_.string()));
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(BrowserLayout(f));
+  EXPECT_EQ(f->GetCurrentFolder(), folder_.string() + "/");
+  // A file that is no picture is only selected.
+  ASSERT_TRUE(f->OpenCommandLinePath((folder_ / "notes.txt").string()));
+  EXPECT_FALSE(f->IsViewerMode());
+  EXPECT_EQ(f->FocusedName(), "notes.txt");
+}
+

@@ -311,6 +311,8 @@ class CMainFrame : public CFrameWnd {
   BOOL m_bFullScreen = FALSE;
   wxMenuBar* m_pFullScreenMenuBar = nullptr;  // detached while full screen
   bool m_fullScreenCameraBar = false;
+  wxRect m_fullScreenRect;  // the frame's place before full screen
+  bool m_fullScreenMaximized = false;
 };
 
 // The one main window of the program (null before its creation and after
