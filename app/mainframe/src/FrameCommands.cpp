@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "mainframe/AlbumCommands.h"
+#include "mainframe/BrowseCommands.h"
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
@@ -10,6 +11,7 @@
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/SearchCommands.h"
 #include "mainframe/ScanCommands.h"
+#include "mainframe/SelectionFileCommands.h"
 #include "mainframe/SourceEvents.h"
 
 // One line a group; the order is the order in which they are asked.
@@ -19,6 +21,8 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CSourceEventCommands>(frame));
   frame.AddCommands(std::make_unique<CFileCommands>(frame));
   frame.AddCommands(std::make_unique<CScanCommands>(frame));
+  frame.AddCommands(std::make_unique<CBrowseCommands>(frame));
+  frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
