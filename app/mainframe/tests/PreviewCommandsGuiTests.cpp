@@ -93,6 +93,7 @@ TEST_F(PreviewCommandsTest, PaneFollowsTheFocusAndTakesItsCommands) {
   auto* image = static_cast<CImagePreviewPanel*>(pane->Panel(kPanelImage));
   EXPECT_TRUE(image->Editable());
   EXPECT_EQ(pane->ShownPath(), (folder / "a.jpg").string());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_preview_picture").empty());
 
   // The bar's switch goes through the frame into the layout record.
   CCmdUI ui(preview::cmd::kToggleBar);

@@ -290,8 +290,10 @@ void CPreviewBar::PlaceControls() {
   const wxSize size = GetClientSize();
   const int h = size.y;
   m_toolbar->SetSize(0, 0, size.x, m_toolbar->GetBestSize().y);
-  m_slider->SetSize(6, h - 34, 165 - 6, 30);
-  m_text->SetSize(180, h - 27, 70, 18);
+  // A narrow pane narrows the slider so that the text stays in view.
+  const int sliderRight = std::max(60, std::min(165, size.x - 62));
+  m_slider->SetSize(6, h - 34, sliderRight - 6, 30);
+  m_text->SetSize(sliderRight + 15, h - 27, 70, 18);
 }
 
 void CPreviewBar::EnableImageButtons(bool on) {
