@@ -6,6 +6,7 @@
 #include "browserui/BrowserList.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PanePlaceholders.h"
+#include "prefs/EditorLauncher.h"
 #include "preview/PanelRules.h"
 #include "previewui/PreviewPane.h"
 
@@ -66,6 +67,14 @@ void CPreviewCommands::OnFrameCreated() {
   s.folderReadOnly = [&frame] {
     CFileView* view = frame.GetFileView();
     return view && view->GetModel() && view->GetModel()->IsReadOnly();
+  };
+  s.associateSound = [&frame] { return frame.Preferences().AssosiateSound != 0; };
+  s.thumbSize = [&frame](int* w, int* h) {
+    *w = frame.Preferences().Width > 0 ? frame.Preferences().Width : 80;
+    *h = frame.Preferences().Height > 0 ? frame.Preferences().Height : 80;
+  };
+  s.runEditor = [&frame](int index, const std::string& path) {
+    prefs::RunEditorWithFile(frame.Preferences(), path.c_str(), index);
   };
   s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
     CFileView* view = frame.GetFileView();
