@@ -7,6 +7,7 @@
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PictureCommands.h"
 #include "mainframe/PreviewCommands.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/SearchCommands.h"
@@ -27,4 +28,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
   frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
+  InstallPictureCommands(frame);
 }

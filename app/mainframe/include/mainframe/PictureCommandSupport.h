@@ -1,0 +1,60 @@
+#pragma once
+// What the zip, metadata, favourites, editor and wallpaper commands read of
+// the main window: the shown folder's model and the list's selection, the
+// left pane's context folder, the busy bracket with the folder watch off,
+// and the program's texts with the words to use where a text is missing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBoxCodes.h"
+#include "platform/WinTypes.h"
+
+class CMainFrame;
+class CFolderModel;
+
+namespace piccmd {
+
+// Item kinds and flags of the browser's records.
+constexpr DWORD kKindImage = 1;
+constexpr DWORD kKindVideo = 2;
+constexpr DWORD kShortcutFlag = 0x8;
+constexpr DWORD kRawFlag = 0x2000;  // of the file kinds
+
+// The focus is in the left tab pane.
+bool IsLeftPaneActive(CMainFrame& frame);
+// The focus is in the thumbnail list.
+bool IsListFocused(CMainFrame& frame);
+// The folder tree's context path (its selected folder), without a trailing
+// separator; empty when none.
+std::string TreeContextPath(CMainFrame& frame);
+// The shown folder's model (null when none) and the list's selected indexes.
+CFolderModel* ShownModel(CMainFrame& frame);
+std::vector<int32_t> SelectedIndexes(CMainFrame& frame);
+// The model item's path: a shortcut's target, else the folder and the name.
+std::string ItemPath(CFolderModel& model, int32_t index);
+
+// The program's text `id`, or `fallback` when the resource library has none.
+std::string AppText(UINT id, const char* fallback);
+// Every "%s" of the template, then every "%d", replaced in order (the
+// values never read as a format).
+std::string FillText(std::string text, const std::vector<std::string>& values);
+// A message box of the frame.
+int ShowText(CMainFrame& frame, UINT style, const std::string& text);
+
+// Opens the frame's busy bracket and switches the shown folder's watch off
+// until it goes.
+class Bracket {
+ public:
+  explicit Bracket(CMainFrame& frame);
+  ~Bracket();
+  Bracket(const Bracket&) = delete;
+  Bracket& operator=(const Bracket&) = delete;
+
+ private:
+  CMainFrame& m_frame;
+  CFolderModel* m_model;
+};
+
+}  // namespace piccmd

@@ -1,0 +1,86 @@
+#include "mainframe/PictureCommandSupport.h"
+
+#include <wx/window.h>
+
+#include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
+#include "browser/FolderModel.h"
+#include "mainframe/MainFrame.h"
+#include "platform/Paths.h"
+
+namespace piccmd {
+
+namespace {
+bool FocusWithin(const wxWindow* window) {
+  if (!window) return false;
+  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+    if (w == window) return true;
+  return false;
+}
+}  // namespace
+
+bool IsLeftPaneActive(CMainFrame& frame) { return FocusWithin(frame.GetTabContainer()); }
+
+bool IsListFocused(CMainFrame& frame) {
+  CFileView* view = frame.GetFileView();
+  return view && FocusWithin(view->GetList());
+}
+
+std::string TreeContextPath(CMainFrame& frame) {
+  std::string path;
+  CTabContainer* tab = frame.GetTabContainer();
+  if (!tab || !tab->GetTree()->GetContextPath(path)) return {};
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+CFolderModel* ShownModel(CMainFrame& frame) {
+  CFileView* view = frame.GetFileView();
+  return view ? view->GetModel() : nullptr;
+}
+
+std::vector<int32_t> SelectedIndexes(CMainFrame& frame) {
+  CFileView* view = frame.GetFileView();
+  if (!view || !view->GetModel()) return {};
+  return view->GetList()->GetSelectedIndexes();
+}
+
+std::string ItemPath(CFolderModel& model, int32_t index) {
+  const BROWSERITEM* item = model.GetItemAt(index);
+  if (!item) return {};
+  if ((item->dwFlags & 0x8) && item->szTarget[0]) return item->szTarget;
+  return platform::JoinPath(model.GetFolderPath(), item->szName);
+}
+
+std::string AppText(UINT id, const char* fallback) {
+  std::string text = appcore::LoadAppString(id);
+  return text.empty() ? std::string(fallback) : text;
+}
+
+std::string FillText(std::string text, const std::vector<std::string>& values) {
+  size_t from = 0;
+  for (const std::string& value : values) {
+    size_t at = text.find("%s", from);
+    if (at == std::string::npos) at = text.find("%d", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return text;
+}
+
+int ShowText(CMainFrame& frame, UINT style, const std::string& text) {
+  return appcore::ShowMessageBoxText(frame.GetSafeHwnd(), style, text.c_str());
+}
+
+Bracket::Bracket(CMainFrame& frame) : m_frame(frame), m_model(ShownModel(frame)) {
+  m_frame.Busy().Begin();
+  if (m_model) m_model->EnableWatch(FALSE);
+}
+
+Bracket::~Bracket() {
+  if (m_model) m_model->EnableWatch(TRUE);
+  m_frame.Busy().End();
+}
+
+}  // namespace piccmd
