@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "appcommon/AppText.h"
+#include "appcore/FileKinds.h"
+#include "files/PropertyDlgs.h"
 #include "browser/FolderModel.h"
 #include "browserui/FileTransfer.h"
 #include "files/DropToFolder.h"
@@ -28,6 +30,15 @@ CFolderModel* FileOpsModelOf(CMainFrame& frame) {
 CFileCommands::CFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(file_cmd::kUndo, [this] { UndoOrRedo(); });
   OnUpdateCommandUI(file_cmd::kUndo, [this](CCmdUI* ui) { UpdateUndoCommand(ui); });
+  OnCommand(file_cmd::kProperties, [this] { ShowProperties(); });
+  OnUpdateCommandUI(file_cmd::kProperties, [this](CCmdUI* ui) {
+    if (LeftPaneHasFocus()) {
+      const std::string path = TreePath();
+      ui->Enable(!path.empty() && CVfsManager::Instance().GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES);
+    } else {
+      ui->Enable(!Frame().SelectedNames().empty());
+    }
+  });
   // After an undo or redo the folder tree is built again.
   m_undo.SetRefreshProc([this] { Frame().PostMessage(WM_COMMAND, kCmdRebuildTree, 0); });
 }
@@ -126,4 +137,41 @@ void CFileCommands::UpdateUndoCommand(CCmdUI* ui) {
     ui->SetText(appcommon::FormatText(appcommon::LoadAppText(kIdsUndoMenu), {what}).c_str());
     ui->Enable(FALSE);
   }
+}
+
+bool CFileCommands::LeftPaneHasFocus() const {
+  CTabContainer* tab = Frame().GetTabContainer();
+  for (wxWindow* w = wxWindow::FindFocus(); tab && w; w = w->GetParent()) {
+    if (w == tab) return true;
+  }
+  return false;
+}
+
+std::string CFileCommands::TreePath() const {
+  CTabContainer* tab = Frame().GetTabContainer();
+  std::string path;
+  if (tab && tab->GetTree()) tab->GetTree()->GetContextPath(path);
+  return path;
+}
+
+void CFileCommands::ShowProperties() {
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::vector<std::string> paths;
+  if (LeftPaneHasFocus()) {
+    if (std::string path = TreePath(); !path.empty()) paths.push_back(path);
+  } else {
+    std::string folder = Frame().GetCurrentFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (const std::string& name : Frame().SelectedNames()) paths.push_back(folder + name);
+  }
+  if (paths.empty()) return;
+  BeginFileWork();  // the attributes may change
+  if (paths.size() == 1) {
+    ShowFileProperties(&Frame(), vfs, paths.front());
+  } else {
+    CMultiPropertyDlg dlg(&Frame(), vfs, paths, appcommon::LoadAppText(kIdsSeveralItemsProperties),
+                          [](const std::string& path) { return appcore::GetPathItemType(path.c_str()); });
+    dlg.DoModal();
+  }
+  EndFileWork();
 }

@@ -18,6 +18,7 @@
 #include "browserui/FileClipboard.h"
 #include "browserui/FileTransfer.h"
 #include "files/FileUndoHistory.h"
+#include "files/PropertyDlgs.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/ScanCommands.h"
@@ -30,6 +31,7 @@
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsZipSource.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +157,39 @@ TEST_F(FrameWiringTest, DeleteFromTheListThenUndoAndRedo) {
   EXPECT_FALSE(fs::exists(folder / "keep.jpg"));
   EXPECT_EQ(f->GetUndoState(), 0);
   EXPECT_FALSE(UpdateOf(f, file_cmd::kUndo).m_bEnabled);
+}
+
+// Properties (10015) of several selected items show them together.
+TEST_F(FrameWiringTest, PropertiesOfSeveralSelectedItems) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Browse(f, "props", {"a.jpg", "b.jpg", "c.txt"});
+  SelectNames(f, {"a.jpg", "c.txt"});
+  f->GetFileView()->GetList()->SetFocus();
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(UpdateOf(f, file_cmd::kProperties).m_bEnabled);
+  std::string counts, pictures, others;
+  vmbuitest::DialogScript script;
+  script
+      .Do([](wxDialog* d) {
+        auto* multi = dynamic_cast<CMultiPropertyDlg*>(d);
+        ASSERT_NE(multi, nullptr) << "the properties of several items";
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return multi->ShownCounts().files == 2; }, "counted"));
+        vmbuitest::PumpPending();
+      })
+      .Read(541, &counts)
+      .Read(542, &pictures)
+      .Read(545, &others)
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] {
+    f->RouteCommand(file_cmd::kProperties);
+    return INT_PTR{0};
+  }), 0);
+  EXPECT_TRUE(script.Errors().empty());
+  EXPECT_EQ(counts, "2 Files, 0 Folders");
+  EXPECT_EQ(pictures, "1");
+  EXPECT_EQ(others, "1");
+  EXPECT_TRUE(f->Busy().IsIdle());
 }
 
 // Pastes of the list and the folder tree go through the file operation

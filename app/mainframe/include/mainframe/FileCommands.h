@@ -5,7 +5,8 @@
 // undo record of deletions), inside the busy bracket with the list's
 // folder watch off, and the folder is refreshed afterwards (1127). Edit
 // Undo (57643) undoes the last deletion to the trash and then redoes it;
-// its menu text names what it will do.
+// its menu text names what it will do. Properties (10015) show one item's
+// or several items' properties.
 
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 
 namespace file_cmd {
 constexpr UINT kUndo = 57643;
+constexpr UINT kProperties = 10015;
 }  // namespace file_cmd
+// Caption of the properties of several items.
+constexpr UINT kIdsSeveralItemsProperties = 29030;
 
 class CFileCommands : public CFrameCommands {
  public:
@@ -33,6 +37,9 @@ class CFileCommands : public CFrameCommands {
   bool DeleteFiles(const std::vector<std::string>& paths, bool permanent);
   // Edit Undo: undo in state 2, redo in state 1.
   void UndoOrRedo();
+  // Properties (10015): of the left pane's folder while it is active, else
+  // of the selected item, or of the several selected items together.
+  void ShowProperties();
   CFileUndoHistory& UndoHistory() { return m_undo; }
 
  private:
@@ -40,6 +47,9 @@ class CFileCommands : public CFrameCommands {
   void BeginFileWork();
   void EndFileWork();
   void UpdateUndoCommand(CCmdUI* ui);
+  bool LeftPaneHasFocus() const;
+  // The folder tree's context item's path, else its selected one's.
+  std::string TreePath() const;
 
   CFileUndoHistory m_undo;
 };
