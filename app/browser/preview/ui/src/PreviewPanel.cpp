@@ -142,11 +142,22 @@ void CPreviewInfoWnd::ShowContextMenu(const wxPoint& at) {
   }
   std::unique_ptr<wxMenu> menu = platform::LoadPopupMenu(AfxGetResourceHandle(), menuId, 0);
   if (!menu) return;
+  const PreviewServices& s = PreviewPaneServices();
+  if (m_kind == kPanelImage) {
+    if (s.editorMenuItems) {
+      s.editorMenuItems(menu.get(), 0);
+    } else {
+      for (int id = 10436; id <= 10438; ++id)
+        if (wxMenuItem* item = menu->FindItem(id)) menu->Destroy(item);
+      // The separator after them.
+      if (menu->GetMenuItemCount() && menu->FindItemByPosition(0)->IsSeparator())
+        menu->Destroy(menu->FindItemByPosition(0));
+    }
+  }
   if (m_kind == kPanelOtherFile) {
     if (wxMenuItem* item = menu->FindItem(static_cast<int>(cmd::kOtherSlideshow))) menu->Destroy(item);
   }
   if (menu->FindItem(static_cast<int>(cmd::kSendMail))) menu->Enable(cmd::kSendMail, kfnIsThereMAPI() != FALSE);
-  const PreviewServices& s = PreviewPaneServices();
   if (menu->FindItem(static_cast<int>(cmd::kToggleBar))) {
     menu->Enable(cmd::kToggleBar, true);
     menu->Check(cmd::kToggleBar, !s.barShown || s.barShown());

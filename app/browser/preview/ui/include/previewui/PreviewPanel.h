@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -40,6 +41,9 @@ struct PreviewServices {
   // the thumbnail size.
   std::function<bool()> associateSound;
   std::function<void(int* width, int* height)> thumbSize;
+  // Puts the external editors' items (10436 to 10438) of a picture menu in
+  // place from `position` on; without it they are taken out.
+  std::function<void(wxMenu* menu, int position)> editorMenuItems;
   // Runs external editor 0 to 2 with a file.
   std::function<void(int index, const std::string& path)> runEditor;
   // Adjust Image (29001) or red-eye removal (29002) on a picture's real
