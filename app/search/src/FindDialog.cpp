@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
+#include <wx/treectrl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
 #include "appcommon/AppText.h"
 #include "search/VfsSearchSource.h"
+#include "vfs/VfsManager.h"
 
 namespace {
 
@@ -60,6 +64,64 @@ wxDateTime ToDate(std::time_t t) {
   if (!d.IsValid() || d < first) return first;
   return d > last ? last : d;
 }
+
+// The folders of the disc catalog in a tree, to choose where a catalog
+// search looks.
+class CLookInChooserDlg : public wxDialog {
+ public:
+  static constexpr int kTree = 741;
+  static constexpr int kMaxDepth = 99;
+
+  CLookInChooserDlg(wxWindow* parent, const std::string& root)
+      : wxDialog(parent, 240, "Look in", wxDefaultPosition, wxSize(360, 420),
+                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    m_tree = new wxTreeCtrl(this, kTree, wxDefaultPosition, wxDefaultSize,
+                            wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxTR_HIDE_ROOT);
+    const wxTreeItemId hidden = m_tree->AddRoot("");
+    const wxTreeItemId top = Add(hidden, wxString::FromUTF8(root), root);
+    Fill(top, root, 1);
+    m_tree->Expand(top);
+    m_tree->SelectItem(top);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_tree, 1, wxEXPAND | wxALL, 6);
+    sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+    SetSizer(sizer);
+  }
+  std::string Chosen() const {
+    const wxTreeItemId item = m_tree->GetSelection();
+    if (!item.IsOk()) return {};
+    const auto it = m_paths.find(item.GetID());
+    return it == m_paths.end() ? std::string() : it->second;
+  }
+
+ private:
+  wxTreeItemId Add(const wxTreeItemId& parent, const wxString& text, const std::string& path) {
+    const wxTreeItemId item = m_tree->AppendItem(parent, text);
+    m_paths[item.GetID()] = path;
+    return item;
+  }
+  void Fill(const wxTreeItemId& parent, const std::string& folder, int depth) {
+    if (depth > kMaxDepth) return;
+    CVfsManager& vfs = CVfsManager::Instance();
+    WIN32_FIND_DATAA data{};
+    HANDLE find = vfs.FindFirstFile(folder + "/*", &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<std::string> names;
+    do {
+      const std::string name = data.cFileName;
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
+    } while (vfs.FindNextFile(find, &data));
+    vfs.FindClose(find);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      const std::string path = folder + "/" + name;
+      Fill(Add(parent, wxString::FromUTF8(name), path), path, depth + 1);
+    }
+  }
+
+  wxTreeCtrl* m_tree = nullptr;
+  std::map<void*, std::string> m_paths;
+};
 
 }  // namespace
 
@@ -348,8 +410,14 @@ void CFindDialog::ChooseLookIn() {
       chosen = dialog.ShowModal() == wxID_OK;
       if (chosen) folder = dialog.GetPath().utf8_string();
     }
-  } else if (m_model.mode == FIND_CATALOG && m_host.chooseFolder) {
-    chosen = m_host.chooseFolder(folder);
+  } else if (m_model.mode == FIND_CATALOG) {
+    if (m_host.chooseFolder) {
+      chosen = m_host.chooseFolder(folder);
+    } else if (const std::string root = m_host.catalogRoot ? m_host.catalogRoot() : std::string(); !root.empty()) {
+      CLookInChooserDlg chooser(this, root);
+      chosen = chooser.ShowModal() == wxID_OK;
+      if (chosen) folder = chooser.Chosen();
+    }
   }
   if (!chosen || folder.empty()) return;
   m_model.lookIn.text = folder;

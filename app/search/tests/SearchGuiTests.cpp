@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
+#include <wx/treectrl.h>
 
 #include "platform/ResourceLibrary.h"
 #include "search/CalendarPane.h"
@@ -169,6 +170,8 @@ TEST_F(SearchGuiTest, SearchFromTheFindPaneFillsTheList) {
   FindPaneHost host;
   host.search = [search] { return search; };
   host.currentFolder = [&] { return tree.string(); };
+  std::string catalogRoot;
+  host.catalogRoot = [&] { return catalogRoot; };
   window.pane = new CFindDialog(frame_, host);
   window.list = new wxListBox(frame_, wxID_ANY);
   sizer->Add(window.pane, 0, wxEXPAND);
@@ -217,6 +220,31 @@ TEST_F(SearchGuiTest, SearchFromTheFindPaneFillsTheList) {
   pane.SelectPage(0);
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "find_pane_name_page").empty());
+
+  // The catalog mode chooses among the catalog's folders (here a disk
+  // folder's through the same manager calls).
+  catalogRoot = tree.string();
+  pane.SetSearchMode(FIND_CATALOG);
+  EXPECT_EQ(pane.LookInCombo()->GetValue().utf8_string(), tree.string());
+  EXPECT_FALSE(pane.LookInCombo()->IsEnabled());
+  wxTheApp->CallAfter([] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* tree = vmbuitest::FindControl<wxTreeCtrl>(top, 741);
+      if (!tree) continue;
+      wxTreeItemIdValue cookie;
+      const wxTreeItemId root = tree->GetFirstChild(tree->GetRootItem(), cookie);
+      wxTreeItemIdValue inner;
+      wxTreeItemId child = tree->GetFirstChild(root, inner);
+      while (child.IsOk() && tree->GetItemText(child) != "day2") child = tree->GetNextChild(root, inner);
+      if (child.IsOk()) tree->SelectItem(child);
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(top, "find_pane_catalog_chooser").empty());
+      static_cast<wxDialog*>(top)->EndModal(wxID_OK);
+    }
+  });
+  pane.ChooseLookIn();
+  EXPECT_EQ(pane.LookInCombo()->GetValue().utf8_string(), (tree / "day2").string());
+  pane.SetSearchMode(FIND_FOLDERS);
+  EXPECT_EQ(pane.LookInCombo()->GetValue().utf8_string(), tree.string()) << "the folders mode's look-in comes back";
   search->SetNotifyCallback(nullptr);
   search->SetWaitPump({});
 }
