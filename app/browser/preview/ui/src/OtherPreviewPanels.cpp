@@ -13,6 +13,7 @@
 #include "platform/ui/Messages.h"
 #include "preview/PanelRules.h"
 #include "prefs/InstalledPrograms.h"
+#include "previewui/PreviewGlyphs.h"
 #include "previewui/PreviewPane.h"
 
 using namespace preview;
@@ -137,7 +138,11 @@ CSlideshowBar::CSlideshowBar(CSlideshowPreviewPanel* panel)
   for (const B& b : {B{cmd::kSlidePrevious, 24510, "<"}, B{cmd::kSlideNext, 24511, ">"},
                      B{cmd::kSlideEdit, 24512, "Edit"}, B{cmd::kSlidePlay, 24513, "Play"}}) {
     const bool narrow = b.id == cmd::kSlidePrevious || b.id == cmd::kSlideNext;
-    auto* button = new wxButton(this, static_cast<int>(b.id), b.label, wxPoint(x, 25), wxSize(narrow ? 30 : 50, 28));
+    wxButton* button =
+        narrow ? new wxBitmapButton(this, static_cast<int>(b.id),
+                                    PreviewGlyph(b.id == cmd::kSlidePrevious ? cmd::kBack : cmd::kForward),
+                                    wxPoint(x, 25), wxSize(30, 28))
+               : new wxButton(this, static_cast<int>(b.id), b.label, wxPoint(x, 25), wxSize(50, 28));
     button->SetToolTip(wxString::FromUTF8(PreviewText(b.tip, b.label)));
     button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
     x += (narrow ? 30 : 50) + 4;

@@ -250,3 +250,104 @@ TEST_F(PreviewPaneGui, ShowsAFolderAndAnOtherFileWithTheirTexts) {
   EXPECT_TRUE(panel->EditorMode());
   EXPECT_EQ(panel->FileBarWnd()->OpenAllowed(), !panel->EditorPath().empty());
 }
+
+TEST_F(PreviewPaneGui, PictureWithASoundOfItsNamePlaysIt) {
+  bool associate = false;
+  PreviewPaneServices().associateSound = [&] { return associate; };
+  const fs::path pic = vmbtest::WritePicture(dir_ / "IMG1.jpg", vmbtest::MakeGradient(320, 240, 3, 5),
+                                             vmbtest::PictureFormat::Jpeg);
+  WriteWav(dir_ / "IMG1.WAV", 0.5);
+  Show(pic);
+  ASSERT_TRUE(Decoded());
+  CImagePreviewPanel* panel = Image();
+  EXPECT_TRUE(panel->SoundNote().empty());  // only by the preference
+  EXPECT_FALSE(panel->Bar()->ToolBar()->GetToolEnabled(preview::cmd::kSoundNote));
+
+  associate = true;
+  pane_->ShowItem(shown_, 0);
+  ASSERT_TRUE(Decoded());
+  EXPECT_EQ(panel->SoundNote(), (dir_ / "IMG1.WAV").string());
+  ASSERT_TRUE(panel->Bar()->ToolBar()->GetToolEnabled(preview::cmd::kSoundNote));
+  panel->SendMessage(WM_COMMAND, preview::cmd::kSoundNote, 0);
+  EXPECT_TRUE(panel->SoundPlayer().IsPlaying());
+  EXPECT_TRUE(panel->Bar()->ToolBar()->GetToolState(preview::cmd::kSoundNote));
+  ASSERT_TRUE(PumpUntil([&] { return !panel->Bar()->ToolBar()->GetToolState(preview::cmd::kSoundNote); },
+                        "sound note played", 20s));
+  EXPECT_TRUE(panel->SoundPlayer().IsStopped());
+
+  // Playing again and leaving the picture closes the note.
+  panel->SendMessage(WM_COMMAND, preview::cmd::kSoundNote, 0);
+  EXPECT_TRUE(panel->SoundPlayer().IsPlaying());
+  pane_->ShowItem(std::string());
+  EXPECT_FALSE(panel->SoundPlayer().IsOpen());
+}
+
+TEST_F(PreviewPaneGui, SlideshowPackagePagesThroughItsSlides) {
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 3; ++i)
+    pictures.push_back(vmbtest::WritePicture(dir_ / ("s" + std::to_string(i) + ".jpg"),
+                                             vmbtest::MakeGradient(400, 300, 3, 10 + i), vmbtest::PictureFormat::Jpeg)
+                           .string());
+  const fs::path show = dir_ / "trip.kes";
+  const fs::path single = dir_ / "one.kes";
+  const fs::path broken = dir_ / "broken.kes";
+  for (const fs::path& p : {show, single, broken}) std::ofstream(p) << "package";
+  PreviewServices& s = PreviewPaneServices();
+  s.loadSlideshow = [&](const std::string& package, std::vector<PreviewServices::Slide>* slides) {
+    if (package == broken.string()) return false;
+    const size_t n = package == show.string() ? 3 : 1;
+    for (size_t i = 0; i < n; ++i) slides->push_back({0, pictures[i], "Slide " + std::to_string(i + 1)});
+    return true;
+  };
+  s.thumbSize = [](int* w, int* h) {
+    *w = 4;
+    *h = 3;
+  };
+  int thumbnails = 0;
+  s.makeThumbnail = [&](const std::string& path, bool, int w, int h) {
+    ++thumbnails;
+    vmbtest::Picture p = vmbtest::MakeGradient(w, h, 3, static_cast<int>(path.size()));
+    const std::string bmp = vmbtest::EncodeBmp(p);  // a packed DIB after the 14-byte file header
+    return std::vector<uint8_t>(bmp.begin() + 14, bmp.end());
+  };
+
+  Show(show);
+  ASSERT_EQ(pane_->GetPanelKind(), kPanelSlideshow);
+  auto* panel = static_cast<CSlideshowPreviewPanel*>(pane_->Panel(kPanelSlideshow));
+  CSlideshowBar* bar = panel->SlideBar();
+  EXPECT_EQ(panel->Count(), 3);
+  EXPECT_TRUE(panel->Picture().IsOk());
+  EXPECT_FALSE(bar->IsControlEnabled(preview::cmd::kSlidePrevious));
+  EXPECT_TRUE(bar->IsControlEnabled(preview::cmd::kSlideNext));
+  EXPECT_EQ(bar->Caption()->GetLabel().utf8_string(), "Slide 1 of 3: " + pictures[0]);
+  pane_->OnPanelCommand(preview::cmd::kSlideNext);
+  EXPECT_EQ(panel->Current(), 1);
+  EXPECT_TRUE(bar->IsControlEnabled(preview::cmd::kSlidePrevious));
+  EXPECT_TRUE(bar->IsControlEnabled(preview::cmd::kSlideNext));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "preview-slideshow").empty());
+  pane_->OnPanelCommand(preview::cmd::kSlideNext);
+  pane_->OnPanelCommand(preview::cmd::kSlideNext);  // past the last: nothing
+  EXPECT_EQ(panel->Current(), 2);
+  EXPECT_FALSE(bar->IsControlEnabled(preview::cmd::kSlideNext));
+  CCmdUI ui(preview::cmd::kSlideNext);
+  EXPECT_EQ(pane_->OnUpdatePanelCommand(&ui), 1);
+  EXPECT_FALSE(ui.m_bEnabled);
+
+  // A bigger pane makes the slide's picture again at the new size.
+  const wxSize before = panel->Picture().GetSize();
+  const int made = thumbnails;
+  frame_->SetSize(wxSize(600, 520));
+  ASSERT_TRUE(PumpUntil([&] { return panel->Picture().IsOk() && panel->Picture().GetSize() != before; },
+                        "slide made again"));
+  EXPECT_GT(thumbnails, made);
+  EXPECT_GT(panel->Picture().GetWidth(), before.GetWidth());
+
+  Show(single);
+  EXPECT_EQ(panel->Count(), 1);
+  EXPECT_FALSE(bar->IsControlEnabled(preview::cmd::kSlidePrevious));
+  EXPECT_FALSE(bar->IsControlEnabled(preview::cmd::kSlideNext));
+  Show(broken);
+  EXPECT_EQ(panel->Count(), 0);
+  EXPECT_FALSE(bar->IsControlEnabled(preview::cmd::kSlidePlay));
+  EXPECT_TRUE(bar->Caption()->GetLabel().empty());
+}
