@@ -4,12 +4,17 @@
 #include <cmath>
 
 #include <wx/mediactrl.h>
+#include <wx/time.h>
 
 #include "platform/ui/Messages.h"
 
 using namespace preview;
 
 namespace {
+
+// How long a sought place counts as the position while the control has not
+// reported it yet.
+constexpr long kSeekSettleMs = 500;
 
 class CWxMediaPlayback : public IMediaPlayback {
  public:
@@ -102,17 +107,27 @@ class CWxMediaPlayback : public IMediaPlayback {
     m_finished = false;
     const wxFileOffset ms = ToMs(std::max(0, units));
     m_lastSeekUnits = units;
+    // The control moves a while after a seek: until it reports the new
+    // place, the place asked for is the position.
+    m_seekPending = true;
+    m_seekStarted = wxGetLocalTimeMillis();
     if (m_loaded)
       m_ctrl->Seek(ms);
     else
       m_pendingMs = ms;
   }
 
-  int CurrentUnits() const {
+  int CurrentUnits() {
     if (!m_ctrl || !m_loaded) return std::max(0, m_lastSeekUnits);
     // At the end the control may stand just short of the last unit.
     if (m_finished) return std::max(m_lastSeekUnits, static_cast<int>(m_ctrl->Length() * m_unitsPerSecond / 1000.0));
-    return static_cast<int>(m_ctrl->Tell() * m_unitsPerSecond / 1000.0);
+    const int told = static_cast<int>(m_ctrl->Tell() * m_unitsPerSecond / 1000.0);
+    if (m_seekPending) {
+      const bool arrived = std::abs(told - m_lastSeekUnits) <= std::max(2.0, m_unitsPerSecond / 10);
+      if (!arrived && wxGetLocalTimeMillis() - m_seekStarted < kSeekSettleMs) return std::max(0, m_lastSeekUnits);
+      m_seekPending = false;
+    }
+    return told;
   }
 
   wxWindow* m_host;
@@ -126,6 +141,8 @@ class CWxMediaPlayback : public IMediaPlayback {
   bool m_finished = false;
   wxFileOffset m_pendingMs = -1;
   int m_lastSeekUnits = 0;
+  bool m_seekPending = false;
+  wxLongLong m_seekStarted;
 };
 
 }  // namespace
