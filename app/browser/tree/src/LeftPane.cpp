@@ -590,6 +590,7 @@ void CTabContainer::RestoreLayout() {
 }
 
 void CTabContainer::RefreshActiveTab() {
+  if (m_hostPages[m_current] && m_host.pageRefresh) m_host.pageRefresh(m_current, m_hostPages[m_current]);
   if (m_current == kFavorites && m_favorites) m_favorites->RefreshAll();
   if (m_current == kRecent && m_recent) m_recent->Fill();
 }

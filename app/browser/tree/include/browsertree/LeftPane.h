@@ -49,6 +49,8 @@ struct LeftPaneHost {
   // (null leaves the tab empty), and told when their tab is shown or left.
   std::function<wxWindow*(int tab, wxWindow* parent)> makePage;
   std::function<void(int tab, wxWindow* page, bool shown)> pageShown;
+  // The shown page of the host is to read its data again.
+  std::function<void(int tab, wxWindow* page)> pageRefresh;
 };
 
 class CTabContainer;
