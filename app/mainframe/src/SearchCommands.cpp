@@ -110,6 +110,11 @@ void CSearchCommands::OnFrameCreated() {
   if (!tab) return;
   tab->Host().makePage = [this](int which, wxWindow* parent) { return MakePage(which, parent); };
   tab->Host().pageShown = [this](int which, wxWindow*, bool shown) { PageShown(which, shown); };
+  tab->Host().pageRefresh = [this](int which, wxWindow*) {
+    if (which != CTabContainer::kCalendar || !m_calendar) return;
+    m_calendar->Calendar()->ReloadSelectedPicture();
+    m_calendar->RefreshPane(true, false);
+  };
 }
 
 void CSearchCommands::OnFrameClosing() {
@@ -121,6 +126,7 @@ void CSearchCommands::OnFrameClosing() {
   if (CTabContainer* tab = Frame().GetTabContainer()) {
     tab->Host().makePage = nullptr;
     tab->Host().pageShown = nullptr;
+    tab->Host().pageRefresh = nullptr;
   }
   if (g_searchCommands == this) g_searchCommands = nullptr;
   m_find = nullptr;
