@@ -6,6 +6,10 @@
 
 #include "Inview/Inview.h"
 #include "platform/ui/Messages.h"
+#include "preview/MediaPlayer.h"
+#include "preview/PanelRules.h"
+#include "previewui/WxMediaPlayback.h"
+#include "viewer/ExifAudio.h"
 #include "platform/ui/WinMessages.h"
 #include "vfs/VfsManager.h"
 #include "viewerui/BackgroundDlg.h"
@@ -30,6 +34,10 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
   SetWindowClassName("VMB_VIEWER");
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   RegisterCommands();
+  // A voice note left from an earlier run goes.
+  m_audioPath = ExifAudioTempPath();
+  if (!m_audioPath.empty()) CVfsManager::Instance().DeleteFile(m_audioPath, FALSE);
+  m_sound = std::make_unique<preview::CMediaPlayer>(WxPlaybackFactory(this, true));
   m_dropHandler = [this](const std::vector<std::string>& files, POINT) { return DropFiles(files); };
   platform::ui::DragAcceptFiles(this, m_dropHandler);
   if (m_host.prefetchDone) m_prefetch.SetIndicator(m_host.prefetchDone);
@@ -49,6 +57,7 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
 }
 
 CViewerView::~CViewerView() {
+  StopSound();
   m_prefetch.Stop(true);
   DestroyEmbededView(GetSafeHwnd());
 }
@@ -85,6 +94,7 @@ void CViewerView::Close() {
   }
   KillTimer(kClickTimer);
   KillTimer(kAdvanceTimer);
+  StopSound();
   SetFullScreenMode(false);
   m_bAutoAdvance = false;
   m_bOpened = false;
@@ -116,6 +126,7 @@ int CViewerView::ShowImage(int index) {
     m_background.clear();
     if (back) m_background = MakeBackgroundPicture(*back, ViewerTextureFolder());
   }
+  StopSound();
   const std::string path = m_list.At(index);
   m_bReady = false;
   m_prefetch.Stop(false);
@@ -146,7 +157,9 @@ int CViewerView::ShowImage(int index) {
   const auto cached = m_prefetch.Lookup(path);
   param.hPicture = cached ? cached->Picture() : nullptr;
   m_bLastFromCache = cached != nullptr;
+  m_nAudioSeconds = ExtractExifAudio(path, real);
   EmbeddedViewExt(&param);
+  if (m_nAudioSeconds) m_sound->Play();
   m_bPrefetchPending = true;
   vfs.ReleaseRealPath(path, FALSE, FALSE);
   return 1;
@@ -385,6 +398,27 @@ void CViewerView::OnTimer(UINT_PTR id) {
   KillTimer(kClickTimer);
   if (const UINT cmd = m_clicks.TimerElapsed()) PostMessage(WM_COMMAND, cmd, 0);
 }
+
+UINT CViewerView::ExtractExifAudio(const std::string& listPath, const std::string& real) {
+  if (!m_prefs.PlaySound) return 0;
+  CVfsManager& vfs = CVfsManager::Instance();
+  auto exists = [&vfs](const std::string& p) { return vfs.GetFileAttributes(p) != INVALID_FILE_ATTRIBUTES; };
+  const std::string note = preview::FindSoundNote(listPath, real, m_audioPath, false, exists);
+  if (note.empty()) return 0;
+  std::string notePath;
+  if (!vfs.GetRealPath(note, notePath)) return 0;
+  const bool open = m_sound->Open(notePath, GetSafeHwnd()) == 1;
+  vfs.ReleaseRealPath(note, FALSE, FALSE);
+  if (!open) return 0;
+  const KVIDEOFILEINFO& info = m_sound->Info();
+  return viewer::AudioSeconds(info.nAudioSamples, info.nSampleRate);
+}
+
+void CViewerView::StopSound() {
+  if (m_sound && m_sound->IsOpen()) m_sound->Close();
+}
+
+bool CViewerView::AudioPlaying() const { return m_sound && m_sound->IsPlaying(); }
 
 void CViewerView::LayoutPicture() {
   if (!m_bOpened) return;

@@ -11,6 +11,7 @@
 #include "Inview/Inview.h"
 #include "appcore/FileKinds.h"
 #include "appcore/Preferences.h"
+#include "kExifLib/kExifLib.h"
 #include "platform/ResourceLibrary.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -136,3 +137,66 @@ TEST_F(ViewerViewGui, DroppedPicturesGoBeforeTheCurrentOneAndTheSlideShowMovesOn
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
   EXPECT_FALSE(view_->AutoAdvance());
 }
+
+namespace {
+
+// A mono 16-bit tone of the given length.
+void WriteTone(const fs::path& path, double seconds, uint32_t rate = 8000) {
+  const auto samples = static_cast<uint32_t>(seconds * rate);
+  std::string out;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.push_back(static_cast<char>(v));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  out += "RIFF";
+  u32(36 + samples * 2);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out += "data";
+  u32(samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i % 40) * 400));
+  std::ofstream(path, std::ios::binary) << out;
+}
+
+}  // namespace
+
+TEST_F(ViewerViewGui, AVoiceNoteStoredInThePicturePlaysWithItAndItsLengthIsKept) {
+  const fs::path wav = fs::path(paths_[1]).parent_path() / "note-source.wav";
+  WriteTone(wav, 2.2);
+  EXIFHANDLE h = kExifLoadFile(paths_[1].c_str());
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(kExifSetAudioFile(h, wav.string().c_str()), 0);
+  ASSERT_EQ(kExifSaveFile(h, paths_[1].c_str()), 0);
+  kExifDestroy(h);
+  fs::remove(wav);
+
+  prefs_.PlaySound = 1;
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(view_->AudioSeconds(), 0u);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+  ASSERT_TRUE(PumpUntil([&] { return view_->PictureReady() && view_->List().CurrentIndex() == 1; }, "second picture"));
+  EXPECT_EQ(view_->AudioSeconds(), 3u);  // 2.2 seconds, rounded up
+  EXPECT_TRUE(view_->AudioPlaying());
+  view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+  ASSERT_TRUE(PumpUntil([&] { return view_->List().CurrentIndex() == 2; }, "third picture"));
+  EXPECT_EQ(view_->AudioSeconds(), 0u);
+  EXPECT_FALSE(view_->AudioPlaying());  // the note stops with its picture
+
+  // Without the preference the note stays silent.
+  prefs_.PlaySound = 0;
+  view_->SendMessage(WM_COMMAND, viewer::kCmdPrevious, 0);
+  ASSERT_TRUE(PumpUntil([&] { return view_->PictureReady() && view_->List().CurrentIndex() == 1; }, "back"));
+  EXPECT_EQ(view_->AudioSeconds(), 0u);
+  EXPECT_FALSE(view_->AudioPlaying());
+}
+

@@ -7,6 +7,7 @@
 // frame's command route.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "viewer/VCacheMgr.h"
 #include "viewer/ViewerFileList.h"
 #include "viewer/ViewerRules.h"
+
+namespace preview {
+class CMediaPlayer;
+}
 
 namespace viewer {
 
@@ -95,6 +100,10 @@ class CViewerView : public CView {
   CVCacheMgr& Prefetch() { return m_prefetch; }
   bool PictureReady() const { return m_bReady; }
   bool IsOpen() const { return m_bOpened; }
+  // The shown picture's voice note: its length in whole seconds (0: none)
+  // and whether it plays.
+  UINT AudioSeconds() const { return m_nAudioSeconds; }
+  bool AudioPlaying() const;
   // Whether the picture shown last was handed over from the read-ahead.
   bool LastFromPrefetch() const { return m_bLastFromCache; }
 
@@ -114,6 +123,10 @@ class CViewerView : public CView {
   void OnLeftDouble(bool shift);
   void OnWheel(const MouseKeys& keys, bool away);
   void LayoutPicture();
+  // The voice note of the picture (a related sound file its EXIF data
+  // names, or the sound stored in it): its length in seconds, ready to play.
+  UINT ExtractExifAudio(const std::string& listPath, const std::string& real);
+  void StopSound();
 
   appcore::CPreferences& m_prefs;
   Host m_host;
@@ -132,6 +145,8 @@ class CViewerView : public CView {
   bool m_bFullScreen = false;
   bool m_bAutoAdvance = false;
   UINT m_nAudioSeconds = 0;
+  std::string m_audioPath;  // where a stored voice note is extracted
+  std::unique_ptr<preview::CMediaPlayer> m_sound;
   platform::ui::FileDropHandler m_dropHandler;
 };
 
