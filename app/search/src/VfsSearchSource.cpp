@@ -115,9 +115,13 @@ BOOL CVfsSearchSource::StartSearch(const CVfsSearchQuery& query) {
     std::lock_guard lock(endLock_);
     workerDone_ = false;
   }
+  // Searching (and the results read-only) from here, not only once the
+  // worker has begun.
+  running_.store(true);
   try {
     worker_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
+    running_.store(false);
     std::lock_guard lock(endLock_);
     workerDone_ = true;
     return FALSE;
@@ -155,7 +159,6 @@ void CVfsSearchSource::Run() {
     query = query_;
   }
   CSearchFileFilter filter(query);
-  running_.store(true);
   visited_.clear();
   SearchFolder(query.LookIn, filter, 0);
   visited_.clear();
