@@ -237,5 +237,7 @@ void CSourceEventCommands::RebuildTree() {
   tree->Freeze();
   tree->Rebuild(0, true);
   tree->Thaw();
+  // The place kept through the rebuild stays in sight.
+  if (const wxTreeItemId selected = tree->GetSelection(); selected.IsOk()) tree->EnsureVisible(selected);
   Frame().Busy().End();
 }

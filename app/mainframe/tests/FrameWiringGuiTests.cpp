@@ -142,6 +142,7 @@ TEST_F(FrameWiringTest, DeleteFromTheListThenUndoAndRedo) {
   // The list shows them again after the refresh.
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->GetFileView()->GetModel()->FindItem("b.jpg") >= 0; },
                                    "the restored files in the list"));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "frame_after_undo").empty());
 
   f->RouteCommand(file_cmd::kUndo);  // redo
   vmbuitest::PumpPending();
