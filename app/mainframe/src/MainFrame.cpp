@@ -274,6 +274,10 @@ int CMainFrame::OnCreate(CCreateContext*) {
       m_pViewerView->PostMessage(WM_COMMAND, c.command, 0);
     }
   };
+  // The button of the viewer's status panes shows the navigator.
+  m_pStatusBar->m_onButton = [this] {
+    if (m_bViewerMode && m_pViewerView) m_pViewerView->ForwardClick(1);
+  };
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();

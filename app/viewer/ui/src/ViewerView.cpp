@@ -350,6 +350,12 @@ void CViewerView::UpdateStatus() {
   m_host.status(s);
 }
 
+void CViewerView::ForwardClick(int flag) {
+  const wxPoint mouse = wxGetMousePosition();
+  POINT at{mouse.x, mouse.y};
+  InviewCommand(GetSafeHwnd(), INVIEW_CMD_NAVIGATOR, reinterpret_cast<INT_PTR>(&at), flag);
+}
+
 void CViewerView::SetFullScreenMode(bool on) {
   if (on == m_bFullScreen) return;
   m_bFullScreen = on;

@@ -95,6 +95,8 @@ class CViewerView : public CView {
   bool IsFullScreen() const { return m_bFullScreen; }
   // Reads the embedded viewer's state and hands it to the status bar.
   void UpdateStatus();
+  // The navigator window at the mouse (flag 1) or away (0).
+  void ForwardClick(int flag);
 
   const CViewerFileList& List() const { return m_list; }
   CVCacheMgr& Prefetch() { return m_prefetch; }
