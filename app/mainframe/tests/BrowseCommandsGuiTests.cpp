@@ -431,6 +431,19 @@ TEST_F(BrowseCommandsTest, OpenWithTheDesktopsProgram) {
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(record) && fs::file_size(record) > 2; }, "opener ran"));
   EXPECT_EQ(vmbtest::ReadFile(record), "1\n" + (samples_ / odd).string() + "\n");
   EXPECT_FALSE(fs::exists(samples_ / "x"));
+
+  // A shortcut (our own links are symbolic links) opens what it points to.
+  const fs::path elsewhere = vmbtest::MakeScratchDir("elsewhere") / "target.png";
+  fs::copy_file(samples_ / "alpha.png", elsewhere);
+  fs::create_symlink(elsewhere, samples_ / "shortcut.lnk");
+  fs::remove(record);
+  f->PostMessage(WM_VMB_REFRESH, 0, 0);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->GetFileView()->GetModel()->FindItem("shortcut.lnk") >= 0; },
+                                   "the shortcut listed"));
+  Select(f, {"shortcut.lnk"});
+  f->RouteCommand(browsecmd::kOpenWithProgram);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(record) && fs::file_size(record) > 2; }, "opener ran again"));
+  EXPECT_EQ(vmbtest::ReadFile(record), "1\n" + elsewhere.string() + "\n");
   setenv("PATH", path.c_str(), 1);
   CloseFrame(f);
 }
