@@ -358,11 +358,27 @@ TEST_F(FrameWiringTest, ScanCommandWritesIntoTheBrowsedFolder) {
   EXPECT_TRUE(f->IsEnabled());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "frame_after_scan").empty());
 
+  // A second instance started by the scanner's button leaves its event in
+  // the hand-over file and posts 1131: this window scans the next page.
+  {
+    scan::CAcquireManager second;
+    ASSERT_TRUE(second.InitSti({"StiDevice:test:0", "StiEvent:ScanButton"}));
+    ASSERT_TRUE(second.SaveStiLaunch());
+  }
+  ASSERT_TRUE(PostMessage(f->GetSafeHwnd(), WM_VMB_STILAUNCH, 0, 0));
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] {
+        const std::vector<std::string> now = f->SelectedNames();
+        return now.size() == 1 && now[0].ends_with("0001.JPG");
+      },
+      "the page scanned for the button", 20000ms));
+  EXPECT_FALSE(fs::exists(scan::CAcquireManager::GetStiHandOverPath()));
+
   fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
   if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "the test runs with rights that write anywhere";
   vmbuitest::MessageBoxRecorder boxes;
   f->RouteCommand(scan_cmd::kAcquire);
   fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
   ASSERT_EQ(boxes.Count(), 1u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
 }
