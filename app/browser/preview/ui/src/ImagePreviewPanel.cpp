@@ -99,8 +99,12 @@ void CImagePreviewPanel::SetFile(const char* path) {
     for (UINT id : {cmd::kRotateLeft, cmd::kRotateRight, cmd::kFlip}) SetButton(id, false);
   }
   for (UINT id : {cmd::kAdjustImage, cmd::kRedEye}) SetButton(id, m_editable && s.editPicture);
-  // The pane holds the real path while the file is shown.
-  OpenView(RealPath().empty() ? real : RealPath());
+  // The pane holds the real path while the file is shown; a document shows
+  // its first page.
+  std::string file = RealPath().empty() ? real : RealPath();
+  std::string page;
+  if (haveItem && (item.dwFlags & BI_FLAG_DOCUMENT) && s.documentPage && s.documentPage(file, &page)) file = page;
+  OpenView(file);
 }
 
 void CImagePreviewPanel::OpenView(const std::string& file) {

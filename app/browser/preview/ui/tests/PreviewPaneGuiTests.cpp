@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Inview/Inview.h"
 #include "appcore/FileKinds.h"
 #include "platform/ResourceLibrary.h"
 #include "preview/PanelRules.h"
@@ -350,4 +351,33 @@ TEST_F(PreviewPaneGui, SlideshowPackagePagesThroughItsSlides) {
   EXPECT_EQ(panel->Count(), 0);
   EXPECT_FALSE(bar->IsControlEnabled(preview::cmd::kSlidePlay));
   EXPECT_TRUE(bar->Caption()->GetLabel().empty());
+}
+
+TEST_F(PreviewPaneGui, DocumentShowsItsFirstPageAsAPicture) {
+  const fs::path doc = dir_ / "letter.pdf";
+  std::ofstream(doc) << "%PDF-1.4 not really";
+  const fs::path page = vmbtest::WritePicture(dir_ / "page.jpg", vmbtest::MakeGradient(123, 77), vmbtest::PictureFormat::Jpeg);
+  BROWSERITEM item{};
+  std::strncpy(item.szName, "letter.pdf", sizeof item.szName - 1);
+  item.nKind = BI_KIND_IMAGE;
+  item.dwFlags = BI_FLAG_DOCUMENT;
+  PreviewServices& s = PreviewPaneServices();
+  s.focusItem = [&](BROWSERITEM* out) {
+    *out = item;
+    return true;
+  };
+  std::string asked;
+  s.documentPage = [&](const std::string& document, std::string* jpeg) {
+    asked = document;
+    *jpeg = page.string();
+    return true;
+  };
+  pane_->ShowItem(&item, dir_.string(), 1, 1);
+  ASSERT_EQ(pane_->GetPanelKind(), kPanelImage);
+  ASSERT_TRUE(Decoded());
+  EXPECT_EQ(asked, doc.string());
+  INVIEWSTATE state{};
+  ASSERT_EQ(InviewCommand(Image()->Info()->GetSafeHwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&state), 0), 1);
+  EXPECT_EQ(state.nWidth, 123);
+  EXPECT_EQ(state.nHeight, 77);
 }

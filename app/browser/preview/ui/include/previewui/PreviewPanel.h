@@ -51,6 +51,9 @@ struct PreviewServices {
   std::function<bool(UINT command, const std::string& real, const BROWSERITEM& item)> editPicture;
   // Refreshes the list's record of a file after it changed.
   std::function<void(const std::string& name)> refreshItem;
+  // The picture of a document's first page (a JPEG file, rendered when it
+  // was not yet); false when there is no page renderer or no page.
+  std::function<bool(const std::string& document, std::string* jpeg)> documentPage;
   // A slideshow package's slides (kind 0 picture, 1 video), false when it
   // cannot be read; its full-screen show, ended by posting 0x8064 to `notify`.
   struct Slide {
