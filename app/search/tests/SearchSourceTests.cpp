@@ -350,3 +350,11 @@ TEST_F(SearchSourceTest, StopMidwayKeepsWhatWasFound) {
   reports_.holdFirstResult = false;
   EXPECT_EQ(Run(Query("p1.jpg")).size(), 20u);
 }
+
+TEST_F(SearchSourceTest, FoldersReachedAgainThroughLinksAreSearchedOnce) {
+  Make("a/one.jpg");
+  Make("a/b/two.jpg");
+  fs::create_directory_symlink(dir_, dir_ / "a" / "b" / "back");  // a loop to the top
+  fs::create_directory_symlink(dir_ / "a", dir_ / "again");       // the same folder twice
+  EXPECT_EQ(Run(Query("*.jpg")), (std::vector<std::string>{"one.jpg", "two.jpg"}));
+}
