@@ -1,6 +1,7 @@
 // The find and calendar pages in the main window: a search started from
-// the find tab finds the files below the folder shown, with the pane
-// disabled until the search ends; the calendar tab shows its pane.
+// the find tab finds the files below the folder shown and the list shows
+// the search folder with them, the pane disabled until the search ends; the
+// calendar tab shows its pane.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,15 @@ TEST_F(SearchCommandsTest, FindTabSearchFillsTheList) {
   // The pane waits disabled until the search ends.
   EXPECT_FALSE(find->IsEnabled());
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !search->IsSearching() && find->IsEnabled(); }, "the search's end"));
+  // The list shows the search folder with the results.
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] {
+        CFileView* view = f->GetFileView();
+        return NoSlash(f->GetCurrentFolder()) == root && view && view->GetModel() &&
+               view->GetModel()->GetSize() == 3;
+      },
+      "the three results in the list"))
+      << f->GetCurrentFolder();
   EXPECT_EQ(search->GetResultCount(), 3u);
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_window_find_results").empty());
