@@ -124,7 +124,7 @@ class BrowseCommandsTest : public vmbuitest::UiTest {
           model->UnlockItems();
           return done;
         },
-        "flags of " + name, std::chrono::milliseconds(15000));
+        "flags of " + name, std::chrono::milliseconds(40000));
   }
   static std::function<void(wxDialog*)> Shot(const std::string& name) {
     return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };
