@@ -64,7 +64,7 @@ void CImagePreviewPanel::StopSound() {
     m_timer = 0;
   }
   if (m_sound.IsOpen()) m_sound.Close();
-  if (Bar()) SetButton(cmd::kSoundNote, Bar()->ToolBar()->GetToolEnabled(cmd::kSoundNote), false);
+  if (Bar() && Bar()->ToolBar()->FindById(cmd::kSoundNote)) Bar()->ToolBar()->ToggleTool(cmd::kSoundNote, false);
 }
 
 void CImagePreviewPanel::SetFile(const char* path) {
@@ -85,9 +85,10 @@ void CImagePreviewPanel::SetFile(const char* path) {
   vfs.ReleaseRealPath(m_path, FALSE, TRUE);
 
   wxToolBar* tb = Bar()->ToolBar();
-  tb->EnableTool(cmd::kSoundNote, !m_soundPath.empty());
-  tb->ToggleTool(cmd::kSoundNote, false);
   m_soundButtonShown = !m_soundPath.empty();
+  Bar()->ShowLastTool(m_soundButtonShown);
+  tb->EnableTool(cmd::kSoundNote, m_soundButtonShown);
+  tb->ToggleTool(cmd::kSoundNote, false);
   if (m_soundPath.empty()) m_info->SetPlayer(nullptr);
   else m_info->SetPlayer(&m_sound);
 

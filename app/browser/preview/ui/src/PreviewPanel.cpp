@@ -254,6 +254,13 @@ CPreviewBar::CPreviewBar(CPreviewPanel* panel, int barMode, int kind)
       m_mode(barMode),
       m_kind(kind) {
   SetBackgroundColour(PreviewButtonFace());
+  Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == this && m_hiddenTool) {
+      delete m_hiddenTool;  // a tool taken out of the toolbar is its remover's
+      m_hiddenTool = nullptr;
+    }
+    e.Skip();
+  });
   m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER | wxBORDER_NONE);
   m_toolbar->SetToolBitmapSize(wxSize(16, 16));
@@ -310,6 +317,18 @@ void CPreviewBar::PlaceControls() {
 void CPreviewBar::EnableImageButtons(bool on) {
   for (UINT id = cmd::kZoomIn; id <= cmd::kFlip; ++id) m_toolbar->ToggleTool(static_cast<int>(id), false);
   for (UINT id : kImageButtons) m_toolbar->EnableTool(static_cast<int>(id), on);
+}
+
+void CPreviewBar::ShowLastTool(bool show) {
+  if (show && m_hiddenTool) {
+    m_toolbar->AddTool(m_hiddenTool);
+    m_hiddenTool = nullptr;
+    m_toolbar->Realize();
+  } else if (!show && !m_hiddenTool && m_toolbar->GetToolsCount() > 0) {
+    const int id = m_toolbar->GetToolByPos(static_cast<int>(m_toolbar->GetToolsCount()) - 1)->GetId();
+    m_hiddenTool = m_toolbar->RemoveTool(id);
+    m_toolbar->Realize();
+  }
 }
 
 void CPreviewBar::OnSliderMouse(wxMouseEvent& e) {

@@ -129,7 +129,7 @@ TEST_F(PreviewPaneGui, ShowsAPictureWithItsZoomAndGivesTheLoaderBack) {
   EXPECT_TRUE(panel->IsShown());
   EXPECT_TRUE(panel->Bar()->Slider()->IsEnabled());
   EXPECT_TRUE(panel->Bar()->ToolBar()->GetToolEnabled(preview::cmd::kZoomIn));
-  EXPECT_FALSE(panel->Bar()->ToolBar()->GetToolEnabled(preview::cmd::kSoundNote));  // no note
+  EXPECT_EQ(panel->Bar()->ToolBar()->FindById(preview::cmd::kSoundNote), nullptr);  // no note, no button
   EXPECT_TRUE(panel->Bar()->Text()->GetLabel().EndsWith("%"));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "preview-picture").empty());
 
@@ -262,13 +262,15 @@ TEST_F(PreviewPaneGui, PictureWithASoundOfItsNamePlaysIt) {
   ASSERT_TRUE(Decoded());
   CImagePreviewPanel* panel = Image();
   EXPECT_TRUE(panel->SoundNote().empty());  // only by the preference
-  EXPECT_FALSE(panel->Bar()->ToolBar()->GetToolEnabled(preview::cmd::kSoundNote));
+  EXPECT_EQ(panel->Bar()->ToolBar()->FindById(preview::cmd::kSoundNote), nullptr);
 
   associate = true;
   pane_->ShowItem(shown_, 0);
   ASSERT_TRUE(Decoded());
   EXPECT_EQ(panel->SoundNote(), (dir_ / "IMG1.WAV").string());
+  ASSERT_NE(panel->Bar()->ToolBar()->FindById(preview::cmd::kSoundNote), nullptr);
   ASSERT_TRUE(panel->Bar()->ToolBar()->GetToolEnabled(preview::cmd::kSoundNote));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "preview-picture-with-sound").empty());
   panel->SendMessage(WM_COMMAND, preview::cmd::kSoundNote, 0);
   EXPECT_TRUE(panel->SoundPlayer().IsPlaying());
   EXPECT_TRUE(panel->Bar()->ToolBar()->GetToolState(preview::cmd::kSoundNote));

@@ -118,6 +118,8 @@ class CPreviewBar : public wxPanel {
   void SetPlayer(preview::CMediaPlayer* player) { m_player = player; }
   // Image bar: every button at once (24310 to 24317 unchecked first).
   void EnableImageButtons(bool on);
+  // Shows or hides the last button (the sound note's).
+  void ShowLastTool(bool show);
 
  private:
   void PlaceControls();
@@ -131,6 +133,7 @@ class CPreviewBar : public wxPanel {
   wxStaticText* m_text = nullptr;
   preview::CMediaPlayer* m_player = nullptr;
   bool m_pressed = false;
+  wxToolBarToolBase* m_hiddenTool = nullptr;  // taken out, kept for showing again
 };
 
 // The other-file bar (template 461).
