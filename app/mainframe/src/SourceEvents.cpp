@@ -12,6 +12,8 @@
 #include "vfs/VfsManager.h"
 #include "vfs/VfsZipSource.h"
 #include "vfs/ZipPasswordDialog.h"
+#include "vfscatalog/VfsCatalogSource.h"
+#include "vfscatalogui/CatalogTexts.h"
 
 namespace {
 
@@ -102,7 +104,12 @@ int CSourceEventCommands::OnSourceMessage(SOURCENOTIFY& record) {
     case VFS_SOURCE_CAMERA: return OnCameraReport(record);
     case VFS_SOURCE_SEARCH: return OnSearchReport(record);
     case VFS_SOURCE_ZIP: return OnZipReport(record);
-    default: return 0;  // the disc catalog has no source here yet
+    case VFS_SOURCE_CATALOG: {
+      // A catalogued disc is needed: the user is asked to insert it.
+      auto* catalog = dynamic_cast<CVfsCatalogSource*>(record.source);
+      return catalog && record.value == 1 ? AskInsertDisc(*catalog, Frame().GetSafeHwnd()) : 0;
+    }
+    default: return 0;
   }
 }
 

@@ -31,6 +31,7 @@
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsZipSource.h"
+#include "vfscatalog/VfsCatalogSource.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -296,6 +297,20 @@ TEST_F(FrameWiringTest, ZipPasswordIsAskedOnTheWindowThreadAndAgainWhenTooLong) 
   EXPECT_EQ(other.OnZipPassword("/b.zip", "x.jpg", second, sizeof second), 0);
   EXPECT_STREQ(second, "");
   CVfsManager::Instance().SetNotifyCallback(&CSourceEventCommands::OnSourceNotify);  // the cache's receiver again
+}
+
+// The disc catalog's question for a disc that is not in a drive is asked
+// through the window: OK answers that the disc is in, Cancel gives up.
+TEST_F(FrameWiringTest, CatalogAsksForItsDiscThroughTheWindow) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CVfsCatalogSource catalog;
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDOK);
+  boxes.QueueAnswer(IDCANCEL);
+  EXPECT_EQ(CSourceEventCommands::OnSourceNotify(VFS_SOURCE_CATALOG, 0, 1, &catalog), VFS_ANSWER_DISC_INSERTED);
+  EXPECT_EQ(CSourceEventCommands::OnSourceNotify(VFS_SOURCE_CATALOG, 0, 1, &catalog), VFS_ANSWER_DISC_CANCELLED);
+  EXPECT_EQ(boxes.Count(), 2u);
 }
 
 // A drive mounted while the window is open appears in the folder tree
