@@ -21,7 +21,9 @@
 #include "k32Cfg/Logo.h"
 #include "k32Cfg/ProductInfo.h"
 #include "k32Comm/SystemInfo.h"
+#include "mainframe/AlbumCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/VfsQuestions.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
@@ -162,6 +164,8 @@ BOOL CVmbApp::InitInstance() {
     return Fail(kExitNoTempFolder);
   }
   CVfsManager::Instance().SetTempRoot(temp);
+  // The sources' questions (delete confirmations, ...) reach the user.
+  InstallVfsQuestions(CVfsManager::Instance());
   // A start by a scanner button (a button daemon passes the device and event).
   const BOOL stiLaunched = scan::TheAcquireManager().InitSti(args);
   // 7. Hand the command line to the running instance.
@@ -241,6 +245,8 @@ BOOL CVmbApp::InitInstance() {
   RemoveSplash();
   frame->ActivateFrame();
   platform::ui::PublishWindow(frame->GetSafeHwnd());
+  // A first start fills the album from its watched folders.
+  CAlbumCommands::UpdateIfAlbumMissing(*frame);
   // A scanner-button start scans at once into the start folder.
   if (scan::TheAcquireManager().IsToWebEvent()) {
     scan::CAcquireManager::SetToWebOption(TRUE);
