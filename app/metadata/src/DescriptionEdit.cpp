@@ -4,6 +4,7 @@
 
 #include "VmbExif/VmbExif.h"
 #include "vmbDesc/CvmbDescList.h"
+#include "vmbDesc/vmbDesc.h"
 
 namespace metadata {
 
@@ -38,6 +39,28 @@ ExifDescriptionResult WriteExifDescription(const std::string& path, const std::s
     else exif.fnDelInfo(kTagImageDescription, EXIF_TAG_ANY);
   }
   return exif.fnSaveFile() ? ExifDescriptionResult::Written : ExifDescriptionResult::Failed;
+}
+
+BarSaveResult SaveBarDescription(HINSTANCE host, const std::string& path, const std::string& text,
+                                 const AskMakeWritable& ask) {
+  if (VmbExif_IsFileWithExifExtension(path.c_str())) {
+    CVmbExifObj exif;
+    if (exif.fnIsExifExist(path.c_str(), 0) && !MayWrite(path, ask)) return BarSaveResult::Refused;
+  }
+  return vmbDesc_SaveDesc(host, path.c_str(), text.c_str()) ? BarSaveResult::Saved : BarSaveResult::Failed;
+}
+
+bool IsDescriptionMenuItemEnabled(int id, const DescriptionEditFacts& f) {
+  switch (id) {
+    case kCmdEditUndo: return f.canUndo;
+    case kCmdEditCut:
+    case kCmdEditCopy:
+    case kCmdEditClear: return f.hasSelection;
+    case kCmdApplySelection: return f.hasSelection && f.multiFile;
+    case kCmdEditPaste: return f.clipboardText;
+    case kCmdEditSelectAll: return !f.allSelected;
+    default: return true;
+  }
 }
 
 int SaveDescription(const std::string& path, const std::string& text, CvmbDescList& list,

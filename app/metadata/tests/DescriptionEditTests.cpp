@@ -9,6 +9,7 @@
 #include "metadata/DescriptionEdit.h"
 #include "testing/TestEnvironment.h"
 #include "vmbDesc/CvmbDescList.h"
+#include "vmbDesc/vmbDesc.h"
 
 namespace fs = std::filesystem;
 using namespace metadata;
@@ -107,4 +108,33 @@ TEST(DescriptionEdit, BarLayoutAndRanks) {
   EXPECT_EQ(RankToButton(DESCRANK_1), 501);
   EXPECT_EQ(RankToButton(DESCRANK_NONE), 504);
   EXPECT_EQ(ButtonToRank(0), DESCRANK_NONE);
+}
+
+TEST(DescriptionEdit, BarSaveAsksForReadOnlyPictureAndStoresText) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path p = exiftest::CopyCameraFile("NikonD70.jpg", dir);
+  ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+  int asked = 0;
+  const auto answer = [&](bool yes) {
+    return AskMakeWritable([&asked, yes](const std::string&) { return ++asked, yes; });
+  };
+  std::string stored;
+
+  EXPECT_EQ(SaveBarDescription(nullptr, p.string(), "Boats", answer(false)), BarSaveResult::Refused);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(exiftest::ExifTool(p, "EXIF:UserComment"), "");
+  EXPECT_FALSE(vmbDesc_LoadDesc(nullptr, p.c_str(), stored) && !stored.empty());
+
+  EXPECT_EQ(SaveBarDescription(nullptr, p.string(), "Boats", answer(true)), BarSaveResult::Saved);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(exiftest::ExifTool(p, "EXIF:UserComment"), "Boats");
+  ASSERT_TRUE(vmbDesc_LoadDesc(nullptr, p.c_str(), stored));
+  EXPECT_EQ(stored, "Boats");
+
+  // A file without EXIF goes into the store without a question.
+  const fs::path txt = dir / "notes.png";
+  vmbtest::WriteFile(txt, "not a picture");
+  ASSERT_EQ(::chmod(txt.c_str(), 0444), 0);
+  EXPECT_EQ(SaveBarDescription(nullptr, txt.string(), "Plain", answer(false)), BarSaveResult::Saved);
+  EXPECT_EQ(asked, 2);
 }

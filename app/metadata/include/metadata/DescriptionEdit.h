@@ -36,6 +36,26 @@ ExifDescriptionResult WriteExifDescription(const std::string& path, const std::s
 int SaveDescription(const std::string& path, const std::string& text, CvmbDescList& list,
                     const AskMakeWritable& ask);
 
+// What the description bar's save did.
+enum class BarSaveResult { Saved, Refused, Failed };
+// Saves the bar's text for a picture (a local path): a read-only picture
+// that carries EXIF is changed only when `ask` agrees (Refused otherwise, or
+// when it cannot be made writable); then the description store takes the
+// text, with the picture's EXIF comment. Failed when the store could not be
+// written.
+BarSaveResult SaveBarDescription(HINSTANCE host, const std::string& path, const std::string& text,
+                                 const AskMakeWritable& ask);
+
+// Commands of the description edit's context menu.
+constexpr int kCmdEditUndo = 11630, kCmdEditCut = 11631, kCmdEditCopy = 11632, kCmdEditPaste = 11633,
+              kCmdEditClear = 11634, kCmdEditSelectAll = 11635, kCmdApplySelection = 11636,
+              kCmdSaveThisOne = 11637;
+struct DescriptionEditFacts {
+  bool canUndo = false, hasSelection = false, allSelected = false, multiFile = false, clipboardText = false;
+};
+// Whether the menu's command `id` is enabled.
+bool IsDescriptionMenuItemEnabled(int id, const DescriptionEditFacts& facts);
+
 // The description dialog's files.
 class CDescriptionSession {
  public:

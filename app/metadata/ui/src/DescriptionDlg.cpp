@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "appcore/MessageBoxes.h"
+#include "metadataui/DescriptionEditMenu.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
@@ -63,6 +64,11 @@ BOOL CDescriptionDlg::OnInitDialog() {
     return text;
   });
   platform::LimitEditText(GetDlgItem(kDescEdit), kDescriptionLimit);
+  AttachDescriptionMenu(dynamic_cast<wxTextCtrl*>(GetDlgItem(kDescEdit)), [this] { return m_session->CanApplyToAll(); },
+                        [this](int id) {
+                          if (id == kCmdApplySelection) ApplySelection();
+                          else if (id == kCmdSaveThisOne) SaveThisOne();
+                        });
   EnableDlgItem(kDescApplyAll, m_session->CanApplyToAll());
   if (wxWindow* area = GetDlgItem(kDescPreview)) area->Bind(wxEVT_PAINT, [this, area](wxPaintEvent&) { PaintPreview(area); });
   if (m_session->Count() > 0) ShowCurrent();
@@ -115,6 +121,28 @@ void CDescriptionDlg::OnSaveAll() {
   });
   vmbSaveDescList(AfxGetResourceHandle(), &list, DESCLIST_DESC);
   EndDialog(IDOK);
+}
+
+void CDescriptionDlg::ApplySelection() {
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kDescEdit))) {
+    m_session->Store(EditText());
+    m_session->AppendToOthers(edit->GetStringSelection().utf8_string());
+  }
+}
+
+void CDescriptionDlg::SaveThisOne() {
+  CvmbDescList fallback;
+  CvmbDescList& list = m_list ? *m_list : fallback;
+  const HWND owner = GetSafeHwnd();
+  const std::string text = EditText();
+  m_session->Store(text);
+  const std::string& path = m_session->CurrentPath();
+  SaveDescription(path, text, list, [owner](const std::string& name) {
+    return appcore::FormatMessageBox(owner, kMsgMakeWritable, MB_YESNO | MB_ICONQUESTION, name.c_str()) == IDYES;
+  });
+  // The files came as a list: the folder's own store takes the text too.
+  vmbDesc_SaveDesc(AfxGetResourceHandle(), path.c_str(), text.c_str());
+  m_bSaved = true;
 }
 
 void CDescriptionDlg::PaintPreview(wxWindow* area) {

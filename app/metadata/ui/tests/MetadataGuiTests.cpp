@@ -7,6 +7,12 @@
 #include <sys/stat.h>
 
 #include "ExifTestSupport.h"
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "metadataui/DescriptionBar.h"
 #include "metadataui/DescriptionDlg.h"
 #include "metadataui/ExifEditDlg.h"
 #include "metadataui/ExifReportDlg.h"
@@ -14,6 +20,8 @@
 #include "metadataui/RotatorWindows.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
+#include "platform/uiframe/DialogControls.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "testing/TestEnvironment.h"
@@ -268,4 +276,68 @@ TEST_F(MetadataGui, DescriptionDialogEditsAndSavesEveryFile) {
   std::string stored;
   vmbDesc_LoadDesc(nullptr, b.c_str(), stored);
   EXPECT_EQ(stored, accented);
+}
+
+TEST_F(MetadataGui, DescriptionBarShowsSavesAndNarrows) {
+  const fs::path dir = vmbtest::MakeScratchDir("photos");
+  const fs::path a = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, a.c_str(), "Harbour"));
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bar", wxDefaultPosition, wxSize(520, 60));
+  auto* bar = new CDescriptionBar(frame);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(bar, 0, wxEXPAND);
+  frame->SetSizer(sizer);
+  frame->Show();
+  frame->Layout();
+  std::vector<std::pair<std::string, std::string>> saved;
+  bar->m_onSaved = [&](const std::string& p, const std::string& t) { saved.emplace_back(p, t); };
+  ASSERT_NE(bar->GetEditWnd(), nullptr) << "template 15701 missing";
+
+  EXPECT_TRUE(bar->ShowFile(a.string()));
+  EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "Harbour");
+  EXPECT_FALSE(bar->ShowFile((dir / "missing.jpg").string()));
+  EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "");
+  ASSERT_TRUE(bar->ShowFile(a.string()));
+  bar->GetEditWnd()->SetValue("Harbour at night");
+  EXPECT_TRUE(bar->ShowFile(a.string()));  // the same file keeps the edit
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "description-bar").empty());
+  platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].second, "Harbour at night");
+  EXPECT_EQ(exiftest::ExifTool(a, "EXIF:UserComment"), "Harbour at night");
+  std::string stored;
+  vmbDesc_LoadDesc(nullptr, a.c_str(), stored);
+  EXPECT_EQ(stored, "Harbour at night");
+
+  // A read-only picture whose owner says No keeps the stored text in the edit.
+  ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+  bar->GetEditWnd()->SetValue("Changed");
+  answers_ = {IDNO};
+  platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "Harbour at night");
+  EXPECT_EQ(saved.size(), 1u);
+
+  bar->SetEditable(FALSE);
+  EXPECT_FALSE(bar->GetEditWnd()->IsEnabled());
+  EXPECT_FALSE(bar->FindWindow(CDescriptionBar::kIdSave)->IsEnabled());
+  bar->SetEditable(TRUE);
+
+  // Narrowing hides the save button first, then the dialog button.
+  wxWindow* save = bar->FindWindow(CDescriptionBar::kIdSave);
+  wxWindow* dialog = bar->FindWindow(CDescriptionBar::kIdDialog);
+  const int label = bar->FindWindow(CDescriptionBar::kIdLabel)->GetBestSize().x;
+  bar->SetSize(label + save->GetBestSize().x + dialog->GetBestSize().x + 4 + save->GetBestSize().x + 20, 40);
+  EXPECT_TRUE(save->IsShown());
+  bar->SetSize(label + dialog->GetBestSize().x + save->GetBestSize().x, 40);
+  EXPECT_FALSE(save->IsShown());
+  EXPECT_TRUE(dialog->IsShown());
+  bar->SetSize(label + 10, 40);
+  EXPECT_FALSE(save->IsShown());
+  EXPECT_FALSE(dialog->IsShown());
+
+  // The edit's menu holds every command of the description edits.
+  auto menu = platform::LoadPopupMenu(AfxGetResourceHandle(), 32, 0);
+  ASSERT_TRUE(menu);
+  for (int id = 11630; id <= 11637; ++id) EXPECT_NE(menu->FindItem(id), nullptr) << id;
 }

@@ -30,6 +30,8 @@ class CDescriptionDlg : public CDialog {
   void ShowCurrent();
   void Move(size_t index);
   void OnSaveAll();
+  void ApplySelection();
+  void SaveThisOne();
   void PaintPreview(wxWindow* area);
 
   CvmbDescList* m_list = nullptr;
@@ -37,4 +39,5 @@ class CDescriptionDlg : public CDialog {
   std::vector<std::string> m_paths;
   size_t m_start = 0;
   wxBitmap m_preview;
+  bool m_bSaved = false;  // one description was saved from the edit's menu
 };
