@@ -5,6 +5,7 @@
 #include "mainframe/AlbumCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/CatalogCommands.h"
+#include "mainframe/DescriptionBarCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommands.h"
@@ -29,4 +30,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
   frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
   InstallPictureCommands(frame);
+  frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
 }
