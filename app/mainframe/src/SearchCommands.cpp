@@ -108,6 +108,9 @@ void CSearchCommands::OnFrameCreated() {
   }
   CTabContainer* tab = Frame().GetTabContainer();
   if (!tab) return;
+  // The calendar tab shows the album in the list (unless the frame says
+  // otherwise).
+  if (!tab->Host().albumRoot) tab->Host().albumRoot = [] { return FirstRoot(VFS_SOURCE_ALBUM); };
   tab->Host().makePage = [this](int which, wxWindow* parent) { return MakePage(which, parent); };
   tab->Host().pageShown = [this](int which, wxWindow*, bool shown) { PageShown(which, shown); };
   tab->Host().pageRefresh = [this](int which, wxWindow*) {

@@ -19,6 +19,7 @@
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vfs/VfsManager.h"
+#include "vfsalbum/VfsAlbumSource.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -119,4 +120,67 @@ TEST_F(SearchCommandsTest, FindTabSearchFillsTheList) {
   vmbuitest::PumpPending();
   EXPECT_NE(dynamic_cast<CCalendarPane*>(tab->GetHostPage(CTabContainer::kCalendar)), nullptr);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_window_calendar_tab").empty());
+}
+
+TEST_F(SearchCommandsTest, CalendarTabNarrowsTheAlbumByMonthAndDay) {
+  // The program's album source, made by the manager when it first starts.
+  RegisterAlbumSourceFactory();
+  const fs::path photos = vmbtest::MakeScratchDir("album");
+  const fs::path exif = VMB_CAMERA_EXIF_DIR;
+  fs::copy_file(exif / "CanonEOS450D.jpg", photos / "canon.jpg");  // taken 2008-04-15
+  fs::copy_file(exif / "NikonD70.jpg", photos / "nikon.jpg");      // taken 2004-11-21
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
+  ASSERT_NE(album, nullptr);
+  ASSERT_TRUE(album->AddFile((photos / "canon.jpg").string()));
+  ASSERT_TRUE(album->AddFile((photos / "nikon.jpg").string()));
+  const std::string root = album->GetRootName();
+  ASSERT_FALSE(root.empty());
+  // What the album lists under its current filter.
+  auto listed = [&] {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data{};
+    HANDLE find = CVfsManager::Instance().FindFirstFile(root + "/*", &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(data.cFileName);
+    while (CVfsManager::Instance().FindNextFile(find, &data));
+    CVfsManager::Instance().FindClose(find);
+    return names;
+  };
+
+  CTabContainer* tab = f->GetTabContainer();
+  tab->SelectTab(CTabContainer::kCalendar);
+  vmbuitest::PumpPending();
+  auto* pane = dynamic_cast<CCalendarPane*>(tab->GetHostPage(CTabContainer::kCalendar));
+  ASSERT_NE(pane, nullptr);
+  // The latest month with photos, narrowed to its days with photos.
+  EXPECT_EQ(pane->Model().GetAlbumYear(), 2008);
+  EXPECT_EQ(pane->Model().GetAlbumMonth(), 4);
+  EXPECT_EQ(listed(), std::vector<std::string>{"canon.jpg"});
+  EXPECT_TRUE(pane->Calendar()->Grid().HasPhotos(15));
+
+  // The previous date with photos: its month, its day chosen.
+  pane->PreviousDate();
+  vmbuitest::PumpPending();
+  EXPECT_EQ(pane->Model().GetAlbumYear(), 2004);
+  EXPECT_EQ(pane->Model().GetAlbumMonth(), 11);
+  EXPECT_EQ(pane->Calendar()->GetSelectedDay(), 21);
+  EXPECT_EQ(listed(), std::vector<std::string>{"nikon.jpg"});
+  EXPECT_TRUE(pane->Calendar()->HasDayPicture(21)) << "the day shows its first photo";
+  // The list shows the album, narrowed to the day.
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] {
+        CFileView* view = f->GetFileView();
+        return NoSlash(f->GetCurrentFolder()) == root && view && view->GetModel() &&
+               view->GetModel()->GetSize() == 1;
+      },
+      "the day's photo in the list"))
+      << f->GetCurrentFolder();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_window_calendar_day").empty());
+
+  // Leaving the tab takes the filter away.
+  tab->SelectTab(CTabContainer::kTree);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(listed().size(), 2u);
 }
