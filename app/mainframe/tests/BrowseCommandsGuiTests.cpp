@@ -158,6 +158,10 @@ TEST_F(BrowseCommandsTest, SeriesSizesAndHistory) {
   Select(f, {"IMG_0001.JPG", "alpha.png"});
   EXPECT_FALSE(Enabled(f, browsecmd::kNumberedSeries));
 
+  // The commands are in the menus.
+  for (UINT id : {10002u, 10115u, 10213u, 10220u, 10414u, 10418u, 10439u, 10440u, 10506u})
+    EXPECT_NE(f->GetMenuBar()->FindItem(static_cast<int>(id)), nullptr) << id;
+
   // Thumbnail sizes and their marks; the custom size from the preferences.
   CSettingsStore().WriteInt(appcore::PreferenceSection(3).c_str(), "Width", 100);
   CSettingsStore().WriteInt(appcore::PreferenceSection(3).c_str(), "Height", 120);
