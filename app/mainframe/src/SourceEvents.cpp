@@ -14,6 +14,10 @@
 #include "vfs/ZipPasswordDialog.h"
 #include "vfscatalog/VfsCatalogSource.h"
 #include "vfscatalogui/CatalogTexts.h"
+#include "vfscatalogui/CatalogDialogs.h"
+#include "vfscatalog/DiscDrives.h"
+#include "mainframe/CatalogCommands.h"
+#include "appcore/Preferences.h"
 
 namespace {
 
@@ -224,17 +228,42 @@ int CSourceEventCommands::OnZipReport(const SOURCENOTIFY& record) {
 void CSourceEventCommands::OnMountChange(const platform::MountChange& change) {
   const bool arrival = change.kind == platform::MountChange::Kind::Added;
   // A removed drive is gone: the kind remembered at its arrival decides.
-  const UINT type = arrival ? GetDriveTypeA(change.mountPoint.c_str()) : DRIVE_UNKNOWN;
+  OnDriveChange(arrival, change.mountPoint, arrival ? GetDriveTypeA(change.mountPoint.c_str()) : DRIVE_UNKNOWN);
+}
+
+void CSourceEventCommands::OnDriveChange(bool arrival, const std::string& root, UINT driveType) {
   CDirTree* tree = NotifyTreeOf(Frame());
   DeviceContext ctx;
   ctx.idle = Frame().Busy().IsIdle();
   ctx.rootSelected = tree && tree->IsRootSelected();
   ctx.returnFlag = tree && tree->RemovedDriveFlag();
+  ctx.autoDetectCd = Frame().Preferences().AutoDetectCDInsertedforScanCD == 1;
+  ctx.catalogExists = dynamic_cast<CVfsCatalogSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG));
   const DeviceActions actions =
-      m_devices.OnEvent(arrival ? DeviceEvent::Arrival : DeviceEvent::Removal, change.mountPoint, type, ctx);
-  if (tree && actions.refreshDriveItem) tree->OnDriveArrived(change.mountPoint);
-  if (tree && actions.treeRemoval) tree->OnDeviceChange(change.mountPoint);
+      m_devices.OnEvent(arrival ? DeviceEvent::Arrival : DeviceEvent::Removal, root, driveType, ctx);
+  if (tree && actions.refreshDriveItem) tree->OnDriveArrived(root);
+  if (tree && actions.treeRemoval) tree->OnDeviceChange(root);
   for (int i = 0; i < actions.rebuildPosts; ++i) Frame().PostMessage(WM_COMMAND, kCmdRebuildTree, 0);
+  if (actions.askCatalog) OfferToCatalog(root);
+}
+
+void CSourceEventCommands::OfferToCatalog(const std::string& root) {
+  auto* catalog = dynamic_cast<CVfsCatalogSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG));
+  VOLUMEINFO volume{};
+  if (!catalog || !CDiscDrives::Current().ReadVolume(root, &volume)) return;
+  catalog->SetDriveSerial(root, volume.SerialNumber);
+  std::string name;
+  if (catalog->FindDiscBySerial(volume.SerialNumber, &name)) return;  // catalogued already
+  CAddDiscPromptDlg prompt(&Frame());
+  const INT_PTR answer = prompt.DoModal();
+  Frame().Preferences().AutoDetectCDInsertedforScanCD = prompt.m_doNotAskAgain ? 0 : 1;
+  if (answer != IDOK) return;
+  for (const auto& group : Frame().CommandGroups()) {
+    if (auto* commands = dynamic_cast<CCatalogCommands*>(group.get())) {
+      commands->AddDiscToCatalog(1, root);
+      break;
+    }
+  }
 }
 
 void CSourceEventCommands::RebuildTree() {

@@ -31,7 +31,10 @@
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsZipSource.h"
+#include "vfscatalog/DiscDrives.h"
 #include "vfscatalog/VfsCatalogSource.h"
+#include "appcore/Preferences.h"
+#include "platform/Volumes.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -311,6 +314,54 @@ TEST_F(FrameWiringTest, CatalogAsksForItsDiscThroughTheWindow) {
   EXPECT_EQ(CSourceEventCommands::OnSourceNotify(VFS_SOURCE_CATALOG, 0, 1, &catalog), VFS_ANSWER_DISC_INSERTED);
   EXPECT_EQ(CSourceEventCommands::OnSourceNotify(VFS_SOURCE_CATALOG, 0, 1, &catalog), VFS_ANSWER_DISC_CANCELLED);
   EXPECT_EQ(boxes.Count(), 2u);
+}
+
+// A disc that is not catalogued yet, inserted while the window is idle, is
+// offered to the catalog; ticking "do not ask again" turns the offer off,
+// and while the window is busy nothing is asked at all.
+TEST_F(FrameWiringTest, NewDiscIsOfferedToTheCatalogOnce) {
+  struct FakeDrives : CDiscDrives {
+    bool ReadVolume(const std::string&, VOLUMEINFO* out) override {
+      *out = VOLUMEINFO{};
+      std::snprintf(out->VolumeName, sizeof out->VolumeName, "HOLIDAY");
+      out->SerialNumber = 0x12345678;
+      ++reads;
+      return true;
+    }
+    int reads = 0;
+  } drives;
+  CDiscDrives::SetCurrent(&drives);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* events = WiringGroup<CSourceEventCommands>(f);
+  ASSERT_NE(events, nullptr);
+  if (!dynamic_cast<CVfsCatalogSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG)))
+    CVfsManager::Instance().InstallSource(std::make_unique<CVfsCatalogSource>());
+  f->Preferences().AutoDetectCDInsertedforScanCD = 1;
+  const fs::path disc = vmbtest::MakeScratchDir("disc");
+
+  f->Busy().Begin();
+  events->OnDriveChange(true, disc.string(), DRIVE_CDROM);
+  f->Busy().End();
+  EXPECT_EQ(drives.reads, 0);
+
+  vmbuitest::DialogScript script;
+  script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "add_disc_offer").empty()); })
+      .Check(502, BST_CHECKED)
+      .Check(521, BST_CHECKED)
+      .Press(IDOK);
+  script.Run([&] {
+    events->OnDriveChange(true, disc.string(), DRIVE_CDROM);
+    return INT_PTR{0};
+  });
+  EXPECT_TRUE(script.Errors().empty());
+  EXPECT_EQ(drives.reads, 1);
+  EXPECT_EQ(f->Preferences().AutoDetectCDInsertedforScanCD, 0);
+  // Not asked again.
+  events->OnDriveChange(false, disc.string(), DRIVE_UNKNOWN);
+  events->OnDriveChange(true, disc.string(), DRIVE_CDROM);
+  EXPECT_EQ(drives.reads, 1);
+  CDiscDrives::SetCurrent(nullptr);
 }
 
 // A drive mounted while the window is open appears in the folder tree

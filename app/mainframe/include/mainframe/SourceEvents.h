@@ -40,6 +40,8 @@ class CSourceEventCommands : public CFrameCommands {
   int OnSourceMessage(SOURCENOTIFY& record);
   // A drive mounted or unmounted, on the user-interface thread.
   void OnMountChange(const platform::MountChange& change);
+  // The same for a drive of a known kind (its kind now, for an arrival).
+  void OnDriveChange(bool arrival, const std::string& root, UINT driveType);
   // Rebuilds the folder tree, keeping its place.
   void RebuildTree();
 
@@ -56,6 +58,9 @@ class CSourceEventCommands : public CFrameCommands {
   int OnZipReport(const SOURCENOTIFY& record);
   int OnSearchReport(const SOURCENOTIFY& record);
   int OnCameraReport(const SOURCENOTIFY& record);
+  // A disc arrived: offers to add it to the disc catalog when it is not
+  // catalogued yet.
+  void OfferToCatalog(const std::string& root);
 
   CDeviceEventFilter m_devices;
   platform::VolumeMonitor m_monitor;
