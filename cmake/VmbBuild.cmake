@@ -165,8 +165,9 @@ function(vmb_test name)
   if(A_GUI)
     set(label gui)
     # GTK and fontconfig keep caches for the life of the process; leak
-    # reports there are noise, not ours.
-    set(env "ASAN_OPTIONS=detect_leaks=0" "VMB_TEST_GUI=1" "NO_AT_BRIDGE=1")
+    # reports there are noise, not ours. The toolkit's own settings (the
+    # file chooser's, for one) stay in memory instead of the desktop's store.
+    set(env "ASAN_OPTIONS=detect_leaks=0" "VMB_TEST_GUI=1" "NO_AT_BRIDGE=1" "GSETTINGS_BACKEND=memory")
     # Every test case runs on its own display: the launcher starts an Xvfb
     # for it (and none for listing the tests).
     set_target_properties(${name} PROPERTIES
