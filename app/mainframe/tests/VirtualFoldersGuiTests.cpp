@@ -112,6 +112,9 @@ class VirtualFoldersTest : public vmbuitest::UiTest {
     });
   }
   void TearDown() override {
+    // The frame goes the way a close takes it, so that its groups let go of
+    // what they lent to process-wide hooks (the preview pane's services).
+    if (g_pMainFrame) g_pMainFrame->CanClose();
     tmpl_.reset();
     vmbuitest::PumpPending();
     platform::ui::SetMessageBoxSink(previousSink_);
