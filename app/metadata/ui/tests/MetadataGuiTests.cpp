@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <sys/stat.h>
 
 #include "ExifTestSupport.h"
+#include "VmbExif/VmbExif.h"
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "metadataui/AudioNoteDlg.h"
 #include "metadataui/DescriptionBar.h"
 #include "metadataui/DescriptionDlg.h"
 #include "metadataui/ExifEditDlg.h"
@@ -340,4 +344,115 @@ TEST_F(MetadataGui, DescriptionBarShowsSavesAndNarrows) {
   auto menu = platform::LoadPopupMenu(AfxGetResourceHandle(), 32, 0);
   ASSERT_TRUE(menu);
   for (int id = 11630; id <= 11637; ++id) EXPECT_NE(menu->FindItem(id), nullptr) << id;
+}
+
+namespace {
+// Stands in for the sound card: captures a rising pattern, swallows what is played.
+class SilentDevice : public metadata::INoteAudioDevice {
+ public:
+  bool OpenCapture(const metadata::WavFormat&) override { return true; }
+  bool OpenPlayback(const metadata::WavFormat&) override { return true; }
+  long Read(uint8_t* buffer, size_t bytes) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(i);
+    return static_cast<long>(bytes);
+  }
+  long Write(const uint8_t*, size_t bytes) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return static_cast<long>(bytes);
+  }
+  void Close() override {}
+};
+metadata::NoteAudioDeviceFactory Silent() {
+  return [] { return std::make_unique<SilentDevice>(); };
+}
+bool HasNote(const fs::path& jpg) {
+  CVmbExifObj exif;
+  return exif.fnIsAudioExist(jpg.c_str(), 0) != FALSE;
+}
+}  // namespace
+
+TEST_F(MetadataGui, VoiceNoteFromTheWavBesideThePictureAndARecording) {
+  const fs::path dir = vmbtest::MakeScratchDir("photos");
+  const fs::path a = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  const fs::path b = exiftest::CopyCameraFile("NikonD70.jpg", dir);
+  const fs::path wav = dir / "CanonEOS450D.WAV";
+  ASSERT_TRUE(metadata::WriteWavFile(wav.string(), {}, std::vector<uint8_t>(4410, 1)));
+  vmbtest::WriteFile(dir / "song.mp3", "ID3\x03 not a wave");
+  std::vector<AudioNoteItem> items(2);
+  items[0].path = items[0].displayPath = a.string();
+  items[1].path = items[1].displayPath = b.string();
+
+  CAudioNoteDlg dlg(nullptr, Silent());
+  dlg.SetItems(items, 0, false, 0);
+  std::string companion, position;
+  DialogScript script;
+  script.Do([](wxDialog* d) {
+          auto* c = static_cast<CDialog*>(d);
+          EXPECT_FALSE(c->GetDlgItem(506)->IsEnabled());  // no companion looked for yet
+          EXPECT_FALSE(c->GetDlgItem(586)->IsEnabled());
+          EXPECT_FALSE(c->GetDlgItem(591)->IsEnabled());
+        })
+      .Set(507, "1")
+      .Read(543, &companion)
+      .Do([](wxDialog* d) { EXPECT_TRUE(static_cast<CDialog*>(d)->GetDlgItem(506)->IsEnabled()); })
+      .Press(583)  // stores the companion after the question (Yes)
+      .Set(508, "1")
+      .Press(586)
+      .Do([](wxDialog*) { std::this_thread::sleep_for(std::chrono::milliseconds(80)); })
+      .Do([](wxDialog* d) { EXPECT_TRUE(static_cast<CDialog*>(d)->GetDlgItem(587)->IsEnabled()); })
+      .Press(587)
+      .Read(606, &position)
+      .Do(Shot("voice-note"))
+      .Press(IDOK);  // stores the recording (Yes)
+  answers_ = {IDYES, IDYES};
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+  EXPECT_EQ(companion, wav.string());
+  EXPECT_EQ(position.substr(0, 6), "00:00/");
+  EXPECT_TRUE(HasNote(a));
+  EXPECT_TRUE(HasNote(b));
+  // The note read back from the picture is the WAV beside it.
+  CVmbExifObj exif;
+  const fs::path out = dir / "back.wav";
+  ASSERT_TRUE(exif.fnIsAudioExist(a.c_str(), 1));
+  ASSERT_TRUE(exif.fnGetAudioToFile(out.c_str()));
+  EXPECT_EQ(vmbtest::ReadFile(out), vmbtest::ReadFile(wav));
+}
+
+TEST_F(MetadataGui, VoiceNoteRefusesAnMp3AndRemovesANote) {
+  const fs::path dir = vmbtest::MakeScratchDir("photos");
+  const fs::path a = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  const fs::path wav = dir / "note.wav";
+  ASSERT_TRUE(metadata::WriteWavFile(wav.string(), {}, std::vector<uint8_t>(2000, 3)));
+  {
+    CVmbExifObj exif;
+    ASSERT_TRUE(exif.fnLoadFile(a.c_str(), 0));
+    ASSERT_EQ(exif.fnSetAudioFromFile(wav.c_str()), 0);
+    ASSERT_TRUE(exif.fnSaveFile());
+  }
+  const fs::path mp3 = dir / "song.mp3";
+  vmbtest::WriteFile(mp3, "ID3\x03 not a wave");
+  std::vector<AudioNoteItem> items(1);
+  items[0].path = items[0].displayPath = a.string();
+  CAudioNoteDlg dlg(nullptr, Silent());
+  dlg.SetItems(items, 0, false, 0);
+  DialogScript script;
+  script.Do([](wxDialog* d) {
+          auto* c = static_cast<CDialog*>(d);
+          EXPECT_TRUE(c->GetDlgItem(588)->IsEnabled());  // the picture's own note plays
+          EXPECT_TRUE(c->GetDlgItem(591)->IsEnabled());
+        })
+      .Set(507, "1")
+      .Set(543, mp3.string())
+      .Press(IDOK)  // refused: the dialog stays
+      .Press(591)   // Yes: the picture's note goes
+      .Do([](wxDialog* d) { EXPECT_FALSE(static_cast<CDialog*>(d)->GetDlgItem(591)->IsEnabled()); })
+      .Press(IDCANCEL);
+  answers_ = {IDOK, IDYES};
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_NE(boxes_[0].find("WAV"), std::string::npos) << boxes_[0];
+  EXPECT_FALSE(HasNote(a));
 }
