@@ -1086,7 +1086,7 @@ void CMainFrame::SaveLayout() {
 
 BOOL CMainFrame::CanClose() {
   if (m_pOrderPane && !m_pOrderPane->CanDropChanges()) return FALSE;
-  if (m_bViewerMode && IsExitConfirmEnabled()) {
+  if (m_bViewerMode && !m_quietClose && IsExitConfirmEnabled()) {
     CExitConfirmDlg dlg(this);
     if (dlg.DoModal() != IDOK) return FALSE;
   }
@@ -1097,6 +1097,11 @@ BOOL CMainFrame::CanClose() {
   if (m_registered) kfdUnregister(static_cast<DWORD>(::getpid()));
   m_registered = false;
   return TRUE;
+}
+
+void CMainFrame::CloseQuietly() {
+  m_quietClose = true;
+  Close(true);
 }
 
 void CMainFrame::OnClose() {

@@ -262,7 +262,7 @@ BOOL CVmbApp::InitInstance() {
   std::signal(SIGTERM, OnTerminateSignal);
   std::signal(SIGINT, OnTerminateSignal);
   m_signalTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-    if (g_terminate.exchange(false) && g_pMainFrame) g_pMainFrame->Close(true);
+    if (g_terminate.exchange(false) && g_pMainFrame) g_pMainFrame->CloseQuietly();
   });
   m_signalTimer.Start(200);
   return TRUE;

@@ -107,6 +107,8 @@ class CMainFrame : public CFrameWnd {
 
   // The close check: agrees after the shut-down of the browser (layout saved).
   BOOL CanClose();
+  // Closes without the exit question (the program was asked to end).
+  void CloseQuietly();
   // The first show of the window at the layout's place.
   void ActivateFrame(bool maximizeAllowed = true);
 
@@ -281,6 +283,7 @@ class CMainFrame : public CFrameWnd {
   RECT m_normalRect{0, 0, 0, 0};
   bool m_firstActivation = true;
   bool m_closing = false;
+  bool m_quietClose = false;
   bool m_syncingTree = false;  // the tree follows a browse: its selection does not browse
   std::vector<UINT> m_hiddenCommands;
   std::unique_ptr<wxMenu> m_contextMenu;
