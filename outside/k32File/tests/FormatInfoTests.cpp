@@ -1,0 +1,88 @@
+// The format information: every data type a format claims is written by
+// its writer, and every type it does not claim is refused, so the save
+// choices made from the claims never end in a failed write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestBuffers.h"
+#include "k32File/FormatInfo.h"
+#include "testing/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Info {
+  explicit Info(int id) : h(kfFileGetFormatInfo(id)) {}
+  ~Info() { if (h) kfFileFreeFormatInfo(h); }
+  const KFFORMATINFO* operator->() const { return static_cast<const KFFORMATINFO*>(h); }
+  HGLOBAL h;
+};
+
+struct TypeBit {
+  DWORD type;
+  int bits;
+  WORD capability;
+  WORD capabilityEx;
+};
+constexpr TypeBit kTypes[] = {
+    {IMGTYPE_BILEVEL, 1, KF_CAN_BILEVEL, 0}, {IMGTYPE_INDEX4, 8, KF_CAN_INDEX4, 0},
+    {IMGTYPE_INDEX8, 8, KF_CAN_INDEX8, 0},   {IMGTYPE_GREY8, 8, KF_CAN_GREY8, 0},
+    {IMGTYPE_RGB16, 16, KF_CAN_RGB16, 0},    {IMGTYPE_RGB24, 24, KF_CAN_RGB24, 0},
+    {IMGTYPE_RGBA32, 32, KF_CAN_RGBA32, 0},  {IMGTYPE_GREY16, 16, KF_CAN_GREY8, KF_CAN_GREY16},
+    {IMGTYPE_RGB48, 48, KF_CAN_RGB24, KF_CAN_RGB48}, {IMGTYPE_RGBA64, 64, KF_CAN_RGBA32, KF_CAN_RGBA64},
+};
+
+}  // namespace
+
+TEST(K32FileFormatInfo, ClaimsMatchWhatTheWritersStore) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const int n = kfFileGetFileFmtNum();
+  ASSERT_GT(n, 0);
+  int writable = 0;
+  for (int id = 1; id <= n; ++id) {
+    Info info(id);
+    ASSERT_NE(info.h, nullptr) << id;
+    SCOPED_TRACE(info->szExt);
+    EXPECT_EQ(info->dwFormatId, static_cast<DWORD>(id));
+    EXPECT_EQ(k32FileGetFormatID(info->szExt, 0), id);
+    EXPECT_NE(info->szDescription[0], '\0');
+    EXPECT_EQ(info->wCapability & KF_NOT_OFFERED, 0);
+    EXPECT_EQ((info->dwFeatures & KF_FEATURE_THUMBNAIL) != 0, kfFileFormatStoresThumbnail(id) != 0);
+    if (info->wCapability) ++writable;
+    for (const TypeBit& t : kTypes) {
+      SCOPED_TRACE(testing::Message() << "type " << t.type);
+      const bool claimed = (info->wCapability & t.capability) == t.capability &&
+                           (info->wCapabilityEx & t.capabilityEx) == t.capabilityEx;
+      k32test::OwnedBuffer b(k32test::BufferFromBytes(t.bits, 6, 3, std::vector<uint8_t>(static_cast<size_t>(6 * 3 * t.bits / 8 + 3), 0x5A)));
+      ASSERT_NE(b.get(), nullptr);
+      const fs::path path = dir / (std::to_string(id) + "-" + std::to_string(t.type));
+      const int rc = kfFileWriteBuffer(path.c_str(), id, b.get(), nullptr, t.type, 0, 0, nullptr, nullptr);
+      EXPECT_EQ(rc == KF_OK, claimed) << "write result " << rc;
+      if (claimed) {
+        HGLOBAL fd = kfFileGetFileData(path.c_str(), nullptr);
+        EXPECT_NE(fd, nullptr);
+        if (fd) k32FileFreeFileData(fd);
+      }
+    }
+  }
+  EXPECT_GE(writable, 5);  // JPEG, TIFF, PNG, BMP and GIF
+  Info raw(k32FileGetFormatID("RAW", 0));
+  ASSERT_NE(raw.h, nullptr);
+  EXPECT_EQ(raw->wCapability, 0);
+  Info jpeg(k32FileGetFormatID("JPG", 0));
+  EXPECT_STREQ(jpeg->szExt, "JPG");
+  EXPECT_EQ(jpeg->wCapability, KF_CAN_RGB24 | KF_CAN_GREY8);
+}
+
+TEST(K32FileFormatInfo, UnknownFormatsHaveNoBlock) {
+  for (int id : {0, -1, kfFileGetFileFmtNum() + 1}) {
+    SetLastError(0);
+    EXPECT_EQ(kfFileGetFormatInfo(id), nullptr) << id;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_FALSE(kfFileFreeFormatInfo(nullptr));
+}
