@@ -440,6 +440,14 @@ TEST_F(FrameWiringTest, ScanCommandWritesIntoTheBrowsedFolder) {
       "the page scanned for the button", 20000ms));
   EXPECT_FALSE(fs::exists(scan::CAcquireManager::GetStiHandOverPath()));
 
+  // "InvokeTwain:" with a source that no scanner has: said, nothing scanned.
+  {
+    vmbuitest::MessageBoxRecorder boxes;
+    EXPECT_FALSE(WiringGroup<CScanCommands>(f)->InvokeSource("No Such Scanner"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "No Such Scanner not found!");
+  }
+
   fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
   if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "the test runs with rights that write anywhere";
   vmbuitest::MessageBoxRecorder boxes;
