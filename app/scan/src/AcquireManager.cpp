@@ -1,4 +1,5 @@
 #include "scan/AcquireManager.h"
+#include "scan/SaveFormatChoice.h"
 
 #include <cstdio>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "k32Base/k32Palette.h"
 #include "K32SCAN/K32SCAN.h"
 #include "k32File/k32File.h"
+#include "platform/MessageBoxCodes.h"
 #include "platform/TextCodec.h"
 #include "scan/AutoSlicing.h"
 #include "settings/SettingsStore.h"
@@ -324,6 +326,32 @@ BOOL CAcquireManager::TakeSaveFormat(int format, DWORD capability, DWORD capabil
   if (toWeb >= 0 && toWeb <= 2) ToWeb = toWeb;
   return TRUE;
 }
+
+namespace {
+SaveFormatDialogProc g_saveFormatDialog = nullptr;
+}  // namespace
+
+void SetSaveFormatDialog(SaveFormatDialogProc proc) { g_saveFormatDialog = proc; }
+
+BOOL CAcquireManager::ChooseSaveFormat(HWND parent) {
+  if (!g_saveFormatDialog) return FALSE;
+  CSaveFormatChoice choice;
+  choice.Start(FileFormat, Prefix, ToWeb);
+  if (g_saveFormatDialog(parent, choice) != IDOK) return FALSE;
+  int format = 0, imageType = 0;
+  std::string extension;
+  DWORD capability = 0, capabilityEx = 0;
+  if (!choice.TakeResult(&format, &imageType, &Prefix, &extension, &capability, &capabilityEx)) FileCount = 0;
+  FileFormat = format;
+  ImageType = imageType;
+  FileExt = extension;
+  FileSaveCapability = capability;
+  FileSaveCapabilityEx = capabilityEx;
+  ToWeb = choice.ToWeb();
+  return TRUE;
+}
+
+BOOL CAcquireManager::EnsureSaveFormat(HWND parent) { return FileFormat < 0 ? ChooseSaveFormat(parent) : TRUE; }
 
 void CAcquireManager::OnScanDone() {
   SelectSavedFiles();

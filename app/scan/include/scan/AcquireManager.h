@@ -18,6 +18,15 @@
 
 namespace scan {
 
+class CSaveFormatChoice;
+
+// The save-format window: shows the choice modally over `parent` and
+// answers 1 (OK: the choice has taken the user's answer), 2 (cancelled) or
+// -1 (it could not be shown).
+using SaveFormatDialogProc = int (*)(HWND parent, CSaveFormatChoice& choice);
+// Installed by the windows' library once the main window exists.
+void SetSaveFormatDialog(SaveFormatDialogProc proc);
+
 constexpr char kAcquireSection[] = "AcquireImageParameter";
 constexpr UINT kIdsDefaultPrefix = 22003;
 constexpr UINT kIdsManufacturer = 22004;
@@ -109,6 +118,13 @@ class CAcquireManager {
   // changed prefix (letter case counts) restarts the numbering at 0.
   BOOL TakeSaveFormat(int format, DWORD capability, DWORD capabilityEx, std::string_view extension,
                       std::string_view prefix, int toWeb);
+
+  // The save-format window over `parent`: 1 when the user chose (a changed
+  // prefix restarts the numbering at 0), else 0.
+  BOOL ChooseSaveFormat(HWND parent);
+  // Before an acquisition: without a chosen format the user chooses one;
+  // 0 stops the acquisition.
+  BOOL EnsureSaveFormat(HWND parent);
 
   // Settings of section "AcquireImageParameter".
   BOOL LoadSettings();
