@@ -1,5 +1,7 @@
 #include "metadata/ImageRotator.h"
 
+#include <cstddef>
+
 #include <chrono>
 #include <cstring>
 #include <sys/stat.h>
@@ -181,6 +183,13 @@ void CImageRotator::RotateByDecoding(const std::string& path, int mode, std::tim
   const int format = static_cast<int>(info->dwFormatId);
   if (!info->bSupported || format == KF_FORMAT_RAW) {
     m_prompts.ReportLibraryError(kMsgCannotChange, path);
+    return;
+  }
+  // The reader marks a file it must not have written back in a flag byte
+  // of the record.
+  static_assert(offsetof(IMAGEFILEINFO, reserved680) == 680);
+  if (static_cast<const BYTE*>(run.data)[kFileDataFlagOffset] & kFileDataRefuseBit) {
+    m_prompts.ReportLibraryError(kMsgFileRefused, path);
     return;
   }
   if (info->nFrames > 1) {

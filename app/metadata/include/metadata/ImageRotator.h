@@ -33,6 +33,7 @@ constexpr int kAnswerCancelAll = 14;
 constexpr UINT kMsgKfoRefused = 22006;
 constexpr UINT kMsgProjectRefused = 22007;
 constexpr UINT kMsgSeveralImages = 22008;
+constexpr UINT kMsgFileRefused = 22016;  // the reader refuses the file (flag below)
 constexpr UINT kMsgColourModeRefused = 22009;
 constexpr UINT kMsgCannotWrite = 22010;
 constexpr UINT kMsgCannotRead = 25062;
@@ -43,6 +44,11 @@ constexpr UINT kMsgRotateFailed = 28396;
 constexpr UINT kMsgFlipFailed = 28397;
 constexpr UINT kMsgRawRefused = 28980;
 constexpr UINT kMsgNoMemory = 1001;
+
+// The file-data record's flag byte and the bit with which the reader
+// refuses a file for turning.
+constexpr size_t kFileDataFlagOffset = 682;
+constexpr unsigned kFileDataRefuseBit = 0x04;
 
 class CRotatorPrompts {
  public:

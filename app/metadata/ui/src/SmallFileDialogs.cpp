@@ -1,6 +1,13 @@
 #include "metadataui/SmallFileDialogs.h"
 
+#include <wx/choice.h>
+#include <wx/sizer.h>
+
+#include "appcore/AppResources.h"
 #include "appcore/CompactPath.h"
+#include "appdialogs/DestOptionsPanel.h"
+#include "metadata/SaveFormats.h"
+#include "platform/KnownFolders.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -68,5 +75,69 @@ BOOL CDestinationDlg::OnInitDialog() {
 void CDestinationDlg::OnOK() {
   const int checked = GetCheckedRadioButton(kDestFirst, kDestSecond);
   if (checked == kDestFirst || checked == kDestSecond) m_nChoice = checked - kDestFirst;
+  EndDialog(IDOK);
+}
+
+namespace {
+constexpr int kFormatList = 671, kFormatOptions = 582, kPanelPlace = 601;
+constexpr UINT kTextKeepFormat = 25024;
+
+std::string WithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+}  // namespace
+
+CFileFormatDlg::CFileFormatDlg(wxWindow* parent, const std::string& browsedFolder) : CDialog(292, parent) {
+  std::string folder = browsedFolder;
+  if (folder.empty()) folder = platform::PicturesFolder().string();
+  if (folder.empty()) folder = platform::DocumentsFolder().string();
+  m_options.strFolder = WithSeparator(folder);
+  OnControl(kFormatList, CBN_SELCHANGE, [this] { OnFormatChanged(); });
+  OnControl(kFormatOptions, BN_CLICKED, [this] {
+    if (m_showSaveOptions && m_nFormat != metadata::kKeepFormat) m_showSaveOptions(this, m_nFormat);
+  });
+}
+
+CFileFormatDlg::~CFileFormatDlg() = default;
+
+BOOL CFileFormatDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kFormatList))) {
+    list->Clear();
+    for (const metadata::SaveFormatChoice& c : metadata::ListSaveFormats(appcore::LoadAppString(kTextKeepFormat)))
+      list->Append(wxString::FromUTF8(c.text), reinterpret_cast<void*>(static_cast<intptr_t>(c.format)));
+    list->SetSelection(0);
+  }
+  OnFormatChanged();
+  if (wxWindow* place = GetDlgItem(kPanelPlace)) {
+    m_panel = new CDestOptionsPanel(this);
+    m_panel->SetOptions(m_options);
+    if (wxSizer* sizer = place->GetContainingSizer()) {
+      sizer->Replace(place, m_panel, true);
+      place->Hide();
+    }
+    m_panel->Show();
+    Layout();
+    Fit();
+  }
+  return TRUE;
+}
+
+void CFileFormatDlg::OnFormatChanged() {
+  auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kFormatList));
+  const int i = list ? list->GetSelection() : wxNOT_FOUND;
+  m_nFormat = i == wxNOT_FOUND ? metadata::kKeepFormat
+                               : static_cast<int>(reinterpret_cast<intptr_t>(list->GetClientData(static_cast<unsigned>(i))));
+  bool options = false;
+  for (const metadata::SaveFormatChoice& c : metadata::ListSaveFormats({}))
+    if (c.format == m_nFormat && m_nFormat != metadata::kKeepFormat) options = c.hasOptions;
+  EnableDlgItem(kFormatOptions, options);
+}
+
+void CFileFormatDlg::OnOK() {
+  DESTOPTIONS chosen = m_options;
+  if (m_panel && !m_panel->GetOptions(chosen)) return;  // the panel told the user why
+  m_options = chosen;
   EndDialog(IDOK);
 }

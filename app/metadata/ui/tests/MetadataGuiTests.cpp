@@ -456,3 +456,33 @@ TEST_F(MetadataGui, VoiceNoteRefusesAnMp3AndRemovesANote) {
   EXPECT_NE(boxes_[0].find("WAV"), std::string::npos) << boxes_[0];
   EXPECT_FALSE(HasNote(a));
 }
+
+TEST_F(MetadataGui, FileFormatDialogChoosesFormatAndDestination) {
+  const fs::path dir = vmbtest::MakeScratchDir("photos");
+  {
+    CFileFormatDlg dlg(nullptr, dir.string());
+    DialogScript script;
+    std::string first;
+    script.Read(671, &first)
+        .Do([](wxDialog* d) { EXPECT_FALSE(static_cast<CDialog*>(d)->GetDlgItem(582)->IsEnabled()); })
+        .Select(671, 3)
+        .Do(Shot("file-format"))
+        .Press(IDOK);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+    EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
+    EXPECT_EQ(first, "Keep the original format");
+    EXPECT_EQ(dlg.GetFormatId(), 3);  // PNG: the third writable format
+    DESTOPTIONS options;
+    dlg.GetOptions(options);
+    EXPECT_EQ(options.nMode, 1);
+    EXPECT_EQ(options.strFolder, dir.string() + "/");
+  }
+  {
+    // Kept format by default.
+    CFileFormatDlg dlg(nullptr, dir.string());
+    DialogScript script;
+    script.Press(IDOK);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+    EXPECT_EQ(dlg.GetFormatId(), -1);
+  }
+}

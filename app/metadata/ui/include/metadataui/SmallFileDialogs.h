@@ -3,7 +3,10 @@
 // with an answer for all later files (301), a file that exists (289) and a
 // choice between two destinations (284).
 
+#include <functional>
 #include <string>
+
+#include "appcommon/DestOptions.h"
 
 #include "platform/uiframe/Dialog.h"
 
@@ -48,4 +51,33 @@ class CDestinationDlg : public CDialog {
   void OnOK() override;
 
   int m_nChoice = 2;
+};
+
+class CDestOptionsPanel;
+
+// Chooses an output format (list 671: first "keep each file's format", then
+// the library's writable formats; 582 the format's save options, enabled
+// when it has some) and a destination with naming options (the destination
+// panel in the place of 601). OK stays open while the panel refuses its
+// options.
+class CFileFormatDlg : public CDialog {
+ public:
+  // `browsedFolder`: the local folder the browser shows; the destination
+  // starts there, else in the pictures folder, else in the documents folder.
+  explicit CFileFormatDlg(wxWindow* parent = nullptr, const std::string& browsedFolder = {});
+  ~CFileFormatDlg() override;
+  void GetOptions(DESTOPTIONS& options) const { options = m_options; }
+  int GetFormatId() const { return m_nFormat; }
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  // Shows the save options of a format (the batch writer's dialog).
+  std::function<void(wxWindow* owner, int format)> m_showSaveOptions;
+
+ private:
+  void OnFormatChanged();
+
+  DESTOPTIONS m_options;
+  int m_nFormat = -1;
+  CDestOptionsPanel* m_panel = nullptr;
 };
