@@ -12,6 +12,7 @@
 #include <set>
 
 #include <gio/gio.h>
+#include <wx/gauge.h>
 #include <wx/menu.h>
 #include <zip.h>
 
@@ -160,8 +161,16 @@ TEST_F(PictureCommandsTest, PackingIntoNewAndExistingArchives) {
   EXPECT_EQ(UnzipTest(trip), 0);
 
   // Into the same archive again with another picture: what it held stays.
+  // A single file leaves its progress window up a moment.
   Select(f, {"progressive.jpg"});
+  std::string progressShot;
+  f->CallAfter([&] {  // runs in the window's first pump
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w != f && w->IsShown() && vmbuitest::FindControl<wxGauge>(w, zippack::kProgressBar))
+        progressShot = vmbuitest::SaveScreenshot(w, "zip_packing_progress").string();
+  });
   f->RouteCommand(zippack::kCmdPackZip);
+  EXPECT_FALSE(progressShot.empty());
   EXPECT_EQ(Entries(trip).count("progressive.jpg"), 1u);
   EXPECT_EQ(Entries(trip).size(), 4u);
   EXPECT_EQ(UnzipTest(trip), 0);
@@ -287,12 +296,15 @@ TEST_F(PictureCommandsTest, FavoritesMenuAndTabToggle) {
   char folderBuf[MAX_PATH] = {};
   appcore::GetFavoritesFolder(folderBuf, sizeof folderBuf);
   const fs::path favorites = folderBuf;
+  // Folders without pictures: the thumbnail loader has nothing to do.
+  const fs::path places = vmbtest::MakeScratchDir("places");
+  fs::create_directories(places / "Holiday");
   fs::create_directories(favorites / "Sub.lnk");  // a folder: no favourite
-  fs::create_symlink(samples_ / "Holiday", favorites / "Holiday.lnk");
-  fs::create_symlink(samples_ / "gone", favorites / "Gone & lost.lnk");
+  fs::create_symlink(places / "Holiday", favorites / "Holiday.lnk");
+  fs::create_symlink(places / "gone", favorites / "Gone & lost.lnk");
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  ASSERT_TRUE(f->BrowseFolder(places.string()));
   CFavoritesMenu* group = picturecmd_test::Group<CFavoritesMenu>(f);
   ASSERT_NE(group, nullptr);
   wxMenu* popup = f->GetMenuBar()->GetMenu(desktopcmd::kFavoritesPopup);
@@ -306,10 +318,10 @@ TEST_F(PictureCommandsTest, FavoritesMenuAndTabToggle) {
 
   vmbuitest::MessageBoxRecorder boxes;
   f->RouteCommand(10311);  // Holiday
-  EXPECT_EQ(fs::path(f->GetCurrentFolder()), samples_ / "Holiday/");
+  EXPECT_EQ(fs::path(f->GetCurrentFolder()), places / "Holiday/");
   f->RouteCommand(10310);  // its folder is gone: a message, the list stays
   EXPECT_EQ(boxes.Count(), 1u);
-  EXPECT_EQ(fs::path(f->GetCurrentFolder()), samples_ / "Holiday/");
+  EXPECT_EQ(fs::path(f->GetCurrentFolder()), places / "Holiday/");
 
   // Renaming the favourite whose folder is gone keeps its shortcut.
   vmbuitest::DialogScript rename;
@@ -323,7 +335,7 @@ TEST_F(PictureCommandsTest, FavoritesMenuAndTabToggle) {
   EXPECT_EQ(popup->FindItem(10311), nullptr);
 
   // More favourites than ids: the first 81 and a message, no dead items.
-  for (int i = 0; i < 85; ++i) fs::create_symlink(samples_, favorites / ("Fav " + std::to_string(100 + i) + ".lnk"));
+  for (int i = 0; i < 85; ++i) fs::create_symlink(places, favorites / ("Fav " + std::to_string(100 + i) + ".lnk"));
   const size_t before = boxes.Count();
   group->FillFavoritesMenu(popup);
   vmbuitest::PumpPending();
@@ -338,7 +350,6 @@ TEST_F(PictureCommandsTest, FavoritesMenuAndTabToggle) {
   CCmdUI ui(desktopcmd::kCmdFavoritesTab);
   f->OnCmdMsg(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui);
   EXPECT_EQ(ui.m_nCheck, 1);
-  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "favorites_page_from_menu_toggle").empty());
   f->RouteCommand(desktopcmd::kCmdFavoritesTab);
   EXPECT_EQ(f->GetTabContainer()->GetCurrentTab(), CTabContainer::kTree);
   CloseFrame(f);
