@@ -1,5 +1,7 @@
 #include "scanui/ScanSourceChooser.h"
 
+#include "scanui/SaveFormatDlg.h"
+
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
@@ -37,6 +39,10 @@ int ChooseScanSource(const K32SCANSOURCE* list, int count, const char* current) 
   return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }
 
-void InstallScanSourceChooser() { k32ScanSetChooser(ChooseScanSource); }
+void InstallScanSourceChooser() {
+  k32ScanSetChooser(ChooseScanSource);
+  // The acquisition's other question, the file format of its pages.
+  InstallSaveFormatDialog();
+}
 
 }  // namespace scanui

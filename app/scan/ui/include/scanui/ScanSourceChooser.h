@@ -10,7 +10,8 @@ namespace scanui {
 // The index of the chosen source, or -1 when the user cancelled.
 int ChooseScanSource(const K32SCANSOURCE* list, int count, const char* current);
 
-// Makes ChooseScanSource the scan library's source choice.
+// Makes ChooseScanSource the scan library's source choice, and the
+// save-format dialog the acquisition manager's choice of a file format.
 void InstallScanSourceChooser();
 
 }  // namespace scanui

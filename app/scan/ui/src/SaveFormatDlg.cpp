@@ -1,0 +1,77 @@
+#include "scanui/SaveFormatDlg.h"
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/utils.h>
+
+#include "platform/MessageBoxCodes.h"
+#include "platform/ui/Messages.h"
+#include "platform/uiframe/DialogControls.h"
+#include "scan/AcquireManager.h"
+
+namespace {
+
+constexpr int kFormatList = 671;
+constexpr int kOptionsButton = 582;
+constexpr int kExtensionLabel = 601;
+constexpr int kPrefixEdit = 541;
+constexpr int kToWebFirst = 501;
+constexpr int kToWebLast = 503;
+
+}  // namespace
+
+CSaveFormatDlg::CSaveFormatDlg(scan::CSaveFormatChoice& choice, wxWindow* parent)
+    : CDialog(kTemplate, parent), m_choice(choice) {
+  OnControl(kFormatList, CBN_SELCHANGE, [this] { OnFormatChanged(); });
+}
+
+INT_PTR CSaveFormatDlg::DoModal() {
+  if (!m_choice.FillFormatList()) return -1;
+  return CDialog::DoModal();
+}
+
+BOOL CSaveFormatDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CheckRadioButton(kToWebFirst, kToWebLast, kToWebFirst + m_choice.ToWeb());
+  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kFormatList))) {
+    list->Clear();
+    for (const scan::SaveFormatEntry& e : m_choice.Entries()) list->Append(wxString::FromUTF8(e.text));
+    const int first = m_choice.InitialSelection();
+    list->SetSelection(first);
+    m_choice.Select(first);
+  }
+  OnFormatChanged();
+  platform::LimitEditText(GetDlgItem(kPrefixEdit), scan::kMaxPrefixChars);
+  SetDlgItemText(kPrefixEdit, m_choice.Prefix().c_str());
+  return TRUE;
+}
+
+void CSaveFormatDlg::OnFormatChanged() {
+  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kFormatList))) m_choice.Select(list->GetSelection());
+  EnableDlgItem(kOptionsButton, m_choice.OptionsEnabled());
+  SetDlgItemText(kExtensionLabel, m_choice.ExtensionLabel().c_str());
+}
+
+void CSaveFormatDlg::OnOK() {
+  const int checked = GetCheckedRadioButton(kToWebFirst, kToWebLast);
+  if (!m_choice.TakeOk(GetDlgItemText(kPrefixEdit), checked ? checked - kToWebFirst : m_choice.ToWeb())) {
+    // A prefix is the start of a file name in the browsed folder, never a path.
+    wxBell();
+    GotoDlgCtrl(kPrefixEdit);
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+namespace scanui {
+
+int ShowSaveFormatDialog(HWND parent, scan::CSaveFormatChoice& choice) {
+  wxWindow* owner = parent ? platform::ui::GetHandleWindow(parent) : nullptr;
+  if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
+  CSaveFormatDlg dlg(choice, owner);
+  return static_cast<int>(dlg.DoModal());
+}
+
+void InstallSaveFormatDialog() { scan::SetSaveFormatDialog(ShowSaveFormatDialog); }
+
+}  // namespace scanui
