@@ -101,6 +101,20 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::optional<TurnOperation> TurnOperationOf(UINT id) {
+  switch (id) {
+    case kRotateLeft: return TurnOperation{false, 270, false, true};
+    case kRotateRight: return TurnOperation{false, 90, false, true};
+    case kRotateHalf: return TurnOperation{false, 180, false, true};
+    case kPreviewRotateLeft: return TurnOperation{false, 270, false, false};
+    case kPreviewRotateRight: return TurnOperation{false, 90, false, false};
+    case kPreviewRotateHalf: return TurnOperation{false, 180, false, false};
+    case kFlipVertical: return TurnOperation{true, 0, true, true};
+    case kMirror: return TurnOperation{true, 0, false, true};
+    default: return std::nullopt;
+  }
+}
+
 std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& f) {
   const auto& sel = f.selected;
   const auto count = [&](auto&& pred) { return std::count_if(sel.begin(), sel.end(), pred); };
@@ -153,6 +167,18 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& f) {
       s.enabled = !f.folderReadOnly && f.browseMode != kSourceSearch && f.browseMode != kSourceAlbum &&
                   f.browseMode != kSourceZip && std::any_of(sel.begin(), sel.end(), [](const ItemFacts& i) {
                     return (i.flags & (kFlagVoiceNote | kFlagExif)) == (kFlagVoiceNote | kFlagExif);
+                  });
+      return s;
+    case kRotateLeft:
+    case kRotateRight:
+    case kRotateHalf:
+    case kFlipVertical:
+    case kMirror:
+      // Only pictures of one frame; a RAW-flagged item only where its name
+      // says RAW (the command skips those itself).
+      s.enabled = !f.folderReadOnly && !sel.empty() && !f.firstSelectedReadOnly &&
+                  std::all_of(sel.begin(), sel.end(), [](const ItemFacts& i) {
+                    return i.kind == kKindImage && !(i.flags & kFlagMultiFrame) && (!(i.flags & kFlagRaw) || i.rawExtension);
                   });
       return s;
     case kOpenWithProgram:

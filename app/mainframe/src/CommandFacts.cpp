@@ -2,6 +2,7 @@
 
 #include <wx/window.h>
 
+#include "appcore/FileKinds.h"
 #include "appcore/Preferences.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
@@ -76,6 +77,7 @@ CommandFacts GatherFacts(CMainFrame& frame, UINT id) {
   CFolderModel* model = ShownModel(frame);
   f.hasActiveView = view != nullptr;
   f.leftPaneActive = IsLeftPaneActive(frame);
+  const bool turn = TurnOperationOf(id).has_value();
   if (model) {
     f.browseMode = model->GetSourceType();
     f.folderReadOnly = model->IsReadOnly() != FALSE;
@@ -89,6 +91,8 @@ CommandFacts GatherFacts(CMainFrame& frame, UINT id) {
       facts.kind = item->nKind;
       facts.flags = item->dwFlags;
       if (id == kCut && facts.name != "..") facts.canDelete = vfs.CanDelete(folder + facts.name) != FALSE;
+      if (turn && (facts.flags & kFlagRaw)) facts.rawExtension = appcore::GetRawFormatList().HasRawExtension(item->szName);
+      if (turn && f.selected.empty()) f.firstSelectedReadOnly = vfs.IsReadOnly(folder + facts.name) != FALSE;
       f.selected.push_back(std::move(facts));
     }
   }

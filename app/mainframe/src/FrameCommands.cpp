@@ -2,33 +2,35 @@
 
 #include <memory>
 
-#include "mainframe/AlbumCommands.h"
 #include "mainframe/BrowseCommands.h"
+#include "mainframe/AlbumCommands.h"
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/DescriptionBarCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
-#include "mainframe/PictureCommands.h"
-#include "mainframe/PreviewCommands.h"
-#include "mainframe/ViewerCommands.h"
 #include "mainframe/SearchCommands.h"
+#include "mainframe/PreviewCommands.h"
+#include "mainframe/PictureCommands.h"
+#include "mainframe/RotateCommands.h"
+#include "mainframe/ViewerCommands.h"
 #include "mainframe/ScanCommands.h"
 #include "mainframe/SelectionFileCommands.h"
 #include "mainframe/SourceEvents.h"
 
 // One line a group; the order is the order in which they are asked.
 void InstallFrameCommands(CMainFrame& frame) {
-  frame.AddCommands(std::make_unique<CViewerCommands>(frame));
   (void)frame;
+  frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
+  frame.AddCommands(std::make_unique<CViewerCommands>(frame));
   frame.AddCommands(std::make_unique<CSourceEventCommands>(frame));
   frame.AddCommands(std::make_unique<CFileCommands>(frame));
   frame.AddCommands(std::make_unique<CScanCommands>(frame));
   frame.AddCommands(std::make_unique<CBrowseCommands>(frame));
   frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
+  frame.AddCommands(std::make_unique<CRotateCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
-  frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
   InstallPictureCommands(frame);
   frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
 }

@@ -5,7 +5,7 @@
 // the browsing history past folders that are gone, the names of the files
 // that the frames of a multi-frame picture and the voice notes of pictures
 // are saved to, and the enabled and checked state of every command of the
-// two groups (BrowseCommands, SelectionFileCommands) for given facts.
+// groups (BrowseCommands, SelectionFileCommands, RotateCommands) for given facts.
 
 #include <functional>
 #include <optional>
@@ -33,6 +33,15 @@ constexpr UINT kPaste = 57637;
 constexpr UINT kSaveFrames = 10418;
 constexpr UINT kSaveVoiceNotes = 10506;
 constexpr UINT kOpenWithProgram = 10414;
+// Turning the chosen pictures, and the preview's picture.
+constexpr UINT kRotateLeft = 10401;    // 270 degrees
+constexpr UINT kRotateRight = 10402;   // 90 degrees
+constexpr UINT kRotateHalf = 10403;    // 180 degrees
+constexpr UINT kPreviewRotateLeft = 10404;
+constexpr UINT kPreviewRotateRight = 10405;
+constexpr UINT kPreviewRotateHalf = 10406;
+constexpr UINT kFlipVertical = 10432;  // top to bottom
+constexpr UINT kMirror = 10433;        // left to right
 
 // Texts.
 constexpr UINT kIdsFolderNotFound = 25119;
@@ -43,6 +52,8 @@ constexpr UINT kIdsCreateFolder = 25038;
 constexpr UINT kIdsCannotCreateFolder = 25039;
 constexpr UINT kIdsFolderReadOnly = 25040;
 constexpr UINT kIdsReplaceVoiceNote = 24612;
+constexpr UINT kIdsTurning = 22025;
+constexpr UINT kIdsRawNotTurned = 28980;
 
 // Errors recorded for the common library's report (module 16313).
 constexpr int kErrorModule = 16313;
@@ -56,6 +67,7 @@ constexpr DWORD kFlagVoiceNote = 0x1;
 constexpr DWORD kFlagMultiFrame = 0x4;
 constexpr DWORD kFlagShortcut = 0x8;
 constexpr DWORD kFlagExif = 0x10;
+constexpr DWORD kFlagRaw = 0x40;
 
 // Sources of the file system manager that commands tell apart.
 constexpr int kSourceSearch = 2;
@@ -118,6 +130,20 @@ std::string VoiceNoteFileName(const std::string& picturePath);
 // A typed path or name without the blanks and tabs around it.
 std::string TrimBlanks(std::string_view text);
 
+// --- Turning pictures ----------------------------------------------------------
+
+// What a turn command does: rotate by `degrees` clockwise, or flip (top to
+// bottom when `topToBottom`, else mirror left to right); whether it works on
+// the chosen pictures or on the preview's picture. Nothing for other ids.
+struct TurnOperation {
+  bool flip = false;
+  int degrees = 0;
+  bool topToBottom = false;
+  bool onSelection = true;
+  bool operator==(const TurnOperation&) const = default;
+};
+std::optional<TurnOperation> TurnOperationOf(UINT id);
+
 // --- Enabled and checked states ----------------------------------------------
 
 // One selected list item as the update rules see it.
@@ -126,6 +152,7 @@ struct ItemFacts {
   int kind = kKindImage;
   DWORD flags = 0;
   bool canDelete = true;  // the file system manager lets it be deleted
+  bool rawExtension = false;  // the name ends in a camera RAW extension
 };
 
 // What the update handlers look at.
@@ -138,6 +165,7 @@ struct CommandFacts {
   int browseMode = 0;             // the source of the shown folder
   bool folderReadOnly = false;    // the shown folder cannot be changed
   bool folderOnline = true;
+  bool firstSelectedReadOnly = false;  // the file system manager cannot change the first chosen item
   std::vector<ItemFacts> selected;  // in list order, ".." included when selected
   bool clipboardHasFiles = false;
   bool canGoBack = false;
