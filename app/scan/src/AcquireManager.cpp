@@ -69,6 +69,7 @@ void CopyText(char* dst, const std::string& text) {
 
 BOOL CAcquireManager::Init(HWND mainWindow) {
   K32SCANINIT init{};
+  mainWindow_ = mainWindow;
   init.mainWindow = mainWindow;
   if (host_) {
     CopyText(init.manufacturer, host_->LoadString(kIdsManufacturer));
@@ -123,6 +124,9 @@ BOOL CAcquireManager::SelectSourceByName(std::string_view name) {
 }
 
 BOOL CAcquireManager::Acquire(int mode, BOOL keep) {
+  // Pages are saved as they arrive: without a format there is nothing to
+  // save them as, so the user chooses one first or nothing is scanned.
+  if (!EnsureSaveFormat(mainWindow_)) return FALSE;
   BeginAcquisition(keep);
   return k32ScanAcquire(mode);
 }

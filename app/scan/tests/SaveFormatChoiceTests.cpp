@@ -192,6 +192,9 @@ TEST(SaveFormatChoice, TheManagerTakesTheChoiceAndRestartsNumberingOnlyForANewPr
   EXPECT_FALSE(m.EnsureSaveFormat(nullptr));
   EXPECT_EQ(m.FileFormat, -1);
   EXPECT_EQ(m.ToWeb, 2);  // Cancel changes nothing
+  // No format chosen: no acquisition.
+  EXPECT_FALSE(m.Acquire(1, TRUE));
+  EXPECT_EQ(m.FileFormat, -1);
 
   // The real file library: PNG, same prefix.
   const int png = k32FileGetFormatID("PNG", 0);

@@ -78,6 +78,8 @@ class CAcquireManager {
   // source has it.
   BOOL SelectSourceByName(std::string_view name);
   // Starts an acquisition: recorded paths are kept when `keep` is set.
+  // Without a chosen save format the user is asked for one first; FALSE
+  // when none is chosen.
   BOOL Acquire(int mode, BOOL keep);
 
   // ---- start by a scanner button ----
@@ -182,6 +184,7 @@ class CAcquireManager {
 
  private:
   IAcquireHost* host_ = nullptr;
+  HWND mainWindow_ = nullptr;
   BOOL keepSavedPaths_ = FALSE;
   BOOL stiLaunched_ = FALSE;
   std::string stiSource_;  // at most 34 characters
