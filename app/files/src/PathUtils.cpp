@@ -11,6 +11,9 @@
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
+#include "k32Comm/ErrorRecord.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/Volumes.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsTypes.h"
 
@@ -24,6 +27,7 @@ constexpr size_t kShortBaseLimit = 8;
 constexpr size_t kLongNameLimit = 255;
 constexpr size_t kShortNameLimit = 12;
 constexpr char kProbeName[] = "~~~kavlo.tmp";
+constexpr int kRecordedTextCode = 5000;  // "the operation failed", with the text
 
 bool ContainsAny(std::string_view text, std::string_view set) {
   return text.find_first_of(set) != std::string_view::npos;
@@ -291,6 +295,92 @@ int DeleteFileEx(CVfsManager& vfs, const std::string& path, BOOL force) {
   if (vfs.DeleteFile(path, FALSE)) return 1;
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   return vfs.DeleteFile(path, FALSE) ? 1 : 0;
+}
+
+void RecordErrorText(UINT textId, std::string_view argument) {
+  const std::string format = platform::LoadResourceString(AfxGetResourceHandle(), textId);
+  if (format.empty()) {
+    // Without its text the error still names itself: a code from 20000 on
+    // is the program's text of that id, shown with the argument.
+    c32SetDLLErrInfo(std::string(argument).c_str(), static_cast<int>(textId), 0, 16333, 1, 1);
+    return;
+  }
+  std::string text;
+  const size_t at = format.find("%s");
+  if (at == std::string::npos) text = format;
+  else text = format.substr(0, at) + std::string(argument) + format.substr(at + 2);
+  c32SetDLLErrInfo(text.c_str(), kRecordedTextCode, 0, 16333, 1, 1);
+}
+
+int DeleteWithQuestions(CVfsManager& vfs, const std::string& path, BOOL force, const DeleteQuestion& askDelete,
+                        const DeleteQuestion& askFailed) {
+  if (vfs.GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) return 2;
+  if (askDelete) {
+    const int answer = askDelete(kIdsAskDelete, path);
+    if (answer == IDNO) return 0;
+    if (answer != IDYES) return -2;
+  }
+  auto failed = [&](const std::string& what, int withoutQuestion) {
+    if (!askFailed) return withoutQuestion;
+    return askFailed(kIdsDeleteFailed, what) == IDYES ? 0 : -2;
+  };
+  const int result = DeleteFileEx(vfs, path, force);
+  if (result == -2) return -2;
+  if (result != 1 && result != 2) return failed(path, 0);
+  std::string extension, base;
+  SplitFileExtension(path, &extension, &base);
+  if (platform::EqualsNoCase(extension, ".dcs")) {
+    for (const char* plate : {".c", ".m", ".y", ".k"}) {
+      const std::string platePath = base + plate;
+      const int plateResult = DeleteFileEx(vfs, platePath, force);
+      if (plateResult == 0 || plateResult == -2) return failed(platePath, 1);
+    }
+  }
+  return 1;
+}
+
+UINT CheckDestinationDrive(const std::string& path) {
+  std::string root;
+  const size_t length = GetRootPart(path, &root);
+  const bool network = root.starts_with("//");
+  // A network root must end with the separator after the share name.
+  if (length == 0 || (network && (root.back() != '/' || root.size() < 5))) {
+    RecordErrorText(kIdsBadDestinationRoot);
+    return 0;
+  }
+  UINT type = DRIVE_UNKNOWN;
+  if (!network) {
+    // The destination may not exist yet: its drive is that of the deepest
+    // folder that does.
+    std::string folder = path;
+    struct stat st{};
+    while (folder.size() > 1 && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      const size_t slash = folder.rfind('/', folder.size() - 2);
+      folder.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+    }
+    const std::string mount = platform::GetDriveRoot(folder);
+    if (!mount.empty()) type = GetDriveTypeA(mount.c_str());
+  }
+  // Network shares are reached through their mount points; a bare
+  // "//server/share/" is connected to by nothing here.
+  if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) {
+    RecordErrorText(kIdsBadDestinationDrive);
+    return 0;
+  }
+  return type;
+}
+
+BOOL GetFullLongPath(std::string& out, std::string_view path) {
+  const std::string in(path);
+  char buffer[kMaxPath] = {};
+  const DWORD length = in.empty() ? 0 : GetFullPathNameA(in.c_str(), kMaxPath, buffer, nullptr);
+  if (length == 0 || length >= kMaxPath) {
+    out = in;
+    return FALSE;
+  }
+  // Names have one form only: the full path is also the long one.
+  out.assign(buffer, length);
+  return TRUE;
 }
 
 std::string FormatFileSize(int64_t size, const SizeUnits& units) {

@@ -129,3 +129,8 @@ int CQuestionBox::ShowDialog() {
   if (result == IDYES || result == IDNO || result == IDCANCEL) m_nAnswer = static_cast<int>(result);
   return m_nAnswer;
 }
+
+files::DeleteQuestion AsDeleteQuestion(CQuestionBox* box) {
+  if (!box) return {};
+  return [box](UINT textId, const std::string& path) { return box->Ask(textId, {path}); };
+}

@@ -81,6 +81,82 @@ BOOL IsFolderWritable(const std::string& path, BOOL isFolder);
 // through the file system manager (a read-only file made writable first).
 int DeleteFileEx(CVfsManager& vfs, const std::string& path, BOOL force);
 
+// A question asked before a delete or after a failed one: the text id and
+// the path that fills it; the answer (IDYES, IDNO, ...). A question box's
+// Ask serves (it gives the remembered answer while its questions are off).
+using DeleteQuestion = std::function<int(UINT textId, const std::string& path)>;
+constexpr UINT kIdsAskDelete = 25090;
+constexpr UINT kIdsDeleteFailed = 25091;
+// DeleteFileEx after `askDelete` (when given) said Yes: No keeps the file
+// (0), any other answer aborts (-2). A ".dcs" file takes its four plates
+// (".c", ".m", ".y", ".k" of the same base) with it. When the file or a
+// plate cannot be deleted, `askFailed` (when given) decides: Yes goes on
+// (0), any other answer aborts (-2); without it the answer is 0 for the
+// file and 1 for a plate.
+int DeleteWithQuestions(CVfsManager& vfs, const std::string& path, BOOL force, const DeleteQuestion& askDelete,
+                        const DeleteQuestion& askFailed);
+
+// Texts recorded in the common library's pending error.
+constexpr UINT kIdsBadDestinationRoot = 25028;
+constexpr UINT kIdsBadDestinationDrive = 25029;
+constexpr UINT kIdsNoSuchPicture = 25086;
+constexpr UINT kIdsNoPictureData = 25087;
+constexpr UINT kIdsGifModeRefused = 25088;
+constexpr UINT kIdsNoGifLibrary = 25089;
+constexpr UINT kIdsUnknownFormat = 20409;
+// Records the text `textId` (its %s filled with `argument`) as the pending
+// error of the common library; without that text, the id itself with the
+// argument.
+void RecordErrorText(UINT textId, std::string_view argument = {});
+
+// The kind of drive (DRIVE_FIXED, DRIVE_REMOVABLE, ...) that holds the
+// destination: the mount that holds the deepest existing folder of an
+// absolute path. 0 with 25028 recorded for a path without a root, with
+// 25029 for an unknown drive or a network root that is not mounted.
+UINT CheckDestinationDrive(const std::string& path);
+
+// out := the normalised absolute form of path; FALSE and out := path when
+// it cannot be made (empty, or too long for 260 characters).
+BOOL GetFullLongPath(std::string& out, std::string_view path);
+
+// out := path with its extension replaced by "." and the main extension
+// of format `formatId` of the file-format library; FALSE for an unknown
+// format.
+BOOL ReplaceExtensionByFormat(std::string_view path, int formatId, std::string& out);
+
+// How OpenImageFileData reports when it is not quiet: the message id to
+// show, or 0 to show the pending error; and the screen's pixels per inch
+// that stand in for a missing resolution.
+struct ImageDataReport {
+  std::function<void(UINT messageId)> report;
+  int screenDpi = 96;
+};
+// Flags of OpenImageFileData: the low byte 0 is quiet (errors are only
+// recorded); a second byte of 1 skips the extension test.
+constexpr DWORD kOpenDataShowErrors = 0x01;
+constexpr DWORD kOpenDataAnyExtension = 0x100;
+// The format id of a picture file (from its extension) and, when
+// `fileData` is given, its file-data record (the caller's, freed with
+// k32FileFreeFileData) with missing resolutions set to the screen's.
+BOOL OpenImageFileData(const std::string& path, int* format, HGLOBAL* fileData, DWORD flags,
+                       const ImageDataReport& reporter = {});
+
+// Re-encodes a GIF file through the GIF conversion library of the program
+// folder: 1 on success, -1 on failure (the reason recorded).
+int ConvertGifWithLibrary(const std::string& source, const std::string& target, int sourceMode, int targetMode,
+                          SizeWH size, int method);
+// The same with the library's file given (tests).
+int ConvertGifWithLibraryAt(const std::string& library, const std::string& source, const std::string& target,
+                            int sourceMode, int targetMode, SizeWH size, int method);
+
+// The folder chooser of the browse library of the program folder, started
+// at `pattern`: 1 when a folder was chosen (its path in the block *result,
+// the caller's, freed with free()), 0 when not, -1 when the library or its
+// entry is missing.
+int16_t BrowseFolderByLib(HWND owner, const std::string& pattern, HGLOBAL* result, int option1, int option2);
+int16_t BrowseFolderByLibAt(const std::string& library, HWND owner, const std::string& pattern, HGLOBAL* result,
+                            int option1, int option2);
+
 // The property sheets' size text: "1.00 KB (1,025 bytes)". The unit texts
 // are those of the resource library's ids 25009 (bytes), 25010 (KB) and
 // 25011 (MB), handed in by the caller.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/PathUtils.h"
 #include "platform/WinTypes.h"
 
 class wxWindow;
@@ -41,3 +42,6 @@ class CQuestionBox {
   // Runs the modal dialog with m_strText; answers the button.
   virtual int ShowDialog();
 };
+
+// The box as a question of DeleteWithQuestions; none for a null box.
+files::DeleteQuestion AsDeleteQuestion(CQuestionBox* box);
