@@ -17,6 +17,7 @@
 #include "browserui/BrowserList.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/MainFrame.h"
+#include "previewui/PreviewPane.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
@@ -209,5 +210,35 @@ TEST_F(RotateCommandsTest, ReadOnlyPictureAsksAndCancelAllStopsTheRest) {
   EXPECT_NE(Size(canon), canonSize);
   EXPECT_NE(Size(kodak), kodakSize);
   EXPECT_NE(Size(nikon), nikonSize);
+  CloseFrame(f);
+}
+
+TEST_F(RotateCommandsTest, PreviewCommandsTurnThePreviewsPictureOnly) {
+  const fs::path canon = dir_ / "CanonEOS450D.jpg";
+  const fs::path nikon = dir_ / "NikonD70.jpg";
+  const std::string canonSize = Size(canon), nikonSize = Size(nikon);
+  const std::string canonPixels = Pixels(canon);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(f->GetFileView()->SelectItem("CanonEOS450D.jpg"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ShownPath() == canon.string(); }, "picture in the preview"));
+  // Of two chosen pictures only the one in the preview is turned.
+  Select(f, {"CanonEOS450D.jpg", "NikonD70.jpg"});
+  vmbuitest::PumpPending();
+  ASSERT_EQ(pane->ShownPath(), canon.string());
+
+  f->RouteCommand(browsecmd::kPreviewRotateRight);
+  EXPECT_NE(Size(canon), canonSize);
+  EXPECT_EQ(Size(nikon), nikonSize);
+  f->RouteCommand(browsecmd::kPreviewRotateHalf);
+  f->RouteCommand(browsecmd::kPreviewRotateRight);
+  EXPECT_EQ(Pixels(canon), canonPixels);  // a whole turn, without loss
+  f->RouteCommand(browsecmd::kPreviewRotateLeft);
+  EXPECT_NE(Size(canon), canonSize);
+  EXPECT_EQ(Size(nikon), nikonSize);
+  EXPECT_EQ(f->Busy().Count(), 0);
   CloseFrame(f);
 }
