@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -156,17 +157,28 @@ bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   // Adobe writers store CMYK inverted (255 = no ink).
   const bool inverted = cmyk && d->saw_Adobe_marker;
   std::vector<uint8_t> cmykRow(cmyk ? static_cast<size_t>(w) * 4 : 0);
+  // Plain rows are decoded straight into the buffer, as many as the decoder
+  // gives at a time (up to the next 64-row progress report).
+  constexpr int kRowsAtOnce = 16;
+  JSAMPROW rows[kRowsAtOnce];
   while (d->output_scanline < d->output_height) {
     const int y = static_cast<int>(d->output_scanline);
-    JSAMPROW row = cmyk ? cmykRow.data() : buf.Row(y);
-    jpeg_read_scanlines(d.get(), &row, 1);
+    int got = 1;
     if (cmyk) {
+      JSAMPROW row = cmykRow.data();
+      jpeg_read_scanlines(d.get(), &row, 1);
       if (inverted)
         for (auto& b : cmykRow) b = static_cast<uint8_t>(255 - b);
       if (keepCmyk) std::copy(cmykRow.begin(), cmykRow.end(), buf.Row(y));
       else CmykToRgbRow(cmykRow.data(), buf.Row(y), w);
+    } else {
+      const int want = std::min({kRowsAtOnce, h - y, 64 - (y & 63)});
+      for (int i = 0; i < want; ++i) rows[i] = buf.Row(y + i);
+      got = static_cast<int>(jpeg_read_scanlines(d.get(), rows, static_cast<JDIMENSION>(want)));
+      if (got <= 0) break;  // only a suspending source stops short; finishing then fails
     }
-    if ((y & 63) == 63 && !job.Continue(y * 100 / h)) {
+    const int last = y + got - 1;
+    if ((last & 63) == 63 && !job.Continue(last * 100 / h)) {
       jpeg_abort_decompress(d.get());
       return false;
     }

@@ -27,9 +27,11 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffPtr OpenTiff(const char* path) {
   // libtiff reports through global handlers; our callers get error codes.
+  // Strips are read with read(): mapping the file costs a page fault for
+  // every 4 KB touched, several times the copy itself.
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
-  return TiffPtr(TIFFOpen(path, "r"));
+  return TiffPtr(TIFFOpen(path, "rm"));
 }
 
 bool Probe(std::span<const uint8_t> head, const char*) {

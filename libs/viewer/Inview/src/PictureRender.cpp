@@ -65,8 +65,41 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
     // each target pixel adds up its columns.
     std::vector<int> xs(static_cast<size_t>(width) + 1);
     for (int x = 0; x <= width; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * pic.width / width);
+    // The rounded average (sum + n/2) / n is taken by a multiplication with
+    // 1/n, nudged up by a margin that lands every exact quotient on its
+    // integer and never reaches the next one while n stays within
+    // kFastDivisor; bigger boxes divide.
+    constexpr unsigned kFastDivisor = 1u << 16;
+    constexpr double kNudge = 1.0 / (1u << 17);
+    std::vector<double> invWidth(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+      const int span = std::max(xs[static_cast<size_t>(x) + 1] - xs[static_cast<size_t>(x)], 1);
+      invWidth[static_cast<size_t>(x)] = 1.0 / span;
+    }
     std::vector<uint32_t> columns(stride);
     std::vector<uint16_t> narrow(stride);
+    auto average = [&](const auto* columnSums, int rowsInBox) {
+      const double invRows = 1.0 / rowsInBox;
+      for (int x = 0; x < width; ++x, d += 3) {
+        const int sx0 = xs[static_cast<size_t>(x)];
+        const int sx1 = std::max(xs[static_cast<size_t>(x) + 1], sx0 + 1);
+        uint32_t sum[3] = {0, 0, 0};
+        const auto* c = columnSums + static_cast<size_t>(sx0) * 3;
+        for (int sx = sx0; sx < sx1; ++sx, c += 3) {
+          sum[0] += c[0];
+          sum[1] += c[1];
+          sum[2] += c[2];
+        }
+        const unsigned n = static_cast<unsigned>((sx1 - sx0) * rowsInBox);
+        if (n <= kFastDivisor) {
+          const double inv = invWidth[static_cast<size_t>(x)] * invRows;
+          for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<uint8_t>(static_cast<uint32_t>(static_cast<double>(sum[k] + n / 2) * inv + kNudge));
+        } else {
+          for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((sum[k] + n / 2) / n);
+        }
+      }
+    };
     for (int y = firstRow; y < lastRow; ++y) {
       const int sy0 = static_cast<int>(int64_t(y) * pic.height / height);
       const int sy1 = std::max(static_cast<int>(int64_t(y + 1) * pic.height / height), sy0 + 1);
@@ -77,7 +110,7 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
           uint16_t* c = narrow.data();
           for (size_t i = 0; i < stride; ++i) c[i] = static_cast<uint16_t>(c[i] + s[i]);
         }
-        std::copy(narrow.begin(), narrow.end(), columns.begin());
+        average(narrow.data(), sy1 - sy0);
       } else {
         std::fill(columns.begin(), columns.end(), 0u);
         for (int sy = sy0; sy < sy1; ++sy) {
@@ -85,19 +118,7 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
           uint32_t* c = columns.data();
           for (size_t i = 0; i < stride; ++i) c[i] += s[i];
         }
-      }
-      for (int x = 0; x < width; ++x, d += 3) {
-        const int sx0 = xs[static_cast<size_t>(x)];
-        const int sx1 = std::max(xs[static_cast<size_t>(x) + 1], sx0 + 1);
-        unsigned sum[3] = {0, 0, 0};
-        const uint32_t* c = columns.data() + static_cast<size_t>(sx0) * 3;
-        for (int sx = sx0; sx < sx1; ++sx, c += 3) {
-          sum[0] += c[0];
-          sum[1] += c[1];
-          sum[2] += c[2];
-        }
-        const unsigned n = static_cast<unsigned>((sx1 - sx0) * (sy1 - sy0));
-        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((sum[k] + n / 2) / n);
+        average(columns.data(), sy1 - sy0);
       }
     }
     return out;
