@@ -40,7 +40,8 @@ const DialogModule* LoadDialogModule() {
   found.showTreePreference =
       reinterpret_cast<ShowTreePreferenceProc>(GetProcAddress(module, kShowTreePreferenceName));
   found.setPageResult = reinterpret_cast<SetPageResultProc>(GetProcAddress(module, kSetPageResultName));
-  if (!found.chooseFiles || !found.showTreePreference || !found.setPageResult) {
+  found.showJpegOptions = reinterpret_cast<ShowJpegOptionsProc>(GetProcAddress(module, kShowJpegOptionsName));
+  if (!found.chooseFiles || !found.showTreePreference || !found.setPageResult || !found.showJpegOptions) {
     FreeLibrary(module);
     platform::FailWith(ERROR_PROC_NOT_FOUND);
     return nullptr;

@@ -21,16 +21,21 @@ using ChooseFilesProc = BOOL (*)(const char* folder, const char* wildcard, BOOL 
                                  ChosenPathProc add, void* data);
 using ShowTreePreferenceProc = int (*)(HWND parent, int count, PAGEENTRY* entries);
 using SetPageResultProc = void (*)(HWND page, LRESULT result);
+// The JPEG writer's options (quality 1-100, sampling 0-2, JFIF 0/1): 1 and
+// the new values on OK, 0 when cancelled.
+using ShowJpegOptionsProc = int (*)(int* quality, int* sample, int* jfif);
 
 inline constexpr const char* kDialogModuleFile = "libk32FileUi.so";
 inline constexpr const char* kChooseFilesName = "k32FileUiChooseFiles";
 inline constexpr const char* kShowTreePreferenceName = "k32FileUiShowTreePreference";
 inline constexpr const char* kSetPageResultName = "k32FileUiSetPageResult";
+inline constexpr const char* kShowJpegOptionsName = "k32FileUiShowJpegOptions";
 
 struct DialogModule {
   ChooseFilesProc chooseFiles = nullptr;
   ShowTreePreferenceProc showTreePreference = nullptr;
   SetPageResultProc setPageResult = nullptr;
+  ShowJpegOptionsProc showJpegOptions = nullptr;
 };
 
 // The dialog module, loaded on the first call; null (ERROR_MOD_NOT_FOUND or

@@ -18,6 +18,7 @@ struct FormatFacts {
   WORD capability;
   WORD capabilityEx;
   const char* description;
+  bool saveOptions = false;  // kfFileShowDlgSaveOption has a dialog for it
 };
 
 // The JPEG writer takes 24-bit colour and 8-bit grey; PNG and TIFF every
@@ -26,7 +27,7 @@ struct FormatFacts {
 // has no writer; camera RAW files are only read.
 constexpr WORD kAll8 = KF_CAN_BILEVEL | KF_CAN_INDEX4 | KF_CAN_INDEX8 | KF_CAN_GREY8 | KF_CAN_RGB24 | KF_CAN_RGBA32;
 constexpr FormatFacts kFacts[] = {
-    {KF_FORMAT_JPG, KF_CAN_RGB24 | KF_CAN_GREY8, 0, "JPEG picture"},
+    {KF_FORMAT_JPG, KF_CAN_RGB24 | KF_CAN_GREY8, 0, "JPEG picture", true},
     {KF_FORMAT_TIF, kAll8, KF_CAN_GREY16 | KF_CAN_RGB48 | KF_CAN_RGBA64, "TIFF picture"},
     {KF_FORMAT_PNG, kAll8, KF_CAN_GREY16 | KF_CAN_RGB48 | KF_CAN_RGBA64, "PNG picture"},
     {KF_FORMAT_BMP, kAll8, 0, "Bitmap picture"},
@@ -66,6 +67,7 @@ HGLOBAL kfFileGetFormatInfo(int formatId) {
     info->wCapability = codec->write ? f.capability : 0;
     info->wCapabilityEx = codec->write ? f.capabilityEx : 0;
     CopyText(info->szDescription, sizeof info->szDescription, f.description);
+    info->bSaveOptions = f.saveOptions && codec->write ? 1 : 0;
   }
   if (codec->thumbnails) info->dwFeatures |= KF_FEATURE_THUMBNAIL;
   return info;

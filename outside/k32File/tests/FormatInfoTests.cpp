@@ -76,6 +76,8 @@ TEST(K32FileFormatInfo, ClaimsMatchWhatTheWritersStore) {
   Info jpeg(k32FileGetFormatID("JPG", 0));
   EXPECT_STREQ(jpeg->szExt, "JPG");
   EXPECT_EQ(jpeg->wCapability, KF_CAN_RGB24 | KF_CAN_GREY8);
+  // Only the JPEG writer has options of its own.
+  for (int id = 1; id <= n; ++id) EXPECT_EQ(Info(id)->bSaveOptions, id == KF_FORMAT_JPG ? 1u : 0u) << id;
 }
 
 TEST(K32FileFormatInfo, UnknownFormatsHaveNoBlock) {

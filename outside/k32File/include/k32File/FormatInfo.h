@@ -60,3 +60,15 @@ HGLOBAL kfFileGetFormatInfo(int formatId);
 BOOL kfFileFreeFormatInfo(HGLOBAL info);
 
 }  // extern "C"
+
+extern "C" {
+
+// The save options of the format named by the first field of `fileData`
+// (a record of kfFileGetFileData), shown over the application's windows;
+// what the user sets is stored where the format's writer reads it. 1 after
+// OK, 0 when cancelled, -1 when the format has no save options
+// (ERROR_NOT_SUPPORTED) or the dialog cannot be shown. The instance, the
+// owner and the last value are accepted for the caller's call and not used.
+int kfFileShowDlgSaveOption(HINSTANCE instance, HWND owner, HGLOBAL fileData, int reserved);
+
+}  // extern "C"
