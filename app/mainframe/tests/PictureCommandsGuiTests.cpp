@@ -31,6 +31,8 @@
 #include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
 #include "VmbComm/FileDialogs.h"
+#include "vfs/VfsManager.h"
+#include "vfsalbum/VfsAlbumSource.h"
 #include "vmbDesc/vmbDesc.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -437,4 +439,49 @@ TEST_F(PictureCommandsTest, WallpaperThroughThePrivateDesktopSetting) {
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_NE(boxes.Boxes()[0].text.find("background"), std::string::npos);
   CloseFrame(f);
+}
+
+TEST_F(PictureCommandsTest, FoldersAddedToTheAlbumOneQuestionEach) {
+  fs::create_directories(samples_ / "A");
+  fs::create_directories(samples_ / "B");
+  vmbtest::WriteFile(samples_ / "A" / "a.jpg", vmbtest::ReadFile(samples_ / "progressive.jpg"));
+  // A fresh album of this test's own in the program's file system.
+  CVfsManager& vfs = CVfsManager::Instance();
+  auto made = std::make_unique<CVfsAlbumSource>();
+  CVfsAlbumSource* album = made.get();
+  std::unique_ptr<CVfsSource> previous = vfs.InstallSource(std::move(made));
+  const fs::path data = vmbtest::MakeScratchDir("album") / "DataBase" / "DataBase.data";
+  fs::create_directories(data.parent_path());
+  EXPECT_TRUE(album->OpenDatabase(data.string()));
+  album->LoadWatchedFolders();
+  const int before = album->GetWatchedFolderCount();
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  Select(f, {"A", "B", "Holiday"});
+  EXPECT_TRUE(Enabled(f, metacmd::kCmdAddToAlbum));
+  {
+    // Yes for A, Cancel for B: Holiday is not asked.
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDYES);
+    boxes.QueueAnswer(IDCANCEL);
+    f->RouteCommand(metacmd::kCmdAddToAlbum);
+    EXPECT_EQ(boxes.Count(), 2u);
+    if (!boxes.Boxes().empty()) {
+      EXPECT_NE(boxes.Boxes()[0].text.find((samples_ / "A").string()), std::string::npos);
+      EXPECT_EQ(boxes.Boxes()[0].type & 0xF, static_cast<UINT>(MB_YESNOCANCEL));
+    }
+  }
+  album->LoadWatchedFolders();
+  EXPECT_EQ(album->GetWatchedFolderCount(), before + 1);
+  if (album->GetWatchedFolderCount() == before + 1) {
+    EXPECT_EQ(fs::path(album->GetWatchedFolder(before).szPath), samples_ / "A");
+  }
+  Select(f, {"Holiday"});
+  EXPECT_TRUE(Enabled(f, metacmd::kCmdAddToAlbum));
+  Select(f, {"IMG_0001.JPG"});
+  EXPECT_FALSE(Enabled(f, metacmd::kCmdAddToAlbum));
+  CloseFrame(f);
+  vfs.InstallSource(std::move(previous));
 }
