@@ -18,6 +18,7 @@
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/MainFrame.h"
 #include "previewui/PreviewPane.h"
+#include "viewer/ViewerRules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
@@ -240,5 +241,17 @@ TEST_F(RotateCommandsTest, PreviewCommandsTurnThePreviewsPictureOnly) {
   EXPECT_NE(Size(canon), canonSize);
   EXPECT_EQ(Size(nikon), nikonSize);
   EXPECT_EQ(f->Busy().Count(), 0);
+
+  // In viewer mode the ids are the viewer's: the chosen files stay.
+  const std::string nikonPixels = Pixels(nikon);
+  f->EnterViewerMode();
+  ASSERT_TRUE(f->IsViewerMode());
+  CCmdUI ui(browsecmd::kRotateRight);
+  EXPECT_FALSE(f->OnCmdMsg(browsecmd::kRotateRight, CN_UPDATE_COMMAND_UI, &ui));
+  f->RouteCommand(browsecmd::kRotateRight);
+  f->RouteCommand(browsecmd::kPreviewRotateRight);
+  EXPECT_EQ(Pixels(nikon), nikonPixels);
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
   CloseFrame(f);
 }
