@@ -265,7 +265,10 @@ void CFileReplaceDlg::OnRename() {
   for (;;) {
     CTextInputDlg input(kTextInputDialog, this);
     if (input.DoModal(&name) != IDOK) return;
-    if (name.empty()) continue;
+    if (name.empty()) {
+      name = *m_pName;  // asked again with the current name
+      continue;
+    }
     if (appcommon::HasForbiddenNameChar(name)) {
       appcommon::ShowAppText(GetSafeHwnd(), appcommon::kRenameBadNameText, MB_OK | MB_ICONEXCLAMATION);
       continue;

@@ -6,6 +6,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 
@@ -13,10 +18,12 @@
 #include "files/FileOperation.h"
 #include "files/FileReplaceDlg.h"
 #include "files/FileUndoHistory.h"
+#include "files/KeyQueue.h"
 #include "files/PropertyDlgs.h"
 #include "platform/Files.h"
 #include "files/QuestionBox.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DialogControls.h"
 #include "platform/ui/Application.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -56,6 +63,60 @@ auto Shot(const char* name) {
 fs::path Picture(const fs::path& path, int width, int height, int seed) {
   return vmbtest::WritePicture(path, vmbtest::MakeGradient(width, height, 3, seed), vmbtest::PictureFormat::Jpeg);
 }
+
+// Answers the modal dialogs that open above `outer`, one answer each, in
+// order: a text for edit 541 (none: left as it is) and the button.
+class NestedAnswers : public wxEvtHandler {
+ public:
+  struct Answer {
+    const char* text;
+    int button;
+    const char* shot;  // a screenshot's name, or null
+  };
+  explicit NestedAnswers(std::vector<Answer> answers) : answers_(std::move(answers)), timer_(this) {
+    Bind(wxEVT_TIMER, &NestedAnswers::OnTick, this);
+    timer_.Start(20);
+  }
+  void Watch(wxDialog* outer) { outer_ = outer; }
+  size_t Given() const { return next_; }
+  std::vector<std::string> errors;
+  std::vector<std::string> seen;  // the edit's text as each box opened
+
+ private:
+  void OnTick(wxTimerEvent&) {
+    if (!outer_ || busy_ || next_ >= answers_.size()) return;
+    wxDialog* top = nullptr;
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend() && !top; ++it) {
+      auto* d = dynamic_cast<wxDialog*>(*it);
+      if (d && d->IsModal() && d->IsShown() && !d->IsBeingDeleted()) top = d;
+    }
+    if (!top || top == outer_ || top == last_) return;
+    last_ = top;
+    const Answer a = answers_[next_++];
+    busy_ = true;
+    CallAfter([this, top, a] {
+      seen.push_back(platform::GetControlText(platform::FindDlgItem(top, 541)));
+      std::string why;
+      if (a.text && !vmbuitest::DialogScript::SetControl(top, 541, a.text, &why)) errors.push_back(why);
+      if (a.shot) {
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(top, a.shot).empty());
+      }
+      if (auto* button = dynamic_cast<wxButton*>(platform::FindDlgItem(top, a.button)))
+        platform::NotifyControlChanged(button);
+      else
+        errors.push_back("button " + std::to_string(a.button) + " not found");
+      busy_ = false;
+    });
+  }
+
+  std::vector<Answer> answers_;
+  wxTimer timer_;
+  wxDialog* outer_ = nullptr;
+  wxWeakRef<wxDialog> last_;
+  size_t next_ = 0;
+  bool busy_ = false;
+};
 
 }  // namespace
 
@@ -153,6 +214,69 @@ TEST_F(FilesGui, ReplaceDialogShowsBothFilesAndReturnsEachAnswer) {
   // A file that cannot be had: cancel without a dialog.
   CFileReplaceDlg missing(nullptr, vfs);
   EXPECT_EQ(missing.Run((dir / "none.jpg").string(), target, name), kAnswerCancel);
+}
+
+TEST_F(FilesGui, ReplaceDialogRenameAsksForTheNewName) {
+  const fs::path dir = vmbtest::MakeScratchDir("rename");
+  const std::string source = Picture(dir / "new/beach.jpg", 320, 240, 3).string();
+  const std::string target = Picture(dir / "old/beach.jpg", 320, 240, 9).string();
+  CVfsManager vfs;
+  CFileReplaceDlg::ShowPreviews(true);
+  CFileReplaceDlg dlg(nullptr, vfs);
+  std::string name = "beach.jpg";
+  std::string offered;
+  // The name box: cancelled first (back to the choice), then an empty name
+  // (asked again), then the new name.
+  NestedAnswers nested({{nullptr, IDCANCEL, nullptr},
+                        {"", IDOK, nullptr},
+                        {"beach (2).jpg", IDOK, "replace-rename"}});
+  DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        nested.Watch(d);
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return d->FindWindow(581) && d->FindWindow(581)->IsEnabled(); },
+                                         "both previews decoded", std::chrono::seconds(20)));
+      })
+      .Press(kAnswerRename)
+      .Do([&](wxDialog*) { EXPECT_EQ(nested.Given(), 1u); })
+      .Press(kAnswerRename);
+  EXPECT_EQ(script.Run([&] { return dlg.Run(source, target, name); }, std::chrono::seconds(30)), kAnswerRename);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors()[0]);
+  EXPECT_TRUE(nested.errors.empty()) << (nested.errors.empty() ? "" : nested.errors[0]);
+  EXPECT_EQ(nested.Given(), 3u);
+  // Each box opens with the current name, also after an empty answer.
+  EXPECT_EQ(nested.seen, (std::vector<std::string>{"beach.jpg", "beach.jpg", "beach.jpg"}));
+  EXPECT_EQ(name, "beach (2).jpg");
+}
+
+TEST_F(FilesGui, EscapeWaitingInTheKeyQueueIsFoundAndTheKeysRemoved) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "keys");
+  auto* edit = new wxTextCtrl(frame, wxID_ANY);
+  frame->Show();
+  frame->Raise();
+  edit->SetFocus();
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == edit; }, "the edit has the focus"));
+  EXPECT_FALSE(files::IsEscapePending());
+
+  // Keys typed while the thread is busy (nothing pumps the events).
+  wxUIActionSimulator keys;
+  keys.Char('a');
+  keys.Char(WXK_ESCAPE);
+  keys.Char('b');
+  bool found = false;
+  for (int i = 0; i < 100 && !found; ++i) {
+    found = files::IsEscapePending();
+    if (!found) wxMilliSleep(20);
+  }
+  EXPECT_TRUE(found);
+  wxMilliSleep(100);
+  EXPECT_FALSE(files::IsEscapePending());
+  // The keys were taken from the queue: none reaches the edit.
+  vmbuitest::PumpPending();
+  EXPECT_EQ(edit->GetValue(), "");
+  frame->Destroy();
+  vmbuitest::PumpPending();
 }
 
 TEST_F(FilesGui, ACopyOnAWorkerAsksOnceForReplaceAll) {
