@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/utils.h>
 
+#include "k32File/FormatInfo.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/DialogControls.h"
@@ -17,12 +18,14 @@ constexpr int kExtensionLabel = 601;
 constexpr int kPrefixEdit = 541;
 constexpr int kToWebFirst = 501;
 constexpr int kToWebLast = 503;
+constexpr int kSaveOptionsValue = 1000;
 
 }  // namespace
 
 CSaveFormatDlg::CSaveFormatDlg(scan::CSaveFormatChoice& choice, wxWindow* parent)
     : CDialog(kTemplate, parent), m_choice(choice) {
   OnControl(kFormatList, CBN_SELCHANGE, [this] { OnFormatChanged(); });
+  OnControl(kOptionsButton, BN_CLICKED, [this] { OnSaveOptions(); });
 }
 
 INT_PTR CSaveFormatDlg::DoModal() {
@@ -50,6 +53,17 @@ void CSaveFormatDlg::OnFormatChanged() {
   if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kFormatList))) m_choice.Select(list->GetSelection());
   EnableDlgItem(kOptionsButton, m_choice.OptionsEnabled());
   SetDlgItemText(kExtensionLabel, m_choice.ExtensionLabel().c_str());
+}
+
+void CSaveFormatDlg::OnSaveOptions() {
+  const scan::SaveFormatEntry* e = m_choice.Selected();
+  if (!e || !e->optionsFlag) return;
+  // The library's own dialog stores what it sets; nothing of it is kept here.
+  HGLOBAL fileData = kfFileGetFileData(nullptr, nullptr);
+  if (!fileData) return;
+  static_cast<IMAGEFILEINFO*>(fileData)->dwFormatId = static_cast<DWORD>(e->id);
+  kfFileShowDlgSaveOption(nullptr, nullptr, fileData, kSaveOptionsValue);
+  k32FileFreeFileData(fileData);
 }
 
 void CSaveFormatDlg::OnOK() {

@@ -52,7 +52,7 @@ TEST_F(SaveFormatDlgTest, FirstUseOffersJpegAndOkTakesTheChosenFormatAndPrefix) 
   const int png = EntryOf("PNG");
   ASSERT_GE(png, 0);
   std::string format, extension, prefix, pngExtension, afterPath;
-  bool options = true, webBoth = false, stayedOpen = false;
+  bool options = false, pngOptions = true, webBoth = false, stayedOpen = false;
   vmbuitest::DialogScript script;
   script.Read(671, &format).Read(601, &extension).Read(541, &prefix);
   script.Do([&](wxDialog* d) {
@@ -61,6 +61,7 @@ TEST_F(SaveFormatDlgTest, FirstUseOffersJpegAndOkTakesTheChosenFormatAndPrefix) 
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "save-format").empty());
   });
   script.Select(671, png).Read(601, &pngExtension);
+  script.Do([&](wxDialog* d) { pngOptions = d->FindWindow(582)->IsEnabled(); });
   // A prefix that names a path is not taken: the dialog stays.
   script.Set(541, "../up").Press(IDOK).Do([&](wxDialog* d) { stayedOpen = d->IsShown(); });
   script.Set(541, "  Holiday ").Set(501, "1").Press(IDOK);
@@ -69,7 +70,8 @@ TEST_F(SaveFormatDlgTest, FirstUseOffersJpegAndOkTakesTheChosenFormatAndPrefix) 
   EXPECT_EQ(format, "JPEG picture (JPG)");
   EXPECT_EQ(extension, ".JPG");
   EXPECT_EQ(prefix, "Scan");
-  EXPECT_FALSE(options);  // no format of the library has save options
+  EXPECT_TRUE(options);  // the JPEG writer has options, PNG's none
+  EXPECT_FALSE(pngOptions);
   EXPECT_TRUE(webBoth);
   EXPECT_EQ(pngExtension, ".PNG");
   EXPECT_TRUE(stayedOpen);

@@ -21,6 +21,7 @@ class CSaveFormatDlg : public CDialog {
 
  private:
   void OnFormatChanged();
+  void OnSaveOptions();
   scan::CSaveFormatChoice& m_choice;
 };
 
