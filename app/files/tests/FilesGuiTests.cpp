@@ -19,6 +19,7 @@
 #include "files/FileReplaceDlg.h"
 #include "files/FileUndoHistory.h"
 #include "files/KeyQueue.h"
+#include "files/PictureFileReports.h"
 #include "files/PropertyDlgs.h"
 #include "platform/Files.h"
 #include "files/QuestionBox.h"
@@ -277,6 +278,24 @@ TEST_F(FilesGui, EscapeWaitingInTheKeyQueueIsFoundAndTheKeysRemoved) {
   EXPECT_EQ(edit->GetValue(), "");
   frame->Destroy();
   vmbuitest::PumpPending();
+}
+
+TEST_F(FilesGui, PictureDataFailuresAreShownUnlessQuiet) {
+  const fs::path dir = vmbtest::MakeScratchDir("report");
+  vmbtest::WriteFile(dir / "notes.xyz", "text");
+  const files::ImageDataReport report = files::MakeImageDataReport(nullptr);
+  EXPECT_GT(report.screenDpi, 0);
+  vmbuitest::MessageBoxRecorder sink;
+  int format = 0;
+  EXPECT_FALSE(files::OpenImageFileData((dir / "gone.jpg").string(), &format, nullptr, 0, report));
+  EXPECT_EQ(sink.Count(), 0u);
+  EXPECT_FALSE(files::OpenImageFileData((dir / "gone.jpg").string(), &format, nullptr,
+                                        files::kOpenDataShowErrors, report));
+  EXPECT_FALSE(files::OpenImageFileData((dir / "notes.xyz").string(), &format, nullptr,
+                                        files::kOpenDataShowErrors, report));
+  ASSERT_EQ(sink.Count(), 2u);
+  EXPECT_NE(sink.Boxes()[0].text.find("gone.jpg"), std::string::npos) << sink.Boxes()[0].text;
+  EXPECT_EQ(sink.Boxes()[1].text, platform::LoadResourceString(lib_, 20409));
 }
 
 TEST_F(FilesGui, ACopyOnAWorkerAsksOnceForReplaceAll) {
