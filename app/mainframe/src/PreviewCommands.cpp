@@ -109,6 +109,11 @@ void CPreviewCommands::OnFrameCreated() {
   Frame().ShowFocusedItemInPreview();
 }
 
+CPreviewCommands::~CPreviewCommands() {
+  CPreviewPane::SetItemFinder({});
+  PreviewPaneServices() = PreviewServices{};
+}
+
 void CPreviewCommands::OnFrameClosing() {
   if (CPreviewPane* pane = Pane()) pane->Clear();
   Frame().Busy().SetPanelHooks({}, {}, {});

@@ -43,6 +43,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// SANE reads its configuration once per process, at the first frame that
+// sets up scanning: the test device only, for every test of the program.
+struct SaneTestDevice {
+  SaneTestDevice() : dir(fs::temp_directory_path() / ("vmb-frame-sane-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "dll.conf") << "test\n";
+    setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+  }
+  ~SaneTestDevice() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+};
+const SaneTestDevice g_saneTestDevice;
+
 void WiringIgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
   if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
   ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
@@ -404,9 +420,6 @@ TEST_F(FrameWiringTest, MountedDriveReachesTheTreeThroughTheVolumeWatcher) {
 // 10008 writes the first numbered page and selects it; a folder that
 // cannot be written refuses with 22005 and scans nothing.
 TEST_F(FrameWiringTest, ScanCommandWritesIntoTheBrowsedFolder) {
-  const fs::path sane = vmbtest::MakeScratchDir("sane");
-  std::ofstream(sane / "dll.conf") << "test\n";
-  setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   ASSERT_NE(WiringGroup<CScanCommands>(f), nullptr);

@@ -14,6 +14,9 @@ class CPreviewCommands : public CFrameCommands {
   explicit CPreviewCommands(CMainFrame& frame);
 
   void OnFrameCreated() override;
+  // The pane's process-wide hooks point at this frame: they go with it, also
+  // when the frame is destroyed without being closed.
+  ~CPreviewCommands() override;
   void OnFrameClosing() override;
   void OnFolderShown(const std::string& folder) override;
   void OnSelectionChanged() override;
