@@ -79,18 +79,21 @@ struct INVIEWSTATE {
   HGLOBAL hFileData;
 };
 
+// The library shows only these functions; everything else in it is hidden.
+#define INVIEW_API __attribute__((visibility("default")))
+
 extern "C" {
 
-int EmbeddedViewExt(const INVIEWPARAM* param);
-int EmbededViewEx(HWND host, const char* path, COLORREF back, int fitLarge, int fitSmall,
-                  int zoom, int rotate, int dispOption, int grayRepaint, HBUF32 picture);
-int EmbededView(HWND host, const char* path, COLORREF back, int fitLarge, int rotate,
-                int dispOption, int grayRepaint, HBUF32 picture);
-int InviewCommand(HWND host, int code, INT_PTR a, INT_PTR b);
-int DestroyEmbededView(HWND host);
-void TerminateEmbededView();
-HANDLE GetEmbededViewThreadHandle();
-int PopViewOption(int code, int value);
-void SetupEmbededViewSyncParam(int a, int b, int c, int d);
+INVIEW_API int EmbeddedViewExt(const INVIEWPARAM* param);
+INVIEW_API int EmbededViewEx(HWND host, const char* path, COLORREF back, int fitLarge, int fitSmall,
+                             int zoom, int rotate, int dispOption, int grayRepaint, HBUF32 picture);
+INVIEW_API int EmbededView(HWND host, const char* path, COLORREF back, int fitLarge, int rotate,
+                           int dispOption, int grayRepaint, HBUF32 picture);
+INVIEW_API int InviewCommand(HWND host, int code, INT_PTR a, INT_PTR b);
+INVIEW_API int DestroyEmbededView(HWND host);
+INVIEW_API void TerminateEmbededView();
+INVIEW_API HANDLE GetEmbededViewThreadHandle();
+INVIEW_API int PopViewOption(int code, int value);
+INVIEW_API void SetupEmbededViewSyncParam(int a, int b, int c, int d);
 
 }  // extern "C"
