@@ -43,6 +43,9 @@ CScanCommands::CScanCommands(CMainFrame& frame) : CFrameCommands(frame), m_host(
   OnCommand(scan_cmd::kSelectSource, [this] {
     if (!m_blocked) scan::TheAcquireManager().ShowSelectSource();
   });
+  OnCommand(scan_cmd::kSaveFormat, [this] {
+    if (!m_blocked && !Frame().IsViewerMode()) scan::TheAcquireManager().ChooseSaveFormat(Frame().GetSafeHwnd());
+  });
   OnCommand(scan_cmd::kAcquire, [this] { AcquireIntoFolder(false); });
   OnCommand(scan_cmd::kSlicingAcquire, [this] { SlicingAcquire(); });
 }

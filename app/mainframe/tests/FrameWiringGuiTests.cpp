@@ -27,6 +27,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "scan/AcquireManager.h"
+#include "scanui/ScanSourceChooser.h"
 #include "K32SCAN/K32SCAN.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
@@ -452,6 +453,21 @@ TEST_F(FrameWiringTest, ScanCommandWritesIntoTheBrowsedFolder) {
       },
       "the page scanned for the button", 20000ms));
   EXPECT_FALSE(fs::exists(scan::CAcquireManager::GetStiHandOverPath()));
+
+  // The save-format command runs the format choice with the frame as parent.
+  {
+    static HWND s_parent = nullptr;
+    static int s_runs = 0;
+    scan::SetSaveFormatDialog([](HWND parent, scan::CSaveFormatChoice&) {
+      s_parent = parent;
+      ++s_runs;
+      return 0;
+    });
+    EXPECT_TRUE(f->RouteCommand(scan_cmd::kSaveFormat));
+    scanui::InstallScanSourceChooser();  // the real dialog again
+    EXPECT_EQ(s_runs, 1);
+    EXPECT_EQ(s_parent, f->GetSafeHwnd());
+  }
 
   // "InvokeTwain:" with a source that no scanner has: said, nothing scanned.
   {

@@ -15,6 +15,7 @@
 
 namespace scan_cmd {
 constexpr UINT kSelectSource = 10006;
+constexpr UINT kSaveFormat = 10007;
 constexpr UINT kAcquire = 10008;
 constexpr UINT kSlicingAcquire = 10011;
 }  // namespace scan_cmd
