@@ -2,9 +2,10 @@
 // window and prints the time from the open to the first full-quality paint
 // (the host's "decoding ended" message, which comes after the view painted
 // the whole picture) for a 24-megapixel JPEG and a 16-bit TIFF, beside a
-// plain full decode of the same file, with their ratio against the limit
-// of 1.3; then the frames per second that a 100-frame animation with the
-// shortest delays reaches on the screen. Medians of RUNS runs (default 5).
+// plain full decode of the same file (the TIFF both with libtiff's mapped
+// file and with plain reads), with their ratio against the limit of 1.3;
+// then the frames per second that a 100-frame animation with the shortest
+// delays reaches on the screen. Medians of RUNS runs (default 5).
 // The machine's load average is printed before and after: on a shared
 // machine compare ratios, not times.
 
@@ -172,9 +173,9 @@ double PlainJpegDecode(const fs::path& path) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double PlainTiffDecode(const fs::path& path) {
+double PlainTiffRead(const fs::path& path, const char* mode) {
   const auto t0 = Clock::now();
-  TIFF* t = TIFFOpen(path.c_str(), "r");
+  TIFF* t = TIFFOpen(path.c_str(), mode);
   uint32_t w = 0, h = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
@@ -184,6 +185,12 @@ double PlainTiffDecode(const fs::path& path) {
   TIFFClose(t);
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
+// libtiff's default maps the file; on some machines a page fault for each
+// 4 KB costs more than the copy, so the read with plain read() calls is
+// measured too (the viewer reads that way).
+double PlainTiffDecode(const fs::path& path) { return PlainTiffRead(path, "r"); }
+double PlainTiffDecodeUnmapped(const fs::path& path) { return PlainTiffRead(path, "rm"); }
 
 double OpenInViewer(Host& host, const fs::path& path) {
   // Another host first, so that the kept picture never serves this open.
@@ -237,7 +244,8 @@ int main(int argc, char** argv) {
     double (*plain)(const fs::path&);
     const char* plainName;
   } rows[] = {{"24-megapixel JPEG", jpeg, PlainJpegDecode, "libjpeg-turbo decode"},
-              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecode, "libtiff read"}};
+              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecode, "libtiff read"},
+              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeUnmapped, "libtiff read()s"}};
   for (const Row& r : rows) {
     std::vector<double> plain, viewer;
     for (int i = 0; i < runs; ++i) {
