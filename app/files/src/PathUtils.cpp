@@ -345,7 +345,7 @@ UINT CheckDestinationDrive(const std::string& path) {
   const bool network = root.starts_with("//");
   // A network root must end with the separator after the share name.
   if (length == 0 || (network && (root.back() != '/' || root.size() < 5))) {
-    RecordErrorText(kIdsBadDestinationRoot);
+    RecordErrorText(kIdsBadDestinationRoot, path);
     return 0;
   }
   UINT type = DRIVE_UNKNOWN;
@@ -364,7 +364,7 @@ UINT CheckDestinationDrive(const std::string& path) {
   // Network shares are reached through their mount points; a bare
   // "//server/share/" is connected to by nothing here.
   if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) {
-    RecordErrorText(kIdsBadDestinationDrive);
+    RecordErrorText(kIdsBadDestinationDrive, path);
     return 0;
   }
   return type;

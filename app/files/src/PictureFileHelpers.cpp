@@ -166,7 +166,7 @@ int ConvertGifWithLibraryAt(const std::string& library, const std::string& sourc
   ModuleHolder lib(library);
   auto convert = lib.module ? reinterpret_cast<GifToGifProc>(GetProcAddress(lib.module, "gvtGifToGif")) : nullptr;
   if (!convert) {
-    RecordErrorText(kIdsNoGifLibrary);
+    RecordErrorText(kIdsNoGifLibrary, kGifLibrary);
     return -1;
   }
   const int ok = convert(source.c_str(), target.c_str(), size.cx, size.cy, targetMode,
