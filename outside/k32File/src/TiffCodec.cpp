@@ -162,6 +162,12 @@ bool ReadRgba(TIFF* t, const PageLayout& l, ReadJob& job, HBUF32* out, KFREADRES
   return true;
 }
 
+// The high byte of each 16-bit sample. The row and the buffer never
+// overlap: saying so lets the compiler turn this into vector code.
+void HighBytes(const uint16_t* __restrict src, uint8_t* __restrict dst, size_t samples) {
+  for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<uint8_t>(src[i] >> 8);
+}
+
 bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   TiffPtr t = OpenTiff(job.info->szPath);
   if (!t) return platform::FailWith(ERROR_INVALID_DATA);
@@ -232,8 +238,7 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
       if (keepCmyk) std::memcpy(dst, cmyk.data(), cmyk.size());
       else CmykToRgbRow(cmyk.data(), dst, w);
     } else if (l.bits == 16 && bits == 24 && step == 3) {
-      const size_t samples = static_cast<size_t>(w) * 3;
-      for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<uint8_t>(src16[i] >> 8);
+      HighBytes(src16, dst, static_cast<size_t>(w) * 3);
     } else if (l.bits == 16 && bits == 24) {
       for (int x = 0; x < w; ++x)
         for (int c = 0; c < 3; ++c) dst[x * 3 + c] = static_cast<uint8_t>(src16[x * step + c] >> 8);
