@@ -293,7 +293,7 @@ void CFavoriteWnd::FitColumn() {
   m_list->SetColumnWidth(0, std::max(120, width * 4 / 5));
 }
 
-void CFavoriteWnd::RefreshAll() {
+void CFavoriteWnd::RefreshAll(bool tellMain) {
   if (m_list->GetEditControl()) return;
   const int selected = Selected();
   const std::string name = selected >= 0 ? m_store.Items()[selected].name : std::string();
@@ -303,7 +303,7 @@ void CFavoriteWnd::RefreshAll() {
     if (CDirTree* tree = m_pane->GetTree()) tree->RefreshPath(m_store.Items()[again].target, false);
     Select(again);
   }
-  m_pane->PostToMain(WM_VMB_TREE_REFRESH, 0, 0);
+  if (tellMain) m_pane->PostToMain(WM_VMB_TREE_REFRESH, 0, 0);
 }
 
 void CFavoriteWnd::OpenSelected() {
@@ -591,7 +591,7 @@ void CTabContainer::RestoreLayout() {
 
 void CTabContainer::RefreshActiveTab() {
   if (m_hostPages[m_current] && m_host.pageRefresh) m_host.pageRefresh(m_current, m_hostPages[m_current]);
-  if (m_current == kFavorites && m_favorites) m_favorites->RefreshAll();
+  if (m_current == kFavorites && m_favorites) m_favorites->RefreshAll(false);
   if (m_current == kRecent && m_recent) m_recent->Fill();
 }
 

@@ -86,6 +86,7 @@ class TreeGuiTest : public vmbuitest::UiTest {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Browser", wxDefaultPosition, wxSize(900, 560));
     auto* split = new wxSplitterWindow(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     DirTreeHost treeHost;
+    treeHost.mainWnd = mainWnd_;
     treeHost.browse = [this](const std::string& path, bool) {
       browsed_.push_back(path);
       return host_ ? host_->ListFolder(path) : true;
@@ -141,6 +142,7 @@ class TreeGuiTest : public vmbuitest::UiTest {
   fs::path home_, desktop_, pictures_;
   wxFrame* frame_ = nullptr;
   CTabContainer* pane_ = nullptr;
+  HWND mainWnd_ = nullptr;  // where the pane's refresh requests go
   CDirTree* tree_ = nullptr;
   CFileViewHost* host_ = nullptr;
   appcore::CRecentList recent_;
@@ -334,6 +336,32 @@ TEST_F(TreeGuiTest, FiveRefreshPostsInARowGiveOneRefresh) {
   for (int i = 0; i < 5; ++i) platform::ui::PostMessageCollapsed(main.GetSafeHwnd(), WM_VMB_TREE_REFRESH, 0, 0);
   vmbuitest::PumpPending();
   EXPECT_EQ(main.count, 1);
+}
+
+// The favourites page asks the main window to refresh after its own
+// changes, but not when the main window's refresh reaches it: the two would
+// ask each other for ever.
+TEST_F(TreeGuiTest, FavouritesRefreshedByTheMainWindowDoNotAskItAgain) {
+  struct Counter : platform::ui::MessageTarget {
+    LRESULT WindowProc(UINT msg, WPARAM, LPARAM) override {
+      if (msg == WM_VMB_TREE_REFRESH) ++count;
+      return 0;
+    }
+    int count = 0;
+  } main;
+  mainWnd_ = main.GetSafeHwnd();
+  Open();
+  pane_->SelectTab(CTabContainer::kFavorites);
+  ASSERT_NE(pane_->GetFavorites(), nullptr);
+  vmbuitest::PumpPending();
+  main.count = 0;
+  pane_->RefreshActiveTab();
+  vmbuitest::PumpPending();
+  EXPECT_EQ(main.count, 0);
+  pane_->GetFavorites()->RefreshAll();
+  vmbuitest::PumpPending();
+  EXPECT_EQ(main.count, 1);
+  Close();
 }
 
 // A drive mounted while the program runs appears in the tree and goes when

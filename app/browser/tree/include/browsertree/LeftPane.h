@@ -81,7 +81,10 @@ class CFavoriteWnd : public wxPanel {
   CFavoriteWnd(CTabContainer* pane, wxWindow* parent);
 
   void Reload();
-  void RefreshAll();
+  // Reads the list again; tellMain also asks the main window to refresh
+  // (not when the main window is the one asking, or each asks the other
+  // for ever).
+  void RefreshAll(bool tellMain = true);
   void OpenSelected();
   void DeleteSelected();
   void RenameSelected();
