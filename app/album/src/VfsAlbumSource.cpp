@@ -741,13 +741,19 @@ BOOL CVfsAlbumSource::DeleteFile(const std::string& path, BOOL confirm, int toRe
   std::unique_lock lock(m_albumMutex);
   std::string item;
   if (!ItemOf(path, &item)) return FALSE;
-  const int number = ResolveItem(item, -1);
+  int number = ResolveItem(item, -1);
   if (number < 0) return FALSE;
   const std::string realPath = RecordPath(number);
   if (confirm) {
+    // The question waits for the user with the album free: the window
+    // thread may read the album meanwhile (a refresh, the menus' states).
+    lock.unlock();
     if (!m_manager ||
         m_manager->AskMessageBox(IDS_ALBUM_CONFIRM_DELETE, MB_YESNO | MB_ICONQUESTION, item) != IDYES)
       return FALSE;
+    lock.lock();
+    // The album may have changed while the question was open.
+    if (!ItemOf(path, &item) || (number = ResolveItem(item, -1)) < 0 || RecordPath(number) != realPath) return FALSE;
   }
   BOOL ok = FALSE;
   if (toRecycleBin && IsNativeVfsPath(realPath) && (!m_manager || m_manager->FindSourceIndex(realPath) == VFS_SOURCE_DISK)) {

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Files.h"
@@ -332,6 +334,28 @@ TEST_F(AlbumSource, OperationsActOnTheRealFiles) {
   const fs::path outside = root_ / "copy.png";
   ASSERT_TRUE(manager_->CopyFile("Album/two.png", outside.string(), TRUE));
   EXPECT_EQ(fs::file_size(outside), fs::file_size(watched_ / "b" / "two.png"));
+
+  // While the question waits for the user, another thread can read the
+  // album (the window thread refreshes and updates its menus meanwhile).
+  bool readDuringQuestion = false;
+  std::thread reader;
+  manager_->SetMessageBoxProc([&](UINT, UINT, const std::string&) {
+    std::promise<void> read;
+    std::future<void> done = read.get_future();
+    reader = std::thread([&, read = std::move(read)]() mutable {
+      manager_->GetFileAttributes("Album/two.png");
+      read.set_value();
+    });
+    readDuringQuestion = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    return IDNO;
+  });
+  EXPECT_FALSE(manager_->DeleteFile("Album/two.png", TRUE));
+  reader.join();
+  EXPECT_TRUE(readDuringQuestion);
+  manager_->SetMessageBoxProc([this](UINT id, UINT, const std::string& arg) {
+    asked_.push_back(std::to_string(id) + ":" + arg);
+    return answer_;
+  });
 
   // Delete asks first; No keeps everything.
   answer_ = IDNO;

@@ -530,12 +530,21 @@ BOOL CVfsSearchSource::MoveFile(const std::string& from, const std::string& to) 
 
 BOOL CVfsSearchSource::DeleteFile(const std::string& path, BOOL confirm, int) {
   {
-    std::lock_guard lock(results_);
-    const int position = FindResult(path);
+    std::unique_lock lock(results_);
+    int position = FindResult(path);
     if (position < 0) return FALSE;
+    if (confirm) {
+      // The question waits for the user with the results free: the window
+      // thread may read them meanwhile (a refresh, the menus' states).
+      const std::string name = list_[static_cast<size_t>(position)].name;
+      const std::string realPath = list_[static_cast<size_t>(position)].realPath;
+      lock.unlock();
+      if (Manager().AskMessageBox(IDS_VFS_CONFIRM_DELETE, MB_YESNO | MB_ICONQUESTION, name) != IDYES) return FALSE;
+      lock.lock();
+      position = FindResult(path);
+      if (position < 0 || list_[static_cast<size_t>(position)].realPath != realPath) return FALSE;
+    }
     Result& r = list_[static_cast<size_t>(position)];
-    if (confirm && Manager().AskMessageBox(IDS_VFS_CONFIRM_DELETE, MB_YESNO | MB_ICONQUESTION, r.name) != IDYES)
-      return FALSE;
     if (!Manager().DeleteFile(r.realPath, FALSE)) return FALSE;
     EraseResult(position);
   }

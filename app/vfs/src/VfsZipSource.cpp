@@ -389,15 +389,22 @@ BOOL CVfsZipSource::DeleteFile(const std::string& path, BOOL confirm, int) {
   std::string archivePath, inner;
   ZIPARCHIVE* archive = FindArchive(path, archivePath, inner);
   if (!archive) return FALSE;
-  std::lock_guard lock(m_zipMutex);
+  std::unique_lock lock(m_zipMutex);
   BOOL result = FALSE;
   const ZIPENTRY* e = inner.empty() ? nullptr : m_cache->FindEntry(archive, inner);
   if (e) {
     std::string name = inner;
     if (e->IsFolder() && e->name != name && e->name == name + "/") name += '/';
-    if (!confirm || !m_manager ||
-        m_manager->AskMessageBox(IDS_VFS_CONFIRM_DELETE, MB_YESNO | MB_ICONQUESTION, path) == IDYES)
-      result = m_cache->DeleteEntry(archive, name);
+    bool yes = true;
+    if (confirm && m_manager) {
+      // The question waits for the user with the archives free: the window
+      // thread may read them meanwhile (a refresh, the menus' states).
+      lock.unlock();
+      yes = m_manager->AskMessageBox(IDS_VFS_CONFIRM_DELETE, MB_YESNO | MB_ICONQUESTION, path) == IDYES;
+      lock.lock();
+      yes = yes && m_cache->FindEntry(archive, inner) != nullptr;
+    }
+    if (yes) result = m_cache->DeleteEntry(archive, name);
   }
   m_cache->CloseArchive(archivePath);
   return result;
