@@ -61,6 +61,8 @@ bool CanEditExif(const MetadataState& s) { return s.folderWritable && s.selected
 
 bool CanReportExif(const MetadataState& s) { return s.reportAllowed && s.exifFlag; }
 
+bool CanEditAudioNotes(const MetadataState& s) { return s.folderWritable && s.jpegSelected; }
+
 bool CanAddToAlbum(const MetadataState& s) {
   if (!s.contextPathExists) return false;
   if (s.treeFocused) return s.modelFolderKnown;

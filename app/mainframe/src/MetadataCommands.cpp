@@ -11,11 +11,14 @@
 #include "browser/FileSelection.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
+#include "appcore/FileKinds.h"
+#include "metadataui/AudioNoteDlg.h"
 #include "metadataui/DescriptionDlg.h"
 #include "metadataui/ExifEditDlg.h"
 #include "metadataui/ExifReportDlg.h"
 #include "metadataui/RankDlg.h"
 #include "VmbExif/VmbExif.h"
+#include "platform/Paths.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
 #include "vfs/VfsManager.h"
@@ -30,6 +33,7 @@ constexpr UINT kTextNotChanged = 25106;
 constexpr UINT kTextNotForExif = 28255;
 constexpr UINT kTextWatchFolder = 24742;  // "%s": add to the album's folders?
 constexpr DWORD kKindFolder = 8;
+constexpr char kJpegExtensions[] = "JPG;JPEG";  // voice notes live in JPEGs
 
 // The album's update of a folder in a progress window.
 class AlbumProgress : public IAlbumSyncProgress {
@@ -82,6 +86,8 @@ CMetadataCommands::CMetadataCommands(CMainFrame& frame) : CFrameCommands(frame) 
   OnCommand(metacmd::kCmdRefreshThumbnails, [this] { RefreshThumbnails(); });
   OnCommand(metacmd::kCmdEditExif, [this] { EditExif(); });
   OnCommand(metacmd::kCmdExifReport, [this] { ExifReport(); });
+  OnCommand(metacmd::kCmdAudioNotes, [this] { AudioNotes(); });
+  OnUpdateCommandUI(metacmd::kCmdAudioNotes, [this](CCmdUI* ui) { ui->Enable(metacmd::CanEditAudioNotes(CurrentState())); });
   OnCommand(metacmd::kCmdAddToAlbum, [this] { AddToAlbum(); });
   OnUpdateCommandUI(metacmd::kCmdAddToAlbum, [this](CCmdUI* ui) { ui->Enable(metacmd::CanAddToAlbum(CurrentState())); });
   OnUpdateCommandUIRange(metacmd::kCmdDescriptions, metacmd::kCmdDescriptions,
@@ -128,6 +134,7 @@ metacmd::MetadataState CMetadataCommands::CurrentState() {
     ++s.selectedImages;
     if (item->dwFlags & metacmd::kItemExif) s.exifFlag = true;
     if (!s.exifExtension && VmbExif_IsFileWithExifExtension(item->szName)) s.exifExtension = true;
+    if (!s.jpegSelected && appcore::IsExtensionInList(item->szName, kJpegExtensions)) s.jpegSelected = true;
   }
   return s;
 }
@@ -262,6 +269,39 @@ void CMetadataCommands::EditExif() {
       dlg.DoModal(start);
       shown = true;
     }
+    selection.ReleaseRealPaths(FALSE);
+  }
+  if (shown) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+// The voice notes of the selected JPEGs, one at a time in the audio note
+// dialog; the files of other sources are written back afterwards.
+void CMetadataCommands::AudioNotes() {
+  CMainFrame& frame = Frame();
+  bool shown = false;
+  {
+    piccmd::Bracket bracket(frame);
+    CFolderModel* model = piccmd::ShownModel(frame);
+    if (!model) return;
+    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+    std::vector<AudioNoteItem> items;
+    for (int32_t i = 0; i < selection.GetCount(); ++i) {
+      const std::string name = selection.GetName(i);
+      if (!appcore::IsExtensionInList(name.c_str(), kJpegExtensions)) continue;
+      const std::string path = selection.GetRealPath(i, 0);
+      if (path.empty()) continue;
+      AudioNoteItem item;
+      item.path = path;
+      item.displayPath = platform::JoinPath(model->GetFolderPath(), name);
+      items.push_back(std::move(item));
+    }
+    if (!items.empty()) {
+      CAudioNoteDlg dlg(&frame);
+      dlg.SetItems(std::move(items), 0, false, 0);
+      dlg.DoModal();
+      shown = true;
+    }
+    // Notes stored into copies of archive or camera files go back to them.
     selection.ReleaseRealPaths(FALSE);
   }
   if (shown) frame.PostMessage(WM_VMB_REFRESH, 0, 0);

@@ -213,6 +213,11 @@ TEST(MetadataStates, EnableTable) {
   EXPECT_FALSE(metacmd::CanReportExif(s));
   s.exifFlag = true;
   EXPECT_TRUE(metacmd::CanReportExif(s));
+  EXPECT_FALSE(metacmd::CanEditAudioNotes(s));  // no JPEG chosen
+  s.jpegSelected = true;
+  EXPECT_TRUE(metacmd::CanEditAudioNotes(s));
+  s.folderWritable = false;
+  EXPECT_FALSE(metacmd::CanEditAudioNotes(s));
   MetadataState album;
   album.contextPathExists = true;
   album.selectedFolders = 2;

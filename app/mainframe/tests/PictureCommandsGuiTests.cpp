@@ -287,6 +287,21 @@ TEST_F(PictureCommandsTest, RanksDescriptionsAndExifDialogs) {
   for (const auto& e : fs::directory_iterator(samples_)) report = report || e.path().filename().string().rfind("Report", 0) == 0;
   EXPECT_TRUE(report);
 
+  // Voice notes: only for JPEGs; the dialog opens over the chosen picture.
+  Select(f, {"tone.wav"});
+  EXPECT_FALSE(Enabled(f, metacmd::kCmdAudioNotes));
+  Select(f, {"IMG_0001.JPG"});
+  EXPECT_TRUE(Enabled(f, metacmd::kCmdAudioNotes));
+  vmbuitest::DialogScript audioScript;
+  bool audioShown = false;
+  audioScript.Do([&](wxDialog*) { audioShown = true; }).Press(IDCANCEL);
+  audioScript.Run([&] {
+    f->RouteCommand(metacmd::kCmdAudioNotes);
+    return IDCANCEL;
+  });
+  EXPECT_TRUE(audioScript.Errors().empty());
+  EXPECT_TRUE(audioShown);
+
   // Thumbnails again, with nothing chosen: every picture's.
   Select(f, {});
   f->RouteCommand(metacmd::kCmdRefreshThumbnails);

@@ -25,6 +25,7 @@ constexpr UINT kCmdRankNone = 10120;
 constexpr UINT kCmdRefreshThumbnails = 10233;
 constexpr UINT kCmdEditExif = 10517;
 constexpr UINT kCmdExifReport = 10519;
+constexpr UINT kCmdAudioNotes = 10520;
 constexpr UINT kCmdAddToAlbum = 10630;
 
 // Browse modes of the folder model (its source type).
@@ -70,6 +71,7 @@ struct MetadataState {
   int selectedImages = 0;         // selected images, shortcuts included
   bool exifExtension = false;     // a selected image has an extension that carries EXIF
   bool exifFlag = false;          // a selected image carries EXIF data
+  bool jpegSelected = false;      // a selected image is a JPEG (voice notes live in JPEGs)
   bool reportAllowed = false;     // the file system allows reading the folder's files for a report
   // The album command's: whether the list or the tree asks, and what it has.
   bool treeFocused = false;
@@ -82,6 +84,7 @@ struct MetadataState {
 bool CanEditDescriptions(const MetadataState& s);  // 10112, 10116-10120
 bool CanEditExif(const MetadataState& s);          // 10517
 bool CanReportExif(const MetadataState& s);        // 10519
+bool CanEditAudioNotes(const MetadataState& s);    // 10520
 bool CanAddToAlbum(const MetadataState& s);        // 10630
 
 }  // namespace metacmd

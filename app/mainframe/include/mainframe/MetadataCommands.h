@@ -21,6 +21,7 @@ class CMetadataCommands : public CFrameCommands {
   void RefreshThumbnails();
   void EditExif();
   void ExifReport();
+  void AudioNotes();
   // Asks for each chosen folder (the tree's, or the list's) whether the
   // album should watch it; a folder taken is synchronised at once.
   void AddToAlbum();
