@@ -4,6 +4,7 @@
 
 #include <wx/menu.h>
 
+#include "appcommon/AppText.h"
 #include "appcore/KnownPaths.h"
 #include "appcore/Shortcut.h"
 #include "appdialogs/TextInputDlg.h"
@@ -71,7 +72,7 @@ void CFavoritesMenu::FillFavoritesMenu(wxMenu* popup) {
   }
   if (plan.refused > 0) {
     // Told after the menu closed: the items that do not fit are not there.
-    const std::string text = piccmd::FillText(
+    const std::string text = appcommon::FormatText(
         piccmd::AppText(desktopcmd::kTextTooManyFavorites,
                         "The favourites menu shows the first 81 favourites; %d more are left out. "
                         "Open them from the Favorites page of the left pane."),
@@ -116,7 +117,7 @@ UINT CFavoritesMenu::DeleteFavorite(int index) {
   if (result != 0) {
     const std::string link = platform::JoinPath(Folder(), m_names[index] + browsertree::kShortcutExtension);
     piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                     piccmd::FillText(piccmd::AppText(result, "\"%s\" could not be deleted."), {link}));
+                     appcommon::FormatText(piccmd::AppText(result, "\"%s\" could not be deleted."), {link}));
     return result;
   }
   RemoveFavoriteItem(index);
@@ -137,7 +138,7 @@ UINT CFavoritesMenu::RenameFavorite(int index) {
   const UINT result = at < 0 ? browsertree::kFavRenameFailedText : store.Rename(at, name);
   if (result != 0) {
     piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                     piccmd::FillText(piccmd::AppText(result, "The favourite could not be renamed to \"%s\"."), {name}));
+                     appcommon::FormatText(piccmd::AppText(result, "The favourite could not be renamed to \"%s\"."), {name}));
     return result;
   }
   m_names[index] = name;

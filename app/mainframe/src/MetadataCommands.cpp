@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "appcommon/AppText.h"
 #include "appcore/MessageBoxes.h"
 #include "appdialogs/ProgressDlg.h"
 #include "appdialogs/StringListDlg.h"
@@ -67,11 +68,11 @@ bool MakeWritable(CMainFrame& frame, const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || access(path.c_str(), W_OK) == 0) return true;
   const std::string question =
-      piccmd::FillText(piccmd::AppText(kTextMakeWritable, "\"%s\" is read-only. Do you want to change it anyway?"), {path});
+      appcommon::FormatText(piccmd::AppText(kTextMakeWritable, "\"%s\" is read-only. Do you want to change it anyway?"), {path});
   if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION, question) != IDYES) return false;
   if (chmod(path.c_str(), st.st_mode | S_IWUSR) != 0) {
     piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                     piccmd::FillText(piccmd::AppText(kTextNotChanged, "\"%s\" could not be changed."), {path}));
+                     appcommon::FormatText(piccmd::AppText(kTextNotChanged, "\"%s\" could not be changed."), {path}));
     return false;
   }
   return true;
@@ -343,7 +344,7 @@ void CMetadataCommands::AddToAlbum() {
         piccmd::AppText(kTextWatchFolder, "Do you want the album to show the pictures of \"%s\" and keep them up to date?");
     for (const std::string& folder : folders) {
       const int answer = piccmd::ShowText(frame, (several ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION,
-                                          piccmd::FillText(question, {folder}));
+                                          appcommon::FormatText(question, {folder}));
       if (answer == IDCANCEL) break;
       if (answer != IDYES || !album) continue;
       album->LoadWatchedFolders();

@@ -57,18 +57,6 @@ std::string AppText(UINT id, const char* fallback) {
   return text.empty() ? std::string(fallback) : text;
 }
 
-std::string FillText(std::string text, const std::vector<std::string>& values) {
-  size_t from = 0;
-  for (const std::string& value : values) {
-    size_t at = text.find("%s", from);
-    if (at == std::string::npos) at = text.find("%d", from);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, value);
-    from = at + value.size();
-  }
-  return text;
-}
-
 int ShowText(CMainFrame& frame, UINT style, const std::string& text) {
   return appcore::ShowMessageBoxText(frame.GetSafeHwnd(), style, text.c_str());
 }

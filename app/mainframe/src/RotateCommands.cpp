@@ -4,6 +4,7 @@
 
 #include <wx/utils.h>
 
+#include "appcommon/AppText.h"
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
@@ -28,10 +29,8 @@ constexpr UINT kPreviewIds[] = {browsecmd::kPreviewRotateLeft, browsecmd::kPrevi
 
 // Text 22025 with the path put in (the path is never read as a format).
 std::string TurningText(const std::string& path) {
-  std::string text = appcore::LoadAppString(browsecmd::kIdsTurning);
-  const size_t at = text.find("%s");
-  if (at == std::string::npos) return text.empty() ? path : text;
-  return text.replace(at, 2, path);
+  const std::string text = appcore::LoadAppString(browsecmd::kIdsTurning);
+  return text.empty() ? path : appcommon::FormatText(text, {path});
 }
 
 void SetStatus(CMainFrame& frame, const std::string& text) {

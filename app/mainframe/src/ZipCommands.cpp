@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "appcommon/AppText.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FileSelection.h"
 #include "mainframe/MainFrame.h"
@@ -154,7 +155,7 @@ void CZipCommands::PackIntoZip() {
       ZIPARCHIVE* archive = cache.OpenArchive(target, 1, TRUE);
       if (!archive) {
         piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                         piccmd::FillText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {target}));
+                         appcommon::FormatText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {target}));
       } else {
         ProgressWindow progress(frame, counts.Steps());
         if (progress.Ok()) {
@@ -200,7 +201,7 @@ void CZipCommands::MakeNewZip() {
       cache.CloseArchive(name);
     } else {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                       piccmd::FillText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {name}));
+                       appcommon::FormatText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {name}));
     }
   }
   frame.PostMessage(WM_VMB_REFRESH, 0, 0);

@@ -16,6 +16,7 @@
 #include <wx/menu.h>
 #include <zip.h>
 
+#include "appcommon/AppText.h"
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
@@ -419,7 +420,7 @@ TEST_F(PictureCommandsTest, ExternalEditorsStartWithAnArgumentVector) {
   EXPECT_EQ(tools6->FindItem(10437), nullptr);
   EXPECT_NE(tools6->FindItem(10438), nullptr);
   EXPECT_EQ(tools6->FindItem(10436)->GetItemLabel().utf8_string(),
-            piccmd::FillText(piccmd::AppText(desktopcmd::kTextEditWith, "Edit with %s"), {"Shell Paint"}));
+            appcommon::FormatText(piccmd::AppText(desktopcmd::kTextEditWith, "Edit with %s"), {"Shell Paint"}));
   group->InsertEditorMenuItems(tools6, desktopcmd::kEditorsMenuPosition);  // again: not twice
   EXPECT_EQ(tools6->GetMenuItemCount(), before + 2);
   CloseFrame(f);

@@ -37,9 +37,6 @@ std::string ItemPath(CFolderModel& model, int32_t index);
 
 // The program's text `id`, or `fallback` when the resource library has none.
 std::string AppText(UINT id, const char* fallback);
-// Every "%s" of the template, then every "%d", replaced in order (the
-// values never read as a format).
-std::string FillText(std::string text, const std::vector<std::string>& values);
 // A message box of the frame.
 int ShowText(CMainFrame& frame, UINT style, const std::string& text);
 
