@@ -57,7 +57,8 @@ CFolderModel* ShownModel(CMainFrame& frame) {
 
 std::vector<int32_t> SelectedIndexes(CMainFrame& frame) {
   CFileView* view = frame.GetFileView();
-  return view ? view->GetList()->GetSelectedIndexes() : std::vector<int32_t>{};
+  if (!view || !view->GetModel()) return {};
+  return view->GetList()->GetSelectedIndexes();
 }
 
 CommandBracket::CommandBracket(CMainFrame& frame) : m_frame(frame), m_model(ShownModel(frame)) {

@@ -19,8 +19,6 @@ bool FocusWithin(const wxWindow* window) {
 }
 }  // namespace
 
-bool IsLeftPaneActive(CMainFrame& frame) { return FocusWithin(frame.GetTabContainer()); }
-
 bool IsListFocused(CMainFrame& frame) {
   CFileView* view = frame.GetFileView();
   return view && FocusWithin(view->GetList());
@@ -32,17 +30,6 @@ std::string TreeContextPath(CMainFrame& frame) {
   if (!tab || !tab->GetTree()->GetContextPath(path)) return {};
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-CFolderModel* ShownModel(CMainFrame& frame) {
-  CFileView* view = frame.GetFileView();
-  return view ? view->GetModel() : nullptr;
-}
-
-std::vector<int32_t> SelectedIndexes(CMainFrame& frame) {
-  CFileView* view = frame.GetFileView();
-  if (!view || !view->GetModel()) return {};
-  return view->GetList()->GetSelectedIndexes();
 }
 
 std::string ItemPath(CFolderModel& model, int32_t index) {
@@ -59,16 +46,6 @@ std::string AppText(UINT id, const char* fallback) {
 
 int ShowText(CMainFrame& frame, UINT style, const std::string& text) {
   return appcore::ShowMessageBoxText(frame.GetSafeHwnd(), style, text.c_str());
-}
-
-Bracket::Bracket(CMainFrame& frame) : m_frame(frame), m_model(ShownModel(frame)) {
-  m_frame.Busy().Begin();
-  if (m_model) m_model->EnableWatch(FALSE);
-}
-
-Bracket::~Bracket() {
-  if (m_model) m_model->EnableWatch(TRUE);
-  m_frame.Busy().End();
 }
 
 }  // namespace piccmd

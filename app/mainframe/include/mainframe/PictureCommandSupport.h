@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mainframe/CommandFacts.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/WinTypes.h"
 
@@ -22,16 +23,18 @@ constexpr DWORD kKindVideo = 2;
 constexpr DWORD kShortcutFlag = 0x8;
 constexpr DWORD kRawFlag = 0x2000;  // of the file kinds
 
-// The focus is in the left tab pane.
-bool IsLeftPaneActive(CMainFrame& frame);
+// The frame's selection, focus and busy bracket, shared with the browse
+// commands.
+using browsecmd::IsLeftPaneActive;
+using browsecmd::SelectedIndexes;
+using browsecmd::ShownModel;
+using Bracket = browsecmd::CommandBracket;
+
 // The focus is in the thumbnail list.
 bool IsListFocused(CMainFrame& frame);
 // The folder tree's context path (its selected folder), without a trailing
 // separator; empty when none.
 std::string TreeContextPath(CMainFrame& frame);
-// The shown folder's model (null when none) and the list's selected indexes.
-CFolderModel* ShownModel(CMainFrame& frame);
-std::vector<int32_t> SelectedIndexes(CMainFrame& frame);
 // The model item's path: a shortcut's target, else the folder and the name.
 std::string ItemPath(CFolderModel& model, int32_t index);
 
@@ -39,19 +42,5 @@ std::string ItemPath(CFolderModel& model, int32_t index);
 std::string AppText(UINT id, const char* fallback);
 // A message box of the frame.
 int ShowText(CMainFrame& frame, UINT style, const std::string& text);
-
-// Opens the frame's busy bracket and switches the shown folder's watch off
-// until it goes.
-class Bracket {
- public:
-  explicit Bracket(CMainFrame& frame);
-  ~Bracket();
-  Bracket(const Bracket&) = delete;
-  Bracket& operator=(const Bracket&) = delete;
-
- private:
-  CMainFrame& m_frame;
-  CFolderModel* m_model;
-};
 
 }  // namespace piccmd
