@@ -29,6 +29,7 @@ constexpr int kShowPreviews = 521;
 constexpr int kZoomIn = 581, kZoomOut = 582, kActual = 583, kFit = 584;
 constexpr int kDeleteSource = 590;
 constexpr UINT kTextInputDialog = 467;
+constexpr UINT kTextRenameCaption = 25072;  // "Rename"
 constexpr UINT kMsgSecondPreview = 1025, kMsgPreviewsDone = 1026;
 constexpr int kZoomMax = 30, kZoomStart = 15;
 
@@ -264,6 +265,7 @@ void CFileReplaceDlg::OnRename() {
   std::string name = *m_pName;
   for (;;) {
     CTextInputDlg input(kTextInputDialog, this);
+    input.SetCaption(kTextRenameCaption);
     if (input.DoModal(&name) != IDOK) return;
     if (name.empty()) {
       name = *m_pName;  // asked again with the current name

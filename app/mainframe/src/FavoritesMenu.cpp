@@ -16,6 +16,7 @@
 
 namespace {
 constexpr UINT kTextInputDialog = 467;
+constexpr UINT kTextRenameCaption = 25072;  // "Rename"
 
 browsertree::CFavoriteStore Store(const std::string& folder) {
   browsertree::CFavoriteStore store(folder);
@@ -132,6 +133,7 @@ UINT CFavoritesMenu::RenameFavorite(int index) {
   // shortcut is the user's and is never deleted here.
   std::string name = m_names[index];
   CTextInputDlg dlg(kTextInputDialog, &frame);
+  dlg.SetCaption(kTextRenameCaption);
   if (dlg.DoModal(&name, TRUE) != IDOK) return 0;
   browsertree::CFavoriteStore store = Store(Folder());
   const int at = store.IndexOf(m_names[index]);
