@@ -206,6 +206,53 @@ TEST(VmbBufWrite, WrittenAndReadBack) {
   EXPECT_EQ(gfnWriteBufferToFile((dir / "none" / "x.png").c_str(), KF_FORMAT_PNG, b.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr, nullptr), -1);
 }
 
+TEST(VmbBufWrite, TypesCutAndAlphaWrittenWithThePicture) {
+  // Which types a writer stores.
+  EXPECT_TRUE(gfnCheckValidDataType(KF_FORMAT_JPG, IMGTYPE_RGB24));
+  EXPECT_FALSE(gfnCheckValidDataType(KF_FORMAT_JPG, IMGTYPE_INDEX8));
+  EXPECT_TRUE(gfnCheckValidDataType(KF_FORMAT_PNG, IMGTYPE_RGB48));
+  EXPECT_FALSE(gfnCheckValidDataType(KF_FORMAT_GIF, IMGTYPE_RGB24));
+  EXPECT_FALSE(gfnCheckValidDataType(999, IMGTYPE_RGB24));
+  EXPECT_TRUE(gfnCheckMaskValidDataType(KF_FORMAT_PNG, IMGTYPE_RGB24));
+  EXPECT_FALSE(gfnCheckMaskValidDataType(KF_FORMAT_JPG, IMGTYPE_RGB24));
+  EXPECT_FALSE(gfnCheckMaskValidDataType(KF_FORMAT_PNG, IMGTYPE_GREY8));
+
+  // A cut takes the same rectangle of the picture and its alpha.
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const auto pic = vmbtest::MakeGradient(10, 6);
+  OwnedBuffer b(k32test::BufferFromPicture(pic));
+  std::vector<uint8_t> a(60);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 4);
+  OwnedBuffer alpha(k32test::BufferFromBytes(8, 10, 6, a));
+  const RECT outside{4, 0, 11, 6}, empty{3, 3, 3, 5};
+  HBUF32 before = b.get();
+  EXPECT_FALSE(gfnAutoCropImage(b.out(), alpha.out(), nullptr, &outside, 0));
+  EXPECT_FALSE(gfnAutoCropImage(b.out(), alpha.out(), nullptr, &empty, 0));
+  EXPECT_EQ(b.get(), before);
+  const RECT r{2, 1, 7, 4};
+  ASSERT_TRUE(gfnAutoCropImage(b.out(), alpha.out(), nullptr, &r, 0));
+  EXPECT_EQ(ShapeOf(b.get()), (k32test::Shape{5, 3, 24}));
+  EXPECT_EQ(ShapeOf(alpha.get()), (k32test::Shape{5, 3, 8}));
+  EXPECT_EQ(BufferBytes(b.get())[0], pic.pixels[(1 * 10 + 2) * 3]);
+  EXPECT_EQ(BufferBytes(alpha.get())[0], a[1 * 10 + 2]);
+
+  // Written as PNG the alpha comes back; JPEG takes the picture alone.
+  const fs::path png = dir / "cut.png", jpg = dir / "cut.jpg";
+  ASSERT_EQ(gfnWriteBufferToFile1(png.c_str(), KF_FORMAT_PNG, b.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr,
+                                  nullptr, 0, alpha.get(), 0), 1);
+  FileData fd(png);
+  OwnedBuffer back;
+  ASSERT_EQ(gfnReadAlphaToBuffer(fd.h, back.out(), nullptr), 1);
+  EXPECT_EQ(BufferBytes(back.get()), BufferBytes(alpha.get()));
+  ASSERT_EQ(gfnWriteBufferToFile1(jpg.c_str(), KF_FORMAT_JPG, b.get(), nullptr, IMGTYPE_RGB24, 0, 0, nullptr, nullptr,
+                                  nullptr, 0, alpha.get(), 0), 1);
+  // An alpha buffer of another size is refused rather than written wrong.
+  OwnedBuffer small(k32test::BufferFromBytes(8, 2, 2, std::vector<uint8_t>(4, 1)));
+  EXPECT_EQ(gfnWriteBufferToFile1((dir / "bad.png").c_str(), KF_FORMAT_PNG, b.get(), nullptr, IMGTYPE_RGB24, 0, 0,
+                                  nullptr, nullptr, nullptr, 0, small.get(), 0), 0);
+  EXPECT_FALSE(fs::exists(dir / "bad.png"));
+}
+
 // ---------------------------------------------------------------------------
 // CMYK colour
 

@@ -62,6 +62,31 @@ int gfnWriteBufferToFile(const char* path, int formatId, HBUF32 buffer, HPALETTE
                          DWORD dataType, LONG xResolution, LONG yResolution, HANDLE property,
                          VMBCONTINUEPROC callback, void* data);
 
+// Whether format `formatId` can write a buffer of image type `dataType`
+// (its writer stores that type); FALSE for an unknown format or type.
+BOOL gfnCheckValidDataType(int formatId, DWORD dataType);
+// Whether format `formatId` can store an alpha channel beside a picture of
+// image type `dataType`: 24-bit colour in a format that writes four
+// channels.
+BOOL gfnCheckMaskValidDataType(int formatId, DWORD dataType);
+
+// Cuts *buffer (and *alpha, when given and valid) to the rectangle, which
+// must lie inside the picture and not be empty; the buffers are replaced.
+// The palette and the last value are accepted for the caller's call and not
+// needed (a cut keeps the pixels' values). Non-zero on success; 0 leaves
+// both unchanged.
+BOOL gfnAutoCropImage(HBUF32* buffer, HBUF32* alpha, HPALETTE palette, const RECT* rect, int reserved);
+
+// gfnWriteBufferToFile with an 8-bit alpha buffer of the same size: a
+// 24-bit picture is written with four channels when the format can
+// (gfnCheckMaskValidDataType); otherwise, or without an alpha buffer, the
+// picture alone. The two values after the callback's data and the last
+// value are accepted for the caller's call and not used.
+int gfnWriteBufferToFile1(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                          DWORD dataType, LONG xResolution, LONG yResolution, HANDLE property,
+                          VMBCONTINUEPROC callback, void* data, int reserved1, HBUF32 alpha,
+                          int reserved2);
+
 // The installed CMYK ICC profiles (file names), in name order. TRUE when the
 // folders could be searched (the list may be empty).
 BOOL gfnGetCMYKProfiles(std::vector<std::string>* names);
