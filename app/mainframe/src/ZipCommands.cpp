@@ -169,6 +169,7 @@ void CZipCommands::PackIntoZip() {
               packer.Add(selection->GetName(i), WithoutSlash(real));  // a failing item: the next still goes
             }
           }
+          packer.Finish();
           if (counts.Steps() == 1) progress.Linger(std::chrono::seconds(1));
         }
         cache.CloseArchive(target);

@@ -1,6 +1,7 @@
 #include "mainframe/ZipPacking.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -114,8 +115,14 @@ void CountPackItems(const std::string& path, const std::string& target, PackCoun
 }
 
 CZipPacker::CZipPacker(CZipArchiveCache& cache, ZIPARCHIVE* archive, std::string targetPath,
-                       IZipPackProgress& progress)
-    : m_cache(cache), m_archive(archive), m_target(std::move(targetPath)), m_progress(progress) {}
+                       IZipPackProgress& progress, PackBatchLimits limits)
+    : m_cache(cache), m_archive(archive), m_target(std::move(targetPath)), m_progress(progress), m_limits(limits) {
+  struct stat st {};
+  if (stat(m_target.c_str(), &st) == 0) m_archiveBytes = static_cast<int64_t>(st.st_size);
+  if (m_archive) m_archiveEntries = static_cast<int64_t>(m_archive->entries.size());
+}
+
+CZipPacker::~CZipPacker() { Finish(); }
 
 bool CZipPacker::CheckCancel() {
   if (!m_cancelled && m_progress.IsCancelled()) m_cancelled = true;
@@ -127,6 +134,8 @@ bool CZipPacker::Add(const std::string& entryName, const std::string& sourcePath
   std::vector<FolderId> above;
   return AddPath(entryName, sourcePath, above) && !m_cancelled;
 }
+
+bool CZipPacker::Finish() { return Flush() && !m_cancelled; }
 
 bool CZipPacker::AddPath(const std::string& entryName, const std::string& sourcePath, std::vector<FolderId>& above) {
   // The archive being written is never packed into itself.
@@ -147,13 +156,8 @@ bool CZipPacker::AddPath(const std::string& entryName, const std::string& source
 }
 
 bool CZipPacker::AddFolder(const std::string& entryName, const std::string& sourcePath, std::vector<FolderId>& above) {
-  if (!entryName.empty()) {
-    m_progress.SetItemText(entryName);
-    // The folder's own entry, with the folder's own time.
-    if (!m_cache.AddEntry(m_archive, entryName + "/", sourcePath)) return false;
-    ++m_added;
-    m_progress.Step(1);
-  }
+  // The folder's own entry, with the folder's own time.
+  if (!entryName.empty() && !Queue({entryName + "/", sourcePath, entryName}, 0)) return false;
   if (CheckCancel()) return false;
   for (const std::string& name : FolderNames(sourcePath)) {
     if (!AddPath(JoinEntry(entryName, name), platform::JoinPath(sourcePath, name), above)) return false;
@@ -163,11 +167,59 @@ bool CZipPacker::AddFolder(const std::string& entryName, const std::string& sour
 }
 
 bool CZipPacker::AddFile(const std::string& entryName, const std::string& sourcePath) {
-  m_progress.SetItemText(sourcePath);
-  if (entryName.empty() || !m_cache.AddEntry(m_archive, entryName, sourcePath)) return false;
-  ++m_added;
-  m_progress.Step(1);
-  return !CheckCancel();
+  if (entryName.empty()) return false;
+  struct stat st {};
+  if (stat(sourcePath.c_str(), &st) != 0 || access(sourcePath.c_str(), R_OK) != 0) {
+    // What came before it goes in; the archive's own add then tells why
+    // this one cannot.
+    if (!Flush()) return false;
+    m_progress.SetItemText(sourcePath);
+    if (!m_cache.AddEntry(m_archive, entryName, sourcePath)) return false;
+    ++m_added;
+    ++m_archiveEntries;
+    m_progress.Step(1);
+    return !CheckCancel();
+  }
+  return Queue({entryName, sourcePath, sourcePath}, static_cast<int64_t>(st.st_size));
+}
+
+bool CZipPacker::Queue(Pending entry, int64_t bytes) {
+  m_pending.push_back(std::move(entry));
+  m_pendingBytes += bytes;
+  if (static_cast<int64_t>(m_pending.size()) < std::max(m_limits.minEntries, m_archiveEntries) &&
+      m_pendingBytes < std::max(m_limits.minBytes, m_archiveBytes))
+    return true;
+  return Flush();
+}
+
+bool CZipPacker::Flush() {
+  if (m_pending.empty()) return true;
+  std::vector<Pending> batch;
+  batch.swap(m_pending);
+  m_pendingBytes = 0;
+  if (m_cancelled || !m_archive) return false;
+  std::vector<CZipArchiveCache::NewEntry> entries;
+  entries.reserve(batch.size());
+  for (const Pending& p : batch) entries.push_back({p.entryName, p.sourcePath});
+  // The library reports the write by entries: each one is a step.
+  const auto n = static_cast<int64_t>(batch.size());
+  int64_t stepped = 0;
+  const auto progress = [&](double done) {
+    const int64_t reached = std::clamp(static_cast<int64_t>(done * static_cast<double>(n)), int64_t{0}, n);
+    if (reached > stepped) {
+      m_progress.SetItemText(batch[static_cast<size_t>(std::min(reached, n - 1))].shown);
+      m_progress.Step(reached - stepped);
+      stepped = reached;
+    }
+    return CheckCancel();
+  };
+  if (!m_cache.AddEntries(m_archive, entries, progress)) return false;
+  if (n > stepped) m_progress.Step(n - stepped);
+  m_added += n;
+  m_archiveEntries += n;
+  struct stat st {};
+  if (stat(m_target.c_str(), &st) == 0) m_archiveBytes = static_cast<int64_t>(st.st_size);
+  return !m_cancelled;
 }
 
 }  // namespace zippack

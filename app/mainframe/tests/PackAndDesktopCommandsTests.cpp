@@ -126,6 +126,7 @@ TEST(ZipPacker, PacksAFolderIntoAnArchiveInsideIt) {
   zippack::CZipPacker packer(cache, archive, target.string(), progress);
   // The folder under its name, as a list selection packs it.
   EXPECT_TRUE(packer.Add("Trip", root.string()));
+  EXPECT_TRUE(packer.Finish());
   cache.CloseArchive(target.string());
   EXPECT_EQ(progress.steps, counts.Steps());
   EXPECT_EQ(Entries(target), (std::set<std::string>{"Trip/", "Trip/a.jpg", "Trip/b.txt", "Trip/Day 1/",
@@ -160,6 +161,7 @@ TEST(ZipPacker, TreeFolderAtTheRootAndAnExistingArchiveKeepsItsEntries) {
   Progress progress;
   zippack::CZipPacker packer(cache, archive, target.string(), progress);
   EXPECT_TRUE(packer.Add("", (root / "Day 1").string()));  // contents at the root
+  EXPECT_TRUE(packer.Finish());
   cache.CloseArchive(target.string());
   EXPECT_EQ(Entries(target), (std::set<std::string>{"old.txt", "c.jpg", "Night/", "Night/d.png", "up/", "up/a.jpg",
                                                      "up/b.txt"}));
@@ -173,12 +175,38 @@ TEST(ZipPacker, CancelKeepsWhatWasAddedAndTheArchiveSound) {
   ZIPARCHIVE* archive = cache.OpenArchive(target.string(), 1, TRUE);
   Progress progress;
   progress.cancelAfter = 2;
-  zippack::CZipPacker packer(cache, archive, target.string(), progress);
+  // Batches of one entry to start with, then as large as the archive: 1, 1, 2, ...
+  zippack::CZipPacker packer(cache, archive, target.string(), progress, {1, 1});
   EXPECT_FALSE(packer.Add("Trip", root.string()));
   EXPECT_TRUE(packer.Cancelled());
+  EXPECT_FALSE(packer.Finish());
   cache.CloseArchive(target.string());
   EXPECT_EQ(Entries(target).size(), 2u);
   EXPECT_EQ(RunTool({"unzip", "-t", target.string()}), 0);
+}
+
+// Every write of an archive copies all of it: packing many files one write
+// each took time in the square of their number.
+TEST(ZipPacker, ManyFilesAreWrittenInFewWritesOfTheArchive) {
+  const fs::path root = vmbtest::MakeScratchDir("many") / "Roll";
+  for (int i = 0; i < 1500; ++i) vmbtest::WriteFile(root / ("IMG_" + std::to_string(i) + ".jpg"), std::to_string(i));
+  const fs::path target = vmbtest::MakeScratchDir("out") / "Roll.zip";
+  CZipArchiveCache cache;
+  ZIPARCHIVE* archive = cache.OpenArchive(target.string(), 1, TRUE);
+  ASSERT_NE(archive, nullptr);
+  const size_t listedBefore = cache.GetListingCount();
+  Progress progress;
+  {
+    zippack::CZipPacker packer(cache, archive, target.string(), progress);
+    EXPECT_TRUE(packer.Add("Roll", root.string()));
+    EXPECT_TRUE(packer.Finish());
+    EXPECT_EQ(packer.Added(), 1501);
+  }
+  EXPECT_LE(cache.GetListingCount() - listedBefore, 3u);  // 512, 512 (what is in), the rest
+  EXPECT_EQ(progress.steps, 1501);
+  cache.CloseArchive(target.string());
+  EXPECT_EQ(Entries(target).size(), 1501u);
+  EXPECT_EQ(RunTool({"unzip", "-tq", target.string()}), 0);
 }
 
 TEST(MetadataStates, RankChoicesAndCommands) {

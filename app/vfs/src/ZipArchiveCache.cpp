@@ -250,19 +250,42 @@ int CZipArchiveCache::RunZip(const ZIPOPTIONS& options, const std::string& archi
 }
 
 BOOL CZipArchiveCache::AddEntry(ZIPARCHIVE* archive, const std::string& entryName, const std::string& sourcePath, int) {
-  if (!archive) return FALSE;
-  std::string name = entryName;
-  std::replace(name.begin(), name.end(), '\\', '/');
+  return AddEntries(archive, {{entryName, sourcePath}});
+}
+
+BOOL CZipArchiveCache::AddEntries(ZIPARCHIVE* archive, const std::vector<NewEntry>& entries,
+                                  const std::function<bool(double)>& progress) {
+  if (!archive || entries.empty()) return FALSE;
+  std::vector<std::string> names;
+  names.reserve(entries.size() * 3);
+  for (const NewEntry& e : entries) {
+    std::string name = e.entryName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    names.push_back(e.sourcePath);
+    names.emplace_back("-in");
+    names.push_back(std::move(name));
+  }
   ZIPOPTIONS o;
   o.systemAndHidden = 1;
   m_current = archive;
-  const int r = RunZip(o, archive->path, {sourcePath, "-in", name});
+  m_zipProgress = progress ? &progress : nullptr;
+  m_zipCallbacks.progress = progress ? &OnZipProgress : nullptr;
+  const int r = RunZip(o, archive->path, names);
+  m_zipCallbacks.progress = nullptr;
+  m_zipProgress = nullptr;
+  ZpInit(&m_zipCallbacks);  // no one else's write hears this caller's progress
+  if (r == ZIP_ABORTED + 10000) return FALSE;  // stopped by the caller: nothing to report
   if (r != 0) {
     ReportError(r);
     return FALSE;
   }
   Relist(archive);
   return TRUE;
+}
+
+int CZipArchiveCache::OnZipProgress(void* user, double done) {
+  auto* self = static_cast<CZipArchiveCache*>(user);
+  return self->m_zipProgress && (*self->m_zipProgress)(done) ? 1 : 0;
 }
 
 BOOL CZipArchiveCache::DeleteEntry(ZIPARCHIVE* archive, const std::string& entryName) {

@@ -314,8 +314,32 @@ int ZipErrorOf(zip_t* za) {
   }
 }
 
+// The caller's progress callback during the write; its answer is kept for
+// the library's cancel question, which comes separately.
+struct CloseProgress {
+  const ZIPCALLBACKS* cb = nullptr;
+  bool stop = false;
+};
+
+void OnCloseProgress(zip_t*, double done, void* state) {
+  auto* p = static_cast<CloseProgress*>(state);
+  if (!p->stop && p->cb->progress(p->cb->user, done) != 0) p->stop = true;
+}
+
+int OnCloseCancel(zip_t*, void* state) { return static_cast<CloseProgress*>(state)->stop ? 1 : 0; }
+
 int CloseArchive(ZipPtr& za, const std::string& archive, const ZIPCALLBACKS& cb) {
+  CloseProgress progress{&cb};
+  if (cb.progress) {
+    zip_register_progress_callback_with_state(za.get(), 0.001, &OnCloseProgress, nullptr, &progress);
+    zip_register_cancel_callback_with_state(za.get(), &OnCloseCancel, nullptr, &progress);
+  }
   if (zip_close(za.get()) != 0) {
+    if (cb.progress) {  // the state above ends here; the archive is discarded later
+      zip_register_progress_callback_with_state(za.get(), 0, nullptr, nullptr, nullptr);
+      zip_register_cancel_callback_with_state(za.get(), nullptr, nullptr, nullptr);
+    }
+    if (progress.stop || zip_error_code_zip(zip_get_error(za.get())) == ZIP_ER_CANCELLED) return ZIP_ABORTED;
     const int code = ZipErrorOf(za.get());
     Print(cb.print, cb.user, zip_strerror(za.get()));
     return code;  // za stays open and is discarded: the archive is as it was

@@ -79,16 +79,35 @@ class IZipPackProgress {
   virtual bool IsCancelled() = 0;
 };
 
+// How much the packer gathers before it writes. Every write copies the
+// whole archive, so a batch is at least as large as what the archive holds
+// already: the archive is copied about twice in all, however many files.
+struct PackBatchLimits {
+  int64_t minEntries = 512;
+  int64_t minBytes = int64_t{64} << 20;
+};
+
 class CZipPacker {
  public:
   // `archive` is open in `cache`; `targetPath` is its file.
-  CZipPacker(CZipArchiveCache& cache, ZIPARCHIVE* archive, std::string targetPath, IZipPackProgress& progress);
+  CZipPacker(CZipArchiveCache& cache, ZIPARCHIVE* archive, std::string targetPath, IZipPackProgress& progress,
+             PackBatchLimits limits = {});
+  // Writes what is still waiting (see Finish): the archive must still be
+  // open in the cache, so a packer ends before its archive is closed.
+  ~CZipPacker();
+  CZipPacker(const CZipPacker&) = delete;
+  CZipPacker& operator=(const CZipPacker&) = delete;
 
   // Stores the file or folder `sourcePath` (a path on disk) under
   // `entryName` ('/' separated); a folder with an empty entry name puts
-  // its contents at the archive's root. False after a failure or Cancel;
-  // what was added stays in the archive.
+  // its contents at the archive's root. Entries are gathered and written
+  // in batches; a file that cannot be read stops its folder's walk after
+  // what was gathered before it is written. False after a failure or
+  // Cancel; what was written stays in the archive, and a Cancel drops only
+  // the batch not yet written.
   bool Add(const std::string& entryName, const std::string& sourcePath);
+  // Writes the entries still gathered; false after a failure or Cancel.
+  bool Finish();
   bool Cancelled() const { return m_cancelled; }
   // Entries written so far.
   int64_t Added() const { return m_added; }
@@ -99,15 +118,27 @@ class CZipPacker {
     ino_t inode;
     bool operator==(const FolderId&) const = default;
   };
+  struct Pending {
+    std::string entryName;
+    std::string sourcePath;
+    std::string shown;  // the progress window's item text
+  };
   bool AddPath(const std::string& entryName, const std::string& sourcePath, std::vector<FolderId>& above);
   bool AddFolder(const std::string& entryName, const std::string& sourcePath, std::vector<FolderId>& above);
   bool AddFile(const std::string& entryName, const std::string& sourcePath);
+  bool Queue(Pending entry, int64_t bytes);
+  bool Flush();
   bool CheckCancel();
 
   CZipArchiveCache& m_cache;
   ZIPARCHIVE* m_archive;
   std::string m_target;
   IZipPackProgress& m_progress;
+  PackBatchLimits m_limits;
+  std::vector<Pending> m_pending;
+  int64_t m_pendingBytes = 0;
+  int64_t m_archiveEntries = 0;  // what a write copies, in entries and bytes
+  int64_t m_archiveBytes = 0;
   bool m_cancelled = false;
   int64_t m_added = 0;
 };

@@ -142,6 +142,17 @@ class CZipArchiveCache {
   // entry of that name in the same write.
   BOOL AddEntry(ZIPARCHIVE* archive, const std::string& entryName, const std::string& sourcePath,
                 int reserved = 0);
+  // Stores several files and folders in one write of the archive (each
+  // write copies the whole archive: adding many one at a time costs the
+  // square of their number). `progress` hears how far the write is, 0 to
+  // 1, and answers true to stop it: then nothing of these is stored and no
+  // error is reported.
+  struct NewEntry {
+    std::string entryName;
+    std::string sourcePath;
+  };
+  BOOL AddEntries(ZIPARCHIVE* archive, const std::vector<NewEntry>& entries,
+                  const std::function<bool(double)>& progress = {});
   BOOL DeleteEntry(ZIPARCHIVE* archive, const std::string& entryName);
   void RegisterReceiver(IZipArchiveReceiver* receiver);
   IZipArchiveReceiver* GetReceiver() const { return m_receiver; }
@@ -177,6 +188,7 @@ class CZipArchiveCache {
                         unsigned d3, unsigned hour, unsigned minute, char flag, const char* name);
   static int OnComment(void* user, char* buffer, int size);
   static int OnZipPassword(void* user, char* buffer, int size, const char* prompt, const char* entry);
+  static int OnZipProgress(void* user, double done);
 
   // Closed records kept for a next open, the most recent first: a few, for
   // the operations of one command, so that an archive deleted meanwhile
@@ -195,6 +207,7 @@ class CZipArchiveCache {
   ZIPOPTIONS m_zipOptions;
   UNZIPCALLBACKS m_unzipCallbacks;
   ZIPCALLBACKS m_zipCallbacks;
+  const std::function<bool(double)>* m_zipProgress = nullptr;  // during AddEntries
   int m_lastResult = 0;
   IZipArchiveReceiver* m_receiver = nullptr;
 };

@@ -30,6 +30,7 @@ constexpr int UNZ_BAD_PASSWORD = 82;
 
 // --- Zip result codes (the cache reports them plus 10000) ----------------------
 constexpr int ZIP_OK = 0;
+constexpr int ZIP_ABORTED = 9;  // the progress callback asked to stop; the archive is as it was
 constexpr int ZIP_BAD_ARCHIVE = 3;
 constexpr int ZIP_NO_MEMORY = 4;
 constexpr int ZIP_TEMP_FAILED = 10;
@@ -108,6 +109,9 @@ struct ZIPCALLBACKS {
   int (*comment)(void* user, char* buffer, int size) = nullptr;
   // Asked only when encryption is on (never by this program).
   int (*password)(void* user, char* buffer, int size, const char* prompt, const char* entry) = nullptr;
+  // How far the writing of the archive is, 0 to 1; answers non-zero to stop
+  // it (ZIP_ABORTED, the archive stays as it was).
+  int (*progress)(void* user, double done) = nullptr;
 };
 
 struct ZIPOPTIONS {
