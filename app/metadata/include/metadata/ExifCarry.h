@@ -1,0 +1,19 @@
+#pragma once
+// Carrying a JPEG picture's EXIF segment over to a JPEG file written from
+// it, so that a converted or resized photo keeps its shooting data.
+
+#include <string>
+
+namespace metadata {
+
+// The EXIF segment (APP1 "Exif", marker and length included) of a JPEG
+// file; empty when the file is not a JPEG file or holds none.
+std::string ReadExifSegment(const std::string& path);
+
+// Puts `segment` into JPEG file `target` after its JFIF segment, in place
+// of any EXIF segment the target had; the target is replaced in one step.
+// False when the target is not a JPEG file or cannot be written (it is
+// then unchanged).
+bool InsertExifSegment(const std::string& target, const std::string& segment);
+
+}  // namespace metadata
