@@ -1,0 +1,24 @@
+#pragma once
+// A note before sending (210): two texts (601, 602) and a check box (521)
+// that turns the note off for later sends. Standard OK and Cancel.
+
+#include <string>
+
+#include "platform/uiframe/Dialog.h"
+
+class CEmailNoteDlg : public CDialog {
+ public:
+  static constexpr UINT kTemplate = 210;
+  static constexpr int kText1 = 601;
+  static constexpr int kText2 = 602;
+  static constexpr int kDontShow = 521;
+
+  explicit CEmailNoteDlg(wxWindow* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+  std::string m_text1;
+  std::string m_text2;
+  int m_dontShow = 0;
+};
