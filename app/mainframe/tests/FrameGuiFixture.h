@@ -1,0 +1,106 @@
+#pragma once
+// The main window made in this process from the program's resource library,
+// as every gui test of the main window needs it: a display of its own, the
+// resource library loaded and current, the extension lists built, and the
+// frame made through a single-document template the way the program makes
+// it. Tests that need more override SetUp, TearDown, RestoreHooks or Make and
+// call these. (The test program is compiled as one unit, so the definitions
+// stay here.)
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/string.h>
+
+#include "appcore/FileKinds.h"
+#include "mainframe/MainFrame.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/UiTest.h"
+
+namespace mainframetest {
+
+// The program's standard command numbers (57634 and up) lie above the
+// 0x7FFF that wxWidgets' menus check for; the items work all the same. Any
+// other failed check of the toolkit fails the test.
+inline void IgnoreMenuIdChecks(const wxString& file, int line, const wxString& func, const wxString& cond,
+                               const wxString& msg) {
+  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
+                << func.utf8_string() << " " << file.utf8_string() << ":" << line;
+}
+
+class FrameGuiTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    wxSetAssertHandler(IgnoreMenuIdChecks);
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    appcore::BuildImageExtensionList();
+    if (mediaLists_) appcore::InitMediaExtensionLists(1);
+  }
+
+  // Lets the frame go (with the template), then what the test lent to
+  // process-wide hooks, the display and the resource library, in that order.
+  void TearDown() override {
+    tmpl_.reset();
+    vmbuitest::PumpPending();
+    RestoreHooks();
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+
+  // Puts back what a test lent to process-wide hooks; runs once the frame
+  // is gone and before the display goes.
+  virtual void RestoreHooks() {}
+
+  // The frame made from the template, not shown yet; null when that failed.
+  CMainFrame* OpenFrame() {
+    tmpl_ = std::make_unique<CSingleDocTemplate>(
+        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; }, [] { return new CView; },
+        lib_);
+    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
+    return g_pMainFrame;
+  }
+
+  // The frame made, shown and active, its first events handled.
+  CMainFrame* Make() {
+    CMainFrame* f = OpenFrame();
+    if (!f) return nullptr;
+    f->ActivateFrame(true);
+    vmbuitest::PumpPending();
+    return f;
+  }
+
+  // Closes the frame as the user does; a closed top-level window is deleted
+  // at the next idle time.
+  void CloseFrame(CMainFrame* f) {
+    f->Close(true);
+    EXPECT_TRUE(vmbuitest::PumpUntil(
+        [] {
+          wxTheApp->ProcessIdle();
+          return g_pMainFrame == nullptr;
+        },
+        "frame gone"));
+  }
+
+  // Makes the sample folder in a scratch folder; samples_ holds its path.
+  void MakeSamples() {
+    samples_ = vmbtest::MakeScratchDir("samples") / "VMB Samples";
+    const vmbuitest::ProgramResult made = vmbuitest::RunProgramPumping(VMB_MAKE_SAMPLES, {samples_.string()});
+    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.output;
+  }
+
+  // Whether SetUp builds the media extension lists beside the image list.
+  bool mediaLists_ = true;
+  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<CSingleDocTemplate> tmpl_;
+  std::filesystem::path samples_;
+};
+
+}  // namespace mainframetest
