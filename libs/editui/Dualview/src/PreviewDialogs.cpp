@@ -178,14 +178,23 @@ class CPreviewWnd : public wxDialog, public platform::ui::MessageTarget {
       Move(r.GetRight() - GetSize().x - 10, r.y + 10);
     }
     // The settings dialog steps aside while this window stands in for it.
-    if (m_owner) m_owner->Hide();
+    if (m_owner) {
+      m_owner->Hide();
+      m_owner->Bind(wxEVT_SHOW, &CPreviewWnd::OnOwnerShown, this);
+    }
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
       if (m_owner) m_owner->Hide();
       e.Skip();
     });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnUndo(); }, IDC_PREVIEW_UNDO);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-      if (m_owner) m_owner->Show();
+      if (m_owner) {
+        GiveBack();
+        // Hidden first: a flag the display's late notice left set would
+        // make Show do nothing.
+        m_owner->Hide();
+        m_owner->Show();
+      }
       EndModal(1);
     }, IDC_PREVIEW_CONTINUE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kIdOk, 1); }, kIdOk);
@@ -193,9 +202,28 @@ class CPreviewWnd : public wxDialog, public platform::ui::MessageTarget {
     SetEscapeId(kIdCancel);
   }
 
+  ~CPreviewWnd() override { GiveBack(); }
+
   int UndoState() const { return m_undoState; }
 
  private:
+  // A settings dialog shown just before this window may hear from the
+  // display only now that it is on screen: the toolkit then takes it for
+  // shown while it stays hidden, and showing it again later would do
+  // nothing. It is hidden again, once that notice is handled, for as long as
+  // this window stands in for it.
+  void OnOwnerShown(wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown() && m_standingIn) CallAfter([this] {
+        if (m_standingIn && m_owner->IsShown()) m_owner->Hide();
+      });
+  }
+  void GiveBack() {
+    if (!m_owner || !m_standingIn) return;
+    m_standingIn = false;
+    m_owner->Unbind(wxEVT_SHOW, &CPreviewWnd::OnOwnerShown, this);
+  }
+
   void OnUndo() {
     Report(m_pcb, m_undoState == 1 ? KPVIEW_CB_UNDO : KPVIEW_CB_REDO, 0,
            reinterpret_cast<INT_PTR>(m_id), m_pcb ? m_pcb->pData : nullptr);
@@ -218,6 +246,7 @@ class CPreviewWnd : public wxDialog, public platform::ui::MessageTarget {
   POINT* m_id;
   wxButton* m_undo = nullptr;
   int m_undoState = 1;
+  bool m_standingIn = true;
 };
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -326,6 +328,14 @@ TEST_F(DualviewGui, AddDialogRefusesABlankName) {
 TEST_F(DualviewGui, PreviewWindowUndoRedoAndContinue) {
   ASSERT_EQ(S_OK, proxy->InitKpView(220, 222, dlg->GetSafeHwnd(), &param, KPVIEW_EFFECT_PLUGIN, &options,
                                     reinterpret_cast<void*>(&SampleEffect)));
+  // Back on the screen after Continue: painted again, not only marked shown.
+  // (The dialog goes only after the test, so the handler owns what it sets.)
+  auto painted = std::make_shared<bool>(false);
+  auto continued = std::make_shared<bool>(false);
+  dlg->Bind(wxEVT_PAINT, [window = dlg, painted, continued](wxPaintEvent&) {
+    wxPaintDC dc(window);
+    if (*continued) *painted = true;
+  });
   POINT id{7, 0};
   bool shot = false;
   int step = 0;
@@ -345,6 +355,7 @@ TEST_F(DualviewGui, PreviewWindowUndoRedoAndContinue) {
       auto* undo = vmbuitest::FindControl<wxButton>(wnd, dualview::IDC_PREVIEW_UNDO);
       EXPECT_EQ("&Undo", undo->GetLabel());
       step = 1;
+      *continued = true;
       press(dualview::IDC_PREVIEW_CONTINUE);
     }
   });
@@ -353,6 +364,7 @@ TEST_F(DualviewGui, PreviewWindowUndoRedoAndContinue) {
   timer.Stop();
   EXPECT_TRUE(shot);
   EXPECT_TRUE(dlg->IsShown());
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return *painted; }, "settings dialog painted again"));
   std::vector<int> undo;
   for (int c : log.codes)
     if (c == KPVIEW_CB_UNDO || c == KPVIEW_CB_REDO) undo.push_back(c);
