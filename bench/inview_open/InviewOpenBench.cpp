@@ -1,11 +1,12 @@
-// inview_open [RUNS]: opens pictures in the embedded viewer inside a host
+// inview_open [RUNS [ONLY]]: opens pictures in the embedded viewer inside a host
 // window and prints the time from the open to the first full-quality paint
 // (the host's "decoding ended" message, which comes after the view painted
 // the whole picture) for a 24-megapixel JPEG and a 16-bit TIFF, beside a
 // plain full decode of the same file (the TIFF both with libtiff's mapped
 // file and with plain reads), with their ratio against the limit of 1.3;
 // then the frames per second that a 100-frame animation with the shortest
-// delays reaches on the screen. Medians of RUNS runs (default 5).
+// delays reaches on the screen. Medians of RUNS runs (default 5). ONLY
+// ("jpeg", "tiff" or "gif") measures that one alone, for profiling.
 // The machine's load average is printed before and after: on a shared
 // machine compare ratios, not times.
 
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto measured = [&](const char* what) { return only.empty() || only == what; };
   char tmpl[] = "/tmp/vmb-inview-bench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const fs::path dir = tmpl;
@@ -243,10 +246,12 @@ int main(int argc, char** argv) {
     fs::path path;
     double (*plain)(const fs::path&);
     const char* plainName;
-  } rows[] = {{"24-megapixel JPEG", jpeg, PlainJpegDecode, "libjpeg-turbo decode"},
-              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecode, "libtiff read"},
-              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeUnmapped, "libtiff read()s"}};
+    const char* kind;
+  } rows[] = {{"24-megapixel JPEG", jpeg, PlainJpegDecode, "libjpeg-turbo decode", "jpeg"},
+              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecode, "libtiff read", "tiff"},
+              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeUnmapped, "libtiff read()s", "tiff"}};
   for (const Row& r : rows) {
+    if (!measured(r.kind)) continue;
     std::vector<double> plain, viewer;
     for (int i = 0; i < runs; ++i) {
       plain.push_back(r.plain(r.path));
@@ -261,19 +266,21 @@ int main(int argc, char** argv) {
 
   // Animation: frames that reach the screen in two seconds.
   DestroyEmbededView(host->GetSafeHwnd());
-  EmbededViewEx(host->GetSafeHwnd(), gif.c_str(), RGB(255, 255, 255), 0, 0, 1, 0, 0, 1, nullptr);
-  const int before = host->decoded;
-  platform::ui::RunModalLoop([&] { return host->decoded > before; }, 60000);
-  wxWindow* view = nullptr;
-  for (wxWindow* frame : host->GetChildren())
-    for (wxWindow* child : frame->GetChildren()) view = child;
-  int paints = 0;
-  if (view) view->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) { ++paints; e.Skip(); });
-  const auto t0 = Clock::now();
-  platform::ui::RunModalLoop([] { return false; }, 2000);
-  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("%-24s %8.1f frames per second on the screen (delays 0, shown for 5 ms each: at most 200)\n",
-              "100-frame GIF 320x240", paints / seconds);
+  if (measured("gif")) {
+    EmbededViewEx(host->GetSafeHwnd(), gif.c_str(), RGB(255, 255, 255), 0, 0, 1, 0, 0, 1, nullptr);
+    const int before = host->decoded;
+    platform::ui::RunModalLoop([&] { return host->decoded > before; }, 60000);
+    wxWindow* view = nullptr;
+    for (wxWindow* frame : host->GetChildren())
+      for (wxWindow* child : frame->GetChildren()) view = child;
+    int paints = 0;
+    if (view) view->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) { ++paints; e.Skip(); });
+    const auto t0 = Clock::now();
+    platform::ui::RunModalLoop([] { return false; }, 2000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("%-24s %8.1f frames per second on the screen (delays 0, shown for 5 ms each: at most 200)\n",
+                "100-frame GIF 320x240", paints / seconds);
+  }
 
   PrintLoad("after");
 
