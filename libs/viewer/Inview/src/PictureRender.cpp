@@ -48,6 +48,176 @@ std::vector<uint8_t> RenderZoomed(const PictureBits& pic, int mode, int factor, 
   return out;
 }
 
+namespace {
+
+// Adds K source rows to the column sums `c` (or sets them with Set), one
+// flat pass per group of rows, so that each sum is loaded and stored once
+// for up to four rows and the loop vectorises.
+template <int K, bool Set, class T>
+void AddRows(T* __restrict c, const uint8_t* const* rows, size_t n) {
+  const uint8_t* __restrict a = rows[0];
+  const uint8_t* __restrict b = rows[K > 1 ? 1 : 0];
+  const uint8_t* __restrict e = rows[K > 2 ? 2 : 0];
+  const uint8_t* __restrict f = rows[K > 3 ? 3 : 0];
+  for (size_t i = 0; i < n; ++i) {
+    T v = Set ? T{0} : c[i];
+    v = static_cast<T>(v + a[i]);
+    if constexpr (K > 1) v = static_cast<T>(v + b[i]);
+    if constexpr (K > 2) v = static_cast<T>(v + e[i]);
+    if constexpr (K > 3) v = static_cast<T>(v + f[i]);
+    c[i] = v;
+  }
+}
+
+template <class T>
+void SumRows(T* c, const uint8_t* data, size_t stride, int sy0, int sy1) {
+  bool set = true;
+  for (int sy = sy0; sy < sy1;) {
+    const int k = std::min(sy1 - sy, 4);
+    const uint8_t* rows[4];
+    for (int i = 0; i < k; ++i) rows[i] = data + stride * static_cast<size_t>(sy + i);
+    switch (k * 2 + (set ? 1 : 0)) {
+      case 2: AddRows<1, false>(c, rows, stride); break;
+      case 3: AddRows<1, true>(c, rows, stride); break;
+      case 4: AddRows<2, false>(c, rows, stride); break;
+      case 5: AddRows<2, true>(c, rows, stride); break;
+      case 6: AddRows<3, false>(c, rows, stride); break;
+      case 7: AddRows<3, true>(c, rows, stride); break;
+      case 8: AddRows<4, false>(c, rows, stride); break;
+      default: AddRows<4, true>(c, rows, stride); break;
+    }
+    set = false;
+    sy += k;
+  }
+}
+
+// The rounded average (sum + n/2) / n is taken as ((sum + n/2) * m) >> 40
+// with m = ceil(2^40 / n): exact while (sum + n/2) * (m * n - 2^40) stays
+// below 2^40, which holds for every sum of 8-bit samples while n is at most
+// kFastDivisor. Bigger boxes divide.
+constexpr unsigned kFastDivisor = 1u << 16;
+constexpr int kReciprocalShift = 40;
+
+uint64_t Reciprocal(unsigned n) {
+  return n <= kFastDivisor ? ((uint64_t{1} << kReciprocalShift) + n - 1) / n : 0;
+}
+
+// One target row from the column sums, for boxes K or K + 1 columns wide
+// (`wider`: some are K + 1) of `rows` rows each; m holds the reciprocals of
+// both box sizes. The sums carry three spare columns at their end, so that
+// the column after a box can always be loaded.
+template <int K, class T>
+void AverageColumns(const T* sums, const int* xs, int width, int rows, const uint64_t* m, bool wider, uint8_t* d) {
+  const unsigned half[2] = {static_cast<unsigned>(K * rows) / 2, static_cast<unsigned>((K + 1) * rows) / 2};
+  const unsigned n[2] = {static_cast<unsigned>(K * rows), static_cast<unsigned>((K + 1) * rows)};
+  const bool divide = m[0] == 0 || (wider && m[1] == 0);
+  for (int x = 0; x < width; ++x, d += 3) {
+    const T* c = sums + static_cast<size_t>(xs[x]) * 3;
+    const int extra = wider ? xs[x + 1] - xs[x] - K : 0;
+    uint32_t s0 = 0, s1 = 0, s2 = 0;
+    for (int k = 0; k < K; ++k) {
+      s0 += c[3 * k];
+      s1 += c[3 * k + 1];
+      s2 += c[3 * k + 2];
+    }
+    const uint32_t mask = 0u - static_cast<uint32_t>(extra);
+    s0 += c[3 * K] & mask;
+    s1 += c[3 * K + 1] & mask;
+    s2 += c[3 * K + 2] & mask;
+    if (!divide) {
+      const uint64_t r = m[extra];
+      const unsigned h = half[extra];
+      d[0] = static_cast<uint8_t>((uint64_t{s0 + h} * r) >> kReciprocalShift);
+      d[1] = static_cast<uint8_t>((uint64_t{s1 + h} * r) >> kReciprocalShift);
+      d[2] = static_cast<uint8_t>((uint64_t{s2 + h} * r) >> kReciprocalShift);
+    } else {
+      const unsigned h = half[extra], nn = n[extra];
+      d[0] = static_cast<uint8_t>((s0 + h) / nn);
+      d[1] = static_cast<uint8_t>((s1 + h) / nn);
+      d[2] = static_cast<uint8_t>((s2 + h) / nn);
+    }
+  }
+}
+
+// Box average: each target pixel takes the source pixels that fall in it.
+// The source rows of a target row are first summed column by column (16-bit
+// sums hold up to 257 rows), then each target pixel adds up its columns.
+void BoxAverage(const PictureBits& pic, int width, int height, int firstRow, int lastRow, uint8_t* d) {
+  const size_t stride = static_cast<size_t>(pic.width) * 3;
+  std::vector<int> xs(static_cast<size_t>(width) + 1);
+  for (int x = 0; x <= width; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * pic.width / width);
+  std::vector<int> spans(static_cast<size_t>(width));
+  int minSpan = pic.width, maxSpan = 1;
+  for (int x = 0; x < width; ++x) {
+    const int span = std::max(xs[static_cast<size_t>(x) + 1] - xs[static_cast<size_t>(x)], 1);
+    spans[static_cast<size_t>(x)] = span;
+    minSpan = std::min(minSpan, span);
+    maxSpan = std::max(maxSpan, span);
+  }
+  // Columns are one of two widths (the floor and the ceiling of the
+  // ratio), so a row needs only a reciprocal for each.
+  std::vector<uint64_t> byWidth(static_cast<size_t>(maxSpan - minSpan) + 1);
+  int tableRows = 0;
+  auto reciprocals = [&](int rows) -> const uint64_t* {
+    if (rows != tableRows) {
+      tableRows = rows;
+      for (size_t i = 0; i < byWidth.size(); ++i)
+        byWidth[i] = Reciprocal(static_cast<unsigned>((minSpan + static_cast<int>(i)) * rows));
+    }
+    return byWidth.data();
+  };
+  std::vector<uint32_t> columns(stride + 3);
+  std::vector<uint16_t> narrow(stride + 3);
+  auto average = [&](const auto* columnSums, int rowsInBox) {
+    const uint64_t* m = reciprocals(rowsInBox);
+    if (maxSpan - minSpan <= 1 && minSpan <= 4) {
+      switch (minSpan) {
+        case 1: AverageColumns<1>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
+        case 2: AverageColumns<2>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
+        case 3: AverageColumns<3>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
+        default: AverageColumns<4>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
+      }
+      d += static_cast<size_t>(width) * 3;
+      return;
+    }
+    for (int x = 0; x < width; ++x, d += 3) {
+      const int sx0 = xs[static_cast<size_t>(x)];
+      const int span = spans[static_cast<size_t>(x)];
+      uint32_t s0 = 0, s1 = 0, s2 = 0;
+      const auto* c = columnSums + static_cast<size_t>(sx0) * 3;
+      for (int k = 0; k < span; ++k, c += 3) {
+        s0 += c[0];
+        s1 += c[1];
+        s2 += c[2];
+      }
+      const unsigned n = static_cast<unsigned>(span * rowsInBox);
+      const uint64_t r = m[span - minSpan];
+      if (r != 0) {
+        d[0] = static_cast<uint8_t>((uint64_t{s0 + n / 2} * r) >> kReciprocalShift);
+        d[1] = static_cast<uint8_t>((uint64_t{s1 + n / 2} * r) >> kReciprocalShift);
+        d[2] = static_cast<uint8_t>((uint64_t{s2 + n / 2} * r) >> kReciprocalShift);
+      } else {
+        d[0] = static_cast<uint8_t>((s0 + n / 2) / n);
+        d[1] = static_cast<uint8_t>((s1 + n / 2) / n);
+        d[2] = static_cast<uint8_t>((s2 + n / 2) / n);
+      }
+    }
+  };
+  for (int y = firstRow; y < lastRow; ++y) {
+    const int sy0 = static_cast<int>(int64_t(y) * pic.height / height);
+    const int sy1 = std::max(static_cast<int>(int64_t(y + 1) * pic.height / height), sy0 + 1);
+    if (sy1 - sy0 <= 257) {
+      SumRows(narrow.data(), pic.data, stride, sy0, sy1);
+      average(narrow.data(), sy1 - sy0);
+    } else {
+      SumRows(columns.data(), pic.data, stride, sy0, sy1);
+      average(columns.data(), sy1 - sy0);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height, int firstRow,
                                   int lastRow) {
   std::vector<uint8_t> out;
@@ -59,68 +229,7 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
   const size_t stride = static_cast<size_t>(pic.width) * 3;
   uint8_t* d = out.data();
   if (width <= pic.width && height <= pic.height) {
-    // Box average: each target pixel takes the source pixels that fall in it.
-    // The source rows of a target row are first summed column by column in
-    // one flat pass that vectorises (16-bit sums hold up to 257 rows), then
-    // each target pixel adds up its columns.
-    std::vector<int> xs(static_cast<size_t>(width) + 1);
-    for (int x = 0; x <= width; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * pic.width / width);
-    // The rounded average (sum + n/2) / n is taken by a multiplication with
-    // 1/n, nudged up by a margin that lands every exact quotient on its
-    // integer and never reaches the next one while n stays within
-    // kFastDivisor; bigger boxes divide.
-    constexpr unsigned kFastDivisor = 1u << 16;
-    constexpr double kNudge = 1.0 / (1u << 17);
-    std::vector<double> invWidth(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
-      const int span = std::max(xs[static_cast<size_t>(x) + 1] - xs[static_cast<size_t>(x)], 1);
-      invWidth[static_cast<size_t>(x)] = 1.0 / span;
-    }
-    std::vector<uint32_t> columns(stride);
-    std::vector<uint16_t> narrow(stride);
-    auto average = [&](const auto* columnSums, int rowsInBox) {
-      const double invRows = 1.0 / rowsInBox;
-      for (int x = 0; x < width; ++x, d += 3) {
-        const int sx0 = xs[static_cast<size_t>(x)];
-        const int sx1 = std::max(xs[static_cast<size_t>(x) + 1], sx0 + 1);
-        uint32_t sum[3] = {0, 0, 0};
-        const auto* c = columnSums + static_cast<size_t>(sx0) * 3;
-        for (int sx = sx0; sx < sx1; ++sx, c += 3) {
-          sum[0] += c[0];
-          sum[1] += c[1];
-          sum[2] += c[2];
-        }
-        const unsigned n = static_cast<unsigned>((sx1 - sx0) * rowsInBox);
-        if (n <= kFastDivisor) {
-          const double inv = invWidth[static_cast<size_t>(x)] * invRows;
-          for (int k = 0; k < 3; ++k)
-            d[k] = static_cast<uint8_t>(static_cast<uint32_t>(static_cast<double>(sum[k] + n / 2) * inv + kNudge));
-        } else {
-          for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((sum[k] + n / 2) / n);
-        }
-      }
-    };
-    for (int y = firstRow; y < lastRow; ++y) {
-      const int sy0 = static_cast<int>(int64_t(y) * pic.height / height);
-      const int sy1 = std::max(static_cast<int>(int64_t(y + 1) * pic.height / height), sy0 + 1);
-      if (sy1 - sy0 <= 257) {
-        std::fill(narrow.begin(), narrow.end(), uint16_t{0});
-        for (int sy = sy0; sy < sy1; ++sy) {
-          const uint8_t* s = pic.data + stride * sy;
-          uint16_t* c = narrow.data();
-          for (size_t i = 0; i < stride; ++i) c[i] = static_cast<uint16_t>(c[i] + s[i]);
-        }
-        average(narrow.data(), sy1 - sy0);
-      } else {
-        std::fill(columns.begin(), columns.end(), 0u);
-        for (int sy = sy0; sy < sy1; ++sy) {
-          const uint8_t* s = pic.data + stride * sy;
-          uint32_t* c = columns.data();
-          for (size_t i = 0; i < stride; ++i) c[i] += s[i];
-        }
-        average(columns.data(), sy1 - sy0);
-      }
-    }
+    BoxAverage(pic, width, height, firstRow, lastRow, out.data());
     return out;
   }
   // Bilinear between the centres of the source pixels.
