@@ -237,27 +237,45 @@ void CViewerView::OnPaint(wxPaintEvent&) {
 
 bool CViewerView::PaintReading(wxDC& dc, const wxRect& box) {
   ReadingProgress::Snapshot snap;
-  doc_->m_progress->Lock(snap);
-  if (!snap.data || snap.previewRows <= 0 || snap.pictureWidth != layout_.PictureWidth() ||
-      snap.pictureHeight != layout_.PictureHeight())
-    return false;
   InviewLibrary& lib = InviewLibrary::Get();
   const int gamma = lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma;
-  const PictureBits preview{snap.data, snap.width, snap.height};
   if (layout_.FitDrawn()) {
-    // Target rows whose preview rows have all arrived, inside the area to paint.
     const RECT fr = layout_.FitRect();
     const int fw = fr.right - fr.left, fh = fr.bottom - fr.top;
-    const int ready = static_cast<int>(static_cast<int64_t>(std::max(snap.previewRows - 1, 0)) * fh / snap.height);
     const int first = std::max(box.y - static_cast<int>(fr.top), 0);
-    const int last = std::min({box.y + box.height - static_cast<int>(fr.top), ready, fh});
-    if (last <= first) return true;
-    std::vector<uint8_t> rgb = RenderFitted(preview, fw, fh, first, last);
+    std::vector<uint8_t> rgb;
+    int last = 0;
+    {
+      // Rows reduced while reading, when they are at the view's size; they
+      // may move once the lock is given back, so those to paint are copied.
+      auto lock = doc_->m_progress->Lock(snap);
+      if (snap.pictureWidth != layout_.PictureWidth() || snap.pictureHeight != layout_.PictureHeight()) return false;
+      if (snap.fitted && snap.fitWidth == fw && snap.fitHeight == fh) {
+        last = std::min({box.y + box.height - static_cast<int>(fr.top), snap.fitRows, fh});
+        if (last <= first) return true;
+        const uint8_t* from = snap.fitted + static_cast<size_t>(first) * fw * 3;
+        rgb.assign(from, from + static_cast<size_t>(last - first) * fw * 3);
+      }
+    }
+    if (rgb.empty()) {
+      // Otherwise target rows whose preview rows have all arrived.
+      if (!snap.data || snap.previewRows <= 0) return false;
+      const PictureBits preview{snap.data, snap.width, snap.height};
+      const int ready = static_cast<int>(static_cast<int64_t>(std::max(snap.previewRows - 1, 0)) * fh / snap.height);
+      last = std::min({box.y + box.height - static_cast<int>(fr.top), ready, fh});
+      if (last <= first) return true;
+      rgb = RenderFitted(preview, fw, fh, first, last);
+    }
     ApplyScreenGamma(rgb, gamma);
     const wxBitmap bmp = RgbBitmap(std::move(rgb), fw, last - first);
     if (bmp.IsOk()) dc.DrawBitmap(bmp, fr.left, fr.top + first);
     return true;
   }
+  doc_->m_progress->Lock(snap);
+  if (!snap.data || snap.previewRows <= 0 || snap.pictureWidth != layout_.PictureWidth() ||
+      snap.pictureHeight != layout_.PictureHeight())
+    return false;
+  const PictureBits preview{snap.data, snap.width, snap.height};
   // At a whole-number zoom: the displayed pixels under the area to paint.
   const RECT pic = layout_.PicRect();
   const RECT client{std::max<LONG>(box.x, pic.left), std::max<LONG>(box.y, pic.top),

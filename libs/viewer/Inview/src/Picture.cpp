@@ -1,5 +1,7 @@
 #include "Picture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -31,7 +33,37 @@ uint16_t Sample16(const BYTE* p) {
   return v;
 }
 
+// The high byte of each little-endian 16-bit sample. Source and target never
+// overlap: saying so lets the compiler turn this into vector code.
+void HighBytes(const uint16_t* __restrict src, uint8_t* __restrict dst, size_t samples) {
+  for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<uint8_t>(src[i] >> 8);
+}
+
 }  // namespace
+
+bool HighBytesRows(HBUF32 source, HBUF32 target, int firstRow, int lastRow) {
+  BUFINFO in{}, out{};
+  if (!buf32GetInfo(source, &in) || !buf32GetInfo(target, &out)) return false;
+  if (in.bitsPerPixel != 48 || out.bitsPerPixel != 24 || in.width != out.width || in.height != out.height)
+    return false;
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, static_cast<int>(in.height));
+  if (firstRow >= lastRow) return true;
+  Locked from(source, BUF32_LOCK_READ);
+  Locked to(target, BUF32_LOCK_WRITE);
+  if (!from.ok || !to.ok) return false;
+  const size_t samples = static_cast<size_t>(in.width) * 3;
+  for (int y = firstRow; y < lastRow; ++y) {
+    const BYTE* s = from.data + static_cast<size_t>(in.bytesPerLine) * static_cast<size_t>(y);
+    BYTE* d = to.data + static_cast<size_t>(out.bytesPerLine) * static_cast<size_t>(y);
+    if (reinterpret_cast<uintptr_t>(s) % alignof(uint16_t) == 0) {
+      HighBytes(reinterpret_cast<const uint16_t*>(s), d, samples);
+    } else {
+      for (size_t i = 0; i < samples; ++i) d[i] = static_cast<BYTE>(Sample16(s + 2 * i) >> 8);
+    }
+  }
+  return true;
+}
 
 Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType) {
   BUFINFO info{};
@@ -59,6 +91,10 @@ Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType) {
       }
     }
     for (int i = count; i < 256; ++i) colours[i] = 0;
+  }
+  if (bits == 48) {
+    if (!HighBytesRows(source.get(), out.get(), 0, h)) return nullptr;
+    return out;
   }
   const bool grey16 = imageType == IMGTYPE_GREY16;
   Locked in(source.get(), BUF32_LOCK_READ);

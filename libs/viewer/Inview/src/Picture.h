@@ -31,6 +31,10 @@ Buffer CopyBuffer(HBUF32 source);
 // memory runs out.
 Buffer ToRgb24(Buffer source, HPALETTE palette, DWORD imageType);
 
+// Rows [firstRow, lastRow) of a 48-bit RGB buffer into a 24-bit buffer of
+// the same size, by their high bytes. False when the buffers do not match.
+bool HighBytesRows(HBUF32 source, HBUF32 target, int firstRow, int lastRow);
+
 // The picture turned by a multiple of 90 degrees (clockwise for positive
 // angles); null for other angles or when memory runs out.
 Buffer RotateQuarter(HBUF32 source, int degrees);

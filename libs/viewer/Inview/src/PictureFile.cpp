@@ -1,6 +1,7 @@
 #include "PictureFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "k32File/k32File.h"
@@ -65,12 +66,80 @@ int Continue(int, void* context) {
 
 int ContinueVmb(int percent, void* context) { return Continue(percent, context); }
 
+// A 48-bit RGB picture no larger than this is read as it is and turned into
+// 24-bit here, a band at a time while its rows are fresh in the cache,
+// instead of having the reader narrow each sample. Larger ones are narrowed
+// by the reader, which never holds both forms at once.
+constexpr uint64_t kBandedMaxBytes = uint64_t{160} << 20;
+
+// Watches the rows of the reader's buffer: a 48-bit buffer is narrowed to a
+// 24-bit one band by band; the rows (24-bit) go on to the reading progress.
+class BandReader {
+ public:
+  explicit BandReader(ReadingProgress* progress) : progress_(progress) {
+    kfFileWatchRows(Forward, this);
+  }
+  ~BandReader() { kfFileWatchRows(nullptr, nullptr); }
+  BandReader(const BandReader&) = delete;
+  BandReader& operator=(const BandReader&) = delete;
+
+  // The read picture as 24-bit RGB: the rows not narrowed yet are narrowed
+  // now.
+  Buffer Finish(Buffer read, HPALETTE palette, DWORD type) {
+    kfFileWatchRows(nullptr, nullptr);
+    if (narrow_ && read.get() == source_) {
+      BUFINFO info{};
+      if (!buf32GetInfo(read.get(), &info) || !HighBytesRows(read.get(), narrow_.get(), done_, info.height))
+        return nullptr;
+      return std::move(narrow_);
+    }
+    return ToRgb24(std::move(read), palette, type);
+  }
+
+ private:
+  static void Forward(HBUF32 buffer, int rows, void* data) { static_cast<BandReader*>(data)->Rows(buffer, rows); }
+
+  void Rows(HBUF32 buffer, int rows) {
+    BUFINFO info{};
+    if (failed_ || !buf32GetInfo(buffer, &info)) return;
+    if (info.bitsPerPixel != 48) {
+      if (progress_) progress_->Rows(buffer, rows);
+      return;
+    }
+    if (!narrow_) {
+      HBUF32 raw = nullptr;
+      // Every row is written, here or in Finish.
+      if (!buf32AllocUncleared(&raw, 24, static_cast<int>(info.width), static_cast<int>(info.height))) {
+        failed_ = true;  // the whole picture is narrowed at the end
+        return;
+      }
+      narrow_.reset(raw);
+      source_ = buffer;
+    }
+    if (buffer != source_) return;
+    rows = std::min(rows, static_cast<int>(info.height));
+    if (rows <= done_) return;
+    if (!HighBytesRows(buffer, narrow_.get(), done_, rows)) {
+      narrow_.reset();
+      failed_ = true;
+      return;
+    }
+    done_ = rows;
+    if (progress_) progress_->Rows(narrow_.get(), rows);
+  }
+
+  ReadingProgress* progress_;
+  Buffer narrow_;              // the 24-bit picture being made
+  HBUF32 source_ = nullptr;    // the reader's 48-bit buffer
+  int done_ = 0;               // rows narrowed
+  bool failed_ = false;
+};
+
 }  // namespace
 
 int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& stop, Buffer& out,
              ReadingProgress* progress) {
   out.reset();
-  WatchRows watch(progress);
   if (!data) return DECODE_UNREADABLE;
   switch (facts.bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32: case 48: case 64:
@@ -79,27 +148,34 @@ int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& st
       return DECODE_NO_PICTURE_INFO;
   }
   StopContext context{&stop};
-  HBUF32 raw = nullptr;
-  HPALETTE palette = nullptr;
-  DWORD type = 0;
-  // 48-bit RGB is shown by its high bytes: readers that can deliver those
-  // while reading save a second pass over twice the memory.
+  Buffer picture;
   if (page <= 1 && static_cast<const IMAGEFILEINFO*>(data)->nColourSpace == KF_COLOUR_CMYK) {
+    WatchRows watch(progress);
     int stopped = 0;
-    raw = gfnReadFileToBuffer(data, &palette, &type, &stopped, ContinueVmb,
-                              reinterpret_cast<INT_PTR>(&context));
+    HPALETTE palette = nullptr;
+    DWORD type = 0;
+    HBUF32 raw = gfnReadFileToBuffer(data, &palette, &type, &stopped, ContinueVmb,
+                                     reinterpret_cast<INT_PTR>(&context));
     if (!raw) return stopped ? DECODE_ABORTED : DECODE_UNREADABLE;
+    Palette paletteGuard(palette);
+    picture = ToRgb24(Buffer(raw), palette, type);
   } else {
-    KFREADREQUEST request{sizeof(KFREADREQUEST), std::max(page, 1) - 1, 0, 0, KFREAD_RGB24, Continue, &context};
+    // 48-bit RGB is shown by its high bytes (see BandReader).
+    const bool banded = facts.bitsPerPixel == 48 && static_cast<uint64_t>(facts.width) *
+                                                            static_cast<uint64_t>(facts.height) * 6 <=
+                                                        kBandedMaxBytes;
+    BandReader bands(progress);
+    KFREADREQUEST request{sizeof(KFREADREQUEST), std::max(page, 1) - 1, 0, 0, banded ? 0u : KFREAD_RGB24,
+                          Continue, &context};
     KFREADRESULT result{};
+    HBUF32 raw = nullptr;
     const int rc = kfFileReadBuffer(data, &request, &raw, &result);
+    Buffer read(raw);
+    Palette paletteGuard(result.hPalette);
     if (rc == KF_ABORTED) return DECODE_ABORTED;
-    if (rc != KF_OK || !raw) return DECODE_UNREADABLE;
-    palette = result.hPalette;
-    type = result.dwImageType;
+    if (rc != KF_OK || !read) return DECODE_UNREADABLE;
+    picture = bands.Finish(std::move(read), result.hPalette, result.dwImageType);
   }
-  Palette paletteGuard(palette);
-  Buffer picture = ToRgb24(Buffer(raw), palette, type);
   if (!picture) return DECODE_NO_MEMORY;
   if (stop && stop()) return DECODE_ABORTED;
   out = std::move(picture);

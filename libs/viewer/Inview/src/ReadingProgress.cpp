@@ -60,34 +60,58 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
     return;
   }
   rows = std::min<int>(rows, info.height);
-  int from = 0;
+  bool fitting = false;
   {
     std::lock_guard lock(mutex_);
-    if (!rgb_) {
+    if (pictureWidth_ == 0) {
       pictureWidth_ = info.width;
       pictureHeight_ = info.height;
       step_ = std::max(1, (std::max(info.width, info.height) + kPreviewSide - 1) / kPreviewSide);
       width_ = (info.width + step_ - 1) / step_;
       height_ = (info.height + step_ - 1) / step_;
-      rgb_ = TakePreviewBlock(static_cast<size_t>(width_) * height_ * 3, rgbBytes_);
-      if (!rgb_) {
-        refused_ = true;
-        return;
-      }
     }
     if (info.width != pictureWidth_ || info.height != pictureHeight_ || rows <= rows_) return;
-    from = rows_;
+    fitting = Fits(info);
   }
-  // The rows written now lie below every row the view may read (those
-  // before rows_), so they are filled without the lock and published after.
   BYTE* data = nullptr;
   if (!buf32Lock(buffer, BUF32_LOCK_READ, &data)) return;
+  // While the view fits the picture, it draws the rows reduced here and the
+  // preview is not needed; it catches up if the view stops fitting.
+  if (!fitting) Sample(data, info, rows);
+  FitRows(data, info, rows);
+  buf32Unlock(buffer);
+  {
+    std::lock_guard lock(mutex_);
+    rows_ = rows;
+  }
+  if (notify_) notify_();
+}
+
+bool ReadingProgress::Fits(const BUFINFO& info) const {
+  return fitWidth_ > 0 && fitHeight_ > 0 && fitWidth_ <= static_cast<int>(info.width) &&
+         fitHeight_ <= static_cast<int>(info.height) && info.bitsPerPixel == 24 &&
+         info.bytesPerLine == static_cast<DWORD>(info.width) * 3;
+}
+
+void ReadingProgress::Sample(const BYTE* data, const BUFINFO& info, int rows) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!rgb_) rgb_ = TakePreviewBlock(static_cast<size_t>(width_) * height_ * 3, rgbBytes_);
+    if (!rgb_) {
+      refused_ = true;
+      return;
+    }
+  }
+  // The rows written now lie below every preview row the view may read
+  // (those before sampled_), so they are filled without the lock and
+  // published after.
+  const int from = sampled_;
   const size_t line = info.bytesPerLine;
-  const int bytes = bits / 8;
+  const int bytes = static_cast<int>(info.bitsPerPixel) / 8;
   for (int y = (from + step_ - 1) / step_ * step_; y < rows; y += step_) {
     const BYTE* s = data + line * static_cast<size_t>(y);
     uint8_t* d = rgb_.get() + static_cast<size_t>(y / step_) * width_ * 3;
-    if (bits == 24) {
+    if (bytes == 3) {
       for (int x = 0; x < width_; ++x, d += 3) std::memcpy(d, s + static_cast<size_t>(x) * step_ * 3, 3);
     } else {
       for (int x = 0; x < width_; ++x, d += 3) {
@@ -100,26 +124,20 @@ void ReadingProgress::Rows(HBUF32 buffer, int rows) {
       }
     }
   }
-  FitRows(data, info, rows);
-  buf32Unlock(buffer);
-  {
-    std::lock_guard lock(mutex_);
-    rows_ = rows;
-  }
-  if (notify_) notify_();
+  std::lock_guard lock(mutex_);
+  sampled_ = rows;
 }
 
 void ReadingProgress::FitRows(const BYTE* data, const BUFINFO& info, int rows) {
-  if (info.bitsPerPixel != 24 || info.bytesPerLine != static_cast<DWORD>(info.width) * 3) return;
   int width = 0, height = 0, done = 0;
   {
     std::lock_guard lock(mutex_);
+    // Only reductions: a target row is ready once all its source rows are.
+    if (!Fits(info)) return;
     width = fitWidth_;
     height = fitHeight_;
     done = fitRows_;
   }
-  // Only reductions: a target row is ready once all its source rows are.
-  if (width <= 0 || height <= 0 || width > info.width || height > info.height) return;
   const int ready = static_cast<int>(static_cast<int64_t>(rows) * height / info.height);
   if (ready <= done) return;
   const std::vector<uint8_t> part =
@@ -156,8 +174,21 @@ int ReadingProgress::TakeFitted(int pictureWidth, int pictureHeight, int width, 
 
 std::unique_lock<std::mutex> ReadingProgress::Lock(Snapshot& out) {
   std::unique_lock lock(mutex_);
-  out = Snapshot{rgb_.get(), width_, height_, step_, pictureWidth_, pictureHeight_, rows_,
-                 std::min((rows_ + step_ - 1) / step_, height_)};
+  out = Snapshot{};
+  out.data = rgb_.get();
+  out.width = width_;
+  out.height = height_;
+  out.step = step_;
+  out.pictureWidth = pictureWidth_;
+  out.pictureHeight = pictureHeight_;
+  out.rows = rows_;
+  out.previewRows = std::min((sampled_ + step_ - 1) / step_, height_);
+  if (fitRows_ > 0) {
+    out.fitted = fitted_.data();
+    out.fitWidth = fitWidth_;
+    out.fitHeight = fitHeight_;
+    out.fitRows = fitRows_;
+  }
   return lock;
 }
 

@@ -2,7 +2,8 @@
 // The rows of a picture that is still being read: the decode thread samples
 // each finished band of the reader's buffer into a preview here (24-bit
 // colour, and 48-bit by its high bytes), at most kPreviewSide pixels on its
-// longer side, and the view draws what has arrived while the rest is read.
+// longer side, or, while the view fits a larger picture, reduces the band
+// to the view's size; the view draws what has arrived while the rest is read.
 // The full-quality picture replaces it when the reading ends. Pictures of
 // other depths are shown when the reading ends.
 
@@ -56,16 +57,27 @@ class ReadingProgress {
     int pictureHeight = 0;
     int rows = 0;                   // picture rows that arrived
     int previewRows = 0;            // preview rows filled
+    // The rows fitted to the view's size so far (fitRows from the top),
+    // while the view fits the picture: it then draws these and the preview
+    // is left unfilled. Valid only while the lock is held.
+    const uint8_t* fitted = nullptr;
+    int fitWidth = 0;
+    int fitHeight = 0;
+    int fitRows = 0;
   };
   std::unique_lock<std::mutex> Lock(Snapshot& out);
 
  private:
+  // Whether the rows are reduced to the fit size (under the lock).
+  bool Fits(const BUFINFO& info) const;
+  void Sample(const BYTE* data, const BUFINFO& info, int rows);
   void FitRows(const BYTE* data, const BUFINFO& info, int rows);
 
   std::mutex mutex_;
   std::unique_ptr<uint8_t[]> rgb_;  // filled row by row, never cleared first
   size_t rgbBytes_ = 0;              // the block's size (it may be larger than the preview)
   int width_ = 0, height_ = 0, rows_ = 0;
+  int sampled_ = 0;                  // picture rows sampled into the preview
   int step_ = 1, pictureWidth_ = 0, pictureHeight_ = 0;
   int fitWidth_ = 0, fitHeight_ = 0, fitRows_ = 0;
   std::vector<uint8_t> fitted_;  // fitWidth_ x fitHeight_, rows up to fitRows_ made

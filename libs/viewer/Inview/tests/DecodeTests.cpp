@@ -334,21 +334,66 @@ TEST(Decode, RowsArriveWhileAPictureIsRead) {
 TEST(Decode, RowsFittedWhileReadingEqualTheFittedPicture) {
   vmbtest::Picture pic = vmbtest::MakeGradient(640, 2000, 3, 7);
   const fs::path jpg = vmbtest::WritePicture(TempDir() / "fit.jpg", pic, vmbtest::PictureFormat::Jpeg);
-  auto progress = std::make_shared<ReadingProgress>();
-  progress->SetFitSize(101, 317);  // boxes of uneven sizes
-  DecodeRequest r;
-  r.path = jpg.string();
-  r.progress = progress;
-  DecodeOutcome o;
-  RunDecode(r, {}, {}, o);
-  ASSERT_EQ(o.code, DECODE_OK);
-  std::vector<uint8_t> rows;
-  EXPECT_EQ(progress->TakeFitted(640, 2000, 100, 317, rows), 0);  // another size
-  const int made = progress->TakeFitted(640, 2000, 101, 317, rows);
-  ASSERT_GT(made, 250);
-  ASSERT_LE(made, 317);
-  ASSERT_EQ(rows.size(), 101u * 317 * 3);
-  const auto* bits = buf32PointAddr(o.picture.get(), 0, 0);
-  const auto whole = RenderFitted(PictureBits{bits, 640, 2000}, 101, 317);
-  EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + made * 101 * 3, whole.begin()));
+  // 48-bit colour is narrowed to its high bytes band by band while read.
+  const fs::path tif = TempDir() / "fit48.tif";
+  auto sample48 = [](int x, int y, int c) { return static_cast<uint16_t>(x * 131 + y * 57 + c * 4099); };
+  {
+    TIFF* t = TIFFOpen(tif.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 640);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2000);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<uint16_t> row(640 * 3);
+    for (int y = 0; y < 2000; ++y) {
+      for (int x = 0; x < 640; ++x)
+        for (int c = 0; c < 3; ++c) row[static_cast<size_t>(x) * 3 + c] = sample48(x, y, c);
+      TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+  }
+  for (const fs::path& path : {jpg, tif}) {
+    SCOPED_TRACE(path.filename().string());
+    auto progress = std::make_shared<ReadingProgress>();
+    progress->SetFitSize(101, 317);  // boxes of uneven sizes
+    // While the view fits, it draws the fitted rows: they grow as the file
+    // is read, and no preview is sampled.
+    std::vector<int> fittedSeen;
+    int previewRows = 0;
+    progress->SetNotify([&] {
+      ReadingProgress::Snapshot s;
+      auto lock = progress->Lock(s);
+      fittedSeen.push_back(s.fitted ? s.fitRows : 0);
+      previewRows = std::max(previewRows, s.previewRows);
+    });
+    DecodeRequest r;
+    r.path = path.string();
+    r.progress = progress;
+    DecodeOutcome o;
+    RunDecode(r, {}, {}, o);
+    ASSERT_EQ(o.code, DECODE_OK);
+    ASSERT_GT(fittedSeen.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(fittedSeen.begin(), fittedSeen.end()));
+    EXPECT_GT(fittedSeen[fittedSeen.size() / 2], 0);
+    EXPECT_EQ(previewRows, 0);
+    std::vector<uint8_t> rows;
+    EXPECT_EQ(progress->TakeFitted(640, 2000, 100, 317, rows), 0);  // another size
+    const int made = progress->TakeFitted(640, 2000, 101, 317, rows);
+    ASSERT_GT(made, 250);
+    ASSERT_LE(made, 317);
+    ASSERT_EQ(rows.size(), 101u * 317 * 3);
+    const auto* bits = buf32PointAddr(o.picture.get(), 0, 0);
+    const auto whole = RenderFitted(PictureBits{bits, 640, 2000}, 101, 317);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + made * 101 * 3, whole.begin()));
+    if (path == tif) {
+      for (const int y : {0, 63, 64, 700, 1999})
+        for (const int x : {0, 333, 639}) {
+          const auto rgb = PixelAt(o.picture.get(), x, y);
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(rgb[static_cast<size_t>(c)], sample48(x, y, c) >> 8) << x << "," << y;
+        }
+    }
+  }
 }
