@@ -184,14 +184,67 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& f) {
     case kOpenWithProgram:
       s.enabled = f.folderOnline && count([](const ItemFacts& i) { return i.kind != kKindFolder; }) > 0;
       return s;
+    case kSelectAll:
+    case kInvertSelection:
+      s.enabled = f.itemCount > 0;
+      return s;
+    case kAddToFavorites:
+      // From the list: the first chosen folder; elsewhere the shown folder.
+      if (f.listFocused) {
+        const auto it = std::find_if(sel.begin(), sel.end(), [](const ItemFacts& i) { return i.kind == kKindFolder; });
+        s.enabled = f.contextExists && it != sel.end() && !IsParent(*it);
+      } else {
+        s.enabled = f.contextExists && f.folderShown;
+      }
+      return s;
+    case kSortDirection:
+      s.check = f.ascending ? 1 : 0;
+      return s;
+    case kFrameStyle:
+      s.check = f.frameStyle != 0 ? 1 : 0;
+      return s;
     default:
       break;
+  }
+  if (id >= kSortKeyFirst && id <= kSortKeyLast) {
+    s.check = SortKeyOfCommand(id) == f.sortKey ? 1 : 0;
+    return s;
+  }
+  if (const DWORD kind = ShownKindOfCommand(id)) {
+    s.check = (f.shownKinds & kind) ? 1 : 0;
+    return s;
   }
   if (const auto size = ThumbSizeOfCommand(id, f.customSize)) {
     s.check = MarkedThumbSize(f.thumbSize, f.customSize) == id ? 1 : 0;
     return s;
   }
   return std::nullopt;
+}
+
+std::optional<int> SortKeyOfCommand(UINT id) {
+  // Name, type, size, modified, natural name order, seconds, dimensions, rank.
+  constexpr int kKeys[] = {0, 1, 2, 3, 4, 13, 7, 17};
+  if (id >= kSortKeyFirst && id <= kSortKeyLast) return kKeys[id - kSortKeyFirst];
+  if (id >= kSortByFirst && id <= kSortByLast) return static_cast<int>(id - kSortByFirst);
+  return std::nullopt;
+}
+
+DWORD ShownKindOfCommand(UINT id) {
+  // Folders, images, audio, video, other files.
+  constexpr DWORD kKinds[] = {8, 1, 4, 2, 16};
+  return id >= kShownKindFirst && id <= kShownKindLast ? kKinds[id - kShownKindFirst] : 0;
+}
+
+std::optional<RankChoice> RankChoiceOfCommand(UINT id) {
+  switch (id) {
+    case 10150: return RankChoice{true, false, false, false};
+    case 10151: return RankChoice{false, true, false, false};
+    case 10152: return RankChoice{false, false, true, false};
+    case 10153: return RankChoice{true, true, false, false};
+    case 10154: return RankChoice{true, true, true, false};
+    case 10155: return RankChoice{false, false, false, true};
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace browsecmd

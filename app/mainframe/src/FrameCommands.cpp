@@ -13,6 +13,7 @@
 #include "mainframe/PictureCommands.h"
 #include "mainframe/RotateCommands.h"
 #include "mainframe/ViewerCommands.h"
+#include "mainframe/ViewCommands.h"
 #include "mainframe/ScanCommands.h"
 #include "mainframe/SelectionFileCommands.h"
 #include "mainframe/SourceEvents.h"
@@ -33,4 +34,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
   InstallPictureCommands(frame);
   frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
+  frame.AddCommands(std::make_unique<CViewCommands>(frame));
 }

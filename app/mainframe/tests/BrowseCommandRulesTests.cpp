@@ -190,5 +190,5 @@ TEST(BrowseCommandStates, Table) {
     ASSERT_TRUE(s) << r.id;
     EXPECT_EQ(*s, r.expected) << "command " << r.id << " with " << r.facts.selected.size() << " selected";
   }
-  EXPECT_FALSE(CommandStateOf(10108, CommandFacts{}));
+  EXPECT_FALSE(CommandStateOf(1, CommandFacts{}));
 }

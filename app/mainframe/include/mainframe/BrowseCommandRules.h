@@ -42,6 +42,28 @@ constexpr UINT kPreviewRotateRight = 10405;
 constexpr UINT kPreviewRotateHalf = 10406;
 constexpr UINT kFlipVertical = 10432;  // top to bottom
 constexpr UINT kMirror = 10433;        // left to right
+// Selecting, the left pane's tabs, sorting, the shown kinds and the list's view.
+constexpr UINT kSelectAll = 10108;
+constexpr UINT kInvertSelection = 10109;
+constexpr UINT kSelectRankFirst = 10150;  // to 10155, see RankChoiceOfCommand
+constexpr UINT kSelectRankLast = 10155;
+constexpr UINT kFindTab = 10110;
+constexpr UINT kCalendarTab = 10261;
+constexpr UINT kTreeProperties = 10114;
+constexpr UINT kAddToFavorites = 10301;
+constexpr UINT kSortDirection = 10204;
+constexpr UINT kSortKeyFirst = 10205;  // to 10212, see SortKeyOfCommand
+constexpr UINT kSortKeyLast = 10212;
+constexpr UINT kSortByFirst = 1225;  // + the key; posted to sort again
+constexpr UINT kSortByLast = 1255;
+constexpr UINT kShownKindFirst = 10222;  // to 10226, see ShownKindOfCommand
+constexpr UINT kShownKindLast = 10226;
+constexpr UINT kSwitchListView = 10230;
+constexpr UINT kFrameStyle = 10234;
+constexpr UINT kOnOffState = 15020;
+constexpr UINT kMute = 10262;
+constexpr UINT kVolumeUp = 10263;
+constexpr UINT kVolumeDown = 10264;
 
 // Texts.
 constexpr UINT kIdsFolderNotFound = 25119;
@@ -172,6 +194,14 @@ struct CommandFacts {
   bool canGoForward = false;
   ThumbSize thumbSize;
   ThumbSize customSize;
+  int itemCount = 0;              // items listed, ".." included
+  bool listFocused = false;       // the focus is in the thumbnail list
+  bool folderShown = false;       // the model has a folder path
+  bool contextExists = false;     // the context path is on disk
+  int sortKey = 0;
+  bool ascending = true;
+  DWORD shownKinds = 0xFFFF;      // the model's mask of shown kinds
+  int frameStyle = 1;
 };
 
 // What an update handler sets: enabled, and a mark when the command has one
@@ -184,5 +214,22 @@ struct CommandState {
 
 // The state of one command of the two groups; nothing for other ids.
 std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& facts);
+
+// --- Selecting, sorting and shown kinds --------------------------------------
+
+// The sort key of a sort command (10205 to 10212) or of a sort message
+// (1225 + the key); nothing for other ids.
+std::optional<int> SortKeyOfCommand(UINT id);
+// The kind bit that a shown-kinds command (10222 to 10226) toggles; 0 for others.
+DWORD ShownKindOfCommand(UINT id);
+// The ranks that a select-by-rank command (10150 to 10155) selects.
+struct RankChoice {
+  bool rank1 = false;
+  bool rank2 = false;
+  bool rank3 = false;
+  bool unranked = false;
+  bool operator==(const RankChoice&) const = default;
+};
+std::optional<RankChoice> RankChoiceOfCommand(UINT id);
 
 }  // namespace browsecmd
