@@ -7,6 +7,7 @@
 #include "mainframe/PictureCommandSupport.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "vfs/VfsManager.h"
 
 CEditorCommands::CEditorCommands(CMainFrame& frame) : CFrameCommands(frame) {
   m_editorSource = [] {
@@ -15,6 +16,11 @@ CEditorCommands::CEditorCommands(CMainFrame& frame) : CFrameCommands(frame) {
     EditorTable table{};
     std::copy(std::begin(prefs.Editors), std::end(prefs.Editors), table.begin());
     return table;
+  };
+  m_viewerFile = [this] {
+    std::string path;
+    if (viewer::CViewerView* view = Frame().GetViewerView()) view->GetCurrentPath(&path);
+    return path;
   };
   OnCommandRange(desktopcmd::kCmdFirstEditor, desktopcmd::kCmdEditor2, [this](UINT id) { RunEditor(id); });
   OnUpdateCommandUIRange(desktopcmd::kCmdFirstEditor, desktopcmd::kCmdEditor2, [this](CCmdUI* ui) {
@@ -79,10 +85,15 @@ void CEditorCommands::RunEditor(UINT id) {
   if (editor < 0) return;
   std::vector<std::string> files;
   std::unique_ptr<CFileSelection> selection;
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::string viewerFile;  // the viewer's file, materialised for the editor
   if (frame.IsViewerMode()) {
-    if (m_viewerFile) {
-      const std::string file = m_viewerFile();
-      if (!file.empty()) files.push_back(file);
+    std::string real;
+    if (m_viewerFile) viewerFile = m_viewerFile();
+    if (!viewerFile.empty() && vfs.GetRealPath(viewerFile, real) && !real.empty()) {
+      files.push_back(real);
+    } else {
+      viewerFile.clear();
     }
   } else if (CFolderModel* model = piccmd::ShownModel(frame)) {
     selection = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, FALSE);
@@ -104,4 +115,5 @@ void CEditorCommands::RunEditor(UINT id) {
     }
   }
   if (selection) selection->ReleaseRealPaths(TRUE);
+  if (!viewerFile.empty()) vfs.ReleaseRealPath(viewerFile, FALSE, TRUE);
 }

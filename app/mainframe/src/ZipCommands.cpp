@@ -21,15 +21,30 @@ namespace {
 constexpr UINT kCmdRefreshLeftPane = 10231;
 constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_PATHMUSTEXIST;
 
+// The progress dialog with its caption and the first item's text in place
+// before it first shows: the packer names items only as it writes them.
+class PackProgressDlg : public CProgressDlg {
+ public:
+  PackProgressDlg(CMainFrame& frame, std::string firstText)
+      : CProgressDlg(zippack::kProgressDialog, &frame), m_firstText(std::move(firstText)) {}
+  BOOL OnInitDialog() override {
+    CProgressDlg::OnInitDialog();
+    SetTitle(wxString::FromUTF8(piccmd::AppText(zippack::kTextPackCaption, "Pack into Zip Archive")));
+    if (GetDlgItem(zippack::kItemText)) SetDlgItemText(zippack::kItemText, m_firstText.c_str());
+    return TRUE;
+  }
+
+ private:
+  std::string m_firstText;
+};
+
 // The packing's progress window.
 class ProgressWindow : public zippack::IZipPackProgress {
  public:
-  ProgressWindow(CMainFrame& frame, int64_t steps) : m_dlg(zippack::kProgressDialog, &frame) {
+  ProgressWindow(CMainFrame& frame, int64_t steps, const std::string& firstItem) : m_dlg(frame, firstItem) {
     m_ok = m_dlg.Create(zippack::kProgressDialog, &frame, zippack::kProgressBar, zippack::kPercentText) != FALSE;
     if (!m_ok) return;
     m_dlg.SetRange(0, steps, nullptr);
-    const std::string caption = piccmd::AppText(zippack::kTextPackCaption, "Pack into Zip Archive");
-    m_dlg.SetTitle(wxString::FromUTF8(caption));
   }
   ~ProgressWindow() override {
     if (m_ok) m_dlg.DestroyWindow();
@@ -48,7 +63,7 @@ class ProgressWindow : public zippack::IZipPackProgress {
   }
 
  private:
-  CProgressDlg m_dlg;
+  PackProgressDlg m_dlg;
   bool m_ok = false;
 };
 
@@ -157,7 +172,7 @@ void CZipCommands::PackIntoZip() {
         piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                          appcommon::FormatText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {target}));
       } else {
-        ProgressWindow progress(frame, counts.Steps());
+        ProgressWindow progress(frame, counts.Steps(), leftPane ? treePath : selection->GetPath(0));
         if (progress.Ok()) {
           zippack::CZipPacker packer(cache, archive, target, progress);
           if (leftPane) {

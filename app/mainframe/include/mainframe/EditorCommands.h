@@ -31,7 +31,8 @@ class CEditorCommands : public CFrameCommands {
   // Where the editor table comes from (the preferences by default); read
   // again when a menu opens and before a command runs.
   std::function<EditorTable()> m_editorSource;
-  // In the viewer: the file it shows (empty: none).
+  // In the viewer: the file it shows (empty: none); the viewer's own by
+  // default.
   std::function<std::string()> m_viewerFile;
   // The process ids of the editors started (for tests and the record).
   std::vector<DWORD> m_started;
