@@ -10,6 +10,7 @@
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "appcore/SizeText.h"
 #include "appdialogs/ThemedButton.h"
@@ -30,55 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's standard command numbers (57634 and up) lie above the
-// 0x7FFF that wxWidgets' menus check for; the items work all the same.
-void IgnoreMenuIdChecks(const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-class MainFrameTest : public vmbuitest::UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-  }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    // A closed top-level window is deleted at the next idle time.
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
-  }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
-};
+class MainFrameTest : public mainframetest::FrameGuiTest {};
 
 }  // namespace
 
