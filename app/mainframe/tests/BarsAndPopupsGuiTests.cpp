@@ -9,6 +9,7 @@
 #include <wx/slider.h>
 #include <wx/timer.h>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "mainframe/CameraInfoBar.h"
 #include "mainframe/CustomToolBar.h"
@@ -25,13 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void IgnoreIdChecksHere(const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
-                << func.utf8_string() << " " << file.utf8_string() << ":" << line;
-}
 
 int ImageSide(CToolBar* bar) { return bar->FindToolByIndex(0)->GetBitmapBundle().GetDefaultSize().x; }
 
@@ -69,46 +63,14 @@ class WhenShownTimer : public wxTimer {
 
 void WhenShown(const char* name, std::function<void(wxWindow*)> fn) { new WhenShownTimer(name, std::move(fn)); }
 
-class BarsTest : public vmbuitest::UiTest {
+class BarsTest : public mainframetest::FrameGuiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreIdChecksHere);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-  }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; }, [] { return new CView; },
-        lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
+  // The template goes with the frame, so that a frame made afterwards
+  // starts afresh.
   void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
+    FrameGuiTest::CloseFrame(f);
     tmpl_.reset();
   }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
 };
 
 TEST_F(BarsTest, ToolbarCustomisedSavedAndRestoredAfterARestart) {
