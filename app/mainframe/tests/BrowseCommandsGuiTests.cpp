@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "FrameGuiFixture.h"
 #include "ExifTestSupport.h"
 #include "K32BROWS/k32Brows.h"
 #include "VmbExif/VmbExif.h"
@@ -42,52 +43,16 @@ using vmbuitest::DialogScript;
 
 namespace browse_commands_gui {
 
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-class BrowseCommandsTest : public vmbuitest::UiTest {
+class BrowseCommandsTest : public mainframetest::FrameGuiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-    samples_ = vmbtest::MakeScratchDir("samples") / "VMB Samples";
-    const vmbuitest::ProgramResult made = vmbuitest::RunProgramPumping(VMB_MAKE_SAMPLES, {samples_.string()});
-    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.output;
+    FrameGuiTest::SetUp();
+    if (!HasFatalFailure()) MakeSamples();
   }
   void TearDown() override {
     k32brows::SetFolderChooser({});
     browsecmd::SetFolderBrowser({});
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
+    FrameGuiTest::TearDown();
   }
   static CCmdUI Update(CMainFrame* f, UINT id) {
     CCmdUI ui(id);
@@ -129,10 +94,6 @@ class BrowseCommandsTest : public vmbuitest::UiTest {
   static std::function<void(wxDialog*)> Shot(const std::string& name) {
     return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };
   }
-
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
-  fs::path samples_;
 };
 
 }  // namespace browse_commands_gui
