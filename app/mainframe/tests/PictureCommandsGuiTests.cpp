@@ -16,6 +16,7 @@
 #include <wx/menu.h>
 #include <zip.h>
 
+#include "FrameGuiFixture.h"
 #include "appcommon/AppText.h"
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
@@ -41,11 +42,6 @@
 namespace fs = std::filesystem;
 
 namespace picturecmd_test {
-
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
 
 template <class T>
 T* Group(CMainFrame* f) {
@@ -76,46 +72,15 @@ std::set<std::string> Entries(const fs::path& zip) {
   return names;
 }
 
-class PictureCommandsTest : public vmbuitest::UiTest {
+class PictureCommandsTest : public mainframetest::FrameGuiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-    samples_ = vmbtest::MakeScratchDir("samples") / "VMB Samples";
-    const vmbuitest::ProgramResult made = vmbuitest::RunProgramPumping(VMB_MAKE_SAMPLES, {samples_.string()});
-    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.output;
+    FrameGuiTest::SetUp();
+    if (!HasFatalFailure()) MakeSamples();
   }
   void TearDown() override {
     vmbcomm::SetFileChooser({});
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
+    FrameGuiTest::TearDown();
   }
   // Selects the named items of the shown folder, the list focused.
   void Select(CMainFrame* f, const std::vector<std::string>& names) {
@@ -124,9 +89,6 @@ class PictureCommandsTest : public vmbuitest::UiTest {
     list->RestoreSelectionByNames(names);
     vmbuitest::PumpPending();
   }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
-  fs::path samples_;
 };
 
 }  // namespace picturecmd_test
