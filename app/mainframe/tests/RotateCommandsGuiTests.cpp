@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 
+#include "FrameGuiFixture.h"
 #include "ExifTestSupport.h"
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
@@ -30,49 +31,13 @@ using vmbuitest::DialogScript;
 
 namespace rotate_commands_gui {
 
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-class RotateCommandsTest : public vmbuitest::UiTest {
+class RotateCommandsTest : public mainframetest::FrameGuiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
     dir_ = vmbtest::MakeScratchDir("turn");
     for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"}) exiftest::CopyCameraFile(name, dir_);
-  }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
   }
   static bool Enabled(CMainFrame* f, UINT id) {
     CCmdUI ui(id);
@@ -105,8 +70,6 @@ class RotateCommandsTest : public vmbuitest::UiTest {
   static std::string Pixels(const fs::path& jpeg) { return exiftest::RunTool({"djpeg", "-ppm", jpeg.string()}); }
   static std::string Size(const fs::path& file) { return exiftest::ExifTool(file, "ImageSize"); }
 
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
   fs::path dir_;
 };
 
