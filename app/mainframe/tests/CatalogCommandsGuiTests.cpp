@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browsertree/DirTree.h"
 #include "browsertree/LeftPane.h"
@@ -29,11 +30,6 @@ namespace fs = std::filesystem;
 
 namespace catalog_commands_test {
 
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
 // One drive that holds a folder standing in for a disc.
 class OneDrive : public CDiscDrives {
  public:
@@ -51,43 +47,20 @@ class OneDrive : public CDiscDrives {
   }
 };
 
-class CatalogCommandsTest : public vmbuitest::UiTest {
+class CatalogCommandsTest : public mainframetest::FrameGuiTest {
  protected:
+  CatalogCommandsTest() { mediaLists_ = false; }
   void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
+    FrameGuiTest::SetUp();
     CDiscDrives::SetCurrent(&drive_);
   }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    CDiscDrives::SetCurrent(nullptr);
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
+  void RestoreHooks() override { CDiscDrives::SetCurrent(nullptr); }
   bool Enabled(CMainFrame* f, UINT id) {
     CCmdUI ui;
     ui.m_nID = id;
     f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
     return ui.m_bEnabled;
   }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
   OneDrive drive_;
 };
 
