@@ -10,6 +10,7 @@
 
 #include <wx/menu.h>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browserui/BrowserList.h"
 #include "mainframe/MainFrame.h"
@@ -25,11 +26,6 @@ using namespace std::chrono_literals;
 
 // Named: the test sources are compiled together.
 namespace viewermode_test {
-
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
 
 // Hears of the frame's mode changes as every command group does.
 class ModeProbe : public CFrameCommands {
@@ -47,16 +43,11 @@ std::vector<UINT> Commands(const std::vector<ACCEL>& table) {
   return out;
 }
 
-class ViewerModeTest : public vmbuitest::UiTest {
+class ViewerModeTest : public mainframetest::FrameGuiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
     prefs_.Resize = 1;
     prefs_.ZoomRatio = 1;
     prefs_.ConfirmWhenEndOfFolder = 0;  // the ends of the list stay where they are
@@ -71,34 +62,18 @@ class ViewerModeTest : public vmbuitest::UiTest {
   }
   void TearDown() override {
     if (g_pMainFrame) CloseFrame(g_pMainFrame);
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    CMainFrame::UsePreferences(nullptr);
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
+    FrameGuiTest::TearDown();
   }
+  void RestoreHooks() override { CMainFrame::UsePreferences(nullptr); }
   CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
+    CMainFrame* f = OpenFrame();
+    if (!f) return nullptr;
     f->AddCommands(std::make_unique<ModeProbe>(*f, &modes_));
     f->ActivateFrame(false);
     vmbuitest::PumpPending();
     EXPECT_TRUE(f->BrowseFolder(folder_.string() + "/"));
     vmbuitest::PumpPending();
     return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
   }
   static CBrowserList* List(CMainFrame* f) { return f->GetFileView()->GetList(); }
   static int32_t IndexOf(CMainFrame* f, const char* name) { return f->GetFileView()->GetModel()->FindItem(name); }
@@ -150,8 +125,6 @@ class ViewerModeTest : public vmbuitest::UiTest {
     return ::testing::AssertionSuccess();
   }
 
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
   appcore::CPreferences prefs_;
   fs::path folder_;
   std::vector<bool> modes_;
