@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
@@ -38,11 +39,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace virtual_folders_test {
-
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
 
 bool IsPng(const std::string& path) { return platform::AsciiLower(path).ends_with(".png"); }
 
@@ -74,15 +70,12 @@ struct Asked {
   bool onUiThread = false;
 };
 
-class VirtualFoldersTest : public vmbuitest::UiTest {
+class VirtualFoldersTest : public mainframetest::FrameGuiTest {
  protected:
+  VirtualFoldersTest() { mediaLists_ = false; }
   void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
     root_ = vmbtest::MakeScratchDir("virtual");
     // A small album of its own in the program's manager, watching one
     // folder by default; the program's own comes back afterwards.
@@ -115,22 +108,17 @@ class VirtualFoldersTest : public vmbuitest::UiTest {
     // The frame goes the way a close takes it, so that its groups let go of
     // what they lent to process-wide hooks (the preview pane's services).
     if (g_pMainFrame) g_pMainFrame->CanClose();
-    tmpl_.reset();
-    vmbuitest::PumpPending();
+    FrameGuiTest::TearDown();
+  }
+  void RestoreHooks() override {
     platform::ui::SetMessageBoxSink(previousSink_);
     CVfsManager& vfs = CVfsManager::Instance();
     vfs.SetMessageBoxProc({});
     if (programAlbum_) vfs.InstallSource(std::move(programAlbum_));
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
   }
   CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
+    CMainFrame* f = OpenFrame();
+    if (!f) return nullptr;
     f->SetSize(900, 600);
     f->ActivateFrame(true);
     vmbuitest::PumpPending();
@@ -173,8 +161,6 @@ class VirtualFoldersTest : public vmbuitest::UiTest {
     answers_.push_back(answer);
   }
 
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
   fs::path root_;
   CVfsAlbumSource* album_ = nullptr;
   std::unique_ptr<CVfsSource> programAlbum_;
