@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ResourceLibrary.h"
@@ -22,56 +23,14 @@ using vmbuitest::PumpUntil;
 
 namespace {
 
-void IgnoreMenuIdAsserts(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-class PreviewCommandsTest : public vmbuitest::UiTest {
+class PreviewCommandsTest : public mainframetest::FrameGuiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdAsserts);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-  }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
-  }
   // Focuses a list item as a click does and lets the frame hear of it.
   bool Focus(CMainFrame* f, const std::string& name) {
     if (!f->GetFileView()->SelectItem(name)) return false;
     vmbuitest::PumpPending();
     return true;
   }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
 };
 
 }  // namespace
