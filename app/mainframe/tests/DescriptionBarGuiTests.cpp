@@ -7,6 +7,7 @@
 
 #include <wx/textctrl.h>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
@@ -34,36 +35,12 @@ void IgnoreMenuIdRange(const wxString&, int, const wxString&, const wxString& co
   ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
 }
 
-class DescriptionBarFrameTest : public vmbuitest::UiTest {
+class DescriptionBarFrameTest : public mainframetest::FrameGuiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    FrameGuiTest::SetUp();
     wxSetAssertHandler(IgnoreMenuIdRange);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-    samples_ = vmbtest::MakeScratchDir("samples") / "VMB Samples";
-    const vmbuitest::ProgramResult made = vmbuitest::RunProgramPumping(VMB_MAKE_SAMPLES, {samples_.string()});
-    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.output;
-  }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
+    if (!HasFatalFailure()) MakeSamples();
   }
   void Select(CMainFrame* f, const std::string& name) {
     CBrowserList* list = f->GetFileView()->GetList();
@@ -71,9 +48,6 @@ class DescriptionBarFrameTest : public vmbuitest::UiTest {
     list->RestoreSelectionByNames({name});
     vmbuitest::PumpPending();
   }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
-  fs::path samples_;
 };
 
 CDescriptionBar* BarOf(CMainFrame* f) {
