@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browsertree/LeftPane.h"
 #include "mainframe/MainFrame.h"
@@ -31,40 +32,9 @@ std::string NoSlash(std::string path) {
   return path;
 }
 
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-class SearchCommandsTest : public vmbuitest::UiTest {
+class SearchCommandsTest : public mainframetest::FrameGuiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-  }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
+  SearchCommandsTest() { mediaLists_ = false; }
 };
 
 }  // namespace search_commands_test
