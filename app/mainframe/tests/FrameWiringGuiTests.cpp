@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
@@ -60,11 +61,6 @@ struct SaneTestDevice {
 };
 const SaneTestDevice g_saneTestDevice;
 
-void WiringIgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
 template <class T>
 T* WiringGroup(CMainFrame* f) {
   for (const auto& g : f->CommandGroups()) {
@@ -73,45 +69,13 @@ T* WiringGroup(CMainFrame* f) {
   return nullptr;
 }
 
-class FrameWiringTest : public vmbuitest::UiTest {
+class FrameWiringTest : public mainframetest::FrameGuiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(WiringIgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-  }
   void TearDown() override {
     if (g_pMainFrame) CloseFrame(g_pMainFrame);
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    CSourceEventCommands::SetClockForTesting(-1);
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
+    FrameGuiTest::TearDown();
   }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
-  }
+  void RestoreHooks() override { CSourceEventCommands::SetClockForTesting(-1); }
   // A folder of small pictures, browsed in the frame.
   fs::path Browse(CMainFrame* f, const std::string& hint, std::initializer_list<const char*> names) {
     const fs::path folder = vmbtest::MakeScratchDir(hint);
@@ -129,8 +93,6 @@ class FrameWiringTest : public vmbuitest::UiTest {
     f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
     return ui;
   }
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
 };
 
 }  // namespace
@@ -257,9 +219,15 @@ TEST_F(FrameWiringTest, SearchReportsAreThrottled) {
   auto* events = WiringGroup<CSourceEventCommands>(f);
   ASSERT_NE(events, nullptr);
   CSourceNotifier& notifier = CSourceEventCommands::Notifier();
+  // The throttle lives as long as the process and earlier tests may have
+  // used it: two reports far past anything they left, more than three
+  // seconds apart, leave it with a fresh mark and nothing counted.
+  const int64_t start = int64_t{1} << 50;
+  CSourceEventCommands::SetClockForTesting(start - 3001);
+  CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
+  CSourceEventCommands::SetClockForTesting(start);
+  CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
   notifier.ClearPending();
-  CSourceEventCommands::SetClockForTesting(500000);
-  // The first report starts the clock's mark.
   const int before = events->HandledCount();
   for (int i = 0; i < 10; ++i) CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
   EXPECT_EQ(events->HandledCount(), before);
@@ -267,7 +235,7 @@ TEST_F(FrameWiringTest, SearchReportsAreThrottled) {
   CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
   EXPECT_EQ(events->HandledCount(), before + 1);
   EXPECT_EQ(notifier.PendingCount(), 11u);  // the list shows no search results: they wait
-  CSourceEventCommands::SetClockForTesting(500000 + 3001);
+  CSourceEventCommands::SetClockForTesting(start + 3001);
   CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
   EXPECT_EQ(events->HandledCount(), before + 2);
   // The search's end clears what waits while the list shows another folder.
