@@ -184,6 +184,29 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& f) {
     case kOpenWithProgram:
       s.enabled = f.folderOnline && count([](const ItemFacts& i) { return i.kind != kKindFolder; }) > 0;
       return s;
+    case kCopyImage:
+      s.enabled = f.hasActiveView && !f.leftPaneActive && !f.folderReadOnly && images() == 1;
+      return s;
+    case kDelete:
+      if (f.leftPaneActive) {
+        s.enabled = f.leftPaneCanDelete;
+      } else {
+        s.enabled = !f.folderReadOnly && !parentSelected &&
+                    std::any_of(sel.begin(), sel.end(), [](const ItemFacts& i) { return i.canDelete; });
+      }
+      return s;
+    case kRename:
+      if (f.contextReadOnly) {
+        s.enabled = false;
+      } else if (f.leftPaneActive) {
+        s.enabled = f.leftPaneCanRename;
+      } else {
+        s.enabled = !sel.empty() && !parentSelected;
+      }
+      return s;
+    case kShotInfo:
+      s.enabled = f.folderOnline && images() > 0;
+      return s;
     case kSelectAll:
     case kInvertSelection:
       s.enabled = f.itemCount > 0;

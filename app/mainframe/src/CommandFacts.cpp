@@ -91,12 +91,19 @@ CommandFacts GatherFacts(CMainFrame& frame, UINT id) {
       facts.name = item->szName;
       facts.kind = item->nKind;
       facts.flags = item->dwFlags;
-      if (id == kCut && facts.name != "..") facts.canDelete = vfs.CanDelete(folder + facts.name) != FALSE;
+      if ((id == kCut || id == kDelete) && facts.name != "..") facts.canDelete = vfs.CanDelete(folder + facts.name) != FALSE;
       if (turn && (facts.flags & kFlagRaw)) facts.rawExtension = appcore::GetRawFormatList().HasRawExtension(item->szName);
       if (turn && f.selected.empty()) f.firstSelectedReadOnly = vfs.IsReadOnly(folder + facts.name) != FALSE;
       f.selected.push_back(std::move(facts));
     }
   }
+  if ((id == kDelete || id == kRename) && f.leftPaneActive) {
+    if (CTabContainer* tab = frame.GetTabContainer()) {
+      f.leftPaneCanDelete = tab->CanDeleteSelected();
+      f.leftPaneCanRename = tab->CanRenameSelected();
+    }
+  }
+  if (id == kRename) f.contextReadOnly = vfs.IsReadOnly(ContextPath(frame, f.leftPaneActive)) != FALSE;
   if (id == kCopy || id == kCut || id == kPaste) {
     f.contextPath = ContextPath(frame, f.leftPaneActive);
     if (f.leftPaneActive) vfs.GetShellAttributes(WithoutTrailingSlash(f.contextPath), f.contextShellAttributes);

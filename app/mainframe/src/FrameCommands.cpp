@@ -7,6 +7,7 @@
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/DescriptionBarCommands.h"
 #include "mainframe/FileCommands.h"
+#include "mainframe/ItemCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/SearchCommands.h"
 #include "mainframe/PreviewCommands.h"
@@ -27,6 +28,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CFileCommands>(frame));
   frame.AddCommands(std::make_unique<CScanCommands>(frame));
   frame.AddCommands(std::make_unique<CBrowseCommands>(frame));
+  frame.AddCommands(std::make_unique<CItemCommands>(frame));
   frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));

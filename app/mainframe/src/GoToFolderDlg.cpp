@@ -8,7 +8,11 @@
 
 #include "K32BROWS/k32Brows.h"
 #include "appcore/MessageBoxes.h"
+#include "browsertree/DirTree.h"
 #include "mainframe/BrowseCommandRules.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/NetworkPaths.h"
+#include "platform/Paths.h"
 #include "platform/Modules.h"
 #include "vfs/VfsManager.h"
 
@@ -42,6 +46,30 @@ bool BrowseForFolder(HWND owner, const std::string& start, std::string& chosen) 
 
 void SetFolderBrowser(FolderBrowser browser) { Browser() = std::move(browser); }
 
+namespace {
+MountTableSource& MountTable() {
+  static MountTableSource source;
+  return source;
+}
+}  // namespace
+
+void SetMountTableSource(MountTableSource source) { MountTable() = std::move(source); }
+
+std::string NetworkFolderInTree(const std::string& typed) {
+  if (!IsNetworkPathText(typed)) return {};
+  const std::string local =
+      FindNetworkMountPath(typed, MountTable() ? MountTable()() : platform::ReadMountTable());
+  CTabContainer* tab = g_pMainFrame ? g_pMainFrame->GetTabContainer() : nullptr;
+  if (local.empty() || !tab || !tab->GetTree()) return {};
+  browsertree::CFolderTreeModel& tree = tab->GetTree()->Model();
+  const browsertree::TreeItem item = tree.FindItem(local, true);
+  // The deepest item on the way must be the folder itself.
+  if (!item || !platform::SamePath(platform::RemoveTrailingSeparator(tree.GetItemPath(item)),
+                                   platform::RemoveTrailingSeparator(local)))
+    return {};
+  return platform::RemoveTrailingSeparator(local) + "/";
+}
+
 }  // namespace browsecmd
 
 CGoToFolderDlg::CGoToFolderDlg(wxWindow* parent) : CDialog(kTemplate, parent) {
@@ -70,6 +98,11 @@ void CGoToFolderDlg::OnOK() {
   {
     wxBusyCursor wait;
     found = !path.empty() && CVfsManager::Instance().IsFolder(path);
+    if (!found) {
+      const std::string local = browsecmd::NetworkFolderInTree(path);
+      found = !local.empty();
+      if (found) path = local;
+    }
   }
   if (!found) {
     appcore::ShowMessageBoxById(GetSafeHwnd(), browsecmd::kIdsFolderNotFound, MB_OK, appcore::kMbNumber1,

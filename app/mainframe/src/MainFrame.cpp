@@ -21,6 +21,7 @@
 #include "appdialogs/ExitConfirmDlg.h"
 #include "mainframe/BarsDlg.h"
 #include "mainframe/CameraInfoBar.h"
+#include "mainframe/ItemCommands.h"
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MediaTitleBar.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
@@ -200,13 +201,6 @@ void CMainFrame::RegisterCommands() {
     m_cmdUICache.SetEnabled(entry, on);
   });
   OnCommandRange(frame_cmd::kBarsFirst, frame_cmd::kBarsLast, [this](UINT id) { OnBarsContextCommand(id); });
-  // Deleting and renaming in the left pane while it has the focus.
-  OnCommand(tree_cmd::kDelete, [this] {
-    if (IsLeftPaneActive()) GetTabContainer()->DeleteSelected();
-  });
-  OnCommand(tree_cmd::kRename, [this] {
-    if (IsLeftPaneActive()) GetTabContainer()->RenameSelected();
-  });
   // The favourites: adding the current folders and showing their page.
   for (UINT id : {fav_cmd::kAddFromTree, fav_cmd::kAddFromFrame, fav_cmd::kShowFavorites}) {
     OnCommand(id, [this, id] {
@@ -1125,6 +1119,8 @@ BOOL CMainFrame::IsCameraInfoBarVisible() const {
 void CMainFrame::UpdateCameraInfoBar(const char* path) {
   if (m_pCameraInfoBar) m_pCameraInfoBar->Fill(path ? path : "");
 }
+
+void CMainFrame::AdjustItemMenu(wxMenu* menu) { AdjustItemMenuFor(*this, menu); }
 
 // --- Media layout ------------------------------------------------------------
 

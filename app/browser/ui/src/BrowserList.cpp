@@ -31,10 +31,12 @@
 #include "browserui/LabelRules.h"
 #include "browserui/NameBetween.h"
 #include "platform/Files.h"
+#include "platform/LastError.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "vfs/VfsManager.h"
 #include "vfs/VfsTypes.h"
 
 namespace fs = std::filesystem;
@@ -1300,8 +1302,9 @@ void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t
   if (index >= 0 && NameAt(index) == "..") {
     for (int id : {57635, 57634, 10106, 10107}) menu.Enable(id, false);
   }
+  if (index >= 0 && menuHook_) menuHook_(menu);
   const int chosen = host->GetPopupMenuSelectionFromUser(menu, point);
-  if (chosen != wxID_NONE) HandleCommand(static_cast<UINT>(chosen));
+  if (chosen != wxID_NONE && !HandleCommand(static_cast<UINT>(chosen))) PostToMain(WM_COMMAND, static_cast<WPARAM>(chosen));
 }
 
 // --- The thumbnail tip -------------------------------------------------------
@@ -1430,9 +1433,12 @@ bool CBrowserList::RenameItem(int32_t index, const std::string& typed) {
     ShowText(IDS_BADFILENAME, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  // Never over another file: the rename refuses a taken name.
-  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) {
-    const std::string text = "\"" + d.name + "\": " + std::string(strerror(errno));
+  // Through the file system manager, so that results of a search and album
+  // items rename their real files; never over another file.
+  if (!CVfsManager::Instance().MoveFile(from, to)) {
+    const DWORD error = GetLastError();
+    const int code = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : errno;
+    const std::string text = "\"" + d.name + "\": " + std::string(strerror(code));
     ::MessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }

@@ -33,6 +33,13 @@ constexpr UINT kPaste = 57637;
 constexpr UINT kSaveFrames = 10418;
 constexpr UINT kSaveVoiceNotes = 10506;
 constexpr UINT kOpenWithProgram = 10414;
+// Commands on the chosen item: its picture to the clipboard, deleting and
+// renaming (in the list or the left pane), its shot information.
+constexpr UINT kCopyImage = 10104;
+constexpr UINT kDelete = 10106;
+constexpr UINT kRename = 10107;
+constexpr UINT kShotInfo = 10018;
+constexpr UINT kBatchRename = 10502;
 // Turning the chosen pictures, and the preview's picture.
 constexpr UINT kRotateLeft = 10401;    // 270 degrees
 constexpr UINT kRotateRight = 10402;   // 90 degrees
@@ -184,6 +191,8 @@ struct CommandFacts {
   std::string contextPath;        // the left pane's context path, else the shown folder
   DWORD contextShellAttributes = 0;  // SFGAO_CANCOPY 1, SFGAO_CANMOVE 2
   bool contextReadOnly = false;   // the file system manager cannot change the context path
+  bool leftPaneCanDelete = false;  // the left pane's page can delete its chosen entry
+  bool leftPaneCanRename = false;  // ... and rename it
   int browseMode = 0;             // the source of the shown folder
   bool folderReadOnly = false;    // the shown folder cannot be changed
   bool folderOnline = true;

@@ -1,11 +1,15 @@
 #pragma once
 // The go-to-folder dialog (220): a path typed into edit 541 or chosen with
-// the folder browser (582). OK takes it only when it names a folder; the
-// path then ends with '/'.
+// the folder browser (582). OK takes it only when it names a folder, or a
+// network place ("//server/share/folder") whose folder the folder tree
+// reaches through the mount that serves it, opening it level by level; the
+// path (for a network place its local folder) then ends with '/'.
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/MountTable.h"
 #include "platform/uiframe/Dialog.h"
 
 class CGoToFolderDlg : public CDialog {
@@ -38,5 +42,13 @@ bool BrowseForFolder(HWND owner, const std::string& start, std::string& chosen);
 // library again).
 using FolderBrowser = std::function<bool(HWND owner, const std::string& start, std::string& chosen)>;
 void SetFolderBrowser(FolderBrowser browser);
+
+// The mount table that network paths are looked up in (tests put their
+// own; empty: the system's).
+using MountTableSource = std::function<std::vector<platform::MountEntry>()>;
+void SetMountTableSource(MountTableSource source);
+// The local folder of a typed network path when the main window's folder
+// tree finds its item (expanding the items on the way); "" otherwise.
+std::string NetworkFolderInTree(const std::string& typed);
 
 }  // namespace browsecmd

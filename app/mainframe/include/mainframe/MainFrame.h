@@ -198,6 +198,9 @@ class CMainFrame : public CFrameWnd {
   void UpdateCameraInfoBar(const char* path);
   CvmbCameraPropertyDB* GetCameraInfoBar() const { return m_pCameraInfoBar; }
   const CPaneModel& GetPaneModel() const { return m_paneModel; }
+  // Fits an item menu (the menu bar's first popup, the list's context menu)
+  // to the one chosen item (ItemCommands.cpp).
+  void AdjustItemMenu(wxMenu* menu);
 
   // Viewer mode: the viewer takes the place of the browser's panes, with
   // its own menu, keys, toolbar and status panes; full screen hides the

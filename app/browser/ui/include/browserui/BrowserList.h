@@ -134,6 +134,9 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // The menu of a right click on item `index` (-1: on no item), at `point`
   // of `host`; its commands come back to HandleCommand.
   void ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t index);
+  // The main window fits the context menu to the chosen item before it
+  // opens; the commands the list does not know go to the main window.
+  void SetContextMenuHook(std::function<void(wxMenu&)> hook) { menuHook_ = std::move(hook); }
   void RenameFocused();
   bool IsLabelEditing() const { return editor_ != nullptr; }
   // Ends a running label edit (commit or cancel).
@@ -250,6 +253,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   CThumbnailLoader* loader_ = nullptr;
   HWND mainWnd_ = nullptr;
   std::function<void()> refresh_;
+  std::function<void(wxMenu&)> menuHook_;
   CThumbView* thumbView_ = nullptr;
   wxWindow* rows_ = nullptr;
   bool iconView_ = true;

@@ -1,0 +1,299 @@
+// The commands on the chosen item driven through the main window's command
+// routing: the item menu fitted to the chosen item, one picture to the
+// clipboard, deleting and renaming (also a search result, whose real file
+// takes the new name), the shot information of the focused picture, and a
+// network path in the go-to-folder dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include "FrameGuiFixture.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "browsertree/LeftPane.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframe/CameraInfoBar.h"
+#include "mainframe/GoToFolderDlg.h"
+#include "mainframe/ItemCommands.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/SearchCommands.h"
+#include "search/FindDialog.h"
+#include "search/VfsSearchSource.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vmbuitest/DialogScript.h"
+
+namespace fs = std::filesystem;
+
+namespace item_commands_gui {
+
+class ItemCommandsTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    MakeSamples();
+  }
+  void RestoreHooks() override {
+    browsecmd::SetMountTableSource({});
+  }
+  static bool Enabled(CMainFrame* f, UINT id) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
+    return ui.m_bEnableChanged && ui.m_bEnabled;
+  }
+  // Selects the named items alone, the first focused, and lets the frame
+  // hear of it.
+  static void Select(CMainFrame* f, const std::vector<std::string>& names) {
+    CBrowserList* list = f->GetFileView()->GetList();
+    list->SetFocus();
+    vmbuitest::PumpPending();
+    list->DeselectAll();
+    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
+    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  }
+  static int32_t IndexOf(CMainFrame* f, const std::string& name) {
+    wxListCtrl* list = f->GetFileView()->GetList();
+    for (long i = 0; i < list->GetItemCount(); ++i)
+      if (list->GetItemText(i).utf8_string() == name) return static_cast<int32_t>(i);
+    return -1;
+  }
+};
+
+}  // namespace item_commands_gui
+
+using item_commands_gui::ItemCommandsTest;
+
+// A picture offers its shot and file information, a video or sound its
+// media information, a folder or several items none of them; the shot
+// information item comes back with its own text.
+TEST_F(ItemCommandsTest, ItemMenuFollowsTheChosenItem) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  wxMenu* menu = f->GetMenuBar()->GetMenu(0);
+  ASSERT_NE(menu, nullptr);
+  const wxString shotText = menu->FindChildItem(browsecmd::kShotInfo)->GetItemLabel();
+  const struct Row {
+    std::vector<std::string> chosen;
+    bool shot, image, media;
+  } rows[] = {
+      {{"clip.mp4"}, false, false, true},
+      {{"IMG_0001.JPG"}, true, true, false},
+      {{"tone.wav"}, false, false, true},
+      {{"Holiday"}, false, false, false},
+      {{"IMG_0001.JPG", "alpha.png"}, false, false, false},
+      {{"alpha.png"}, true, true, false},
+  };
+  for (const Row& r : rows) {
+    Select(f, r.chosen);
+    f->AdjustItemMenu(menu);
+    const std::string what = r.chosen.front() + (r.chosen.size() > 1 ? " and more" : "");
+    EXPECT_EQ(menu->FindChildItem(browsecmd::kShotInfo) != nullptr, r.shot) << what;
+    EXPECT_EQ(menu->FindChildItem(itemcmd::kImageInfo) != nullptr, r.image) << what;
+    EXPECT_EQ(menu->FindChildItem(itemcmd::kMediaInfo) != nullptr, r.media) << what;
+    // Each lands just before Properties, once.
+    size_t properties = 0;
+    const wxMenuItemList& items = menu->GetMenuItems();
+    for (size_t i = 0; i < items.GetCount(); ++i)
+      if (items[i]->GetId() == static_cast<int>(itemcmd::kProperties)) properties = i;
+    if (r.image || r.media) {
+      const UINT before = r.image ? itemcmd::kImageInfo : itemcmd::kMediaInfo;
+      EXPECT_EQ(items[properties - 1]->GetId(), static_cast<int>(before)) << what;
+    }
+  }
+  EXPECT_EQ(menu->FindChildItem(browsecmd::kShotInfo)->GetItemLabel(), shotText);
+
+  // The list's context menu, which has no Properties, gets them at its end.
+  wxMenu context;
+  context.Append(10106, "&Delete");
+  Select(f, {"IMG_0001.JPG"});
+  f->AdjustItemMenu(&context);
+  ASSERT_EQ(context.GetMenuItemCount(), 3u);
+  EXPECT_EQ(context.FindItemByPosition(1)->GetItemLabel(), shotText);
+  CloseFrame(f);
+}
+
+// One picture goes to the clipboard by its path and is decoded when pasted.
+TEST_F(ItemCommandsTest, CopyOnePictureToTheClipboard) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  const struct Row {
+    std::vector<std::string> chosen;
+    bool enabled;
+  } rows[] = {
+      {{"alpha.png"}, true},
+      {{"alpha.png", "Holiday"}, true},
+      {{"alpha.png", "IMG_0001.JPG"}, false},
+      {{"clip.mp4"}, false},
+      {{}, false},
+  };
+  for (const Row& r : rows) {
+    Select(f, r.chosen);
+    EXPECT_EQ(Enabled(f, browsecmd::kCopyImage), r.enabled) << r.chosen.size() << " chosen";
+  }
+  // The state is kept until the selection changes.
+  Select(f, {"alpha.png"});
+  EXPECT_TRUE(Enabled(f, browsecmd::kCopyImage));
+  f->GetFileView()->GetList()->DeselectAll();
+  EXPECT_TRUE(Enabled(f, browsecmd::kCopyImage));
+  f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  EXPECT_FALSE(Enabled(f, browsecmd::kCopyImage));
+
+  Select(f, {"alpha.png"});
+  f->RouteCommand(browsecmd::kCopyImage);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxCustomDataObject got(wxDataFormat("image/bmp"));
+  const bool read = wxTheClipboard->GetData(got);
+  wxTheClipboard->Close();
+  ASSERT_TRUE(read);
+  ASSERT_GT(got.GetSize(), 54u);
+  const auto* bytes = static_cast<const unsigned char*>(got.GetData());
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  CloseFrame(f);
+}
+
+// Delete and rename from the menus: the list deletes and edits the name in
+// place, the Delete key in the list deletes once, and in the folder tree
+// the tree's own rules answer.
+TEST_F(ItemCommandsTest, DeleteAndRenameTheChosenItems) {
+  vmbuitest::MessageBoxRecorder boxes;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  Select(f, {});
+  EXPECT_FALSE(Enabled(f, browsecmd::kDelete));
+  EXPECT_FALSE(Enabled(f, browsecmd::kRename));
+  Select(f, {"progressive.jpg"});
+  EXPECT_TRUE(Enabled(f, browsecmd::kDelete));
+  EXPECT_TRUE(Enabled(f, browsecmd::kRename));
+
+  f->RouteCommand(browsecmd::kDelete);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !fs::exists(samples_ / "progressive.jpg"); }, "deleted"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "progressive.jpg") < 0; }, "gone from the list"));
+
+  // The key reaches the list and the frame: one deletion, no complaint
+  // about a file already gone.
+  Select(f, {"alpha.png"});
+  CBrowserList* list = f->GetFileView()->GetList();
+  (list->GetThumbWindow() ? list->GetThumbWindow() : list)->SetFocus();
+  vmbuitest::PumpPending();
+  wxUIActionSimulator keys;
+  keys.KeyDown(WXK_DELETE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !fs::exists(samples_ / "alpha.png"); }, "deleted by the key"));
+  vmbuitest::PumpPending();
+  keys.KeyUp(WXK_DELETE);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(boxes.Count(), 0u) << boxes.Boxes()[0].text;
+
+  Select(f, {"tone.wav"});
+  f->RouteCommand(browsecmd::kRename);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(list->IsLabelEditing());
+  list->EndLabelEdit(false);
+  EXPECT_TRUE(fs::exists(samples_ / "tone.wav"));
+
+  // In the folder tree the tree's own rules answer.
+  f->GetTabContainer()->GetTree()->SetFocus();
+  vmbuitest::PumpPending();
+  EXPECT_EQ(Enabled(f, browsecmd::kDelete), f->GetTabContainer()->CanDeleteSelected());
+  EXPECT_EQ(Enabled(f, browsecmd::kRename), f->GetTabContainer()->CanRenameSelected());
+  CloseFrame(f);
+}
+
+// A search result renamed in the list renames its real file, which the
+// list's rename reaches through the file system manager.
+TEST_F(ItemCommandsTest, RenameASearchResult) {
+  const fs::path photos = vmbtest::MakeScratchDir("photos");
+  for (const char* name : {"IMG_1.jpg", "other.jpg"})
+    vmbtest::WritePicture(photos / name, vmbtest::MakeGradient(64, 48, 3, 1), vmbtest::PictureFormat::Jpeg);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CTabContainer* tab = f->GetTabContainer();
+  tab->BrowsePath(photos.string());
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return fs::path(f->GetCurrentFolder()) / "" == photos / ""; }, "photos"));
+  tab->SelectTab(CTabContainer::kFind);
+  vmbuitest::PumpPending();
+  auto* pane = dynamic_cast<CFindDialog*>(tab->GetHostPage(CTabContainer::kFind));
+  ASSERT_NE(pane, nullptr);
+  pane->FileNameCombo()->SetValue("IMG_1");
+  pane->StartSearch();
+  auto* search = dynamic_cast<CVfsSearchSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_SEARCH));
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] {
+        CFolderModel* model = f->GetFileView()->GetModel();
+        return !search->IsSearching() && model && model->GetSourceType() == VFS_SOURCE_SEARCH && IndexOf(f, "IMG_1.jpg") >= 0;
+      },
+      "the result in the list"));
+  CBrowserList* list = f->GetFileView()->GetList();
+  ASSERT_TRUE(list->RenameItem(IndexOf(f, "IMG_1.jpg"), "beach.jpg"));
+  EXPECT_TRUE(fs::exists(photos / "beach.jpg"));
+  EXPECT_FALSE(fs::exists(photos / "IMG_1.jpg"));
+  EXPECT_GE(IndexOf(f, "beach.jpg"), 0);
+  CloseFrame(f);
+}
+
+// The shot information of the focused picture fills the bar and shows it.
+TEST_F(ItemCommandsTest, ShotInformationOfTheFocusedPicture) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  Select(f, {"clip.mp4"});
+  EXPECT_FALSE(Enabled(f, browsecmd::kShotInfo));
+  Select(f, {"IMG_0001.JPG"});
+  ASSERT_TRUE(Enabled(f, browsecmd::kShotInfo));
+  f->RouteCommand(browsecmd::kShotInfo);
+  vmbuitest::PumpPending();
+  CvmbCameraPropertyDB* bar = f->GetCameraInfoBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(f->IsCameraInfoBarVisible());
+  EXPECT_EQ(fs::path(bar->Path()), samples_ / "IMG_0001.JPG");
+  EXPECT_EQ(Enabled(f, itemcmd::kShotInfoCopy), bar->HasExif());
+  EXPECT_TRUE(bar->HasExif()) << "the sample camera picture carries EXIF data";
+  CloseFrame(f);
+}
+
+// A network path is taken when the folder tree reaches its folder through
+// the mount that serves it; one that no mount serves keeps the dialog open.
+TEST_F(ItemCommandsTest, GoToANetworkFolder) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path holiday = samples_ / "Holiday";
+  browsecmd::SetMountTableSource([&] {
+    platform::MountEntry share;
+    share.mountPoint = samples_.string();
+    share.fsType = "cifs";
+    share.source = "//server/photos";
+    return std::vector<platform::MountEntry>{share};
+  });
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("\\\\SERVER\\photos\\Holiday"), holiday.string() + "/");
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("//server/photos/Holiday"), holiday.string() + "/");
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("//server/photos/Nowhere"), "");
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("//other/photos/Holiday"), "");
+
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript go;
+  go.Set(CGoToFolderDlg::kPathEdit, "//server/photos/Nowhere")
+      .Press(IDOK)  // refused: the dialog stays
+      .Do([](wxDialog* d) { EXPECT_TRUE(d->IsShown()); })
+      .Set(CGoToFolderDlg::kPathEdit, "  //server/photos/Holiday ")
+      .Press(IDOK);
+  go.Run([&] {
+    f->RouteCommand(browsecmd::kGoToFolder);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(go.Errors().empty()) << (go.Errors().empty() ? "" : go.Errors().front());
+  EXPECT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(f->GetCurrentFolder(), holiday.string() + "/");
+  CloseFrame(f);
+}
