@@ -181,6 +181,12 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& f) {
                     return i.kind == kKindImage && !(i.flags & kFlagMultiFrame) && (!(i.flags & kFlagRaw) || i.rawExtension);
                   });
       return s;
+    case kBatchConvert:
+      // Every chosen item a picture, none flagged as camera RAW.
+      s.enabled = !f.folderReadOnly && !sel.empty() && std::all_of(sel.begin(), sel.end(), [](const ItemFacts& i) {
+                    return i.kind == kKindImage && !(i.flags & kFlagRaw);
+                  });
+      return s;
     case kOpenWithProgram:
       s.enabled = f.folderOnline && count([](const ItemFacts& i) { return i.kind != kKindFolder; }) > 0;
       return s;

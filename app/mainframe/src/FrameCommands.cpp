@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "mainframe/BatchConvertCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/AlbumCommands.h"
 #include "mainframe/CatalogCommands.h"
@@ -31,6 +32,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CItemCommands>(frame));
   frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
+  frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));

@@ -33,6 +33,7 @@ constexpr UINT kPaste = 57637;
 constexpr UINT kSaveFrames = 10418;
 constexpr UINT kSaveVoiceNotes = 10506;
 constexpr UINT kOpenWithProgram = 10414;
+constexpr UINT kBatchConvert = 10415;
 // Commands on the chosen item: its picture to the clipboard, deleting and
 // renaming (in the list or the left pane), its shot information.
 constexpr UINT kCopyImage = 10104;

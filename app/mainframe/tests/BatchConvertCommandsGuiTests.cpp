@@ -1,0 +1,103 @@
+// Batch resize and convert through the main window's command routing: the
+// chosen camera JPEGs are written as smaller PNG files into another folder
+// and the originals stay.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ExifTestSupport.h"
+#include "FrameGuiFixture.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "k32File/k32File.h"
+#include "mainframe/BatchConvertCommands.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframe/MainFrame.h"
+#include "metadata/BatchOptions.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace batch_convert_gui {
+
+class BatchConvertCommandsTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    dir_ = vmbtest::MakeScratchDir("convert");
+    for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"}) exiftest::CopyCameraFile(name, dir_);
+  }
+  static bool BatchEnabled(CMainFrame* f, UINT id) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
+    return ui.m_bEnableChanged && ui.m_bEnabled;
+  }
+  static void BatchSelect(CMainFrame* f, const std::vector<std::string>& names) {
+    CBrowserList* list = f->GetFileView()->GetList();
+    list->SetFocus();
+    vmbuitest::PumpPending();
+    list->DeselectAll();
+    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
+    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  }
+  static std::pair<int, int> SizeOf(const fs::path& p) {
+    HGLOBAL data = kfFileGetFileData(p.c_str(), nullptr);
+    if (!data) return {0, 0};
+    const auto* info = static_cast<const IMAGEFILEINFO*>(data);
+    const std::pair<int, int> size{info->image.nWidth, info->image.nHeight};
+    k32FileFreeFileData(data);
+    return size;
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace batch_convert_gui
+
+using batch_convert_gui::BatchConvertCommandsTest;
+
+TEST_F(BatchConvertCommandsTest, ConvertsTheChosenPicturesIntoAnotherFolder) {
+  const fs::path out = dir_ / "small";
+  fs::create_directories(out);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  BatchSelect(f, {});
+  EXPECT_FALSE(BatchEnabled(f, browsecmd::kBatchConvert));
+  BatchSelect(f, {"CanonEOS450D.jpg", "NikonD70.jpg"});
+  ASSERT_TRUE(BatchEnabled(f, browsecmd::kBatchConvert));
+  // The viewer's command belongs to the viewer.
+  CCmdUI viewerUi(browsecmd::kViewerBatchConvert);
+  EXPECT_FALSE(f->OnCmdMsg(browsecmd::kViewerBatchConvert, CN_UPDATE_COMMAND_UI, &viewerUi));
+
+  metadata::BatchOptions() = metadata::BATCHOPTIONS{};
+  vmbuitest::DialogScript script;
+  script.Select(671, 3)  // PNG
+      .Check(521, BST_CHECKED)
+      .Check(502, BST_CHECKED)
+      .Set(541, "50")
+      .Do([&](wxDialog* d) {
+        // The destination folder is typed into the naming panel's combo.
+        CDialog* dlg = static_cast<CDialog*>(d);
+        platform::SetControlText(dlg->GetDlgItem(15157), out.string());
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] {
+    f->RouteCommand(browsecmd::kBatchConvert);
+    return IDOK;
+  }),
+            IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+  const std::pair<int, int> canon = SizeOf(dir_ / "CanonEOS450D.jpg");
+  ASSERT_GT(canon.first, 0);
+  EXPECT_EQ(SizeOf(out / "CanonEOS450D.PNG"), std::make_pair(canon.first / 2, canon.second / 2));
+  EXPECT_GT(SizeOf(out / "NikonD70.PNG").first, 0);
+  EXPECT_FALSE(fs::exists(out / "KodakDX6490.PNG"));
+  EXPECT_TRUE(fs::exists(dir_ / "CanonEOS450D.jpg"));
+  EXPECT_EQ(f->Busy().Count(), 0);
+  EXPECT_EQ(metadata::BatchOptions().format, KF_FORMAT_PNG);
+  CloseFrame(f);
+}
