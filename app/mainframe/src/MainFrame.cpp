@@ -868,30 +868,21 @@ BOOL CMainFrame::OpenCommandLinePath(const std::string& path) {
 void CMainFrame::UpdateStatusTexts() {
   CFileView* view = GetFileView();
   if (!view || !m_pStatusBar) return;
-  wxListCtrl* list = view->GetList();
   std::vector<status::StatusItem> all, selected;
   const std::string folder = WithSlash(view->GetFolder());
-  for (long i = 0; i < list->GetItemCount(); ++i) {
-    status::StatusItem item;
-    item.name = list->GetItemText(i).utf8_string();
-    item.isParent = item.name == "..";
-    if (!item.isParent) {
-      const std::string path = folder + item.name;
-      std::error_code ec;
-      const fs::file_status st = fs::status(path, ec);
-      if (fs::is_directory(st)) {
-        item.kind = status::kKindFolder;
-      } else {
-        item.size = fs::file_size(path, ec);
-        if (ec) item.size = 0;
-        DWORD flags = 0;
-        item.kind = appcore::GetFileType(item.name.c_str(), &flags);
-      }
-    } else {
-      item.kind = status::kKindFolder;
+  // Sizes and kinds as the shown folder's model holds them: a folder of a
+  // source without files on disk has them only there.
+  if (CFolderModel* model = view->GetModel()) {
+    CBrowserList* list = view->GetList();
+    model->LockItems();
+    for (int32_t i = 0; i < model->GetSize(); ++i) {
+      const BROWSERITEM* entry = model->GetItemAt(i);
+      if (!entry) continue;
+      status::StatusItem item = status::ItemOf(*entry);
+      if (list->IsItemSelected(i)) selected.push_back(item);
+      all.push_back(std::move(item));
     }
-    if (list->GetItemState(i, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) selected.push_back(item);
-    all.push_back(std::move(item));
+    model->UnlockItems();
   }
   const status::StatusSummary s = status::Summarise(selected, all);
   const std::string tmpl = appcore::LoadAppString(s.selectedCount ? status::kTextSelected : status::kTextNothingSelected);

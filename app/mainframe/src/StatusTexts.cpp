@@ -1,6 +1,9 @@
 #include "mainframe/StatusTexts.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "browser/BrowserItem.h"
 
 namespace status {
 namespace {
@@ -100,6 +103,18 @@ std::string FormatTemplate(std::string_view t, std::span<const FormatArg> args) 
     out += FormatOne(spec, conv == 'c' ? 's' : conv, arg);
     i = j;
   }
+  return out;
+}
+
+static_assert(kKindImage == BI_KIND_IMAGE && kKindVideo == BI_KIND_VIDEO && kKindAudio == BI_KIND_AUDIO &&
+              kKindFolder == BI_KIND_FOLDER);
+
+StatusItem ItemOf(const BROWSERITEM& item) {
+  StatusItem out;
+  out.name.assign(item.szName, strnlen(item.szName, sizeof(item.szName)));
+  out.isParent = out.name == "..";
+  out.kind = out.isParent ? kKindFolder : item.nKind;
+  if (out.kind != kKindFolder) out.size = (uint64_t{item.nSizeHigh} << 32) | item.nSizeLow;
   return out;
 }
 

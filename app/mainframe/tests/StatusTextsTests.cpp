@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
+#include "browser/BrowserItem.h"
 #include "mainframe/StatusTexts.h"
 
 using namespace status;
@@ -76,4 +80,42 @@ TEST(StatusTexts, DoubleClicksByPaneAndMode) {
     EXPECT_EQ(got.command, c.command) << c.pane << " " << c.viewer;
     EXPECT_EQ(got.toViewer, c.toViewer) << c.pane << " " << c.viewer;
   }
+}
+
+TEST(StatusTexts, ItemsTakeSizeAndKindFromTheFolderModel) {
+  auto entry = [](const char* name, int32_t kind, uint64_t size, DWORD flags) {
+    BROWSERITEM item{};
+    std::snprintf(item.szName, sizeof(item.szName), "%s", name);
+    item.nKind = kind;
+    item.nSizeLow = static_cast<DWORD>(size);
+    item.nSizeHigh = static_cast<DWORD>(size >> 32);
+    item.dwFlags = flags;
+    return item;
+  };
+  const struct {
+    BROWSERITEM item;
+    int kind;
+    uint64_t size;
+    bool parent;
+  } cases[] = {
+      {entry("IMG_1.JPG", BI_KIND_IMAGE, 1234, 0), kKindImage, 1234, false},
+      {entry("film.mp4", BI_KIND_VIDEO, 5'000'000'000ull, 0), kKindVideo, 5'000'000'000ull, false},
+      // An archive listed as a folder is a folder: its file's size is not counted.
+      {entry("trip.zip", BI_KIND_FOLDER, 90'000, BI_FLAG_ZIP), kKindFolder, 0, false},
+      {entry("..", BI_KIND_FOLDER, 0, 0), kKindFolder, 0, true},
+      {entry("notes.txt", BI_KIND_OTHER, 12, 0), BI_KIND_OTHER, 12, false},
+  };
+  std::vector<StatusItem> all;
+  for (const auto& c : cases) {
+    const StatusItem it = ItemOf(c.item);
+    EXPECT_EQ(it.name, c.item.szName);
+    EXPECT_EQ(it.kind, c.kind) << it.name;
+    EXPECT_EQ(it.size, c.size) << it.name;
+    EXPECT_EQ(it.isParent, c.parent) << it.name;
+    all.push_back(it);
+  }
+  const StatusSummary s = Summarise({}, all);
+  EXPECT_EQ(s.count, 4);
+  EXPECT_EQ(s.mediaCount, 2);
+  EXPECT_EQ(s.total, 5'000'001'246ull);
 }

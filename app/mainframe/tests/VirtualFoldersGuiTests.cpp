@@ -17,6 +17,7 @@
 
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
+#include "appcore/SizeText.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browsertree/DirTree.h"
@@ -236,6 +237,11 @@ TEST_F(VirtualFoldersTest, ZipFolderFromThePathBarAndUpOutOfTheArchive) {
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 2; }, "two thumbnails from the archive", 10s));
   vmbuitest::PumpPending();
   vmbuitest::SaveScreenshot(f, "virtual_zip_folder");
+  // The status bar counts the pictures with their sizes in the archive.
+  f->UpdateStatusTexts();
+  const std::string both = appcore::FormatByteSize(
+      static_cast<int64_t>(fs::file_size(parts / "hill0.png") + fs::file_size(parts / "hill1.png")));
+  EXPECT_EQ(f->GetStatusBar()->GetMessageText(), "2 object(s), " + both + " (2 media file(s), " + both + ")");
 
   // Up: the archive itself, listed as a folder of its two days.
   f->RouteCommand(frame_cmd::kUpOneLevel);
@@ -250,6 +256,10 @@ TEST_F(VirtualFoldersTest, ZipFolderFromThePathBarAndUpOutOfTheArchive) {
   EXPECT_EQ(f->GetFileView()->GetFolder(), folder.string() + "/");
   listed = Listed(f);
   EXPECT_TRUE(std::count(listed.begin(), listed.end(), "trip.zip")) << ::testing::PrintToString(listed);
+  // The archive is listed as a folder and counts as one: no size.
+  f->UpdateStatusTexts();
+  const std::string none = appcore::FormatByteSize(0);
+  EXPECT_EQ(f->GetStatusBar()->GetMessageText(), "1 object(s), " + none + " (0 media file(s), " + none + ")");
 
   // A path that names nothing is refused and the list stays.
   Answer(IDOK);

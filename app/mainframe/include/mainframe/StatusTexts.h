@@ -12,6 +12,8 @@
 
 #include "platform/WinTypes.h"
 
+struct BROWSERITEM;
+
 namespace status {
 
 // Resource text numbers.
@@ -66,6 +68,12 @@ struct StatusSummary {
   int firstMedia = -1;    // index into the considered items (only with a selection)
   bool usedSelection = false;
 };
+
+// An entry of the shown folder as the folder model holds it: the size and
+// kind come from the model, so that folders of albums, searches, archives
+// and the disc catalog, which have no files on disk, show theirs, and an
+// archive listed as a folder counts as one.
+StatusItem ItemOf(const BROWSERITEM& item);
 
 // Summarises the selection, or the whole folder when nothing (or only
 // "..") is selected.
