@@ -113,6 +113,8 @@ bool CViewerView::PrepareView() {
   lib.Options().SetZoomOption(option);
   layout_.UpdateScrollSteps();
   fitted_ = wxBitmap();
+  fittedRgb_.clear();
+  readingRowsPainted_ = 0;
   TellFitSize();
   lib.Activate(this);
   UpdateCursor();
@@ -120,6 +122,7 @@ bool CViewerView::PrepareView() {
 }
 
 void CViewerView::TellFitSize() {
+  readingRowsPainted_ = 0;
   if (!doc_ || !doc_->m_progress) return;
   const RECT fr = layout_.FitRect();
   if (layout_.FitDrawn()) doc_->m_progress->SetFitSize(fr.right - fr.left, fr.bottom - fr.top);
@@ -135,13 +138,35 @@ void CViewerView::TakeReadingFit(ReadingProgress& progress) {
   if (readingFitRows_ <= 0) readingFit_.clear();
 }
 
-void CViewerView::PictureChanged() {
+void CViewerView::ForgetPicture() {
   fitted_ = wxBitmap();
+  fittedRgb_.clear();
   readingFit_.clear();
   readingFitRows_ = 0;
+  readingRowsPainted_ = 0;
   rowsShown_ = 0;
   InviewLibrary::Get().Queue().Delete(this);
+}
+
+void CViewerView::PictureChanged() {
+  ForgetPicture();
   Refresh(true);
+}
+
+void CViewerView::PictureRead(ReadingProgress& progress) {
+  const int painted = readingRowsPainted_;
+  ForgetPicture();
+  TakeReadingFit(progress);
+  if (!layout_.FitDrawn() || painted <= 0 || painted > readingFitRows_) {
+    Refresh(true);
+    return;
+  }
+  const RECT fr = layout_.FitRect();
+  // The rows on the screen from the reading are the picture's own, and the
+  // background around it is painted: only the rest of the picture is (from
+  // the last row drawn, which may be cut at its band's edge).
+  const int top = static_cast<int>(fr.top) + painted - 1;
+  RefreshRect(wxRect(fr.left, top, fr.right - fr.left, std::max(static_cast<int>(fr.bottom) - top, 0)), false);
 }
 
 void CViewerView::PictureResized() {
@@ -217,7 +242,7 @@ void CViewerView::OnPaint(wxPaintEvent&) {
   const RECT shown = layout_.ShownRect();
   PaintBackground(dc, &shown);
   if (layout_.FitDrawn()) {
-    DrawFitted(dc);
+    DrawFitted(dc, box);
   } else {
     const RECT pictureArea = PictureAreaUnder(box);
     BYTE* bits = nullptr;
@@ -255,6 +280,7 @@ bool CViewerView::PaintReading(wxDC& dc, const wxRect& box) {
         if (last <= first) return true;
         const uint8_t* from = snap.fitted + static_cast<size_t>(first) * fw * 3;
         rgb.assign(from, from + static_cast<size_t>(last - first) * fw * 3);
+        if (first <= readingRowsPainted_) readingRowsPainted_ = std::max(readingRowsPainted_, last);
       }
     }
     if (rgb.empty()) {
@@ -353,10 +379,10 @@ void CViewerView::DrawPictureArea(wxDC& dc, const RECT& pictureArea, const Pictu
   dc.DestroyClippingRegion();
 }
 
-void CViewerView::DrawFitted(wxDC& dc) {
+void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
   const RECT fr = layout_.FitRect();
   const wxSize size(fr.right - fr.left, fr.bottom - fr.top);
-  if (!fitted_.IsOk() || fittedSize_ != size || fittedPicture_ != doc_->m_picture.get()) {
+  if (fittedSize_ != size || fittedPicture_ != doc_->m_picture.get() || (fittedRgb_.empty() && !fitted_.IsOk())) {
     BYTE* bits = nullptr;
     if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return;
     const PictureBits pic{bits, doc_->m_nWidth, doc_->m_nHeight};
@@ -375,9 +401,26 @@ void CViewerView::DrawFitted(wxDC& dc) {
     buf32Unlock(doc_->m_picture.get());
     InviewLibrary& lib = InviewLibrary::Get();
     ApplyScreenGamma(rgb, lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma);
-    fitted_ = RgbBitmap(std::move(rgb), size.x, size.y);
+    fittedRgb_ = std::move(rgb);
+    fitted_ = wxBitmap();
     fittedSize_ = size;
     fittedPicture_ = doc_->m_picture.get();
+  }
+  if (!fitted_.IsOk()) {
+    // A paint of some rows (the rest of a picture drawn while it was read)
+    // shows just those; the whole is made a bitmap when it is painted whole.
+    const int first = std::clamp(box.y - static_cast<int>(fr.top), 0, size.y);
+    const int last = std::clamp(box.y + box.height - static_cast<int>(fr.top), 0, size.y);
+    if (first > 0 || last < size.y) {
+      if (last <= first || fittedRgb_.size() < static_cast<size_t>(size.x) * size.y * 3) return;
+      const auto from = fittedRgb_.begin() + static_cast<ptrdiff_t>(first) * size.x * 3;
+      std::vector<uint8_t> rows(from, from + static_cast<ptrdiff_t>(last - first) * size.x * 3);
+      const wxBitmap part = RgbBitmap(std::move(rows), size.x, last - first);
+      if (part.IsOk()) dc.DrawBitmap(part, fr.left, fr.top + first);
+      return;
+    }
+    fitted_ = RgbBitmap(std::move(fittedRgb_), size.x, size.y);
+    fittedRgb_.clear();
   }
   if (fitted_.IsOk()) dc.DrawBitmap(fitted_, fr.left, fr.top);
 }

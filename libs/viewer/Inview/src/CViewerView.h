@@ -36,6 +36,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   // Takes the fitted rows that the reading made of the picture just decoded,
   // for the first full paint.
   void TakeReadingFit(ReadingProgress& progress);
+  // The picture read with `progress` arrived: like PictureChanged, but the
+  // full-quality rows drawn while it was read are not painted again.
+  void PictureRead(ReadingProgress& progress);
   // Keys handed over by the host (down or up).
   void KeyDown(int vk);
   void KeyUp(int vk);
@@ -71,7 +74,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
   void PaintBackground(wxDC& dc, const RECT* exclude);
-  void DrawFitted(wxDC& dc);
+  void DrawFitted(wxDC& dc, const wxRect& box);
+  // Drops what was made of the picture for painting.
+  void ForgetPicture();
   bool PaintReading(wxDC& dc, const wxRect& box);
   // The picture area under a client box at the current zoom.
   RECT PictureAreaUnder(const wxRect& box) const;
@@ -95,6 +100,12 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   unsigned stateBits_ = 0;
   wxSize lastClient_;
   int rowsShown_ = 0;
+  // Fitted rows drawn from the top while the picture was read, at the size
+  // the reading fitted it to.
+  int readingRowsPainted_ = 0;
+  // The picture fitted to fittedSize_: its pixels, until a paint of the
+  // whole makes them the bitmap.
+  std::vector<uint8_t> fittedRgb_;
   wxBitmap fitted_;
   wxSize fittedSize_;
   const void* fittedPicture_ = nullptr;

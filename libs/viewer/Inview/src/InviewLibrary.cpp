@@ -183,8 +183,8 @@ void InviewLibrary::DecodeFinished(const std::shared_ptr<CViewerDoc>& doc, Decod
       (view->GetLayout().PictureWidth() != doc->m_nWidth || view->GetLayout().PictureHeight() != doc->m_nHeight))
     view->PrepareView();
   if (doc->Animated()) StartAnimation(doc.get(), view);
-  view->PictureChanged();
-  if (progress && doc->m_bReady && !doc->Animated()) view->TakeReadingFit(*progress);
+  if (progress && doc->m_bReady && !doc->Animated()) view->PictureRead(*progress);
+  else view->PictureChanged();
   view->Update();
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
@@ -51,6 +53,18 @@ BEGIN_MESSAGE_MAP(HostFrame, platform::ui::MessageTarget)
   ON_MESSAGE_RANGE(WM_MOUSEMOVE, WM_MOUSEWHEEL, OnAny)
 END_MESSAGE_MAP()
 
+// What a window shows on the screen now, without repainting it.
+wxImage OnScreen(wxWindow* window) {
+  const wxSize size = window->GetClientSize();
+  wxBitmap bitmap(size);
+  {
+    wxClientDC source(window);
+    wxMemoryDC target(bitmap);
+    target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+  }
+  return bitmap.ConvertToImage();
+}
+
 class InviewGui : public vmbuitest::UiTest {
  protected:
   void SetUp() override {
@@ -96,6 +110,19 @@ TEST_F(InviewGui, ShowsAPictureFittedAndAtActualSize) {
   ASSERT_NE(first, host->messages.end());
   EXPECT_LT(first - host->messages.begin(), last - host->messages.begin());
   vmbuitest::PumpPending();
+  // The picture drawn while it was read, and finished when the reading
+  // ended, is the picture a full repaint shows.
+  wxWindow* view = nullptr;
+  for (wxWindow* frame : host->GetChildren())
+    for (wxWindow* child : frame->GetChildren()) view = child;
+  ASSERT_NE(view, nullptr);
+  const wxImage progressive = OnScreen(view);
+  view->Refresh();
+  view->Update();
+  const wxImage repainted = OnScreen(view);
+  ASSERT_TRUE(progressive.IsOk() && repainted.IsOk());
+  EXPECT_EQ(0, memcmp(progressive.GetData(), repainted.GetData(),
+                      static_cast<size_t>(progressive.GetWidth()) * progressive.GetHeight() * 3));
   INVIEWSTATE s = State();
   EXPECT_EQ(s.bFit, 1);
   EXPECT_EQ(s.nWidth, 1600);
