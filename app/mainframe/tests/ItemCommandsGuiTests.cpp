@@ -260,6 +260,8 @@ TEST_F(ItemCommandsTest, ShotInformationOfTheFocusedPicture) {
   EXPECT_EQ(fs::path(bar->Path()), samples_ / "IMG_0001.JPG");
   EXPECT_EQ(Enabled(f, itemcmd::kShotInfoCopy), bar->HasExif());
   EXPECT_TRUE(bar->HasExif()) << "the sample camera picture carries EXIF data";
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(bar, "shot_information_bar").empty());
   CloseFrame(f);
 }
 
