@@ -200,6 +200,20 @@ TEST_F(ViewCommandsTest, SelectingFromTheTreeAndTheList) {
   std::erase_if(rest, [](const std::string& n) { return n == "IMG_0001.JPG" || n == "alpha.png" || n == "progressive.jpg"; });
   EXPECT_EQ(Selected(f), rest);
 
+  // With the way up listed: select all leaves ".." out, the unranked take it in.
+  CFolderModel* model = f->GetFileView()->GetModel();
+  FolderModelSettings settings = model->GetSettings();
+  settings.displayGoUpALevel = true;
+  model->SetSettings(settings);
+  ASSERT_TRUE(f->BrowseFolder((samples_ / "Holiday").string()));
+  ASSERT_EQ(Sorted(Listed(f)), (std::vector<std::string>{"..", "DSC_0100.jpg"}));
+  f->RouteCommand(kSelectAll);
+  EXPECT_EQ(Selected(f), (std::vector<std::string>{"DSC_0100.jpg"}));
+  f->RouteCommand(10155);
+  EXPECT_EQ(Selected(f), (std::vector<std::string>{"..", "DSC_0100.jpg"}));
+  settings.displayGoUpALevel = false;
+  model->SetSettings(settings);
+
   // Nothing listed: nothing to select.
   ASSERT_TRUE(f->BrowseFolder(vmbtest::MakeScratchDir("empty").string()));
   EXPECT_FALSE(Enabled(f, kSelectAll));
