@@ -6,14 +6,14 @@
 // the left pane's tabs, adding to the favourites and the speakers' volume.
 #include <gtest/gtest.h>
 
+#include "FrameGuiFixture.h"
+
 #include <algorithm>
 #include <filesystem>
 
-#include <wx/app.h>
 #include <wx/menu.h>
 
 #include "appcommon/MasterVolume.h"
-#include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "files/PropertyDlgs.h"
@@ -21,8 +21,6 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/MetadataCommandLogic.h"
 #include "mainframe/ViewCommands.h"
-#include "platform/ResourceLibrary.h"
-#include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -30,11 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace view_commands_gui {
-
-void IgnoreMenuIdChecks(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
-  ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string();
-}
 
 // One mixer with a master mute and a 0 to 65535 volume.
 class FakeMixer : public CMixerBackend {
@@ -65,46 +58,14 @@ class FakeMixer : public CMixerBackend {
   }
 };
 
-class ViewCommandsTest : public vmbuitest::UiTest {
+class ViewCommandsTest : public mainframetest::FrameGuiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    appcore::BuildImageExtensionList();
-    appcore::InitMediaExtensionLists(1);
-    samples_ = vmbtest::MakeScratchDir("samples") / "VMB Samples";
-    const vmbuitest::ProgramResult made = vmbuitest::RunProgramPumping(VMB_MAKE_SAMPLES, {samples_.string()});
-    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.output;
+    FrameGuiTest::SetUp();
+    if (!HasFatalFailure()) MakeSamples();
   }
-  void TearDown() override {
-    tmpl_.reset();
-    vmbuitest::PumpPending();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  CMainFrame* Make() {
-    tmpl_ = std::make_unique<CSingleDocTemplate>(
-        1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; },
-        [] { return new CView; }, lib_);
-    if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
-    CMainFrame* f = g_pMainFrame;
-    f->ActivateFrame(true);
-    vmbuitest::PumpPending();
-    return f;
-  }
-  void CloseFrame(CMainFrame* f) {
-    f->Close(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil(
-        [] {
-          wxTheApp->ProcessIdle();
-          return g_pMainFrame == nullptr;
-        },
-        "frame gone"));
-  }
+  // The speakers' mixer goes back to the sound system's.
+  void RestoreHooks() override { SetMixerBackend(nullptr); }
   static CCmdUI Update(CMainFrame* f, UINT id) {
     CCmdUI ui(id);
     EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
@@ -149,10 +110,6 @@ class ViewCommandsTest : public vmbuitest::UiTest {
     list->RestoreSelection(names, names.empty() ? std::string() : names.front());
     f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
   }
-
-  HINSTANCE lib_ = nullptr;
-  std::unique_ptr<CSingleDocTemplate> tmpl_;
-  fs::path samples_;
 };
 
 }  // namespace view_commands_gui
@@ -377,7 +334,7 @@ TEST_F(ViewCommandsTest, TabsPropertiesFavoritesAndVolume) {
   // The speakers: mute toggles, a step is a twentieth of the range.
   auto mixer = std::make_unique<view_commands_gui::FakeMixer>();
   view_commands_gui::FakeMixer* m = mixer.get();
-  std::unique_ptr<CMixerBackend> old = SetMixerBackend(std::move(mixer));
+  SetMixerBackend(std::move(mixer));
   f->RouteCommand(kMute);
   EXPECT_TRUE(m->muted);
   f->RouteCommand(kMute);
@@ -387,6 +344,5 @@ TEST_F(ViewCommandsTest, TabsPropertiesFavoritesAndVolume) {
   f->RouteCommand(kVolumeDown);
   f->RouteCommand(kVolumeDown);
   EXPECT_EQ(m->volume, 30000 - 3276);
-  SetMixerBackend(std::move(old));
   CloseFrame(f);
 }
