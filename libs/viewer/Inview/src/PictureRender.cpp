@@ -170,12 +170,17 @@ void BoxAverage(const PictureBits& pic, int width, int height, int firstRow, int
   std::vector<uint16_t> narrow(stride + 3);
   auto average = [&](const auto* columnSums, int rowsInBox) {
     const uint64_t* m = reciprocals(rowsInBox);
-    if (maxSpan - minSpan <= 1 && minSpan <= 4) {
+    if (maxSpan - minSpan <= 1 && minSpan <= 8) {
+      const bool wider = maxSpan > minSpan;
       switch (minSpan) {
-        case 1: AverageColumns<1>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
-        case 2: AverageColumns<2>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
-        case 3: AverageColumns<3>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
-        default: AverageColumns<4>(columnSums, xs.data(), width, rowsInBox, m, maxSpan > minSpan, d); break;
+        case 1: AverageColumns<1>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
+        case 2: AverageColumns<2>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
+        case 3: AverageColumns<3>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
+        case 4: AverageColumns<4>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
+        case 5: AverageColumns<5>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
+        case 6: AverageColumns<6>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
+        case 7: AverageColumns<7>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
+        default: AverageColumns<8>(columnSums, xs.data(), width, rowsInBox, m, wider, d); break;
       }
       d += static_cast<size_t>(width) * 3;
       return;
