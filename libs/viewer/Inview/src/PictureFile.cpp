@@ -1,8 +1,13 @@
 #include "PictureFile.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "k32File/k32File.h"
 #include "platform/TextCodec.h"
@@ -73,13 +78,17 @@ int ContinueVmb(int percent, void* context) { return Continue(percent, context);
 constexpr uint64_t kBandedMaxBytes = uint64_t{160} << 20;
 
 // Watches the rows of the reader's buffer: a 48-bit buffer is narrowed to a
-// 24-bit one band by band; the rows (24-bit) go on to the reading progress.
+// 24-bit one band by band, and the narrowed rows go on to the reading
+// progress on a helper thread; other rows go on to it at once.
 class BandReader {
  public:
   explicit BandReader(ReadingProgress* progress) : progress_(progress) {
     kfFileWatchRows(Forward, this);
   }
-  ~BandReader() { kfFileWatchRows(nullptr, nullptr); }
+  ~BandReader() {
+    kfFileWatchRows(nullptr, nullptr);
+    StopHelper();
+  }
   BandReader(const BandReader&) = delete;
   BandReader& operator=(const BandReader&) = delete;
 
@@ -87,6 +96,7 @@ class BandReader {
   // now.
   Buffer Finish(Buffer read, HPALETTE palette, DWORD type) {
     kfFileWatchRows(nullptr, nullptr);
+    StopHelper();
     if (narrow_ && read.get() == source_) {
       BUFINFO info{};
       if (!buf32GetInfo(read.get(), &info) || !HighBytesRows(read.get(), narrow_.get(), done_, info.height))
@@ -120,12 +130,58 @@ class BandReader {
     rows = std::min(rows, static_cast<int>(info.height));
     if (rows <= done_) return;
     if (!HighBytesRows(buffer, narrow_.get(), done_, rows)) {
+      StopHelper();
       narrow_.reset();
       failed_ = true;
       return;
     }
     done_ = rows;
-    if (progress_) progress_->Rows(narrow_.get(), rows);
+    if (!progress_) return;
+    {
+      std::lock_guard lock(mutex_);
+      pending_ = rows;
+    }
+    if (helper_.joinable()) {
+      wake_.notify_one();
+      return;
+    }
+    try {
+      helper_ = std::thread([this] { Help(); });
+    } catch (const std::system_error&) {
+      progress_->Rows(narrow_.get(), rows);  // no thread to spare: here, then
+    }
+  }
+
+  // The helper hands the narrowed rows on to the progress (whose reduction
+  // of them to the view takes about half as long as reading them) while the
+  // next rows are read. It only reads the narrowed picture, which is ours:
+  // the reader's buffer may be freed as soon as a read fails.
+  void Help() {
+    std::unique_lock lock(mutex_);
+    int handed = 0;
+    for (;;) {
+      wake_.wait(lock, [&] { return pending_ > handed || quit_; });
+      if (pending_ <= handed) return;
+      const int rows = pending_;
+      lock.unlock();
+      try {
+        progress_->Rows(narrow_.get(), rows);
+      } catch (const std::bad_alloc&) {
+        return;  // the view shows the picture when the reading ends
+      }
+      handed = rows;
+      lock.lock();
+    }
+  }
+
+  void StopHelper() {
+    if (!helper_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    helper_.join();
   }
 
   ReadingProgress* progress_;
@@ -133,6 +189,11 @@ class BandReader {
   HBUF32 source_ = nullptr;    // the reader's 48-bit buffer
   int done_ = 0;               // rows narrowed
   bool failed_ = false;
+  std::thread helper_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int pending_ = 0;            // rows narrowed for the helper to hand on
+  bool quit_ = false;
 };
 
 }  // namespace

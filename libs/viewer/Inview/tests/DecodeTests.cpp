@@ -389,6 +389,15 @@ TEST(Decode, RowsFittedWhileReadingEqualTheFittedPicture) {
     const auto whole = RenderFitted(PictureBits{bits, 640, 2000}, 101, 317);
     EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + made * 101 * 3, whole.begin()));
     if (path == tif) {
+      // Stopped while its rows are being reduced, the read leaves nothing.
+      auto stopped = std::make_shared<ReadingProgress>();
+      stopped->SetFitSize(101, 317);
+      r.progress = stopped;
+      int calls = 0;
+      DecodeOutcome none;
+      RunDecode(r, [&] { return ++calls > 8; }, {}, none);
+      EXPECT_EQ(none.code, DECODE_ABORTED);
+      EXPECT_FALSE(none.picture);
       for (const int y : {0, 63, 64, 700, 1999})
         for (const int x : {0, 333, 639}) {
           const auto rgb = PixelAt(o.picture.get(), x, y);
