@@ -33,7 +33,7 @@ uint16_t Sample16(const BYTE* p) {
   return v;
 }
 
-// The high byte of each little-endian 16-bit sample. Source and target never
+// The high byte of each 16-bit sample. Source and target never
 // overlap: saying so lets the compiler turn this into vector code.
 void HighBytes(const uint16_t* __restrict src, uint8_t* __restrict dst, size_t samples) {
   for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<uint8_t>(src[i] >> 8);

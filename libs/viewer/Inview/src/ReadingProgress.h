@@ -26,7 +26,7 @@ class ReadingProgress {
   ReadingProgress(const ReadingProgress&) = delete;
   ReadingProgress& operator=(const ReadingProgress&) = delete;
 
-  // Called once rows arrived (on the reading thread).
+  // Called once rows arrived (on the reading thread, or its helper).
   void SetNotify(std::function<void()> notify) { notify_ = std::move(notify); }
   // While drawing is held back (a rotation follows the reading) rows are
   // not collected.
