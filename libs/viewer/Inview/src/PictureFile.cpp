@@ -111,8 +111,10 @@ class BandReader {
 
   void Rows(HBUF32 buffer, int rows) {
     BUFINFO info{};
-    if (failed_ || !buf32GetInfo(buffer, &info)) return;
-    if (info.bitsPerPixel != 48) {
+    if (!buf32GetInfo(buffer, &info)) return;
+    if (info.bitsPerPixel != 48 || failed_) {
+      // Other depths go on as they are; so does a 48-bit picture that could
+      // not be narrowed (the progress then samples its high bytes).
       if (progress_) progress_->Rows(buffer, rows);
       return;
     }
@@ -121,6 +123,7 @@ class BandReader {
       // Every row is written, here or in Finish.
       if (!buf32AllocUncleared(&raw, 24, static_cast<int>(info.width), static_cast<int>(info.height))) {
         failed_ = true;  // the whole picture is narrowed at the end
+        if (progress_) progress_->Rows(buffer, rows);
         return;
       }
       narrow_.reset(raw);
