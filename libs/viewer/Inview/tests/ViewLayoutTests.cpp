@@ -263,18 +263,18 @@ TEST(PictureRender, ReducesByAveragingAndEnlargesByRepeating) {
   EXPECT_EQ(twice[3], 100);
   EXPECT_TRUE(RenderZoomed(pic, ZOOM_ACTUAL, 1, RECT{10, 10, 20, 20}).empty());
   // Fitting 7 x 5 into 3 x 2 (uneven boxes of 2 or 3 columns and 2 or 3
-  // rows), 3 x 600 into 1 x 2 (boxes of 300 rows), 23 x 9 into 4 x 2 (5 or 6
-  // columns), 50 x 7 into 4 x 2 (12 or 13 columns) and 300 x 600 into 1 x 2
-  // (90000 pixels a box), in
+  // rows), 3 x 600 into 1 x 2 (boxes of 300 rows), 25 x 10 into 5 x 2 (even
+  // boxes of 5 x 5), 23 x 9 into 4 x 2 (5 or 6 columns), 50 x 7 into 4 x 2
+  // (12 or 13 columns) and 300 x 600 into 1 x 2 (90000 pixels a box), in
   // a pattern and in white (the largest sums): each pixel is the rounded
   // mean of its box.
   struct FitCase {
     int w, h, fw, fh;
     bool white;
   };
-  for (const FitCase f : {FitCase{7, 5, 3, 2, false}, FitCase{3, 600, 1, 2, false}, FitCase{23, 9, 4, 2, false},
-                          FitCase{50, 7, 4, 2, false}, FitCase{300, 600, 1, 2, false}, FitCase{7, 5, 3, 2, true},
-                          FitCase{300, 600, 1, 2, true}}) {
+  for (const FitCase f : {FitCase{7, 5, 3, 2, false}, FitCase{3, 600, 1, 2, false}, FitCase{25, 10, 5, 2, false},
+                          FitCase{23, 9, 4, 2, false}, FitCase{50, 7, 4, 2, false}, FitCase{300, 600, 1, 2, false},
+                          FitCase{7, 5, 3, 2, true}, FitCase{25, 10, 5, 2, true}, FitCase{300, 600, 1, 2, true}}) {
     std::vector<uint8_t> src(static_cast<size_t>(f.w) * f.h * 3);
     for (size_t i = 0; i < src.size(); ++i) src[i] = f.white ? 255 : static_cast<uint8_t>(i * 37 % 256);
     const auto fitted = RenderFitted(PictureBits{src.data(), f.w, f.h}, f.fw, f.fh);
