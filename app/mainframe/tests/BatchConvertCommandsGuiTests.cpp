@@ -3,6 +3,7 @@
 // and the originals stay.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "ExifTestSupport.h"
@@ -15,6 +16,8 @@
 #include "mainframe/MainFrame.h"
 #include "metadata/BatchOptions.h"
 #include "testing/TestEnvironment.h"
+#include "viewer/ViewerRules.h"
+#include "viewerui/ViewerView.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -99,5 +102,43 @@ TEST_F(BatchConvertCommandsTest, ConvertsTheChosenPicturesIntoAnotherFolder) {
   EXPECT_TRUE(fs::exists(dir_ / "CanonEOS450D.jpg"));
   EXPECT_EQ(f->Busy().Count(), 0);
   EXPECT_EQ(metadata::BatchOptions().format, KF_FORMAT_PNG);
+  CloseFrame(f);
+}
+
+TEST_F(BatchConvertCommandsTest, ViewerConvertsTheShownPictureInPlace) {
+  const fs::path canon = dir_ / "CanonEOS450D.jpg";
+  const std::pair<int, int> before = SizeOf(canon);
+  ASSERT_GT(before.first, 0);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenCommandLinePath(canon.string()));
+  ASSERT_TRUE(f->IsViewerMode());
+  std::string shown;
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] { return f->GetViewerView()->GetCurrentPath(&shown) && shown == canon.string() && f->GetViewerView()->PictureReady(); },
+      "viewer shows the picture", std::chrono::seconds(20)));
+  ASSERT_TRUE(BatchEnabled(f, browsecmd::kViewerBatchConvert));
+  // The list's command belongs to the browser.
+  CCmdUI listUi(browsecmd::kBatchConvert);
+  EXPECT_FALSE(f->OnCmdMsg(browsecmd::kBatchConvert, CN_UPDATE_COMMAND_UI, &listUi));
+
+  metadata::BatchOptions() = metadata::BATCHOPTIONS{};
+  vmbuitest::DialogScript script;
+  script.Check(521, BST_CHECKED)
+      .Check(502, BST_CHECKED)
+      .Set(541, "50")
+      .Check(15151, BST_CHECKED)  // beside the source: the picture itself
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] {
+    f->RouteCommand(browsecmd::kViewerBatchConvert);
+    return IDOK;
+  }),
+            IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+  EXPECT_EQ(SizeOf(canon), std::make_pair(before.first / 2, before.second / 2));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetViewerView()->PictureReady(); }, "shown again",
+                                   std::chrono::seconds(20)));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
   CloseFrame(f);
 }
