@@ -68,6 +68,13 @@ BROWSERITEM FreshItem() {
   return item;
 }
 
+// A symbolic link on the disk: the tree-wide walks never follow one, so a
+// link to a folder above it cannot walk them round for ever.
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib) {
@@ -466,6 +473,7 @@ int CFolderModel::BuildFolder(const std::string& folder, IBrowserProgress* progr
       data.cFileName[sizeof(data.cFileName) - 1] = 0;
       if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
       if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, kParentName) == 0) continue;
+      if (IsSymbolicLink(base + data.cFileName)) continue;
       subfolders.push_back(base + data.cFileName);
     } while (vfs.FindNextFile(find, &data));
     vfs.FindClose(find);
@@ -511,6 +519,7 @@ int CFolderModel::ClearFolder(const std::string& folder, BOOL withSubfolders, BO
       data.cFileName[sizeof(data.cFileName) - 1] = 0;
       if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
       if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, kParentName) == 0) continue;
+      if (IsSymbolicLink(base + data.cFileName)) continue;
       subfolders.push_back(base + data.cFileName);
     } while (vfs.FindNextFile(find, &data));
     vfs.FindClose(find);

@@ -9,6 +9,8 @@
 #include "mainframe/DescriptionBarCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
+#include "mainframe/FolderThumbnailCommands.h"
+#include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/SearchCommands.h"
 #include "mainframe/PreviewCommands.h"
@@ -38,5 +40,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
   InstallPictureCommands(frame);
   frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
+  frame.AddCommands(std::make_unique<CFolderThumbnailCommands>(frame));
+  frame.AddCommands(std::make_unique<CMailCommands>(frame));
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
 }

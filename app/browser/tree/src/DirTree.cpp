@@ -36,6 +36,8 @@ CDirTree* g_tree = nullptr;
 
 // The disc catalog's commands of the main window.
 constexpr UINT kCmdAddDisc = 15030, kCmdAddDriveDisc = 15031, kCmdDiscProperties = 15032;
+// The thumbnail commands of the main window on a folder and those below it.
+constexpr UINT kCmdMakeTreeThumbs = 10238, kCmdClearTreeThumbs = 10239;
 
 enum Image { kImgFolder, kImgFolderOpen, kImgDrive, kImgRemovable, kImgDisc, kImgHome,
              kImgSearch, kImgCatalog, kImgArchive, kImgAlbum, kImgDesktop, kImgCamera };
@@ -800,6 +802,11 @@ void CDirTree::ShowContextMenu(TreeItem item, const wxPoint& at) {
     }
     break;
   }
+  if (!root) {
+    menu.AppendSeparator();
+    menu.Append(kCmdMakeTreeThumbs, text(25446, "Make Thumbnails of Folder and Sub-folders"));
+    menu.Append(kCmdClearTreeThumbs, text(25447, "Clear Cached Thumbnails..."));
+  }
   if (const wxTreeItemId id = IdOf(item); id.IsOk()) SetItemDropHighlight(id, true);
   m_dropHighlight = item;
   const int chosen = GetPopupMenuSelectionFromUser(menu, at);
@@ -825,6 +832,8 @@ void CDirTree::RunCommand(UINT id) {
     case kCmdAddDisc:
     case kCmdAddDriveDisc:
     case kCmdDiscProperties:
+    case kCmdMakeTreeThumbs:
+    case kCmdClearTreeThumbs:
       // Sent, not posted: the main window reads the context item.
       if (m_host.mainWnd) ::SendMessage(m_host.mainWnd, WM_COMMAND, id, 0);
       m_context = 0;

@@ -1,0 +1,287 @@
+// The folder-tree thumbnail commands and the e-mail commands driven through
+// the main window's command routing: making the thumbnails of a folder and
+// every folder below it, clearing them with the options dialog, cancelling a
+// build from its progress window, and the files handed to the desktop's mail
+// program (a stand-in on the $PATH that records its arguments).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+
+#include "ExifTestSupport.h"
+#include "FrameGuiFixture.h"
+#include "appdialogs/ProgressDlg.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "browsertree/DirTree.h"
+#include "kExifLib/kExifLib.h"
+#include "mainframe/ClearThumbsDlg.h"
+#include "mainframe/FolderThumbnailCommands.h"
+#include "mainframe/MailCommands.h"
+#include "mainframe/MainFrame.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/DialogScript.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::DialogScript;
+
+namespace folder_thumbs_gui {
+
+class FolderThumbsTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    base_ = vmbtest::MakeScratchDir("thumbs");
+    const std::string jpeg = vmbtest::EncodeJpeg(vmbtest::MakeGradient(320, 240));
+    for (const char* name : {"Trip/a.jpg", "Trip/b.jpg", "Trip/Day 2/c.jpg", "Trip/Day 2/Beach/d.jpg", "Other/e.jpg"}) {
+      fs::create_directories((base_ / name).parent_path());
+      vmbtest::WriteFile(base_ / name, jpeg);
+    }
+    // A link back up the tree: the walks must not go round it.
+    fs::create_directory_symlink(base_ / "Trip", base_ / "Trip/Day 2/Back");
+    tree_ = {(base_ / "Trip").string(), (base_ / "Trip/Day 2").string(), (base_ / "Trip/Day 2/Beach").string()};
+  }
+  static bool Enabled(CMainFrame* f, UINT id) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
+    return ui.m_bEnableChanged && ui.m_bEnabled;
+  }
+  // Selects the named items alone, with the list focused.
+  static void Select(CMainFrame* f, const std::vector<std::string>& names) {
+    CBrowserList* list = f->GetFileView()->GetList();
+    list->SetFocus();
+    vmbuitest::PumpPending();
+    list->DeselectAll();
+    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
+    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  }
+  static int Cached(CMainFrame* f, const std::string& folder) {
+    return f->GetFileView()->GetModel()->HasCachedThumbnails(folder);
+  }
+  // Runs `step` on the progress window once it is up (in its first pump).
+  static void OnProgressWindow(CMainFrame* f, std::function<void(CProgressDlg*)> step) {
+    f->CallAfter([f, step] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (w != f && w->IsShown() && vmbuitest::FindControl<wxGauge>(w, thumbcmd::kProgressBar))
+          if (auto* dlg = dynamic_cast<CProgressDlg*>(w)) return step(dlg);
+      ADD_FAILURE() << "no progress window";
+    });
+  }
+
+  // Records every folder the frame shows from now on.
+  void RecordBrowsing(CMainFrame* f) {
+    browsed_.clear();
+    auto before = f->m_onFolderBrowsed;
+    f->m_onFolderBrowsed = [this, before](const std::string& folder) {
+      browsed_.push_back(folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder);
+      if (before) before(folder);
+    };
+  }
+  bool Browsed(const std::string& folder) const {
+    return std::find(browsed_.begin(), browsed_.end(), folder) != browsed_.end();
+  }
+
+  fs::path base_;
+  std::vector<std::string> tree_;
+  std::vector<std::string> browsed_;
+};
+
+}  // namespace folder_thumbs_gui
+
+using folder_thumbs_gui::FolderThumbsTest;
+
+TEST_F(FolderThumbsTest, MakesAndClearsTheThumbnailsOfTheChosenFolderTree) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(base_.string()));
+  const std::string shown = f->GetCurrentFolder();
+
+  Select(f, {"Trip"});
+  EXPECT_TRUE(Enabled(f, thumbcmd::kCmdMakeFolderThumbnails));
+  EXPECT_TRUE(Enabled(f, thumbcmd::kCmdClearFolderThumbnails));
+  Select(f, {});
+  EXPECT_FALSE(Enabled(f, thumbcmd::kCmdMakeFolderThumbnails)) << "no folder chosen";
+
+  // Each folder of the tree is shown in turn, so the loader makes its
+  // thumbnails, depth first; the link back up is not followed.
+  Select(f, {"Trip"});
+  RecordBrowsing(f);
+  std::string caption, item;
+  // The progress window as the second folder comes up.
+  auto record = f->m_onFolderBrowsed;
+  f->m_onFolderBrowsed = [&, record](const std::string& folder) {
+    record(folder);
+    if (folder != tree_[1] + "/") return;
+    OnProgressWindow(f, [&](CProgressDlg* dlg) {
+      caption = dlg->GetTitle().utf8_string();
+      item = dlg->GetDlgItemText(thumbcmd::kItemText);
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "folder_thumbnails_progress").empty());
+    });
+  };
+  f->RouteCommand(thumbcmd::kCmdMakeFolderThumbnails);
+  EXPECT_EQ(item, tree_[1]);
+  EXPECT_EQ(caption, "Make Thumbnails of Folder and Sub-folders");
+  std::vector<std::string> walked = browsed_;
+  ASSERT_FALSE(walked.empty());
+  EXPECT_EQ(walked.back() + "/", shown) << "back in the folder it started from";
+  while (!walked.empty() && walked.back() + "/" == shown) walked.pop_back();
+  EXPECT_EQ(walked, tree_);
+  EXPECT_FALSE(Browsed((base_ / "Other").string())) << "a folder not chosen";
+  EXPECT_FALSE(f->GetFileView()->GetModel()->GetForceThumbnails());
+
+  // The options dialog: sub-folders on at first, the choice kept for the
+  // next time; Cancel runs nothing.
+  Select(f, {"Trip"});
+  bool subfoldersAtFirst = false;
+  DialogScript top;
+  top.Do([&](wxDialog* d) {
+       subfoldersAtFirst = vmbuitest::FindControl<wxCheckBox>(d, CClearThumbsDlg::kSubfolders)->GetValue();
+       EXPECT_TRUE(d->FindWindow(CClearThumbsDlg::kKeepRecords)->IsEnabled()) << "a folder of the disk";
+       EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "clear_thumbnails").empty());
+     })
+      .Check(CClearThumbsDlg::kSubfolders, BST_UNCHECKED)
+      .Check(CClearThumbsDlg::kKeepRecords, BST_CHECKED)
+      .Press(IDOK);
+  top.Run([&] {
+    f->RouteCommand(thumbcmd::kCmdClearFolderThumbnails);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(top.Errors().empty()) << top.Errors().front();
+  EXPECT_TRUE(subfoldersAtFirst);
+  EXPECT_EQ(CClearThumbsDlg::s_subfolders, 0);
+  EXPECT_EQ(CClearThumbsDlg::s_keepRecords, 1);
+
+  bool subfolders = true, keep = false;
+  DialogScript cancel;
+  cancel.Do([&](wxDialog* d) {
+         subfolders = vmbuitest::FindControl<wxCheckBox>(d, CClearThumbsDlg::kSubfolders)->GetValue();
+         keep = vmbuitest::FindControl<wxCheckBox>(d, CClearThumbsDlg::kKeepRecords)->GetValue();
+       })
+      .Check(CClearThumbsDlg::kSubfolders, BST_CHECKED)
+      .Press(IDCANCEL);
+  cancel.Run([&] {
+    f->RouteCommand(thumbcmd::kCmdClearFolderThumbnails);
+    return INT_PTR{IDCANCEL};
+  });
+  EXPECT_FALSE(subfolders);
+  EXPECT_TRUE(keep);
+  EXPECT_EQ(CClearThumbsDlg::s_subfolders, 0) << "Cancel keeps the last choice";
+  CClearThumbsDlg::s_subfolders = 1;
+  CClearThumbsDlg::s_keepRecords = 0;
+  CloseFrame(f);
+}
+
+TEST_F(FolderThumbsTest, TheFolderTreesFolderAndCancel) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder((base_ / "Trip").string()));
+  CDirTree* tree = f->GetTabContainer()->GetTree();
+  tree->SetFocus();
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(Enabled(f, thumbcmd::kCmdMakeFolderThumbnails));
+
+  // Cancelled in its progress window: the walk stops before the folders below.
+  RecordBrowsing(f);
+  OnProgressWindow(f, [](CProgressDlg* dlg) { dlg->OnCancel(); });
+  f->RouteCommand(thumbcmd::kCmdMakeFolderThumbnails);
+  EXPECT_FALSE(Browsed(tree_[2]));
+  EXPECT_EQ(f->GetCurrentFolder(), tree_[0] + "/");
+
+  // The tree's context menu sends its command to the main window, which
+  // takes the tree's folder.
+  tree->SetFocus();
+  vmbuitest::PumpPending();
+  RecordBrowsing(f);
+  ::SendMessage(f->GetSafeHwnd(), WM_COMMAND, thumbcmd::kCmdMakeFolderThumbnails, 0);
+  for (const std::string& folder : tree_) EXPECT_TRUE(Browsed(folder)) << folder;
+  CloseFrame(f);
+}
+
+namespace folder_thumbs_gui {
+
+// Writes its arguments, one a line, into $MAIL_TEST_OUT.
+class StandInMail {
+ public:
+  StandInMail() {
+    const fs::path bin = vmbtest::MakeScratchDir("bin");
+    out_ = vmbtest::TempDir() / "mail-args.txt";
+    vmbtest::WriteFile(bin / "xdg-email",
+                       "#!/bin/sh\n"
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MAIL_TEST_OUT.part\"\n"
+                       "mv \"$MAIL_TEST_OUT.part\" \"$MAIL_TEST_OUT\"\n");
+    chmod((bin / "xdg-email").c_str(), 0755);
+    path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+    setenv("MAIL_TEST_OUT", out_.c_str(), 1);
+  }
+  ~StandInMail() { setenv("PATH", path_.c_str(), 1); }
+  std::vector<std::string> Arguments() const {
+    for (int i = 0; i < 500 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> lines;
+    const std::string text = fs::exists(out_) ? vmbtest::ReadFile(out_) : std::string();
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      lines.push_back(text.substr(start, nl - start));
+    fs::remove(out_);
+    return lines;
+  }
+
+ private:
+  fs::path out_;
+  std::string path_;
+};
+
+}  // namespace folder_thumbs_gui
+
+TEST_F(FolderThumbsTest, MailsTheChosenPictureWithItsVoiceNote) {
+  folder_thumbs_gui::StandInMail mail;
+  // A name a shell would split or run: it must arrive as one argument.
+  const std::string name = "my \"trip\" $(touch pwned) 'x'";
+  const fs::path picture = base_ / (name + ".jpg");
+  const fs::path camera = exiftest::CopyCameraFile("CanonEOS450D.jpg", base_);
+  {
+    EXIFHANDLE exif = kExifLoadFile(camera.c_str());
+    ASSERT_NE(exif, nullptr);
+    std::string note = name + ".wav";
+    EXIFTAGVALUE value{KEXIF_TYPE_ASCII, static_cast<int32_t>(note.size() + 1), note.data()};
+    kExifSetTag(exif, KEXIF_TAG_RELATED_SOUND_FILE, &value, 0);
+    ASSERT_EQ(kExifSaveFile(exif, camera.c_str()), 0);
+    kExifDestroy(exif);
+  }
+  fs::rename(camera, picture);
+  vmbtest::WriteFile(base_ / (name + ".wav"), exiftest::MakeRiff(64));
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(base_.string()));
+  Select(f, {"Trip"});
+  EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailSelection)) << "folders alone";
+  Select(f, {"Trip", name + ".jpg"});
+  ASSERT_TRUE(Enabled(f, mailcmd::kCmdMailSelection));
+  EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailPreviewed) && !f->GetPreviewPane()) << "no preview pane, nothing to send";
+
+  f->RouteCommand(mailcmd::kCmdMailSelection);
+  const std::vector<std::string> args = mail.Arguments();
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0], "--attach");
+  EXPECT_EQ(fs::path(args[1]).filename().string(), name + ".jpg");
+  EXPECT_EQ(fs::path(args[3]).filename().string(), name + ".wav");
+  EXPECT_FALSE(fs::exists(base_ / "pwned"));
+  EXPECT_FALSE(fs::exists("pwned"));
+
+  // Without a mail program the command is off.
+  setenv("PATH", vmbtest::MakeScratchDir("nothing").c_str(), 1);
+  EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailSelection));
+  CloseFrame(f);
+}
