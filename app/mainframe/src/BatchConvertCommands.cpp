@@ -258,6 +258,6 @@ void CBatchConvertCommands::ConvertViewerFile() {
   viewer::CViewerView* view = Frame().GetViewerView();
   std::string path;
   if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
+  // A converted picture is shown again from its file (BatchResizeConvert).
   BatchResizeConvert(Frame(), path.c_str());
-  view->Redisplay(true);
 }

@@ -481,6 +481,32 @@ TEST(BatchEngine, ReadOnlyOutputAndAlpha) {
   EXPECT_EQ(Decode(tif).width, 4);
 }
 
+TEST(BatchEngine, ExifSegmentOfBrokenOrForeignFiles) {
+  const fs::path dir = vmbtest::MakeScratchDir("segments");
+  const std::string photo = vmbtest::ReadFile(kPhoto);
+  const std::string segment = ReadExifSegment(kPhoto.string());
+  ASSERT_GT(segment.size(), 10u);
+  EXPECT_EQ(segment.substr(4, 4), "Exif");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"not a JPEG", "GIF89a........"},
+      {"cut inside a segment", photo.substr(0, 30)},
+      {"length past the end", std::string("\xFF\xD8\xFF\xE1\x7F\xFF", 6) + "Exif"},
+      {"only the start marker", std::string("\xFF\xD8", 2)},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = dir / "broken.jpg";
+    vmbtest::WriteFile(p, c.bytes);
+    EXPECT_TRUE(ReadExifSegment(p.string()).empty()) << c.name;
+    EXPECT_FALSE(InsertExifSegment(p.string(), segment)) << c.name;
+    EXPECT_EQ(vmbtest::ReadFile(p), c.bytes) << c.name;
+  }
+}
+
 TEST(BatchEngine, JfifSwitch) {
   const int start = SetJfifOption(0);
   EXPECT_EQ(start, 1);  // not set yet
