@@ -101,6 +101,28 @@ function(_vmb_unity name)
   endif()
 endfunction()
 
+# vmb_unity_groups(NAME GROUP source... [GROUP source...]...)
+# A target compiled source by source may still compile sources that keep no
+# clashing names as one unit: each GROUP's sources (paths as in the
+# folder's SOURCES) become one unit, the sources in no group stay apart.
+# With the sanitizers most of a source's compiling is the code made from
+# the inline functions of the headers it includes, made once per unit. A
+# source that gains a name another of its group has must leave the group.
+function(vmb_unity_groups name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set(group 0)
+  foreach(arg ${ARGN})
+    if(arg STREQUAL "GROUP")
+      math(EXPR group "${group} + 1")
+    else()
+      set_source_files_properties(${arg} PROPERTIES UNITY_GROUP "${name}_${group}")
+    endif()
+  endforeach()
+endfunction()
+
 # vmb_library(NAME SHARED|STATIC SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir] [NO_UNITY])
 # A library of the project: warnings on, output in build/bin (shared) or build/lib.
 function(vmb_library name kind)
