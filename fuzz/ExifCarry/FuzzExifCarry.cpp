@@ -1,0 +1,18 @@
+// Reads the EXIF segment of arbitrary bytes and puts a segment into them, as
+// the batch conversion does with a source photo and the JPEG written from it.
+
+#include <cstdint>
+#include <string>
+
+#include "FuzzFile.h"
+#include "metadata/ExifCarry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzFile in(data, size, ".jpg");
+  const std::string segment = metadata::ReadExifSegment(in.Path());
+  // A fixed small segment into the input, and the input's own back into it.
+  static const std::string kSegment("\xFF\xE1\x00\x0A" "Exif\0\0MM", 12);
+  metadata::InsertExifSegment(in.Path(), kSegment);
+  if (!segment.empty()) metadata::InsertExifSegment(in.Path(), segment);
+  return 0;
+}
