@@ -203,6 +203,38 @@ TEST_F(SendMailTest, LargePicturesAreOfferedForConversion) {
   EXPECT_FALSE(fs::exists(dir_ / "photo.jpg"));
   EXPECT_EQ(CSettingsStore().GetInt(emailsend::kSection, emailsend::kSendSelect, -1), 0);
 
+  // The user's own limit, too small to reach: the quality goes down to 55,
+  // the copy still above the limit is offered as it is, and the stored JPEG
+  // quality is put back as it was (here: not stored at all).
+  char ini[MAX_PATH] = {};
+  ASSERT_TRUE(k32GetKavloIniFileName(ini, sizeof ini));
+  WritePrivateProfileString(emailsend::kQualitySection, emailsend::kQualityKey, nullptr, ini);
+  {
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDYES);
+    DialogScript own;
+    own.Set(CEmailOptionDlg::kConvertOwn, "1")
+        .Check(CEmailOptionDlg::kUseMaxDim, BST_UNCHECKED)
+        .Check(CEmailOptionDlg::kUseMaxSize, BST_CHECKED)
+        .Set(CEmailOptionDlg::kMaxSize, "1")
+        .Press(CEmailOptionDlg::kOk);
+    own.Run([&] {
+      SendFilesByEmail(nullptr, List({dir_ / "big.jpg"}).c_str());
+      return INT_PTR{IDOK};
+    });
+    EXPECT_TRUE(own.Errors().empty()) << own.Errors().front();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("big.jpg"), std::string::npos) << boxes.Boxes()[0].text;
+    EXPECT_EQ(mail.Attached(), (std::vector<std::string>{"big.jpg"}));
+    ASSERT_EQ(mail.Paths().size(), 1u);
+    EXPECT_GT(fs::file_size(mail.Paths()[0]), 1024u);
+    EXPECT_LT(fs::file_size(mail.Paths()[0]), fs::file_size(dir_ / "big.jpg"));
+    char stored[16] = {};
+    GetPrivateProfileString(emailsend::kQualitySection, emailsend::kQualityKey, "none", stored, sizeof stored, ini);
+    EXPECT_STREQ(stored, "none");
+    EXPECT_EQ(CSettingsStore().GetInt(emailsend::kSection, emailsend::kMaxSize, -1), 1);
+  }
+
   // One byte above the small size brings the dialog; unchanged sends it as it is.
   DialogScript unchanged;
   unchanged.Set(CEmailOptionDlg::kSendUnchanged, "1").Press(CEmailOptionDlg::kOk);
