@@ -29,6 +29,7 @@
 #include "mainframe/FolderThumbnailCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
+#include "previewui/PreviewPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
@@ -269,7 +270,6 @@ TEST_F(FolderThumbsTest, MailsTheChosenPictureWithItsVoiceNote) {
   EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailSelection)) << "folders alone";
   Select(f, {"Trip", name + ".jpg"});
   ASSERT_TRUE(Enabled(f, mailcmd::kCmdMailSelection));
-  EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailPreviewed) && !f->GetPreviewPane()) << "no preview pane, nothing to send";
 
   f->RouteCommand(mailcmd::kCmdMailSelection);
   const std::vector<std::string> args = mail.Arguments();
@@ -280,8 +280,21 @@ TEST_F(FolderThumbsTest, MailsTheChosenPictureWithItsVoiceNote) {
   EXPECT_FALSE(fs::exists(base_ / "pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
 
-  // Without a mail program the command is off.
+  // The previewed file, with its sound file too.
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(f->GetFileView()->SelectItem(name + ".jpg"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ShownPath() == picture.string(); }, "picture previewed"));
+  ASSERT_TRUE(Enabled(f, mailcmd::kCmdMailPreviewed));
+  f->RouteCommand(mailcmd::kCmdMailPreviewed);
+  const std::vector<std::string> previewed = mail.Arguments();
+  ASSERT_EQ(previewed.size(), 4u);
+  EXPECT_EQ(fs::path(previewed[1]).filename().string(), name + ".jpg");
+  EXPECT_EQ(fs::path(previewed[3]).filename().string(), name + ".wav");
+
+  // Without a mail program the commands are off.
   setenv("PATH", vmbtest::MakeScratchDir("nothing").c_str(), 1);
   EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailSelection));
+  EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailPreviewed));
   CloseFrame(f);
 }
