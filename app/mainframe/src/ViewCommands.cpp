@@ -32,19 +32,6 @@ class BusyScope {
   CMainFrame& m_frame;
 };
 
-// Runs `change` on the model and brings the list in line with it, with the
-// same items chosen and focused as before (indexes move when the order or
-// the listed items change).
-template <typename Change>
-void KeepingSelection(CBrowserList* list, Change change) {
-  std::vector<std::string> names;
-  std::string focused;
-  list->SaveSelection(&names, &focused);
-  change();
-  list->SyncWithModel(true, true);
-  if (!names.empty() || !focused.empty()) list->RestoreSelection(names, focused);
-}
-
 }  // namespace viewcmd
 
 CViewCommands::CViewCommands(CMainFrame& frame) : CFrameCommands(frame) {
@@ -155,7 +142,7 @@ void CViewCommands::ToggleSortDirection() {
   CBrowserList* list = List();
   if (!model || !list) return;
   viewcmd::BusyScope busy(Frame());
-  viewcmd::KeepingSelection(list, [model] { model->SetAscending(model->GetAscending() ? FALSE : TRUE); });
+  list->KeepingSelection([model] { model->SetAscending(model->GetAscending() ? FALSE : TRUE); });
 }
 
 void CViewCommands::SortBy(int key) {
@@ -174,7 +161,7 @@ void CViewCommands::ToggleShownKind(DWORD kind) {
   CBrowserList* list = List();
   if (!model || !list || !kind) return;
   viewcmd::BusyScope busy(Frame());
-  viewcmd::KeepingSelection(list, [model, kind] { model->SetDisplayTypes(model->GetDisplayTypes() ^ kind); });
+  list->KeepingSelection([model, kind] { model->SetDisplayTypes(model->GetDisplayTypes() ^ kind); });
 }
 
 void CViewCommands::SwitchListView() {
@@ -182,7 +169,7 @@ void CViewCommands::SwitchListView() {
   CBrowserList* list = List();
   if (!model || !list) return;
   const bool toReport = list->IsIconView();
-  viewcmd::KeepingSelection(list, [list, toReport] { list->SetIconView(!toReport); });
+  list->KeepingSelection([list, toReport] { list->SetIconView(!toReport); });
   // Rows need no thumbnails: the loader rests until the thumbnails are back.
   model->SetReportMode(toReport);
   if (toReport) {

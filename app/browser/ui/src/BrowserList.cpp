@@ -485,15 +485,15 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   });
   Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
     e.Skip();
-    if (!iconView_) ReadStatesFromControl();
+    if (!iconView_ && !pushingStates_) ReadStatesFromControl();
   });
   Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& e) {
     e.Skip();
-    if (!iconView_) ReadStatesFromControl();
+    if (!iconView_ && !pushingStates_) ReadStatesFromControl();
   });
   Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& e) {
     e.Skip();
-    if (!iconView_) ReadStatesFromControl();
+    if (!iconView_ && !pushingStates_) ReadStatesFromControl();
   });
   Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) { BeginDrag(); });
   Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [this](wxListEvent& e) {
@@ -788,9 +788,14 @@ void CBrowserList::PushStatesToControl() {
   // that ask it (the main window's status texts).
   const int32_t count = static_cast<int32_t>(GetItemCount());
   if (count == 0) return;
+  // The control reports each state set here as a change of its own; those
+  // reports must not be read back into the states being pushed.
+  const bool wasPushing = pushingStates_;
+  pushingStates_ = true;
   SetItemState(-1, 0, wxLIST_STATE_SELECTED);
   for (int32_t i : sel_.SelectedIndexes()) SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   if (sel_.Focus() >= 0) SetItemState(sel_.Focus(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+  pushingStates_ = wasPushing;
   if (iconView_ && thumbView_) thumbView_->Refresh(false);
 }
 
@@ -868,24 +873,53 @@ void CBrowserList::SaveSelection(std::vector<std::string>* names, std::string* f
 
 void CBrowserList::RestoreSelection(const std::vector<std::string>& names, const std::string& focused) {
   if (!model_) return;
-  std::vector<std::string> left = names;
   const int32_t count = static_cast<int32_t>(GetItemCount());
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string name = NameAt(i);
+  std::vector<std::string> listed(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) listed[static_cast<size_t>(i)] = NameAt(i);
+  // A name finds its own item first; only a name no longer listed as it
+  // was takes an item whose name differs in letter case alone (names that
+  // are not UTF-8 all look alike to that comparison).
+  std::vector<std::string> left;
+  for (const std::string& n : names) {
+    const auto it = std::find(listed.begin(), listed.end(), n);
+    if (it != listed.end() && !sel_.IsSelected(static_cast<int32_t>(it - listed.begin()))) {
+      sel_.Select(static_cast<int32_t>(it - listed.begin()), true);
+    } else {
+      left.push_back(n);
+    }
+  }
+  for (int32_t i = 0; i < count && !left.empty(); ++i) {
+    if (sel_.IsSelected(i)) continue;
     const auto it = std::find_if(left.begin(), left.end(),
-                                 [&](const std::string& n) { return platform::EqualsNoCase(n, name); });
+                                 [&](const std::string& n) { return platform::EqualsNoCase(n, listed[i]); });
     if (it != left.end()) {
       sel_.Select(i, true);
       left.erase(it);
     }
-    if (!focused.empty() && platform::EqualsNoCase(name, focused)) {
-      sel_.SetFocus(i);
-      sel_.SetAnchor(i);
+  }
+  if (!focused.empty()) {
+    auto at = std::find(listed.begin(), listed.end(), focused);
+    if (at == listed.end()) {
+      at = std::find_if(listed.begin(), listed.end(),
+                        [&](const std::string& n) { return platform::EqualsNoCase(n, focused); });
+    }
+    if (at != listed.end()) {
+      sel_.SetFocus(static_cast<int32_t>(at - listed.begin()));
+      sel_.SetAnchor(static_cast<int32_t>(at - listed.begin()));
     }
   }
   PushStatesToControl();
   EnsureShown(sel_.Focus());
   SelectionChanged();
+}
+
+void CBrowserList::KeepingSelection(const std::function<void()>& change) {
+  std::vector<std::string> names;
+  std::string focused;
+  SaveSelection(&names, &focused);
+  change();
+  SyncWithModel(true, true);
+  if (!names.empty() || !focused.empty()) RestoreSelection(names, focused);
 }
 
 bool CBrowserList::HandleCommand(UINT id) {
@@ -1584,29 +1618,32 @@ void CBrowserList::SortByDisplayColumn(int displayIndex) {
   if (!model_) return;
   const int id = columns_.IdAtDisplay(displayIndex);
   const int key = SortKeyForColumn(std::max(0, id));
-  if (loader_) loader_->Pause();
-  model_->LockItems();
-  if (key == model_->GetSortType()) {
-    model_->SetAscending(!model_->GetAscending());
-  } else {
-    model_->Sort(key);
-  }
-  model_->UnlockItems();
-  if (loader_) loader_->Wake();
-  SyncWithModel(false, true);
+  // The same items stay chosen whatever places the new order gives them.
+  KeepingSelection([this, key] {
+    if (loader_) loader_->Pause();
+    model_->LockItems();
+    if (key == model_->GetSortType()) {
+      model_->SetAscending(!model_->GetAscending());
+    } else {
+      model_->Sort(key);
+    }
+    model_->UnlockItems();
+    if (loader_) loader_->Wake();
+  });
 }
 
 void CBrowserList::OnSortHeader(bool ascending) {
   if (!model_) return;
   const int id = headerColumn_ < 0 ? 0 : std::max(0, columns_.IdAtDisplay(headerColumn_));
   const int key = SortKeyForColumn(id);
-  if (loader_) loader_->Pause();
-  model_->LockItems();
-  if (key != model_->GetSortType()) model_->Sort(key);
-  model_->SetAscending(ascending ? TRUE : FALSE);
-  model_->UnlockItems();
-  if (loader_) loader_->Wake();
-  SyncWithModel(false, true);
+  KeepingSelection([this, key, ascending] {
+    if (loader_) loader_->Pause();
+    model_->LockItems();
+    if (key != model_->GetSortType()) model_->Sort(key);
+    model_->SetAscending(ascending ? TRUE : FALSE);
+    model_->UnlockItems();
+    if (loader_) loader_->Wake();
+  });
 }
 
 void CBrowserList::SelectByRank(bool rank1, bool rank2, bool rank3, bool unranked) {

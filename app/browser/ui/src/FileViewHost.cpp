@@ -142,12 +142,7 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
 void CFileViewHost::RefreshFolder() {
   if (!model_ || folder_.empty()) return;
   if (loader_) loader_->Pause();
-  std::vector<std::string> names;
-  std::string focused;
-  list_->SaveSelection(&names, &focused);
-  model_->Refresh(FALSE);
-  list_->SyncWithModel(true, true);
-  list_->RestoreSelection(names, focused);
+  list_->KeepingSelection([this] { model_->Refresh(FALSE); });
   if (loader_) loader_->Wake();
 }
 

@@ -4,7 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -337,6 +339,48 @@ TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
   EXPECT_EQ(Model().GetSortType(), SORT_NAME);
   EXPECT_FALSE(Model().GetAscending());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_report").empty());
+  list_->SetIconView(true);
+}
+
+// Sorting from the report view's header keeps the same items chosen and
+// focused, whatever places the new order gives them; of two names that are
+// not UTF-8 and differ in one byte, the chosen one stays chosen.
+TEST_F(FileListGuiTest, HeaderSortKeepsTheChosenItems) {
+  Open(MakeFolder("headersort", 5));
+  std::ofstream(folder_ / "big.dat") << std::string(50000, 'x');
+  std::ofstream(folder_ / "caf\xe8.txt") << "x";
+  std::ofstream(folder_ / "caf\xe9.txt") << "x";
+  host_->RefreshFolder();
+  list_->SetIconView(false);
+  vmbuitest::PumpPending();
+  const std::vector<std::string> chosen = {"big.dat", "caf\xe9.txt", "img0020.jpg"};
+  list_->RestoreSelection(chosen, "img0020.jpg");
+  auto selected = [&] {
+    std::vector<std::string> names;
+    for (int32_t i : list_->GetSelectedIndexes()) names.push_back(list_->NameAt(i));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(selected(), chosen);
+  const int32_t focusBefore = list_->GetFocusIndex();
+  bool moved = false;
+  const std::function<void()> sorts[] = {
+      [&] { list_->SortByDisplayColumn(1); },  // by size
+      [&] { list_->SortByDisplayColumn(1); },  // the other way round
+      [&] { list_->OnSortHeader(true); },      // by name again
+      [&] { list_->OnSortHeader(false); },
+  };
+  for (size_t step = 0; step < std::size(sorts); ++step) {
+    sorts[step]();
+    EXPECT_EQ(selected(), chosen) << "step " << step;
+    ASSERT_GE(list_->GetFocusIndex(), 0) << "step " << step;
+    EXPECT_EQ(list_->NameAt(list_->GetFocusIndex()), "img0020.jpg") << "step " << step;
+    EXPECT_TRUE(list_->IsItemSelected(list_->GetFocusIndex()));
+    // The control's own states follow.
+    EXPECT_EQ(list_->GetItemState(list_->GetFocusIndex(), wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    moved = moved || list_->GetFocusIndex() != focusBefore;
+  }
+  EXPECT_TRUE(moved) << "the sorts never moved the focused item";
   list_->SetIconView(true);
 }
 

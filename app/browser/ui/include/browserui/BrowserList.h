@@ -121,6 +121,10 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // a rebuild (names compared without regard to case).
   void SaveSelection(std::vector<std::string>* names, std::string* focused) const;
   void RestoreSelection(const std::vector<std::string>& names, const std::string& focused);
+  // Runs `change` on the model or the view and brings the list in line
+  // with the model, the same items chosen and focused as before (indexes
+  // move when the order or the listed items change).
+  void KeepingSelection(const std::function<void()>& change);
 
   // Type-ahead.
   void ClearTypeAhead() { typeAhead_.Clear(); }
@@ -268,6 +272,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   wxColour selectionText_;
   wxFont labelFont_;
   browserui::CListSelection sel_;
+  bool pushingStates_ = false;
   std::vector<bool> cut_;
   browserui::CTypeAhead typeAhead_;
   browserui::CColumnSet columns_;
