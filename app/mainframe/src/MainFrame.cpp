@@ -401,7 +401,8 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
       platform::ui::PostMessageCollapsed(GetSafeHwnd(), WM_VMB_SELCHANGED, 0, 0);
     });
     view->GetList()->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, view](wxListEvent& e) {
-      const std::string name = e.GetText().utf8_string();
+      const std::string name = view->GetList()->NameAt(static_cast<int32_t>(e.GetIndex()));
+      if (name.empty()) return;
       if (name == "..") {
         RouteCommand(frame_cmd::kUpOneLevel);
         return;
@@ -426,10 +427,26 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   };
   m_busy.SetHooks(std::move(hooks));
   ApplyLayoutToPanes();
+  ApplyLayoutToList();
   SetWindowClassName(kMainWindowClass);
   InstallFrameCommands(*this);
   for (const auto& group : m_commandGroups) group->OnFrameCreated();
   return TRUE;
+}
+
+void CMainFrame::ApplyLayoutToList() {
+  CFileView* view = GetFileView();
+  if (!view) return;
+  // The model is made now so that the first folder opens in the kept order.
+  if (!view->GetModel()) view->UseOwnModel();
+  const bool report = m_layout.ListMode != 0;
+  if (CFolderModel* model = view->GetModel()) {
+    model->SetViewSettings(static_cast<DWORD>(m_layout.DispType), m_layout.SortType, m_layout.Ascending ? TRUE : FALSE);
+    model->SetReportMode(report);
+  }
+  CBrowserList* list = view->GetList();
+  list->SetFrameStyle(m_layout.DispFrame);
+  if (list->IsIconView() == report) list->SetIconView(!report);
 }
 
 CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
@@ -697,20 +714,21 @@ BOOL CMainFrame::GetMessageString(UINT nID, std::string& text) const {
 std::string CMainFrame::FocusedName() const {
   CFileView* view = GetFileView();
   if (!view) return {};
-  const auto* list = view->GetList();
-  const long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  return item < 0 ? std::string() : list->GetItemText(item).utf8_string();
+  // The name's bytes from the model: the control's text is for display and
+  // loses a name that is not UTF-8.
+  const CBrowserList* list = view->GetList();
+  const int32_t item = list->GetFocusIndex();
+  return item < 0 ? std::string() : list->NameAt(item);
 }
 
 std::vector<std::string> CMainFrame::SelectedNames() const {
   std::vector<std::string> names;
   CFileView* view = GetFileView();
   if (!view) return names;
-  const auto* list = view->GetList();
-  for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
-       i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-    const std::string name = list->GetItemText(i).utf8_string();
-    if (name != "..") names.push_back(name);
+  const CBrowserList* list = view->GetList();
+  for (int32_t i : list->GetSelectedIndexes()) {
+    std::string name = list->NameAt(i);
+    if (!name.empty() && name != "..") names.push_back(std::move(name));
   }
   return names;
 }
@@ -1066,6 +1084,16 @@ void CMainFrame::SaveLayout() {
   m_layout.ToolState = m_barFlags;
   m_layout.AdressBar = IsAddressBarShown();
   m_layout.BrowsDescBar = IsDescBarShown();
+  if (CFileView* view = GetFileView()) {
+    const CBrowserList* list = view->GetList();
+    m_layout.DispFrame = list->GetFrameStyle();
+    m_layout.ListMode = list->IsIconView() ? 0 : 1;
+    if (const CFolderModel* model = view->GetModel()) {
+      m_layout.DispType = static_cast<int>(model->GetDisplayTypes());
+      m_layout.SortType = model->GetSortType();
+      m_layout.Ascending = model->GetAscending() ? 1 : 0;
+    }
+  }
   m_layout.Save();
 }
 

@@ -1,6 +1,9 @@
 #include "mainframe/SearchCommands.h"
 
+#include <cstdio>
+
 #include <wx/image.h>
+#include <wx/wfstream.h>
 
 #include "browser/FolderModel.h"
 #include "browsertree/LeftPane.h"
@@ -73,8 +76,13 @@ wxImage DayPicture(const std::string& albumPath) {
   picture.SetOption(wxIMAGE_OPTION_MAX_WIDTH, kDayPictureSize);
   picture.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, kDayPictureSize);
   {
+    // Read through a stream opened on the path's bytes: a name that is not
+    // UTF-8 does not survive the toolkit's text.
     wxLogNull quiet;
-    picture.LoadFile(wxString::FromUTF8(real));
+    if (FILE* file = std::fopen(real.c_str(), "rb")) {
+      wxFFileInputStream stream(file);  // closes the file
+      picture.LoadFile(stream, wxBITMAP_TYPE_ANY);
+    }
   }
   vfs.ReleaseRealPath(albumPath, FALSE, TRUE);
   if (picture.IsOk() && (picture.GetWidth() > kDayPictureSize || picture.GetHeight() > kDayPictureSize)) {

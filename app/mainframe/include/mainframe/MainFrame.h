@@ -261,6 +261,9 @@ class CMainFrame : public CFrameWnd {
   void RemoveHiddenCommands();
   void RegisterWindow(const std::string& program);
   void ApplyLayoutToPanes();
+  // The layout's sort, shown kinds, frame style and view into the folder
+  // model and the list.
+  void ApplyLayoutToList();
   void SyncPanes(const std::vector<CPaneModel::Op>& ops);
   void OnCharHook(wxKeyEvent& event);
   FrameKeyContext KeyContext() const;
