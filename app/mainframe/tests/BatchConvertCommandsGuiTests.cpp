@@ -33,19 +33,6 @@ class BatchConvertCommandsTest : public mainframetest::FrameGuiTest {
     dir_ = vmbtest::MakeScratchDir("convert");
     for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"}) exiftest::CopyCameraFile(name, dir_);
   }
-  static bool BatchEnabled(CMainFrame* f, UINT id) {
-    CCmdUI ui(id);
-    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
-    return ui.m_bEnableChanged && ui.m_bEnabled;
-  }
-  static void BatchSelect(CMainFrame* f, const std::vector<std::string>& names) {
-    CBrowserList* list = f->GetFileView()->GetList();
-    list->SetFocus();
-    vmbuitest::PumpPending();
-    list->DeselectAll();
-    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
-    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
-  }
   static std::pair<int, int> SizeOf(const fs::path& p) {
     HGLOBAL data = kfFileGetFileData(p.c_str(), nullptr);
     if (!data) return {0, 0};
@@ -68,10 +55,10 @@ TEST_F(BatchConvertCommandsTest, ConvertsTheChosenPicturesIntoAnotherFolder) {
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
-  BatchSelect(f, {});
-  EXPECT_FALSE(BatchEnabled(f, browsecmd::kBatchConvert));
-  BatchSelect(f, {"CanonEOS450D.jpg", "NikonD70.jpg"});
-  ASSERT_TRUE(BatchEnabled(f, browsecmd::kBatchConvert));
+  Select(f, {});
+  EXPECT_FALSE(Enabled(f, browsecmd::kBatchConvert));
+  Select(f, {"CanonEOS450D.jpg", "NikonD70.jpg"});
+  ASSERT_TRUE(Enabled(f, browsecmd::kBatchConvert));
   // The viewer's command belongs to the viewer.
   CCmdUI viewerUi(browsecmd::kViewerBatchConvert);
   EXPECT_FALSE(f->OnCmdMsg(browsecmd::kViewerBatchConvert, CN_UPDATE_COMMAND_UI, &viewerUi));
@@ -117,7 +104,7 @@ TEST_F(BatchConvertCommandsTest, ViewerConvertsTheShownPictureInPlace) {
   ASSERT_TRUE(vmbuitest::PumpUntil(
       [&] { return f->GetViewerView()->GetCurrentPath(&shown) && shown == canon.string() && f->GetViewerView()->PictureReady(); },
       "viewer shows the picture", std::chrono::seconds(20)));
-  ASSERT_TRUE(BatchEnabled(f, browsecmd::kViewerBatchConvert));
+  ASSERT_TRUE(Enabled(f, browsecmd::kViewerBatchConvert));
   // The list's command belongs to the browser.
   CCmdUI listUi(browsecmd::kBatchConvert);
   EXPECT_FALSE(f->OnCmdMsg(browsecmd::kBatchConvert, CN_UPDATE_COMMAND_UI, &listUi));

@@ -54,28 +54,10 @@ class BrowseCommandsTest : public mainframetest::FrameGuiTest {
     browsecmd::SetFolderBrowser({});
     FrameGuiTest::TearDown();
   }
-  static CCmdUI Update(CMainFrame* f, UINT id) {
-    CCmdUI ui(id);
-    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
-    return ui;
-  }
-  static bool Enabled(CMainFrame* f, UINT id) {
-    const CCmdUI ui = Update(f, id);
-    return ui.m_bEnableChanged && ui.m_bEnabled;
-  }
   static std::vector<std::string> Selected(CMainFrame* f) {
     std::vector<std::string> names = f->SelectedNames();
     std::sort(names.begin(), names.end());
     return names;
-  }
-  // Selects the named items alone and lets the frame hear of it.
-  static void Select(CMainFrame* f, const std::vector<std::string>& names) {
-    CBrowserList* list = f->GetFileView()->GetList();
-    list->SetFocus();
-    vmbuitest::PumpPending();
-    list->DeselectAll();
-    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
-    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
   }
   // Waits until the thumbnail loader has given the item these flags.
   static bool WaitForFlags(CMainFrame* f, const std::string& name, DWORD flags) {

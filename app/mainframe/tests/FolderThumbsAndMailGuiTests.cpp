@@ -53,20 +53,6 @@ class FolderThumbsTest : public mainframetest::FrameGuiTest {
     fs::create_directory_symlink(base_ / "Trip", base_ / "Trip/Day 2/Back");
     tree_ = {(base_ / "Trip").string(), (base_ / "Trip/Day 2").string(), (base_ / "Trip/Day 2/Beach").string()};
   }
-  static bool Enabled(CMainFrame* f, UINT id) {
-    CCmdUI ui(id);
-    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
-    return ui.m_bEnableChanged && ui.m_bEnabled;
-  }
-  // Selects the named items alone, with the list focused.
-  static void Select(CMainFrame* f, const std::vector<std::string>& names) {
-    CBrowserList* list = f->GetFileView()->GetList();
-    list->SetFocus();
-    vmbuitest::PumpPending();
-    list->DeselectAll();
-    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
-    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
-  }
   static int Cached(CMainFrame* f, const std::string& folder) {
     return f->GetFileView()->GetModel()->HasCachedThumbnails(folder);
   }

@@ -8,12 +8,15 @@
 // stay here.)
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/string.h>
 
 #include "appcore/FileKinds.h"
+#include "browserui/BrowserList.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
@@ -94,6 +97,29 @@ class FrameGuiTest : public vmbuitest::UiTest {
     samples_ = vmbtest::MakeScratchDir("samples") / "VMB Samples";
     const vmbuitest::ProgramResult made = vmbuitest::RunProgramPumping(VMB_MAKE_SAMPLES, {samples_.string()});
     ASSERT_TRUE(made.finished && made.exitCode == 0) << made.output;
+  }
+
+  // The state the frame's routing gives a command, as a menu asks for it; a
+  // command without an update handler fails the test.
+  static CCmdUI Update(CMainFrame* f, UINT id) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
+    return ui;
+  }
+  static bool Enabled(CMainFrame* f, UINT id) {
+    const CCmdUI ui = Update(f, id);
+    return ui.m_bEnableChanged && ui.m_bEnabled;
+  }
+
+  // Selects the named items of the list alone, the first focused, with the
+  // list focused, and lets the frame hear of it.
+  static void Select(CMainFrame* f, const std::vector<std::string>& names) {
+    CBrowserList* list = f->GetFileView()->GetList();
+    list->SetFocus();
+    vmbuitest::PumpPending();
+    list->DeselectAll();
+    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
+    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
   }
 
   // Whether SetUp builds the media extension lists beside the image list.

@@ -44,21 +44,6 @@ class ItemCommandsTest : public mainframetest::FrameGuiTest {
   void RestoreHooks() override {
     browsecmd::SetMountTableSource({});
   }
-  static bool Enabled(CMainFrame* f, UINT id) {
-    CCmdUI ui(id);
-    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
-    return ui.m_bEnableChanged && ui.m_bEnabled;
-  }
-  // Selects the named items alone, the first focused, and lets the frame
-  // hear of it.
-  static void Select(CMainFrame* f, const std::vector<std::string>& names) {
-    CBrowserList* list = f->GetFileView()->GetList();
-    list->SetFocus();
-    vmbuitest::PumpPending();
-    list->DeselectAll();
-    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
-    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
-  }
   static int32_t IndexOf(CMainFrame* f, const std::string& name) {
     wxListCtrl* list = f->GetFileView()->GetList();
     for (long i = 0; i < list->GetItemCount(); ++i)

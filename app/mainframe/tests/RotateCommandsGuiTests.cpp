@@ -39,19 +39,6 @@ class RotateCommandsTest : public mainframetest::FrameGuiTest {
     dir_ = vmbtest::MakeScratchDir("turn");
     for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"}) exiftest::CopyCameraFile(name, dir_);
   }
-  static bool Enabled(CMainFrame* f, UINT id) {
-    CCmdUI ui(id);
-    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
-    return ui.m_bEnableChanged && ui.m_bEnabled;
-  }
-  static void Select(CMainFrame* f, const std::vector<std::string>& names) {
-    CBrowserList* list = f->GetFileView()->GetList();
-    list->SetFocus();
-    vmbuitest::PumpPending();
-    list->DeselectAll();
-    list->RestoreSelection(names, names.empty() ? std::string() : names.front());
-    f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
-  }
   // Waits until the list holds a thumbnail of the item made from a picture
   // of the given size.
   static bool WaitForThumbnail(CMainFrame* f, const std::string& name, int width, int height) {

@@ -66,15 +66,6 @@ class ViewCommandsTest : public mainframetest::FrameGuiTest {
   }
   // The speakers' mixer goes back to the sound system's.
   void RestoreHooks() override { SetMixerBackend(nullptr); }
-  static CCmdUI Update(CMainFrame* f, UINT id) {
-    CCmdUI ui(id);
-    EXPECT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << "no update handler for " << id;
-    return ui;
-  }
-  static bool Enabled(CMainFrame* f, UINT id) {
-    const CCmdUI ui = Update(f, id);
-    return ui.m_bEnableChanged && ui.m_bEnabled;
-  }
   // The chosen names as stored (the frame's SelectedNames gives display
   // texts, empty for a name that is not UTF-8).
   static std::vector<std::string> Selected(CMainFrame* f) {
