@@ -415,6 +415,13 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
       }
     });
   }
+  // The browser's model with its loader, its folder watcher and the
+  // thumbnail cache the preferences name; without them the program does not
+  // start.
+  if (CFileView* view = GetFileView();
+      view && !view->StartOwnModel(m_pPrefs->GetCacheFolder(), m_pPrefs->NoCacheLimit ? -1 : m_pPrefs->CacheSize,
+                                   m_pPrefs->SaveCache != 0))
+    return FALSE;
   CBusyBracket::Hooks hooks;
   hooks.hideTip = [this] {
     if (CFileView* view = GetFileView()) view->GetList()->HideThumbTip();

@@ -37,6 +37,7 @@ CFileViewHost::~CFileViewHost() {
   timer_.Stop();
   // The loader stops before the list and the model go.
   if (ownLoader_) ownLoader_->Stop();
+  if (ownThreads_) ownModel_->StopThreads();
   if (ownModel_) ownModel_->StopWatcher();
   list_->DetachModel();
 }
@@ -96,6 +97,33 @@ void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
   ownLoader_->Start();
   // Changes made by others come to the list, which passes them on.
   ownModel_->StartWatcher([listWnd] { ::PostMessage(listWnd, WM_VMB_FOLDERCHANGED, 1, 0); });
+}
+
+bool CFileViewHost::StartOwnModel(const std::string& cacheFolder, int64_t limitK, bool cacheEnabled) {
+  if (ownModel_) return true;
+  if (cacheFolder.empty()) {
+    UseOwnModel();
+    return true;
+  }
+  auto model = std::make_unique<CFolderModel>();
+  model->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
+  const HWND listWnd = list_->GetSafeHwnd();
+  // Thumbnails made go to the list to be drawn; the watcher's and the
+  // loader's refresh requests go through the list to the main window.
+  model->SetPostProcs([listWnd](UINT message, WPARAM wParam, LPARAM lParam) {
+                        ::PostMessage(listWnd, message, wParam, lParam);
+                      },
+                      [listWnd](UINT message, WPARAM wParam, LPARAM lParam) {
+                        if (message == WM_BROWSER_FOLDERCHANGED) ::PostMessage(listWnd, WM_VMB_FOLDERCHANGED, wParam, lParam);
+                      });
+  if (!model->StartThreads(cacheFolder, limitK, cacheEnabled ? TRUE : FALSE)) {
+    model->StopThreads();
+    return false;
+  }
+  ownModel_ = std::move(model);
+  ownThreads_ = true;
+  UseModel(ownModel_.get(), ownModel_->Loader());
+  return true;
 }
 
 void CFileViewHost::UseModel(CFolderModel* model, CThumbnailLoader* loader) {

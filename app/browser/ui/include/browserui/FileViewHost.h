@@ -43,6 +43,15 @@ class CFileViewHost : public wxPanel {
   // in it and the loader fills their thumbnails with `maker` (the default
   // maker when none).
   void UseOwnModel(CThumbnailLoader::Maker maker = {});
+  // The view's own model with its threads: the thumbnail cache opened in
+  // `cacheFolder` (made when missing; limit in thousands of bytes, -1 for
+  // none; with `cacheEnabled` off no thumbnail is kept there), the model's
+  // loader filling the list and its folder watcher. An empty folder (no
+  // preferences read) gives the model without a cache, as UseOwnModel does.
+  // False when the cache cannot be opened or a thread cannot start. The
+  // threads stop, the shown folder's state is saved and the cache closed
+  // when the view goes.
+  bool StartOwnModel(const std::string& cacheFolder, int64_t limitK, bool cacheEnabled);
   // Or another's model and loader.
   void UseModel(CFolderModel* model, CThumbnailLoader* loader);
   CFolderModel* GetModel() const { return model_; }
@@ -78,6 +87,7 @@ class CFileViewHost : public wxPanel {
   std::string folder_;
   std::unique_ptr<CFolderModel> ownModel_;
   std::unique_ptr<CThumbnailLoader> ownLoader_;
+  bool ownThreads_ = false;  // the own model runs its own threads and cache
   CFolderModel* model_ = nullptr;
   CThumbnailLoader* loader_ = nullptr;
 };
