@@ -879,11 +879,14 @@ void CBrowserList::RestoreSelection(const std::vector<std::string>& names, const
   // A name finds its own item first; only a name no longer listed as it
   // was takes an item whose name differs in letter case alone (names that
   // are not UTF-8 all look alike to that comparison).
+  std::unordered_map<std::string_view, int32_t> byName;
+  byName.reserve(listed.size());
+  for (int32_t i = 0; i < count; ++i) byName.emplace(listed[static_cast<size_t>(i)], i);
   std::vector<std::string> left;
   for (const std::string& n : names) {
-    const auto it = std::find(listed.begin(), listed.end(), n);
-    if (it != listed.end() && !sel_.IsSelected(static_cast<int32_t>(it - listed.begin()))) {
-      sel_.Select(static_cast<int32_t>(it - listed.begin()), true);
+    const auto it = byName.find(n);
+    if (it != byName.end() && !sel_.IsSelected(it->second)) {
+      sel_.Select(it->second, true);
     } else {
       left.push_back(n);
     }
@@ -898,7 +901,8 @@ void CBrowserList::RestoreSelection(const std::vector<std::string>& names, const
     }
   }
   if (!focused.empty()) {
-    auto at = std::find(listed.begin(), listed.end(), focused);
+    const auto exact = byName.find(focused);
+    auto at = exact == byName.end() ? listed.end() : listed.begin() + exact->second;
     if (at == listed.end()) {
       at = std::find_if(listed.begin(), listed.end(),
                         [&](const std::string& n) { return platform::EqualsNoCase(n, focused); });
