@@ -13,7 +13,9 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "appcommon/AppText.h"
 #include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
 #include "appcore/SizeText.h"
@@ -420,8 +422,16 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   // start.
   if (CFileView* view = GetFileView();
       view && !view->StartOwnModel(m_pPrefs->GetCacheFolder(), m_pPrefs->NoCacheLimit ? -1 : m_pPrefs->CacheSize,
-                                   m_pPrefs->SaveCache != 0))
-    return FALSE;
+                                   m_pPrefs->SaveCache != 0)) {
+    // A cache folder that cannot be used (a drive gone, no write access)
+    // must not keep the program from starting, where the preferences that
+    // name another one are: it browses without keeping thumbnails.
+    const std::string text = appcommon::FormatText(
+        "The thumbnail cache folder \"%s\" cannot be used, so thumbnails are not kept this time.",
+        {m_pPrefs->GetCacheFolder()});
+    appcore::ShowMessageBoxText(nullptr, MB_OK | MB_ICONEXCLAMATION, text.c_str());
+    if (!view->StartOwnModel({}, -1, false)) return FALSE;
+  }
   CBusyBracket::Hooks hooks;
   hooks.hideTip = [this] {
     if (CFileView* view = GetFileView()) view->GetList()->HideThumbTip();

@@ -4,7 +4,9 @@
 // a folder tree leaves a cache entry for every folder of it. The cache
 // folder lies in the test's own world.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,6 +20,7 @@
 #include "browserui/BrowserList.h"
 #include "mainframe/FolderThumbnailCommands.h"
 #include "mainframe/MainFrame.h"
+#include "platform/ui/MessageBox.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -145,6 +148,34 @@ TEST_F(FrameThumbnailCacheTest, MakingTheThumbnailsOfAFolderTreeCachesEveryFolde
   CloseFrame(f);
   EXPECT_EQ(CachedOnDisk(top), 1);
   EXPECT_EQ(CachedOnDisk(below), 1);
+}
+
+// A cache whose index cannot be read (left behind unreadable, say by a run
+// as another user) is told and the program starts all the same, browsing
+// without a cache: the preferences that could name another folder are
+// reached only from inside it.
+TEST_F(FrameThumbnailCacheTest, AnUnusableCacheIsToldAndTheWindowStillComes) {
+  constexpr char kCacheIndexName[] = "vmcache.idx";  // the cache's index file
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+  const fs::path unusable = vmbtest::MakeScratchDir("unusable cache");
+  vmbtest::WriteFile(unusable / kCacheIndexName, "x");
+  fs::permissions(unusable / kCacheIndexName, fs::perms::none);
+  std::snprintf(prefs_.CacheFolder.get(), MAX_PATH, "%s", unusable.c_str());
+  std::vector<std::string> told;
+  const auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    told.push_back(r.text);
+    return IDOK;
+  });
+  CMainFrame* f = Make();
+  platform::ui::SetMessageBoxSink(previous);
+  fs::permissions(unusable / kCacheIndexName, fs::perms::owner_all);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(unusable.string()), std::string::npos) << told[0];
+  const fs::path photos = vmbtest::MakeScratchDir("photos");
+  vmbtest::WriteFile(photos / "a.jpg", vmbtest::EncodeJpeg(vmbtest::MakeGradient(320, 240)));
+  ASSERT_TRUE(f->BrowseFolder(photos.string()));
+  EXPECT_EQ(WaitForThumbnails(f).size(), 1u) << "thumbnails are still made";
 }
 
 }  // namespace thumbnail_cache_gui
