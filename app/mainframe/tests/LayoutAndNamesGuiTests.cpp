@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -154,13 +156,22 @@ TEST_F(LayoutAndNamesTest, CalendarDayPictureOfANameThatIsNotUtf8) {
   RegisterAlbumSourceFactory();
   const fs::path photos = vmbtest::MakeScratchDir("album");
   const fs::path exif = VMB_CAMERA_EXIF_DIR;
-  fs::copy_file(exif / "CanonEOS450D.jpg", photos / "canon.jpg");  // taken 2008-04-15
+  fs::copy_file(exif / "CanonEOS450D.jpg", photos / "eos.jpg");  // taken 2008-04-15
   fs::copy_file(exif / "NikonD70.jpg", photos / "nik\xf6n.jpg");    // taken 2004-11-21
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
   ASSERT_NE(album, nullptr);
-  for (const auto& entry : fs::directory_iterator(photos)) ASSERT_TRUE(album->AddFile(entry.path().string()));
+  // The album lives as long as the process: what this test adds goes again.
+  std::vector<std::string> added;
+  const auto forget = [&] {
+    for (const std::string& p : added) album->RemoveByPath(p);
+  };
+  const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) { forget(); });
+  for (const auto& entry : fs::directory_iterator(photos)) {
+    added.push_back(entry.path().string());
+    ASSERT_TRUE(album->AddFile(added.back()));
+  }
   CTabContainer* tab = f->GetTabContainer();
   tab->SelectTab(CTabContainer::kCalendar);
   vmbuitest::PumpPending();

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
+#include <memory>
+#include <functional>
 
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
@@ -103,8 +106,12 @@ TEST_F(SearchCommandsTest, CalendarTabNarrowsTheAlbumByMonthAndDay) {
   ASSERT_NE(f, nullptr);
   auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
   ASSERT_NE(album, nullptr);
-  ASSERT_TRUE(album->AddFile((photos / "canon.jpg").string()));
-  ASSERT_TRUE(album->AddFile((photos / "nikon.jpg").string()));
+  // The album lives as long as the process: what this test adds goes again.
+  const std::vector<std::string> added{(photos / "canon.jpg").string(), (photos / "nikon.jpg").string()};
+  const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) {
+    for (const std::string& p : added) album->RemoveByPath(p);
+  });
+  for (const std::string& p : added) ASSERT_TRUE(album->AddFile(p));
   const std::string root = album->GetRootName();
   ASSERT_FALSE(root.empty());
   // What the album lists under its current filter.
