@@ -2,8 +2,9 @@
 // window and prints the time from the open to the first full-quality paint
 // (the host's "decoding ended" message, which comes after the view painted
 // the whole picture) for a 24-megapixel JPEG and a 16-bit TIFF, beside a
-// plain full decode of the same file (the TIFF both with libtiff's mapped
-// file and with plain reads), with their ratio against the limit of 1.3;
+// plain full decode of the same file (the TIFF's samples read with
+// libtiff's mapped file and with plain reads, and libtiff's decode to 8-bit
+// display pixels), with their ratio against the limit of 1.3;
 // then the frames per second that a 100-frame animation with the shortest
 // delays reaches on the screen. Medians of RUNS runs (default 5). ONLY
 // ("jpeg", "tiff" or "gif") measures that one alone, for profiling.
@@ -193,6 +194,22 @@ double PlainTiffRead(const fs::path& path, const char* mode) {
 double PlainTiffDecode(const fs::path& path) { return PlainTiffRead(path, "r"); }
 double PlainTiffDecodeUnmapped(const fs::path& path) { return PlainTiffRead(path, "rm"); }
 
+// libtiff's own full decode to 8-bit display pixels (RGBA, top row first):
+// what a viewer has to end with, where the reads above stop at the file's
+// 16-bit samples.
+double PlainTiffDecodeRgba(const fs::path& path) {
+  const auto t0 = Clock::now();
+  TIFF* t = TIFFOpen(path.c_str(), "rm");
+  uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  static std::vector<uint32_t> rgba;
+  rgba.resize(static_cast<size_t>(w) * h);
+  TIFFReadRGBAImageOriented(t, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(t);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 double OpenInViewer(Host& host, const fs::path& path) {
   // Another host first, so that the kept picture never serves this open.
   DestroyEmbededView(host.GetSafeHwnd());
@@ -249,7 +266,8 @@ int main(int argc, char** argv) {
     const char* kind;
   } rows[] = {{"24-megapixel JPEG", jpeg, PlainJpegDecode, "libjpeg-turbo decode", "jpeg"},
               {"16-bit TIFF 4000x3000", tiff, PlainTiffDecode, "libtiff read", "tiff"},
-              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeUnmapped, "libtiff read()s", "tiff"}};
+              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeUnmapped, "libtiff read()s", "tiff"},
+              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeRgba, "libtiff RGBA decode", "tiff"}};
   for (const Row& r : rows) {
     if (!measured(r.kind)) continue;
     std::vector<double> plain, viewer;
