@@ -388,7 +388,8 @@ void SendFilesByEmail(HWND owner, const char* list) {
   }
   if (videoNote && largestVideo > kLargeVideo) {
     char megabytes[64];
-    std::snprintf(megabytes, sizeof megabytes, "%.8g", static_cast<double>(static_cast<float>(largestVideo) / 1048576.0f));
+    // One decimal is what a person reads ("7.6 MB"), not every digit of the float.
+    std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(largestVideo) / 1048576.0);
     bool dontShow = false;
     if (!ShowNote(owner,
                   appcommon::FormatText(Text(kTextVideoNote, "The largest video is %s MB."), {megabytes}),

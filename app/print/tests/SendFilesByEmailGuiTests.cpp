@@ -269,7 +269,7 @@ TEST_F(SendMailTest, LargeVideosAndPackagesBringANoteThatCanBeTurnedOff) {
     return INT_PTR{IDOK};
   });
   EXPECT_TRUE(note.Errors().empty()) << note.Errors().front();
-  EXPECT_NE(text.find("7.6293945"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 7.6 MB"), std::string::npos) << text;
   EXPECT_EQ(mail.Attached(), (std::vector<std::string>{"clip.mpg"}));
   EXPECT_EQ(CSettingsStore().GetInt(emailsend::kSection, emailsend::kVideoNote, -1), 0);
 
