@@ -534,6 +534,9 @@ bool CFolderModel::StartWatcher(std::function<void()> onChange, const std::strin
   StopWatcher();
   watcher_ = std::make_unique<CFolderWatcher>(std::move(onChange));
   watcher_->SetIgnoredFolder(ownFolder);
+  // The files of the cache kept inside each folder change as thumbnails are
+  // stored; that is no change of what the folder shows.
+  watcher_->SetIgnoredNames({"vm.inf", "vm.cah"});
   if (!watcher_->Start()) {
     watcher_.reset();
     return false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/Paths.h"
 
@@ -22,6 +23,20 @@ CFolderWatcher::~CFolderWatcher() { Stop(); }
 void CFolderWatcher::SetIgnoredFolder(const std::string& folder) {
   std::lock_guard lock(mutex_);
   ignored_ = folder.empty() ? std::string() : platform::AddTrailingSeparator(folder);
+}
+
+void CFolderWatcher::SetIgnoredNames(std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  ignoredNames_ = std::move(names);
+}
+
+bool CFolderWatcher::IsIgnoredName(const inotify_event& event) const {
+  if (event.len == 0) return false;
+  const std::string_view name(event.name);
+  for (const std::string& ignored : ignoredNames_) {
+    if (platform::SameName(name, ignored)) return true;
+  }
+  return false;
 }
 
 bool CFolderWatcher::Start() {
@@ -79,7 +94,7 @@ void CFolderWatcher::Run() {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         // Events of a folder armed before are stale.
-        if (event->wd == watch_ && watch_ >= 0 && !(event->mask & IN_IGNORED)) changed = true;
+        if (event->wd == watch_ && watch_ >= 0 && !(event->mask & IN_IGNORED) && !IsIgnoredName(*event)) changed = true;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }

@@ -123,6 +123,17 @@ TEST(FolderWatcher, TheModelWatchesTheFolderItShows) {
   EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
   vmbtest::WriteFile(second / "b.txt", "b");
   EXPECT_TRUE(reports.WaitBeyond(seen, 5s));
+  // The cache kept inside a folder stores thumbnails in its own two files
+  // there (any letter case): that is no change, or every store would bring
+  // a refresh that stores again.
+  while (reports.WaitBeyond(reports.Count(), 300ms)) {
+  }
+  seen = reports.Count();
+  vmbtest::WriteFile(second / "vm.inf", "i");
+  vmbtest::WriteFile(second / "VM.CAH", "c");
+  EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
+  vmbtest::WriteFile(second / "vm.inf.txt", "t");
+  EXPECT_TRUE(reports.WaitBeyond(seen, 5s));
   model.EnableWatch(FALSE);
   seen = reports.Count();
   vmbtest::WriteFile(second / "c.txt", "c");

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+struct inotify_event;
 
 class CFolderWatcher {
  public:
@@ -32,9 +35,13 @@ class CFolderWatcher {
   void Enable(bool enabled) { enabled_ = enabled; }
   bool IsEnabled() const { return enabled_; }
   void SetIgnoredFolder(const std::string& folder);
+  // Files of these names in the watched folder are the program's own (the
+  // thumbnail cache kept inside each folder): writing them is no change.
+  void SetIgnoredNames(std::vector<std::string> names);
 
  private:
   void Run();
+  bool IsIgnoredName(const inotify_event& event) const;
 
   ChangeProc onChange_;
   std::mutex mutex_;
@@ -42,6 +49,7 @@ class CFolderWatcher {
   int wake_ = -1;
   int watch_ = -1;
   std::string ignored_;
+  std::vector<std::string> ignoredNames_;
   std::atomic<bool> enabled_{true};
   std::atomic<bool> quit_{false};
   std::thread thread_;
