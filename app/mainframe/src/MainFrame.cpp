@@ -43,6 +43,7 @@
 #include "mainframe/StatusTexts.h"
 #include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/Colors.h"
 #include "platform/ui/Messages.h"
 #include "platform/ResourceLibrary.h"
 #include "viewer/ViewerFileList.h"
@@ -119,6 +120,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
   ON_MESSAGE(WM_VMB_DOREFRESH, OnDoRefresh)
   ON_MESSAGE(WM_VMB_SELCHANGED, OnSelectionChanged)
   ON_MESSAGE(WM_VMB_LOADERPROGRESS, OnLoaderProgress)
+  ON_MESSAGE(WM_VMB_PASSFINISHED, OnPassFinished)
   ON_MESSAGE(WM_VMB_SELECTITEM, OnSelectItem)
   ON_MESSAGE(WM_VMB_STILAUNCH, OnStiLaunch)
   ON_MESSAGE(kMsgMediaMenu, OnMediaMenu)
@@ -420,9 +422,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   // The browser's model with its loader, its folder watcher and the
   // thumbnail cache the preferences name; without them the program does not
   // start.
+  if (CFileView* view = GetFileView()) view->SetMainWindow(GetSafeHwnd());
   if (CFileView* view = GetFileView();
       view && !view->StartOwnModel(m_pPrefs->GetCacheFolder(), m_pPrefs->NoCacheLimit ? -1 : m_pPrefs->CacheSize,
-                                   m_pPrefs->SaveCache != 0)) {
+                                   m_pPrefs->SaveCache != 0, ModelSettingsOfPreferences())) {
     // A cache folder that cannot be used (a drive gone, no write access)
     // must not keep the program from starting, where the preferences that
     // name another one are: it browses without keeping thumbnails.
@@ -430,7 +433,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
         "The thumbnail cache folder \"%s\" cannot be used, so thumbnails are not kept this time.",
         {m_pPrefs->GetCacheFolder()});
     appcore::ShowMessageBoxText(nullptr, MB_OK | MB_ICONEXCLAMATION, text.c_str());
-    if (!view->StartOwnModel({}, -1, false)) return FALSE;
+    if (!view->StartOwnModel({}, -1, false, ModelSettingsOfPreferences())) return FALSE;
   }
   CBusyBracket::Hooks hooks;
   hooks.hideTip = [this] {
@@ -462,8 +465,37 @@ void CMainFrame::ApplyLayoutToList() {
     model->SetReportMode(report);
   }
   CBrowserList* list = view->GetList();
+  list->SetThumbSize(m_layout.ThumbSize.cx, m_layout.ThumbSize.cy);
+  list->SetInvertedThumbnails(m_layout.InvertedThumbnailsMode != 0);
+  if (PreferencesRead()) {
+    // The information line changes the room a thumbnail gets: the ones in
+    // memory are made again for it.
+    list->SetShowInfo(m_pPrefs->DispInfo != 0, false);
+    if (CFolderModel* model = view->GetModel()) model->DiscardThumbnails();
+    list->SetShowLabels(m_pPrefs->Dispname != 0);
+    list->SetBkColor(platform::ui::ToWxColour(m_pPrefs->crBkg));
+    list->SetTextColor(platform::ui::ToWxColour(m_pPrefs->crText));
+    list->SetThumbBkColor(platform::ui::ToWxColour(m_pPrefs->crThumb));
+  }
   list->SetFrameStyle(m_layout.DispFrame);
   if (list->IsIconView() == report) list->SetIconView(!report);
+}
+
+bool CMainFrame::PreferencesRead() const { return *m_pPrefs->GetCacheFolder() != '\0'; }
+
+FolderModelSettings CMainFrame::ModelSettingsOfPreferences() const {
+  FolderModelSettings s;
+  // A frame made without reading the preferences keeps the model's own
+  // defaults (every field of unread preferences is zero).
+  if (!PreferencesRead()) return s;
+  s.browseHidden = m_pPrefs->BrowseHidden != 0;
+  s.showFolders = m_pPrefs->ShowFolders != 0;
+  s.displayGoUpALevel = m_pPrefs->DisplayGoUpALevel != 0;
+  s.sameFolder = m_pPrefs->SameFolder != 0;
+  s.digitalMedia = m_bMediaLayout != FALSE;
+  s.useExifThumbnail = m_pPrefs->UseExifThumbnail != 0;
+  s.associateSound = m_pPrefs->AssosiateSound != 0;
+  return s;
 }
 
 CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
@@ -1030,6 +1062,13 @@ LRESULT CMainFrame::OnSelectionChanged(WPARAM, LPARAM) {
   return 0;
 }
 
+LRESULT CMainFrame::OnPassFinished(WPARAM, LPARAM) {
+  // The calendar marks the days of the pictures the loader has read.
+  if (CTabContainer* tab = GetTabContainer(); tab && tab->GetCurrentTab() == CTabContainer::kCalendar)
+    tab->RefreshActiveTab();
+  return 0;
+}
+
 LRESULT CMainFrame::OnLoaderProgress(WPARAM, LPARAM lParam) {
   m_progress = static_cast<int>(lParam);
   const std::string text = std::to_string(m_progress) + " %";
@@ -1103,6 +1142,7 @@ void CMainFrame::SaveLayout() {
   m_layout.BrowsDescBar = IsDescBarShown();
   if (CFileView* view = GetFileView()) {
     const CBrowserList* list = view->GetList();
+    m_layout.ThumbSize = {list->GetThumbSize().width, list->GetThumbSize().height};
     m_layout.DispFrame = list->GetFrameStyle();
     m_layout.ListMode = list->IsIconView() ? 0 : 1;
     if (const CFolderModel* model = view->GetModel()) {

@@ -99,22 +99,31 @@ void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
   ownModel_->StartWatcher([listWnd] { ::PostMessage(listWnd, WM_VMB_FOLDERCHANGED, 1, 0); });
 }
 
-bool CFileViewHost::StartOwnModel(const std::string& cacheFolder, int64_t limitK, bool cacheEnabled) {
+bool CFileViewHost::StartOwnModel(const std::string& cacheFolder, int64_t limitK, bool cacheEnabled,
+                                  const FolderModelSettings& settings) {
   if (ownModel_) return true;
   if (cacheFolder.empty()) {
     UseOwnModel();
+    ownModel_->SetSettings(settings);
     return true;
   }
   auto model = std::make_unique<CFolderModel>();
   model->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
+  model->SetSettings(settings);
   const HWND listWnd = list_->GetSafeHwnd();
+  const HWND mainWnd = mainWnd_;
   // Thumbnails made go to the list to be drawn; the watcher's and the
-  // loader's refresh requests go through the list to the main window.
+  // loader's refresh requests go through the list to the main window, the
+  // loader's progress and end-of-pass reports straight to it.
   model->SetPostProcs([listWnd](UINT message, WPARAM wParam, LPARAM lParam) {
                         ::PostMessage(listWnd, message, wParam, lParam);
                       },
-                      [listWnd](UINT message, WPARAM wParam, LPARAM lParam) {
-                        if (message == WM_BROWSER_FOLDERCHANGED) ::PostMessage(listWnd, WM_VMB_FOLDERCHANGED, wParam, lParam);
+                      [listWnd, mainWnd](UINT message, WPARAM wParam, LPARAM lParam) {
+                        if (message == WM_BROWSER_FOLDERCHANGED) {
+                          ::PostMessage(listWnd, WM_VMB_FOLDERCHANGED, wParam, lParam);
+                        } else if (mainWnd && (message == WM_BROWSER_LOADERPROGRESS || message == WM_BROWSER_PASSFINISHED)) {
+                          ::PostMessage(mainWnd, message, wParam, lParam);
+                        }
                       });
   if (!model->StartThreads(cacheFolder, limitK, cacheEnabled ? TRUE : FALSE)) {
     model->StopThreads();

@@ -34,6 +34,7 @@ class wxMenu;
 class wxMenuBar;
 
 class CMediaTitleBar;
+struct FolderModelSettings;
 class CvmbCameraPropertyDB;
 
 // Window class by which later instances find the main window.
@@ -53,6 +54,7 @@ constexpr int kMenuImageSide = 16;
 constexpr UINT WM_VMB_REFRESH = 1127;
 constexpr UINT WM_VMB_SELCHANGED = 1128;
 constexpr UINT WM_VMB_LOADERPROGRESS = 1130;
+constexpr UINT WM_VMB_PASSFINISHED = 1136;  // the loader finished items: the calendar page shows them
 constexpr UINT WM_VMB_SELECTITEM = 1150;
 constexpr UINT WM_VMB_STILAUNCH = 1131;  // a scanner-button start handed over (ScanCommands.cpp)
 constexpr UINT kMsgSortBy = 1225;  // + the sort key
@@ -236,6 +238,7 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnDoRefresh(WPARAM wParam, LPARAM lParam);
   LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnLoaderProgress(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPassFinished(WPARAM wParam, LPARAM lParam);
   LRESULT OnSelectItem(WPARAM wParam, LPARAM lParam);
   LRESULT OnStiLaunch(WPARAM wParam, LPARAM lParam);
   LRESULT OnMediaMenu(WPARAM wParam, LPARAM lParam);
@@ -264,6 +267,10 @@ class CMainFrame : public CFrameWnd {
   // The layout's sort, shown kinds, frame style and view into the folder
   // model and the list.
   void ApplyLayoutToList();
+  // Whether the preferences were read (a frame of a test may run on unread,
+  // all-zero ones), and the folder model's settings they give.
+  bool PreferencesRead() const;
+  FolderModelSettings ModelSettingsOfPreferences() const;
   void SyncPanes(const std::vector<CPaneModel::Op>& ops);
   void OnCharHook(wxKeyEvent& event);
   FrameKeyContext KeyContext() const;

@@ -50,8 +50,14 @@ class CFileViewHost : public wxPanel {
   // preferences read) gives the model without a cache, as UseOwnModel does.
   // False when the cache cannot be opened or a thread cannot start. The
   // threads stop, the shown folder's state is saved and the cache closed
-  // when the view goes.
-  bool StartOwnModel(const std::string& cacheFolder, int64_t limitK, bool cacheEnabled);
+  // when the view goes. `settings` reach the model before the cache opens
+  // (whether each folder keeps its own cache files decides where it looks).
+  bool StartOwnModel(const std::string& cacheFolder, int64_t limitK, bool cacheEnabled,
+                     const FolderModelSettings& settings = {});
+  // The window told of the own model's loader progress (1130) and of each
+  // pass that finished items (1136); set before StartOwnModel. Without one
+  // those reports are dropped.
+  void SetMainWindow(HWND hwnd) { mainWnd_ = hwnd; }
   // Or another's model and loader.
   void UseModel(CFolderModel* model, CThumbnailLoader* loader);
   CFolderModel* GetModel() const { return model_; }
@@ -88,6 +94,7 @@ class CFileViewHost : public wxPanel {
   std::unique_ptr<CFolderModel> ownModel_;
   std::unique_ptr<CThumbnailLoader> ownLoader_;
   bool ownThreads_ = false;  // the own model runs its own threads and cache
+  HWND mainWnd_ = nullptr;
   CFolderModel* model_ = nullptr;
   CThumbnailLoader* loader_ = nullptr;
 };
