@@ -3,10 +3,12 @@
 #include <wx/window.h>
 
 #include "appcore/FileKinds.h"
+#include "appcore/MessageBoxes.h"
 #include "appcore/Preferences.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
+#include "files/PathUtils.h"
 #include "mainframe/MainFrame.h"
 #include "settings/SettingsStore.h"
 #include "vfs/VfsManager.h"
@@ -59,6 +61,18 @@ std::vector<int32_t> SelectedIndexes(CMainFrame& frame) {
   CFileView* view = frame.GetFileView();
   if (!view || !view->GetModel()) return {};
   return view->GetList()->GetSelectedIndexes();
+}
+
+bool CheckShownFolderWritable(CMainFrame& frame, CFolderModel& model) {
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::string folder;
+  const bool real = vfs.GetRealPath(model.GetFolderPath(), folder) != FALSE;
+  const bool writable = real && files::IsFolderWritable(folder, TRUE);
+  if (real) vfs.ReleaseRealPath(model.GetFolderPath(), FALSE, FALSE);
+  if (!writable)
+    appcore::ShowMessageBoxById(frame.GetSafeHwnd(), kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION,
+                                appcore::kMbNumber1, appcore::kMbNumber2, 0);
+  return writable;
 }
 
 CommandBracket::CommandBracket(CMainFrame& frame) : m_frame(frame), m_model(ShownModel(frame)) {

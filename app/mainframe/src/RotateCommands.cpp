@@ -73,16 +73,7 @@ void CRotateCommands::Turn(UINT id) {
   const HWND owner = Frame().GetSafeHwnd();
   {
     browsecmd::CommandBracket bracket(Frame());
-    CVfsManager& vfs = CVfsManager::Instance();
-    std::string folder;
-    const bool real = vfs.GetRealPath(model->GetFolderPath(), folder) != FALSE;
-    const bool writable = real && files::IsFolderWritable(folder, TRUE);
-    if (real) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
-    if (!writable) {
-      appcore::ShowMessageBoxById(owner, browsecmd::kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION,
-                                  appcore::kMbNumber1, appcore::kMbNumber2, 0);
-      return;
-    }
+    if (!browsecmd::CheckShownFolderWritable(Frame(), *model)) return;
 
     wxBusyCursor wait;
     CRotatorWndPrompts prompts(&Frame());
@@ -126,6 +117,7 @@ void CRotateCommands::Turn(UINT id) {
         if (index < 0) index = model->FindLinkTarget(path);
         BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr;
         std::string realPath;
+        CVfsManager& vfs = CVfsManager::Instance();
         if (item && vfs.GetRealPath(path, realPath) && !realPath.empty()) {
           SetStatus(Frame(), TurningText(path));
           rotator.RotateByDegrees(realPath.c_str(), op->degrees, owner);

@@ -127,16 +127,7 @@ void CSelectionFileCommands::SaveVoiceNotes() {
   int written = 0;
   {
     browsecmd::CommandBracket bracket(Frame());
-    CVfsManager& vfs = CVfsManager::Instance();
-    std::string folder;
-    const bool real = vfs.GetRealPath(model->GetFolderPath(), folder) != FALSE;
-    const bool writable = real && files::IsFolderWritable(folder, TRUE);
-    if (real) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
-    if (!writable) {
-      appcore::ShowMessageBoxById(owner, browsecmd::kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION, appcore::kMbNumber1,
-                                  appcore::kMbNumber2, 0);
-      return;
-    }
+    if (!browsecmd::CheckShownFolderWritable(Frame(), *model)) return;
     // The files are taken first: the questions below let the window run,
     // and the list may be read again meanwhile.
     CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);

@@ -23,6 +23,9 @@ std::string ContextPath(CMainFrame& frame, bool leftPaneActive);
 // The shown folder's model and the list's selected indexes (empty when none).
 CFolderModel* ShownModel(CMainFrame& frame);
 std::vector<int32_t> SelectedIndexes(CMainFrame& frame);
+// Whether the commands that write beside the chosen files may write into
+// the shown folder (its real folder writable); tells the user when not.
+bool CheckShownFolderWritable(CMainFrame& frame, CFolderModel& model);
 
 // Opens the frame's busy bracket and switches the shown folder's watch off;
 // both are undone when it goes, on every way out of a command.
