@@ -8,4 +8,9 @@ std::string LoadAppString(UINT id) {
   return platform::LoadResourceString(AfxGetResourceHandle(), id);
 }
 
+std::string LoadAppStringOr(UINT id, const char* fallback) {
+  std::string text = LoadAppString(id);
+  return text.empty() ? std::string(fallback ? fallback : "") : text;
+}
+
 }  // namespace appcore

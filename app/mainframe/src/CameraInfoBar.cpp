@@ -29,10 +29,6 @@ constexpr DWORD kRawFlag = 0x2000;
 const char* const kCaptions[] = {"Exposure time:", "F number:", "Focal length:", "Exposure bias:", "ISO speed:",
                                  "Flash:", "Date:", "Time:", "Make:", "Model:"};
 
-std::string BarText(UINT id, const char* fallback) {
-  std::string t = appcore::LoadAppString(id);
-  return t.empty() ? fallback : t;
-}
 
 // The camera RAW library's description of a file.
 struct RawImageInfo {
@@ -46,7 +42,7 @@ static_assert(sizeof(RawImageInfo) >= 132);
 }  // namespace
 
 CvmbCameraPropertyDB::CvmbCameraPropertyDB(wxWindow* parent)
-    : wxFrame(parent, kTemplate, wxString::FromUTF8(BarText(kCaption, "Shot Information")), wxPoint(3000, 3000),
+    : wxFrame(parent, kTemplate, wxString::FromUTF8(appcore::LoadAppStringOr(kCaption, "Shot Information")), wxPoint(3000, 3000),
               wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT,
               "CvmbCameraPropertyDB") {
   auto* panel = new wxPanel(this);
@@ -200,7 +196,7 @@ void CvmbCameraPropertyDB::Fill(const std::string& path) {
   data(542, VMBEXIF_DATA_FNUMBER);
   if (exif.fnGetStr_E35mmFocalLength(s, m_factor) && !s.empty()) SetField(543, s);
   data(544, VMBEXIF_DATA_BIAS);
-  data(545, VMBEXIF_DATA_ISO, " " + BarText(kIsoUnit, "ISO"));
+  data(545, VMBEXIF_DATA_ISO, " " + appcore::LoadAppStringOr(kIsoUnit, "ISO"));
   data(546, VMBEXIF_DATA_FLASH);
   data(547, VMBEXIF_DATA_DATE);
   data(548, VMBEXIF_DATA_TIME);
@@ -210,7 +206,7 @@ void CvmbCameraPropertyDB::Fill(const std::string& path) {
   if (exif.fnGetEXInfo_E35mmFocalLength_Range(shortest, longest)) {
     const int lo = static_cast<int>(shortest);
     const int hi = static_cast<int>(longest);
-    const std::string tmpl = BarText(kFocalText, "%dx %d mm");
+    const std::string tmpl = appcore::LoadAppStringOr(kFocalText, "%dx %d mm");
     SetField(kShortestText, FormatNumbers(tmpl, 1, lo));
     SetField(kLongestText, FormatNumbers(tmpl, ZoomFactor(lo, hi), hi));
     m_slider->SetRange(lo, std::max(hi, lo + 1));

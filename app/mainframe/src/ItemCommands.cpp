@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "appcore/AppResources.h"
 #include "appcommon/AppText.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
@@ -26,10 +27,6 @@ std::string& ItemMenuSavedShotText() {
   return text;
 }
 
-std::string ItemMenuText(UINT id, const char* fallback) {
-  std::string text = appcommon::LoadAppText(id);
-  return text.empty() ? fallback : text;
-}
 
 // The position of Properties among the menu's items; the end without it.
 size_t ItemMenuInsertPosition(const wxMenu& menu) {
@@ -90,10 +87,10 @@ void AdjustItemMenuFor(CMainFrame& frame, wxMenu* menu) {
     std::string shotInfo = ItemMenuSavedShotText();
     if (shotInfo.empty()) shotInfo = "Shot &Information";
     ItemMenuInsert(*menu, browsecmd::kShotInfo, shotInfo);
-    ItemMenuInsert(*menu, itemcmd::kImageInfo, ItemMenuText(itemcmd::kIdsImageInfo, "Image &File Information"));
+    ItemMenuInsert(*menu, itemcmd::kImageInfo, appcore::LoadAppStringOr(itemcmd::kIdsImageInfo, "Image &File Information"));
     ItemMenuRemove(*menu, itemcmd::kMediaInfo);
   } else if (kind == BI_KIND_VIDEO || kind == BI_KIND_AUDIO) {
-    ItemMenuInsert(*menu, itemcmd::kMediaInfo, ItemMenuText(itemcmd::kIdsMediaInfo, "Media &File Information"));
+    ItemMenuInsert(*menu, itemcmd::kMediaInfo, appcore::LoadAppStringOr(itemcmd::kIdsMediaInfo, "Media &File Information"));
     ItemMenuRemove(*menu, itemcmd::kImageInfo);
     ItemMenuDropShotInfo(*menu);
   } else {

@@ -71,10 +71,6 @@ constexpr const char* kViewerZoomFallback = "Zoom";
 // The program's preferences, handed to the frame before it is made.
 appcore::CPreferences* g_framePrefs = nullptr;
 
-std::string AppStringOr(UINT id, const char* fallback) {
-  std::string text = appcore::LoadAppString(id);
-  return text.empty() ? std::string(fallback) : text;
-}
 
 // Texts of the media menu's five rows and their look.
 constexpr UINT kMediaMenuTexts = 24726;
@@ -1584,17 +1580,17 @@ bool CMainFrame::TranslateViewerKey(const wxKeyEvent& event) {
 void CMainFrame::OnViewerStatus(const viewer::ViewerStatus& s) {
   if (!m_pStatusBar || !m_bViewerMode) return;
   const std::vector<status::FormatArg> position = {int64_t{s.index}, int64_t{s.count}};
-  m_pStatusBar->SetMessageText(status::FormatTemplate(AppStringOr(kTextViewerPosition, kViewerPositionFallback), position));
+  m_pStatusBar->SetMessageText(status::FormatTemplate(appcore::LoadAppStringOr(kTextViewerPosition, kViewerPositionFallback), position));
   std::string picture;
   if (s.hasInfo && s.width > 0 && s.height > 0) {
     const std::vector<status::FormatArg> args = {int64_t{s.width}, int64_t{s.height}, int64_t{s.bitCount}, s.format,
                                                  appcore::FormatByteSize(static_cast<int64_t>(s.fileSize))};
-    picture = status::FormatTemplate(AppStringOr(kTextViewerPicture, kViewerPictureFallback), args);
+    picture = status::FormatTemplate(appcore::LoadAppStringOr(kTextViewerPicture, kViewerPictureFallback), args);
   }
   std::string zoom;
   if (s.hasInfo && s.zoomPercent >= 0) {
     const std::vector<status::FormatArg> percent = {s.zoomPercent};
-    zoom = AppStringOr(kTextViewerZoom, kViewerZoomFallback) + " " + status::FormatTemplate("%.0f", percent) + "%";
+    zoom = appcore::LoadAppStringOr(kTextViewerZoom, kViewerZoomFallback) + " " + status::FormatTemplate("%.0f", percent) + "%";
   }
   if (m_pStatusBar->GetFieldsCount() > 1) m_pStatusBar->SetPaneText(1, picture.c_str(), FALSE);
   if (m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, zoom.c_str(), FALSE);

@@ -39,10 +39,7 @@ std::string ItemPath(CFolderModel& model, int32_t index) {
   return platform::JoinPath(model.GetFolderPath(), item->szName);
 }
 
-std::string AppText(UINT id, const char* fallback) {
-  std::string text = appcore::LoadAppString(id);
-  return text.empty() ? std::string(fallback) : text;
-}
+std::string AppText(UINT id, const char* fallback) { return appcore::LoadAppStringOr(id, fallback); }
 
 int ShowText(CMainFrame& frame, UINT style, const std::string& text) {
   return appcore::ShowMessageBoxText(frame.GetSafeHwnd(), style, text.c_str());

@@ -16,10 +16,6 @@ constexpr UINT kTextLarge = 23003;
 constexpr UINT kTextSmall = 23004;
 constexpr UINT kTextSeparator = 23005;
 
-std::string DlgText(UINT id, const char* fallback) {
-  std::string t = appcore::LoadAppString(id);
-  return t.empty() ? fallback : t;
-}
 }  // namespace
 
 CToolbarButtonList::CToolbarButtonList(wxWindow* parent, int id)
@@ -68,8 +64,8 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(wxWindow* parent)
   choices->Add(m_toolbarChoice, 1, wxRIGHT, 15);
   choices->Add(new wxStaticText(this, wxID_ANY, "Pictures:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   m_sizeChoice = new wxChoice(this, kSizeChoice);
-  m_sizeChoice->Append(wxString::FromUTF8(DlgText(kTextSmall, "Small pictures")));
-  m_sizeChoice->Append(wxString::FromUTF8(DlgText(kTextLarge, "Large pictures")));
+  m_sizeChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(kTextSmall, "Small pictures")));
+  m_sizeChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(kTextLarge, "Large pictures")));
   choices->Add(m_sizeChoice, 1);
   top->Add(choices, 0, wxEXPAND | wxALL, 10);
 
@@ -118,8 +114,8 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(wxWindow* parent)
 
 void CToolbarCustomizeDlg::Start() {
   m_toolbarChoice->Clear();
-  m_toolbarChoice->Append(wxString::FromUTF8(DlgText(23001, "Browser")));
-  m_toolbarChoice->Append(wxString::FromUTF8(DlgText(23002, "Viewer")));
+  m_toolbarChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(23001, "Browser")));
+  m_toolbarChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(23002, "Viewer")));
   m_toolbar = m_browserMode ? 0 : 1;
   m_size = ToolbarStyleValues().largeButtons ? 1 : 0;
   m_toolbarChoice->SetSelection(m_toolbar);
@@ -136,7 +132,7 @@ void CToolbarCustomizeDlg::SetListImages() {
 
 void CToolbarCustomizeDlg::FillLists(const std::vector<UINT>& layout) {
   const CToolbarLayout& t = m_layouts[m_toolbar];
-  const std::string separator = DlgText(kTextSeparator, "Separator");
+  const std::string separator = appcore::LoadAppStringOr(kTextSeparator, "Separator");
   m_available->m_items = {{separator, kSeparatorItem}};
   for (size_t p = 0; p < t.m_buttons.size(); ++p) {
     if (std::find(layout.begin(), layout.end(), t.m_buttons[p]) == layout.end())

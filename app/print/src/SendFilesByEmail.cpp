@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appcore/AppResources.h"
 #include "Mailgate/Mailgate.h"
 #include "appcommon/AppText.h"
 #include "appcore/FileKinds.h"
@@ -48,10 +49,6 @@ std::optional<int64_t> FileSize(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-std::string Text(UINT id, const char* fallback) {
-  std::string text = appcommon::LoadAppText(id);
-  return text.empty() ? std::string(fallback) : text;
-}
 
 std::string IniFile() {
   char ini[MAX_PATH] = "kavlo32.ini";
@@ -74,7 +71,7 @@ void LetMessagesThrough() {
 }
 
 BOOL PrepareFailed(HWND owner, UINT textId, const char* fallback, const std::string& path, int code) {
-  const std::string text = appcommon::FormatText(Text(textId, fallback), {path});
+  const std::string text = appcommon::FormatText(appcore::LoadAppStringOr(textId, fallback), {path});
   appcore::ShowMessageBox(owner, text.c_str(), 0, kMessageNumber, 1, code);
   return FALSE;
 }
@@ -341,7 +338,7 @@ void SendFilesByEmail(HWND owner, const char* list) {
         }
         if (IsKeptFormat(formatName, picture)) {
           const std::string question = appcommon::FormatText(
-              Text(kTextNotConvertible, "\"%s\" (%s KB) cannot be made smaller. Send it as it is?"),
+              appcore::LoadAppStringOr(kTextNotConvertible, "\"%s\" (%s KB) cannot be made smaller. Send it as it is?"),
               {picture, std::to_string(FileSize(picture).value_or(0) / 1024)});
           if (appcore::ShowMessageBoxText(owner, MB_YESNO | MB_ICONQUESTION, question.c_str()) != IDYES) {
             deleteCopies();
@@ -366,7 +363,7 @@ void SendFilesByEmail(HWND owner, const char* list) {
           const std::optional<int64_t> size = FileSize(prepared);
           if (size && *size > byteLimit) {
             const std::string question = appcommon::FormatText(
-                Text(kTextStillTooLarge, "\"%s\" is still %s KB after it was made smaller. Send it anyway?"),
+                appcore::LoadAppStringOr(kTextStillTooLarge, "\"%s\" is still %s KB after it was made smaller. Send it anyway?"),
                 {picture, std::to_string(*size / 1024)});
             if (appcore::ShowMessageBoxText(owner, MB_YESNO | MB_ICONQUESTION, question.c_str()) != IDYES) {
               deleteCopies();
@@ -392,8 +389,8 @@ void SendFilesByEmail(HWND owner, const char* list) {
     std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(largestVideo) / 1048576.0);
     bool dontShow = false;
     if (!ShowNote(owner,
-                  appcommon::FormatText(Text(kTextVideoNote, "The largest video is %s MB."), {megabytes}),
-                  Text(kTextVideoNote2, "Large videos may be too large for the mail server."), &dontShow)) {
+                  appcommon::FormatText(appcore::LoadAppStringOr(kTextVideoNote, "The largest video is %s MB."), {megabytes}),
+                  appcore::LoadAppStringOr(kTextVideoNote2, "Large videos may be too large for the mail server."), &dontShow)) {
       deleteCopies();
       return;
     }
@@ -410,8 +407,8 @@ void SendFilesByEmail(HWND owner, const char* list) {
   }
   if (packageNote && package) {
     bool dontShow = false;
-    if (!ShowNote(owner, Text(kTextPackageNote, "A slideshow package is sent with the files it shows."),
-                  Text(kTextPackageNote2, "The receiver needs the slideshow player to show it."), &dontShow)) {
+    if (!ShowNote(owner, appcore::LoadAppStringOr(kTextPackageNote, "A slideshow package is sent with the files it shows."),
+                  appcore::LoadAppStringOr(kTextPackageNote2, "The receiver needs the slideshow player to show it."), &dontShow)) {
       deleteCopies();
       return;
     }

@@ -12,5 +12,7 @@ namespace appcore {
 // Text `id` of the program's resource library; empty when the library or
 // the text is missing.
 std::string LoadAppString(UINT id);
+// The same, or `fallback` when it is missing.
+std::string LoadAppStringOr(UINT id, const char* fallback);
 
 }  // namespace appcore

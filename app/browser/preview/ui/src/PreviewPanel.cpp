@@ -35,10 +35,7 @@ const wxColour& PreviewButtonFace() {
   return c;
 }
 
-std::string PreviewText(UINT id, const char* fallback) {
-  std::string s = appcore::LoadAppString(id);
-  return s.empty() ? std::string(fallback) : s;
-}
+std::string PreviewText(UINT id, const char* fallback) { return appcore::LoadAppStringOr(id, fallback); }
 
 namespace {
 constexpr int kBarTop = 61;  // the bar's top above the panel's bottom
