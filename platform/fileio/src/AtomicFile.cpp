@@ -1,9 +1,10 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/TemporaryName.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +14,6 @@ namespace platform {
 namespace {
 
 std::atomic<int64_t> g_failAfter{-1};
-
-std::string RandomSuffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string s(8, 'x');
-  for (char& c : s) c = digits[rng() % 36];
-  return s;
-}
 
 }  // namespace
 
@@ -35,25 +28,16 @@ bool AtomicFileWriter::Open(const fs::path& target, std::error_code& ec) {
   failed_ = false;
   savedErrno_ = 0;
   written_ = 0;
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // A hidden name beside the target, so the rename stays in one file system.
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = ".";
-    name.append(target.filename().string()).append(".").append(RandomSuffix()).append(".tmp");
-    fs::path temp = dir / name;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      fd_ = fd;
-      temp_ = temp;
-      return true;
-    }
-    if (errno != EEXIST) {
-      ec.assign(errno, std::generic_category());
-      return false;
-    }
+  std::string temp;
+  const int fd = CreateTemporaryBeside(target.string(), temp);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
   }
-  ec = std::make_error_code(std::errc::file_exists);
-  return false;
+  fd_ = fd;
+  temp_ = temp;
+  return true;
 }
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {

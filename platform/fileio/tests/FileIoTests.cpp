@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <set>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
+#include "platform/TemporaryName.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -95,4 +98,92 @@ TEST(FileLock, ExclusiveBetweenProcessesAndFreedWhenHolderDies) {
   EXPECT_TRUE(mine.Lock(lockFile, platform::FileLock::Mode::Exclusive, 2000));
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+TEST(TemporaryName, FitsEveryNameAndIsRecognised) {
+  // Names up to 255 bytes, cut inside a several-byte character or not.
+  for (const std::string& name : {std::string("a.jpg"), std::string(255, 'n'),
+                                  std::string(62, 'n') + "\xE2\x82\xAC" + std::string(190, 'n'), std::string()}) {
+    const std::string temp = platform::TemporaryPathBeside("/some/folder/" + name);
+    const fs::path p(temp);
+    EXPECT_EQ(p.parent_path(), "/some/folder");
+    const std::string leaf = p.filename().string();
+    EXPECT_LE(leaf.size(), platform::kTemporaryNameMax);
+    EXPECT_EQ(leaf.front(), '.');
+    EXPECT_EQ(leaf.rfind("." + name.substr(0, 5), 0), 0u) << leaf;
+    EXPECT_TRUE(platform::IsOurTemporaryName(leaf)) << leaf;
+    for (size_t i = 0; i < leaf.size(); ++i) {  // never a character cut in two
+      if ((static_cast<unsigned char>(leaf[i]) & 0xC0) == 0x80) {
+        ASSERT_GT(i, 0u);
+        EXPECT_NE(static_cast<unsigned char>(leaf[i - 1]) & 0xC0, 0x00) << leaf;
+      }
+    }
+  }
+  EXPECT_NE(platform::TemporaryPathBeside("x.jpg"), platform::TemporaryPathBeside("x.jpg"));
+}
+
+TEST(TemporaryName, WritingAFolderCleansOnlyOurStaleLeftovers) {
+  const fs::path dir = vmbtest::MakeScratchDir("leftovers");
+  const auto make = [&](const std::string& name, mode_t mode = 0600) {
+    vmbtest::WriteFile(dir / name, "x");
+    ::chmod((dir / name).c_str(), mode);
+  };
+  const std::vector<std::string> ours = {
+      ".IMG_0001.jpg.k3j9x0ab.vmbtmp",  // this version's writers
+      ".IMG_0002.jpg.Ab3dE9.vmbcopy",   // earlier copies over a file and moves
+      ".vmb-copy-aB3xY9",               // earlier copies to a new name
+      ".vm.cah.0a1b2c3d.tmp",           // the earlier atomic writer, still private
+      ".IMG_0003.jpg.vmb_zip-1f2e-0",   // archive extraction
+  };
+  for (const std::string& name : ours) make(name);
+  const std::vector<std::string> theirs = {
+      "IMG_0004.jpg",
+      ".IMG_0005.jpg.abcdefgh.tmp",  // the atomic writer's pattern, but made public: not ours to judge
+      "notes.k3j9x0ab.vmbtmp",       // not hidden
+      ".a.k3j9x0a.vmbtmp",           // seven random characters
+      ".a.K3J9X0AB.vmbtmp",          // capitals
+      ".a.Ab3dE9.vmbcopy.jpg",
+      ".vmb-copy-aB3xY9z",
+      "..Ab3dE9.vmbmove",
+      ".x.vmb_zip-12-zz",
+  };
+  make(theirs[0]);
+  make(theirs[1], 0644);
+  for (size_t i = 2; i < theirs.size(); ++i) make(theirs[i]);
+  for (size_t i = 2; i < theirs.size(); ++i) EXPECT_FALSE(platform::IsOurTemporaryName(theirs[i])) << theirs[i];
+  // A folder and a link under our names are left alone, and so is a file
+  // that a writer still holds.
+  fs::create_directory(dir / ".d.k3j9x0ab.vmbtmp");
+  fs::create_symlink(dir / "IMG_0004.jpg", dir / ".l.k3j9x0ab.vmbtmp");
+  std::string held;
+  const int heldFd = platform::CreateTemporaryBeside((dir / "IMG_0006.jpg").string(), held);
+  ASSERT_GE(heldFd, 0);
+  // A photo an earlier version parked while moving it goes back under its
+  // own name; where that name is taken again it stays as it is.
+  make(".IMG_0007.jpg.Xy12Zw.vmbmove");
+  make(".IMG_0004.jpg.Qr34St.vmbmove");
+
+  // Fresh leftovers may belong to a writer at work: none goes.
+  const std::set<std::string> before = [&] {
+    std::set<std::string> s;
+    for (auto& e : fs::directory_iterator(dir)) s.insert(e.path().filename().string());
+    return s;
+  }();
+  platform::CleanStaleTemporaries(dir.string(), true);
+  std::set<std::string> after;
+  for (auto& e : fs::directory_iterator(dir)) after.insert(e.path().filename().string());
+  EXPECT_EQ(after, before);
+
+  // Stale ones go when the folder is next written.
+  platform::SetTemporaryStaleAgeForTesting(std::chrono::seconds(0));
+  std::error_code ec;
+  EXPECT_TRUE(platform::WriteFileAtomic(dir / "vm.inf", std::string_view("cache"), ec)) << ec.message();
+  platform::SetTemporaryStaleAgeForTesting(std::chrono::seconds(-1));
+  after.clear();
+  for (auto& e : fs::directory_iterator(dir)) after.insert(e.path().filename().string());
+  std::set<std::string> expected(theirs.begin(), theirs.end());
+  expected.insert({".d.k3j9x0ab.vmbtmp", ".l.k3j9x0ab.vmbtmp", fs::path(held).filename().string(), "IMG_0007.jpg",
+                   ".IMG_0004.jpg.Qr34St.vmbmove", "vm.inf"});
+  EXPECT_EQ(after, expected);
+  ::close(heldFd);
 }

@@ -1,6 +1,7 @@
 // CopyFile and MoveFileEx: copies go through a temporary file beside the
 // target; moves never replace unless asked; moves across file systems are
-// copy, verify, then remove, and undo themselves on any failure.
+// copy, verify, put in place, then remove, so that the file keeps its own
+// name at one end or the other whenever the process stops.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include "FileInfo.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryName.h"
 
 namespace platform::files {
 namespace {
@@ -73,10 +75,10 @@ int CopyBytes(int in, int out, uint64_t size) {
   return 0;
 }
 
-std::string TemporaryTemplate(const std::string& besidePath, const char* tag) {
-  const std::string_view folder = PathFolder(besidePath);
-  const std::string name = "." + std::string(PathName(besidePath)) + ".XXXXXX" + tag;
-  return folder.empty() ? name : JoinPath(folder, name);
+void (*g_moveStepHook)(int step) = nullptr;
+
+void MoveStep(int step) {
+  if (g_moveStepHook) g_moveStepHook(step);
 }
 
 }  // namespace
@@ -101,15 +103,17 @@ int RenameNoReplace(const char* from, const char* to) {
   return 0;
 }
 
-int CopyToTemporaryBeside(const char* source, const std::string& target, std::string& temporary) {
+int CopyToTemporaryBeside(const char* source, const std::string& target, std::string& temporary,
+                          struct stat* sourceStat) {
   Fd in(::open(source, O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return errno;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EISDIR;
-  std::string name = TemporaryTemplate(target, ".vmbcopy");
-  Fd out(::mkostemps(name.data(), 8, O_CLOEXEC));
+  std::string name;
+  Fd out(CreateTemporaryBeside(target, name));
   if (out.get() < 0) return errno;
+  MoveStep(0);
   int err = CopyBytes(in.get(), out.get(), static_cast<uint64_t>(st.st_size));
   if (err == 0 && ::fchmod(out.get(), st.st_mode & 07777) != 0) err = errno;
   if (err == 0) {
@@ -123,6 +127,7 @@ int CopyToTemporaryBeside(const char* source, const std::string& target, std::st
     return err;
   }
   temporary = std::move(name);
+  if (sourceStat) *sourceStat = st;
   return 0;
 }
 
@@ -156,36 +161,77 @@ void SyncFolderOf(const char* path) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-// A plain file to another file system: copy beside the target and verify,
-// park the source under a hidden name (proving it can go), put the copy in
-// place, then drop the parked source. Each step undoes the earlier ones when
-// it fails.
+// Whether this process may take `path` out of its folder (the folder takes
+// changes, and its sticky bit leaves the name to us). Returns 0 or errno.
+int CheckRemovable(const char* path, const struct stat& file) {
+  const std::string folder = std::string(PathFolder(path));
+  const char* dir = folder.empty() ? "." : folder.c_str();
+  if (::faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  struct stat st {};
+  if (::stat(dir, &st) != 0) return errno;
+  const uid_t me = ::geteuid();
+  if ((st.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && file.st_uid != me) return EACCES;
+  return 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// A plain file to another file system. The file keeps its own name at the
+// source or the target at every moment, so that a crash can leave it twice
+// but never only under a hidden name:
+//   copy beside the target under a temporary name, flushed, and verify;
+//   put the copy in place (never over a file unless asked), flush the folder;
+//   remove the source, if it is still the file that was copied.
+// That the source can go is checked before the target is touched; a failure
+// to remove it after all takes the copy back out when nothing was replaced.
 BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace) {
+  struct stat source {};
+  if (::lstat(from, &source) != 0) return FailForPath(errno, from);
+  if (int err = CheckRemovable(from, source)) return FailForPath(err, from);
   std::string copy;
-  if (int err = CopyToTemporaryBeside(from, to, copy)) return FailForPath(err, from);
+  struct stat copied {};
+  if (int err = CopyToTemporaryBeside(from, to, copy, &copied)) return FailForPath(err, from);
+  MoveStep(1);
   if (!SameContent(from, copy.c_str())) {
     ::unlink(copy.c_str());
     return FailWith(ERROR_WRITE_FAULT);
   }
-  std::string parked = TemporaryTemplate(from, ".vmbmove");
-  {
-    // Reserve a unique name, then move the source onto it.
-    Fd reserve(::mkostemps(parked.data(), 8, O_CLOEXEC));
-    if (reserve.get() < 0 || ::rename(from, parked.c_str()) != 0) {
-      const int err = errno;
-      if (reserve.get() >= 0) ::unlink(parked.c_str());
-      ::unlink(copy.c_str());
-      return FailWithErrno(err);
-    }
+  struct stat placed {};
+  if (::lstat(copy.c_str(), &placed) != 0) {
+    const int err = errno;
+    ::unlink(copy.c_str());
+    return FailWithErrno(err);
   }
+  MoveStep(2);
   const int err = replace ? (::rename(copy.c_str(), to) == 0 ? 0 : errno)
                           : RenameNoReplace(copy.c_str(), to);
   if (err != 0) {
-    ::rename(parked.c_str(), from);
     ::unlink(copy.c_str());
     return FailWith(err == EEXIST ? ERROR_ALREADY_EXISTS : ErrorForPath(err, to));
   }
-  ::unlink(parked.c_str());
+  // The new name is on the disk before the old one goes.
+  SyncFolderOf(to);
+  MoveStep(3);
+  struct stat now {};
+  int removeErr = 0;
+  if (::lstat(from, &now) != 0) {
+    removeErr = errno;  // taken away meanwhile
+  } else if (!SameFile(now, copied)) {
+    removeErr = EBUSY;  // changed or replaced since it was copied: not ours to remove
+  } else if (::unlink(from) != 0) {
+    removeErr = errno;
+  }
+  if (removeErr != 0) {
+    struct stat there {};
+    if (!replace && ::lstat(to, &there) == 0 && there.st_dev == placed.st_dev && there.st_ino == placed.st_ino) {
+      ::unlink(to);
+    }
+    return removeErr == EBUSY ? FailWith(ERROR_SHARING_VIOLATION) : FailForPath(removeErr, from);
+  }
+  MoveStep(4);
   return TRUE;
 }
 
@@ -210,7 +256,7 @@ BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     if (S_ISDIR(dst.mode) || platform::files::IsReadOnly(dst)) return FailWith(ERROR_ACCESS_DENIED);
   }
   std::string temporary;
-  if (int err = platform::files::CopyToTemporaryBeside(existingFileName, newFileName, temporary)) {
+  if (int err = platform::files::CopyToTemporaryBeside(existingFileName, newFileName, temporary, nullptr)) {
     // A missing target folder shows up here first.
     struct stat st {};
     if (::stat(existingFileName, &st) == 0) return FailForPath(err, newFileName);
@@ -259,6 +305,8 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
   if (flags & MOVEFILE_WRITE_THROUGH) platform::files::SyncFolderOf(newFileName);
   return TRUE;
 }
+
+void platform::SetMoveStepHookForTesting(void (*hook)(int step)) { platform::files::g_moveStepHook = hook; }
 
 BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName) {
   return MoveFileExA(existingFileName, newFileName, MOVEFILE_COPY_ALLOWED);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -71,8 +72,10 @@ int RenameNoReplace(const char* from, const char* to);
 
 // Copies the plain file `source` into a new hidden temporary file in the
 // folder of `target`, with the source's permissions and times, flushed to
-// disk. Returns 0 and the temporary path, or errno (nothing left behind).
-int CopyToTemporaryBeside(const char* source, const std::string& target, std::string& temporary);
+// disk. Returns 0 and the temporary path (and, when asked, the source's
+// status as it was copied), or errno (nothing left behind).
+int CopyToTemporaryBeside(const char* source, const std::string& target, std::string& temporary,
+                          struct stat* sourceStat);
 // True when both files hold the same bytes.
 bool SameContent(const char* a, const char* b);
 

@@ -7,10 +7,13 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/Files.h"
 #include "platform/LastError.h"
+#include "platform/TemporaryName.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +42,30 @@ std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
   return out;
+}
+
+// A fresh folder on another file system than the scratch folder `dir`
+// (/dev/shm, a memory file system on every Linux we build on), removed with
+// the returned guard; empty when there is none.
+struct OtherFolder {
+  fs::path path;
+  ~OtherFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+fs::path OtherFileSystem(const fs::path& dir, const std::string& hint) {
+  struct stat a {}, b {};
+  if (::stat("/dev/shm", &b) != 0 || ::stat(dir.c_str(), &a) != 0 || a.st_dev == b.st_dev ||
+      ::access("/dev/shm", W_OK) != 0) {
+    return {};
+  }
+  static int serial = 0;
+  const fs::path other = fs::path("/dev/shm") /
+                         ("vmbtest-" + std::to_string(::getpid()) + "-" + hint + std::to_string(++serial));
+  fs::create_directories(other);
+  return other;
 }
 
 mode_t ModeOf(const fs::path& p) {
@@ -326,17 +353,9 @@ TEST(MoveFile, AcrossFileSystemsCopiesVerifiesAndRemoves) {
   // /dev/shm is a memory file system on every Linux we build on; the test
   // needs it on another device than the scratch folder.
   const fs::path dir = vmbtest::MakeScratchDir("xmove");
-  struct stat a {}, b {};
-  if (::stat("/dev/shm", &b) != 0 || ::stat(dir.c_str(), &a) != 0 || a.st_dev == b.st_dev ||
-      ::access("/dev/shm", W_OK) != 0) {
-    GTEST_SKIP() << "no second writable file system";
-  }
-  const fs::path other = fs::path("/dev/shm") / ("vmbtest-" + std::to_string(::getpid()));
-  fs::create_directories(other);
-  struct Cleanup {
-    fs::path p;
-    ~Cleanup() { fs::remove_all(p); }
-  } cleanup{other};
+  const OtherFolder guard{OtherFileSystem(dir, "xmove")};
+  const fs::path& other = guard.path;
+  if (other.empty()) GTEST_SKIP() << "no second writable file system (/dev/shm)";
 
   const std::string src = (dir / "photo.jpg").string();
   const std::string dst = (other / "photo.jpg").string();
@@ -372,6 +391,91 @@ TEST(MoveFile, AcrossFileSystemsCopiesVerifiesAndRemoves) {
   fs::create_directory(dir / "folder");
   EXPECT_FALSE(MoveFileA((dir / "folder").c_str(), (other / "folder").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+}
+
+namespace {
+int g_stopAtStep = -1;
+}  // namespace
+
+TEST(MoveFile, AcrossFileSystemsKeepsTheFileUnderItsNameWhenKilledAtAnyStep) {
+  // A mover killed at each step of a move to another file system: the file
+  // is always found whole under its own name at one end or both, and what
+  // is left besides is only our own temporary files.
+  const fs::path scratch = vmbtest::MakeScratchDir("xmovekill");
+  const OtherFolder guard{OtherFileSystem(scratch, "xmovekill")};
+  if (guard.path.empty()) GTEST_SKIP() << "no second writable file system (/dev/shm)";
+  std::string bytes(700000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 256);
+  for (const bool replace : {false, true}) {
+    for (int step = 0; step <= 4; ++step) {
+      SCOPED_TRACE("replace " + std::to_string(replace) + ", killed after step " + std::to_string(step));
+      const fs::path from = scratch / ("s" + std::to_string(step) + std::to_string(replace));
+      const fs::path to = guard.path / from.filename();
+      fs::create_directories(from);
+      fs::create_directories(to);
+      const std::string src = (from / "photo.jpg").string(), dst = (to / "photo.jpg").string();
+      WriteFile(src, bytes);
+      if (replace) WriteFile(dst, "the older photo");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        g_stopAtStep = step;
+        platform::SetMoveStepHookForTesting([](int at) {
+          if (at == g_stopAtStep) ::_exit(7);
+        });
+        MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
+        ::_exit(1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "the move did not reach the step";
+      const bool atSource = fs::exists(src) && ReadFile(src) == bytes;
+      const bool atTarget = fs::exists(dst) && ReadFile(dst) == bytes;
+      EXPECT_TRUE(atSource || atTarget) << "the photo is under neither name";
+      if (!atTarget && fs::exists(dst)) {
+        EXPECT_EQ(ReadFile(dst), "the older photo");
+      }
+      for (const fs::path& folder : {from, to}) {
+        for (const std::string& name : Listing(folder)) {
+          if (name != "photo.jpg") {
+            EXPECT_TRUE(platform::IsOurTemporaryName(name)) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CopyAndMove, NamesOfTheLongestLengthCopyOverAFileAndMoveAcrossFileSystems) {
+  // 255 bytes, the longest name Linux takes, ending inside several-byte
+  // characters; temporary names beside it must still fit.
+  std::string name;
+  while (name.size() + 5 <= 251) name += "\xC3\xA9t\xC3\xA9";  // "été"
+  name.resize(255 - 4, 'x');
+  name += ".jpg";
+  ASSERT_EQ(name.size(), 255u);
+  const fs::path dir = vmbtest::MakeScratchDir("longname");
+  const std::string a = (dir / name).string();
+  fs::create_directory(dir / "copies");
+  const std::string b = (dir / "copies" / name).string();
+  WriteFile(a, "new photo");
+  WriteFile(b, "old photo");
+  ASSERT_TRUE(CopyFileA(a.c_str(), b.c_str(), FALSE)) << GetLastError();
+  EXPECT_EQ(ReadFile(b), "new photo");
+  EXPECT_EQ(Listing(dir / "copies"), (std::set<std::string>{name}));
+
+  const OtherFolder guard{OtherFileSystem(dir, "longname")};
+  if (guard.path.empty()) GTEST_SKIP() << "no second writable file system (/dev/shm)";
+  const std::string c = (guard.path / name).string();
+  ASSERT_TRUE(MoveFileA(a.c_str(), c.c_str())) << GetLastError();
+  EXPECT_EQ(ReadFile(c), "new photo");
+  EXPECT_FALSE(fs::exists(a));
+  WriteFile(a, "newer photo");
+  ASSERT_TRUE(MoveFileExA(a.c_str(), c.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING))
+      << GetLastError();
+  EXPECT_EQ(ReadFile(c), "newer photo");
+  EXPECT_EQ(Listing(guard.path), (std::set<std::string>{name}));
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"copies"}));
 }
 
 TEST(FileOps, DeleteAndFolders) {
