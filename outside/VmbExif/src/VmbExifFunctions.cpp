@@ -12,6 +12,7 @@
 #include "JpegCodec.h"
 #include "VmbExif/VmbExif.h"
 #include "platform/AtomicFile.h"
+#include "platform/TemporaryName.h"
 #include "platform/TextCodec.h"
 
 using namespace vmbexif;
@@ -78,8 +79,8 @@ bool SetThumbnail(EXIFHANDLE h, std::string t) {
 
 // A temporary file beside `target` holding `bytes`; empty on failure.
 std::string WriteBeside(const std::string& target, const std::string& bytes) {
-  std::string name = target + ".XXXXXX";
-  int fd = mkstemp(name.data());
+  std::string name;
+  const int fd = platform::CreateTemporaryBeside(target, name);
   if (fd < 0) return {};
   size_t done = 0;
   while (done < bytes.size()) {

@@ -214,6 +214,28 @@ TEST(VmbExif, RotationIsLosslessStoresUprightAndCarriesExif) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+TEST(VmbExif, NamesOfTheLongestLengthAreSavedAndRotated) {
+  // 255 bytes, the longest name Linux takes; the files written beside it
+  // on the way must fit as well. The folder is the current one, so that the
+  // path stays within the 260 bytes of the flat interface.
+  const fs::path dir = vmbtest::MakeScratchDir("long");
+  const std::string name = std::string(251, 'n') + ".jpg";
+  Jpeg(dir / name, 64, 48);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnLoadFile(name.c_str(), 0));
+    EXPECT_TRUE(o.fnSetInfo_UserComment("long"));
+    EXPECT_TRUE(o.fnSaveFile());
+  }
+  EXPECT_TRUE(VmbExif_JpgRotate(name.c_str(), name.c_str(), 90));
+  fs::current_path(cwd);
+  EXPECT_EQ(Tag(dir / name, "UserComment"), "long");
+  EXPECT_EQ(vmbtest::DecodeJpeg(vmbtest::ReadFile(dir / name)).width, 48);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST(VmbExif, PlainJpegFlipsAndRotationsRoundTrip) {
   fs::path dir = vmbtest::MakeScratchDir();
   fs::path p = Jpeg(dir / "plain.jpg", 32, 16);
