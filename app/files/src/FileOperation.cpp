@@ -15,6 +15,7 @@
 #include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryName.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 #include "vmbDesc/DescTypes.h"
@@ -60,9 +61,12 @@ BOOL CopyLink(const std::string& source, const std::string& target, BOOL replace
   const ssize_t n = ::readlink(source.c_str(), destination.data(), destination.size() - 1);
   if (n < 0) return platform::FailWithErrno(errno);
   destination.resize(static_cast<size_t>(n));
-  const std::string temporary = target + ".vmb-link~";
-  ::unlink(temporary.c_str());
-  if (::symlink(destination.c_str(), temporary.c_str()) != 0) return platform::FailWithErrno(errno);
+  std::string temporary;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporary = platform::TemporaryPathBeside(target);
+    if (::symlink(destination.c_str(), temporary.c_str()) == 0) break;
+    if (errno != EEXIST || attempt == 15) return platform::FailWithErrno(errno);
+  }
   if (!MoveFileExA(temporary.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
     const DWORD error = GetLastError();
     ::unlink(temporary.c_str());
@@ -84,8 +88,8 @@ BOOL CopyToNewFile(const std::string& source, const std::string& target) {
     ::close(in);
     return platform::FailWithErrno(err);
   }
-  std::string temporary = std::string(platform::PathFolder(target)) + "/.vmb-copy-XXXXXX";
-  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  const int out = platform::CreateTemporaryBeside(target, temporary);
   if (out < 0) {
     const int err = errno;
     ::close(in);

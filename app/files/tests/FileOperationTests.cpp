@@ -277,6 +277,28 @@ TEST(FileOperation, WalksDoNotFollowLinks) {
   EXPECT_EQ(files, 3);  // a.png and the two links
 }
 
+TEST(FileOperation, NamesOfTheLongestLengthCopyToNewNamesAndOverFiles) {
+  // A picture and a link with 255-byte names, the longest Linux takes:
+  // the temporary names beside them must fit as well.
+  EngineFixture f;
+  const std::string name = std::string(251, 'p') + ".png", link = std::string(255, 'l');
+  f.Write("tree/" + name, "picture");
+  fs::create_symlink(name, f.dir / "tree" / link);
+  ASSERT_EQ(f.Run(FO_COPY, {"tree"}, "copy"), 0);
+  EXPECT_EQ(f.Read("copy/" + name), "picture");
+  EXPECT_EQ(fs::read_symlink(f.dir / "copy" / link), name);
+  f.Write("tree/" + name, "newer picture");
+  f.host.replaceAnswers = {kAnswerReplaceAll};
+  ASSERT_EQ(f.Run(FO_COPY, {"tree/" + name, "tree/" + link}, "copy"), 0);
+  EXPECT_EQ(f.Read("copy/" + name), "newer picture");
+  EXPECT_EQ(fs::read_symlink(f.dir / "copy" / link), name);
+  EXPECT_TRUE(f.host.systemErrors.empty());
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(f.dir / "copy")) entries += e.path().filename().string()[0] != '.' ||
+                                                                          e.path().filename().string().ends_with("tmp");
+  EXPECT_EQ(entries, 2) << "a temporary file was left";
+}
+
 TEST(FileOperation, IntoAndOutOfAZipArchive) {
   EngineFixture f;
   f.Write("album/a.png", std::string(3000, 'a'));

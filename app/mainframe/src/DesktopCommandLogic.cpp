@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Paths.h"
+#include "platform/TemporaryName.h"
 
 namespace desktopcmd {
 
@@ -26,7 +27,7 @@ struct GFree {
 // Copies `from` over `to` through a temporary file in `to`'s folder.
 bool CopyThrough(const std::string& from, const std::string& to) {
   namespace fs = std::filesystem;
-  const std::string temp = to + ".part";
+  const std::string temp = platform::TemporaryPathBeside(to);
   std::error_code ec;
   fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
   if (ec) {

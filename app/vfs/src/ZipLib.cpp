@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/TemporaryName.h"
 
 namespace {
 
@@ -64,20 +65,9 @@ int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::s
   std::string written = target;  // the file being written
   int fd = -1;
   if (how == Placement::Replace && !device) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    std::string stem = folder + "/." + LastComponent(target) + ".vmb_zip-";
-    if (stem.size() - folder.size() > 230) stem = folder + "/.vmb_zip-";
     // A new name of our own beside the target, made with the process's
     // file mode mask like the target itself would be.
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      char suffix[32];
-      std::snprintf(suffix, sizeof(suffix), "%x-%x", static_cast<unsigned>(getpid()), counter++);
-      written = stem + suffix;
-      fd = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-      if (fd < 0 && errno != EEXIST) break;
-    }
+    fd = platform::CreateTemporaryBeside(target, written, O_WRONLY | O_NOFOLLOW, 0644);
   } else {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
     flags |= (how == Placement::New && !device) ? O_EXCL : O_TRUNC;
