@@ -191,6 +191,9 @@ BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace) {
   struct stat source {};
   if (::lstat(from, &source) != 0) return FailForPath(errno, from);
   if (int err = CheckRemovable(from, source)) return FailForPath(err, from);
+  // The source's folder is written too: what an earlier crash left there
+  // is cleaned (the target's folder is when the copy is made).
+  CleanStaleTemporaries(PathFolder(from));
   std::string copy;
   struct stat copied {};
   if (int err = CopyToTemporaryBeside(from, to, copy, &copied)) return FailForPath(err, from);
