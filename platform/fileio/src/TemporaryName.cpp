@@ -68,6 +68,11 @@ enum class Leftover {
   Remove,            // a temporary file of ours
   RemoveIfPrivate,   // the older atomic writer's ".tmp" name: only while it still has its 0600
   PutBack,           // a source that an older move parked: back under `original`
+  // An older copy beside its target: unfinished while still 0600 (its mode
+  // was set after the data), removed; a finished one may be the only copy
+  // left of a moved photo whose source was parked, so it goes under its own
+  // name when that is free, else it is removed.
+  FinishOrRemove,
 };
 
 // Matches "." + part + "." + `randomChars` random characters + `suffix`;
@@ -86,7 +91,10 @@ bool MatchHidden(std::string_view name, std::string_view suffix, size_t randomCh
 Leftover Classify(std::string_view name, std::string* original) {
   std::string_view part;
   if (MatchHidden(name, kSuffix, kRandomChars, false, true, nullptr)) return Leftover::Remove;
-  if (MatchHidden(name, ".vmbcopy", 6, true, false, nullptr)) return Leftover::Remove;
+  if (MatchHidden(name, ".vmbcopy", 6, true, false, &part) && part != "." && part != "..") {
+    if (original) *original = std::string(part);
+    return Leftover::FinishOrRemove;
+  }
   if (MatchHidden(name, ".tmp", 8, false, false, nullptr)) return Leftover::RemoveIfPrivate;
   if (MatchHidden(name, ".vmbmove", 6, true, false, &part)) {
     if (part == "." || part == "..") return Leftover::None;
@@ -120,13 +128,15 @@ bool IsStale(const struct stat& st) {
   return ns >= g_staleSeconds.load() * 1000000000;
 }
 
-// Renames within one folder without replacing an existing name.
-bool PutBack(int dir, const char* from, const char* to) {
-  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
+// Renames within one folder without replacing an existing name. Returns 0
+// or errno (EEXIST when the name is taken).
+int PutBack(int dir, const char* from, const char* to) {
+  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
   struct stat st {};
-  if (::fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
-  return ::renameat(dir, from, dir, to) == 0;
+  if (::fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
 }
 
 void CleanOne(int dir, const std::string& name) {
@@ -149,6 +159,8 @@ void CleanOne(int dir, const std::string& name) {
   if (ok) {
     if (kind == Leftover::PutBack) {
       PutBack(dir, name.c_str(), original.c_str());
+    } else if (kind == Leftover::FinishOrRemove && (st.st_mode & 07777) != 0600) {
+      if (PutBack(dir, name.c_str(), original.c_str()) == EEXIST) ::unlinkat(dir, name.c_str(), 0);
     } else {
       ::unlinkat(dir, name.c_str(), 0);
     }

@@ -130,7 +130,7 @@ TEST(TemporaryName, WritingAFolderCleansOnlyOurStaleLeftovers) {
   };
   const std::vector<std::string> ours = {
       ".IMG_0001.jpg.k3j9x0ab.vmbtmp",  // this version's writers
-      ".IMG_0002.jpg.Ab3dE9.vmbcopy",   // earlier copies over a file and moves
+      ".IMG_0002.jpg.Ab3dE9.vmbcopy",   // an earlier copy, unfinished (still 0600)
       ".vmb-copy-aB3xY9",               // earlier copies to a new name
       ".vm.cah.0a1b2c3d.tmp",           // the earlier atomic writer, still private
       ".IMG_0003.jpg.vmb_zip-1f2e-0",   // archive extraction
@@ -162,6 +162,10 @@ TEST(TemporaryName, WritingAFolderCleansOnlyOurStaleLeftovers) {
   // own name; where that name is taken again it stays as it is.
   make(".IMG_0007.jpg.Xy12Zw.vmbmove");
   make(".IMG_0004.jpg.Qr34St.vmbmove");
+  // A finished copy of that version likewise; where its name is taken, it
+  // is a spare and goes.
+  make(".IMG_0008.jpg.Xy12Zw.vmbcopy", 0644);
+  make(".IMG_0004.jpg.Xy12Zw.vmbcopy", 0644);
 
   // Fresh leftovers may belong to a writer at work: none goes.
   const std::set<std::string> before = [&] {
@@ -182,7 +186,7 @@ TEST(TemporaryName, WritingAFolderCleansOnlyOurStaleLeftovers) {
   after.clear();
   for (auto& e : fs::directory_iterator(dir)) after.insert(e.path().filename().string());
   std::set<std::string> expected(theirs.begin(), theirs.end());
-  expected.insert({".d.k3j9x0ab.vmbtmp", ".l.k3j9x0ab.vmbtmp", fs::path(held).filename().string(), "IMG_0007.jpg",
+  expected.insert({".d.k3j9x0ab.vmbtmp", ".l.k3j9x0ab.vmbtmp", fs::path(held).filename().string(), "IMG_0007.jpg", "IMG_0008.jpg",
                    ".IMG_0004.jpg.Qr34St.vmbmove", "vm.inf"});
   EXPECT_EQ(after, expected);
   ::close(heldFd);

@@ -41,7 +41,9 @@ bool IsOurTemporaryName(std::string_view name);
 // own name patterns only, owned by this user, unchanged for longer than the
 // stale age, held by no writer). A file that an earlier version parked
 // under a hidden name while moving it to another file system is put back
-// under its own name when that name is free, never removed. Each folder is
+// under its own name when that name is free, never removed; so is a
+// finished copy of that version (which may be the other half of such a
+// move), removed only where its name is taken. Each folder is
 // looked at once per stale age and process unless `always`.
 void CleanStaleTemporaries(std::string_view folder, bool always = false);
 
