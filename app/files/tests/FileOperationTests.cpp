@@ -293,10 +293,10 @@ TEST(FileOperation, NamesOfTheLongestLengthCopyToNewNamesAndOverFiles) {
   EXPECT_EQ(f.Read("copy/" + name), "newer picture");
   EXPECT_EQ(fs::read_symlink(f.dir / "copy" / link), name);
   EXPECT_TRUE(f.host.systemErrors.empty());
-  int entries = 0;
-  for (const auto& e : fs::directory_iterator(f.dir / "copy")) entries += e.path().filename().string()[0] != '.' ||
-                                                                          e.path().filename().string().ends_with("tmp");
-  EXPECT_EQ(entries, 2) << "a temporary file was left";
+  for (const auto& e : fs::directory_iterator(f.dir / "copy")) {
+    const std::string left = e.path().filename().string();
+    EXPECT_TRUE(left == name || left == link) << "left behind: " << left;
+  }
 }
 
 TEST(FileOperation, IntoAndOutOfAZipArchive) {
