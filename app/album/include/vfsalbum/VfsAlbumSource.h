@@ -113,9 +113,12 @@ class CVfsAlbumSource : public CVfsSource {
   // --- The database -----------------------------------------------------
   // Opens "<name>.data" and its four companions ".index", ".name", ".time"
   // and ".dirs" beside it. FALSE when open already or a file cannot be
-  // opened (or is damaged).
+  // opened (or is damaged, or the data and ".index" files do not belong
+  // together); GetOpenError() then says why.
   BOOL OpenDatabase(const std::string& dataPath);
   bool IsOpen();
+  // Why the last OpenDatabase failed; empty when it succeeded or none was tried.
+  std::string GetOpenError();
   // Writes the indexes and closes the database.
   void Close();
   // Writes the data and index files and the ".name" and ".time" indexes.
@@ -214,6 +217,7 @@ class CVfsAlbumSource : public CVfsSource {
 
   AlbumEnvironment m_env;
   CAlbumDatabase m_db;
+  std::string m_openError;
   std::string m_namePath;
   CRecordArray m_nameIndex;
   std::string m_timePath;
