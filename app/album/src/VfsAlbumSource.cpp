@@ -348,6 +348,7 @@ BOOL CVfsAlbumSource::OpenDatabase(const std::string& dataPath) {
   std::lock_guard lock(m_albumMutex);
   if (m_db.IsOpen() || dataPath.empty()) return FALSE;
   const std::string base(platform::PathWithoutExtension(dataPath));
+  m_dataPath = dataPath;
   if (!m_db.Open(dataPath, base + ".index")) {
     m_openError = m_db.GetOpenError();
     return FALSE;
@@ -377,6 +378,11 @@ bool CVfsAlbumSource::IsOpen() {
 std::string CVfsAlbumSource::GetOpenError() {
   std::lock_guard lock(m_albumMutex);
   return m_openError;
+}
+
+std::string CVfsAlbumSource::GetDataPath() {
+  std::lock_guard lock(m_albumMutex);
+  return m_dataPath;
 }
 
 void CVfsAlbumSource::Close() {
