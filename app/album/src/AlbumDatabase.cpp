@@ -129,22 +129,43 @@ CAlbumDatabase::~CAlbumDatabase() { Close(); }
 
 void CAlbumDatabase::NoteNameMet(const std::string& folded) { m_met.emplace(folded, 0); }
 
+int CAlbumDatabase::FailOpen(std::string why) {
+  m_data.Close();
+  m_index.Close();
+  m_table.clear();
+  m_inUse.clear();
+  m_met.clear();
+  m_openError = std::move(why);
+  return 0;
+}
+
 int CAlbumDatabase::Open(const std::string& dataPath, const std::string& indexPath, std::string_view dataMagic) {
   if (m_open) return 1;
-  if (!m_data.Open(dataPath, dataMagic, kAlbumRecordSize) ||
-      !m_index.Open(indexPath, kAlbumIndexMagic, kAlbumNameEntrySize)) {
-    m_data.Close();
-    m_index.Close();
-    return 0;
+  m_openError.clear();
+  m_rebuilt = 0;
+  if (!m_data.Open(dataPath, dataMagic, kAlbumRecordSize))
+    return FailOpen(dataPath + " cannot be read, or is damaged or not a file of the album");
+  if (!m_index.Open(indexPath, kAlbumIndexMagic, kAlbumNameEntrySize))
+    return FailOpen(indexPath + " cannot be read, or is damaged or not a file of the album");
+  // An entry in use for a record past the data file's count: the data file
+  // is not the one this index was written with. Taking the pair as it is
+  // would write new records over slots the index still names.
+  uint8_t bytes[kAlbumNameEntrySize];
+  for (uint32_t i = m_data.GetCount(); i < m_index.GetCount(); ++i) {
+    ALBUMNAMEENTRY entry;
+    if (!m_index.Read(i, bytes, sizeof bytes)) break;
+    DecodeAlbumNameEntry(bytes, &entry);
+    if (entry.bFree == 0 && entry.szDisplayName[0] != 0) {
+      return FailOpen(indexPath + " names " + std::to_string(m_index.GetCount()) + " records but " + dataPath +
+                      " holds " + std::to_string(m_data.GetCount()) + ": the two files do not belong together");
+    }
   }
-  m_table.assign(m_index.GetCapacity(), ALBUMNAMEENTRY{});
+  m_table.assign(std::max<size_t>(m_index.GetCapacity(), m_data.GetCount()), ALBUMNAMEENTRY{});
   m_freeHint = 0;
   m_inUse.clear();
   m_met.clear();
-  // An entry can only stand for a data record that the data file holds.
   const uint32_t usable = std::min(m_index.GetCount(), m_data.GetCount());
   std::vector<int> renamed;
-  uint8_t bytes[kAlbumNameEntrySize];
   for (uint32_t i = 0; i < usable; ++i) {
     ALBUMNAMEENTRY entry;
     if (!m_index.Read(i, bytes, sizeof bytes)) break;
@@ -178,8 +199,43 @@ int CAlbumDatabase::Open(const std::string& dataPath, const std::string& indexPa
     EncodeAlbumNameEntry(entry, bytes);
     m_index.Write(static_cast<uint32_t>(i), bytes, sizeof bytes);
   }
+  if (m_index.GetCount() < m_data.GetCount()) {
+    if (!RebuildMissingEntries() || !m_index.Flush())
+      return FailOpen(indexPath + " cannot be made again from " + dataPath);
+  }
   m_open = true;
   return 1;
+}
+
+bool CAlbumDatabase::RebuildMissingEntries() {
+  // The data file does not say which of its slots were freed: a record that
+  // names a file is taken as in use. A freed one that comes back this way
+  // is a file the album had dropped; the next update of the watched folders
+  // drops it again when its file is gone or outside them.
+  uint8_t data[kAlbumRecordSize];
+  uint8_t bytes[kAlbumNameEntrySize];
+  for (uint32_t i = m_index.GetCount(); i < m_data.GetCount(); ++i) {
+    if (!m_data.Read(i, data, sizeof data)) return false;
+    ALBUMRECORD record;
+    DecodeAlbumRecord(data, &record);
+    ALBUMNAMEENTRY entry;
+    const std::string fileName = FieldText(record.szFileName, sizeof record.szFileName);
+    if (record.szFolder[0] != 0 && !fileName.empty()) {
+      int duplicate = 0;
+      const std::string name = MakeUniqueName(fileName, &duplicate);
+      if (!name.empty() && CopyToField(entry.szDisplayName, sizeof entry.szDisplayName, name)) {
+        entry.bFree = 0;
+        entry.nDuplicate = duplicate;
+        m_inUse[platform::FoldNoCase(name)] = static_cast<int>(i);
+        ++m_rebuilt;
+      }
+    }
+    EncodeAlbumNameEntry(entry, bytes);
+    if (!m_index.Write(i, bytes, sizeof bytes)) return false;
+    if (m_index.GetCapacity() > m_table.size()) m_table.resize(m_index.GetCapacity());
+    m_table[i] = entry;
+  }
+  return true;
 }
 
 void CAlbumDatabase::Close() {

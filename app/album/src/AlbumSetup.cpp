@@ -1,5 +1,6 @@
 #include "vfsalbum/AlbumSetup.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -31,5 +32,10 @@ BOOL SetUpProgramAlbum(CVfsAlbumSource& album) {
   album.AddRoot(CVfsAlbumRoot(name.c_str()));
   album.SetListMode(CVfsAlbumSource::kListByDate);
   const std::string data = GetAlbumDataFilePath();
-  return !data.empty() && album.OpenDatabase(data) ? TRUE : FALSE;
+  if (data.empty()) return FALSE;
+  if (!album.OpenDatabase(data)) {
+    std::fprintf(stderr, "album: not opened: %s\n", album.GetOpenError().c_str());
+    return FALSE;
+  }
+  return TRUE;
 }

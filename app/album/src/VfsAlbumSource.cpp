@@ -348,7 +348,12 @@ BOOL CVfsAlbumSource::OpenDatabase(const std::string& dataPath) {
   std::lock_guard lock(m_albumMutex);
   if (m_db.IsOpen() || dataPath.empty()) return FALSE;
   const std::string base(platform::PathWithoutExtension(dataPath));
-  if (!m_db.Open(dataPath, base + ".index")) return FALSE;
+  m_dataPath = dataPath;
+  if (!m_db.Open(dataPath, base + ".index")) {
+    m_openError = m_db.GetOpenError();
+    return FALSE;
+  }
+  m_openError.clear();
   m_namePath = base + ".name";
   m_timePath = base + ".time";
   m_dirsPath = base + ".dirs";
@@ -368,6 +373,16 @@ BOOL CVfsAlbumSource::OpenDatabase(const std::string& dataPath) {
 bool CVfsAlbumSource::IsOpen() {
   std::lock_guard lock(m_albumMutex);
   return m_db.IsOpen();
+}
+
+std::string CVfsAlbumSource::GetOpenError() {
+  std::lock_guard lock(m_albumMutex);
+  return m_openError;
+}
+
+std::string CVfsAlbumSource::GetDataPath() {
+  std::lock_guard lock(m_albumMutex);
+  return m_dataPath;
 }
 
 void CVfsAlbumSource::Close() {

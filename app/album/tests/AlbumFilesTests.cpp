@@ -249,3 +249,78 @@ TEST(AlbumFiles, AFailedWriteKeepsTheOldFile) {
   EXPECT_TRUE(db.Flush());
   EXPECT_NE(Bytes(data), Bytes(Golden("DataBase.data")));
 }
+
+TEST(AlbumFiles, AnIndexThatLacksRecordsIsMadeAgainFromTheData) {
+  const std::string goldenIndex = Bytes(Golden("DataBase.index"));
+  std::string olderIndex = goldenIndex;  // it knew record 0 only
+  platform::StoreLE32(reinterpret_cast<uint8_t*>(olderIndex.data()) + 16, 1);
+  const struct {
+    const char* what;
+    bool present;
+    std::string bytes;
+    int rebuilt;
+  } cases[] = {{"emptied", true, "", 3}, {"missing", false, "", 3}, {"older than the data", true, olderIndex, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = CopyGolden();
+    const std::string data = (dir / "DataBase.data").string(), index = (dir / "DataBase.index").string();
+    fs::remove(index);
+    if (c.present) vmbtest::WriteFile(index, c.bytes);
+    {
+      CAlbumDatabase db;
+      ASSERT_EQ(db.Open(data, index), 1) << db.GetOpenError();
+      EXPECT_EQ(db.GetRebuiltEntryCount(), c.rebuilt);
+      ASSERT_EQ(db.GetRecordCount(), 3);
+      for (int i = 0; i < 3; ++i) {
+        ALBUMRECORD r;
+        ASSERT_TRUE(db.ReadRecord(i, &r));
+        EXPECT_EQ(AlbumRecordPath(r), std::string("/photos/") + char('a' + i) + "/IMG_0001.JPG");
+      }
+      EXPECT_EQ(db.GetDisplayName(2), "IMG_0001 (#2).JPG");
+      // New files take new slots; the records already there stay as they are.
+      EXPECT_EQ(db.AddRecord(GoldenRecord("/photos/d", 3)), 3);
+      EXPECT_EQ(db.AddRecord(GoldenRecord("/photos/e", 4)), 4);
+      EXPECT_EQ(db.GetDisplayName(4), "IMG_0001 (#4).JPG");
+      ASSERT_TRUE(db.Flush());
+    }
+    const std::string golden = Bytes(Golden("DataBase.data")), now = Bytes(data);
+    const size_t records = 3 * kAlbumRecordSize;
+    EXPECT_TRUE(now.substr(CRecordFile::kHeaderSize, records) == golden.substr(CRecordFile::kHeaderSize, records));
+    // The made index is the one the program would have written itself.
+    const size_t entries = 3 * kAlbumNameEntrySize;
+    EXPECT_TRUE(Bytes(index).substr(CRecordFile::kHeaderSize, entries) ==
+                goldenIndex.substr(CRecordFile::kHeaderSize, entries));
+    CAlbumDatabase again;
+    ASSERT_EQ(again.Open(data, index), 1);
+    EXPECT_EQ(again.GetRebuiltEntryCount(), 0);
+    EXPECT_EQ(again.FindDisplayName("IMG_0001 (#3).JPG"), 3);
+  }
+}
+
+TEST(AlbumFiles, AnIndexNamingRecordsTheDataLacksIsRefusedAndKept) {
+  std::string shorterData = Bytes(Golden("DataBase.data"));  // it holds record 0 only
+  platform::StoreLE32(reinterpret_cast<uint8_t*>(shorterData.data()) + 16, 1);
+  const struct {
+    const char* what;
+    bool present;
+    std::string bytes;
+  } cases[] = {{"emptied", true, ""}, {"missing", false, ""}, {"older than the index", true, shorterData}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = CopyGolden();
+    const std::string data = (dir / "DataBase.data").string(), index = (dir / "DataBase.index").string();
+    fs::remove(data);
+    if (c.present) vmbtest::WriteFile(data, c.bytes);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      CAlbumDatabase db;
+      EXPECT_EQ(db.Open(data, index), 0);
+      EXPECT_NE(db.GetOpenError().find("do not belong together"), std::string::npos) << db.GetOpenError();
+      EXPECT_FALSE(db.IsOpen());
+      EXPECT_EQ(db.AddRecord(GoldenRecord("/photos/d", 3)), -1);
+    }
+    EXPECT_TRUE(Bytes(index) == Bytes(Golden("DataBase.index")));
+    if (!c.bytes.empty()) {
+      EXPECT_TRUE(Bytes(data) == c.bytes);
+    }
+  }
+}

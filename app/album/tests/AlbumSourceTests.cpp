@@ -100,7 +100,7 @@ class AlbumSource : public ::testing::Test {
     Open();
   }
 
-  void Open() {
+  void Open(bool mustOpen = true) {
     auto made = std::make_unique<CVfsAlbumSource>(TestEnvironment());
     album_ = made.get();
     manager_ = std::make_unique<CVfsManager>();
@@ -111,13 +111,14 @@ class AlbumSource : public ::testing::Test {
     });
     CVfsAlbumRoot rootInfo("Album");
     ASSERT_TRUE(manager_->AddRoot(rootInfo));
+    if (!mustOpen) return;
     ASSERT_TRUE(album_->OpenDatabase(dataPath_));
     album_->SetListMode(CVfsAlbumSource::kListByDate);
   }
 
-  void Reopen() {
+  void Reopen(bool mustOpen = true) {
     manager_.reset();
-    Open();
+    Open(mustOpen);
   }
 
   bool SyncAll(IAlbumSyncProgress* progress = nullptr) {
@@ -462,4 +463,43 @@ TEST_F(AlbumSource, IndexesThatDoNotFitTheDataAreMadeAgain) {
   ASSERT_TRUE(LoadRecordArray(base.string() + ".time", kAlbumTimeIndexMagic, times));
   ASSERT_EQ(times.GetCount(), 3);
   EXPECT_EQ(times.GetNumber(2), 2u);  // the 2008 picture last
+}
+
+TEST_F(AlbumSource, AnEmptiedIndexIsMadeAgainAndNewFilesTakeNewRecords) {
+  for (int i = 0; i < 3; ++i) WritePng(watched_ / ("pic" + std::to_string(i) + ".png"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(album_->AddFile((watched_ / ("pic" + std::to_string(i) + ".png")).string()));
+  manager_.reset();
+  vmbtest::WriteFile(root_ / "DataBase" / "DataBase.index", "");
+  Reopen();
+  EXPECT_EQ(Sorted(List()), (std::vector<std::string>{"pic0.png", "pic1.png", "pic2.png"}));
+  for (int i = 3; i < 5; ++i) {
+    WritePng(watched_ / ("pic" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(album_->AddFile((watched_ / ("pic" + std::to_string(i) + ".png")).string()));
+  }
+  Reopen();
+  for (int i = 0; i < 5; ++i) {
+    int number = -1;
+    EXPECT_TRUE(album_->GetRecordByPath((watched_ / ("pic" + std::to_string(i) + ".png")).string(), nullptr, &number));
+    EXPECT_EQ(number, i);
+  }
+  EXPECT_EQ(List().size(), 5u);
+}
+
+TEST_F(AlbumSource, AnIndexWithoutItsDataIsRefusedWithAReasonAndLeftAlone) {
+  WritePng(watched_ / "pic0.png");
+  ASSERT_TRUE(album_->AddFile((watched_ / "pic0.png").string()));
+  manager_.reset();
+  const fs::path index = root_ / "DataBase" / "DataBase.index";
+  const std::string kept = vmbtest::ReadFile(index);
+  vmbtest::WriteFile(dataPath_, "");
+  Reopen(false);
+  EXPECT_FALSE(album_->OpenDatabase(dataPath_));
+  EXPECT_NE(album_->GetOpenError().find("do not belong together"), std::string::npos) << album_->GetOpenError();
+  // A refused album lists nothing and takes nothing.
+  EXPECT_TRUE(List().empty());
+  WritePng(watched_ / "pic1.png");
+  EXPECT_FALSE(album_->AddFile((watched_ / "pic1.png").string()));
+  EXPECT_FALSE(SyncAll());
+  manager_.reset();
+  EXPECT_TRUE(vmbtest::ReadFile(index) == kept);
 }

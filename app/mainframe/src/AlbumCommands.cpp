@@ -1,12 +1,28 @@
 #include "mainframe/AlbumCommands.h"
 
+#include "appcore/MessageBoxes.h"
 #include "mainframe/CommandFacts.h"
 #include "mainframe/MainFrame.h"
+#include "platform/MessageBoxCodes.h"
+#include "platform/Paths.h"
 #include "platform/uiframe/CmdTarget.h"
 #include "vfsalbum/VfsAlbumSource.h"
 #include "vfsalbumui/ManageAlbumDialog.h"
 
 using namespace album_cmd;
+
+namespace {
+
+// An album whose files were refused at start-up: the user is told where its
+// files are, and nothing runs on it.
+bool TellIfRefused(CMainFrame& frame, CVfsAlbumSource& album) {
+  if (album.GetOpenError().empty()) return false;
+  const std::string folder(platform::PathFolder(album.GetDataPath()));
+  appcore::FormatMessageBox(frame.GetSafeHwnd(), IDS_ALBUM_REFUSED, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
+  return true;
+}
+
+}  // namespace
 
 CAlbumCommands::CAlbumCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(kAlbumFolders, [this] { RunFoldersDialog(); });
@@ -16,13 +32,14 @@ CAlbumCommands::CAlbumCommands(CMainFrame& frame) : CFrameCommands(frame) {
 
 bool CAlbumCommands::UpdateIfAlbumMissing(CMainFrame& frame) {
   CVfsAlbumSource* album = GetProgramAlbumSource();
-  if (!album || !album->IsDatabaseMissing()) return false;
+  if (!album || TellIfRefused(frame, *album) || !album->IsDatabaseMissing()) return false;
   frame.PostMessage(WM_COMMAND, kUpdateAlbum, 0);
   return true;
 }
 
 void CAlbumCommands::RunFoldersDialog() {
-  if (!GetProgramAlbumSource()) return;
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album || TellIfRefused(Frame(), *album)) return;
   Frame().Busy().Begin();
   RunAlbumFoldersDialog(&Frame());
   Frame().Busy().End();
@@ -30,7 +47,8 @@ void CAlbumCommands::RunFoldersDialog() {
 }
 
 void CAlbumCommands::UpdateAlbum() {
-  if (!GetProgramAlbumSource()) return;
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album || TellIfRefused(Frame(), *album)) return;
   {
     browsecmd::CommandBracket bracket(Frame());
     UpdateWholeAlbum(&Frame());

@@ -216,6 +216,32 @@ TEST_F(VirtualFoldersTest, FirstStartFillsTheAlbumAndItsRootBrowsesFromTheTree) 
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Listed(f).size() == 4; }, "the fourth picture"));
 }
 
+TEST_F(VirtualFoldersTest, AnAlbumWhoseFilesWereRefusedIsExplainedNotFilled) {
+  virtual_folders_test::WritePng(root_ / "Holiday" / "beach0.png", 0);
+  ASSERT_TRUE(album_->AddFile((root_ / "Holiday" / "beach0.png").string()));
+  album_->Close();
+  // The data file is lost while its index still names the picture.
+  const fs::path data = root_ / "db" / "DataBase.data";
+  fs::remove(data);
+  ASSERT_FALSE(album_->OpenDatabase(data.string()));
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  // At start, and for each album command, the user is told; nothing runs.
+  EXPECT_FALSE(CAlbumCommands::UpdateIfAlbumMissing(*f));
+  f->RouteCommand(album_cmd::kUpdateAlbum);
+  f->RouteCommand(album_cmd::kAlbumFolders);
+  vmbuitest::PumpPending();
+  const auto asked = AskedSoFar();
+  ASSERT_EQ(asked.size(), 3u);
+  for (const auto& a : asked) {
+    EXPECT_NE(a.text.find("album cannot be opened"), std::string::npos) << a.text;
+    EXPECT_NE(a.text.find((root_ / "db").string()), std::string::npos) << a.text;
+    EXPECT_TRUE(a.onUiThread);
+  }
+  EXPECT_FALSE(album_->IsOpen());
+  EXPECT_FALSE(fs::exists(root_ / "db" / "DataBase.dirs"));
+}
+
 TEST_F(VirtualFoldersTest, ZipFolderFromThePathBarAndUpOutOfTheArchive) {
   const fs::path folder = root_ / "Trips";
   const fs::path parts = root_ / "parts";

@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
 #include "platform/TemporaryName.h"
+#include "platform/FolderLock.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -190,4 +191,25 @@ TEST(TemporaryName, WritingAFolderCleansOnlyOurStaleLeftovers) {
                    ".IMG_0004.jpg.Qr34St.vmbmove", "vm.inf"});
   EXPECT_EQ(after, expected);
   ::close(heldFd);
+}
+
+TEST(FolderLock, OneLockPerFolderAndKindWhateverTheSpelling) {
+  const fs::path dir = vmbtest::MakeScratchDir("pictures");
+  const fs::path other = vmbtest::MakeScratchDir("others");
+  fs::create_directory_symlink(dir, dir.parent_path() / "link");
+  std::error_code ec;
+  platform::FileLock held;
+  ASSERT_TRUE(platform::LockFolderSideFiles(held, dir, "desc", ec)) << ec.message();
+  // Each FileLock is an open file of its own, so they compete even here.
+  platform::FileLock again;
+  EXPECT_FALSE(platform::LockFolderSideFiles(again, dir.parent_path() / "link" / "", "desc", ec, 30));
+  EXPECT_EQ(ec, std::make_error_code(std::errc::timed_out));
+  EXPECT_TRUE(platform::LockFolderSideFiles(again, dir, "thumbs", ec, 0));
+  platform::FileLock third;
+  EXPECT_TRUE(platform::LockFolderSideFiles(third, other, "desc", ec, 0));
+  EXPECT_FALSE(platform::LockFolderSideFiles(third, dir / "missing", "desc", ec, 0));
+  EXPECT_EQ(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+  held.Unlock();
+  platform::FileLock fourth;
+  EXPECT_TRUE(platform::LockFolderSideFiles(fourth, dir, "desc", ec, 0));
 }

@@ -16,6 +16,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
+#include "platform/FileStamp.h"
 #include "platform/HiveFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
@@ -41,34 +42,9 @@ const char* HiveFileName(HiveId id) {
   }
 }
 
-// What identifies one version of a hive file on disk. Every write replaces
-// the file by renaming a new one over it, so any change shows here.
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  int64_t mtimeNs = 0;
-  int64_t ctimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const struct stat& st) {
-  FileStamp s;
-  s.exists = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.mtimeNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  s.ctimeNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-  return s;
-}
-
-FileStamp StampOfPath(const fs::path& p) {
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return {};
-  return StampOf(st);
-}
+using platform::FileStamp;
+using platform::StampOf;
+using platform::StampOfPath;
 
 struct Hive {
   fs::path path;

@@ -87,9 +87,20 @@ class CAlbumDatabase {
   CAlbumDatabase(const CAlbumDatabase&) = delete;
   CAlbumDatabase& operator=(const CAlbumDatabase&) = delete;
 
-  // 1 when both files are open; on failure both are closed.
+  // 1 when both files are open; on failure both are closed and
+  // GetOpenError() says why. The two files must belong together: data
+  // records that the ".index" file has no entries for (an index lost,
+  // emptied or older than the data) get entries again, each record that
+  // names a file in use under a name made from its file name; an index that
+  // has entries in use for records the data file lacks (the data file lost,
+  // emptied or older than the index) is refused, and nothing either file
+  // holds is changed, so that no later addition writes over it.
   int Open(const std::string& dataPath, const std::string& indexPath,
            std::string_view dataMagic = kAlbumDataMagic);
+  // Why the last Open failed; empty after a successful one.
+  const std::string& GetOpenError() const { return m_openError; }
+  // How many entries the last Open had to make again from the data records.
+  int GetRebuiltEntryCount() const { return m_rebuilt; }
   void Close();
   bool IsOpen() const { return m_open; }
 
@@ -116,10 +127,15 @@ class CAlbumDatabase {
  private:
   std::string MakeUniqueName(std::string_view fileName, int* duplicate);
   void NoteNameMet(const std::string& folded);
+  int FailOpen(std::string why);
+  // Gives the data records from the index's count on entries of their own.
+  bool RebuildMissingEntries();
 
   CRecordFile m_data;
   CRecordFile m_index;
   bool m_open = false;
+  std::string m_openError;
+  int m_rebuilt = 0;
   std::vector<ALBUMNAMEENTRY> m_table;
   size_t m_freeHint = 0;  // no free slot lies below it
   // Folded display name of every entry in use -> its slot.

@@ -15,6 +15,8 @@ class CVfsAlbumSource;
 std::string GetAlbumDataFilePath();
 
 // Adds the album root, opens the database and selects the date order.
-// FALSE when the database cannot be opened (a damaged file is refused and
-// left as it is); the root is there all the same and lists nothing.
+// FALSE when the database cannot be opened (a damaged file, or a data file
+// and index that do not belong together, is refused and left as it is; the
+// reason goes to the standard error); the root is there all the same and
+// lists nothing.
 BOOL SetUpProgramAlbum(CVfsAlbumSource& album);

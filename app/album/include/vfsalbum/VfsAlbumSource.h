@@ -35,6 +35,7 @@ class CVfsAlbumRoot : public CVfsRootInfo {
 constexpr UINT IDS_ALBUM_ROOT_NAME = 24508;
 constexpr UINT IDS_ALBUM_FOLDER_WATCHED = 24743;  // "%s" is watched already
 constexpr UINT IDS_ALBUM_CONFIRM_DELETE = 24748;
+constexpr UINT IDS_ALBUM_REFUSED = 24759;  // "%s": the folder of the album's files
 
 // What synchronisation tells the one who watches it (the album folders
 // dialog's progress window). Every call may pump messages.
@@ -113,9 +114,14 @@ class CVfsAlbumSource : public CVfsSource {
   // --- The database -----------------------------------------------------
   // Opens "<name>.data" and its four companions ".index", ".name", ".time"
   // and ".dirs" beside it. FALSE when open already or a file cannot be
-  // opened (or is damaged).
+  // opened (or is damaged, or the data and ".index" files do not belong
+  // together); GetOpenError() then says why.
   BOOL OpenDatabase(const std::string& dataPath);
   bool IsOpen();
+  // Why the last OpenDatabase failed; empty when it succeeded or none was tried.
+  std::string GetOpenError();
+  // The data file the last OpenDatabase was given.
+  std::string GetDataPath();
   // Writes the indexes and closes the database.
   void Close();
   // Writes the data and index files and the ".name" and ".time" indexes.
@@ -214,6 +220,8 @@ class CVfsAlbumSource : public CVfsSource {
 
   AlbumEnvironment m_env;
   CAlbumDatabase m_db;
+  std::string m_dataPath;
+  std::string m_openError;
   std::string m_namePath;
   CRecordArray m_nameIndex;
   std::string m_timePath;

@@ -1,13 +1,22 @@
 // The exported load and save functions, and the cache of the last folder's
 // ranks that the rank queries of the browser go through.
+//
+// Every save reads a folder's file, changes it and writes it back. Other
+// processes of the user (a second window, the web album exporter) may write
+// the same folder's files at the same time, so each save holds the folder's
+// lock between processes from the read to the write, and the rank cache is
+// read again whenever the rank file on disk is not the one it was filled from.
 
 #include <mutex>
 #include <unordered_map>
 
 #include "ExifBridge.h"
 #include "HostPreference.h"
+#include "SideFiles.h"
 #include "SplitPath.h"
 #include "k32Comm/PathHelpers.h"
+#include "platform/FileStamp.h"
+#include "platform/FolderLock.h"
 #include "platform/TextCodec.h"
 #include "vmbDesc/vmbDesc.h"
 
@@ -16,12 +25,26 @@ namespace {
 using vmbdesc::Split;
 using vmbdesc::SplitPath;
 
+// The kind of the folder lock that guards the keyword and rank files.
+constexpr char kFolderLockKind[] = "vmbdesc";
+
+// Takes the lock on `folder`'s keyword and rank files; false when the folder
+// is missing or another process held the lock past the time-out.
+bool LockFolder(platform::FileLock& lock, const std::string& folder) {
+  std::error_code ec;
+  return platform::LockFolderSideFiles(lock, folder, kFolderLockKind, ec);
+}
+
 // The rank cache: the entries of the folder whose ranks were asked for last.
 struct RankCache {
   std::mutex lock;
   CvmbDescList list;
   std::string folder;  // empty: nothing cached
   bool readable = true;  // the cached folder's rank file was read whole
+  // The rank file the cache was filled from (or last wrote) and its stamp
+  // then; another stamp on disk means another process has written it.
+  std::filesystem::path rankFile;
+  platform::FileStamp stamp;
 };
 
 RankCache& Cache() {
@@ -56,11 +79,18 @@ int SaveListFiles(const char* folder, CvmbDescList* list, emDescListMode which) 
   }
 }
 
-// Fills the rank cache with `folder`'s rank file unless it already holds it.
-// Called with the cache lock held.
+// Fills the rank cache with `folder`'s rank file unless it already holds it
+// and the file has not changed since. Called with the cache lock held.
 void RefreshRankCache(HINSTANCE host, RankCache& c, const char* folder) {
-  if (!c.folder.empty() && platform::EqualsNoCase(c.folder, folder)) return;
+  if (!c.folder.empty() && platform::EqualsNoCase(c.folder, folder) &&
+      platform::StampOfPath(c.rankFile) == c.stamp) {
+    return;
+  }
   c.list.fnRemoveAll();
+  // The stamp is taken before the read: a file replaced during the read
+  // then differs at the next call and is read again.
+  c.rankFile = vmbdesc::SideFilePath(folder, kRankFileName);
+  c.stamp = platform::StampOfPath(c.rankFile);
   c.readable = LoadListFiles(host, folder, &c.list, DESCLIST_RANK) != 0;
   c.folder = folder;
 }
@@ -110,7 +140,12 @@ int vmbLoadDescList(HINSTANCE host, const std::vector<std::string>& files, CvmbD
 
 int vmbSaveDescList(HINSTANCE, const char* folder, CvmbDescList* list, emDescListMode mode) {
   if (!list) return 0;
-  const int result = SaveListFiles(folder, list, mode);
+  int result;
+  {
+    platform::FileLock lock;
+    if (!LockFolder(lock, folder ? std::string(folder) : list->Path())) return 0;
+    result = SaveListFiles(folder, list, mode);
+  }
   if (result) InvalidateRankCache();
   return result;
 }
@@ -136,6 +171,8 @@ int vmbSaveDescList(HINSTANCE host, CvmbDescList* list, emDescListMode) {
     groups[it->second].entries.push_back(i);
   }
   for (const Group& g : groups) {
+    platform::FileLock lock;
+    if (!LockFolder(lock, g.folder)) return 0;
     CvmbDescList scratch;
     if (!LoadListFiles(host, g.folder.c_str(), &scratch, DESCLIST_BOTH)) return 0;
     auto merge = [&](int index) {
@@ -169,6 +206,8 @@ int vmbDesc_SaveDesc(HINSTANCE host, const char* path, const char* text) {
   const std::string desc = text ? text : "";
   vmbdesc::WriteDescriptionToPicture(path, desc);
   const SplitPath s = Split(path);
+  platform::FileLock lock;
+  if (!LockFolder(lock, s.folder)) return 0;
   CvmbDescList list;
   // A keyword file that cannot be read whole is never rewritten from the part
   // that could be read: the descriptions after the damage would be lost.
@@ -197,6 +236,8 @@ int vmbDesc_SaveRank(HINSTANCE host, const char* path, emDescRank rank) {
   RankCache& c = Cache();
   std::lock_guard<std::mutex> hold(c.lock);
   const SplitPath s = Split(path);
+  platform::FileLock lock;
+  if (!LockFolder(lock, s.folder)) return 0;
   RefreshRankCache(host, c, s.folder);
   // As for descriptions: a damaged rank file is not replaced by what could be read.
   if (!c.readable) return 0;
@@ -206,5 +247,10 @@ int vmbDesc_SaveRank(HINSTANCE host, const char* path, emDescRank rank) {
   } else {
     c.list.fnGetAt(i, DESC_NO_REFRESH)->fnSetRank(rank);
   }
-  return SaveListFiles(s.folder, &c.list, DESCLIST_RANK);
+  const int result = SaveListFiles(s.folder, &c.list, DESCLIST_RANK);
+  // The file just written is the cache's; no other process wrote in between.
+  c.rankFile = vmbdesc::SideFilePath(s.folder, kRankFileName);
+  c.stamp = platform::StampOfPath(c.rankFile);
+  if (!result) c.folder.clear();
+  return result;
 }

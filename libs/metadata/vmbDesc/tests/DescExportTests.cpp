@@ -37,25 +37,22 @@ TEST_F(DescExports, RankOfAnUnrankedPictureIsZeroButOtherFilesHaveNone) {
   EXPECT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "notes.txt").c_str(), rank), 0);
 }
 
-TEST_F(DescExports, RankQueriesGoThroughTheCacheOfTheLastFolder) {
+TEST_F(DescExports, RankQueriesSeeTheRankFileAsItIsOnDisk) {
   ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_2), 1);
   ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(other, "b.jpg").c_str(), DESCRANK_1), 1);
   emDescRank rank;
   ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
   EXPECT_EQ(rank, DESCRANK_2);
-  // Another program changes the rank file: the cached folder is not read again...
-  const std::string before = ReadFile(dir / "VmbRank.vmb");
+  // The file is written by other means while the folder is cached.
   CvmbDescList changed;
   changed.fnSetPath(dir.c_str());
   changed.fnAdd("a.jpg", DESCRANK_3, nullptr);
   ASSERT_EQ(changed.fnSerialize(DESC_SAVE, DESCLIST_RANK), 1);
   ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
-  EXPECT_EQ(rank, DESCRANK_2);
-  // ...until a list is saved, which empties the cache.
-  CvmbDescList unrelated;
-  ASSERT_EQ(vmbSaveDescList(nullptr, Folder(other).c_str(), &unrelated, DESCLIST_DESC), 1);
-  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
   EXPECT_EQ(rank, DESCRANK_3);
+  fs::remove(dir / "VmbRank.vmb");
+  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_NONE);
 }
 
 TEST_F(DescExports, ClearingTheOnlyRankRemovesTheRankFile) {
