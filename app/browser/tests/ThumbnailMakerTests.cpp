@@ -376,3 +376,34 @@ TEST(ThumbnailMakerTest, EmbeddedThumbnailsLoseTheirBlackBars) {
     }
   }
 }
+
+// Lossless rotation stores the picture upright (the tag becomes 1), so what
+// shows turns exactly once, whatever orientation the camera wrote; the
+// embedded thumbnail turns with it.
+TEST(ThumbnailMakerTest, RotatingRightTurnsWhatShowsOnceWhateverTheOrientation) {
+  const fs::path dir = vmbtest::MakeScratchDir("rotate");
+  const vmbtest::Picture scene = vmbtest::MakeQuadrants(48, 32);
+  const vmbtest::Picture thumbScene = vmbtest::MakeQuadrants(160, 112);
+  // The scene turned clockwise: its bottom-left quadrant comes to the top left.
+  constexpr std::array<int, 4> kTurned = {2, 0, 3, 1};
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const fs::path file = dir / ("r" + std::to_string(orientation) + ".jpg");
+    vmbtest::WriteFile(file, vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::StoredForOrientation(scene, orientation), 95),
+                                               {orientation, 0, 0,
+                                                vmbtest::EncodeJpeg(vmbtest::StoredForOrientation(thumbScene, orientation), 95)}));
+    ASSERT_TRUE(VmbExif_JpgRotate(file.c_str(), file.c_str(), 90));
+    const BROWSERITEM item = Picture(file.filename().c_str());
+    for (bool useExif : {false, true}) {
+      SCOPED_TRACE(useExif);
+      CThumbnailMaker maker(CThumbnailMaker::Settings{useExif});
+      CThumbnailLoader::Made made = Seeded(item);
+      ASSERT_TRUE(maker.Create(item, file.string(), 64, 64, nullptr, &made));
+      EXPECT_EQ(made.width, 32);
+      EXPECT_EQ(made.height, 48);
+      EXPECT_EQ(Info(made.dib).width, 42);
+      EXPECT_EQ(Info(made.dib).height, 64);
+      EXPECT_EQ(Corners(made.dib), kTurned);
+    }
+  }
+}
