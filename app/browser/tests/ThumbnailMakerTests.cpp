@@ -241,27 +241,36 @@ TEST(ThumbnailMakerTest, VideosGiveTheirFirstFrameFitted) {
   EXPECT_TRUE(CFolderModel().MakeVideoThumbnail((dir / "missing.avi").string(), 80, 80).empty());
 }
 
+// Pictures a few pixels high or wide, as some cameras and tools write them,
+// get a thumbnail in every format: no side rounds to nothing on the way.
 TEST(ThumbnailMakerTest, TinyPicturesGetAThumbnail) {
   const fs::path dir = vmbtest::MakeScratchDir("tiny");
   struct Case {
     int width, height, cellWidth, cellHeight;
   };
+  struct Format {
+    vmbtest::PictureFormat format;
+    const char* ext;
+  };
   for (const Case& c : {Case{156, 5, 72, 72}, Case{5, 5, 72, 72}, Case{251, 87, 72, 72}, Case{1, 1, 72, 72},
                         Case{5, 156, 72, 72}, Case{600, 1, 80, 60}, Case{2000, 3, 72, 72}}) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    const fs::path file = dir / ("t" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
-    vmbtest::WritePicture(file, vmbtest::MakeGradient(c.width, c.height), vmbtest::PictureFormat::Jpeg);
-    const BROWSERITEM item = Picture(file.filename().c_str());
-    CThumbnailMaker maker;
-    CThumbnailLoader::Made made = Seeded(item);
-    ASSERT_TRUE(maker.Create(item, file.string(), c.cellWidth, c.cellHeight, nullptr, &made));
-    ASSERT_FALSE(made.dib.empty());
-    int w = 0, h = 0;
-    FitRectKeepAspect(c.width, c.height, c.cellWidth, c.cellHeight, &w, &h);
-    EXPECT_EQ(Info(made.dib).width, w);
-    EXPECT_EQ(Info(made.dib).height, h);
-    EXPECT_EQ(made.width, c.width);
-    EXPECT_EQ(made.height, c.height);
+    for (const Format& f : {Format{vmbtest::PictureFormat::Jpeg, ".jpg"}, Format{vmbtest::PictureFormat::Png, ".png"},
+                            Format{vmbtest::PictureFormat::Tiff, ".tif"}, Format{vmbtest::PictureFormat::Bmp, ".bmp"}}) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << f.ext);
+      const fs::path file = dir / ("t" + std::to_string(c.width) + "x" + std::to_string(c.height) + f.ext);
+      vmbtest::WritePicture(file, vmbtest::MakeGradient(c.width, c.height), f.format);
+      const BROWSERITEM item = Picture(file.filename().c_str());
+      CThumbnailMaker maker;
+      CThumbnailLoader::Made made = Seeded(item);
+      ASSERT_TRUE(maker.Create(item, file.string(), c.cellWidth, c.cellHeight, nullptr, &made));
+      ASSERT_FALSE(made.dib.empty());
+      int w = 0, h = 0;
+      FitRectKeepAspect(c.width, c.height, c.cellWidth, c.cellHeight, &w, &h);
+      EXPECT_EQ(Info(made.dib).width, w);
+      EXPECT_EQ(Info(made.dib).height, h);
+      EXPECT_EQ(made.width, c.width);
+      EXPECT_EQ(made.height, c.height);
+    }
   }
 }
 
