@@ -185,7 +185,7 @@ bool CThumbnailMaker::ReadExifInfo(const std::string& path, CThumbnailLoader::Ma
 }
 
 bool CThumbnailMaker::DecodeThumbnail(const std::string& path, int cellWidth, int cellHeight,
-                                      const AbortFn* aborted, CThumbnailLoader::Made* out) {
+                                      const AbortFn* aborted, CThumbnailLoader::Made* out, int orientation) {
   if (cellWidth <= 0 || cellHeight <= 0) return false;
   return Guarded([&] {
     FileData data(kfFileGetFileData(path.c_str(), nullptr));
@@ -194,9 +194,10 @@ bool CThumbnailMaker::DecodeThumbnail(const std::string& path, int cellWidth, in
     if (info->image.nWidth <= 0 || info->image.nHeight <= 0) return false;
     // A JPEG picture is shown as its orientation tag says; the size given
     // out is the size it shows at.
-    const auto turn = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG)
-                          ? kexif::TurnForOrientation(kExifReadOrientation(path.c_str()))
-                          : kexif::kTurnNone;
+    const auto turn =
+        info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG)
+            ? kexif::TurnForOrientation(orientation > 0 ? orientation : kExifReadOrientation(path.c_str()))
+            : kexif::kTurnNone;
     const bool swap = kexif::TurnSwapsSides(turn);
     out->width = swap ? info->image.nHeight : info->image.nWidth;
     out->height = swap ? info->image.nWidth : info->image.nHeight;
@@ -359,6 +360,8 @@ bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, i
   }
   std::string picture = path;
   std::string rendered;
+  bool exif = false;
+  int orientation = 1;
   if (out->flags & BI_FLAG_DOCUMENT) {
     if (!renderer_) return false;  // tried again once a renderer is there
     if (!renderer_(path, &rendered)) {
@@ -371,8 +374,7 @@ bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, i
     picture = rendered;
   } else {
     std::vector<uint8_t> thumbnail;
-    int orientation = 1;
-    const bool exif = ReadExifInfo(path, out, useExifThumbnail_ ? &thumbnail : nullptr, &orientation);
+    exif = ReadExifInfo(path, out, useExifThumbnail_ ? &thumbnail : nullptr, &orientation);
     if (exif && !thumbnail.empty()) {
       bool sizeUnknown = false;
       if (FromExifThumbnail(path, thumbnail, orientation, cellWidth, cellHeight, out, &sizeUnknown)) return true;
@@ -387,5 +389,7 @@ bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, i
     if (!VideoFirstFrame(picture, cellWidth, cellHeight, test, &out->dib, &fw, &fh)) return false;
     return !out->dib.empty();
   }
-  return DecodeThumbnail(picture, cellWidth, cellHeight, test, out) && !out->dib.empty();
+  // The orientation is known once the EXIF data was read (1 without any).
+  return DecodeThumbnail(picture, cellWidth, cellHeight, test, out, picture == path && exif ? orientation : 0) &&
+         !out->dib.empty();
 }

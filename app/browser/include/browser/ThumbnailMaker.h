@@ -58,8 +58,9 @@ class CThumbnailMaker {
   // smaller than the cell is scaled up), a JPEG picture turned as its EXIF
   // orientation says. Fills the picture's size as it shows (turned), bit
   // count and the multi-frame flag into `out`.
+  // `orientation` is the tag when the caller read it already (0: read it).
   static bool DecodeThumbnail(const std::string& path, int cellWidth, int cellHeight,
-                              const AbortFn* aborted, CThumbnailLoader::Made* out);
+                              const AbortFn* aborted, CThumbnailLoader::Made* out, int orientation = 0);
 
   // A video's first frame fitted into the cell (a smaller frame keeps its
   // size). `frameWidth` and `frameHeight` (may be null) get the frame size.
