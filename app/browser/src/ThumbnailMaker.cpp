@@ -273,34 +273,52 @@ RECT PictureArea(std::span<const uint8_t> dib, int width, int height) {
   const int tw = info.width, th = info.height;
   whole = RECT{0, 0, tw, th};
   if (info.bitCount != 24 || width <= 0 || height <= 0) return whole;
+  // Bars are black, a little noise from the compression aside: a line of
+  // the thumbnail is dark when its pixels' brightest channels average 24 or
+  // less.
+  auto brightness = [&](int x, int y) {
+    const uint8_t* p = &platform::ui::DibRow(dib, info, y)[static_cast<size_t>(x) * 3];
+    return std::max({p[0], p[1], p[2]});
+  };
+  auto darkRow = [&](int y) {
+    int sum = 0;
+    for (int x = 0; x < tw; ++x) sum += brightness(x, y);
+    return sum <= 24 * tw;
+  };
+  auto darkColumn = [&](int x) {
+    int sum = 0;
+    for (int y = 0; y < th; ++y) sum += brightness(x, y);
+    return sum <= 24 * th;
+  };
   const int64_t wide = int64_t{width} * th, tall = int64_t{tw} * height;
-  RECT area = whole;
-  if (wide > tall) {  // the picture is wider than the thumbnail: bars above and below
-    const int rows = static_cast<int>(std::max<int64_t>(1, (int64_t{tw} * height + width / 2) / width));
-    if (th - rows < 2) return whole;
-    area.top = (th - rows) / 2;
-    area.bottom = area.top + rows;
-  } else if (wide < tall) {  // narrower: bars left and right
-    const int columns = static_cast<int>(std::max<int64_t>(1, (int64_t{th} * width + height / 2) / height));
-    if (tw - columns < 2) return whole;
-    area.left = (tw - columns) / 2;
-    area.right = area.left + columns;
-  } else {
-    return whole;
-  }
-  // Bars are black (a little noise from the compression aside); anything
-  // brighter is picture.
-  uint64_t sum = 0, count = 0;
-  for (int y = 0; y < th; ++y) {
-    const auto row = platform::ui::DibRow(dib, info, y);
-    for (int x = 0; x < tw; ++x) {
-      if (y >= area.top && y < area.bottom && x >= area.left && x < area.right) continue;
-      const uint8_t* p = &row[static_cast<size_t>(x) * 3];
-      sum += std::max({p[0], p[1], p[2]});
-      ++count;
+  const bool rows = wide > tall;  // a wider picture has bars above and below, a narrower one beside it
+  if (wide == tall) return whole;
+  const int length = rows ? th : tw;
+  // The picture's extent across the bars, in the thumbnail's scale.
+  const int64_t inner = rows ? (int64_t{tw} * height + width / 2) / width : (int64_t{th} * width + height / 2) / height;
+  const int extent = static_cast<int>(std::clamp<int64_t>(inner, 1, length));
+  if (length - extent < 2) return whole;
+  // The bars are about as wide on both sides: the picture starts within a
+  // line of the middle, where the first bar ends. The line next to the
+  // picture on each side may hold some of it (the compression blurs the
+  // edge); every other line cut off must be dark, or the thumbnail holds
+  // the picture squeezed whole.
+  int lead = 0;
+  while (lead < length && (rows ? darkRow(lead) : darkColumn(lead))) ++lead;
+  const int middle = (length - extent) / 2;
+  int start = -1;
+  for (int c : {lead, lead - 1, lead + 1, middle, middle - 1, middle + 1}) {
+    if (c < std::max(0, middle - 1) || c > std::min(length - extent, middle + 1)) continue;
+    bool bars = true;
+    for (int i = 0; i < length && bars; ++i)
+      if (i < c - 1 || i > c + extent) bars = rows ? darkRow(i) : darkColumn(i);
+    if (bars) {
+      start = c;
+      break;
     }
   }
-  return count && sum <= count * 24 ? area : whole;
+  if (start < 0) return whole;
+  return rows ? RECT{0, start, tw, start + extent} : RECT{start, 0, start + extent, th};
 }
 
 }  // namespace

@@ -386,6 +386,36 @@ TEST(ThumbnailMakerTest, EmbeddedThumbnailsLoseTheirBlackBars) {
   }
 }
 
+// A real camera's thumbnail: the Canon's 160 x 120 of its 3:2 pictures,
+// carried by a 3:2 picture (the test file's own picture is 4:3).
+TEST(ThumbnailMakerTest, ACanonThumbnailOfA3To2PictureLosesItsBars) {
+  const std::string camera = vmbtest::ReadFile(kData / "CanonEOS450D.jpg");
+  // The camera's APP1 segment, right after its start marker.
+  ASSERT_EQ(static_cast<uint8_t>(camera[2]), 0xFF);
+  ASSERT_EQ(static_cast<uint8_t>(camera[3]), 0xE1);
+  const size_t length = static_cast<uint8_t>(camera[4]) * 256u + static_cast<uint8_t>(camera[5]);
+  const std::string picture = vmbtest::EncodeJpeg(Flat(432, 288), 90);
+  const fs::path file = vmbtest::MakeScratchDir("canon") / "IMG_0001.JPG";
+  vmbtest::WriteFile(file, picture.substr(0, 2) + camera.substr(2, 2 + length) + picture.substr(2));
+  const BROWSERITEM item = Picture("IMG_0001.JPG");
+  CThumbnailMaker maker;
+  CThumbnailLoader::Made made = Seeded(item);
+  ASSERT_TRUE(maker.Create(item, file.string(), 80, 80, nullptr, &made));
+  const auto info = Info(made.dib);
+  ASSERT_EQ(info.width, 80);
+  ASSERT_EQ(info.height, 53);
+  // Not the flat grey picture: the camera's thumbnail, without black rows.
+  EXPECT_NE(Pixel(made.dib, 40, 26), (std::array<int, 3>{128, 128, 128}));
+  for (int y : {0, info.height - 1}) {
+    int brightest = 0;
+    for (int x = 0; x < info.width; ++x) {
+      const auto p = Pixel(made.dib, x, y);
+      brightest = std::max({brightest, p[0], p[1], p[2]});
+    }
+    EXPECT_GT(brightest, 60) << "row " << y;
+  }
+}
+
 // Lossless rotation stores the picture upright (the tag becomes 1), so what
 // shows turns exactly once, whatever orientation the camera wrote; the
 // embedded thumbnail turns with it.
