@@ -272,3 +272,110 @@ std::filesystem::path WritePicture(const std::filesystem::path& path, const Pict
 }
 
 }  // namespace vmbtest
+
+namespace vmbtest {
+
+namespace {
+void Entry(std::string& b, unsigned tag, unsigned type, unsigned count, unsigned value) {
+  Put16(b, static_cast<uint16_t>(tag));
+  Put16(b, static_cast<uint16_t>(type));
+  Put32(b, count);
+  Put32(b, value);
+}
+}  // namespace
+
+std::string WithExif(const std::string& jpeg, const ExifParts& parts) {
+  // Little-endian TIFF: IFD0 (orientation, Exif IFD pointer), the Exif IFD
+  // (pixel size), IFD1 (the thumbnail), then the thumbnail's bytes.
+  const bool sized = parts.pixelWidth > 0 && parts.pixelHeight > 0;
+  const bool thumb = !parts.thumbnail.empty();
+  const unsigned n0 = (parts.orientation ? 1u : 0u) + (sized ? 1u : 0u);
+  const unsigned ifd0 = 8, exifIfd = ifd0 + 2 + n0 * 12 + 4;
+  const unsigned nExif = sized ? 2u : 0u;
+  const unsigned ifd1 = exifIfd + (sized ? 2 + nExif * 12 + 4 : 0);
+  const unsigned data = ifd1 + 2 + 3 * 12 + 4;
+  std::string tiff = "II";
+  Put16(tiff, uint16_t{42});
+  Put32(tiff, ifd0);
+  Put16(tiff, static_cast<uint16_t>(n0));
+  if (parts.orientation) Entry(tiff, 0x0112, 3, 1, static_cast<unsigned>(parts.orientation));
+  if (sized) Entry(tiff, 0x8769, 4, 1, exifIfd);
+  Put32(tiff, thumb ? ifd1 : 0u);
+  if (sized) {
+    Put16(tiff, static_cast<uint16_t>(nExif));
+    Entry(tiff, 0xA002, 4, 1, static_cast<unsigned>(parts.pixelWidth));
+    Entry(tiff, 0xA003, 4, 1, static_cast<unsigned>(parts.pixelHeight));
+    Put32(tiff, 0);
+  }
+  if (thumb) {
+    Put16(tiff, uint16_t{3});
+    Entry(tiff, 0x0103, 3, 1, 6);  // JPEG compression
+    Entry(tiff, 0x0201, 4, 1, data);
+    Entry(tiff, 0x0202, 4, 1, static_cast<unsigned>(parts.thumbnail.size()));
+    Put32(tiff, 0);
+    tiff += parts.thumbnail;
+  }
+  const size_t length = 2 + 6 + tiff.size();
+  std::string out = jpeg.substr(0, 2);
+  out += "\xFF\xE1";
+  out.push_back(static_cast<char>(length >> 8));
+  out.push_back(static_cast<char>(length & 0xFF));
+  out.append("Exif\0\0", 6);
+  out += tiff;
+  out += jpeg.substr(2);
+  return out;
+}
+
+Picture MakeQuadrants(int width, int height) {
+  static constexpr uint8_t kColours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.channels = 3;
+  p.pixels.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int q = (y * 2 >= height ? 2 : 0) + (x * 2 >= width ? 1 : 0);
+      std::memcpy(p.Row(y) + x * 3, kColours[q], 3);
+    }
+  }
+  return p;
+}
+
+int Quadrant(const uint8_t* rgb) {
+  const bool r = rgb[0] > 160, g = rgb[1] > 160, b = rgb[2] > 160;
+  if (r && g && b) return 3;
+  if (r && !g && !b) return 0;
+  if (!r && g && !b) return 1;
+  if (!r && !g && b) return 2;
+  return -1;
+}
+
+Picture StoredForOrientation(const Picture& upright, int orientation) {
+  const int W = upright.width, H = upright.height;
+  const bool across = orientation >= 5 && orientation <= 8;  // stored rows run down the scene
+  Picture s;
+  s.width = across ? H : W;
+  s.height = across ? W : H;
+  s.channels = upright.channels;
+  s.pixels.resize(upright.pixels.size());
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      int ux = x, uy = y;
+      switch (orientation) {
+        case 2: ux = W - 1 - x; break;                    // row 0 top, column 0 right
+        case 3: ux = W - 1 - x, uy = H - 1 - y; break;    // row 0 bottom, column 0 right
+        case 4: uy = H - 1 - y; break;                    // row 0 bottom, column 0 left
+        case 5: ux = y, uy = x; break;                    // row 0 left, column 0 top
+        case 6: ux = W - 1 - y, uy = x; break;            // row 0 right, column 0 top
+        case 7: ux = W - 1 - y, uy = H - 1 - x; break;    // row 0 right, column 0 bottom
+        case 8: ux = y, uy = H - 1 - x; break;            // row 0 left, column 0 bottom
+        default: break;
+      }
+      std::memcpy(s.Row(y) + x * s.channels, upright.Row(uy) + ux * upright.channels, static_cast<size_t>(s.channels));
+    }
+  }
+  return s;
+}
+
+}  // namespace vmbtest

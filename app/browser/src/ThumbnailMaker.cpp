@@ -1,5 +1,6 @@
 #include "browser/ThumbnailMaker.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
+#include "kExifLib/Orientation.h"
 #include "platform/Files.h"
 #include "platform/ui/Dib.h"
 #include "vmbBuf/vmbBuf.h"
@@ -73,13 +75,18 @@ bool CopyDib(const void* block, std::vector<uint8_t>* out) {
   return true;
 }
 
-// A 24-bit buffer resampled to the size and turned into a packed DIB.
-bool BufferToDib(Buffer buffer, HPALETTE* palette, DWORD type, int width, int height,
+// A buffer made 24-bit, turned as its orientation says (`turn`, a
+// kexif::Turn), resampled to the size and made into a packed DIB.
+bool BufferToDib(Buffer buffer, HPALETTE* palette, DWORD type, int width, int height, int turn,
                  std::vector<uint8_t>* out) {
   HBUF32 raw = buffer.release();
   // Thumbnails are shown in colour: everything becomes 24-bit first, so that
   // the resampler works on colours, not on palette indexes.
   if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&raw, palette, type, IMGTYPE_RGB24)) {
+    buf32Free(raw);
+    return false;
+  }
+  if (!gfnTurnImage(&raw, turn)) {
     buf32Free(raw);
     return false;
   }
@@ -137,12 +144,13 @@ bool CThumbnailMaker::ResampleDib(std::span<const uint8_t> dib, int width, int h
   DWORD type = 0;
   // The converter reads the header for its own length; the DIB was checked.
   if (!cvt32DIBToBuf(const_cast<uint8_t*>(dib.data()), &raw, &palette.handle, &type, 0) || !raw) return false;
-  return BufferToDib(Buffer(raw), &palette.handle, type, width, height, out);
+  return BufferToDib(Buffer(raw), &palette.handle, type, width, height, kexif::kTurnNone, out);
 }
 
 bool CThumbnailMaker::ReadExifInfo(const std::string& path, CThumbnailLoader::Made* out,
-                                   std::vector<uint8_t>* thumbnail) {
+                                   std::vector<uint8_t>* thumbnail, int* orientation) {
   if (thumbnail) thumbnail->clear();
+  if (orientation) *orientation = 1;
   if (!VmbExif_IsFileWithExifExtension(path.c_str())) return false;
   return Guarded([&] {
     CVmbExifObj exif;
@@ -157,6 +165,7 @@ bool CThumbnailMaker::ReadExifInfo(const std::string& path, CThumbnailLoader::Ma
       out->flags |= BI_FLAG_TAKEN_VALID;
       out->taken = time;
     }
+    if (orientation && !exif.fnGetInfo_Orientation(*orientation)) *orientation = 1;
     if (thumbnail && exif.fnIsThumbnailExist(nullptr, 1)) {
       Block dib(exif.fnGetOrgThumbnailAsDIB());
       if (!CopyDib(dib.get(), thumbnail)) thumbnail->clear();
@@ -176,15 +185,22 @@ bool CThumbnailMaker::ReadExifInfo(const std::string& path, CThumbnailLoader::Ma
 }
 
 bool CThumbnailMaker::DecodeThumbnail(const std::string& path, int cellWidth, int cellHeight,
-                                      const AbortFn* aborted, CThumbnailLoader::Made* out) {
+                                      const AbortFn* aborted, CThumbnailLoader::Made* out, int orientation) {
   if (cellWidth <= 0 || cellHeight <= 0) return false;
   return Guarded([&] {
     FileData data(kfFileGetFileData(path.c_str(), nullptr));
     if (!data) return false;
     const auto* info = static_cast<const IMAGEFILEINFO*>(data.get());
     if (info->image.nWidth <= 0 || info->image.nHeight <= 0) return false;
-    out->width = info->image.nWidth;
-    out->height = info->image.nHeight;
+    // A JPEG picture is shown as its orientation tag says; the size given
+    // out is the size it shows at.
+    const auto turn =
+        info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG)
+            ? kexif::TurnForOrientation(orientation > 0 ? orientation : kExifReadOrientation(path.c_str()))
+            : kexif::kTurnNone;
+    const bool swap = kexif::TurnSwapsSides(turn);
+    out->width = swap ? info->image.nHeight : info->image.nWidth;
+    out->height = swap ? info->image.nWidth : info->image.nHeight;
     out->bitCount = info->image.nBitsPerPixel;
     if (info->nFrames > 1) out->flags |= BI_FLAG_MULTI_FRAME;
     if (IsAborted(aborted)) return false;
@@ -195,16 +211,16 @@ bool CThumbnailMaker::DecodeThumbnail(const std::string& path, int cellWidth, in
     HBUF32 raw = nullptr;
     {
       AbortScope scope(aborted);
-      raw = gfnGetPreviewImage(data.get(), cellWidth, cellHeight, KeepGoing, &palette.handle, &type, &stopped);
+      // The box is the cell as the stored picture lies.
+      raw = gfnGetPreviewImage(data.get(), swap ? cellHeight : cellWidth, swap ? cellWidth : cellHeight, KeepGoing,
+                               &palette.handle, &type, &stopped);
     }
     if (!raw) return false;
     Buffer preview(raw);
     if (IsAborted(aborted)) return false;
-    int w = 0, h = 0;
-    if (!buf32GetWHU(preview.get(), &w, &h, nullptr)) return false;
     int fitWidth = 0, fitHeight = 0;
     FitRectKeepAspect(out->width, out->height, cellWidth, cellHeight, &fitWidth, &fitHeight);
-    return BufferToDib(std::move(preview), &palette.handle, type, fitWidth, fitHeight, &out->dib);
+    return BufferToDib(std::move(preview), &palette.handle, type, fitWidth, fitHeight, turn, &out->dib);
   });
 }
 
@@ -243,8 +259,73 @@ bool CThumbnailMaker::VideoFirstFrame(const std::string& path, int cellWidth, in
   return Guarded([&] { return ResampleDib(copy, width, height, dib); });
 }
 
-bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const uint8_t> thumbnail, int cellWidth,
-                                        int cellHeight, CThumbnailLoader::Made* out, bool* sizeUnknown) const {
+namespace {
+
+// The strip a camera's fixed-shape thumbnail (160 x 120) holds around a
+// picture of another shape: black bars above and below a wider picture,
+// or left and right of a narrower one. The rectangle of the thumbnail that
+// holds the picture, or the whole thumbnail when the bars are not there
+// (a thumbnail squeezed to the fixed shape holds the whole picture).
+RECT PictureArea(std::span<const uint8_t> dib, int width, int height) {
+  platform::ui::DibInfo info;
+  RECT whole{0, 0, 0, 0};
+  if (!platform::ui::ParseDibHeader(dib, info)) return whole;
+  const int tw = info.width, th = info.height;
+  whole = RECT{0, 0, tw, th};
+  if (info.bitCount != 24 || width <= 0 || height <= 0) return whole;
+  // Bars are black, a little noise from the compression aside: a line of
+  // the thumbnail is dark when its pixels' brightest channels average 24 or
+  // less.
+  auto brightness = [&](int x, int y) {
+    const uint8_t* p = &platform::ui::DibRow(dib, info, y)[static_cast<size_t>(x) * 3];
+    return std::max({p[0], p[1], p[2]});
+  };
+  auto darkRow = [&](int y) {
+    int sum = 0;
+    for (int x = 0; x < tw; ++x) sum += brightness(x, y);
+    return sum <= 24 * tw;
+  };
+  auto darkColumn = [&](int x) {
+    int sum = 0;
+    for (int y = 0; y < th; ++y) sum += brightness(x, y);
+    return sum <= 24 * th;
+  };
+  const int64_t wide = int64_t{width} * th, tall = int64_t{tw} * height;
+  const bool rows = wide > tall;  // a wider picture has bars above and below, a narrower one beside it
+  if (wide == tall) return whole;
+  const int length = rows ? th : tw;
+  // The picture's extent across the bars, in the thumbnail's scale.
+  const int64_t inner = rows ? (int64_t{tw} * height + width / 2) / width : (int64_t{th} * width + height / 2) / height;
+  const int extent = static_cast<int>(std::clamp<int64_t>(inner, 1, length));
+  if (length - extent < 2) return whole;
+  // The bars are about as wide on both sides: the picture starts within a
+  // line of the middle, where the first bar ends. The line next to the
+  // picture on each side may hold some of it (the compression blurs the
+  // edge); every other line cut off must be dark, or the thumbnail holds
+  // the picture squeezed whole.
+  int lead = 0;
+  while (lead < length && (rows ? darkRow(lead) : darkColumn(lead))) ++lead;
+  const int middle = (length - extent) / 2;
+  int start = -1;
+  for (int c : {lead, lead - 1, lead + 1, middle, middle - 1, middle + 1}) {
+    if (c < std::max(0, middle - 1) || c > std::min(length - extent, middle + 1)) continue;
+    bool bars = true;
+    for (int i = 0; i < length && bars; ++i)
+      if (i < c - 1 || i > c + extent) bars = rows ? darkRow(i) : darkColumn(i);
+    if (bars) {
+      start = c;
+      break;
+    }
+  }
+  if (start < 0) return whole;
+  return rows ? RECT{0, start, tw, start + extent} : RECT{start, 0, start + extent, th};
+}
+
+}  // namespace
+
+bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const uint8_t> thumbnail, int orientation,
+                                        int cellWidth, int cellHeight, CThumbnailLoader::Made* out,
+                                        bool* sizeUnknown) const {
   *sizeUnknown = false;
   FileData data(kfFileGetFileData(path.c_str(), nullptr));
   const auto* info = static_cast<const IMAGEFILEINFO*>(data.get());
@@ -252,19 +333,38 @@ bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const
     *sizeUnknown = true;
     return false;
   }
-  out->width = info->image.nWidth;
-  out->height = info->image.nHeight;
+  // The thumbnail lies as the stored picture does; both turn as the tag says.
+  const auto turn = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG) ? kexif::TurnForOrientation(orientation)
+                                                                            : kexif::kTurnNone;
+  const bool swap = kexif::TurnSwapsSides(turn);
+  const int storedWidth = info->image.nWidth, storedHeight = info->image.nHeight;
+  out->width = swap ? storedHeight : storedWidth;
+  out->height = swap ? storedWidth : storedHeight;
   out->bitCount = info->image.nBitsPerPixel;
   if (info->nFrames > 1) out->flags |= BI_FLAG_MULTI_FRAME;
   const int tw = DibWidth(thumbnail), th = DibHeight(thumbnail);
   if (tw <= 0 || th <= 0) return false;
-  // Large enough for the cell, and not a thumbnail of a turned picture
-  // (its rows would show the picture on its side).
-  if (tw < cellWidth && th < cellHeight) return false;
-  if (Orientation(tw, th) != Orientation(out->width, out->height)) return false;
+  // Not a thumbnail of a picture turned another way (its rows would show the
+  // picture on its side).
+  if (Orientation(tw, th) != Orientation(storedWidth, storedHeight)) return false;
+  // Only the part that holds the picture, and large enough for the cell.
+  const RECT area = PictureArea(thumbnail, storedWidth, storedHeight);
+  const int aw = area.right - area.left, ah = area.bottom - area.top;
+  if (aw < (swap ? cellHeight : cellWidth) && ah < (swap ? cellWidth : cellHeight)) return false;
   int width = 0, height = 0;
   FitRectKeepAspect(out->width, out->height, cellWidth, cellHeight, &width, &height);
-  return Guarded([&] { return ResampleDib(thumbnail, width, height, &out->dib); });
+  return Guarded([&] {
+    HBUF32 raw = nullptr;
+    Palette palette;
+    DWORD type = 0;
+    // The converter reads the header for its own length; the DIB was checked.
+    if (!cvt32DIBToBuf(const_cast<uint8_t*>(thumbnail.data()), &raw, &palette.handle, &type, 0) || !raw) return false;
+    if ((aw != tw || ah != th) && !gfnAutoCropImage(&raw, nullptr, nullptr, &area, 0)) {
+      buf32Free(raw);
+      return false;
+    }
+    return BufferToDib(Buffer(raw), &palette.handle, type, width, height, turn, &out->dib);
+  });
 }
 
 bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, int cellWidth, int cellHeight,
@@ -278,6 +378,8 @@ bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, i
   }
   std::string picture = path;
   std::string rendered;
+  bool exif = false;
+  int orientation = 1;
   if (out->flags & BI_FLAG_DOCUMENT) {
     if (!renderer_) return false;  // tried again once a renderer is there
     if (!renderer_(path, &rendered)) {
@@ -290,10 +392,10 @@ bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, i
     picture = rendered;
   } else {
     std::vector<uint8_t> thumbnail;
-    const bool exif = ReadExifInfo(path, out, useExifThumbnail_ ? &thumbnail : nullptr);
+    exif = ReadExifInfo(path, out, useExifThumbnail_ ? &thumbnail : nullptr, &orientation);
     if (exif && !thumbnail.empty()) {
       bool sizeUnknown = false;
-      if (FromExifThumbnail(path, thumbnail, cellWidth, cellHeight, out, &sizeUnknown)) return true;
+      if (FromExifThumbnail(path, thumbnail, orientation, cellWidth, cellHeight, out, &sizeUnknown)) return true;
       if (sizeUnknown) return false;
       out->dib.clear();
     }
@@ -305,5 +407,7 @@ bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, i
     if (!VideoFirstFrame(picture, cellWidth, cellHeight, test, &out->dib, &fw, &fh)) return false;
     return !out->dib.empty();
   }
-  return DecodeThumbnail(picture, cellWidth, cellHeight, test, out) && !out->dib.empty();
+  // The orientation is known once the EXIF data was read (1 without any).
+  return DecodeThumbnail(picture, cellWidth, cellHeight, test, out, picture == path && exif ? orientation : 0) &&
+         !out->dib.empty();
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -236,4 +239,210 @@ TEST(ThumbnailMakerTest, VideosGiveTheirFirstFrameFitted) {
   ASSERT_TRUE(CThumbnailMaker().Create(item, clip.string(), 80, 80, nullptr, &made));
   EXPECT_EQ(Info(made.dib).width, 80);
   EXPECT_TRUE(CFolderModel().MakeVideoThumbnail((dir / "missing.avi").string(), 80, 80).empty());
+}
+
+// Pictures a few pixels high or wide, as some cameras and tools write them,
+// get a thumbnail in every format: no side rounds to nothing on the way.
+TEST(ThumbnailMakerTest, TinyPicturesGetAThumbnail) {
+  const fs::path dir = vmbtest::MakeScratchDir("tiny");
+  struct Case {
+    int width, height, cellWidth, cellHeight;
+  };
+  struct Format {
+    vmbtest::PictureFormat format;
+    const char* ext;
+  };
+  for (const Case& c : {Case{156, 5, 72, 72}, Case{5, 5, 72, 72}, Case{251, 87, 72, 72}, Case{1, 1, 72, 72},
+                        Case{5, 156, 72, 72}, Case{600, 1, 80, 60}, Case{2000, 3, 72, 72}}) {
+    for (const Format& f : {Format{vmbtest::PictureFormat::Jpeg, ".jpg"}, Format{vmbtest::PictureFormat::Png, ".png"},
+                            Format{vmbtest::PictureFormat::Tiff, ".tif"}, Format{vmbtest::PictureFormat::Bmp, ".bmp"}}) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << f.ext);
+      const fs::path file = dir / ("t" + std::to_string(c.width) + "x" + std::to_string(c.height) + f.ext);
+      vmbtest::WritePicture(file, vmbtest::MakeGradient(c.width, c.height), f.format);
+      const BROWSERITEM item = Picture(file.filename().c_str());
+      CThumbnailMaker maker;
+      CThumbnailLoader::Made made = Seeded(item);
+      ASSERT_TRUE(maker.Create(item, file.string(), c.cellWidth, c.cellHeight, nullptr, &made));
+      ASSERT_FALSE(made.dib.empty());
+      int w = 0, h = 0;
+      FitRectKeepAspect(c.width, c.height, c.cellWidth, c.cellHeight, &w, &h);
+      EXPECT_EQ(Info(made.dib).width, w);
+      EXPECT_EQ(Info(made.dib).height, h);
+      EXPECT_EQ(made.width, c.width);
+      EXPECT_EQ(made.height, c.height);
+    }
+  }
+}
+
+namespace {
+
+// The quadrant shown near each corner of a thumbnail (top left, top right,
+// bottom left, bottom right), -1 where the colour is none of the four.
+std::array<int, 4> Corners(const std::vector<uint8_t>& dib) {
+  const auto info = Info(dib);
+  const int xs[2] = {info.width / 6, info.width - 1 - info.width / 6};
+  const int ys[2] = {info.height / 6, info.height - 1 - info.height / 6};
+  std::array<int, 4> out{};
+  for (int k = 0; k < 4; ++k) {
+    const auto p = Pixel(dib, xs[k % 2], ys[k / 2]);
+    const uint8_t rgb[3] = {static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]), static_cast<uint8_t>(p[2])};
+    out[static_cast<size_t>(k)] = vmbtest::Quadrant(rgb);
+  }
+  return out;
+}
+
+constexpr std::array<int, 4> kUpright = {0, 1, 2, 3};
+
+vmbtest::Picture Flat(int width, int height) {
+  vmbtest::Picture p = vmbtest::MakeQuadrants(width, height);
+  std::fill(p.pixels.begin(), p.pixels.end(), uint8_t{128});
+  return p;
+}
+
+}  // namespace
+
+// Every orientation a camera writes shows the scene upright, whether the
+// thumbnail comes from the picture or from the embedded thumbnail.
+TEST(ThumbnailMakerTest, PicturesShowAsTheirOrientationTagSays) {
+  const fs::path dir = vmbtest::MakeScratchDir("orientation");
+  const vmbtest::Picture scene = vmbtest::MakeQuadrants(48, 32);
+  const vmbtest::Picture thumbScene = vmbtest::MakeQuadrants(160, 120);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const vmbtest::Picture stored = vmbtest::StoredForOrientation(scene, orientation);
+    const fs::path file = dir / ("o" + std::to_string(orientation) + ".jpg");
+    vmbtest::WriteFile(file, vmbtest::WithExif(vmbtest::EncodeJpeg(stored, 95), {orientation, 0, 0, {}}));
+    const BROWSERITEM item = Picture(file.filename().c_str());
+    CThumbnailMaker maker;
+    CThumbnailLoader::Made made = Seeded(item);
+    ASSERT_TRUE(maker.Create(item, file.string(), 96, 96, nullptr, &made));
+    EXPECT_EQ(Info(made.dib).width, 96);
+    EXPECT_EQ(Info(made.dib).height, 64);
+    EXPECT_EQ(made.width, 48);
+    EXPECT_EQ(made.height, 32);
+    EXPECT_EQ(Corners(made.dib), kUpright);
+
+    // The embedded thumbnail lies as the stored picture does. The picture
+    // itself is flat grey here: the corners tell which one was used.
+    const vmbtest::Picture storedThumb = vmbtest::StoredForOrientation(thumbScene, orientation);
+    const fs::path withThumb = dir / ("t" + std::to_string(orientation) + ".jpg");
+    vmbtest::WriteFile(withThumb, vmbtest::WithExif(vmbtest::EncodeJpeg(Flat(stored.width * 10, stored.height * 10), 90),
+                                                    {orientation, 0, 0, vmbtest::EncodeJpeg(storedThumb, 95)}));
+    made = Seeded(item);
+    ASSERT_TRUE(maker.Create(item, withThumb.string(), 72, 72, nullptr, &made));
+    EXPECT_EQ(Info(made.dib).width, 72);
+    EXPECT_EQ(Info(made.dib).height, 48);
+    EXPECT_EQ(made.width, 480);
+    EXPECT_EQ(made.height, 320);
+    EXPECT_EQ(Corners(made.dib), kUpright);
+  }
+}
+
+// A camera's 160 x 120 thumbnail of a 16:9 or 3:2 picture holds the picture
+// between black bars: the thumbnail shows the picture alone, in its own
+// shape. A thumbnail squeezed to 4:3 without bars is stretched back.
+TEST(ThumbnailMakerTest, EmbeddedThumbnailsLoseTheirBlackBars) {
+  const fs::path dir = vmbtest::MakeScratchDir("bars");
+  struct Case {
+    int width, height;  // the picture as stored
+    int orientation;
+    bool bars;
+    int outWidth, outHeight;  // the thumbnail in an 80 x 80 cell
+  };
+  for (const Case& c : {Case{320, 180, 1, true, 80, 45}, Case{300, 200, 1, true, 80, 53},
+                        Case{180, 320, 1, true, 45, 80}, Case{320, 180, 6, true, 45, 80},
+                        Case{320, 180, 1, false, 80, 45}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " o" << c.orientation << " bars " << c.bars);
+    const bool portrait = c.height > c.width;
+    const int tw = portrait ? 120 : 160, th = portrait ? 160 : 120;
+    // The picture fitted into the thumbnail, the rest black.
+    int fw = tw, fh = th;
+    if (c.bars) FitRectKeepAspect(c.width, c.height, tw, th, &fw, &fh);
+    const vmbtest::Picture inner = vmbtest::MakeQuadrants(fw, fh);
+    vmbtest::Picture thumb = vmbtest::MakeQuadrants(tw, th);
+    std::fill(thumb.pixels.begin(), thumb.pixels.end(), uint8_t{0});
+    for (int y = 0; y < fh; ++y)
+      std::memcpy(thumb.Row(y + (th - fh) / 2) + (tw - fw) / 2 * 3, inner.Row(y), static_cast<size_t>(fw) * 3);
+    const fs::path file = dir / "wide.jpg";
+    vmbtest::WriteFile(file, vmbtest::WithExif(vmbtest::EncodeJpeg(Flat(c.width, c.height), 90),
+                                               {c.orientation, c.width, c.height, vmbtest::EncodeJpeg(thumb, 95)}));
+    const BROWSERITEM item = Picture("wide.jpg");
+    CThumbnailMaker maker;
+    CThumbnailLoader::Made made = Seeded(item);
+    ASSERT_TRUE(maker.Create(item, file.string(), 80, 80, nullptr, &made));
+    EXPECT_EQ(Info(made.dib).width, c.outWidth);
+    EXPECT_EQ(Info(made.dib).height, c.outHeight);
+    // No black left at the edges: the first and last rows and columns are
+    // picture.
+    const auto info = Info(made.dib);
+    for (const auto& [x, y] : {std::pair{info.width / 2, 0}, std::pair{info.width / 2, info.height - 1},
+                               std::pair{0, info.height / 2}, std::pair{info.width - 1, info.height / 2}}) {
+      const auto p = Pixel(made.dib, x, y);
+      EXPECT_GT(std::max({p[0], p[1], p[2]}), 100) << x << "," << y;
+    }
+    if (c.orientation == 1) {
+      EXPECT_EQ(Corners(made.dib), kUpright);
+    }
+  }
+}
+
+// A real camera's thumbnail: the Canon's 160 x 120 of its 3:2 pictures,
+// carried by a 3:2 picture (the test file's own picture is 4:3).
+TEST(ThumbnailMakerTest, ACanonThumbnailOfA3To2PictureLosesItsBars) {
+  const std::string camera = vmbtest::ReadFile(kData / "CanonEOS450D.jpg");
+  // The camera's APP1 segment, right after its start marker.
+  ASSERT_EQ(static_cast<uint8_t>(camera[2]), 0xFF);
+  ASSERT_EQ(static_cast<uint8_t>(camera[3]), 0xE1);
+  const size_t length = static_cast<uint8_t>(camera[4]) * 256u + static_cast<uint8_t>(camera[5]);
+  const std::string picture = vmbtest::EncodeJpeg(Flat(432, 288), 90);
+  const fs::path file = vmbtest::MakeScratchDir("canon") / "IMG_0001.JPG";
+  vmbtest::WriteFile(file, picture.substr(0, 2) + camera.substr(2, 2 + length) + picture.substr(2));
+  const BROWSERITEM item = Picture("IMG_0001.JPG");
+  CThumbnailMaker maker;
+  CThumbnailLoader::Made made = Seeded(item);
+  ASSERT_TRUE(maker.Create(item, file.string(), 80, 80, nullptr, &made));
+  const auto info = Info(made.dib);
+  ASSERT_EQ(info.width, 80);
+  ASSERT_EQ(info.height, 53);
+  // Not the flat grey picture: the camera's thumbnail, without black rows.
+  EXPECT_NE(Pixel(made.dib, 40, 26), (std::array<int, 3>{128, 128, 128}));
+  for (int y : {0, info.height - 1}) {
+    int brightest = 0;
+    for (int x = 0; x < info.width; ++x) {
+      const auto p = Pixel(made.dib, x, y);
+      brightest = std::max({brightest, p[0], p[1], p[2]});
+    }
+    EXPECT_GT(brightest, 60) << "row " << y;
+  }
+}
+
+// Lossless rotation stores the picture upright (the tag becomes 1), so what
+// shows turns exactly once, whatever orientation the camera wrote; the
+// embedded thumbnail turns with it.
+TEST(ThumbnailMakerTest, RotatingRightTurnsWhatShowsOnceWhateverTheOrientation) {
+  const fs::path dir = vmbtest::MakeScratchDir("rotate");
+  const vmbtest::Picture scene = vmbtest::MakeQuadrants(48, 32);
+  const vmbtest::Picture thumbScene = vmbtest::MakeQuadrants(160, 112);
+  // The scene turned clockwise: its bottom-left quadrant comes to the top left.
+  constexpr std::array<int, 4> kTurned = {2, 0, 3, 1};
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const fs::path file = dir / ("r" + std::to_string(orientation) + ".jpg");
+    vmbtest::WriteFile(file, vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::StoredForOrientation(scene, orientation), 95),
+                                               {orientation, 0, 0,
+                                                vmbtest::EncodeJpeg(vmbtest::StoredForOrientation(thumbScene, orientation), 95)}));
+    ASSERT_TRUE(VmbExif_JpgRotate(file.c_str(), file.c_str(), 90));
+    const BROWSERITEM item = Picture(file.filename().c_str());
+    for (bool useExif : {false, true}) {
+      SCOPED_TRACE(useExif);
+      CThumbnailMaker maker(CThumbnailMaker::Settings{useExif});
+      CThumbnailLoader::Made made = Seeded(item);
+      ASSERT_TRUE(maker.Create(item, file.string(), 64, 64, nullptr, &made));
+      EXPECT_EQ(made.width, 32);
+      EXPECT_EQ(made.height, 48);
+      EXPECT_EQ(Info(made.dib).width, 42);
+      EXPECT_EQ(Info(made.dib).height, 64);
+      EXPECT_EQ(Corners(made.dib), kTurned);
+    }
+  }
 }

@@ -6,6 +6,8 @@
 
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
+#include "kExifLib/Orientation.h"
+#include "kExifLib/kExifLib.h"
 #include "platform/Files.h"
 #include "vfs/VfsManager.h"
 #include "vmbBuf/vmbBuf.h"
@@ -211,6 +213,12 @@ HBUF32 CVCacheMgr::LoadPicture(const std::string& path, const ContinueFn& keepGo
   } paletteFree{palette};
   if (!picture) return nullptr;
   if (stopped) {
+    buf32Free(picture);
+    return nullptr;
+  }
+  // A JPEG picture is kept as it shows: turned as its orientation tag says.
+  if (info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG) &&
+      !gfnTurnImage(&picture, kexif::TurnForOrientation(kExifReadOrientation(real.c_str())))) {
     buf32Free(picture);
     return nullptr;
   }

@@ -180,3 +180,28 @@ TEST(VCacheMgr, RealFilesOnlyPicturesTheViewerWouldNotDecodeBetterItself) {
   fs::last_write_time(jpeg, fs::last_write_time(jpeg) + std::chrono::seconds(5));
   EXPECT_EQ(cache.Lookup(jpeg), nullptr);
 }
+
+// Pictures read ahead are kept as they show: a JPEG turned as its EXIF
+// orientation tag says, so that the viewer hands over the picture it would
+// have decoded itself.
+TEST(VCacheMgr, JpegPicturesAreKeptTurnedAsTheirOrientationSays) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const vmbtest::Picture scene = vmbtest::MakeQuadrants(48, 32);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const std::string path = (dir / ("o" + std::to_string(orientation) + ".jpg")).string();
+    vmbtest::WriteFile(path, vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::StoredForOrientation(scene, orientation), 95),
+                                               {orientation, 0, 0, {}}));
+    CVCacheMgr cache(-1);
+    cache.SetWanted({path}, nullptr, true);
+    cache.WaitIdle();
+    auto picture = cache.Lookup(path);
+    ASSERT_NE(picture, nullptr);
+    int w = 0, h = 0;
+    ASSERT_TRUE(buf32GetWHU(picture->Picture(), &w, &h, nullptr));
+    ASSERT_EQ(w, 48);
+    ASSERT_EQ(h, 32);
+    const int xs[2] = {8, 40}, ys[2] = {6, 26};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(vmbtest::Quadrant(buf32PointAddr(picture->Picture(), xs[k % 2], ys[k / 2])), k);
+  }
+}

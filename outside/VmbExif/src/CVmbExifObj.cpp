@@ -14,7 +14,8 @@ using namespace vmbexif;
 
 namespace {
 
-constexpr int kCachedByReader[] = {KEXIF_TAG_DATE_TIME, KEXIF_TAG_MAKE, KEXIF_TAG_MODEL, KEXIF_TAG_IMAGE_DESCRIPTION};
+constexpr int kCachedByReader[] = {KEXIF_TAG_DATE_TIME, KEXIF_TAG_MAKE, KEXIF_TAG_MODEL, KEXIF_TAG_IMAGE_DESCRIPTION,
+                                   KEXIF_TAG_ORIENTATION};
 constexpr int kFirstExifIfdTag = KEXIF_TAG_EXPOSURE_TIME;
 
 size_t UnitSize(int type) { return KEXIF_TYPE_SIZE(type); }
@@ -249,6 +250,13 @@ BOOL CVmbExifObj::fnGetInfo_PictureTakenDate(std::time_t& local) {
 BOOL CVmbExifObj::fnGetInfo_ISOSpeedRatings(WORD& iso) { return m_->Short(KEXIF_TAG_ISO_SPEED_RATINGS, iso); }
 BOOL CVmbExifObj::fnGetInfo_MeteringMode(WORD& mode) { return m_->Short(KEXIF_TAG_METERING_MODE, mode); }
 BOOL CVmbExifObj::fnGetInfo_LightSource(WORD& source) { return m_->Short(KEXIF_TAG_LIGHT_SOURCE, source); }
+
+BOOL CVmbExifObj::fnGetInfo_Orientation(int& orientation) {
+  WORD value = 0;
+  if (!m_->Short(KEXIF_TAG_ORIENTATION, value) || value < 1 || value > 8) return FALSE;
+  orientation = value;
+  return TRUE;
+}
 
 BOOL CVmbExifObj::fnGetInfo_SubjectLocation(POINT& pt) {
   Value v;

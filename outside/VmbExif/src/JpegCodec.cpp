@@ -142,7 +142,7 @@ std::string MakeThumbnail(const std::string& jpeg, int maxW, int maxH) {
   return result;
 }
 
-std::string TransformJpeg(const std::string& jpeg, Op op) {
+std::string TransformJpeg(const std::string& jpeg, kexif::Turn op) {
   Tj tj(tjInitTransform());
   if (!tj || jpeg.empty()) return {};
   for (int options : {TJXOPT_PERFECT, TJXOPT_TRIM}) {
@@ -161,45 +161,48 @@ std::string TransformJpeg(const std::string& jpeg, Op op) {
   return {};
 }
 
-namespace {
-// Each operation as a matrix on (x, y) with y pointing down: {a, b, c, d}
-// maps (x, y) to (a x + b y, c x + d y).
-struct M {
-  int a, b, c, d;
-};
-constexpr M kMatrix[8] = {
-    {1, 0, 0, 1},    // none
-    {-1, 0, 0, 1},   // horizontal flip
-    {1, 0, 0, -1},   // vertical flip
-    {0, 1, 1, 0},    // transpose
-    {0, -1, -1, 0},  // transverse
-    {0, -1, 1, 0},   // 90 clockwise
-    {-1, 0, 0, -1},  // 180
-    {0, 1, -1, 0},   // 270 clockwise
-};
-}  // namespace
-
-Op Compose(Op first, Op second) {
-  const M& f = kMatrix[first];
-  const M& s = kMatrix[second];
-  M r{s.a * f.a + s.b * f.c, s.a * f.b + s.b * f.d, s.c * f.a + s.d * f.c, s.c * f.b + s.d * f.d};
-  for (int i = 0; i < 8; ++i)
-    if (kMatrix[i].a == r.a && kMatrix[i].b == r.b && kMatrix[i].c == r.c && kMatrix[i].d == r.d)
-      return static_cast<Op>(i);
-  return kNone;
-}
-
-Op OpForOrientation(int orientation) {
-  switch (orientation) {
-    case 2: return kHFlip;
-    case 3: return kRot180;
-    case 4: return kVFlip;
-    case 5: return kTranspose;
-    case 6: return kRot90;
-    case 7: return kTransverse;
-    case 8: return kRot270;
-    default: return kNone;
+std::string TurnThumbnail(const std::string& jpeg, kexif::Turn op) {
+  {
+    Tj tj(tjInitTransform());
+    if (!tj || jpeg.empty()) return {};
+    tjtransform xf{};
+    xf.op = op;
+    xf.options = TJXOPT_PERFECT;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    if (tjTransform(tj.get(), Bytes(jpeg), jpeg.size(), 1, &out, &outSize, &xf, 0) == 0) {
+      std::string result(reinterpret_cast<char*>(out), outSize);
+      tjFree(out);
+      return result;
+    }
+    tjFree(out);
   }
+  int w = 0, h = 0;
+  Rgb in;
+  if (!JpegSize(jpeg, w, h) || !Decode(jpeg, w, h, in) || in.w != w || in.h != h) return {};
+  const bool swap = kexif::TurnSwapsSides(op);
+  Rgb turned;
+  turned.w = swap ? h : w;
+  turned.h = swap ? w : h;
+  turned.px.resize(in.px.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int tx = 0, ty = 0;
+      kexif::TurnPoint(op, w, h, x, y, &tx, &ty);
+      std::memcpy(&turned.px[(static_cast<size_t>(ty) * turned.w + tx) * 3], &in.px[(static_cast<size_t>(y) * w + x) * 3], 3);
+    }
+  }
+  Tj tj(tjInitCompress());
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (!tj || tjCompress2(tj.get(), turned.px.data(), turned.w, 0, turned.h, TJPF_RGB, &out, &outSize, TJSAMP_420, 90,
+                         0) != 0) {
+    tjFree(out);
+    return {};
+  }
+  std::string result(reinterpret_cast<char*>(out), outSize);
+  tjFree(out);
+  return result;
 }
 
 }  // namespace vmbexif

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kExifLib/Orientation.h"
+
 namespace vmbexif {
 
 // Width and height from a JPEG's header.
@@ -16,15 +18,14 @@ void* JpegToDib(const std::string& jpeg);
 // A JPEG thumbnail of the picture that fits `maxW` x `maxH`; empty on error.
 std::string MakeThumbnail(const std::string& jpeg, int maxW = 160, int maxH = 120);
 
-// Lossless transforms (TurboJPEG's operation numbers). The picture's other
-// segments are copied. A picture whose size is not a whole number of blocks
-// loses its partial edge blocks. Empty on error.
-enum Op { kNone = 0, kHFlip, kVFlip, kTranspose, kTransverse, kRot90, kRot180, kRot270 };
-std::string TransformJpeg(const std::string& jpeg, Op op);
+// Lossless transforms (a Turn is TurboJPEG's operation number). The
+// picture's other segments are copied. A picture whose size is not a whole
+// number of blocks loses its partial edge blocks. Empty on error.
+std::string TransformJpeg(const std::string& jpeg, kexif::Turn op);
 
-// The operation that does `second` after `first`.
-Op Compose(Op first, Op second);
-// The operation that shows a picture stored with this EXIF orientation upright.
-Op OpForOrientation(int orientation);
+// An embedded thumbnail turned whole: losslessly when its size allows,
+// otherwise decoded, turned and encoded again (trimming edge blocks would
+// cut a strip off it and change its shape). Empty on error.
+std::string TurnThumbnail(const std::string& jpeg, kexif::Turn op);
 
 }  // namespace vmbexif

@@ -72,9 +72,17 @@ std::string ThumbnailOf(EXIFHANDLE h) {
   return s;
 }
 
+// Stores a new thumbnail; IFD1's own width and height (where a writer put
+// them) follow it.
 bool SetThumbnail(EXIFHANDLE h, std::string t) {
   EXIFBLOCK b{reinterpret_cast<unsigned char*>(t.data()), static_cast<uint32_t>(t.size())};
-  return !t.empty() && kExifSetThumbnailData(h, &b) == 0;
+  if (t.empty() || kExifSetThumbnailData(h, &b) != 0) return false;
+  int w = 0, ht = 0;
+  if (JpegSize(t, w, ht)) {
+    UpdateNumber(h, KEXIF_TAG_IMAGE_WIDTH, 1, static_cast<uint32_t>(w));
+    UpdateNumber(h, KEXIF_TAG_IMAGE_LENGTH, 1, static_cast<uint32_t>(ht));
+  }
+  return true;
 }
 
 // A temporary file beside `target` holding `bytes`; empty on failure.
@@ -98,7 +106,7 @@ std::string WriteBeside(const std::string& target, const std::string& bytes) {
 // Transforms a JPEG losslessly and stores it upright: the EXIF orientation is
 // applied to the pixels as well and becomes 1; the thumbnail and the pixel
 // size follow. The target is replaced in one step.
-BOOL TransformFile(const char* source, const char* target, Op userOp) {
+BOOL TransformFile(const char* source, const char* target, kexif::Turn userOp) {
   if (!source || !target) return FALSE;
   std::string bytes;
   std::error_code ec;
@@ -108,7 +116,7 @@ BOOL TransformFile(const char* source, const char* target, Op userOp) {
     Exif src(source);
     orientation = ReadOrientation(src.h);
   }
-  const Op op = Compose(OpForOrientation(orientation), userOp);
+  const kexif::Turn op = kexif::ComposeTurns(kexif::TurnForOrientation(orientation), userOp);
   std::string out = TransformJpeg(bytes, op);
   int w = 0, h = 0;
   if (out.empty() || !JpegSize(out, w, h)) return FALSE;
@@ -125,7 +133,9 @@ BOOL TransformFile(const char* source, const char* target, Op userOp) {
         UpdateNumber(e.h, kPixelX, 0, static_cast<uint32_t>(w));
         UpdateNumber(e.h, kPixelY, 0, static_cast<uint32_t>(h));
         if (kExifIsThumbnailExist(e.h)) {
-          std::string thumb = TransformJpeg(ThumbnailOf(e.h), op);
+          // The thumbnail was stored the way the picture was: it takes the
+          // same turn.
+          std::string thumb = TurnThumbnail(ThumbnailOf(e.h), op);
           if (thumb.empty() || !SetThumbnail(e.h, thumb)) SetThumbnail(e.h, MakeThumbnail(out));
         }
       }
@@ -150,15 +160,15 @@ BOOL VmbExif_IsFileWithExifExtension(const char* path) {
 
 BOOL VmbExif_JpgRotate(const char* source, const char* target, int angle) {
   switch (angle) {
-    case 90: return TransformFile(source, target, kRot90);
-    case 180: return TransformFile(source, target, kRot180);
-    case 270: return TransformFile(source, target, kRot270);
+    case 90: return TransformFile(source, target, kexif::kTurn90);
+    case 180: return TransformFile(source, target, kexif::kTurn180);
+    case 270: return TransformFile(source, target, kexif::kTurn270);
     default: return FALSE;
   }
 }
 
 BOOL VmbExif_JpgFlip(const char* source, const char* target, int direction) {
-  return TransformFile(source, target, direction == 1 ? kVFlip : kHFlip);
+  return TransformFile(source, target, direction == 1 ? kexif::kTurnFlipV : kexif::kTurnFlipH);
 }
 
 BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, VmbExifProgress progress, void* user) {

@@ -361,3 +361,61 @@ TEST(VmbExif, RotationKeepsCameraMakerNotes) {
     EXPECT_EQ(after.at("EXIF:IFD0:Orientation"), "1");
   }
 }
+
+// A camera's embedded thumbnail turns with the picture, and the sizes the EXIF
+// data states stay true: the Exif IFD's pixel size and IFD1's own width and
+// height where a writer put them there.
+TEST(VmbExif, RotationTurnsTheEmbeddedThumbnailWithThePicture) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  // Thumbnails as cameras write them: 4:2:2, 160 x 120 or 120 x 160, not a
+  // whole number of blocks in each direction.
+  const fs::path thumbFile = dir / "thumb.jpg";
+  struct Case {
+    int width, height;      // stored picture
+    int orientation;        // its tag
+    int angle;              // the turn asked for
+    int outWidth, outHeight;
+  };
+  for (const Case& c : {Case{96, 128, 1, 90, 128, 96}, Case{128, 96, 1, 270, 96, 128}, Case{128, 96, 6, 90, 128, 96},
+                        Case{96, 128, 1, 180, 96, 128}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " o" << c.orientation << " " << c.angle);
+    const bool portrait = c.height > c.width;
+    const vmbtest::Picture thumb = vmbtest::MakeGradient(portrait ? 120 : 160, portrait ? 160 : 120);
+    vmbtest::WriteFile(thumbFile, vmbtest::EncodeJpeg(thumb, 90));
+    const fs::path p = Jpeg(dir / "cam.jpg", c.width, c.height);
+    RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Cam", "-ExifImageWidth=" + std::to_string(c.width),
+             "-ExifImageHeight=" + std::to_string(c.height), "-Orientation#=" + std::to_string(c.orientation),
+             "-ThumbnailImage<=" + thumbFile.string(), "-IFD1:ImageWidth=" + std::to_string(thumb.width),
+             "-IFD1:ImageHeight=" + std::to_string(thumb.height), p.string()});
+    ASSERT_EQ(Tag(p, "IFD1:ImageWidth"), std::to_string(thumb.width));
+    ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), c.angle));
+    const vmbtest::Picture pic = vmbtest::DecodeJpeg(vmbtest::ReadFile(p));
+    EXPECT_EQ(pic.width, c.outWidth);
+    EXPECT_EQ(pic.height, c.outHeight);
+    EXPECT_EQ(Tag(p, "Orientation"), "1");
+    EXPECT_EQ(Tag(p, "ExifImageWidth"), std::to_string(pic.width));
+    EXPECT_EQ(Tag(p, "ExifImageHeight"), std::to_string(pic.height));
+    const vmbtest::Picture t = vmbtest::DecodeJpeg(RunTool({"exiftool", "-b", "-ThumbnailImage", p.string()}));
+    ASSERT_GT(t.width, 0);
+    // The thumbnail has the picture's shape and its whole content (a turn
+    // that trims edge blocks would cut it).
+    EXPECT_EQ(t.width > t.height, pic.width > pic.height);
+    EXPECT_EQ(std::max(t.width, t.height), 160);
+    EXPECT_EQ(std::min(t.width, t.height), 120);
+    EXPECT_EQ(Tag(p, "IFD1:ImageWidth"), std::to_string(t.width));
+    EXPECT_EQ(Tag(p, "IFD1:ImageHeight"), std::to_string(t.height));
+    // Both turned the same way: the picture's and the thumbnail's corner
+    // that holds the gradient's top-left end (least red and green) agree.
+    auto darkest = [](const vmbtest::Picture& q) {
+      int best = 0, sum = 1 << 30;
+      const int xs[4] = {1, q.width - 2, 1, q.width - 2}, ys[4] = {1, 1, q.height - 2, q.height - 2};
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t* px = q.Row(ys[k]) + xs[k] * 3;
+        if (px[0] + px[1] < sum) sum = px[0] + px[1], best = k;
+      }
+      return best;
+    };
+    EXPECT_EQ(darkest(t), darkest(pic));
+  }
+}

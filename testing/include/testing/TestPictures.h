@@ -37,6 +37,28 @@ std::string Encode(const Picture& p, PictureFormat f);
 std::filesystem::path WritePicture(const std::filesystem::path& path, const Picture& p,
                                    PictureFormat f);
 
+// A JPEG file's bytes with an EXIF segment put after its start marker: the
+// orientation tag in IFD0 (0: none), and when given the main picture's
+// pixel size in the Exif IFD and a JPEG thumbnail in IFD1.
+struct ExifParts {
+  int orientation = 0;
+  int pixelWidth = 0, pixelHeight = 0;  // 0: not stated
+  std::string thumbnail;                // JPEG bytes, empty: none
+};
+std::string WithExif(const std::string& jpeg, const ExifParts& parts);
+
+// A picture of four flat quadrants (red top left, green top right, blue
+// bottom left, white bottom right) and the quadrant a pixel of it lies in,
+// for checking which way a picture was turned. Quadrant() answers -1 when
+// the colour is none of the four.
+Picture MakeQuadrants(int width, int height);
+int Quadrant(const uint8_t* rgb);
+
+// The pixels a camera stores for a scene `upright` when it tags them with
+// EXIF orientation 1 to 8 (the tag's own definition: where the stored first
+// row and first column lie in the scene).
+Picture StoredForOrientation(const Picture& upright, int orientation);
+
 // Decodes a JPEG or PNG back to pixels (for checking what code under test wrote).
 Picture DecodeJpeg(const std::string& bytes);
 Picture DecodePng(const std::string& bytes);

@@ -1,5 +1,6 @@
 #pragma once
-// Makes the thumbnail of one file: the picture's embedded EXIF thumbnail
+// Makes the thumbnail of one file, shown as the picture's EXIF orientation
+// tag says: the picture's embedded EXIF thumbnail (its black bars cut off)
 // when it is large enough and of the picture's orientation, else a preview
 // decoded near the cell size (JPEG files scale while they decode, camera
 // RAW files give their embedded preview), a video's first frame, or the
@@ -48,15 +49,18 @@ class CThumbnailMaker {
 
   // Reads the EXIF flags, date taken and voice note of a file whose
   // extension can carry EXIF data into `out`; with `thumbnail` also the
-  // embedded thumbnail (empty when there is none). False for other files.
+  // embedded thumbnail (empty when there is none), with `orientation` the
+  // orientation tag (1 when there is none). False for other files.
   static bool ReadExifInfo(const std::string& path, CThumbnailLoader::Made* out,
-                           std::vector<uint8_t>* thumbnail);
+                           std::vector<uint8_t>* thumbnail, int* orientation = nullptr);
 
   // A picture decoded near the cell size and fitted into it (a picture
-  // smaller than the cell is scaled up). Fills the picture's size, bit
+  // smaller than the cell is scaled up), a JPEG picture turned as its EXIF
+  // orientation says. Fills the picture's size as it shows (turned), bit
   // count and the multi-frame flag into `out`.
+  // `orientation` is the tag when the caller read it already (0: read it).
   static bool DecodeThumbnail(const std::string& path, int cellWidth, int cellHeight,
-                              const AbortFn* aborted, CThumbnailLoader::Made* out);
+                              const AbortFn* aborted, CThumbnailLoader::Made* out, int orientation = 0);
 
   // A video's first frame fitted into the cell (a smaller frame keeps its
   // size). `frameWidth` and `frameHeight` (may be null) get the frame size.
@@ -70,8 +74,10 @@ class CThumbnailMaker {
                           std::vector<uint8_t>* out);
 
  private:
-  bool FromExifThumbnail(const std::string& path, std::span<const uint8_t> thumbnail, int cellWidth,
-                         int cellHeight, CThumbnailLoader::Made* out, bool* sizeUnknown) const;
+  // The embedded thumbnail, without the black bars a camera puts around a
+  // picture of another shape than its own, turned as `orientation` says.
+  bool FromExifThumbnail(const std::string& path, std::span<const uint8_t> thumbnail, int orientation,
+                         int cellWidth, int cellHeight, CThumbnailLoader::Made* out, bool* sizeUnknown) const;
 
   std::atomic<bool> useExifThumbnail_{true};
   DocumentRenderer renderer_;  // changed only while the loader is paused

@@ -14,7 +14,12 @@ using namespace kexif;
 namespace {
 
 constexpr size_t kMaxNoteSegments = 3000;
-constexpr int kCachedTags[4] = {KEXIF_TAG_DATE_TIME, KEXIF_TAG_MAKE, KEXIF_TAG_MODEL, KEXIF_TAG_IMAGE_DESCRIPTION};
+// IFD0 tags kept while the chain is read. The orientation is the main
+// picture's only (IFD1 may hold one of its own for the thumbnail).
+constexpr int kCachedTags[5] = {KEXIF_TAG_DATE_TIME, KEXIF_TAG_MAKE, KEXIF_TAG_MODEL, KEXIF_TAG_IMAGE_DESCRIPTION,
+                                KEXIF_TAG_ORIENTATION};
+constexpr int kFirstIfdOnly = 4;  // index in kCachedTags of the tags read from IFD0 only
+constexpr int kCachedCount = 5;
 constexpr size_t kMaxIfdChain = 256;
 
 struct SegRecord {
@@ -44,7 +49,7 @@ struct REXIFHANDLE_ {
   bool chainRead = false;
   bool exifPresent = false, audioPresent = false, thumbPresent = false, thumbLoaded = false;
   int64_t exifIfd = -1, gpsIfd = -1;
-  TagRecord cached[4];
+  TagRecord cached[kCachedCount];
   TagRecord last;
   std::vector<uint8_t> thumb;
 
@@ -105,13 +110,14 @@ void ReadChain(REXIFHANDLE_& h) {
   if (!ReadHeader(*src, h.order, offset)) return;
   std::set<uint32_t> seen;
   std::vector<uint8_t> raw;
+  bool first = true;
   while (offset != 0 && seen.insert(offset).second && seen.size() <= kMaxIfdChain) {
     int count;
     if (!ReadIfd(*src, h.order, offset, raw, count)) return;
     for (int i = 0; i < count; ++i) {
       const uint8_t* e = raw.data() + i * 12;
       const int tag = Load16(e, h.order);
-      for (int k = 0; k < 4; ++k)
+      for (int k = 0; k < (first ? kCachedCount : kFirstIfdOnly); ++k)
         if (tag == kCachedTags[k] && ReadValue(*src, h.order, e, h.cached[k])) h.chainRead = true;
       if (tag == KEXIF_TAG_JPEG_IF_OFFSET) h.thumbPresent = h.chainRead = true;
       if ((tag == KEXIF_TAG_EXIF_IFD || tag == KEXIF_TAG_GPS_IFD) && Load32(e + 4, h.order) >= 1) {
@@ -119,6 +125,7 @@ void ReadChain(REXIFHANDLE_& h) {
         h.exifPresent = h.chainRead = true;
       }
     }
+    first = false;
     uint8_t next[4];
     if (!src->ReadAt(offset + 2 + uint64_t(count) * 12, next, 4)) return;
     offset = Load32(next, h.order);
@@ -247,7 +254,7 @@ extern "C" int kRExifGetTag(REXIFHANDLE h, int tag, EXIFTAGVALUE* out) {
     out->data = r.data.data();
     return 0;
   };
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < kCachedCount; ++k)
     if (tag == kCachedTags[k] && h->cached[k].set) return answer(h->cached[k]);
   if (!IsExifIfdTag(tag) || h->exifIfd < 0) return -1;
   auto src = h->Tiff();
@@ -334,4 +341,19 @@ extern "C" int kRExifIsAudioExist(REXIFHANDLE h) {
 extern "C" int kRExifGetAudioFile(REXIFHANDLE h, const char* path) {
   if (!h || !path || h->notes.empty()) return -1;
   return ExtractNote(NoteSegments(*h), path);
+}
+
+extern "C" int kExifReadOrientation(const char* path) {
+  if (!path) return 1;
+  REXIFHANDLE h = kRExifBeginRead(path);
+  if (!h) return 1;
+  int orientation = 1;
+  EXIFTAGVALUE v{};
+  if (kRExifGetFileFormat(h) == KEXIF_FILE_JPEG && kRExifGetTag(h, KEXIF_TAG_ORIENTATION, &v) == 0 &&
+      v.type == KEXIF_TYPE_SHORT && v.count >= 1 && v.data) {
+    const int value = platform::LoadLE16(static_cast<const uint8_t*>(v.data));  // values come in our order
+    if (value >= 1 && value <= 8) orientation = value;
+  }
+  kRExifEndRead(h);
+  return orientation;
 }

@@ -424,3 +424,35 @@ TEST(kExifLibTags, ThumbnailBeforeASecondPageKeepsThePage) {
   EXPECT_EQ(static_cast<unsigned char>(row[7]), 100 + 7 + 24);
   TIFFClose(t);
 }
+
+// The orientation is the main picture's (IFD0), not the thumbnail's (IFD1);
+// anything but 1 to 8, a missing tag and a TIFF file (whose reader applies
+// its own) count as upright.
+TEST(kExifLibTags, OrientationOfTheMainPictureReadCheaply) {
+  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path thumb = MakeJpeg(dir / "t.jpg", 16, 12, 3);
+  struct Case {
+    std::vector<std::string> args;
+    int expected;
+  };
+  for (const Case& c : {Case{{}, 1}, Case{{"-IFD0:Orientation#=6"}, 6}, Case{{"-IFD0:Orientation#=8", "-Make=M"}, 8},
+                        Case{{"-IFD0:Orientation#=3", "-ThumbnailImage<=" + thumb.string(), "-IFD1:Orientation#=6"}, 3},
+                        Case{{"-ThumbnailImage<=" + thumb.string(), "-IFD1:Orientation#=6"}, 1},
+                        Case{{"-IFD0:Orientation#=9"}, 1}}) {
+    const fs::path p = MakeJpeg(dir / "o.jpg");
+    if (!c.args.empty()) {
+      std::vector<std::string> argv = {"exiftool", "-q", "-overwrite_original"};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      argv.push_back(p.string());
+      RunTool(argv);
+    }
+    SCOPED_TRACE(RunTool({"exiftool", "-a", "-G1", "-s", "-Orientation", p.string()}));
+    EXPECT_EQ(kExifReadOrientation(p.c_str()), c.expected);
+  }
+  const fs::path tiff = dir / "o.tif";
+  vmbtest::WritePicture(tiff, vmbtest::MakeGradient(8, 6), vmbtest::PictureFormat::Tiff);
+  RunTool({"exiftool", "-q", "-overwrite_original", "-IFD0:Orientation#=6", tiff.string()});
+  EXPECT_EQ(kExifReadOrientation(tiff.c_str()), 1);
+  EXPECT_EQ(kExifReadOrientation((dir / "missing.jpg").c_str()), 1);
+}

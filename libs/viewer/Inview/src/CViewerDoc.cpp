@@ -7,6 +7,7 @@
 #include "ScopedProfileValue.h"
 #include "ViewLayout.h"
 #include "k32Comm/ErrorRecord.h"
+#include "kExifLib/Orientation.h"
 #include "platform/TextCodec.h"
 
 namespace inview {
@@ -84,7 +85,8 @@ void RunDecode(const DecodeRequest& request, const StopTest& stop,
   // The picture kept from another host serves page 1 of the same file.
   if (request.kept && request.newHost && !out.facts.raw) out.picture = request.kept->Take(request.path);
   if (!out.picture) {
-    if (request.progress) request.progress->SetHeld(request.rotation % 360 != 0);
+    // Rows come as stored: a picture that turns shows when it is whole.
+    if (request.progress) request.progress->SetHeld(request.rotation % 360 != 0 || out.facts.turn != 0);
     Buffer read;
     code = ReadPage(out.fileData.get(), out.facts, 1, stop, read, request.progress.get());
     if (code != DECODE_OK) return finish(code, __LINE__);
@@ -233,6 +235,7 @@ void CViewerDoc::FillState(INVIEWSTATE& s) const {
   s.nBitCount = facts.bitsPerPixel;
   s.nWidth = facts.width;
   s.nHeight = facts.height;
+  if (kexif::TurnSwapsSides(static_cast<kexif::Turn>(m_facts.turn))) std::swap(s.nWidth, s.nHeight);
   std::memset(s.szFormat, 0, sizeof s.szFormat);
   std::memcpy(s.szFormat, facts.shortName, std::min(sizeof facts.shortName, sizeof s.szFormat - 1));
   // Every format this library reads it can also write, except camera RAW.

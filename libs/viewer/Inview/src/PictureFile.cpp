@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "k32File/k32File.h"
+#include "kExifLib/Orientation.h"
+#include "kExifLib/kExifLib.h"
 #include "platform/TextCodec.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -54,6 +56,11 @@ int OpenPictureFile(const std::string& path, FileData& data, PictureFacts& facts
   if (!got) return DECODE_UNREADABLE;
   if (!ReadFacts(got.get(), facts) || !facts.hasInfo) return DECODE_NO_PICTURE_INFO;
   if (facts.width <= 0 || facts.height <= 0) return DECODE_NO_PICTURE_INFO;
+  if (facts.formatId == KF_FORMAT_JPG) {
+    const kexif::Turn turn = kexif::TurnForOrientation(kExifReadOrientation(path.c_str()));
+    facts.turn = turn;
+    if (kexif::TurnSwapsSides(turn)) std::swap(facts.width, facts.height);
+  }
   data = std::move(got);
   return DECODE_OK;
 }
@@ -242,6 +249,14 @@ int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& st
   }
   if (!picture) return DECODE_NO_MEMORY;
   if (stop && stop()) return DECODE_ABORTED;
+  if (page <= 1 && facts.turn != kexif::kTurnNone) {
+    HBUF32 raw = picture.release();
+    if (!gfnTurnImage(&raw, facts.turn)) {
+      buf32Free(raw);
+      return DECODE_NO_MEMORY;
+    }
+    picture.reset(raw);
+  }
   out = std::move(picture);
   return DECODE_OK;
 }

@@ -45,13 +45,18 @@ struct PictureFacts {
   LONG yResolution = 0;
   int pageCount = 1;
   DWORD fileSize = 0;
+  // How the first page turns to show upright (a kexif::Turn: a JPEG
+  // picture's EXIF orientation). width and height are the turned size.
+  int turn = 0;
 };
 
 // Opens the file's record; DECODE_OK, DECODE_NO_FORMATS, DECODE_UNREADABLE or
-// DECODE_NO_PICTURE_INFO (no picture information, no size).
+// DECODE_NO_PICTURE_INFO (no picture information, no size). The facts
+// include the turn of a JPEG picture's orientation tag.
 int OpenPictureFile(const std::string& path, FileData& data, PictureFacts& facts);
 
-// Facts of an open record (false when it holds none).
+// Facts of an open record as stored, without the orientation's turn (false
+// when it holds none).
 bool ReadFacts(const void* data, PictureFacts& facts);
 
 // True when the name ends in ".ani" (case ignored): such files count one page.
@@ -63,8 +68,9 @@ using StopTest = std::function<bool()>;
 // Reads page `page` (1-based) as 24-bit RGB. DECODE_OK with the picture,
 // DECODE_ABORTED when the stop test ended it, DECODE_UNREADABLE or
 // DECODE_NO_PICTURE_INFO otherwise. CMYK pictures of the first page go
-// through the colour-managed path of the image library. `progress`, when
-// given, receives the rows while they are read.
+// through the colour-managed path of the image library. The first page is
+// turned as facts.turn says. `progress`, when given, receives the rows
+// while they are read (as stored: hold it when the picture turns).
 int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& stop, Buffer& out,
              ReadingProgress* progress = nullptr);
 

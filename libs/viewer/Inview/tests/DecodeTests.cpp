@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CViewerDoc.h"
+#include "Inview/Inview.h"
 #include "DecodeRunner.h"
 #include "PictureRender.h"
 #include "ScopedProfileValue.h"
@@ -404,5 +405,54 @@ TEST(Decode, RowsFittedWhileReadingEqualTheFittedPicture) {
           for (int c = 0; c < 3; ++c) EXPECT_EQ(rgb[static_cast<size_t>(c)], sample48(x, y, c) >> 8) << x << "," << y;
         }
     }
+  }
+}
+
+// A JPEG picture shows as its EXIF orientation tag says: the decoded
+// picture, the header's size and the document's state all turned, and no
+// rows shown as stored while it is read.
+TEST(Decode, PicturesShowAsTheirOrientationTagSays) {
+  const vmbtest::Picture scene = vmbtest::MakeQuadrants(48, 32);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const fs::path path = TempDir() / ("o" + std::to_string(orientation) + ".jpg");
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      const std::string bytes =
+          vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::StoredForOrientation(scene, orientation), 95), {orientation, 0, 0, {}});
+      f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto progress = std::make_shared<ReadingProgress>();
+    DecodeRequest r;
+    r.path = path.string();
+    r.progress = progress;
+    DecodeOutcome o;
+    int preparedWidth = 0;
+    RunDecode(r, {}, [&](const DecodeHeader& h) { preparedWidth = h.width; }, o);
+    ASSERT_EQ(o.code, DECODE_OK);
+    EXPECT_EQ(preparedWidth, 48);
+    EXPECT_EQ(o.header.width, 48);
+    EXPECT_EQ(o.header.height, 32);
+    int w = 0, h = 0;
+    ASSERT_TRUE(buf32GetWHU(o.picture.get(), &w, &h, nullptr));
+    ASSERT_EQ(w, 48);
+    ASSERT_EQ(h, 32);
+    const int xs[2] = {8, 40}, ys[2] = {6, 26};
+    for (int k = 0; k < 4; ++k) {
+      const BYTE* p = buf32PointAddr(o.picture.get(), xs[k % 2], ys[k / 2]);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(vmbtest::Quadrant(p), k) << "corner " << k;
+    }
+    if (orientation != 1) {
+      ReadingProgress::Snapshot s;
+      auto lock = progress->Lock(s);
+      EXPECT_EQ(s.rows, 0);
+    }
+    CViewerDoc doc;
+    ASSERT_EQ(doc.TakeOutcome(std::move(o)), DECODE_OK);
+    INVIEWSTATE state{};
+    doc.FillState(state);
+    EXPECT_EQ(state.nWidth, 48);
+    EXPECT_EQ(state.nHeight, 32);
   }
 }

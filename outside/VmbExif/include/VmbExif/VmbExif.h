@@ -70,6 +70,8 @@ class VMBEXIF_API CVmbExifObj {
   BOOL fnGetInfo_MeteringMode(WORD& mode);
   BOOL fnGetInfo_LightSource(WORD& source);
   BOOL fnGetInfo_SubjectLocation(POINT& pt);
+  // The main picture's orientation tag, 1 to 8 (see kExifLib/Orientation.h).
+  BOOL fnGetInfo_Orientation(int& orientation);
   BOOL fnGetInfo_ManufacturerName(std::string& text);
   BOOL fnGetInfo_InputEquipmentModelName(std::string& text);
   BOOL fnGetInfo_UserComment(std::string& text);

@@ -54,6 +54,12 @@ int gfnConvertDataType(HBUF32* buffer, HPALETTE* palette, DWORD from, DWORD to);
 BOOL gfnResampleImage(HBUF32* buffer, HPALETTE* palette, DWORD dataType, int width, int height,
                       int mode);
 
+// Turns or mirrors *buffer (a kexif::Turn of kExifLib/Orientation.h, e.g.
+// kexif::TurnForOrientation of a picture's orientation tag); the buffer is
+// replaced. Pictures of whole bytes a pixel only. Non-zero on success; 0
+// leaves it unchanged.
+BOOL gfnTurnImage(HBUF32* buffer, int turn);
+
 // Writes the buffer as format `formatId`, resolutions in dpi x 10000 (0:
 // none). The property handle is accepted for the caller's save properties
 // and not used. 1 written, 0 the buffer cannot be written in that format,

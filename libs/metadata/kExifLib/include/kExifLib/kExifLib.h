@@ -197,6 +197,11 @@ KEXIF_API int kRExifGetTIFExifData(REXIFHANDLE h, EXIFITEMLIST** out);
 KEXIF_API int kRExifIsAudioExist(REXIFHANDLE h);
 KEXIF_API int kRExifGetAudioFile(REXIFHANDLE h, const char* path);
 
+// The orientation tag (1 to 8) of a JPEG file's main picture, read cheaply;
+// 1 when the file has none, holds another value or is no JPEG file (TIFF
+// readers apply their own orientation).
+KEXIF_API int kExifReadOrientation(const char* path);
+
 #ifdef __cplusplus
 }
 #endif
