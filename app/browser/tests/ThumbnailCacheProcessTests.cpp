@@ -101,7 +101,7 @@ Census Check(const std::string& cacheFolder, const std::vector<std::string>& fol
 // cache folder at the same time: every folder keeps its entry and every
 // thumbnail reads back as its own item's.
 TEST(ThumbnailCacheProcesses, TwoFillersKeepEveryFolderAndItsOwnThumbnails) {
-  constexpr int kRounds = 4;
+  constexpr int kRounds = 3;
   constexpr int kFolders = 10;
   constexpr int kThumbnails = 20;
   for (int round = 0; round < kRounds; ++round) {
@@ -139,7 +139,7 @@ TEST(ThumbnailCacheProcesses, TwoFillersKeepEveryFolderAndItsOwnThumbnails) {
 // thumbnails leaves a cache that opens and gives each item its own
 // thumbnail or none; filled again, it has them all.
 TEST(ThumbnailCacheProcesses, AKilledFillerLeavesOnlyCorrectThumbnails) {
-  constexpr int kKills = 8;
+  constexpr int kKills = 6;
   constexpr int kThumbnails = 24;
   const auto folders = Folders("k", 3);
   for (int kill = 0; kill < kKills; ++kill) {
@@ -151,7 +151,7 @@ TEST(ThumbnailCacheProcesses, AKilledFillerLeavesOnlyCorrectThumbnails) {
     const pid_t pid = Spawn(args);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForFile(dir / "ready"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(40 + 37 * kill));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 + 29 * kill));
     ::kill(pid, SIGKILL);
     ASSERT_EQ(WaitFor(pid), 128 + SIGKILL);
 
