@@ -962,8 +962,21 @@ BOOL CThumbnailCache::WriteFolderItems(CBrowserItemArray& model) {
   model.Store(bytes);
   for (auto& entry : mirror_) SetBrowserItemCheck(&entry);
   wideCount_ = static_cast<uint32_t>(model.GetSize()) >= kArchiveWideCount;
-  if (!info_->WriteAt(0, bytes.data(), bytes.size())) return FALSE;
-  return info_->Truncate(bytes.size()) ? TRUE : FALSE;
+  return ReplaceInfoFile(bytes) ? TRUE : FALSE;
+}
+
+bool CThumbnailCache::ReplaceInfoFile(std::span<const uint8_t> bytes) {
+  // Replaced whole: a record half written over another item's would name
+  // that item's blob. Not flushed: a cache can be made again.
+  const std::string path = info_->Path();
+  std::error_code ec;
+  platform::AtomicFileWriter writer;
+  writer.SetFlush(false);
+  if (!writer.Open(path, ec) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit(ec)) return false;
+  auto file = File::Open(path, false);
+  if (!file) return false;
+  info_ = std::move(file);
+  return true;
 }
 
 BOOL CThumbnailCache::GetCellSize(int* width, int* height) {
@@ -990,7 +1003,7 @@ bool CThumbnailCache::RewriteInfoFile() {
     EncodeBrowserItem(mirror_[i], std::span<uint8_t, br::kSize>(bytes.data() + at + i * br::kSize, br::kSize));
   }
   wideCount_ = mirror_.size() >= kArchiveWideCount;
-  return info_->WriteAt(0, bytes.data(), bytes.size()) && info_->Truncate(bytes.size());
+  return ReplaceInfoFile(bytes);
 }
 
 bool CThumbnailCache::WriteMirrorRecord(int32_t slot) {

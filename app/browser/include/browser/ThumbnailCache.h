@@ -188,6 +188,7 @@ class CThumbnailCache {
   bool WriteMirrorRecord(int32_t slot);
   bool WriteItemRecord(BROWSERITEM* item);
   bool RewriteInfoFile();
+  bool ReplaceInfoFile(std::span<const uint8_t> bytes);
   bool WriteBlobAt(uint64_t offset, std::span<const uint8_t> blob);
   bool MoveBlob(int32_t slot, int64_t to);
   void RemoveFromOrder(int32_t slot);
