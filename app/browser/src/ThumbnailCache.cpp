@@ -34,6 +34,8 @@ constexpr uint8_t kBlobMagic[4] = {'V', 'M', 'C', 0};
 constexpr char kIndexName[] = "vmcache.idx";
 constexpr int64_t kDefaultLimit = 2'000'000'000;
 constexpr int64_t kNoLimit = 1'000'000'000'000;
+// How long a change of the index waits for another process's change.
+constexpr int kIndexLockTimeoutMs = 10000;
 // Windows file times count 100 ns steps from 1601; Unix time from 1970.
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 
@@ -533,9 +535,9 @@ std::string CThumbnailCache::LockPath(const std::string& key) const {
 bool CThumbnailCache::LockIndex(Lock* lock) {
   if (inFolder_) return true;
   const std::string path = LockPath("index-" + FolderKey(folder_));
-  // Held only while the index is read, changed and replaced, never while
-  // waiting for anything else: a waiter blocks until it is free.
-  if (!path.empty() && !lock->Lock(path, Lock::Mode::Exclusive)) return false;
+  // Held only while the index is read, changed and replaced; a process
+  // stopped while holding it keeps the others waiting no longer than this.
+  if (!path.empty() && !lock->Lock(path, Lock::Mode::Exclusive, kIndexLockTimeoutMs)) return false;
   RefreshIndex();
   return true;
 }
