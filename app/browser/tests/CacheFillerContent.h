@@ -4,6 +4,7 @@
 // those, so that a thumbnail read back can be checked against the item it is
 // read for.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
