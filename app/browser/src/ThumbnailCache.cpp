@@ -546,7 +546,7 @@ bool CThumbnailCache::LockEntry(const CACHEFOLDERREC& rec, bool inFolder, Lock* 
   const std::string key = inFolder ? "folder-" + FolderKey(rec.path)
                                    : "entry-" + FolderKey(folder_) + "-" + std::to_string(rec.entry);
   const std::string path = LockPath(key);
-  return path.empty() || lock->Lock(path, Lock::Mode::Exclusive, 0);
+  return path.empty() || lock->LockTransient(path, 0);
 }
 
 void CThumbnailCache::RefreshIndex() {

@@ -18,13 +18,15 @@
 // replaced whole, never rewritten in place. An entry is used by one process
 // at a time: it holds the entry's lock while the entry is open, so no other
 // process writes, evicts or removes it meanwhile (a second process finds the
-// entry busy and goes on without it). Thumbnails are written without flushing
-// to disk: a blob goes into free space before its record names it, and a
-// place is freed on disk before it is reused, so a process killed at any
-// moment leaves records that name their own thumbnails or none.
+// entry busy and goes on without it). The locks are files in the user's
+// runtime folder; an entry's lasts only while it is held. Thumbnails are
+// written without flushing to disk: a blob goes into free space before its
+// record names it, and a place is freed on disk before it is reused, so a
+// process killed at any moment leaves records that name their own
+// thumbnails or none.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
