@@ -16,7 +16,10 @@
 #include "k32zlib/k32zlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
+#include "platform/KnownFolders.h"
+#include "platform/ObjectName.h"
 #include "platform/Paths.h"
 #include "platform/Sync.h"
 
@@ -31,6 +34,8 @@ constexpr uint8_t kBlobMagic[4] = {'V', 'M', 'C', 0};
 constexpr char kIndexName[] = "vmcache.idx";
 constexpr int64_t kDefaultLimit = 2'000'000'000;
 constexpr int64_t kNoLimit = 1'000'000'000'000;
+// How long a change of the index waits for another process's change.
+constexpr int kIndexLockTimeoutMs = 10000;
 // Windows file times count 100 ns steps from 1601; Unix time from 1970.
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 
@@ -50,6 +55,27 @@ uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | 
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What tells one version of a file from the next: device, inode, size and
+// change time (the index is replaced whole, so each version is a new inode).
+std::array<int64_t, 4> Stamp(const struct stat& st) {
+  return {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::array<int64_t, 4> StampOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return Stamp(st);
+}
+
+// A folder named by its device and inode, so that every spelling of its path
+// (links, a trailing separator) gives the same lock.
+std::string FolderKey(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return folder;
+  return std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
 }
 
 void RemoveFile(const std::string& path) {
@@ -467,6 +493,7 @@ bool CThumbnailCache::ReadIndexFile() {
   current_ = -1;
   total_ = 0;
   indexHeader_.ResetIndex();
+  indexStamp_ = {};
   const std::string path = folder_ + kIndexName;
   if (!FileExists(path)) return true;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -476,6 +503,7 @@ bool CThumbnailCache::ReadIndexFile() {
   bool readable = ::fstat(fd, &st) == 0 && st.st_size >= 0 &&
                   static_cast<uint64_t>(st.st_size) <= std::numeric_limits<uint32_t>::max();
   if (readable) {
+    indexStamp_ = Stamp(st);
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
@@ -497,9 +525,61 @@ bool CThumbnailCache::ReadIndexFile() {
   return true;
 }
 
+std::string CThumbnailCache::LockPath(const std::string& key) const {
+  std::error_code ec;
+  const std::filesystem::path folder = platform::RuntimeFolder(ec);
+  if (folder.empty()) return {};
+  return (folder / ("vmb-thumbcache-" + platform::EncodeObjectName(key))).string();
+}
+
+bool CThumbnailCache::LockIndex(Lock* lock) {
+  if (inFolder_) return true;
+  const std::string path = LockPath("index-" + FolderKey(folder_));
+  // Held only while the index is read, changed and replaced; a process
+  // stopped while holding it keeps the others waiting no longer than this.
+  if (!path.empty() && !lock->Lock(path, Lock::Mode::Exclusive, kIndexLockTimeoutMs)) return false;
+  RefreshIndex();
+  return true;
+}
+
+bool CThumbnailCache::LockEntry(const CACHEFOLDERREC& rec, bool inFolder, Lock* lock) const {
+  const std::string key = inFolder ? "folder-" + FolderKey(rec.path)
+                                   : "entry-" + FolderKey(folder_) + "-" + std::to_string(rec.entry);
+  const std::string path = LockPath(key);
+  return path.empty() || lock->LockTransient(path, 0);
+}
+
+void CThumbnailCache::RefreshIndex() {
+  if (inFolder_ || StampOf(folder_ + kIndexName) == indexStamp_) return;
+  // Another process replaced the index: its records are taken, with the
+  // last uses noted here since, and the open entry is found again.
+  ReadIndexFile();
+  for (auto& rec : records_) {
+    auto it = used_.find(rec.path);
+    if (it != used_.end() && Ticks(it->second) > Ticks(rec.lastUse)) rec.lastUse = it->second;
+  }
+  if (!entryFolder_.empty()) current_ = FindFolder(entryFolder_);
+}
+
 void CThumbnailCache::WriteIndex(int32_t recordIndex, int32_t slot) {
   if (inFolder_) return;
   const std::string path = folder_ + kIndexName;
+  const bool ours = indexHeader_.version < kVersion ||
+                    (indexHeader_.version == kVersion && indexHeader_.subVersion <= kSubVersion);
+  if (ours) {
+    // Replaced whole, so that neither another process nor a killed one
+    // ever leaves half an index. Not flushed: a cache can be made again.
+    const std::vector<uint8_t> bytes = EncodeIndex(records_);
+    indexHeader_.Decode(std::span<const uint8_t, 28>(bytes.data(), kHeaderSize));
+    std::error_code ec;
+    platform::AtomicFileWriter writer;
+    writer.SetFlush(false);
+    if (writer.Open(path, ec) && writer.Write(bytes.data(), bytes.size())) writer.Commit(ec);
+    indexStamp_ = StampOf(path);
+    return;
+  }
+  // A newer version's index: only the one record changes, in place.
+  if (recordIndex < 0 || recordIndex >= static_cast<int32_t>(records_.size()) || slot < 0) return;
   bool created = false;
   auto file = File::Open(path, false);
   if (!file) {
@@ -507,16 +587,6 @@ void CThumbnailCache::WriteIndex(int32_t recordIndex, int32_t slot) {
     created = true;
   }
   if (!file) return;
-  const bool ours = indexHeader_.version < kVersion ||
-                    (indexHeader_.version == kVersion && indexHeader_.subVersion <= kSubVersion);
-  if (ours) {
-    const std::vector<uint8_t> bytes = EncodeIndex(records_);
-    indexHeader_.Decode(std::span<const uint8_t, 28>(bytes.data(), kHeaderSize));
-    if (file->WriteAt(0, bytes.data(), bytes.size())) file->Truncate(bytes.size());
-    return;
-  }
-  // A newer version's index: only the one record changes, in place.
-  if (recordIndex < 0 || recordIndex >= static_cast<int32_t>(records_.size()) || slot < 0) return;
   if (created || records_.size() >= indexHeader_.count) {
     indexHeader_.count = static_cast<uint32_t>(records_.size());
     uint8_t head[kHeaderSize];
@@ -527,6 +597,8 @@ void CThumbnailCache::WriteIndex(int32_t recordIndex, int32_t slot) {
   EncodeFolderRecord(records_[recordIndex], record);
   file->WriteAt(kHeaderSize + uint64_t{static_cast<uint32_t>(slot)} * kIndexRecordSize, record,
                 sizeof(record));
+  file.reset();
+  indexStamp_ = StampOf(path);
 }
 
 int32_t CThumbnailCache::FindFolder(const std::string& folder) const {
@@ -612,6 +684,7 @@ bool CThumbnailCache::CheckInfoFile(bool* rebuild, const std::string& path) {
   }
   std::error_code ec;
   platform::AtomicFileWriter writer;
+  writer.SetFlush(false);
   if (!writer.Open(path, ec) || !writer.Write(current.data(), current.size()) || !writer.Commit(ec))
     return false;
   info_ = File::Open(path, false);
@@ -621,6 +694,11 @@ bool CThumbnailCache::CheckInfoFile(bool* rebuild, const std::string& path) {
 BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
   CloseFolder();
   const std::string path = platform::AddTrailingSeparator(folder);
+  // The record is found or added, and the entry taken, under the index's
+  // lock: no other process can evict the entry or give its number to
+  // another folder in between.
+  Lock indexLock;
+  if (!LockIndex(&indexLock)) return FALSE;
   int32_t index = FindFolder(path);
   bool isNew = false;
   if (index < 0) {
@@ -628,9 +706,15 @@ BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
     if (index < 0) return FALSE;
     isNew = !inFolder;
   }
+  // Another process that has this entry open keeps it to itself.
+  auto entryLock = std::make_unique<Lock>();
+  if (!LockEntry(records_[index], inFolder != FALSE, entryLock.get())) return FALSE;
+  indexLock.Unlock();
+  entryLock_ = std::move(entryLock);
   current_ = index;
   CACHEFOLDERREC& rec = records_[index];
   rec.lastUse = NowLocal();
+  used_[path] = rec.lastUse;
   entryFolder_ = path;
   entryInFolder_ = inFolder != FALSE;
   wideCount_ = false;
@@ -667,9 +751,6 @@ BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
 
 void CThumbnailCache::CloseFolder() {
   if ((info_ || blob_) && current_ >= 0) {
-    CACHEFOLDERREC& rec = records_[current_];
-    const int32_t remembered = rec.size;
-    total_ -= remembered;
     int64_t size = 0;
     for (auto* file : {&info_, &blob_}) {
       if (!*file) continue;
@@ -679,12 +760,24 @@ void CThumbnailCache::CloseFolder() {
       size += length;
       if (length == 0) RemoveFile(path);
     }
-    rec.size = static_cast<int32_t>(std::min<int64_t>(size, std::numeric_limits<int32_t>::max()));
-    total_ += rec.size;
-    if (rec.size != remembered) WriteIndex(current_, rec.slot);
-    Evict();
+    Lock indexLock;
+    if (LockIndex(&indexLock)) {
+      // Under the index's lock nobody can take the entry, so it is given up
+      // before the eviction, which may take it too.
+      entryLock_.reset();
+      if (current_ >= 0) {
+        CACHEFOLDERREC& rec = records_[current_];
+        const int32_t remembered = rec.size;
+        total_ -= remembered;
+        rec.size = static_cast<int32_t>(std::min<int64_t>(size, std::numeric_limits<int32_t>::max()));
+        total_ += rec.size;
+        if (rec.size != remembered) WriteIndex(current_, rec.slot);
+      }
+      Evict();
+    }
   }
   CloseFiles();
+  entryLock_.reset();
   mirror_.clear();
   order_.clear();
   entryFolder_.clear();
@@ -696,15 +789,22 @@ void CThumbnailCache::Evict() {
   if (inFolder_) return;
   const uint64_t now = Ticks(NowLocal());
   const bool entryOpen = info_ || blob_;
+  std::vector<std::string> busy;  // open in another process: never evicted
   while (total_ > limit_ && !records_.empty()) {
     int32_t pick = -1;
     for (int32_t i = 0; i < static_cast<int32_t>(records_.size()); ++i) {
       if (entryOpen && i == current_) continue;  // never the entry in use
+      if (std::find(busy.begin(), busy.end(), records_[i].path) != busy.end()) continue;
       const uint64_t used = Ticks(records_[i].lastUse);
       if (used < now && (pick < 0 || used < Ticks(records_[pick].lastUse))) pick = i;
     }
     if (pick < 0) break;
     CACHEFOLDERREC& rec = records_[pick];
+    Lock entryLock;
+    if (!LockEntry(rec, false, &entryLock)) {
+      busy.push_back(rec.path);
+      continue;
+    }
     RemoveFile(InfoPath(rec, false));
     RemoveFile(BlobPath(rec, false));
     total_ -= rec.size;
@@ -719,7 +819,8 @@ void CThumbnailCache::SetSizeLimit(int64_t limitK) {
   const int64_t limit = limitK == -1 ? kNoLimit : std::max<int64_t>(limitK, 0) * 1000;
   if (limit == limit_) return;
   limit_ = limit;
-  Evict();
+  Lock indexLock;
+  if (LockIndex(&indexLock)) Evict();
 }
 
 void CThumbnailCache::SetCacheFolder(const std::string& folder, BOOL inFolder) {
@@ -738,10 +839,26 @@ void CThumbnailCache::SetCacheFolder(const std::string& folder, BOOL inFolder) {
 void CThumbnailCache::ClearAll() {
   CloseFolder();
   if (!inFolder_) {
+    Lock indexLock;
+    if (!LockIndex(&indexLock)) return;
+    // The entries that other processes have open stay with their records.
+    std::vector<CACHEFOLDERREC> kept;
     for (const auto& rec : records_) {
+      Lock entryLock;
+      if (!LockEntry(rec, false, &entryLock)) {
+        kept.push_back(rec);
+        continue;
+      }
       RemoveFile(InfoPath(rec, false));
       RemoveFile(BlobPath(rec, false));
     }
+    const bool changed = kept.size() != records_.size();
+    records_ = std::move(kept);
+    total_ = 0;
+    for (const auto& rec : records_) total_ += rec.size;
+    current_ = -1;
+    if (changed) WriteIndex(-1, -1);
+    return;
   }
   records_.clear();
   current_ = -1;
@@ -753,7 +870,10 @@ size_t CThumbnailCache::RecordsBase() const { return wideCount_ ? kInfoWideRecor
 void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
   order_.clear();
   const int64_t blobLength = blob_ ? blob_->Length() : 0;
-  auto dropBlob = [&](BROWSERITEM* item) {
+  std::vector<int32_t> dropped;
+  auto dropBlob = [&](int32_t index) {
+    BROWSERITEM* item = model.GetItem(index);
+    dropped.push_back(index);
     item->nBlobOffset = -1;
     item->nBlobLength = 0;
     SetBrowserItemCheck(item);
@@ -773,7 +893,7 @@ void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
                         length >= static_cast<int64_t>(kBlobHeaderSize + kChunkHeaderSize) &&
                         offset + length <= blobLength;
     if (inside) withBlob.push_back(i);
-    else dropBlob(item);
+    else dropBlob(i);
   }
   if (mutex_) WaitForSingleObject(mutex_, INFINITE);
   std::stable_sort(withBlob.begin(), withBlob.end(), [&](int32_t a, int32_t b) {
@@ -784,7 +904,7 @@ void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
   for (int32_t i : withBlob) {
     BROWSERITEM* item = model.GetItem(i);
     if (item->nBlobOffset < end) {
-      dropBlob(item);  // overlaps the blob before it
+      dropBlob(i);  // overlaps the blob before it
       continue;
     }
     end = int64_t{item->nBlobOffset} + item->nBlobLength;
@@ -795,6 +915,10 @@ void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
     std::memcpy(&mirror_[i], model.GetItem(i), sizeof(BROWSERITEM));
     mirror_[i].pThumb = nullptr;
   }
+  // A dropped blob's place may be reused: its record says so on disk too.
+  if (info_) {
+    for (int32_t slot : dropped) WriteMirrorRecord(slot);
+  }
 }
 
 BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) {
@@ -804,12 +928,27 @@ BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) 
   if (bytes.empty()) return TRUE;
   if (!ParseInfo(bytes, &model)) {
     model.RemoveAll();
+    StartEntryAfresh();
     return FALSE;
   }
   wideCount_ = platform::LoadLE16(bytes.data() + kInfoCountOffset) == kArchiveWideCount;
   for (int32_t i = 0; i < model.GetSize(); ++i) model.GetItem(i)->nCacheSlot = i;
   AdoptItems(model, dropNames != FALSE);
   return TRUE;
+}
+
+void CThumbnailCache::StartEntryAfresh() {
+  // A damaged entry is made again from nothing: what it held is made again
+  // too, and nothing of it can be taken for another item's.
+  mirror_.clear();
+  order_.clear();
+  wideCount_ = false;
+  CACHEHEADER header;
+  header.ResetInfo();
+  uint8_t head[kHeaderSize];
+  header.Encode(head);
+  if (blob_) blob_->Truncate(0);
+  if (info_ && info_->Truncate(0)) info_->WriteAt(0, head, sizeof(head));
 }
 
 BOOL CThumbnailCache::WriteFolderItems(CBrowserItemArray& model) {
@@ -825,8 +964,21 @@ BOOL CThumbnailCache::WriteFolderItems(CBrowserItemArray& model) {
   model.Store(bytes);
   for (auto& entry : mirror_) SetBrowserItemCheck(&entry);
   wideCount_ = static_cast<uint32_t>(model.GetSize()) >= kArchiveWideCount;
-  if (!info_->WriteAt(0, bytes.data(), bytes.size())) return FALSE;
-  return info_->Truncate(bytes.size()) ? TRUE : FALSE;
+  return ReplaceInfoFile(bytes) ? TRUE : FALSE;
+}
+
+bool CThumbnailCache::ReplaceInfoFile(std::span<const uint8_t> bytes) {
+  // Replaced whole: a record half written over another item's would name
+  // that item's blob. Not flushed: a cache can be made again.
+  const std::string path = info_->Path();
+  std::error_code ec;
+  platform::AtomicFileWriter writer;
+  writer.SetFlush(false);
+  if (!writer.Open(path, ec) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit(ec)) return false;
+  auto file = File::Open(path, false);
+  if (!file) return false;
+  info_ = std::move(file);
+  return true;
 }
 
 BOOL CThumbnailCache::GetCellSize(int* width, int* height) {
@@ -853,7 +1005,7 @@ bool CThumbnailCache::RewriteInfoFile() {
     EncodeBrowserItem(mirror_[i], std::span<uint8_t, br::kSize>(bytes.data() + at + i * br::kSize, br::kSize));
   }
   wideCount_ = mirror_.size() >= kArchiveWideCount;
-  return info_->WriteAt(0, bytes.data(), bytes.size()) && info_->Truncate(bytes.size());
+  return ReplaceInfoFile(bytes);
 }
 
 bool CThumbnailCache::WriteMirrorRecord(int32_t slot) {
@@ -888,6 +1040,8 @@ bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
     // Past the short count the file takes the wide form, which moves every
     // record: it is written whole.
     if (count >= kArchiveWideCount && !wideCount_) return RewriteInfoFile();
+    // The record is there before the count takes it in.
+    if (!WriteMirrorRecord(slot)) return false;
     uint8_t bytes[6];
     size_t n = 2;
     if (wideCount_) {
@@ -897,7 +1051,7 @@ bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
     } else {
       platform::StoreLE16(bytes, static_cast<uint16_t>(count));
     }
-    if (!info_->WriteAt(kInfoCountOffset, bytes, n)) return false;
+    return info_->WriteAt(kInfoCountOffset, bytes, n);
   }
   return WriteMirrorRecord(slot);
 }
@@ -933,6 +1087,8 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
     if (slot < 0 || std::find(order_.begin(), order_.end(), slot) == order_.end()) return;
     mirror_[slot].nBlobOffset = -1;
     mirror_[slot].nBlobLength = 0;
+    SetBrowserItemCheck(&mirror_[slot]);
+    WriteMirrorRecord(slot);  // on disk too, before the place is reused
     RemoveFromOrder(slot);
   };
   if (item->nThumbBytes == -1) {
@@ -1008,14 +1164,29 @@ BOOL CThumbnailCache::PeekThumbnail(const std::string& folder, const std::string
                                     std::vector<uint8_t>* dib) {
   dib->clear();
   const std::string path = platform::AddTrailingSeparator(folder);
+  if (info_ && blob_ && path == entryFolder_ && (inFolder != FALSE) == entryInFolder_) {
+    // The open entry: its records are the mirror.
+    for (const auto& entry : mirror_) {
+      if (name == entry.szName) return entry.nBlobOffset >= 0 ? ReadThumbnail(entry.nBlobOffset, dib) : FALSE;
+    }
+    return FALSE;
+  }
   CACHEFOLDERREC rec;
   rec.path = path;
+  // The entry is read while no other process has it open (its blobs could
+  // move meanwhile), and found under the index's lock, so that its number
+  // is still this folder's.
+  Lock entryLock;
   if (inFolder) {
     rec.entry = 0;
+    if (!LockEntry(rec, true, &entryLock)) return FALSE;
   } else {
+    Lock indexLock;
+    if (!LockIndex(&indexLock)) return FALSE;
     const int32_t index = FindFolder(path);
     if (index < 0) return FALSE;
     rec = records_[index];
+    if (!LockEntry(rec, false, &entryLock)) return FALSE;
   }
   // Read only, so that nothing of the entry changes.
   auto readOnly = [](const std::string& file) {
@@ -1079,6 +1250,10 @@ BOOL CThumbnailCache::DropThumbnail(BROWSERITEM* item, BOOL clearSlot) {
     mirror_[slot].nBlobOffset = -1;
     mirror_[slot].nBlobLength = 0;
     if (clearSlot) mirror_[slot].szName[0] = 0;
+    // The freed place may take another blob: no stored record may still
+    // name it by then.
+    SetBrowserItemCheck(&mirror_[slot]);
+    if (info_) WriteMirrorRecord(slot);
   }
   RemoveFromOrder(slot);
   if (clearSlot) item->nCacheSlot = -1;
@@ -1098,9 +1273,14 @@ void CThumbnailCache::ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot) 
 
 BOOL CThumbnailCache::RemoveFolder(const std::string& folder, BOOL keepRecords, BOOL inFolder) {
   CloseFolder();
+  Lock indexLock;
+  if (!LockIndex(&indexLock)) return FALSE;
   const int32_t index = FindFolder(folder);
   if (index < 0) return TRUE;
   CACHEFOLDERREC& rec = records_[index];
+  // A folder that another process shows keeps its thumbnails.
+  Lock entryLock;
+  if (!LockEntry(rec, inFolder != FALSE, &entryLock)) return FALSE;
   const std::string infoPath = InfoPath(rec, inFolder != FALSE);
   const std::string blobPath = BlobPath(rec, inFolder != FALSE);
   int64_t infoLength = 0;

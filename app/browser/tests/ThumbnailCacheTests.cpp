@@ -508,6 +508,54 @@ TEST_F(ThumbnailCacheTest, EvictionDropsTheOldestFoldersButNeverTheOpenOne) {
   EXPECT_TRUE(records.empty());
 }
 
+// Two users of one cache folder (two caches here, whose locks are as apart
+// as two processes'; the filler tests run real ones): each change of the
+// index starts from the index on disk, and an open entry is its user's alone.
+TEST_F(ThumbnailCacheTest, TwoUsersShareTheIndexButNeverAnOpenEntry) {
+  CThumbnailCache a, b;
+  ASSERT_TRUE(a.Open(cacheFolder_, -1, FALSE));
+  ASSERT_TRUE(b.Open(cacheFolder_, -1, FALSE));
+  CBrowserItemArray items;
+  items.AddItem(NamedItem("x.jpg"));
+  const auto dib = NoiseDib(400, 1);
+  SetThumb(items, 0, dib);
+  ASSERT_TRUE(a.OpenFolder("/s/a/", FALSE));
+  ASSERT_TRUE(a.StoreThumbnail(items, 0, 96, 96));
+  // b read the index before a added its folder, yet its folder gets the
+  // next entry, and both records stay.
+  ASSERT_TRUE(b.OpenFolder("/s/b/", FALSE));
+  ASSERT_GE(b.FindFolder("/s/b/"), 0);
+  EXPECT_EQ(b.Records()[b.FindFolder("/s/b/")].entry, 1);
+  items.GetItem(0)->nCacheSlot = -1;
+  ASSERT_TRUE(b.StoreThumbnail(items, 0, 96, 96));
+  b.CloseFolder();
+  CACHEHEADER header;
+  std::vector<CACHEFOLDERREC> records;
+  ASSERT_TRUE(ParseIndex(ReadBytes(dir_ / "vmcache.idx"), &header, &records));
+  EXPECT_EQ(records.size(), 2u);
+
+  // While a has its entry open, b can neither open, read, remove nor evict it.
+  std::vector<uint8_t> read;
+  EXPECT_FALSE(b.OpenFolder("/s/a/", FALSE));
+  EXPECT_FALSE(b.PeekThumbnail("/s/a/", "x.jpg", FALSE, &read));
+  EXPECT_FALSE(b.RemoveFolder("/s/a/", FALSE, FALSE));
+  b.SetSizeLimit(1);
+  ASSERT_EQ(b.Records().size(), 1u);
+  EXPECT_EQ(b.Records()[0].path, "/s/a/");
+  EXPECT_TRUE(fs::exists(dir_ / "vm000000.cah"));
+  EXPECT_FALSE(fs::exists(dir_ / "vm000001.cah"));
+  // a itself still reads it, through its open entry too.
+  EXPECT_TRUE(a.PeekThumbnail("/s/a/", "x.jpg", FALSE, &read));
+  EXPECT_EQ(read, dib);
+
+  // Closed by a, the entry is free for b.
+  a.CloseFolder();
+  EXPECT_TRUE(b.PeekThumbnail("/s/a/", "x.jpg", FALSE, &read));
+  EXPECT_EQ(read, dib);
+  EXPECT_TRUE(b.OpenFolder("/s/a/", FALSE));
+  b.CloseFolder();
+}
+
 TEST_F(ThumbnailCacheTest, NewerIndexIsNotReadAndChangesGoInPlace) {
   auto newer = GoldenIndex();
   platform::StoreLE16(&newer[16], 9);

@@ -89,7 +89,7 @@ bool AtomicFileWriter::Commit(std::error_code& ec) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+  if (::fchmod(fd_, mode) != 0 || (flush_ && ::fsync(fd_) != 0)) {
     ec.assign(errno, std::generic_category());
     Abandon();
     return false;
@@ -107,6 +107,7 @@ bool AtomicFileWriter::Commit(std::error_code& ec) {
     return false;
   }
   temp_.clear();
+  if (!flush_) return true;
   // Make the rename itself durable.
   const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -4,20 +4,39 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), removeOnUnlock_(std::exchange(other.removeOnUnlock_, {})) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     Unlock();
     fd_ = std::exchange(other.fd_, -1);
+    removeOnUnlock_ = std::exchange(other.removeOnUnlock_, {});
   }
   return *this;
+}
+
+bool FileLock::LockTransient(const std::filesystem::path& lockFile, int timeoutMs) {
+  // Each retry follows a holder that removed the file as this one locked
+  // it; a few are plenty.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    if (!Lock(lockFile, Mode::Exclusive, timeoutMs)) return false;
+    struct stat held, named;
+    if (::fstat(fd_, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      removeOnUnlock_ = lockFile;
+      return true;
+    }
+    Unlock();
+  }
+  return false;
 }
 
 bool FileLock::Lock(const std::filesystem::path& lockFile, Mode mode, int timeoutMs) {
@@ -53,6 +72,10 @@ bool FileLock::Lock(const std::filesystem::path& lockFile, Mode mode, int timeou
 
 void FileLock::Unlock() {
   if (fd_ >= 0) {
+    // Removed while still held, so that whoever opens the name next makes
+    // a new file and nobody is left holding one that has no name.
+    if (!removeOnUnlock_.empty()) ::unlink(removeOnUnlock_.c_str());
+    removeOnUnlock_.clear();
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;

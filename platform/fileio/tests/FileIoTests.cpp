@@ -213,3 +213,22 @@ TEST(FolderLock, OneLockPerFolderAndKindWhateverTheSpelling) {
   platform::FileLock fourth;
   EXPECT_TRUE(platform::LockFolderSideFiles(fourth, dir, "desc", ec, 0));
 }
+
+TEST(FileLock, TransientLockFileIsRemovedWithTheLockAndTakenAgainAfter) {
+  const fs::path lockFile = vmbtest::RuntimeDir() / "transient.lock";
+  platform::FileLock first, second;
+  ASSERT_TRUE(first.LockTransient(lockFile, 0));
+  EXPECT_TRUE(fs::exists(lockFile));
+  EXPECT_FALSE(second.LockTransient(lockFile, 0));
+  EXPECT_FALSE(second.Lock(lockFile, platform::FileLock::Mode::Exclusive, 0));
+  first.Unlock();
+  EXPECT_FALSE(fs::exists(lockFile));
+  // Taken on a new file of that name, also by one that had opened the old.
+  ASSERT_TRUE(second.LockTransient(lockFile, 0));
+  EXPECT_FALSE(first.LockTransient(lockFile, 0));
+  platform::FileLock moved = std::move(second);
+  EXPECT_FALSE(first.LockTransient(lockFile, 0));
+  moved.Unlock();
+  EXPECT_FALSE(fs::exists(lockFile));
+  EXPECT_TRUE(first.LockTransient(lockFile, 0));
+}

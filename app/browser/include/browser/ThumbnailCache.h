@@ -11,9 +11,24 @@
 // named mutex shared with other instances and processes is held while the
 // blob order is sorted. Every count, offset and length read from the files
 // is checked against the file; a damaged entry is dropped, never trusted.
+//
+// Running copies of the program share one cache folder. Every change of the
+// index is made under a lock between processes, on the index as it stands on
+// disk (read again when another process replaced it), and the index is
+// replaced whole, never rewritten in place. An entry is used by one process
+// at a time: it holds the entry's lock while the entry is open, so no other
+// process writes, evicts or removes it meanwhile (a second process finds the
+// entry busy and goes on without it). The locks are files in the user's
+// runtime folder; an entry's lasts only while it is held. Thumbnails are
+// written without flushing to disk: a blob goes into free space before its
+// record names it, and a place is freed on disk before it is reused, so a
+// process killed at any moment leaves records that name their own
+// thumbnails or none.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +36,10 @@
 
 #include "browser/BrowserItemArray.h"
 #include "platform/WinTypes.h"
+
+namespace platform {
+class FileLock;
+}
 
 // The 28-byte header of the index and of every information file.
 struct CACHEHEADER {
@@ -144,6 +163,18 @@ class CThumbnailCache {
 
  private:
   class File;
+  using Lock = platform::FileLock;
+
+  // The lock between processes over the index; the index is read again
+  // when another process changed it. True without a lock in the in-folder
+  // mode (no index file) or where no lock can be had at all.
+  bool LockIndex(Lock* lock);
+  void RefreshIndex();
+  // Takes the entry's lock without waiting; false when another process
+  // has the entry.
+  bool LockEntry(const CACHEFOLDERREC& rec, bool inFolder, Lock* lock) const;
+  std::string LockPath(const std::string& key) const;
+  void StartEntryAfresh();
 
   std::string InfoPath(const CACHEFOLDERREC& rec, bool inFolder) const;
   std::string BlobPath(const CACHEFOLDERREC& rec, bool inFolder) const;
@@ -159,6 +190,7 @@ class CThumbnailCache {
   bool WriteMirrorRecord(int32_t slot);
   bool WriteItemRecord(BROWSERITEM* item);
   bool RewriteInfoFile();
+  bool ReplaceInfoFile(std::span<const uint8_t> bytes);
   bool WriteBlobAt(uint64_t offset, std::span<const uint8_t> blob);
   bool MoveBlob(int32_t slot, int64_t to);
   void RemoveFromOrder(int32_t slot);
@@ -179,4 +211,7 @@ class CThumbnailCache {
   std::vector<int32_t> order_;       // slots with a blob, by ascending blob offset
   std::vector<uint8_t> work_;
   HANDLE mutex_ = nullptr;
+  std::unique_ptr<Lock> entryLock_;       // held while an entry is open
+  std::array<int64_t, 4> indexStamp_{};    // the index file as last read or written
+  std::map<std::string, FILETIME> used_;  // last uses noted here, kept over re-reads
 };

@@ -31,6 +31,12 @@ class AtomicFileWriter {
   // file) and renames the temporary file over the target.
   bool Commit(std::error_code& ec);
 
+  // Whether Commit() flushes the new content and the rename to disk (the
+  // default). A file that can be made again may go without: every reader
+  // and a process killed at any moment still see the old file or the new
+  // one whole, though a power cut may lose the newest version.
+  void SetFlush(bool flush) { flush_ = flush; }
+
   // Removes the temporary file; the target stays as it was.
   void Abandon();
 
@@ -44,6 +50,7 @@ class AtomicFileWriter {
  private:
   int fd_ = -1;
   bool failed_ = false;
+  bool flush_ = true;
   int savedErrno_ = 0;
   int64_t written_ = 0;
   std::filesystem::path target_;
