@@ -200,13 +200,23 @@ function(vmb_test name)
   endif()
   if(VMB_TEST_WHOLE_PROGRAMS AND NOT A_CASE_BY_CASE)
     # The launcher of gui programs comes with the target (its emulator).
+    # A whole program's limit covers all its cases on a busy machine: the
+    # main window's gui program (80 cases) took 340 s case by case on eight
+    # cores three times oversubscribed, and CI may have two busy cores. The
+    # limit only catches a hang; it never needs to be tight.
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    math(EXPR whole_timeout "${A_TIMEOUT} * 5")
+    math(EXPR whole_timeout "${A_TIMEOUT} * 10")
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${whole_timeout} ENVIRONMENT "${env}")
     return()
   endif()
+  # The cases are listed when CTest starts (PRE_TEST), one program after the
+  # other, each under a time limit. GoogleTest's default of 5 s is too short
+  # for a sanitized program on a busy machine: its loading alone took longer
+  # there, and one program over the limit stops the whole run. A listing does
+  # no work of its own, so a generous limit costs nothing when all is well.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 300
     PROPERTIES LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 

@@ -50,9 +50,9 @@ class LoaderTest : public ::testing::Test {
   }
   void TearDown() override { model_.Cache().CloseFolder(); }
 
-  // Waits until the done count reaches `n` (or a generous time passes).
+  // Waits until the done count reaches `n` (or a time no loaded machine needs passes).
   bool WaitDone(int32_t n) {
-    for (int i = 0; i < 500 && model_.GetDoneCount() < n; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3000 && model_.GetDoneCount() < n; ++i) std::this_thread::sleep_for(10ms);
     return model_.GetDoneCount() >= n;
   }
 
@@ -171,7 +171,7 @@ TEST_F(LoaderTest, PauseStopsAMakerThatChecksAndAScrollRestartsAtTheNewTop) {
   model_.SetVisibleRange(0, 3);
   ASSERT_TRUE(loader.Start());
   loader.Wake();
-  for (int i = 0; i < 500 && !inside; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 3000 && !inside; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(inside);
   const auto before = std::chrono::steady_clock::now();
   loader.Pause();  // returns once the maker saw the abort
@@ -634,7 +634,7 @@ TEST_F(RealLoaderTest, TheLoaderRunsBelowNormalPriority) {
   const int normal = *std::min_element(before.begin(), before.end());
   Start();
   std::vector<int> after;
-  for (int i = 0; i < 100; ++i) {  // the loader lowers itself when it starts
+  for (int i = 0; i < 3000; ++i) {  // the loader lowers itself when it starts
     after = niceValues();
     if (std::count(after.begin(), after.end(), normal + 5) > std::count(before.begin(), before.end(), normal + 5))
       break;

@@ -1069,6 +1069,13 @@ LRESULT CMainFrame::OnLoaderProgress(WPARAM, LPARAM lParam) {
   m_progress = static_cast<int>(lParam);
   const std::string text = std::to_string(m_progress) + " %";
   if (m_pStatusBar && m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, text.c_str());
+  if (m_progress >= 100 && m_startupWork.Pending()) {
+    // A report posted before the start folder was read (a pass over the
+    // empty list) finds the folder now shown with work left.
+    const CFileView* view = GetFileView();
+    const CFolderModel* model = view ? view->GetModel() : nullptr;
+    m_startupWork.OnShownFolderProgress(!model || model->GetDoneCount() >= model->GetSize());
+  }
   return 0;
 }
 

@@ -214,7 +214,7 @@ class StandInMail {
   }
   ~StandInMail() { setenv("PATH", path_.c_str(), 1); }
   std::vector<std::string> Arguments() const {
-    for (int i = 0; i < 500 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> lines;
     const std::string text = fs::exists(out_) ? vmbtest::ReadFile(out_) : std::string();
     size_t start = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -118,4 +119,38 @@ TEST_F(StartupWiringTest, PreferencesReachTheModelAndLoaderProgressTheStatusBar)
 
   const std::set<std::string> after = FilesIn(dir);
   EXPECT_GT(after.size(), before.size()) << "the folder keeps its own cache files";
+}
+
+// Work a start leaves for later (the album's first fill, which holds the
+// loader while it reads whole folder trees) runs once the shown folder's
+// thumbnails are made, and once: a finished-pass report that finds work
+// left (one posted before the folder was read) does not start it.
+TEST_F(StartupWiringTest, StartupWorkWaitsForTheShownFolderThumbnails) {
+  prefs_.Load(nullptr);
+  CMainFrame::UsePreferences(&prefs_);
+  const fs::path dir = vmbtest::MakeScratchDir("shown");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+    vmbtest::WritePicture(dir / name, vmbtest::MakeGradient(640, 480), vmbtest::PictureFormat::Jpeg);
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir.string()));
+  // The thumbnails are held back: none is made while the stale report comes.
+  Model(f)->PauseLoader();
+  Model(f)->DiscardThumbnails();
+  int runs = 0;
+  bool allMadeWhenRun = false;
+  f->StartupWork().Add([&] {
+    ++runs;
+    allMadeWhenRun = ThumbnailsMade(f);
+  });
+  f->SendMessage(WM_VMB_LOADERPROGRESS, 0, 100);
+  EXPECT_EQ(runs, 0) << "started before the shown folder's thumbnails";
+  EXPECT_TRUE(f->StartupWork().Pending());
+
+  Model(f)->WakeLoader();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return runs > 0; }, "the kept work ran", std::chrono::seconds(60)));
+  EXPECT_TRUE(allMadeWhenRun);
+  f->SendMessage(WM_VMB_LOADERPROGRESS, 0, 100);
+  EXPECT_EQ(runs, 1);
 }

@@ -53,7 +53,7 @@ class FakeDevice : public INoteAudioDevice {
 };
 
 bool WaitIdle(const CNoteAudio& a) {
-  for (int i = 0; i < 500 && a.State() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && a.State() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return a.State() == 0;
 }
 
@@ -68,7 +68,9 @@ TEST(NoteAudio, RecordsSavesAndPlaysBackWhatWasCaptured) {
   ASSERT_TRUE(audio.Record());
   EXPECT_EQ(audio.State(), 1);
   EXPECT_FALSE(audio.Play());  // busy
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  // Records until something was captured (however long the recording thread
+  // takes to run on a busy machine).
+  for (int i = 0; i < 3000 && audio.LengthMs() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(audio.Stop());
   EXPECT_EQ(audio.State(), 0);
   ASSERT_TRUE(audio.CanPlay());

@@ -154,10 +154,13 @@ TEST(PrefsPrograms, EditorGetsTheFileAsOneArgument) {
   std::snprintf(prefs.Editors[1].path, sizeof prefs.Editors[1].path, "%s", editor.c_str());
   const std::string file = (Temp() / "a picture; $(rm -rf x).jpg").string();
   ASSERT_TRUE(RunEditorWithFile(prefs, file.c_str(), 1));
-  for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::ifstream in(out);
-  std::string all((std::istreambuf_iterator<char>(in)), {});
+  // The shell makes the file before it writes the line: waits for the line.
+  std::string all;
+  for (int i = 0; i < 1500 && (all.empty() || all.back() != '\n'); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(out);
+    all.assign(std::istreambuf_iterator<char>(in), {});
+  }
   EXPECT_EQ(all, "[" + file + "]\n");
   EXPECT_FALSE(RunEditorWithFile(prefs, file.c_str(), 0));  // no program set
   EXPECT_FALSE(RunEditorWithFile(prefs, file.c_str(), 3));

@@ -50,7 +50,7 @@ class StandInMailProgram {
   // program did not run.
   std::vector<std::string> Attached(bool expectRun = true) const {
     paths_.clear();
-    for (int i = 0; i < (expectRun ? 500 : 30) && !fs::exists(out_); ++i)
+    for (int i = 0; i < (expectRun ? 3000 : 30) && !fs::exists(out_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> names;
     if (!fs::exists(out_)) return names;

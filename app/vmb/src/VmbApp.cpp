@@ -245,8 +245,13 @@ BOOL CVmbApp::InitInstance() {
   RemoveSplash();
   frame->ActivateFrame();
   platform::ui::PublishWindow(frame->GetSafeHwnd());
-  // A first start fills the album from its watched folders.
-  CAlbumCommands::UpdateIfAlbumMissing(*frame);
+  // A first start fills the album from its watched folders, once the start
+  // folder's thumbnails are made: the fill reads whole folder trees (the
+  // default watched folder may be the home folder) and holds the thumbnail
+  // loader while it runs.
+  frame->StartupWork().Add([] {
+    if (g_pMainFrame) CAlbumCommands::UpdateIfAlbumMissing(*g_pMainFrame);
+  });
   // A scanner-button start scans at once into the start folder.
   if (scan::TheAcquireManager().IsToWebEvent()) {
     scan::CAcquireManager::SetToWebOption(TRUE);
@@ -263,6 +268,7 @@ BOOL CVmbApp::InitInstance() {
   std::signal(SIGINT, OnTerminateSignal);
   m_signalTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
     if (g_terminate.exchange(false) && g_pMainFrame) g_pMainFrame->CloseQuietly();
+    if (g_pMainFrame) g_pMainFrame->StartupWork().OnTick();
   });
   m_signalTimer.Start(200);
   return TRUE;

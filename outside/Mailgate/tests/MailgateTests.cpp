@@ -34,7 +34,7 @@ class StandInMailClient {
 
   // The arguments the client was started with (waits for it).
   std::vector<std::string> Arguments() const {
-    for (int i = 0; i < 500 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> lines;
     std::string text = vmbtest::ReadFile(out_);
     size_t start = 0;

@@ -19,6 +19,19 @@ long ElapsedMs(Clock::time_point since) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+// Waits until `done` holds, at most a time no loaded machine needs; whether
+// it held. Threads are only ever waited for this way, never given a fixed
+// time: on a busy machine a thread may not run for a long while.
+template <class Done>
+bool WaitUntil(Done done) {
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 TEST(Handles, ClosedForgedAndNullHandlesAreRefused) {
   HANDLE e = CreateEvent(nullptr, TRUE, TRUE, nullptr);
   ASSERT_NE(e, nullptr);
@@ -61,14 +74,14 @@ TEST(Events, AutoResetWakesOneWaiterPerSet) {
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i) {
     waiters.emplace_back([&] {
-      if (WaitForSingleObject(e, 5000) == WAIT_OBJECT_0) ++woken;
+      if (WaitForSingleObject(e, 60000) == WAIT_OBJECT_0) ++woken;
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(woken, 0);
   for (int round = 1; round <= 3; ++round) {
     SetEvent(e);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return woken >= round; }));
     EXPECT_EQ(woken, round);
   }
   for (auto& t : waiters) t.join();
@@ -193,7 +206,7 @@ TEST(WorkerThreads, StopRequestEndsTheLoop) {
     while (WaitForSingleObject(stop.Event(), 5) == WAIT_TIMEOUT) ++rounds;
     return stop.Requested() ? 7 : 0;
   }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(WaitUntil([&] { return rounds > 0; }));
   EXPECT_TRUE(worker.Running());
   EXPECT_TRUE(worker.Stop(5000));
   EXPECT_EQ(worker.ExitCode(), 7u);
@@ -216,7 +229,7 @@ TEST(WorkerThreads, ABodyPastItsLimitIsLeftToFinish) {
   }  // the destructor gives up after its limit too
   EXPECT_FALSE(*finished);
   *release = true;
-  for (int i = 0; i < 500 && !*finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(WaitUntil([&] { return finished->load(); }));
   EXPECT_TRUE(*finished);  // the stop request was still readable
 }
 

@@ -34,9 +34,15 @@ bool VolumeMonitor::Start(Callback callback, int pollMs) {
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) return false;
   stop_ = false;
+  // The table as it is when Start returns: a change made after that is
+  // reported, however late the thread first runs. The kernel flags an open
+  // mountinfo with POLLPRI when the table changes.
+  const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  std::vector<MountEntry> known = ReadMountTable();
   try {
-    thread_ = std::thread(&VolumeMonitor::Run, this, std::move(callback), pollMs);
+    thread_ = std::thread(&VolumeMonitor::Run, this, std::move(callback), pollMs, fd, std::move(known));
   } catch (const std::system_error&) {
+    if (fd >= 0) ::close(fd);
     ::close(wakeFd_);
     wakeFd_ = -1;
     return false;
@@ -54,10 +60,7 @@ void VolumeMonitor::Stop() {
   wakeFd_ = -1;
 }
 
-void VolumeMonitor::Run(Callback callback, int pollMs) {
-  // The kernel flags an open mountinfo with POLLPRI when the table changes.
-  const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  std::vector<MountEntry> known = ReadMountTable();
+void VolumeMonitor::Run(Callback callback, int pollMs, int fd, std::vector<MountEntry> known) {
   while (!stop_) {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, POLLPRI, 0}};
     const int n = ::poll(fds, fd >= 0 ? 2 : 1, pollMs);

@@ -195,7 +195,8 @@ TEST(VolumeMonitor, ReportsAMountAndItsRemoval) {
     std::unique_lock lock(m);
     return cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
   };
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the monitor has read the table
+  // Start read the table: the mount below is a change, however late the
+  // monitor's thread runs.
   if (::mount("vmbtest", point.c_str(), "ext2", 0, nullptr) != 0 &&
       ::mount("vmbtest", point.c_str(), "tmpfs", 0, "size=64k") != 0) {
     monitor.Stop();

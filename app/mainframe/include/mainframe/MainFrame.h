@@ -22,6 +22,7 @@
 #include "mainframe/PaneLayout.h"
 #include "mainframe/RefreshRequests.h"
 #include "mainframe/SplitFrames.h"
+#include "mainframe/StartupWork.h"
 #include "notify/BusyBracket.h"
 #include "platform/uiframe/CmdUICache.h"
 #include "platform/uiframe/FrameWnd.h"
@@ -111,6 +112,9 @@ class CMainFrame : public CFrameWnd {
   BOOL CanClose();
   // Closes without the exit question (the program was asked to end).
   void CloseQuietly();
+  // Work a start leaves until the shown folder's thumbnails are made (the
+  // album's first fill); the program's timer ticks it for its time limit.
+  CStartupWork& StartupWork() { return m_startupWork; }
   // The first show of the window at the layout's place.
   void ActivateFrame(bool maximizeAllowed = true);
 
@@ -283,6 +287,7 @@ class CMainFrame : public CFrameWnd {
   CLayoutSettings m_layout;
   CPaneModel m_paneModel;
   CRefreshRequests m_refresh;
+  CStartupWork m_startupWork;
   CBusyBracket m_busy;
   CCmdUICache m_cmdUICache;
   std::map<UINT, wxBitmap> m_menuStrips;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -347,12 +348,17 @@ TEST_F(MetadataGui, DescriptionBarShowsSavesAndNarrows) {
 }
 
 namespace {
+// How often a SilentDevice was asked for sound: at the second time the first
+// block is recorded.
+std::atomic<int> g_silentReads{0};
+
 // Stands in for the sound card: captures a rising pattern, swallows what is played.
 class SilentDevice : public metadata::INoteAudioDevice {
  public:
   bool OpenCapture(const metadata::WavFormat&) override { return true; }
   bool OpenPlayback(const metadata::WavFormat&) override { return true; }
   long Read(uint8_t* buffer, size_t bytes) override {
+    ++g_silentReads;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(i);
     return static_cast<long>(bytes);
@@ -398,8 +404,11 @@ TEST_F(MetadataGui, VoiceNoteFromTheWavBesideThePictureAndARecording) {
       .Do([](wxDialog* d) { EXPECT_TRUE(static_cast<CDialog*>(d)->GetDlgItem(506)->IsEnabled()); })
       .Press(583)  // stores the companion after the question (Yes)
       .Set(508, "1")
+      .Do([](wxDialog*) { g_silentReads = 0; })
       .Press(586)
-      .Do([](wxDialog*) { std::this_thread::sleep_for(std::chrono::milliseconds(80)); })
+      .Do([](wxDialog*) {
+        EXPECT_TRUE(vmbuitest::PumpUntil([] { return g_silentReads >= 2; }, "a block recorded", std::chrono::milliseconds(30000)));
+      })
       .Do([](wxDialog* d) { EXPECT_TRUE(static_cast<CDialog*>(d)->GetDlgItem(587)->IsEnabled()); })
       .Press(587)
       .Read(606, &position)

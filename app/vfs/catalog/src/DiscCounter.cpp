@@ -8,6 +8,21 @@
 #include "vfs/VfsManager.h"
 #include "vfscatalog/VfsCatalogSource.h"
 
+namespace {
+std::mutex g_hookLock;
+CDiscCounter::FolderHook g_folderHook;
+
+CDiscCounter::FolderHook CurrentFolderHook() {
+  std::lock_guard g(g_hookLock);
+  return g_folderHook;
+}
+}  // namespace
+
+void CDiscCounter::SetFolderHookForTests(FolderHook hook) {
+  std::lock_guard g(g_hookLock);
+  g_folderHook = std::move(hook);
+}
+
 struct CDiscCounter::State {
   CVfsManager& vfs;
   CVfsCatalogSource* catalog;
@@ -64,6 +79,14 @@ struct CDiscCounter::State {
     } while (vfs.FindNextFile(find, &data));
     vfs.FindClose(find);
     Show();
+    if (auto hook = CurrentFolderHook()) {
+      DiscCounts copy;
+      {
+        std::lock_guard g(lock);
+        copy = counts;
+      }
+      hook(copy, [this] { return stop.load(); });
+    }
   }
 };
 

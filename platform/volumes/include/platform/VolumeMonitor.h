@@ -43,7 +43,7 @@ class VolumeMonitor {
   bool Running() const { return thread_.joinable(); }
 
  private:
-  void Run(Callback callback, int pollMs);
+  void Run(Callback callback, int pollMs, int mountInfoFd, std::vector<MountEntry> known);
 
   std::thread thread_;
   int wakeFd_ = -1;

@@ -43,6 +43,13 @@ class CDiscCounter {
   bool IsRunning() const;
   DiscCounts Counts() const;
 
+  // For tests: called on every counting thread after each folder it has
+  // counted, with the counts so far and a probe that tells whether a stop
+  // was asked. It may block, holding the count at a known point until the
+  // test lets it go (or the stop arrives). Empty removes it.
+  using FolderHook = std::function<void(const DiscCounts&, const std::function<bool()>& stopAsked)>;
+  static void SetFolderHookForTests(FolderHook hook);
+
  private:
   struct State;
   std::shared_ptr<State> m_state;

@@ -4,6 +4,10 @@
 // open and stops counting when it closes; the walk's progress window; the
 // arrival question. Each saves a screenshot.
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
@@ -13,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WinMessages.h"
+#include "vfscatalog/DiscCounter.h"
 #include "vfscatalogui/CatalogDialogs.h"
 #include "vfscatalogui/CatalogTexts.h"
 #include "vfscatalogui/CatalogWalkProgress.h"
@@ -20,6 +25,7 @@
 #include "vmbuitest/UiTest.h"
 
 using namespace catalogtest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -146,12 +152,13 @@ TEST_F(CatalogDialogsTest, PropertiesCountTheDiscAndStopCountingWhenClosed) {
                                      static_cast<DWORD>(dib.size())));
 
   std::string name, serial, files605, pictures607, bytes606;
+  CCatalogDiscPropDlg* shown = nullptr;
   vmbuitest::DialogScript script;
-  script.Do([](wxDialog*) {
-          for (int i = 0; i < 50; ++i) {
-            vmbuitest::PumpPending();
-            wxMilliSleep(10);
-          }
+  // The last snapshot (all 43 files) is the whole count: files come last in
+  // each folder, after its thumbnails.
+  script.Do([&](wxDialog*) {
+          EXPECT_TRUE(vmbuitest::PumpUntil([&] { return shown && shown->m_shown.files == 43; },
+                                           "the whole disc counted", 60000ms));
         })
       .Read(601, &name)
       .Read(603, &serial)
@@ -160,7 +167,6 @@ TEST_F(CatalogDialogsTest, PropertiesCountTheDiscAndStopCountingWhenClosed) {
       .Read(607, &pictures607)
       .Do([&](wxDialog* d) { vmbuitest::SaveScreenshot(d, "catalog_disc_properties"); })
       .Press(IDCANCEL);
-  CCatalogDiscPropDlg* shown = nullptr;
   EXPECT_EQ(script.Run([&] {
     CCatalogDiscPropDlg dlg(nullptr, vfs, source);
     shown = &dlg;
@@ -182,12 +188,24 @@ TEST_F(CatalogDialogsTest, PropertiesCountTheDiscAndStopCountingWhenClosed) {
   EXPECT_EQ(pictures607, "42");
 
   // Escape while a large disc is still being counted: the dialog waits for
-  // the count to stop before it goes.
+  // the count to stop before it goes. The count is held after its first
+  // folder until the stop arrives, so the escape always comes mid-count,
+  // however fast the machine.
   for (int i = 0; i < 3000; ++i) files["big/d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".jpg"] = "j";
   fs::path big = MakeDisc("big", files);
   ASSERT_EQ(Add(big, "Big", 0x0000BEEF), AddDiscResult::Added);
+  std::atomic<bool> held{false};
+  CDiscCounter::SetFolderHookForTests([&](const DiscCounts&, const std::function<bool()>& stopAsked) {
+    if (held.exchange(true)) return;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!stopAsked() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  });
+  struct HookReset {
+    ~HookReset() { CDiscCounter::SetFolderHookForTests(nullptr); }
+  } hookReset;
   vmbuitest::DialogScript quick;
-  quick.Press(IDCANCEL);
+  quick.Do([&](wxDialog*) { EXPECT_TRUE(vmbuitest::PumpUntil([&] { return held.load(); }, "the count held", 60000ms)); })
+      .Press(IDCANCEL);
   bool stopped = false;
   int counted = -1;
   EXPECT_EQ(quick.Run([&] {
@@ -199,6 +217,7 @@ TEST_F(CatalogDialogsTest, PropertiesCountTheDiscAndStopCountingWhenClosed) {
     return result;
   }),
             IDCANCEL);
+  EXPECT_TRUE(held);
   EXPECT_TRUE(stopped);
   EXPECT_LT(counted, 3043);
 
