@@ -31,6 +31,7 @@
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/Sync.h"
+#include "platform/ui/ImageHandlers.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "settings/SettingsStore.h"
@@ -156,6 +157,9 @@ bool CVmbApp::CheckSettingsFolder() {
 BOOL CVmbApp::InitInstance() {
   g_exitCode = kExitOk;
   g_started = true;
+  // The picture readers of the toolkit, with the checked PNG reader, before
+  // any window reads a picture.
+  platform::ui::EnsureImageHandlers();
   // 1. The resource library with every dialog, menu, bitmap and text.
   m_hResource = LoadResourceLibrary(kResourceLibrary);
   if (!m_hResource) {
