@@ -435,8 +435,32 @@ TEST(VmbBufCmyk, WithoutANamedProfileJpegInksConvertByTheInkFormula) {
     OwnedBuffer preview(gfnGetPreviewImage(fd.h, 32, 16, nullptr, nullptr, &type, &aborted));
     check(preview.get(), 2);
   }
+  // Pixel for pixel, the decoded inks give what the common decoders give:
+  // each channel (255 - ink) (255 - K) / 255, rounded to the nearest.
+  {
+    std::vector<std::array<uint8_t, 4>> many;
+    for (int i = 0; i < 32; ++i)
+      many.push_back({static_cast<uint8_t>(i * 37 % 256), static_cast<uint8_t>(i * 91 % 256),
+                      static_cast<uint8_t>(i * 53 % 256), static_cast<uint8_t>(i * 29 % 256)});
+    vmbtest::WriteFile(jpg, AdobeCmykJpeg(many, profile));
+    FileData fd(jpg);
+    KFREADREQUEST request{sizeof(KFREADREQUEST), 0, 0, 0, KFREAD_KEEP_CMYK, nullptr, nullptr};
+    KFREADRESULT result{};
+    HBUF32 raw = nullptr;
+    ASSERT_EQ(kfFileReadBuffer(fd.h, &request, &raw, &result), KF_OK);
+    OwnedBuffer kept(raw);
+    const auto cmyk = BufferBytes(kept.get());
+    std::vector<uint8_t> want;
+    for (size_t i = 0; i + 3 < cmyk.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        want.push_back(static_cast<uint8_t>(((255 - cmyk[i + c]) * (255 - cmyk[i + 3]) + 127) / 255));
+    OwnedBuffer whole(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
+    ASSERT_NE(whole.get(), nullptr);
+    EXPECT_EQ(BufferBytes(whole.get()), want);
+  }
   // Named, the profile is used.
   gfnSetCmykDefault(TRUE, "Aaa CMYK.icc", 0);
+  vmbtest::WriteFile(jpg, AdobeCmykJpeg(inks, profile));
   FileData fd(jpg);
   OwnedBuffer managed(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
   ASSERT_NE(managed.get(), nullptr);
