@@ -62,6 +62,7 @@ std::atomic<bool> g_terminate{false};
 // The signal that asked for the end, and the semaphore that wakes the end
 // watch (both safe to touch in a signal handler).
 volatile std::sig_atomic_t g_endSignal = 0;
+volatile std::sig_atomic_t g_endWatched = 0;
 sem_t g_endAsked;
 // How long after SIGTERM or SIGINT the program may take to end politely.
 constexpr auto kEndLimit = std::chrono::seconds(4);
@@ -69,14 +70,15 @@ constexpr auto kEndLimit = std::chrono::seconds(4);
 void OnTerminateSignal(int signal) {
   g_endSignal = signal;
   g_terminate = true;
-  sem_post(&g_endAsked);
+  if (g_endWatched) sem_post(&g_endAsked);
 }
 
 // The polite end closes the window on the user-interface thread, which a
 // read that does not come back may hold up. Past the limit the program ends
 // as the signal would have ended it without a handler.
 void StartEndWatch() {
-  if (sem_init(&g_endAsked, 0, 0) != 0) return;
+  if (g_endWatched || sem_init(&g_endAsked, 0, 0) != 0) return;
+  g_endWatched = 1;
   std::thread([] {
     while (sem_wait(&g_endAsked) != 0) {
     }
