@@ -209,6 +209,16 @@ BOOL CFolderModel::StartThreads(const std::string& cacheFolder, int64_t limitK, 
 
 void CFolderModel::StopThreads() {
   if (loader_) loader_->Stop();
+  CloseAfterThreads();
+}
+
+bool CFolderModel::StopThreads(std::chrono::milliseconds limit) {
+  const bool ended = !loader_ || loader_->Stop(limit);
+  CloseAfterThreads();
+  return ended;
+}
+
+void CFolderModel::CloseAfterThreads() {
   StopWatcher();
   {
     std::lock_guard lock(items_);

@@ -74,7 +74,7 @@ bool CThumbnailLoader::Start() {
   if (thread_.joinable()) return true;
   {
     std::lock_guard lock(mutex_);
-    quit_ = abort_ = work_ = idle_ = false;
+    quit_ = abort_ = work_ = idle_ = ended_ = false;
   }
   thread_ = std::thread([this] { Run(); });
   return true;
@@ -84,9 +84,25 @@ void CThumbnailLoader::Stop() {
   {
     std::lock_guard lock(mutex_);
     quit_ = abort_ = true;
+    ++stops_;
   }
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
+}
+
+bool CThumbnailLoader::Stop(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  quit_ = abort_ = true;
+  ++stops_;
+  cv_.notify_all();
+  if (!thread_.joinable()) return true;
+  if (leftInFile_ || !cv_.wait_for(lock, limit, [this] { return ended_; })) {
+    thread_.detach();
+    return false;
+  }
+  lock.unlock();
+  thread_.join();
+  return true;
 }
 
 void CThumbnailLoader::SetCellSize(int width, int height) {
@@ -121,8 +137,41 @@ void CThumbnailLoader::Pause() {
   work_ = false;
   if (idle_) return;
   abort_ = true;
+  ++stops_;
   cv_.notify_all();
   cv_.wait(lock, [this] { return idle_ || quit_; });
+}
+
+bool CThumbnailLoader::Pause(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable()) return true;
+  work_ = false;
+  if (idle_) return true;
+  abort_ = true;
+  ++stops_;
+  cv_.notify_all();
+  // A worker already left inside its file is not waited for again.
+  if (leftInFile_) return false;
+  if (cv_.wait_for(lock, limit, [this] { return idle_ || quit_; })) return true;
+  leftInFile_ = inFile_;
+  return false;
+}
+
+bool CThumbnailLoader::HasEnded() {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+uint64_t CThumbnailLoader::EnterFile() {
+  std::lock_guard lock(mutex_);
+  inFile_ = true;
+  return stops_;
+}
+
+bool CThumbnailLoader::LeaveFile(uint64_t entered) {
+  std::lock_guard lock(mutex_);
+  inFile_ = leftInFile_ = false;
+  return !abort_ && !quit_ && stops_ == entered;
 }
 
 bool CThumbnailLoader::Aborted() {
@@ -156,7 +205,7 @@ void CThumbnailLoader::Run() {
     abort_ = false;
   }
   std::lock_guard lock(mutex_);
-  idle_ = true;
+  idle_ = ended_ = true;
   cv_.notify_all();
 }
 
@@ -205,10 +254,12 @@ CThumbnailLoader::Step CThumbnailLoader::ReadExifOnly(int32_t index, ItemLock& h
   auto& vfs = CVfsManager::Instance();
   std::string real;
   bool read = false;
+  const uint64_t entered = EnterFile();
   if (vfs.GetRealPath(path, real)) {
     read = exifReader_(real, &made);
     vfs.ReleaseRealPath(path, FALSE, FALSE);
   }
+  if (!LeaveFile(entered)) return Step::kAborted;
   held.Lock();
   const int32_t now = Refind(model_, index, name);
   if (now < 0) return Step::kNext;
@@ -280,6 +331,7 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, in
   made.taken = snapshot.ftTaken;
   made.voiceNote = snapshot.szVoiceNote;
   auto& vfs = CVfsManager::Instance();
+  const uint64_t entered = EnterFile();
   const bool fromSource = source > VFS_SOURCE_DISK && SourceThumbnail(path, cellWidth, cellHeight, &made);
   bool ok = fromSource;
   bool readable = true;
@@ -300,7 +352,10 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, in
     if (readable) ok = maker_ && maker_(snapshot, local, cellWidth, cellHeight, [this] { return Aborted(); }, &made);
     if (materialised) vfs.ReleaseRealPath(path, FALSE, FALSE);
   }
-  if (Aborted()) return Step::kAborted;
+  // What was made is dropped when the worker was asked to stop or pause
+  // meanwhile, even if it was woken again since: the folder or the file
+  // may have changed while a caller that did not wait for it went on.
+  if (!LeaveFile(entered)) return Step::kAborted;
   held.Lock();
   *now = Refind(model_, index, name);
   if (*now < 0) return Step::kNext;
@@ -398,7 +453,7 @@ restart:
       } else if (item->nThumbBytes == -1) {
         continue;  // no thumbnail can be made; never tried again
       } else if (report) {
-        ReadExifOnly(index, held);
+        if (ReadExifOnly(index, held) == Step::kAborted) return false;
         continue;
       } else {
         if (source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM) {

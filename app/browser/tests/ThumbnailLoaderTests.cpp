@@ -191,6 +191,87 @@ TEST_F(LoaderTest, PauseStopsAMakerThatChecksAndAScrollRestartsAtTheNewTop) {
   EXPECT_EQ(made_[2], "p7.jpg");  // the pass went on at the new top
 }
 
+TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped) {
+  // A maker that ignores the abort flag until released, as a read of a file
+  // on a hung share would.
+  std::mutex gate;
+  std::condition_variable opened;
+  bool block = true, released = false, inside = false;
+  int calls = 0;
+  CThumbnailLoader loader(
+      model_,
+      [&](const BROWSERITEM&, const std::string&, int w, int h, const std::function<bool()>&,
+          CThumbnailLoader::Made* out) {
+        std::unique_lock lock(gate);
+        ++calls;
+        out->dib = Dib(w, h);
+        out->kind = BI_KIND_IMAGE;
+        out->width = 200 + calls;
+        out->height = 100;
+        if (block) {
+          block = false;
+          inside = true;
+          opened.notify_all();
+          opened.wait(lock, [&] { return released; });
+          inside = false;
+        }
+        return true;
+      },
+      nullptr);
+  const auto release = [&] {
+    std::lock_guard lock(gate);
+    released = true;
+    opened.notify_all();
+  };
+  const auto waitInside = [&] {
+    std::unique_lock lock(gate);
+    return opened.wait_for(lock, 5s, [&] { return inside; });
+  };
+  loader.SetCellSize(64, 64);
+  model_.SetVisibleRange(0, 3);
+  ASSERT_TRUE(loader.Start());
+  loader.Wake();
+  ASSERT_TRUE(waitInside());
+
+  // A timed pause goes on without it, and a second one does not wait again.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(loader.Pause(100ms));
+  EXPECT_FALSE(loader.Pause(10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  // The caller changes the model and wakes the loader before the maker
+  // comes back: what it made then belongs to a state that is gone.
+  model_.GetItem(0)->nWidth = 0;
+  loader.Wake();
+  release();
+  ASSERT_TRUE(WaitDone(10));
+  loader.Pause();
+  EXPECT_EQ(model_.GetItem(0)->nWidth, 202) << "made again after the pause, not kept from before it";
+
+  // A timed stop leaves a worker inside a file to end on its own; it
+  // touches nothing when it comes back.
+  FreeBrowserItemThumb(model_.GetItem(5));
+  model_.GetItem(5)->nThumbBytes = 0;
+  model_.GetItem(5)->bCounted = 0;
+  model_.GetItem(5)->nWidth = 0;
+  model_.GetItem(5)->nBlobOffset = -1;  // not read back from the cache
+  {
+    std::lock_guard lock(gate);
+    block = true;
+    released = false;
+  }
+  model_.SetVisibleRange(5, 3);
+  loader.Wake();
+  ASSERT_TRUE(waitInside());
+  EXPECT_FALSE(loader.Stop(100ms));
+  EXPECT_FALSE(loader.IsRunning());
+  EXPECT_FALSE(loader.HasEnded());
+  release();
+  for (int i = 0; i < 500 && !loader.HasEnded(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(loader.HasEnded());
+  EXPECT_EQ(model_.GetItem(5)->nWidth, 0);
+  EXPECT_EQ(model_.GetItem(5)->pThumb, nullptr);
+}
+
 // --- The loader over a folder of real pictures ---------------------------------
 
 namespace {

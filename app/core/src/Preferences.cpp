@@ -24,6 +24,7 @@
 #include "platform/ui/DibImage.h"
 #include "settings/SettingsStore.h"
 #include "vmbBuf/vmbBuf.h"
+#include "platform/ui/ImageHandlers.h"
 
 namespace appcore {
 namespace {
@@ -204,7 +205,7 @@ bool ConvertBitmapResource(UINT id, std::vector<uint8_t>& dib) {
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
     if (!platform::ui::PackedDibFromFile(bytes, dib)) return false;
   } else {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    platform::ui::EnsureImageHandlers();
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     wxImage image;
     if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY) || !platform::ui::ImageToDib(image, dib)) return false;

@@ -435,8 +435,11 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   hooks.hideTip = [this] {
     if (CFileView* view = GetFileView()) view->GetList()->HideThumbTip();
   };
+  // A command does not wait for ever on a loader inside a file that does not
+  // come back: past the limit it goes on, and the loader drops that file.
   hooks.pauseLoader = [this] {
-    if (CFileView* view = GetFileView(); view && view->GetLoader()) view->GetLoader()->Pause();
+    if (CFileView* view = GetFileView(); view && view->GetLoader())
+      view->GetLoader()->Pause(CThumbnailLoader::kWaitLimit);
   };
   hooks.wakeLoader = [this] {
     if (CFileView* view = GetFileView(); view && view->GetLoader()) view->GetLoader()->Wake();

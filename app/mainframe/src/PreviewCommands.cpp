@@ -1,5 +1,6 @@
 #include "mainframe/PreviewCommands.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "browser/FolderModel.h"
@@ -11,6 +12,8 @@
 #include "previewui/PreviewPane.h"
 
 namespace {
+// How long a selection waits for the thumbnail loader to leave the disk.
+constexpr std::chrono::milliseconds kPreviewPauseLimit{300};
 constexpr UINT kSingleCommands[] = {preview::cmd::kToggleBar,   preview::cmd::kSlidePrevious,
                                     preview::cmd::kSlideNext,   preview::cmd::kSlideEdit,
                                     preview::cmd::kSlidePlay,   preview::cmd::kOpenFile,
@@ -45,8 +48,11 @@ void CPreviewCommands::OnFrameCreated() {
     layout.ShowPreviewDlgBar = on ? 1 : 0;
     frame.SetLayout(layout);
   };
+  // The pause only spares the disk: a loader stuck inside a file is not
+  // waited for beyond a moment.
   s.pauseLoader = [&frame] {
-    if (CFileView* view = frame.GetFileView(); view && view->GetLoader()) view->GetLoader()->Pause();
+    if (CFileView* view = frame.GetFileView(); view && view->GetLoader())
+      view->GetLoader()->Pause(kPreviewPauseLimit);
   };
   s.wakeLoader = [&frame] {
     if (CFileView* view = frame.GetFileView(); view && view->GetLoader()) view->GetLoader()->Wake();

@@ -15,6 +15,7 @@
 #include "search/VfsSearchSource.h"
 #include "vfs/VfsManager.h"
 #include "vfsalbum/VfsAlbumSource.h"
+#include "platform/ui/ImageHandlers.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ wxImage DayPicture(const std::string& albumPath) {
   std::string real;
   if (!vfs.GetRealPath(albumPath, real, 1, TRUE) || real.empty()) return {};
   wxImage picture;
+  platform::ui::EnsureImageHandlers();
   picture.SetOption(wxIMAGE_OPTION_MAX_WIDTH, kDayPictureSize);
   picture.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, kDayPictureSize);
   {

@@ -1,13 +1,16 @@
 #include "vmbapp/VmbApp.h"
 
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <wx/display.h>
 
@@ -28,6 +31,7 @@
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/Sync.h"
+#include "platform/ui/ImageHandlers.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "settings/SettingsStore.h"
@@ -55,8 +59,37 @@ constexpr char kResourceLibrary[] = "Vmb_Res.dll";
 int g_exitCode = kExitOk;
 bool g_started = false;
 std::atomic<bool> g_terminate{false};
+// The signal that asked for the end, and the semaphore that wakes the end
+// watch (both safe to touch in a signal handler).
+volatile std::sig_atomic_t g_endSignal = 0;
+volatile std::sig_atomic_t g_endWatched = 0;
+sem_t g_endAsked;
+// How long after SIGTERM or SIGINT the program may take to end politely.
+constexpr auto kEndLimit = std::chrono::seconds(4);
 
-void OnTerminateSignal(int) { g_terminate = true; }
+void OnTerminateSignal(int signal) {
+  g_endSignal = signal;
+  g_terminate = true;
+  if (g_endWatched) sem_post(&g_endAsked);
+}
+
+// The polite end closes the window on the user-interface thread, which a
+// read that does not come back may hold up. Past the limit the program ends
+// as the signal would have ended it without a handler.
+void StartEndWatch() {
+  if (g_endWatched || sem_init(&g_endAsked, 0, 0) != 0) return;
+  g_endWatched = 1;
+  std::thread([] {
+    while (sem_wait(&g_endAsked) != 0) {
+    }
+    std::this_thread::sleep_for(kEndLimit);
+    const int signal = g_endSignal;
+    std::fprintf(stderr, "VMB: not ended %lld seconds after signal %d; ending now\n",
+                 static_cast<long long>(kEndLimit.count()), signal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }).detach();
+}
 
 // A start-up failure: the message box, and the same text on stderr for a
 // start without a desktop.
@@ -126,6 +159,9 @@ bool CVmbApp::CheckSettingsFolder() {
 BOOL CVmbApp::InitInstance() {
   g_exitCode = kExitOk;
   g_started = true;
+  // The picture readers of the toolkit, with the checked PNG reader, before
+  // any window reads a picture.
+  platform::ui::EnsureImageHandlers();
   // 1. The resource library with every dialog, menu, bitmap and text.
   m_hResource = LoadResourceLibrary(kResourceLibrary);
   if (!m_hResource) {
@@ -263,7 +299,9 @@ BOOL CVmbApp::InitInstance() {
     frame->PostMessage(WM_COMMAND, kCmdMediaLayout, 0);
     m_cmdInfo.m_bZEDMO = FALSE;
   }
-  // A polite end on SIGTERM and SIGINT: the window closes in its order.
+  // A polite end on SIGTERM and SIGINT: the window closes in its order,
+  // within a time limit.
+  StartEndWatch();
   std::signal(SIGTERM, OnTerminateSignal);
   std::signal(SIGINT, OnTerminateSignal);
   m_signalTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {

@@ -1,6 +1,8 @@
 // The real program under the test's display: start-up, the main window, a
 // second start that hands its file over, the layout kept between runs, and
-// the start-up failures with their messages and exit codes.
+// the start-up failures with their messages and exit codes, and a prompt
+// end on SIGTERM while a reader is stuck inside a file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +18,7 @@
 #include "platform/ui/Messages.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
 
 extern char** environ;
@@ -197,4 +200,51 @@ TEST_F(VmbProgram, StartUpFailuresAreReported) {
   c = Start({"/n"}, copy / "VMB", {"LD_LIBRARY_PATH=" + copy.string()});
   EXPECT_EQ(Wait(c), 2);
   EXPECT_NE(vmbtest::ReadFile(c.errFile).find("Load Vmb_Res.dll fail!"), std::string::npos);
+}
+
+TEST_F(VmbProgram, EndsPromptlyOnSigtermWhileAReaderIsStuckInAFile) {
+  // A picture that cannot be opened for as long as this test holds a write
+  // lease on it (the kernel holds every open until the lease is given up,
+  // or for its lease-break time): a reader that does not come back, as on a
+  // hung network share. It joins the shown folder once the window is up.
+  const fs::path folder = vmbtest::MakeScratchDir("Stuck");
+  for (int i = 0; i < 6; ++i)
+    vmbtest::WritePicture(folder / ("b" + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(320, 240, 3, i),
+                          vmbtest::PictureFormat::Jpeg);
+  const fs::path outside = vmbtest::WritePicture(vmbtest::MakeScratchDir("Aside") / "a-stuck.png",
+                                                 vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Png);
+  // The lease holder is told of each open by SIGIO, whose default ends it.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &before);
+  const int lease = ::open(outside.c_str(), O_RDWR);
+  ASSERT_GE(lease, 0);
+  if (fcntl(lease, F_SETLEASE, F_WRLCK) != 0) {
+    ::close(lease);
+    sigaction(SIGIO, &before, nullptr);
+    GTEST_SKIP() << "no file leases on this file system";
+  }
+
+  Child vmb = Start({"/n", folder.string()});
+  ASSERT_GT(vmb.pid, 0);
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(vmb.errFile);
+  fs::rename(outside, folder / "a-stuck.png");
+  // The lease is being broken once a reader is inside the open.
+  const auto added = std::chrono::steady_clock::now();
+  bool readerStuck = false;
+  while (!readerStuck && std::chrono::steady_clock::now() - added < 20s) {
+    readerStuck = fcntl(lease, F_GETLEASE) != F_WRLCK;
+    if (!readerStuck) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(readerStuck) << "no reader opened the file";
+
+  ::kill(vmb.pid, SIGTERM);
+  const int code = Wait(vmb, 5s);
+  fcntl(lease, F_SETLEASE, F_UNLCK);
+  ::close(lease);
+  sigaction(SIGIO, &before, nullptr);
+  ASSERT_NE(code, -1) << "still running 5 s after SIGTERM\n" << vmbtest::ReadFile(vmb.errFile);
+  // Normally the polite end, which leaves the stuck reader behind; past its
+  // own limit the program ends as SIGTERM would without a handler.
+  EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << code << "\n" << vmbtest::ReadFile(vmb.errFile);
 }

@@ -88,7 +88,8 @@ bool BufferIn::Open(HBUF32 buffer) {
 void CmykToRgbRow(const uint8_t* cmyk, uint8_t* rgb, int pixels) {
   for (int i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
     const int white = 255 - cmyk[3];
-    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>((255 - cmyk[c]) * white / 255);
+    // Rounded to the nearest, as the common decoders do.
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(((255 - cmyk[c]) * white + 127) / 255);
   }
 }
 

@@ -2,8 +2,12 @@
 // pictures; an alpha channel is an extra channel read on its own.
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "FileSink.h"
 #include "PaletteUtil.h"
 #include "k32Base/k32Palette.h"
+#include "platform/ByteOrder.h"
 #include "platform/LastError.h"
 
 namespace k32file {
@@ -26,6 +31,46 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// The file as libpng reads it. libpng allocates a chunk's whole declared
+// length before it reads the data (and only warns when the length passes its
+// own limit), so a few bytes claiming a gigabyte of text would cost that much
+// memory and time. Each chunk's length is checked against the bytes the file
+// holds as its header goes by, before libpng sees it. Image data is streamed
+// by libpng, not held whole: a cut file still describes itself.
+class PngStream {
+ public:
+  PngStream(FILE* file, uint64_t size) : file_(file), size_(size) {}
+  static void Read(png_structp p, png_bytep data, size_t count) {
+    auto* self = static_cast<PngStream*>(png_get_io_ptr(p));
+    if (std::fread(data, 1, count, self->file_) != count) png_error(p, "the file ends early");
+    self->Watch(p, data, count);
+  }
+
+ private:
+  void Watch(png_structp p, const uint8_t* data, size_t count) {
+    const uint64_t start = at_;
+    at_ += count;
+    while (nextChunk_ < at_) {
+      // The bytes of the next chunk's header (length, type) among these.
+      for (uint64_t i = std::max(nextChunk_, start); i < std::min(nextChunk_ + 8, at_); ++i)
+        header_[i - nextChunk_] = data[i - start];
+      if (nextChunk_ + 8 > at_) return;
+      const uint32_t length = platform::LoadBE32(header_);
+      if (length > PNG_UINT_31_MAX) png_error(p, "a chunk length is out of range");
+      const uint64_t end = nextChunk_ + 12 + length;
+      if (end > size_ && std::memcmp(header_ + 4, "IDAT", 4) != 0)
+        png_error(p, "a chunk runs past the end of the file");
+      nextChunk_ = end;
+    }
+  }
+
+  FILE* file_;
+  uint64_t size_;
+  uint64_t at_ = 0;         // bytes read so far
+  uint64_t nextChunk_ = 8;  // where the next chunk starts, after the signature
+  uint8_t header_[8] = {};
 };
 
 class PngReader {
@@ -46,14 +91,21 @@ class PngReader {
   png_infop info_ = nullptr;
 };
 
+bool FileSize(FILE* f, uint64_t& size) {
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0) return platform::FailWithErrno(errno);
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 bool Probe(std::span<const uint8_t> head, const char*) {
   return head.size() >= 8 && png_sig_cmp(head.data(), 0, 8) == 0;
 }
 
-// Opens the file and reads up to the image data.
-bool Start(PngReader& r, FILE* f) {
+// Reads up to the image data through the stream.
+bool Start(PngReader& r, PngStream& stream) {
   if (!r.Ok()) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
-  png_init_io(r.png(), f);
+  png_set_read_fn(r.png(), &stream, PngStream::Read);
   png_set_user_limits(r.png(), 1u << 20, 1u << 20);
   png_read_info(r.png(), r.info());
   return true;
@@ -62,9 +114,12 @@ bool Start(PngReader& r, FILE* f) {
 bool Describe(IMAGEFILEINFO& info) {
   std::unique_ptr<FILE, FileCloser> f(std::fopen(info.szPath, "rb"));
   if (!f) return platform::FailWithErrno(errno);
+  uint64_t size = 0;
+  if (!FileSize(f.get(), size)) return false;
+  PngStream stream(f.get(), size);
   try {
     PngReader r;
-    if (!Start(r, f.get())) return false;
+    if (!Start(r, stream)) return false;
     const int type = png_get_color_type(r.png(), r.info());
     const int depth = png_get_bit_depth(r.png(), r.info());
     info.image.nWidth = static_cast<LONG>(png_get_image_width(r.png(), r.info()));
@@ -102,9 +157,12 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   if (job.frame != 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
   std::unique_ptr<FILE, FileCloser> f(std::fopen(job.info->szPath, "rb"));
   if (!f) return platform::FailWithErrno(errno);
+  uint64_t size = 0;
+  if (!FileSize(f.get(), size)) return false;
+  PngStream stream(f.get(), size);
   try {
     PngReader r;
-    if (!Start(r, f.get())) return false;
+    if (!Start(r, stream)) return false;
     png_structp p = r.png();
     const int type = png_get_color_type(p, r.info());
     const int depth = png_get_bit_depth(p, r.info());

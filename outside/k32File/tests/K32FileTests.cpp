@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <link.h>
+#include <png.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -476,6 +479,125 @@ TEST(K32FileJpeg, CmykJpegReadsAsRgb) {
     EXPECT_NEAR(px[1], 255, 3);
     EXPECT_NEAR(px[2], 255, 3);
   }
+}
+
+// ---------------------------------------------------------------------------
+// PNG chunks whose declared length the file does not hold.
+
+namespace {
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+std::string Be32(uint32_t v) {
+  std::string s(4, '\0');
+  platform::StoreBE32(reinterpret_cast<uint8_t*>(s.data()), v);
+  return s;
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// The most memory the process has held so far.
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A 16 by 16 RGB PNG with `text` as an uncompressed iTXt chunk, written by
+// libpng.
+std::string PngWithText(const std::string& text) {
+  std::string out;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  png_set_write_fn(
+      p, &out,
+      [](png_structp w, png_bytep data, png_size_t size) {
+        static_cast<std::string*>(png_get_io_ptr(w))->append(reinterpret_cast<char*>(data), size);
+      },
+      nullptr);
+  png_set_IHDR(p, info, 16, 16, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_text t{};
+  t.compression = PNG_ITXT_COMPRESSION_NONE;
+  t.key = const_cast<char*>("XML:com.adobe.xmp");
+  t.text = const_cast<char*>(text.c_str());
+  t.itxt_length = text.size();
+  png_set_text(p, info, &t, 1);
+  png_write_info(p, info);
+  std::vector<uint8_t> row(16 * 3, 0x5A);
+  for (int y = 0; y < 16; ++y) png_write_row(p, row.data());
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return out;
+}
+
+}  // namespace
+
+TEST(K32FilePng, ChunkLongerThanTheFileFailsAtOnce) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  std::string ihdr = Be32(16) + Be32(16) + std::string("\x08\x02\x00\x00\x00", 5);
+  const std::string head = signature + Chunk("IHDR", ihdr);
+  // A text chunk declaring 0x3C000000 bytes, cut off: the file is 124 bytes.
+  const std::string hugeText = Be32(0x3C000000) + "tEXtComment" + std::string(1, '\0');
+  std::string early = head + hugeText;
+  early.resize(124, 'x');
+  // The same after good image data, where only the full read meets it.
+  const std::string good = PngWithText("");
+  const size_t iend = good.size() - 12;
+  std::string late = good.substr(0, iend) + hugeText;
+  late.resize(late.size() + 83, 'x');
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    bool describes;
+  } cases[] = {{"early.png", early, false}, {"late.png", late, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vmbtest::WriteFile(dir / c.name, c.bytes);
+    const long peakBefore = PeakKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    FileData fd(dir / c.name);
+    if (!c.describes) {
+      EXPECT_EQ(fd.h, nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    } else {
+      ASSERT_NE(fd.h, nullptr);
+      EXPECT_EQ(fd->image.nWidth, 16);
+      Read r;
+      ReadFile(fd, r);
+      EXPECT_EQ(r.rc, KF_FAILED);
+      EXPECT_EQ(r.buffer.get(), nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024) << "no buffer of the declared size";
+  }
+  EXPECT_EQ(early.size(), 124u);
+
+  // A large text chunk that the file does hold still reads, and so does a
+  // file cut inside its image data as far as its description.
+  const std::string big = PngWithText(std::string(1 << 20, 'a'));
+  vmbtest::WriteFile(dir / "text.png", big);
+  FileData text(dir / "text.png");
+  ASSERT_NE(text.h, nullptr);
+  Read r;
+  ReadFile(text, r);
+  ASSERT_EQ(r.rc, KF_OK);
+  EXPECT_EQ(BufferBytes(r.buffer.get()), std::vector<uint8_t>(16 * 16 * 3, 0x5A));
+  vmbtest::WriteFile(dir / "cut.png", good.substr(0, good.find("IDAT") + 6));
+  FileData cut(dir / "cut.png");
+  ASSERT_NE(cut.h, nullptr);
+  EXPECT_EQ(cut->image.nHeight, 16);
 }
 
 // ---------------------------------------------------------------------------

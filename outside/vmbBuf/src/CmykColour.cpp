@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace vmbbuf {
 namespace {
 
+// Until gfnSetCmykDefault names a profile, CMYK converts by the ink formula.
 struct Settings {
   bool enabled = true;
   std::string profile;
@@ -83,10 +84,12 @@ fs::path ActiveCmykProfile(int& intent) {
     s = gSettings;
   }
   intent = s.intent;
-  if (!s.enabled) return {};
-  const auto profiles = FindCmykProfiles();
-  for (const fs::path& p : profiles)
-    if (s.profile.empty() || p.filename() == s.profile) return p;
+  // Only the profile asked for by name: another installed profile (the first
+  // one found, say) describes some other press, and colours the picture
+  // differently from every other program that shows it.
+  if (!s.enabled || s.profile.empty()) return {};
+  for (const fs::path& p : FindCmykProfiles())
+    if (p.filename() == s.profile) return p;
   return {};
 }
 

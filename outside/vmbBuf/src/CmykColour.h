@@ -13,8 +13,9 @@ namespace vmbbuf {
 // Every CMYK profile (*.icc, *.icm) in the usual folders, by file name.
 std::vector<std::filesystem::path> FindCmykProfiles();
 
-// The profile that colour management uses now; empty when it is off or
-// none is installed.
+// The profile that colour management uses now: the one named by
+// gfnSetCmykDefault. Empty when it is off, no profile is named or the named
+// one is not installed; CMYK then converts by the ink formula.
 std::filesystem::path ActiveCmykProfile(int& intent);
 
 // A new 24-bit RGB buffer from a 32-bit CMYK one (0 = no ink) through the

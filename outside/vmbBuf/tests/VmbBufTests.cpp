@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <cstdio>
+#include <jpeglib.h>
 #include <malloc.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -260,7 +263,7 @@ namespace {
 
 // A CMYK output profile that ignores the black channel (RGB = 255 - CMY), so
 // that a read through it is told apart from the plain ink formula.
-void MakeCmykProfile(const fs::path& path) {
+void MakeCmykProfile(const fs::path& path, int gridPoints = 3) {
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_PERCEPTUAL, 0);
@@ -270,7 +273,7 @@ void MakeCmykProfile(const fs::path& path) {
   cmsSetColorSpace(p, cmsSigCmykData);
   cmsSetPCS(p, cmsSigLabData);
   cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
-  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 3, 4, 3, nullptr);
+  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(gridPoints), 4, 3, nullptr);
   cmsStageSampleCLut16bit(
       clut,
       [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
@@ -338,4 +341,129 @@ TEST(VmbBufCmyk, ProfilesListedAndUsed) {
   EXPECT_EQ(ReadPixels(tif), (std::vector<uint8_t>{0, 0, 0})) << "plain ink formula";
   gfnSetCmykDefault(TRUE, "missing.icc", 0);
   EXPECT_EQ(ReadPixels(tif), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+namespace {
+
+// A CMYK JPEG as the common writers make it: Adobe marker, inks stored
+// inverted (255 = no ink), its own profile embedded over several segments.
+// Blocks of 16 by 16 pixels, each of one colour of `inks` (C, M, Y, K; 0 =
+// no ink), four to a row.
+std::string AdobeCmykJpeg(const std::vector<std::array<uint8_t, 4>>& inks, const std::string& profile) {
+  const int w = 64, h = 16 * static_cast<int>((inks.size() + 3) / 4);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr e{};
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  c.write_Adobe_marker = TRUE;
+  jpeg_start_compress(&c, TRUE);
+  jpeg_write_icc_profile(&c, reinterpret_cast<const JOCTET*>(profile.data()), static_cast<unsigned>(profile.size()));
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; ++x) {
+      const size_t block = c.next_scanline / 16 * 4 + static_cast<size_t>(x / 16);
+      for (int k = 0; k < 4; ++k)
+        row[static_cast<size_t>(x) * 4 + static_cast<size_t>(k)] =
+            static_cast<uint8_t>(255 - (block < inks.size() ? inks[block][static_cast<size_t>(k)] : 0));
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string bytes(reinterpret_cast<char*>(mem), size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return bytes;
+}
+
+}  // namespace
+
+TEST(VmbBufCmyk, WithoutANamedProfileJpegInksConvertByTheInkFormula) {
+  // An installed CMYK profile that is not the one chosen must not colour
+  // the picture: a process that names no profile (or names none that is
+  // installed) shows the inks as the common decoders do, R = (255 - C) (255 - K) / 255.
+  const fs::path icc = DataHome() / "color" / "icc";
+  fs::create_directories(icc);
+  MakeCmykProfile(icc / "Aaa CMYK.icc");
+  const fs::path embedded = vmbtest::MakeScratchDir() / "embedded.icc";
+  MakeCmykProfile(embedded, 11);
+  const std::string profile = vmbtest::ReadFile(embedded);
+  ASSERT_GT(profile.size(), 65519u) << "the profile takes several segments";
+  const std::vector<std::array<uint8_t, 4>> inks = {
+      {0, 0, 0, 0},     {255, 0, 0, 0},   {0, 255, 0, 0},    {0, 0, 255, 0},
+      {0, 0, 0, 255},   {128, 64, 32, 0}, {30, 60, 90, 120}, {200, 10, 150, 60}};
+  const fs::path jpg = vmbtest::MakeScratchDir() / "cmyk.jpg";
+  vmbtest::WriteFile(jpg, AdobeCmykJpeg(inks, profile));
+  const auto expected = [&](size_t block, int c) {
+    const int white = 255 - inks[block][3];
+    return ((255 - inks[block][static_cast<size_t>(c)]) * white + 127) / 255;
+  };
+  // Each block's centre, in the whole picture (viewer) and in a half-size
+  // preview (thumbnails).
+  const auto check = [&](HBUF32 b, int scale) {
+    ASSERT_NE(b, nullptr);
+    int w = 0, h = 0;
+    buf32GetWHU(b, &w, &h, nullptr);
+    ASSERT_EQ(w, 64 / scale);
+    const auto px = BufferBytes(b);
+    for (size_t block = 0; block < inks.size(); ++block) {
+      const size_t x = (block % 4 * 16 + 8) / static_cast<size_t>(scale);
+      const size_t y = (block / 4 * 16 + 8) / static_cast<size_t>(scale);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(px[(y * static_cast<size_t>(w) + x) * 3 + static_cast<size_t>(c)], expected(block, c), 2)
+            << "block " << block << " channel " << c << " scale " << scale;
+    }
+  };
+  for (const char* name : {"", "missing.icc"}) {
+    SCOPED_TRACE(name);
+    gfnSetCmykDefault(TRUE, name, 0);
+    FileData fd(jpg);
+    ASSERT_NE(fd.h, nullptr);
+    OwnedBuffer whole(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
+    check(whole.get(), 1);
+    int aborted = 0;
+    DWORD type = 0;
+    OwnedBuffer preview(gfnGetPreviewImage(fd.h, 32, 16, nullptr, nullptr, &type, &aborted));
+    check(preview.get(), 2);
+  }
+  // Pixel for pixel, the decoded inks give what the common decoders give:
+  // each channel (255 - ink) (255 - K) / 255, rounded to the nearest.
+  {
+    std::vector<std::array<uint8_t, 4>> many;
+    for (int i = 0; i < 32; ++i)
+      many.push_back({static_cast<uint8_t>(i * 37 % 256), static_cast<uint8_t>(i * 91 % 256),
+                      static_cast<uint8_t>(i * 53 % 256), static_cast<uint8_t>(i * 29 % 256)});
+    vmbtest::WriteFile(jpg, AdobeCmykJpeg(many, profile));
+    FileData fd(jpg);
+    KFREADREQUEST request{sizeof(KFREADREQUEST), 0, 0, 0, KFREAD_KEEP_CMYK, nullptr, nullptr};
+    KFREADRESULT result{};
+    HBUF32 raw = nullptr;
+    ASSERT_EQ(kfFileReadBuffer(fd.h, &request, &raw, &result), KF_OK);
+    OwnedBuffer kept(raw);
+    const auto cmyk = BufferBytes(kept.get());
+    std::vector<uint8_t> want;
+    for (size_t i = 0; i + 3 < cmyk.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        want.push_back(static_cast<uint8_t>(((255 - cmyk[i + c]) * (255 - cmyk[i + 3]) + 127) / 255));
+    OwnedBuffer whole(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
+    ASSERT_NE(whole.get(), nullptr);
+    EXPECT_EQ(BufferBytes(whole.get()), want);
+  }
+  // Named, the profile is used.
+  gfnSetCmykDefault(TRUE, "Aaa CMYK.icc", 0);
+  vmbtest::WriteFile(jpg, AdobeCmykJpeg(inks, profile));
+  FileData fd(jpg);
+  OwnedBuffer managed(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
+  ASSERT_NE(managed.get(), nullptr);
+  EXPECT_GE(BufferBytes(managed.get())[(24 * 64 + 8) * 3], 240) << "the test profile ignores black ink";
+  gfnSetCmykDefault(TRUE, "", 0);
 }

@@ -6,6 +6,7 @@
 #include <wx/dataobj.h>
 
 #include "platform/ui/DibImage.h"
+#include "platform/ui/ImageHandlers.h"
 
 namespace platform::ui {
 namespace {
@@ -26,9 +27,7 @@ class ClipboardScope {
 wxDataFormat BmpFormat() { return wxDataFormat("image/bmp"); }
 
 // Pictures travel on the desktop clipboard as PNG too.
-void EnsurePngHandler() {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-}
+void EnsurePngHandler() { EnsureImageHandlers(); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 // sorting by name ignores case. Indexes are 32-bit throughout.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -237,10 +238,13 @@ class CFolderModel : public CBrowserItemArray {
   // loader and the watcher; false when the cache cannot be opened or a
   // thread cannot start. `ownFolder` (the program's own files) is never
   // watched. StopThreads stops both, saves the folder's state and closes
-  // the cache.
+  // the cache. Given a time limit, it returns false when the loader was
+  // still inside a file and was left to end on its own: the model must then
+  // never be destroyed.
   BOOL StartThreads(const std::string& cacheFolder, int64_t limitK, BOOL cacheEnabled,
                     const std::string& ownFolder = {});
   void StopThreads();
+  bool StopThreads(std::chrono::milliseconds limit);
   void WakeLoader();
   // Returns once the loader is idle between items, holding no lock.
   void PauseLoader();
@@ -288,6 +292,9 @@ class CFolderModel : public CBrowserItemArray {
   bool IsReadableVideoExtension(const std::string& extension) const;
 
  private:
+  // StopThreads' end: the watcher stopped, the folder's state saved, the
+  // cache closed.
+  void CloseAfterThreads();
   int AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t index, int32_t mergeCount,
                bool dropMemory, bool* changed);
   int MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, int findSource, int32_t mergeCount,

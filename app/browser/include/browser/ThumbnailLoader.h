@@ -7,7 +7,12 @@
 // a source's own thumbnail (cameras, the disc catalog) is shown without
 // being cached, and anything else is made by the maker, which checks the
 // abort flag often, and stored in the cache. Pausing asks the pass to stop
-// and waits until the worker is idle; the worker is never killed.
+// and waits until the worker is idle; the worker is never killed. A pause
+// or stop with a time limit goes on without a worker that is still inside
+// one file (a read that does not come back): what it read there is dropped
+// when it returns, as is anything read across a pause. A worker left by a
+// stop touches nothing of the model's after that file, and the loader, the
+// model and the maker must then stay allocated for as long as it may run.
 //
 // In report mode (the list shows no thumbnails) a pass only reads the EXIF
 // information of pictures, once per item, and sums the sizes of folders,
@@ -18,6 +23,7 @@
 // found again by name afterwards, since the model may have changed
 // meanwhile. The worker runs below normal priority.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -58,8 +64,15 @@ class CThumbnailLoader {
   CThumbnailLoader(const CThumbnailLoader&) = delete;
   CThumbnailLoader& operator=(const CThumbnailLoader&) = delete;
 
+  // How long the user-interface thread waits for a worker inside a file
+  // (closing, or a command that changes files) before it goes on without it.
+  static constexpr std::chrono::milliseconds kWaitLimit{1000};
+
   bool Start();
   void Stop();
+  // Asks the worker to stop and waits at most `limit`; false when it is
+  // still busy and was left to end on its own (see above).
+  bool Stop(std::chrono::milliseconds limit);
   void SetCellSize(int width, int height);
   void GetCellSize(int* width, int* height);
   // Report mode: the list shows rows, not thumbnails.
@@ -68,7 +81,12 @@ class CThumbnailLoader {
   void Wake();
   // Returns once the worker is idle between passes, holding no lock.
   void Pause();
+  // The same, waiting at most `limit` for a worker inside one file; false
+  // when it was still busy (it stops as soon as that file is done).
+  bool Pause(std::chrono::milliseconds limit);
   bool IsRunning() const { return thread_.joinable(); }
+  // The worker has returned (also one that a stop left to end on its own).
+  bool HasEnded();
 
  private:
   enum class Step { kNext, kDone, kEndPass, kAborted, kRestart };
@@ -76,6 +94,10 @@ class CThumbnailLoader {
   void Run();
   bool Pass();
   bool Aborted();
+  // Around the reading of one file: the stop count when it began, and
+  // whether what was read may be kept (no stop or pause came meanwhile).
+  uint64_t EnterFile();
+  bool LeaveFile(uint64_t entered);
   bool Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const;
   Step MakeItem(int32_t index, int32_t top, int cellWidth, int cellHeight, class ItemLock& held, int32_t* now);
   Step ReadExifOnly(int32_t index, class ItemLock& held);
@@ -93,6 +115,10 @@ class CThumbnailLoader {
   bool abort_ = false;
   bool quit_ = false;
   bool idle_ = false;
+  bool ended_ = true;       // the worker has returned from Run
+  bool inFile_ = false;      // the worker is reading a file
+  bool leftInFile_ = false;  // a timed pause gave up on it there
+  uint64_t stops_ = 0;       // stop and pause requests so far
   bool report_ = false;
   int cellWidth_ = 96;
   int cellHeight_ = 96;

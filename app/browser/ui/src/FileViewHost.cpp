@@ -35,11 +35,19 @@ CFileViewHost::CFileViewHost(wxWindow* parent, wxWindowID id, const BarFactory& 
 
 CFileViewHost::~CFileViewHost() {
   timer_.Stop();
-  // The loader stops before the list and the model go.
-  if (ownLoader_) ownLoader_->Stop();
-  if (ownThreads_) ownModel_->StopThreads();
+  // The loader stops before the list and the model go. One that is still
+  // inside a file past the time limit is left to end on its own, with the
+  // model and loader it uses (never freed), so that a read that does not
+  // come back cannot hold up the program's end.
+  bool left = false;
+  if (ownLoader_ && !ownLoader_->Stop(CThumbnailLoader::kWaitLimit)) {
+    left = true;
+    (void)ownLoader_.release();
+  }
+  if (ownThreads_ && !ownModel_->StopThreads(CThumbnailLoader::kWaitLimit)) left = true;
   if (ownModel_) ownModel_->StopWatcher();
   list_->DetachModel();
+  if (left) (void)ownModel_.release();
 }
 
 void CFileViewHost::OnSize(wxSizeEvent&) {
@@ -167,7 +175,9 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
   if (!IsFolder(folderIn)) return false;
   std::string folder = folderIn;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  if (loader_) loader_->Pause();
+  // A loader inside a file that does not come back is not waited for; it
+  // drops that file when it returns.
+  if (loader_) loader_->Pause(CThumbnailLoader::kWaitLimit);
   const bool same = folder == folder_;
   model_->Open(folder, FALSE);
   folder_ = folder;
@@ -178,7 +188,7 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
 
 void CFileViewHost::RefreshFolder() {
   if (!model_ || folder_.empty()) return;
-  if (loader_) loader_->Pause();
+  if (loader_) loader_->Pause(CThumbnailLoader::kWaitLimit);
   list_->KeepingSelection([this] { model_->Refresh(FALSE); });
   if (loader_) loader_->Wake();
 }

@@ -20,6 +20,7 @@
 #include "platform/uiframe/DialogControls.h"
 #include "platform/KernelObject.h"
 #include "vfs/VfsManager.h"
+#include "platform/ui/ImageHandlers.h"
 
 using namespace metadata;
 
@@ -315,7 +316,7 @@ void CAudioNoteDlg::MakePreview() {
   m_preview = wxBitmap();
   wxWindow* frame = GetDlgItem(kNotePreview);
   if (!frame || m_items.empty()) return;
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
+  platform::ui::EnsureImageHandlers();
   wxLogNull quiet;
   wxImage image;
   if (image.LoadFile(wxString::FromUTF8(Item().path))) {

@@ -12,6 +12,7 @@
 #include "platform/ResourceLibrary.h"
 #include "vmbDesc/CvmbDescList.h"
 #include "vmbDesc/vmbDesc.h"
+#include "platform/ui/ImageHandlers.h"
 
 using namespace metadata;
 
@@ -92,7 +93,7 @@ void CDescriptionDlg::ShowCurrent() {
   wxImage image;
   wxWindow* area = GetDlgItem(kDescPreview);
   // A file that is no picture simply shows no preview.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
+  platform::ui::EnsureImageHandlers();
   wxLogNull quiet;
   if (area && image.LoadFile(wxString::FromUTF8(m_session->CurrentPath()))) {
     const wxSize box = area->GetClientSize() - wxSize(8, 8);

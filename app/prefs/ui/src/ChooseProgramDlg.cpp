@@ -16,6 +16,7 @@
 #include "platform/ui/Messages.h"
 #include "prefsui/PreferencesDialog.h"
 #include "VmbComm/FileDialogs.h"
+#include "platform/ui/ImageHandlers.h"
 
 namespace prefsui {
 
@@ -37,6 +38,7 @@ wxBitmap ProgramIcon(const std::string& icon) {
   const wxSize size(kIconSize, kIconSize);
   wxBitmap bitmap;
   if (!icon.empty() && icon.front() == '/') {
+    platform::ui::EnsureImageHandlers();
     wxImage image;
     wxLogNull quiet;
     if (image.LoadFile(wxString::FromUTF8(icon))) bitmap = wxBitmap(image.Rescale(kIconSize, kIconSize, wxIMAGE_QUALITY_HIGH));

@@ -29,6 +29,7 @@
 #include "platform/ui/DibImage.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/DialogControls.h"
+#include "platform/ui/ImageHandlers.h"
 
 namespace prefsui {
 
@@ -140,6 +141,7 @@ void PaintSwatch(wxWindow* swatch, prefs::CColorSchemePage& page, int id) {
     case Page::kViewerBack:
     case Page::kFullScreenBack: {
       appcore::CBackgroundSetting& b = page.ViewerBackground(id == Page::kFullScreenBack);
+      platform::ui::EnsureImageHandlers();
       wxImage picture;
       if (b.m_mode != 0 && !b.m_picture.empty() && picture.LoadFile(wxString::FromUTF8(b.m_picture))) {
         dc.DrawBitmap(wxBitmap(picture.Scale(r.width, r.height, wxIMAGE_QUALITY_NORMAL)), 0, 0);

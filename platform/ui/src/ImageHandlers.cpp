@@ -1,0 +1,64 @@
+#include "platform/ui/ImageHandlers.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/stream.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/ByteOrder.h"
+
+namespace platform::ui {
+namespace {
+
+// Whether every chunk of the PNG in `in`, from its position to its end,
+// fits in the stream; image data is exempt (libpng streams it, so a file cut
+// inside it still shows what it holds). The position is given back.
+bool ChunksFit(wxInputStream& in) {
+  const wxFileOffset start = in.TellI();
+  const wxFileOffset length = in.GetLength();
+  if (start == wxInvalidOffset || length == wxInvalidOffset || !in.IsSeekable()) return true;
+  const uint64_t size = static_cast<uint64_t>(length - start);
+  bool fit = true;
+  for (uint64_t at = 8; at + 8 <= size;) {
+    uint8_t header[8];
+    if (in.SeekI(start + static_cast<wxFileOffset>(at)) == wxInvalidOffset ||
+        in.Read(header, sizeof header).LastRead() != sizeof header)
+      break;
+    const uint64_t end = at + 12 + platform::LoadBE32(header);
+    if (end > size && std::memcmp(header + 4, "IDAT", 4) != 0) {
+      fit = false;
+      break;
+    }
+    if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+    at = end;
+  }
+  in.Reset();
+  in.SeekI(start);
+  return fit;
+}
+
+class CheckedPngHandler : public wxPNGHandler {
+ public:
+  bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override {
+    if (!ChunksFit(stream)) {
+      if (verbose) wxLogError("PNG: a chunk runs past the end of the file.");
+      return false;
+    }
+    return wxPNGHandler::LoadFile(image, stream, verbose, index);
+  }
+};
+
+}  // namespace
+
+void EnsureImageHandlers() {
+  // Ours first: the stock PNG reader is not added beside it.
+  if (!dynamic_cast<CheckedPngHandler*>(wxImage::FindHandler(wxBITMAP_TYPE_PNG))) {
+    if (wxImageHandler* stock = wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::RemoveHandler(stock->GetName());
+    wxImage::InsertHandler(new CheckedPngHandler);
+  }
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
+}
+
+}  // namespace platform::ui

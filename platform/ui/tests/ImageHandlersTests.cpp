@@ -1,0 +1,81 @@
+// The toolkit's PNG reader refuses a chunk longer than the file at once and
+// still reads pictures with large text chunks.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/ByteOrder.h"
+#include "platform/ui/ImageHandlers.h"
+
+namespace {
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+std::string Be32(uint32_t v) {
+  std::string s(4, '\0');
+  platform::StoreBE32(reinterpret_cast<uint8_t*>(s.data()), v);
+  return s;
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A 2 by 1 grey PNG (black, white) with `extra` chunks before its image data.
+std::string Png(const std::string& extra) {
+  const std::string ihdr = Be32(2) + Be32(1) + std::string("\x08\x00\x00\x00\x00", 5);
+  // zlib stream of the one row: filter 0, 0x00, 0xFF (stored block).
+  const std::string idat("\x78\x01\x01\x03\x00\xFC\xFF\x00\x00\xFF\x01\x02\x01\x00", 14);
+  return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr) + extra + Chunk("IDAT", idat) + Chunk("IEND", "");
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+bool Load(const std::string& bytes, wxImage& image) {
+  wxLogNull quiet;
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  return image.LoadFile(in, wxBITMAP_TYPE_ANY);
+}
+
+}  // namespace
+
+TEST(ImageHandlers, PngChunkLongerThanTheFileFailsAtOnce) {
+  wxInitializer toolkit;
+  platform::ui::EnsureImageHandlers();
+  platform::ui::EnsureImageHandlers();  // once is enough; twice changes nothing
+
+  // The 124-byte file: a text chunk declaring 0x3C000000 bytes, cut off.
+  std::string cut = Png("").substr(0, 33) + Be32(0x3C000000) + "tEXtComment" + std::string(1, '\0');
+  cut.resize(124, 'x');
+  const long peakBefore = PeakKilobytes();
+  const auto start = std::chrono::steady_clock::now();
+  wxImage image;
+  EXPECT_FALSE(Load(cut, image));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024) << "no buffer of the declared size";
+
+  // A megabyte of text that the file holds still reads.
+  const std::string text = "XML:com.adobe.xmp" + std::string(5, '\0') + std::string(1 << 20, 'a');
+  ASSERT_TRUE(Load(Png(Chunk("iTXt", text)), image));
+  ASSERT_EQ(image.GetWidth(), 2);
+  EXPECT_EQ(image.GetRed(0, 0), 0);
+  EXPECT_EQ(image.GetRed(1, 0), 255);
+}
