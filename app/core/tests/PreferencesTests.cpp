@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AppCoreTestSupport.h"
+#include "appcore/AppResources.h"
+#include "appcore/KnownPaths.h"
 #include "appcore/Preferences.h"
 #include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
@@ -70,10 +72,15 @@ TEST_F(AppCorePreferences, DefaultsOfAFirstRun) {
   ASSERT_EQ(p.Load(nullptr), 1);
   EXPECT_EQ(p.RemRecentFolder, 1);
   EXPECT_EQ(p.RecentFolderCount, 9);
-  EXPECT_EQ(p.bBkgColor, 1);  // no skin, no skins folder beside the program
+  EXPECT_EQ(p.bBkgColor, 1);  // no skin
   EXPECT_EQ(p.bThumbColor, 1);
   EXPECT_EQ(p.crBkg, 0x999999u);
-  EXPECT_STREQ(p.szBkg, "");
+  // The colour scheme page makes the skins folder beside the program when it
+  // is first shown, and the page's tests share this program folder: which
+  // one ran first must not matter.
+  std::error_code ec;
+  const std::string skins = GetProgramFolder() + LoadAppString(kIdsSkinsFolder);
+  EXPECT_STREQ(p.szBkg, fs::is_directory(skins, ec) ? (fs::path(skins) / "Back01.BMP").c_str() : "");
   EXPECT_STREQ(p.CMYKProfile, "Kavlo Vimbra 85 CMYK.icc");
   EXPECT_EQ(p.AutoFixAction, 2);
   EXPECT_EQ(p.LaunchEasyWizard, 1);
