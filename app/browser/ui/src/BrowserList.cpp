@@ -917,12 +917,23 @@ void CBrowserList::RestoreSelection(const std::vector<std::string>& names, const
   SelectionChanged();
 }
 
-void CBrowserList::KeepingSelection(const std::function<void()>& change) {
+void CBrowserList::KeepingSelection(const std::function<void()>& change, bool keepScroll) {
   std::vector<std::string> names;
   std::string focused;
   SaveSelection(&names, &focused);
+  const int top = scrollTop_;
   change();
-  SyncWithModel(true, true);
+  SyncWithModel(true, !keepScroll);
+  if (keepScroll) {
+    // The view stays where it was (as far as the new content allows).
+    scrollTop_ = top;
+    UpdateScrollbar();
+    if (iconView_) {
+      thumbView_->Refresh(false);
+    } else {
+      Refresh();
+    }
+  }
   if (!names.empty() || !focused.empty()) RestoreSelection(names, focused);
 }
 

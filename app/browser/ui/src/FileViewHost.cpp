@@ -168,10 +168,15 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
   std::string folder = folderIn;
   if (folder.empty() || folder.back() != '/') folder += '/';
   if (loader_) loader_->Pause();
-  const bool same = folder == folder_;
-  model_->Open(folder, FALSE);
-  folder_ = folder;
-  list_->SyncWithModel(!same, true);
+  if (folder == folder_) {
+    // The same folder read again: the chosen items are kept by name, since
+    // files that appeared or went move the others' places.
+    list_->KeepingSelection([&] { model_->Open(folder, FALSE); }, true);
+  } else {
+    model_->Open(folder, FALSE);
+    folder_ = folder;
+    list_->SyncWithModel(true, true);
+  }
   if (loader_) loader_->Wake();
   return true;
 }

@@ -1,0 +1,148 @@
+// What a person does with the keys in the main window, pressed for real
+// (through the display server): Delete and Ctrl+Z from the list, the tree and
+// the viewer, with a turned picture and after an undo that failed; the
+// selection through a refresh; the viewer's zoom keys on the main keyboard;
+// Alt with the first menu's letter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include "FrameGuiFixture.h"
+#include "appcore/Preferences.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "browsertree/DirTree.h"
+#include "browsertree/LeftPane.h"
+#include "files/FileUndoHistory.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframe/FileCommands.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/ViewerCommands.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "viewer/ViewerRules.h"
+#include "viewerui/ViewerView.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace undo_keys_gui {
+
+class UndoAndKeysTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    prefs_.Resize = 1;
+    prefs_.ZoomRatio = 1;
+    prefs_.ConfirmWhenEndOfFolder = 0;
+    prefs_.ActionWhenEndOfFolder = prefs_.ActionWhenBeginOfFolder = 3;
+    CMainFrame::UsePreferences(&prefs_);
+    folder_ = vmbtest::MakeScratchDir("keys");
+  }
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    FrameGuiTest::TearDown();
+  }
+  void RestoreHooks() override { CMainFrame::UsePreferences(nullptr); }
+
+  void WritePictures(const std::vector<std::string>& names) {
+    int shade = 0;
+    for (const std::string& n : names) {
+      const vmbtest::Picture p = vmbtest::MakeGradient(320, 240, 3, shade += 40);
+      vmbtest::WritePicture(folder_ / n, p, vmbtest::PictureFormat::Jpeg);
+    }
+  }
+  CMainFrame* MakeBrowsing() {
+    CMainFrame* f = Make();
+    if (!f) return nullptr;
+    EXPECT_TRUE(f->BrowseFolder(folder_.string() + "/"));
+    vmbuitest::PumpPending();
+    return f;
+  }
+  static CBrowserList* List(CMainFrame* f) { return f->GetFileView()->GetList(); }
+  static wxWindow* ListWindow(CMainFrame* f) {
+    CBrowserList* list = List(f);
+    return list->GetThumbWindow() ? list->GetThumbWindow() : list;
+  }
+  // A key pressed and let go on the display, its events handled.
+  static void Key(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    sim.KeyDown(key, modifiers);
+    vmbuitest::PumpPending();
+    sim.KeyUp(key, modifiers);
+    vmbuitest::PumpPending();
+  }
+  static void FocusList(CMainFrame* f) {
+    f->Raise();
+    ListWindow(f)->SetFocus();
+    vmbuitest::PumpPending();
+  }
+  ::testing::AssertionResult Gone(const std::string& name) {
+    return vmbuitest::PumpUntil([&] { return !fs::exists(folder_ / name); }, name + " deleted", 10s);
+  }
+  ::testing::AssertionResult Back(const std::string& name) {
+    return vmbuitest::PumpUntil([&] { return fs::exists(folder_ / name); }, name + " back", 10s);
+  }
+  ::testing::AssertionResult Shown(CMainFrame* f, const std::string& name) {
+    const std::string want = (folder_ / name).string();
+    std::string path;
+    return vmbuitest::PumpUntil(
+        [&] { return f->GetViewerView()->GetCurrentPath(&path) && path == want && f->GetViewerView()->PictureReady(); },
+        "viewer shows " + name, 20s);
+  }
+  static bool UndoOffered(CMainFrame* f) {
+    CCmdUI ui(file_cmd::kUndo);
+    f->OnCmdMsg(file_cmd::kUndo, CN_UPDATE_COMMAND_UI, &ui);
+    return ui.m_bEnableChanged && ui.m_bEnabled && ui.m_strText.rfind("&Undo", 0) == 0;
+  }
+  void OpenViewerOn(CMainFrame* f, const std::string& name) {
+    Select(f, {name});
+    f->RouteCommand(viewer_cmd::kOpen);
+    ASSERT_TRUE(f->IsViewerMode());
+    ASSERT_TRUE(Shown(f, name));
+    f->Raise();
+    f->GetViewerView()->SetFocus();
+    vmbuitest::PumpPending();
+  }
+  void LeaveViewer(CMainFrame* f) {
+    f->RouteCommand(viewer::kCmdClose);
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+    vmbuitest::PumpPending();
+  }
+
+  appcore::CPreferences prefs_;
+  fs::path folder_;
+};
+
+}  // namespace undo_keys_gui
+
+using undo_keys_gui::UndoAndKeysTest;
+
+// A file that appears before the chosen one moves it down the list: after
+// the refresh the same file is chosen, and Delete deletes that one.
+TEST_F(UndoAndKeysTest, ARefreshKeepsTheChosenFileByName) {
+  WritePictures({"b.jpg", "c.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  Select(f, {"b.jpg"});
+  WritePictures({"a.jpg"});
+  f->SendMessage(WM_VMB_REFRESH, 0, 0);
+  CFolderModel* model = f->GetFileView()->GetModel();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return model->FindItem("a.jpg") >= 0; }, "a.jpg listed"));
+  vmbuitest::PumpPending();
+  EXPECT_EQ(f->SelectedNames(), std::vector<std::string>{"b.jpg"});
+  EXPECT_EQ(List(f)->GetFocusIndex(), model->FindItem("b.jpg"));
+  FocusList(f);
+  Key(WXK_DELETE);
+  ASSERT_TRUE(Gone("b.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "a.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "c.jpg"));
+}
