@@ -126,6 +126,97 @@ class UndoAndKeysTest : public mainframetest::FrameGuiTest {
 
 using undo_keys_gui::UndoAndKeysTest;
 
+// Delete then Ctrl+Z, with the focus in the list and in the folder tree.
+TEST_F(UndoAndKeysTest, CtrlZBringsBackWhatTheListDeletedWhereverTheFocusIs) {
+  WritePictures({"a.jpg", "b.jpg", "c.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+
+  Select(f, {"a.jpg"});
+  FocusList(f);
+  Key(WXK_DELETE);
+  ASSERT_TRUE(Gone("a.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "b.jpg"));  // one file only
+  EXPECT_TRUE(UndoOffered(f));
+  Key('z', wxMOD_CONTROL);
+  EXPECT_TRUE(Back("a.jpg"));
+
+  Select(f, {"b.jpg"});
+  FocusList(f);
+  Key(WXK_DELETE);
+  ASSERT_TRUE(Gone("b.jpg"));
+  CTabContainer* tab = f->GetTabContainer();
+  ASSERT_NE(tab, nullptr);
+  tab->GetTree()->SetFocus();
+  vmbuitest::PumpPending();
+  Key('z', wxMOD_CONTROL);
+  EXPECT_TRUE(Back("b.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "c.jpg"));
+}
+
+// The viewer's Delete puts the shown picture in the trash with the same
+// record as the list's: Ctrl+Z in the viewer or, after leaving it, in the
+// browser brings it back. A picture turned before is no different.
+TEST_F(UndoAndKeysTest, WhatTheViewerDeletedComesBackFromTheViewerAndFromTheBrowser) {
+  WritePictures({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+
+  OpenViewerOn(f, "b.jpg");
+  f->RouteCommand(viewer_cmd::kDeleteShown);
+  ASSERT_TRUE(Gone("b.jpg"));
+  EXPECT_TRUE(Shown(f, "c.jpg"));  // the next one
+  EXPECT_EQ(f->GetViewerView()->List().Count(), 3);
+  EXPECT_TRUE(UndoOffered(f));
+  Key('z', wxMOD_CONTROL);
+  EXPECT_TRUE(Back("b.jpg"));
+
+  f->RouteCommand(viewer_cmd::kDeleteShown);
+  ASSERT_TRUE(Gone("c.jpg"));
+  LeaveViewer(f);
+  FocusList(f);
+  Key('z', wxMOD_CONTROL);
+  EXPECT_TRUE(Back("c.jpg"));
+
+  // Turned, opened in the viewer, deleted there, brought back by Ctrl+Z.
+  Select(f, {"d.jpg"});
+  f->RouteCommand(browsecmd::kRotateRight);
+  vmbuitest::PumpPending();
+  const std::string turned = vmbtest::ReadFile(folder_ / "d.jpg");
+  OpenViewerOn(f, "d.jpg");
+  f->RouteCommand(viewer_cmd::kDeleteShown);
+  ASSERT_TRUE(Gone("d.jpg"));
+  Key('z', wxMOD_CONTROL);
+  ASSERT_TRUE(Back("d.jpg"));
+  EXPECT_EQ(vmbtest::ReadFile(folder_ / "d.jpg"), turned);
+  if (f->IsViewerMode()) LeaveViewer(f);
+}
+
+// An undo that cannot put the file back (its place is taken again) leaves
+// the new file alone, offers no undo, and the next deletion undoes as usual.
+TEST_F(UndoAndKeysTest, AnUndoThatFailedDoesNotStandInTheWayOfTheNext) {
+  WritePictures({"a.jpg", "b.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  Select(f, {"a.jpg"});
+  FocusList(f);
+  Key(WXK_DELETE);
+  ASSERT_TRUE(Gone("a.jpg"));
+  vmbtest::WriteFile(folder_ / "a.jpg", "a new file in its place");
+  Key('z', wxMOD_CONTROL);
+  EXPECT_EQ(vmbtest::ReadFile(folder_ / "a.jpg"), "a new file in its place");
+  EXPECT_FALSE(UndoOffered(f));
+
+  vmbuitest::PumpUntil([&] { return f->GetFileView()->GetModel()->FindItem("b.jpg") >= 0; }, "b.jpg listed");
+  Select(f, {"b.jpg"});
+  FocusList(f);
+  Key(WXK_DELETE);
+  ASSERT_TRUE(Gone("b.jpg"));
+  EXPECT_TRUE(UndoOffered(f));
+  Key('z', wxMOD_CONTROL);
+  EXPECT_TRUE(Back("b.jpg"));
+}
+
 // A file that appears before the chosen one moves it down the list: after
 // the refresh the same file is chosen, and Delete deletes that one.
 TEST_F(UndoAndKeysTest, ARefreshKeepsTheChosenFileByName) {
@@ -146,3 +237,4 @@ TEST_F(UndoAndKeysTest, ARefreshKeepsTheChosenFileByName) {
   EXPECT_TRUE(fs::exists(folder_ / "a.jpg"));
   EXPECT_TRUE(fs::exists(folder_ / "c.jpg"));
 }
+
