@@ -1566,10 +1566,17 @@ bool CMainFrame::TranslateViewerKey(const wxKeyEvent& event) {
   if (event.ControlDown()) modifiers |= wxACCEL_CTRL;
   if (event.AltDown()) modifiers |= wxACCEL_ALT;
   if (event.ShiftDown()) modifiers |= wxACCEL_SHIFT;
+  // The main keyboard's "+": the "=" key, with Shift or without, or a "+"
+  // key of its own on other layouts; the table names that key by "=".
+  const int key = event.GetKeyCode();
+  const bool plusKey = key == '=' || key == '+';
   for (const ACCEL& a : GetAccelerators()) {
     wxAcceleratorEntry entry;
-    if (!platform::AccelToEntry(a, entry) || entry.GetKeyCode() != event.GetKeyCode()) continue;
-    if ((entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != modifiers) continue;
+    if (!platform::AccelToEntry(a, entry)) continue;
+    const bool plus = plusKey && entry.GetKeyCode() == '=';
+    if (entry.GetKeyCode() != key && !plus) continue;
+    const int wanted = plus ? modifiers & ~wxACCEL_SHIFT : modifiers;
+    if ((entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != wanted) continue;
     // Posted: a command may close the window the key came from.
     PostMessage(WM_COMMAND, a.cmd, 0);
     return true;

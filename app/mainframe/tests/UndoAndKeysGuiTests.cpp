@@ -238,3 +238,51 @@ TEST_F(UndoAndKeysTest, ARefreshKeepsTheChosenFileByName) {
   EXPECT_TRUE(fs::exists(folder_ / "c.jpg"));
 }
 
+// "+" (Shift and the "=" key) and "=" on the main keyboard zoom in the
+// viewer, as the keypad's "+" does.
+TEST_F(UndoAndKeysTest, PlusAndEqualsOnTheMainKeyboardZoomTheViewer) {
+  WritePictures({"a.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  OpenViewerOn(f, "a.jpg");
+  auto zoom = [&] {
+    vmbuitest::PumpPending();
+    return f->GetStatusBar()->GetFieldsCount() > 3 ? f->GetStatusBar()->GetStatusText(3).utf8_string()
+                                                   : std::string();
+  };
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !zoom().empty(); }, "the zoom in the status bar"));
+  const struct {
+    int key;
+    int modifiers;
+  } keys[] = {{'=', wxMOD_NONE}, {'=', wxMOD_SHIFT}, {'+', wxMOD_NONE}, {WXK_NUMPAD_ADD, wxMOD_NONE}};
+  for (const auto& k : keys) {
+    const std::string before = zoom();
+    Key(k.key, k.modifiers);
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return zoom() != before; }, "zoomed"))
+        << "key " << k.key << " with " << k.modifiers << ": " << before;
+  }
+  LeaveViewer(f);
+}
+
+// Alt with the first menu's letter opens that menu; the list does not take
+// the letter for its type-ahead.
+TEST_F(UndoAndKeysTest, AltWithAMenuLetterOpensTheMenuNotTheListsTypeAhead) {
+  WritePictures({"a.jpg", "f.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  wxMenuBar* bar = f->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetMenuLabel(0).Find('&'), 0);  // "&File"
+  const int letter = wxTolower(bar->GetMenuLabel(0)[1]);
+  bool opened = false;
+  f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    if (e.GetMenu() == bar->GetMenu(0)) opened = true;
+  });
+  Select(f, {"a.jpg"});
+  FocusList(f);
+  Key(letter, wxMOD_ALT);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return opened; }, "the first menu open", 5s));
+  Key(WXK_ESCAPE);
+  EXPECT_EQ(f->SelectedNames(), std::vector<std::string>{"a.jpg"});
+}

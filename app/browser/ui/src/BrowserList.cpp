@@ -292,7 +292,8 @@ class CThumbView : public wxWindow {
 
   void OnChar(wxKeyEvent& e) {
     const wxChar ch = e.GetUnicodeKey();
-    if (ch == WXK_NONE || ch < 32) {
+    // Alt with a letter belongs to the menu bar's mnemonics, not type-ahead.
+    if (ch == WXK_NONE || ch < 32 || e.AltDown()) {
       e.Skip();
       return;
     }
@@ -518,7 +519,7 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   });
   rows_->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
     const wxChar ch = e.GetUnicodeKey();
-    if (ch == WXK_NONE || ch < 32) {
+    if (ch == WXK_NONE || ch < 32 || e.AltDown()) {
       e.Skip();
       return;
     }
