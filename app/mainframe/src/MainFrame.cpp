@@ -45,6 +45,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolkitIds.h"
 #include "platform/ResourceLibrary.h"
 #include "viewer/ViewerFileList.h"
 #include "vmbapp/CommandLineHandOver.h"
@@ -348,7 +349,7 @@ void CMainFrame::RemoveHiddenCommands() {
   if (m_hiddenCommands.empty()) return;
   for (UINT id : m_hiddenCommands) {
     if (wxMenuBar* bar = GetMenuBar()) {
-      if (wxMenuItem* item = bar->FindItem(static_cast<int>(id))) item->GetMenu()->Destroy(item);
+      if (wxMenuItem* item = bar->FindItem(platform::ui::ToolkitId(id))) item->GetMenu()->Destroy(item);
     }
     if (m_pBrowserToolBar) {
       const int index = m_pBrowserToolBar->CommandToIndex(id);
@@ -367,9 +368,9 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   if (!m_pSplitter->CreateStatic(this, 2, 1, PaneId(0, 0))) return FALSE;
   m_pSplitter->SetName("MainSplitter");
   const int mode = m_layout.AlternateMode >= 0 && m_layout.AlternateMode <= 2 ? m_layout.AlternateMode : 0;
-  m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneId(0, 0), mode,
+  m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneWindowId(0, 0), mode,
                                   [this](wxWindow* parent) { return MakeTabContainer(parent); });
-  m_pOrderPane = new COrderPane(m_pSplitter, PaneId(1, 0));
+  m_pOrderPane = new COrderPane(m_pSplitter, PaneWindowId(1, 0));
   m_pSplitter->SetPanes(m_pUpperFrame, m_pOrderPane, 450);
   m_paneModel.SetMode(0);
   m_pUpperFrame->Attach(&m_paneModel, &m_layout);
@@ -807,7 +808,7 @@ wxBitmap CMainFrame::MenuImage(UINT id) {
 }
 
 bool CMainFrame::HasMenuImage(const wxMenu* menu, UINT id) {
-  const wxMenuItem* item = menu ? menu->FindItem(static_cast<int>(id)) : nullptr;
+  const wxMenuItem* item = menu ? menu->FindItem(platform::ui::ToolkitId(id)) : nullptr;
   return item && item->GetBitmap().IsOk();
 }
 
@@ -822,7 +823,7 @@ void CMainFrame::ApplyMenuImages(wxMenu* menu) {
       continue;
     }
     if (item->IsSeparator() || item->IsCheckable()) continue;  // check marks stand in their place
-    const wxBitmap bmp = MenuImage(static_cast<UINT>(item->GetId()));
+    const wxBitmap bmp = MenuImage(platform::ui::ProgramId(item->GetId()));
     if (!bmp.IsOk()) continue;
     // The toolkit takes a picture only before the item joins its menu.
     auto* copy = new wxMenuItem(menu, item->GetId(), item->GetItemLabel(), item->GetHelp(), item->GetKind());
@@ -1085,7 +1086,7 @@ FrameKeyContext CMainFrame::KeyContext() const {
     wxWindow* combo = view->GetPathBar()->GetCombo();
     c.focusInPathCombo = focus == combo || focus->GetParent() == combo;
     for (wxWindow* w = focus; w; w = w->GetParent()) {
-      if (w->GetId() == kIdDescriptionBar) c.focusInDescEdit = true;
+      if (static_cast<int>(platform::ui::ProgramId(w->GetId())) == kIdDescriptionBar) c.focusInDescEdit = true;
       if (w == m_pOrderPane) c.targetIsOrderPane = true;
     }
     c.labelEditing = view->GetList()->GetEditControl() != nullptr;
