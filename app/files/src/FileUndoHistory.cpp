@@ -63,19 +63,27 @@ BOOL CFileUndoHistory::BeforeDelete(const std::vector<std::string>& sources) {
   for (const std::string& s : sources)
     if (!s.empty()) CollectFolders(s);
   m_snapshot = ListTrash(sources);
+  // The earlier record is given up here: until this deletion is recorded
+  // there is nothing to undo (Edit Undo must not offer a record that is gone).
   m_recycled.clear();
   m_deleted.clear();
+  m_state = kNothing;
+  m_kind = kNone;
   return TRUE;
 }
 
 BOOL CFileUndoHistory::AfterDelete(const std::vector<std::string>& sources) {
   const std::set<std::string> before(m_snapshot.begin(), m_snapshot.end());
+  // The trash records a place in its plain form ("a/./b" and "a//b" as "a/b").
+  std::set<std::string> places;
+  for (const std::string& s : sources)
+    if (!s.empty()) places.insert(platform::NormalizePath(s));
   for (const std::string& info : ListTrash(sources)) {
     if (before.count(info)) continue;
     platform::TrashEntry entry;
     if (!platform::ReadTrashInfo(info.c_str(), &entry)) continue;
     // Only what this deletion put there, by its original place.
-    if (std::find(sources.begin(), sources.end(), entry.originalPath) == sources.end()) continue;
+    if (!places.count(entry.originalPath)) continue;
     m_recycled.push_back(info);
   }
   // A folder that went to the trash comes back with its contents through

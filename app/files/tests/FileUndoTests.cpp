@@ -115,3 +115,26 @@ TEST(FileUndo, DeletionsComeBackFromTheTrashAndGoAgain) {
   EXPECT_FALSE(fs::exists(paths[1]));
   EXPECT_FALSE(undo.Undo());
 }
+
+// A later deletion replaces the record: Edit Undo brings back that one, also
+// when its path was given in a roundabout form, and never offers a record
+// that the later deletion gave up.
+TEST(FileUndo, TheLaterDeletionIsTheOneUndone) {
+  CVfsManager vfs;
+  ScriptedHost host;
+  CFileUndoHistory undo;
+  CFileOperationEngine engine(vfs, host, &undo);
+  const fs::path dir = vmbtest::MakeScratchDir("later");
+  const std::string a = (dir / "a.png").string(), b = (dir / "b.png").string();
+  vmbtest::WriteFile(a, "a");
+  vmbtest::WriteFile(b, "b");
+  ASSERT_EQ(Delete(engine, {a}, true), 0);
+  ASSERT_EQ(undo.GetState(), CFileUndoHistory::kUndo);
+  ASSERT_EQ(Delete(engine, {(dir / "." / "b.png").string()}, true), 0);
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_EQ(undo.GetState(), CFileUndoHistory::kUndo);
+  EXPECT_TRUE(undo.Undo());
+  EXPECT_EQ(vmbtest::ReadFile(b), "b");
+  EXPECT_FALSE(fs::exists(a));
+}
+

@@ -45,6 +45,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolkitIds.h"
 #include "platform/ResourceLibrary.h"
 #include "viewer/ViewerFileList.h"
 #include "vmbapp/CommandLineHandOver.h"
@@ -348,7 +349,7 @@ void CMainFrame::RemoveHiddenCommands() {
   if (m_hiddenCommands.empty()) return;
   for (UINT id : m_hiddenCommands) {
     if (wxMenuBar* bar = GetMenuBar()) {
-      if (wxMenuItem* item = bar->FindItem(static_cast<int>(id))) item->GetMenu()->Destroy(item);
+      if (wxMenuItem* item = bar->FindItem(platform::ui::ToolkitId(id))) item->GetMenu()->Destroy(item);
     }
     if (m_pBrowserToolBar) {
       const int index = m_pBrowserToolBar->CommandToIndex(id);
@@ -367,9 +368,9 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   if (!m_pSplitter->CreateStatic(this, 2, 1, PaneId(0, 0))) return FALSE;
   m_pSplitter->SetName("MainSplitter");
   const int mode = m_layout.AlternateMode >= 0 && m_layout.AlternateMode <= 2 ? m_layout.AlternateMode : 0;
-  m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneId(0, 0), mode,
+  m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneWindowId(0, 0), mode,
                                   [this](wxWindow* parent) { return MakeTabContainer(parent); });
-  m_pOrderPane = new COrderPane(m_pSplitter, PaneId(1, 0));
+  m_pOrderPane = new COrderPane(m_pSplitter, PaneWindowId(1, 0));
   m_pSplitter->SetPanes(m_pUpperFrame, m_pOrderPane, 450);
   m_paneModel.SetMode(0);
   m_pUpperFrame->Attach(&m_paneModel, &m_layout);
@@ -810,7 +811,7 @@ wxBitmap CMainFrame::MenuImage(UINT id) {
 }
 
 bool CMainFrame::HasMenuImage(const wxMenu* menu, UINT id) {
-  const wxMenuItem* item = menu ? menu->FindItem(static_cast<int>(id)) : nullptr;
+  const wxMenuItem* item = menu ? menu->FindItem(platform::ui::ToolkitId(id)) : nullptr;
   return item && item->GetBitmap().IsOk();
 }
 
@@ -825,7 +826,7 @@ void CMainFrame::ApplyMenuImages(wxMenu* menu) {
       continue;
     }
     if (item->IsSeparator() || item->IsCheckable()) continue;  // check marks stand in their place
-    const wxBitmap bmp = MenuImage(static_cast<UINT>(item->GetId()));
+    const wxBitmap bmp = MenuImage(platform::ui::ProgramId(item->GetId()));
     if (!bmp.IsOk()) continue;
     // The toolkit takes a picture only before the item joins its menu.
     auto* copy = new wxMenuItem(menu, item->GetId(), item->GetItemLabel(), item->GetHelp(), item->GetKind());
@@ -1095,7 +1096,7 @@ FrameKeyContext CMainFrame::KeyContext() const {
     wxWindow* combo = view->GetPathBar()->GetCombo();
     c.focusInPathCombo = focus == combo || focus->GetParent() == combo;
     for (wxWindow* w = focus; w; w = w->GetParent()) {
-      if (w->GetId() == kIdDescriptionBar) c.focusInDescEdit = true;
+      if (static_cast<int>(platform::ui::ProgramId(w->GetId())) == kIdDescriptionBar) c.focusInDescEdit = true;
       if (w == m_pOrderPane) c.targetIsOrderPane = true;
     }
     c.labelEditing = view->GetList()->GetEditControl() != nullptr;
@@ -1576,10 +1577,17 @@ bool CMainFrame::TranslateViewerKey(const wxKeyEvent& event) {
   if (event.ControlDown()) modifiers |= wxACCEL_CTRL;
   if (event.AltDown()) modifiers |= wxACCEL_ALT;
   if (event.ShiftDown()) modifiers |= wxACCEL_SHIFT;
+  // The main keyboard's "+": the "=" key, with Shift or without, or a "+"
+  // key of its own on other layouts; the table names that key by "=".
+  const int key = event.GetKeyCode();
+  const bool plusKey = key == '=' || key == '+';
   for (const ACCEL& a : GetAccelerators()) {
     wxAcceleratorEntry entry;
-    if (!platform::AccelToEntry(a, entry) || entry.GetKeyCode() != event.GetKeyCode()) continue;
-    if ((entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != modifiers) continue;
+    if (!platform::AccelToEntry(a, entry)) continue;
+    const bool plus = plusKey && entry.GetKeyCode() == '=';
+    if (entry.GetKeyCode() != key && !plus) continue;
+    const int wanted = plus ? modifiers & ~wxACCEL_SHIFT : modifiers;
+    if ((entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != wanted) continue;
     // Posted: a command may close the window the key came from.
     PostMessage(WM_COMMAND, a.cmd, 0);
     return true;

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "mainframe/PathBar.h"
+#include "platform/ui/ToolkitIds.h"
 
 CFakeView::CFakeView(wxWindow* parent, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(0, 0), wxBORDER_NONE, "CFakeView") {}
@@ -10,7 +11,7 @@ CFakeView::CFakeView(wxWindow* parent, wxWindowID id)
 CFileView::CFileView(wxWindow* parent, wxWindowID id)
     : CFileViewHost(parent, id, [](wxWindow* p) { return new CPathBar(p); },
                     [](wxWindow* p) {
-                      auto* bar = new wxPanel(p, kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24));
+                      auto* bar = new wxPanel(p, platform::ui::ToolkitId(static_cast<UINT>(kIdDescriptionBar)), wxDefaultPosition, wxSize(-1, 24));
                       bar->SetName("CDescriptionBar");
                       return static_cast<wxWindow*>(bar);
                     }) {}

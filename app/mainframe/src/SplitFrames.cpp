@@ -125,12 +125,12 @@ CLeftFrame::CLeftFrame(wxWindow* parent, wxWindowID id, int mode, const TabConta
     : CSplitFrame(parent, id, "CLeftFrame") {
   CreateSplitter(2, 1);
   m_tab = makeTab(m_splitter);
-  m_tab->SetId(PaneId(0, 0));
+  m_tab->SetId(PaneWindowId(0, 0));
   wxWindow* lower;
   if (mode > 0) {
-    lower = new CFakeView(m_splitter, PaneId(1, 0));
+    lower = new CFakeView(m_splitter, PaneWindowId(1, 0));
   } else {
-    lower = m_preview = new CPreviewPane(m_splitter, PaneId(1, 0));
+    lower = m_preview = new CPreviewPane(m_splitter, PaneWindowId(1, 0));
   }
   PutPanes(m_splitter, m_tab, lower, 100);
   if (mode > 0) m_splitter->ShowPane(1, FALSE);
@@ -139,13 +139,13 @@ CLeftFrame::CLeftFrame(wxWindow* parent, wxWindowID id, int mode, const TabConta
 void CLeftFrame::ShowPlaceholder() {
   if (!m_preview) return;
   m_preview = nullptr;
-  ReplacePane(m_splitter, 1, new CFakeView(m_splitter, PaneId(1, 0)), 0);
+  ReplacePane(m_splitter, 1, new CFakeView(m_splitter, PaneWindowId(1, 0)), 0);
   if (m_splitter->IsPaneShown(0)) m_splitter->ShowPane(1, FALSE);
 }
 
 void CLeftFrame::ShowPreview() {
   if (!m_preview) {
-    m_preview = new CPreviewPane(m_splitter, PaneId(1, 0));
+    m_preview = new CPreviewPane(m_splitter, PaneWindowId(1, 0));
     ReplacePane(m_splitter, 1, m_preview, 0);
   }
   m_splitter->ShowPane(1, TRUE);
@@ -155,11 +155,11 @@ CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
   CreateSplitter(2, 1);
   wxWindow* top;
   if (mode == 2) {
-    top = m_preview = new CPreviewPane(m_splitter, PaneId(0, 0));
+    top = m_preview = new CPreviewPane(m_splitter, PaneWindowId(0, 0));
   } else {
-    top = new CFakeView(m_splitter, PaneId(0, 0));
+    top = new CFakeView(m_splitter, PaneWindowId(0, 0));
   }
-  m_fileView = new CFileView(m_splitter, PaneId(1, 0));
+  m_fileView = new CFileView(m_splitter, PaneWindowId(1, 0));
   PutPanes(m_splitter, top, m_fileView, 200);
   if (mode != 2) m_splitter->ShowPane(0, FALSE);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
@@ -175,7 +175,7 @@ CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
 
 void CRightFrame::PutPreviewOnTop(int height) {
   if (!m_preview) {
-    m_preview = new CPreviewPane(m_splitter, PaneId(0, 0));
+    m_preview = new CPreviewPane(m_splitter, PaneWindowId(0, 0));
     ReplacePane(m_splitter, 0, m_preview, height);
   }
   m_splitter->ShowPane(0, TRUE);
@@ -185,7 +185,7 @@ void CRightFrame::PutPreviewOnTop(int height) {
 void CRightFrame::PutPlaceholderOnTop() {
   if (m_preview) {
     m_preview = nullptr;
-    ReplacePane(m_splitter, 0, new CFakeView(m_splitter, PaneId(0, 0)), 0);
+    ReplacePane(m_splitter, 0, new CFakeView(m_splitter, PaneWindowId(0, 0)), 0);
   }
   m_splitter->ShowPane(0, FALSE);
 }
@@ -196,11 +196,11 @@ CUpperFrame::CUpperFrame(wxWindow* parent, wxWindowID id, int mode, const TabCon
   // The left frame starts with its placeholder in an alternate mode; the
   // middle column and the right frame start as in mode 0, and the main
   // frame enters the layout's mode once the frames are attached.
-  m_left = new CLeftFrame(m_splitter, PaneId(0, 0), mode < 0 || mode > 2 ? 0 : mode, makeTab);
+  m_left = new CLeftFrame(m_splitter, PaneWindowId(0, 0), mode < 0 || mode > 2 ? 0 : mode, makeTab);
   m_inner = new CSplitterWnd;
   m_inner->CreateStatic(m_splitter, 1, 2, PaneId(0, 1));
-  m_middle = new CFakeView(m_inner, PaneId(0, 1));
-  m_right = new CRightFrame(m_inner, PaneId(0, 2), 0);
+  m_middle = new CFakeView(m_inner, PaneWindowId(0, 1));
+  m_right = new CRightFrame(m_inner, PaneWindowId(0, 2), 0);
   PutPanes(m_inner, m_middle, m_right, 300);
   m_inner->ShowPane(0, FALSE);
   PutPanes(m_splitter, m_left, m_inner, 200);
@@ -257,7 +257,7 @@ void CUpperFrame::LeaveAlternateMode(bool keepSizes) {
   if (m_model) m_model->LeaveAlternateMode();
   if (m_mode == 1) {
     m_inner->ShowPane(0, TRUE);
-    ReplacePane(m_inner, 0, m_middle = new CFakeView(m_inner, PaneId(0, 1)), 0);
+    ReplacePane(m_inner, 0, m_middle = new CFakeView(m_inner, PaneWindowId(0, 1)), 0);
     m_inner->ShowPane(0, FALSE);
   } else {
     m_right->PutPlaceholderOnTop();
@@ -292,7 +292,7 @@ void CUpperFrame::EnterAlternateMode(bool threeColumns) {
     e.storedPreview = layout.AlternateMode1_PreviewWidth;
     e.storedFileView = layout.AlternateMode1_FileViewWidth;
     const AlternateLines lines = EnterAlternateLines(e);
-    m_middle = new CPreviewPane(m_inner, PaneId(0, 1));
+    m_middle = new CPreviewPane(m_inner, PaneWindowId(0, 1));
     ReplacePane(m_inner, 0, m_middle, lines.preview);
     m_mode = 1;
     Sync(*m_model, false);

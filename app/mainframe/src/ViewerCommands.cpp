@@ -1,11 +1,39 @@
 #include "mainframe/ViewerCommands.h"
 
+#include <filesystem>
+
+#include <wx/utils.h>
+
 #include "browser/FileSelection.h"
+#include "browserui/FileTransfer.h"
 #include "mainframe/MainFrame.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/ViewerRules.h"
+#include "viewerui/ViewerView.h"
 
 CViewerCommands::CViewerCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(viewer_cmd::kOpen, [this] { Open(); });
   OnUpdateCommandUI(viewer_cmd::kOpen, [this](CCmdUI* ui) { ui->Enable(CanOpen() ? TRUE : FALSE); });
+  OnCommand(viewer_cmd::kDeleteShown, [this] { DeleteShown(); });
+  OnUpdateCommandUI(viewer_cmd::kDeleteShown, [this](CCmdUI* ui) {
+    std::string path;
+    viewer::CViewerView* v = Frame().GetViewerView();
+    ui->Enable(Frame().IsViewerMode() && v && v->GetCurrentPath(&path) ? TRUE : FALSE);
+  });
+}
+
+void CViewerCommands::DeleteShown() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (!Frame().IsViewerMode() || !v || !v->GetCurrentPath(&path)) return;
+  // To the trash, recorded for Edit Undo; with Shift for good, once asked.
+  const bool forGood = wxGetKeyState(WXK_SHIFT);
+  if (forGood) {
+    const std::string text = "Delete \"" + std::filesystem::path(path).filename().string() + "\" for good?";
+    if (::MessageBox(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  }
+  if (!browserui::DeleteThroughHandler({path}, forGood)) return;
+  if (!v->RemoveCurrent()) Frame().PostMessage(WM_COMMAND, viewer::kCmdClose, 0);
 }
 
 bool CViewerCommands::CanOpen() const {

@@ -25,12 +25,10 @@
 
 namespace mainframetest {
 
-// The program's standard command numbers (57634 and up) lie above the
-// 0x7FFF that wxWidgets' menus check for; the items work all the same. Any
-// other failed check of the toolkit fails the test.
-inline void IgnoreMenuIdChecks(const wxString& file, int line, const wxString& func, const wxString& cond,
-                               const wxString& msg) {
-  if (cond.Contains("0x7fff") || cond.Contains("32767")) return;
+// Any failed check of the toolkit fails the test (menu items and windows
+// numbered beyond what it accepts among them).
+inline void FailOnToolkitChecks(const wxString& file, int line, const wxString& func, const wxString& cond,
+                                const wxString& msg) {
   ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
                 << func.utf8_string() << " " << file.utf8_string() << ":" << line;
 }
@@ -39,7 +37,7 @@ class FrameGuiTest : public vmbuitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    wxSetAssertHandler(IgnoreMenuIdChecks);
+    wxSetAssertHandler(FailOnToolkitChecks);
     lib_ = LoadResourceLibrary("Vmb_Res");
     ASSERT_NE(lib_, nullptr);
     AfxSetResourceHandle(lib_);

@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 
 #include "FrameGuiFixture.h"
+#include "platform/ui/ToolkitIds.h"
 #include "appcore/FileKinds.h"
 #include "appcore/SizeText.h"
 #include "appdialogs/ThemedButton.h"
@@ -405,7 +406,7 @@ TEST_F(MainFrameTest, SoundLengthsAndMenuPictures) {
   wxMenuBar* menus = f->GetMenuBar();
   ASSERT_NE(menus, nullptr);
   for (UINT id : {10003u, 57665u, 10017u, 10251u, 10252u, 10253u}) {
-    const wxMenuItem* item = menus->FindItem(static_cast<int>(id));
+    const wxMenuItem* item = menus->FindItem(platform::ui::ToolkitId(id));
     ASSERT_NE(item, nullptr) << id;
     EXPECT_TRUE(item->GetBitmap().IsOk()) << id;
   }

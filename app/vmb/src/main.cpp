@@ -12,10 +12,8 @@ wxIMPLEMENT_APP_NO_MAIN(CVmbApp);
 
 namespace {
 
-// wxWidgets checks that menu numbers stay below 0x7FFF, while the program's
-// standard commands (copy 57634, exit 57665, about 57664) lie above; the
-// items work all the same. Such checks go to stderr instead of a dialog
-// that would stop the program.
+// A failed check of the toolkit goes to stderr instead of a dialog that
+// would stop the program.
 void LogAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                const wxString& msg) {
   std::fprintf(stderr, "VMB: %s(%d): %s %s\n", file.utf8_str().data(), line, cond.utf8_str().data(),

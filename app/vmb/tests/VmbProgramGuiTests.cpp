@@ -162,6 +162,22 @@ TEST_F(VmbProgram, StartsHandsOverKeepsTheLayoutAndRestoresIt) {
   }
 }
 
+// A start on a folder of pictures gives the toolkit nothing to complain of:
+// menu items and windows carry numbers it accepts, and no widget is laid
+// out in less room than it needs.
+TEST_F(VmbProgram, StartsWithoutComplaintsOfTheToolkit) {
+  const fs::path folder = MakeFolder();
+  Child c = Start({"/n", folder.string()});
+  ASSERT_GT(c.pid, 0);
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(c.errFile);
+  std::this_thread::sleep_for(2s);  // laid out and painted, thumbnails on their way
+  ::kill(c.pid, SIGTERM);
+  ASSERT_EQ(Wait(c), 0) << vmbtest::ReadFile(c.errFile);
+  const std::string err = vmbtest::ReadFile(c.errFile);
+  for (const char* complaint : {"invalid itemid value", "invalid id value", "-CRITICAL"})
+    EXPECT_EQ(err.find(complaint), std::string::npos) << complaint << " in:\n" << err;
+}
+
 TEST_F(VmbProgram, StartUpFailuresAreReported) {
   // A settings folder that cannot be made (a file stands in its place).
   fs::create_directories(vmbtest::ConfigDir());

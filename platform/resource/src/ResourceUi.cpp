@@ -12,6 +12,7 @@
 
 #include "platform/LastError.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ToolkitIds.h"
 
 namespace platform {
 
@@ -27,6 +28,23 @@ struct ResourceUiData {
 void ResourceUiDataDeleter::operator()(ResourceUiData* p) const { delete p; }
 
 namespace {
+
+// Menu items are named by their command numbers, which the toolkit takes
+// as their ids; a number it would refuse is replaced by its own for it.
+void UseToolkitIds(wxXmlNode* node) {
+  for (wxXmlNode* n = node->GetChildren(); n; n = n->GetNext()) {
+    if (n->GetType() != wxXML_ELEMENT_NODE || n->GetName() != "object") continue;
+    unsigned long id = 0;
+    if (n->GetAttribute("class") == "wxMenuItem" && n->GetAttribute("name").ToULong(&id) && id <= 0xFFFF) {
+      const int toolkit = platform::ui::ToolkitId(static_cast<UINT>(id));
+      if (toolkit != static_cast<int>(id)) {
+        n->DeleteAttribute("name");
+        n->AddAttribute("name", wxString::Format("%d", toolkit));
+      }
+    }
+    UseToolkitIds(n);
+  }
+}
 
 ResourceUiData* UiOf(HINSTANCE h) {
   ResourceLibrary* lib = ResourceLibrary::FromHandle(h);
@@ -72,6 +90,7 @@ ResourceUiData* UiOf(HINSTANCE h) {
       }
     }
     for (wxXmlNode* p : pages) root->AddChild(p);
+    UseToolkitIds(root);
     ui->xrc.LoadDocument(doc.release(), wxString::FromUTF8(std::string(e->name)));
   }
   lib->SetUiData(ui.release());

@@ -5,6 +5,7 @@
 #include <wx/statusbr.h>
 
 #include "platform/ResourceUi.h"
+#include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/Document.h"
 #include "platform/uiframe/ToolBar.h"
 #include "platform/uiframe/View.h"
@@ -87,9 +88,9 @@ void CFrameWnd::ApplyHelpStrings(wxMenu* menu) {
   for (wxMenuItem* item : menu->GetMenuItems()) {
     if (item->IsSubMenu()) {
       ApplyHelpStrings(item->GetSubMenu());
-    } else if (item->GetId() > 0) {
+    } else if (const int id = static_cast<int>(platform::ui::ProgramId(item->GetId())); id > 0) {
       std::string text;
-      if (GetMessageString(static_cast<UINT>(item->GetId()), text))
+      if (GetMessageString(static_cast<UINT>(id), text))
         item->SetHelp(wxString::FromUTF8(text));
     }
   }
@@ -267,7 +268,8 @@ BOOL CFrameWnd::CanCloseFrame() {
 
 bool CFrameWnd::TryBefore(wxEvent& event) {
   const wxEventType type = event.GetEventType();
-  const int id = event.GetId();
+  // Menu items carry the toolkit's number for commands it would refuse.
+  const int id = static_cast<int>(platform::ui::ProgramId(event.GetId()));
   if (!m_routing && id > 0) {
     if (type == wxEVT_MENU ||
         (type == wxEVT_BUTTON && wxGetTopLevelParent(dynamic_cast<wxWindow*>(event.GetEventObject())) == this)) {

@@ -103,7 +103,9 @@ wxBEGIN_EVENT_TABLE(CDirTree, wxTreeCtrl)
 wxEND_EVENT_TABLE()
 
 CDirTree::CDirTree(wxWindow* parent, TreeWorld world, DirTreeHost host)
-    : wxTreeCtrl(parent, kControlId, wxDefaultPosition, wxDefaultSize,
+    // The page's sizer gives the real size; until then the tree must hold
+    // its scroll bars, or the toolkit lays them out in a negative space.
+    : wxTreeCtrl(parent, kControlId, wxDefaultPosition, wxSize(100, 100),
                  wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS | wxTR_SINGLE | wxBORDER_NONE),
       m_model(world),
       m_host(std::move(host)) {

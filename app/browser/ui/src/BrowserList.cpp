@@ -36,6 +36,7 @@
 #include "platform/ui/DibImage.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolkitIds.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsTypes.h"
 
@@ -292,7 +293,8 @@ class CThumbView : public wxWindow {
 
   void OnChar(wxKeyEvent& e) {
     const wxChar ch = e.GetUnicodeKey();
-    if (ch == WXK_NONE || ch < 32) {
+    // Alt with a letter belongs to the menu bar's mnemonics, not type-ahead.
+    if (ch == WXK_NONE || ch < 32 || e.AltDown()) {
       e.Skip();
       return;
     }
@@ -518,7 +520,7 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   });
   rows_->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
     const wxChar ch = e.GetUnicodeKey();
-    if (ch == WXK_NONE || ch < 32) {
+    if (ch == WXK_NONE || ch < 32 || e.AltDown()) {
       e.Skip();
       return;
     }
@@ -917,12 +919,23 @@ void CBrowserList::RestoreSelection(const std::vector<std::string>& names, const
   SelectionChanged();
 }
 
-void CBrowserList::KeepingSelection(const std::function<void()>& change) {
+void CBrowserList::KeepingSelection(const std::function<void()>& change, bool keepScroll) {
   std::vector<std::string> names;
   std::string focused;
   SaveSelection(&names, &focused);
+  const int top = scrollTop_;
   change();
-  SyncWithModel(true, true);
+  SyncWithModel(true, !keepScroll);
+  if (keepScroll) {
+    // The view stays where it was (as far as the new content allows).
+    scrollTop_ = top;
+    UpdateScrollbar();
+    if (iconView_) {
+      thumbView_->Refresh(false);
+    } else {
+      Refresh();
+    }
+  }
   if (!names.empty() || !focused.empty()) RestoreSelection(names, focused);
 }
 
@@ -1321,12 +1334,15 @@ void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t
     model_->UnlockItems();
     if (shell) return;
   }
+  // Cut, copy and paste keep the program's standard numbers, which the
+  // toolkit takes only in its own form.
+  using platform::ui::ToolkitId;
   wxMenu menu;
   if (index >= 0) {
-    menu.Append(57635, "Cu&t");
-    menu.Append(57634, "&Copy");
+    menu.Append(ToolkitId(57635), "Cu&t");
+    menu.Append(ToolkitId(57634), "&Copy");
   }
-  menu.Append(57637, "&Paste");
+  menu.Append(ToolkitId(57637), "&Paste");
   if (index >= 0) {
     menu.AppendSeparator();
     menu.Append(10106, "&Delete");
@@ -1336,13 +1352,15 @@ void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t
   menu.Append(10108, "Select &All");
   std::vector<std::string> files;
   bool cut = false;
-  menu.Enable(57637, GetClipboardFileList(&files, &cut));
+  menu.Enable(ToolkitId(57637), GetClipboardFileList(&files, &cut));
   if (index >= 0 && NameAt(index) == "..") {
-    for (int id : {57635, 57634, 10106, 10107}) menu.Enable(id, false);
+    for (UINT id : {57635u, 57634u, 10106u, 10107u}) menu.Enable(ToolkitId(id), false);
   }
   if (index >= 0 && menuHook_) menuHook_(menu);
   const int chosen = host->GetPopupMenuSelectionFromUser(menu, point);
-  if (chosen != wxID_NONE && !HandleCommand(static_cast<UINT>(chosen))) PostToMain(WM_COMMAND, static_cast<WPARAM>(chosen));
+  if (chosen == wxID_NONE) return;
+  const UINT command = platform::ui::ProgramId(chosen);
+  if (!HandleCommand(command)) PostToMain(WM_COMMAND, static_cast<WPARAM>(command));
 }
 
 // --- The thumbnail tip -------------------------------------------------------

@@ -178,10 +178,15 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
   // A loader inside a file that does not come back is not waited for; it
   // drops that file when it returns.
   if (loader_) loader_->Pause(CThumbnailLoader::kWaitLimit);
-  const bool same = folder == folder_;
-  model_->Open(folder, FALSE);
-  folder_ = folder;
-  list_->SyncWithModel(!same, true);
+  if (folder == folder_) {
+    // The same folder read again: the chosen items are kept by name, since
+    // files that appeared or went move the others' places.
+    list_->KeepingSelection([&] { model_->Open(folder, FALSE); }, true);
+  } else {
+    model_->Open(folder, FALSE);
+    folder_ = folder;
+    list_->SyncWithModel(true, true);
+  }
   if (loader_) loader_->Wake();
   return true;
 }

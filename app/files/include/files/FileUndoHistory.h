@@ -24,7 +24,8 @@ class CFileUndoHistory {
 
   void Clear();
   // Before a deletion: the folders among the paths (and every folder below
-  // them, links not followed) and a snapshot of the trash. TRUE.
+  // them, links not followed) and a snapshot of the trash; the earlier
+  // record is dropped (nothing to undo until this one is recorded). TRUE.
   BOOL BeforeDelete(const std::vector<std::string>& sources);
   // After it: the trash's new items that came from the paths. TRUE when
   // something can be restored.

@@ -12,10 +12,13 @@
 #include "mainframe/LayoutSettings.h"
 #include "mainframe/PaneLayout.h"
 #include "mainframe/PanePlaceholders.h"
+#include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/SplitterWnd.h"
 
 // Pane numbers of a splitter: the first pane, then + 16 per row and + 1 per column.
 constexpr UINT PaneId(int row, int col) { return 0xE900 + static_cast<UINT>(row * 16 + col); }
+// The number a pane's window is made with: the toolkit's own for PaneId.
+inline int PaneWindowId(int row, int col) { return platform::ui::ToolkitId(PaneId(row, col)); }
 
 // Keys under which the first line's size is kept between runs.
 constexpr UINT kSizeKeyUpper = 25006;

@@ -1,6 +1,8 @@
 #pragma once
 // The commands that lead from the browser into the viewer: Open on the
-// list's selection (a double click or Enter on an item runs it too).
+// list's selection (a double click or Enter on an item runs it too); and
+// the viewer's Delete of the shown file, through the program's file
+// operations so that Edit Undo brings it back.
 
 #include "mainframe/FrameCommands.h"
 
@@ -8,6 +10,7 @@ namespace viewer_cmd {
 constexpr UINT kOpen = 10201;
 constexpr UINT kOpenExternal = 10434;
 constexpr UINT kShellOpen = 10414;
+constexpr UINT kDeleteShown = 10903;
 }  // namespace viewer_cmd
 
 class CViewerCommands : public CFrameCommands {
@@ -17,4 +20,5 @@ class CViewerCommands : public CFrameCommands {
  private:
   void Open();
   bool CanOpen() const;
+  void DeleteShown();
 };

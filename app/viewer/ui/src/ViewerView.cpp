@@ -174,6 +174,16 @@ int CViewerView::Redisplay(bool dropCached) {
   return ShowImage(m_list.CurrentIndex());
 }
 
+bool CViewerView::RemoveCurrent() {
+  const std::string* current = m_list.Current();
+  if (!current) return false;
+  m_prefetch.Drop(*current);
+  m_list.RemoveCurrent();
+  if (!m_list.HasFiles()) return false;
+  Redisplay(false);
+  return true;
+}
+
 void CViewerView::StartPrefetch() {
   const std::vector<std::string> wanted = PrefetchWanted(m_list, m_nDirection);
   if (m_list.Count() <= 1) return;

@@ -123,8 +123,9 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void RestoreSelection(const std::vector<std::string>& names, const std::string& focused);
   // Runs `change` on the model or the view and brings the list in line
   // with the model, the same items chosen and focused as before (indexes
-  // move when the order or the listed items change).
-  void KeepingSelection(const std::function<void()>& change);
+  // move when the order or the listed items change). With `keepScroll` the
+  // view keeps its place instead of starting from the top.
+  void KeepingSelection(const std::function<void()>& change, bool keepScroll = false);
 
   // Type-ahead.
   void ClearTypeAhead() { typeAhead_.Clear(); }

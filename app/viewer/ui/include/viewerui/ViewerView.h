@@ -75,6 +75,9 @@ class CViewerView : public CView {
   int GoFirst(bool sameOk);
   int GoLast(bool sameOk);
   int Redisplay(bool dropCached);
+  // Takes the shown file out of the list (it is gone) and shows the one
+  // that followed it; false when no file is left.
+  bool RemoveCurrent();
   bool GetCurrentPath(std::string* path) const;
   // The file shown when the viewer was closed last (empty: none).
   const std::string& LastPath() const { return m_lastPath; }
