@@ -18,10 +18,14 @@ namespace {
 
 // The normalised grid of the lens model.
 constexpr double kGrid = 200.0;
-// The largest canvas side accepted; a correction that asks for more is
-// refused as out of memory rather than attempted.
+// The largest canvas accepted: a side of 2^20 pixels, and 16 times the
+// source's pixels. The plug-in's settings grow a picture by well under 3
+// times; settings far outside them would ask for more memory than the
+// machine has, and memory promised but not there is not refused by the
+// allocator, it ends the program when touched. Such a job is refused as out
+// of memory instead.
 constexpr double kMaxCanvasSide = 1 << 20;
-constexpr double kMaxCanvasPixels = double(1u << 31);
+constexpr double kMaxCanvasGrowth = 16;
 
 using Map = std::unique_ptr<double[]>;
 
@@ -195,6 +199,8 @@ int WarpDriver(CWarpContext& context, tagWARPJOB* job) {
   Extents out = tp.bKeepWhole ? after : CoveredRectangle(X.get(), Y.get(), w, h);
   if (!Finite(out) || !(out.left < out.right) || !(out.top < out.bottom)) return WARP_FAILED;
   double l = out.left, r = out.right, t = out.top, b = out.bottom;
+  for (double v : {l, r, t, b})
+    if (std::fabs(v) > kMaxCanvasSide) return WARP_NO_MEMORY;
 
   // Crop rectangle and canvas.
   long long x0 = 0, y0 = 0;
@@ -213,7 +219,8 @@ int WarpDriver(CWarpContext& context, tagWARPJOB* job) {
   l -= 2, r += 2, t -= 2, b += 2;
   x0 += 2, y0 += 2, xe += 2, ye += 2;
   const double cwd = std::trunc(r - l + 1.5), chd = std::trunc(b - t + 1.5);
-  if (!(cwd <= kMaxCanvasSide && chd <= kMaxCanvasSide && cwd * chd <= kMaxCanvasPixels))
+  if (!(cwd <= kMaxCanvasSide && chd <= kMaxCanvasSide &&
+        cwd * chd <= kMaxCanvasGrowth * double(w) * double(h)))
     return WARP_NO_MEMORY;
   const int Cw = int(cwd), Ch = int(chd);
   const int ox = int(std::trunc(-l)), oy = int(std::trunc(-t));
@@ -286,7 +293,9 @@ int WarpDriver(CWarpContext& context, tagWARPJOB* job) {
     // The width follows the height's growth and the height the width's, so
     // the picture keeps its proportions.
     const double fw = std::trunc(cw * ry + 0.5), fh = std::trunc(ch * rx + 0.5);
-    if (!(fw <= kMaxCanvasSide && fh <= kMaxCanvasSide)) return WARP_NO_MEMORY;
+    if (!(fw <= kMaxCanvasSide && fh <= kMaxCanvasSide &&
+          fw * fh <= kMaxCanvasGrowth * double(w) * double(h)))
+      return WARP_NO_MEMORY;
     size[0] = std::max(1, int(fw));
     size[1] = std::max(1, int(fh));
   }

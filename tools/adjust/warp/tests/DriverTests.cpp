@@ -74,7 +74,38 @@ TEST(WarpDriver, RefusesTinySourcesAndBadJobs) {
   job.tp.dSide = 0;
   job.sp.dAmountX = INFINITY;
   EXPECT_EQ(job.Run(src.get(), &dest), WARP_FAILED);
+  // The right edge cannot narrow towards a row far above the picture.
+  job.sp.dAmountX = 0;
+  job.tp.dSide = 10;
+  job.tp.dRefY = -500;
+  EXPECT_EQ(job.Run(src.get(), &dest), WARP_FAILED);
   EXPECT_EQ(dest, marker.get());
+}
+
+// Extreme settings end in a result or a refusal, never in a hang or a crash.
+TEST(WarpDriver, ExtremeSettingsEndCleanly) {
+  Buf src(MakeBuffer(Smooth(40, 30)));
+  const double amounts[] = {-500, -99, 99, 500, 1e12};
+  const double refs[] = {-1e6, -50, 0, 50, 100, 150, 1e6};
+  int results[3] = {};
+  for (double side : amounts)
+    for (double ref : refs)
+      for (int keepWhole : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << side << " " << ref << " " << keepWhole);
+        Job job;
+        job.sp.dAmountX = side > 0 ? 60 : -60;
+        job.tp.dSide = side;
+        job.tp.dTopBottom = -side / 2;
+        job.tp.dRefX = ref;
+        job.tp.dRefY = 100 - ref;
+        job.tp.bKeepWhole = keepWhole;
+        Buf dest;
+        const int code = job.Run(src.get(), dest.out());
+        ASSERT_TRUE(code == WARP_OK || code == WARP_FAILED || code == WARP_NO_MEMORY) << code;
+        ++results[code];
+        EXPECT_EQ(code == WARP_OK, dest.get() != nullptr);
+      }
+  EXPECT_GT(results[WARP_OK], 0);
 }
 
 TEST(WarpDriver, ZeroAmountsGiveTheSourceBack) {
