@@ -133,17 +133,21 @@ bool MapTrapezoid(const double (&m)[9], double* X, double* Y, int w, int h) {
   const double ru = (g * f - d * i) * (h - 1), rv = (i * a - g * c) * (h - 1),
                r0 = (d * c - f * a) * (h - 1);
   const size_t n = size_t(w) * size_t(h);
-  // One division a point; the loop has no branch, so it vectorises.
-  int behind = 0;
+  // Every point must lie in front of the horizon; the check is a loop of its
+  // own, so that the mapping below has no branch and vectorises.
+  for (size_t k = 0; k < n; ++k)
+    if (!(du * (X[k] * su) + dv * (Y[k] * sv) + d0 > 0)) return false;
   for (size_t k = 0; k < n; ++k) {
     const double u = X[k] * su, v = Y[k] * sv;
-    const double den = du * u + dv * v + d0;
-    behind |= !(den > 0);
-    const double q = 1.0 / den;
+    const double q = 1.0 / (du * u + dv * v + d0);
     X[k] = (cu * u + cv * v + c0) * q;
     Y[k] = (ru * u + rv * v + r0) * q;
   }
-  return behind == 0;
+  return true;
+}
+
+void CopyAdding(const double* from, size_t n, double by, double* to) {
+  for (size_t k = 0; k < n; ++k) to[k] = from[k] + by;
 }
 
 }  // namespace
@@ -228,12 +232,9 @@ int WarpDriver(CWarpContext& context, tagWARPJOB* job) {
   x0 = std::max(x0, 0LL), y0 = std::max(y0, 0LL);
   xe = std::min(xe, (long long)Cw - 1), ye = std::min(ye, (long long)Ch - 1);
   if (xe < x0 || ye < y0 || ex >= Cw || ey >= Ch) return WARP_FAILED;
-  for (size_t k = 0; k < n; ++k) {
-    X[k] -= l;
-    Y[k] -= t;
-  }
 
-  // Canvas maps: -1 before the start of a line, the canvas size after its end.
+  // Canvas maps, in canvas coordinates (the targets shifted by -l and -t):
+  // -1 before the start of a line, the canvas size after its end.
   const size_t CW = size_t(Cw), CH = size_t(Ch);
   Map MX = NewMap(CW * CH), MY = NewMap(CW * CH);
   if (!MX || !MY) return WARP_NO_MEMORY;
@@ -242,9 +243,9 @@ int WarpDriver(CWarpContext& context, tagWARPJOB* job) {
     const double* src = X.get() + size_t(std::clamp(y - oy, 0, h - 1)) * W;
     double* row = MX.get() + size_t(y) * CW;
     std::fill(row, row + ox - 1, -1.0);
-    row[ox - 1] = src[0] - 1;
-    std::copy(src, src + W, row + ox);
-    if (ex + 1 < Cw) row[ex + 1] = src[W - 1] + 1;
+    row[ox - 1] = src[0] - l - 1;
+    CopyAdding(src, W, -l, row + ox);
+    if (ex + 1 < Cw) row[ex + 1] = src[W - 1] - l + 1;
     if (ex + 2 < Cw) std::fill(row + ex + 2, row + Cw, double(Cw));
     if (!progress.First(y + 1, Ch)) return WARP_CANCELLED;
   }
@@ -253,10 +254,10 @@ int WarpDriver(CWarpContext& context, tagWARPJOB* job) {
     if (y < oy - 1 || y > ey + 1) {
       std::fill(row, row + Cw, y < oy - 1 ? -1.0 : double(Ch));
     } else {
-      const double shift = y == oy - 1 ? -1.0 : y == ey + 1 ? 1.0 : 0.0;
+      const double shift = (y == oy - 1 ? -1.0 : y == ey + 1 ? 1.0 : 0.0) - t;
       const double* src = Y.get() + size_t(std::clamp(y - oy, 0, h - 1)) * W;
       std::fill(row, row + ox, src[0] + shift);
-      for (size_t j = 0; j < W; ++j) row[size_t(ox) + j] = src[j] + shift;
+      CopyAdding(src, W, shift, row + ox);
       std::fill(row + ex + 1, row + Cw, src[W - 1] + shift);
     }
     if (!progress.Second(y + 1, Ch)) return WARP_CANCELLED;
