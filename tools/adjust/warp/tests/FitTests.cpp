@@ -5,6 +5,7 @@
 
 #include "warp/SphericalFit.h"
 #include "warp/TrapezoidFit.h"
+#include "warp/WarpDriver.h"
 
 namespace {
 
@@ -143,4 +144,38 @@ TEST(TrapezoidFit, SquareToQuadAgreesWithOpenCv) {
   const double flat[4][2] = {{0, 0}, {0.5, 0}, {1, 0}, {0, 1}};
   double m[9] = {};
   EXPECT_FALSE(SquareToQuad(flat, m));
+}
+
+TEST(SphericalFit, MapsAreExactWithoutCorrectionAndStopWhenCancelled) {
+  const int w = 30, h = 20;
+  std::vector<double> mx(w * h, -7), my(w * h, -7);
+  CWarpContext ctx;
+  ASSERT_EQ(ComputeSphericalMap(ctx, 100, 100, 0, 0, 0, 0, 200, 200, w, h, mx.data(), my.data(),
+                                nullptr, 0, 0.1),
+            0);
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j) {
+      ASSERT_EQ(mx[size_t(i * w + j)], j);
+      ASSERT_EQ(my[size_t(i * w + j)], i);
+    }
+  // Escape during the second half: the column map is whole, the row map
+  // only partly written.
+  std::fill(mx.begin(), mx.end(), -7);
+  std::fill(my.begin(), my.end(), -7);
+  std::vector<long long> positions;
+  DSAIK32PCB pcb{1,
+                 [](int, INT_PTR p, INT_PTR, void* d) {
+                   static_cast<std::vector<long long>*>(d)->push_back(p);
+                   return 1;
+                 },
+                 &positions, 10, 110};
+  ctx.SetEscapeTest([&] { return positions.size() == size_t(h) + 5; });
+  EXPECT_EQ(ComputeSphericalMap(ctx, 100, 100, 1e-6, 1e-11, 1e-6, 1e-11, 200, 200, w, h,
+                                mx.data(), my.data(), &pcb, 0, 0.1),
+            3);
+  EXPECT_EQ(std::count(mx.begin(), mx.end(), -7), 0);
+  EXPECT_EQ(std::count(my.begin(), my.end(), -7), (h - 6) * w);
+  // Reports run over the stage's share of the range: 10 to 20.
+  EXPECT_EQ(positions[size_t(h) - 1], 15);
+  EXPECT_LE(positions.back(), 20);
 }
