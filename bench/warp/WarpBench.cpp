@@ -64,7 +64,7 @@ std::vector<uint8_t> Photo(int w, int h) {
 struct Correction {
   const char* name;
   double lens, side, topBottom;
-  std::vector<std::string> magick;  // the distortion arguments of convert
+  bool barrel, perspective;  // what convert is asked to do
 };
 
 struct Result {
@@ -141,9 +141,9 @@ int main(int argc, char** argv) {
   // in units of half the shorter side; these move the corners by about the
   // lens amount's 8 percent.
   const std::vector<Correction> corrections = {
-      {"lens 8 %", 8, 0, 0, {"-distort", "Barrel", "0.0 0.0 -0.08 1.08"}},
-      {"trapezoid 8 %", 0, 8, 0, {}},
-      {"both", 8, 8, 0, {}},
+      {"lens 8 %", 8, 0, 0, true, false},
+      {"trapezoid 8 %", 0, 8, 0, false, true},
+      {"both", 8, 8, 0, true, true},
   };
   struct Size {
     const char* name;
@@ -173,16 +173,10 @@ int main(int argc, char** argv) {
                               "  0," + std::to_string(s.h - 1) + " 0," + std::to_string(s.h - 1);
     Result copy;
     for (int r = 0; r < rounds; ++r) Keep(copy, Magick({in, out}, pixelCount));
-    for (const Correction& c0 : corrections) {
-      Correction c = c0;
-      if (c.magick.empty() || c.lens != 0) {
-        if (c.side != 0) {
-          if (!c.magick.empty()) c.magick.insert(c.magick.end(), {"-distort", "Perspective", persp});
-          else c.magick = {"-distort", "Perspective", persp};
-        }
-      }
+    for (const Correction& c : corrections) {
       std::vector<std::string> args = {in};
-      args.insert(args.end(), c.magick.begin(), c.magick.end());
+      if (c.barrel) args.insert(args.end(), {"-distort", "Barrel", "0.0 0.0 -0.08 1.08"});
+      if (c.perspective) args.insert(args.end(), {"-distort", "Perspective", persp});
       args.push_back(out);
       Result ours, theirs;
       for (int r = 0; r < rounds; ++r) {
