@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <opencv2/imgproc.hpp>
+#include <random>
 
 #include "WarpTestImages.h"
 #include "warp/MeshWarp.h"
@@ -109,6 +110,23 @@ TEST(MeshWarp, ResampleLineSurvivesDegenerateAndWildTargets) {
   // Fewer than two input pixels.
   ASSERT_EQ(ResampleLine24(scratch, lines[0].data(), in.data(), 1, out.data(), 9, 0), 0);
   EXPECT_EQ(out[24], 100);
+
+  // Random lines of random lengths, targets anywhere (the sanitizers watch
+  // every read and write).
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> pos(-50, 150);
+  const double odd[] = {NAN, INFINITY, -INFINITY, 0, 1e300, -1e300};
+  for (int round = 0; round < 500; ++round) {
+    const int n = 2 + int(rng() % 60), m = 1 + int(rng() % 60);
+    std::vector<double> t(static_cast<size_t>(n));
+    double last = pos(rng);
+    for (double& v : t) {
+      const unsigned pick = rng() % 20;
+      v = pick == 0 ? odd[rng() % 6] : pick < 4 ? pos(rng) : (last += std::fabs(pos(rng)) / 40);
+    }
+    std::vector<uint8_t> line(size_t(n) * 3, 50), result(size_t(m) * 3);
+    ASSERT_EQ(ResampleLine24(scratch, t.data(), line.data(), n, result.data(), m, 0), 0);
+  }
 }
 
 TEST(MeshWarp, InterpolateLinearExtrapolatesBothEnds) {
