@@ -154,8 +154,9 @@ void ScanJpeg(REXIFHANDLE_& h) {
     if (!h.src.ReadAt(at + 2, b, 2)) return;
     const uint32_t L = platform::LoadBE16(b);
     if (L < 2) return;
-    // The segment and what follows it come in one read.
-    if (!h.src.Expect(at + 2 + L + kSegmentTail)) return;
+    // A segment that reaches past the bytes held comes in one read, with
+    // what follows it.
+    if (at + 2 + L > h.src.Buffered() && !h.src.Expect(at + 2 + L + kSegmentTail)) return;
     if (code >= 0xE0 && code <= 0xEF && L - 2 >= 4 && h.src.ReadAt(at + 4, b + 2, 4)) {
       SegRecord rec{platform::LoadLE32(b + 2), L - 2u, at + 4};
       if (code == 0xE1 && rec.ident == kIdExif) {

@@ -23,11 +23,13 @@ bool HeadBufferedSource::Fill(uint64_t end) const {
   end = std::min<uint64_t>({end, Size(), kLimit});
   if (end <= length_) return true;
   if (end > capacity_) {
-    // Uninitialised storage: every byte is read into before it is used.
-    auto grown = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(end));
+    // Uninitialised storage: every byte is read into before it is used. The
+    // room at least doubles, so that a run of small growths copies little.
+    const size_t room = static_cast<size_t>(std::max<uint64_t>(end, std::min<uint64_t>(kLimit, uint64_t{capacity_} * 2)));
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(room);
     if (length_) std::memcpy(grown.get(), head_.get(), length_);
     head_ = std::move(grown);
-    capacity_ = static_cast<size_t>(end);
+    capacity_ = room;
   }
   if (!parent_.ReadAt(length_, head_.get() + length_, static_cast<size_t>(end) - length_)) return false;
   length_ = static_cast<size_t>(end);
