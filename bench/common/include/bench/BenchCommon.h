@@ -166,6 +166,21 @@ inline Alternated Alternate(int rounds, const std::function<void()>& a, const st
   return out;
 }
 
+// As Alternate, for calls too short to time one by one: each round makes
+// as many calls of each as a's first call says take about `roundSeconds`,
+// and the figures are seconds a call.
+inline Alternated AlternateCalls(int rounds, double roundSeconds, const std::function<void()>& a,
+                                 const std::function<void()>& b) {
+  const double once = TimeOf(a);
+  TimeOf(b);
+  const int reps = once > 0 ? static_cast<int>(std::clamp(roundSeconds / once, 1.0, 1e6)) : 1;
+  Alternated t = Alternate(
+      rounds, [&] { for (int i = 0; i < reps; ++i) a(); }, [&] { for (int i = 0; i < reps; ++i) b(); });
+  for (double& x : t.a) x /= reps;
+  for (double& x : t.b) x /= reps;
+  return t;
+}
+
 // Seconds of each round of several contenders run in turn; the order turns
 // by one every round. times[k][r] is contender k's time in round r.
 inline std::vector<std::vector<double>> InTurn(int rounds, const std::vector<std::function<void()>>& contenders) {
