@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,6 +157,13 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Processor time of this process so far, all threads.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double PlainJpegDecode(const fs::path& path) {
   // The file is read as the viewer reads it: from the disk, in the time.
   const auto t0 = Clock::now();
@@ -272,14 +280,24 @@ int main(int argc, char** argv) {
               {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeRgba, "libtiff RGBA decode", "tiff"}};
   for (const Row& r : rows) {
     if (!measured(r.kind)) continue;
-    std::vector<double> plain, viewer, ratios;
+    std::vector<double> plain, viewer, ratios, plainCpu, viewerCpu;
+    auto plainRun = [&] {
+      const double c0 = CpuSeconds();
+      plain.push_back(r.plain(r.path));
+      plainCpu.push_back(CpuSeconds() - c0);
+    };
+    auto viewerRun = [&] {
+      const double c0 = CpuSeconds();
+      viewer.push_back(OpenInViewer(*host, r.path));
+      viewerCpu.push_back(CpuSeconds() - c0);
+    };
     for (int i = 0; i < runs; ++i) {
       if (i % 2 == 0) {
-        plain.push_back(r.plain(r.path));
-        viewer.push_back(OpenInViewer(*host, r.path));
+        plainRun();
+        viewerRun();
       } else {
-        viewer.push_back(OpenInViewer(*host, r.path));
-        plain.push_back(r.plain(r.path));
+        viewerRun();
+        plainRun();
       }
       ratios.push_back(viewer.back() / plain.back());
     }
@@ -288,6 +306,8 @@ int main(int argc, char** argv) {
     std::printf("%-24s open to first full paint %8.1f ms   %s %8.1f ms   ratio (median of runs) %.2f   limit %.2f   %s\n",
                 r.name, v * 1000, r.plainName, p * 1000, ratio, kRatioLimit,
                 ratio <= kRatioLimit ? "within" : "OVER");
+    std::printf("%-24s processor time of this process (all threads): viewer %.1f ms, plain %.1f ms\n", "",
+                Median(viewerCpu) * 1000, Median(plainCpu) * 1000);
   }
 
   // Animation: frames that reach the screen in two seconds.
