@@ -113,6 +113,14 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/vmb-startup-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const fs::path world = tmpl;
+  // The private world goes with the benchmark, whichever way it ends.
+  struct RemoveWorld {
+    fs::path path;
+    ~RemoveWorld() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } removeWorld{world};
   for (const char* d : {"home", "config", "data", "cache", "tmp", "run"}) fs::create_directories(world / d);
   fs::permissions(world / "run", fs::perms::owner_all);
   setenv("HOME", (world / "home").c_str(), 1);
@@ -180,7 +188,5 @@ int main(int argc, char** argv) {
     std::sort(warmThumbs.begin(), warmThumbs.end());
     std::printf("warm median, thumbnails in view painted:        %.1f ms\n", warmThumbs[warmThumbs.size() / 2]);
   }
-  std::error_code ec;
-  fs::remove_all(world, ec);
   return 0;
 }
