@@ -1,14 +1,20 @@
 // The browser's thumbnails of two folders, made by the folder model's own
 // loader thread and thumbnail cache, as the program shows them:
 //   large: 500 pictures of 12 megapixels (4000 x 3000), a quarter of them
-//          with an EXIF thumbnail, a quarter progressive, the rest plain;
+//          with an EXIF thumbnail (in a folder of their own), a quarter
+//          progressive, the rest plain (these two kinds in another folder),
+//          so that the pictures whose thumbnail is read from their EXIF
+//          segment and those that must be decoded are reported apart;
 //   small: 10,000 pictures of 320 x 240.
 // Each folder is opened with an empty thumbnail cache (cold) and again,
 // by a fresh model, with the cache it left (warm). For each run: the time
 // from opening the folder to the first screen of thumbnails (the cells of
 // a 1600 x 1200 list) and to the end of the loader's pass, the process's
 // CPU time and its peak resident memory during the run. Beside it,
-// vipsthumbnail on one thread over the large pictures.
+// vipsthumbnail on one thread over the same large pictures, in turn with our
+// cold runs round by round (each of our rounds with an empty cache), so
+// that others' load on a shared machine weighs on both alike; the ratios
+// are medians of the rounds.
 //
 // The cell is the default thumbnail size (80 x 80, an image area of
 // 72 x 72 with cells 88 pixels apart). Warm passes read back only the
@@ -179,7 +185,8 @@ bool WriteFile(const fs::path& path, const std::vector<unsigned char>& bytes) {
 // The large folder: picture i is content i % 8, quality varied so that no
 // two files are alike; every fourth carries an EXIF thumbnail, every
 // fourth (offset by one) is progressive.
-bool MakeLarge(const fs::path& dir, int count, std::vector<std::string>* files) {
+bool MakeLarge(const fs::path& exifDir, const fs::path& plainDir, int count, std::vector<std::string>* exifFiles,
+               std::vector<std::string>* plainFiles) {
   std::vector<std::vector<unsigned char>> contents(kContents), thumbs(kContents);
   std::atomic<int> next{0};
   std::atomic<bool> failed{false};
@@ -195,7 +202,7 @@ bool MakeLarge(const fs::path& dir, int count, std::vector<std::string>* files) 
   }
   for (auto& t : threads) t.join();
   next = 0;
-  files->resize(static_cast<size_t>(count));
+  std::vector<std::string> files(static_cast<size_t>(count));
   for (auto& t : threads) {
     t = std::thread([&] {
       for (int i; (i = next++) < count && !failed;) {
@@ -208,12 +215,14 @@ bool MakeLarge(const fs::path& dir, int count, std::vector<std::string>* files) 
         if (i % 4 == 0) jpeg = WithExifThumbnail(jpeg, thumbs[c]);
         char name[32];
         std::snprintf(name, sizeof(name), "large%04d.jpg", i);
-        (*files)[static_cast<size_t>(i)] = (dir / name).string();
+        const fs::path dir = i % 4 == 0 ? exifDir : plainDir;
+        files[static_cast<size_t>(i)] = (dir / name).string();
         if (!WriteFile(dir / name, jpeg)) failed = true;
       }
     });
   }
   for (auto& t : threads) t.join();
+  for (int i = 0; i < count; ++i) (i % 4 == 0 ? exifFiles : plainFiles)->push_back(files[static_cast<size_t>(i)]);
   return !failed;
 }
 
@@ -336,20 +345,96 @@ void Print(const char* name, const RunFigures& f) {
               name, f.items, f.open, f.firstScreen, f.all, f.cpu, f.peakMiB, f.peakMiB - f.baseMiB);
 }
 
+double ChildrenCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Rounds {
+  std::vector<RunFigures> ours;
+  std::vector<double> vipsWall, vipsCpu;
+  bool vipsRan = true;
+};
+
+// Our cold pass over `folder` (an empty cache each round) and vipsthumbnail
+// on one thread over the same files, in turn round by round.
+Rounds CompareCold(const fs::path& folder, const std::vector<std::string>& files, const fs::path& work, int rounds) {
+  Rounds out;
+  for (int r = 0; r < rounds; ++r) {
+    for (int j = 0; j < 2; ++j) {
+      if ((j + r) % 2 == 0) {
+        const fs::path cache = work / ("cache-" + folder.filename().string() + "-" + std::to_string(r));
+        out.ours.push_back(Run(folder, cache));
+      } else {
+        const fs::path vipsOut = work / "vips";
+        std::error_code ec;
+        fs::remove_all(vipsOut, ec);
+        fs::create_directories(vipsOut);
+        std::vector<std::string> argv = {"vipsthumbnail", "--vips-concurrency=1", "--size", std::to_string(kCell),
+                                         "-o", (vipsOut / "%s.jpg").string()};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const double cpu0 = ChildrenCpuSeconds();
+        const auto t0 = Clock::now();
+        out.vipsRan = vmbbench::RunProgram(argv) && out.vipsRan;
+        out.vipsWall.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        out.vipsCpu.push_back(ChildrenCpuSeconds() - cpu0);
+      }
+    }
+  }
+  return out;
+}
+
+// Prints our cold figures (medians of the rounds) beside vipsthumbnail's;
+// true when every run showed its first screen.
+bool PrintComparison(const char* what, int count, const Rounds& r) {
+  std::vector<double> wall, cpu, first, wallRatio, cpuRatio;
+  bool ok = true;
+  for (size_t i = 0; i < r.ours.size(); ++i) {
+    const RunFigures& f = r.ours[i];
+    ok = ok && f.ok;
+    wall.push_back(f.all);
+    cpu.push_back(f.cpu);
+    first.push_back(f.firstScreen);
+    if (i < r.vipsWall.size() && f.all > 0 && f.cpu > 0) {
+      wallRatio.push_back(r.vipsWall[i] / f.all);
+      cpuRatio.push_back(r.vipsCpu[i] / f.cpu);
+    }
+  }
+  std::printf("\n%s (%d pictures), cold cache, %zu rounds in turn with vipsthumbnail (medians)\n", what, count,
+              r.ours.size());
+  if (!ok) {
+    std::printf("  ours did not show its first screen in every round\n");
+    return false;
+  }
+  std::printf("  ours:                    first screen %.3f s, pass %.3f s (cpu %.3f s), %.1f pictures/s\n",
+              vmbbench::Median(first), vmbbench::Median(wall), vmbbench::Median(cpu), count / vmbbench::Median(wall));
+  if (!r.vipsRan) {
+    std::printf("  vipsthumbnail could not be run\n");
+    return true;
+  }
+  std::printf("  vipsthumbnail, 1 thread: %.3f s (cpu %.3f s), %.1f pictures/s\n", vmbbench::Median(r.vipsWall),
+              vmbbench::Median(r.vipsCpu), count / vmbbench::Median(r.vipsWall));
+  std::printf("  per core (cpu):   ours / vipsthumbnail %6.2f   (target >= 1)\n", vmbbench::Median(cpuRatio));
+  std::printf("  wall time:        ours / vipsthumbnail %6.2f\n", vmbbench::Median(wallRatio));
+  return true;
+}
+
 }  // namespace
 
 int main() {
   const fs::path root = vmbbench::MakeScratchFolder("browser_thumbnails");
   if (root.empty()) return 1;
-  const fs::path large = root / "large", small = root / "small", out = root / "vips";
-  fs::create_directories(large);
+  const fs::path exifLarge = root / "large-exif", plainLarge = root / "large-plain", small = root / "small";
+  fs::create_directories(exifLarge);
+  fs::create_directories(plainLarge);
   fs::create_directories(small);
-  fs::create_directories(out);
   appcore::BuildImageExtensionList();
   const int largeCount = Limit(kLargeCount, false), smallCount = Limit(kSmallCount, true);
-  std::vector<std::string> largeFiles;
+  std::vector<std::string> exifFiles, plainFiles;
   auto t0 = Clock::now();
-  if (!MakeLarge(large, largeCount, &largeFiles) || !MakeSmall(small, smallCount)) {
+  if (!MakeLarge(exifLarge, plainLarge, largeCount, &exifFiles, &plainFiles) || !MakeSmall(small, smallCount)) {
     std::fprintf(stderr, "could not make the pictures in %s\n", root.c_str());
     fs::remove_all(root);
     return 1;
@@ -357,54 +442,47 @@ int main() {
   std::printf("made %d pictures of %dx%d and %d of %dx%d in %.1f s; cell %dx%d, %d cells a screen, page %d\n",
               largeCount, kLargeWidth, kLargeHeight, smallCount, kSmallWidth, kSmallHeight,
               std::chrono::duration<double>(Clock::now() - t0).count(), kCell, kCell, kScreenCells, kPageCells);
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
-  std::printf("\nlarge folder (%d pictures: a quarter with EXIF thumbnails, a quarter progressive)\n", largeCount);
-  const RunFigures largeCold = Run(large, root / "cache-large");
-  Print("cold cache", largeCold);
-  const RunFigures largeWarm = Run(large, root / "cache-large");
-  Print("warm cache", largeWarm);
+  const int rounds = 3;
+  const Rounds exifCold = CompareCold(exifLarge, exifFiles, root, rounds);
+  bool ok = PrintComparison("large pictures with an EXIF thumbnail", static_cast<int>(exifFiles.size()), exifCold);
+  const Rounds plainCold = CompareCold(plainLarge, plainFiles, root, rounds);
+  ok = PrintComparison("large pictures without one (a third progressive)", static_cast<int>(plainFiles.size()),
+                       plainCold) && ok;
+
+  // Warm: a fresh model over the cache the last cold round left.
+  auto warmOf = [&](const fs::path& folder) {
+    return Run(folder, root / ("cache-" + folder.filename().string() + "-" + std::to_string(rounds - 1)));
+  };
+  std::printf("\nwarm cache (a fresh model over the cache of the last cold round)\n");
+  const RunFigures exifWarm = warmOf(exifLarge);
+  Print("EXIF thumb", exifWarm);
+  const RunFigures plainWarm = warmOf(plainLarge);
+  Print("no EXIF", plainWarm);
   std::printf("\nsmall folder (%d pictures)\n", smallCount);
   const RunFigures smallCold = Run(small, root / "cache-small");
   Print("cold cache", smallCold);
   const RunFigures smallWarm = Run(small, root / "cache-small");
   Print("warm cache", smallWarm);
 
-  // The peer: vipsthumbnail on one thread over the large pictures.
-  std::vector<std::string> argv = {"vipsthumbnail", "--vips-concurrency=1", "--size", std::to_string(kCell),
-                                   "-o", (out / "%s.jpg").string()};
-  argv.insert(argv.end(), largeFiles.begin(), largeFiles.end());
-  rusage before{}, after{};
-  ::getrusage(RUSAGE_CHILDREN, &before);
-  t0 = Clock::now();
-  const bool vipsRan = vmbbench::RunProgram(argv);
-  const double vipsWall = std::chrono::duration<double>(Clock::now() - t0).count();
-  ::getrusage(RUSAGE_CHILDREN, &after);
-  const double vipsCpu = static_cast<double>(after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec -
-                                             before.ru_stime.tv_sec) +
-                         static_cast<double>(after.ru_utime.tv_usec - before.ru_utime.tv_usec +
-                                             after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
-
-  std::printf("\nratios (above 1: ours is faster)\n");
-  if (vipsRan && largeCold.ok) {
-    std::printf("  vipsthumbnail, 1 thread: %d pictures in %.3f s (cpu %.3f s), %.1f pictures/s\n", largeCount,
-                vipsWall, vipsCpu, largeCount / vipsWall);
-    std::printf("  ours, cold cache:        %d pictures in %.3f s (cpu %.3f s), %.1f pictures/s\n", largeCount,
-                largeCold.all, largeCold.cpu, largeCount / largeCold.all);
-    std::printf("  large pictures, per core (cpu):   ours / vipsthumbnail %6.2f   (target >= 1)\n",
-                vipsCpu / largeCold.cpu);
-    std::printf("  large pictures, wall time:        ours / vipsthumbnail %6.2f\n", vipsWall / largeCold.all);
-  } else {
-    std::printf("  vipsthumbnail could not be run\n");
-  }
+  std::printf("\nwarm against cold (above 1: warm is faster)\n");
   auto speedup = [](const char* what, double cold, double warm) {
-    if (cold > 0 && warm > 0) std::printf("  %-34s warm / cold %8.1f x   (target >= 20)\n", what, cold / warm);
+    if (cold > 0 && warm > 0) std::printf("  %-40s warm / cold %8.1f x   (target >= 20)\n", what, cold / warm);
   };
-  speedup("large folder, first screen:", largeCold.firstScreen, largeWarm.firstScreen);
+  auto coldFirst = [](const Rounds& r) {
+    std::vector<double> v;
+    for (const auto& f : r.ours) v.push_back(f.firstScreen);
+    return vmbbench::Median(v);
+  };
+  speedup("large with EXIF thumbnails, first screen:", coldFirst(exifCold), exifWarm.firstScreen);
+  speedup("large without, first screen:", coldFirst(plainCold), plainWarm.firstScreen);
   speedup("small folder, first screen:", smallCold.firstScreen, smallWarm.firstScreen);
   speedup("small folder, whole pass:", smallCold.all, smallWarm.all);
   if (smallWarm.ok)
     std::printf("  small folder, first screen warm:  %.3f s   (target < 0.5 s)\n", smallWarm.firstScreen);
 
   fs::remove_all(root);
-  return largeCold.ok && largeWarm.ok && smallCold.ok && smallWarm.ok ? 0 : 1;
+  return ok && exifWarm.ok && plainWarm.ok && smallCold.ok && smallWarm.ok ? 0 : 1;
 }

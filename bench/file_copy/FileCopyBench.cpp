@@ -3,7 +3,9 @@
 // does (counting first, descriptions looked up for every file, each file
 // written beside its target and renamed), and the same tree with "cp -r".
 // The total size is FILE_COPY_MB megabytes (400 unless set). The emptying
-// of the target is not timed. Prints both rates and ours over cp's.
+// of the target is not timed. The two run in turn round by round (the one
+// that goes first changing each round). Prints both rates, ours over cp's
+// and the median of the rounds' ratios.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -91,69 +93,65 @@ struct QuietHost : IFileOpHost {
 
 vmbbench::Figure g_ours, g_cp;
 
-void Engine(benchmark::State& state) {
-  if (Source().empty()) {
-    state.SkipWithError("the source tree cannot be made");
-    return;
-  }
-  CVfsManager vfs;
-  QuietHost host;
-  CFileOperationEngine engine(vfs, host, nullptr);
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string target = FreshTarget("ours");
-    state.ResumeTiming();
-    const std::string from = MakeFileOpList({Source().string()});
-    const std::string to = MakeFileOpList({target});
-    SHFILEOPSTRUCTA op;
-    op.wFunc = FO_COPY;
-    op.pFrom = from.c_str();
-    op.pTo = to.c_str();
-    const long f0 = vmbbench::MinorFaults();
-    const auto t0 = std::chrono::steady_clock::now();
-    if (engine.DoFileOperation(op, FALSE, FALSE) != 0) {
-      state.SkipWithError("the copy failed");
-      return;
-    }
-    g_ours.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kFiles,
-               vmbbench::MinorFaults() - f0);
-  }
+// One copy by the engine into a fresh target; false when it failed.
+bool EngineRound(CFileOperationEngine& engine, double& seconds) {
+  const std::string target = FreshTarget("ours");
+  const std::string from = MakeFileOpList({Source().string()});
+  const std::string to = MakeFileOpList({target});
+  SHFILEOPSTRUCTA op;
+  op.wFunc = FO_COPY;
+  op.pFrom = from.c_str();
+  op.pTo = to.c_str();
+  const long f0 = vmbbench::MinorFaults();
+  const auto t0 = std::chrono::steady_clock::now();
+  if (engine.DoFileOperation(op, FALSE, FALSE) != 0) return false;
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  g_ours.Add(seconds, kFiles, vmbbench::MinorFaults() - f0);
+  return true;
 }
 
-void Cp(benchmark::State& state) {
-  if (Source().empty()) {
-    state.SkipWithError("the source tree cannot be made");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string target = FreshTarget("cp");
-    state.ResumeTiming();
-    long faults = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!vmbbench::RunProgram({"cp", "-r", Source().string(), target}, &faults)) {
-      state.SkipWithError("cp cannot be run");
-      return;
-    }
-    g_cp.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kFiles, faults);
-  }
+bool CpRound(double& seconds) {
+  const std::string target = FreshTarget("cp");
+  long faults = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!vmbbench::RunProgram({"cp", "-r", Source().string(), target}, &faults)) return false;
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  g_cp.Add(seconds, kFiles, faults);
+  return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("copy/CFileOperationEngine", Engine)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-  benchmark::RegisterBenchmark("copy/cp -r", Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+int main() {
+  if (Source().empty()) {
+    std::fprintf(stderr, "the source tree cannot be made\n");
+    return 1;
+  }
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  CVfsManager vfs;
+  QuietHost host;
+  CFileOperationEngine engine(vfs, host, nullptr);
+  bool oursOk = true, cpOk = true;
+  std::vector<double> ratios;
+  for (int r = 0; r < 5 && oursOk && cpOk; ++r) {
+    double a = 0, b = 0;
+    if (r % 2 == 0) {
+      oursOk = EngineRound(engine, a);
+      cpOk = CpRound(b);
+    } else {
+      cpOk = CpRound(b);
+      oursOk = EngineRound(engine, a);
+    }
+    if (a > 0 && b > 0) ratios.push_back(b / a);
+  }
+  if (!oursOk) std::printf("the engine's copy failed\n");
+  if (!cpOk) std::printf("cp cannot be run\n");
   vmbbench::PrintComparison(std::to_string(kFiles) + " files, " + std::to_string(TotalBytes() >> 20) +
                                 " MB, copied into an empty folder",
                             "file", "CFileOperationEngine", g_ours, "cp -r", g_cp);
+  if (!ratios.empty()) std::printf("  %-40s %9.2f\n", "ours / cp -r, median of rounds", vmbbench::Median(ratios));
   std::error_code ec;
   fs::remove_all(Scratch(), ec);
-  benchmark::Shutdown();
-  return 0;
+  return oursOk && cpOk ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Decodes and encodes a set of pictures with our GIF codec and with giflib,
-// then prints how long ours takes relative to giflib for each picture.
+// the two in turn round by round (the one that goes first changing each
+// round), and prints how long ours takes relative to giflib for each
+// picture: the median of the rounds' ratios.
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -96,73 +98,65 @@ std::vector<Picture>& Pictures() {
   return set;
 }
 
-void DecodeOurs(benchmark::State& st, const Picture* p) {
-  for (auto _ : st) {
-    gif::MemoryInput in(p->file);
-    gif::GifHeader h;
-    gif::IndexedImage img;
-    if (!gif::ReadGifHeader(in, h) || gif::ReadGifImage(in, h, img, nullptr) <= 0)
-      st.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(img.pixels.data());
-  }
-  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(p->image.pixels.size()));
+bool DecodeOurs(const Picture& p) {
+  gif::MemoryInput in(p.file);
+  gif::GifHeader h;
+  gif::IndexedImage img;
+  const bool ok = gif::ReadGifHeader(in, h) && gif::ReadGifImage(in, h, img, nullptr) > 0;
+  benchmark::DoNotOptimize(img.pixels.data());
+  return ok;
 }
 
-void DecodeGiflib(benchmark::State& st, const Picture* p) {
-  for (auto _ : st) {
-    MemoryReader r{&p->file};
-    int err = 0;
-    GifFileType* g = DGifOpen(&r, ReadMem, &err);
-    if (!g || DGifSlurp(g) != GIF_OK) st.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(g->SavedImages[0].RasterBits);
-    DGifCloseFile(g, &err);
-  }
-  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(p->image.pixels.size()));
+bool DecodeGiflib(const Picture& p) {
+  MemoryReader r{&p.file};
+  int err = 0;
+  GifFileType* g = DGifOpen(&r, ReadMem, &err);
+  const bool ok = g && DGifSlurp(g) == GIF_OK;
+  if (ok) benchmark::DoNotOptimize(g->SavedImages[0].RasterBits);
+  if (g) DGifCloseFile(g, &err);
+  return ok;
 }
 
-void EncodeOurs(benchmark::State& st, const Picture* p) {
-  for (auto _ : st) {
-    gif::MemoryOutput out;
-    gif::ImageRowSource src(p->image);
-    if (gif::WriteGif(out, src, p->palette, {}, nullptr) == 0) st.SkipWithError("encode failed");
-    benchmark::DoNotOptimize(out.bytes.data());
-  }
-  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(p->image.pixels.size()));
+bool EncodeOurs(const Picture& p) {
+  gif::MemoryOutput out;
+  gif::ImageRowSource src(p.image);
+  const bool ok = gif::WriteGif(out, src, p.palette, {}, nullptr) != 0;
+  benchmark::DoNotOptimize(out.bytes.data());
+  return ok;
 }
 
-void EncodeGiflib(benchmark::State& st, const Picture* p) {
-  for (auto _ : st) {
-    auto out = GiflibEncode(*p);
-    benchmark::DoNotOptimize(out.data());
-  }
-  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(p->image.pixels.size()));
+bool EncodeGiflib(const Picture& p) {
+  auto out = GiflibEncode(p);
+  benchmark::DoNotOptimize(out.data());
+  return !out.empty();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (const Picture& p : Pictures()) {
-    benchmark::RegisterBenchmark(("decode/ours/" + p.name).c_str(), DecodeOurs, &p);
-    benchmark::RegisterBenchmark(("decode/giflib/" + p.name).c_str(), DecodeGiflib, &p);
-    benchmark::RegisterBenchmark(("encode/ours/" + p.name).c_str(), EncodeOurs, &p);
-    benchmark::RegisterBenchmark(("encode/giflib/" + p.name).c_str(), EncodeGiflib, &p);
-  }
-  benchmark::Initialize(&argc, argv);
-  vmbbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-8s %-26s %10s %12s\n", "", "picture", "ours/giflib", "size ours/giflib");
+int main() {
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::printf("\n%-8s %-26s %12s %12s %12s %17s\n", "", "picture", "ours ms", "giflib ms", "ours/giflib",
+              "size ours/giflib");
+  bool ok = true;
   for (const Picture& p : Pictures()) {
     gif::MemoryOutput ours;
     gif::ImageRowSource src(p.image);
     gif::WriteGif(ours, src, p.palette, {}, nullptr);
     const double sizeRatio = static_cast<double>(ours.bytes.size()) / static_cast<double>(p.file.size());
-    for (const char* op : {"decode", "encode"}) {
-      const auto a = reporter.times.find(std::string(op) + "/ours/" + p.name);
-      const auto b = reporter.times.find(std::string(op) + "/giflib/" + p.name);
-      if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-      std::printf("%-8s %-26s %10.2f %12.3f\n", op, p.name.c_str(), a->second / b->second, sizeRatio);
+    for (const bool decode : {true, false}) {
+      bool oursOk = true, theirsOk = true;
+      const auto t = vmbbench::AlternateCalls(
+          15, 0.02, [&] { oursOk = (decode ? DecodeOurs(p) : EncodeOurs(p)) && oursOk; },
+          [&] { theirsOk = (decode ? DecodeGiflib(p) : EncodeGiflib(p)) && theirsOk; });
+      if (!oursOk || !theirsOk) {
+        std::printf("%-8s %-26s %s failed\n", decode ? "decode" : "encode", p.name.c_str(), oursOk ? "giflib" : "ours");
+        ok = false;
+        continue;
+      }
+      std::printf("%-8s %-26s %12.3f %12.3f %12.2f %17.3f\n", decode ? "decode" : "encode", p.name.c_str(),
+                  t.MedianA() * 1000, t.MedianB() * 1000, 1 / t.MedianRatio(), sizeRatio);
     }
   }
-  benchmark::Shutdown();
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 // the whole picture) for a 24-megapixel JPEG and a 16-bit TIFF, beside a
 // plain full decode of the same file (the TIFF's samples read with
 // libtiff's mapped file and with plain reads, and libtiff's decode to 8-bit
-// display pixels), with their ratio against the limit of 1.3;
+// display pixels), the two in turn run by run (the one that goes first
+// changing each run), with the median of the runs' ratios against the
+// limit of 1.2;
 // then the frames per second that a 100-frame animation with the shortest
 // delays reaches on the screen. Medians of RUNS runs (default 5). ONLY
 // ("jpeg", "tiff" or "gif") measures that one alone, for profiling.
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -142,7 +145,7 @@ fs::path WriteAnimation(const fs::path& dir, int frames) {
 }
 
 // Open to first full paint may take at most this many times a plain decode.
-constexpr double kRatioLimit = 1.3;
+constexpr double kRatioLimit = 1.2;
 
 void PrintLoad(const char* when) {
   double load[3] = {0, 0, 0};
@@ -152,6 +155,13 @@ void PrintLoad(const char* when) {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// Processor time of this process so far, all threads.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 double PlainJpegDecode(const fs::path& path) {
@@ -270,16 +280,34 @@ int main(int argc, char** argv) {
               {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeRgba, "libtiff RGBA decode", "tiff"}};
   for (const Row& r : rows) {
     if (!measured(r.kind)) continue;
-    std::vector<double> plain, viewer;
-    for (int i = 0; i < runs; ++i) {
+    std::vector<double> plain, viewer, ratios, plainCpu, viewerCpu;
+    auto plainRun = [&] {
+      const double c0 = CpuSeconds();
       plain.push_back(r.plain(r.path));
+      plainCpu.push_back(CpuSeconds() - c0);
+    };
+    auto viewerRun = [&] {
+      const double c0 = CpuSeconds();
       viewer.push_back(OpenInViewer(*host, r.path));
+      viewerCpu.push_back(CpuSeconds() - c0);
+    };
+    for (int i = 0; i < runs; ++i) {
+      if (i % 2 == 0) {
+        plainRun();
+        viewerRun();
+      } else {
+        viewerRun();
+        plainRun();
+      }
+      ratios.push_back(viewer.back() / plain.back());
     }
     const double p = Median(plain), v = Median(viewer);
-    const double ratio = v / p;
-    std::printf("%-24s open to first full paint %8.1f ms   %s %8.1f ms   ratio %.2f   limit %.2f   %s\n",
+    const double ratio = Median(ratios);
+    std::printf("%-24s open to first full paint %8.1f ms   %s %8.1f ms   ratio (median of runs) %.2f   limit %.2f   %s\n",
                 r.name, v * 1000, r.plainName, p * 1000, ratio, kRatioLimit,
                 ratio <= kRatioLimit ? "within" : "OVER");
+    std::printf("%-24s processor time of this process (all threads): viewer %.1f ms, plain %.1f ms\n", "",
+                Median(viewerCpu) * 1000, Median(plainCpu) * 1000);
   }
 
   // Animation: frames that reach the screen in two seconds.

@@ -5,12 +5,16 @@
 //          area fitting, writing the thumbnail), on this thread;
 //   peer:  vipsthumbnail on one thread (--vips-concurrency=1), one
 //          invocation for the whole set;
-//   limit: a plain libjpeg-turbo decode at 1/8 scale with a new decompressor
-//          for each picture, of the file read whole, nothing else.
+//   limit: a plain libjpeg-turbo decode at the smallest n/8 scale that still
+//          covers the box (the scale a thumbnail needs), with a new
+//          decompressor for each picture, of the file read whole, nothing
+//          else.
 // The pictures are made once per run in the scratch folder. Each contender
-// runs over the mixed set and over its baseline and progressive halves;
-// rates, page faults per picture and our rate over vipsthumbnail's are
-// printed at the end.
+// runs over the mixed set and over its baseline and progressive halves, the
+// three in turn round by round (the order turning each round), so that
+// others' load on a shared machine weighs on all alike; rates, page faults
+// per picture, our rate over vipsthumbnail's and the median of the rounds'
+// ratios are printed at the end.
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -37,7 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBox = 160;
-constexpr int kRounds = 1;
+constexpr int kRounds = 3;
 
 // Sizes near 12 megapixels, both orientations; the last is not a multiple
 // of the MCU size in either direction.
@@ -237,9 +241,21 @@ bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes) {
   return ok;
 }
 
+// The smallest n/8 scale at which a picture still covers the box: the
+// scale the reader chooses for a thumbnail (8 for a picture smaller than
+// the box).
+int EighthsFor(unsigned width, unsigned height) {
+  if (width == 0 || height == 0) return 8;
+  const double fit = std::min(static_cast<double>(kBox) / width, static_cast<double>(kBox) / height);
+  for (int n = 1; n <= 8; ++n)
+    if (n / 8.0 >= fit) return n;
+  return 8;
+}
+
 // The file is read whole in one call into a buffer kept between pictures,
-// so that the limit pays for decoding only.
-bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows, int eighths = 1) {
+// so that the limit pays for decoding only. `eighths` 0: the scale that
+// covers the box.
+bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows, int eighths = 0) {
   static std::vector<unsigned char> bytes;
   if (!ReadWhole(path, bytes)) return false;
   jpeg_decompress_struct d{};
@@ -251,7 +267,7 @@ bool PlainDecode(const std::string& path, std::vector<unsigned char>& rows, int 
     jpeg_create_decompress(&d);
     jpeg_mem_src(&d, bytes.data(), bytes.size());
     jpeg_read_header(&d, TRUE);
-    d.scale_num = static_cast<unsigned>(eighths);
+    d.scale_num = static_cast<unsigned>(eighths ? eighths : EighthsFor(d.image_width, d.image_height));
     d.scale_denom = 8;
     jpeg_start_decompress(&d);
     const size_t stride = static_cast<size_t>(d.output_width) * d.output_components;
@@ -294,15 +310,8 @@ int DifferentPictures(const std::vector<std::string>& files) {
     const bool read = fd && kfFileReadBuffer(fd, &request, &b, nullptr) == KF_OK;
     int eighths = 8;
     if (fd) {
-      // The smallest n/8 that still covers the box, as the reader chooses.
       const auto* info = static_cast<const IMAGEFILEINFO*>(fd);
-      const double fit = std::min(static_cast<double>(kBox) / info->image.nWidth,
-                                  static_cast<double>(kBox) / info->image.nHeight);
-      for (int n = 1; n <= 8; ++n)
-        if (n / 8.0 >= fit) {
-          eighths = n;
-          break;
-        }
+      eighths = EighthsFor(static_cast<unsigned>(info->image.nWidth), static_cast<unsigned>(info->image.nHeight));
       k32FileFreeFileData(fd);
     }
     BYTE* data = nullptr;
@@ -323,32 +332,36 @@ int DifferentPictures(const std::vector<std::string>& files) {
 using Contender = std::function<long(const std::vector<std::string>&, long&)>;
 std::map<std::string, vmbbench::Figure> g_figures;  // by "set/contender"
 
-void Register(const std::string& set, const std::vector<std::string>& files,
-              const std::string& name, Contender run) {
-  const std::string key = set + "/" + name;
-  benchmark::RegisterBenchmark(key.c_str(), [key, &files, run](benchmark::State& state) {
-    long faults = 0, made = 0;
-    for (auto _ : state) {
+// The three contenders over one set, in turn round by round; false when one
+// did not make every picture. `ratios` gets each round's ours over
+// vipsthumbnail (rate).
+bool RunSet(const std::string& set, const std::vector<std::string>& files, std::vector<double>& ratios) {
+  const std::pair<const char*, Contender> contenders[] = {
+      {"ours", OursAll}, {"vipsthumbnail", VipsAll}, {"limit", LimitAll}};
+  bool complete = true;
+  std::vector<std::function<void()>> runs;
+  for (const auto& [name, run] : contenders) {
+    const std::string key = set + "/" + name;
+    runs.push_back([key, &files, run = run, &complete] {
       long f = 0;
       const auto t0 = std::chrono::steady_clock::now();
       const long n = run(files, f);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      if (n != static_cast<long>(files.size())) {
-        state.SkipWithError("not every picture was made");
-        return;
-      }
-      g_figures[key].Add(s, n, f);
-      faults += f;
-      made += n;
-    }
-    state.SetItemsProcessed(made);
-    state.counters["faults/picture"] = made ? static_cast<double>(faults) / made : 0;
-  })->Iterations(kRounds)->UseRealTime()->Unit(benchmark::kMillisecond);
+      if (n != static_cast<long>(files.size())) complete = false;
+      else g_figures[key].Add(s, n, f);
+    });
+  }
+  const auto times = vmbbench::InTurn(kRounds, runs);
+  for (size_t r = 0; r < times[0].size(); ++r) ratios.push_back(times[1][r] / times[0][r]);
+  std::printf("  %s: rounds of ours, vipsthumbnail, limit (s):", set.c_str());
+  for (size_t r = 0; r < times[0].size(); ++r) std::printf("  %.2f/%.2f/%.2f", times[0][r], times[1][r], times[2][r]);
+  std::printf("\n");
+  return complete;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   const fs::path dir = vmbbench::MakeScratchFolder("jpeg_thumbnail");
   if (dir.empty()) return 1;
   g_out = dir / "out";
@@ -369,14 +382,11 @@ int main(int argc, char** argv) {
 
   const std::pair<const char*, const std::vector<std::string>*> sets[] = {
       {"mixed", &g_sets.mixed}, {"baseline", &g_sets.baseline}, {"progressive", &g_sets.progressive}};
-  for (const auto& [name, files] : sets) {
-    Register(name, *files, "ours", OursAll);
-    Register(name, *files, "vipsthumbnail", VipsAll);
-    Register(name, *files, "limit", LimitAll);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average before the runs: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::map<std::string, std::vector<double>> ratios;
+  bool complete = true;
+  for (const auto& [name, files] : sets) complete = RunSet(name, *files, ratios[name]) && complete;
 
   for (const auto& [name, files] : sets) {
     const std::string title = std::to_string(kBox) + "-pixel thumbnails, " + name + " set (" +
@@ -384,8 +394,10 @@ int main(int argc, char** argv) {
     const std::string set = name;
     vmbbench::PrintComparison(title, "picture", "k32File + vmbBuf", g_figures[set + "/ours"],
                               "vipsthumbnail 1 thread", g_figures[set + "/vipsthumbnail"],
-                              "libjpeg-turbo 1/8 decode", &g_figures[set + "/limit"]);
+                              "libjpeg-turbo decode at the box's scale", &g_figures[set + "/limit"]);
+    std::printf("  %-40s %9.2f\n", "ours / vipsthumbnail, median of rounds", vmbbench::Median(ratios[set]));
   }
+  if (!complete) std::printf("some contender did not make every picture: its figures leave those rounds out\n");
   fs::remove_all(dir);
   const auto& mixed = g_figures["mixed/ours"];
   return different == 0 && mixed.ran && mixed.items > 0 ? 0 : 1;

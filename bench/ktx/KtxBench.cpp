@@ -3,7 +3,10 @@
 // libvips in this process with one thread and its operation cache off: both
 // sides start from the same pixels in memory and end with the whole result
 // in memory. libvips is the runtime library that its tools install; its few
-// entry points are looked up when the program starts.
+// entry points are looked up when the program starts. The two run in turn
+// round by round (the one that goes first changing each round), so that
+// others' load on a shared machine weighs on both alike; the ratios are the
+// medians of the rounds'.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -53,36 +57,13 @@ HBUF32 Source() {
   return source;
 }
 
-void Run(benchmark::State& state, int type, void* param, int size, int quality) {
+bool Transform(int type, void* param, int size, int quality) {
   TransformProgress progress{sizeof(TransformProgress), nullptr, nullptr, nullptr, nullptr};
-  for (auto _ : state) {
-    TransformContext ctx{sizeof(TransformContext), Source(), nullptr, nullptr, nullptr, quality,
-                         ktx::BufferCallbacks(), &progress, size, param};
-    if (TransformEffect(type, &ctx, nullptr) != KTX_OK) state.SkipWithError("transform failed");
-    buf32Free(static_cast<HBUF32>(ctx.hDest));
-  }
-  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_AreaQuarter(benchmark::State& s) {
-  ResizeParam p{1, kW / 4, kH / 4, 0, 0};
-  Run(s, KTX_RESIZE, &p, sizeof(p), 2);
-}
-void BM_NearestQuarter(benchmark::State& s) {
-  ResizeParam p{1, kW / 4, kH / 4, 0, 0};
-  Run(s, KTX_RESIZE, &p, sizeof(p), 1);
-}
-void BM_CubicEnlarge(benchmark::State& s) {
-  ResizeParam p{1, kW * 6 / 5, kH * 6 / 5, 0, 0};
-  Run(s, KTX_RESIZE, &p, sizeof(p), 4);
-}
-void BM_Rotate30(benchmark::State& s) {
-  RotateParam p{30, {}};
-  Run(s, KTX_ROTATE, &p, sizeof(p), 2);
-}
-void BM_Rotate90(benchmark::State& s) {
-  RotateParam p{90, {}};
-  Run(s, KTX_ROTATE, &p, sizeof(p), 1);
+  TransformContext ctx{sizeof(TransformContext), Source(), nullptr, nullptr, nullptr, quality,
+                       ktx::BufferCallbacks(), &progress, size, param};
+  const bool ok = TransformEffect(type, &ctx, nullptr) == KTX_OK;
+  buf32Free(static_cast<HBUF32>(ctx.hDest));
+  return ok;
 }
 
 // The entry points of libvips the comparison calls.
@@ -122,69 +103,24 @@ constexpr int kVipsUchar = 0;
 constexpr int kVipsAngleD90 = 1;
 constexpr int kVipsKernelNearest = 0, kVipsKernelLinear = 1, kVipsKernelCubic = 2;
 
-// Times one vips operation from the pixels in memory to its whole result in
+// One vips operation from the pixels in memory to its whole result in
 // memory.
 template <typename Op>
-void Vips(benchmark::State& state, Op op) {
-  if (!g_vips.source) {
-    state.SkipWithError("libvips is not available");
-    return;
-  }
-  for (auto _ : state) {
-    void* out = nullptr;
-    if (op(g_vips.source, &out) != 0 || !out) {
-      state.SkipWithError("vips failed");
-      return;
-    }
-    size_t size = 0;
-    void* pixels = g_vips.toMemory(out, &size);
-    g_vips.unref(out);
-    if (!pixels) {
-      state.SkipWithError("vips failed");
-      return;
-    }
-    g_vips.free(pixels);
-  }
-  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_VipsAreaQuarter(benchmark::State& s) {
-  Vips(s, [](void* in, void** out) {
-    return g_vips.resize(in, out, 0.25, "kernel", kVipsKernelLinear, nullptr);
-  });
-}
-void BM_VipsNearestQuarter(benchmark::State& s) {
-  Vips(s, [](void* in, void** out) {
-    return g_vips.resize(in, out, 0.25, "kernel", kVipsKernelNearest, nullptr);
-  });
-}
-void BM_VipsCubicEnlarge(benchmark::State& s) {
-  Vips(s, [](void* in, void** out) {
-    return g_vips.resize(in, out, 1.2, "kernel", kVipsKernelCubic, nullptr);
-  });
-}
-void BM_VipsRotate30(benchmark::State& s) {
-  Vips(s, [](void* in, void** out) { return g_vips.rotate(in, out, 30.0, nullptr); });
-}
-void BM_VipsRotate90(benchmark::State& s) {
-  Vips(s, [](void* in, void** out) { return g_vips.rot(in, out, kVipsAngleD90, nullptr); });
+bool Vips(Op op) {
+  if (!g_vips.source) return false;
+  void* out = nullptr;
+  if (op(g_vips.source, &out) != 0 || !out) return false;
+  size_t size = 0;
+  void* pixels = g_vips.toMemory(out, &size);
+  g_vips.unref(out);
+  if (!pixels) return false;
+  g_vips.free(pixels);
+  return true;
 }
 
 }  // namespace
 
-BENCHMARK(BM_AreaQuarter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_VipsAreaQuarter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_NearestQuarter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_VipsNearestQuarter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CubicEnlarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_VipsCubicEnlarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Rotate30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_VipsRotate30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_VipsRotate90)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+int main() {
   // The same picture for vips, one thread, no reuse of earlier results.
   if (g_vips.Load() && g_vips.init("ktx_bench") == 0) {
     g_vips.concurrencySet(1);
@@ -192,20 +128,47 @@ int main(int argc, char** argv) {
     g_pixels = Photo();
     g_vips.source = g_vips.fromMemory(g_pixels.data(), g_pixels.size(), kW, kH, 3, kVipsUchar);
   }
-  if (!g_vips.source) std::fprintf(stderr, "libvips is not available: its runs are skipped\n");
-  vmbbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nengine speed / vips speed (target >= 0.8):\n");
-  // Runs are found by the start of their names (the options follow).
-  auto timeOf = [&](const std::string& prefix) {
-    for (const auto& [run, seconds] : reporter.times)
-      if (run.rfind(prefix + "/", 0) == 0) return seconds;
-    return 0.0;
-  };
-  for (const char* name : {"AreaQuarter", "NearestQuarter", "CubicEnlarge", "Rotate30", "Rotate90"}) {
-    const double ours = timeOf(std::string("BM_") + name), theirs = timeOf(std::string("BM_Vips") + name);
-    if (ours > 0 && theirs > 0) std::printf("  %-16s %.2f\n", name, theirs / ours);
+  if (!g_vips.source) {
+    std::fprintf(stderr, "libvips is not available: nothing to compare with\n");
+    return 1;
   }
-  if (g_vips.source) g_vips.unref(g_vips.source);
-  return 0;
+  Source();
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  ResizeParam quarter{1, kW / 4, kH / 4, 0, 0}, enlarge{1, kW * 6 / 5, kH * 6 / 5, 0, 0};
+  RotateParam r30{30, {}}, r90{90, {}};
+  struct Case {
+    const char* name;
+    int rounds;
+    std::function<bool()> ours, vips;
+  } cases[] = {
+      {"AreaQuarter", 5, [&] { return Transform(KTX_RESIZE, &quarter, sizeof(quarter), 2); },
+       [] { return Vips([](void* in, void** out) { return g_vips.resize(in, out, 0.25, "kernel", kVipsKernelLinear, nullptr); }); }},
+      {"NearestQuarter", 5, [&] { return Transform(KTX_RESIZE, &quarter, sizeof(quarter), 1); },
+       [] { return Vips([](void* in, void** out) { return g_vips.resize(in, out, 0.25, "kernel", kVipsKernelNearest, nullptr); }); }},
+      {"CubicEnlarge", 3, [&] { return Transform(KTX_RESIZE, &enlarge, sizeof(enlarge), 4); },
+       [] { return Vips([](void* in, void** out) { return g_vips.resize(in, out, 1.2, "kernel", kVipsKernelCubic, nullptr); }); }},
+      {"Rotate30", 3, [&] { return Transform(KTX_ROTATE, &r30, sizeof(r30), 2); },
+       [] { return Vips([](void* in, void** out) { return g_vips.rotate(in, out, 30.0, nullptr); }); }},
+      {"Rotate90", 5, [&] { return Transform(KTX_ROTATE, &r90, sizeof(r90), 1); },
+       [] { return Vips([](void* in, void** out) { return g_vips.rot(in, out, kVipsAngleD90, nullptr); }); }},
+  };
+  std::printf("%.0f-megapixel picture, the engine and vips (one thread) in turn round by round (medians)\n",
+              kMegapixels);
+  std::printf("  %-16s %12s %12s %22s\n", "", "engine ms", "vips ms", "engine / vips speed");
+  bool ok = true;
+  for (const Case& c : cases) {
+    bool oursOk = true, vipsOk = true;
+    const auto t = vmbbench::Alternate(c.rounds, [&] { oursOk = c.ours() && oursOk; },
+                                       [&] { vipsOk = c.vips() && vipsOk; });
+    if (!oursOk || !vipsOk) {
+      std::printf("  %-16s %s failed\n", c.name, oursOk ? "vips" : "the engine");
+      ok = false;
+      continue;
+    }
+    std::printf("  %-16s %12.1f %12.1f %22.2f   (target >= 0.8)\n", c.name, t.MedianA() * 1000, t.MedianB() * 1000,
+                t.MedianRatio());
+  }
+  g_vips.unref(g_vips.source);
+  return ok ? 0 : 1;
 }

@@ -4,9 +4,10 @@
 //         with a date test on each file's date (DateBasis 2);
 //   peer: find -name '*7.jpg' -newermt '<a day ago>' (output thrown away).
 // Both find the same 10,000 files. The tree is read once before the runs,
-// so both find it in the cache. Prints both rates (files a second) and ours
-// over the peer's. Then starts the search again and stops it mid-way,
-// printing how long StopSearch took to end the worker.
+// so both find it in the cache; the two run in turn round by round (the one
+// that goes first changing each round). Prints both rates (files a second)
+// and the median of the rounds' time ratios. Then starts the search again
+// and stops it mid-way, printing how long StopSearch took to end the worker.
 
 #include <benchmark/benchmark.h>
 
@@ -32,9 +33,7 @@ constexpr int kFolders = 500;
 constexpr int kFilesPerFolder = 200;
 constexpr int kFiles = kFolders * kFilesPerFolder;
 constexpr int kExpected = kFiles / 10;
-constexpr int kRounds = 5;
-constexpr const char* kOurs = "search/CVfsSearchSource";
-constexpr const char* kPeer = "search/find -name -newermt";
+constexpr int kRounds = 7;
 
 std::atomic<int> g_ended{0};
 std::atomic<int> g_found{0};
@@ -98,38 +97,30 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void Ours(benchmark::State& state) {
-  CVfsManager manager;
-  CVfsSearchSource& search = Source(manager);
-  for (auto _ : state) {
-    const long f0 = vmbbench::MinorFaults();
-    const auto t0 = std::chrono::steady_clock::now();
-    g_found = 0;
-    RunToEnd(search);
-    g_ours.Add(Seconds(t0), kFiles, vmbbench::MinorFaults() - f0);
-    if (g_found.load() != kExpected || search.GetResultCount() != kExpected) {
-      state.SkipWithError("the search found another number of files");
-      return;
-    }
-  }
+// One search to its end; false when it found another number of files.
+bool OursRound(CVfsSearchSource& search, double& seconds) {
+  const long f0 = vmbbench::MinorFaults();
+  const auto t0 = std::chrono::steady_clock::now();
+  g_found = 0;
+  RunToEnd(search);
+  seconds = Seconds(t0);
+  g_ours.Add(seconds, kFiles, vmbbench::MinorFaults() - f0);
+  return g_found.load() == kExpected && search.GetResultCount() == kExpected;
 }
 
-void Peer(benchmark::State& state) {
+bool PeerRound(double& seconds) {
   char since[32];
   const std::time_t from = std::time(nullptr) - 86400;
   std::tm local{};
   localtime_r(&from, &local);
   std::strftime(since, sizeof since, "%Y-%m-%d %H:%M:%S", &local);
-  for (auto _ : state) {
-    long faults = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!vmbbench::RunProgram({"find", Tree(), "-name", "*7.jpg", "-newermt", since, "-fprint", "/dev/null"},
-                              &faults)) {
-      state.SkipWithError("find cannot be run");
-      return;
-    }
-    g_peer.Add(Seconds(t0), kFiles, faults);
-  }
+  long faults = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!vmbbench::RunProgram({"find", Tree(), "-name", "*7.jpg", "-newermt", since, "-fprint", "/dev/null"}, &faults))
+    return false;
+  seconds = Seconds(t0);
+  g_peer.Add(seconds, kFiles, faults);
+  return true;
 }
 
 // How long StopSearch takes once the worker is well into the tree.
@@ -152,23 +143,34 @@ void StopLatency() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (auto* b : {benchmark::RegisterBenchmark(kOurs, Ours), benchmark::RegisterBenchmark(kPeer, Peer)})
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
-  benchmark::Initialize(&argc, argv);
-  {
-    CVfsManager manager;
-    RunToEnd(Source(manager));  // the same warm cache for both
+int main() {
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  CVfsManager manager;
+  CVfsSearchSource& search = Source(manager);
+  RunToEnd(search);  // the same warm cache for both
+  bool oursOk = true, peerOk = true;
+  std::vector<double> ratios;
+  for (int r = 0; r < kRounds && oursOk && peerOk; ++r) {
+    double a = 0, b = 0;
+    if (r % 2 == 0) {
+      oursOk = OursRound(search, a);
+      peerOk = PeerRound(b);
+    } else {
+      peerOk = PeerRound(b);
+      oursOk = OursRound(search, a);
+    }
+    if (a > 0 && b > 0) ratios.push_back(a / b);
   }
-  benchmark::RunSpecifiedBenchmarks();
+  if (!oursOk) std::printf("the search found another number of files than %d\n", kExpected);
+  if (!peerOk) std::printf("find cannot be run\n");
   vmbbench::PrintComparison(std::to_string(kFiles) + " files in " + std::to_string(kFolders) +
                                 " folders, searched by name and date (" + std::to_string(kExpected) + " found)",
                             "file", "CVfsSearchSource", g_ours, "find -name -newermt", g_peer);
-  if (g_ours.ran && g_peer.ran && g_ours.Rate() > 0)
-    std::printf("  time of ours / time of find: %.2f (target: at most 1.5)\n", g_peer.Rate() / g_ours.Rate());
+  if (!ratios.empty())
+    std::printf("  time of ours / time of find, median of rounds: %.2f (target: at most 1.5)\n", vmbbench::Median(ratios));
   StopLatency();
   std::error_code ec;
   std::filesystem::remove_all(Tree(), ec);
-  benchmark::Shutdown();
-  return 0;
+  return oursOk && peerOk ? 0 : 1;
 }

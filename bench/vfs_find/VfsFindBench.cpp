@@ -1,11 +1,15 @@
-// Lists one folder of 20,000 files three ways, each reading every entry's
-// size and time as a listing must:
+// Lists one folder of 1,000, 10,000 and 100,000 files three ways in this
+// process, each reading every entry's size and time as a listing must:
 //   ours:  CVfsFileFind through the manager (the disk source, then the zip
 //          source's look for archives);
-//   peer:  find -maxdepth 1 -printf '%s %T@' (output thrown away);
-//   limit: opendir, readdir and fstatat relative to the folder, in process.
-// The folder is read once before the runs, so all three find it in the
-// cache. Prints the three rates (entries a second) and ours over the peer's.
+//   peer:  std::filesystem::directory_iterator with each entry's size and
+//          time, as a plain C++ program lists a folder;
+//   limit: opendir, readdir and fstatat relative to the folder.
+// All three run in this process (a program started for each listing would
+// weigh its start-up, not its listing), in turn round by round with the
+// order turning, on a folder read once before so that all find it in the
+// cache. Prints the rates (entries a second) and the medians of the
+// rounds' ratios of ours to the peer and to the limit.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -14,8 +18,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <system_error>
 
@@ -24,40 +28,37 @@
 #include "vfs/VfsFileFind.h"
 #include "vfs/VfsManager.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr int kFiles = 20000;
-constexpr int kRounds = 15;
-constexpr const char* kOurs = "list/CVfsFileFind";
-constexpr const char* kPeer = "list/find -printf";
-constexpr const char* kLimit = "list/readdir+fstatat";
+constexpr int kCounts[] = {1000, 10000, 100000};
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::error_code ec;
-    std::filesystem::path root = platform::PrivateTempRoot(ec);
-    if (root.empty()) root = std::filesystem::temp_directory_path();
-    const std::filesystem::path dir = root / "bench-vfs-find";
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir);
-    for (int i = 0; i < kFiles; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof(name), "IMG_%05d.JPG", i);
-      if (FILE* f = std::fopen((dir / name).c_str(), "wb")) std::fclose(f);
-    }
-    return dir.string();
-  }();
-  return folder;
+fs::path MakeFolder(int files) {
+  std::error_code ec;
+  fs::path root = platform::PrivateTempRoot(ec);
+  if (root.empty()) root = fs::temp_directory_path();
+  const fs::path dir = root / ("bench-vfs-find-" + std::to_string(files));
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "IMG_%06d.JPG", i);
+    if (FILE* f = std::fopen((dir / name).c_str(), "wb")) std::fclose(f);
+  }
+  return dir;
 }
 
-// Every entry's size and time, as a listing needs them; answers the count.
-size_t ReaddirStat(const std::string& folder) {
+// Every entry's size and time, as a listing needs them; answers the count
+// without the dots.
+long ReaddirStat(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return 0;
   const int fd = dirfd(dir);
-  size_t count = 0;
+  long count = 0;
   uint64_t sum = 0;
   while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
     struct stat st {};
     if (fstatat(fd, e->d_name, &st, 0) == 0) {
       sum += static_cast<uint64_t>(st.st_size) + static_cast<uint64_t>(st.st_mtim.tv_sec);
@@ -69,64 +70,73 @@ size_t ReaddirStat(const std::string& folder) {
   return count;
 }
 
-vmbbench::Figure g_ours, g_peer, g_limit;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+long DirectoryIterator(const std::string& folder) {
+  std::error_code ec;
+  long count = 0;
+  uint64_t sum = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const auto size = e.file_size(ec);
+    const auto time = e.last_write_time(ec);
+    sum += size + static_cast<uint64_t>(time.time_since_epoch().count());
+    ++count;
+  }
+  benchmark::DoNotOptimize(sum);
+  return count;
 }
 
-void FileFind(benchmark::State& state) {
-  CVfsManager manager;
-  const std::string pattern = Folder() + "/*";
-  for (auto _ : state) {
-    const long f0 = vmbbench::MinorFaults();
-    const auto t0 = std::chrono::steady_clock::now();
-    long count = 0;
-    CVfsFileFind find(&manager);
-    BOOL more = find.FindFile(pattern.c_str());
-    while (more) {
-      more = find.FindNextFile();
-      if (!find.IsDots()) ++count;
-    }
-    benchmark::DoNotOptimize(count);
-    g_ours.Add(Seconds(t0), count, vmbbench::MinorFaults() - f0);
+long FileFind(CVfsManager& manager, const std::string& folder) {
+  long count = 0;
+  CVfsFileFind find(&manager);
+  BOOL more = find.FindFile((folder + "/*").c_str());
+  while (more) {
+    more = find.FindNextFile();
+    if (!find.IsDots()) ++count;
   }
-}
-
-void Limit(benchmark::State& state) {
-  for (auto _ : state) {
-    const long f0 = vmbbench::MinorFaults();
-    const auto t0 = std::chrono::steady_clock::now();
-    const long count = static_cast<long>(ReaddirStat(Folder())) - 2;  // without the dots
-    g_limit.Add(Seconds(t0), count, vmbbench::MinorFaults() - f0);
-  }
-}
-
-void FindPrintf(benchmark::State& state) {
-  for (auto _ : state) {
-    long faults = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!vmbbench::RunProgram({"find", Folder(), "-maxdepth", "1", "-fprintf", "/dev/null", "%s %T@\n"}, &faults)) {
-      state.SkipWithError("find cannot be run");
-      return;
-    }
-    g_peer.Add(Seconds(t0), kFiles, faults);
-  }
+  benchmark::DoNotOptimize(count);
+  return count;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (auto* b : {benchmark::RegisterBenchmark(kOurs, FileFind), benchmark::RegisterBenchmark(kPeer, FindPrintf),
-                  benchmark::RegisterBenchmark(kLimit, Limit)})
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
-  benchmark::Initialize(&argc, argv);
-  ReaddirStat(Folder());  // the same warm cache for all three
-  benchmark::RunSpecifiedBenchmarks();
-  vmbbench::PrintComparison(std::to_string(kFiles) + " files in one folder, listed with size and time", "entry",
-                            "CVfsFileFind", g_ours, "find -printf '%s %T@'", g_peer, "readdir + fstatat", &g_limit);
-  std::error_code ec;
-  std::filesystem::remove_all(Folder(), ec);
-  benchmark::Shutdown();
-  return 0;
+int main() {
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average at start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  CVfsManager manager;
+  bool complete = true;
+  for (const int files : kCounts) {
+    const fs::path dir = MakeFolder(files);
+    const std::string folder = dir.string();
+    ReaddirStat(folder);  // the same warm cache for all three
+    const int rounds = files >= 100000 ? 7 : files >= 10000 ? 15 : 41;
+    long counts[3] = {};
+    vmbbench::Figure figures[3];
+    auto timed = [&](int k, auto&& list) {
+      return [&, k, list] {
+        const long f0 = vmbbench::MinorFaults();
+        const auto t0 = std::chrono::steady_clock::now();
+        counts[k] = list();
+        figures[k].Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), counts[k],
+                       vmbbench::MinorFaults() - f0);
+      };
+    };
+    const auto times = vmbbench::InTurn(
+        rounds, {timed(0, [&] { return FileFind(manager, folder); }),
+                 timed(1, [&] { return DirectoryIterator(folder); }), timed(2, [&] { return ReaddirStat(folder); })});
+    for (long c : counts) complete = complete && c == files;
+    std::vector<double> toPeer, toLimit;
+    for (size_t r = 0; r < times[0].size(); ++r) {
+      toPeer.push_back(times[1][r] / times[0][r]);
+      toLimit.push_back(times[2][r] / times[0][r]);
+    }
+    vmbbench::PrintComparison(std::to_string(files) + " files in one folder, listed with size and time (" +
+                                  std::to_string(rounds) + " rounds)",
+                              "entry", "CVfsFileFind", figures[0], "std::filesystem", figures[1],
+                              "readdir + fstatat", &figures[2]);
+    std::printf("  %-40s %9.2f\n  %-40s %9.2f\n", "ours / std::filesystem, median of rounds", vmbbench::Median(toPeer),
+                "ours / limit, median of rounds", vmbbench::Median(toLimit));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  if (!complete) std::printf("some lister did not see every file\n");
+  return complete ? 0 : 1;
 }

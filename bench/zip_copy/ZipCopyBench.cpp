@@ -1,9 +1,13 @@
-// Copies the whole tree of a 10,000-entry archive (100 folders of 100
-// pictures) into an empty folder through the file system manager, and
-// unpacks the same archive into an empty folder with "unzip -o -q". Before
-// each round the archive's time is touched, so that we read its directory
-// anew as unzip does; the emptying of the target is not timed. Prints both
-// rates (entries a second) and ours over unzip's.
+// Copies the whole tree of an archive into an empty folder through the file
+// system manager, and unpacks the same archive into an empty folder with
+// "unzip -o -q", the two in turn round by round. Two archives: 10,000 small
+// entries (100 folders of 100), where the work is the entries' count, and 48
+// photos of 3 to 5 MB (the camera fixtures' own metadata in front, picture
+// data that compresses as little as a JPEG's does, deflated as a zip tool
+// stores photos), where it is the bytes. Before each round the archive's
+// time is touched, so that we read its directory anew as unzip does; the
+// emptying of the target is not timed. Prints both rates (entries a
+// second), ours over unzip's and the median of the rounds' ratios.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bench/BenchCommon.h"
 #include "vfs/VfsManager.h"
@@ -59,71 +64,117 @@ const std::string& Archive() {
   return path;
 }
 
+constexpr long kPhotos = 48;
+
+// Photo-sized entries: each camera fixture's bytes up to its picture data,
+// then entropy-like data (a JPEG's scan compresses by a percent or two) up
+// to 3 to 5 MB, and the end-of-picture marker.
+const std::string& PhotoArchive() {
+  static const std::string path = [] {
+    std::vector<std::string> heads;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(VMB_CAMERA_EXIF_DIR, ec)) {
+      if (e.path().extension() != ".jpg") continue;
+      FILE* f = std::fopen(e.path().c_str(), "rb");
+      if (!f) continue;
+      std::string bytes;
+      char buf[65536];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+      std::fclose(f);
+      const size_t sos = bytes.find("\xFF\xDA");
+      if (sos != std::string::npos) heads.push_back(bytes.substr(0, sos + 14));
+    }
+    if (heads.empty()) return std::string();
+    const std::string zip = (Scratch() / "photos.zip").string();
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) return std::string();
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (long i = 0; i < kPhotos; ++i) {
+      std::string photo = heads[static_cast<size_t>(i) % heads.size()];
+      const size_t size = (3u << 20) + static_cast<size_t>(i % 5) * (512u << 10);
+      photo.reserve(size);
+      while (photo.size() + 2 < size) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        // Mostly random bytes with a JPEG scan's byte stuffing and some
+        // repeats, so that deflate finds a little to take.
+        uint8_t b = static_cast<uint8_t>(x >> 24);
+        if ((x & 0x3F) == 0) b = 0;
+        photo += static_cast<char>(b);
+        if (b == 0xFF) photo += '\0';
+      }
+      photo += "\xFF\xD9";
+      char name[64];
+      std::snprintf(name, sizeof(name), "DCIM/%03ld_CAM/IMG_%04ld.JPG", 100 + i / 16, i);
+      void* copy = std::malloc(photo.size());
+      std::memcpy(copy, photo.data(), photo.size());
+      zip_source_t* src = zip_source_buffer(za, copy, photo.size(), 1);
+      zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8);
+    }
+    if (zip_close(za) != 0) return std::string();
+    return zip;
+  }();
+  return path;
+}
+
 // A new empty target folder, and the archive marked as changed.
-std::string FreshTarget(const char* name) {
+std::string FreshTarget(const std::string& archive, const char* name) {
   const fs::path target = Scratch() / name;
   std::error_code ec;
   fs::remove_all(target, ec);
-  utimensat(AT_FDCWD, Archive().c_str(), nullptr, 0);
+  utimensat(AT_FDCWD, archive.c_str(), nullptr, 0);
   return target.string();
 }
 
-vmbbench::Figure g_ours, g_unzip;
-
-void CopyTree(benchmark::State& state) {
-  if (Archive().empty()) {
-    state.SkipWithError("the archive cannot be made");
-    return;
+// Ours and unzip over one archive in turn, `rounds` rounds; false when a
+// copy failed.
+bool Compare(const std::string& title, const std::string& archive, long entries, int rounds) {
+  if (archive.empty()) {
+    std::printf("%s: the archive cannot be made\n", title.c_str());
+    return false;
   }
   CVfsManager manager;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string target = FreshTarget("ours");
-    state.ResumeTiming();
-    const long f0 = vmbbench::MinorFaults();
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!manager.CopyFolderTree(Archive(), target, nullptr)) {
-      state.SkipWithError("the copy failed");
-      return;
+  vmbbench::Figure ours, unzip;
+  std::vector<double> ratios;
+  bool ok = true;
+  for (int r = 0; r < rounds && ok; ++r) {
+    double t[2] = {};
+    for (int j = 0; j < 2; ++j) {
+      const int k = (j + r) % 2;
+      const std::string target = FreshTarget(archive, k == 0 ? "ours" : "unzip");
+      const long f0 = vmbbench::MinorFaults();
+      long faults = 0;
+      const auto t0 = std::chrono::steady_clock::now();
+      if (k == 0) {
+        ok = manager.CopyFolderTree(archive, target, nullptr) && ok;
+        faults = vmbbench::MinorFaults() - f0;
+      } else {
+        ok = vmbbench::RunProgram({"unzip", "-o", "-q", archive, "-d", target}, &faults) && ok;
+      }
+      t[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      (k == 0 ? ours : unzip).Add(t[k], entries, faults);
     }
-    g_ours.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kEntries,
-               vmbbench::MinorFaults() - f0);
+    ratios.push_back(t[1] / t[0]);
   }
-}
-
-void Unzip(benchmark::State& state) {
-  if (Archive().empty()) {
-    state.SkipWithError("the archive cannot be made");
-    return;
+  if (!ok) {
+    std::printf("%s: a copy failed (or unzip cannot be run)\n", title.c_str());
+    return false;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string target = FreshTarget("unzip");
-    state.ResumeTiming();
-    long faults = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!vmbbench::RunProgram({"unzip", "-o", "-q", Archive(), "-d", target}, &faults)) {
-      state.SkipWithError("unzip cannot be run");
-      return;
-    }
-    g_unzip.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kEntries, faults);
-  }
+  vmbbench::PrintComparison(title, "entry", "CVfsManager::CopyFolderTree", ours, "unzip -o -q", unzip);
+  std::printf("  %-40s %9.2f\n", "ours / unzip, median of rounds", vmbbench::Median(ratios));
+  return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("copy/CVfsManager::CopyFolderTree", CopyTree)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-  benchmark::RegisterBenchmark("copy/unzip", Unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  vmbbench::PrintComparison(std::to_string(kEntries) + " entries of one archive copied into an empty folder", "entry",
-                            "CVfsManager::CopyFolderTree", g_ours, "unzip -o -q", g_unzip);
+int main() {
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average at start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  bool ok = Compare(std::to_string(kEntries) + " small entries of one archive copied into an empty folder", Archive(),
+                    kEntries, 5);
+  ok = Compare(std::to_string(kPhotos) + " photos of 3 to 5 MB of one archive copied into an empty folder",
+               PhotoArchive(), kPhotos, 5) && ok;
   std::error_code ec;
   fs::remove_all(Scratch(), ec);
-  benchmark::Shutdown();
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include "platform/ResourceUi.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -173,6 +175,7 @@ class CThumbView : public wxWindow {
     }
     wxMemoryDC mem(buffer_);
     dc.Blit(update.x, update.y, update.width, update.height, &mem, 0, 0);
+    list_->ReportPaint();
   }
 
   void OnScroll(wxScrollWinEvent& e) {
@@ -1142,10 +1145,15 @@ void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
   const Rect dirty{update.x, update.y + scrollTop_, update.width, update.height};
   dc.SetFont(labelFont_);
   if (textHeight_ == 0) textHeight_ = dc.GetTextExtent("Ag").y;
+  paintedItems_ = paintedThumbs_ = 0;
   for (int32_t i = first; i < first + visible && i < model_->GetSize(); ++i) {
+    const BROWSERITEM* item = model_->GetItemAt(i);
+    if (!item) continue;
+    ++paintedItems_;
+    if (item->pThumb && item->nThumbBytes > 0) ++paintedThumbs_;
     const Rect r = geo_.CellWithStrip(i, count);
     if (!Rect{r.x - 3, r.y - 3, r.width + 6, r.height + 6}.Intersects(dirty)) continue;
-    if (const BROWSERITEM* item = model_->GetItemAt(i)) DrawThumbItem(dc, *item, i, r.x, r.y - scrollTop_);
+    DrawThumbItem(dc, *item, i, r.x, r.y - scrollTop_);
   }
   model_->UnlockItems();
   // Let go of scaled pictures far from the view.
@@ -1154,6 +1162,23 @@ void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
       it = (it->first < first - visible || it->first > first + 2 * visible) ? scaled_.erase(it) : std::next(it);
     }
   }
+}
+
+// With VMB_PAINT_REPORT=1 in the environment, the thumbnail view writes a
+// line to the standard error stream at its first paint that shows items and
+// at each later paint that shows more thumbnails than any before:
+// "vmb-paint: items N thumbnails T". The start-up benchmark stops its clock
+// at these lines; nothing is written without the variable.
+void CBrowserList::ReportPaint() {
+  static const bool enabled = [] {
+    const char* v = std::getenv("VMB_PAINT_REPORT");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  if (!enabled || paintedItems_ == 0 || paintedThumbs_ <= reportedThumbs_) return;
+  reportedThumbs_ = paintedThumbs_;
+  std::fprintf(stderr, "vmb-paint: items %d thumbnails %d\n", static_cast<int>(paintedItems_),
+               static_cast<int>(paintedThumbs_));
+  std::fflush(stderr);
 }
 
 const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index, const Rect& pic) {

@@ -2,15 +2,20 @@
 // Helpers of the benchmarks that measure our code beside a reference tool.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +120,122 @@ inline void PrintComparison(const std::string& title, const char* unit, const st
   if (ours.ran && peer.ran && ours.Rate() > 0 && peer.Rate() > 0)
     std::printf("  %-40s %9.2f\n", ("ours / " + peerName + " (rate)").c_str(),
                 ours.Rate() / peer.Rate());
+}
+
+// The median of some figures (0 for none).
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Seconds of each round of two contenders run in turn, round by round, so
+// that a machine whose speed drifts (others compiling beside us) weighs on
+// both alike. The one that goes first changes every round.
+struct Alternated {
+  std::vector<double> a, b;
+  double MedianA() const { return Median(a); }
+  double MedianB() const { return Median(b); }
+  // The median over rounds of b's time over a's: above 1, a is faster.
+  double MedianRatio() const {
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      if (a[i] > 0) r.push_back(b[i] / a[i]);
+    return Median(r);
+  }
+};
+
+inline double TimeOf(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline Alternated Alternate(int rounds, const std::function<void()>& a, const std::function<void()>& b) {
+  Alternated out;
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      out.a.push_back(TimeOf(a));
+      out.b.push_back(TimeOf(b));
+    } else {
+      out.b.push_back(TimeOf(b));
+      out.a.push_back(TimeOf(a));
+    }
+  }
+  return out;
+}
+
+// As Alternate, for calls too short to time one by one: each round makes
+// as many calls of each as a's first call says take about `roundSeconds`,
+// and the figures are seconds a call.
+inline Alternated AlternateCalls(int rounds, double roundSeconds, const std::function<void()>& a,
+                                 const std::function<void()>& b) {
+  const double once = TimeOf(a);
+  TimeOf(b);
+  const int reps = once > 0 ? static_cast<int>(std::clamp(roundSeconds / once, 1.0, 1e6)) : 1;
+  Alternated t = Alternate(
+      rounds, [&] { for (int i = 0; i < reps; ++i) a(); }, [&] { for (int i = 0; i < reps; ++i) b(); });
+  for (double& x : t.a) x /= reps;
+  for (double& x : t.b) x /= reps;
+  return t;
+}
+
+// Seconds of each round of several contenders run in turn; the order turns
+// by one every round. times[k][r] is contender k's time in round r.
+inline std::vector<std::vector<double>> InTurn(int rounds, const std::vector<std::function<void()>>& contenders) {
+  std::vector<std::vector<double>> times(contenders.size());
+  const size_t n = contenders.size();
+  for (int r = 0; r < rounds; ++r)
+    for (size_t j = 0; j < n; ++j) {
+      const size_t k = (j + static_cast<size_t>(r)) % n;
+      times[k].push_back(TimeOf(contenders[k]));
+    }
+  return times;
+}
+
+// The folder of this program (helper programs are found beside it).
+inline std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+// Runs a program with this argument vector and waits for it, keeping what it
+// writes to its standard output in `out`; true when it exits with 0.
+inline bool RunProgramOutput(const std::vector<std::string>& argv, std::string& out) {
+  out.clear();
+  if (argv.empty()) return false;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> copy = argv;
+  std::vector<char*> args;
+  for (auto& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace vmbbench

@@ -132,8 +132,14 @@ void ReadChain(REXIFHANDLE_& h) {
   }
 }
 
+// Bytes after a segment that hold the next few small ones (quantisation
+// and Huffman tables, the frame header) up to the scan.
+constexpr uint64_t kSegmentTail = 2048;
+
 void ScanJpeg(REXIFHANDLE_& h) {
-  auto cursor = std::make_unique<ByteCursor>(h.src);
+  // Small first chunks: the markers lie a few bytes apart once the
+  // segments are skipped.
+  auto cursor = std::make_unique<ByteCursor>(h.src, 256);
   ByteCursor& cur = *cursor;
   int c;
   while ((c = cur.Get()) >= 0) {
@@ -155,6 +161,9 @@ void ScanJpeg(REXIFHANDLE_& h) {
     if (!h.src.ReadAt(at + 2, b, 2)) return;
     const uint32_t L = platform::LoadBE16(b);
     if (L < 2) return;
+    // A segment that reaches past the bytes held comes in one read, with
+    // what follows it.
+    if (at + 2 + L > h.src.Buffered() && !h.src.Expect(at + 2 + L + kSegmentTail)) return;
     if (code >= 0xE0 && code <= 0xEF && L - 2 >= 4 && h.src.ReadAt(at + 4, b + 2, 4)) {
       SegRecord rec{platform::LoadLE32(b + 2), L - 2u, at + 4};
       if (code == 0xE1 && rec.ident == kIdExif) {

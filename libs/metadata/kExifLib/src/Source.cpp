@@ -19,20 +19,35 @@ bool MemorySource::ReadAt(uint64_t offset, void* dst, size_t n) const {
   return true;
 }
 
+bool HeadBufferedSource::Fill(uint64_t end) const {
+  end = std::min<uint64_t>({end, Size(), kLimit});
+  if (end <= length_) return true;
+  if (end > capacity_) {
+    // Uninitialised storage: every byte is read into before it is used. The
+    // room at least doubles, so that a run of small growths copies little.
+    const size_t room = static_cast<size_t>(std::max<uint64_t>(end, std::min<uint64_t>(kLimit, uint64_t{capacity_} * 2)));
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(room);
+    if (length_) std::memcpy(grown.get(), head_.get(), length_);
+    head_ = std::move(grown);
+    capacity_ = room;
+  }
+  if (!parent_.ReadAt(length_, head_.get() + length_, static_cast<size_t>(end) - length_)) return false;
+  length_ = static_cast<size_t>(end);
+  return true;
+}
+
+bool HeadBufferedSource::Expect(uint64_t end) const { return Fill(end); }
+
 bool HeadBufferedSource::ReadAt(uint64_t offset, void* dst, size_t n) const {
   if (!Has(offset, n)) return false;
   const uint64_t end = offset + n;
-  if (end > head_.size()) {
+  if (end > length_) {
     if (end > kLimit) return parent_.ReadAt(offset, dst, n);
-    const uint64_t want = std::min<uint64_t>(Size(), (end + kStep - 1) / kStep * kStep);
-    const size_t have = head_.size();
-    head_.resize(static_cast<size_t>(want));
-    if (!parent_.ReadAt(have, head_.data() + have, head_.size() - have)) {
-      head_.resize(have);
-      return false;
-    }
+    // A read past what was expected: at least the first block, and at
+    // least twice what is held, so that a run of such reads stays short.
+    if (!Fill(std::max<uint64_t>({end, kFirst, uint64_t{length_} * 2}))) return false;
   }
-  if (n) std::memcpy(dst, head_.data() + offset, n);
+  if (n) std::memcpy(dst, head_.get() + offset, n);
   return true;
 }
 

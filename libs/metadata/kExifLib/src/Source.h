@@ -3,6 +3,7 @@
 // Every read names its offset and length and fails when the data ends first.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,22 +51,36 @@ class WindowSource final : public ByteSource {
   uint64_t length_;
 };
 
-// A source read through one growing buffer of its first bytes, up to
-// `limit`: metadata lies at the start of a picture, so a run of small reads
-// there costs one or two reads of the file. Reads past the limit go to the
-// source itself.
+// A source read through one buffer of its first bytes, up to `limit`:
+// metadata lies at the start of a picture, so a run of small reads there
+// costs one or two reads of the file. The first read takes `kFirst` bytes;
+// a reader that learns how far the metadata reaches (a JPEG's segment
+// lengths) says so with Expect, and the rest comes in one read of exactly
+// that much. Bytes are never cleared before they are read into. Reads past
+// the limit go to the source itself.
 class HeadBufferedSource final : public ByteSource {
  public:
-  static constexpr size_t kStep = 64 * 1024;
+  static constexpr size_t kFirst = 8 * 1024;
   static constexpr size_t kLimit = 1024 * 1024;
 
   explicit HeadBufferedSource(const ByteSource& parent) : parent_(parent) {}
   uint64_t Size() const override { return parent_.Size(); }
   bool ReadAt(uint64_t offset, void* dst, size_t n) const override;
 
+  // The bytes up to `end` (within the limit and the source) will be read:
+  // brings them in with one read now. False when that read failed.
+  bool Expect(uint64_t end) const;
+
+  // How many bytes the buffer holds (for tests).
+  size_t Buffered() const { return length_; }
+
  private:
+  bool Fill(uint64_t end) const;
+
   const ByteSource& parent_;
-  mutable std::vector<uint8_t> head_;
+  mutable std::unique_ptr<uint8_t[]> head_;
+  mutable size_t length_ = 0;
+  mutable size_t capacity_ = 0;
 };
 
 // A regular file open for reading; closed with the object.
@@ -91,13 +106,18 @@ class FileSource final : public ByteSource {
 // Reads a source one byte at a time through a buffer.
 class ByteCursor {
  public:
-  explicit ByteCursor(const ByteSource& s) : src_(s) {}
+  // `firstChunk` bytes are read at the first refill, twice as many at each
+  // later one up to the buffer's size: a scan that stops after a few
+  // hundred bytes reads no more than it needs.
+  explicit ByteCursor(const ByteSource& s, size_t firstChunk = sizeof(buf_))
+      : src_(s), chunk_(firstChunk == 0 || firstChunk > sizeof(buf_) ? sizeof(buf_) : firstChunk) {}
   int Get() {
     if (bufPos_ >= bufLen_) {
       bufStart_ += bufLen_;
       bufPos_ = 0;
       uint64_t left = src_.Size() > bufStart_ ? src_.Size() - bufStart_ : 0;
-      bufLen_ = static_cast<size_t>(left < sizeof(buf_) ? left : sizeof(buf_));
+      bufLen_ = static_cast<size_t>(left < chunk_ ? left : chunk_);
+      chunk_ = chunk_ * 2 < sizeof(buf_) ? chunk_ * 2 : sizeof(buf_);
       if (bufLen_ == 0 || !src_.ReadAt(bufStart_, buf_, bufLen_)) {
         bufLen_ = 0;
         return -1;
@@ -119,6 +139,7 @@ class ByteCursor {
  private:
   const ByteSource& src_;
   uint8_t buf_[16384];
+  size_t chunk_;
   uint64_t bufStart_ = 0;
   size_t bufPos_ = 0;
   size_t bufLen_ = 0;

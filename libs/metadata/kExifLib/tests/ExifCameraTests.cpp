@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "ExifTestSupport.h"
@@ -315,5 +316,47 @@ TEST(kExifLibCamera, ThumbnailAtOffsetZeroOrOfNoBytesIsMissingBothWays) {
     EXPECT_EQ(kExifGetThumbnailData(h, &out), -1);
     ReadHandle r(p);
     EXPECT_EQ(kRExifGetThumbnailData(r, &out), -1);
+  }
+}
+
+// Bytes this process has read from files so far (the kernel's count).
+static uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// The read-only interface reads a camera photo's metadata with a read or two
+// the size of its segments, not in large fixed blocks: listing a folder of
+// photos reads each one's head only. Each camera file is padded to the size
+// of a real photo.
+TEST(kExifLibCamera, ReadOnlyInterfaceReadsNoMoreThanTheMetadataSegments) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  for (const std::string& name : CameraFileNames()) {
+    SCOPED_TRACE(name);
+    std::string bytes = vmbtest::ReadFile(CameraFile(name));
+    size_t sos = 0;
+    for (const JpegSegment& s : Segments(bytes)) {
+      if (s.marker == 0xDA) break;
+      sos += 4 + s.payload.size();
+    }
+    ASSERT_GT(sos, 0u);
+    bytes.resize(3 * 1024 * 1024);
+    const fs::path p = dir / name;
+    vmbtest::WriteFile(p, bytes);
+    const uint64_t before = BytesReadByProcess();
+    ASSERT_GT(before, 0u) << "no /proc/self/io";
+    {
+      ReadHandle r(p);
+      ASSERT_NE(r.h, nullptr);
+      EXPECT_EQ(ReadString(r, KEXIF_TAG_DATE_TIME_ORIGINAL).size(), 19u);
+      kRExifIsThumbnailExist(r);
+    }
+    // Beyond the segments: the first block's rest or the bytes that hold the
+    // next small segments, and this count's own read of /proc.
+    EXPECT_LE(BytesReadByProcess() - before, std::max<uint64_t>(8192, sos + 2 + 4096) + 512);
   }
 }

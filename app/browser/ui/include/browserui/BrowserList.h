@@ -303,6 +303,12 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
     wxBitmap bitmap;
   };
   std::unordered_map<int32_t, Scaled> scaled_;
+  // What the last paint showed: items in view and how many of them with
+  // their thumbnail (for the paint report, see ReportPaint).
+  int32_t paintedItems_ = 0;
+  int32_t paintedThumbs_ = 0;
+  int32_t reportedThumbs_ = -1;
+  void ReportPaint();
   std::unordered_map<std::string, int> textWidths_;
   ExifReader exifReader_;
   mutable std::string exifPath_;
