@@ -26,7 +26,9 @@ FrameKeyDecision DecideFrameKey(UINT key, const FrameKeyContext& c) {
       if (!c.focusInDescEdit && !c.focusInPathCombo) return Post(frame_cmd::kUpOneLevel);
       return {};
     case VK_DELETE:
-      if (c.focusInPathCombo || c.focusInDescEdit) return {};
+      // The file list acts on its own Delete and F2; a command posted as well
+      // would delete (or rename) a second time once the first is done.
+      if (c.focusInPathCombo || c.focusInDescEdit || c.focusInItemList) return {};
       if (c.targetIsOrderPane) return {FrameKeyDecision::DispatchToOrderPane, 0, true};
       return Post(frame_cmd::kDelete);
     case 'C':
@@ -40,6 +42,7 @@ FrameKeyDecision DecideFrameKey(UINT key, const FrameKeyContext& c) {
     case 'Z':
       return c.ctrl ? UndoOrBeep(c.undoState, 2, false) : FrameKeyDecision{};
     case VK_F2:
+      if (c.focusInItemList) return {};
       return Post(frame_cmd::kRename);
     case 'M':
       if (!(c.ctrl && c.shift && c.oemFileKnown)) break;

@@ -1098,6 +1098,7 @@ FrameKeyContext CMainFrame::KeyContext() const {
     for (wxWindow* w = focus; w; w = w->GetParent()) {
       if (static_cast<int>(platform::ui::ProgramId(w->GetId())) == kIdDescriptionBar) c.focusInDescEdit = true;
       if (w == m_pOrderPane) c.targetIsOrderPane = true;
+      if (w == view->GetList()) c.focusInItemList = true;
     }
     c.labelEditing = view->GetList()->GetEditControl() != nullptr;
   }

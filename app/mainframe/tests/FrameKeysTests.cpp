@@ -31,6 +31,8 @@ TEST(FrameKeys, Table) {
       {"ctrl+z undo state 1 beeps", 'Z', ctx([](auto& c) { c.ctrl = true; c.undoState = 1; }), D::Beep, 0, false},
       {"ctrl+y undo state 1", 'Y', ctx([](auto& c) { c.ctrl = true; c.undoState = 1; }), D::PostCommand, 57643, false},
       {"f2", VK_F2, {}, D::PostCommand, 10107, false},
+      {"the file list deletes by its own key", VK_DELETE, ctx([](auto& c) { c.focusInItemList = true; }), D::Translate, 0, false},
+      {"the file list renames by its own key", VK_F2, ctx([](auto& c) { c.focusInItemList = true; }), D::Translate, 0, false},
       {"label edit gets every key", VK_F2, ctx([](auto& c) { c.labelEditing = true; }), D::NoTranslation, 0, true},
       {"popup open", 'A', ctx([](auto& c) { c.datePopupOpen = true; }), D::ForwardToPopup, 0, true},
       {"ctrl+shift+m without the OEM switch", 'M', ctx([](auto& c) { c.ctrl = c.shift = c.oemFileKnown = true; }), D::Translate, 0, false},

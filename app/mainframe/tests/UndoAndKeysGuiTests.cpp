@@ -80,6 +80,14 @@ class UndoAndKeysTest : public mainframetest::FrameGuiTest {
     sim.KeyUp(key, modifiers);
     vmbuitest::PumpPending();
   }
+  // A quick press: let go before any of its events is handled, as a fast
+  // typist or a key sender does.
+  static void QuickKey(int key) {
+    wxUIActionSimulator sim;
+    sim.KeyDown(key);
+    sim.KeyUp(key);
+    vmbuitest::PumpPending();
+  }
   static void FocusList(CMainFrame* f) {
     f->Raise();
     ListWindow(f)->SetFocus();
@@ -152,6 +160,16 @@ TEST_F(UndoAndKeysTest, CtrlZBringsBackWhatTheListDeletedWhereverTheFocusIs) {
   Key('z', wxMOD_CONTROL);
   EXPECT_TRUE(Back("b.jpg"));
   EXPECT_TRUE(fs::exists(folder_ / "c.jpg"));
+
+  // A Delete let go at once is still one deletion, and Ctrl+Z undoes it.
+  Select(f, {"c.jpg"});
+  FocusList(f);
+  QuickKey(WXK_DELETE);
+  ASSERT_TRUE(Gone("c.jpg"));
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(UndoOffered(f));
+  Key('z', wxMOD_CONTROL);
+  EXPECT_TRUE(Back("c.jpg"));
 }
 
 // The viewer's Delete puts the shown picture in the trash with the same

@@ -36,6 +36,7 @@ struct FrameKeyContext {
   bool focusInDescEdit = false;
   bool focusInPathCombo = false;   // the focus's parent is the path bar's combo box
   bool targetIsOrderPane = false;  // the message is for the slideshow order pane
+  bool focusInItemList = false;    // the file list, which deletes and renames by its own keys
   bool ctrl = false;
   bool shift = false;
   bool mediaLayout = false;
