@@ -174,7 +174,7 @@ TEST_F(VmbProgram, StartsWithoutComplaintsOfTheToolkit) {
   ::kill(c.pid, SIGTERM);
   ASSERT_EQ(Wait(c), 0) << vmbtest::ReadFile(c.errFile);
   const std::string err = vmbtest::ReadFile(c.errFile);
-  for (const char* complaint : {"invalid itemid value", "invalid id value", "-CRITICAL"})
+  for (const char* complaint : {"invalid itemid value", "invalid id value", "-CRITICAL", "duplicate image handler"})
     EXPECT_EQ(err.find(complaint), std::string::npos) << complaint << " in:\n" << err;
 }
 

@@ -53,12 +53,14 @@ class CheckedPngHandler : public wxPNGHandler {
 }  // namespace
 
 void EnsureImageHandlers() {
-  // Ours first: the stock PNG reader is not added beside it.
+  // The stock handlers first, then ours in place of the stock PNG reader
+  // (added the other way round, the stock one is refused with a debug line
+  // on the terminal at every start).
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
   if (!dynamic_cast<CheckedPngHandler*>(wxImage::FindHandler(wxBITMAP_TYPE_PNG))) {
     if (wxImageHandler* stock = wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::RemoveHandler(stock->GetName());
     wxImage::InsertHandler(new CheckedPngHandler);
   }
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
 }
 
 }  // namespace platform::ui
