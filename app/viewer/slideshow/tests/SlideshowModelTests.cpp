@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
+#include "slideshow/MusicListEdit.h"
 #include "slideshow/Relocation.h"
 
 using namespace slidetest;
@@ -423,6 +424,41 @@ TEST(OrderPaneModel, MissingFilesAreFoundAgain) {
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress[0], std::make_pair(kTextLoadingPreviews, true));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MusicListEdit, ReorderRemoveAndStoreBack) {
+  CMusicSectionStrip strip;
+  strip.AddSection(0, 1, {"a.mp3"}, 1, false);
+  strip.AddSection(2, 3, {"x.mp3", "y.mp3", "z.mp3"}, 0, false);
+  CMusicListEdit edit(*strip.GetSection(1));
+  EXPECT_EQ(edit.selected, 0);
+  EXPECT_FALSE(edit.CanMoveUp());  // the first entry
+  EXPECT_TRUE(edit.CanMoveDown());
+  EXPECT_TRUE(edit.MoveDown());
+  EXPECT_EQ(edit.music, (std::vector<std::string>{"y.mp3", "x.mp3", "z.mp3"}));
+  EXPECT_EQ(edit.musicCopy, edit.music);
+  EXPECT_EQ(edit.selected, 1);
+  edit.Select(2);
+  EXPECT_FALSE(edit.CanMoveDown());  // the last entry
+  EXPECT_TRUE(edit.Remove());        // the last: the selection follows to the new last
+  EXPECT_EQ(edit.selected, 1);
+  EXPECT_TRUE(edit.MoveUp());
+  EXPECT_EQ(edit.music, (std::vector<std::string>{"x.mp3", "y.mp3"}));
+  edit.StoreInto(strip, 1);
+  EXPECT_EQ(strip.GetSection(1)->music, edit.music);
+
+  // Removing every file removes the section; its slides go to the one before.
+  CMusicListEdit empty(*strip.GetSection(1));
+  while (empty.Remove()) {
+  }
+  EXPECT_FALSE(empty.CanRemove());
+  empty.StoreInto(strip, 1);
+  ASSERT_EQ(strip.GetCount(), 1);
+  EXPECT_EQ(strip.GetSection(0)->last, 3);
 }
 
 }  // namespace
