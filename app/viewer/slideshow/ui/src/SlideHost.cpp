@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <glib.h>
+
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "appcore/Shortcut.h"
@@ -37,13 +39,50 @@ std::string CSlideHost::VfsTempFolder() {
   return CVfsManager::Instance().GetTempPath(MAX_PATH, buffer) ? std::string(buffer) : std::string();
 }
 
+namespace {
+
+// The file a desktop link ("Type=Link" with a file:// URL) points to; empty
+// for anything else.
+std::string DesktopLinkTarget(const std::string& path) {
+  GKeyFile* file = g_key_file_new();
+  std::string target;
+  if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    gchar* type = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr);
+    gchar* url = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_URL, nullptr);
+    if (type && url && std::string(type) == G_KEY_FILE_DESKTOP_TYPE_LINK) {
+      if (gchar* local = g_filename_from_uri(url, nullptr, nullptr)) {  // file:// only
+        target = local;
+        g_free(local);
+      }
+    }
+    g_free(type);
+    g_free(url);
+  }
+  g_key_file_free(file);
+  return target;
+}
+
+bool IsDesktopLink(const std::string& path) {
+  return path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0;
+}
+
+}  // namespace
+
 int CSlideHost::FileKind(const std::string& path, DWORD* flags) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return appcore::FILEKIND_FOLDER;
+  if (IsDesktopLink(path)) {
+    if (flags) *flags |= appcore::FILEKIND_F_SHORTCUT;
+    return appcore::FILEKIND_OTHER;
+  }
   return appcore::GetFileTypeEx(path.c_str(), flags);
 }
 
 bool CSlideHost::ShortcutTarget(const std::string& path, std::string& target) {
+  if (IsDesktopLink(path)) {
+    target = DesktopLinkTarget(path);
+    return !target.empty();
+  }
   char buffer[MAX_PATH] = {};
   if (path.size() >= MAX_PATH || !appcore::GetShortcutTarget(path.c_str(), buffer)) return false;
   target = buffer;

@@ -101,11 +101,22 @@ TEST_F(SlideshowRealFiles, APackageReopensAfterItsFolderMoved) {
     ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
   }
 
+  // The second picture comes through a desktop link, the video through a
+  // link of ours (a symbolic link).
+  const fs::path links = root / "Desktop";
+  vmbtest::WriteFile(links / "dunes.desktop",
+                     "[Desktop Entry]\nType=Link\nName=Dunes\nURL=file://" + b + "\n");
+  vmbtest::WriteFile(links / "web.desktop", "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org/x.jpg\n");
+  fs::create_symlink(trip / "clip.mp4", links / "clip.lnk");
+
   TestHost host;
   COrderPaneModel model(host);
-  model.AddBrowserSelection({a, (trip / "waves.wav").string(), b, (trip / "clip.mp4").string()}, 0);
+  model.DropFiles({a, (trip / "waves.wav").string(), (links / "dunes.desktop").string(),
+                   (links / "web.desktop").string(), (links / "clip.lnk").string()},
+                  0, -1);
   ASSERT_EQ(model.GetSlideCount(), 3);
   EXPECT_EQ(model.Slides()[0].strCaption, "Low tide \xe2\x80\x94 morning");
+  EXPECT_EQ(model.Slides()[1].strPath, b);
   EXPECT_EQ(model.Slides()[2].nKind, kSlideVideo);
   ASSERT_EQ(model.Music().GetCount(), 1);
   host.saveName = (root / "Shows" / "trip").string();

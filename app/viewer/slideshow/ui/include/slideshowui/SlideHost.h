@@ -1,6 +1,7 @@
 #pragma once
 // The order pane model's host over the program's own services: file kinds
-// from their pattern lists, shortcuts, audio notes beside pictures, local
+// from their pattern lists, shortcuts (".lnk" files, symbolic links and
+// desktop links to files), audio notes beside pictures, local
 // copies from the virtual file system, message boxes by text id and the
 // missing-file question. The pane adds its previews and its save dialog.
 
