@@ -290,13 +290,14 @@ void COrderPaneModel::MusicToAudioSections(const CMusicSectionStrip& music, CSSA
 }
 
 void COrderPaneModel::AudioSectionsToMusic(const CSSAudioSectionArray& sections, CMusicSectionStrip& music,
-                                           bool clear) {
+                                           bool clear, int slideCount) {
   if (clear) music.RemoveAll();
   for (int i = 0; i < sections.GetSize(); ++i) {
     const CSSAudioSection* section = sections.GetAt(i);
     if (!section || section->GetBgSlideDataCount() == 0) continue;
     const int first = section->GetBgSlideData(0)->m_nSlide;
-    const int count = section->GetBgSlideDataCount();
+    if (first < 0 || first >= slideCount) continue;
+    const int count = std::min(section->GetBgSlideDataCount(), slideCount - first);
     std::vector<unsigned> flags;
     for (int k = 0; k < count; ++k) flags.push_back(section->GetBgSlideData(k)->m_bMuted == 0 ? 1u : 0u);
     music.AddSectionEx(first, first + count - 1, section->GetAudioFilename(), flags, false);
@@ -319,7 +320,7 @@ void COrderPaneModel::LoadSlideFile(const std::string& path) {
   CSSAudioSectionArray sections;
   if (vmbLoadSlideFile(local.c_str(), &items, &settings, &sections)) {
     m_strPackagePath = local;
-    AudioSectionsToMusic(sections, m_music, true);
+    AudioSectionsToMusic(sections, m_music, true, items.fnGetSize());
     m_host.AddRecentPackage(local);
     m_slides.clear();
     m_slides.resize(size_t(items.fnGetSize()));
@@ -637,7 +638,7 @@ int COrderPaneModel::InsertPackage(const std::string& path, int position) {
     return 0;
   }
   CMusicSectionStrip theirs;
-  AudioSectionsToMusic(sections, theirs, true);
+  AudioSectionsToMusic(sections, theirs, true, items.fnGetSize());
   const int b = items.fnGetSize();
   if (b == 0) return 0;
   std::vector<SLIDEENTRY> records(static_cast<size_t>(b));

@@ -462,3 +462,40 @@ TEST(MusicListEdit, ReorderRemoveAndStoreBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package whose music names its slides out of order: the pane keeps the
+// music within the package's slides, so the show can be saved again.
+TEST(OrderPaneModel, PackageMusicStaysWithinItsSlides) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  CSliderArray items;
+  for (int i = 0; i < 3; ++i) {
+    CSliderItem item;
+    std::snprintf(item.m_szPath, sizeof item.m_szPath, "%s", Touch(dir / ("p" + std::to_string(i) + ".jpg")).c_str());
+    items.fnAdd(item);
+  }
+  CSliderData settings;
+  CSSAudioSectionArray sections;
+  auto* section = new CSSAudioSection;
+  section->AddMusic("/m/x.mp3");
+  for (int slide : {2, 0, 1}) {
+    auto* data = new CBgSlideData;
+    data->Init(slide, 0);
+    section->AddBgSlideData(data);
+  }
+  sections.Add(section);
+  const std::string path = (dir / "odd.kes").string();
+  ASSERT_TRUE(vmbSaveSlideFile(path.c_str(), &items, &settings, &sections));
+
+  FakeHost host;
+  COrderPaneModel model(host);
+  model.LoadSlideFile(path);
+  ASSERT_EQ(model.GetSlideCount(), 3);
+  ASSERT_EQ(model.Music().GetCount(), 1);
+  EXPECT_EQ(model.Music().Sections()[0].first, 2);
+  EXPECT_EQ(model.Music().Sections()[0].last, 2);
+  EXPECT_EQ(model.SaveSlideFile((dir / "again.kes").string()), 1);
+}
+
+}  // namespace

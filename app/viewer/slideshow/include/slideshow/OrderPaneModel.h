@@ -78,7 +78,10 @@ class COrderPaneModel {
   int SaveSlideFile(const std::string& path);
   void BuildSliderArray(CSliderArray& out) const;
   static void MusicToAudioSections(const CMusicSectionStrip& music, CSSAudioSectionArray& out);
-  static void AudioSectionsToMusic(const CSSAudioSectionArray& sections, CMusicSectionStrip& music, bool clear);
+  // Music of a package of `slideCount` slides: a section is cut to the
+  // package's slides (the library only vouches for its first slide).
+  static void AudioSectionsToMusic(const CSSAudioSectionArray& sections, CMusicSectionStrip& music, bool clear,
+                                   int slideCount);
 
   // --- Previews and missing files ---
   void BuildPreviews(UINT textId, bool show);
