@@ -1,0 +1,31 @@
+#pragma once
+// The order pane model's host over the program's own services: file kinds
+// from their pattern lists, shortcuts (".lnk" files, symbolic links and
+// desktop links to files), audio notes beside pictures, local
+// copies from the virtual file system, message boxes by text id and the
+// missing-file question. The pane adds its previews and its save dialog.
+
+#include <string>
+
+#include "slideshow/OrderPaneHost.h"
+
+class CSlideHost : public slideshow::COrderPaneHost {
+ public:
+  explicit CSlideHost(HWND owner = nullptr) : m_owner(owner) {}
+
+  int Ask(UINT id, UINT style) override;
+  void ShowMessage(UINT id, const std::string& arg) override;
+  int LocateFile(std::string& path) override;
+  bool MakeLocal(const std::string& path, std::string& local) override;
+  void ReleaseLocal(const std::string& path) override;
+  std::string VfsTempFolder() override;
+  int FileKind(const std::string& path, DWORD* flags) override;
+  bool ShortcutTarget(const std::string& path, std::string& target) override;
+  bool FindAudioNote(const std::string& picture, std::string& note) override;
+
+  // Whether a path names a picture, video or audio file.
+  bool IsMediaFile(const std::string& path);
+
+ private:
+  HWND m_owner;
+};

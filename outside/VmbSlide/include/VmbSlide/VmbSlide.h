@@ -1,0 +1,235 @@
+#pragma once
+// The slideshow library: the records of one slideshow (its slides, its
+// settings and the music laid over ranges of slides), reading and writing
+// them as a slideshow package (".kes", laid out in docs/formats/kes.md), and
+// the calls that play and render a show.
+//
+// The records keep their byte layouts: callers fill and read them by byte
+// position. Pointer members take their native size; the records that hold
+// one are laid out so that the positions callers use do not move.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+// --- Slides -------------------------------------------------------------------
+
+// Slide kinds.
+constexpr int32_t SLIDE_KIND_PICTURE = 0;
+constexpr int32_t SLIDE_KIND_VIDEO = 1;
+constexpr int32_t SLIDE_KIND_AUDIO = 2;
+constexpr int32_t SLIDE_KIND_BLANK = 3;
+
+// Fixed text buffers of a slide: a path or a caption of at most 259 bytes
+// and its terminating NUL.
+constexpr size_t SLIDE_TEXT_SIZE = 260;
+
+#pragma pack(push, 4)
+
+// One slide.
+struct CSliderItem {
+  CSliderItem();
+
+  uint32_t m_cbSize;                     // 0: sizeof(CSliderItem)
+  uint32_t m_dwReserved;                 // 4
+  char m_szPath[SLIDE_TEXT_SIZE];        // 8: the slide's file
+  char m_szCaption[SLIDE_TEXT_SIZE];     // 268
+  int32_t m_nKind;                       // 528: SLIDE_KIND_*
+  int32_t m_nRotation;                   // 532: 0 none, 1 left, 2 right, 3 half turn
+  int32_t m_nDuration;                   // 536: seconds, -1 the default, -3 as long as the narration
+  int32_t m_nNarrationSource;            // 540: 0 EXIF audio, 1 audio file, 2 recording
+  char m_szNarration[SLIDE_TEXT_SIZE];   // 544: the narration's audio file
+  int32_t m_bNarration;                  // 804
+  int32_t m_nExtra;                      // 808: kept for the caller, written back unchanged
+};
+static_assert(sizeof(CSliderItem) == 812);
+static_assert(offsetof(CSliderItem, m_szPath) == 8);
+static_assert(offsetof(CSliderItem, m_szCaption) == 268);
+static_assert(offsetof(CSliderItem, m_nKind) == 528);
+static_assert(offsetof(CSliderItem, m_nRotation) == 532);
+static_assert(offsetof(CSliderItem, m_nDuration) == 536);
+static_assert(offsetof(CSliderItem, m_nNarrationSource) == 540);
+static_assert(offsetof(CSliderItem, m_szNarration) == 544);
+static_assert(offsetof(CSliderItem, m_bNarration) == 804);
+static_assert(offsetof(CSliderItem, m_nExtra) == 808);
+
+// The settings of a slideshow. Callers set some members by position (bytes
+// 4, 16 to 32, 400, 408, 412 and the seconds per picture at 448); the rest
+// belongs to the player.
+struct CSliderData {
+  CSliderData() { fnGetDefault(); }
+  // Resets every member to the defaults of a new slideshow.
+  void fnGetDefault();
+
+  uint32_t m_cbSize;              // 0: sizeof(CSliderData)
+  int32_t m_nTransitionSpeed;     // 4: transition length in tenths of a second
+  int32_t m_nTransition;          // 8: transition effect, 0 none
+  int32_t m_nReserved12;          // 12
+  int32_t m_nInterval;            // 16: seconds per slide
+  int32_t m_bLoop;                // 20
+  int32_t m_bShowCaption;         // 24
+  int32_t m_bShowFileName;        // 28
+  int32_t m_bRandom;              // 32
+  uint32_t m_crBackground;        // 36: 0x00BBGGRR
+  uint8_t m_reserved40[400 - 40];
+  int32_t m_bPlayVideoSound;      // 400
+  int32_t m_nReserved404;         // 404
+  int32_t m_bFitToScreen;         // 408
+  int32_t m_bPlayNarration;       // 412
+  uint8_t m_reserved416[448 - 416];
+  double m_dSecondsPerPicture;    // 448: used by renders
+};
+static_assert(sizeof(CSliderData) == 456);
+static_assert(offsetof(CSliderData, m_nInterval) == 16);
+static_assert(offsetof(CSliderData, m_bPlayVideoSound) == 400);
+static_assert(offsetof(CSliderData, m_bFitToScreen) == 408);
+static_assert(offsetof(CSliderData, m_bPlayNarration) == 412);
+static_assert(offsetof(CSliderData, m_dSecondsPerPicture) == 448);
+
+// The parameters of a full-screen play.
+struct SSData {
+  uint32_t m_dw[82];  // 0: 328; 1 and 2: the window told of the end; 7: first slide
+};
+static_assert(sizeof(SSData) == 328);
+
+// One slide of a music section: its index and whether the music is muted on it.
+struct CBgSlideData {
+  void Init(int32_t slide, int32_t muted) {
+    m_nSlide = slide;
+    m_bMuted = muted;
+  }
+  int32_t m_nSlide;
+  int32_t m_bMuted;
+};
+static_assert(sizeof(CBgSlideData) == 8);
+
+// An array of pointers, as the library's sections keep their slide data.
+struct CBgSlideDataPtrArray {
+  CBgSlideData** m_pData;
+  int32_t m_nSize;
+  int32_t m_nMaxSize;
+  int32_t m_nGrowBy;
+};
+static_assert(sizeof(CBgSlideDataPtrArray) == 20);
+
+// Music over a range of slides: the music files in play order and one
+// CBgSlideData per slide covered.
+class CSSAudioSection {
+ public:
+  CSSAudioSection();
+  ~CSSAudioSection();
+  CSSAudioSection(const CSSAudioSection&) = delete;
+  CSSAudioSection& operator=(const CSSAudioSection&) = delete;
+
+  void AddMusic(const std::string& path);
+  const std::vector<std::string>& GetAudioFilename() const;
+  void SetAudioFilename(const std::vector<std::string>& files);
+  // The section takes ownership of the record (allocated with new).
+  void AddBgSlideData(CBgSlideData* data);
+  int GetBgSlideDataCount() const { return m_slides.m_nSize; }
+  const CBgSlideData* GetBgSlideData(int i) const;
+
+  uint32_t m_cbSize;                    // 0
+  uint32_t m_dwReserved4;               // 4
+  std::vector<std::string>* m_pMusic;   // 8: the music files (owned)
+  uint32_t m_dwReserved16[2];           // 16
+  CBgSlideDataPtrArray m_slides;        // 24: the slides covered (owned)
+  int32_t m_nFadeTime;                  // 44: milliseconds, 3000 as the order pane writes it
+  int32_t m_nReserved48;                // 48
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(CSSAudioSection) == 52);
+static_assert(offsetof(CSSAudioSection, m_slides) == 24);
+static_assert(offsetof(CSSAudioSection, m_nFadeTime) == 44);
+
+// --- Arrays -------------------------------------------------------------------
+
+class CSliderArray {
+ public:
+  // Adds a copy of the item.
+  void fnAdd(const CSliderItem& item) { m_items.push_back(item); }
+  CSliderItem* fnGetAt(int i) { return i >= 0 && i < fnGetSize() ? &m_items[size_t(i)] : nullptr; }
+  const CSliderItem* fnGetAt(int i) const {
+    return i >= 0 && i < fnGetSize() ? &m_items[size_t(i)] : nullptr;
+  }
+  int fnGetSize() const { return int(m_items.size()); }
+  void fnRemoveAll() { m_items.clear(); }
+
+ private:
+  std::vector<CSliderItem> m_items;
+};
+
+// The sections of a show; the array owns what is added to it.
+class CSSAudioSectionArray {
+ public:
+  CSSAudioSectionArray() = default;
+  ~CSSAudioSectionArray() { DeleteContents(); }
+  CSSAudioSectionArray(const CSSAudioSectionArray&) = delete;
+  CSSAudioSectionArray& operator=(const CSSAudioSectionArray&) = delete;
+
+  // Takes ownership of a section allocated with new. A null entry is kept
+  // (readers skip it).
+  void Add(CSSAudioSection* section) { m_sections.push_back(section); }
+  int GetSize() const { return int(m_sections.size()); }
+  CSSAudioSection* GetAt(int i) const { return i >= 0 && i < GetSize() ? m_sections[size_t(i)] : nullptr; }
+  // Deletes every section and empties the array.
+  void DeleteContents();
+  void Swap(CSSAudioSectionArray& other) { m_sections.swap(other.m_sections); }
+
+ private:
+  std::vector<CSSAudioSection*> m_sections;
+};
+
+// --- Limits of a package (docs/formats/kes.md) --------------------------------
+constexpr uint32_t KES_MAX_SLIDES = 100000;
+constexpr uint32_t KES_MAX_SECTIONS = 100000;
+constexpr uint32_t KES_MAX_MUSIC_PER_SECTION = 10000;
+
+// --- Calls ----------------------------------------------------------------------
+
+BOOL vmbInitSlideShow();
+void vmbExitSlideShow();
+
+// Reads a package. Non-zero: the three records hold the package's content;
+// zero: the package could not be read or is damaged, and the records are
+// as they were.
+BOOL vmbLoadSlideFile(const char* path, CSliderArray* slides, CSliderData* settings,
+                      CSSAudioSectionArray* sections);
+// Writes a package (a new file replaces the old one whole, or not at all).
+BOOL vmbSaveSlideFile(const char* path, const CSliderArray* slides, const CSliderData* settings,
+                      const CSSAudioSectionArray* sections);
+// The same; `flags` is 0.
+BOOL vmbSaveSlideFileEx(const char* path, const CSliderArray* slides, const CSliderData* settings,
+                        const CSSAudioSectionArray* sections, int flags);
+// Appends every file the package uses (slides, narrations, music), each
+// once, in the order met. Zero when the package cannot be read.
+BOOL vmbSSGetSlideFile(const char* path, std::vector<std::string>* files);
+
+// The package's bytes, for the writer's callers and the fuzzer.
+bool vmbKesEncode(const CSliderArray& slides, const CSliderData& settings, const CSSAudioSectionArray& sections,
+                  std::string& out);
+bool vmbKesDecode(const uint8_t* data, size_t size, CSliderArray& slides, CSliderData& settings,
+                  CSSAudioSectionArray& sections);
+
+// Play and render (built with the player).
+using HSSPLAY = void*;
+using HSSRENDER = void*;
+struct SSRenderProgress;
+BOOL vmbShowSilderDB(void* ownerWindow, CSliderData* settings);
+BOOL vmbSSPlayInit(const CSliderArray* slides, const CSliderData* settings, const CSSAudioSectionArray* sections,
+                   SSData* data, HSSPLAY* handle);
+BOOL vmbSSPlayAction(HSSPLAY handle, int command, int arg1, int arg2);
+void vmbSSPlayEnd(HSSPLAY handle);
+BOOL vmbSSRenderInit(HSSRENDER* handle, int a, int b, int c, int d, int e, int f, void* saveSettings);
+BOOL vmbSSRender(HSSRENDER handle, const char* output, const CSliderArray* slides, const CSliderData* settings,
+                 const CSSAudioSectionArray* sections, SSRenderProgress* progress, void* reserved);
+void vmbSSRenderAbort(HSSRENDER handle);
+void vmbSSRenderEnd(HSSRENDER handle);
+
+// The message the player posts to the SSData window at the end of a play.
+constexpr UINT WM_SS_PLAYEND = 0x8000 + 0x64;  // 32868
