@@ -132,6 +132,21 @@ Picture DecodeJpeg(const std::string& bytes) {
   return p;
 }
 
+std::string BigEndian32(uint32_t v) {
+  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                     static_cast<char>(v)};
+  return std::string(b, 4);
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char ch : type + data) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return BigEndian32(static_cast<uint32_t>(data.size())) + type + data + BigEndian32(~crc);
+}
+
 std::string EncodePng(const Picture& p) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);

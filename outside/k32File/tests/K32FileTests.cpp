@@ -486,24 +486,8 @@ TEST(K32FileJpeg, CmykJpegReadsAsRgb) {
 
 namespace {
 
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-std::string Be32(uint32_t v) {
-  std::string s(4, '\0');
-  platform::StoreBE32(reinterpret_cast<uint8_t*>(s.data()), v);
-  return s;
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-}
+using vmbtest::PngChunk;
+constexpr auto Be32 = vmbtest::BigEndian32;
 
 // The most memory the process has held so far.
 long PeakKilobytes() {
@@ -546,7 +530,7 @@ TEST(K32FilePng, ChunkLongerThanTheFileFailsAtOnce) {
   const fs::path dir = vmbtest::MakeScratchDir();
   const std::string signature = "\x89PNG\r\n\x1a\n";
   std::string ihdr = Be32(16) + Be32(16) + std::string("\x08\x02\x00\x00\x00", 5);
-  const std::string head = signature + Chunk("IHDR", ihdr);
+  const std::string head = signature + PngChunk("IHDR", ihdr);
   // A text chunk declaring 0x3C000000 bytes, cut off: the file is 124 bytes.
   const std::string hugeText = Be32(0x3C000000) + "tEXtComment" + std::string(1, '\0');
   std::string early = head + hugeText;

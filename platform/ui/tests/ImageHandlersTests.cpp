@@ -11,36 +11,20 @@
 #include <chrono>
 #include <string>
 
-#include "platform/ByteOrder.h"
 #include "platform/ui/ImageHandlers.h"
+#include "testing/TestPictures.h"
 
 namespace {
 
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-std::string Be32(uint32_t v) {
-  std::string s(4, '\0');
-  platform::StoreBE32(reinterpret_cast<uint8_t*>(s.data()), v);
-  return s;
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-}
+using vmbtest::PngChunk;
+constexpr auto Be32 = vmbtest::BigEndian32;
 
 // A 2 by 1 grey PNG (black, white) with `extra` chunks before its image data.
 std::string Png(const std::string& extra) {
   const std::string ihdr = Be32(2) + Be32(1) + std::string("\x08\x00\x00\x00\x00", 5);
   // zlib stream of the one row: filter 0, 0x00, 0xFF (stored block).
   const std::string idat("\x78\x01\x01\x03\x00\xFC\xFF\x00\x00\xFF\x01\x02\x01\x00", 14);
-  return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr) + extra + Chunk("IDAT", idat) + Chunk("IEND", "");
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + extra + PngChunk("IDAT", idat) + PngChunk("IEND", "");
 }
 
 long PeakKilobytes() {
@@ -74,7 +58,7 @@ TEST(ImageHandlers, PngChunkLongerThanTheFileFailsAtOnce) {
 
   // A megabyte of text that the file holds still reads.
   const std::string text = "XML:com.adobe.xmp" + std::string(5, '\0') + std::string(1 << 20, 'a');
-  ASSERT_TRUE(Load(Png(Chunk("iTXt", text)), image));
+  ASSERT_TRUE(Load(Png(PngChunk("iTXt", text)), image));
   ASSERT_EQ(image.GetWidth(), 2);
   EXPECT_EQ(image.GetRed(0, 0), 0);
   EXPECT_EQ(image.GetRed(1, 0), 255);

@@ -59,6 +59,11 @@ int Quadrant(const uint8_t* rgb);
 // row and first column lie in the scene).
 Picture StoredForOrientation(const Picture& upright, int orientation);
 
+// Pieces for building PNG files by hand (damaged ones in particular): a
+// number as four big-endian bytes, and a chunk with its length and CRC.
+std::string BigEndian32(uint32_t v);
+std::string PngChunk(const std::string& type, const std::string& data);
+
 // Decodes a JPEG or PNG back to pixels (for checking what code under test wrote).
 Picture DecodeJpeg(const std::string& bytes);
 Picture DecodePng(const std::string& bytes);
