@@ -5,6 +5,7 @@
 // takes them away again).
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "browsertree/LeftPane.h"
 #include "browserui/BrowserList.h"
 #include "mainframe/MainFrame.h"
+#include "platform/uiframe/DialogControls.h"
 #include "platform/uiframe/PreferenceDialog.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -48,6 +50,8 @@ class PreferencesCommandTest : public mainframetest::FrameGuiTest {
     CMainFrame::UsePreferences(&prefs_);
   }
   void TearDown() override {
+    // Back to the browser first: the viewer asks before the program ends.
+    if (g_pMainFrame && g_pMainFrame->IsViewerMode()) g_pMainFrame->GetViewerView()->Close();
     if (g_pMainFrame) CloseFrame(g_pMainFrame);
     FrameGuiTest::TearDown();
   }
@@ -196,4 +200,65 @@ TEST_F(PreferencesCommandTest, BrowsingHiddenFilesRelistsTheListAndTheTree) {
     std::sort(tree.begin(), tree.end());
     EXPECT_EQ(tree, on ? (std::vector<std::string>{".config", "Trips"}) : (std::vector<std::string>{"Trips"}));
   }
+}
+
+// The viewer's own Preferences item runs the same dialog; what it changed
+// for the viewer (the wrap at the ends, the window's background put back
+// to its default by the colour page) holds at once for the shown picture.
+TEST_F(PreferencesCommandTest, ViewerItemAppliesTheViewerSettings) {
+  constexpr UINT kCmdViewerPreferences = 10815;
+  constexpr int kViewerPage = 6;
+  constexpr int kColorPage = 8;
+  constexpr int kRepeat = 521;
+  constexpr int kDefaults = 581;
+  const fs::path dir = vmbtest::MakeScratchDir("viewer");
+  vmbtest::WritePicture(dir / "small.jpg", vmbtest::MakeGradient(100, 80), vmbtest::PictureFormat::Jpeg);
+  vmbtest::WritePicture(dir / "other.jpg", vmbtest::MakeGradient(100, 80), vmbtest::PictureFormat::Jpeg);
+  prefs_.RepeatContinuously = 0;
+  prefs_.Resize = 1;
+  prefs_.Enlarge = 0;
+  prefs_.FullScreen = 0;
+  prefs_.BackTexture->m_mode = 0;
+  prefs_.BackTexture->m_colour = 0x00FF00;  // green
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir.string()));
+  f->SelectListItem(0, TRUE, TRUE);
+  f->EnterViewerMode();
+  ASSERT_TRUE(f->IsViewerMode());
+  viewer::CViewerView* v = f->GetViewerView();
+  // A corner of the view, outside the small picture, shows the background.
+  auto corner = [&](const std::string& name) {
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown"));
+    const fs::path shot = vmbuitest::SaveScreenshot(v, name);
+    const wxImage image(shot.string());
+    return image.IsOk() ? wxColour(image.GetRed(4, 4), image.GetGreen(4, 4), image.GetBlue(4, 4)) : wxColour();
+  };
+  EXPECT_EQ(corner("frame-prefs-viewer-before"), wxColour(0, 255, 0));
+  EXPECT_FALSE(v->List().Wrap());
+  EXPECT_TRUE(Enabled(f, kCmdViewerPreferences));
+
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          Set(ShowPage(d, kViewerPage), kRepeat, "1");
+          wxWindow* page = ShowPage(d, kColorPage);
+          wxWindow* button = platform::FindDlgItem(page, kDefaults);
+          ASSERT_NE(button, nullptr);
+          wxCommandEvent click(wxEVT_BUTTON, kDefaults);
+          click.SetEventObject(button);
+          button->GetEventHandler()->ProcessEvent(click);
+        })
+      .Press(IDOK);
+  script.Run(
+      [f] {
+        wxCommandEvent pick(wxEVT_MENU, static_cast<int>(kCmdViewerPreferences));
+        f->GetEventHandler()->ProcessEvent(pick);
+        return static_cast<INT_PTR>(IDOK);
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  EXPECT_EQ(prefs_.RepeatContinuously, 1);
+  EXPECT_TRUE(v->List().Wrap());
+  EXPECT_EQ(prefs_.BackTexture->m_colour, 0x999999u);
+  EXPECT_EQ(corner("frame-prefs-viewer-after"), wxColour(0x99, 0x99, 0x99));
 }
