@@ -41,6 +41,8 @@ CPreferencesCommand::CPreferencesCommand(CMainFrame& frame) : CFrameCommands(fra
   OnUpdateCommandUI(prefcmd::kCmdPreferences, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
 
+CPreferencesCommand::~CPreferencesCommand() { browsertree::CDiskNamespace::SetShowHidden(false); }
+
 void CPreferencesCommand::UseRecentSlideshows(appcore::CRecentList* list) { g_recentSlideshows = list; }
 
 void CPreferencesCommand::OnFrameCreated() {

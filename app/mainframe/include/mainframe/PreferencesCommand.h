@@ -20,6 +20,8 @@ constexpr UINT kCmdPreferences = 10017;
 class CPreferencesCommand : public CFrameCommands {
  public:
   explicit CPreferencesCommand(CMainFrame& frame);
+  // The trees of the next window start without hidden folders again.
+  ~CPreferencesCommand() override;
 
   void OnFrameCreated() override;
 
