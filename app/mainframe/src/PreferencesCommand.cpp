@@ -124,7 +124,7 @@ int CPreferencesCommand::ShowPreferences() {
   frame.Busy().Begin();
   const int flags = prefsui::ShowPreferences(frame.Preferences(), Services());
   if (flags > 0) ApplyChanges(flags);
-  if (CTabContainer* tab = frame.GetTabContainer(); tab && !frame.IsViewerMode()) tab->RefreshActiveTab();
+  if (CTabContainer* tab = frame.GetTabContainer()) tab->RefreshActiveTab();
   if (frame.IsViewerMode()) {
     if (viewer::CViewerView* v = frame.GetViewerView(); v && v->IsOpen()) {
       v->ForgetBackground();
