@@ -2,7 +2,7 @@
 // (a screenshot of each), and what OK does at once: a new thumbnail size
 // redraws the list with thumbnails made for it, and browsing hidden files
 // lists them in the list and their folders in the tree (and unticking it
-// takes them away again).
+// takes them away again); a new cache folder takes the shown folder.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
@@ -16,6 +16,7 @@
 #include "FrameGuiFixture.h"
 #include "appcore/Preferences.h"
 #include "browser/FolderModel.h"
+#include "browser/ThumbnailCache.h"
 #include "browsertree/DirTree.h"
 #include "browsertree/FolderNamespace.h"
 #include "browsertree/LeftPane.h"
@@ -261,4 +262,37 @@ TEST_F(PreferencesCommandTest, ViewerItemAppliesTheViewerSettings) {
   EXPECT_TRUE(v->List().Wrap());
   EXPECT_EQ(prefs_.BackTexture->m_colour, 0x999999u);
   EXPECT_EQ(corner("frame-prefs-viewer-after"), wxColour(0x99, 0x99, 0x99));
+}
+
+// A new cache folder chosen while a folder is shown takes that folder's
+// thumbnails from then on: at close they are kept there (the old cache keeps
+// what was made while it was in use).
+TEST_F(PreferencesCommandTest, NewCacheFolderKeepsTheShownFolder) {
+  constexpr int kCachePage = 3;
+  constexpr int kCacheFolder = 542;
+  ASSERT_EQ(prefs_.SaveCache, 1);
+  prefs_.SameFolder = 0;
+  const fs::path newCache = vmbtest::MakeScratchDir("new-cache") / "thumbs";
+  const fs::path dir = vmbtest::MakeScratchDir("pictures");
+  for (const char* name : {"a.jpg", "b.jpg"})
+    vmbtest::WritePicture(dir / name, vmbtest::MakeGradient(200, 150), vmbtest::PictureFormat::Jpeg);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir.string()));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return ThumbnailsWithin(f, 1, 80); }, "thumbnails made"));
+
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) { Set(ShowPage(d, kCachePage), kCacheFolder, newCache.string()); }).Press(IDOK);
+  RunFromMenu(f, script);
+  EXPECT_EQ(std::string(prefs_.GetCacheFolder()), newCache.string());
+  CloseFrame(f);
+
+  auto cached = [&](const std::string& cacheFolder) {
+    CThumbnailCache cache;
+    if (!cache.Open(cacheFolder, -1, FALSE)) return -1;
+    const int has = cache.HasCachedData(dir.string() + "/", FALSE);
+    cache.Close();
+    return has;
+  };
+  EXPECT_EQ(cached(newCache.string()), 1) << "the shown folder's thumbnails in the new cache";
 }
