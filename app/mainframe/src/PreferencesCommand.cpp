@@ -16,6 +16,7 @@
 #include "platform/ui/Colors.h"
 #include "prefsui/PreferencesDialog.h"
 #include "previewui/PreviewPane.h"
+#include "vfs/VfsManager.h"
 #include "viewerui/BackgroundDlg.h"
 
 namespace {
@@ -46,8 +47,20 @@ CPreferencesCommand::~CPreferencesCommand() { browsertree::CDiskNamespace::SetSh
 void CPreferencesCommand::UseRecentSlideshows(appcore::CRecentList* list) { g_recentSlideshows = list; }
 
 void CPreferencesCommand::OnFrameCreated() {
-  // The viewer's own command runs the dialog through this one.
-  if (viewer::CViewerView* v = Frame().GetViewerView()) v->SetPreferencesCommand([this] { ShowPreferences(); });
+  // The viewer's own command runs the dialog through this one, except
+  // while the browser shows search results that the search source reports
+  // read-only.
+  if (viewer::CViewerView* v = Frame().GetViewerView()) {
+    v->SetPreferencesCommand([this] { ShowPreferences(); },
+                             [this] {
+                               CFileView* view = Frame().GetFileView();
+                               CFolderModel* model = view ? view->GetModel() : nullptr;
+                               if (!model) return false;
+                               CVfsManager& vfs = CVfsManager::Instance();
+                               const std::string& folder = model->GetFolderPath();
+                               return vfs.FindSourceIndex(folder) == VFS_SOURCE_SEARCH && vfs.IsReadOnly(folder);
+                             });
+  }
   SyncTreeHidden();
 }
 

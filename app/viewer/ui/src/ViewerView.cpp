@@ -295,7 +295,9 @@ void CViewerView::RegisterCommands() {
   OnCommand(kCmdActualSize, held([this] { ZoomCommand(INVIEW_CMD_ACTUAL); }));
   OnCommand(kCmdFitToggle, held([this] { ZoomCommand(INVIEW_CMD_FIT); }));
   OnCommand(kCmdPreferences, [this] { RunPreferences(); });
-  OnUpdateCommandUI(kCmdPreferences, [this](CCmdUI* ui) { ui->Enable(m_runPreferences ? TRUE : FALSE); });
+  OnUpdateCommandUI(kCmdPreferences, [this](CCmdUI* ui) {
+    ui->Enable(m_runPreferences && !(m_preferencesBlocked && m_preferencesBlocked()) ? TRUE : FALSE);
+  });
 
   OnUpdateCommandUI(kCmdClose, [](CCmdUI* ui) { ui->Enable(TRUE); });
   OnUpdateCommandUI(kCmdAutoAdvance, [this](CCmdUI* ui) { ui->SetCheck(m_bAutoAdvance ? 1 : 0); });

@@ -98,9 +98,13 @@ class CViewerView : public CView {
   void UpdateStatus();
   // The navigator window at the mouse (flag 1) or away (0).
   void ForwardClick(int flag);
-  // How the preferences dialog runs (the main window's command); without
-  // it command 10815 is disabled.
-  void SetPreferencesCommand(std::function<void()> run) { m_runPreferences = std::move(run); }
+  // How the preferences dialog runs (the main window's command) and when
+  // it cannot (`blocked`, may be empty); without it command 10815 is
+  // disabled.
+  void SetPreferencesCommand(std::function<void()> run, std::function<bool()> blocked = {}) {
+    m_runPreferences = std::move(run);
+    m_preferencesBlocked = std::move(blocked);
+  }
   // The background settings may have changed in place: the background
   // picture is made again at the next picture shown.
   void ForgetBackground() { m_backgroundMadeFrom = nullptr; }
@@ -160,6 +164,7 @@ class CViewerView : public CView {
   std::unique_ptr<preview::CMediaPlayer> m_sound;
   platform::ui::FileDropHandler m_dropHandler;
   std::function<void()> m_runPreferences;
+  std::function<bool()> m_preferencesBlocked;
 };
 
 }  // namespace viewer
