@@ -67,7 +67,7 @@ constexpr IntValue kGeneralTail[] = {{"ShowAutoFixWarning", &P::ShowAutoFixWarni
 constexpr IntValue kBrowserValues[] = {{"Dispname", &P::Dispname, 1},
                                        {"DispInfo", &P::DispInfo, 1},
                                        {"DispTooltip", &P::DispTooltip, 1},
-                                       {"BrowseHidden", &P::BrowseHidden, 1},
+                                       {"BrowseHidden", &P::BrowseHidden, 0},
                                        {"DisplayGoUpALevel", &P::DisplayGoUpALevel, 0},
                                        {"ShowFolders", &P::ShowFolders, 1},
                                        {"AutoDetectMemoryCardDB", &P::AutoDetectMemoryCardDB, 1},

@@ -86,6 +86,7 @@ TEST_F(AppCorePreferences, DefaultsOfAFirstRun) {
   EXPECT_EQ(p.LaunchEasyWizard, 1);
   EXPECT_EQ(p.Dispname, 1);
   EXPECT_EQ(p.DisplayGoUpALevel, 0);
+  EXPECT_EQ(p.BrowseHidden, 0);  // hidden files and folders are not listed until asked for
   EXPECT_EQ(p.AutoDetectMemoryCardDB, 1);
   EXPECT_EQ(p.CacheSize, 100000);
   EXPECT_EQ(std::string(p.GetCacheFolder()), (platform::LocalAppDataFolder() / "vmb" / "Cache").string() + "/");

@@ -15,6 +15,7 @@
 #include "mainframe/SearchCommands.h"
 #include "mainframe/PreviewCommands.h"
 #include "mainframe/PictureCommands.h"
+#include "mainframe/PreferencesCommand.h"
 #include "mainframe/RotateCommands.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/ViewCommands.h"
@@ -43,4 +44,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CFolderThumbnailCommands>(frame));
   frame.AddCommands(std::make_unique<CMailCommands>(frame));
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
+  frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
 }

@@ -68,6 +68,11 @@ void CPathBar::FillHistoryList() {
   m_combo->ChangeValue(text);
 }
 
+void CPathBar::ClearHistory() {
+  m_history.SetEntries({});
+  FillHistoryList();
+}
+
 void CPathBar::SetPath(const std::string& path) { m_combo->ChangeValue(wxString::FromUTF8(path)); }
 
 bool CPathBar::EnterTypedPath(const std::string& typed) {

@@ -26,6 +26,7 @@
 #include "k32Comm/SystemInfo.h"
 #include "mainframe/AlbumCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PreferencesCommand.h"
 #include "mainframe/VfsQuestions.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
@@ -321,6 +322,7 @@ BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
   CMainFrame* frame = g_pMainFrame;
   frame->m_onFolderBrowsed = [this](const std::string& folder) { m_recentPath.Add(folder.c_str()); };
   if (CTabContainer* tab = frame->GetTabContainer()) tab->Host().recent = &m_recentPath;  // the recent folders page
+  CPreferencesCommand::UseRecentSlideshows(&m_recentKes);  // the preferences set how many it shows
   if (fromMonitor && m_prefs.AutoDetectMemoryCardRespondMode == 0) {
     frame->PostMessage(WM_COMMAND, kCmdCardTransfer, 0);
   } else if (!path.empty()) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/Paths.h"
 #include "vfs/VfsManager.h"
@@ -21,6 +22,11 @@ struct DirCloser {
 bool IsDots(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
+
+std::atomic<bool> g_showHidden{false};
+
+// "." and "..", and a hidden name while hidden folders are not shown.
+bool Skipped(const char* name) { return IsDots(name) || (name[0] == '.' && !g_showHidden.load()); }
 
 // Kind of one entry of an open folder, without following a symbolic link.
 mode_t EntryMode(DIR* dir, const dirent* e) {
@@ -44,7 +50,7 @@ bool ForEachVfsFolder(const std::string& path, Fn fn) {
   HANDLE find = vfs.FindFirstFile(platform::JoinPath(path, "*"), &data);
   if (find == INVALID_HANDLE_VALUE) return false;
   do {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(data.cFileName)) {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !Skipped(data.cFileName)) {
       if (!fn(std::string(data.cFileName))) break;
     }
   } while (vfs.FindNextFile(find, &data));
@@ -53,6 +59,9 @@ bool ForEachVfsFolder(const std::string& path, Fn fn) {
 }
 
 }  // namespace
+
+void CDiskNamespace::SetShowHidden(bool show) { g_showHidden = show; }
+bool CDiskNamespace::ShowHidden() { return g_showHidden.load(); }
 
 bool CDiskNamespace::ListFolders(const std::string& path, std::vector<FolderEntry>& out) {
   out.clear();
@@ -66,7 +75,7 @@ bool CDiskNamespace::ListFolders(const std::string& path, std::vector<FolderEntr
   if (!dir) return false;
   std::vector<FolderEntry> archives;
   while (const dirent* e = readdir(dir.get())) {
-    if (IsDots(e->d_name)) continue;
+    if (Skipped(e->d_name)) continue;
     const mode_t mode = EntryMode(dir.get(), e);
     if (mode == S_IFDIR) {
       out.push_back({e->d_name, false});
@@ -94,7 +103,7 @@ bool CDiskNamespace::HasSubfolders(const std::string& path) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
   if (!dir) return false;
   while (const dirent* e = readdir(dir.get())) {
-    if (!IsDots(e->d_name) && EntryMode(dir.get(), e) == S_IFDIR) return true;
+    if (!Skipped(e->d_name) && EntryMode(dir.get(), e) == S_IFDIR) return true;
   }
   return false;
 }

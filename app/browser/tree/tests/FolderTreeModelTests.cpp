@@ -1,11 +1,15 @@
 // The folder tree's items over a namespace made up in memory.
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "browsertree/FolderNamespace.h"
 #include "browsertree/FolderTreeModel.h"
 #include "browsertree/TreeState.h"
+#include "testing/TestEnvironment.h"
 
 using namespace browsertree;
 
@@ -208,3 +212,30 @@ TEST(TreeStateTest, MissingOrForeignStateIsNone) {
 }
 
 }  // namespace
+
+// Hidden folders of the disk (a leading dot) stay out of the tree, and do
+// not give their parent an expander, until the user asks for them.
+TEST(DiskNamespaceTest, HiddenFoldersOnlyWhenAsked) {
+  namespace fs = std::filesystem;
+  const fs::path home = vmbtest::MakeScratchDir("home");
+  fs::create_directories(home / ".cache" / "x");
+  fs::create_directories(home / "Pictures");
+  fs::create_directories(home / "only-hidden" / ".git");
+  std::ofstream(home / ".backup.zip") << "PK";
+  CDiskNamespace ns;
+  auto names = [&](const fs::path& p) {
+    std::vector<FolderEntry> out;
+    EXPECT_TRUE(ns.ListFolders(p.string(), out));
+    std::set<std::string> n;
+    for (const FolderEntry& e : out) n.insert(e.name);
+    return n;
+  };
+  ASSERT_FALSE(CDiskNamespace::ShowHidden());
+  EXPECT_EQ(names(home), (std::set<std::string>{"Pictures", "only-hidden"}));
+  EXPECT_FALSE(ns.HasSubfolders((home / "only-hidden").string()));
+
+  CDiskNamespace::SetShowHidden(true);
+  EXPECT_EQ(names(home), (std::set<std::string>{".cache", "Pictures", "only-hidden", ".backup.zip"}));
+  EXPECT_TRUE(ns.HasSubfolders((home / "only-hidden").string()));
+  CDiskNamespace::SetShowHidden(false);
+}

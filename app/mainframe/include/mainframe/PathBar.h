@@ -28,6 +28,8 @@ class CPathBar : public wxPanel {
   void SetPath(const std::string& path);
   wxComboBox* GetCombo() const { return m_combo; }
   const CPathHistory& History() const { return m_history; }
+  // Empties the drop-down list of typed folders (the history is cleared).
+  void ClearHistory();
 
   // Where a typed folder is browsed to (the main frame's browsing), and the
   // right-button menu (the frame's bars menu).

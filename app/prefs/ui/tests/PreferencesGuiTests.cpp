@@ -209,3 +209,35 @@ TEST_F(PrefsDialogTest, ChooserOffersTheDesktopPrograms) {
   EXPECT_STREQ(pair.name, "retouch");
   EXPECT_EQ(std::string(pair.path), (bin / "retouch").string());
 }
+
+// What the main window hears from one OK: hidden files asked for gives the
+// reload flag, and a new cache folder and size reach the folder model
+// through the services while the dialog applies.
+TEST_F(PrefsDialogTest, HiddenFilesAndCacheChangesReachTheCaller) {
+  constexpr int kBrowserPage = 1;
+  constexpr int kCachePage = 3;
+  prefs_.BrowseHidden = 0;
+  prefs_.SaveCache = 1;
+  prefs_.SameFolder = 0;
+  prefs_.NoCacheLimit = 0;
+  const fs::path folder = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "new-cache";
+  std::vector<std::string> calls;
+  services_.enableCache = [&](BOOL on) { calls.push_back("enable " + std::to_string(on)); };
+  services_.setCacheFolder = [&](const std::string& f, BOOL same) {
+    calls.push_back("folder " + f + " " + std::to_string(same));
+  };
+  services_.setCacheLimit = [&](int64_t k) { calls.push_back("limit " + std::to_string(k)); };
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          Set(ShowPage(d, kBrowserPage), 524, "1");
+          wxWindow* cache = ShowPage(d, kCachePage);
+          Set(cache, 541, "5000");
+          Set(cache, 542, folder.string());
+        })
+      .Press(IDOK);
+  const int flags = Run(script);
+  EXPECT_TRUE(flags & appcore::PREF_CHANGED_RELOAD) << flags;
+  EXPECT_EQ(prefs_.BrowseHidden, 1);
+  EXPECT_TRUE(fs::is_directory(folder)) << "the page makes the folder it accepts";
+  EXPECT_EQ(calls, (std::vector<std::string>{"enable 1", "folder " + folder.string() + " 0", "limit 5000"}));
+}

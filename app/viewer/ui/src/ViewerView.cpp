@@ -25,6 +25,10 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 // Key state bits of the mouse messages.
 constexpr WORD kMkShift = 0x0004;
 constexpr WORD kMkControl = 0x0008;
+
+bool SameBackground(const appcore::CBackgroundSetting& a, const appcore::CBackgroundSetting& b) {
+  return (a.m_mode != 0) == (b.m_mode != 0) && a.m_colour == b.m_colour && a.m_picture == b.m_picture;
+}
 }  // namespace
 
 CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host host)
@@ -300,6 +304,10 @@ void CViewerView::RegisterCommands() {
   OnCommand(kCmdZoomOut, held([this] { ZoomCommand(INVIEW_CMD_ZOOMOUT); }));
   OnCommand(kCmdActualSize, held([this] { ZoomCommand(INVIEW_CMD_ACTUAL); }));
   OnCommand(kCmdFitToggle, held([this] { ZoomCommand(INVIEW_CMD_FIT); }));
+  OnCommand(kCmdPreferences, [this] { RunPreferences(); });
+  OnUpdateCommandUI(kCmdPreferences, [this](CCmdUI* ui) {
+    ui->Enable(m_runPreferences && !(m_preferencesBlocked && m_preferencesBlocked()) ? TRUE : FALSE);
+  });
 
   OnUpdateCommandUI(kCmdClose, [](CCmdUI* ui) { ui->Enable(TRUE); });
   OnUpdateCommandUI(kCmdAutoAdvance, [this](CCmdUI* ui) { ui->SetCheck(m_bAutoAdvance ? 1 : 0); });
@@ -324,6 +332,27 @@ void CViewerView::RegisterCommands() {
     const INVIEWSTATE st = zoomState(ui, 0);
     ui->SetCheck(m_bReady && st.bFit && st.bStill ? 1 : 0);
   });
+}
+
+void CViewerView::RunPreferences() {
+  if (!m_runPreferences) return;
+  KillTimer(kAdvanceTimer);
+  const int fullScreen = m_prefs.FullScreen;
+  const int resize = m_prefs.Resize;
+  const int enlarge = m_prefs.Enlarge;
+  // The pages edit both settings in place: copies to compare with.
+  const appcore::CBackgroundSetting* inForce = BackgroundInForce();
+  const appcore::CBackgroundSetting before = inForce ? *inForce : appcore::CBackgroundSetting();
+  m_runPreferences();
+  m_list.SetWrap(m_prefs.RepeatContinuously != 0);
+  if ((fullScreen != 0) != (m_prefs.FullScreen != 0)) SetFullScreenMode(m_prefs.FullScreen != 0);
+  const appcore::CBackgroundSetting* now = BackgroundInForce();
+  const bool background = (now == nullptr) != (inForce == nullptr) || (now && !SameBackground(*now, before));
+  if (resize != m_prefs.Resize || enlarge != m_prefs.Enlarge || background) {
+    ForgetBackground();
+    if (m_bOpened) Redisplay(false);
+  }
+  StartAutoAdvance();
 }
 
 bool CViewerView::StateOf(INVIEWSTATE* state) const {

@@ -31,9 +31,14 @@ class IFolderNamespace {
 
 // The disk through the file system manager: local folders are read
 // directly (symbolic links are never taken as folders), everything else
-// through the manager's sources.
+// through the manager's sources. Hidden folders (a leading dot) are left
+// out unless the user asked to browse them; the choice is the program's one
+// preference, so it is kept for every tree at once.
 class CDiskNamespace : public IFolderNamespace {
  public:
+  static void SetShowHidden(bool show);
+  static bool ShowHidden();
+
   bool ListFolders(const std::string& path, std::vector<FolderEntry>& out) override;
   bool HasSubfolders(const std::string& path) override;
   bool IsVirtualPath(const std::string& path) override;

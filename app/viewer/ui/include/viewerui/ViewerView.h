@@ -35,6 +35,7 @@ constexpr UINT kCmdLast = 11005;
 constexpr UINT kCmdNextWrap = 11024;
 constexpr UINT kCmdPreviousWrap = 11025;
 constexpr UINT kCmdActualSize = 11011;
+constexpr UINT kCmdPreferences = 10815;
 
 // What the status bar shows for the shown picture.
 struct ViewerStatus {
@@ -100,6 +101,16 @@ class CViewerView : public CView {
   void UpdateStatus();
   // The navigator window at the mouse (flag 1) or away (0).
   void ForwardClick(int flag);
+  // How the preferences dialog runs (the main window's command) and when
+  // it cannot (`blocked`, may be empty); without it command 10815 is
+  // disabled.
+  void SetPreferencesCommand(std::function<void()> run, std::function<bool()> blocked = {}) {
+    m_runPreferences = std::move(run);
+    m_preferencesBlocked = std::move(blocked);
+  }
+  // The background settings may have changed in place: the background
+  // picture is made again at the next picture shown.
+  void ForgetBackground() { m_backgroundMadeFrom = nullptr; }
 
   const CViewerFileList& List() const { return m_list; }
   CVCacheMgr& Prefetch() { return m_prefetch; }
@@ -121,6 +132,8 @@ class CViewerView : public CView {
   void RegisterCommands();
   const appcore::CBackgroundSetting* BackgroundInForce() const;
   void ZoomCommand(int code);
+  // Command 10815: the dialog, then what changed for the viewer.
+  void RunPreferences();
   bool StateOf(INVIEWSTATE* state) const;
   void OnTimer(UINT_PTR id);
   void StartClickTimer();
@@ -153,6 +166,8 @@ class CViewerView : public CView {
   std::string m_audioPath;  // where a stored voice note is extracted
   std::unique_ptr<preview::CMediaPlayer> m_sound;
   platform::ui::FileDropHandler m_dropHandler;
+  std::function<void()> m_runPreferences;
+  std::function<bool()> m_preferencesBlocked;
 };
 
 }  // namespace viewer
