@@ -1,6 +1,8 @@
 #include "mainframe/CustomToolBar.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 #include <wx/artprov.h>
 #include <wx/display.h>
