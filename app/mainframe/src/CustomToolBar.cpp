@@ -1,35 +1,102 @@
 #include "mainframe/CustomToolBar.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
+#include <wx/artprov.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
 #include "appcore/AppResources.h"
 #include "appcore/KnownPaths.h"
 #include "mainframe/MediaTitleBar.h"
+#include "mainframe/ToolbarIcons.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
-// Strips by bitmap number and image side, made once.
-const wxBitmap& Strip(UINT id, int side) {
+// Strips by bitmap number and image side, made once. The large strip is
+// the small one drawn larger when the resource library has none.
+const wxBitmap& Strip(UINT smallId, UINT largeId, int side) {
   static std::map<std::pair<UINT, int>, wxBitmap> strips;
+  const UINT id = side == 16 ? smallId : largeId;
   auto it = strips.find({id, side});
   if (it != strips.end()) return it->second;
   wxBitmap bmp = platform::LoadResourceBitmap(AfxGetResourceHandle(), id);
-  if (bmp.IsOk() && side != 16) {
-    // Without a strip of large pictures the small one is drawn larger.
-    const wxImage img = bmp.ConvertToImage();
-    bmp = wxBitmap(img.Scale(img.GetWidth() * side / 16, img.GetHeight() * side / 16, wxIMAGE_QUALITY_BICUBIC));
+  if (!bmp.IsOk() && side != 16) {
+    bmp = platform::LoadResourceBitmap(AfxGetResourceHandle(), smallId);
+    if (bmp.IsOk()) {
+      const wxImage img = bmp.ConvertToImage();
+      bmp = wxBitmap(img.Scale(img.GetWidth() * side / 16, img.GetHeight() * side / 16, wxIMAGE_QUALITY_BICUBIC));
+    }
   }
   return strips.emplace(std::make_pair(id, side), bmp).first->second;
 }
 
+wxBitmap ToSide(const wxBitmap& bmp, int side) {
+  if (!bmp.IsOk() || (bmp.GetWidth() == side && bmp.GetHeight() == side)) return bmp;
+  return wxBitmap(bmp.ConvertToImage().Scale(side, side, wxIMAGE_QUALITY_HIGH));
+}
+
+// A short label on a rounded button face, for a command the theme draws no
+// picture of.
+wxBitmap LabelledImage(std::string_view badge, int side) {
+  wxImage img(side, side);
+  img.InitAlpha();
+  std::fill_n(img.GetAlpha(), side * side, 0);
+  {
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(img));
+    if (!gc) return wxBitmap(img);
+    const double inset = side / 16.0;
+    gc->SetBrush(wxBrush(wxColour(52, 101, 164)));
+    gc->SetPen(wxPen(wxColour(32, 74, 135), std::max(1, side / 16)));
+    gc->DrawRoundedRectangle(inset, inset, side - 2 * inset, side - 2 * inset, side / 6.0);
+    const wxString text = wxString::FromUTF8(badge.data(), badge.size());
+    // The largest bold font whose text fits inside the face.
+    for (int pt = side / 2; pt >= 5; --pt) {
+      wxFont font(wxFontInfo().Bold());
+      font.SetPixelSize(wxSize(0, pt));
+      gc->SetFont(font, *wxWHITE);
+      double w = 0, h = 0;
+      gc->GetTextExtent(text, &w, &h);
+      if (w <= side - 4 * inset || pt == 5) {
+        gc->DrawText(text, (side - w) / 2, (side - h) / 2);
+        break;
+      }
+    }
+  }
+  return wxBitmap(img);
+}
+
 }  // namespace
+
+wxBitmap CCustomToolBar::CommandImage(UINT command, int side) {
+  const std::optional<ToolbarIconRow> row = FindToolbarIcon(command);
+  if (!row) return wxBitmap();
+  if (!row->icon.empty()) {
+    const wxBitmap themed = ToSide(
+        wxArtProvider::GetBitmap(wxString::FromUTF8(row->icon.data(), row->icon.size()), wxART_TOOLBAR,
+                                 wxSize(side, side)),
+        side);
+    if (themed.IsOk()) return themed;
+  }
+  return LabelledImage(row->badge, side);
+}
+
+wxBitmap CCustomToolBar::HotImage(const wxBitmap& normal) {
+  if (!normal.IsOk()) return normal;
+  return wxBitmap(normal.ConvertToImage().ChangeLightness(125));
+}
+
+wxBitmap CCustomToolBar::DisabledImage(const wxBitmap& normal) {
+  if (!normal.IsOk()) return normal;
+  return normal.ConvertToDisabled();
+}
 
 int CCustomToolBar::DesktopWidth() {
   int width = 0;
@@ -68,15 +135,20 @@ std::string CCustomToolBar::ButtonLabel(const CToolbarLayout& layout, int positi
     const size_t nl = prompt.find('\n');
     if (nl != std::string::npos) label = prompt.substr(nl + 1);
   }
-  // A command whose texts the resource library lacks is still told apart.
-  if (label.empty()) label = "Command " + std::to_string(layout.m_buttons[static_cast<size_t>(position)]);
+  // A command whose texts the resource library lacks shows its picture's label.
+  if (label.empty()) {
+    if (const auto row = FindToolbarIcon(layout.m_buttons[static_cast<size_t>(position)]))
+      label = std::string(row->badge);
+  }
   return label;
 }
 
 wxBitmap CCustomToolBar::ButtonImage(const CToolbarLayout& layout, int position, int side) {
   if (position < 0 || static_cast<size_t>(position) >= layout.m_buttons.size()) return wxBitmap();
   const UINT id = layout.m_buttons[static_cast<size_t>(position)];
-  const wxBitmap& strip = Strip(layout.m_bitmaps[0], side);
+  wxBitmap bmp = CommandImage(id, side);
+  if (bmp.IsOk()) return bmp;
+  const wxBitmap& strip = Strip(layout.m_bitmaps[0], layout.m_bitmaps[1], side);
   for (const TOOLIMAGEPOS& p : layout.m_imagePositions) {
     if (p.nID != id) continue;
     const wxRect r(p.col * side, p.row * side, side, side);
@@ -127,11 +199,24 @@ BOOL CCustomToolBar::RebuildButtons() {
   SetButtons(ids, indexes, AfxGetResourceHandle());
   const long flags = GetWindowStyleFlag();
   SetWindowStyleFlag(style.textButtons ? (flags | wxAUI_TB_TEXT) : (flags & ~wxAUI_TB_TEXT));
+  size_t image = 0;
   for (int i = 0; i < GetCount(); ++i) {
     const UINT id = GetItemID(i);
     if (id == ID_SEPARATOR) continue;
-    const std::string label = style.textButtons ? ButtonLabel(m_layoutRecord, m_layoutRecord.TablePosition(id)) : "";
-    SetButtonText(i, label.c_str());
+    const std::string name = ButtonLabel(m_layoutRecord, m_layoutRecord.TablePosition(id));
+    SetButtonText(i, style.textButtons ? name.c_str() : "");
+    wxAuiToolBarItem* item = FindToolByIndex(i);
+    if (!item) continue;
+    // The picture keeps its transparency; the hot and disabled pictures are
+    // made from it.
+    if (image < images.size()) {
+      const wxBitmap& bmp = images[image++];
+      item->SetBitmap(bmp);
+      item->SetHoverBitmap(HotImage(bmp));
+      item->SetDisabledBitmap(DisabledImage(bmp));
+    }
+    // A command without a tip of its own is named by its label.
+    if (item->GetShortHelp().empty()) item->SetShortHelp(wxString::FromUTF8(name));
   }
   if (m_logo && !m_logo->Picture().IsOk()) m_logo->Hide();
   if (m_logo && m_logo->Picture().IsOk()) {

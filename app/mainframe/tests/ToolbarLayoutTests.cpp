@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "mainframe/ToolbarIcons.h"
 #include "mainframe/ToolbarLayout.h"
 #include "settings/SettingsStore.h"
 
@@ -100,4 +103,23 @@ TEST(ToolbarLayout, StyleFromTheUserOnlyOnceSet) {
   store.WriteString("ToolbarButton", "Button Style", "Set");
   t.LoadBrowser(1024);
   EXPECT_EQ(ToolbarStyleValues().textButtons, 0);
+}
+
+TEST(ToolbarIcons, EveryToolbarCommandHasOneRowAndEveryRowAButton) {
+  std::set<UINT> commands;
+  for (auto table : {BrowserToolbarTable(), ViewerToolbarTable()}) {
+    for (UINT id : table) {
+      commands.insert(id);
+      const std::optional<ToolbarIconRow> row = FindToolbarIcon(id);
+      ASSERT_TRUE(row) << id;
+      EXPECT_EQ(row->command, id);
+      // The label drawn in place of a missing icon fits a button.
+      EXPECT_FALSE(row->badge.empty()) << id;
+      EXPECT_LE(row->badge.size(), 4u) << id;
+    }
+  }
+  // No row outlives its button.
+  for (const ToolbarIconRow& row : ToolbarIconTable()) EXPECT_TRUE(commands.count(row.command)) << row.command;
+  EXPECT_FALSE(FindToolbarIcon(0));
+  EXPECT_FALSE(FindToolbarIcon(99999));
 }

@@ -2,10 +2,35 @@
 
 #include "platform/ResourceUi.h"
 
+namespace {
+
+// The toolkit's look, with a button's hot picture drawn while the mouse is
+// over it (or it is held down).
+class CToolBarArt : public wxAuiDefaultToolBarArt {
+ public:
+  wxAuiToolBarArt* Clone() override { return new CToolBarArt(*this); }
+  void DrawButton(wxDC& dc, wxWindow* wnd, const wxAuiToolBarItem& item, const wxRect& rect) override {
+    const int state = item.GetState();
+    if ((state & (wxAUI_BUTTON_STATE_HOVER | wxAUI_BUTTON_STATE_PRESSED)) && !(state & wxAUI_BUTTON_STATE_DISABLED) &&
+        item.GetHoverBitmapBundle().IsOk()) {
+      wxAuiToolBarItem hot(item);
+      hot.SetBitmap(item.GetHoverBitmapBundle());
+      wxAuiDefaultToolBarArt::DrawButton(dc, wnd, hot, rect);
+      return;
+    }
+    wxAuiDefaultToolBarArt::DrawButton(dc, wnd, item, rect);
+  }
+};
+
+}  // namespace
+
 BOOL CToolBar::Create(wxWindow* parent, UINT nID) {
   m_nID = nID;
-  return wxAuiToolBar::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
+  if (!wxAuiToolBar::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL))
+    return FALSE;
+  SetArtProvider(new CToolBarArt);
+  return TRUE;
 }
 
 std::vector<wxBitmap> CToolBar::SplitBitmapStrip(const wxBitmap& strip, SIZE cell) {
