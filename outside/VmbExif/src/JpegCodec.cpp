@@ -142,41 +142,38 @@ std::string MakeThumbnail(const std::string& jpeg, int maxW, int maxH) {
   return result;
 }
 
-std::string TransformJpeg(const std::string& jpeg, kexif::Turn op) {
+namespace {
+
+// One lossless transform with the given options; empty when it cannot be
+// done that way (TJXOPT_PERFECT refuses partial edge blocks).
+std::string LosslessTransform(const std::string& jpeg, kexif::Turn op, int options) {
   Tj tj(tjInitTransform());
   if (!tj || jpeg.empty()) return {};
+  tjtransform xf{};
+  xf.op = op;
+  xf.options = options;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  std::string result;
+  if (tjTransform(tj.get(), Bytes(jpeg), jpeg.size(), 1, &out, &outSize, &xf, 0) == 0)
+    result.assign(reinterpret_cast<char*>(out), outSize);
+  tjFree(out);
+  return result;
+}
+
+}  // namespace
+
+std::string TransformJpeg(const std::string& jpeg, kexif::Turn op) {
   for (int options : {TJXOPT_PERFECT, TJXOPT_TRIM}) {
-    tjtransform xf{};
-    xf.op = op;
-    xf.options = options;
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    if (tjTransform(tj.get(), Bytes(jpeg), jpeg.size(), 1, &out, &outSize, &xf, 0) == 0) {
-      std::string result(reinterpret_cast<char*>(out), outSize);
-      tjFree(out);
-      return result;
-    }
-    tjFree(out);
+    std::string result = LosslessTransform(jpeg, op, options);
+    if (!result.empty()) return result;
   }
   return {};
 }
 
 std::string TurnThumbnail(const std::string& jpeg, kexif::Turn op) {
-  {
-    Tj tj(tjInitTransform());
-    if (!tj || jpeg.empty()) return {};
-    tjtransform xf{};
-    xf.op = op;
-    xf.options = TJXOPT_PERFECT;
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    if (tjTransform(tj.get(), Bytes(jpeg), jpeg.size(), 1, &out, &outSize, &xf, 0) == 0) {
-      std::string result(reinterpret_cast<char*>(out), outSize);
-      tjFree(out);
-      return result;
-    }
-    tjFree(out);
-  }
+  if (jpeg.empty()) return {};
+  if (std::string perfect = LosslessTransform(jpeg, op, TJXOPT_PERFECT); !perfect.empty()) return perfect;
   int w = 0, h = 0;
   Rgb in;
   if (!JpegSize(jpeg, w, h) || !Decode(jpeg, w, h, in) || in.w != w || in.h != h) return {};
