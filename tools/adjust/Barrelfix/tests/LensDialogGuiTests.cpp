@@ -1,0 +1,141 @@
+// The lens distortion dialog on the display, driven as a user would through
+// the plug-in's action: field limits, slider and edit in tenths, the lock,
+// OK with and without changes, Cancel. A screenshot of the dialog is kept
+// beside the test program.
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Barrelfix/LensOption.h"
+#include "Dualview/Dualview.h"
+#include "k32Base/k32Base.h"
+#include "k32Comm/ErrorRecord.h"
+#include "kpibase/KpiProtocol.h"
+#include "platform/Com.h"
+#include "platform/Modules.h"
+#include "platform/uiframe/DialogControls.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace {
+
+HBUF32 Grid(int w, int h) {
+  HBUF32 b = nullptr;
+  if (!buf32Alloc(&b, 24, w, h, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  std::vector<BYTE> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool line = x % 40 < 3 || y % 40 < 3;
+      row[size_t(x) * 3] = line ? 20 : 230;
+      row[size_t(x) * 3 + 1] = line ? 40 : static_cast<BYTE>(120 + x * 100 / w);
+      row[size_t(x) * 3 + 2] = line ? 160 : static_cast<BYTE>(120 + y * 100 / h);
+    }
+    buf32Line(b, y, BUF32_LINE_WRITE, row.data());
+  }
+  return b;
+}
+
+std::vector<BYTE> Pixels(HBUF32 b) {
+  int w = 0, h = 0;
+  buf32GetWHU(b, &w, &h, nullptr);
+  std::vector<BYTE> out(size_t(w) * size_t(h) * 3);
+  buf32GetMem(b, 0, 0, w, h, out.data());
+  return out;
+}
+
+class LensDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+    module_ = LoadLibrary(BARRELFIX_MODULE);
+    ASSERT_NE(module_, nullptr) << platform::LastModuleErrorText();
+    action_ = reinterpret_cast<PFN_k32kPiAction>(GetProcAddress(module_, KPI_EXPORT_ACTION));
+    ASSERT_NE(action_, nullptr);
+    SetDefaultLensOption(&options_);
+    source_ = Grid(640, 480);
+    c32ResetDLLErrInfo();
+  }
+  void TearDown() override {
+    if (result_) buf32Free(result_);
+    if (source_) buf32Free(source_);
+    if (module_) FreeLibrary(module_);
+  }
+  INT_PTR Run(vmbuitest::DialogScript& script) {
+    return script.Run([&] {
+      return static_cast<INT_PTR>(action_("Lens Distortion", nullptr, KPIACT_PREVIEW, 6, &options_,
+                                          2, source_, nullptr, reinterpret_cast<void**>(&result_),
+                                          nullptr));
+    });
+  }
+
+  HMODULE module_ = nullptr;
+  PFN_k32kPiAction action_ = nullptr;
+  LENSOPTION options_{};
+  HBUF32 source_ = nullptr;
+  HBUF32 result_ = nullptr;
+};
+
+TEST_F(LensDialog, FieldsSlidersLockAndOk) {
+  std::string rotation, amount1, amount2, amount1AfterLock, side;
+  vmbuitest::DialogScript script;
+  script.Set(143, "12").Read(143, &rotation)   // pulled to the limit
+      .Set(149, "25").Read(150, &amount1)       // slider in tenths -> edit
+      .Set(158, "-7.5").Read(158, &side)
+      .Check(155, BST_CHECKED)
+      .Set(152, "-30").Read(153, &amount2).Read(150, &amount1AfterLock)
+      .Do([](wxDialog* dialog) {
+        // The preview follows one second after the last change.
+        for (int i = 0; i < 30; ++i) {
+          wxMilliSleep(50);
+          wxYield();
+        }
+        vmbuitest::SaveScreenshot(dialog, "lens-dialog");
+      })
+      .Press(IDOK);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(rotation, "10");
+  EXPECT_EQ(amount1, "2.5");
+  EXPECT_EQ(side, "-7.5");
+  EXPECT_EQ(amount2, "-3");
+  EXPECT_EQ(amount1AfterLock, "-3");
+  // The host's block holds what the dialog showed.
+  EXPECT_EQ(options_.nSize, 280);
+  EXPECT_EQ(options_.dRotation, 10);
+  EXPECT_EQ(options_.correction.spherical.dAmountX, -3);
+  EXPECT_EQ(options_.correction.spherical.dAmountY, -3);
+  EXPECT_EQ(options_.correction.trapezoid.dSide, -7.5);
+  EXPECT_EQ(options_.bLock, 1);
+  EXPECT_EQ(options_.nWarpSlot, 0u);
+  EXPECT_EQ(options_.correction.trapezoid.nHorzListsSlot, 0u);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_NE(Pixels(result_), Pixels(source_));
+}
+
+TEST_F(LensDialog, OkWithDefaultsHandsBackTheSource) {
+  vmbuitest::DialogScript script;
+  script.Press(IDOK);
+  EXPECT_EQ(Run(script), 1);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(Pixels(result_), Pixels(source_));
+}
+
+TEST_F(LensDialog, CancelKeepsTheOptionsAndRecordsTheCancel) {
+  const LENSOPTION before = options_;
+  vmbuitest::DialogScript script;
+  script.Set(150, "4").Press(IDCANCEL);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(std::memcmp(&before, &options_, sizeof before), 0);
+  EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), 5200);
+}
+
+}  // namespace
