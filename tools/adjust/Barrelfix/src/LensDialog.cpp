@@ -9,6 +9,7 @@
 #include <string>
 
 #include <wx/checkbox.h>
+#include <wx/dc.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -18,12 +19,15 @@
 #include "Barrelfix/LensRun.h"
 #include "Dualview/Dualview.h"
 #include "k32Base/k32Image.h"
+#include "k32xView/k32xView.h"
+#include "warp/GridLines.h"
 #include "k32Comm/ErrorRecord.h"
 #include "kdlgnum/DialogNumbers.h"
 #include "k32Comm/Strings.h"
 #include "platform/Com.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/MessageTarget.h"
 #include "platform/uiframe/Dialog.h"
 
 namespace {
@@ -48,6 +52,18 @@ constexpr int kReset = 138;
 constexpr int kRefreshTimer = 101;
 constexpr int kRefreshMs = 1000;
 constexpr int kPreviewSide = 500;
+constexpr int kMarkerBox = 5;       // half the side of a marker's hit box
+constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON of a mouse message
+constexpr int kMarkerRadius = 5;
+constexpr int kCrossHalf = 3;
+constexpr int kDragLow = -50;       // percent: where a centre may be dragged
+constexpr int kDragHigh = 150;
+const wxColour kGuideColour(0xBF, 0xBF, 0xFF);  // light blue
+const wxColour kSphericalColour(0, 0, 0xFF);    // blue
+const wxColour kTrapezoidColour(0xFF, 0, 0);    // red
+
+// One traced guide line: its points, owned here.
+using GuideLine = std::vector<std::unique_ptr<GRIDPOINT>>;
 
 // One number field: its slider and up-down, its limit, and where it goes.
 struct Field {
@@ -134,14 +150,17 @@ class CLensDialog : public CDialog {
     OnControl(kLock, BN_CLICKED, [this] { m_working.bLock = IsDlgButtonChecked(kLock) == BST_CHECKED; });
     OnControl(kAddDistortion, BN_CLICKED, [this] {
       m_working.correction.trapezoid.bRescale = IsDlgButtonChecked(kAddDistortion) != BST_CHECKED;
+      RepaintAfterView();
     });
     OnControl(kShowSpherical, BN_CLICKED, [this] {
       m_working.bShowSphericalCentre = IsDlgButtonChecked(kShowSpherical) == BST_CHECKED;
       EnableDlgItem(kSphericalLabel, m_working.bShowSphericalCentre);
+      RepaintAfterView();
     });
     OnControl(kShowTrapezoid, BN_CLICKED, [this] {
       m_working.bShowTrapezoidCentre = IsDlgButtonChecked(kShowTrapezoid) == BST_CHECKED;
       EnableDlgItem(kTrapezoidLabel, m_working.bShowTrapezoidCentre);
+      RepaintAfterView();
     });
     OnControl(kReset, BN_CLICKED, [this] { OnReset(); });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RefreshPreview(); }, kRefreshTimer);
@@ -185,6 +204,8 @@ class CLensDialog : public CDialog {
     m_run.hSource = m_preview;
     m_run.hWarp = m_preview;
     m_run.crFrameFill = 0xF0F0F0;
+    m_run.pHorzLines = m_horzQueues.get();
+    m_run.pVertLines = m_vertQueues.get();
     m_working.bRotationPending = m_working.dRotation != 0;
     if (!RotatePreview()) return false;
     m_viewParam = tagKPVIEWPARAM{GetSafeHwnd(), m_run.hWarp, m_call.hMask,
@@ -203,6 +224,8 @@ class CLensDialog : public CDialog {
                                      reinterpret_cast<void*>(&CLensDialog::Effect), nullptr)))
       return false;
     m_proxy->EnableColorInfo(0);
+    HookAfterView();
+    CollectGuideLines();
     return true;
   }
 
@@ -317,6 +340,10 @@ class CLensDialog : public CDialog {
   void RefreshPreview() {
     m_timer.Stop();
     if (!m_proxy) return;
+    if (m_dragSpherical) {
+      m_timer.StartOnce(kRefreshMs);
+      return;
+    }
     if (LensOptionsEqual(m_working, m_last)) {
       m_timer.StartOnce(kRefreshMs);
       return;
@@ -338,6 +365,8 @@ class CLensDialog : public CDialog {
       return;
     }
     m_last = m_working;
+    CollectGuideLines();
+    RepaintAfterView();
     m_timer.StartOnce(kRefreshMs);
   }
 
@@ -378,7 +407,7 @@ class CLensDialog : public CDialog {
     full.bFitToFrame = 0;
     if (full.nCorrectionSet == LENS_SET_BOTH) full.correction.nActiveGroup = 0;
     full.bRotationPending = full.dRotation != 0;
-    LENSRUNTIME run;
+    LENSRUNTIME run;  // no guide lines for the picture itself
     run.hSource = m_call.hSource;
     run.hWarp = m_call.hSource;
     bool ok = RotateLensSource(m_call.nActionParam, full, run, m_call.nImageType, m_call.hMask) &&
@@ -388,7 +417,192 @@ class CLensDialog : public CDialog {
     return ok;
   }
 
+  // ---- overlay: centre markers and guide lines on the after view ----
+
+  static int ViewNotify(INT_PTR user, int code, void* pointer, INT_PTR) {
+    auto* self = reinterpret_cast<CLensDialog*>(user);
+    if (code == XVN_ZOOM || code == XVN_SCROLL) self->FollowAfterView();
+    if (code == XVN_PAINT && pointer) {
+      const auto* paint = static_cast<const _XVPaintInfo*>(pointer);
+      if (paint->stage == XVPS_END && paint->dc) self->DrawLensOverlay(*static_cast<wxDC*>(paint->dc));
+    }
+    return 0;
+  }
+  static int ViewHook(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    CLensDialog* self = s_active;
+    if (!self) return 0;
+    const int handled = self->DragLensCentre(msg, wParam, lParam);
+    if (handled && result) *result = 0;
+    return handled;
+  }
+
+  void HookAfterView() {
+    if (!m_proxy) return;
+    m_proxy->KpviewAction(KPVIEW_ACTION_GETVIEW, 1, reinterpret_cast<LPARAM>(&m_afterView));
+    m_proxy->KpviewAction(KPVIEW_ACTION_GETVIEW, 0, reinterpret_cast<LPARAM>(&m_beforeView));
+    if (!m_afterView) return;
+    _XVCallbacks cb{sizeof(_XVCallbacks), reinterpret_cast<INT_PTR>(this), &CLensDialog::ViewNotify,
+                    &CLensDialog::ViewHook, nullptr};
+    kxvAction(m_afterView, XVA_SETCALLBACKS, &cb, 0);
+  }
+
+  // The before view follows the after view's zoom and scrolling.
+  void FollowAfterView() {
+    if (!m_beforeView || m_following) return;
+    m_following = true;
+    const int zoom = kxvAction(m_afterView, XVA_GETZOOM, nullptr, 0);
+    if (kxvAction(m_beforeView, XVA_GETZOOM, nullptr, 0) != zoom)
+      kxvAction(m_beforeView, XVA_SETZOOM, nullptr, zoom);
+    int32_t pos[2] = {};
+    kxvAction(m_afterView, XVA_GETSCROLLPOS, pos, 0);
+    kxvAction(m_beforeView, XVA_SETSCROLLPOS, pos, 0);
+    m_following = false;
+  }
+
+  bool ShownSize(int& w, int& h) const {
+    _XVImageInfo info{sizeof(_XVImageInfo), 0, 0, 0, nullptr, nullptr, {}};
+    if (!m_afterView || !kxvAction(m_afterView, XVA_GETIMAGE, &info, 0)) return false;
+    w = info.width;
+    h = info.height;
+    return w > 0 && h > 0;
+  }
+
+  POINT ToView(POINT picture) const {
+    POINT view{};
+    kxvAction(m_afterView, XVA_IMAGETOVIEWPOINT, &picture, reinterpret_cast<INT_PTR>(&view));
+    return view;
+  }
+
+  POINT CentreOf(double xPercent, double yPercent, int w, int h) const {
+    return POINT{static_cast<LONG>(w * xPercent * 0.01), static_cast<LONG>(h * yPercent * 0.01)};
+  }
+
+  // Moves the traced guide lines out of the engine's queues into the lists
+  // that the overlay draws; each list owns its points.
+  void CollectGuideLines() {
+    for (GuideLine& line : m_horzLines) line.clear();
+    for (GuideLine& line : m_vertLines) line.clear();
+    auto collect = [](CPointQueue* queues, GuideLine* lines) {
+      if (!queues) return;
+      for (int i = 0; i < LENS_GUIDE_LINES; ++i)
+        while (GRIDPOINT* point = queues[i].Pop()) lines[i].emplace_back(point);
+    };
+    collect(m_run.pHorzLines, m_horzLines);
+    collect(m_run.pVertLines, m_vertLines);
+  }
+
+  void DrawLensOverlay(wxDC& dc) {
+    int w = 0, h = 0;
+    if (!ShownSize(w, h)) return;
+    if (m_working.correction.trapezoid.bRescale == 1) {
+      dc.SetPen(wxPen(kGuideColour, 1));
+      for (const GuideLine* set : {m_horzLines, m_vertLines})
+        for (int i = 0; i < LENS_GUIDE_LINES; ++i) {
+          const GuideLine& line = set[i];
+          for (size_t k = 1; k < line.size(); ++k) {
+            const POINT a = ToView(POINT{line[k - 1]->x, line[k - 1]->y});
+            const POINT b = ToView(POINT{line[k]->x, line[k]->y});
+            dc.DrawLine(a.x, a.y, b.x, b.y);
+          }
+        }
+    }
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    const LENSCORRECTION& c = m_working.correction;
+    if (m_working.bShowSphericalCentre) {
+      const POINT p = ToView(CentreOf(c.spherical.dCenterX, c.spherical.dCenterY, w, h));
+      dc.SetPen(wxPen(kSphericalColour, 2));
+      dc.DrawEllipse(p.x - kMarkerRadius, p.y - kMarkerRadius, 2 * kMarkerRadius, 2 * kMarkerRadius);
+    }
+    if (m_working.bShowTrapezoidCentre) {
+      const POINT p = ToView(CentreOf(c.trapezoid.dRefX, c.trapezoid.dRefY, w, h));
+      dc.SetPen(wxPen(kTrapezoidColour, 2));
+      dc.DrawLine(p.x - kCrossHalf, p.y - kCrossHalf, p.x + kCrossHalf, p.y + kCrossHalf);
+      dc.DrawLine(p.x + kCrossHalf, p.y - kCrossHalf, p.x - kCrossHalf, p.y + kCrossHalf);
+    }
+  }
+
+  void RepaintAfterView() {
+    if (wxWindow* view = kxvWindow(m_afterView)) view->Refresh(false);
+  }
+
+  static bool Near(POINT a, POINT b) {
+    return std::abs(a.x - b.x) <= kMarkerBox && std::abs(a.y - b.y) <= kMarkerBox;
+  }
+
+  // Mouse messages of the after view: a marker is picked up, moved within
+  // -50 % .. 150 % of the picture, and put down. 1 when the view must not
+  // act on the message itself.
+  int DragLensCentre(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const POINT at{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+    int w = 0, h = 0;
+    if (!ShownSize(w, h)) return 0;
+    const LENSCORRECTION& c = m_working.correction;
+    const POINT spherical = ToView(CentreOf(c.spherical.dCenterX, c.spherical.dCenterY, w, h));
+    const POINT trapezoid = ToView(CentreOf(c.trapezoid.dRefX, c.trapezoid.dRefY, w, h));
+    wxWindow* view = kxvWindow(m_afterView);
+    switch (msg) {
+      case WM_LBUTTONDOWN:
+        if (m_working.bShowSphericalCentre && Near(at, spherical)) {
+          m_dragSpherical = true;
+          m_working.correction.nActiveGroup = 0;
+        } else if (m_working.bShowTrapezoidCentre && Near(at, trapezoid)) {
+          m_dragTrapezoid = true;
+          m_working.correction.nActiveGroup = 1;
+        } else {
+          return 0;
+        }
+        if (view && !view->HasCapture()) view->CaptureMouse();
+        return 1;
+      case WM_MOUSEMOVE: {
+        if (!(m_dragSpherical || m_dragTrapezoid) || !(wParam & kLeftButtonDown)) return 0;
+        POINT picture{};
+        POINT viewPoint = at;
+        kxvAction(m_afterView, XVA_VIEWTOIMAGEPOINT, &viewPoint, reinterpret_cast<INT_PTR>(&picture));
+        const int px = picture.x * 100 / w, py = picture.y * 100 / h;
+        if (px < kDragLow || px > kDragHigh || py < kDragLow || py > kDragHigh) return 1;
+        if (m_dragSpherical) {
+          m_working.correction.spherical.dCenterX = px;
+          m_working.correction.spherical.dCenterY = py;
+        } else {
+          m_working.correction.trapezoid.dRefX = px;
+          m_working.correction.trapezoid.dRefY = py;
+        }
+        EnableDlgItem(kMovedLabel, c.spherical.dCenterX != 50 || c.spherical.dCenterY != 50);
+        RepaintAfterView();
+        RestartTimer();
+        return 1;
+      }
+      case WM_LBUTTONUP:
+        if (!(m_dragSpherical || m_dragTrapezoid)) return 0;
+        m_dragSpherical = m_dragTrapezoid = false;
+        if (view && view->HasCapture()) view->ReleaseMouse();
+        return 1;
+      default:
+        return 0;
+    }
+  }
+
+ public:
+  // For the tests: the after view's handle and the last drawn guide lines.
+  HWND AfterView() const { return m_afterView; }
+  size_t GuidePoints() const {
+    size_t n = 0;
+    for (const GuideLine* set : {m_horzLines, m_vertLines})
+      for (int i = 0; i < LENS_GUIDE_LINES; ++i) n += set[i].size();
+    return n;
+  }
+
+ private:
   static inline CLensDialog* s_active = nullptr;
+  HWND m_afterView = nullptr;
+  HWND m_beforeView = nullptr;
+  bool m_following = false;
+  bool m_dragSpherical = false;
+  bool m_dragTrapezoid = false;
+  std::unique_ptr<CPointQueue[]> m_horzQueues{new CPointQueue[LENS_GUIDE_LINES]};
+  std::unique_ptr<CPointQueue[]> m_vertQueues{new CPointQueue[LENS_GUIDE_LINES]};
+  GuideLine m_horzLines[LENS_GUIDE_LINES];
+  GuideLine m_vertLines[LENS_GUIDE_LINES];
   HINSTANCE m_resources;
   LENSDIALOGCALL& m_call;
   wxTimer m_timer;

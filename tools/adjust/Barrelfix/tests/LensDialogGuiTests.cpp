@@ -14,9 +14,13 @@
 #include "Dualview/Dualview.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
+#include "k32xView/k32xView.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Com.h"
 #include "platform/Modules.h"
+#include "platform/ui/MessageTarget.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WinMessages.h"
 #include "platform/uiframe/DialogControls.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -44,6 +48,25 @@ std::vector<BYTE> Pixels(HBUF32 b) {
   buf32GetWHU(b, &w, &h, nullptr);
   std::vector<BYTE> out(size_t(w) * size_t(h) * 3);
   buf32GetMem(b, 0, 0, w, h, out.data());
+  return out;
+}
+
+// The after view of the dialog's preview (the second view in place of
+// control 100).
+HWND AfterView(wxDialog* dialog) {
+  wxWindow* place = dialog->FindWindow(100);
+  if (!place) return nullptr;
+  for (wxWindow* child : place->GetChildren())
+    if (child->GetId() == 2)
+      if (auto* target = dynamic_cast<platform::ui::MessageTarget*>(child)) return target->GetSafeHwnd();
+  return nullptr;
+}
+
+LPARAM At(POINT p) { return LPARAM((p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16)); }
+
+POINT ViewPoint(HWND view, POINT picture) {
+  POINT out{};
+  kxvAction(view, XVA_IMAGETOVIEWPOINT, &picture, reinterpret_cast<INT_PTR>(&out));
   return out;
 }
 
@@ -119,6 +142,40 @@ TEST_F(LensDialog, FieldsSlidersLockAndOk) {
   EXPECT_EQ(options_.correction.trapezoid.nHorzListsSlot, 0u);
   ASSERT_NE(result_, nullptr);
   EXPECT_NE(Pixels(result_), Pixels(source_));
+}
+
+TEST_F(LensDialog, CentreMarkersAreDraggedWithinTheirRange) {
+  // The preview is 500 x 375; the spherical centre starts in its middle.
+  bool found = true;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* dialog) {
+          HWND view = AfterView(dialog);
+          found = view != nullptr;
+          if (!view) return;
+          const POINT centre = ViewPoint(view, POINT{250, 187});
+          ::SendMessage(view, WM_LBUTTONDOWN, 1, At(centre));
+          ::SendMessage(view, WM_MOUSEMOVE, 1, At(ViewPoint(view, POINT{600, 75})));   // 120 %, 20 %
+          ::SendMessage(view, WM_MOUSEMOVE, 1, At(ViewPoint(view, POINT{800, 187})));  // 160 %: ignored
+          ::SendMessage(view, WM_LBUTTONUP, 0, At(ViewPoint(view, POINT{800, 187})));
+          // A click beside both markers is the view's own.
+          const POINT away = ViewPoint(view, POINT{20, 20});
+          EXPECT_EQ(::SendMessage(view, WM_LBUTTONDOWN, 1, At(away)), 0);
+          ::SendMessage(view, WM_LBUTTONUP, 0, At(away));
+        })
+      .Do([](wxDialog* dialog) {
+        for (int i = 0; i < 30; ++i) {
+          wxMilliSleep(50);
+          wxYield();
+        }
+        vmbuitest::SaveScreenshot(dialog, "lens-dialog-markers");
+      })
+      .Press(IDOK);
+  EXPECT_EQ(Run(script), 1);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(options_.correction.spherical.dCenterX, 120);
+  EXPECT_EQ(options_.correction.spherical.dCenterY, 20);
+  EXPECT_EQ(options_.correction.trapezoid.dRefX, 50);
+  EXPECT_EQ(options_.correction.nActiveGroup, 0);
 }
 
 TEST_F(LensDialog, OkWithDefaultsHandsBackTheSource) {
