@@ -36,7 +36,8 @@ constexpr UINT kTemplate = 1030;
 constexpr UINT kTitleText = 102;
 constexpr UINT kRangeText = 509;
 constexpr int kPreviewPlace = 100;
-constexpr int kPreviewBar = 102;
+constexpr int kPreviewResult = 102;
+constexpr UINT kNoBenchControl = static_cast<UINT>(-1);  // the command bar goes right under the views
 constexpr int kRetain = 108;
 constexpr int kSwatch = 111;
 constexpr int kRotationEdit = 143, kRotationSpin = 144, kRotationSlider = 147;
@@ -163,6 +164,7 @@ class CLensDialog : public CDialog {
       RepaintAfterView();
     });
     OnControl(kReset, BN_CLICKED, [this] { OnReset(); });
+    OnControl(kPreviewResult, BN_CLICKED, [this] { OnPreviewResult(); });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RefreshPreview(); }, kRefreshTimer);
     InitLensControls();
     m_last = m_working;
@@ -219,7 +221,7 @@ class CLensDialog : public CDialog {
       return false;
     m_proxy.reset(proxy);
     s_active = this;
-    if (FAILED(m_proxy->InitKpViewEx(kPreviewPlace, kPreviewBar, GetSafeHwnd(), &m_viewParam,
+    if (FAILED(m_proxy->InitKpViewEx(kPreviewPlace, kNoBenchControl, GetSafeHwnd(), &m_viewParam,
                                      KPVIEW_EFFECT_PLUGIN, &m_working,
                                      reinterpret_cast<void*>(&CLensDialog::Effect), nullptr)))
       return false;
@@ -344,7 +346,7 @@ class CLensDialog : public CDialog {
       m_timer.StartOnce(kRefreshMs);
       return;
     }
-    if (LensOptionsEqual(m_working, m_last)) {
+    if (!m_forceRefresh && LensOptionsEqual(m_working, m_last)) {
       m_timer.StartOnce(kRefreshMs);
       return;
     }
@@ -365,9 +367,60 @@ class CLensDialog : public CDialog {
       return;
     }
     m_last = m_working;
+    m_forceRefresh = false;
     CollectGuideLines();
     RepaintAfterView();
     m_timer.StartOnce(kRefreshMs);
+  }
+
+  // The whole picture corrected, in the server's large preview. The user may
+  // stop the correction with Esc; the dialog then simply stays open.
+  void OnPreviewResult() {
+    m_timer.Stop();
+    if (!ReadLensFields()) return;
+    const LENSOPTION saved = m_working;
+    const LENSRUNTIME savedRun = m_run;
+    m_working.bFitToFrame = 0;
+    if (m_working.nCorrectionSet == LENS_SET_BOTH) m_working.correction.nActiveGroup = 0;
+    m_working.bRotationPending = m_working.dRotation != 0;
+    m_run = LENSRUNTIME{};  // no guide lines for the picture itself
+    m_run.hSource = m_call.hSource;
+    m_run.hWarp = m_call.hSource;
+    const bool rotated =
+        RotateLensSource(m_call.nActionParam, m_working, m_run, m_call.nImageType, m_call.hMask) != 0;
+    HRESULT hr = E_FAIL;
+    if (rotated) {
+      m_viewParam.pSrcBuf = m_run.hWarp;
+      const std::string title = platform::LoadResourceString(m_resources, kTitleText);
+      const std::u16string title16(title.begin(), title.end());
+      hr = m_proxy->OnPreView(LENSOPTION_SIZE, title16.c_str(), &m_defaults);
+      DropWarpPicture(m_run);
+    }
+    m_run = savedRun;
+    m_working = saved;
+    m_viewParam.pSrcBuf = m_run.hWarp;
+    if (FAILED(hr)) {
+      if (!rotated ||
+          c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr) != LENS_ERROR_CANCELLED) {
+        EndDialog(0);
+        return;
+      }
+      c32ResetDLLErrInfo();
+    }
+    // A stopped preview gives up the host's result: it needs one again.
+    m_viewParam.ppDestBuf = reinterpret_cast<void**>(m_call.phResult);
+    if (!*m_call.phResult) {
+      BUFINFO info{};
+      if (!buf32GetInfo(m_call.hSource, &info) ||
+          !buf32Alloc(m_call.phResult, static_cast<int>(info.bitsPerPixel), info.width, info.height,
+                      BUF32_KIND_PLAIN, nullptr)) {
+        EndDialog(0);
+        return;
+      }
+    }
+    RepaintAfterView();
+    m_forceRefresh = true;  // the after view may show the large picture's result
+    RefreshPreview();
   }
 
   void OnReset() {
@@ -597,6 +650,7 @@ class CLensDialog : public CDialog {
   HWND m_afterView = nullptr;
   HWND m_beforeView = nullptr;
   bool m_following = false;
+  bool m_forceRefresh = false;
   bool m_dragSpherical = false;
   bool m_dragTrapezoid = false;
   std::unique_ptr<CPointQueue[]> m_horzQueues{new CPointQueue[LENS_GUIDE_LINES]};

@@ -15,6 +15,7 @@
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32xView/k32xView.h"
+#include "kpibase/KPIPlugin.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Com.h"
 #include "platform/Modules.h"
@@ -92,11 +93,11 @@ class LensDialog : public ::testing::Test {
     if (source_) buf32Free(source_);
     if (module_) FreeLibrary(module_);
   }
-  INT_PTR Run(vmbuitest::DialogScript& script) {
+  INT_PTR Run(vmbuitest::DialogScript& script, DSAIK32PCB* pcb = nullptr) {
     return script.Run([&] {
       return static_cast<INT_PTR>(action_("Lens Distortion", nullptr, KPIACT_PREVIEW, 6, &options_,
                                           2, source_, nullptr, reinterpret_cast<void**>(&result_),
-                                          nullptr));
+                                          pcb));
     });
   }
 
@@ -176,6 +177,26 @@ TEST_F(LensDialog, CentreMarkersAreDraggedWithinTheirRange) {
   EXPECT_EQ(options_.correction.spherical.dCenterY, 20);
   EXPECT_EQ(options_.correction.trapezoid.dRefX, 50);
   EXPECT_EQ(options_.correction.nActiveGroup, 0);
+}
+
+TEST_F(LensDialog, AStoppedLargePreviewKeepsTheDialogOpen) {
+  // An interruptible host; Esc is down while the large preview is made.
+  DSAIK32PCB pcb{1, [](int, INT_PTR, INT_PTR, void*) { return 1; }, nullptr, 0, 100};
+  bool escape = false;
+  SetEscapeKeyProbe([&] { return escape; });
+  vmbuitest::DialogScript script;
+  script.Set(150, "4")
+      .Do([&](wxDialog*) { escape = true; })
+      .Press(102)
+      .Do([&](wxDialog*) { escape = false; })
+      .Press(IDOK);
+  EXPECT_EQ(Run(script, &pcb), 1);
+  SetEscapeKeyProbe(nullptr);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(options_.correction.spherical.dAmountX, 4);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_NE(Pixels(result_), Pixels(source_));
 }
 
 TEST_F(LensDialog, OkWithDefaultsHandsBackTheSource) {
