@@ -199,6 +199,47 @@ TEST_F(LensDialog, AStoppedLargePreviewKeepsTheDialogOpen) {
   EXPECT_NE(Pixels(result_), Pixels(source_));
 }
 
+// What the host heard through its callback.
+struct HostCalls {
+  static HostCalls*& Current() {
+    static HostCalls* calls = nullptr;
+    return calls;
+  }
+  static int Callback(int code, INT_PTR, INT_PTR p2, void* data) {
+    if (code == KPICB_OPTIONS_CHANGED && Current()) {
+      Current()->size = static_cast<int>(p2);
+      std::memcpy(&Current()->block, data, sizeof(LENSOPTION));
+    }
+    return 1;
+  }
+  int size = 0;
+  LENSOPTION block{};
+};
+
+TEST_F(LensDialog, AnOlderBlockComesBackInTheCurrentLayout) {
+  // A 240-byte block of an older version, its amount out of today's range.
+  options_.nSize = 240;
+  options_.correction.spherical.dAmountX = 25;
+  options_.correction.trapezoid.bRescale = 0;
+  const LENSOPTION stored = options_;
+  HostCalls calls;
+  HostCalls::Current() = &calls;
+  DSAIK32PCB pcb{0, &HostCalls::Callback, nullptr, 0, 0};
+  std::string amount;
+  vmbuitest::DialogScript script;
+  script.Read(150, &amount).Press(IDOK);
+  EXPECT_EQ(Run(script, &pcb), 1);
+  HostCalls::Current() = nullptr;
+  EXPECT_EQ(amount, "10");
+  // The host's short block is left alone; the new one comes through the callback.
+  EXPECT_EQ(std::memcmp(&stored, &options_, sizeof stored), 0);
+  EXPECT_EQ(calls.size, 280);
+  EXPECT_EQ(calls.block.nSize, 280);
+  EXPECT_EQ(calls.block.correction.spherical.dAmountX, 10);
+  EXPECT_EQ(calls.block.correction.trapezoid.bRescale, 1);
+  EXPECT_EQ(calls.block.correction.trapezoid.nHorzListsSlot, 0u);
+}
+
 TEST_F(LensDialog, OkWithDefaultsHandsBackTheSource) {
   vmbuitest::DialogScript script;
   script.Press(IDOK);
