@@ -21,6 +21,7 @@
 #include "k32Base/k32Image.h"
 #include "k32xView/k32xView.h"
 #include "warp/GridLines.h"
+#include "k32Comm/ColorChooser.h"
 #include "k32Comm/ErrorRecord.h"
 #include "kdlgnum/DialogNumbers.h"
 #include "k32Comm/Strings.h"
@@ -165,6 +166,10 @@ class CLensDialog : public CDialog {
     });
     OnControl(kReset, BN_CLICKED, [this] { OnReset(); });
     OnControl(kPreviewResult, BN_CLICKED, [this] { OnPreviewResult(); });
+    if (wxWindow* swatch = GetDlgItem(kSwatch)) {
+      swatch->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSwatch(false); });
+      swatch->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { OnSwatch(true); });
+    }
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RefreshPreview(); }, kRefreshTimer);
     InitLensControls();
     m_last = m_working;
@@ -371,6 +376,34 @@ class CLensDialog : public CDialog {
     CollectGuideLines();
     RepaintAfterView();
     m_timer.StartOnce(kRefreshMs);
+  }
+
+  // The background colour: the host may choose it (a right click asks only
+  // the host); otherwise the colour chooser. A new colour makes the rotation
+  // again, since the rotated corners take it.
+  void OnSwatch(bool right) {
+    m_timer.Stop();
+    COLORREF colour = m_working.correction.crBackground;
+    int answer = 0;
+    if (m_call.pPCB && m_call.pPCB->pProcessCBFct)
+      answer = m_call.pPCB->pProcessCBFct(KPICB_CHOOSE_COLOR, reinterpret_cast<INT_PTR>(GetSafeHwnd()),
+                                          right ? 1 : 0, &colour);
+    const bool chosen = answer > 0 || (answer == 0 && !right && k32ChooseColor(GetSafeHwnd(), &colour));
+    if (!chosen) {
+      m_timer.StartOnce(kRefreshMs);
+      return;
+    }
+    colour &= 0xFFFFFF;
+    if (colour != m_working.correction.crBackground) {
+      m_working.correction.crBackground = colour;
+      m_working.bRotationPending = 1;
+      if (wxWindow* swatch = GetDlgItem(kSwatch)) {
+        swatch->SetBackgroundColour(wxColour(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        swatch->Refresh();
+      }
+    }
+    if (m_proxy) m_proxy->InvalidateKpView();
+    RefreshPreview();
   }
 
   // The whole picture corrected, in the server's large preview. The user may

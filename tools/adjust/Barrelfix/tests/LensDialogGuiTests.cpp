@@ -206,6 +206,11 @@ struct HostCalls {
     return calls;
   }
   static int Callback(int code, INT_PTR, INT_PTR p2, void* data) {
+    if (code == KPICB_CHOOSE_COLOR && Current()) {
+      ++Current()->colourQuestions;
+      *static_cast<COLORREF*>(data) = 0x0000FF;  // red
+      return 1;
+    }
     if (code == KPICB_OPTIONS_CHANGED && Current()) {
       Current()->size = static_cast<int>(p2);
       std::memcpy(&Current()->block, data, sizeof(LENSOPTION));
@@ -213,8 +218,36 @@ struct HostCalls {
     return 1;
   }
   int size = 0;
+  int colourQuestions = 0;
   LENSOPTION block{};
 };
+
+TEST_F(LensDialog, TheHostChoosesTheBackgroundColour) {
+  HostCalls calls;
+  HostCalls::Current() = &calls;
+  DSAIK32PCB pcb{0, &HostCalls::Callback, nullptr, 0, 0};
+  vmbuitest::DialogScript script;
+  script.Set(143, "5")
+      .Do([](wxDialog* dialog) {
+        wxWindow* swatch = dialog->FindWindow(111);
+        ASSERT_NE(swatch, nullptr);
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetEventObject(swatch);
+        swatch->GetEventHandler()->ProcessEvent(click);
+      })
+      .Press(IDOK);
+  EXPECT_EQ(Run(script, &pcb), 1);
+  HostCalls::Current() = nullptr;
+  EXPECT_EQ(calls.colourQuestions, 1);
+  EXPECT_EQ(options_.correction.crBackground, 0x0000FFu);
+  // The corners the rotation uncovered are red.
+  ASSERT_NE(result_, nullptr);
+  BYTE corner[3] = {};
+  buf32GetMem(result_, 0, 0, 1, 1, corner);
+  EXPECT_EQ(corner[0], 255);
+  EXPECT_EQ(corner[1], 0);
+  EXPECT_EQ(corner[2], 0);
+}
 
 TEST_F(LensDialog, AnOlderBlockComesBackInTheCurrentLayout) {
   // A 240-byte block of an older version, its amount out of today's range.
