@@ -4,6 +4,7 @@
 // server, refreshed one second after the last change.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ constexpr UINT kTitleText = 102;
 constexpr UINT kRangeText = 509;
 constexpr int kPreviewPlace = 100;
 constexpr int kPreviewResult = 102;
+constexpr int kAddPreset = 104;
+constexpr int kHelp = 105;
+constexpr UINT kPresetNameText = 106;
 constexpr UINT kNoBenchControl = static_cast<UINT>(-1);  // the command bar goes right under the views
 constexpr int kRetain = 108;
 constexpr int kSwatch = 111;
@@ -166,6 +170,14 @@ class CLensDialog : public CDialog {
     });
     OnControl(kReset, BN_CLICKED, [this] { OnReset(); });
     OnControl(kPreviewResult, BN_CLICKED, [this] { OnPreviewResult(); });
+    OnControl(kAddPreset, BN_CLICKED, [this] { OnAddPreset(); });
+    // The host's action flags: 8 and 32 disable and hide the preset button,
+    // 16 and 64 the help button.
+    const int flags = m_call.nActionFlags;
+    if (flags & 8) EnableDlgItem(kAddPreset, FALSE);
+    if (flags & 16) EnableDlgItem(kHelp, FALSE);
+    if (wxWindow* w = GetDlgItem(kAddPreset); w && (flags & 32)) w->Hide();
+    if (wxWindow* w = GetDlgItem(kHelp); w && (flags & 64)) w->Hide();
     if (wxWindow* swatch = GetDlgItem(kSwatch)) {
       swatch->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSwatch(false); });
       swatch->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { OnSwatch(true); });
@@ -181,7 +193,12 @@ class CLensDialog : public CDialog {
     RefreshPreview();
     m_timer.Stop();
     if (!ReadLensFields()) return;
-    const bool ok = ApplyToResult();
+    bool ok = ApplyToResult();
+    // A dialog that only collects settings for the preset palette adds them.
+    const int flags = m_call.nActionFlags;
+    if (ok && (flags & KPIACT_DIALOG) && (flags & KPIACT_STYLEBOX) &&
+        (!(flags & KPIACT_PREVIEW) || LensOptionIsIdentity(m_working)))
+      ok = AddPreset(TRUE);
     m_working.bFitToFrame = 1;
     m_working.nSphericalCentreX = m_working.nSphericalCentreY = 0;
     m_working.nTrapezoidCentreX = m_working.nTrapezoidCentreY = 0;
@@ -404,6 +421,38 @@ class CLensDialog : public CDialog {
     }
     if (m_proxy) m_proxy->InvalidateKpView();
     RefreshPreview();
+  }
+
+  // Hands the current settings to the host's preset palette under the name
+  // "KPI Lens Distortion-<set>"; `ask` lets the server ask the user first.
+  bool AddPreset(BOOL ask) {
+    const LENSOPTION saved = m_working;
+    const LENSOPTION savedLast = m_last;
+    m_working.nSphericalCentreX = m_working.nSphericalCentreY = 0;
+    m_working.nTrapezoidCentreX = m_working.nTrapezoidCentreY = 0;
+    if (m_working.nCorrectionSet == LENS_SET_BOTH) m_working.correction.nActiveGroup = 0;
+    ClearLensSlots(m_working);
+    char name[128] = {};
+    std::snprintf(name, sizeof name,
+                  platform::LoadResourceString(m_resources, kPresetNameText).c_str(),
+                  static_cast<int>(m_working.nCorrectionSet));
+    const std::string title = platform::LoadResourceString(m_resources, kTitleText);
+    const std::u16string name16(name, name + std::strlen(name));
+    const std::u16string title16(title.begin(), title.end());
+    m_last = m_working;
+    const bool added = m_proxy && SUCCEEDED(m_proxy->AddToStylebox(LENSOPTION_SIZE, name16.c_str(),
+                                                                   title16.c_str(), ask));
+    m_working = saved;
+    m_last = savedLast;
+    return added;
+  }
+
+  void OnAddPreset() {
+    RefreshPreview();
+    m_timer.Stop();
+    if (!ReadLensFields()) return;
+    AddPreset(FALSE);
+    m_timer.StartOnce(kRefreshMs);
   }
 
   // The whole picture corrected, in the server's large preview. The user may

@@ -211,6 +211,13 @@ struct HostCalls {
       *static_cast<COLORREF*>(data) = 0x0000FF;  // red
       return 1;
     }
+    if (code == KPICB_ADD_PRESET_DIRECT && Current()) {
+      const auto* request = static_cast<const KPVIEWADDREQUEST*>(data);
+      Current()->presetName = request->title ? request->title : "";
+      Current()->presetSize = request->optionSize;
+      if (request->options) std::memcpy(&Current()->preset, request->options, sizeof(LENSOPTION));
+      return 1;
+    }
     if (code == KPICB_OPTIONS_CHANGED && Current()) {
       Current()->size = static_cast<int>(p2);
       std::memcpy(&Current()->block, data, sizeof(LENSOPTION));
@@ -220,7 +227,26 @@ struct HostCalls {
   int size = 0;
   int colourQuestions = 0;
   LENSOPTION block{};
+  std::string presetName;
+  int presetSize = 0;
+  LENSOPTION preset{};
 };
+
+TEST_F(LensDialog, SettingsGoToThePresetPalette) {
+  HostCalls calls;
+  HostCalls::Current() = &calls;
+  DSAIK32PCB pcb{0, &HostCalls::Callback, nullptr, 0, 0};
+  vmbuitest::DialogScript script;
+  script.Set(158, "12.5").Press(104).Press(IDCANCEL);
+  EXPECT_EQ(Run(script, &pcb), 0);
+  HostCalls::Current() = nullptr;
+  EXPECT_EQ(calls.presetName, "KPI Lens Distortion-2");
+  EXPECT_EQ(calls.presetSize, 280);
+  EXPECT_EQ(calls.preset.nSize, 280);
+  EXPECT_EQ(calls.preset.correction.trapezoid.dSide, 12.5);
+  EXPECT_EQ(calls.preset.correction.nActiveGroup, 0);
+  EXPECT_EQ(calls.preset.correction.trapezoid.nHorzListsSlot, 0u);
+}
 
 TEST_F(LensDialog, TheHostChoosesTheBackgroundColour) {
   HostCalls calls;
