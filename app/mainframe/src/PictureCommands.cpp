@@ -6,6 +6,7 @@
 #include "mainframe/FavoritesMenu.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MetadataCommands.h"
+#include "mainframe/PluginCommands.h"
 #include "mainframe/WallpaperCommand.h"
 #include "mainframe/ZipCommands.h"
 
@@ -15,4 +16,5 @@ void InstallPictureCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CFavoritesMenu>(frame));
   frame.AddCommands(std::make_unique<CEditorCommands>(frame));
   frame.AddCommands(std::make_unique<CWallpaperCommand>(frame));
+  frame.AddCommands(std::make_unique<CPluginCommands>(frame));
 }

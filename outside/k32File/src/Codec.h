@@ -48,6 +48,8 @@ struct WriteJob {
   bool aborted = false;
   int width = 0, height = 0, bits = 0;
   HBUF32 thumbnail = nullptr;  // embedded by formats that store thumbnails
+  // The JPEG writer's options for this write; null: the shared ini file's.
+  const KFJPEGOPTIONS* jpeg = nullptr;
 
   bool Continue(int percent) {
     if (cont && !cont(percent, data)) aborted = true;

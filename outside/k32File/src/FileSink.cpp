@@ -51,6 +51,19 @@ JpegOptions ReadJpegOptions() {
   return o;
 }
 
+JpegOptions JpegOptionsOf(const KFJPEGOPTIONS& options) {
+  JpegOptions o;
+  o.quality = std::clamp(options.nQuality, 1, 100);
+  o.sample = options.nSample >= 0 && options.nSample <= 2 ? options.nSample : 2;
+  o.jfif = options.bJfif != 0;
+  return o;
+}
+
+void ReadJpegOptionsInto(KFJPEGOPTIONS* out) {
+  const JpegOptions o = ReadJpegOptions();
+  *out = KFJPEGOPTIONS{o.quality, o.sample, o.jfif ? 1 : 0};
+}
+
 long ResolutionToDpi(long value) { return value > 0 ? (value + 5000) / 10000 : 0; }
 long ResolutionToPerMetre(long value) {
   return value > 0 ? std::lround(value / 10000.0 / 0.0254) : 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "k32File/k32File.h"
 #include "platform/AtomicFile.h"
 
 namespace k32file {
@@ -30,6 +31,9 @@ struct JpegOptions {
   bool jfif = true;
 };
 JpegOptions ReadJpegOptions();
+// A caller's options, each brought into its range.
+JpegOptions JpegOptionsOf(const KFJPEGOPTIONS& options);
+void ReadJpegOptionsInto(KFJPEGOPTIONS* out);
 
 // dpi x 10000 <-> other units, rounded.
 long ResolutionToDpi(long value);

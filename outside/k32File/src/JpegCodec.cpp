@@ -324,7 +324,7 @@ int Write(WriteJob& job) {
   }
   BufferIn in;
   if (!in.Open(job.buffer)) return KF_FAILED;
-  const JpegOptions options = ReadJpegOptions();
+  const JpegOptions options = job.jpeg ? JpegOptionsOf(*job.jpeg) : ReadJpegOptions();
   FileSink sink;
   if (!sink.Open(job.path)) return KF_WRITE_FAILED;
   try {

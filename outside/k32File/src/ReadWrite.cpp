@@ -4,10 +4,17 @@
 #include <cstring>
 
 #include "Codec.h"
+#include "FileSink.h"
 #include "k32Base/k32Palette.h"
 #include "platform/LastError.h"
 
 using namespace k32file;
+
+namespace {
+int WriteWithOptions(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                     DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
+                     const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data);
+}  // namespace
 
 extern "C" {
 
@@ -59,9 +66,31 @@ BOOL kfFileFormatStoresThumbnail(int formatId) {
   return codec && codec->write && codec->thumbnails ? TRUE : FALSE;
 }
 
+void kfFileGetJpegOptions(KFJPEGOPTIONS* out) {
+  if (out) k32file::ReadJpegOptionsInto(out);
+}
+
+int kfFileWriteBufferJpeg(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                          DWORD imageType, LONG xResolution, LONG yResolution,
+                          const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data) {
+  return WriteWithOptions(path, formatId, buffer, palette, imageType, xResolution, yResolution,
+                          nullptr, jpeg, progress, data);
+}
+
 int kfFileWriteBufferEx(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
                         DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
                         KFCONTINUEPROC progress, void* data) {
+  return WriteWithOptions(path, formatId, buffer, palette, imageType, xResolution, yResolution,
+                          thumbnail, nullptr, progress, data);
+}
+
+}  // extern "C"
+
+namespace {
+
+int WriteWithOptions(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                     DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
+                     const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data) {
   const Codec* codec = CodecById(formatId);
   if (!path || !*path || std::strlen(path) >= MAX_PATH || !codec) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -86,9 +115,10 @@ int kfFileWriteBufferEx(const char* path, int formatId, HBUF32 buffer, HPALETTE 
   job.height = info.height;
   job.bits = static_cast<int>(info.bitsPerPixel);
   if (codec->thumbnails) job.thumbnail = thumbnail;
+  job.jpeg = jpeg;
   const int rc = codec->write(job);
   if (rc == KF_ABORTED) SetLastError(ERROR_CANCELLED);
   return rc;
 }
 
-}  // extern "C"
+}  // namespace

@@ -344,6 +344,26 @@ TEST(K32FileJpeg, WriterTakesItsOptionsFromTheSharedIni) {
   EXPECT_EQ(low.find("JFIF"), std::string::npos);
   WritePrivateProfileString("KF_IJPG", "Sample", "1", "kavlo32.ini");
   EXPECT_EQ(sampling(write("h.jpg")), 21);
+
+  // Options given for one write win over the shared file, which stays as it
+  // was; out-of-range values are brought into range.
+  KFJPEGOPTIONS shared{};
+  kfFileGetJpegOptions(&shared);
+  EXPECT_EQ(shared.nQuality, 20);
+  EXPECT_EQ(shared.nSample, 1);
+  EXPECT_EQ(shared.bJfif, 0);
+  const KFJPEGOPTIONS own{90, 7, 1};
+  const fs::path p = dir / "own.jpg";
+  ASSERT_EQ(kfFileWriteBufferJpeg(p.c_str(), KF_FORMAT_JPG, src.get(), nullptr, IMGTYPE_RGB24, 0, 0, &own,
+                                  nullptr, nullptr), KF_OK);
+  const std::string bytes = vmbtest::ReadFile(p);
+  EXPECT_NE(bytes.find("JFIF"), std::string::npos);
+  EXPECT_EQ(sampling(bytes), 22);
+  EXPECT_GT(bytes.size(), low.size());
+  KFJPEGOPTIONS after{};
+  kfFileGetJpegOptions(&after);
+  EXPECT_EQ(after.bJfif, 0);
+  EXPECT_EQ(after.nQuality, 20);
 }
 
 TEST(K32FileJpeg, ReducedReadScalesInTheDecoder) {

@@ -101,8 +101,13 @@ void CKpView::SetAfterSource(XVSourceProc source, const KPVIEWIMAGE& like) {
   ShowRecord(m_after, like, m_firstAfter);
 }
 
-int CKpView::Action(int id, WPARAM wParam, LPARAM) {
+int CKpView::Action(int id, WPARAM wParam, LPARAM lParam) {
   switch (id) {
+    case KPVIEW_GETVIEW:
+      // A dialog that draws over a view or follows its mouse takes its handle.
+      if (!lParam) return 0;
+      *reinterpret_cast<HWND*>(lParam) = wParam == 1 ? m_after : m_before;
+      return 1;
     case KPVIEW_REDRAW:
       for (HWND v : {m_before, m_after})
         if (wxWindow* w = kxvWindow(v)) w->Update();

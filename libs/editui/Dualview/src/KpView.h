@@ -15,6 +15,7 @@ constexpr int KPVIEW_SET_AFTER = 2;
 constexpr int KPVIEW_SET_BOTH = 3;
 // View actions.
 constexpr int KPVIEW_REDRAW = 4;
+constexpr int KPVIEW_GETVIEW = KPVIEW_ACTION_GETVIEW;
 constexpr int KPVIEW_COLORINFO = 7;
 constexpr int KPVIEW_INVALIDATE = 8;
 constexpr int KPVIEW_SHOW = 10;

@@ -10,6 +10,7 @@
 #include "PreviewDialogs.h"
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
+#include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
@@ -269,7 +270,10 @@ bool CKpViewProxy::CallEffect(void* src, void* srcMask, void** ppDest, void** pp
     else
       ok = reinterpret_cast<KPVIEW_EFFECT_FN>(m_effect)(m_effectId, q, m_option, type, src, srcMask, ppDest, pcb);
   }
-  if (!ok && !preview) ShowEffectError(g_active.dialog);
+  // A user who stopped the effect with Esc is not told that it failed.
+  if (!ok && !preview &&
+      c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr) != C32_ERR_CANCELLED)
+    ShowEffectError(g_active.dialog);
   return ok != 0;
 }
 

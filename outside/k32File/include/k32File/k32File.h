@@ -189,6 +189,21 @@ int kfFileWriteBuffer(const char* path, int formatId, HBUF32 buffer, HPALETTE pa
                       DWORD imageType, LONG xResolution, LONG yResolution,
                       KFCONTINUEPROC progress, void* data);
 
+// The JPEG writer's options for one write.
+struct KFJPEGOPTIONS {
+  int nQuality;  // 1..100
+  int nSample;   // 0 none, 1 horizontal, 2 both directions
+  int bJfif;     // write the JFIF segment
+};
+// The options the shared ini file holds now.
+void kfFileGetJpegOptions(KFJPEGOPTIONS* out);
+// kfFileWriteBuffer with the JPEG writer's options given for this write
+// (null: the shared ini file's), so that a caller never changes the shared
+// file to write one picture differently.
+int kfFileWriteBufferJpeg(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                          DWORD imageType, LONG xResolution, LONG yResolution,
+                          const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data);
+
 // kfFileWriteBuffer with an embedded thumbnail (null: none) for formats
 // that store one (kfFileFormatStoresThumbnail): JPEG files carry it in their
 // EXIF segment, compressed at the writer's quality or lower so that it fits.

@@ -20,6 +20,10 @@ constexpr const char* kKpViewProxyVersionIndependentProgId = "Dualview.KpViewPro
 constexpr int KPVIEW_EFFECT_PLUGIN = -1;
 constexpr int KPVIEW_EFFECT_FORMAT = -2;
 
+// KpviewAction 6: the handle of a view into *(HWND*)lParam; wParam 1 names
+// the after view, 0 the before view.
+constexpr int KPVIEW_ACTION_GETVIEW = 6;
+
 // The shapes of the effect function (pfnEffectAction), chosen by effect id
 // and the record's bSupportMask; a 0 result is a failure.
 using KPVIEW_PLUGIN_MASK_FN = int (*)(int quality, void* options, int srcType, void* src,

@@ -1,0 +1,241 @@
+#include "mainframe/PluginCommands.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "VmbComm/FileDialogs.h"
+#include "VmbExif/VmbExif.h"
+#include "appcore/FileKinds.h"
+#include "browser/FileSelection.h"
+#include "k32Base/k32Base.h"
+#include "k32Base/k32Palette.h"
+#include "k32File/k32File.h"
+#include "kpibase/KpiHost.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/PictureCommandSupport.h"
+#include "metadata/ExifCarry.h"
+#include "metadataui/SmallFileDialogs.h"
+#include "platform/Files.h"
+#include "platform/KnownFolders.h"
+#include "platform/Paths.h"
+#include "vfs/VfsManager.h"
+#include "vmbBuf/vmbBuf.h"
+
+namespace {
+
+// Texts.
+constexpr UINT kTextNoLibrary = 4029;
+constexpr UINT kTextNoEntry = 21010;
+constexpr UINT kTextImageType = 21011;
+constexpr UINT kTextNotRead = 25064;
+constexpr UINT kTextNotWritten = 24463;
+constexpr UINT kTextReadOnly = 25105;
+constexpr UINT kTextCannotChange = 25106;
+constexpr UINT kTextRaw = 28980;
+constexpr UINT kTextSaveFilter = 24406;
+
+constexpr DWORD kFlagShortcut = 0x8;
+constexpr DWORD kFlagsRefused = 0x4 | 0x8 | 0x100;
+constexpr DWORD kPluginSaveFlags = 0x826;
+
+std::string WithPath(const std::string& text, const std::string& path) {
+  const size_t at = text.find("%s");
+  return at == std::string::npos ? text + "\n" + path : text.substr(0, at) + path + text.substr(at + 2);
+}
+
+bool IsRawPicture(const char* name) {
+  DWORD kinds = 0;
+  appcore::GetFileTypeEx(name, &kinds);
+  return (kinds & piccmd::kRawFlag) != 0;
+}
+
+bool PluginInstalled(const std::string& name) {
+  const std::filesystem::path file = KpiPluginPath(name);
+  std::error_code ec;
+  return !file.empty() && std::filesystem::is_regular_file(file, ec);
+}
+
+// What the host answers the plug-in during its action: one picture.
+int PluginHostCallback(int code, INT_PTR, INT_PTR, void* out) {
+  if (code == KPICB_OBJECT_COUNT && out) *static_cast<int*>(out) = 1;
+  if (code == KPICB_CHOOSE_COLOR) return 0;  // the plug-in uses its own chooser
+  return 1;
+}
+
+int PluginReadGoesOn(int, void*) { return 1; }
+
+// Asks where the result goes: the path itself (after the user agreed to
+// replace it) or another name; empty when the user gave up.
+std::string ChoosePluginTarget(CMainFrame& frame, const std::string& path) {
+  CPathMessageDlg ask(&frame);
+  const INT_PTR answer = ask.DoModal(path);
+  if (answer == IDOK) return path;
+  if (answer != IDNO) return {};
+  const std::string ext(platform::PathExtension(path));
+  std::string filter = piccmd::AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
+  char expanded[512] = {};
+  std::snprintf(expanded, sizeof expanded, filter.c_str(), ext.c_str(), ext.c_str(), ext.c_str());
+  filter = expanded;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  filter.push_back('\0');
+  char file[MAX_PATH] = {};
+  if (path.size() < sizeof file) std::memcpy(file, path.c_str(), path.size() + 1);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = 76;
+  ofn.hwndOwner = frame.GetSafeHwnd();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = ext.c_str();
+  ofn.Flags = kPluginSaveFlags;
+  if (kGetSaveFileName(&ofn) != 1) return {};
+  return file;
+}
+
+}  // namespace
+
+namespace plugincmd {
+
+std::string PluginOf(UINT command) {
+  switch (command) {
+    case kCmdLensDistortion: return "Barrelfix";
+    case kCmdRedEye: return "redeye";
+    case kCmdBackgroundCleaning: return "cleanBKN";
+    case kCmdCalendar: return "calendar";
+    default: return {};
+  }
+}
+
+bool CanRunPluginOn(bool online, int selected, int kind, DWORD flags, bool raw) {
+  return online && selected == 1 && static_cast<DWORD>(kind) == piccmd::kKindImage &&
+         !(flags & kFlagsRefused) && !raw;
+}
+
+}  // namespace plugincmd
+
+CPluginCommands::CPluginCommands(CMainFrame& frame) : CFrameCommands(frame) {
+  using namespace plugincmd;
+  for (UINT command : {kCmdBackgroundCleaning, kCmdLensDistortion, kCmdCalendar, kCmdRedEye}) {
+    OnCommand(command, [this, command] { RunOnSelection(command); });
+    OnUpdateCommandUI(command, [this, command](CCmdUI* ui) {
+      CFolderModel* model = piccmd::ShownModel(Frame());
+      const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
+      const BROWSERITEM* item = model && selected.size() == 1 ? model->GetItemAt(selected[0]) : nullptr;
+      // The calendar needs more of its host than a picture filter; until
+      // it has that host its command stays off like a missing plug-in.
+      const bool filter = command != kCmdCalendar;
+      ui->Enable(filter && PluginInstalled(PluginOf(command)) &&
+                 CanRunPluginOn(model && model->IsOnline(), static_cast<int>(selected.size()),
+                                item ? item->nKind : 0, item ? item->dwFlags : 0,
+                                item && IsRawPicture(item->szName)));
+    });
+  }
+}
+
+void CPluginCommands::RunOnSelection(UINT command) {
+  CMainFrame& frame = Frame();
+  const std::string name = plugincmd::PluginOf(command);
+  if (command == plugincmd::kCmdCalendar || !PluginInstalled(name)) return;
+  piccmd::Bracket bracket(frame);
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return;
+  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+  if (selection.GetCount() < 1) return;
+  BROWSERITEM* item = selection.GetItem(0);
+  const std::string path = item && (item->dwFlags & kFlagShortcut) && item->szTarget[0]
+                               ? std::string(item->szTarget)
+                               : selection.GetRealPath(0);
+  if (!path.empty()) {
+    if (IsRawPicture(path.c_str())) {
+      piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                       piccmd::AppText(kTextRaw, "Camera RAW files cannot be changed."));
+    } else {
+      RunPictureFilter(name, path);
+      if (item) model->RefreshItemIfChanged(item);
+    }
+  }
+  selection.ReleaseRealPaths(TRUE);
+  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostMessage(WM_VMB_SELCHANGED, 1, 0);
+}
+
+bool CPluginCommands::RunPictureFilter(const std::string& name, const std::string& path) {
+  CMainFrame& frame = Frame();
+  auto warn = [&](UINT id, const char* fallback) {
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, piccmd::AppText(id, fallback));
+  };
+  char formatName[16] = {};
+  HGLOBAL fileData = kfFileGetFileData(path.c_str(), formatName);
+  HPALETTE palette = nullptr;
+  DWORD dataType = 0;
+  HBUF32 source = fileData ? gfnReadFileToBuffer(fileData, &palette, &dataType, nullptr, &PluginReadGoesOn, 0) : nullptr;
+  if (fileData) k32FileFreeFileData(fileData);
+  if (!source) {
+    if (palette) pal32Delete(palette);
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                     WithPath(piccmd::AppText(kTextNotRead, "The picture %s cannot be read."), path));
+    return false;
+  }
+  KPIHOSTRUN run;
+  run.owner = frame.GetSafeHwnd();
+  run.src = source;
+  run.imageType = static_cast<int>(dataType);
+  run.flags = KPIACT_PREVIEW;
+  run.callback = &PluginHostCallback;
+  KPIHOSTRESULT out;
+  KpiRunPlugin(KpiPluginPath(name), run, out);
+  auto* result = static_cast<HBUF32>(out.dest);
+  bool written = false;
+  if (out.error == KPIERR_LOAD) {
+    warn(kTextNoLibrary, "The plug-in cannot be loaded.");
+  } else if (out.error == KPIERR_ENTRY) {
+    warn(kTextNoEntry, "The plug-in does not answer as a plug-in must.");
+  } else if (out.error == KPIERR_IMAGE_TYPE) {
+    warn(kTextImageType, "The plug-in does not work on this kind of picture.");
+  } else if (out.actionRan && out.actionResult && result) {
+    std::string target = ChoosePluginTarget(frame, path);
+    bool go = !target.empty();
+    if (go && access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+      go = piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
+                            WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), target)) == IDYES;
+      if (go && !SetFileAttributes(target.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                         WithPath(piccmd::AppText(kTextCannotChange, "%s cannot be changed."), target));
+        go = false;
+      }
+    }
+    if (go) {
+      std::error_code ec;
+      const std::filesystem::path folder = platform::PrivateTempRoot(ec);
+      char temp[MAX_PATH] = {};
+      int rc = 0;
+      if (!folder.empty() && GetTempFileName(folder.c_str(), "bkn", 0, temp)) {
+        // Plug-in results are written without a JFIF segment; the other
+        // JPEG options are the user's.
+        KFJPEGOPTIONS jpeg{};
+        kfFileGetJpegOptions(&jpeg);
+        jpeg.bJfif = 0;
+        rc = kfFileWriteBufferJpeg(temp, k32FileGetFormatID(formatName, 0), result, nullptr, dataType, 0, 0,
+                                   &jpeg, nullptr, nullptr);
+      }
+      if (rc == KF_ABORTED) {
+        // Stopped by the user: nothing to say.
+      } else if (rc != KF_OK) {
+        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                         WithPath(piccmd::AppText(kTextNotWritten, "The picture could not be written to %s."), temp));
+      } else {
+        const std::string exif = metadata::ReadExifSegment(path);
+        if (!exif.empty()) metadata::InsertExifSegment(temp, exif);
+        VmbExif_UpdateExifInfo(temp, 1, nullptr, nullptr);
+        CVfsManager& vfs = CVfsManager::Instance();
+        written = vfs.CopyFile(temp, target, FALSE) != 0;
+      }
+      if (temp[0]) CVfsManager::Instance().DeleteFile(temp, FALSE);
+    }
+  }
+  if (result) buf32Free(result);
+  buf32Free(source);
+  if (palette) pal32Delete(palette);
+  return written;
+}
