@@ -45,12 +45,15 @@ std::string CDateNavigatorPopup::Title() const {
 
 void CDateNavigatorPopup::Refresh() {
   static AppliedDateFilter s_applied;  // the album source is one for the process
-  std::fill(std::begin(m_counts), std::end(m_counts), 0);
-  if (m_source) m_source->GetDayCounts(m_model.Year(), m_model.Month(), m_counts);
+  const int selected = m_grid.GetSelectedDay();
+  m_grid.SetDate(m_model.Year(), m_model.Month(), 1);
+  m_grid.SelectDay(selected);
+  int counts[31] = {};
+  if (m_source) m_source->GetDayCounts(m_model.Year(), m_model.Month(), counts);
   const int days = CDateNavigatorModel::DaysInMonth(m_model.Year(), m_model.Month());
-  if (m_selectedDay > days) m_selectedDay = 0;
-  const AppliedDateFilter now{m_model.Year(), m_model.Month(), CDateNavigatorModel::LastMarkedDay(m_counts),
-                              m_selectedDay};
+  for (int d = 1; d <= 31; ++d) m_grid.SetDayCount(d, d <= days && counts[d - 1] > 0 ? 1 : 0);
+  const AppliedDateFilter now{m_model.Year(), m_model.Month(), CDateNavigatorModel::LastMarkedDay(counts),
+                              m_grid.GetSelectedDay()};
   int first = 0, last = 0;
   if (CDateNavigatorModel::NeedsFilter(now, s_applied, first, last)) {
     if (m_source) m_source->SetDateFilter(now.year, now.month, first, last);
@@ -66,7 +69,9 @@ bool CDateNavigatorPopup::JumpToPreviousDate() {
     return false;
   }
   m_model.SetMonth(y, m);
-  m_selectedDay = d;
+  m_grid.SelectCell({});
+  Refresh();
+  m_grid.SelectDay(d);
   Refresh();
   return true;
 }
@@ -80,7 +85,9 @@ bool CDateNavigatorPopup::JumpToNextDate() {
     return false;
   }
   m_model.SetMonth(y, m);
-  m_selectedDay = d;
+  m_grid.SelectCell({});
+  Refresh();
+  m_grid.SelectDay(d);
   Refresh();
   return true;
 }
@@ -93,9 +100,13 @@ int CDateNavigatorPopup::Run(wxWindow* parent) {
         CDateNavigatorModel::InRange(y))
       m_model.SetMonth(y, m);
   }
+  m_grid.SetNotifyMessages(kMsgSelectionChanged, kMsgBeforeFirstDay, 0, kMsgAfterLastDay, 0, kMsgDoubleClick);
   CDateNavigatorWindow window(parent, *this);
   Refresh();
-  return window.ShowModal() == wxID_OK ? 0 : -1;
+  m_window = &window;
+  const int answer = window.ShowModal();
+  m_window = nullptr;
+  return answer == wxID_OK ? 0 : -1;
 }
 
 CDateNavigatorWindow::CDateNavigatorWindow(wxWindow* parent, CDateNavigatorPopup& owner)
@@ -149,35 +160,36 @@ wxRect CDateNavigatorWindow::DayRect(int day) const {
 
 bool CDateNavigatorWindow::HandleKey(UINT vk) {
   CDateNavigatorModel& m = m_owner.Model();
-  const int days = CDateNavigatorModel::DaysInMonth(m.Year(), m.Month());
   switch (CDateNavigatorModel::OnKey(vk)) {
     case PopupKeyResult::CloseOk: if (IsModal()) EndModal(wxID_OK); return true;
     case PopupKeyResult::CloseCancel: if (IsModal()) EndModal(wxID_CANCEL); return true;
     case PopupKeyResult::NextMonth:
       if (m.NextMonth()) {
-        m_owner.SelectDay(0);
+        m_owner.Grid().SelectCell({});
         m_owner.Refresh();
       }
       break;
     case PopupKeyResult::PreviousMonth:
       if (m.PreviousMonth()) {
-        m_owner.SelectDay(0);
+        m_owner.Grid().SelectCell({});
         m_owner.Refresh();
       }
       break;
     case PopupKeyResult::ToCalendar: {
-      // The arrows move the selected day; past either end of the month they
-      // jump to the previous or next date with photos.
-      const int step = vk == popup_key::kLeft ? -1 : vk == popup_key::kRight ? 1 : vk == popup_key::kUp ? -7 : 7;
-      const int from = m_owner.SelectedDay() > 0 ? m_owner.SelectedDay() : (step > 0 ? 0 : days + 1);
-      const int to = from + step;
-      if (to < 1) {
-        m_owner.JumpToPreviousDate();
-      } else if (to > days) {
-        m_owner.JumpToNextDate();
-      } else {
-        m_owner.SelectDay(to);
+      // The arrows step through the days with photos; past the first or the
+      // last one they go to the previous or next date with photos.
+      const CalendarKey key = vk == popup_key::kLeft ? CalendarKey::Left
+                              : vk == popup_key::kRight ? CalendarKey::Right
+                              : vk == popup_key::kUp    ? CalendarKey::Up
+                                                        : CalendarKey::Down;
+      const CalendarKeyAction action = m_owner.Grid().OnKey(key);
+      if (action.selectDay > 0) {
+        m_owner.SelectDay(action.selectDay);
         m_owner.Refresh();
+      } else if (action.postMessage == CDateNavigatorPopup::kMsgBeforeFirstDay) {
+        m_owner.JumpToPreviousDate();
+      } else if (action.postMessage == CDateNavigatorPopup::kMsgAfterLastDay) {
+        m_owner.JumpToNextDate();
       }
       break;
     }
@@ -232,7 +244,7 @@ void CDateNavigatorWindow::OnPaint(wxPaintEvent&) {
   wxFont marked = PopupFont(16);
   for (int d = 1; d <= days; ++d) {
     const wxRect r = DayRect(d);
-    const bool has = m_owner.DayCounts()[d - 1] > 0;
+    const bool has = m_owner.Grid().HasPhotos(d);
     if (d == m_owner.SelectedDay()) {
       dc.SetBrush(wxBrush(kTitleBand));
       dc.DrawRoundedRectangle(wxRect(r).Deflate(2), 5);

@@ -1087,6 +1087,8 @@ FrameKeyContext CMainFrame::KeyContext() const {
   FrameKeyContext c;
   c.viewerMode = m_bViewerMode;
   c.mediaLayout = m_bMediaLayout;
+  c.datePopupOpen = m_datePopupRunning;
+  c.popupListOpen = m_menuRunning;
   c.undoState = m_undoState;
   c.ctrl = wxGetKeyState(WXK_CONTROL);
   c.shift = wxGetKeyState(WXK_SHIFT);
@@ -1111,6 +1113,13 @@ FrameKeyContext CMainFrame::KeyContext() const {
 
 void CMainFrame::OnCharHook(wxKeyEvent& event) {
   if (m_bViewerMode && TranslateViewerKey(event)) return;
+  if (m_datePopupRunning || m_menuRunning) {
+    // While a popup of the media layout runs, its keys are its own, even
+    // when they reach the frame.
+    if (ForwardKeyToPopup(event)) return;
+    event.Skip();
+    return;
+  }
   int key = event.GetKeyCode();
   UINT vk = 0;
   if (key == WXK_BACK) vk = VK_BACK;
@@ -1138,6 +1147,17 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
   // focused window and the accelerators.
   if (d.verb == FrameKeyDecision::NoTranslation || d.verb == FrameKeyDecision::DispatchToOrderPane || !d.answered)
     event.Skip();
+}
+
+bool CMainFrame::ForwardKeyToPopup(const wxKeyEvent& event) {
+  const UINT vk = VirtualKeyOf(event.GetKeyCode());
+  if (DecideFrameKey(vk, KeyContext()).verb != FrameKeyDecision::ForwardToPopup) return false;
+  if (m_datePopupRunning) {
+    if (CDateNavigatorWindow* popup = m_datePopup.Window()) return popup->HandleKey(vk);
+  } else if (CPopupListWindow* menu = m_mediaMenu.Window()) {
+    return menu->HandleKey(vk, event.ControlDown(), event.ShiftDown());
+  }
+  return false;
 }
 
 void CMainFrame::SaveLayout() {
@@ -1370,7 +1390,9 @@ void CMainFrame::ShowMediaMenu() {
     m_mediaMenu.m_rowWidth = 245;
     m_mediaMenu.m_fontHeight = 30;
   }
-  m_mediaMenu.m_initialRow = 1;  // browse folders (the left pane has no calendar tab yet)
+  // Browse by date is offered first while the calendar tab is current.
+  CTabContainer* tabs = GetTabContainer();
+  m_mediaMenu.m_initialRow = tabs && tabs->GetCurrentTab() == CTabContainer::kCalendar ? 2 : 1;
   m_menuRunning = true;
   const int row = m_mediaMenu.Run(this);
   m_menuRunning = false;
@@ -1381,6 +1403,7 @@ void CMainFrame::ShowMediaMenu() {
     case 1: SelectListItem(0, TRUE, TRUE); break;
     case 2:
       m_datePopupRunning = true;
+      if (tabs) tabs->SelectTab(CTabContainer::kCalendar);
       m_datePopup.Run(this);
       SelectListItem(0, TRUE, TRUE);
       m_datePopupRunning = false;

@@ -64,7 +64,9 @@ void ShapeRoundedPopup(wxWindow* w, wxSize size, wxPoint place, int cornerW, int
 int CPopupListDlg::Run(wxWindow* parent) {
   if (!Start()) return -1;
   CPopupListWindow window(parent, *this);
+  m_window = &window;
   const int answer = window.ShowModal();
+  m_window = nullptr;
   return answer == wxID_OK ? CurrentRow() : -1;
 }
 

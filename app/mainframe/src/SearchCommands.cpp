@@ -7,6 +7,7 @@
 
 #include "browser/FolderModel.h"
 #include "browsertree/LeftPane.h"
+#include "mainframe/DateNavigatorPopup.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
@@ -39,8 +40,9 @@ std::string FirstRoot(int type) {
   return roots.empty() ? std::string() : roots.front();
 }
 
-// The album source's dates as the calendar pane asks for them.
-class CAlbumDates : public IAlbumCalendarSource {
+// The album source's dates as the calendar pane and the media layout's
+// month popup ask for them.
+class CAlbumDates : public IAlbumCalendarSource, public IPhotoDateSource {
  public:
   static CVfsAlbumSource* Album() {
     return dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
@@ -48,6 +50,10 @@ class CAlbumDates : public IAlbumCalendarSource {
   int GetDayCounts(int year, int month, int* counts, int size) override {
     CVfsAlbumSource* album = Album();
     return album ? album->GetDayCounts(year, month, counts, size) : 0;
+  }
+  void GetDayCounts(int year, int month, int (&counts)[31]) override { GetDayCounts(year, month, counts, 31); }
+  void SetDateFilter(int year, int month, int firstDay, int lastDay) override {
+    SetDateFilter(year, month, firstDay, year, month, lastDay);
   }
   void SetDateFilter(int y1, int m1, int d1, int y2, int m2, int d2) override {
     if (CVfsAlbumSource* album = Album()) album->SetDateFilter(y1, m1, d1, y2, m2, d2);
@@ -116,6 +122,8 @@ void CSearchCommands::OnFrameCreated() {
     // A stop waits for the worker, which may wait for this thread.
     search->SetWaitPump([] { platform::ui::PumpMessages(); });
   }
+  m_photoDates = std::make_unique<CAlbumDates>();
+  Frame().GetDatePopup().SetSource(m_photoDates.get());
   CTabContainer* tab = Frame().GetTabContainer();
   if (!tab) return;
   // The calendar tab shows the album in the list (unless the frame says
@@ -142,6 +150,7 @@ void CSearchCommands::OnFrameClosing() {
     tab->Host().pageRefresh = nullptr;
   }
   if (g_searchCommands == this) g_searchCommands = nullptr;
+  Frame().GetDatePopup().SetSource(nullptr);
   m_find = nullptr;
   m_calendar = nullptr;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include <wx/clipbrd.h>
 #include <wx/slider.h>
@@ -21,6 +23,8 @@
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vfsalbum/VfsAlbumSource.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -245,7 +249,7 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
     WhenShown("CDateNavigatorPopup", [&](wxWindow* w2) {
       auto* month = dynamic_cast<CDateNavigatorWindow*>(w2);
       ASSERT_NE(month, nullptr);
-      month->HandleKey(popup_key::kRight);  // the first day
+      month->HandleKey(popup_key::kRight);  // the first day with photos
       shotMonth = vmbuitest::SaveScreenshot(month, "date_navigator").string();
       month->HandleKey(popup_key::kEscape);
     });
@@ -259,7 +263,7 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   EXPECT_EQ(f->GetDatePopup().Model().Month(), 3);
   ASSERT_GE(dates.filters.size(), 2u);
   EXPECT_EQ(dates.filters.front(), (std::array<int, 4>{2021, 3, 1, 20}));  // the month up to its last photo
-  EXPECT_EQ(dates.filters.back(), (std::array<int, 4>{2021, 3, 1, 1}));    // day 1 chosen
+  EXPECT_EQ(dates.filters.back(), (std::array<int, 4>{2021, 3, 4, 4}));    // day 4 chosen
 
   // Command 10260 switches it off: everything as it was.
   f->RouteCommand(frame_cmd::kMediaLayout);
@@ -271,6 +275,136 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   EXPECT_EQ(f->GetFileView()->GetList()->GetThumbSize(), thumb);
   EXPECT_EQ(f->Layout().ShowTabContainer, tab);
   EXPECT_EQ(f->GetBarFlags(), bars);
+  CloseFrame(f);
+}
+
+// A key as the frame sees it (its char hook).
+void PressOnFrame(CMainFrame* f, int key) {
+  wxKeyEvent e(wxEVT_CHAR_HOOK);
+  e.m_keyCode = key;
+  e.SetEventObject(f);
+  f->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST_F(BarsTest, DatePopupWalksTheAlbumsMonthsFromTheMediaMenu) {
+  // The program's album source with two photos of different months.
+  RegisterAlbumSourceFactory();
+  const fs::path photos = vmbtest::MakeScratchDir("album");
+  const fs::path exif = VMB_CAMERA_EXIF_DIR;
+  fs::copy_file(exif / "CanonEOS450D.jpg", photos / "canon.jpg");  // taken 2008-04-15
+  fs::copy_file(exif / "NikonD70.jpg", photos / "nikon.jpg");      // taken 2004-11-21
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
+  ASSERT_NE(album, nullptr);
+  const std::vector<std::string> added{(photos / "canon.jpg").string(), (photos / "nikon.jpg").string()};
+  const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) {
+    album->SetDateFilter(0, 0, 0, 0, 0, 0);
+    for (const std::string& p : added) album->RemoveByPath(p);
+  });
+  for (const std::string& p : added) ASSERT_TRUE(album->AddFile(p));
+  const std::string root = album->GetRootName();
+  ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), kMsgEnterMediaLayout, 1, 0,
+                                          [f] { return f->IsMediaLayout() != FALSE; }, "media layout"));
+  vmbuitest::PumpPending();
+
+  // What the list shows: the album's folder and its items.
+  auto listed = [f] {
+    std::vector<std::string> names;
+    CFileView* view = f->GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    if (!model) return names;
+    model->LockItems();
+    for (int i = 0; i < model->GetSize(); ++i)
+      if (const BROWSERITEM* item = model->GetItemAt(i)) names.push_back(item->szName);
+    model->UnlockItems();
+    return names;
+  };
+  auto folder = [f] {
+    std::string path = f->GetCurrentFolder();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+
+  // Each month the popup showed: year, month, selected day, the days with
+  // photos and the title; and what the list held meanwhile.
+  struct Shown {
+    int year, month, selected;
+    std::vector<int> marked;
+    std::string title;
+    std::vector<std::string> list;
+    std::string folder;
+  };
+  std::vector<Shown> shown;
+  auto note = [&] {
+    const CDateNavigatorPopup& p = f->GetDatePopup();
+    std::vector<int> marked;
+    for (int d = 1; d <= 31; ++d)
+      if (p.Grid().HasPhotos(d)) marked.push_back(d);
+    // The list follows through the frame's refresh and sort messages.
+    vmbuitest::PumpPending();
+    shown.push_back({f->GetDatePopup().Model().Year(), f->GetDatePopup().Model().Month(), p.SelectedDay(), marked,
+                     p.Title(), listed(), folder()});
+  };
+  int firstRow = -2, dateRow = -2;
+  std::string shot, shotDay;
+  bool forwardedWhileOpen = false;
+  WhenShown("CPopupListDlg", [&](wxWindow* w) {
+    auto* menu = dynamic_cast<CPopupListWindow*>(w);
+    ASSERT_NE(menu, nullptr);
+    firstRow = f->GetMediaMenu().CurrentRow();
+    PressOnFrame(f, WXK_DOWN);  // a key reaching the frame goes to the menu
+    dateRow = f->GetMediaMenu().CurrentRow();
+    WhenShown("CDateNavigatorPopup", [&](wxWindow* w2) {
+      ASSERT_EQ(f->GetDatePopup().Window(), dynamic_cast<CDateNavigatorWindow*>(w2));
+      forwardedWhileOpen = f->IsPopupRunning();
+      note();
+      shot = vmbuitest::SaveScreenshot(w2, "date_popup_album").string();
+      PressOnFrame(f, WXK_LEFT);  // before the first day with photos: the previous date
+      note();
+      shotDay = vmbuitest::SaveScreenshot(w2, "date_popup_album_day").string();
+      PressOnFrame(f, WXK_RIGHT);  // after the last: the next date
+      note();
+      PressOnFrame(f, WXK_HOME);  // the month before, without photos
+      note();
+      PressOnFrame(f, WXK_RETURN);
+    });
+    menu->HandleKey(popup_key::kReturn, false, false);
+  });
+  f->ShowMediaMenu();
+  EXPECT_EQ(firstRow, 1);
+  EXPECT_EQ(dateRow, 2);
+  EXPECT_TRUE(forwardedWhileOpen);
+  EXPECT_FALSE(shot.empty());
+  EXPECT_FALSE(shotDay.empty());
+  ASSERT_EQ(shown.size(), 4u);
+  // Opens on the latest month with photos, the list narrowed to that month.
+  EXPECT_EQ(shown[0].year, 2008);
+  EXPECT_EQ(shown[0].month, 4);
+  EXPECT_EQ(shown[0].selected, 0);
+  EXPECT_EQ(shown[0].marked, std::vector<int>{15});
+  EXPECT_EQ(shown[0].title, "2008 April");
+  EXPECT_EQ(shown[0].folder, root);
+  EXPECT_EQ(shown[0].list, std::vector<std::string>{"canon.jpg"});
+  // Left: the previous date with photos, its day chosen.
+  EXPECT_EQ(shown[1].year, 2004);
+  EXPECT_EQ(shown[1].month, 11);
+  EXPECT_EQ(shown[1].selected, 21);
+  EXPECT_EQ(shown[1].marked, std::vector<int>{21});
+  EXPECT_EQ(shown[1].title, "2004 November");
+  EXPECT_EQ(shown[1].list, std::vector<std::string>{"nikon.jpg"});
+  // Right: back to April 2008 and its day.
+  EXPECT_EQ(shown[2].year, 2008);
+  EXPECT_EQ(shown[2].month, 4);
+  EXPECT_EQ(shown[2].selected, 15);
+  EXPECT_EQ(shown[2].list, std::vector<std::string>{"canon.jpg"});
+  // Home: March 2008 has no photos and an empty list.
+  EXPECT_EQ(shown[3].month, 3);
+  EXPECT_EQ(shown[3].selected, 0);
+  EXPECT_TRUE(shown[3].marked.empty());
+  EXPECT_TRUE(shown[3].list.empty());
+  EXPECT_FALSE(f->IsPopupRunning());
+  EXPECT_EQ(f->GetDatePopup().Window(), nullptr);
   CloseFrame(f);
 }
 

@@ -11,6 +11,7 @@
 #include <wx/dialog.h>
 
 #include "mainframe/PopupModels.h"
+#include "search/CalendarGrid.h"
 
 // Dates of the photos the browser can show by date.
 class IPhotoDateSource {
@@ -23,11 +24,19 @@ class IPhotoDateSource {
   virtual void SetDateFilter(int year, int month, int firstDay, int lastDay) = 0;
 };
 
+class CDateNavigatorWindow;
+
 class CDateNavigatorPopup {
  public:
   static constexpr UINT kTemplate = 246;
   static constexpr int kPreviousDate = 582;
   static constexpr int kNextDate = 583;
+  // What the month's day grid reports: a new selection, an arrow past the
+  // first or the last day with photos, a double click.
+  static constexpr int kMsgSelectionChanged = 0x401;
+  static constexpr int kMsgBeforeFirstDay = 0x402;
+  static constexpr int kMsgAfterLastDay = 0x403;
+  static constexpr int kMsgDoubleClick = 0x404;
 
   CDateNavigatorPopup();
   void SetSource(IPhotoDateSource* source) { m_source = source; }
@@ -37,9 +46,13 @@ class CDateNavigatorPopup {
   int Run(wxWindow* parent);
 
   CDateNavigatorModel& Model() { return m_model; }
-  int SelectedDay() const { return m_selectedDay; }
-  void SelectDay(int day) { m_selectedDay = day; }
-  const int (&DayCounts() const)[31] { return m_counts; }
+  // The shown month's days: marks, selection and the arrows' rules.
+  CCalendarGrid& Grid() { return m_grid; }
+  const CCalendarGrid& Grid() const { return m_grid; }
+  int SelectedDay() const { return m_grid.GetSelectedDay(); }
+  void SelectDay(int day) { m_grid.SelectDay(day); }
+  // The window of the run in progress, null between runs.
+  CDateNavigatorWindow* Window() const { return m_window; }
   std::string Title() const;
   // Refresh after a month or selection change: marks and the filter.
   void Refresh();
@@ -51,14 +64,15 @@ class CDateNavigatorPopup {
   CDateNavigatorModel m_model;
   IPhotoDateSource* m_source = nullptr;
   bool m_firstRun = true;
-  int m_selectedDay = 0;
-  int m_counts[31] = {};
+  CCalendarGrid m_grid;
+  CDateNavigatorWindow* m_window = nullptr;
 };
 
 // The window of one run (named "CDateNavigatorPopup").
 class CDateNavigatorWindow : public wxDialog {
  public:
   CDateNavigatorWindow(wxWindow* parent, CDateNavigatorPopup& owner);
+  // A key press: true when it was the popup's own.
   bool HandleKey(UINT vk);
 
  private:

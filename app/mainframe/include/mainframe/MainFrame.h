@@ -277,6 +277,8 @@ class CMainFrame : public CFrameWnd {
   FolderModelSettings ModelSettingsOfPreferences() const;
   void SyncPanes(const std::vector<CPaneModel::Op>& ops);
   void OnCharHook(wxKeyEvent& event);
+  // A key that reached the frame while a media popup runs goes to it.
+  bool ForwardKeyToPopup(const wxKeyEvent& event);
   FrameKeyContext KeyContext() const;
   // The picture of a command in the menus (none: not ok).
   wxBitmap MenuImage(UINT id);

@@ -7,11 +7,18 @@
 
 #include "mainframe/PopupModels.h"
 
+class CPopupListWindow;
+
 class CPopupListDlg : public CPopupListModel {
  public:
   static constexpr UINT kTemplate = 245;
   // The chosen row, or -1 (cancelled, or no texts).
   int Run(wxWindow* parent);
+  // The window of the run in progress, null between runs.
+  CPopupListWindow* Window() const { return m_window; }
+
+ private:
+  CPopupListWindow* m_window = nullptr;
 };
 
 // The window of one run (named "CPopupListDlg").

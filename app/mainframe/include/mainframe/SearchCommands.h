@@ -17,6 +17,7 @@ class CCalendarPane;
 class CFindDialog;
 class CVfsSource;
 class IAlbumCalendarSource;
+class IPhotoDateSource;
 class wxWindow;
 
 class CSearchCommands : public CFrameCommands {
@@ -43,4 +44,5 @@ class CSearchCommands : public CFrameCommands {
   CFindDialog* m_find = nullptr;
   CCalendarPane* m_calendar = nullptr;
   std::unique_ptr<IAlbumCalendarSource> m_album;
+  std::unique_ptr<IPhotoDateSource> m_photoDates;  // the media layout's month popup
 };
