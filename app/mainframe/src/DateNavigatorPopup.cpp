@@ -7,7 +7,6 @@
 #include <wx/display.h>
 #include <wx/settings.h>
 
-#include "appcore/AppResources.h"
 #include "mainframe/PopupListDlg.h"
 
 namespace {
@@ -18,7 +17,6 @@ constexpr int kHeight = 330;
 constexpr int kCell = 40;
 constexpr int kGridLeft = 30;
 constexpr int kGridTop = 100;
-constexpr UINT kMonthNames = 24699;  // + month
 
 std::tm Today() {
   const std::time_t now = std::time(nullptr);
@@ -28,79 +26,10 @@ std::tm Today() {
 }
 }  // namespace
 
-CDateNavigatorPopup::CDateNavigatorPopup() : m_model(Today().tm_year + 1900, Today().tm_mon + 1) {}
-
-std::string CDateNavigatorPopup::Title() const {
-  std::string month = appcore::LoadAppString(kMonthNames + static_cast<UINT>(m_model.Month()));
-  if (month.empty()) {
-    std::tm tm{};
-    tm.tm_mon = m_model.Month() - 1;
-    tm.tm_year = m_model.Year() - 1900;
-    tm.tm_mday = 1;
-    char buf[64];
-    month.assign(buf, std::strftime(buf, sizeof buf, "%B", &tm));
-  }
-  return std::to_string(m_model.Year()) + " " + month;
-}
-
-void CDateNavigatorPopup::Refresh() {
-  static AppliedDateFilter s_applied;  // the album source is one for the process
-  const int selected = m_grid.GetSelectedDay();
-  m_grid.SetDate(m_model.Year(), m_model.Month(), 1);
-  m_grid.SelectDay(selected);
-  int counts[31] = {};
-  if (m_source) m_source->GetDayCounts(m_model.Year(), m_model.Month(), counts);
-  const int days = CDateNavigatorModel::DaysInMonth(m_model.Year(), m_model.Month());
-  for (int d = 1; d <= 31; ++d) m_grid.SetDayCount(d, d <= days && counts[d - 1] > 0 ? 1 : 0);
-  const AppliedDateFilter now{m_model.Year(), m_model.Month(), CDateNavigatorModel::LastMarkedDay(counts),
-                              m_grid.GetSelectedDay()};
-  int first = 0, last = 0;
-  if (CDateNavigatorModel::NeedsFilter(now, s_applied, first, last)) {
-    if (m_source) m_source->SetDateFilter(now.year, now.month, first, last);
-    if (m_onFilterApplied) m_onFilterApplied();
-  }
-}
-
-bool CDateNavigatorPopup::JumpToPreviousDate() {
-  int y = 0, m = 0, d = 0;
-  if (!m_source || !m_source->FindPreviousDate(m_model.Year(), m_model.Month(), 1, y, m, d) ||
-      !CDateNavigatorModel::InRange(y)) {
-    wxBell();
-    return false;
-  }
-  m_model.SetMonth(y, m);
-  m_grid.SelectCell({});
-  Refresh();
-  m_grid.SelectDay(d);
-  Refresh();
-  return true;
-}
-
-bool CDateNavigatorPopup::JumpToNextDate() {
-  int y = 0, m = 0, d = 0;
-  const int last = CDateNavigatorModel::DaysInMonth(m_model.Year(), m_model.Month());
-  if (!m_source || !m_source->FindNextDate(m_model.Year(), m_model.Month(), last, y, m, d) ||
-      !CDateNavigatorModel::InRange(y)) {
-    wxBell();
-    return false;
-  }
-  m_model.SetMonth(y, m);
-  m_grid.SelectCell({});
-  Refresh();
-  m_grid.SelectDay(d);
-  Refresh();
-  return true;
-}
+CDateNavigatorPopup::CDateNavigatorPopup() : CDateNavigator(Today().tm_year + 1900, Today().tm_mon + 1) {}
 
 int CDateNavigatorPopup::Run(wxWindow* parent) {
-  if (m_firstRun) {
-    m_firstRun = false;
-    int y = 0, m = 0, d = 0;
-    if (m_source && m_source->FindPreviousDate(m_model.Year(), m_model.Month(), 1, y, m, d) &&
-        CDateNavigatorModel::InRange(y))
-      m_model.SetMonth(y, m);
-  }
-  m_grid.SetNotifyMessages(kMsgSelectionChanged, kMsgBeforeFirstDay, 0, kMsgAfterLastDay, 0, kMsgDoubleClick);
+  Start();
   CDateNavigatorWindow window(parent, *this);
   Refresh();
   m_window = &window;
@@ -122,11 +51,11 @@ CDateNavigatorWindow::CDateNavigatorWindow(wxWindow* parent, CDateNavigatorPopup
   auto* previous = new wxButton(this, CDateNavigatorPopup::kPreviousDate, "<<", wxPoint(30, 280), wxSize(60, 30));
   auto* next = new wxButton(this, CDateNavigatorPopup::kNextDate, ">>", wxPoint(kWidth - 90, 280), wxSize(60, 30));
   previous->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    m_owner.JumpToPreviousDate();
+    if (!m_owner.JumpToPreviousDate()) wxBell();
     Refresh(false);
   });
   next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    m_owner.JumpToNextDate();
+    if (!m_owner.JumpToNextDate()) wxBell();
     Refresh(false);
   });
   Bind(wxEVT_PAINT, &CDateNavigatorWindow::OnPaint, this);
@@ -159,41 +88,16 @@ wxRect CDateNavigatorWindow::DayRect(int day) const {
 }
 
 bool CDateNavigatorWindow::HandleKey(UINT vk) {
-  CDateNavigatorModel& m = m_owner.Model();
-  switch (CDateNavigatorModel::OnKey(vk)) {
-    case PopupKeyResult::CloseOk: if (IsModal()) EndModal(wxID_OK); return true;
-    case PopupKeyResult::CloseCancel: if (IsModal()) EndModal(wxID_CANCEL); return true;
-    case PopupKeyResult::NextMonth:
-      if (m.NextMonth()) {
-        m_owner.Grid().SelectCell({});
-        m_owner.Refresh();
-      }
-      break;
-    case PopupKeyResult::PreviousMonth:
-      if (m.PreviousMonth()) {
-        m_owner.Grid().SelectCell({});
-        m_owner.Refresh();
-      }
-      break;
-    case PopupKeyResult::ToCalendar: {
-      // The arrows step through the days with photos; past the first or the
-      // last one they go to the previous or next date with photos.
-      const CalendarKey key = vk == popup_key::kLeft ? CalendarKey::Left
-                              : vk == popup_key::kRight ? CalendarKey::Right
-                              : vk == popup_key::kUp    ? CalendarKey::Up
-                                                        : CalendarKey::Down;
-      const CalendarKeyAction action = m_owner.Grid().OnKey(key);
-      if (action.selectDay > 0) {
-        m_owner.SelectDay(action.selectDay);
-        m_owner.Refresh();
-      } else if (action.postMessage == CDateNavigatorPopup::kMsgBeforeFirstDay) {
-        m_owner.JumpToPreviousDate();
-      } else if (action.postMessage == CDateNavigatorPopup::kMsgAfterLastDay) {
-        m_owner.JumpToNextDate();
-      }
-      break;
-    }
-    default: return false;
+  switch (m_owner.OnKey(vk)) {
+    case CDateNavigator::KeyResult::CloseOk:
+      if (IsModal()) EndModal(wxID_OK);
+      return true;
+    case CDateNavigator::KeyResult::CloseCancel:
+      if (IsModal()) EndModal(wxID_CANCEL);
+      return true;
+    case CDateNavigator::KeyResult::Ineffective: wxBell(); break;
+    case CDateNavigator::KeyResult::Handled: break;
+    case CDateNavigator::KeyResult::None: return false;
   }
   Refresh(false);
   Update();
@@ -205,8 +109,7 @@ void CDateNavigatorWindow::OnClick(wxMouseEvent& e, bool twice) {
   const int days = CDateNavigatorModel::DaysInMonth(m.Year(), m.Month());
   for (int d = 1; d <= days; ++d) {
     if (!DayRect(d).Contains(e.GetPosition())) continue;
-    m_owner.SelectDay(d);
-    m_owner.Refresh();
+    m_owner.ClickDay(d);
     Refresh(false);
     if (twice && IsModal()) EndModal(wxID_OK);
     return;
