@@ -8,6 +8,8 @@
 #include <memory>
 
 #include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/slider.h>
 #include <wx/timer.h>
 
@@ -278,6 +280,18 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   CloseFrame(f);
 }
 
+// The whole screen as a user sees it: the popup over the frame.
+void SaveWholeScreen(const std::string& name) {
+  wxScreenDC screen;
+  const wxSize size = screen.GetSize();
+  wxBitmap picture(size);
+  {
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  picture.SaveFile(wxString::FromUTF8((vmbuitest::ScreenshotDir() / (name + ".png")).string()), wxBITMAP_TYPE_PNG);
+}
+
 // A key as the frame sees it (its char hook).
 void PressOnFrame(CMainFrame* f, int key) {
   wxKeyEvent e(wxEVT_CHAR_HOOK);
@@ -360,6 +374,7 @@ TEST_F(BarsTest, DatePopupWalksTheAlbumsMonthsFromTheMediaMenu) {
       forwardedWhileOpen = f->IsPopupRunning();
       note();
       shot = vmbuitest::SaveScreenshot(w2, "date_popup_album").string();
+      SaveWholeScreen("date_popup_over_media_layout");
       PressOnFrame(f, WXK_LEFT);  // before the first day with photos: the previous date
       note();
       shotDay = vmbuitest::SaveScreenshot(w2, "date_popup_album_day").string();
