@@ -158,6 +158,16 @@ TEST(DateNavigator, FilterIsAppliedOnlyOnChange) {
   EXPECT_EQ(nav.SelectedDay(), 21);
   EXPECT_FALSE(nav.JumpToPreviousDate());
   EXPECT_EQ(nav.Model().Month(), 11);
+  // A date before 1980 or after 2037 is out of reach.
+  FakeAlbum far({{1975, 3, 3}, {1981, 2, 2}, {2040, 1, 1}});
+  CDateNavigator edge(1981, 2);
+  edge.SetSource(&far);
+  edge.Refresh();
+  EXPECT_EQ(edge.OnKey(kLeft), Result::Ineffective);
+  EXPECT_EQ(edge.OnKey(kRight), Result::Handled);  // the 2nd
+  EXPECT_EQ(edge.OnKey(kRight), Result::Ineffective);
+  EXPECT_EQ(edge.Model().Year(), 1981);
+  EXPECT_EQ(edge.SelectedDay(), 2);
   // Without a source nothing is found and nothing breaks.
   CDateNavigator alone(2010, 6);
   alone.Refresh();
