@@ -305,13 +305,15 @@ TEST_F(BarsTest, DatePopupWalksTheAlbumsMonthsFromTheMediaMenu) {
   RegisterAlbumSourceFactory();
   const fs::path photos = vmbtest::MakeScratchDir("album");
   const fs::path exif = VMB_CAMERA_EXIF_DIR;
-  fs::copy_file(exif / "CanonEOS450D.jpg", photos / "canon.jpg");  // taken 2008-04-15
-  fs::copy_file(exif / "NikonD70.jpg", photos / "nikon.jpg");      // taken 2004-11-21
+  fs::copy_file(exif / "CanonEOS450D.jpg", photos / "popup_canon.jpg");  // taken 2008-04-15
+  fs::copy_file(exif / "NikonD70.jpg", photos / "popup_nikon.jpg");      // taken 2004-11-21
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
   ASSERT_NE(album, nullptr);
-  const std::vector<std::string> added{(photos / "canon.jpg").string(), (photos / "nikon.jpg").string()};
+  // The album lives as long as the process and numbers a name it met
+  // before, so these names are this test's own.
+  const std::vector<std::string> added{(photos / "popup_canon.jpg").string(), (photos / "popup_nikon.jpg").string()};
   const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) {
     album->SetDateFilter(0, 0, 0, 0, 0, 0);
     for (const std::string& p : added) album->RemoveByPath(p);
@@ -400,19 +402,19 @@ TEST_F(BarsTest, DatePopupWalksTheAlbumsMonthsFromTheMediaMenu) {
   EXPECT_EQ(shown[0].marked, std::vector<int>{15});
   EXPECT_EQ(shown[0].title, "2008 April");
   EXPECT_EQ(shown[0].folder, root);
-  EXPECT_EQ(shown[0].list, std::vector<std::string>{"canon.jpg"});
+  EXPECT_EQ(shown[0].list, std::vector<std::string>{"popup_canon.jpg"});
   // Left: the previous date with photos, its day chosen.
   EXPECT_EQ(shown[1].year, 2004);
   EXPECT_EQ(shown[1].month, 11);
   EXPECT_EQ(shown[1].selected, 21);
   EXPECT_EQ(shown[1].marked, std::vector<int>{21});
   EXPECT_EQ(shown[1].title, "2004 November");
-  EXPECT_EQ(shown[1].list, std::vector<std::string>{"nikon.jpg"});
+  EXPECT_EQ(shown[1].list, std::vector<std::string>{"popup_nikon.jpg"});
   // Right: back to April 2008 and its day.
   EXPECT_EQ(shown[2].year, 2008);
   EXPECT_EQ(shown[2].month, 4);
   EXPECT_EQ(shown[2].selected, 15);
-  EXPECT_EQ(shown[2].list, std::vector<std::string>{"canon.jpg"});
+  EXPECT_EQ(shown[2].list, std::vector<std::string>{"popup_canon.jpg"});
   // Home: March 2008 has no photos and an empty list.
   EXPECT_EQ(shown[3].month, 3);
   EXPECT_EQ(shown[3].selected, 0);
