@@ -55,15 +55,6 @@ void ItemMenuDropShotInfo(wxMenu& menu) {
   menu.Destroy(item);
 }
 
-// The list's focus held the command's key: the list answered the key itself.
-bool ItemListTookKey(CMainFrame& frame, wxKeyCode key) {
-  CFileView* view = frame.GetFileView();
-  if (!view || browsecmd::IsLeftPaneActive(frame)) return false;
-  bool listFocused = false;
-  for (wxWindow* w = wxWindow::FindFocus(); w && !listFocused; w = w->GetParent()) listFocused = w == view->GetList();
-  return listFocused && wxGetKeyState(key);
-}
-
 std::string ItemFolderWithSlash(const CFolderModel& model) {
   std::string folder = model.GetFolderPath();
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -184,7 +175,7 @@ void CItemCommands::CopyImage() {
 
 void CItemCommands::DeleteItems() {
   CFileView* view = Frame().GetFileView();
-  if (!view || ItemListTookKey(Frame(), WXK_DELETE)) return;
+  if (!view) return;
   const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
   {
     browsecmd::CommandBracket bracket(Frame());
@@ -201,7 +192,7 @@ void CItemCommands::DeleteItems() {
 
 void CItemCommands::RenameItems() {
   CFileView* view = Frame().GetFileView();
-  if (!view || ItemListTookKey(Frame(), WXK_F2)) return;
+  if (!view) return;
   browsecmd::CommandBracket bracket(Frame());
   if (browsecmd::IsLeftPaneActive(Frame())) {
     if (CTabContainer* tab = Frame().GetTabContainer()) tab->RenameSelected();
