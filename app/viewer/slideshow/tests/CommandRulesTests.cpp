@@ -5,6 +5,7 @@
 
 #include "FakeHost.h"
 #include "slideshow/CommandRules.h"
+#include "slideshow/WavInfo.h"
 
 using namespace slidetest;
 
@@ -210,6 +211,52 @@ TEST(CommandRules, ImageFileListBytes) {
 
   EXPECT_EQ(PanoramaArguments("/opt/pano/pano", "/data/_ImgFile.lst"),
             (std::vector<std::string>{"/opt/pano/pano", "/VM", "/N", "/data/_ImgFile.lst"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Wav(uint32_t fmtSize, uint32_t dataClaimed, size_t dataHeld) {
+  std::vector<uint8_t> b;
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+  auto put16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  tag("RIFF"); put32(0); tag("WAVE");
+  tag("LIST"); put32(3); b.insert(b.end(), {1, 2, 3, 0});  // an odd chunk is padded
+  tag("fmt "); put32(fmtSize);
+  put16(1); put16(2); put32(8000); put32(32000); put16(4); put16(16);
+  b.resize(b.size() + fmtSize - 16);
+  tag("data"); put32(dataClaimed);
+  b.resize(b.size() + dataHeld);
+  return b;
+}
+
+TEST(WavInfo, ChunksAndLengths) {
+  slideshow::WavInfo info;
+  ASSERT_TRUE(slideshow::ParseWav(Wav(16, 64000, 64000), info));
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.sampleRate, 8000u);
+  EXPECT_EQ(info.LengthMs(), 2000);
+  ASSERT_TRUE(slideshow::ParseWav(Wav(18, 64000, 16000), info));  // cut short: what is there counts
+  EXPECT_EQ(info.LengthMs(), 500);
+  auto noData = Wav(16, 0, 0);
+  noData.resize(noData.size() - 8);
+  EXPECT_FALSE(slideshow::ParseWav(noData, info));
+  auto bigFormat = Wav(16, 4, 4);
+  bigFormat[28] = 0xFF;  // the fmt chunk claims more than the file holds
+  bigFormat[31] = 0x7F;
+  EXPECT_FALSE(slideshow::ParseWav(bigFormat, info));
+  auto notWave = Wav(16, 4, 4);
+  notWave[8] = 'X';
+  EXPECT_FALSE(slideshow::ParseWav(notWave, info));
+
+  const fs::path file = vmbtest::MakeScratchDir() / "note.wav";
+  const auto bytes = Wav(16, 0xFFFFFFFF, 32000);  // a header never finished
+  vmbtest::WriteFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(slideshow::ReadWavInfo(file.string(), info));
+  EXPECT_EQ(info.LengthMs(), 1000);
+  EXPECT_FALSE(slideshow::ReadWavInfo((file.parent_path() / "none.wav").string(), info));
 }
 
 }  // namespace
