@@ -47,6 +47,29 @@ class COrderPaneView {
   virtual std::vector<std::string> BrowserSelection() = 0;
   // Shows a file in the browser (its folder opened, the file selected).
   virtual void LocateInBrowser(const std::string& path) = 0;
+
+  // --- What the frame offers around long commands (no-ops by default) ---
+  // Turns a slide's preview by a rotation step (1 a quarter turn
+  // counter-clockwise, 2 clockwise) after its rotation code changed.
+  virtual void TurnPreview(int index, int step) {}
+  // The busy bracket: the folder watch off and the frame busy, and back.
+  virtual void BeginBusy() {}
+  virtual void EndBusy() {}
+  // Asks the frame to refresh the shown folder (files may have changed).
+  virtual void RefreshFolder() {}
+  // Refreshes the folder tree below `folder`'s parent.
+  virtual void RefreshFolderTree(const std::string& folder) {}
+  // Stops a sound or video that the preview pane plays, so the sound
+  // device is free.
+  virtual void QuietPreview() {}
+  // Whether the browser shows the inside of an archive (nothing is added
+  // from there).
+  virtual bool BrowserInsideArchive() { return false; }
+  // The slideshow library's settings dialog over the model's settings;
+  // true when the user changed them.
+  virtual bool EditShowSettings() { return false; }
+  // The web upload of files.
+  virtual void UploadFiles(const std::vector<std::string>& files) {}
 };
 
 }  // namespace slideshowui

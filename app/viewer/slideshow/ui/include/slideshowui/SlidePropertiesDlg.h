@@ -1,0 +1,110 @@
+#pragma once
+// The slide properties dialog: the caption, the duration and the narration
+// of the order pane's picture slides. It works on a copy of every slide:
+// with one slide selected the user walks through the show (first, previous,
+// next, last) and edits each; with several selected it edits one set of
+// values (at the start index) that the caller applies to them all.
+// Narrations are recorded and played through CNarrationDevice; a recording
+// becomes a WAV file named after the picture ("<picture>.WAV") when no file
+// was named.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/timer.h>
+
+#include "platform/uiframe/Dialog.h"
+#include "slideshow/SlideEntry.h"
+#include "slideshowui/NarrationDevice.h"
+
+class CSlidePropertiesDlg : public CDialog {
+ public:
+  static constexpr UINT IDD = 303;
+  // Controls.
+  static constexpr int kPath = 601, kPreview = 602, kCaption = 541, kSeconds = 542, kSpin = 651;
+  static constexpr int kDurationDefault = 501, kDurationSeconds = 502, kDurationNarration = 504;
+  static constexpr int kHasNarration = 521;
+  static constexpr int kSourceExif = 505, kSourceFile = 506, kSourceRecording = 507;
+  static constexpr int kNarrationPath = 543, kBrowse = 585, kRecord = 586, kStop = 587, kPlay = 588, kVolume = 589;
+  static constexpr int kPosition = 606, kCaptionLabel = 603, kFileLabel = 604, kPositionLabel = 605;
+  static constexpr int kFirst = 581, kPrevious = 582, kNext = 583, kLast = 584, kHelp = 9;
+  // Modes.
+  static constexpr int kModeNormal = 0, kModeRecord = 1, kModePlay = 2;
+  // Texts.
+  static constexpr UINT kTextAudioFilter = 25112;
+  static constexpr UINT kMsgNotWavExtension = 24516;   // Yes/No
+  static constexpr UINT kMsgReplaceFile = 25103;       // Yes/No/Cancel, path
+  static constexpr UINT kMsgCannotWrite = 24463;       // path
+  static constexpr UINT kMsgNoRecording = 24635;
+  static constexpr UINT kMsgNoNarrationFile = 24634;
+  static constexpr UINT kMsgNarrationMissing = 24633;
+  static constexpr UINT kMsgDeleteOldRecording = 24514;  // Yes/No/Cancel, path
+  static constexpr UINT kMsgCannotDelete = 25091;        // path
+
+  explicit CSlidePropertiesDlg(wxWindow* parent = nullptr);
+  ~CSlidePropertiesDlg() override;
+
+  void SetItems(std::vector<slideshow::SLIDEENTRY> items, int start, bool multi, int mode);
+  const std::vector<slideshow::SLIDEENTRY>& Items() const { return m_items; }
+  int CurrentIndex() const { return m_index; }
+
+  // Questions and messages (a message box by default); tests answer them.
+  using AskFn = std::function<int(UINT id, UINT style, const std::string& arg)>;
+  void SetAsk(AskFn ask) { m_ask = std::move(ask); }
+
+  // The name a recording gets when the slide names no file.
+  static std::string RecordingName(const std::string& picture) { return picture + ".WAV"; }
+  // "mm:ss/mm:ss" of a position and a length in milliseconds.
+  static std::string PositionText(int64_t positionMs, int64_t lengthMs);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  void LoadNarration(bool extract);
+  // 1 when the dialog may leave the current slide.
+  int CommitNarration();
+  void UpdateControls(bool focus);
+
+ private:
+  slideshow::SLIDEENTRY& Current() { return m_items[size_t(m_index)]; }
+  bool IsBusy() const { return m_device.GetState() != slideshowui::CNarrationDevice::kIdle; }
+  bool CanPlayLoaded() const;
+  void TakeFields();
+  void GoTo(int index);
+  void OnDuration(int id);
+  void OnSource(int id);
+  void OnNarrationFlag();
+  void OnBrowse();
+  void OnSecondsChanged();
+  void OnSecondsLeft();
+  void OnRecord();
+  void OnStop();
+  void OnPlay();
+  void OnVolume();
+  void OnTimer();
+  void RefreshPosition();
+  void PaintPreview(wxWindow* frame);
+  const wxBitmap* PictureOf(int index, const wxSize& cell);
+  void CleanUp();
+  int Ask(UINT id, UINT style, const std::string& arg = {});
+
+  std::vector<slideshow::SLIDEENTRY> m_items;
+  int m_index = 0;
+  bool m_multi = false;
+  int m_mode = kModeNormal;
+  int m_durationValue = 0;
+  slideshowui::CNarrationDevice m_device;
+  std::string m_loaded;  // the narration file of the current slide, "" for a new recording
+  bool m_recorded = false, m_saved = false, m_changed = false, m_exifAudio = false;
+  std::string m_tempExif, m_tempRecording;
+  bool m_settingSeconds = false;
+  wxTimer m_timer;
+  AskFn m_ask;
+  std::map<int, wxImage> m_pictures;
+  std::map<int, wxBitmap> m_scaled;
+};
