@@ -1,0 +1,366 @@
+// The order pane's commands through a pane of our own: editing the slides,
+// the exports that reach outside programs and libraries, saving a package
+// with copies of its media, and the slide properties dialog recording a
+// narration from a test source.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/utils.h>
+
+#include "../../tests/FakeHost.h"
+#include "appcore/FileKinds.h"
+#include "files/FileOpHost.h"
+#include "platform/KnownFolders.h"
+#include "platform/ResourceLibrary.h"
+#include "settings/SettingsStore.h"
+#include "slideshow/CommandRules.h"
+#include "slideshow/WavInfo.h"
+#include "slideshowui/OrderPaneCommands.h"
+#include "slideshowui/SlidePropertiesDlg.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+using vmbuitest::DialogScript;
+using namespace slidetest;
+using namespace slideshowui;
+
+namespace {
+
+class FakeView : public COrderPaneView {
+ public:
+  explicit FakeView(wxWindow* window) : window_(window), model_(host_) {}
+  wxWindow* Window() override { return window_; }
+  COrderPaneModel& Model() override { return model_; }
+  void RefreshStrip() override { ++refreshes; }
+  void RebuildPreviews() override { ++rebuilds; }
+  void EnterPickMode(UINT command) override { pickMode = command; }
+  int FirstVisible() const override { return 0; }
+  void EnsureVisible(int index) override {}
+  bool Play(int first) override { return plays.push_back(first), true; }
+  bool IsPlaying() const override { return false; }
+  void RenderToVideo() override { ++renders; }
+  std::vector<std::string> BrowserSelection() override { return selection; }
+  void LocateInBrowser(const std::string& path) override { located = path; }
+  void TurnPreview(int index, int step) override { turned.emplace_back(index, step); }
+  void BeginBusy() override { ++busy; }
+  void EndBusy() override { --busy; }
+  void RefreshFolderTree(const std::string& folder) override { treeRefreshed = folder; }
+
+  FakeHost host_;
+  wxWindow* window_;
+  COrderPaneModel model_;
+  int refreshes = 0, rebuilds = 0, renders = 0, busy = 0;
+  UINT pickMode = 0;
+  std::vector<int> plays;
+  std::vector<std::string> selection;
+  std::string located, treeRefreshed;
+  std::vector<std::pair<int, int>> turned;
+};
+
+// The copier's questions answered from a queue.
+class ScriptedCopyHost : public IFileOpHost {
+ public:
+  int AskReplace(const std::string& source, const std::string& target, std::string& name) override {
+    replaceAsked.push_back(target);
+    if (answers.empty()) return kAnswerCancel;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  int ShowMessage(UINT, UINT, const std::string&) override { return IDOK; }
+  void ShowSystemError(DWORD) override {}
+  void ShowSameFileError(const std::string&, const std::string&) override {}
+  bool BeginProgress(UINT, int, int64_t, const std::string&) override { return true; }
+  void ShowProgressItems(const std::string&, const std::string&) override {}
+  void StepProgress(int64_t) override {}
+  bool IsCancelled() override { return false; }
+  void EndProgress() override {}
+  std::string LoadText(UINT) override { return {}; }
+
+  std::deque<int> answers;
+  std::vector<std::string> replaceAsked;
+};
+
+class TestCommands : public COrderPaneCommands {
+ public:
+  using COrderPaneCommands::COrderPaneCommands;
+  int Ask(UINT id, UINT, const std::string& arg) override { return messages.emplace_back(id, arg), IDOK; }
+  int RunDialog(UINT id) override { return dialogs.push_back(id), IDOK; }
+  bool StartProgram(const std::vector<std::string>& argv) override { return started.push_back(argv), true; }
+  void MailFiles(const std::vector<std::string>& files) override { mailed.push_back(files); }
+  IFileOpHost& CopyHost() override { return copier; }
+  bool ChooseMediaPackage(std::string& path) override {
+    if (mediaPackage.empty()) return false;
+    path = mediaPackage;
+    return true;
+  }
+  std::string DataFolder() override { return dataFolder; }
+
+  std::vector<std::pair<UINT, std::string>> messages;
+  std::vector<UINT> dialogs;
+  std::vector<std::vector<std::string>> started;
+  std::vector<std::vector<std::string>> mailed;
+  ScriptedCopyHost copier;
+  std::string mediaPackage;
+  std::string dataFolder;
+};
+
+class OrderPaneCommandsTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(lib_);
+    appcore::ResetFileKindsForTesting();
+    ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "pane");
+    view_ = std::make_unique<FakeView>(frame_);
+    commands_ = std::make_unique<TestCommands>(*view_);
+    commands_->dataFolder = vmbtest::MakeScratchDir("data").string();
+  }
+  void TearDown() override {
+    commands_.reset();
+    view_.reset();
+    frame_->Destroy();
+    appcore::ResetFileKindsForTesting();
+    UiTest::TearDown();
+    AfxSetResourceHandle(previous_);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+
+  void Fill(std::vector<SLIDEENTRY> slides, int focused = -1) {
+    view_->model_.InsertSlides(slides, 0);
+    view_->model_.SetFocus(focused, focused);
+    view_->model_.SetModified(false);
+  }
+
+  static SLIDEENTRY Video(const std::string& path, bool selected = false) {
+    SLIDEENTRY s = Picture(path, selected);
+    s.nKind = kSlideVideo;
+    return s;
+  }
+
+  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
+  HINSTANCE previous_ = nullptr;
+  wxFrame* frame_ = nullptr;
+  std::unique_ptr<FakeView> view_;
+  std::unique_ptr<TestCommands> commands_;
+};
+
+TEST_F(OrderPaneCommandsTest, CommandsItDoesNotOwnAreLeftToThePane) {
+  bool enabled = false, checked = true;
+  EXPECT_FALSE(commands_->Execute(4242));
+  EXPECT_FALSE(commands_->Execute(kCmdClosePane));
+  EXPECT_FALSE(commands_->Execute(kCmdMusicFirst));
+  EXPECT_FALSE(commands_->Update(kCmdMusicLast, &enabled, &checked));
+  ASSERT_TRUE(commands_->Update(kCmdPlay, &enabled, &checked));
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(checked);
+  Fill({Picture("/show/a.jpg", true)}, 0);
+  ASSERT_TRUE(commands_->Update(kCmdPlay, &enabled, &checked));
+  EXPECT_TRUE(enabled);
+}
+
+TEST_F(OrderPaneCommandsTest, RotationTurnsSelectedPicturesAndMarksTheShowChanged) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  SLIDEENTRY withPreview = Picture(Touch(dir / "a.jpg"), true);
+  withPreview.preview.assign(8, 1);
+  Fill({withPreview, Video(Touch(dir / "b.avi"), true), Picture(Touch(dir / "c.png"))}, 0);
+  ASSERT_TRUE(commands_->Execute(kCmdRotateClockwise));
+  EXPECT_EQ(view_->model_.Slides()[0].nRotation, kRotateClockwise);
+  EXPECT_EQ(view_->model_.Slides()[1].nRotation, 0);  // not a picture by its name
+  EXPECT_EQ(view_->model_.Slides()[2].nRotation, 0);  // not selected
+  EXPECT_EQ(view_->turned, (std::vector<std::pair<int, int>>{{0, kRotateClockwise}}));
+  EXPECT_TRUE(view_->model_.IsModified());
+  commands_->Execute(kCmdRotateCounterClockwise);
+  EXPECT_EQ(view_->model_.Slides()[0].nRotation, 0);
+
+  // A selection without pictures changes no slide but still the show.
+  view_->model_.Slide(0).bSelected = 0;
+  view_->model_.SetModified(false);
+  commands_->Execute(kCmdRotateClockwise);
+  EXPECT_EQ(view_->model_.Slides()[1].nRotation, 0);
+  EXPECT_TRUE(view_->model_.IsModified());
+}
+
+TEST_F(OrderPaneCommandsTest, EditingCommandsReachTheModelAndTheView) {
+  Fill({Picture("/show/a.jpg"), Picture("/show/b.jpg", true), Picture("/show/c.jpg")}, 1);
+  commands_->Execute(kCmdReverseOrder);
+  EXPECT_EQ(Names(view_->model_), (std::vector<std::string>{"c.jpg", "b.jpg", "a.jpg"}));
+  EXPECT_FALSE(view_->model_.IsModified());  // reversing leaves the flag
+  commands_->Execute(kCmdLocateInBrowser);
+  EXPECT_EQ(view_->located, "/show/b.jpg");
+  commands_->Execute(kCmdPickMovePosition);
+  EXPECT_EQ(view_->pickMode, kCmdPickMovePosition);
+  commands_->Execute(kCmdPlay);
+  EXPECT_EQ(view_->plays, std::vector<int>{0});
+  commands_->Execute(kCmdRenderToVideo);
+  EXPECT_EQ(view_->renders, 1);
+  EXPECT_EQ(view_->busy, 0);  // every bracket closed
+  commands_->Execute(kCmdSelectAll);
+  EXPECT_EQ(view_->model_.GetSelectedCount(), 3);
+}
+
+TEST_F(OrderPaneCommandsTest, PanoramaProgram) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string a = Touch(dir / "a.jpg"), b = Touch(dir / "b.avi");
+  Fill({Picture(a), Video(b), Picture((dir / "gone.jpg").string())});
+  // Not installed: its dialog, nothing started.
+  commands_->Execute(kCmdSendToPanorama);
+  EXPECT_EQ(commands_->dialogs, std::vector<UINT>{kDlgPanoramaMissing});
+  EXPECT_TRUE(commands_->started.empty());
+
+  commands_->SetPanoramaProgram("/opt/pano/pano");
+  commands_->Execute(kCmdSendToPanorama);
+  const std::string list = (fs::path(commands_->dataFolder) / "_ImgFile.lst").string();
+  ASSERT_EQ(commands_->started.size(), 1u);
+  EXPECT_EQ(commands_->started[0], (std::vector<std::string>{"/opt/pano/pano", "/VM", "/N", list}));
+  const std::string bytes = vmbtest::ReadFile(list);
+  EXPECT_EQ(bytes, std::string("\x01\0\0\0", 4) + a + std::string(1, '\0'));
+  EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgPanoramaPicturesOnly, ""}}));
+  EXPECT_EQ(view_->model_.Slides()[2].bUnavailable, 1);
+}
+
+TEST_F(OrderPaneCommandsTest, MissingLibrariesAndTheDiscPackage) {
+  Fill({Picture("/show/a.jpg"), Video("/show/b.avi")});
+  commands_->Execute(kCmdEmailWebAlbum);
+  EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgLibraryMissing, "Albumgen.dll"}}));
+  EXPECT_TRUE(commands_->mailed.empty());
+
+  // No disc library: no message, and the package made for it is gone.
+  commands_->messages.clear();
+  for (UINT id : {kCmdWritePCDisc, kCmdWriteVideoDisc}) commands_->Execute(id);
+  EXPECT_TRUE(commands_->messages.empty());
+  std::error_code ec;
+  const fs::path root = platform::PrivateTempRoot(ec);
+  for (const auto& entry : fs::directory_iterator(root, ec))
+    EXPECT_NE(entry.path().extension(), ".kes") << entry.path();
+  EXPECT_EQ(view_->busy, 0);
+}
+
+TEST_F(OrderPaneCommandsTest, SaveWithMediaCopiesTheShowsFilesAndAsksBeforeReplacing) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string first = Touch(dir / "one" / "pic.jpg");
+  const std::string second = Touch(dir / "two" / "pic.jpg");  // the same name
+  const std::string untouched = Touch(dir / "one" / "other.jpg");
+  SLIDEENTRY blank;
+  blank.bBlank = 1;
+  blank.strPath = kBlankImagePath;
+  Fill({Picture(first), Picture(second), blank});
+  const fs::path target = dir / "out";
+  fs::create_directories(target);
+  commands_->mediaPackage = (target / "show.kes").string();
+
+  // Cancelled at the second file: no package, no tree refresh, slides kept.
+  commands_->copier.answers = {kAnswerCancel};
+  commands_->Execute(kCmdSaveWithMedia);
+  EXPECT_EQ(commands_->copier.replaceAsked, std::vector<std::string>{(target / "pic.jpg").string()});
+  EXPECT_FALSE(fs::exists(target / "show.kes"));
+  EXPECT_TRUE(view_->treeRefreshed.empty());
+  EXPECT_EQ(view_->model_.Slides()[1].strPath, second);
+
+  // Replaced: the package names the copies; the pane keeps its own paths.
+  fs::remove(target / "pic.jpg");
+  commands_->copier.answers = {kAnswerReplace};
+  commands_->Execute(kCmdSaveWithMedia);
+  CSliderArray items;
+  CSliderData settings;
+  CSSAudioSectionArray sections;
+  ASSERT_TRUE(vmbLoadSlideFile(commands_->mediaPackage.c_str(), &items, &settings, &sections));
+  ASSERT_EQ(items.fnGetSize(), 3);
+  EXPECT_STREQ(items.fnGetAt(0)->m_szPath, (target / "pic.jpg").c_str());
+  EXPECT_STREQ(items.fnGetAt(1)->m_szPath, (target / "pic.jpg").c_str());
+  EXPECT_STREQ(items.fnGetAt(2)->m_szPath, kBlankImagePath);
+  EXPECT_FALSE(fs::exists(target / "other.jpg"));  // not a file of the show
+  EXPECT_FALSE(fs::exists(target / kBlankImagePath));
+  EXPECT_EQ(view_->model_.Slides()[0].strPath, first);
+  EXPECT_EQ(view_->treeRefreshed, target.string());
+  EXPECT_TRUE(commands_->mailed.empty());
+  (void)untouched;
+}
+
+TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageOnlyWhenItWasSaved) {
+  Fill({Picture("/show/a.jpg")});
+  const std::string version = CSettingsStore::GetDefaultProductKey().substr(
+      CSettingsStore::GetDefaultProductKey().find_last_of('\\') + 1);
+  CSettingsStore store;
+  store.SetProductKey(("Kavlo Screen Saver\\" + version).c_str());
+
+  commands_->dataFolder = (fs::path(commands_->dataFolder) / "missing").string();
+  commands_->Execute(kCmdInstallScreenSaver);
+  EXPECT_EQ(store.GetString("Saver", "KESFile"), "");
+  ASSERT_EQ(view_->host_.messages.size(), 1u);  // the model's failure message
+  EXPECT_EQ(view_->host_.messages[0].first, kMsgCannotSavePackage);
+
+  commands_->dataFolder = fs::path(commands_->dataFolder).parent_path().string();
+  commands_->Execute(kCmdInstallScreenSaver);
+  const std::string package = (fs::path(commands_->dataFolder) / "ScreenSaver.kes").string();
+  EXPECT_TRUE(fs::exists(package));
+  EXPECT_EQ(store.GetString("Saver", "KESFile"), package);
+  EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgNoScreenSaver, package}}));
+}
+
+// A small real picture.
+std::string MakePicture(const fs::path& path) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage image(64, 48);
+  image.SetRGB(wxRect(0, 0, 64, 48), 40, 120, 200);
+  EXPECT_TRUE(image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG));
+  return path.string();
+}
+
+TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
+  ::setenv("VMB_NARRATION_SOURCE", "audiotestsrc is-live=true", 1);
+  ::setenv("VMB_NARRATION_SINK", "fakesink sync=true", 1);
+  if (!CNarrationDevice::CanRecord()) GTEST_SKIP() << "GStreamer cannot record here";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string picture = MakePicture(dir / "IMG1.png");
+  Fill({Picture(picture, true), Picture(MakePicture(dir / "IMG2.png"))}, 0);
+  bool enabled = false;
+  ASSERT_TRUE(commands_->Update(kCmdRecordNarration, &enabled, nullptr));
+  EXPECT_TRUE(enabled);
+
+  DialogScript script;
+  std::string position;
+  script.Do([](wxDialog*) {})  // the recording starts once the dialog is up
+      .Do([](wxDialog*) { wxMilliSleep(1000); })
+      .Do([](wxDialog* d) {
+        EXPECT_TRUE(d->FindWindow(CSlidePropertiesDlg::kStop)->IsEnabled());
+        EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kRecord)->IsEnabled());
+        EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kNext)->IsEnabled());  // busy
+      })
+      .Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-properties-recording").empty()); })
+      .Do([](wxDialog*) { wxMilliSleep(1000); })
+      .Press(CSlidePropertiesDlg::kStop)
+      .Read(CSlidePropertiesDlg::kPosition, &position)
+      .Press(IDOK);
+  script.Run([&] {
+    commands_->Execute(kCmdRecordNarration);
+    return INT_PTR(IDOK);
+  }, std::chrono::milliseconds(15000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+
+  const std::string wav = picture + ".WAV";
+  slideshow::WavInfo info;
+  ASSERT_TRUE(slideshow::ReadWavInfo(wav, info)) << wav;
+  EXPECT_GE(info.channels, 1);
+  EXPECT_GT(info.sampleRate, 0u);
+  EXPECT_NEAR(double(info.LengthMs()), 2000.0, 400.0);
+  EXPECT_EQ(position.substr(0, 6), "00:00/");
+  const SLIDEENTRY& slide = view_->model_.Slides()[0];
+  EXPECT_EQ(slide.strNarration, wav);
+  EXPECT_EQ(slide.nNarrationSource, kNarrationRecording);
+  EXPECT_EQ(slide.bNarration, 1);
+  EXPECT_EQ(slide.nDuration, kDurationNarration);
+  EXPECT_FALSE(view_->model_.IsModified());
+  EXPECT_EQ(view_->busy, 0);
+}
+
+}  // namespace
