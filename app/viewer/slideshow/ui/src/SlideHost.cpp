@@ -2,15 +2,70 @@
 
 #include <filesystem>
 
+#include <wx/toplevel.h>
+
 #include <glib.h>
 
 #include "appcore/FileKinds.h"
+#include "appcore/RecentList.h"
+#include "appdialogs/ProgressDlg.h"
+#include "platform/ui/Messages.h"
+#include "slideshowui/OrderPaneCommands.h"
 #include "appcore/MessageBoxes.h"
 #include "appcore/Shortcut.h"
 #include "metadata/AudioNotes.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/ResourceLibrary.h"
 #include "slideshowui/LocateFileDlg.h"
 #include "vfs/VfsManager.h"
+
+namespace {
+
+appcore::CRecentList* g_recentPackages = nullptr;
+
+constexpr UINT kProgressDialog = 302;
+constexpr int kProgressBar = 752;
+constexpr int kProgressText = 601;
+
+}  // namespace
+
+CSlideHost::CSlideHost(HWND owner) : m_owner(owner) {}
+CSlideHost::~CSlideHost() { ProgressEnd(); }
+
+void CSlideHost::UseRecentPackages(appcore::CRecentList* list) { g_recentPackages = list; }
+
+bool CSlideHost::ChooseSaveName(std::string& path) {
+  return slideshowui::COrderPaneCommands::ChoosePackageToSave(platform::ui::GetHandleWindow(m_owner), path);
+}
+
+void CSlideHost::AddRecentPackage(const std::string& path) {
+  if (g_recentPackages) g_recentPackages->Add(path.c_str());
+}
+
+void CSlideHost::ProgressBegin(UINT textId, int count, bool shown) {
+  ProgressEnd();
+  wxWindow* parent = platform::ui::GetHandleWindow(m_owner);
+  if (parent) parent = wxGetTopLevelParent(parent);
+  m_progress = std::make_unique<CProgressDlg>(kProgressDialog, parent);
+  if (!m_progress->Create(kProgressDialog, parent, kProgressBar, 0)) {
+    m_progress.reset();
+    return;
+  }
+  m_progress->SetCaption(textId);
+  m_progress->SetItemText(kProgressText, platform::LoadResourceString(AfxGetResourceHandle(), textId).c_str());
+  m_progress->SetRange(0, count, nullptr);
+  if (!shown) m_progress->Hide();
+}
+
+void CSlideHost::ProgressStep() {
+  if (m_progress) m_progress->Step(1);
+}
+
+void CSlideHost::ProgressEnd() {
+  if (!m_progress) return;
+  m_progress->DestroyWindow();
+  m_progress.reset();
+}
 
 int CSlideHost::Ask(UINT id, UINT style) { return appcore::FormatMessageBox(m_owner, id, style); }
 

@@ -78,7 +78,6 @@ CSlidePropertiesDlg::CSlidePropertiesDlg(wxWindow* parent) : CDialog(IDD, parent
   OnControl(kPrevious, BN_CLICKED, [this] { GoTo(m_index - 1); });
   OnControl(kNext, BN_CLICKED, [this] { GoTo(m_index + 1); });
   OnControl(kLast, BN_CLICKED, [this] { GoTo(int(m_items.size()) - 1); });
-  OnControl(kHelp, BN_CLICKED, [] {});
   OnControl(kCaption, EN_CHANGE, [this] {
     if (!m_items.empty()) Current().strCaption = CutUtf8(GetDlgItemText(kCaption), kCaptionBytes);
   });

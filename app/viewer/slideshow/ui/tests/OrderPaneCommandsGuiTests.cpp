@@ -14,7 +14,9 @@
 #include <wx/utils.h>
 
 #include "../../tests/FakeHost.h"
+#include "VmbComm/FileDialogs.h"
 #include "appcore/FileKinds.h"
+#include "appcore/RecentList.h"
 #include "files/FileOpHost.h"
 #include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
@@ -22,6 +24,7 @@
 #include "slideshow/CommandRules.h"
 #include "slideshow/WavInfo.h"
 #include "slideshowui/OrderPaneCommands.h"
+#include "slideshowui/SlideHost.h"
 #include "slideshowui/SlidePropertiesDlg.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -361,6 +364,71 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
   EXPECT_EQ(slide.nDuration, kDurationNarration);
   EXPECT_FALSE(view_->model_.IsModified());
   EXPECT_EQ(view_->busy, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own host, with previews that always succeed.
+class PreviewingSlideHost : public CSlideHost {
+ public:
+  bool MakePreview(SLIDEENTRY& slide, int, int) override { return true; }
+};
+
+TEST_F(OrderPaneCommandsTest, PackageDialogsStartInTheSlideshowFolderAndFeedTheRecentList) {
+  appcore::CRecentList recent;
+  CSlideHost::UseRecentPackages(&recent);
+  const fs::path dir = vmbtest::MakeScratchDir();
+  // A package to open.
+  FakeHost maker;
+  COrderPaneModel source(maker);
+  source.InsertSlides({Picture(Touch(dir / "a.jpg")), Picture(Touch(dir / "b.jpg"))}, 0);
+  const std::string package = (dir / "trip.kes").string();
+  ASSERT_EQ(source.SaveSlideFile(package), 1);
+
+  std::vector<vmbcomm::FileDialogRequest> requests;
+  std::string answer = package;
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& request, std::string& path, int& index) {
+    requests.push_back(request);
+    path = answer;
+    index = 0;
+    return true;
+  });
+  view_->model_.SetModified(false);
+  ASSERT_TRUE(commands_->Execute(kCmdOpen));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].save);
+  EXPECT_TRUE(requests[0].mustExist);
+  EXPECT_EQ(requests[0].wildcard.substr(0, 25), "Slideshows (*.kes)|*.kes|");
+  EXPECT_EQ(requests[0].folder, (platform::DocumentsFolder() / "Slideshows").string());
+  EXPECT_TRUE(fs::is_directory(requests[0].folder));
+  // The view's model asks the fake host; the program's host is tried below.
+  EXPECT_EQ(view_->model_.GetSlideCount(), 2);
+
+  // The program's host: its save dialog, the recent list and the progress.
+  PreviewingSlideHost host;
+  COrderPaneModel model(host);
+  answer = (dir / "saved").string();  // no extension: the model adds it
+  model.InsertSlides({Picture(Touch(dir / "c.jpg"))}, 0);
+  ASSERT_TRUE(model.OnSave());
+  EXPECT_TRUE(requests.back().save);
+  EXPECT_TRUE(requests.back().overwritePrompt);
+  EXPECT_EQ(model.PackagePath(), answer + ".kes");
+  EXPECT_EQ(recent[0], answer + ".kes");
+
+  host.ProgressBegin(kTextLoadingPreviews, 3, true);
+  wxWindow* shown = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w->IsShown() && w->GetLabel() == "Opening the slideshow...") shown = w;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(shown, "slideshow-progress").empty());
+  host.ProgressStep();
+  host.ProgressEnd();
+  model.LoadSlideFile(package);
+  EXPECT_EQ(recent[0], package);
+  CSlideHost::UseRecentPackages(nullptr);
+  vmbcomm::SetFileChooser({});
 }
 
 }  // namespace

@@ -5,13 +5,32 @@
 // copies from the virtual file system, message boxes by text id and the
 // missing-file question. The pane adds its previews and its save dialog.
 
+#include <memory>
 #include <string>
 
 #include "slideshow/OrderPaneHost.h"
 
+class CProgressDlg;
+namespace appcore {
+class CRecentList;
+}
+
 class CSlideHost : public slideshow::COrderPaneHost {
  public:
-  explicit CSlideHost(HWND owner = nullptr) : m_owner(owner) {}
+  explicit CSlideHost(HWND owner = nullptr);
+  ~CSlideHost() override;
+
+  // The main window's list of recent slideshow packages; loaded and saved
+  // packages go first in it.
+  static void UseRecentPackages(appcore::CRecentList* list);
+
+  bool ChooseSaveName(std::string& path) override;
+  void AddRecentPackage(const std::string& path) override;
+  // The progress of the previews (dialog 302): its caption from the text,
+  // a step per slide.
+  void ProgressBegin(UINT textId, int count, bool shown) override;
+  void ProgressStep() override;
+  void ProgressEnd() override;
 
   int Ask(UINT id, UINT style) override;
   void ShowMessage(UINT id, const std::string& arg) override;
@@ -28,4 +47,5 @@ class CSlideHost : public slideshow::COrderPaneHost {
 
  private:
   HWND m_owner;
+  std::unique_ptr<CProgressDlg> m_progress;
 };

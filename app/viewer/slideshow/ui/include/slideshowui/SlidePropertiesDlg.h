@@ -31,7 +31,7 @@ class CSlidePropertiesDlg : public CDialog {
   static constexpr int kSourceExif = 505, kSourceFile = 506, kSourceRecording = 507;
   static constexpr int kNarrationPath = 543, kBrowse = 585, kRecord = 586, kStop = 587, kPlay = 588, kVolume = 589;
   static constexpr int kPosition = 606, kCaptionLabel = 603, kFileLabel = 604, kPositionLabel = 605;
-  static constexpr int kFirst = 581, kPrevious = 582, kNext = 583, kLast = 584, kHelp = 9;
+  static constexpr int kFirst = 581, kPrevious = 582, kNext = 583, kLast = 584;
   // Modes.
   static constexpr int kModeNormal = 0, kModeRecord = 1, kModePlay = 2;
   // Texts.
