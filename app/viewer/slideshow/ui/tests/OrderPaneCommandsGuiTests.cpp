@@ -432,3 +432,92 @@ TEST_F(OrderPaneCommandsTest, PackageDialogsStartInTheSlideshowFolderAndFeedTheR
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrderPaneCommandsTest, PropertiesDialogWalksTheShowAndChecksTheNarrationFile) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  SLIDEENTRY first = Picture(MakePicture(dir / "one.png"), true);
+  first.bNarration = 1;
+  first.nNarrationSource = kNarrationFile;
+  first.strNarration = (dir / "gone.wav").string();
+  first.nDuration = 5;
+  CSlidePropertiesDlg dlg(frame_);
+  dlg.SetItems({first, Picture(MakePicture(dir / "two.png")), Video(Touch(dir / "v.avi"))}, 0, false,
+               CSlidePropertiesDlg::kModeNormal);
+  std::vector<UINT> asked;
+  dlg.SetAsk([&](UINT id, UINT, const std::string&) { return asked.push_back(id), IDOK; });
+  std::string zero, big, negative;
+  DialogScript script;
+  script.Set(CSlidePropertiesDlg::kSeconds, "0")
+      .Read(CSlidePropertiesDlg::kSeconds, &zero)
+      .Set(CSlidePropertiesDlg::kSeconds, "999")
+      .Read(CSlidePropertiesDlg::kSeconds, &big)
+      .Set(CSlidePropertiesDlg::kSeconds, "-5")
+      .Read(CSlidePropertiesDlg::kSeconds, &negative)
+      .Set(CSlidePropertiesDlg::kSeconds, "12")
+      .Set(CSlidePropertiesDlg::kCaption, "First slide")
+      .Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-properties").empty()); })
+      .Press(IDOK)   // the narration's file is missing: the dialog stays
+      .Press(CSlidePropertiesDlg::kNext)  // and so does the slide
+      .Do([&](wxDialog*) { EXPECT_EQ(dlg.CurrentIndex(), 0); })
+      .Check(CSlidePropertiesDlg::kHasNarration, BST_UNCHECKED)
+      .Press(CSlidePropertiesDlg::kLast)
+      .Do([](wxDialog* d) {
+        // A video slide: no caption and no duration of its own.
+        EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kCaption)->IsEnabled());
+        EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kDurationSeconds)->IsEnabled());
+        EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kNext)->IsEnabled());
+        EXPECT_TRUE(d->FindWindow(CSlidePropertiesDlg::kFirst)->IsEnabled());
+      })
+      .Press(IDOK);
+  ASSERT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(zero, "1");
+  EXPECT_EQ(big, "999");
+  EXPECT_EQ(negative, "1");
+  EXPECT_EQ(asked, (std::vector<UINT>{CSlidePropertiesDlg::kMsgNarrationMissing, CSlidePropertiesDlg::kMsgNarrationMissing}));
+  EXPECT_EQ(dlg.CurrentIndex(), 2);
+  EXPECT_EQ(dlg.Items()[0].strCaption, "First slide");
+  EXPECT_EQ(dlg.Items()[0].nDuration, 12);
+  EXPECT_EQ(dlg.Items()[0].bNarration, 0);
+}
+
+TEST_F(OrderPaneCommandsTest, PropertiesOfSeveralSlidesGoToEverySelectedPicture) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  std::vector<SLIDEENTRY> slides;
+  for (int i = 0; i < 4; ++i) slides.push_back(Picture(MakePicture(dir / ("p" + std::to_string(i) + ".png")), i != 3));
+  slides[1].nNarrationSource = kNarrationFile;  // no file: its narration stays off
+  slides[2].nNarrationSource = kNarrationExif;
+  slides[0].nNarrationSource = kNarrationExif;
+  slides[0].bNarration = 1;
+  Fill(slides, 0);
+  DialogScript script;
+  script.Do([](wxDialog* d) {
+          EXPECT_EQ(vmbuitest::FindControl<wxWindow>(d, CSlidePropertiesDlg::kPath)->GetLabel(), "...");
+          EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kNext)->IsEnabled());
+          EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-properties-several").empty());
+        })
+      .Set(CSlidePropertiesDlg::kCaption, "Holiday")
+      .Set(CSlidePropertiesDlg::kDurationSeconds, "1")
+      .Set(CSlidePropertiesDlg::kSeconds, "7")
+      .Press(IDOK);
+  script.Run([&] {
+    commands_->Execute(kCmdSlideProperties);
+    return INT_PTR(IDOK);
+  });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  const auto& result = view_->model_.Slides();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(result[size_t(i)].strCaption, "Holiday") << i;
+    EXPECT_EQ(result[size_t(i)].nDuration, 7) << i;
+  }
+  EXPECT_EQ(result[0].bNarration, 1);
+  EXPECT_EQ(result[1].bNarration, 0);
+  EXPECT_EQ(result[2].bNarration, 1);
+  EXPECT_EQ(result[3].strCaption, "");  // not selected
+  EXPECT_EQ(result[1].nNarrationSource, kNarrationFile);
+  EXPECT_FALSE(view_->model_.IsModified());
+}
+
+}  // namespace
