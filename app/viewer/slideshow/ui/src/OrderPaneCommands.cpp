@@ -114,6 +114,21 @@ class BusyScope {
   COrderPaneView& m_view;
 };
 
+// Whether the package saved with its media is mailed afterwards.
+class CMailChoiceDlg : public CDialog {
+ public:
+  explicit CMailChoiceDlg(wxWindow* parent) : CDialog(kDlgSaveWithMedia, parent) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CheckDlgButton(kCheckMailAfterSave, COrderPaneCommands::MailAfterSave() ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+  }
+  void OnOK() override {
+    COrderPaneCommands::MailAfterSave() = IsDlgButtonChecked(kCheckMailAfterSave) == BST_CHECKED ? 1 : 0;
+    EndDialog(IDOK);
+  }
+};
+
 CommandQueries Queries() {
   CommandQueries q;
   q.isPictureFile = [](const std::string& path) { return appcore::GetFileTypeEx(path.c_str(), nullptr) == appcore::FILEKIND_IMAGE; };
@@ -226,13 +241,7 @@ bool COrderPaneCommands::ChooseMediaPackage(std::string& path) {
   if (!ChoosePackageToSave(m_view.Window(), path, kTextSaveWithMediaTitle)) return false;
   // The desktop's file chooser takes no extra controls: the mail choice
   // follows in its own small dialog.
-  CDialog options(kDlgSaveWithMedia, m_view.Window());
-  options.OnControl(kCheckMailAfterSave, BN_CLICKED,
-                    [&] { MailAfterSave() = options.IsDlgButtonChecked(kCheckMailAfterSave) == BST_CHECKED; });
-  options.Bind(wxEVT_INIT_DIALOG, [&](wxInitDialogEvent& e) {
-    e.Skip();
-    options.CheckDlgButton(kCheckMailAfterSave, MailAfterSave() ? BST_CHECKED : BST_UNCHECKED);
-  });
+  CMailChoiceDlg options(m_view.Window());
   return options.DoModal() == IDOK;
 }
 

@@ -20,6 +20,7 @@
 #include "files/FileOpHost.h"
 #include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/uiframe/Dialog.h"
 #include "settings/SettingsStore.h"
 #include "slideshow/CommandRules.h"
 #include "slideshow/WavInfo.h"
@@ -99,6 +100,7 @@ class TestCommands : public COrderPaneCommands {
   void MailFiles(const std::vector<std::string>& files) override { mailed.push_back(files); }
   IFileOpHost& CopyHost() override { return copier; }
   bool ChooseMediaPackage(std::string& path) override {
+    if (realDialogs) return COrderPaneCommands::ChooseMediaPackage(path);
     if (mediaPackage.empty()) return false;
     path = mediaPackage;
     return true;
@@ -112,6 +114,7 @@ class TestCommands : public COrderPaneCommands {
   ScriptedCopyHost copier;
   std::string mediaPackage;
   std::string dataFolder;
+  bool realDialogs = false;
 };
 
 class OrderPaneCommandsTest : public vmbuitest::UiTest {
@@ -229,6 +232,13 @@ TEST_F(OrderPaneCommandsTest, PanoramaProgram) {
   EXPECT_EQ(bytes, std::string("\x01\0\0\0", 4) + a + std::string(1, '\0'));
   EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgPanoramaPicturesOnly, ""}}));
   EXPECT_EQ(view_->model_.Slides()[2].bUnavailable, 1);
+
+  CDialog missing(kDlgPanoramaMissing, frame_);
+  DialogScript script;
+  script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-panorama-missing").empty()); })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return missing.DoModal(); }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
 }
 
 TEST_F(OrderPaneCommandsTest, MissingLibrariesAndTheDiscPackage) {
@@ -518,6 +528,45 @@ TEST_F(OrderPaneCommandsTest, PropertiesOfSeveralSlidesGoToEverySelectedPicture)
   EXPECT_EQ(result[3].strCaption, "");  // not selected
   EXPECT_EQ(result[1].nNarrationSource, kNarrationFile);
   EXPECT_FALSE(view_->model_.IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderPaneCommandsTest, SaveWithMediaMailsThePackageWhenTheUserAsks) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string picture = Touch(dir / "in" / "pic.jpg");
+  Fill({Picture(picture)});
+  const fs::path target = dir / "out";
+  fs::create_directories(target);
+  std::vector<vmbcomm::FileDialogRequest> requests;
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& request, std::string& path, int& index) {
+    requests.push_back(request);
+    path = (target / "mailed").string();
+    index = 0;
+    return true;
+  });
+  commands_->realDialogs = true;
+  DialogScript script;
+  script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-save-with-media").empty()); })
+      .Check(kCheckMailAfterSave, BST_CHECKED)
+      .Press(IDOK);
+  script.Run([&] {
+    commands_->Execute(kCmdSaveWithMedia);
+    return INT_PTR(IDOK);
+  });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].title, "Save the Slideshow with Its Media Files");
+  EXPECT_EQ(COrderPaneCommands::MailAfterSave(), 1);
+  const std::string package = (target / "mailed.kes").string();
+  ASSERT_EQ(commands_->mailed.size(), 1u);
+  ASSERT_GE(commands_->mailed[0].size(), 2u);
+  EXPECT_EQ(commands_->mailed[0][0], package);
+  EXPECT_EQ(commands_->mailed[0][1], (target / "pic.jpg").string());
+  COrderPaneCommands::MailAfterSave() = 0;
+  vmbcomm::SetFileChooser({});
 }
 
 }  // namespace
