@@ -121,6 +121,10 @@ class OrderPaneCommandsTest : public vmbuitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
+    // The sound device's answers are kept for the run: the test source and
+    // sink are named before anything asks.
+    ::setenv("VMB_NARRATION_SOURCE", "audiotestsrc is-live=true", 1);
+    ::setenv("VMB_NARRATION_SINK", "fakesink sync=true", 1);
     ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
     previous_ = AfxGetResourceHandle();
     AfxSetResourceHandle(lib_);
@@ -330,8 +334,6 @@ std::string MakePicture(const fs::path& path) {
 }
 
 TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
-  ::setenv("VMB_NARRATION_SOURCE", "audiotestsrc is-live=true", 1);
-  ::setenv("VMB_NARRATION_SINK", "fakesink sync=true", 1);
   if (!CNarrationDevice::CanRecord()) GTEST_SKIP() << "GStreamer cannot record here";
   const fs::path dir = vmbtest::MakeScratchDir();
   const std::string picture = MakePicture(dir / "IMG1.png");
@@ -374,6 +376,30 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
   EXPECT_EQ(slide.nDuration, kDurationNarration);
   EXPECT_FALSE(view_->model_.IsModified());
   EXPECT_EQ(view_->busy, 0);
+
+  // Playing it: the dialog plays at once and is idle again at its end.
+  bool canPlay = false;
+  ASSERT_TRUE(commands_->Update(kCmdPlayNarration, &canPlay, nullptr));
+  ASSERT_TRUE(canPlay);
+  DialogScript player;
+  std::string during;
+  player.Do([](wxDialog*) {})
+      .Do([](wxDialog*) { wxMilliSleep(500); })
+      .Do([](wxDialog* d) { EXPECT_TRUE(d->FindWindow(CSlidePropertiesDlg::kStop)->IsEnabled()); })
+      .Read(CSlidePropertiesDlg::kPosition, &during);
+  for (int i = 0; i < 12; ++i) player.Do([](wxDialog*) { wxMilliSleep(250); });
+  player.Do([](wxDialog* d) {
+          EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kStop)->IsEnabled());
+          EXPECT_TRUE(d->FindWindow(CSlidePropertiesDlg::kPlay)->IsEnabled());
+        })
+      .Press(IDCANCEL);
+  player.Run([&] {
+    commands_->Execute(kCmdPlayNarration);
+    return INT_PTR(IDCANCEL);
+  }, std::chrono::milliseconds(15000));
+  EXPECT_TRUE(player.Errors().empty()) << player.Errors().front();
+  EXPECT_EQ(during.substr(5), "/00:02");
+  EXPECT_TRUE(fs::exists(wav));  // Cancel keeps the narration
 }
 
 }  // namespace
