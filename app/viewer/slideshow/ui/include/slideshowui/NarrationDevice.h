@@ -1,6 +1,6 @@
 #pragma once
-// Recording and playing a slide's narration through GStreamer, loaded when
-// first needed (a system without it has no sound device here).
+// Recording and playing a slide's narration through GStreamer (a system
+// whose GStreamer cannot start has no sound device here).
 //
 // Recording runs "<source> ! audioconvert ! audioresample ! wavenc !
 // filesink" into a WAV file; the source element comes from the environment
@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+
+struct _GstElement;
 
 namespace slideshowui {
 
@@ -48,7 +50,7 @@ class CNarrationDevice {
  private:
   void Release();
 
-  void* m_pipeline = nullptr;  // GstElement*
+  _GstElement* m_pipeline = nullptr;
   State m_state = kIdle;
 };
 
