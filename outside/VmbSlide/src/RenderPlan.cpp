@@ -32,6 +32,8 @@ bool Fail(std::string& error, std::string text) {
   return false;
 }
 
+}  // namespace
+
 double SlideSeconds(const CSliderItem& item, const CSliderData& settings, const MediaLength& mediaLength) {
   const double interval = settings.m_nInterval > 0 ? settings.m_nInterval : 5;
   if (item.m_nDuration > 0) return item.m_nDuration;
@@ -45,8 +47,6 @@ double SlideSeconds(const CSliderItem& item, const CSliderData& settings, const 
   }
   return interval;
 }
-
-}  // namespace
 
 bool IsValidSecondsPerPicture(double seconds) {
   return std::isfinite(seconds) && seconds >= kMinSecondsPerPicture - 1e-9 &&

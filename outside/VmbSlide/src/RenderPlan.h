@@ -79,6 +79,10 @@ struct RenderPlan {
 // Length in seconds of a sound or video file, or < 0 when it cannot be read.
 using MediaLength = std::function<double(const std::string& path)>;
 
+// How long a slide of a show stays: its own time, else as long as its
+// narration (-3) or its video or sound, else the settings' interval.
+double SlideSeconds(const CSliderItem& item, const CSliderData& settings, const MediaLength& mediaLength);
+
 // Works the plan out. False with the reason in `error` when the records
 // cannot be rendered: a save record that is not complete, a format without
 // a writer, a picture sequence time outside its bounds, no slides.
