@@ -78,18 +78,31 @@ class CSSPlayerFrame : public wxFrame {
     Bind(wxEVT_CLOSE_WINDOW, &CSSPlayerFrame::OnClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
-      if (m_started) Compose(false);
+      // Full screen arrives after the first slide was laid out: lay it out again.
+      if (!m_started || m_finished || !m_current.IsOk() || m_current.GetSize() == GetClientSize()) return;
+      m_current = Picture(m_slides[size_t(m_index)], GetClientSize());
+      m_previous = wxImage();
+      Compose(false);
     });
     InhibitScreenSaver(true);
   }
 
   ~CSSPlayerFrame() override {
     m_timer.Stop();
-    InhibitScreenSaver(false);
+    LetScreenSaverGo();
     if (m_owner) m_owner->frame = nullptr;
   }
 
-  void Forget() { m_owner = nullptr; }
+  // The handle ends: the window goes (later, when the toolkit deletes it).
+  void Close() {
+    m_owner = nullptr;
+    m_finished = true;
+    m_timer.Stop();
+    StopMusic();
+    LetScreenSaverGo();
+    Hide();
+    Destroy();
+  }
 
   void Start() {
     if (m_started) return;
@@ -111,6 +124,7 @@ class CSSPlayerFrame : public wxFrame {
     m_finished = true;
     m_timer.Stop();
     StopMusic();
+    LetScreenSaverGo();
     Hide();
     PostMessage(m_notify, WM_SS_PLAYEND, 0, 0);
   }
@@ -234,6 +248,12 @@ class CSSPlayerFrame : public wxFrame {
     else e.Skip();
   }
 
+  void LetScreenSaverGo() {
+    if (!m_holdingScreenSaver) return;
+    m_holdingScreenSaver = false;
+    InhibitScreenSaver(false);
+  }
+
   // --- Music ---
   void UpdateMusic() {
     int wanted = -1;
@@ -291,6 +311,7 @@ class CSSPlayerFrame : public wxFrame {
   size_t m_musicFile = 0;
   bool m_started = false;
   bool m_finished = false;
+  bool m_holdingScreenSaver = true;
 };
 
 }  // namespace
@@ -317,10 +338,6 @@ BOOL vmbSSPlayAction(HSSPLAY handle, int command, int /*arg1*/, int /*arg2*/) {
 void vmbSSPlayEnd(HSSPLAY handle) {
   auto* player = static_cast<SSPlayer*>(handle);
   if (!player) return;
-  if (CSSPlayerFrame* frame = player->frame) {
-    frame->Forget();
-    frame->Hide();
-    frame->Destroy();
-  }
+  if (CSSPlayerFrame* frame = player->frame) frame->Close();
   delete player;
 }

@@ -1,0 +1,200 @@
+// Playing the order pane's show full screen and rendering it to a video
+// file with the progress dialog, on a real display.
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "../../tests/FakeHost.h"
+#include "VmbSlidePlayer/ScreenSaver.h"
+#include "k32Comm/ErrorRecord.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/MessageTarget.h"
+#include "slideshow/OrderPaneModel.h"
+#include "slideshow/VideoFormats.h"
+#include "slideshowui/ShowPlayback.h"
+#include "slideshowui/SlideshowRenderDlg.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+using namespace slidetest;
+
+namespace {
+
+// A pane that hands the end of a play to its playback, as the order pane does.
+class TestPane : public wxPanel, public platform::ui::MessageTarget {
+ public:
+  explicit TestPane(wxWindow* parent) : wxPanel(parent, wxID_ANY) { AttachWindow(this); }
+  LRESULT OnPlayEnded(WPARAM wParam, LPARAM lParam) {
+    ++ends;
+    playback->OnPlayEnded(wParam, lParam);
+    return 0;
+  }
+  std::optional<slideshowui::CShowPlayback> playback;
+  int ends = 0;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestPane, platform::ui::MessageTarget)
+  ON_MESSAGE(WM_SS_PLAYEND, OnPlayEnded)
+END_MESSAGE_MAP()
+
+class ShowPlayback : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(lib_);
+    ASSERT_TRUE(kVideoInit());
+  }
+  void TearDown() override {
+    UiTest::TearDown();
+    AfxSetResourceHandle(previous_);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+  // Three one-second slides of pictures made for the test.
+  void AddSlides(COrderPaneModel& model, int count, int seconds) {
+    std::vector<SLIDEENTRY> slides;
+    const fs::path folder = vmbtest::TempDir() / "show";
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+      const fs::path p = folder / ("p" + std::to_string(i) + ".jpg");
+      vmbtest::WritePicture(p, i == 1 ? vmbtest::MakeQuadrants(640, 480) : vmbtest::MakeGradient(640, 480, 3, i),
+                            vmbtest::PictureFormat::Jpeg);
+      SLIDEENTRY s;
+      s.nKind = SLIDE_KIND_PICTURE;
+      s.bBlank = 0;
+      s.strPath = p.string();
+      s.nDuration = seconds;
+      s.strCaption = "Slide " + std::to_string(i + 1);
+      slides.push_back(s);
+    }
+    ASSERT_EQ(model.InsertSlides(slides, 0), 1);
+  }
+
+  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
+  HINSTANCE previous_ = nullptr;
+};
+
+wxFrame* PlayerWindow(wxWindow* besides) {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w != besides && w->IsShown() && !wxPendingDelete.Member(w) && w->GetLabel() == "Slideshow")
+      return dynamic_cast<wxFrame*>(w);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
+  FakeHost host;
+  COrderPaneModel model(host);
+  AddSlides(model, 3, 1);
+  model.Settings().m_nTransitionSpeed = 5;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxDefaultPosition, wxSize(500, 300));
+  auto* pane = new TestPane(frame);
+  new wxStaticText(pane, wxID_ANY, "The order pane", wxPoint(20, 20));
+  pane->playback.emplace(pane, pane->GetSafeHwnd());
+  frame->Show();
+  vmbuitest::PumpPending();
+
+  const int holdsBefore = ScreenSaverHolds();
+  ASSERT_TRUE(pane->playback->Play(model, 0));
+  EXPECT_TRUE(pane->playback->IsPlaying());
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  EXPECT_TRUE(player->IsFullScreen());
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
+  wxMilliSleep(300);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-first").empty());
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show", std::chrono::milliseconds(15000)));
+  EXPECT_EQ(pane->ends, 1);
+  EXPECT_FALSE(pane->playback->IsPlaying());
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(PlayerWindow(frame), nullptr);
+  EXPECT_EQ(wxWindow::FindFocus(), pane);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "slideshow-play-ended").empty());
+
+  // A second play while one runs ends the first; Escape ends the show; a
+  // repeated or stray end message does nothing.
+  ASSERT_TRUE(pane->playback->Play(model, 2));
+  ASSERT_TRUE(pane->playback->Play(model, 1));
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-second").empty());
+  wxKeyEvent esc(wxEVT_CHAR_HOOK);
+  esc.m_keyCode = WXK_ESCAPE;
+  esc.SetEventObject(player);
+  player->GetEventHandler()->ProcessEvent(esc);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends == 2; }, "the end after Escape"));
+  EXPECT_FALSE(pane->playback->IsPlaying());
+  EXPECT_FALSE(pane->playback->OnPlayEnded(0, 0));
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
+
+  // The pane goes while a play runs: the player goes with it.
+  ASSERT_TRUE(pane->playback->Play(model, 0));
+  pane->playback.reset();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PlayerWindow(frame) == nullptr; }, "the player goes"));
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
+  frame->Destroy();
+}
+
+TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
+  FakeHost host;
+  COrderPaneModel model(host);
+  AddSlides(model, 4, 1);
+  CSliderArray slides;
+  CSSAudioSectionArray sections;
+  model.BuildSliderArray(slides);
+  const DWORD mask = slideshow::GetVideoFormatMask(3, 0x908, 0x220000);
+  const fs::path output = vmbtest::TempDir() / "show.mp4";
+  const auto save = [&] {
+    KVIDEOSAVEINFO s{};
+    slideshow::FillShowSaveSettings(s, 1u << 2, mask);  // MPEG-4
+    std::snprintf(s.szFileName, sizeof s.szFileName, "%s", output.c_str());
+    s.nWidth = 320;
+    s.nHeight = 240;
+    EXPECT_EQ(kVideoGetSaveFileInfo(&s), 1);
+    return s;
+  };
+  {
+    KVIDEOSAVEINFO record = save();
+    CSlideshowRenderDlg dlg(slides, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-render-progress").empty()); });
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_GT(fs::file_size(output), 1000u);
+  }
+  {
+    fs::remove(output);
+    KVIDEOSAVEINFO record = save();
+    CSlideshowRenderDlg dlg(slides, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    script.Press(IDCANCEL);
+    vmbuitest::MessageBoxRecorder boxes;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
+    EXPECT_EQ(boxes.Count(), 0u);  // the user's own cancel is not reported
+    EXPECT_FALSE(fs::exists(output));
+  }
+  {
+    // A folder that cannot be written: the dialog ends with 0 and says why.
+    KVIDEOSAVEINFO record = save();
+    std::snprintf(record.szFileName, sizeof record.szFileName, "%s", (vmbtest::TempDir() / "no" / "x.mp4").c_str());
+    CSlideshowRenderDlg dlg(slides, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    vmbuitest::MessageBoxRecorder boxes;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), 0);
+    EXPECT_EQ(boxes.Count(), 1u);
+  }
+}
