@@ -170,7 +170,43 @@ class CSSPlayerFrame : public wxFrame {
     m_current = Picture(item, GetClientSize());
     m_clock.Start();
     UpdateMusic();
+    PlayClip(item);
     Compose(true);
+  }
+
+  // A slide's own medium: its video (shown over the window), its sound, or
+  // its narration.
+  void PlayClip(const CSliderItem& item) {
+    if (m_clip) {
+      m_clip->Stop();
+      m_clip->Hide();
+    }
+    std::string path;
+    m_clipIsVideo = item.m_nKind == SLIDE_KIND_VIDEO;
+    if (m_clipIsVideo || item.m_nKind == SLIDE_KIND_AUDIO)
+      path = item.m_szPath;
+    else if (item.m_bNarration && m_settings.m_bPlayNarration && item.m_nNarrationSource == 1)
+      path = item.m_szNarration;
+    if (path.empty()) return;
+    if (!m_clip) {
+      m_clip = new wxMediaCtrl();
+      if (!m_clip->Create(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), GetClientSize())) {
+        m_clip->Destroy();
+        m_clip = nullptr;
+        return;
+      }
+      m_clip->Hide();
+      m_clip->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent&) {
+        if (!m_clip || m_finished) return;
+        if (m_clipIsVideo) {
+          m_clip->SetSize(GetClientSize());
+          m_clip->Show();
+        }
+        m_clip->SetVolume(m_clipIsVideo && !m_settings.m_bPlayVideoSound ? 0.0 : 1.0);
+        m_clip->Play();
+      });
+    }
+    m_clip->Load(wxString::FromUTF8(path));
   }
 
   void Compose(bool fresh) {
@@ -291,6 +327,7 @@ class CSSPlayerFrame : public wxFrame {
 
   void StopMusic() {
     if (m_media) m_media->Stop();
+    if (m_clip) m_clip->Stop();
     m_section = -1;
   }
 
@@ -307,6 +344,8 @@ class CSSPlayerFrame : public wxFrame {
   wxImage m_previous, m_current;
   wxBitmap m_shown;
   wxMediaCtrl* m_media = nullptr;
+  wxMediaCtrl* m_clip = nullptr;
+  bool m_clipIsVideo = false;
   int m_section = -1;
   size_t m_musicFile = 0;
   bool m_started = false;

@@ -39,6 +39,15 @@ class CGatherHost {
   virtual bool HasExifAudio(const std::string& picture) { return false; }
   // The name of the sound file the picture's EXIF data names.
   virtual bool RelatedAudioName(const std::string& picture, std::string& name) { return false; }
+  // A local copy of a path of the virtual file system (a path on disk is
+  // its own copy); false when none can be had. Released when done.
+  virtual bool MakeLocal(const std::string& path, std::string& local) {
+    local = path;
+    return !path.empty();
+  }
+  virtual void ReleaseLocal(const std::string& path) {}
+  // The target of a shortcut.
+  virtual bool ShortcutTarget(const std::string& path, std::string& target) { return false; }
 };
 
 // Where gathered items go: slides and settings (slide mode), a list (list

@@ -198,3 +198,96 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
     EXPECT_EQ(boxes.Count(), 1u);
   }
 }
+
+// --- The main window's plays -------------------------------------------------------
+
+#include "appcore/FileKinds.h"
+#include "slideshowui/FullScreenPlay.h"
+
+namespace {
+
+class PlayHost : public slideshow::CGatherHost {
+ public:
+  int FileKind(const std::string&, DWORD*) override { return appcore::FILEKIND_IMAGE; }
+  bool ListFolder(const std::string&, std::vector<std::string>&) override { return false; }
+  void ShowMessage(UINT, const std::string&) override {}
+  int SlideshowInterval() override { return 1; }
+  bool MakeLocal(const std::string& path, std::string& local) override {
+    if (path.rfind("vfs:", 0) == 0) return false;  // no local copy to be had
+    local = path;
+    ++held;
+    return true;
+  }
+  void ReleaseLocal(const std::string&) override { --held; }
+  int held = 0;
+};
+
+class TestFrame : public wxFrame, public platform::ui::MessageTarget {
+ public:
+  explicit TestFrame(PlayHost& host)
+      : wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(400, 300)),
+        play(this, GetSafeHwnd(), host) {
+    AttachWindow(this);
+  }
+  LRESULT OnEnd(WPARAM wParam, LPARAM lParam) { return play.OnSlideshowEnd(wParam, lParam); }
+  slideshowui::CFullScreenPlay play;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestFrame, platform::ui::MessageTarget)
+  ON_MESSAGE(WM_SS_PLAYEND, OnEnd)
+END_MESSAGE_MAP()
+
+void PressEscape(wxWindow* w) {
+  wxKeyEvent esc(wxEVT_CHAR_HOOK);
+  esc.m_keyCode = WXK_ESCAPE;
+  esc.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(esc);
+}
+
+}  // namespace
+
+TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
+  PlayHost host;
+  auto* frame = new TestFrame(host);
+  frame->Show();
+  vmbuitest::PumpPending();
+  const fs::path folder = vmbtest::TempDir() / "folder";
+  fs::create_directories(folder);
+  std::vector<slideshow::GatherItem> items;
+  for (int i = 0; i < 2; ++i) {
+    const fs::path p = folder / ("f" + std::to_string(i) + ".jpg");
+    vmbtest::WritePicture(p, vmbtest::MakeQuadrants(320, 240), vmbtest::PictureFormat::Jpeg);
+    items.push_back({p.string(), appcore::FILEKIND_IMAGE, 0});
+  }
+  items.push_back({(folder / "notes.txt").string(), appcore::FILEKIND_OTHER, 0});
+
+  // A player that cannot start leaves no play behind.
+  CSliderData settings;
+  EXPECT_FALSE(frame->play.StartFullScreenPlay(CSliderArray{}, nullptr, settings, true));
+  EXPECT_FALSE(frame->play.IsSlideshowPlaying());
+  // A file without a local copy is not played.
+  frame->play.PlaySingleFile("vfs:/camera/clip.mp4", true);
+  EXPECT_FALSE(frame->play.IsSlideshowPlaying());
+
+  frame->play.PlayFolderSlideshow(items, true);
+  EXPECT_TRUE(frame->play.IsSlideshowPlaying());
+  EXPECT_EQ(host.held, 2);  // the two pictures' local copies, kept while it plays
+  frame->play.PlayFolderSlideshow(items, true);  // nothing while one plays
+  EXPECT_EQ(host.held, 2);
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  PressEscape(player);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
+  EXPECT_EQ(host.held, 0);
+  EXPECT_EQ(wxWindow::FindFocus(), frame);
+
+  // A sound file plays as the narration of a picture, and is let go at the end.
+  frame->play.PlayAudioFile((folder / "voice.wav").string(), items[0].path, true);
+  EXPECT_TRUE(frame->play.IsSlideshowPlaying());
+  EXPECT_EQ(host.held, 1);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  PressEscape(player);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
+  EXPECT_EQ(host.held, 0);
+  frame->Destroy();
+}
