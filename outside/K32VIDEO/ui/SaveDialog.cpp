@@ -1,6 +1,6 @@
 // The save dialog of a video file: the toolkit's file dialog with one
-// filter for each offered format; the chosen format's extension is put on
-// a name that lacks it.
+// filter for each offered format that can hold what the save record asks
+// for; the chosen format's extension is put on a name that lacks it.
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -20,6 +20,8 @@ extern "C" int kVideoGetSaveFileName(HWND /*owner*/, KVIDEOSAVEDLG* dialog) {
   for (int i = 0; i < kVideoGetFileFmtNum(); ++i) {
     KVIDEOFORMATINFO f;
     if (!kVideoGetFormatInfo(i, &f) || !(dialog->dwFormatMask & f.dwFormatBit)) continue;
+    // A file of pictures is offered only in the formats that hold pictures.
+    if (dialog->pSaveInfo->bVideo && !(f.dwFlags & KVF_VIDEO)) continue;
     if (DWORD(i) == dialog->nFormatIndex) chosen = int(indexes.size());
     indexes.push_back(i);
     const wxString ext = wxString(f.szExt).Lower();

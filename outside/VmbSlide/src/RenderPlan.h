@@ -25,8 +25,8 @@ struct RenderParams {
 };
 
 // The seconds per picture a picture sequence accepts.
-constexpr double kMinSecondsPerPicture = 0.05;
-constexpr double kMaxSecondsPerPicture = 5.0;
+constexpr double kMinSecondsPerPicture = SS_MIN_SECONDS_PER_PICTURE;
+constexpr double kMaxSecondsPerPicture = SS_MAX_SECONDS_PER_PICTURE;
 bool IsValidSecondsPerPicture(double seconds);
 
 // How a format is written.

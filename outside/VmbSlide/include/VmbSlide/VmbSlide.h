@@ -238,6 +238,10 @@ constexpr int SSRENDER_PROGRESS = 2;
 constexpr int SSRENDER_DONE = 4;
 constexpr int SSRENDER_ENDED = 128;
 
+// The seconds per picture a picture sequence accepts (settings byte 448).
+constexpr double SS_MIN_SECONDS_PER_PICTURE = 0.05;
+constexpr double SS_MAX_SECONDS_PER_PICTURE = 5.0;
+
 // The module number of the renderer's reports in the common error record.
 constexpr int VMBSLIDE_ERROR_MODULE = 31;
 BOOL vmbShowSilderDB(void* ownerWindow, CSliderData* settings);

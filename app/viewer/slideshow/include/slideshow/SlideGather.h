@@ -64,7 +64,8 @@ struct GatherTarget {
 struct GatherItem {
   std::string path;
   int kind = 0;
-  DWORD flags = 0;
+  DWORD flags = 0;         // FILEKIND flag bits
+  DWORD browserFlags = 0;  // the browser item's own flags
 };
 
 // What the main window shows when gathering starts.

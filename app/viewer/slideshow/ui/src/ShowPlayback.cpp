@@ -3,6 +3,7 @@
 #include <wx/window.h>
 
 #include <cstring>
+#include <string>
 
 #include "slideshow/OrderPaneModel.h"
 #include "slideshow/VideoFormats.h"
@@ -55,17 +56,20 @@ bool CShowPlayback::OnPlayEnded(WPARAM wParam, LPARAM) {
   return true;
 }
 
-int RenderShow(wxWindow* parent, slideshow::COrderPaneModel& model) {
-  static DWORD s_formatId = slideshow::kDefaultRenderFormatId;
+namespace {
+
+// Asks for the file and renders `slides` with the progress dialog; the
+// format chosen is remembered in `formatId` for the next render.
+int RenderWithDialog(wxWindow* parent, const CSliderArray& slides, CSliderData& settings,
+                     const CSSAudioSectionArray& sections, const std::string& initialName, DWORD& formatId) {
   static DWORD s_mask = 0;
-  if (model.GetSlideCount() == 0) return 0;
-  model.Settings().m_bFitToScreen = 1;
+  settings.m_bFitToScreen = 1;
   if (!s_mask) s_mask = slideshow::GetVideoFormatMask(3, 0x908, 0x220000);
   KVIDEOSAVEINFO save{};
-  slideshow::FillShowSaveSettings(save, s_formatId, s_mask);
+  slideshow::FillShowSaveSettings(save, formatId, s_mask);
   KVIDEOSAVEDLG dialog{};
   dialog.dwFormatMask = s_mask;
-  dialog.pszInitialName = model.PackagePath().c_str();
+  dialog.pszInitialName = initialName.c_str();
   dialog.pSaveInfo = &save;
   dialog.nFormatIndex = save.nFormatIndex;
   dialog.dwStructSize = 88;
@@ -73,15 +77,30 @@ int RenderShow(wxWindow* parent, slideshow::COrderPaneModel& model) {
     kVideoFreeSaveFileInfo(&save);
     return 0;
   }
-  s_formatId = 1u << save.nFormatIndex;
+  formatId = 1u << save.nFormatIndex;
+  CSlideshowRenderDlg progress(slides, settings, sections, save, parent);
+  const int result = int(progress.DoModal());
+  kVideoFreeSaveFileInfo(&save);
+  return result;
+}
+
+}  // namespace
+
+int RenderShow(wxWindow* parent, slideshow::COrderPaneModel& model) {
+  static DWORD s_formatId = slideshow::kDefaultRenderFormatId;
+  if (model.GetSlideCount() == 0) return 0;
   CSliderArray slides;
   CSSAudioSectionArray sections;
   model.BuildSliderArray(slides);
   slideshow::COrderPaneModel::MusicToAudioSections(model.Music(), sections);
-  CSlideshowRenderDlg progress(slides, model.Settings(), sections, save, parent);
-  const int result = int(progress.DoModal());
-  kVideoFreeSaveFileInfo(&save);
-  return result;
+  return RenderWithDialog(parent, slides, model.Settings(), sections, model.PackagePath(), s_formatId);
+}
+
+int RenderSlides(wxWindow* parent, const CSliderArray& slides, CSliderData& settings) {
+  static DWORD s_formatId = slideshow::kDefaultRenderFormatId;
+  if (slides.fnGetSize() == 0) return 0;
+  CSSAudioSectionArray none;
+  return RenderWithDialog(parent, slides, settings, none, {}, s_formatId);
 }
 
 }  // namespace slideshowui

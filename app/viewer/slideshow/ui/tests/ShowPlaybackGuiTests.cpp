@@ -291,3 +291,110 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   EXPECT_EQ(host.held, 0);
   frame->Destroy();
 }
+
+// --- Picture sequence render ---------------------------------------------------------
+
+#include <fstream>
+
+#include "slideshowui/RenderSequenceDlgs.h"
+
+namespace {
+
+std::string g_sequenceOutput;
+int g_chooserCalls = 0;
+
+// In place of the file dialog: the test's file, as an AVI file.
+int ChooseTestFile(KVIDEOSAVEDLG* dialog) {
+  ++g_chooserCalls;
+  EXPECT_EQ(dialog->pSaveInfo->bVideo, 1);
+  EXPECT_EQ(dialog->pSaveInfo->bAudio, 1);
+  std::snprintf(dialog->pSaveInfo->szFileName, sizeof dialog->pSaveInfo->szFileName, "%s", g_sequenceOutput.c_str());
+  dialog->pSaveInfo->nFormatIndex = DWORD(kVideoGetFormatIndex(1));
+  return 1;
+}
+
+std::vector<std::string> BoxTexts(const vmbuitest::MessageBoxRecorder& boxes) {
+  std::vector<std::string> out;
+  for (const auto& b : boxes.Boxes()) out.push_back(b.text);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ShowPlayback, SecondsPerPictureAreCheckedBeforeTheRender) {
+  for (const char* refused : {"0.04", "6", "two"}) {
+    CRenderSettingsDlg dlg(0.1f);
+    vmbuitest::MessageBoxRecorder boxes;
+    vmbuitest::DialogScript script;
+    std::string shown;
+    script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-sequence-seconds").empty()); })
+        .Read(CRenderSettingsDlg::kSeconds, &shown)
+        .Set(CRenderSettingsDlg::kSeconds, refused).Press(IDOK)
+        .Do([&](wxDialog*) { EXPECT_EQ(boxes.Count(), 1u) << refused; })  // still open
+        .Set(CRenderSettingsDlg::kSeconds, "2.5")
+        .Press(IDOK);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+    EXPECT_EQ(shown, "0.1");
+    EXPECT_FLOAT_EQ(dlg.Seconds(), 2.5f);
+  }
+}
+
+TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone) {
+  CRenderProgressDlg::SetSaveNameChooser(&ChooseTestFile);
+  const fs::path folder = vmbtest::TempDir() / "sequence";
+  fs::create_directories(folder);
+  std::vector<slideshow::GatherItem> items;
+  for (int i = 0; i < 3; ++i) {
+    const fs::path p = folder / ("s" + std::to_string(i) + ".jpg");
+    vmbtest::WritePicture(p, vmbtest::MakeGradient(320, 240, 3, i), vmbtest::PictureFormat::Jpeg);
+    items.push_back({p.string(), appcore::FILEKIND_IMAGE, 0, 0});
+  }
+  items.push_back({(folder / "clip.mp4").string(), appcore::FILEKIND_VIDEO, 0, 0});  // not a picture
+  g_sequenceOutput = (folder / "out.avi").string();
+  std::ofstream(g_sequenceOutput) << "old";
+  {
+    CRenderProgressDlg dlg(items, 0.5f, folder.string());
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDOK);  // go on without the video
+    vmbuitest::DialogScript script;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDOK);
+    EXPECT_EQ(dlg.Slides().fnGetSize(), 3);
+    const auto texts = BoxTexts(boxes);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("may not show"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "The video file was created.");
+    EXPECT_GT(fs::file_size(g_sequenceOutput), 1000u);
+  }
+  // One RAW picture: answering OK renders nothing, and no file is asked for.
+  g_chooserCalls = 0;
+  {
+    CRenderProgressDlg dlg({{(folder / "s0.jpg").string(), appcore::FILEKIND_IMAGE, appcore::FILEKIND_F_RAW, 0}},
+                           0.5f, folder.string());
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDOK);
+    vmbuitest::DialogScript script;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(g_chooserCalls, 0);
+  }
+  // Cancelled while it renders: the file stays as it was, and the cancel is said.
+  std::ofstream(g_sequenceOutput, std::ios::trunc) << "old";
+  {
+    std::vector<slideshow::GatherItem> many;
+    for (int i = 0; i < 60; ++i) many.push_back(items[size_t(i % 3)]);
+    CRenderProgressDlg dlg(many, 5.0f, folder.string());
+    vmbuitest::MessageBoxRecorder boxes;
+    vmbuitest::DialogScript script;
+    script.Press(IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDCANCEL);
+    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"The operation was cancelled."});
+    std::ifstream in(g_sequenceOutput);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "old");
+  }
+  int leftovers = 0;
+  for (const auto& e : fs::directory_iterator(folder)) leftovers += e.path().extension() == ".vmbtmp";
+  EXPECT_EQ(leftovers, 0);
+  CRenderProgressDlg::SetSaveNameChooser(nullptr);
+}

@@ -48,5 +48,8 @@ class CShowPlayback {
 // written, IDCANCEL when the render was cancelled or failed (a failure is
 // shown), 0 when no file was chosen or the render could not start.
 int RenderShow(wxWindow* parent, slideshow::COrderPaneModel& model);
+// The same for slides gathered from the browser (GatherSlideshowItems),
+// without music.
+int RenderSlides(wxWindow* parent, const CSliderArray& slides, CSliderData& settings);
 
 }  // namespace slideshowui
