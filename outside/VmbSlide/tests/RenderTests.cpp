@@ -388,3 +388,46 @@ TEST(SlideRender, AbortAndFailureLeaveNoFileAndSaySo) {
   vmbSSRenderEnd(render);
   EXPECT_FALSE(fs::exists(folder / "no"));
 }
+
+TEST(SlideRender, VideoSlidesAndNarrationsLastTheirOwnLength) {
+  ASSERT_TRUE(kVideoInit());
+  if (RunCommand("command -v ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path folder = vmbtest::TempDir() / "render-media";
+  fs::create_directories(folder);
+  const fs::path clip = folder / "clip.mp4";
+  RunCommand("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 2 -pix_fmt yuv420p '" +
+             clip.string() + "'");
+  ASSERT_TRUE(fs::exists(clip));
+  WriteTone(folder / "voice.wav", 1.5, 330);
+  const fs::path picture = folder / "p.jpg";
+  vmbtest::WritePicture(picture, vmbtest::MakeQuadrants(200, 150), vmbtest::PictureFormat::Jpeg);
+
+  Show show;
+  show.slides.fnAdd(Slide(picture.string(), SLIDE_KIND_PICTURE, 1));
+  show.slides.fnAdd(Slide(clip.string(), SLIDE_KIND_VIDEO));  // 2 s, its own length
+  CSliderItem talk = Slide(picture.string(), SLIDE_KIND_PICTURE, -3);
+  talk.m_bNarration = 1;
+  talk.m_nNarrationSource = 1;
+  std::snprintf(talk.m_szNarration, sizeof talk.m_szNarration, "%s", (folder / "voice.wav").c_str());
+  show.slides.fnAdd(talk);  // 1.5 s, its narration's length
+  KVIDEOSAVEINFO save = SaveInfo("MP4", 320, 240);
+  const fs::path output = folder / "media.mp4";
+  HSSRENDER render = nullptr;
+  ASSERT_TRUE(vmbSSRenderInit(&render, -1, 15, 1, 0, 10, 6, &save));
+  Waiter waiter;
+  SSRenderProgress progress = waiter.Record();
+  ASSERT_TRUE(vmbSSRender(render, output.c_str(), &show.slides, &show.settings, &show.sections, &progress, nullptr));
+  EXPECT_EQ(waiter.Wait(), SSRENDER_DONE);
+  vmbSSRenderEnd(render);
+  const std::string probe =
+      RunCommand("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + output.string() + "'");
+  ASSERT_FALSE(probe.empty());
+  EXPECT_NEAR(std::stod(probe), 4.5, 0.15) << probe;
+  // The video's own pictures are in the file: its frames differ from each other.
+  const std::string a = RunCommand("ffmpeg -nostdin -v error -ss 1.3 -i '" + output.string() +
+                                   "' -frames:v 1 -f rawvideo -pix_fmt gray - | md5sum");
+  const std::string b = RunCommand("ffmpeg -nostdin -v error -ss 2.6 -i '" + output.string() +
+                                   "' -frames:v 1 -f rawvideo -pix_fmt gray - | md5sum");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + output.string() + "' -f null - 2>&1"), "");
+}
