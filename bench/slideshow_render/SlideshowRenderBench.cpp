@@ -126,14 +126,36 @@ int main(int argc, char** argv) {
   const vmbbench::Alternated t = vmbbench::Alternate(
       rounds, [&] { oursOk = RenderOurs(slides, settings, ours) && oursOk; },
       [&] {
-        peerOk = vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
-                                       (folder / "frames.txt").string(), "-vf", "fps=25", "-frames:v",
-                                       std::to_string(count * seconds * 25), "-pix_fmt", "yuv420p", "-c:v",
-                                       "libx264", "-preset", "veryfast", "-crf", "21", "-g", "250", peer.string()}) &&
+        peerOk = vmbbench::RunProgram({"ffmpeg",
+                                       "-nostdin",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "concat",
+                                       "-safe",
+                                       "0",
+                                       "-i",
+                                       (folder / "frames.txt").string(),
+                                       "-vf",
+                                       "fps=25",
+                                       "-frames:v",
+                                       std::to_string(count * seconds * 25),
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       "-c:v",
+                                       "libx264",
+                                       "-preset",
+                                       "veryfast",
+                                       "-crf",
+                                       "21",
+                                       "-g",
+                                       "250",
+                                       peer.string()}) &&
                  peerOk;
       });
-  std::printf("\n%d slides of %dx%d, %d s each, to 1280x720 H.264 at 25 frames a second (%d frames)\n", count,
-              kWidth, kHeight, seconds, count * seconds * 25);
+  std::printf("\n%d slides of %dx%d, %d s each, to 1280x720 H.264 at 25 frames a second (%d frames)\n", count, kWidth,
+              kHeight, seconds, count * seconds * 25);
   std::printf("  ours (from the 12-megapixel JPEG files)  %s%8.2f s (median of %d)\n", oursOk ? "" : "FAILED ",
               t.MedianA(), rounds);
   std::printf("  ffmpeg (from frames already at 1280x720) %s%8.2f s\n", peerOk ? "" : "FAILED ", t.MedianB());

@@ -112,8 +112,8 @@ bool MixSoundInto(const std::string& path, double start, double length, double f
       const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
       chunk.resize(size_t(std::max(room, 0) * channels));
       uint8_t* out = reinterpret_cast<uint8_t*>(chunk.data());
-      const int got = swr_convert(swr.get(), &out, room, const_cast<const uint8_t**>(frame->extended_data),
-                                  frame->nb_samples);
+      const int got =
+          swr_convert(swr.get(), &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
       if (got > 0) add(got);
       av_frame_unref(frame.get());
     }

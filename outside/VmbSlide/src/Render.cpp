@@ -286,8 +286,10 @@ std::vector<float> MusicGain(const RenderPlan& plan, int64_t samples) {
     const int64_t a = std::llround(from * plan.sampleRate), b = std::llround(to * plan.sampleRate);
     for (int64_t i = std::max<int64_t>(a - ramp, 0); i < std::min(b + ramp, samples); ++i) {
       float g = 0.0f;
-      if (i < a) g = float(a - i) / float(ramp);
-      else if (i >= b) g = float(i - b) / float(ramp);
+      if (i < a)
+        g = float(a - i) / float(ramp);
+      else if (i >= b)
+        g = float(i - b) / float(ramp);
       gain[size_t(i)] = std::min(gain[size_t(i)], g);
     }
   }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <numeric>
 
-
 namespace vmbslide {
 namespace {
 
@@ -49,8 +48,7 @@ double SlideSeconds(const CSliderItem& item, const CSliderData& settings, const 
 }
 
 bool IsValidSecondsPerPicture(double seconds) {
-  return std::isfinite(seconds) && seconds >= kMinSecondsPerPicture - 1e-9 &&
-         seconds <= kMaxSecondsPerPicture + 1e-9;
+  return std::isfinite(seconds) && seconds >= kMinSecondsPerPicture - 1e-9 && seconds <= kMaxSecondsPerPicture + 1e-9;
 }
 
 const WriterInfo* WriterForExtension(const char* ext) {
@@ -129,8 +127,7 @@ bool MakeRenderPlan(const RenderParams& params, const KVIDEOSAVEINFO& save, cons
     const double seconds = sequence ? settings.m_dSecondsPerPicture : SlideSeconds(item, settings, mediaLength);
     s.frames = std::max<int64_t>(1, std::llround(seconds * fps));
     s.firstFrame = frame;
-    if (!plan.slides.empty())
-      s.fadeFrames = std::min({fadeWanted, s.frames / 2, plan.slides.back().frames / 2});
+    if (!plan.slides.empty()) s.fadeFrames = std::min({fadeWanted, s.frames / 2, plan.slides.back().frames / 2});
     frame += s.frames;
     plan.slides.push_back(std::move(s));
   }

@@ -16,12 +16,12 @@ namespace vmbslide {
 
 // The numbers given to vmbSSRenderInit.
 struct RenderParams {
-  int frameRate = -1;       // frames a second; <= 0: the save record's rate
-  int maxFadeTenths = 15;   // longest cross-fade in tenths of a second; 0: cuts only
-  int sound = 1;            // 1: slides keep their own times, music and narration; 0: a picture sequence
+  int frameRate = -1;      // frames a second; <= 0: the save record's rate
+  int maxFadeTenths = 15;  // longest cross-fade in tenths of a second; 0: cuts only
+  int sound = 1;           // 1: slides keep their own times, music and narration; 0: a picture sequence
   int reserved = 0;
-  int keySeconds = 10;      // a key frame at least this often
-  int quality = 6;          // 1 (smallest file) to 10 (best pictures)
+  int keySeconds = 10;  // a key frame at least this often
+  int quality = 6;      // 1 (smallest file) to 10 (best pictures)
 };
 
 // The seconds per picture a picture sequence accepts.
@@ -31,32 +31,32 @@ bool IsValidSecondsPerPicture(double seconds);
 
 // How a format is written.
 struct WriterInfo {
-  const char* ext;            // the format's main extension
-  const char* muxer;          // FFmpeg's output format name
-  const char* videoCodecs;    // encoder names, the first one present wins (',' separated)
-  const char* audioCodecs;    // empty: the format carries no sound
-  bool mpegRates;             // only the MPEG-1/2 frame rates are allowed
+  const char* ext;          // the format's main extension
+  const char* muxer;        // FFmpeg's output format name
+  const char* videoCodecs;  // encoder names, the first one present wins (',' separated)
+  const char* audioCodecs;  // empty: the format carries no sound
+  bool mpegRates;           // only the MPEG-1/2 frame rates are allowed
 };
 // The writer of the format whose main extension is `ext`; null when there is none.
 const WriterInfo* WriterForExtension(const char* ext);
 
 struct PlannedSlide {
-  int index = 0;              // in the slide array
+  int index = 0;  // in the slide array
   int kind = SLIDE_KIND_PICTURE;
   int rotation = 0;
   std::string path;
   int64_t firstFrame = 0;
   int64_t frames = 0;
-  int64_t fadeFrames = 0;     // frames at its start blended from the slide before
+  int64_t fadeFrames = 0;  // frames at its start blended from the slide before
 };
 
 // A stretch of one sound file laid into the mix.
 struct PlannedSound {
   std::string path;
-  double start = 0;           // seconds from the start of the show
-  double length = 0;          // seconds of it that play (the file's own length at most)
-  double fadeOut = 0;         // seconds faded out before `start + length`
-  bool music = false;         // music is silenced over muted slides
+  double start = 0;    // seconds from the start of the show
+  double length = 0;   // seconds of it that play (the file's own length at most)
+  double fadeOut = 0;  // seconds faded out before `start + length`
+  bool music = false;  // music is silenced over muted slides
 };
 
 struct RenderPlan {
@@ -66,7 +66,7 @@ struct RenderPlan {
   int quality = 6;
   bool sound = false;
   int sampleRate = 44100, channels = 2, audioKbps = 192;
-  uint32_t background = 0;        // 0x00BBGGRR
+  uint32_t background = 0;  // 0x00BBGGRR
   const WriterInfo* writer = nullptr;
   std::string formatExt;
   std::vector<PlannedSlide> slides;

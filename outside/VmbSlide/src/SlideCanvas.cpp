@@ -62,7 +62,8 @@ void SlideCanvas::Fill(AVFrame* frame, uint32_t colour) {
   for (int p = 0; p < 3; ++p) {
     const int h = p == 0 ? frame->height : (frame->height + 1) / 2;
     const int w = p == 0 ? frame->width : (frame->width + 1) / 2;
-    for (int y = 0; y < h; ++y) std::memset(frame->data[p] + size_t(y) * size_t(frame->linesize[p]), values[p], size_t(w));
+    for (int y = 0; y < h; ++y)
+      std::memset(frame->data[p] + size_t(y) * size_t(frame->linesize[p]), values[p], size_t(w));
   }
 }
 
@@ -76,8 +77,8 @@ bool SlideCanvas::Fit(const uint8_t* const data[4], const int lines[4], int form
   const int h = std::clamp(int(std::lround(height * scale)) & ~3, 4, frame->height & ~3);
   const int x = ((frame->width - w) / 2) & ~1;
   const int y = ((frame->height - h) / 2) & ~1;
-  m_sws = sws_getCachedContext(m_sws, width, height, AVPixelFormat(format), w, h, AV_PIX_FMT_YUV420P,
-                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+  m_sws = sws_getCachedContext(m_sws, width, height, AVPixelFormat(format), w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr);
   if (!m_sws) return false;
   uint8_t* const target[4] = {frame->data[0] + size_t(y) * size_t(frame->linesize[0]) + size_t(x),
                               frame->data[1] + size_t(y / 2) * size_t(frame->linesize[1]) + size_t(x / 2),
@@ -108,10 +109,14 @@ bool SlideCanvas::PaintPicture(const std::string& path, int rotation, AVFrame* f
   BYTE* pixels = nullptr;
   bool painted = false;
   AVPixelFormat format = AV_PIX_FMT_NONE;
-  if (result.dwImageType == IMGTYPE_RGB24) format = AV_PIX_FMT_RGB24;
-  else if (result.dwImageType == IMGTYPE_RGBA32) format = AV_PIX_FMT_RGBA;
-  else if (result.dwImageType == IMGTYPE_GREY8) format = AV_PIX_FMT_GRAY8;
-  if (format != AV_PIX_FMT_NONE && buf32GetWHU(buffer, &w, &h, &bpp) && buf32Lock(buffer, BUF32_LOCK_READ, &pixels) && pixels) {
+  if (result.dwImageType == IMGTYPE_RGB24)
+    format = AV_PIX_FMT_RGB24;
+  else if (result.dwImageType == IMGTYPE_RGBA32)
+    format = AV_PIX_FMT_RGBA;
+  else if (result.dwImageType == IMGTYPE_GREY8)
+    format = AV_PIX_FMT_GRAY8;
+  if (format != AV_PIX_FMT_NONE && buf32GetWHU(buffer, &w, &h, &bpp) && buf32Lock(buffer, BUF32_LOCK_READ, &pixels) &&
+      pixels) {
     std::vector<uint8_t> turned;
     const uint8_t* src = pixels;
     if (rotation & 3) {

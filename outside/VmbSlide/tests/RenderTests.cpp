@@ -73,9 +73,9 @@ TEST(RenderPlan, ShowTimesFadesAndRates) {
   talk.m_bNarration = 1;
   talk.m_nNarrationSource = 1;
   std::snprintf(talk.m_szNarration, sizeof talk.m_szNarration, "talk.wav");
-  slides.fnAdd(talk);                                   // as long as its narration
-  slides.fnAdd(Slide("clip.mp4", SLIDE_KIND_VIDEO));    // as long as the video
-  slides.fnAdd(Slide("gone.mp4", SLIDE_KIND_VIDEO));    // unreadable: the interval
+  slides.fnAdd(talk);                                 // as long as its narration
+  slides.fnAdd(Slide("clip.mp4", SLIDE_KIND_VIDEO));  // as long as the video
+  slides.fnAdd(Slide("gone.mp4", SLIDE_KIND_VIDEO));  // unreadable: the interval
 
   RenderPlan plan;
   std::string error;
@@ -97,7 +97,7 @@ TEST(RenderPlan, ShowTimesFadesAndRates) {
   EXPECT_EQ(plan.slides[0].fadeFrames, 0);
   EXPECT_EQ(plan.slides[1].fadeFrames, 25);  // one second
   EXPECT_TRUE(plan.sound);
-  ASSERT_EQ(plan.sounds.size(), 2u);        // the narration and the video's sound
+  ASSERT_EQ(plan.sounds.size(), 2u);  // the narration and the video's sound
   EXPECT_EQ(plan.sounds[0].path, "talk.wav");
   EXPECT_DOUBLE_EQ(plan.sounds[0].start, 7.0);
 
@@ -132,8 +132,8 @@ TEST(RenderPlan, PictureSequenceSecondsAreBounded) {
     double seconds;
     bool accepted;
     int64_t frames;  // at 25 frames a second
-  } cases[] = {{0.04, false, 0}, {0.05, true, 1}, {0.1, true, 3}, {2.5, true, 63}, {5.0, true, 125},
-               {6.0, false, 0},  {-1, false, 0},  {NAN, false, 0}};
+  } cases[] = {{0.04, false, 0}, {0.05, true, 1}, {0.1, true, 3}, {2.5, true, 63},
+               {5.0, true, 125}, {6.0, false, 0}, {-1, false, 0}, {NAN, false, 0}};
   for (const auto& c : cases) {
     CSliderData settings;
     settings.m_dSecondsPerPicture = c.seconds;
@@ -160,9 +160,9 @@ TEST(RenderPlan, MusicCoversItsSlidesAndFadesWhereItIsCut) {
   for (int i = 0; i < 6; ++i) slides.fnAdd(Slide("p.jpg"));
   CSSAudioSectionArray sections;
   auto* section = new CSSAudioSection;
-  section->AddMusic("song1.mp3");   // 3 s
-  section->AddMusic("missing.mp3"); // skipped
-  section->AddMusic("song2.mp3");   // cut at the end of slide 4
+  section->AddMusic("song1.mp3");    // 3 s
+  section->AddMusic("missing.mp3");  // skipped
+  section->AddMusic("song2.mp3");    // cut at the end of slide 4
   for (int s = 1; s <= 4; ++s) {
     auto* d = new CBgSlideData;
     d->Init(s, s == 3);
@@ -172,7 +172,8 @@ TEST(RenderPlan, MusicCoversItsSlidesAndFadesWhereItIsCut) {
   RenderPlan plan;
   std::string error;
   const KVIDEOSAVEINFO save = SaveInfo("MP4");
-  ASSERT_TRUE(MakeRenderPlan(RenderParams{}, save, FormatOf(save), slides, settings, &sections, FakeLength, plan, error));
+  ASSERT_TRUE(
+      MakeRenderPlan(RenderParams{}, save, FormatOf(save), slides, settings, &sections, FakeLength, plan, error));
   ASSERT_EQ(plan.sounds.size(), 2u);
   EXPECT_EQ(plan.sounds[0].path, "song1.mp3");
   EXPECT_DOUBLE_EQ(plan.sounds[0].start, 2.0);
@@ -195,8 +196,8 @@ TEST(RenderPlan, RefusesWhatCannotBeWritten) {
   RenderPlan plan;
   std::string error;
   KVIDEOSAVEINFO save = SaveInfo("MP4");
-  EXPECT_FALSE(MakeRenderPlan(RenderParams{}, save, FormatOf(save), CSliderArray{}, settings, nullptr, FakeLength, plan,
-                              error));
+  EXPECT_FALSE(
+      MakeRenderPlan(RenderParams{}, save, FormatOf(save), CSliderArray{}, settings, nullptr, FakeLength, plan, error));
   KVIDEOSAVEINFO odd = save;
   odd.nWidth = 321;
   EXPECT_FALSE(MakeRenderPlan(RenderParams{}, odd, FormatOf(odd), slides, settings, nullptr, FakeLength, plan, error));
@@ -333,8 +334,10 @@ TEST(SlideRender, ShowWithMusicToMpeg4AndMpeg2) {
     vmbSSRenderEnd(render);
     EXPECT_GT(waiter.progressCalls, 10);
     ASSERT_TRUE(fs::exists(output));
-    const std::string probe = RunCommand("ffprobe -v error -show_entries stream=codec_type,width,height -show_entries "
-                                  "format=duration -of default=nw=1 '" + output.string() + "'");
+    const std::string probe = RunCommand(
+        "ffprobe -v error -show_entries stream=codec_type,width,height -show_entries "
+        "format=duration -of default=nw=1 '" +
+        output.string() + "'");
     EXPECT_NE(probe.find("width=480"), std::string::npos) << probe;
     EXPECT_NE(probe.find("height=270"), std::string::npos) << probe;
     EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
@@ -345,8 +348,7 @@ TEST(SlideRender, ShowWithMusicToMpeg4AndMpeg2) {
   }
   // Nothing but the shows and their sources is left in the folder.
   for (const auto& e : fs::directory_iterator(folder))
-    EXPECT_TRUE(e.path().extension() == ".jpg" || e.path().extension() == ".wav" ||
-                e.path().stem() == "show")
+    EXPECT_TRUE(e.path().extension() == ".jpg" || e.path().extension() == ".wav" || e.path().stem() == "show")
         << e.path();
 }
 
@@ -370,7 +372,8 @@ TEST(SlideRender, AbortAndFailureLeaveNoFileAndSaySo) {
   EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), C32_ERR_CANCELLED);
   vmbSSRenderEnd(render);
   int files = 0;
-  for (const auto& e : fs::directory_iterator(folder)) files += e.path().extension() == ".avi" || e.path().extension() == ".vmbtmp";
+  for (const auto& e : fs::directory_iterator(folder))
+    files += e.path().extension() == ".avi" || e.path().extension() == ".vmbtmp";
   EXPECT_EQ(files, 1);
   std::ifstream in(output);
   std::string content;
@@ -380,8 +383,8 @@ TEST(SlideRender, AbortAndFailureLeaveNoFileAndSaySo) {
   // A folder that does not exist: the render cannot start, and says why.
   ASSERT_TRUE(vmbSSRenderInit(&render, -1, 15, 1, 0, 10, 6, &save));
   c32ResetDLLErrInfo();
-  EXPECT_FALSE(vmbSSRender(render, (folder / "no" / "show.avi").c_str(), &show.slides, &show.settings,
-                           &show.sections, &progress, nullptr));
+  EXPECT_FALSE(vmbSSRender(render, (folder / "no" / "show.avi").c_str(), &show.slides, &show.settings, &show.sections,
+                           &progress, nullptr));
   char text[300] = {};
   EXPECT_NE(c32GetDLLErrorInfo(text, sizeof text, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_NE(std::string(text).find("show.avi"), std::string::npos) << text;

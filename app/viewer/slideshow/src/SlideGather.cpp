@@ -77,8 +77,10 @@ int GatherFromPackage(CGatherHost& host, UINT mask, const std::string& package, 
     DWORD flags = 0;
     if (!InMask(host.FileKind(item.m_szPath, &flags), mask)) continue;
     if (target.TestMode()) return 1;
-    if (target.slides) target.slides->fnAdd(item);
-    else target.list->push_back(item.m_szPath);
+    if (target.slides)
+      target.slides->fnAdd(item);
+    else
+      target.list->push_back(item.m_szPath);
     ++count;
   }
   if (count != slides.fnGetSize()) host.ShowMessage(message, {});

@@ -141,8 +141,7 @@ class CSSPlayerFrame : public wxFrame {
     const wxColour bg = Background();
     canvas.SetRGB(wxRect(size), bg.Red(), bg.Green(), bg.Blue());
     wxImage picture;
-    if (item.m_nKind == SLIDE_KIND_PICTURE && picture.LoadFile(wxString::FromUTF8(item.m_szPath)) &&
-        picture.IsOk()) {
+    if (item.m_nKind == SLIDE_KIND_PICTURE && picture.LoadFile(wxString::FromUTF8(item.m_szPath)) && picture.IsOk()) {
       switch (item.m_nRotation & 3) {
         case 1: picture = picture.Rotate90(false); break;
         case 2: picture = picture.Rotate90(true); break;
@@ -235,8 +234,10 @@ class CSSPlayerFrame : public wxFrame {
     if (m_shown.IsOk()) dc.DrawBitmap(m_shown, 0, 0);
     const CSliderItem* item = m_index < int(m_slides.size()) ? &m_slides[size_t(m_index)] : nullptr;
     wxString text;
-    if (item && m_settings.m_bShowCaption && item->m_szCaption[0]) text = wxString::FromUTF8(item->m_szCaption);
-    else if (item && m_settings.m_bShowFileName) text = wxFileName(wxString::FromUTF8(item->m_szPath)).GetFullName();
+    if (item && m_settings.m_bShowCaption && item->m_szCaption[0])
+      text = wxString::FromUTF8(item->m_szCaption);
+    else if (item && m_settings.m_bShowFileName)
+      text = wxFileName(wxString::FromUTF8(item->m_szPath)).GetFullName();
     if (!text.empty()) {
       dc.SetFont(GetFont().Scaled(1.5f));
       const wxSize extent = dc.GetTextExtent(text);
@@ -271,8 +272,13 @@ class CSSPlayerFrame : public wxFrame {
   void OnKey(wxKeyEvent& e) {
     switch (e.GetKeyCode()) {
       case WXK_ESCAPE: Finish(); break;
-      case WXK_RIGHT: case WXK_SPACE: case WXK_PAGEDOWN: case WXK_DOWN: Step(+1); break;
-      case WXK_LEFT: case WXK_PAGEUP: case WXK_UP: Step(-1); break;
+      case WXK_RIGHT:
+      case WXK_SPACE:
+      case WXK_PAGEDOWN:
+      case WXK_DOWN: Step(+1); break;
+      case WXK_LEFT:
+      case WXK_PAGEUP:
+      case WXK_UP: Step(-1); break;
       default: e.Skip();
     }
   }
@@ -280,8 +286,10 @@ class CSSPlayerFrame : public wxFrame {
   void OnClose(wxCloseEvent& e) {
     // Closed from outside: the show ends; the window goes with the handle.
     Finish();
-    if (e.CanVeto()) e.Veto();
-    else e.Skip();
+    if (e.CanVeto())
+      e.Veto();
+    else
+      e.Skip();
   }
 
   void LetScreenSaverGo() {

@@ -70,9 +70,9 @@ struct GatherItem {
 
 // What the main window shows when gathering starts.
 struct GatherSource {
-  bool treeActive = false;      // the folder tree is the active pane
-  bool treeNamesFolder = false; // and names a folder
-  std::string treeFolder;       // its local path ("" when none can be had)
+  bool treeActive = false;            // the folder tree is the active pane
+  bool treeNamesFolder = false;       // and names a folder
+  std::string treeFolder;             // its local path ("" when none can be had)
   std::vector<GatherItem> selection;  // the browser's selected items, any kind
 };
 

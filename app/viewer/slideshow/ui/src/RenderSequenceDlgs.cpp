@@ -71,8 +71,8 @@ void CRenderSettingsDlg::OnOK() {
 
 // --- Progress ---------------------------------------------------------------------
 
-CRenderProgressDlg::CRenderProgressDlg(std::vector<slideshow::GatherItem> selection, float seconds,
-                                       std::string folder, wxWindow* parent)
+CRenderProgressDlg::CRenderProgressDlg(std::vector<slideshow::GatherItem> selection, float seconds, std::string folder,
+                                       wxWindow* parent)
     : CDialog(IDD, parent), m_selection(std::move(selection)), m_fSeconds(seconds), m_strFolder(std::move(folder)) {}
 
 CRenderProgressDlg::~CRenderProgressDlg() {
@@ -219,12 +219,8 @@ void CRenderProgressDlg::OnCancel() {
 
 LRESULT CRenderProgressDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case kMsgStart:
-      OnShowWindow();
-      return 0;
-    case kMsgProgress:
-      SetProgress(int(wParam));
-      return 0;
+    case kMsgStart: OnShowWindow(); return 0;
+    case kMsgProgress: SetProgress(int(wParam)); return 0;
     case kMsgDone: {
       // The finished video replaces the chosen file whole: copied beside it
       // under a temporary name, then renamed over it.
@@ -257,8 +253,7 @@ LRESULT CRenderProgressDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       c32ResetDLLErrInfo();
       Finish(IDCANCEL);
       return 0;
-    default:
-      return CDialog::WindowProc(msg, wParam, lParam);
+    default: return CDialog::WindowProc(msg, wParam, lParam);
   }
 }
 

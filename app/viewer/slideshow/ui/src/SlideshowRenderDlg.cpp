@@ -8,8 +8,7 @@
 #include "platform/ui/Messages.h"
 
 CSlideshowRenderDlg::CSlideshowRenderDlg(const CSliderArray& slides, const CSliderData& settings,
-                                         const CSSAudioSectionArray& sections, KVIDEOSAVEINFO& save,
-                                         wxWindow* parent)
+                                         const CSSAudioSectionArray& sections, KVIDEOSAVEINFO& save, wxWindow* parent)
     : CDialog(IDD, parent), m_slides(slides), m_settings(settings), m_sections(sections), m_save(save) {}
 
 CSlideshowRenderDlg::~CSlideshowRenderDlg() {
@@ -28,9 +27,12 @@ BOOL CSlideshowRenderDlg::OnInitDialog() {
 int CSlideshowRenderDlg::RenderProgressCallback(int type, int value, int, void* data) {
   // The render's own thread: only messages cross to the dialog.
   const HWND dialog = static_cast<HWND>(data);
-  if (type == SSRENDER_PROGRESS) ::PostMessage(dialog, kMsgProgress, WPARAM(value), 0);
-  else if (type == SSRENDER_DONE) ::PostMessage(dialog, kMsgDone, 0, 0);
-  else if (type == SSRENDER_ENDED) ::PostMessage(dialog, kMsgEnded, 0, 0);
+  if (type == SSRENDER_PROGRESS)
+    ::PostMessage(dialog, kMsgProgress, WPARAM(value), 0);
+  else if (type == SSRENDER_DONE)
+    ::PostMessage(dialog, kMsgDone, 0, 0);
+  else if (type == SSRENDER_ENDED)
+    ::PostMessage(dialog, kMsgEnded, 0, 0);
   return 1;
 }
 
@@ -42,8 +44,7 @@ void CSlideshowRenderDlg::OnRenderStart() {
     return;
   }
   SSRenderProgress progress{0, &RenderProgressCallback, GetSafeHwnd(), 0, 100};
-  if (!vmbSSRender(m_render, m_save.szFileName, &m_slides, &m_settings, &m_sections, &progress, nullptr))
-    EndRender(0);
+  if (!vmbSSRender(m_render, m_save.szFileName, &m_slides, &m_settings, &m_sections, &progress, nullptr)) EndRender(0);
 }
 
 void CSlideshowRenderDlg::EndRender(int result) {
@@ -57,8 +58,8 @@ void CSlideshowRenderDlg::EndRender(int result) {
   char text[512] = {};
   const int code = c32GetDLLErrorInfo(text, sizeof text, nullptr, nullptr, nullptr, nullptr);
   if (result != IDOK && !m_bCancelled && c32IsReportableError(code))
-    MessageBox(GetSafeHwnd(), text[0] ? text : "The video file could not be written.",
-               GetTitle().utf8_string().c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(GetSafeHwnd(), text[0] ? text : "The video file could not be written.", GetTitle().utf8_string().c_str(),
+               MB_OK | MB_ICONEXCLAMATION);
   c32ResetDLLErrInfo();
   EndDialog(result);
 }
@@ -66,28 +67,23 @@ void CSlideshowRenderDlg::EndRender(int result) {
 void CSlideshowRenderDlg::OnCancel() {
   if (m_bCancelled) return;
   m_bCancelled = true;
-  if (m_render) vmbSSRenderAbort(m_render);  // the render then reports its end
-  else EndRender(IDCANCEL);
+  if (m_render)
+    vmbSSRenderAbort(m_render);  // the render then reports its end
+  else
+    EndRender(IDCANCEL);
 }
 
 LRESULT CSlideshowRenderDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case kMsgStart:
-      OnRenderStart();
-      return 0;
+    case kMsgStart: OnRenderStart(); return 0;
     case kMsgProgress:
       if (!m_bCancelled && !m_bEnded) {
         CProgressCtrl(this, kProgress).SetPos(int(wParam));
         SetDlgItemText(kText, wxString::Format("%d%%", int(wParam)).utf8_string().c_str());
       }
       return 0;
-    case kMsgDone:
-      EndRender(IDOK);
-      return 0;
-    case kMsgEnded:
-      EndRender(IDCANCEL);
-      return 0;
-    default:
-      return CDialog::WindowProc(msg, wParam, lParam);
+    case kMsgDone: EndRender(IDOK); return 0;
+    case kMsgEnded: EndRender(IDCANCEL); return 0;
+    default: return CDialog::WindowProc(msg, wParam, lParam);
   }
 }

@@ -44,7 +44,7 @@ class TestPane : public wxPanel, public platform::ui::MessageTarget {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestPane, platform::ui::MessageTarget)
-  ON_MESSAGE(WM_SS_PLAYEND, OnPlayEnded)
+ON_MESSAGE(WM_SS_PLAYEND, OnPlayEnded)
 END_MESSAGE_MAP()
 
 class ShowPlayback : public vmbuitest::UiTest {
@@ -116,7 +116,8 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   wxMilliSleep(300);
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-first").empty());
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show", std::chrono::milliseconds(15000)));
+  ASSERT_TRUE(
+      vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show", std::chrono::milliseconds(15000)));
   EXPECT_EQ(pane->ends, 1);
   EXPECT_FALSE(pane->playback->IsPlaying());
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
@@ -188,6 +189,27 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
     EXPECT_FALSE(fs::exists(output));
   }
   {
+    // Progress that arrives after Cancel no longer moves the bar.
+    fs::remove(output);
+    CSliderArray many;
+    for (int i = 0; i < 40; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
+    KVIDEOSAVEINFO record = save();
+    CSlideshowRenderDlg dlg(many, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    script.Do([&](wxDialog* d) {
+      ASSERT_TRUE(vmbuitest::PumpUntil(
+          [&] { return vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue() > 0; },
+          "some progress"));
+      dlg.OnCancel();
+      const int before = vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue();
+      ::SendMessage(dlg.GetSafeHwnd(), CSlideshowRenderDlg::kMsgProgress, 99, 0);
+      EXPECT_EQ(vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue(), before);
+      EXPECT_LT(before, 99);
+    });
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDCANCEL);
+    EXPECT_FALSE(fs::exists(output));
+  }
+  {
     // A folder that cannot be written: the dialog ends with 0 and says why.
     KVIDEOSAVEINFO record = save();
     std::snprintf(record.szFileName, sizeof record.szFileName, "%s", (vmbtest::TempDir() / "no" / "x.mp4").c_str());
@@ -234,7 +256,7 @@ class TestFrame : public wxFrame, public platform::ui::MessageTarget {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestFrame, platform::ui::MessageTarget)
-  ON_MESSAGE(WM_SS_PLAYEND, OnEnd)
+ON_MESSAGE(WM_SS_PLAYEND, OnEnd)
 END_MESSAGE_MAP()
 
 void PressEscape(wxWindow* w) {
@@ -271,7 +293,7 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
 
   frame->play.PlayFolderSlideshow(items, true);
   EXPECT_TRUE(frame->play.IsSlideshowPlaying());
-  EXPECT_EQ(host.held, 2);  // the two pictures' local copies, kept while it plays
+  EXPECT_EQ(host.held, 2);                       // the two pictures' local copies, kept while it plays
   frame->play.PlayFolderSlideshow(items, true);  // nothing while one plays
   EXPECT_EQ(host.held, 2);
   wxFrame* player = nullptr;
@@ -329,7 +351,8 @@ TEST_F(ShowPlayback, SecondsPerPictureAreCheckedBeforeTheRender) {
     std::string shown;
     script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-sequence-seconds").empty()); })
         .Read(CRenderSettingsDlg::kSeconds, &shown)
-        .Set(CRenderSettingsDlg::kSeconds, refused).Press(IDOK)
+        .Set(CRenderSettingsDlg::kSeconds, refused)
+        .Press(IDOK)
         .Do([&](wxDialog*) { EXPECT_EQ(boxes.Count(), 1u) << refused; })  // still open
         .Set(CRenderSettingsDlg::kSeconds, "2.5")
         .Press(IDOK);
@@ -368,8 +391,8 @@ TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone
   // One RAW picture: answering OK renders nothing, and no file is asked for.
   g_chooserCalls = 0;
   {
-    CRenderProgressDlg dlg({{(folder / "s0.jpg").string(), appcore::FILEKIND_IMAGE, appcore::FILEKIND_F_RAW, 0}},
-                           0.5f, folder.string());
+    CRenderProgressDlg dlg({{(folder / "s0.jpg").string(), appcore::FILEKIND_IMAGE, appcore::FILEKIND_F_RAW, 0}}, 0.5f,
+                           folder.string());
     vmbuitest::MessageBoxRecorder boxes;
     boxes.QueueAnswer(IDOK);
     vmbuitest::DialogScript script;

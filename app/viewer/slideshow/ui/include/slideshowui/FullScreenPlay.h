@@ -49,7 +49,7 @@ class CFullScreenPlay {
   slideshow::CGatherHost& m_host;
   HSSPLAY m_player = nullptr;
   bool m_bPlaying = false;
-  std::string m_strPlayedPath;  // its local copy is released at the end
+  std::string m_strPlayedPath;              // its local copy is released at the end
   std::vector<std::string> m_folderLocals;  // local copies of a folder's play
 };
 
