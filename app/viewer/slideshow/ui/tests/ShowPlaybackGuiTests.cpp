@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "../../tests/FakeHost.h"
@@ -85,6 +86,27 @@ class ShowPlayback : public vmbuitest::UiTest {
   HINSTANCE previous_ = nullptr;
 };
 
+// Two seconds of silence as a 16-bit mono wave file.
+void WriteSilence(const fs::path& path) {
+  const uint32_t rate = 8000, bytes = rate * 2 * 2;
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  out << std::string(bytes, '\0');
+}
+
 wxFrame* PlayerWindow(wxWindow* besides) {
   for (wxWindow* w : wxTopLevelWindows)
     if (w != besides && w->IsShown() && !wxPendingDelete.Member(w) && w->GetLabel() == "Slideshow")
@@ -99,6 +121,9 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   COrderPaneModel model(host);
   AddSlides(model, 3, 1);
   model.Settings().m_nTransitionSpeed = 5;
+  const fs::path music = vmbtest::TempDir() / "music.wav";
+  WriteSilence(music);
+  model.Music().AddSection(1, 2, {music.string()}, 1, false);
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxDefaultPosition, wxSize(500, 300));
   auto* pane = new TestPane(frame);
   new wxStaticText(pane, wxID_ANY, "The order pane", wxPoint(20, 20));
@@ -311,6 +336,21 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   PressEscape(player);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
   EXPECT_EQ(host.held, 0);
+
+  // A video file plays as a show of one slide, over the whole window.
+  const fs::path clip = folder / "clip.mp4";
+  const std::string make = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=10 -t 3 -pix_fmt yuv420p '" +
+                           clip.string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) == 0) {
+    frame->play.PlaySingleFile(clip.string(), true);
+    EXPECT_TRUE(frame->play.IsSlideshowPlaying());
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+    vmbuitest::PumpUntil([] { return false; }, "the video plays a moment", std::chrono::milliseconds(1200));
+    vmbuitest::SaveScreenshot(player, "slideshow-play-video");
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end of the video",
+                                     std::chrono::milliseconds(10000)));
+    EXPECT_EQ(host.held, 0);
+  }
   frame->Destroy();
 }
 
