@@ -411,7 +411,8 @@ BOOL vmbSSRender(HSSRENDER handle, const char* output, const CSliderArray* slide
     RecordError(kErrFailed, "nothing to render", 4);
     return FALSE;
   }
-  if (job->running || job->worker.joinable()) {
+  if (!job->running && job->worker.joinable()) job->worker.join();  // an earlier render of this handle
+  if (job->running) {
     RecordError(kErrFailed, "the render is already running", 5);
     return FALSE;
   }

@@ -94,7 +94,7 @@ class CSSPlayerFrame : public wxFrame {
   }
 
   // The handle ends: the window goes (later, when the toolkit deletes it).
-  void Close() {
+  void EndPlay() {
     m_owner = nullptr;
     m_finished = true;
     m_timer.Stop();
@@ -385,6 +385,6 @@ BOOL vmbSSPlayAction(HSSPLAY handle, int command, int /*arg1*/, int /*arg2*/) {
 void vmbSSPlayEnd(HSSPLAY handle) {
   auto* player = static_cast<SSPlayer*>(handle);
   if (!player) return;
-  if (CSSPlayerFrame* frame = player->frame) frame->Close();
+  if (CSSPlayerFrame* frame = player->frame) frame->EndPlay();
   delete player;
 }
