@@ -499,3 +499,48 @@ TEST(OrderPaneModel, PackageMusicStaysWithinItsSlides) {
 }
 
 }  // namespace
+
+// --- Offered video formats ---------------------------------------------------------
+
+#include "slideshow/VideoFormats.h"
+
+TEST(VideoFormats, OfferedFormatsFollowTheCapabilityBits) {
+  const auto format = [](DWORD flags, int index) {
+    KVIDEOFORMATINFO f{};
+    f.dwFlags = flags;
+    f.dwFormatBit = 1u << index;
+    return f;
+  };
+  const KVIDEOFORMATINFO formats[] = {
+      format(KVF_READ | KVF_VIDEO, 0),                 // a video format
+      format(KVF_READ | KVF_AUDIO, 1),                 // sound
+      format(KVF_READ | KVF_VIDEO | 0x8, 2),           // video with an excluded bit
+      format(KVF_READ | KVF_AUDIO_COMPRESSED, 3),      // compressed sound
+      format(KVF_READ | KVF_VIDEO, 17),                // excluded by its own bit
+      format(KVF_READ | KVF_VIDEO, 5),
+  };
+  const struct {
+    DWORD wanted, excludedCaps, excludedFormats, mask;
+  } cases[] = {
+      {3, 0x908, 0x220000, 0x21},       // a show's render: the plain video formats
+      {3, 0, 0, 0x2F | (1u << 17)},     // nothing excluded
+      {0x4000, 0, 0, slideshow::kFallbackFormatMask},  // nothing qualifies
+      {1, 0x90A, 0x220002, slideshow::kFallbackFormatMask},  // every readable one carries an excluded bit
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(slideshow::VideoFormatMask(formats, c.wanted, c.excludedCaps, c.excludedFormats), c.mask)
+        << std::hex << c.wanted << " " << c.excludedCaps;
+  // The video library's own list: its sound formats are never offered for a show.
+  ASSERT_TRUE(kVideoInit());
+  const DWORD offered = slideshow::GetVideoFormatMask(3, 0x908, 0x220000);
+  for (int i = 0; i < kVideoGetFileFmtNum(); ++i) {
+    KVIDEOFORMATINFO f;
+    ASSERT_EQ(kVideoGetFormatInfo(i, &f), 1);
+    EXPECT_EQ((offered & f.dwFormatBit) != 0, (f.dwFlags & KVF_VIDEO) != 0) << f.szExt;
+  }
+  // The remembered id falls back to an offered format.
+  KVIDEOSAVEINFO save{};
+  slideshow::FillShowSaveSettings(save, slideshow::kDefaultRenderFormatId, offered);
+  EXPECT_NE(offered & (1u << save.nFormatIndex), 0u);
+  EXPECT_EQ(save.dwSize, 444u);
+}

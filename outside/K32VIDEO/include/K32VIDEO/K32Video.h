@@ -105,6 +105,65 @@ constexpr WORD KVIDEO_WAVE_FORMAT_PCM = 1;
 constexpr WORD KVIDEO_WAVE_FORMAT_IEEE_FLOAT = 3;
 constexpr WORD KVIDEO_WAVE_FORMAT_MPEGLAYER3 = 0x55;
 
+
+// How a video file is to be written: filled partly by the caller, completed
+// by kVideoGetSaveFileInfo, the file name written by the save dialog.
+// Callers allocate and zero 444 bytes and set the fields by position.
+struct KVIDEOSAVEINFO {
+  DWORD dwSize;             // 0: 444
+  WORD bVideo;              // 4: write pictures
+  WORD bAudio;              // 6: write sound
+  DWORD nWidth;             // 8: frame size; 0: KVIDEO_SAVE_DEFAULT_WIDTH x _HEIGHT
+  DWORD nHeight;            // 12
+  DWORD dwFrameRate;        // 16: frames a second in thousandths; 0: 25 000
+  DWORD dwVideoKbps;        // 20: 0: chosen by the writer's quality
+  WORD wAudioQuality;       // 24: 1 mono 22 050 Hz, 2 mono 44 100 Hz, 3 stereo 44 100 Hz
+  WORD wReserved26;         // 26
+  DWORD nSampleRate;        // 28: filled from the sound quality
+  DWORD nChannels;          // 32
+  DWORD dwAudioKbps;        // 36
+  DWORD dwReserved40;       // 40
+  WORD wBitCount;           // 44: bits a pixel of the pictures handed in (24)
+  WORD wReserved46;         // 46
+  BYTE reserved48[28];      // 48
+  char szFileName[260];     // 76: the file to write
+  BYTE reserved336[12];     // 336
+  DWORD nFormatIndex;       // 348: index for kVideoGetFormatInfo
+  DWORD dwFormatBit;        // 352: that format's bit, filled
+  BYTE reserved356[40];     // 356
+  DWORD dwFlags;            // 396: 0
+  BYTE reserved400[44];     // 400
+};
+static_assert(sizeof(KVIDEOSAVEINFO) == 444);
+static_assert(offsetof(KVIDEOSAVEINFO, bAudio) == 6 && offsetof(KVIDEOSAVEINFO, wAudioQuality) == 24 &&
+              offsetof(KVIDEOSAVEINFO, wBitCount) == 44 && offsetof(KVIDEOSAVEINFO, szFileName) == 76 &&
+              offsetof(KVIDEOSAVEINFO, nFormatIndex) == 348 && offsetof(KVIDEOSAVEINFO, dwFlags) == 396);
+
+constexpr DWORD KVIDEO_SAVE_DEFAULT_WIDTH = 1280;
+constexpr DWORD KVIDEO_SAVE_DEFAULT_HEIGHT = 720;
+constexpr DWORD KVIDEO_SAVE_DEFAULT_RATE = 25000;
+// Largest frame side the writer accepts.
+constexpr DWORD KVIDEO_SAVE_MAX_SIDE = 4096;
+
+// Answers 1 from a save dialog hook when it handled the notification.
+using KVIDEOSAVEHOOK = UINT_PTR (*)(HWND dialog, UINT message, WPARAM code, LPARAM data);
+
+// The save dialog's record: what it offers and where it starts.
+struct KVIDEOSAVEDLG {
+  DWORD dwReserved0;          // 0
+  DWORD dwFormatMask;         // 1: format bits offered
+  const char* pszInitialDir;  // 2: the folder shown first (may be null)
+  const char* pszInitialName; // 3: a name whose stem the file name takes (may be null)
+  DWORD dwReserved4[3];       // 4..6
+  KVIDEOSAVEINFO* pSaveInfo;  // 7: receives the file (byte 76) and the format index
+  DWORD dwReserved8;          // 8
+  KVIDEOSAVEHOOK pfnHook;     // 9
+  DWORD nFormatIndex;         // 10: the format chosen first
+  DWORD dwReserved11[5];      // 11..15
+  DWORD dwStructSize;         // 16: 88
+  DWORD dwReserved17[6];      // 17..22
+};
+
 // The library's module number in the common library's error record, and the
 // error codes it records there.
 constexpr int KVIDEO_ERROR_MODULE = 2;
@@ -153,4 +212,21 @@ int kVideoReadVideo(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWO
 
 // Ends a frame reader; answers non-zero when the handle was one.
 BOOL kVideoReadVideoEnd(KVIDEOFILEINFO* info, HANDLE reader);
+
+// The index of the format whose bit is `formatId`; -1 when none has it.
+int kVideoGetFormatIndex(DWORD formatId);
+
+// Completes a save record: checks its size and format index, fills the
+// format's bit and every size, rate and sound field left 0 with its
+// default. 1 when the record can be written, else 0 (3200 in the error
+// record: a wrong size, format or frame size).
+int kVideoGetSaveFileInfo(KVIDEOSAVEINFO* info);
+// Releases what kVideoGetSaveFileInfo attached (nothing: the record stays
+// readable); answers non-zero.
+BOOL kVideoFreeSaveFileInfo(KVIDEOSAVEINFO* info);
+
+// The save dialog (user-interface thread, module K32VIDEOUi): the file and
+// its format. Above 0 when the user chose a file: its path is at byte 76 of
+// the save record and its format index at byte 348.
+int kVideoGetSaveFileName(HWND owner, KVIDEOSAVEDLG* dialog);
 }

@@ -216,19 +216,57 @@ bool vmbKesEncode(const CSliderArray& slides, const CSliderData& settings, const
 bool vmbKesDecode(const uint8_t* data, size_t size, CSliderArray& slides, CSliderData& settings,
                   CSSAudioSectionArray& sections);
 
-// Play and render (built with the player).
+// Play and render. The player's window lives in the module VmbSlidePlayer;
+// the render runs here, on a thread of its own.
 using HSSPLAY = void*;
 using HSSRENDER = void*;
-struct SSRenderProgress;
+
+// Progress of a render: the callback hears (type, percent, 0, pData) from
+// the render's thread: 1 at the start, 2 with the percentage done, 4 when
+// the file is complete, 128 when the render was aborted or failed (its
+// partial file is then gone and the reason, or 5200 for an abort, is in the
+// common library's error record). The record is copied by vmbSSRender.
+struct SSRenderProgress {
+  LONG bInterruptable;
+  int (*pProcessCBFct)(int type, int value, int reserved, void* data);
+  void* pData;
+  LONG lStartPercent;
+  LONG lEndPercent;
+};
+constexpr int SSRENDER_STARTED = 1;
+constexpr int SSRENDER_PROGRESS = 2;
+constexpr int SSRENDER_DONE = 4;
+constexpr int SSRENDER_ENDED = 128;
+
+// The seconds per picture a picture sequence accepts (settings byte 448).
+constexpr double SS_MIN_SECONDS_PER_PICTURE = 0.05;
+constexpr double SS_MAX_SECONDS_PER_PICTURE = 5.0;
+
+// The module number of the renderer's reports in the common error record.
+constexpr int VMBSLIDE_ERROR_MODULE = 31;
 BOOL vmbShowSilderDB(void* ownerWindow, CSliderData* settings);
 BOOL vmbSSPlayInit(const CSliderArray* slides, const CSliderData* settings, const CSSAudioSectionArray* sections,
                    SSData* data, HSSPLAY* handle);
 BOOL vmbSSPlayAction(HSSPLAY handle, int command, int arg1, int arg2);
 void vmbSSPlayEnd(HSSPLAY handle);
-BOOL vmbSSRenderInit(HSSRENDER* handle, int a, int b, int c, int d, int e, int f, void* saveSettings);
+// Opens a render. The numbers: frames a second (<= 0: the save record's
+// rate), the longest cross-fade in tenths of a second (0: cuts), 1 for a
+// show with its own slide times, music and narration or 0 for a picture
+// sequence (every slide lasts the settings' seconds per picture, no sound),
+// 0, the longest distance between key frames in seconds, and the quality
+// from 1 (smallest) to 10 (best). `saveSettings` is a KVIDEOSAVEINFO of the
+// video library completed by kVideoGetSaveFileInfo; it is copied.
+BOOL vmbSSRenderInit(HSSRENDER* handle, int frameRate, int maxFadeTenths, int sound, int reserved,
+                     int keySeconds, int quality, void* saveSettings);
+// Starts writing `output` and returns at once; progress comes through the
+// record's callback. 0 when the render cannot run (the reason in the error
+// record); no callback comes then. The records are copied.
 BOOL vmbSSRender(HSSRENDER handle, const char* output, const CSliderArray* slides, const CSliderData* settings,
                  const CSSAudioSectionArray* sections, SSRenderProgress* progress, void* reserved);
+// Asks a running render to stop; it reports type 128.
 void vmbSSRenderAbort(HSSRENDER handle);
+// Stops a render that still runs (its file deleted), waits for its thread
+// and frees the handle.
 void vmbSSRenderEnd(HSSRENDER handle);
 
 // The message the player posts to the SSData window at the end of a play.

@@ -1,0 +1,463 @@
+// Playing the order pane's show full screen and rendering it to a video
+// file with the progress dialog, on a real display.
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "../../tests/FakeHost.h"
+#include "VmbSlidePlayer/ScreenSaver.h"
+#include "k32Comm/ErrorRecord.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/MessageTarget.h"
+#include "slideshow/OrderPaneModel.h"
+#include "slideshow/VideoFormats.h"
+#include "slideshowui/ShowPlayback.h"
+#include "slideshowui/SlideshowRenderDlg.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+using namespace slidetest;
+
+namespace {
+
+// A pane that hands the end of a play to its playback, as the order pane does.
+class TestPane : public wxPanel, public platform::ui::MessageTarget {
+ public:
+  explicit TestPane(wxWindow* parent) : wxPanel(parent, wxID_ANY) { AttachWindow(this); }
+  LRESULT OnPlayEnded(WPARAM wParam, LPARAM lParam) {
+    ++ends;
+    playback->OnPlayEnded(wParam, lParam);
+    return 0;
+  }
+  std::optional<slideshowui::CShowPlayback> playback;
+  int ends = 0;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestPane, platform::ui::MessageTarget)
+ON_MESSAGE(WM_SS_PLAYEND, OnPlayEnded)
+END_MESSAGE_MAP()
+
+class ShowPlayback : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(lib_);
+    ASSERT_TRUE(kVideoInit());
+  }
+  void TearDown() override {
+    UiTest::TearDown();
+    AfxSetResourceHandle(previous_);
+    if (lib_) FreeResourceLibrary(lib_);
+  }
+  // Three one-second slides of pictures made for the test.
+  void AddSlides(COrderPaneModel& model, int count, int seconds) {
+    std::vector<SLIDEENTRY> slides;
+    const fs::path folder = vmbtest::TempDir() / "show";
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+      const fs::path p = folder / ("p" + std::to_string(i) + ".jpg");
+      vmbtest::WritePicture(p, i == 1 ? vmbtest::MakeQuadrants(640, 480) : vmbtest::MakeGradient(640, 480, 3, i),
+                            vmbtest::PictureFormat::Jpeg);
+      SLIDEENTRY s;
+      s.nKind = SLIDE_KIND_PICTURE;
+      s.bBlank = 0;
+      s.strPath = p.string();
+      s.nDuration = seconds;
+      s.strCaption = "Slide " + std::to_string(i + 1);
+      slides.push_back(s);
+    }
+    ASSERT_EQ(model.InsertSlides(slides, 0), 1);
+  }
+
+  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
+  HINSTANCE previous_ = nullptr;
+};
+
+// Two seconds of silence as a 16-bit mono wave file.
+void WriteSilence(const fs::path& path) {
+  const uint32_t rate = 8000, bytes = rate * 2 * 2;
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  out << std::string(bytes, '\0');
+}
+
+wxFrame* PlayerWindow(wxWindow* besides) {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w != besides && w->IsShown() && !wxPendingDelete.Member(w) && w->GetLabel() == "Slideshow")
+      return dynamic_cast<wxFrame*>(w);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
+  FakeHost host;
+  COrderPaneModel model(host);
+  AddSlides(model, 3, 1);
+  model.Settings().m_nTransitionSpeed = 5;
+  const fs::path music = vmbtest::TempDir() / "music.wav";
+  WriteSilence(music);
+  model.Music().AddSection(1, 2, {music.string()}, 1, false);
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxDefaultPosition, wxSize(500, 300));
+  auto* pane = new TestPane(frame);
+  new wxStaticText(pane, wxID_ANY, "The order pane", wxPoint(20, 20));
+  pane->playback.emplace(pane, pane->GetSafeHwnd());
+  frame->Show();
+  vmbuitest::PumpPending();
+
+  const int holdsBefore = ScreenSaverHolds();
+  ASSERT_TRUE(pane->playback->Play(model, 0));
+  EXPECT_TRUE(pane->playback->IsPlaying());
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  EXPECT_TRUE(player->IsFullScreen());
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
+  wxMilliSleep(300);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-first").empty());
+  ASSERT_TRUE(
+      vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show", std::chrono::milliseconds(15000)));
+  EXPECT_EQ(pane->ends, 1);
+  EXPECT_FALSE(pane->playback->IsPlaying());
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(PlayerWindow(frame), nullptr);
+  EXPECT_EQ(wxWindow::FindFocus(), pane);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "slideshow-play-ended").empty());
+
+  // A second play while one runs ends the first; Escape ends the show; a
+  // repeated or stray end message does nothing.
+  ASSERT_TRUE(pane->playback->Play(model, 2));
+  ASSERT_TRUE(pane->playback->Play(model, 1));
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-second").empty());
+  wxKeyEvent esc(wxEVT_CHAR_HOOK);
+  esc.m_keyCode = WXK_ESCAPE;
+  esc.SetEventObject(player);
+  player->GetEventHandler()->ProcessEvent(esc);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends == 2; }, "the end after Escape"));
+  EXPECT_FALSE(pane->playback->IsPlaying());
+  EXPECT_FALSE(pane->playback->OnPlayEnded(0, 0));
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
+
+  // The pane goes while a play runs: the player goes with it.
+  ASSERT_TRUE(pane->playback->Play(model, 0));
+  pane->playback.reset();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PlayerWindow(frame) == nullptr; }, "the player goes"));
+  EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
+  frame->Destroy();
+}
+
+TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
+  FakeHost host;
+  COrderPaneModel model(host);
+  AddSlides(model, 4, 1);
+  CSliderArray slides;
+  CSSAudioSectionArray sections;
+  model.BuildSliderArray(slides);
+  const DWORD mask = slideshow::GetVideoFormatMask(3, 0x908, 0x220000);
+  const fs::path output = vmbtest::TempDir() / "show.mp4";
+  const auto save = [&] {
+    KVIDEOSAVEINFO s{};
+    slideshow::FillShowSaveSettings(s, 1u << 2, mask);  // MPEG-4
+    std::snprintf(s.szFileName, sizeof s.szFileName, "%s", output.c_str());
+    s.nWidth = 320;
+    s.nHeight = 240;
+    EXPECT_EQ(kVideoGetSaveFileInfo(&s), 1);
+    return s;
+  };
+  {
+    KVIDEOSAVEINFO record = save();
+    CSlideshowRenderDlg dlg(slides, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-render-progress").empty()); });
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_GT(fs::file_size(output), 1000u);
+  }
+  {
+    fs::remove(output);
+    KVIDEOSAVEINFO record = save();
+    CSlideshowRenderDlg dlg(slides, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    script.Press(IDCANCEL);
+    vmbuitest::MessageBoxRecorder boxes;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
+    EXPECT_EQ(boxes.Count(), 0u);  // the user's own cancel is not reported
+    EXPECT_FALSE(fs::exists(output));
+  }
+  {
+    // Progress that arrives after Cancel no longer moves the bar.
+    fs::remove(output);
+    CSliderArray many;
+    for (int i = 0; i < 40; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
+    KVIDEOSAVEINFO record = save();
+    CSlideshowRenderDlg dlg(many, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    script.Do([&](wxDialog* d) {
+      ASSERT_TRUE(vmbuitest::PumpUntil(
+          [&] { return vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue() > 0; },
+          "some progress"));
+      dlg.OnCancel();
+      const int before = vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue();
+      ::SendMessage(dlg.GetSafeHwnd(), CSlideshowRenderDlg::kMsgProgress, 99, 0);
+      EXPECT_EQ(vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue(), before);
+      EXPECT_LT(before, 99);
+    });
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDCANCEL);
+    EXPECT_FALSE(fs::exists(output));
+  }
+  {
+    // A folder that cannot be written: the dialog ends with 0 and says why.
+    KVIDEOSAVEINFO record = save();
+    std::snprintf(record.szFileName, sizeof record.szFileName, "%s", (vmbtest::TempDir() / "no" / "x.mp4").c_str());
+    CSlideshowRenderDlg dlg(slides, model.Settings(), sections, record);
+    vmbuitest::DialogScript script;
+    vmbuitest::MessageBoxRecorder boxes;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), 0);
+    EXPECT_EQ(boxes.Count(), 1u);
+  }
+}
+
+// --- The main window's plays -------------------------------------------------------
+
+#include "appcore/FileKinds.h"
+#include "slideshowui/FullScreenPlay.h"
+
+namespace {
+
+class PlayHost : public slideshow::CGatherHost {
+ public:
+  int FileKind(const std::string&, DWORD*) override { return appcore::FILEKIND_IMAGE; }
+  bool ListFolder(const std::string&, std::vector<std::string>&) override { return false; }
+  void ShowMessage(UINT, const std::string&) override {}
+  int SlideshowInterval() override { return 1; }
+  bool MakeLocal(const std::string& path, std::string& local) override {
+    if (path.rfind("vfs:", 0) == 0) return false;  // no local copy to be had
+    local = path;
+    ++held;
+    return true;
+  }
+  void ReleaseLocal(const std::string&) override { --held; }
+  int held = 0;
+};
+
+class TestFrame : public wxFrame, public platform::ui::MessageTarget {
+ public:
+  explicit TestFrame(PlayHost& host)
+      : wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(400, 300)),
+        play(this, GetSafeHwnd(), host) {
+    AttachWindow(this);
+  }
+  LRESULT OnEnd(WPARAM wParam, LPARAM lParam) { return play.OnSlideshowEnd(wParam, lParam); }
+  slideshowui::CFullScreenPlay play;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestFrame, platform::ui::MessageTarget)
+ON_MESSAGE(WM_SS_PLAYEND, OnEnd)
+END_MESSAGE_MAP()
+
+void PressEscape(wxWindow* w) {
+  wxKeyEvent esc(wxEVT_CHAR_HOOK);
+  esc.m_keyCode = WXK_ESCAPE;
+  esc.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(esc);
+}
+
+}  // namespace
+
+TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
+  PlayHost host;
+  auto* frame = new TestFrame(host);
+  frame->Show();
+  vmbuitest::PumpPending();
+  const fs::path folder = vmbtest::TempDir() / "folder";
+  fs::create_directories(folder);
+  std::vector<slideshow::GatherItem> items;
+  for (int i = 0; i < 2; ++i) {
+    const fs::path p = folder / ("f" + std::to_string(i) + ".jpg");
+    vmbtest::WritePicture(p, vmbtest::MakeQuadrants(320, 240), vmbtest::PictureFormat::Jpeg);
+    items.push_back({p.string(), appcore::FILEKIND_IMAGE, 0});
+  }
+  items.push_back({(folder / "notes.txt").string(), appcore::FILEKIND_OTHER, 0});
+
+  // A player that cannot start leaves no play behind.
+  CSliderData settings;
+  EXPECT_FALSE(frame->play.StartFullScreenPlay(CSliderArray{}, nullptr, settings, true));
+  EXPECT_FALSE(frame->play.IsSlideshowPlaying());
+  // A file without a local copy is not played.
+  frame->play.PlaySingleFile("vfs:/camera/clip.mp4", true);
+  EXPECT_FALSE(frame->play.IsSlideshowPlaying());
+
+  frame->play.PlayFolderSlideshow(items, true);
+  EXPECT_TRUE(frame->play.IsSlideshowPlaying());
+  EXPECT_EQ(host.held, 2);                       // the two pictures' local copies, kept while it plays
+  frame->play.PlayFolderSlideshow(items, true);  // nothing while one plays
+  EXPECT_EQ(host.held, 2);
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  PressEscape(player);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
+  EXPECT_EQ(host.held, 0);
+  EXPECT_EQ(wxWindow::FindFocus(), frame);
+
+  // A sound file plays as the narration of a picture, and is let go at the end.
+  frame->play.PlayAudioFile((folder / "voice.wav").string(), items[0].path, true);
+  EXPECT_TRUE(frame->play.IsSlideshowPlaying());
+  EXPECT_EQ(host.held, 1);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  PressEscape(player);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
+  EXPECT_EQ(host.held, 0);
+
+  // A video file plays as a show of one slide, over the whole window.
+  const fs::path clip = folder / "clip.mp4";
+  const std::string make = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=10 -t 3 -pix_fmt yuv420p '" +
+                           clip.string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) == 0) {
+    frame->play.PlaySingleFile(clip.string(), true);
+    EXPECT_TRUE(frame->play.IsSlideshowPlaying());
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+    vmbuitest::PumpUntil([] { return false; }, "the video plays a moment", std::chrono::milliseconds(1200));
+    vmbuitest::SaveScreenshot(player, "slideshow-play-video");
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end of the video",
+                                     std::chrono::milliseconds(10000)));
+    EXPECT_EQ(host.held, 0);
+  }
+  frame->Destroy();
+}
+
+// --- Picture sequence render ---------------------------------------------------------
+
+#include <fstream>
+
+#include "slideshowui/RenderSequenceDlgs.h"
+
+namespace {
+
+std::string g_sequenceOutput;
+int g_chooserCalls = 0;
+
+// In place of the file dialog: the test's file, as an AVI file.
+int ChooseTestFile(KVIDEOSAVEDLG* dialog) {
+  ++g_chooserCalls;
+  EXPECT_EQ(dialog->pSaveInfo->bVideo, 1);
+  EXPECT_EQ(dialog->pSaveInfo->bAudio, 1);
+  std::snprintf(dialog->pSaveInfo->szFileName, sizeof dialog->pSaveInfo->szFileName, "%s", g_sequenceOutput.c_str());
+  dialog->pSaveInfo->nFormatIndex = DWORD(kVideoGetFormatIndex(1));
+  return 1;
+}
+
+std::vector<std::string> BoxTexts(const vmbuitest::MessageBoxRecorder& boxes) {
+  std::vector<std::string> out;
+  for (const auto& b : boxes.Boxes()) out.push_back(b.text);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ShowPlayback, SecondsPerPictureAreCheckedBeforeTheRender) {
+  for (const char* refused : {"0.04", "6", "two"}) {
+    CRenderSettingsDlg dlg(0.1f);
+    vmbuitest::MessageBoxRecorder boxes;
+    vmbuitest::DialogScript script;
+    std::string shown;
+    script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-sequence-seconds").empty()); })
+        .Read(CRenderSettingsDlg::kSeconds, &shown)
+        .Set(CRenderSettingsDlg::kSeconds, refused)
+        .Press(IDOK)
+        .Do([&](wxDialog*) { EXPECT_EQ(boxes.Count(), 1u) << refused; })  // still open
+        .Set(CRenderSettingsDlg::kSeconds, "2.5")
+        .Press(IDOK);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+    EXPECT_EQ(shown, "0.1");
+    EXPECT_FLOAT_EQ(dlg.Seconds(), 2.5f);
+  }
+}
+
+TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone) {
+  CRenderProgressDlg::SetSaveNameChooser(&ChooseTestFile);
+  const fs::path folder = vmbtest::TempDir() / "sequence";
+  fs::create_directories(folder);
+  std::vector<slideshow::GatherItem> items;
+  for (int i = 0; i < 3; ++i) {
+    const fs::path p = folder / ("s" + std::to_string(i) + ".jpg");
+    vmbtest::WritePicture(p, vmbtest::MakeGradient(320, 240, 3, i), vmbtest::PictureFormat::Jpeg);
+    items.push_back({p.string(), appcore::FILEKIND_IMAGE, 0, 0});
+  }
+  items.push_back({(folder / "clip.mp4").string(), appcore::FILEKIND_VIDEO, 0, 0});  // not a picture
+  g_sequenceOutput = (folder / "out.avi").string();
+  std::ofstream(g_sequenceOutput) << "old";
+  {
+    CRenderProgressDlg dlg(items, 0.5f, folder.string());
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDOK);  // go on without the video
+    vmbuitest::DialogScript script;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDOK);
+    EXPECT_EQ(dlg.Slides().fnGetSize(), 3);
+    const auto texts = BoxTexts(boxes);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("may not show"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "The video file was created.");
+    EXPECT_GT(fs::file_size(g_sequenceOutput), 1000u);
+  }
+  // One RAW picture: answering OK renders nothing, and no file is asked for.
+  g_chooserCalls = 0;
+  {
+    CRenderProgressDlg dlg({{(folder / "s0.jpg").string(), appcore::FILEKIND_IMAGE, appcore::FILEKIND_F_RAW, 0}}, 0.5f,
+                           folder.string());
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDOK);
+    vmbuitest::DialogScript script;
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(g_chooserCalls, 0);
+  }
+  // Cancelled while it renders: the file stays as it was, and the cancel is said.
+  std::ofstream(g_sequenceOutput, std::ios::trunc) << "old";
+  {
+    std::vector<slideshow::GatherItem> many;
+    for (int i = 0; i < 60; ++i) many.push_back(items[size_t(i % 3)]);
+    CRenderProgressDlg dlg(many, 5.0f, folder.string());
+    vmbuitest::MessageBoxRecorder boxes;
+    vmbuitest::DialogScript script;
+    script.Press(IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDCANCEL);
+    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"The operation was cancelled."});
+    std::ifstream in(g_sequenceOutput);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "old");
+  }
+  int leftovers = 0;
+  for (const auto& e : fs::directory_iterator(folder)) leftovers += e.path().extension() == ".vmbtmp";
+  EXPECT_EQ(leftovers, 0);
+  CRenderProgressDlg::SetSaveNameChooser(nullptr);
+}

@@ -1,0 +1,390 @@
+// The full-screen player of a show: one top-level window that shows the
+// slides for their times with the show's cross-fade, plays the music of its
+// sections through the toolkit's media control, and tells the window named
+// in the play record when the show is over.
+
+#include <wx/dcbuffer.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/mediactrl.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MediaDecode.h"
+#include "RenderPlan.h"
+#include "VmbSlide/VmbSlide.h"
+#include "VmbSlidePlayer/ScreenSaver.h"
+#include "platform/ui/ImageHandlers.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+constexpr int kTickMs = 40;
+
+class CSSPlayerFrame;
+
+// What a player handle names; the window may be gone before the handle.
+struct SSPlayer {
+  CSSPlayerFrame* frame = nullptr;
+};
+
+struct MusicRange {
+  int first = 0, last = 0;
+  std::vector<std::string> files;
+  std::vector<int> muted;
+};
+
+class CSSPlayerFrame : public wxFrame {
+ public:
+  CSSPlayerFrame(SSPlayer* owner, const CSliderArray& slides, const CSliderData& settings,
+                 const CSSAudioSectionArray* sections, HWND notify, int first)
+      : wxFrame(nullptr, wxID_ANY, "Slideshow", wxDefaultPosition, wxDefaultSize,
+                wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxWANTS_CHARS),
+        m_owner(owner),
+        m_settings(settings),
+        m_notify(notify),
+        m_timer(this) {
+    platform::ui::EnsureImageHandlers();
+    for (int i = 0; i < slides.fnGetSize(); ++i) m_slides.push_back(*slides.fnGetAt(i));
+    for (int k = 0; sections && k < sections->GetSize(); ++k) {
+      const CSSAudioSection* s = sections->GetAt(k);
+      if (!s || s->GetBgSlideDataCount() == 0 || s->GetAudioFilename().empty()) continue;
+      MusicRange range{int(m_slides.size()), -1, s->GetAudioFilename(), {}};
+      for (int j = 0; j < s->GetBgSlideDataCount(); ++j) {
+        const CBgSlideData* d = s->GetBgSlideData(j);
+        if (!d) continue;
+        range.first = std::min(range.first, d->m_nSlide);
+        range.last = std::max(range.last, d->m_nSlide);
+        if (d->m_bMuted) range.muted.push_back(d->m_nSlide);
+      }
+      if (range.last >= range.first) m_music.push_back(std::move(range));
+    }
+    m_index = std::clamp(first, 0, std::max(int(m_slides.size()) - 1, 0));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(Background());
+    Bind(wxEVT_PAINT, &CSSPlayerFrame::OnPaint, this);
+    Bind(wxEVT_TIMER, &CSSPlayerFrame::OnTimer, this);
+    Bind(wxEVT_CHAR_HOOK, &CSSPlayerFrame::OnKey, this);
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { Step(+1); });
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { Step(-1); });
+    Bind(wxEVT_CLOSE_WINDOW, &CSSPlayerFrame::OnClose, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      // Full screen arrives after the first slide was laid out: lay it out again.
+      if (!m_started || m_finished || !m_current.IsOk() || m_current.GetSize() == GetClientSize()) return;
+      m_current = Picture(m_slides[size_t(m_index)], GetClientSize());
+      m_previous = wxImage();
+      Compose(false);
+    });
+    InhibitScreenSaver(true);
+  }
+
+  ~CSSPlayerFrame() override {
+    m_timer.Stop();
+    LetScreenSaverGo();
+    if (m_owner) m_owner->frame = nullptr;
+  }
+
+  // The handle ends: the window goes (later, when the toolkit deletes it).
+  void EndPlay() {
+    m_owner = nullptr;
+    m_finished = true;
+    m_timer.Stop();
+    StopMusic();
+    LetScreenSaverGo();
+    Hide();
+    Destroy();
+  }
+
+  void Start() {
+    if (m_started) return;
+    m_started = true;
+    ShowFullScreen(true, wxFULLSCREEN_ALL);
+    Raise();
+    SetFocus();
+    if (m_slides.empty()) {
+      Finish();
+      return;
+    }
+    ShowSlide(m_index, false);
+    m_timer.Start(kTickMs);
+  }
+
+  // The show is over: the window hides and the caller hears of it once.
+  void Finish() {
+    if (m_finished) return;
+    m_finished = true;
+    m_timer.Stop();
+    StopMusic();
+    LetScreenSaverGo();
+    Hide();
+    PostMessage(m_notify, WM_SS_PLAYEND, 0, 0);
+  }
+
+ private:
+  wxColour Background() const {
+    const uint32_t c = m_settings.m_crBackground;
+    return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  }
+
+  // The slide's picture fitted into the window on the background.
+  wxImage Picture(const CSliderItem& item, const wxSize& size) const {
+    wxImage canvas(size.x, size.y);
+    const wxColour bg = Background();
+    canvas.SetRGB(wxRect(size), bg.Red(), bg.Green(), bg.Blue());
+    wxImage picture;
+    if (item.m_nKind == SLIDE_KIND_PICTURE && picture.LoadFile(wxString::FromUTF8(item.m_szPath)) && picture.IsOk()) {
+      switch (item.m_nRotation & 3) {
+        case 1: picture = picture.Rotate90(false); break;
+        case 2: picture = picture.Rotate90(true); break;
+        case 3: picture = picture.Rotate180(); break;
+        default: break;
+      }
+      double scale = std::min(double(size.x) / picture.GetWidth(), double(size.y) / picture.GetHeight());
+      if (!m_settings.m_bFitToScreen) scale = std::min(scale, 1.0);
+      const int w = std::max(1, int(std::lround(picture.GetWidth() * scale)));
+      const int h = std::max(1, int(std::lround(picture.GetHeight() * scale)));
+      picture.Rescale(w, h, wxIMAGE_QUALITY_BILINEAR);
+      if (picture.HasAlpha()) picture.ClearAlpha();
+      canvas.Paste(picture, (size.x - w) / 2, (size.y - h) / 2);
+    }
+    return canvas;
+  }
+
+  void ShowSlide(int index, bool fade) {
+    m_index = index;
+    const CSliderItem& item = m_slides[size_t(index)];
+    m_seconds = vmbslide::SlideSeconds(item, m_settings, vmbslide::MediaLengthSeconds);
+    const int tenths = m_settings.m_nTransition != 0 ? std::max(m_settings.m_nTransitionSpeed, 0) : 0;
+    m_fadeMs = fade ? std::min(tenths * 100, int(m_seconds * 500)) : 0;
+    m_previous = m_current;
+    m_current = Picture(item, GetClientSize());
+    m_clock.Start();
+    UpdateMusic();
+    PlayClip(item);
+    Compose(true);
+  }
+
+  // A slide's own medium: its video (shown over the window), its sound, or
+  // its narration.
+  void PlayClip(const CSliderItem& item) {
+    if (m_clip) {
+      m_clip->Stop();
+      m_clip->Hide();
+    }
+    std::string path;
+    m_clipIsVideo = item.m_nKind == SLIDE_KIND_VIDEO;
+    if (m_clipIsVideo || item.m_nKind == SLIDE_KIND_AUDIO)
+      path = item.m_szPath;
+    else if (item.m_bNarration && m_settings.m_bPlayNarration && item.m_nNarrationSource == 1)
+      path = item.m_szNarration;
+    if (path.empty()) return;
+    if (!m_clip) {
+      m_clip = new wxMediaCtrl();
+      if (!m_clip->Create(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), GetClientSize())) {
+        m_clip->Destroy();
+        m_clip = nullptr;
+        return;
+      }
+      m_clip->Hide();
+      m_clip->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent&) {
+        if (!m_clip || m_finished) return;
+        if (m_clipIsVideo) {
+          m_clip->SetSize(GetClientSize());
+          m_clip->Show();
+        }
+        m_clip->SetVolume(m_clipIsVideo && !m_settings.m_bPlayVideoSound ? 0.0 : 1.0);
+        m_clip->Play();
+      });
+    }
+    m_clip->Load(wxString::FromUTF8(path));
+  }
+
+  void Compose(bool fresh) {
+    const long elapsed = m_clock.Time();
+    if (!fresh && !m_current.IsOk()) return;
+    if (m_fadeMs > 0 && elapsed < m_fadeMs && m_previous.IsOk() && m_previous.GetSize() == m_current.GetSize()) {
+      const int weight = int(elapsed * 256 / m_fadeMs);
+      wxImage mixed(m_current.GetWidth(), m_current.GetHeight(), false);
+      const unsigned char* a = m_previous.GetData();
+      const unsigned char* b = m_current.GetData();
+      unsigned char* t = mixed.GetData();
+      const size_t n = size_t(m_current.GetWidth()) * size_t(m_current.GetHeight()) * 3;
+      for (size_t i = 0; i < n; ++i) t[i] = (unsigned char)(a[i] + (((int(b[i]) - int(a[i])) * weight) >> 8));
+      m_shown = wxBitmap(mixed);
+    } else {
+      m_fadeMs = 0;
+      m_shown = wxBitmap(m_current);
+    }
+    Refresh(false);
+  }
+
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(Background()));
+    dc.Clear();
+    if (m_shown.IsOk()) dc.DrawBitmap(m_shown, 0, 0);
+    const CSliderItem* item = m_index < int(m_slides.size()) ? &m_slides[size_t(m_index)] : nullptr;
+    wxString text;
+    if (item && m_settings.m_bShowCaption && item->m_szCaption[0])
+      text = wxString::FromUTF8(item->m_szCaption);
+    else if (item && m_settings.m_bShowFileName)
+      text = wxFileName(wxString::FromUTF8(item->m_szPath)).GetFullName();
+    if (!text.empty()) {
+      dc.SetFont(GetFont().Scaled(1.5f));
+      const wxSize extent = dc.GetTextExtent(text);
+      const wxSize size = GetClientSize();
+      dc.SetTextForeground(*wxBLACK);
+      dc.DrawText(text, (size.x - extent.x) / 2 + 1, size.y - extent.y - 23);
+      dc.SetTextForeground(*wxWHITE);
+      dc.DrawText(text, (size.x - extent.x) / 2, size.y - extent.y - 24);
+    }
+  }
+
+  void OnTimer(wxTimerEvent&) {
+    if (m_finished) return;
+    if (m_fadeMs > 0) Compose(false);
+    if (m_clock.Time() >= long(m_seconds * 1000)) Step(+1);
+  }
+
+  void Step(int direction) {
+    if (m_finished || m_slides.empty()) return;
+    int next = m_index + direction;
+    if (next < 0) next = 0;
+    if (next >= int(m_slides.size())) {
+      if (!m_settings.m_bLoop) {
+        Finish();
+        return;
+      }
+      next = 0;
+    }
+    ShowSlide(next, direction > 0);
+  }
+
+  void OnKey(wxKeyEvent& e) {
+    switch (e.GetKeyCode()) {
+      case WXK_ESCAPE: Finish(); break;
+      case WXK_RIGHT:
+      case WXK_SPACE:
+      case WXK_PAGEDOWN:
+      case WXK_DOWN: Step(+1); break;
+      case WXK_LEFT:
+      case WXK_PAGEUP:
+      case WXK_UP: Step(-1); break;
+      default: e.Skip();
+    }
+  }
+
+  void OnClose(wxCloseEvent& e) {
+    // Closed from outside: the show ends; the window goes with the handle.
+    Finish();
+    if (e.CanVeto())
+      e.Veto();
+    else
+      e.Skip();
+  }
+
+  void LetScreenSaverGo() {
+    if (!m_holdingScreenSaver) return;
+    m_holdingScreenSaver = false;
+    InhibitScreenSaver(false);
+  }
+
+  // --- Music ---
+  void UpdateMusic() {
+    int wanted = -1;
+    for (size_t k = 0; k < m_music.size(); ++k)
+      if (m_index >= m_music[k].first && m_index <= m_music[k].last) wanted = int(k);
+    if (wanted != m_section) {
+      StopMusic();
+      m_section = wanted;
+      if (wanted >= 0) PlayMusicFile(0);
+    }
+    if (m_media && m_section >= 0) {
+      const auto& muted = m_music[size_t(m_section)].muted;
+      m_media->SetVolume(std::find(muted.begin(), muted.end(), m_index) != muted.end() ? 0.0 : 1.0);
+    }
+  }
+
+  void PlayMusicFile(size_t file) {
+    if (m_section < 0 || file >= m_music[size_t(m_section)].files.size()) return;
+    m_musicFile = file;
+    if (!m_media) {
+      m_media = new wxMediaCtrl();
+      if (!m_media->Create(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(1, 1))) {
+        m_media->Destroy();
+        m_media = nullptr;
+        return;
+      }
+      m_media->Hide();
+      m_media->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent&) {
+        if (m_media) m_media->Play();
+      });
+      m_media->Bind(wxEVT_MEDIA_FINISHED, [this](wxMediaEvent&) { PlayMusicFile(m_musicFile + 1); });
+    }
+    m_media->Load(wxString::FromUTF8(m_music[size_t(m_section)].files[file]));
+  }
+
+  void StopMusic() {
+    if (m_media) m_media->Stop();
+    if (m_clip) m_clip->Stop();
+    m_section = -1;
+  }
+
+  SSPlayer* m_owner;
+  std::vector<CSliderItem> m_slides;
+  CSliderData m_settings;
+  std::vector<MusicRange> m_music;
+  HWND m_notify;
+  wxTimer m_timer;
+  wxStopWatch m_clock;
+  int m_index = 0;
+  double m_seconds = 5;
+  int m_fadeMs = 0;
+  wxImage m_previous, m_current;
+  wxBitmap m_shown;
+  wxMediaCtrl* m_media = nullptr;
+  wxMediaCtrl* m_clip = nullptr;
+  bool m_clipIsVideo = false;
+  int m_section = -1;
+  size_t m_musicFile = 0;
+  bool m_started = false;
+  bool m_finished = false;
+  bool m_holdingScreenSaver = true;
+};
+
+}  // namespace
+
+BOOL vmbSSPlayInit(const CSliderArray* slides, const CSliderData* settings, const CSSAudioSectionArray* sections,
+                   SSData* data, HSSPLAY* handle) {
+  if (!handle) return FALSE;
+  *handle = nullptr;
+  if (!slides || !settings || !data || data->m_dw[0] != sizeof(SSData) || slides->fnGetSize() <= 0) return FALSE;
+  const HWND notify = reinterpret_cast<HWND>(uintptr_t(data->m_dw[1]));
+  auto player = std::make_unique<SSPlayer>();
+  player->frame = new CSSPlayerFrame(player.get(), *slides, *settings, sections, notify, int(data->m_dw[7]));
+  *handle = player.release();
+  return TRUE;
+}
+
+BOOL vmbSSPlayAction(HSSPLAY handle, int command, int /*arg1*/, int /*arg2*/) {
+  auto* player = static_cast<SSPlayer*>(handle);
+  if (!player || !player->frame || command != 0) return FALSE;
+  player->frame->Start();
+  return TRUE;
+}
+
+void vmbSSPlayEnd(HSSPLAY handle) {
+  auto* player = static_cast<SSPlayer*>(handle);
+  if (!player) return;
+  if (CSSPlayerFrame* frame = player->frame) frame->EndPlay();
+  delete player;
+}

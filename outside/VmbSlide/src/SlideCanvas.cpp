@@ -1,0 +1,156 @@
+#include "SlideCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "k32Base/k32Base.h"
+#include "k32File/k32File.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace vmbslide {
+namespace {
+
+struct YuvColour {
+  uint8_t y, u, v;
+};
+
+YuvColour ToYuv(uint32_t colour) {
+  const double r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+  const auto clamp = [](double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+  return {clamp(16 + 0.257 * r + 0.504 * g + 0.098 * b), clamp(128 - 0.148 * r - 0.291 * g + 0.439 * b),
+          clamp(128 + 0.439 * r - 0.368 * g - 0.071 * b)};
+}
+
+// Turns a packed picture of `bpp` bytes a pixel.
+std::vector<uint8_t> Rotate(const uint8_t* src, int w, int h, int bpp, int rotation, int& outW, int& outH) {
+  outW = rotation == 2 || rotation == 1 ? h : w;
+  outH = rotation == 2 || rotation == 1 ? w : h;
+  std::vector<uint8_t> out(size_t(outW) * size_t(outH) * size_t(bpp));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int tx, ty;
+      if (rotation == 1) {  // a quarter turn to the left
+        tx = y;
+        ty = w - 1 - x;
+      } else if (rotation == 2) {  // to the right
+        tx = h - 1 - y;
+        ty = x;
+      } else {
+        tx = w - 1 - x;
+        ty = h - 1 - y;
+      }
+      std::memcpy(&out[(size_t(ty) * size_t(outW) + size_t(tx)) * size_t(bpp)],
+                  &src[(size_t(y) * size_t(w) + size_t(x)) * size_t(bpp)], size_t(bpp));
+    }
+  return out;
+}
+
+}  // namespace
+
+SlideCanvas::~SlideCanvas() { sws_freeContext(m_sws); }
+
+void SlideCanvas::Fill(AVFrame* frame, uint32_t colour) {
+  const YuvColour c = ToYuv(colour);
+  const uint8_t values[3] = {c.y, c.u, c.v};
+  for (int p = 0; p < 3; ++p) {
+    const int h = p == 0 ? frame->height : (frame->height + 1) / 2;
+    const int w = p == 0 ? frame->width : (frame->width + 1) / 2;
+    for (int y = 0; y < h; ++y)
+      std::memset(frame->data[p] + size_t(y) * size_t(frame->linesize[p]), values[p], size_t(w));
+  }
+}
+
+bool SlideCanvas::Fit(const uint8_t* const data[4], const int lines[4], int format, int width, int height,
+                      AVFrame* frame, uint32_t colour) {
+  Fill(frame, colour);
+  if (width <= 0 || height <= 0) return false;
+  const double scale = std::min(double(frame->width) / width, double(frame->height) / height);
+  // Sides in multiples of four keep the halved colour planes even.
+  const int w = std::clamp(int(std::lround(width * scale)) & ~3, 4, frame->width & ~3);
+  const int h = std::clamp(int(std::lround(height * scale)) & ~3, 4, frame->height & ~3);
+  const int x = ((frame->width - w) / 2) & ~1;
+  const int y = ((frame->height - h) / 2) & ~1;
+  m_sws = sws_getCachedContext(m_sws, width, height, AVPixelFormat(format), w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr);
+  if (!m_sws) return false;
+  uint8_t* const target[4] = {frame->data[0] + size_t(y) * size_t(frame->linesize[0]) + size_t(x),
+                              frame->data[1] + size_t(y / 2) * size_t(frame->linesize[1]) + size_t(x / 2),
+                              frame->data[2] + size_t(y / 2) * size_t(frame->linesize[2]) + size_t(x / 2), nullptr};
+  const int targetLines[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], 0};
+  return sws_scale(m_sws, data, lines, 0, height, target, targetLines) > 0;
+}
+
+bool SlideCanvas::PaintPicture(const std::string& path, int rotation, AVFrame* frame, uint32_t colour) {
+  Fill(frame, colour);
+  HGLOBAL file = kfFileGetFileData(path.c_str(), nullptr);
+  if (!file) return false;
+  KFREADREQUEST request{};
+  request.cbSize = sizeof request;
+  const bool sideways = rotation == 1 || rotation == 2;
+  request.nWidth = sideways ? frame->height : frame->width;
+  request.nHeight = sideways ? frame->width : frame->height;
+  request.dwFlags = KFREAD_RGB24;
+  HBUF32 buffer = nullptr;
+  KFREADRESULT result{};
+  const int read = kfFileReadBuffer(file, &request, &buffer, &result);
+  k32FileFreeFileData(file);
+  if (read != KF_OK || !buffer) {
+    if (buffer) buf32Free(buffer);
+    return false;
+  }
+  int w = 0, h = 0, bpp = 0;
+  BYTE* pixels = nullptr;
+  bool painted = false;
+  AVPixelFormat format = AV_PIX_FMT_NONE;
+  if (result.dwImageType == IMGTYPE_RGB24)
+    format = AV_PIX_FMT_RGB24;
+  else if (result.dwImageType == IMGTYPE_RGBA32)
+    format = AV_PIX_FMT_RGBA;
+  else if (result.dwImageType == IMGTYPE_GREY8)
+    format = AV_PIX_FMT_GRAY8;
+  if (format != AV_PIX_FMT_NONE && buf32GetWHU(buffer, &w, &h, &bpp) && buf32Lock(buffer, BUF32_LOCK_READ, &pixels) &&
+      pixels) {
+    std::vector<uint8_t> turned;
+    const uint8_t* src = pixels;
+    if (rotation & 3) {
+      turned = Rotate(pixels, w, h, bpp, rotation & 3, w, h);
+      src = turned.data();
+    }
+    const uint8_t* const data[4] = {src, nullptr, nullptr, nullptr};
+    const int lines[4] = {w * bpp, 0, 0, 0};
+    painted = Fit(data, lines, format, w, h, frame, colour);
+    buf32Unlock(buffer);
+  }
+  buf32Free(buffer);
+  return painted;
+}
+
+bool SlideCanvas::PaintFrame(const AVFrame* source, AVFrame* frame, uint32_t colour) {
+  if (!source) {
+    Fill(frame, colour);
+    return false;
+  }
+  return Fit(source->data, source->linesize, source->format, source->width, source->height, frame, colour);
+}
+
+void BlendFrames(const AVFrame* a, const AVFrame* b, int weight, AVFrame* target) {
+  for (int p = 0; p < 3; ++p) {
+    const int h = p == 0 ? target->height : (target->height + 1) / 2;
+    const int w = p == 0 ? target->width : (target->width + 1) / 2;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* ra = a->data[p] + size_t(y) * size_t(a->linesize[p]);
+      const uint8_t* rb = b->data[p] + size_t(y) * size_t(b->linesize[p]);
+      uint8_t* rt = target->data[p] + size_t(y) * size_t(target->linesize[p]);
+      for (int x = 0; x < w; ++x) rt[x] = uint8_t(ra[x] + (((int(rb[x]) - int(ra[x])) * weight + 128) >> 8));
+    }
+  }
+}
+
+}  // namespace vmbslide
