@@ -503,9 +503,9 @@ TEST_F(MainFrameTest, SlideshowTrayTakesFilesAndAsksBeforeHiding) {
 
   const int y = pane->BandHeight() + 40;
   pane->OnDragEnter(slideshow::kDropFiles);
-  ASSERT_NE(pane->OnDragOver(20, y, wxDragLink), wxDragNone);
+  ASSERT_NE(pane->OnDragOver(20, y, wxDragCopy), wxDragNone);
   const std::vector<std::string> files = {b, a};
-  ASSERT_TRUE(pane->OnDrop(wxDragLink, 20, y, &files));
+  ASSERT_TRUE(pane->OnDrop(wxDragCopy, 20, y, &files));
   ASSERT_EQ(pane->Model().GetSlideCount(), 2);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_slideshow_tray").empty());
 

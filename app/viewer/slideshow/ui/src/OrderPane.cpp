@@ -155,10 +155,16 @@ COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
     if (e.IsDropDownClicked()) OnToolbarDropDown(UINT(e.GetId()));
     else Execute(UINT(e.GetId()));
   });
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-    if (m_toolbar && m_toolbar->IsShownOnScreen()) m_toolbar->UpdateCmdUI(this, FALSE);
-    e.Skip();
-  });
+  // The toolbar's buttons and the menus' items follow the pane's rules;
+  // their update requests stop here instead of asking the frame, whose
+  // active view may be another pane. A menu of the pane keeps the states
+  // it was given when it was made.
+  Bind(
+      wxEVT_UPDATE_UI,
+      [this](wxUpdateUIEvent& e) {
+        if (!m_inPopup) e.Enable(IsEnabled(UINT(e.GetId())));
+      },
+      1004, 1099);
 
   Bind(wxEVT_PAINT, &COrderPane::OnPaint, this);
   Bind(wxEVT_SIZE, &COrderPane::OnSize, this);
@@ -311,7 +317,9 @@ void COrderPane::OnToolbarDropDown(UINT id) {
 
 void COrderPane::PopupOwnMenu(wxMenu& menu, int x, int y) {
   // The chosen item comes back as a menu event of this window.
+  m_inPopup = true;
   PopupMenu(&menu, x, y);
+  m_inPopup = false;
 }
 
 void COrderPane::SelectAll() {
@@ -795,9 +803,11 @@ wxDragResult COrderPane::OnDragEnter(int kind) {
     m_payload.ReadSlides();
     m_dragEnterEffect = wxDragMove;
   } else if (kind == kDropFiles) {
-    // The files themselves arrive with the drop; they are sorted then.
+    // The files themselves arrive with the drop; they are sorted then. The
+    // slides only point to the files, but the desktop's file drags offer
+    // copy and move, not link: the pane takes them as a copy.
     m_payload.Clear();
-    m_dragEnterEffect = wxDragLink;
+    m_dragEnterEffect = wxDragCopy;
   } else {
     m_payload.Clear();
     m_dragEnterEffect = wxDragNone;

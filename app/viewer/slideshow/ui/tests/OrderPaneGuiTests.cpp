@@ -216,10 +216,10 @@ TEST_F(OrderPaneWindow, PickModesAndDroppedFiles) {
   const wxSize size = pane_->GetClientSize();
   const int y = CellCentre(0).y;
   pane_->OnDragEnter(kDropFiles);
-  ASSERT_EQ(pane_->OnDragOver(size.x - 3, y, wxDragLink), wxDragLink);
+  ASSERT_EQ(pane_->OnDragOver(size.x - 3, y, wxDragCopy), wxDragCopy);
   EXPECT_EQ(pane_->InsertionIndex(), 4);
   const std::vector<std::string> files = {extra, (dir / "tune.mid").string(), (dir / "song.wav").string()};
-  EXPECT_TRUE(pane_->OnDrop(wxDragLink, size.x - 3, y, &files));
+  EXPECT_TRUE(pane_->OnDrop(wxDragCopy, size.x - 3, y, &files));
   ASSERT_EQ(pane_->Model().GetSlideCount(), 5);
   EXPECT_EQ(pane_->Model().Slides()[4].strPath, extra);
   ASSERT_EQ(pane_->Model().Music().GetCount(), 1);

@@ -148,7 +148,6 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnToolbarDropDown(UINT id);
   void OnMenuCommand(wxCommandEvent& event);
-  void OnUpdateTool(wxUpdateUIEvent& event);
 
   void HScroll(int request, int position);
   void SetScrollRange();
@@ -183,7 +182,7 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   wxCursor m_savedCursor;
   bool m_hasFocus = false;
   wxDragResult m_dragEnterEffect = wxDragNone;
-  bool m_musicButtonDown = false;
+  bool m_inPopup = false;
   wxTimer m_timerLeft;
   wxTimer m_timerRight;
 
