@@ -459,6 +459,12 @@ void COrderPane::OnPaint(wxPaintEvent&) {
   DrawBackground(dc, rect);
   DrawSlides(dc, rect);
   PaintMusicStrip(m_model.Music(), dc, m_model.GetSlideCount());
+  // A section moved by its note: the note follows the pointer.
+  const CMusicSectionStrip& music = m_model.Music();
+  if (music.IsMovingSection()) {
+    const wxIcon note = platform::LoadResourceIcon(AfxGetResourceHandle(), kIconMusicNote);
+    if (note.IsOk()) dc.DrawIcon(note, music.PointerX() - 8, music.PointerY() - 8);
+  }
 }
 
 void COrderPane::DrawBackground(wxDC& dc, wxRect& rect) {

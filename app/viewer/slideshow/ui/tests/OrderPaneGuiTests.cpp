@@ -229,6 +229,19 @@ TEST_F(OrderPaneWindow, PickModesAndDroppedFiles) {
   pane_->RedrawStrip(true);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "order-pane-music").empty());
 
+  // The second section dragged by its note onto slide 2: it starts there.
+  const StripRect music0 = pane_->Model().Music().Rect();
+  const int pitch = 80 + kCellGap;
+  const wxPoint note(music0.left + 4 * pitch + 4, music0.top + 4);
+  Mouse(wxEVT_LEFT_DOWN, note);
+  Mouse(wxEVT_MOTION, note + wxPoint(-pitch, 2), false, false, true);
+  Mouse(wxEVT_MOTION, note + wxPoint(-2 * pitch, 2), false, false, true);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "order-pane-music-move").empty());
+  Mouse(wxEVT_LEFT_UP, note + wxPoint(-2 * pitch, 2));
+  ASSERT_EQ(pane_->Model().Music().GetCount(), 2);
+  EXPECT_EQ(pane_->Model().Music().Sections()[1].first, 2);
+  EXPECT_EQ(pane_->Model().Music().Sections()[0].last, 1);
+
   // The music strip's menu commands through the window.
   const StripRect music = pane_->Model().Music().Rect();
   ASSERT_TRUE(pane_->Model().Music().OnRButtonUp(music.left + 10, music.top + 8));
