@@ -172,6 +172,11 @@ COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_LEFT_UP, &COrderPane::OnLeftUp, this);
   Bind(wxEVT_LEFT_DCLICK, &COrderPane::OnLeftDClick, this);
   Bind(wxEVT_MOTION, &COrderPane::OnMotion, this);
+  // The slide tip goes with the pointer, also onto the toolbar band.
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    if (GetToolTip()) UnsetToolTip();
+    e.Skip();
+  });
   Bind(wxEVT_RIGHT_DOWN, &COrderPane::OnRightDown, this);
   Bind(wxEVT_RIGHT_UP, &COrderPane::OnRightUp, this);
   Bind(wxEVT_KEY_DOWN, &COrderPane::OnKeyDown, this);
