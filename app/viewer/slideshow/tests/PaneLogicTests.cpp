@@ -369,24 +369,6 @@ TEST(MusicStrip, MenuCommands) {
 
 // --- Dragging ---------------------------------------------------------------------
 
-TEST(DropPayload, MoveSlidesBlock) {
-  const std::vector<uint8_t> block = MakeMoveSlidesBlock({"/a/1.jpg", "/b/ü.png"});
-  ASSERT_EQ(block.size(), 20u + 9 + 10 + 1);
-  EXPECT_EQ(block[0], 20);
-  for (size_t i = 1; i < 20; ++i) EXPECT_EQ(block[i], 0) << i;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[20])), "/a/1.jpg");
-  std::vector<std::string> paths;
-  ASSERT_TRUE(ReadMoveSlidesBlock(block, paths));
-  EXPECT_EQ(paths, (std::vector<std::string>{"/a/1.jpg", "/b/ü.png"}));
-
-  std::vector<uint8_t> cut(block.begin(), block.end() - 3);  // the last path without its NUL
-  EXPECT_FALSE(ReadMoveSlidesBlock(cut, paths));
-  std::vector<uint8_t> far = block;
-  far[1] = 1;  // offset 276, past the end
-  EXPECT_FALSE(ReadMoveSlidesBlock(far, paths));
-  EXPECT_FALSE(ReadMoveSlidesBlock(std::span<const uint8_t>(block.data(), 10), paths));
-}
-
 TEST(DropPayload, UsableFiles) {
   FakeHost host;
   const fs::path dir = vmbtest::MakeScratchDir();

@@ -1,13 +1,10 @@
 #pragma once
 // What a drag over the order pane carries: the pane's own slides as the
-// private "Movethum" format (laid out like a shell file-drop block: a
-// 20-byte header whose first field is 20, the offset of the first path,
-// then NUL-ended paths and one more NUL), or files, of which pictures,
-// videos, sounds and slideshow packages are usable (MIDI files and camera
-// RAW files are not; a shortcut counts as its target).
+// private "Movethum" format (a drop-file list with its 20-byte header, the
+// paths of the dragged slides in slide order), or files, of which
+// pictures, videos, sounds and slideshow packages are usable (MIDI files
+// and camera RAW files are not; a shortcut counts as its target).
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -16,18 +13,11 @@ namespace slideshow {
 class COrderPaneHost;
 
 constexpr char kMoveSlidesFormat[] = "Movethum";
-constexpr uint32_t kDropFilesHeaderSize = 20;
 
 // Drop kinds.
 constexpr int kDropNothing = 0;
 constexpr int kDropSlides = 2;
 constexpr int kDropFiles = 4;
-
-// The block of the dragged slides' paths, in slide order.
-std::vector<uint8_t> MakeMoveSlidesBlock(const std::vector<std::string>& paths);
-// The paths of a block; false when it is damaged (too short, an offset
-// outside it, a path without its NUL).
-bool ReadMoveSlidesBlock(std::span<const uint8_t> block, std::vector<std::string>& paths);
 
 class CDropPayload {
  public:

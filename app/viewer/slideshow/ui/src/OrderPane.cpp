@@ -11,6 +11,7 @@
 
 #include "VmbComm/FileDialogs.h"
 #include "appcommon/ColorScheme.h"
+#include "appcommon/DropFiles.h"
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "platform/ResourceLibrary.h"
@@ -795,9 +796,15 @@ void COrderPane::StartSlideDrag() {
   for (const SLIDEENTRY& slide : m_model.Slides())
     if (slide.bSelected) paths.push_back(slide.strPath);
   if (paths.empty()) return;
-  const std::vector<uint8_t> block = MakeMoveSlidesBlock(paths);
+  size_t size = 0;
+  HGLOBAL block = BuildDropFiles(paths, true, &size);
+  if (!block) {
+    m_host.ShowMessage(kMsgOutOfMemory, {});
+    return;
+  }
   wxCustomDataObject data(MoveSlidesFormat());
-  data.SetData(block.size(), block.data());
+  data.SetData(size, block);
+  FreeDropFiles(block);
   s_draggingSlides = true;
   if (m_dragRunner) {
     m_dragRunner(data);

@@ -6,6 +6,7 @@
 
 #include <wx/frame.h>
 
+#include "appcommon/DropFiles.h"
 #include "appcore/FileKinds.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/ToolBar.h"
@@ -149,14 +150,22 @@ TEST_F(OrderPaneWindow, ClicksKeysAndTheSaveQuestion) {
 }
 
 TEST_F(OrderPaneWindow, DragReordersTheStrip) {
-  AddPictures(4);
+  const std::vector<std::string> pictures = AddPictures(4);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "order-pane-slides").empty());
   // The desktop's drag runs the pane's own drop target entries: over the
   // gap after slide 2 the marker shows, and the drop moves the slides.
   bool dragged = false;
   pane_->SetDragRunner([&](wxDataObject& data) {
     dragged = true;
-    EXPECT_TRUE(data.IsSupported(wxDataFormat(kMoveSlidesFormat)));
+    // The dragged slides' paths as a drop-file list with its header.
+    const wxDataFormat format(kMoveSlidesFormat);
+    EXPECT_TRUE(data.IsSupported(format));
+    std::vector<uint8_t> block(std::max<size_t>(data.GetDataSize(format), 1));
+    EXPECT_TRUE(data.GetDataHere(format, block.data()));
+    std::vector<std::string> paths;
+    EXPECT_TRUE(ParseDropFiles(block, true, paths));
+    EXPECT_EQ(paths, (std::vector<std::string>{pictures[0], pictures[1]}));
+    EXPECT_EQ(block[0], 20);
     const wxPoint gap((pane_->Model().Slides()[2].rcItem.right + pane_->Model().Slides()[3].rcItem.left) / 2,
                       CellCentre(2).y);
     EXPECT_EQ(pane_->OnDragEnter(kDropSlides), wxDragMove);
