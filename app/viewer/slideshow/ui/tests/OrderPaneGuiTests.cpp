@@ -261,6 +261,45 @@ TEST_F(OrderPaneWindow, PickModesAndDroppedFiles) {
   EXPECT_FALSE(pane_->IsEnabled(kCmdRemoveAllMusic));
 }
 
+TEST_F(OrderPaneWindow, ScrollingAndAutoScrollWhilePicking) {
+  AddPictures(12);
+  const int shown = pane_->Strip().End();
+  ASSERT_LT(shown, 12);
+  EXPECT_EQ(pane_->GetScrollRange(wxHORIZONTAL), 12);
+  Key(WXK_PAGEDOWN);
+  EXPECT_EQ(pane_->Strip().First(), std::min(shown, 12 - shown));
+  Key(WXK_HOME);
+  EXPECT_EQ(pane_->Strip().First(), 0);
+  EXPECT_EQ(pane_->GetScrollPos(wxHORIZONTAL), 0);
+
+  // Picking a place: a release in the right scroll zone moves to the end.
+  Mouse(wxEVT_LEFT_DOWN, CellCentre(0));
+  Mouse(wxEVT_LEFT_UP, CellCentre(0));
+  pane_->Execute(COrderPane::kCmdPickMove);
+  const wxPoint zone(pane_->GetClientSize().x - 4, CellCentre(0).y);
+  Mouse(wxEVT_MOTION, zone);
+  EXPECT_EQ(pane_->InsertionIndex(), 12);
+  Mouse(wxEVT_LEFT_UP, zone);
+  EXPECT_EQ(Names().back(), "p0");
+  EXPECT_EQ(Selected().back(), '#');
+
+  // Resting there steps the strip on, one slide every half second; each
+  // step puts the insertion point before the slide it brought into view.
+  Key(WXK_HOME);
+  pane_->Execute(COrderPane::kCmdPickBlank);
+  Mouse(wxEVT_MOTION, zone);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane_->Strip().First() >= 2; }, "two steps of the strip",
+                                   std::chrono::milliseconds(3000)));
+  Mouse(wxEVT_LEFT_UP, zone);
+  const int first = pane_->Strip().First();
+  ASSERT_EQ(pane_->Model().GetSlideCount(), 13);
+  EXPECT_EQ(pane_->Model().Slides()[size_t(pane_->Strip().End() - 1)].strPath, kBlankImagePath);
+  // The timer stopped with the release.
+  wxMilliSleep(600);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(pane_->Strip().First(), first);
+}
+
 TEST_F(OrderPaneWindow, CommandsGoToTheHandler) {
   AddPictures(2);
   std::vector<UINT> ran;
