@@ -468,8 +468,8 @@ void COrderPane::OnPaint(wxPaintEvent&) {
   // A section moved by its note: the note follows the pointer.
   const CMusicSectionStrip& music = m_model.Music();
   if (music.IsMovingSection()) {
-    const wxIcon note = platform::LoadResourceIcon(AfxGetResourceHandle(), kIconMusicNote);
-    if (note.IsOk()) dc.DrawIcon(note, music.PointerX() - 8, music.PointerY() - 8);
+    const wxBitmap& note = SlideResourceIcon(kIconMusicNote);
+    if (note.IsOk()) dc.DrawBitmap(note, music.PointerX() - 8, music.PointerY() - 8, true);
   }
 }
 
@@ -512,8 +512,8 @@ void COrderPane::DrawSlides(wxDC& dc, const wxRect& rect) {
   const int c = m_hasFocus ? 255 : 128;
   const wxColour outer(0, 0, c);
   dc.SetFont(GetFont());
-  const wxBitmap separator = platform::LoadResourceBitmap(AfxGetResourceHandle(), kBitmapSeparator);
-  const wxBitmap marker = platform::LoadResourceBitmap(AfxGetResourceHandle(), kBitmapInsertMarker);
+  const wxBitmap& separator = SlideResourceBitmap(kBitmapSeparator);
+  const wxBitmap& marker = SlideResourceBitmap(kBitmapInsertMarker);
   const int count = m_model.GetSlideCount();
   for (int i = m_strip.First(); i < m_strip.End() && i < count; ++i) {
     const SlideRect& r = slides[size_t(i)].rcItem;
@@ -728,8 +728,10 @@ void COrderPane::ShowContextMenu(int x, int y) {
     if (m_host.FileKind(m_model.Slides()[size_t(i)].strPath, &flags) == appcore::FILEKIND_IMAGE) picture = true;
   }
   const int focused = m_model.FocusedIndex();
-  const bool oneUsable = selected.size() == 1 && (focused < 0 || (!m_model.Slides()[size_t(focused)].bBlank &&
-                                                                  !m_model.Slides()[size_t(focused)].bUnavailable));
+  const bool focusedUsable = focused < m_model.GetSlideCount() &&
+                             (focused < 0 || (!m_model.Slides()[size_t(focused)].bBlank &&
+                                              !m_model.Slides()[size_t(focused)].bUnavailable));
+  const bool oneUsable = selected.size() == 1 && focusedUsable;
   auto disable = [&](UINT id, bool off) {
     if (off && menu->FindItem(int(id))) menu->Enable(int(id), false);
   };

@@ -22,15 +22,16 @@ namespace {
 
 wxColour FromColorRef(COLORREF c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Pictures of the resource library, loaded once.
-const wxBitmap& ResourceBitmap(UINT id) {
+}  // namespace
+
+const wxBitmap& SlideResourceBitmap(UINT id) {
   static std::map<UINT, wxBitmap> cache;
   auto it = cache.find(id);
   if (it == cache.end()) it = cache.emplace(id, platform::LoadResourceBitmap(AfxGetResourceHandle(), id)).first;
   return it->second;
 }
 
-const wxBitmap& ResourceIcon(UINT id) {
+const wxBitmap& SlideResourceIcon(UINT id) {
   static std::map<UINT, wxBitmap> cache;
   auto it = cache.find(id);
   if (it == cache.end()) {
@@ -39,6 +40,8 @@ const wxBitmap& ResourceIcon(UINT id) {
   }
   return it->second;
 }
+
+namespace {
 
 void DrawEdge(wxDC& dc, const wxRect& r, bool raised) {
   const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
@@ -107,7 +110,7 @@ void DrawSlideItem(const SLIDEENTRY& slide, wxDC& dc, const wxRect& cell, int /*
       if (dark.height > 0) dc.DrawRectangle(dark);
     }
     const UINT badge = slide.bNarration ? kIconNarration : (slide.nKind == slideshow::kSlideVideo ? kIconVideo : 0);
-    if (badge && ResourceIcon(badge).IsOk()) dc.DrawBitmap(ResourceIcon(badge), r.x, m / 2 + r.GetBottom() - 11, true);
+    if (badge && SlideResourceIcon(badge).IsOk()) dc.DrawBitmap(SlideResourceIcon(badge), r.x, m / 2 + r.GetBottom() - 11, true);
     r.x += 11;
     r.width -= 11;
     if (!slide.preview.empty()) {
@@ -169,13 +172,13 @@ void PaintMusicStrip(const slideshow::CMusicSectionStrip& strip, wxDC& dc, int s
   // A middle piece stretched from its columns 4 to 15 over the cell, the
   // start and end pieces over the cell's ends.
   auto middle = [&](UINT id, const wxRect& cell) {
-    const wxBitmap& b = ResourceBitmap(id);
+    const wxBitmap& b = SlideResourceBitmap(id);
     if (!b.IsOk()) return;
     wxMemoryDC source(const_cast<wxBitmap&>(b));
     dc.StretchBlit(cell.x, cell.y, cell.width, height, &source, 4, 0, 12, 16, wxCOPY, true);
   };
   auto end = [&](UINT id, int x, int y) {
-    const wxBitmap& b = ResourceBitmap(id);
+    const wxBitmap& b = SlideResourceBitmap(id);
     if (!b.IsOk()) return;
     wxMemoryDC source(const_cast<wxBitmap&>(b));
     dc.StretchBlit(x, y, 16, height, &source, 0, 0, 16, 16, wxCOPY, true);
@@ -196,10 +199,10 @@ void PaintMusicStrip(const slideshow::CMusicSectionStrip& strip, wxDC& dc, int s
     middle(current ? 95 : 98, cell);
     if (slide == s.first) end(current ? 94 : 97, cell.x, cell.y);
     if (slide == s.last) end(current ? 96 : 99, cell.GetRight() - 15, cell.y);
-    if (slide == s.first && ResourceIcon(kIconMusicNote).IsOk())
-      dc.DrawBitmap(ResourceIcon(kIconMusicNote), cell.x, cell.y, true);
-    if (strip.GetMusicFlag(slide) == 0 && ResourceIcon(kIconSilent).IsOk())
-      dc.DrawBitmap(ResourceIcon(kIconSilent), cell.x + (cell.width - 16) / 2, cell.y, true);
+    if (slide == s.first && SlideResourceIcon(kIconMusicNote).IsOk())
+      dc.DrawBitmap(SlideResourceIcon(kIconMusicNote), cell.x, cell.y, true);
+    if (strip.GetMusicFlag(slide) == 0 && SlideResourceIcon(kIconSilent).IsOk())
+      dc.DrawBitmap(SlideResourceIcon(kIconSilent), cell.x + (cell.width - 16) / 2, cell.y, true);
   }
 }
 

@@ -24,6 +24,10 @@ constexpr UINT kBitmapInsertMarker = 67;
 constexpr UINT kIconMusicNote = 135;
 constexpr UINT kIconSilent = 136;
 
+// A bitmap or an icon of the resource library, loaded once.
+const wxBitmap& SlideResourceBitmap(UINT id);
+const wxBitmap& SlideResourceIcon(UINT id);
+
 // One cell of the strip in `cell` (the cell rectangle of the slide), with
 // the selection frame in `outer` and `inner`.
 void DrawSlideItem(const slideshow::SLIDEENTRY& slide, wxDC& dc, const wxRect& cell, int thumbWidth,
