@@ -1,6 +1,7 @@
 #include "slideshow/MusicSectionStrip.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace slideshow {
 

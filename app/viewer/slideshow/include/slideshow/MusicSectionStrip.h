@@ -6,7 +6,6 @@
 // mouse here.
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,9 +92,9 @@ class CMusicSectionStrip {
   StripRect CellRect(int slide) const;
 
   // The mouse, given by the pane; each answers whether to redraw. A press
-  // on a section's music note moves the section, elsewhere in the section
-  // it drags the nearer edge; either starts once the pointer moved more
-  // than 3 pixels.
+  // on a section's music note moves the section; elsewhere in the section
+  // it drags the section's start to the left or its end to the right.
+  // Either starts once the pointer moved more than 3 pixels.
   bool OnLButtonDown(int x, int y);
   bool OnMouseMove(int x, int y, bool buttonDown);
   bool OnLButtonUp(int x, int y);

@@ -152,9 +152,11 @@ COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
   LoadToolbar();
 
   m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { Execute(UINT(e.GetId())); });
+  // A press on a drop-down button's arrow opens its menu; a press on the
+  // button itself goes on to be the button's own command.
   m_toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this](wxAuiToolBarEvent& e) {
     if (e.IsDropDownClicked()) OnToolbarDropDown(UINT(e.GetId()));
-    else Execute(UINT(e.GetId()));
+    else e.Skip();
   });
   // The toolbar's buttons and the menus' items follow the pane's rules;
   // their update requests stop here instead of asking the frame, whose

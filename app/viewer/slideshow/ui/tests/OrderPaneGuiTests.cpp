@@ -315,6 +315,18 @@ TEST_F(OrderPaneWindow, CommandsGoToTheHandler) {
   EXPECT_EQ(ran, (std::vector<UINT>{1012, 1048, COrderPane::kCmdPickMove}));
   EXPECT_FALSE(pane_->IsEnabled(1012));
   EXPECT_TRUE(pane_->IsEnabled(1004));
+  // A click on a drop-down button (not on its arrow) runs its command once.
+  ran.clear();
+  CToolBar* bar = pane_->GetToolBar();
+  const wxRect button = bar->GetToolRect(1004);
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent e(type);
+    e.SetPosition(wxPoint(button.x + 4, button.y + button.height / 2));
+    e.SetLeftDown(type == wxEVT_LEFT_DOWN);
+    e.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(e);
+  }
+  EXPECT_EQ(ran, (std::vector<UINT>{1004}));
   // The frame's route reaches the same rules.
   CCmdUI ui(1012);
   pane_->DoUpdate(ui, FALSE);
