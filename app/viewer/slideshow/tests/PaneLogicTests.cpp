@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
+#include "VideoMaker.h"
 #include "platform/ui/Dib.h"
 #include "settings/SettingsStore.h"
 #include "slideshow/DropPayload.h"
@@ -484,6 +485,31 @@ TEST(SlidePreview, MadeFromAPictureForTheBox) {
   EXPECT_EQ(slide.nPreviewWidth, 66);
   SLIDEENTRY missing = Picture((dir / "gone.jpg").string());
   EXPECT_EQ(missing.UpdatePreview(66, 66), 0);
+}
+
+TEST(SlidePreview, VideoFirstFrameAndSoundOnlyFiles) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  // A wide video: its first frame fitted into the box.
+  k32videotest::MakeVideo(dir / "clip.avi", 160, 90, 3, 10);
+  SLIDEENTRY video = Picture((dir / "clip.avi").string());
+  video.nKind = kSlideVideo;
+  ASSERT_EQ(video.UpdatePreview(66, 66), 1);
+  platform::ui::DibInfo info;
+  ASSERT_TRUE(platform::ui::ParseDibHeader(video.preview, info));
+  EXPECT_EQ(info.width, 66);
+  EXPECT_EQ(info.height, 37);
+  const k32videotest::Rgb first = k32videotest::FrameColour(0);
+  const uint8_t* centre = platform::ui::DibRow(std::span<const uint8_t>(video.preview), info, info.height / 2).data() + size_t(info.width / 2) * 3;
+  EXPECT_NEAR(centre[2], first.r, 24);
+  EXPECT_NEAR(centre[0], first.b, 24);
+
+  // A "video" with sound only becomes a sound slide and has no preview.
+  k32videotest::MakeWave(dir / "talk.avi", 8000, 1, 1);
+  SLIDEENTRY sound = Picture((dir / "talk.avi").string());
+  sound.nKind = kSlideVideo;
+  EXPECT_EQ(sound.UpdatePreview(66, 66), 0);
+  EXPECT_EQ(sound.nKind, kSlideAudio);
+  EXPECT_TRUE(sound.preview.empty());
 }
 
 }  // namespace
