@@ -7,6 +7,7 @@
 
 #include "FakeHost.h"
 #include "VideoMaker.h"
+#include "testing/TestPictures.h"
 #include "platform/ui/Dib.h"
 #include "settings/SettingsStore.h"
 #include "slideshow/DropPayload.h"
@@ -510,6 +511,30 @@ TEST(SlidePreview, VideoFirstFrameAndSoundOnlyFiles) {
   EXPECT_EQ(sound.UpdatePreview(66, 66), 0);
   EXPECT_EQ(sound.nKind, kSlideAudio);
   EXPECT_TRUE(sound.preview.empty());
+}
+
+TEST(SlidePreview, EmbeddedThumbnailWhenItIsLargeEnough) {
+  // The picture is a gradient; its embedded thumbnail shows four quadrants,
+  // so the preview tells which of the two it was made from.
+  const fs::path dir = vmbtest::MakeScratchDir();
+  vmbtest::ExifParts parts;
+  parts.pixelWidth = 400;
+  parts.pixelHeight = 300;
+  parts.thumbnail = vmbtest::EncodeJpeg(vmbtest::MakeQuadrants(160, 120));
+  vmbtest::WriteFile(dir / "shot.jpg",
+                     vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::MakeGradient(400, 300, 3, 5)), parts));
+  auto fromThumbnail = [&](int box, bool useExif) {
+    SLIDEENTRY slide = Picture((dir / "shot.jpg").string());
+    EXPECT_EQ(slide.UpdatePreview(box, box, useExif), 1);
+    platform::ui::DibInfo info;
+    EXPECT_TRUE(platform::ui::ParseDibHeader(slide.preview, info));
+    const uint8_t* bgr = platform::ui::DibRow(std::span<const uint8_t>(slide.preview), info, 2).data() + 6;
+    const uint8_t rgb[3] = {bgr[2], bgr[1], bgr[0]};
+    return vmbtest::Quadrant(rgb) == 0;  // red: the thumbnail's top left
+  };
+  EXPECT_TRUE(fromThumbnail(66, true));
+  EXPECT_FALSE(fromThumbnail(66, false));   // the preference says decode
+  EXPECT_FALSE(fromThumbnail(200, true));   // the thumbnail reaches neither side of the box
 }
 
 }  // namespace
