@@ -21,8 +21,10 @@
 #include "appcore/SizeText.h"
 #include "K32VIDEO/K32Video.h"
 #include "appdialogs/ExitConfirmDlg.h"
+#include "browser/FileSelection.h"
 #include "mainframe/BarsDlg.h"
 #include "mainframe/CameraInfoBar.h"
+#include "mainframe/CommandFacts.h"
 #include "mainframe/ItemCommands.h"
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MediaTitleBar.h"
@@ -371,6 +373,9 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   m_pUpperFrame = new CUpperFrame(m_pSplitter, PaneWindowId(0, 0), mode,
                                   [this](wxWindow* parent) { return MakeTabContainer(parent); });
   m_pOrderPane = new COrderPane(m_pSplitter, PaneWindowId(1, 0));
+  m_pOrderPane->ApplyPreferences(m_pPrefs->Width, m_pPrefs->Height, m_pPrefs->UseExifThumbnail != 0);
+  m_pOrderPane->SetBrowserHooks([this] { return SelectedBrowserPaths(); },
+                                [this](const std::string& path) { ShowFileInBrowser(path); });
   m_pSplitter->SetPanes(m_pUpperFrame, m_pOrderPane, 450);
   m_paneModel.SetMode(0);
   m_pUpperFrame->Attach(&m_paneModel, &m_layout);
@@ -1527,6 +1532,29 @@ void CMainFrame::LeaveViewerMode() {
   if (CFolderModel* model = view ? view->GetModel() : nullptr) model->EnableWatch(TRUE);
   for (const auto& group : m_commandGroups) group->OnViewerModeChanged(false);
   if (view) view->GetList()->SetFocus();
+}
+
+std::vector<std::string> CMainFrame::SelectedBrowserPaths() {
+  std::vector<std::string> paths;
+  CFileView* view = GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (!model) return paths;
+  // Every kind, shortcuts included, in list order.
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(*this), SELECT_SELECTED, 0xFF, TRUE);
+  for (int32_t i = 0; i < selection.GetCount(); ++i) paths.push_back(selection.GetPath(i));
+  return paths;
+}
+
+void CMainFrame::ShowFileInBrowser(const std::string& path) {
+  const fs::path file(path);
+  if (!ShowFolder(file.parent_path().string())) return;
+  CFileView* view = GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (!model) return;
+  const int32_t index = model->FindItem(file.filename().string().c_str());
+  if (index < 0) return;
+  view->GetList()->SelectOnly(index);
+  view->GetList()->EnsureShown(index);
 }
 
 void CMainFrame::OnReturnFromViewer(const std::string& path) {

@@ -17,6 +17,3 @@ CFileView::CFileView(wxWindow* parent, wxWindowID id)
                     }) {}
 
 CPathBar* CFileView::GetPathBar() const { return static_cast<CPathBar*>(GetPathBarWindow()); }
-
-COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
-    : wxPanel(parent, id, wxDefaultPosition, wxSize(160, 160), wxBORDER_NONE, "COrderPane") {}

@@ -482,3 +482,40 @@ TEST_F(MainFrameTest, FolderTreeAndListFollowEachOther) {
   EXPECT_TRUE(fs::is_directory(top / "Summer"));
   CloseFrame(f);
 }
+
+// The slideshow tray under the browser: the browser's selection reaches it,
+// files dropped on it become slides, and hiding it with unsaved slides asks
+// first (Cancel keeps it shown).
+TEST_F(MainFrameTest, SlideshowTrayTakesFilesAndAsksBeforeHiding) {
+  const fs::path folder = vmbtest::MakeScratchDir("show");
+  const std::string a =
+      vmbtest::WritePicture(folder / "a.png", vmbtest::MakeGradient(90, 60, 3, 1), vmbtest::PictureFormat::Png).string();
+  const std::string b =
+      vmbtest::WritePicture(folder / "b.png", vmbtest::MakeGradient(60, 90, 3, 2), vmbtest::PictureFormat::Png).string();
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  f->GetFileView()->GetList()->SelectAll();
+  f->RouteCommand(frame_cmd::kSlideshowTray);
+  COrderPane* pane = f->GetOrderPane();
+  ASSERT_TRUE(pane->IsShownOnScreen());
+  EXPECT_EQ(pane->BrowserSelection(), (std::vector<std::string>{a, b}));
+
+  const int y = pane->BandHeight() + 40;
+  pane->OnDragEnter(slideshow::kDropFiles);
+  ASSERT_NE(pane->OnDragOver(20, y, wxDragCopy), wxDragNone);
+  const std::vector<std::string> files = {b, a};
+  ASSERT_TRUE(pane->OnDrop(wxDragCopy, 20, y, &files));
+  ASSERT_EQ(pane->Model().GetSlideCount(), 2);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_slideshow_tray").empty());
+
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDCANCEL);
+  f->RouteCommand(frame_cmd::kSlideshowTray);
+  EXPECT_EQ(boxes.Count(), 1u);
+  EXPECT_TRUE(pane->IsShownOnScreen());
+  boxes.QueueAnswer(IDNO);
+  f->RouteCommand(frame_cmd::kSlideshowTray);
+  EXPECT_FALSE(pane->IsShownOnScreen());
+  CloseFrame(f);
+}

@@ -221,6 +221,10 @@ class CMainFrame : public CFrameWnd {
   void EnterViewerMode();
   // The browser again, with the focus on the file shown last.
   void OnReturnFromViewer(const std::string& path);
+  // The browser's selected files for the slideshow order pane, and showing
+  // one of its slides' files in the browser.
+  std::vector<std::string> SelectedBrowserPaths();
+  void ShowFileInBrowser(const std::string& path);
   // 0 when nothing changed or when switching on; off: non-zero when the
   // frame's place came back.
   int SetFullScreen(int on);

@@ -1,7 +1,7 @@
 #pragma once
 // The panes that the main window's frames hold. The browser's own panes
-// (preview, file view with its thumbnail list, slideshow order pane) are
-// filled by their own modules; until then these stand in with
+// (preview, file view with its thumbnail list) are filled by their own
+// modules; until then these stand in with
 // the classes, names and numbers that the frame and its commands look for,
 // and with just enough content to show a folder. The left tab pane with the
 // folder tree is the browser's own (CTabContainer).
@@ -18,6 +18,7 @@
 #include "browserui/FileViewHost.h"
 #include "platform/uiframe/View.h"
 #include "previewui/PreviewPane.h"
+#include "slideshowui/OrderPane.h"  // the slideshow order pane under the upper frame
 
 class CPathBar;
 
@@ -41,14 +42,4 @@ class CFileView : public CFileViewHost {
  public:
   CFileView(wxWindow* parent, wxWindowID id);
   CPathBar* GetPathBar() const;
-};
-
-// The slideshow order pane under the upper frame.
-class COrderPane : public wxPanel {
- public:
-  COrderPane(wxWindow* parent, wxWindowID id);
-  // The height the pane would like to have.
-  int GetPreferredHeight() const { return 150; }
-  // Whether its changes may be dropped (nothing to keep yet).
-  bool CanDropChanges() const { return true; }
 };

@@ -1,6 +1,7 @@
 #include "slideshow/MusicSectionStrip.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace slideshow {
 
@@ -166,6 +167,148 @@ void CMusicSectionStrip::ToggleMusicFlag(int slide) {
       flag = flag ? 0u : 1u;
       return;
     }
+}
+
+// --- The strip on the screen -------------------------------------------------------
+
+StripRect CMusicSectionStrip::CellRect(int slide) const {
+  const int pitch = m_cellWidth + m_cellGap;
+  StripRect r;
+  r.left = m_rect.left + (slide - m_firstVisible) * pitch;
+  r.right = r.left + pitch - 1;
+  r.top = m_rect.top;
+  r.bottom = m_rect.bottom;
+  return r;
+}
+
+int CMusicSectionStrip::HitTest(int x, int y, StripRect* cell, int mode) const {
+  const int pitch = m_cellWidth + m_cellGap;
+  if (pitch <= 0 || m_lastVisible < m_firstVisible || x < m_rect.left || y < m_rect.top || y >= m_rect.bottom)
+    return -1;
+  const long slide = long(m_firstVisible) + (x - m_rect.left) / pitch;
+  if (slide > m_lastVisible) return -1;
+  const StripRect r = CellRect(int(slide));
+  if (x >= r.right) return -1;
+  if (mode == kHitSectionCell && SectionOfSlide(int(slide)) < 0) return -1;
+  if (cell) *cell = r;
+  return int(slide);
+}
+
+bool CMusicSectionStrip::OnLButtonDown(int x, int y) {
+  const int slide = HitTest(x, y, nullptr, kHitSectionCell);
+  if (slide < 0) return false;
+  const int position = SectionOfSlide(slide);
+  SelectSection(position);
+  const MUSICSECTION& s = m_sections[size_t(position)];
+  const StripRect note = CellRect(s.first);
+  m_down = true;
+  m_dragging = false;
+  m_dragSection = position;
+  m_dragKind = x >= note.left && x < note.left + 16 && y >= note.top && y < note.top + 16 ? 0 : 1;
+  m_dragFirst = s.first;
+  m_dragLast = s.last;
+  m_pressX = m_lastX = x;
+  m_pressY = m_lastY = y;
+  return true;
+}
+
+bool CMusicSectionStrip::OnMouseMove(int x, int y, bool buttonDown) {
+  if (!m_down) return false;
+  if (!buttonDown) return OnLButtonUp(x, y);
+  if (!m_dragging) {
+    if (std::abs(x - m_pressX) <= 3 && std::abs(y - m_pressY) <= 3) return false;
+    m_dragging = true;
+  }
+  m_lastX = x;
+  m_lastY = y;
+  if (m_dragKind == 1) DragEdge(x, y);
+  return true;
+}
+
+void CMusicSectionStrip::DragEdge(int x, int y) {
+  int cell = HitTest(x, y, nullptr, kHitAnyCell);
+  if (cell < 0 || m_dragSection < 0 || m_dragSection >= GetCount()) return;
+  MUSICSECTION& s = m_sections[size_t(m_dragSection)];
+  if (cell < s.first) {
+    if (m_dragSection > 0) {
+      MUSICSECTION& prev = m_sections[size_t(m_dragSection - 1)];
+      // The section before keeps at least its first slide: a fast drag
+      // over it stops there instead of covering it.
+      if (cell <= prev.last) {
+        cell = std::max(cell, prev.first + 1);
+        if (cell > prev.last) return;
+        prev.flags.resize(size_t(cell - prev.first));
+        prev.last = cell - 1;
+      }
+    }
+    if (cell >= s.first) return;
+    s.flags.insert(s.flags.begin(), size_t(s.first - cell), 1u);
+    s.first = cell;
+  } else if (cell > s.last) {
+    if (m_dragSection + 1 < GetCount()) {
+      MUSICSECTION& next = m_sections[size_t(m_dragSection + 1)];
+      if (cell >= next.first) {
+        cell = std::min(cell, next.last - 1);
+        if (cell < next.first) return;
+        next.flags.erase(next.flags.begin(), next.flags.begin() + (cell + 1 - next.first));
+        next.first = cell + 1;
+      }
+    }
+    if (cell <= s.last) return;
+    s.flags.insert(s.flags.end(), size_t(cell - s.last), 1u);
+    s.last = cell;
+  }
+}
+
+void CMusicSectionStrip::MoveSection(int position, int dropCell) {
+  const MUSICSECTION moved = m_sections[size_t(position)];
+  RemoveSection(position);
+  if (position > 0) {
+    const MUSICSECTION before = m_sections[size_t(position - 1)];
+    RemoveSection(position - 1);
+    AddSectionEx(before.first, std::max(m_lastVisible, before.first), before.music, before.flags, false);
+  }
+  const int at = AddSectionEx(dropCell, std::max(m_lastVisible, dropCell), moved.music, moved.flags, false);
+  SelectSection(at);
+}
+
+bool CMusicSectionStrip::OnLButtonUp(int x, int y) {
+  if (!m_down) return false;
+  if (m_dragging && m_dragKind == 0 && m_dragSection >= 0 && m_dragSection < GetCount()) {
+    const int drop = HitTest(x, y, nullptr, kHitAnyCell);
+    if (drop >= 0) MoveSection(m_dragSection, drop);
+  }
+  m_down = m_dragging = false;
+  m_dragSection = -1;
+  return true;
+}
+
+bool CMusicSectionStrip::OnRButtonUp(int x, int y) {
+  const int slide = HitTest(x, y, nullptr, kHitAnyCell);
+  const int position = slide >= 0 ? SectionOfSlide(slide) : -1;
+  if (position < 0) return false;
+  m_menuSection = position;
+  m_menuSlide = slide;
+  return true;
+}
+
+bool CMusicSectionStrip::IsMenuCommandEnabled(UINT id) const {
+  switch (id) {
+    case kCmdMusicFlag:
+    case kCmdMusicList: return true;
+    case kCmdRemoveMusic: return GetSection(m_menuSection) != nullptr;
+    case kCmdRemoveAllMusic: return GetCount() > 0;
+    default: return false;
+  }
+}
+
+bool CMusicSectionStrip::ExecuteMenuCommand(UINT id) {
+  switch (id) {
+    case kCmdMusicFlag: ToggleMusicFlag(m_menuSlide); return true;
+    case kCmdRemoveMusic: RemoveSection(m_menuSection); return true;
+    case kCmdRemoveAllMusic: RemoveAll(); return true;
+    default: return false;
+  }
 }
 
 }  // namespace slideshow

@@ -9,7 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinTypes.h"
+#include "slideshow/SlideStrip.h"
+
 namespace slideshow {
+
+// The strip's popup menu and its commands.
+constexpr UINT kMenuMusicStrip = 1050;
+constexpr UINT kCmdMusicFlag = 1051;       // music on or off for the slide
+constexpr UINT kCmdMusicList = 1052;       // the section's music list dialog
+constexpr UINT kCmdRemoveMusic = 1053;     // the section
+constexpr UINT kCmdRemoveAllMusic = 1054;  // every section
+constexpr UINT kTextMusicOn = 24473;       // item 1051 for a silent slide
+constexpr UINT kTextMusicOff = 24474;      // item 1051 for a slide with music
+// Hit test modes.
+constexpr int kHitAnyCell = 0;
+constexpr int kHitSectionCell = 1;
 
 struct MUSICSECTION {
   int first = 0;
@@ -63,8 +78,43 @@ class CMusicSectionStrip {
   }
   int CellWidth() const { return m_cellWidth; }
   int CellGap() const { return m_cellGap; }
+  int FirstVisible() const { return m_firstVisible; }
+  int LastVisible() const { return m_lastVisible; }
+
+  // --- The strip on the screen ---
+  void SetRect(const StripRect& rect) { m_rect = rect; }
+  const StripRect& Rect() const { return m_rect; }
+  // The visible cell under a point (each cell + gap wide, its right edge a
+  // pixel less); in kHitSectionCell mode only cells inside a section. -1
+  // for none; `cell` gets the cell's rectangle.
+  int HitTest(int x, int y, StripRect* cell, int mode) const;
+  // The rectangle of the cell of a slide (visible or not).
+  StripRect CellRect(int slide) const;
+
+  // The mouse, given by the pane; each answers whether to redraw. A press
+  // on a section's music note moves the section; elsewhere in the section
+  // it drags the section's start to the left or its end to the right.
+  // Either starts once the pointer moved more than 3 pixels.
+  bool OnLButtonDown(int x, int y);
+  bool OnMouseMove(int x, int y, bool buttonDown);
+  bool OnLButtonUp(int x, int y);
+  // A right click in a section makes it and its slide the menu's: true when
+  // the menu is to be shown.
+  bool OnRButtonUp(int x, int y);
+  bool IsMovingSection() const { return m_down && m_dragging && m_dragKind == 0; }
+  // The pointer of a moving section (its note is drawn there less 8).
+  int PointerX() const { return m_lastX; }
+  int PointerY() const { return m_lastY; }
+  int MenuSection() const { return m_menuSection; }
+  int MenuSlide() const { return m_menuSlide; }
+
+  // The menu's commands without a dialog (1051, 1053, 1054); false for others.
+  bool ExecuteMenuCommand(UINT id);
+  bool IsMenuCommandEnabled(UINT id) const;
 
  private:
+  void DragEdge(int x, int y);
+  void MoveSection(int position, int dropCell);
   void Receive(MUSICSECTION& section, const std::vector<std::string>& files, const std::vector<unsigned>& flags,
                bool append);
 
@@ -73,6 +123,16 @@ class CMusicSectionStrip {
   int m_cellGap = 18;
   int m_firstVisible = 0;
   int m_lastVisible = INT_MAX;
+  StripRect m_rect;
+  // The mouse.
+  bool m_down = false;
+  bool m_dragging = false;
+  int m_dragKind = 0;  // 0 the section by its note, 1 an edge
+  int m_dragSection = -1;
+  int m_dragFirst = 0, m_dragLast = 0;
+  int m_pressX = 0, m_pressY = 0, m_lastX = 0, m_lastY = 0;
+  int m_menuSection = -1;
+  int m_menuSlide = -1;
 };
 
 }  // namespace slideshow

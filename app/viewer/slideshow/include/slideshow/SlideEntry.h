@@ -58,6 +58,11 @@ struct SLIDEENTRY {
   void FreeImage();
   // A copy of every field; the copy owns its own preview and icon.
   void Assign(const SLIDEENTRY& other) { *this = other; }
+  // Makes the preview for a box unless it was made for that box (or the
+  // slide is blank); 0 when none could be made, the old one kept.
+  int UpdatePreview(int width, int height, bool useExifThumbnail = true);
+  // Turns the preview by a rotation code; 1 also when there is nothing to turn.
+  int RotatePreview(int code);
 
   int32_t nKind;
   int32_t bUnavailable;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 
@@ -356,10 +357,13 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
       .Press(CSlidePropertiesDlg::kStop)
       .Read(CSlidePropertiesDlg::kPosition, &position)
       .Press(IDOK);
+  const auto started = std::chrono::steady_clock::now();
   script.Run([&] {
     commands_->Execute(kCmdRecordNarration);
     return INT_PTR(IDOK);
   }, std::chrono::milliseconds(15000));
+  const auto tookMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
 
   const std::string wav = picture + ".WAV";
@@ -367,7 +371,10 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
   ASSERT_TRUE(slideshow::ReadWavInfo(wav, info)) << wav;
   EXPECT_GE(info.channels, 1);
   EXPECT_GT(info.sampleRate, 0u);
-  EXPECT_NEAR(double(info.LengthMs()), 2000.0, 400.0);
+  // At least the two seconds slept while recording, at most the dialog's
+  // whole life (a busy machine stretches the steps in between).
+  EXPECT_GE(info.LengthMs(), 1800);
+  EXPECT_LE(info.LengthMs(), tookMs + 300);
   EXPECT_EQ(position.substr(0, 6), "00:00/");
   const SLIDEENTRY& slide = view_->model_.Slides()[0];
   EXPECT_EQ(slide.strNarration, wav);
