@@ -586,24 +586,38 @@ class CLensDialog : public CDialog {
       EndDialog(0);
       return;
     }
-    // The server lets go of the old picture before it is freed.
-    m_proxy->ResetOrgView(copy, m_call.hMask);
-    DropWarpPicture(m_run);
-    if (m_preview) buf32Free(m_preview);
-    m_preview = copy;
-    m_run.hSource = m_run.hWarp = copy;
-    m_viewParam.pSrcBuf = copy;
+    UsePreview(copy);
     m_working.nApplied = 0;
     m_working.bRotationPending = 1;
     m_forceRefresh = true;
     RefreshPreview();
   }
 
+  // A new preview picture in place of the old ones (the server lets go of
+  // the old picture before it is freed).
+  void UsePreview(HBUF32 copy) {
+    if (m_proxy) m_proxy->ResetOrgView(copy, m_call.hMask);
+    DropWarpPicture(m_run);
+    if (m_preview) buf32Free(m_preview);
+    m_preview = copy;
+    m_run.hSource = m_run.hWarp = copy;
+    m_viewParam.pSrcBuf = copy;
+  }
+
+  // Back to the defaults, on the whole picture (the preview may show a
+  // region of it).
   void OnReset() {
     m_timer.Stop();
+    HBUF32 copy = nullptr;
+    if (!MakePreviewCopy(m_call.hSource, &copy)) {
+      EndDialog(0);
+      return;
+    }
+    UsePreview(copy);
     SetDefaultLensOption(&m_working);
     InitLensControls();
     m_working.bRotationPending = 1;
+    m_forceRefresh = true;
     RefreshPreview();
   }
 

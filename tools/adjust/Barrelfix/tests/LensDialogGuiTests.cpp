@@ -385,6 +385,30 @@ TEST_F(LensDialog, AnOlderBlockComesBackInTheCurrentLayout) {
   EXPECT_EQ(calls.block.correction.trapezoid.nHorzListsSlot, 0u);
 }
 
+TEST_F(LensDialog, ResetGoesBackToTheDefaultsOnTheWholePicture) {
+  std::string rotation, amount;
+  vmbuitest::DialogScript script;
+  script.Set(143, "4").Set(150, "-2.5").Check(155, BST_CHECKED)
+      .Do([](wxDialog*) {
+        for (int i = 0; i < 30; ++i) {
+          wxMilliSleep(50);
+          wxYield();
+        }
+      })
+      .Press(138)
+      .Read(143, &rotation).Read(150, &amount)
+      .Press(IDOK);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(rotation, "0");
+  EXPECT_EQ(amount, "0");
+  EXPECT_EQ(options_.dRotation, 0);
+  EXPECT_EQ(options_.correction.spherical.dAmountX, 0);
+  EXPECT_EQ(options_.bLock, 0);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(Pixels(result_), Pixels(source_));
+}
+
 TEST_F(LensDialog, OkWithDefaultsHandsBackTheSource) {
   vmbuitest::DialogScript script;
   script.Press(IDOK);
