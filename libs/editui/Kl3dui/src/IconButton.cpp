@@ -9,6 +9,10 @@ wxClassInfo CIconButton::ms_classInfo(wxT("KL32IconBtn"), &wxButton::ms_classInf
                                       int(sizeof(CIconButton)), CIconButton::wxCreateObject);
 wxClassInfo* CIconButton::GetClassInfo() const { return &CIconButton::ms_classInfo; }
 wxObject* CIconButton::wxCreateObject() { return new CIconButton; }
+wxClassInfo CIconToggle::ms_classInfo(wxT("KL32IconToggle"), &wxToggleButton::ms_classInfo, nullptr,
+                                      int(sizeof(CIconToggle)), CIconToggle::wxCreateObject);
+wxClassInfo* CIconToggle::GetClassInfo() const { return &CIconToggle::ms_classInfo; }
+wxObject* CIconToggle::wxCreateObject() { return new CIconToggle; }
 
 namespace {
 
@@ -29,11 +33,15 @@ bool TakeChar(std::string_view& text, char c) {
   return true;
 }
 
-void Collect(wxWindow* window, std::vector<CIconButton*>& out) {
+// Every icon button and toggle inside `window`, shown with `resources`.
+int ShowCells(wxWindow* window, HINSTANCE resources) {
+  int shown = 0;
   for (wxWindow* child : window->GetChildren()) {
-    if (auto* button = dynamic_cast<CIconButton*>(child)) out.push_back(button);
-    Collect(child, out);
+    if (auto* button = dynamic_cast<CIconButton*>(child)) shown += button->ShowCell(resources);
+    if (auto* toggle = dynamic_cast<CIconToggle*>(child)) shown += toggle->ShowCell(resources);
+    shown += ShowCells(child, resources);
   }
+  return shown;
 }
 
 }  // namespace
@@ -50,25 +58,29 @@ std::optional<ICONCELL> ParseIconCell(std::string_view text) {
   return ICONCELL{UINT(id), int(v[0]), int(v[1]), int(v[2]), int(v[3])};
 }
 
-bool CIconButton::ShowCell(HINSTANCE resources) {
-  if (m_cellText.empty()) m_cellText = GetLabel();
-  const std::optional<ICONCELL> cell = ParseIconCell(m_cellText.utf8_string());
+namespace {
+
+// Puts the cell that `cellText` (the button's text the first time) names
+// on the button.
+bool ShowCellOn(wxAnyButton& button, wxString& cellText, HINSTANCE resources) {
+  if (cellText.empty()) cellText = button.GetLabel();
+  const std::optional<ICONCELL> cell = ParseIconCell(cellText.utf8_string());
   if (!cell) return false;
   const wxBitmap bitmap = platform::LoadResourceBitmap(resources, cell->bitmap);
   const wxRect rect(cell->x, cell->y, cell->width, cell->height);
   if (!bitmap.IsOk() || !wxRect(bitmap.GetSize()).Contains(rect)) return false;
   // The picture first: a button that still has its text gets the picture
   // beside it, which then stays alone when the text goes.
-  SetBitmap(bitmap.GetSubBitmap(rect));
-  SetLabel(wxString());
+  button.SetBitmap(bitmap.GetSubBitmap(rect));
+  button.SetLabel(wxString());
   return true;
 }
 
+}  // namespace
+
+bool CIconButton::ShowCell(HINSTANCE resources) { return ShowCellOn(*this, m_cellText, resources); }
+bool CIconToggle::ShowCell(HINSTANCE resources) { return ShowCellOn(*this, m_cellText, resources); }
+
 int AttachIconButtons(wxWindow* dialog, HINSTANCE resources) {
-  if (!dialog) return 0;
-  std::vector<CIconButton*> buttons;
-  Collect(dialog, buttons);
-  int shown = 0;
-  for (CIconButton* button : buttons) shown += button->ShowCell(resources);
-  return shown;
+  return dialog ? ShowCells(dialog, resources) : 0;
 }

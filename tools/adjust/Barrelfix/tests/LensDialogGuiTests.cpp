@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/tglbtn.h>
 
 #include <cstring>
 #include <string>
@@ -208,7 +209,19 @@ TEST_F(LensDialog, CommandButtonsShowPicturesAndTips) {
           // One picture: nothing to pick from.
           wxWindow* pick = dialog->FindWindow(101);
           if (!pick || pick->IsShown() || pick->IsEnabled()) problems.push_back("pick button offered");
+          // The centre marker switches are pictures that stay pressed.
+          for (int id : {148, 156}) {
+            auto* toggle = dynamic_cast<wxToggleButton*>(dialog->FindWindow(id));
+            if (!toggle || !toggle->GetBitmap().IsOk() || !toggle->GetValue())
+              problems.push_back("marker switch " + std::to_string(id));
+          }
         })
+      .Check(148, BST_UNCHECKED)
+      .Do([&](wxDialog* dialog) {
+        // Its label follows it.
+        if (wxWindow* label = dialog->FindWindow(165); !label || label->IsEnabled())
+          problems.push_back("label 165 still enabled");
+      })
       // Without a region picker in the process the choice counts as
       // cancelled: the dialog goes on as before.
       .Press(103)
@@ -218,6 +231,8 @@ TEST_F(LensDialog, CommandButtonsShowPicturesAndTips) {
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   for (const std::string& p : problems) ADD_FAILURE() << p;
   EXPECT_EQ(options_.correction.spherical.dAmountX, 3);
+  EXPECT_EQ(options_.bShowSphericalCentre, 0);
+  EXPECT_EQ(options_.bShowTrapezoidCentre, 1);
   ASSERT_NE(result_, nullptr);
   EXPECT_NE(Pixels(result_), Pixels(source_));
 }

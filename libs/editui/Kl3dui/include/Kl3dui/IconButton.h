@@ -1,5 +1,5 @@
 #pragma once
-// The icon button of the plug-in dialogs. A dialog template names it by the
+// The icon buttons of the plug-in dialogs. A dialog template names it by the
 // window class "KL32IconBtn" (the XRC object <object class="wxButton"
 // subclass="KL32IconBtn">); its text names a bitmap and the cell of it that
 // the button shows, "bitmap;x,y,width,height" (for example "101;16,0,16,15").
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <wx/button.h>
+#include <wx/tglbtn.h>
 
 #include "platform/WinTypes.h"
 
@@ -41,6 +42,20 @@ class CIconButton : public wxButton {
   wxDECLARE_DYNAMIC_CLASS(CIconButton);
 };
 
-// Gives every icon button inside `dialog` (any depth) its cell from the
-// bitmaps of `resources`. Answers how many buttons show their cell.
+// The icon toggle: the same picture on a button that stays pressed or not,
+// read and set as a check box is, sending BN_CLICKED on each change. Its
+// XRC object is <object class="wxToggleButton" subclass="KL32IconToggle">.
+class CIconToggle : public wxToggleButton {
+ public:
+  CIconToggle() = default;
+  bool ShowCell(HINSTANCE resources);
+  const wxString& CellText() const { return m_cellText; }
+
+ private:
+  wxString m_cellText;
+  wxDECLARE_DYNAMIC_CLASS(CIconToggle);
+};
+
+// Gives every icon button and toggle inside `dialog` (any depth) its cell
+// from the bitmaps of `resources`. Answers how many show their cell.
 int AttachIconButtons(wxWindow* dialog, HINSTANCE resources);
