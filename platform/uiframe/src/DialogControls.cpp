@@ -18,6 +18,7 @@
 #include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/treectrl.h>
 
 #include "platform/StringTable.h"
@@ -125,6 +126,7 @@ UINT GetCheckState(wxWindow* control) {
     }
   }
   if (auto* radio = dynamic_cast<wxRadioButton*>(control)) return radio->GetValue() ? BST_CHECKED : BST_UNCHECKED;
+  if (auto* toggle = dynamic_cast<wxToggleButton*>(control)) return toggle->GetValue() ? BST_CHECKED : BST_UNCHECKED;
   return BST_UNCHECKED;
 }
 
@@ -142,6 +144,10 @@ bool SetCheckState(wxWindow* control, UINT state) {
   }
   if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
     radio->SetValue(state != BST_UNCHECKED);
+    return true;
+  }
+  if (auto* toggle = dynamic_cast<wxToggleButton*>(control)) {
+    toggle->SetValue(state != BST_UNCHECKED);
     return true;
   }
   return false;
@@ -175,6 +181,9 @@ void NotifyControlChanged(wxWindow* control) {
   } else if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) {
     type = wxEVT_SPINCTRL;
     value = spin->GetValue();
+  } else if (auto* toggle = dynamic_cast<wxToggleButton*>(control)) {
+    type = wxEVT_TOGGLEBUTTON;
+    value = toggle->GetValue();
   } else if (dynamic_cast<wxButton*>(control)) {
     type = wxEVT_BUTTON;
   }
@@ -436,6 +445,7 @@ void CDialogControls::HookControls(wxWindow* window, CCmdTarget* commands,
     notify(e, BN_CLICKED, true);
   });
   window->Bind(wxEVT_CHECKBOX, [notify](wxCommandEvent& e) { notify(e, BN_CLICKED, true); });
+  window->Bind(wxEVT_TOGGLEBUTTON, [notify](wxCommandEvent& e) { notify(e, BN_CLICKED, true); });
   window->Bind(wxEVT_RADIOBUTTON, [notify](wxCommandEvent& e) { notify(e, BN_CLICKED, true); });
   window->Bind(wxEVT_TEXT, [notify](wxCommandEvent& e) {
     notify(e, dynamic_cast<wxComboBox*>(e.GetEventObject()) ? CBN_EDITCHANGE : EN_CHANGE, false);

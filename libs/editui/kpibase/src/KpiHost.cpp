@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "k32Base/k32Base.h"
+#include "Dualview/Dualview.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr char kPluginFolder[] = "plugin";
 constexpr char kPluginSuffix[] = ".kpi";
+// The preview server's module in the program folder.
+constexpr char kPreviewServerModule[] = "Dualview";
 // An option block beyond this is no option block.
 constexpr int32_t kMaxOptionSize = 1 << 20;
 
@@ -42,6 +45,22 @@ int Fail(KPIHOSTRESULT& out, int code, std::string why) {
 
 }  // namespace
 
+HRESULT KpiRegisterPreviewServer(const std::filesystem::path& module) {
+  IClassFactory* factory = nullptr;
+  if (SUCCEEDED(CoGetClassObject(CLSID_KpViewProxy, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                 reinterpret_cast<void**>(&factory))) &&
+      factory) {
+    factory->Release();
+    return S_FALSE;
+  }
+  if (module.empty() || !module.is_absolute()) return CO_E_DLLNOTFOUND;
+  Library lib;
+  lib.h = LoadLibrary(module.c_str());
+  if (!lib.h) return CO_E_DLLNOTFOUND;
+  auto reg = Resolve<DllRegisterServerFn>(lib.h, "DllRegisterServer");
+  return reg ? reg() : CO_E_ERRORINDLL;
+}
+
 std::filesystem::path KpiPluginPath(std::string_view name) {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of("/\\") != std::string_view::npos || name.find('\0') != std::string_view::npos)
@@ -51,6 +70,7 @@ std::filesystem::path KpiPluginPath(std::string_view name) {
 
 int KpiRunPlugin(const std::filesystem::path& file, const KPIHOSTRUN& run, KPIHOSTRESULT& out) {
   out = KPIHOSTRESULT{};
+  KpiRegisterPreviewServer(platform::ResolveModulePath(kPreviewServerModule));
   // 1. The library, by absolute path only.
   if (file.empty() || !file.is_absolute())
     return Fail(out, KPIERR_LOAD, "plug-in path is not absolute: " + file.string());

@@ -11,6 +11,7 @@
 #include "kpibase/KpViewDialog.h"
 #include "kpibase/KpiHost.h"
 #include "platform/Com.h"
+#include "platform/KnownFolders.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DialogControls.h"
@@ -266,3 +267,29 @@ TEST_F(SettingsGui, ComboStringsComeFromTheResources) {
 }
 
 }  // namespace
+
+// A host registers the preview server the plug-in dialogs need when none is.
+TEST(PreviewServer, RegisteredWhenMissingAndLeftAloneWhenThere) {
+  HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+  ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+  auto unreg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllUnregisterServer"));
+  ASSERT_NE(unreg, nullptr);
+  unreg();
+  FreeLibrary(server);
+  auto registered = [] {
+    IClassFactory* factory = nullptr;
+    if (FAILED(CoGetClassObject(CLSID_KpViewProxy, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(&factory))) ||
+        !factory)
+      return false;
+    factory->Release();
+    return true;
+  };
+  ASSERT_FALSE(registered());
+  EXPECT_EQ(KpiRegisterPreviewServer(platform::ProgramFolder() / "libNoSuchServer.so"), CO_E_DLLNOTFOUND);
+  EXPECT_EQ(KpiRegisterPreviewServer("relative/libDualview.so"), CO_E_DLLNOTFOUND);
+  EXPECT_FALSE(registered());
+  EXPECT_EQ(KpiRegisterPreviewServer(KPVIEW_SERVER_MODULE), S_OK);
+  EXPECT_TRUE(registered());
+  EXPECT_EQ(KpiRegisterPreviewServer(platform::ProgramFolder() / "libNoSuchServer.so"), S_FALSE);
+}

@@ -12,6 +12,7 @@
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
@@ -119,6 +120,9 @@ bool DialogScript::SetControl(wxWindow* dialog, int id, const std::string& value
   if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
     if (!platform::ParseDlgInt(value, false, number) || number > 2) return fail("needs 0, 1 or 2");
     platform::SetCheckState(check, static_cast<UINT>(number));
+  } else if (auto* toggle = dynamic_cast<wxToggleButton*>(control)) {
+    if (!platform::ParseDlgInt(value, false, number) || number > 1) return fail("needs 0 or 1");
+    platform::SetCheckState(toggle, static_cast<UINT>(number));
   } else if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
     if (value != "1") return fail("a radio button is only ever set to 1");
     radio->SetValue(true);

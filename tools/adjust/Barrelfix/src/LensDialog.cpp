@@ -3,6 +3,7 @@
 // proportion switches, and a before/after preview served by the preview
 // server, refreshed one second after the last change.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <wx/checkbox.h>
+#include <wx/cursor.h>
 #include <wx/dc.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
@@ -19,6 +21,7 @@
 #include "Barrelfix/LensDialogHost.h"
 #include "Barrelfix/LensRun.h"
 #include "Dualview/Dualview.h"
+#include "Kl3dui/IconButton.h"
 #include "k32Base/k32Image.h"
 #include "k32xView/k32xView.h"
 #include "warp/GridLines.h"
@@ -38,8 +41,18 @@ constexpr UINT kTemplate = 1030;
 constexpr UINT kTitleText = 102;
 constexpr UINT kRangeText = 509;
 constexpr int kPreviewPlace = 100;
+constexpr int kPickObject = 101;
 constexpr int kPreviewResult = 102;
+constexpr int kSelectRegion = 103;
 constexpr int kAddPreset = 104;
+// Tool tips of the preview's command buttons.
+struct ToolTip {
+  int control;
+  UINT text;
+};
+constexpr ToolTip kToolTips[] = {
+    {kSelectRegion, 94}, {kPreviewResult, 93}, {kAddPreset, 92}};
+constexpr ToolTip kPickToolTip{kPickObject, 95};
 constexpr int kHelp = 105;
 constexpr UINT kPresetNameText = 106;
 constexpr UINT kNoBenchControl = static_cast<UINT>(-1);  // the command bar goes right under the views
@@ -61,6 +74,8 @@ constexpr int kPreviewSide = 500;
 constexpr int kMarkerBox = 5;       // half the side of a marker's hit box
 constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON of a mouse message
 constexpr int kMarkerRadius = 5;
+// The hand shown over a centre marker and while one is dragged.
+constexpr int kHandCursor = 139;
 constexpr int kCrossHalf = 3;
 constexpr int kDragLow = -50;       // percent: where a centre may be dragged
 constexpr int kDragHigh = 150;
@@ -96,6 +111,9 @@ bool MakePreviewCopy(HBUF32 source, HBUF32* out) {
                        h == longer ? kPreviewSide : std::max(1, h * kPreviewSide / longer)};
   return k32BufferResample(size, source, out, nullptr) != 0;
 }
+
+// The cursors of the dialog by resource number: the toolkit's own.
+wxCursor LensCursor(int id) { return wxCursor(id == kHandCursor ? wxCURSOR_HAND : wxCURSOR_ARROW); }
 
 struct ProxyRelease {
   void operator()(IKpViewProxy* proxy) const {
@@ -171,6 +189,10 @@ class CLensDialog : public CDialog {
     OnControl(kReset, BN_CLICKED, [this] { OnReset(); });
     OnControl(kPreviewResult, BN_CLICKED, [this] { OnPreviewResult(); });
     OnControl(kAddPreset, BN_CLICKED, [this] { OnAddPreset(); });
+    OnControl(kPickObject, BN_CLICKED, [this] { OnPickObject(); });
+    OnControl(kSelectRegion, BN_CLICKED, [this] { OnSelectRegion(); });
+    AttachIconButtons(this, m_resources);
+    SetUpCommandButtons();
     // The host's action flags: 8 and 32 disable and hide the preset button,
     // 16 and 64 the help button.
     const int flags = m_call.nActionFlags;
@@ -505,11 +527,97 @@ class CLensDialog : public CDialog {
     RefreshPreview();
   }
 
+  // The pick button serves only when the host handed over several objects;
+  // every command button gets its tool tip from the server.
+  void SetUpCommandButtons() {
+    const bool single = m_proxy && m_proxy->get_NumOfSelectedObjs() == 1;
+    EnableDlgItem(kPickObject, !single);
+    if (wxWindow* pick = GetDlgItem(kPickObject)) pick->Show(!single);
+    IGeneralUtil* util = nullptr;
+    if (!m_proxy || FAILED(m_proxy->QueryInterface(IID_IGeneralUtil, reinterpret_cast<void**>(&util))) ||
+        !util)
+      return;
+    if (!single) util->AddCtrlToolTipEx(m_resources, GetSafeHwnd(), kPickToolTip.control, kPickToolTip.text);
+    for (const ToolTip& tip : kToolTips) util->AddCtrlToolTipEx(m_resources, GetSafeHwnd(), tip.control, tip.text);
+    util->Release();
+  }
+
+  // One of several selected objects becomes the one previewed.
+  void OnPickObject() {
+    if (!m_proxy || m_proxy->get_NumOfSelectedObjs() <= 1) return;
+    int position = 0;
+    if (FAILED(m_proxy->OnPickObjByIIO(kPickObject, &position))) EndDialog(0);
+  }
+
+  // The preview shows a region of the picture that the user chooses on the
+  // whole picture (an empty choice: the whole picture again).
+  void OnSelectRegion() {
+    m_timer.Stop();
+    if (!m_proxy || !ReadLensFields()) return;
+    m_viewParam.pSrcBuf = m_call.hSource;
+    RECT r{};
+    int position = 0;
+    if (m_proxy->OnThumbnailUnRefresh(&r, &position) == E_FAIL) {
+      m_viewParam.pSrcBuf = m_run.hWarp;
+      m_timer.StartOnce(kRefreshMs);
+      return;
+    }
+    HBUF32 copy = nullptr;
+    if (r.right > r.left && r.bottom > r.top) {
+      // The region as the server answered it, kept inside the picture.
+      int w = 0, h = 0;
+      buf32GetWHU(m_call.hSource, &w, &h, nullptr);
+      const LONG left = std::clamp<LONG>(r.left, 0, w), top = std::clamp<LONG>(r.top, 0, h);
+      const LONG right = std::clamp<LONG>(r.right, 0, w), bottom = std::clamp<LONG>(r.bottom, 0, h);
+      HBUF32 cut = nullptr;
+      if (right <= left || bottom <= top ||
+          !buf32GetBuf(m_call.hSource, left, top, right - left, bottom - top, &cut) || !cut) {
+        m_viewParam.pSrcBuf = m_run.hWarp;
+        m_timer.StartOnce(kRefreshMs);
+        return;
+      }
+      const bool made = MakePreviewCopy(cut, &copy);
+      buf32Free(cut);
+      if (!made) {
+        EndDialog(0);
+        return;
+      }
+    } else if (!MakePreviewCopy(m_call.hSource, &copy)) {
+      EndDialog(0);
+      return;
+    }
+    UsePreview(copy);
+    m_working.nApplied = 0;
+    m_working.bRotationPending = 1;
+    m_forceRefresh = true;
+    RefreshPreview();
+  }
+
+  // A new preview picture in place of the old ones (the server lets go of
+  // the old picture before it is freed).
+  void UsePreview(HBUF32 copy) {
+    if (m_proxy) m_proxy->ResetOrgView(copy, m_call.hMask);
+    DropWarpPicture(m_run);
+    if (m_preview) buf32Free(m_preview);
+    m_preview = copy;
+    m_run.hSource = m_run.hWarp = copy;
+    m_viewParam.pSrcBuf = copy;
+  }
+
+  // Back to the defaults, on the whole picture (the preview may show a
+  // region of it).
   void OnReset() {
     m_timer.Stop();
+    HBUF32 copy = nullptr;
+    if (!MakePreviewCopy(m_call.hSource, &copy)) {
+      EndDialog(0);
+      return;
+    }
+    UsePreview(copy);
     SetDefaultLensOption(&m_working);
     InitLensControls();
     m_working.bRotationPending = 1;
+    m_forceRefresh = true;
     RefreshPreview();
   }
 
@@ -571,13 +679,38 @@ class CLensDialog : public CDialog {
     return handled;
   }
 
+  // After the view has handled a mouse move (and set its own cursor), the
+  // hand over a shown marker and during a drag.
+  static int ViewAfterHook(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT*) {
+    CLensDialog* self = s_active;
+    if (!self || msg != WM_MOUSEMOVE) return 0;
+    const POINT at{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+    if (self->m_dragSpherical || self->m_dragTrapezoid || self->OverMarker(at)) self->ShowHand();
+    return 0;
+  }
+
+  void ShowHand() {
+    if (wxWindow* view = kxvWindow(m_afterView)) view->SetCursor(LensCursor(kHandCursor));
+  }
+
+  // Whether a view point lies within a shown marker's box.
+  bool OverMarker(POINT at) const {
+    int w = 0, h = 0;
+    if (!ShownSize(w, h)) return false;
+    const LENSCORRECTION& c = m_working.correction;
+    return (m_working.bShowSphericalCentre &&
+            Near(at, ToView(CentreOf(c.spherical.dCenterX, c.spherical.dCenterY, w, h)))) ||
+           (m_working.bShowTrapezoidCentre &&
+            Near(at, ToView(CentreOf(c.trapezoid.dRefX, c.trapezoid.dRefY, w, h))));
+  }
+
   void HookAfterView() {
     if (!m_proxy) return;
     m_proxy->KpviewAction(KPVIEW_ACTION_GETVIEW, 1, reinterpret_cast<LPARAM>(&m_afterView));
     m_proxy->KpviewAction(KPVIEW_ACTION_GETVIEW, 0, reinterpret_cast<LPARAM>(&m_beforeView));
     if (!m_afterView) return;
     _XVCallbacks cb{sizeof(_XVCallbacks), reinterpret_cast<INT_PTR>(this), &CLensDialog::ViewNotify,
-                    &CLensDialog::ViewHook, nullptr};
+                    &CLensDialog::ViewHook, &CLensDialog::ViewAfterHook};
     kxvAction(m_afterView, XVA_SETCALLBACKS, &cb, 0);
   }
 
@@ -686,6 +819,7 @@ class CLensDialog : public CDialog {
         } else {
           return 0;
         }
+        ShowHand();
         if (view && !view->HasCapture()) view->CaptureMouse();
         return 1;
       case WM_MOUSEMOVE: {

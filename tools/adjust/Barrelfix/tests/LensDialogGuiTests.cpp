@@ -4,7 +4,9 @@
 // beside the test program.
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/tglbtn.h>
 
 #include <cstring>
 #include <string>
@@ -154,7 +156,15 @@ TEST_F(LensDialog, CentreMarkersAreDraggedWithinTheirRange) {
           found = view != nullptr;
           if (!view) return;
           const POINT centre = ViewPoint(view, POINT{250, 187});
+          // The hand shows over a marker, and only there.
+          wxWindow* viewWindow = kxvWindow(view);
+          ASSERT_NE(viewWindow, nullptr);
+          ::SendMessage(view, WM_MOUSEMOVE, 0, At(centre));
+          EXPECT_TRUE(viewWindow->GetCursor().IsOk());
+          ::SendMessage(view, WM_MOUSEMOVE, 0, At(ViewPoint(view, POINT{100, 100})));
+          EXPECT_FALSE(viewWindow->GetCursor().IsOk());
           ::SendMessage(view, WM_LBUTTONDOWN, 1, At(centre));
+          EXPECT_TRUE(viewWindow->GetCursor().IsOk());
           ::SendMessage(view, WM_MOUSEMOVE, 1, At(ViewPoint(view, POINT{600, 75})));   // 120 %, 20 %
           ::SendMessage(view, WM_MOUSEMOVE, 1, At(ViewPoint(view, POINT{800, 187})));  // 160 %: ignored
           ::SendMessage(view, WM_LBUTTONUP, 0, At(ViewPoint(view, POINT{800, 187})));
@@ -177,6 +187,97 @@ TEST_F(LensDialog, CentreMarkersAreDraggedWithinTheirRange) {
   EXPECT_EQ(options_.correction.spherical.dCenterY, 20);
   EXPECT_EQ(options_.correction.trapezoid.dRefX, 50);
   EXPECT_EQ(options_.correction.nActiveGroup, 0);
+}
+
+TEST_F(LensDialog, CommandButtonsShowPicturesAndTips) {
+  std::vector<std::string> problems;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* dialog) {
+          const std::pair<int, const char*> tips[] = {{102, "Preview the result"},
+                                                      {103, "Select a region on the image"},
+                                                      {104, "Add this effect to the Stylebox"}};
+          for (auto [id, tip] : tips) {
+            auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(id));
+            if (!button) {
+              problems.push_back("no button " + std::to_string(id));
+              continue;
+            }
+            if (!button->GetBitmap().IsOk() || !button->GetLabel().empty())
+              problems.push_back("no picture on " + std::to_string(id));
+            if (button->GetToolTipText() != tip) problems.push_back("tip of " + std::to_string(id));
+          }
+          // One picture: nothing to pick from.
+          wxWindow* pick = dialog->FindWindow(101);
+          if (!pick || pick->IsShown() || pick->IsEnabled()) problems.push_back("pick button offered");
+          // The centre marker switches are pictures that stay pressed.
+          for (int id : {148, 156}) {
+            auto* toggle = dynamic_cast<wxToggleButton*>(dialog->FindWindow(id));
+            if (!toggle || !toggle->GetBitmap().IsOk() || !toggle->GetValue())
+              problems.push_back("marker switch " + std::to_string(id));
+          }
+        })
+      .Check(148, BST_UNCHECKED)
+      .Do([&](wxDialog* dialog) {
+        // Its label follows it.
+        if (wxWindow* label = dialog->FindWindow(165); !label || label->IsEnabled())
+          problems.push_back("label 165 still enabled");
+      })
+      // Without a region picker in the process the choice counts as
+      // cancelled: the dialog goes on as before.
+      .Press(103)
+      .Set(150, "3")
+      .Press(IDOK);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  for (const std::string& p : problems) ADD_FAILURE() << p;
+  EXPECT_EQ(options_.correction.spherical.dAmountX, 3);
+  EXPECT_EQ(options_.bShowSphericalCentre, 0);
+  EXPECT_EQ(options_.bShowTrapezoidCentre, 1);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_NE(Pixels(result_), Pixels(source_));
+}
+
+// A host that hands over three objects, each the test's source.
+struct ThreeObjects {
+  static ThreeObjects*& Current() {
+    static ThreeObjects* objects = nullptr;
+    return objects;
+  }
+  static int Callback(int code, INT_PTR count, INT_PTR, void* data) {
+    ThreeObjects* self = Current();
+    if (!self) return 1;
+    if (code == KPICB_OBJECT_COUNT) *static_cast<int*>(data) = 3;
+    if (code == KPICB_OBJECTS2)
+      for (INT_PTR i = 0; i < count && i < 3; ++i)
+        static_cast<tagMultObj2*>(data)[i] = tagMultObj2{self->source, nullptr, reinterpret_cast<void**>(&self->results[i]), nullptr};
+    return 1;
+  }
+  HBUF32 source = nullptr;
+  HBUF32 results[3] = {};
+};
+
+TEST_F(LensDialog, SeveralObjectsOfferThePickButton) {
+  ThreeObjects objects;
+  objects.source = source_;
+  ThreeObjects::Current() = &objects;
+  DSAIK32PCB pcb{0, &ThreeObjects::Callback, nullptr, 0, 0};
+  bool shown = false;
+  wxString tip;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* dialog) {
+          wxWindow* pick = dialog->FindWindow(101);
+          shown = pick && pick->IsShown() && pick->IsEnabled();
+          if (pick) tip = pick->GetToolTipText();
+        })
+      .Press(101)
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script, &pcb), 0);
+  ThreeObjects::Current() = nullptr;
+  for (HBUF32 b : objects.results)
+    if (b) buf32Free(b);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tip, "Pick an object from the selected objects");
 }
 
 TEST_F(LensDialog, AStoppedLargePreviewKeepsTheDialogOpen) {
@@ -297,6 +398,30 @@ TEST_F(LensDialog, AnOlderBlockComesBackInTheCurrentLayout) {
   EXPECT_EQ(calls.block.correction.spherical.dAmountX, 10);
   EXPECT_EQ(calls.block.correction.trapezoid.bRescale, 1);
   EXPECT_EQ(calls.block.correction.trapezoid.nHorzListsSlot, 0u);
+}
+
+TEST_F(LensDialog, ResetGoesBackToTheDefaultsOnTheWholePicture) {
+  std::string rotation, amount;
+  vmbuitest::DialogScript script;
+  script.Set(143, "4").Set(150, "-2.5").Check(155, BST_CHECKED)
+      .Do([](wxDialog*) {
+        for (int i = 0; i < 30; ++i) {
+          wxMilliSleep(50);
+          wxYield();
+        }
+      })
+      .Press(138)
+      .Read(143, &rotation).Read(150, &amount)
+      .Press(IDOK);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(rotation, "0");
+  EXPECT_EQ(amount, "0");
+  EXPECT_EQ(options_.dRotation, 0);
+  EXPECT_EQ(options_.correction.spherical.dAmountX, 0);
+  EXPECT_EQ(options_.bLock, 0);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(Pixels(result_), Pixels(source_));
 }
 
 TEST_F(LensDialog, OkWithDefaultsHandsBackTheSource) {

@@ -50,6 +50,14 @@ struct KPIHOSTRESULT {
   int showResult = 0;
 };
 
-// Runs the plug-in in `file` once. The library is unloaded before the
+// Plug-in dialogs show their previews through the before/after preview
+// server, which they create by its class id. When no server is registered
+// for that class (or the registered module is gone), registers the one in
+// `module` as its installer would: S_OK. S_FALSE when a server is registered
+// already; the module's failure, or CO_E_DLLNOTFOUND, when it cannot be.
+HRESULT KpiRegisterPreviewServer(const std::filesystem::path& module);
+
+// Runs the plug-in in `file` once (first registering the program folder's
+// preview server when none is). The library is unloaded before the
 // answer; a result buffer in `out.dest` belongs to the caller.
 int KpiRunPlugin(const std::filesystem::path& file, const KPIHOSTRUN& run, KPIHOSTRESULT& out);
