@@ -20,6 +20,8 @@
 #include "platform/uiframe/FrameWnd.h"
 #include "platform/uiframe/ToolBar.h"
 #include "slideshowui/MusicListDlg.h"
+#include "slideshowui/OrderPaneCommands.h"
+#include "slideshowui/ShowPlayback.h"
 #include "slideshowui/SlideDrawing.h"
 
 using namespace slideshow;
@@ -151,6 +153,12 @@ COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
   m_toolbar->SetToolBitmapSize(wxSize(kToolbarImageWidth, kToolbarImageHeight));
   LoadToolbar();
 
+  m_commands = std::make_unique<slideshowui::COrderPaneCommands>(*this);
+  m_playback = std::make_unique<slideshowui::CShowPlayback>(this, GetSafeHwnd());
+  SetCommandHandler([this](UINT id) { return m_commands->Execute(id); },
+                    [this](UINT id, bool* enabled, bool* checked) { return m_commands->Update(id, enabled, checked); });
+  m_playEnded = [this](WPARAM wParam, LPARAM lParam) { m_playback->OnPlayEnded(wParam, lParam); };
+
   m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { Execute(UINT(e.GetId())); });
   // A press on a drop-down button's arrow opens its menu; a press on the
   // button itself goes on to be the button's own command.
@@ -206,6 +214,7 @@ COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
 
 COrderPane::~COrderPane() {
   KillTimers();
+  m_playback.reset();  // a running play ends with its pane
   if (HasCapture()) ReleaseMouse();
   if (g_orderPane == this) g_orderPane = nullptr;
 }
@@ -354,7 +363,21 @@ void COrderPane::LocateInBrowser(const std::string& path) {
   if (m_locate) m_locate(path);
 }
 
-bool COrderPane::Play(int /*first*/) { return false; }
+bool COrderPane::Play(int first) {
+  if (!m_playback->Play(m_model, first)) return false;
+  RedrawStrip(false);
+  return true;
+}
+
+bool COrderPane::IsPlaying() const { return m_playback && m_playback->IsPlaying(); }
+
+void COrderPane::RenderToVideo() { slideshowui::RenderShow(this, m_model); }
+
+void COrderPane::TurnPreview(int index, int step) {
+  if (index < 0 || index >= m_model.GetSlideCount()) return;
+  m_model.Slide(index).RotatePreview(step);
+  RedrawStrip(false);
+}
 
 LRESULT COrderPane::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kMsgPlayEnded) {

@@ -22,6 +22,10 @@
 #include "slideshowui/SlideHost.h"
 
 class CToolBar;
+namespace slideshowui {
+class COrderPaneCommands;
+class CShowPlayback;
+}
 class wxStaticText;
 class wxMenu;
 
@@ -84,10 +88,11 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   int FirstVisible() const override { return m_strip.First(); }
   void EnsureVisible(int index) override;
   bool Play(int first) override;
-  bool IsPlaying() const override { return false; }
-  void RenderToVideo() override {}
+  bool IsPlaying() const override;
+  void RenderToVideo() override;
   std::vector<std::string> BrowserSelection() override;
   void LocateInBrowser(const std::string& path) override;
+  void TurnPreview(int index, int step) override;
 
   // --- The strip (also for tests) ---
   const slideshow::CSlideStrip& Strip() const { return m_strip; }
@@ -186,6 +191,10 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   wxTimer m_timerLeft;
   wxTimer m_timerRight;
 
+  // The pane's own commands and plays; a handler set by the program or a
+  // test takes the place of the commands.
+  std::unique_ptr<slideshowui::COrderPaneCommands> m_commands;
+  std::unique_ptr<slideshowui::CShowPlayback> m_playback;
   ExecuteHandler m_execute;
   UpdateHandler m_update;
   std::function<void(WPARAM, LPARAM)> m_playEnded;
