@@ -26,6 +26,8 @@
 #include "mainframe/ItemCommands.h"
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MediaTitleBar.h"
+#include "metadata/AudioNotes.h"
+#include "previewui/PreviewPane.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/CommandStates.h"
@@ -479,6 +481,24 @@ void CMainFrame::ApplyLayoutToList() {
   }
   list->SetFrameStyle(m_layout.DispFrame);
   if (list->IsIconView() == report) list->SetIconView(!report);
+  list->SetMediaLayout(m_bMediaLayout != FALSE);
+  // An album item whose file went away: the preview lets go of that file,
+  // and the commands look at the items again.
+  list->SetMissingFileHook([this](const std::string& path) {
+    if (path.empty()) {
+      m_cmdUICache.SetAllDirty(TRUE);
+    } else if (CPreviewPane* preview = GetPreviewPane(); preview && preview->ShownPath() == path) {
+      preview->Clear();
+    }
+  });
+  list->SetVoiceNoteFinder([](const std::string& picture) {
+    metadata::CompanionLists lists;
+    lists.image = appcore::GetImagePatternList();
+    lists.audio = appcore::GetAudioPatternList();
+    lists.video = appcore::GetVideoPatternList();
+    std::string note;
+    return metadata::FindAudioNoteFile(lists, picture, note);
+  });
 }
 
 bool CMainFrame::PreferencesRead() const { return *m_pPrefs->GetCacheFolder() != '\0'; }
@@ -1277,6 +1297,7 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
   m_layout.AlternateMode2_PreviewHeight = s.alternate2PreviewHeight;
   if (CFileView* view = GetFileView()) {
     CBrowserList* list = view->GetList();
+    list->SetMediaLayout(m_bMediaLayout != FALSE);
     if (list->IsIconView() != s.iconView) list->SetIconView(s.iconView);
     list->SetShowLabels(s.dispname != 0);
     if (s.thumbWidth > 0 && s.thumbHeight > 0) list->SetThumbSize(s.thumbWidth, s.thumbHeight);
