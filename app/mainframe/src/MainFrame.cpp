@@ -1278,6 +1278,7 @@ FrameViewState CMainFrame::CaptureViewState() const {
     s.column0 = w0;
     s.column1 = m_pUpperFrame->GetMode() == 1 ? w1 : -1;
   }
+  if (CTabContainer* tab = GetTabContainer()) s.tab = tab->GetCurrentTab();
   return s;
 }
 
@@ -1292,7 +1293,10 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
   if (s.preview != (m_layout.ShowPreview != 0) && (m_layout.ShowTabContainer || s.preview)) TogglePreview();
   if (s.tabContainer && !m_layout.ShowTabContainer) ToggleTabContainer();
   if (s.preview != (m_layout.ShowPreview != 0)) TogglePreview();
-  if (s.orderPane != (m_layout.ShowSlideShow != 0)) ToggleSlideshowTray();
+  // The order pane's row is hidden and shown again, not closed: its
+  // slideshow stays as it is and the layout keeps the pane.
+  if (m_layout.ShowSlideShow && m_pSplitter && (m_pSplitter->IsPaneShown(1) != FALSE) != s.orderPane)
+    m_pSplitter->ShowPane(1, s.orderPane ? TRUE : FALSE);
   m_layout.AlternateMode1_PreviewWidth = s.alternate1PreviewWidth;
   m_layout.AlternateMode2_PreviewHeight = s.alternate2PreviewHeight;
   if (CFileView* view = GetFileView()) {
@@ -1311,6 +1315,7 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
   }
   if (m_pUpperFrame && s.column1 >= 0 && m_pUpperFrame->GetMode() == 1) m_pUpperFrame->SetColumnWidths(s.column0, s.column1, -1);
   RecalcPaneLayout(FALSE);
+  if (CTabContainer* tab = GetTabContainer(); tab && tab->GetCurrentTab() != s.tab) tab->SelectTab(s.tab);
 }
 
 void CMainFrame::EnterMediaLayout() {
@@ -1346,16 +1351,19 @@ void CMainFrame::ToggleMediaLayout() {
     }
     PostMessage(WM_VMB_SELECTITEM, 0, 0);
   } else {
-    const FrameViewState during = CaptureViewState();
     m_bMediaLayout = FALSE;
+    // The browser first: the layout ends where it began.
+    if (m_bViewerMode) LeaveViewerMode();
+    const FrameViewState during = CaptureViewState();
     SetWindowStyleFlag(GetWindowStyleFlag() | wxCAPTION);
     if (m_pMediaTitleBar) {
       GetAuiManager().DetachPane(m_pMediaTitleBar);
       m_pMediaTitleBar->Destroy();
       m_pMediaTitleBar = nullptr;
     }
+    // The browser's menu (leaving the viewer may have put it back already).
     if (m_detachedMenuBar) {
-      SetMenuBar(m_detachedMenuBar);
+      if (!GetMenuBar() && m_detachedMenuBar != m_pViewerMenuBar) SetMenuBar(m_detachedMenuBar);
       m_detachedMenuBar = nullptr;
     }
     const FrameViewState back = m_mediaState.Leave(during);
