@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the thumbnail list's marks into resources/Vmb_Res/icons.
+"""Draws the thumbnail list's and folder tree's marks into
+resources/Vmb_Res/icons.
 
 101 voice note / audio annotation, 102 the spare flag bit, 103 several
 frames or pages, 104 shortcut, 105 EXIF data, 114 missing file (16x16);
-144 the parent entry of the media layout (64x64).
+144 the parent entry of the media layout (64x64); the folder tree's
+folders with cached thumbnails, closed and open: 15131 and 15130 (the
+folder's own), 15133 and 15132 (a folder below it).
 
 Plain Python (zlib and struct only), so the pictures can be drawn again
 anywhere: python3 scripts/make-list-marks.py
@@ -174,10 +177,36 @@ def parent_entry():
     return c
 
 
+def tree_folder(open_, own):
+    # A folder with a small picture in it: the thumbnails are cached (a whole
+    # picture), or a folder below has some (a picture in the corner).
+    c = Canvas(16)
+    back = (200, 150, 40)
+    front = (244, 196, 72)
+    c.polygon([(1, 3), (6, 3), (7.5, 5), (15, 5), (15, 14), (1, 14)], back)
+    if open_:
+        c.polygon([(3, 8), (16, 8), (14, 14), (1, 14)], front)
+    else:
+        c.rect(1, 7, 14, 13, front)
+    if own:
+        c.rect(5, 8, 12, 13, WHITE)
+        c.rect(6, 9, 11, 10, (90, 160, 230))
+        c.rect(6, 11, 11, 12, (60, 150, 70))
+        c.frame(5, 8, 12, 13, (80, 80, 90))
+    else:
+        c.rect(10, 10, 14, 14, WHITE)
+        c.rect(11, 11, 13, 11, (90, 160, 230))
+        c.rect(11, 12, 13, 13, (60, 150, 70))
+        c.frame(10, 10, 14, 14, (80, 80, 90))
+    return c
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for number, draw in ((101, voice_note), (102, spare_flag), (103, frames), (104, shortcut), (105, exif),
-                         (114, missing), (144, parent_entry)):
+                         (114, missing), (144, parent_entry),
+                         (15131, lambda: tree_folder(False, True)), (15130, lambda: tree_folder(True, True)),
+                         (15133, lambda: tree_folder(False, False)), (15132, lambda: tree_folder(True, False))):
         draw().png(os.path.join(OUT, "%d.png" % number))
     return 0
 

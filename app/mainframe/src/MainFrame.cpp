@@ -527,6 +527,12 @@ CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
   world.places = {{"Home", platform::HomeFolder().string()}, {"Pictures", platform::PicturesFolder().string()}};
   AddDiscCatalogRoot(CVfsManager::Instance());  // the catalog's root is among the tree's virtual roots
   world.virtualRoots = [] { return VirtualRootNames(CVfsManager::Instance()); };
+  // The tree marks folders whose thumbnails (or those below) are cached.
+  world.cachedThumbnails = [this](const std::string& path) {
+    CFileView* view = GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    return model && model->IsCacheEnabled() ? model->HasCachedThumbnails(path) : 0;
+  };
   world.drives = [] {
     std::vector<std::string> out;
     for (const platform::MountEntry& m : platform::DriveMounts(platform::ReadMountTable())) out.push_back(m.mountPoint);
