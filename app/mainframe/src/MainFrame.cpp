@@ -912,6 +912,22 @@ BOOL CMainFrame::BrowseFolder(const std::string& folder) {
   return TRUE;
 }
 
+BOOL CMainFrame::OpenStartFolder(int restartMode, const std::string& visitFolder) {
+  std::error_code ec;
+  if (restartMode == 2 && !visitFolder.empty() && fs::is_directory(visitFolder, ec) && BrowseFolder(visitFolder))
+    return TRUE;
+  CTabContainer* tab = GetTabContainer();
+  CDirTree* tree = tab ? tab->GetTree() : nullptr;
+  if (!tree) return FALSE;
+  m_folder.clear();
+  if (restartMode == 1) {
+    tree->ResetToRoot();
+  } else {
+    tree->SelectStartFolder(std::string());
+  }
+  return m_folder.empty() ? FALSE : TRUE;
+}
+
 BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
   const std::string folder = WithSlash(folderIn);
   CFileView* view = GetFileView();
