@@ -688,6 +688,9 @@ void CBrowserList::SetThumbSize(int cx, int cy) {
   if (loader_) loader_->SetCellSize(geo_.ImageArea().width, geo_.ImageArea().height);
   UpdateScrollbar();
   UpdateVisibleCapacity();
+  // The cells moved: the focused item stays in sight (the selection itself
+  // does not change).
+  if (thumbView_ && iconView_ && sel_.Focus() >= 0) EnsureShown(sel_.Focus());
   if (thumbView_) thumbView_->Refresh(false);
 }
 
