@@ -531,7 +531,9 @@ int CFolderModel::ClearFolder(const std::string& folder, BOOL withSubfolders, BO
   progress->SetText(folder);
   const std::string base = platform::AddTrailingSeparator(folder);
   if (vfs.FindSourceIndex(folder) == VFS_SOURCE_CATALOG) {
-    if (CVfsSource* catalog = vfs.GetSource(VFS_SOURCE_CATALOG)) catalog->DropThumbnail(base);
+    // The catalog keeps its folders' thumbnails itself.
+    if (auto* catalog = dynamic_cast<IVfsDiscCatalog*>(vfs.GetSource(VFS_SOURCE_CATALOG)))
+      catalog->ForgetFolderThumbnails(platform::RemoveTrailingSeparator(folder));
   }
   {
     std::lock_guard lock(items_);

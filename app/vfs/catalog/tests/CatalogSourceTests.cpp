@@ -334,6 +334,18 @@ TEST(CatalogBrowsing, TheLoaderShowsStoredFactsAndHandsNewThumbnailsToTheCatalog
   std::free(block);
   EXPECT_EQ(w, 320);
 
+  // Clearing the cached thumbnails of the folder tree clears the catalog's.
+  struct Progress : IBrowserProgress {
+    void SetRange(int32_t) override {}
+    void SetText(const std::string&) override {}
+    void Step(int32_t) override {}
+    bool Cancelled() override { return false; }
+  } clearing;
+  EXPECT_EQ(model.ClearThumbnailsRecursive("Catalog/Trip", TRUE, TRUE, 1, TRUE, &clearing), 1);
+  EXPECT_EQ(vfs.GetThumbnail("Catalog/Trip/b.jpg", &w, &h, &size), nullptr);
+  EXPECT_EQ(vfs.GetThumbnail("Catalog/Trip/a.jpg", &w, &h, &size), nullptr);
+  EXPECT_TRUE(source->GetItemInfo("Catalog/Trip/b.jpg", &record));
+
   model.RemoveAll();
   vfs.ClearAllRoots();
   CDiscDrives::SetCurrent(nullptr);

@@ -46,6 +46,11 @@ class IVfsDiscCatalog {
     (void)serial, (void)path;
     return FALSE;
   }
+  // The thumbnails of a catalogued folder go; its records stay.
+  virtual BOOL ForgetFolderThumbnails(const std::string& folderPath) {
+    (void)folderPath;
+    return FALSE;
+  }
 };
 
 // A source built in a library above this one takes its slot through a

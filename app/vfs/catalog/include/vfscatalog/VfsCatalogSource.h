@@ -66,7 +66,7 @@ class CVfsCatalogSource : public CVfsSource, public IVfsDiscCatalog {
   BOOL StoreThumbnail(const std::string& path, HGLOBAL thumbnail, DWORD packedSize) override;
   BOOL DropThumbnail(const std::string& path) override;
   // The folder's cached thumbnails go; its records stay.
-  BOOL ForgetFolderThumbnails(const std::string& folderPath);
+  BOOL ForgetFolderThumbnails(const std::string& folderPath) override;
   // Copies the picture facts of `item` into the catalogued record of `path`
   // and stores its thumbnail.
   BOOL UpdateItemAndThumbnail(const std::string& path, const BROWSERITEM* item) override;
