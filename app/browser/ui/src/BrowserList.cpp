@@ -207,7 +207,7 @@ class CThumbView : public wxWindow {
     pressed_ = -1;
     if (hit < 0) {
       if (!e.ShiftDown() && !e.ControlDown()) list_->DeselectAll();
-      list_->SelectionChanged();
+      list_->UserSelectionChanged();
       return;
     }
     if (e.ShiftDown() && !e.ControlDown()) {
@@ -230,14 +230,14 @@ class CThumbView : public wxWindow {
       pressPoint_ = e.GetPosition();
     }
     list_->PushStatesToControl();
-    list_->SelectionChanged();
+    list_->UserSelectionChanged();
   }
 
   void OnLeftUp(wxMouseEvent&) {
     if (releaseSelects_ && pressed_ >= 0) list_->SelectOnly(pressed_);
     releaseSelects_ = false;
     pressed_ = -1;
-    list_->SelectionChanged();
+    list_->UserSelectionChanged();
   }
 
   void OnMotion(wxMouseEvent& e) {
@@ -521,7 +521,7 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   });
   rows_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
     e.Skip();
-    CallAfter([this] { ReadStatesFromControl(); SelectionChanged(); });
+    CallAfter([this] { ReadStatesFromControl(); UserSelectionChanged(); });
   });
   rows_->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
     const wxChar ch = e.GetUnicodeKey();
@@ -581,6 +581,12 @@ LRESULT CBrowserList::OnFolderChanged(WPARAM wParam, LPARAM lParam) {
 }
 
 void CBrowserList::SelectionChanged() { PostToMain(WM_VMB_SELECTIONCHANGED); }
+
+void CBrowserList::UserSelectionChanged() {
+  // The media layout shows no preview, status or information bars: the
+  // main window hears of its own selections only.
+  if (!mediaLayout_) SelectionChanged();
+}
 
 void CBrowserList::LayoutThumbView() {
   if (!thumbView_) return;
@@ -876,7 +882,7 @@ bool CBrowserList::HandleNavigationKey(int keyCode, bool shift, bool ctrl) {
   }
   if (const std::optional<int32_t> t = NavigationTarget(key, sel_.Focus(), count, perRow, rows)) {
     MoveFocus(*t, shift, ctrl);
-    SelectionChanged();
+    UserSelectionChanged();
   }
   return true;
 }
@@ -1003,7 +1009,7 @@ bool CBrowserList::TypeAheadChar(char32_t ch, bool ctrl, bool shift) {
     return false;
   }
   SelectOnly(found);
-  SelectionChanged();
+  UserSelectionChanged();
   return true;
 }
 

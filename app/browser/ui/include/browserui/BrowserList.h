@@ -250,6 +250,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
 
   void PostToMain(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   void SelectionChanged();
+  // A change made by the user's mouse or keys (not told in the media layout).
+  void UserSelectionChanged();
   void SetState(int32_t i, bool selected);
   void PushStatesToControl();
   void ReadStatesFromControl();
