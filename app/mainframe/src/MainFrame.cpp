@@ -1401,15 +1401,23 @@ void CMainFrame::ToggleMediaLayout() {
 void CMainFrame::SelectListItem(int index, BOOL select, BOOL focus) {
   CFileView* view = GetFileView();
   if (!view) return;
+  // Through the list's own selection, which both of its views show (the
+  // control's item states alone do not reach the thumbnail view).
   CBrowserList* list = view->GetList();
   const long count = list->GetItemCount();
-  for (long i = 0; i < count; ++i) list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+  list->DeselectAll();
   if (count > 0 && index >= 0 && index < count) {
-    if (focus) list->SetFocus();
-    if (select) list->SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    list->EnsureVisible(index);
+    if (focus) {
+      if (list->IsIconView()) {
+        list->GetThumbWindow()->SetFocus();
+      } else {
+        list->SetFocus();
+      }
+    }
+    if (select) list->SelectOnly(index);
+    list->EnsureShown(index);
   }
+  if (list->IsIconView()) list->GetThumbWindow()->Refresh(false);
   PostMessage(WM_VMB_SELCHANGED, 0, 0);
 }
 
@@ -1451,7 +1459,10 @@ void CMainFrame::ShowMediaMenu() {
     case 0:
       if (m_playSelectionSlideshow) m_playSelectionSlideshow();
       break;
-    case 1: SelectListItem(0, TRUE, TRUE); break;
+    case 1:
+      if (tabs) tabs->SelectTab(CTabContainer::kTree);
+      SelectListItem(0, TRUE, TRUE);
+      break;
     case 2:
       m_datePopupRunning = true;
       if (tabs) tabs->SelectTab(CTabContainer::kCalendar);

@@ -325,6 +325,13 @@ TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
   ASSERT_EQ(f->GetFileView()->GetModel(), model);
   ASSERT_GT(model->GetSize(), 0) << model->GetFolderPath() << " " << list->GetItemCount();
   EXPECT_STREQ(model->GetItemAt(0)->szName, "..");
+  // The layout starts on the first item, chosen in the thumbnails; 1150
+  // chooses another.
+  EXPECT_EQ(list->GetFocusIndex(), 0);
+  EXPECT_EQ(list->GetSelectedIndexes(), std::vector<int32_t>{0});
+  ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), 1150, 0, 2,
+                                          [list] { return list->GetFocusIndex() == 2; }, "item 2 chosen"));
+  EXPECT_EQ(list->GetSelectedIndexes(), std::vector<int32_t>{2});
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(list->GetThumbWindow(), "media_layout_list").empty());
 
