@@ -1457,6 +1457,8 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
 // --- Context menu ---------------------------------------------------------------
 
 void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t index) {
+  // The media layout has its own big menu (the remote's) and no other.
+  if (mediaLayout_) return;
   HideThumbTip();
   if (index >= 0) {
     if (!sel_.IsSelected(index)) SelectOnly(index);
