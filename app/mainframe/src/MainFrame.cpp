@@ -1335,7 +1335,12 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
       model->SetDisplayTypes(static_cast<DWORD>(s.shownKinds));
     }
   }
-  if (m_pUpperFrame && s.column1 >= 0 && m_pUpperFrame->GetMode() == 1) m_pUpperFrame->SetColumnWidths(s.column0, s.column1, -1);
+  // The columns as they were: the left pane's width, and the middle one's
+  // where the three-column mode had one.
+  if (m_pUpperFrame) {
+    const int middle = s.column1 >= 0 && m_pUpperFrame->GetMode() == 1 ? s.column1 : -1;
+    m_pUpperFrame->SetColumnWidths(s.column0, middle, -1);
+  }
   RecalcPaneLayout(FALSE);
   if (CTabContainer* tab = GetTabContainer(); tab && tab->GetCurrentTab() != s.tab) tab->SelectTab(s.tab);
 }

@@ -22,6 +22,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/MediaTitleBar.h"
 #include "mainframe/PanePlaceholders.h"
+#include "mainframe/SplitFrames.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
@@ -309,6 +310,12 @@ TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
   const bool tabShown = f->Layout().ShowTabContainer != 0;
   const bool previewShown = f->Layout().ShowPreview != 0;
   ASSERT_TRUE(f->GetOrderPane()->IsShownOnScreen());
+  int left = 0, right = 0, third = 0;
+  f->GetUpperFrame()->GetColumnWidths(left, right, third);
+  // The left pane made wider by the user.
+  f->GetUpperFrame()->SetColumnWidths(left + 37, -1, -1);
+  vmbuitest::PumpPending();
+  f->GetUpperFrame()->GetColumnWidths(left, right, third);
 
   f->RouteCommand(frame_cmd::kMediaLayout);
   vmbuitest::PumpPending();
@@ -349,6 +356,9 @@ TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
   EXPECT_EQ(f->GetTabContainer()->GetCurrentTab(), CTabContainer::kFavorites);
   EXPECT_TRUE(f->GetOrderPane()->IsShownOnScreen());
   EXPECT_EQ(f->Layout().ShowSlideShow, 1);
+  int leftAfter = 0, rightAfter = 0, thirdAfter = 0;
+  f->GetUpperFrame()->GetColumnWidths(leftAfter, rightAfter, thirdAfter);
+  EXPECT_EQ(leftAfter, left);
   ASSERT_GT(model->GetSize(), 0);
   EXPECT_STRNE(model->GetItemAt(0)->szName, "..");
   EXPECT_NE(f->GetMenuBar(), nullptr);

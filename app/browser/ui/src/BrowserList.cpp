@@ -1271,7 +1271,7 @@ const wxBitmap& CBrowserList::MarkIcon(UINT id) {
 
 bool CBrowserList::CheckMissing(BROWSERITEM& item, std::vector<std::string>* gone) {
   const int source = model_ ? model_->GetSourceType() : -1;
-  const bool album = source == VFS_SOURCE_ALBUM && !IsParent(item);
+  const bool album = source == VFS_SOURCE_ALBUM && !IsParent(item) && item.nKind != BI_KIND_FOLDER;
   // The check needs the item's real file: only where something of the item
   // is drawn that could show it.
   const bool drawn = (frameStyle_ != 0 && geo_.ShowInfo()) || geo_.ShowLabels() || mediaLayout_;
