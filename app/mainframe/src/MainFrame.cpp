@@ -27,6 +27,7 @@
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MediaTitleBar.h"
 #include "metadata/AudioNotes.h"
+#include "platform/Paths.h"
 #include "previewui/PreviewPane.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
 #include "mainframe/ViewerCommands.h"
@@ -492,6 +493,9 @@ void CMainFrame::ApplyLayoutToList() {
     }
   });
   list->SetVoiceNoteFinder([](const std::string& picture) {
+    // Only a file of the disk can have one beside it (a catalogued file's
+    // path is a virtual one).
+    if (!platform::IsAbsolutePath(picture)) return false;
     metadata::CompanionLists lists;
     lists.image = appcore::GetImagePatternList();
     lists.audio = appcore::GetAudioPatternList();
