@@ -351,7 +351,7 @@ void CFolderModel::StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight
       BROWSERITEM* record = scratch_.GetItem(found);
       record->pThumb = item->pThumb;
       record->nThumbBytes = item->nThumbBytes;
-      record->dwFlags = item->dwFlags;
+      record->dwFlags = item->dwFlags & ~DWORD{BI_FLAG_MISSING};
       record->nWidth = item->nWidth;
       record->nHeight = item->nHeight;
       record->nBitCount = item->nBitCount;
@@ -373,13 +373,37 @@ void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight) {
     if (cacheEnabled_) StoreInOwnFolder(index, cellWidth, cellHeight);
     return;
   }
+  auto* catalog = dynamic_cast<IVfsDiscCatalog*>(CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG));
   if (sourceType_ == VFS_SOURCE_CATALOG) {
-    // The catalog keeps the thumbnails of its discs itself.
-    if (CVfsSource* catalog = CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG); catalog && item->pThumb)
-      catalog->StoreThumbnail(folder_ + item->szName, item->pThumb, static_cast<DWORD>(item->nThumbBytes));
+    // The catalog keeps the picture facts and thumbnails of its discs itself.
+    if (catalog) catalog->UpdateItemAndThumbnail(folder_ + item->szName, item);
     return;
   }
   if (cacheEnabled_) cache_.StoreThumbnail(*this, index, cellWidth, cellHeight);
+  // A catalogued disc in the drive: the catalog gets what was made, so that
+  // the disc shows it when it is out of the drive.
+  std::string disc;
+  if (cdRom_ && catalog && catalog->GetDiscPathBySerial(volumeSerial_, &disc)) {
+    const std::string below = CatalogPathBelowDrive(folder_);
+    catalog->UpdateItemAndThumbnail(disc + kVfsSeparator + below + item->szName, item);
+  }
+}
+
+std::string CFolderModel::CatalogPathBelowDrive(const std::string& folder) {
+  // The folder without its drive's root, with a separator at its end when
+  // it is not the root itself.
+  const std::string root = platform::GetDriveRoot(folder);
+  std::string path = folder;
+  if (!root.empty() && !path.starts_with(root)) {
+    // The root is the mount point of the folder's real place.
+    std::error_code ec;
+    path = std::filesystem::weakly_canonical(folder, ec).string();
+  }
+  if (root.empty() || !path.starts_with(root)) return {};
+  std::string below = path.substr(root.size());
+  while (!below.empty() && below.front() == '/') below.erase(0, 1);
+  if (!below.empty() && below.back() != '/') below += '/';
+  return below;
 }
 
 std::vector<uint8_t> CFolderModel::MakeThumbnail(const std::string& path, int cellWidth, int cellHeight) {
@@ -507,7 +531,9 @@ int CFolderModel::ClearFolder(const std::string& folder, BOOL withSubfolders, BO
   progress->SetText(folder);
   const std::string base = platform::AddTrailingSeparator(folder);
   if (vfs.FindSourceIndex(folder) == VFS_SOURCE_CATALOG) {
-    if (CVfsSource* catalog = vfs.GetSource(VFS_SOURCE_CATALOG)) catalog->DropThumbnail(base);
+    // The catalog keeps its folders' thumbnails itself.
+    if (auto* catalog = dynamic_cast<IVfsDiscCatalog*>(vfs.GetSource(VFS_SOURCE_CATALOG)))
+      catalog->ForgetFolderThumbnails(platform::RemoveTrailingSeparator(folder));
   }
   {
     std::lock_guard lock(items_);

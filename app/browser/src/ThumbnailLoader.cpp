@@ -219,8 +219,25 @@ bool CThumbnailLoader::Retained(const BROWSERITEM& item, int cellWidth, int cell
 bool CThumbnailLoader::SourceThumbnail(const std::string& path, int cellWidth, int cellHeight, Made* made) {
   int width = 0, height = 0;
   DWORD size = 0;
-  HGLOBAL block = CVfsManager::Instance().GetThumbnail(path, &width, &height, &size);
-  if (!block) return false;
+  CVfsManager& vfs = CVfsManager::Instance();
+  const Made before = *made;
+  if (model_.GetSourceType() == VFS_SOURCE_CATALOG) {
+    // A catalogued file keeps the picture facts read when it was on disc.
+    BROWSERITEM record;
+    InitBrowserItem(&record);
+    auto* catalog = dynamic_cast<IVfsDiscCatalog*>(vfs.GetSource(VFS_SOURCE_CATALOG));
+    if (catalog && catalog->GetItemInfo(path, &record)) {
+      made->flags = record.dwFlags;
+      made->taken = record.ftTaken;
+      made->width = record.nWidth;
+      made->height = record.nHeight;
+    }
+  }
+  HGLOBAL block = vfs.GetThumbnail(path, &width, &height, &size);
+  if (!block) {
+    *made = before;  // the file is made from its disc
+    return false;
+  }
   std::vector<uint8_t> dib(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
   std::free(block);
   platform::ui::DibInfo info;

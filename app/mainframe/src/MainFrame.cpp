@@ -28,6 +28,9 @@
 #include "mainframe/ItemCommands.h"
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MediaTitleBar.h"
+#include "metadata/AudioNotes.h"
+#include "platform/Paths.h"
+#include "previewui/PreviewPane.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/CommandStates.h"
@@ -484,6 +487,27 @@ void CMainFrame::ApplyLayoutToList() {
   }
   list->SetFrameStyle(m_layout.DispFrame);
   if (list->IsIconView() == report) list->SetIconView(!report);
+  list->SetMediaLayout(m_bMediaLayout != FALSE);
+  // An album item whose file went away: the preview lets go of that file,
+  // and the commands look at the items again.
+  list->SetMissingFileHook([this](const std::string& path) {
+    if (path.empty()) {
+      m_cmdUICache.SetAllDirty(TRUE);
+    } else if (CPreviewPane* preview = GetPreviewPane(); preview && preview->ShownPath() == path) {
+      preview->Clear();
+    }
+  });
+  list->SetVoiceNoteFinder([](const std::string& picture) {
+    // Only a file of the disk can have one beside it (a catalogued file's
+    // path is a virtual one).
+    if (!platform::IsAbsolutePath(picture)) return false;
+    metadata::CompanionLists lists;
+    lists.image = appcore::GetImagePatternList();
+    lists.audio = appcore::GetAudioPatternList();
+    lists.video = appcore::GetVideoPatternList();
+    std::string note;
+    return metadata::FindAudioNoteFile(lists, picture, note);
+  });
 }
 
 bool CMainFrame::PreferencesRead() const { return *m_pPrefs->GetCacheFolder() != '\0'; }
@@ -512,6 +536,12 @@ CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
   world.places = {{"Home", platform::HomeFolder().string()}, {"Pictures", platform::PicturesFolder().string()}};
   AddDiscCatalogRoot(CVfsManager::Instance());  // the catalog's root is among the tree's virtual roots
   world.virtualRoots = [] { return VirtualRootNames(CVfsManager::Instance()); };
+  // The tree marks folders whose thumbnails (or those below) are cached.
+  world.cachedThumbnails = [this](const std::string& path) {
+    CFileView* view = GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    return model && model->IsCacheEnabled() ? model->HasCachedThumbnails(path) : 0;
+  };
   world.drives = [] {
     std::vector<std::string> out;
     for (const platform::MountEntry& m : platform::DriveMounts(platform::ReadMountTable())) out.push_back(m.mountPoint);
@@ -891,6 +921,22 @@ BOOL CMainFrame::BrowseFolder(const std::string& folder) {
   return TRUE;
 }
 
+BOOL CMainFrame::OpenStartFolder(int restartMode, const std::string& visitFolder) {
+  std::error_code ec;
+  if (restartMode == 2 && !visitFolder.empty() && fs::is_directory(visitFolder, ec) && BrowseFolder(visitFolder))
+    return TRUE;
+  CTabContainer* tab = GetTabContainer();
+  CDirTree* tree = tab ? tab->GetTree() : nullptr;
+  if (!tree) return FALSE;
+  m_folder.clear();
+  if (restartMode == 1) {
+    tree->ResetToRoot();
+  } else {
+    tree->SelectStartFolder(std::string());
+  }
+  return m_folder.empty() ? FALSE : TRUE;
+}
+
 BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
   const std::string folder = WithSlash(folderIn);
   CFileView* view = GetFileView();
@@ -1263,6 +1309,7 @@ FrameViewState CMainFrame::CaptureViewState() const {
     s.column0 = w0;
     s.column1 = m_pUpperFrame->GetMode() == 1 ? w1 : -1;
   }
+  if (CTabContainer* tab = GetTabContainer()) s.tab = tab->GetCurrentTab();
   return s;
 }
 
@@ -1277,11 +1324,15 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
   if (s.preview != (m_layout.ShowPreview != 0) && (m_layout.ShowTabContainer || s.preview)) TogglePreview();
   if (s.tabContainer && !m_layout.ShowTabContainer) ToggleTabContainer();
   if (s.preview != (m_layout.ShowPreview != 0)) TogglePreview();
-  if (s.orderPane != (m_layout.ShowSlideShow != 0)) ToggleSlideshowTray();
+  // The order pane's row is hidden and shown again, not closed: its
+  // slideshow stays as it is and the layout keeps the pane.
+  if (m_layout.ShowSlideShow && m_pSplitter && (m_pSplitter->IsPaneShown(1) != FALSE) != s.orderPane)
+    m_pSplitter->ShowPane(1, s.orderPane ? TRUE : FALSE);
   m_layout.AlternateMode1_PreviewWidth = s.alternate1PreviewWidth;
   m_layout.AlternateMode2_PreviewHeight = s.alternate2PreviewHeight;
   if (CFileView* view = GetFileView()) {
     CBrowserList* list = view->GetList();
+    list->SetMediaLayout(m_bMediaLayout != FALSE);
     if (list->IsIconView() != s.iconView) list->SetIconView(s.iconView);
     list->SetShowLabels(s.dispname != 0);
     if (s.thumbWidth > 0 && s.thumbHeight > 0) list->SetThumbSize(s.thumbWidth, s.thumbHeight);
@@ -1293,8 +1344,14 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
       model->SetDisplayTypes(static_cast<DWORD>(s.shownKinds));
     }
   }
-  if (m_pUpperFrame && s.column1 >= 0 && m_pUpperFrame->GetMode() == 1) m_pUpperFrame->SetColumnWidths(s.column0, s.column1, -1);
+  // The columns as they were: the left pane's width, and the middle one's
+  // where the three-column mode had one.
+  if (m_pUpperFrame) {
+    const int middle = s.column1 >= 0 && m_pUpperFrame->GetMode() == 1 ? s.column1 : -1;
+    m_pUpperFrame->SetColumnWidths(s.column0, middle, -1);
+  }
   RecalcPaneLayout(FALSE);
+  if (CTabContainer* tab = GetTabContainer(); tab && tab->GetCurrentTab() != s.tab) tab->SelectTab(s.tab);
 }
 
 void CMainFrame::EnterMediaLayout() {
@@ -1330,16 +1387,19 @@ void CMainFrame::ToggleMediaLayout() {
     }
     PostMessage(WM_VMB_SELECTITEM, 0, 0);
   } else {
-    const FrameViewState during = CaptureViewState();
     m_bMediaLayout = FALSE;
+    // The browser first: the layout ends where it began.
+    if (m_bViewerMode) LeaveViewerMode();
+    const FrameViewState during = CaptureViewState();
     SetWindowStyleFlag(GetWindowStyleFlag() | wxCAPTION);
     if (m_pMediaTitleBar) {
       GetAuiManager().DetachPane(m_pMediaTitleBar);
       m_pMediaTitleBar->Destroy();
       m_pMediaTitleBar = nullptr;
     }
+    // The browser's menu (leaving the viewer may have put it back already).
     if (m_detachedMenuBar) {
-      SetMenuBar(m_detachedMenuBar);
+      if (!GetMenuBar() && m_detachedMenuBar != m_pViewerMenuBar) SetMenuBar(m_detachedMenuBar);
       m_detachedMenuBar = nullptr;
     }
     const FrameViewState back = m_mediaState.Leave(during);
@@ -1355,15 +1415,23 @@ void CMainFrame::ToggleMediaLayout() {
 void CMainFrame::SelectListItem(int index, BOOL select, BOOL focus) {
   CFileView* view = GetFileView();
   if (!view) return;
+  // Through the list's own selection, which both of its views show (the
+  // control's item states alone do not reach the thumbnail view).
   CBrowserList* list = view->GetList();
   const long count = list->GetItemCount();
-  for (long i = 0; i < count; ++i) list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+  list->DeselectAll();
   if (count > 0 && index >= 0 && index < count) {
-    if (focus) list->SetFocus();
-    if (select) list->SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    list->EnsureVisible(index);
+    if (focus) {
+      if (list->IsIconView()) {
+        list->GetThumbWindow()->SetFocus();
+      } else {
+        list->SetFocus();
+      }
+    }
+    if (select) list->SelectOnly(index);
+    list->EnsureShown(index);
   }
+  if (list->IsIconView()) list->GetThumbWindow()->Refresh(false);
   PostMessage(WM_VMB_SELCHANGED, 0, 0);
 }
 
@@ -1405,7 +1473,10 @@ void CMainFrame::ShowMediaMenu() {
     case 0:
       if (m_playSelectionSlideshow) m_playSelectionSlideshow();
       break;
-    case 1: SelectListItem(0, TRUE, TRUE); break;
+    case 1:
+      if (tabs) tabs->SelectTab(CTabContainer::kTree);
+      SelectListItem(0, TRUE, TRUE);
+      break;
     case 2:
       m_datePopupRunning = true;
       if (tabs) tabs->SelectTab(CTabContainer::kCalendar);

@@ -151,9 +151,9 @@ void CViewCommands::SortBy(int key) {
   if (!model || !list) return;
   wxBusyCursor wait;
   viewcmd::BusyScope busy(Frame());
-  model->Sort(key);
-  // A new key starts from the top with nothing chosen.
-  list->SyncWithModel(true, true);
+  // The chosen items stay chosen in their new places, the focused one in
+  // sight.
+  list->KeepingSelection([model, key] { model->Sort(key); });
 }
 
 void CViewCommands::ToggleShownKind(DWORD kind) {

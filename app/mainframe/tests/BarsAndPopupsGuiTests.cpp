@@ -15,10 +15,14 @@
 
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
+#include "browser/FolderModel.h"
+#include "browsertree/LeftPane.h"
 #include "mainframe/CameraInfoBar.h"
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MediaTitleBar.h"
+#include "mainframe/PanePlaceholders.h"
+#include "mainframe/SplitFrames.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
@@ -277,6 +281,87 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   EXPECT_EQ(f->GetFileView()->GetList()->GetThumbSize(), thumb);
   EXPECT_EQ(f->Layout().ShowTabContainer, tab);
   EXPECT_EQ(f->GetBarFlags(), bars);
+  CloseFrame(f);
+}
+
+TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
+  const fs::path folder = vmbtest::MakeScratchDir("media-restore");
+  vmbtest::WritePicture(folder / "beach.jpg", vmbtest::MakeGradient(160, 120, 3, 1), vmbtest::PictureFormat::Jpeg);
+  vmbtest::WritePicture(folder / "harbour.png", vmbtest::MakeGradient(120, 160, 3, 2), vmbtest::PictureFormat::Png);
+  fs::create_directories(folder / "Trip");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  vmbuitest::PumpPending();
+  CBrowserList* list = f->GetFileView()->GetList();
+  CFolderModel* model = f->GetFileView()->GetModel();
+  ASSERT_NE(model, nullptr);
+  // A view of the user's own: sorted by size, pictures and folders only,
+  // rows, the order pane open, the favourites tab chosen.
+  model->Sort(SORT_SIZE);
+  model->SetDisplayTypes(BI_KIND_IMAGE | BI_KIND_FOLDER);
+  list->SetIconView(false);
+  if (!f->Layout().ShowSlideShow) f->ToggleSlideshowTray();
+  ASSERT_EQ(f->Layout().ShowSlideShow, 1);
+  f->GetTabContainer()->SelectTab(CTabContainer::kFavorites);
+  vmbuitest::PumpPending();
+  const auto thumb = list->GetThumbSize();
+  const bool labels = list->Geometry().ShowLabels();
+  const bool tabShown = f->Layout().ShowTabContainer != 0;
+  const bool previewShown = f->Layout().ShowPreview != 0;
+  ASSERT_TRUE(f->GetOrderPane()->IsShownOnScreen());
+  int left = 0, right = 0, third = 0;
+  f->GetUpperFrame()->GetColumnWidths(left, right, third);
+  // The left pane made wider by the user.
+  f->GetUpperFrame()->SetColumnWidths(left + 37, -1, -1);
+  vmbuitest::PumpPending();
+  f->GetUpperFrame()->GetColumnWidths(left, right, third);
+
+  f->RouteCommand(frame_cmd::kMediaLayout);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(f->IsMediaLayout());
+  EXPECT_TRUE(list->IsMediaLayout());
+  EXPECT_TRUE(list->IsIconView());
+  EXPECT_EQ(model->GetDisplayTypes(), static_cast<DWORD>(-1));
+  EXPECT_EQ(model->GetSortType(), SORT_SIZE);
+  EXPECT_EQ(list->GetThumbSize().width, kMediaThumbSide);
+  // The order pane's row is hidden, not closed: the layout keeps it.
+  EXPECT_FALSE(f->GetOrderPane()->IsShownOnScreen());
+  EXPECT_EQ(f->Layout().ShowSlideShow, 1);
+  // ".." is the way up, drawn with its own picture; names inside the cells.
+  ASSERT_EQ(f->GetFileView()->GetModel(), model);
+  ASSERT_GT(model->GetSize(), 0) << model->GetFolderPath() << " " << list->GetItemCount();
+  EXPECT_STREQ(model->GetItemAt(0)->szName, "..");
+  // The layout starts on the first item, chosen in the thumbnails; 1150
+  // chooses another.
+  EXPECT_EQ(list->GetFocusIndex(), 0);
+  EXPECT_EQ(list->GetSelectedIndexes(), std::vector<int32_t>{0});
+  ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), 1150, 0, 2,
+                                          [list] { return list->GetFocusIndex() == 2; }, "item 2 chosen"));
+  EXPECT_EQ(list->GetSelectedIndexes(), std::vector<int32_t>{2});
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(list->GetThumbWindow(), "media_layout_list").empty());
+
+  f->RouteCommand(frame_cmd::kMediaLayout);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(f->IsMediaLayout());
+  EXPECT_FALSE(list->IsMediaLayout());
+  EXPECT_FALSE(list->IsIconView());
+  EXPECT_EQ(model->GetSortType(), SORT_SIZE);
+  EXPECT_EQ(model->GetDisplayTypes(), static_cast<DWORD>(BI_KIND_IMAGE | BI_KIND_FOLDER));
+  EXPECT_EQ(list->GetThumbSize(), thumb);
+  EXPECT_EQ(list->Geometry().ShowLabels(), labels);
+  EXPECT_EQ(f->Layout().ShowTabContainer != 0, tabShown);
+  EXPECT_EQ(f->Layout().ShowPreview != 0, previewShown);
+  EXPECT_EQ(f->GetTabContainer()->GetCurrentTab(), CTabContainer::kFavorites);
+  EXPECT_TRUE(f->GetOrderPane()->IsShownOnScreen());
+  EXPECT_EQ(f->Layout().ShowSlideShow, 1);
+  int leftAfter = 0, rightAfter = 0, thirdAfter = 0;
+  f->GetUpperFrame()->GetColumnWidths(leftAfter, rightAfter, thirdAfter);
+  EXPECT_EQ(leftAfter, left);
+  ASSERT_GT(model->GetSize(), 0);
+  EXPECT_STRNE(model->GetItemAt(0)->szName, "..");
+  EXPECT_NE(f->GetMenuBar(), nullptr);
   CloseFrame(f);
 }
 

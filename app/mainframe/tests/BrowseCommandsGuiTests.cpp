@@ -23,6 +23,8 @@
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
+#include "browsertree/DirTree.h"
+#include "browsertree/LeftPane.h"
 #include "k32File/k32File.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/BrowseCommands.h"
@@ -393,4 +395,31 @@ TEST_F(BrowseCommandsTest, OpenWithTheDesktopsProgram) {
   EXPECT_EQ(vmbtest::ReadFile(record), "1\n" + elsewhere.string() + "\n");
   setenv("PATH", path.c_str(), 1);
   CloseFrame(f);
+}
+
+TEST_F(BrowseCommandsTest, StartFolderByThePreference) {
+  const fs::path holiday = samples_ / "Holiday";
+  ASSERT_TRUE(fs::is_directory(holiday));
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(holiday.string()));
+  CloseFrame(f);
+  tmpl_.reset();
+
+  // The tree's own choice: where it was left at the last close.
+  f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenStartFolder(0, std::string()));
+  EXPECT_EQ(fs::path(f->GetFileView()->GetFolder()), fs::path(holiday.string() + "/"));
+  CDirTree* tree = f->GetTabContainer()->GetTree();
+  EXPECT_EQ(tree->Model().GetItemPath(tree->GetSelectedTreeItem()), holiday.string());
+  // The tree's root.
+  ASSERT_TRUE(f->OpenStartFolder(1, std::string()));
+  EXPECT_TRUE(tree->IsRootSelected());
+  EXPECT_EQ(fs::path(f->GetFileView()->GetFolder()), fs::path(tree->Model().GetItemPath(tree->Model().Root()) + "/"));
+  // The fixed start folder; one that is gone leaves the choice to the tree.
+  ASSERT_TRUE(f->OpenStartFolder(2, samples_.string()));
+  EXPECT_EQ(fs::path(f->GetFileView()->GetFolder()), fs::path(samples_.string() + "/"));
+  ASSERT_TRUE(f->OpenStartFolder(2, (samples_ / "gone").string()));
+  EXPECT_EQ(fs::path(f->GetFileView()->GetFolder()), fs::path(holiday.string() + "/"));
 }

@@ -18,6 +18,8 @@
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailCache.h"
 #include "browserui/BrowserList.h"
+#include "browsertree/DirTree.h"
+#include "browsertree/LeftPane.h"
 #include "mainframe/FolderThumbnailCommands.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ui/MessageBox.h"
@@ -116,6 +118,8 @@ TEST_F(FrameThumbnailCacheTest, ANewFrameReadsTheThumbnailsBackFromTheCache) {
     vmbtest::WriteFile(p, std::string(fs::file_size(p), '\0'));
     fs::last_write_time(p, when);
   }
+  const fs::path uncached = samples_.parent_path() / "uncached";
+  fs::create_directories(uncached);
   f = Make();
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->BrowseFolder(folder));
@@ -126,6 +130,24 @@ TEST_F(FrameThumbnailCacheTest, ANewFrameReadsTheThumbnailsBackFromTheCache) {
     ASSERT_NE(it, again.end()) << name << " has no thumbnail in the new frame";
     EXPECT_EQ(it->second, dib) << name;
   }
+
+  // The folder tree marks the folder whose thumbnails are cached, and the
+  // folders above it, with their own pictures.
+  CDirTree* tree = f->GetTabContainer()->GetTree();
+  const browsertree::TreeItem shown = tree->Model().FindItem(folder, true);
+  const browsertree::TreeItem plain = tree->Model().FindItem(uncached.string(), true);
+  ASSERT_NE(shown, 0);
+  ASSERT_NE(plain, 0);
+  EXPECT_EQ(tree->Model().Node(shown)->cacheMark, 1);
+  EXPECT_EQ(tree->Model().Node(plain)->cacheMark, 0);
+  EXPECT_NE(tree->ImageOf(shown, false), tree->ImageOf(plain, false));
+  const browsertree::TreeItem above = tree->Model().Parent(shown);
+  if (tree->Model().Node(above)->kind == browsertree::NodeKind::Folder) {
+    EXPECT_EQ(tree->Model().Node(above)->cacheMark, 2);
+  }
+  tree->EnsureVisible(tree->IdOf(plain));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(tree, "tree_cache_marks").empty());
 }
 
 TEST_F(FrameThumbnailCacheTest, MakingTheThumbnailsOfAFolderTreeCachesEveryFolder) {

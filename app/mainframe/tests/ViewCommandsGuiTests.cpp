@@ -218,8 +218,14 @@ TEST_F(ViewCommandsTest, SortingAndTheSortMessage) {
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return model->GetSortType() == SORT_NAME; }, "sorted by name"));
   EXPECT_EQ(Update(f, 10205).m_nCheck, 1);
   EXPECT_EQ(Update(f, 10207).m_nCheck, 0);
+  // A new key keeps the chosen items chosen, and the focus, in their new
+  // places.
+  EXPECT_EQ(Selected(f), (std::vector<std::string>{"alpha.png", "tone.wav"}));
   f->RouteCommand(10212);  // rank
   EXPECT_EQ(model->GetSortType(), SORT_RANK);
+  EXPECT_EQ(Selected(f), (std::vector<std::string>{"alpha.png", "tone.wav"}));
+  CBrowserList* list = f->GetFileView()->GetList();
+  EXPECT_EQ(list->NameAt(list->GetFocusIndex()), "alpha.png");
   f->RouteCommand(10210);
   EXPECT_EQ(model->GetSortType(), SORT_SECONDS);
   EXPECT_EQ(Update(f, 10210).m_nCheck, 1);

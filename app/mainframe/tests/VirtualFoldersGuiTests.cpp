@@ -18,6 +18,7 @@
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "appcore/SizeText.h"
+#include "browser/BrowserItem.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browsertree/DirTree.h"
@@ -27,6 +28,7 @@
 #include "mainframe/PathBar.h"
 #include "mainframe/VfsQuestions.h"
 #include "platform/ResourceLibrary.h"
+#include "previewui/PreviewPane.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/DocTemplate.h"
@@ -362,4 +364,46 @@ TEST_F(VirtualFoldersTest, SourceQuestionsAreAskedOnTheUiThreadAndHonoured) {
   EXPECT_EQ(vfs.AskMessageBox(24743, MB_OK | MB_ICONEXCLAMATION, "/photos/100%s"), IDNO);
   ASSERT_EQ(AskedSoFar().size(), 3u);
   EXPECT_NE(AskedSoFar()[2].text.find("/photos/100%s"), std::string::npos) << AskedSoFar()[2].text;
+}
+
+TEST_F(VirtualFoldersTest, AlbumItemsWhoseFilesAreGoneCarryTheMissingMark) {
+  for (int i = 0; i < 3; ++i) virtual_folders_test::WritePng(root_ / "Holiday" / ("beach" + std::to_string(i) + ".png"), i);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(CAlbumCommands::UpdateIfAlbumMissing(*f));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !album_->IsDatabaseMissing(); }, "the album's folder list"));
+  vmbuitest::PumpPending();
+  CDirTree* tree = f->GetTabContainer()->GetTree();
+  tree->SelectItem(VirtualRootItem(tree, albumRoot_));
+  vmbuitest::PumpPending();
+  ASSERT_EQ(Listed(f).size(), 3u);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 3; }, "three thumbnails", 10s));
+
+  // The picture shown in the preview goes away behind the program's back.
+  ASSERT_TRUE(f->GetFileView()->SelectItem("beach1.png"));
+  vmbuitest::PumpPending();
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+  const std::string shown = albumRoot_ + "/beach1.png";
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ShownPath() == shown; }, "the picture previewed"));
+  fs::remove(root_ / "Holiday" / "beach1.png");
+  CBrowserList* list = f->GetFileView()->GetList();
+  CFolderModel* model = f->GetFileView()->GetModel();
+  auto missing = [&](const char* name) {
+    const int32_t i = model->FindItem(name);
+    return i >= 0 && (model->GetItemAt(i)->dwFlags & BI_FLAG_MISSING) != 0;
+  };
+  list->GetThumbWindow()->Refresh();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return missing("beach1.png"); }, "the missing mark"));
+  EXPECT_FALSE(missing("beach0.png"));
+  EXPECT_FALSE(missing("beach2.png"));
+  // The preview lets go of the file that is gone.
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return pane->ShownPath().empty(); }, "the preview cleared"));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(list->GetThumbWindow(), "album_missing_mark").empty());
+
+  // The file back: the mark goes at the next paint.
+  virtual_folders_test::WritePng(root_ / "Holiday" / "beach1.png", 1);
+  list->GetThumbWindow()->Refresh();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !missing("beach1.png"); }, "the mark gone"));
 }

@@ -332,9 +332,8 @@ BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
   }
   std::error_code ec;
   auto isFolder = [&ec](const std::string& p) { return !p.empty() && fs::is_directory(p, ec); };
-  if (m_prefs.RestartLastFolder == 2 && isFolder(m_prefs.VisitFolder)) return frame->BrowseFolder(m_prefs.VisitFolder);
-  if (m_prefs.RestartLastFolder == 1) return frame->BrowseFolder("/");
-  // The folder tree's choice: the pictures folder, else documents, else the root.
+  if (frame->OpenStartFolder(m_prefs.RestartLastFolder, m_prefs.VisitFolder)) return TRUE;
+  // Without a tree's choice: the pictures folder, else documents, else the root.
   for (const fs::path& p : {platform::PicturesFolder(), platform::DocumentsFolder()}) {
     if (isFolder(p.string()) && frame->BrowseFolder(p.string())) return TRUE;
   }

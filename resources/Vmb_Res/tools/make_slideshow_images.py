@@ -2,7 +2,8 @@
 """Draws the slideshow order pane's pictures as PNG files: the toolbar strip
 (22 x 20 cells, ten to a row), the separator and insertion marker between
 slide cells, the music strip's track pieces and the small icons of the
-strip (narration, video, music note, silence). Pure Python, like
+strip (music note, silence; its narration and video icons are the
+thumbnail list's). Pure Python, like
 make_strips.py, whose PNG writer and glyphs it uses."""
 import os
 import sys
@@ -118,7 +119,9 @@ def main(out, icons):
                                   (97, "start", other), (98, "middle", other), (99, "end", other),
                                   (180, "start", empty), (181, "middle", empty), (199, "end", empty)):
         track(os.path.join(out, "%d.png" % number), piece, colour)
-    for number, kind in ((101, "narration"), (102, "video"), (135, "note"), (136, "silent")):
+    # Icons 101 (sound) and 102 (video) are shared with the thumbnail list
+    # and drawn by scripts/make-list-marks.
+    for number, kind in ((135, "note"), (136, "silent")):
         icon(os.path.join(icons, "%d.png" % number), kind)
 
 

@@ -32,6 +32,8 @@ enum : DWORD {
   BI_FLAG_ZIP = 0x0200,
   BI_FLAG_DOCUMENT = 0x0400,
   BI_FLAG_VOICE_NOTE = 0x0800,
+  // Set by the list on an album item whose file is gone; never stored.
+  BI_FLAG_MISSING = 0x1000,
 };
 
 // The cache's check value is blob offset + blob length + this.

@@ -287,6 +287,9 @@ class CFolderModel : public CBrowserItemArray {
   void ClearHistory(const std::function<void(const char* key)>& emptied);
   // The folder lies on an optical drive (and that drive's serial).
   BOOL IsCdRom() const { return cdRom_; }
+  // The path of a folder below its drive's root ("" for the root, else
+  // ending in "/"): where a disc's file lies inside the catalogued disc.
+  static std::string CatalogPathBelowDrive(const std::string& folder);
   DWORD GetVolumeSerial() const { return volumeSerial_; }
   // Extensions of video files the video library could open in this run.
   bool IsReadableVideoExtension(const std::string& extension) const;

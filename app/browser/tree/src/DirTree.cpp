@@ -20,6 +20,9 @@
 #include "browserui/FileTransfer.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ResourceBlob.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
 #include "platform/Volumes.h"
 #include "platform/ui/MessageBox.h"
@@ -40,7 +43,12 @@ constexpr UINT kCmdAddDisc = 15030, kCmdAddDriveDisc = 15031, kCmdDiscProperties
 constexpr UINT kCmdMakeTreeThumbs = 10238, kCmdClearTreeThumbs = 10239;
 
 enum Image { kImgFolder, kImgFolderOpen, kImgDrive, kImgRemovable, kImgDisc, kImgHome,
-             kImgSearch, kImgCatalog, kImgArchive, kImgAlbum, kImgDesktop, kImgCamera };
+             kImgSearch, kImgCatalog, kImgArchive, kImgAlbum, kImgDesktop, kImgCamera,
+             kImgCached, kImgCachedOpen, kImgCachedBelow, kImgCachedBelowOpen };
+
+// The resource library's pictures of folders with cached thumbnails, in
+// the order of the images above.
+constexpr UINT kCacheMarkIcons[] = {15131, 15130, 15133, 15132};
 
 class ItemData : public wxTreeItemData {
  public:
@@ -117,6 +125,12 @@ CDirTree::CDirTree(wxWindow* parent, TreeWorld world, DirTreeHost host)
                              wxART_GO_HOME, wxART_FIND, wxART_CDROM, wxART_EXECUTABLE_FILE, wxART_TIP,
                              wxART_GO_HOME, wxART_REMOVABLE})
     m_images->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, side));
+  for (size_t i = 0; i < std::size(kCacheMarkIcons); ++i) {
+    wxImage image = platform::LoadResourceImage(AfxGetResourceHandle(), platform::res::kTypeIcon, kCacheMarkIcons[i]);
+    if (image.IsOk() && image.GetSize() != side) image.Rescale(side.x, side.y, wxIMAGE_QUALITY_BICUBIC);
+    m_images->Add(image.IsOk() ? wxBitmap(image)
+                               : wxArtProvider::GetBitmap(i % 2 ? wxART_FOLDER_OPEN : wxART_FOLDER, wxART_OTHER, side));
+  }
   AssignImageList(m_images);
   auto* target = new CDirTreeDropTarget(this);
   auto* data = new wxFileDataObject;
@@ -171,8 +185,16 @@ int CDirTree::ImageFor(const TreeNode& node, bool open) const {
       if (source == VFS_SOURCE_CAMERA) return kImgCamera;
       return open ? kImgFolderOpen : kImgFolder;
     }
-    default: return open ? kImgFolderOpen : kImgFolder;
+    default:
+      if (node.cacheMark == 1) return open ? kImgCachedOpen : kImgCached;
+      if (node.cacheMark == 2) return open ? kImgCachedBelowOpen : kImgCachedBelow;
+      return open ? kImgFolderOpen : kImgFolder;
   }
+}
+
+int CDirTree::ImageOf(TreeItem item, bool open) const {
+  const TreeNode* node = m_model.Node(item);
+  return node ? ImageFor(*node, open) : -1;
 }
 
 std::string CDirTree::DisplayText(const TreeNode& node) const {

@@ -160,6 +160,9 @@ bool CFolderTreeModel::RefreshChildren(TreeItem item, bool expand) {
   bool ok = true;
   const std::vector<Wanted> wanted = WantedChildren(m_nodes[item], ok);
   if (!ok) return false;
+  // The cache marks come with the first listing of the children; folders
+  // that appear later get none.
+  const bool firstListing = !m_nodes[item].expandedOnce && m_nodes[item].children.empty();
 
   // Kept children: the first one of each kind and text; the rest go.
   std::vector<TreeItem> keep;
@@ -197,6 +200,8 @@ bool CFolderTreeModel::RefreshChildren(TreeItem item, bool expand) {
     const TreeItem child = NewNode(item, wanted[i].kind, wanted[i].text, wanted[i].path);
     TreeNode& c = m_nodes[child];
     c.hasChildren = HasSubfolders(c.path);
+    if (firstListing && c.kind == NodeKind::Folder && m_world.cachedThumbnails)
+      c.cacheMark = m_world.cachedThumbnails(c.path);
   }
   TreeNode& node = m_nodes[item];
   node.hasChildren = !node.children.empty();

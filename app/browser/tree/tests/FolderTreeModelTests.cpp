@@ -239,3 +239,39 @@ TEST(DiskNamespaceTest, HiddenFoldersOnlyWhenAsked) {
   EXPECT_TRUE(ns.HasSubfolders((home / "only-hidden").string()));
   CDiskNamespace::SetShowHidden(false);
 }
+
+TEST_F(FolderTreeModelTest, CacheMarksComeWithTheFirstListingOfAFolder) {
+  std::map<std::string, int> cached{{"/home/u", 2},
+                                    {"/home/u/Pictures/2024", 2},
+                                    {"/home/u/Pictures/Trips", 1},
+                                    {"/home/u/Pictures/New", 1},
+                                    {"Catalog/Disc1/Photos", 1}};
+  TreeWorld world;
+  world.ns = &ns;
+  world.desktopPath = "/home/u/Desktop";
+  world.places = {{"Home", "/home/u"}, {"Pictures", "/home/u/Pictures"}};
+  world.drives = [this] { return drives; };
+  world.virtualRoots = [] { return std::vector<std::string>{"Catalog"}; };
+  world.cachedThumbnails = [&](const std::string& path) {
+    auto it = cached.find(path);
+    return it == cached.end() ? 0 : it->second;
+  };
+  CFolderTreeModel m(world);
+  m.Build();
+  auto mark = [&](const std::string& path) { return m.Node(m.FindItem(path, true))->cacheMark; };
+  EXPECT_EQ(mark("/home/u/Pictures/2024"), 2);
+  EXPECT_EQ(mark("/home/u/Pictures/Trips"), 1);
+  EXPECT_EQ(mark("/home/u/Pictures/2024/May"), 0);
+  // Places at the top and folders of virtual roots carry none.
+  EXPECT_EQ(mark("/home/u"), 0);
+  EXPECT_EQ(mark("Catalog/Disc1/Photos"), 0);
+
+  // A later listing keeps the marks it found and gives new folders none.
+  cached["/home/u/Pictures/Trips"] = 0;
+  ns.folders["/home/u/Pictures"].push_back({"New", false});
+  ns.folders["/home/u/Pictures/New"] = {};
+  const TreeItem pictures = m.FindItem("/home/u/Pictures", true);
+  ASSERT_TRUE(m.RefreshChildren(pictures, true));
+  EXPECT_EQ(mark("/home/u/Pictures/New"), 0);
+  EXPECT_EQ(mark("/home/u/Pictures/Trips"), 1);
+}

@@ -29,6 +29,7 @@
 #include "browserui/FileTransfer.h"
 #include "browserui/IconCache.h"
 #include "browserui/InvertTables.h"
+#include "browserui/ThumbMarks.h"
 #include "browserui/ThumbTip.h"
 #include "browserui/LabelRules.h"
 #include "browserui/NameBetween.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolkitIds.h"
+#include "platform/ResourceBlob.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsTypes.h"
 
@@ -205,7 +207,7 @@ class CThumbView : public wxWindow {
     pressed_ = -1;
     if (hit < 0) {
       if (!e.ShiftDown() && !e.ControlDown()) list_->DeselectAll();
-      list_->SelectionChanged();
+      list_->UserSelectionChanged();
       return;
     }
     if (e.ShiftDown() && !e.ControlDown()) {
@@ -228,14 +230,14 @@ class CThumbView : public wxWindow {
       pressPoint_ = e.GetPosition();
     }
     list_->PushStatesToControl();
-    list_->SelectionChanged();
+    list_->UserSelectionChanged();
   }
 
   void OnLeftUp(wxMouseEvent&) {
     if (releaseSelects_ && pressed_ >= 0) list_->SelectOnly(pressed_);
     releaseSelects_ = false;
     pressed_ = -1;
-    list_->SelectionChanged();
+    list_->UserSelectionChanged();
   }
 
   void OnMotion(wxMouseEvent& e) {
@@ -519,7 +521,7 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   });
   rows_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
     e.Skip();
-    CallAfter([this] { ReadStatesFromControl(); SelectionChanged(); });
+    CallAfter([this] { ReadStatesFromControl(); UserSelectionChanged(); });
   });
   rows_->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
     const wxChar ch = e.GetUnicodeKey();
@@ -579,6 +581,12 @@ LRESULT CBrowserList::OnFolderChanged(WPARAM wParam, LPARAM lParam) {
 }
 
 void CBrowserList::SelectionChanged() { PostToMain(WM_VMB_SELECTIONCHANGED); }
+
+void CBrowserList::UserSelectionChanged() {
+  // The media layout shows no preview, status or information bars: the
+  // main window hears of its own selections only.
+  if (!mediaLayout_) SelectionChanged();
+}
 
 void CBrowserList::LayoutThumbView() {
   if (!thumbView_) return;
@@ -686,6 +694,9 @@ void CBrowserList::SetThumbSize(int cx, int cy) {
   if (loader_) loader_->SetCellSize(geo_.ImageArea().width, geo_.ImageArea().height);
   UpdateScrollbar();
   UpdateVisibleCapacity();
+  // The cells moved: the focused item stays in sight (the selection itself
+  // does not change).
+  if (thumbView_ && iconView_ && sel_.Focus() >= 0) EnsureShown(sel_.Focus());
   if (thumbView_) thumbView_->Refresh(false);
 }
 
@@ -704,6 +715,12 @@ void CBrowserList::SetShowInfo(bool show, bool repaint) {
 void CBrowserList::SetInvertedThumbnails(bool inverted) {
   inverted_ = inverted;
   scaled_.clear();
+  if (thumbView_) thumbView_->Refresh(false);
+}
+
+void CBrowserList::SetMediaLayout(bool on) {
+  if (mediaLayout_ == on) return;
+  mediaLayout_ = on;
   if (thumbView_) thumbView_->Refresh(false);
 }
 
@@ -865,7 +882,7 @@ bool CBrowserList::HandleNavigationKey(int keyCode, bool shift, bool ctrl) {
   }
   if (const std::optional<int32_t> t = NavigationTarget(key, sel_.Focus(), count, perRow, rows)) {
     MoveFocus(*t, shift, ctrl);
-    SelectionChanged();
+    UserSelectionChanged();
   }
   return true;
 }
@@ -992,7 +1009,7 @@ bool CBrowserList::TypeAheadChar(char32_t ch, bool ctrl, bool shift) {
     return false;
   }
   SelectOnly(found);
-  SelectionChanged();
+  UserSelectionChanged();
   return true;
 }
 
@@ -1146,16 +1163,24 @@ void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
   dc.SetFont(labelFont_);
   if (textHeight_ == 0) textHeight_ = dc.GetTextExtent("Ag").y;
   paintedItems_ = paintedThumbs_ = 0;
+  std::vector<std::string> gone;
+  bool marksChanged = false;
   for (int32_t i = first; i < first + visible && i < model_->GetSize(); ++i) {
-    const BROWSERITEM* item = model_->GetItemAt(i);
+    BROWSERITEM* item = model_->GetItemAt(i);
     if (!item) continue;
     ++paintedItems_;
     if (item->pThumb && item->nThumbBytes > 0) ++paintedThumbs_;
     const Rect r = geo_.CellWithStrip(i, count);
     if (!Rect{r.x - 3, r.y - 3, r.width + 6, r.height + 6}.Intersects(dirty)) continue;
+    marksChanged = CheckMissing(*item, &gone) || marksChanged;
     DrawThumbItem(dc, *item, i, r.x, r.y - scrollTop_);
   }
   model_->UnlockItems();
+  // The hook may reach the preview and the main window: not under the lock.
+  if (missingHook_) {
+    for (const std::string& path : gone) missingHook_(path);
+    if (marksChanged) missingHook_(std::string());
+  }
   // Let go of scaled pictures far from the view.
   if (scaled_.size() > static_cast<size_t>(4 * std::max(visible, 50))) {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
@@ -1210,6 +1235,95 @@ const wxBitmap* CBrowserList::ItemIcon(const BROWSERITEM& item, int32_t, bool la
   return item.nKind == BI_KIND_FOLDER ? cache.GetKeyIcon("/", large) : cache.GetIcon(name, large);
 }
 
+const wxBitmap* CBrowserList::MediaIcon(const BROWSERITEM& item, int32_t index) {
+  // The media layout draws icons at 64 x 64; ".." is the parent entry's own
+  // picture there.
+  int key = -1;
+  const wxBitmap* source = nullptr;
+  if (IsParent(item)) {
+    const wxBitmap& parent = MarkIcon(kParentIcon);
+    if (parent.IsOk()) source = &parent;
+  }
+  if (!source) {
+    CIconCache& cache = CIconCache::Instance();
+    key = item.nKind == BI_KIND_FOLDER ? cache.GetKeyIndex("/") : cache.GetIconIndex(ItemName(item));
+    source = ItemIcon(item, index, true);
+    if (!source) return nullptr;
+  }
+  auto found = mediaIcons_.find(key);
+  if (found == mediaIcons_.end()) {
+    wxImage image = source->ConvertToImage();
+    if (image.GetWidth() != kMediaIconSide || image.GetHeight() != kMediaIconSide)
+      image.Rescale(kMediaIconSide, kMediaIconSide, wxIMAGE_QUALITY_BICUBIC);
+    found = mediaIcons_.emplace(key, wxBitmap(image)).first;
+  }
+  return &found->second;
+}
+
+const wxBitmap& CBrowserList::MarkIcon(UINT id) {
+  auto found = markIcons_.find(id);
+  if (found == markIcons_.end()) {
+    const wxImage image = platform::LoadResourceImage(AfxGetResourceHandle(), platform::res::kTypeIcon, id);
+    found = markIcons_.emplace(id, image.IsOk() ? wxBitmap(image) : wxBitmap()).first;
+  }
+  return found->second;
+}
+
+bool CBrowserList::CheckMissing(BROWSERITEM& item, std::vector<std::string>* gone) {
+  const int source = model_ ? model_->GetSourceType() : -1;
+  const bool album = source == VFS_SOURCE_ALBUM && !IsParent(item) && item.nKind != BI_KIND_FOLDER;
+  // The check needs the item's real file: only where something of the item
+  // is drawn that could show it.
+  const bool drawn = (frameStyle_ != 0 && geo_.ShowInfo()) || geo_.ShowLabels() || mediaLayout_;
+  if (album && !drawn) return false;
+  bool exists = true;
+  if (album) {
+    const std::string path = model_->GetFolderPath() + ItemName(item);
+    std::string real;
+    CVfsSource* albums = CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM);
+    if (albums && albums->GetRealPath(path, item.nSourceIndex, real, 1, TRUE, FALSE)) {
+      albums->ReleaseRealPath(path, item.nSourceIndex, FALSE, FALSE);
+    } else {
+      real.clear();
+    }
+    std::error_code ec;
+    exists = !real.empty() && fs::exists(real, ec);
+  }
+  bool becameMissing = false;
+  const bool changed = UpdateMissingMark(item, album, exists, &becameMissing);
+  if (becameMissing && gone) gone->push_back(model_->GetFolderPath() + ItemName(item));
+  return changed;
+}
+
+void CBrowserList::DrawMarks(wxDC& dc, const BROWSERITEM& item, int x, int y) {
+  const int ch = geo_.CellHeight();
+  bool noteFile = false;
+  const int source = model_->GetSourceType();
+  if (item.nKind == BI_KIND_IMAGE && (source == VFS_SOURCE_DISK || source == VFS_SOURCE_CATALOG) && voiceNoteFinder_)
+    noteFile = voiceNoteFinder_(model_->GetFolderPath() + ItemName(item));
+  int rankX = kMarkLeft;
+  for (const MarkSlot& mark : FlagMarks(item.dwFlags, noteFile, &rankX)) {
+    const wxBitmap& icon = MarkIcon(kFlagIconFirst + static_cast<UINT>(mark.icon));
+    if (icon.IsOk()) dc.DrawBitmap(icon, x + mark.x, y + ch - kMarkTop, true);
+  }
+  int rank = 0;
+  if (source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM) {
+    rank = item.nRank < 0 ? 0 : item.nRank;
+  } else if (item.nDescIndex >= 0) {
+    if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item.nDescIndex, 0)) rank = static_cast<int>(e->fnGetRank());
+  }
+  if (rank >= 1 && rank <= 3) {
+    const int bx = x + rankX, by = y + ch - kMarkTop;
+    dc.SetPen(wxPen(kRankColours[rank - 1].ChangeLightness(70)));
+    dc.SetBrush(wxBrush(kRankColours[rank - 1]));
+    dc.DrawRoundedRectangle(bx, by + 1, 14, 13, 3);
+    dc.SetTextForeground(*wxWHITE);
+    const wxString digit = wxString::Format("%d", rank);
+    const wxSize ds = dc.GetTextExtent(digit);
+    dc.DrawText(digit, bx + (14 - ds.x) / 2, by + 1 + (13 - ds.y) / 2);
+  }
+}
+
 int CBrowserList::TextWidth(wxDC& dc, std::string_view text) {
   // Measuring text is the costly part of painting a label; names repeat
   // from paint to paint, so their widths are kept.
@@ -1228,7 +1342,9 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
   const bool focused = sel_.Focus() == index;
   const bool cut = IsItemCut(index);
   const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
-  const bool frame = frameStyle_ != 0 && item.nKind != BI_KIND_FOLDER && item.nKind != BI_KIND_SHELL;
+  // Folders are framed only in the media layout.
+  const bool frame =
+      frameStyle_ != 0 && ((item.nKind != BI_KIND_FOLDER && item.nKind != BI_KIND_SHELL) || mediaLayout_);
   const bool hasThumb = item.pThumb && item.nThumbBytes > 0;
   const Rect pic = hasThumb ? geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1)
                             : Rect{};
@@ -1273,7 +1389,7 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
         dc.DrawRectangle(px - 2, py - 2, pic.width + 4, pic.height + 4);
       }
     }
-  } else if (const wxBitmap* icon = ItemIcon(item, index, true)) {
+  } else if (const wxBitmap* icon = mediaLayout_ ? MediaIcon(item, index) : ItemIcon(item, index, true)) {
     const Rect r = geo_.IconRect(icon->GetWidth(), icon->GetHeight());
     wxBitmap shown = *icon;
     if (selected || cut) {
@@ -1288,25 +1404,17 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
     dc.DrawBitmap(shown, x + r.x, y + r.y, true);
   }
 
-  // The information line: rank mark at the left, file size at the right.
+  // An album item whose file is gone: the mark at the cell's corner.
+  if (item.dwFlags & BI_FLAG_MISSING) {
+    const wxBitmap& mark = MarkIcon(kMissingIcon);
+    if (mark.IsOk()) dc.DrawBitmap(mark, x, y, true);
+  }
+
+  // The information line: flag icons and rank mark at the left, file size
+  // at the right (not in the media layout).
   if (geo_.ShowInfo() && frame) {
-    int rank = 0;
-    if (model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM) {
-      rank = item.nRank < 0 ? 0 : item.nRank;
-    } else if (item.nDescIndex >= 0) {
-      if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item.nDescIndex, 0)) rank = static_cast<int>(e->fnGetRank());
-    }
-    if (rank >= 1 && rank <= 3) {
-      const int bx = x + 3, by = y + ch - 16;
-      dc.SetPen(wxPen(kRankColours[rank - 1].ChangeLightness(70)));
-      dc.SetBrush(wxBrush(kRankColours[rank - 1]));
-      dc.DrawRoundedRectangle(bx, by + 1, 14, 13, 3);
-      dc.SetTextForeground(*wxWHITE);
-      const wxString digit = wxString::Format("%d", rank);
-      const wxSize ds = dc.GetTextExtent(digit);
-      dc.DrawText(digit, bx + (14 - ds.x) / 2, by + 1 + (13 - ds.y) / 2);
-    }
-    if (item.nKind != BI_KIND_FOLDER) {
+    DrawMarks(dc, item, x, y);
+    if (item.nKind != BI_KIND_FOLDER && !mediaLayout_) {
       const std::string sizeText =
           appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65);
       const wxString size = wxString::FromUTF8(sizeText);
@@ -1316,12 +1424,13 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
     }
   }
 
-  // The name under the cell.
-  if (geo_.ShowLabels() && !(editor_ && editIndex_ == index)) {
-    const std::string label = FitTextToWidth(ItemLabel(item), cw, [&](std::string_view s) { return TextWidth(dc, s); });
+  // The name under the cell, or in the media layout inside its bottom line.
+  if ((geo_.ShowLabels() || mediaLayout_) && !(editor_ && editIndex_ == index)) {
+    const std::string label = FitTextToWidth(ItemLabel(item), LabelLimit(cw, mediaLayout_),
+                                             [&](std::string_view s) { return TextWidth(dc, s); });
     const wxString text = wxString::FromUTF8(label);
     const wxSize ts(TextWidth(dc, label), textHeight_);
-    const Rect lr = geo_.LabelRect(ts.x);
+    const Rect lr = mediaLayout_ ? MediaLabelRect(cw, ch, ts.x) : geo_.LabelRect(ts.x);
     // The line grows to the font's height where the desktop's font is taller.
     const wxRect rect(x + lr.x, y + lr.y, lr.width, std::min(std::max(lr.height, ts.y + 1), kTextLine + 4));
     if (selected) {
@@ -1338,7 +1447,7 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
       dc.SetPen(wxPen(selected ? selectionText_ : text_, 1, wxPENSTYLE_DOT));
       dc.DrawRectangle(rect);
     }
-  } else if (!geo_.ShowLabels() && focused && !frame) {
+  } else if (!geo_.ShowLabels() && !mediaLayout_ && focused && !frame) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(text_, 1, wxPENSTYLE_DOT));
     dc.DrawRectangle(x, y, cw, ch);
@@ -1348,6 +1457,8 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
 // --- Context menu ---------------------------------------------------------------
 
 void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t index) {
+  // The media layout has its own big menu (the remote's) and no other.
+  if (mediaLayout_) return;
   HideThumbTip();
   if (index >= 0) {
     if (!sel_.IsSelected(index)) SelectOnly(index);

@@ -496,3 +496,49 @@ TEST_F(FileListGuiTest, IconCacheKeysByExtension) {
 }
 
 }  // namespace
+
+TEST_F(FileListGuiTest, ANewThumbnailSizeKeepsTheChosenItemsAndTheFocusInSight) {
+  Open(MakeFolder("sizes", 40));
+  list_->RestoreSelection({"img0350.jpg", "img0390.jpg"}, "img0390.jpg");
+  vmbuitest::PumpPending();
+  const int32_t focus = list_->GetFocusIndex();
+  ASSERT_EQ(list_->NameAt(focus), "img0390.jpg");
+  for (const auto& [cx, cy] : {std::pair{256, 256}, std::pair{80, 64}, std::pair{200, 150}}) {
+    list_->SetThumbSize(cx, cy);
+    vmbuitest::PumpPending();
+    EXPECT_EQ(list_->GetFocusIndex(), focus);
+    EXPECT_EQ(list_->GetSelectedIndexes(), (std::vector<int32_t>{Find("img0350.jpg"), focus}));
+    // The focused cell lies inside the window.
+    const browserui::Rect cell = list_->Geometry().Cell(focus);
+    const int top = list_->GetScrollTop();
+    const int height = list_->GetThumbWindow()->GetClientSize().y;
+    EXPECT_GE(cell.y, top) << cx;
+    EXPECT_LE(cell.Bottom(), top + height) << cx;
+  }
+}
+
+TEST_F(FileListGuiTest, TheInformationLineShowsTheFlagMarksAndRowsKeepTheirWidths) {
+  Open(MakeFolder("marks", 6));
+  list_->SetShowInfo(true, false);
+  list_->SetFrameStyle(1);
+  list_->SetVoiceNoteFinder([](const std::string& picture) { return picture.ends_with("img0030.jpg"); });
+  ASSERT_TRUE(PumpUntil([&] { return Thumbnails() == 6; }, "the thumbnails", 20000ms));
+  Model().LockItems();
+  Model().GetItemAt(Find("img0010.jpg"))->dwFlags |= 0x1 | BI_FLAG_MULTI_FRAME | BI_FLAG_EXIF;
+  Model().GetItemAt(Find("img0020.jpg"))->dwFlags |= BI_FLAG_SHORTCUT | 0x2;
+  Model().GetItemAt(Find("img0040.jpg"))->dwFlags |= BI_FLAG_VOICE_NOTE;
+  Model().UnlockItems();
+  list_->GetThumbWindow()->Refresh();
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(list_->GetThumbWindow(), "file_list_flag_marks").empty());
+
+  // A column width the user set stays through the thumbnails and back.
+  list_->SetIconView(false);
+  vmbuitest::PumpPending();
+  list_->SetColumnWidth(0, 222);
+  list_->SetIconView(true);
+  vmbuitest::PumpPending();
+  list_->SetIconView(false);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(list_->GetColumnWidth(0), 222);
+}

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/BrowserItem.h"
 #include "browserui/ColumnSet.h"
 #include "browserui/DropRules.h"
 #include "browserui/FileClipboardText.h"
 #include "browserui/FileTransfer.h"
 #include "browserui/InvertTables.h"
+#include "browserui/ThumbMarks.h"
 #include "browserui/ThumbTip.h"
 #include "browserui/LabelRules.h"
 #include "browserui/ListGeometry.h"
@@ -381,4 +383,63 @@ TEST(ThumbTip, DescriptionOrNameSizeAndDate) {
   // Near the bottom right corner of a single screen the tip ends at its edges.
   EXPECT_EQ(PlaceTip(1900, 1060, 120, 40, Rect{0, 0, 1920, 1080}, true), (Rect{1800, 1040, 120, 40}));
   EXPECT_EQ(PlaceTip(100, 100, 120, 40, Rect{0, 0, 1920, 1080}, true), (Rect{102, 118, 120, 40}));
+}
+
+TEST(ThumbMarks, FlagIconsInTheirOrderWithTheVoiceNoteMarks) {
+  struct Case {
+    DWORD flags;
+    bool noteFile;
+    std::vector<MarkSlot> marks;
+    int rankX;
+  };
+  const Case cases[] = {
+      {0, false, {}, 3},
+      // Each flag bit 0x1 to 0x10 its own icon, 15 pixels apart.
+      {0x1 | 0x4 | 0x10, false, {{0, 3}, {2, 18}, {4, 33}}, 48},
+      {0x8 | 0x2, false, {{1, 3}, {3, 18}}, 33},
+      // Higher bits have no icon of their own.
+      {0x20 | 0x40 | 0x80 | 0x200, false, {}, 3},
+      // The voice-note flag shows the first icon where the row has got to
+      // without moving on; a note file beside the picture moves on.
+      {BI_FLAG_VOICE_NOTE, false, {{0, 3}}, 3},
+      {0x10 | BI_FLAG_VOICE_NOTE, true, {{4, 3}, {0, 18}, {0, 18}}, 33},
+      {0, true, {{0, 3}}, 18},
+  };
+  for (const Case& c : cases) {
+    int rankX = -1;
+    EXPECT_EQ(FlagMarks(c.flags, c.noteFile, &rankX), c.marks) << std::hex << c.flags;
+    EXPECT_EQ(rankX, c.rankX) << std::hex << c.flags;
+  }
+}
+
+TEST(ThumbMarks, OnlyAlbumItemsWithoutTheirFileAreMissing) {
+  BROWSERITEM item;
+  InitBrowserItem(&item);
+  item.dwFlags = BI_FLAG_EXIF;
+  bool became = true;
+  // A file that exists, or an item of another list, is never missing.
+  EXPECT_FALSE(UpdateMissingMark(item, true, true, &became));
+  EXPECT_FALSE(became);
+  EXPECT_FALSE(UpdateMissingMark(item, false, false, &became));
+  // Gone: set once, reported once.
+  EXPECT_TRUE(UpdateMissingMark(item, true, false, &became));
+  EXPECT_TRUE(became);
+  EXPECT_EQ(item.dwFlags, DWORD{BI_FLAG_EXIF | BI_FLAG_MISSING});
+  EXPECT_FALSE(UpdateMissingMark(item, true, false, &became));
+  EXPECT_FALSE(became);
+  // Back again (or the list is no album any more): the mark goes, the
+  // other flags stay.
+  EXPECT_TRUE(UpdateMissingMark(item, true, true, &became));
+  EXPECT_FALSE(became);
+  EXPECT_EQ(item.dwFlags, DWORD{BI_FLAG_EXIF});
+  item.dwFlags |= BI_FLAG_MISSING;
+  EXPECT_TRUE(UpdateMissingMark(item, false, false, &became));
+  EXPECT_EQ(item.dwFlags, DWORD{BI_FLAG_EXIF});
+}
+
+TEST(ThumbMarks, MediaLayoutPutsTheNameInTheCellsBottomLine) {
+  // 160 x 160 cell, text 50 wide: (106, 143) to (158, 158).
+  EXPECT_EQ(MediaLabelRect(160, 160, 50), (Rect{106, 143, 52, 15}));
+  EXPECT_EQ(LabelLimit(160, true), 115);
+  EXPECT_EQ(LabelLimit(160, false), 160);
 }

@@ -149,6 +149,11 @@ class CMainFrame : public CFrameWnd {
   // Browsing: shows the folder in the tree, the path bar, the list and the
   // title. OpenPath also selects a named file in its folder.
   BOOL BrowseFolder(const std::string& folder);
+  // The first folder of a start without a path, by the preference
+  // "RestartLastFolder": 2 the fixed start folder, 1 the folder tree's
+  // root, any other value the tree's own choice (the place it was left
+  // at, else the pictures folder). FALSE when nothing could be shown.
+  BOOL OpenStartFolder(int restartMode, const std::string& visitFolder);
   BOOL OpenPath(const std::string& path);
   // A path named on the command line or handed over by a later instance: a
   // picture opens in the viewer, a folder is browsed (leaving the viewer).

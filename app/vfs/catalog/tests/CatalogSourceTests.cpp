@@ -4,9 +4,14 @@
 // asked to insert it only when none does.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "CatalogTestKit.h"
+#include "browser/FolderModel.h"
+#include "browser/ThumbnailLoader.h"
 
 using namespace catalogtest;
 
@@ -242,4 +247,106 @@ TEST(CatalogSourceRoots, ADamagedCatalogIsRefusedAndLeftAsItIs) {
   EXPECT_FALSE(AddCatalogRoot(vfs, "Catalog", folder.string()));
   EXPECT_EQ(vmbtest::ReadFile(folder / kCatalogDataFile), "NOT_A_CATALOG_AT_ALL_____");
   EXPECT_EQ(vfs.GetFileAttributes("Catalog"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The browser over a catalogued folder, through the program's manager: a
+// file with a stored thumbnail shows it with the picture facts recorded
+// when it was made; a file without one is made from the disc in its drive
+// and the catalog keeps what was made.
+TEST(CatalogBrowsing, TheLoaderShowsStoredFactsAndHandsNewThumbnailsToTheCatalog) {
+  appcore::BuildImageExtensionList();
+  FakeDrives drives;
+  CDiscDrives::SetCurrent(&drives);
+  CVfsManager& vfs = CVfsManager::Instance();
+  const fs::path folder = vmbtest::MakeScratchDir("catalog-browse");
+  ASSERT_TRUE(AddCatalogRoot(vfs, "Catalog", folder.string()));
+  auto* source = dynamic_cast<CVfsCatalogSource*>(vfs.GetSource(VFS_SOURCE_CATALOG));
+  ASSERT_NE(source, nullptr);
+  const fs::path disc = vmbtest::MakeScratchDir("catalog-trip");
+  vmbtest::WriteFile(disc / "a.jpg", "picture a");
+  vmbtest::WriteFile(disc / "b.jpg", "picture b");
+  drives.Put(disc.string(), 0x42);
+  FakeProgress progress;
+  ASSERT_EQ(AddDiscToCatalog(*source, Volume("Trip", 0x42), disc.string(), progress), AddDiscResult::Added);
+
+  const std::vector<uint8_t> stored = MakeDib(7);
+  BROWSERITEM facts;
+  InitBrowserItem(&facts);
+  facts.nWidth = 640;
+  facts.nHeight = 480;
+  facts.nBitCount = 24;
+  facts.dwFlags = BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID;
+  facts.ftTaken = {1234, 5678};
+  facts.pThumb = const_cast<BYTE*>(stored.data());
+  facts.nThumbBytes = static_cast<int32_t>(stored.size());
+  ASSERT_TRUE(source->UpdateItemAndThumbnail("Catalog/Trip/a.jpg", &facts));
+  facts.pThumb = nullptr;
+
+  CFolderModel model;
+  model.Open("Catalog/Trip", FALSE);
+  ASSERT_EQ(model.GetSize(), 2);
+  std::mutex mutex;
+  std::vector<std::string> made;
+  CThumbnailLoader loader(
+      model,
+      [&](const BROWSERITEM&, const std::string& path, int, int, const std::function<bool()>&,
+          CThumbnailLoader::Made* out) {
+        std::lock_guard lock(mutex);
+        made.push_back(path);
+        out->dib = MakeDib(9);
+        out->kind = BI_KIND_IMAGE;
+        out->flags = BI_FLAG_MULTI_FRAME;
+        out->width = 320;
+        out->height = 200;
+        out->bitCount = 24;
+        return true;
+      },
+      nullptr);
+  loader.SetCellSize(96, 96);
+  ASSERT_TRUE(loader.Start());
+  loader.Wake();
+  for (int i = 0; i < 3000 && model.GetDoneCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  loader.Stop();
+  ASSERT_EQ(model.GetDoneCount(), 2);
+
+  // Only the file without a stored thumbnail was made, from the disc.
+  EXPECT_EQ(made, (std::vector<std::string>{(disc / "b.jpg").string()}));
+  const BROWSERITEM* a = model.GetItemAt(model.FindItem("a.jpg"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a->pThumb, nullptr);
+  EXPECT_EQ(a->dwFlags & (BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID), DWORD{BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID});
+  EXPECT_EQ(a->ftTaken.dwLowDateTime, 1234u);
+  EXPECT_EQ(a->ftTaken.dwHighDateTime, 5678u);
+  EXPECT_EQ(a->nWidth, 640);
+  EXPECT_EQ(a->nHeight, 480);
+
+  // The catalog keeps the new thumbnail with its facts, for when the disc
+  // is out of the drive.
+  drives.drives.clear();
+  BROWSERITEM record;
+  ASSERT_TRUE(source->GetItemInfo("Catalog/Trip/b.jpg", &record));
+  EXPECT_EQ(record.dwFlags, DWORD{BI_FLAG_MULTI_FRAME});
+  EXPECT_EQ(record.nWidth, 320);
+  int w = 0, h = 0;
+  DWORD size = 0;
+  HGLOBAL block = vfs.GetThumbnail("Catalog/Trip/b.jpg", &w, &h, &size);
+  ASSERT_NE(block, nullptr);
+  std::free(block);
+  EXPECT_EQ(w, 320);
+
+  // Clearing the cached thumbnails of the folder tree clears the catalog's.
+  struct Progress : IBrowserProgress {
+    void SetRange(int32_t) override {}
+    void SetText(const std::string&) override {}
+    void Step(int32_t) override {}
+    bool Cancelled() override { return false; }
+  } clearing;
+  EXPECT_EQ(model.ClearThumbnailsRecursive("Catalog/Trip", TRUE, TRUE, 1, TRUE, &clearing), 1);
+  EXPECT_EQ(vfs.GetThumbnail("Catalog/Trip/b.jpg", &w, &h, &size), nullptr);
+  EXPECT_EQ(vfs.GetThumbnail("Catalog/Trip/a.jpg", &w, &h, &size), nullptr);
+  EXPECT_TRUE(source->GetItemInfo("Catalog/Trip/b.jpg", &record));
+
+  model.RemoveAll();
+  vfs.ClearAllRoots();
+  CDiscDrives::SetCurrent(nullptr);
 }

@@ -22,12 +22,35 @@
 #include "vfs/VfsSource.h"
 #include "vfs/VfsTypes.h"
 
+struct BROWSERITEM;
+
 // What the disc catalog source adds for the manager's folder-tree delete.
 class IVfsDiscCatalog {
  public:
   virtual ~IVfsDiscCatalog() = default;
   // Deletes the catalogued disc named by the path after the catalog's root.
   virtual BOOL DeleteDisc(const std::string& discPath) = 0;
+  // What the browser's loader asks of the catalog (a catalog without them
+  // answers FALSE): the stored record of a catalogued file, the store of
+  // a file's picture facts and thumbnail, and the catalog's path of a
+  // disc by its volume serial number.
+  virtual BOOL GetItemInfo(const std::string& path, BROWSERITEM* out) {
+    (void)path, (void)out;
+    return FALSE;
+  }
+  virtual BOOL UpdateItemAndThumbnail(const std::string& path, const BROWSERITEM* item) {
+    (void)path, (void)item;
+    return FALSE;
+  }
+  virtual BOOL GetDiscPathBySerial(DWORD serial, std::string* path) {
+    (void)serial, (void)path;
+    return FALSE;
+  }
+  // The thumbnails of a catalogued folder go; its records stay.
+  virtual BOOL ForgetFolderThumbnails(const std::string& folderPath) {
+    (void)folderPath;
+    return FALSE;
+  }
 };
 
 // A source built in a library above this one takes its slot through a

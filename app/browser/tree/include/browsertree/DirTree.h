@@ -116,6 +116,8 @@ class CDirTree : public wxTreeCtrl, public platform::ui::MessageTarget {
 
   bool IsDragging() const { return m_dragging; }
   wxTreeItemId IdOf(browsertree::TreeItem item) const;
+  // The image index the item is shown with (closed or open).
+  int ImageOf(browsertree::TreeItem item, bool open) const;
   browsertree::TreeItem ItemOf(const wxTreeItemId& id) const;
 
   // Drag-over feedback, used by the tree's drop target.

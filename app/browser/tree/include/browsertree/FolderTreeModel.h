@@ -38,6 +38,9 @@ struct TreeNode {
   bool hasChildren = false;
   bool expandedOnce = false;
   bool expanded = false;
+  // A folder of the disk met when its parent was first listed: 1 its
+  // thumbnails are in the thumbnail cache, 2 a folder below it has some.
+  int cacheMark = 0;
   std::vector<TreeItem> children;
 };
 
@@ -53,6 +56,9 @@ struct TreeWorld {
   std::function<std::vector<std::string>()> drives;
   // The names of the virtual roots (search, catalog, album, cameras).
   std::function<std::vector<std::string>()> virtualRoots;
+  // What the thumbnail cache holds of a folder: 0 nothing, 1 its own
+  // thumbnails, 2 those of a folder below it (none asked without it).
+  std::function<int(const std::string& path)> cachedThumbnails;
 };
 
 class CFolderTreeModel {

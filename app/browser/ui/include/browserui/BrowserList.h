@@ -97,6 +97,18 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void SetBkColor(const wxColour& colour);
   void SetThumbBkColor(const wxColour& colour);
   void SetTextColor(const wxColour& colour);
+  // The main window's full-screen media layout: large icons, the name in
+  // the cell's bottom line, folders framed too.
+  void SetMediaLayout(bool on);
+  bool IsMediaLayout() const { return mediaLayout_; }
+  // Told the path of an album item whose file was found gone (the preview
+  // lets go of it) and of each change of a missing mark (path empty then).
+  void SetMissingFileHook(std::function<void(const std::string& path)> hook) { missingHook_ = std::move(hook); }
+  // Whether a voice-note file lies beside a picture (the information line
+  // shows its mark); without a finder none does.
+  void SetVoiceNoteFinder(std::function<bool(const std::string& picture)> finder) {
+    voiceNoteFinder_ = std::move(finder);
+  }
   void UpdateVisibleCapacity();
   int GetPageThumbEstimate() const { return geo_.PageThumbEstimate(); }
   const browserui::CThumbGeometry& Geometry() const { return geo_; }
@@ -238,6 +250,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
 
   void PostToMain(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   void SelectionChanged();
+  // A change made by the user's mouse or keys (not told in the media layout).
+  void UserSelectionChanged();
   void SetState(int32_t i, bool selected);
   void PushStatesToControl();
   void ReadStatesFromControl();
@@ -246,6 +260,12 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void InsertColumns();
   int TextWidth(wxDC& dc, std::string_view text);
   void DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y);
+  void DrawMarks(wxDC& dc, const BROWSERITEM& item, int x, int y);
+  const wxBitmap* MediaIcon(const BROWSERITEM& item, int32_t index);
+  // Sets or clears the missing mark of an album item; the path of an item
+  // whose file was just found gone goes to `gone`.
+  bool CheckMissing(BROWSERITEM& item, std::vector<std::string>* gone);
+  const wxBitmap& MarkIcon(UINT id);
   const wxBitmap* ThumbBitmap(const BROWSERITEM& item, int32_t index, const browserui::Rect& pic);
   const wxBitmap* ItemIcon(const BROWSERITEM& item, int32_t index, bool large);
   std::vector<std::string> SelectedPaths() const;
@@ -265,6 +285,13 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   browserui::CThumbGeometry geo_;
   int frameStyle_ = 1;
   bool inverted_ = false;
+  bool mediaLayout_ = false;
+  std::function<void(const std::string&)> missingHook_;
+  std::function<bool(const std::string&)> voiceNoteFinder_;
+  // The marks by resource number (an empty bitmap for a missing one).
+  std::unordered_map<UINT, wxBitmap> markIcons_;
+  // Icons at the media layout's size, by icon cache index (-1: "..").
+  std::unordered_map<int, wxBitmap> mediaIcons_;
   int scrollTop_ = 0;
   wxColour back_;
   wxColour cell_;

@@ -66,10 +66,10 @@ class CVfsCatalogSource : public CVfsSource, public IVfsDiscCatalog {
   BOOL StoreThumbnail(const std::string& path, HGLOBAL thumbnail, DWORD packedSize) override;
   BOOL DropThumbnail(const std::string& path) override;
   // The folder's cached thumbnails go; its records stay.
-  BOOL ForgetFolderThumbnails(const std::string& folderPath);
+  BOOL ForgetFolderThumbnails(const std::string& folderPath) override;
   // Copies the picture facts of `item` into the catalogued record of `path`
   // and stores its thumbnail.
-  BOOL UpdateItemAndThumbnail(const std::string& path, const BROWSERITEM* item);
+  BOOL UpdateItemAndThumbnail(const std::string& path, const BROWSERITEM* item) override;
 
   // --- Catalog operations (catalog paths: disc name first, '\' between) ---
   // Adds the folder's node and writes `listing` as its cache entry.
@@ -84,11 +84,11 @@ class CVfsCatalogSource : public CVfsSource, public IVfsDiscCatalog {
   // Serial 0 stands for "unknown" and never finds a disc.
   BOOL FindDiscBySerial(DWORD serial, std::string* name);
   // Root/Disc of the disc with that serial number.
-  BOOL GetDiscPathBySerial(DWORD serial, std::string* path);
+  BOOL GetDiscPathBySerial(DWORD serial, std::string* path) override;
   // A disc of that name (without case) is in the catalog.
   BOOL HasDisc(const std::string& name);
   BOOL Flush();
-  BOOL GetItemInfo(const std::string& path, BROWSERITEM* out);
+  BOOL GetItemInfo(const std::string& path, BROWSERITEM* out) override;
   // Records the serial of the disc in the drive at `root` (a mount point)
   // until the drives are read again.
   BOOL SetDriveSerial(const std::string& root, DWORD serial);
