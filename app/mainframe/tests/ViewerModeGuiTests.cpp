@@ -28,6 +28,7 @@
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbDesc/vmbDesc.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -313,14 +314,16 @@ void SaveWholeScreen(const std::string& name) {
 }  // namespace viewermode_test
 
 TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTakeTheFramesRoute) {
+  // Ranked before the folder is shown, as the browser reads it.
+  const std::string p1 = (folder_ / "p1.jpg").string();
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, p1.c_str(), DESCRANK_2), 1);
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
-  const std::string p1 = (folder_ / "p1.jpg").string();
-  ASSERT_EQ(vmbDesc_SaveRank(f->GetResourceHandle(), p1.c_str(), DESCRANK_2), 1);
   Activate(f, "p1.jpg");
   ASSERT_TRUE(Shown(f, "p1.jpg"));
   viewer::CViewerView* v = f->GetViewerView();
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 2; }, "the picture's rank"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 2; }, "the picture's rank"))
+      << f->GetStatusBar()->GetRank();
 
   // The bar under the picture: edited and saved, the description is the
   // picture's and the browser's list knows it.
@@ -352,6 +355,19 @@ TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTake
   descriptions.fnGetAt(entry, 0)->fnGetItemText(listed);
   EXPECT_EQ(listed, "Two boats");
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_description_bar").empty());
+
+  // Its dialog button: the description dialog over the viewer's files, from
+  // the shown one; what it saves shows in the bar.
+  vmbuitest::DialogScript dialog;
+  std::string first;
+  dialog.Read(542, &first).Set(541, "Three boats").Press(581);
+  dialog.Run([&] {
+    platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdDialog));
+    return IDOK;
+  });
+  EXPECT_TRUE(dialog.Errors().empty());
+  EXPECT_NE(first.find("p1.jpg"), std::string::npos) << first;
+  EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "Three boats");
 
   // The bars command hides and shows it, and its mark follows.
   auto barChecked = [&] {

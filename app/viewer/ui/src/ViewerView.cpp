@@ -189,6 +189,8 @@ int CViewerView::ShowImage(int index) {
   CVfsManager& vfs = CVfsManager::Instance();
   std::string real;
   if (!vfs.GetRealPath(path, real)) {
+    // Nothing is shown: the bar must not keep offering the file before.
+    if (m_descBar) m_descBar->ShowFile(std::string());
     if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + path);
     return 1;
   }
@@ -580,6 +582,13 @@ void CViewerView::ShowDescriptionBar(bool show) {
   if (!m_descBar) return;
   m_descBar->Show(show && m_bOpened);
   LayoutPicture();
+}
+
+void CViewerView::ReloadDescription() {
+  if (!m_descBar) return;
+  const std::string path = m_descBar->GetPath();
+  m_descBar->ShowFile(std::string());
+  m_descBar->ShowFile(path);
 }
 
 int CViewerView::DescriptionBarHeight() const {

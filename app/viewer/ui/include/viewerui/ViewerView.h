@@ -132,6 +132,8 @@ class CViewerView : public CView {
   void ShowDescriptionBar(bool show);
   bool IsDescriptionBarShown() const { return m_bDescBarShown; }
   CDescriptionBar* GetDescriptionBar() const { return m_descBar; }
+  // The shown file's description read again (changed elsewhere).
+  void ReloadDescription();
   // The context menu for the mode the view is in, before its items are
   // updated; null when the resource has none.
   std::unique_ptr<wxMenu> MakeContextMenu() const;
