@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
@@ -402,4 +403,40 @@ TEST_F(ViewerViewGui, PreferencesShowThePictureAgainOnlyForAChangedBackground) {
     EXPECT_EQ(!view_->PictureReady(), c.shownAgain) << c.what;
     ASSERT_TRUE(Settled()) << c.what;
   }
+}
+
+namespace {
+// The colour at a point of a window, as a screenshot of it (saved under
+// `name`) shows it.
+wxColour ShotPixel(wxWindow* w, const std::string& name, wxPoint at) {
+  const fs::path shot = vmbuitest::SaveScreenshot(w, name);
+  wxImage image;
+  if (shot.empty() || !image.LoadFile(wxString::FromUTF8(shot.string()), wxBITMAP_TYPE_PNG)) return wxColour();
+  return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+}  // namespace
+
+// Full screen has a background of its own when the preferences keep one.
+TEST_F(ViewerViewGui, FullScreenShowsItsOwnBackgroundWhenOneIsKept) {
+  prefs_.BackTexture = std::make_shared<appcore::CBackgroundSetting>(0x999999);
+  prefs_.BackTexture_FullScr = std::make_shared<appcore::CBackgroundSetting>(0x0000FF);  // red
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  const wxPoint margin(4, 100);  // beside the fitted picture
+  const wxColour grey(0x99, 0x99, 0x99), red(255, 0, 0);
+  EXPECT_EQ(ShotPixel(frame_, "viewer-window-background", margin), grey);
+  prefs_.KesDifBkWhenFullScr = 1;
+  view_->SetFullScreenMode(true);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(ShotPixel(frame_, "viewer-full-screen-background", margin), red);
+  view_->SetFullScreenMode(false);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(ShotPixel(frame_, "viewer-window-background-again", margin), grey);
+  // Without a background of its own, full screen keeps the window's.
+  prefs_.KesDifBkWhenFullScr = 0;
+  view_->SetFullScreenMode(true);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(ShotPixel(frame_, "viewer-full-screen-window-background", margin), grey);
+  view_->SetFullScreenMode(false);
 }
