@@ -334,7 +334,21 @@ TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTake
   EXPECT_EQ(bar->GetPath(), p1);
   bar->GetEditWnd()->SetFocus();
   bar->GetEditWnd()->SetValue("Two boats");
-  // Delete typed there is the text's, not the viewer's Delete of the file.
+  // Keys typed there are the text's: not the viewer's Delete of the file,
+  // nor its arrows and space that page.
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == bar->GetEditWnd(); }, "the edit's focus"));
+  EXPECT_FALSE(f->GetAcceleratorTable()->IsOk());
+  bar->GetEditWnd()->SetInsertionPointEnd();
+  {
+    wxUIActionSimulator keys;
+    for (int key : {int{WXK_LEFT}, int{WXK_DELETE}, int{WXK_RIGHT}, int{WXK_SPACE}, int{'x'}}) keys.Char(key);
+  }
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return bar->GetEditWnd()->GetValue() == "Two boat x"; }, "typed"))
+      << bar->GetEditWnd()->GetValue();
+  EXPECT_TRUE(fs::exists(p1));
+  EXPECT_EQ(v->List().Count(), 4);
+  EXPECT_TRUE(Shown(f, "p1.jpg"));
+  // Typed through the frame's key hook as well.
   {
     wxKeyEvent del(wxEVT_CHAR_HOOK);
     del.m_keyCode = WXK_DELETE;
@@ -343,7 +357,7 @@ TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTake
     vmbuitest::PumpPending();
   }
   EXPECT_TRUE(fs::exists(p1));
-  EXPECT_EQ(v->List().Count(), 4);
+  bar->GetEditWnd()->SetValue("Two boats");
   platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
   std::string stored;
   ASSERT_EQ(vmbDesc_LoadDesc(f->GetResourceHandle(), p1.c_str(), stored), 1);
@@ -355,6 +369,9 @@ TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTake
   descriptions.fnGetAt(entry, 0)->fnGetItemText(listed);
   EXPECT_EQ(listed, "Two boats");
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_description_bar").empty());
+
+  v->SetFocus();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->GetAcceleratorTable()->IsOk(); }, "the viewer's keys back"));
 
   // Its dialog button: the description dialog over the viewer's files, from
   // the shown one; what it saves shows in the bar.

@@ -4,6 +4,7 @@
 
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 #include "Inview/Inview.h"
 #include "metadataui/DescriptionBar.h"
@@ -74,6 +75,19 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
     if (auto* frame = dynamic_cast<CFrameWnd*>(wxGetTopLevelParent(this))) frame->RouteCommand(kCmdDescriptionDialog);
   };
   m_descBar->Hide();
+  // While the description is edited, the keys are the text's: the frame's
+  // key table (where Delete deletes the picture and the arrows page) rests
+  // and comes back, as it then stands, when the edit loses the focus.
+  if (wxTextCtrl* edit = m_descBar->GetEditWnd()) {
+    edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      if (auto* frame = dynamic_cast<CFrameWnd*>(wxGetTopLevelParent(this))) frame->SetAcceleratorTable(wxNullAcceleratorTable);
+    });
+    edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      if (auto* frame = dynamic_cast<CFrameWnd*>(wxGetTopLevelParent(this))) frame->SetAccelerators(frame->GetAccelerators());
+    });
+  }
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     LayoutPicture();
     e.Skip();
