@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <wx/dcmemory.h>
@@ -27,6 +28,8 @@
 #include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vfsalbum/VfsAlbumSource.h"
 #include "vmbDesc/vmbDesc.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -465,6 +468,32 @@ TEST_F(ViewerModeTest, NextAndPreviousFolderSkipFoldersWithoutPicturesAndComeBac
   // Previous folder: the last picture of "a".
   f->RouteCommand(viewer::kCmdPreviousFolder);
   ASSERT_TRUE(showing(parent / "a" / "a1.jpg"));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+// In an album the rank is the one stored beside the picture itself.
+TEST_F(ViewerModeTest, ThePictureOfAnAlbumShowsTheRankStoredBesideIt) {
+  RegisterAlbumSourceFactory();
+  const fs::path photos = vmbtest::MakeScratchDir("viewer-album");
+  const fs::path picture = photos / "viewer_ranked.jpg";
+  vmbtest::WritePicture(picture, vmbtest::MakeGradient(320, 240, 3, 30), vmbtest::PictureFormat::Jpeg);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, picture.c_str(), DESCRANK_3), 1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
+  ASSERT_NE(album, nullptr);
+  // The album lives as long as the process: what this test adds goes again.
+  const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) { album->RemoveByPath(picture.string()); });
+  ASSERT_TRUE(album->AddFile(picture.string()));
+  ASSERT_TRUE(f->BrowseFolder(album->GetRootName()));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "viewer_ranked.jpg") >= 0; }, "the album's picture listed"));
+  Activate(f, "viewer_ranked.jpg");
+  ASSERT_TRUE(f->IsViewerMode());
+  viewer::CViewerView* v = f->GetViewerView();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown", 20s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 3; }, "the picture's own rank"))
+      << f->GetStatusBar()->GetRank();
   f->RouteCommand(viewer::kCmdClose);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
 }
