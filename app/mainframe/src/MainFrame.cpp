@@ -1697,7 +1697,8 @@ int CMainFrame::ViewerFileRank(const std::string& path) {
     // Search results and albums list files of other folders: the rank is
     // the one stored beside the file itself.
     std::string real;
-    if (vfs.GetRealPath(path, real) && !real.empty()) vmbDesc_LoadRank(GetResourceHandle(), real.c_str(), rank);
+    if (!vfs.GetRealPath(path, real)) return 0;
+    if (!real.empty()) vmbDesc_LoadRank(GetResourceHandle(), real.c_str(), rank);
     vfs.ReleaseRealPath(path, FALSE, FALSE);
     return static_cast<int>(rank);
   }

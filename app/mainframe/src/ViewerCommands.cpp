@@ -40,7 +40,11 @@ void CViewerCommands::ListDescriptions() {
   for (int i = 0; i < v->List().Count(); ++i) {
     const std::string& path = v->List().At(i);
     std::string real;
-    paths.push_back(vfs.GetRealPath(path, real) && !real.empty() ? real : path);
+    if (!vfs.GetRealPath(path, real)) {
+      paths.push_back(path);
+      continue;
+    }
+    paths.push_back(real.empty() ? path : real);
     vfs.ReleaseRealPath(path, FALSE, FALSE);
   }
   v->StopAutoAdvance();
