@@ -4,7 +4,10 @@
 // over instead of decoding it again, and asks what to do at the ends of the
 // list. The main frame makes it its main pane and active view in viewer mode
 // and gives it the list to show; the view's commands come to it through the
-// frame's command route.
+// frame's command route. Under the picture it shows the description bar;
+// the right button opens its menu over the frame; in full screen it parks
+// the cursor, and in full screen or a slide show it keeps the screen saver
+// off.
 
 #include <functional>
 #include <memory>
