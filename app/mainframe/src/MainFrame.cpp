@@ -11,6 +11,7 @@
 #include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "appcommon/AppText.h"
@@ -27,6 +28,8 @@
 #include "mainframe/CommandFacts.h"
 #include "mainframe/ItemCommands.h"
 #include "mainframe/CustomToolBar.h"
+#include "mainframe/DescriptionBarCommands.h"
+#include "mainframe/EditorCommands.h"
 #include "mainframe/MediaTitleBar.h"
 #include "metadata/AudioNotes.h"
 #include "platform/Paths.h"
@@ -43,6 +46,7 @@
 #include "platform/Modules.h"
 #include "platform/Volumes.h"
 #include "vfs/VfsManager.h"
+#include "vmbDesc/vmbDesc.h"
 #include "vfscatalog/CatalogSetup.h"
 #include "vfscatalogui/CatalogTexts.h"
 #include "mainframe/StatusTexts.h"
@@ -391,6 +395,22 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   viewerHost.prefetchDone = [this](bool done) { PostMessage(WM_VMB_PREFETCHDONE, done ? 1 : 0, 0); };
   viewerHost.fullScreen = [this](bool on) { SetFullScreen(on ? 1 : 0); };
   viewerHost.status = [this](const viewer::ViewerStatus& status) { OnViewerStatus(status); };
+  viewerHost.mediaLayout = [this] { return m_bMediaLayout != FALSE; };
+  viewerHost.editorItems = [this](wxMenu* menu, int position) {
+    for (const auto& group : m_commandGroups) {
+      if (auto* editors = dynamic_cast<CEditorCommands*>(group.get())) editors->InsertCurrentEditors(menu, position);
+    }
+  };
+  viewerHost.descriptionSaved = [this](const std::string& path, const std::string& text) {
+    for (const auto& group : m_commandGroups) {
+      if (auto* bar = dynamic_cast<CDescriptionBarCommands*>(group.get())) bar->OnSaved(path, text);
+    }
+  };
+  viewerHost.neighbourFolder = [this](bool next) { return ViewerNeighbourFolder(next); };
+  viewerHost.canStepFolders = [this] {
+    CTabContainer* tab = GetTabContainer();
+    return tab && tab->GetTree() && tab->GetTree()->IsDeepItemSelected();
+  };
   m_pViewerView = new viewer::CViewerView(this, *m_pPrefs, std::move(viewerHost));
   m_pViewerView->SetId(kIdViewerView);
   m_pViewerView->SetName("Viewer");
@@ -619,6 +639,7 @@ void CMainFrame::ApplyLayoutToPanes() {
   ShowBars(m_layout.ToolState);
   ShowAddressBar(m_layout.AdressBar);
   ShowDescBar(m_layout.BrowsDescBar);
+  if (m_pViewerView) m_pViewerView->ShowDescriptionBar(m_layout.ViewDescBar != FALSE);
 }
 
 void CMainFrame::SyncPanes(const std::vector<CPaneModel::Op>& ops) {
@@ -774,7 +795,10 @@ void CMainFrame::OnBarsContextCommand(UINT id) {
     case 11612: ShowBars(m_barFlags ^ kBarViewerStatus); break;
     case 11610: ShowAddressBar(!IsAddressBarShown()); break;
     case 11615: ShowDescBar(!IsDescBarShown()); break;
-    case 11616: m_layout.ViewDescBar = m_layout.ViewDescBar ? 0 : 1; break;
+    case 11616:
+      m_layout.ViewDescBar = m_layout.ViewDescBar ? 0 : 1;
+      if (m_pViewerView) m_pViewerView->ShowDescriptionBar(m_layout.ViewDescBar != FALSE);
+      break;
     case 11613:
       SetToolbarTextButtons(!GetToolbarTextButtons());
       RebuildToolBars();
@@ -1163,6 +1187,10 @@ FrameKeyContext CMainFrame::KeyContext() const {
 }
 
 void CMainFrame::OnCharHook(wxKeyEvent& event) {
+  if (m_bViewerMode && TypingInViewer(event)) {
+    event.Skip();
+    return;
+  }
   if (m_bViewerMode && TranslateViewerKey(event)) return;
   if (m_datePopupRunning || m_menuRunning) {
     // While a popup of the media layout runs, its keys are its own, even
@@ -1318,6 +1346,7 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
   ShowAddressBar(s.addressBar);
   ShowDescBar(s.descBar);
   m_layout.ViewDescBar = s.viewerDescBar ? 1 : 0;
+  if (m_pViewerView) m_pViewerView->ShowDescriptionBar(s.viewerDescBar);
   // The panes go through their toggles: the preview first when hiding the
   // tab container, the other way round when showing them again.
   if (!s.tabContainer && m_layout.ShowTabContainer) ToggleTabContainer();
@@ -1695,6 +1724,18 @@ int CMainFrame::SetFullScreen(int on) {
   return IsFullScreen() ? 0 : 1;
 }
 
+bool CMainFrame::TypingInViewer(const wxKeyEvent& event) const {
+  // Keys typed into the viewer's description bar are the text's own (Delete
+  // there must not delete the picture); function keys still reach the
+  // viewer's key table.
+  const int key = event.GetKeyCode();
+  if (key >= WXK_F1 && key <= WXK_F24) return false;
+  for (wxWindow* w : {dynamic_cast<wxWindow*>(event.GetEventObject()), wxWindow::FindFocus()}) {
+    if (w && m_pViewerView && dynamic_cast<wxTextCtrl*>(w) && m_pViewerView->IsDescendant(w)) return true;
+  }
+  return false;
+}
+
 bool CMainFrame::TranslateViewerKey(const wxKeyEvent& event) {
   int modifiers = 0;
   if (event.ControlDown()) modifiers |= wxACCEL_CTRL;
@@ -1735,18 +1776,73 @@ void CMainFrame::OnViewerStatus(const viewer::ViewerStatus& s) {
   }
   if (m_pStatusBar->GetFieldsCount() > 1) m_pStatusBar->SetPaneText(1, picture.c_str(), FALSE);
   if (m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, zoom.c_str(), FALSE);
-  // The rank of a file of the shown folder, from the folder's rank list.
-  int rank = 0;
+  m_pStatusBar->SetRank(ViewerFileRank(s.path));
+}
+
+int CMainFrame::ViewerFileRank(const std::string& path) {
+  // Only a file of the shown folder has a rank here.
   CFileView* view = GetFileView();
   CFolderModel* model = view ? view->GetModel() : nullptr;
-  const fs::path shown(s.path);
-  if (model && !s.path.empty() && WithSlash(shown.parent_path().string()) == WithSlash(model->GetFolderPath())) {
-    model->LockItems();
-    const int32_t index = model->FindItem(shown.filename().string().c_str());
-    if (const BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr) rank = item->nRank;
-    model->UnlockItems();
+  const fs::path shown(path);
+  if (!model || path.empty() || WithSlash(shown.parent_path().string()) != WithSlash(model->GetFolderPath())) return 0;
+  model->LockItems();
+  const bool item = model->FindItem(shown.filename().string().c_str()) >= 0;
+  model->UnlockItems();
+  if (!item) return 0;
+  emDescRank rank = DESCRANK_NONE;
+  CVfsManager& vfs = CVfsManager::Instance();
+  const int source = model->GetSourceType();
+  if (source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM) {
+    // Search results and albums list files of other folders: the rank is
+    // the one stored beside the file itself.
+    std::string real;
+    if (!vfs.GetRealPath(path, real)) return 0;
+    if (!real.empty()) vmbDesc_LoadRank(GetResourceHandle(), real.c_str(), rank);
+    vfs.ReleaseRealPath(path, FALSE, FALSE);
+    return static_cast<int>(rank);
   }
-  m_pStatusBar->SetRank(rank);
+  CvmbDescList& list = model->Descriptions();
+  const int entry = list.fnFindItem(path.c_str(), 0);
+  if (const CvmbDescItem* item = entry >= 0 ? list.fnGetAt(entry, 0) : nullptr) return static_cast<int>(item->fnGetRank());
+  vmbDesc_LoadRank(GetResourceHandle(), path.c_str(), rank);
+  return static_cast<int>(rank);
+}
+
+std::vector<std::string> CMainFrame::ViewerNeighbourFolder(bool next) {
+  CTabContainer* tab = GetTabContainer();
+  CDirTree* tree = tab ? tab->GetTree() : nullptr;
+  if (!tree) return {};
+  const std::string start = m_folder;
+  // Each sibling the tree selects is shown in the browser; the first with
+  // pictures gives the viewer its list.
+  while (next ? tree->SelectNextSibling() : tree->SelectPrevSibling()) {
+    std::vector<std::string> pictures = ShownPictures();
+    if (!pictures.empty()) return pictures;
+  }
+  BrowseFolder(start);
+  return {};
+}
+
+std::vector<std::string> CMainFrame::ShownPictures() {
+  std::vector<std::string> paths;
+  CFileView* view = GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (!model) return paths;
+  std::vector<ViewerSourceItem> items;
+  model->LockItems();
+  for (int32_t i = 0; i < model->GetSize(); ++i) {
+    const BROWSERITEM* item = model->GetItemAt(i);
+    if (!item) continue;
+    ViewerSourceItem entry;
+    entry.name = item->szName;
+    if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
+    entry.image = item->nKind == BI_KIND_IMAGE;
+    items.push_back(std::move(entry));
+  }
+  model->UnlockItems();
+  ViewerListLoad load;
+  LoadViewerFileList(items, -1, model->GetFolderPath(), &load);
+  return std::move(load.paths);
 }
 
 LRESULT CMainFrame::OnPrefetchDone(WPARAM wParam, LPARAM) {

@@ -7,8 +7,11 @@
 #include "browser/FileSelection.h"
 #include "browserui/FileTransfer.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PictureCommandSupport.h"
+#include "metadataui/DescriptionDlg.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/ViewerRules.h"
+#include "vfs/VfsManager.h"
 #include "viewerui/ViewerView.h"
 
 CViewerCommands::CViewerCommands(CMainFrame& frame) : CFrameCommands(frame) {
@@ -20,6 +23,36 @@ CViewerCommands::CViewerCommands(CMainFrame& frame) : CFrameCommands(frame) {
     viewer::CViewerView* v = Frame().GetViewerView();
     ui->Enable(Frame().IsViewerMode() && v && v->GetCurrentPath(&path) ? TRUE : FALSE);
   });
+  OnCommand(viewer_cmd::kListDescriptions, [this] { ListDescriptions(); });
+  OnUpdateCommandUI(viewer_cmd::kListDescriptions, [this](CCmdUI* ui) {
+    viewer::CViewerView* v = Frame().GetViewerView();
+    ui->Enable(Frame().IsViewerMode() && v && v->List().HasFiles() ? TRUE : FALSE);
+  });
+}
+
+void CViewerCommands::ListDescriptions() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!Frame().IsViewerMode() || !v || !v->List().HasFiles()) return;
+  // The dialog reads and writes local files: each listed file as one, its
+  // copy given up again at once.
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::vector<std::string> paths;
+  for (int i = 0; i < v->List().Count(); ++i) {
+    const std::string& path = v->List().At(i);
+    std::string real;
+    if (!vfs.GetRealPath(path, real)) {
+      paths.push_back(path);
+      continue;
+    }
+    paths.push_back(real.empty() ? path : real);
+    vfs.ReleaseRealPath(path, FALSE, FALSE);
+  }
+  v->StopAutoAdvance();
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  CDescriptionDlg dlg(&Frame());
+  dlg.DoModalForFiles(paths, model ? &model->Descriptions() : nullptr, v->List().CurrentIndex());
+  v->ReloadDescription();
+  v->StartAutoAdvance();
 }
 
 void CViewerCommands::DeleteShown() {

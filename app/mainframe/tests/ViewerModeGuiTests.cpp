@@ -2,23 +2,36 @@
 // browser's place with the viewer's menu, keys, toolbar and status panes;
 // the pictures are stepped through; the way back puts the focus on the
 // picture shown last; full screen hides the menu and bars and brings them
-// back, any number of times.
+// back, any number of times; the description bar under the picture, the
+// right-button menu and the moves to the neighbouring folders.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browserui/BrowserList.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/ViewerCommands.h"
+#include "metadataui/DescriptionBar.h"
+#include "platform/uiframe/DialogControls.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vfsalbum/VfsAlbumSource.h"
+#include "vmbDesc/vmbDesc.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -280,3 +293,207 @@ TEST_F(ViewerModeTest, APictureNamedOnTheCommandLineOpensInTheViewerAndAFolderLe
   EXPECT_EQ(f->FocusedName(), "notes.txt");
 }
 
+
+namespace viewermode_test {
+
+// A point of a mouse message.
+LPARAM MouseAt(int x, int y) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                             (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+}
+
+// The whole screen as a user sees it (a menu is a window of its own).
+void SaveWholeScreen(const std::string& name) {
+  wxScreenDC screen;
+  const wxSize size = screen.GetSize();
+  wxBitmap picture(size);
+  {
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  picture.SaveFile(wxString::FromUTF8((vmbuitest::ScreenshotDir() / (name + ".png")).string()), wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace viewermode_test
+
+TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTakeTheFramesRoute) {
+  // Ranked before the folder is shown, as the browser reads it.
+  const std::string p1 = (folder_ / "p1.jpg").string();
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, p1.c_str(), DESCRANK_2), 1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(Shown(f, "p1.jpg"));
+  viewer::CViewerView* v = f->GetViewerView();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 2; }, "the picture's rank"))
+      << f->GetStatusBar()->GetRank();
+
+  // The bar under the picture: edited and saved, the description is the
+  // picture's and the browser's list knows it.
+  CDescriptionBar* bar = v->GetDescriptionBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetEditWnd(), nullptr);
+  EXPECT_TRUE(bar->IsShownOnScreen());
+  EXPECT_EQ(bar->GetPath(), p1);
+  bar->GetEditWnd()->SetFocus();
+  bar->GetEditWnd()->SetValue("Two boats");
+  // Keys typed there are the text's: not the viewer's Delete of the file,
+  // nor its arrows and space that page.
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == bar->GetEditWnd(); }, "the edit's focus"));
+  EXPECT_FALSE(f->GetAcceleratorTable()->IsOk());
+  bar->GetEditWnd()->SetInsertionPointEnd();
+  {
+    wxUIActionSimulator keys;
+    for (int key : {int{WXK_LEFT}, int{WXK_DELETE}, int{WXK_RIGHT}, int{WXK_SPACE}, int{'x'}}) keys.Char(key);
+  }
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return bar->GetEditWnd()->GetValue() == "Two boat x"; }, "typed"))
+      << bar->GetEditWnd()->GetValue();
+  EXPECT_TRUE(fs::exists(p1));
+  EXPECT_EQ(v->List().Count(), 4);
+  EXPECT_TRUE(Shown(f, "p1.jpg"));
+  // Typed through the frame's key hook as well.
+  {
+    wxKeyEvent del(wxEVT_CHAR_HOOK);
+    del.m_keyCode = WXK_DELETE;
+    del.SetEventObject(bar->GetEditWnd());
+    f->GetEventHandler()->ProcessEvent(del);
+    vmbuitest::PumpPending();
+  }
+  EXPECT_TRUE(fs::exists(p1));
+  bar->GetEditWnd()->SetValue("Two boats");
+  platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
+  std::string stored;
+  ASSERT_EQ(vmbDesc_LoadDesc(f->GetResourceHandle(), p1.c_str(), stored), 1);
+  EXPECT_EQ(stored, "Two boats");
+  CvmbDescList& descriptions = f->GetFileView()->GetModel()->Descriptions();
+  const int entry = descriptions.fnFindItem(p1.c_str(), 0);
+  ASSERT_GE(entry, 0);
+  std::string listed;
+  descriptions.fnGetAt(entry, 0)->fnGetItemText(listed);
+  EXPECT_EQ(listed, "Two boats");
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_description_bar").empty());
+
+  v->SetFocus();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->GetAcceleratorTable()->IsOk(); }, "the viewer's keys back"));
+
+  // Its dialog button: the description dialog over the viewer's files, from
+  // the shown one; what it saves shows in the bar.
+  vmbuitest::DialogScript dialog;
+  std::string first;
+  dialog.Read(542, &first).Set(541, "Three boats").Press(581);
+  dialog.Run([&] {
+    platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdDialog));
+    return IDOK;
+  });
+  EXPECT_TRUE(dialog.Errors().empty());
+  EXPECT_NE(first.find("p1.jpg"), std::string::npos) << first;
+  EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "Three boats");
+
+  // The bars command hides and shows it, and its mark follows.
+  auto barChecked = [&] {
+    CCmdUI ui(11616);
+    f->OnCmdMsg(11616, CN_UPDATE_COMMAND_UI, &ui);
+    return ui.m_nCheck == 1;
+  };
+  EXPECT_TRUE(barChecked());
+  f->RouteCommand(11616);
+  EXPECT_FALSE(bar->IsShown());
+  EXPECT_FALSE(v->IsDescriptionBarShown());
+  EXPECT_FALSE(barChecked());
+  f->RouteCommand(11616);
+  EXPECT_TRUE(bar->IsShown());
+  EXPECT_TRUE(barChecked());
+
+  // The right button opens the menu over the picture; a user would see it.
+  bool grabbed = false;
+  wxTimer look;
+  look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    viewermode_test::SaveWholeScreen("viewer_context_menu");
+    grabbed = true;
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  look.StartOnce(700);
+  v->SendMessage(WM_RBUTTONDOWN, 0, viewermode_test::MouseAt(200, 150));
+  EXPECT_TRUE(grabbed);
+
+  // A command chosen in it goes the frame's way, to the viewer first.
+  std::vector<std::pair<int, bool>> states;
+  v->SetPopupHook([&](wxMenu& menu, wxPoint) {
+    menu.UpdateUI(f);
+    for (int id : {11004, 11002, 11104}) states.emplace_back(id, menu.IsEnabled(id));
+    wxCommandEvent chosen(wxEVT_MENU, 11004);
+    chosen.SetEventObject(&menu);
+    f->ProcessWindowEvent(chosen);
+  });
+  v->SendMessage(WM_RBUTTONDOWN, 0, viewermode_test::MouseAt(200, 150));
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  EXPECT_EQ(states, (std::vector<std::pair<int, bool>>{{11004, true}, {11002, true}, {11104, false}}));
+  v->SetPopupHook({});
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+TEST_F(ViewerModeTest, NextAndPreviousFolderSkipFoldersWithoutPicturesAndComeBack) {
+  const fs::path parent = vmbtest::MakeScratchDir("viewer-folders");
+  for (const char* name : {"a", "b", "c"}) fs::create_directories(parent / name);
+  for (const char* name : {"a/a0.jpg", "a/a1.jpg", "c/c0.jpg", "c/c1.jpg"})
+    vmbtest::WritePicture(parent / name, vmbtest::MakeGradient(320, 240, 3, 90), vmbtest::PictureFormat::Jpeg);
+  vmbtest::WriteFile(parent / "b" / "notes.txt", "no pictures here");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder((parent / "a").string() + "/"));
+  vmbuitest::PumpPending();
+  Activate(f, "a1.jpg");
+  viewer::CViewerView* v = f->GetViewerView();
+  auto showing = [&](const fs::path& want) {
+    std::string path;
+    return vmbuitest::PumpUntil(
+        [&] { return v->GetCurrentPath(&path) && path == want.string() && v->PictureReady(); },
+        "viewer shows " + want.string(), 20s);
+  };
+  ASSERT_TRUE(showing(parent / "a" / "a1.jpg"));
+  CCmdUI ui(viewer::kCmdNextFolder);
+  f->OnCmdMsg(viewer::kCmdNextFolder, CN_UPDATE_COMMAND_UI, &ui);
+  EXPECT_TRUE(ui.m_bEnabled);
+
+  // Next folder: "b" has no picture, "c" gives its first.
+  f->RouteCommand(viewer::kCmdNextFolder);
+  ASSERT_TRUE(showing(parent / "c" / "c0.jpg"));
+  EXPECT_EQ(v->List().Count(), 2);
+  EXPECT_EQ(f->GetCurrentFolder(), (parent / "c").string() + "/");
+  // Nothing after "c": the browser stays on it, the picture too.
+  f->RouteCommand(viewer::kCmdNextFolder);
+  ASSERT_TRUE(showing(parent / "c" / "c0.jpg"));
+  EXPECT_EQ(f->GetCurrentFolder(), (parent / "c").string() + "/");
+  // Previous folder: the last picture of "a".
+  f->RouteCommand(viewer::kCmdPreviousFolder);
+  ASSERT_TRUE(showing(parent / "a" / "a1.jpg"));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+// In an album the rank is the one stored beside the picture itself.
+TEST_F(ViewerModeTest, ThePictureOfAnAlbumShowsTheRankStoredBesideIt) {
+  RegisterAlbumSourceFactory();
+  const fs::path photos = vmbtest::MakeScratchDir("viewer-album");
+  const fs::path picture = photos / "viewer_ranked.jpg";
+  vmbtest::WritePicture(picture, vmbtest::MakeGradient(320, 240, 3, 30), vmbtest::PictureFormat::Jpeg);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, picture.c_str(), DESCRANK_3), 1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
+  ASSERT_NE(album, nullptr);
+  // The album lives as long as the process: what this test adds goes again.
+  const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) { album->RemoveByPath(picture.string()); });
+  ASSERT_TRUE(album->AddFile(picture.string()));
+  ASSERT_TRUE(f->BrowseFolder(album->GetRootName()));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "viewer_ranked.jpg") >= 0; }, "the album's picture listed"));
+  Activate(f, "viewer_ranked.jpg");
+  ASSERT_TRUE(f->IsViewerMode());
+  viewer::CViewerView* v = f->GetViewerView();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown", 20s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 3; }, "the picture's own rank"))
+      << f->GetStatusBar()->GetRank();
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}

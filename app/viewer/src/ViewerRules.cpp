@@ -103,4 +103,30 @@ double ZoomPercent(const INVIEWSTATE& state) {
   return state.nZoomMode == kZoomModeEnlarged ? 100.0 * state.nZoomFactor : 100.0 / state.nZoomFactor;
 }
 
+namespace {
+bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+}  // namespace
+
+void CCursorParking::Park() {
+  if (parked_) return;
+  saved_ = get_();
+  set_(kParkAt);
+  parkedAt_ = get_();
+  parked_ = true;
+}
+
+void CCursorParking::Restore() {
+  if (!parked_) return;
+  parked_ = false;
+  set_(saved_);
+}
+
+bool CCursorParking::OnMouseMove(bool pictureReady) {
+  if (!parked_ || !pictureReady) return false;
+  const POINT now = get_();
+  if (SamePoint(now, saved_) || SamePoint(now, parkedAt_)) return false;
+  Restore();
+  return true;
+}
+
 }  // namespace viewer

@@ -89,6 +89,41 @@ TEST(ViewerRules, ClicksAndMouseGestures) {
   }
 }
 
+// A screen of 800 x 600: the system stops a parked cursor at its edge.
+TEST(ViewerRules, CursorParkingSendsTheCursorAwayAndBringsItBackAtTheFirstRealMove) {
+  POINT cursor{300, 200};
+  std::vector<POINT> moves;
+  CCursorParking parking([&] { return cursor; },
+                         [&](POINT p) {
+                           moves.push_back(p);
+                           cursor = POINT{std::min<LONG>(p.x, 799), std::min<LONG>(p.y, 599)};
+                         });
+  parking.Restore();  // not parked: nothing
+  EXPECT_TRUE(moves.empty());
+  parking.Park();
+  parking.Park();  // parked already: nothing
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].x, 10000);
+  EXPECT_TRUE(parking.Parked());
+  // Movements that leave the cursor where it was parked, or a picture not
+  // yet shown, keep it parked.
+  EXPECT_FALSE(parking.OnMouseMove(true));
+  cursor = POINT{790, 10};
+  EXPECT_FALSE(parking.OnMouseMove(false));
+  // The user moved it: back to where it was taken from.
+  EXPECT_TRUE(parking.OnMouseMove(true));
+  EXPECT_FALSE(parking.Parked());
+  EXPECT_EQ(cursor.x, 300);
+  EXPECT_EQ(cursor.y, 200);
+  EXPECT_FALSE(parking.OnMouseMove(true));
+  // Leaving full screen restores it too, once.
+  parking.Park();
+  parking.Restore();
+  parking.Restore();
+  EXPECT_EQ(moves.size(), 4u);
+  EXPECT_EQ(cursor.x, 300);
+}
+
 TEST(ViewerRules, OnlyPicturesAreTakenFromADrop) {
   ASSERT_EQ(appcore::BuildImageExtensionList(), 1);  // what the program does at start
   EXPECT_EQ(ImageFilesOf({"/d/notes.txt", "/d/a.JPG", "/d/clip.avi", "/d/b.png"}),

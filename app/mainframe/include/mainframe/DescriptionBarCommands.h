@@ -17,10 +17,12 @@ class CDescriptionBarCommands : public CFrameCommands {
   void OnSelectionChanged() override;
 
   CDescriptionBar* GetBar() const { return m_bar; }
+  // A description saved for a file (from this bar or the viewer's): the
+  // shown folder's copy and the list follow.
+  void OnSaved(const std::string& path, const std::string& text);
 
  private:
   void ShowFocused();
-  void OnSaved(const std::string& path, const std::string& text);
 
   CDescriptionBar* m_bar = nullptr;
 };

@@ -26,6 +26,12 @@ class CEditorCommands : public CFrameCommands {
   // Replaces items 10436-10438 of `menu` by one item per enabled editor at
   // `position` on.
   void InsertEditorMenuItems(wxMenu* menu, int position);
+  // The same with the editors read from their source first (a menu of
+  // its own, such as the viewer's context menu).
+  void InsertCurrentEditors(wxMenu* menu, int position) {
+    ReadEditors();
+    InsertEditorMenuItems(menu, position);
+  }
   void RunEditor(UINT id);
 
   // Where the editor table comes from (the preferences by default); read

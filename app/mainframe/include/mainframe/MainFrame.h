@@ -258,8 +258,18 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnPrefetchDone(WPARAM wParam, LPARAM lParam);
   void LeaveViewerMode();
   void OnViewerStatus(const viewer::ViewerStatus& status);
+  // The rank the status bar shows for a file the viewer shows.
+  int ViewerFileRank(const std::string& path);
+  // The pictures of the next (previous) sibling folder in the tree that has
+  // any, that folder then shown in the browser; empty (and the browser back
+  // on its folder) when none has.
+  std::vector<std::string> ViewerNeighbourFolder(bool next);
+  // The pictures of the folder the browser shows, in its order.
+  std::vector<std::string> ShownPictures();
   // The viewer's keys before the focused window sees them; true when taken.
   bool TranslateViewerKey(const wxKeyEvent& event);
+  // The key goes to a text field of the viewer (its description bar).
+  bool TypingInViewer(const wxKeyEvent& event) const;
   LRESULT OnEnterMediaLayout(WPARAM wParam, LPARAM lParam);
   FrameViewState CaptureViewState() const;
   void ApplyViewState(const FrameViewState& s);

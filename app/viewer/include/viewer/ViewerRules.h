@@ -4,6 +4,7 @@
 // is written in the status bar.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,38 @@ class CClickTracker {
 
  private:
   bool pending_ = false;
+};
+
+// The mouse cursor moved out of sight while a picture fills the screen,
+// and brought back where it was at the first real movement. The cursor is
+// read and moved through the two functions (screen coordinates).
+class CCursorParking {
+ public:
+  using GetFn = std::function<POINT()>;
+  using SetFn = std::function<void(POINT)>;
+  // Where the cursor is sent; the system keeps it on the screen, at its
+  // edge.
+  static constexpr POINT kParkAt{10000, 0};
+
+  CCursorParking(GetFn get, SetFn set) : get_(std::move(get)), set_(std::move(set)) {}
+
+  // Notes where the cursor is and sends it away; nothing when parked.
+  void Park();
+  // Puts the cursor back where it was; nothing when not parked.
+  void Restore();
+  // A mouse movement: while parked (and the picture shown), a cursor that
+  // is neither where it was parked nor where it was taken from has been
+  // moved by the user: it goes back to where it was taken from. True when
+  // the parking ended so.
+  bool OnMouseMove(bool pictureReady);
+  bool Parked() const { return parked_; }
+
+ private:
+  GetFn get_;
+  SetFn set_;
+  bool parked_ = false;
+  POINT saved_{};
+  POINT parkedAt_{};
 };
 
 // The zoom step of a shown picture: 1 at actual size; when fitted the scale

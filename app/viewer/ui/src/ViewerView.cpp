@@ -2,10 +2,18 @@
 
 #include <cstring>
 
+#include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 #include "Inview/Inview.h"
+#include "metadataui/DescriptionBar.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
+#include "platform/ScreenSaverInhibitor.h"
+#include "platform/uiframe/FrameWnd.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolkitIds.h"
 #include "preview/MediaPlayer.h"
 #include "preview/PanelRules.h"
 #include "previewui/WxMediaPlayback.h"
@@ -25,14 +33,28 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 // Key state bits of the mouse messages.
 constexpr WORD kMkShift = 0x0004;
 constexpr WORD kMkControl = 0x0008;
+// The description bar's dialog button: the descriptions of the listed files.
+constexpr UINT kCmdDescriptionDialog = 15705;
 
-bool SameBackground(const appcore::CBackgroundSetting& a, const appcore::CBackgroundSetting& b) {
-  return (a.m_mode != 0) == (b.m_mode != 0) && a.m_colour == b.m_colour && a.m_picture == b.m_picture;
+POINT CursorPosition() {
+  const wxPoint p = wxGetMousePosition();
+  return POINT{p.x, p.y};
 }
+
+POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+}
+
+bool ZKeyDown() { return wxGetKeyState(wxKeyCode('Z')); }
 }  // namespace
 
 CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host host)
-    : m_prefs(prefs), m_host(std::move(host)) {
+    : m_prefs(prefs),
+      m_host(std::move(host)),
+      m_parking(CursorPosition, [this](POINT p) {
+        const wxPoint client = ScreenToClient(wxPoint(p.x, p.y));
+        WarpPointer(client.x, client.y);
+      }) {
   Create(parent, wxID_ANY, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE);
   if (parent) SetSize(parent->GetClientSize());
   SetWindowClassName("VMB_VIEWER");
@@ -45,6 +67,27 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
   m_dropHandler = [this](const std::vector<std::string>& files, POINT) { return DropFiles(files); };
   platform::ui::DragAcceptFiles(this, m_dropHandler);
   if (m_host.prefetchDone) m_prefetch.SetIndicator(m_host.prefetchDone);
+  m_descBar = new CDescriptionBar(this);
+  m_descBar->m_onSaved = [this](const std::string& path, const std::string& text) {
+    if (m_host.descriptionSaved) m_host.descriptionSaved(path, text);
+  };
+  m_descBar->m_onDialog = [this] {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(wxGetTopLevelParent(this))) frame->RouteCommand(kCmdDescriptionDialog);
+  };
+  m_descBar->Hide();
+  // While the description is edited, the keys are the text's: the frame's
+  // key table (where Delete deletes the picture and the arrows page) rests
+  // and comes back, as it then stands, when the edit loses the focus.
+  if (wxTextCtrl* edit = m_descBar->GetEditWnd()) {
+    edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      if (auto* frame = dynamic_cast<CFrameWnd*>(wxGetTopLevelParent(this))) frame->SetAcceleratorTable(wxNullAcceleratorTable);
+    });
+    edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      if (auto* frame = dynamic_cast<CFrameWnd*>(wxGetTopLevelParent(this))) frame->SetAccelerators(frame->GetAccelerators());
+    });
+  }
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     LayoutPicture();
     e.Skip();
@@ -55,12 +98,32 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
     e.Skip();
   });
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { OnLeftDouble(e.ShiftDown()); });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+    if (const UINT cmd = LeftButtonUpCommand(MouseKeys{e.ShiftDown(), e.ControlDown(), ZKeyDown()}))
+      PostMessage(WM_COMMAND, cmd, 0);
+    e.Skip();
+  });
+  Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+    OnRightDown(MouseKeys{e.ShiftDown(), e.ControlDown(), ZKeyDown()}, e.GetPosition());
+  });
+  Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+    if (const UINT cmd = RightButtonUpCommand(MouseKeys{e.ShiftDown(), e.ControlDown(), ZKeyDown()}))
+      PostMessage(WM_COMMAND, cmd, 0);
+  });
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    OnMouseMove();
+    e.Skip();
+  });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
     OnWheel(MouseKeys{e.ShiftDown(), e.ControlDown(), wxGetKeyState(wxKeyCode('Z'))}, e.GetWheelRotation() > 0);
   });
 }
 
 CViewerView::~CViewerView() {
+  // Gone while full screen: the cursor comes back and the screen saver is
+  // given back (the inhibitor's own destructor).
+  m_parking.Restore();
+  m_awake.reset();
   StopSound();
   m_prefetch.Stop(true);
   DestroyEmbededView(GetSafeHwnd());
@@ -72,10 +135,11 @@ bool CViewerView::Open(std::vector<std::string> paths, int current) {
   for (auto& p : paths) m_list.Append(std::move(p));
   if (!m_list.HasFiles()) return false;
   m_list.SetCurrentIndex(current >= 0 && current < m_list.Count() ? current : 0);
+  if (m_descBar) m_descBar->ShowFile(std::string());
   if (m_prefs.FullScreen) SetFullScreenMode(true);
   Redisplay(false);
   m_bOpened = true;
-  LayoutPicture();
+  ShowDescriptionBar(m_bDescBarShown);
   return true;
 }
 
@@ -85,7 +149,7 @@ int CViewerView::OpenFile(const std::string& path) {
   const int shown = Redisplay(false);
   if (!m_bOpened) {
     m_bOpened = true;
-    LayoutPicture();
+    ShowDescriptionBar(m_bDescBarShown);
   }
   StartAutoAdvance();
   return shown;
@@ -103,8 +167,10 @@ void CViewerView::Close() {
   m_bAutoAdvance = false;
   m_bOpened = false;
   m_bFullScreen = false;
+  UpdateScreenSaver();
   m_lastPath = m_list.Current() ? *m_list.Current() : std::string();
   m_list.Clear();
+  if (m_descBar) m_descBar->ShowFile(std::string());
   TerminateEmbededView();
   DestroyEmbededView(GetSafeHwnd());
   if (m_host.close) m_host.close();
@@ -137,10 +203,18 @@ int CViewerView::ShowImage(int index) {
   CVfsManager& vfs = CVfsManager::Instance();
   std::string real;
   if (!vfs.GetRealPath(path, real)) {
+    // Nothing is shown: the bar must not keep offering the file before.
+    if (m_descBar) m_descBar->ShowFile(std::string());
     if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + path);
     return 1;
   }
   if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + real);
+  // The bar reads and saves the description through the file system
+  // manager itself, so it is given the list path.
+  if (m_descBar) {
+    m_descBar->ShowFile(path);
+    m_descBar->SetEditable(vfs.IsReadOnly(path) ? FALSE : TRUE);
+  }
 
   INVIEWPARAM param{};
   param.hwndHost = GetSafeHwnd();
@@ -156,6 +230,10 @@ int CViewerView::ShowImage(int index) {
   param.bGrayRepaint = 1;
   param.pDropWnd = this;
   param.pDropTarget = &m_dropHandler;
+  if (const int height = DescriptionBarHeight(); height > 0) {
+    const wxSize client = GetClientSize();
+    param.rcView = RECT{0, 0, client.x, std::max(0, client.y - height)};
+  }
   // The view copies the picture at once; the held entry keeps it alive
   // until then even if the worker evicts it.
   const auto cached = m_prefetch.Lookup(path);
@@ -163,6 +241,7 @@ int CViewerView::ShowImage(int index) {
   m_bLastFromCache = cached != nullptr;
   m_nAudioSeconds = ExtractExifAudio(path, real);
   EmbeddedViewExt(&param);
+  if (m_bFullScreen) m_parking.Park();
   if (m_nAudioSeconds) m_sound->Play();
   m_bPrefetchPending = true;
   vfs.ReleaseRealPath(path, FALSE, FALSE);
@@ -198,7 +277,7 @@ int CViewerView::OnEndOfList(bool atEnd) {
   switch (RunEndOfListAction(atEnd, m_prefs)) {
     case EndAction::kWrapAround: return atEnd ? GoFirst(true) : GoLast(true);
     case EndAction::kClose: Close(); return 1;
-    case EndAction::kNeighbourFolder: return m_host.neighbourFolder && m_host.neighbourFolder(atEnd) ? 1 : 0;
+    case EndAction::kNeighbourFolder: return GoNeighbourFolder(atEnd);
     case EndAction::kStay: return 1;
     default: return 0;
   }
@@ -248,6 +327,28 @@ int CViewerView::GoLast(bool sameOk) {
   return 1;
 }
 
+int CViewerView::GoNextFolder() { return GoNeighbourFolder(true); }
+
+int CViewerView::GoPreviousFolder() { return GoNeighbourFolder(false); }
+
+int CViewerView::GoNeighbourFolder(bool next) {
+  if (!m_host.neighbourFolder) return 0;
+  std::vector<std::string> paths = m_host.neighbourFolder(next);
+  if (paths.empty()) return 0;
+  const std::string left = m_list.Current() ? *m_list.Current() : std::string();
+  if (!left.empty()) CVfsManager::Instance().ReleaseRealPath(left, FALSE, TRUE);
+  m_list.Clear();
+  for (auto& p : paths) m_list.Append(std::move(p));
+  if (next) {
+    m_list.SetFirst();
+  } else {
+    m_list.SetLast();
+  }
+  Redisplay(false);
+  m_nDirection = next ? kBackward : kForward;
+  return 1;
+}
+
 int CViewerView::InsertFiles(const std::vector<std::string>& paths) {
   const int index = m_list.InsertListAtCurrent(paths);
   if (index >= 0) PostMessage(kMsgShowIndex, static_cast<WPARAM>(index), 0);
@@ -268,6 +369,17 @@ void CViewerView::SetAutoAdvance(bool on) {
     StartAutoAdvance();
   } else {
     KillTimer(kAdvanceTimer);
+  }
+  UpdateScreenSaver();
+}
+
+void CViewerView::UpdateScreenSaver() {
+  if (!m_bFullScreen && !m_bAutoAdvance) {
+    m_awake.reset();
+  } else if (!m_awake) {
+    const std::string reason = m_bFullScreen ? "Showing a picture full screen" : "Showing a slide show";
+    m_awake = std::make_unique<platform::ScreenSaverInhibitor>(wxTheApp ? wxTheApp->GetAppDisplayName().utf8_string() : "VMB",
+                                                               reason);
   }
 }
 
@@ -305,6 +417,13 @@ void CViewerView::RegisterCommands() {
   OnCommand(kCmdActualSize, held([this] { ZoomCommand(INVIEW_CMD_ACTUAL); }));
   OnCommand(kCmdFitToggle, held([this] { ZoomCommand(INVIEW_CMD_FIT); }));
   OnCommand(kCmdPreferences, [this] { RunPreferences(); });
+  OnCommand(kCmdNextFolder, held([this] { GoNextFolder(); }));
+  OnCommand(kCmdPreviousFolder, held([this] { GoPreviousFolder(); }));
+  for (UINT id : {kCmdNextFolder, kCmdPreviousFolder}) {
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
+      ui->Enable(m_host.canStepFolders && m_host.canStepFolders() ? TRUE : FALSE);
+    });
+  }
   OnUpdateCommandUI(kCmdPreferences, [this](CCmdUI* ui) {
     ui->Enable(m_runPreferences && !(m_preferencesBlocked && m_preferencesBlocked()) ? TRUE : FALSE);
   });
@@ -347,7 +466,7 @@ void CViewerView::RunPreferences() {
   m_list.SetWrap(m_prefs.RepeatContinuously != 0);
   if ((fullScreen != 0) != (m_prefs.FullScreen != 0)) SetFullScreenMode(m_prefs.FullScreen != 0);
   const appcore::CBackgroundSetting* now = BackgroundInForce();
-  const bool background = (now == nullptr) != (inForce == nullptr) || (now && !SameBackground(*now, before));
+  const bool background = (now == nullptr) != (inForce == nullptr) || (now && !IsEqualBackground(*now, before));
   if (resize != m_prefs.Resize || enlarge != m_prefs.Enlarge || background) {
     ForgetBackground();
     if (m_bOpened) Redisplay(false);
@@ -399,6 +518,12 @@ void CViewerView::SetFullScreenMode(bool on) {
   if (on == m_bFullScreen) return;
   m_bFullScreen = on;
   if (m_host.fullScreen) m_host.fullScreen(on);
+  if (on) {
+    m_parking.Park();
+  } else {
+    m_parking.Restore();
+  }
+  UpdateScreenSaver();
   if (m_bOpened && m_prefs.KesDifBkWhenFullScr) Redisplay(false);
 }
 
@@ -436,6 +561,7 @@ void CViewerView::OnTimer(UINT_PTR id) {
     } else {
       KillTimer(kAdvanceTimer);
       m_bAutoAdvance = false;
+      UpdateScreenSaver();
     }
     return;
   }
@@ -465,11 +591,64 @@ void CViewerView::StopSound() {
 
 bool CViewerView::AudioPlaying() const { return m_sound && m_sound->IsPlaying(); }
 
+void CViewerView::ShowDescriptionBar(bool show) {
+  m_bDescBarShown = show;
+  if (!m_descBar) return;
+  m_descBar->Show(show && m_bOpened);
+  LayoutPicture();
+}
+
+void CViewerView::ReloadDescription() {
+  if (!m_descBar) return;
+  const std::string path = m_descBar->GetPath();
+  m_descBar->ShowFile(std::string());
+  m_descBar->ShowFile(path);
+}
+
+int CViewerView::DescriptionBarHeight() const {
+  return m_descBar && m_bDescBarShown ? std::max(m_descBar->GetMinSize().y, 0) : 0;
+}
+
 void CViewerView::LayoutPicture() {
   if (!m_bOpened) return;
-  const wxSize size = GetClientSize();
+  wxSize size = GetClientSize();
+  if (const int height = std::min(DescriptionBarHeight(), size.y); height > 0) {
+    size.y -= height;
+    m_descBar->SetSize(0, size.y, size.x, height);
+  }
   InviewCommand(GetSafeHwnd(), INVIEW_CMD_RESIZE, size.x, size.y);
 }
+
+std::unique_ptr<wxMenu> CViewerView::MakeContextMenu() const {
+  return platform::LoadPopupMenu(AfxGetResourceHandle(), m_bFullScreen ? kMenuFullScreenContext : kMenuViewerContext, 0);
+}
+
+void CViewerView::OnRightDown(const MouseKeys& keys, wxPoint at) {
+  if (keys.shift || keys.zoomKey) return;
+  if (m_host.mediaLayout && m_host.mediaLayout()) return;
+  std::unique_ptr<wxMenu> menu = MakeContextMenu();
+  if (!menu) return;
+  if (!m_bFullScreen && m_host.editorItems) {
+    const wxMenuItemList& items = menu->GetMenuItems();
+    int position = 0;
+    for (const wxMenuItem* item : items) {
+      if (static_cast<UINT>(platform::ui::ProgramId(item->GetId())) == kCmdOpenWith) break;
+      ++position;
+    }
+    m_host.editorItems(menu.get(), position);
+  }
+  if (m_popupHook) {
+    m_popupHook(*menu, at);
+    return;
+  }
+  // Shown over the frame: the chosen command takes the frame's route, which
+  // starts at this view.
+  wxWindow* frame = wxGetTopLevelParent(this);
+  if (!frame) return;
+  frame->PopupMenu(menu.get(), frame->ScreenToClient(ClientToScreen(at)));
+}
+
+void CViewerView::OnMouseMove() { m_parking.OnMouseMove(m_bReady); }
 
 LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -500,6 +679,25 @@ LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDBLCLK:
       OnLeftDouble((LOWORD(wParam) & kMkShift) != 0);
+      return 0;
+    case WM_LBUTTONUP:
+      if (const UINT cmd = LeftButtonUpCommand(MouseKeys{(LOWORD(wParam) & kMkShift) != 0,
+                                                         (LOWORD(wParam) & kMkControl) != 0, ZKeyDown()}))
+        PostMessage(WM_COMMAND, cmd, 0);
+      return 0;
+    case WM_RBUTTONDOWN: {
+      const POINT at = PointOf(lParam);
+      OnRightDown(MouseKeys{(LOWORD(wParam) & kMkShift) != 0, (LOWORD(wParam) & kMkControl) != 0, ZKeyDown()},
+                  wxPoint(at.x, at.y));
+      return 0;
+    }
+    case WM_RBUTTONUP:
+      if (const UINT cmd = RightButtonUpCommand(MouseKeys{(LOWORD(wParam) & kMkShift) != 0,
+                                                          (LOWORD(wParam) & kMkControl) != 0, ZKeyDown()}))
+        PostMessage(WM_COMMAND, cmd, 0);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove();
       return 0;
     case WM_MOUSEWHEEL:
       OnWheel(MouseKeys{(LOWORD(wParam) & kMkShift) != 0, (LOWORD(wParam) & kMkControl) != 0,

@@ -1,8 +1,13 @@
 // The viewer window over the embedded viewer: paging, read-ahead pictures
-// handed over, the question at the end of the list and closing.
+// handed over, the question at the end of the list and closing; the
+// description bar, the context menus, and full screen's parked cursor and
+// kept-awake screen.
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,10 +17,13 @@
 #include "appcore/FileKinds.h"
 #include "appcore/Preferences.h"
 #include "kExifLib/kExifLib.h"
+#include "metadataui/DescriptionBar.h"
+#include "platform/uiframe/DialogControls.h"
 #include "platform/ResourceLibrary.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "viewerui/ViewerView.h"
+#include "vmbDesc/vmbDesc.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -200,3 +208,235 @@ TEST_F(ViewerViewGui, AVoiceNoteStoredInThePicturePlaysWithItAndItsLengthIsKept)
   EXPECT_FALSE(view_->AudioPlaying());
 }
 
+
+TEST_F(ViewerViewGui, TheDescriptionBarShowsAndSavesTheShownPicturesDescriptionUnderThePicture) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  view_->Destroy();
+  viewer::CViewerView::Host host;
+  host.descriptionSaved = [&](const std::string& path, const std::string& text) { saved.emplace_back(path, text); };
+  view_ = new viewer::CViewerView(frame_, prefs_, host);
+  frame_->SendSizeEvent();
+  ASSERT_EQ(vmbDesc_SaveDesc(lib_, paths_[1].c_str(), "Harbour at dawn"), 1);
+
+  ASSERT_TRUE(view_->Open(paths_, 1));
+  ASSERT_TRUE(Settled());
+  CDescriptionBar* bar = view_->GetDescriptionBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetEditWnd(), nullptr) << "template 15701 missing";
+  EXPECT_TRUE(view_->IsDescriptionBarShown());
+  EXPECT_TRUE(bar->IsShown());
+  EXPECT_EQ(bar->GetPath(), paths_[1]);
+  EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "Harbour at dawn");
+  // Across the bottom, the picture above it.
+  const wxSize client = view_->GetClientSize();
+  EXPECT_EQ(bar->GetRect(), wxRect(0, client.y - bar->GetMinSize().y, client.x, bar->GetMinSize().y));
+  // The embedded viewer's window (made anew for each picture).
+  auto pictureHeight = [&] {
+    for (wxWindow* child : view_->GetChildren())
+      if (child != bar) return child->GetSize().y;
+    return -1;
+  };
+  EXPECT_EQ(pictureHeight(), client.y - bar->GetMinSize().y);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "viewer-description-bar").empty());
+
+  // A new text saved goes to the picture's description and is reported.
+  bar->GetEditWnd()->SetValue("Harbour at dusk");
+  platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
+  std::string stored;
+  ASSERT_EQ(vmbDesc_LoadDesc(lib_, paths_[1].c_str(), stored), 1);
+  EXPECT_EQ(stored, "Harbour at dusk");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0], std::make_pair(paths_[1], std::string("Harbour at dusk")));
+
+  // The next picture has no description yet; hiding the bar gives the
+  // picture the whole window.
+  view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(bar->GetPath(), paths_[2]);
+  EXPECT_TRUE(bar->GetEditWnd()->GetValue().empty());
+  view_->ShowDescriptionBar(false);
+  EXPECT_FALSE(bar->IsShown());
+  EXPECT_EQ(pictureHeight(), client.y);
+  view_->ShowDescriptionBar(true);
+  EXPECT_EQ(pictureHeight(), client.y - bar->GetMinSize().y);
+}
+
+namespace {
+// A point of a mouse message.
+LPARAM MouseAt(int x, int y) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                             (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+}
+}  // namespace
+
+TEST_F(ViewerViewGui, TheRightButtonOpensTheMenuOfTheModeWithTheEditorsInPlace) {
+  view_->Destroy();
+  viewer::CViewerView::Host host;
+  bool media = false;
+  int editorPosition = -1;
+  host.mediaLayout = [&] { return media; };
+  host.editorItems = [&](wxMenu* menu, int position) {
+    editorPosition = position;
+    menu->Insert(static_cast<size_t>(position), 10436, "Edit with Painter");
+  };
+  view_ = new viewer::CViewerView(frame_, prefs_, host);
+  frame_->SendSizeEvent();
+  struct Shown {
+    std::vector<int> ids;
+    wxPoint at;
+  };
+  std::vector<Shown> menus;
+  view_->SetPopupHook([&](wxMenu& menu, wxPoint at) {
+    Shown s{{}, at};
+    for (const wxMenuItem* item : menu.GetMenuItems())
+      if (!item->IsSeparator()) s.ids.push_back(item->GetId());
+    menus.push_back(s);
+  });
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  auto has = [](const Shown& s, int id) { return std::find(s.ids.begin(), s.ids.end(), id) != s.ids.end(); };
+  const LPARAM at = MouseAt(120, 80);
+
+  // In a window: menu 12, the editors before "open with".
+  view_->SendMessage(WM_RBUTTONDOWN, 0, at);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].at, wxPoint(120, 80));
+  for (int id : {11004, 11003, 11001, 11012, 11104, 10903, 10801}) EXPECT_TRUE(has(menus[0], id)) << id;
+  const auto editor = std::find(menus[0].ids.begin(), menus[0].ids.end(), 10436);
+  ASSERT_NE(editor, menus[0].ids.end());
+  EXPECT_EQ(*(editor + 1), 11104);
+  EXPECT_GT(editorPosition, 0);
+
+  // Shift or Z held, or the media layout: no menu.
+  view_->SendMessage(WM_RBUTTONDOWN, 0x0004, at);
+  media = true;
+  view_->SendMessage(WM_RBUTTONDOWN, 0, at);
+  media = false;
+  EXPECT_EQ(menus.size(), 1u);
+
+  // Full screen: menu 20, without the editors.
+  editorPosition = -1;
+  view_->SetFullScreenMode(true);
+  view_->SendMessage(WM_RBUTTONDOWN, 0, at);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_TRUE(has(menus[1], 11012));
+  EXPECT_FALSE(has(menus[1], 11104));
+  EXPECT_FALSE(has(menus[1], 10436));
+  EXPECT_EQ(editorPosition, -1);
+  view_->SetFullScreenMode(false);
+}
+
+TEST_F(ViewerViewGui, FullScreenParksTheCursorAndKeepsTheScreenAwakeUntilLeft) {
+  int fullScreenCalls = 0;
+  view_->Destroy();
+  viewer::CViewerView::Host host;
+  host.fullScreen = [&](bool) { ++fullScreenCalls; };
+  host.close = [this] { ++closed_; };
+  view_ = new viewer::CViewerView(frame_, prefs_, host);
+  frame_->SendSizeEvent();
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  const wxPoint start = view_->ClientToScreen(wxPoint(50, 60));
+  view_->WarpPointer(50, 60);
+  ASSERT_EQ(wxGetMousePosition(), start);
+  EXPECT_FALSE(view_->KeepsScreenAwake());
+
+  view_->SendMessage(WM_COMMAND, viewer::kCmdFullScreen, 0);
+  EXPECT_EQ(fullScreenCalls, 1);
+  EXPECT_TRUE(view_->CursorParked());
+  EXPECT_TRUE(view_->KeepsScreenAwake());
+  EXPECT_NE(wxGetMousePosition(), start);
+  // A move event while the cursor sits where it was parked keeps it there.
+  view_->SendMessage(WM_MOUSEMOVE, 0, 0);
+  EXPECT_TRUE(view_->CursorParked());
+  // The next picture keeps it parked.
+  view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(view_->CursorParked());
+  // The user moves the mouse: the cursor comes back where it was.
+  view_->WarpPointer(300, 200);
+  view_->SendMessage(WM_MOUSEMOVE, 0, 0);
+  EXPECT_FALSE(view_->CursorParked());
+  EXPECT_EQ(wxGetMousePosition(), start);
+
+  // Leaving full screen gives the screen saver back; the slide show takes it
+  // again and closing gives it back.
+  view_->SendMessage(WM_COMMAND, viewer::kCmdFullScreen, 0);
+  EXPECT_FALSE(view_->KeepsScreenAwake());
+  view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
+  EXPECT_TRUE(view_->KeepsScreenAwake());
+  view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
+  EXPECT_FALSE(view_->KeepsScreenAwake());
+  view_->SendMessage(WM_COMMAND, viewer::kCmdFullScreen, 0);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
+  EXPECT_TRUE(view_->CursorParked());
+  view_->Close();
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(view_->KeepsScreenAwake());
+  EXPECT_FALSE(view_->CursorParked());
+  EXPECT_EQ(wxGetMousePosition(), start);
+}
+
+// After the preferences, the picture is shown again only when the
+// background in force looks different.
+TEST_F(ViewerViewGui, PreferencesShowThePictureAgainOnlyForAChangedBackground) {
+  prefs_.BackTexture = std::make_shared<appcore::CBackgroundSetting>(0x999999);
+  appcore::CBackgroundSetting& back = *prefs_.BackTexture;
+  std::function<void()> change;
+  view_->SetPreferencesCommand([&] { change(); });
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool shownAgain;
+  } cases[] = {
+      {"colour of a colour background", [&] { back.m_colour = 0x202020; }, true},
+      {"to a picture", [&] { back.m_mode = viewer::kBackPicture, back.m_picture = "/textures/a.bmp"; }, true},
+      {"colour of a picture background", [&] { back.m_colour = 0x00FF00; }, false},
+      {"the same picture recoloured", [&] { back.m_mode = viewer::kBackRecoloured; }, true},
+      {"nothing", [] {}, false},
+  };
+  for (const auto& c : cases) {
+    change = c.change;
+    view_->SendMessage(WM_COMMAND, viewer::kCmdPreferences, 0);
+    EXPECT_EQ(!view_->PictureReady(), c.shownAgain) << c.what;
+    ASSERT_TRUE(Settled()) << c.what;
+  }
+}
+
+namespace {
+// The colour at a point of a window, as a screenshot of it (saved under
+// `name`) shows it.
+wxColour ShotPixel(wxWindow* w, const std::string& name, wxPoint at) {
+  const fs::path shot = vmbuitest::SaveScreenshot(w, name);
+  wxImage image;
+  if (shot.empty() || !image.LoadFile(wxString::FromUTF8(shot.string()), wxBITMAP_TYPE_PNG)) return wxColour();
+  return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+}  // namespace
+
+// Full screen has a background of its own when the preferences keep one.
+TEST_F(ViewerViewGui, FullScreenShowsItsOwnBackgroundWhenOneIsKept) {
+  prefs_.BackTexture = std::make_shared<appcore::CBackgroundSetting>(0x999999);
+  prefs_.BackTexture_FullScr = std::make_shared<appcore::CBackgroundSetting>(0x0000FF);  // red
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  const wxPoint margin(4, 100);  // beside the fitted picture
+  const wxColour grey(0x99, 0x99, 0x99), red(255, 0, 0);
+  EXPECT_EQ(ShotPixel(frame_, "viewer-window-background", margin), grey);
+  prefs_.KesDifBkWhenFullScr = 1;
+  view_->SetFullScreenMode(true);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(ShotPixel(frame_, "viewer-full-screen-background", margin), red);
+  view_->SetFullScreenMode(false);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(ShotPixel(frame_, "viewer-window-background-again", margin), grey);
+  // Without a background of its own, full screen keeps the window's.
+  prefs_.KesDifBkWhenFullScr = 0;
+  view_->SetFullScreenMode(true);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(ShotPixel(frame_, "viewer-full-screen-window-background", margin), grey);
+  view_->SetFullScreenMode(false);
+}

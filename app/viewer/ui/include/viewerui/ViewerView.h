@@ -4,7 +4,10 @@
 // over instead of decoding it again, and asks what to do at the ends of the
 // list. The main frame makes it its main pane and active view in viewer mode
 // and gives it the list to show; the view's commands come to it through the
-// frame's command route.
+// frame's command route. Under the picture it shows the description bar;
+// the right button opens its menu over the frame; in full screen it parks
+// the cursor, and in full screen or a slide show it keeps the screen saver
+// off.
 
 #include <functional>
 #include <memory>
@@ -19,8 +22,14 @@
 #include "viewer/ViewerFileList.h"
 #include "viewer/ViewerRules.h"
 
+class CDescriptionBar;
+class wxMenu;
+
 namespace preview {
 class CMediaPlayer;
+}
+namespace platform {
+class ScreenSaverInhibitor;
 }
 
 namespace viewer {
@@ -36,6 +45,15 @@ constexpr UINT kCmdNextWrap = 11024;
 constexpr UINT kCmdPreviousWrap = 11025;
 constexpr UINT kCmdActualSize = 11011;
 constexpr UINT kCmdPreferences = 10815;
+constexpr UINT kCmdPreviousFolder = 11027;
+constexpr UINT kCmdNextFolder = 11028;
+// Open with the associated program: the external editors' entries go where
+// it stands in the context menu.
+constexpr UINT kCmdOpenWith = 11104;
+
+// The right-button menus: in a window and in full screen.
+constexpr UINT kMenuViewerContext = 12;
+constexpr UINT kMenuFullScreenContext = 20;
 
 // What the status bar shows for the shown picture.
 struct ViewerStatus {
@@ -56,10 +74,18 @@ class CViewerView : public CView {
   // What the view asks of the frame around it.
   struct Host {
     std::function<void()> close;                    // give the browser back
-    std::function<bool(bool next)> neighbourFolder;  // load the next/previous folder's pictures
+    // The pictures of the next/previous folder that has any, which the
+    // browser then shows; empty when none has.
+    std::function<std::vector<std::string>(bool next)> neighbourFolder;
+    std::function<bool()> canStepFolders;  // there are sibling folders to move to
     std::function<void(bool done)> prefetchDone;    // the status bar's indicator (any thread)
     std::function<void(bool on)> fullScreen;        // the frame's full-screen placement
     std::function<void(const ViewerStatus&)> status;  // the status bar in viewer mode
+    std::function<bool()> mediaLayout;                // the frame's media layout is on (no context menu)
+    // The external editors' entries, put into the context menu at `position`.
+    std::function<void(wxMenu* menu, int position)> editorItems;
+    // A description was saved from the bar (the browser's copy follows).
+    std::function<void(const std::string& path, const std::string& text)> descriptionSaved;
   };
 
   CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host host = {});
@@ -75,6 +101,9 @@ class CViewerView : public CView {
   int GoPrevious(bool forceWrap);
   int GoFirst(bool sameOk);
   int GoLast(bool sameOk);
+  // The first (last) picture of the next (previous) folder with pictures.
+  int GoNextFolder();
+  int GoPreviousFolder();
   int Redisplay(bool dropCached);
   // Takes the shown file out of the list (it is gone) and shows the one
   // that followed it; false when no file is left.
@@ -97,6 +126,23 @@ class CViewerView : public CView {
   // for full screen.
   void SetFullScreenMode(bool on);
   bool IsFullScreen() const { return m_bFullScreen; }
+  // The cursor is parked out of sight (full screen).
+  bool CursorParked() const { return m_parking.Parked(); }
+  // The screen saver is asked to stay off: in full screen and while the
+  // slide show runs.
+  bool KeepsScreenAwake() const { return m_awake != nullptr; }
+  // The description bar under the picture.
+  void ShowDescriptionBar(bool show);
+  bool IsDescriptionBarShown() const { return m_bDescBarShown; }
+  CDescriptionBar* GetDescriptionBar() const { return m_descBar; }
+  // The shown file's description read again (changed elsewhere).
+  void ReloadDescription();
+  // The context menu for the mode the view is in, before its items are
+  // updated; null when the resource has none.
+  std::unique_ptr<wxMenu> MakeContextMenu() const;
+  // Where the context menu goes instead of the screen (tests); empty: shown
+  // over the frame, whose command route then carries the chosen command.
+  void SetPopupHook(std::function<void(wxMenu& menu, wxPoint at)> hook) { m_popupHook = std::move(hook); }
   // Reads the embedded viewer's state and hands it to the status bar.
   void UpdateStatus();
   // The navigator window at the mouse (flag 1) or away (0).
@@ -129,6 +175,7 @@ class CViewerView : public CView {
   int ShowImage(int index);
   void StartPrefetch();
   int OnEndOfList(bool atEnd);
+  int GoNeighbourFolder(bool next);
   void RegisterCommands();
   const appcore::CBackgroundSetting* BackgroundInForce() const;
   void ZoomCommand(int code);
@@ -140,7 +187,14 @@ class CViewerView : public CView {
   void OnLeftDown();
   void OnLeftDouble(bool shift);
   void OnWheel(const MouseKeys& keys, bool away);
+  void OnRightDown(const MouseKeys& keys, wxPoint at);
+  void OnMouseMove();
+  // The screen saver kept off while in full screen or in a slide show,
+  // given back otherwise.
+  void UpdateScreenSaver();
   void LayoutPicture();
+  // The height the shown description bar takes from the picture (0: none).
+  int DescriptionBarHeight() const;
   // The voice note of the picture (a related sound file its EXIF data
   // names, or the sound stored in it): its length in seconds, ready to play.
   UINT ExtractExifAudio(const std::string& listPath, const std::string& real);
@@ -151,6 +205,11 @@ class CViewerView : public CView {
   CViewerFileList m_list;
   CVCacheMgr m_prefetch{3};
   CClickTracker m_clicks;
+  CCursorParking m_parking;
+  std::unique_ptr<platform::ScreenSaverInhibitor> m_awake;
+  CDescriptionBar* m_descBar = nullptr;
+  bool m_bDescBarShown = true;
+  std::function<void(wxMenu&, wxPoint)> m_popupHook;
   Dib m_background;
   const appcore::CBackgroundSetting* m_backgroundMadeFrom = nullptr;
   std::string m_shownRealPath;
