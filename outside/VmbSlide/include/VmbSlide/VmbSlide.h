@@ -256,7 +256,7 @@ constexpr int SS_MAX_TRANSITION_TENTHS = 50;
 // The module number of the renderer's reports in the common error record.
 constexpr int VMBSLIDE_ERROR_MODULE = 31;
 // Shows the settings dialog (module VmbSlidePlayer) over `settings`, owned
-// by `ownerWindow` (a wxWindow*, or null). TRUE only when the user confirmed
+// by `ownerWindow` (a wxWindow*, a window's HWND, or null). TRUE only when the user confirmed
 // a change; the record is then rewritten, else left as it was.
 BOOL vmbShowSilderDB(void* ownerWindow, CSliderData* settings);
 BOOL vmbSSPlayInit(const CSliderArray* slides, const CSliderData* settings, const CSSAudioSectionArray* sections,

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "k32Comm/ColorChooser.h"
+#include "platform/ui/Messages.h"
 #include "platform/uiframe/Controls.h"
 
 CSliderSettingsDlg::CSliderSettingsDlg(const CSliderData& settings, wxWindow* parent)
@@ -101,7 +102,10 @@ void CSliderSettingsDlg::OnChooseBackground() {
 
 BOOL vmbShowSilderDB(void* ownerWindow, CSliderData* settings) {
   if (!settings) return FALSE;
-  CSliderSettingsDlg dlg(*settings, static_cast<wxWindow*>(ownerWindow));
+  // The owner may come as a window's handle or as the window itself.
+  wxWindow* owner = platform::ui::GetHandleWindow(static_cast<HWND>(ownerWindow));
+  if (!owner) owner = static_cast<wxWindow*>(ownerWindow);
+  CSliderSettingsDlg dlg(*settings, owner);
   if (dlg.DoModal() != IDOK) return FALSE;
   if (std::memcmp(&dlg.Settings(), settings, sizeof *settings) == 0) return FALSE;
   *settings = dlg.Settings();

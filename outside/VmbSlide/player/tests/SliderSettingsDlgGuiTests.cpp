@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
@@ -12,6 +13,7 @@
 #include "VmbSlide/VmbSlide.h"
 #include "VmbSlidePlayer/SliderSettingsDlg.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/uiframe/View.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -35,10 +37,10 @@ class SliderSettings : public vmbuitest::UiTest {
   }
 
   // Runs the call on `settings` with the script; answers what it returned.
-  BOOL Show(DialogScript& script, CSliderData& settings) {
+  BOOL Show(DialogScript& script, CSliderData& settings, void* owner = nullptr) {
     BOOL changed = -1;
     script.Run([&] {
-      changed = vmbShowSilderDB(nullptr, &settings);
+      changed = vmbShowSilderDB(owner, &settings);
       return INT_PTR(0);
     });
     EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
@@ -172,4 +174,18 @@ TEST_F(SliderSettings, NumbersOutOfRangeAreRefusedOnOkAndClampedWhenShown) {
   EXPECT_EQ(settings.m_nInterval, 3600);
   EXPECT_EQ(settings.m_nTransitionSpeed, SS_MAX_TRANSITION_TENTHS);
   EXPECT_EQ(settings.m_nTransition, 7) << "an effect left alone is kept";
+}
+
+TEST_F(SliderSettings, OwnerComesAsTheWindowOrItsHandle) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+  auto* view = new CView;
+  ASSERT_TRUE(view->Create(frame));
+  frame->Show();
+  CSliderData settings;
+  for (void* owner : {static_cast<void*>(view), static_cast<void*>(view->GetSafeHwnd())}) {
+    DialogScript script;
+    script.Do([&](wxDialog* d) { EXPECT_EQ(d->GetParent(), view); }).Press(IDCANCEL);
+    EXPECT_EQ(Show(script, settings, owner), FALSE);
+  }
+  frame->Destroy();
 }
