@@ -242,8 +242,22 @@ constexpr int SSRENDER_ENDED = 128;
 constexpr double SS_MIN_SECONDS_PER_PICTURE = 0.05;
 constexpr double SS_MAX_SECONDS_PER_PICTURE = 5.0;
 
+// What the settings of a show hold within the bounds the player and the
+// renderer take: seconds per slide (byte 16), the transition effect (byte 8:
+// 0 cuts, any other value a cross-fade, the only transition drawn) and its
+// length (byte 4, tenths of a second).
+constexpr int SS_MIN_INTERVAL = 1;
+constexpr int SS_MAX_INTERVAL = 3600;
+constexpr int SS_TRANSITION_NONE = 0;
+constexpr int SS_TRANSITION_CROSSFADE = 1;
+constexpr int SS_MIN_TRANSITION_TENTHS = 1;
+constexpr int SS_MAX_TRANSITION_TENTHS = 50;
+
 // The module number of the renderer's reports in the common error record.
 constexpr int VMBSLIDE_ERROR_MODULE = 31;
+// Shows the settings dialog (module VmbSlidePlayer) over `settings`, owned
+// by `ownerWindow` (a wxWindow*, a window's HWND, or null). TRUE only when the user confirmed
+// a change; the record is then rewritten, else left as it was.
 BOOL vmbShowSilderDB(void* ownerWindow, CSliderData* settings);
 BOOL vmbSSPlayInit(const CSliderArray* slides, const CSliderData* settings, const CSSAudioSectionArray* sections,
                    SSData* data, HSSPLAY* handle);

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "MediaDecode.h"
+#include "PlayOrder.h"
 #include "RenderPlan.h"
 #include "VmbSlide/VmbSlide.h"
 #include "VmbSlidePlayer/ScreenSaver.h"
@@ -68,6 +70,8 @@ class CSSPlayerFrame : public wxFrame {
       if (range.last >= range.first) m_music.push_back(std::move(range));
     }
     m_index = std::clamp(first, 0, std::max(int(m_slides.size()) - 1, 0));
+    m_order = vmbslide::PlayOrder(int(m_slides.size()), m_index, m_settings.m_bRandom != 0, std::random_device{}());
+    m_pos = int(std::find(m_order.begin(), m_order.end(), m_index) - m_order.begin());
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(Background());
     Bind(wxEVT_PAINT, &CSSPlayerFrame::OnPaint, this);
@@ -255,18 +259,20 @@ class CSSPlayerFrame : public wxFrame {
     if (m_clock.Time() >= long(m_seconds * 1000)) Step(+1);
   }
 
+  // Goes on by one in the play order (the show's own, or shuffled).
   void Step(int direction) {
-    if (m_finished || m_slides.empty()) return;
-    int next = m_index + direction;
+    if (m_finished || m_order.empty()) return;
+    int next = m_pos + direction;
     if (next < 0) next = 0;
-    if (next >= int(m_slides.size())) {
+    if (next >= int(m_order.size())) {
       if (!m_settings.m_bLoop) {
         Finish();
         return;
       }
       next = 0;
     }
-    ShowSlide(next, direction > 0);
+    m_pos = next;
+    ShowSlide(m_order[size_t(next)], direction > 0);
   }
 
   void OnKey(wxKeyEvent& e) {
@@ -346,7 +352,9 @@ class CSSPlayerFrame : public wxFrame {
   HWND m_notify;
   wxTimer m_timer;
   wxStopWatch m_clock;
-  int m_index = 0;
+  int m_index = 0;               // the slide shown
+  std::vector<int> m_order;      // slide indices in play order
+  int m_pos = 0;                 // m_index's place in m_order
   double m_seconds = 5;
   int m_fadeMs = 0;
   wxImage m_previous, m_current;

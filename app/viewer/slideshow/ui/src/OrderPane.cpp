@@ -373,6 +373,8 @@ bool COrderPane::IsPlaying() const { return m_playback && m_playback->IsPlaying(
 
 void COrderPane::RenderToVideo() { slideshowui::RenderShow(this, m_model); }
 
+bool COrderPane::EditShowSettings() { return vmbShowSilderDB(this, &m_model.Settings()) != 0; }
+
 void COrderPane::TurnPreview(int index, int step) {
   if (index < 0 || index >= m_model.GetSlideCount()) return;
   m_model.Slide(index).RotatePreview(step);

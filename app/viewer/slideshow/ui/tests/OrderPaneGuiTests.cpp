@@ -11,9 +11,11 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/ToolBar.h"
 #include "settings/SettingsStore.h"
+#include "slideshow/CommandRules.h"
 #include "slideshowui/OrderPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -341,3 +343,35 @@ TEST_F(OrderPaneWindow, CommandsGoToTheHandler) {
 }
 
 }  // namespace
+
+// Without a handler of its own the pane runs its commands itself: the
+// slideshow settings, reversing the order and the full-screen play, whose
+// end comes back to the pane.
+TEST_F(OrderPaneWindow, ThePanesOwnCommandsSettingsReverseAndPlay) {
+  AddPictures(3);
+  pane_->Model().SetModified(false);
+  EXPECT_TRUE(pane_->IsEnabled(slideshow::kCmdSlideshowSettings));
+  DialogScript cancel;
+  cancel.Set(541, "9").Press(IDCANCEL);
+  cancel.Run([&] { return INT_PTR(pane_->Execute(slideshow::kCmdSlideshowSettings)); });
+  EXPECT_TRUE(cancel.Errors().empty()) << cancel.Errors().front();
+  EXPECT_FALSE(pane_->Model().IsModified());
+  DialogScript ok;
+  ok.Set(541, "9").Press(IDOK);
+  ok.Run([&] { return INT_PTR(pane_->Execute(slideshow::kCmdSlideshowSettings)); });
+  EXPECT_TRUE(ok.Errors().empty()) << ok.Errors().front();
+  EXPECT_EQ(pane_->Model().Settings().m_nInterval, 9);
+  EXPECT_TRUE(pane_->Model().IsModified());
+
+  EXPECT_TRUE(pane_->Execute(slideshow::kCmdReverseOrder));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"p2", "p1", "p0"}));
+
+  pane_->Model().Settings().m_nInterval = 1;
+  ASSERT_TRUE(pane_->Execute(slideshow::kCmdPlay));
+  EXPECT_TRUE(pane_->IsPlaying());
+  for (int i = 0; i < 200 && pane_->IsPlaying(); ++i) {
+    wxMilliSleep(50);
+    vmbuitest::PumpPending();
+  }
+  EXPECT_FALSE(pane_->IsPlaying());  // three one-second slides ran out
+}

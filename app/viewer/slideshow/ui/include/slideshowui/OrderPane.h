@@ -93,6 +93,7 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   std::vector<std::string> BrowserSelection() override;
   void LocateInBrowser(const std::string& path) override;
   void TurnPreview(int index, int step) override;
+  bool EditShowSettings() override;
 
   // --- The strip (also for tests) ---
   const slideshow::CSlideStrip& Strip() const { return m_strip; }
