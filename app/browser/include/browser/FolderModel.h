@@ -20,30 +20,11 @@
 
 #include "browser/BrowserItemArray.h"
 #include "browser/FolderWatcher.h"
+#include "browser/SortKeys.h"
 #include "browser/ThumbnailCache.h"
 #include "platform/Files.h"
 #include "vfs/VfsTypes.h"
 #include "vmbDesc/CvmbDescList.h"
-
-// Sort keys.
-enum : int {
-  SORT_NAME = 0,
-  SORT_EXTENSION = 1,
-  SORT_SIZE = 2,
-  SORT_MODIFIED = 3,
-  SORT_NATURAL = 4,
-  SORT_TAKEN = 5,
-  SORT_DESCRIPTION = 6,
-  SORT_DIMENSIONS = 7,
-  SORT_EXIF_FIRST = 8,   // keys 8 to 12: the EXIF text columns of the report view
-  SORT_EXIF_LAST = 12,
-  SORT_SECONDS = 13,
-  SORT_TIME_OF_DAY = 14,
-  SORT_MAKER = 15,
-  SORT_MODEL = 16,
-  SORT_RANK = 17,
-  SORT_KEY_COUNT = 18,
-};
 
 // The preferences the model follows.
 struct FolderModelSettings {

@@ -60,8 +60,7 @@ constexpr UINT kCalendarTab = 10261;
 constexpr UINT kTreeProperties = 10114;
 constexpr UINT kAddToFavorites = 10301;
 constexpr UINT kSortDirection = 10204;
-constexpr UINT kSortKeyFirst = 10205;  // to 10212, see SortKeyOfCommand
-constexpr UINT kSortKeyLast = 10212;
+// The sort commands of the View menu are the sort key table's (browser/SortKeys.h).
 constexpr UINT kSortByFirst = 1225;  // + the key; posted to sort again
 constexpr UINT kSortByLast = 1255;
 constexpr UINT kShownKindFirst = 10222;  // to 10226, see ShownKindOfCommand
@@ -227,7 +226,7 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& facts);
 
 // --- Selecting, sorting and shown kinds --------------------------------------
 
-// The sort key of a sort command (10205 to 10212) or of a sort message
+// The sort key of a sort command of the sort key table or of a sort message
 // (1225 + the key); nothing for other ids.
 std::optional<int> SortKeyOfCommand(UINT id);
 // The kind bit that a shown-kinds command (10222 to 10226) toggles; 0 for others.
