@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "appcore/ProgramIds.h"
 #include "browser/BrowserItemArray.h"
 #include "browser/FolderWatcher.h"
 #include "browser/SortKeys.h"
@@ -38,10 +39,10 @@ struct FolderModelSettings {
 };
 
 // Messages of the model's threads.
-constexpr UINT WM_BROWSER_ITEMCHANGED = 1126;    // to the list: wParam the item's index
-constexpr UINT WM_BROWSER_FOLDERCHANGED = 1127;  // to the main window: wParam what to refresh
-constexpr UINT WM_BROWSER_LOADERPROGRESS = 1130;  // lParam percent of the items done
-constexpr UINT WM_BROWSER_PASSFINISHED = 1136;   // a pass finished items: refresh the left pane's list
+constexpr UINT WM_BROWSER_ITEMCHANGED = appcore::kMsgItemChanged;      // to the list: wParam the item's index
+constexpr UINT WM_BROWSER_FOLDERCHANGED = appcore::kMsgFolderChanged;  // to the main window: wParam what to refresh
+constexpr UINT WM_BROWSER_LOADERPROGRESS = appcore::kMsgLoaderProgress;  // lParam percent of the items done
+constexpr UINT WM_BROWSER_PASSFINISHED = appcore::kMsgPassFinished;  // a pass finished items: refresh the left pane's list
 // wParam of WM_BROWSER_FOLDERCHANGED from the loader: a picture's voice
 // note was found, the model is refreshed so that the sound file is hidden.
 constexpr WPARAM kRefreshVoiceNote = 2;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appcore/ProgramIds.h"
 #include "platform/WinTypes.h"
 
 class CBrowseHistory;
@@ -37,7 +38,7 @@ constexpr UINT kBatchConvert = 10415;
 // Commands on the chosen item: its picture to the clipboard, deleting and
 // renaming (in the list or the left pane), its shot information.
 constexpr UINT kCopyImage = 10104;
-constexpr UINT kDelete = 10106;
+constexpr UINT kDelete = appcore::kCmdDelete;
 constexpr UINT kRename = 10107;
 constexpr UINT kShotInfo = 10018;
 constexpr UINT kBatchRename = 10502;
@@ -61,8 +62,8 @@ constexpr UINT kTreeProperties = 10114;
 constexpr UINT kAddToFavorites = 10301;
 constexpr UINT kSortDirection = 10204;
 // The sort commands of the View menu are the sort key table's (browser/SortKeys.h).
-constexpr UINT kSortByFirst = 1225;  // + the key; posted to sort again
-constexpr UINT kSortByLast = 1255;
+constexpr UINT kSortByFirst = appcore::kMsgSortByFirst;  // + the key; posted to sort again
+constexpr UINT kSortByLast = appcore::kMsgSortByLast;
 constexpr UINT kShownKindFirst = 10222;  // to 10226, see ShownKindOfCommand
 constexpr UINT kShownKindLast = 10226;
 constexpr UINT kSwitchListView = 10230;
@@ -75,7 +76,7 @@ constexpr UINT kVolumeDown = 10264;
 // Texts.
 constexpr UINT kIdsFolderNotFound = 25119;
 constexpr UINT kIdsFolderNotWritable = 22011;
-constexpr UINT kIdsBadFileName = 22012;
+constexpr UINT kIdsBadFileName = appcore::kIdsBadFileName;
 constexpr UINT kIdsNoProgram = 24329;
 constexpr UINT kIdsCreateFolder = 25038;
 constexpr UINT kIdsCannotCreateFolder = 25039;
