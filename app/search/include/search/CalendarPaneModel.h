@@ -20,9 +20,7 @@ constexpr unsigned kCalendarSelectMessage = 1025;
 constexpr unsigned kCalendarPreviousMessage = 1026;
 constexpr unsigned kCalendarNextMessage = 1027;
 constexpr unsigned kMonthChartMessage = 1028;
-constexpr unsigned kRefreshListMessage = appcore::kMsgFolderChanged;
 constexpr unsigned kSortByDateTakenCommand = 1230;
-constexpr unsigned kSortCommandBase = appcore::kMsgSortByFirst;  // + the sort key
 
 struct CalendarPaneHost {
   // The album source, null when there is none.
