@@ -13,6 +13,7 @@
 #include "VmbExif/VmbExif.h"
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
+#include "platform/FileTimeEpoch.h"
 #include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Paths.h"
@@ -25,12 +26,11 @@
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kUnixEpochTicks = 116444736000000000;  // 1970-01-01 as a file time
 constexpr DWORD kAlbumRootAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL;  // 0x90
 
 int64_t SecondsOfFileTime(const FILETIME& t) {
-  return (static_cast<int64_t>(platform::FileTimeToUInt64(t)) - kUnixEpochTicks) / kTicksPerSecond;
+  return (static_cast<int64_t>(platform::FileTimeToUInt64(t)) - platform::kUnixEpochAsFileTime) /
+         platform::kFileTimeTicksPerSecond;
 }
 
 int64_t UtcSecondsOfLocal(const FILETIME& local) {

@@ -36,31 +36,9 @@ constexpr char kKeywordFile[] = "keyword.bas";
 constexpr char kRankFile[] = "VmbRank.vmb";
 constexpr char kMemoryLowText[] = "Memory not enough!";
 constexpr char kResourcesLowText[] = "System resource low!";
-constexpr uint64_t kTicksPerSecond = 10'000'000;
-constexpr uint64_t kSecondsPerDay = 86'400;
 
 uint64_t TimeTicks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
 uint64_t SizeOf(const BROWSERITEM& item) { return (uint64_t{item.nSizeHigh} << 32) | item.nSizeLow; }
-
-template <typename T>
-int Order(const T& a, const T& b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// Names without case; names equal so are ordered bytewise, so that the
-// order is total and "a.jpg" and "A.jpg" both keep their place.
-int CompareNames(const char* a, const char* b) {
-  const int r = platform::CompareNoCase(a, b);
-  return r ? r : std::strcmp(a, b);
-}
-
-const char* ExtensionOf(const char* name) { return std::strrchr(name, '.'); }
-
-// Zero-time entries go last; the rest by `value`.
-int CompareTimes(uint64_t a, uint64_t b, bool aZero, bool bZero) {
-  if (aZero != bZero) return aZero ? 1 : -1;
-  return Order(a, b);
-}
 
 BROWSERITEM FreshItem() {
   BROWSERITEM item;
@@ -691,7 +669,7 @@ void CFolderModel::BuildNameIndex() {
 void CFolderModel::SortNameIndex() {
   if (!nameIndexBuilt_) BuildNameIndex();
   std::sort(nameIndex_.begin(), nameIndex_.end(),
-            [this](int32_t a, int32_t b) { return CompareNames(GetItem(a)->szName, GetItem(b)->szName) < 0; });
+            [this](int32_t a, int32_t b) { return browser::CompareItemNames(GetItem(a)->szName, GetItem(b)->szName) < 0; });
   nameIndexUnsorted_ = false;
 }
 
@@ -701,7 +679,7 @@ int32_t CFolderModel::FindItem(const char* name, BOOL keepOrder, int32_t count) 
   const size_t n = count < 1 ? nameIndex_.size() : std::min(nameIndex_.size(), static_cast<size_t>(count));
   auto end = nameIndex_.begin() + static_cast<ptrdiff_t>(n);
   auto it = std::lower_bound(nameIndex_.begin(), end, name, [this](int32_t i, const char* key) {
-    return CompareNames(GetItem(i)->szName, key) < 0;
+    return browser::CompareItemNames(GetItem(i)->szName, key) < 0;
   });
   if (it != end && std::strcmp(GetItem(*it)->szName, name) == 0) return *it;
   return -1;
@@ -1329,113 +1307,38 @@ int CFolderModel::RankOf(const BROWSERITEM& item) {
 
 void CFolderModel::SortItems() {
   const int32_t count = GetSize();
-  if (count < 2 || sortKey_ < 0 || sortKey_ >= SORT_KEY_COUNT) return;
-  const int key = sortKey_;
+  const browser::SortKeyRow* row = browser::FindSortKey(sortKey_);
+  if (count < 2 || !row) return;
   // Keys that read files or descriptions read them once per sort.
   std::vector<std::string> texts;
   std::vector<int> ranks;
-  const bool exifKey = (key >= SORT_EXIF_FIRST && key <= SORT_EXIF_LAST) || key == SORT_MAKER || key == SORT_MODEL;
-  if (exifKey || key == SORT_DESCRIPTION) {
+  if (row->input == browser::SortInput::ExifText || row->input == browser::SortInput::Description) {
     texts.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
       const BROWSERITEM* item = GetItem(i);
       if (item->nKind == BI_KIND_FOLDER || item->nKind == BI_KIND_SHELL) continue;
-      if (exifKey) {
-        if (exifText_) texts[i] = exifText_(folder_ + item->szName, key);
+      if (row->input == browser::SortInput::ExifText) {
+        if (exifText_) texts[i] = exifText_(folder_ + item->szName, row->key);
       } else if (CvmbDescItem* entry = item->nDescIndex >= 0 ? descriptions_.fnGetAt(item->nDescIndex, 1) : nullptr) {
         entry->fnGetItemText(texts[i]);
       }
     }
   }
-  if (key == SORT_RANK) {
+  if (row->input == browser::SortInput::Rank) {
     ranks.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) ranks[i] = RankOf(*GetItem(i));
   }
-
-  auto compare = [&](int32_t ia, int32_t ib) -> int {
-    const BROWSERITEM& a = *GetItem(ia);
-    const BROWSERITEM& b = *GetItem(ib);
-    const bool aUp = std::strcmp(a.szName, kParentName) == 0, bUp = std::strcmp(b.szName, kParentName) == 0;
-    if (aUp != bUp) return aUp ? -1 : 1;
-    const bool aShell = a.nKind == BI_KIND_SHELL, bShell = b.nKind == BI_KIND_SHELL;
-    if (aShell != bShell) return aShell ? -1 : 1;
-    const bool aFolder = a.nKind == BI_KIND_FOLDER, bFolder = b.nKind == BI_KIND_FOLDER;
-    if (aFolder != bFolder) return aFolder ? -1 : 1;
-    const int byName = CompareNames(a.szName, b.szName);
-    const bool folders = aFolder || aShell;
-    int r = 0;
-    switch (key) {
-      case SORT_NAME:
-        return byName;
-      case SORT_EXTENSION: {
-        const char* ea = ExtensionOf(a.szName);
-        const char* eb = ExtensionOf(b.szName);
-        if (!ea != !eb) return ea ? 1 : -1;
-        r = ea ? platform::CompareNoCase(ea, eb) : 0;
-        break;
-      }
-      case SORT_SIZE:
-        return folders ? byName : (Order(SizeOf(a), SizeOf(b)) ? Order(SizeOf(a), SizeOf(b)) : byName);
-      case SORT_MODIFIED:
-        r = Order(TimeTicks(a.ftModified), TimeTicks(b.ftModified));
-        break;
-      case SORT_NATURAL:
-        r = appcore::CompareNamesNatural(a.szName, b.szName);
-        break;
-      case SORT_TAKEN:
-        if (folders) {
-          r = Order(TimeTicks(a.ftModified), TimeTicks(b.ftModified));
-        } else {
-          const bool ta = a.dwFlags & BI_FLAG_TAKEN_VALID, tb = b.dwFlags & BI_FLAG_TAKEN_VALID;
-          if (ta != tb) return ta ? -1 : 1;
-          r = ta ? Order(TimeTicks(a.ftTaken), TimeTicks(b.ftTaken)) : Order(TimeTicks(a.ftModified), TimeTicks(b.ftModified));
-        }
-        break;
-      case SORT_DESCRIPTION:
-        if (!folders) {
-          const bool da = texts[ia].empty(), db = texts[ib].empty();
-          if (da != db) return da ? -1 : 1;
-          r = platform::CompareNoCase(texts[ia], texts[ib]);
-        }
-        break;
-      case SORT_DIMENSIONS:
-        if (!folders) {
-          r = Order(std::tie(a.nWidth, a.nHeight, a.nBitCount), std::tie(b.nWidth, b.nHeight, b.nBitCount));
-        }
-        break;
-      case SORT_SECONDS:
-        if (!folders) {
-          r = CompareTimes(TimeTicks(a.ftModified) / kTicksPerSecond, TimeTicks(b.ftModified) / kTicksPerSecond,
-                           TimeTicks(a.ftModified) == 0, TimeTicks(b.ftModified) == 0);
-        }
-        break;
-      case SORT_TIME_OF_DAY:
-        if (!folders) {
-          r = CompareTimes(TimeTicks(a.ftModified) / kTicksPerSecond % kSecondsPerDay,
-                           TimeTicks(b.ftModified) / kTicksPerSecond % kSecondsPerDay, TimeTicks(a.ftModified) == 0,
-                           TimeTicks(b.ftModified) == 0);
-        }
-        break;
-      case SORT_RANK:
-        if (!folders) {
-          const bool ra = ranks[ia] != 0 && ranks[ia] != -1, rb = ranks[ib] != 0 && ranks[ib] != -1;
-          if (ra != rb) return ra ? -1 : 1;
-          r = ra ? Order(ranks[ia], ranks[ib]) : 0;
-        }
-        break;
-      default:  // the EXIF texts, bytewise
-        if (!folders) r = Order(texts[ia], texts[ib]);
-        break;
-    }
-    return r ? r : byName;
-  };
-
-  std::vector<int32_t> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), 0);
-  const bool up = ascending_ != FALSE;
-  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
-    return up ? compare(x, y) < 0 : compare(y, x) < 0;
-  });
+  static const std::string kNoText;
+  const std::vector<int32_t> order =
+      browser::SortedOrder(count, *row, ascending_ != FALSE, [&](int32_t i) {
+        const BROWSERITEM* item = GetItem(i);
+        browser::SortOperand operand;
+        operand.item = item;
+        operand.folder = item->nKind == BI_KIND_FOLDER || item->nKind == BI_KIND_SHELL;
+        operand.text = texts.empty() ? &kNoText : &texts[static_cast<size_t>(i)];
+        operand.rank = ranks.empty() ? 0 : ranks[static_cast<size_t>(i)];
+        return operand;
+      });
   // Each record moves once; thumbnails move with their pointers.
   std::vector<BROWSERITEM> sorted(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) std::memcpy(&sorted[i], GetItem(order[i]), sizeof(BROWSERITEM));

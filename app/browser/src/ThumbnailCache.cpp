@@ -17,6 +17,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileLock.h"
+#include "platform/FileTimeEpoch.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/ObjectName.h"
@@ -36,14 +37,12 @@ constexpr int64_t kDefaultLimit = 2'000'000'000;
 constexpr int64_t kNoLimit = 1'000'000'000'000;
 // How long a change of the index waits for another process's change.
 constexpr int kIndexLockTimeoutMs = 10000;
-// Windows file times count 100 ns steps from 1601; Unix time from 1970.
-constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 
 FILETIME NowLocal() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const uint64_t ticks =
       static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100) +
-      kUnixEpochAsFileTime;
+      static_cast<uint64_t>(platform::kUnixEpochAsFileTime);
   FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   FILETIME local{};
   if (!FileTimeToLocalFileTime(&utc, &local)) return utc;

@@ -22,7 +22,7 @@ bool HasForbiddenNameChar(std::string_view text) {
 
 UINT CheckNewFileName(std::string_view name) {
   if (name.empty()) return kRenameEmptyText;
-  if (HasForbiddenNameChar(name) || name.front() == '.') return kRenameBadNameText;
+  if (HasForbiddenNameChar(name) || name.front() == '.') return appcore::kIdsBadFileName;
   if (name.front() == ' ') return kRenameLeadingBlankText;
   return 0;
 }

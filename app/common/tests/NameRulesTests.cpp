@@ -7,9 +7,9 @@ using namespace appcommon;
 TEST(NameRules, NewFileNames) {
   EXPECT_EQ(CheckNewFileName("b"), 0u);
   EXPECT_EQ(CheckNewFileName(""), kRenameEmptyText);
-  EXPECT_EQ(CheckNewFileName(".hidden"), kRenameBadNameText);
+  EXPECT_EQ(CheckNewFileName(".hidden"), appcore::kIdsBadFileName);
   for (char c : std::string("\\/:*?\"<>|")) {
-    EXPECT_EQ(CheckNewFileName(std::string("a") + c + "b"), kRenameBadNameText) << c;
+    EXPECT_EQ(CheckNewFileName(std::string("a") + c + "b"), appcore::kIdsBadFileName) << c;
   }
   EXPECT_EQ(CheckNewFileName(" b"), kRenameLeadingBlankText);
   std::string base, ext;

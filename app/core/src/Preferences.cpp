@@ -1,9 +1,5 @@
 #include "appcore/Preferences.h"
 
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/mstream.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -17,14 +13,12 @@
 #include "k32File/k32File.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/SystemColors.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
-#include "platform/ui/Colors.h"
 #include "platform/ui/Dib.h"
-#include "platform/ui/DibImage.h"
 #include "settings/SettingsStore.h"
 #include "vmbBuf/vmbBuf.h"
-#include "platform/ui/ImageHandlers.h"
 
 namespace appcore {
 namespace {
@@ -112,9 +106,9 @@ PreferenceServices Services() {
 
 void CopyText(char* buffer, std::string_view text) { detail::CopyToFixed(text, buffer, MAX_PATH); }
 
-// System colours need the toolkit; without it the usual light face and
-// black text stand in.
-COLORREF SystemColor(int index, COLORREF fallback) { return wxTheApp ? GetSysColor(index) : fallback; }
+// System colours come from the window layer; without it (a process with no
+// display) the usual light face and black text stand in.
+COLORREF SystemColor(int index, COLORREF fallback) { return platform::SystemColor(index, fallback); }
 
 // One page's values, read and written through a store made for each use.
 class PageValues {
@@ -201,15 +195,11 @@ bool ConvertBitmapResource(UINT id, std::vector<uint8_t>& dib) {
   if (!library) return false;
   const platform::res::BlobEntry* entry = library->Find(platform::res::kTypeBitmap, id);
   if (!entry || entry->data.empty()) return false;
+  // The texture bitmaps are stored as BMP files, read here without the
+  // toolkit; a bitmap stored in another format is refused.
   const std::span<const uint8_t> bytes = entry->data;
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-    if (!platform::ui::PackedDibFromFile(bytes, dib)) return false;
-  } else {
-    platform::ui::EnsureImageHandlers();
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    wxImage image;
-    if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY) || !platform::ui::ImageToDib(image, dib)) return false;
-  }
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  if (!platform::ui::PackedDibFromFile(bytes, dib)) return false;
   platform::ui::DibInfo info;
   if (!platform::ui::ParseDibHeader(dib, info)) return false;
   // The header's image size, when the bitmap leaves it 0.

@@ -272,7 +272,7 @@ void CFileReplaceDlg::OnRename() {
       continue;
     }
     if (appcommon::HasForbiddenNameChar(name)) {
-      appcommon::ShowAppText(GetSafeHwnd(), appcommon::kRenameBadNameText, MB_OK | MB_ICONEXCLAMATION);
+      appcommon::ShowAppText(GetSafeHwnd(), appcore::kIdsBadFileName, MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
     *m_pName = name;

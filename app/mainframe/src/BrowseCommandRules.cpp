@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "browser/SortKeys.h"
 #include "files/PathUtils.h"
 #include "notify/BrowseHistory.h"
 
@@ -235,8 +236,8 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& f) {
     default:
       break;
   }
-  if (id >= kSortKeyFirst && id <= kSortKeyLast) {
-    s.check = SortKeyOfCommand(id) == f.sortKey ? 1 : 0;
+  if (const browser::SortKeyRow* row = browser::SortKeyOfMenuCommand(id)) {
+    s.check = row->key == f.sortKey ? 1 : 0;
     return s;
   }
   if (const DWORD kind = ShownKindOfCommand(id)) {
@@ -251,9 +252,7 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& f) {
 }
 
 std::optional<int> SortKeyOfCommand(UINT id) {
-  // Name, type, size, modified, natural name order, seconds, dimensions, rank.
-  constexpr int kKeys[] = {0, 1, 2, 3, 4, 13, 7, 17};
-  if (id >= kSortKeyFirst && id <= kSortKeyLast) return kKeys[id - kSortKeyFirst];
+  if (const browser::SortKeyRow* row = browser::SortKeyOfMenuCommand(id)) return row->key;
   if (id >= kSortByFirst && id <= kSortByLast) return static_cast<int>(id - kSortByFirst);
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include "appcommon/MasterVolume.h"
 #include "browser/FolderModel.h"
+#include "browser/SortKeys.h"
 #include "browserui/BrowserList.h"
 #include "files/PropertyDlgs.h"
 #include "mainframe/BrowseCommandRules.h"
@@ -43,7 +44,11 @@ CViewCommands::CViewCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(kCalendarTab, [this] { SelectTab(CTabContainer::kCalendar); });
   OnCommand(kTreeProperties, [this] { ShowTreeProperties(); });
   OnCommand(kSortDirection, [this] { ToggleSortDirection(); });
-  OnCommandRange(kSortKeyFirst, kSortKeyLast, [this](UINT id) { SortBy(*SortKeyOfCommand(id)); });
+  for (const browser::SortKeyRow& row : browser::SortKeyTable()) {
+    if (!row.command) continue;
+    OnCommand(row.command, [this, key = row.key] { SortBy(key); });
+    OnUpdateCommandUI(row.command, [this](CCmdUI* ui) { UpdateCommand(ui); });
+  }
   OnCommandRange(kSortByFirst, kSortByLast, [this](UINT id) { SortBy(*SortKeyOfCommand(id)); });
   OnCommandRange(kShownKindFirst, kShownKindLast, [this](UINT id) { ToggleShownKind(ShownKindOfCommand(id)); });
   OnCommand(kSwitchListView, [this] { SwitchListView(); });
@@ -55,7 +60,6 @@ CViewCommands::CViewCommands(CMainFrame& frame) : CFrameCommands(frame) {
 
   for (UINT id : {kSelectAll, kInvertSelection, kSortDirection, kFrameStyle})
     OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });
-  OnUpdateCommandUIRange(kSortKeyFirst, kSortKeyLast, [this](CCmdUI* ui) { UpdateCommand(ui); });
   OnUpdateCommandUIRange(kShownKindFirst, kShownKindLast, [this](CCmdUI* ui) { UpdateCommand(ui); });
   OnUpdateCommandUI(kAddToFavorites, [this](CCmdUI* ui) { UpdateAddToFavorites(ui); });
   OnUpdateCommandUI(kOnOffState, [this](CCmdUI* ui) { ui->SetCheck(m_state ? 1 : 0); });

@@ -6,6 +6,7 @@
 #include "PageSupport.h"
 #include "VmbExif/VmbExif.h"
 #include "appcommon/NameRules.h"
+#include "appcore/ProgramIds.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ui/WinMessages.h"
 #include "platform/ui/Messages.h"
@@ -30,7 +31,6 @@ enum : int {
 constexpr UINT kIdsRange = 25151;
 constexpr UINT kIdsInvalid = 25152;
 constexpr UINT kIdsZoomOrder = 28301;
-constexpr UINT kMsgFolderChanged = 1127;
 
 std::string TwoPlaces(double v) {
   char text[64];
@@ -105,7 +105,7 @@ void CCameraExifPage::Apply() {
   m_prefs.AssosiateSound = c.IsChecked(kSound) ? 1 : 0;
   m_prefs.UseJFIFDescAsDefault = c.IsChecked(kJfifDesc) ? 1 : 0;
   m_prefs.DisplayActualFocal = c.IsChecked(kFocal) ? 1 : 0;
-  if (HWND main = GetPageServices().mainWindow) PostMessage(main, kMsgFolderChanged, 0, 0);
+  if (HWND main = GetPageServices().mainWindow) PostMessage(main, appcore::kMsgFolderChanged, 0, 0);
 }
 
 }  // namespace prefs

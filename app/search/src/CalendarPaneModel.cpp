@@ -71,7 +71,7 @@ void CCalendarPaneModel::RefillAndBrowse(bool reload, bool updateList, bool skip
     savedSort_ = host_.getSortType ? host_.getSortType() : savedSort_;
     const std::string name = host_.selectedOrFirstName ? host_.selectedOrFirstName() : std::string();
     if (updateList) {
-      if (host_.sendMessage) host_.sendMessage(kRefreshListMessage, 0);
+      if (host_.sendMessage) host_.sendMessage(appcore::kMsgFolderChanged, 0);
       if (host_.sendCommand) host_.sendCommand(kSortByDateTakenCommand);
     }
     if (!name.empty() && host_.findItem) {
@@ -93,7 +93,7 @@ void CCalendarPaneModel::RefillAndBrowse(bool reload, bool updateList, bool skip
     }
   } else if (browseMode_ == 1) {
     if (updateList) {
-      if (host_.postMessage) host_.postMessage(kRefreshListMessage, 1);
+      if (host_.postMessage) host_.postMessage(appcore::kMsgFolderChanged, 1);
       if (host_.postCommand) host_.postCommand(kSortByDateTakenCommand);
     }
   } else if (reload || previousMode_ == 1 || albumYear_ != lastYear_ || albumMonth_ != lastMonth_ ||
@@ -109,8 +109,8 @@ void CCalendarPaneModel::RefillAndBrowse(bool reload, bool updateList, bool skip
         album->SetDateFilter(albumYear_, albumMonth_, 1, albumYear_, albumMonth_, lastDay);
     }
     if (updateList) {
-      if (host_.postMessage) host_.postMessage(kRefreshListMessage, 1);
-      if (host_.postCommand) host_.postCommand(kSortCommandBase + static_cast<unsigned>(savedSort_));
+      if (host_.postMessage) host_.postMessage(appcore::kMsgFolderChanged, 1);
+      if (host_.postCommand) host_.postCommand(appcore::kMsgSortByFirst + static_cast<unsigned>(savedSort_));
     }
   }
   Busy(false);

@@ -3,17 +3,16 @@
 #include <cstdint>
 
 #include "VmbExif/VmbExif.h"
+#include "platform/FileTimeEpoch.h"
 #include "search/SearchMatch.h"
 #include "vmbDesc/vmbDesc.h"
 
 namespace {
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kUnixEpochTicks = 116444736000000000;  // 1970-01-01 as a file time
 }  // namespace
 
 std::time_t SearchFileTimeToTime(const FILETIME& time) {
   const int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-  return static_cast<std::time_t>((ticks - kUnixEpochTicks) / kTicksPerSecond);
+  return static_cast<std::time_t>((ticks - platform::kUnixEpochAsFileTime) / platform::kFileTimeTicksPerSecond);
 }
 
 CSearchFileFilter::CSearchFileFilter(const CVfsSearchQuery& query)

@@ -266,10 +266,10 @@ TEST_F(SearchGuiTest, CalendarPaneChoosesMonthAndDayAndTheListFollows) {
   CalendarPaneHost host;
   host.album = [&album]() -> IAlbumCalendarSource* { return &album; };
   host.postMessage = [&](unsigned msg, unsigned long) {
-    if (msg == kRefreshListMessage) wxTheApp->CallAfter(refill);
+    if (msg == appcore::kMsgFolderChanged) wxTheApp->CallAfter(refill);
   };
   host.sendMessage = [&](unsigned msg, unsigned long) {
-    if (msg == kRefreshListMessage) refill();
+    if (msg == appcore::kMsgFolderChanged) refill();
   };
   host.today = [](int& y, int& m) {
     y = 2005;

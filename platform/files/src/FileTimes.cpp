@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 
 #include "FileInfo.h"
+#include "platform/FileTimeEpoch.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kUnixEpochTicks = 116444736000000000;  // 1970-01-01 in FILETIME ticks
+constexpr int64_t kTicksPerSecond = platform::kFileTimeTicksPerSecond;
+constexpr int64_t kUnixEpochTicks = platform::kUnixEpochAsFileTime;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 

@@ -25,8 +25,6 @@ struct ResourceUiData {
   std::map<std::string, std::string> classes;  // object name -> XRC class
 };
 
-void ResourceUiDataDeleter::operator()(ResourceUiData* p) const { delete p; }
-
 namespace {
 
 // Menu items are named by their command numbers, which the toolkit takes
@@ -93,7 +91,7 @@ ResourceUiData* UiOf(HINSTANCE h) {
     UseToolkitIds(root);
     ui->xrc.LoadDocument(doc.release(), wxString::FromUTF8(std::string(e->name)));
   }
-  lib->SetUiData(ui.release());
+  lib->SetUiData(std::shared_ptr<ResourceUiData>(std::move(ui)));
   return lib->UiData();
 }
 

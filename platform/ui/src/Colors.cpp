@@ -1,5 +1,6 @@
 #include "platform/ui/Colors.h"
 
+#include <wx/app.h>
 #include <wx/settings.h>
 
 COLORREF GetSysColor(int index) {
@@ -21,3 +22,16 @@ COLORREF GetSysColor(int index) {
   wxColour c = wxSystemSettings::GetColour(kMap[index]);
   return c.IsOk() ? platform::ui::ToColorref(c) : 0;
 }
+
+namespace {
+
+// Code without windows asks for the desktop's colours through platform_base;
+// this layer answers from the moment it is loaded. Before the toolkit's
+// application exists there is no desktop to ask, and the fallback stands.
+COLORREF SystemColorOfDesktop(int index, COLORREF fallback) {
+  return wxTheApp ? GetSysColor(index) : fallback;
+}
+
+[[maybe_unused]] const bool g_systemColorsAnswered = (platform::SetSystemColorSource(&SystemColorOfDesktop), true);
+
+}  // namespace

@@ -90,6 +90,10 @@ TEST_F(DrawingGui, ColorrefsAndSystemColours) {
   EXPECT_EQ(GetSysColor(COLOR_BTNTEXT), platform::ui::ToColorref(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)));
   EXPECT_EQ(GetSysColor(-1), 0u);
   EXPECT_EQ(GetSysColor(31), 0u);
+  // Code without windows gets the desktop's colours, not its fallback, once
+  // this layer runs.
+  const COLORREF desktop = GetSysColor(COLOR_WINDOW);
+  EXPECT_EQ(platform::SystemColor(COLOR_WINDOW, desktop ^ 0xFFFFFF), desktop);
 }
 
 TEST_F(DrawingGui, ClipboardCarriesDibsAndFileLists) {

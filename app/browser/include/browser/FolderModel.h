@@ -18,32 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "appcore/ProgramIds.h"
 #include "browser/BrowserItemArray.h"
 #include "browser/FolderWatcher.h"
+#include "browser/SortKeys.h"
 #include "browser/ThumbnailCache.h"
 #include "platform/Files.h"
 #include "vfs/VfsTypes.h"
 #include "vmbDesc/CvmbDescList.h"
-
-// Sort keys.
-enum : int {
-  SORT_NAME = 0,
-  SORT_EXTENSION = 1,
-  SORT_SIZE = 2,
-  SORT_MODIFIED = 3,
-  SORT_NATURAL = 4,
-  SORT_TAKEN = 5,
-  SORT_DESCRIPTION = 6,
-  SORT_DIMENSIONS = 7,
-  SORT_EXIF_FIRST = 8,   // keys 8 to 12: the EXIF text columns of the report view
-  SORT_EXIF_LAST = 12,
-  SORT_SECONDS = 13,
-  SORT_TIME_OF_DAY = 14,
-  SORT_MAKER = 15,
-  SORT_MODEL = 16,
-  SORT_RANK = 17,
-  SORT_KEY_COUNT = 18,
-};
 
 // The preferences the model follows.
 struct FolderModelSettings {
@@ -57,10 +39,10 @@ struct FolderModelSettings {
 };
 
 // Messages of the model's threads.
-constexpr UINT WM_BROWSER_ITEMCHANGED = 1126;    // to the list: wParam the item's index
-constexpr UINT WM_BROWSER_FOLDERCHANGED = 1127;  // to the main window: wParam what to refresh
-constexpr UINT WM_BROWSER_LOADERPROGRESS = 1130;  // lParam percent of the items done
-constexpr UINT WM_BROWSER_PASSFINISHED = 1136;   // a pass finished items: refresh the left pane's list
+constexpr UINT WM_BROWSER_ITEMCHANGED = appcore::kMsgItemChanged;      // to the list: wParam the item's index
+constexpr UINT WM_BROWSER_FOLDERCHANGED = appcore::kMsgFolderChanged;  // to the main window: wParam what to refresh
+constexpr UINT WM_BROWSER_LOADERPROGRESS = appcore::kMsgLoaderProgress;  // lParam percent of the items done
+constexpr UINT WM_BROWSER_PASSFINISHED = appcore::kMsgPassFinished;  // a pass finished items: refresh the left pane's list
 // wParam of WM_BROWSER_FOLDERCHANGED from the loader: a picture's voice
 // note was found, the model is refreshed so that the sound file is hidden.
 constexpr WPARAM kRefreshVoiceNote = 2;

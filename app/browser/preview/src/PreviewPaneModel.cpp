@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "appcore/FileKinds.h"
+#include "platform/FileTimeEpoch.h"
 
 namespace preview {
 
@@ -122,8 +123,8 @@ bool MakePreviewItem(const std::string& path, BROWSERITEM* item) {
   item->nKind = S_ISDIR(st.st_mode) ? BI_KIND_FOLDER : appcore::GetFileTypeEx(trimmed.c_str(), &flags);
   if (item->nKind == 0) item->nKind = BI_KIND_OTHER;
   item->dwFlags = flags;
-  // File times count 100 ns steps from 1601.
-  const uint64_t ticks = (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL +
+  const uint64_t ticks = (static_cast<uint64_t>(st.st_mtim.tv_sec) + platform::kUnixEpochSeconds) *
+                             platform::kFileTimeTicksPerSecond +
                          static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
   item->ftModified.dwLowDateTime = static_cast<DWORD>(ticks);
   item->ftModified.dwHighDateTime = static_cast<DWORD>(ticks >> 32);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "browser/FolderModel.h"
+#include "browser/SortKeys.h"
 #include "platform/TextCodec.h"
 #include "settings/SettingsStore.h"
 
@@ -11,14 +11,15 @@ namespace browserui {
 
 namespace {
 constexpr char kSection[] = "BrowserList";
-constexpr int kSortKeys[kColumnCount] = {SORT_NAME, SORT_SIZE,  SORT_EXTENSION, SORT_MODIFIED, SORT_DESCRIPTION,
-                                         SORT_DIMENSIONS, 8, 9, 10, 11, 12, 13, 14, SORT_MAKER, SORT_MODEL};
 constexpr int kExifIds[] = {1009, 1010, 1005, 1011, 1002, 1000, 1001};
 
 std::string HeaderName(size_t i) { return "Header" + std::to_string(i); }
 }  // namespace
 
-int SortKeyForColumn(int id) { return (id >= 0 && id < kColumnCount) ? kSortKeys[id] : 0; }
+int SortKeyForColumn(int id) {
+  const browser::SortKeyRow* row = browser::SortKeyOfColumn(id);
+  return row ? row->key : SORT_NAME;
+}
 
 int ExifIdForColumn(int id) {
   return (id >= COL_EXIF_FIRST && id < COL_MAKER) ? kExifIds[id - COL_EXIF_FIRST] : 0;

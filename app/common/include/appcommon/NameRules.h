@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "appcore/ProgramIds.h"
 #include "platform/WinTypes.h"
 
 namespace appcommon {
@@ -15,7 +16,6 @@ bool HasForbiddenNameChar(std::string_view text);
 
 // Text ids of the rename dialog's refusals.
 constexpr UINT kRenameEmptyText = 25135;
-constexpr UINT kRenameBadNameText = 22012;
 constexpr UINT kRenameLeadingBlankText = 25136;
 
 // Checks a new name typed in the rename dialog: 0 when it is acceptable,

@@ -85,9 +85,9 @@ struct PreferenceServices {
 };
 void SetPreferenceServices(PreferenceServices services);
 
-// A bitmap of the program's resource library as a packed DIB (header,
-// colour table, bits; the image size filled in). False when it is missing
-// or cannot be converted.
+// A BMP bitmap of the program's resource library (the textures) as a packed
+// DIB (header, colour table, bits; the image size filled in). False when it
+// is missing, not a BMP file or cannot be converted.
 bool LoadBitmapResourceDib(UINT id, std::vector<uint8_t>& dib);
 
 class CPreferences {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appcore/ProgramIds.h"
 #include "platform/WinTypes.h"
 
 class CBrowseHistory;
@@ -37,7 +38,7 @@ constexpr UINT kBatchConvert = 10415;
 // Commands on the chosen item: its picture to the clipboard, deleting and
 // renaming (in the list or the left pane), its shot information.
 constexpr UINT kCopyImage = 10104;
-constexpr UINT kDelete = 10106;
+constexpr UINT kDelete = appcore::kCmdDelete;
 constexpr UINT kRename = 10107;
 constexpr UINT kShotInfo = 10018;
 constexpr UINT kBatchRename = 10502;
@@ -60,10 +61,9 @@ constexpr UINT kCalendarTab = 10261;
 constexpr UINT kTreeProperties = 10114;
 constexpr UINT kAddToFavorites = 10301;
 constexpr UINT kSortDirection = 10204;
-constexpr UINT kSortKeyFirst = 10205;  // to 10212, see SortKeyOfCommand
-constexpr UINT kSortKeyLast = 10212;
-constexpr UINT kSortByFirst = 1225;  // + the key; posted to sort again
-constexpr UINT kSortByLast = 1255;
+// The sort commands of the View menu are the sort key table's (browser/SortKeys.h).
+constexpr UINT kSortByFirst = appcore::kMsgSortByFirst;  // + the key; posted to sort again
+constexpr UINT kSortByLast = appcore::kMsgSortByLast;
 constexpr UINT kShownKindFirst = 10222;  // to 10226, see ShownKindOfCommand
 constexpr UINT kShownKindLast = 10226;
 constexpr UINT kSwitchListView = 10230;
@@ -76,7 +76,7 @@ constexpr UINT kVolumeDown = 10264;
 // Texts.
 constexpr UINT kIdsFolderNotFound = 25119;
 constexpr UINT kIdsFolderNotWritable = 22011;
-constexpr UINT kIdsBadFileName = 22012;
+constexpr UINT kIdsBadFileName = appcore::kIdsBadFileName;
 constexpr UINT kIdsNoProgram = 24329;
 constexpr UINT kIdsCreateFolder = 25038;
 constexpr UINT kIdsCannotCreateFolder = 25039;
@@ -227,7 +227,7 @@ std::optional<CommandState> CommandStateOf(UINT id, const CommandFacts& facts);
 
 // --- Selecting, sorting and shown kinds --------------------------------------
 
-// The sort key of a sort command (10205 to 10212) or of a sort message
+// The sort key of a sort command of the sort key table or of a sort message
 // (1225 + the key); nothing for other ids.
 std::optional<int> SortKeyOfCommand(UINT id);
 // The kind bit that a shown-kinds command (10222 to 10226) toggles; 0 for others.

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "appcore/ProgramIds.h"
 #include "platform/WinTypes.h"
 
 // Virtual key codes the frame looks at.
@@ -16,7 +17,7 @@ constexpr UINT VK_F2 = 0x71;
 // Commands the keys post.
 namespace frame_cmd {
 constexpr UINT kUpOneLevel = 10003;
-constexpr UINT kDelete = 10106;
+constexpr UINT kDelete = appcore::kCmdDelete;
 constexpr UINT kRename = 10107;
 constexpr UINT kCopy = 57634;
 constexpr UINT kCut = 57635;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "appcore/ProgramIds.h"
 #include "mainframe/FrameCommands.h"
 #include "mainframe/FrameKeys.h"
 #include "mainframe/LayoutSettings.h"
@@ -52,13 +53,13 @@ constexpr UINT kProgramIcon = 126;
 constexpr int kMenuImageSide = 16;
 
 // Private messages of the main window.
-constexpr UINT WM_VMB_REFRESH = 1127;
-constexpr UINT WM_VMB_SELCHANGED = 1128;
-constexpr UINT WM_VMB_LOADERPROGRESS = 1130;
-constexpr UINT WM_VMB_PASSFINISHED = 1136;  // the loader finished items: the calendar page shows them
+constexpr UINT WM_VMB_REFRESH = appcore::kMsgFolderChanged;
+constexpr UINT WM_VMB_SELCHANGED = appcore::kMsgSelectionChanged;
+constexpr UINT WM_VMB_LOADERPROGRESS = appcore::kMsgLoaderProgress;
+constexpr UINT WM_VMB_PASSFINISHED = appcore::kMsgPassFinished;  // the loader finished items: the calendar page shows them
 constexpr UINT WM_VMB_SELECTITEM = 1150;
 constexpr UINT WM_VMB_STILAUNCH = 1131;  // a scanner-button start handed over (ScanCommands.cpp)
-constexpr UINT kMsgSortBy = 1225;  // + the sort key
+constexpr UINT kMsgSortBy = appcore::kMsgSortByFirst;  // + the sort key
 
 // Menu and keys of viewer mode.
 constexpr UINT kMenuViewer = 3;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "appcore/ProgramIds.h"
 #include "search/AlbumCalendarSource.h"
 #include "search/CalendarGrid.h"
 
@@ -19,9 +20,7 @@ constexpr unsigned kCalendarSelectMessage = 1025;
 constexpr unsigned kCalendarPreviousMessage = 1026;
 constexpr unsigned kCalendarNextMessage = 1027;
 constexpr unsigned kMonthChartMessage = 1028;
-constexpr unsigned kRefreshListMessage = 1127;
 constexpr unsigned kSortByDateTakenCommand = 1230;
-constexpr unsigned kSortCommandBase = 1225;  // + the sort key
 
 struct CalendarPaneHost {
   // The album source, null when there is none.

@@ -6,19 +6,8 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <fstream>
-#include <set>
-#include <string>
 
-namespace {
-
-bool IsToolkit(const std::string& file) {
-  const std::string name = file.substr(file.rfind('/') + 1);
-  return name.rfind("libgtk", 0) == 0 || name.rfind("libgdk", 0) == 0 ||
-         name.rfind("libwx_gtk", 0) == 0;
-}
-
-}  // namespace
+#include "ToolkitProbe.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -29,12 +18,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", dlerror());
     return 2;
   }
-  std::set<std::string> found;
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    const size_t slash = line.find('/');
-    if (slash != std::string::npos && IsToolkit(line.substr(slash))) found.insert(line.substr(slash));
-  }
+  const std::set<std::string> found = vmbtest::LoadedToolkitLibraries();
   for (const std::string& file : found) std::fprintf(stderr, "%s loads %s\n", argv[1], file.c_str());
   return found.empty() ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 // program's folder (the folder of the running executable) or from the folder
 // of the platform libraries (build/bin). A library hands out numbered texts,
 // accelerator tables, bitmaps, icons and XRC documents; the dialog, menu and
-// bitmap objects made from them are in platform/ResourceUi.h.
+// bitmap objects made from them are in platform/ResourceUi.h. This part
+// (platform_resource) loads no toolkit: display-free modules read their
+// texts through it.
 //
 // Flat interface in the Windows shape: LoadResourceLibrary returns a handle
 // (null with the last error set: ERROR_INVALID_NAME, ERROR_MOD_NOT_FOUND,
@@ -26,10 +28,10 @@ namespace platform {
 // Last error when a library has no resource of the asked number.
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
-struct ResourceUiData;  // wx objects made on demand (ResourceUi.cpp)
-struct ResourceUiDataDeleter {
-  void operator()(ResourceUiData* p) const;
-};
+// wx objects made on demand by the window part (ResourceUi.cpp, in
+// platform_resource_ui); this display-free part only keeps them alive with the
+// library, so it never needs their type.
+struct ResourceUiData;
 
 class ResourceLibrary {
  public:
@@ -62,7 +64,8 @@ class ResourceLibrary {
   static ResourceLibrary* FromHandle(HINSTANCE h);
 
   ResourceUiData* UiData() { return ui_.get(); }
-  void SetUiData(ResourceUiData* data) { ui_.reset(data); }
+  // The deleter comes with the pointer, made where the type is complete.
+  void SetUiData(std::shared_ptr<ResourceUiData> data) { ui_ = std::move(data); }
 
  private:
   explicit ResourceLibrary(std::string name) : name_(std::move(name)) {}
@@ -71,7 +74,7 @@ class ResourceLibrary {
   std::vector<res::BlobEntry> entries_;
   res::StringTable strings_;
   res::AcceleratorTables accels_;
-  std::unique_ptr<ResourceUiData, ResourceUiDataDeleter> ui_;
+  std::shared_ptr<ResourceUiData> ui_;
   friend struct LoadedLibraries;
 };
 

@@ -15,6 +15,7 @@
 #include "appcore/SizeText.h"
 #include "browserui/IconCache.h"
 #include "platform/CommandLine.h"
+#include "platform/FileTimeEpoch.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/Messages.h"
@@ -87,8 +88,7 @@ void CPreviewInfoWnd::SetInfo(const char* path) {
         m_size = appcore::FormatByteSize((static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
       const uint64_t ticks =
           (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-      // File times count 100 ns steps from 1601.
-      const time_t t = static_cast<time_t>(ticks / 10000000ULL) - 11644473600LL;
+      const time_t t = static_cast<time_t>(ticks / platform::kFileTimeTicksPerSecond) - platform::kUnixEpochSeconds;
       std::tm tm{};
       localtime_r(&t, &tm);
       char text[128];

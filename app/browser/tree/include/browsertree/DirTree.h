@@ -14,6 +14,7 @@
 #include <wx/dnd.h>
 #include <wx/treectrl.h>
 
+#include "appcore/ProgramIds.h"
 #include "browsertree/FolderTreeModel.h"
 #include "platform/ui/MessageTarget.h"
 
@@ -23,12 +24,12 @@ class CFolderWatcher;
 constexpr UINT WM_VMB_TREE_EDITAGAIN = 1129;     // wParam: item
 constexpr UINT WM_VMB_TREE_EDITNEWFOLDER = 1133;  // wParam: item, lParam: it is selected
 constexpr UINT WM_VMB_TREE_CHANGED = 1132;        // to the main window: the desktop changed
-constexpr UINT WM_VMB_TREE_REFRESH = 1127;        // to the main window: a folder's content changed
+constexpr UINT WM_VMB_TREE_REFRESH = appcore::kMsgFolderChanged;  // to the main window: a folder's content changed
 
 // Commands of the tree's menus.
 namespace tree_cmd {
 constexpr UINT kNewFolder = 10001;
-constexpr UINT kDelete = 10106;
+constexpr UINT kDelete = appcore::kCmdDelete;
 constexpr UINT kRename = 10107;
 constexpr UINT kRefresh = 10231;
 constexpr UINT kCopy = 57634;

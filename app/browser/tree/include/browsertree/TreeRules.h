@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "appcore/ProgramIds.h"
 #include "platform/WinTypes.h"
 
 namespace browsertree {
@@ -14,7 +15,7 @@ namespace browsertree {
 // Text ids of the tree's editing.
 constexpr UINT kNewFolderBaseText = 25123;
 constexpr UINT kNewFolderFailedText = 25127;
-constexpr UINT kBadNameText = 22012;
+constexpr UINT kBadNameText = appcore::kIdsBadFileName;
 
 enum class FolderRenameVerdict {
   Rename,       // rename the folder to `newPath`

@@ -23,6 +23,7 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
+#include "appcore/ProgramIds.h"
 #include "browserui/ColumnSet.h"
 #include "browserui/DropRules.h"
 #include "browserui/ListGeometry.h"
@@ -38,12 +39,12 @@ class CBrowserDropTarget;
 class wxTextCtrl;
 struct BROWSERITEM;
 
-constexpr UINT WM_VMB_THUMBREADY = 1126;
-constexpr UINT WM_VMB_FOLDERCHANGED = 1127;
-constexpr UINT WM_VMB_SELECTIONCHANGED = 1128;
+constexpr UINT WM_VMB_THUMBREADY = appcore::kMsgItemChanged;
+constexpr UINT WM_VMB_FOLDERCHANGED = appcore::kMsgFolderChanged;
+constexpr UINT WM_VMB_SELECTIONCHANGED = appcore::kMsgSelectionChanged;
 
 // Texts of the list.
-constexpr UINT IDS_BADFILENAME = 22012;
+constexpr UINT IDS_BADFILENAME = appcore::kIdsBadFileName;
 constexpr UINT IDS_FOLDERTYPE = 24309;
 constexpr UINT IDS_PARENTLABEL = 25126;
 constexpr UINT IDS_NONAMEBETWEEN = 25130;

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/SortKeys.h"
+
+namespace {
+
+using browser::SortKeyRow;
+
+BROWSERITEM Item(const char* name, int kind, uint32_t size = 0) {
+  BROWSERITEM item;
+  InitBrowserItem(&item);
+  std::strncpy(item.szName, name, sizeof item.szName - 1);
+  item.nKind = kind;
+  item.nSizeLow = size;
+  return item;
+}
+
+std::vector<std::string> Names(const std::vector<BROWSERITEM>& items, const SortKeyRow& row, bool ascending) {
+  const auto order = browser::SortedOrder(static_cast<int32_t>(items.size()), row, ascending, [&](int32_t i) {
+    browser::SortOperand operand;
+    operand.item = &items[static_cast<size_t>(i)];
+    operand.folder = items[static_cast<size_t>(i)].nKind == BI_KIND_FOLDER;
+    return operand;
+  });
+  std::vector<std::string> names;
+  for (int32_t i : order) names.emplace_back(items[static_cast<size_t>(i)].szName);
+  return names;
+}
+
+// A key that is not the program's: shorter names first.
+int ByNameLength(const browser::SortOperand& a, const browser::SortOperand& b) {
+  const size_t la = std::strlen(a.item->szName), lb = std::strlen(b.item->szName);
+  return la < lb ? -1 : (lb < la ? 1 : 0);
+}
+
+}  // namespace
+
+// Everything that looks a key up finds a new row: its menu command, its
+// report column, its comparison; nothing else needs to change.
+TEST(SortKeyTable, NewKeyIsOneRow) {
+  std::vector<SortKeyRow> table(browser::SortKeyTable().begin(), browser::SortKeyTable().end());
+  table.push_back({SORT_KEY_COUNT, 10299, "Name &Length", 15, browser::SortInput::None, ByNameLength});
+
+  const SortKeyRow* row = browser::SortKeyOfMenuCommand(10299, table);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->key, SORT_KEY_COUNT);
+  EXPECT_EQ(browser::SortKeyOfColumn(15, table), row);
+  EXPECT_EQ(browser::FindSortKey(SORT_KEY_COUNT, table), row);
+  // The program's own table does not have it.
+  EXPECT_EQ(browser::SortKeyOfMenuCommand(10299), nullptr);
+  EXPECT_EQ(browser::FindSortKey(SORT_KEY_COUNT), nullptr);
+
+  // "..", then folders, then files, each by the key and then by name; the
+  // other way round turns the whole order.
+  const std::vector<BROWSERITEM> items = {Item("ccc.jpg", BI_KIND_IMAGE), Item("zz", BI_KIND_FOLDER),
+                                          Item("b.jpg", BI_KIND_IMAGE),  Item("..", BI_KIND_FOLDER),
+                                          Item("a.jpg", BI_KIND_IMAGE),  Item("yyy", BI_KIND_FOLDER)};
+  EXPECT_EQ(Names(items, *row, true),
+            (std::vector<std::string>{"..", "zz", "yyy", "a.jpg", "b.jpg", "ccc.jpg"}));
+  EXPECT_EQ(Names(items, *row, false),
+            (std::vector<std::string>{"ccc.jpg", "b.jpg", "a.jpg", "yyy", "zz", ".."}));
+}
+
+TEST(SortKeyTable, ProgramKeysAndTheirLookups) {
+  struct Case {
+    int key;
+    UINT command;
+    int column;
+  };
+  // Keys and commands are stored and bound to the menu; columns are stored
+  // in the report view's order.
+  const Case cases[] = {{SORT_NAME, 10205, 0},         {SORT_EXTENSION, 10206, 2}, {SORT_SIZE, 10207, 1},
+                        {SORT_MODIFIED, 10208, 3},     {SORT_NATURAL, 10209, -1},  {SORT_SECONDS, 10210, 11},
+                        {SORT_DIMENSIONS, 10211, 5},   {SORT_RANK, 10212, -1},     {SORT_TAKEN, 0, -1},
+                        {SORT_DESCRIPTION, 0, 4},      {8, 0, 6},                  {12, 0, 10},
+                        {SORT_TIME_OF_DAY, 0, 12},     {SORT_MAKER, 0, 13},        {SORT_MODEL, 0, 14}};
+  for (const Case& c : cases) {
+    const SortKeyRow* row = browser::FindSortKey(c.key);
+    ASSERT_NE(row, nullptr) << c.key;
+    EXPECT_EQ(row->command, c.command) << c.key;
+    EXPECT_EQ(row->column, c.column) << c.key;
+    if (c.command) {
+      EXPECT_EQ(browser::SortKeyOfMenuCommand(c.command), row) << c.key;
+    }
+    if (c.column >= 0) {
+      EXPECT_EQ(browser::SortKeyOfColumn(c.column), row) << c.key;
+    }
+  }
+  EXPECT_EQ(browser::SortKeyTable().size(), static_cast<size_t>(SORT_KEY_COUNT));
+  for (int unknown : {-1, static_cast<int>(SORT_KEY_COUNT)}) EXPECT_EQ(browser::FindSortKey(unknown), nullptr);
+  EXPECT_EQ(browser::SortKeyOfMenuCommand(0), nullptr);
+  EXPECT_EQ(browser::SortKeyOfColumn(-1), nullptr);
+  EXPECT_EQ(browser::SortKeyOfColumn(15), nullptr);
+}
+
+// The View menu of the program's resources shows every sort command of the
+// table under the table's label.
+TEST(SortKeyTable, MenuHasEveryCommandWithItsLabel) {
+  std::ifstream file(VMB_MAIN_MENUS_XRC);
+  ASSERT_TRUE(file) << VMB_MAIN_MENUS_XRC;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string menus = text.str();
+  for (const SortKeyRow& row : browser::SortKeyTable()) {
+    if (!row.command) continue;
+    std::string label;
+    for (const char* c = row.label; *c; ++c) label += *c == '&' ? std::string("&amp;") : std::string(1, *c);
+    const std::string item = "name=\"" + std::to_string(row.command) + "\"><label>" + label + "</label>";
+    EXPECT_NE(menus.find(item), std::string::npos) << item;
+  }
+}
