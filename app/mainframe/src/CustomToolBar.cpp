@@ -17,6 +17,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ThemedButtonImage.h"
 
 namespace {
 
@@ -38,65 +39,17 @@ const wxBitmap& Strip(UINT smallId, UINT largeId, int side) {
   return strips.emplace(std::make_pair(id, side), bmp).first->second;
 }
 
-wxBitmap ToSide(const wxBitmap& bmp, int side) {
-  if (!bmp.IsOk() || (bmp.GetWidth() == side && bmp.GetHeight() == side)) return bmp;
-  return wxBitmap(bmp.ConvertToImage().Scale(side, side, wxIMAGE_QUALITY_HIGH));
-}
-
-// A short label on a rounded button face, for a command the theme draws no
-// picture of.
-wxBitmap LabelledImage(std::string_view badge, int side) {
-  wxImage img(side, side);
-  img.InitAlpha();
-  std::fill_n(img.GetAlpha(), side * side, 0);
-  {
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(img));
-    if (!gc) return wxBitmap(img);
-    const double inset = side / 16.0;
-    gc->SetBrush(wxBrush(wxColour(52, 101, 164)));
-    gc->SetPen(wxPen(wxColour(32, 74, 135), std::max(1, side / 16)));
-    gc->DrawRoundedRectangle(inset, inset, side - 2 * inset, side - 2 * inset, side / 6.0);
-    const wxString text = wxString::FromUTF8(badge.data(), badge.size());
-    // The largest bold font whose text fits inside the face.
-    for (int pt = side / 2; pt >= 5; --pt) {
-      wxFont font(wxFontInfo().Bold());
-      font.SetPixelSize(wxSize(0, pt));
-      gc->SetFont(font, *wxWHITE);
-      double w = 0, h = 0;
-      gc->GetTextExtent(text, &w, &h);
-      if (w <= side - 4 * inset || pt == 5) {
-        gc->DrawText(text, (side - w) / 2, (side - h) / 2);
-        break;
-      }
-    }
-  }
-  return wxBitmap(img);
-}
-
 }  // namespace
 
 wxBitmap CCustomToolBar::CommandImage(UINT command, int side) {
   const std::optional<ToolbarIconRow> row = FindToolbarIcon(command);
   if (!row) return wxBitmap();
-  if (!row->icon.empty()) {
-    const wxBitmap themed = ToSide(
-        wxArtProvider::GetBitmap(wxString::FromUTF8(row->icon.data(), row->icon.size()), wxART_TOOLBAR,
-                                 wxSize(side, side)),
-        side);
-    if (themed.IsOk()) return themed;
-  }
-  return LabelledImage(row->badge, side);
+  return platform::ui::ThemedButtonImage(row->icon, row->badge, side);
 }
 
-wxBitmap CCustomToolBar::HotImage(const wxBitmap& normal) {
-  if (!normal.IsOk()) return normal;
-  return wxBitmap(normal.ConvertToImage().ChangeLightness(125));
-}
+wxBitmap CCustomToolBar::HotImage(const wxBitmap& normal) { return platform::ui::HotButtonImage(normal); }
 
-wxBitmap CCustomToolBar::DisabledImage(const wxBitmap& normal) {
-  if (!normal.IsOk()) return normal;
-  return normal.ConvertToDisabled();
-}
+wxBitmap CCustomToolBar::DisabledImage(const wxBitmap& normal) { return platform::ui::DisabledButtonImage(normal); }
 
 int CCustomToolBar::DesktopWidth() {
   int width = 0;

@@ -666,7 +666,7 @@ void CMainFrame::TogglePreview() {
 
 void CMainFrame::ToggleSlideshowTray() {
   m_layout.ShowSlideShow = m_layout.ShowSlideShow ? 0 : 1;
-  if (!m_pOrderPane || !m_pOrderPane->CanDropChanges()) {
+  if (!m_pOrderPane || !m_pOrderPane->Reset()) {
     m_layout.ShowSlideShow = m_layout.ShowSlideShow ? 0 : 1;
     return;
   }

@@ -517,5 +517,18 @@ TEST_F(MainFrameTest, SlideshowTrayTakesFilesAndAsksBeforeHiding) {
   boxes.QueueAnswer(IDNO);
   f->RouteCommand(frame_cmd::kSlideshowTray);
   EXPECT_FALSE(pane->IsShownOnScreen());
+  EXPECT_EQ(pane->Model().GetSlideCount(), 0);  // hiding the tray starts a new show
+
+  // The tray's own close button asks the same question and hides the tray.
+  f->RouteCommand(frame_cmd::kSlideshowTray);
+  ASSERT_TRUE(pane->IsShownOnScreen());
+  pane->OnDragEnter(slideshow::kDropFiles);
+  ASSERT_NE(pane->OnDragOver(20, y, wxDragCopy), wxDragNone);
+  ASSERT_TRUE(pane->OnDrop(wxDragCopy, 20, y, &files));
+  boxes.QueueAnswer(IDNO);
+  EXPECT_TRUE(pane->Execute(COrderPane::kCmdClosePane));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(pane->IsShownOnScreen());
+  EXPECT_EQ(pane->Model().GetSlideCount(), 0);
   CloseFrame(f);
 }

@@ -13,6 +13,40 @@ namespace {
 constexpr UINT kCommands[] = {1004, 1005, 1006, 1017, 1008, 1009, 1010, 1011, 1060, 1042, 1043, 1018,
                               1027, 1007, 1023, 1044, 1045, 1061, 1048, 1019, 1020, 1022, 1012, 1013};
 static_assert(std::size(kCommands) == 24);
+
+// The buttons' pictures, in the order of the commands above: an icon of the
+// desktop's theme and a label for a theme without it.
+struct ButtonPicture {
+  std::string_view icon;
+  std::string_view badge;
+};
+constexpr ButtonPicture kPictures[] = {
+    {"document-new-symbolic", "New"},          // 1004
+    {"document-open-symbolic", "Open"},        // 1005
+    {"document-save-symbolic", "Save"},        // 1006
+    {"document-save-as-symbolic", "As"},       // 1017
+    {"list-add-symbolic", "Add"},              // 1008
+    {"list-remove-symbolic", "Del"},           // 1009
+    {"go-jump-symbolic", "Move"},              // 1010
+    {"object-rotate-right-symbolic", "RotR"},  // 1011
+    {"object-rotate-left-symbolic", "RotL"},   // 1060
+    {"audio-volume-high-symbolic", "Hear"},    // 1042
+    {"audio-input-microphone-symbolic", "Rec"},            // 1043
+    {"document-properties-symbolic", "Prop"},              // 1018
+    {"preferences-desktop-screensaver-symbolic", "Scr"},  // 1027
+    {"mail-send-symbolic", "Mail"},                        // 1007
+    {"edit-copy-symbolic", "Copy"},                        // 1023
+    {"media-optical-cd-symbolic", "CD"},                   // 1044
+    {"media-optical-dvd-symbolic", "DVD"},                 // 1045
+    {"video-x-generic-symbolic", "Vid"},                   // 1061
+    {"send-to-symbolic", "Exp"},                           // 1048
+    {"", "Pano"},                                          // 1019
+    {"network-transmit-symbolic", "Web"},                  // 1020
+    {"preferences-system-symbolic", "Set"},                // 1022
+    {"media-playback-start-symbolic", "Play"},             // 1012
+    {"window-close-symbolic", "X"},                        // 1013
+};
+static_assert(std::size(kPictures) == std::size(kCommands));
 constexpr UINT kFirstText = 1201;
 
 // The built-in layout, with command ids for commands.
@@ -65,6 +99,16 @@ int CSlideToolbarConfig::IndexOf(UINT command) {
 UINT CSlideToolbarConfig::TextOf(UINT command) {
   const int i = IndexOf(command);
   return i < 0 ? 0 : kFirstText + UINT(i);
+}
+
+std::string_view CSlideToolbarConfig::IconOf(UINT command) {
+  const int i = IndexOf(command);
+  return i < 0 ? std::string_view() : kPictures[i].icon;
+}
+
+std::string_view CSlideToolbarConfig::BadgeOf(UINT command) {
+  const int i = IndexOf(command);
+  return i < 0 ? std::string_view() : kPictures[i].badge;
 }
 
 std::vector<int> CSlideToolbarConfig::DefaultLayout() {

@@ -9,6 +9,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -59,6 +60,10 @@ class CSlideToolbarConfig {
   static int IndexOf(UINT command);
   // The text id of a command of the table, 0 for others.
   static UINT TextOf(UINT command);
+  // The freedesktop icon of a command's button ("" for none) and the short
+  // label drawn in its place where the theme has no such icon.
+  static std::string_view IconOf(UINT command);
+  static std::string_view BadgeOf(UINT command);
 
   std::vector<UINT> m_longButtons, m_shortButtons;
   std::vector<int> m_longDropDowns, m_shortDropDowns;

@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
+#include <wx/toplevel.h>
 
 #include "VmbComm/FileDialogs.h"
 #include "appcommon/ColorScheme.h"
@@ -17,6 +18,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
+#include "platform/ui/ThemedButtonImage.h"
 #include "platform/uiframe/FrameWnd.h"
 #include "platform/uiframe/ToolBar.h"
 #include "slideshowui/MusicListDlg.h"
@@ -232,6 +234,13 @@ void COrderPane::LoadToolbar(int desktopWidth) {
     const size_t lf = text.find('\n');
     m_toolbar->SetToolShortHelp(int(id), wxString::FromUTF8(lf == std::string::npos ? text : text.substr(lf + 1)));
     if (m_config.IsDropDown(id)) m_toolbar->SetToolDropDown(int(id), true);
+    // The desktop theme's picture of the command, as on the main toolbar.
+    const wxBitmap image = platform::ui::ThemedButtonImage(CSlideToolbarConfig::IconOf(id),
+                                                           CSlideToolbarConfig::BadgeOf(id), kToolbarImageHeight);
+    if (!image.IsOk()) continue;
+    m_toolbar->SetToolBitmap(int(id), image);
+    if (wxAuiToolBarItem* tool = m_toolbar->FindTool(int(id)))
+      tool->SetDisabledBitmap(platform::ui::DisabledButtonImage(image));
   }
   m_toolbar->Realize();
   m_bandHeight = m_toolbar->GetBestSize().y + 1;
@@ -244,6 +253,13 @@ int COrderPane::GetPreferredHeight() const {
 }
 
 bool COrderPane::CanDropChanges() { return m_model.QuerySaveChanges() != 0; }
+
+bool COrderPane::Reset() {
+  const bool reset = m_model.Reset() != 0;
+  AfterSlidesChanged();
+  RedrawStrip(true);
+  return reset;
+}
 
 void COrderPane::ApplyPreferences(int thumbWidth, int thumbHeight, bool useExifThumbnail) {
   m_host.useExifThumbnail = useExifThumbnail;
@@ -283,6 +299,15 @@ bool COrderPane::Execute(UINT id) {
   if (id >= kCmdMusicFlag && id <= kCmdRemoveAllMusic) return RunMusicCommand(id);
   if (id == kCmdSelectAll) {
     SelectAll();
+    return true;
+  }
+  if (id == kCmdClosePane || id == kCmdClosePaneToo) {
+    // The save question, a new show, then the main window hides the tray.
+    if (!m_model.OnClosePane()) return true;
+    AfterSlidesChanged();
+    RedrawStrip(true);
+    if (auto* frame = dynamic_cast<CFrameWnd*>(wxGetTopLevelParent(this)))
+      frame->PostMessage(WM_COMMAND, kFrameCmdSlideshowTray, 0);
     return true;
   }
   if (m_execute && m_execute(id)) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/artprov.h>
 #include <wx/frame.h>
 
 #include "appcommon/DropFiles.h"
@@ -374,4 +375,18 @@ TEST_F(OrderPaneWindow, ThePanesOwnCommandsSettingsReverseAndPlay) {
     vmbuitest::PumpPending();
   }
   EXPECT_FALSE(pane_->IsPlaying());  // three one-second slides ran out
+}
+
+// Every button of the tray draws the theme's picture of its command (a
+// misspelt name would fall back to its label unnoticed).
+TEST_F(OrderPaneWindow, ToolbarButtonsShowTheThemesIcons) {
+  for (UINT id : slideshow::SlideToolbarCommands()) {
+    const std::string_view icon = CSlideToolbarConfig::IconOf(id);
+    EXPECT_FALSE(CSlideToolbarConfig::BadgeOf(id).empty()) << id;
+    if (icon.empty()) continue;
+    EXPECT_TRUE(wxArtProvider::GetBitmap(wxString::FromUTF8(icon.data(), icon.size()), wxART_TOOLBAR, wxSize(20, 20))
+                    .IsOk())
+        << id << " " << icon;
+  }
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "order-pane-toolbar-icons").empty());
 }

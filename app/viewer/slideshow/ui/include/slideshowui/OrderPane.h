@@ -41,6 +41,9 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   static constexpr UINT kCmdPickMove = 1010;
   static constexpr UINT kCmdPickBlank = 1014;
   static constexpr UINT kCmdDelete = 1009;
+  static constexpr UINT kCmdClosePane = 1013;
+  static constexpr UINT kCmdClosePaneToo = 1025;
+  static constexpr UINT kFrameCmdSlideshowTray = 10501;  // the main window shows and hides the tray
 
   COrderPane(wxWindow* parent, wxWindowID id);
   ~COrderPane() override;
@@ -50,6 +53,9 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   int GetPreferredHeight() const;
   // Asks whether unsaved changes may go (the save question); false keeps them.
   bool CanDropChanges();
+  // Starts a new show before the tray is shown or hidden: the save question
+  // first; false when the user kept the slides.
+  bool Reset();
   // The preferences' thumbnail size (0 keeps the default) and whether
   // previews may come from the pictures' embedded thumbnails.
   void ApplyPreferences(int thumbWidth, int thumbHeight, bool useExifThumbnail);
