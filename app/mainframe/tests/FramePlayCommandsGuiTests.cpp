@@ -16,6 +16,8 @@
 
 #include "FrameGuiFixture.h"
 #include "browser/FolderModel.h"
+#include "browsertree/DirTree.h"
+#include "browsertree/LeftPane.h"
 #include "VmbSlide/VmbSlide.h"
 #include "browser/BrowserItem.h"
 #include "mainframe/FrameKeys.h"
@@ -24,8 +26,10 @@
 #include "mainframe/PopupListDlg.h"
 #include "mainframe/PopupModels.h"
 #include "slideshowui/OrderPane.h"
+#include "slideshowui/RenderSequenceDlgs.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +115,7 @@ class FramePlayTest : public mainframetest::FrameGuiTest {
       vmbtest::WritePicture(folder_ / "sub" / ("s" + std::to_string(i) + ".jpg"),
                             vmbtest::MakeQuadrants(160, 120), vmbtest::PictureFormat::Jpeg);
     std::ofstream(folder_ / "notes.txt") << "notes";
+    std::ofstream(folder_ / "sub" / "KEYWORD.BAS") << "keywords";  // the folder's own file, never a slide
   }
 
   CMainFrame* MakeOnFolder() {
@@ -259,6 +264,7 @@ TEST_F(FramePlayTest, SlideshowRenderGathersTheChosenMediaAndTheRenderCommandsFo
 
   struct Case {
     const char* what;
+    bool tree;  // the folder tree has the focus
     std::vector<std::string> selected;
     int slides;          // gathered
     size_t notices;      // the "some were left out" notice
@@ -266,16 +272,21 @@ TEST_F(FramePlayTest, SlideshowRenderGathersTheChosenMediaAndTheRenderCommandsFo
     bool renderSequence; // 10727 enabled
   };
   const Case cases[] = {
-      {"nothing", {}, 0, 0, false, false},
-      {"one picture", {"p0.jpg"}, 1, 0, true, true},
-      {"pictures and a folder", {"p0.jpg", "p1.jpg", "sub"}, 2, 1, true, true},
-      {"one folder gathers its files", {"sub"}, 2, 0, false, false},
+      {"nothing", false, {}, 0, 0, false, false},
+      {"one picture", false, {"p0.jpg"}, 1, 0, true, true},
+      {"pictures and a folder", false, {"p0.jpg", "p1.jpg", "sub"}, 2, 1, true, true},
+      {"one folder gathers its files", false, {"sub"}, 2, 0, false, false},
+      {"the tree's folder, with a sub-folder and a text file", true, {"p0.jpg"}, 3, 1, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Select(f, c.selected);
     EXPECT_EQ(Enabled(f, frameplay::kCmdRenderSlideshow), c.renderShow);
     EXPECT_EQ(Enabled(f, frameplay::kCmdRenderPictureSequence), c.renderSequence);
+    if (c.tree) {
+      f->GetTabContainer()->GetTree()->SetFocus();
+      vmbuitest::PumpPending();
+    }
     const size_t before = boxes.Count();
     CSliderArray slides;
     CSliderData settings;
@@ -307,6 +318,53 @@ TEST_F(FramePlayTest, SlideshowRenderGathersTheChosenMediaAndTheRenderCommandsFo
   EXPECT_STREQ(slides.fnGetAt(2)->m_szCaption, "slide 2");
   EXPECT_EQ(slides.fnGetAt(2)->m_nDuration, 1);
   EXPECT_EQ(settings.m_nInterval, 1);
+  CloseFrame(f);
+}
+
+std::string g_sequenceFile;
+
+// In place of the video file dialog: the test's AVI file.
+int ChooseSequenceFile(KVIDEOSAVEDLG* dialog) {
+  std::snprintf(dialog->pSaveInfo->szFileName, sizeof dialog->pSaveInfo->szFileName, "%s", g_sequenceFile.c_str());
+  dialog->pSaveInfo->nFormatIndex = DWORD(kVideoGetFormatIndex(1));
+  return 1;
+}
+
+class FramePlaySequenceTest : public FramePlayTest {
+ protected:
+  void RestoreHooks() override { CRenderProgressDlg::SetSaveNameChooser(nullptr); }
+};
+
+TEST_F(FramePlaySequenceTest, PictureSequenceCommandWritesTheChosenPicturesIntoAVideoBesideThem) {
+  vmbuitest::MessageBoxRecorder boxes;
+  CRenderProgressDlg::SetSaveNameChooser(&ChooseSequenceFile);
+  CMainFrame* f = MakeOnFolder();
+  ASSERT_NE(f, nullptr);
+  g_sequenceFile = (folder_ / "sequence.avi").string();
+  Select(f, {"p0.jpg", "p1.jpg", "p2.jpg"});
+  ASSERT_TRUE(Enabled(f, frameplay::kCmdRenderPictureSequence));
+  vmbuitest::DialogScript script;
+  script.Set(CRenderSettingsDlg::kSeconds, "0.5").Press(IDOK);
+  script.Run(
+      [&] {
+        f->RouteCommand(frameplay::kCmdRenderPictureSequence);
+        return INT_PTR(IDOK);
+      },
+      std::chrono::milliseconds(60000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_TRUE(fs::exists(g_sequenceFile));
+  EXPECT_GT(fs::file_size(g_sequenceFile), 1000u);
+  ASSERT_GE(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes().back().text, "The video file was created.");
+  // The shown folder is read again: the video shows in the list.
+  EXPECT_TRUE(vmbuitest::PumpUntil(
+      [f] {
+        CFolderModel* model = f->GetFileView()->GetModel();
+        for (int32_t i = 0; model && i < model->GetSize(); ++i)
+          if (std::string(model->GetItemAt(i)->szName) == "sequence.avi") return true;
+        return false;
+      },
+      "the video listed"));
   CloseFrame(f);
 }
 
