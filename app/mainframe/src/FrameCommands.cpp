@@ -10,6 +10,7 @@
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
 #include "mainframe/FolderThumbnailCommands.h"
+#include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/SearchCommands.h"
@@ -45,4 +46,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CMailCommands>(frame));
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
   frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
+  frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));
 }

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "VmbSlide/VmbSlide.h"
 #include "appcommon/AppText.h"
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
@@ -132,6 +133,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
   ON_MESSAGE(kMsgMediaMenu, OnMediaMenu)
   ON_MESSAGE(WM_VMB_PREFETCHDONE, OnPrefetchDone)
   ON_MESSAGE(kMsgEnterMediaLayout, OnEnterMediaLayout)
+  ON_MESSAGE(WM_SS_PLAYEND, OnSlideshowEnd)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() {
@@ -1873,9 +1875,12 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
       return 1;
     }
     case BI_KIND_OTHER:
-      // Slideshow packages belong to the order pane; other files open with
-      // their program.
-      if (!(item->dwFlags & BI_FLAG_SLIDESHOW)) RouteCommand(viewer_cmd::kShellOpen);
+      // Slideshow packages are played or go to the order pane; other files
+      // open with their program.
+      if (!(item->dwFlags & BI_FLAG_SLIDESHOW))
+        RouteCommand(viewer_cmd::kShellOpen);
+      else if (m_openSlideshowPackage)
+        m_openSlideshowPackage(shortcut ? std::string(item->szTarget) : WithSlash(m_folder) + name);
       return 1;
     default:
       return 0;

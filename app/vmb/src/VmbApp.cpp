@@ -36,6 +36,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "settings/SettingsStore.h"
+#include "slideshowui/SlideHost.h"
 #include "vfs/VfsManager.h"
 #include "vmbapp/CommandLineHandOver.h"
 #include "mainframe/ScanCommands.h"
@@ -323,6 +324,7 @@ BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
   frame->m_onFolderBrowsed = [this](const std::string& folder) { m_recentPath.Add(folder.c_str()); };
   if (CTabContainer* tab = frame->GetTabContainer()) tab->Host().recent = &m_recentPath;  // the recent folders page
   CPreferencesCommand::UseRecentSlideshows(&m_recentKes);  // the preferences set how many it shows
+  CSlideHost::UseRecentPackages(&m_recentKes);  // packages loaded and saved go first in it
   if (fromMonitor && m_prefs.AutoDetectMemoryCardRespondMode == 0) {
     frame->PostMessage(WM_COMMAND, kCmdCardTransfer, 0);
   } else if (!path.empty()) {

@@ -241,6 +241,8 @@ class CMainFrame : public CFrameWnd {
   wxMenuBar* GetViewerMenuBar() const { return m_pViewerMenuBar; }
   // Plays a video or sound item where the browser plays them (may be empty).
   std::function<void(const std::string& path)> m_playMedia;
+  // Opens a slideshow package the browser opens (may be empty).
+  std::function<void(const std::string& path)> m_openSlideshowPackage;
 
   // The busy bracket: the thumbnail loader waits while files change.
   CBusyBracket& Busy() { return m_busy; }
@@ -257,6 +259,7 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnStiLaunch(WPARAM wParam, LPARAM lParam);
   LRESULT OnMediaMenu(WPARAM wParam, LPARAM lParam);
   LRESULT OnPrefetchDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSlideshowEnd(WPARAM wParam, LPARAM lParam);  // FramePlayCommands.cpp
   void LeaveViewerMode();
   void OnViewerStatus(const viewer::ViewerStatus& status);
   // The rank the status bar shows for a file the viewer shows.

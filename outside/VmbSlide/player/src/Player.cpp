@@ -145,6 +145,9 @@ class CSSPlayerFrame : public wxFrame {
     const wxColour bg = Background();
     canvas.SetRGB(wxRect(size), bg.Red(), bg.Green(), bg.Blue());
     wxImage picture;
+    // A picture that is gone or unreadable leaves the background; the show
+    // goes on without a log window over it.
+    wxLogNull quiet;
     if (item.m_nKind == SLIDE_KIND_PICTURE && picture.LoadFile(wxString::FromUTF8(item.m_szPath)) && picture.IsOk()) {
       switch (item.m_nRotation & 3) {
         case 1: picture = picture.Rotate90(false); break;

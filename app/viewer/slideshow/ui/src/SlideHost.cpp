@@ -15,6 +15,7 @@
 #include "appcore/Shortcut.h"
 #include "metadata/AudioNotes.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/Paths.h"
 #include "platform/ResourceLibrary.h"
 #include "slideshowui/LocateFileDlg.h"
 #include "vfs/VfsManager.h"
@@ -150,6 +151,25 @@ bool CSlideHost::FindAudioNote(const std::string& picture, std::string& note) {
   lists.audio = appcore::GetAudioPatternList();
   lists.video = appcore::GetVideoPatternList();
   return metadata::FindAudioNoteFile(lists, picture, note);
+}
+
+bool CSlideHost::HasExifAudio(const std::string& picture) { return COrderPaneHost::HasExifAudio(picture); }
+
+bool CSlideHost::RelatedAudioName(const std::string& picture, std::string& name) {
+  return COrderPaneHost::RelatedAudioName(picture, name);
+}
+
+bool CSlideHost::ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  CVfsManager& vfs = CVfsManager::Instance();
+  WIN32_FIND_DATAA data{};
+  HANDLE find = vfs.FindFirstFile(platform::AddTrailingSeparator(folder) + "*.*", &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    data.cFileName[sizeof(data.cFileName) - 1] = 0;
+    names.emplace_back(data.cFileName);
+  } while (vfs.FindNextFile(find, &data));
+  vfs.FindClose(find);
+  return true;
 }
 
 bool CSlideHost::IsMediaFile(const std::string& path) {

@@ -196,8 +196,7 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
   {
     KVIDEOSAVEINFO record = save();
     CSlideshowRenderDlg dlg(slides, model.Settings(), sections, record);
-    vmbuitest::DialogScript script;
-    script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-render-progress").empty()); });
+    vmbuitest::DialogScript script;  // the dialog closes itself when the file is written
     EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
     EXPECT_TRUE(fs::exists(output));
     EXPECT_GT(fs::file_size(output), 1000u);
@@ -214,10 +213,11 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
     EXPECT_FALSE(fs::exists(output));
   }
   {
-    // Progress that arrives after Cancel no longer moves the bar.
+    // Progress that arrives after Cancel no longer moves the bar. A show long
+    // enough to be still rendering while the dialog is photographed.
     fs::remove(output);
     CSliderArray many;
-    for (int i = 0; i < 40; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
+    for (int i = 0; i < 2000; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
     KVIDEOSAVEINFO record = save();
     CSlideshowRenderDlg dlg(many, model.Settings(), sections, record);
     vmbuitest::DialogScript script;
@@ -225,6 +225,7 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
       ASSERT_TRUE(vmbuitest::PumpUntil(
           [&] { return vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue() > 0; },
           "some progress"));
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-render-progress").empty());
       dlg.OnCancel();
       const int before = vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue();
       ::SendMessage(dlg.GetSafeHwnd(), CSlideshowRenderDlg::kMsgProgress, 99, 0);
