@@ -26,6 +26,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/MediaTitleBar.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
+#include "metadata/NoteAudio.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/MessageBox.h"
@@ -338,8 +339,11 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   // month navigator opens on the latest month with photos.
   FakeDates dates;
   f->GetDatePopup().SetSource(&dates);
+  int ineffective = 0;
+  f->GetDatePopup().m_ineffectiveSound = [&] { ++ineffective; };
   std::string shotMenu, shotMonth;
-  int menuRow = -2;
+  int menuRow = -2, hovered = 0, ineffectiveAtLastDate = -1;
+  wxPoint day20;
   WhenShown("CPopupListDlg", [&](wxWindow* w) {
     auto* menu = dynamic_cast<CPopupListWindow*>(w);
     ASSERT_NE(menu, nullptr);
@@ -350,7 +354,22 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
       auto* month = dynamic_cast<CDateNavigatorWindow*>(w2);
       ASSERT_NE(month, nullptr);
       month->HandleKey(popup_key::kRight);  // the first day with photos
+      // The mouse over a day frames it; off the days, nothing is framed.
+      for (int y = 0; y < month->GetClientSize().y && day20 == wxPoint(); y += 4)
+        for (int x = 0; x < month->GetClientSize().x; x += 4) {
+          month->TrackHover(wxPoint(x, y));
+          if (month->HoverDay() == 20) {
+            day20 = wxPoint(x, y);
+            break;
+          }
+        }
+      hovered = month->HoverDay();
       shotMonth = vmbuitest::SaveScreenshot(month, "date_navigator").string();
+      month->TrackHover(wxPoint(1, 1));
+      EXPECT_EQ(month->HoverDay(), 0);
+      // No date with photos before the first one: the "ineffective" sound.
+      month->HandleKey(popup_key::kLeft);
+      ineffectiveAtLastDate = ineffective;
       month->HandleKey(popup_key::kEscape);
     });
     menu->HandleKey(popup_key::kReturn, false, false);
@@ -359,6 +378,13 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   EXPECT_EQ(menuRow, 2);
   EXPECT_FALSE(shotMenu.empty());
   EXPECT_FALSE(shotMonth.empty());
+  EXPECT_EQ(hovered, 20);
+  EXPECT_EQ(ineffectiveAtLastDate, 1);
+  // The sound the popup plays is the resource library's own.
+  metadata::WavFormat format;
+  std::vector<uint8_t> pcm;
+  EXPECT_TRUE(metadata::ReadWavData(platform::LoadResourceSound(AfxGetResourceHandle(), "Ineffective.WAV"), format, pcm));
+  EXPECT_GT(pcm.size(), 1000u);
   EXPECT_EQ(f->GetDatePopup().Model().Year(), 2021);
   EXPECT_EQ(f->GetDatePopup().Model().Month(), 3);
   ASSERT_GE(dates.filters.size(), 2u);
