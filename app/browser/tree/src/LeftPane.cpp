@@ -291,7 +291,9 @@ void CFavoriteWnd::ShowContextMenu(int index, const wxPoint& point, const std::f
     if (before >= 0) Select(before);
     else m_list->SetItemState(index, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   }
-  if (id != 0) OnListCommand(id);
+  // The command is posted, so that it runs once the menu has gone (a label
+  // edit started while the menu still holds the pointer ends at once).
+  if (id != 0) CallAfter([this, id] { OnListCommand(id); });
 }
 
 int CFavoriteWnd::Selected() const {

@@ -343,6 +343,7 @@ TEST_F(TreeGuiTest, FavouritesContextMenuDeletesAndRenames) {
 
   // Rename starts editing the clicked favourite's name.
   fav->ShowContextMenu(1, wxPoint(5, 5), choose(fav_cmd::kRename));
+  vmbuitest::PumpPending();
   EXPECT_EQ(selected(), 1);
   EXPECT_NE(fav->List()->GetEditControl(), nullptr);
   fav->List()->EndEditLabel(true);
@@ -353,6 +354,7 @@ TEST_F(TreeGuiTest, FavouritesContextMenuDeletesAndRenames) {
 
   // Delete removes the clicked favourite's shortcut.
   fav->ShowContextMenu(0, wxPoint(5, 5), choose(fav_cmd::kDelete));
+  vmbuitest::PumpPending();
   EXPECT_FALSE(fs::exists(home_ / "Favorite/2024.lnk"));
   ASSERT_EQ(fav->List()->GetItemCount(), 1);
   EXPECT_EQ(fav->List()->GetItemText(0).utf8_string(), "Holidays");

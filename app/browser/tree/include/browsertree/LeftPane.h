@@ -95,7 +95,7 @@ class CFavoriteWnd : public wxPanel {
   // The list's commands (open, refresh, delete, rename, show the tree).
   void OnListCommand(UINT id);
   // The context menu of favourite `index` at `point` (list coordinates);
-  // the chosen command runs on it. `choose` picks the command in place of
+  // the chosen command is posted to run on it. `choose` picks the command in place of
   // the user (tests); 0 is no choice.
   void ShowContextMenu(int index, const wxPoint& point, const std::function<int(wxMenu&)>& choose = {});
   // Adds `folders` as favourites, each through the name dialog.
