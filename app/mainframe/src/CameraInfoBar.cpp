@@ -70,6 +70,8 @@ CvmbCameraPropertyDB::CvmbCameraPropertyDB(wxWindow* parent)
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   m_copy = new wxButton(panel, kCopy, "Copy");
   buttons->Add(m_copy, 0, wxRIGHT, 6);
+  m_edit = new wxButton(panel, kEditExif, "Edit EXIF...");
+  buttons->Add(m_edit, 0, wxRIGHT, 6);
   buttons->AddStretchSpacer();
   buttons->Add(new wxButton(panel, kClose, "Close"), 0);
   top->Add(buttons, 0, wxEXPAND | wxALL, 10);
@@ -78,8 +80,13 @@ CvmbCameraPropertyDB::CvmbCameraPropertyDB(wxWindow* parent)
   frameSizer->Add(panel, 1, wxEXPAND);
   SetSizerAndFit(frameSizer);
   m_copy->Enable(false);
+  m_edit->Enable(false);
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CopyToClipboard(); }, kCopy);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    // The editor may change the file: it is shown again afterwards.
+    if (m_onEditExif && !m_path.empty()) m_onEditExif(std::string(m_path));
+  }, kEditExif);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); }, kClose);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
     if (e.CanVeto()) {
@@ -180,6 +187,7 @@ bool CvmbCameraPropertyDB::FillFromRaw(const std::string& path) {
 void CvmbCameraPropertyDB::Fill(const std::string& path) {
   Clear();
   m_path = path;
+  m_edit->Enable(!path.empty() && VmbExif_IsFileWithExifExtension(path.c_str()));
   if (path.empty()) return;
   DWORD flags = 0;
   appcore::GetFileType(path.c_str(), &flags);

@@ -62,6 +62,7 @@ int CCustomToolBar::DesktopWidth() {
 
 BOOL CCustomToolBar::Create(wxWindow* parent, UINT nID) {
   if (!CToolBar::Create(parent, nID)) return FALSE;
+  Bind(wxEVT_LEFT_DOWN, &CCustomToolBar::OnLeftDown, this);
   std::string oem;
   if (appcore::GetOemDataFilePath(oem) &&
       platform::EqualsNoCaseAscii(appcore::GetOemDataString("LOGO", "DISPLAY", "FALSE"), "TRUE")) {
@@ -78,6 +79,64 @@ void CCustomToolBar::LoadLayout(const std::vector<UINT>& hiddenCommands) {
   } else {
     m_layoutRecord.LoadViewer(DesktopWidth());
   }
+}
+
+void CCustomToolBar::SetDropDownMenus(std::map<UINT, UINT> menus) {
+  m_dropDownMenus = std::move(menus);
+  MarkDropDownButtons();
+  Realize();
+}
+
+void CCustomToolBar::MarkDropDownButtons() {
+  for (int i = 0; i < GetCount(); ++i) {
+    const UINT id = GetItemID(i);
+    if (id == ID_SEPARATOR) continue;
+    if (wxAuiToolBarItem* item = FindToolByIndex(i)) item->SetHasDropDown(m_dropDownMenus.count(id) != 0);
+  }
+}
+
+void CCustomToolBar::OnLeftDown(wxMouseEvent& e) {
+  // The first button whose rectangle holds the point.
+  for (int i = 0; i < GetCount(); ++i) {
+    const UINT id = GetItemID(i);
+    if (id == ID_SEPARATOR || !GetToolRect(FindToolByIndex(i)->GetId()).Contains(e.GetPosition())) continue;
+    if (TrackDropDown(id)) return;
+    break;
+  }
+  e.Skip();
+}
+
+bool CCustomToolBar::TrackDropDown(UINT command) {
+  const auto it = m_dropDownMenus.find(command);
+  const int index = CommandToIndex(command);
+  if (it == m_dropDownMenus.end() || index < 0) return false;
+  wxAuiToolBarItem* item = FindToolByIndex(index);
+  if (!item) return false;
+  // A button left pressed is only released.
+  if (m_pressed == command) {
+    m_pressed = 0;
+    item->SetState(item->GetState() & ~wxAUI_BUTTON_STATE_PRESSED);
+    Refresh(false);
+    return false;
+  }
+  std::unique_ptr<wxMenu> menu = platform::LoadPopupMenu(AfxGetResourceHandle(), it->second, 0);
+  if (!menu) return false;
+  m_pressed = command;
+  item->SetState(item->GetState() | wxAUI_BUTTON_STATE_PRESSED);
+  Refresh(false);
+  Update();
+  // The frame carries out the chosen command and gives the items their state.
+  wxWindow* frame = wxGetTopLevelParent(this);
+  const wxRect r = GetToolRect(item->GetId());
+  const wxPoint below = ClientToScreen(r.GetBottomLeft());
+  frame->PopupMenu(menu.get(), frame->ScreenToClient(below));
+  m_pressed = 0;
+  // The button may have gone with a rebuild made by the chosen command.
+  const int after = CommandToIndex(command);
+  if (wxAuiToolBarItem* still = after >= 0 ? FindToolByIndex(after) : nullptr)
+    still->SetState(still->GetState() & ~(wxAUI_BUTTON_STATE_PRESSED | wxAUI_BUTTON_STATE_HOVER));
+  Refresh(false);
+  return true;
 }
 
 std::string CCustomToolBar::ButtonLabel(const CToolbarLayout& layout, int position) {
@@ -171,6 +230,7 @@ BOOL CCustomToolBar::RebuildButtons() {
     // A command without a tip of its own is named by its label.
     if (item->GetShortHelp().empty()) item->SetShortHelp(wxString::FromUTF8(name));
   }
+  MarkDropDownButtons();
   if (m_logo && !m_logo->Picture().IsOk()) m_logo->Hide();
   if (m_logo && m_logo->Picture().IsOk()) {
     AddStretchSpacer();

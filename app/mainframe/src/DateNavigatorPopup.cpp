@@ -8,6 +8,8 @@
 #include <wx/settings.h>
 
 #include "mainframe/PopupListDlg.h"
+#include "metadata/NoteAudio.h"
+#include "platform/ResourceLibrary.h"
 
 namespace {
 const wxColour kMonthBackground(197, 177, 110);
@@ -27,6 +29,26 @@ std::tm Today() {
 }  // namespace
 
 CDateNavigatorPopup::CDateNavigatorPopup() : CDateNavigator(Today().tm_year + 1900, Today().tm_mon + 1) {}
+
+CDateNavigatorPopup::~CDateNavigatorPopup() = default;
+
+void CDateNavigatorPopup::PlayIneffective() {
+  if (m_ineffectiveSound) {
+    m_ineffectiveSound();
+    return;
+  }
+  if (!m_sound) {
+    auto sound = std::make_unique<metadata::CNoteAudio>();
+    if (sound->OpenData(platform::LoadResourceSound(AfxGetResourceHandle(), kIneffectiveSound))) m_sound = std::move(sound);
+  }
+  // Played from the start on a worker of its own; a sound still playing
+  // starts again.
+  if (m_sound) {
+    m_sound->Stop();
+    if (m_sound->Play()) return;
+  }
+  wxBell();
+}
 
 int CDateNavigatorPopup::Run(wxWindow* parent) {
   Start();
@@ -51,16 +73,24 @@ CDateNavigatorWindow::CDateNavigatorWindow(wxWindow* parent, CDateNavigatorPopup
   auto* previous = new wxButton(this, CDateNavigatorPopup::kPreviousDate, "<<", wxPoint(30, 280), wxSize(60, 30));
   auto* next = new wxButton(this, CDateNavigatorPopup::kNextDate, ">>", wxPoint(kWidth - 90, 280), wxSize(60, 30));
   previous->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (!m_owner.JumpToPreviousDate()) wxBell();
+    if (!m_owner.JumpToPreviousDate()) m_owner.PlayIneffective();
     Refresh(false);
   });
   next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (!m_owner.JumpToNextDate()) wxBell();
+    if (!m_owner.JumpToNextDate()) m_owner.PlayIneffective();
     Refresh(false);
   });
   Bind(wxEVT_PAINT, &CDateNavigatorWindow::OnPaint, this);
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (!HandleKey(VirtualKeyOf(e.GetKeyCode()))) e.Skip();
+  });
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    e.Skip();
+    TrackHover(e.GetPosition());
+  });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    e.Skip();
+    TrackHover(wxPoint(-1, -1));
   });
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { OnClick(e, false); });
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { OnClick(e, true); });
@@ -95,25 +125,38 @@ bool CDateNavigatorWindow::HandleKey(UINT vk) {
     case CDateNavigator::KeyResult::CloseCancel:
       if (IsModal()) EndModal(wxID_CANCEL);
       return true;
-    case CDateNavigator::KeyResult::Ineffective: wxBell(); break;
+    case CDateNavigator::KeyResult::Ineffective: m_owner.PlayIneffective(); break;
     case CDateNavigator::KeyResult::Handled: break;
     case CDateNavigator::KeyResult::None: return false;
   }
+  // The mouse may now be over another day.
+  TrackHover(ScreenToClient(wxGetMousePosition()));
   Refresh(false);
   Update();
   return true;
 }
 
-void CDateNavigatorWindow::OnClick(wxMouseEvent& e, bool twice) {
+int CDateNavigatorWindow::DayAt(const wxPoint& point) const {
   const CDateNavigatorModel& m = m_owner.Model();
   const int days = CDateNavigatorModel::DaysInMonth(m.Year(), m.Month());
-  for (int d = 1; d <= days; ++d) {
-    if (!DayRect(d).Contains(e.GetPosition())) continue;
-    m_owner.ClickDay(d);
-    Refresh(false);
-    if (twice && IsModal()) EndModal(wxID_OK);
-    return;
-  }
+  for (int d = 1; d <= days; ++d)
+    if (DayRect(d).Contains(point)) return d;
+  return 0;
+}
+
+void CDateNavigatorWindow::TrackHover(const wxPoint& point) {
+  const int day = DayAt(point);
+  if (day == m_hoverDay) return;
+  m_hoverDay = day;
+  Refresh(false);
+}
+
+void CDateNavigatorWindow::OnClick(wxMouseEvent& e, bool twice) {
+  const int d = DayAt(e.GetPosition());
+  if (d == 0) return;
+  m_owner.ClickDay(d);
+  Refresh(false);
+  if (twice && IsModal()) EndModal(wxID_OK);
 }
 
 void CDateNavigatorWindow::OnPaint(wxPaintEvent&) {
@@ -160,6 +203,12 @@ void CDateNavigatorWindow::OnPaint(wxPaintEvent&) {
     if (has) {
       dc.SetBrush(*wxWHITE_BRUSH);
       dc.DrawCircle(r.x + r.width / 2, r.GetBottom() - 2, 2);
+    }
+    if (d == m_hoverDay) {
+      dc.SetPen(wxPen(*wxWHITE, 2));
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRoundedRectangle(wxRect(r).Deflate(1), 5);
+      dc.SetPen(*wxTRANSPARENT_PEN);
     }
   }
 }

@@ -191,6 +191,11 @@ void CMainFrame::RegisterCommands() {
   OnCommand(frame_cmd::kLayoutMode1, [this] { SetLayoutMode(1); });
   OnCommand(frame_cmd::kAppExit, [this] { Close(false); });
   OnCommand(frame_cmd::kCustomizeToolbars, [this] { CustomizeToolbars(); });
+  // The drop-down buttons' own command is taken and does nothing: their
+  // menus carry the commands.
+  for (UINT id : {frame_cmd::kPrintMenuButton, frame_cmd::kSortMenuButton, frame_cmd::kShowMenuButton,
+                  frame_cmd::kStampMenuButton, frame_cmd::kViewerPrintMenuButton})
+    OnCommand(id, [] {});
   OnCommand(frame_cmd::kMediaLayout, [this] { ToggleMediaLayout(); });
   OnCommand(frame_cmd::kBarsDialog, [this] {
     CBarsDlg dlg(this, this);
@@ -642,6 +647,13 @@ void CMainFrame::ApplyLayoutToPanes() {
   ShowAddressBar(m_layout.AdressBar);
   ShowDescBar(m_layout.BrowsDescBar);
   if (m_pViewerView) m_pViewerView->ShowDescriptionBar(m_layout.ViewDescBar != FALSE);
+  // The menus that toolbar buttons drop down.
+  if (m_pBrowserToolBar)
+    m_pBrowserToolBar->SetDropDownMenus({{frame_cmd::kPrintMenuButton, 40},
+                                         {frame_cmd::kSortMenuButton, 41},
+                                         {frame_cmd::kShowMenuButton, 42},
+                                         {frame_cmd::kStampMenuButton, 43}});
+  if (m_pViewerToolBar) m_pViewerToolBar->SetDropDownMenus({{frame_cmd::kViewerPrintMenuButton, 44}});
 }
 
 void CMainFrame::SyncPanes(const std::vector<CPaneModel::Op>& ops) {

@@ -19,6 +19,8 @@
 #include "metadataui/ExifReportDlg.h"
 #include "metadataui/RankDlg.h"
 #include "VmbExif/VmbExif.h"
+#include "k32File/k32File.h"
+#include "mainframe/CameraInfoBar.h"
 #include "platform/Paths.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
@@ -273,6 +275,43 @@ void CMetadataCommands::EditExif() {
     selection.ReleaseRealPaths(FALSE);
   }
   if (shown) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+void CMetadataCommands::OnFrameCreated() {
+  if (CvmbCameraPropertyDB* bar = Frame().GetCameraInfoBar())
+    bar->m_onEditExif = [this](const std::string& path) { EditExifOfFile(path); };
+}
+
+void CMetadataCommands::EditExifOfFile(const std::string& path) {
+  CMainFrame& frame = Frame();
+  {
+    piccmd::Bracket bracket(frame);
+    CVfsManager& vfs = CVfsManager::Instance();
+    std::string real;
+    if (vfs.GetRealPath(path, real, 0, FALSE, TRUE) && !real.empty()) {
+      std::vector<std::string> refused;
+      // The editor writes JPEG files only.
+      if (HGLOBAL data = kfFileGetFileData(real.c_str(), nullptr)) {
+        if (static_cast<const IMAGEFILEINFO*>(data)->dwFormatId != static_cast<DWORD>(KF_FORMAT_JPG))
+          refused.push_back(real);
+        k32FileFreeFileData(data);
+      }
+      if (!refused.empty() || MakeWritable(frame, real)) {
+        CExifEditDlg dlg(&frame);
+        if (refused.empty() && !dlg.AddFile(real.c_str())) refused.push_back(real);
+        if (refused.empty()) {
+          dlg.DoModal(0);
+        } else {
+          CStringListDlg list(&frame);
+          const std::string message =
+              piccmd::AppText(kTextNotForExif, "These files have no EXIF data that can be edited:");
+          list.DoModal(&refused, message.c_str(), nullptr);
+        }
+      }
+      vfs.ReleaseRealPath(path, FALSE, FALSE);
+    }
+  }
+  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
 }
 
 // The voice notes of the selected JPEGs, one at a time in the audio note

@@ -2,9 +2,12 @@
 // and their dialog (kept after a restart), the shot-information bar, the
 // media layout with its title bar, menu and month navigator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <wx/clipbrd.h>
@@ -12,28 +15,37 @@
 #include <wx/dcscreen.h>
 #include <wx/slider.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
+#include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
 #include "browsertree/LeftPane.h"
 #include "mainframe/CameraInfoBar.h"
+#include "mainframe/CameraInfoText.h"
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MediaTitleBar.h"
 #include "mainframe/PanePlaceholders.h"
 #include "mainframe/SplitFrames.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
+#include "metadata/NoteAudio.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vfs/VfsManager.h"
 #include "vfsalbum/VfsAlbumSource.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -198,6 +210,93 @@ TEST_F(BarsTest, ShotInformationOfACameraPicture) {
   CloseFrame(f);
 }
 
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bar's Edit EXIF button on real camera files: the edit lands in the
+// file, every other tag and the picture's own bytes stay; a read-only file
+// the user keeps and a file that is no JPEG are left alone.
+TEST_F(BarsTest, ShotInformationEditsTheShownFilesExif) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  std::vector<std::string> asked;
+  std::vector<int> answers;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    asked.push_back(r.text);
+    const int a = answers.empty() ? IDNO : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    return a;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path dir = vmbtest::MakeScratchDir("edit-exif");
+  CvmbCameraPropertyDB* bar = f->GetCameraInfoBar();
+  f->ShowCameraInfoBar(TRUE);
+  auto press = [&] {
+    wxCommandEvent click(wxEVT_BUTTON, camera_info::kEditExif);
+    bar->FindWindow(camera_info::kEditExif)->GetEventHandler()->ProcessEvent(click);
+    return IDOK;
+  };
+
+  for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path p = exiftest::CopyCameraFile(name, dir);
+    const auto before = exiftest::ExifToolTags(p);
+    const std::string picture = exiftest::ImageData(FileBytes(p));
+    f->UpdateCameraInfoBar(p.c_str());
+    ASSERT_TRUE(bar->FindWindow(camera_info::kEditExif)->IsEnabled());
+    vmbuitest::DialogScript script;
+    script.Set(541, "1/125").Press(IDOK);
+    script.Run(press);
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+    EXPECT_EQ(exiftest::ExifTool(p, "EXIF:ExposureTime"), "1/125");
+    EXPECT_EQ(exiftest::ImageData(FileBytes(p)), picture);
+    // Every other tag reads as before; the shutter speed value and the light
+    // value follow the exposure time, and the writer may move the thumbnail.
+    auto after = exiftest::ExifToolTags(p);
+    for (const auto& [tag, value] : before) {
+      const bool follows = tag.find("ExposureTime") != std::string::npos || tag.find("ShutterSpeed") != std::string::npos ||
+                           tag.find("LightValue") != std::string::npos;
+      if (follows || tag.rfind("File:", 0) == 0 || tag.find("Offset") != std::string::npos) continue;
+      EXPECT_EQ(after[tag], value) << tag;
+    }
+    // exiv2 reads the written file as well.
+    int status = -1;
+    exiftest::RunTool({"exiv2", "-q", "-K", "Exif.Photo.ExposureTime", "-Pv", p.string()}, &status);
+    EXPECT_EQ(status, 0);
+  }
+
+  // Read-only and the user says no: no editor, the file as it was (the
+  // superuser may write every file, so nothing is read-only to it).
+  if (::geteuid() != 0) {
+    fs::create_directories(dir / "locked");
+    const fs::path locked = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir / "locked");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string lockedBytes = FileBytes(locked);
+    f->UpdateCameraInfoBar(locked.c_str());
+    answers = {IDNO};
+    asked.clear();
+    press();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked.empty() ? std::string() : asked[0], std::string()) << "no read-only question";
+    EXPECT_EQ(FileBytes(locked), lockedBytes);
+  }
+
+  // A PNG under a JPEG's name is listed as refused and not touched.
+  const fs::path png = dir / "not-really.jpg";
+  vmbtest::WritePicture(png, vmbtest::MakeGradient(32, 24), vmbtest::PictureFormat::Png);
+  const std::string pngBytes = FileBytes(png);
+  f->UpdateCameraInfoBar(png.c_str());
+  vmbuitest::DialogScript list;
+  list.Press(IDOK);
+  list.Run(press);
+  EXPECT_TRUE(list.Errors().empty()) << list.Errors().front();
+  EXPECT_EQ(FileBytes(png), pngBytes);
+  CloseFrame(f);
+  platform::ui::SetMessageBoxSink(previous);
+}
+
 // A month source with photos on two days of March 2021.
 class FakeDates : public IPhotoDateSource {
  public:
@@ -244,8 +343,11 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   // month navigator opens on the latest month with photos.
   FakeDates dates;
   f->GetDatePopup().SetSource(&dates);
+  int ineffective = 0;
+  f->GetDatePopup().m_ineffectiveSound = [&] { ++ineffective; };
   std::string shotMenu, shotMonth;
-  int menuRow = -2;
+  int menuRow = -2, hovered = 0, ineffectiveAtLastDate = -1;
+  wxPoint day20;
   WhenShown("CPopupListDlg", [&](wxWindow* w) {
     auto* menu = dynamic_cast<CPopupListWindow*>(w);
     ASSERT_NE(menu, nullptr);
@@ -256,7 +358,22 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
       auto* month = dynamic_cast<CDateNavigatorWindow*>(w2);
       ASSERT_NE(month, nullptr);
       month->HandleKey(popup_key::kRight);  // the first day with photos
+      // The mouse over a day frames it; off the days, nothing is framed.
+      for (int y = 0; y < month->GetClientSize().y && day20 == wxPoint(); y += 4)
+        for (int x = 0; x < month->GetClientSize().x; x += 4) {
+          month->TrackHover(wxPoint(x, y));
+          if (month->HoverDay() == 20) {
+            day20 = wxPoint(x, y);
+            break;
+          }
+        }
+      hovered = month->HoverDay();
       shotMonth = vmbuitest::SaveScreenshot(month, "date_navigator").string();
+      month->TrackHover(wxPoint(1, 1));
+      EXPECT_EQ(month->HoverDay(), 0);
+      // No date with photos before the first one: the "ineffective" sound.
+      month->HandleKey(popup_key::kLeft);
+      ineffectiveAtLastDate = ineffective;
       month->HandleKey(popup_key::kEscape);
     });
     menu->HandleKey(popup_key::kReturn, false, false);
@@ -265,6 +382,13 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   EXPECT_EQ(menuRow, 2);
   EXPECT_FALSE(shotMenu.empty());
   EXPECT_FALSE(shotMonth.empty());
+  EXPECT_EQ(hovered, 20);
+  EXPECT_EQ(ineffectiveAtLastDate, 1);
+  // The sound the popup plays is the resource library's own.
+  metadata::WavFormat format;
+  std::vector<uint8_t> pcm;
+  EXPECT_TRUE(metadata::ReadWavData(platform::LoadResourceSound(AfxGetResourceHandle(), "Ineffective.WAV"), format, pcm));
+  EXPECT_GT(pcm.size(), 1000u);
   EXPECT_EQ(f->GetDatePopup().Model().Year(), 2021);
   EXPECT_EQ(f->GetDatePopup().Model().Month(), 3);
   ASSERT_GE(dates.filters.size(), 2u);
@@ -555,6 +679,66 @@ TEST_F(BarsTest, LogoOpensOnlyWebAddressesAndKeepsItsPicture) {
   EXPECT_FALSE(logo->LoadLogoPicture(png.string()));  // not "BM": the old picture stays
   EXPECT_EQ(logo->Picture().GetWidth(), 40);
   EXPECT_FALSE(logo->LoadLogoPicture((dir / "missing.bmp").string()));
+}
+
+
+// The toolbar buttons that drop menus down: a click shows the menu below the
+// button, pressed while the menu is up, and the frame carries out the chosen
+// item with the item's state from the frame.
+TEST_F(BarsTest, ToolbarButtonsDropTheirMenusDown) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  f->SetSize(1000, 600);
+  vmbuitest::PumpPending();
+  CCustomToolBar* bar = f->GetBrowserToolBar();
+  const std::map<UINT, UINT> browserMenus{{15205, 40}, {15206, 41}, {15207, 42}, {15208, 43}};
+  EXPECT_EQ(bar->GetDropDownMenus(), browserMenus);
+  EXPECT_EQ(f->GetViewerToolBar()->GetDropDownMenus(), (std::map<UINT, UINT>{{15225, 44}}));
+  for (const auto& [command, menu] : browserMenus) {
+    // The button's own command is taken, so the button is enabled.
+    CCmdUI ui(command);
+    f->DoUpdate(ui, TRUE);
+    EXPECT_TRUE(ui.m_bEnabled) << command;
+    EXPECT_NE(platform::LoadPopupMenu(AfxGetResourceHandle(), menu, 0), nullptr) << menu;
+  }
+  EXPECT_NE(platform::LoadPopupMenu(AfxGetResourceHandle(), 44, 0), nullptr);
+  const int index = bar->CommandToIndex(15207);  // Show, in the built-in layout
+  ASSERT_GE(index, 0);
+  wxAuiToolBarItem* show = bar->FindToolByIndex(index);
+  EXPECT_TRUE(show->HasDropDown());
+  EXPECT_FALSE(bar->FindToolByIndex(bar->CommandToIndex(10201))->HasDropDown());
+
+  const bool foldersShown = Update(f, 10222).m_nCheck != 0;
+  std::vector<UINT> items;
+  bool pressed = false, foldersChecked = false;
+  f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    wxMenu* menu = e.GetMenu();
+    if (!menu || !items.empty()) return;
+    for (wxMenuItem* item : menu->GetMenuItems()) items.push_back(platform::ui::ProgramId(item->GetId()));
+    pressed = (show->GetState() & wxAUI_BUTTON_STATE_PRESSED) != 0;
+    wxTheApp->CallAfter([&, menu] {
+      if (wxMenuItem* folders = menu->FindItem(static_cast<int>(platform::ui::ToolkitId(10222))))
+        foldersChecked = folders->IsChecked();
+      SaveWholeScreen("toolbar_show_menu");
+      wxUIActionSimulator sim;
+      sim.Char(WXK_DOWN);
+      sim.Char(WXK_RETURN);
+    });
+  });
+  wxUIActionSimulator sim;
+  const wxRect r = bar->GetToolRect(show->GetId());
+  sim.MouseMove(bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+  vmbuitest::PumpPending();
+  sim.MouseClick();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return (Update(f, 10222).m_nCheck != 0) != foldersShown; }, "folders toggled", 5s));
+  EXPECT_EQ(items, (std::vector<UINT>{10222, 10223, 10224, 10225, 10226}));
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(foldersChecked, foldersShown);
+  EXPECT_FALSE(show->GetState() & wxAUI_BUTTON_STATE_PRESSED);
+  // A button without a menu drops nothing down.
+  EXPECT_FALSE(bar->TrackDropDown(10201));
+  CloseFrame(f);
 }
 
 }  // namespace

@@ -80,8 +80,10 @@ bool FocusIsIn(wxWindow* top) {
 }
 
 // Half a second of silence as a WAV file (8 kHz, 16-bit mono).
+// Half a minute of silence: long enough to be still playing when a busy
+// machine gets round to looking for the player.
 void WriteSilence(const fs::path& path) {
-  const uint32_t samples = 4000, data = samples * 2;
+  const uint32_t samples = 8000 * 30, data = samples * 2;
   std::ofstream out(path, std::ios::binary);
   auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -240,9 +242,11 @@ TEST_F(FramePlayTest, PackagesAndSoundsOpenedFromTheBrowserPlayInTheMediaLayoutA
   EXPECT_EQ(f->OpenItemByKind(&sound), 1);
   EXPECT_TRUE(f->m_isSlideshowPlaying());
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(f)) != nullptr; }, "the player shows"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(f)) != nullptr; }, "the player shows",
+                                   std::chrono::milliseconds(20000)));
   PressEscape(player);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->m_isSlideshowPlaying(); }, "the end of the sound"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->m_isSlideshowPlaying(); }, "the end of the sound",
+                                   std::chrono::milliseconds(20000)));
 
   // An unreadable package is not played, and nothing is said.
   vmbuitest::MessageBoxRecorder boxes;

@@ -157,7 +157,7 @@ ShootingData LoadShootingData(CVmbExifObj& exif, const SYSTEMTIME& now) {
   return d;
 }
 
-ShootingDataError KeepShootingData(const ShootingData& d, CVmbExifObj& exif) {
+ShootingDataError KeepShootingData(const ShootingData& d, CVmbExifObj& exif, const ShootingData* shown) {
   double exposure = 0, f = 0;
   if (d.hasExposure && !ParseExposureTime(d.exposureText, exposure)) return ShootingDataError::ExposureTime;
   if (d.hasFNumber && !ParseFNumber(d.fNumberText, f)) return ShootingDataError::FNumber;
@@ -166,30 +166,67 @@ ShootingDataError KeepShootingData(const ShootingData& d, CVmbExifObj& exif) {
   auto drop = [&](std::initializer_list<int> tags) {
     for (int tag : tags) exif.fnDelInfo(tag, EXIF_TAG_ANY);
   };
-  if (d.hasExposure) exif.fnSetInfo_ExposureTime(exposure);
-  else drop({kTagExposureTime, kTagShutterSpeed});
-  if (d.hasFNumber) exif.fnSetInfo_FNumber(f);
-  else drop({kTagFNumber, kTagAperture});
-  if (d.hasBias) exif.fnSetInfo_ExposureBias(ParseExposureBias(d.biasText));
-  else drop({kTagExposureBias});
-  if (d.hasFlash) exif.fnSetInfo_IsFlashOn(d.flashOn ? 1 : 0);
-  else drop({kTagFlash});
-  if (d.hasDate) {
+  auto sameTime = [](const SYSTEMTIME& a, const SYSTEMTIME& b, bool date) {
+    return date ? a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay
+                : a.wHour == b.wHour && a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+  };
+  // Whether a value stands as it was read: then its tags stay untouched.
+  const ShootingData* s = shown;
+  const bool keepExposure = s && s->hasExposure == d.hasExposure && (!d.hasExposure || s->exposureText == d.exposureText);
+  const bool keepFNumber = s && s->hasFNumber == d.hasFNumber && (!d.hasFNumber || s->fNumberText == d.fNumberText);
+  const bool keepBias = s && s->hasBias == d.hasBias && (!d.hasBias || s->biasText == d.biasText);
+  const bool keepFlash = s && s->hasFlash == d.hasFlash && (!d.hasFlash || s->flashOn == d.flashOn);
+  const bool keepDate = s && s->hasDate == d.hasDate &&
+                        (!d.hasDate || (sameTime(s->date, d.date, true) && sameTime(s->time, d.time, false)));
+  const bool keepIso = s && s->hasIso == d.hasIso && (!d.hasIso || s->iso == d.iso);
+  const bool keepMetering = s && s->hasMetering == d.hasMetering && (!d.hasMetering || s->metering == d.metering);
+  const bool keepLight = s && s->hasLight == d.hasLight && (!d.hasLight || s->light == d.light);
+
+  if (!keepExposure && d.hasExposure) {
+    exif.fnSetInfo_ExposureTime(exposure);
+  } else if (!keepExposure) {
+    drop({kTagExposureTime, kTagShutterSpeed});
+  }
+  if (!keepFNumber && d.hasFNumber) {
+    exif.fnSetInfo_FNumber(f);
+  } else if (!keepFNumber) {
+    drop({kTagFNumber, kTagAperture});
+  }
+  if (!keepBias && d.hasBias) {
+    exif.fnSetInfo_ExposureBias(ParseExposureBias(d.biasText));
+  } else if (!keepBias) {
+    drop({kTagExposureBias});
+  }
+  if (!keepFlash && d.hasFlash) {
+    exif.fnSetInfo_IsFlashOn(d.flashOn ? 1 : 0);
+  } else if (!keepFlash) {
+    drop({kTagFlash});
+  }
+  if (!keepDate && d.hasDate) {
     SYSTEMTIME t = d.date;
     t.wHour = d.time.wHour;
     t.wMinute = d.time.wMinute;
     t.wSecond = d.time.wSecond;
     t.wMilliseconds = 0;
     exif.fnSetInfo_DateTimeOriginal(t);
-  } else {
+  } else if (!keepDate) {
     drop({kTagDateTimeOriginal});
   }
-  if (d.hasIso) exif.fnSetInfo_ISOSpeedRatings(static_cast<WORD>(d.iso));
-  else drop({kTagIsoSpeed});
-  if (d.hasMetering) exif.fnSetInfo_MeteringMode(d.metering);
-  else drop({kTagMeteringMode});
-  if (d.hasLight) exif.fnSetInfo_LightSource(d.light);
-  else drop({kTagLightSource});
+  if (!keepIso && d.hasIso) {
+    exif.fnSetInfo_ISOSpeedRatings(static_cast<WORD>(d.iso));
+  } else if (!keepIso) {
+    drop({kTagIsoSpeed});
+  }
+  if (!keepMetering && d.hasMetering) {
+    exif.fnSetInfo_MeteringMode(d.metering);
+  } else if (!keepMetering) {
+    drop({kTagMeteringMode});
+  }
+  if (!keepLight && d.hasLight) {
+    exif.fnSetInfo_LightSource(d.light);
+  } else if (!keepLight) {
+    drop({kTagLightSource});
+  }
   return ShootingDataError::None;
 }
 

@@ -65,7 +65,11 @@ bool ReadWavFile(const std::string& path, WavFormat& format, std::vector<uint8_t
   std::string bytes;
   std::error_code ec;
   if (!platform::ReadWholeFile(path, bytes, ec, kMaxNoteBytes)) return false;
-  platform::ByteReader r({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  return ReadWavData({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, format, pcm);
+}
+
+bool ReadWavData(std::span<const uint8_t> bytes, WavFormat& format, std::vector<uint8_t>& pcm) {
+  platform::ByteReader r(bytes);
   const uint32_t riff = r.U32();
   r.U32();
   const uint32_t wave = r.U32();
@@ -148,6 +152,18 @@ bool CNoteAudio::Open(const std::string& path) {
   WavFormat format;
   std::vector<uint8_t> pcm;
   if (!ReadWavFile(path, format, pcm)) return false;
+  return Take(format, std::move(pcm));
+}
+
+bool CNoteAudio::OpenData(std::span<const uint8_t> wav) {
+  Close();
+  WavFormat format;
+  std::vector<uint8_t> pcm;
+  if (!ReadWavData(wav, format, pcm)) return false;
+  return Take(format, std::move(pcm));
+}
+
+bool CNoteAudio::Take(const WavFormat& format, std::vector<uint8_t> pcm) {
   std::lock_guard<std::mutex> hold(m_lock);
   m_format = format;
   m_pcm = std::move(pcm);

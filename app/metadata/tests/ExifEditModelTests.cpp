@@ -109,3 +109,24 @@ TEST(ExifEditModel, ShootingDataReadKeptAndLeftOut) {
   EXPECT_EQ(ChoiceIndex(LightSourceChoices(), d.light), 16);
   EXPECT_EQ(ChoiceIndex(MeteringModeChoices(), 77), 0);
 }
+
+// Values the user leaves as they were shown keep the file's exact numbers
+// (the texts are rounded: -2/3 shows as -0.7); a changed one is written.
+TEST(ExifEditModel, ValuesLeftAsShownAreNotRewritten) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path p = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  const std::string bias = exiftest::ExifTool(p, "EXIF:ExposureCompensation");
+  const std::string aperture = exiftest::ExifTool(p, "EXIF:ApertureValue");
+  {
+    CVmbExifObj exif;
+    ASSERT_TRUE(exif.fnIsExifExist(p.c_str(), 0));
+    const ShootingData shown = LoadShootingData(exif, SYSTEMTIME{2030, 1, 2, 3, 4, 5, 6, 0});
+    ShootingData d = shown;
+    d.exposureText = "1/125";
+    ASSERT_EQ(KeepShootingData(d, exif, &shown), ShootingDataError::None);
+    ASSERT_TRUE(exif.fnSaveFile());
+  }
+  EXPECT_EQ(exiftest::ExifTool(p, "ExposureTime"), "1/125");
+  EXPECT_EQ(exiftest::ExifTool(p, "EXIF:ExposureCompensation"), bias);
+  EXPECT_EQ(exiftest::ExifTool(p, "EXIF:ApertureValue"), aperture);
+}

@@ -53,6 +53,16 @@ const res::BlobEntry* ResourceLibrary::Find(uint32_t type, UINT id) const {
   return nullptr;
 }
 
+const res::BlobEntry* ResourceLibrary::FindNamed(uint32_t type, std::string_view fileName) const {
+  for (const res::BlobEntry& e : entries_) {
+    if (e.type != type) continue;
+    const size_t slash = e.name.rfind('/');
+    const std::string_view file = slash == std::string_view::npos ? e.name : e.name.substr(slash + 1);
+    if (EqualsNoCaseAscii(file, fileName)) return &e;
+  }
+  return nullptr;
+}
+
 std::vector<const res::BlobEntry*> ResourceLibrary::XrcDocuments() const {
   std::vector<const res::BlobEntry*> out;
   for (const res::BlobEntry& e : entries_) {
@@ -143,6 +153,14 @@ std::string LoadResourceString(HINSTANCE h, UINT id) {
   std::string text;
   WithLibrary(h, [&](ResourceLibrary& lib) { text = lib.LoadString(id); });
   return text;
+}
+
+std::span<const uint8_t> LoadResourceSound(HINSTANCE h, std::string_view fileName) {
+  std::span<const uint8_t> data;
+  WithLibrary(h, [&](ResourceLibrary& lib) {
+    if (const res::BlobEntry* e = lib.FindNamed(res::kTypeWave, fileName)) data = e->data;
+  });
+  return data;
 }
 
 }  // namespace platform

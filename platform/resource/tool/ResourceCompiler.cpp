@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
       item.id = id;
       if (!numbered.emplace(std::make_pair(item.type, id), p).second)
         return Fail(p, "number already used by " + numbered[{item.type, id}].string());
+    } else if (folder == "sounds" && ext == ".wav") {
+      item.type = kTypeWave;  // found by its file name
     } else {
       continue;  // notes and build files of the folder
     }

@@ -20,6 +20,18 @@ class CToolBarArt : public wxAuiDefaultToolBarArt {
     }
     wxAuiDefaultToolBarArt::DrawButton(dc, wnd, item, rect);
   }
+  // The same for a button with a drop-down arrow.
+  void DrawDropDownButton(wxDC& dc, wxWindow* wnd, const wxAuiToolBarItem& item, const wxRect& rect) override {
+    const int state = item.GetState();
+    if ((state & (wxAUI_BUTTON_STATE_HOVER | wxAUI_BUTTON_STATE_PRESSED)) && !(state & wxAUI_BUTTON_STATE_DISABLED) &&
+        item.GetHoverBitmapBundle().IsOk()) {
+      wxAuiToolBarItem hot(item);
+      hot.SetBitmap(item.GetHoverBitmapBundle());
+      wxAuiDefaultToolBarArt::DrawDropDownButton(dc, wnd, hot, rect);
+      return;
+    }
+    wxAuiDefaultToolBarArt::DrawDropDownButton(dc, wnd, item, rect);
+  }
 };
 
 }  // namespace

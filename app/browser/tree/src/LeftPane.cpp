@@ -16,6 +16,8 @@
 #include "browsertree/TreeRules.h"
 #include "browserui/FileTransfer.h"
 #include "platform/Paths.h"
+#include "platform/ResourceUi.h"
+#include "platform/ui/ToolkitIds.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "vfs/VfsManager.h"
@@ -258,6 +260,40 @@ CFavoriteWnd::CFavoriteWnd(CTabContainer* pane, wxWindow* parent)
     e.Skip();
   });
   m_list->SetDropTarget(new CPageDropTarget<CFavoriteWnd>(this));
+  m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
+    ShowContextMenu(static_cast<int>(e.GetIndex()), e.GetPoint());
+  });
+}
+
+void CFavoriteWnd::OnListCommand(UINT id) {
+  switch (id) {
+    case fav_cmd::kOpen: OpenSelected(); break;
+    case fav_cmd::kRefresh: RefreshAll(); break;
+    case fav_cmd::kDelete: DeleteSelected(); break;
+    case fav_cmd::kRename: RenameSelected(); break;
+    case fav_cmd::kShowTree: m_pane->PostMessage(WM_VMB_SELECTTAB, CTabContainer::kTree, 0); break;
+    default: break;
+  }
+}
+
+void CFavoriteWnd::ShowContextMenu(int index, const wxPoint& point, const std::function<int(wxMenu&)>& choose) {
+  if (index < 0 || index >= m_list->GetItemCount()) return;
+  std::unique_ptr<wxMenu> menu = platform::LoadPopupMenu(AfxGetResourceHandle(), kFavoriteContextMenu, 0);
+  if (!menu) return;
+  const int before = Selected();
+  m_list->SetFocus();
+  Select(index);
+  const int chosen = choose ? choose(*menu) : m_list->GetPopupMenuSelectionFromUser(*menu, point);
+  const UINT id = chosen > 0 ? platform::ui::ProgramId(chosen) : 0;
+  // Only open, delete and rename keep the item chosen; otherwise the
+  // selection goes back to where it was.
+  if (id != fav_cmd::kOpen && id != fav_cmd::kDelete && id != fav_cmd::kRename) {
+    if (before >= 0) Select(before);
+    else m_list->SetItemState(index, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  }
+  // The command is posted, so that it runs once the menu has gone (a label
+  // edit started while the menu still holds the pointer ends at once).
+  if (id != 0) CallAfter([this, id] { OnListCommand(id); });
 }
 
 int CFavoriteWnd::Selected() const {

@@ -26,6 +26,7 @@
 #include "platform/VolumeMonitor.h"
 #include "platform/Volumes.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolkitIds.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
@@ -306,6 +307,62 @@ TEST_F(TreeGuiTest, FavouritesAddedReorderedAndReloaded) {
   pane_->SelectTab(CTabContainer::kFavorites);
   fav = pane_->GetFavorites();
   EXPECT_EQ(names(), (std::vector<std::string>{"Trips", "Alps", "2024", "Old disc"}));
+}
+
+// The favourites page's context menu (the menu bar's favourites cannot be
+// right-clicked here): its commands act on the clicked favourite; a menu
+// left without a choice puts the selection back.
+TEST_F(TreeGuiTest, FavouritesContextMenuDeletesAndRenames) {
+  Open();
+  tree_->SelectStartFolder(pictures_.string());
+  for (const char* f : {"2024", "Trips"}) {
+    tree_->SetContextItem(tree_->Model().FindItem((pictures_ / f).string(), true));
+    pane_->OnCommand(fav_cmd::kAddFromTree);
+  }
+  pane_->SelectTab(CTabContainer::kFavorites);
+  CFavoriteWnd* fav = pane_->GetFavorites();
+  ASSERT_NE(fav, nullptr);
+  ASSERT_EQ(fav->List()->GetItemCount(), 2);
+  auto choose = [](UINT id, std::vector<UINT>* offered = nullptr) {
+    return [id, offered](wxMenu& menu) {
+      if (offered)
+        for (wxMenuItem* item : menu.GetMenuItems())
+          if (!item->IsSeparator()) offered->push_back(platform::ui::ProgramId(item->GetId()));
+      return id ? platform::ui::ToolkitId(id) : 0;
+    };
+  };
+  auto selected = [&] { return fav->List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); };
+  fav->List()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+
+  // No choice: the selection goes back to the first.
+  std::vector<UINT> offered;
+  fav->ShowContextMenu(1, wxPoint(5, 5), choose(0, &offered));
+  EXPECT_EQ(offered, (std::vector<UINT>{fav_cmd::kOpen, fav_cmd::kRefresh, fav_cmd::kDelete, fav_cmd::kRename,
+                                        fav_cmd::kShowTree}));
+  EXPECT_EQ(selected(), 0);
+
+  // Rename starts editing the clicked favourite's name.
+  fav->ShowContextMenu(1, wxPoint(5, 5), choose(fav_cmd::kRename));
+  vmbuitest::PumpPending();
+  EXPECT_EQ(selected(), 1);
+  EXPECT_NE(fav->List()->GetEditControl(), nullptr);
+  fav->List()->EndEditLabel(true);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(fav->ApplyName(1, "Holidays"));
+  EXPECT_TRUE(fs::is_symlink(home_ / "Favorite/Holidays.lnk"));
+  EXPECT_FALSE(fs::exists(home_ / "Favorite/Trips.lnk"));
+
+  // Delete removes the clicked favourite's shortcut.
+  fav->ShowContextMenu(0, wxPoint(5, 5), choose(fav_cmd::kDelete));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(fs::exists(home_ / "Favorite/2024.lnk"));
+  ASSERT_EQ(fav->List()->GetItemCount(), 1);
+  EXPECT_EQ(fav->List()->GetItemText(0).utf8_string(), "Holidays");
+
+  // The folder tree again.
+  fav->ShowContextMenu(0, wxPoint(5, 5), choose(fav_cmd::kShowTree));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return pane_->GetCurrentTab() == CTabContainer::kTree; }, "tree tab"));
+  Close();
 }
 
 TEST_F(TreeGuiTest, RecentFoldersDropMissingOnesAndOpen) {

@@ -4,6 +4,7 @@
 // length on a slider between the lens's shortest and longest), the copy of
 // that text to the clipboard, and its place kept between runs.
 
+#include <functional>
 #include <string>
 
 #include <wx/frame.h>
@@ -32,6 +33,9 @@ class CvmbCameraPropertyDB : public wxFrame {
   // Shows the bar, bringing it back to the desktop's middle when it is
   // mostly off the desktop.
   void ShowBar(bool show);
+  // Opens the EXIF editor for the shown file (button 581, enabled for the
+  // extensions that can carry EXIF data).
+  std::function<void(const std::string& path)> m_onEditExif;
   // The preference Factor for the 35 mm focal length (0: the library's own).
   int m_factor = 0;
 
@@ -43,4 +47,5 @@ class CvmbCameraPropertyDB : public wxFrame {
   std::string m_path;
   wxSlider* m_slider = nullptr;
   wxButton* m_copy = nullptr;
+  wxButton* m_edit = nullptr;
 };

@@ -1,9 +1,10 @@
 #pragma once
 // The browser and viewer toolbars: the buttons of the user's arrangement
 // (CToolbarLayout) with small or large pictures, text under them when
-// chosen, and the logo button at the right end when the product data file
-// asks for it.
+// chosen, menus that some buttons drop down, and the logo button at the
+// right end when the product data file asks for it.
 
+#include <map>
 #include <vector>
 
 #include "mainframe/ToolbarLayout.h"
@@ -22,6 +23,14 @@ class CCustomToolBar : public CToolBar {
   CToolbarLayout& GetLayout() { return m_layoutRecord; }
   bool IsBrowser() const { return m_browser; }
   CLogoButton* GetLogoButton() const { return m_logo; }
+  // The buttons that drop a menu of the resource library down (command id ->
+  // menu number; the menu's first submenu is shown). A click anywhere on
+  // such a button shows its menu below it, for the frame to carry out.
+  void SetDropDownMenus(std::map<UINT, UINT> menus);
+  const std::map<UINT, UINT>& GetDropDownMenus() const { return m_dropDownMenus; }
+  // Shows the drop-down menu of a button: false when it has none (or the
+  // click only released a button left pressed).
+  bool TrackDropDown(UINT command);
   // The label of a table position: its own text, else the command's short
   // name, else the short label of its picture.
   static std::string ButtonLabel(const CToolbarLayout& layout, int position);
@@ -38,5 +47,9 @@ class CCustomToolBar : public CToolBar {
  private:
   bool m_browser;
   CToolbarLayout m_layoutRecord;
+  void MarkDropDownButtons();
+  void OnLeftDown(wxMouseEvent& e);
   CLogoButton* m_logo = nullptr;
+  std::map<UINT, UINT> m_dropDownMenus;
+  UINT m_pressed = 0;  // the drop-down button held down while its menu shows
 };

@@ -91,6 +91,12 @@ constexpr UINT kAutoEnhanceLast = 10460;
 constexpr UINT kAppExit = 57665;
 constexpr UINT kBarsFirst = 11608;
 constexpr UINT kBarsLast = 11616;
+// Toolbar buttons whose menus drop down (the menus of the resource library).
+constexpr UINT kPrintMenuButton = 15205;         // menu 40
+constexpr UINT kSortMenuButton = 15206;          // menu 41
+constexpr UINT kShowMenuButton = 15207;          // menu 42
+constexpr UINT kStampMenuButton = 15208;         // menu 43
+constexpr UINT kViewerPrintMenuButton = 15225;   // menu 44
 }  // namespace frame_cmd
 
 class CMainFrame : public CFrameWnd {

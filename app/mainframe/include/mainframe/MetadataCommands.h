@@ -2,7 +2,8 @@
 // The main window's commands on what the browser knows of pictures: the
 // description dialog, ranks (the rank dialog and the four rank commands)
 // written where the browse mode keeps them, refreshing thumbnails, the EXIF
-// edit dialog and the EXIF report of the chosen pictures.
+// edit dialog (for the chosen pictures or the shot-information bar's file)
+// and the EXIF report of the chosen pictures.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,11 @@ class CMetadataCommands : public CFrameCommands {
   void SetRank(int rank);
   void RefreshThumbnails();
   void EditExif();
+  // The EXIF edit dialog for one file (the shot-information bar's button):
+  // only a JPEG is taken; a read-only file is made writable when the user
+  // agrees. The list is refreshed afterwards in every case.
+  void EditExifOfFile(const std::string& path);
+  void OnFrameCreated() override;
   void ExifReport();
   void AudioNotes();
   // Asks for each chosen folder (the tree's, or the list's) whether the

@@ -70,8 +70,11 @@ ShootingData LoadShootingData(CVmbExifObj& exif, const SYSTEMTIME& now);
 
 enum class ShootingDataError { None, ExposureTime, FNumber, Iso };
 // Checks every value first and, only when all are good, stores them in the
-// object (values left out have their tags removed). The error names the
-// control that gets the focus.
-ShootingDataError KeepShootingData(const ShootingData& data, CVmbExifObj& exif);
+// object (values left out have their tags removed). With `shown` (what was
+// read and shown), a value the user left as it was is not written again, so
+// that the file keeps its own exact numbers rather than their rounded texts.
+// The error names the control that gets the focus.
+ShootingDataError KeepShootingData(const ShootingData& data, CVmbExifObj& exif,
+                                   const ShootingData* shown = nullptr);
 
 }  // namespace metadata

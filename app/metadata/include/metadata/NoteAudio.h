@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@ struct WavFormat {
 // A PCM WAV file's format and samples; false for anything else (compressed
 // formats, a damaged or cut file).
 bool ReadWavFile(const std::string& path, WavFormat& format, std::vector<uint8_t>& pcm);
+// The same from a WAV file's bytes in memory.
+bool ReadWavData(std::span<const uint8_t> bytes, WavFormat& format, std::vector<uint8_t>& pcm);
 // Writes a PCM WAV file (a temporary file in the same folder, then renamed).
 bool WriteWavFile(const std::string& path, const WavFormat& format, const std::vector<uint8_t>& pcm);
 
@@ -59,6 +62,8 @@ class CNoteAudio {
   void New();
   // A WAV file's sound; false (and nothing open) when it cannot be read.
   bool Open(const std::string& path);
+  // A WAV file's sound from its bytes (a sound of a resource library).
+  bool OpenData(std::span<const uint8_t> wav);
   void Close();
   bool IsOpen() const { return m_open; }
 
@@ -75,6 +80,7 @@ class CNoteAudio {
 
  private:
   void Join();
+  bool Take(const WavFormat& format, std::vector<uint8_t> pcm);
   long Ms(size_t bytes) const;
 
   NoteAudioDeviceFactory m_factory;

@@ -98,7 +98,7 @@ void FillChoice(wxWindow* w, std::span<const ExifChoice> list) {
 
 void CExifEditDlg::Dib::operator()(void* p) const { std::free(p); }
 
-CExifEditDlg::CExifEditDlg(wxWindow* parent) : CDialog(311, parent) {
+CExifEditDlg::CExifEditDlg(wxWindow* parent) : CDialog(311, parent), m_shown(std::make_unique<ShootingData>()) {
   OnControl(kFirstFile, BN_CLICKED, [this] { GoTo(0); });
   OnControl(kPrevious, BN_CLICKED, [this] { GoTo(m_nIndex - 1); });
   OnControl(kNext, BN_CLICKED, [this] { GoTo(m_nIndex + 1); });
@@ -189,11 +189,12 @@ void CExifEditDlg::LoadInfoPage() {
   if (auto* time = As<wxTimePickerCtrl>(InfoItem(kTime))) time->SetValue(ToWx(d.time));
   if (auto* c = As<wxChoice>(InfoItem(kMetering))) c->SetSelection(ChoiceIndex(MeteringModeChoices(), d.metering));
   if (auto* c = As<wxChoice>(InfoItem(kLight))) c->SetSelection(ChoiceIndex(LightSourceChoices(), d.light));
+  // What the page shows now: values the user leaves as they are keep the
+  // file's own numbers.
+  *m_shown = ReadInfoPage();
 }
 
-bool CExifEditDlg::KeepValues() {
-  CVmbExifObj* obj = Current();
-  if (!obj) return true;
+ShootingData CExifEditDlg::ReadInfoPage() const {
   ShootingData d;
   d.hasExposure = Checked(InfoItem(kHasExposure));
   d.hasFNumber = Checked(InfoItem(kHasFNumber));
@@ -227,8 +228,13 @@ bool CExifEditDlg::KeepValues() {
     d.metering = MeteringModeChoices()[static_cast<size_t>(c->GetSelection())].value;
   if (auto* c = As<wxChoice>(InfoItem(kLight)); c && c->GetSelection() >= 0)
     d.light = LightSourceChoices()[static_cast<size_t>(c->GetSelection())].value;
+  return d;
+}
 
-  switch (KeepShootingData(d, *obj)) {
+bool CExifEditDlg::KeepValues() {
+  CVmbExifObj* obj = Current();
+  if (!obj) return true;
+  switch (KeepShootingData(ReadInfoPage(), *obj, m_shown.get())) {
     case ShootingDataError::ExposureTime: InfoItem(kExposure)->SetFocus(); return false;
     case ShootingDataError::FNumber: InfoItem(kFNumber)->SetFocus(); return false;
     case ShootingDataError::Iso:

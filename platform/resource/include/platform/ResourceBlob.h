@@ -1,7 +1,7 @@
 #pragma once
 // The packed form of a resource library: every file of a resources/<Library>/
-// folder (dialogs and menus as XRC, the string table, accelerators, bitmaps
-// and icons) in one byte block that the library's shared object carries and
+// folder (dialogs and menus as XRC, the string table, accelerators, bitmaps,
+// icons and sounds) in one byte block that the library's shared object carries and
 // hands out through its exported entry point.
 //
 // Layout (little-endian): "VMBRES01", entry count (u32), then per entry:
@@ -23,6 +23,7 @@ enum : uint32_t {
   kTypeAccel = 9,     // the whole accelerator text, id 0
   kTypeIcon = 14,
   kTypeXrc = 0x100,   // one XRC document, id 0, name = its file name
+  kTypeWave = 0x101,  // a sound (a WAV file of sounds/), id 0, found by its file name
 };
 
 // Name of the function every resource library exports:

@@ -55,6 +55,9 @@ class ResourceLibrary {
 
   // Raw entry of a type and number (bitmaps, icons), or null.
   const res::BlobEntry* Find(uint32_t type, UINT id) const;
+  // Raw entry of a type by file name, letter case ignored ("ineffective.wav"
+  // of the sounds), or null.
+  const res::BlobEntry* FindNamed(uint32_t type, std::string_view fileName) const;
   // The XRC documents, in file order.
   std::vector<const res::BlobEntry*> XrcDocuments() const;
 
@@ -80,6 +83,9 @@ class ResourceLibrary {
 
 // Text `id` of the library behind `h` ("" when either is missing).
 std::string LoadResourceString(HINSTANCE h, UINT id);
+// The bytes of the sound `fileName` of the library behind `h` (empty when
+// either is missing).
+std::span<const uint8_t> LoadResourceSound(HINSTANCE h, std::string_view fileName);
 
 }  // namespace platform
 

@@ -12,6 +12,7 @@
 
 #include <wx/dnd.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 
@@ -20,6 +21,8 @@
 #include "browsertree/FavoriteStore.h"
 
 constexpr UINT WM_VMB_SELECTTAB = 1025;  // wParam: the tab
+
+constexpr UINT kFavoriteContextMenu = 16;  // resource menu of the favourites page
 
 namespace fav_cmd {
 constexpr UINT kOpen = 10391;
@@ -89,6 +92,12 @@ class CFavoriteWnd : public wxPanel {
   void DeleteSelected();
   void RenameSelected();
   bool HasSelection() const;
+  // The list's commands (open, refresh, delete, rename, show the tree).
+  void OnListCommand(UINT id);
+  // The context menu of favourite `index` at `point` (list coordinates);
+  // the chosen command is posted to run on it. `choose` picks the command in place of
+  // the user (tests); 0 is no choice.
+  void ShowContextMenu(int index, const wxPoint& point, const std::function<int(wxMenu&)>& choose = {});
   // Adds `folders` as favourites, each through the name dialog.
   void AddFolders(const std::vector<std::string>& folders);
   // The typed name of a favourite's label.

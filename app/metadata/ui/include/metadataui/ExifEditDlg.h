@@ -13,6 +13,9 @@
 #include "platform/uiframe/Dialog.h"
 
 class wxPanel;
+namespace metadata {
+struct ShootingData;
+}
 
 class CExifEditDlg : public CDialog {
  public:
@@ -36,6 +39,7 @@ class CExifEditDlg : public CDialog {
   CVmbExifObj* Current() const { return m_mgr.GetAt(m_nIndex); }
   void ShowFile(int index);
   void LoadInfoPage();
+  metadata::ShootingData ReadInfoPage() const;
   bool KeepValues();
   void GoTo(int index);
   void PaintThumb(wxWindow* frame, void* dib);
@@ -44,6 +48,7 @@ class CExifEditDlg : public CDialog {
   int m_nIndex = 0;
   wxPanel* m_info = nullptr;
   wxPanel* m_thumb = nullptr;
+  std::unique_ptr<metadata::ShootingData> m_shown;
   std::unique_ptr<void, Dib> m_orgThumb;
   std::unique_ptr<void, Dib> m_newThumb;
 };
