@@ -159,6 +159,9 @@ class FramePlayTest : public mainframetest::FrameGuiTest {
 TEST_F(FramePlayTest, MediaMenuPlaysTheShownFolderFullScreenAndTheEndGivesTheFrameItsFocus) {
   CMainFrame* f = MakeOnFolder();
   ASSERT_NE(f, nullptr);
+  // Slides long enough that the show is still on when a busy machine gets
+  // to each step; Escape ends it.
+  f->Preferences().AutoAdvDelay = 60;
   ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), kMsgEnterMediaLayout, 1, 0,
                                           [f] { return f->IsMediaLayout() != FALSE; }, "media layout"));
   ASSERT_TRUE(f->m_isSlideshowPlaying);
@@ -187,7 +190,10 @@ TEST_F(FramePlayTest, MediaMenuPlaysTheShownFolderFullScreenAndTheEndGivesTheFra
   // While it plays the media menu stays away.
   bool menuShown = false;
   auto* watch = new WhenFound([] { return wxWindow::FindWindowByName("CPopupListDlg"); },
-                              [&](wxWindow*) { menuShown = true; });
+                              [&](wxWindow* w) {
+                                menuShown = true;  // and closed, so that the test goes on
+                                if (auto* menu = dynamic_cast<wxDialog*>(w)) menu->EndModal(wxID_CANCEL);
+                              });
   f->ShowMediaMenu();
   watch->Stop();
   EXPECT_FALSE(menuShown);
