@@ -20,7 +20,7 @@
 #include "previewui/PreviewPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
