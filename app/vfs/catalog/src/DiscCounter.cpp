@@ -76,6 +76,7 @@ struct CDiscCounter::State {
         counts.pictureBytes += length;
       }
     }
+    entries.Close();
     Show();
     if (auto hook = CurrentFolderHook()) {
       DiscCounts copy;
