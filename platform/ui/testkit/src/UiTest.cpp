@@ -250,8 +250,8 @@ void ProgramResources::Release() {
 
 void ResourceUiTest::SetUp() {
   UiTest::SetUp();
-  resources_ = std::make_unique<ProgramResources>();
-  ASSERT_TRUE(resources_->Loaded()) << "the program's resource library did not load";
+  resources_ = std::make_unique<ProgramResources>(library_);
+  ASSERT_TRUE(resources_->Loaded()) << "the resource library " << library_ << " did not load";
 }
 
 void ResourceUiTest::TearDown() {

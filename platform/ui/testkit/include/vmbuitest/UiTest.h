@@ -119,15 +119,17 @@ class ProgramResources {
   HINSTANCE previous_ = nullptr;
 };
 
-// Gui test fixture with the program's resource library in place from SetUp
-// until the windows are gone in TearDown.
+// Gui test fixture with the program's resource library (or the one named) in
+// place from SetUp until the windows are gone in TearDown.
 class ResourceUiTest : public UiTest {
  protected:
+  explicit ResourceUiTest(const char* library = "Vmb_Res") : library_(library) {}
   void SetUp() override;
   void TearDown() override;
   HINSTANCE ResourceHandle() const { return resources_ ? resources_->Handle() : nullptr; }
 
  private:
+  const char* library_;
   std::unique_ptr<ProgramResources> resources_;
 };
 
