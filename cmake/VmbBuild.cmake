@@ -143,8 +143,13 @@ function(vmb_library name kind)
   set_property(GLOBAL APPEND PROPERTY VMB_LIBRARIES ${name})
 endfunction()
 
-# vmb_test(NAME SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds] [NO_UNITY] [CASE_BY_CASE])
-# A GoogleTest executable in build/tests. Each test case becomes a CTest test
+# vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
+#          [GUI] [TIMEOUT seconds] [NO_UNITY] [CASE_BY_CASE])
+# A GoogleTest executable in build/tests. DEFINES and INCLUDES are the
+# program's own definitions and include folders (relative ones from the
+# calling folder); DEPENDS are targets built before it that it does not link
+# (the resource libraries, a second program it runs). Without VMB_TESTS
+# none of them is looked at, so they may name test-only targets. Each test case becomes a CTest test
 # labelled `unit` (no display: DISPLAY is cleared) or `gui` (run on an Xvfb
 # display of its own, started by testing/with-own-display). With
 # VMB_TEST_WHOLE_PROGRAMS (what CI runs) the program is one CTest test
@@ -158,7 +163,7 @@ endfunction()
 # precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
 # once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -174,6 +179,15 @@ function(vmb_test name)
     set(pch vmb_test_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(A_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${A_DEFINES})
+  endif()
+  if(A_INCLUDES)
+    target_include_directories(${name} PRIVATE ${A_INCLUDES})
+  endif()
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
   if(NOT A_NO_UNITY)
     _vmb_unity(${name})
   endif()

@@ -22,6 +22,7 @@
 #include "platform/TextCodec.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfsalbum/VfsAlbumSource.h"
 
@@ -130,12 +131,7 @@ class AlbumSource : public ::testing::Test {
 
   std::vector<std::string> List(const std::string& pattern = "Album/*") {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = manager_->FindFirstFile(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.emplace_back(data.cFileName);
-    while (manager_->FindNextFile(find, &data));
-    manager_->FindClose(find);
+    for (const WIN32_FIND_DATAA& data : VfsFolderEntries(*manager_, pattern, platform::FindDots::kWithDots)) names.emplace_back(data.cFileName);
     return names;
   }
 

@@ -12,6 +12,7 @@
 #include "platform/TextCodec.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfsalbum/ManageAlbumModel.h"
 
@@ -70,12 +71,7 @@ class ManageAlbumModel : public ::testing::Test {
 
   int Listed() {
     int n = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE find = manager_.FindFirstFile("Album/*", &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do ++n;
-    while (manager_.FindNextFile(find, &data));
-    manager_.FindClose(find);
+    for ([[maybe_unused]] const WIN32_FIND_DATAA& data : VfsFolderEntries(manager_, "Album/*", platform::FindDots::kWithDots)) ++n;
     return n;
   }
 

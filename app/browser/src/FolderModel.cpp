@@ -25,6 +25,7 @@
 #include "platform/Registry.h"
 #include "platform/Volumes.h"
 #include "settings/SettingsStore.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 #include "vmbDesc/vmbDesc.h"
@@ -477,18 +478,11 @@ int CFolderModel::BuildFolder(const std::string& folder, IBrowserProgress* progr
   // The sub-folders, depth first.
   std::vector<std::string> subfolders;
   auto& vfs = CVfsManager::Instance();
-  WIN32_FIND_DATAA data{};
   const std::string base = platform::AddTrailingSeparator(folder);
-  HANDLE find = vfs.FindFirstFile(base + "*.*", &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      data.cFileName[sizeof(data.cFileName) - 1] = 0;
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-      if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, kParentName) == 0) continue;
-      if (IsSymbolicLink(base + data.cFileName)) continue;
-      subfolders.push_back(base + data.cFileName);
-    } while (vfs.FindNextFile(find, &data));
-    vfs.FindClose(find);
+  for (const WIN32_FIND_DATAA& data : VfsFolderEntries(vfs, base + "*.*")) {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (IsSymbolicLink(base + data.cFileName)) continue;
+    subfolders.push_back(base + data.cFileName);
   }
   for (const auto& sub : subfolders) {
     if (BuildFolder(sub, progress, browseTo) == -1) return -1;
@@ -526,17 +520,10 @@ int CFolderModel::ClearFolder(const std::string& folder, BOOL withSubfolders, BO
   if (progress->Cancelled()) return -1;
   if (!withSubfolders) return 1;
   std::vector<std::string> subfolders;
-  WIN32_FIND_DATAA data{};
-  HANDLE find = vfs.FindFirstFile(base + "*.*", &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      data.cFileName[sizeof(data.cFileName) - 1] = 0;
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-      if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, kParentName) == 0) continue;
-      if (IsSymbolicLink(base + data.cFileName)) continue;
-      subfolders.push_back(base + data.cFileName);
-    } while (vfs.FindNextFile(find, &data));
-    vfs.FindClose(find);
+  for (const WIN32_FIND_DATAA& data : VfsFolderEntries(vfs, base + "*.*")) {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (IsSymbolicLink(base + data.cFileName)) continue;
+    subfolders.push_back(base + data.cFileName);
   }
   for (const auto& sub : subfolders) {
     if (ClearFolder(sub, withSubfolders, keepRecords, progress) == -1) return -1;
@@ -834,19 +821,15 @@ void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed)
   auto& vfs = CVfsManager::Instance();
   const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
   if (parentAdded) AddParentEntry(mergeCount, changed);
-  WIN32_FIND_DATAA data{};
-  HANDLE find = vfs.FindFirstFile(folder_ + "*.*", &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  VfsFolderEntries entries(vfs, folder_ + "*.*", platform::FindDots::kWithDots);
   int32_t index = 0;
-  do {
+  for (const WIN32_FIND_DATAA& data : entries) {
     // The source answering changes within one listing: a disk folder's zip
     // archives come again at its end from the zip source, as folders.
-    const int findSource = CVfsManager::GetFindSourceIndex(find);
-    data.cFileName[sizeof(data.cFileName) - 1] = 0;
+    const int findSource = CVfsManager::GetFindSourceIndex(entries.Handle());
     if (parentAdded && std::strcmp(data.cFileName, kParentName) == 0) continue;
     AddEntry(data, findSource, index++, mergeCount, dropMemory, changed);
-  } while (vfs.FindNextFile(find, &data));
-  vfs.FindClose(find);
+  }
 }
 
 int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t index, int32_t mergeCount,

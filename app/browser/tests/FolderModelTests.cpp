@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "browser/FolderModel.h"
 #include "platform/Registry.h"
 #include "settings/SettingsStore.h"

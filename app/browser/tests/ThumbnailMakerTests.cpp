@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "VmbExif/VmbExif.h"
 #include "browser/ThumbnailMaker.h"
 #include "platform/ui/Dib.h"

@@ -9,20 +9,15 @@
 #include "platform/ResourceLibrary.h"
 #include "vmbuitest/UiTest.h"
 
-class AppDialogsFixture : public vmbuitest::UiTest {
+class AppDialogsFixture : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     boxes_ = std::make_unique<vmbuitest::MessageBoxRecorder>();
   }
   void TearDown() override {
     boxes_.reset();
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
   // The text of the last message box ("" when none was shown).
   std::string LastBox() const {
@@ -31,7 +26,5 @@ class AppDialogsFixture : public vmbuitest::UiTest {
   }
   static std::string Text(UINT id) { return platform::LoadResourceString(AfxGetResourceHandle(), id); }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
   std::unique_ptr<vmbuitest::MessageBoxRecorder> boxes_;
 };

@@ -16,6 +16,7 @@
 #include "platform/MessageBoxCodes.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 #include "vmbDesc/DescTypes.h"
@@ -32,8 +33,6 @@ std::atomic<int> g_interruptAfter{-1};
 int64_t SizeOf(const WIN32_FIND_DATAA& data) {
   return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
-
-bool IsDots(const char* name) { return std::string_view(name) == "." || std::string_view(name) == ".."; }
 
 // A native symbolic link: walked as a file, never into.
 bool IsNativeLink(const std::string& path) {
@@ -207,12 +206,8 @@ int CFileOperationEngine::DoFileOperation(SHFILEOPSTRUCTA& op, BOOL plain, BOOL 
 // --- The copier -------------------------------------------------------------
 
 void CFileOperationEngine::CountFiles(const std::string& path, int& files, int64_t& bytes) {
-  WIN32_FIND_DATAA data{};
-  HANDLE find = m_vfs.FindFirstFile(path, &data);
-  if (find == INVALID_HANDLE_VALUE) return;
   const std::string folder = EntryFolder(path);
-  do {
-    if (IsDots(data.cFileName)) continue;
+  for (const WIN32_FIND_DATAA& data : VfsFolderEntries(m_vfs, path)) {
     const std::string entry = Join(folder, data.cFileName);
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNativeLink(entry)) {
       CountFiles(entry + "/*", files, bytes);
@@ -220,8 +215,7 @@ void CFileOperationEngine::CountFiles(const std::string& path, int& files, int64
       ++files;
       bytes += SizeOf(data);
     }
-  } while (m_vfs.FindNextFile(find, &data));
-  m_vfs.FindClose(find);
+  }
 }
 
 int CFileOperationEngine::CopyMoveWithProgress(SHFILEOPSTRUCTA& op) {
@@ -260,128 +254,122 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
   int result = 1;
   const std::string folder = EntryFolder(sourceIn);
 
-  WIN32_FIND_DATAA data{};
   int targetKind = -1;  // whether the target is a folder: asked again after it was made
-  HANDLE find = m_vfs.FindFirstFile(sourceIn, &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (IsDots(data.cFileName)) continue;
-      const std::string name = data.cFileName;
-      const std::string entry = Join(folder, name);
-      if (targetKind < 0) targetKind = IsFolderPath(target) ? 1 : 0;
-      const bool targetIsFolder = targetKind == 1;
-      const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNativeLink(entry) &&
-                            !(IsNativeVfsPath(entry) && IsZipFile(entry));
-      if (isFolder) {
-        if (targetIsFolder && target.starts_with(entry + "/")) {
-          m_host.ShowMessage(kIdsTargetInsideSource, MB_OK | MB_ICONEXCLAMATION, {});
-          answer = kAnswerCancel;
-          break;
-        }
-        const std::string folderTarget = targetIsFolder ? Join(target, name) : target;
-        if (folderTarget == entry) {
-          m_host.ShowSameFileError(entry, folderTarget);
-          answer = kAnswerCancel;
-          break;
-        }
-        const DWORD attributes = m_vfs.GetFileAttributes(folderTarget);
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-          m_host.ShowMessage(kIdsFolderTargetIsFile, MB_OK | MB_ICONEXCLAMATION, folderTarget);
-          answer = kAnswerCancel;
-          break;
-        }
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-          const int merge = m_host.ShowMessage(kIdsMergeFolder, MB_YESNOCANCEL | MB_ICONQUESTION, folderTarget);
-          if (merge == IDNO) {
-            result = 0;
-            continue;
-          }
-          if (merge != IDYES) {
-            answer = kAnswerCancel;
-            break;
-          }
-        } else {
-          targetKind = -1;
-          if (move && !g_acrossDevices && m_vfs.MoveFile(entry, folderTarget)) continue;
-          SetLastError(0);
-          if (!CreateFolderPath(folderTarget)) {
-            if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
-            answer = kAnswerCancel;
-            break;
-          }
-        }
-        ++m_depth;
-        const int inner = CopyMoveTree(entry + "/*", folderTarget, move, answer, totalFiles, totalBytes, lastSource);
-        --m_depth;
-        if (inner == 0) result = 0;
-        else if (move && !DeleteFolderPermanently(entry)) result = 0;
-        if (answer == kAnswerCancel) {
-          result = 0;
-          break;
-        }
-      } else {
-        // The description store's own files travel entry by entry.
-        if (name == kKeywordFileName || name == kRankFileName) continue;
-        std::string fileTarget = targetIsFolder ? Join(target, name) : target;
-        const std::string renameFolder = targetIsFolder ? target : EntryFolder(target);
-        if (fileTarget == entry) {
-          m_host.ShowSameFileError(entry, fileTarget);
-          answer = kAnswerCancel;
-          break;
-        }
-        if (!m_progress) {
-          m_progress = m_host.BeginProgress(move ? kIdsMoveCaption : kIdsCopyCaption, totalFiles, totalBytes, sourceIn);
-        }
-        bool clash = false;
-        for (;;) {
-          const DWORD existing = AttributesOf(fileTarget);
-          if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY)) {
-            clash = false;
-            break;
-          }
-          clash = true;
-          m_host.ShowProgressItems(entry, fileTarget);
-          if (answer == kAnswerReplace || answer == kAnswerRename || answer == kAnswerSkip) {
-            std::string newName(platform::PathName(fileTarget));
-            answer = m_host.AskReplace(entry, fileTarget, newName);
-            if (answer == kAnswerRename) {
-              fileTarget = Join(renameFolder, newName);
-              if (finalTarget) *finalTarget = fileTarget;
-              continue;
-            }
-          }
-          break;
-        }
-        bool skip = false;
-        if (clash) {
-          if (answer == kAnswerSkipAll || answer == kAnswerSkip) skip = true;
-          else if (answer == kAnswerCancel) {
-            result = 0;
-            break;
-          }
-        }
-        m_host.ShowProgressItems(entry, fileTarget);
-        if (skip) {
-          result = 0;
-        } else {
-          const BOOL ok = move ? MoveOne(entry, fileTarget, clash) : CopyOne(entry, fileTarget, clash);
-          if (!ok) {
-            if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
-            answer = kAnswerCancel;
-            result = 0;
-            m_host.StepProgress(SizeOf(data));
-            break;
-          }
-        }
-        m_host.StepProgress(SizeOf(data));
-      }
-      if (m_progress && m_host.IsCancelled()) {
-        result = 0;
+  for (const WIN32_FIND_DATAA& data : VfsFolderEntries(m_vfs, sourceIn)) {
+    const std::string name = data.cFileName;
+    const std::string entry = Join(folder, name);
+    if (targetKind < 0) targetKind = IsFolderPath(target) ? 1 : 0;
+    const bool targetIsFolder = targetKind == 1;
+    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNativeLink(entry) &&
+                          !(IsNativeVfsPath(entry) && IsZipFile(entry));
+    if (isFolder) {
+      if (targetIsFolder && target.starts_with(entry + "/")) {
+        m_host.ShowMessage(kIdsTargetInsideSource, MB_OK | MB_ICONEXCLAMATION, {});
         answer = kAnswerCancel;
         break;
       }
-    } while (m_vfs.FindNextFile(find, &data));
-    m_vfs.FindClose(find);
+      const std::string folderTarget = targetIsFolder ? Join(target, name) : target;
+      if (folderTarget == entry) {
+        m_host.ShowSameFileError(entry, folderTarget);
+        answer = kAnswerCancel;
+        break;
+      }
+      const DWORD attributes = m_vfs.GetFileAttributes(folderTarget);
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        m_host.ShowMessage(kIdsFolderTargetIsFile, MB_OK | MB_ICONEXCLAMATION, folderTarget);
+        answer = kAnswerCancel;
+        break;
+      }
+      if (attributes != INVALID_FILE_ATTRIBUTES) {
+        const int merge = m_host.ShowMessage(kIdsMergeFolder, MB_YESNOCANCEL | MB_ICONQUESTION, folderTarget);
+        if (merge == IDNO) {
+          result = 0;
+          continue;
+        }
+        if (merge != IDYES) {
+          answer = kAnswerCancel;
+          break;
+        }
+      } else {
+        targetKind = -1;
+        if (move && !g_acrossDevices && m_vfs.MoveFile(entry, folderTarget)) continue;
+        SetLastError(0);
+        if (!CreateFolderPath(folderTarget)) {
+          if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
+          answer = kAnswerCancel;
+          break;
+        }
+      }
+      ++m_depth;
+      const int inner = CopyMoveTree(entry + "/*", folderTarget, move, answer, totalFiles, totalBytes, lastSource);
+      --m_depth;
+      if (inner == 0) result = 0;
+      else if (move && !DeleteFolderPermanently(entry)) result = 0;
+      if (answer == kAnswerCancel) {
+        result = 0;
+        break;
+      }
+    } else {
+      // The description store's own files travel entry by entry.
+      if (name == kKeywordFileName || name == kRankFileName) continue;
+      std::string fileTarget = targetIsFolder ? Join(target, name) : target;
+      const std::string renameFolder = targetIsFolder ? target : EntryFolder(target);
+      if (fileTarget == entry) {
+        m_host.ShowSameFileError(entry, fileTarget);
+        answer = kAnswerCancel;
+        break;
+      }
+      if (!m_progress) {
+        m_progress = m_host.BeginProgress(move ? kIdsMoveCaption : kIdsCopyCaption, totalFiles, totalBytes, sourceIn);
+      }
+      bool clash = false;
+      for (;;) {
+        const DWORD existing = AttributesOf(fileTarget);
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+          clash = false;
+          break;
+        }
+        clash = true;
+        m_host.ShowProgressItems(entry, fileTarget);
+        if (answer == kAnswerReplace || answer == kAnswerRename || answer == kAnswerSkip) {
+          std::string newName(platform::PathName(fileTarget));
+          answer = m_host.AskReplace(entry, fileTarget, newName);
+          if (answer == kAnswerRename) {
+            fileTarget = Join(renameFolder, newName);
+            if (finalTarget) *finalTarget = fileTarget;
+            continue;
+          }
+        }
+        break;
+      }
+      bool skip = false;
+      if (clash) {
+        if (answer == kAnswerSkipAll || answer == kAnswerSkip) skip = true;
+        else if (answer == kAnswerCancel) {
+          result = 0;
+          break;
+        }
+      }
+      m_host.ShowProgressItems(entry, fileTarget);
+      if (skip) {
+        result = 0;
+      } else {
+        const BOOL ok = move ? MoveOne(entry, fileTarget, clash) : CopyOne(entry, fileTarget, clash);
+        if (!ok) {
+          if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
+          answer = kAnswerCancel;
+          result = 0;
+          m_host.StepProgress(SizeOf(data));
+          break;
+        }
+      }
+      m_host.StepProgress(SizeOf(data));
+    }
+    if (m_progress && m_host.IsCancelled()) {
+      result = 0;
+      answer = kAnswerCancel;
+      break;
+    }
   }
   if (answer == kAnswerCancel) result = 0;
   if (m_depth == 0 && m_progress && (answer == kAnswerCancel || lastSource)) {

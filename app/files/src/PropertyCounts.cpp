@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/Files.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 
@@ -72,15 +73,11 @@ void CItemCounter::CountTopItem(const std::string& item) {
 }
 
 void CItemCounter::Count(const std::string& pattern, bool top) {
-  WIN32_FIND_DATAA data{};
-  HANDLE find = m_vfs.FindFirstFile(pattern, &data);
-  if (find == INVALID_HANDLE_VALUE) return;
   const size_t slash = pattern.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash);
-  do {
+  for (const WIN32_FIND_DATAA& data : VfsFolderEntries(m_vfs, pattern)) {
     if (m_stop) break;
     const std::string_view name = data.cFileName;
-    if (name == "." || name == "..") continue;
     const std::string path = folder.empty() ? std::string(name) : folder + "/" + std::string(name);
     struct stat st{};
     const bool link = IsNativeVfsPath(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -107,8 +104,7 @@ void CItemCounter::Count(const std::string& pattern, bool top) {
         }
       }
     }
-  } while (m_vfs.FindNextFile(find, &data));
-  m_vfs.FindClose(find);
+  }
 }
 
 AttributeStates SummariseAttributes(const std::vector<DWORD>& attributes) {

@@ -38,22 +38,15 @@ using vmbuitest::DialogScript;
 
 namespace {
 
-class FilesGui : public vmbuitest::UiTest {
+class FilesGui : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     platform::ui::SetApplicationName("Photo Studio");
   }
   void TearDown() override {
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
 };
 
 auto Shot(const char* name) {
@@ -295,7 +288,7 @@ TEST_F(FilesGui, PictureDataFailuresAreShownUnlessQuiet) {
                                         files::kOpenDataShowErrors, report));
   ASSERT_EQ(sink.Count(), 2u);
   EXPECT_NE(sink.Boxes()[0].text.find("gone.jpg"), std::string::npos) << sink.Boxes()[0].text;
-  EXPECT_EQ(sink.Boxes()[1].text, platform::LoadResourceString(lib_, 20409));
+  EXPECT_EQ(sink.Boxes()[1].text, platform::LoadResourceString(ResourceHandle(), 20409));
 }
 
 TEST_F(FilesGui, ACopyOnAWorkerAsksOnceForReplaceAll) {

@@ -33,14 +33,11 @@ inline void FailOnToolkitChecks(const wxString& file, int line, const wxString& 
                 << func.utf8_string() << " " << file.utf8_string() << ":" << line;
 }
 
-class FrameGuiTest : public vmbuitest::UiTest {
+class FrameGuiTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    ResourceUiTest::SetUp();
     wxSetAssertHandler(FailOnToolkitChecks);
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
     appcore::BuildImageExtensionList();
     if (mediaLists_) appcore::InitMediaExtensionLists(1);
   }
@@ -51,9 +48,7 @@ class FrameGuiTest : public vmbuitest::UiTest {
     tmpl_.reset();
     vmbuitest::PumpPending();
     RestoreHooks();
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
   // Puts back what a test lent to process-wide hooks; runs once the frame
@@ -64,7 +59,7 @@ class FrameGuiTest : public vmbuitest::UiTest {
   CMainFrame* OpenFrame() {
     tmpl_ = std::make_unique<CSingleDocTemplate>(
         1, [] { return std::make_unique<CDocument>(); }, [] { return new CMainFrame; }, [] { return new CView; },
-        lib_);
+        ResourceHandle());
     if (!tmpl_->OpenDocumentFile(nullptr, FALSE)) return nullptr;
     return g_pMainFrame;
   }
@@ -122,7 +117,6 @@ class FrameGuiTest : public vmbuitest::UiTest {
 
   // Whether SetUp builds the media extension lists beside the image list.
   bool mediaLists_ = true;
-  HINSTANCE lib_ = nullptr;
   std::unique_ptr<CSingleDocTemplate> tmpl_;
   std::filesystem::path samples_;
 };

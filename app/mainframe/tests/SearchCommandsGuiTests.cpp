@@ -22,6 +22,7 @@
 #include "search/VfsSearchSource.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfsalbum/VfsAlbumSource.h"
 #include "vmbuitest/UiTest.h"
@@ -117,12 +118,8 @@ TEST_F(SearchCommandsTest, CalendarTabNarrowsTheAlbumByMonthAndDay) {
   // What the album lists under its current filter.
   auto listed = [&] {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data{};
-    HANDLE find = CVfsManager::Instance().FindFirstFile(root + "/*", &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(data.cFileName);
-    while (CVfsManager::Instance().FindNextFile(find, &data));
-    CVfsManager::Instance().FindClose(find);
+    for (const WIN32_FIND_DATAA& data : VfsFolderEntries(CVfsManager::Instance(), root + "/*", platform::FindDots::kWithDots))
+      names.push_back(data.cFileName);
     return names;
   };
 

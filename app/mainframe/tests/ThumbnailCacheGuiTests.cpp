@@ -184,12 +184,12 @@ TEST_F(FrameThumbnailCacheTest, AnUnusableCacheIsToldAndTheWindowStillComes) {
   fs::permissions(unusable / kCacheIndexName, fs::perms::none);
   std::snprintf(prefs_.CacheFolder.get(), MAX_PATH, "%s", unusable.c_str());
   std::vector<std::string> told;
-  const auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
-    told.push_back(r.text);
-    return IDOK;
-  });
-  CMainFrame* f = Make();
-  platform::ui::SetMessageBoxSink(previous);
+  CMainFrame* f = nullptr;
+  {
+    vmbuitest::MessageBoxRecorder boxes;
+    f = Make();
+    told = boxes.Texts();
+  }
   fs::permissions(unusable / kCacheIndexName, fs::perms::owner_all);
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(told.size(), 1u);

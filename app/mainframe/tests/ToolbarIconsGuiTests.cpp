@@ -100,12 +100,12 @@ TEST_F(ToolbarIconsTest, TextsAndBitmapsOfTheBarsAndPopupsAreInTheLibrary) {
   EXPECT_EQ(appcore::LoadAppString(24700), "January");
   // The large strips hold the same cells as the small ones, twice the size.
   for (auto [small, large] : {std::pair<UINT, UINT>{53, 55}, {57, 59}}) {
-    const wxBitmap s = platform::LoadResourceBitmap(lib_, small);
-    const wxBitmap l = platform::LoadResourceBitmap(lib_, large);
+    const wxBitmap s = platform::LoadResourceBitmap(ResourceHandle(), small);
+    const wxBitmap l = platform::LoadResourceBitmap(ResourceHandle(), large);
     ASSERT_TRUE(s.IsOk() && l.IsOk()) << large;
     EXPECT_EQ(l.GetSize(), s.GetSize() * 2) << large;
   }
-  const wxBitmap title = platform::LoadResourceBitmap(lib_, 111);
+  const wxBitmap title = platform::LoadResourceBitmap(ResourceHandle(), 111);
   ASSERT_TRUE(title.IsOk());
   EXPECT_EQ(title.GetHeight(), 48);
 }

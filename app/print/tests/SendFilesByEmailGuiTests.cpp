@@ -86,23 +86,17 @@ vmbtest::Picture Noise(int width, int height) {
   return p;
 }
 
-class SendMailTest : public vmbuitest::UiTest {
+class SendMailTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     appcore::BuildImageExtensionList();
     appcore::InitMediaExtensionLists(1);
     dir_ = vmbtest::MakeScratchDir("mail");
   }
   void TearDown() override {
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
-  HINSTANCE lib_ = nullptr;
   fs::path dir_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "appcommon/AppText.h"
 #include "search/VfsSearchSource.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -102,16 +103,10 @@ class CLookInChooserDlg : public wxDialog {
   }
   void Fill(const wxTreeItemId& parent, const std::string& folder, int depth) {
     if (depth > kMaxDepth) return;
-    CVfsManager& vfs = CVfsManager::Instance();
-    WIN32_FIND_DATAA data{};
-    HANDLE find = vfs.FindFirstFile(folder + "/*", &data);
-    if (find == INVALID_HANDLE_VALUE) return;
     std::vector<std::string> names;
-    do {
-      const std::string name = data.cFileName;
-      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
-    } while (vfs.FindNextFile(find, &data));
-    vfs.FindClose(find);
+    for (const WIN32_FIND_DATAA& data : VfsFolderEntries(CVfsManager::Instance(), folder + "/*")) {
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.emplace_back(data.cFileName);
+    }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       const std::string path = folder + "/" + name;

@@ -18,6 +18,7 @@
 #include "search/VfsSearchSource.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vmbuitest/UiTest.h"
 
@@ -41,13 +42,8 @@ SearchWindow* g_window = nullptr;
 
 void FillResults() {
   g_window->list->Clear();
-  CVfsManager& vfs = CVfsManager::Instance();
-  WIN32_FIND_DATAA data{};
-  HANDLE find = vfs.FindFirstFile(std::string(kRoot) + "/*", &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do g_window->list->Append(wxString::FromUTF8(data.cFileName));
-  while (vfs.FindNextFile(find, &data));
-  vfs.FindClose(find);
+  for (const WIN32_FIND_DATAA& data : VfsFolderEntries(CVfsManager::Instance(), std::string(kRoot) + "/*", platform::FindDots::kWithDots))
+    g_window->list->Append(wxString::FromUTF8(data.cFileName));
 }
 
 int OnSearchNotify(int, int code, int value, CVfsSource*) {
@@ -71,23 +67,17 @@ int OnSearchNotify(int, int code, int value, CVfsSource*) {
   return 0;
 }
 
-class SearchGuiTest : public vmbuitest::UiTest {
+class SearchGuiTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    vmbuitest::UiTest::SetUp();
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
   }
   void TearDown() override {
     if (frame_) frame_->Destroy();
     vmbuitest::PumpPending();
     g_window = nullptr;
-    vmbuitest::UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
-  HINSTANCE lib_ = nullptr;
   wxFrame* frame_ = nullptr;
 };
 

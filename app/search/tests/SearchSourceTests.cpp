@@ -13,6 +13,7 @@
 #include "platform/MessageBoxCodes.h"
 #include "search/VfsSearchSource.h"
 #include "testing/TestEnvironment.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfs/ZipLib.h"
 #include "vmbDesc/vmbDesc.h"
@@ -87,12 +88,8 @@ class SearchSourceTest : public ::testing::Test {
   }
   std::vector<std::string> Listed(const std::string& pattern = "*") {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data{};
-    HANDLE find = vfs_.FindFirstFile(std::string(kRoot) + "/" + pattern, &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(data.cFileName);
-    while (vfs_.FindNextFile(find, &data));
-    vfs_.FindClose(find);
+    for (const WIN32_FIND_DATAA& data : VfsFolderEntries(vfs_, std::string(kRoot) + "/" + pattern, platform::FindDots::kWithDots))
+      names.push_back(data.cFileName);
     std::sort(names.begin(), names.end());
     return names;
   }

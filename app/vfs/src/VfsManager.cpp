@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 #include "platform/MessageBoxCodes.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsLocalSource.h"
 #include "vfs/VfsPath.h"
 #include "vfs/VfsZipSource.h"
@@ -28,8 +29,6 @@ bool SameDiskFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);
 }
-
-bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 struct FactoryTable {
   std::mutex lock;
@@ -664,17 +663,16 @@ BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to,
   // already: a copy merges); every step that fails fails the copy.
   if (!IsFolder(from)) return platform::FailWith(ERROR_PATH_NOT_FOUND);
   if (!CreateDirectory(to) && !IsFolder(to)) return FALSE;
-  WIN32_FIND_DATAA data{};
-  HANDLE h = FindFirstFile(from + "/*", &data);
+  VfsFolderEntries entries(*this, from + "/*");
   // A disk folder lists at least its dots: nothing at all means it could not
   // be read. A virtual folder lists nothing when it is empty.
-  if (h == INVALID_HANDLE_VALUE) return ClaimIndex(from) == VFS_SOURCE_DISK ? FALSE : TRUE;
+  if (!entries.Found()) return ClaimIndex(from) == VFS_SOURCE_DISK ? FALSE : TRUE;
   BOOL result = TRUE;
   // An archive is listed twice, as the disk's file and as the zip source's
   // folder; the first, the file itself, is the one copied.
   std::set<std::string> seen;
-  do {
-    if (IsDots(data.cFileName) || !seen.insert(data.cFileName).second) continue;
+  for (const WIN32_FIND_DATAA& data : entries) {
+    if (!seen.insert(data.cFileName).second) continue;
     const std::string src = from + "/" + data.cFileName;
     const std::string dst = to + "/" + data.cFileName;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -690,8 +688,7 @@ BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to,
         break;
       }
     }
-  } while (FindNextFile(h, &data));
-  FindClose(h);
+  }
   return result;
 }
 
@@ -742,25 +739,20 @@ BOOL CVfsManager::RecursiveDelete(const std::string& path, BOOL confirm, BOOL* a
     if (aborted) *aborted = TRUE;
     return FALSE;
   }
-  WIN32_FIND_DATAA data{};
-  HANDLE h = FindFirstFile(path + "/*", &data);
-  if (h != INVALID_HANDLE_VALUE) {
-    BOOL ok = TRUE;
-    do {
-      if (IsDots(data.cFileName)) continue;
-      const std::string child = path + "/" + data.cFileName;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        // An archive listed again as a folder was already deleted as a file.
-        if (GetFileAttributes(child) == INVALID_FILE_ATTRIBUTES) continue;
-        ok = RecursiveDelete(child, FALSE, aborted);
-      } else {
-        if (IsNativeVfsPath(child)) SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ok = DeleteFile(child, FALSE);
-      }
-    } while (ok && FindNextFile(h, &data));
-    FindClose(h);
-    if (!ok) return FALSE;
+  BOOL ok = TRUE;
+  for (const WIN32_FIND_DATAA& data : VfsFolderEntries(*this, path + "/*")) {
+    const std::string child = path + "/" + data.cFileName;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // An archive listed again as a folder was already deleted as a file.
+      if (GetFileAttributes(child) == INVALID_FILE_ATTRIBUTES) continue;
+      ok = RecursiveDelete(child, FALSE, aborted);
+    } else {
+      if (IsNativeVfsPath(child)) SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ok = DeleteFile(child, FALSE);
+    }
+    if (!ok) break;
   }
+  if (!ok) return FALSE;
   return RemoveDirectory(path);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "K32VIDEO/K32Video.h"
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "k32Comm/ErrorRecord.h"
 #include "testing/TestEnvironment.h"
 

@@ -13,7 +13,7 @@
 #include "DibConverter.h"
 #include "FfmpegHandles.h"
 #include "K32VIDEO/K32Video.h"
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "testing/TestEnvironment.h"
 
 namespace {

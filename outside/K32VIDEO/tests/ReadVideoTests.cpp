@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "K32VIDEO/K32Video.h"
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "k32Comm/ErrorRecord.h"
 #include "testing/TestEnvironment.h"
 

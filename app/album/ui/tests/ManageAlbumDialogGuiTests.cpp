@@ -37,13 +37,10 @@ namespace {
 
 bool IsPng(const std::string& path) { return platform::AsciiLower(path).ends_with(".png"); }
 
-class ManageAlbumDialogTest : public vmbuitest::UiTest {
+class ManageAlbumDialogTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    vmbuitest::UiTest::SetUp();
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     root_ = vmbtest::MakeScratchDir("album");
     AlbumEnvironment env;
     env.addDefaultFolder = [] { return 0; };
@@ -57,9 +54,7 @@ class ManageAlbumDialogTest : public vmbuitest::UiTest {
     ASSERT_TRUE(album_->OpenDatabase((root_ / "db" / "DataBase.data").string()));
   }
   void TearDown() override {
-    vmbuitest::UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
   fs::path Folder(const std::string& name, int pictures) {
@@ -85,7 +80,6 @@ class ManageAlbumDialogTest : public vmbuitest::UiTest {
     return w && w->IsEnabled();
   }
 
-  HINSTANCE lib_ = nullptr;
   fs::path root_;
   CVfsManager manager_;
   CVfsAlbumSource* album_ = nullptr;

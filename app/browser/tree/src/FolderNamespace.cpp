@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "platform/Paths.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 
 namespace browsertree {
@@ -45,16 +46,13 @@ bool IsLocal(const std::string& path) {
 // Directory entries of a path of another source, through the manager.
 template <class Fn>
 bool ForEachVfsFolder(const std::string& path, Fn fn) {
-  CVfsManager& vfs = CVfsManager::Instance();
-  WIN32_FIND_DATAA data{};
-  HANDLE find = vfs.FindFirstFile(platform::JoinPath(path, "*"), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  do {
+  VfsFolderEntries entries(CVfsManager::Instance(), platform::JoinPath(path, "*"));
+  if (!entries.Found()) return false;
+  for (const WIN32_FIND_DATAA& data : entries) {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !Skipped(data.cFileName)) {
       if (!fn(std::string(data.cFileName))) break;
     }
-  } while (vfs.FindNextFile(find, &data));
-  vfs.FindClose(find);
+  }
   return true;
 }
 

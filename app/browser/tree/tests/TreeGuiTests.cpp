@@ -42,13 +42,10 @@ namespace {
 // file system layer. Chosen before the toolkit starts.
 const bool g_localVfs = setenv("GIO_USE_VFS", "local", 1) == 0;
 
-class TreeGuiTest : public vmbuitest::UiTest {
+class TreeGuiTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    vmbuitest::UiTest::SetUp();
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     appcore::BuildImageExtensionList();
     home_ = vmbtest::HomeDir();
     desktop_ = home_ / "Desktop";
@@ -62,9 +59,7 @@ class TreeGuiTest : public vmbuitest::UiTest {
   }
   void TearDown() override {
     vmbuitest::PumpPending();
-    vmbuitest::UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
   TreeWorld World() {
@@ -139,7 +134,6 @@ class TreeGuiTest : public vmbuitest::UiTest {
   }
 
   CDiskNamespace ns_;
-  HINSTANCE lib_ = nullptr;
   fs::path home_, desktop_, pictures_;
   wxFrame* frame_ = nullptr;
   CTabContainer* pane_ = nullptr;

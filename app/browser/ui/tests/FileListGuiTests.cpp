@@ -58,20 +58,15 @@ fs::path MakeFolder(const std::string& hint, int pictures) {
   return dir;
 }
 
-class FileListGuiTest : public vmbuitest::UiTest {
+class FileListGuiTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    vmbuitest::UiTest::SetUp();
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     appcore::BuildImageExtensionList();
   }
   void TearDown() override {
     vmbuitest::PumpPending();
-    vmbuitest::UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
   static fs::path TrashInfo(const std::string& name) {
     const char* data = getenv("XDG_DATA_HOME");
@@ -114,7 +109,6 @@ class FileListGuiTest : public vmbuitest::UiTest {
     list_->GetThumbWindow()->GetEventHandler()->ProcessEvent(e);
   }
 
-  HINSTANCE lib_ = nullptr;
   wxFrame* frame_ = nullptr;
   CFileViewHost* host_ = nullptr;
   CBrowserList* list_ = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <wx/choice.h>
 
@@ -23,29 +24,18 @@ using namespace metadata;
 
 namespace {
 
-class BatchConvertGui : public vmbuitest::UiTest {
+class BatchConvertGui : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     platform::ui::SetApplicationName("Photo Studio");
-    oldSink_ = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
-      boxes_.push_back(r.text);
-      return IDOK;
-    });
+    boxes_ = std::make_unique<vmbuitest::MessageBoxRecorder>();
   }
   void TearDown() override {
-    platform::ui::SetMessageBoxSink(oldSink_);
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    boxes_.reset();
+    ResourceUiTest::TearDown();
   }
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
-  platform::ui::MessageBoxSink oldSink_;
-  std::vector<std::string> boxes_;
+  std::unique_ptr<vmbuitest::MessageBoxRecorder> boxes_;
 };
 
 bool BatchEnabled(wxDialog* d, int id) { return static_cast<CDialog*>(d)->GetDlgItem(id)->IsEnabled(); }
@@ -128,7 +118,7 @@ TEST_F(BatchConvertGui, ChoosesOptionsAndWritesThemBack) {
       .Press(IDOK);
   ASSERT_EQ(second.Run([&] { return again.DoModal(); }), IDOK);
   EXPECT_TRUE(second.Errors().empty()) << ::testing::PrintToString(second.Errors());
-  EXPECT_EQ(boxes_.size(), 1u);  // the range message
+  EXPECT_EQ(boxes_->Count(), 1u);  // the range message
   EXPECT_FALSE(options.sizeIsPercent);
   EXPECT_EQ(options.sizeValue, 800);
   EXPECT_EQ(options.format, 1);
@@ -142,8 +132,8 @@ TEST_F(BatchConvertGui, CustomShapeIsNormalisedOrRefused) {
   ASSERT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
   EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
   EXPECT_EQ(shown, "4:3");
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("4::3"), std::string::npos) << boxes_[0];
+  ASSERT_EQ(boxes_->Count(), 1u);
+  EXPECT_NE(boxes_->Texts()[0].find("4::3"), std::string::npos) << boxes_->Texts()[0];
   EXPECT_EQ(dlg.m_strText, "16x9");
   EXPECT_FLOAT_EQ(dlg.m_fRatio, 9.0f / 16.0f);
 }

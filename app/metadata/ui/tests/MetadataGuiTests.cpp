@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <sys/stat.h>
 
@@ -40,30 +41,18 @@ using vmbuitest::DialogScript;
 
 namespace {
 
-class MetadataGui : public vmbuitest::UiTest {
+class MetadataGui : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     platform::ui::SetApplicationName("Photo Studio");
-    oldSink_ = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
-      boxes_.push_back(r.text);
-      return answers_.empty() ? IDOK : [&] { int a = answers_.front(); answers_.erase(answers_.begin()); return a; }();
-    });
+    boxes_ = std::make_unique<vmbuitest::MessageBoxRecorder>();
   }
   void TearDown() override {
-    platform::ui::SetMessageBoxSink(oldSink_);
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    boxes_.reset();
+    ResourceUiTest::TearDown();
   }
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
-  platform::ui::MessageBoxSink oldSink_;
-  std::vector<std::string> boxes_;
-  std::vector<int> answers_;
+  std::unique_ptr<vmbuitest::MessageBoxRecorder> boxes_;
 };
 
 auto Shot(const char* name) {
@@ -91,14 +80,14 @@ TEST_F(MetadataGui, ExifReportWritesChosenColumnsAndAsksBeforeReplacing) {
   }
   EXPECT_EQ(vmbtest::ReadFile(dir / "Report.csv"),
             "\"Path\",\"Dimensions\"\r\n\"" + a.string() + "\",\"64 x 48\"\r\n\"" + b.string() + "\",\"64 x 48\"\r\n");
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("Report.csv"), std::string::npos);
+  ASSERT_EQ(boxes_->Count(), 1u);
+  EXPECT_NE(boxes_->Texts()[0].find("Report.csv"), std::string::npos);
 
   // Again as text: the existing CSV is not touched; a TXT beside it is new.
   // Then CSV once more: the replace question answered No keeps the dialog
   // open and the old report.
-  boxes_.clear();
-  answers_ = {IDNO};
+  boxes_->Clear();
+  boxes_->QueueAnswer(IDNO);
   CExifReportDlg again;
   again.m_paths = {a.string()};
   again.m_folder = dir.string();
@@ -106,8 +95,8 @@ TEST_F(MetadataGui, ExifReportWritesChosenColumnsAndAsksBeforeReplacing) {
   script.Check(529, BST_CHECKED).Press(IDOK).Do([](wxDialog* d) { EXPECT_TRUE(d->IsShown()); }).Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return again.DoModal(); }), IDCANCEL);
   EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("already exists"), std::string::npos);
+  ASSERT_EQ(boxes_->Count(), 1u);
+  EXPECT_NE(boxes_->Texts()[0].find("already exists"), std::string::npos);
   EXPECT_NE(vmbtest::ReadFile(dir / "Report.csv").find("64 x 48"), std::string::npos);
 }
 
@@ -152,11 +141,11 @@ TEST_F(MetadataGui, ReadOnlyQuestionAnswersForSeveralFiles) {
   cancel.Run([&] { return second.RotateFile(b.c_str(), metadata::kRotate90, nullptr); });
   EXPECT_EQ(second.lastAnswer, metadata::kAnswerCancelAll);
   EXPECT_EQ(exiftest::ExifTool(b, "ImageSize"), "64x48");
-  boxes_.clear();
+  boxes_->Clear();
   metadata::CImageRotator third(cancelPrompts);
   third.RotateFile((dir / "x.kfo").c_str(), metadata::kRotate90, nullptr);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("x.kfo"), std::string::npos);
+  ASSERT_EQ(boxes_->Count(), 1u);
+  EXPECT_NE(boxes_->Texts()[0].find("x.kfo"), std::string::npos);
 }
 
 TEST_F(MetadataGui, ExifEditKeepsEachFileAndWritesAllOnOk) {
@@ -200,7 +189,8 @@ TEST_F(MetadataGui, ExifEditKeepsEachFileAndWritesAllOnOk) {
   EXPECT_EQ(exiftest::ExifTool(b, "EXIF:FNumber"), "5.6");
 
   // Cancel asks first; No keeps the dialog, Yes closes it without writing.
-  answers_ = {IDNO, IDYES};
+  boxes_->QueueAnswer(IDNO);
+  boxes_->QueueAnswer(IDYES);
   CExifEditDlg cancel;
   cancel.AddFile(a.c_str());
   DialogScript c;
@@ -317,9 +307,9 @@ TEST_F(MetadataGui, DescriptionBarShowsSavesAndNarrows) {
   // A read-only picture whose owner says No keeps the stored text in the edit.
   ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
   bar->GetEditWnd()->SetValue("Changed");
-  answers_ = {IDNO};
+  boxes_->QueueAnswer(IDNO);
   platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
-  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_->Count(), 1u);
   EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "Harbour at night");
   EXPECT_EQ(saved.size(), 1u);
 
@@ -414,7 +404,8 @@ TEST_F(MetadataGui, VoiceNoteFromTheWavBesideThePictureAndARecording) {
       .Read(606, &position)
       .Do(Shot("voice-note"))
       .Press(IDOK);  // stores the recording (Yes)
-  answers_ = {IDYES, IDYES};
+  boxes_->QueueAnswer(IDYES);
+  boxes_->QueueAnswer(IDYES);
   EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
   EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
   EXPECT_EQ(companion, wav.string());
@@ -458,11 +449,12 @@ TEST_F(MetadataGui, VoiceNoteRefusesAnMp3AndRemovesANote) {
       .Press(591)   // Yes: the picture's note goes
       .Do([](wxDialog* d) { EXPECT_FALSE(static_cast<CDialog*>(d)->GetDlgItem(591)->IsEnabled()); })
       .Press(IDCANCEL);
-  answers_ = {IDOK, IDYES};
+  boxes_->QueueAnswer(IDOK);
+  boxes_->QueueAnswer(IDYES);
   EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }), IDCANCEL);
   EXPECT_TRUE(script.Errors().empty()) << FirstError(script);
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_NE(boxes_[0].find("WAV"), std::string::npos) << boxes_[0];
+  ASSERT_EQ(boxes_->Count(), 2u);
+  EXPECT_NE(boxes_->Texts()[0].find("WAV"), std::string::npos) << boxes_->Texts()[0];
   EXPECT_FALSE(HasNote(a));
 }
 

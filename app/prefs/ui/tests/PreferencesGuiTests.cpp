@@ -33,13 +33,10 @@ namespace {
 constexpr int kThumbnailPage = 4;
 constexpr int kColorPage = 8;
 
-class PrefsDialogTest : public vmbuitest::UiTest {
+class PrefsDialogTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    static HINSTANCE res = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(res, nullptr);
-    AfxSetResourceHandle(res);
+    ResourceUiTest::SetUp();
     prefs_.Load(nullptr);
     services_.colorScheme = &scheme_;
     services_.cmykProfiles = [](std::vector<std::string>& names) {

@@ -12,21 +12,14 @@
 
 namespace {
 
-class AutoSlicingDlgTest : public vmbuitest::UiTest {
+class AutoSlicingDlgTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
   }
   void TearDown() override {
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
 };
 
 TEST_F(AutoSlicingDlgTest, FirstUseShowsTheDefaultsAndOkKeepsTheChoice) {

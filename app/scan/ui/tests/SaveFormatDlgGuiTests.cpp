@@ -16,13 +16,10 @@
 
 namespace {
 
-class SaveFormatDlgTest : public vmbuitest::UiTest {
+class SaveFormatDlgTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     scanui::InstallScanSourceChooser();
     manager_.FileFormat = -1;
     manager_.Prefix = "Scan";
@@ -31,9 +28,7 @@ class SaveFormatDlgTest : public vmbuitest::UiTest {
   }
   void TearDown() override {
     scan::SetSaveFormatDialog(nullptr);
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
   // The entry of the format with that short name.
   static int EntryOf(const char* name) {
@@ -43,8 +38,6 @@ class SaveFormatDlgTest : public vmbuitest::UiTest {
       if (probe.Entries()[i].id == k32FileGetFormatID(name, 0)) return static_cast<int>(i);
     return -1;
   }
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
   scan::CAcquireManager manager_;
 };
 

@@ -13,6 +13,7 @@
 #include "appcore/Shortcut.h"
 #include "browser/BrowserItemArray.h"
 #include "platform/Files.h"
+#include "platform/FolderEntries.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "vfscatalog/VfsCatalogSource.h"
@@ -72,29 +73,23 @@ int CCatalogWalk::AddFolderToCatalog(const VOLUMEINFO& volume, const std::string
   bool cancelled = false;
   CBrowserItemArray listing;
   const std::string folder = platform::AddTrailingSeparator(path);
-  WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (m_progress.IsCancelled()) {
-        cancelled = true;
-        result = 0;
-        break;
-      }
-      if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
-      BROWSERITEM item;
-      InitBrowserItem(&item);
-      std::strncpy(item.szName, found.cFileName, sizeof item.szName - 1);
-      ClassifyEntry(folder + found.cFileName, found, &item);
-      item.nSizeLow = found.nFileSizeLow;
-      item.nSizeHigh = found.nFileSizeHigh;
-      item.ftModified = found.ftLastWriteTime;
-      item.nThumbBytes = 0;
-      item.nDescIndex = -1;
-      item.nRank = 0;
-      listing.AddItem(item);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+  for (const WIN32_FIND_DATAA& found : platform::FolderEntries(folder + "*")) {
+    if (m_progress.IsCancelled()) {
+      cancelled = true;
+      result = 0;
+      break;
+    }
+    BROWSERITEM item;
+    InitBrowserItem(&item);
+    std::strncpy(item.szName, found.cFileName, sizeof item.szName - 1);
+    ClassifyEntry(folder + found.cFileName, found, &item);
+    item.nSizeLow = found.nFileSizeLow;
+    item.nSizeHigh = found.nFileSizeHigh;
+    item.ftModified = found.ftLastWriteTime;
+    item.nThumbBytes = 0;
+    item.nDescIndex = -1;
+    item.nRank = 0;
+    listing.AddItem(item);
   }
 
   const std::string name(volume.CatalogName, strnlen(volume.CatalogName, sizeof volume.CatalogName));

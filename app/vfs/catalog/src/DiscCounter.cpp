@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "appcore/FileKinds.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfscatalog/VfsCatalogSource.h"
 
@@ -55,12 +56,10 @@ struct CDiscCounter::State {
       std::lock_guard g(lock);
       counts.thumbnailBytes += entryBytes;
     }
-    WIN32_FIND_DATAA data{};
-    HANDLE find = vfs.FindFirstFile(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
+    VfsFolderEntries entries(vfs, pattern);
+    if (!entries.Found()) return;
+    for (const WIN32_FIND_DATAA& data : entries) {
       if (stop) break;
-      if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         Show();
         CountFolder(folder + "/" + data.cFileName, depth + 1);
@@ -76,8 +75,8 @@ struct CDiscCounter::State {
         ++counts.pictures;
         counts.pictureBytes += length;
       }
-    } while (vfs.FindNextFile(find, &data));
-    vfs.FindClose(find);
+    }
+    entries.Close();
     Show();
     if (auto hook = CurrentFolderHook()) {
       DiscCounts copy;

@@ -17,6 +17,7 @@
 #include "browser/BrowserItem.h"
 #include "platform/ByteOrder.h"
 #include "testing/TestEnvironment.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 #include "vfscatalog/CatalogSetup.h"
 #include "vfscatalog/CatalogWalk.h"
@@ -130,12 +131,7 @@ class CatalogFixture : public ::testing::Test {
 
   std::vector<std::string> List(const std::string& pattern) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data{};
-    HANDLE h = vfs.FindFirstFile(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do names.emplace_back(data.cFileName);
-    while (vfs.FindNextFile(h, &data));
-    vfs.FindClose(h);
+    for (const WIN32_FIND_DATAA& data : VfsFolderEntries(vfs, pattern, platform::FindDots::kWithDots)) names.emplace_back(data.cFileName);
     std::sort(names.begin(), names.end());
     return names;
   }

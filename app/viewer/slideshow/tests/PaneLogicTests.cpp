@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "testing/TestPictures.h"
 #include "platform/ui/Dib.h"
 #include "settings/SettingsStore.h"

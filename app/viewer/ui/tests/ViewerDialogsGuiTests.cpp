@@ -24,26 +24,19 @@ using Choice = viewer::CBackgroundChoice;
 
 namespace {
 
-class ViewerDialogs : public vmbuitest::UiTest {
+class ViewerDialogs : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     boxes_ = std::make_unique<vmbuitest::MessageBoxRecorder>();
     prefs_.ConfirmWhenEndOfFolder = 1;  // what a first load gives
   }
   void TearDown() override {
     CColorWnd::SetDesktopDialog(nullptr);
     boxes_.reset();
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
   std::unique_ptr<vmbuitest::MessageBoxRecorder> boxes_;
   appcore::CPreferences prefs_;
 };

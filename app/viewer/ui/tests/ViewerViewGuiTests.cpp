@@ -32,13 +32,10 @@ using vmbuitest::PumpUntil;
 
 namespace {
 
-class ViewerViewGui : public vmbuitest::UiTest {
+class ViewerViewGui : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr);
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);  // as at the program's start
     prefs_.ConfirmWhenEndOfFolder = 1;
     prefs_.Resize = 1;
@@ -57,9 +54,7 @@ class ViewerViewGui : public vmbuitest::UiTest {
   }
   void TearDown() override {
     if (view_) view_->Prefetch().Stop(true);
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
   // Waits until the shown picture has been decoded and its neighbours read.
   bool Settled() {
@@ -72,8 +67,6 @@ class ViewerViewGui : public vmbuitest::UiTest {
                "read-ahead");
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
   appcore::CPreferences prefs_;
   wxFrame* frame_ = nullptr;
   viewer::CViewerView* view_ = nullptr;
@@ -216,7 +209,7 @@ TEST_F(ViewerViewGui, TheDescriptionBarShowsAndSavesTheShownPicturesDescriptionU
   host.descriptionSaved = [&](const std::string& path, const std::string& text) { saved.emplace_back(path, text); };
   view_ = new viewer::CViewerView(frame_, prefs_, host);
   frame_->SendSizeEvent();
-  ASSERT_EQ(vmbDesc_SaveDesc(lib_, paths_[1].c_str(), "Harbour at dawn"), 1);
+  ASSERT_EQ(vmbDesc_SaveDesc(ResourceHandle(), paths_[1].c_str(), "Harbour at dawn"), 1);
 
   ASSERT_TRUE(view_->Open(paths_, 1));
   ASSERT_TRUE(Settled());
@@ -243,7 +236,7 @@ TEST_F(ViewerViewGui, TheDescriptionBarShowsAndSavesTheShownPicturesDescriptionU
   bar->GetEditWnd()->SetValue("Harbour at dusk");
   platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
   std::string stored;
-  ASSERT_EQ(vmbDesc_LoadDesc(lib_, paths_[1].c_str(), stored), 1);
+  ASSERT_EQ(vmbDesc_LoadDesc(ResourceHandle(), paths_[1].c_str(), stored), 1);
   EXPECT_EQ(stored, "Harbour at dusk");
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0], std::make_pair(paths_[1], std::string("Harbour at dusk")));

@@ -22,20 +22,9 @@ constexpr UINT kStylesDialog = 3001;
 constexpr UINT kListPage = 3101;
 constexpr int kFirstButton = 1000;
 
-class FlexpaneGui : public vmbuitest::UiTest {
+class FlexpaneGui : public vmbuitest::ResourceUiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    lib_ = LoadResourceLibrary("FlexpaneTestRes");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-  }
-  void TearDown() override {
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    if (lib_) FreeResourceLibrary(lib_);
-  }
-  HINSTANCE lib_ = nullptr;
+  FlexpaneGui() : ResourceUiTest("FlexpaneTestRes") {}
 };
 
 // One button per layout style, registered with its own style.

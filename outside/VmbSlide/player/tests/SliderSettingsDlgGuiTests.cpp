@@ -22,18 +22,13 @@ using Dlg = CSliderSettingsDlg;
 
 namespace {
 
-class SliderSettings : public vmbuitest::UiTest {
+class SliderSettings : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
   }
   void TearDown() override {
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
   // Runs the call on `settings` with the script; answers what it returned.
@@ -47,8 +42,6 @@ class SliderSettings : public vmbuitest::UiTest {
     return changed;
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
 };
 
 auto Expect(int id, const std::string& text) {

@@ -202,6 +202,18 @@ size_t MessageBoxRecorder::Count() const {
   return boxes_.size();
 }
 
+std::vector<std::string> MessageBoxRecorder::Texts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> texts;
+  for (const auto& box : boxes_) texts.push_back(box.text);
+  return texts;
+}
+
+void MessageBoxRecorder::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  boxes_.clear();
+}
+
 namespace {
 // A toolkit assertion fails the test where it happened; the toolkit's own
 // handler would open a modal report window that nobody answers.
@@ -220,6 +232,31 @@ void UiTest::TearDown() {
   for (wxWindow* w : wxTopLevelWindows) w->Destroy();
   platform::ui::PumpMessages();
   if (wxTheApp) wxTheApp->ProcessIdle();  // deletes the destroyed windows
+}
+
+ProgramResources::ProgramResources(const char* name)
+    : lib_(LoadResourceLibrary(name)), previous_(AfxGetResourceHandle()) {
+  if (lib_) AfxSetResourceHandle(lib_);
+}
+
+ProgramResources::~ProgramResources() { Release(); }
+
+void ProgramResources::Release() {
+  if (!lib_) return;
+  AfxSetResourceHandle(previous_);
+  FreeResourceLibrary(lib_);
+  lib_ = nullptr;
+}
+
+void ResourceUiTest::SetUp() {
+  UiTest::SetUp();
+  resources_ = std::make_unique<ProgramResources>(library_);
+  ASSERT_TRUE(resources_->Loaded()) << "the resource library " << library_ << " did not load";
+}
+
+void ResourceUiTest::TearDown() {
+  UiTest::TearDown();
+  resources_.reset();
 }
 
 }  // namespace vmbuitest

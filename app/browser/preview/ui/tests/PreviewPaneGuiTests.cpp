@@ -20,7 +20,7 @@
 #include "previewui/PreviewPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -60,13 +60,10 @@ void WriteWav(const fs::path& path, double seconds, uint32_t rate = 8000) {
                                                static_cast<std::streamsize>(out.size()));
 }
 
-class PreviewPaneGui : public vmbuitest::UiTest {
+class PreviewPaneGui : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr);
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
     ASSERT_EQ(appcore::LoadMediaExtensionLists(1), 1);  // as at the program's start
     PreviewServices& s = PreviewPaneServices();
@@ -86,10 +83,8 @@ class PreviewPaneGui : public vmbuitest::UiTest {
   void TearDown() override {
     if (frame_) frame_->Destroy();
     frame_ = nullptr;
-    UiTest::TearDown();
+    ResourceUiTest::TearDown();
     PreviewPaneServices() = PreviewServices{};
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
   }
   void Show(const fs::path& path) {
     shown_ = path.string();
@@ -102,8 +97,6 @@ class PreviewPaneGui : public vmbuitest::UiTest {
                      20s);
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
   wxFrame* frame_ = nullptr;
   CPreviewPane* pane_ = nullptr;
   fs::path dir_;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <wx/choice.h>
@@ -34,19 +35,17 @@ class CatalogDialogsTest : public CatalogFixture {
   void SetUp() override {
     CatalogFixture::SetUp();
     platform::ui::StartMessageLayer();
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
+    resources_ = std::make_unique<vmbuitest::ProgramResources>();
+    ASSERT_TRUE(resources_->Loaded());
   }
   void TearDown() override {
     for (wxWindow* w : wxTopLevelWindows) w->Destroy();
     platform::ui::PumpMessages();
     if (wxTheApp) wxTheApp->ProcessIdle();
-    AfxSetResourceHandle(nullptr);
-    if (lib_) FreeResourceLibrary(lib_);
+    resources_.reset();
     CatalogFixture::TearDown();
   }
-  HINSTANCE lib_ = nullptr;
+  std::unique_ptr<vmbuitest::ProgramResources> resources_;
 };
 
 bool OkEnabled(wxDialog* dialog) {

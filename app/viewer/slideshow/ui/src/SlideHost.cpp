@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/ResourceLibrary.h"
 #include "slideshowui/LocateFileDlg.h"
+#include "vfs/VfsFolderEntries.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -160,15 +161,10 @@ bool CSlideHost::RelatedAudioName(const std::string& picture, std::string& name)
 }
 
 bool CSlideHost::ListFolder(const std::string& folder, std::vector<std::string>& names) {
-  CVfsManager& vfs = CVfsManager::Instance();
-  WIN32_FIND_DATAA data{};
-  HANDLE find = vfs.FindFirstFile(platform::AddTrailingSeparator(folder) + "*.*", &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  do {
-    data.cFileName[sizeof(data.cFileName) - 1] = 0;
-    names.emplace_back(data.cFileName);
-  } while (vfs.FindNextFile(find, &data));
-  vfs.FindClose(find);
+  VfsFolderEntries entries(CVfsManager::Instance(), platform::AddTrailingSeparator(folder) + "*.*",
+                           platform::FindDots::kWithDots);
+  if (!entries.Found()) return false;
+  for (const WIN32_FIND_DATAA& data : entries) names.emplace_back(data.cFileName);
   return true;
 }
 

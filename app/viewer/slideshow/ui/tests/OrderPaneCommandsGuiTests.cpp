@@ -118,17 +118,14 @@ class TestCommands : public COrderPaneCommands {
   bool realDialogs = false;
 };
 
-class OrderPaneCommandsTest : public vmbuitest::UiTest {
+class OrderPaneCommandsTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    ResourceUiTest::SetUp();
     // The sound device's answers are kept for the run: the test source and
     // sink are named before anything asks.
     ::setenv("VMB_NARRATION_SOURCE", "audiotestsrc is-live=true", 1);
     ::setenv("VMB_NARRATION_SINK", "fakesink sync=true", 1);
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
     appcore::ResetFileKindsForTesting();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
     frame_ = new wxFrame(nullptr, wxID_ANY, "pane");
@@ -141,9 +138,7 @@ class OrderPaneCommandsTest : public vmbuitest::UiTest {
     view_.reset();
     frame_->Destroy();
     appcore::ResetFileKindsForTesting();
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
   void Fill(std::vector<SLIDEENTRY> slides, int focused = -1) {
@@ -158,8 +153,6 @@ class OrderPaneCommandsTest : public vmbuitest::UiTest {
     return s;
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
   wxFrame* frame_ = nullptr;
   std::unique_ptr<FakeView> view_;
   std::unique_ptr<TestCommands> commands_;

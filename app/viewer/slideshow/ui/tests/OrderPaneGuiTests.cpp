@@ -24,13 +24,10 @@ using namespace slideshow;
 
 namespace {
 
-class OrderPaneWindow : public vmbuitest::UiTest {
+class OrderPaneWindow : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     appcore::ResetFileKindsForTesting();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
     CSettingsStore store;
@@ -46,9 +43,7 @@ class OrderPaneWindow : public vmbuitest::UiTest {
   }
   void TearDown() override {
     appcore::ResetFileKindsForTesting();
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
   // Pictures of different colours dropped at the start of the strip.
@@ -95,8 +90,6 @@ class OrderPaneWindow : public vmbuitest::UiTest {
     pane_->GetEventHandler()->ProcessEvent(e);
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
   wxFrame* frame_ = nullptr;
   COrderPane* pane_ = nullptr;
 };

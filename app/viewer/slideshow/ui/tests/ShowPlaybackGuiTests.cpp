@@ -48,19 +48,14 @@ BEGIN_MESSAGE_MAP(TestPane, platform::ui::MessageTarget)
 ON_MESSAGE(WM_SS_PLAYEND, OnPlayEnded)
 END_MESSAGE_MAP()
 
-class ShowPlayback : public vmbuitest::UiTest {
+class ShowPlayback : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     ASSERT_TRUE(kVideoInit());
   }
   void TearDown() override {
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
   // Three one-second slides of pictures made for the test.
   void AddSlides(COrderPaneModel& model, int count, int seconds) {
@@ -82,8 +77,6 @@ class ShowPlayback : public vmbuitest::UiTest {
     ASSERT_EQ(model.InsertSlides(slides, 0), 1);
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
 };
 
 // Two seconds of silence as a 16-bit mono wave file.

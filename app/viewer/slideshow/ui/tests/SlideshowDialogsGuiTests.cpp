@@ -19,23 +19,16 @@ using namespace slidetest;
 
 namespace {
 
-class SlideshowDialogs : public vmbuitest::UiTest {
+class SlideshowDialogs : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
   }
   void TearDown() override {
     vmbcomm::SetFileChooser({});
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
 
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
 };
 
 // Whether buttons Up, Down and Remove are enabled.

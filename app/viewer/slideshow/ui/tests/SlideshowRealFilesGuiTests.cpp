@@ -59,13 +59,10 @@ void WriteWav(const fs::path& p) {
   vmbtest::WriteFile(p, bytes);
 }
 
-class SlideshowRealFiles : public vmbuitest::UiTest {
+class SlideshowRealFiles : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_NE(lib_, nullptr) << "Vmb_Res missing";
-    previous_ = AfxGetResourceHandle();
-    AfxSetResourceHandle(lib_);
+    ResourceUiTest::SetUp();
     appcore::ResetFileKindsForTesting();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
     CSettingsStore store;
@@ -77,12 +74,8 @@ class SlideshowRealFiles : public vmbuitest::UiTest {
   void TearDown() override {
     vmbcomm::SetFileChooser({});
     appcore::ResetFileKindsForTesting();
-    UiTest::TearDown();
-    AfxSetResourceHandle(previous_);
-    if (lib_) FreeResourceLibrary(lib_);
+    ResourceUiTest::TearDown();
   }
-  HINSTANCE lib_ = LoadResourceLibrary("Vmb_Res");
-  HINSTANCE previous_ = nullptr;
 };
 
 TEST_F(SlideshowRealFiles, APackageReopensAfterItsFolderMoved) {

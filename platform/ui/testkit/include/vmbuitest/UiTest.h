@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/window.h>
 
+#include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 
@@ -77,7 +79,11 @@ class MessageBoxRecorder {
 
   void QueueAnswer(int answer);
   std::vector<platform::ui::MessageBoxRequest> Boxes() const;
+  // The boxes' texts, in the order shown.
+  std::vector<std::string> Texts() const;
   size_t Count() const;
+  // Forgets the boxes shown so far (queued answers stay).
+  void Clear();
 
  private:
   mutable std::mutex mutex_;
@@ -92,6 +98,39 @@ class UiTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+};
+
+// The program's resource library, loaded and made the process's default (what
+// dialogs, menus and texts are read from) while this lives; the default before
+// it comes back after. Release() lets it go early, in a fixture's TearDown.
+class ProgramResources {
+ public:
+  explicit ProgramResources(const char* name = "Vmb_Res");
+  ~ProgramResources();
+  ProgramResources(const ProgramResources&) = delete;
+  ProgramResources& operator=(const ProgramResources&) = delete;
+
+  bool Loaded() const { return lib_ != nullptr; }
+  HINSTANCE Handle() const { return lib_; }
+  void Release();
+
+ private:
+  HINSTANCE lib_ = nullptr;
+  HINSTANCE previous_ = nullptr;
+};
+
+// Gui test fixture with the program's resource library (or the one named) in
+// place from SetUp until the windows are gone in TearDown.
+class ResourceUiTest : public UiTest {
+ protected:
+  explicit ResourceUiTest(const char* library = "Vmb_Res") : library_(library) {}
+  void SetUp() override;
+  void TearDown() override;
+  HINSTANCE ResourceHandle() const { return resources_ ? resources_->Handle() : nullptr; }
+
+ private:
+  const char* library_;
+  std::unique_ptr<ProgramResources> resources_;
 };
 
 }  // namespace vmbuitest

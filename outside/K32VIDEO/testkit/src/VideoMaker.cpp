@@ -1,4 +1,4 @@
-#include "VideoMaker.h"
+#include "k32videotest/VideoMaker.h"
 
 #include <gtest/gtest.h>
 
