@@ -54,15 +54,6 @@ int32_t Refind(CFolderModel& model, int32_t index, const std::string& name) {
   return model.FindItem(name.c_str());
 }
 
-bool StoreThumb(BROWSERITEM* item, const std::vector<uint8_t>& dib) {
-  BYTE* copy = AllocBrowserItemThumb(dib.size());
-  if (!copy) return false;
-  std::memcpy(copy, dib.data(), dib.size());
-  item->pThumb = copy;
-  item->nThumbBytes = static_cast<int32_t>(dib.size());
-  return true;
-}
-
 }  // namespace
 
 CThumbnailLoader::CThumbnailLoader(CFolderModel& model, Maker maker, ItemProc onItem)
@@ -389,17 +380,20 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, in
   item->dwFlags = made.flags;
   if (made.flags & BI_FLAG_TAKEN_VALID) item->ftTaken = made.taken;
   std::snprintf(item->szVoiceNote, sizeof(item->szVoiceNote), "%s", made.voiceNote.c_str());
-  FreeBrowserItemThumb(item);
   if (made.dib.empty()) {
-    item->nThumbBytes = -1;  // never tried again
-  } else if (!StoreThumb(item, made.dib)) {
-    item->nThumbBytes = 0;
+    ClearBrowserItemThumb(item, BrowserThumbState::kUnavailable);
+  } else {
+    SetBrowserItemThumb(item, made.dib);  // tried again in the next pass when it fails
   }
   if (!fromSource) model_.StoreInCache(*now, cellWidth, cellHeight);
   if (onItem_) onItem_(*now);
   // Far from the view only the cache keeps it, as trimming would leave it:
   // a large folder never holds all its thumbnails in memory.
-  if (item->pThumb && item->nBlobOffset != -1 && !model_.IsInKeepWindow(*now)) FreeBrowserItemThumb(item);
+  // Its byte count stays: the preview tells a new thumbnail by it.
+  if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld && item->nBlobOffset != -1 &&
+      !model_.IsInKeepWindow(*now)) {
+    FreeBrowserItemThumb(item);
+  }
   // The main window refreshes so that the picture's sound file is hidden.
   if (newVoiceNote) Post(WM_BROWSER_FOLDERCHANGED, kRefreshVoiceNote, 0);
   if (model_.GetTopIndex() != top) return Step::kRestart;
@@ -418,13 +412,12 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
       return Step::kDone;
     }
     item->nBlobOffset = -1;
-    FreeBrowserItemThumb(item);
-    item->nThumbBytes = 0;
+    ClearBrowserItemThumb(item);
   }
   if (item->nBlobOffset != -1 && pass.source != VFS_SOURCE_CATALOG) {
     std::vector<uint8_t> dib;
     if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
-        IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && StoreThumb(item, dib)) {
+        IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && SetBrowserItemThumb(item, dib)) {
       if (onItem_) onItem_(index);
       return Step::kDone;
     }
@@ -440,16 +433,15 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
   if (Aborted()) return Step::kAborted;
   BROWSERITEM* item = model_.GetItem(index);
   bool done = false;
-  if (item->pThumb) {
+  if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld) {
     if (Retained(*item, pass.cellWidth, pass.cellHeight)) {
       done = true;
     } else {
-      FreeBrowserItemThumb(item);
+      ClearBrowserItemThumb(item);
       if (item->bCounted) {
         item->bCounted = 0;
         model_.AddDone(-1);
       }
-      item->nThumbBytes = 0;
       item->nBlobOffset = -1;
       model_.Cache().DropThumbnail(item, TRUE);
     }
@@ -471,8 +463,8 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
         if (index < 0) return Step::kNext;
         item = model_.GetItem(index);
       }
-    } else if (item->nThumbBytes == -1) {
-      return Step::kNext;  // no thumbnail can be made; never tried again
+    } else if (GetBrowserItemThumbState(*item) == BrowserThumbState::kUnavailable) {
+      return Step::kNext;  // never tried again
     } else if (pass.report) {
       return ReadExifOnly(index, held) == Step::kAborted ? Step::kAborted : Step::kNext;
     } else {
