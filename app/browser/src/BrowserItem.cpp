@@ -28,6 +28,27 @@ int FreeBrowserItemThumb(BROWSERITEM* item) {
   return 1;
 }
 
+BrowserThumbState GetBrowserItemThumbState(const BROWSERITEM& item) {
+  if (item.pThumb) return BrowserThumbState::kHeld;
+  return item.nThumbBytes == -1 ? BrowserThumbState::kUnavailable : BrowserThumbState::kNone;
+}
+
+void ClearBrowserItemThumb(BROWSERITEM* item, BrowserThumbState state) {
+  FreeBrowserItemThumb(item);
+  item->nThumbBytes = state == BrowserThumbState::kUnavailable ? -1 : 0;
+}
+
+bool SetBrowserItemThumb(BROWSERITEM* item, std::span<const uint8_t> dib) {
+  ClearBrowserItemThumb(item);
+  if (dib.empty() || dib.size() > static_cast<size_t>(INT32_MAX)) return false;
+  BYTE* copy = AllocBrowserItemThumb(dib.size());
+  if (!copy) return false;
+  std::memcpy(copy, dib.data(), dib.size());
+  item->pThumb = copy;
+  item->nThumbBytes = static_cast<int32_t>(dib.size());
+  return true;
+}
+
 void CopyBrowserItem(BROWSERITEM* to, const BROWSERITEM* from) {
   if (to == from) return;
   std::memcpy(to, from, sizeof(*to));

@@ -280,11 +280,7 @@ bool CFolderModel::ReadFromOwnFolderCache(int32_t index, int cellWidth, int cell
       std::vector<uint8_t> dib;
       if (TimeTicks(record.ftModified) == TimeTicks(item->ftModified) && record.nBlobOffset != -1 &&
           cache_.ReadThumbnail(record.nBlobOffset, &dib) && !dib.empty()) {
-        FreeBrowserItemThumb(item);
-        if (BYTE* copy = AllocBrowserItemThumb(dib.size())) {
-          std::memcpy(copy, dib.data(), dib.size());
-          item->pThumb = copy;
-          item->nThumbBytes = static_cast<int32_t>(dib.size());
+        if (SetBrowserItemThumb(item, dib)) {
           item->dwFlags = record.dwFlags;
           item->nWidth = record.nWidth;
           item->nHeight = record.nHeight;
@@ -347,7 +343,7 @@ void CFolderModel::StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight
 
 void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight) {
   BROWSERITEM* item = GetItemAt(index);
-  if (!item || (!item->pThumb && item->nThumbBytes != -1)) return;
+  if (!item || GetBrowserItemThumbState(*item) == BrowserThumbState::kNone) return;
   if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_ALBUM) {
     if (cacheEnabled_) StoreInOwnFolder(index, cellWidth, cellHeight);
     return;
@@ -719,12 +715,11 @@ void CFolderModel::RemoveVanished(bool* changed) {
 
 void CFolderModel::ResetThumbnail(BROWSERITEM* item, bool dropMemory) {
   if (dropMemory) {
-    FreeBrowserItemThumb(item);
+    ClearBrowserItemThumb(item);
     if (item->bCounted) {
       item->bCounted = 0;
       --done_;
     }
-    item->nThumbBytes = 0;
   }
   item->nBlobOffset = -1;
   cache_.DropThumbnail(item, TRUE);
@@ -733,7 +728,7 @@ void CFolderModel::ResetThumbnail(BROWSERITEM* item, bool dropMemory) {
 void CFolderModel::DropThumbnails(BROWSERITEM* item) {
   std::lock_guard lock(items_);
   auto drop = [this](BROWSERITEM* it) {
-    if (FreeBrowserItemThumb(it)) it->nThumbBytes = 0;
+    if (GetBrowserItemThumbState(*it) == BrowserThumbState::kHeld) ClearBrowserItemThumb(it);
     it->nBlobOffset = -1;
     if (it->bCounted) {
       it->bCounted = 0;
@@ -958,8 +953,7 @@ void CFolderModel::DiscardThumbnails() {
   std::lock_guard lock(items_);
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
-    FreeBrowserItemThumb(item);
-    item->nThumbBytes = 0;
+    ClearBrowserItemThumb(item);
     item->bCounted = 0;
     item->nBlobOffset = -1;
   }

@@ -54,15 +54,6 @@ int32_t Refind(CFolderModel& model, int32_t index, const std::string& name) {
   return model.FindItem(name.c_str());
 }
 
-bool StoreThumb(BROWSERITEM* item, const std::vector<uint8_t>& dib) {
-  BYTE* copy = AllocBrowserItemThumb(dib.size());
-  if (!copy) return false;
-  std::memcpy(copy, dib.data(), dib.size());
-  item->pThumb = copy;
-  item->nThumbBytes = static_cast<int32_t>(dib.size());
-  return true;
-}
-
 }  // namespace
 
 CThumbnailLoader::CThumbnailLoader(CFolderModel& model, Maker maker, ItemProc onItem)
@@ -389,143 +380,151 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, in
   item->dwFlags = made.flags;
   if (made.flags & BI_FLAG_TAKEN_VALID) item->ftTaken = made.taken;
   std::snprintf(item->szVoiceNote, sizeof(item->szVoiceNote), "%s", made.voiceNote.c_str());
-  FreeBrowserItemThumb(item);
   if (made.dib.empty()) {
-    item->nThumbBytes = -1;  // never tried again
-  } else if (!StoreThumb(item, made.dib)) {
-    item->nThumbBytes = 0;
+    ClearBrowserItemThumb(item, BrowserThumbState::kUnavailable);
+  } else {
+    SetBrowserItemThumb(item, made.dib);  // tried again in the next pass when it fails
   }
   if (!fromSource) model_.StoreInCache(*now, cellWidth, cellHeight);
   if (onItem_) onItem_(*now);
   // Far from the view only the cache keeps it, as trimming would leave it:
   // a large folder never holds all its thumbnails in memory.
-  if (item->pThumb && item->nBlobOffset != -1 && !model_.IsInKeepWindow(*now)) FreeBrowserItemThumb(item);
+  // Its byte count stays: the preview tells a new thumbnail by it.
+  if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld && item->nBlobOffset != -1 &&
+      !model_.IsInKeepWindow(*now)) {
+    FreeBrowserItemThumb(item);
+  }
   // The main window refreshes so that the picture's sound file is hidden.
   if (newVoiceNote) Post(WM_BROWSER_FOLDERCHANGED, kRefreshVoiceNote, 0);
   if (model_.GetTopIndex() != top) return Step::kRestart;
   return Step::kDone;
 }
 
+CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& pass, ItemLock& held,
+                                                     int32_t* now) {
+  CThumbnailCache& cache = model_.Cache();
+  BROWSERITEM* item = model_.GetItem(index);
+  *now = index;
+  if (pass.source == VFS_SOURCE_SEARCH || pass.source == VFS_SOURCE_ALBUM) {
+    // Results keep their thumbnails with their own folders.
+    if (model_.ReadFromOwnFolderCache(index, pass.cellWidth, pass.cellHeight)) {
+      if (onItem_) onItem_(index);
+      return Step::kDone;
+    }
+    item->nBlobOffset = -1;
+    ClearBrowserItemThumb(item);
+  }
+  if (item->nBlobOffset != -1 && pass.source != VFS_SOURCE_CATALOG) {
+    std::vector<uint8_t> dib;
+    if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
+        IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && SetBrowserItemThumb(item, dib)) {
+      if (onItem_) onItem_(index);
+      return Step::kDone;
+    }
+    item->nBlobOffset = -1;
+    cache.DropThumbnail(item, TRUE);
+  }
+  return MakeItem(index, pass.top, pass.cellWidth, pass.cellHeight, held, now);
+}
+
+CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pass) {
+  ItemLock held(model_);
+  if (index >= model_.GetSize()) return Step::kEndPass;
+  if (Aborted()) return Step::kAborted;
+  BROWSERITEM* item = model_.GetItem(index);
+  bool done = false;
+  if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld) {
+    if (Retained(*item, pass.cellWidth, pass.cellHeight)) {
+      done = true;
+    } else {
+      ClearBrowserItemThumb(item);
+      if (item->bCounted) {
+        item->bCounted = 0;
+        model_.AddDone(-1);
+      }
+      item->nBlobOffset = -1;
+      model_.Cache().DropThumbnail(item, TRUE);
+    }
+  }
+  if (!done) {
+    // Cached thumbnails are read back near the top: half a page each way,
+    // and never less than what the list shows.
+    const int32_t top = pass.top;
+    const int32_t half = model_.GetPageEstimate() / 2;
+    const bool nearTop = index >= top - half && index <= std::max(top + half, model_.GetLastVisibleIndex());
+    if (item->nBlobOffset != -1 && !nearTop) return Step::kNext;  // read back when the view comes near
+    const bool picture =
+        item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
+    if (!picture) {
+      if (pass.report && pass.source == VFS_SOURCE_DISK && item->nKind == BI_KIND_FOLDER) {
+        const std::string name = item->szName;
+        if (SumFolder(index, held) == Step::kAborted) return Step::kAborted;
+        index = Refind(model_, index, name);
+        if (index < 0) return Step::kNext;
+        item = model_.GetItem(index);
+      }
+    } else if (GetBrowserItemThumbState(*item) == BrowserThumbState::kUnavailable) {
+      return Step::kNext;  // never tried again
+    } else if (pass.report) {
+      return ReadExifOnly(index, held) == Step::kAborted ? Step::kAborted : Step::kNext;
+    } else {
+      int32_t now = -1;
+      const Step step = LoadPicture(index, pass, held, &now);
+      if (step != Step::kDone) return step;
+      index = now;
+      item = model_.GetItem(now);
+    }
+  }
+  if (!item->bCounted) {
+    item->bCounted = 1;
+    const int32_t doneCount = model_.AddDone(1);
+    held.Unlock();
+    const int64_t percent = std::clamp<int64_t>(int64_t{doneCount} * 100 / pass.count, 0, 100);
+    Post(WM_BROWSER_LOADERPROGRESS, 0, static_cast<LPARAM>(percent));
+    model_.CountBuildItem();
+    pass.finishedAny = true;
+  }
+  return Step::kDone;
+}
+
 bool CThumbnailLoader::Pass() {
-  int cellWidth, cellHeight;
-  bool report;
+  PassState pass;
   {
     std::lock_guard lock(mutex_);
-    cellWidth = cellWidth_;
-    cellHeight = cellHeight_;
-    report = report_;
+    pass.cellWidth = cellWidth_;
+    pass.cellHeight = cellHeight_;
+    pass.report = report_;
   }
-  report = report && !model_.GetForceThumbnails();
-  CThumbnailCache& cache = model_.Cache();
-  const int32_t count = model_.GetSize();
-  bool finishedAny = false;
+  pass.report = pass.report && !model_.GetForceThumbnails();
+  pass.count = model_.GetSize();
   auto endOfPass = [&] {
     model_.SignalBuildPass();
     Post(WM_BROWSER_LOADERPROGRESS, 0, kPercentAll);
-    if (finishedAny) Post(WM_BROWSER_PASSFINISHED, 0, 0);
+    if (pass.finishedAny) Post(WM_BROWSER_PASSFINISHED, 0, 0);
     return true;
   };
-  if (count <= 0) return endOfPass();
-  const int source = model_.GetSourceType();
-  int32_t top = std::min(model_.GetTopIndex(), count - 1);
-restart:
-  for (int32_t k = 0; k < count; ++k) {
-    int32_t index = (top + k) % count;
-    ItemLock held(model_);
-    if (index >= model_.GetSize()) return true;
-    if (Aborted()) return false;
-    BROWSERITEM* item = model_.GetItem(index);
-    bool done = false;
-    if (item->pThumb) {
-      if (Retained(*item, cellWidth, cellHeight)) {
-        done = true;
-      } else {
-        FreeBrowserItemThumb(item);
-        if (item->bCounted) {
-          item->bCounted = 0;
-          model_.AddDone(-1);
-        }
-        item->nThumbBytes = 0;
-        item->nBlobOffset = -1;
-        cache.DropThumbnail(item, TRUE);
-      }
-    }
-    if (!done) {
-      // Cached thumbnails are read back near the top: half a page each way,
-      // and never less than what the list shows.
-      const int32_t half = model_.GetPageEstimate() / 2;
-      const bool nearTop = index >= top - half && index <= std::max(top + half, model_.GetLastVisibleIndex());
-      if (item->nBlobOffset != -1 && !nearTop) continue;  // read back when the view comes near
-      const bool picture = item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO ||
-                           (item->dwFlags & BI_FLAG_DOCUMENT);
-      if (!picture) {
-        if (report && source == VFS_SOURCE_DISK && item->nKind == BI_KIND_FOLDER) {
-          const std::string name = item->szName;
-          if (SumFolder(index, held) == Step::kAborted) return false;
-          index = Refind(model_, index, name);
-          if (index < 0) continue;
-          item = model_.GetItem(index);
-        }
-        done = true;
-      } else if (item->nThumbBytes == -1) {
-        continue;  // no thumbnail can be made; never tried again
-      } else if (report) {
-        if (ReadExifOnly(index, held) == Step::kAborted) return false;
+  if (pass.count <= 0) return endOfPass();
+  pass.source = model_.GetSourceType();
+  pass.top = std::min(model_.GetTopIndex(), pass.count - 1);
+  int32_t k = 0;
+  while (k < pass.count) {
+    switch (VisitItem((pass.top + k) % pass.count, pass)) {
+      case Step::kEndPass:
+        return true;
+      case Step::kAborted:
+        return false;
+      case Step::kRestart:
+        // The view scrolled: start again at the new top.
+        pass.top = std::min(model_.GetTopIndex(), std::max(model_.GetSize() - 1, 0));
+        k = 0;
         continue;
-      } else {
-        if (source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM) {
-          // Results keep their thumbnails with their own folders.
-          if (model_.ReadFromOwnFolderCache(index, cellWidth, cellHeight)) {
-            done = true;
-            if (onItem_) onItem_(index);
-          } else {
-            item->nBlobOffset = -1;
-            FreeBrowserItemThumb(item);
-            item->nThumbBytes = 0;
-          }
-        }
-        if (!done && item->nBlobOffset != -1 && source != VFS_SOURCE_CATALOG) {
-          std::vector<uint8_t> dib;
-          if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
-              IsSizeMatch(cellWidth, cellHeight, dib) && StoreThumb(item, dib)) {
-            done = true;
-            if (onItem_) onItem_(index);
-          }
-          if (!done) {
-            item->nBlobOffset = -1;
-            cache.DropThumbnail(item, TRUE);
-          }
-        }
-        if (!done) {
-          int32_t now = -1;
-          switch (MakeItem(index, top, cellWidth, cellHeight, held, &now)) {
-            case Step::kAborted:
-              return false;
-            case Step::kRestart:
-              // The view scrolled: start again at the new top.
-              top = std::min(model_.GetTopIndex(), std::max(model_.GetSize() - 1, 0));
-              goto restart;
-            case Step::kDone:
-              index = now;
-              item = model_.GetItem(now);
-              done = true;
-              break;
-            default:
-              continue;
-          }
-        }
-      }
+      case Step::kDone:
+        if (Aborted()) return false;
+        break;
+      case Step::kNext:
+        break;
     }
-    if (done && !item->bCounted) {
-      item->bCounted = 1;
-      const int32_t doneCount = model_.AddDone(1);
-      held.Unlock();
-      const int64_t percent = std::clamp<int64_t>(int64_t{doneCount} * 100 / count, 0, 100);
-      Post(WM_BROWSER_LOADERPROGRESS, 0, static_cast<LPARAM>(percent));
-      model_.CountBuildItem();
-      finishedAny = true;
-    }
-    if (Aborted()) return false;
+    ++k;
   }
   return endOfPass();
 }

@@ -120,6 +120,37 @@ TEST(BrowserItem, CopyOwnsItsThumbnailOnlyWhenThereIsOne) {
   }
 }
 
+TEST(BrowserItem, ThumbnailStateFollowsSetsClearsAndTheStoredSentinel) {
+  const std::vector<uint8_t> dib(40, 0x17);
+  BROWSERITEM item;
+  InitBrowserItem(&item);
+  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kNone);
+
+  ASSERT_TRUE(SetBrowserItemThumb(&item, dib));
+  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kHeld);
+  EXPECT_EQ(item.nThumbBytes, 40);
+  EXPECT_EQ(item.pThumb[39], 0x17);
+  // Setting again replaces the buffer (the sanitizer sees a leak otherwise).
+  ASSERT_TRUE(SetBrowserItemThumb(&item, std::vector<uint8_t>(8, 1)));
+  EXPECT_EQ(item.nThumbBytes, 8);
+
+  ClearBrowserItemThumb(&item, BrowserThumbState::kUnavailable);
+  EXPECT_EQ(item.pThumb, nullptr);
+  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kUnavailable);
+  // The stored record keeps -1 for it, and reads back the same.
+  std::array<uint8_t, br::kSize> bytes{};
+  EncodeBrowserItem(item, bytes);
+  EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(bytes.data() + br::kThumbBytes)), -1);
+  BROWSERITEM back;
+  DecodeBrowserItem(bytes, &back);
+  EXPECT_EQ(GetBrowserItemThumbState(back), BrowserThumbState::kUnavailable);
+
+  // An empty picture is no thumbnail: the item is left with none yet.
+  EXPECT_FALSE(SetBrowserItemThumb(&item, {}));
+  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kNone);
+  EXPECT_EQ(item.nThumbBytes, 0);
+}
+
 TEST(BSFixedStringArray, GrowsByAnEighthBetweenFourAnd1024Slots) {
   CBSFixedStringArray a;
   a.SetElementSize(964);

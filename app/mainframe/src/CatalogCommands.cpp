@@ -2,8 +2,8 @@
 
 #include "browser/FolderModel.h"
 #include "mainframe/PanePlaceholders.h"
-#include "browsertree/DirTree.h"
-#include "browsertree/LeftPane.h"
+#include "browsertreeui/DirTree.h"
+#include "browsertreeui/LeftPane.h"
 #include "mainframe/MainFrame.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"

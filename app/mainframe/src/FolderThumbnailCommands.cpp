@@ -5,7 +5,7 @@
 #include "appcommon/FolderCount.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FolderModel.h"
-#include "browsertree/DirTree.h"
+#include "browsertreeui/DirTree.h"
 #include "mainframe/ClearThumbsDlg.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"

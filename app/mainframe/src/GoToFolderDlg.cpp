@@ -8,7 +8,7 @@
 
 #include "K32BROWS/k32Brows.h"
 #include "appcore/MessageBoxes.h"
-#include "browsertree/DirTree.h"
+#include "browsertreeui/DirTree.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/NetworkPaths.h"

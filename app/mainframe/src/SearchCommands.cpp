@@ -6,13 +6,13 @@
 #include <wx/wfstream.h>
 
 #include "browser/FolderModel.h"
-#include "browsertree/LeftPane.h"
+#include "browsertreeui/LeftPane.h"
 #include "mainframe/DateNavigatorPopup.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
-#include "search/CalendarPane.h"
-#include "search/FindDialog.h"
+#include "searchui/CalendarPane.h"
+#include "searchui/FindDialog.h"
 #include "search/VfsSearchSource.h"
 #include "vfs/VfsManager.h"
 #include "vfsalbum/VfsAlbumSource.h"

@@ -11,7 +11,7 @@
 #include "platform/ui/Messages.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsZipSource.h"
-#include "vfs/ZipPasswordDialog.h"
+#include "vfsui/ZipPasswordDialog.h"
 #include "vfscatalog/VfsCatalogSource.h"
 #include "vfscatalogui/CatalogTexts.h"
 #include "vfscatalogui/CatalogDialogs.h"

@@ -8,7 +8,7 @@
 #include "browser/FolderModel.h"
 #include "browser/SortKeys.h"
 #include "browserui/BrowserList.h"
-#include "files/PropertyDlgs.h"
+#include "filesui/PropertyDlgs.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/CommandFacts.h"
 #include "mainframe/MainFrame.h"

@@ -5,7 +5,7 @@
 #include <wx/utils.h>
 
 #include "browser/FileSelection.h"
-#include "browserui/FileTransfer.h"
+#include "browserlist/FileTransfer.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
 #include "metadataui/DescriptionDlg.h"

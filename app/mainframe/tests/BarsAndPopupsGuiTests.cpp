@@ -21,7 +21,7 @@
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
-#include "browsertree/LeftPane.h"
+#include "browsertreeui/LeftPane.h"
 #include "mainframe/CameraInfoBar.h"
 #include "mainframe/CameraInfoText.h"
 #include "mainframe/CustomToolBar.h"

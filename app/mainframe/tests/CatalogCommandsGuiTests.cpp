@@ -12,8 +12,8 @@
 
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
-#include "browsertree/DirTree.h"
-#include "browsertree/LeftPane.h"
+#include "browsertreeui/DirTree.h"
+#include "browsertreeui/LeftPane.h"
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ResourceLibrary.h"

@@ -23,7 +23,7 @@
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
-#include "browsertree/DirTree.h"
+#include "browsertreeui/DirTree.h"
 #include "kExifLib/kExifLib.h"
 #include "mainframe/ClearThumbsDlg.h"
 #include "mainframe/FolderThumbnailCommands.h"

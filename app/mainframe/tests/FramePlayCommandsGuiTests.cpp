@@ -16,8 +16,8 @@
 
 #include "FrameGuiFixture.h"
 #include "browser/FolderModel.h"
-#include "browsertree/DirTree.h"
-#include "browsertree/LeftPane.h"
+#include "browsertreeui/DirTree.h"
+#include "browsertreeui/LeftPane.h"
 #include "VmbSlide/VmbSlide.h"
 #include "browser/BrowserItem.h"
 #include "mainframe/FrameKeys.h"

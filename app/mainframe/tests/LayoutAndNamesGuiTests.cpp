@@ -18,7 +18,7 @@
 #include "browserui/BrowserList.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/MainFrame.h"
-#include "search/CalendarPane.h"
+#include "searchui/CalendarPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vfs/VfsManager.h"

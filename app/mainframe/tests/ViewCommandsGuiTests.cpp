@@ -16,7 +16,7 @@
 #include "appcommon/MasterVolume.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
-#include "files/PropertyDlgs.h"
+#include "filesui/PropertyDlgs.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MetadataCommandLogic.h"

@@ -108,6 +108,20 @@ int FreeBrowserItemThumb(BROWSERITEM* item);
 // A thumbnail buffer of `size` bytes for an item (freed by the call above),
 // or null when it cannot be had.
 BYTE* AllocBrowserItemThumb(size_t size);
+// What an item holds of its thumbnail. The record keeps it as pThumb and
+// nThumbBytes, -1 bytes meaning that none can be made; the program asks and
+// changes it through these calls.
+enum class BrowserThumbState {
+  kNone,         // none yet: read back or made when the view comes near
+  kUnavailable,  // none can be made; never tried again
+  kHeld,         // a packed DIB in memory
+};
+BrowserThumbState GetBrowserItemThumbState(const BROWSERITEM& item);
+// Frees any thumbnail and leaves the item in `state` (kNone or kUnavailable).
+void ClearBrowserItemThumb(BROWSERITEM* item, BrowserThumbState state = BrowserThumbState::kNone);
+// Replaces the thumbnail with a copy of `dib`; false, with none held, when
+// the dib is empty or no buffer can be had.
+bool SetBrowserItemThumb(BROWSERITEM* item, std::span<const uint8_t> dib);
 // Sets nCheck from the blob offset and length.
 void SetBrowserItemCheck(BROWSERITEM* item);
 bool BrowserItemCheckValid(const BROWSERITEM& item);

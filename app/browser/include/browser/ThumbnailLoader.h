@@ -89,10 +89,29 @@ class CThumbnailLoader {
   bool HasEnded();
 
  private:
+  // What one look at an item ended with: left for a later pass (kNext),
+  // finished and counted (kDone), the list shrank under the pass (kEndPass),
+  // a stop or pause came (kAborted), the view scrolled (kRestart).
   enum class Step { kNext, kDone, kEndPass, kAborted, kRestart };
+  // What stays the same for the items of one pass, and its progress.
+  struct PassState {
+    int cellWidth = 0;
+    int cellHeight = 0;
+    bool report = false;
+    int source = 0;
+    int32_t count = 0;   // items when the pass began
+    int32_t top = 0;     // where the pass started, moved when the view scrolls
+    bool finishedAny = false;
+  };
 
   void Run();
   bool Pass();
+  // One item of a pass: its thumbnail kept, read back from the cache or
+  // made, its folder summed or its EXIF read, then counted when finished.
+  Step VisitItem(int32_t index, PassState& pass);
+  // A thumbnail from the cache near the top, or made; kNext when it is left
+  // for later.
+  Step LoadPicture(int32_t index, PassState& pass, class ItemLock& held, int32_t* now);
   bool Aborted();
   // Around the reading of one file: the stop count when it began, and
   // whether what was read may be kept (no stop or pause came meanwhile).

@@ -4,7 +4,7 @@
 
 #include <wx/clipbrd.h>
 
-#include "browserui/FileClipboardText.h"
+#include "browserlist/FileClipboardText.h"
 
 using namespace browserui;
 

@@ -13,7 +13,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
-#include "browsertree/LeftPane.h"
+#include "browsertreeui/LeftPane.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileViewHost.h"
 #include "platform/uiframe/View.h"

@@ -24,12 +24,12 @@
 #include <wx/timer.h>
 
 #include "appcore/ProgramIds.h"
-#include "browserui/ColumnSet.h"
-#include "browserui/DropRules.h"
-#include "browserui/ListGeometry.h"
-#include "browserui/ListNavigation.h"
+#include "browserlist/ColumnSet.h"
+#include "browserlist/DropRules.h"
+#include "browserlist/ListGeometry.h"
+#include "browserlist/ListNavigation.h"
 #include "platform/ui/MessageTarget.h"
-#include "browserui/ListGeometry.h"
+#include "browserlist/ListGeometry.h"
 
 class CFolderModel;
 class CThumbnailLoader;

@@ -7,7 +7,7 @@
 
 #include <wx/dialog.h>
 
-#include "browserui/ColumnSet.h"
+#include "browserlist/ColumnSet.h"
 
 class wxCheckListBox;
 class wxButton;

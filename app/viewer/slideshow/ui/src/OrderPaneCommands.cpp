@@ -11,7 +11,7 @@
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
 #include "appcore/MessageBoxes.h"
-#include "files/FileOpRunner.h"
+#include "filesui/FileOpRunner.h"
 #include "files/FileOperation.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBoxCodes.h"

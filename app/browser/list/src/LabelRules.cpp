@@ -1,0 +1,44 @@
+#include "browserlist/LabelRules.h"
+
+#include <algorithm>
+
+#include "platform/TextCodec.h"
+
+namespace browserui {
+
+namespace {
+constexpr std::string_view kLinkExt = ".lnk";
+
+bool HasLinkExt(std::string_view name) {
+  return name.size() > kLinkExt.size() && platform::EqualsNoCase(name.substr(name.size() - kLinkExt.size()), kLinkExt);
+}
+}  // namespace
+
+LabelDecision DecideLabelEdit(std::string_view typed, std::string_view oldName, bool shortcut) {
+  LabelDecision d;
+  const size_t b = typed.find_first_not_of(' ');
+  if (b == std::string_view::npos) return d;
+  const size_t e = typed.find_last_not_of(' ');
+  std::string name(typed.substr(b, e - b + 1));
+  if (name.find_first_of(std::string_view("\\/\0", 3)) != std::string::npos || name == "." || name == "..") {
+    d.verdict = LabelVerdict::BadName;
+    return d;
+  }
+  if (shortcut && HasLinkExt(oldName)) name += kLinkExt;
+  // Names differ with their case on this file system.
+  if (name == oldName) return d;
+  d.verdict = LabelVerdict::Rename;
+  d.name = std::move(name);
+  return d;
+}
+
+std::string LabelEditText(std::string_view name, bool shortcut) {
+  if (shortcut && HasLinkExt(name)) name.remove_suffix(kLinkExt.size());
+  return std::string(name);
+}
+
+int LabelEditLimit(std::string_view folder) {
+  return std::max(1, 259 - static_cast<int>(folder.size()));
+}
+
+}  // namespace browserui

@@ -1,0 +1,266 @@
+#include "filesui/PropertyDlgs.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "appcommon/AppText.h"
+#include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
+#include "files/PathUtils.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/Messages.h"
+#include "vfs/VfsManager.h"
+
+namespace {
+
+constexpr UINT kFileDialog = 463, kFolderDialog = 464, kMultiDialog = 492;
+constexpr UINT kIdsProperties = 24317, kIdsFolderProperties = 24480, kIdsCounts = 24481;
+constexpr int kReadOnlyBox = 521, kHiddenBox = 522, kArchiveBox = 523, kSystemBox = 524;
+constexpr DWORD kCanChange = 26;  // copy, move and rename: a place whose files may be changed
+
+files::SizeUnits Units() {
+  return {appcore::LoadAppString(25009), appcore::LoadAppString(25010), appcore::LoadAppString(25011)};
+}
+
+// The folder without its trailing separator, except the root.
+std::string Location(const std::string& path) {
+  std::string folder(platform::PathFolder(path));
+  return folder.empty() ? std::string("/") : folder;
+}
+
+std::string LocalTime(time_t t, bool withTime) {
+  std::tm local{};
+  if (t <= 0 || !localtime_r(&t, &local)) return {};
+  char buffer[128];
+  const size_t n = std::strftime(buffer, sizeof buffer, withTime ? "%A, %d %B %Y %X" : "%A, %d %B %Y", &local);
+  return std::string(buffer, n);
+}
+
+void SetBoxes(CDialog& dlg, DWORD attributes) {
+  dlg.CheckDlgButton(kReadOnlyBox, attributes & FILE_ATTRIBUTE_READONLY ? BST_CHECKED : BST_UNCHECKED);
+  dlg.CheckDlgButton(kHiddenBox, attributes & FILE_ATTRIBUTE_HIDDEN ? BST_CHECKED : BST_UNCHECKED);
+  dlg.CheckDlgButton(kArchiveBox, attributes & FILE_ATTRIBUTE_ARCHIVE ? BST_CHECKED : BST_UNCHECKED);
+  dlg.CheckDlgButton(kSystemBox, attributes & FILE_ATTRIBUTE_SYSTEM ? BST_CHECKED : BST_UNCHECKED);
+  dlg.EnableDlgItem(kSystemBox, FALSE);  // shown, never changed
+}
+
+void EnableBoxes(CDialog& dlg, BOOL on) {
+  for (int id : {kReadOnlyBox, kHiddenBox, kArchiveBox}) dlg.EnableDlgItem(id, on);
+}
+
+// Applies the boxes; a change that did not take is reported. True when
+// everything took.
+bool ApplyBoxes(CDialog& dlg, const std::string& path) {
+  auto state = [&](int id) { return dlg.IsDlgButtonChecked(id) ? TriState::On : TriState::Off; };
+  const std::vector<std::string> failed =
+      ApplyAttributes({path}, {state(kReadOnlyBox), state(kHiddenBox), state(kArchiveBox)});
+  if (failed.empty()) return true;
+  const std::string text = "The attributes of \"" + path + "\" could not all be changed.";
+  appcore::ShowMessageBoxText(nullptr, MB_OK | MB_ICONEXCLAMATION, text.c_str());
+  return false;
+}
+
+}  // namespace
+
+CFilePropertyDlg::CFilePropertyDlg(wxWindow* parent, CVfsManager& vfs, std::string path)
+    : CDialog(kFileDialog, parent), m_vfs(vfs), m_path(std::move(path)) {}
+
+BOOL CFilePropertyDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  struct stat st{};
+  if (::stat(m_path.c_str(), &st) != 0) {
+    CallAfter([this] { EndDialog(IDCANCEL); });
+    return TRUE;
+  }
+  const std::string name(platform::PathName(m_path));
+  SetTitle(wxString::FromUTF8(name + " " + appcore::LoadAppString(kIdsProperties)));
+  SetDlgItemText(601, name.c_str());
+  const std::string extension(platform::PathExtension(m_path));
+  SetDlgItemText(602, (extension.empty() ? std::string("File") : platform::AsciiUpper(extension) + " File").c_str());
+  SetDlgItemText(603, Location(m_path).c_str());
+  SetDlgItemText(604, files::FormatFileSize(static_cast<int64_t>(st.st_size), Units()).c_str());
+  SetDlgItemText(606, LocalTime(st.st_ctime, true).c_str());
+  SetDlgItemText(607, LocalTime(st.st_mtime, true).c_str());
+  SetDlgItemText(608, LocalTime(st.st_atime, false).c_str());
+  SetBoxes(*this, m_vfs.GetFileAttributes(m_path));
+  EnableBoxes(*this, m_vfs.CanPerform(m_path, kCanChange) ? TRUE : FALSE);
+  return TRUE;
+}
+
+void CFilePropertyDlg::OnOK() {
+  if (ApplyBoxes(*this, m_path)) EndDialog(IDOK);
+}
+
+CFolderPropertyDlg::CFolderPropertyDlg(wxWindow* parent, CVfsManager& vfs, std::string path)
+    : CDialog(kFolderDialog, parent), m_vfs(vfs), m_path(std::move(path)) {
+  if (m_path.size() > 1 && m_path.back() == '/') m_path.pop_back();
+}
+
+CFolderPropertyDlg::~CFolderPropertyDlg() {
+  *m_alive = false;
+  if (m_counter) m_counter->Stop();
+}
+
+BOOL CFolderPropertyDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  const std::string name(platform::PathName(m_path));
+  const DWORD attributes = m_vfs.GetFileAttributes(m_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    SetDlgItemText(541, m_path.c_str());
+    SetTitle(wxString::FromUTF8(m_path));
+    EnableBoxes(*this, FALSE);
+  } else {
+    SetDlgItemText(541, name.c_str());
+    SetTitle(wxString::FromUTF8(appcommon::FormatText(appcore::LoadAppString(kIdsFolderProperties), {name})));
+    SetDlgItemText(542, Location(m_path).c_str());
+    struct stat st{};
+    if (::stat(m_path.c_str(), &st) == 0) SetDlgItemText(543, LocalTime(st.st_ctime, true).c_str());
+    SetBoxes(*this, attributes);
+    EnableBoxes(*this, m_vfs.FindSourceIndex(m_path) == VFS_SOURCE_CATALOG ? FALSE : TRUE);
+  }
+  EnableDlgItem(kSystemBox, FALSE);
+  ShowCounts({});
+  // The worker hands each new count to this thread; a closed dialog ignores it.
+  std::weak_ptr<bool> alive = m_alive;
+  m_counter = std::make_unique<CItemCounter>(m_vfs, std::vector<std::string>{m_path}, [this, alive](const ItemCounts& c) {
+    platform::ui::PostToUiThread([this, alive, c] {
+      if (auto a = alive.lock(); a && *a) ShowCounts(c);
+    });
+  });
+  m_counter->Start();
+  return TRUE;
+}
+
+void CFolderPropertyDlg::ShowCounts(const ItemCounts& counts) {
+  ItemCounts shown = counts;
+  if (shown.folders > 0) --shown.folders;  // the folder itself is not one of its folders
+  m_shown = shown;
+  SetDlgItemText(603, files::FormatFileSize(shown.bytes, Units()).c_str());
+  SetDlgItemText(604, appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
+                                            {std::to_string(shown.files), std::to_string(shown.folders)})
+                          .c_str());
+}
+
+void CFolderPropertyDlg::OnOK() {
+  if (m_counter) m_counter->Stop();
+  if (m_vfs.GetFileAttributes(m_path) == INVALID_FILE_ATTRIBUTES || ApplyBoxes(*this, m_path)) EndDialog(IDOK);
+}
+
+void CFolderPropertyDlg::OnCancel() {
+  if (m_counter) m_counter->Stop();
+  EndDialog(IDCANCEL);
+}
+
+CMultiPropertyDlg::CMultiPropertyDlg(wxWindow* parent, CVfsManager& vfs, std::vector<std::string> paths,
+                                     std::string caption, CItemCounter::KindProc kindOf)
+    : CDialog(kMultiDialog, parent),
+      m_vfs(vfs),
+      m_paths(std::move(paths)),
+      m_caption(std::move(caption)),
+      m_kindOf(std::move(kindOf)) {}
+
+CMultiPropertyDlg::~CMultiPropertyDlg() {
+  *m_alive = false;
+  StopCounting();
+}
+
+BOOL CMultiPropertyDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_caption.empty()) SetTitle(wxString::FromUTF8(m_caption));
+  EnableDlgItem(kApplyButton, FALSE);
+  const int boxes[] = {kReadOnlyBox, kHiddenBox, kArchiveBox};
+  for (int i = 0; i < 3; ++i) {
+    // A click makes the box plain checked or unchecked and enables Apply.
+    if (wxWindow* box = FindWindow(boxes[i])) {
+      box->Bind(wxEVT_CHECKBOX, [this, i, id = boxes[i]](wxCommandEvent& e) {
+        e.Skip();
+        m_touched[i] = true;
+        CheckDlgButton(id, IsDlgButtonChecked(id) == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED);
+        EnableDlgItem(kApplyButton, TRUE);
+      });
+    }
+  }
+  if (wxWindow* apply = FindWindow(kApplyButton)) {
+    apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Apply(); });
+  }
+  ShowCounts({});
+  std::weak_ptr<bool> alive = m_alive;
+  m_counter = std::make_unique<CItemCounter>(m_vfs, m_paths, [this, alive](const ItemCounts& c) {
+    platform::ui::PostToUiThread([this, alive, c] {
+      if (auto a = alive.lock(); a && *a) ShowCounts(c);
+    });
+  });
+  m_counter->SetKindProc(m_kindOf ? m_kindOf : [](const std::string&) { return 0; });
+  m_counter->Start();
+  return TRUE;
+}
+
+void CMultiPropertyDlg::ShowCounts(const ItemCounts& counts) {
+  m_shown = counts;
+  SetDlgItemText(541, appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
+                                            {std::to_string(counts.files), std::to_string(counts.folders)})
+                          .c_str());
+  SetDlgItemText(542, std::to_string(counts.pictures).c_str());
+  SetDlgItemText(543, std::to_string(counts.videos).c_str());
+  SetDlgItemText(544, std::to_string(counts.audio).c_str());
+  SetDlgItemText(545, std::to_string(counts.others).c_str());
+  SetDlgItemText(546, files::FormatFileSize(counts.bytes, Units()).c_str());
+  // Boxes the user has set keep the user's choice.
+  const AttributeStates states = SummariseCounts(counts);
+  const TriState shown[] = {states.readOnly, states.hidden, states.archive};
+  const int boxes[] = {kReadOnlyBox, kHiddenBox, kArchiveBox};
+  for (int i = 0; i < 3; ++i) {
+    if (m_touched[i]) continue;
+    CheckDlgButton(boxes[i], shown[i] == TriState::On      ? BST_CHECKED
+                             : shown[i] == TriState::Mixed ? BST_INDETERMINATE
+                                                           : BST_UNCHECKED);
+  }
+}
+
+void CMultiPropertyDlg::StopCounting() {
+  if (m_counter) m_counter->Stop();
+}
+
+bool CMultiPropertyDlg::Apply() {
+  StopCounting();
+  // Only the boxes the user set change the items: a box shown from the
+  // files' count (mixed or not) keeps each item's own setting, so that a
+  // folder never takes an attribute just because its files have it.
+  auto state = [&](int id) {
+    const int index = id - kReadOnlyBox;
+    const UINT check = IsDlgButtonChecked(id);
+    if (!m_touched[index] || check == BST_INDETERMINATE) return TriState::Mixed;
+    return check == BST_CHECKED ? TriState::On : TriState::Off;
+  };
+  std::vector<std::string> items;
+  for (const std::string& p : m_paths)
+    if (!p.empty()) items.push_back(p);
+  const std::vector<std::string> failed =
+      ApplyAttributes(items, {state(kReadOnlyBox), state(kHiddenBox), state(kArchiveBox)});
+  EnableDlgItem(kApplyButton, FALSE);
+  if (failed.empty()) return true;
+  const std::string text = "The attributes of \"" + failed.front() + "\" could not all be changed.";
+  appcore::ShowMessageBoxText(nullptr, MB_OK | MB_ICONEXCLAMATION, text.c_str());
+  return false;
+}
+
+void CMultiPropertyDlg::OnOK() {
+  if (Apply()) EndDialog(IDOK);
+}
+
+void CMultiPropertyDlg::OnCancel() {
+  StopCounting();
+  EndDialog(IDCANCEL);
+}
+
+INT_PTR ShowFileProperties(wxWindow* parent, CVfsManager& vfs, const std::string& path) {
+  if (vfs.IsFolder(path)) {
+    CFolderPropertyDlg dlg(parent, vfs, path);
+    return dlg.DoModal();
+  }
+  CFilePropertyDlg dlg(parent, vfs, path);
+  return dlg.DoModal();
+}
