@@ -5,6 +5,7 @@
 #include "mainframe/BatchConvertCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/AlbumCommands.h"
+#include "mainframe/CameraWizardCommands.h"
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/DescriptionBarCommands.h"
 #include "mainframe/FileCommands.h"
@@ -13,6 +14,9 @@
 #include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/OpenFolderCommand.h"
+#include "mainframe/PrintCommands.h"
+#include "mainframe/RecentCommands.h"
 #include "mainframe/SearchCommands.h"
 #include "mainframe/PreviewCommands.h"
 #include "mainframe/PictureCommands.h"
@@ -47,4 +51,8 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
   frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
   frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));
+  frame.AddCommands(std::make_unique<CPrintCommands>(frame));
+  frame.AddCommands(std::make_unique<COpenFolderCommand>(frame));
+  frame.AddCommands(std::make_unique<CRecentCommands>(frame));
+  frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame));
 }
