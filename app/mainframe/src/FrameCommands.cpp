@@ -19,6 +19,7 @@
 #include "mainframe/RecentCommands.h"
 #include "mainframe/SearchCommands.h"
 #include "mainframe/PreviewCommands.h"
+#include "mainframe/PreviewFileCommands.h"
 #include "mainframe/PictureCommands.h"
 #include "mainframe/PreferencesCommand.h"
 #include "mainframe/RotateCommands.h"
@@ -55,4 +56,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<COpenFolderCommand>(frame));
   frame.AddCommands(std::make_unique<CRecentCommands>(frame));
   frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame));
+  frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
 }

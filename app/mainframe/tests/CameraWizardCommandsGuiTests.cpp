@@ -1,7 +1,8 @@
 // The camera and memory-card commands calling a stand-in transfer library
 // that records each call: the shown folder and the extension lists handed
 // over, the tree browsing to the destination, the selection copied to a
-// card with its total size, and which selections may go to a card.
+// card with its total size, and which selections may go to a card. Also the
+// commands about the previewed file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "FrameGuiFixture.h"
 #include "mainframe/CameraWizardCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PreviewFileCommands.h"
+#include "previewui/PreviewPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
@@ -107,3 +110,40 @@ TEST_F(CameraWizardTest, DownloadsBrowseToTheirDestinationAndTheSelectionGoesToA
 }
 
 }  // namespace camera_wizard_gui
+
+namespace preview_file_gui {
+
+class PreviewFileTest : public mainframetest::FrameGuiTest {
+ protected:
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    FrameGuiTest::TearDown();
+  }
+};
+
+// The properties of the previewed file are offered only while the pane
+// shows one, and are those of the list's item of its name.
+TEST_F(PreviewFileTest, PropertiesOfThePreviewedFileFollowThePane) {
+  const fs::path folder = vmbtest::MakeScratchDir("previewed");
+  vmbtest::WritePicture(folder / "shown.png", vmbtest::Picture{4, 4, 3, std::vector<uint8_t>(48, 9)},
+                        vmbtest::PictureFormat::Png);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+  pane->Clear();
+  EXPECT_FALSE(Enabled(f, previewfile_cmd::kPreviewedProperties));
+  EXPECT_TRUE(Enabled(f, previewfile_cmd::kPreviewedToSlideshow));
+  pane->ShowItem((folder / "shown.png").string(), 0);
+  EXPECT_TRUE(Enabled(f, previewfile_cmd::kPreviewedProperties));
+  CPreviewFileCommands commands(*f);
+  EXPECT_EQ(fs::path(commands.PreviewedItemPath()), folder / "shown.png");
+  // A file of no item that is gone gives nothing to show.
+  pane->ShowItem((folder / "gone.png").string(), 0);
+  if (pane->IsShowing()) {
+    EXPECT_EQ(commands.PreviewedItemPath(), "");
+  }
+}
+
+}  // namespace preview_file_gui
