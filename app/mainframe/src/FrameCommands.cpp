@@ -14,6 +14,7 @@
 #include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/NewFolderCommand.h"
 #include "mainframe/OpenFolderCommand.h"
 #include "mainframe/PrintCommands.h"
 #include "mainframe/RecentCommands.h"
@@ -57,4 +58,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CRecentCommands>(frame));
   frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame));
   frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
+  frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
 }

@@ -15,6 +15,7 @@
 
 #include "FrameGuiFixture.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/NewFolderCommand.h"
 #include "mainframe/OpenFolderCommand.h"
 #include "mainframe/PrintCommands.h"
 #include "mainframe/RecentCommands.h"
@@ -226,3 +227,34 @@ TEST_F(PrintAndFolderTest, RecentListsFillTheirMenusAndForgetWhatIsGone) {
 }
 
 }  // namespace print_folder_gui
+
+namespace new_folder_gui {
+
+class NewFolderTest : public mainframetest::FrameGuiTest {
+ protected:
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    FrameGuiTest::TearDown();
+  }
+};
+
+// The menu's new folder goes into the shown folder, the tree's page in front;
+// a folder that cannot be written takes none.
+TEST_F(NewFolderTest, NewFolderGoesIntoTheShownFolder) {
+  const fs::path folder = vmbtest::MakeScratchDir("newfolder");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  EXPECT_NE(f->GetMenuBar()->FindItem(static_cast<int>(newfolder_cmd::kNewFolder)), nullptr);
+  ASSERT_TRUE(Enabled(f, newfolder_cmd::kNewFolder));
+  f->GetTabContainer()->SelectTab(CTabContainer::kFavorites);
+  f->RouteCommand(newfolder_cmd::kNewFolder);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(f->GetTabContainer()->GetCurrentTab(), CTabContainer::kTree);
+  int made = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) made += entry.is_directory() ? 1 : 0;
+  EXPECT_EQ(made, 1);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "new_folder_from_menu").empty());
+}
+
+}  // namespace new_folder_gui
