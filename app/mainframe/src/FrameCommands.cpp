@@ -7,6 +7,7 @@
 #include "mainframe/AlbumCommands.h"
 #include "mainframe/CameraWizardCommands.h"
 #include "mainframe/CatalogCommands.h"
+#include "mainframe/ColorManagementCommand.h"
 #include "mainframe/DescriptionBarCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
@@ -59,4 +60,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame));
   frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
   frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
+  frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
 }

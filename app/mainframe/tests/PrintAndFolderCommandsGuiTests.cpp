@@ -15,7 +15,12 @@
 
 #include "FrameGuiFixture.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/ColorManagementCommand.h"
 #include "mainframe/NewFolderCommand.h"
+#include "settings/SettingsStore.h"
+#include "vmbuitest/DialogScript.h"
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include "mainframe/OpenFolderCommand.h"
 #include "mainframe/PrintCommands.h"
 #include "mainframe/RecentCommands.h"
@@ -258,3 +263,59 @@ TEST_F(NewFolderTest, NewFolderGoesIntoTheShownFolder) {
 }
 
 }  // namespace new_folder_gui
+
+namespace color_management_gui {
+
+class ColorManagementTest : public mainframetest::FrameGuiTest {
+ protected:
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    FrameGuiTest::TearDown();
+  }
+};
+
+// The choice starts from the stored values (a stored "no proofing" shows
+// unticked although the library's base word carries the bit), Cancel keeps
+// them and OK stores both.
+TEST_F(ColorManagementTest, ChoicesStartFromTheSettingsAndOkStoresThem) {
+  using namespace colormatch;
+  EXPECT_EQ(FlagsOfSettings(0, 0), 0x17Cu);
+  EXPECT_EQ(FlagsOfSettings(1, 0), 0x17Du);
+  EXPECT_EQ(FlagsOfSettings(0, 1), 0x17Eu);
+  EXPECT_EQ(FlagsOfSettings(5, 7), 0x17Fu);
+
+  CSettingsStore().WriteString(kSection, nullptr, nullptr);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->GetMenuBar()->FindItem(static_cast<int>(kCmdColorManagement)), nullptr);
+  bool offShown = true, proofShown = true;
+  vmbuitest::DialogScript cancel;
+  cancel
+      .Do([&](wxDialog* d) {
+        offShown = vmbuitest::FindControl<wxCheckBox>(d, kIdDisableIcm)->GetValue();
+        proofShown = vmbuitest::FindControl<wxCheckBox>(d, kIdProofing)->GetValue();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "colour_management").empty());
+      })
+      .Check(kIdProofing, BST_CHECKED)
+      .Press(wxID_CANCEL);
+  cancel.Run([&] {
+    f->RouteCommand(kCmdColorManagement);
+    return INT_PTR{IDCANCEL};
+  });
+  EXPECT_TRUE(cancel.Errors().empty()) << cancel.Errors().front();
+  EXPECT_FALSE(offShown);
+  EXPECT_FALSE(proofShown);
+  EXPECT_EQ(CSettingsStore().GetInt(kSection, kEnableProofing, -1), -1);
+
+  vmbuitest::DialogScript ok;
+  ok.Check(kIdDisableIcm, BST_CHECKED).Check(kIdProofing, BST_CHECKED).Press(wxID_OK);
+  ok.Run([&] {
+    f->RouteCommand(kCmdColorManagement);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(ok.Errors().empty()) << ok.Errors().front();
+  EXPECT_EQ(CSettingsStore().GetInt(kSection, kDisableIcm, -1), 1);
+  EXPECT_EQ(CSettingsStore().GetInt(kSection, kEnableProofing, -1), 1);
+}
+
+}  // namespace color_management_gui
