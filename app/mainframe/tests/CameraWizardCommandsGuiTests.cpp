@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,22 @@ TEST_F(CameraWizardTest, DownloadsBrowseToTheirDestinationAndTheSelectionGoesToA
   calls = Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], "transfer low=" + std::to_string(total) + " high=0 companions=1 a.png b.png");
+
+  // A file above 4 GB counts with its high half (a sparse file takes no room).
+  const uint64_t huge = (uint64_t{5} << 30) + 7;
+  {
+    std::ofstream(shown / "huge.mp4").put('\0');
+    fs::resize_file(shown / "huge.mp4", huge);
+  }
+  ASSERT_TRUE(f->BrowseFolder(shown.string()));
+  Select(f, {"a.png", "huge.mp4"});
+  ASSERT_TRUE(Enabled(f, cardwiz_cmd::kCopyToCard));
+  f->RouteCommand(cardwiz_cmd::kCopyToCard);
+  const uint64_t both = huge + fs::file_size(shown / "a.png");
+  calls = Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "transfer low=" + std::to_string(both & 0xFFFFFFFFu) + " high=" + std::to_string(both >> 32) +
+                          " companions=1 a.png huge.mp4");
 
   // Without the library nothing happens.
   CCameraWizardCommands::UseLibraryPath((vmbtest::TempDir() / "libnone.so").string());
