@@ -5,7 +5,9 @@
 #include "mainframe/BatchConvertCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/AlbumCommands.h"
+#include "mainframe/CameraWizardCommands.h"
 #include "mainframe/CatalogCommands.h"
+#include "mainframe/ColorManagementCommand.h"
 #include "mainframe/DescriptionBarCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
@@ -13,8 +15,13 @@
 #include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/NewFolderCommand.h"
+#include "mainframe/OpenFolderCommand.h"
+#include "mainframe/PrintCommands.h"
+#include "mainframe/RecentCommands.h"
 #include "mainframe/SearchCommands.h"
 #include "mainframe/PreviewCommands.h"
+#include "mainframe/PreviewFileCommands.h"
 #include "mainframe/PictureCommands.h"
 #include "mainframe/PreferencesCommand.h"
 #include "mainframe/RotateCommands.h"
@@ -47,4 +54,11 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
   frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
   frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));
+  frame.AddCommands(std::make_unique<CPrintCommands>(frame));
+  frame.AddCommands(std::make_unique<COpenFolderCommand>(frame));
+  frame.AddCommands(std::make_unique<CRecentCommands>(frame));
+  frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame));
+  frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
+  frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
+  frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
 }

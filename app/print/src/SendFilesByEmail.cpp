@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,26 @@ Groups SortList(const char* list) {
   return g;
 }
 
+// The folders of copies that went out with a mail. The desktop mail client
+// may attach the files after the hand-over returned, so they stay until the
+// program ends and are removed then.
+class HandedOverCopies {
+ public:
+  ~HandedOverCopies() {
+    std::error_code ec;
+    for (const std::string& folder : m_folders) fs::remove_all(folder, ec);
+  }
+  void Keep(const std::string& folder) { m_folders.push_back(folder); }
+
+ private:
+  std::vector<std::string> m_folders;
+};
+
+HandedOverCopies& KeptCopies() {
+  static HandedOverCopies kept;
+  return kept;
+}
+
 // A fresh folder for this send's converted copies.
 std::string MakeCopyFolder() {
   std::error_code ec;
@@ -168,6 +189,10 @@ int ChooseJpegQuality(int64_t firstCopySize, int byteLimit, int* previous) {
   const int quality = kQuality[row][column];
   SetJpegQuality(quality);
   return quality;
+}
+
+int ByteLimitOfKilobytes(int64_t kilobytes) {
+  return static_cast<int>(std::clamp<int64_t>(kilobytes * 1024, 0, std::numeric_limits<int>::max()));
 }
 
 void SetJpegQuality(int quality) {
@@ -326,9 +351,9 @@ void SendFilesByEmail(HWND owner, const char* list) {
         pixels = useMaxDim ? maxDim : 99999999;
         kilobytes = useMaxSize ? maxSize : 999999999;
       }
-      // 32-bit arithmetic as the limit has always been kept: an unlimited
-      // size wraps to a value that leaves every picture alone.
-      const int byteLimit = static_cast<int>(static_cast<uint32_t>(kilobytes) * 1024u);
+      // In 64 bits and clamped: a large limit in kilobytes must not wrap to
+      // a small or negative number of bytes.
+      const int byteLimit = ByteLimitOfKilobytes(kilobytes);
       copyFolder = MakeCopyFolder();
       for (const std::string& picture : large) {
         char formatName[16] = {};
@@ -421,6 +446,9 @@ void SendFilesByEmail(HWND owner, const char* list) {
     buffer += '\0';
   }
   buffer += '\0';
-  if (!outgoing.empty()) kfnSendMail(owner, buffer.c_str());
+  if (!outgoing.empty() && kfnSendMail(owner, buffer.c_str())) {
+    if (!copyFolder.empty()) KeptCopies().Keep(copyFolder);
+    return;
+  }
   deleteCopies();
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "appcore/FileKinds.h"
 #include "k32Comm/SystemInfo.h"
 #include "k32File/k32File.h"
+#include "platform/KnownFolders.h"
 #include "platform/Profile.h"
 #include "platform/ResourceLibrary.h"
 #include "print/EmailNoteDlg.h"
@@ -86,6 +89,18 @@ vmbtest::Picture Noise(int width, int height) {
   return p;
 }
 
+// The names of the converted copies kept in the private temporary folder.
+std::vector<std::string> KeptCopies() {
+  std::error_code ec;
+  std::vector<std::string> names;
+  const fs::path root = platform::PrivateTempRoot(ec) / "email";
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file()) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class SendMailTest : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
@@ -123,6 +138,19 @@ TEST(JpegQualityForSending, TableRowsByLimitAndColumnsByFirstCopy) {
     EXPECT_EQ(static_cast<int>(GetPrivateProfileInt(emailsend::kQualitySection, emailsend::kQualityKey, 0, ini)),
               c.quality);
   }
+}
+
+TEST(SizeLimitForSending, KilobytesBecomeBytesWithoutWrapping) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  struct Case {
+    int64_t kilobytes;
+    int bytes;
+  } cases[] = {
+      {100, 102400}, {0, 0}, {-5, 0}, {2097151, 2147482624},
+      // 32-bit arithmetic made these a small or negative number of bytes.
+      {2097152, kMax}, {4194305, kMax}, {999999999, kMax},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ByteLimitOfKilobytes(c.kilobytes), c.bytes) << c.kilobytes;
 }
 
 TEST(TempNamesForSending, NameUpToTheFirstDotThenNumbers) {
@@ -174,7 +202,9 @@ TEST_F(SendMailTest, LargePicturesAreOfferedForConversion) {
   EXPECT_EQ(CSettingsStore().GetInt(emailsend::kSection, emailsend::kSendSelect, -1), -1);
 
   // The standard limits: the PNG becomes a 500 x 250 JPEG copy, the noisy
-  // JPEG a copy within 100 KB; the originals stay, the copies go.
+  // JPEG a copy within 100 KB; the originals stay where they are, and the
+  // copies stay after the hand-over, as the mail client may attach them later.
+  const size_t keptBefore = KeptCopies().size();
   DialogScript convert;
   bool limitsEnabled = true;
   convert.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "email_options").empty()); })
@@ -195,6 +225,9 @@ TEST_F(SendMailTest, LargePicturesAreOfferedForConversion) {
   EXPECT_LE(fs::file_size(mail.Paths()[1]), 100u * 1024u);
   EXPECT_TRUE(fs::exists(dir_ / "photo.png"));
   EXPECT_FALSE(fs::exists(dir_ / "photo.jpg"));
+  const std::vector<std::string> kept = KeptCopies();
+  EXPECT_EQ(kept.size(), keptBefore + 2);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), "photo.jpg"), 1);
   EXPECT_EQ(CSettingsStore().GetInt(emailsend::kSection, emailsend::kSendSelect, -1), 0);
 
   // The user's own limit, too small to reach: the quality goes down to 55,

@@ -27,6 +27,7 @@
 #include "mainframe/AlbumCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PreferencesCommand.h"
+#include "mainframe/RecentCommands.h"
 #include "mainframe/VfsQuestions.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
@@ -324,6 +325,7 @@ BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
   frame->m_onFolderBrowsed = [this](const std::string& folder) { m_recentPath.Add(folder.c_str()); };
   if (CTabContainer* tab = frame->GetTabContainer()) tab->Host().recent = &m_recentPath;  // the recent folders page
   CPreferencesCommand::UseRecentSlideshows(&m_recentKes);  // the preferences set how many it shows
+  CRecentCommands::UseRecentSlideshows(&m_recentKes);      // the menu of recent packages
   CSlideHost::UseRecentPackages(&m_recentKes);  // packages loaded and saved go first in it
   if (fromMonitor && m_prefs.AutoDetectMemoryCardRespondMode == 0) {
     frame->PostMessage(WM_COMMAND, kCmdCardTransfer, 0);

@@ -71,3 +71,6 @@ BOOL MakeUniqueTempName(const std::string& source, std::string& result, const st
 // was stored (100 when none).
 int ChooseJpegQuality(int64_t firstCopySize, int byteLimit, int* previous);
 void SetJpegQuality(int quality);
+
+// A size limit in kilobytes of 1024 bytes as bytes, within 0 .. INT_MAX.
+int ByteLimitOfKilobytes(int64_t kilobytes);
