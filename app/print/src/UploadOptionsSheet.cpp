@@ -25,11 +25,17 @@ int FindExact(wxComboBox* c, const std::string& text) {
 
 HWND PageHwnd(CPropertyPage* page) { return page->GetSafeHwnd(); }
 
+// The sheet keeps no Apply button: its changes count when OK is pressed.
+void HideApply(CPropertyPage* page) {
+  if (CPropertySheet* sheet = page->GetSheet())
+    if (wxWindow* apply = sheet->FindWindow(ID_APPLY_NOW)) apply->Hide();
+}
+
 }  // namespace
 
 // ---- accounts ----
 
-CAccountPage::CAccountPage(UPLOADSETTINGS& settings) : CPropertyPage(kTemplate), m_settings(settings) {
+CAccountPage::CAccountPage(UPLOADSETTINGS& settings) : CPropertyPage(kTemplate, "Account"), m_settings(settings) {
   OnControl(kUsers, CBN_SELCHANGE, [this] { OnUserSelected(); });
   OnControl(kUsers, CBN_EDITCHANGE, [this] { OnUserTyped(); });
   OnControl(kServicePage, BN_CLICKED, [this] { OpenServicePage(); });
@@ -200,7 +206,7 @@ void CAccountPage::OnOK() {
 
 // ---- transfer sizes ----
 
-CTranferPage::CTranferPage(UPLOADSETTINGS& settings) : CPropertyPage(kTemplate), m_settings(settings) {
+CTranferPage::CTranferPage(UPLOADSETTINGS& settings) : CPropertyPage(kTemplate, "Transfer"), m_settings(settings) {
   for (int id : {kSizeMode, kSizeMode + 1, kSizeMode + 2, kUseMaxWidth, kUseMaxSize})
     OnControl(static_cast<UINT>(id), BN_CLICKED, [this] { UpdateEnabling(true); });
 }
@@ -248,7 +254,22 @@ BOOL CTranferPage::OnKillActive() {
 
 // ---- messages ----
 
-CMiscPage::CMiscPage(UPLOADSETTINGS& settings) : CPropertyPage(kTemplate), m_settings(settings) {}
+CMiscPage::CMiscPage(UPLOADSETTINGS& settings) : CPropertyPage(kTemplate, "Messages"), m_settings(settings) {}
+
+BOOL CMiscPage::OnSetActive() {
+  HideApply(this);
+  return TRUE;
+}
+
+BOOL CAccountPage::OnSetActive() {
+  HideApply(this);
+  return TRUE;
+}
+
+BOOL CTranferPage::OnSetActive() {
+  HideApply(this);
+  return TRUE;
+}
 
 void CMiscPage::DoDataExchange(CDataExchange* pDX) {
   DDX_Check(pDX, kShowMessages, m_settings.showMessages);

@@ -21,6 +21,7 @@ class CAccountPage : public CPropertyPage {
 
   explicit CAccountPage(UPLOADSETTINGS& settings);
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   BOOL OnKillActive() override;
   void OnOK() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -50,6 +51,7 @@ class CTranferPage : public CPropertyPage {
 
   explicit CTranferPage(UPLOADSETTINGS& settings);
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   BOOL OnKillActive() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
@@ -64,6 +66,7 @@ class CMiscPage : public CPropertyPage {
   static constexpr int kShowMessages = 522;
   static constexpr int kShowAlbumDialog = 523;
   explicit CMiscPage(UPLOADSETTINGS& settings);
+  BOOL OnSetActive() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
  private:
