@@ -10,12 +10,14 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include "Albumsend/Transport.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/MessageBoxCodes.h"
+#include "print/UploadDialogs.h"
 #include "print/UploadFiles.h"
 #include "print/UploadLibrary.h"
 #include "print/UploadOptionsSheet.h"
@@ -34,6 +36,7 @@ namespace {
 
 struct ServerLog {
   std::vector<std::string> sent;
+  std::set<std::string> failOnce;
   std::string album;
   std::string address = "https://albums.example/ann/";
 };
@@ -52,8 +55,9 @@ class ScriptedServer : public albumsend::Transport {
   }
   bool Send(const std::string& path, const std::string&, const std::function<bool(int64_t, int64_t)>& progress) override {
     progress(1, 1);
-    log_->sent.push_back(fs::path(path).filename().string());
-    return true;
+    const std::string name = fs::path(path).filename().string();
+    log_->sent.push_back(name);
+    return log_->failOnce.erase(name) == 0;
   }
 
  private:
@@ -188,6 +192,33 @@ TEST_F(UploadTest, TheStatusDialogWaitsAtTheEndAndShowsTheAlbum) {
   EXPECT_TRUE(shot);
   EXPECT_EQ(log_.sent.size(), 2u);
   EXPECT_EQ(Opened(), "");
+}
+
+TEST_F(UploadTest, FilesThatDidNotArriveAreListedAndSentAgainAlone) {
+  Account("secret", 0, 0);
+  log_.failOnce = {"a.jpg"};
+  std::vector<std::string> listed;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dlg = dynamic_cast<CFailedFilesDlg*>(w);
+      if (!dlg || !dlg->IsShown()) continue;
+      watch.Stop();
+      auto* list = vmbuitest::FindControl<wxListBox>(dlg, CFailedFilesDlg::kList);
+      for (unsigned i = 0; list && i < list->GetCount(); ++i) listed.emplace_back(list->GetString(i).utf8_str());
+      vmbuitest::SaveScreenshot(dlg, "upload-failed-files");
+      wxWindow* ok = vmbuitest::FindChildById(dlg, IDOK);
+      wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+      click.SetEventObject(ok);
+      ok->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  });
+  watch.Start(20);
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(listed, (std::vector<std::string>{"a.jpg"}));
+  EXPECT_EQ(log_.sent, (std::vector<std::string>{"a.jpg", "b.jpg", "a.jpg"}));
+  EXPECT_EQ(Opened(), "https://albums.example/ann/Trip");
 }
 
 TEST(UploadTimeLeft, ComesInSecondsMinutesOrHours) {
