@@ -187,6 +187,51 @@ TEST_F(AlbumsendTest, APartialFailureSendsOnlyTheFailedFilesAgain) {
   EXPECT_FALSE(kIsPartialFail());
 }
 
+// A transfer that would never end stops when asked, and the session can
+// end at once.
+TEST_F(AlbumsendTest, StoppingAbortsARunningTransfer) {
+  class Endless : public albumsend::Transport {
+   public:
+    albumsend::LoginResult Login(const std::string&, const std::string&, const std::string&) override {
+      return albumsend::LoginResult::Ok;
+    }
+    std::vector<std::string> Albums() override { return {}; }
+    bool OpenAlbum(const std::string&, std::string& address) override {
+      address = "https://albums.example/";
+      return true;
+    }
+    bool Send(const std::string&, const std::string&, const std::function<bool(int64_t, int64_t)>& progress) override {
+      for (int64_t sent = 0;; ++sent) {
+        if (!progress(sent % 100, 100)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  };
+  albumsend::SetTransportFactory([] { return std::make_unique<Endless>(); });
+  StatusWindow w;
+  kAddFileToUpload("/p/a.jpg", FALSE, "");
+  kUploadFileStart(w.GetSafeHwnd(), "https://albums.example/", "ann", "secret", "", 0);
+  ASSERT_TRUE(platform::ui::RunModalLoop(
+      [&] {
+        for (const auto& s : w.states)
+          if (s.state == UPLOAD_STATE_FILE) return true;
+        return false;
+      },
+      5000));
+  const auto before = std::chrono::steady_clock::now();
+  kUploadFileStop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  kUploadFileEnd();
+  // Nothing of the stopped session arrives any more.
+  const size_t seen = w.states.size();
+  platform::ui::RunModalLoop([] { return false; }, 100);
+  EXPECT_EQ(w.states.size(), seen);
+  char path[UPLOAD_PATH_CHARS];
+  int status = 5;
+  ASSERT_TRUE(kGetUploadStatus(0, path, &status));
+  EXPECT_EQ(status, -1);
+}
+
 // ---- real servers ----
 
 int FreePort() {
