@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/KnownFolders.h"
 #include "print/UploadPasswords.h"
@@ -104,6 +106,53 @@ TEST_F(UploadSettingsTest, TheServerComesFromTheListInTheSettingsFolder) {
   Store().WriteString(upload::kSection, "Server", "ftp://own.example/");
   s.Load();
   EXPECT_EQ(s.server, "ftp://own.example/");
+}
+
+// A private session bus with a keyring of its own: passwords outlive the run
+// in the keyring and never reach the settings.
+TEST_F(UploadSettingsTest, WithAKeyringPasswordsAreKeptThere) {
+  if (!std::filesystem::exists("/usr/bin/gnome-keyring-daemon") || !std::filesystem::exists("/usr/bin/dbus-daemon"))
+    GTEST_SKIP() << "no keyring daemon to test with";
+  const auto run = vmbtest::MakeScratchDir("keyring-run");
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+  const std::string bus = "unix:path=" + (run / "bus").string();
+  const std::string pidFile = (run / "dbus.pid").string();
+  ASSERT_EQ(std::system(("dbus-daemon --session --fork --address=" + bus + " --print-pid=1 > " + pidFile).c_str()), 0);
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  // The keyring starts unlocked with a password of the test's; it says where its
+  // control socket is once it is ready.
+  const std::string ready = (run / "keyring.out").string();
+  const std::string keyringPid = (run / "keyring.pid").string();
+  ASSERT_EQ(std::system(("printf 'vmb-test' | gnome-keyring-daemon --unlock --components=secrets --foreground >/dev/null"
+                         " 2>&1 & echo $! > " + keyringPid)
+                            .c_str()),
+            0);
+  const std::string owned =
+      "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+      "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true";
+  for (int i = 0; i < 100 && std::system(owned.c_str()) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  upload::ResetPasswordStoreForTests();
+  const bool available = upload::KeyringAvailable();
+  if (available) {
+    UPLOADSETTINGS s;
+    s.Load();
+    s.userCount = 1;
+    s.userNames = {"ann"};
+    s.passwords = {"in the keyring"};
+    s.Save();
+    EXPECT_EQ(Store().GetString(upload::kSection, "Pwd0"), "");
+    upload::ResetPasswordStoreForTests();  // a new run
+    UPLOADSETTINGS later;
+    later.Load();
+    EXPECT_EQ(later.passwords, (std::vector<std::string>{"in the keyring"}));
+    upload::ForgetPassword("ann");
+    EXPECT_FALSE(upload::LookupPassword("ann").has_value());
+  }
+  std::system(("kill $(cat " + keyringPid + ") $(cat " + pidFile + ") 2>/dev/null").c_str());
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_TRUE(available) << "the private keyring did not answer";
 }
 
 TEST(UploadLimits, FollowTheSizeModeSpeedAndCustomLimits) {
