@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -219,6 +220,40 @@ TEST_F(UploadTest, FilesThatDidNotArriveAreListedAndSentAgainAlone) {
   EXPECT_EQ(listed, (std::vector<std::string>{"a.jpg"}));
   EXPECT_EQ(log_.sent, (std::vector<std::string>{"a.jpg", "b.jpg", "a.jpg"}));
   EXPECT_EQ(Opened(), "https://albums.example/ann/Trip");
+}
+
+TEST_F(UploadTest, TheAlbumChoiceOffersTheServersAlbumsAndIsRemembered) {
+  Account("secret", 0, 1);
+  std::vector<std::string> offered;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dlg = dynamic_cast<CAlbumChoiceDlg*>(w);
+      if (!dlg || !dlg->IsShown()) continue;
+      watch.Stop();
+      auto* albums = vmbuitest::FindControl<wxComboBox>(dlg, CAlbumChoiceDlg::kAlbums);
+      for (unsigned i = 0; albums && i < albums->GetCount(); ++i) offered.emplace_back(albums->GetString(i).utf8_str());
+      std::string why;
+      EXPECT_TRUE(vmbuitest::DialogScript::SetControl(dlg, CAlbumChoiceDlg::kExisting, "1", &why)) << why;
+      EXPECT_TRUE(vmbuitest::DialogScript::SetControl(dlg, CAlbumChoiceDlg::kDontAsk, "1", &why)) << why;
+      EXPECT_FALSE(vmbuitest::FindChildById(dlg, CAlbumChoiceDlg::kNewName)->IsEnabled());
+      vmbuitest::SaveScreenshot(dlg, "upload-album-choice");
+      wxWindow* ok = vmbuitest::FindChildById(dlg, IDOK);
+      wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+      click.SetEventObject(ok);
+      ok->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  });
+  watch.Start(20);
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Garden"}));
+  EXPECT_EQ(log_.album, "Garden");
+  UPLOADSETTINGS s;
+  s.Load();
+  EXPECT_EQ(s.albumMode, 2);
+  EXPECT_EQ(s.albumName, "Garden");
+  EXPECT_FALSE(s.showAlbumDialog);
 }
 
 TEST(UploadTimeLeft, ComesInSecondsMinutesOrHours) {
