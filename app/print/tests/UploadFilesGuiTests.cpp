@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -254,6 +255,52 @@ TEST_F(UploadTest, TheAlbumChoiceOffersTheServersAlbumsAndIsRemembered) {
   EXPECT_EQ(s.albumMode, 2);
   EXPECT_EQ(s.albumName, "Garden");
   EXPECT_FALSE(s.showAlbumDialog);
+}
+
+TEST_F(UploadTest, APictureAboveTheUsersLimitsIsSentAfterTheWarning) {
+  Account("secret", 1, 0);
+  UPLOADSETTINGS s;
+  s.Load();
+  s.sizeMode = 2;
+  s.useMaxSize = TRUE;
+  s.fileSize = 1;  // 1000 bytes: less than any copy of noise shrinks to
+  s.Save();
+  vmbtest::Picture noise{160, 120, 3, std::vector<uint8_t>(160 * 120 * 3)};
+  std::mt19937 random(7);
+  for (auto& b : noise.pixels) b = static_cast<uint8_t>(random());
+  for (const auto& f : files_) vmbtest::WritePicture(f, noise, vmbtest::PictureFormat::Jpeg);
+  int warnings = 0;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (auto* status = dynamic_cast<CUploadStatusDlg*>(w); status && !status->AlbumAddress().empty()) {
+        watch.Stop();
+        wxWindow* close = vmbuitest::FindChildById(status, CUploadStatusDlg::kClose);
+        wxCommandEvent click(wxEVT_BUTTON, close->GetId());
+        click.SetEventObject(close);
+        close->GetEventHandler()->ProcessEvent(click);
+        return;
+      }
+      auto* dlg = dynamic_cast<CUploadLimitDlg*>(w);
+      if (!dlg || !dlg->IsShown() || dlg->GetResult() != 0) continue;
+      ++warnings;
+      std::string why;
+      EXPECT_TRUE(vmbuitest::DialogScript::SetControl(dlg, CUploadLimitDlg::kDontShow, "1", &why)) << why;
+      if (warnings == 1) vmbuitest::SaveScreenshot(dlg, "upload-over-limit");
+      wxWindow* ok = vmbuitest::FindChildById(dlg, IDOK);
+      wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+      click.SetEventObject(ok);
+      ok->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  });
+  watch.Start(20);
+  UploadFiles(frame_, files_);
+  // Turned off at the first warning: the second picture goes without one.
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(log_.sent.size(), 2u);
+  s.Load();
+  EXPECT_FALSE(s.showMessages);
 }
 
 TEST(UploadTimeLeft, ComesInSecondsMinutesOrHours) {
