@@ -13,6 +13,7 @@ find_package(GIF REQUIRED)
 set(VMB_SYSTEM_PACKAGES
   "alsa        alsa"
   "blkid       blkid"
+  "curl        libcurl"
   "exiv2       exiv2"
   "ffmpeg      libavformat libavcodec libavutil libswscale"
   "gio         gio-2.0"
@@ -25,6 +26,7 @@ set(VMB_SYSTEM_PACKAGES
   "libzip      libzip"
   "lnk         liblnk"
   "png         libpng"
+  "secret      libsecret-1"
   "poppler_cpp poppler-cpp"
   "raw         libraw"
   "sane        sane-backends"

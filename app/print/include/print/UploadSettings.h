@@ -1,0 +1,75 @@
+#pragma once
+// The web upload's accounts and size options. The record lives in the
+// settings of the drop-target product ("Kavlo Pellow\1.0", section
+// "Tunnel") so that both products share the accounts; passwords are kept
+// in the desktop keyring (see UploadPasswords.h), never in the settings.
+//
+// The list of servers is "website.ini" in the program's settings folder:
+// [WebSite] Count, Server<i> (display name), Address<i>.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace upload {
+
+constexpr char kProductKey[] = "Kavlo Pellow\\1.0";
+constexpr char kSection[] = "Tunnel";
+constexpr char kServerList[] = "website.ini";
+constexpr char kServerSection[] = "WebSite";
+
+// Size limits of a prepared picture.
+constexpr int kNoPixelLimit = 9999;
+constexpr int kKeepPixels = -1;
+constexpr int64_t kLargestFile = 2000000;
+
+// One server of "website.ini".
+struct ServerEntry {
+  std::string name;
+  std::string address;
+};
+std::vector<ServerEntry> ReadServerList();
+
+}  // namespace upload
+
+struct UPLOADSETTINGS {
+  std::string server;
+  int serverIndex = -1;
+  int userCount = 0;
+  int currentUser = -1;
+  std::vector<std::string> userNames;
+  std::vector<std::string> passwords;
+  std::string installationId;
+  int sizeMode = 1;
+  int speed = 0;
+  BOOL useMaxWidth = FALSE;
+  BOOL useMaxSize = FALSE;
+  int width = 0;
+  int fileSize = 0;
+  BOOL showMessages = TRUE;
+  BOOL showAlbumDialog = TRUE;
+  int albumMode = 0;
+  std::string albumName;
+
+  UPLOADSETTINGS() = default;
+  UPLOADSETTINGS(const UPLOADSETTINGS&) = default;
+  // Copies every field but the installation identifier.
+  UPLOADSETTINGS& operator=(const UPLOADSETTINGS& other);
+
+  // FALSE when the account arrays cannot be sized; what was read stays.
+  BOOL Load();
+  void Save();
+
+  // The current account's name and password (empty without one).
+  std::string CurrentUserName() const;
+  std::string CurrentPassword() const;
+};
+
+// The record the upload works on, for the run of the program.
+UPLOADSETTINGS& GetUploadSettings();
+
+// Byte and pixel limits of a prepared picture by the settings; a limit the
+// settings leave open is not written.
+void GetUploadLimits(const UPLOADSETTINGS& settings, int* byteLimit, int* pixelLimit);

@@ -1,0 +1,341 @@
+// The web upload from the user's side: pictures through the upload
+// library (with a scripted server), the status dialog, the options sheet.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include "Albumsend/Transport.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/MessageBoxCodes.h"
+#include "print/UploadDialogs.h"
+#include "print/UploadFiles.h"
+#include "print/UploadLibrary.h"
+#include "print/UploadOptionsSheet.h"
+#include "print/UploadPasswords.h"
+#include "print/UploadSettings.h"
+#include "print/UploadStatusDlg.h"
+#include "settings/SettingsStore.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ServerLog {
+  std::vector<std::string> sent;
+  std::set<std::string> failOnce;
+  std::string album;
+  std::string address = "https://albums.example/ann/";
+};
+
+class ScriptedServer : public albumsend::Transport {
+ public:
+  explicit ScriptedServer(ServerLog* log) : log_(log) {}
+  albumsend::LoginResult Login(const std::string&, const std::string& user, const std::string& password) override {
+    return user == "ann" && password == "secret" ? albumsend::LoginResult::Ok : albumsend::LoginResult::Refused;
+  }
+  std::vector<std::string> Albums() override { return {"Garden"}; }
+  bool OpenAlbum(const std::string& name, std::string& address) override {
+    log_->album = name;
+    address = log_->address + name;
+    return true;
+  }
+  bool Send(const std::string& path, const std::string&, const std::function<bool(int64_t, int64_t)>& progress) override {
+    progress(1, 1);
+    const std::string name = fs::path(path).filename().string();
+    log_->sent.push_back(name);
+    return log_->failOnce.erase(name) == 0;
+  }
+
+ private:
+  ServerLog* log_;
+};
+
+// Writes the address it was asked to open into $OPENED_URL.
+void StandInOpener() {
+  const fs::path bin = vmbtest::MakeScratchDir("bin");
+  vmbtest::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED_URL\"\n");
+  chmod((bin / "xdg-open").c_str(), 0755);
+  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  setenv("OPENED_URL", (vmbtest::TempDir() / "opened.txt").c_str(), 1);
+}
+
+std::string Opened() {
+  const fs::path f = vmbtest::TempDir() / "opened.txt";
+  for (int i = 0; i < 200 && !fs::exists(f); ++i) vmbuitest::PumpPending(), wxMilliSleep(10);
+  return fs::exists(f) ? vmbtest::ReadFile(f) : std::string();
+}
+
+class UploadTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    lib_ = LoadResourceLibrary("Vmb_Res");
+    ASSERT_NE(lib_, nullptr);
+    AfxSetResourceHandle(lib_);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    upload::ResetPasswordStoreForTests();
+    SetUploadLibraryName(ALBUMSEND_PATH);
+    albumsend::SetTransportFactory([this] { return std::make_unique<ScriptedServer>(&log_); });
+    StandInOpener();
+    fs::remove(vmbtest::TempDir() / "opened.txt");
+    dir_ = vmbtest::MakeScratchDir("pictures");
+    for (const char* name : {"a.jpg", "b.jpg"})
+      files_.push_back(vmbtest::WritePicture(dir_ / name, vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Jpeg).string());
+    frame_ = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(600, 400));
+    frame_->Show();
+  }
+  void TearDown() override {
+    albumsend::SetTransportFactory(nullptr);
+    UiTest::TearDown();
+    AfxSetResourceHandle(nullptr);
+    FreeResourceLibrary(lib_);
+  }
+  // Stored settings for an account of ann's; `password` kept for the run.
+  void Account(const char* password, int showMessages, int showAlbumDialog) {
+    UPLOADSETTINGS s;
+    s.Load();
+    s.userCount = 1;
+    s.userNames = {"ann"};
+    s.passwords = {password};
+    s.currentUser = 0;
+    s.server = "https://albums.example/ann/";
+    s.sizeMode = 1;
+    s.showMessages = showMessages;
+    s.showAlbumDialog = showAlbumDialog;
+    s.albumMode = 1;
+    s.albumName = "Trip";
+    s.Save();
+  }
+
+  HINSTANCE lib_ = nullptr;
+  ServerLog log_;
+  fs::path dir_;
+  std::vector<std::string> files_;
+  wxFrame* frame_ = nullptr;
+};
+
+TEST_F(UploadTest, PicturesGoIntoTheAlbumAndItsPageOpensWithoutAClick) {
+  Account("secret", 0, 0);
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(log_.sent, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(log_.album, "Trip");
+  EXPECT_EQ(Opened(), "https://albums.example/ann/Trip");
+  EXPECT_TRUE(frame_->IsEnabled());
+  // The identifier made at the first load was kept.
+  CSettingsStore store;
+  store.SetProductKey(upload::kProductKey);
+  EXPECT_EQ(store.GetString(upload::kSection, "GUID").size(), 32u);
+  EXPECT_EQ(store.GetString(upload::kSection, "Pwd0"), "");
+}
+
+TEST_F(UploadTest, OnlyWebAddressesOfAlbumsAreOpened) {
+  Account("secret", 0, 0);
+  log_.address = "file:///etc/";
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(log_.sent.size(), 2u);
+  EXPECT_EQ(Opened(), "");
+}
+
+TEST_F(UploadTest, AWrongPasswordEndsTheUploadWithNothingSent) {
+  Account("wrong", 1, 1);
+  UploadFiles(frame_, files_);
+  EXPECT_TRUE(log_.sent.empty());
+  EXPECT_TRUE(frame_->IsEnabled());
+}
+
+TEST_F(UploadTest, AFileThatCannotBeReadIsReportedAndTheRestIsSent) {
+  Account("secret", 0, 0);
+  vmbuitest::MessageBoxRecorder boxes;
+  std::vector<std::string> files = {files_[0], (dir_ / "gone.jpg").string(), files_[1]};
+  UploadFiles(frame_, files);
+  EXPECT_EQ(log_.sent, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("gone.jpg"), std::string::npos);
+}
+
+// Waits at the end for the user: the dialog is shot, then closed.
+TEST_F(UploadTest, TheStatusDialogWaitsAtTheEndAndShowsTheAlbum) {
+  Account("secret", 1, 0);
+  bool shot = false;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dlg = dynamic_cast<CUploadStatusDlg*>(w);
+      if (!dlg || dlg->AlbumAddress().empty() || !dlg->IsShown() || dlg->IsDone()) continue;
+      watch.Stop();
+      shot = !vmbuitest::SaveScreenshot(dlg, "upload-status-ended").empty();
+      EXPECT_TRUE(vmbuitest::FindChildById(dlg, CUploadStatusDlg::kOpen)->IsShown());
+      EXPECT_FALSE(vmbuitest::FindChildById(dlg, CUploadStatusDlg::kStop)->IsShown());
+      wxWindow* close = vmbuitest::FindChildById(dlg, CUploadStatusDlg::kClose);
+      wxCommandEvent click(wxEVT_BUTTON, close->GetId());
+      click.SetEventObject(close);
+      close->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  });
+  watch.Start(20);
+  UploadFiles(frame_, files_);
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(log_.sent.size(), 2u);
+  EXPECT_EQ(Opened(), "");
+}
+
+TEST_F(UploadTest, FilesThatDidNotArriveAreListedAndSentAgainAlone) {
+  Account("secret", 0, 0);
+  log_.failOnce = {"a.jpg"};
+  std::vector<std::string> listed;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dlg = dynamic_cast<CFailedFilesDlg*>(w);
+      if (!dlg || !dlg->IsShown()) continue;
+      watch.Stop();
+      auto* list = vmbuitest::FindControl<wxListBox>(dlg, CFailedFilesDlg::kList);
+      for (unsigned i = 0; list && i < list->GetCount(); ++i) listed.emplace_back(list->GetString(i).utf8_str());
+      vmbuitest::SaveScreenshot(dlg, "upload-failed-files");
+      wxWindow* ok = vmbuitest::FindChildById(dlg, IDOK);
+      wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+      click.SetEventObject(ok);
+      ok->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  });
+  watch.Start(20);
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(listed, (std::vector<std::string>{"a.jpg"}));
+  EXPECT_EQ(log_.sent, (std::vector<std::string>{"a.jpg", "b.jpg", "a.jpg"}));
+  EXPECT_EQ(Opened(), "https://albums.example/ann/Trip");
+}
+
+TEST_F(UploadTest, TheAlbumChoiceOffersTheServersAlbumsAndIsRemembered) {
+  Account("secret", 0, 1);
+  std::vector<std::string> offered;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dlg = dynamic_cast<CAlbumChoiceDlg*>(w);
+      if (!dlg || !dlg->IsShown()) continue;
+      watch.Stop();
+      auto* albums = vmbuitest::FindControl<wxComboBox>(dlg, CAlbumChoiceDlg::kAlbums);
+      for (unsigned i = 0; albums && i < albums->GetCount(); ++i) offered.emplace_back(albums->GetString(i).utf8_str());
+      std::string why;
+      EXPECT_TRUE(vmbuitest::DialogScript::SetControl(dlg, CAlbumChoiceDlg::kExisting, "1", &why)) << why;
+      EXPECT_TRUE(vmbuitest::DialogScript::SetControl(dlg, CAlbumChoiceDlg::kDontAsk, "1", &why)) << why;
+      EXPECT_FALSE(vmbuitest::FindChildById(dlg, CAlbumChoiceDlg::kNewName)->IsEnabled());
+      vmbuitest::SaveScreenshot(dlg, "upload-album-choice");
+      wxWindow* ok = vmbuitest::FindChildById(dlg, IDOK);
+      wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+      click.SetEventObject(ok);
+      ok->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  });
+  watch.Start(20);
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Garden"}));
+  EXPECT_EQ(log_.album, "Garden");
+  UPLOADSETTINGS s;
+  s.Load();
+  EXPECT_EQ(s.albumMode, 2);
+  EXPECT_EQ(s.albumName, "Garden");
+  EXPECT_FALSE(s.showAlbumDialog);
+}
+
+TEST_F(UploadTest, APictureAboveTheUsersLimitsIsSentAfterTheWarning) {
+  Account("secret", 1, 0);
+  UPLOADSETTINGS s;
+  s.Load();
+  s.sizeMode = 2;
+  s.useMaxSize = TRUE;
+  s.fileSize = 1;  // 1000 bytes: less than any copy of noise shrinks to
+  s.Save();
+  vmbtest::Picture noise{160, 120, 3, std::vector<uint8_t>(160 * 120 * 3)};
+  std::mt19937 random(7);
+  for (auto& b : noise.pixels) b = static_cast<uint8_t>(random());
+  for (const auto& f : files_) vmbtest::WritePicture(f, noise, vmbtest::PictureFormat::Jpeg);
+  int warnings = 0;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (auto* status = dynamic_cast<CUploadStatusDlg*>(w); status && !status->AlbumAddress().empty()) {
+        watch.Stop();
+        wxWindow* close = vmbuitest::FindChildById(status, CUploadStatusDlg::kClose);
+        wxCommandEvent click(wxEVT_BUTTON, close->GetId());
+        click.SetEventObject(close);
+        close->GetEventHandler()->ProcessEvent(click);
+        return;
+      }
+      auto* dlg = dynamic_cast<CUploadLimitDlg*>(w);
+      if (!dlg || !dlg->IsShown() || dlg->GetResult() != 0) continue;
+      ++warnings;
+      std::string why;
+      EXPECT_TRUE(vmbuitest::DialogScript::SetControl(dlg, CUploadLimitDlg::kDontShow, "1", &why)) << why;
+      if (warnings == 1) vmbuitest::SaveScreenshot(dlg, "upload-over-limit");
+      wxWindow* ok = vmbuitest::FindChildById(dlg, IDOK);
+      wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+      click.SetEventObject(ok);
+      ok->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  });
+  watch.Start(20);
+  UploadFiles(frame_, files_);
+  // Turned off at the first warning: the second picture goes without one.
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(log_.sent.size(), 2u);
+  s.Load();
+  EXPECT_FALSE(s.showMessages);
+}
+
+TEST(UploadTimeLeft, ComesInSecondsMinutesOrHours) {
+  EXPECT_EQ(upload::RemainingTimeText(30000, 25), "About 1 min 30 s left");
+  EXPECT_EQ(upload::RemainingTimeText(1000, 50), "About 1 seconds left");
+  EXPECT_EQ(upload::RemainingTimeText(3600000, 50), "About 1 h 0 min 0 s left");
+  EXPECT_EQ(upload::RemainingTimeText(5000, 0), "Estimating the time left...");
+}
+
+TEST_F(UploadTest, TheOptionsSheetAddsATypedAccountAndRefusesAnEmptySizeLimit) {
+  UPLOADSETTINGS s;
+  s.Load();
+  vmbuitest::DialogScript script;
+  script.Set(CAccountPage::kUsers, "carol").Set(CAccountPage::kPassword, "pw").Do([](wxDialog* d) {
+    vmbuitest::SaveScreenshot(d, "upload-options-accounts");
+  }).Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return EditUploadOptions(frame_, s) ? IDOK : IDCANCEL; }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(s.userNames, (std::vector<std::string>{"carol"}));
+  EXPECT_EQ(s.passwords, (std::vector<std::string>{"pw"}));
+  EXPECT_EQ(s.currentUser, 0);
+
+  // Original size with a size limit left on from before and no size: refused.
+  s.sizeMode = 1;
+  s.useMaxSize = TRUE;
+  s.fileSize = 0;
+  s.Save();
+  vmbuitest::MessageBoxRecorder boxes;
+  CUploadOptionsSheet sheet(upload::kTextOptionsCaption, frame_, 1);
+  sheet.m_settings = s;
+  vmbuitest::DialogScript refuse;
+  refuse.Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "upload-options-sizes"); }).Press(IDOK).Press(IDCANCEL);
+  EXPECT_EQ(refuse.Run([&] { return sheet.DoModal(); }), IDCANCEL);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("between 1 and 2000"), std::string::npos);
+}
+
+}  // namespace
