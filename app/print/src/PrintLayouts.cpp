@@ -30,11 +30,6 @@ constexpr int kThumbnailPreviewCells = 4;
 // The date stamp's colour, as a camera's stamp.
 const wxColour kStampColour(255, 158, 48);
 
-// The application's printer settings, shared by every job of the run.
-wxPrintData& AppPrintData() {
-  static wxPrintData data;
-  return data;
-}
 
 wxRect ToWx(const RECT& r) { return wxRect(r.left, r.top, Width(r), Height(r)); }
 
@@ -382,6 +377,11 @@ bool UsesPageSetup(PrintLayoutKind kind) {
 
 }  // namespace
 
+wxPrintData& ApplicationPrintData() {
+  static wxPrintData data;
+  return data;
+}
+
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
                                             const std::vector<std::string>& files) {
   switch (kind) {
@@ -394,7 +394,7 @@ std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
 }
 
 bool CheckPageMargins(wxWindow* parent) {
-  const wxPrintData& data = AppPrintData();
+  const wxPrintData& data = ApplicationPrintData();
   if (!data.IsOk()) return true;  // no printer: nothing to check against
   wxSize tenthsMm = wxThePrintPaperDatabase ? wxThePrintPaperDatabase->GetSize(data.GetPaperId())
                                             : wxSize();
@@ -409,12 +409,12 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
                     PrintAction action) {
   if (files.empty()) return false;
   if (UsesPageSetup(kind) && !CheckPageMargins(parent)) return false;
-  wxPrintDialogData dialogData(AppPrintData());
+  wxPrintDialogData dialogData(ApplicationPrintData());
   if (action == PrintAction::kPrint) {
     wxPrinter printer(&dialogData);
     auto printout = MakePrintLayout(kind, files);
     const bool ok = printer.Print(parent, printout.get(), false);
-    if (ok) AppPrintData() = printer.GetPrintDialogData().GetPrintData();
+    if (ok) ApplicationPrintData() = printer.GetPrintDialogData().GetPrintData();
     return ok;
   }
   auto* preview = new wxPrintPreview(MakePrintLayout(kind, files).release(),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class wxPrintData;
 class wxPrintout;
 class wxWindow;
 
@@ -26,6 +27,9 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
 // and for callers with their own print loop).
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
                                             const std::vector<std::string>& files);
+
+// The application's printer and paper, shared by every job of the run.
+wxPrintData& ApplicationPrintData();
 
 // Whether the stored margins leave room on the application's printer's
 // page; tells the user over `parent` when they do not.
