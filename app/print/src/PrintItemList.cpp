@@ -107,7 +107,16 @@ CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const 
 
   DWORD type = 0;
   int status = 0;
-  run.buffer = gfnReadFileToBuffer(run.fileData, &run.palette, &type, &status, nullptr, 0);
+  if (target && printgeo::Width(*target) > 0 && printgeo::Height(*target) > 0) {
+    // Decoded already reduced towards the target (never below it), so that a
+    // large picture for a small cell is never held at full size.
+    int aborted = 0;
+    run.buffer = gfnGetPreviewImage(run.fileData, printgeo::Width(*target),
+                                    printgeo::Height(*target), nullptr, &run.palette, &type,
+                                    &aborted);
+  }
+  if (!run.buffer)
+    run.buffer = gfnReadFileToBuffer(run.fileData, &run.palette, &type, &status, nullptr, 0);
   if (!run.buffer) return {};
   if (type != kImageTypeRgb24 &&
       !gfnConvertDataType(&run.buffer, &run.palette, type, kImageTypeRgb24))
