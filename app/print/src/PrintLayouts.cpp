@@ -124,6 +124,9 @@ class LayoutPrintout : public wxPrintout {
         items_.GetDib(index, IsPreview(), kPreviewLimitW, kPreviewLimitH, useThumbnail, target);
     return dib && ReadDibGeometry(*dib, geometry) && DibToImage(*dib, image);
   }
+  // The preview's guide lines: one dot is lost on a fine printer's page seen
+  // on the screen, so they are a hundredth of an inch wide.
+  int GuideWidth() const { return std::max(1, DpiX() / 100); }
   // The page's DC with one logical unit to a printer dot, on paper and in
   // the preview alike.
   wxDC* BeginPage() {
@@ -177,7 +180,7 @@ class CardPrintout : public LayoutPrintout {
     const RECT card = printgeo::CardRect(paper.width, paper.height, ox, oy, DrawingRect(),
                                          options_.style);
     if (IsPreview()) {
-      dc->SetPen(wxPen(*wxRED, 1, wxPENSTYLE_DOT));
+      dc->SetPen(wxPen(*wxRED, GuideWidth(), wxPENSTYLE_SHORT_DASH));
       dc->DrawLine(0, paper.height / 2 - oy, paper.width, paper.height / 2 - oy);
       if (options_.style == 0) dc->DrawLine(paper.width / 2 - ox, 0, paper.width / 2 - ox, paper.height);
     }
@@ -216,7 +219,7 @@ class ImagePrintout : public LayoutPrintout {
     const auto cells = printgeo::ImageCells(
         area, options_.perPage,
         printgeo::ImageCellGap(options_.separation, options_.metrics, DpiX(), DpiY()));
-    dc->SetPen(wxPen(*wxRED, 1));
+    dc->SetPen(wxPen(*wxRED, IsPreview() ? GuideWidth() : 1));
     dc->SetBrush(*wxTRANSPARENT_BRUSH);
     for (size_t i = 0; i < cells.size(); ++i) {
       const RECT& cell = cells[i];
@@ -324,7 +327,7 @@ class ThumbPrintout : public LayoutPrintout {
     RECT area;
     DrawBands(*dc, setup_, page, std::string(), headerLine, &area);
     const auto cells = printgeo::ThumbCells(area, options_.across, options_.down, dpiX, DpiY());
-    dc->SetPen(wxPen(*wxRED, 1));
+    dc->SetPen(wxPen(*wxRED, IsPreview() ? GuideWidth() : 1));
     dc->SetBrush(*wxTRANSPARENT_BRUSH);
     dc->SetFont(PrintFont(captionLine, true));
     const int block = captionLine * options_.CaptionLines();
