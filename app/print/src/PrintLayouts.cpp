@@ -7,6 +7,7 @@
 #include <wx/paper.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "appcore/MessageBoxes.h"
 #include "platform/ui/Dib.h"
 #include "print/PageSetup.h"
+#include "print/PrintDialogs.h"
 #include "print/PrintItemList.h"
 #include "print/PrintOptions.h"
 
@@ -374,6 +376,43 @@ class ThumbPrintout : public LayoutPrintout {
   PAGESETUP setup_;
 };
 
+// The preview window of a layout: its print button prints the same pictures
+// straight away, and its close button goes back to the layout's options.
+class LayoutPreviewFrame : public wxPreviewFrame {
+ public:
+  LayoutPreviewFrame(wxPrintPreview* preview, wxWindow* parent, PrintLayoutKind kind,
+                     std::vector<std::string> files)
+      : wxPreviewFrame(preview, parent, _("Print Preview"), wxDefaultPosition, wxSize(900, 800)),
+        parent_(parent),
+        kind_(kind),
+        files_(std::move(files)) {}
+
+ protected:
+  void CreateControlBar() override {
+    wxPreviewFrame::CreateControlBar();
+    m_controlBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseThen(true); }, wxID_PREVIEW_PRINT);
+    m_controlBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseThen(false); }, wxID_PREVIEW_CLOSE);
+  }
+
+ private:
+  void CloseThen(bool print) {
+    wxWeakRef<wxWindow> parent(parent_);
+    const bool hadParent = parent_ != nullptr;
+    const PrintLayoutKind kind = kind_;
+    std::vector<std::string> files = files_;
+    Close();
+    wxTheApp->CallAfter([parent, hadParent, kind, files, print] {
+      if (hadParent && !parent) return;  // the window it belonged to has gone
+      if (print) RunPrintLayout(parent, kind, files, PrintAction::kPrint);
+      else RunPrintLayoutOptions(parent, kind, files);
+    });
+  }
+
+  wxWindow* parent_;
+  PrintLayoutKind kind_;
+  std::vector<std::string> files_;
+};
+
 bool UsesPageSetup(PrintLayoutKind kind) {
   return kind == PrintLayoutKind::kImage || kind == PrintLayoutKind::kThumbnail;
 }
@@ -427,8 +466,7 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
     appcore::FormatMessageBox(nullptr, 61705, MB_OK);
     return false;
   }
-  auto* frame = new wxPreviewFrame(preview, parent, _("Print Preview"), wxDefaultPosition,
-                                   wxSize(900, 800));
+  auto* frame = new LayoutPreviewFrame(preview, parent, kind, files);
   frame->Initialize();
   frame->Show();
   return true;

@@ -132,7 +132,24 @@ TEST_F(PrintDialogsTest, CardAndSheetOptionsOpenOnTheirStoredChoices) {
   EXPECT_EQ(rotate, 504);
   EXPECT_EQ(style, 506);
   EXPECT_EQ(LoadCardOptions().style, 0);
-  EXPECT_EQ(ClosePreviews(), 1);
+
+  // The preview's close button goes back to the options.
+  wxPreviewFrame* preview = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* f = dynamic_cast<wxPreviewFrame*>(w)) preview = f;
+  ASSERT_NE(preview, nullptr);
+  bool reopened = false;
+  DialogScript again;
+  again.Do([&](wxDialog* d) { reopened = d->GetId() == CCardOptionsDlg::kTemplate || dynamic_cast<CCardOptionsDlg*>(d); })
+      .Press(IDCANCEL);
+  again.Run([&] {
+    wxCommandEvent press(wxEVT_BUTTON, wxID_PREVIEW_CLOSE);
+    preview->GetControlBar()->ProcessWindowEvent(press);
+    vmbuitest::PumpUntil([&] { return reopened; }, "the card options again");
+    return INT_PTR{IDCANCEL};
+  });
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(ClosePreviews(), 0);
 
   CSettingsStore().WriteInt("Print\\Special Layout", "Special Style", 9);
   int arrangement = -1;
