@@ -6,6 +6,9 @@
 #include "appcore/MessageBoxes.h"
 #include "mainframe/MainFrame.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/ui/Messages.h"
+#include "print/PrintDialogs.h"
+#include "print/PrintLayouts.h"
 
 namespace {
 
@@ -17,22 +20,22 @@ PrintHooks& Hooks() {
 struct LayoutCommand {
   UINT id;
   PrintLayout layout;
-  PrintAction action;
+  PrintCommandAction action;
 };
 
 constexpr LayoutCommand kLayoutCommands[] = {
-    {print_cmd::kImageOptions, PrintLayout::Image, PrintAction::Options},
-    {print_cmd::kImagePrint, PrintLayout::Image, PrintAction::Print},
-    {print_cmd::kImagePreview, PrintLayout::Image, PrintAction::Preview},
-    {print_cmd::kIndexOptions, PrintLayout::ThumbnailIndex, PrintAction::Options},
-    {print_cmd::kIndexPrint, PrintLayout::ThumbnailIndex, PrintAction::Print},
-    {print_cmd::kIndexPreview, PrintLayout::ThumbnailIndex, PrintAction::Preview},
-    {print_cmd::kCardOptions, PrintLayout::Card, PrintAction::Options},
-    {print_cmd::kCardPrint, PrintLayout::Card, PrintAction::Print},
-    {print_cmd::kCardPreview, PrintLayout::Card, PrintAction::Preview},
-    {print_cmd::kSpecialOptions, PrintLayout::Special, PrintAction::Options},
-    {print_cmd::kSpecialPrint, PrintLayout::Special, PrintAction::Print},
-    {print_cmd::kSpecialPreview, PrintLayout::Special, PrintAction::Preview},
+    {print_cmd::kImageOptions, PrintLayout::Image, PrintCommandAction::Options},
+    {print_cmd::kImagePrint, PrintLayout::Image, PrintCommandAction::Print},
+    {print_cmd::kImagePreview, PrintLayout::Image, PrintCommandAction::Preview},
+    {print_cmd::kIndexOptions, PrintLayout::ThumbnailIndex, PrintCommandAction::Options},
+    {print_cmd::kIndexPrint, PrintLayout::ThumbnailIndex, PrintCommandAction::Print},
+    {print_cmd::kIndexPreview, PrintLayout::ThumbnailIndex, PrintCommandAction::Preview},
+    {print_cmd::kCardOptions, PrintLayout::Card, PrintCommandAction::Options},
+    {print_cmd::kCardPrint, PrintLayout::Card, PrintCommandAction::Print},
+    {print_cmd::kCardPreview, PrintLayout::Card, PrintCommandAction::Preview},
+    {print_cmd::kSpecialOptions, PrintLayout::Special, PrintCommandAction::Options},
+    {print_cmd::kSpecialPrint, PrintLayout::Special, PrintCommandAction::Print},
+    {print_cmd::kSpecialPreview, PrintLayout::Special, PrintCommandAction::Preview},
 };
 
 bool IsOptionsCommand(UINT id) { return id >= print_cmd::kImageOptions && id <= print_cmd::kSpecialOptions; }
@@ -41,7 +44,26 @@ bool IsOptionsCommand(UINT id) { return id >= print_cmd::kImageOptions && id <= 
 
 void CPrintCommands::UseHooks(PrintHooks hooks) { Hooks() = std::move(hooks); }
 
-bool CPrintCommands::LayoutOfCommand(UINT id, PrintLayout* layout, PrintAction* action) {
+PrintHooks CPrintCommands::ProgramHooks() {
+  PrintHooks hooks;
+  hooks.runLayout = [](HWND owner, PrintLayout layout, PrintCommandAction action, const std::vector<std::string>& files) {
+    static constexpr PrintLayoutKind kKinds[] = {PrintLayoutKind::kImage, PrintLayoutKind::kThumbnail,
+                                                 PrintLayoutKind::kCard, PrintLayoutKind::kSpecial};
+    const PrintLayoutKind kind = kKinds[static_cast<int>(layout)];
+    wxWindow* parent = platform::ui::GetHandleWindow(owner);
+    if (action == PrintCommandAction::Options)
+      RunPrintLayoutOptions(parent, kind, files);
+    else
+      RunPrintLayout(parent, kind, files,
+                     action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview);
+  };
+  // The desktop's printing always offers at least printing to a file.
+  hooks.printerCount = [] { return 1; };
+  hooks.pageSetup = [](HWND owner) { RunPageSetup(platform::ui::GetHandleWindow(owner)); };
+  return hooks;
+}
+
+bool CPrintCommands::LayoutOfCommand(UINT id, PrintLayout* layout, PrintCommandAction* action) {
   for (const LayoutCommand& c : kLayoutCommands) {
     if (c.id != id) continue;
     *layout = c.layout;
@@ -54,7 +76,7 @@ bool CPrintCommands::LayoutOfCommand(UINT id, PrintLayout* layout, PrintAction* 
 CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
   for (const LayoutCommand& c : kLayoutCommands) {
     OnCommand(c.id, [this, c] {
-      if (Hooks().runLayout) Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action);
+      if (Hooks().runLayout) Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths());
     });
     // The options commands keep the frame's rule for pictures (a shown
     // folder with pictures selected), which is asked first; printing and

@@ -30,6 +30,7 @@
 #include "mainframe/PanePlaceholders.h"
 #include "platform/ui/ToolkitIds.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +65,7 @@ class PrintAndFolderTest : public mainframetest::FrameGuiTest {
 };
 
 TEST_F(PrintAndFolderTest, LayoutCommandsReachTheirLayoutAndPageSetupNeedsAPrinter) {
-  std::vector<std::tuple<PrintLayout, PrintAction>> runs;
+  std::vector<std::tuple<PrintLayout, PrintCommandAction>> runs;
   int printers = 0;
   int setups = 0;
   CPrintCommands::UseHooks({});
@@ -76,7 +77,7 @@ TEST_F(PrintAndFolderTest, LayoutCommandsReachTheirLayoutAndPageSetupNeedsAPrint
   EXPECT_FALSE(Enabled(f, print_cmd::kIndexPreview));
 
   CPrintCommands::UseHooks({
-      [&](HWND owner, PrintLayout layout, PrintAction action) {
+      [&](HWND owner, PrintLayout layout, PrintCommandAction action, const std::vector<std::string>&) {
         EXPECT_EQ(owner, f->GetSafeHwnd());
         runs.emplace_back(layout, action);
       },
@@ -86,24 +87,24 @@ TEST_F(PrintAndFolderTest, LayoutCommandsReachTheirLayoutAndPageSetupNeedsAPrint
   struct Case {
     UINT id;
     PrintLayout layout;
-    PrintAction action;
+    PrintCommandAction action;
   } cases[] = {
-      {10050, PrintLayout::Image, PrintAction::Options},   {10056, PrintLayout::Image, PrintAction::Print},
-      {10057, PrintLayout::Image, PrintAction::Preview},   {10051, PrintLayout::ThumbnailIndex, PrintAction::Options},
-      {10054, PrintLayout::ThumbnailIndex, PrintAction::Print},
-      {10055, PrintLayout::ThumbnailIndex, PrintAction::Preview},
-      {10052, PrintLayout::Card, PrintAction::Options},    {10062, PrintLayout::Card, PrintAction::Print},
-      {10063, PrintLayout::Card, PrintAction::Preview},    {10053, PrintLayout::Special, PrintAction::Options},
-      {10064, PrintLayout::Special, PrintAction::Print},   {10065, PrintLayout::Special, PrintAction::Preview},
+      {10050, PrintLayout::Image, PrintCommandAction::Options},   {10056, PrintLayout::Image, PrintCommandAction::Print},
+      {10057, PrintLayout::Image, PrintCommandAction::Preview},   {10051, PrintLayout::ThumbnailIndex, PrintCommandAction::Options},
+      {10054, PrintLayout::ThumbnailIndex, PrintCommandAction::Print},
+      {10055, PrintLayout::ThumbnailIndex, PrintCommandAction::Preview},
+      {10052, PrintLayout::Card, PrintCommandAction::Options},    {10062, PrintLayout::Card, PrintCommandAction::Print},
+      {10063, PrintLayout::Card, PrintCommandAction::Preview},    {10053, PrintLayout::Special, PrintCommandAction::Options},
+      {10064, PrintLayout::Special, PrintCommandAction::Print},   {10065, PrintLayout::Special, PrintCommandAction::Preview},
   };
   for (const Case& c : cases) {
     runs.clear();
     EXPECT_NE(f->GetMenuBar()->FindItem(static_cast<int>(c.id)), nullptr) << c.id;
-    if (c.action != PrintAction::Options) {
+    if (c.action != PrintCommandAction::Options) {
       EXPECT_TRUE(Enabled(f, c.id)) << c.id;
     }
     f->RouteCommand(c.id);
-    EXPECT_EQ(runs, (std::vector<std::tuple<PrintLayout, PrintAction>>{{c.layout, c.action}})) << c.id;
+    EXPECT_EQ(runs, (std::vector<std::tuple<PrintLayout, PrintCommandAction>>{{c.layout, c.action}})) << c.id;
   }
 
   // Page setup: no printer gives the message and no dialog; with one the
@@ -319,3 +320,33 @@ TEST_F(ColorManagementTest, ChoicesStartFromTheSettingsAndOkStoresThem) {
 }
 
 }  // namespace color_management_gui
+
+namespace print_folder_gui {
+
+// The program's hooks: the menu's card options open the card layout's
+// dialog over the chosen pictures, and page setup opens its dialog.
+TEST_F(PrintAndFolderTest, TheProgramsLayoutsAnswerTheMenu) {
+  CPrintCommands::UseHooks(CPrintCommands::ProgramHooks());
+  const fs::path folder = vmbtest::MakeScratchDir("printed");
+  for (int i = 0; i < 2; ++i)
+    vmbtest::WritePicture(folder / ("p" + std::to_string(i) + ".png"), vmbtest::MakeGradient(120, 90, 3, i),
+                          vmbtest::PictureFormat::Png);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  f->GetFileView()->GetList()->SelectAll();
+  ASSERT_EQ(f->SelectedBrowserPaths().size(), 2u);
+  for (UINT id : {print_cmd::kCardOptions, print_cmd::kPageSetup}) {
+    std::string title;
+    vmbuitest::DialogScript script;
+    script.Do([&](wxDialog* d) { title = d->GetTitle().utf8_string(); }).Press(IDCANCEL);
+    script.Run([&] {
+      f->RouteCommand(id);
+      return INT_PTR(0);
+    });
+    EXPECT_TRUE(script.Errors().empty()) << id << ": " << script.Errors().front();
+    EXPECT_FALSE(title.empty()) << id;
+  }
+}
+
+}  // namespace print_folder_gui

@@ -40,6 +40,7 @@
 #include "slideshowui/SlideHost.h"
 #include "vfs/VfsManager.h"
 #include "vmbapp/CommandLineHandOver.h"
+#include "mainframe/PrintCommands.h"
 #include "mainframe/ScanCommands.h"
 #include "scan/AcquireManager.h"
 #include "vmbapp/QueuedCommandLine.h"
@@ -327,6 +328,7 @@ BOOL CVmbApp::OpenStartFolder(const std::string& path, BOOL fromMonitor) {
   CPreferencesCommand::UseRecentSlideshows(&m_recentKes);  // the preferences set how many it shows
   CRecentCommands::UseRecentSlideshows(&m_recentKes);      // the menu of recent packages
   CSlideHost::UseRecentPackages(&m_recentKes);  // packages loaded and saved go first in it
+  CPrintCommands::UseHooks(CPrintCommands::ProgramHooks());  // the print layouts and page setup
   if (fromMonitor && m_prefs.AutoDetectMemoryCardRespondMode == 0) {
     frame->PostMessage(WM_COMMAND, kCmdCardTransfer, 0);
   } else if (!path.empty()) {

@@ -6,6 +6,8 @@
 // Without hooks the layout commands stay disabled.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "mainframe/FrameCommands.h"
 #include "platform/WinTypes.h"
@@ -30,12 +32,12 @@ constexpr UINT kIdsNoPrinter = 27020;
 }  // namespace print_cmd
 
 enum class PrintLayout { Image, ThumbnailIndex, Card, Special };
-enum class PrintAction { Options, Print, Preview };
+enum class PrintCommandAction { Options, Print, Preview };
 
 // What the frame asks of the print library.
 struct PrintHooks {
-  // Runs a layout's options, or prints or previews the selection with it.
-  std::function<void(HWND owner, PrintLayout, PrintAction)> runLayout;
+  // Runs a layout's options, or prints or previews the chosen files with it.
+  std::function<void(HWND owner, PrintLayout, PrintCommandAction, const std::vector<std::string>& files)> runLayout;
   // The number of printers, local and connected.
   std::function<int()> printerCount;
   // Page setup over the stored record; the record is saved on OK.
@@ -48,9 +50,11 @@ class CPrintCommands : public CFrameCommands {
 
   // The hooks of every frame (none: reset).
   static void UseHooks(PrintHooks hooks);
+  // The program's own: the print library's layouts, dialogs and page setup.
+  static PrintHooks ProgramHooks();
 
   // The layout and action of a layout command; false for other ids.
-  static bool LayoutOfCommand(UINT id, PrintLayout* layout, PrintAction* action);
+  static bool LayoutOfCommand(UINT id, PrintLayout* layout, PrintCommandAction* action);
 
   void PageSetup();
 };

@@ -21,6 +21,7 @@
 #include "platform/ui/ThemedButtonImage.h"
 #include "platform/uiframe/FrameWnd.h"
 #include "platform/uiframe/ToolBar.h"
+#include "print/UploadFiles.h"
 #include "slideshowui/MusicListDlg.h"
 #include "slideshowui/OrderPaneCommands.h"
 #include "slideshowui/ShowPlayback.h"
@@ -397,6 +398,10 @@ bool COrderPane::Play(int first) {
 bool COrderPane::IsPlaying() const { return m_playback && m_playback->IsPlaying(); }
 
 void COrderPane::RenderToVideo() { slideshowui::RenderShow(this, m_model); }
+
+void COrderPane::UploadFiles(const std::vector<std::string>& files) {
+  if (!files.empty()) ::UploadFiles(wxGetTopLevelParent(this), files);
+}
 
 bool COrderPane::EditShowSettings() { return vmbShowSilderDB(this, &m_model.Settings()) != 0; }
 

@@ -100,6 +100,7 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   void LocateInBrowser(const std::string& path) override;
   void TurnPreview(int index, int step) override;
   bool EditShowSettings() override;
+  void UploadFiles(const std::vector<std::string>& files) override;
 
   // --- The strip (also for tests) ---
   const slideshow::CSlideStrip& Strip() const { return m_strip; }

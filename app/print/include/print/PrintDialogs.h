@@ -1,0 +1,98 @@
+#pragma once
+// The page setup dialog (214) and the options dialogs of the four print
+// layouts: pictures (215), contact sheet (216), cards (217) and photo sheet
+// (218). Each options dialog ends with print (IDOK) or preview (581, which
+// sets m_previewChosen and also ends with IDOK).
+
+#include <string>
+#include <vector>
+
+#include "platform/uiframe/Dialog.h"
+#include "print/PageSetup.h"
+#include "print/PrintLayouts.h"
+#include "print/PrintOptions.h"
+
+class CPageSetupDlg : public CDialog {
+ public:
+  static constexpr UINT kTemplate = 214;
+  explicit CPageSetupDlg(wxWindow* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override;
+
+  PAGESETUP m_setup;
+  int m_lastTextFocus = 0;  // 0 a margin, 1 the header, 2 the footer
+
+ private:
+  void UpdateEnabling();
+  void InsertMacro();
+  void StepMargin(int spin, int delta);
+};
+
+// Options dialogs share the closing buttons.
+class CPrintOptionsDlg : public CDialog {
+ public:
+  CPrintOptionsDlg(UINT templateId, wxWindow* parent);
+  bool m_previewChosen = false;
+
+ protected:
+  // Reads and checks the controls (and the page setup where the layout uses
+  // it) before the dialog closes.
+  virtual bool ReadyToClose() { return UpdateData(TRUE) != FALSE; }
+  bool m_usesPageSetup = false;
+
+ private:
+  void Close(bool preview);
+};
+
+class CCardOptionsDlg : public CPrintOptionsDlg {
+ public:
+  static constexpr UINT kTemplate = 217;
+  explicit CCardOptionsDlg(wxWindow* parent = nullptr);
+  void DoDataExchange(CDataExchange* pDX) override;
+  printgeo::CardOptions m_options;
+};
+
+class CSpecialOptionsDlg : public CPrintOptionsDlg {
+ public:
+  static constexpr UINT kTemplate = 218;
+  explicit CSpecialOptionsDlg(wxWindow* parent = nullptr);
+  void DoDataExchange(CDataExchange* pDX) override;
+  SpecialLayoutOptions m_options;
+};
+
+class CThumbOptionsDlg : public CPrintOptionsDlg {
+ public:
+  static constexpr UINT kTemplate = 216;
+  CThumbOptionsDlg(wxWindow* parent, int pictureCount);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  printgeo::ThumbOptions m_options;
+  int m_pictureCount = 0;
+
+ private:
+  void ShowPageCount();
+  bool m_initialising = true;
+};
+
+class CImageOptionsDlg : public CPrintOptionsDlg {
+ public:
+  static constexpr UINT kTemplate = 215;
+  explicit CImageOptionsDlg(wxWindow* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  ImageLayoutOptions m_options;
+
+ private:
+  void UpdateEnabling();
+  void ShowUnits();
+};
+
+// Opens the layout's options dialog over `parent`; when it ends with print
+// or preview, stores the options and prints or previews the files. False
+// when the dialog was cancelled or nothing could start.
+bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
+                           const std::vector<std::string>& files);
+// The page setup command: the dialog over the stored page setup, stored
+// again when it ends with OK.
+void RunPageSetup(wxWindow* parent);

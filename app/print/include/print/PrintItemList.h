@@ -1,0 +1,71 @@
+#pragma once
+// The pictures of one print or preview job: one slot per picture that keeps
+// the picture as a packed DIB once it has been read at the size the page
+// needs, and the captions the layouts print beside a picture. Pages free
+// their pictures after printing; a preview keeps them for redraws.
+// Display-free.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CPrintItemList {
+ public:
+  using Dib = std::vector<uint8_t>;
+  // A ready small picture of the item (the browser's thumbnail), used in
+  // place of the file for dense previews; an empty DIB when there is none.
+  using ThumbnailSource = std::function<Dib(int index)>;
+
+  // The job's pictures: the chosen files, or one file and its frame.
+  void SetFiles(std::vector<std::string> paths);
+  void SetSingleFile(const std::string& path, int frame);
+  void SetThumbnailSource(ThumbnailSource source) { thumbnails_ = std::move(source); }
+  void Clear();
+  void FreeDib(int index);
+  void ReleaseDibs();  // frees every picture, keeps the slots
+  int GetCount() const { return static_cast<int>(paths_.size()); }
+  const std::string& GetPath(int index) const;
+
+  // The slot's picture, read on demand; null when the index is outside the
+  // job or the picture cannot be read. With useThumbnail a ready thumbnail
+  // is taken when one exists. The DIB stays owned by the slot.
+  const Dib* GetDib(int index, bool preview, int limitW, int limitH, bool useThumbnail,
+                    const RECT* target);
+
+  // The file reduced to fit the target (whole without one) as a 24-bit
+  // packed DIB with the file's resolution in pixels per metre; empty on
+  // failure.
+  static Dib ReadImageDib(const std::string& path, const RECT* target, bool preview);
+
+  // Captions.
+  bool GetFileName(int index, std::string& out) const;
+  // "<width>x<height>, <file size>".
+  bool GetSizeCaption(int index, std::string& out) const;
+  // The date the picture was taken, else the file's modification time;
+  // flags 0 date and time, 2 the date, 2|4 date and time, 4 the time
+  // appended to `out`. False when no date is found.
+  bool GetDateCaption(int index, std::string& out, int flags) const;
+
+  // Slots read from files so far (for tests of the cache).
+  int ReadCount() const { return reads_; }
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<std::optional<Dib>> dibs_;
+  int singleFrame_ = 0;
+  ThumbnailSource thumbnails_;
+  int reads_ = 0;
+};
+
+// Width, height and resolution (pixels per metre) of a packed DIB.
+struct DibGeometry {
+  int width = 0;
+  int height = 0;
+  int xPelsPerMetre = 0;
+  int yPelsPerMetre = 0;
+};
+bool ReadDibGeometry(const CPrintItemList::Dib& dib, DibGeometry& out);

@@ -1,0 +1,36 @@
+#pragma once
+// Printing and previewing chosen pictures in the four layouts: cards to
+// fold, pictures one to six to a page, photo-lab package sheets and contact
+// sheets. Each layout is a wxPrintout over the display-free geometry of
+// print/PrintGeometry.h; the page setup (margins, header and footer) applies
+// to the image layout and the contact sheet.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxPrintData;
+class wxPrintout;
+class wxWindow;
+
+enum class PrintLayoutKind { kCard, kImage, kSpecial, kThumbnail };
+enum class PrintAction { kPrint, kPreview };
+
+// Prints the files in the layout with its stored options (straight to the
+// application's printer, without the print dialog), or opens its preview
+// window. False when nothing was started: no files, margins that do not fit
+// the printer (the user has been told), or a preview that cannot start.
+bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<std::string>& files,
+                    PrintAction action);
+
+// The layout's printout over the files with the stored options (for tests
+// and for callers with their own print loop).
+std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
+                                            const std::vector<std::string>& files);
+
+// The application's printer and paper, shared by every job of the run.
+wxPrintData& ApplicationPrintData();
+
+// Whether the stored margins leave room on the application's printer's
+// page; tells the user over `parent` when they do not.
+bool CheckPageMargins(wxWindow* parent);

@@ -1,0 +1,377 @@
+#include "print/PrintDialogs.h"
+
+#include <wx/choice.h>
+#include <wx/printdlg.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "appcommon/AppText.h"
+#include "appcore/MessageBoxes.h"
+
+namespace {
+
+constexpr int kPreview = 581;
+
+// Macro list entries: the texts 23011, 23012, 23013, 23015 and 23016, each
+// "<what>\n<macro>".
+constexpr UINT kMacroTexts[] = {23011, 23012, 23013, 23015, 23016};
+constexpr int kMarginEdits[] = {541, 542, 543, 544};
+constexpr int kMarginSpins[] = {651, 652, 653, 654};
+constexpr UINT kNoPrinter = 27020;
+constexpr UINT kUnits = 27200;
+constexpr UINT kPhotoSizes = 27202;
+
+std::string FormatNumber(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+// A number typed into an edit: the whole text must be one, within range.
+void ExchangeDouble(CDataExchange* pDX, int id, double& value, const char* format, double low,
+                    double high) {
+  wxWindow* control = pDX->PrepareCtrl(id);
+  if (!pDX->m_bSaveAndValidate) {
+    platform::SetControlText(control, FormatNumber(format, value));
+    return;
+  }
+  const std::string text = platform::GetControlText(control);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (text.empty() || !end || *end != '\0' || !std::isfinite(v)) {
+    appcore::ShowMessageBoxText(nullptr, MB_OK | MB_ICONEXCLAMATION, "Please enter a number.");
+    pDX->Fail();
+  }
+  if (v < low || v > high) {
+    appcore::ShowMessageBoxText(
+        nullptr, MB_OK | MB_ICONEXCLAMATION,
+        ("Please enter a number between " + FormatNumber("%g", low) + " and " +
+         FormatNumber("%g", high) + ".").c_str());
+    pDX->Fail();
+  }
+  value = v;
+}
+
+void ExchangeBool(CDataExchange* pDX, int id, bool& value) {
+  int v = value ? 1 : 0;
+  DDX_Check(pDX, id, v);
+  value = v != 0;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string AfterFirstLine(const std::string& text) {
+  const size_t at = text.find('\n');
+  return at == std::string::npos ? std::string() : text.substr(at + 1);
+}
+
+// Runs the printer setup; the choice becomes the application's printer.
+void RunPrinterSetup(wxWindow* parent) {
+  wxPageSetupDialogData data(ApplicationPrintData());
+  wxPageSetupDialog dialog(parent, &data);
+  if (dialog.ShowModal() == wxID_OK)
+    ApplicationPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
+}
+
+// The page setup button of the picture and contact sheet options.
+void RunPageSetupFromOptions(wxWindow* parent) {
+  if (!ApplicationPrintData().IsOk()) {
+    appcore::FormatMessageBox(nullptr, kNoPrinter, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  RunPageSetup(parent);
+}
+
+}  // namespace
+
+// --- Page setup ------------------------------------------------------------
+
+CPageSetupDlg::CPageSetupDlg(wxWindow* parent) : CDialog(kTemplate, parent) {
+  OnControl(521, BN_CLICKED, [this] {
+    UpdateData(TRUE);
+    UpdateEnabling();
+    if (m_setup.enableHeader) GotoDlgCtrl(545);
+  });
+  OnControl(522, BN_CLICKED, [this] {
+    UpdateData(TRUE);
+    UpdateEnabling();
+    if (m_setup.enableFooter) GotoDlgCtrl(546);
+  });
+  OnControl(671, CBN_SELCHANGE, [this] { InsertMacro(); });
+  OnControl(581, BN_CLICKED, [this] { RunPrinterSetup(this); });
+  OnControl(582, BN_CLICKED, [] {});
+}
+
+BOOL CPageSetupDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(671))) {
+    for (UINT id : kMacroTexts) list->Append(wxString::FromUTF8(FirstLine(appcommon::LoadAppText(id))));
+    list->SetSelection(0);
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(kMarginSpins[i]))) {
+      spin->SetRange(0, 100);
+      spin->Bind(wxEVT_SPIN_UP, [this, i](wxSpinEvent&) { StepMargin(i, 1); });
+      spin->Bind(wxEVT_SPIN_DOWN, [this, i](wxSpinEvent&) { StepMargin(i, -1); });
+    }
+    if (wxWindow* edit = GetDlgItem(kMarginEdits[i]))
+      edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { m_lastTextFocus = 0; e.Skip(); });
+  }
+  if (wxWindow* edit = GetDlgItem(545))
+    edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { m_lastTextFocus = 1; e.Skip(); });
+  if (wxWindow* edit = GetDlgItem(546))
+    edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { m_lastTextFocus = 2; e.Skip(); });
+  UpdateEnabling();
+  m_lastTextFocus = 0;
+  Fit();
+  return TRUE;
+}
+
+void CPageSetupDlg::DoDataExchange(CDataExchange* pDX) {
+  int header = m_setup.enableHeader ? 1 : 0, footer = m_setup.enableFooter ? 1 : 0;
+  DDX_Check(pDX, 521, header);
+  DDX_Check(pDX, 522, footer);
+  m_setup.enableHeader = header;
+  m_setup.enableFooter = footer;
+  double* margins[] = {&m_setup.left, &m_setup.top, &m_setup.right, &m_setup.bottom};
+  for (int i = 0; i < 4; ++i) ExchangeDouble(pDX, kMarginEdits[i], *margins[i], "%g", 0, 1e6);
+  DDX_Text(pDX, 545, m_setup.header);
+  DDX_Text(pDX, 546, m_setup.footer);
+}
+
+void CPageSetupDlg::UpdateEnabling() {
+  EnableDlgItem(545, m_setup.enableHeader);
+  EnableDlgItem(546, m_setup.enableFooter);
+  EnableDlgItem(602, m_setup.enableHeader || m_setup.enableFooter);
+  EnableDlgItem(671, m_setup.enableHeader || m_setup.enableFooter);
+}
+
+void CPageSetupDlg::InsertMacro() {
+  if (m_lastTextFocus == 0) return;
+  auto* list = dynamic_cast<wxChoice*>(GetDlgItem(671));
+  const int i = list ? list->GetSelection() : -1;
+  if (i < 0 || i >= static_cast<int>(std::size(kMacroTexts)) || !UpdateData(TRUE)) return;
+  const std::string macro = AfterFirstLine(appcommon::LoadAppText(kMacroTexts[i]));
+  (m_lastTextFocus == 1 ? m_setup.header : m_setup.footer) += macro;
+  UpdateData(FALSE);
+}
+
+void CPageSetupDlg::StepMargin(int index, int delta) {
+  if (!UpdateData(TRUE)) return;
+  double* margins[] = {&m_setup.left, &m_setup.top, &m_setup.right, &m_setup.bottom};
+  double& m = *margins[index];
+  m += 0.1 * delta;
+  if (m < 0) m = 0;
+  UpdateData(FALSE);
+}
+
+void CPageSetupDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (!CheckPageMargins(this)) return;
+  WritePageSetup(m_setup);
+  EndDialog(IDOK);
+}
+
+void RunPageSetup(wxWindow* parent) {
+  CPageSetupDlg dialog(parent);
+  dialog.m_setup = ReadPageSetup();
+  if (dialog.DoModal() == IDOK) WritePageSetup(dialog.m_setup);
+}
+
+// --- Options dialogs -------------------------------------------------------
+
+CPrintOptionsDlg::CPrintOptionsDlg(UINT templateId, wxWindow* parent)
+    : CDialog(templateId, parent) {
+  OnControl(IDOK, BN_CLICKED, [this] { Close(false); });
+  OnControl(kPreview, BN_CLICKED, [this] { Close(true); });
+  OnControl(582, BN_CLICKED, [this] {
+    if (m_usesPageSetup) RunPageSetupFromOptions(this);
+    else RunPrinterSetup(this);
+  });
+  OnControl(583, BN_CLICKED, [] {});
+}
+
+void CPrintOptionsDlg::Close(bool preview) {
+  if (m_usesPageSetup && !CheckPageMargins(this)) return;
+  if (!ReadyToClose()) return;
+  m_previewChosen = preview;
+  EndDialog(IDOK);
+}
+
+CCardOptionsDlg::CCardOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {}
+
+void CCardOptionsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Radio(pDX, 501, m_options.crop);
+  DDX_Radio(pDX, 503, m_options.rotate);
+  DDX_Radio(pDX, 505, m_options.style);
+}
+
+CSpecialOptionsDlg::CSpecialOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {}
+
+void CSpecialOptionsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Radio(pDX, 501, m_options.style);
+  ExchangeBool(pDX, 521, m_options.oneImagePerSheet);
+}
+
+CThumbOptionsDlg::CThumbOptionsDlg(wxWindow* parent, int pictureCount)
+    : CPrintOptionsDlg(kTemplate, parent), m_pictureCount(pictureCount) {
+  m_usesPageSetup = true;
+  for (UINT id : {541u, 542u})
+    OnControl(id, EN_CHANGE, [this] {
+      if (m_initialising) return;
+      BOOL okA = FALSE, okD = FALSE;
+      const int a = static_cast<int>(GetDlgItemInt(541, &okA));
+      const int d = static_cast<int>(GetDlgItemInt(542, &okD));
+      if (okA && okD && a >= 1 && a <= 9 && d >= 1 && d <= 9) {
+        m_options.across = a;
+        m_options.down = d;
+        ShowPageCount();
+      }
+    });
+}
+
+BOOL CThumbOptionsDlg::OnInitDialog() {
+  m_initialising = true;
+  CDialog::OnInitDialog();
+  for (int i = 0; i < 2; ++i) {
+    auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(651 + i));
+    const int edit = 541 + i;
+    platform::LimitEditText(GetDlgItem(edit), 1);
+    if (!spin) continue;
+    spin->SetRange(1, 9);
+    spin->SetValue(i == 0 ? m_options.across : m_options.down);
+    spin->Bind(wxEVT_SPIN, [this, edit](wxSpinEvent& e) {
+      SetDlgItemInt(edit, static_cast<UINT>(e.GetPosition()));
+    });
+  }
+  ShowPageCount();
+  Fit();
+  m_initialising = false;
+  return TRUE;
+}
+
+void CThumbOptionsDlg::ShowPageCount() {
+  SetDlgItemInt(602, static_cast<UINT>(printgeo::ThumbPageCount(m_pictureCount, m_options.across,
+                                                                m_options.down)));
+}
+
+void CThumbOptionsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, 541, m_options.across);
+  DDV_MinMaxInt(pDX, m_options.across, 1, 9);
+  DDX_Text(pDX, 542, m_options.down);
+  DDV_MinMaxInt(pDX, m_options.down, 1, 9);
+  ExchangeBool(pDX, 521, m_options.showIndex);
+  ExchangeBool(pDX, 522, m_options.showFileName);
+  ExchangeBool(pDX, 523, m_options.showSize);
+  ExchangeBool(pDX, 524, m_options.showDescription);
+  ExchangeBool(pDX, 525, m_options.showDate);
+  ExchangeBool(pDX, 526, m_options.showCamera);
+}
+
+CImageOptionsDlg::CImageOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {
+  m_usesPageSetup = true;
+  for (UINT id = 731; id <= 734; ++id) OnControl(id, BN_CLICKED, [this] { UpdateEnabling(); });
+  OnControl(672, CBN_SELCHANGE, [this] { ShowUnits(); });
+  OnControl(673, CBN_SELCHANGE, [this] { CheckRadioButton(501, 504, 503); });
+  for (UINT id : {543u, 544u})
+    OnControl(id, EN_CHANGE, [this] {
+      if (GetDlgItem(543) && GetDlgItem(543)->HasFocus()) CheckRadioButton(501, 504, 504);
+      if (GetDlgItem(544) && GetDlgItem(544)->HasFocus()) CheckRadioButton(501, 504, 504);
+    });
+}
+
+BOOL CImageOptionsDlg::OnInitDialog() {
+  if (auto* copies = dynamic_cast<wxChoice*>(GetDlgItem(671)))
+    for (int i = 1; i <= 9; ++i) copies->Append(std::to_string(i));
+  if (auto* units = dynamic_cast<wxChoice*>(GetDlgItem(672)))
+    for (UINT id : {kUnits, kUnits + 1}) units->Append(wxString::FromUTF8(appcommon::LoadAppText(id)));
+  if (auto* sizes = dynamic_cast<wxChoice*>(GetDlgItem(673)))
+    for (int i = 0; i < printgeo::kPhotoSizeCount; ++i)
+      sizes->Append(wxString::FromUTF8(appcommon::LoadAppText(kPhotoSizes + static_cast<UINT>(i))));
+  CDialog::OnInitDialog();
+  UpdateEnabling();
+  ShowUnits();
+  Fit();
+  return TRUE;
+}
+
+void CImageOptionsDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, 541, m_options.title);
+  int copiesIndex = m_options.copies - 1;
+  DDX_CBIndex(pDX, 671, copiesIndex);
+  m_options.copies = copiesIndex + 1;
+  DDX_CBIndex(pDX, 672, m_options.metrics);
+  DDX_CBIndex(pDX, 673, m_options.photoSize);
+  DDX_Radio(pDX, 501, m_options.printSize);
+  DDX_Radio(pDX, 721, m_options.position);
+  static constexpr int kPerPage[] = {1, 2, 4, 6};
+  int perPageIndex = static_cast<int>(std::find(std::begin(kPerPage), std::end(kPerPage),
+                                                m_options.perPage) - std::begin(kPerPage));
+  if (perPageIndex > 3) perPageIndex = 0;
+  DDX_Radio(pDX, 731, perPageIndex);
+  m_options.perPage = kPerPage[std::clamp(perPageIndex, 0, 3)];
+  ExchangeDouble(pDX, 542, m_options.separation, "%2.2f", 0, 99);
+  ExchangeDouble(pDX, 543, m_options.width, "%2.2f", 1, 99);
+  ExchangeDouble(pDX, 544, m_options.height, "%2.2f", 1, 99);
+  ExchangeBool(pDX, 521, m_options.rotateToFit);
+}
+
+void CImageOptionsDlg::UpdateEnabling() {
+  const bool one = IsDlgButtonChecked(731) == BST_CHECKED;
+  EnableDlgItem(601, !one);
+  EnableDlgItem(542, !one);
+}
+
+void CImageOptionsDlg::ShowUnits() {
+  auto* units = dynamic_cast<wxChoice*>(GetDlgItem(672));
+  const int metrics = units && units->GetSelection() == 1 ? 1 : 0;
+  const std::string text = appcommon::LoadAppText(kUnits + static_cast<UINT>(metrics));
+  SetDlgItemText(602, text.c_str());
+  SetDlgItemText(603, text.c_str());
+}
+
+// --- Entry -----------------------------------------------------------------
+
+bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
+                           const std::vector<std::string>& files) {
+  bool preview = false;
+  switch (kind) {
+    case PrintLayoutKind::kCard: {
+      CCardOptionsDlg dialog(parent);
+      dialog.m_options = LoadCardOptions();
+      if (dialog.DoModal() != IDOK) return false;
+      SaveCardOptions(dialog.m_options);
+      preview = dialog.m_previewChosen;
+      break;
+    }
+    case PrintLayoutKind::kImage: {
+      CImageOptionsDlg dialog(parent);
+      dialog.m_options = LoadImageOptions();
+      if (dialog.DoModal() != IDOK) return false;
+      SaveImageOptions(dialog.m_options);
+      preview = dialog.m_previewChosen;
+      break;
+    }
+    case PrintLayoutKind::kSpecial: {
+      CSpecialOptionsDlg dialog(parent);
+      dialog.m_options = LoadSpecialOptions();
+      if (dialog.DoModal() != IDOK) return false;
+      SaveSpecialOptions(dialog.m_options);
+      preview = dialog.m_previewChosen;
+      break;
+    }
+    case PrintLayoutKind::kThumbnail: {
+      CThumbOptionsDlg dialog(parent, static_cast<int>(files.size()));
+      dialog.m_options = LoadThumbOptions();
+      if (dialog.DoModal() != IDOK) return false;
+      SaveThumbOptions(dialog.m_options);
+      preview = dialog.m_previewChosen;
+      break;
+    }
+  }
+  return RunPrintLayout(parent, kind, files, preview ? PrintAction::kPreview : PrintAction::kPrint);
+}
