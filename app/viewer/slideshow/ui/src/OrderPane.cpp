@@ -816,6 +816,12 @@ void COrderPane::ShowMusicMenu(int x, int y) {
 // --- Keys and timers ---------------------------------------------------------------------------
 
 void COrderPane::OnKeyDown(wxKeyEvent& event) {
+  // Ctrl+A selects every slide, as it selects every file in the list; the
+  // main window has no accelerator for it that would reach the strip.
+  if (event.GetModifiers() == wxMOD_CONTROL && (event.GetKeyCode() == 'A' || event.GetKeyCode() == 'a')) {
+    SelectAll();
+    return;
+  }
   const UINT key = VirtualKey(event.GetKeyCode());
   const CSlideStrip::KeyResult r = key ? m_strip.Key(m_model, key, event.ShiftDown()) : CSlideStrip::KeyResult{};
   if (!r.handled) {

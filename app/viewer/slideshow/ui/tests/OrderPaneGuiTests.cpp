@@ -82,10 +82,11 @@ class OrderPaneWindow : public vmbuitest::ResourceUiTest {
     e.SetEventObject(pane_);
     pane_->GetEventHandler()->ProcessEvent(e);
   }
-  void Key(int code, bool shift = false) {
+  void Key(int code, bool shift = false, bool ctrl = false) {
     wxKeyEvent e(wxEVT_KEY_DOWN);
     e.m_keyCode = code;
     e.SetShiftDown(shift);
+    e.SetControlDown(ctrl);
     e.SetEventObject(pane_);
     pane_->GetEventHandler()->ProcessEvent(e);
   }
@@ -133,6 +134,8 @@ TEST_F(OrderPaneWindow, ClicksKeysAndTheSaveQuestion) {
   Key(WXK_DELETE);  // no command handler: the window deletes itself
   EXPECT_EQ(Names(), (std::vector<std::string>{"p0", "p1", "p2", "p3"}));
   EXPECT_EQ(pane_->BandTitle(), "Slideshow Tray: 4 slides");
+  Key('A', false, true);
+  EXPECT_EQ(Selected(), "####");
 
   // Unsaved changes: the frame's question, answered Cancel, then No.
   vmbuitest::MessageBoxRecorder boxes;

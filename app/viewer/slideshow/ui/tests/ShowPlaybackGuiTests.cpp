@@ -7,6 +7,7 @@
 #include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -166,6 +167,35 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PlayerWindow(frame) == nullptr; }, "the player goes"));
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
   frame->Destroy();
+}
+
+// The player takes the keyboard from the window that started it, so a key
+// pressed on the display (not an event sent to the player) ends the show.
+TEST_F(ShowPlayback, EscapePressedOnTheDisplayEndsTheShow) {
+  FakeHost host;
+  COrderPaneModel model(host);
+  AddSlides(model, 3, 1);
+  model.Settings().m_nInterval = 30;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxDefaultPosition, wxSize(500, 300));
+  auto* pane = new TestPane(frame);
+  pane->playback.emplace(pane, pane->GetSafeHwnd());
+  frame->Show();
+  frame->Raise();
+  pane->SetFocus();
+  vmbuitest::PumpPending();
+
+  ASSERT_TRUE(pane->playback->Play(model, 0));
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  wxMilliSleep(300);
+  vmbuitest::PumpPending();
+  wxUIActionSimulator sim;
+  sim.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends == 1; }, "the end after Escape",
+                                   std::chrono::milliseconds(3000)));
+  EXPECT_FALSE(pane->playback->IsPlaying());
+  frame->Destroy();
+  vmbuitest::PumpPending();
 }
 
 TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {

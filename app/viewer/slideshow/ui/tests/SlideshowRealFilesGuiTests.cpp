@@ -18,46 +18,26 @@
 #include "vmbDesc/CvmbDescList.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
+#include "k32videotest/VideoMaker.h"
 
 namespace fs = std::filesystem;
 using namespace slideshow;
 
 namespace {
 
-// The program's host, with previews that only need a readable file (the
-// strip's previews are not part of this) and a save dialog that answers a
-// given name.
+// The program's host with a save dialog that answers a given name; the
+// previews are the strip's own (a picture decoded, a video's first frame).
 class TestHost : public CSlideHost {
  public:
   bool ChooseSaveName(std::string& path) override {
     path = saveName;
     return !path.empty();
   }
-  bool MakePreview(SLIDEENTRY& slide, int, int) override {
-    std::error_code ec;
-    return fs::is_regular_file(slide.strPath, ec);
+  bool MakePreview(SLIDEENTRY& slide, int width, int height) override {
+    return slide.UpdatePreview(width, height) != 0;
   }
   std::string saveName;
 };
-
-void WriteWav(const fs::path& p) {
-  std::string bytes = "RIFF";
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bytes.push_back(char(v >> (8 * i))); };
-  auto put16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) bytes.push_back(char(v >> (8 * i))); };
-  put32(36 + 800);
-  bytes += "WAVEfmt ";
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(8000);
-  put32(16000);
-  put16(2);
-  put16(16);
-  bytes += "data";
-  put32(800);
-  bytes.append(800, '\0');
-  vmbtest::WriteFile(p, bytes);
-}
 
 class SlideshowRealFiles : public vmbuitest::ResourceUiTest {
  protected:
@@ -84,13 +64,14 @@ TEST_F(SlideshowRealFiles, APackageReopensAfterItsFolderMoved) {
   const std::string a = vmbtest::WritePicture(trip / "beach.jpg", vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Jpeg);
   const std::string b =
       vmbtest::WritePicture(trip / "Day2" / "dunes.png", vmbtest::MakeGradient(40, 30, 3, 7), vmbtest::PictureFormat::Png);
-  WriteWav(trip / "waves.wav");
-  vmbtest::WriteFile(trip / "clip.mp4", std::string(64, 'v'));  // a video by its name; no frame is read here
+  k32videotest::MakeWave(trip / "waves.wav", 8000, 1, 1);
+  k32videotest::MakeVideo(trip / "clip.mp4", 160, 120, 10, 10);
   {
     CvmbDescList list;
     const std::string folder = trip.string() + "/";
     list.fnSetPath(folder.c_str());
     list.fnAdd("beach.jpg", "Low tide \xe2\x80\x94 morning", folder.c_str(), DESCRANK_1);
+    list.fnAdd("clip.mp4", "Waves at noon", folder.c_str(), DESCRANK_1);
     ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
   }
 
@@ -147,8 +128,12 @@ TEST_F(SlideshowRealFiles, APackageReopensAfterItsFolderMoved) {
   EXPECT_EQ(s[1].strPath, (root / "New" / "Trip" / "Day2" / "dunes.png").string());
   EXPECT_EQ(s[2].strPath, (root / "New" / "Trip" / "clip.mp4").string());
   EXPECT_EQ(s[2].nKind, kSlideVideo);
-  for (const SLIDEENTRY& slide : s) EXPECT_EQ(slide.bUnavailable, 0) << slide.strPath;
+  for (const SLIDEENTRY& slide : s) {
+    EXPECT_EQ(slide.bUnavailable, 0) << slide.strPath;
+    EXPECT_FALSE(slide.preview.empty()) << slide.strPath;  // the video's from its first frame
+  }
   EXPECT_EQ(s[0].strCaption, "Low tide \xe2\x80\x94 morning");
+  EXPECT_EQ(s[2].strCaption, "Waves at noon");
   ASSERT_EQ(reopened.Music().GetCount(), 1);
   const MUSICSECTION& music = reopened.Music().Sections()[0];
   EXPECT_EQ(music.first, 0);
