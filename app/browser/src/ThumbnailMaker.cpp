@@ -15,16 +15,15 @@
 #include "kExifLib/Orientation.h"
 #include "platform/Files.h"
 #include "platform/ui/Dib.h"
+#include "k32Base/OwnedHandles.h"
 #include "vmbBuf/vmbBuf.h"
 
 namespace {
 
 // Buffers, palettes, file data and DIB blocks of the outside libraries,
 // freed on every way out.
-struct BufferFree {
-  void operator()(HBUF32__* b) const { buf32Free(b); }
-};
-using Buffer = std::unique_ptr<HBUF32__, BufferFree>;
+using Buffer = k32base::OwnedBuffer;
+using Palette = k32base::OwnedPalette;
 struct FileDataFree {
   void operator()(void* d) const { k32FileFreeFileData(d); }
 };
@@ -33,14 +32,6 @@ struct MallocFree {
   void operator()(void* p) const { std::free(p); }
 };
 using Block = std::unique_ptr<void, MallocFree>;
-
-class Palette {
- public:
-  ~Palette() {
-    if (handle) pal32Delete(handle);
-  }
-  HPALETTE handle = nullptr;
-};
 
 // The abort test of the decode running on this thread: the preview reader's
 // continue callback carries no data of its own.
@@ -61,19 +52,6 @@ class AbortScope {
 };
 
 bool IsAborted(const CThumbnailMaker::AbortFn* aborted) { return aborted && *aborted && (*aborted)(); }
-
-// A DIB block handed out by an outside library, copied after its header was
-// checked against the length it states.
-bool CopyDib(const void* block, std::vector<uint8_t>* out) {
-  if (!block) return false;
-  size_t length = 0;
-  if (!platform::ui::PackedDibLength(static_cast<const uint8_t*>(block), length)) return false;
-  const auto* bytes = static_cast<const uint8_t*>(block);
-  platform::ui::DibInfo info;
-  if (!platform::ui::ParseDibHeader(std::span<const uint8_t>(bytes, length), info)) return false;
-  out->assign(bytes, bytes + length);
-  return true;
-}
 
 // A buffer made 24-bit, turned as its orientation says (`turn`, a
 // kexif::Turn), resampled to the size and made into a packed DIB.
@@ -104,7 +82,7 @@ bool BufferToDib(Buffer buffer, HPALETTE* palette, DWORD type, int width, int he
   HGLOBAL dib = nullptr;
   if (!cvt32BufToDIB(buffer.get(), &dib, nullptr) || !dib) return false;
   Block owned(dib);
-  return CopyDib(dib, out);
+  return platform::ui::CopyPackedDib(dib, *out);
 }
 
 int DibWidth(std::span<const uint8_t> dib) {
@@ -168,7 +146,7 @@ bool CThumbnailMaker::ReadExifInfo(const std::string& path, CThumbnailLoader::Ma
     if (orientation && !exif.fnGetInfo_Orientation(*orientation)) *orientation = 1;
     if (thumbnail && exif.fnIsThumbnailExist(nullptr, 1)) {
       Block dib(exif.fnGetOrgThumbnailAsDIB());
-      if (!CopyDib(dib.get(), thumbnail)) thumbnail->clear();
+      if (!platform::ui::CopyPackedDib(dib.get(), *thumbnail)) thumbnail->clear();
     }
     if (exif.fnIsAudioExist(nullptr, 1)) out->flags |= BI_FLAG_AUDIO_NOTE;
     else out->flags &= ~DWORD{BI_FLAG_AUDIO_NOTE};
@@ -255,7 +233,7 @@ bool CThumbnailMaker::VideoFirstFrame(const std::string& path, int cellWidth, in
   if (kVideoReadVideo(&info, 0, &frame, &position, state.hReader) != 1 || !frame) return false;
   if (IsAborted(aborted)) return false;
   std::vector<uint8_t> copy;
-  if (!CopyDib(frame, &copy)) return false;
+  if (!platform::ui::CopyPackedDib(frame, copy)) return false;
   return Guarded([&] { return ResampleDib(copy, width, height, dib); });
 }
 

@@ -693,4 +693,15 @@ bool FileFromPackedDib(std::span<const uint8_t> packed, std::vector<uint8_t>& fi
   return true;
 }
 
+bool CopyPackedDib(const void* dib, std::vector<uint8_t>& out) {
+  if (!dib) return false;
+  const auto* bytes = static_cast<const uint8_t*>(dib);
+  size_t length = 0;
+  if (!PackedDibLength(bytes, length)) return false;
+  DibInfo info;
+  if (!ParseDibHeader(std::span<const uint8_t>(bytes, length), info)) return false;
+  out.assign(bytes, bytes + length);
+  return true;
+}
+
 }  // namespace platform::ui

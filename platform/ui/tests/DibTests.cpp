@@ -571,3 +571,22 @@ TEST(DibRle, FilesOfOtherLayoutsBecomePackedDibsOfWindowsLayout) {
     EXPECT_EQ(p.rgba, c.rgba) << c.what;
   }
 }
+
+TEST(Dib, CopyPackedDibTakesTheStatedLengthOrNothing) {
+  DibEncodeOptions o;
+  o.bitCount = 24;
+  DibInfo info;
+  ASSERT_TRUE(platform::ui::LayOutPackedDib(3, 2, o, 0, info));
+  std::vector<uint8_t> dib(info.totalSize + 16, 0x5A);  // bytes past the picture are not copied
+  ASSERT_TRUE(platform::ui::WritePackedDibHeader(info, {}, dib));
+  std::vector<uint8_t> copy;
+  ASSERT_TRUE(platform::ui::CopyPackedDib(dib.data(), copy));
+  EXPECT_EQ(copy, std::vector<uint8_t>(dib.begin(), dib.begin() + info.totalSize));
+
+  const std::vector<uint8_t> kept = {1, 2, 3};
+  copy = kept;
+  auto bad = Header(4, 4, 7, BI_RGB, 0, 0);
+  EXPECT_FALSE(platform::ui::CopyPackedDib(bad.data(), copy));
+  EXPECT_FALSE(platform::ui::CopyPackedDib(nullptr, copy));
+  EXPECT_EQ(copy, kept);
+}

@@ -13,6 +13,7 @@
 #include "k32File/k32File.h"
 #include "kExifLib/Orientation.h"
 #include "platform/ui/Dib.h"
+#include "k32Base/OwnedHandles.h"
 #include "vmbBuf/vmbBuf.h"
 
 namespace slideshow {
@@ -21,10 +22,8 @@ namespace {
 
 constexpr int kErrNoPreview = 1001;
 
-struct BufferFree {
-  void operator()(HBUF32__* b) const { buf32Free(b); }
-};
-using Buffer = std::unique_ptr<HBUF32__, BufferFree>;
+using Buffer = k32base::OwnedBuffer;
+using Palette = k32base::OwnedPalette;
 struct FileDataFree {
   void operator()(void* d) const { k32FileFreeFileData(d); }
 };
@@ -33,26 +32,6 @@ struct MallocFree {
   void operator()(void* p) const { std::free(p); }
 };
 using Block = std::unique_ptr<void, MallocFree>;
-
-struct Palette {
-  ~Palette() {
-    if (handle) pal32Delete(handle);
-  }
-  HPALETTE handle = nullptr;
-};
-
-// A DIB block of an outside library, copied once its header was checked
-// against the length it states.
-bool CopyDib(const void* block, std::vector<uint8_t>& out) {
-  if (!block) return false;
-  size_t length = 0;
-  if (!platform::ui::PackedDibLength(static_cast<const uint8_t*>(block), length)) return false;
-  const auto* bytes = static_cast<const uint8_t*>(block);
-  platform::ui::DibInfo info;
-  if (!platform::ui::ParseDibHeader(std::span<const uint8_t>(bytes, length), info)) return false;
-  out.assign(bytes, bytes + length);
-  return true;
-}
 
 template <typename Fn>
 bool Guarded(Fn&& fn) {
@@ -74,7 +53,7 @@ bool PicturePreview(const std::string& path, int width, int height, bool useExif
       Block dib(exif.fnGetOrgThumbnailAsDIB());
       std::vector<uint8_t> copy;
       HBUF32 raw = nullptr;
-      if (CopyDib(dib.get(), copy) &&
+      if (platform::ui::CopyPackedDib(dib.get(), copy) &&
           k32cvt::DibToBuf(copy, &raw, &thumbnailPalette.handle, &thumbnailType) && raw)
         thumbnail.reset(raw);
     }
@@ -124,7 +103,7 @@ bool PicturePreview(const std::string& path, int width, int height, bool useExif
     return false;
   }
   Block owned(dib);
-  return CopyDib(dib, out);
+  return platform::ui::CopyPackedDib(dib, out);
 }
 
 bool VideoPreview(SLIDEENTRY& slide, int width, int height, std::vector<uint8_t>& out) {
@@ -154,7 +133,7 @@ bool VideoPreview(SLIDEENTRY& slide, int width, int height, std::vector<uint8_t>
   DWORD position = 0;
   if (kVideoReadVideo(&info, 0, &frame, &position, state.hReader) != 1 || !frame) return false;
   std::vector<uint8_t> copy;
-  if (!CopyDib(frame, copy)) return false;
+  if (!platform::ui::CopyPackedDib(frame, copy)) return false;
   platform::ui::DibInfo dibInfo;
   if (!platform::ui::ParseDibHeader(copy, dibInfo)) return false;
   int fw = 0, fh = 0;
@@ -179,7 +158,7 @@ bool VideoPreview(SLIDEENTRY& slide, int width, int height, std::vector<uint8_t>
   HGLOBAL dib = nullptr;
   if (!cvt32BufToDIB(buffer.get(), &dib, nullptr) || !dib) return false;
   Block owned(dib);
-  return CopyDib(dib, out);
+  return platform::ui::CopyPackedDib(dib, out);
 }
 
 }  // namespace
@@ -239,7 +218,7 @@ int RotateDibQuarter(std::span<const uint8_t> dib, std::vector<uint8_t>& out, in
     if (!cvt32BufToDIB(buffer.get(), &turned, palette.handle) || !turned) return false;
     Block owned(turned);
     std::vector<uint8_t> copy;
-    if (!CopyDib(turned, copy)) return false;
+    if (!platform::ui::CopyPackedDib(turned, copy)) return false;
     out = std::move(copy);
     return true;
   }) ? 1 : 0;

@@ -103,6 +103,11 @@ bool DecodePackedDib(std::span<const uint8_t> packed, DibPixels& out, std::strin
 bool PackedDibLength(const uint8_t* dib, size_t& length, std::string* error = nullptr,
                      DibFault* fault = nullptr);
 
+// A copy of a packed DIB handed out by an outside library, made after its
+// header was checked against the length it states; false (and `out`
+// untouched) for none or a damaged one.
+bool CopyPackedDib(const void* dib, std::vector<uint8_t>& out);
+
 // Row y, counted from the top, of a DIB checked by ParseDibHeader or laid
 // out by LayOutPackedDib: info.stride bytes.
 std::span<const uint8_t> DibRow(std::span<const uint8_t> packed, const DibInfo& info, int y);
