@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "FrameGuiFixture.h"
 #include "browser/FolderModel.h"
@@ -26,6 +27,7 @@
 #include "mainframe/PopupListDlg.h"
 #include "mainframe/PopupModels.h"
 #include "slideshowui/OrderPane.h"
+#include "slideshow/CommandRules.h"
 #include "slideshowui/RenderSequenceDlgs.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -208,6 +210,47 @@ TEST_F(FramePlayTest, MediaMenuPlaysTheShownFolderFullScreenAndTheEndGivesTheFra
   EXPECT_TRUE(FocusIsIn(f));
   // A late or foreign end message changes nothing.
   EXPECT_EQ(f->SendMessage(WM_SS_PLAYEND, 0, 0), 0);
+  CloseFrame(f);
+}
+
+
+// Keys typed on the keyboard reach the full-screen player started from the
+// tray: the player's window takes the keyboard although it has no control
+// in it, and each step is drawn.
+TEST_F(FramePlayTest, TheTraysShowTakesKeysFromTheKeyboard) {
+  CMainFrame* f = MakeOnFolder();
+  ASSERT_NE(f, nullptr);
+  f->RouteCommand(frame_cmd::kSlideshowTray);
+  COrderPane* pane = f->GetOrderPane();
+  ASSERT_TRUE(pane->IsShownOnScreen());
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) files.push_back((folder_ / ("p" + std::to_string(i) + ".jpg")).string());
+  pane->Model().DropFiles(files, 0, -1);
+  ASSERT_EQ(pane->Model().GetSlideCount(), 3);
+  pane->Model().Settings().m_nInterval = 60;
+  pane->Model().Settings().m_bLoop = 0;
+  ASSERT_TRUE(pane->Execute(slideshow::kCmdPlay));
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(f)) != nullptr; }, "the player shows"));
+  vmbuitest::PumpUntil([] { return false; }, "the first slide shows", std::chrono::milliseconds(400));
+
+  int paints = 0;
+  player->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  wxUIActionSimulator keyboard;
+  keyboard.Char(WXK_RIGHT);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return paints > 0; }, "the next slide drawn"));
+  keyboard.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !pane->IsPlaying(); }, "Escape ends the show"));
+  if (pane->IsPlaying()) PressEscape(player);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !pane->IsPlaying(); }, "the end"));
+  vmbuitest::PumpPending();
+  EXPECT_EQ(PlayerWindow(f), nullptr);
+
+  vmbuitest::MessageBoxRecorder boxes;  // the unsaved show is not kept
+  boxes.QueueAnswer(IDNO);
   CloseFrame(f);
 }
 

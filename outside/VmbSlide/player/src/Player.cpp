@@ -74,6 +74,10 @@ class CSSPlayerFrame : public wxFrame {
     m_pos = int(std::find(m_order.begin(), m_order.end(), m_index) - m_order.begin());
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(Background());
+    // The window has no control of its own; without taking the keyboard
+    // focus itself its keys would have nowhere to go and the show could not
+    // be stepped or ended from the keyboard.
+    SetCanFocus(true);
     Bind(wxEVT_PAINT, &CSSPlayerFrame::OnPaint, this);
     Bind(wxEVT_TIMER, &CSSPlayerFrame::OnTimer, this);
     Bind(wxEVT_CHAR_HOOK, &CSSPlayerFrame::OnKey, this);
