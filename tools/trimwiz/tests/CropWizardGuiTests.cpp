@@ -1,0 +1,235 @@
+// The crop wizard on the display, driven as a user would through the crop
+// tool's DoWizard: the proposed crop, the rectangle page with its print
+// size, the page layout, Finish and Cancel. Screenshots of each page are kept
+// beside the test program.
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "k32Base/k32Base.h"
+#include "platform/Com.h"
+#include "platform/Modules.h"
+#include "platform/ui/ImageHandlers.h"
+#include "platform/uiframe/PropertySheet.h"
+#include "trimwiz/CropGeometry.h"
+#include "trimwiz/IAdjustTool.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace {
+
+HBUF32 FromImage(const wxImage& image) {
+  HBUF32 b = nullptr;
+  if (!image.IsOk() || !buf32Alloc(&b, 24, image.GetWidth(), image.GetHeight(), BUF32_KIND_PLAIN, nullptr))
+    return nullptr;
+  const unsigned char* data = image.GetData();
+  for (int y = 0; y < image.GetHeight(); ++y)
+    buf32Line(b, y, BUF32_LINE_WRITE, const_cast<BYTE*>(data + size_t(y) * size_t(image.GetWidth()) * 3));
+  return b;
+}
+
+// A 640 x 450 picture: a sky, a hill and a sun, on a white margin.
+HBUF32 Landscape() {
+  wxImage image(640, 450);
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool margin = x < 40 || x >= 600 || y < 30 || y >= 420;
+      const bool hill = y > 300 - (x - 320) * (x - 320) / 800;
+      const bool sun = (x - 480) * (x - 480) + (y - 120) * (y - 120) < 40 * 40;
+      unsigned char r = 90, g = 150, b = 230;
+      if (hill) r = 60, g = 150, b = 70;
+      if (sun) r = 250, g = 210, b = 40;
+      if (margin) r = g = b = 255;
+      image.SetRGB(x, y, r, g, b);
+    }
+  return FromImage(image);
+}
+
+struct Size {
+  int w = 0, h = 0;
+};
+Size SizeOf(HBUF32 b) {
+  Size s;
+  buf32GetWHU(b, &s.w, &s.h, nullptr);
+  return s;
+}
+
+bool Shown(wxDialog* dialog, int id) {
+  wxWindow* w = dialog->FindWindow(id);
+  return w && w->IsShown();
+}
+
+class CropWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trimwiz::SetDefaultPaperProvider(nullptr);
+    HMODULE server = LoadLibrary(TRIMWIZ_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+    ASSERT_EQ(platform::CoCreateInstanceByProgID("VMB85.Crop", nullptr, IAdjustTool::Iid(),
+                                                 reinterpret_cast<void**>(&tool_)),
+              S_OK);
+  }
+  void TearDown() override {
+    if (tool_) tool_->Release();
+    for (HBUF32 b : {source_, result_, resultMask_})
+      if (b) buf32Free(b);
+  }
+  void Options(int32_t printSizePages) {
+    std::vector<BYTE> block(344);
+    const int32_t size = 344, dpi = 96;
+    std::memcpy(block.data(), &size, 4);
+    std::memcpy(block.data() + 284, &dpi, 4);
+    std::memcpy(block.data() + 288, &dpi, 4);
+    std::memcpy(block.data() + 292, &printSizePages, 4);
+    const double paper[2] = {8.27, 11.69};
+    std::memcpy(block.data() + 296, paper, sizeof paper);
+    const float scale[2] = {1.0f, 1.0f};
+    std::memcpy(block.data() + 316, scale, sizeof scale);
+    ASSERT_EQ(tool_->SetOptionData(block.data()), 1);
+  }
+  RECT ToolRect() {
+    std::vector<BYTE> block(344);
+    tool_->GetOptionData(block.data());
+    RECT r;
+    std::memcpy(&r, block.data() + 268, sizeof r);
+    return r;
+  }
+  INT_PTR Run(vmbuitest::DialogScript& script) {
+    return script.Run([&] { return INT_PTR(tool_->DoWizard(source_, nullptr, &result_, &resultMask_)); });
+  }
+
+  IAdjustTool* tool_ = nullptr;
+  HBUF32 source_ = nullptr;
+  HBUF32 result_ = nullptr;
+  HBUF32 resultMask_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
+  platform::ui::EnsureImageHandlers();
+  wxImage photo(wxString::FromUTF8(CROP_TEST_PHOTO));
+  ASSERT_TRUE(photo.IsOk());
+  source_ = FromImage(photo);
+  ASSERT_NE(source_, nullptr);
+  Options(1);
+  bool page1Buttons = false, page3Buttons = false;
+  std::string paper, printWidth;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        page1Buttons = Shown(d, ID_WIZNEXT) && Shown(d, ID_WIZFINISH) && !Shown(d, ID_WIZBACK);
+        vmbuitest::SaveScreenshot(d, "crop-wizard-1-proposed");
+      })
+      .Press(ID_WIZNEXT)
+      .Select(1150, 0)          // inches
+      .Set(1147, "0.4")         // 38 of the photo's 64 pixels
+      .Set(1148, "0.3")
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-2-rectangle"); })
+      .Press(ID_WIZNEXT)
+      .Set(1156, "5")           // printed 5 inches wide
+      .Read(1159, &paper)
+      .Read(1156, &printWidth)
+      .Do([&](wxDialog* d) {
+        page3Buttons = Shown(d, ID_WIZBACK) && Shown(d, ID_WIZFINISH) && !Shown(d, ID_WIZNEXT);
+        vmbuitest::SaveScreenshot(d, "crop-wizard-3-layout");
+      })
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(page1Buttons);
+  EXPECT_TRUE(page3Buttons);
+  EXPECT_EQ(paper, "A4");  // no printer here
+  EXPECT_EQ(printWidth, "5");
+  // The rectangle is the part chosen on page 2; the result prints 5 inches
+  // wide at 96 pixels an inch.
+  const RECT r = ToolRect();
+  EXPECT_EQ(r.right - r.left, 38);
+  EXPECT_EQ(r.bottom - r.top, 28);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(SizeOf(result_).w, 480);
+  EXPECT_EQ(resultMask_, nullptr);
+}
+
+TEST_F(CropWizard, RectanglePageSizesUnitsAndTheWholePicture) {
+  source_ = Landscape();
+  Options(1);
+  std::string range, width, clipped, widthCm, rangeCm, widthBack, partial;
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Select(1150, 0)
+      .Read(1170, &range)
+      .Read(1147, &width)
+      .Set(1147, "9")
+      .Read(1147, &clipped)   // more than the picture: the maximum
+      .Select(1150, 1)
+      .Read(1147, &widthCm)
+      .Read(1170, &rangeCm)
+      .Select(1150, 0)
+      .Read(1147, &widthBack)
+      .Set(1148, "0.")
+      .Read(1148, &partial)
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-2-whole"); })
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(range, "(0.10.. 6.66)");
+  EXPECT_EQ(width, "6.66");
+  EXPECT_EQ(clipped, "6.66");
+  EXPECT_EQ(widthCm, "16.92");
+  EXPECT_EQ(rangeCm, "(0.25.. 16.92)");
+  EXPECT_EQ(widthBack, "6.66");
+  EXPECT_EQ(partial, "0.");
+  // The rectangle over the whole preview crops the whole picture.
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(SizeOf(result_).w, 640);
+  EXPECT_EQ(SizeOf(result_).h, 450);
+}
+
+TEST_F(CropWizard, ProposedCropOnTheFirstPageAndCropOnlyPages) {
+  source_ = Landscape();
+  Options(0);
+  bool nextOnPage2 = true, backOnPage2 = false;
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Do([&](wxDialog* d) {
+        nextOnPage2 = Shown(d, ID_WIZNEXT);
+        backOnPage2 = Shown(d, ID_WIZBACK);
+        vmbuitest::SaveScreenshot(d, "crop-wizard-2-crop-only");
+      })
+      .Press(ID_WIZBACK)
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_FALSE(nextOnPage2);
+  EXPECT_TRUE(backOnPage2);
+  // Page 1's Finish takes the proposed crop: the picture inside its white
+  // margin, within the rounding of the preview.
+  const RECT r = ToolRect();
+  EXPECT_NEAR(r.left, 40, 3);
+  EXPECT_NEAR(r.top, 30, 3);
+  EXPECT_NEAR(r.right, 600, 3);
+  EXPECT_NEAR(r.bottom, 420, 3);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(SizeOf(result_).w, r.right - r.left);
+}
+
+TEST_F(CropWizard, CancelHandsNothingOut) {
+  source_ = Landscape();
+  Options(1);
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT).Press(IDCANCEL);
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(result_, nullptr);
+  EXPECT_EQ(tool_->DoWizard(nullptr, nullptr, &result_, nullptr), 0);
+}
