@@ -535,7 +535,7 @@ BOOL CCropStep2::OnInitDialog() {
   BindSpin(GetDlgItem(1164), [this](int p) { OnSpin(false, p); });
   m_ready = true;
   if (!rec.printSizePages) {
-    for (int id : {1232, 1233, 1234, 1147, 1148, 1150, 1162, 1164, 1170, 1171}) Hide(id);
+    for (int id : {1232, 1233, 1234, 1235, 1147, 1148, 1150, 1162, 1164, 1170, 1171}) Hide(id);
   }
   return TRUE;
 }

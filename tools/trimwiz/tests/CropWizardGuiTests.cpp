@@ -138,6 +138,7 @@ TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-2-rectangle"); })
       .Press(ID_WIZNEXT)
       .Set(1156, "5")           // printed 5 inches wide
+      .Set(1157, "3.75")
       .Read(1159, &paper)
       .Read(1156, &printWidth)
       .Do([&](wxDialog* d) {
@@ -151,17 +152,20 @@ TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
   EXPECT_TRUE(page3Buttons);
   EXPECT_EQ(paper, "A4");  // no printer here
   EXPECT_EQ(printWidth, "5");
-  // The rectangle is the part chosen on page 2; the result prints 5 inches
-  // wide at 96 pixels an inch.
+  // The rectangle is the part chosen on page 2 (its far edges taken half a
+  // pixel in); the result prints 5 x 3.75 inches at 96 pixels an inch.
   const RECT r = ToolRect();
-  EXPECT_EQ(r.right - r.left, 38);
-  EXPECT_EQ(r.bottom - r.top, 28);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 37);
+  EXPECT_EQ(r.bottom, 27);
   ASSERT_NE(result_, nullptr);
   EXPECT_EQ(SizeOf(result_).w, 480);
+  EXPECT_EQ(SizeOf(result_).h, 360);
   EXPECT_EQ(resultMask_, nullptr);
 }
 
-TEST_F(CropWizard, RectanglePageSizesUnitsAndTheWholePicture) {
+TEST_F(CropWizard, RectanglePageSizesAndUnits) {
   source_ = Landscape();
   Options(1);
   std::string range, width, clipped, widthCm, rangeCm, widthBack, partial;
@@ -179,7 +183,7 @@ TEST_F(CropWizard, RectanglePageSizesUnitsAndTheWholePicture) {
       .Read(1147, &widthBack)
       .Set(1148, "0.")
       .Read(1148, &partial)
-      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-2-whole"); })
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-2-sizes"); })
       .Press(ID_WIZFINISH);
   EXPECT_EQ(Run(script), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
@@ -190,7 +194,16 @@ TEST_F(CropWizard, RectanglePageSizesUnitsAndTheWholePicture) {
   EXPECT_EQ(rangeCm, "(0.25.. 16.92)");
   EXPECT_EQ(widthBack, "6.66");
   EXPECT_EQ(partial, "0.");
-  // The rectangle over the whole preview crops the whole picture.
+  ASSERT_NE(result_, nullptr);
+}
+
+TEST_F(CropWizard, TheWholePreviewCropsTheWholePicture) {
+  source_ = Landscape();
+  Options(1);
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT).Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   ASSERT_NE(result_, nullptr);
   EXPECT_EQ(SizeOf(result_).w, 640);
   EXPECT_EQ(SizeOf(result_).h, 450);
