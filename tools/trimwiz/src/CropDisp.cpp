@@ -154,12 +154,13 @@ LONG CCropDisp::RunWizard(wxWindow* parent, HBUF32 src, HBUF32 srcMask, HBUF32* 
   record.printScaleY = m_settings.printScaleY;
   if (!RunCropWizard(parent, record)) return 0;
   m_settings.rect = record.rect;
-  auto handOut = [](HBUF32* slot, HBUF32 made) {
+  // A slot that holds the caller's own source keeps it alive.
+  auto handOut = [src, srcMask](HBUF32* slot, HBUF32 made) {
     if (!slot) {
       if (made) buf32Free(made);
       return;
     }
-    if (*slot) buf32Free(*slot);
+    if (*slot && *slot != src && *slot != srcMask) buf32Free(*slot);
     *slot = made;
   };
   handOut(dst, record.result);

@@ -211,3 +211,19 @@ TEST_F(CropTool, OptionBlockRoundTripAndTheOtherSlots) {
   ASSERT_EQ(tool_->QueryInterface(IAdjustToolWnd::Iid(), reinterpret_cast<void**>(&wnd)), S_OK);
   wnd->Release();
 }
+
+TEST_F(CropTool, UnregisteringRemovesTheClass) {
+  tool_->Release();
+  tool_ = nullptr;
+  HMODULE server = LoadLibrary(TRIMWIZ_MODULE);
+  ASSERT_NE(server, nullptr);
+  auto unreg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllUnregisterServer"));
+  ASSERT_NE(unreg, nullptr);
+  EXPECT_EQ(unreg(), S_OK);
+  FreeLibrary(server);
+  IAdjustTool* tool = nullptr;
+  EXPECT_EQ(platform::CoCreateInstanceByProgID("VMB85.Crop", nullptr, IAdjustTool::Iid(),
+                                               reinterpret_cast<void**>(&tool)),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(tool, nullptr);
+}

@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,9 +16,10 @@
 #include "k32Base/k32Base.h"
 #include "platform/Com.h"
 #include "platform/Modules.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ImageHandlers.h"
+#include "k32Cvt/k32Cvt.h"
 #include "platform/uiframe/PropertySheet.h"
-#include "trimwiz/CropGeometry.h"
 #include "trimwiz/IAdjustTool.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -60,6 +62,27 @@ Size SizeOf(HBUF32 b) {
   return s;
 }
 
+// A mouse event on a window, as the user's hand makes it.
+void Mouse(wxWindow* window, wxEventType type, int x, int y) {
+  wxMouseEvent e(type);
+  e.SetEventObject(window);
+  e.m_x = x;
+  e.m_y = y;
+  e.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION);
+  window->GetEventHandler()->ProcessEvent(e);
+}
+
+void Drag(wxWindow* window, wxPoint from, wxPoint to, bool cancel = false) {
+  Mouse(window, wxEVT_LEFT_DOWN, from.x, from.y);
+  Mouse(window, wxEVT_MOTION, (from.x + to.x) / 2, (from.y + to.y) / 2);
+  Mouse(window, wxEVT_MOTION, to.x, to.y);
+  if (cancel) {
+    Mouse(window, wxEVT_RIGHT_DOWN, to.x, to.y);
+  } else {
+    Mouse(window, wxEVT_LEFT_UP, to.x, to.y);
+  }
+}
+
 bool Shown(wxDialog* dialog, int id) {
   wxWindow* w = dialog->FindWindow(id);
   return w && w->IsShown();
@@ -68,7 +91,6 @@ bool Shown(wxDialog* dialog, int id) {
 class CropWizard : public ::testing::Test {
  protected:
   void SetUp() override {
-    trimwiz::SetDefaultPaperProvider(nullptr);
     HMODULE server = LoadLibrary(TRIMWIZ_MODULE);
     ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
     auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
@@ -115,6 +137,23 @@ class CropWizard : public ::testing::Test {
 };
 
 }  // namespace
+
+namespace trimwiz_test {
+
+// The picture as a packed DIB of its own length (24 bits, rows padded).
+bool Dib(HBUF32 b, std::vector<uint8_t>& out) {
+  HGLOBAL dib = nullptr;
+  if (!cvt32BufToDIB(b, &dib, nullptr) || !dib) return false;
+  int32_t w = 0, h = 0;
+  std::memcpy(&w, static_cast<BYTE*>(dib) + 4, 4);
+  std::memcpy(&h, static_cast<BYTE*>(dib) + 8, 4);
+  const size_t length = 40 + size_t((w * 3 + 3) / 4 * 4) * size_t(std::abs(h));
+  out.assign(static_cast<BYTE*>(dib), static_cast<BYTE*>(dib) + length);
+  free(dib);
+  return true;
+}
+
+}  // namespace trimwiz_test
 
 TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
   platform::ui::EnsureImageHandlers();
@@ -168,9 +207,14 @@ TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
 TEST_F(CropWizard, RectanglePageSizesAndUnits) {
   source_ = Landscape();
   Options(1);
-  std::string range, width, clipped, widthCm, rangeCm, widthBack, partial;
+  // The unit comes from the locale: the C locale measures in centimetres.
+  const char* old = std::getenv("LC_ALL");
+  const std::string saved = old ? old : "";
+  setenv("LC_ALL", "C", 1);
+  std::string localeRange, range, width, clipped, widthCm, rangeCm, widthBack, partial;
   vmbuitest::DialogScript script;
   script.Press(ID_WIZNEXT)
+      .Read(1170, &localeRange)
       .Select(1150, 0)
       .Read(1170, &range)
       .Read(1147, &width)
@@ -185,8 +229,12 @@ TEST_F(CropWizard, RectanglePageSizesAndUnits) {
       .Read(1148, &partial)
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-2-sizes"); })
       .Press(ID_WIZFINISH);
-  EXPECT_EQ(Run(script), 1);
+  const INT_PTR result = Run(script);
+  if (old) setenv("LC_ALL", saved.c_str(), 1);
+  else unsetenv("LC_ALL");
+  EXPECT_EQ(result, 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(localeRange, "(0.25.. 16.92)");
   EXPECT_EQ(range, "(0.10.. 6.66)");
   EXPECT_EQ(width, "6.66");
   EXPECT_EQ(clipped, "6.66");
@@ -197,16 +245,86 @@ TEST_F(CropWizard, RectanglePageSizesAndUnits) {
   ASSERT_NE(result_, nullptr);
 }
 
-TEST_F(CropWizard, TheWholePreviewCropsTheWholePicture) {
+TEST_F(CropWizard, TheWholePreviewCropsTheWholePictureAndItsMask) {
   source_ = Landscape();
+  HBUF32 mask = nullptr;
+  ASSERT_TRUE(buf32Alloc(&mask, 8, 640, 450, BUF32_KIND_PLAIN, nullptr));
+  std::vector<BYTE> row(640);
+  for (int y = 0; y < 450; ++y) {
+    for (int x = 0; x < 640; ++x) row[size_t(x)] = (x - 320) * (x - 320) + (y - 225) * (y - 225) < 200 * 200 ? 255 : 0;
+    buf32Line(mask, y, BUF32_LINE_WRITE, row.data());
+  }
   Options(1);
   vmbuitest::DialogScript script;
-  script.Press(ID_WIZNEXT).Press(ID_WIZFINISH);
-  EXPECT_EQ(Run(script), 1);
+  script.Press(ID_WIZNEXT)
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-2-mask"); })
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(tool_->DoWizard(source_, mask, &result_, &resultMask_)); }), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   ASSERT_NE(result_, nullptr);
   EXPECT_EQ(SizeOf(result_).w, 640);
   EXPECT_EQ(SizeOf(result_).h, 450);
+  ASSERT_NE(resultMask_, nullptr);
+  int w = 0, h = 0, bytes = 0;
+  buf32GetWHU(resultMask_, &w, &h, &bytes);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(bytes, 1);
+  EXPECT_TRUE(buf32CheckValid(mask));  // the caller's mask stays the caller's
+  buf32Free(mask);
+}
+
+// The landscape's preview lies at (2, 38) - (282, 234) of the rectangle
+// page's view, scaled by 0.4375 x 196/450.
+TEST_F(CropWizard, DraggingTheFrameSetsTheSizeAndRightClickCancels) {
+  source_ = Landscape();
+  Options(1);
+  std::string afterCancel, afterDrag, height;
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Select(1150, 0)
+      .Do([](wxDialog* d) { Drag(d->FindWindow(1039), {282, 234}, {100, 100}, true); })
+      .Read(1147, &afterCancel)
+      .Do([](wxDialog* d) {
+        Drag(d->FindWindow(1039), {282, 234}, {142, 136});
+        vmbuitest::SaveScreenshot(d, "crop-wizard-2-dragged");
+      })
+      .Read(1147, &afterDrag)
+      .Read(1148, &height)
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(afterCancel, "6.66");
+  EXPECT_EQ(afterDrag, "3.33");  // 140 preview pixels: 320 of the picture's
+  EXPECT_EQ(height, "2.34");     // 98 preview pixels: 225 of the picture's
+  const RECT r = ToolRect();
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 319);
+  EXPECT_EQ(r.bottom, 224);
+}
+
+TEST_F(CropWizard, ClipboardPictureIsCroppedBackOntoTheClipboard) {
+  // Nothing on the clipboard: -1 without a wizard.
+  platform::ui::SetClipboardFiles({"/nonexistent/file.txt"});
+  EXPECT_EQ(tool_->DoWizardFromClipboard(), -1);
+  source_ = Landscape();
+  std::vector<uint8_t> dib;
+  ASSERT_TRUE(trimwiz_test::Dib(source_, dib));
+  ASSERT_TRUE(platform::ui::SetClipboardDib(dib));
+  EXPECT_EQ(tool_->BackupClipboard(), 1);
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZFINISH);  // the proposed crop: the landscape inside its margin
+  EXPECT_EQ(script.Run([&] { return INT_PTR(tool_->DoWizardFromClipboard()); }), 1);
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(platform::ui::GetClipboardDib(back));
+  int32_t width = 0;
+  std::memcpy(&width, back.data() + 4, 4);
+  EXPECT_NEAR(width, 560, 6);
+  // The backup puts the whole picture back.
+  EXPECT_EQ(tool_->RestoreClipboard(), 1);
+  ASSERT_TRUE(platform::ui::GetClipboardDib(back));
+  std::memcpy(&width, back.data() + 4, 4);
+  EXPECT_EQ(width, 640);
 }
 
 TEST_F(CropWizard, ProposedCropOnTheFirstPageAndCropOnlyPages) {
