@@ -75,3 +75,34 @@ TEST(AutoCrop, AllBorderKeepsTheWholePictureAndBadCallsFail) {
   EXPECT_EQ(out, nullptr);
   buf32Free(src);
 }
+
+TEST(AutoCrop, ReadsRowByRowAcrossDepths) {
+  // An 8-bit picture: the first channel against the border.
+  HBUF32 grey = nullptr;
+  buf32Alloc(&grey, 8, 30, 20, BUF32_KIND_PLAIN, nullptr);
+  std::vector<BYTE> row(30);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 30; ++x) row[size_t(x)] = (x >= 3 && x < 7 && y >= 12 && y < 15) ? 0 : 255;
+    buf32Line(grey, y, BUF32_LINE_WRITE, row.data());
+  }
+  HBUF32 out = nullptr;
+  RECT r{};
+  ASSERT_EQ(AutoCropOf(grey, 0, &out, &r), 1);
+  EXPECT_EQ(r.left, 3);
+  EXPECT_EQ(r.top, 12);
+  EXPECT_EQ(r.right, 7);
+  EXPECT_EQ(r.bottom, 15);
+  buf32Free(out);
+  buf32Free(grey);
+  // 1 and 16 bits: nothing to compare, the whole picture comes back.
+  for (int bits : {1, 16}) {
+    HBUF32 b = nullptr;
+    buf32Alloc(&b, bits, 12, 9, BUF32_KIND_PLAIN, nullptr);
+    out = nullptr;
+    ASSERT_EQ(AutoCropOf(b, 1, &out, &r), 1) << bits;
+    EXPECT_EQ(r.right, 12);
+    EXPECT_EQ(r.bottom, 9);
+    buf32Free(out);
+    buf32Free(b);
+  }
+}

@@ -1,7 +1,5 @@
 #include "trimwiz/CropBuffers.h"
 
-#include <vector>
-
 #include "k32Tx/k32Tx.h"
 #include "trimwiz/CropGeometry.h"
 
@@ -18,26 +16,12 @@ bool SourceUsable(HBUF32 source) {
 }
 
 bool CutRect(HBUF32 source, const RECT& r, HBUF32* out) {
-  int w = 0, h = 0, bytes = 0;
-  BUFINFO info{};
-  if (!out || !buf32GetInfo(source, &info) || !buf32GetWHU(source, &w, &h, &bytes)) return false;
+  int w = 0, h = 0;
+  if (!out || !buf32GetWHU(source, &w, &h, nullptr)) return false;
   const int cw = r.right - r.left, ch = r.bottom - r.top;
-  if (cw <= 0 || ch <= 0 || r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || bytes <= 0)
-    return false;
-  std::vector<BYTE> memory;
-  try {
-    memory.resize(size_t(cw) * size_t(ch) * size_t(bytes));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (!buf32GetMem(source, r.left, r.top, cw, ch, memory.data())) return false;
+  if (cw <= 0 || ch <= 0 || r.left < 0 || r.top < 0 || r.right > w || r.bottom > h) return false;
   HBUF32 cut = nullptr;
-  if (!buf32Alloc(&cut, static_cast<int>(info.bitsPerPixel), cw, ch, BUF32_KIND_PLAIN, nullptr))
-    return false;
-  if (!buf32MergeMem(cut, 0, 0, memory.data(), cw, ch)) {
-    buf32Free(cut);
-    return false;
-  }
+  if (!buf32GetBuf(source, r.left, r.top, cw, ch, &cut) || !cut) return false;
   *out = cut;
   return true;
 }

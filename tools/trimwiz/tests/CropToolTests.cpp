@@ -85,6 +85,7 @@ TEST_F(CropTool, DoActionCropsToTheRectangle) {
       {24, {10, 20, 110, 70}, true, 100, 50},
       {8, {0, 0, 5, 7}, false, 5, 7},
       {32, {150, 90, 400, 400}, false, 50, 10},  // clipped to the picture
+      {48, {1, 1, 3, 4}, false, 2, 3},
   };
   for (const Case& c : cases) {
     HBUF32 src = Keep(Picture(c.bits, 200, 100));
@@ -99,6 +100,7 @@ TEST_F(CropTool, DoActionCropsToTheRectangle) {
     EXPECT_EQ(s.h, c.wantH);
     EXPECT_EQ(s.bytes, c.bits / 8);
     EXPECT_EQ(PixelByte(dst, 0, 0), PixelByte(src, c.rect.left, c.rect.top));
+    EXPECT_EQ(PixelByte(dst, 1, 1), PixelByte(src, c.rect.left + 1, c.rect.top + 1));
     if (c.mask) {
       Keep(dstMask);
       const Size m = SizeOf(dstMask);
@@ -141,6 +143,28 @@ TEST_F(CropTool, DoActionAutomaticModes) {
     EXPECT_EQ(rect[2], 50);
     EXPECT_EQ(rect[3], 25);
   }
+}
+
+TEST_F(CropTool, OneBitPicturesAndAutomaticCropsOfOtherDepths) {
+  HBUF32 bilevel = nullptr;
+  ASSERT_TRUE(buf32Alloc(&bilevel, 1, 40, 20, BUF32_KIND_PLAIN, nullptr));
+  Keep(bilevel);
+  auto block = Block(0, RECT{8, 2, 24, 12});
+  ASSERT_EQ(tool_->SetOptionData(block.data()), 1);
+  HBUF32 dst = nullptr;
+  ASSERT_EQ(tool_->DoAction(bilevel, nullptr, &dst, nullptr), 1);
+  Keep(dst);
+  EXPECT_EQ(SizeOf(dst).w, 16);
+  EXPECT_EQ(SizeOf(dst).h, 10);
+  // A 48-bit picture has no border colour to find: the whole picture.
+  HBUF32 deep = Keep(Picture(48, 30, 20));
+  auto automatic = Block(1, RECT{0, 0, 0, 0});
+  ASSERT_EQ(tool_->SetOptionData(automatic.data()), 1);
+  HBUF32 whole = nullptr;
+  ASSERT_EQ(tool_->DoAction(deep, nullptr, &whole, nullptr), 1);
+  Keep(whole);
+  EXPECT_EQ(SizeOf(whole).w, 30);
+  EXPECT_EQ(SizeOf(whole).h, 20);
 }
 
 TEST_F(CropTool, BadArgumentsFailBeforeAnythingIsFreed) {

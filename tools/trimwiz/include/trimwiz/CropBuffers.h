@@ -11,8 +11,8 @@ namespace trimwiz {
 // locked for reading when it is held in one colour.
 bool SourceUsable(HBUF32 source);
 
-// A new buffer of the source's depth (8-bit for a mask) holding `rect` of
-// it; the rectangle must lie inside the source.
+// A new buffer of the source's depth holding `rect` of it; the rectangle
+// must lie inside the source.
 bool CutRect(HBUF32 source, const RECT& rect, HBUF32* out);
 
 // The automatic crop of the transform library (operation 12, white border):
