@@ -355,6 +355,36 @@ TEST_F(CropWizard, ProposedCropOnTheFirstPageAndCropOnlyPages) {
   EXPECT_EQ(SizeOf(result_).w, r.right - r.left);
 }
 
+TEST_F(CropWizard, PageLayoutKeepsThePrintSizeOnThePaper) {
+  source_ = Landscape();
+  Options(1);
+  std::string start, tooWide, again, cropped;
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Select(1150, 0)
+      .Set(1147, "3")
+      .Press(ID_WIZNEXT)
+      .Read(1156, &start)      // page 2's width
+      .Read(1166, &cropped)
+      .Set(1156, "20")
+      .Read(1156, &tooWide)    // wider than A4: the paper's width
+      .Press(ID_WIZBACK)
+      .Press(ID_WIZNEXT)
+      .Read(1156, &again)      // page 2's width again
+      .Set(1156, "5")
+      .Set(1157, "2")
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(start, "3.00");
+  EXPECT_EQ(cropped, "3.00");
+  EXPECT_EQ(tooWide, "8.27");
+  EXPECT_EQ(again, "3.00");
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(SizeOf(result_).w, 480);
+  EXPECT_EQ(SizeOf(result_).h, 192);
+}
+
 TEST_F(CropWizard, CancelHandsNothingOut) {
   source_ = Landscape();
   Options(1);
