@@ -251,3 +251,16 @@ TEST_F(CropTool, UnregisteringRemovesTheClass) {
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(tool, nullptr);
 }
+
+// Binary callers reach the methods by their place in the table: the size at
+// slot 11, the crop's own gamma and help text right after slot 21.
+TEST_F(CropTool, MethodsSitInTheirSlots) {
+  void** table = *reinterpret_cast<void***>(tool_);
+  using SizeFn = LONG (*)(IAdjustTool*);
+  using TextFn = BSTR (*)(IAdjustTool*);
+  EXPECT_EQ(reinterpret_cast<SizeFn>(table[11])(tool_), 344);
+  BSTR help = reinterpret_cast<TextFn>(table[23])(tool_);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help[0], u'\0');
+  CoTaskMemFree(help);
+}
