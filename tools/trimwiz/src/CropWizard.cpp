@@ -191,10 +191,13 @@ class CTwoPaneView {
   }
   wxWindow* Host() const { return m_host; }
 
-  // The room for one pane's picture.
+  // The room for one pane's picture, with a margin that the frame's handles
+  // can reach into.
+  static constexpr int kMargin = 6;
   wxSize PaneSize() const {
     const wxSize c = m_host->GetClientSize();
-    return wxSize(std::max((c.x - kGap) / 2 - 4, 1), std::max(c.y - kCaption - 4, 1));
+    return wxSize(std::max((c.x - kGap) / 2 - 2 * kMargin, 1),
+                  std::max(c.y - kCaption - 2 * kMargin, 1));
   }
   void SetPane(int pane, const wxImage& image, const wxString& caption) {
     m_bitmap[pane] = image.IsOk() ? wxBitmap(image) : wxBitmap();

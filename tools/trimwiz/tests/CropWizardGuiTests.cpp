@@ -273,8 +273,8 @@ TEST_F(CropWizard, TheWholePreviewCropsTheWholePictureAndItsMask) {
   buf32Free(mask);
 }
 
-// The landscape's preview lies at (2, 38) - (282, 234) of the rectangle
-// page's view, scaled by 0.4375 x 196/450.
+// The landscape's preview lies at (6, 40) - (278, 231) of the rectangle
+// page's view, scaled by 0.425 x 191/450.
 TEST_F(CropWizard, DraggingTheFrameSetsTheSizeAndRightClickCancels) {
   source_ = Landscape();
   Options(1);
@@ -282,10 +282,10 @@ TEST_F(CropWizard, DraggingTheFrameSetsTheSizeAndRightClickCancels) {
   vmbuitest::DialogScript script;
   script.Press(ID_WIZNEXT)
       .Select(1150, 0)
-      .Do([](wxDialog* d) { Drag(d->FindWindow(1039), {282, 234}, {100, 100}, true); })
+      .Do([](wxDialog* d) { Drag(d->FindWindow(1039), {278, 231}, {100, 100}, true); })
       .Read(1147, &afterCancel)
       .Do([](wxDialog* d) {
-        Drag(d->FindWindow(1039), {282, 234}, {142, 136});
+        Drag(d->FindWindow(1039), {278, 231}, {142, 136});
         vmbuitest::SaveScreenshot(d, "crop-wizard-2-dragged");
       })
       .Read(1147, &afterDrag)
@@ -294,13 +294,13 @@ TEST_F(CropWizard, DraggingTheFrameSetsTheSizeAndRightClickCancels) {
   EXPECT_EQ(Run(script), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(afterCancel, "6.66");
-  EXPECT_EQ(afterDrag, "3.33");  // 140 preview pixels: 320 of the picture's
-  EXPECT_EQ(height, "2.34");     // 98 preview pixels: 225 of the picture's
+  EXPECT_EQ(afterDrag, "3.33");  // 136 preview pixels: 320 of the picture's
+  EXPECT_EQ(height, "2.35");     // 96 preview pixels: 226 of the picture's
   const RECT r = ToolRect();
   EXPECT_EQ(r.left, 0);
   EXPECT_EQ(r.top, 0);
   EXPECT_EQ(r.right, 319);
-  EXPECT_EQ(r.bottom, 224);
+  EXPECT_EQ(r.bottom, 225);
 }
 
 TEST_F(CropWizard, ClipboardPictureIsCroppedBackOntoTheClipboard) {
@@ -332,7 +332,8 @@ TEST_F(CropWizard, ProposedCropOnTheFirstPageAndCropOnlyPages) {
   Options(0);
   bool nextOnPage2 = true, backOnPage2 = false;
   vmbuitest::DialogScript script;
-  script.Press(ID_WIZNEXT)
+  script.Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "crop-wizard-1-landscape"); })
+      .Press(ID_WIZNEXT)
       .Do([&](wxDialog* d) {
         nextOnPage2 = Shown(d, ID_WIZNEXT);
         backOnPage2 = Shown(d, ID_WIZBACK);
@@ -377,7 +378,7 @@ TEST_F(CropWizard, PageLayoutKeepsThePrintSizeOnThePaper) {
   EXPECT_EQ(Run(script), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(start, "3.00");
-  EXPECT_EQ(cropped, "3.00");
+  EXPECT_EQ(cropped, "2.98");  // 3 inches on the preview: 287 picture pixels
   EXPECT_EQ(tooWide, "8.27");
   EXPECT_EQ(again, "3.00");
   ASSERT_NE(result_, nullptr);
