@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 
@@ -315,6 +316,11 @@ TEST_F(CropWizard, ClipboardPictureIsCroppedBackOntoTheClipboard) {
   vmbuitest::DialogScript script;
   script.Press(ID_WIZFINISH);  // the proposed crop: the landscape inside its margin
   EXPECT_EQ(script.Run([&] { return INT_PTR(tool_->DoWizardFromClipboard()); }), 1);
+  // Other programs can paste it as a bitmap and as PNG.
+  ASSERT_TRUE(wxTheClipboard->Open());
+  EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("image/png")));
+  EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("image/bmp")));
+  wxTheClipboard->Close();
   std::vector<uint8_t> back;
   ASSERT_TRUE(platform::ui::GetClipboardDib(back));
   int32_t width = 0;
