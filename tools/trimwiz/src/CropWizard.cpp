@@ -6,6 +6,7 @@
 #include "CropWizard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -1024,6 +1025,16 @@ BOOL CCropStep3::OnWizardFinish() {
 bool RunCropWizard(wxWindow* parent, CropWizardRecord& record) {
   record.result = record.resultMask = nullptr;
   if (!Resources()) return false;
+  // Option blocks written by the crop panel leave the wizard's fields zero:
+  // the sizes then go by 96 pixels an inch, print scale 1 and the printer's
+  // paper instead of dividing by nothing.
+  if (record.resolutionX <= 0) record.resolutionX = 96;
+  if (record.resolutionY <= 0) record.resolutionY = 96;
+  if (!(record.printScaleX > 0.0f) || !std::isfinite(record.printScaleX)) record.printScaleX = 1.0f;
+  if (!(record.printScaleY > 0.0f) || !std::isfinite(record.printScaleY)) record.printScaleY = 1.0f;
+  if (!(record.paperWidth > 0.0) || !(record.paperHeight > 0.0) || !std::isfinite(record.paperWidth) ||
+      !std::isfinite(record.paperHeight))
+    record.paperSource = 0;
   CCropWizard wizard(parent, record);
   const INT_PTR result = wizard.DoModal();
   if (result != ID_WIZFINISH) {

@@ -392,6 +392,26 @@ TEST_F(CropWizard, PageLayoutKeepsThePrintSizeOnThePaper) {
   EXPECT_EQ(SizeOf(result_).h, 192);
 }
 
+TEST_F(CropWizard, ZeroedWizardFieldsGoByDefaults) {
+  // The crop panel's block: size, mode and rectangle, the rest zero.
+  source_ = Landscape();
+  std::vector<BYTE> block(344);
+  const int32_t size = 344;
+  std::memcpy(block.data(), &size, 4);
+  ASSERT_EQ(tool_->SetOptionData(block.data()), 1);
+  std::string range;
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Select(1150, 0)
+      .Read(1170, &range)
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(range, "(0.10.. 6.66)");  // 96 pixels an inch
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(SizeOf(result_).w, 640);
+}
+
 TEST_F(CropWizard, CancelHandsNothingOut) {
   source_ = Landscape();
   Options(1);
