@@ -392,6 +392,31 @@ TEST_F(CropWizard, PageLayoutKeepsThePrintSizeOnThePaper) {
   EXPECT_EQ(SizeOf(result_).h, 192);
 }
 
+// A4 fills 234 x 332 of the page layout's paper control, 0.2947 screen
+// pixels a picture pixel across; a 3-inch cut (287 picture pixels) is 84
+// pixels wide there, centred from x = 75, its right handle at (159, 165).
+TEST_F(CropWizard, DraggingThePictureOnThePaperSetsThePrintSize) {
+  source_ = Landscape();
+  Options(1);
+  std::string width;
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Select(1150, 0)
+      .Set(1147, "3")
+      .Press(ID_WIZNEXT)
+      .Do([](wxDialog* d) {
+        Drag(d->FindWindow(1152), {159, 165}, {206, 165});
+        vmbuitest::SaveScreenshot(d, "crop-wizard-3-dragged");
+      })
+      .Read(1156, &width)
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(width, "4.62");  // 131 screen pixels
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(SizeOf(result_).w, 444);
+}
+
 TEST_F(CropWizard, ZeroedWizardFieldsGoByDefaults) {
   // The crop panel's block: size, mode and rectangle, the rest zero.
   source_ = Landscape();
