@@ -1,0 +1,230 @@
+#include "CropDisp.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/gdicmn.h>
+#include <wx/window.h>
+
+#include "BufferImage.h"
+#include "CropWizard.h"
+#include "k32Base/k32Display.h"
+#include "k32Base/k32Palette.h"
+#include "k32Cvt/k32Cvt.h"
+#include "platform/AtomicFile.h"
+#include "platform/KnownFolders.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Messages.h"
+#include "trimwiz/CropBuffers.h"
+
+namespace trimwiz {
+namespace {
+
+BSTR AllocText(std::u16string_view text) {
+  auto* out = static_cast<char16_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(char16_t)));
+  if (!out) return nullptr;
+  std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+  out[text.size()] = u'\0';
+  return out;
+}
+
+// The pixels-per-metre fields of a packed DIB's info header.
+constexpr size_t kXPelsPerMeter = 24;
+constexpr size_t kYPelsPerMeter = 28;
+constexpr size_t kInfoHeaderSize = 40;
+
+int32_t ReadInt(const std::vector<uint8_t>& dib, size_t at) {
+  int32_t v = 0;
+  std::memcpy(&v, dib.data() + at, sizeof v);
+  return v;
+}
+
+void WriteInt(BYTE* dib, size_t at, int32_t v) { std::memcpy(dib + at, &v, sizeof v); }
+
+wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+}  // namespace
+
+CCropDisp::CCropDisp(platform::ServerLock* lock) : ComObject(lock) {}
+
+CCropDisp::~CCropDisp() {
+  ReleaseRun();
+  if (m_mask && m_maskOwned) buf32Free(m_mask);
+}
+
+HRESULT CCropDisp::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv && (IsEqualIID(riid, IDispatch::Iid()) || IsEqualIID(riid, DIID_ICropDisp))) {
+    *ppv = static_cast<ICropTool*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return ComObject::QueryInterface(riid, ppv);
+}
+
+HRESULT CCropDisp::GetTypeInfoCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+BSTR CCropDisp::GetMenuName() { return AllocText(u""); }
+BSTR CCropDisp::GetSubMenuName() { return AllocText(u""); }
+BSTR CCropDisp::GetHelpString() { return AllocText(u""); }
+
+BOOL CCropDisp::SetOptionData(void* block) { return ReadCropOption(block, m_settings) ? 1 : 0; }
+
+BOOL CCropDisp::GetOptionData(void* block) { return WriteCropOption(block, m_settings) ? 1 : 0; }
+
+BOOL CCropDisp::ResetOptionData() {
+  m_settings.rect = RECT{0, 0, 0, 0};
+  return 1;
+}
+
+void CCropDisp::EnableGamma(LONG flag) {
+  if (flag == 0) disp32NewScreenGamma(180, 180, 180);
+}
+
+// The clipboard's picture is kept in a file of our private temporary folder;
+// its path is the backup's name.
+BOOL CCropDisp::BackupClipboard() {
+  m_backupName.clear();
+  std::vector<uint8_t> dib;
+  if (!platform::ui::GetClipboardDib(dib)) return 0;
+  std::error_code ec;
+  const auto folder = platform::PrivateTempRoot(ec);
+  if (folder.empty()) return 0;
+  const auto path = folder / ("crop-clipboard-" + std::to_string(getpid()) + ".dib");
+  if (!platform::WriteFileAtomic(path, std::span<const uint8_t>(dib), ec)) return 0;
+  m_backupName = path.string();
+  return m_backupName.empty() ? 0 : 1;
+}
+
+BOOL CCropDisp::RestoreClipboard() {
+  if (m_backupName.empty() || m_backupName.size() >= 260) return 0;
+  std::string bytes;
+  std::error_code ec;
+  if (!platform::ReadWholeFile(m_backupName, bytes, ec)) return 0;
+  return platform::ui::SetClipboardDib(
+             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+             ? 1
+             : 0;
+}
+
+void CCropDisp::ReleaseRun() {
+  if (m_picture && m_pictureOwned) buf32Free(m_picture);
+  m_picture = nullptr;
+  m_pictureOwned = false;
+  if (m_result) buf32Free(m_result);
+  m_result = nullptr;
+}
+
+LONG CCropDisp::DoWizard(HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask) {
+  return RunWizard(MainWindow(), src, srcMask, dst, dstMask);
+}
+
+LONG CCropDisp::DoWizardWnd(HWND parent, HBUF32 src, HBUF32 srcMask, HBUF32* dst,
+                            HBUF32* dstMask) {
+  return RunWizard(parent ? platform::ui::GetHandleWindow(parent) : nullptr, src, srcMask, dst,
+                   dstMask);
+}
+
+LONG CCropDisp::RunWizard(wxWindow* parent, HBUF32 src, HBUF32 srcMask, HBUF32* dst,
+                          HBUF32* dstMask) {
+  if (!SourceUsable(src)) return 0;
+  ReleaseRun();
+  if (m_mask && m_maskOwned) buf32Free(m_mask);
+  m_maskOwned = false;
+  m_picture = src;
+  m_mask = srcMask;
+  CropWizardRecord record;
+  record.source = src;
+  record.sourceMask = srcMask;
+  record.resolutionX = m_settings.resolutionX;
+  record.resolutionY = m_settings.resolutionY;
+  record.printSizePages = m_settings.printSizePages;
+  record.paperWidth = m_settings.paperWidth;
+  record.paperHeight = m_settings.paperHeight;
+  record.paperCode = m_settings.paperCode;
+  record.paperSource = m_settings.paperSource;
+  record.printScaleX = m_settings.printScaleX;
+  record.printScaleY = m_settings.printScaleY;
+  if (!RunCropWizard(parent, record)) return 0;
+  m_settings.rect = record.rect;
+  // A slot that holds the caller's own source keeps it alive.
+  auto handOut = [src, srcMask](HBUF32* slot, HBUF32 made) {
+    if (!slot) {
+      if (made) buf32Free(made);
+      return;
+    }
+    if (*slot && *slot != src && *slot != srcMask) buf32Free(*slot);
+    *slot = made;
+  };
+  handOut(dst, record.result);
+  handOut(dstMask, record.resultMask);
+  return 1;
+}
+
+bool CCropDisp::ReadClipboardPicture() {
+  std::vector<uint8_t> dib;
+  if (!platform::ui::GetClipboardDib(dib) || dib.size() < kInfoHeaderSize) return false;
+  m_clipResolutionX = ReadInt(dib, kXPelsPerMeter);
+  m_clipResolutionY = ReadInt(dib, kYPelsPerMeter);
+  if (m_clipResolutionX == 0 && m_clipResolutionY == 0) {
+    const wxSize dpi = wxGetDisplayPPI();
+    m_clipResolutionX = dpi.x * 10000 / 254;
+    m_clipResolutionY = dpi.y * 10000 / 254;
+  }
+  HBUF32 buffer = nullptr;
+  HPALETTE palette = nullptr;
+  DWORD type = 0;
+  if (!k32cvt::DibToBuf(dib, &buffer, &palette, &type)) return false;
+  HBUF32 picture = buffer;
+  if (type != IMGTYPE_RGB24) {
+    picture = nullptr;
+    const BOOL ok = cvt32BufType(2, nullptr, type, IMGTYPE_RGB24, buffer, &picture, nullptr,
+                                 palette, 0, 0, 0);
+    buf32Free(buffer);
+    if (!ok) picture = nullptr;
+  }
+  if (palette) pal32Delete(palette);
+  if (!picture) return false;
+  m_picture = picture;
+  m_pictureOwned = true;
+  return true;
+}
+
+bool CCropDisp::PutResultOnClipboard() {
+  std::vector<uint8_t> dib;
+  if (!BufferToDib(m_result, dib) || dib.size() < kInfoHeaderSize) return false;
+  WriteInt(dib.data(), kXPelsPerMeter, m_clipResolutionX);
+  WriteInt(dib.data(), kYPelsPerMeter, m_clipResolutionY);
+  return platform::ui::SetClipboardDib(dib);
+}
+
+LONG CCropDisp::DoWizardFromClipboard() {
+  ReleaseRun();
+  if (!ReadClipboardPicture()) return -1;
+  CropWizardRecord record;
+  record.source = m_picture;
+  record.resolutionX = m_settings.resolutionX;
+  record.resolutionY = m_settings.resolutionY;
+  if (!RunCropWizard(MainWindow(), record)) return 0;
+  m_settings.rect = record.rect;
+  m_result = record.result;
+  if (record.resultMask) buf32Free(record.resultMask);
+  return PutResultOnClipboard() ? 1 : -2;
+}
+
+BOOL CCropDisp::DoAction(HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask) {
+  RECT rect = m_settings.rect;
+  if (!CropAction(m_settings.mode, rect, src, srcMask, dst, dstMask)) return 0;
+  // The automatic modes keep the rectangle they found.
+  if (m_settings.mode == kCropAuto || m_settings.mode == kCropAutoRect) m_settings.rect = rect;
+  return 1;
+}
+
+}  // namespace trimwiz
