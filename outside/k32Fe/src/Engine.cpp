@@ -116,6 +116,10 @@ int Apply(int index, int actionParam, void* options, int imageType, void* source
   }
   const int channels = imageType == IMGTYPE_RGB24 ? 3 : 1;
   std::vector<unsigned char> defaults;
+  if (!options && index == K32FE_WARPING) {  // takes a mesh; there is no default one
+    Fail(3200, 250);
+    return 0;
+  }
   if (!options) {
     defaults.resize(static_cast<size_t>(info.optionSize));
     WriteDefaults(index, defaults.data());
