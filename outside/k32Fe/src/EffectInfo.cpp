@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kColour = IMGTYPE_RGB24;
 constexpr int kAny = IMGTYPE_RGB24 | IMGTYPE_GREY8;
+// Effects that only move pixels also take palette pictures and 1-bit ones.
+constexpr int kMoves = kAny | IMGTYPE_INDEX8 | IMGTYPE_INDEX4 | IMGTYPE_BILEVEL;
 
 const std::array<EffectInfo, K32FE_EFFECT_COUNT> kInfo = {{
     {sizeof(AddNoiseOptions), kAny, 0, 0, AddNoise},
@@ -24,25 +26,25 @@ const std::array<EffectInfo, K32FE_EFFECT_COUNT> kInfo = {{
     {sizeof(EmphasizeEdgeOptions), kAny, 0, 0, EmphasizeEdge},
     {sizeof(EmbossOptions), kAny, 0, 0, Emboss},
     {sizeof(FacetOptions), kAny, 0, 0, Facet},
-    {sizeof(FatOptions), kAny, 0, 0, Fat},
+    {sizeof(FatOptions), kMoves, 0, 0, Fat},
     {sizeof(PlainOptions), kAny, 0, 0, FindEdge},
     {sizeof(GaussianBlurOptions), kAny, 0, K32FE_FLAG_ACTION_EX, GaussianBlur},
     {sizeof(MosaicOptions), kAny, 0, 0, Mosaic},
     {sizeof(MotionBlurOptions), kAny, 0, K32FE_FLAG_ACTION_EX, MotionBlur},
-    {sizeof(PinchOptions), kAny, 0, 0, Pinch},
-    {sizeof(PunchOptions), kAny, 0, 0, Punch},
+    {sizeof(PinchOptions), kMoves, 0, 0, Pinch},
+    {sizeof(PunchOptions), kMoves, 0, 0, Punch},
     {sizeof(PuzzleOptions), kAny, 0, 0, Puzzle},
-    {sizeof(RippleOptions), kAny, 0, 0, Ripple},
+    {sizeof(RippleOptions), kMoves, 0, 0, Ripple},
     {sizeof(SharpenOptions), kAny, 0, 0, Sharpen},
     {sizeof(SphereOptions), kAny, 0, 0, Sphere},
-    {sizeof(ThinOptions), kAny, 0, 0, Thin},
+    {sizeof(ThinOptions), kMoves, 0, 0, Thin},
     {sizeof(TileOptions), kAny, 0, 0, Tile},
     {sizeof(CustomEffectOptions), kAny, 0, 0, CustomMapper},
-    {sizeof(WarpingOptions), kAny, 0, 0, Warping},
+    {sizeof(WarpingOptions), kMoves, 0, 0, Warping},
     {sizeof(WatercolorOptions), kAny, 0, 0, Watercolor},
-    {sizeof(WhirlpoolOptions), kAny, 0, 0, Whirlpool},
+    {sizeof(WhirlpoolOptions), kMoves, 0, 0, Whirlpool},
     {sizeof(BlastOptions), kAny, 0, 0, Blast},
-    {sizeof(StaggerOptions), kAny, 0, 0, Stagger},
+    {sizeof(StaggerOptions), kMoves, 0, 0, Stagger},
     {sizeof(WindyOptions), kAny, 0, 0, Windy},
     {sizeof(WarmOptions), kColour, 0, 0, Warm},
     {sizeof(PlainOptions), kColour, 0, 0, Ntsc},

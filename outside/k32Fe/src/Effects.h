@@ -32,6 +32,9 @@ struct EffectCall {
   const void* options;  // the effect's block, never null
   int actionParam;
   Progress* progress;
+  // The pixels are palette indexes or bits: every result pixel must be one
+  // of the source's, taken as it is (no interpolation, no arithmetic).
+  bool nearest = false;
 };
 
 // An effect: false when stopped or refused (the engine records why).

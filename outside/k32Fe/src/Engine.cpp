@@ -72,6 +72,44 @@ cv::Mat Read(HBUF32 buffer, int channels) {
   return m;
 }
 
+// A 1-bit buffer as one byte a pixel, 0 or 255 (rows packed most
+// significant bit first).
+cv::Mat ReadBits(HBUF32 buffer) {
+  BUFINFO info{};
+  int w = 0, h = 0, bpp = 0;
+  if (!buf32GetInfo(buffer, &info) || info.bitsPerPixel != 1 || !buf32GetWHU(buffer, &w, &h, &bpp) || w <= 0 ||
+      h <= 0)
+    return {};
+  const size_t stride = (size_t(w) + 7) / 8;
+  std::vector<uint8_t> packed(stride * size_t(h));
+  if (!buf32GetMem(buffer, 0, 0, w, h, packed.data())) return {};
+  cv::Mat m(h, w, CV_8UC1);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = &packed[size_t(y) * stride];
+    uint8_t* out = m.ptr<uint8_t>(y);
+    for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+  }
+  return m;
+}
+
+HBUF32 WriteBits(const cv::Mat& m) {
+  const size_t stride = (size_t(m.cols) + 7) / 8;
+  std::vector<uint8_t> packed(stride * size_t(m.rows), 0);
+  for (int y = 0; y < m.rows; ++y) {
+    const uint8_t* in = m.ptr<uint8_t>(y);
+    uint8_t* row = &packed[size_t(y) * stride];
+    for (int x = 0; x < m.cols; ++x)
+      if (in[x] >= 128) row[x >> 3] = uint8_t(row[x >> 3] | (0x80 >> (x & 7)));
+  }
+  HBUF32 out = nullptr;
+  if (!buf32AllocUncleared(&out, 1, m.cols, m.rows)) return nullptr;
+  if (!buf32MergeMem(out, 0, 0, packed.data(), m.cols, m.rows)) {
+    buf32Free(out);
+    return nullptr;
+  }
+  return out;
+}
+
 HBUF32 Write(const cv::Mat& m) {
   HBUF32 out = nullptr;
   if (!buf32AllocUncleared(&out, 8 * m.channels(), m.cols, m.rows)) return nullptr;
@@ -83,9 +121,17 @@ HBUF32 Write(const cv::Mat& m) {
   return out;
 }
 
-// result = effect where mask is 255, source where 0, blended between.
-void BlendThrough(const cv::Mat& source, cv::Mat& result, const cv::Mat& mask) {
+// result = effect where mask is 255, source where 0, blended between;
+// palette indexes and bits are not blended but taken from the effect where
+// the mask is at least half set.
+void BlendThrough(const cv::Mat& source, cv::Mat& result, const cv::Mat& mask, bool nearest) {
   const int ch = source.channels();
+  if (nearest) {
+    cv::Mat keep;
+    cv::compare(mask, 128, keep, cv::CMP_LT);
+    source.copyTo(result, keep);
+    return;
+  }
   for (int y = 0; y < source.rows; ++y) {
     const uint8_t* s = source.ptr<uint8_t>(y);
     const uint8_t* m = mask.ptr<uint8_t>(y);
@@ -115,6 +161,8 @@ int Apply(int index, int actionParam, void* options, int imageType, void* source
     return 0;
   }
   const int channels = imageType == IMGTYPE_RGB24 ? 3 : 1;
+  const bool bits = imageType == IMGTYPE_BILEVEL;
+  const bool nearest = bits || imageType == IMGTYPE_INDEX8 || imageType == IMGTYPE_INDEX4;
   std::vector<unsigned char> defaults;
   if (!options && index == K32FE_WARPING) {  // takes a mesh; there is no default one
     Fail(3200, 250);
@@ -127,7 +175,7 @@ int Apply(int index, int actionParam, void* options, int imageType, void* source
   }
   cv::Mat src, maskMat;
   try {
-    src = Read(static_cast<HBUF32>(source), channels);
+    src = bits ? ReadBits(static_cast<HBUF32>(source)) : Read(static_cast<HBUF32>(source), channels);
     if (src.empty()) {
       Fail(3200, 300);
       return 0;
@@ -145,7 +193,7 @@ int Apply(int index, int actionParam, void* options, int imageType, void* source
       return 0;
     }
     cv::Mat out;
-    const EffectCall call{options, actionParam, &progress};
+    const EffectCall call{options, actionParam, &progress, nearest};
     if (!info.apply(src, out, call) || progress.Stopped()) {
       Fail(progress.Stopped() ? 5200 : 3200, 600);
       return 0;
@@ -158,13 +206,13 @@ int Apply(int index, int actionParam, void* options, int imageType, void* source
     if (!maskMat.empty()) {
       if (resultMask && (info.engineFlags & K32FE_FLAG_ACTION_EX) &&
           SpreadMask(index, maskMat, spread, options)) {
-        BlendThrough(src, out, spread);
+        BlendThrough(src, out, spread, nearest);
       } else {
         spread.release();
-        BlendThrough(src, out, maskMat);
+        BlendThrough(src, out, maskMat, nearest);
       }
     }
-    HBUF32 outBuf = Write(out);
+    HBUF32 outBuf = bits ? WriteBits(out) : Write(out);
     if (!outBuf) {
       Fail(1001, 800);
       return 0;

@@ -18,7 +18,7 @@ constexpr double kPi = std::numbers::pi;
 
 // Fills the maps row by row with where(x, y, &sx, &sy), then resamples.
 template <class Where>
-bool Remap(const cv::Mat& source, cv::Mat& result, Progress& progress, Where where) {
+bool Remap(const cv::Mat& source, cv::Mat& result, const EffectCall& call, Where where) {
   cv::Mat mapX(source.size(), CV_32F), mapY(source.size(), CV_32F);
   for (int y = 0; y < source.rows; ++y) {
     float* mx = mapX.ptr<float>(y);
@@ -29,9 +29,10 @@ bool Remap(const cv::Mat& source, cv::Mat& result, Progress& progress, Where whe
       mx[x] = float(sx);
       my[x] = float(sy);
     }
-    if ((y & 255) == 0 && !progress.Step(0.8 * y / source.rows)) return false;
+    if ((y & 255) == 0 && !call.progress->Step(0.8 * y / source.rows)) return false;
   }
-  cv::remap(source, result, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::remap(source, result, mapX, mapY, call.nearest ? cv::INTER_NEAREST : cv::INTER_LINEAR,
+            cv::BORDER_REPLICATE);
   return true;
 }
 
@@ -50,9 +51,9 @@ struct Ellipse {
 };
 
 // Pulls the picture toward its centre (amount > 0) or pushes it out (< 0).
-bool Implode(const cv::Mat& source, cv::Mat& result, double amount, Progress& progress) {
+bool Implode(const cv::Mat& source, cv::Mat& result, double amount, const EffectCall& call) {
   const Ellipse e(source);
-  return Remap(source, result, progress, [&](int x, int y, double& sx, double& sy) {
+  return Remap(source, result, call, [&](int x, int y, double& sx, double& sy) {
     const double dx = e.scaleX * (x - e.cx), dy = e.scaleY * (y - e.cy);
     const double d2 = dx * dx + dy * dy;
     if (d2 >= e.radius * e.radius || d2 <= 0) return;
@@ -63,13 +64,13 @@ bool Implode(const cv::Mat& source, cv::Mat& result, double amount, Progress& pr
 }
 
 // Widens (exponent > 1) or narrows (< 1) the middle of the picture across.
-bool Bulge(const cv::Mat& source, cv::Mat& result, double exponent, Progress& progress) {
+bool Bulge(const cv::Mat& source, cv::Mat& result, double exponent, const EffectCall& call) {
   const double cx = (source.cols - 1) / 2.0;
   if (cx <= 0) {
     result = source.clone();
     return true;
   }
-  return Remap(source, result, progress, [&](int x, int, double& sx, double&) {
+  return Remap(source, result, call, [&](int x, int, double& sx, double&) {
     const double u = (x - cx) / cx;
     sx = cx + cx * std::copysign(std::pow(std::abs(u), exponent), u);
   });
@@ -79,22 +80,22 @@ bool Bulge(const cv::Mat& source, cv::Mat& result, double exponent, Progress& pr
 
 bool Fat(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   const int level = std::clamp(Block<FatOptions>(call.options).nLevel, 1, 20);
-  return Bulge(source, result, 1.0 + level * 0.05, *call.progress);
+  return Bulge(source, result, 1.0 + level * 0.05, call);
 }
 
 bool Thin(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   const int level = std::clamp(Block<ThinOptions>(call.options).nLevel, 1, 20);
-  return Bulge(source, result, 1.0 / (1.0 + level * 0.05), *call.progress);
+  return Bulge(source, result, 1.0 / (1.0 + level * 0.05), call);
 }
 
 bool Pinch(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   return Implode(source, result, std::clamp(Block<PinchOptions>(call.options).nPower, 1, 100) / 100.0,
-                 *call.progress);
+                 call);
 }
 
 bool Punch(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   return Implode(source, result, -std::clamp(Block<PunchOptions>(call.options).nPower, 1, 100) / 100.0,
-                 *call.progress);
+                 call);
 }
 
 bool Ripple(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
@@ -104,7 +105,7 @@ bool Ripple(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   const double amplitude = std::clamp(o.nAmplitude, 1, 999) * 0.04;
   const double wavelength = reach / (4 << std::clamp(o.nFrequency, 0, 2));
   const bool fromEdge = o.nDirection == 1;
-  return Remap(source, result, *call.progress, [&](int x, int y, double& sx, double& sy) {
+  return Remap(source, result, call, [&](int x, int y, double& sx, double& sy) {
     const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy);
     if (r <= 0) return;
     const double t = r / reach;  // waves fade away from where they start
@@ -123,7 +124,7 @@ bool Sphere(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
     result = source.clone();
     return true;
   }
-  if (!Remap(source, result, *call.progress, [&](int x, int y, double& sx, double& sy) {
+  if (!Remap(source, result, call, [&](int x, int y, double& sx, double& sy) {
         const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy);
         if (r >= radius || r <= 0) return;
         const double rs = radius * std::asin(r / radius) / (kPi / 2);
@@ -149,7 +150,7 @@ bool Whirlpool(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   const auto o = Block<WhirlpoolOptions>(call.options);
   const double turn = std::clamp(o.nDegrees, 1, 720) * kPi / 180.0 * (o.nDirection == 1 ? 1 : -1);
   const Ellipse e(source);
-  return Remap(source, result, *call.progress, [&](int x, int y, double& sx, double& sy) {
+  return Remap(source, result, call, [&](int x, int y, double& sx, double& sy) {
     const double dx = e.scaleX * (x - e.cx), dy = e.scaleY * (y - e.cy);
     const double d2 = dx * dx + dy * dy;
     if (d2 >= e.radius * e.radius) return;
@@ -176,7 +177,7 @@ bool Warping(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
     shift[size_t(i)] = {(h.x - c.x) * sx, (h.y - c.y) * sy};
   }
   const double cellX = double(source.cols - 1) / (cols - 1), cellY = double(source.rows - 1) / (rows - 1);
-  return Remap(source, result, *call.progress, [&](int x, int y, double& px, double& py) {
+  return Remap(source, result, call, [&](int x, int y, double& px, double& py) {
     const double gx = cellX > 0 ? x / cellX : 0, gy = cellY > 0 ? y / cellY : 0;
     const int i = std::min(int(gx), cols - 2), j = std::min(int(gy), rows - 2);
     const double fx = gx - i, fy = gy - j;

@@ -73,54 +73,86 @@ TEST(k32FeInfo, EveryEffectDescribesItself) {
   EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), 3200);
 }
 
+// A source of each image type: 24-bit colour, 8-bit grey, palette indexes
+// (256 and 16 entries) and 1 bit.
+struct Source {
+  int type;
+  int channels;
+  std::vector<uint8_t> pixels;  // one byte a pixel for all but colour
+  Owned buffer;
+  Source(int t, int w, int h) : type(t), channels(t == IMGTYPE_RGB24 ? 3 : 1) {
+    pixels = Pattern(w, h, channels);
+    if (t == IMGTYPE_INDEX4 || t == IMGTYPE_INDEX8)
+      for (auto& p : pixels) p = uint8_t(t == IMGTYPE_INDEX4 ? p / 16 : p);
+    if (t == IMGTYPE_BILEVEL) {
+      for (auto& p : pixels) p = p >= 128 ? 255 : 0;
+      buffer.b = fetest::BitBuffer(pixels, w, h);
+    } else {
+      buffer.b = Buffer(pixels, w, h, channels);
+    }
+  }
+  std::vector<uint8_t> Read(void* result, int w, int h) const {
+    return type == IMGTYPE_BILEVEL ? fetest::BitPixels(result, w, h) : Pixels(result);
+  }
+};
+
 // Every effect on each type it takes, whole and through a mask, on an odd
 // size: the result has the source's size and depth, differs from the source
-// somewhere (but for effects that may keep a pattern as it is), and keeps
-// the source exactly where the mask is 0.
+// (but where an effect may keep a pattern as it is), keeps the source
+// exactly where the mask is 0, and on palette and 1-bit pictures holds only
+// values the source has. Types it does not take are refused.
 TEST(k32FeAction, EveryEffectOnEveryTypeItTakes) {
   const int w = 61, h = 47;
   const auto maskPixels = DiscMask(w, h);
   Owned mask{Buffer(maskPixels, w, h, 1)};
+  int palettePictures = 0;
   for (int index = 0; index < K32FE_EFFECT_COUNT; ++index) {
     int types = 0;
     k32FeGetInfo(index, nullptr, nullptr, &types, nullptr, nullptr);
     Mesh mesh(w, h);
     void* options = index == K32FE_WARPING ? static_cast<void*>(&mesh.mesh) : nullptr;
-    for (const int type : {IMGTYPE_RGB24, IMGTYPE_GREY8, IMGTYPE_INDEX8, IMGTYPE_BILEVEL, IMGTYPE_INDEX4}) {
-      const int channels = type == IMGTYPE_RGB24 ? 3 : 1;
-      const auto pixels = Pattern(w, h, channels);
-      Owned source{Buffer(pixels, w, h, channels)};
+    for (const int type : {IMGTYPE_RGB24, IMGTYPE_GREY8, IMGTYPE_INDEX8, IMGTYPE_INDEX4, IMGTYPE_BILEVEL}) {
+      const Source source(type, w, h);
+      const auto& pixels = source.pixels;
       Owned whole, masked, resultMask;
       if (!(types & type)) {
-        EXPECT_EQ(k32FeAction(index, 0, options, type, source.b, nullptr, &whole.b, nullptr), 0) << index;
+        EXPECT_EQ(k32FeAction(index, 0, options, type, source.buffer.b, nullptr, &whole.b, nullptr), 0) << index;
         EXPECT_EQ(whole.b, nullptr);
         continue;
       }
-      ASSERT_EQ(k32FeAction(index, 0, options, type, source.b, nullptr, &whole.b, nullptr), 1)
+      ASSERT_EQ(k32FeAction(index, 0, options, type, source.buffer.b, nullptr, &whole.b, nullptr), 1)
           << index << " type " << type;
-      const auto out = Pixels(whole.b);
+      const auto out = source.Read(whole.b, w, h);
       ASSERT_EQ(out.size(), pixels.size()) << index;
       // Monochrome keeps grey, the default curve and the television limits
       // may keep the pattern as it is.
-      const bool mayKeep = (index == K32FE_MONOCHROME && channels == 1) || index == K32FE_NTSC ||
+      const bool mayKeep = (index == K32FE_MONOCHROME && source.channels == 1) || index == K32FE_NTSC ||
                            index == K32FE_PAL || index == K32FE_CUSTOM_MAPPER;
       if (!mayKeep) {
         EXPECT_NE(out, pixels) << index << " type " << type;
       }
-      ASSERT_EQ(k32FeActionEx(index, 0, options, type, source.b, mask.b, &masked.b, &resultMask.b, 0, 0,
+      if (type == IMGTYPE_INDEX8 || type == IMGTYPE_INDEX4 || type == IMGTYPE_BILEVEL) {
+        ++palettePictures;
+        std::vector<bool> present(256, false);
+        for (uint8_t p : pixels) present[p] = true;
+        for (uint8_t p : out) ASSERT_TRUE(present[p]) << index << " made value " << int(p);
+      }
+      ASSERT_EQ(k32FeActionEx(index, 0, options, type, source.buffer.b, mask.b, &masked.b, &resultMask.b, 0, 0,
                               nullptr),
                 1)
           << index;
-      const auto through = Pixels(masked.b);
+      const auto through = source.Read(masked.b, w, h);
       ASSERT_EQ(through.size(), pixels.size());
       for (size_t p = 0; p < maskPixels.size(); ++p) {
         if (maskPixels[p] != 0) continue;
-        for (int c = 0; c < channels; ++c)
-          ASSERT_EQ(through[p * channels + c], pixels[p * channels + c]) << index << " at " << p;
+        for (int c = 0; c < source.channels; ++c)
+          ASSERT_EQ(through[p * size_t(source.channels) + size_t(c)], pixels[p * size_t(source.channels) + size_t(c)])
+              << index << " at " << p;
       }
       EXPECT_EQ(resultMask.b, nullptr) << index;  // the defaults never expand
     }
   }
+  EXPECT_GT(palettePictures, 10);
 }
 
 TEST(k32FeAction, ExpandingBlurHandsBackAWiderMask) {

@@ -43,6 +43,31 @@ inline HBUF32 Buffer(const std::vector<uint8_t>& pixels, int w, int h, int chann
   return b;
 }
 
+// A 1-bit buffer from one byte a pixel (128 and above set).
+inline HBUF32 BitBuffer(const std::vector<uint8_t>& pixels, int w, int h) {
+  const size_t stride = (size_t(w) + 7) / 8;
+  std::vector<uint8_t> packed(stride * size_t(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pixels[size_t(y) * size_t(w) + size_t(x)] >= 128) packed[size_t(y) * stride + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+  HBUF32 b = nullptr;
+  if (!buf32Alloc(&b, 1, w, h, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  buf32MergeMem(b, 0, 0, packed.data(), w, h);
+  return b;
+}
+
+// A 1-bit buffer's pixels as one byte each, 0 or 255.
+inline std::vector<uint8_t> BitPixels(void* buffer, int w, int h) {
+  const size_t stride = (size_t(w) + 7) / 8;
+  std::vector<uint8_t> packed(stride * size_t(h));
+  if (!buf32GetMem(static_cast<HBUF32>(buffer), 0, 0, w, h, packed.data())) return {};
+  std::vector<uint8_t> v(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      v[size_t(y) * size_t(w) + size_t(x)] = (packed[size_t(y) * stride + size_t(x) / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+  return v;
+}
+
 inline std::vector<uint8_t> Pixels(void* buffer) {
   int w = 0, h = 0, bpp = 0;
   if (!buf32GetWHU(static_cast<HBUF32>(buffer), &w, &h, &bpp)) return {};
