@@ -91,6 +91,32 @@ cv::Mat MotionKernel(const MotionBlurOptions& o) {
 
 double GaussianSigma(const GaussianBlurOptions& o) { return std::clamp(o.nRadius, 1, 3000) / 10.0; }
 
+// A gaussian blur of any size. Small ones are exact; from a sigma of 8 on,
+// three box blurs of matched widths stand in for it (their cost does not
+// grow with the radius, and the difference stays below one level in most
+// pixels), since a 300-pixel gaussian on a 12-megapixel photo would
+// otherwise take a minute.
+void SmoothGaussian(const cv::Mat& source, cv::Mat& result, double sigma) {
+  if (sigma < 8.0) {
+    cv::GaussianBlur(source, result, cv::Size(0, 0), sigma, sigma, kBorder);
+    return;
+  }
+  constexpr int passes = 3;
+  const double ideal = std::sqrt(12.0 * sigma * sigma / passes + 1.0);
+  int lower = int(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const double mIdeal = (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
+                        (-4.0 * lower - 4.0);
+  const int m = int(std::lround(mIdeal));
+  cv::Mat work = source;
+  for (int i = 0; i < passes; ++i) {
+    const int width = i < m ? lower : upper;
+    cv::blur(work, result, cv::Size(width, width), cv::Point(-1, -1), kBorder);
+    work = result;
+  }
+}
+
 }  // namespace
 
 bool AddNoise(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
@@ -191,8 +217,7 @@ bool FindEdge(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
 }
 
 bool GaussianBlur(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
-  const double sigma = GaussianSigma(Block<GaussianBlurOptions>(call.options));
-  cv::GaussianBlur(source, result, cv::Size(0, 0), sigma, sigma, kBorder);
+  SmoothGaussian(source, result, GaussianSigma(Block<GaussianBlurOptions>(call.options)));
   return true;
 }
 
@@ -243,9 +268,8 @@ bool RemoveMoire(const cv::Mat& source, cv::Mat& result, const EffectCall&) {
 
 bool Unsharp(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   const auto o = Block<UnsharpMaskOptions>(call.options);
-  const double sigma = std::clamp(o.nRadius, 1, 2500) / 10.0;
   cv::Mat blurred;
-  cv::GaussianBlur(source, blurred, cv::Size(0, 0), sigma, sigma, kBorder);
+  SmoothGaussian(source, blurred, std::clamp(o.nRadius, 1, 2500) / 10.0);
   if (!call.progress->Step(0.5)) return false;
   SharpenAgainst(source, blurred, result, std::clamp(o.nAmount, 1, 500) / 100.0,
                  std::clamp(o.nThreshold, 0, 255), *call.progress);
@@ -256,8 +280,7 @@ bool SpreadMask(int index, const cv::Mat& mask, cv::Mat& spread, const void* opt
   if (index == K32FE_GAUSSIAN_BLUR) {
     const auto o = Block<GaussianBlurOptions>(options);
     if (!o.bExpand) return false;
-    const double sigma = GaussianSigma(o);
-    cv::GaussianBlur(mask, spread, cv::Size(0, 0), sigma, sigma, kBorder);
+    SmoothGaussian(mask, spread, GaussianSigma(o));
   } else if (index == K32FE_MOTION_BLUR) {
     const auto o = Block<MotionBlurOptions>(options);
     if (!o.bExpand) return false;

@@ -78,11 +78,14 @@ struct Reference {
 
 TEST(k32FeReference, EffectsComeCloseToImageMagick) {
   if (!RunProgram({"convert", "-version"})) GTEST_SKIP() << "ImageMagick's convert is not installed";
-  // Measured: 62 dB for the blurs and remaps, 45..55 dB for the sharpening,
+  // Measured: 62 dB for the blurs and remaps (47 and 40 dB for the large
+  // blurs made of box blurs), 45..55 dB for the sharpening,
   // 45 dB for despeckle (another algorithm to the same end).
   const Reference cases[] = {
       {"gaussian blur 2", 11, {3999, 20, 0, 0}, {"-gaussian-blur", "0x2"}, 55, 40},
       {"gaussian blur 6.5", 11, {3999, 65, 0, 0}, {"-gaussian-blur", "0x6.5"}, 55, 40},
+      {"gaussian blur 12", 11, {3999, 120, 0, 0}, {"-gaussian-blur", "0x12"}, 44, 40},
+      {"gaussian blur 40", 11, {3999, 400, 0, 0}, {"-gaussian-blur", "0x40"}, 38, 40},
       {"unsharp mask", 33, {2999, 15, 150, 0}, {"-unsharp", "0x1.5+1.5+0"}, 45, 40},
       {"unsharp mask with threshold", 33, {2999, 30, 80, 20}, {"-unsharp", "0x3+0.8+0.0784"}, 40, 40},
       {"motion blur", 13, {12, 0, 1, 0}, {"-motion-blur", "0x4+0"}, 50, 40},
