@@ -265,7 +265,7 @@ int k32FeAction(int index, int actionParam, void* options, int imageType, void* 
 }
 
 int k32FeActionEx(int index, int actionParam, void* options, int imageType, void* source,
-                  void* mask, void** result, void** resultMask, int, int, DSAIK32PCB* progress) {
+                  void* mask, void** result, void** resultMask, int*, int*, DSAIK32PCB* progress) {
   return k32fe::Apply(index, actionParam, options, imageType, source, mask, result, resultMask,
                       progress);
 }

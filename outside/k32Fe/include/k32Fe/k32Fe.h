@@ -428,13 +428,14 @@ int k32FeAction(int index, int actionParam, void* options, int imageType, void* 
 // The same for effects with K32FE_FLAG_ACTION_EX: when the effect spreads
 // outside the mask (an expanding blur), *resultMask (when the slot is given)
 // receives the mask of the result, else stays null. reserved1 and reserved2
-// are 0.
+// are null (the shape is that of the preview server's masked effect
+// function, which hands its own two slots there).
 int k32FeActionEx(int index, int actionParam, void* options, int imageType, void* source,
-                  void* mask, void** result, void** resultMask, int reserved1, int reserved2,
+                  void* mask, void** result, void** resultMask, int* reserved1, int* reserved2,
                   DSAIK32PCB* progress);
 
 using PFN_k32FeGetInfo = int (*)(int, int*, void*, int*, int*, int*);
 using PFN_k32FeAction = int (*)(int, int, void*, int, void*, void*, void**, DSAIK32PCB*);
-using PFN_k32FeActionEx = int (*)(int, int, void*, int, void*, void*, void**, void**, int, int,
+using PFN_k32FeActionEx = int (*)(int, int, void*, int, void*, void*, void**, void**, int*, int*,
                                   DSAIK32PCB*);
 }  // extern "C"

@@ -37,8 +37,8 @@ int ApplyOne(int index, int actionParam, void* options, int imageType, void* sou
   int flags = 0;
   k32FeGetInfo(index, nullptr, nullptr, nullptr, nullptr, &flags);
   if (flags & K32FE_FLAG_ACTION_EX)
-    return k32FeActionEx(index, actionParam, options, imageType, source, mask, result, resultMask, 0,
-                         0, progress);
+    return k32FeActionEx(index, actionParam, options, imageType, source, mask, result, resultMask,
+                         nullptr, nullptr, progress);
   return k32FeAction(index, actionParam, options, imageType, source, mask, result, progress);
 }
 

@@ -5,13 +5,19 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "Dualview/Dualview.h"
 #include "EffectCore.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32FeUI_s/EffectDialogHost.h"
 #include "k32FeUI_s/k32FeUI.h"
+
+// The preview server calls the engine through its own function types.
+static_assert(std::is_same_v<decltype(&k32FeAction), KPVIEW_EFFECT_FN>);
+static_assert(std::is_same_v<decltype(&k32FeActionEx), KPVIEW_EFFECT_MASK_FN>);
 
 namespace {
 
