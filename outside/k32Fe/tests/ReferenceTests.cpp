@@ -79,8 +79,11 @@ struct Reference {
 TEST(k32FeReference, EffectsComeCloseToImageMagick) {
   if (!RunProgram({"convert", "-version"})) GTEST_SKIP() << "ImageMagick's convert is not installed";
   // Measured: 62 dB for the blurs and remaps (47 and 40 dB for the large
-  // blurs made of box blurs), 45..55 dB for the sharpening,
-  // 45 dB for despeckle (another algorithm to the same end).
+  // blurs made of box blurs), 45..55 dB for the sharpening, 45 dB for
+  // despeckle (another algorithm to the same end), equal bytes for mosaic,
+  // average and the custom filter. ImageMagick's own -emboss is left out: it
+  // is no relief around mid-grey (flat 50 % grey comes out at 74 %, edges
+  // clip to black and white), so no bound would say anything.
   const Reference cases[] = {
       {"gaussian blur 2", 11, {3999, 20, 0, 0}, {"-gaussian-blur", "0x2"}, 55, 40},
       {"gaussian blur 6.5", 11, {3999, 65, 0, 0}, {"-gaussian-blur", "0x6.5"}, 55, 40},
@@ -93,6 +96,11 @@ TEST(k32FeReference, EffectsComeCloseToImageMagick) {
       {"pinch", 14, {50, 0}, {"-implode", "0.5"}, 55, 40},
       {"punch", 15, {40, 0}, {"-implode", "-0.4"}, 55, 40},
       {"despeckle", 5, {0}, {"-despeckle"}, 40, 50},
+      {"mosaic 8", 12, {8, 8, 1}, {"-scale", "20x15", "-scale", "160x120"}, 55, 40},
+      {"average 3", 1, {3}, {"-statistic", "Mean", "3x3"}, 55, 40},
+      {"custom filter", 4, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, -1, 5, -1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0},
+       {"-convolve", "0,-1,0,-1,5,-1,0,-1,0"}, 50, 40},
+      {"monochrome", 35, {0}, {"-grayscale", "Rec601Luma"}, 45, 30},
   };
   const auto dir = vmbtest::MakeScratchDir("reference").string();
   for (const int channels : {3, 1}) {
@@ -101,6 +109,7 @@ TEST(k32FeReference, EffectsComeCloseToImageMagick) {
     WritePnm(in, pixels, channels);
     HBUF32 source = fetest::Buffer(pixels, kW, kH, channels);
     for (const Reference& c : cases) {
+      if (c.index == K32FE_MONOCHROME && channels == 1) continue;  // grey stays grey
       const std::string out = dir + (channels == 3 ? "/out.ppm" : "/out.pgm");
       std::vector<std::string> args{"convert", "-limit", "thread", "1", in};
       args.insert(args.end(), c.operation.begin(), c.operation.end());
