@@ -9,6 +9,10 @@
 // through it is timed as well and taken off its time: the ratio printed is
 // ours over (convert's operation minus its copy).
 //
+// convert's -emboss is timed beside Emboss although it draws another relief
+// (it keeps flat areas bright and clips edges); the other matches give the
+// same picture within the reference test's bounds.
+//
 // Usage: effects_bench [megapixels (1)] [rounds (3)]. The target is a ratio
 // of at most 1.5 at 12 megapixels for every effect that has a match.
 
@@ -99,7 +103,12 @@ int main(int argc, char** argv) {
   matches[K32FE_WHIRLPOOL] = {K32FE_WHIRLPOOL, {120, 1}, {"-swirl", "120"}};
   matches[K32FE_UNSHARP] = {K32FE_UNSHARP, {2999, 15, 150, 0}, {"-unsharp", "0x1.5+1.5+0"}};
   matches[K32FE_EMBOSS].operation = {"-emboss", "1"};
-  matches[K32FE_MONOCHROME].operation = {"-colorspace", "gray"};
+  matches[K32FE_MONOCHROME].operation = {"-grayscale", "Rec601Luma"};
+  matches[K32FE_AVERAGE] = {K32FE_AVERAGE, {3}, {"-statistic", "Mean", "3x3"}};
+  matches[K32FE_CUSTOM_FILTER].operation = {"-convolve", "0,-1,0,-1,5,-1,0,-1,0"};
+  matches[K32FE_MOSAIC] = {K32FE_MOSAIC, {8, 8, 1},
+                           {"-scale", std::to_string((w + 7) / 8) + "x" + std::to_string((h + 7) / 8), "-scale",
+                            std::to_string(w) + "x" + std::to_string(h) + "!"}};
 
   auto magick = [&](const std::vector<std::string>& op) {
     std::vector<std::string> args = {"convert", "-limit", "thread", "1", in};
