@@ -55,7 +55,7 @@ int ProgressRelay(int code, INT_PTR a, INT_PTR b, void* c) {
 // Runs the dialog of effect `index` on the start record; 1 on OK.
 int RunDialog(int index, HWND parent, int flags, int actionParam, void* options, int imageType,
               void* source, void* mask, void** result, DSAIK32PCB* progress) {
-  DialogRunnerFn runner = CurrentDialogRunner();
+  DialogRunner runner = CurrentDialogRunner();
   tagKPVIEWPARAM record{};
   record.hWndParent = parent;
   record.pSrcBuf = source;

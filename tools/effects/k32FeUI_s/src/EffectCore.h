@@ -8,8 +8,8 @@
 
 #include <cstring>
 
+#include "k32FeUI_s/EffectDialogHost.h"
 #include "k32FeUI_s/k32FeUI.h"
-#include "kpibase/KpViewParam.h"
 
 namespace k32feui {
 
@@ -40,7 +40,6 @@ int ApplyEffectToObjects(int index, int imageType, void* options, DSAIK32PCB* pr
 
 // The dialogs' runner (null when none is installed) and the options-only
 // flag that k32FeDoAction sets around a dialog.
-using DialogRunnerFn = INT_PTR (*)(int index, HWND parent, tagKPVIEWPARAM* record);
-DialogRunnerFn CurrentDialogRunner();
+DialogRunner CurrentDialogRunner();
 void SetOptionsOnly(bool on);
 }  // namespace k32feui

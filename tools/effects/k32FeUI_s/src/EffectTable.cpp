@@ -59,6 +59,7 @@ constexpr const char* kGroups[8] = {"&Focus",   "&Noise",  "&Camera Lens",      
 DSFEITEM* g_table = nullptr;
 DialogRunner g_runner = nullptr;
 int g_styleboxMode = 0;
+bool g_optionsOnly = false;
 
 void CopyText(char* field, size_t size, const char* text) {
   std::strncpy(field, text, size - 1);
@@ -101,9 +102,6 @@ int FindEffect(const char* name) {
 void SetDialogRunner(DialogRunner runner) { g_runner = runner; }
 DialogRunner CurrentDialogRunner() { return g_runner; }
 
-namespace {
-bool g_optionsOnly = false;
-}
 bool OptionsOnly() { return g_optionsOnly; }
 void SetOptionsOnly(bool on) { g_optionsOnly = on; }
 int StyleboxMode() { return g_styleboxMode; }
