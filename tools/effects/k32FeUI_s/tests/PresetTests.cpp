@@ -40,6 +40,20 @@ TEST(Styler, HandsOutTheEffectsPresets) {
   EXPECT_EQ(Split(tile, 5, 9)[0], (Fields{2999, 5, 20, 0, 0}));
 }
 
+TEST(Styler, CountsOfEveryEffect) {
+  DSFEITEM* table = nullptr;
+  ASSERT_EQ(k32FeQueryItems(&table), 36);
+  //                          0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17
+  const int presets[36] = {9, 7, 3, 9, 0, 0, 5, 8, 9, 9, 0, 9, 9, 9, 9, 9, 9, 9,
+                           5, 3, 9, 9, 0, 0, 9, 9, 9, 0, 9, 9, 0, 0, 0, 9, 0, 0};
+  const int variations[36] = {9, 3, 3, 9, 9, 0, 3, 9, 9, 9, 0, 9, 9, 9, 9, 9, 9, 9,
+                              3, 3, 9, 9, 0, 0, 9, 9, 9, 3, 9, 9, 0, 0, 0, 9, 0, 0};
+  for (int i = 0; i < 36; ++i) {
+    EXPECT_EQ(k32FeAskStyler(table[i].szName, 0, nullptr), presets[i]) << table[i].szName;
+    EXPECT_EQ(k32FeAskVariation(table[i].szName, nullptr, 0, nullptr), variations[i]) << table[i].szName;
+  }
+}
+
 TEST(Variation, CentresTheRunInsideTheRange) {
   struct Case {
     const char* name;
