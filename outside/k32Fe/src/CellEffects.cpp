@@ -76,13 +76,34 @@ bool Mosaic(const cv::Mat& source, cv::Mat& result, const EffectCall& call) {
   const auto o = Block<MosaicOptions>(call.options);
   const int w = std::clamp(o.nWidth, 2, 50);
   const int h = o.bSquare ? w : std::clamp(o.nHeight, 2, 50);
-  const int across = (source.cols + w - 1) / w, down = (source.rows + h - 1) / h;
-  cv::Mat labels(source.size(), CV_32S);
-  for (int y = 0; y < source.rows; ++y) {
-    int* l = labels.ptr<int>(y);
-    for (int x = 0; x < source.cols; ++x) l[x] = (y / h) * across + x / w;
+  const int ch = source.channels();
+  const int across = (source.cols + w - 1) / w;
+  result.create(source.size(), source.type());
+  std::vector<uint32_t> sums(size_t(across) * size_t(ch));
+  std::vector<uint8_t> means(size_t(across) * size_t(ch));
+  // One band of cells at a time: sum its rows, then fill them with the means.
+  for (int top = 0; top < source.rows; top += h) {
+    const int bottom = std::min(top + h, source.rows);
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int y = top; y < bottom; ++y) {
+      const uint8_t* s = source.ptr<uint8_t>(y);
+      for (int x = 0; x < source.cols; ++x)
+        for (int c = 0; c < ch; ++c) sums[size_t(x / w) * size_t(ch) + size_t(c)] += s[x * ch + c];
+    }
+    for (int i = 0; i < across; ++i) {
+      const uint32_t n = uint32_t((std::min((i + 1) * w, source.cols) - i * w) * (bottom - top));
+      for (int c = 0; c < ch; ++c) {
+        const size_t k = size_t(i) * size_t(ch) + size_t(c);
+        means[k] = uint8_t((sums[k] + n / 2) / n);
+      }
+    }
+    for (int y = top; y < bottom; ++y) {
+      uint8_t* r = result.ptr<uint8_t>(y);
+      for (int x = 0; x < source.cols; ++x)
+        for (int c = 0; c < ch; ++c) r[x * ch + c] = means[size_t(x / w) * size_t(ch) + size_t(c)];
+    }
+    if (!call.progress->Step(double(bottom) / source.rows)) return false;
   }
-  FillMeans(source, labels, across * down, result);
   return true;
 }
 
