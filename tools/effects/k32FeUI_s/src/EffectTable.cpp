@@ -60,6 +60,7 @@ DSFEITEM* g_table = nullptr;
 DialogRunner g_runner = nullptr;
 int g_styleboxMode = 0;
 bool g_optionsOnly = false;
+int g_pickIndex = 0;
 
 void CopyText(char* field, size_t size, const char* text) {
   std::strncpy(field, text, size - 1);
@@ -181,6 +182,13 @@ int k32FeDoGetInfo(const char* name, int, int, void* out) {
     return 1;
   }
   return k32FeGetInfo(index, nullptr, out, nullptr, nullptr, nullptr) ? 1 : 0;
+}
+
+int PickByThumbnail_get_CurrentPickIndex() { return k32feui::g_pickIndex; }
+
+int PickByThumbnail_set_CurrentPickIndex(int index) {
+  k32feui::g_pickIndex = index;
+  return index;
 }
 
 }  // extern "C"

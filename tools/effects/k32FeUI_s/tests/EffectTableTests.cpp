@@ -162,6 +162,13 @@ TEST(EffectEntryPoints, GetInfoWritesDefaults) {
   EXPECT_EQ(k32FeDoGetInfo("Despeckle", 0, 0, nullptr), 1);
 }
 
+TEST(EffectEntryPoints, PickIndexOutlivesTheCall) {
+  EXPECT_EQ(PickByThumbnail_get_CurrentPickIndex(), 0);
+  EXPECT_EQ(PickByThumbnail_set_CurrentPickIndex(3), 3);
+  EXPECT_EQ(PickByThumbnail_get_CurrentPickIndex(), 3);
+  PickByThumbnail_set_CurrentPickIndex(0);
+}
+
 TEST(OptionConversion, OlderBlocksBecomeCurrentOnes) {
   struct Case {
     int index;

@@ -121,6 +121,11 @@ int k32FeAskVariation(const char* name, void* options, int count, void* out);
 int k32FeConvertToRatioOption(int index, int imageWidth, int imageHeight, int thumbWidth,
                               int thumbHeight, void* options, void* out);
 
+// The object last picked in the thumbnail pick dialog (0 at load), kept
+// between its runs: get answers it, set changes it and answers it.
+int PickByThumbnail_get_CurrentPickIndex();
+int PickByThumbnail_set_CurrentPickIndex(int index);
+
 using PFN_k32FeQueryItems = int (*)(DSFEITEM**);
 using PFN_k32FeDoGetInfo = int (*)(const char*, int, int, void*);
 using PFN_k32FeDoAction = int (*)(const char*, HWND, int, int, void*, int, void*, void*, void**,
