@@ -62,3 +62,14 @@ endfunction()
 # What every build needs.
 vmb_system_package(alsa blkid ffmpeg gio glib gobject gstreamer jpeg lcms2 libzip lnk png poppler_cpp raw sane swresample
                    tiff turbojpeg)
+
+# OpenCV's core and image processing modules, for the effect engine. The
+# distribution's packages of just these two modules bring neither a
+# pkg-config file nor a CMake package, so the target is made by hand.
+find_path(VMB_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(VMB_OPENCV_CORE_LIB opencv_core REQUIRED)
+find_library(VMB_OPENCV_IMGPROC_LIB opencv_imgproc REQUIRED)
+add_library(vmb_sys_opencv INTERFACE)
+target_include_directories(vmb_sys_opencv SYSTEM INTERFACE ${VMB_OPENCV_INCLUDE_DIR})
+target_link_libraries(vmb_sys_opencv INTERFACE ${VMB_OPENCV_IMGPROC_LIB} ${VMB_OPENCV_CORE_LIB})
+add_library(sys::opencv ALIAS vmb_sys_opencv)
