@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kLpadmin = "/usr/sbin/lpadmin";
 constexpr const char* kPdfInfo = "/usr/bin/pdfinfo";
+constexpr const char* kPdfToPpm = "/usr/bin/pdftoppm";
 // The generic PDF printer of cups-filters: its jobs leave the filters as PDF.
 constexpr const char* kPdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
@@ -102,6 +103,34 @@ bool ReadPdfInfo(const fs::path& pdf, PdfInfo& out) {
   return static_cast<int>(out.sizes.size()) == out.pages;
 }
 
+bool PdfPageImage::IsWhiteAt(double fx, double fy) const {
+  const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
+  if (x < 0 || y < 0 || x >= width || y >= height) return false;
+  const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  return p[0] > 240 && p[1] > 240 && p[2] > 240;
+}
+
+bool RenderPdfPage(const fs::path& pdf, int page, int dpi, PdfPageImage& out) {
+  out = PdfPageImage{};
+  std::string ppm;
+  // Written to standard output as one binary PPM ("P6 w h 255\n" + pixels).
+  if (RunProgram({kPdfToPpm, "-r", std::to_string(dpi), "-f", std::to_string(page), "-l", std::to_string(page),
+                  "-singlefile", pdf.string()},
+                 &ppm) != 0)
+    return false;
+  std::istringstream in(ppm);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> out.width >> out.height >> maxValue;
+  if (magic != "P6" || out.width <= 0 || out.height <= 0 || maxValue != 255) return false;
+  in.get();
+  const size_t bytes = static_cast<size_t>(out.width) * out.height * 3;
+  const size_t at = static_cast<size_t>(in.tellg());
+  if (ppm.size() < at + bytes) return false;
+  out.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(at), ppm.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+  return true;
+}
+
 PrivateCups::PrivateCups() {
   if (const char* old = std::getenv("CUPS_SERVER")) {
     hadServer_ = true;
@@ -113,7 +142,7 @@ PrivateCups::PrivateCups() {
 PrivateCups::~PrivateCups() { Stop(); }
 
 bool PrivateCups::Start() {
-  for (const char* tool : {kCupsd, kLpadmin, kPdfInfo, kPdfPpd}) {
+  for (const char* tool : {kCupsd, kLpadmin, kPdfInfo, kPdfToPpm, kPdfPpd}) {
     if (!fs::exists(tool)) {
       problem_ = std::string(tool) + " is not installed (scripts/install-deps)";
       return false;

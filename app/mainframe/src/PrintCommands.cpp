@@ -57,8 +57,7 @@ PrintHooks CPrintCommands::ProgramHooks() {
       RunPrintLayout(parent, kind, files,
                      action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview);
   };
-  // The desktop's printing always offers at least printing to a file.
-  hooks.printerCount = [] { return 1; };
+  hooks.printerCount = [] { return PrinterCount(); };
   hooks.pageSetup = [](HWND owner) { RunPageSetup(platform::ui::GetHandleWindow(owner)); };
   return hooks;
 }

@@ -29,6 +29,7 @@
 #include "browsertreeui/LeftPane.h"
 #include "mainframe/PanePlaceholders.h"
 #include "platform/ui/ToolkitIds.h"
+#include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
@@ -324,8 +325,12 @@ TEST_F(ColorManagementTest, ChoicesStartFromTheSettingsAndOkStoresThem) {
 namespace print_folder_gui {
 
 // The program's hooks: the menu's card options open the card layout's
-// dialog over the chosen pictures, and page setup opens its dialog.
+// dialog over the chosen pictures, and page setup opens its dialog once
+// the desktop has a printer.
 TEST_F(PrintAndFolderTest, TheProgramsLayoutsAnswerTheMenu) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Photos", "A4")) << cups.Problem();
   CPrintCommands::UseHooks(CPrintCommands::ProgramHooks());
   const fs::path folder = vmbtest::MakeScratchDir("printed");
   for (int i = 0; i < 2; ++i)

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "appcore/MessageBoxes.h"
+#include "platform/Printers.h"
 #include "platform/ui/Dib.h"
 #include "print/PageSetup.h"
 #include "print/PrintDialogs.h"
@@ -365,11 +366,19 @@ class ThumbPrintout : public LayoutPrintout {
     };
     std::string text;
     if (options_.showIndex) put(std::to_string(index + 1) + ".");
-    if (options_.showDescription) put(std::string());
+    if (options_.showDescription) {
+      text.clear();
+      items_.GetDescription(index, text);
+      put(printgeo::ThumbDescriptionLine(text));
+    }
     if (options_.showFileName) put(items_.GetFileName(index, text) ? text : std::string());
     if (options_.showSize) put(items_.GetSizeCaption(index, text) ? text : std::string());
     if (options_.showDate) put(items_.GetDateCaption(index, text, 0) ? text : std::string());
-    if (options_.showCamera) put(std::string());
+    if (options_.showCamera) {
+      text.clear();
+      items_.GetCameraCaption(index, text);
+      put(text);
+    }
   }
 
   printgeo::ThumbOptions options_;
@@ -413,6 +422,48 @@ class LayoutPreviewFrame : public wxPreviewFrame {
   std::vector<std::string> files_;
 };
 
+// The printer a job goes to: the application's printer while the print
+// server still lists it, else the desktop's default printer; empty when the
+// desktop has none. (Handing the toolkit a job without a printer it can
+// find makes it wait for a print server that may never answer.)
+std::string JobPrinter() {
+  const std::string chosen = ApplicationPrintData().GetPrinterName().ToStdString();
+  if (!chosen.empty()) {
+    const auto names = platform::print::PrinterNames();
+    if (std::find(names.begin(), names.end(), chosen) != names.end()) return chosen;
+  }
+  return platform::print::DefaultPrinter();
+}
+
+// The paper a printer takes by default, as the toolkit's paper; a size of
+// its own when the toolkit knows it by no name.
+void SetPaper(wxPrintData& data, const platform::print::PaperSize& paper) {
+  const wxSize tenthsMm(static_cast<int>(paper.widthMm * 10 + 0.5), static_cast<int>(paper.heightMm * 10 + 0.5));
+  if (wxThePrintPaperDatabase) {
+    for (size_t i = 0; i < wxThePrintPaperDatabase->GetCount(); ++i) {
+      const wxPrintPaperType* type = wxThePrintPaperDatabase->Item(i);
+      const wxSize size = type->GetSize();
+      if (std::abs(size.x - tenthsMm.x) <= 20 && std::abs(size.y - tenthsMm.y) <= 20) {
+        data.SetPaperId(type->GetId());
+        return;
+      }
+    }
+  }
+  data.SetPaperId(wxPAPER_NONE);
+  data.SetPaperSize(wxSize(tenthsMm.x / 10, tenthsMm.y / 10));
+}
+
+// The job's printer data: the application's, on `printer` and, until the
+// user has chosen a paper, on that printer's default paper.
+wxPrintData JobPrintData(const std::string& printer) {
+  wxPrintData data = ApplicationPrintData();
+  if (printer.empty()) return data;
+  data.SetPrinterName(wxString::FromUTF8(printer));
+  if (data.GetPaperId() == wxPAPER_NONE && data.GetPaperSize().x <= 0)
+    SetPaper(data, platform::print::DefaultPaperSize(printer));
+  return data;
+}
+
 bool UsesPageSetup(PrintLayoutKind kind) {
   return kind == PrintLayoutKind::kImage || kind == PrintLayoutKind::kThumbnail;
 }
@@ -435,11 +486,15 @@ std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
   return nullptr;
 }
 
+int PrinterCount() { return static_cast<int>(platform::print::PrinterNames().size()); }
+
 bool CheckPageMargins(wxWindow* parent) {
-  const wxPrintData& data = ApplicationPrintData();
-  if (!data.IsOk()) return true;  // no printer: nothing to check against
-  wxSize tenthsMm = wxThePrintPaperDatabase ? wxThePrintPaperDatabase->GetSize(data.GetPaperId())
-                                            : wxSize();
+  const std::string printer = JobPrinter();
+  if (printer.empty()) return true;  // no printer: nothing to check against
+  const wxPrintData data = JobPrintData(printer);
+  wxSize tenthsMm = data.GetPaperId() != wxPAPER_NONE && wxThePrintPaperDatabase
+                        ? wxThePrintPaperDatabase->GetSize(data.GetPaperId())
+                        : data.GetPaperSize() * 10;
   if (tenthsMm.x <= 0 || tenthsMm.y <= 0) return true;
   if (data.GetOrientation() == wxLANDSCAPE) std::swap(tenthsMm.x, tenthsMm.y);
   if (PageMarginsFit(ReadPageSetup(), tenthsMm.x / 10, tenthsMm.y / 10)) return true;
@@ -451,7 +506,12 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
                     PrintAction action) {
   if (files.empty()) return false;
   if (UsesPageSetup(kind) && !CheckPageMargins(parent)) return false;
-  wxPrintDialogData dialogData(ApplicationPrintData());
+  const std::string printer = JobPrinter();
+  if (action == PrintAction::kPrint && printer.empty()) {
+    appcore::FormatMessageBox(nullptr, kNoPrinterText, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  wxPrintDialogData dialogData(JobPrintData(printer));
   if (action == PrintAction::kPrint) {
     wxPrinter printer(&dialogData);
     auto printout = MakePrintLayout(kind, files);

@@ -2,9 +2,14 @@
 // the page frees them, and the captions printed beside them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/ResourceLibrary.h"
+#include "print/PrintGeometry.h"
 #include "print/PrintItemList.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vmbDesc/vmbDesc.h"
 
 namespace {
 
@@ -96,6 +101,41 @@ TEST(PrintItemList, Captions) {
   ASSERT_TRUE(list.GetDateCaption(0, timeOnly, 4));
   EXPECT_EQ(timeOnly.rfind("at ", 0), 0u);
   EXPECT_GT(timeOnly.size(), 3u);
+}
+
+// The description and camera lines of a contact sheet: the folder's stored
+// description (returns kept apart by "/"), the camera settings of a real
+// camera's file, and nothing changed for a picture that has neither.
+TEST(PrintItemList, DescriptionAndCameraCaptions) {
+  HINSTANCE texts = LoadResourceLibrary("Vmb_Res");
+  ASSERT_NE(texts, nullptr);
+  AfxSetResourceHandle(texts);
+  const auto dir = vmbtest::MakeScratchDir("captions");
+  std::filesystem::copy_file(std::filesystem::path(VMB_CAMERA_EXIF_DIR) / "NikonD70.jpg", dir / "nikon.jpg");
+  const std::string plain =
+      vmbtest::WritePicture(dir / "plain.png", vmbtest::MakeGradient(30, 20), vmbtest::PictureFormat::Png).string();
+  const std::string described =
+      vmbtest::WritePicture(dir / "described.png", vmbtest::MakeGradient(30, 20), vmbtest::PictureFormat::Png).string();
+  ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, described.c_str(), "At the lake\r\nMorning"));
+
+  CPrintItemList list;
+  list.SetFiles({(dir / "nikon.jpg").string(), plain, described});
+  std::string text = "kept";
+  ASSERT_TRUE(list.GetDescription(2, text));
+  EXPECT_EQ(printgeo::ThumbDescriptionLine(text), "At the lake/Morning");
+  text = "kept";
+  ASSERT_TRUE(list.GetDescription(1, text));
+  EXPECT_EQ(text, "kept");
+
+  // 1/60 s at f/4.5, 105 mm on 35 mm film, and the flash fired.
+  text.clear();
+  ASSERT_TRUE(list.GetCameraCaption(0, text));
+  EXPECT_EQ(text, "1/60, F/4.5, 105 mm, Flash");
+  text = "kept";
+  ASSERT_TRUE(list.GetCameraCaption(1, text));
+  EXPECT_EQ(text, "kept");
+  AfxSetResourceHandle(nullptr);
+  FreeResourceLibrary(texts);
 }
 
 }  // namespace

@@ -72,6 +72,17 @@ struct PdfInfo {
 };
 bool ReadPdfInfo(const std::filesystem::path& pdf, PdfInfo& out);
 
+// One page of a PDF rendered by pdftoppm at `dpi`: 8-bit RGB, rows top
+// first.
+struct PdfPageImage {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  // Whether the pixel at the fractions (fx, fy) of the page is near white.
+  bool IsWhiteAt(double fx, double fy) const;
+};
+bool RenderPdfPage(const std::filesystem::path& pdf, int page, int dpi, PdfPageImage& out);
+
 // Runs a program (by path, with its arguments) and waits for it; its
 // standard output goes into `output` when given. The exit code, or -1 when
 // it could not start.

@@ -56,7 +56,11 @@ class CCardOptionsDlg : public CPrintOptionsDlg {
 class CSpecialOptionsDlg : public CPrintOptionsDlg {
  public:
   static constexpr UINT kTemplate = 218;
+  // The picture buttons, one a arrangement, each showing its frames on a
+  // sheet; a click chooses the arrangement as its radio button does.
+  static constexpr int kFirstPictureButton = 721;
   explicit CSpecialOptionsDlg(wxWindow* parent = nullptr);
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   SpecialLayoutOptions m_options;
 };

@@ -45,6 +45,14 @@ class CPrintItemList {
   bool GetFileName(int index, std::string& out) const;
   // "<width>x<height>, <file size>".
   bool GetSizeCaption(int index, std::string& out) const;
+  // The picture's description from its folder's descriptions (the comment
+  // of its EXIF data when the folder has none for it); `out` is left as it
+  // is when there is none. Always true.
+  bool GetDescription(int index, std::string& out) const;
+  // The camera's settings from the picture's EXIF data: exposure, aperture,
+  // 35 mm focal length and whether the flash fired, each part followed by
+  // ", "; `out` is left as it is without EXIF data. Always true.
+  bool GetCameraCaption(int index, std::string& out) const;
   // The date the picture was taken, else the file's modification time;
   // flags 0 date and time, 2 the date, 2|4 date and time, 4 the time
   // appended to `out`. False when no date is found.
@@ -60,6 +68,10 @@ class CPrintItemList {
   ThumbnailSource thumbnails_;
   int reads_ = 0;
 };
+
+// The description of one file from its folder's descriptions, or the
+// comment of its EXIF data; empty when it has none.
+std::string LoadPictureDescription(const std::string& path);
 
 // Width, height and resolution (pixels per metre) of a packed DIB.
 struct DibGeometry {
