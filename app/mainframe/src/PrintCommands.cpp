@@ -75,6 +75,8 @@ bool CPrintCommands::LayoutOfCommand(UINT id, PrintLayout* layout, PrintCommandA
 CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
   for (const LayoutCommand& c : kLayoutCommands) {
     OnCommand(c.id, [this, c] {
+      // The contact sheet's options are not offered in the media layout.
+      if (c.id == print_cmd::kIndexOptions && Frame().IsMediaLayout()) return;
       if (Hooks().runLayout) Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths());
     });
     // The options commands keep the frame's rule for pictures (a shown

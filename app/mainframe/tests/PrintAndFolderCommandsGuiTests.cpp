@@ -22,6 +22,7 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include "mainframe/OpenFolderCommand.h"
+#include "mainframe/FrameKeys.h"
 #include "mainframe/PrintCommands.h"
 #include "mainframe/RecentCommands.h"
 #include "appcore/Preferences.h"
@@ -107,6 +108,20 @@ TEST_F(PrintAndFolderTest, LayoutCommandsReachTheirLayoutAndPageSetupNeedsAPrint
     f->RouteCommand(c.id);
     EXPECT_EQ(runs, (std::vector<std::tuple<PrintLayout, PrintCommandAction>>{{c.layout, c.action}})) << c.id;
   }
+
+  // In the media layout the contact sheet's options stay shut; its print
+  // command still runs.
+  f->RouteCommand(frame_cmd::kMediaLayout);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(f->IsMediaLayout());
+  runs.clear();
+  f->RouteCommand(print_cmd::kIndexOptions);
+  f->RouteCommand(print_cmd::kIndexPrint);
+  EXPECT_EQ(runs, (std::vector<std::tuple<PrintLayout, PrintCommandAction>>{
+                      {PrintLayout::ThumbnailIndex, PrintCommandAction::Print}}));
+  f->RouteCommand(frame_cmd::kMediaLayout);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(f->IsMediaLayout());
 
   // Page setup: no printer gives the message and no dialog; with one the
   // dialog runs.
