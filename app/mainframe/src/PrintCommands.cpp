@@ -1,5 +1,6 @@
 #include "mainframe/PrintCommands.h"
 
+#include <memory>
 #include <utility>
 
 #include "appcore/AppResources.h"
@@ -51,11 +52,23 @@ PrintHooks CPrintCommands::ProgramHooks() {
                                                  PrintLayoutKind::kCard, PrintLayoutKind::kSpecial};
     const PrintLayoutKind kind = kKinds[static_cast<int>(layout)];
     wxWindow* parent = platform::ui::GetHandleWindow(owner);
+    // A contact sheet's preview may show the browser's thumbnails: copies,
+    // since the browser may move on while the preview stays open.
+    CPrintItemList::ThumbnailSource thumbnails;
+    auto* frame = dynamic_cast<CMainFrame*>(parent);
+    if (frame && layout == PrintLayout::ThumbnailIndex && action != PrintCommandAction::Print) {
+      auto copies = std::make_shared<std::vector<std::vector<uint8_t>>>(frame->SelectedBrowserThumbnails());
+      thumbnails = [copies](int index) {
+        return index >= 0 && static_cast<size_t>(index) < copies->size() ? (*copies)[static_cast<size_t>(index)]
+                                                                         : CPrintItemList::Dib();
+      };
+    }
     if (action == PrintCommandAction::Options)
-      RunPrintLayoutOptions(parent, kind, files);
+      RunPrintLayoutOptions(parent, kind, files, std::move(thumbnails));
     else
       RunPrintLayout(parent, kind, files,
-                     action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview);
+                     action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview,
+                     std::move(thumbnails));
   };
   hooks.printerCount = [] { return PrinterCount(); };
   hooks.pageSetup = [](HWND owner) { RunPageSetup(platform::ui::GetHandleWindow(owner)); };

@@ -356,6 +356,14 @@ TEST_F(PrintAndFolderTest, TheProgramsLayoutsAnswerTheMenu) {
   ASSERT_TRUE(f->BrowseFolder(folder.string()));
   f->GetFileView()->GetList()->SelectAll();
   ASSERT_EQ(f->SelectedBrowserPaths().size(), 2u);
+  // The thumbnails a contact sheet's preview may take, once the browser has
+  // made them.
+  EXPECT_TRUE(vmbuitest::PumpUntil(
+      [f] {
+        const auto thumbnails = f->SelectedBrowserThumbnails();
+        return thumbnails.size() == 2 && !thumbnails[0].empty() && !thumbnails[1].empty();
+      },
+      "the selected pictures' thumbnails"));
   for (UINT id : {print_cmd::kCardOptions, print_cmd::kPageSetup}) {
     std::string title;
     vmbuitest::DialogScript script;

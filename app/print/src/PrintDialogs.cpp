@@ -375,7 +375,8 @@ void CImageOptionsDlg::ShowUnits() {
 // --- Entry -----------------------------------------------------------------
 
 bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
-                           const std::vector<std::string>& files) {
+                           const std::vector<std::string>& files,
+                           CPrintItemList::ThumbnailSource thumbnails) {
   bool preview = false;
   switch (kind) {
     case PrintLayoutKind::kCard: {
@@ -411,5 +412,6 @@ bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
       break;
     }
   }
-  return RunPrintLayout(parent, kind, files, preview ? PrintAction::kPreview : PrintAction::kPrint);
+  return RunPrintLayout(parent, kind, files, preview ? PrintAction::kPreview : PrintAction::kPrint,
+                        std::move(thumbnails));
 }

@@ -86,9 +86,11 @@ wxFont PrintFont(int pixelHeight, bool fixed) {
 // resolution (96 dpi when it reports none) and page geometry.
 class LayoutPrintout : public wxPrintout {
  public:
-  LayoutPrintout(const wxString& title, const std::vector<std::string>& files)
+  LayoutPrintout(const wxString& title, const std::vector<std::string>& files,
+                 CPrintItemList::ThumbnailSource thumbnails = {})
       : wxPrintout(title) {
     items_.SetFiles(files);
+    items_.SetThumbnailSource(std::move(thumbnails));
   }
 
   bool HasPage(int page) override { return page >= 1 && page <= pages_; }
@@ -315,8 +317,10 @@ class SpecialPrintout : public LayoutPrintout {
 
 class ThumbPrintout : public LayoutPrintout {
  public:
-  explicit ThumbPrintout(const std::vector<std::string>& files)
-      : LayoutPrintout("Contact sheet", files), options_(LoadThumbOptions()), setup_(ReadPageSetup()) {
+  ThumbPrintout(const std::vector<std::string>& files, CPrintItemList::ThumbnailSource thumbnails)
+      : LayoutPrintout("Contact sheet", files, std::move(thumbnails)),
+        options_(LoadThumbOptions()),
+        setup_(ReadPageSetup()) {
     pages_ = printgeo::ThumbPageCount(items_.GetCount(), options_.across, options_.down);
   }
 
@@ -390,11 +394,12 @@ class ThumbPrintout : public LayoutPrintout {
 class LayoutPreviewFrame : public wxPreviewFrame {
  public:
   LayoutPreviewFrame(wxPrintPreview* preview, wxWindow* parent, PrintLayoutKind kind,
-                     std::vector<std::string> files)
+                     std::vector<std::string> files, CPrintItemList::ThumbnailSource thumbnails)
       : wxPreviewFrame(preview, parent, _("Print Preview"), wxDefaultPosition, wxSize(900, 800)),
         parent_(parent),
         kind_(kind),
-        files_(std::move(files)) {}
+        files_(std::move(files)),
+        thumbnails_(std::move(thumbnails)) {}
 
  protected:
   void CreateControlBar() override {
@@ -409,17 +414,19 @@ class LayoutPreviewFrame : public wxPreviewFrame {
     const bool hadParent = parent_ != nullptr;
     const PrintLayoutKind kind = kind_;
     std::vector<std::string> files = files_;
+    CPrintItemList::ThumbnailSource thumbnails = thumbnails_;
     Close();
-    wxTheApp->CallAfter([parent, hadParent, kind, files, print] {
+    wxTheApp->CallAfter([parent, hadParent, kind, files, thumbnails, print] {
       if (hadParent && !parent) return;  // the window it belonged to has gone
       if (print) RunPrintLayout(parent, kind, files, PrintAction::kPrint);
-      else RunPrintLayoutOptions(parent, kind, files);
+      else RunPrintLayoutOptions(parent, kind, files, thumbnails);
     });
   }
 
   wxWindow* parent_;
   PrintLayoutKind kind_;
   std::vector<std::string> files_;
+  CPrintItemList::ThumbnailSource thumbnails_;
 };
 
 // The printer a job goes to: the application's printer while the print
@@ -476,12 +483,13 @@ wxPrintData& ApplicationPrintData() {
 }
 
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
-                                            const std::vector<std::string>& files) {
+                                            const std::vector<std::string>& files,
+                                            CPrintItemList::ThumbnailSource thumbnails) {
   switch (kind) {
     case PrintLayoutKind::kCard: return std::make_unique<CardPrintout>(files);
     case PrintLayoutKind::kImage: return std::make_unique<ImagePrintout>(files);
     case PrintLayoutKind::kSpecial: return std::make_unique<SpecialPrintout>(files);
-    case PrintLayoutKind::kThumbnail: return std::make_unique<ThumbPrintout>(files);
+    case PrintLayoutKind::kThumbnail: return std::make_unique<ThumbPrintout>(files, std::move(thumbnails));
   }
   return nullptr;
 }
@@ -503,7 +511,7 @@ bool CheckPageMargins(wxWindow* parent) {
 }
 
 bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<std::string>& files,
-                    PrintAction action) {
+                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails) {
   if (files.empty()) return false;
   if (UsesPageSetup(kind) && !CheckPageMargins(parent)) return false;
   const std::string printer = JobPrinter();
@@ -519,14 +527,14 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
     if (ok) ApplicationPrintData() = printer.GetPrintDialogData().GetPrintData();
     return ok;
   }
-  auto* preview = new wxPrintPreview(MakePrintLayout(kind, files).release(),
+  auto* preview = new wxPrintPreview(MakePrintLayout(kind, files, thumbnails).release(),
                                      MakePrintLayout(kind, files).release(), &dialogData);
   if (!preview->IsOk()) {
     delete preview;
     appcore::FormatMessageBox(nullptr, 61705, MB_OK);
     return false;
   }
-  auto* frame = new LayoutPreviewFrame(preview, parent, kind, files);
+  auto* frame = new LayoutPreviewFrame(preview, parent, kind, files, std::move(thumbnails));
   frame->Initialize();
   frame->Show();
   return true;

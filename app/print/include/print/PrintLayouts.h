@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "print/PrintItemList.h"
+
 class wxPrintData;
 class wxPrintout;
 class wxWindow;
@@ -22,13 +24,17 @@ enum class PrintAction { kPrint, kPreview };
 // paper, the page is the printer's default paper. False when nothing was
 // started: no files, no printer or margins that do not fit the printer (the
 // user has been told of both), or a preview that cannot start.
+// `thumbnails`, when given, has the browser's ready thumbnails of the files
+// (by their index), which a dense contact sheet previews instead of reading
+// every file.
 bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<std::string>& files,
-                    PrintAction action);
+                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails = {});
 
 // The layout's printout over the files with the stored options (for tests
 // and for callers with their own print loop).
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
-                                            const std::vector<std::string>& files);
+                                            const std::vector<std::string>& files,
+                                            CPrintItemList::ThumbnailSource thumbnails = {});
 
 // The printers the desktop lists (local and connected), and the text that
 // tells the user there is none.
