@@ -98,14 +98,14 @@ const CPrintItemList::Dib* CPrintItemList::GetDib(int index, bool preview, int l
   if (target) loadTarget = printgeo::LoadTarget(*target, preview, limitW, limitH);
   ++reads_;
   Dib dib = ReadImageDib(paths_[static_cast<size_t>(index)], loadTarget ? &*loadTarget : nullptr,
-                         preview);
+                         preview, singleFrame_);
   if (dib.empty()) return nullptr;
   slot = std::move(dib);
   return &*slot;
 }
 
 CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const RECT* target,
-                                                 bool preview) {
+                                                 bool preview, int frame) {
   ReadRun run;
   run.fileData = kfFileGetFileData(path.c_str(), nullptr);
   if (!run.fileData) return {};
@@ -116,7 +116,11 @@ CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const 
 
   DWORD type = 0;
   int status = 0;
-  if (target && printgeo::Width(*target) > 0 && printgeo::Height(*target) > 0) {
+  const bool hasTarget = target && printgeo::Width(*target) > 0 && printgeo::Height(*target) > 0;
+  if (frame > 0) {
+    // One page or frame of a file that holds several: that one or nothing.
+    run.buffer = gfnReadOneFrame(path.c_str(), frame, &run.palette, &type);
+    if (!run.buffer) return {};  } else if (hasTarget) {
     // Decoded already reduced towards the target (never below it), so that a
     // large picture for a small cell is never held at full size.
     int aborted = 0;

@@ -20,7 +20,8 @@ class CPrintItemList {
   // place of the file for dense previews; an empty DIB when there is none.
   using ThumbnailSource = std::function<Dib(int index)>;
 
-  // The job's pictures: the chosen files, or one file and its frame.
+  // The job's pictures: the chosen files, or one file and its frame (the
+  // file's page or frame counted from 1; 0 its default picture).
   void SetFiles(std::vector<std::string> paths);
   void SetSingleFile(const std::string& path, int frame);
   void SetThumbnailSource(ThumbnailSource source) { thumbnails_ = std::move(source); }
@@ -36,10 +37,11 @@ class CPrintItemList {
   const Dib* GetDib(int index, bool preview, int limitW, int limitH, bool useThumbnail,
                     const RECT* target);
 
-  // The file reduced to fit the target (whole without one) as a 24-bit
-  // packed DIB with the file's resolution in pixels per metre; empty on
-  // failure.
-  static Dib ReadImageDib(const std::string& path, const RECT* target, bool preview);
+  // The file (its frame counted from 1 when `frame` is above 0) reduced to
+  // fit the target (whole without one) as a 24-bit packed DIB with the
+  // file's resolution in pixels per metre; empty on failure or for a frame
+  // the file does not have.
+  static Dib ReadImageDib(const std::string& path, const RECT* target, bool preview, int frame = 0);
 
   // Captions.
   bool GetFileName(int index, std::string& out) const;
