@@ -82,20 +82,22 @@ void RunPrinterSetup(wxWindow* parent) {
 // small as `size` (the frames as the geometry lays them out, at the dots
 // per inch that make the sheet fit).
 wxBitmap ArrangementPicture(int style, wxSize size) {
-  const int dpi = std::max(1, std::min((size.x - 8) * 10 / 85, (size.y - 8) * 10 / 110));
+  // The button keeps about ten pixels of its own on each side.
+  const int dpi = std::max(1, std::min((size.x - 20) * 10 / 85, (size.y - 20) * 10 / 110));
   const RECT sheet{0, 0, dpi * 85 / 10, dpi * 11};
   wxBitmap picture(sheet.right + 1, sheet.bottom + 1, 24);
   wxMemoryDC dc(picture);
   dc.SetBackground(*wxWHITE_BRUSH);
   dc.Clear();
-  dc.SetPen(*wxBLACK_PEN);
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(0, 0, sheet.right + 1, sheet.bottom + 1);
   dc.SetPen(wxPen(wxColour(40, 70, 160)));
   dc.SetBrush(wxBrush(wxColour(150, 180, 230)));
   for (const printgeo::SpecialFrame& frame : printgeo::SpecialFrames(sheet, style, dpi, dpi))
     dc.DrawRectangle(frame.rect.left, frame.rect.top, frame.rect.right - frame.rect.left,
                      frame.rect.bottom - frame.rect.top);
+  // The sheet's edge over frames that reach it.
+  dc.SetPen(*wxBLACK_PEN);
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(0, 0, sheet.right + 1, sheet.bottom + 1);
   dc.SelectObject(wxNullBitmap);
   return picture;
 }
