@@ -27,6 +27,7 @@ constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kLpadmin = "/usr/sbin/lpadmin";
 constexpr const char* kPdfInfo = "/usr/bin/pdfinfo";
 constexpr const char* kPdfToPpm = "/usr/bin/pdftoppm";
+constexpr const char* kPdfToText = "/usr/bin/pdftotext";
 // The generic PDF printer of cups-filters: its jobs leave the filters as PDF.
 constexpr const char* kPdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
@@ -131,6 +132,12 @@ bool RenderPdfPage(const fs::path& pdf, int page, int dpi, PdfPageImage& out) {
   return true;
 }
 
+std::string ReadPdfText(const fs::path& pdf) {
+  std::string text;
+  if (RunProgram({kPdfToText, "-layout", pdf.string(), "-"}, &text) != 0) return {};
+  return text;
+}
+
 PrivateCups::PrivateCups() {
   if (const char* old = std::getenv("CUPS_SERVER")) {
     hadServer_ = true;
@@ -142,7 +149,7 @@ PrivateCups::PrivateCups() {
 PrivateCups::~PrivateCups() { Stop(); }
 
 bool PrivateCups::Start() {
-  for (const char* tool : {kCupsd, kLpadmin, kPdfInfo, kPdfToPpm, kPdfPpd}) {
+  for (const char* tool : {kCupsd, kLpadmin, kPdfInfo, kPdfToPpm, kPdfToText, kPdfPpd}) {
     if (!fs::exists(tool)) {
       problem_ = std::string(tool) + " is not installed (scripts/install-deps)";
       return false;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <cups/cups.h>
 #include <wx/cmndata.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vmbDesc/vmbDesc.h"
 #include "vmbuitest/UiTest.h"
 
 namespace {
@@ -123,6 +127,35 @@ TEST_F(PrintToPdfTest, EachLayoutPrintsItsPagesOnThePrintersPaper) {
   EXPECT_EQ(info.pages, 1);
   EXPECT_NEAR(info.sizes[0].width, 612, 1.5);
   EXPECT_NEAR(info.sizes[0].height, 792, 1.5);
+}
+
+// A contact sheet of a camera's picture with a description: the printed
+// page carries its description, file name and camera settings as text.
+TEST_F(PrintToPdfTest, AContactSheetPrintsItsCaptions) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Photos", "A4")) << cups.Problem();
+  const auto dir = vmbtest::MakeScratchDir("camera");
+  const auto picture = dir / "nikon.jpg";
+  std::filesystem::copy_file(std::filesystem::path(VMB_CAMERA_EXIF_DIR) / "NikonD70.jpg", picture);
+  ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, picture.c_str(), "Harbour at dawn"));
+  CSettingsStore store;
+  store.WriteInt("Print\\Thumbnail", "Thumbnail Across", 2);
+  store.WriteInt("Print\\Thumbnail", "Thumbnail Down", 2);
+
+  ASSERT_TRUE(RunPrintLayout(nullptr, PrintLayoutKind::kThumbnail, {picture.string()}, PrintAction::kPrint));
+  const auto pdf = cups.TakeOutput("Photos");
+  ASSERT_FALSE(pdf.empty()) << cups.Problem();
+  const std::string text = vmbtest::ReadPdfText(pdf);
+  for (const char* line : {"Harbour at dawn", "nikon.jpg", "1/60, F/4.5, 105 mm, Flash"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+
+  // The printed page as a picture, to look at.
+  vmbtest::PdfPageImage page;
+  ASSERT_TRUE(vmbtest::RenderPdfPage(pdf, 1, 60, page));
+  wxImage shown(page.width, page.height, page.rgb.data(), true);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  EXPECT_TRUE(shown.SaveFile((vmbuitest::ScreenshotDir() / "print-pdf-contact-sheet.png").string(), wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace

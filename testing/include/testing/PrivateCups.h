@@ -83,6 +83,10 @@ struct PdfPageImage {
 };
 bool RenderPdfPage(const std::filesystem::path& pdf, int page, int dpi, PdfPageImage& out);
 
+// The text of a PDF as pdftotext reads it (pages in order, each line as
+// laid out); empty when it cannot be read.
+std::string ReadPdfText(const std::filesystem::path& pdf);
+
 // Runs a program (by path, with its arguments) and waits for it; its
 // standard output goes into `output` when given. The exit code, or -1 when
 // it could not start.
