@@ -29,6 +29,7 @@
 #include "appcore/RecentList.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframe/PanePlaceholders.h"
+#include "platform/ResourceUi.h"
 #include "platform/ui/ToolkitIds.h"
 #include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
@@ -107,6 +108,30 @@ TEST_F(PrintAndFolderTest, LayoutCommandsReachTheirLayoutAndPageSetupNeedsAPrint
     }
     f->RouteCommand(c.id);
     EXPECT_EQ(runs, (std::vector<std::tuple<PrintLayout, PrintCommandAction>>{{c.layout, c.action}})) << c.id;
+  }
+
+  // The print button's menu names each layout by its own options command.
+  {
+    std::unique_ptr<wxMenuBar> bar(platform::LoadMenuBar(f->GetResourceHandle(), 40));
+    ASSERT_NE(bar, nullptr);
+    const std::pair<const char*, PrintLayout> names[] = {{"Pictures", PrintLayout::Image},
+                                                          {"Cards", PrintLayout::Card},
+                                                          {"Special", PrintLayout::Special},
+                                                          {"Contact", PrintLayout::ThumbnailIndex}};
+    int checked = 0;
+    for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems()) {
+      PrintLayout layout;
+      PrintCommandAction action;
+      ASSERT_TRUE(CPrintCommands::LayoutOfCommand(platform::ui::ProgramId(item->GetId()), &layout, &action))
+          << item->GetItemLabelText();
+      EXPECT_EQ(action, PrintCommandAction::Options);
+      for (const auto& [name, expected] : names)
+        if (item->GetItemLabelText().Contains(name)) {
+          EXPECT_EQ(layout, expected) << name;
+          ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);
   }
 
   // In the media layout the contact sheet's options stay shut; its print
