@@ -461,10 +461,15 @@ void SetPaper(wxPrintData& data, const platform::print::PaperSize& paper) {
 }
 
 // The job's printer data: the application's, on `printer` and, until the
-// user has chosen a paper, on that printer's default paper.
+// user has chosen a paper for that printer, on its default paper.
 wxPrintData JobPrintData(const std::string& printer) {
   wxPrintData data = ApplicationPrintData();
   if (printer.empty()) return data;
+  if (data.GetPrinterName().utf8_string() != printer) {
+    // Another printer (the application's has gone): its own paper.
+    data.SetPaperId(wxPAPER_NONE);
+    data.SetPaperSize(wxSize(0, 0));
+  }
   data.SetPrinterName(wxString::FromUTF8(printer));
   if (data.GetPaperId() == wxPAPER_NONE && data.GetPaperSize().x <= 0)
     SetPaper(data, platform::print::DefaultPaperSize(printer));
