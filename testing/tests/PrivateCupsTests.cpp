@@ -7,6 +7,7 @@
 
 #include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 
 namespace {
 
@@ -18,9 +19,10 @@ TEST(PrivateCupsTest, PrintsAJobToAPdfOfTheQueuesPaperAndPutsTheServerBack) {
     EXPECT_EQ(std::string(std::getenv("CUPS_SERVER")), cups.Socket().string());
     ASSERT_TRUE(cups.AddPdfQueue("Sheets", "A4")) << cups.Problem();
 
-    const auto text = vmbtest::TempDir() / "note.txt";
-    vmbtest::WriteFile(text, "one page of text\n");
-    ASSERT_EQ(vmbtest::RunProgram({"/usr/bin/lp", "-h", cups.Socket().string(), "-d", "Sheets", text.string()}), 0);
+    // A picture: its filter needs no fonts, which a fresh machine may lack.
+    const auto picture = vmbtest::WritePicture(vmbtest::TempDir() / "page.png", vmbtest::MakeGradient(60, 40),
+                                               vmbtest::PictureFormat::Png);
+    ASSERT_EQ(vmbtest::RunProgram({"/usr/bin/lp", "-h", cups.Socket().string(), "-d", "Sheets", picture.string()}), 0);
     const auto pdf = cups.TakeOutput("Sheets");
     ASSERT_FALSE(pdf.empty()) << cups.Problem();
     vmbtest::PdfInfo info;
