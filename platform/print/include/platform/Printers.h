@@ -3,10 +3,11 @@
 // queues and the connected printers it offers. For code that must know the
 // paper before any print dialog runs (a layout's page, a margin check).
 //
-// Every call asks the server afresh and returns at once when no server
-// answers: no printers, no default, and A4 paper. Display-free; call from
-// any thread (the server is the one CUPS_SERVER or the user's client
-// configuration names).
+// Every call asks the server afresh (listing the printers may take a moment
+// where the network announces printers of its own) and returns at once when
+// no server answers: no printers, no default, and A4 paper. Display-free;
+// call from any thread (the server is the one CUPS_SERVER or the user's
+// client configuration names).
 
 #include <string>
 #include <vector>
