@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ResourceLibrary.h"
+#include "print/PageSetup.h"
 #include "print/PrintLayouts.h"
 #include "settings/SettingsStore.h"
 #include "testing/PrivateCups.h"
@@ -156,6 +157,29 @@ TEST_F(PrintToPdfTest, AContactSheetPrintsItsCaptions) {
   wxImage shown(page.width, page.height, page.rgb.data(), true);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   EXPECT_TRUE(shown.SaveFile((vmbuitest::ScreenshotDir() / "print-pdf-contact-sheet.png").string(), wxBITMAP_TYPE_PNG));
+}
+
+// The margin check measures the paper of the printer the job goes to: 3.6
+// inches on each side leave 30 mm or less of an A4 page's width but more
+// of a letter page's.
+TEST_F(PrintToPdfTest, TheMarginCheckMeasuresThePrintersPaper) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Office", "A4")) << cups.Problem();
+  PAGESETUP setup;
+  setup.left = setup.right = 3.6;
+  WritePageSetup(setup);
+  ApplicationPrintData() = wxPrintData();
+  {
+    vmbuitest::MessageBoxRecorder boxes;
+    EXPECT_FALSE(RunPrintLayout(nullptr, PrintLayoutKind::kImage, PdfPictures(1), PrintAction::kPrint));
+    EXPECT_EQ(boxes.Count(), 1u);
+  }
+  ASSERT_TRUE(cups.AddPdfQueue("Letters", "Letter")) << cups.Problem();
+  vmbuitest::MessageBoxRecorder boxes;
+  EXPECT_TRUE(RunPrintLayout(nullptr, PrintLayoutKind::kImage, PdfPictures(1), PrintAction::kPrint));
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_FALSE(cups.TakeOutput("Letters").empty()) << cups.Problem();
 }
 
 }  // namespace
