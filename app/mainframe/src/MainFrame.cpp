@@ -1659,6 +1659,22 @@ std::vector<std::string> CMainFrame::SelectedBrowserPaths() {
   return paths;
 }
 
+std::vector<std::vector<uint8_t>> CMainFrame::SelectedBrowserThumbnails() {
+  std::vector<std::vector<uint8_t>> thumbnails;
+  CFileView* view = GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (!model) return thumbnails;
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(*this), SELECT_SELECTED, 0xFF, TRUE);
+  for (int32_t i = 0; i < selection.GetCount(); ++i) {
+    const BROWSERITEM* item = selection.GetItem(i);
+    if (item && GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld && item->nThumbBytes > 0)
+      thumbnails.emplace_back(item->pThumb, item->pThumb + item->nThumbBytes);
+    else
+      thumbnails.emplace_back();
+  }
+  return thumbnails;
+}
+
 void CMainFrame::ShowFileInBrowser(const std::string& path) {
   const fs::path file(path);
   if (!ShowFolder(file.parent_path().string())) return;

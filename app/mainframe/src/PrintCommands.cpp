@@ -1,5 +1,6 @@
 #include "mainframe/PrintCommands.h"
 
+#include <memory>
 #include <utility>
 
 #include "appcore/AppResources.h"
@@ -51,14 +52,25 @@ PrintHooks CPrintCommands::ProgramHooks() {
                                                  PrintLayoutKind::kCard, PrintLayoutKind::kSpecial};
     const PrintLayoutKind kind = kKinds[static_cast<int>(layout)];
     wxWindow* parent = platform::ui::GetHandleWindow(owner);
+    // A contact sheet's preview may show the browser's thumbnails: copies,
+    // since the browser may move on while the preview stays open.
+    CPrintItemList::ThumbnailSource thumbnails;
+    auto* frame = dynamic_cast<CMainFrame*>(parent);
+    if (frame && layout == PrintLayout::ThumbnailIndex && action != PrintCommandAction::Print) {
+      auto copies = std::make_shared<std::vector<std::vector<uint8_t>>>(frame->SelectedBrowserThumbnails());
+      thumbnails = [copies](int index) {
+        return index >= 0 && static_cast<size_t>(index) < copies->size() ? (*copies)[static_cast<size_t>(index)]
+                                                                         : CPrintItemList::Dib();
+      };
+    }
     if (action == PrintCommandAction::Options)
-      RunPrintLayoutOptions(parent, kind, files);
+      RunPrintLayoutOptions(parent, kind, files, std::move(thumbnails));
     else
       RunPrintLayout(parent, kind, files,
-                     action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview);
+                     action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview,
+                     std::move(thumbnails));
   };
-  // The desktop's printing always offers at least printing to a file.
-  hooks.printerCount = [] { return 1; };
+  hooks.printerCount = [] { return PrinterCount(); };
   hooks.pageSetup = [](HWND owner) { RunPageSetup(platform::ui::GetHandleWindow(owner)); };
   return hooks;
 }
@@ -76,6 +88,8 @@ bool CPrintCommands::LayoutOfCommand(UINT id, PrintLayout* layout, PrintCommandA
 CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
   for (const LayoutCommand& c : kLayoutCommands) {
     OnCommand(c.id, [this, c] {
+      // The contact sheet's options are not offered in the media layout.
+      if (c.id == print_cmd::kIndexOptions && Frame().IsMediaLayout()) return;
       if (Hooks().runLayout) Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths());
     });
     // The options commands keep the frame's rule for pictures (a shown

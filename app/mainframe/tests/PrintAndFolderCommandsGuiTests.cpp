@@ -22,13 +22,16 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include "mainframe/OpenFolderCommand.h"
+#include "mainframe/FrameKeys.h"
 #include "mainframe/PrintCommands.h"
 #include "mainframe/RecentCommands.h"
 #include "appcore/Preferences.h"
 #include "appcore/RecentList.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframe/PanePlaceholders.h"
+#include "platform/ResourceUi.h"
 #include "platform/ui/ToolkitIds.h"
+#include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
@@ -106,6 +109,44 @@ TEST_F(PrintAndFolderTest, LayoutCommandsReachTheirLayoutAndPageSetupNeedsAPrint
     f->RouteCommand(c.id);
     EXPECT_EQ(runs, (std::vector<std::tuple<PrintLayout, PrintCommandAction>>{{c.layout, c.action}})) << c.id;
   }
+
+  // The print button's menu names each layout by its own options command.
+  {
+    std::unique_ptr<wxMenuBar> bar(platform::LoadMenuBar(f->GetResourceHandle(), 40));
+    ASSERT_NE(bar, nullptr);
+    const std::pair<const char*, PrintLayout> names[] = {{"Pictures", PrintLayout::Image},
+                                                          {"Cards", PrintLayout::Card},
+                                                          {"Special", PrintLayout::Special},
+                                                          {"Contact", PrintLayout::ThumbnailIndex}};
+    int checked = 0;
+    for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems()) {
+      PrintLayout layout;
+      PrintCommandAction action;
+      ASSERT_TRUE(CPrintCommands::LayoutOfCommand(platform::ui::ProgramId(item->GetId()), &layout, &action))
+          << item->GetItemLabelText();
+      EXPECT_EQ(action, PrintCommandAction::Options);
+      for (const auto& [name, expected] : names)
+        if (item->GetItemLabelText().Contains(name)) {
+          EXPECT_EQ(layout, expected) << name;
+          ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);
+  }
+
+  // In the media layout the contact sheet's options stay shut; its print
+  // command still runs.
+  f->RouteCommand(frame_cmd::kMediaLayout);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(f->IsMediaLayout());
+  runs.clear();
+  f->RouteCommand(print_cmd::kIndexOptions);
+  f->RouteCommand(print_cmd::kIndexPrint);
+  EXPECT_EQ(runs, (std::vector<std::tuple<PrintLayout, PrintCommandAction>>{
+                      {PrintLayout::ThumbnailIndex, PrintCommandAction::Print}}));
+  f->RouteCommand(frame_cmd::kMediaLayout);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(f->IsMediaLayout());
 
   // Page setup: no printer gives the message and no dialog; with one the
   // dialog runs.
@@ -324,8 +365,12 @@ TEST_F(ColorManagementTest, ChoicesStartFromTheSettingsAndOkStoresThem) {
 namespace print_folder_gui {
 
 // The program's hooks: the menu's card options open the card layout's
-// dialog over the chosen pictures, and page setup opens its dialog.
+// dialog over the chosen pictures, and page setup opens its dialog once
+// the desktop has a printer.
 TEST_F(PrintAndFolderTest, TheProgramsLayoutsAnswerTheMenu) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Photos", "A4")) << cups.Problem();
   CPrintCommands::UseHooks(CPrintCommands::ProgramHooks());
   const fs::path folder = vmbtest::MakeScratchDir("printed");
   for (int i = 0; i < 2; ++i)
@@ -336,6 +381,14 @@ TEST_F(PrintAndFolderTest, TheProgramsLayoutsAnswerTheMenu) {
   ASSERT_TRUE(f->BrowseFolder(folder.string()));
   f->GetFileView()->GetList()->SelectAll();
   ASSERT_EQ(f->SelectedBrowserPaths().size(), 2u);
+  // The thumbnails a contact sheet's preview may take, once the browser has
+  // made them.
+  EXPECT_TRUE(vmbuitest::PumpUntil(
+      [f] {
+        const auto thumbnails = f->SelectedBrowserThumbnails();
+        return thumbnails.size() == 2 && !thumbnails[0].empty() && !thumbnails[1].empty();
+      },
+      "the selected pictures' thumbnails"));
   for (UINT id : {print_cmd::kCardOptions, print_cmd::kPageSetup}) {
     std::string title;
     vmbuitest::DialogScript script;

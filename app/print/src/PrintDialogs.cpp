@@ -1,6 +1,8 @@
 #include "print/PrintDialogs.h"
 
+#include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
 #include <wx/printdlg.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -21,7 +23,6 @@ constexpr int kPreview = 581;
 constexpr UINT kMacroTexts[] = {23011, 23012, 23013, 23015, 23016};
 constexpr int kMarginEdits[] = {541, 542, 543, 544};
 constexpr int kMarginSpins[] = {651, 652, 653, 654};
-constexpr UINT kNoPrinter = 27020;
 constexpr UINT kUnits = 27200;
 constexpr UINT kPhotoSizes = 27202;
 
@@ -77,10 +78,34 @@ void RunPrinterSetup(wxWindow* parent) {
     ApplicationPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
 }
 
+// A sheet of letter paper with the frames of a photo sheet arrangement, as
+// small as `size` (the frames as the geometry lays them out, at the dots
+// per inch that make the sheet fit).
+wxBitmap ArrangementPicture(int style, wxSize size) {
+  // The button keeps about ten pixels of its own on each side.
+  const int dpi = std::max(1, std::min((size.x - 20) * 10 / 85, (size.y - 20) * 10 / 110));
+  const RECT sheet{0, 0, dpi * 85 / 10, dpi * 11};
+  wxBitmap picture(sheet.right + 1, sheet.bottom + 1, 24);
+  wxMemoryDC dc(picture);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetPen(wxPen(wxColour(40, 70, 160)));
+  dc.SetBrush(wxBrush(wxColour(150, 180, 230)));
+  for (const printgeo::SpecialFrame& frame : printgeo::SpecialFrames(sheet, style, dpi, dpi))
+    dc.DrawRectangle(frame.rect.left, frame.rect.top, frame.rect.right - frame.rect.left,
+                     frame.rect.bottom - frame.rect.top);
+  // The sheet's edge over frames that reach it.
+  dc.SetPen(*wxBLACK_PEN);
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(0, 0, sheet.right + 1, sheet.bottom + 1);
+  dc.SelectObject(wxNullBitmap);
+  return picture;
+}
+
 // The page setup button of the picture and contact sheet options.
 void RunPageSetupFromOptions(wxWindow* parent) {
-  if (!ApplicationPrintData().IsOk()) {
-    appcore::FormatMessageBox(nullptr, kNoPrinter, MB_OK | MB_ICONEXCLAMATION);
+  if (PrinterCount() <= 0) {
+    appcore::FormatMessageBox(nullptr, kNoPrinterText, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   RunPageSetup(parent);
@@ -210,7 +235,22 @@ void CCardOptionsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Radio(pDX, 505, m_options.style);
 }
 
-CSpecialOptionsDlg::CSpecialOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {}
+CSpecialOptionsDlg::CSpecialOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {
+  for (int style = 0; style < printgeo::kSpecialArrangements; ++style)
+    OnControl(kFirstPictureButton + style, BN_CLICKED, [this, style] {
+      CheckRadioButton(501, 500 + printgeo::kSpecialArrangements, 501 + style);
+      m_options.style = style;
+    });
+}
+
+BOOL CSpecialOptionsDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  for (int style = 0; style < printgeo::kSpecialArrangements; ++style)
+    if (auto* button = dynamic_cast<wxButton*>(GetDlgItem(kFirstPictureButton + style)))
+      button->SetBitmap(ArrangementPicture(style, button->GetClientSize()));
+  Fit();
+  return TRUE;
+}
 
 void CSpecialOptionsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Radio(pDX, 501, m_options.style);
@@ -337,7 +377,8 @@ void CImageOptionsDlg::ShowUnits() {
 // --- Entry -----------------------------------------------------------------
 
 bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
-                           const std::vector<std::string>& files) {
+                           const std::vector<std::string>& files,
+                           CPrintItemList::ThumbnailSource thumbnails) {
   bool preview = false;
   switch (kind) {
     case PrintLayoutKind::kCard: {
@@ -373,5 +414,6 @@ bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
       break;
     }
   }
-  return RunPrintLayout(parent, kind, files, preview ? PrintAction::kPreview : PrintAction::kPrint);
+  return RunPrintLayout(parent, kind, files, preview ? PrintAction::kPreview : PrintAction::kPrint,
+                        std::move(thumbnails));
 }

@@ -7,7 +7,11 @@
 #include <filesystem>
 
 #include "VmbExif/VmbExif.h"
+#include "appcore/AppResources.h"
+#include "appcore/Preferences.h"
 #include "appcore/SizeText.h"
+#include "settings/SettingsStore.h"
+#include "vmbDesc/vmbDesc.h"
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/k32Cvt.h"
@@ -27,6 +31,11 @@ constexpr int kPreviewResample = GFN_RESAMPLE_BILINEAR;
 constexpr int kPrintResample = GFN_RESAMPLE_BICUBIC;
 
 const std::string kNoPath;
+
+// The text after the camera settings of a picture taken with the flash.
+constexpr UINT kFlashFiredText = 27300;
+// The preferences page that holds the 35 mm focal length choice.
+constexpr int kCachePreferencePage = 2;
 
 // Everything one read holds, released once whatever happens.
 struct ReadRun {
@@ -89,14 +98,14 @@ const CPrintItemList::Dib* CPrintItemList::GetDib(int index, bool preview, int l
   if (target) loadTarget = printgeo::LoadTarget(*target, preview, limitW, limitH);
   ++reads_;
   Dib dib = ReadImageDib(paths_[static_cast<size_t>(index)], loadTarget ? &*loadTarget : nullptr,
-                         preview);
+                         preview, singleFrame_);
   if (dib.empty()) return nullptr;
   slot = std::move(dib);
   return &*slot;
 }
 
 CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const RECT* target,
-                                                 bool preview) {
+                                                 bool preview, int frame) {
   ReadRun run;
   run.fileData = kfFileGetFileData(path.c_str(), nullptr);
   if (!run.fileData) return {};
@@ -107,7 +116,11 @@ CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const 
 
   DWORD type = 0;
   int status = 0;
-  if (target && printgeo::Width(*target) > 0 && printgeo::Height(*target) > 0) {
+  const bool hasTarget = target && printgeo::Width(*target) > 0 && printgeo::Height(*target) > 0;
+  if (frame > 0) {
+    // One page or frame of a file that holds several: that one or nothing.
+    run.buffer = gfnReadOneFrame(path.c_str(), frame, &run.palette, &type);
+    if (!run.buffer) return {};  } else if (hasTarget) {
     // Decoded already reduced towards the target (never below it), so that a
     // large picture for a small cell is never held at full size.
     int aborted = 0;
@@ -163,6 +176,43 @@ bool CPrintItemList::GetSizeCaption(int index, std::string& out) const {
   out = std::to_string(group.nWidth) + "x" + std::to_string(group.nHeight) + ", " +
         appcore::FormatByteSize(static_cast<int64_t>(info->dwFileSize));
   k32FileFreeFileData(data);
+  return true;
+}
+
+std::string LoadPictureDescription(const std::string& path) {
+  const std::filesystem::path p(path);
+  CvmbDescList list;
+  if (!vmbLoadDescList(nullptr, p.parent_path().c_str(), &list, DESCLIST_BOTH)) return {};
+  // Added when missing, so that a picture the folder has no entry for still
+  // gives its EXIF comment.
+  const int index = list.fnFindItem(p.filename().c_str(), 1);
+  if (index < 0) return {};
+  std::string text;
+  if (CvmbDescItem* item = list.fnGetAt(index, 1)) item->fnGetItemText(text);
+  return text;
+}
+
+bool CPrintItemList::GetDescription(int index, std::string& out) const {
+  if (index < 0 || index >= GetCount()) return true;
+  std::string text = LoadPictureDescription(paths_[static_cast<size_t>(index)]);
+  if (!text.empty()) out = std::move(text);
+  return true;
+}
+
+bool CPrintItemList::GetCameraCaption(int index, std::string& out) const {
+  if (index < 0 || index >= GetCount()) return true;
+  CVmbExifObj exif;
+  if (!exif.fnIsExifExist(paths_[static_cast<size_t>(index)].c_str(), 1)) return true;
+  std::string exposure, aperture, focal, flash;
+  if (exif.fnGetDataString(VMBEXIF_DATA_EXPOSURE, exposure) && !exposure.empty()) exposure += ", ";
+  if (exif.fnGetDataString(VMBEXIF_DATA_FNUMBER, aperture) && !aperture.empty()) aperture += ", ";
+  int fired = 0;
+  if (exif.fnGetInfo_IsFlashOn(fired) && fired) flash = appcore::LoadAppString(kFlashFiredText);
+  const int factor = CSettingsStore().GetInt(appcore::PreferenceSection(kCachePreferencePage).c_str(), "Factor", 1);
+  // The focal length is followed by a separator only when the flash part
+  // comes after it.
+  if (exif.fnGetStr_E35mmFocalLength(focal, factor) && !focal.empty() && !flash.empty()) focal += ", ";
+  out = exposure + aperture + focal + flash;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "appcore/MessageBoxes.h"
+#include "platform/Printers.h"
 #include "platform/ui/Dib.h"
 #include "print/PageSetup.h"
 #include "print/PrintDialogs.h"
@@ -85,9 +86,11 @@ wxFont PrintFont(int pixelHeight, bool fixed) {
 // resolution (96 dpi when it reports none) and page geometry.
 class LayoutPrintout : public wxPrintout {
  public:
-  LayoutPrintout(const wxString& title, const std::vector<std::string>& files)
+  LayoutPrintout(const wxString& title, const std::vector<std::string>& files,
+                 CPrintItemList::ThumbnailSource thumbnails = {})
       : wxPrintout(title) {
     items_.SetFiles(files);
+    items_.SetThumbnailSource(std::move(thumbnails));
   }
 
   bool HasPage(int page) override { return page >= 1 && page <= pages_; }
@@ -314,8 +317,10 @@ class SpecialPrintout : public LayoutPrintout {
 
 class ThumbPrintout : public LayoutPrintout {
  public:
-  explicit ThumbPrintout(const std::vector<std::string>& files)
-      : LayoutPrintout("Contact sheet", files), options_(LoadThumbOptions()), setup_(ReadPageSetup()) {
+  ThumbPrintout(const std::vector<std::string>& files, CPrintItemList::ThumbnailSource thumbnails)
+      : LayoutPrintout("Contact sheet", files, std::move(thumbnails)),
+        options_(LoadThumbOptions()),
+        setup_(ReadPageSetup()) {
     pages_ = printgeo::ThumbPageCount(items_.GetCount(), options_.across, options_.down);
   }
 
@@ -365,11 +370,19 @@ class ThumbPrintout : public LayoutPrintout {
     };
     std::string text;
     if (options_.showIndex) put(std::to_string(index + 1) + ".");
-    if (options_.showDescription) put(std::string());
+    if (options_.showDescription) {
+      text.clear();
+      items_.GetDescription(index, text);
+      put(printgeo::ThumbDescriptionLine(text));
+    }
     if (options_.showFileName) put(items_.GetFileName(index, text) ? text : std::string());
     if (options_.showSize) put(items_.GetSizeCaption(index, text) ? text : std::string());
     if (options_.showDate) put(items_.GetDateCaption(index, text, 0) ? text : std::string());
-    if (options_.showCamera) put(std::string());
+    if (options_.showCamera) {
+      text.clear();
+      items_.GetCameraCaption(index, text);
+      put(text);
+    }
   }
 
   printgeo::ThumbOptions options_;
@@ -381,11 +394,12 @@ class ThumbPrintout : public LayoutPrintout {
 class LayoutPreviewFrame : public wxPreviewFrame {
  public:
   LayoutPreviewFrame(wxPrintPreview* preview, wxWindow* parent, PrintLayoutKind kind,
-                     std::vector<std::string> files)
+                     std::vector<std::string> files, CPrintItemList::ThumbnailSource thumbnails)
       : wxPreviewFrame(preview, parent, _("Print Preview"), wxDefaultPosition, wxSize(900, 800)),
         parent_(parent),
         kind_(kind),
-        files_(std::move(files)) {}
+        files_(std::move(files)),
+        thumbnails_(std::move(thumbnails)) {}
 
  protected:
   void CreateControlBar() override {
@@ -400,18 +414,67 @@ class LayoutPreviewFrame : public wxPreviewFrame {
     const bool hadParent = parent_ != nullptr;
     const PrintLayoutKind kind = kind_;
     std::vector<std::string> files = files_;
+    CPrintItemList::ThumbnailSource thumbnails = thumbnails_;
     Close();
-    wxTheApp->CallAfter([parent, hadParent, kind, files, print] {
+    wxTheApp->CallAfter([parent, hadParent, kind, files, thumbnails, print] {
       if (hadParent && !parent) return;  // the window it belonged to has gone
       if (print) RunPrintLayout(parent, kind, files, PrintAction::kPrint);
-      else RunPrintLayoutOptions(parent, kind, files);
+      else RunPrintLayoutOptions(parent, kind, files, thumbnails);
     });
   }
 
   wxWindow* parent_;
   PrintLayoutKind kind_;
   std::vector<std::string> files_;
+  CPrintItemList::ThumbnailSource thumbnails_;
 };
+
+// The printer a job goes to: the application's printer while the print
+// server still lists it, else the desktop's default printer; empty when the
+// desktop has none. (Handing the toolkit a job without a printer it can
+// find makes it wait for a print server that may never answer.)
+std::string JobPrinter() {
+  const std::string chosen = ApplicationPrintData().GetPrinterName().utf8_string();
+  if (!chosen.empty()) {
+    const auto names = platform::print::PrinterNames();
+    if (std::find(names.begin(), names.end(), chosen) != names.end()) return chosen;
+  }
+  return platform::print::DefaultPrinter();
+}
+
+// The paper a printer takes by default, as the toolkit's paper; a size of
+// its own when the toolkit knows it by no name.
+void SetPaper(wxPrintData& data, const platform::print::PaperSize& paper) {
+  const wxSize tenthsMm(static_cast<int>(paper.widthMm * 10 + 0.5), static_cast<int>(paper.heightMm * 10 + 0.5));
+  if (wxThePrintPaperDatabase) {
+    for (size_t i = 0; i < wxThePrintPaperDatabase->GetCount(); ++i) {
+      const wxPrintPaperType* type = wxThePrintPaperDatabase->Item(i);
+      const wxSize size = type->GetSize();
+      if (std::abs(size.x - tenthsMm.x) <= 20 && std::abs(size.y - tenthsMm.y) <= 20) {
+        data.SetPaperId(type->GetId());
+        return;
+      }
+    }
+  }
+  data.SetPaperId(wxPAPER_NONE);
+  data.SetPaperSize(wxSize(tenthsMm.x / 10, tenthsMm.y / 10));
+}
+
+// The job's printer data: the application's, on `printer` and, until the
+// user has chosen a paper for that printer, on its default paper.
+wxPrintData JobPrintData(const std::string& printer) {
+  wxPrintData data = ApplicationPrintData();
+  if (printer.empty()) return data;
+  if (data.GetPrinterName().utf8_string() != printer) {
+    // Another printer (the application's has gone): its own paper.
+    data.SetPaperId(wxPAPER_NONE);
+    data.SetPaperSize(wxSize(0, 0));
+  }
+  data.SetPrinterName(wxString::FromUTF8(printer));
+  if (data.GetPaperId() == wxPAPER_NONE && data.GetPaperSize().x <= 0)
+    SetPaper(data, platform::print::DefaultPaperSize(printer));
+  return data;
+}
 
 bool UsesPageSetup(PrintLayoutKind kind) {
   return kind == PrintLayoutKind::kImage || kind == PrintLayoutKind::kThumbnail;
@@ -425,21 +488,26 @@ wxPrintData& ApplicationPrintData() {
 }
 
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
-                                            const std::vector<std::string>& files) {
+                                            const std::vector<std::string>& files,
+                                            CPrintItemList::ThumbnailSource thumbnails) {
   switch (kind) {
     case PrintLayoutKind::kCard: return std::make_unique<CardPrintout>(files);
     case PrintLayoutKind::kImage: return std::make_unique<ImagePrintout>(files);
     case PrintLayoutKind::kSpecial: return std::make_unique<SpecialPrintout>(files);
-    case PrintLayoutKind::kThumbnail: return std::make_unique<ThumbPrintout>(files);
+    case PrintLayoutKind::kThumbnail: return std::make_unique<ThumbPrintout>(files, std::move(thumbnails));
   }
   return nullptr;
 }
 
+int PrinterCount() { return static_cast<int>(platform::print::PrinterNames().size()); }
+
 bool CheckPageMargins(wxWindow* parent) {
-  const wxPrintData& data = ApplicationPrintData();
-  if (!data.IsOk()) return true;  // no printer: nothing to check against
-  wxSize tenthsMm = wxThePrintPaperDatabase ? wxThePrintPaperDatabase->GetSize(data.GetPaperId())
-                                            : wxSize();
+  const std::string printer = JobPrinter();
+  if (printer.empty()) return true;  // no printer: nothing to check against
+  const wxPrintData data = JobPrintData(printer);
+  wxSize tenthsMm = data.GetPaperId() != wxPAPER_NONE && wxThePrintPaperDatabase
+                        ? wxThePrintPaperDatabase->GetSize(data.GetPaperId())
+                        : data.GetPaperSize() * 10;
   if (tenthsMm.x <= 0 || tenthsMm.y <= 0) return true;
   if (data.GetOrientation() == wxLANDSCAPE) std::swap(tenthsMm.x, tenthsMm.y);
   if (PageMarginsFit(ReadPageSetup(), tenthsMm.x / 10, tenthsMm.y / 10)) return true;
@@ -448,10 +516,15 @@ bool CheckPageMargins(wxWindow* parent) {
 }
 
 bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<std::string>& files,
-                    PrintAction action) {
+                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails) {
   if (files.empty()) return false;
   if (UsesPageSetup(kind) && !CheckPageMargins(parent)) return false;
-  wxPrintDialogData dialogData(ApplicationPrintData());
+  const std::string printer = JobPrinter();
+  if (action == PrintAction::kPrint && printer.empty()) {
+    appcore::FormatMessageBox(nullptr, kNoPrinterText, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  wxPrintDialogData dialogData(JobPrintData(printer));
   if (action == PrintAction::kPrint) {
     wxPrinter printer(&dialogData);
     auto printout = MakePrintLayout(kind, files);
@@ -459,14 +532,14 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
     if (ok) ApplicationPrintData() = printer.GetPrintDialogData().GetPrintData();
     return ok;
   }
-  auto* preview = new wxPrintPreview(MakePrintLayout(kind, files).release(),
+  auto* preview = new wxPrintPreview(MakePrintLayout(kind, files, thumbnails).release(),
                                      MakePrintLayout(kind, files).release(), &dialogData);
   if (!preview->IsOk()) {
     delete preview;
     appcore::FormatMessageBox(nullptr, 61705, MB_OK);
     return false;
   }
-  auto* frame = new LayoutPreviewFrame(preview, parent, kind, files);
+  auto* frame = new LayoutPreviewFrame(preview, parent, kind, files, std::move(thumbnails));
   frame->Initialize();
   frame->Show();
   return true;

@@ -22,6 +22,7 @@
 #include "print/UploadOptionsSheet.h"
 #include "print/UploadSettings.h"
 #include "print/UploadStatusDlg.h"
+#include "print/PrintItemList.h"
 #include "vmbDesc/vmbDesc.h"
 
 namespace fs = std::filesystem;
@@ -52,17 +53,6 @@ std::string Compact(const std::string& path) {
   std::string s = path;
   appcore::CompactPath(s, 30);
   return s;
-}
-
-std::string DescriptionOf(const std::string& path) {
-  const fs::path p(path);
-  CvmbDescList list;
-  if (!vmbLoadDescList(nullptr, p.parent_path().c_str(), &list, DESCLIST_BOTH)) return {};
-  const int index = list.fnFindItem(p.filename().c_str(), 1);
-  if (index < 0) return {};
-  std::string text;
-  if (CvmbDescItem* item = list.fnGetAt(index, 1)) item->fnGetItemText(text);
-  return text;
 }
 
 enum class Check { Queue, Skip, Stop };
@@ -143,7 +133,7 @@ void UploadFiles(wxWindow* parent, const std::vector<std::string>& files) {
     }
     if (status->IsDone()) break;
     lib.kAddFileToUpload(prepared.c_str(), platform::EqualsNoCase(prepared, path) ? FALSE : TRUE,
-                         DescriptionOf(path).c_str());
+                         LoadPictureDescription(path).c_str());
   }
   if (!stopped && n > 0) {
     status->SetProgress(100, files.back());

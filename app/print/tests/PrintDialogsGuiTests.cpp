@@ -151,17 +151,24 @@ TEST_F(PrintDialogsTest, CardAndSheetOptionsOpenOnTheirStoredChoices) {
   EXPECT_TRUE(reopened);
   EXPECT_EQ(ClosePreviews(), 0);
 
+  // The photo sheet: an unknown stored arrangement shows the first; the
+  // picture of the fourth arrangement chooses it as its radio button would.
   CSettingsStore().WriteInt("Print\\Special Layout", "Special Style", 9);
-  int arrangement = -1;
+  int arrangement = -1, picked = -1;
   DialogScript sheet;
   sheet.Do([&](wxDialog* d) {
          arrangement = static_cast<CSpecialOptionsDlg*>(d)->GetCheckedRadioButton(501, 506);
          EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "print-photo-sheet-options").empty());
        })
-      .Press(IDCANCEL);
+      .Press(724)
+      .Do([&](wxDialog* d) { picked = static_cast<CSpecialOptionsDlg*>(d)->GetCheckedRadioButton(501, 506); })
+      .Press(581);
   sheet.Run([&] { return INT_PTR{RunPrintLayoutOptions(nullptr, PrintLayoutKind::kSpecial, files) ? IDOK : IDCANCEL}; });
+  EXPECT_TRUE(sheet.Errors().empty()) << sheet.Errors().front();
   EXPECT_EQ(arrangement, 501);
-  EXPECT_EQ(ClosePreviews(), 0);
+  EXPECT_EQ(picked, 504);
+  EXPECT_EQ(LoadSpecialOptions().style, 3);
+  EXPECT_EQ(ClosePreviews(), 1);
 }
 
 TEST_F(PrintDialogsTest, PictureOptionsStoreWhatWasChosen) {

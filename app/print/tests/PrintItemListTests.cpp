@@ -2,9 +2,16 @@
 // the page frees them, and the captions printed beside them.
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
+#include <filesystem>
+
+#include "platform/ResourceLibrary.h"
+#include "print/PrintGeometry.h"
 #include "print/PrintItemList.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vmbDesc/vmbDesc.h"
 
 namespace {
 
@@ -96,6 +103,85 @@ TEST(PrintItemList, Captions) {
   ASSERT_TRUE(list.GetDateCaption(0, timeOnly, 4));
   EXPECT_EQ(timeOnly.rfind("at ", 0), 0u);
   EXPECT_GT(timeOnly.size(), 3u);
+}
+
+// The description and camera lines of a contact sheet: the folder's stored
+// description (returns kept apart by "/"), the camera settings of a real
+// camera's file, and nothing changed for a picture that has neither.
+TEST(PrintItemList, DescriptionAndCameraCaptions) {
+  HINSTANCE texts = LoadResourceLibrary("Vmb_Res");
+  ASSERT_NE(texts, nullptr);
+  AfxSetResourceHandle(texts);
+  const auto dir = vmbtest::MakeScratchDir("captions");
+  std::filesystem::copy_file(std::filesystem::path(VMB_CAMERA_EXIF_DIR) / "NikonD70.jpg", dir / "nikon.jpg");
+  const std::string plain =
+      vmbtest::WritePicture(dir / "plain.png", vmbtest::MakeGradient(30, 20), vmbtest::PictureFormat::Png).string();
+  const std::string described =
+      vmbtest::WritePicture(dir / "described.png", vmbtest::MakeGradient(30, 20), vmbtest::PictureFormat::Png).string();
+  ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, described.c_str(), "At the lake\r\nMorning"));
+
+  CPrintItemList list;
+  list.SetFiles({(dir / "nikon.jpg").string(), plain, described});
+  std::string text = "kept";
+  ASSERT_TRUE(list.GetDescription(2, text));
+  EXPECT_EQ(printgeo::ThumbDescriptionLine(text), "At the lake/Morning");
+  text = "kept";
+  ASSERT_TRUE(list.GetDescription(1, text));
+  EXPECT_EQ(text, "kept");
+
+  // 1/60 s at f/4.5, 105 mm on 35 mm film, and the flash fired.
+  text.clear();
+  ASSERT_TRUE(list.GetCameraCaption(0, text));
+  EXPECT_EQ(text, "1/60, F/4.5, 105 mm, Flash");
+  text = "kept";
+  ASSERT_TRUE(list.GetCameraCaption(1, text));
+  EXPECT_EQ(text, "kept");
+  AfxSetResourceHandle(nullptr);
+  FreeResourceLibrary(texts);
+}
+
+// A file of three pages, 20, 30 and 40 pixels wide: a job of one file and
+// its frame reads that page (frames count from 1; 0 is the file's default
+// picture), and a frame the file does not have gives nothing.
+TEST(PrintItemList, ASingleFileJobReadsItsFrame) {
+  const auto path = vmbtest::MakeScratchDir("frames") / "pages.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  for (int page = 0; page < 3; ++page) {
+    const int w = 20 + page * 10, h = 10;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, page, 3);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3, static_cast<uint8_t>(60 * page));
+    for (int y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+
+  struct Case {
+    int frame;
+    int width;  // 0: nothing read
+  };
+  for (const Case& c : {Case{0, 20}, Case{1, 20}, Case{2, 30}, Case{3, 40}, Case{4, 0}}) {
+    CPrintItemList list;
+    list.SetSingleFile(path.string(), c.frame);
+    ASSERT_EQ(list.GetCount(), 1);
+    const CPrintItemList::Dib* dib = list.GetDib(0, false, 800, 600, false, nullptr);
+    if (c.width == 0) {
+      EXPECT_EQ(dib, nullptr) << c.frame;
+      continue;
+    }
+    ASSERT_NE(dib, nullptr) << c.frame;
+    DibGeometry g;
+    ASSERT_TRUE(ReadDibGeometry(*dib, g));
+    EXPECT_EQ(g.width, c.width) << c.frame;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "print/PageSetup.h"
 #include "print/PrintGeometry.h"
+#include "print/PrintItemList.h"
 #include "print/PrintLayouts.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
@@ -142,6 +143,53 @@ TEST_F(PrintLayoutsTest, ContactSheetLeavesCellsAfterTheLastPictureEmpty) {
     const POINT at = Centre(pic);
     EXPECT_TRUE(IsPicture(pages[0], at.x, at.y)) << "page 1 cell " << c;
     EXPECT_EQ(IsPicture(pages[1], at.x, at.y), c < 11) << "page 2 cell " << c;
+  }
+}
+
+// A contact sheet denser than four by four previews the browser's ready
+// thumbnails where it has them; a coarser one, and paper, read the files.
+TEST_F(PrintLayoutsTest, DenseContactSheetPreviewsTheBrowsersThumbnails) {
+  const auto thumbFile = vmbtest::MakeScratchDir("thumbs") / "red.png";
+  vmbtest::WritePicture(thumbFile, Solid(16, 16, 220, 30, 30), vmbtest::PictureFormat::Png);
+  const CPrintItemList::Dib red = CPrintItemList::ReadImageDib(thumbFile.string(), nullptr, true);
+  ASSERT_FALSE(red.empty());
+  int asked = 0;
+  auto thumbnails = [&](int index) {
+    ++asked;
+    return index == 1 ? red : CPrintItemList::Dib();
+  };
+  auto isRed = [](const wxImage& page, POINT at) {
+    return page.GetRed(at.x, at.y) > 180 && page.GetGreen(at.x, at.y) < 80 && page.GetBlue(at.x, at.y) < 80;
+  };
+  const auto files = SolidPictures(3, 40, 40);
+  const int captionBlock = (kDpi / 9) * 4;
+  struct Case {
+    int grid;
+    bool preview;
+    bool thumbnailShown;
+  };
+  for (const Case& c : {Case{5, true, true}, Case{5, false, false}, Case{4, true, false}}) {
+    CSettingsStore store;
+    store.WriteInt("Print\\Thumbnail", "Thumbnail Across", c.grid);
+    store.WriteInt("Print\\Thumbnail", "Thumbnail Down", c.grid);
+    asked = 0;
+    auto printout = MakePrintLayout(PrintLayoutKind::kThumbnail, files, thumbnails);
+    // A preview (which owns its printout) makes the printout draw as one.
+    std::unique_ptr<wxPrintPreview> preview;
+    wxPrintout* drawn = printout.get();
+    if (c.preview) preview = std::make_unique<wxPrintPreview>(printout.release(), nullptr);
+    const auto pages = PrintPages(*drawn);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto cells = printgeo::ThumbCells(RECT{0, 0, kPageW, kPageH}, c.grid, c.grid, kDpi, kDpi);
+    for (size_t i = 0; i < 3; ++i) {
+      RECT area = cells[i];
+      area.bottom -= captionBlock;
+      const POINT at = Centre(printgeo::ThumbPictureRect(area, 40, 40));
+      const bool thumb = c.thumbnailShown && i == 1;
+      EXPECT_EQ(isRed(pages[0], at), thumb) << c.grid << " " << c.preview << " cell " << i;
+      EXPECT_EQ(IsPicture(pages[0], at.x, at.y), !thumb) << c.grid << " " << c.preview << " cell " << i;
+    }
+    EXPECT_EQ(asked > 0, c.thumbnailShown) << c.grid << " " << c.preview;
   }
 }
 

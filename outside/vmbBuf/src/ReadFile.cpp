@@ -7,6 +7,8 @@
 #include "platform/LastError.h"
 #include "vmbBuf/vmbBuf.h"
 
+#include <algorithm>
+
 using namespace vmbbuf;
 
 namespace {
@@ -23,7 +25,7 @@ int Forward(int percent, void* c) {
 // Reads with the request's box and flags; CMYK stays CMYK only when a
 // profile will convert it.
 HBUF32 Read(HGLOBAL fileData, LONG width, LONG height, DWORD flags, VMBCONTINUEPROC proc,
-            void* data, HPALETTE* palette, DWORD* dataType, int* stopped) {
+            void* data, HPALETTE* palette, DWORD* dataType, int* stopped, LONG frame = 0) {
   if (palette) *palette = nullptr;
   if (stopped) *stopped = 0;
   const auto* info = static_cast<const IMAGEFILEINFO*>(fileData);
@@ -35,7 +37,7 @@ HBUF32 Read(HGLOBAL fileData, LONG width, LONG height, DWORD flags, VMBCONTINUEP
   const std::filesystem::path profile =
       info->nColourSpace == KF_COLOUR_CMYK ? ActiveCmykProfile(intent) : std::filesystem::path{};
   Callback cb{proc, data};
-  KFREADREQUEST request{sizeof(KFREADREQUEST), 0, width, height, flags, proc ? Forward : nullptr, &cb};
+  KFREADREQUEST request{sizeof(KFREADREQUEST), frame, width, height, flags, proc ? Forward : nullptr, &cb};
   if (!profile.empty()) request.dwFlags |= KFREAD_KEEP_CMYK;
   HBUF32 buffer = nullptr;
   KFREADRESULT result{};
@@ -74,6 +76,24 @@ HBUF32 gfnGetPreviewImage(HGLOBAL fileData, int width, int height, VMBCONTINUEPR
     return nullptr;
   }
   return Read(fileData, width, height, KFREAD_PREVIEW, callback, nullptr, palette, dataType, aborted);
+}
+
+HBUF32 gfnReadOneFrame(const char* path, int frame, HPALETTE* palette, DWORD* dataType) {
+  if (palette) *palette = nullptr;
+  if (!path || frame < 1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HGLOBAL fileData = kfFileGetFileData(path, nullptr);
+  if (!fileData) return nullptr;
+  const auto* info = static_cast<const IMAGEFILEINFO*>(fileData);
+  HBUF32 buffer = nullptr;
+  if (frame <= std::max<LONG>(info->nFrames, 1))
+    buffer = Read(fileData, 0, 0, 0, nullptr, nullptr, palette, dataType, nullptr, frame - 1);
+  else
+    SetLastError(ERROR_INVALID_PARAMETER);
+  k32FileFreeFileData(fileData);
+  return buffer;
 }
 
 int gfnReadAlphaToBuffer(HGLOBAL fileData, HBUF32* alpha, VMBCONTINUEPROC callback) {

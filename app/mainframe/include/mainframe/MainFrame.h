@@ -236,6 +236,9 @@ class CMainFrame : public CFrameWnd {
   // The browser's selected files for the slideshow order pane, and showing
   // one of its slides' files in the browser.
   std::vector<std::string> SelectedBrowserPaths();
+  // Copies of the thumbnails the browser holds of those items (packed DIBs,
+  // in the same order; empty where it holds none).
+  std::vector<std::vector<uint8_t>> SelectedBrowserThumbnails();
   void ShowFileInBrowser(const std::string& path);
   // 0 when nothing changed or when switching on; off: non-zero when the
   // frame's place came back.

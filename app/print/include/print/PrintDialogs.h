@@ -56,7 +56,11 @@ class CCardOptionsDlg : public CPrintOptionsDlg {
 class CSpecialOptionsDlg : public CPrintOptionsDlg {
  public:
   static constexpr UINT kTemplate = 218;
+  // The picture buttons, one a arrangement, each showing its frames on a
+  // sheet; a click chooses the arrangement as its radio button does.
+  static constexpr int kFirstPictureButton = 721;
   explicit CSpecialOptionsDlg(wxWindow* parent = nullptr);
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   SpecialLayoutOptions m_options;
 };
@@ -91,8 +95,10 @@ class CImageOptionsDlg : public CPrintOptionsDlg {
 // Opens the layout's options dialog over `parent`; when it ends with print
 // or preview, stores the options and prints or previews the files. False
 // when the dialog was cancelled or nothing could start.
+// `thumbnails` as for RunPrintLayout.
 bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
-                           const std::vector<std::string>& files);
+                           const std::vector<std::string>& files,
+                           CPrintItemList::ThumbnailSource thumbnails = {});
 // The page setup command: the dialog over the stored page setup, stored
 // again when it ends with OK.
 void RunPageSetup(wxWindow* parent);

@@ -20,7 +20,8 @@ class CPrintItemList {
   // place of the file for dense previews; an empty DIB when there is none.
   using ThumbnailSource = std::function<Dib(int index)>;
 
-  // The job's pictures: the chosen files, or one file and its frame.
+  // The job's pictures: the chosen files, or one file and its frame (the
+  // file's page or frame counted from 1; 0 its default picture).
   void SetFiles(std::vector<std::string> paths);
   void SetSingleFile(const std::string& path, int frame);
   void SetThumbnailSource(ThumbnailSource source) { thumbnails_ = std::move(source); }
@@ -36,15 +37,24 @@ class CPrintItemList {
   const Dib* GetDib(int index, bool preview, int limitW, int limitH, bool useThumbnail,
                     const RECT* target);
 
-  // The file reduced to fit the target (whole without one) as a 24-bit
-  // packed DIB with the file's resolution in pixels per metre; empty on
-  // failure.
-  static Dib ReadImageDib(const std::string& path, const RECT* target, bool preview);
+  // The file (its frame counted from 1 when `frame` is above 0) reduced to
+  // fit the target (whole without one) as a 24-bit packed DIB with the
+  // file's resolution in pixels per metre; empty on failure or for a frame
+  // the file does not have.
+  static Dib ReadImageDib(const std::string& path, const RECT* target, bool preview, int frame = 0);
 
   // Captions.
   bool GetFileName(int index, std::string& out) const;
   // "<width>x<height>, <file size>".
   bool GetSizeCaption(int index, std::string& out) const;
+  // The picture's description from its folder's descriptions (the comment
+  // of its EXIF data when the folder has none for it); `out` is left as it
+  // is when there is none. Always true.
+  bool GetDescription(int index, std::string& out) const;
+  // The camera's settings from the picture's EXIF data: exposure, aperture,
+  // 35 mm focal length and whether the flash fired, each part followed by
+  // ", "; `out` is left as it is without EXIF data. Always true.
+  bool GetCameraCaption(int index, std::string& out) const;
   // The date the picture was taken, else the file's modification time;
   // flags 0 date and time, 2 the date, 2|4 date and time, 4 the time
   // appended to `out`. False when no date is found.
@@ -60,6 +70,10 @@ class CPrintItemList {
   ThumbnailSource thumbnails_;
   int reads_ = 0;
 };
+
+// The description of one file from its folder's descriptions, or the
+// comment of its EXIF data; empty when it has none.
+std::string LoadPictureDescription(const std::string& path);
 
 // Width, height and resolution (pixels per metre) of a packed DIB.
 struct DibGeometry {

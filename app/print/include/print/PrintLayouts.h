@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "print/PrintItemList.h"
+
 class wxPrintData;
 class wxPrintout;
 class wxWindow;
@@ -17,20 +19,32 @@ enum class PrintLayoutKind { kCard, kImage, kSpecial, kThumbnail };
 enum class PrintAction { kPrint, kPreview };
 
 // Prints the files in the layout with its stored options (straight to the
-// application's printer, without the print dialog), or opens its preview
-// window. False when nothing was started: no files, margins that do not fit
-// the printer (the user has been told), or a preview that cannot start.
+// application's printer, or the desktop's default printer, without the
+// print dialog), or opens its preview window. Until the user chooses a
+// paper, the page is the printer's default paper. False when nothing was
+// started: no files, no printer or margins that do not fit the printer (the
+// user has been told of both), or a preview that cannot start.
+// `thumbnails`, when given, has the browser's ready thumbnails of the files
+// (by their index), which a dense contact sheet previews instead of reading
+// every file.
 bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<std::string>& files,
-                    PrintAction action);
+                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails = {});
 
 // The layout's printout over the files with the stored options (for tests
 // and for callers with their own print loop).
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
-                                            const std::vector<std::string>& files);
+                                            const std::vector<std::string>& files,
+                                            CPrintItemList::ThumbnailSource thumbnails = {});
+
+// The printers the desktop lists (local and connected), and the text that
+// tells the user there is none.
+int PrinterCount();
+inline constexpr unsigned kNoPrinterText = 27020;
 
 // The application's printer and paper, shared by every job of the run.
 wxPrintData& ApplicationPrintData();
 
-// Whether the stored margins leave room on the application's printer's
-// page; tells the user over `parent` when they do not.
+// Whether the stored margins leave room on the page of the printer a job
+// would go to (always, when there is no printer); tells the user over
+// `parent` when they do not.
 bool CheckPageMargins(wxWindow* parent);

@@ -32,6 +32,11 @@ extern "C" {
 HBUF32 gfnReadFileToBuffer(HGLOBAL fileData, HPALETTE* palette, DWORD* dataType, int* status,
                            VMBCONTINUEPROC callback, INT_PTR data);
 
+// Page or frame `frame` (counted from 1) of the file at `path` as a new
+// buffer, null on failure or for a frame the file does not have; palette
+// and image type as gfnReadFileToBuffer gives them.
+HBUF32 gfnReadOneFrame(const char* path, int frame, HPALETTE* palette, DWORD* dataType);
+
 // The alpha channel as a new 8-bit buffer (255 opaque): 1 read, 0 the file
 // holds none, -1 it could not be read, -2 the callback stopped.
 int gfnReadAlphaToBuffer(HGLOBAL fileData, HBUF32* alpha, VMBCONTINUEPROC callback);

@@ -1,0 +1,55 @@
+// The printer list and default paper, against a print server of the test's
+// own and against none at all.
+#include <gtest/gtest.h>
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Printers.h"
+#include "testing/PrivateCups.h"
+#include "testing/TestEnvironment.h"
+
+namespace pp = platform::print;
+
+namespace {
+
+TEST(PrintersTest, WithoutAServerThereIsNoPrinterAndThePaperIsA4) {
+  const auto nowhere = vmbtest::TempDir() / "no-server.sock";
+  ::setenv("CUPS_SERVER", nowhere.c_str(), 1);
+  cupsSetServer(nowhere.c_str());
+  EXPECT_TRUE(pp::PrinterNames().empty());
+  EXPECT_EQ(pp::DefaultPrinter(), "");
+  for (const std::string& printer : {std::string(), std::string("Anything")}) {
+    const pp::PaperSize paper = pp::DefaultPaperSize(printer);
+    EXPECT_DOUBLE_EQ(paper.widthMm, 210.0);
+    EXPECT_DOUBLE_EQ(paper.heightMm, 297.0);
+  }
+  cupsSetServer(nullptr);
+  ::unsetenv("CUPS_SERVER");
+}
+
+TEST(PrintersTest, ListsThePrintersAndTellsEachOnesDefaultPaper) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Office", "A4", false)) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Letters", "Letter", true)) << cups.Problem();
+
+  auto names = pp::PrinterNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Letters", "Office"}));
+  EXPECT_EQ(pp::DefaultPrinter(), "Letters");
+
+  struct Case {
+    std::string printer;
+    double width, height;
+  };
+  for (const Case& c : {Case{"", 215.9, 279.4}, Case{"Letters", 215.9, 279.4}, Case{"Office", 210.0, 297.0},
+                        Case{"Missing", 210.0, 297.0}}) {
+    const pp::PaperSize paper = pp::DefaultPaperSize(c.printer);
+    EXPECT_NEAR(paper.widthMm, c.width, 0.5) << c.printer;
+    EXPECT_NEAR(paper.heightMm, c.height, 0.5) << c.printer;
+  }
+}
+
+}  // namespace
