@@ -3,7 +3,10 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 namespace platform::print {
 namespace {
@@ -22,6 +25,31 @@ struct InfoDeleter {
 }  // namespace
 
 PaperSize A4Paper() { return PaperSize{210.0, 297.0, "iso_a4_210x297mm"}; }
+
+namespace {
+
+struct PaperRow {
+  int code;
+  const char* prefix;  // of the server's name
+  double widthMm, heightMm;
+};
+
+constexpr PaperRow kPaperCodes[] = {
+    {1, "na_letter_", 215.9, 279.4},   {3, "na_ledger_", 279.4, 431.8},   {5, "na_legal_", 215.9, 355.6},
+    {7, "na_executive_", 184.2, 266.7}, {8, "iso_a3_", 297.0, 420.0},     {9, "iso_a4_", 210.0, 297.0},
+    {11, "iso_a5_", 148.0, 210.0},     {12, "iso_b4_", 250.0, 353.0},     {13, "jis_b5_", 182.0, 257.0},
+};
+
+}  // namespace
+
+int PaperCode(const PaperSize& paper) {
+  for (const PaperRow& row : kPaperCodes)
+    if (paper.name.rfind(row.prefix, 0) == 0) return row.code;
+  const double w = std::min(paper.widthMm, paper.heightMm), h = std::max(paper.widthMm, paper.heightMm);
+  for (const PaperRow& row : kPaperCodes)
+    if (std::abs(w - row.widthMm) <= 0.5 && std::abs(h - row.heightMm) <= 0.5) return row.code;
+  return 0;
+}
 
 std::vector<std::string> PrinterNames() {
   cups_dest_t* dests = nullptr;

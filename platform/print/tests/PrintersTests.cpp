@@ -53,3 +53,19 @@ TEST(PrintersTest, ListsThePrintersAndTellsEachOnesDefaultPaper) {
 }
 
 }  // namespace
+
+TEST(PaperCode, ByServerNameElseBySize) {
+  using platform::print::PaperCode;
+  using platform::print::PaperSize;
+  const struct {
+    PaperSize paper;
+    int code;
+  } cases[] = {
+      {{210, 297, "iso_a4_210x297mm"}, 9},
+      {{215.9, 279.4, "na_letter_8.5x11in"}, 1},
+      {{297, 210, ""}, 9},            // A4 told by its size, either way round
+      {{148.2, 209.8, "custom"}, 11},  // within half a millimetre of A5
+      {{100, 150, "om_photo_100x150mm"}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PaperCode(c.paper), c.code) << c.paper.name << " " << c.paper.widthMm;
+}

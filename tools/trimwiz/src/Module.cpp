@@ -2,6 +2,11 @@
 #include "CropDisp.h"
 #include "platform/ComRegistration.h"
 #include "platform/Modules.h"
+#include "platform/Printers.h"
+#include "trimwiz/CropGeometry.h"
+
+#include <cmath>
+#include <mutex>
 
 #define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -15,9 +20,27 @@ platform::ComClassInfo ClassInfo() {
                                 trimwiz::kCropProgId, "Apartment", "", true};
 }
 
+// The wizard's page is the paper of the desktop's default printer. Set
+// when the first object is made, not while the module loads, when the
+// provider's own store may not be made yet.
+void TakePaperFromThePrinter() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    trimwiz::SetDefaultPaperProvider([](trimwiz::PaperInfo& paper) {
+      if (platform::print::DefaultPrinter().empty()) return false;
+      const platform::print::PaperSize size = platform::print::DefaultPaperSize();
+      paper.code = platform::print::PaperCode(size);
+      paper.widthTenthMm = int(std::lround(size.widthMm * 10));
+      paper.heightTenthMm = int(std::lround(size.heightMm * 10));
+      return true;
+    });
+  });
+}
+
 }  // namespace
 
 VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  TakePaperFromThePrinter();
   return platform::GetClassObject(clsid, riid, ppv, trimwiz::CLSID_CropDisp, g_factory);
 }
 

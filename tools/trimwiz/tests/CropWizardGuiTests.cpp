@@ -4,6 +4,7 @@
 // beside the test program.
 
 #include <gtest/gtest.h>
+#include "testing/PrivateCups.h"
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
@@ -203,6 +204,22 @@ TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
   EXPECT_EQ(SizeOf(result_).w, 480);
   EXPECT_EQ(SizeOf(result_).h, 360);
   EXPECT_EQ(resultMask_, nullptr);
+}
+
+// The page layout shows the paper of the desktop's default printer.
+TEST_F(CropWizard, PageLayoutTakesTheDefaultPrintersPaper) {
+  vmbtest::PrivateCups cups;
+  if (!cups.Ready()) GTEST_SKIP() << "no private print server: " << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("crop-letter", "Letter")) << cups.Problem();
+  source_ = Landscape();
+  ASSERT_NE(source_, nullptr);
+  Options(1);
+  std::string paper;
+  vmbuitest::DialogScript script;
+  script.Press(ID_WIZNEXT).Press(ID_WIZNEXT).Read(1159, &paper).Press(IDCANCEL);
+  Run(script);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(paper, "Letter");
 }
 
 TEST_F(CropWizard, RectanglePageSizesAndUnits) {

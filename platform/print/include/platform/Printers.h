@@ -36,4 +36,9 @@ std::string DefaultPrinter();
 // empty); A4 when there is no such printer or it names no paper.
 PaperSize DefaultPaperSize(const std::string& printer = {});
 
+// The number the classic paper list gives a size (1 letter, 9 A4, ...),
+// told by its server name, else by its dimensions within half a
+// millimetre; 0 for any other (custom) size.
+int PaperCode(const PaperSize& paper);
+
 }  // namespace platform::print
