@@ -1,0 +1,256 @@
+// The calendar designer on the display, opened through the plug-in's action
+// on a real photo as a host opens it: the fresh option block's defaults, the
+// year check, the month and set handed back at Close, a direct drag on the
+// page kept when the style is left and chosen again, Cancel of the text
+// settings leaving the page as it was, and the page on the clipboard.
+// Screenshots of the designer are kept beside the test program.
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dialog.h>
+#include <wx/tglbtn.h>
+#include <wx/vlbox.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "calendar/CalOption.h"
+#include "calendar/CalRender.h"
+#include "k32Base/k32Base.h"
+#include "k32File/k32File.h"
+#include "vmbBuf/vmbBuf.h"
+#include "kpibase/KpiHost.h"
+#include "kpibase/KpiProtocol.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace {
+
+HBUF32 ReadPhoto(const std::string& path, DWORD* type) {
+  HGLOBAL data = kfFileGetFileData(path.c_str(), nullptr);
+  if (!data) return nullptr;
+  HBUF32 b = gfnReadFileToBuffer(data, nullptr, type, nullptr, nullptr, 0);
+  k32FileFreeFileData(data);
+  return b;
+}
+
+int Answer(int code, INT_PTR, INT_PTR, void* out) {
+  if (code == KPICB_SOURCE_INFO && out) {
+    int32_t dpi = 180;
+    std::memcpy(static_cast<uint8_t*>(out) + KPI_SOURCE_INFO_XDPI, &dpi, 4);
+    std::memcpy(static_cast<uint8_t*>(out) + KPI_SOURCE_INFO_YDPI, &dpi, 4);
+  }
+  return 1;
+}
+
+class CalendarDesignerTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    m_photo = ReadPhoto(CALENDAR_PHOTO, &m_type);
+    ASSERT_NE(m_photo, nullptr);
+  }
+  void TearDown() override {
+    if (m_photo) buf32Free(m_photo);
+    UiTest::TearDown();
+  }
+  // Runs the action with the script; the option block afterwards.
+  CALENDAROPTION Run(vmbuitest::DialogScript& script, const CALENDAROPTION* start = nullptr) {
+    KPIHOSTRUN run;
+    run.src = m_photo;
+    run.imageType = static_cast<int>(m_type);
+    run.wantResult = false;
+    run.onChosenPicture = true;
+    run.callback = &Answer;
+    if (start) run.savedOptions.assign(reinterpret_cast<const uint8_t*>(start),
+                                       reinterpret_cast<const uint8_t*>(start) + sizeof *start);
+    KPIHOSTRESULT out;
+    script.Run([&] { return INT_PTR(KpiRunPlugin(CALENDAR_MODULE, run, out)); }, std::chrono::milliseconds(30000));
+    EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+    m_result = out.actionResult;
+    EXPECT_EQ(out.error, 0) << out.why;
+    CALENDAROPTION o{};
+    if (out.options.size() == sizeof o) std::memcpy(&o, out.options.data(), sizeof o);
+    return o;
+  }
+  static wxWindow* Preview(wxDialog* d) { return d->FindWindow("CalendarPreview"); }
+  static wxImage Grab(wxWindow* w, const std::string& name) {
+    const std::filesystem::path file = vmbuitest::SaveScreenshot(w, name);
+    wxImage image;
+    if (!file.empty()) image.LoadFile(file.string(), wxBITMAP_TYPE_PNG);
+    return image;
+  }
+  static double Difference(const wxImage& a, const wxImage& b) {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return 255;
+    const size_t n = static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += std::abs(int(a.GetData()[i]) - int(b.GetData()[i]));
+    return sum / static_cast<double>(n);
+  }
+  static void Mouse(wxWindow* w, wxEventType type, int x, int y, bool leftDown) {
+    wxMouseEvent e(type);
+    e.SetPosition(wxPoint(x, y));
+    e.m_leftDown = leftDown;
+    e.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(e);
+  }
+  HBUF32 m_photo = nullptr;
+  DWORD m_type = 0;
+  int m_result = 0;
+};
+
+}  // namespace
+
+TEST_F(CalendarDesignerTest, FreshBlockOpensOnTodayAndCloseHandsTheChoicesBack) {
+  vmbuitest::DialogScript script;
+  std::string year;
+  script.Read(1001, &year)
+      .Do([](wxDialog* d) {
+        auto* portrait = dynamic_cast<wxToggleButton*>(d->FindWindow(1025));
+        ASSERT_NE(portrait, nullptr);
+        EXPECT_TRUE(portrait->GetValue());
+        vmbuitest::SaveScreenshot(d, "calendar-designer");
+      })
+      .Select(1008, 5)  // June
+      .Set(1001, "2031")
+      .Press(2);
+  const CALENDAROPTION o = Run(script);
+  EXPECT_EQ(m_result, 1);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(year, std::to_string(local.tm_year + 1900));
+  EXPECT_STREQ(o.szYear, "2031");
+  EXPECT_EQ(o.nMonth, 6);
+  EXPECT_STREQ(o.szMonth, "June");
+  EXPECT_EQ(o.nStyle, 0);
+  EXPECT_EQ(o.bPortrait, 1);
+  EXPECT_EQ(o.bSundayFirst, 1);
+  EXPECT_EQ(o.nWallOption1, 1);
+}
+
+TEST_F(CalendarDesignerTest, AYearOutsideTheRangeStopsEveryOutput) {
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  wxImage before, after;
+  script.Do([&](wxDialog* d) { before = Grab(Preview(d), "calendar-year-before"); })
+      .Set(1001, "15")
+      .Do([&](wxDialog* d) { after = Grab(Preview(d), "calendar-year-15"); })
+      .Press(1)
+      .Press(1049)
+      .Set(1001, "2026")
+      .Press(2);
+  CALENDAROPTION start{};
+  std::strcpy(start.szYear, "2025");
+  start.nMonth = 3;
+  start.nStyle = 14;
+  start.bSundayFirst = 1;
+  const CALENDAROPTION o = Run(script, &start);
+  // "15" is not a year yet: the page stays as it was.
+  EXPECT_LT(Difference(before, after), 0.5);
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Texts()[0].find("1600"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_STREQ(o.szYear, "2026");
+  EXPECT_EQ(o.nStyle, 14);
+  EXPECT_EQ(o.bPortrait, 0);
+}
+
+TEST_F(CalendarDesignerTest, ADraggedGridIsKeptWhenTheStyleIsLeftAndChosenAgain) {
+  CALENDAROPTION start{};
+  std::strcpy(start.szYear, "2025");
+  start.nMonth = 3;
+  start.nStyle = 3;
+  start.bPortrait = 1;
+  start.bSundayFirst = 1;
+  wxImage original, dragged, back, other;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) { original = Grab(Preview(d), "calendar-drag-before"); })
+      .Do([&](wxDialog* d) {
+        // The day grid lies in the lower part of a portrait style; press in
+        // its middle and drag it up by 60 pixels.
+        wxWindow* p = Preview(d);
+        const wxSize s = p->GetClientSize();
+        const int x = s.x / 2, y = s.y * 80 / 100;
+        Mouse(p, wxEVT_LEFT_DOWN, x, y, true);
+        Mouse(p, wxEVT_MOTION, x, y - 30, true);
+        Mouse(p, wxEVT_MOTION, x, y - 60, true);
+        Mouse(p, wxEVT_LEFT_UP, x, y - 60, false);
+        dragged = Grab(p, "calendar-drag-after");
+      })
+      .Do([&](wxDialog* d) {
+        auto* list = dynamic_cast<wxVListBox*>(d->FindWindow(1006));
+        ASSERT_NE(list, nullptr);
+        list->SetSelection(5);
+        wxCommandEvent e(wxEVT_LISTBOX, 1006);
+        e.SetInt(5);
+        e.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(e);
+        other = Grab(Preview(d), "calendar-style5");
+        list->SetSelection(3);
+        e.SetInt(3);
+        list->GetEventHandler()->ProcessEvent(e);
+        back = Grab(Preview(d), "calendar-drag-back");
+      })
+      .Press(2);
+  Run(script, &start);
+  EXPECT_GT(Difference(original, dragged), 1.0) << "the grid did not move";
+  EXPECT_GT(Difference(back, other), 1.0);
+  // Coming back shows the moved grid (snapped to whole percentages), not the original.
+  EXPECT_LT(Difference(back, dragged), Difference(back, original));
+}
+
+TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
+  wxImage before, cancelled, bold;
+  vmbuitest::MessageBoxRecorder boxes;
+  // The text settings dialog, opened by the designer's button 1007.
+  auto texts = [](wxDialog* designer, vmbuitest::DialogScript& inner) {
+    inner.Run([&] {
+      wxCommandEvent click(wxEVT_BUTTON, 1007);
+      click.SetEventObject(designer->FindWindow(1007));
+      designer->FindWindow(1007)->GetEventHandler()->ProcessEvent(click);
+      return INT_PTR(1);
+    });
+    EXPECT_TRUE(inner.Errors().empty()) << (inner.Errors().empty() ? "" : inner.Errors().front());
+  };
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) { before = Grab(Preview(d), "calendar-texts-before"); })
+      .Do([&](wxDialog* d) {
+        vmbuitest::DialogScript cancel;
+        cancel.Select(1021, 3)
+            .Check(1015, 1)
+            .Check(1017, 1)
+            .Do([](wxDialog* t) { vmbuitest::SaveScreenshot(t, "calendar-text-settings"); })
+            .Press(2);
+        texts(d, cancel);
+        cancelled = Grab(Preview(d), "calendar-texts-cancelled");
+      })
+      .Do([&](wxDialog* d) {
+        vmbuitest::DialogScript ok;
+        ok.Select(1021, 3).Check(1015, 1).Check(1017, 1).Press(1);
+        texts(d, ok);
+        bold = Grab(Preview(d), "calendar-texts-bold");
+      })
+      .Press(2);
+  Run(script);
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_LT(Difference(before, cancelled), 0.2);
+  EXPECT_GT(Difference(before, bold), 0.2);
+}
+
+TEST_F(CalendarDesignerTest, TheClipboardHoldsThePage) {
+  vmbuitest::DialogScript script;
+  script.Press(1049).Press(2);
+  Run(script);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxBitmapDataObject data;
+  const bool got = wxTheClipboard->IsSupported(wxDF_BITMAP) && wxTheClipboard->GetData(data);
+  wxTheClipboard->Close();
+  ASSERT_TRUE(got);
+  const wxBitmap page = data.GetBitmap();
+  ASSERT_TRUE(page.IsOk());
+  // The portrait paper's shape fitted to the screen, less a tenth.
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_LT(page.GetHeight(), screen.y);
+  EXPECT_NEAR(double(page.GetWidth()) / page.GetHeight(), 2889.0 / 3959.0, 0.03);
+}
