@@ -11,6 +11,9 @@
 
 #include <wx/image.h>
 
+#include <wx/dcmemory.h>
+
+#include "calendar/CalPrint.h"
 #include "calendar/CalRender.h"
 
 namespace {
@@ -119,4 +122,54 @@ TEST(CalRender, PrintSizedPageWithEllipticalGradient) {
   // The gradient starts at the top left corner in the first colour.
   EXPECT_NEAR(image.GetRed(1, 1), GetRValue(style.gradient.crFirst), 3);
   EXPECT_NEAR(image.GetBlue(1, 1), GetBValue(style.gradient.crFirst), 3);
+}
+
+TEST(CalPrint, PageSetupsAndOnePrintedPage) {
+  const CALPAGESETUP portrait = DefaultPageSetup(true), landscape = DefaultPageSetup(false);
+  EXPECT_EQ(portrait.paperWidth, 2976);
+  EXPECT_EQ(portrait.printHeight, 3959);
+  EXPECT_EQ(landscape.paperWidth, 4209);
+  EXPECT_EQ(landscape.printWidth, 3966);
+  EXPECT_EQ(landscape.printHeight, 2882);
+  EXPECT_EQ(landscape.orientation, 2);
+
+  // A4 with 10 mm margins at 360 dpi.
+  wxPrintData print;
+  print.SetPaperId(wxPAPER_A4);
+  print.SetOrientation(wxPORTRAIT);
+  wxPageSetupDialogData data(print);
+  data.SetPaperSize(wxSize(210, 297));
+  data.SetMarginTopLeft(wxPoint(10, 10));
+  data.SetMarginBottomRight(wxPoint(10, 10));
+  const CALPAGESETUP a4 = PageSetupFromData(data);
+  EXPECT_EQ(a4.paperWidth, 2976);
+  EXPECT_EQ(a4.paperHeight, 4209);
+  EXPECT_EQ(a4.offsetX, 142);
+  EXPECT_EQ(a4.printWidth, 2976 - 2 * 142);
+
+  // The printout drawn onto a paper-shaped bitmap a tenth of the size: the
+  // margin stays white, the page carries the style's background.
+  CalStyleArray styles{};
+  ASSERT_EQ(LoadCalendarStyles(CALENDAR_STYLE_FILE, styles, 2), 24);
+  CALSTYLE style = styles[5];  // plain background, tinted picture
+  CCalendarPrintout printout(style, portrait, Texts(), Picture(), "Calendar");
+  wxBitmap paper(298, 421, 24);
+  {
+    wxMemoryDC dc(paper);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout.SetDC(&dc);
+    printout.SetPageSizePixels(298, 421);
+    ASSERT_TRUE(printout.HasPage(1));
+    EXPECT_FALSE(printout.HasPage(2));
+    ASSERT_TRUE(printout.OnPrintPage(1));
+    printout.SetDC(nullptr);
+  }
+  const wxImage page = paper.ConvertToImage();
+  EXPECT_EQ(page.GetRed(1, 1), 255);
+  EXPECT_EQ(page.GetGreen(1, 1), 255);
+  EXPECT_EQ(page.GetRed(149, 417), 255);  // the bottom margin
+  const int x = 298 / 2, y = 421 * (42 + 3900) / 4209;  // near the bottom of the printable area
+  EXPECT_NEAR(page.GetRed(x, y), GetRValue(style.crBack), 2);
+  EXPECT_NEAR(page.GetBlue(x, y), GetBValue(style.crBack), 2);
 }
