@@ -291,7 +291,10 @@ BOOL CCalDesigner::OnInitDialog() {
   const wxRect listRect = listPlace ? listPlace->GetRect() : wxRect(8, 44, 200, 600);
   if (listPlace) listPlace->Destroy();
   m_list = new CCalStyleList(this, listRect, *this);
-  m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { SelectStyle(SetBase() + m_list->GetSelection()); });
+  m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+    SelectStyle(SetBase() + m_list->GetSelection());
+    ValidateYear();
+  });
 
   if (auto* months = dynamic_cast<wxChoice*>(GetDlgItem(kMonthList))) {
     for (const std::string& m : m_texts.monthNames) months->Append(wxString::FromUTF8(m));
@@ -449,10 +452,6 @@ void CCalDesigner::SwitchSet(bool portrait) {
   m_current = SetBase() + inSet;
   FillList();
   SelectStyle(m_current);
-  m_current = -1 == m_current ? 0 : m_current;
-  LayoutPreview();
-  ClearSelection();
-  Changed(false);
 }
 
 void CCalDesigner::SelectStyle(int index) {
@@ -987,21 +986,11 @@ void CCalDesigner::PageSetupCommand() {
   const CALPAGESETUP setup = PageSetupFromData(dialog.GetPageSetupDialogData());
   const bool portrait = setup.orientation == 1;
   if (portrait != (m_opt.bPortrait != 0)) {
+    // The other orientation: the designer shows the set made for it.
+    if (m_modified) CommitStyle();
     m_setup = setup;
-    m_setup.orientation = portrait ? 1 : 2;
-    // The designer follows the chosen orientation with the other set.
-    m_opt.bPortrait = portrait ? 0 : 1;
-    m_setup.orientation = portrait ? 1 : 2;
-    CommitStyle();
-    m_modified = false;
-    m_setup = setup;
-    m_opt.bPortrait = portrait ? 1 : 0;
-    m_current = SetBase() + m_current % CAL_SET_SIZE;
-    if (auto* p = dynamic_cast<wxToggleButton*>(GetDlgItem(kPortraitSet))) p->SetValue(portrait);
-    if (auto* l = dynamic_cast<wxToggleButton*>(GetDlgItem(kLandscapeSet))) l->SetValue(!portrait);
     RebuildThumbnails();
-    FillList();
-    SelectStyle(m_current);
+    SwitchSet(portrait);
     return;
   }
   if (setup.paperWidth == m_setup.paperWidth && setup.paperHeight == m_setup.paperHeight &&

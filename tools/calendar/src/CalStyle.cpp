@@ -1,5 +1,6 @@
 #include "calendar/CalStyle.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,8 +9,23 @@
 
 namespace {
 
+// A rectangle of whole percentages inside the page, never turned inside out.
+void ClampPercentRect(int32_t rc[4]) {
+  for (int i = 0; i < 4; ++i) rc[i] = std::clamp(rc[i], 0, 100);
+  rc[2] = std::max(rc[2], rc[0]);
+  rc[3] = std::max(rc[3], rc[1]);
+}
+
 void ClearRunTimeFields(CALSTYLE& style, int imageType) {
-  for (int i = 0; i < CAL_ITEM_COUNT; ++i) CalItem(style, i).hFont = 0;
+  for (int i = 0; i < CAL_ITEM_COUNT; ++i) {
+    CALITEM& item = CalItem(style, i);
+    item.hFont = 0;
+    ClampPercentRect(item.rc);
+    item.lfFaceName[sizeof item.lfFaceName - 1] = '\0';
+  }
+  ClampPercentRect(style.rcPicture);
+  style.szName[sizeof style.szName - 1] = '\0';
+  style.nTint = std::min<uint8_t>(style.nTint, 100);
   if (CalNoTintType(imageType)) style.nTint = 0;
 }
 
@@ -80,7 +96,8 @@ bool ReloadCalendarStyle(const std::filesystem::path& file, int index, CALSTYLE&
 
 bool WriteCalendarStyles(const std::filesystem::path& file, const CalStyleArray& styles) {
   CalStyleArray copy = styles;
-  for (CALSTYLE& s : copy) ClearRunTimeFields(s, 0);
+  for (CALSTYLE& s : copy)
+    for (int i = 0; i < CAL_ITEM_COUNT; ++i) CalItem(s, i).hFont = 0;
   std::error_code ec;
   platform::AtomicFileWriter writer;
   if (!writer.Open(file, ec)) return false;

@@ -53,6 +53,29 @@ TEST(CalStyleFile, FontHandlesAndTintOfIndexedPicturesAreClearedOnLoad) {
   EXPECT_EQ(styles[1].nTint, 0);   // indexed pictures are not
 }
 
+TEST(CalStyleFile, DamagedRecordsAreKeptOnThePage) {
+  std::string bytes = ShippedBytes();
+  CALSTYLE s;
+  std::memcpy(&s, bytes.data(), sizeof s);
+  s.rcPicture[0] = -500;
+  s.rcPicture[2] = 100000;
+  s.days.rc[1] = 90;
+  s.days.rc[3] = 10;  // bottom above top
+  std::memset(s.year.lfFaceName, 'A', sizeof s.year.lfFaceName);
+  std::memset(s.szName, 'B', sizeof s.szName);
+  s.nTint = 250;
+  std::memcpy(bytes.data(), &s, sizeof s);
+  CalStyleArray styles{};
+  ASSERT_EQ(LoadCalendarStyles(WriteBytes("damaged.dat", bytes), styles, 2), 24);
+  const CALSTYLE& r = styles[0];
+  EXPECT_EQ(r.rcPicture[0], 0);
+  EXPECT_EQ(r.rcPicture[2], 100);
+  EXPECT_EQ(r.days.rc[3], 90);
+  EXPECT_EQ(r.year.lfFaceName[33], '\0');
+  EXPECT_EQ(r.szName[19], '\0');
+  EXPECT_EQ(r.nTint, 100);
+}
+
 TEST(CalStyleFile, ShortLongAndMissingFilesAreReadForWhatTheyHold) {
   const std::string bytes = ShippedBytes();
   CalStyleArray styles{};

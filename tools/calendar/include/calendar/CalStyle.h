@@ -102,7 +102,9 @@ CALGRADIENT CalDefaultGradient();
 // for a good file), -1 when the file cannot be opened. Records the file does
 // not hold keep their contents; a longer file is read for its first 24
 // records only. Font handles are cleared and, for image types that are not
-// tinted, so is the tint amount.
+// tinted, so is the tint amount. The file comes from outside: rectangles
+// are kept within 0..100 percent, texts end inside their fields and the
+// tint is at most 100.
 int LoadCalendarStyles(const std::filesystem::path& file, CalStyleArray& styles, int imageType);
 // Reads record `index` again; false (slot unchanged) when it cannot.
 bool ReloadCalendarStyle(const std::filesystem::path& file, int index, CALSTYLE& slot, int imageType);
