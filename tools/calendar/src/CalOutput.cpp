@@ -9,10 +9,18 @@
 #include <sstream>
 
 #include <wx/clipbrd.h>
+#include <wx/imagbmp.h>
+#include <wx/imagpng.h>
 
 #include "platform/KnownFolders.h"
 
 namespace {
+
+// The clipboard hands bitmaps over as PNG; the wallpaper is kept as BMP.
+void EnsureImageHandlers() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
+}
 
 struct GFree {
   void operator()(void* p) const { g_free(p); }
@@ -78,6 +86,7 @@ int SetXfceBackground(const std::string& file) {
 }  // namespace
 
 bool CopyCalendarImageToClipboard(const wxImage& image) {
+  EnsureImageHandlers();
   if (!image.IsOk() || !wxTheClipboard->Open()) return false;
   wxTheClipboard->Clear();
   const bool ok = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
@@ -87,6 +96,7 @@ bool CopyCalendarImageToClipboard(const wxImage& image) {
 }
 
 DesktopResult SetDesktopPicture(const wxImage& image, const std::string& fileName, std::string* where) {
+  EnsureImageHandlers();
   std::error_code ec;
   if (!platform::MakeProgramSettingsFolder(ec)) return DesktopResult::Failed;
   const std::filesystem::path file = platform::ProgramSettingsFolder() / fileName;

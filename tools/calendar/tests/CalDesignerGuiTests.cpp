@@ -5,6 +5,7 @@
 // settings leaving the page as it was, and the page on the clipboard.
 // Screenshots of the designer are kept beside the test program.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
@@ -252,5 +253,30 @@ TEST_F(CalendarDesignerTest, TheClipboardHoldsThePage) {
   // The portrait paper's shape fitted to the screen, less a tenth.
   const wxSize screen = wxGetDisplaySize();
   EXPECT_LT(page.GetHeight(), screen.y);
+  EXPECT_NEAR(double(page.GetWidth()) / page.GetHeight(), 2889.0 / 3959.0, 0.03);
+}
+
+TEST_F(CalendarDesignerTest, TheWallpaperIsThePageOnTheDesktop) {
+  // A private settings store in memory: nothing of the real desktop changes.
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.background", TRUE) : nullptr;
+  if (!schema) GTEST_SKIP() << "no desktop background settings here";
+  g_settings_schema_unref(schema);
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Press(1032).Press(2);
+  Run(script);
+  EXPECT_EQ(boxes.Count(), 0u);
+  GSettings* settings = g_settings_new("org.gnome.desktop.background");
+  gchar* uri = g_settings_get_string(settings, "picture-uri");
+  const std::string set = uri ? uri : "";
+  g_free(uri);
+  g_object_unref(settings);
+  ASSERT_NE(set.find("Kavlo%20Vimbra.bmp"), std::string::npos) << set;
+  gchar* path = g_filename_from_uri(set.c_str(), nullptr, nullptr);
+  wxImage page;
+  ASSERT_TRUE(path && page.LoadFile(path, wxBITMAP_TYPE_BMP)) << set;
+  g_free(path);
   EXPECT_NEAR(double(page.GetWidth()) / page.GetHeight(), 2889.0 / 3959.0, 0.03);
 }
