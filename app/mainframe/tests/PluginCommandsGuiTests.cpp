@@ -166,13 +166,18 @@ TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
   Select(f, {"holiday.jpg"});
   ASSERT_TRUE(Enabled(f, plugincmd::kCmdCalendar));
 
-  // The user looks at the designer, copies the page and closes it.
+  // The user looks at the designer, tries to print with a year that is no
+  // year, puts a good one, copies the page and closes the designer.
   bool shown = false;
+  vmbuitest::MessageBoxRecorder boxes;
   vmbuitest::DialogScript script;
   script.Do([&](wxDialog* d) {
           shown = d->FindWindow("CalendarPreview") != nullptr;
           vmbuitest::SaveScreenshot(d, "calendar-from-main-window");
         })
+      .Set(1001, "15")
+      .Press(1)
+      .Set(1001, "2027")
       .Press(1049)
       .Press(2);
   script.Run([&] {
@@ -181,6 +186,8 @@ TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
   }, std::chrono::milliseconds(20000));
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_TRUE(shown);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("9999"), std::string::npos) << boxes.Texts()[0];
   ASSERT_TRUE(wxTheClipboard->Open());
   const bool bitmap = wxTheClipboard->IsSupported(wxDF_BITMAP);
   wxTheClipboard->Close();

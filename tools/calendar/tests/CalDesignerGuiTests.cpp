@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "calendar/CalEdit.h"
 #include "calendar/CalOption.h"
 #include "calendar/CalRender.h"
 #include "k32Base/k32Base.h"
@@ -199,6 +200,59 @@ TEST_F(CalendarDesignerTest, ADraggedGridIsKeptWhenTheStyleIsLeftAndChosenAgain)
   EXPECT_GT(Difference(back, other), 1.0);
   // Coming back shows the moved grid (snapped to whole percentages), not the original.
   EXPECT_LT(Difference(back, dragged), Difference(back, original));
+}
+
+TEST_F(CalendarDesignerTest, ResizingStopsAtThePageEdgeAndAtTheSmallestGrid) {
+  CALENDAROPTION start{};
+  std::strcpy(start.szYear, "2025");
+  start.nMonth = 3;
+  start.nStyle = 0;
+  start.bPortrait = 1;
+  start.bSundayFirst = 1;
+  CalStyleArray styles{};
+  ASSERT_EQ(LoadCalendarStyles(CALENDAR_STYLE_FILE, styles, 2), 24);
+  wxImage selected, outside, tiny, smaller;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          wxWindow* p = Preview(d);
+          // Where the day grid lies on the preview: A4 fitted into the
+          // preview, the style's percentages on its printable part.
+          const wxSize s = p->GetClientSize();
+          const RECT paper = FitAspect(RECT{0, 0, s.x, s.y}, 2976, 4209);
+          const int pw = paper.right - paper.left, ph = paper.bottom - paper.top;
+          const RECT printable{paper.left + CalMulDiv(pw, 42, 2976), paper.top + CalMulDiv(ph, 42, 4209),
+                               paper.left + CalMulDiv(pw, 42 + 2889, 2976), paper.top + CalMulDiv(ph, 42 + 3959, 4209)};
+          CALSTYLE style = styles[0];
+          MapStyleToPage(printable, style);
+          const RECT grid = ToRect(style.days.rc);
+          const int cx = (grid.left + grid.right) / 2, cy = (grid.top + grid.bottom) / 2 + 20;
+          Mouse(p, wxEVT_LEFT_DOWN, cx, cy, true);
+          Mouse(p, wxEVT_LEFT_UP, cx, cy, false);
+          selected = Grab(p, "calendar-grid-selected");
+          // The bottom right handle, dragged past the page: refused.
+          const RECT h = HandleRect(grid, 4);
+          const int hx = h.left + 2, hy = h.top + 2;
+          Mouse(p, wxEVT_LEFT_DOWN, hx, hy, true);
+          Mouse(p, wxEVT_MOTION, hx + 400, hy + 400, true);
+          Mouse(p, wxEVT_LEFT_UP, hx + 400, hy + 400, false);
+          outside = Grab(p, "calendar-grid-past-the-edge");
+          // Down to less than 20 pixels: refused as well.
+          const int w = grid.right - grid.left, hgt = grid.bottom - grid.top;
+          Mouse(p, wxEVT_LEFT_DOWN, hx, hy, true);
+          Mouse(p, wxEVT_MOTION, hx - (w - 10), hy - (hgt - 10), true);
+          Mouse(p, wxEVT_LEFT_UP, hx - (w - 10), hy - (hgt - 10), false);
+          tiny = Grab(p, "calendar-grid-too-small");
+          // Smaller within the limits: taken.
+          Mouse(p, wxEVT_LEFT_DOWN, hx, hy, true);
+          Mouse(p, wxEVT_MOTION, hx - w / 3, hy - hgt / 3, true);
+          Mouse(p, wxEVT_LEFT_UP, hx - w / 3, hy - hgt / 3, false);
+          smaller = Grab(p, "calendar-grid-smaller");
+        })
+      .Press(2);
+  Run(script, &start);
+  EXPECT_LT(Difference(selected, outside), 0.05);
+  EXPECT_LT(Difference(selected, tiny), 0.05);
+  EXPECT_GT(Difference(selected, smaller), 1.0);
 }
 
 TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
