@@ -279,6 +279,8 @@ BOOL CCalDesigner::OnInitDialog() {
   const wxRect area = place ? place->GetRect() : wxRect(0, 0, 400, 500);
   if (place) place->Destroy();
   m_preview = new CCalPreview(this, area, *this);
+  // The context menu's commands come back to the preview.
+  m_preview->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { MenuCommand(e.GetId()); });
   m_area = RECT{0, 0, area.width, area.height};
   if (m_picture.GetWidth() > area.width || m_picture.GetHeight() > area.height) {
     const RECT fitted = FitAspect(m_area, m_picture.GetWidth(), m_picture.GetHeight());
@@ -511,7 +513,6 @@ void CCalDesigner::PaintPreview(wxDC& dc) {
 // ---- selection and mouse -------------------------------------------------------------------
 
 RECT* CCalDesigner::KindRect(int kind) {
-  static RECT tmp;
   CALSTYLE& s = m_work.style;
   auto from = [](int32_t* rc) { return reinterpret_cast<RECT*>(rc); };
   static_assert(sizeof(RECT) == 4 * sizeof(int32_t));
@@ -524,7 +525,7 @@ RECT* CCalDesigner::KindRect(int kind) {
     case CALK_PICTURE: return from(s.rcPicture);
     case CALK_PREV: return from(s.prevBox.rc);
     case CALK_NEXT: return from(s.nextBox.rc);
-    default: (void)tmp; return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -819,7 +820,6 @@ void CCalDesigner::ShowItemMenu(const wxPoint& at) {
     menu.AppendSubMenu(select, Label(458));
     menu.Append(kCmdReset, Label(506));
   }
-  menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) { MenuCommand(e.GetId()); });
   m_preview->PopupMenu(&menu, at);
 }
 
@@ -1012,9 +1012,10 @@ void CCalDesigner::PrintCommand() {
     return;
   }
   int copies = 1;
-  const std::string printer(CalPrintData().GetPrinterName().utf8_str());
-  const std::string paper = std::to_string(m_setup.paperWidth * 254 / (m_setup.dpiX * 10)) + " x " +
-                            std::to_string(m_setup.paperHeight * 254 / (m_setup.dpiY * 10)) + " mm";
+  std::string printer(CalPrintData().GetPrinterName().utf8_str());
+  if (printer.empty()) printer = CalText(483);
+  auto mm = [](int pixels, int dpi) { return std::to_string((pixels * 254 + dpi * 5) / (dpi * 10)); };
+  const std::string paper = mm(m_setup.paperWidth, m_setup.dpiX) + " x " + mm(m_setup.paperHeight, m_setup.dpiY) + " mm";
   if (RunCopiesDialog(this, printer, paper, copies) != IDOK) return;
   wxBusyCursor busy;
   CALSTYLE scratch = PercentCopy();

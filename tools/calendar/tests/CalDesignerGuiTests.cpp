@@ -293,6 +293,84 @@ TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
   EXPECT_GT(Difference(before, bold), 0.2);
 }
 
+TEST_F(CalendarDesignerTest, CopiesOutsideOneToNinetyNineAreRefused) {
+  vmbuitest::MessageBoxRecorder boxes;
+  std::string reset;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          vmbuitest::DialogScript copies;
+          copies.Set(1029, "0")
+              .Press(1)
+              .Read(1029, &reset)
+              .Do([](wxDialog* c) { vmbuitest::SaveScreenshot(c, "calendar-copies"); })
+              .Press(2);
+          copies.Run([&] {
+            wxCommandEvent click(wxEVT_BUTTON, 1);
+            click.SetEventObject(d->FindWindow(1));
+            d->FindWindow(1)->GetEventHandler()->ProcessEvent(click);
+            return INT_PTR(1);
+          });
+          EXPECT_TRUE(copies.Errors().empty()) << (copies.Errors().empty() ? "" : copies.Errors().front());
+        })
+      .Press(2);
+  Run(script);
+  // The number is refused with its message and put back to 1; Cancel prints nothing.
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("99"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(reset, "1");
+}
+
+TEST_F(CalendarDesignerTest, TheGradientDialogChangesTheBackgroundOnlyWithOk) {
+  CALENDAROPTION start{};
+  std::strcpy(start.szYear, "2025");
+  start.nMonth = 3;
+  start.nStyle = 0;  // a plain white background
+  start.bPortrait = 1;
+  start.bSundayFirst = 1;
+  wxImage before, cancelled, changed;
+  // The page's menu command "Background Gradient...".
+  auto gradient = [](wxDialog* designer, vmbuitest::DialogScript& inner) {
+    inner.Run([&] {
+      wxCommandEvent command(wxEVT_MENU, 1191);
+      Preview(designer)->GetEventHandler()->ProcessEvent(command);
+      return INT_PTR(1);
+    });
+    EXPECT_TRUE(inner.Errors().empty()) << (inner.Errors().empty() ? "" : inner.Errors().front());
+  };
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) { before = Grab(Preview(d), "calendar-gradient-before"); })
+      .Do([&](wxDialog* d) {
+        vmbuitest::DialogScript cancel;
+        cancel.Select(1043, 1)
+            .Press(1040)
+            .Set(1001, "30")
+            .Do([](wxDialog* g) { vmbuitest::SaveScreenshot(g, "calendar-gradient-dialog"); })
+            .Press(2);
+        gradient(d, cancel);
+        cancelled = Grab(Preview(d), "calendar-gradient-cancelled");
+      })
+      .Do([&](wxDialog* d) {
+        vmbuitest::DialogScript ok;
+        ok.Set(1034, "1").Press(1);
+        gradient(d, ok);
+        changed = Grab(Preview(d), "calendar-gradient-left-to-right");
+      })
+      .Press(2);
+  Run(script, &start);
+  EXPECT_LT(Difference(before, cancelled), 0.05);
+  EXPECT_GT(Difference(before, changed), 5.0);
+  // Left to right: the page's left edge is blue, its right edge light.
+  ASSERT_TRUE(changed.IsOk());
+  const int y = changed.GetHeight() * 95 / 100;
+  int left = -1, right = -1;
+  for (int x = 0; x < changed.GetWidth() && left < 0; ++x)
+    if (changed.GetBlue(x, y) > 200 && changed.GetRed(x, y) < 60) left = x;
+  for (int x = changed.GetWidth() - 1; x > 0 && right < 0; --x)
+    if (changed.GetRed(x, y) > 200 && changed.GetBlue(x, y) > 200 && changed.GetGreen(x, y) > 200) right = x;
+  EXPECT_GE(left, 0) << "no blue at the page's left";
+  EXPECT_GT(right, left);
+}
+
 TEST_F(CalendarDesignerTest, TheClipboardHoldsThePage) {
   vmbuitest::DialogScript script;
   script.Press(1049).Press(2);
