@@ -72,8 +72,8 @@ CALSTYLE MakeStyle(int index) {
     // Picture on one side, month grid on the other.
     const int pl = alt ? 52 : 4, gl = alt ? 4 : 52;
     s.rcPicture[0] = pl, s.rcPicture[1] = 6, s.rcPicture[2] = pl + 44, s.rcPicture[3] = 80;
-    Item(s.year, gl, 4, gl + 14, 14, look.face, 700, false, look.text);
-    Item(s.month, gl + 16, 4, gl + 44, 14, look.face, 700, false, look.text);
+    Item(s.year, gl, 5, gl + 14, 12, look.face, 700, false, look.text);
+    Item(s.month, gl + 18, 5, gl + 44, 12, look.face, 700, false, look.text);
     Item(s.days, gl, 18, gl + 44, 80, look.face, 400, false, look.text);
     Item(s.prevBox, gl, 82, gl + 20, 98, look.face, 400, false, look.text);
     Item(s.nextBox, gl + 24, 82, gl + 44, 98, look.face, 400, false, look.text);
