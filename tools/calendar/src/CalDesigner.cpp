@@ -106,6 +106,9 @@ class CCalDesigner : public CDialog {
   explicit CCalDesigner(CALACTIONPARAM& param)
       : CDialog(kTemplate, platform::ui::GetHandleWindow(param.hWndParent), CalResources()), m_param(param) {}
 
+  // Options, texts, styles and the picture, before the window exists; false
+  // (with its message) when the designer cannot start.
+  bool Prepare();
   BOOL OnInitDialog() override;
   void OnOK() override { PrintCommand(); }
   void OnCancel() override { CloseCommand(); }
@@ -238,8 +241,7 @@ void CCalDesigner::LoadTexts() {
   }
 }
 
-BOOL CCalDesigner::OnInitDialog() {
-  CDialog::OnInitDialog();
+bool CCalDesigner::Prepare() {
   LoadTexts();
   std::memcpy(&m_opt, m_param.pOptions, sizeof m_opt);
   if (!m_opt.szYear[0]) {
@@ -262,19 +264,21 @@ BOOL CCalDesigner::OnInitDialog() {
   m_texts.sundayFirst = m_opt.bSundayFirst != 0;
 
   if (LoadCalendarStyles(CalPluginFolder() / CAL_STYLE_FILE, m_styles, m_param.nImageType) < 0) {
-    ShowCalendarError(GetSafeHwnd(), 472, CALENDAR_DESIGNER_MODULE, 2, 1, 0);
-    EndDialog(0);
-    return TRUE;
+    ShowCalendarError(m_param.hWndParent, 472, CALENDAR_DESIGNER_MODULE, 2, 1, 0);
+    return false;
   }
   if (m_opt.nStyle < 0 || m_opt.nStyle >= CAL_STYLE_COUNT) m_opt.nStyle = 0;
   m_current = m_opt.nStyle;
-
   m_picture = ImageOfBuffer(m_param.hPicture, m_param.hPalette);
   if (!m_picture.IsOk()) {
-    ShowCalendarError(GetSafeHwnd(), 1001, CALENDAR_PICTURE_MODULE, 4, 1, 0);
-    EndDialog(0);
-    return TRUE;
+    ShowCalendarError(m_param.hWndParent, 1001, CALENDAR_PICTURE_MODULE, 4, 1, 0);
+    return false;
   }
+  return true;
+}
+
+BOOL CCalDesigner::OnInitDialog() {
+  CDialog::OnInitDialog();
   wxWindow* place = GetDlgItem(kPreviewPlace);
   const wxRect area = place ? place->GetRect() : wxRect(0, 0, 400, 500);
   if (place) place->Destroy();
@@ -1065,6 +1069,7 @@ void CCalDesigner::WallpaperCommand(bool clipboard) {
 
 int RunCalendarDesigner(CALACTIONPARAM& param) {
   CCalDesigner designer(param);
+  if (!designer.Prepare()) return 0;
   const INT_PTR result = designer.DoModal();
   return result == IDOK ? IDOK : 0;
 }

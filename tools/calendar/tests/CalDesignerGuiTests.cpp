@@ -24,6 +24,7 @@
 #include "vmbBuf/vmbBuf.h"
 #include "kpibase/KpiHost.h"
 #include "kpibase/KpiProtocol.h"
+#include "testing/TestEnvironment.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -369,6 +370,25 @@ TEST_F(CalendarDesignerTest, TheGradientDialogChangesTheBackgroundOnlyWithOk) {
     if (changed.GetRed(x, y) > 200 && changed.GetBlue(x, y) > 200 && changed.GetGreen(x, y) > 200) right = x;
   EXPECT_GE(left, 0) << "no blue at the page's left";
   EXPECT_GT(right, left);
+}
+
+TEST_F(CalendarDesignerTest, WithoutItsStyleFileTheDesignerDoesNotOpen) {
+  // The plug-in alone in a folder of its own, without "Calendar.dat".
+  const std::filesystem::path folder = vmbtest::MakeScratchDir("lonely");
+  const std::filesystem::path module = folder / "calendar.kpi";
+  std::filesystem::copy_file(CALENDAR_MODULE, module);
+  vmbuitest::MessageBoxRecorder boxes;
+  KPIHOSTRUN run;
+  run.src = m_photo;
+  run.imageType = static_cast<int>(m_type);
+  run.wantResult = false;
+  run.onChosenPicture = true;
+  KPIHOSTRESULT out;
+  EXPECT_EQ(KpiRunPlugin(module, run, out), 0);
+  EXPECT_TRUE(out.actionRan);
+  EXPECT_EQ(out.actionResult, 0);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("Calendar.dat"), std::string::npos) << boxes.Texts()[0];
 }
 
 TEST_F(CalendarDesignerTest, TheClipboardHoldsThePage) {
