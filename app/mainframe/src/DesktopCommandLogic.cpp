@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/DesktopBackground.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
 
@@ -14,14 +15,8 @@ namespace desktopcmd {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(void* p) const { g_object_unref(p); }
-};
 struct SchemaUnref {
   void operator()(GSettingsSchema* p) const { g_settings_schema_unref(p); }
-};
-struct GFree {
-  void operator()(void* p) const { g_free(p); }
 };
 
 // Copies `from` over `to` through a temporary file in `to`'s folder.
@@ -157,17 +152,12 @@ WallpaperResult SetDesktopWallpaper(const std::string& picture, const std::strin
   std::filesystem::create_directories(keepFolder, ec);
   const std::string kept = KeptName(keepFolder, picture);
   if (!CopyThrough(picture, kept)) return WallpaperResult::CopyFailed;
-  std::unique_ptr<char, GFree> uri(g_filename_to_uri(kept.c_str(), nullptr, nullptr));
-  if (!uri) return WallpaperResult::CopyFailed;
-
-  std::unique_ptr<GSettings, GObjectUnref> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
-  bool ok = g_settings_set_string(settings.get(), "picture-uri", uri.get()) != FALSE;
-  if (ok && g_settings_schema_has_key(schema.get(), "picture-uri-dark"))
-    ok = g_settings_set_string(settings.get(), "picture-uri-dark", uri.get()) != FALSE;
-  g_settings_sync();
-  if (!ok) return WallpaperResult::WriteFailed;
-  if (uriOut) *uriOut = uri.get();
-  return WallpaperResult::Set;
+  switch (platform::SetGnomeBackground(kept, schemaId, uriOut)) {
+    case platform::DesktopBackgroundResult::Set: return WallpaperResult::Set;
+    case platform::DesktopBackgroundResult::NoDesktopSetting: return WallpaperResult::NoDesktopSetting;
+    case platform::DesktopBackgroundResult::WriteFailed: break;
+  }
+  return WallpaperResult::WriteFailed;
 }
 
 }  // namespace desktopcmd

@@ -55,9 +55,24 @@ bool PluginInstalled(const std::string& name) {
   return !file.empty() && std::filesystem::is_regular_file(file, ec);
 }
 
+// The picture a calendar run works on: its palette and resolution (dots per
+// inch), answered to the plug-in when it asks for the source's information.
+struct CalendarHostState {
+  HPALETTE palette = nullptr;
+  int32_t xResolution = 120;
+  int32_t yResolution = 120;
+};
+CalendarHostState g_calendarHost;
+
 // What the host answers the plug-in during its action: one picture.
 int PluginHostCallback(int code, INT_PTR, INT_PTR, void* out) {
   if (code == KPICB_OBJECT_COUNT && out) *static_cast<int*>(out) = 1;
+  if (code == KPICB_SOURCE_INFO && out) {
+    auto* record = static_cast<uint8_t*>(out);
+    std::memcpy(record, &g_calendarHost.palette, sizeof g_calendarHost.palette);
+    std::memcpy(record + KPI_SOURCE_INFO_XDPI, &g_calendarHost.xResolution, sizeof(int32_t));
+    std::memcpy(record + KPI_SOURCE_INFO_YDPI, &g_calendarHost.yResolution, sizeof(int32_t));
+  }
   if (code == KPICB_CHOOSE_COLOR) return 0;  // the plug-in uses its own chooser
   return 1;
 }
@@ -122,10 +137,7 @@ CPluginCommands::CPluginCommands(CMainFrame& frame) : CFrameCommands(frame) {
       CFolderModel* model = piccmd::ShownModel(Frame());
       const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
       const BROWSERITEM* item = model && selected.size() == 1 ? model->GetItemAt(selected[0]) : nullptr;
-      // The calendar needs more of its host than a picture filter; until
-      // it has that host its command stays off like a missing plug-in.
-      const bool filter = command != kCmdCalendar;
-      ui->Enable(filter && PluginInstalled(PluginOf(command)) &&
+      ui->Enable(PluginInstalled(PluginOf(command)) &&
                  CanRunPluginOn(model && model->IsOnline(), static_cast<int>(selected.size()),
                                 item ? item->nKind : 0, item ? item->dwFlags : 0,
                                 item && IsRawPicture(item->szName)));
@@ -136,7 +148,7 @@ CPluginCommands::CPluginCommands(CMainFrame& frame) : CFrameCommands(frame) {
 void CPluginCommands::RunOnSelection(UINT command) {
   CMainFrame& frame = Frame();
   const std::string name = plugincmd::PluginOf(command);
-  if (command == plugincmd::kCmdCalendar || !PluginInstalled(name)) return;
+  if (!PluginInstalled(name)) return;
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -151,13 +163,64 @@ void CPluginCommands::RunOnSelection(UINT command) {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                        piccmd::AppText(kTextRaw, "Camera RAW files cannot be changed."));
     } else {
-      RunPictureFilter(name, path);
-      if (item) model->RefreshItemIfChanged(item);
+      if (command == plugincmd::kCmdCalendar) {
+        RunCalendar(path);
+      } else {
+        RunPictureFilter(name, path);
+        if (item) model->RefreshItemIfChanged(item);
+      }
     }
   }
   selection.ReleaseRealPaths(TRUE);
   frame.PostMessage(WM_VMB_REFRESH, 0, 0);
   frame.PostMessage(WM_VMB_SELCHANGED, 1, 0);
+}
+
+void CPluginCommands::RunCalendar(const std::string& path) {
+  CMainFrame& frame = Frame();
+  g_calendarHost = CalendarHostState{};
+  char formatName[16] = {};
+  HGLOBAL fileData = kfFileGetFileData(path.c_str(), formatName);
+  HPALETTE palette = nullptr;
+  DWORD dataType = 0;
+  HBUF32 source = nullptr;
+  if (fileData) {
+    // The file's resolution in dots per inch (the file data keeps dpi x 10000).
+    const auto* info = static_cast<const IMAGEFILEINFO*>(fileData);
+    if (info->image.nXResolution > 0) g_calendarHost.xResolution = (info->image.nXResolution + 5000) / 10000;
+    if (info->image.nYResolution > 0) g_calendarHost.yResolution = (info->image.nYResolution + 5000) / 10000;
+    source = gfnReadFileToBuffer(fileData, &palette, &dataType, nullptr, &PluginReadGoesOn, 0);
+    k32FileFreeFileData(fileData);
+  }
+  if (!source) {
+    if (palette) pal32Delete(palette);
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                     WithPath(piccmd::AppText(kTextNotRead, "The picture %s cannot be read."), path));
+    return;
+  }
+  g_calendarHost.palette = palette;
+  KPIHOSTRUN run;
+  run.owner = frame.GetSafeHwnd();
+  run.src = source;
+  run.imageType = static_cast<int>(dataType);
+  run.flags = KPIACT_PREVIEW;
+  run.wantResult = false;  // the calendar prints, copies or sets the wallpaper itself
+  run.onChosenPicture = true;
+  run.callback = &PluginHostCallback;
+  KPIHOSTRESULT out;
+  KpiRunPlugin(KpiPluginPath(plugincmd::PluginOf(plugincmd::kCmdCalendar)), run, out);
+  if (out.error == KPIERR_LOAD)
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, piccmd::AppText(kTextNoLibrary, "The plug-in cannot be loaded."));
+  else if (out.error == KPIERR_ENTRY)
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                     piccmd::AppText(kTextNoEntry, "The plug-in does not answer as a plug-in must."));
+  else if (out.error == KPIERR_IMAGE_TYPE)
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                     piccmd::AppText(kTextImageType, "The plug-in does not work on this kind of picture."));
+  if (out.dest && out.dest != source) buf32Free(static_cast<HBUF32>(out.dest));
+  buf32Free(source);
+  g_calendarHost.palette = nullptr;
+  if (palette) pal32Delete(palette);
 }
 
 bool CPluginCommands::RunPictureFilter(const std::string& name, const std::string& path) {

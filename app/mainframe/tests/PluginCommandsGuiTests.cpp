@@ -3,6 +3,7 @@
 // back over the file (after the question) with its EXIF data and without a
 // JFIF segment.
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -121,10 +122,10 @@ TEST_F(PluginCommandsTest, LensCommandStraightensABarrelDistortedPhoto) {
   ASSERT_TRUE(f->BrowseFolder(folder.string()));
   Select(f, {"grid.jpg"});
   EXPECT_TRUE(Enabled(f, plugincmd::kCmdLensDistortion));
-  // The calendar and the two outside plug-ins are not installed.
+  // The two outside plug-ins are not installed; the calendar is.
   EXPECT_FALSE(Enabled(f, plugincmd::kCmdRedEye));
   EXPECT_FALSE(Enabled(f, plugincmd::kCmdBackgroundCleaning));
-  EXPECT_FALSE(Enabled(f, plugincmd::kCmdCalendar));
+  EXPECT_TRUE(Enabled(f, plugincmd::kCmdCalendar));
 
   // The user straightens both ways by the amount, confirms, and agrees to
   // replace the file.
@@ -149,5 +150,49 @@ TEST_F(PluginCommandsTest, LensCommandStraightensABarrelDistortedPhoto) {
   const std::string bytes = vmbtest::ReadFile(photo);
   ASSERT_GT(bytes.size(), 12u);
   EXPECT_NE(bytes.substr(6, 4), "JFIF");
+  CloseFrame(f);
+}
+
+TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
+  const fs::path folder = vmbtest::MakeScratchDir("calendar");
+  const fs::path photo = folder / "holiday.jpg";
+  fs::copy_file(std::string(VMB_CAMERA_EXIF_DIR) + "/CanonEOS450D.jpg", photo);
+  fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string before = vmbtest::ReadFile(photo);
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {"holiday.jpg"});
+  ASSERT_TRUE(Enabled(f, plugincmd::kCmdCalendar));
+
+  // The user looks at the designer, tries to print with a year that is no
+  // year, puts a good one, copies the page and closes the designer.
+  bool shown = false;
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          shown = d->FindWindow("CalendarPreview") != nullptr;
+          vmbuitest::SaveScreenshot(d, "calendar-from-main-window");
+        })
+      .Set(1001, "15")
+      .Press(1)
+      .Set(1001, "2027")
+      .Press(1049)
+      .Press(2);
+  script.Run([&] {
+    f->RouteCommand(plugincmd::kCmdCalendar);
+    return INT_PTR(1);
+  }, std::chrono::milliseconds(20000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("9999"), std::string::npos) << boxes.Texts()[0];
+  ASSERT_TRUE(wxTheClipboard->Open());
+  const bool bitmap = wxTheClipboard->IsSupported(wxDF_BITMAP);
+  wxTheClipboard->Close();
+  EXPECT_TRUE(bitmap);
+  // The calendar never changes the photo.
+  EXPECT_EQ(vmbtest::ReadFile(photo), before);
   CloseFrame(f);
 }

@@ -36,6 +36,8 @@ class CPluginCommands : public CFrameCommands {
   // Runs plug-in `name` on the file at `path`; true when a result was
   // written back to it.
   bool RunPictureFilter(const std::string& name, const std::string& path);
+  // Runs the calendar designer on the picture at `path`; it returns no picture.
+  void RunCalendar(const std::string& path);
 
  private:
   void RunOnSelection(UINT command);

@@ -107,7 +107,7 @@ int KpiRunPlugin(const std::filesystem::path& file, const KPIHOSTRUN& run, KPIHO
   }
 
   // 5. The image type (4: entry points were checked above).
-  const bool onImage = (item->nKindFlags & (0x01 | 0x02 | 0x20)) != 0;
+  const bool onImage = run.onChosenPicture || (item->nKindFlags & (0x01 | 0x02 | 0x20)) != 0;
   int imageType = run.imageType;
   void* src = run.src;
   // Only a mask buffer goes in the mask's place: anything else (a palette

@@ -24,6 +24,10 @@ struct KPIHOSTRUN {
   int imageType = 0;         // its buffer type code
   void* srcMask = nullptr;   // a selection mask buffer or null, never anything else
   bool wantResult = true;    // false: the action gets no destination slot
+  // True for a command that runs the plug-in on a chosen picture (the main
+  // window's calendar command): the picture goes in even when the item says
+  // it makes its own output.
+  bool onChosenPicture = false;
   int flags = KPIACT_PREVIEW;
   KPI_PROCESS_CB callback = nullptr;  // may be null
   void* callbackData = nullptr;

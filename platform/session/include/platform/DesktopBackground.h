@@ -1,0 +1,25 @@
+#pragma once
+// The desktop's background picture: GNOME's background settings (through
+// GIO's settings), else Xfce's desktop settings (xfconf-query, one picture
+// per monitor and workspace).
+
+#include <string>
+
+namespace platform {
+
+enum class DesktopBackgroundResult {
+  Set,
+  NoDesktopSetting,  // neither the settings schema nor an Xfce desktop
+  WriteFailed,       // the desktop's setting refused the value
+};
+
+// Shows the picture file (an absolute path) as the desktop background
+// through the settings schema `schema` ("picture-uri", and "picture-uri-dark"
+// where it has one). `uri` receives the address set.
+DesktopBackgroundResult SetGnomeBackground(const std::string& file, const char* schema,
+                                           std::string* uri = nullptr);
+// The same on an Xfce desktop ($XDG_CURRENT_DESKTOP names XFCE); no setting
+// elsewhere.
+DesktopBackgroundResult SetXfceBackground(const std::string& file);
+
+}  // namespace platform

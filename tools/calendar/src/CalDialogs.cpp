@@ -1,0 +1,373 @@
+#include "CalDialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcbuffer.h>
+#include <wx/fontenum.h>
+#include <wx/graphics.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include "CalPlugin.h"
+#include "calendar/CalGradient.h"
+#include "calendar/CalRender.h"
+#include "k32Comm/ColorChooser.h"
+#include "platform/ui/MessageTarget.h"
+#include "platform/uiframe/Dialog.h"
+
+namespace {
+
+// A colour swatch in place of a placeholder panel: the colour, a sunken
+// frame, a click opens the colour chooser.
+class CColorSwatch : public wxWindow {
+ public:
+  CColorSwatch(wxWindow* placeholder, COLORREF color, std::function<void(COLORREF)> changed)
+      : wxWindow(placeholder->GetParent(), placeholder->GetId(), placeholder->GetPosition(), placeholder->GetSize(),
+                 wxBORDER_SUNKEN),
+        m_color(color),
+        m_changed(std::move(changed)) {
+    placeholder->Destroy();
+    SetCursor(wxCursor(wxCURSOR_HAND));
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.SetBrush(wxBrush(CalColour(m_color)));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(GetClientRect());
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Choose(); });
+  }
+  COLORREF Color() const { return m_color; }
+  void SetColor(COLORREF c) {
+    m_color = c;
+    Refresh();
+  }
+  bool Choose() {
+    COLORREF c = m_color;
+    auto* dialog = dynamic_cast<CDialog*>(wxGetTopLevelParent(this));
+    const HWND owner = dialog ? dialog->GetSafeHwnd() : nullptr;
+    if (!k32ChooseColor(owner, &c)) return false;
+    SetColor(c);
+    if (m_changed) m_changed(c);
+    return true;
+  }
+
+ private:
+  COLORREF m_color;
+  std::function<void(COLORREF)> m_changed;
+};
+
+// ---- text settings ----------------------------------------------------------------
+
+constexpr int kRowItem[5] = {0, 1, 2, 3, 6};  // year, month, weekday, days, caption
+
+class CTextSettingsDlg : public CDialog {
+ public:
+  CTextSettingsDlg(wxWindow* parent, CALSTYLE& style, const CalSampleTexts& samples)
+      : CDialog(103, parent, CalResources()), m_style(style), m_backup(style), m_samples(samples) {}
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CentreOnParent();
+    m_text = new CColorSwatch(GetDlgItem(1018), m_style.month.crColor, [this](COLORREF c) {
+      Item().crColor = c;
+      m_sample->Refresh();
+    });
+    m_back = new CColorSwatch(GetDlgItem(1019), m_style.crBack, [this](COLORREF c) {
+      m_style.crBack = c;
+      m_sample->Refresh();
+    });
+    wxWindow* place = GetDlgItem(1020);
+    m_sample = new wxWindow(this, 1020, place->GetPosition(), place->GetSize(), wxBORDER_SUNKEN);
+    place->Destroy();
+    m_sample->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_sample->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintSamples(); });
+    m_sample->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      const int rowHeight = std::max(m_sample->GetClientSize().y / 5, 1);
+      SelectRow(std::clamp(e.GetY() / rowHeight, 0, 4));
+    });
+    m_fonts = dynamic_cast<wxComboBox*>(GetDlgItem(1011));
+    if (m_fonts) {
+      wxArrayString faces = wxFontEnumerator::GetFacenames();
+      faces.Sort();
+      for (const wxString& f : faces) m_fonts->Append(f);
+      m_fonts->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ApplyFont(); });
+      m_fonts->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (m_fonts->FindString(m_fonts->GetValue(), true) != wxNOT_FOUND) ApplyFont();
+      });
+    }
+    if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(1021))) {
+      for (UINT id = 500; id <= 504; ++id) items->Append(wxString::FromUTF8(CalText(id)));
+      items->Bind(wxEVT_CHOICE, [this, items](wxCommandEvent&) { SelectRow(items->GetSelection()); });
+    }
+    for (int id : {1015, 1017})
+      if (wxWindow* box = GetDlgItem(id)) box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyFont(); });
+    SelectRow(0);
+    return TRUE;
+  }
+
+  void OnOK() override { EndDialog(IDOK); }
+  void OnCancel() override {
+    m_style = m_backup;
+    EndDialog(0);
+  }
+
+ private:
+  CALITEM& Item() { return CalItem(m_style, kRowItem[m_row]); }
+
+  void SelectRow(int row) {
+    m_row = row;
+    if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(1021))) items->SetSelection(row);
+    CALITEM& item = Item();
+    m_text->SetColor(item.crColor);
+    const wxString face = wxString::FromUTF8(std::string(item.lfFaceName, strnlen(item.lfFaceName, sizeof item.lfFaceName)));
+    m_applying = true;
+    if (m_fonts && m_fonts->FindString(face, false) == wxNOT_FOUND) {
+      m_applying = false;
+      m_sample->Refresh();
+      ShowCalendarError(GetSafeHwnd(), 470, CALENDAR_TEXTS_MODULE, 0, 1, 0);
+      return;
+    }
+    if (m_fonts) m_fonts->SetStringSelection(face);
+    CheckDlgButton(1015, item.lfWeight >= 700);
+    CheckDlgButton(1017, item.lfItalic != 0);
+    m_applying = false;
+    m_sample->Refresh();
+  }
+
+  void ApplyFont() {
+    if (m_applying || !m_fonts) return;
+    const int found = m_fonts->FindString(m_fonts->GetValue(), false);
+    if (found == wxNOT_FOUND) return;
+    CALITEM& item = Item();
+    const std::string face(m_fonts->GetString(static_cast<unsigned>(found)).utf8_str());
+    std::memset(item.lfFaceName, 0, sizeof item.lfFaceName);
+    std::memcpy(item.lfFaceName, face.data(), std::min(face.size(), sizeof item.lfFaceName - 3));
+    item.lfWeight = IsDlgButtonChecked(1015) ? 700 : 400;
+    item.lfItalic = IsDlgButtonChecked(1017) ? 1 : 0;
+    m_sample->Refresh();
+  }
+
+  void PaintSamples() {
+    wxAutoBufferedPaintDC dc(m_sample);
+    const wxSize size = m_sample->GetClientSize();
+    dc.SetBackground(wxBrush(CalColour(m_style.crBack)));
+    dc.Clear();
+    const int a = std::max(size.y / 5, 1);
+    for (int row = 0; row < 5; ++row) {
+      const CALITEM& item = CalItem(m_style, kRowItem[row]);
+      const int top = row * a, height = row == 4 ? size.y - top : a;
+      dc.SetFont(MakeCalFont(item, height * 3 / 4));
+      dc.SetTextForeground(CalColour(item.crColor));
+      dc.SetClippingRegion(0, top, size.x, height);
+      dc.DrawText(wxString::FromUTF8(m_samples[static_cast<size_t>(row)]), 6, top + height / 8);
+      dc.DestroyClippingRegion();
+      if (row == m_row) {
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.SetPen(wxPen(*wxBLUE, 1, wxPENSTYLE_SHORT_DASH));
+        dc.DrawRectangle(2, top + 2, size.x - 4, height - 4);
+      }
+    }
+  }
+
+  CALSTYLE& m_style;
+  CALSTYLE m_backup;
+  CalSampleTexts m_samples;
+  int m_row = 0;
+  bool m_applying = false;
+  CColorSwatch* m_text = nullptr;
+  CColorSwatch* m_back = nullptr;
+  wxWindow* m_sample = nullptr;
+  wxComboBox* m_fonts = nullptr;
+};
+
+// ---- caption -------------------------------------------------------------------------
+
+class CCaptionDlg : public CDialog {
+ public:
+  CCaptionDlg(wxWindow* parent, std::string& caption) : CDialog(108, parent, CalResources()), m_caption(caption) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(1046))) {
+      edit->SetMaxLength(99);
+      edit->ChangeValue(wxString::FromUTF8(m_caption));
+      edit->SelectAll();
+      edit->SetFocus();
+    }
+    return TRUE;
+  }
+  void OnOK() override {
+    std::string text = GetDlgItemText(1046);
+    if (text.size() > 99) text.resize(99);
+    m_caption = text;
+    EndDialog(IDOK);
+  }
+  void OnCancel() override { EndDialog(0); }
+
+ private:
+  std::string& m_caption;
+};
+
+// ---- gradient ------------------------------------------------------------------------
+
+class CGradientDlg : public CDialog {
+ public:
+  CGradientDlg(wxWindow* parent, CALGRADIENT& gradient, int preset)
+      : CDialog(105, parent, CalResources()), m_gradient(gradient), m_backup(gradient), m_preset(preset) {}
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CentreOnParent();
+    if (auto* model = dynamic_cast<wxChoice*>(GetDlgItem(1043))) {
+      for (UINT id = 1188; id <= 1190; ++id) model->Append(wxString::FromUTF8(CalText(id)));
+      model->SetSelection(m_gradient.nModel == 1 || m_gradient.nModel == 2 ? m_gradient.nModel : 0);
+      model->Bind(wxEVT_CHOICE, [this, model](wxCommandEvent&) {
+        m_gradient.nModel = model->GetSelection();
+        m_preview->Refresh();
+      });
+    }
+    wxWindow* place = GetDlgItem(1037);
+    m_preview = new wxWindow(this, 1037, place->GetPosition(), place->GetSize(), wxBORDER_SUNKEN);
+    place->Destroy();
+    m_preview->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_preview->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintPreview(); });
+    const wxSize size = m_preview->GetClientSize();
+    const int found = RecogniseGradientDirection(m_gradient, size.x, size.y);
+    if (found) m_preset = found;
+    ShowPreset(found);
+    m_first = new CColorSwatch(GetDlgItem(1038), m_gradient.crFirst, [this](COLORREF) { m_preview->Refresh(); });
+    m_second = new CColorSwatch(GetDlgItem(1039), m_gradient.crSecond, [this](COLORREF) { m_preview->Refresh(); });
+    if (auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(1045))) {
+      spin->SetRange(0, 99);
+      spin->SetValue(0);
+      spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { SetDlgItemInt(1001, static_cast<UINT>(e.GetPosition())); });
+    }
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(1001))) {
+      edit->SetMaxLength(2);
+      edit->ChangeValue("0");
+      edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_preview->Refresh(); });
+    }
+    for (int id = 1033; id <= 1036; ++id)
+      if (wxWindow* b = GetDlgItem(id))
+        b->Bind(wxEVT_TOGGLEBUTTON, [this, id](wxCommandEvent&) {
+          m_preset = id - 1032;
+          const wxSize s = m_preview->GetClientSize();
+          SetGradientDirection(m_gradient, m_preset, RECT{0, 0, s.x, s.y});
+          ShowPreset(m_preset);
+          m_preview->Refresh();
+        });
+    OnCommand(1040, [this] {
+      const COLORREF a = m_first->Color();
+      m_first->SetColor(m_second->Color());
+      m_second->SetColor(a);
+      m_preview->Refresh();
+    });
+    return TRUE;
+  }
+
+  void OnOK() override {
+    Lighten();
+    EndDialog(m_preset);
+  }
+  void OnCancel() override {
+    m_gradient = m_backup;
+    EndDialog(-1);
+  }
+
+ private:
+  void ShowPreset(int preset) {
+    for (int id = 1033; id <= 1036; ++id)
+      if (auto* b = dynamic_cast<wxToggleButton*>(GetDlgItem(id))) b->SetValue(id - 1032 == preset);
+  }
+  // The swatch colours, lightened by the percentage of the edit, into the gradient.
+  void Lighten() {
+    const std::string text = GetDlgItemText(1001).substr(0, 3);
+    int light = 0;
+    for (char c : text) light = (c >= '0' && c <= '9') ? light * 10 + (c - '0') : light;
+    m_gradient.crFirst = LightenColor(m_first->Color(), std::min(light, 99));
+    m_gradient.crSecond = LightenColor(m_second->Color(), std::min(light, 99));
+  }
+  void PaintPreview() {
+    wxAutoBufferedPaintDC dc(m_preview);
+    Lighten();
+    const wxSize size = m_preview->GetClientSize();
+    wxImage image(std::max(size.x, 1), std::max(size.y, 1));
+    if (!FillGradientPixels(image.GetData(), image.GetWidth(), image.GetHeight(), image.GetWidth() * 3, 3, m_gradient))
+      image.Clear(255);
+    dc.DrawBitmap(wxBitmap(image), 0, 0);
+  }
+
+  CALGRADIENT& m_gradient;
+  CALGRADIENT m_backup;
+  int m_preset;
+  wxWindow* m_preview = nullptr;
+  CColorSwatch* m_first = nullptr;
+  CColorSwatch* m_second = nullptr;
+};
+
+// ---- copies ----------------------------------------------------------------------------
+
+class CCopiesDlg : public CDialog {
+ public:
+  CCopiesDlg(wxWindow* parent, std::string printer, std::string paper, int& copies)
+      : CDialog(104, parent, CalResources()), m_printer(std::move(printer)), m_paper(std::move(paper)), m_copies(copies) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CentreOnParent();
+    SetDlgItemText(1028, m_printer.c_str());
+    SetDlgItemText(1031, m_paper.c_str());
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(1029))) {
+      edit->SetMaxLength(2);
+      edit->ChangeValue("1");
+    }
+    if (auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(1030))) {
+      spin->SetRange(1, 99);
+      spin->SetValue(1);
+      spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { SetDlgItemInt(1029, static_cast<UINT>(e.GetPosition())); });
+    }
+    return TRUE;
+  }
+  void OnOK() override {
+    BOOL ok = FALSE;
+    const UINT n = GetDlgItemInt(1029, &ok, FALSE);
+    if (!ok || n < 1 || n > 99) {
+      ShowCalendarError(GetSafeHwnd(), 479, CALENDAR_PRINT_MODULE, 0, 5, 0);
+      SetDlgItemText(1029, "1");
+      return;
+    }
+    m_copies = static_cast<int>(n);
+    EndDialog(IDOK);
+  }
+  void OnCancel() override { EndDialog(0); }
+
+ private:
+  std::string m_printer, m_paper;
+  int& m_copies;
+};
+
+}  // namespace
+
+int RunTextSettingsDialog(wxWindow* parent, CALSTYLE& style, const CalSampleTexts& samples) {
+  CTextSettingsDlg dlg(parent, style, samples);
+  return static_cast<int>(dlg.DoModal());
+}
+
+int RunCaptionDialog(wxWindow* parent, std::string& caption) {
+  CCaptionDlg dlg(parent, caption);
+  return static_cast<int>(dlg.DoModal());
+}
+
+int RunGradientDialog(wxWindow* parent, CALGRADIENT& gradient, int preset) {
+  CGradientDlg dlg(parent, gradient, preset);
+  return static_cast<int>(dlg.DoModal());
+}
+
+int RunCopiesDialog(wxWindow* parent, const std::string& printer, const std::string& paper, int& copies) {
+  CCopiesDlg dlg(parent, printer, paper, copies);
+  return static_cast<int>(dlg.DoModal());
+}
