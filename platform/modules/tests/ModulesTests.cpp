@@ -18,14 +18,14 @@ int CallAdd(HMODULE m) {
 }
 
 TEST(Modules, SystemNamesAndPluginPathsLoad) {
-  const std::string plugin = (vmbtest::SelfExe().parent_path() / "plugin" / "calendar.kpi").string();
+  const std::string plugin = (vmbtest::SelfExe().parent_path() / "plugin" / "modtest.kpi").string();
   const struct {
     const char* name;
     const char* file;
   } cases[] = {
       {"VmbModTest", "libVmbModTest.so"},     {"VmbModTest.dll", "libVmbModTest.so"},
-      {"VMBMODTEST.DLL", "libVmbModTest.so"}, {"plugin/calendar.kpi", "calendar.kpi"},
-      {"plugin\\Calendar.KPI", "calendar.kpi"}, {plugin.c_str(), "calendar.kpi"},
+      {"VMBMODTEST.DLL", "libVmbModTest.so"}, {"plugin/modtest.kpi", "modtest.kpi"},
+      {"plugin\\ModTest.KPI", "modtest.kpi"}, {plugin.c_str(), "modtest.kpi"},
   };
   for (const auto& c : cases) {
     HMODULE m = LoadLibrary(c.name);
