@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <string>
 
 #include "platform/MessageBoxCodes.h"
@@ -133,12 +134,17 @@ bool CRenameSession::CheckNameClashes() {
 
 void CRenameSession::RenameFilesOnDisk() {
   // First pass: a file whose name an earlier file of its folder takes moves
-  // aside to a name of "~" first.
+  // aside to a name of "~" first. The new names are looked up by folder and
+  // name without letter case, each with the first file that takes it.
+  std::unordered_map<std::string, size_t> takenBy;
+  takenBy.reserve(m_files.size());
+  for (size_t a = 0; a < m_files.size(); ++a)
+    takenBy.emplace(m_files[a].folder + '/' + platform::FoldNoCase(m_files[a].newName), a);
   for (size_t b = 0; b < m_files.size(); ++b) {
     RENAMEFILE& B = m_files[b];
-    for (size_t a = 0; a < b; ++a) {
-      const RENAMEFILE& A = m_files[a];
-      if (A.folder != B.folder || !platform::EqualsNoCase(A.newName, B.currentName)) continue;
+    {
+      const auto it = takenBy.find(B.folder + '/' + platform::FoldNoCase(B.currentName));
+      if (it == takenBy.end() || it->second >= b) continue;
       // The first character that is not "~" becomes one (all of its bytes).
       std::string temp = B.currentName;
       const size_t at = temp.find_first_not_of('~');
@@ -159,7 +165,6 @@ void CRenameSession::RenameFilesOnDisk() {
           m_host.Problem(m_host.Text(text::kCannotMoveAside), CauseText(err));
         }
       }
-      break;
     }
   }
   // Second pass: the final names.
