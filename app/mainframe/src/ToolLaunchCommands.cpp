@@ -19,6 +19,7 @@
 #include "platform/uiframe/CmdTarget.h"
 #include "previewui/PreviewPane.h"
 #include "renamer/RenamerApi.h"
+#include "stamper/StamperApi.h"
 #include "vfs/VfsManager.h"
 #include "vmbDesc/vmbDesc.h"
 
@@ -35,7 +36,7 @@ constexpr char kStamperEntry[] = "ksStampers";
 
 // The stamp library's entry: host instance, the pictures, the stamp index
 // (0 to 12) and the parent window; answers 0, 1 or 2.
-using StampersFn = int (*)(HINSTANCE, std::vector<std::string>*, int, HWND);
+using StampersFn = decltype(&ksStampers);
 
 std::string& StamperPath() {
   static std::string path;
