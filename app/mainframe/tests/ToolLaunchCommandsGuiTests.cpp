@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FrameGuiFixture.h"
+#include "VmbExif/VmbExif.h"
 #include "VmbComm/FileDialogs.h"
 #include "browser/FolderModel.h"
 #include "mainframe/FramePlayCommands.h"
@@ -160,6 +161,54 @@ TEST_F(ToolLaunchTest, StampsGetTheChosenPicturesAndAReadOnlyRefusalStopsAll) {
   f->RouteCommand(10419);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ToolLaunchTest, StampBatchOverTwoPhotosFromTheMainWindow) {
+  std::vector<std::string> names;
+  const fs::path dir = CameraPhotos(names);
+  CToolLaunchCommands::UseStamperPath(STAMPER_LIBRARY);
+  platform::ui::SetMessageBoxSink([](const platform::ui::MessageBoxRequest&) { return IDYES; });
+  const auto before = fs::last_write_time(dir / "cam02.jpg");
+  const auto first = fs::last_write_time(dir / "cam01.jpg");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir.string()));
+  Select(f, {"cam01.jpg", "cam02.jpg"});
+  vmbuitest::DialogScript script;
+  std::string second;
+  script.Set(1031, "Trip")
+      .Set(8011, "12")
+      .Do([](wxDialog* d) {
+        // A click on the picture places the stamp.
+        wxWindow* preview = vmbuitest::FindChildById(d, 8017)->GetChildren().front();
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetPosition(wxPoint(preview->GetClientSize().x / 2, preview->GetClientSize().y / 2));
+        preview->GetEventHandler()->ProcessEvent(click);
+      })
+      .Press(6000)
+      .Press(6000)
+      .Press(6000)
+      .Press(6000)
+      .Press(6000)
+      .Press(6000)
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "stamp-from-main-window"); })
+      .Press(1030)  // Next writes the first photo
+      .Read(1031, &second)
+      .Press(1029)  // nothing placed on the second: it is not written
+      .Press(IDCANCEL);
+  script.Run([&] {
+    f->RouteCommand(toollaunch::kCmdStampFirst);
+    return INT_PTR(IDCANCEL);
+  });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(second, "Trip");
+  EXPECT_EQ(fs::last_write_time(dir / "cam02.jpg"), before);
+  EXPECT_NE(fs::last_write_time(dir / "cam01.jpg"), first);
+  CVmbExifObj exif;
+  std::string make;
+  ASSERT_TRUE(exif.fnIsExifExist((dir / "cam01.jpg").c_str(), 1));
+  EXPECT_TRUE(exif.fnGetInfo_ManufacturerName(make));
+  EXPECT_FALSE(make.empty());
 }
 
 TEST_F(ToolLaunchTest, SlideshowDiscWizardGetsAPackageThatIsRemovedAfter) {

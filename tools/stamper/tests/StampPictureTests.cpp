@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "VmbExif/VmbExif.h"
+#include "platform/Process.h"
+#include "platform/Sync.h"
 #include "platform/ui/Dib.h"
 #include "stamper/StampBurn.h"
 #include "stamper/StampPicture.h"
@@ -45,6 +47,18 @@ TEST(StampPicture, CameraPhotoKeepsItsExifAndTakesTheStamp) {
   std::string makeAfter;
   ASSERT_TRUE(exif.fnGetInfo_ManufacturerName(makeAfter));
   EXPECT_EQ(makeAfter, make);
+  // exiftool reads the same maker from the stamped file.
+  if (fs::exists("/usr/bin/exiftool")) {
+    const std::vector<std::string> argv = {"exiftool", "-q", "-if", "$Make eq '" + make + "'", "-p", "$Make",
+                                           photo.string()};
+    HANDLE process = platform::SpawnProcess(argv);
+    ASSERT_NE(process, nullptr);
+    WaitForSingleObject(process, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_EQ(code, 0u);
+  }
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(photo.parent_path()), fs::directory_iterator()), 1);
 }
