@@ -55,7 +55,8 @@ std::string RenamerText(UINT id) {
 }
 
 bool ReadPageNumber(const std::string& text, long long minValue, long long maxValue, long long& value) {
-  if (text.empty()) return false;
+  // Decimal only: no hexadecimal, infinity or blanks.
+  if (text.empty() || text.find_first_not_of("0123456789.+-eE") != std::string::npos) return false;
   const char* begin = text.c_str();
   char* end = nullptr;
   errno = 0;

@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PropertySheet.h"
 #include "renamer/RenamerApi.h"
+#include "renamer/RuleSheet.h"
 #include "testing/TestEnvironment.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -128,6 +129,31 @@ TEST_F(RenameDialog, SavedRulesLoadAgainAndCancelLeavesFiles) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"A.jpg", "B.jpg", "C.jpg"}));
   EXPECT_EQ(paths, (std::vector<std::string>{"A.jpg", "B.jpg", "C.jpg"}));
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST(RulePageNumbers, DecimalNumbersWithinTheirRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    long long value;
+  } numbers[] = {{"5", true, 5},   {"5x", false, 0},  {"", false, 0},     {"2.9", true, 2},
+                 {"16", true, 16}, {"17", false, 0},  {"0x10", false, 0}, {" 5", false, 0}};
+  for (const Case& c : numbers) {
+    long long v = 0;
+    EXPECT_EQ(renamer::ReadPageNumber(c.text, 1, 16, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  struct Case steps[] = {{"-3", true, -3},  {"3", true, 3},       {"0", false, 0},       {"-0", false, 0},
+                         {"--3", false, 0}, {"100001", false, 0}, {"-100000", true, -100000}};
+  for (const Case& c : steps) {
+    long long v = 0;
+    EXPECT_EQ(renamer::ReadStep(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
 }
 
 TEST_F(RenameDialog, EmptyInputShowsNothing) {
