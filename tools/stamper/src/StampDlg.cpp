@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "VmbComm/FileDialogs.h"
 #include "platform/ResourceLibrary.h"
@@ -73,6 +74,7 @@ class CStampPreview : public wxWindow {
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
       if (HasCapture()) ReleaseMouse();
       m_dragging = false;
+      if (m_handle >= 0) EndResize();
     });
     Bind(wxEVT_MOTION, &CStampPreview::OnMotion, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
@@ -111,7 +113,10 @@ class CStampPreview : public wxWindow {
     SetCursor(wxNullCursor);
     Refresh();
   }
+  // Told a new character height (a resized box, a text too wide).
+  void OnNewSize(std::function<void(int)> fn) { m_onNewSize = std::move(fn); }
   bool HasStamp() const { return m_hasStamp; }
+  wxRect StampBox() const { return m_hasStamp ? StampRect() : wxRect(); }
   bool Placing() const { return m_placing; }
   int StampX() const { return m_x; }
   int StampY() const { return m_y; }
@@ -173,6 +178,14 @@ class CStampPreview : public wxWindow {
   }
   void RenderStamp() {
     if (!m_image.IsOk()) return;
+    // A text wider than the picture takes a smaller font until it fits.
+    if (m_onNewSize && m_style.size > kStampMinSize && MeasureStampWidth(m_style) > m_image.GetWidth()) {
+      StampStyle smaller = m_style;
+      while (smaller.size > kStampMinSize && MeasureStampWidth(smaller) > m_image.GetWidth())
+        smaller.size = std::max(kStampMinSize, smaller.size * 9 / 10);
+      m_onNewSize(smaller.size);
+      return;
+    }
     m_block = RenderStampText(m_style, m_image.GetWidth(), m_drawnText);
     if (m_block.width <= 0) {
       m_stampShown = wxBitmap();
@@ -213,7 +226,32 @@ class CStampPreview : public wxWindow {
       dc.SetBrush(*wxTRANSPARENT_BRUSH);
       dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
       dc.DrawRectangle(r.Inflate(1));
+      dc.SetPen(*wxWHITE_PEN);
+      dc.SetBrush(*wxBLACK_BRUSH);
+      for (int h = 0; h < 8; ++h) dc.DrawRectangle(HandleRect(h));
+      if (m_handle >= 0) {
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+        dc.DrawRectangle(m_resizeBox.left, m_resizeBox.top, m_resizeBox.Width(), m_resizeBox.Height());
+      }
     }
+  }
+  // The eight handles around the box, 6 pixels a side, outside it.
+  wxRect HandleRect(int handle) const {
+    const wxRect r = StampRect();
+    const int s = 6, midX = r.x + r.width / 2 - s / 2, midY = r.y + r.height / 2 - s / 2;
+    const int left = r.x - s, top = r.y - s, right = r.x + r.width, bottom = r.y + r.height;
+    static constexpr int kX[8] = {0, 2, 2, 0, 1, 2, 1, 0}, kY[8] = {0, 0, 2, 2, 0, 1, 2, 1};
+    const int xs[3] = {left, midX, right}, ys[3] = {top, midY, bottom};
+    return wxRect(xs[kX[handle]], ys[kY[handle]], s, s);
+  }
+  int HitHandle(const wxPoint& p) const {
+    for (int h = 0; h < 8; ++h)
+      if (HandleRect(h).Contains(p)) return h;
+    return -1;
+  }
+  Box PictureBounds() const {
+    return Box{m_origin.x, m_origin.y, m_origin.x + m_shown.GetWidth(), m_origin.y + m_shown.GetHeight()};
   }
   wxPoint ToPicture(const wxPoint& p) const {
     return wxPoint(int(std::floor((p.x - m_origin.x) / m_zoom)), int(std::floor((p.y - m_origin.y) / m_zoom)));
@@ -232,6 +270,15 @@ class CStampPreview : public wxWindow {
       wxPostEvent(GetParent(), placed);
       return;
     }
+    if (m_hasStamp) {
+      if (const int handle = HitHandle(e.GetPosition()); handle >= 0) {
+        const wxRect r = StampRect();
+        m_handle = handle;
+        m_startBox = m_resizeBox = Box{r.x, r.y, r.x + r.width, r.y + r.height};
+        CaptureMouse();
+        return;
+      }
+    }
     if (m_hasStamp && StampRect().Contains(e.GetPosition())) {
       m_dragging = true;
       m_grab = e.GetPosition() - StampRect().GetTopLeft();
@@ -239,11 +286,47 @@ class CStampPreview : public wxWindow {
     }
   }
   void OnMotion(wxMouseEvent& e) {
+    if (m_handle >= 0 && e.LeftIsDown()) {
+      // The dragged edges follow the mouse; the box keeps the text's ratio
+      // and stays on the picture.
+      Box box = m_startBox;
+      const wxPoint p = e.GetPosition();
+      if (m_handle == 0 || m_handle == 3 || m_handle == 7) box.left = std::min(p.x, box.right - 1);
+      if (m_handle == 1 || m_handle == 2 || m_handle == 5) box.right = std::max(p.x, box.left + 1);
+      if (m_handle == 0 || m_handle == 1 || m_handle == 4) box.top = std::min(p.y, box.bottom - 1);
+      if (m_handle == 2 || m_handle == 3 || m_handle == 6) box.bottom = std::max(p.y, box.top + 1);
+      const double ratio = m_block.height > 0 ? double(m_block.width) / m_block.height : 1.0;
+      RestoreBoxRatio(box, PictureBounds(), m_handle, ratio);
+      m_resizeBox = box;
+      Refresh();
+      return;
+    }
     if (!m_dragging || !e.LeftIsDown()) return;
     const wxPoint at = ToPicture(e.GetPosition() - m_grab);
     PlaceAt(at.x, at.y);
   }
 
+  // A resize ends: the stamp takes the box's place and a character height
+  // that fills it.
+  void EndResize() {
+    const int handle = m_handle;
+    m_handle = -1;
+    if (handle < 0 || m_startBox.Height() <= 0 || m_resizeBox == m_startBox) {
+      Refresh();
+      return;
+    }
+    const wxPoint at = ToPicture(wxPoint(m_resizeBox.left, m_resizeBox.top));
+    m_x = at.x;
+    m_y = at.y;
+    const int size = std::clamp(RoundStamp(double(m_style.size) * m_resizeBox.Height() / m_startBox.Height()),
+                                kStampMinSize, kStampMaxSize);
+    if (m_onNewSize && size != m_style.size) m_onNewSize(size);
+    PlaceAt(m_x, m_y);
+  }
+
+  std::function<void(int)> m_onNewSize;
+  int m_handle = -1;
+  Box m_startBox, m_resizeBox;
   wxImage m_image;
   wxBitmap m_shown, m_stampShown;
   wxPoint m_origin, m_grab;
@@ -263,6 +346,7 @@ CStampDlg::~CStampDlg() = default;
 BOOL CStampDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_preview = new CStampPreview(GetDlgItem(kPreview));
+  m_preview->OnNewSize([this](int size) { CallAfter([this, size] { TakeSize(size); }); });
   m_settings.Load(Today("%Y/%m/%d"));
   if (auto* faces = dynamic_cast<wxChoice*>(GetDlgItem(kFace))) {
     wxArrayString names = wxFontEnumerator::GetFacenames();
@@ -460,6 +544,14 @@ void CStampDlg::AddStamp() {
   m_preview->StartPlacing();
   UpdateButtons();
   GotoDlgCtrl(kText);
+}
+
+wxRect CStampDlg::StampBoxOnScreen() const { return m_preview ? m_preview->StampBox() : wxRect(); }
+wxWindow* CStampDlg::PreviewWindow() const { return m_preview; }
+
+void CStampDlg::TakeSize(int size) {
+  if (auto* w = dynamic_cast<wxComboBox*>(GetDlgItem(kSize))) w->ChangeValue(std::to_string(size));
+  Apply();
 }
 
 bool CStampDlg::PlaceStamp(int x, int y) {

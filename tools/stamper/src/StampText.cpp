@@ -9,22 +9,36 @@
 
 namespace stamper {
 
+namespace {
+
+wxFont StampFont(const StampStyle& style) {
+  wxFontInfo info(wxSize(0, std::max(1, style.size)));
+  info.Bold(style.bold).Italic(style.italic).Underlined(style.underline);
+  if (!style.face.empty()) info.FaceName(wxString::FromUTF8(style.face));
+  return wxFont(info);
+}
+
+wxSize Measure(const StampStyle& style) {
+  wxBitmap probe(1, 1, 24);
+  wxMemoryDC dc(probe);
+  dc.SetFont(StampFont(style));
+  return dc.GetMultiLineTextExtent(wxString::FromUTF8(style.text));
+}
+
+}  // namespace
+
+int MeasureStampWidth(const StampStyle& style) {
+  if (style.text.empty()) return 0;
+  return TextBlockWidth(Measure(style).x, style.size, style.italic, 1 << 30);
+}
+
 TextBlock RenderStampText(const StampStyle& style, int maxWidth, Rgb& drawnTextColor) {
   TextBlock block;
   drawnTextColor = style.textColor;
   if (style.text.empty() || maxWidth <= 0) return block;
-  wxFontInfo info(wxSize(0, std::max(1, style.size)));
-  info.Bold(style.bold).Italic(style.italic).Underlined(style.underline);
-  if (!style.face.empty()) info.FaceName(wxString::FromUTF8(style.face));
-  const wxFont font(info);
+  const wxFont font = StampFont(style);
   const wxString text = wxString::FromUTF8(style.text);
-  wxSize measured;
-  {
-    wxBitmap probe(1, 1, 24);
-    wxMemoryDC dc(probe);
-    dc.SetFont(font);
-    measured = dc.GetMultiLineTextExtent(text);
-  }
+  const wxSize measured = Measure(style);
   const int cx = TextBlockWidth(measured.x, style.size, style.italic, maxWidth);
   const int cy = std::max(1, measured.y);
   if (cx <= 0) return block;

@@ -67,9 +67,14 @@ TEST_F(StampDialog, PreviousAndNextWriteTheStampedPictures) {
   const auto before0 = fs::last_write_time(files[0]);
   vmbuitest::DialogScript script;
   int index = -1;
+  std::string shrunk;
   script.Set(1031, "Summer 2024")
+      .Set(8011, "40")  // too wide for the picture: the size comes down until it fits
+      .Do([](wxDialog*) { vmbuitest::PumpPending(); })
+      .Read(8011, &shrunk)
+      .Set(1031, "Hi")
       .Check(8006, BST_CHECKED)  // a white box behind the text
-      .Set(8011, "40")
+      .Set(8011, "20")
       .Do([](wxDialog* d) {
         ASSERT_TRUE(Dlg(d)->PlaceStamp(10, 10));
         vmbuitest::SaveScreenshot(d, "stamp-dialog-first");
@@ -86,16 +91,57 @@ TEST_F(StampDialog, PreviousAndNextWriteTheStampedPictures) {
   EXPECT_EQ(script.Run([&] { return INT_PTR(ksStampers(nullptr, &files, 0, nullptr)); }), 0);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(index, 1);
+  EXPECT_LT(std::stoi(shrunk.empty() ? "0" : shrunk), 40);
+  EXPECT_GE(std::stoi(shrunk.empty() ? "0" : shrunk), 6);
   EXPECT_EQ(boxes.size(), 2u);  // one question before each write
   EXPECT_NE(fs::last_write_time(files[0]), before0);
   // The box's background is white at its top-left corner.
-  const Rgb corner = PixelOf(files[0], 12, 12);
+  const Rgb corner = PixelOf(files[0], 11, 11);
   EXPECT_GT(corner.r, 230);
   EXPECT_GT(corner.b, 230);
   EXPECT_EQ(Make(files[0]), make0);
   EXPECT_EQ(Make(files[1]), make1);
   // Nothing but the two pictures is in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(StampDialog, DraggingTheCornerHandleEnlargesTheText) {
+  std::vector<std::string> one = {files[0]};
+  vmbuitest::DialogScript script;
+  std::string size;
+  wxRect before, after;
+  script.Set(1031, "A")
+      .Set(8011, "10")
+      .Press(6000)
+      .Press(6000)
+      .Press(6000)
+      .Do([&](wxDialog* d) {
+        ASSERT_TRUE(Dlg(d)->PlaceStamp(2, 2));
+        before = Dlg(d)->StampBoxOnScreen();
+        wxWindow* preview = Dlg(d)->PreviewWindow();
+        auto send = [&](wxEventType type, wxPoint p) {
+          wxMouseEvent e(type);
+          e.SetPosition(p);
+          e.SetLeftDown(type != wxEVT_LEFT_UP);
+          preview->GetEventHandler()->ProcessEvent(e);
+        };
+        const wxPoint handle = before.GetBottomRight() + wxPoint(3, 3);  // the bottom-right handle
+        send(wxEVT_LEFT_DOWN, handle);
+        send(wxEVT_MOTION, handle + wxPoint(before.width, before.height));
+        send(wxEVT_LEFT_UP, handle + wxPoint(before.width, before.height));
+      })
+      .Do([](wxDialog*) { vmbuitest::PumpPending(); })
+      .Read(8011, &size)
+      .Do([&](wxDialog* d) {
+        after = Dlg(d)->StampBoxOnScreen();
+        vmbuitest::SaveScreenshot(d, "stamp-dialog-resized");
+      })
+      .Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_GT(std::stoi(size.empty() ? "0" : size), 10);
+  EXPECT_GT(after.height, before.height);
+  EXPECT_EQ(after.GetTopLeft(), before.GetTopLeft());
 }
 
 TEST_F(StampDialog, AReadyMadeStampAndAnEmptyPath) {

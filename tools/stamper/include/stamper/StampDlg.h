@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 #include "platform/uiframe/Dialog.h"
 #include "stamper/StampBurn.h"
 #include "stamper/StampPicture.h"
@@ -33,6 +35,8 @@ struct StampStyle {
 // (the colour transparent pixels are compared with). The block is cut to
 // `maxWidth`.
 TextBlock RenderStampText(const StampStyle& style, int maxWidth, Rgb& drawnTextColor);
+// The width of the text block before it is cut to a picture.
+int MeasureStampWidth(const StampStyle& style);
 
 std::string StamperText(UINT id);
 
@@ -57,6 +61,12 @@ class CStampDlg : public CDialog {
   void Step(int delta);
   // Places the stamp at picture pixel (x, y), as a click in the preview does.
   bool PlaceStamp(int x, int y);
+  // A new character height from the preview (a resized box, a text too
+  // wide for the picture): into the size box, then applied.
+  void TakeSize(int size);
+  // The stamp's box in the preview's window (empty without a stamp).
+  wxRect StampBoxOnScreen() const;
+  wxWindow* PreviewWindow() const;
 
  private:
   bool LoadCurrent();
