@@ -6,6 +6,7 @@
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
 #include <wx/fontenum.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -77,6 +78,13 @@ class CStampPreview : public wxWindow {
       if (m_handle >= 0) EndResize();
     });
     Bind(wxEVT_MOTION, &CStampPreview::OnMotion, this);
+    // The stamp's own menu: remove it.
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+      if (!m_hasStamp || !StampRect().Contains(e.GetPosition())) return;
+      wxMenu menu;
+      menu.Append(kMenuRemove, "&Remove Stamp");
+      if (GetPopupMenuSelectionFromUser(menu, e.GetPosition()) == kMenuRemove && m_onRemove) m_onRemove();
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       Place();
       e.Skip();
@@ -113,6 +121,7 @@ class CStampPreview : public wxWindow {
     SetCursor(wxNullCursor);
     Refresh();
   }
+  void OnRemove(std::function<void()> fn) { m_onRemove = std::move(fn); }
   // Told a new character height (a resized box, a text too wide).
   void OnNewSize(std::function<void(int)> fn) { m_onNewSize = std::move(fn); }
   bool HasStamp() const { return m_hasStamp; }
@@ -324,7 +333,9 @@ class CStampPreview : public wxWindow {
     PlaceAt(m_x, m_y);
   }
 
+  static constexpr int kMenuRemove = 8012;
   std::function<void(int)> m_onNewSize;
+  std::function<void()> m_onRemove;
   int m_handle = -1;
   Box m_startBox, m_resizeBox;
   wxImage m_image;
@@ -347,6 +358,7 @@ BOOL CStampDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_preview = new CStampPreview(GetDlgItem(kPreview));
   m_preview->OnNewSize([this](int size) { CallAfter([this, size] { TakeSize(size); }); });
+  m_preview->OnRemove([this] { RemoveStamp(); });
   m_settings.Load(Today("%Y/%m/%d"));
   if (auto* faces = dynamic_cast<wxChoice*>(GetDlgItem(kFace))) {
     wxArrayString names = wxFontEnumerator::GetFacenames();
@@ -405,6 +417,12 @@ BOOL CStampDlg::OnInitDialog() {
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_DELETE && m_preview->HasStamp() && wxWindow::FindFocus() != GetDlgItem(kText)) {
       RemoveStamp();
+      return;
+    }
+    // Escape while placing ends the placing, not the dialog.
+    if (e.GetKeyCode() == WXK_ESCAPE && m_preview->Placing()) {
+      m_preview->Remove();
+      UpdateButtons();
       return;
     }
     e.Skip();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "VmbComm/FileDialogs.h"
 #include "VmbExif/VmbExif.h"
 #include "platform/ui/MessageBox.h"
 #include "stamper/StampDlg.h"
@@ -142,6 +143,25 @@ TEST_F(StampDialog, DraggingTheCornerHandleEnlargesTheText) {
   EXPECT_GT(std::stoi(size.empty() ? "0" : size), 10);
   EXPECT_GT(after.height, before.height);
   EXPECT_EQ(after.GetTopLeft(), before.GetTopLeft());
+}
+
+TEST_F(StampDialog, SaveAsWritesANewFileWithTheExtension) {
+  std::vector<std::string> one = {files[0]};
+  const fs::path chosen = dir / "copy";
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest&, std::string& path, int& index) {
+    path = chosen.string();
+    index = 0;
+    return true;
+  });
+  const auto before = fs::last_write_time(files[0]);
+  vmbuitest::DialogScript script;
+  script.Set(1031, "B").Do([](wxDialog* d) { ASSERT_TRUE(Dlg(d)->PlaceStamp(1, 1)); }).Press(1018).Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  vmbcomm::SetFileChooser({});
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(fs::exists(dir / "copy.jpg"));
+  EXPECT_EQ(fs::last_write_time(files[0]), before);
+  EXPECT_EQ(Make((dir / "copy.jpg").string()), Make(files[0]));
 }
 
 TEST_F(StampDialog, AReadyMadeStampAndAnEmptyPath) {
