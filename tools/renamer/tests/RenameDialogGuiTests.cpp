@@ -156,6 +156,25 @@ TEST(RulePageNumbers, DecimalNumbersWithinTheirRange) {
   }
 }
 
+TEST_F(RenameDialog, AClashKeepsTheDialogOpen) {
+  vmbtest::WriteFile(dir / "A002.JPG", "other");  // an entry outside the set
+  vmbuitest::DialogScript script;
+  bool okBefore = true, okAfter = false;
+  script.Do([&](wxDialog* d) { okBefore = vmbuitest::FindChildById(d, IDOK)->IsEnabled(); })
+      .Press(1033)  // Number: "a" and three digits from 1
+      .Do([&](wxDialog* d) { okAfter = vmbuitest::FindChildById(d, IDOK)->IsEnabled(); })
+      .Press(IDOK)  // b.jpg would take the name of A002.JPG
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_FALSE(okBefore);
+  EXPECT_TRUE(okAfter);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("b.jpg would take the name a002.jpg"), std::string::npos) << boxes.back();
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"A002.JPG", "a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(paths[1], (dir / "b.jpg").string());
+}
+
 TEST_F(RenameDialog, EmptyInputShowsNothing) {
   std::vector<std::string> none;
   EXPECT_EQ(AutoReEx(nullptr, none, "", 0, 1), IDCANCEL);
