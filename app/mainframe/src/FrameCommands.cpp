@@ -30,6 +30,7 @@
 #include "mainframe/ScanCommands.h"
 #include "mainframe/SelectionFileCommands.h"
 #include "mainframe/SourceEvents.h"
+#include "mainframe/ToolLaunchCommands.h"
 
 // One line a group; the order is the order in which they are asked.
 void InstallFrameCommands(CMainFrame& frame) {
@@ -61,4 +62,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
   frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
+  frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));
 }

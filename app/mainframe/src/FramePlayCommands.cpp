@@ -1,11 +1,16 @@
 #include "mainframe/FramePlayCommands.h"
 
+#include <filesystem>
+
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
+#include "platform/Files.h"
+#include "platform/KnownFolders.h"
+#include "platform/Modules.h"
 #include "previewui/PreviewPane.h"
 #include "slideshowui/FullScreenPlay.h"
 #include "slideshowui/OrderPane.h"
@@ -69,6 +74,8 @@ CFramePlayCommands::CFramePlayCommands(CMainFrame& frame)
   OnCommand(frameplay::kCmdRenderSlideshow, [this] { RenderSlideshow(); });
   OnCommand(frameplay::kCmdRenderPictureSequence, [this] { RenderPictureSequence(); });
   OnUpdateCommandUI(frameplay::kCmdRenderSlideshow, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
+  OnCommand(frameplay::kCmdSlideshowDisc, [this] { WriteSlideshowDisc(); });
+  OnUpdateCommandUI(frameplay::kCmdSlideshowDisc, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
   OnUpdateCommandUI(frameplay::kCmdRenderPictureSequence, [this](CCmdUI* ui) { UpdateRenderPictureSequence(ui); });
   frame.m_playMedia = [this](const std::string& path) { PlayMedia(path); };
   frame.m_openSlideshowPackage = [this](const std::string& path) { OpenPackage(path); };
@@ -268,6 +275,52 @@ void CFramePlayCommands::RenderPictureSequence() {
   const bool written = ::RenderPictureSequence(&frame, items, frame.GetCurrentFolder());
   selection.ReleaseRealPaths(FALSE);
   if (written) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+namespace {
+
+std::string& DiscLibraryPath() {
+  static std::string path;
+  return path;
+}
+
+// The slideshow disc library's wizard: the parent window and a package.
+using DiscWizardFn = int (*)(HWND, const char* package);
+constexpr char kDiscLibrary[] = "vmbWVCD.dll";
+constexpr char kDiscWizard[] = "WritdOridiVCD2";
+
+}  // namespace
+
+void CFramePlayCommands::UseDiscLibraryPath(const std::string& path) { DiscLibraryPath() = path; }
+
+void CFramePlayCommands::WriteSlideshowDisc() {
+  CMainFrame& frame = Frame();
+  piccmd::Bracket bracket(frame);
+  CSliderArray slides;
+  CSliderData settings;
+  if (GatherSlideshowItems(slideshow::kGatherAllMedia, {nullptr, &slides, &settings}, slideshow::kMsgSomeItemsSkipped) <=
+      0)
+    return;
+  // The package lives in the user's private temporary folder for the
+  // length of the wizard.
+  std::error_code ec;
+  const std::filesystem::path folder = platform::PrivateTempRoot(ec);
+  char temp[MAX_PATH] = {};
+  if (folder.empty() || !GetTempFileName(folder.c_str(), "vmb", 0, temp)) return;
+  const std::string package = std::string(temp) + ".kes";
+  CSSAudioSectionArray sections;
+  if (vmbSaveSlideFile(package.c_str(), &slides, &settings, &sections)) {
+    // The library is bound by its full path in the program folder.
+    const std::string library =
+        DiscLibraryPath().empty() ? platform::ResolveModulePath(kDiscLibrary).string() : DiscLibraryPath();
+    if (HMODULE module = LoadLibrary(library.c_str())) {
+      if (auto wizard = reinterpret_cast<DiscWizardFn>(GetProcAddress(module, kDiscWizard)))
+        wizard(frame.GetSafeHwnd(), package.c_str());
+      FreeLibrary(module);
+    }
+  }
+  std::filesystem::remove(package, ec);
+  std::filesystem::remove(temp, ec);
 }
 
 // The player's end of a play the main window started.

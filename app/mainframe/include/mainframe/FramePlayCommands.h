@@ -2,8 +2,9 @@
 // The main window's shows without the order pane: full-screen plays of a
 // video, a sound file, a package or the shown folder (the media layout's
 // opens and its menu's "play" row), the end of such a play (message
-// WM_SS_PLAYEND), and the renders of the chosen files to a video file: as a
-// slideshow (10521) and as a picture sequence (10727). A package opened in
+// WM_SS_PLAYEND), the renders of the chosen files to a video file: as a
+// slideshow (10521) and as a picture sequence (10727), and the slideshow
+// disc wizard on the chosen files (10512). A package opened in
 // the browser's normal layout goes to the order pane.
 
 #include <memory>
@@ -25,6 +26,7 @@ namespace frameplay {
 
 constexpr UINT kCmdRenderSlideshow = 10521;
 constexpr UINT kCmdRenderPictureSequence = 10727;
+constexpr UINT kCmdSlideshowDisc = 10512;
 // The picture a sound file plays over, in the program's data folder.
 constexpr char kSoundPlayPicture[] = "PlayAudioInZedmo.bmp";
 
@@ -71,9 +73,14 @@ class CFramePlayCommands : public CFrameCommands {
 
   CSlideHost& Host() { return *m_host; }
 
+  // The slideshow disc library to load instead of the program's (empty:
+  // the program's own); for tests.
+  static void UseDiscLibraryPath(const std::string& path);
+
  private:
   void RenderSlideshow();
   void RenderPictureSequence();
+  void WriteSlideshowDisc();
   void UpdateRenderSlideshow(CCmdUI* ui);
   void UpdateRenderPictureSequence(CCmdUI* ui);
   void ClearFrameHooks();

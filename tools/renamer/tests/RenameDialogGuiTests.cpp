@@ -1,0 +1,185 @@
+// The rename dialog and its rule sheet driven as a user would: rules added
+// through the sheet, a refused number, the rule file saved and loaded, and
+// the files renamed with their names reported back.
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+#include <filesystem>
+
+#include "VmbComm/FileDialogs.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/uiframe/PropertySheet.h"
+#include "renamer/RenamerApi.h"
+#include "renamer/RuleSheet.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RenameDialog : ::testing::Test {
+  void SetUp() override {
+    dir = vmbtest::MakeScratchDir("photos");
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) vmbtest::WriteFile(dir / n, n);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) paths.push_back((dir / n).string());
+    previousSink = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
+      boxes.push_back(r.text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    platform::ui::SetMessageBoxSink(previousSink);
+    vmbcomm::SetFileChooser({});
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir;
+  std::vector<std::string> paths;
+  std::vector<std::string> boxes;
+  platform::ui::MessageBoxSink previousSink;
+};
+
+// Clicks button `id` of `d`, which opens a nested dialog that `inner` drives.
+void ClickInto(wxDialog* d, int id, vmbuitest::DialogScript& inner, std::vector<std::string>& errors) {
+  inner.Run([&] {
+    wxWindow* button = vmbuitest::FindChildById(d, id);
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    if (button) button->GetEventHandler()->ProcessEvent(click);
+    return INT_PTR(0);
+  });
+  errors.insert(errors.end(), inner.Errors().begin(), inner.Errors().end());
+}
+
+std::string NewName(wxDialog* d, long row) {
+  auto* list = dynamic_cast<wxListCtrl*>(vmbuitest::FindChildById(d, 1004));
+  return list ? list->GetItemText(row, 1).ToStdString(wxConvUTF8) : "";
+}
+
+TEST_F(RenameDialog, RuleFromTheSheetRenamesTheFiles) {
+  vmbuitest::DialogScript script, sheet;
+  std::vector<std::string> errors;
+  std::string preview, second;
+  sheet.Set(1015, "  Trip_")
+      .Set(1010, "17")
+      .Press(IDOK)  // refused: digits 1 to 16
+      .Set(1010, "2")
+      .Read(1006, &preview)
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "rename-rule-sheet"); })
+      .Press(IDOK);
+  script.Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "rename-dialog-empty"); })
+      .Do([&](wxDialog* d) { ClickInto(d, 1005, sheet, errors); })  // Add
+      .Do([&](wxDialog* d) {
+        second = NewName(d, 1);
+        vmbuitest::SaveScreenshot(d, "rename-dialog-rule");
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("1 to 16"), std::string::npos) << boxes[0];
+  EXPECT_EQ(preview, "Examples: Trip_01, Trip_02");
+  EXPECT_EQ(second, "Trip_02.jpg");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"Trip_01.jpg", "Trip_02.jpg", "Trip_03.jpg"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"Trip_01.jpg", "Trip_02.jpg", "Trip_03.jpg"}));
+}
+
+TEST_F(RenameDialog, SavedRulesLoadAgainAndCancelLeavesFiles) {
+  const std::string rules = (vmbtest::TempDir() / "upper.aur").string();
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest&, std::string& path, int& index) {
+    path = rules;
+    index = 0;
+    return true;
+  });
+  vmbuitest::DialogScript save, sheet;
+  std::vector<std::string> errors;
+  std::string shown;
+  sheet.Do([](wxDialog* d) { dynamic_cast<CPropertySheet*>(d)->SetActivePage(2); })
+      .Set(1020, "1")  // upper case
+      .Press(IDOK);
+  save.Do([&](wxDialog* d) { ClickInto(d, 1005, sheet, errors); })
+      .Do([&](wxDialog* d) { shown = NewName(d, 0); })
+      .Press(1011)  // save
+      .Press(IDCANCEL);
+  EXPECT_EQ(save.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDCANCEL);
+  EXPECT_TRUE(save.Errors().empty()) << save.Errors().front();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(shown, "A.jpg");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(paths[0], (dir / "a.jpg").string());
+  ASSERT_TRUE(fs::exists(rules));
+
+  // Loaded into a new dialog: only the letter case changes, and the files
+  // take their new names exactly.
+  vmbuitest::DialogScript load;
+  load.Press(1013).Do([&](wxDialog* d) { shown = NewName(d, 2); }).Press(IDOK);
+  EXPECT_EQ(load.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDOK);
+  EXPECT_TRUE(load.Errors().empty()) << load.Errors().front();
+  EXPECT_EQ(shown, "C.jpg");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"A.jpg", "B.jpg", "C.jpg"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"A.jpg", "B.jpg", "C.jpg"}));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST(RulePageNumbers, DecimalNumbersWithinTheirRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    long long value;
+  } numbers[] = {{"5", true, 5},   {"5x", false, 0},  {"", false, 0},     {"2.9", true, 2},
+                 {"16", true, 16}, {"17", false, 0},  {"0x10", false, 0}, {" 5", false, 0}};
+  for (const Case& c : numbers) {
+    long long v = 0;
+    EXPECT_EQ(renamer::ReadPageNumber(c.text, 1, 16, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  struct Case steps[] = {{"-3", true, -3},  {"3", true, 3},       {"0", false, 0},       {"-0", false, 0},
+                         {"--3", false, 0}, {"100001", false, 0}, {"-100000", true, -100000}};
+  for (const Case& c : steps) {
+    long long v = 0;
+    EXPECT_EQ(renamer::ReadStep(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(RenameDialog, AClashKeepsTheDialogOpen) {
+  vmbtest::WriteFile(dir / "A002.JPG", "other");  // an entry outside the set
+  vmbuitest::DialogScript script;
+  bool okBefore = true, okAfter = false;
+  script.Do([&](wxDialog* d) { okBefore = vmbuitest::FindChildById(d, IDOK)->IsEnabled(); })
+      .Press(1033)  // Number: "a" and three digits from 1
+      .Do([&](wxDialog* d) { okAfter = vmbuitest::FindChildById(d, IDOK)->IsEnabled(); })
+      .Press(IDOK)  // b.jpg would take the name of A002.JPG
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_FALSE(okBefore);
+  EXPECT_TRUE(okAfter);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("b.jpg would take the name a002.jpg"), std::string::npos) << boxes.back();
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"A002.JPG", "a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(paths[1], (dir / "b.jpg").string());
+}
+
+TEST_F(RenameDialog, EmptyInputShowsNothing) {
+  std::vector<std::string> none;
+  EXPECT_EQ(AutoReEx(nullptr, none, "", 0, 1), IDCANCEL);
+  EXPECT_EQ(AutoRe(nullptr, nullptr, ""), IDCANCEL);
+  EXPECT_EQ(AutoRe(nullptr, "||", ""), IDCANCEL);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The stamp dialog over two camera photos: a stamp placed on each, Next and
+// Previous writing each picture, which keeps its EXIF data; a picture that
+// was not changed is not written.
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include <filesystem>
+
+#include "VmbComm/FileDialogs.h"
+#include "VmbExif/VmbExif.h"
+#include "platform/ui/MessageBox.h"
+#include "stamper/StampDlg.h"
+#include "stamper/StampPicture.h"
+#include "stamper/StamperApi.h"
+#include "testing/TestEnvironment.h"
+#include "platform/ui/Dib.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using namespace stamper;
+
+namespace {
+
+struct StampDialog : ::testing::Test {
+  void SetUp() override {
+    dir = vmbtest::MakeScratchDir("stamps");
+    for (const char* n : {"CanonEOS450D.jpg", "NikonD70.jpg"}) {
+      fs::copy_file(fs::path(VMB_CAMERA_EXIF_DIR) / n, dir / n);
+      fs::permissions(dir / n, fs::perms(0644));
+      files.push_back((dir / n).string());
+    }
+    previous = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
+      boxes.push_back(r.text);
+      return IDYES;
+    });
+  }
+  void TearDown() override { platform::ui::SetMessageBoxSink(previous); }
+
+  // The colour of picture pixel (x, y) of the file as written.
+  static Rgb PixelOf(const std::string& path, int x, int y) {
+    CStampPicture p;
+    EXPECT_EQ(p.Load(path), PictureError::kNone);
+    platform::ui::DibPixels px;
+    EXPECT_TRUE(platform::ui::DecodePackedDib(p.Dib(), px));
+    const size_t i = (size_t(y) * size_t(px.width) + size_t(x)) * 4;
+    return {px.rgba[i], px.rgba[i + 1], px.rgba[i + 2]};
+  }
+  static std::string Make(const std::string& path) {
+    CVmbExifObj exif;
+    std::string make;
+    if (exif.fnIsExifExist(path.c_str(), 1)) exif.fnGetInfo_ManufacturerName(make);
+    return make;
+  }
+
+  fs::path dir;
+  std::vector<std::string> files;
+  std::vector<std::string> boxes;
+  platform::ui::MessageBoxSink previous;
+};
+
+CStampDlg* Dlg(wxDialog* d) { return dynamic_cast<CStampDlg*>(d); }
+
+TEST_F(StampDialog, PreviousAndNextWriteTheStampedPictures) {
+  const std::string make0 = Make(files[0]), make1 = Make(files[1]);
+  ASSERT_FALSE(make0.empty());
+  const auto before0 = fs::last_write_time(files[0]);
+  vmbuitest::DialogScript script;
+  int index = -1;
+  std::string shrunk;
+  script.Set(1031, "Summer 2024")
+      .Set(8011, "40")  // too wide for the picture: the size comes down until it fits
+      .Do([](wxDialog*) { vmbuitest::PumpPending(); })
+      .Read(8011, &shrunk)
+      .Set(1031, "Hi")
+      .Check(8006, BST_CHECKED)  // a white box behind the text
+      .Set(8011, "20")
+      .Do([](wxDialog* d) {
+        ASSERT_TRUE(Dlg(d)->PlaceStamp(10, 10));
+        vmbuitest::SaveScreenshot(d, "stamp-dialog-first");
+      })
+      .Press(1030)  // Next: the first picture is written
+      .Do([&](wxDialog* d) {
+        index = Dlg(d)->CurrentIndex();
+        ASSERT_TRUE(Dlg(d)->PlaceStamp(100000, 100000));  // kept inside: the bottom-right corner
+        vmbuitest::SaveScreenshot(d, "stamp-dialog-second");
+      })
+      .Press(1029)  // Previous: the second picture is written
+      .Press(1030)  // Next again: nothing changed, nothing written
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(ksStampers(nullptr, &files, 0, nullptr)); }), 0);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(index, 1);
+  EXPECT_LT(std::stoi(shrunk.empty() ? "0" : shrunk), 40);
+  EXPECT_GE(std::stoi(shrunk.empty() ? "0" : shrunk), 6);
+  EXPECT_EQ(boxes.size(), 2u);  // one question before each write
+  EXPECT_NE(fs::last_write_time(files[0]), before0);
+  // The box's background is white at its top-left corner.
+  const Rgb corner = PixelOf(files[0], 11, 11);
+  EXPECT_GT(corner.r, 230);
+  EXPECT_GT(corner.b, 230);
+  EXPECT_EQ(Make(files[0]), make0);
+  EXPECT_EQ(Make(files[1]), make1);
+  // Nothing but the two pictures is in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(StampDialog, DraggingTheCornerHandleEnlargesTheText) {
+  std::vector<std::string> one = {files[0]};
+  vmbuitest::DialogScript script;
+  std::string size;
+  wxRect before, after;
+  script.Set(1031, "A")
+      .Set(8011, "10")
+      .Press(6000)
+      .Press(6000)
+      .Press(6000)
+      .Do([&](wxDialog* d) {
+        ASSERT_TRUE(Dlg(d)->PlaceStamp(2, 2));
+        before = Dlg(d)->StampBoxOnScreen();
+        wxWindow* preview = Dlg(d)->PreviewWindow();
+        auto send = [&](wxEventType type, wxPoint p) {
+          wxMouseEvent e(type);
+          e.SetPosition(p);
+          e.SetLeftDown(type != wxEVT_LEFT_UP);
+          preview->GetEventHandler()->ProcessEvent(e);
+        };
+        const wxPoint handle = before.GetBottomRight() + wxPoint(3, 3);  // the bottom-right handle
+        send(wxEVT_LEFT_DOWN, handle);
+        send(wxEVT_MOTION, handle + wxPoint(before.width, before.height));
+        send(wxEVT_LEFT_UP, handle + wxPoint(before.width, before.height));
+      })
+      .Do([](wxDialog*) { vmbuitest::PumpPending(); })
+      .Read(8011, &size)
+      .Do([&](wxDialog* d) {
+        after = Dlg(d)->StampBoxOnScreen();
+        vmbuitest::SaveScreenshot(d, "stamp-dialog-resized");
+      })
+      .Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_GT(std::stoi(size.empty() ? "0" : size), 10);
+  EXPECT_GT(after.height, before.height);
+  EXPECT_EQ(after.GetTopLeft(), before.GetTopLeft());
+}
+
+TEST_F(StampDialog, SaveAsWritesANewFileWithTheExtension) {
+  std::vector<std::string> one = {files[0]};
+  const fs::path chosen = dir / "copy";
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest&, std::string& path, int& index) {
+    path = chosen.string();
+    index = 0;
+    return true;
+  });
+  const auto before = fs::last_write_time(files[0]);
+  vmbuitest::DialogScript script;
+  script.Set(1031, "B").Do([](wxDialog* d) { ASSERT_TRUE(Dlg(d)->PlaceStamp(1, 1)); }).Press(1018).Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  vmbcomm::SetFileChooser({});
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(fs::exists(dir / "copy.jpg"));
+  EXPECT_EQ(fs::last_write_time(files[0]), before);
+  EXPECT_EQ(Make((dir / "copy.jpg").string()), Make(files[0]));
+}
+
+TEST_F(StampDialog, AReadyMadeStampAndAnEmptyPath) {
+  std::vector<std::string> one = {files[0]};
+  vmbuitest::DialogScript script;
+  std::string text;
+  script.Read(1031, &text).Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 1, nullptr)); });
+  EXPECT_EQ(text, "Happy Birthday!");
+  std::vector<std::string> empty = {""};
+  EXPECT_EQ(ksStampers(nullptr, &empty, 0, nullptr), 1);
+  std::vector<std::string> missing = {(dir / "gone.jpg").string()};
+  EXPECT_EQ(ksStampers(nullptr, &missing, 0, nullptr), 2);
+}
+
+}  // namespace
