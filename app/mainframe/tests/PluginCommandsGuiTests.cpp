@@ -166,8 +166,8 @@ TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
   Select(f, {"holiday.jpg"});
   ASSERT_TRUE(Enabled(f, plugincmd::kCmdCalendar));
 
-  // The user looks at the designer, tries to print with a year that is no
-  // year, puts a good one, copies the page and closes the designer.
+  // The user looks at the designer, tries to copy the page with a year that
+  // is no year, puts a good one, copies the page and closes the designer.
   bool shown = false;
   vmbuitest::MessageBoxRecorder boxes;
   vmbuitest::DialogScript script;
@@ -176,7 +176,7 @@ TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
           vmbuitest::SaveScreenshot(d, "calendar-from-main-window");
         })
       .Set(1001, "15")
-      .Press(1)
+      .Press(1049)
       .Set(1001, "2027")
       .Press(1049)
       .Press(2);

@@ -344,9 +344,9 @@ BOOL CCalDesigner::OnInitDialog() {
         if (!ValidateYear()) SwitchSet(id == kPortraitSet);
         else if (auto* t = dynamic_cast<wxToggleButton*>(GetDlgItem(id))) t->SetValue(!t->GetValue());
       });
-  // Desktop printing is always there (the print system offers printing to
-  // a file when no printer is set up).
-  m_printing = true;
+  // Printing needs a printer the print server lists; without one the page
+  // is shaped like the screen, for the wallpaper and the clipboard.
+  m_printing = !JobPrinter().empty();
   if (!m_printing) m_opt.bPortrait = 0;
   m_opt.nWallOption1 = 1;
   m_opt.nWallOption2 = 0;
@@ -1016,8 +1016,12 @@ void CCalDesigner::PrintCommand() {
     return;
   }
   int copies = 1;
-  std::string printer(CalPrintData().GetPrinterName().utf8_str());
-  if (printer.empty()) printer = CalText(483);
+  const std::string printer = JobPrinter();
+  if (printer.empty()) {
+    ShowCalendarError(GetSafeHwnd(), 482, CALENDAR_PRINT_MODULE, 0, 4, 0);
+    return;
+  }
+  CalPrintData().SetPrinterName(wxString::FromUTF8(printer));
   auto mm = [](int pixels, int dpi) { return std::to_string((pixels * 254 + dpi * 5) / (dpi * 10)); };
   const std::string paper = mm(m_setup.paperWidth, m_setup.dpiX) + " x " + mm(m_setup.paperHeight, m_setup.dpiY) + " mm";
   if (RunCopiesDialog(this, printer, paper, copies) != IDOK) return;

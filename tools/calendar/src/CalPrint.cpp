@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Printers.h"
 
 #include <wx/dc.h>
 
@@ -36,6 +40,15 @@ CALPAGESETUP PageSetupFromData(const wxPageSetupDialogData& data, int dpi) {
   s.printWidth = std::max(s.paperWidth - s.offsetX - MmToPixels(br.x, dpi), 1);
   s.printHeight = std::max(s.paperHeight - s.offsetY - MmToPixels(br.y, dpi), 1);
   return s;
+}
+
+std::string JobPrinter() {
+  const std::string chosen(CalPrintData().GetPrinterName().utf8_str());
+  if (!chosen.empty()) {
+    const std::vector<std::string> names = platform::print::PrinterNames();
+    if (std::find(names.begin(), names.end(), chosen) != names.end()) return chosen;
+  }
+  return platform::print::DefaultPrinter();
 }
 
 wxPrintData& CalPrintData() {

@@ -7,6 +7,10 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include "testing/PrivateCups.h"
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/tglbtn.h>
@@ -53,6 +57,10 @@ class CalendarDesignerTest : public vmbuitest::UiTest {
     UiTest::SetUp();
     m_photo = ReadPhoto(CALENDAR_PHOTO, &m_type);
     ASSERT_NE(m_photo, nullptr);
+    // A desktop with an A4 printer, as most have: printing and page set-up
+    // are on. Where no print server can run, the designer works without.
+    m_cups.emplace();
+    if (m_cups->Ready()) m_cups->AddPdfQueue("calendar", "A4");
   }
   void TearDown() override {
     if (m_photo) buf32Free(m_photo);
@@ -101,6 +109,7 @@ class CalendarDesignerTest : public vmbuitest::UiTest {
   HBUF32 m_photo = nullptr;
   DWORD m_type = 0;
   int m_result = 0;
+  std::optional<vmbtest::PrivateCups> m_cups;
 };
 
 }  // namespace
@@ -295,6 +304,7 @@ TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
 }
 
 TEST_F(CalendarDesignerTest, CopiesOutsideOneToNinetyNineAreRefused) {
+  if (!m_cups->Ready()) GTEST_SKIP() << "no private print server: " << m_cups->Problem();
   vmbuitest::MessageBoxRecorder boxes;
   std::string reset;
   vmbuitest::DialogScript script;
@@ -319,6 +329,53 @@ TEST_F(CalendarDesignerTest, CopiesOutsideOneToNinetyNineAreRefused) {
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_NE(boxes.Texts()[0].find("99"), std::string::npos) << boxes.Texts()[0];
   EXPECT_EQ(reset, "1");
+}
+
+// The page goes to the desktop's printer as one page of A4, the copies asked
+// for in one job; without a printer, printing and page set-up are off.
+TEST_F(CalendarDesignerTest, PrintingGoesToTheDesktopsPrinter) {
+  m_cups.reset();
+  bool printOffWithoutPrinter = false, setupOffWithoutPrinter = false;
+  {
+    vmbuitest::DialogScript script;
+    script.Do([&](wxDialog* d) {
+            printOffWithoutPrinter = !d->FindWindow(1)->IsEnabled();
+            setupOffWithoutPrinter = !d->FindWindow(1023)->IsEnabled();
+          })
+        .Press(2);
+    Run(script);
+  }
+  EXPECT_TRUE(printOffWithoutPrinter);
+  EXPECT_TRUE(setupOffWithoutPrinter);
+
+  vmbtest::PrivateCups& cups = m_cups.emplace();
+  if (!cups.Ready()) GTEST_SKIP() << "no private print server: " << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("calendar", "A4")) << cups.Problem();
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          ASSERT_TRUE(d->FindWindow(1)->IsEnabled());
+          vmbuitest::DialogScript copies;
+          copies.Set(1029, "2").Press(1);
+          copies.Run([&] {
+            wxCommandEvent click(wxEVT_BUTTON, 1);
+            click.SetEventObject(d->FindWindow(1));
+            d->FindWindow(1)->GetEventHandler()->ProcessEvent(click);
+            return INT_PTR(1);
+          });
+          EXPECT_TRUE(copies.Errors().empty()) << (copies.Errors().empty() ? "" : copies.Errors().front());
+        })
+      .Press(2);
+  Run(script);
+  EXPECT_EQ(boxes.Count(), 0u);
+  const std::filesystem::path pdf = cups.TakeOutput("calendar");
+  ASSERT_FALSE(pdf.empty()) << cups.Problem() << cups.LogTail();
+  vmbtest::PdfInfo info;
+  ASSERT_TRUE(vmbtest::ReadPdfInfo(pdf, info));
+  ASSERT_GE(info.pages, 1);
+  EXPECT_LE(info.pages, 2);  // two copies: made by the print system, or by the printer
+  EXPECT_NEAR(info.sizes[0].width, 595.28, 1.0);
+  EXPECT_NEAR(info.sizes[0].height, 841.89, 1.0);
 }
 
 TEST_F(CalendarDesignerTest, TheGradientDialogChangesTheBackgroundOnlyWithOk) {

@@ -27,6 +27,9 @@ CALPAGESETUP PageSetupFromData(const wxPageSetupDialogData& data, int dpi = 360)
 
 // The process's printer settings (printer, paper, orientation).
 wxPrintData& CalPrintData();
+// The printer a page goes to: the one in the settings while the print server
+// still lists it, else the desktop's default printer; empty without any.
+std::string JobPrinter();
 
 // One calendar page on a printer (or any device context): the style laid out
 // on the printable area, the gradient at a tenth of the size and stretched,
