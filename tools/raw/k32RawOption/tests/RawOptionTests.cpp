@@ -11,6 +11,7 @@
 #include "RawFields.h"
 #include "TestDng.h"
 #include "k32RawAdjust/RawAdjust.h"
+#include "k32RawOption/RawFileReader.h"
 #include "k32RawOption/RawOption.h"
 #include "klibraw/KLibRaw.h"
 #include "testing/TestEnvironment.h"
@@ -175,4 +176,38 @@ TEST(RawHistogramBox, BarsMixAndTheScaleStaysFixed) {
   px = CRawHistogramWnd::Render(counts.data(), largest, w, h);
   EXPECT_EQ(largest, 100);
   EXPECT_EQ(at(2, 1), 0xFF0000);
+}
+
+TEST(RawFileReader, ReadsWithTheOptionsWithoutTheDialog) {
+  const auto path = vmbtest::MakeScratchDir() / "shot.dng";
+  ASSERT_TRUE(rawtest::WriteDng(path));
+  struct Case {
+    int colorType, rotation;
+    int w, h, bits;
+  };
+  for (const Case c : {Case{kRawColor24, 0, 64, 48, 24}, Case{kRawColor48, 90, 48, 64, 48}}) {
+    SCOPED_TRACE(c.colorType);
+    _RAW_OPTION o{};
+    GetDefaultRawOption(&o);
+    o.colorType = c.colorType;
+    o.rotation = c.rotation;
+    int status = -1;
+    HBUF32 b = ReadRawFileToBuffer(path.c_str(), &o, FALSE, nullptr, nullptr, &status);
+    ASSERT_NE(b, nullptr);
+    BUFINFO info{};
+    buf32GetInfo(b, &info);
+    EXPECT_EQ(info.width, c.w);
+    EXPECT_EQ(info.height, c.h);
+    EXPECT_EQ(static_cast<int>(info.bitsPerPixel), c.bits);
+    EXPECT_EQ(o.applyToAll, 1);  // the options came back
+    buf32Free(b);
+  }
+  // Not a RAW file: no buffer, status 0.
+  const auto junk = vmbtest::MakeScratchDir() / "junk.nef";
+  vmbtest::WriteFile(junk, "no picture");
+  _RAW_OPTION o{};
+  GetDefaultRawOption(&o);
+  int status = -1;
+  EXPECT_EQ(ReadRawFileToBuffer(junk.c_str(), &o, FALSE, nullptr, nullptr, &status), nullptr);
+  EXPECT_EQ(status, 0);
 }
