@@ -107,6 +107,7 @@ int GetImageDimension(int* width, int* height) {
     auto r = Open(d);
     if (!r) return 0;
     r->imgdata.params.half_size = d.half;
+    r->imgdata.params.use_fuji_rotate = 0;  // as ConvertRawToRGB leaves SuperCCD pictures
     r->adjust_sizes_info_only();
     w = r->imgdata.sizes.iwidth;
     h = r->imgdata.sizes.iheight;
@@ -136,6 +137,9 @@ int ConvertRawToRGB() {
   p.half_size = d.half;
   if (d.quick) p.user_qual = 0;
   if (r->unpack() != LIBRAW_SUCCESS) return d.cancelled ? -1 : -201;
+  // A SuperCCD sensor's picture stays the diamond it was taken as; the
+  // conversion turns it upright (k32RotateFujiFilm).
+  if (r->imgdata.rawdata.ioparams.fuji_width != 0) p.use_fuji_rotate = 0;
   // The multipliers as the file gives them, before the decode replaces
   // them with ours.
   const DCRAWDATA record = Describe(*r);
