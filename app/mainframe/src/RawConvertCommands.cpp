@@ -1,0 +1,146 @@
+#include "mainframe/RawConvertCommands.h"
+
+#include <wx/utils.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "appcommon/AppText.h"
+#include "appcore/AppResources.h"
+#include "appcore/FileKinds.h"
+#include "appcore/MessageBoxes.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "k32RawOption/RawFileReader.h"
+#include "mainframe/CommandFacts.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/MainStatusBar.h"
+#include "mainframe/PictureCommandSupport.h"
+#include "metadata/RawConvert.h"
+#include "metadataui/RawConvertDlg.h"
+#include "platform/MessageBoxCodes.h"
+#include "vfs/VfsManager.h"
+
+namespace {
+
+constexpr int kRawProgressPane = 3;
+CMainFrame* s_rawProgressFrame = nullptr;
+
+// The decoder's and the development's progress in the status bar.
+int ShowRawProgress(int percent) {
+  if (s_rawProgressFrame)
+    if (CMainStatusBar* bar = s_rawProgressFrame->GetStatusBar()) {
+      bar->SetPaneText(kRawProgressPane, (std::to_string(percent) + "%").c_str());
+      bar->Update();
+    }
+  return 1;
+}
+
+class CRawWndHost : public metadata::CRawConvertHost {
+ public:
+  explicit CRawWndHost(CMainFrame& frame) : m_frame(frame) { s_rawProgressFrame = &frame; }
+  ~CRawWndHost() override {
+    s_rawProgressFrame = nullptr;
+    if (CMainStatusBar* bar = m_frame.GetStatusBar()) bar->SetPaneText(kRawProgressPane, "");
+  }
+  CRawWndHost(const CRawWndHost&) = delete;
+  CRawWndHost& operator=(const CRawWndHost&) = delete;
+
+  int Question(UINT id, const std::vector<std::string>& args) override {
+    const std::string format = appcore::LoadAppString(id);
+    const std::string a = args.size() > 0 ? args[0] : std::string(), b = args.size() > 1 ? args[1] : std::string();
+    const std::string text = appcommon::FormatText(format, {a, b});
+    return appcore::ShowMessageBoxText(m_frame.GetSafeHwnd(), MB_YESNO | MB_ICONQUESTION, text.c_str());
+  }
+  void Message(UINT id, const std::string& argument) override {
+    const std::string text = appcommon::FormatText(appcore::LoadAppString(id), {argument});
+    appcore::ShowMessageBoxText(m_frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION, text.c_str());
+  }
+  HBUF32 ReadRaw(const std::string& path, _RAW_OPTION& options, bool show, int* status) override {
+    wxBusyCursor busy;
+    return ReadRawFileToBuffer(path.c_str(), &options, show ? TRUE : FALSE, &m_frame, ShowRawProgress, status);
+  }
+
+ private:
+  CMainFrame& m_frame;
+};
+
+}  // namespace
+
+int RunRawConversion(CMainFrame& frame, const std::string& startFolder) {
+  metadata::CRawConvertCmd& cmd = metadata::GetRawConvertCmd();
+  // The destination starts where the files are looked at.
+  std::string folder = startFolder;
+  if (folder.empty()) {
+    char cwd[PATH_MAX] = {};
+    if (::getcwd(cwd, sizeof cwd)) folder = cwd;
+  }
+  cmd.Options().folder = folder;
+  {
+    CRawConvertDlg dlg(cmd.Options(), &frame);
+    if (dlg.DoModal() != IDOK) return 0;
+  }
+  CRawWndHost host(frame);
+  return cmd.ConvertRawFile(host);
+}
+
+CRawConvertCommands::CRawConvertCommands(CMainFrame& frame) : CFrameCommands(frame) {
+  OnCommand(browsecmd::kRawConvert, [this] { Convert(); });
+  OnUpdateCommandUI(browsecmd::kRawConvert, [this](CCmdUI* ui) { Update(ui); });
+}
+
+void CRawConvertCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
+void CRawConvertCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
+
+void CRawConvertCommands::Update(CCmdUI* ui) {
+  int entry = -1;
+  if (!m_cache.Lookup(ui, &entry)) return;
+  BOOL enabled = FALSE;
+  if (CFolderModel* model = piccmd::ShownModel(Frame())) {
+    const std::vector<int32_t> chosen = piccmd::SelectedIndexes(Frame());
+    enabled = chosen.empty() ? FALSE : TRUE;
+    for (int32_t i : chosen) {
+      const BROWSERITEM* item = model->GetItemAt(i);
+      DWORD kinds = 0;
+      if (!item || (appcore::GetFileTypeEx(item->szName, &kinds), (kinds & piccmd::kRawFlag) == 0)) {
+        enabled = FALSE;
+        break;
+      }
+    }
+  }
+  ui->Enable(enabled);
+  m_cache.SetEnabled(entry, enabled);
+}
+
+void CRawConvertCommands::Convert() {
+  CMainFrame& frame = Frame();
+  {
+    piccmd::Bracket bracket(frame);
+    CFolderModel* model = piccmd::ShownModel(frame);
+    if (!model) return;
+    const std::vector<int32_t> chosen = piccmd::SelectedIndexes(frame);
+    if (chosen.empty()) return;
+    CVfsManager& vfs = CVfsManager::Instance();
+    std::vector<std::string> paths;
+    std::string folder = model->GetFolderPath();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (int32_t i : chosen) {
+      const BROWSERITEM* item = model->GetItemAt(i);
+      if (!item) continue;
+      const std::string path = folder + item->szName;
+      std::string real;
+      if (vfs.GetRealPath(path, real, 0, FALSE, TRUE) && !real.empty()) {
+        paths.push_back(real);
+        vfs.ReleaseRealPath(path, TRUE, TRUE);
+      }
+    }
+    metadata::GetRawConvertCmd().SetFiles(paths);
+    std::string browsed;
+    if (vfs.GetRealPath(model->GetFolderPath(), browsed, 1, TRUE)) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
+    RunRawConversion(frame, browsed);
+  }
+  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
