@@ -23,6 +23,7 @@
 #include "metadataui/RawConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
 #include "vfs/VfsManager.h"
+#include "viewerui/ViewerView.h"
 
 namespace {
 
@@ -90,6 +91,37 @@ int RunRawConversion(CMainFrame& frame, const std::string& startFolder) {
 CRawConvertCommands::CRawConvertCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kRawConvert, [this] { Convert(); });
   OnUpdateCommandUI(browsecmd::kRawConvert, [this](CCmdUI* ui) { Update(ui); });
+  OnCommand(browsecmd::kViewerRawConvert, [this] { ConvertViewerFile(); });
+  OnUpdateCommandUI(browsecmd::kViewerRawConvert, [this](CCmdUI* ui) { UpdateViewer(ui); });
+}
+
+BOOL CRawConvertCommands::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {
+  const bool viewer = Frame().IsViewerMode() != FALSE;
+  if ((nID == browsecmd::kRawConvert && viewer) || (nID == browsecmd::kViewerRawConvert && !viewer)) return FALSE;
+  return CFrameCommands::OnCmdMsg(nID, nCode, pCmdUI);
+}
+
+void CRawConvertCommands::UpdateViewer(CCmdUI* ui) {
+  viewer::CViewerView* view = Frame().GetViewerView();
+  std::string path;
+  DWORD kinds = 0;
+  const bool enabled = view && view->GetCurrentPath(&path) && !path.empty() &&
+                       (appcore::GetFileTypeEx(path.c_str(), &kinds), (kinds & piccmd::kRawFlag) != 0);
+  ui->Enable(enabled ? TRUE : FALSE);
+}
+
+void CRawConvertCommands::ConvertViewerFile() {
+  CMainFrame& frame = Frame();
+  viewer::CViewerView* view = frame.GetViewerView();
+  std::string path;
+  if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::string real;
+  if (!vfs.GetRealPath(path, real, 0, FALSE, TRUE) || real.empty()) return;
+  metadata::GetRawConvertCmd().SetFiles({real});
+  const size_t slash = real.find_last_of('/');
+  RunRawConversion(frame, slash == std::string::npos ? std::string() : real.substr(0, slash));
+  vfs.ReleaseRealPath(path, FALSE, FALSE);
 }
 
 void CRawConvertCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }

@@ -14,6 +14,7 @@
 #include "metadata/RawConvert.h"
 #include "platform/uiframe/DialogControls.h"
 #include "testing/TestEnvironment.h"
+#include "viewer/ViewerRules.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -82,5 +83,35 @@ TEST_F(RawConvertCommandsTest, ConvertsTheChosenRawFilesFromTheMainWindow) {
       if (e.path().stem() == std::string("dev_") + name && WidthOf(e.path()) == 64) ++written;
   EXPECT_EQ(written, 3);
   EXPECT_EQ(f->Busy().Count(), 0);
+  CloseFrame(f);
+}
+
+TEST_F(RawConvertCommandsTest, ViewerConvertsTheShownRawFile) {
+  const fs::path shot = dir_ / "two.dng";
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenCommandLinePath(shot.string()));
+  ASSERT_TRUE(f->IsViewerMode());
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Enabled(f, browsecmd::kViewerRawConvert); }, "the viewer's command",
+                                   std::chrono::seconds(20)));
+  CCmdUI listUi(browsecmd::kRawConvert);
+  EXPECT_FALSE(f->OnCmdMsg(browsecmd::kRawConvert, CN_UPDATE_COMMAND_UI, &listUi));
+  metadata::GetRawConvertCmd().Options() = metadata::RAWCONVERTOPTIONS{};
+  vmbuitest::DialogScript script;
+  script.Select(671, 1).Set(542, "_dev").Press(IDOK);
+  EXPECT_EQ(script.Run([&] {
+    f->RouteCommand(browsecmd::kViewerRawConvert);
+    return IDOK;
+  }, std::chrono::milliseconds(30000)),
+            IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+  // Written beside the shown file.
+  int written = 0;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().stem() == "two_dev" && WidthOf(e.path()) == 64) ++written;
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(metadata::GetRawConvertCmd().Files(), std::vector<std::string>{shot.string()});
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
   CloseFrame(f);
 }
