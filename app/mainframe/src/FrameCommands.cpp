@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "mainframe/BatchConvertCommands.h"
+#include "mainframe/PhotoDataCommands.h"
 #include "mainframe/RawConvertCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/AlbumCommands.h"
@@ -46,6 +47,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
   frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame));
   frame.AddCommands(std::make_unique<CRawConvertCommands>(frame));
+  frame.AddCommands(std::make_unique<CPhotoDataCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
