@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
+#include "appdialogs/ProgressDlg.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "k32RawOption/RawFileReader.h"
@@ -27,25 +30,30 @@
 
 namespace {
 
-constexpr int kRawProgressPane = 3;
-CMainFrame* s_rawProgressFrame = nullptr;
+constexpr UINT kRawProgressDialog = 468;
+constexpr int kRawProgressBar = 752;
+constexpr int kRawProgressSource = 601, kRawProgressOutput = 602;
+constexpr UINT kRawProgressCaption = 10094;
 
-// The decoder's and the development's progress in the status bar.
+// The progress window of the run: the RAW file, its output, the decode's
+// and the development's percentage, and Cancel.
+CProgressDlg* s_rawProgress = nullptr;
+int s_rawProgressAt = 0;
+
 int ShowRawProgress(int percent) {
-  if (s_rawProgressFrame)
-    if (CMainStatusBar* bar = s_rawProgressFrame->GetStatusBar()) {
-      bar->SetPaneText(kRawProgressPane, (std::to_string(percent) + "%").c_str());
-      bar->Update();
-    }
-  return 1;
+  if (!s_rawProgress) return 1;
+  const int to = std::clamp(percent, 0, 100);
+  if (to > s_rawProgressAt) s_rawProgress->Step(to - s_rawProgressAt);
+  s_rawProgressAt = std::max(s_rawProgressAt, to);
+  return s_rawProgress->IsCancelled() ? -1 : 1;
 }
 
 class CRawWndHost : public metadata::CRawConvertHost {
  public:
-  explicit CRawWndHost(CMainFrame& frame) : m_frame(frame) { s_rawProgressFrame = &frame; }
+  explicit CRawWndHost(CMainFrame& frame) : m_frame(frame) {}
   ~CRawWndHost() override {
-    s_rawProgressFrame = nullptr;
-    if (CMainStatusBar* bar = m_frame.GetStatusBar()) bar->SetPaneText(kRawProgressPane, "");
+    s_rawProgress = nullptr;
+    if (m_progress) m_progress->DestroyWindow();
   }
   CRawWndHost(const CRawWndHost&) = delete;
   CRawWndHost& operator=(const CRawWndHost&) = delete;
@@ -60,6 +68,20 @@ class CRawWndHost : public metadata::CRawConvertHost {
     const std::string text = appcommon::FormatText(appcore::LoadAppString(id), {argument});
     appcore::ShowMessageBoxText(m_frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION, text.c_str());
   }
+  void BeginFile(const std::string& raw, const std::string& output) override {
+    if (!m_progress) {
+      auto dlg = std::make_unique<CProgressDlg>(kRawProgressDialog, &m_frame);
+      if (!dlg->Create(kRawProgressDialog, &m_frame, kRawProgressBar, 0)) return;  // the run goes on without it
+      dlg->SetCaption(kRawProgressCaption);
+      m_progress = std::move(dlg);
+    }
+    m_progress->SetRange(0, 100, nullptr);
+    s_rawProgressAt = 0;
+    m_progress->SetItemText(kRawProgressSource, raw.c_str());
+    m_progress->SetItemText(kRawProgressOutput, output.c_str());
+    s_rawProgress = m_progress.get();
+  }
+  bool Cancelled() override { return m_progress && m_progress->IsCancelled(); }
   HBUF32 ReadRaw(const std::string& path, _RAW_OPTION& options, bool show, int* status) override {
     wxBusyCursor busy;
     return ReadRawFileToBuffer(path.c_str(), &options, show ? TRUE : FALSE, &m_frame, ShowRawProgress, status);
@@ -67,6 +89,7 @@ class CRawWndHost : public metadata::CRawConvertHost {
 
  private:
   CMainFrame& m_frame;
+  std::unique_ptr<CProgressDlg> m_progress;
 };
 
 }  // namespace
