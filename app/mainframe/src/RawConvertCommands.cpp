@@ -15,6 +15,7 @@
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "appdialogs/ProgressDlg.h"
+#include "filesui/QuestionBox.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "k32RawOption/RawFileReader.h"
@@ -34,6 +35,7 @@ constexpr UINT kRawProgressDialog = 468;
 constexpr int kRawProgressBar = 752;
 constexpr int kRawProgressSource = 601, kRawProgressOutput = 602;
 constexpr UINT kRawProgressCaption = 10094;
+constexpr UINT kRawQuestionIcon = 32514;
 
 // The progress window of the run: the RAW file, its output, the decode's
 // and the development's percentage, and Cancel.
@@ -50,7 +52,10 @@ int ShowRawProgress(int percent) {
 
 class CRawWndHost : public metadata::CRawConvertHost {
  public:
-  explicit CRawWndHost(CMainFrame& frame) : m_frame(frame) {}
+  explicit CRawWndHost(CMainFrame& frame) : m_frame(frame) {
+    m_taken.Init(kQuestionYesNo, IDYES, kRawQuestionIcon, &frame);
+    m_taken.m_nAnswer = IDYES;
+  }
   ~CRawWndHost() override {
     s_rawProgress = nullptr;
     if (m_progress) m_progress->DestroyWindow();
@@ -59,6 +64,14 @@ class CRawWndHost : public metadata::CRawConvertHost {
   CRawWndHost& operator=(const CRawWndHost&) = delete;
 
   int Question(UINT id, const std::vector<std::string>& args) override {
+    if (id == metadata::kAskRawNameTaken) {
+      // The question box of the run: the user may stop further questions,
+      // which then answer Yes.
+      const std::string a = args.size() > 0 ? args[0] : std::string(), b = args.size() > 1 ? args[1] : std::string();
+      const int answer = m_taken.Ask(id, {a, b});
+      if (answer != 0) m_taken.m_nAnswer = answer;
+      return answer;
+    }
     const std::string format = appcore::LoadAppString(id);
     const std::string a = args.size() > 0 ? args[0] : std::string(), b = args.size() > 1 ? args[1] : std::string();
     const std::string text = appcommon::FormatText(format, {a, b});
@@ -90,6 +103,7 @@ class CRawWndHost : public metadata::CRawConvertHost {
  private:
   CMainFrame& m_frame;
   std::unique_ptr<CProgressDlg> m_progress;
+  CQuestionBox m_taken;
 };
 
 }  // namespace
