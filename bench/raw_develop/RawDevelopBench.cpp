@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TestDng.h"
+#include "testing/RawDng.h"
 #include "bench/BenchCommon.h"
 #include "k32RawAdjust/RawAdjust.h"
 #include "klibraw/KLibRaw.h"

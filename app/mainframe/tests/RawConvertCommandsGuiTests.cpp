@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "FrameGuiFixture.h"
-#include "TestDng.h"
+#include "testing/RawDng.h"
 #include "k32File/k32File.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/RawConvertCommands.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TestDng.h"
+#include "testing/RawDng.h"
 #include "k32File/k32File.h"
 #include "k32RawOption/RawFileReader.h"
 #include "metadata/RawConvert.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "TestDng.h"
+#include "testing/RawDng.h"
 #include "k32RawAdjust/RawAdjust.h"
 #include "klibraw/KLibRaw.h"
 #include "testing/TestEnvironment.h"

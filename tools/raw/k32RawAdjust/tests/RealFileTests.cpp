@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TestDng.h"
+#include "testing/RawDng.h"
 #include "k32RawAdjust/RawAdjust.h"
 #include "klibraw/KLibRaw.h"
 #include "platform/KernelObject.h"

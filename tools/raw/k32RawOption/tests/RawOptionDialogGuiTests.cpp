@@ -16,7 +16,7 @@
 #include "RawHistogramWnd.h"
 #include "RawOptionDialog.h"
 #include "RawOptionObject.h"
-#include "TestDng.h"
+#include "testing/RawDng.h"
 #include "k32RawAdjust/RawAdjust.h"
 #include "k32RawOption/RawOption.h"
 #include "platform/Registry.h"

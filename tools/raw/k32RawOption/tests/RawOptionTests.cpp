@@ -9,7 +9,7 @@
 
 #include "RawHistogramWnd.h"
 #include "RawFields.h"
-#include "TestDng.h"
+#include "testing/RawDng.h"
 #include "k32RawAdjust/RawAdjust.h"
 #include "k32RawOption/RawFileReader.h"
 #include "k32RawOption/RawOption.h"

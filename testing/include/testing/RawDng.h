@@ -1,9 +1,10 @@
 #pragma once
-// Camera RAW files for tests: DNGs written here with libtiff, a 16-bit
+// Camera RAW files for tests and benchmarks: DNGs written with libtiff, a 16-bit
 // colour filter array (RGGB) with LibRaw's usual tags.
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
