@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "mainframe/BatchConvertCommands.h"
+#include "mainframe/PhotoDataCommands.h"
+#include "mainframe/RawConvertCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/AlbumCommands.h"
 #include "mainframe/CameraWizardCommands.h"
@@ -45,6 +47,8 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
   frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame));
+  frame.AddCommands(std::make_unique<CRawConvertCommands>(frame));
+  frame.AddCommands(std::make_unique<CPhotoDataCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));

@@ -18,6 +18,8 @@
 #include "metadataui/ExifEditDlg.h"
 #include "metadataui/ExifReportDlg.h"
 #include "metadataui/RankDlg.h"
+#include <wx/utils.h>
+
 #include "VmbExif/VmbExif.h"
 #include "k32File/k32File.h"
 #include "mainframe/CameraInfoBar.h"
@@ -88,6 +90,9 @@ CMetadataCommands::CMetadataCommands(CMainFrame& frame) : CFrameCommands(frame) 
   OnCommandRange(metacmd::kCmdRank1, metacmd::kCmdRankNone, [this](UINT id) { SetRank(metacmd::RankOfCommand(id)); });
   OnCommand(metacmd::kCmdRefreshThumbnails, [this] { RefreshThumbnails(); });
   OnCommand(metacmd::kCmdEditExif, [this] { EditExif(); });
+  OnCommand(metacmd::kCmdRefreshExifThumbnails, [this] { RefreshExifThumbnails(); });
+  OnUpdateCommandUI(metacmd::kCmdRefreshExifThumbnails,
+                    [this](CCmdUI* ui) { ui->Enable(metacmd::CanEditExif(CurrentState())); });
   OnCommand(metacmd::kCmdExifReport, [this] { ExifReport(); });
   OnCommand(metacmd::kCmdAudioNotes, [this] { AudioNotes(); });
   OnUpdateCommandUI(metacmd::kCmdAudioNotes, [this](CCmdUI* ui) { ui->Enable(metacmd::CanEditAudioNotes(CurrentState())); });
@@ -275,6 +280,24 @@ void CMetadataCommands::EditExif() {
     selection.ReleaseRealPaths(FALSE);
   }
   if (shown) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+void CMetadataCommands::RefreshExifThumbnails() {
+  CMainFrame& frame = Frame();
+  piccmd::Bracket bracket(frame);
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return;
+  wxBusyCursor busy;
+  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+  for (int32_t i = 0; i < selection.GetCount(); ++i) {
+    const std::string path = selection.GetRealPath(i, 0);
+    if (path.empty()) continue;
+    if (!MakeWritable(frame, path)) break;
+    CVmbExifObj exif;
+    if (exif.fnIsThumbnailExist(path.c_str(), 0) && exif.fnReplaceOrgThumbWithNewThumb(1)) exif.fnSaveFile();
+    exif.fnFree();
+  }
+  selection.ReleaseRealPaths(FALSE);
 }
 
 void CMetadataCommands::OnFrameCreated() {

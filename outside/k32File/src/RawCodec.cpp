@@ -1,6 +1,8 @@
 // Camera RAW files through LibRaw: the embedded preview for reduced reads
 // when it is large enough, otherwise the developed picture (camera white
 // balance, 8 bits a channel; half size when that still covers the box).
+// SuperCCD pictures come out as the sensor's diamond and are turned upright
+// by k32RotateFujiFilm.
 
 #include <libraw/libraw.h>
 
@@ -12,6 +14,7 @@
 #include "BufferOut.h"
 #include "Codec.h"
 #include "JpegCodec.h"
+#include "k32RotateFujiFilm/RotateFujiFilm.h"
 #include "platform/LastError.h"
 #include "platform/TextCodec.h"
 
@@ -157,7 +160,12 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
                                 std::min(job.boxWidth / h, job.boxHeight / w));
     p.half_size = w > 0 && h > 0 && fit <= 0.5;
   }
-  if (r->unpack() != LIBRAW_SUCCESS || r->dcraw_process() != LIBRAW_SUCCESS)
+  if (r->unpack() != LIBRAW_SUCCESS)
+    return platform::FailWith(job.aborted ? ERROR_CANCELLED : ERROR_INVALID_DATA);
+  // A SuperCCD sensor's picture stays a diamond here; our rotation turns it.
+  const bool superCcd = r->imgdata.rawdata.ioparams.fuji_width != 0;
+  if (superCcd) p.use_fuji_rotate = 0;
+  if (r->dcraw_process() != LIBRAW_SUCCESS)
     return platform::FailWith(job.aborted ? ERROR_CANCELLED : ERROR_INVALID_DATA);
   int err = 0;
   libraw_processed_image_t* image = r->dcraw_make_mem_image(&err);
@@ -173,6 +181,7 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
     std::memcpy(buf.Row(y), image->data + static_cast<size_t>(y) * image->width * colours, buf.Stride());
   result.dwImageType = colours == 3 ? IMGTYPE_RGB24 : IMGTYPE_GREY8;
   *out = buf.Release();
+  if (superCcd && colours == 3) RotateFujiFilm8(out);
   return true;
 }
 

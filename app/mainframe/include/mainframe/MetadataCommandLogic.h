@@ -24,6 +24,7 @@ constexpr UINT kCmdRank3 = 10119;
 constexpr UINT kCmdRankNone = 10120;
 constexpr UINT kCmdRefreshThumbnails = 10233;
 constexpr UINT kCmdEditExif = 10517;
+constexpr UINT kCmdRefreshExifThumbnails = 10518;
 constexpr UINT kCmdExifReport = 10519;
 constexpr UINT kCmdAudioNotes = 10520;
 constexpr UINT kCmdAddToAlbum = 10630;

@@ -21,6 +21,8 @@ class CMetadataCommands : public CFrameCommands {
   void SetRank(int rank);
   void RefreshThumbnails();
   void EditExif();
+  // Renews the embedded EXIF thumbnails of the chosen pictures (10518).
+  void RefreshExifThumbnails();
   // The EXIF edit dialog for one file (the shot-information bar's button):
   // only a JPEG is taken; a read-only file is made writable when the user
   // agrees. The list is refreshed afterwards in every case.

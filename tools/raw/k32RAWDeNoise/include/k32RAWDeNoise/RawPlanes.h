@@ -1,0 +1,58 @@
+#pragma once
+// The image steps of the noise reduction, on signed 16-bit planes and
+// three-channel pictures: border copies, the adaptive Wiener filter, 3 x 3
+// kernels, RGB and YCbCr. Plain loops over rows that the compiler
+// vectorises.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rawdn {
+
+// One channel, rows without gaps.
+struct Plane16s {
+  int width = 0;
+  int height = 0;
+  std::vector<int16_t> px;
+  void Alloc(int w, int h);  // zero-filled; throws std::bad_alloc
+  int16_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width; }
+  const int16_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width; }
+};
+
+// Three channels a pixel, interleaved, rows without gaps.
+struct Picture16s {
+  int width = 0;
+  int height = 0;
+  std::vector<int16_t> px;
+  void Alloc(int w, int h);
+  int16_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width * 3; }
+  const int16_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width * 3; }
+};
+
+int16_t Saturate16s(double v);
+
+// `dst` (already sized src + 2 border each way) gets `src` in its middle and
+// each edge pixel repeated `border` times outwards.
+void CopyReplicateBorder(const Plane16s& src, Plane16s& dst, int border);
+
+// The adaptive Wiener filter over a square mask of 2r+1 pixels: `src` holds
+// the picture with a border of r on each side, `dst` is its interior size.
+// Each pixel becomes m + max(0, v - n) / v * (x - m) with m and v the mean
+// and variance of its mask, m where v is 0. `noise` n of 0 or less is
+// replaced by the mean of the local variances over the picture (written
+// back).
+void FilterWiener(const Plane16s& src, Plane16s& dst, int radius, double& noise);
+
+// A 3 x 3 kernel (rows top first) over `src` with a border of 1 into `dst`:
+// integer weights divided by `divisor` and rounded, or single-precision
+// weights; results saturate.
+void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divisor);
+void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]);
+
+// Full-range YCbCr (the JPEG conversion) on signed values: Y keeps the RGB
+// values' offset, the chroma planes are centred on 0.
+void RGBToYCC(Picture16s& picture);
+void YCCToRGB(Picture16s& picture);
+
+}  // namespace rawdn
