@@ -221,8 +221,14 @@ int CAutoEnhancerDlg::Message(UINT text, const std::string& path, UINT style) {
 int CAutoEnhancerDlg::FileCount() const { return m_files ? static_cast<int>(m_files->size()) : 0; }
 
 void CAutoEnhancerDlg::SetBars(int file, int total) {
-  if (auto* bar = wxDynamicCast(GetDlgItem(kFileBar), wxGauge)) bar->SetValue(std::clamp(file, 0, bar->GetRange()));
-  if (auto* bar = wxDynamicCast(GetDlgItem(kTotalBar), wxGauge)) bar->SetValue(std::clamp(total, 0, bar->GetRange()));
+  for (auto [id, value] : {std::pair{kFileBar, file}, std::pair{kTotalBar, total}}) {
+    auto* bar = wxDynamicCast(GetDlgItem(id), wxGauge);
+    if (!bar) continue;
+    const int clamped = std::clamp(value, 0, bar->GetRange());
+    if (clamped == bar->GetValue()) continue;
+    bar->SetValue(clamped);
+    bar->Refresh();
+  }
 }
 
 std::string CAutoEnhancerDlg::EnhancerText(int (IImgAutoEnhancer::*method)(int, char*, int*)) {
