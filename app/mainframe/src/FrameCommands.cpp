@@ -5,6 +5,7 @@
 #include "mainframe/BatchConvertCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/AlbumCommands.h"
+#include "mainframe/AutoEnhanceCommands.h"
 #include "mainframe/CameraWizardCommands.h"
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/ColorManagementCommand.h"
@@ -44,6 +45,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
   frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame));
+  frame.AddCommands(std::make_unique<CAutoEnhanceCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
