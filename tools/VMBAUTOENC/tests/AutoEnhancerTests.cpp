@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -279,6 +281,19 @@ TEST(AutoEnhancer, ResultReplacesTheTargetKeepingItsExif) {
   std::string maker;
   EXPECT_TRUE(exif.fnGetInfo_ManufacturerName(maker));
   EXPECT_NE(maker.find("Canon"), std::string::npos);
+  // An outside reader agrees: the camera and the new picture's size.
+  if (std::system("command -v exiftool >/dev/null 2>&1") == 0) {
+    const std::string command = "exiftool -s3 -Make -ExifImageWidth '" + target.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      ::pclose(pipe);
+    }
+    int width = 0;
+    buf32GetWHU(result, &width, nullptr, nullptr);
+    EXPECT_EQ(out, "Canon\n" + std::to_string(width) + "\n");
+  }
 
   // A target whose folder cannot take a file: the writer fails and nothing
   // is left behind.
