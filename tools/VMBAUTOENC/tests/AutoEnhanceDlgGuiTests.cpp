@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VMBAUTOENC/ImgAutoEnhancer.h"
+#include "k32Cvt/DisplayBitmap.h"
 #include "platform/ResourceLibrary.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -249,6 +250,26 @@ TEST_F(AutoEnhanceDlgTest, AskingModeWaitsAndSkipOnTheLastFileLeavesTheDialogOpe
   EXPECT_EQ(script.Run([&] { return OpenAutoEnhancerDB(0, nullptr, enhancer_, 2, &files, AUTOENH_MODE_ASK); }), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(vmbtest::ReadFile(a), before);
+}
+
+TEST_F(AutoEnhanceDlgTest, EntriesHaveTheirIconsAndPictures) {
+  for (int id = 0; id < 4; ++id) {
+    SCOPED_TRACE(id);
+    HBITMAP icon = nullptr, picture = nullptr;
+    ASSERT_EQ(enhancer_->GetSmallIcon(id, &icon), 1);
+    int w = 0, h = 0;
+    EXPECT_TRUE(ddb32GetSize(icon, &w, &h));
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    ASSERT_EQ(enhancer_->GetBitmap(id, &picture), 1);
+    EXPECT_TRUE(ddb32GetSize(picture, &w, &h));
+    EXPECT_GT(w, 16);
+    ddb32Delete(icon);
+    ddb32Delete(picture);
+  }
+  HBITMAP none = nullptr;
+  EXPECT_EQ(enhancer_->GetSmallIcon(7, &none), 0);
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(AutoEnhanceDlgTest, MissingFilesOnlyCloseAtOnce) {
