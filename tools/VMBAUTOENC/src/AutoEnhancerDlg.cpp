@@ -432,7 +432,9 @@ void CAutoEnhancerDlg::Save() {
   }
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) {
-    if (::access(target.c_str(), W_OK) != 0) {
+    // Read-only: no write permission, or the owner's write bit clear (which
+    // the superuser's access check would not see).
+    if (::access(target.c_str(), W_OK) != 0 || !(st.st_mode & S_IWUSR)) {
       if (Message(kIdsReadOnlyQuestion, target, MB_YESNO | MB_ICONQUESTION) != IDYES) return OnSaved(0);
       if (::chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0 || ::access(target.c_str(), W_OK) != 0) {
         Message(kIdsCannotClearReadOnly, target, MB_OK | MB_ICONEXCLAMATION);

@@ -252,6 +252,30 @@ TEST_F(AutoEnhanceDlgTest, AskingModeWaitsAndSkipOnTheLastFileLeavesTheDialogOpe
   EXPECT_EQ(vmbtest::ReadFile(a), before);
 }
 
+TEST_F(AutoEnhanceDlgTest, AReadOnlyFileIsReplacedOnlyWhenTheUserSaysSo) {
+  const fs::path dir = vmbtest::MakeScratchDir("readonly");
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    const std::string a = Photo(dir / (answer == IDNO ? "no.jpg" : "yes.jpg"), 160, 120, 7);
+    fs::permissions(a, fs::perms::owner_read | fs::perms::group_read);
+    const std::string before = vmbtest::ReadFile(a);
+    std::vector<std::string> files{a};
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(answer);
+    vmbuitest::DialogScript script;
+    script.Do([&](wxDialog* dialog) {
+      ASSERT_TRUE(vmbuitest::PumpUntil(
+          [&] { return vmbuitest::FindControl<wxButton>(dialog, IDCANCEL)->GetLabelText().utf8_string() == "Close"; },
+          "the run's end", std::chrono::seconds(30)));
+    });
+    script.Press(IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return OpenAutoEnhancerDB(0, nullptr, enhancer_, 2, &files, AUTOENH_MODE_OVERWRITE); }),
+              1);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Text(535)});
+    EXPECT_EQ(vmbtest::ReadFile(a) == before, answer == IDNO);
+  }
+}
+
 TEST_F(AutoEnhanceDlgTest, EntriesHaveTheirIconsAndPictures) {
   for (int id = 0; id < 4; ++id) {
     SCOPED_TRACE(id);
