@@ -15,6 +15,7 @@
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframe/AutoFixActionDlg.h"
 #include "mainframe/CommandFacts.h"
+#include "mainframe/CustomToolBar.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ui/ToolkitIds.h"
@@ -111,8 +112,18 @@ void CAutoEnhanceCommands::BuildMenu() {
   for (auto it = items.begin(); it != items.end() && *it != placeholder; ++it) ++position;
   const wxString label = placeholder->GetItemLabel();
   parent->Destroy(placeholder);
+  // The toolbar's button drops a copy of the submenu down.
+  std::vector<std::pair<int, wxString>> entries;
+  for (wxMenuItem* entry : popup->GetMenuItems()) entries.emplace_back(entry->GetId(), entry->GetItemLabel());
   parent->Insert(position, platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu), label, popup.release());
   Frame().SetAccelerators(std::move(accel));
+  if (CCustomToolBar* bar = Frame().GetBrowserToolBar()) {
+    bar->SetDropDownMenuMaker(autoenhcmd::kAutoEnhanceMenu, [entries] {
+      auto menu = std::make_unique<wxMenu>();
+      for (const auto& [id, text] : entries) menu->Append(id, text);
+      return menu;
+    });
+  }
 }
 
 void CAutoEnhanceCommands::Update(CCmdUI* ui) {

@@ -13,6 +13,7 @@
 #include "appcore/AppResources.h"
 #include "browser/FolderModel.h"
 #include "mainframe/AutoEnhanceRules.h"
+#include "mainframe/CustomToolBar.h"
 #include "mainframe/AutoFixActionDlg.h"
 #include "mainframe/KfoEditorDlg.h"
 #include "mainframe/SaveFramesDlg.h"
@@ -55,6 +56,13 @@ TEST_F(AutoEnhanceCommandsTest, TheMenuRunsTheEnhancementAfterAskingHowToSave) {
               return a.cmd == autoenhcmd::kFirstEntry && a.key == 'L' && a.fVirt == 0x0F;
             }),
             keys.end());
+
+  // The toolbar's button drops the same entries down.
+  CCustomToolBar* bar = f->GetBrowserToolBar();
+  ASSERT_NE(bar, nullptr);
+  const int index = bar->CommandToIndex(autoenhcmd::kAutoEnhanceMenu);
+  ASSERT_GE(index, 0);
+  EXPECT_TRUE(bar->FindToolByIndex(index)->HasDropDown());
 
   ASSERT_TRUE(f->BrowseFolder(samples_.string()));
   Select(f, {"tone.wav"});
