@@ -126,6 +126,17 @@ void CAutoEnhanceCommands::BuildMenu() {
   }
 }
 
+std::string CAutoEnhanceCommands::StatusText(UINT command) const {
+  const size_t index = command - autoenhcmd::kFirstEntry;
+  if (!m_enhancer || command < autoenhcmd::kFirstEntry || index >= m_entryIds.size()) return {};
+  int length = 0;
+  if (m_enhancer->GetExtraText(m_entryIds[index], nullptr, &length) != AUTOENH_BUFFER_SMALL || length <= 0) return {};
+  std::string text(static_cast<size_t>(length), '\0');
+  if (m_enhancer->GetExtraText(m_entryIds[index], text.data(), &length) != 1) return {};
+  text.resize(text.find('\0'));
+  return text;
+}
+
 void CAutoEnhanceCommands::Update(CCmdUI* ui) {
   int entry = -1;
   if (!m_cache.Lookup(ui, &entry)) return;

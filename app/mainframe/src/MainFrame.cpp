@@ -1,4 +1,5 @@
 #include "mainframe/MainFrame.h"
+#include "mainframe/AutoEnhanceCommands.h"
 #include "mainframe/KfoEditorDlg.h"
 
 #include <sys/statvfs.h>
@@ -828,6 +829,9 @@ BOOL CMainFrame::GetMessageString(UINT nID, std::string& text) const {
     // The auto-enhance entries describe themselves; without their library
     // there are none.
     text.clear();
+    for (const auto& group : m_commandGroups)
+      if (const auto* autoEnhance = dynamic_cast<const CAutoEnhanceCommands*>(group.get()))
+        text = autoEnhance->StatusText(nID);
     return TRUE;
   }
   text = status::PromptPart(platform::LoadResourceString(GetResourceHandle(), nID));

@@ -57,6 +57,9 @@ TEST_F(AutoEnhanceCommandsTest, TheMenuRunsTheEnhancementAfterAskingHowToSave) {
             }),
             keys.end());
 
+  std::string status;
+  f->GetMessageString(autoenhcmd::kFirstEntry + 3, status);
+  EXPECT_EQ(status, "Balances red, green and blue so that the picture has no cast.");
   // The toolbar's button drops the same entries down.
   CCustomToolBar* bar = f->GetBrowserToolBar();
   ASSERT_NE(bar, nullptr);

@@ -5,6 +5,7 @@
 // chosen pictures, after asking how results are saved while the
 // preferences say so (dialog 293).
 
+#include <string>
 #include <vector>
 
 #include "mainframe/FrameCommands.h"
@@ -22,6 +23,9 @@ class CAutoEnhanceCommands : public CFrameCommands {
   void OnFrameClosing() override;
   void OnFolderShown(const std::string& folder) override;
   void OnSelectionChanged() override;
+
+  // The status line of an entry's command (its note); empty for others.
+  std::string StatusText(UINT command) const;
 
   // The enhancement ids of the submenu's commands, in command order.
   const std::vector<int>& EntryIds() const { return m_entryIds; }
