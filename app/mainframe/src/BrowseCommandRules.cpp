@@ -102,6 +102,19 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::string TidyFolderText(std::string_view text) {
+  std::string tidy = TrimBlanks(text);
+  std::string out;
+  out.reserve(tidy.size());
+  bool afterSeparator = false;
+  for (char c : tidy) {
+    if (afterSeparator && (c == ' ' || c == '\t')) continue;
+    afterSeparator = c == '/' || c == ':';
+    out.push_back(c);
+  }
+  return out;
+}
+
 std::optional<TurnOperation> TurnOperationOf(UINT id) {
   switch (id) {
     case kRotateLeft: return TurnOperation{false, 270, false, true};

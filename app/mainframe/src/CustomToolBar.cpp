@@ -87,11 +87,21 @@ void CCustomToolBar::SetDropDownMenus(std::map<UINT, UINT> menus) {
   Realize();
 }
 
+void CCustomToolBar::SetDropDownMenuMaker(UINT command, MenuMaker maker) {
+  if (maker)
+    m_menuMakers[command] = std::move(maker);
+  else
+    m_menuMakers.erase(command);
+  MarkDropDownButtons();
+  Realize();
+}
+
 void CCustomToolBar::MarkDropDownButtons() {
   for (int i = 0; i < GetCount(); ++i) {
     const UINT id = GetItemID(i);
     if (id == ID_SEPARATOR) continue;
-    if (wxAuiToolBarItem* item = FindToolByIndex(i)) item->SetHasDropDown(m_dropDownMenus.count(id) != 0);
+    if (wxAuiToolBarItem* item = FindToolByIndex(i))
+      item->SetHasDropDown(m_dropDownMenus.count(id) != 0 || m_menuMakers.count(id) != 0);
   }
 }
 
@@ -108,8 +118,9 @@ void CCustomToolBar::OnLeftDown(wxMouseEvent& e) {
 
 bool CCustomToolBar::TrackDropDown(UINT command) {
   const auto it = m_dropDownMenus.find(command);
+  const auto maker = m_menuMakers.find(command);
   const int index = CommandToIndex(command);
-  if (it == m_dropDownMenus.end() || index < 0) return false;
+  if ((it == m_dropDownMenus.end() && maker == m_menuMakers.end()) || index < 0) return false;
   wxAuiToolBarItem* item = FindToolByIndex(index);
   if (!item) return false;
   // A button left pressed is only released.
@@ -119,7 +130,8 @@ bool CCustomToolBar::TrackDropDown(UINT command) {
     Refresh(false);
     return false;
   }
-  std::unique_ptr<wxMenu> menu = platform::LoadPopupMenu(AfxGetResourceHandle(), it->second, 0);
+  std::unique_ptr<wxMenu> menu = it != m_dropDownMenus.end() ? platform::LoadPopupMenu(AfxGetResourceHandle(), it->second, 0)
+                                                              : maker->second();
   if (!menu) return false;
   m_pressed = command;
   item->SetState(item->GetState() | wxAUI_BUTTON_STATE_PRESSED);

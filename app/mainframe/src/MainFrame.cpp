@@ -1,4 +1,6 @@
 #include "mainframe/MainFrame.h"
+#include "mainframe/AutoEnhanceCommands.h"
+#include "mainframe/KfoEditorDlg.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -827,6 +829,9 @@ BOOL CMainFrame::GetMessageString(UINT nID, std::string& text) const {
     // The auto-enhance entries describe themselves; without their library
     // there are none.
     text.clear();
+    for (const auto& group : m_commandGroups)
+      if (const auto* autoEnhance = dynamic_cast<const CAutoEnhanceCommands*>(group.get()))
+        text = autoEnhance->StatusText(nID);
     return TRUE;
   }
   text = status::PromptPart(platform::LoadResourceString(GetResourceHandle(), nID));
@@ -1884,6 +1889,14 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
   if (!item) return 0;
   const std::string name = item->szName;
   const bool shortcut = (item->dwFlags & BI_FLAG_SHORTCUT) != 0;
+  // A photo editor object file belongs to the editor: the dialog offers it,
+  // whether the file's kind is a picture or another file here.
+  if ((item->dwFlags & appcore::FILEKIND_F_EDITOR_OBJECT) &&
+      (item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_OTHER)) {
+    CKfoEditorDlg dialog(WithSlash(m_folder) + name, this);
+    dialog.DoModal();
+    return 1;
+  }
   switch (item->nKind) {
     case BI_KIND_VIDEO:
     case BI_KIND_AUDIO:

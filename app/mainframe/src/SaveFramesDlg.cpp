@@ -1,6 +1,9 @@
 #include "mainframe/SaveFramesDlg.h"
 
+#include "appcommon/AppText.h"
+#include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
+#include "k32Comm/ErrorRecord.h"
 #include "files/PathUtils.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframe/GoToFolderDlg.h"
@@ -9,6 +12,16 @@
 namespace {
 
 constexpr size_t kLongestFrameNames = 258;
+// The pending error a refused folder is shown as.
+constexpr int kFolderErrorCode = 5000;
+constexpr int kFolderErrorModule = 16001;
+
+void ReportFolderError(HWND owner, UINT id, const std::string& folder) {
+  const std::string text = appcommon::FormatText(appcore::LoadAppString(id), {folder});
+  c32SetDLLErrInfo(text.c_str(), kFolderErrorCode, kFolderErrorModule, 0, 0, 0);
+  appcore::ReportDllError(owner, nullptr, appcore::kMbNumber1, appcore::kMbNumber2, 0);
+  c32ResetDLLErrInfo();
+}
 
 }  // namespace
 
@@ -18,6 +31,21 @@ CSaveFramesDlg::CSaveFramesDlg(wxWindow* parent) : CDialog(kTemplate, parent) {
 
 BOOL CSaveFramesDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // Typed names are tidied as the focus leaves them.
+  if (wxWindow* edit = GetDlgItem(kFolderEdit)) {
+    edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      const std::string folder = browsecmd::TidyFolderText(GetDlgItemText(kFolderEdit));
+      if (!folder.empty() && folder != GetDlgItemText(kFolderEdit)) SetDlgItemText(kFolderEdit, folder.c_str());
+    });
+  }
+  if (wxWindow* edit = GetDlgItem(kBaseNameEdit)) {
+    edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      const std::string name = browsecmd::TrimBlanks(GetDlgItemText(kBaseNameEdit));
+      if (!name.empty() && name != GetDlgItemText(kBaseNameEdit)) SetDlgItemText(kBaseNameEdit, name.c_str());
+    });
+  }
   SetDlgItemText(kFileNameText, m_fileName.c_str());
   SetDlgItemText(kFolderEdit, m_folder.c_str());
   SetDlgItemText(kBaseNameEdit, m_baseName.c_str());
@@ -33,7 +61,7 @@ void CSaveFramesDlg::Browse() {
 
 void CSaveFramesDlg::OnOK() {
   const HWND self = GetSafeHwnd();
-  std::string folder = browsecmd::TrimBlanks(GetDlgItemText(kFolderEdit));
+  std::string folder = browsecmd::TidyFolderText(GetDlgItemText(kFolderEdit));
   const std::string baseName = browsecmd::TrimBlanks(GetDlgItemText(kBaseNameEdit));
   const size_t typedLength = folder.size();
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -51,12 +79,12 @@ void CSaveFramesDlg::OnOK() {
       return;
     }
     if (folder.empty() || !vfs.CreateDirectory(folder) || !vfs.IsFolder(folder)) {
-      appcore::FormatMessageBox(self, browsecmd::kIdsCannotCreateFolder, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
+      ReportFolderError(self, browsecmd::kIdsCannotCreateFolder, folder);
       GotoDlgCtrl(kFolderEdit);
       return;
     }
   } else if (!files::IsFolderWritable(folder, TRUE)) {
-    appcore::FormatMessageBox(self, browsecmd::kIdsFolderReadOnly, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
+    ReportFolderError(self, browsecmd::kIdsFolderReadOnly, folder);
     GotoDlgCtrl(kFolderEdit);
     return;
   }

@@ -192,3 +192,13 @@ TEST(BrowseCommandStates, Table) {
   }
   EXPECT_FALSE(CommandStateOf(1, CommandFacts{}));
 }
+
+TEST(BrowseCommandRules, TypedFoldersLoseTheirStrayBlanks) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  /home/me/ Pictures/  ", "/home/me/Pictures/"},
+      {"/a/  b c/\td", "/a/b c/d"},
+      {"smb: //server/ share", "smb://server/share"},
+      {"   ", ""},
+  };
+  for (const auto& [typed, tidy] : cases) EXPECT_EQ(browsecmd::TidyFolderText(typed), tidy) << typed;
+}

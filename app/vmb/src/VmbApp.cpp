@@ -15,6 +15,7 @@
 #include <wx/display.h>
 
 #include "K32VIDEO/K32Video.h"
+#include "adjtools/EditTools.h"
 #include "KAboutbox/AboutBox.h"
 #include "Mailgate/Mailgate.h"
 #include "appcore/AppResources.h"
@@ -264,6 +265,10 @@ BOOL CVmbApp::InitInstance() {
   m_prefs.Load(nullptr);
   m_bPrefsLoaded = TRUE;
   CMainFrame::UsePreferences(&m_prefs);
+  // The editing tools of the program folder, registered once as an
+  // installation would; the crop wizard and the adjustments find them by
+  // their names.
+  RegisterEditToolsIfMissing();
   // 14. The single-document template; File New makes the main frame.
   platform::SetAppCmdTarget(&m_cmdTarget);
   m_template = std::make_unique<CSingleDocTemplate>(

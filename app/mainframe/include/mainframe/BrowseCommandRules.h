@@ -159,6 +159,8 @@ std::string VoiceNoteFileName(const std::string& picturePath);
 
 // A typed path or name without the blanks and tabs around it.
 std::string TrimBlanks(std::string_view text);
+// A typed folder trimmed, without the blanks that follow a '/' or ':'.
+std::string TidyFolderText(std::string_view text);
 
 // --- Turning pictures ----------------------------------------------------------
 

@@ -4,7 +4,9 @@
 // chosen, menus that some buttons drop down, and the logo button at the
 // right end when the product data file asks for it.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "mainframe/ToolbarLayout.h"
@@ -28,6 +30,10 @@ class CCustomToolBar : public CToolBar {
   // such a button shows its menu below it, for the frame to carry out.
   void SetDropDownMenus(std::map<UINT, UINT> menus);
   const std::map<UINT, UINT>& GetDropDownMenus() const { return m_dropDownMenus; }
+  // A button whose drop-down menu is made when it is shown (a menu built at
+  // run time); a null maker takes the menu away. Kept over SetDropDownMenus.
+  using MenuMaker = std::function<std::unique_ptr<wxMenu>()>;
+  void SetDropDownMenuMaker(UINT command, MenuMaker maker);
   // Shows the drop-down menu of a button: false when it has none (or the
   // click only released a button left pressed).
   bool TrackDropDown(UINT command);
@@ -51,5 +57,6 @@ class CCustomToolBar : public CToolBar {
   void OnLeftDown(wxMouseEvent& e);
   CLogoButton* m_logo = nullptr;
   std::map<UINT, UINT> m_dropDownMenus;
+  std::map<UINT, MenuMaker> m_menuMakers;
   UINT m_pressed = 0;  // the drop-down button held down while its menu shows
 };
