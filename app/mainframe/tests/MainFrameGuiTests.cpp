@@ -338,10 +338,10 @@ TEST_F(MainFrameTest, PictureCommandsFollowTheSelection) {
   f->GetFileView()->SelectItem("notes.txt");
   f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
   EXPECT_FALSE(enabled(10051));
-  // The auto-enhance entries have no prompts without their library.
-  std::string text = "x";
+  // The auto-enhance entries take their prompts from the auto-enhancer.
+  std::string text;
   EXPECT_TRUE(f->GetMessageString(10451, text));
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(text, "Sets black and white points from the picture's own tones.");
   EXPECT_TRUE(f->GetMessageString(frame_cmd::kLayoutMode1, text));
   EXPECT_EQ(text, "Show the preview in a column of its own");
 
