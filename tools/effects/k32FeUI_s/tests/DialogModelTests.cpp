@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "k32FeUI_s/EffectDialogModel.h"
+#include "k32FeUI_s/PictureFit.h"
 
 namespace {
 
@@ -185,6 +186,33 @@ TEST(DecimalEntry, StepsInTenthsStayInBounds) {
   EXPECT_DOUBLE_EQ(k32feui::StepTenths(3000, 1, 0.1, 300), 300);
   EXPECT_EQ(k32feui::FormatTenths(30), "3");
   EXPECT_EQ(k32feui::FormatTenths(25), "2.5");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureFit, PicturesInAFramedBox) {
+  // 112 x 112 leaves 100 x 100: a larger picture shrinks with its aspect,
+  // a smaller one keeps its size.
+  const k32feui::FitResult big = k32feui::FitPictureToBox(112, 112, 400, 300);
+  EXPECT_EQ(big.width, 100);
+  EXPECT_EQ(big.height, 75);
+  EXPECT_DOUBLE_EQ(big.scale, 4.0);
+  const k32feui::FitResult small = k32feui::FitPictureToBox(112, 112, 50, 20);
+  EXPECT_EQ(small.width, 50);
+  EXPECT_EQ(small.height, 20);
+  EXPECT_EQ(k32feui::FitSizeKeepAspect(112, 112, 1000, 1).height, 1);  // never 0
+}
+
+TEST(PictureFit, DirectionRing) {
+  // Button 1 of 8 is at the top, button 3 at the right, button 5 at the bottom.
+  const k32feui::DirPoint top = k32feui::DirButtonCentre(1, 8, 30, 30);
+  EXPECT_EQ(top.x, 30);
+  EXPECT_LT(top.y, 30);
+  EXPECT_GT(k32feui::DirButtonCentre(3, 8, 30, 30).x, 30);
+  EXPECT_EQ(k32feui::ButtonOfDirection(2, 8), 3);  // value 2 shows the right-hand button
+  EXPECT_EQ(k32feui::DirectionOfButton(5), 4);     // the bottom button stores 4
 }
 
 }  // namespace
