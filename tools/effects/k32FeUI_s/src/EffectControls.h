@@ -20,15 +20,18 @@ class CPicControl : public wxPanel {
   CPicControl();
   ~CPicControl() override;
   // Shows `source` (message 1025): with `ready` as the display buffer as it
-  // is, else fitted into the control. A control without a window text owns
-  // its source and frees it when replaced. false when it cannot be fitted.
+  // is, else fitted into the control. The display buffer is the control's.
+  // The source stays the caller's (as the templates' controls do) unless
+  // SetOwnsSource hands it over. false when it cannot be fitted.
   bool SetPicture(HBUF32 source, HBUF32 ready = nullptr);
   HBUF32 Source() const { return m_source; }
+  void SetOwnsSource(bool owns) { m_ownsSource = owns; }
   HBUF32 Display() const { return m_display; }
   const wxRect& DisplayRect() const { return m_rect; }
 
  private:
-  bool OwnsSource() const { return GetLabel().empty(); }
+  bool OwnsSource() const { return m_ownsSource; }
+  bool m_ownsSource = false;
   void OnPaint(wxPaintEvent&);
   HBUF32 m_source = nullptr;
   HBUF32 m_display = nullptr;
