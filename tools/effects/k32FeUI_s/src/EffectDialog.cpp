@@ -24,6 +24,7 @@
 #include "EffectDialogs.h"
 #include "Flexpane/RelayoutControl.h"
 #include "Kl3dui/IconButton.h"
+#include "Kl3dui/Knob.h"
 #include "ResizeKey.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
@@ -221,6 +222,14 @@ class CEffectDialog : public CDialog {
     }
     if (auto* ring = dynamic_cast<CDirButtons*>(FindWindow(IDC_FE_DIRECTION)))
       ring->SetDirection(m_model.Field(s.directionField), 8);
+    // Motion Blur's angle: the knob and the edit show the same value.
+    if (auto* knob = dynamic_cast<CKnob*>(FindWindow(IDC_FE_KNOB)); knob && s.valueCount > 1) {
+      knob->SetRange(s.values[1].min, s.values[1].max);
+      knob->SetValue(m_model.Pending(1));
+      knob->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
+        if (wxTextCtrl* edit = Edit(1)) edit->SetValue(std::to_string(e.GetInt()));
+      });
+    }
     if (s.seedField >= 0)
       OnControl(IDC_FE_RANDOM, BN_CLICKED, [this] {
         std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -314,6 +323,7 @@ class CEffectDialog : public CDialog {
     if (!m_model.TypeValue(v, text, &mirrored)) return;
     if (wxSlider* sl = Slider(v)) sl->SetValue(m_model.Pending(v));
     if (mirrored >= 0) ShowValue(mirrored);
+    if (auto* knob = dynamic_cast<CKnob*>(FindWindow(IDC_FE_KNOB)); knob && v == 1) knob->SetValue(m_model.Pending(v));
   }
 
   void OnSlid(int v, int position) {
@@ -432,9 +442,16 @@ class CEffectDialog : public CDialog {
 };
 
 // The parameter dialogs plug into the core at load.
+// The templates' knob and icon buttons come from the 3D control library.
 struct RunnerInstaller {
-  RunnerInstaller() { SetDialogRunner(&RunEffectDialog); }
-  ~RunnerInstaller() { SetDialogRunner(nullptr); }
+  RunnerInstaller() {
+    Kl3dRegister(nullptr);
+    SetDialogRunner(&RunEffectDialog);
+  }
+  ~RunnerInstaller() {
+    SetDialogRunner(nullptr);
+    Kl3dUnregister(nullptr);
+  }
 } g_installer;
 
 }  // namespace

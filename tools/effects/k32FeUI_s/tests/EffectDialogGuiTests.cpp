@@ -13,6 +13,7 @@
 
 #include "Dualview/Dualview.h"
 #include "EffectDialogs.h"
+#include "Kl3dui/Knob.h"
 #include "ResizeKey.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
@@ -154,6 +155,32 @@ TEST_F(EffectDialogs, ResizableDialogOpensAtItsStoredSize) {
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 720);
   EXPECT_FALSE(max);
+}
+
+TEST_F(EffectDialogs, MotionBlurAngleOnKnobAndEdit) {
+  int32_t motion[4] = {20, -30, 0, 1};  // no mask: expanding is off
+  std::string angle;
+  int knobAngle = -1;
+  bool expandEnabled = true;
+  vmbuitest::DialogScript script;
+  script.Read(337, &angle)
+      .Do([&](wxDialog* dialog) {
+        if (auto* knob = dynamic_cast<CKnob*>(dialog->FindWindow(355))) knobAngle = knob->GetValue();
+        expandEnabled = dialog->FindWindow(348)->IsEnabled();
+      })
+      .Set(337, "45")
+      .Do([&](wxDialog* dialog) {
+        auto* knob = dynamic_cast<CKnob*>(dialog->FindWindow(355));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->GetValue(), 45);
+        vmbuitest::SaveScreenshot(dialog, "effect-motion-blur-knob");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script, "Motion Blur", motion), 0);
+  EXPECT_EQ(angle, "330");
+  EXPECT_EQ(knobAngle, 330);
+  EXPECT_FALSE(expandEnabled);
+  EXPECT_EQ(motion[1], 330);  // written back although cancelled
 }
 
 TEST_F(EffectDialogs, ScreenshotsOfDialogsWithTheirOwnControls) {
