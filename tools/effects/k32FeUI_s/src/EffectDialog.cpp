@@ -41,6 +41,7 @@ namespace k32feui {
 namespace {
 
 constexpr UINT kTipStylebox = 812, kTipPreview = 813, kTipPick = 815;
+constexpr int kMotionBlur = 13;
 // The preview's zoom bar goes right under the views.
 constexpr UINT kNoBenchControl = static_cast<UINT>(-1);
 
@@ -136,6 +137,9 @@ class CEffectDialog : public CDialog {
     if (result == 1 && m_record->pOptions)
       std::memcpy(m_record->pOptions, m_model.Block(), static_cast<size_t>(m_model.BlockSize()));
     Finish(result);
+    // Motion Blur tells its host that it is done.
+    if (m_model.Spec().index == kMotionBlur && m_record->pdsPCB && m_record->pdsPCB->pProcessCBFct)
+      m_record->pdsPCB->pProcessCBFct(8, 0, 0, m_record->pdsPCB->pData);
   }
 
   void OnCancel() override {
@@ -228,6 +232,7 @@ class CEffectDialog : public CDialog {
       knob->SetValue(m_model.Pending(1));
       knob->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
         if (wxTextCtrl* edit = Edit(1)) edit->SetValue(std::to_string(e.GetInt()));
+        m_delay = e.GetExtraLong() ? 1 : 0;  // a final turn renders on the next tick
       });
     }
     if (s.seedField >= 0)
@@ -321,6 +326,7 @@ class CEffectDialog : public CDialog {
     }
     int mirrored = -1;
     if (!m_model.TypeValue(v, text, &mirrored)) return;
+    if (m_model.Spec().index == kMotionBlur) m_delay = 1;
     if (wxSlider* sl = Slider(v)) sl->SetValue(m_model.Pending(v));
     if (mirrored >= 0) ShowValue(mirrored);
     if (auto* knob = dynamic_cast<CKnob*>(FindWindow(IDC_FE_KNOB)); knob && v == 1) knob->SetValue(m_model.Pending(v));
@@ -378,6 +384,16 @@ class CEffectDialog : public CDialog {
 
   void OnTick() {
     if (m_model.Dragging()) return;
+    if (m_model.Spec().index == kMotionBlur) {
+      // Motion Blur redraws its views and lets a typed or dragged change
+      // settle for a tick before rendering it.
+      m_proxy->KpviewAction(8, 0, 0);
+      if (m_model.Changed() && m_delay < 2) {
+        ++m_delay;
+        return;
+      }
+      m_delay = 0;
+    }
     Refresh();
   }
 
@@ -437,6 +453,7 @@ class CEffectDialog : public CDialog {
   CRelayoutControl* m_layout = nullptr;
   ResizeKey m_resize;
   wxSize m_startSize, m_storedSize;
+  int m_delay = 0;
   bool m_sizeKnown = false;
   bool m_maximized = false;
 };

@@ -276,10 +276,12 @@ class CPickDialog : public CDialog {
       } else {
         // One object: the list part is cut off.
         list->Destroy();
-        const wxSize size = GetSize();
-        SetSize(size.x, size.y * 168 / 236);
+        const wxSize size = GetClientSize();
+        const int height = size.y * 168 / 236;
         for (int id : {IDOK, IDCANCEL})
-          if (wxWindow* b = FindWindow(id)) b->Move(b->GetPosition().x, size.y * 168 / 236 - 80);
+          if (wxWindow* b = FindWindow(id)) b->Move(b->GetPosition().x, height - b->GetSize().y - 8);
+        // After the template's own fitting.
+        CallAfter([this, size, height] { SetClientSize(size.x, height); });
       }
     }
     StartObject();

@@ -127,6 +127,69 @@ TEST_F(PickDialog, FrameModeNeedsRoomAndEmptyRectangleIsRefused) {
   buf32Free(small);
 }
 
+// A drag over the pick dialog's region with the left button.
+void Drag(wxDialog* dialog, wxPoint from, wxPoint to) {
+  wxWindow* region = dialog->FindWindow(322);
+  ASSERT_NE(region, nullptr);
+  auto send = [&](wxEventType type, wxPoint at) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.m_leftDown = type != wxEVT_LEFT_UP;
+    e.SetEventObject(region);
+    region->ProcessWindowEvent(e);
+  };
+  send(wxEVT_LEFT_DOWN, from);
+  send(wxEVT_MOTION, (from + to) / 2);
+  send(wxEVT_MOTION, to);
+  send(wxEVT_LEFT_UP, to);
+}
+
+TEST_F(PickDialog, FrameAndFreeRectangleCutTheThumbnail) {
+  // The frame: the thumbnail's size from the picture's top left corner.
+  THUMBPICKPARAM frame = Record(1);
+  vmbuitest::DialogScript frameScript;
+  frameScript.Set(312, "1").Press(IDOK);
+  EXPECT_EQ(frameScript.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&frame, nullptr)); }), 1);
+  EXPECT_EQ(frame.rcThumb.left, 0);
+  EXPECT_EQ(frame.rcThumb.top, 0);
+  EXPECT_EQ(frame.rcThumb.right, 100);
+  EXPECT_EQ(frame.rcThumb.bottom, 100);
+  ASSERT_NE(thumb_, nullptr);
+  int w = 0, h = 0;
+  buf32GetWHU(thumb_, &w, &h, nullptr);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 100);
+  buf32Free(thumb_);
+  thumb_ = nullptr;
+
+  // A free rectangle too narrow is refused; a larger one is cut and
+  // brought down to the thumbnail's size.
+  vmbuitest::MessageBoxRecorder boxes;
+  THUMBPICKPARAM free = Record(1);
+  vmbuitest::DialogScript freeScript;
+  freeScript.Set(313, "1")
+      .Do([](wxDialog* d) { Drag(d, wxPoint(100, 100), wxPoint(110, 140)); })
+      .Press(IDOK)
+      .Do([&](wxDialog* d) { EXPECT_TRUE(d->IsShown()); })
+      .Do([](wxDialog* d) {
+        Drag(d, wxPoint(50, 50), wxPoint(200, 150));
+        vmbuitest::SaveScreenshot(d, "pick-dialog-free-rectangle");
+      })
+      .Press(IDOK);
+  EXPECT_EQ(freeScript.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&free, nullptr)); }), 1);
+  EXPECT_TRUE(freeScript.Errors().empty()) << freeScript.Errors().front();
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("The area selected is too small."), std::string::npos);
+  const int cutW = free.rcThumb.right - free.rcThumb.left, cutH = free.rcThumb.bottom - free.rcThumb.top;
+  EXPECT_NEAR(cutW, 150 * 400 / 348, 4);  // the region shows the picture at 348 pixels wide or so
+  EXPECT_NEAR(cutH, 100 * 400 / 348, 4);
+  ASSERT_NE(thumb_, nullptr);
+  buf32GetWHU(thumb_, &w, &h, nullptr);
+  EXPECT_LE(w, 112);
+  EXPECT_LE(h, 112);
+  EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(cutW) / cutH, 0.05);
+}
+
 struct HostLog {
   std::vector<int> codes;
   std::string name;
