@@ -216,6 +216,7 @@ class CEffectDialog : public CDialog {
         on = false;
         EnableDlgItem(s.check.id, FALSE);
       }
+      if (s.index == 11 && !m_record->pSrcMask) EnableDlgItem(s.check.id, FALSE);
       CheckDlgButton(s.check.id, on ? BST_CHECKED : BST_UNCHECKED);
       OnControl(static_cast<UINT>(s.check.id), BN_CLICKED, [this] { OnChecked(); });
       EnableNoiseLevel();
@@ -405,9 +406,10 @@ class CEffectDialog : public CDialog {
     const int bad = m_model.Validate(texts);
     if (bad < 0) return true;
     const EffectValueSpec& value = m_model.Spec().values[bad];
-    const int low = value.tenths ? value.min / 10 : value.min;
-    const int high = value.tenths ? value.max / 10 : value.max;
-    ShowRangeMessage(GetSafeHwnd(), m_model.Spec().index, low, high);
+    if (value.tenths)
+      ShowRangeMessage(GetSafeHwnd(), m_model.Spec().index, value.min / 10.0, value.max / 10.0, true);
+    else
+      ShowRangeMessage(GetSafeHwnd(), m_model.Spec().index, value.min, value.max, false);
     if (wxTextCtrl* e = Edit(bad)) {
       e->SelectAll();
       e->SetFocus();
@@ -485,10 +487,16 @@ std::string EffectString(UINT id, const char* fallback) {
 
 wxWindow* OwnerWindow(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }
 
-void ShowRangeMessage(HWND dialog, int index, int low, int high) {
-  const std::string format = EffectString(FE_TEXT_RANGE, "The value must be from %d to %d.");
+void ShowRangeMessage(HWND dialog, int index, double low, double high, bool decimals) {
+  std::string format = EffectString(FE_TEXT_RANGE, "The value must be from %d to %d.");
   char text[256];
-  std::snprintf(text, sizeof text, format.c_str(), low, high);
+  if (decimals) {
+    // A decimal range is written as decimals: "%d" becomes "%g".
+    for (size_t at = format.find("%d"); at != std::string::npos; at = format.find("%d", at + 2)) format[at + 1] = 'g';
+    std::snprintf(text, sizeof text, format.c_str(), low, high);
+  } else {
+    std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(low), static_cast<int>(high));
+  }
   const DWORD topic = static_cast<DWORD>(FE_HELP_BASE + index);
   SHOWMBPARAM box{dialog, TextOf(index).title, 0, text, 1, 1, topic, topic, 100, 0, nullptr};
   c32ShowMb(&box);

@@ -20,8 +20,9 @@ wxWindow* OwnerWindow(HWND parent);
 // Runs the parameter dialog of effect `index` on `record` (the runner).
 INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record);
 
-// "The value must be from %d to %d." over `dialog` with the effect's title and help topic.
-void ShowRangeMessage(HWND dialog, int index, int low, int high);
+// "The value must be from %d to %d." over `dialog` with the effect's title
+// and help topic; a decimal range is written with "%g".
+void ShowRangeMessage(HWND dialog, int index, double low, double high, bool decimals);
 
 // The open parameter dialog's refresh count (for the tests), -1 when none is open.
 int OpenDialogRefreshes();

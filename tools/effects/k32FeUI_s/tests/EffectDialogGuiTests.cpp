@@ -183,6 +183,28 @@ TEST_F(EffectDialogs, MotionBlurAngleOnKnobAndEdit) {
   EXPECT_EQ(motion[1], 330);  // written back although cancelled
 }
 
+TEST_F(EffectDialogs, DecimalRadiusIsFilteredAndItsRangeWrittenAsDecimals) {
+  vmbuitest::MessageBoxRecorder boxes;
+  int32_t unsharp[4] = {2999, 30, 100, 4};
+  std::string opened, filtered;
+  vmbuitest::DialogScript script;
+  script.Read(336, &opened)
+      .Set(336, "2.55")
+      .Read(336, &filtered)
+      .Set(336, "0")  // left while typing, refused on OK
+      .Press(IDOK)
+      .Set(336, "12.5")
+      .Press(IDOK);
+  EXPECT_EQ(Run(script, "Unsharp", unsharp), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(opened, "3");
+  EXPECT_EQ(filtered, "2.5");
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("The value must be from 0.1 to 250."), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(unsharp[1], 125);
+  EXPECT_EQ(unsharp[0], 2999);  // the tag is carried
+}
+
 TEST_F(EffectDialogs, ScreenshotsOfDialogsWithTheirOwnControls) {
   struct Shot {
     const char* effect;
