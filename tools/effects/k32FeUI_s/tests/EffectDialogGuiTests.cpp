@@ -68,10 +68,11 @@ class EffectDialogs : public vmbuitest::UiTest {
     if (source_) buf32Free(source_);
     UiTest::TearDown();
   }
-  INT_PTR Run(vmbuitest::DialogScript& script, const char* name, void* options, int flags = FE_ACTION_PREVIEW) {
+  INT_PTR Run(vmbuitest::DialogScript& script, const char* name, void* options, int flags = FE_ACTION_PREVIEW,
+              DSAIK32PCB* host = nullptr) {
     return script.Run([&] {
       return static_cast<INT_PTR>(k32FeDoAction(name, nullptr, flags, 0, options, 2, source_, nullptr,
-                                                reinterpret_cast<void**>(&result_), nullptr));
+                                                reinterpret_cast<void**>(&result_), host));
     });
   }
 
@@ -122,6 +123,29 @@ TEST_F(EffectDialogs, OkAppliesAndHandsBackTheBlock) {
   EXPECT_EQ(whirl[0], 250);
   EXPECT_EQ(whirl[1], 1);
   EXPECT_NE(result_, nullptr);  // applied to the document
+}
+
+TEST_F(EffectDialogs, ActionFlagsShapeTheButtons) {
+  // Flags 0x20 and 0x40 hide the Stylebox and help buttons.
+  int32_t pinch[2] = {10, 0};
+  bool styleboxShown = true, helpShown = true;
+  vmbuitest::DialogScript hidden;
+  hidden.Do([&](wxDialog* d) {
+          styleboxShown = d->FindWindow(302)->IsShown();
+          helpShown = d->FindWindow(303)->IsShown();
+        })
+      .Press(IDCANCEL);
+  Run(hidden, "Pinch", pinch, FE_ACTION_PREVIEW | 0x20 | 0x40);
+  EXPECT_FALSE(styleboxShown);
+  EXPECT_FALSE(helpShown);
+
+  // Flags 1 and 8 (the options of a Stylebox entry): the Stylebox button is off.
+  bool styleboxEnabled = true;
+  vmbuitest::DialogScript update;
+  update.Do([&](wxDialog* d) { styleboxEnabled = d->FindWindow(302)->IsEnabled(); }).Press(IDCANCEL);
+  EXPECT_EQ(Run(update, "Pinch", pinch, FE_ACTION_OPTIONS_ONLY | FE_ACTION_STYLEBOX), 0);
+  EXPECT_FALSE(styleboxEnabled);
+  EXPECT_EQ(result_, nullptr);
 }
 
 TEST_F(EffectDialogs, ResizableDialogOpensAtItsStoredSize) {
