@@ -18,7 +18,7 @@
 namespace {
 
 constexpr UINT kAddTemplate = 1041;
-constexpr int kAddThumbnail = 299, kAddName = 336;
+constexpr int kAddThumbnail = 299, kAddName = 336, kAddHelp = 303;
 constexpr UINT kTextAddCaption = 734, kTextUpdateCaption = 701, kTextRampCaption = 702, kTextNoName = 738;
 
 // Blanks at both ends go.
@@ -61,6 +61,8 @@ class CAddDialog : public CDialog {
       edit->SelectAll();
       edit->SetFocus();
     }
+    const int topic = m_mode == 2 ? 2342 : 2341;
+    OnControl(kAddHelp, BN_CLICKED, [topic] { k32feui::ShowEffectHelp(topic); });
     return TRUE;
   }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "Dualview/Dualview.h"
 #include "EffectControls.h"
@@ -104,7 +106,11 @@ class CEffectDialog : public CDialog {
     OnControl(IDC_FE_THUMBNAIL, BN_CLICKED, [this] { OnThumbnailButton(); });
     OnControl(IDC_FE_STYLEBOX, BN_CLICKED, [this] { OnStyleboxButton(); });
     OnControl(IDC_FE_PICK, BN_CLICKED, [this] { OnPickButton(); });
-    OnControl(IDC_FE_HELP, BN_CLICKED, [] {});
+    OnControl(IDC_FE_HELP, BN_CLICKED, [this] { ShowEffectHelp(FE_HELP_BASE + m_model.Spec().index); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_F1) ShowEffectHelp(FE_HELP_BASE + m_model.Spec().index);
+      else e.Skip();
+    });
     m_model.ResetPreviewed();
     if (s.resizeKey) SetUpResizing();
     return TRUE;
@@ -483,6 +489,17 @@ HINSTANCE EffectResources() {
 std::string EffectString(UINT id, const char* fallback) {
   std::string text = platform::LoadResourceString(EffectResources(), id);
   return text.empty() ? std::string(fallback) : text;
+}
+
+void ShowEffectHelp(int topic) {
+  // The help file lies beside this library; the desktop opens it (the topic
+  // is the file's to find).
+  (void)topic;
+  const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowEffectHelp));
+  if (module.empty()) return;
+  const std::filesystem::path help = module.parent_path() / "Quennet.CHM";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(help, ec)) wxLaunchDefaultApplication(help.string());
 }
 
 wxWindow* OwnerWindow(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }

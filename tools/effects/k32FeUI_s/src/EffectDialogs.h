@@ -24,6 +24,9 @@ INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record);
 // and help topic; a decimal range is written with "%g".
 void ShowRangeMessage(HWND dialog, int index, double low, double high, bool decimals);
 
+// Opens the effects' help file (beside this library) at `topic` when it is installed.
+void ShowEffectHelp(int topic);
+
 // The open parameter dialog's refresh count (for the tests), -1 when none is open.
 int OpenDialogRefreshes();
 
