@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
+#include <algorithm>
 
 #include "VmbComm/FileDialogs.h"
 #include "VmbExif/VmbExif.h"
@@ -10,6 +12,8 @@
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
+#include "k32Comm/ErrorRecord.h"
+#include "k32FeUI_s/k32FeUI.h"
 #include "kpibase/KpiHost.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
@@ -17,6 +21,7 @@
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
+#include "platform/Modules.h"
 #include "platform/Paths.h"
 #include "vfs/VfsManager.h"
 #include "vmbBuf/vmbBuf.h"
@@ -78,6 +83,17 @@ int PluginHostCallback(int code, INT_PTR, INT_PTR, void* out) {
 }
 
 int PluginReadGoesOn(int, void*) { return 1; }
+
+// The effect settings library, loaded once by its full path in the
+// program folder; null when it is not installed.
+HMODULE EffectLibrary() {
+  static HMODULE lib = [] {
+    const std::filesystem::path file = platform::ResolveModulePath("k32FeUI_s");
+    std::error_code ec;
+    return !file.empty() && std::filesystem::is_regular_file(file, ec) ? LoadLibrary(file.c_str()) : nullptr;
+  }();
+  return lib;
+}
 
 // Asks where the result goes: the path itself (after the user agreed to
 // replace it) or another name; empty when the user gave up.
@@ -143,12 +159,26 @@ CPluginCommands::CPluginCommands(CMainFrame& frame) : CFrameCommands(frame) {
                                 item && IsRawPicture(item->szName)));
     });
   }
+  // The effects, when the effect settings library is in the program folder.
+  OnCommandRange(kCmdFirstEffect, kCmdLastEffect, [this](UINT command) { RunOnSelection(command); });
+  for (UINT command = kCmdFirstEffect; command <= kCmdLastEffect; ++command)
+    OnUpdateCommandUI(command, [this](CCmdUI* ui) {
+      CFolderModel* model = piccmd::ShownModel(Frame());
+      const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
+      const BROWSERITEM* item = model && selected.size() == 1 ? model->GetItemAt(selected[0]) : nullptr;
+      ui->Enable(EffectLibrary() != nullptr &&
+                 CanRunPluginOn(model && model->IsOnline(), static_cast<int>(selected.size()),
+                                item ? item->nKind : 0, item ? item->dwFlags : 0,
+                                item && IsRawPicture(item->szName)));
+    });
 }
+
 
 void CPluginCommands::RunOnSelection(UINT command) {
   CMainFrame& frame = Frame();
+  const bool effect = command >= plugincmd::kCmdFirstEffect && command <= plugincmd::kCmdLastEffect;
   const std::string name = plugincmd::PluginOf(command);
-  if (!PluginInstalled(name)) return;
+  if (!effect && !PluginInstalled(name)) return;
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -163,7 +193,10 @@ void CPluginCommands::RunOnSelection(UINT command) {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                        piccmd::AppText(kTextRaw, "Camera RAW files cannot be changed."));
     } else {
-      if (command == plugincmd::kCmdCalendar) {
+      if (effect) {
+        RunEffect(static_cast<int>(command - plugincmd::kCmdFirstEffect), path);
+        if (item) model->RefreshItemIfChanged(item);
+      } else if (command == plugincmd::kCmdCalendar) {
         RunCalendar(path);
       } else {
         RunPictureFilter(name, path);
@@ -257,48 +290,101 @@ bool CPluginCommands::RunPictureFilter(const std::string& name, const std::strin
   } else if (out.error == KPIERR_IMAGE_TYPE) {
     warn(kTextImageType, "The plug-in does not work on this kind of picture.");
   } else if (out.actionRan && out.actionResult && result) {
-    std::string target = ChoosePluginTarget(frame, path);
-    bool go = !target.empty();
-    if (go && access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
-      go = piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
-                            WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), target)) == IDYES;
-      if (go && !SetFileAttributes(target.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                         WithPath(piccmd::AppText(kTextCannotChange, "%s cannot be changed."), target));
-        go = false;
-      }
-    }
-    if (go) {
-      std::error_code ec;
-      const std::filesystem::path folder = platform::PrivateTempRoot(ec);
-      char temp[MAX_PATH] = {};
-      int rc = 0;
-      if (!folder.empty() && GetTempFileName(folder.c_str(), "bkn", 0, temp)) {
-        // Plug-in results are written without a JFIF segment; the other
-        // JPEG options are the user's.
-        KFJPEGOPTIONS jpeg{};
-        kfFileGetJpegOptions(&jpeg);
-        jpeg.bJfif = 0;
-        rc = kfFileWriteBufferJpeg(temp, k32FileGetFormatID(formatName, 0), result, nullptr, dataType, 0, 0,
-                                   &jpeg, nullptr, nullptr);
-      }
-      if (rc == KF_ABORTED) {
-        // Stopped by the user: nothing to say.
-      } else if (rc != KF_OK) {
-        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                         WithPath(piccmd::AppText(kTextNotWritten, "The picture could not be written to %s."), temp));
-      } else {
-        const std::string exif = metadata::ReadExifSegment(path);
-        if (!exif.empty()) metadata::InsertExifSegment(temp, exif);
-        VmbExif_UpdateExifInfo(temp, 1, nullptr, nullptr);
-        CVfsManager& vfs = CVfsManager::Instance();
-        written = vfs.CopyFile(temp, target, FALSE) != 0;
-      }
-      if (temp[0]) CVfsManager::Instance().DeleteFile(temp, FALSE);
-    }
+    written = WriteBack(path, formatName, dataType, result);
   }
   if (result) buf32Free(result);
   buf32Free(source);
+  if (palette) pal32Delete(palette);
+  return written;
+}
+
+bool CPluginCommands::WriteBack(const std::string& path, const char* formatName, DWORD dataType, HBUF32 result) {
+  CMainFrame& frame = Frame();
+  bool written = false;
+  std::string target = ChoosePluginTarget(frame, path);
+  bool go = !target.empty();
+  if (go && access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+    go = piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
+                          WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), target)) == IDYES;
+    if (go && !SetFileAttributes(target.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+      piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                       WithPath(piccmd::AppText(kTextCannotChange, "%s cannot be changed."), target));
+      go = false;
+    }
+  }
+  if (go) {
+    std::error_code ec;
+    const std::filesystem::path folder = platform::PrivateTempRoot(ec);
+    char temp[MAX_PATH] = {};
+    int rc = 0;
+    if (!folder.empty() && GetTempFileName(folder.c_str(), "bkn", 0, temp)) {
+      // Plug-in results are written without a JFIF segment; the other
+      // JPEG options are the user's.
+      KFJPEGOPTIONS jpeg{};
+      kfFileGetJpegOptions(&jpeg);
+      jpeg.bJfif = 0;
+      rc = kfFileWriteBufferJpeg(temp, k32FileGetFormatID(formatName, 0), result, nullptr, dataType, 0, 0,
+                                 &jpeg, nullptr, nullptr);
+    }
+    if (rc == KF_ABORTED) {
+      // Stopped by the user: nothing to say.
+    } else if (rc != KF_OK) {
+      piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                       WithPath(piccmd::AppText(kTextNotWritten, "The picture could not be written to %s."), temp));
+    } else {
+      const std::string exif = metadata::ReadExifSegment(path);
+      if (!exif.empty()) metadata::InsertExifSegment(temp, exif);
+      VmbExif_UpdateExifInfo(temp, 1, nullptr, nullptr);
+      CVfsManager& vfs = CVfsManager::Instance();
+      written = vfs.CopyFile(temp, target, FALSE) != 0;
+    }
+    if (temp[0]) CVfsManager::Instance().DeleteFile(temp, FALSE);
+  }
+  return written;
+}
+
+bool CPluginCommands::RunEffect(int index, const std::string& path) {
+  CMainFrame& frame = Frame();
+  HMODULE lib = EffectLibrary();
+  auto query = lib ? reinterpret_cast<PFN_k32FeQueryItems>(GetProcAddress(lib, "k32FeQueryItems")) : nullptr;
+  auto action = lib ? reinterpret_cast<PFN_k32FeDoAction>(GetProcAddress(lib, "k32FeDoAction")) : nullptr;
+  DSFEITEM* items = nullptr;
+  if (!query || !action || query(&items) != FE_ITEM_COUNT || !items || index < 0 || index >= FE_ITEM_COUNT) {
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, piccmd::AppText(kTextNoLibrary, "The plug-in cannot be loaded."));
+    return false;
+  }
+  const DSFEITEM& item = items[index];
+  // The settings dialogs preview through the program folder's server.
+  KpiRegisterPreviewServer(platform::ResolveModulePath("Dualview"));
+  char formatName[16] = {};
+  HGLOBAL fileData = kfFileGetFileData(path.c_str(), formatName);
+  HPALETTE palette = nullptr;
+  DWORD dataType = 0;
+  HBUF32 source = fileData ? gfnReadFileToBuffer(fileData, &palette, &dataType, nullptr, &PluginReadGoesOn, 0) : nullptr;
+  if (fileData) k32FileFreeFileData(fileData);
+  bool written = false;
+  if (!source) {
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                     WithPath(piccmd::AppText(kTextNotRead, "The picture %s cannot be read."), path));
+  } else if (!(static_cast<DWORD>(item.nImageTypeMask) & dataType)) {
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                     piccmd::AppText(kTextImageType, "The plug-in does not work on this kind of picture."));
+  } else {
+    DSAIK32PCB host{};
+    host.pProcessCBFct = &PluginHostCallback;
+    void* result = nullptr;
+    // The dialog opens on the effect's own defaults.
+    std::vector<unsigned char> options(static_cast<size_t>(std::max(item.nOptionSize, 4)), 0);
+    auto defaults = reinterpret_cast<PFN_k32FeDoGetInfo>(GetProcAddress(lib, "k32FeDoGetInfo"));
+    if (defaults) defaults(item.szName, 0, 0, options.data());
+    c32ResetDLLErrInfo();
+    if (action(item.szName, frame.GetSafeHwnd(), FE_ACTION_PREVIEW, item.nActionParam, options.data(),
+               static_cast<int>(dataType), source, nullptr, &result, &host) &&
+        result)
+      written = WriteBack(path, formatName, dataType, static_cast<HBUF32>(result));
+    if (result) buf32Free(static_cast<HBUF32>(result));
+  }
+  if (source) buf32Free(source);
   if (palette) pal32Delete(palette);
   return written;
 }

@@ -194,5 +194,75 @@ TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
   EXPECT_TRUE(bitmap);
   // The calendar never changes the photo.
   EXPECT_EQ(vmbtest::ReadFile(photo), before);
+
+namespace plugincmd_test {
+
+// Sum of the differences between neighbouring pixels: falls when a picture is blurred.
+double Sharpness(const fs::path& path) {
+  HBUF32 b = ReadPicture(path);
+  if (!b) return -1;
+  int w = 0, h = 0;
+  buf32GetWHU(b, &w, &h, nullptr);
+  std::vector<BYTE> rgb(size_t(w) * size_t(h) * 3);
+  buf32GetMem(b, 0, 0, w, h, rgb.data());
+  buf32Free(b);
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 1; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(int(rgb[(size_t(y) * w + x) * 3 + c]) - int(rgb[(size_t(y) * w + x - 1) * 3 + c]));
+  return sum;
+}
+
+}  // namespace plugincmd_test
+
+TEST_F(PluginCommandsTest, EffectFromToolsMenuBlursThePictureWithItsDialog) {
+  using namespace plugincmd_test;
+  const fs::path folder = vmbtest::MakeScratchDir("effect");
+  const fs::path photo = folder / "grid.jpg";
+  {
+    const warptest::GridPicture grid = warptest::BentGrid(kW, kH, kStep, 0, 0);
+    ASSERT_FALSE(grid.rgb.empty());
+    HBUF32 b = nullptr;
+    ASSERT_TRUE(buf32Alloc(&b, 24, kW, kH, BUF32_KIND_PLAIN, nullptr));
+    ASSERT_TRUE(buf32MergeMem(b, 0, 0, grid.rgb.data(), kW, kH));
+    ASSERT_EQ(kfFileWriteBuffer(photo.c_str(), k32FileGetFormatID("JPG", 0), b, nullptr, IMGTYPE_RGB24, 0, 0,
+                                nullptr, nullptr), KF_OK);
+    buf32Free(b);
+    const std::string exif =
+        metadata::ReadExifSegment(std::string(VMB_CAMERA_EXIF_DIR) + "/CanonEOS450D.jpg");
+    ASSERT_TRUE(metadata::InsertExifSegment(photo.string(), exif));
+  }
+  const double before = Sharpness(photo);
+  {
+    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+  }
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  EXPECT_FALSE(Enabled(f, plugincmd::kCmdFirstEffect + 11));  // nothing chosen yet
+  Select(f, {"grid.jpg"});
+  const UINT gaussianBlur = plugincmd::kCmdFirstEffect + 11;
+  ASSERT_TRUE(Enabled(f, gaussianBlur));
+
+  ReplaceAnswerer replace(IDOK);
+  vmbuitest::DialogScript script;
+  script.Set(336, "4").Press(IDOK);
+  script.Run([&] {
+    f->RouteCommand(gaussianBlur);
+    return INT_PTR(1);
+  }, std::chrono::milliseconds(20000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  replace.Stop();
+  EXPECT_EQ(replace.asked, 1);
+  const double after = Sharpness(photo);
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after, before * 0.7) << "blurred from " << before << " to " << after;
+  EXPECT_FALSE(metadata::ReadExifSegment(photo.string()).empty());
   CloseFrame(f);
 }

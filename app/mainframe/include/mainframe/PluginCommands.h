@@ -4,13 +4,17 @@
 // Each runs its plug-in from the program folder's plugin/ on the chosen
 // picture with the plug-in's own dialog, and writes a returned picture back
 // over the file (after asking) with its EXIF data kept. A command whose
-// plug-in is not installed stays disabled.
+// plug-in is not installed stays disabled. The effects of the effect
+// settings library (Tools > Effects, 11200 + effect index) run the same way
+// with their settings dialogs.
 
 #include <string>
 
+#include "k32Base/k32Base.h"
 #include "mainframe/FrameCommands.h"
 
 struct BROWSERITEM;
+
 
 namespace plugincmd {
 
@@ -18,6 +22,10 @@ constexpr UINT kCmdBackgroundCleaning = 10417;
 constexpr UINT kCmdLensDistortion = 10443;
 constexpr UINT kCmdCalendar = 10504;
 constexpr UINT kCmdRedEye = 10508;
+
+// Tools > Effects: command 11200 + effect index.
+constexpr UINT kCmdFirstEffect = 11200;
+constexpr UINT kCmdLastEffect = 11235;
 
 // The plug-in of each command ("Barrelfix" for 10443); empty for others.
 std::string PluginOf(UINT command);
@@ -38,7 +46,12 @@ class CPluginCommands : public CFrameCommands {
   bool RunPictureFilter(const std::string& name, const std::string& path);
   // Runs the calendar designer on the picture at `path`; it returns no picture.
   void RunCalendar(const std::string& path);
+  // Runs effect `index` of the effect settings library on the file at
+  // `path`, with its settings dialog; true when a result was written back.
+  bool RunEffect(int index, const std::string& path);
 
  private:
   void RunOnSelection(UINT command);
+  // Asks where `result` goes and writes it there with the file's EXIF data.
+  bool WriteBack(const std::string& path, const char* formatName, DWORD dataType, HBUF32 result);
 };

@@ -13,6 +13,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
 #include "platform/Modules.h"
+#include "k32FeUI_s/ThumbPick.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
@@ -537,18 +538,6 @@ HRESULT CKpViewProxy::set_AfterViewMask(void* pMask) {
 
 // ---- thumbnail area ----------------------------------------------------------------
 
-// The pick record of the effect settings library's thumbnail dialog.
-struct THUMBPICKPARAM {
-  int32_t index;      // chosen object (in and out)
-  int32_t zero[3];
-  void* buffer;       // the picture to pick from
-  RECT rect;          // the area (in and out)
-  HPALETTE palette;   // held while the dialog runs
-  int* intResult;
-  void** bufferResult;  // a crop the dialog may make; the caller frees it
-};
-using PFN_k32ShowPickDlg = int (*)(THUMBPICKPARAM* record, HWND owner);
-
 namespace {
 
 // The pick dialog lives in the effect settings library, loaded when first
@@ -586,10 +575,15 @@ HRESULT CKpViewProxy::PickThumbnail(bool deep, int* lpCurrentPos, RECT* onlyRect
     return E_FAIL;
   }
   void* shown = deep ? EightBitCopy(source) : nullptr;
-  int intResult = 0;
+  void* picked = nullptr;
   void* crop = nullptr;
-  THUMBPICKPARAM record{1, {0, 0, 0}, shown ? shown : source, RECT{0, 0, 128, 128}, m_records[0].palette,
-                        &intResult, &crop};
+  THUMBPICKPARAM record{};
+  record.nObjects = 1;
+  record.pCurrentBuffer = shown ? shown : source;
+  record.rcThumb = RECT{0, 0, 128, 128};
+  record.hPalette = m_records[0].palette;
+  record.ppSourceBuf = &picked;
+  record.ppThumbBuf = &crop;
   const int result = pick(&record, g_active.dialog);
   FreeBuf(shown);
   if (result != 1) {
@@ -597,7 +591,7 @@ HRESULT CKpViewProxy::PickThumbnail(bool deep, int* lpCurrentPos, RECT* onlyRect
     InvalidateKpView();
     return E_FAIL;
   }
-  RECT r = record.rect;
+  RECT r = record.rcThumb;
   if (r.left > r.right) std::swap(r.left, r.right);
   if (r.top > r.bottom) std::swap(r.top, r.bottom);
   if (onlyRect) {

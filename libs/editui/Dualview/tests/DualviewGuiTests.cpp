@@ -12,6 +12,7 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "Dualview/Dualview.h"
 #include "PreviewDialogs.h"
@@ -198,10 +199,19 @@ TEST_F(DualviewGui, ShowsBeforeAndAfterOfTheSamplePlugin) {
   EXPECT_EQ(nullptr, dest);
   EXPECT_EQ(nullptr, param.ppDestBuf);
   EXPECT_EQ(S_OK, proxy->KpviewBarAction(5, 1, 2));
-  // Without the pick dialog the area pick counts as cancelled.
+  // A cancelled area pick (or none, without the pick dialog's library
+  // beside the program) leaves nothing chosen.
   RECT area{1, 2, 3, 4};
   int pos = -1;
+  struct Canceller : wxTimer {
+    void Notify() override {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_CANCEL);
+    }
+  } canceller;
+  canceller.Start(100);
   EXPECT_EQ(E_FAIL, proxy->OnThumbnailUnRefresh(&area, &pos));
+  canceller.Stop();
   EXPECT_EQ(0, area.left + area.top + area.right + area.bottom);
   EXPECT_EQ(0, pos);
 }

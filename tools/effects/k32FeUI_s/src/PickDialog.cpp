@@ -1,0 +1,383 @@
+// The thumbnail pick dialog: which selected object, and which part of its
+// picture, becomes the thumbnail of a Stylebox sample. The whole picture, a
+// frame of the thumbnail's size moved over it, or any rectangle, scaled
+// down to the thumbnail's size.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <wx/dcclient.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+
+#include "EffectControls.h"
+#include "EffectDialogs.h"
+#include "k32Base/k32Image.h"
+#include "k32Comm/ErrorRecord.h"
+#include "k32Comm/MessageBox.h"
+#include "k32FeUI_s/PictureFit.h"
+#include "k32FeUI_s/ThumbPick.h"
+#include "platform/uiframe/Dialog.h"
+
+namespace {
+
+constexpr UINT kPickTemplate = 1040;
+constexpr int kRegion = 322, kPreview = 299, kPositionText = 361, kSizeText = 362, kModeText = 363;
+constexpr int kModeWhole = 311, kObjectList = 325;
+constexpr UINT kTextEmpty = 499, kTextSmall = 511, kTextCaption = 512, kTextLowMemory = 735;
+constexpr int kMinFreeSide = 16;
+const char* const kModeTexts[3] = {"Use the entire image as the thumbnail.",
+                                   "Move the frame to select a part of the image.",
+                                   "Drag to select part of the image and change zoom level."};
+
+std::string SizeText(int a, int b) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%4d, %4d", a, b);
+  return text;
+}
+
+void PickMessage(UINT id, const char* fallback) {
+  const std::string caption = k32feui::EffectString(kTextCaption, "Thumbnail");
+  const std::string text = k32feui::EffectString(id, fallback);
+  SHOWMBPARAM box{nullptr, caption.c_str(), 0, text.c_str(), 2, id, 2352, 2352, 561, 0, nullptr};
+  c32ShowMb(&box);
+}
+
+// A part of `source`, scaled down to fit the thumbnail (grown by 6 pixels)
+// when larger than it; null when memory runs out.
+HBUF32 CutThumbnail(HBUF32 source, const RECT& r, int thumbW, int thumbH) {
+  HBUF32 crop = nullptr;
+  if (!buf32GetBuf(source, r.left, r.top, r.right - r.left, r.bottom - r.top, &crop)) return nullptr;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= thumbW && h <= thumbH) return crop;
+  const k32feui::FitResult fit = k32feui::FitSizeKeepAspect(thumbW + 12 + 12, thumbH + 12 + 12, w, h);
+  const int size[2] = {fit.width, fit.height};
+  HBUF32 small = nullptr;
+  const BOOL ok = k32BufferResample(size, crop, &small, nullptr);
+  buf32Free(crop);
+  return ok ? small : nullptr;
+}
+
+// The picture with the frame or rubber band over it ("PicImageClass").
+class CPickRegion : public wxPanel {
+ public:
+  CPickRegion() {
+    Bind(wxEVT_PAINT, &CPickRegion::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CPickRegion::OnDown, this);
+    Bind(wxEVT_MOTION, &CPickRegion::OnMove, this);
+    Bind(wxEVT_LEFT_UP, &CPickRegion::OnUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_drag = Drag::None; });
+  }
+  ~CPickRegion() override {
+    if (m_display) buf32Free(m_display);
+  }
+
+  // Message 1025: the picture and the thumbnail's size.
+  bool Load(HBUF32 source, int thumbW, int thumbH) {
+    int w = 0, h = 0;
+    if (!source || !buf32GetWHU(source, &w, &h, nullptr)) return false;
+    const wxSize client = GetClientSize();
+    const k32feui::FitResult fit = k32feui::FitPictureToBox(client.x, client.y, w, h);
+    HBUF32 display = nullptr;
+    if (fit.width != w || fit.height != h) {
+      const int size[2] = {fit.width, fit.height};
+      if (!k32BufferResample(size, source, &display, nullptr)) return false;
+    } else if (!buf32DupBuf(source, &display)) {
+      return false;
+    }
+    if (m_display) buf32Free(m_display);
+    m_display = display;
+    m_bitmap = BufferBitmap(display);
+    m_source = source;
+    m_width = w;
+    m_height = h;
+    m_scale = std::max(1.0, fit.scale);
+    m_image = wxRect((client.x - fit.width) / 2, (client.y - fit.height) / 2, fit.width, fit.height);
+    m_thumbW = thumbW;
+    m_thumbH = thumbH;
+    SetMode(0);
+    return true;
+  }
+
+  void SetMode(int mode) {
+    m_mode = mode;
+    m_drag = Drag::None;
+    m_haveRect = false;
+    if (mode == 1) {
+      const int fw = std::max(1, static_cast<int>(std::lround(m_thumbW / m_scale)));
+      const int fh = std::max(1, static_cast<int>(std::lround(m_thumbH / m_scale)));
+      m_sel = wxRect(m_image.x, m_image.y, fw, fh);
+    }
+    Refresh();
+  }
+  int Mode() const { return m_mode; }
+  bool Dragging() const { return m_drag != Drag::None; }
+  int ImageWidth() const { return m_width; }
+  int ImageHeight() const { return m_height; }
+  HBUF32 Source() const { return m_source; }
+
+  // The chosen part in picture pixels; false with the reason shown.
+  bool Result(RECT& out, HBUF32& thumb) {
+    thumb = nullptr;
+    if (m_mode == 0) {
+      out = RECT{0, 0, m_width, m_height};
+      return true;
+    }
+    if (m_mode == 2 && !m_haveRect) {
+      PickMessage(kTextEmpty, "The area selected is empty.");
+      return false;
+    }
+    out = PictureRect();
+    const int w = out.right - out.left, h = out.bottom - out.top;
+    if (m_mode == 2) {
+      if (w <= 0 || h <= 0) {
+        PickMessage(kTextEmpty, "The area selected is empty.");
+        return false;
+      }
+      if (w <= 15 || h <= 15) {
+        PickMessage(kTextSmall, "The area selected is too small.");
+        return false;
+      }
+    }
+    thumb = CutThumbnail(m_source, out, m_thumbW, m_thumbH);
+    if (!thumb) {
+      c32SetDLLErrInfo(nullptr, 1001, 0, 2352, 2352, 561);
+      PickMessage(kTextLowMemory, "Low system memory. Use the whole image as the thumbnail.");
+      out = RECT{0, 0, m_width, m_height};
+    }
+    return true;
+  }
+
+  // The selection in picture pixels (the frame keeps the thumbnail's size).
+  RECT PictureRect() const {
+    const wxRect s = m_sel;
+    const int x = static_cast<int>(std::lround((s.x - m_image.x) * m_scale));
+    const int y = static_cast<int>(std::lround((s.y - m_image.y) * m_scale));
+    if (m_mode == 1) {
+      const int l = std::clamp(x, 0, std::max(0, m_width - m_thumbW));
+      const int t = std::clamp(y, 0, std::max(0, m_height - m_thumbH));
+      return RECT{l, t, l + m_thumbW, t + m_thumbH};
+    }
+    const int r = std::min(m_width, static_cast<int>(std::lround((s.GetRight() + 1 - m_image.x) * m_scale)));
+    const int b = std::min(m_height, static_cast<int>(std::lround((s.GetBottom() + 1 - m_image.y) * m_scale)));
+    return RECT{std::max(0, x), std::max(0, y), r, b};
+  }
+
+  std::function<void()> onChange;
+
+ private:
+  enum class Drag { None, Frame, Band };
+
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (m_bitmap.IsOk()) dc.DrawBitmap(m_bitmap, m_image.x, m_image.y);
+    if (m_mode == 1 || (m_mode == 2 && (m_haveRect || m_drag == Drag::Band))) {
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.SetPen(wxPen(*wxBLACK));
+      dc.DrawRectangle(wxRect(m_sel).Inflate(1));
+      dc.SetPen(wxPen(*wxWHITE));
+      dc.DrawRectangle(m_sel);
+    }
+  }
+
+  wxPoint Inside(wxPoint p) const {
+    p.x = std::clamp(p.x, m_image.x, m_image.GetRight());
+    p.y = std::clamp(p.y, m_image.y, m_image.GetBottom());
+    return p;
+  }
+
+  void OnDown(wxMouseEvent& e) {
+    const wxPoint p = e.GetPosition();
+    if (m_mode == 1 && m_sel.Contains(p)) {
+      m_drag = Drag::Frame;
+      m_last = p;
+      SetCursor(wxCursor(wxCURSOR_SIZING));
+    } else if (m_mode == 2 && m_image.Contains(p)) {
+      m_drag = Drag::Band;
+      m_anchor = p;
+      m_sel = wxRect(p, wxSize(1, 1));
+      m_haveRect = false;
+      SetCursor(wxCursor(wxCURSOR_CROSS));
+    } else {
+      return;
+    }
+    if (!HasCapture()) CaptureMouse();
+  }
+
+  void OnMove(wxMouseEvent& e) {
+    if (m_drag == Drag::None) return;
+    const wxPoint p = Inside(e.GetPosition());
+    if (m_drag == Drag::Frame) {
+      m_sel.Offset(p.x - m_last.x, p.y - m_last.y);
+      m_sel.x = std::clamp(m_sel.x, m_image.x, std::max(m_image.x, m_image.GetRight() + 1 - m_sel.width));
+      m_sel.y = std::clamp(m_sel.y, m_image.y, std::max(m_image.y, m_image.GetBottom() + 1 - m_sel.height));
+      m_last = p;
+    } else {
+      m_sel = wxRect(m_anchor, p);
+    }
+    Refresh();
+    if (onChange) onChange();
+  }
+
+  void OnUp(wxMouseEvent&) {
+    if (m_drag == Drag::None) return;
+    if (m_drag == Drag::Band) m_haveRect = m_sel.width > 1 || m_sel.height > 1;
+    m_drag = Drag::None;
+    SetCursor(wxNullCursor);
+    if (HasCapture()) ReleaseMouse();
+    if (onChange) onChange();
+  }
+
+  HBUF32 m_source = nullptr;
+  HBUF32 m_display = nullptr;
+  wxBitmap m_bitmap;
+  int m_width = 0, m_height = 0, m_thumbW = 0, m_thumbH = 0;
+  double m_scale = 1;
+  wxRect m_image, m_sel;
+  wxPoint m_anchor, m_last;
+  int m_mode = 0;
+  bool m_haveRect = false;
+  Drag m_drag = Drag::None;
+  wxDECLARE_DYNAMIC_CLASS(CPickRegion);
+};
+
+class CPickDialog : public CDialog {
+ public:
+  CPickDialog(THUMBPICKPARAM& record, wxWindow* parent)
+      : CDialog(kPickTemplate, parent, k32feui::EffectResources()), m_record(record) {}
+
+  int Chosen() const { return m_chosen; }
+  const RECT& ChosenRect() const { return m_rect; }
+
+  BOOL OnInitDialog() override {
+    m_chosen = m_start = std::clamp(PickByThumbnail_get_CurrentPickIndex(), 0, std::max(0, m_record.nObjects - 1));
+    m_region = dynamic_cast<CPickRegion*>(FindWindow(kRegion));
+    m_preview = dynamic_cast<CPicControl*>(FindWindow(kPreview));
+    const RECT& t = m_record.rcThumb;
+    if (!m_region || !m_preview ||
+        !m_region->Load(static_cast<HBUF32>(Current()), t.right - t.left, t.bottom - t.top)) {
+      CallAfter([this] { EndDialog(0); });
+      return FALSE;
+    }
+    m_region->onChange = [this] { ShowSelection(); };
+    for (int k = 0; k < 3; ++k)
+      OnControl(static_cast<UINT>(kModeWhole + k), BN_CLICKED, [this, k] { SwitchMode(k); });
+    if (wxWindow* list = FindWindow(kObjectList)) {
+      if (m_record.nObjects > 1 && m_record.pObjects) {
+        // Several objects: a list to choose from, in place of the template's box.
+        auto* box = new wxListBox(this, wxID_ANY, list->GetPosition(), list->GetSize());
+        for (int i = 0; i < m_record.nObjects; ++i) box->Append(wxString::Format("Object %d", i + 1));
+        box->SetSelection(m_chosen);
+        box->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { ChooseObject(e.GetSelection()); });
+        list->Destroy();
+      } else {
+        // One object: the list part is cut off.
+        list->Destroy();
+        const wxSize size = GetClientSize();
+        const int height = size.y * 168 / 236;
+        for (int id : {IDOK, IDCANCEL})
+          if (wxWindow* b = FindWindow(id)) b->Move(b->GetPosition().x, height - b->GetSize().y - 8);
+        // After the template's own fitting.
+        CallAfter([this, size, height] { SetClientSize(size.x, height); });
+      }
+    }
+    StartObject();
+    return TRUE;
+  }
+
+  void OnOK() override {
+    RECT r{};
+    HBUF32 thumb = nullptr;
+    if (!m_region->Result(r, thumb)) return;
+    if (m_record.ppSourceBuf) *m_record.ppSourceBuf = m_region->Source();
+    if (m_record.ppThumbBuf) *m_record.ppThumbBuf = thumb;
+    else if (thumb) buf32Free(thumb);
+    m_rect = r;
+    PickByThumbnail_set_CurrentPickIndex(m_chosen);
+    EndDialog(1);
+  }
+
+  void OnCancel() override { EndDialog(2); }
+
+ private:
+  void* Current() const {
+    if (m_record.nObjects > 1 && m_record.pObjects) return m_record.pObjects[m_chosen].pBuffer;
+    return m_record.pCurrentBuffer;
+  }
+
+  // Modes by the picture's size: the frame needs room for the thumbnail.
+  void StartObject() {
+    const int w = m_region->ImageWidth(), h = m_region->ImageHeight();
+    const RECT& t = m_record.rcThumb;
+    EnableDlgItem(kModeWhole + 1, w >= t.right - t.left && h >= t.bottom - t.top);
+    EnableDlgItem(kModeWhole + 2, w >= kMinFreeSide && h >= kMinFreeSide);
+    CheckRadioButton(kModeWhole, kModeWhole + 2, kModeWhole);
+    SetDlgItemText(kModeText, kModeTexts[0]);
+    m_preview->SetPicture(static_cast<HBUF32>(Current()));
+    SetDlgItemText(kPositionText, SizeText(0, 0).c_str());
+    SetDlgItemText(kSizeText, SizeText(w, h).c_str());
+  }
+
+  void SwitchMode(int mode) {
+    if (m_region->Dragging()) {
+      CheckRadioButton(kModeWhole, kModeWhole + 2, kModeWhole + m_region->Mode());
+      return;
+    }
+    if (mode == m_region->Mode()) return;
+    SetDlgItemText(kModeText, kModeTexts[mode]);
+    m_region->SetMode(mode);
+    if (mode == 0) {
+      m_preview->SetPicture(static_cast<HBUF32>(Current()));
+      SetDlgItemText(kPositionText, SizeText(0, 0).c_str());
+      SetDlgItemText(kSizeText, SizeText(m_region->ImageWidth(), m_region->ImageHeight()).c_str());
+    } else {
+      ShowSelection();
+    }
+  }
+
+  void ShowSelection() {
+    const RECT r = m_region->PictureRect();
+    SetDlgItemText(kPositionText, SizeText(r.left, r.top).c_str());
+    SetDlgItemText(kSizeText, SizeText(r.right - r.left, r.bottom - r.top).c_str());
+    if (r.right - r.left <= 0 || r.bottom - r.top <= 0) return;
+    const RECT& t = m_record.rcThumb;
+    if (HBUF32 cut = CutThumbnail(m_region->Source(), r, t.right - t.left, t.bottom - t.top))
+      m_preview->SetPicture(nullptr, cut);
+  }
+
+  void ChooseObject(int index) {
+    if (index < 0 || index >= m_record.nObjects) return;
+    m_chosen = index;
+    const RECT& t = m_record.rcThumb;
+    m_region->Load(static_cast<HBUF32>(Current()), t.right - t.left, t.bottom - t.top);
+    StartObject();
+  }
+
+  THUMBPICKPARAM& m_record;
+  CPickRegion* m_region = nullptr;
+  CPicControl* m_preview = nullptr;
+  int m_chosen = 0, m_start = 0;
+  RECT m_rect{};
+};
+
+}  // namespace
+
+wxClassInfo CPickRegion::ms_classInfo(wxT("PicImageClass"), &wxPanel::ms_classInfo, nullptr,
+                                      int(sizeof(CPickRegion)), CPickRegion::wxCreateObject);
+wxClassInfo* CPickRegion::GetClassInfo() const { return &CPickRegion::ms_classInfo; }
+wxObject* CPickRegion::wxCreateObject() { return new CPickRegion; }
+
+extern "C" int k32ShowPickDlg(THUMBPICKPARAM* record, HWND parent) {
+  if (!record || !k32feui::EffectResources()) return 0;
+  THUMBPICKPARAM copy = *record;
+  CPickDialog dialog(copy, k32feui::OwnerWindow(parent));
+  const INT_PTR result = dialog.DoModal();
+  if (result == 1) {
+    record->rcThumb = dialog.ChosenRect();
+    record->nObjects = dialog.Chosen();
+  }
+  return result == 1 ? 1 : result == 2 ? 2 : 0;
+}

@@ -1,0 +1,247 @@
+// The effect dialogs on the display, run through k32FeDoAction as a host
+// does: the pending-change refresh, the range message, Cancel, the stored
+// window size, and screenshots of a few dialogs.
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Dualview/Dualview.h"
+#include "EffectDialogs.h"
+#include "Kl3dui/Knob.h"
+#include "ResizeKey.h"
+#include "k32Base/k32Base.h"
+#include "k32Comm/ErrorRecord.h"
+#include "k32FeUI_s/k32FeUI.h"
+#include "platform/Com.h"
+#include "platform/Modules.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace {
+
+HBUF32 Picture(int w, int h) {
+  HBUF32 b = nullptr;
+  if (!buf32Alloc(&b, 24, w, h, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  std::vector<BYTE> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool line = x % 32 < 3 || y % 32 < 3;
+      row[size_t(x) * 3] = line ? 30 : static_cast<BYTE>(80 + x * 150 / w);
+      row[size_t(x) * 3 + 1] = line ? 30 : 160;
+      row[size_t(x) * 3 + 2] = line ? 120 : static_cast<BYTE>(80 + y * 150 / h);
+    }
+    buf32Line(b, y, BUF32_LINE_WRITE, row.data());
+  }
+  return b;
+}
+
+// Lets the dialog's timer run for `ms` while the test waits.
+void Wait(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    vmbuitest::PumpPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+class EffectDialogs : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+    source_ = Picture(320, 240);
+    c32ResetDLLErrInfo();
+  }
+  void TearDown() override {
+    if (result_) buf32Free(result_);
+    if (source_) buf32Free(source_);
+    UiTest::TearDown();
+  }
+  INT_PTR Run(vmbuitest::DialogScript& script, const char* name, void* options, int flags = FE_ACTION_PREVIEW,
+              DSAIK32PCB* host = nullptr) {
+    return script.Run([&] {
+      return static_cast<INT_PTR>(k32FeDoAction(name, nullptr, flags, 0, options, 2, source_, nullptr,
+                                                reinterpret_cast<void**>(&result_), host));
+    });
+  }
+
+  HBUF32 source_ = nullptr;
+  HBUF32 result_ = nullptr;
+};
+
+TEST_F(EffectDialogs, TypedValueRendersOnceOnTheNextTickAndRangeIsChecked) {
+  vmbuitest::MessageBoxRecorder boxes;
+  int32_t pinch[2] = {10, 77};
+  int before = -1, afterTick = -1, later = -1;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog*) { Wait(1200); })  // settle: the opening renders nothing more
+      .Do([&](wxDialog*) { before = k32feui::OpenDialogRefreshes(); })
+      .Set(336, "12")
+      .Do([&](wxDialog*) {
+        EXPECT_EQ(k32feui::OpenDialogRefreshes(), before);  // not on the keystroke
+        Wait(1300);
+        afterTick = k32feui::OpenDialogRefreshes();
+        Wait(1100);
+        later = k32feui::OpenDialogRefreshes();
+      })
+      .Do([](wxDialog* dialog) { vmbuitest::SaveScreenshot(dialog, "effect-pinch"); })
+      .Set(336, "0")  // ignored while typing
+      .Press(IDOK)    // refused with the range message; the dialog stays
+      .Do([&](wxDialog* dialog) {
+        EXPECT_TRUE(dialog->IsShown());
+        EXPECT_EQ(boxes.Count(), 1u);
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script, "Pinch", pinch), 0);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(afterTick, before + 1);
+  EXPECT_EQ(later, afterTick);
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("The value must be from 1 to 100."), std::string::npos);
+  EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), FE_ERR_CANCELLED);
+  EXPECT_EQ(pinch[0], 10);  // cancelled: the caller's block stays
+  EXPECT_EQ(result_, nullptr);
+}
+
+TEST_F(EffectDialogs, OkAppliesAndHandsBackTheBlock) {
+  int32_t whirl[2] = {100, 0};
+  vmbuitest::DialogScript script;
+  script.Set(336, "250").Set(312, "1").Press(IDOK);
+  EXPECT_EQ(Run(script, "Whirlpool", whirl), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(whirl[0], 250);
+  EXPECT_EQ(whirl[1], 1);
+  EXPECT_NE(result_, nullptr);  // applied to the document
+}
+
+TEST_F(EffectDialogs, ActionFlagsShapeTheButtons) {
+  // Flags 0x20 and 0x40 hide the Stylebox and help buttons.
+  int32_t pinch[2] = {10, 0};
+  bool styleboxShown = true, helpShown = true;
+  vmbuitest::DialogScript hidden;
+  hidden.Do([&](wxDialog* d) {
+          styleboxShown = d->FindWindow(302)->IsShown();
+          helpShown = d->FindWindow(303)->IsShown();
+        })
+      .Press(IDCANCEL);
+  Run(hidden, "Pinch", pinch, FE_ACTION_PREVIEW | 0x20 | 0x40);
+  EXPECT_FALSE(styleboxShown);
+  EXPECT_FALSE(helpShown);
+
+  // Flags 1 and 8 (the options of a Stylebox entry): the Stylebox button is off.
+  bool styleboxEnabled = true;
+  vmbuitest::DialogScript update;
+  update.Do([&](wxDialog* d) { styleboxEnabled = d->FindWindow(302)->IsEnabled(); }).Press(IDCANCEL);
+  EXPECT_EQ(Run(update, "Pinch", pinch, FE_ACTION_OPTIONS_ONLY | FE_ACTION_STYLEBOX), 0);
+  EXPECT_FALSE(styleboxEnabled);
+  EXPECT_EQ(result_, nullptr);
+}
+
+TEST_F(EffectDialogs, ResizableDialogOpensAtItsStoredSize) {
+  {
+    ResizeKey key;
+    key.SetResizeKeyName("11_BlurGaussianBlur");
+    ASSERT_TRUE(key.SaveDialogSize(760, 700, false));
+  }
+  int32_t gauss[4] = {3999, 25, 0, 0};
+  wxSize opened;
+  wxPoint at;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* dialog) {
+          opened = dialog->GetSize();
+          at = dialog->GetPosition();
+          vmbuitest::SaveScreenshot(dialog, "effect-gaussian-blur-resized");
+          dialog->SetSize(800, 720);
+        })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script, "Gaussian Blur", gauss), 0);
+  // The toolkit may count the frame a little differently from the stored size.
+  EXPECT_NEAR(opened.x, 760, 16);
+  EXPECT_NEAR(opened.y, 700, 16);
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  EXPECT_NEAR(at.x, (screen.width - 760) / 2, 40);
+  ResizeKey key;
+  key.SetResizeKeyName("11_BlurGaussianBlur");
+  int w = 0, h = 0;
+  bool max = true;
+  ASSERT_TRUE(key.LoadDialogSize(w, h, max));
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 720);
+  EXPECT_FALSE(max);
+}
+
+TEST_F(EffectDialogs, MotionBlurAngleOnKnobAndEdit) {
+  int32_t motion[4] = {20, -30, 0, 1};  // no mask: expanding is off
+  std::string angle;
+  int knobAngle = -1;
+  bool expandEnabled = true;
+  vmbuitest::DialogScript script;
+  script.Read(337, &angle)
+      .Do([&](wxDialog* dialog) {
+        if (auto* knob = dynamic_cast<CKnob*>(dialog->FindWindow(355))) knobAngle = knob->GetValue();
+        expandEnabled = dialog->FindWindow(348)->IsEnabled();
+      })
+      .Set(337, "45")
+      .Do([&](wxDialog* dialog) {
+        auto* knob = dynamic_cast<CKnob*>(dialog->FindWindow(355));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->GetValue(), 45);
+        vmbuitest::SaveScreenshot(dialog, "effect-motion-blur-knob");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script, "Motion Blur", motion), 0);
+  EXPECT_EQ(angle, "330");
+  EXPECT_EQ(knobAngle, 330);
+  EXPECT_FALSE(expandEnabled);
+  EXPECT_EQ(motion[1], 330);  // written back although cancelled
+}
+
+TEST_F(EffectDialogs, DecimalRadiusIsFilteredAndItsRangeWrittenAsDecimals) {
+  vmbuitest::MessageBoxRecorder boxes;
+  int32_t unsharp[4] = {2999, 30, 100, 4};
+  std::string opened, filtered;
+  vmbuitest::DialogScript script;
+  script.Read(336, &opened)
+      .Set(336, "2.55")
+      .Read(336, &filtered)
+      .Set(336, "0")  // left while typing, refused on OK
+      .Press(IDOK)
+      .Set(336, "12.5")
+      .Press(IDOK);
+  EXPECT_EQ(Run(script, "Unsharp", unsharp), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(opened, "3");
+  EXPECT_EQ(filtered, "2.5");
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("The value must be from 0.1 to 250."), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(unsharp[1], 125);
+  EXPECT_EQ(unsharp[0], 2999);  // the tag is carried
+}
+
+TEST_F(EffectDialogs, ScreenshotsOfDialogsWithTheirOwnControls) {
+  struct Shot {
+    const char* effect;
+    const char* name;
+  };
+  for (const Shot& s : {Shot{"Emboss", "effect-emboss"}, Shot{"Ripple", "effect-ripple"},
+                        Shot{"Unsharp", "effect-unsharp-mask"}, Shot{"Motion Blur", "effect-motion-blur"}}) {
+    vmbuitest::DialogScript script;
+    script.Do([&](wxDialog* dialog) { EXPECT_FALSE(vmbuitest::SaveScreenshot(dialog, s.name).empty()); })
+        .Press(IDCANCEL);
+    EXPECT_EQ(Run(script, s.effect, nullptr), 0) << s.effect;
+    EXPECT_TRUE(script.Errors().empty()) << s.effect;
+  }
+}
+
+}  // namespace
