@@ -194,6 +194,8 @@ TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
   EXPECT_TRUE(bitmap);
   // The calendar never changes the photo.
   EXPECT_EQ(vmbtest::ReadFile(photo), before);
+  CloseFrame(f);
+}
 
 namespace plugincmd_test {
 

@@ -4,6 +4,8 @@
 // beside the test program.
 
 #include <gtest/gtest.h>
+
+#include <wx/timer.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/tglbtn.h>
@@ -192,6 +194,18 @@ TEST_F(LensDialog, CentreMarkersAreDraggedWithinTheirRange) {
 TEST_F(LensDialog, CommandButtonsShowPicturesAndTips) {
   std::vector<std::string> problems;
   vmbuitest::DialogScript script;
+  // Cancels any modal dialog over `keep`, as a user closing the region picker.
+  struct PickCanceller : wxTimer {
+    wxDialog* keep = nullptr;
+    void Start(wxDialog* over) {
+      keep = over;
+      wxTimer::Start(100);
+    }
+    void Notify() override {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d != keep && d->IsModal()) d->EndModal(wxID_CANCEL);
+    }
+  } canceller;
   script.Do([&](wxDialog* dialog) {
           const std::pair<int, const char*> tips[] = {{102, "Preview the result"},
                                                       {103, "Select a region on the image"},
@@ -222,9 +236,11 @@ TEST_F(LensDialog, CommandButtonsShowPicturesAndTips) {
         if (wxWindow* label = dialog->FindWindow(165); !label || label->IsEnabled())
           problems.push_back("label 165 still enabled");
       })
-      // Without a region picker in the process the choice counts as
-      // cancelled: the dialog goes on as before.
+      // A cancelled region pick (or none, without the picker's library
+      // beside the program) leaves the dialog as it was.
+      .Do([&](wxDialog* dialog) { canceller.Start(dialog); })
       .Press(103)
+      .Do([&](wxDialog*) { canceller.Stop(); })
       .Set(150, "3")
       .Press(IDOK);
   EXPECT_EQ(Run(script), 1);
