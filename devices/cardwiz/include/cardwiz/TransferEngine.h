@@ -1,0 +1,78 @@
+#pragma once
+// The engine under the transfer wizard: copying one file with the question
+// about an existing one and automatic renumbering, transferring the media
+// of a card folder or a camera folder (a move when the card is cleared
+// afterwards), carrying a picture's sound along, clearing cards and cameras,
+// and the counts behind the progress display and the summary.
+//
+// A source file is deleted only after its copy arrived whole; a file that is
+// skipped (the same file already there, or the existing one kept) stays.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cardwiz/CameraSettings.h"
+#include "cardwiz/Progress.h"
+
+class CVfsSource;
+
+namespace cardwiz {
+
+// Answers of the question about an existing file.
+constexpr int kAnswerOverwrite = 6;
+constexpr int kAnswerOverwriteAll = 1073;
+constexpr int kAnswerKeepExisting = 2;
+
+struct TransferCounters {
+  int yesToAll = 0;
+  int processed = 0;   // files attempted
+  int notCopied = 0;   // skipped or failed
+};
+
+struct TransferContext {
+  CCameraSettings options;
+  CCameraProfile profile;
+  CDSCWProgress* progress = nullptr;
+  HWND parent = nullptr;
+  // Asks about an existing destination (its path); one of the answers above.
+  // Without one, the existing file is kept.
+  std::function<int(const std::string& destination)> askExisting;
+  TransferCounters counters;
+  // Sources already copied as the partner of another file.
+  std::vector<std::string> companions;
+  // Pause after each item deleted on a camera (the device needs it).
+  int cameraDeletePauseMs = 1000;
+};
+
+enum class CopyOutcome { Copied, Skipped, Failed };
+
+// One file of a card or folder; `destination` takes the final name.
+CopyOutcome CopyOneFile(TransferContext& ctx, const std::string& source, std::string& destination, bool renumber);
+// One item of a camera, copied through the camera source.
+CopyOutcome CopyOneCameraItem(TransferContext& ctx, CVfsSource& camera, const std::string& source,
+                              std::string& destination, bool renumber);
+
+// All media below a folder into one destination folder (subfolders are
+// flattened). False when it stopped on a failure or a cancel.
+bool TransferCardFolder(TransferContext& ctx, const std::string& source, const std::string& destination,
+                        bool recurse);
+bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, const std::string& source,
+                          const std::string& destination, bool recurse);
+// Deletes every file below a folder (read-only ones too) and the emptied
+// subfolders.
+bool ClearCardFolder(TransferContext& ctx, const std::string& folder, bool recurse);
+bool ClearCameraFolder(TransferContext& ctx, CVfsSource& camera, const std::string& folder, int depth);
+
+int CountMediaInTree(const std::string& folder, bool recurse, int* others);
+int CountEntries(const std::string& folder, bool recurse);
+int CountFilesOnSource(CVfsSource& camera, const std::string& folder);
+
+// The summary after a transfer; empty when nothing was attempted.
+std::string TransferSummaryText(int processed, int notCopied);
+
+// For tests: the copy of card files (CopyFileA's shape).
+using CardCopyFn = int (*)(const char* from, const char* to, int failIfExists);
+void SetCardCopyForTesting(CardCopyFn fn);
+
+}  // namespace cardwiz

@@ -1,0 +1,381 @@
+#include "cardwiz/TransferEngine.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "cardwiz/CardwizTexts.h"
+#include "cardwiz/MediaKinds.h"
+#include "cardwiz/NamePatterns.h"
+#include "platform/Files.h"
+#include "platform/LastError.h"
+#include "vfs/VfsSource.h"
+
+namespace cardwiz {
+
+namespace {
+
+CardCopyFn g_copy = nullptr;
+
+BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExists) {
+  if (g_copy) return g_copy(from.c_str(), to.c_str(), failIfExists);
+  return CopyFileA(from.c_str(), to.c_str(), failIfExists);
+}
+
+struct Entry {
+  std::string name;
+  bool folder = false;
+  int64_t size = 0;
+};
+
+std::vector<Entry> ListFolder(const std::string& folder) {
+  std::vector<Entry> out;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return out;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::stat((folder + name).c_str(), &st) != 0) continue;
+    out.push_back({name, S_ISDIR(st.st_mode), static_cast<int64_t>(st.st_size)});
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return out;
+}
+
+std::vector<Entry> ListCameraFolder(CVfsSource& camera, const std::string& folder) {
+  std::vector<Entry> out;
+  WIN32_FIND_DATAA data{};
+  HANDLE h = camera.FindFirstFile(folder + "/*", &data);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    out.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                   static_cast<int64_t>(data.nFileSizeLow)});
+  } while (camera.FindNextFile(h, &data));
+  camera.FindClose(h);
+  return out;
+}
+
+void WithSlash(std::string& folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int64_t LocalSize(const std::string& path, int64_t missing) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return missing;
+  return static_cast<int64_t>(static_cast<uint32_t>(st.st_size));  // as the finder reports it: low 32 bits
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Both files hold the same bytes.
+bool SameContent(const std::string& a, const std::string& b) {
+  FILE* fa = std::fopen(a.c_str(), "rb");
+  FILE* fb = fa ? std::fopen(b.c_str(), "rb") : nullptr;
+  bool same = fa && fb;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (same) {
+    const size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+    const size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+    if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) same = false;
+    if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+std::string SystemReason() {
+  const DWORD code = GetLastError();
+  if (code == 0) return {};
+  return " (" + std::to_string(code) + ")";
+}
+
+// The steps before a copy, shared by card files and camera items: renumbering,
+// or the rule for an existing destination. Answers whether to go on, with the
+// fail-if-exists flag, or the outcome when the file is done with already.
+struct Plan {
+  bool go = true;
+  CopyOutcome outcome = CopyOutcome::Copied;
+  BOOL failIfExists = TRUE;
+};
+
+Plan PlanCopy(TransferContext& ctx, int64_t sourceSize, std::string& destination, bool renumber) {
+  Plan plan;
+  ++ctx.counters.processed;
+  if (renumber && ctx.options.autoRenumber) {
+    std::string next;
+    if (!NextNumberedName(destination, next)) {
+      ++ctx.counters.notCopied;
+      plan.go = false;
+      plan.outcome = CopyOutcome::Failed;
+      return plan;
+    }
+    destination = next;
+    plan.failIfExists = ctx.counters.yesToAll ? FALSE : TRUE;
+    return plan;
+  }
+  if (!ctx.counters.yesToAll && Exists(destination)) {
+    const int64_t destinationSize = LocalSize(destination, -2);
+    if (sourceSize == destinationSize) {
+      ++ctx.counters.notCopied;
+      plan.go = false;
+      plan.outcome = CopyOutcome::Skipped;
+      return plan;
+    }
+    const int answer = ctx.askExisting ? ctx.askExisting(destination) : kAnswerKeepExisting;
+    if (answer == kAnswerKeepExisting) {
+      ++ctx.counters.notCopied;
+      plan.go = false;
+      plan.outcome = CopyOutcome::Skipped;
+      return plan;
+    }
+    if (answer == kAnswerOverwriteAll) ctx.counters.yesToAll = 1;
+    plan.failIfExists = (answer == kAnswerOverwrite || answer == kAnswerOverwriteAll) ? FALSE : TRUE;
+    return plan;
+  }
+  plan.failIfExists = ctx.counters.yesToAll ? FALSE : TRUE;
+  return plan;
+}
+
+CopyOutcome CopyFailed(TransferContext& ctx, const std::string& source, const std::string& destination) {
+  const std::string reason = SystemReason();
+  ++ctx.counters.notCopied;
+  SetLastErrorText(FormatText(kTextCopyFailed, {source, destination}) + reason);
+  return CopyOutcome::Failed;
+}
+
+bool Cancelled(TransferContext& ctx, const std::string& name, bool silent = false) {
+  if (!ctx.progress || !ctx.progress->SetText(name)) return false;
+  if (!silent) SetLastErrorText(LoadText(kTextCancelled));
+  return true;
+}
+
+void Stepped(TransferContext& ctx) {
+  if (ctx.progress) ctx.progress->Step(1);
+}
+
+// The source of a move goes only when its copy is there whole.
+void DeleteCardSourceIfCopied(TransferContext& ctx, CopyOutcome outcome, const std::string& source,
+                              const std::string& destination) {
+  if (!ctx.options.clearAfterTransfer || outcome != CopyOutcome::Copied) return;
+  if (!SameContent(source, destination)) return;
+  DeleteFileA(source.c_str());
+}
+
+}  // namespace
+
+void SetCardCopyForTesting(CardCopyFn fn) { g_copy = fn; }
+
+CopyOutcome CopyOneFile(TransferContext& ctx, const std::string& source, std::string& destination, bool renumber) {
+  const Plan plan = PlanCopy(ctx, LocalSize(source, -1), destination, renumber);
+  if (!plan.go) return plan.outcome;
+  if (!CopyCardFile(source, destination, plan.failIfExists)) return CopyFailed(ctx, source, destination);
+  return CopyOutcome::Copied;
+}
+
+CopyOutcome CopyOneCameraItem(TransferContext& ctx, CVfsSource& camera, const std::string& source,
+                              std::string& destination, bool renumber) {
+  // A camera item's size is not known to the local search: an existing file
+  // of the same name always leads to the question.
+  const Plan plan = PlanCopy(ctx, -1, destination, renumber);
+  if (!plan.go) return plan.outcome;
+  ::SetLastError(0);
+  if (!camera.CopyFile(source, destination, plan.failIfExists)) return CopyFailed(ctx, source, destination);
+  return CopyOutcome::Copied;
+}
+
+bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, const std::string& destinationFolder,
+                        bool recurse) {
+  std::string source = sourceFolder, destination = destinationFolder;
+  WithSlash(source);
+  WithSlash(destination);
+  const bool partners = ctx.profile.soundsBelongToPictures != 0;
+  for (const Entry& entry : ListFolder(source)) {
+    const std::string sourcePath = source + entry.name;
+    if (entry.folder) {
+      if (!recurse) continue;
+      if (CountMediaInTree(sourcePath, true, nullptr) > 0) {
+        if (!TransferCardFolder(ctx, sourcePath, destination, recurse)) return false;
+        if (ctx.options.clearAfterTransfer) RemoveDirectoryA(sourcePath.c_str());
+      }
+      continue;
+    }
+    const bool picture = IsPictureFile(entry.name);
+    const bool video = !picture && IsVideoFile(entry.name);
+    const bool sound = !picture && !video && IsSoundFile(entry.name);
+    if (!picture && !video && !sound) continue;
+    if ((picture || sound) && partners && !ctx.companions.empty()) {
+      auto it = std::find(ctx.companions.begin(), ctx.companions.end(), sourcePath);
+      if (it != ctx.companions.end()) {
+        ctx.companions.erase(it);
+        continue;
+      }
+    }
+    if (Cancelled(ctx, entry.name)) return false;
+    std::string target = destination + entry.name;
+    const CopyOutcome outcome = CopyOneFile(ctx, sourcePath, target, true);
+    if (outcome == CopyOutcome::Failed) return false;
+    DeleteCardSourceIfCopied(ctx, outcome, sourcePath, target);
+    Stepped(ctx);
+    if ((picture || sound) && partners) {
+      std::string partnerPath, partnerName;
+      if (!FindPartnerFile(sourcePath, partnerPath, partnerName)) continue;
+      const std::string finalName = NameOf(target);
+      const size_t dot = finalName.rfind('.');
+      std::string partnerTarget =
+          destination + (dot == std::string::npos ? finalName : finalName.substr(0, dot)) + "." + GetExtension(partnerName);
+      // The partner's failure stops the walk but is not counted.
+      TransferContext partnerCtx = ctx;
+      const CopyOutcome partnerOutcome = CopyOneFile(partnerCtx, partnerPath, partnerTarget, false);
+      ctx.counters.yesToAll = partnerCtx.counters.yesToAll;
+      ctx.counters.processed = partnerCtx.counters.processed;
+      if (partnerOutcome == CopyOutcome::Failed) return false;
+      DeleteCardSourceIfCopied(ctx, partnerOutcome, partnerPath, partnerTarget);
+      Stepped(ctx);
+      ctx.companions.push_back(partnerPath);
+    }
+  }
+  return true;
+}
+
+bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, const std::string& sourceFolder,
+                          const std::string& destinationFolder, bool recurse) {
+  std::string destination = destinationFolder;
+  WithSlash(destination);
+  std::vector<std::string> folders;
+  const bool partners = ctx.profile.soundsBelongToPictures != 0;
+  for (const Entry& entry : ListCameraFolder(camera, sourceFolder)) {
+    const std::string sourcePath = sourceFolder + "/" + entry.name;
+    if (entry.folder) {
+      if (recurse) folders.push_back(sourcePath);
+      continue;
+    }
+    if (!IsOfKind(kind, entry.name)) continue;
+    if ((kind == kKindVideos || kind == kKindSoundsOrVideos) && partners) {
+      auto it = std::find(ctx.companions.begin(), ctx.companions.end(), sourcePath);
+      if (it != ctx.companions.end()) continue;
+    }
+    if (Cancelled(ctx, entry.name)) return false;
+    std::string target = destination + SafeBaseName(entry.name);
+    const CopyOutcome outcome = CopyOneCameraItem(ctx, camera, sourcePath, target, true);
+    if (outcome == CopyOutcome::Failed) return false;
+    if (ctx.options.clearAfterTransfer && outcome == CopyOutcome::Copied &&
+        LocalSize(target, -2) == static_cast<int64_t>(static_cast<uint32_t>(entry.size)))
+      camera.DeleteFile(sourcePath, FALSE, 0);
+    Stepped(ctx);
+  }
+  for (const std::string& folder : folders)
+    if (!TransferCameraFolder(ctx, camera, kind, folder, destination, recurse)) return false;
+  return true;
+}
+
+bool ClearCardFolder(TransferContext& ctx, const std::string& folderPath, bool recurse) {
+  std::string folder = folderPath;
+  WithSlash(folder);
+  for (const Entry& entry : ListFolder(folder)) {
+    const std::string path = folder + entry.name;
+    if (entry.folder) {
+      if (!recurse) continue;
+      if (CountEntries(path, true) > 0) {
+        if (!ClearCardFolder(ctx, path, recurse)) return false;
+        RemoveDirectoryA(path.c_str());
+        Stepped(ctx);
+      }
+      continue;
+    }
+    if (Cancelled(ctx, entry.name)) return false;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+    Stepped(ctx);
+  }
+  return true;
+}
+
+bool ClearCameraFolder(TransferContext& ctx, CVfsSource& camera, const std::string& folder, int depth) {
+  CDSCWProgress* progress = ctx.progress;
+  if (depth == 0 && progress && !progress->Start(ctx.parent, CountFilesOnSource(camera, folder), 0))
+    ctx.progress = nullptr;
+  std::vector<std::string> folders;
+  bool cancelled = false;
+  for (const Entry& entry : ListCameraFolder(camera, folder)) {
+    const std::string path = folder + "/" + entry.name;
+    if (entry.folder) {
+      folders.push_back(path);
+      continue;
+    }
+    if (Cancelled(ctx, entry.name, true)) {
+      cancelled = true;
+      break;
+    }
+    camera.DeleteFile(path, FALSE, 0);
+    Stepped(ctx);
+    if (ctx.cameraDeletePauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ctx.cameraDeletePauseMs));
+  }
+  for (size_t i = 0; !cancelled && i < folders.size(); ++i) ClearCameraFolder(ctx, camera, folders[i], depth + 1);
+  if (depth == 0) {
+    if (ctx.progress) ctx.progress->Finish();
+    ctx.progress = progress;
+  }
+  return true;
+}
+
+int CountMediaInTree(const std::string& folderPath, bool recurse, int* others) {
+  std::string folder = folderPath;
+  WithSlash(folder);
+  int count = 0;
+  for (const Entry& entry : ListFolder(folder)) {
+    if (entry.folder) {
+      if (recurse) count += CountMediaInTree(folder + entry.name, true, others);
+    } else if (IsMediaFile(entry.name)) {
+      ++count;
+    } else if (others) {
+      ++*others;
+    }
+  }
+  return count;
+}
+
+int CountEntries(const std::string& folderPath, bool recurse) {
+  std::string folder = folderPath;
+  WithSlash(folder);
+  int count = 0;
+  for (const Entry& entry : ListFolder(folder)) {
+    if (!entry.folder)
+      ++count;
+    else if (recurse)
+      count += CountEntries(folder + entry.name, true) + 1;
+  }
+  return count;
+}
+
+int CountFilesOnSource(CVfsSource& camera, const std::string& folder) {
+  int count = 0;
+  for (const Entry& entry : ListCameraFolder(camera, folder))
+    count += entry.folder ? CountFilesOnSource(camera, folder + "/" + entry.name) : 1;
+  return count;
+}
+
+std::string TransferSummaryText(int processed, int notCopied) {
+  if (processed <= 0 && notCopied <= 0) return {};
+  if (notCopied > 0) return FormatText(kTextSomeNotCopied, {std::to_string(notCopied)});
+  return FormatText(kTextTransferDone, {std::to_string(processed)});
+}
+
+}  // namespace cardwiz
