@@ -139,7 +139,27 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return MatchFrom(pattern, name);
 }
 
-bool NextNumberedName(const std::string& path, std::string& out) {
+bool CNumberCache::Find(const std::string& key, uint64_t& highest) const {
+  for (const auto& [k, v] : m_entries)
+    if (k == key) {
+      highest = v;
+      return true;
+    }
+  return false;
+}
+
+void CNumberCache::Set(const std::string& key, uint64_t highest) {
+  for (auto& [k, v] : m_entries)
+    if (k == key) {
+      v = highest;
+      return;
+    }
+  m_entries.emplace_back(key, highest);
+}
+
+bool NextNumberedName(const std::string& path, std::string& out) { return NextNumberedName(path, out, nullptr); }
+
+bool NextNumberedName(const std::string& path, std::string& out, CNumberCache* cache) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string file = path.substr(folder.size());
@@ -164,31 +184,45 @@ bool NextNumberedName(const std::string& path, std::string& out) {
   }
 
   // The highest number among the names of this base, any extension.
-  uint64_t highest = 0;
-  if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name.size() < base.size() + width) continue;
-      bool same = true;
-      for (size_t i = 0; i < base.size() && same; ++i) same = Lower(name[i]) == Lower(base[i]);
-      if (!same) continue;
-      const std::string_view field = name.substr(base.size(), width);
-      if (!std::all_of(field.begin(), field.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
-        continue;
-      if (name.size() > base.size() + width && name[base.size() + width] != '.') continue;
-      highest = std::max<uint64_t>(highest, std::stoull(std::string(field)));
-    }
-    ::closedir(dir);
-  }
+  std::string key = folder + "\n" + std::to_string(width) + "\n";
+  for (char c : base) key += Lower(c);
   uint64_t limit = 1;
   for (size_t i = 0; i < width; ++i) limit *= 10;
+  auto nameFor = [&](uint64_t n) {
+    std::string number = std::to_string(n);
+    number.insert(0, width - number.size(), '0');
+    return folder + base + number + extension;
+  };
+  uint64_t highest = 0;
+  bool known = cache && cache->Find(key, highest);
+  // A remembered number whose name got taken meanwhile sends us to the folder.
+  struct stat st {};
+  if (known && highest + 1 < limit && ::stat(nameFor(highest + 1).c_str(), &st) == 0) known = false;
+  if (!known) {
+    highest = 0;
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+      while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < base.size() + width) continue;
+        bool same = true;
+        for (size_t i = 0; i < base.size() && same; ++i) same = Lower(name[i]) == Lower(base[i]);
+        if (!same) continue;
+        const std::string_view field = name.substr(base.size(), width);
+        if (!std::all_of(field.begin(), field.end(),
+                         [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+          continue;
+        if (name.size() > base.size() + width && name[base.size() + width] != '.') continue;
+        highest = std::max<uint64_t>(highest, std::stoull(std::string(field)));
+      }
+      ::closedir(dir);
+    }
+  }
   if (highest + 1 >= limit) {
     SetLastErrorText(LoadText(kTextNoFreeNumber));
     return false;
   }
-  std::string number = std::to_string(highest + 1);
-  number.insert(0, width - number.size(), '0');
-  out = folder + base + number + extension;
+  if (cache) cache->Set(key, highest + 1);
+  out = nameFor(highest + 1);
   return true;
 }
 

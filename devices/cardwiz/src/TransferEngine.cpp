@@ -121,7 +121,7 @@ Plan PlanCopy(TransferContext& ctx, int64_t sourceSize, std::string& destination
   ++ctx.counters.processed;
   if (renumber && ctx.options.autoRenumber) {
     std::string next;
-    if (!NextNumberedName(destination, next)) {
+    if (!NextNumberedName(destination, next, &ctx.numbers)) {
       ++ctx.counters.notCopied;
       plan.go = false;
       plan.outcome = CopyOutcome::Failed;

@@ -73,6 +73,25 @@ TEST(NamePatterns, NextNumberedName) {
   }
 }
 
+TEST(NamePatterns, NumbersOfOneTransferReadTheFolderOnce) {
+  const fs::path dir = vmbtest::MakeScratchDir("cached");
+  vmbtest::WriteFile(dir / "DSC00004.JPG", "x");
+  CNumberCache cache;
+  std::string out;
+  ASSERT_TRUE(NextNumberedName((dir / "DSC00001.JPG").string(), out, &cache));
+  EXPECT_EQ(out, (dir / "DSC00005.JPG").string());
+  // Handed out counts as taken, even before the file is there.
+  ASSERT_TRUE(NextNumberedName((dir / "DSC00001.WAV").string(), out, &cache));
+  EXPECT_EQ(out, (dir / "DSC00006.WAV").string());
+  // Someone else took the next one: the folder is read again.
+  vmbtest::WriteFile(dir / "DSC00009.JPG", "x");
+  vmbtest::WriteFile(dir / "DSC00007.JPG", "x");
+  ASSERT_TRUE(NextNumberedName((dir / "DSC00001.JPG").string(), out, &cache));
+  EXPECT_EQ(out, (dir / "DSC00010.JPG").string());
+  ASSERT_TRUE(NextNumberedName((dir / "IMG_0001.JPG").string(), out, &cache));
+  EXPECT_EQ(out, (dir / "IMG00001.JPG").string());
+}
+
 TEST(NamePatterns, WildcardsPathsAndSafeNames) {
   const struct {
     const char* pattern;

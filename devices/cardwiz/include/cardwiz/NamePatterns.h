@@ -32,6 +32,20 @@ std::string BuildPatternFolder(std::string_view pattern, std::string_view name, 
 // with "_"). Every extension counts and gaps are not filled.
 bool NextNumberedName(const std::string& path, std::string& out);
 
+// The highest numbers found in folders during one transfer, so that a folder
+// is read once per name field and not once per file. Each name handed out
+// counts as taken.
+class CNumberCache {
+ public:
+  bool Find(const std::string& key, uint64_t& highest) const;
+  void Set(const std::string& key, uint64_t highest);
+  void Clear() { m_entries.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, uint64_t>> m_entries;
+};
+bool NextNumberedName(const std::string& path, std::string& out, CNumberCache* cache);
+
 // The first other file of the same folder with the same name before the
 // extension, another extension, and of picture or sound kind.
 bool FindPartnerFile(const std::string& path, std::string& outPath, std::string& outName);

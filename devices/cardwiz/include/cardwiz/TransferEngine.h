@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cardwiz/CameraSettings.h"
+#include "cardwiz/NamePatterns.h"
 #include "cardwiz/Progress.h"
 
 class CVfsSource;
@@ -41,6 +42,8 @@ struct TransferContext {
   TransferCounters counters;
   // Sources already copied as the partner of another file.
   std::vector<std::string> companions;
+  // Numbers handed out by renumbering in this transfer.
+  CNumberCache numbers;
   // Pause after each item deleted on a camera (the device needs it).
   int cameraDeletePauseMs = 1000;
 };
