@@ -1,7 +1,9 @@
 #include "cardwiz/TransferEngine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "cardwiz/NamePatterns.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
+#include "platform/TemporaryName.h"
 #include "vfs/VfsSource.h"
 
 namespace cardwiz {
@@ -22,9 +25,89 @@ namespace {
 
 CardCopyFn g_copy = nullptr;
 
+BOOL Fail(int err) {
+  ::SetLastError(platform::ErrorFromErrno(err));
+  return FALSE;
+}
+
+bool CopyBytes(int in, int out, uint64_t size) {
+  uint64_t done = 0;
+  bool plain = false;
+  std::vector<char> buffer;
+  while (done < size) {
+    if (!plain) {
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
+      if (n > 0) {
+        done += static_cast<uint64_t>(n);
+        continue;
+      }
+      if (n == 0) return false;  // the source got shorter
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+      plain = true;
+      buffer.resize(1 << 20);
+    }
+    const ssize_t r = ::read(in, buffer.data(), buffer.size());
+    if (r <= 0) return false;
+    for (ssize_t w = 0; w < r;) {
+      const ssize_t m = ::write(out, buffer.data() + w, static_cast<size_t>(r - w));
+      if (m <= 0) return false;
+      w += m;
+    }
+    done += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+// Copies a card file beside its target and puts it in place: never over an
+// existing file unless told, never half a file under the target's name.
+// Flushing to disk is left to the moves, which do it once per folder before
+// any source goes.
 BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExists) {
   if (g_copy) return g_copy(from.c_str(), to.c_str(), failIfExists);
-  return CopyFileA(from.c_str(), to.c_str(), failIfExists);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(errno);
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return platform::FailWith(ERROR_ACCESS_DENIED);
+  }
+  struct stat existing {};
+  if (::stat(to.c_str(), &existing) == 0) {
+    if (failIfExists || S_ISDIR(existing.st_mode) || (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)) {
+      ::close(in);
+      return platform::FailWith(failIfExists ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+    }
+  }
+  std::string temporary;
+  int out = -1;
+  for (int attempt = 0; attempt < 8 && out < 0; ++attempt) {
+    temporary = platform::TemporaryPathBeside(to);
+    out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return Fail(err);
+  }
+  errno = 0;
+  bool ok = CopyBytes(in, out, static_cast<uint64_t>(st.st_size));
+  int err = ok ? 0 : (errno ? errno : EIO);
+  ::close(in);
+  if (ok && ::fchmod(out, st.st_mode & 0777) != 0) ok = false, err = errno;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (ok && ::futimens(out, times) != 0) ok = false, err = errno;
+  if (::close(out) != 0 && ok) ok = false, err = errno;
+  if (ok) {
+    const int r = failIfExists ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
+                               : ::rename(temporary.c_str(), to.c_str());
+    if (r != 0) ok = false, err = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return err == EEXIST ? platform::FailWith(ERROR_FILE_EXISTS) : Fail(err);
+  }
+  return TRUE;
 }
 
 struct Entry {
@@ -171,13 +254,31 @@ void Stepped(TransferContext& ctx) {
   if (ctx.progress) ctx.progress->Step(1);
 }
 
-// The source of a move goes only when its copy is there whole.
+// The source of a move goes only when its copy is there whole: copies are
+// flushed to disk and compared before their sources are deleted.
 void DeleteCardSourceIfCopied(TransferContext& ctx, CopyOutcome outcome, const std::string& source,
                               const std::string& destination) {
   if (!ctx.options.clearAfterTransfer || outcome != CopyOutcome::Copied) return;
-  if (!SameContent(source, destination)) return;
-  DeleteFileA(source.c_str());
+  ctx.pendingDeletes.emplace_back(source, destination);
 }
+
+void DeletePendingSources(TransferContext& ctx) {
+  if (ctx.pendingDeletes.empty()) return;
+  std::vector<std::pair<std::string, std::string>> pending;
+  pending.swap(ctx.pendingDeletes);
+  const std::string& first = pending.front().second;
+  const int dir = ::open(first.substr(0, first.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool flushed = dir >= 0 && ::syncfs(dir) == 0;
+  if (dir >= 0) ::close(dir);
+  if (!flushed) return;
+  for (const auto& [source, destination] : pending)
+    if (SameContent(source, destination)) DeleteFileA(source.c_str());
+}
+
+struct DeleteSourcesAtEnd {
+  TransferContext& ctx;
+  ~DeleteSourcesAtEnd() { DeletePendingSources(ctx); }
+};
 
 }  // namespace
 
@@ -207,6 +308,7 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
   WithSlash(source);
   WithSlash(destination);
   const bool partners = ctx.profile.soundsBelongToPictures != 0;
+  const DeleteSourcesAtEnd deleteSources{ctx};
   for (const Entry& entry : ListFolder(source)) {
     const std::string sourcePath = source + entry.name;
     if (entry.folder) {

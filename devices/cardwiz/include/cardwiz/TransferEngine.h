@@ -42,6 +42,8 @@ struct TransferContext {
   TransferCounters counters;
   // Sources already copied as the partner of another file.
   std::vector<std::string> companions;
+  // Moved files whose sources go once the folder's copies are flushed.
+  std::vector<std::pair<std::string, std::string>> pendingDeletes;
   // Numbers handed out by renumbering in this transfer.
   CNumberCache numbers;
   // Pause after each item deleted on a camera (the device needs it).
