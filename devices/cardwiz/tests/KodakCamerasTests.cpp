@@ -233,4 +233,18 @@ TEST(KodakCameras, Dc240FoldersCancelOnlyTheirOwnRest) {
   EXPECT_EQ(dc210.closes, 1);
 }
 
+TEST(KodakCameras, TheRealLinkFailsCleanlyWithoutACamera) {
+  // The test world has no serial ports: the camera cannot be opened.
+  CCameraSettings options;
+  options.previousFolder = vmbtest::MakeScratchDir("none").string();
+  for (int model : {106, 107}) {
+    auto link = MakeGphotoCamlink();
+    DiscardLastError();
+    const bool ok = IsDc240Family(model) ? DownloadFromKodakDc240(*link, nullptr, options, nullptr, model)
+                                         : DownloadFromKodakDc210(*link, nullptr, options, nullptr, model);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(GetLastErrorText(), LoadText(kTextCameraOpenFailed));
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 // fields below. Every call answers 0 on success.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cardwiz/CameraSettings.h"
@@ -77,6 +78,10 @@ class CCamlink {
                                           CamlinkCallback* callback) = 0;
   virtual int16_t DC240_DeletePicture(CamlinkCamera* camera, const uint8_t* entry) = 0;
 };
+
+// The link over libgphoto2's drivers for these cameras, on the serial port
+// that VMB_KODAK_PORT names ("serial:/dev/ttyS0" unless set).
+std::unique_ptr<CCamlink> MakeGphotoCamlink();
 
 // The model code of a camera type, 0 for none of the four.
 int KodakModelForType(const std::string& cameraType);
