@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ResourceLibrary.h"
+
 namespace cardwiz {
 
 namespace {
@@ -34,9 +36,22 @@ const std::map<unsigned, const char*>& Texts() {
 std::mutex g_errorLock;
 std::string g_lastErrorText;
 
+// The library's resource library, loaded at the first text; its texts come
+// first, the built-in ones stand in while it is missing.
+HINSTANCE Resources() {
+  static const HINSTANCE library = LoadResourceLibrary(kResourceLibraryName);
+  return library;
+}
+
 }  // namespace
 
+HINSTANCE ResourceInstance() { return Resources(); }
+
 std::string LoadText(unsigned id) {
+  if (HINSTANCE h = Resources()) {
+    std::string text = platform::LoadResourceString(h, id);
+    if (!text.empty()) return text;
+  }
   auto it = Texts().find(id);
   return it == Texts().end() ? std::string() : it->second;
 }

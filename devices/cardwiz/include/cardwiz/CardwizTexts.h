@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinTypes.h"
+
 namespace cardwiz {
 
 enum TextId : unsigned {
@@ -27,9 +29,15 @@ enum TextId : unsigned {
   kTextSubFolderName = 28,
   kTextTransferDone = 33,     // %d: files transferred
   kTextSomeNotCopied = 34,    // %d: files not copied
+  kTextTransferCaption = 40,
+  kTextClearCaption = 41,
 };
 
-// The text of a number; empty for an unknown one.
+constexpr char kResourceLibraryName[] = "Cardwiz_Res";
+// The library's resource library (null when it cannot be loaded).
+HINSTANCE ResourceInstance();
+
+// The text of a number, from the resource library; empty for an unknown one.
 std::string LoadText(unsigned id);
 // The text with each "%s" or "%d" replaced by the next argument in turn
 // (never a printf format: the arguments are plain text).
