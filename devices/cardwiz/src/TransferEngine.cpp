@@ -474,6 +474,61 @@ int CountFilesOnSource(CVfsSource& camera, const std::string& folder) {
   return count;
 }
 
+int CountMediaOnSource(CVfsSource& camera, int kind, const std::string& folder, bool recurse) {
+  int count = 0;
+  std::vector<std::string> folders;
+  for (const Entry& entry : ListCameraFolder(camera, folder)) {
+    if (entry.folder)
+      folders.push_back(folder + "/" + entry.name);
+    else if (IsOfKind(kind, entry.name))
+      ++count;
+  }
+  if (recurse)
+    for (const std::string& f : folders) count += CountMediaOnSource(camera, kind, f, true);
+  return count;
+}
+
+namespace {
+std::string DeviceOf(const CCameraSettings& options) {
+  return options.cameraType.size() > 4 ? options.cameraType.substr(4) : std::string();
+}
+}  // namespace
+
+int CountOnDevice(CVfsSource& camera, const CCameraSettings& options) {
+  const std::string device = DeviceOf(options);
+  return device.empty() ? 0 : CountMediaOnSource(camera, kKindAllMedia, device, true);
+}
+
+std::vector<std::string> RefreshWiaDeviceNames(CVfsSource& camera) {
+  std::vector<std::string> names;
+  camera.GetRoots(names);
+  return names;
+}
+
+void ShowTransferSummaryIf(TransferContext& ctx, bool show) {
+  const std::string text = TransferSummaryText(ctx.counters.processed, ctx.counters.notCopied);
+  if (show && !text.empty() && ctx.showSummary) ctx.showSummary(text);
+}
+
+bool DownloadFromWiaCamera(TransferContext& ctx, CVfsSource& camera, const std::string& destination) {
+  if (const CCameraProfile* profile = FindCameraProfile(ctx.options.cameraType)) ctx.profile = *profile;
+  const std::string device = DeviceOf(ctx.options);
+  const int count = CountOnDevice(camera, ctx.options);
+  if (count <= 0) {
+    SetLastErrorText(FormatText(kTextNoMediaOnCamera, {device}));
+    return false;
+  }
+  CDSCWProgress* progress = ctx.progress;
+  if (progress && !progress->Start(ctx.parent, count, 0)) ctx.progress = nullptr;
+  ctx.companions.clear();
+  ctx.counters = TransferCounters();
+  TransferCameraFolder(ctx, camera, kKindAllMedia, device, destination, true);
+  if (ctx.progress) ctx.progress->Finish();
+  ctx.progress = progress;
+  ShowTransferSummaryIf(ctx, true);
+  return true;
+}
+
 std::string TransferSummaryText(int processed, int notCopied) {
   if (processed <= 0 && notCopied <= 0) return {};
   if (notCopied > 0) return FormatText(kTextSomeNotCopied, {std::to_string(notCopied)});

@@ -204,6 +204,36 @@ TEST_F(TransferTest, CameraItemsMoveThroughTheCameraSource) {
     ctx.cameraDeletePauseMs = 0;
     ASSERT_TRUE(ClearCameraFolder(ctx, camera, "Directory Browse", 0));
     EXPECT_EQ(Tree(card), (std::set<std::string>{"DCIM/", "DCIM/100TEST/", "DCIM/101TEST/"}));
+
+    // A download of an empty camera names it; one of a full camera counts
+    // and shows its summary.
+    TransferContext download;
+    download.options.cameraType = "WIA_Directory Browse";
+    download.showSummary = [](const std::string&) { ADD_FAILURE() << "no summary without a transfer"; };
+    DiscardLastError();
+    EXPECT_FALSE(DownloadFromWiaCamera(download, camera, dest.string()));
+    EXPECT_EQ(GetLastErrorText(), FormatText(kTextNoMediaOnCamera, {"Directory Browse"}));
+  }
+  // The camera keeps its listing while it is open: a new one sees new files.
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "NEW.JPG", "new");
+  vmbtest::WriteFile(card / "DCIM" / "101TEST" / "NEW.WAV", "sound");
+  {
+    CVfsCameraSource camera(MakeProgramCameraBackend());
+    TransferContext download;
+    download.options.cameraType = "WIA_Directory Browse";
+    std::vector<std::string> summaries;
+    download.showSummary = [&](const std::string& text) { summaries.push_back(text); };
+    EXPECT_EQ(CountOnDevice(camera, download.options), 2);
+    EXPECT_EQ(CountMediaOnSource(camera, kKindPictures, "Directory Browse", true), 1);
+    EXPECT_EQ(CountMediaOnSource(camera, kKindPictures, "Directory Browse", false), 0);
+    EXPECT_EQ(RefreshWiaDeviceNames(camera), std::vector<std::string>{"Directory Browse"});
+    ScriptedProgress progress;
+    download.progress = &progress;
+    ASSERT_TRUE(DownloadFromWiaCamera(download, camera, dest.string()));
+    EXPECT_EQ(vmbtest::ReadFile(dest / "NEW.WAV"), "sound");
+    EXPECT_EQ(progress.started, 1);
+    EXPECT_EQ(progress.finished, 1);
+    EXPECT_EQ(summaries, std::vector<std::string>{FormatText(kTextTransferDone, {"2"})});
   }
   unsetenv("VMB_CAMERA_PORTS");
 }

@@ -46,6 +46,8 @@ struct TransferContext {
   std::vector<std::pair<std::string, std::string>> pendingDeletes;
   // Numbers handed out by renumbering in this transfer.
   CNumberCache numbers;
+  // Shows the summary at the end of a download; none: nothing is shown.
+  std::function<void(const std::string& text)> showSummary;
   // Pause after each item deleted on a camera (the device needs it).
   int cameraDeletePauseMs = 1000;
 };
@@ -64,6 +66,19 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& source, const s
                         bool recurse);
 bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, const std::string& source,
                           const std::string& destination, bool recurse);
+// Downloads all media of the camera that options.cameraType names ("WIA_"
+// and the device's name) into the destination, then shows the summary.
+// False (and the last-error text) when the camera holds nothing to transfer.
+bool DownloadFromWiaCamera(TransferContext& ctx, CVfsSource& camera, const std::string& destination);
+// Media of a kind below a camera folder (recursing when asked), and all
+// media of the camera that options.cameraType names.
+int CountMediaOnSource(CVfsSource& camera, int kind, const std::string& folder, bool recurse);
+int CountOnDevice(CVfsSource& camera, const CCameraSettings& options);
+// The names of the cameras the camera source knows.
+std::vector<std::string> RefreshWiaDeviceNames(CVfsSource& camera);
+// The summary message of a transfer, shown when anything was attempted.
+void ShowTransferSummaryIf(TransferContext& ctx, bool show);
+
 // Deletes every file below a folder (read-only ones too) and the emptied
 // subfolders.
 bool ClearCardFolder(TransferContext& ctx, const std::string& folder, bool recurse);
