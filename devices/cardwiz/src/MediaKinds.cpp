@@ -1,6 +1,7 @@
 #include "cardwiz/MediaKinds.h"
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include <mutex>
 
 #include "Cardwiz/CardwizApi.h"
+#include "cardwiz/CameraSettings.h"
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/NamePatterns.h"
 #include "platform/Profile.h"
 
 namespace cardwiz {
@@ -200,6 +203,55 @@ void CDcimFolderList::End() {
   m_names.clear();
   m_next = 0;
   m_open = false;
+}
+
+CCameraFolderList::CCameraFolderList(const CCameraProfile& profile) : m_profile(profile) {}
+
+bool CCameraFolderList::Begin(const std::string& rootPath) {
+  End();
+  if (!IsDriveReady(rootPath)) return false;
+  std::string root = rootPath;
+  if (root.back() != '/') root += '/';
+  m_hasDcim = m_dcim.Begin(root);
+  if (!m_hasDcim) {
+    // The folders the profile's picture pattern names, when the card has no DCIM.
+    const std::string wildcard = MakeWildcard(m_profile.imageFolderPattern);
+    const size_t slash = wildcard.rfind('/');
+    const std::string parent = root + (slash == std::string::npos ? std::string() : wildcard.substr(0, slash + 1));
+    const std::string pattern = slash == std::string::npos ? wildcard : wildcard.substr(slash + 1);
+    if (DIR* dir = ::opendir(parent.c_str())) {
+      while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." && ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0 &&
+            IsFolder(parent + name))
+          m_matches.push_back(parent + name);
+      }
+      ::closedir(dir);
+    }
+    std::sort(m_matches.begin(), m_matches.end());
+    if (m_matches.empty()) return false;
+  }
+  const std::string& identify =
+      !m_profile.identifyFolder1.empty() ? m_profile.identifyFolder1 : m_profile.identifyFolder2;
+  const bool identified = !identify.empty() && IsFolder(root + identify);
+  if (m_hasDcim || identified) return true;
+  End();
+  return false;
+}
+
+bool CCameraFolderList::Next(std::string& path, std::string* freeText) {
+  if (m_hasDcim) return m_dcim.Next(path, freeText);
+  if (m_next >= m_matches.size()) return false;
+  path = m_matches[m_next++];
+  if (freeText) *freeText = path.substr(path.rfind('/') + 1);
+  return true;
+}
+
+void CCameraFolderList::End() {
+  m_dcim.End();
+  m_hasDcim = false;
+  m_matches.clear();
+  m_next = 0;
 }
 
 bool IsPathPrefix(std::string prefix, std::string path) {

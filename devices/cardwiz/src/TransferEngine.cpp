@@ -529,6 +529,24 @@ bool DownloadFromWiaCamera(TransferContext& ctx, CVfsSource& camera, const std::
   return true;
 }
 
+int CountCardMedia(ICardFolderList& list, const std::string& root, int* others) {
+  if (!list.Begin(root)) return 0;
+  int count = 0;
+  std::string folder;
+  while (list.Next(folder)) count += CountMediaInTree(folder, false, others);
+  list.End();
+  return count;
+}
+
+int CountCardEntries(ICardFolderList& list, const std::string& root) {
+  if (!list.Begin(root)) return 0;
+  int count = 0;
+  std::string folder;
+  while (list.Next(folder)) count += CountEntries(folder, false) + 1;
+  list.End();
+  return count;
+}
+
 std::string TransferSummaryText(int processed, int notCopied) {
   if (processed <= 0 && notCopied <= 0) return {};
   if (notCopied > 0) return FormatText(kTextSomeNotCopied, {std::to_string(notCopied)});

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "Cardwiz/CardwizApi.h"
+#include "cardwiz/CameraSettings.h"
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/TransferEngine.h"
 #include "cardwiz/MediaKinds.h"
 #include "testing/TestEnvironment.h"
 
@@ -88,6 +90,43 @@ TEST(MediaKinds, DcfFoldersAndPaths) {
   DiscardLastError();
   EXPECT_FALSE(IsDriveReady((card / "missing").string()));
   EXPECT_NE(GetLastErrorText().find("missing"), std::string::npos);
+}
+
+TEST(MediaKinds, CameraFolderListsFollowTheProfile) {
+  CCameraProfile profile;
+  profile.imageFolderPattern = "PICS/%3.3iBEE";
+  profile.identifyFolder1 = "MISC/BEE";
+  const fs::path dcimCard = vmbtest::MakeScratchDir("dcim"), beeCard = vmbtest::MakeScratchDir("bee"),
+                 plain = vmbtest::MakeScratchDir("plain");
+  vmbtest::WriteFile(dcimCard / "DCIM" / "100CANON" / "A.JPG", "a");
+  vmbtest::WriteFile(dcimCard / "DCIM" / "100CANON" / "B.WAV", "b");
+  vmbtest::WriteFile(dcimCard / "DCIM" / "100CANON" / "info.txt", "c");
+  vmbtest::WriteFile(dcimCard / "DCIM" / "100CANON" / "SUB" / "C.JPG", "c");
+  vmbtest::WriteFile(beeCard / "PICS" / "101BEE" / "X.JPG", "x");
+  vmbtest::WriteFile(beeCard / "PICS" / "OTHER" / "Y.JPG", "y");
+  fs::create_directories(beeCard / "MISC" / "BEE");
+  vmbtest::WriteFile(plain / "PICS" / "101BEE" / "X.JPG", "x");  // no identifying folder
+
+  CCameraFolderList list(profile);
+  std::string path;
+  ASSERT_TRUE(list.Begin(dcimCard.string()));
+  ASSERT_TRUE(list.Next(path));
+  EXPECT_EQ(path, (dcimCard / "DCIM" / "100CANON").string());
+  EXPECT_FALSE(list.Next(path));
+  ASSERT_TRUE(list.Begin(beeCard.string()));
+  ASSERT_TRUE(list.Next(path));
+  EXPECT_EQ(path, (beeCard / "PICS" / "101BEE").string());
+  EXPECT_FALSE(list.Next(path));
+  EXPECT_FALSE(list.Begin(plain.string()));
+  EXPECT_FALSE(list.Begin((plain / "gone").string()));
+
+  int others = 0;
+  CDcimFolderList dcim;
+  EXPECT_EQ(CountCardMedia(dcim, dcimCard.string(), &others), 2);  // the subfolder is not entered
+  EXPECT_EQ(others, 1);
+  EXPECT_EQ(CountCardEntries(dcim, dcimCard.string()), 3 + 1);
+  EXPECT_EQ(CountCardMedia(dcim, plain.string(), nullptr), 0);
+  EXPECT_EQ(CountCardEntries(list, beeCard.string()), 1 + 1);
 }
 
 }  // namespace

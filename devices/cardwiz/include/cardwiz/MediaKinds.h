@@ -36,26 +36,56 @@ void SetProgramFolderForTesting(const std::string& folder);
 // from 100 to 999.
 bool IsDcfFolderName(std::string_view name);
 
+// The picture folders of a card, one after the other.
+class ICardFolderList {
+ public:
+  virtual ~ICardFolderList() = default;
+  virtual bool Begin(const std::string& root) = 0;
+  virtual bool Next(std::string& path, std::string* freeText = nullptr) = 0;
+  virtual void End() = 0;
+};
+
 // The DCF folders of a card: the folders of <root>/DCIM with DCF names.
-class CDcimFolderList {
+class CDcimFolderList : public ICardFolderList {
  public:
   CDcimFolderList() = default;
-  ~CDcimFolderList() { End(); }
+  ~CDcimFolderList() override { End(); }
   CDcimFolderList(const CDcimFolderList&) = delete;
   CDcimFolderList& operator=(const CDcimFolderList&) = delete;
 
   // True when <root>/DCIM can be read.
-  bool Begin(const std::string& root);
+  bool Begin(const std::string& root) override;
   // The next DCF folder's full path, and its free text (the name after the
   // three digits).
-  bool Next(std::string& path, std::string* freeText = nullptr);
-  void End();
+  bool Next(std::string& path, std::string* freeText = nullptr) override;
+  void End() override;
 
  private:
   std::vector<std::string> m_names;
   std::string m_folder;
   size_t m_next = 0;
   bool m_open = false;
+};
+
+struct CCameraProfile;
+
+// The picture folders of a card laid out as a camera profile says: its DCF
+// folders when it has DCIM, else the folders matching the profile's picture
+// folder pattern. A card counts as the profile's when it has DCF folders or
+// one of the profile's identifying folders.
+class CCameraFolderList : public ICardFolderList {
+ public:
+  explicit CCameraFolderList(const CCameraProfile& profile);
+  bool Begin(const std::string& root) override;
+  bool Next(std::string& path, std::string* freeText = nullptr) override;
+  void End() override;
+
+ private:
+  const CCameraProfile& m_profile;
+  CDcimFolderList m_dcim;
+  bool m_hasDcim = false;
+  std::vector<std::string> m_matches;
+  size_t m_next = 0;
 };
 
 // Both texts get a trailing "/"; then whether the path starts with the

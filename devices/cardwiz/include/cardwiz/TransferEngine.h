@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cardwiz/CameraSettings.h"
+#include "cardwiz/MediaKinds.h"
 #include "cardwiz/NamePatterns.h"
 #include "cardwiz/Progress.h"
 
@@ -87,6 +88,11 @@ bool ClearCameraFolder(TransferContext& ctx, CVfsSource& camera, const std::stri
 int CountMediaInTree(const std::string& folder, bool recurse, int* others);
 int CountEntries(const std::string& folder, bool recurse);
 int CountFilesOnSource(CVfsSource& camera, const std::string& folder);
+// The media (and, when asked, the other files) of a card's picture folders,
+// their subfolders not entered; and its entries plus one per folder. 0 when
+// the list cannot begin on the card.
+int CountCardMedia(ICardFolderList& list, const std::string& root, int* others);
+int CountCardEntries(ICardFolderList& list, const std::string& root);
 
 // The summary after a transfer; empty when nothing was attempted.
 std::string TransferSummaryText(int processed, int notCopied);
