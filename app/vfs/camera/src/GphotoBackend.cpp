@@ -29,6 +29,8 @@ constexpr char kDirectoryModel[] = "Directory Browse";
 constexpr int kThumbWidth = 160;
 constexpr int kThumbHeight = 120;
 constexpr size_t kPieceBytes = 1 << 20;
+constexpr int kCameraEventPollMs = 1000;
+constexpr int kMaxEventsPerPoll = 16;
 
 std::string FormatFromMime(const char* mime, const std::string& name) {
   static const std::pair<const char*, const char*> kTable[] = {
@@ -316,15 +318,15 @@ class CGphotoBackend : public CCameraBackend {
     m_eventProc = nullptr;
   }
 
-  // USB devices coming and going, named by the port libgphoto2 gives them.
+  // USB devices coming and going, named by the port libgphoto2 gives them;
+  // and, once a second, what the open cameras report of new files.
   void WatchUdev() {
     udev* u = udev_new();
     udev_monitor* monitor = u ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
-    if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") < 0 ||
-        udev_monitor_enable_receiving(monitor) < 0) {
-      if (monitor) udev_monitor_unref(monitor);
-      if (u) udev_unref(u);
-      return;
+    if (monitor && (udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") < 0 ||
+                    udev_monitor_enable_receiving(monitor) < 0)) {
+      udev_monitor_unref(monitor);
+      monitor = nullptr;
     }
     int stopFd;
     EventProc proc;
@@ -333,11 +335,16 @@ class CGphotoBackend : public CCameraBackend {
       stopFd = m_stopFd;
       proc = m_eventProc;
     }
-    pollfd fds[2] = {{udev_monitor_get_fd(monitor), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {monitor ? udev_monitor_get_fd(monitor) : -1, POLLIN, 0}};
     for (;;) {
-      if (poll(fds, 2, -1) < 0) continue;
-      if (fds[1].revents) break;
-      udev_device* device = udev_monitor_receive_device(monitor);
+      const int ready = poll(fds, monitor ? 2 : 1, kCameraEventPollMs);
+      if (ready < 0) continue;
+      if (fds[0].revents) break;
+      if (ready == 0) {
+        for (const auto& [code, id] : TakeCameraEvents()) proc(code, id);
+        continue;
+      }
+      udev_device* device = monitor ? udev_monitor_receive_device(monitor) : nullptr;
       if (!device) continue;
       const char* action = udev_device_get_action(device);
       const char* bus = udev_device_get_property_value(device, "BUSNUM");
@@ -350,8 +357,27 @@ class CGphotoBackend : public CCameraBackend {
       }
       udev_device_unref(device);
     }
-    udev_monitor_unref(monitor);
-    udev_unref(u);
+    if (monitor) udev_monitor_unref(monitor);
+    if (u) udev_unref(u);
+  }
+
+  // New files and folders the open cameras report, one event per camera.
+  std::vector<std::pair<int, std::string>> TakeCameraEvents() {
+    std::vector<std::pair<int, std::string>> events;
+    std::lock_guard lock(m_lock);
+    for (const auto& [id, camera] : m_open) {
+      bool added = false;
+      for (int i = 0; i < kMaxEventsPerPoll; ++i) {
+        CameraEventType type = GP_EVENT_TIMEOUT;
+        void* data = nullptr;
+        if (gp_camera_wait_for_event(camera, 0, &type, &data, m_context) < GP_OK) break;
+        std::free(data);
+        if (type == GP_EVENT_FILE_ADDED || type == GP_EVENT_FOLDER_ADDED) added = true;
+        if (type == GP_EVENT_TIMEOUT) break;
+      }
+      if (added) events.emplace_back(CAMERA_EVENT_ITEM_CREATED, id);
+    }
+    return events;
   }
 
   std::recursive_mutex m_lock;

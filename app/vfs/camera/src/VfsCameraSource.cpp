@@ -50,22 +50,28 @@ CVfsCameraSource::CVfsCameraSource(std::shared_ptr<CCameraBackend> backend) : m_
 }
 
 CVfsCameraSource::~CVfsCameraSource() {
-  std::lock_guard lock(m_lock);
+  // Events stop first, without the lock, which an event in delivery waits for.
   m_wia.SetEventCallback({});
+  std::lock_guard lock(m_lock);
   for (FindState* find : m_finds) delete find;
   m_finds.clear();
 }
 
 void CVfsCameraSource::SetNotifyCallback(VFSNOTIFYPROC proc) {
+  if (!proc) {
+    {
+      std::lock_guard lock(m_lock);
+      m_notify = nullptr;
+    }
+    // Waits for an event in delivery, which takes the lock.
+    m_wia.SetEventCallback({});
+    return;
+  }
+  m_wia.SetEventCallback([this](int code, const std::string& id) { OnDeviceEvent(code, id); });
   std::lock_guard lock(m_lock);
   m_notify = proc;
-  if (proc) {
-    m_wia.SetEventCallback([this](int code, const std::string& id) { OnDeviceEvent(code, id); });
-    m_wia.EnsureOpen();
-    m_wia.EnsureOpen();  // the second use registers the events
-  } else {
-    m_wia.SetEventCallback({});
-  }
+  m_wia.EnsureOpen();
+  m_wia.EnsureOpen();  // the second use registers the events
 }
 
 void CVfsCameraSource::GetRoots(std::vector<std::string>& out) {

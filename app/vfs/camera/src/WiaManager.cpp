@@ -148,9 +148,7 @@ BOOL CWiaDevice::TransferToFile(const CWiaItem& item, const std::string& target,
 
 CWiaManager::CWiaManager(std::shared_ptr<CCameraBackend> backend) : m_backend(std::move(backend)) {}
 
-CWiaManager::~CWiaManager() {
-  if (m_backend && m_eventsRegistered) m_backend->SetEventProc({});
-}
+CWiaManager::~CWiaManager() { SetEventCallback({}); }
 
 BOOL CWiaManager::EnsureOpen() {
   if (!m_backend) return FALSE;
@@ -158,19 +156,27 @@ BOOL CWiaManager::EnsureOpen() {
     m_open = true;
     return RefreshDevices();
   }
-  if (m_callback && !m_eventsRegistered) {
-    m_backend->SetEventProc(m_callback);
-    m_eventsRegistered = true;
+  CCameraBackend::EventProc registering;
+  {
+    std::lock_guard lock(m_eventLock);
+    if (m_callback && !m_eventsRegistered) {
+      m_eventsRegistered = true;
+      registering = m_callback;
+    }
   }
+  if (registering) m_backend->SetEventProc(std::move(registering));
   return TRUE;
 }
 
 void CWiaManager::SetEventCallback(CCameraBackend::EventProc callback) {
-  m_callback = std::move(callback);
-  if (!m_callback && m_eventsRegistered && m_backend) {
-    m_backend->SetEventProc({});
-    m_eventsRegistered = false;
+  bool stop = false;
+  {
+    std::lock_guard lock(m_eventLock);
+    stop = !callback && m_eventsRegistered;
+    if (stop) m_eventsRegistered = false;
+    m_callback = std::move(callback);
   }
+  if (stop && m_backend) m_backend->SetEventProc({});
 }
 
 BOOL CWiaManager::RefreshDevices() {

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "FakeCameraBackend.h"
 #include "platform/ByteOrder.h"
@@ -277,6 +279,43 @@ TEST_F(CameraSourceTest, EventsNameTheDeviceAndReachTheCallback) {
   }
   source->SetNotifyCallback(nullptr);
   EXPECT_FALSE(backend->events);
+}
+
+// A back-end that delivers its events on a thread of its own and, like the
+// program's, waits for that thread when the events are stopped.
+class ThreadedEventsBackend : public CFakeCameraBackend {
+ public:
+  void Deliver(int code, const std::string& id) {
+    EventProc proc = events;
+    worker = std::thread([proc, code, id] { proc(code, id); });
+  }
+  void SetEventProc(EventProc proc) override {
+    if (!proc && worker.joinable()) worker.join();
+    CFakeCameraBackend::SetEventProc(std::move(proc));
+  }
+  ~ThreadedEventsBackend() override {
+    if (worker.joinable()) worker.join();
+  }
+  std::thread worker;
+};
+
+TEST(CameraSourceEvents, StoppingWaitsForAnEventInDeliveryWithoutDeadlock) {
+  auto backend = std::make_shared<ThreadedEventsBackend>();
+  backend->devices = {{"usb:001,004", "Cam One", CAMERA_KIND_CAMERA}};
+  auto source = std::make_unique<CVfsCameraSource>(backend);
+  source->SetEventSettleMs(200);
+  g_heard.clear();
+  source->SetNotifyCallback(&Listen);
+  backend->Deliver(CAMERA_EVENT_CONNECTED, "usb:001,004");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The event is settling; stopping waits for it, and it finishes unheard.
+  source->SetNotifyCallback(nullptr);
+  EXPECT_TRUE(g_heard.empty());
+  EXPECT_EQ(source->GetLastEventDevice(), "Cam One");
+  source->SetNotifyCallback(&Listen);
+  backend->Deliver(CAMERA_EVENT_ITEM_CREATED, "usb:001,004");
+  source.reset();  // likewise when the source goes
+  EXPECT_LE(g_heard.size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "testing/TestEnvironment.h"
 #include "vfscamera/VfsCameraSource.h"
@@ -120,6 +121,22 @@ TEST_F(DirectoryCameraTest, CopiesAndThumbnails) {
   EXPECT_TRUE(w == 160 || h == 120);
   EXPECT_EQ(size, 40u + ((static_cast<DWORD>(w) * 3 + 3) & ~3u) * static_cast<DWORD>(h));
   std::free(dib);
+}
+
+int g_events = 0;
+int CountEvent(int, int, int, CVfsSource*) { return ++g_events, 0; }
+
+TEST_F(DirectoryCameraTest, EventWatchRunsAndStopsWithTheSource) {
+  g_events = 0;
+  source->SetNotifyCallback(&CountEvent);
+  // An open camera is asked for its events once a second; a folder reports none.
+  EXPECT_EQ(source->GetFileAttributes(std::string(kRoot) + "/DCIM"), kCameraFolderAttributes);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_EQ(g_events, 0);
+  source->SetNotifyCallback(nullptr);
+  source->SetNotifyCallback(&CountEvent);
+  source.reset();  // the watch thread is joined here
+  EXPECT_EQ(g_events, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ class CWiaManager {
   // Builds the device list at the first call; hands the back-end the event
   // callback once one is set.
   BOOL EnsureOpen();
+  // An empty callback stops the events and waits for one in delivery, so it
+  // must not be called under a lock that the callback takes.
   void SetEventCallback(CCameraBackend::EventProc callback);
   BOOL RefreshDevices();
   BOOL GetDeviceNames(std::vector<std::string>& out);
@@ -88,8 +91,9 @@ class CWiaManager {
  private:
   std::shared_ptr<CCameraBackend> m_backend;
   std::vector<std::unique_ptr<CWiaDevice>> m_devices;
-  CCameraBackend::EventProc m_callback;
   bool m_open = false;
+  std::mutex m_eventLock;  // the callback and whether the back-end has it
+  CCameraBackend::EventProc m_callback;
   bool m_eventsRegistered = false;
 };
 
