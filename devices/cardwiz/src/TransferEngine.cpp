@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/FileFinder.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/NamePatterns.h"
 #include "platform/Files.h"
@@ -116,35 +117,30 @@ struct Entry {
   int64_t size = 0;
 };
 
-std::vector<Entry> ListFolder(const std::string& folder) {
+// A folder's entries through the file finder, on the local file system or
+// through the camera source; local entries in name order.
+std::vector<Entry> ListWith(CFileFinder& finder) {
   std::vector<Entry> out;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return out;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::stat((folder + name).c_str(), &st) != 0) continue;
-    out.push_back({name, S_ISDIR(st.st_mode), static_cast<int64_t>(st.st_size)});
+  while (finder.FindNextFile()) {
+    if (finder.IsDots()) continue;
+    out.push_back({finder.GetFileName(), finder.IsDirectory(), static_cast<int64_t>(finder.GetLength())});
   }
-  ::closedir(dir);
+  finder.Close();
+  return out;
+}
+
+std::vector<Entry> ListFolder(const std::string& folder) {
+  CFileFinder finder;
+  if (!finder.FindFile(folder + (folder.empty() || folder.back() != '/' ? "/*" : "*"))) return {};
+  std::vector<Entry> out = ListWith(finder);
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return out;
 }
 
 std::vector<Entry> ListCameraFolder(CVfsSource& camera, const std::string& folder) {
-  std::vector<Entry> out;
-  WIN32_FIND_DATAA data{};
-  HANDLE h = camera.FindFirstFile(folder + "/*", &data);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    const std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    out.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                   static_cast<int64_t>(data.nFileSizeLow)});
-  } while (camera.FindNextFile(h, &data));
-  camera.FindClose(h);
-  return out;
+  CFileFinder finder;
+  if (!finder.FindFile(folder + "/*", &camera)) return {};
+  return ListWith(finder);
 }
 
 void WithSlash(std::string& folder) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/FileFinder.h"
 #include "cardwiz/TransferEngine.h"
 #include "platform/LastError.h"
 #include "testing/TestEnvironment.h"
@@ -177,6 +178,31 @@ TEST_F(TransferTest, ClearingTakesReadOnlyAndOtherFilesAndStopsOnCancel) {
   ASSERT_TRUE(ClearCardFolder(ctx, card.string(), true));
   // An empty folder is left alone; emptied ones go.
   EXPECT_EQ(Tree(card), (std::set<std::string>{"EMPTY/"}));
+}
+
+TEST_F(TransferTest, TheFinderSearchesLocallyOrThroughASource) {
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "A.JPG", "abc");
+  fs::create_directories(card / "DCIM" / "100TEST" / "SUB");
+  std::set<std::string> seen;
+  CFileFinder finder;
+  ASSERT_TRUE(finder.FindFile((card / "DCIM" / "100TEST" / "*.*").string()));
+  while (finder.FindNextFile())
+    if (!finder.IsDots()) seen.insert(finder.GetFilePath() + (finder.IsDirectory() ? "/" : ""));
+  EXPECT_EQ(seen, (std::set<std::string>{(card / "DCIM/100TEST/A.JPG").string(), (card / "DCIM/100TEST/SUB/").string()}));
+  EXPECT_FALSE(finder.FindFile((card / "nothing" / "*.*").string()));
+  EXPECT_FALSE(finder.FindNextFile());
+
+  setenv("VMB_CAMERA_PORTS", ("disk:" + card.string()).c_str(), 1);
+  {
+    CVfsCameraSource camera(MakeProgramCameraBackend());
+    ASSERT_TRUE(finder.FindFile("Directory Browse/DCIM/100TEST/*.JPG", &camera));
+    ASSERT_TRUE(finder.FindNextFile());
+    EXPECT_EQ(finder.GetFilePath(), "Directory Browse/DCIM/100TEST/A.JPG");
+    EXPECT_EQ(finder.GetLength(), 3u);
+    EXPECT_FALSE(finder.FindNextFile());
+    finder.Close();
+  }
+  unsetenv("VMB_CAMERA_PORTS");
 }
 
 TEST_F(TransferTest, CameraItemsMoveThroughTheCameraSource) {
