@@ -318,7 +318,7 @@ class CGphotoBackend : public CCameraBackend {
     m_eventProc = nullptr;
   }
 
-  // USB devices coming and going, named by the port libgphoto2 gives them;
+  // USB cameras coming and going, named by the port libgphoto2 gives them;
   // and, once a second, what the open cameras report of new files.
   void WatchUdev() {
     udev* u = udev_new();
@@ -349,7 +349,9 @@ class CGphotoBackend : public CCameraBackend {
       const char* action = udev_device_get_action(device);
       const char* bus = udev_device_get_property_value(device, "BUSNUM");
       const char* dev = udev_device_get_property_value(device, "DEVNUM");
-      if (action && bus && dev && proc) {
+      // Only devices that libgphoto2's device rules mark as cameras count.
+      const char* camera = udev_device_get_property_value(device, "ID_GPHOTO2");
+      if (action && bus && dev && camera && proc) {
         char port[32];
         std::snprintf(port, sizeof port, "usb:%03d,%03d", std::atoi(bus), std::atoi(dev));
         if (std::strcmp(action, "add") == 0) proc(CAMERA_EVENT_CONNECTED, port);
