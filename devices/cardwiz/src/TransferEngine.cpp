@@ -129,17 +129,29 @@ std::vector<Entry> ListWith(CFileFinder& finder) {
   return out;
 }
 
-std::vector<Entry> ListFolder(const std::string& folder) {
+// `ok`, when given, turns false when the folder could not be listed (a folder
+// without entries lists fine).
+std::vector<Entry> ListFolder(const std::string& folder, bool* ok = nullptr) {
   CFileFinder finder;
-  if (!finder.FindFile(folder + (folder.empty() || folder.back() != '/' ? "/*" : "*"))) return {};
+  if (ok) *ok = true;
+  ::SetLastError(0);
+  if (!finder.FindFile(folder + (folder.empty() || folder.back() != '/' ? "/*" : "*"))) {
+    if (ok) *ok = GetLastError() == ERROR_FILE_NOT_FOUND;
+    return {};
+  }
   std::vector<Entry> out = ListWith(finder);
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return out;
 }
 
-std::vector<Entry> ListCameraFolder(CVfsSource& camera, const std::string& folder) {
+std::vector<Entry> ListCameraFolder(CVfsSource& camera, const std::string& folder, bool* ok = nullptr) {
   CFileFinder finder;
-  if (!finder.FindFile(folder + "/*", &camera)) return {};
+  if (ok) *ok = true;
+  ::SetLastError(0);
+  if (!finder.FindFile(folder + "/*", &camera)) {
+    if (ok) *ok = GetLastError() == ERROR_FILE_NOT_FOUND;
+    return {};
+  }
   return ListWith(finder);
 }
 
@@ -305,7 +317,14 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
   WithSlash(destination);
   const bool partners = ctx.profile.soundsBelongToPictures != 0;
   const DeleteSourcesAtEnd deleteSources{ctx};
-  for (const Entry& entry : ListFolder(source)) {
+  bool listed = true;
+  const std::vector<Entry> entries = ListFolder(source, &listed);
+  // A folder that cannot be read fails the transfer, never counts as empty.
+  if (!listed) {
+    SetLastErrorText(LoadText(kTextListFailed) + " " + source);
+    return false;
+  }
+  for (const Entry& entry : entries) {
     const std::string sourcePath = source + entry.name;
     if (entry.folder) {
       if (!recurse) continue;
@@ -359,7 +378,13 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
   WithSlash(destination);
   std::vector<std::string> folders;
   const bool partners = ctx.profile.soundsBelongToPictures != 0;
-  for (const Entry& entry : ListCameraFolder(camera, sourceFolder)) {
+  bool listed = true;
+  const std::vector<Entry> entries = ListCameraFolder(camera, sourceFolder, &listed);
+  if (!listed) {
+    SetLastErrorText(LoadText(kTextListFailed) + " " + sourceFolder);
+    return false;
+  }
+  for (const Entry& entry : entries) {
     const std::string sourcePath = sourceFolder + "/" + entry.name;
     if (entry.folder) {
       if (recurse) folders.push_back(sourcePath);

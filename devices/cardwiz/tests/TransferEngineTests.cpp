@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "FakeCameraBackend.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/FileFinder.h"
 #include "cardwiz/TransferEngine.h"
@@ -178,6 +179,29 @@ TEST_F(TransferTest, ClearingTakesReadOnlyAndOtherFilesAndStopsOnCancel) {
   ASSERT_TRUE(ClearCardFolder(ctx, card.string(), true));
   // An empty folder is left alone; emptied ones go.
   EXPECT_EQ(Tree(card), (std::set<std::string>{"EMPTY/"}));
+}
+
+TEST_F(TransferTest, AFolderThatCannotBeReadFailsTheTransfer) {
+  auto backend = std::make_shared<CFakeCameraBackend>();
+  backend->devices = {{"usb:1", "Cam", CAMERA_KIND_CAMERA}};
+  backend->AddFolder("usb:1", "", "DCIM");
+  backend->AddFolder("usb:1", "DCIM", "100CAM");
+  backend->AddFile("usb:1", "DCIM/100CAM", "IMG_0001.JPG", "one");
+  backend->AddFile("usb:1", "DCIM", "BAD", "", "");
+  backend->trees["usb:1"]["DCIM"].back().info.folder = true;  // its listing fails
+  CVfsCameraSource camera(backend);
+  TransferContext ctx;
+  ctx.options.clearAfterTransfer = 1;
+  DiscardLastError();
+  EXPECT_FALSE(TransferCameraFolder(ctx, camera, kKindAllMedia, "Cam", dest.string(), true));
+  EXPECT_EQ(GetLastErrorText(), LoadText(kTextListFailed) + " Cam/DCIM/BAD");
+  EXPECT_EQ(vmbtest::ReadFile(dest / "IMG_0001.JPG"), "one");
+
+  // A card folder that is not there is no empty card.
+  EXPECT_FALSE(TransferCardFolder(ctx, (card / "gone").string(), dest.string(), true));
+  EXPECT_NE(GetLastErrorText().find(LoadText(kTextListFailed)), std::string::npos);
+  // An empty one is.
+  EXPECT_TRUE(TransferCardFolder(ctx, card.string(), dest.string(), true));
 }
 
 TEST_F(TransferTest, TheFinderSearchesLocallyOrThroughASource) {

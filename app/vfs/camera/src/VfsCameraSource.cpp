@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/ByteOrder.h"
+#include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
@@ -104,25 +105,32 @@ bool CVfsCameraSource::FillNext(FindState& find, WIN32_FIND_DATAA* data) {
   return false;
 }
 
+// No match sets ERROR_FILE_NOT_FOUND; a device, folder or listing that
+// fails sets ERROR_PATH_NOT_FOUND, so a caller tells an empty folder from
+// one it could not read.
 HANDLE CVfsCameraSource::FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) {
   std::lock_guard lock(m_lock);
-  if (pattern.empty() || IsNativeVfsPath(pattern)) return INVALID_HANDLE_VALUE;
+  const auto fail = [](DWORD code) {
+    ::SetLastError(code);
+    return INVALID_HANDLE_VALUE;
+  };
+  if (pattern.empty() || IsNativeVfsPath(pattern)) return fail(ERROR_PATH_NOT_FOUND);
   std::string root, rest, folder, name;
   SplitVfsPath(pattern, &root, &rest, &folder, &name);
   CWiaDevice* device = m_wia.GetDeviceByName(root);
-  if (!device) return INVALID_HANDLE_VALUE;
+  if (!device) return fail(ERROR_PATH_NOT_FOUND);
   std::optional<CWiaItem> folderItem;
   if (!folder.empty()) {
     folderItem = device->FindItem(folder);
     // A folder that names no item lists nothing, not the device's top level.
-    if (!folderItem || !folderItem->IsFolder()) return INVALID_HANDLE_VALUE;
+    if (!folderItem || !folderItem->IsFolder()) return fail(ERROR_PATH_NOT_FOUND);
   }
   auto find = std::make_unique<FindState>();
   find->children = device->BeginChildren(folderItem ? &*folderItem : nullptr);
   find->pattern = name.empty() ? "*" : name;
-  if (!find->children) return INVALID_HANDLE_VALUE;
+  if (!find->children) return fail(ERROR_PATH_NOT_FOUND);
   WIN32_FIND_DATAA scratch{};
-  if (!FillNext(*find, data ? data : &scratch)) return INVALID_HANDLE_VALUE;
+  if (!FillNext(*find, data ? data : &scratch)) return fail(ERROR_FILE_NOT_FOUND);
   FindState* handle = find.release();
   m_finds.insert(handle);
   return static_cast<HANDLE>(handle);

@@ -10,6 +10,7 @@
 
 #include "FakeCameraBackend.h"
 #include "platform/ByteOrder.h"
+#include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
@@ -92,6 +93,21 @@ TEST_F(CameraSourceTest, FindsMatchPatternsAndRunSideBySide) {
   EXPECT_TRUE(List("Cam One/DCIM/100CAM/*.tif").empty());
   EXPECT_TRUE(List("Cam One/NOPE/*.*").empty());
   EXPECT_TRUE(List("Nobody/*.*").empty());
+  // An empty answer tells no match from a folder that cannot be read.
+  backend->AddFolder("usb:001,004", "DCIM", "EMPTY");
+  backend->AddFile("usb:001,004", "DCIM", "BAD", "", "");
+  backend->trees["usb:001,004"]["DCIM"].back().info.folder = true;  // listed, but its listing fails
+  const struct {
+    const char* pattern;
+    DWORD error;
+  } misses[] = {{"Cam One/DCIM/EMPTY/*", ERROR_FILE_NOT_FOUND}, {"Cam One/DCIM/100CAM/*.tif", ERROR_FILE_NOT_FOUND},
+                {"Cam One/DCIM/BAD/*", ERROR_PATH_NOT_FOUND},    {"Cam One/NOPE/*", ERROR_PATH_NOT_FOUND},
+                {"Nobody/*", ERROR_PATH_NOT_FOUND}};
+  for (const auto& m : misses) {
+    WIN32_FIND_DATAA miss{};
+    EXPECT_EQ(source->FindFirstFile(m.pattern, &miss), INVALID_HANDLE_VALUE) << m.pattern;
+    EXPECT_EQ(GetLastError(), m.error) << m.pattern;
+  }
 
   WIN32_FIND_DATAA data{};
   HANDLE top = source->FindFirstFile("Cam One/*.*", &data);
