@@ -23,6 +23,11 @@ void Heard(int32_t drive, int32_t value) {
   g_calls.emplace_back(drive, value);
 }
 
+void ClearCalls() {
+  std::lock_guard lock(g_lock);
+  g_calls.clear();
+}
+
 std::vector<std::pair<int, int>> Calls() {
   std::lock_guard lock(g_lock);
   return g_calls;
@@ -34,7 +39,7 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
-  g_calls.clear();
+  ClearCalls();
   const fs::path a = vmbtest::MakeScratchDir("driveA"), b = vmbtest::MakeScratchDir("driveB"),
                  c = vmbtest::MakeScratchDir("driveC");
   // A card already there before the callback is not reported until it changes.
@@ -60,7 +65,7 @@ TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
   EXPECT_EQ(Calls(), (std::vector<std::pair<int, int>>{{1, 77}}));
 
   // Two cards at once: the first drive wins, the other is not reported.
-  g_calls.clear();
+  ClearCalls();
   fs::create_directories(a / "DCIM");
   fs::create_directories(c / "MISC");
   ASSERT_TRUE(WaitFor([] { return !Calls().empty(); }));
@@ -68,7 +73,7 @@ TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
   EXPECT_EQ(Calls(), (std::vector<std::pair<int, int>>{{0, 77}}));
 
   // A changed drive without DCIM says nothing; a drive that goes loses its watcher.
-  g_calls.clear();
+  ClearCalls();
   fs::remove(b / "DCIM");
   {
     std::lock_guard lock(rootsLock);
@@ -90,6 +95,7 @@ void StopFromInside(int32_t, int32_t) {
 }
 
 TEST(DriveMonitor, ACallbackMayEndThePollingItself) {
+  g_inside = 0;
   const fs::path a = vmbtest::MakeScratchDir("drive");
   CMonitorThread monitor([&] { return std::vector<std::string>{a.string()}; }, 20);
   g_monitor = &monitor;
