@@ -36,18 +36,18 @@ Conversion FindConversion(std::string_view pattern) {
   // Up to the first letter: it has to be "i".
   while (i < pattern.size() && !std::isalpha(static_cast<unsigned char>(pattern[i]))) ++i;
   if (i >= pattern.size() || pattern[i] != 'i') return c;
-  const std::string_view spec = pattern.substr(percent + 1, i - percent - 1);
+  const std::string_view field = pattern.substr(percent + 1, i - percent - 1);
   // The width and digit count: digits, optionally "." and digits.
   size_t k = 0;
   int width = 0, digits = -1;
-  while (k < spec.size() && std::isdigit(static_cast<unsigned char>(spec[k]))) width = std::min(width * 10 + (spec[k++] - '0'), 1000);
-  if (k < spec.size() && spec[k] == '.') {
+  while (k < field.size() && std::isdigit(static_cast<unsigned char>(field[k]))) width = std::min(width * 10 + (field[k++] - '0'), 1000);
+  if (k < field.size() && field[k] == '.') {
     ++k;
     digits = 0;
-    while (k < spec.size() && std::isdigit(static_cast<unsigned char>(spec[k])))
-      digits = std::min(digits * 10 + (spec[k++] - '0'), 1000);
+    while (k < field.size() && std::isdigit(static_cast<unsigned char>(field[k])))
+      digits = std::min(digits * 10 + (field[k++] - '0'), 1000);
   }
-  if (k != spec.size()) return c;  // something else between "%" and "i"
+  if (k != field.size()) return c;  // something else between "%" and "i"
   c.start = percent;
   c.end = i + 1;
   c.width = std::min(width, kMaxPatternWidth);
