@@ -17,6 +17,7 @@ set(VMB_SYSTEM_PACKAGES
   "exiv2       exiv2"
   "ffmpeg      libavformat libavcodec libavutil libswscale"
   "gio         gio-2.0"
+  "gphoto2     libgphoto2"
   "glib        glib-2.0"
   "gobject     gobject-2.0"
   "gstreamer   gstreamer-1.0"
@@ -32,6 +33,7 @@ set(VMB_SYSTEM_PACKAGES
   "sane        sane-backends"
   "swresample  libswresample"
   "tiff        libtiff-4"
+  "udev        libudev"
   "turbojpeg   libturbojpeg"
   "x11         x11")
 
@@ -67,8 +69,8 @@ function(vmb_system_package)
 endfunction()
 
 # What every build needs.
-vmb_system_package(alsa blkid ffmpeg gio glib gobject gstreamer jpeg lcms2 libzip lnk png poppler_cpp raw sane swresample
-                   tiff turbojpeg)
+vmb_system_package(alsa blkid ffmpeg gio glib gobject gphoto2 gstreamer jpeg lcms2 libzip lnk png poppler_cpp raw sane swresample
+                   tiff turbojpeg udev)
 
 # OpenCV's core and image processing modules, for the effect engine. The
 # distribution's packages of just these two modules bring neither a

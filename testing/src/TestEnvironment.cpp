@@ -92,6 +92,13 @@ void SetUpPrivateWorld(const fs::path& root) {
   // to the home folder, as the XDG rules say.
   ::unsetenv("XDG_CONFIG_DIRS");
   ::unsetenv("XDG_DATA_DIRS");
+  // The machine's own cameras stay out of the world: libgphoto2 gets its
+  // directory driver ("disk:" ports) alone, never USB, serial or network.
+  const fs::path ports = root / "camera-ports";
+  fs::create_directories(ports);
+  std::error_code ec;
+  fs::create_symlink(fs::path(VMB_GPHOTO_PORT_DRIVERS) / "disk.so", ports / "disk.so", ec);
+  SetEnv("IOLIBS", ports);
 }
 
 const fs::path& TestRoot() { return g_root; }

@@ -16,6 +16,7 @@
 #include "vfscatalogui/CatalogTexts.h"
 #include "vfscatalogui/CatalogDialogs.h"
 #include "vfscatalog/DiscDrives.h"
+#include "vfscamera/VfsCameraSource.h"
 #include "mainframe/CatalogCommands.h"
 #include "appcore/Preferences.h"
 
@@ -72,7 +73,10 @@ CSourceNotifier& CSourceEventCommands::Notifier() {
 }
 
 int CSourceEventCommands::OnSourceNotify(int kind, int code, int value, CVfsSource* source) {
-  return Notifier().Notify(kind, code, value, source);
+  // A camera's report names the device that came or went.
+  return Notifier().Notify(kind, code, value, source, [](SOURCENOTIFY& record) {
+    if (auto* camera = dynamic_cast<CVfsCameraSource*>(record.source)) record.text4 = camera->GetLastEventDevice();
+  });
 }
 
 void CSourceEventCommands::OnFrameCreated() {

@@ -6,7 +6,17 @@ namespace browserui {
 
 namespace {
 
+// Paths of the program's virtual sources (a camera, the album) have no file
+// URI; they travel under a scheme of our own that other programs skip.
+constexpr std::string_view kVirtualScheme = "x-vmb-vfs:";
+
 std::string ToUri(const std::string& path) {
+  if (!path.empty() && path[0] != '/') {
+    gchar* escaped = g_uri_escape_string(path.c_str(), "/", FALSE);
+    std::string out = std::string(kVirtualScheme) + escaped;
+    g_free(escaped);
+    return out;
+  }
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
   if (!uri) {
@@ -22,6 +32,13 @@ bool FromUri(std::string_view line, std::string* path) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
   if (line.empty()) return false;
   const std::string uri(line);
+  if (line.substr(0, kVirtualScheme.size()) == kVirtualScheme) {
+    gchar* plain = g_uri_unescape_string(uri.c_str() + kVirtualScheme.size(), nullptr);
+    if (!plain) return false;
+    *path = plain;
+    g_free(plain);
+    return !path->empty() && (*path)[0] != '/';
+  }
   GError* error = nullptr;
   gchar* file = g_filename_from_uri(uri.c_str(), nullptr, &error);
   if (!file) {

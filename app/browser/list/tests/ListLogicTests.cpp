@@ -312,6 +312,13 @@ TEST(FileClipboardText, RoundTripsWithOtherFileManagers) {
   EXPECT_FALSE(ParseCopiedFilesText("move\nfile:///tmp/x.jpg", &back, &cut));
   ASSERT_TRUE(ParseUriListText("# comment\r\n" + MakeUriListText(paths) + "http://example.org/x\r\n", &back));
   EXPECT_EQ(back, paths);
+  // A camera's virtual path goes through in the program's own scheme.
+  const std::vector<std::string> virtualPaths = {"Directory Browse/DCIM/100TEST/IMG 1#2.JPG", "/tmp/a.jpg"};
+  const std::string mixed = MakeCopiedFilesText(virtualPaths, false);
+  EXPECT_NE(mixed.find("x-vmb-vfs:Directory%20Browse/DCIM/100TEST/IMG%201%232.JPG"), std::string::npos);
+  ASSERT_TRUE(ParseCopiedFilesText(mixed, &back, &cut));
+  EXPECT_EQ(back, virtualPaths);
+  EXPECT_FALSE(ParseCopiedFilesText("copy\nx-vmb-vfs:%2Fetc%2Fpasswd", &back, &cut));
 }
 
 TEST(FileTransfer, NeverReplacesAndCopiesInPlaceUnderNewNames) {

@@ -51,7 +51,7 @@ BOOL AddCatalogRoot(CVfsManager& vfs, const std::string& rootName, const std::st
 
 std::vector<std::string> VirtualRootNames(CVfsManager& vfs) {
   std::vector<std::string> names;
-  for (int type : {VFS_SOURCE_SEARCH, VFS_SOURCE_CATALOG, VFS_SOURCE_ALBUM}) {
+  for (int type : {VFS_SOURCE_CAMERA, VFS_SOURCE_SEARCH, VFS_SOURCE_CATALOG, VFS_SOURCE_ALBUM}) {
     CVfsSource* source = vfs.GetSource(type);
     if (!source) continue;
     std::vector<std::string> roots;

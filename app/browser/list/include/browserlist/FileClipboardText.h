@@ -2,7 +2,8 @@
 // The desktop's file clipboard texts: "x-special/gnome-copied-files" (the
 // word "copy" or "cut", then one file URI a line) and "text/uri-list"
 // (URIs ended by CR LF, "#" lines are comments). Other file managers paste
-// what we write and we read what they write.
+// what we write and we read what they write. Paths of the program's
+// virtual sources travel as "x-vmb-vfs:" URIs, which other programs skip.
 
 #include <string>
 #include <string_view>

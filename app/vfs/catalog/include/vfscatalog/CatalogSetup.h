@@ -26,5 +26,5 @@ std::string LocateCatalogFolder(const std::string& preferred, bool* created = nu
 BOOL AddCatalogRoot(CVfsManager& vfs, const std::string& rootName, const std::string& folder);
 
 // The names of the virtual roots the folder tree shows, in its order: the
-// search, disc catalog and album sources' roots.
+// camera, search, disc catalog and album sources' roots.
 std::vector<std::string> VirtualRootNames(CVfsManager& vfs);

@@ -1,0 +1,102 @@
+#pragma once
+// The camera device layer: the devices of a back-end with their names and
+// kinds, each device's item tree addressed by path names, item data written
+// into files, deletion, and the device events handed to one callback. The
+// camera source is its only user and serialises every call under its own
+// lock.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+#include "vfscamera/CameraBackend.h"
+
+// One item of a device: what the back-end told of it and where it is.
+struct CWiaItem {
+  CameraItemInfo info;
+  std::string folder;  // the back-end's path of the folder that holds it
+
+  bool IsFolder() const { return info.folder; }
+  // The name the camera source shows: the item name, with "." and the format
+  // name appended to a file whose name has no extension.
+  std::string PathName() const;
+  // The back-end's path of the item itself.
+  std::string ItemPath() const { return folder.empty() ? info.name : folder + "/" + info.name; }
+};
+
+// One listing of a folder's children; each find of the camera source has its own.
+class CWiaChildren {
+ public:
+  explicit CWiaChildren(std::vector<CWiaItem> items) : m_items(std::move(items)) {}
+  // The next child, or nothing at the end.
+  std::optional<CWiaItem> NextChild();
+
+ private:
+  std::vector<CWiaItem> m_items;
+  size_t m_next = 0;
+};
+
+class CWiaDevice {
+ public:
+  CWiaDevice(CCameraBackend& backend, CameraDeviceInfo info) : m_backend(&backend), m_info(std::move(info)) {}
+
+  const std::string& GetName() const { return m_info.name; }
+  const std::string& GetId() const { return m_info.id; }
+  int GetKind() const { return m_info.kind; }
+
+  // The item at a path of path names below the device ('/' between them).
+  std::optional<CWiaItem> FindItem(const std::string& path) const;
+  // A listing of a folder item's children, or of the top level for none;
+  // null when the device cannot list it.
+  std::unique_ptr<CWiaChildren> BeginChildren(const CWiaItem* folder) const;
+  BOOL Delete(const CWiaItem& item) const;
+  // Writes the item's data into `target`. An existing target is replaced
+  // unless `failIfExists`; a transfer that delivers other than the announced
+  // byte count leaves no file. One retry after a failed transfer.
+  BOOL TransferToFile(const CWiaItem& item, const std::string& target, BOOL failIfExists) const;
+  BOOL GetThumbnail(const CWiaItem& item, CameraThumbnail& out) const;
+
+ private:
+  bool List(const std::string& folder, std::vector<CWiaItem>& out) const;
+
+  CCameraBackend* m_backend;
+  CameraDeviceInfo m_info;
+};
+
+class CWiaManager {
+ public:
+  explicit CWiaManager(std::shared_ptr<CCameraBackend> backend);
+  ~CWiaManager();
+  CWiaManager(const CWiaManager&) = delete;
+  CWiaManager& operator=(const CWiaManager&) = delete;
+
+  // Builds the device list at the first call; hands the back-end the event
+  // callback once one is set.
+  BOOL EnsureOpen();
+  // An empty callback stops the events and waits for one in delivery, so it
+  // must not be called under a lock that the callback takes.
+  void SetEventCallback(CCameraBackend::EventProc callback);
+  BOOL RefreshDevices();
+  BOOL GetDeviceNames(std::vector<std::string>& out);
+  // Null when no device has that name (or identifier).
+  CWiaDevice* GetDeviceByName(const std::string& name);
+  CWiaDevice* GetDeviceById(const std::string& id);
+  // The device list as it stands, without building or rebuilding it.
+  CWiaDevice* FindListedById(const std::string& id);
+
+ private:
+  std::shared_ptr<CCameraBackend> m_backend;
+  std::vector<std::unique_ptr<CWiaDevice>> m_devices;
+  bool m_open = false;
+  std::mutex m_eventLock;  // the callback and whether the back-end has it
+  CCameraBackend::EventProc m_callback;
+  bool m_eventsRegistered = false;
+};
+
+// A name from a device can be used as one path component: not empty, not
+// "." or "..", no separator.
+bool IsSafeCameraName(const std::string& name);

@@ -1,0 +1,50 @@
+#pragma once
+// The transfer library's texts by their resource numbers, and its last-error
+// text: a failing operation stores its message and answers its failure value;
+// the entry point that called it shows the message and empties it.
+
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace cardwiz {
+
+enum TextId : unsigned {
+  kTextGenericCamera = 1,
+  kTextNoMediaOnCamera = 5,   // %s: the device
+  kTextCopyFailed = 6,        // %s, %s: source and destination
+  kTextNoFreeNumber = 7,
+  kTextCancelled = 8,
+  kTextLargeDrive = 9,
+  kTextDriveNotReady = 16,    // %s: the drive
+  kTextDestinationInSource = 17,
+  kTextCameraOpenFailed = 20,
+  kTextStatusFailed = 21,
+  kTextOutOfMemory = 22,
+  kTextListFailed = 23,
+  kTextPictureInfoFailed = 24,
+  kTextWriteFailed = 25,      // %s: the file
+  kTextTransferFailed = 26,
+  kTextSubFolderName = 28,
+  kTextTransferDone = 33,     // %d: files transferred
+  kTextSomeNotCopied = 34,    // %d: files not copied
+  kTextTransferCaption = 40,
+  kTextClearCaption = 41,
+};
+
+constexpr char kResourceLibraryName[] = "Cardwiz_Res";
+// The library's resource library (null when it cannot be loaded).
+HINSTANCE ResourceInstance();
+
+// The text of a number, from the resource library; empty for an unknown one.
+std::string LoadText(unsigned id);
+// The text with each "%s" or "%d" replaced by the next argument in turn
+// (never a printf format: the arguments are plain text).
+std::string FormatText(unsigned id, const std::vector<std::string>& args);
+
+void SetLastErrorText(const std::string& text);
+std::string GetLastErrorText();
+void DiscardLastError();
+
+}  // namespace cardwiz

@@ -1,0 +1,89 @@
+#include "cardwiz/CardwizTexts.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/ResourceLibrary.h"
+
+namespace cardwiz {
+
+namespace {
+
+const std::map<unsigned, const char*>& Texts() {
+  static const std::map<unsigned, const char*> texts = {
+      {kTextGenericCamera, "Generic Camera or Card Reader"},
+      {kTextNoMediaOnCamera, "There are no pictures, videos or sounds on %s."},
+      {kTextCopyFailed, "Could not copy %s to %s."},
+      {kTextNoFreeNumber, "No free file number is left in the destination folder."},
+      {kTextCancelled, "The transfer was cancelled."},
+      {kTextLargeDrive, "The source is larger than 500 MB. Do you want to go on?"},
+      {kTextDriveNotReady, "The drive %s is not ready."},
+      {kTextDestinationInSource, "The destination folder lies inside the source folder."},
+      {kTextCameraOpenFailed, "The camera cannot be opened."},
+      {kTextStatusFailed, "The camera's status cannot be read."},
+      {kTextOutOfMemory, "Not enough memory."},
+      {kTextListFailed, "The list of pictures cannot be read."},
+      {kTextPictureInfoFailed, "The picture cannot be read or deleted."},
+      {kTextWriteFailed, "The file %s cannot be written."},
+      {kTextTransferFailed, "The picture cannot be transferred."},
+      {kTextSubFolderName, "Camera Pictures"},
+      {kTextTransferDone, "%d files were transferred."},
+      {kTextSomeNotCopied, "%d files were not copied."},
+  };
+  return texts;
+}
+
+std::mutex g_errorLock;
+std::string g_lastErrorText;
+
+// The library's resource library, loaded at the first text; its texts come
+// first, the built-in ones stand in while it is missing.
+HINSTANCE Resources() {
+  static const HINSTANCE library = LoadResourceLibrary(kResourceLibraryName);
+  return library;
+}
+
+}  // namespace
+
+HINSTANCE ResourceInstance() { return Resources(); }
+
+std::string LoadText(unsigned id) {
+  if (HINSTANCE h = Resources()) {
+    std::string text = platform::LoadResourceString(h, id);
+    if (!text.empty()) return text;
+  }
+  auto it = Texts().find(id);
+  return it == Texts().end() ? std::string() : it->second;
+}
+
+std::string FormatText(unsigned id, const std::vector<std::string>& args) {
+  const std::string format = LoadText(id);
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
+      if (next < args.size()) out += args[next++];
+      ++i;
+      continue;
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+void SetLastErrorText(const std::string& text) {
+  std::lock_guard lock(g_errorLock);
+  g_lastErrorText = text;
+}
+
+std::string GetLastErrorText() {
+  std::lock_guard lock(g_errorLock);
+  return g_lastErrorText;
+}
+
+void DiscardLastError() {
+  std::lock_guard lock(g_errorLock);
+  g_lastErrorText.clear();
+}
+
+}  // namespace cardwiz

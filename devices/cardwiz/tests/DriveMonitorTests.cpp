@@ -1,0 +1,112 @@
+// The card monitor over drive roots made by the test.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "cardwiz/DriveMonitor.h"
+#include "testing/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using namespace cardwiz;
+
+namespace {
+
+std::mutex g_lock;
+std::vector<std::pair<int, int>> g_calls;
+void Heard(int32_t drive, int32_t value) {
+  std::lock_guard lock(g_lock);
+  g_calls.emplace_back(drive, value);
+}
+
+void ClearCalls() {
+  std::lock_guard lock(g_lock);
+  g_calls.clear();
+}
+
+std::vector<std::pair<int, int>> Calls() {
+  std::lock_guard lock(g_lock);
+  return g_calls;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
+  ClearCalls();
+  const fs::path a = vmbtest::MakeScratchDir("driveA"), b = vmbtest::MakeScratchDir("driveB"),
+                 c = vmbtest::MakeScratchDir("driveC");
+  // A card already there before the callback is not reported until it changes.
+  fs::create_directories(c / "DCIM");
+  std::vector<std::string> roots = {a.string(), b.string(), c.string()};
+  std::mutex rootsLock;
+  CMonitorThread monitor(
+      [&] {
+        std::lock_guard lock(rootsLock);
+        return roots;
+      },
+      20);
+  monitor.Register(&Heard, 77);
+  EXPECT_EQ(monitor.GetCallback(), &Heard);
+  EXPECT_EQ(monitor.GetValue(), 77);
+  ASSERT_TRUE(WaitFor([&] { return monitor.WatcherCount() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(Calls().empty());
+
+  fs::create_directories(b / "DCIM");
+  ASSERT_TRUE(WaitFor([] { return !Calls().empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Calls(), (std::vector<std::pair<int, int>>{{1, 77}}));
+
+  // Two cards at once: the first drive wins, the other is not reported.
+  ClearCalls();
+  fs::create_directories(a / "DCIM");
+  fs::create_directories(c / "MISC");
+  ASSERT_TRUE(WaitFor([] { return !Calls().empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Calls(), (std::vector<std::pair<int, int>>{{0, 77}}));
+
+  // A changed drive without DCIM says nothing; a drive that goes loses its watcher.
+  ClearCalls();
+  fs::remove(b / "DCIM");
+  {
+    std::lock_guard lock(rootsLock);
+    roots.pop_back();
+  }
+  ASSERT_TRUE(WaitFor([&] { return monitor.WatcherCount() == 2; }));
+  EXPECT_TRUE(Calls().empty());
+
+  monitor.Register(nullptr, 0);
+  EXPECT_EQ(monitor.WatcherCount(), 0);
+  EXPECT_EQ(monitor.GetCallback(), nullptr);
+}
+
+CMonitorThread* g_monitor = nullptr;
+std::atomic<int> g_inside{0};
+void StopFromInside(int32_t, int32_t) {
+  ++g_inside;
+  g_monitor->Register(nullptr, 0);
+}
+
+TEST(DriveMonitor, ACallbackMayEndThePollingItself) {
+  g_inside = 0;
+  const fs::path a = vmbtest::MakeScratchDir("drive");
+  CMonitorThread monitor([&] { return std::vector<std::string>{a.string()}; }, 20);
+  g_monitor = &monitor;
+  monitor.Register(&StopFromInside, 1);
+  ASSERT_TRUE(WaitFor([&] { return monitor.WatcherCount() == 1; }));
+  fs::create_directories(a / "DCIM");
+  ASSERT_TRUE(WaitFor([] { return g_inside.load() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return monitor.WatcherCount() == 0; }));
+  // And polling starts again on the next registration.
+  monitor.Register(&Heard, 2);
+  ASSERT_TRUE(WaitFor([&] { return monitor.WatcherCount() == 1; }));
+}
+
+}  // namespace

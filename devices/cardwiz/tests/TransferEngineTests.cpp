@@ -1,0 +1,291 @@
+// The copy, move and clear engine on card folders made by the tests, and
+// on a camera seen through libgphoto2's directory driver.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "FakeCameraBackend.h"
+#include "cardwiz/CardwizTexts.h"
+#include "cardwiz/FileFinder.h"
+#include "cardwiz/TransferEngine.h"
+#include "platform/LastError.h"
+#include "testing/TestEnvironment.h"
+#include "vfscamera/VfsCameraSource.h"
+
+namespace fs = std::filesystem;
+using namespace cardwiz;
+
+namespace {
+
+std::set<std::string> Tree(const fs::path& root) {
+  std::set<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out.insert(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+  return out;
+}
+
+class ScriptedProgress : public CDSCWProgress {
+ public:
+  int cancelAtText = -1;
+  int texts = 0, steps = 0, started = 0, finished = 0;
+  bool Start(HWND, int, int) override { return ++started, true; }
+  void Finish() override { ++finished; }
+  bool SetPos(int) override { return false; }
+  bool Step(int n) override { return steps += n, false; }
+  bool SetText(const std::string&) override { return texts++ == cancelAtText; }
+  bool Pump() override { return false; }
+};
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    card = vmbtest::MakeScratchDir("card");
+    dest = vmbtest::MakeScratchDir("dest");
+    DiscardLastError();
+  }
+  void TearDown() override { SetCardCopyForTesting(nullptr); }
+  fs::path card, dest;
+};
+
+TEST_F(TransferTest, MoveRenumbersCarriesSoundsAndFlattens) {
+  const fs::path dcim = card / "DCIM" / "100TEST";
+  vmbtest::WriteFile(dcim / "DSC00005.JPG", "picture five");
+  vmbtest::WriteFile(dcim / "DSC00005.WAV", "sound five");
+  vmbtest::WriteFile(dcim / "DSC00006.JPG", "picture six");
+  vmbtest::WriteFile(dcim / "MVI_0003.AVI", "video");
+  vmbtest::WriteFile(dcim / "notes.txt", "not media");
+  vmbtest::WriteFile(dcim / "SUB" / "DSC00009.JPG", "picture nine");
+
+  TransferContext ctx;
+  ctx.options.autoRenumber = 1;
+  ctx.options.clearAfterTransfer = 1;
+  ctx.profile.soundsBelongToPictures = 1;
+  ScriptedProgress progress;
+  ctx.progress = &progress;
+  ASSERT_TRUE(TransferCardFolder(ctx, (card / "DCIM").string(), dest.string(), true)) << GetLastErrorText();
+
+  EXPECT_EQ(Tree(dest), (std::set<std::string>{"DSC00001.JPG", "DSC00001.WAV", "DSC00002.JPG", "DSC00003.JPG",
+                                                "MVI00001.AVI"}));
+  EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00001.WAV"), "sound five");
+  EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00003.JPG"), "picture nine");
+  // Moved: only what is no media stays on the card; the emptied folder goes.
+  EXPECT_EQ(Tree(card), (std::set<std::string>{"DCIM/", "DCIM/100TEST/", "DCIM/100TEST/notes.txt"}));
+  EXPECT_EQ(ctx.counters.processed, 5);
+  EXPECT_EQ(ctx.counters.notCopied, 0);
+  EXPECT_EQ(progress.steps, 5);
+  EXPECT_EQ(TransferSummaryText(ctx.counters.processed, ctx.counters.notCopied),
+            FormatText(kTextTransferDone, {"5"}));
+}
+
+TEST_F(TransferTest, ExistingFilesAreSkippedKeptOrOverwrittenAndSourcesStayUnlessCopied) {
+  const struct {
+    int answer;
+    int asks;
+    int notCopied;
+    std::set<std::string> cardLeft;
+    const char* bAfter;
+  } runs[] = {
+      // Kept: nothing is copied and nothing leaves the card.
+      {kAnswerKeepExisting, 2, 3, {"A.JPG", "B.JPG", "C.JPG"}, "bbbbbb"},
+      // Yes to all: asked once, every later file overwritten; the same file stays on the card.
+      {kAnswerOverwriteAll, 1, 1, {"A.JPG"}, "bbbb"},
+  };
+  for (const auto& run : runs) {
+    fs::remove_all(card);
+    fs::remove_all(dest);
+    vmbtest::WriteFile(card / "A.JPG", "aaaa");
+    vmbtest::WriteFile(card / "B.JPG", "bbbb");
+    vmbtest::WriteFile(card / "C.JPG", "cc");
+    vmbtest::WriteFile(dest / "A.JPG", "AAAA");  // same size: the same file
+    vmbtest::WriteFile(dest / "B.JPG", "bbbbbb");
+    vmbtest::WriteFile(dest / "C.JPG", "c");
+    TransferContext ctx;
+    ctx.options.clearAfterTransfer = 1;
+    int asks = 0;
+    ctx.askExisting = [&](const std::string& path) {
+      ++asks;
+      EXPECT_EQ(path.substr(0, dest.string().size()), dest.string());
+      return run.answer;
+    };
+    ASSERT_TRUE(TransferCardFolder(ctx, card.string(), dest.string(), true));
+    EXPECT_EQ(asks, run.asks);
+    EXPECT_EQ(ctx.counters.notCopied, run.notCopied);
+    EXPECT_EQ(Tree(card), run.cardLeft);
+    EXPECT_EQ(vmbtest::ReadFile(dest / "B.JPG"), run.bAfter);
+    EXPECT_EQ(vmbtest::ReadFile(dest / "A.JPG"), "AAAA");
+    EXPECT_EQ(TransferSummaryText(ctx.counters.processed, ctx.counters.notCopied),
+              FormatText(kTextSomeNotCopied, {std::to_string(run.notCopied)}));
+  }
+}
+
+int FullDisk(const char* from, const char* to, int) {
+  vmbtest::WriteFile(to, "half");
+  std::filesystem::remove(to);
+  SetLastError(112);  // no room left
+  (void)from;
+  return 0;
+}
+
+TEST_F(TransferTest, AFailedCopyStopsAndLeavesTheCardFile) {
+  vmbtest::WriteFile(card / "DSC00001.JPG", "picture");
+  vmbtest::WriteFile(card / "DSC00002.JPG", "picture 2");
+  SetCardCopyForTesting(&FullDisk);
+  TransferContext ctx;
+  ctx.options.clearAfterTransfer = 1;
+  EXPECT_FALSE(TransferCardFolder(ctx, card.string(), dest.string(), true));
+  EXPECT_EQ(Tree(card), (std::set<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
+  EXPECT_TRUE(Tree(dest).empty());
+  EXPECT_EQ(ctx.counters.processed, 1);
+  EXPECT_EQ(ctx.counters.notCopied, 1);
+  EXPECT_NE(GetLastErrorText().find((card / "DSC00001.JPG").string()), std::string::npos);
+
+  // Renumbering with every number taken fails the same way.
+  SetCardCopyForTesting(nullptr);
+  vmbtest::WriteFile(dest / "DSC99999.JPG", "full");
+  ctx = TransferContext();
+  ctx.options.autoRenumber = 1;
+  ctx.options.clearAfterTransfer = 1;
+  EXPECT_FALSE(TransferCardFolder(ctx, card.string(), dest.string(), true));
+  EXPECT_EQ(GetLastErrorText(), LoadText(kTextNoFreeNumber));
+  EXPECT_EQ(Tree(card).size(), 2u);
+}
+
+TEST_F(TransferTest, ClearingTakesReadOnlyAndOtherFilesAndStopsOnCancel) {
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "DSC00001.JPG", "x");
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "locked.JPG", "x");
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "info.dat", "x");
+  vmbtest::WriteFile(card / "MISC" / "AUTPRINT.MRK", "x");
+  fs::create_directories(card / "EMPTY");
+  ::chmod((card / "DCIM" / "100TEST" / "locked.JPG").c_str(), 0444);
+  EXPECT_EQ(CountEntries(card.string(), true), 4 + 4);
+  int others = 0;
+  EXPECT_EQ(CountMediaInTree(card.string(), true, &others), 2);
+  EXPECT_EQ(others, 2);
+
+  TransferContext ctx;
+  ScriptedProgress cancelling;
+  cancelling.cancelAtText = 1;
+  ctx.progress = &cancelling;
+  EXPECT_FALSE(ClearCardFolder(ctx, card.string(), true));
+  EXPECT_EQ(GetLastErrorText(), LoadText(kTextCancelled));
+
+  ctx.progress = nullptr;
+  ASSERT_TRUE(ClearCardFolder(ctx, card.string(), true));
+  // An empty folder is left alone; emptied ones go.
+  EXPECT_EQ(Tree(card), (std::set<std::string>{"EMPTY/"}));
+}
+
+TEST_F(TransferTest, AFolderThatCannotBeReadFailsTheTransfer) {
+  auto backend = std::make_shared<CFakeCameraBackend>();
+  backend->devices = {{"usb:1", "Cam", CAMERA_KIND_CAMERA}};
+  backend->AddFolder("usb:1", "", "DCIM");
+  backend->AddFolder("usb:1", "DCIM", "100CAM");
+  backend->AddFile("usb:1", "DCIM/100CAM", "IMG_0001.JPG", "one");
+  backend->AddFile("usb:1", "DCIM", "BAD", "", "");
+  backend->trees["usb:1"]["DCIM"].back().info.folder = true;  // its listing fails
+  CVfsCameraSource camera(backend);
+  TransferContext ctx;
+  ctx.options.clearAfterTransfer = 1;
+  DiscardLastError();
+  EXPECT_FALSE(TransferCameraFolder(ctx, camera, kKindAllMedia, "Cam", dest.string(), true));
+  EXPECT_EQ(GetLastErrorText(), LoadText(kTextListFailed) + " Cam/DCIM/BAD");
+  EXPECT_EQ(vmbtest::ReadFile(dest / "IMG_0001.JPG"), "one");
+
+  // A card folder that is not there is no empty card.
+  EXPECT_FALSE(TransferCardFolder(ctx, (card / "gone").string(), dest.string(), true));
+  EXPECT_NE(GetLastErrorText().find(LoadText(kTextListFailed)), std::string::npos);
+  // An empty one is.
+  EXPECT_TRUE(TransferCardFolder(ctx, card.string(), dest.string(), true));
+}
+
+TEST_F(TransferTest, TheFinderSearchesLocallyOrThroughASource) {
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "A.JPG", "abc");
+  fs::create_directories(card / "DCIM" / "100TEST" / "SUB");
+  std::set<std::string> seen;
+  CFileFinder finder;
+  ASSERT_TRUE(finder.FindFile((card / "DCIM" / "100TEST" / "*.*").string()));
+  while (finder.FindNextFile())
+    if (!finder.IsDots()) seen.insert(finder.GetFilePath() + (finder.IsDirectory() ? "/" : ""));
+  EXPECT_EQ(seen, (std::set<std::string>{(card / "DCIM/100TEST/A.JPG").string(), (card / "DCIM/100TEST/SUB/").string()}));
+  EXPECT_FALSE(finder.FindFile((card / "nothing" / "*.*").string()));
+  EXPECT_FALSE(finder.FindNextFile());
+
+  setenv("VMB_CAMERA_PORTS", ("disk:" + card.string()).c_str(), 1);
+  {
+    CVfsCameraSource camera(MakeProgramCameraBackend());
+    ASSERT_TRUE(finder.FindFile("Directory Browse/DCIM/100TEST/*.JPG", &camera));
+    ASSERT_TRUE(finder.FindNextFile());
+    EXPECT_EQ(finder.GetFilePath(), "Directory Browse/DCIM/100TEST/A.JPG");
+    EXPECT_EQ(finder.GetLength(), 3u);
+    EXPECT_FALSE(finder.FindNextFile());
+    finder.Close();
+  }
+  unsetenv("VMB_CAMERA_PORTS");
+}
+
+TEST_F(TransferTest, CameraItemsMoveThroughTheCameraSource) {
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "DSC00001.JPG", "one");
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "DSC00002.JPG", "two");
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "CLIP.WAV", "sound");
+  vmbtest::WriteFile(card / "DCIM" / "101TEST" / "DSC00003.JPG", "three");
+  vmbtest::WriteFile(dest / "DSC00002.JPG", "other");
+  setenv("VMB_CAMERA_PORTS", ("disk:" + card.string()).c_str(), 1);
+  {
+    CVfsCameraSource camera(MakeProgramCameraBackend());
+    EXPECT_EQ(CountFilesOnSource(camera, "Directory Browse"), 4);
+    TransferContext ctx;
+    ctx.options.clearAfterTransfer = 1;
+    int asks = 0;
+    ctx.askExisting = [&](const std::string&) { return ++asks, kAnswerKeepExisting; };
+    ASSERT_TRUE(TransferCameraFolder(ctx, camera, kKindPictures, "Directory Browse", dest.string(), true))
+        << GetLastErrorText();
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00002.JPG"), "other");
+    EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00003.JPG"), "three");
+    // Copied pictures left the camera; the kept one and the sound stayed.
+    EXPECT_EQ(Tree(card), (std::set<std::string>{"DCIM/", "DCIM/100TEST/", "DCIM/101TEST/",
+                                                 "DCIM/100TEST/DSC00002.JPG", "DCIM/100TEST/CLIP.WAV"}));
+    ctx.cameraDeletePauseMs = 0;
+    ASSERT_TRUE(ClearCameraFolder(ctx, camera, "Directory Browse", 0));
+    EXPECT_EQ(Tree(card), (std::set<std::string>{"DCIM/", "DCIM/100TEST/", "DCIM/101TEST/"}));
+
+    // A download of an empty camera names it; one of a full camera counts
+    // and shows its summary.
+    TransferContext download;
+    download.options.cameraType = "WIA_Directory Browse";
+    download.showSummary = [](const std::string&) { ADD_FAILURE() << "no summary without a transfer"; };
+    DiscardLastError();
+    EXPECT_FALSE(DownloadFromWiaCamera(download, camera, dest.string()));
+    EXPECT_EQ(GetLastErrorText(), FormatText(kTextNoMediaOnCamera, {"Directory Browse"}));
+  }
+  // The camera keeps its listing while it is open: a new one sees new files.
+  vmbtest::WriteFile(card / "DCIM" / "100TEST" / "NEW.JPG", "new");
+  vmbtest::WriteFile(card / "DCIM" / "101TEST" / "NEW.WAV", "sound");
+  {
+    CVfsCameraSource camera(MakeProgramCameraBackend());
+    TransferContext download;
+    download.options.cameraType = "WIA_Directory Browse";
+    std::vector<std::string> summaries;
+    download.showSummary = [&](const std::string& text) { summaries.push_back(text); };
+    EXPECT_EQ(CountOnDevice(camera, download.options), 2);
+    EXPECT_EQ(CountMediaOnSource(camera, kKindPictures, "Directory Browse", true), 1);
+    EXPECT_EQ(CountMediaOnSource(camera, kKindPictures, "Directory Browse", false), 0);
+    EXPECT_EQ(RefreshWiaDeviceNames(camera), std::vector<std::string>{"Directory Browse"});
+    ScriptedProgress progress;
+    download.progress = &progress;
+    ASSERT_TRUE(DownloadFromWiaCamera(download, camera, dest.string()));
+    EXPECT_EQ(vmbtest::ReadFile(dest / "NEW.WAV"), "sound");
+    EXPECT_EQ(progress.started, 1);
+    EXPECT_EQ(progress.finished, 1);
+    EXPECT_EQ(summaries, std::vector<std::string>{FormatText(kTextTransferDone, {"2"})});
+  }
+  unsetenv("VMB_CAMERA_PORTS");
+}
+
+}  // namespace
