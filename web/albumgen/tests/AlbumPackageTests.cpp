@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "albumgen/AlbumPackage.h"
+#include "cabpack/Package.h"
