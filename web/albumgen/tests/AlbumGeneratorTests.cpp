@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "AlbumTestSupport.h"
 #include "albumgen/AlbumGenerator.h"
@@ -202,4 +203,58 @@ TEST(AlbumGenerator, ThumbnailLayoutFit) {
   EXPECT_EQ(l.columns, 10);  // 9.9 goes up
   l = {0, 0, 0, 0};
   EXPECT_EQ(FitThumbnailLayout(l, 800, 600, false, false, 0, false), -1.0f);
+}
+
+namespace {
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+int RunQuiet(const std::string& command) {
+  const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+}  // namespace
+
+// Every page passes an HTML checker without errors and every link of the
+// album (pages, pictures, thumbnails, navigator pictures) resolves.
+TEST(AlbumGenerator, AlbumFolderPassesHtmlAndLinkCheckers) {
+  if (!HaveTool("tidy") || !HaveTool("linkchecker")) GTEST_SKIP() << "tidy or linkchecker missing";
+  TempFolder t;
+  CAlbumGenerator gen = SeventeenPictures(t.Path(), 4, 4);
+  AlbumSettings s = gen.Settings();
+  s.thumbCaptions = true;
+  s.useFooter = true;
+  s.footer.texts = {"Made with care"};
+  s.thumbBg.on = true;
+  s.thumbBg.bg.style = 1;  // the built-in texture
+  gen.SetSettings(s);
+  for (size_t i = 0; i < 17; ++i) {
+    std::ofstream(t / gen.pictures[i]) << "p";
+    std::ofstream(t / gen.thumbnails[i]) << "t";
+    gen.thumbCaptions.push_back(std::to_string(i + 1) + ".<br>");
+  }
+  ASSERT_TRUE(gen.HandOver());
+  ASSERT_EQ(gen.Generate(nullptr), 1);
+  EXPECT_TRUE(fs::exists(t / "texture.JPG"));
+  for (const auto& e : fs::directory_iterator(t / "")) {
+    if (e.path().extension() == ".html") {
+      EXPECT_LT(RunQuiet("tidy -errors -q '" + e.path().string() + "'"), 2) << e.path();
+    }
+  }
+  // The checker drops root's rights and reads the album as another user,
+  // who cannot enter the tests' private folder: it then checks a copy in a
+  // folder of its own that any user may read.
+  std::string where = t.Path();
+  std::string shared = "/tmp/albumgen-links-XXXXXX";
+  if (::geteuid() == 0 && ::mkdtemp(shared.data())) {
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::copy(t / "", shared);
+    where = shared + "/";
+  }
+  const int rc = RunQuiet("HOME='" + where + "' linkchecker --no-status --no-warnings -r 3 '" +
+                          where + "index.html'");
+  if (where != t.Path()) fs::remove_all(shared);
+  EXPECT_EQ(rc,
+            0);
 }
