@@ -64,24 +64,25 @@ bool PackCabinet(const std::vector<std::string>& files, std::vector<uint8_t>& ca
                  std::string& error) {
   cabinet.clear();
   GPtr<GCabCabinet> cab(gcab_cabinet_new());
-  GPtr<GCabFolder> folder;
-  uint64_t inFolder = 0;
+  // One MSZIP folder for the whole album: the cabinet writer writes no
+  // second one, and readers take a folder of any size.
+  GPtr<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
   for (const std::string& path : files) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       error = "cannot read " + path;
       return false;
     }
-    if (!folder || inFolder >= kFolderThreshold) {
-      if (folder && !gcab_cabinet_add_folder(cab.get(), folder.get(), nullptr)) {
-        error = "cannot add a folder to the cabinet";
-        return false;
-      }
-      folder.reset(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
-      inFolder = 0;
-    }
     GPtr<GFile> source(g_file_new_for_path(path.c_str()));
-    GPtr<GCabFile> entry(gcab_file_new_with_file(BaseName(path).c_str(), source.get()));
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_load_contents(source.get(), nullptr, &contents, &length, nullptr, nullptr)) {
+      error = "cannot read " + path;
+      return false;
+    }
+    GBytes* bytes = g_bytes_new_take(contents, length);
+    GPtr<GCabFile> entry(gcab_file_new_with_bytes(BaseName(path).c_str(), bytes));
+    g_bytes_unref(bytes);
     uint32_t attributes = kAttributeArchive;
     if (!(st.st_mode & S_IWUSR)) attributes |= kAttributeReadOnly;
     gcab_file_set_attributes(entry.get(), attributes);
@@ -95,9 +96,8 @@ bool PackCabinet(const std::vector<std::string>& files, std::vector<uint8_t>& ca
       error = Reason(raw, "cannot add a file to the cabinet");
       return false;
     }
-    inFolder += static_cast<uint64_t>(st.st_size);
   }
-  if (folder && !gcab_cabinet_add_folder(cab.get(), folder.get(), nullptr)) {
+  if (!gcab_cabinet_add_folder(cab.get(), folder.get(), nullptr)) {
     error = "cannot add a folder to the cabinet";
     return false;
   }

@@ -16,7 +16,6 @@ namespace cabpack {
 inline constexpr size_t kTrailerSize = 16;
 inline constexpr char kTrailerMagic[] = "KavloCAB";
 inline constexpr uint16_t kCabinetSetId = 12345;
-inline constexpr uint32_t kFolderThreshold = 900000;
 // File attributes a cabinet keeps: read-only, hidden, system, archive.
 inline constexpr uint32_t kAttributeMask = 0x27;
 inline constexpr uint32_t kAttributeReadOnly = 0x01;
@@ -29,8 +28,7 @@ std::vector<uint8_t> MakeTrailer(uint32_t length);
 // missing, bad, or names a length that does not fit (0 < L <= size - 16).
 std::span<const uint8_t> FindCabinet(std::span<const uint8_t> package);
 
-// A cabinet (MSZIP folders of at most kFolderThreshold input bytes each, set
-// id kCabinetSetId) of the given files under their bare names, with their
+// A cabinet (one MSZIP folder, set id kCabinetSetId) of the given files under their bare names, with their
 // modification times (local) and attributes. False with a reason on failure.
 bool PackCabinet(const std::vector<std::string>& files, std::vector<uint8_t>& cabinet,
                  std::string& error);
