@@ -3,6 +3,7 @@
 namespace albumgen {
 
 enum : unsigned {
+  kTextDefaultOutputFolder = 26025,
   kTextPreparing = 26029,
   kTextThumbnailPages = 26030,
   kTextImagePages = 26031,
@@ -14,6 +15,8 @@ enum : unsigned {
   kTextKilobytes = 26037,
   kTextMegabytes = 26038,
   kTextGigabytes = 26039,
+  kTextDefaultShowHeader = 26040,
+  kTextDefaultFooter = 26041,
   kTextCharset = 26042,
   kTextGenerator = 26043,
   kTextArea = 26044,
@@ -27,6 +30,7 @@ enum : unsigned {
   kTextSoundPage = 26052,
   kTextSoundElement = 26053,
   kTextNavigatorPicture = 26054,
+  kTextDefaultAlbumHeader = 26058,
   kTextFont = 26059,
   kTextRefresh = 26063,
   kTextUp = 26065,
@@ -38,15 +42,22 @@ enum : unsigned {
   kTextCabCloseFailed = 26097,
   kTextCabErrorUnknown = 26094,
   kTextBrowserFailed = 26100,
+  kTextNotAPage = 26102,
   kTextSettingsNotSaved = 26103,
   kTextFolderNotCreated = 26107,
+  kTextMusicType = 26108,
+  kTextMusicMissing = 26110,
   kTextCannotRead = 26111,
   kTextCannotWrite = 26112,
   kTextCannotConvert = 26113,
   kTextCannotDecode = 26114,
   kTextCreateFolder = 26115,
   kTextReplaceStart = 26116,
+  kTextEmptyIndexName = 26122,
+  kTextNoLimit = 26123,
+  kTextMusicNoExtension = 26124,
   kTextNoOutputFolder = 26125,
+  kTextBadThumbSize = 26128,
 };
 
 // Raw data entries of the resource library.
