@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "albumgen/AlbumGenerator.h"
+#include "k32Base/OwnedHandles.h"
+#include "k32File/k32File.h"
 #include "platform/ResourceBlob.h"
 #include "platform/ResourceLibrary.h"
 
@@ -48,5 +50,22 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A w x h JPEG of noisy colour (hard to compress, so byte limits bite).
+inline bool MakeJpeg(const std::string& path, int w, int h) {
+  HBUF32 raw = nullptr;
+  if (!buf32Alloc(&raw, 24, w, h, BUF32_KIND_PLAIN, nullptr)) return false;
+  k32base::OwnedBuffer b(raw);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = buf32PointAddr(raw, 0, y);
+    for (int x = 0; x < w * 3; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      row[x] = static_cast<BYTE>((x / 3 + y) / 4 + ((seed >> 16) & 63));
+    }
+  }
+  return kfFileWriteBuffer(path.c_str(), k32FileGetFormatID("jpg", 0), raw, nullptr, IMGTYPE_RGB24,
+                           0, 0, nullptr, nullptr) == KF_OK;
+}
 
 }  // namespace albumtest
