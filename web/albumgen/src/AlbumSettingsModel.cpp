@@ -144,6 +144,13 @@ AlbumBand Band(const AlbumSettingsModel& m, const std::string& area) {
   return b;
 }
 
+// The default output folder's name, in the user's home folder.
+std::string DefaultFolder(const std::string& name) {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home || name.empty() || platform::IsAbsolutePath(name)) return name;
+  return platform::JoinPath(home, name);
+}
+
 }  // namespace
 
 uint32_t HtmlColor(int stored) {
@@ -171,7 +178,7 @@ void AlbumSettingsModel::SetDefaults() {
   for (const IntKey& k : kIntKeys) ints_[k.name] = k.firstRun;
   for (const char* s : kStringKeys) strings_[s].clear();
   auto text = [&](unsigned id) { return texts_ ? texts_(id) : std::string(); };
-  strings_["P1OutputFolder"] = text(kTextDefaultOutputFolder);
+  strings_["P1OutputFolder"] = DefaultFolder(text(kTextDefaultOutputFolder));
   strings_["P1IndexName"] = "index.html";
   strings_["P2Header"] = text(slideShow_ ? kTextDefaultShowHeader : kTextDefaultAlbumHeader);
   strings_["P2Footer"] = FormatText(text(kTextDefaultFooter), {productName_, productVersion_});
@@ -182,7 +189,8 @@ bool AlbumSettingsModel::Load(const AlbumSettingsStore& store) {
   for (const IntKey& k : kIntKeys) ints_[k.name] = Correct(k, store.GetInt(k.name, k.missing));
   for (const char* s : kStringKeys) strings_[s] = store.GetString(s, "");
   auto text = [&](unsigned id) { return texts_ ? texts_(id) : std::string(); };
-  if (strings_["P1OutputFolder"].empty()) strings_["P1OutputFolder"] = text(kTextDefaultOutputFolder);
+  if (strings_["P1OutputFolder"].empty())
+    strings_["P1OutputFolder"] = DefaultFolder(text(kTextDefaultOutputFolder));
   if (strings_["P1IndexName"].empty()) strings_["P1IndexName"] = "index.html";
   return true;
 }
