@@ -238,7 +238,6 @@ void CAlbumSheet::BuildPages() {
   Radio(p, s, 5100, "Album pages in a folder", "P1OutputOption", 0, true);
   Check(p, s, 5103, "    Open the album in the browser when done", "P1BrowserView");
   Check(p, s, 10077, "    Prepare the folder for a CD (autorun)", "P1AutoStart");
-  Check(p, s, 5104, "    Publish the album to my web server", "P1Publish");
   Radio(p, s, 5101, "One self-extracting package", "P1OutputOption", 1, false);
   Check(p, s, 5105, "    Send the package by e-mail", "P1SendMail");
   auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
@@ -454,7 +453,7 @@ void CAlbumSheet::Enable(int id, bool on) {
 void CAlbumSheet::UpdateControls() {
   const bool folder = model_.Int("P1OutputOption") == 0;
   const bool show = model_.SlideShow();
-  for (int id : {5103, 10077, 5104}) Enable(id, folder);
+  for (int id : {5103, 10077}) Enable(id, folder);
   Enable(5105, !folder);
   const bool needFolder = folder || !model_.Int("P1SendMail");
   Enable(5106, needFolder);
