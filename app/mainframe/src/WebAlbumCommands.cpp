@@ -78,7 +78,7 @@ void CWebAlbumCommands::MakeAlbum(int style) {
   if (!paths.empty()) {
     const std::string list = webalbumcmd::ZeroList(paths);
     char output[MAX_PATH] = {};
-    HMODULE library = LoadLibrary(platform::ResolveModulePath(webalbumcmd::kAlbumLibrary).c_str());
+    HMODULE library = LoadLibrary(platform::ResolveModulePath(s_library).c_str());
     if (library) {
       if (auto exportHtml = reinterpret_cast<AlbumExportFn>(GetProcAddress(library, webalbumcmd::kAlbumExport)))
         exportHtml(nullptr, list.c_str(), output, style);

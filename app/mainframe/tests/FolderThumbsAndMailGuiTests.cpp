@@ -289,6 +289,9 @@ TEST_F(FolderThumbsTest, MailsTheChosenPictureWithItsVoiceNote) {
 // Make a Web Album from the main window: the chosen pictures go to the album
 // wizard, which writes the album into the folder typed on its first page.
 TEST_F(FolderThumbsTest, MakesAWebAlbumOfTheChosenPictures) {
+  // The program loads the album library from its own folder; this test
+  // program lives elsewhere, so the command is pointed at the built one.
+  CWebAlbumCommands::s_library = ALBUMGEN_MODULE;
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->BrowseFolder((base_ / "Trip").string()));
@@ -307,5 +310,6 @@ TEST_F(FolderThumbsTest, MakesAWebAlbumOfTheChosenPictures) {
   for (const char* name : {"index.html", "Thum1.html", "Image1.html", "Image2.html", "a.jpg", "img2.jpg"})
     EXPECT_TRUE(fs::exists(album / name)) << name;
   EXPECT_FALSE(fs::exists(album / "Image3.html")) << "only the chosen pictures";
+  CWebAlbumCommands::s_library = webalbumcmd::kAlbumLibrary;
   CloseFrame(f);
 }

@@ -27,6 +27,10 @@ class CWebAlbumCommands : public CFrameCommands {
   explicit CWebAlbumCommands(CMainFrame& frame);
   void MakeAlbum(int style);
 
+  // The album library's name (a path in tests, whose program folder is not
+  // the program's).
+  static inline std::string s_library = webalbumcmd::kAlbumLibrary;
+
  private:
   bool CanMakeAlbum();
 };
