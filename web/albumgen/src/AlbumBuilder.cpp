@@ -13,6 +13,8 @@
 #include "k32File/k32File.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "VmbExif/VmbExif.h"
+#include "vmbDesc/vmbDesc.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +62,26 @@ std::string FileSizeCaption(const std::string& path, const AlbumTexts& texts) {
   return text;
 }
 
+std::string ExifString(CVmbExifObj& exif, int id) {
+  std::string text;
+  return exif.fnGetDataString(id, text) && !text.empty() ? HtmlEscape(text) : std::string(" ");
+}
+
+std::string DescriptionCaption(const std::string& path) {
+  std::string text;
+  if (!vmbDesc_LoadDesc(nullptr, path.c_str(), text) || text.empty()) return "<br>";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      out += "<br>";
+      ++i;
+    } else {
+      out += HtmlEscape(std::string(1, text[i]));
+    }
+  }
+  return out + "<br>";
+}
+
 std::string ModifiedCaption(const std::string& path, const AlbumTexts& texts) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "<br>";
@@ -96,15 +118,29 @@ std::vector<std::string> BuildCaptions(const std::vector<std::string>& sources,
   for (size_t i = 0; i < sources.size(); ++i) {
     std::string c;
     if (items.index) c += std::to_string(i + 1) + ".<br>";
-    if (items.description) c += "<br>";  // descriptions are kept by the browser's description files
+    if (items.description) c += DescriptionCaption(sources[i]);
     if (items.fileName) c += HtmlEscape(std::string(platform::PathName(sources[i]))) + "<br>";
     if (items.fileSize) {
       const std::string described =
           usePrepared && !platform::IsAbsolutePath(prepared[i]) ? folder + prepared[i] : sources[i];
       c += FileSizeCaption(described, texts);
     }
-    if (items.taken) c += ModifiedCaption(sources[i], texts);
-    if (items.camera) c += Text(texts, kTextNoCameraData);
+    CVmbExifObj exif;
+    const bool hasExif = (items.taken || items.camera) && exif.fnIsExifExist(sources[i].c_str(), 1);
+    if (items.taken) {
+      c += hasExif ? ExifString(exif, VMBEXIF_DATA_DATE) + ", " + ExifString(exif, VMBEXIF_DATA_TIME) + "<br>"
+                   : ModifiedCaption(sources[i], texts);
+    }
+    if (items.camera) {
+      if (hasExif) {
+        int flash = 0;
+        c += ExifString(exif, VMBEXIF_DATA_EXPOSURE) + ", " + ExifString(exif, VMBEXIF_DATA_FNUMBER) + ", " +
+             ExifString(exif, VMBEXIF_DATA_FOCAL);
+        c += exif.fnGetInfo_IsFlashOn(flash) && flash ? Text(texts, kTextFlashFired) : std::string(" ");
+      } else {
+        c += Text(texts, kTextNoCameraData);
+      }
+    }
     captions.push_back(std::move(c));
   }
   return captions;

@@ -106,3 +106,24 @@ TEST(AlbumBuilder, SizeTexts) {
   EXPECT_EQ(SizeText(5 * 1048576 + 1, t), "5 MB");
   EXPECT_EQ(SizeText(3LL * 1073741824, t), "3 GB");
 }
+
+TEST(AlbumBuilder, CaptionsFromCameraDataAndDescriptions) {
+  CaptionItems items;
+  items.index = items.fileName = items.taken = items.camera = true;
+  const AlbumTexts t = albumtest::Resources().text;
+  const std::vector<std::string> captions = BuildCaptions({ALBUMGEN_CAMERA_PHOTO}, items, t);
+  ASSERT_EQ(captions.size(), 1u);
+  const std::string& c = captions[0];
+  EXPECT_EQ(c.rfind("1.<br>CanonEOS450D.jpg<br>", 0), 0u) << c;
+  EXPECT_NE(c.find("F/"), std::string::npos) << c;  // exposure, F number, focal length
+  EXPECT_EQ(c.find("No camera data"), std::string::npos);
+  EXPECT_EQ(c.find("(modified)"), std::string::npos);
+
+  // A picture without camera data: its file time and the "no data" text.
+  Pictures pics;
+  items.description = true;  // none kept for it: an empty line
+  const std::string plain = BuildCaptions({pics.paths[2]}, items, t)[0];
+  EXPECT_EQ(plain.rfind("1.<br><br>Photo 3.jpg<br>", 0), 0u) << plain;
+  EXPECT_NE(plain.find("(modified)<br>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("No camera data"), std::string::npos);
+}
