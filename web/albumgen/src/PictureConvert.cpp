@@ -75,9 +75,20 @@ bool ConvertPicture(const std::string& source, const std::string& target, int ma
   for (const char* refused : {"kfo", "tpx", "kpx", "tpl"})
     if (formatName == refused) return fail(kTextCannotConvert, source);
 
+  // The size the picture gets, from the file's own size; a picture made
+  // smaller is read reduced while it is decoded (JPEG's scaled decoding),
+  // never smaller than the box, and then fitted exactly.
+  const auto* info = static_cast<const IMAGEFILEINFO*>(static_cast<void*>(data.h));
+  int nw = info->image.nWidth, nh = info->image.nHeight;
+  ScaledSize(info->image.nWidth, info->image.nHeight, maxSide, sameHeight, nw, nh);
+  const bool reduce = info->bSupported && info->image.nWidth > 0 && info->image.nHeight > 0 &&
+                      (nw < info->image.nWidth || nh < info->image.nHeight);
   k32base::OwnedPalette palette;
   DWORD type = 0;
-  k32base::OwnedBuffer buffer(gfnReadFileToBuffer(data.h, &palette.handle, &type, nullptr, nullptr, 0));
+  int aborted = 0;
+  k32base::OwnedBuffer buffer(
+      reduce ? gfnGetPreviewImage(data.h, nw, nh, nullptr, &palette.handle, &type, &aborted)
+             : gfnReadFileToBuffer(data.h, &palette.handle, &type, nullptr, nullptr, 0));
   if (!buffer) return fail(kTextCannotDecode, source);
   if (type != 1) {
     HBUF32 b = buffer.release();
@@ -88,8 +99,7 @@ bool ConvertPicture(const std::string& source, const std::string& target, int ma
   }
   int w = 0, h = 0, bpp = 0;
   buf32GetWHU(buffer.get(), &w, &h, &bpp);
-  int nw = w, nh = h;
-  ScaledSize(w, h, maxSide, sameHeight, nw, nh);
+  if (!reduce) ScaledSize(w, h, maxSide, sameHeight, nw, nh);
   if (nw != w || nh != h) {
     HBUF32 b = buffer.release();
     const bool ok = gfnResampleImage(&b, &palette.handle, type, nw, nh, GFN_RESAMPLE_AREA) != 0;
