@@ -28,6 +28,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ui/MessageBox.h"
+#include "print/UploadFiles.h"
 #include "settings/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -238,6 +239,7 @@ void CAlbumSheet::BuildPages() {
   Radio(p, s, 5100, "Album pages in a folder", "P1OutputOption", 0, true);
   Check(p, s, 5103, "    Open the album in the browser when done", "P1BrowserView");
   Check(p, s, 10077, "    Prepare the folder for a CD (autorun)", "P1AutoStart");
+  Check(p, s, kIdUpload, "    Upload the album to my web album server", "P1Delvo");
   Radio(p, s, 5101, "One self-extracting package", "P1OutputOption", 1, false);
   Check(p, s, 5105, "    Send the package by e-mail", "P1SendMail");
   auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
@@ -453,7 +455,7 @@ void CAlbumSheet::Enable(int id, bool on) {
 void CAlbumSheet::UpdateControls() {
   const bool folder = model_.Int("P1OutputOption") == 0;
   const bool show = model_.SlideShow();
-  for (int id : {5103, 10077}) Enable(id, folder);
+  for (int id : {5103, 10077, static_cast<int>(kIdUpload)}) Enable(id, folder);
   Enable(5105, !folder);
   const bool needFolder = folder || !model_.Int("P1SendMail");
   Enable(5106, needFolder);
@@ -624,6 +626,15 @@ void CAlbumSheet::OnStart() {
   }
   if (ok && option == 0 && model_.Int("P1BrowserView")) {
     if (!platform::OpenDocument(album + startPage)) Message(kTextBrowserFailed, MB_OK | MB_ICONEXCLAMATION);
+  }
+  if (ok && option == 0 && (model_.Int("P1Delvo") || model_.Int("P1Publish"))) {
+    // Every picture as the host gave it, then the start page.
+    std::vector<std::string> files = pictures_;
+    files.push_back(album + startPage);
+    if (model_.Int("P1Delvo") && !PublishAlbumFiles(this, files))
+      Message(kTextPublisherMissing, MB_OK | MB_ICONEXCLAMATION);
+    // The desktop has no web publishing wizard of its own.
+    if (model_.Int("P1Publish")) Message(kTextPublisherMissing, MB_OK | MB_ICONEXCLAMATION);
   }
   if (ok) SaveSettings({});
   EndModal(wxID_OK);

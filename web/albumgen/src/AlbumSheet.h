@@ -29,6 +29,7 @@ enum : int {
   kIdSave = 5005,
   kIdStart = 10063,
   kIdCancel = 10064,
+  kIdUpload = 5109,  // P1Delvo: upload the finished album
 };
 
 class CAlbumSheet : public wxDialog {

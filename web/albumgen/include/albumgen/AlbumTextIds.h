@@ -53,6 +53,7 @@ enum : unsigned {
   kTextCannotDecode = 26114,
   kTextCreateFolder = 26115,
   kTextReplaceStart = 26116,
+  kTextPublisherMissing = 26137,
   kTextEmptyIndexName = 26122,
   kTextNoLimit = 26123,
   kTextMusicNoExtension = 26124,
