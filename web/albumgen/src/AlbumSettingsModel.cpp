@@ -274,6 +274,32 @@ bool AlbumSettingsModel::ParseThumbSize(const std::string& text, int& size) {
   return true;
 }
 
+void AlbumSettingsModel::RecomputeLayout() {
+  const int style = Int("P3FrameStyle");
+  const bool oneColumn = style == 1 || style == 4, oneRow = style == 2 || style == 3;
+  if (oneColumn) SetInt("P3ThumColumn", 1);
+  if (oneRow) SetInt("P3ThumRow", 1);
+  int w = 0, h = 0;
+  ScreenSize(w, h);
+  const bool captions = HasThumbCaptions(), beside = Int("P5ThumLoc") == 1;
+  const int sel = Int("P3ThumSizeSel");
+  float share = -1;
+  if (sel == 0) {
+    const int dim = Int("P3ThumDim");
+    ThumbnailLayout l{dim, dim, oneColumn ? 1 : 0, oneRow ? 1 : 0};
+    share = FitThumbnailLayout(l, w, h, captions, beside, 0, style != 0);
+    if (share > 0) {
+      SetInt("P3ThumColumn", std::clamp(l.columns, 1, 30));
+      SetInt("P3ThumRow", std::clamp(l.rows, 1, 30));
+    }
+  } else if (sel == 1) {
+    ThumbnailLayout l{0, 0, Int("P3ThumColumn"), Int("P3ThumRow")};
+    share = FitThumbnailLayout(l, w, h, captions, beside, 0, style != 0);
+    if (share > 0) SetInt("P3ThumDim", std::clamp(std::min(l.width, l.height), 60, 320));
+  }
+  if (share > 0) share_ = share;
+}
+
 AlbumSettings AlbumSettingsModel::Export() const {
   AlbumSettings s;
   s.slideShow = slideShow_;
@@ -305,13 +331,7 @@ AlbumSettings AlbumSettingsModel::Export() const {
       s.thumbFont = Font(*this, "P5ThumDes");
       s.captionsBeside = Int("P5ThumLoc") == 1;
     }
-    if (s.thumbCaptions && s.captionsBeside) {
-      int w = 0, h = 0;
-      ScreenSize(w, h);
-      ThumbnailLayout l{Int("P3ThumDim"), Int("P3ThumDim"), 0, 0};
-      const float share = FitThumbnailLayout(l, w, h, true, true, 0, s.frameStyle != 0);
-      if (share > 0) s.share = share;
-    }
+    s.share = share_ < 1.0f ? share_ : 0.5f;
     s.thumbBg = Band(*this, "Thum");
     s.thumbNavigator = Int("P6ThumNavi");
   }

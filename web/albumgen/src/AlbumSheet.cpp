@@ -116,6 +116,7 @@ CAlbumSheet::CAlbumSheet(wxWindow* parent, std::vector<std::string> pictures, bo
   if (!LoadSettings({})) model_.SetDefaults();
   if (nonWeb_) model_.SetInt("P4CopySource", 1);
   BuildPages();
+  if (!model_.SlideShow()) model_.RecomputeLayout();
   ToControls();
   UpdateControls();
   tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& e) {
@@ -189,6 +190,7 @@ wxWindow* CAlbumSheet::Radio(wxPanel* page, wxSizer* sizer, int id, const std::s
   bindings_.push_back({id, key, Kind::Radio, value});
   r->Bind(wxEVT_RADIOBUTTON, [this, key, value](wxCommandEvent&) {
     model_.SetInt(key, value);
+    if (key == "P3FrameStyle" || key == "P3ThumSizeSel") RecomputeLayout();
     UpdateControls();
   });
   return r;
@@ -282,9 +284,18 @@ void CAlbumSheet::BuildPages() {
   Radio(p, s, 5302, "Thumbnails in a row at the top", "P3FrameStyle", 2, false);
   Radio(p, s, 5303, "Thumbnails in a row at the bottom", "P3FrameStyle", 3, false);
   Radio(p, s, 5304, "Thumbnails in a column at the right", "P3FrameStyle", 4, false);
+  Radio(p, s, 5305, "Give the thumbnail size", "P3ThumSizeSel", 0, true);
+  Radio(p, s, 5306, "Give the columns and rows", "P3ThumSizeSel", 1, false);
+  Radio(p, s, 5307, "Give both", "P3ThumSizeSel", 2, false);
   Field(p, s, 5309, "Columns:", "P3ThumColumn", true, 60);
   Field(p, s, 5310, "Rows:", "P3ThumRow", true, 60);
   Field(p, s, 1004, "Thumbnail size:", "P3ThumDim", true, 60);
+  for (int id : {5309, 5310, 1004}) {
+    FindWindow(id)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      CallAfter([this] { RecomputeLayout(); });
+    });
+  }
   Choice(p, s, 10078, "Alignment:", "P3ThumAlign", {T(26012), T(26010), T(26011)});
   Check(p, s, 1005, "Thumbnails of one height", "P3ThumSameHeight");
 
@@ -448,6 +459,17 @@ bool CAlbumSheet::FromControls() {
   return true;
 }
 
+void CAlbumSheet::RecomputeLayout() {
+  // The typed counts and size count as they stand, when they read.
+  for (auto [id, key] : {std::pair{5309, "P3ThumColumn"}, {5310, "P3ThumRow"}, {1004, "P3ThumDim"}}) {
+    auto* t = dynamic_cast<wxTextCtrl*>(FindWindow(id));
+    const int v = t ? std::atoi(t->GetValue().utf8_string().c_str()) : 0;
+    if (v > 0) model_.SetInt(key, v);
+  }
+  model_.RecomputeLayout();
+  ToControls();
+}
+
 void CAlbumSheet::Enable(int id, bool on) {
   if (wxWindow* w = FindWindow(id)) w->Enable(on);
 }
@@ -472,7 +494,12 @@ void CAlbumSheet::UpdateControls() {
   }
   const bool images = model_.ImagePages();
   for (int id = 5300; id <= 5304; ++id) Enable(id, !show && (id == 5300 || images));
-  for (int id : {5309, 5310, 1004, 10078, 1005}) Enable(id, !show);
+  const int sizeSel = model_.Int("P3ThumSizeSel");
+  const int style = model_.Int("P3FrameStyle");
+  for (int id : {5305, 5306, 5307, 10078, 1005}) Enable(id, !show);
+  Enable(1004, !show && sizeSel != 1);
+  Enable(5309, !show && sizeSel != 0 && style != 1 && style != 4);
+  Enable(5310, !show && sizeSel != 0 && style != 2 && style != 3);
   const int option = model_.Int("P4ImgOption");
   Enable(5404, !show);
   for (int id : {5405, 5406, 5407, 5408}) Enable(id, option == 1);

@@ -72,6 +72,7 @@ class CAlbumSheet : public wxDialog {
   // (after a message) when a value is refused.
   bool FromControls();
   void UpdateControls();
+  void RecomputeLayout();
   void Enable(int id, bool on);
 
   void OnStart();

@@ -147,3 +147,27 @@ TEST(AlbumSettingsModel, ExportToTheGenerator) {
   gen.SetSettings(s);
   EXPECT_EQ(gen.StartPageName(), "myalbum.html");
 }
+
+TEST(AlbumSettingsModel, LayoutPageComputesTheGridOrTheSize) {
+  AlbumSettingsModel m(false, albumtest::Resources().text);
+  m.SetInt("P5ThumFileName", 0);
+  m.SetInt("P5ThumCameraSet", 0);  // no captions
+  m.SetInt("P3ThumSizeSel", 0);    // size given: 96 on 800 x 600
+  m.RecomputeLayout();
+  EXPECT_EQ(m.Int("P3ThumColumn"), 8);  // 800 / 96 = 8.3
+  EXPECT_EQ(m.Int("P3ThumRow"), 3);     // 390 / 111 = 3.5
+  m.SetInt("P3FrameStyle", 1);          // one column at the side
+  m.RecomputeLayout();
+  EXPECT_EQ(m.Int("P3ThumColumn"), 1);
+  m.SetInt("P3FrameStyle", 0);
+  m.SetInt("P3ThumSizeSel", 1);  // grid given: 5 x 3 on 800 x 600
+  m.SetInt("P3ThumColumn", 5);
+  m.SetInt("P3ThumRow", 3);
+  m.RecomputeLayout();
+  EXPECT_EQ(m.Int("P3ThumDim"), 115);  // min(800 / 5, 390 / 3 - 15)
+  m.SetInt("P3ThumSizeSel", 2);
+  m.SetInt("P3ThumDim", 200);
+  m.RecomputeLayout();
+  EXPECT_EQ(m.Int("P3ThumDim"), 200);
+  EXPECT_EQ(m.Int("P3ThumColumn"), 5);
+}

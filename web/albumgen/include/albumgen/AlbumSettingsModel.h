@@ -65,6 +65,13 @@ class AlbumSettingsModel {
   // is cut off) and nothing after them.
   static bool ParseThumbSize(const std::string& text, int& size);
 
+  // The thumbnail grid of the layout page: by P3ThumSizeSel the counts from
+  // the thumbnail size (0), the size from the counts (1) or both as given
+  // (2); the frame styles with one column or row fix that count at 1.
+  void RecomputeLayout();
+  // The picture share of a caption cell from the last recomputation.
+  float Share() const { return share_; }
+
   // What the pages hand to the generator (textures and music still name
   // their source files; the generator's hand-over copies them).
   AlbumSettings Export() const;
@@ -78,6 +85,7 @@ class AlbumSettingsModel {
   std::string productName_, productVersion_;
   std::map<std::string, int> ints_;
   std::map<std::string, std::string> strings_;
+  float share_ = 1.0f;
 };
 
 // An HTML colour (0xRRGGBB) from a stored colour (0x00BBGGRR), and back.
