@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "AlbumTestSupport.h"
 #include "cabpack/Package.h"
@@ -114,4 +115,34 @@ TEST_F(AlbumWizard, CancelAndNoList) {
   EXPECT_EQ(Run(script, result), 1);
   EXPECT_STREQ(result, "unchanged");
   EXPECT_EQ(export_(nullptr, nullptr, result, 0), 0);
+}
+
+// Preview builds the album in a private folder, opens its start page and
+// leaves the wizard open; the folder goes with the wizard.
+TEST_F(AlbumWizard, PreviewOpensATemporaryAlbumThatGoesWithTheWizard) {
+  albumtest::TempFolder bin;
+  const fs::path opened = bin / "opened.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << ".part'\n"
+           << "cp \"$1\" '" << (bin / "page.html").string() << "'\n"
+           << "mv '" << opened.string() << ".part' '" << opened.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
+  vmbuitest::DialogScript script;
+  script.Press(5001).Do([&](wxDialog*) {
+    for (int i = 0; i < 300 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }).Press(10064);
+  char result[MAX_PATH] = {};
+  EXPECT_EQ(Run(script, result), 1);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  ASSERT_TRUE(fs::exists(opened));
+  std::ifstream in(opened);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(fs::path(page).filename(), "index.html");
+  EXPECT_TRUE(fs::exists(bin / "page.html"));
+  EXPECT_FALSE(fs::exists(fs::path(page).parent_path())) << "the preview folder is gone";
 }
