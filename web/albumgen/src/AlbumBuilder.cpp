@@ -190,7 +190,9 @@ bool AlbumBuilder::Build(const std::vector<std::string>& sources, const std::str
     }
     std::string target;
     const bool copy = option >= 2 && IsWebPicture(source);
-    MakeUniqueFileName(source, target, folder, copy ? ExtensionOf(source) : "jpg", unixNames);
+    std::string own(platform::PathExtension(source));
+    if (!own.empty() && own[0] == '.') own.erase(0, 1);
+    MakeUniqueFileName(source, target, folder, copy ? own : std::string("jpg"), unixNames);
     bool ok;
     if (copy) {
       std::error_code ec;
