@@ -16,6 +16,7 @@ set(VMB_SYSTEM_PACKAGES
   "curl        libcurl"
   "exiv2       exiv2"
   "ffmpeg      libavformat libavcodec libavutil libswscale"
+  "gcab        libgcab-1.0"
   "gio         gio-2.0"
   "gphoto2     libgphoto2"
   "glib        glib-2.0"

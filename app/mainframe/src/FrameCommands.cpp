@@ -17,6 +17,7 @@
 #include "mainframe/FolderThumbnailCommands.h"
 #include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
+#include "mainframe/WebAlbumCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/NewFolderCommand.h"
 #include "mainframe/OpenFolderCommand.h"
@@ -58,6 +59,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
   frame.AddCommands(std::make_unique<CFolderThumbnailCommands>(frame));
   frame.AddCommands(std::make_unique<CMailCommands>(frame));
+  frame.AddCommands(std::make_unique<CWebAlbumCommands>(frame));
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
   frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
   frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));

@@ -29,6 +29,7 @@
 #include "mainframe/FolderThumbnailCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/WebAlbumCommands.h"
 #include "previewui/PreviewPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -282,5 +283,33 @@ TEST_F(FolderThumbsTest, MailsTheChosenPictureWithItsVoiceNote) {
   setenv("PATH", vmbtest::MakeScratchDir("nothing").c_str(), 1);
   EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailSelection));
   EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailPreviewed));
+  CloseFrame(f);
+}
+
+// Make a Web Album from the main window: the chosen pictures go to the album
+// wizard, which writes the album into the folder typed on its first page.
+TEST_F(FolderThumbsTest, MakesAWebAlbumOfTheChosenPictures) {
+  // The program loads the album library from its own folder; this test
+  // program lives elsewhere, so the command is pointed at the built one.
+  CWebAlbumCommands::s_library = ALBUMGEN_MODULE;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder((base_ / "Trip").string()));
+  Select(f, {"a.jpg", "b.jpg"});
+  ASSERT_TRUE(Enabled(f, webalbumcmd::kCmdThumbnailAlbum));
+  const fs::path album = vmbtest::MakeScratchDir("web album");
+  DialogScript script;
+  script.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "web_album_wizard").empty()); })
+      .Set(5106, album.string())
+      .Press(10063);
+  script.Run([&] {
+    f->RouteCommand(webalbumcmd::kCmdThumbnailAlbum);
+    return INT_PTR{IDOK};
+  }, std::chrono::milliseconds(60000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  for (const char* name : {"index.html", "Thum1.html", "Image1.html", "Image2.html", "a.jpg", "img2.jpg"})
+    EXPECT_TRUE(fs::exists(album / name)) << name;
+  EXPECT_FALSE(fs::exists(album / "Image3.html")) << "only the chosen pictures";
+  CWebAlbumCommands::s_library = webalbumcmd::kAlbumLibrary;
   CloseFrame(f);
 }

@@ -133,31 +133,34 @@ BOOL UPLOADSETTINGS::Load() {
   return sized;
 }
 
-void UPLOADSETTINGS::Save() {
+bool UPLOADSETTINGS::Save() {
   const CSettingsStore store = Store();
   using namespace upload;
-  store.WriteInt(kSection, "UserCount", userCount);
-  store.WriteInt(kSection, "CurSel", currentUser);
+  // Every key is written even after a failure, and any failure is told.
+  bool ok = true;
+  ok = (store.WriteInt(kSection, "UserCount", userCount) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "CurSel", currentUser) != FALSE) && ok;
   for (int i = 0; i < userCount && static_cast<size_t>(i) < userNames.size(); ++i) {
-    store.WriteString(kSection, Key("UserName", i).c_str(), userNames[static_cast<size_t>(i)].c_str());
+    ok = (store.WriteString(kSection, Key("UserName", i).c_str(), userNames[static_cast<size_t>(i)].c_str()) != FALSE) && ok;
     // The password goes to the keyring; the settings keep an empty value.
     if (static_cast<size_t>(i) < passwords.size())
       StorePassword(userNames[static_cast<size_t>(i)], passwords[static_cast<size_t>(i)]);
-    store.WriteString(kSection, Key("Pwd", i).c_str(), "");
+    ok = (store.WriteString(kSection, Key("Pwd", i).c_str(), "") != FALSE) && ok;
   }
-  store.WriteInt(kSection, "Costomize", sizeMode);
-  store.WriteInt(kSection, "MaxWidth", useMaxWidth);
-  store.WriteInt(kSection, "MaxSize", useMaxSize);
-  store.WriteInt(kSection, "Width", width);
-  store.WriteInt(kSection, "FileSize", fileSize);
-  store.WriteInt(kSection, "ShowMsg", showMessages);
-  store.WriteInt(kSection, "ShowAlbumMsg", showAlbumDialog);
-  store.WriteInt(kSection, "Speed", speed);
-  store.WriteInt(kSection, "AlbumMode", albumMode);
-  store.WriteString(kSection, "AlbumName", albumName.c_str());
-  store.WriteString(kSection, "GUID", installationId.c_str());
-  store.WriteString(kSection, "Server", server.c_str());
-  store.WriteInt(kSection, "ServerIdx", serverIndex);
+  ok = (store.WriteInt(kSection, "Costomize", sizeMode) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "MaxWidth", useMaxWidth) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "MaxSize", useMaxSize) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "Width", width) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "FileSize", fileSize) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "ShowMsg", showMessages) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "ShowAlbumMsg", showAlbumDialog) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "Speed", speed) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "AlbumMode", albumMode) != FALSE) && ok;
+  ok = (store.WriteString(kSection, "AlbumName", albumName.c_str()) != FALSE) && ok;
+  ok = (store.WriteString(kSection, "GUID", installationId.c_str()) != FALSE) && ok;
+  ok = (store.WriteString(kSection, "Server", server.c_str()) != FALSE) && ok;
+  ok = (store.WriteInt(kSection, "ServerIdx", serverIndex) != FALSE) && ok;
+  return ok;
 }
 
 std::string UPLOADSETTINGS::CurrentUserName() const {

@@ -339,3 +339,21 @@ TEST_F(UploadTest, TheOptionsSheetAddsATypedAccountAndRefusesAnEmptySizeLimit) {
 }
 
 }  // namespace
+
+// A finished web album: its pictures and start page go as they are, the
+// start page last, into the chosen album, whose page then opens.
+TEST_F(UploadTest, AWebAlbumIsPublishedWithItsStartPageLast) {
+  Account("secret", 0, 0);
+  std::vector<std::string> album = files_;
+  vmbtest::WriteFile(dir_ / "index.html", "<html></html>");
+  album.push_back((dir_ / "index.html").string());
+  EXPECT_TRUE(PublishAlbumFiles(frame_, album));
+  EXPECT_EQ(log_.sent, (std::vector<std::string>{"a.jpg", "b.jpg", "index.html"}));
+  EXPECT_EQ(log_.album, "Trip");
+  EXPECT_EQ(Opened(), "https://albums.example/ann/Trip");
+  EXPECT_TRUE(frame_->IsEnabled());
+
+  SetUploadLibraryName("/nowhere/libAlbumsend.so");
+  EXPECT_FALSE(PublishAlbumFiles(frame_, album));
+  SetUploadLibraryName(ALBUMSEND_PATH);
+}

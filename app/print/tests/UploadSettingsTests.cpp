@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
 #include "print/UploadPasswords.h"
 #include "print/UploadSettings.h"
@@ -188,3 +189,16 @@ TEST(UploadLimits, FollowTheSizeModeSpeedAndCustomLimits) {
 }
 
 }  // namespace
+
+// A full disk: every key is still tried, and the save says it failed.
+TEST_F(UploadSettingsTest, SaveTellsOfAFailedWrite) {
+  UPLOADSETTINGS s;
+  ASSERT_TRUE(s.Load());
+  s.width = 777;
+  EXPECT_TRUE(s.Save());
+  platform::AtomicFileWriter::SetFailAfterBytesForTesting(0);
+  s.width = 888;
+  const bool saved = s.Save();
+  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  EXPECT_FALSE(saved);
+}

@@ -65,8 +65,8 @@ int Fail(const fs::path& p, const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: vmb_rescomp <blob out> <source out> <resource folder>\n";
+  if (argc < 4) {
+    std::cerr << "usage: vmb_rescomp <blob out> <source out> <resource folder> [id=file ...]\n";
     return 2;
   }
   const fs::path blobPath = argv[1], sourcePath = argv[2], dir = argv[3];
@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
       item.type = kTypeAccel;
     } else if (ext == ".xrc") {
       item.type = kTypeXrc;
-    } else if (folder == "bitmaps" || folder == "icons") {
-      item.type = folder == "bitmaps" ? kTypeBitmap : kTypeIcon;
+    } else if (folder == "bitmaps" || folder == "icons" || folder == "data") {
+      item.type = folder == "bitmaps" ? kTypeBitmap : folder == "icons" ? kTypeIcon : kTypeData;
       UINT id = 0;
       if (!ParseResourceNumber(p.stem().string(), 0xFFFF, id))
-        return Fail(p, "bitmaps and icons are named by their number");
+        return Fail(p, "bitmaps, icons and data are named by their number");
       item.id = id;
       if (!numbered.emplace(std::make_pair(item.type, id), p).second)
         return Fail(p, "number already used by " + numbered[{item.type, id}].string());
@@ -118,6 +118,24 @@ int main(int argc, char** argv) {
         return Fail(p, "not an XRC document (no <resource> element)");
     }
     item.name = fs::relative(p, dir).generic_string();
+    items.push_back(std::move(item));
+  }
+
+  // Data made by the build (a program carried by the library): id=file.
+  for (int a = 4; a < argc; ++a) {
+    const std::string arg = argv[a];
+    const size_t eq = arg.find('=');
+    UINT id = 0;
+    if (eq == std::string::npos || !ParseResourceNumber(arg.substr(0, eq), 0xFFFF, id))
+      return Fail(arg, "data arguments are id=file");
+    Item item{};
+    item.type = kTypeData;
+    item.id = id;
+    const fs::path p = arg.substr(eq + 1);
+    if (!numbered.emplace(std::make_pair(item.type, id), p).second)
+      return Fail(p, "number already used by " + numbered[{item.type, id}].string());
+    if (!ReadAll(p, item.data)) return Fail(p, "cannot read");
+    item.name = p.filename().string();
     items.push_back(std::move(item));
   }
 

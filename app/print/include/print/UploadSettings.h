@@ -60,7 +60,8 @@ struct UPLOADSETTINGS {
 
   // FALSE when the account arrays cannot be sized; what was read stays.
   BOOL Load();
-  void Save();
+  // Writes every key; false when any write failed (all are still tried).
+  bool Save();
 
   // The current account's name and password (empty without one).
   std::string CurrentUserName() const;

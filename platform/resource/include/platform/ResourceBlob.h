@@ -19,6 +19,7 @@ namespace platform::res {
 // Entry types (the Windows resource type numbers where one exists).
 enum : uint32_t {
   kTypeBitmap = 2,
+  kTypeData = 10,     // raw data by number (data/<N>.*, or made by the build)
   kTypeStrings = 6,   // the whole string table text, id 0
   kTypeAccel = 9,     // the whole accelerator text, id 0
   kTypeIcon = 14,

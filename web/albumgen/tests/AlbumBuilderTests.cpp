@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AlbumTestSupport.h"
+#include "albumgen/AlbumBuilder.h"
+#include "albumgen/AlbumTextIds.h"
+
+namespace fs = std::filesystem;
+using namespace albumgen;
+using albumtest::TempFolder;
+
+namespace {
+
+struct Pictures {
+  TempFolder sources;
+  std::vector<std::string> paths;
+  Pictures() {
+    const int sizes[][2] = {{1600, 1200}, {900, 1200}, {300, 200}};
+    for (int i = 0; i < 3; ++i) {
+      paths.push_back((sources / ("Photo " + std::to_string(i + 1) + ".jpg")).string());
+      albumtest::MakeJpeg(paths.back(), sizes[i][0], sizes[i][1]);
+    }
+  }
+};
+
+class CancelAt : public AlbumProgress {
+ public:
+  explicit CancelAt(int steps) : left_(steps) {}
+  void SetText(const std::string&) override {}
+  void Step(int n) override { left_ -= n; }
+  bool IsCancelled() override { return left_ <= 0; }
+
+ private:
+  int left_;
+};
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(AlbumBuilder, ThumbnailAlbumFromPhotos) {
+  Pictures pics;
+  TempFolder album;
+  AlbumSettingsModel m(false, albumtest::Resources().text);
+  m.SetInt("P5ThumFileSize", 1);
+  AlbumBuilder b(m, albumtest::Resources());
+  std::vector<unsigned> messages;
+  ASSERT_TRUE(b.Build(pics.paths, album.Path(), nullptr,
+                      [&](unsigned id, const std::string&) { messages.push_back(id); }));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(b.StartPageName(), "index.html");
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPictureSize((album / "Photo 1.jpg").string(), w, h));
+  EXPECT_EQ(w, 640);  // 0.8 of the 800-pixel album screen
+  EXPECT_EQ(h, 480);
+  ASSERT_TRUE(ReadPictureSize((album / "Photo 3.jpg").string(), w, h));
+  EXPECT_EQ(w, 300);  // small pictures keep their size
+  ASSERT_TRUE(ReadPictureSize((album / "img2.jpg").string(), w, h));
+  EXPECT_EQ(h, 96);
+  EXPECT_EQ(w, 72);
+  const std::string thumbs = Read(album / "Thum1.html");
+  EXPECT_NE(thumbs.find("Photo 2.jpg<br>"), std::string::npos);
+  EXPECT_NE(thumbs.find("640x480, 24bits, JPG, "), std::string::npos) << thumbs;
+  EXPECT_NE(thumbs.find("No camera data"), std::string::npos);
+  EXPECT_NE(Read(album / "Image1.html").find("<img src=\"Photo 1.jpg\" >"), std::string::npos);
+
+  ASSERT_TRUE(WriteAutorun(album.Path(), b.StartPageName()));
+  EXPECT_EQ(Read(album / "autorun.inf"), "[autorun]\r\nshellexecute=index.html");
+}
+
+TEST(AlbumBuilder, LinkedSourcesAndCancel) {
+  Pictures pics;
+  TempFolder album;
+  AlbumSettingsModel m(false, albumtest::Resources().text);
+  m.SetInt("P4ImgOption", 2);
+  m.SetInt("P4CopySource", 0);
+  AlbumBuilder b(m, albumtest::Resources());
+  ASSERT_TRUE(b.Build(pics.paths, album.Path(), nullptr, nullptr));
+  // Pages and thumbnails only; the pages show the sources themselves.
+  EXPECT_FALSE(fs::exists(album / "Photo 1.jpg"));
+  EXPECT_TRUE(fs::exists(album / "img1.jpg"));
+  EXPECT_NE(Read(album / "Image1.html").find(pics.paths[0]), std::string::npos);
+
+  // Cancelled while the thumbnails are made: none of the prepared files stay.
+  TempFolder second;
+  m.SetInt("P4ImgOption", 0);
+  AlbumBuilder c(m, albumtest::Resources());
+  CancelAt cancel(4);
+  EXPECT_FALSE(c.Build(pics.paths, second.Path(), &cancel, nullptr));
+  EXPECT_TRUE(fs::is_empty(second / ""));
+  for (const std::string& p : pics.paths) EXPECT_TRUE(fs::exists(p));
+}
+
+TEST(AlbumBuilder, SizeTexts) {
+  const AlbumTexts t = albumtest::Resources().text;
+  EXPECT_EQ(SizeText(1023, t), "1023 bytes");
+  EXPECT_EQ(SizeText(1024, t), "1 KB");
+  EXPECT_EQ(SizeText(5 * 1048576 + 1, t), "5 MB");
+  EXPECT_EQ(SizeText(3LL * 1073741824, t), "3 GB");
+}
+
+TEST(AlbumBuilder, CaptionsFromCameraDataAndDescriptions) {
+  CaptionItems items;
+  items.index = items.fileName = items.taken = items.camera = true;
+  const AlbumTexts t = albumtest::Resources().text;
+  const std::vector<std::string> captions = BuildCaptions({ALBUMGEN_CAMERA_PHOTO}, items, t);
+  ASSERT_EQ(captions.size(), 1u);
+  const std::string& c = captions[0];
+  EXPECT_EQ(c.rfind("1.<br>CanonEOS450D.jpg<br>", 0), 0u) << c;
+  EXPECT_NE(c.find("F/"), std::string::npos) << c;  // exposure, F number, focal length
+  EXPECT_EQ(c.find("No camera data"), std::string::npos);
+  EXPECT_EQ(c.find("(modified)"), std::string::npos);
+
+  // A picture without camera data: its file time and the "no data" text.
+  Pictures pics;
+  items.description = true;  // none kept for it: an empty line
+  const std::string plain = BuildCaptions({pics.paths[2]}, items, t)[0];
+  EXPECT_EQ(plain.rfind("1.<br><br>Photo 3.jpg<br>", 0), 0u) << plain;
+  EXPECT_NE(plain.find("(modified)<br>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("No camera data"), std::string::npos);
+}
