@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr DWORD kAnyKind = 0xFFFFFFFF;
 constexpr int kNameBuffer = 260;
 
 // The entry's menu text: a 260-byte buffer first, the size asked for when
@@ -161,7 +160,7 @@ void CAutoEnhanceCommands::Enhance(UINT command) {
   {
     CurrentFolder keep;
     browsecmd::CommandBracket bracket(Frame());
-    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kAnyKind, TRUE);
+    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
     std::vector<autoenhcmd::Candidate> chosen;
     for (int32_t i = 0; i < selection.GetCount(); ++i) {
       const BROWSERITEM* item = selection.GetItem(i);

@@ -26,7 +26,6 @@ std::string& LibraryPath() {
 
 // The kinds a card takes: pictures, videos and sounds.
 constexpr DWORD kCardKinds = 1 | 2 | 4;
-constexpr DWORD kAllKinds = 0xFFFFFFFF;
 
 // The library for one call, freed when this goes.
 class Library {
@@ -114,7 +113,7 @@ void CCameraWizardCommands::UpdateCopyToCard(CCmdUI* ui) {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   bool on = false;
   if (model) {
-    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kAllKinds, TRUE);
+    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
     on = selection.GetCount() > 0;
     for (int32_t i = 0; on && i < selection.GetCount(); ++i) {
       const BROWSERITEM* item = selection.GetItem(i);
@@ -171,7 +170,7 @@ void CCameraWizardCommands::CopyToCard() {
   if (!model) return;
   const CameraNotifyOff notifyOff;
   browsecmd::CommandBracket bracket(frame);
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(frame), SELECT_SELECTED, kAllKinds, TRUE);
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
   std::vector<std::string> paths;
   uint64_t total = 0;
   for (int32_t i = 0; i < selection.GetCount(); ++i) {

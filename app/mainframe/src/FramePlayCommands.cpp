@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr DWORD kAllKinds = 0xFFFFFFFF;
 constexpr DWORD kPicturesAndVideos = appcore::FILEKIND_IMAGE | appcore::FILEKIND_VIDEO;
 constexpr DWORD kFlagEditorObject = 0x100;
 constexpr DWORD kFlagMultiFrame = 0x4;
@@ -123,7 +122,7 @@ int CFramePlayCommands::GatherSlideshowItems(UINT mask, slideshow::GatherTarget 
   }
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return 0;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kAllKinds, TRUE);
+  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
   const int32_t count = selection.GetCount();
   for (int32_t i = 0; i < count; ++i) {
     const BROWSERITEM* item = selection.GetItem(i);
@@ -203,7 +202,7 @@ void CFramePlayCommands::UpdateRenderSlideshow(CCmdUI* ui) {
   if (!m_cache.Lookup(ui, &entry)) return;
   std::vector<int> kinds;
   if (CFolderModel* model = piccmd::ShownModel(Frame())) {
-    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kAllKinds, TRUE);
+    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
     for (int32_t i = 0; i < selection.GetCount(); ++i)
       if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
   }
@@ -239,7 +238,7 @@ void CFramePlayCommands::RenderSlideshow() {
   if (!model) return;
   {
     std::vector<int> kinds;
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kAllKinds, TRUE);
+    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
     for (int32_t i = 0; i < selection.GetCount(); ++i)
       if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
     if (!frameplay::CanRenderSlideshow(kinds)) return;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr DWORD kAllKinds = 0xFFFFFFFF;
 constexpr INT kShow = 5;  // SW_SHOW
 
 
@@ -158,7 +157,7 @@ void CSelectionFileCommands::OpenWithProgram() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model) return;
   browsecmd::CommandBracket bracket(Frame());
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kAllKinds & ~DWORD{browsecmd::kKindFolder}, TRUE);
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds & ~DWORD{browsecmd::kKindFolder}, TRUE);
   // A shortcut opens its target; the paths are taken before any message
   // lets the window run.
   std::vector<std::string> paths;

@@ -30,7 +30,6 @@ constexpr UINT kTextProject = 24468;
 constexpr UINT kTextRaw = 28980;
 constexpr UINT kTextReadOnly = 25105;
 constexpr UINT kTextCannotChange = 25106;
-constexpr DWORD kAnyKind = 0xFFFFFFFF;
 constexpr char kStamperLibrary[] = "Stamper.dll";
 constexpr char kStamperEntry[] = "ksStampers";
 
@@ -83,7 +82,7 @@ void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
   }
   if (!m_cache.Lookup(ui, &entry)) return;
   std::vector<int> kinds;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kAnyKind, TRUE);
+  CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
   for (int32_t i = 0; i < selection.GetCount(); ++i)
     if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
   const BOOL on = toollaunch::CanBatchRename(model->GetSourceType(), false, kinds) ? TRUE : FALSE;
@@ -100,7 +99,7 @@ void CToolLaunchCommands::BatchRename() {
   std::vector<std::string> names;
   bool allFolders = true, anyExif = false;
   {
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kAnyKind, TRUE);
+    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
     if (selection.GetCount() == 0) return;
     for (int32_t i = 0; i < selection.GetCount(); ++i) {
       const BROWSERITEM* item = selection.GetItem(i);

@@ -26,6 +26,9 @@ enum : int {
   SELECT_UNRANKED = 7,
 };
 
+// The kind mask that takes items of every kind.
+constexpr DWORD kSelectAllKinds = 0xFFFFFFFF;
+
 class CFileSelection {
  public:
   // `selected`: the list's selected indexes in list order (list and model
