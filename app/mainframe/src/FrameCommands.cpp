@@ -12,6 +12,7 @@
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
 #include "mainframe/FolderThumbnailCommands.h"
+#include "mainframe/FeatureLibraryCommands.h"
 #include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/MainFrame.h"
@@ -63,4 +64,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
   frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));
+  frame.AddCommands(std::make_unique<CFeatureLibraryCommands>(frame));
 }

@@ -1,4 +1,5 @@
 #include "mainframe/MainFrame.h"
+#include "mainframe/FeatureLibraryCommands.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -134,6 +135,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
   ON_MESSAGE(WM_VMB_PREFETCHDONE, OnPrefetchDone)
   ON_MESSAGE(kMsgEnterMediaLayout, OnEnterMediaLayout)
   ON_MESSAGE(WM_SS_PLAYEND, OnSlideshowEnd)
+  ON_MESSAGE(featurelib::kMsgDownloadNotify, OnDownloadNotify)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() {
