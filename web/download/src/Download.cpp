@@ -7,7 +7,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include <wx/app.h>
 #include <wx/gauge.h>
 
 #include "DownloadWizard.h"
@@ -26,6 +28,24 @@ namespace {
 constexpr size_t kPathBuffer = 260;
 
 class CWebDownloader;
+
+// Windows of this library destroyed while one of their own handlers may
+// still run: the toolkit deletes them at its next idle time, which must come
+// before the library is unloaded (see DeleteClosedWindows).
+std::vector<wxWindow*>& ClosedWindows() {
+  static std::vector<wxWindow*> windows;
+  return windows;
+}
+
+void DeleteClosedWindows() {
+  for (wxWindow* w : ClosedWindows()) {
+    if (wxPendingDelete.Member(w)) {
+      wxPendingDelete.DeleteObject(w);
+      delete w;
+    }
+  }
+  ClosedWindows().clear();
+}
 
 class CDownloadProgressDlg : public CDialog {
  public:
@@ -124,6 +144,7 @@ class CWebDownloader : public IDownloadHost {
     }
     if (m_progress) {
       m_progress->Destroy();
+      ClosedWindows().push_back(m_progress);
       m_progress = nullptr;
     }
   }
@@ -218,7 +239,12 @@ VMB_EXPORT int StartDownload(HINSTANCE instance, HWND host) {
   return Downloader()->StartRun();
 }
 
-VMB_EXPORT void StopDownload() { Downloader().reset(); }
+VMB_EXPORT void StopDownload() {
+  Downloader().reset();
+  // The host frees the library next: nothing of it may be left to the
+  // toolkit's idle time.
+  download::DeleteClosedWindows();
+}
 
 VMB_EXPORT int GetDownloadFolder(char* buffer) {
   if (!Downloader() || !buffer) return 0;

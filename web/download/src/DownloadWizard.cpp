@@ -32,6 +32,13 @@ class CDownloadPage : public CPropertyPage {
  public:
   CDownloadPage(UINT id, CMyPropertySheet& sheet) : CPropertyPage(id, nullptr, Resources()), m_sheet(sheet) {}
 
+  // Finish is offered on every page; Back on all but the first, Next on
+  // all but the last.
+  BOOL OnSetActive() override {
+    m_sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
+    return TRUE;
+  }
+
  protected:
   DownloadSettings& S() { return m_sheet.Values(); }
   void Warn(UINT text, int control) {
@@ -78,7 +85,6 @@ class CMyPropertyPage1 : public CDownloadPage {
       for (const std::string& a : S().recent) combo->Append(wxString::FromUTF8(a));
       combo->ChangeValue(wxString::FromUTF8(address));
     }
-    m_sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
     return TRUE;
   }
   void DoDataExchange(CDataExchange* pDX) override {
@@ -127,7 +133,7 @@ class CMyPropertyPage2 : public CDownloadPage {
   }
   BOOL OnSetActive() override {
     EnableKinds(IsDlgButtonChecked(1004) == BST_CHECKED);
-    return TRUE;
+    return CDownloadPage::OnSetActive();
   }
   BOOL OnKillActive() override {
     if (!CDownloadPage::OnKillActive()) return FALSE;
@@ -167,7 +173,7 @@ class CMyPropertyPage3 : public CDownloadPage {
   }
   BOOL OnSetActive() override {
     EnableEdits(S().sizeRule);
-    return TRUE;
+    return CDownloadPage::OnSetActive();
   }
   void DoDataExchange(CDataExchange* pDX) override {
     DDX_Radio(pDX, 1031, S().sizeRule);
@@ -219,7 +225,7 @@ class CMyPropertyPage5 : public CRadioPage {
       SetDlgItemText(1014, address.substr(0, slash).c_str());
       SetDlgItemText(1015, address.substr(0, address.rfind('/') + 1).c_str());
     }
-    return TRUE;
+    return CDownloadPage::OnSetActive();
   }
 };
 
@@ -239,10 +245,6 @@ class CMyPropertyPage7 : public CDownloadPage {
   BOOL OnSetActive() override {
     m_sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
     return TRUE;
-  }
-  LRESULT OnWizardBack() override {
-    m_sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
-    return 0;
   }
   void DoDataExchange(CDataExchange* pDX) override {
     DDX_Text(pDX, 1018, S().proxyAddress);
