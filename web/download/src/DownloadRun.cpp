@@ -37,6 +37,18 @@ std::string Key(std::string_view scheme, std::string_view server, std::string_vi
   return std::string(scheme) + "://" + LowerCase(server) + LowerCase(path);
 }
 
+// The process's file mode mask, read without changing it (umask() would,
+// for a moment, for every thread).
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return static_cast<mode_t>(022);
+  }();
+  return mask;
+}
+
 void LowerPriority() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kRequestNice);
 }
@@ -88,7 +100,6 @@ int CDownloadRun::StartRun() {
       m_host.Notify(4, 0);
       return 0;
     }
-    ::chmod(LogPath().c_str(), 0600);
     WriteLog(nullptr, TimeLine(kLogHeader));
     WriteLog(nullptr, m_host.Text(kLogAddress) + m_settings.address);
     WriteLog(nullptr, "");
@@ -397,11 +408,9 @@ std::string CDownloadRun::SaveFile(DOWNLOADREQUEST& request) {
       ++n;
   }
   const std::string target = m_settings.folder + "/" + NumberedFileName(*name, n);
-  ::chmod(request.tempFile.c_str(), 0644 & ~[] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }());
+  // The temporary file was made private; the saved file gets the mode of a
+  // new file.
+  ::chmod(request.tempFile.c_str(), 0644 & ~ProcessUmask());
   if (::rename(request.tempFile.c_str(), target.c_str()) != 0) {
     ::unlink(request.tempFile.c_str());
     request.tempFile.clear();
