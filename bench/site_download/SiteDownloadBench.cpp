@@ -12,12 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <mutex>
 #include <spawn.h>
 #include <string>
@@ -107,11 +110,22 @@ bool Wget(const std::string& address, int depth, const fs::path& dir, double& se
   const auto t0 = Clock::now();
   pid_t pid = 0;
   if (::posix_spawnp(&pid, "wget", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // The child's own high-water mark, read while it runs: the resource usage
+  // that wait reports would start from ours (the spawn shares our memory
+  // until wget is loaded).
+  const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
+  peakKB = 0;
   int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) return false;
+  for (;;) {
+    std::ifstream in(statusFile);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peakKB = std::max(peakKB, std::atol(line.c_str() + 6));
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  peakKB = usage.ru_maxrss;
   return true;
 }
 
@@ -165,7 +179,7 @@ int main(int argc, char** argv) {
   std::printf("ours: %.3f s, %d files saved, peak memory %.1f MB (target < 64 MB)%s\n", ours, host.saved,
               self.ru_maxrss / 1024.0, self.ru_maxrss < 64 * 1024 ? "" : "  ABOVE TARGET");
   if (haveWget)
-    std::printf("wget -r -l %d: %.3f s, peak memory %.1f MB (ours/wget %.2f)%s\n", depth, wget, wgetKB / 1024.0,
+    std::printf("wget -r -l %d: %.3f s, peak memory about %.1f MB (ours/wget %.2f)%s\n", depth, wget, wgetKB / 1024.0,
                 ours / wget, ours <= wget ? "" : "  SLOWER THAN WGET");
   else
     std::printf("wget not installed (scripts/install-deps): no comparison\n");
