@@ -76,10 +76,7 @@ class BenchHost : public download::IDownloadHost {
 // Serves the site until killed; writes its port to `portPipe`.
 [[noreturn]] void Serve(int pages, int pictures, long largeMB, int portPipe) {
   sitetest::TestServer server;
-  sitetest::ServeGeneratedSite(server.Server(), pages, pictures, 20000);
-  server.Server().Get("/start.html", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<a href=\"p0.html\">site</a><img src=\"big/large.jpg\">", "text/html");
-  });
+  sitetest::ServeGeneratedSite(server.Server(), pages, pictures, 20000, "<img src=\"big/large.jpg\">");
   const size_t total = static_cast<size_t>(largeMB) * 1024 * 1024;
   server.Server().Get("/big/large.jpg", [total](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("image/jpeg", [total](size_t offset, httplib::DataSink& sink) {
@@ -135,8 +132,8 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 100;
   const int pictures = argc > 2 ? std::atoi(argv[2]) : 3;
   const long largeMB = argc > 3 ? std::atol(argv[3]) : 20;
-  int depth = 1;  // the start page, then the tree's levels
-  for (int level = 1; level < pages * 2; level *= 2) ++depth;
+  int depth = 0;  // the levels of the page tree
+  for (int level = 1; level <= pages; level *= 2) ++depth;
   depth = std::min(depth, download::kMaxDepth);
 
   int fds[2];
@@ -149,7 +146,7 @@ int main(int argc, char** argv) {
   ::close(fds[1]);
   int port = 0;
   if (::read(fds[0], &port, sizeof port) != sizeof port) return 1;
-  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/start.html";
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/p0.html";
 
   const fs::path root = vmbbench::MakeScratchFolder("site-download-bench");
   download::DownloadSettings settings;

@@ -63,8 +63,10 @@ class TestServer {
 
 // A site of `pages` pages in a tree (page i links to pages 2i+1 and 2i+2)
 // with `picturesPerPage` pictures on each, plus shared pictures every page
-// links to. Page 0 is /index.html.
-inline void ServeGeneratedSite(httplib::Server& server, int pages, int picturesPerPage, size_t pictureSize) {
+// links to; `firstPageExtra` is added to page 0. /index.html redirects to
+// page 0 (/p0.html).
+inline void ServeGeneratedSite(httplib::Server& server, int pages, int picturesPerPage, size_t pictureSize,
+                               const std::string& firstPageExtra = {}) {
   server.Get(R"(/p(\d+)\.html)", [=](const httplib::Request& req, httplib::Response& res) {
     const int i = std::stoi(req.matches[1]);
     if (i >= pages) {
@@ -76,6 +78,7 @@ inline void ServeGeneratedSite(httplib::Server& server, int pages, int picturesP
       if (c < pages) html += "<a href=\"p" + std::to_string(c) + ".html\">next</a>\n";
     for (int k = 0; k < picturesPerPage; ++k)
       html += "<img src=\"img/p" + std::to_string(i) + "_" + std::to_string(k) + ".jpg\">\n";
+    if (i == 0) html += firstPageExtra;
     html += "<img src=\"/img/shared.gif\"><a href=\"index.html\">home</a></body></html>\n";
     res.set_content(html, "text/html");
   });
