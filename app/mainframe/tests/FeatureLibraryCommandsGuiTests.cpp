@@ -139,7 +139,15 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
   ASSERT_TRUE(f->BrowseFolder(start.string()));
   EXPECT_TRUE(Enabled(f, featurelib::kCmdWebDownload));
   vmbuitest::DialogScript script;
-  script.Set(1000, "127.0.0.1:" + std::to_string(server.Port()) + "/start.html")
+  // An address of another scheme is refused and the page stays.
+  script.Set(1000, "ftp://127.0.0.1/")
+      .Set(1002, target.string())
+      .Press(ID_WIZNEXT)
+      .Do([&](wxDialog* d) {
+        EXPECT_NE(vmbuitest::FindChildById(d, 1000), nullptr);
+        EXPECT_TRUE(vmbuitest::FindChildById(d, 1000)->IsShownOnScreen());
+      })
+      .Set(1000, "127.0.0.1:" + std::to_string(server.Port()) + "/start.html")
       .Set(1001, "3")
       .Set(1002, target.string())
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "download-wizard-address"); })
@@ -175,7 +183,9 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
     EXPECT_TRUE(fs::exists(target / name)) << name;
   EXPECT_FALSE(fs::exists(target / "p3_0.jpg"));
   EXPECT_TRUE(fs::exists(target / "download.log"));
-  ASSERT_FALSE(boxes.empty());
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[0].find("http:// or https://"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("does not exist. Create it?"), std::string::npos) << boxes[1];
   EXPECT_NE(boxes.back().find("download is over"), std::string::npos) << boxes.back();
   EXPECT_EQ(fs::path(f->GetCurrentFolder()).lexically_normal(), (target / "").lexically_normal());
   vmbuitest::SaveScreenshot(f, "download-folder-shown");
