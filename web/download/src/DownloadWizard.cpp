@@ -257,7 +257,7 @@ class CMyPropertyPage7 : public CDownloadPage {
 }  // namespace
 
 CMyPropertySheet::CMyPropertySheet(wxWindow* parent, const DownloadSettings& settings)
-    : CPropertySheet(Text(126).c_str(), parent), m_values(settings) {
+    : CPropertySheet(Text(126).c_str(), parent), m_values(settings), m_original(settings) {
   if (m_values.sizeRule == 1) m_sizeMin = m_values.sizeKB;
   if (m_values.sizeRule == 2) m_sizeMax = m_values.sizeKB;
   m_pages[0] = std::make_unique<CMyPropertyPage1>(104, *this);
@@ -275,6 +275,12 @@ CMyPropertySheet::~CMyPropertySheet() = default;
 
 DownloadSettings CMyPropertySheet::Result() const {
   DownloadSettings out = m_values;
+  // The picture kinds are taken only while pictures are chosen.
+  if (!out.images) {
+    out.jpeg = m_original.jpeg;
+    out.gif = m_original.gif;
+    out.otherPictures = m_original.otherPictures;
+  }
   if (out.sizeRule == 1) out.sizeKB = m_sizeMin;
   if (out.sizeRule == 2) out.sizeKB = m_sizeMax;
   return out;

@@ -26,6 +26,7 @@ class CMyPropertySheet : public CPropertySheet {
 
  private:
   DownloadSettings m_values;
+  DownloadSettings m_original;
   std::unique_ptr<CPropertyPage> m_pages[7];
 };
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <algorithm>
@@ -389,6 +391,33 @@ TEST_F(DownloadRunTest, ExistingFilesAreSkippedOrFetchedOnlyWhenNotOlder) {
   EXPECT_EQ(server.Requests().size(), before + 2);  // the page and new.jpg
   EXPECT_EQ(content("old.jpg"), "local");
   EXPECT_NE(Log().find("text130"), std::string::npos);
+}
+
+TEST_F(DownloadRunTest, AFileThatCannotBeWrittenEndsTheRunAndSaysSo) {
+  sitetest::TestServer server;
+  server.Server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<img src=\"big.jpg\">", "text/html");
+  });
+  server.Server().Get("/big.jpg", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(200000, 'b'), "image/jpeg");
+  });
+  server.Start();
+  // A full disk, as the process's file size limit.
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 50000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  Run("http://" + server.Host() + "/");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(host.ends, (std::vector<std::pair<int, intptr_t>>{{0, 0}}));
+  ASSERT_EQ(host.warnings.size(), 1u);
+  EXPECT_EQ(host.warnings[0], "Cannot write /big.jpg");
+  EXPECT_TRUE(host.saved.empty());
+  EXPECT_TRUE(SavedNames().empty());  // the partial file is gone
+  EXPECT_NE(Log().find("text118"), std::string::npos);
 }
 
 TEST_F(DownloadRunTest, StoppingMidRunEndsQuicklyAndLeavesNoTemporaryFiles) {
