@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,6 +113,44 @@ TEST_F(FeatureLibraryTest, VideoCommandsAndThePcDiscCallTheirLibrariesWithTheCho
   f->RouteCommand(featurelib::kCmdTrimVideo);
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(f->Busy().Count(), 0);
+}
+
+TEST_F(FeatureLibraryTest, DownloadEndsAndAMissingLibraryAreReportedAndLeaveTheWindowEnabled) {
+  std::vector<std::string> boxes;
+  platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return IDOK;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(vmbtest::MakeScratchDir("here").string()));
+  CFeatureLibraryCommands::UseLibraryPath(featurelib::kDownloadLibrary, (vmbtest::TempDir() / "none.so").string());
+  f->RouteCommand(featurelib::kCmdWebDownload);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("download.dll"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(f->IsEnabled());
+  EXPECT_FALSE(FindFeatureLibraryCommands(*f)->DownloadRunning());
+
+  // The end of a run: 9999 stands for no file found; 0 shows nothing.
+  const struct {
+    WPARAM code;
+    LPARAM value;
+    const char* shown;
+  } cases[] = {{0, 9999, "0 files"}, {0, 0, nullptr}, {6, 0, "not found"}, {2, 0, "user name"}};
+  for (const auto& c : cases) {
+    boxes.clear();
+    f->SendMessage(featurelib::kMsgDownloadNotify, c.code, c.value);
+    if (c.shown) {
+      ASSERT_EQ(boxes.size(), 1u) << c.code;
+      EXPECT_NE(boxes[0].find(c.shown), std::string::npos) << boxes[0];
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_TRUE(f->IsEnabled());
+  }
+  // A saved file: the window takes the path buffer and frees it.
+  char* path = static_cast<char*>(std::calloc(260, 1));
+  f->SendMessage(featurelib::kMsgDownloadNotify, 1, reinterpret_cast<LPARAM>(path));
 }
 
 TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTheFolder) {
