@@ -15,6 +15,7 @@
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
 #include "mainframe/FolderThumbnailCommands.h"
+#include "mainframe/FeatureLibraryCommands.h"
 #include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
 #include "mainframe/WebAlbumCommands.h"
@@ -71,4 +72,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
   frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));
+  frame.AddCommands(std::make_unique<CFeatureLibraryCommands>(frame));
 }

@@ -75,6 +75,8 @@ CFramePlayCommands::CFramePlayCommands(CMainFrame& frame)
   OnUpdateCommandUI(frameplay::kCmdRenderSlideshow, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
   OnCommand(frameplay::kCmdSlideshowDisc, [this] { WriteSlideshowDisc(); });
   OnUpdateCommandUI(frameplay::kCmdSlideshowDisc, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
+  OnCommand(frameplay::kCmdSlideshowPcDisc, [this] { WriteSlideshowDisc(true); });
+  OnUpdateCommandUI(frameplay::kCmdSlideshowPcDisc, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
   OnUpdateCommandUI(frameplay::kCmdRenderPictureSequence, [this](CCmdUI* ui) { UpdateRenderPictureSequence(ui); });
   frame.m_playMedia = [this](const std::string& path) { PlayMedia(path); };
   frame.m_openSlideshowPackage = [this](const std::string& path) { OpenPackage(path); };
@@ -287,12 +289,13 @@ std::string& DiscLibraryPath() {
 using DiscWizardFn = int (*)(HWND, const char* package);
 constexpr char kDiscLibrary[] = "vmbWVCD.dll";
 constexpr char kDiscWizard[] = "WritdOridiVCD2";
+constexpr char kPcDiscWizard[] = "WritePCDisc";
 
 }  // namespace
 
 void CFramePlayCommands::UseDiscLibraryPath(const std::string& path) { DiscLibraryPath() = path; }
 
-void CFramePlayCommands::WriteSlideshowDisc() {
+void CFramePlayCommands::WriteSlideshowDisc(bool pcDisc) {
   CMainFrame& frame = Frame();
   piccmd::Bracket bracket(frame);
   CSliderArray slides;
@@ -313,7 +316,7 @@ void CFramePlayCommands::WriteSlideshowDisc() {
     const std::string library =
         DiscLibraryPath().empty() ? platform::ResolveModulePath(kDiscLibrary).string() : DiscLibraryPath();
     if (HMODULE module = LoadLibrary(library.c_str())) {
-      if (auto wizard = reinterpret_cast<DiscWizardFn>(GetProcAddress(module, kDiscWizard)))
+      if (auto wizard = reinterpret_cast<DiscWizardFn>(GetProcAddress(module, pcDisc ? kPcDiscWizard : kDiscWizard)))
         wizard(frame.GetSafeHwnd(), package.c_str());
       FreeLibrary(module);
     }

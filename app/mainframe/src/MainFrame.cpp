@@ -1,6 +1,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/AutoEnhanceCommands.h"
 #include "mainframe/KfoEditorDlg.h"
+#include "mainframe/FeatureLibraryCommands.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -136,6 +137,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, platform::ui::MessageTarget)
   ON_MESSAGE(WM_VMB_PREFETCHDONE, OnPrefetchDone)
   ON_MESSAGE(kMsgEnterMediaLayout, OnEnterMediaLayout)
   ON_MESSAGE(WM_SS_PLAYEND, OnSlideshowEnd)
+  ON_MESSAGE(featurelib::kMsgDownloadNotify, OnDownloadNotify)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() {

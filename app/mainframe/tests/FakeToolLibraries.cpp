@@ -1,4 +1,4 @@
-// Stand-ins of the stamp and slideshow disc libraries: each records its
+// Stand-ins of the stamp, slideshow disc and video front end libraries: each records its
 // call as a line in the file named by VMB_FAKE_TOOL_LOG.
 
 #include <cstdio>
@@ -25,11 +25,49 @@ extern "C" __attribute__((visibility("default"))) int ksStampers(HINSTANCE, std:
   Record(line);
   return 0;
 }
-#else
+#elif !defined(FAKE_VMBVIDEO)
 extern "C" __attribute__((visibility("default"))) int WritdOridiVCD2(HWND, const char* package) {
   std::ifstream in(package, std::ios::binary);
   const bool readable = in.good() && in.peek() != EOF;
   Record(std::string("WritdOridiVCD2 ") + package + (readable ? " readable" : " missing"));
   return 1;
+}
+#endif
+
+#if !defined(FAKE_STAMPER) && !defined(FAKE_VMBVIDEO)
+extern "C" __attribute__((visibility("default"))) int WritePCDisc(HWND, const char* package) {
+  std::ifstream in(package, std::ios::binary);
+  const bool readable = in.good() && in.peek() != EOF;
+  Record(std::string("WritePCDisc ") + package + (readable ? " readable" : " missing"));
+  return 1;
+}
+#endif
+
+#ifdef FAKE_VMBVIDEO
+// The video front end's dialogs: each records its arguments.
+#define VIDEO_EXPORT extern "C" __attribute__((visibility("default")))
+VIDEO_EXPORT int kfnShowVideoCaptureDB(HWND, const char* folder) {
+  Record(std::string("kfnShowVideoCaptureDB ") + folder);
+  return 1;
+}
+VIDEO_EXPORT int kfnShowImageCaptureDB(HWND, const char* folder) {
+  Record(std::string("kfnShowImageCaptureDB ") + folder);
+  return 1;
+}
+VIDEO_EXPORT int kfnShowSwitchPluginDB(HWND) {
+  Record("kfnShowSwitchPluginDB");
+  return 1;
+}
+VIDEO_EXPORT int kfnShowConvertVideoDB(HWND, const char* path, int mail) {
+  Record(std::string("kfnShowConvertVideoDB ") + path + " " + std::to_string(mail));
+  return 1;
+}
+VIDEO_EXPORT int kfnShowTrimVideoDB(HWND, const char* path) {
+  Record(std::string("kfnShowTrimVideoDB ") + path);
+  return 0;
+}
+VIDEO_EXPORT int kfnShowTrimVideoDBEx(HWND, const char* path) {
+  Record(std::string("kfnShowTrimVideoDBEx ") + path);
+  return 0;
 }
 #endif

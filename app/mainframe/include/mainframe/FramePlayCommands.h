@@ -27,6 +27,8 @@ namespace frameplay {
 constexpr UINT kCmdRenderSlideshow = 10521;
 constexpr UINT kCmdRenderPictureSequence = 10727;
 constexpr UINT kCmdSlideshowDisc = 10512;
+// The same package written for a PC disc (the wizard's WritePCDisc).
+constexpr UINT kCmdSlideshowPcDisc = 10513;
 // The picture a sound file plays over, in the program's data folder.
 constexpr char kSoundPlayPicture[] = "PlayAudioInZedmo.bmp";
 
@@ -80,7 +82,8 @@ class CFramePlayCommands : public CFrameCommands {
  private:
   void RenderSlideshow();
   void RenderPictureSequence();
-  void WriteSlideshowDisc();
+  // `pcDisc`: the PC disc wizard (10513) in place of the video disc's.
+  void WriteSlideshowDisc(bool pcDisc = false);
   void UpdateRenderSlideshow(CCmdUI* ui);
   void UpdateRenderPictureSequence(CCmdUI* ui);
   void ClearFrameHooks();

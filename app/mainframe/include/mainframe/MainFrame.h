@@ -269,6 +269,7 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnMediaMenu(WPARAM wParam, LPARAM lParam);
   LRESULT OnPrefetchDone(WPARAM wParam, LPARAM lParam);
   LRESULT OnSlideshowEnd(WPARAM wParam, LPARAM lParam);  // FramePlayCommands.cpp
+  LRESULT OnDownloadNotify(WPARAM wParam, LPARAM lParam);  // FeatureLibraryCommands.cpp
   void LeaveViewerMode();
   void OnViewerStatus(const viewer::ViewerStatus& status);
   // The rank the status bar shows for a file the viewer shows.

@@ -1,0 +1,31 @@
+#pragma once
+// Web addresses as the downloader handles them: a scheme (http or https), a
+// server ("host" or "host:port") and a path beginning with "/".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace download {
+
+struct WebAddress {
+  std::string scheme;  // "http" or "https", lower case
+  std::string server;  // host, with ":port" when the address names one
+  std::string path;    // "/..." (query and fragment included as given)
+
+  std::string Text() const { return scheme + "://" + server + path; }
+  // Scheme, host and port: where credentials of the start address may go.
+  std::string Origin() const;
+};
+
+// Parses an absolute address. Nullopt for other schemes, an empty or
+// malformed server, or user information in the server part.
+std::optional<WebAddress> ParseWebAddress(std::string_view text);
+// True when the text starts with a scheme ("letters://").
+bool HasScheme(std::string_view text);
+
+bool EqualNoCase(std::string_view a, std::string_view b);
+std::string LowerCase(std::string_view text);
+std::string UpperCase(std::string_view text);
+
+}  // namespace download

@@ -1,0 +1,289 @@
+#include "DownloadWizard.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <wx/combobox.h>
+
+#include "K32BROWS/k32Brows.h"
+#include "download/DownloadUrl.h"
+#include "platform/Modules.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/MessageBox.h"
+
+namespace download {
+
+HINSTANCE Resources() {
+  static HINSTANCE lib = LoadResourceLibrary("Download_Res");
+  return lib;
+}
+
+std::string Text(UINT id) { return platform::LoadResourceString(Resources(), id); }
+
+namespace {
+
+std::string ReplaceFirst(std::string text, std::string_view marker, std::string_view value) {
+  if (const size_t at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), value);
+  return text;
+}
+
+class CDownloadPage : public CPropertyPage {
+ public:
+  CDownloadPage(UINT id, CMyPropertySheet& sheet) : CPropertyPage(id, nullptr, Resources()), m_sheet(sheet) {}
+
+  // Finish is offered on every page; Back on all but the first, Next on
+  // all but the last.
+  BOOL OnSetActive() override {
+    m_sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
+    return TRUE;
+  }
+
+ protected:
+  DownloadSettings& S() { return m_sheet.Values(); }
+  void Warn(UINT text, int control) {
+    ::MessageBox(m_sheet.GetSafeHwnd(), Text(text).c_str(), Text(126).c_str(), MB_OK | MB_ICONWARNING);
+    GotoDlgCtrl(control);
+  }
+  CMyPropertySheet& m_sheet;
+};
+
+// Address, depth and folder.
+class CMyPropertyPage1 : public CDownloadPage {
+ public:
+  using CDownloadPage::CDownloadPage;
+  BOOL OnInitDialog() override {
+    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(1000))) {
+      for (const std::string& a : S().recent) combo->Append(wxString::FromUTF8(a));
+      if (!S().recent.empty()) S().address = S().recent.front();
+    }
+    OnControl(1003, BN_CLICKED, [this] { OnBrowse(); });
+    return CDownloadPage::OnInitDialog();
+  }
+  BOOL OnSetActive() override {
+    m_sheet.SetWizardButtons(PSWIZB_NEXT | PSWIZB_FINISH);
+    return TRUE;
+  }
+  BOOL OnKillActive() override {
+    if (!CDownloadPage::OnKillActive()) return FALSE;
+    std::string address = S().address;
+    if (address.find("://") == std::string::npos) address.insert(0, "http://");
+    if (!ParseWebAddress(address)) {
+      Warn(111, 1000);
+      return FALSE;
+    }
+    S().address = address;
+    SetDlgItemText(1000, address.c_str());
+    if (!CheckFolder()) {
+      Warn(116, 1002);
+      return FALSE;
+    }
+    // The address joins the recent list at the top.
+    S().AddRecent(address);
+    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(1000))) {
+      combo->Clear();
+      for (const std::string& a : S().recent) combo->Append(wxString::FromUTF8(a));
+      combo->ChangeValue(wxString::FromUTF8(address));
+    }
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_CBString(pDX, 1000, S().address);
+    DDX_Text(pDX, 1001, S().depth);
+    DDV_MinMaxInt(pDX, S().depth, 1, kMaxDepth);
+    DDX_Text(pDX, 1002, S().folder);
+  }
+
+ private:
+  bool CheckFolder() {
+    const std::string& folder = S().folder;
+    if (folder.empty() || folder.front() != '/') return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) {
+      const std::string question = ReplaceFirst(Text(134), "%s", folder);
+      if (::MessageBox(m_sheet.GetSafeHwnd(), question.c_str(), Text(126).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+      if (!std::filesystem::create_directories(folder, ec) && !std::filesystem::is_directory(folder, ec)) return false;
+    }
+    return std::filesystem::is_directory(folder, ec);
+  }
+  void OnBrowse() {
+    HMODULE lib = LoadLibrary("k32Brows.dll");
+    if (!lib) return;
+    if (auto find = reinterpret_cast<KBFINDFILEPROC>(GetProcAddress(lib, "kbFindFile"))) {
+      char buffer[MAX_PATH] = {};
+      const std::string start = GetDlgItemText(1002);
+      std::memcpy(buffer, start.data(), std::min(start.size(), sizeof buffer - 1));
+      HGLOBAL block = nullptr;
+      if (find(m_sheet.GetSafeHwnd(), nullptr, m_sheet.GetSafeHwnd(), buffer, KB_MODE_FOLDER, &block, 0, 1) && block)
+        SetDlgItemText(1002, static_cast<const char*>(block));
+      std::free(block);
+    }
+    FreeLibrary(lib);
+  }
+};
+
+// Kinds of files.
+class CMyPropertyPage2 : public CDownloadPage {
+ public:
+  using CDownloadPage::CDownloadPage;
+  BOOL OnInitDialog() override {
+    OnControl(1004, BN_CLICKED, [this] { EnableKinds(IsDlgButtonChecked(1004) == BST_CHECKED); });
+    return CDownloadPage::OnInitDialog();
+  }
+  BOOL OnSetActive() override {
+    EnableKinds(IsDlgButtonChecked(1004) == BST_CHECKED);
+    return CDownloadPage::OnSetActive();
+  }
+  BOOL OnKillActive() override {
+    if (!CDownloadPage::OnKillActive()) return FALSE;
+    if (!S().images && !S().audio && !S().video) {
+      Warn(113, 1004);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    Check(pDX, 1004, S().images);
+    Check(pDX, 1005, S().audio);
+    Check(pDX, 1006, S().video);
+    Check(pDX, 1034, S().jpeg);
+    Check(pDX, 1035, S().gif);
+    Check(pDX, 1036, S().otherPictures);
+  }
+
+ private:
+  static void Check(CDataExchange* pDX, int id, bool& value) {
+    int v = value ? 1 : 0;
+    DDX_Check(pDX, id, v);
+    value = v != 0;
+  }
+  void EnableKinds(bool on) {
+    for (int id : {1034, 1035, 1036}) EnableDlgItem(id, on);
+  }
+};
+
+// File size.
+class CMyPropertyPage3 : public CDownloadPage {
+ public:
+  using CDownloadPage::CDownloadPage;
+  BOOL OnInitDialog() override {
+    for (int id : {1031, 1032, 1033}) OnControl(id, BN_CLICKED, [this, id] { EnableEdits(id - 1031); });
+    return CDownloadPage::OnInitDialog();
+  }
+  BOOL OnSetActive() override {
+    EnableEdits(S().sizeRule);
+    return CDownloadPage::OnSetActive();
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Radio(pDX, 1031, S().sizeRule);
+    if (S().sizeRule < 0) S().sizeRule = 0;
+    if (!pDX->m_bSaveAndValidate || S().sizeRule == 1) {
+      DDX_Text(pDX, 1028, m_sheet.m_sizeMin);
+      DDV_MinMaxInt(pDX, m_sheet.m_sizeMin, 1, 10000);
+    }
+    if (!pDX->m_bSaveAndValidate || S().sizeRule == 2) {
+      DDX_Text(pDX, 1029, m_sheet.m_sizeMax);
+      DDV_MinMaxInt(pDX, m_sheet.m_sizeMax, 1, 10000);
+    }
+  }
+
+ private:
+  void EnableEdits(int rule) {
+    EnableDlgItem(1028, rule == 1);
+    EnableDlgItem(1029, rule == 2);
+  }
+};
+
+// Radio group pages: files already in the folder, and the scope.
+class CRadioPage : public CDownloadPage {
+ public:
+  CRadioPage(UINT id, CMyPropertySheet& sheet, int first, int DownloadSettings::*value)
+      : CDownloadPage(id, sheet), m_first(first), m_value(value) {}
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Radio(pDX, m_first, S().*m_value);
+    if (S().*m_value < 0) S().*m_value = 0;
+  }
+
+ protected:
+  int m_first;
+  int DownloadSettings::*m_value;
+};
+
+class CMyPropertyPage5 : public CRadioPage {
+ public:
+  CMyPropertyPage5(CMyPropertySheet& sheet) : CRadioPage(107, sheet, 1025, &DownloadSettings::location) {}
+  BOOL OnSetActive() override {
+    // The start server and the start folder of the address.
+    std::string address = S().address;
+    if (address.size() >= 7 && EqualNoCase(address.substr(0, 7), "http://")) address.erase(0, 7);
+    const size_t slash = address.find('/', 1);
+    if (slash == std::string::npos) {
+      SetDlgItemText(1014, address.c_str());
+      SetDlgItemText(1015, address.c_str());
+    } else {
+      SetDlgItemText(1014, address.substr(0, slash).c_str());
+      SetDlgItemText(1015, address.substr(0, address.rfind('/') + 1).c_str());
+    }
+    return CDownloadPage::OnSetActive();
+  }
+};
+
+class CMyPropertyPage6 : public CDownloadPage {
+ public:
+  using CDownloadPage::CDownloadPage;
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, 1026, S().webUser);
+    DDX_Text(pDX, 1027, S().webPassword);
+    DDV_MaxChars(pDX, S().webPassword, 256);
+  }
+};
+
+class CMyPropertyPage7 : public CDownloadPage {
+ public:
+  using CDownloadPage::CDownloadPage;
+  BOOL OnSetActive() override {
+    m_sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, 1018, S().proxyAddress);
+    DDX_Text(pDX, 1019, S().proxyPort);
+    DDX_Text(pDX, 1016, S().proxyUser);
+    DDX_Text(pDX, 1017, S().proxyPassword);
+  }
+};
+
+}  // namespace
+
+CMyPropertySheet::CMyPropertySheet(wxWindow* parent, const DownloadSettings& settings)
+    : CPropertySheet(Text(126).c_str(), parent), m_values(settings), m_original(settings) {
+  if (m_values.sizeRule == 1) m_sizeMin = m_values.sizeKB;
+  if (m_values.sizeRule == 2) m_sizeMax = m_values.sizeKB;
+  m_pages[0] = std::make_unique<CMyPropertyPage1>(104, *this);
+  m_pages[1] = std::make_unique<CMyPropertyPage2>(105, *this);
+  m_pages[2] = std::make_unique<CMyPropertyPage3>(134, *this);
+  m_pages[3] = std::make_unique<CRadioPage>(106, *this, 1007, &DownloadSettings::fileCheck);
+  m_pages[4] = std::make_unique<CMyPropertyPage5>(*this);
+  m_pages[5] = std::make_unique<CMyPropertyPage6>(108, *this);
+  m_pages[6] = std::make_unique<CMyPropertyPage7>(109, *this);
+  for (auto& page : m_pages) AddPage(page.get());
+  SetWizardMode();
+}
+
+CMyPropertySheet::~CMyPropertySheet() = default;
+
+DownloadSettings CMyPropertySheet::Result() const {
+  DownloadSettings out = m_values;
+  // The picture kinds are taken only while pictures are chosen.
+  if (!out.images) {
+    out.jpeg = m_original.jpeg;
+    out.gif = m_original.gif;
+    out.otherPictures = m_original.otherPictures;
+  }
+  if (out.sizeRule == 1) out.sizeKB = m_sizeMin;
+  if (out.sizeRule == 2) out.sizeKB = m_sizeMax;
+  return out;
+}
+
+}  // namespace download
