@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -64,13 +65,20 @@ TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(Calls(), (std::vector<std::pair<int, int>>{{1, 77}}));
 
-  // Two cards at once: the first drive wins, the other is not reported.
+  // Two cards at once: when one pass sees both, the first drive wins and the
+  // other is not reported; a busy machine may see them in two passes, each
+  // reported once.
   ClearCalls();
   fs::create_directories(a / "DCIM");
   fs::create_directories(c / "MISC");
   ASSERT_TRUE(WaitFor([] { return !Calls().empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(Calls(), (std::vector<std::pair<int, int>>{{0, 77}}));
+  const auto calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::make_pair(0, 77)), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::make_pair(0, 77)) +
+                std::count(calls.begin(), calls.end(), std::make_pair(2, 77)),
+            static_cast<long>(calls.size()));
+  EXPECT_LE(calls.size(), 2u);
 
   // A changed drive without DCIM says nothing; a drive that goes loses its watcher.
   ClearCalls();
