@@ -270,4 +270,6 @@ TEST_F(TaskWizardTest, ExtensionItemsInBothMenusAndTheShownFileHandedOver) {
   const char* bytes = last(&size);
   EXPECT_EQ(std::string(bytes, size), "\"" + (folder_ / "p1.jpg").string() + "\"" + std::string(2, '\0'));
   ::dlclose(keep);
+  f->RouteCommand(viewer::kCmdClose);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "back in the browser"));
 }
