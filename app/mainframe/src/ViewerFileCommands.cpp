@@ -107,13 +107,11 @@ int CViewerFileCommands::TurnModeOf(UINT id) {
 
 CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
   auto editable = [this](CCmdUI* ui) { ui->Enable(CanEdit() ? TRUE : FALSE); };
-  auto shown = [this](CCmdUI* ui) {
-    std::string path;
-    ui->Enable(ShownPath(&path) ? TRUE : FALSE);
-  };
+  auto turnable = [this](CCmdUI* ui) { ui->Enable(CanTurn() ? TRUE : FALSE); };
+  auto shown = [this](CCmdUI* ui) { ui->Enable(viewerrules::CanHandOver(Facts()) ? TRUE : FALSE); };
   for (UINT id : {kRotate270, kRotate90, kRotate180, kFlipVertical, kFlipHorizontal}) {
     OnCommand(id, [this, id] { Turn(id); });
-    OnUpdateCommandUI(id, editable);
+    OnUpdateCommandUI(id, turnable);
   }
   OnCommand(kAdjustImage, [this] { AdjustImage(); });
   OnUpdateCommandUI(kAdjustImage, editable);
@@ -138,11 +136,22 @@ bool CViewerFileCommands::ShownPath(std::string* path) const {
   return Frame().IsViewerMode() && v && v->GetCurrentPath(path) && !path->empty();
 }
 
-bool CViewerFileCommands::CanEdit() const {
+viewerrules::ShownFile CViewerFileCommands::Facts() const {
+  viewerrules::ShownFile f;
   std::string path;
-  if (!ShownPath(&path)) return false;
-  if (CVfsManager::Instance().IsReadOnly(path)) return false;
-  return appcore::GetFileTypeEx(path.c_str(), nullptr) == piccmd::kKindImage;
+  f.present = ShownPath(&path);
+  if (!f.present) return f;
+  f.readOnly = CVfsManager::Instance().IsReadOnly(path) != FALSE;
+  f.image = appcore::GetFileTypeEx(path.c_str(), nullptr) == piccmd::kKindImage;
+  return f;
+}
+
+bool CViewerFileCommands::CanEdit() const { return viewerrules::CanEdit(Facts()); }
+
+bool CViewerFileCommands::CanTurn() const {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  // The rotator itself refuses formats it cannot write, with its message.
+  return v && viewerrules::CanTurn(Facts(), v->PictureReady(), true);
 }
 
 bool CViewerFileCommands::RefuseRaw(const std::string& path) {
@@ -155,7 +164,7 @@ void CViewerFileCommands::Turn(UINT id) {
   viewer::CViewerView* v = Frame().GetViewerView();
   std::string path;
   const int mode = TurnModeOf(id);
-  if (!mode || !CanEdit() || !ShownPath(&path)) return;
+  if (!mode || !CanTurn() || !ShownPath(&path)) return;
   StillShow still(v);
   {
     wxBusyCursor wait;

@@ -232,7 +232,7 @@ CWizardSheet::CWizardSheet(int hostId, HWND host, WizardQueryProc query)
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->Add(panel, 1, wxEXPAND);
   SetSizer(outer);
-  SetClientSize(wxSize(520, 420));
+  SetClientSize(wxSize(600, 440));
   Bind(wxEVT_CLOSE_WINDOW, &CWizardSheet::OnClose, this);
   SwitchPage(kStartPage);
 }

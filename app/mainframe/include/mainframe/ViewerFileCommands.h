@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mainframe/FrameCommands.h"
+#include "mainframe/ViewerCommandRules.h"
 
 namespace viewer_cmd {
 constexpr UINT kRotate270 = 11101;
@@ -41,7 +42,9 @@ class CViewerFileCommands : public CFrameCommands {
 
  private:
   bool ShownPath(std::string* path) const;
+  viewerrules::ShownFile Facts() const;
   bool CanEdit() const;
+  bool CanTurn() const;
   // Shows the RAW message and answers true for a camera RAW file.
   bool RefuseRaw(const std::string& path);
   void Turn(UINT id);
