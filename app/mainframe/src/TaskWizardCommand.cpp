@@ -77,7 +77,10 @@ BOOL CTaskWizardCommand::Answer(int query, int* out) {
   if (query == wizard::kQueryViewer) {
     viewer::CViewerView* v = frame.GetViewerView();
     if (!frame.IsViewerMode() || !v || !out) return FALSE;
-    *reinterpret_cast<HWND*>(out) = v->GetSafeHwnd();
+    // The viewer's commands reach it through the frame's command route
+    // (active view first, then the frame's groups), so the wizard posts
+    // them to the frame.
+    *reinterpret_cast<HWND*>(out) = frame.GetSafeHwnd();
     return TRUE;
   }
   // The selection of the thumbnail list.

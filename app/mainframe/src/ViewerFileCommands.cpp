@@ -18,6 +18,8 @@
 #include "platform/Process.h"
 #include "print/SendFilesByEmail.h"
 #include "print/UploadFiles.h"
+#include "platform/ResourceLibrary.h"
+#include "vmbDesc/vmbDesc.h"
 #include "vfs/VfsManager.h"
 #include "viewerui/ViewerView.h"
 
@@ -46,7 +48,10 @@ class LocalCopy {
 
   const std::string& Real() const { return m_real; }
   bool Ok() const { return m_held; }
+  // Given back as changed whatever its write time says.
+  void MarkChanged() { m_forced = true; }
   bool Changed() const {
+    if (m_forced) return true;
     const auto now = WriteTime();
     return !now || !m_before || *now != *m_before;
   }
@@ -62,6 +67,7 @@ class LocalCopy {
   std::string m_path;
   std::string m_real;
   bool m_held = false;
+  bool m_forced = false;
   std::optional<std::filesystem::file_time_type> m_before;
 };
 
@@ -129,6 +135,30 @@ CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(fra
     if (viewer::CViewerView* v = Frame().GetViewerView(); v && Frame().IsViewerMode()) v->Redisplay(true);
   });
   OnUpdateCommandUI(kRedisplay, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  for (UINT id = kRank1; id <= kRankNone; ++id) {
+    OnCommand(id, [this, id] { SetRank(id == kRankNone ? 0 : static_cast<int>(id - kRank1) + 1); });
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
+      const viewerrules::ShownFile f = Facts();
+      ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+    });
+  }
+}
+
+void CViewerFileCommands::SetRank(int rank) {
+  std::string path;
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
+  StillShow still(v);
+  {
+    // The rank goes into the store of the file's own folder, wherever the
+    // browser found it (a folder, search results or the album).
+    LocalCopy copy(path);
+    if (!copy.Ok()) return;
+    vmbDesc_SaveRank(AfxGetResourceHandle(), copy.Real().c_str(), static_cast<emDescRank>(rank));
+    copy.MarkChanged();
+  }
+  if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetRank(rank);
+  v->UpdateStatus();
 }
 
 bool CViewerFileCommands::ShownPath(std::string* path) const {

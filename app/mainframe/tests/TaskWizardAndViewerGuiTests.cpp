@@ -25,6 +25,7 @@
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
+#include "vmbDesc/vmbDesc.h"
 #include "vmbwizard/VmbWizard.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +220,16 @@ TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
   EXPECT_FALSE(v->LastFromPrefetch());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_turned").empty());
 
+  // The wizard's rotate button in the viewer turns the shown file.
+  f->RouteCommand(wizard::kCmdTaskWizard);
+  vmbuitest::PumpPending();
+  ASSERT_NE(Sheet(), nullptr);
+  Click(0, 1019);
+  Click(4, 1017);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PictureSize(folder_ / "p0.jpg") == wxSize(64, 48); },
+                                   "turned back by the wizard's viewer command", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+
   // Print preview of the shown file.
   std::vector<std::string> printed;
   PrintCommandAction action{};
@@ -231,6 +242,12 @@ TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
   f->RouteCommand(print_cmd::kImagePreview);
   EXPECT_EQ(printed, std::vector<std::string>{(folder_ / "p0.jpg").string()});
   EXPECT_EQ(action, PrintCommandAction::Preview);
+
+  // Rank 2 goes into the file's folder store.
+  f->RouteCommand(viewer_cmd::kRank1 + 1);
+  emDescRank rank{};
+  ASSERT_TRUE(vmbDesc_LoadRank(AfxGetResourceHandle(), (folder_ / "p0.jpg").c_str(), rank));
+  EXPECT_EQ(static_cast<int>(rank), 2);
 
   // Deleting the only file closes the viewer.
   f->RouteCommand(viewer_cmd::kDeleteShown);

@@ -26,6 +26,9 @@ constexpr UINT kEmail = 10810;
 constexpr UINT kOpenWith = 11104;
 constexpr UINT kExternalViewer = 11112;
 constexpr UINT kRedisplay = 11023;
+// Ranks 1, 2, 3 and none for the shown file.
+constexpr UINT kRank1 = 11031;
+constexpr UINT kRankNone = 11034;
 // The main window's own Adjust Image command, which runs the tool.
 constexpr UINT kFrameAdjustImage = 10416;
 // "Camera RAW files cannot be ..." and "Turning %s".
@@ -54,4 +57,5 @@ class CViewerFileCommands : public CFrameCommands {
   void Email();
   void OpenWith();
   void SecondViewer();
+  void SetRank(int rank);
 };
