@@ -451,6 +451,42 @@ void CViewerView::RegisterCommands() {
     const INVIEWSTATE st = zoomState(ui, 0);
     ui->SetCheck(m_bReady && st.bFit && st.bStill ? 1 : 0);
   });
+  // The zoom presets, the previous zoom and the current zoom kept as the
+  // default for the next pictures.
+  for (UINT id = kCmdZoomPresetFirst; id <= kCmdZoomPresetLast; ++id) {
+    const int factor = kZoomPresets[id - kCmdZoomPresetFirst];
+    OnCommand(id, held([this, factor] {
+      InviewCommand(GetSafeHwnd(), INVIEW_CMD_SETZOOM, factor, 0);
+      UpdateStatus();
+    }));
+    OnUpdateCommandUI(id, [zoomState, factor](CCmdUI* ui) {
+      const INVIEWSTATE st = zoomState(ui, 0);
+      const bool reduced = st.nZoomMode == 2, enlarged = st.nZoomMode == 1;
+      const bool match = factor == 1 ? st.nZoomFactor == 1
+                                     : (factor < 0 ? reduced && st.nZoomFactor == -factor : enlarged && st.nZoomFactor == factor);
+      ui->SetRadio(!st.bFit && st.bStill && match ? TRUE : FALSE);
+    });
+  }
+  OnCommand(kCmdPreviousZoom, held([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_PREVZOOM, 0, 0);
+    UpdateStatus();
+  }));
+  OnUpdateCommandUI(kCmdPreviousZoom, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  OnCommand(kCmdDefaultZoom, [this] {
+    INVIEWSTATE st{};
+    if (!m_bReady || !StateOf(&st)) return;
+    if (st.nZoomMode == 0) {
+      m_prefs.ZoomRatio = 1;
+    } else {
+      m_prefs.Resize = 0;
+      m_prefs.Enlarge = 0;
+      m_prefs.ZoomRatio = st.nZoomMode == 2 ? -st.nZoomFactor : st.nZoomFactor;
+    }
+  });
+  OnUpdateCommandUI(kCmdDefaultZoom, [this](CCmdUI* ui) {
+    INVIEWSTATE st{};
+    ui->Enable(m_bReady && StateOf(&st) && !st.bFit && st.bStill ? TRUE : FALSE);
+  });
 }
 
 void CViewerView::RunPreferences() {
