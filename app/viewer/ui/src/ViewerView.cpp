@@ -451,6 +451,35 @@ void CViewerView::RegisterCommands() {
     const INVIEWSTATE st = zoomState(ui, 0);
     ui->SetCheck(m_bReady && st.bFit && st.bStill ? 1 : 0);
   });
+  // The pages of a still multi-page picture.
+  auto pages = [this](int* current) {
+    INVIEWSTATE st{};
+    if (!m_bReady || !StateOf(&st) || !st.bStill) return 0;
+    int count = 0;
+    if (!InviewCommand(GetSafeHwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&count), 0) ||
+        !InviewCommand(GetSafeHwnd(), INVIEW_CMD_CURPAGE, reinterpret_cast<INT_PTR>(current), 0)) {
+      return 0;
+    }
+    return count;
+  };
+  OnCommand(kCmdPreviousPage, held([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_PREVPAGE, 0, 0);
+    UpdateStatus();
+  }));
+  OnCommand(kCmdNextPage, held([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_NEXTPAGE, 0, 0);
+    UpdateStatus();
+  }));
+  OnUpdateCommandUI(kCmdPreviousPage, [pages](CCmdUI* ui) {
+    int current = 0;
+    const int count = pages(&current);
+    ui->Enable(count >= 2 && current > 1 ? TRUE : FALSE);
+  });
+  OnUpdateCommandUI(kCmdNextPage, [pages](CCmdUI* ui) {
+    int current = 0;
+    const int count = pages(&current);
+    ui->Enable(count >= 2 && current < count ? TRUE : FALSE);
+  });
   // The zoom presets, the previous zoom and the current zoom kept as the
   // default for the next pictures.
   for (UINT id = kCmdZoomPresetFirst; id <= kCmdZoomPresetLast; ++id) {

@@ -58,6 +58,9 @@ constexpr UINT kCmdZoomPresetLast = 11021;
 constexpr int kZoomPresets[] = {-16, -8, -4, -2, 1, 2, 4, 8, 16};
 constexpr UINT kCmdDefaultZoom = 11022;
 constexpr UINT kCmdPreviousZoom = 11026;
+// The previous and next page of a multi-page picture.
+constexpr UINT kCmdPreviousPage = 11006;
+constexpr UINT kCmdNextPage = 11007;
 
 // The right-button menus: in a window and in full screen.
 constexpr UINT kMenuViewerContext = 12;
