@@ -12,6 +12,7 @@
 #include "mainframe/CatalogCommands.h"
 #include "mainframe/ColorManagementCommand.h"
 #include "mainframe/DescriptionBarCommands.h"
+#include "mainframe/ExtensionCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
 #include "mainframe/FolderThumbnailCommands.h"
@@ -31,10 +32,12 @@
 #include "mainframe/PreferencesCommand.h"
 #include "mainframe/RotateCommands.h"
 #include "mainframe/ViewerCommands.h"
+#include "mainframe/ViewerFileCommands.h"
 #include "mainframe/ViewCommands.h"
 #include "mainframe/ScanCommands.h"
 #include "mainframe/SelectionFileCommands.h"
 #include "mainframe/SourceEvents.h"
+#include "mainframe/TaskWizardCommand.h"
 #include "mainframe/ToolLaunchCommands.h"
 
 // One line a group; the order is the order in which they are asked.
@@ -42,6 +45,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   (void)frame;
   frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
   frame.AddCommands(std::make_unique<CViewerCommands>(frame));
+  frame.AddCommands(std::make_unique<CViewerFileCommands>(frame));
   frame.AddCommands(std::make_unique<CSourceEventCommands>(frame));
   frame.AddCommands(std::make_unique<CFileCommands>(frame));
   frame.AddCommands(std::make_unique<CScanCommands>(frame));
@@ -69,6 +73,8 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CRecentCommands>(frame));
   frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame));
   frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
+  frame.AddCommands(std::make_unique<CExtensionCommands>(frame));
+  frame.AddCommands(std::make_unique<CTaskWizardCommand>(frame));
   frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
   frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));

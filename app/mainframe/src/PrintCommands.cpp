@@ -6,6 +6,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
 #include "mainframe/MainFrame.h"
+#include "viewerui/ViewerView.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ui/Messages.h"
 #include "print/PrintDialogs.h"
@@ -90,7 +91,17 @@ CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
     OnCommand(c.id, [this, c] {
       // The contact sheet's options are not offered in the media layout.
       if (c.id == print_cmd::kIndexOptions && Frame().IsMediaLayout()) return;
-      if (Hooks().runLayout) Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths());
+      if (!Hooks().runLayout) return;
+      // In the viewer the layouts print the shown file.
+      viewer::CViewerView* v = Frame().GetViewerView();
+      std::string shown;
+      if (Frame().IsViewerMode() && v && v->GetCurrentPath(&shown)) {
+        v->StopAutoAdvance();
+        Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, {shown});
+        v->StartAutoAdvance();
+        return;
+      }
+      Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths());
     });
     // The options commands keep the frame's rule for pictures (a shown
     // folder with pictures selected), which is asked first; printing and

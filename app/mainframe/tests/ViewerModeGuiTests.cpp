@@ -427,7 +427,8 @@ TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTake
   });
   v->SendMessage(WM_RBUTTONDOWN, 0, viewermode_test::MouseAt(200, 150));
   ASSERT_TRUE(Shown(f, "p2.jpg"));
-  EXPECT_EQ(states, (std::vector<std::pair<int, bool>>{{11004, true}, {11002, true}, {11104, false}}));
+  // Open With is carried by the frame's viewer file commands.
+  EXPECT_EQ(states, (std::vector<std::pair<int, bool>>{{11004, true}, {11002, true}, {11104, true}}));
   v->SetPopupHook({});
   f->RouteCommand(viewer::kCmdClose);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));

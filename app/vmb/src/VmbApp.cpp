@@ -59,6 +59,7 @@ constexpr UINT kCmdAbout = 57664;
 constexpr UINT kCmdCardTransfer = 10005;
 constexpr UINT kCmdAcquire = 10008;
 constexpr UINT kCmdMediaLayout = 10260;
+constexpr UINT kCmdTaskWizard = 10093;
 constexpr char kResourceLibrary[] = "Vmb_Res.dll";
 
 int g_exitCode = kExitOk;
@@ -303,6 +304,8 @@ BOOL CVmbApp::InitInstance() {
     frame->Iconize(true);
   }
   if (stiLaunched && scan::TheAcquireManager().SelectStiSource(FALSE)) frame->PostMessage(WM_COMMAND, kCmdAcquire, 0);
+  // The task wizard beside the window, when the user keeps it at start.
+  if (frame->Preferences().LaunchEasyWizard && !frame->IsIconized()) frame->PostMessage(WM_COMMAND, kCmdTaskWizard, 0);
   // 23. The media layout asked for on the command line.
   if (m_cmdInfo.m_bZEDMO && !frame->IsMediaLayout()) {
     frame->PostMessage(WM_COMMAND, kCmdMediaLayout, 0);

@@ -451,6 +451,71 @@ void CViewerView::RegisterCommands() {
     const INVIEWSTATE st = zoomState(ui, 0);
     ui->SetCheck(m_bReady && st.bFit && st.bStill ? 1 : 0);
   });
+  // The pages of a still multi-page picture.
+  auto pages = [this](int* current) {
+    INVIEWSTATE st{};
+    if (!m_bReady || !StateOf(&st) || !st.bStill) return 0;
+    int count = 0;
+    if (!InviewCommand(GetSafeHwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&count), 0) ||
+        !InviewCommand(GetSafeHwnd(), INVIEW_CMD_CURPAGE, reinterpret_cast<INT_PTR>(current), 0)) {
+      return 0;
+    }
+    return count;
+  };
+  OnCommand(kCmdPreviousPage, held([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_PREVPAGE, 0, 0);
+    UpdateStatus();
+  }));
+  OnCommand(kCmdNextPage, held([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_NEXTPAGE, 0, 0);
+    UpdateStatus();
+  }));
+  OnUpdateCommandUI(kCmdPreviousPage, [pages](CCmdUI* ui) {
+    int current = 0;
+    const int count = pages(&current);
+    ui->Enable(count >= 2 && current > 1 ? TRUE : FALSE);
+  });
+  OnUpdateCommandUI(kCmdNextPage, [pages](CCmdUI* ui) {
+    int current = 0;
+    const int count = pages(&current);
+    ui->Enable(count >= 2 && current < count ? TRUE : FALSE);
+  });
+  // The zoom presets, the previous zoom and the current zoom kept as the
+  // default for the next pictures.
+  for (UINT id = kCmdZoomPresetFirst; id <= kCmdZoomPresetLast; ++id) {
+    const int factor = kZoomPresets[id - kCmdZoomPresetFirst];
+    OnCommand(id, held([this, factor] {
+      InviewCommand(GetSafeHwnd(), INVIEW_CMD_SETZOOM, factor, 0);
+      UpdateStatus();
+    }));
+    OnUpdateCommandUI(id, [zoomState, factor](CCmdUI* ui) {
+      const INVIEWSTATE st = zoomState(ui, 0);
+      const bool reduced = st.nZoomMode == 2, enlarged = st.nZoomMode == 1;
+      const bool match = factor == 1 ? st.nZoomFactor == 1
+                                     : (factor < 0 ? reduced && st.nZoomFactor == -factor : enlarged && st.nZoomFactor == factor);
+      ui->SetRadio(!st.bFit && st.bStill && match ? TRUE : FALSE);
+    });
+  }
+  OnCommand(kCmdPreviousZoom, held([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_PREVZOOM, 0, 0);
+    UpdateStatus();
+  }));
+  OnUpdateCommandUI(kCmdPreviousZoom, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  OnCommand(kCmdDefaultZoom, [this] {
+    INVIEWSTATE st{};
+    if (!m_bReady || !StateOf(&st)) return;
+    if (st.nZoomMode == 0) {
+      m_prefs.ZoomRatio = 1;
+    } else {
+      m_prefs.Resize = 0;
+      m_prefs.Enlarge = 0;
+      m_prefs.ZoomRatio = st.nZoomMode == 2 ? -st.nZoomFactor : st.nZoomFactor;
+    }
+  });
+  OnUpdateCommandUI(kCmdDefaultZoom, [this](CCmdUI* ui) {
+    INVIEWSTATE st{};
+    ui->Enable(m_bReady && StateOf(&st) && !st.bFit && st.bStill ? TRUE : FALSE);
+  });
 }
 
 void CViewerView::RunPreferences() {

@@ -433,3 +433,31 @@ TEST_F(ViewerViewGui, FullScreenShowsItsOwnBackgroundWhenOneIsKept) {
   EXPECT_EQ(ShotPixel(frame_, "viewer-full-screen-window-background", margin), grey);
   view_->SetFullScreenMode(false);
 }
+
+TEST_F(ViewerViewGui, ZoomPresetsAndTheCurrentZoomKeptAsTheDefault) {
+  ASSERT_TRUE(view_->Open(paths_, 0));
+  ASSERT_TRUE(Settled());
+  auto state = [&] {
+    INVIEWSTATE s{};
+    EXPECT_EQ(InviewCommand(view_->GetSafeHwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&s), 0), 1);
+    return s;
+  };
+  // The actual-size preset, then two steps in: kept as the default zoom.
+  view_->SendMessage(WM_COMMAND, viewer::kCmdZoomPresetFirst + 4, 0);
+  EXPECT_EQ(state().nZoomFactor, 1);
+  EXPECT_FALSE(state().bFit);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdZoomIn, 0);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdZoomIn, 0);
+  const INVIEWSTATE in = state();
+  ASSERT_EQ(in.nZoomMode, 1);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdDefaultZoom, 0);
+  EXPECT_EQ(prefs_.ZoomRatio, in.nZoomFactor);
+  EXPECT_EQ(prefs_.Resize, 0);
+  EXPECT_EQ(prefs_.Enlarge, 0);
+  // A reduction preset is stored negative.
+  view_->SendMessage(WM_COMMAND, viewer::kCmdZoomPresetFirst + 2, 0);
+  EXPECT_EQ(state().nZoomMode, 2);
+  EXPECT_EQ(state().nZoomFactor, 4);
+  view_->SendMessage(WM_COMMAND, viewer::kCmdDefaultZoom, 0);
+  EXPECT_EQ(prefs_.ZoomRatio, -4);
+}

@@ -51,6 +51,17 @@ constexpr UINT kCmdNextFolder = 11028;
 // it stands in the context menu.
 constexpr UINT kCmdOpenWith = 11104;
 
+// Zoom presets (reductions 16, 8, 4, 2, actual size, enlargements 2 to 16),
+// the previous zoom, and the current zoom kept as the default.
+constexpr UINT kCmdZoomPresetFirst = 11013;
+constexpr UINT kCmdZoomPresetLast = 11021;
+constexpr int kZoomPresets[] = {-16, -8, -4, -2, 1, 2, 4, 8, 16};
+constexpr UINT kCmdDefaultZoom = 11022;
+constexpr UINT kCmdPreviousZoom = 11026;
+// The previous and next page of a multi-page picture.
+constexpr UINT kCmdPreviousPage = 11006;
+constexpr UINT kCmdNextPage = 11007;
+
 // The right-button menus: in a window and in full screen.
 constexpr UINT kMenuViewerContext = 12;
 constexpr UINT kMenuFullScreenContext = 20;

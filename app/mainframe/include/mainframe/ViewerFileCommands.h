@@ -1,0 +1,61 @@
+#pragma once
+// The viewer's commands on the shown file that the main window carries
+// out: turning and flipping through the lossless rotator, the Adjust Image
+// tool, the wallpaper, sending, uploading, opening with the desktop's
+// program, a second viewer window, showing the file again, and printing the
+// shown file. Each works on a local copy of the file that it gives back on
+// every way out (written back when the tool changed it), keeps the slide
+// show still while it runs, and shows the file again, decoded afresh, when
+// it changed it.
+
+#include <string>
+
+#include "mainframe/FrameCommands.h"
+#include "mainframe/ViewerCommandRules.h"
+
+namespace viewer_cmd {
+constexpr UINT kRotate270 = 11101;
+constexpr UINT kRotate90 = 11102;
+constexpr UINT kRotate180 = 11103;
+constexpr UINT kFlipVertical = 11110;
+constexpr UINT kFlipHorizontal = 11111;
+constexpr UINT kAdjustImage = 11106;
+constexpr UINT kWallpaper = 11108;
+constexpr UINT kUpload = 10809;
+constexpr UINT kEmail = 10810;
+constexpr UINT kOpenWith = 11104;
+constexpr UINT kExternalViewer = 11112;
+constexpr UINT kRedisplay = 11023;
+// Ranks 1, 2, 3 and none for the shown file.
+constexpr UINT kRank1 = 11031;
+constexpr UINT kRankNone = 11034;
+// The main window's own Adjust Image command, which runs the tool.
+constexpr UINT kFrameAdjustImage = 10416;
+// "Camera RAW files cannot be ..." and "Turning %s".
+constexpr UINT kIdsRawRefused = 28980;
+constexpr UINT kIdsTurning = 22025;
+}  // namespace viewer_cmd
+
+class CViewerFileCommands : public CFrameCommands {
+ public:
+  explicit CViewerFileCommands(CMainFrame& frame);
+
+  // The rotator's mode for a viewer command, 0 for none.
+  static int TurnModeOf(UINT id);
+
+ private:
+  bool ShownPath(std::string* path) const;
+  viewerrules::ShownFile Facts() const;
+  bool CanEdit() const;
+  bool CanTurn() const;
+  // Shows the RAW message and answers true for a camera RAW file.
+  bool RefuseRaw(const std::string& path);
+  void Turn(UINT id);
+  void AdjustImage();
+  void Wallpaper();
+  void Upload();
+  void Email();
+  void OpenWith();
+  void SecondViewer();
+  void SetRank(int rank);
+};

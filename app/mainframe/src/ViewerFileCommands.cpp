@@ -1,0 +1,284 @@
+#include "mainframe/ViewerFileCommands.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <wx/utils.h>
+
+#include "appcore/FileKinds.h"
+#include "appcore/MessageBoxes.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/MainStatusBar.h"
+#include "mainframe/PictureCommandSupport.h"
+#include "mainframe/WallpaperCommand.h"
+#include "metadata/ImageRotator.h"
+#include "metadataui/RotatorWindows.h"
+#include "platform/KnownFolders.h"
+#include "platform/Process.h"
+#include "print/SendFilesByEmail.h"
+#include "print/UploadFiles.h"
+#include "platform/ResourceLibrary.h"
+#include "vmbDesc/vmbDesc.h"
+#include "vfs/VfsManager.h"
+#include "viewerui/ViewerView.h"
+
+using namespace viewer_cmd;
+
+namespace viewerfile {
+
+// A local copy of a list path for the length of a command; given back on
+// every way out, as changed when the file's write time moved.
+class LocalCopy {
+ public:
+  explicit LocalCopy(std::string path) : m_path(std::move(path)) {
+    if (!CVfsManager::Instance().GetRealPath(m_path, m_real)) {
+      m_real.clear();
+      return;
+    }
+    if (m_real.empty()) m_real = m_path;
+    m_held = true;
+    m_before = WriteTime();
+  }
+  ~LocalCopy() {
+    if (m_held) CVfsManager::Instance().ReleaseRealPath(m_path, Changed() ? TRUE : FALSE, FALSE);
+  }
+  LocalCopy(const LocalCopy&) = delete;
+  LocalCopy& operator=(const LocalCopy&) = delete;
+
+  const std::string& Real() const { return m_real; }
+  bool Ok() const { return m_held; }
+  // Given back as changed whatever its write time says.
+  void MarkChanged() { m_forced = true; }
+  bool Changed() const {
+    if (m_forced) return true;
+    const auto now = WriteTime();
+    return !now || !m_before || *now != *m_before;
+  }
+
+ private:
+  std::optional<std::filesystem::file_time_type> WriteTime() const {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(m_real, ec);
+    if (ec) return std::nullopt;
+    return t;
+  }
+
+  std::string m_path;
+  std::string m_real;
+  bool m_held = false;
+  bool m_forced = false;
+  std::optional<std::filesystem::file_time_type> m_before;
+};
+
+// The slide show stands still while a command runs.
+class StillShow {
+ public:
+  explicit StillShow(viewer::CViewerView* v) : m_view(v) {
+    if (m_view) m_view->StopAutoAdvance();
+  }
+  ~StillShow() {
+    if (m_view) m_view->StartAutoAdvance();
+  }
+  StillShow(const StillShow&) = delete;
+  StillShow& operator=(const StillShow&) = delete;
+
+ private:
+  viewer::CViewerView* m_view;
+};
+
+// Pane 0 while a file is turned.
+std::string StatusText(const std::string& path) {
+  std::string text = piccmd::AppText(kIdsTurning, "Processing %s...");
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
+}  // namespace viewerfile
+
+using viewerfile::LocalCopy;
+using viewerfile::StatusText;
+using viewerfile::StillShow;
+
+int CViewerFileCommands::TurnModeOf(UINT id) {
+  switch (id) {
+    case kRotate270: return metadata::kRotate270;
+    case kRotate90: return metadata::kRotate90;
+    case kRotate180: return metadata::kRotate180;
+    case kFlipVertical: return metadata::kFlipTopToBottom;
+    case kFlipHorizontal: return metadata::kMirrorLeftToRight;
+    default: return 0;
+  }
+}
+
+CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
+  auto editable = [this](CCmdUI* ui) { ui->Enable(CanEdit() ? TRUE : FALSE); };
+  auto turnable = [this](CCmdUI* ui) { ui->Enable(CanTurn() ? TRUE : FALSE); };
+  auto shown = [this](CCmdUI* ui) { ui->Enable(viewerrules::CanHandOver(Facts()) ? TRUE : FALSE); };
+  for (UINT id : {kRotate270, kRotate90, kRotate180, kFlipVertical, kFlipHorizontal}) {
+    OnCommand(id, [this, id] { Turn(id); });
+    OnUpdateCommandUI(id, turnable);
+  }
+  OnCommand(kAdjustImage, [this] { AdjustImage(); });
+  OnUpdateCommandUI(kAdjustImage, editable);
+  OnCommand(kWallpaper, [this] { Wallpaper(); });
+  OnUpdateCommandUI(kWallpaper, editable);
+  OnCommand(kUpload, [this] { Upload(); });
+  OnUpdateCommandUI(kUpload, shown);
+  OnCommand(kEmail, [this] { Email(); });
+  OnUpdateCommandUI(kEmail, shown);
+  OnCommand(kOpenWith, [this] { OpenWith(); });
+  OnUpdateCommandUI(kOpenWith, shown);
+  OnCommand(kExternalViewer, [this] { SecondViewer(); });
+  OnUpdateCommandUI(kExternalViewer, shown);
+  OnCommand(kRedisplay, [this] {
+    if (viewer::CViewerView* v = Frame().GetViewerView(); v && Frame().IsViewerMode()) v->Redisplay(true);
+  });
+  OnUpdateCommandUI(kRedisplay, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  for (UINT id = kRank1; id <= kRankNone; ++id) {
+    OnCommand(id, [this, id] { SetRank(id == kRankNone ? 0 : static_cast<int>(id - kRank1) + 1); });
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
+      const viewerrules::ShownFile f = Facts();
+      ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+    });
+  }
+}
+
+void CViewerFileCommands::SetRank(int rank) {
+  std::string path;
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
+  StillShow still(v);
+  {
+    // The rank goes into the store of the file's own folder, wherever the
+    // browser found it (a folder, search results or the album).
+    LocalCopy copy(path);
+    if (!copy.Ok()) return;
+    vmbDesc_SaveRank(AfxGetResourceHandle(), copy.Real().c_str(), static_cast<emDescRank>(rank));
+    copy.MarkChanged();
+  }
+  if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetRank(rank);
+  v->UpdateStatus();
+}
+
+bool CViewerFileCommands::ShownPath(std::string* path) const {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  return Frame().IsViewerMode() && v && v->GetCurrentPath(path) && !path->empty();
+}
+
+viewerrules::ShownFile CViewerFileCommands::Facts() const {
+  viewerrules::ShownFile f;
+  std::string path;
+  f.present = ShownPath(&path);
+  if (!f.present) return f;
+  f.readOnly = CVfsManager::Instance().IsReadOnly(path) != FALSE;
+  f.image = appcore::GetFileTypeEx(path.c_str(), nullptr) == piccmd::kKindImage;
+  return f;
+}
+
+bool CViewerFileCommands::CanEdit() const { return viewerrules::CanEdit(Facts()); }
+
+bool CViewerFileCommands::CanTurn() const {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  // The rotator itself refuses formats it cannot write, with its message.
+  return v && viewerrules::CanTurn(Facts(), v->PictureReady(), true);
+}
+
+bool CViewerFileCommands::RefuseRaw(const std::string& path) {
+  if (!appcore::GetRawFormatList().HasRawExtension(path.c_str())) return false;
+  appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsRawRefused, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  return true;
+}
+
+void CViewerFileCommands::Turn(UINT id) {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  const int mode = TurnModeOf(id);
+  if (!mode || !CanTurn() || !ShownPath(&path)) return;
+  StillShow still(v);
+  {
+    wxBusyCursor wait;
+    LocalCopy copy(path);
+    if (!copy.Ok()) return;
+    if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetMessageText(StatusText(path));
+    CRotatorWndPrompts prompts(v);
+    metadata::CImageRotator rotator(prompts);
+    rotator.RotateFile(copy.Real().c_str(), mode, v->GetSafeHwnd());
+    if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetMessageText("");
+  }
+  // Decoded again: the read-ahead copy shows the picture as it was.
+  v->Redisplay(true);
+}
+
+void CViewerFileCommands::AdjustImage() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (!CanEdit() || !ShownPath(&path) || RefuseRaw(path)) return;
+  StillShow still(v);
+  {
+    LocalCopy copy(path);
+    if (!copy.Ok()) return;
+    // The main window's tool runs on the file; its command id is the one
+    // the tool answers to.
+    Frame().SendMessage(WM_COMMAND, kFrameAdjustImage, 0);
+  }
+  v->Redisplay(true);
+}
+
+void CViewerFileCommands::Wallpaper() {
+  std::string path;
+  if (!CanEdit() || !ShownPath(&path) || RefuseRaw(path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  for (const auto& group : Frame().CommandGroups()) {
+    if (auto* wallpaper = dynamic_cast<CWallpaperCommand*>(group.get())) {
+      wallpaper->SetWallpaper(copy.Real());
+      break;
+    }
+  }
+}
+
+void CViewerFileCommands::Upload() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  UploadFiles(&Frame(), {path});
+}
+
+void CViewerFileCommands::Email() {
+  std::string path;
+  if (!ShownPath(&path) || RefuseRaw(path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  std::string list = copy.Real();
+  list += '\0';
+  list += '\0';
+  SendFilesByEmail(Frame().GetSafeHwnd(), list.c_str());
+}
+
+void CViewerFileCommands::OpenWith() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  // The desktop's opener gets the file as one argument, never through a
+  // shell.
+  if (!platform::OpenDocument(copy.Real())) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), 24329, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  }
+}
+
+void CViewerFileCommands::SecondViewer() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  // Our own program in a window of its own, on the one file.
+  const std::string self = (platform::ProgramFolder() / "VMB").string();
+  const std::vector<std::string> argv{self, copy.Real()};
+  if (HANDLE process = platform::SpawnProcess(argv)) ::CloseHandle(process);
+}

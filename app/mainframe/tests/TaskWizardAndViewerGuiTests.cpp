@@ -1,0 +1,292 @@
+// The task wizard beside the main window, the viewer's commands on the
+// shown file and the extension commands in the menus.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/simplebook.h>
+
+#include "FrameGuiFixture.h"
+#include "browserui/BrowserList.h"
+#include "mainframe/ExtensionCommand.h"
+#include "mainframe/ExtensionCommands.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/PrintCommands.h"
+#include "mainframe/TaskWizardCommand.h"
+#include "mainframe/ViewerCommands.h"
+#include "mainframe/ViewerFileCommands.h"
+#include "platform/HiveFile.h"
+#include "platform/Modules.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/UiTest.h"
+#include "vmbDesc/vmbDesc.h"
+#include "vmbwizard/VmbWizard.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace taskwizard_test {
+
+class TaskWizardTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    prefs_.Resize = 1;
+    prefs_.ZoomRatio = 1;
+    prefs_.ConfirmWhenEndOfFolder = 0;
+    prefs_.ActionWhenEndOfFolder = prefs_.ActionWhenBeginOfFolder = 3;
+    CMainFrame::UsePreferences(&prefs_);
+    CTaskWizardCommand::UseLibraryPath(VMBWIZARD_LIBRARY);
+    folder_ = vmbtest::MakeScratchDir("taskwizard");
+  }
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    FrameGuiTest::TearDown();
+  }
+  void RestoreHooks() override {
+    CMainFrame::UsePreferences(nullptr);
+    CTaskWizardCommand::UseLibraryPath({});
+    CExtensionCommands::UseHivePath({});
+    CPrintCommands::UseHooks(CPrintCommands::ProgramHooks());
+  }
+  void Pictures(int n) {
+    for (int i = 0; i < n; ++i) {
+      vmbtest::WritePicture(folder_ / ("p" + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(64, 48, 3, i * 60),
+                            vmbtest::PictureFormat::Jpeg);
+    }
+  }
+  CMainFrame* Make() {
+    CMainFrame* f = OpenFrame();
+    if (!f) return nullptr;
+    f->ActivateFrame(false);
+    vmbuitest::PumpPending();
+    EXPECT_TRUE(f->BrowseFolder(folder_.string() + "/"));
+    vmbuitest::PumpPending();
+    return f;
+  }
+  static void Select(CMainFrame* f, const char* name) {
+    CBrowserList* list = f->GetFileView()->GetList();
+    list->SelectOnly(f->GetFileView()->GetModel()->FindItem(name));
+    vmbuitest::PumpPending();
+  }
+  ::testing::AssertionResult Viewing(CMainFrame* f, const char* name) {
+    Select(f, name);
+    f->RouteCommand(viewer_cmd::kOpen);
+    const std::string want = (folder_ / name).string();
+    std::string path;
+    return vmbuitest::PumpUntil(
+        [&] {
+          return f->IsViewerMode() && f->GetViewerView()->GetCurrentPath(&path) && path == want &&
+                 f->GetViewerView()->PictureReady();
+        },
+        std::string("viewer shows ") + name, 20s);
+  }
+  // The wizard's window (one closed earlier may wait for its deletion).
+  static wxFrame* Sheet() {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (w->GetName() == "TaskWizard" && !w->IsBeingDeleted() && !wxPendingDelete.Member(w))
+        return dynamic_cast<wxFrame*>(w);
+    }
+    return nullptr;
+  }
+  static wxSimplebook* Book() {
+    return Sheet() ? dynamic_cast<wxSimplebook*>(wxWindow::FindWindowByName("TaskWizardPages", Sheet())) : nullptr;
+  }
+  static wxWindow* PageControl(int page, int id) {
+    wxWindow* panel = Book() ? Book()->GetPage(static_cast<size_t>(page)) : nullptr;
+    return panel ? panel->FindWindow(id) : nullptr;
+  }
+  static void Click(int page, int id) {
+    wxWindow* button = PageControl(page, id);
+    ASSERT_NE(button, nullptr) << page << "/" << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    vmbuitest::PumpPending();
+  }
+  static void Key(int page, int id, int key, bool alt = false) {
+    wxWindow* button = PageControl(page, id);
+    ASSERT_NE(button, nullptr) << page << "/" << id;
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = key;
+    e.m_altDown = alt;
+    e.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(e);
+    vmbuitest::PumpPending();
+  }
+  static wxSize PictureSize(const fs::path& p) {
+    wxImage image;
+    return image.LoadFile(p.string()) ? image.GetSize() : wxSize();
+  }
+
+  appcore::CPreferences prefs_;
+  fs::path folder_;
+};
+
+}  // namespace taskwizard_test
+
+using taskwizard_test::TaskWizardTest;
+
+TEST_F(TaskWizardTest, WizardPagesAndATaskRunByTheFrame) {
+  Pictures(2);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  f->RouteCommand(wizard::kCmdTaskWizard);
+  vmbuitest::PumpPending();
+  ASSERT_NE(Sheet(), nullptr);
+  ASSERT_TRUE(Sheet()->IsShown());
+  EXPECT_EQ(Book()->GetSelection(), 0);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(Sheet(), "task_wizard_start").empty());
+
+  // Every start button reaches its page; the back button returns.
+  const struct {
+    int id, page;
+  } pages[] = {{1027, 1}, {1016, 2}, {1028, 3}, {1019, 4}, {1025, 5}, {1015, 6}, {1023, 7}, {1024, 8}, {1026, 9}};
+  for (const auto& p : pages) {
+    Click(0, p.id);
+    EXPECT_EQ(Book()->GetSelection(), p.page) << p.id;
+    Click(p.page, wizard::kIdBack);
+    EXPECT_EQ(Book()->GetSelection(), 0);
+  }
+  // Alt+B goes back like the back button; Enter acts like a click.
+  Key(0, 1019, WXK_RETURN);
+  ASSERT_EQ(Book()->GetSelection(), 4);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(Sheet(), "task_wizard_edit_image").empty());
+  Key(4, 1017, 'B', true);
+  EXPECT_EQ(Book()->GetSelection(), 0);
+
+  // Rotate right on the selected picture: posted to the frame, which turns it.
+  Select(f, "p0.jpg");
+  Click(0, 1019);
+  Click(4, 1023);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PictureSize(folder_ / "p0.jpg") == wxSize(48, 64); },
+                                   "the picture turned by the frame", 20s));
+
+  // Esc hides the wizard; shown again it starts at page 0.
+  Key(4, 1023, WXK_ESCAPE);
+  EXPECT_FALSE(Sheet()->IsShown());
+  f->RouteCommand(wizard::kCmdTaskWizard);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(Sheet()->IsShown());
+  EXPECT_EQ(Book()->GetSelection(), 0);
+
+  // Shown while shown keeps its page.
+  Click(0, 1024);
+  f->RouteCommand(wizard::kCmdTaskWizard);
+  EXPECT_EQ(Book()->GetSelection(), 8);
+
+  // The exports without a host: destroy twice answers 1, then 0.
+  auto* group = [&]() -> CTaskWizardCommand* {
+    for (const auto& g : f->CommandGroups())
+      if (auto* w = dynamic_cast<CTaskWizardCommand*>(g.get())) return w;
+    return nullptr;
+  }();
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(group->Library(), nullptr);
+  auto destroy = reinterpret_cast<int (*)()>(::GetProcAddress(group->Library(), "kdestorywizard"));
+  auto enable = reinterpret_cast<int (*)()>(::GetProcAddress(group->Library(), "kenablewizard"));
+  ASSERT_TRUE(destroy && enable);
+  EXPECT_EQ(enable(), 1);
+  EXPECT_EQ(destroy(), 1);
+  EXPECT_EQ(destroy(), 0);
+  EXPECT_EQ(enable(), 0);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(Sheet(), nullptr);
+  // Made again, at page 0.
+  f->RouteCommand(wizard::kCmdTaskWizard);
+  vmbuitest::PumpPending();
+  ASSERT_NE(Sheet(), nullptr);
+  EXPECT_EQ(Book()->GetSelection(), 0);
+}
+
+TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
+  Pictures(1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "p0.jpg"));
+  viewer::CViewerView* v = f->GetViewerView();
+
+  // Rotate right: the file is turned and shown again, decoded afresh.
+  f->RouteCommand(viewer_cmd::kRotate90);
+  EXPECT_EQ(PictureSize(folder_ / "p0.jpg"), wxSize(48, 64));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  EXPECT_FALSE(v->LastFromPrefetch());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_turned").empty());
+
+  // The wizard's rotate button in the viewer turns the shown file.
+  f->RouteCommand(wizard::kCmdTaskWizard);
+  vmbuitest::PumpPending();
+  ASSERT_NE(Sheet(), nullptr);
+  Click(0, 1019);
+  Click(4, 1017);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PictureSize(folder_ / "p0.jpg") == wxSize(64, 48); },
+                                   "turned back by the wizard's viewer command", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+
+  // Print preview of the shown file.
+  std::vector<std::string> printed;
+  PrintCommandAction action{};
+  PrintHooks hooks;
+  hooks.runLayout = [&](HWND, PrintLayout, PrintCommandAction a, const std::vector<std::string>& files) {
+    action = a;
+    printed = files;
+  };
+  CPrintCommands::UseHooks(hooks);
+  f->RouteCommand(print_cmd::kImagePreview);
+  EXPECT_EQ(printed, std::vector<std::string>{(folder_ / "p0.jpg").string()});
+  EXPECT_EQ(action, PrintCommandAction::Preview);
+
+  // Rank 2 goes into the file's folder store.
+  f->RouteCommand(viewer_cmd::kRank1 + 1);
+  emDescRank rank{};
+  ASSERT_TRUE(vmbDesc_LoadRank(AfxGetResourceHandle(), (folder_ / "p0.jpg").c_str(), rank));
+  EXPECT_EQ(static_cast<int>(rank), 2);
+
+  // Deleting the only file closes the viewer.
+  f->RouteCommand(viewer_cmd::kDeleteShown);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer closed", 20s));
+  EXPECT_FALSE(fs::exists(folder_ / "p0.jpg"));
+}
+
+TEST_F(TaskWizardTest, ExtensionItemsInBothMenusAndTheShownFileHandedOver) {
+  Pictures(2);
+  platform::hive::Key root;
+  platform::hive::Key* key = root.AddSubkey("Software")->AddSubkey("Kavlo Systems")->AddSubkey("Kavlo Vimbra")->AddSubkey("Extensions");
+  platform::hive::Key* sub = key->AddSubkey("Fake");
+  const std::string zero4(4, '\0');
+  sub->SetValue(extcmd::kValueIsProgram, 4, zero4);
+  sub->SetValue(extcmd::kValueMultipleFiles, 4, zero4);
+  sub->SetValue(extcmd::kValuePath, 1, FAKE_EXTENSION_LIBRARY);
+  sub->SetValue(extcmd::kValueReserved, 4, zero4);
+  const fs::path hive = vmbtest::MakeScratchDir("hive") / "machine.hive";
+  vmbtest::WriteFile(hive, platform::hive::SerializeHive(root));
+  CExtensionCommands::UseHivePath(hive.string());
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  wxMenu* menu = nullptr;
+  wxMenuItem* item = f->GetMenuBar()->FindItem(static_cast<int>(extcmd::kFirstBrowserId), &menu);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabelText(), "Fake Extension");
+  EXPECT_EQ(f->GetMenuBar()->FindItem(static_cast<int>(extcmd::kFirstBrowserId) + 1), nullptr);
+
+  void* keep = ::dlopen(FAKE_EXTENSION_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(keep, nullptr);
+  auto last = reinterpret_cast<const char* (*)(size_t*)>(::dlsym(keep, "FakeExtensionLastArguments"));
+  ASSERT_TRUE(Viewing(f, "p1.jpg"));
+  ASSERT_NE(f->GetViewerMenuBar()->FindItem(static_cast<int>(extcmd::kFirstViewerId)), nullptr);
+  f->RouteCommand(extcmd::kFirstViewerId);
+  size_t size = 0;
+  const char* bytes = last(&size);
+  EXPECT_EQ(std::string(bytes, size), "\"" + (folder_ / "p1.jpg").string() + "\"" + std::string(2, '\0'));
+  ::dlclose(keep);
+  f->RouteCommand(viewer::kCmdClose);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "back in the browser"));
+}
