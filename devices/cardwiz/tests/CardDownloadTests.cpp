@@ -1,0 +1,181 @@
+// Copying chosen files onto a card, and the download's destination folder
+// and source roads, on card trees made by the tests.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "cardwiz/CardTransfer.h"
+#include "cardwiz/CardwizTexts.h"
+#include "cardwiz/DownloadEngine.h"
+#include "testing/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using namespace cardwiz;
+
+namespace {
+
+std::set<std::string> FilesBelow(const fs::path& root) {
+  std::set<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out.insert(fs::relative(e.path(), root).string());
+  return out;
+}
+
+class CountingProgress : public CDSCWProgress {
+ public:
+  int cancelAtText = -1;
+  int texts = 0, steps = 0, finished = 0;
+  bool Start(HWND, int, int) override { return true; }
+  void Finish() override { ++finished; }
+  bool SetPos(int) override { return false; }
+  bool Step(int n) override { return steps += n, false; }
+  bool SetText(const std::string&) override { return texts++ == cancelAtText; }
+  bool Pump() override { return false; }
+};
+
+class CardDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    card = vmbtest::MakeScratchDir("card");
+    pics = vmbtest::MakeScratchDir("pics");
+    dest = vmbtest::MakeScratchDir("dest");
+    DiscardLastError();
+  }
+  std::string Pic(const std::string& name, const std::string& text = "data") {
+    vmbtest::WriteFile(pics / name, text);
+    return (pics / name).string();
+  }
+  fs::path card, pics, dest;
+};
+
+TEST_F(CardDownloadTest, EmptyCardGetsFirstDcfFolderAndNumberAndOrdersTheList) {
+  std::vector<std::string> paths = {Pic("note.txt"), Pic("clip.avi"), Pic("photo.jpg", "picture"),
+                                    Pic("old.jpeg"), Pic("voice.wav")};
+  TransferContext ctx;
+  CountingProgress progress;
+  ctx.progress = &progress;
+  ASSERT_TRUE(TransferFilesToCard(ctx, card.string(), paths, false)) << GetLastErrorText();
+  // Pictures first, then videos, then sounds; no-kind and ".jpeg" dropped.
+  EXPECT_EQ(paths, (std::vector<std::string>{(pics / "photo.jpg").string(), (pics / "clip.avi").string(),
+                                             (pics / "voice.wav").string()}));
+  // One folder for every kind; each file takes the next free number in it.
+  EXPECT_EQ(FilesBelow(card), (std::set<std::string>{"DCIM/100KAVLO/DSC00001.jpg", "DCIM/100KAVLO/DSC00002.avi",
+                                                     "DCIM/100KAVLO/DSC00003.wav"}));
+  EXPECT_EQ(vmbtest::ReadFile(card / "DCIM/100KAVLO/DSC00001.jpg"), "picture");
+  EXPECT_EQ(progress.steps, 3);
+  EXPECT_EQ(progress.finished, 1);
+}
+
+TEST_F(CardDownloadTest, HighestFolderIsReusedAndNumbersContinue) {
+  vmbtest::WriteFile(card / "DCIM/101KAVLO/DSC00004.JPG", "x");
+  vmbtest::WriteFile(card / "DCIM/103KAVLO/DSC00007.JPG", "x");
+  std::vector<std::string> paths = {Pic("a.jpg"), Pic("b.jpg")};
+  TransferContext ctx;
+  ASSERT_TRUE(TransferFilesToCard(ctx, card.string(), paths, false)) << GetLastErrorText();
+  EXPECT_TRUE(fs::exists(card / "DCIM/103KAVLO/DSC00008.jpg"));
+  EXPECT_TRUE(fs::exists(card / "DCIM/103KAVLO/DSC00009.jpg"));
+  EXPECT_FALSE(fs::exists(card / "DCIM/100KAVLO"));
+}
+
+TEST_F(CardDownloadTest, SoundCompanionKeepsThePictureNumber) {
+  vmbtest::WriteFile(card / "DCIM/100KAVLO/DSC00002.JPG", "x");
+  std::vector<std::string> paths = {Pic("trip.wav", "sound"), Pic("trip.jpg", "picture"), Pic("other.wav")};
+  TransferContext ctx;
+  ASSERT_TRUE(TransferFilesToCard(ctx, card.string(), paths, true)) << GetLastErrorText();
+  EXPECT_EQ(vmbtest::ReadFile(card / "DCIM/100KAVLO/DSC00003.jpg"), "picture");
+  EXPECT_EQ(vmbtest::ReadFile(card / "DCIM/100KAVLO/DSC00003.wav"), "sound");
+}
+
+TEST_F(CardDownloadTest, CancelStopsWithTheCancelText) {
+  std::vector<std::string> paths = {Pic("a.jpg"), Pic("b.jpg")};
+  TransferContext ctx;
+  CountingProgress progress;
+  progress.cancelAtText = 1;
+  ctx.progress = &progress;
+  EXPECT_FALSE(TransferFilesToCard(ctx, card.string(), paths, false));
+  EXPECT_EQ(GetLastErrorText(), LoadText(kTextCancelled));
+  EXPECT_EQ(FilesBelow(card).size(), 1u);
+}
+
+TEST(DestinationFolderTest, Rules) {
+  std::tm when{};
+  when.tm_year = 104, when.tm_mon = 2, when.tm_mday = 5, when.tm_hour = 14, when.tm_min = 7;
+  struct Case {
+    int rule, naming, withComment;
+    const char* comment;
+    const char* expected;
+  } cases[] = {
+      {1, 1, 1, "Trip", "/m/04-03-05 14-07 Trip"},
+      {1, 1, 1, "", "/m/04-03-05 14-07"},
+      {1, 0, 0, "Trip", "/m/04-03-05"},
+      {2, 0, 0, "", "/m/Sub"},
+      {0, 0, 0, "", "/prev"},
+      {3, 0, 0, "", "/spec"},
+      {4, 0, 0, "", "/cur"},
+      {7, 0, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    CCameraSettings s;
+    s.destinationRule = c.rule;
+    s.masterDestinationFolder = "/m";
+    s.subFolderName = "Sub";
+    s.previousFolder = "/prev";
+    s.specifiedFolder = "/spec";
+    s.currentFolder = "/cur";
+    s.folderNamingRule = c.naming;
+    s.folderNamingRuleWithComment = c.withComment;
+    s.folderNamingComment = c.comment;
+    EXPECT_EQ(DestinationFolder(s, when), c.expected) << c.rule << " " << c.comment;
+  }
+}
+
+TEST_F(CardDownloadTest, CardDownloadIntoDatedFolder) {
+  vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0001.JPG", "one");
+  vmbtest::WriteFile(card / "DCIM/101TEST/IMG_0002.JPG", "two");
+  TransferContext ctx;
+  ctx.options.destinationRule = 1;
+  ctx.options.masterDestinationFolder = dest.string();
+  std::tm when{};
+  when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 14;
+  ASSERT_TRUE(DownloadToDestination(ctx, {card.string(), nullptr}, when)) << GetLastErrorText();
+  EXPECT_EQ(ctx.options.previousFolder, (dest / "26-12-14").string());
+  EXPECT_EQ(FilesBelow(dest), (std::set<std::string>{"26-12-14/IMG_0001.JPG", "26-12-14/IMG_0002.JPG"}));
+  EXPECT_EQ(ctx.options.lastDcfFolderName, "TEST");
+}
+
+TEST_F(CardDownloadTest, FailuresLeaveNoNewFolderAndSayWhy) {
+  std::tm when{};
+  when.tm_year = 126, when.tm_mon = 0, when.tm_mday = 2;
+  {  // A card without DCIM.
+    TransferContext ctx;
+    ctx.options.destinationRule = 1;
+    ctx.options.masterDestinationFolder = dest.string();
+    EXPECT_FALSE(DownloadToDestination(ctx, {card.string(), nullptr}, when));
+    EXPECT_NE(GetLastErrorText().find(LoadText(kTextNoDcim)), std::string::npos);
+    EXPECT_FALSE(fs::exists(dest / "26-01-02"));
+  }
+  {  // A destination inside the source folder.
+    vmbtest::WriteFile(pics / "a.jpg", "x");
+    TransferContext ctx;
+    ctx.options.sourceFolderSelection = 1;
+    ctx.options.sourceFolder = pics.string();
+    ctx.options.destinationRule = 3;
+    ctx.options.specifiedFolder = pics.string();
+    EXPECT_FALSE(DownloadToDestination(ctx, {}, when));
+    EXPECT_EQ(GetLastErrorText(), FormatText(kTextDestinationInSource, {pics.string(), pics.string()}));
+  }
+  {  // A missing source folder.
+    TransferContext ctx;
+    ctx.options.sourceFolderSelection = 1;
+    ctx.options.sourceFolder = (pics / "gone").string();
+    ctx.options.destinationRule = 3;
+    ctx.options.specifiedFolder = dest.string();
+    EXPECT_FALSE(DownloadToDestination(ctx, {}, when));
+    EXPECT_EQ(GetLastErrorText(), FormatText(kTextNoSourceFolder, {(pics / "gone").string()}));
+  }
+}
+
+}  // namespace
