@@ -21,6 +21,7 @@ const std::map<unsigned, const char*>& Texts() {
       {19, "The card is not ready. Insert it and try again."},
       {32, "There is not enough room on the card for these files."},
       {35, "No memory card was found."},
+      {36, "The card does not hold the folders of %s."},
       {kTextNoMediaOnCamera, "There are no pictures, videos or sounds on %s."},
       {kTextCopyFailed, "Could not copy %s to %s."},
       {kTextNoFreeNumber, "No free file number is left in the destination folder."},

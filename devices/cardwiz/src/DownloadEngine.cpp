@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/ProfileDownload.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +174,9 @@ bool DownloadToDestination(TransferContext& ctx, const DownloadSource& source, c
         }
         return DownloadFromWiaCamera(ctx, *source.camera, destination);
       }
+      if (ctx.profile.cameraType != LoadText(kTextGenericCamera) && !ctx.profile.cameraType.empty() &&
+          ctx.profile.cameraType == s.cameraType)
+        return DownloadByProfile(ctx, source.cardRoot, destination);
       return FromCard(ctx, source.cardRoot, destination);
     case 1:
       return FromFolder(ctx, s.sourceFolder, destination);

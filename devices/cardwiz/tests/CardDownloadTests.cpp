@@ -9,6 +9,7 @@
 #include "cardwiz/CardTransfer.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/DownloadEngine.h"
+#include "cardwiz/ProfileDownload.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +176,85 @@ TEST_F(CardDownloadTest, FailuresLeaveNoNewFolderAndSayWhy) {
     ctx.options.specifiedFolder = dest.string();
     EXPECT_FALSE(DownloadToDestination(ctx, {}, when));
     EXPECT_EQ(GetLastErrorText(), FormatText(kTextNoSourceFolder, {(pics / "gone").string()}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+CCameraProfile TestProfile() {
+  CCameraProfile p;
+  p.displayName = "Test Camera";
+  p.cameraType = "testcam";
+  p.identifyFolder1 = "DCIM/%3.3iCAM";
+  p.soundsBelongToPictures = 1;
+  p.imageFolderPattern = "DCIM\\%3.3iCAM";
+  p.imageFilePattern = "DSC%5.5i";
+  p.videoFolderPattern = "DCIM\\%3.3iCAM";
+  p.videoFilePattern = "MOV%5.5i";
+  p.audioFolderPattern = "SOUND\\%3.3iCAM";
+  p.audioFilePattern = "DSC%5.5i";
+  return p;
+}
+
+TEST_F(CardDownloadTest, ProfileDownloadCarriesNotesUnderThePictureNumberOnce) {
+  vmbtest::WriteFile(card / "DCIM/100CAM/DSC00012.JPG", "pic12");
+  vmbtest::WriteFile(card / "SOUND/100CAM/DSC00012.WAV", "note12");
+  vmbtest::WriteFile(card / "DCIM/100CAM/DSC00020.JPG", "pic20");
+  vmbtest::WriteFile(card / "SOUND/100CAM/DSC00020.AVI", "videonote20");
+  vmbtest::WriteFile(card / "DCIM/100CAM/MOV00001.AVI", "movie");
+  vmbtest::WriteFile(card / "SOUND/100CAM/LOOSE.WAV", "loose");
+  vmbtest::WriteFile(dest / "DSC00012.JPG", "already here");
+  TransferContext ctx;
+  ctx.profile = TestProfile();
+  ctx.options.autoRenumber = 1;
+  ctx.options.clearAfterTransfer = 1;
+  CountingProgress progress;
+  ctx.progress = &progress;
+  // The video folder is the picture folder: its videos count with neither pass.
+  EXPECT_EQ(CountProfileFiles(ctx.profile, card.string()), 2 + 3);
+  ASSERT_TRUE(DownloadByProfile(ctx, card.string(), dest.string())) << GetLastErrorText();
+  EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00013.JPG"), "pic12");
+  EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00013.WAV"), "note12");
+  EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00014.JPG"), "pic20");
+  EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00014_audio.AVI"), "videonote20");
+  // Every file arrives once: the notes and the video are not copied again
+  // by the later passes.
+  EXPECT_EQ(FilesBelow(dest), (std::set<std::string>{"DSC00012.JPG", "DSC00013.JPG", "DSC00013.WAV", "DSC00014.JPG",
+                                                     "DSC00014_audio.AVI", "MOV00001.AVI", "LOOS0001.WAV"}));
+  // Moved: nothing is left on the card.
+  EXPECT_TRUE(FilesBelow(card).empty());
+  EXPECT_EQ(progress.steps, 6);
+}
+
+TEST_F(CardDownloadTest, ProfileDownloadFailuresAreNeverDone) {
+  {  // Not this camera's card.
+    TransferContext ctx;
+    ctx.profile = TestProfile();
+    ctx.options.destinationRule = 1;
+    EXPECT_FALSE(DownloadByProfile(ctx, card.string(), dest.string()));
+    EXPECT_EQ(GetLastErrorText(), FormatText(kTextNotThisCamera, {"Test Camera"}) + " " +
+                                      LoadText(kTextChooseOtherFolder));
+  }
+  vmbtest::WriteFile(card / "DCIM/100CAM/DSC00001.JPG", "a");
+  vmbtest::WriteFile(card / "DCIM/100CAM/DSC00002.JPG", "b");
+  {  // A cancel.
+    TransferContext ctx;
+    ctx.profile = TestProfile();
+    CountingProgress progress;
+    progress.cancelAtText = 1;
+    ctx.progress = &progress;
+    EXPECT_FALSE(DownloadByProfile(ctx, card.string(), dest.string()));
+    EXPECT_EQ(GetLastErrorText(), LoadText(kTextCancelled));
+  }
+  {  // A failed copy.
+    SetCardCopyForTesting([](const char*, const char*, int) { return 0; });
+    TransferContext ctx;
+    ctx.profile = TestProfile();
+    EXPECT_FALSE(DownloadByProfile(ctx, card.string(), (dest / "other").string()));
+    SetCardCopyForTesting(nullptr);
+    EXPECT_FALSE(GetLastErrorText().empty());
   }
 }
 

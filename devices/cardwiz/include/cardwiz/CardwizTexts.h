@@ -38,6 +38,7 @@ enum TextId : unsigned {
   kTextTransferDone = 33,     // %d: files transferred
   kTextSomeNotCopied = 34,    // %d: files not copied
   kTextNoCard = 35,
+  kTextNotThisCamera = 36,   // %s: the camera
   kTextTransferCaption = 40,
   kTextClearCaption = 41,
 };
