@@ -27,8 +27,10 @@ std::vector<SourceCandidate> ListSources(const std::vector<std::string>& cardRoo
                                          const std::vector<std::string>& cameraNames) {
   std::vector<SourceCandidate> out;
   for (const std::string& root : cardRoots) {
+    // A card counts when its "DCIM" holds a picture folder.
     CDcimFolderList list;
-    if (list.Begin(root)) out.push_back({root, root, {}});
+    std::string first;
+    if (list.Begin(root) && list.Next(first)) out.push_back({root, root, {}});
   }
   for (const std::string& name : cameraNames) out.push_back({name, {}, "WIA_" + name});
   return out;

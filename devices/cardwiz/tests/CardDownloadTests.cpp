@@ -10,6 +10,7 @@
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/DownloadEngine.h"
 #include "cardwiz/ProfileDownload.h"
+#include "cardwiz/SourceChoice.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +257,31 @@ TEST_F(CardDownloadTest, ProfileDownloadFailuresAreNeverDone) {
     SetCardCopyForTesting(nullptr);
     EXPECT_FALSE(GetLastErrorText().empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardDownloadTest, SourcesAreCardsWithPicturesThenCameras) {
+  const fs::path empty = vmbtest::MakeScratchDir("card-empty");
+  fs::create_directories(empty / "DCIM");
+  const fs::path none = vmbtest::MakeScratchDir("card-none");
+  vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0001.JPG", "x");
+  const std::vector<SourceCandidate> all =
+      ListSources({empty.string(), none.string(), card.string()}, {"Directory Browse"});
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].cardRoot, card.string());
+  EXPECT_TRUE(all[0].cameraType.empty());
+  EXPECT_EQ(all[1].cameraType, "WIA_Directory Browse");
+  EXPECT_TRUE(all[1].cardRoot.empty());
+
+  setenv("VMB_CARD_MOUNTS", (card.string() + ";;" + none.string()).c_str(), 1);
+  const std::vector<std::string> roots = CardRoots();
+  unsetenv("VMB_CARD_MOUNTS");
+  ASSERT_GE(roots.size(), 2u);
+  EXPECT_EQ(roots[roots.size() - 2], card.string());
+  EXPECT_EQ(roots.back(), none.string());
 }
 
 }  // namespace
