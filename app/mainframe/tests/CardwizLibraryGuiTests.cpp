@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrameGuiFixture.h"
+#include "cardwiz/CameraSettings.h"
 #include "mainframe/CameraWizardCommands.h"
 #include "mainframe/MainFrame.h"
 #include "platform/ui/MessageBox.h"
@@ -94,6 +95,30 @@ TEST_F(CardwizLibraryTest, SelectionGoesOntoTheCardUnderCameraNames) {
   ASSERT_TRUE(Enabled(f, cardwiz_cmd::kCopyToCard));
   f->RouteCommand(cardwiz_cmd::kCopyToCard);
   EXPECT_TRUE(fs::exists(card_ / "DCIM/100KAVLO/DSC00001.jpg")) << (messages_.empty() ? "" : messages_.front());
+}
+
+TEST_F(CardwizLibraryTest, DownloadFromCardTakesTheOneCameraFound) {
+  const fs::path camera = vmbtest::MakeScratchDir("directory-camera");
+  const fs::path target = vmbtest::MakeScratchDir("from-camera");
+  const vmbtest::Picture pic{4, 4, 3, std::vector<uint8_t>(48, 9)};
+  vmbtest::WritePicture(camera / "DCIM/100TEST/IMG_0007.JPG", pic, vmbtest::PictureFormat::Jpeg);
+  setenv("VMB_CAMERA_PORTS", ("disk:" + camera.string()).c_str(), 1);
+  cardwiz::CCameraSettings settings;
+  settings.destinationRule = 3;
+  settings.specifiedFolder = target.string();
+  settings.downloadToAlbum = 0;
+  settings.Save(cardwiz::CameraIniPath());
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(vmbtest::MakeScratchDir("shown-cam").string()));
+  // The card folder has no pictures: the camera is the only source and is
+  // taken without asking.
+  f->RouteCommand(cardwiz_cmd::kDownloadFromCard);
+  unsetenv("VMB_CAMERA_PORTS");
+  EXPECT_TRUE(fs::exists(target / "IMG_0007.JPG")) << (messages_.empty() ? "" : messages_.front());
+  std::string current = f->GetCurrentFolder();
+  if (!current.empty() && current.back() == '/') current.pop_back();
+  EXPECT_EQ(current, target.string());
 }
 
 }  // namespace cardwiz_library_gui
