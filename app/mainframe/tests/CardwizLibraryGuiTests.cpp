@@ -95,6 +95,14 @@ TEST_F(CardwizLibraryTest, SelectionGoesOntoTheCardUnderCameraNames) {
   ASSERT_TRUE(Enabled(f, cardwiz_cmd::kCopyToCard));
   f->RouteCommand(cardwiz_cmd::kCopyToCard);
   EXPECT_TRUE(fs::exists(card_ / "DCIM/100KAVLO/DSC00001.jpg")) << (messages_.empty() ? "" : messages_.front());
+
+  // Clearing the card after the question takes the picture and its folder.
+  messages_.clear();
+  f->RouteCommand(cardwiz_cmd::kClearCard);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find(card_.string()), std::string::npos) << messages_[0];
+  EXPECT_FALSE(fs::exists(card_ / "DCIM/100KAVLO"));
+  EXPECT_TRUE(fs::exists(card_ / "DCIM"));
 }
 
 TEST_F(CardwizLibraryTest, DownloadFromCardTakesTheOneCameraFound) {

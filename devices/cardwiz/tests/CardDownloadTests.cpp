@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cardwiz/CardTransfer.h"
+#include "cardwiz/ClearSource.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/DownloadEngine.h"
 #include "cardwiz/ProfileDownload.h"
@@ -282,6 +283,39 @@ TEST_F(CardDownloadTest, SourcesAreCardsWithPicturesThenCameras) {
   ASSERT_GE(roots.size(), 2u);
   EXPECT_EQ(roots[roots.size() - 2], card.string());
   EXPECT_EQ(roots.back(), none.string());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardDownloadTest, ClearingCardsAndFolders) {
+  {  // A card without DCIM: nothing to clear, nothing deleted.
+    vmbtest::WriteFile(card / "notes.txt", "keep");
+    TransferContext ctx;
+    EXPECT_TRUE(ClearSource(ctx, card.string(), nullptr)) << GetLastErrorText();
+    EXPECT_EQ(FilesBelow(card), (std::set<std::string>{"notes.txt"}));
+  }
+  {  // The DCF folders are emptied and go; other folders stay.
+    vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0001.JPG", "x");
+    vmbtest::WriteFile(card / "DCIM/101TEST/IMG_0002.JPG", "y");
+    vmbtest::WriteFile(card / "DCIM/MISC/keep.txt", "keep");
+    TransferContext ctx;
+    EXPECT_TRUE(ClearSource(ctx, card.string(), nullptr)) << GetLastErrorText();
+    EXPECT_EQ(FilesBelow(card), (std::set<std::string>{"notes.txt", "DCIM/MISC/keep.txt"}));
+    EXPECT_FALSE(fs::exists(card / "DCIM/100TEST"));
+  }
+  {  // A folder source: everything below it; a missing one is refused.
+    vmbtest::WriteFile(pics / "a/b.jpg", "x");
+    TransferContext ctx;
+    ctx.options.sourceFolderSelection = 1;
+    ctx.options.sourceFolder = pics.string();
+    EXPECT_TRUE(ClearSource(ctx, {}, nullptr)) << GetLastErrorText();
+    EXPECT_TRUE(FilesBelow(pics).empty());
+    ctx.options.sourceFolder = (pics / "gone").string();
+    EXPECT_FALSE(ClearSource(ctx, {}, nullptr));
+    EXPECT_EQ(GetLastErrorText(), FormatText(kTextNoSourceFolder, {(pics / "gone").string()}));
+  }
 }
 
 }  // namespace

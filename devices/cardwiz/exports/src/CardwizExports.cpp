@@ -11,6 +11,7 @@
 
 #include "Cardwiz/CardwizApi.h"
 #include "cardwiz/CardTransfer.h"
+#include "cardwiz/ClearSource.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/DownloadEngine.h"
 #include "cardwiz/MediaKinds.h"
@@ -242,21 +243,14 @@ int dscwClear(HWND parent, void* progress) {
   const std::string question = LoadText(kTextClearCaption) + ": " + chosen.label + "?";
   if (MessageBox(parent, question.c_str(), LoadText(kTextClearCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return 0;
+  UseSource(p.settings, chosen);
+  p.settings.sourceFolderSelection = 0;
+  p.settings.Save(p.iniPath);
   TransferContext ctx;
   ctx.options = p.settings;
   ctx.parent = parent;
   ctx.progress = bar.use;
-  bool ok = true;
-  if (!chosen.cardRoot.empty()) {
-    CDcimFolderList list;
-    // A card without pictures has nothing to clear.
-    if (list.Begin(chosen.cardRoot)) {
-      std::string dcf;
-      while (ok && list.Next(dcf)) ok = ClearCardFolder(ctx, dcf, true);
-    }
-  } else {
-    ok = ClearCameraFolder(ctx, cameras.Source(), chosen.label, 0);
-  }
+  const bool ok = ClearSource(ctx, chosen.cardRoot, chosen.cardRoot.empty() ? &cameras.Source() : nullptr);
   if (!ok) {
     ShowLastError(parent);
     return 0;
