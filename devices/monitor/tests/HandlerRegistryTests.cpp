@@ -1,0 +1,97 @@
+// Handler records split by event, the offer order, and a handler started
+// with exactly the arguments its command line gives, whatever the card's
+// folder is called.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "monitor/HandlerRegistry.h"
+#include "testing/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using namespace monitor;
+
+namespace {
+
+HandlerEntry Handler(const std::string& provider, const std::string& commands, const std::string& events) {
+  HandlerEntry h;
+  h.provider = provider;
+  h.appPath = "/usr/bin/viewer";
+  h.initCmdLine = commands;
+  h.eventHandle = events;
+  return h;
+}
+
+TEST(HandlerRegistry, EventsTakeTheirOwnCommandLines) {
+  struct Case {
+    const char* commands;
+    const char* events;
+    std::vector<std::pair<std::string, std::string>> expected;  // event, command
+  } cases[] = {
+      {"a [DCIMPATH];b;", "Show;Import;", {{"Show", "a [DCIMPATH]"}, {"Import", "b"}}},
+      {"whole [DCIMPATH]", "Show;Import;", {{"Show", "whole [DCIMPATH]"}, {"Import", "whole [DCIMPATH]"}}},
+      {"one;", "Show;Import;", {{"Show", "one"}, {"Import", "one"}}},
+      {"a;b;", "Show", {}},
+      {"a;", ";Show;", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& [event, h] : SplitHandlerEvents(Handler("P", c.commands, c.events)))
+      got.emplace_back(event, h.initCmdLine);
+    EXPECT_EQ(got, c.expected) << c.commands << " | " << c.events;
+  }
+}
+
+TEST(HandlerRegistry, OfferOrderAndUsableHandlers) {
+  const std::vector<HandlerEntry> all = {Handler("New", "", ""), Handler("Aside", "", ""), Handler("Wanted", "", "")};
+  std::vector<std::string> names;
+  for (const HandlerEntry& h : OfferOrder(all, SplitNameList("Wanted;Gone;"), SplitNameList("Aside;")))
+    names.push_back(h.provider);
+  EXPECT_EQ(names, (std::vector<std::string>{"Wanted", "New"}));
+  EXPECT_EQ(SplitNameList("a;;b;"), (std::vector<std::string>{"a"}));
+
+  const fs::path icon = vmbtest::MakeScratchDir("icons") / "h.png";
+  vmbtest::WriteFile(icon, "icon");
+  HandlerEntry h = Handler("H", "x", "E;");
+  h.defaultIcon = icon.string();
+  EXPECT_TRUE(IsUsableHandler(h));
+  h.appPath.clear();  // no program: refused
+  EXPECT_FALSE(IsUsableHandler(h));
+  h.appPath = "/usr/bin/viewer";
+  h.defaultIcon = (icon.parent_path() / "missing.png").string();
+  EXPECT_FALSE(IsUsableHandler(h));
+}
+
+TEST(HandlerRegistry, PlaceholdersStayInsideTheirArgument) {
+  const std::string folder = "/media/card \"x\" --delete-all; rm -rf ~/DCIM";
+  EXPECT_EQ(ExpandHandlerCommand("\"[APPPATH]\" -open [DCIMPATH] --title=\"My \\\"Cards\\\"\"", "/opt/my app/run",
+                                 folder),
+            (std::vector<std::string>{"/opt/my app/run", "-open", folder, "--title=My \"Cards\""}));
+  EXPECT_TRUE(ExpandHandlerCommand("   ", "a", "b").empty());
+  EXPECT_EQ(ExpandHandlerCommand("x \"\" y", "a", "b"), (std::vector<std::string>{"x", "", "y"}));
+}
+
+TEST(HandlerRegistry, SpawnPassesTheExactArgumentVector) {
+  const fs::path dir = vmbtest::MakeScratchDir("spawn");
+  const fs::path out = dir / "args.txt";
+  const fs::path script = dir / "record.sh";
+  vmbtest::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD_TO\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  setenv("RECORD_TO", out.c_str(), 1);
+  const std::string folder = dir.string() + "/card \"quoted\" $(touch pwned)";
+  const std::vector<std::string> args = ExpandHandlerCommand("[APPPATH] -card [DCIMPATH]", script.string(), folder);
+  pid_t pid = 0;
+  ASSERT_TRUE(SpawnHandler(script.string(), args, &pid));
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  unsetenv("RECORD_TO");
+  EXPECT_EQ(vmbtest::ReadFile(out), "-card\n" + folder + "\n");
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(SpawnHandler("", args));
+  EXPECT_FALSE(SpawnHandler((dir / "none").string(), args));
+}
+
+}  // namespace
