@@ -8,7 +8,9 @@
 
 #include <filesystem>
 
+#include "monitor/CHandlerRegistry.h"
 #include "monitor/HandlerRegistry.h"
+#include "platform/Registry.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +94,61 @@ TEST(HandlerRegistry, SpawnPassesTheExactArgumentVector) {
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(SpawnHandler("", args));
   EXPECT_FALSE(SpawnHandler((dir / "none").string(), args));
+}
+
+void RegisterHandler(const std::string& key, const std::string& provider, const std::string& icon,
+                     const std::string& appPath, const std::string& events, const std::string& commands) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, (std::string(kHandlersKey) + "\\" + key).c_str(), 0, nullptr, 0,
+                           KEY_WRITE, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  const std::pair<const char*, std::string> values[] = {{"Action", "Show"},          {"AppPath", appPath},
+                                                         {"DefaultIcon", icon},        {"EventHandle", events},
+                                                         {"InitCmdLine", commands},    {"Provider", provider}};
+  for (const auto& [name, text] : values)
+    RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(h);
+}
+
+TEST(HandlerRegistry, StoredHandlersAndTheUsersChoices) {
+  RegDeleteKey(HKEY_LOCAL_MACHINE, kHandlersKey);
+  RegDeleteKey(HKEY_CURRENT_USER, kUserSettingsKey);
+  const fs::path icon = vmbtest::MakeScratchDir("reg-icons") / "i.png";
+  vmbtest::WriteFile(icon, "icon");
+  RegisterHandler("a", "Viewer", icon.string(), "/usr/bin/viewer", "CardIn;", "[APPPATH] [DCIMPATH];");
+  RegisterHandler("b", "Importer", icon.string(), "/usr/bin/importer", "CardIn;", "x;");
+  RegisterHandler("c", "NoIcon", (icon.parent_path() / "gone.png").string(), "/usr/bin/x", "CardIn;", "x;");
+  RegisterHandler("d", "NoProgram", icon.string(), "", "CardIn;", "x;");
+
+  CHandlerRegistry registry;
+  ASSERT_TRUE(registry.Load());
+  ASSERT_EQ(registry.All().size(), 2u);
+  std::vector<HandlerEntry> offered;
+  ASSERT_TRUE(registry.HandlersForEvent("CardIn", offered));
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_FALSE(registry.HandlersForEvent("Other", offered));
+  EXPECT_EQ(registry.GetRunAtStartup(), 1);
+
+  // Set aside: no longer offered; the lists show it aside.
+  ASSERT_TRUE(registry.SaveOptionLists({"Importer"}, {"Viewer", "Unknown"}));
+  ASSERT_TRUE(registry.HandlersForEvent("CardIn", offered));
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].provider, "Viewer");
+  EXPECT_EQ(offered[0].initCmdLine, "[APPPATH] [DCIMPATH]");
+  std::vector<std::string> available, current;
+  ASSERT_TRUE(registry.GetOptionLists(available, current));
+  EXPECT_EQ(available, (std::vector<std::string>{"Importer"}));
+  EXPECT_EQ(current, (std::vector<std::string>{"Viewer"}));
+
+  std::string name;
+  EXPECT_FALSE(registry.GetAlwaysRun(name));
+  ASSERT_TRUE(registry.SetAlwaysRun("Viewer"));
+  CHandlerRegistry again;
+  ASSERT_TRUE(again.Load());
+  ASSERT_TRUE(again.GetAlwaysRun(name));
+  EXPECT_EQ(name, "Viewer");
+  ASSERT_TRUE(again.ClearAlwaysRun());
+  EXPECT_FALSE(again.GetAlwaysRun(name));
 }
 
 }  // namespace
