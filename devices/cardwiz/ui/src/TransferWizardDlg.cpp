@@ -1,5 +1,6 @@
 #include "cardwizui/TransferWizardDlg.h"
 
+#include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 
 #include "cardwiz/CameraSettings.h"
@@ -29,6 +30,7 @@ CTransferWizardDlg::CTransferWizardDlg(wxWindow* parent) : CDialog(kWizardTempla
     UpdateEnabling();
   });
   OnCommand(kBrowseMaster, [this] { BrowseInto(kMasterEdit); });
+  OnCommand(kCameraLink, [this] { ChooseCamera(); });
   OnCommand(kBrowseUserFolder, [this] {
     BrowseInto(kUserFolderEdit);
     ShowRule(3);
@@ -111,6 +113,25 @@ void CTransferWizardDlg::ReadControls() {
 void CTransferWizardDlg::OnOK() {
   ReadControls();
   EndDialog(IDOK);
+}
+
+void CTransferWizardDlg::ChooseCamera() {
+  const auto& profiles = cardwiz::CameraProfileList();
+  if (profiles.empty()) return;
+  wxArrayString names;
+  int chosen = 0;
+  for (size_t i = 0; i < profiles.size(); ++i) {
+    names.Add(wxString::FromUTF8(profiles[i]->displayName));
+    if (profiles[i]->cameraType == settings.cameraType) chosen = static_cast<int>(i);
+  }
+  wxSingleChoiceDialog dialog(this, "", GetTitle(), names);
+  dialog.SetSelection(chosen);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const cardwiz::CCameraProfile& profile = *profiles[static_cast<size_t>(dialog.GetSelection())];
+  settings.cameraType = profile.cameraType;
+  settings.bitmapFile = profile.bitmapFile;
+  SetDlgItemText(kCameraLink, profile.displayName.c_str());
+  Layout();
 }
 
 void CTransferWizardDlg::BrowseInto(int edit) {

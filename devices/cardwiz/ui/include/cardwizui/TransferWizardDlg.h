@@ -25,4 +25,6 @@ class CTransferWizardDlg : public CDialog {
   void UpdateEnabling();
   void ReadControls();
   void BrowseInto(int edit);
+  // The camera profiles (the generic card first) to pick the camera from.
+  void ChooseCamera();
 };
