@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/AtomicFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 
 namespace monitor {
 
 const char kHandlersKey[] = "Software\\Kavlo Systems\\Kavlo Vedrane\\VedraneHandles";
 const char kUserSettingsKey[] = "Software\\Kavlo Systems\\Kavlo Vedrane\\2.0";
+const char kDetectorKey[] = "Software\\Kavlo Systems\\Kavlo Vedrane";
 
 namespace {
 
@@ -106,6 +112,50 @@ bool CHandlerRegistry::Load() {
   ReadText(user.get(), "RunAlwaysOn", m_alwaysRun);
   ReadNumber(user.get(), "IsAlwaysOn", m_alwaysOn);
   ReadNumber(user.get(), "RunAtStartup", m_runAtStartup);
+  std::error_code ec;
+  if (m_runAtStartup == 0 && std::filesystem::exists(AutostartEntryPath(), ec)) m_runAtStartup = 1;
+  return true;
+}
+
+std::string AutostartEntryPath() {
+  return (platform::AppDataFolder() / "autostart" / "vmb-card-monitor.desktop").string();
+}
+
+std::string AutostartEntryText(const std::string& program) {
+  // A quoted Exec argument escapes ", `, $ and \ with a backslash, and the
+  // entry's own reading doubles every backslash again.
+  std::string quoted = "\"";
+  for (char c : program) {
+    if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
+    if (c == '\\') quoted += "\\\\\\";
+    if (c == '%') {
+      quoted += "%%";
+      continue;
+    }
+    quoted += c;
+  }
+  quoted += "\"";
+  return "[Desktop Entry]\nType=Application\nName=Memory card monitor\nExec=" + quoted + "\nX-GNOME-Autostart-enabled=true\n";
+}
+
+bool CHandlerRegistry::SetRunAtStartup(int on) {
+  on = on ? 1 : 0;
+  if (on == m_runAtStartup) return true;
+  const std::filesystem::path entry = AutostartEntryPath();
+  std::error_code ec;
+  if (on) {
+    std::string program;
+    Key detector{HKEY_LOCAL_MACHINE, kDetectorKey, KEY_READ};
+    if (!detector || !ReadText(detector.get(), "DetectorAppPath", program) || program.empty()) return false;
+    std::filesystem::create_directories(entry.parent_path(), ec);
+    if (!platform::WriteFileAtomic(entry, AutostartEntryText(program), ec)) return false;
+  } else {
+    std::filesystem::remove(entry, ec);
+    if (ec) return false;
+  }
+  Key user{HKEY_CURRENT_USER, kUserSettingsKey, KEY_WRITE, true};
+  if (!user || !WriteNumber(user.get(), "RunAtStartup", on)) return false;
+  m_runAtStartup = on;
   return true;
 }
 

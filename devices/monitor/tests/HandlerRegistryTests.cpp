@@ -151,4 +151,40 @@ TEST(HandlerRegistry, StoredHandlersAndTheUsersChoices) {
   EXPECT_FALSE(again.GetAlwaysRun(name));
 }
 
+TEST(HandlerRegistry, StartAtLoginThroughTheAutostartEntry) {
+  RegDeleteKey(HKEY_LOCAL_MACHINE, kDetectorKey);
+  RegDeleteKey(HKEY_CURRENT_USER, kUserSettingsKey);
+  fs::remove(AutostartEntryPath());
+  CHandlerRegistry registry;
+  ASSERT_TRUE(registry.Load());
+  ASSERT_EQ(registry.GetRunAtStartup(), 1);
+  ASSERT_TRUE(registry.SetRunAtStartup(0));
+  EXPECT_EQ(registry.GetRunAtStartup(), 0);
+  // No program path: refused, no entry written.
+  EXPECT_FALSE(registry.SetRunAtStartup(1));
+  EXPECT_FALSE(fs::exists(AutostartEntryPath()));
+
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kDetectorKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  const std::string program = "/opt/card tools/mon";
+  RegSetValueEx(h, "DetectorAppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                static_cast<DWORD>(program.size() + 1));
+  RegCloseKey(h);
+  ASSERT_TRUE(registry.SetRunAtStartup(1));
+  EXPECT_NE(vmbtest::ReadFile(AutostartEntryPath()).find("Exec=\"/opt/card tools/mon\"\n"), std::string::npos);
+  // The entry counts even when the setting says otherwise.
+  HKEY user = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kUserSettingsKey, 0, KEY_WRITE, &user), ERROR_SUCCESS);
+  const DWORD off = 0;
+  RegSetValueEx(user, "RunAtStartup", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+  RegCloseKey(user);
+  CHandlerRegistry again;
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.GetRunAtStartup(), 1);
+
+  EXPECT_EQ(AutostartEntryText("/a\"b$c\\d%e").substr(AutostartEntryText("").find("Exec=")),
+            "Exec=\"/a\\\\\"b\\\\$c\\\\\\\\d%%e\"\nX-GNOME-Autostart-enabled=true\n");
+}
+
 }  // namespace

@@ -22,6 +22,10 @@ class CHandlerRegistry {
   bool SetAlwaysRun(const std::string& name);
   bool ClearAlwaysRun();
   int GetRunAtStartup() const { return m_runAtStartup; }
+  // Starting at login through the XDG autostart entry, which runs the
+  // program "DetectorAppPath" names; switching on without that path is
+  // refused rather than writing an entry that runs nothing.
+  bool SetRunAtStartup(int on);
   // The options dialog's lists; handlers sorted into neither join "current".
   // Names without a registered handler are left out.
   bool GetOptionLists(std::vector<std::string>& available, std::vector<std::string>& current) const;
@@ -40,5 +44,11 @@ class CHandlerRegistry {
 // Where the records live.
 extern const char kHandlersKey[];
 extern const char kUserSettingsKey[];
+extern const char kDetectorKey[];
+
+// The autostart entry's path, and its text for a program (the path quoted
+// as desktop entries want it).
+std::string AutostartEntryPath();
+std::string AutostartEntryText(const std::string& program);
 
 }  // namespace monitor
