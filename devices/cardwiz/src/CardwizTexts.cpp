@@ -12,6 +12,16 @@ namespace {
 const std::map<unsigned, const char*>& Texts() {
   static const std::map<unsigned, const char*> texts = {
       {kTextGenericCamera, "Generic Camera or Card Reader"},
+      {2, "The destination folder has no name."},
+      {3, "The folder %s cannot be created."},
+      {4, "There are no pictures, videos or sounds on the card in %s."},
+      {13, "The card has no DCIM folder with pictures."},
+      {15, "The folder %s does not exist."},
+      {18, "Choose another destination folder in the wizard."},
+      {19, "The card is not ready. Insert it and try again."},
+      {32, "There is not enough room on the card for these files."},
+      {35, "No memory card was found."},
+      {36, "The card does not hold the folders of %s."},
       {kTextNoMediaOnCamera, "There are no pictures, videos or sounds on %s."},
       {kTextCopyFailed, "Could not copy %s to %s."},
       {kTextNoFreeNumber, "No free file number is left in the destination folder."},

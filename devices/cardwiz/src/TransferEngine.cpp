@@ -292,6 +292,13 @@ struct DeleteSourcesAtEnd {
 
 void SetCardCopyForTesting(CardCopyFn fn) { g_copy = fn; }
 
+void QueueSourceDelete(TransferContext& ctx, CopyOutcome outcome, const std::string& source,
+                       const std::string& destination) {
+  DeleteCardSourceIfCopied(ctx, outcome, source, destination);
+}
+
+void DeleteQueuedSources(TransferContext& ctx) { DeletePendingSources(ctx); }
+
 CopyOutcome CopyOneFile(TransferContext& ctx, const std::string& source, std::string& destination, bool renumber) {
   const Plan plan = PlanCopy(ctx, LocalSize(source, -1), destination, renumber);
   if (!plan.go) return plan.outcome;

@@ -12,13 +12,20 @@ namespace cardwiz {
 
 enum TextId : unsigned {
   kTextGenericCamera = 1,
+  kTextNoDestination = 2,
+  kTextFolderNotMade = 3,     // %s: the folder
+  kTextNoMediaOnCard = 4,     // %s: the card
   kTextNoMediaOnCamera = 5,   // %s: the device
   kTextCopyFailed = 6,        // %s, %s: source and destination
   kTextNoFreeNumber = 7,
   kTextCancelled = 8,
   kTextLargeDrive = 9,
+  kTextNoDcim = 13,
+  kTextNoSourceFolder = 15,   // %s: the folder
   kTextDriveNotReady = 16,    // %s: the drive
   kTextDestinationInSource = 17,
+  kTextChooseOtherFolder = 18,
+  kTextCardNotReady = 19,
   kTextCameraOpenFailed = 20,
   kTextStatusFailed = 21,
   kTextOutOfMemory = 22,
@@ -27,8 +34,11 @@ enum TextId : unsigned {
   kTextWriteFailed = 25,      // %s: the file
   kTextTransferFailed = 26,
   kTextSubFolderName = 28,
+  kTextNoRoomOnCard = 32,
   kTextTransferDone = 33,     // %d: files transferred
   kTextSomeNotCopied = 34,    // %d: files not copied
+  kTextNoCard = 35,
+  kTextNotThisCamera = 36,   // %s: the camera
   kTextTransferCaption = 40,
   kTextClearCaption = 41,
 };

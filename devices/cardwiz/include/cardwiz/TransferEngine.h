@@ -61,6 +61,12 @@ CopyOutcome CopyOneFile(TransferContext& ctx, const std::string& source, std::st
 CopyOutcome CopyOneCameraItem(TransferContext& ctx, CVfsSource& camera, const std::string& source,
                               std::string& destination, bool renumber);
 
+// In move mode, a copied source is queued for deletion; the queue's sources
+// go once their copies are flushed and compared.
+void QueueSourceDelete(TransferContext& ctx, CopyOutcome outcome, const std::string& source,
+                       const std::string& destination);
+void DeleteQueuedSources(TransferContext& ctx);
+
 // All media below a folder into one destination folder (subfolders are
 // flattened). False when it stopped on a failure or a cancel.
 bool TransferCardFolder(TransferContext& ctx, const std::string& source, const std::string& destination,

@@ -1,0 +1,324 @@
+// The transfer library's entry points. Each builds its settings, profile
+// list and windows on entry, works on the caller's thread and leaves only
+// "Camera.Ini" (and the card a transfer chose) behind.
+
+#include <wx/choicdlg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "Cardwiz/CardwizApi.h"
+#include "cardwiz/CardTransfer.h"
+#include "cardwiz/ClearSource.h"
+#include "cardwiz/CardwizTexts.h"
+#include "cardwiz/DownloadEngine.h"
+#include "cardwiz/MediaKinds.h"
+#include "cardwiz/SourceChoice.h"
+#include "cardwizui/TransferProgressDlg.h"
+#include "cardwizui/TransferWizardDlg.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/MessageBox.h"
+#include "vfscamera/VfsCameraSource.h"
+
+using namespace cardwiz;
+
+namespace {
+
+constexpr UINT kClearCaptionText = 29;
+
+// The card chosen by the last transfer while the library stays loaded.
+std::string g_transferCard;
+
+wxWindow* WindowOf(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }
+
+void ShowLastError(HWND parent) {
+  const std::string text = GetLastErrorText();
+  DiscardLastError();
+  if (!text.empty()) MessageBox(parent, text.c_str(), "", MB_OK | MB_ICONWARNING);
+}
+
+void Message(HWND parent, unsigned id, UINT type = MB_OK) {
+  MessageBox(parent, LoadText(id).c_str(), "", type);
+}
+
+// The camera source of this library, opened when a camera is asked for.
+class Cameras {
+ public:
+  CVfsCameraSource& Source() {
+    if (!m_source) m_source = std::make_unique<CVfsCameraSource>(MakeProgramCameraBackend());
+    return *m_source;
+  }
+  std::vector<std::string> Names() { return RefreshWiaDeviceNames(Source()); }
+
+ private:
+  std::unique_ptr<CVfsCameraSource> m_source;
+};
+
+// What every entry point does first: the profiles and the saved settings.
+struct Prepared {
+  CCameraSettings settings;
+  std::string iniPath = CameraIniPath();
+  Prepared() {
+    std::string folder = CameraProfileFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    BuildCameraProfileList(folder, {});
+    settings.Load(iniPath);
+  }
+};
+
+// Own progress window unless the caller gave one.
+struct ProgressChoice {
+  std::unique_ptr<CTransferProgressDlg> own;
+  CDSCWProgress* use;
+  ProgressChoice(HWND parent, void* given, UINT caption) {
+    if (given) {
+      use = static_cast<CDSCWProgress*>(given);
+    } else {
+      own = std::make_unique<CTransferProgressDlg>(WindowOf(parent), caption);
+      use = own.get();
+    }
+  }
+};
+
+// Asks for the source when there is more than one; false when there is
+// none (the last-error text says so) or the user cancelled.
+bool ChooseSource(HWND parent, Cameras& cameras, SourceCandidate& chosen, bool* cancelled) {
+  const std::vector<SourceCandidate> all = ListSources(CardRoots(), cameras.Names());
+  *cancelled = false;
+  if (all.empty()) {
+    SetLastErrorText(LoadText(kTextNoCard));
+    return false;
+  }
+  if (all.size() == 1) {
+    chosen = all.front();
+    return true;
+  }
+  wxArrayString labels;
+  for (const SourceCandidate& c : all) labels.Add(wxString::FromUTF8(c.label));
+  wxSingleChoiceDialog dialog(WindowOf(parent), "", wxString::FromUTF8(LoadText(kTextTransferCaption)), labels);
+  if (dialog.ShowModal() != wxID_OK) {
+    *cancelled = true;
+    return false;
+  }
+  chosen = all[static_cast<size_t>(dialog.GetSelection())];
+  return true;
+}
+
+void UseSource(CCameraSettings& s, const SourceCandidate& c) {
+  s.sourceFolderSelection = 0;
+  if (!c.cameraType.empty()) {
+    s.cameraType = c.cameraType;
+    return;
+  }
+  const std::vector<std::string> roots = CardRoots();
+  const auto it = std::find(roots.begin(), roots.end(), c.cardRoot);
+  s.drive = static_cast<int>(it - roots.begin());
+  if (s.cameraType.rfind("WIA_", 0) == 0) s.cameraType = LoadText(kTextGenericCamera);
+}
+
+std::string CardOfDrive(int drive) {
+  const std::vector<std::string> roots = CardRoots();
+  return drive >= 0 && static_cast<size_t>(drive) < roots.size() ? roots[static_cast<size_t>(drive)] : std::string();
+}
+
+std::tm Now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm now{};
+  localtime_r(&t, &now);
+  return now;
+}
+
+bool Download(HWND parent, CCameraSettings& settings, CDSCWProgress* progress, Cameras& cameras) {
+  TransferContext ctx;
+  ctx.options = settings;
+  ctx.parent = parent;
+  ctx.progress = progress;
+  ctx.showSummary = [parent](const std::string& text) { MessageBox(parent, text.c_str(), "", MB_OK | MB_ICONINFORMATION); };
+  DownloadSource source;
+  source.cardRoot = CardOfDrive(settings.drive);
+  if (settings.cameraType.rfind("WIA_", 0) == 0 && settings.sourceFolderSelection == 0) source.camera = &cameras.Source();
+  const bool ok = DownloadToDestination(ctx, source, Now());
+  settings.previousFolder = ctx.options.previousFolder;
+  settings.lastDcfFolderName = ctx.options.lastDcfFolderName;
+  return ok;
+}
+
+void Finish(const CCameraSettings& s, DSCWSTATUS* status) {
+  if (!status) return;
+  status->addToAlbum = s.downloadToAlbum;
+  std::memset(status->folder, 0, sizeof status->folder);
+  std::strncpy(status->folder, s.previousFolder.c_str(), sizeof status->folder - 1);
+}
+
+void Succeeded(const Prepared& p, char* folder, size_t folderSize) {
+  p.settings.SavePreviousFolder(p.iniPath);
+  p.settings.SaveLastDcfNames(p.iniPath);
+  if (folder && folderSize > 0) {
+    std::strncpy(folder, p.settings.previousFolder.c_str(), folderSize - 1);
+    folder[folderSize - 1] = '\0';
+  }
+}
+
+std::string Text(const char* folder, size_t size) {
+  return folder ? std::string(folder, strnlen(folder, size)) : std::string();
+}
+
+}  // namespace
+
+extern "C" {
+
+int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progress, const char*, DSCWSTATUS* status) {
+  LoadExtraExtensions(status);
+  Prepared p;
+  ProgressChoice bar(parent, progress, 0);
+  p.settings.LoadPreviousFolder(p.iniPath);
+  CTransferWizardDlg wizard(WindowOf(parent));
+  wizard.settings = p.settings;
+  wizard.settings.currentFolder = Text(folder, folderSize);
+  const INT_PTR answer = wizard.DoModal();
+  p.settings = wizard.settings;
+  p.settings.Save(p.iniPath);
+  int result = 0;
+  if (answer == IDOK) {
+    Cameras cameras;
+    bool cancelled = false;
+    SourceCandidate chosen;
+    bool go = true;
+    // A card or camera source with nothing chosen yet: find it now.
+    if (p.settings.sourceFolderSelection == 0 && p.settings.cameraType.rfind("WIA_", 0) != 0 &&
+        CardOfDrive(p.settings.drive).empty()) {
+      go = ChooseSource(parent, cameras, chosen, &cancelled);
+      if (go) UseSource(p.settings, chosen);
+    }
+    if (go && Download(parent, p.settings, bar.use, cameras)) {
+      Succeeded(p, folder, folderSize);
+      result = 1;
+    } else if (!cancelled) {
+      ShowLastError(parent);
+    }
+  }
+  Finish(p.settings, status);
+  return result;
+}
+
+int dscwDownloadFromMemorycard(HWND parent, char* folder, size_t folderSize, void* progress, const char*,
+                               DSCWSTATUS* status) {
+  LoadExtraExtensions(status);
+  Prepared p;
+  ProgressChoice bar(parent, progress, 0);
+  p.settings.currentFolder = Text(folder, folderSize);
+  Cameras cameras;
+  SourceCandidate chosen;
+  bool cancelled = false;
+  if (!ChooseSource(parent, cameras, chosen, &cancelled)) {
+    if (!cancelled) ShowLastError(parent);
+    return 0;
+  }
+  UseSource(p.settings, chosen);
+  p.settings.Save(p.iniPath);
+  p.settings.LoadPreviousFolder(p.iniPath);
+  int result = 0;
+  if (Download(parent, p.settings, bar.use, cameras)) {
+    Succeeded(p, folder, folderSize);
+    result = 1;
+  } else {
+    ShowLastError(parent);
+  }
+  Finish(p.settings, status);
+  return result;
+}
+
+int dscwClear(HWND parent, void* progress) {
+  Prepared p;
+  ProgressChoice bar(parent, progress, kClearCaptionText);
+  Cameras cameras;
+  SourceCandidate chosen;
+  bool cancelled = false;
+  if (!ChooseSource(parent, cameras, chosen, &cancelled)) {
+    if (!cancelled) ShowLastError(parent);
+    return 0;
+  }
+  const std::string question = LoadText(kTextClearCaption) + ": " + chosen.label + "?";
+  if (MessageBox(parent, question.c_str(), LoadText(kTextClearCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    return 0;
+  UseSource(p.settings, chosen);
+  p.settings.sourceFolderSelection = 0;
+  p.settings.Save(p.iniPath);
+  TransferContext ctx;
+  ctx.options = p.settings;
+  ctx.parent = parent;
+  ctx.progress = bar.use;
+  const bool ok = ClearSource(ctx, chosen.cardRoot, chosen.cardRoot.empty() ? &cameras.Source() : nullptr);
+  if (!ok) {
+    ShowLastError(parent);
+    return 0;
+  }
+  return 1;
+}
+
+int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t sizeLow, uint32_t sizeHigh,
+                             void* progress, int companions) {
+  if (!paths || !count || *count <= 0) return 0;
+  CCameraSettings settings;
+  const std::string ini = CameraIniPath();
+  settings.Load(ini);
+  settings.LoadLastDcfNames(ini);
+  {
+    std::string folder = CameraProfileFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    BuildCameraProfileList(folder, {});
+  }
+  std::vector<std::string> cards;
+  for (const std::string& root : CardRoots())
+    if (GetDriveFreeBytes(root) != ~uint64_t{0}) cards.push_back(root);
+  if (cards.empty()) {
+    Message(parent, kTextNoCard);
+    return 0;
+  }
+  std::string card;
+  if (cards.size() == 1) {
+    card = cards.front();
+  } else {
+    wxArrayString labels;
+    int initial = static_cast<int>(cards.size()) - 1;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      labels.Add(wxString::FromUTF8(cards[i]));
+      if (cards[i] == g_transferCard) initial = static_cast<int>(i);
+    }
+    wxSingleChoiceDialog dialog(WindowOf(parent), "", wxString::FromUTF8(LoadText(kTextTransferCaption)), labels);
+    dialog.SetSelection(initial);
+    if (dialog.ShowModal() != wxID_OK) return 0;
+    card = cards[static_cast<size_t>(dialog.GetSelection())];
+  }
+  g_transferCard = card;
+  const uint64_t total = (uint64_t{sizeHigh} << 32) | sizeLow;
+  if (GetDriveFreeBytes(card) < total) {
+    Message(parent, kTextNoRoomOnCard);
+    return 0;
+  }
+  std::vector<std::string> list(paths, paths + *count);
+  ProgressChoice bar(parent, progress, 0);
+  TransferContext ctx;
+  ctx.options = settings;
+  ctx.parent = parent;
+  ctx.progress = bar.use;
+  const bool ok = TransferFilesToCard(ctx, card, list, companions != 0);
+  // The caller's array takes the new order; the strings it owns are reused,
+  // so only the pointers move.
+  std::vector<char*> reordered;
+  for (const std::string& kept : list)
+    for (int32_t i = 0; i < *count; ++i)
+      if (paths[i] && kept == paths[i] &&
+          std::find(reordered.begin(), reordered.end(), paths[i]) == reordered.end()) {
+        reordered.push_back(paths[i]);
+        break;
+      }
+  std::copy(reordered.begin(), reordered.end(), paths);
+  *count = static_cast<int32_t>(reordered.size());
+  if (!ok) ShowLastError(parent);
+  return ok ? 1 : 0;
+}
+
+}  // extern "C"

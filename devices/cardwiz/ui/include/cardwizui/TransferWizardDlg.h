@@ -1,0 +1,30 @@
+#pragma once
+// The transfer wizard (template 1000): the camera, where the pictures come
+// from (the camera or card, or a folder), where they go (a new dated or
+// named folder in the master folder, a folder of the user's, the previous
+// folder), the clear, renumber and album options, and Start. The caller
+// copies the settings in before it runs and takes them back afterwards.
+
+#include "cardwiz/CameraSettings.h"
+#include "platform/uiframe/Dialog.h"
+
+class CTransferWizardDlg : public CDialog {
+ public:
+  explicit CTransferWizardDlg(wxWindow* parent);
+
+  cardwiz::CCameraSettings settings;
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  // The rule the radio buttons and edits say now.
+  int RuleShown() const;
+
+ private:
+  void ShowRule(int rule);
+  void UpdateEnabling();
+  void ReadControls();
+  void BrowseInto(int edit);
+  // The camera profiles (the generic card first) to pick the camera from.
+  void ChooseCamera();
+};

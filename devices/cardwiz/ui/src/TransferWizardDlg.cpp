@@ -1,0 +1,140 @@
+#include "cardwizui/TransferWizardDlg.h"
+
+#include <wx/choicdlg.h>
+#include <wx/dirdlg.h>
+
+#include "cardwiz/CameraSettings.h"
+#include "cardwiz/CardwizTexts.h"
+
+namespace {
+constexpr UINT kWizardTemplate = 1000;
+constexpr int kStart = 1003;
+constexpr int kUserFolder = 1011, kNewFolder = 1012, kPrevious = 1013, kNamed = 1014, kDated = 1015;
+constexpr int kFromCamera = 1016, kFromFolder = 1017;
+constexpr int kSubName = 1021, kComment = 1022, kPreviousEdit = 1023;
+constexpr int kClearCheck = 1031, kRenumberCheck = 1032, kAlbumCheck = 1033;
+constexpr int kCameraLink = 1076, kSourceEdit = 1078, kUserFolderEdit = 1079, kWithTime = 1080, kMasterEdit = 1081;
+constexpr int kBrowseSource = 1082, kBrowseMaster = 1083, kBrowseUserFolder = 1084;
+// The comment's longest text.
+constexpr size_t kMaxComment = 32;
+}  // namespace
+
+CTransferWizardDlg::CTransferWizardDlg(wxWindow* parent) : CDialog(kWizardTemplate, parent, cardwiz::ResourceInstance()) {
+  OnCommand(kStart, [this] { OnOK(); });
+  for (int id : {kUserFolder, kNewFolder, kPrevious, kNamed, kDated, kFromCamera, kFromFolder, kWithTime})
+    OnCommand(id, [this] { UpdateEnabling(); });
+  OnCommand(kBrowseSource, [this] {
+    BrowseInto(kSourceEdit);
+    CheckDlgButton(kFromFolder, BST_CHECKED);
+    CheckDlgButton(kFromCamera, BST_UNCHECKED);
+    UpdateEnabling();
+  });
+  OnCommand(kBrowseMaster, [this] { BrowseInto(kMasterEdit); });
+  OnCommand(kCameraLink, [this] { ChooseCamera(); });
+  OnCommand(kBrowseUserFolder, [this] {
+    BrowseInto(kUserFolderEdit);
+    ShowRule(3);
+  });
+}
+
+BOOL CTransferWizardDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  const cardwiz::CCameraProfile* profile = cardwiz::FindCameraProfile(settings.cameraType);
+  const std::string camera = profile ? profile->displayName : settings.cameraType;
+  if (!camera.empty()) SetDlgItemText(kCameraLink, camera.c_str());
+  CheckDlgButton(settings.sourceFolderSelection == 1 ? kFromFolder : kFromCamera, BST_CHECKED);
+  SetDlgItemText(kSourceEdit, settings.sourceFolder.c_str());
+  SetDlgItemText(kMasterEdit, settings.masterDestinationFolder.c_str());
+  SetDlgItemText(kSubName, settings.subFolderName.c_str());
+  SetDlgItemText(kComment, settings.folderNamingComment.c_str());
+  SetDlgItemText(kPreviousEdit, settings.previousFolder.c_str());
+  const std::string own = settings.existingFolder == 1 && !settings.currentFolder.empty() && settings.destinationRule == 4
+                              ? settings.currentFolder
+                              : settings.specifiedFolder;
+  SetDlgItemText(kUserFolderEdit, own.c_str());
+  CheckDlgButton(kWithTime, settings.folderNamingRule == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kClearCheck, settings.clearAfterTransfer ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kRenumberCheck, settings.autoRenumber ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kAlbumCheck, settings.downloadToAlbum ? BST_CHECKED : BST_UNCHECKED);
+  ShowRule(settings.destinationRule);
+  return TRUE;
+}
+
+void CTransferWizardDlg::ShowRule(int rule) {
+  for (int id : {kUserFolder, kNewFolder, kPrevious, kNamed, kDated}) CheckDlgButton(id, BST_UNCHECKED);
+  switch (rule) {
+    case 0: CheckDlgButton(kPrevious, BST_CHECKED), CheckDlgButton(kNamed, BST_CHECKED); break;
+    case 1: CheckDlgButton(kNewFolder, BST_CHECKED), CheckDlgButton(kDated, BST_CHECKED); break;
+    case 2: CheckDlgButton(kNewFolder, BST_CHECKED), CheckDlgButton(kNamed, BST_CHECKED); break;
+    case 3:
+    case 4: CheckDlgButton(kUserFolder, BST_CHECKED), CheckDlgButton(kNamed, BST_CHECKED); break;
+    default: break;
+  }
+  UpdateEnabling();
+}
+
+int CTransferWizardDlg::RuleShown() const {
+  if (IsDlgButtonChecked(kPrevious)) return 0;
+  if (IsDlgButtonChecked(kNewFolder)) return IsDlgButtonChecked(kDated) ? 1 : 2;
+  if (IsDlgButtonChecked(kUserFolder)) {
+    const std::string folder = GetDlgItemText(kUserFolderEdit);
+    return !settings.currentFolder.empty() && folder == settings.currentFolder ? 4 : 3;
+  }
+  return settings.destinationRule;
+}
+
+void CTransferWizardDlg::UpdateEnabling() {
+  const bool fresh = IsDlgButtonChecked(kNewFolder) != 0;
+  for (int id : {kNamed, kDated, kWithTime, kBrowseMaster}) EnableDlgItem(id, fresh ? TRUE : FALSE);
+  EnableDlgItem(kSubName, fresh && IsDlgButtonChecked(kNamed) ? TRUE : FALSE);
+  EnableDlgItem(kComment, fresh && IsDlgButtonChecked(kDated) ? TRUE : FALSE);
+  EnableDlgItem(kUserFolderEdit, IsDlgButtonChecked(kUserFolder) ? TRUE : FALSE);
+  EnableDlgItem(kSourceEdit, IsDlgButtonChecked(kFromFolder) ? TRUE : FALSE);
+}
+
+void CTransferWizardDlg::ReadControls() {
+  settings.destinationRule = RuleShown();
+  settings.sourceFolderSelection = IsDlgButtonChecked(kFromFolder) ? 1 : 0;
+  settings.sourceFolder = GetDlgItemText(kSourceEdit);
+  settings.masterDestinationFolder = GetDlgItemText(kMasterEdit);
+  settings.subFolderName = GetDlgItemText(kSubName).substr(0, 256);
+  std::string comment = GetDlgItemText(kComment);
+  if (comment.size() > kMaxComment) comment.resize(kMaxComment);
+  settings.folderNamingComment = comment;
+  settings.folderNamingRuleWithComment = comment.empty() ? 0 : 1;
+  settings.folderNamingRule = IsDlgButtonChecked(kWithTime) ? 1 : 0;
+  if (settings.destinationRule == 3) settings.specifiedFolder = GetDlgItemText(kUserFolderEdit);
+  settings.existingFolder = settings.destinationRule == 4 ? 1 : 0;
+  settings.clearAfterTransfer = IsDlgButtonChecked(kClearCheck) ? 1 : 0;
+  settings.autoRenumber = IsDlgButtonChecked(kRenumberCheck) ? 1 : 0;
+  settings.downloadToAlbum = IsDlgButtonChecked(kAlbumCheck) ? 1 : 0;
+}
+
+void CTransferWizardDlg::OnOK() {
+  ReadControls();
+  EndDialog(IDOK);
+}
+
+void CTransferWizardDlg::ChooseCamera() {
+  const auto& profiles = cardwiz::CameraProfileList();
+  if (profiles.empty()) return;
+  wxArrayString names;
+  int chosen = 0;
+  for (size_t i = 0; i < profiles.size(); ++i) {
+    names.Add(wxString::FromUTF8(profiles[i]->displayName));
+    if (profiles[i]->cameraType == settings.cameraType) chosen = static_cast<int>(i);
+  }
+  wxSingleChoiceDialog dialog(this, "", GetTitle(), names);
+  dialog.SetSelection(chosen);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const cardwiz::CCameraProfile& profile = *profiles[static_cast<size_t>(dialog.GetSelection())];
+  settings.cameraType = profile.cameraType;
+  settings.bitmapFile = profile.bitmapFile;
+  SetDlgItemText(kCameraLink, profile.displayName.c_str());
+  Layout();
+}
+
+void CTransferWizardDlg::BrowseInto(int edit) {
+  wxDirDialog dialog(this, wxDirSelectorPromptStr, wxString::FromUTF8(GetDlgItemText(edit)));
+  if (dialog.ShowModal() == wxID_OK) SetDlgItemText(edit, dialog.GetPath().utf8_str().data());
+}
