@@ -1,16 +1,21 @@
-// The picture layout, four to a page on letter paper at 300 dpi with half-inch
-// margins, over generated 12-megapixel JPEG files: each page reads its
-// pictures at the size of their cells, plans them and cuts them into the
-// bands that go to the printer, then frees them, as printing does. Prints
-// the time a page and the peak memory beside one decoded picture.
+// The picture layout, four to a page, printed for real through the
+// program's own printing (RunPrintLayout, no dialog) over generated
+// 12-megapixel JPEG files, to a PDF queue of a print server of the bench's
+// own (the tests' private cupsd, testing/PrivateCups.h). Checks the PDF's
+// page count and prints the time a page and the peak memory beside one
+// decoded picture.
 //
-//   print_layout_bench [pictures=100]
+//   xvfb-run -a build-release/bench/print_layout_bench [pictures=100]
+//
+// The toolkit's printing needs a display: run it under xvfb-run -a (or
+// testing/with-own-display) when there is none. The settings it writes go
+// to a home folder of its own; the desktop's print server is never asked.
 //
 // Targets: under 1 second a page; peak memory under 3 times one decoded
-// picture (36 MB for 4000 x 3000 at 24 bits).
-//
-// What goes to the printer itself (the desktop's printing, the printer
-// driver) is not in these figures.
+// picture (36 MB for 4000 x 3000 at 24 bits), measured as what printing
+// adds to the peak the started toolkit already has. "time a page" is the program's
+// side, until the job is handed over; the print server's conversion to PDF
+// runs in its own processes and is shown apart.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,12 +30,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/cmndata.h>
+
 #include "bench/BenchCommon.h"
 #include "k32Base/k32Base.h"
 #include "k32File/k32File.h"
-#include "print/PageSetup.h"
-#include "print/PrintGeometry.h"
-#include "print/PrintItemList.h"
+#include "print/PrintLayouts.h"
+#include "print/PrintOptions.h"
+#include "testing/PrivateCups.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +74,19 @@ double PeakMb() {
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;
 }
+// Settings and the toolkit's files go to a fresh home folder under `dir`.
+void UseOwnHome(const fs::path& dir) {
+  const fs::path home = dir / "home";
+  for (const char* sub : {"config", "data", "cache", "state", "run"}) fs::create_directories(home / sub);
+  fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+  ::unsetenv("XDG_CONFIG_DIRS");
+}
 
 }  // namespace
 
@@ -73,8 +94,8 @@ int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
   const fs::path dir = vmbbench::MakeScratchFolder("print_layout");
   if (dir.empty()) return 1;
-  // The pictures are made in a child so that making them stays out of this
-  // process's peak memory.
+  // The pictures are made in a child (before the toolkit starts) so that
+  // making them stays out of this process's peak memory.
   const pid_t child = fork();
   if (child == 0) {
     for (int i = 0; i < count; ++i)
@@ -89,47 +110,55 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> files;
   for (int i = 0; i < count; ++i) files.push_back((dir / ("p" + std::to_string(i) + ".jpg")).string());
+  UseOwnHome(dir);
 
-  printgeo::ImageOptions options;
-  options.perPage = 4;
-  PAGESETUP setup;
-  setup.left = setup.top = setup.right = setup.bottom = 0.5;
-  const RECT page{0, 0, 2550, 3300};
-  const auto bands = LayoutHeaderFooter(page, setup, kDpi, kDpi, kDpi / 6, false);
-  const auto cells = printgeo::ImageCells(
-      bands.content, options.perPage, printgeo::ImageCellGap(options.separation, 0, kDpi, kDpi));
-
-  CPrintItemList items;
-  items.SetFiles(files);
-  const double before = PeakMb();
-  const int pages = printgeo::ImagePageCount(count, options.copies, options.perPage);
-  size_t bandCount = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int p = 1; p <= pages; ++p) {
-    for (size_t c = 0; c < cells.size(); ++c) {
-      const int index = printgeo::ImagePictureIndex(p, int(c), options.perPage, options.copies, count);
-      if (index < 0) continue;
-      const CPrintItemList::Dib* dib = items.GetDib(index, false, 800, 600, false, &cells[c]);
-      DibGeometry g;
-      if (!dib || !ReadDibGeometry(*dib, g)) {
-        std::fprintf(stderr, "cannot read %s\n", files[size_t(index)].c_str());
-        return 1;
+  int result = 1;
+  {
+    vmbtest::PrivateCups cups;
+    if (!cups.Ready() || !cups.AddPdfQueue("Bench", "Letter")) {
+      std::fprintf(stderr, "no private print server: %s\n", cups.Problem().c_str());
+    } else {
+      wxApp::SetInstance(new wxApp);
+      if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "the toolkit cannot start (no display? run under xvfb-run -a)\n");
+      } else {
+        ImageLayoutOptions options = LoadImageOptions();
+        options.perPage = 4;
+        options.copies = 1;
+        SaveImageOptions(options);
+        ApplicationPrintData() = wxPrintData();
+        const int pages = printgeo::ImagePageCount(count, options.copies, options.perPage);
+        const double before = PeakMb();
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        const bool printed = RunPrintLayout(nullptr, PrintLayoutKind::kImage, files, PrintAction::kPrint);
+        const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+        const double peak = PeakMb();
+        const fs::path pdf = printed ? cups.TakeOutput("Bench", std::chrono::minutes(30)) : fs::path();
+        const double serverSeconds = std::chrono::duration<double>(clock::now() - start).count();
+        vmbtest::PdfInfo info;
+        if (!printed) {
+          std::fprintf(stderr, "the job was not printed\n");
+        } else if (pdf.empty() || !vmbtest::ReadPdfInfo(pdf, info)) {
+          std::fprintf(stderr, "no PDF came out: %s\n%s\n", cups.Problem().c_str(), cups.LogTail().c_str());
+        } else if (info.pages != pages) {
+          std::fprintf(stderr, "the PDF has %d pages, not %d\n", info.pages, pages);
+        } else {
+          std::error_code ec;
+          const auto pdfBytes = fs::file_size(pdf, ec);
+          std::printf("pictures %d, pages %d, PDF %.1f MB\n", count, pages, ec ? 0.0 : pdfBytes / 1048576.0);
+          std::printf("time a page      %.3f s   (target under 1 s)\n", seconds / pages);
+          std::printf("with the server  %.3f s a page until the PDF was written\n", serverSeconds / pages);
+          std::printf("peak memory      %.1f MB (%.1f MB before printing, the toolkit's own)\n", peak, before);
+          std::printf("printing added   %.1f MB (one decoded picture %.1f MB; target under %.1f MB)\n",
+                      peak - before, kDecodedMb, 3 * kDecodedMb);
+          result = 0;
+        }
+        wxEntryCleanup();
       }
-      const auto plan = printgeo::PlanImage(g.width, g.height, g.xPelsPerMetre, g.yPelsPerMetre,
-                                            cells[c], kDpi, kDpi, options);
-      if (plan.ok) bandCount += printgeo::PrintBands(plan.dest, plan.source).size();
     }
-    items.ReleaseDibs();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double peak = PeakMb();
-  std::printf("pictures %d, pages %d, bands %zu\n", count, pages, bandCount);
-  std::printf("time a page      %.3f s   (target under 1 s)\n", seconds / pages);
-  std::printf("peak memory      %.1f MB (%.1f MB before the pages; one decoded picture %.1f MB; "
-              "target under %.1f MB)\n",
-              peak, before, kDecodedMb, 3 * kDecodedMb);
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return 0;
+  return result;
 }
