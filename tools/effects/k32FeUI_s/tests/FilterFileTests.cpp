@@ -220,3 +220,45 @@ TEST(FileNames, EnsureFileExtension) {
 }
 
 }  // namespace
+
+#include "k32FeUI_s/CustomFilterModel.h"
+
+namespace {
+
+using namespace k32feui;
+
+TEST(CustomFilterGrid, PartnersUnderEachSymmetry) {
+  auto cell = [](int r, int c) { return 5 * r + c; };
+  struct Case {
+    int cell, symmetry;
+    std::vector<int> partners;
+  } cases[] = {
+      {cell(0, 0), kSymmetryFourWay, {cell(0, 4), cell(4, 0), cell(4, 4)}},
+      {cell(1, 2), kSymmetryFourWay, {cell(2, 1), cell(2, 3), cell(3, 2)}},  // middle column
+      {cell(2, 0), kSymmetryFourWay, {cell(0, 2), cell(4, 2), cell(2, 4)}},  // middle row
+      {cell(2, 2), kSymmetryFourWay, {}},
+      {cell(1, 3), kSymmetryHorizontal, {cell(1, 1)}},
+      {cell(1, 3), kSymmetryVertical, {cell(3, 3)}},
+      {cell(2, 2), kSymmetryHorizontal, {}},
+      {cell(0, 1), kSymmetryNone, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PartnerCells(c.cell, c.symmetry), c.partners) << c.cell << "/" << c.symmetry;
+}
+
+TEST(CustomFilterGrid, DivisorIsTheClampedSumAndNeverZero) {
+  auto divisor = [](int fill, int centre) {
+    std::optional<int> cells[K32FE_KERNEL_CELLS];
+    for (auto& v : cells) v = fill;
+    cells[12] = centre;
+    cells[0] = std::nullopt;  // a cell that holds no number counts as nothing
+    return DivisorForKernel(cells);
+  };
+  EXPECT_EQ(divisor(1, 1), 24);
+  EXPECT_EQ(divisor(1, -23), 1);
+  EXPECT_EQ(divisor(50, 0), 999);
+  EXPECT_EQ(divisor(-70, 0), -999);
+  for (int i = 0; i < CF_SAMPLE_COUNT; ++i) EXPECT_TRUE(IsValidCustomFilter(CustomFilterSample(i))) << i;
+  EXPECT_STREQ(CustomFilterSampleName(11), "Pale");
+}
+
+}  // namespace
