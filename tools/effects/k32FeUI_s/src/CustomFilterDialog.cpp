@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include "EffectDialogs.h"
+#include "Kl3dui/IconButton.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
 #include "k32Fe/k32Fe.h"
@@ -78,6 +79,7 @@ class CCustomFilterDialog : public CDialog {
       CallAfter([this] { EndDialog(0); });
       return FALSE;
     }
+    AttachIconButtons(this, EffectResources());
     if (wxWindow* w = FindWindow(IDC_FE_PICK); w && m_proxy->get_NumOfSelectedObjs() <= 1) w->Hide();
     OnControl(IDC_CF_TEST, BN_CLICKED, [this] { OnTest(); });
     OnControl(IDC_CF_RESET, BN_CLICKED, [this] { OnReset(); });
