@@ -57,6 +57,40 @@ void PlacePointsEvenly(Curve curve, CustomEffectPoint* points, int count) {
   CurveThroughPoints(curve, points, count);
 }
 
+namespace {
+
+// Whether c lies nearly on the line from p to q.
+bool NearlyInLine(const CustomEffectPoint& p, const CustomEffectPoint& c, const CustomEffectPoint& q) {
+  if (q.x == p.x) return std::abs(q.y - p.y) < 2;
+  if (c.x == p.x) return std::abs(c.y - p.y) < 2;
+  const long slopeC = (long(c.y - p.y) << 13) / (c.x - p.x);
+  const long slopeQ = (long(q.y - p.y) << 13) / (q.x - p.x);
+  return std::labs(slopeC - slopeQ) < 10;
+}
+
+}  // namespace
+
+void ReplacePoints(Curve curve, CustomEffectPoint* points, int oldCount, int newCount) {
+  if (newCount < 2 || newCount > K32FE_MAPPER_MAX_POINTS) return;
+  oldCount = std::clamp(oldCount, 0, K32FE_MAPPER_MAX_POINTS);
+  CustomEffectPoint old[K32FE_MAPPER_MAX_POINTS] = {};
+  for (int i = 0; i < oldCount; ++i) old[i] = points[i];
+  auto at = [&](int i) { return i < oldCount ? old[i] : CustomEffectPoint{0, 0}; };
+  const int s = 255 / (newCount - 1);
+  points[0] = {0, oldCount > 0 ? old[0].y : curve[0]};
+  for (int i = 1; i < newCount; ++i) {
+    const int x = i == newCount - 1 ? 255 : i * s;
+    const CustomEffectPoint& p = points[i - 1];
+    const CustomEffectPoint c = at(i);
+    const CustomEffectPoint q = i + 1 < oldCount ? old[i + 1] : c;
+    int y = c.y;
+    if (i < oldCount && NearlyInLine(p, c, q) && q.x != p.x) y = p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x);
+    else if (i >= oldCount) y = i == newCount - 1 ? 255 : p.y + (x - p.x) * (255 - p.y) / std::max(1, 255 - p.x);
+    points[i] = {x, std::clamp(y, 0, 255)};
+  }
+  CurveThroughPoints(curve, points, newCount);
+}
+
 bool ApplyCurveMethod(Curve curve, int command) {
   double f[256];
   switch (command) {

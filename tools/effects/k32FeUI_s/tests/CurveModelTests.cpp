@@ -95,4 +95,17 @@ TEST(CurvePoints, EvenPlacementSamplesTheCurveAndDrawsLines) {
   EXPECT_EQ(pts[1].x, 31);
 }
 
+TEST(CurvePoints, ChangingTheCountKeepsAStraightCurveStraight) {
+  for (auto [from, to] : {std::pair{5, 9}, std::pair{9, 5}, std::pair{5, 7}}) {
+    uint8_t curve[256];
+    IdentityCurve(curve);
+    CustomEffectPoint pts[9];
+    PlacePointsEvenly(curve, pts, from);
+    ReplacePoints(curve, pts, from, to);
+    for (int i = 0; i < 256; ++i) ASSERT_NEAR(curve[i], i, 1) << from << "->" << to << " at " << i;
+    for (int i = 1; i < to; ++i) EXPECT_GT(pts[i].x, pts[i - 1].x);
+    EXPECT_EQ(pts[to - 1].x, 255);
+  }
+}
+
 }  // namespace

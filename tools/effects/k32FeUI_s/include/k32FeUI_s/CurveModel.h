@@ -35,6 +35,12 @@ void CurveThroughPoints(Curve curve, const CustomEffectPoint* points, int count)
 // each on the current curve, then rebuilds the curve through them.
 void PlacePointsEvenly(Curve curve, CustomEffectPoint* points, int count);
 
+// Moves the points to the even x positions of a new count (5..9), keeping
+// the curve's shape: a point between neighbours that lie nearly on one line
+// with it goes onto that line, a missing last point goes to 255, other
+// missing points onto the line towards (255, 255); then rebuilds the curve.
+void ReplacePoints(Curve curve, CustomEffectPoint* points, int oldCount, int newCount);
+
 // Applies a Method menu command; false for an unknown one.
 bool ApplyCurveMethod(Curve curve, int command);
 
