@@ -49,17 +49,6 @@ constexpr UINT kNoBenchControl = static_cast<UINT>(-1);
 
 int g_refreshes = -1;
 
-std::u16string Wide(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size() && out.size() < 128; ++i) out += static_cast<unsigned char>(text[i]);
-  return out;
-}
-
-struct ProxyRelease {
-  void operator()(IKpViewProxy* p) const {
-    if (p) p->Release();
-  }
-};
 
 class CEffectDialog : public CDialog {
  public:
@@ -267,23 +256,8 @@ class CEffectDialog : public CDialog {
   }
 
   bool StartPreview() {
-    IKpViewProxy* proxy = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_KpViewProxy, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                IID_IKpViewProxy, reinterpret_cast<void**>(&proxy))) ||
-        !proxy)
-      return false;
-    m_proxy.reset(proxy);
-    IGeneralUtil* util = nullptr;
-    if (FAILED(m_proxy->QueryInterface(IID_IGeneralUtil, reinterpret_cast<void**>(&util))) || !util) return false;
-    util->Release();
-    m_record->hWndParent = GetSafeHwnd();
-    void* fn = reinterpret_cast<void*>(&k32FeAction);
-    if (m_model.Spec().usesActionEx) {
-      m_record->bSupportMask = 1;
-      fn = reinterpret_cast<void*>(&k32FeActionEx);
-    }
-    return SUCCEEDED(m_proxy->InitKpView(IDC_FE_PREVIEW_FRAME, kNoBenchControl, GetSafeHwnd(), m_record,
-                                         m_model.Spec().index, m_model.Block(), fn));
+    return StartEffectPreview(GetSafeHwnd(), m_record, m_model.Spec().index, m_model.Block(),
+                              m_model.Spec().usesActionEx, m_proxy);
   }
 
   void SetUpResizing() {
@@ -457,7 +431,7 @@ class CEffectDialog : public CDialog {
   EffectDialogModel m_model;
   wxTimer m_timer;
   std::string m_title, m_name;
-  std::unique_ptr<IKpViewProxy, ProxyRelease> m_proxy;
+  ProxyPtr m_proxy;
   CRelayoutControl* m_layout = nullptr;
   ResizeKey m_resize;
   wxSize m_startSize, m_storedSize;
@@ -480,6 +454,32 @@ struct RunnerInstaller {
 } g_installer;
 
 }  // namespace
+
+std::u16string Wide(const std::string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size() && out.size() < 128; ++i) out += static_cast<unsigned char>(text[i]);
+  return out;
+}
+
+bool StartEffectPreview(HWND dialog, tagKPVIEWPARAM* record, int index, void* block, bool actionEx,
+                        ProxyPtr& proxy) {
+  IKpViewProxy* made = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_KpViewProxy, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                              IID_IKpViewProxy, reinterpret_cast<void**>(&made))) ||
+      !made)
+    return false;
+  proxy.reset(made);
+  IGeneralUtil* util = nullptr;
+  if (FAILED(proxy->QueryInterface(IID_IGeneralUtil, reinterpret_cast<void**>(&util))) || !util) return false;
+  util->Release();
+  record->hWndParent = dialog;
+  void* fn = reinterpret_cast<void*>(&k32FeAction);
+  if (actionEx) {
+    record->bSupportMask = 1;
+    fn = reinterpret_cast<void*>(&k32FeActionEx);
+  }
+  return SUCCEEDED(proxy->InitKpView(IDC_FE_PREVIEW_FRAME, kNoBenchControl, dialog, record, index, block, fn));
+}
 
 HINSTANCE EffectResources() {
   static HINSTANCE resources = LoadResourceLibrary("k32FeUIRes");
@@ -520,6 +520,7 @@ void ShowRangeMessage(HWND dialog, int index, double low, double high, bool deci
 }
 
 INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record) {
+  if (index == 4) return RunCustomFilterDialog(parent, record);
   const EffectDialogSpec* spec = FindDialogSpec(index);
   if (!spec || !record || !EffectResources()) return 0;
   CEffectDialog dialog(*spec, record, OwnerWindow(parent));

@@ -3,8 +3,10 @@
 // the parameter dialogs (installed as the core's dialog runner at load) and
 // the message boxes the dialogs share.
 
+#include <memory>
 #include <string>
 
+#include "Dualview/Dualview.h"
 #include "k32FeUI_s/EffectDialogHost.h"
 
 class wxWindow;
@@ -19,6 +21,28 @@ wxWindow* OwnerWindow(HWND parent);
 
 // Runs the parameter dialog of effect `index` on `record` (the runner).
 INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record);
+// The Custom Filter dialog (effect 4).
+INT_PTR RunCustomFilterDialog(HWND parent, tagKPVIEWPARAM* record);
+
+// The before/after preview server of one dialog.
+struct ProxyRelease {
+  void operator()(IKpViewProxy* p) const {
+    if (p) p->Release();
+  }
+};
+using ProxyPtr = std::unique_ptr<IKpViewProxy, ProxyRelease>;
+// Starts the preview server in frame 360 of `dialog` on `block` of effect
+// `index`; false when the server, its utilities or its start fail.
+bool StartEffectPreview(HWND dialog, tagKPVIEWPARAM* record, int index, void* block, bool actionEx,
+                        ProxyPtr& proxy);
+// A title as the preview server takes it (at most 128 characters).
+std::u16string Wide(const std::string& text);
+
+// The open (save false) or save dialog of custom filter (effect 4) or
+// custom effect files. On a choice `path` holds the name to use: a save's
+// name has its extension put right, and when that name is another existing
+// file the user is asked again. False when cancelled.
+bool ChooseFilterFile(wxWindow* owner, bool save, int index, std::string& path);
 
 // "The value must be from %d to %d." over `dialog` with the effect's title
 // and help topic; a decimal range is written with "%g".
