@@ -1,0 +1,17 @@
+#pragma once
+// The flat exports of the MPEG-1/MPEG-2 driver that the video library loads.
+
+#include "platform/WinTypes.h"
+
+extern "C" {
+
+BOOL VIODRIVER_Init();
+BOOL VIODRIVER_Init2(DWORD flags);
+BOOL VIODRIVER_UnInit();
+BOOL VIODRIVER_GetCapability(DWORD* word);
+// Fills the video library's 88-byte file information record; the fields up
+// to offset 68 are written, the rest is left as the caller set it.
+BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo);
+// Stream queries of play-stream ("$$") names; -1 for any other name.
+int VIODRIVER_Query(const char* name, int type, void* inOut, void* out);
+}
