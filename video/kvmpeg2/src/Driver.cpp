@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "DriverErrors.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/MpegInfo.h"
@@ -18,9 +19,6 @@
 namespace kvmpeg2 {
 namespace {
 
-constexpr int kModuleNumber = 2;
-constexpr int kErrOpenFile = 1001;
-constexpr int kTextFileInfo = 18073;
 
 struct DriverState {
   std::mutex lock;

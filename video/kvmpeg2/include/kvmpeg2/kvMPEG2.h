@@ -2,6 +2,7 @@
 // The flat exports of the MPEG-1/MPEG-2 driver that the video library loads.
 
 #include "platform/WinTypes.h"
+#include "platform/ui/Dib.h"
 
 extern "C" {
 
@@ -14,4 +15,13 @@ BOOL VIODRIVER_GetCapability(DWORD* word);
 BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo);
 // Stream queries of play-stream ("$$") names; -1 for any other name.
 int VIODRIVER_Query(const char* name, int type, void* inOut, void* out);
+}
+
+extern "C" {
+// Frame reading: the DIB handed out stays the reader's and is valid until the
+// next read or the end. Handles that this driver did not hand out, or that
+// have ended, are refused.
+void* VIODRIVER_ReadVideoBegin(const char* name, void* ignored, DWORD flags);
+BOOL VIODRIVER_ReadVideo(void* reader, int frame, BITMAPINFOHEADER** dib, void* ignored);
+void VIODRIVER_ReadVideoEnd(void* reader);
 }

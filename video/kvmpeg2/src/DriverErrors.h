@@ -1,0 +1,11 @@
+#pragma once
+// Numbers of the errors that the driver records for its callers.
+
+namespace kvmpeg2 {
+
+constexpr int kModuleNumber = 2;
+constexpr int kErrOpenFile = 1001;
+constexpr int kTextReadVideo = 18069;
+constexpr int kTextFileInfo = 18073;
+
+}  // namespace kvmpeg2
