@@ -27,7 +27,7 @@ struct Readers {
   std::set<VIDEOREADER*> alive;
 };
 
-Readers& Alive() {
+Readers& AliveVideo() {
   static Readers readers;
   return readers;
 }
@@ -48,7 +48,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_ReadVideoBegin(const char
     c32SetDLLErrInfo(name, kErrOpenFile, kModuleNumber, kTextReadVideo, 0, 1);
     return nullptr;
   }
-  Readers& r = Alive();
+  Readers& r = AliveVideo();
   std::lock_guard guard(r.lock);
   return *r.alive.insert(reader.release()).first;
 }
@@ -56,7 +56,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_ReadVideoBegin(const char
 __attribute__((visibility("default"))) BOOL VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER** dib,
                                                                void*) {
   if (!dib) return FALSE;
-  Readers& r = Alive();
+  Readers& r = AliveVideo();
   std::lock_guard guard(r.lock);
   auto* reader = static_cast<VIDEOREADER*>(handle);
   if (!r.alive.contains(reader) || reader->tag != kVideoReaderTag) return FALSE;
@@ -70,7 +70,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_ReadVideo(void* handle, in
 }
 
 __attribute__((visibility("default"))) void VIODRIVER_ReadVideoEnd(void* handle) {
-  Readers& r = Alive();
+  Readers& r = AliveVideo();
   std::lock_guard guard(r.lock);
   auto* reader = static_cast<VIDEOREADER*>(handle);
   if (r.alive.erase(reader)) delete reader;

@@ -25,3 +25,12 @@ void* VIODRIVER_ReadVideoBegin(const char* name, void* ignored, DWORD flags);
 BOOL VIODRIVER_ReadVideo(void* reader, int frame, BITMAPINFOHEADER** dib, void* ignored);
 void VIODRIVER_ReadVideoEnd(void* reader);
 }
+
+extern "C" {
+// Sound reading: `*buffer` receives count x channels 16-bit samples at the
+// file's rate, sample 0 at the start of the picture; the buffer stays the
+// reader's until the next read or the end.
+void* VIODRIVER_ReadAudioBegin(const char* name, void* ignored1, void* ignored2);
+BOOL VIODRIVER_ReadAudio(void* reader, DWORD first, DWORD count, void** buffer, DWORD flags);
+void VIODRIVER_ReadAudioEnd(void* reader);
+}
