@@ -34,3 +34,34 @@ void* VIODRIVER_ReadAudioBegin(const char* name, void* ignored1, void* ignored2)
 BOOL VIODRIVER_ReadAudio(void* reader, DWORD first, DWORD count, void** buffer, DWORD flags);
 void VIODRIVER_ReadAudioEnd(void* reader);
 }
+
+// Playback in a child window of the host window, through the toolkit's media
+// control. Positions are frames, or samples for files without pictures. The
+// notify window receives WM_COMMAND with kPlayFinished when playback reached
+// its end. Bad handles answer kPlayBadHandle (or 0 where noted).
+constexpr WPARAM kPlayFinished = 0x31319797;
+constexpr WPARAM kPlayEndedOtherwise = 0x31329797;
+constexpr long kPlayBadHandle = -989;
+
+struct VIOPLAYSTATUS {
+  DWORD dwFlags;  // bit 0 speed, bit 3 video, bit 4 audio, bit 5 full screen
+  DWORD dwSpeed;  // thousandths of normal speed
+  DWORD reserved[4];
+  DWORD bFullScreen;
+};
+
+extern "C" {
+void* VIODRIVER_PlayBegin(const char* name, HWND host, HWND notify);
+void* VIODRIVER_PlayBeginEx(const char* name, HWND host, HWND notify, DWORD flags);
+long VIODRIVER_Play(void* player, long duration);
+long VIODRIVER_PlayStop(void* player);
+long VIODRIVER_PlayPause(void* player);
+long VIODRIVER_PlayGoto(void* player, long position);
+long VIODRIVER_PlayGetCurrentPos(void* player);
+long VIODRIVER_PlaySetWindowSize(void* player, int width, int height);  // 1, or 0
+long VIODRIVER_PlaySetStatus(void* player, const VIOPLAYSTATUS* status);
+long VIODRIVER_PlayGetStatus(void* player, DWORD* status);
+void VIODRIVER_PlayEnd(void* player);
+long VIODRIVER_PlayUpdate(void* player);  // 1, or 0
+long VIODRIVER_DisplayFromFile();
+}
