@@ -5,6 +5,7 @@
 
 #include <wx/mediactrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -31,7 +32,8 @@ struct VIOPLAYER {
   std::int64_t rate = 0;    // frames a second in thousandths, or samples a second
   std::int64_t length = 0;  // frames or samples
   std::int64_t playEnd = -1;
-  wxMediaCtrl* media = nullptr;
+  // Gone with the host window when that closes before the player ends.
+  wxWeakRef<wxMediaCtrl> media;
   std::unique_ptr<wxTimer> watch;
   bool fullScreenAllowed = false;
 };
@@ -41,9 +43,10 @@ std::set<VIOPLAYER*>& Players() {
   return players;
 }
 
+// A live player whose control still exists.
 VIOPLAYER* Find(void* handle) {
   auto* p = static_cast<VIOPLAYER*>(handle);
-  return Players().contains(p) && p->tag == kPlayerTag ? p : nullptr;
+  return Players().contains(p) && p->tag == kPlayerTag && p->media ? p : nullptr;
 }
 
 std::int64_t ToUnits(const VIOPLAYER& p, wxLongLong ms) {
@@ -87,15 +90,13 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
   p->rate = p->audioOnly ? info.AudioRate : info.VideoRate;
   p->length = p->audioOnly ? info.sampleCount : info.frameCount;
   if (p->rate <= 0) return nullptr;
-  p->media = new wxMediaCtrl();
-  if (!p->media->Create(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), parent->GetClientSize(), 0)) {
-    p->media->Destroy();
+  auto* media = new wxMediaCtrl();
+  if (!media->Create(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), parent->GetClientSize(), 0) ||
+      !media->Load(wxString::FromUTF8(name))) {
+    media->Destroy();
     return nullptr;
   }
-  if (!p->media->Load(wxString::FromUTF8(name))) {
-    p->media->Destroy();
-    return nullptr;
-  }
+  p->media = media;
   // AC-3 sound plays only when the switches say so; otherwise it stays mute.
   char ini[260] = {};
   k32GetKavloIniFileName(ini, sizeof ini);
@@ -109,7 +110,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
   });
   p->watch = std::make_unique<wxTimer>();
   p->watch->Bind(wxEVT_TIMER, [raw](wxTimerEvent&) {
-    if (!Players().contains(raw) || raw->playEnd < 0) return;
+    if (!Players().contains(raw) || raw->playEnd < 0 || !raw->media) return;
     if (ToUnits(*raw, raw->media->Tell()) >= raw->playEnd) {
       raw->media->Pause();
       Finished(*raw);
@@ -187,12 +188,13 @@ __attribute__((visibility("default"))) long VIODRIVER_PlayGetStatus(void*, DWORD
 }
 
 __attribute__((visibility("default"))) void VIODRIVER_PlayEnd(void* handle) {
-  VIOPLAYER* p = Find(handle);
-  if (!p) return;
-  Players().erase(p);
+  auto* p = static_cast<VIOPLAYER*>(handle);
+  if (!Players().erase(p)) return;
   p->watch->Stop();
-  p->media->Stop();
-  p->media->Destroy();
+  if (wxMediaCtrl* media = p->media) {
+    media->Stop();
+    media->Destroy();
+  }
   delete p;
 }
 

@@ -64,6 +64,13 @@ TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
   EXPECT_EQ(VIODRIVER_PlayGetCurrentPos(player), kPlayBadHandle);
   EXPECT_EQ(VIODRIVER_PlayUpdate(player), 0);
   EXPECT_EQ(VIODRIVER_PlayBegin("$$00000000000000000000000012345", host->GetSafeHwnd(), host->GetSafeHwnd()), nullptr);
-  host->Destroy();
+
+  // A host window closed before the player ends takes the picture with it;
+  // the player then refuses every call and ends cleanly.
+  void* orphan = VIODRIVER_PlayBegin(path.c_str(), host->GetSafeHwnd(), host->GetSafeHwnd());
+  ASSERT_NE(orphan, nullptr);
+  delete host;
+  EXPECT_EQ(VIODRIVER_Play(orphan, 10), kPlayBadHandle);
+  VIODRIVER_PlayEnd(orphan);
   VIODRIVER_UnInit();
 }
