@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "DriverErrors.h"
 #include "k32Comm/ErrorRecord.h"
@@ -139,6 +140,36 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetFileInfo(const char* na
   std::memcpy(&out, fileInfo, sizeof out);
   FillFileInfo(info, ok, out);
   std::memcpy(fileInfo, &out, sizeof out);
+  return ok ? TRUE : FALSE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer,
+                                                                 int bufferSize) {
+  DriverState& st = State();
+  {
+    std::lock_guard guard(st.lock);
+    if (name)
+      LogPrint(st, "VIODRIVER_GetMiscData enter = File=%.200s type=%d nBufSize=%d \r\n", name, type, bufferSize);
+    else
+      LogPrint(st, "VIODRIVER_GetMiscData enter = No File type=%d nBufSize=%d \r\n", type, bufferSize);
+  }
+  constexpr int kTimeCode = 101;
+  bool ok = false;
+  if (type == kTimeCode && name && !IsStreamName(name) && buffer &&
+      bufferSize >= static_cast<int>(sizeof(DSTIMECODE))) {
+    // The first group of pictures stands near the start of the file.
+    constexpr std::size_t kLook = 256 * 1024;
+    if (std::FILE* f = std::fopen(name, "rb")) {
+      std::vector<std::uint8_t> bytes(kLook);
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+      std::fclose(f);
+      DSTIMECODE tc{};
+      ok = FindGopTimeCode(bytes, tc);
+      if (ok) std::memcpy(buffer, &tc, sizeof tc);
+    }
+  }
+  std::lock_guard guard(st.lock);
+  LogPrint(st, ok ? "VIODRIVER_GetMiscData return TRUE\r\n" : "VIODRIVER_GetMiscData return FALSE\r\n");
   return ok ? TRUE : FALSE;
 }
 

@@ -307,3 +307,29 @@ void FillFileInfo(const MPEGINFO& info, bool ok, VIOFILEINFO& out) {
 }
 
 }  // namespace kvmpeg2
+
+namespace kvmpeg2 {
+
+bool FindGopTimeCode(std::span<const std::uint8_t> bytes, DSTIMECODE& tc) {
+  for (std::size_t i = 0; i + 8 <= bytes.size(); ++i) {
+    if (!At(bytes, i, 0x000001B8)) continue;
+    CBufferBits bits{bytes, i + 4, 1};  // past the drop-frame flag
+    auto take = [&](int n) {
+      const std::uint32_t v = bits.PeekBufferBits(n);
+      bits.SkipBufferBits(n);
+      return v;
+    };
+    const std::uint32_t h = take(5), m = take(6);
+    take(1);  // marker
+    const std::uint32_t s = take(6), f = take(6);
+    if (h > 23 || m > 59 || s > 59 || f > 59) return false;
+    tc.h = static_cast<std::int32_t>(h);
+    tc.m = static_cast<std::uint8_t>(m);
+    tc.s = static_cast<std::uint8_t>(s);
+    tc.f = static_cast<std::uint8_t>(f);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kvmpeg2

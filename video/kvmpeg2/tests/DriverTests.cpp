@@ -90,3 +90,24 @@ TEST(Driver, FileInfoFillsTheRecordAndKeepsTheCallersTail) {
   EXPECT_EQ(VIODRIVER_Query("$$0000000000000000000000001234", 8, nullptr, nullptr), 0);
   VIODRIVER_UnInit();
 }
+
+TEST(Driver, TimeCodeOfTheFirstGroupOfPictures) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  // Sequence header, then a group of pictures at 01:02:03:04.
+  std::vector<std::uint8_t> b = {0, 0, 1, 0xB3, 0x16, 0x00, 0xF0, 0x34, 0x02, 0xCE, 0xE0, 0x00};
+  const std::uint8_t gop[] = {0, 0, 1, 0xB8, 0x04, 0x28, 0x62, 0x00};  // drop 0, 1 h, 2 min, marker, 3 s, 4 pictures
+  b.insert(b.end(), gop, gop + sizeof gop);
+  b.resize(2048, 0);
+  const auto path = vmbtest::TempDir() / "tc.m1v";
+  vmbtest::WriteFile(path, std::string(b.begin(), b.end()));
+  DSTIMECODE tc{};
+  ASSERT_TRUE(VIODRIVER_GetMiscData(path.c_str(), 101, &tc, sizeof tc));
+  EXPECT_EQ(tc.h, 1);
+  EXPECT_EQ(tc.m, 2);
+  EXPECT_EQ(tc.s, 3);
+  EXPECT_EQ(tc.f, 4);
+  EXPECT_FALSE(VIODRIVER_GetMiscData(path.c_str(), 101, &tc, 4));  // too small a buffer
+  EXPECT_FALSE(VIODRIVER_GetMiscData(path.c_str(), 102, &tc, sizeof tc));
+  EXPECT_FALSE(VIODRIVER_GetMiscData(nullptr, 101, &tc, sizeof tc));
+  VIODRIVER_UnInit();
+}

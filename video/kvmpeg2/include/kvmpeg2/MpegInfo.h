@@ -123,3 +123,18 @@ bool ScanMpegFile(const std::string& path, MPEGINFO& info);
 void FillFileInfo(const MPEGINFO& info, bool ok, VIOFILEINFO& out);
 
 }  // namespace kvmpeg2
+
+namespace kvmpeg2 {
+
+// The time code of the first group of pictures: hours, then minutes, seconds
+// and pictures one byte each (the record the video library reads).
+struct DSTIMECODE {
+  std::int32_t h;
+  std::uint8_t m, s, f;
+};
+
+// Finds the first group-of-pictures header within `bytes` and takes its time
+// code; false when there is none or its fields are out of range.
+bool FindGopTimeCode(std::span<const std::uint8_t> bytes, DSTIMECODE& tc);
+
+}  // namespace kvmpeg2

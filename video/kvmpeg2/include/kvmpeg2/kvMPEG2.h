@@ -65,3 +65,9 @@ void VIODRIVER_PlayEnd(void* player);
 long VIODRIVER_PlayUpdate(void* player);  // 1, or 0
 long VIODRIVER_DisplayFromFile();
 }
+
+extern "C" {
+// Type 101: the time code of the first group of pictures into a DSTIMECODE
+// (bufferSize at least its size). Other types: FALSE.
+BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer, int bufferSize);
+}
