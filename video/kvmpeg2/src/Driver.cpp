@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "DriverErrors.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
@@ -80,6 +84,8 @@ extern "C" {
 __attribute__((visibility("default"))) BOOL VIODRIVER_Init() {
   DriverState& st = State();
   std::lock_guard guard(st.lock);
+  // FFmpeg's remarks about damaged or unusual streams stay off the output.
+  av_log_set_level(AV_LOG_ERROR);
   const std::string ini = IniPath();
   st.switches = ReadSwitches(ini);
   if (st.switches.debugLog) OpenLog(st);
