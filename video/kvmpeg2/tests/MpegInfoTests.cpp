@@ -189,3 +189,22 @@ TEST(MpegHeaders, AgreesWithTheProbe) {
   MPEGINFO info;
   EXPECT_FALSE(ScanMpegFile(ts, info));
 }
+
+// A layer III file whose tag comes ahead of the first frame is still found,
+// and its length comes from the whole stream.
+TEST(MpegHeaders, TaggedLayerThreeSound) {
+  const auto path = (vmbtest::TempDir() / "tagged.mp3").string();
+  Shell("ffmpeg -v error -y -f lavfi -i sine=duration=2:sample_rate=44100 -ac 2 -c:a libmp3lame -b:a 128k "
+        "-metadata title=" + std::string(300, 'T') + " -id3v2_version 3 " + path);
+  MPEGINFO info;
+  ASSERT_TRUE(ScanMpegFile(path, info));
+  EXPECT_EQ(info.hasVideo, 0);
+  EXPECT_EQ(info.audioType, kAudioLayer3);
+  EXPECT_EQ(info.layer, 3);
+  EXPECT_EQ(info.AudioRate, 44100);
+  EXPECT_EQ(info.Channel, 2);
+  EXPECT_EQ(info.audioBitRate, 128);
+  // The length the probe gives, encoder padding included.
+  const double seconds = std::stod(Shell("ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 " + path));
+  EXPECT_NEAR(info.sampleCount, seconds * 44100, 1);
+}
