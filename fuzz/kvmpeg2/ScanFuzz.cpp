@@ -38,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvmpeg2::ParseSequenceHeader(std::span(data, size), parsed);
   parsed.audioType = size ? data[0] % 5 : 0;
   kvmpeg2::ParseAudioHeader(std::span(data, size), parsed);
+  kvmpeg2::DSTIMECODE tc;
+  kvmpeg2::FindGopTimeCode(std::span(data, size), tc);
   return 0;
 }
