@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/Switches.h"
@@ -110,4 +112,19 @@ TEST(Driver, TimeCodeOfTheFirstGroupOfPictures) {
   EXPECT_FALSE(VIODRIVER_GetMiscData(path.c_str(), 102, &tc, sizeof tc));
   EXPECT_FALSE(VIODRIVER_GetMiscData(nullptr, 101, &tc, sizeof tc));
   VIODRIVER_UnInit();
+}
+
+TEST(Driver, DebugLogInTheApplicationDataFolder) {
+  Set("DebugLog", "1");
+  Set("DebugReadAudio", "1");
+  ASSERT_TRUE(VIODRIVER_Init());
+  VIODRIVER_UnInit();
+  char folder[260] = {};
+  ASSERT_TRUE(k32GetAppDataFolder(folder, sizeof folder, 1, 1));
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".log") log = vmbtest::ReadFile(e.path());
+  EXPECT_TRUE(log.starts_with("Mpeg2 vio driver Log file, Time:")) << log;
+  EXPECT_NE(log.find("Debug Read Audio set \r\nVIODRIVER_Init() return TRUE \r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("VIODRIVER_UnInit() return\r\n"), std::string::npos) << log;
 }
