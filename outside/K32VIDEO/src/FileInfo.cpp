@@ -7,6 +7,7 @@
 
 #include "FfmpegHandles.h"
 #include "Formats.h"
+#include "MpegDriver.h"
 #include "K32VIDEO/K32Video.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/TextCodec.h"
@@ -104,6 +105,17 @@ int kVideoGetFileInfo(KVIDEOFILEINFO* info) {
   if (video >= 0) FillVideo(input.get(), input->streams[video], *info);
   if (audio >= 0) FillAudio(input.get(), input->streams[audio], *info);
   if (input->duration > 0) info->dwDurationMs = Clamp32(input->duration / 1000.0);
+  // MPEG program and elementary streams: the MPEG driver counts their frames
+  // exactly, where the demuxer only estimates them from the duration.
+  const std::string_view demuxer = input->iformat->name;
+  k32video::MpegDriverInfo mpeg;
+  if ((demuxer == "mpeg" || demuxer == "mpegvideo" || demuxer == "vcd" || demuxer == "vob") && video >= 0 &&
+      k32video::AskMpegDriver(path, mpeg) && mpeg.frameCount > 0 && mpeg.width > 0) {
+    info->nFrames = static_cast<DWORD>(mpeg.frameCount);
+    info->nWidth = Clamp16(mpeg.width);
+    info->nHeight = Clamp16(mpeg.height);
+    if (mpeg.frameRate > 1) info->dwFrameRate = static_cast<DWORD>(mpeg.frameRate);
+  }
   return 1;
 }
 

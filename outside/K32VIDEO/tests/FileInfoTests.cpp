@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -98,4 +99,20 @@ TEST(K32VIDEOFileInfo, RefusalsSayWhy) {
   EXPECT_EQ(PendingError(), KVIDEO_ERR_ARGUMENT);
   EXPECT_EQ(kVideoGetFileInfo(nullptr), 0);
   c32ResetDLLErrInfo();
+}
+
+// MPEG program streams get their exact frame count from the MPEG driver,
+// where the demuxer's duration falls a frame short.
+TEST(K32VIDEOFileInfo, MpegFramesFromTheMpegDriver) {
+  const auto path = vmbtest::MakeScratchDir() / "svcd.mpg";
+  const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=320x240:rate=25 -f lavfi -i "
+                          "sine=duration=2:sample_rate=48000 -target pal-svcd " + path.string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  KVIDEOFILEINFO info{};
+  std::strcpy(info.szFileName, path.c_str());
+  ASSERT_EQ(kVideoGetFileInfo(&info), 1);
+  EXPECT_EQ(info.nFrames, 50u);
+  EXPECT_EQ(info.nWidth, 480);
+  EXPECT_EQ(info.nHeight, 576);
+  EXPECT_EQ(info.dwFrameRate, 25000u);
 }

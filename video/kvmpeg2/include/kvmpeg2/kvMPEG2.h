@@ -1,0 +1,73 @@
+#pragma once
+// The flat exports of the MPEG-1/MPEG-2 driver that the video library loads.
+
+#include "platform/WinTypes.h"
+#include "platform/ui/Dib.h"
+
+extern "C" {
+
+BOOL VIODRIVER_Init();
+BOOL VIODRIVER_Init2(DWORD flags);
+BOOL VIODRIVER_UnInit();
+BOOL VIODRIVER_GetCapability(DWORD* word);
+// Fills the video library's 88-byte file information record; the fields up
+// to offset 68 are written, the rest is left as the caller set it.
+BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo);
+// Stream queries of play-stream ("$$") names; -1 for any other name.
+int VIODRIVER_Query(const char* name, int type, void* inOut, void* out);
+}
+
+extern "C" {
+// Frame reading: the DIB handed out stays the reader's and is valid until the
+// next read or the end. Handles that this driver did not hand out, or that
+// have ended, are refused.
+void* VIODRIVER_ReadVideoBegin(const char* name, void* ignored, DWORD flags);
+BOOL VIODRIVER_ReadVideo(void* reader, int frame, BITMAPINFOHEADER** dib, void* ignored);
+void VIODRIVER_ReadVideoEnd(void* reader);
+}
+
+extern "C" {
+// Sound reading: `*buffer` receives count x channels 16-bit samples at the
+// file's rate, sample 0 at the start of the picture; the buffer stays the
+// reader's until the next read or the end.
+void* VIODRIVER_ReadAudioBegin(const char* name, void* ignored1, void* ignored2);
+BOOL VIODRIVER_ReadAudio(void* reader, DWORD first, DWORD count, void** buffer, DWORD flags);
+void VIODRIVER_ReadAudioEnd(void* reader);
+}
+
+// Playback in a child window of the host window, through the toolkit's media
+// control. Positions are frames, or samples for files without pictures. The
+// notify window receives WM_COMMAND with kPlayFinished when playback reached
+// its end. Bad handles answer kPlayBadHandle (or 0 where noted).
+constexpr WPARAM kPlayFinished = 0x31319797;
+constexpr WPARAM kPlayEndedOtherwise = 0x31329797;
+constexpr long kPlayBadHandle = -989;
+
+struct VIOPLAYSTATUS {
+  DWORD dwFlags;  // bit 0 speed, bit 3 video, bit 4 audio, bit 5 full screen
+  DWORD dwSpeed;  // thousandths of normal speed
+  DWORD reserved[4];
+  DWORD bFullScreen;
+};
+
+extern "C" {
+void* VIODRIVER_PlayBegin(const char* name, HWND host, HWND notify);
+void* VIODRIVER_PlayBeginEx(const char* name, HWND host, HWND notify, DWORD flags);
+long VIODRIVER_Play(void* player, long duration);
+long VIODRIVER_PlayStop(void* player);
+long VIODRIVER_PlayPause(void* player);
+long VIODRIVER_PlayGoto(void* player, long position);
+long VIODRIVER_PlayGetCurrentPos(void* player);
+long VIODRIVER_PlaySetWindowSize(void* player, int width, int height);  // 1, or 0
+long VIODRIVER_PlaySetStatus(void* player, const VIOPLAYSTATUS* status);
+long VIODRIVER_PlayGetStatus(void* player, DWORD* status);
+void VIODRIVER_PlayEnd(void* player);
+long VIODRIVER_PlayUpdate(void* player);  // 1, or 0
+long VIODRIVER_DisplayFromFile();
+}
+
+extern "C" {
+// Type 101: the time code of the first group of pictures into a DSTIMECODE
+// (bufferSize at least its size). Other types: FALSE.
+BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer, int bufferSize);
+}

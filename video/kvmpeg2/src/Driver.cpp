@@ -1,0 +1,188 @@
+// The driver frame: initialisation from the ini switches, the capability word,
+// the debug log in the user's log folder and the file information export.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "DriverErrors.h"
+#include "k32Comm/ErrorRecord.h"
+#include "k32Comm/SystemInfo.h"
+#include "kvmpeg2/MpegInfo.h"
+#include "kvmpeg2/Switches.h"
+#include "kvmpeg2/kvMPEG2.h"
+
+namespace kvmpeg2 {
+namespace {
+
+
+struct DriverState {
+  std::mutex lock;
+  VioSwitches switches;
+  bool formatLock = false;
+  std::FILE* log = nullptr;
+};
+
+DriverState& State() {
+  static DriverState state;
+  return state;
+}
+
+std::string IniPath() {
+  char path[260] = {};
+  return k32GetKavloIniFileName(path, sizeof path) ? path : "";
+}
+
+// The log lives in the user's application data folder, named after the UTC
+// day and time at which it was opened.
+void OpenLog(DriverState& st) {
+  if (st.log) std::fclose(st.log);
+  st.log = nullptr;
+  char folder[260] = {};
+  if (!k32GetAppDataFolder(folder, sizeof folder, 1, 1)) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char name[64];
+  std::snprintf(name, sizeof name, "%d_%d_%d_%d.log", t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  st.log = std::fopen((std::string(folder) + name).c_str(), "wb");
+  if (!st.log) return;
+  std::setvbuf(st.log, nullptr, _IONBF, 0);
+  std::fprintf(st.log, "Mpeg2 vio driver Log file, Time:%d/%d/%d/%d/%d\r\n", t.tm_year + 1900, t.tm_mon + 1,
+               t.tm_mday, t.tm_hour, t.tm_min);
+}
+
+void LogPrint(DriverState& st, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogPrint(DriverState& st, const char* format, ...) {
+  if (!st.log) return;
+  char line[260];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::fputs(line, st.log);
+}
+
+bool IsStreamName(const char* name) { return name && name[0] == '$' && name[1] == '$'; }
+
+}  // namespace
+}  // namespace kvmpeg2
+
+using namespace kvmpeg2;
+
+extern "C" {
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_Init() {
+  DriverState& st = State();
+  std::lock_guard guard(st.lock);
+  // FFmpeg's remarks about damaged or unusual streams stay off the output.
+  av_log_set_level(AV_LOG_ERROR);
+  const std::string ini = IniPath();
+  st.switches = ReadSwitches(ini);
+  if (st.switches.debugLog) OpenLog(st);
+  const VioSwitches& s = st.switches;
+  if (s.advance) LogPrint(st, "Adavanced button set \r\n");
+  if (s.debugCreateVideo) LogPrint(st, "Debug Create Video set \r\n");
+  if (s.debugCreateAudio) LogPrint(st, "Debug Create Audio set \r\n");
+  if (s.debugReadVideo) LogPrint(st, "Debug Read Video set \r\n");
+  if (s.debugReadAudio) LogPrint(st, "Debug Read Audio set \r\n");
+  if (s.kavloVideoDecoder == 1) LogPrint(st, "UseKavloReadVideo set TRUE\r\n");
+  LogPrint(st, "VIODRIVER_Init() return TRUE \r\n");
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_Init2(DWORD flags) {
+  if (flags & 1) {
+    std::lock_guard guard(State().lock);
+    State().formatLock = true;
+  }
+  return VIODRIVER_Init();
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_UnInit() {
+  DriverState& st = State();
+  std::lock_guard guard(st.lock);
+  LogPrint(st, "VIODRIVER_UnInit() enter \r\n");
+  LogPrint(st, "VIODRIVER_UnInit() return\r\n");
+  if (st.log) std::fclose(st.log);
+  st.log = nullptr;
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetCapability(DWORD* word) {
+  DriverState& st = State();
+  std::lock_guard guard(st.lock);
+  LogPrint(st, "VIODRIVER_GetCapability() enter\r\n");
+  if (word) *word = CapabilityWord(st.switches, UserFrameSizeEnabled(IniPath()));
+  LogPrint(st, "VIODRIVER_GetCapability() return\r\n");
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo) {
+  if (!name || !fileInfo) return FALSE;
+  if (IsStreamName(name)) return FALSE;  // no play-stream library on this system
+  MPEGINFO info;
+  const bool ok = ScanMpegFile(name, info);
+  if (!ok && !std::filesystem::exists(name)) c32SetDLLErrInfo(name, kErrOpenFile, kModuleNumber, kTextFileInfo, 0, 1);
+  {
+    DriverState& st = State();
+    std::lock_guard guard(st.lock);
+    if (ok && info.audioType == kAudioAc3 && !st.switches.decodeAc3 && !info.hasVideo) {
+      info.hasAudio = 0;
+      info.sampleCount = 0;
+      info.flags &= ~2u;
+    }
+  }
+  VIOFILEINFO out;
+  std::memcpy(&out, fileInfo, sizeof out);
+  FillFileInfo(info, ok, out);
+  std::memcpy(fileInfo, &out, sizeof out);
+  return ok ? TRUE : FALSE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer,
+                                                                 int bufferSize) {
+  DriverState& st = State();
+  {
+    std::lock_guard guard(st.lock);
+    if (name)
+      LogPrint(st, "VIODRIVER_GetMiscData enter = File=%.200s type=%d nBufSize=%d \r\n", name, type, bufferSize);
+    else
+      LogPrint(st, "VIODRIVER_GetMiscData enter = No File type=%d nBufSize=%d \r\n", type, bufferSize);
+  }
+  constexpr int kTimeCode = 101;
+  bool ok = false;
+  if (type == kTimeCode && name && !IsStreamName(name) && buffer &&
+      bufferSize >= static_cast<int>(sizeof(DSTIMECODE))) {
+    // The first group of pictures stands near the start of the file.
+    constexpr std::size_t kLook = 256 * 1024;
+    if (std::FILE* f = std::fopen(name, "rb")) {
+      std::vector<std::uint8_t> bytes(kLook);
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+      std::fclose(f);
+      DSTIMECODE tc{};
+      ok = FindGopTimeCode(bytes, tc);
+      if (ok) std::memcpy(buffer, &tc, sizeof tc);
+    }
+  }
+  std::lock_guard guard(st.lock);
+  LogPrint(st, ok ? "VIODRIVER_GetMiscData return TRUE\r\n" : "VIODRIVER_GetMiscData return FALSE\r\n");
+  return ok ? TRUE : FALSE;
+}
+
+__attribute__((visibility("default"))) int VIODRIVER_Query(const char* name, int type, void*, void*) {
+  // Stream queries need a live play-stream handle, which this system never
+  // hands out: such names are refused, any other name is not a stream.
+  if (IsStreamName(name) && (type == 1 || type == 2 || type == 4 || type == 8)) return 0;
+  return -1;
+}
+}

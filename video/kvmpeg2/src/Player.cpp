@@ -1,0 +1,209 @@
+// Playback of MPEG files in a child window of the caller's window through the
+// toolkit's media control (GStreamer underneath). Each player has its own
+// control; handles are checked against the players alive. Everything here
+// runs on the user-interface thread.
+
+#include <wx/mediactrl.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "kvmpeg2/MpegInfo.h"
+#include "kvmpeg2/Switches.h"
+#include "kvmpeg2/kvMPEG2.h"
+#include "k32Comm/SystemInfo.h"
+#include "platform/ui/Messages.h"
+
+namespace kvmpeg2 {
+namespace {
+
+constexpr DWORD kPlayerTag = 0x504C4159;
+constexpr int kWatchMs = 20;
+
+struct VIOPLAYER {
+  DWORD tag = kPlayerTag;
+  HWND host = nullptr;
+  HWND notify = nullptr;
+  bool audioOnly = false;
+  std::int64_t rate = 0;    // frames a second in thousandths, or samples a second
+  std::int64_t length = 0;  // frames or samples
+  std::int64_t playEnd = -1;
+  // Gone with the host window when that closes before the player ends.
+  wxWeakRef<wxMediaCtrl> media;
+  std::unique_ptr<wxTimer> watch;
+  bool fullScreenAllowed = false;
+};
+
+std::set<VIOPLAYER*>& Players() {
+  static std::set<VIOPLAYER*> players;
+  return players;
+}
+
+// A live player whose control still exists.
+VIOPLAYER* Find(void* handle) {
+  auto* p = static_cast<VIOPLAYER*>(handle);
+  return Players().contains(p) && p->tag == kPlayerTag && p->media ? p : nullptr;
+}
+
+std::int64_t ToUnits(const VIOPLAYER& p, wxLongLong ms) {
+  const std::int64_t t = ms.GetValue();
+  return p.audioOnly ? t * p.rate / 1000 : t * p.rate / 1000000;
+}
+
+wxLongLong ToMs(const VIOPLAYER& p, std::int64_t units) {
+  if (p.rate <= 0) return 0;
+  return p.audioOnly ? units * 1000 / p.rate : units * 1000000 / p.rate;
+}
+
+long Position(const VIOPLAYER& p) {
+  return static_cast<long>(std::clamp<std::int64_t>(ToUnits(p, p.media->Tell()), 0, std::max<std::int64_t>(p.length, 0)));
+}
+
+void Finished(VIOPLAYER& p) {
+  p.playEnd = -1;
+  if (p.watch) p.watch->Stop();
+  PostMessage(p.notify, WM_COMMAND, kPlayFinished, 0);
+}
+
+}  // namespace
+}  // namespace kvmpeg2
+
+using namespace kvmpeg2;
+
+extern "C" {
+
+__attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* name, HWND host, HWND notify,
+                                                                  DWORD flags) {
+  if (!name || (name[0] == '$' && name[1] == '$')) return nullptr;
+  wxWindow* parent = platform::ui::GetHandleWindow(host);
+  if (!parent) return nullptr;
+  MPEGINFO info;
+  if (!ScanMpegFile(name, info)) return nullptr;
+  auto p = std::make_unique<VIOPLAYER>();
+  p->host = host;
+  p->notify = notify;
+  p->audioOnly = !info.hasVideo;
+  p->rate = p->audioOnly ? info.AudioRate : info.VideoRate;
+  p->length = p->audioOnly ? info.sampleCount : info.frameCount;
+  if (p->rate <= 0) return nullptr;
+  auto* media = new wxMediaCtrl();
+  if (!media->Create(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), parent->GetClientSize(), 0) ||
+      !media->Load(wxString::FromUTF8(name))) {
+    media->Destroy();
+    return nullptr;
+  }
+  p->media = media;
+  // AC-3 sound plays only when the switches say so; otherwise it stays mute.
+  char ini[260] = {};
+  k32GetKavloIniFileName(ini, sizeof ini);
+  if (info.audioType == kAudioAc3 && !ReadSwitches(ini).playAc3) p->media->SetVolume(0);
+  VIOPLAYER* raw = p.get();
+  p->media->Bind(wxEVT_MEDIA_FINISHED, [raw](wxMediaEvent&) {
+    if (Players().contains(raw)) Finished(*raw);
+  });
+  p->media->Bind(wxEVT_MEDIA_LOADED, [raw, flags](wxMediaEvent&) {
+    if (Players().contains(raw) && !(flags & 1) && raw->playEnd < 0) raw->media->Pause();  // shows the first frame
+  });
+  p->watch = std::make_unique<wxTimer>();
+  p->watch->Bind(wxEVT_TIMER, [raw](wxTimerEvent&) {
+    if (!Players().contains(raw) || raw->playEnd < 0 || !raw->media) return;
+    if (ToUnits(*raw, raw->media->Tell()) >= raw->playEnd) {
+      raw->media->Pause();
+      Finished(*raw);
+    }
+  });
+  Players().insert(p.get());
+  return p.release();
+}
+
+__attribute__((visibility("default"))) void* VIODRIVER_PlayBegin(const char* name, HWND host, HWND notify) {
+  return VIODRIVER_PlayBeginEx(name, host, notify, 0);
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_Play(void* handle, long duration) {
+  VIOPLAYER* p = Find(handle);
+  if (!p) return kPlayBadHandle;
+  const std::int64_t start = ToUnits(*p, p->media->Tell());
+  // A play to the end of the file finishes through the control's own end.
+  p->playEnd = duration > 0 && start + duration < p->length ? start + duration : -1;
+  if (!p->media->Play()) return kPlayBadHandle;
+  if (p->playEnd >= 0) p->watch->Start(kWatchMs);
+  return 1;
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlayStop(void* handle) {
+  VIOPLAYER* p = Find(handle);
+  if (!p) return kPlayBadHandle;
+  p->playEnd = -1;
+  p->watch->Stop();
+  p->media->Pause();
+  return Position(*p);
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlayPause(void* handle) {
+  VIOPLAYER* p = Find(handle);
+  if (!p) return kPlayBadHandle;
+  p->media->Pause();
+  return Position(*p);
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlayGoto(void* handle, long position) {
+  VIOPLAYER* p = Find(handle);
+  if (!p) return kPlayBadHandle;
+  const std::int64_t to = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(p->length - 1, 0));
+  return p->media->Seek(static_cast<wxFileOffset>(ToMs(*p, to).GetValue())) >= 0 ? 1 : kPlayBadHandle;
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlayGetCurrentPos(void* handle) {
+  VIOPLAYER* p = Find(handle);
+  return p ? Position(*p) : kPlayBadHandle;
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlaySetWindowSize(void* handle, int width, int height) {
+  VIOPLAYER* p = Find(handle);
+  if (!p || width < 0 || height < 0) return 0;
+  p->media->SetSize(width, height);
+  return 1;
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlaySetStatus(void* handle, const VIOPLAYSTATUS* status) {
+  VIOPLAYER* p = Find(handle);
+  if (!p || !status) return kPlayBadHandle;
+  if (status->dwFlags & 0x18) {
+    p->media->Show((status->dwFlags & 0x8) != 0);
+    p->media->SetVolume((status->dwFlags & 0x10) ? 1.0 : 0.0);
+  }
+  if (status->dwFlags & 0x20) p->fullScreenAllowed = status->bFullScreen != 0;
+  if (status->dwFlags & 0x1) return p->media->SetPlaybackRate(status->dwSpeed / 1000.0) ? 1 : 0;
+  return 1;
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlayGetStatus(void*, DWORD* status) {
+  if (status) *status = 20;
+  return 1;
+}
+
+__attribute__((visibility("default"))) void VIODRIVER_PlayEnd(void* handle) {
+  auto* p = static_cast<VIOPLAYER*>(handle);
+  if (!Players().erase(p)) return;
+  p->watch->Stop();
+  if (wxMediaCtrl* media = p->media) {
+    media->Stop();
+    media->Destroy();
+  }
+  delete p;
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_PlayUpdate(void* handle) {
+  VIOPLAYER* p = Find(handle);
+  if (!p) return 0;
+  p->media->Refresh();
+  return 1;
+}
+
+__attribute__((visibility("default"))) long VIODRIVER_DisplayFromFile() { return 0; }
+}

@@ -1,0 +1,81 @@
+// Sound reading of the driver: readers handed out as opaque handles and
+// checked against the readers alive before every use.
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "AudioReader.h"
+#include "DriverErrors.h"
+#include "k32Comm/ErrorRecord.h"
+#include "kvmpeg2/MpegInfo.h"
+#include "kvmpeg2/kvMPEG2.h"
+
+namespace kvmpeg2 {
+namespace {
+
+constexpr DWORD kAudioReaderTag = 400;
+
+struct READAY {
+  DWORD tag = kAudioReaderTag;
+  VIOFILEINFO info{};
+  std::unique_ptr<CAudioReader> sound;
+  std::vector<std::int16_t> buffer;
+};
+
+struct SoundReaders {
+  std::mutex lock;
+  std::set<READAY*> alive;
+};
+
+SoundReaders& AliveSound() {
+  static SoundReaders readers;
+  return readers;
+}
+
+}  // namespace
+}  // namespace kvmpeg2
+
+using namespace kvmpeg2;
+
+extern "C" {
+
+__attribute__((visibility("default"))) void* VIODRIVER_ReadAudioBegin(const char* name, void*, void*) {
+  if (!name) return nullptr;
+  auto reader = std::make_unique<READAY>();
+  if (!VIODRIVER_GetFileInfo(name, &reader->info) || reader->info.audioRate <= 0) return nullptr;
+  reader->sound = CAudioReader::Open(name);
+  if (!reader->sound) {
+    c32SetDLLErrInfo(name, kErrOpenFile, kModuleNumber, kTextReadAudio, 0, 1);
+    return nullptr;
+  }
+  SoundReaders& r = AliveSound();
+  std::lock_guard guard(r.lock);
+  return *r.alive.insert(reader.release()).first;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_ReadAudio(void* handle, DWORD first, DWORD count,
+                                                               void** buffer, DWORD) {
+  if (!buffer) return FALSE;
+  SoundReaders& r = AliveSound();
+  std::lock_guard guard(r.lock);
+  auto* reader = static_cast<READAY*>(handle);
+  if (!r.alive.contains(reader) || reader->tag != kAudioReaderTag) return FALSE;
+  const std::size_t samples = static_cast<std::size_t>(count) * static_cast<std::size_t>(reader->sound->Channels());
+  reader->buffer.assign(samples, 0);
+  if (!reader->sound->Read(first, count, reader->buffer)) {
+    c32SetDLLErrInfo(nullptr, kErrReadAudio, kModuleNumber, kTextReadAudio, 0, 1);
+    return FALSE;
+  }
+  *buffer = reader->buffer.data();
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) void VIODRIVER_ReadAudioEnd(void* handle) {
+  SoundReaders& r = AliveSound();
+  std::lock_guard guard(r.lock);
+  auto* reader = static_cast<READAY*>(handle);
+  if (r.alive.erase(reader)) delete reader;
+}
+}
