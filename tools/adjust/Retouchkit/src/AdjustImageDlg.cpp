@@ -104,6 +104,8 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
 
 CAdjustImageDlg::~CAdjustImageDlg() = default;
 
+wxWindow* CAdjustImageDlg::Book() const { return m_tabs; }
+
 void CAdjustImageDlg::EnableReset(bool enable) {
   if (wxWindow* reset = FindWindow(kResetId)) reset->Enable(enable);
 }

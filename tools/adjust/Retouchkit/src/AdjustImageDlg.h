@@ -44,6 +44,7 @@ class CAdjustImageDlg : public wxDialog, public platform::ui::MessageTarget {
   void EnableReset(bool enable);
   CAdjustPanel* Panel(int tab) const { return m_panels[size_t(tab)]; }
   int CurrentTab() const { return m_session.currentTab; }
+  wxWindow* Book() const;
 
  private:
   void OnPageChanging(wxBookCtrlEvent& event);

@@ -101,7 +101,7 @@ void CPreviewBox::OnPaint(wxPaintEvent&) {
 // ---- Panel base ----
 
 CAdjustPanel::CAdjustPanel(CAdjustImageDlg* owner, int tab)
-    : wxPanel(owner, wxID_ANY), m_owner(owner), m_tab(tab) {
+    : wxPanel(owner->Book(), wxID_ANY), m_owner(owner), m_tab(tab) {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   m_preview = new CPreviewBox(this);
   sizer->Add(m_preview, 0, wxALL, 6);

@@ -19,7 +19,9 @@ HRESULT RegisterIfMissing(const char* progId, const char* library) {
 }  // namespace
 
 HRESULT RegisterAdjustToolsIfMissing() {
+  // The dialog's tabs drive these tools; it cancels itself without them.
+  const HRESULT tools = RegisterIfMissing("VMB85.BnC", "Adjtools");
   const HRESULT crop = RegisterIfMissing("VMB85.Crop", "Trimwiz");
   const HRESULT basic = RegisterIfMissing(retouch::kBasicEditingProgId, "Retouchkit");
-  return FAILED(basic) ? basic : crop;
+  return FAILED(basic) ? basic : FAILED(crop) ? crop : tools;
 }

@@ -27,7 +27,7 @@ struct IBasicEditing : IAdjustTool {
 
 }  // namespace retouch
 
-// Registers the program folder's modules "Retouchkit" and "Trimwiz" (the
-// crop tool the dialog's crop tab drives) when their classes are not
-// registered yet. S_OK when both are registered (now or before).
+// Registers the program folder's modules "Retouchkit", "Trimwiz" (the crop
+// tool) and "Adjtools" (the rotate, brightness and colour balance tools)
+// when their classes are not registered yet. S_OK when both are registered (now or before).
 HRESULT RegisterAdjustToolsIfMissing();
