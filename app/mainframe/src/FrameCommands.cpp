@@ -7,6 +7,7 @@
 #include "mainframe/RawConvertCommands.h"
 #include "mainframe/BrowseCommands.h"
 #include "mainframe/AlbumCommands.h"
+#include "mainframe/AdjustImageCommands.h"
 #include "mainframe/AutoEnhanceCommands.h"
 #include "mainframe/CameraWizardCommands.h"
 #include "mainframe/CatalogCommands.h"
@@ -57,6 +58,7 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CRawConvertCommands>(frame));
   frame.AddCommands(std::make_unique<CPhotoDataCommands>(frame));
   frame.AddCommands(std::make_unique<CAutoEnhanceCommands>(frame));
+  frame.AddCommands(std::make_unique<CAdjustImageCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame));

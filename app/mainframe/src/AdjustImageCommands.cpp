@@ -1,0 +1,432 @@
+#include "mainframe/AdjustImageCommands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "Retouchkit/BasicEditing.h"
+#include "VmbComm/FileDialogs.h"
+#include "VmbExif/VmbExif.h"
+#include "appcommon/DestOptions.h"
+#include "appcommon/DibHelpers.h"
+#include "appcore/FileKinds.h"
+#include "appcore/ProgramIds.h"
+#include "appdialogs/ProgressDlg.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "files/PathUtils.h"
+#include "filesui/QuestionBox.h"
+#include "k32Base/k32Palette.h"
+#include "k32File/k32File.h"
+#include "mainframe/AutoEnhanceRules.h"
+#include "mainframe/FileCommands.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/PictureCommandSupport.h"
+#include "metadataui/SmallFileDialogs.h"
+#include "platform/Paths.h"
+#include "vmbBuf/vmbBuf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kTextNoTool = 24407;
+constexpr UINT kTextEditorObject = 24467;
+constexpr UINT kTextProject = 24468;
+constexpr UINT kTextRaw = 28980;
+constexpr UINT kTextNoFileData = 25062;
+constexpr UINT kTextNotRead = 25064;
+constexpr UINT kTextTypeRefused = 22009;
+constexpr UINT kTextNotConverted = 22010;
+constexpr UINT kTextProgress = 24471;
+constexpr UINT kTextReadOnly = 25105;
+constexpr UINT kTextCannotChange = 25106;
+constexpr UINT kTextNameTaken = 25102;
+constexpr UINT kTextNotWritten = 25155;
+constexpr UINT kTextSaveFilter = 24406;
+constexpr UINT kProgressTemplate = 287;
+constexpr int kProgressBar = 752;
+constexpr int kProgressText = 541;
+constexpr DWORD kAnyKind = 0xFFFFFFFF;
+constexpr DWORD kSaveFlags = 0x826;
+
+// Kept for the whole run of the program: the batch mode chosen last and
+// whether a taken name is still asked about.
+int g_batchMode = adjustcmd::kReplay;
+int g_askNameConflicts = 1;
+
+std::string WithPath(const std::string& text, const std::string& path) {
+  const size_t at = text.find("%s");
+  return at == std::string::npos ? text + "\n" + path : text.substr(0, at) + path + text.substr(at + 2);
+}
+
+bool IsProjectFile(const std::string& path) {
+  return files::HasFileExtension(path, "tpx") || files::HasFileExtension(path, "kpx") || files::HasFileExtension(path, "tpl");
+}
+
+// The batch mode: three choices (radios 501 to 503), preset to the last.
+class CBatchModeDlg : public wxDialog {
+ public:
+  explicit CBatchModeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Adjust Image") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "More than one picture is chosen."), 0, wxALL, 8);
+    const char* labels[3] = {"Adjust the &first picture only", "Adjust &each picture in the dialog",
+                             "Adjust the first picture and &apply the same to the others"};
+    for (int i = 0; i < 3; ++i) {
+      m_radios[i] = new wxRadioButton(this, 501 + i, labels[i], wxDefaultPosition, wxDefaultSize,
+                                      i == 0 ? wxRB_GROUP : 0);
+      top->Add(m_radios[i], 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    }
+    m_radios[std::clamp(g_batchMode, 0, 2)]->SetValue(true);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      for (int i = 0; i < 3; ++i)
+        if (m_radios[i]->GetValue()) g_batchMode = i;
+      EndModal(wxID_OK);
+    }, wxID_OK);
+  }
+
+ private:
+  wxRadioButton* m_radios[3] = {};
+};
+
+// The save dialog: a path for the result; empty when cancelled.
+std::string AskSavePath(CMainFrame& frame, const std::string& path, const std::string& formatExt) {
+  std::string filter = piccmd::AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
+  char expanded[512] = {};
+  std::snprintf(expanded, sizeof expanded, filter.c_str(), formatExt.c_str(), formatExt.c_str(), formatExt.c_str());
+  filter = expanded;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  filter.push_back('\0');
+  char file[MAX_PATH] = {};
+  if (path.size() < sizeof file) std::memcpy(file, path.c_str(), path.size() + 1);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = 76;
+  ofn.hwndOwner = frame.GetSafeHwnd();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = formatExt.c_str();
+  ofn.Flags = kSaveFlags;
+  if (kGetSaveFileName(&ofn) != 1) return {};
+  return file;
+}
+
+// Writes the result beside the target under a temporary name and renames
+// it over the target, so a failed write never leaves half a picture where
+// the old one was. The writer's result (above 0: written).
+int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer, HPALETTE palette, DWORD type,
+                          LONG xResolution, LONG yResolution) {
+  const fs::path to(target);
+  const fs::path temp = to.parent_path() / (".~adjust-" + std::to_string(::getpid()) + "-" + to.filename().string());
+  const int rc = gfnWriteBufferToFile(temp.c_str(), formatId, buffer, palette, type, xResolution, yResolution,
+                                      nullptr, nullptr, nullptr);
+  std::error_code ec;
+  if (rc <= 0) {
+    fs::remove(temp, ec);
+    return rc;
+  }
+  fs::rename(temp, to, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return -1;
+  }
+  return rc;
+}
+
+// What one file holds while it is worked on.
+struct FileWork {
+  HGLOBAL fileData = nullptr;
+  HPALETTE palette = nullptr;
+  HBUF32 source = nullptr;
+  HBUF32 result = nullptr;
+  void Free() {
+    if (fileData) k32FileFreeFileData(fileData);
+    if (source) buf32Free(source);
+    if (result) buf32Free(result);
+    if (palette) pal32Delete(palette);
+    *this = FileWork{};
+  }
+};
+
+}  // namespace
+
+namespace adjustcmd {
+
+IAdjustTool* CreateBasicEditing(wxWindow* owner) {
+  RegisterAdjustToolsIfMissing();
+  void* out = nullptr;
+  if (platform::CoCreateInstanceByProgID(retouch::kBasicEditingProgId, nullptr, IAdjustTool::Iid(), &out) != S_OK ||
+      !out) {
+    auto* frame = dynamic_cast<CMainFrame*>(owner);
+    if (frame)
+      piccmd::ShowText(*frame, MB_OK | MB_ICONEXCLAMATION,
+                       piccmd::AppText(kTextNoTool, "The Adjust Image tool cannot be started."));
+    return nullptr;
+  }
+  auto* tool = static_cast<retouch::IBasicEditing*>(out);
+  tool->SetBackgroundColor(-1);
+  tool->SetTransparentColor(-1);
+  tool->ResetOptionData();
+  tool->EnableGamma(0);
+  return tool;
+}
+
+}  // namespace adjustcmd
+
+CAdjustImageCommands::CAdjustImageCommands(CMainFrame& frame) : CFrameCommands(frame) {
+  OnCommand(adjustcmd::kCmdAdjustImage, [this] { AdjustSelection(); });
+  OnUpdateCommandUI(adjustcmd::kCmdAdjustImage, [this](CCmdUI* ui) {
+    ui->Enable(autoenhcmd::IsEnabled(browsecmd::GatherFacts(Frame(), ui->m_nID)) ? TRUE : FALSE);
+  });
+}
+
+void CAdjustImageCommands::AdjustSelection() {
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  if (!model) return;
+  {
+    char folder[4096] = {};
+    const bool haveFolder = ::getcwd(folder, sizeof folder) != nullptr;
+    piccmd::Bracket bracket(Frame());
+    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kAnyKind, TRUE);
+    std::vector<std::string> paths;
+    std::vector<BROWSERITEM*> items;
+    for (int32_t i = 0; i < selection.GetCount(); ++i) {
+      BROWSERITEM* item = selection.GetItem(i);
+      std::string path = selection.GetRealPath(i);
+      if (path.empty()) continue;
+      if (files::HasFileExtension(path, "kfo")) {
+        piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
+                         WithPath(piccmd::AppText(kTextEditorObject, "%s is a photo editor object file."), path));
+        continue;
+      }
+      if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
+        if (selection.GetCount() == 1)
+          piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
+                           piccmd::AppText(kTextRaw, "Camera RAW files cannot be changed."));
+        continue;
+      }
+      if (IsProjectFile(path)) {
+        piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
+                         WithPath(piccmd::AppText(kTextProject, "%s is a project file."), path));
+        continue;
+      }
+      if (item && (item->dwFlags & piccmd::kShortcutFlag) && item->szTarget[0]) path = item->szTarget;
+      paths.push_back(path);
+      items.push_back(item);
+    }
+    if (!paths.empty()) {
+      AdjustImages(paths, items);
+      selection.ReleaseRealPaths(TRUE);
+      for (const auto& group : Frame().CommandGroups())
+        if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
+    } else {
+      selection.ReleaseRealPaths(TRUE);
+    }
+    if (haveFolder && ::chdir(folder) != 0) folder[0] = '\0';
+  }
+  Frame().PostMessage(appcore::kMsgFolderChanged, 0, 0);
+  Frame().PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+}
+
+void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const std::vector<BROWSERITEM*>& items) {
+  CMainFrame& frame = Frame();
+  const size_t count = paths.size();
+  if (count == 0) return;
+  int mode = adjustcmd::kFirstOnly;
+  if (count > 1) {
+    CBatchModeDlg ask(&frame);
+    if (ask.ShowModal() != wxID_OK) return;
+    mode = g_batchMode;
+  }
+  auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(&frame));
+  if (!tool) return;
+  // The progress window appears with the first file adjusted silently.
+  CProgressDlg progress(kProgressTemplate, &frame);
+  bool progressShown = false;
+  CFileFormatDlg format(&frame);
+  DESTOPTIONS dest;
+  dest.nMode = 1;
+  int formatId = -1;
+  int processed = 0;
+  bool ranToEnd = true;
+  FileWork work;
+  auto warn = [&frame](UINT id, const char* fallback, const std::string& path) {
+    const std::string text = piccmd::AppText(id, fallback);
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, path.empty() ? text : WithPath(text, path));
+  };
+
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && mode == adjustcmd::kFirstOnly) break;
+    work.Free();
+    std::string path = paths[i];
+    const std::string sourcePath = paths[i];
+    if (files::HasFileExtension(path, "kfo")) {
+      warn(kTextEditorObject, "%s is a photo editor object file.", path);
+      continue;
+    }
+    if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
+      if (count == 1) warn(kTextRaw, "Camera RAW files cannot be changed.", {});
+      continue;
+    }
+    if (IsProjectFile(path)) {
+      warn(kTextProject, "%s is a project file.", path);
+      continue;
+    }
+    char formatName[16] = {};
+    work.fileData = kfFileGetFileData(path.c_str(), formatName);
+    if (!work.fileData) {
+      warn(kTextNoFileData, "The file %s cannot be opened.", path);
+      continue;
+    }
+    const auto* info = static_cast<const IMAGEFILEINFO*>(work.fileData);
+    const LONG xResolution = info->image.nXResolution, yResolution = info->image.nYResolution;
+    DWORD type = 0;
+    work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &type, nullptr, nullptr, 0);
+    if (!work.source) {
+      warn(kTextNotRead, "The picture %s cannot be read.", path);
+      continue;
+    }
+    if (type == 1 || type == 4096 || type == 8192 || type == 16384) {
+      warn(kTextTypeRefused, "Pictures of this kind cannot be adjusted.", {});
+      continue;
+    }
+    if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.source, &work.palette, type, IMGTYPE_RGB24)) {
+      warn(kTextNotConverted, "The picture cannot be converted.", {});
+      continue;
+    }
+    LONG done;
+    if (processed > 0 && mode == adjustcmd::kReplay) {
+      if (!progressShown && progress.Create(kProgressTemplate, &frame, kProgressBar, 0)) {
+        progressShown = true;
+        progress.SetRange(0, int64_t(count), nullptr);
+      }
+      const std::string text =
+          WithPath(piccmd::AppText(kTextProgress, "Adjusting %s"), std::string(platform::PathName(path)));
+      if (progressShown) {
+        progress.Step(1);
+        progress.SetItemText(kProgressText, text.c_str());
+        progress.PumpMessages();
+      }
+      done = tool->DoWizardEx(work.source, nullptr, &work.result, nullptr, 0);
+    } else {
+      done = tool->DoWizard(work.source, nullptr, &work.result, nullptr);
+    }
+    if (!done || !work.result || (progressShown && progress.IsCancelled())) {
+      ranToEnd = false;
+      break;
+    }
+    buf32Free(work.source);
+    work.source = nullptr;
+    bool refresh = true;
+    if (mode != adjustcmd::kReplay) {
+      ++processed;
+      CPathMessageDlg ask(&frame);
+      const INT_PTR answer = ask.DoModal(path);
+      if (answer == IDOK) {
+        dest.nMode = 0;
+      } else if (answer == IDNO) {
+        const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+        if (chosen.empty()) continue;
+        path = chosen;
+        refresh = false;
+      } else {
+        continue;
+      }
+    } else {
+      if (processed == 0) {
+        if (format.DoModal() != IDOK) {
+          ranToEnd = false;
+          break;
+        }
+        format.GetOptions(dest);
+        formatId = format.GetFormatId();
+      }
+      ++processed;
+      if (dest.nMode == 1) path = MakeVariantFileName(files::BuildOutputPath(path, dest.strFolder), dest.strPrefix, dest.strSuffix);
+      if (formatId != -1) {
+        std::string renamed;
+        if (files::ReplaceExtensionByFormat(path, formatId, renamed)) path = renamed;
+      }
+    }
+    std::error_code ec;
+    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+      if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
+                           WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), path)) != IDYES)
+        continue;
+      fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+      if (ec) {
+        warn(kTextCannotChange, "%s cannot be changed.", path);
+        continue;
+      }
+    }
+    const int sourceFormat = k32FileGetFormatID(formatName, 0);
+    if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.result, &work.palette, IMGTYPE_RGB24, type)) continue;
+    if (dest.nMode == 2) {
+      const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+      if (chosen.empty()) continue;
+      path = chosen;
+    } else if (dest.nMode == 1 && count > 1 && fs::exists(path, ec) && !dest.bFlag1) {
+      std::string proposed;
+      const BOOL changed = files::MakeUniqueFileName(path, proposed, TRUE, [](const std::string& p) {
+        std::error_code e;
+        return fs::exists(p, e);
+      });
+      if (changed) {
+        // Once the user stopped the question, every taken name gives way to
+        // the proposed one.
+        if (g_askNameConflicts) {
+          CQuestionBox question;
+          question.Init(kQuestionYesNo, IDYES, 32514, &frame);
+          question.m_nAsk = g_askNameConflicts;
+          const int answer = question.Ask(kTextNameTaken, {path, platform::PathName(proposed)});
+          g_askNameConflicts = question.m_nAsk;
+          if (answer != IDYES) continue;
+        }
+        path = proposed;
+      }
+    }
+    int written;
+    if (formatId == -1) {
+      written = WriteThroughTemporary(path, sourceFormat, work.result, work.palette, type, xResolution, yResolution);
+    } else {
+      written = 0;
+      for (DWORD t = 2; t <= 1024; t *= 2) {
+        if (!gfnCheckValidDataType(formatId, t)) continue;
+        if (t == type || gfnConvertDataType(&work.result, &work.palette, type, t))
+          written = WriteThroughTemporary(path, formatId, work.result, work.palette, t, xResolution, yResolution);
+        break;
+      }
+    }
+    if (written > 0) {
+      VmbExif_UpdateExifInfo(path.c_str(), 1, nullptr, nullptr);
+      if (refresh && i < items.size() && items[i]) {
+        if (CFolderModel* model = piccmd::ShownModel(frame)) model->RefreshItemIfChanged(items[i]);
+      }
+    }
+    buf32Free(work.result);
+    work.result = nullptr;
+    if (written <= 0) {
+      piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
+                       WithPath(piccmd::AppText(kTextNotWritten, "%s could not be written. Go on?"), path));
+      continue;
+    }
+    // The source goes only when its result was written somewhere else.
+    std::error_code same;
+    if (dest.bFlag2 && !fs::equivalent(fs::path(sourcePath), fs::path(path), same) && !same)
+      fs::remove(sourcePath, same);
+  }
+  if (ranToEnd) frame.PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+  if (progressShown) progress.DestroyWindow();
+  work.Free();
+  tool->Release();
+}

@@ -1,0 +1,170 @@
+#include "AdjustImageDlg.h"
+
+#include <cstdio>
+
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+
+#include "AdjustPanels.h"
+#include "platform/Registry.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/MessageBox.h"
+
+namespace retouch {
+namespace {
+
+constexpr char kSettingsKey[] = "Software\\Kavlo Systems\\Kavlo Vimbra\\8.5\\AdjustImage";
+constexpr UINT kCaption = 61302;
+constexpr UINT kToolMissing = 9;
+constexpr UINT kFirstTabText = 300;
+
+HINSTANCE Resources() {
+  static HINSTANCE lib = LoadResourceLibrary("KIPARES");
+  return lib;
+}
+
+HWND OwnerHandle(wxWindow* owner) {
+  auto* target = dynamic_cast<platform::ui::MessageTarget*>(owner);
+  return target ? target->GetSafeHwnd() : nullptr;
+}
+
+// A panel without controls of its own yet: the picture as it is.
+class CBasePanel : public CAdjustPanel {
+ public:
+  using CAdjustPanel::CAdjustPanel;
+};
+
+}  // namespace
+
+std::string ToolText(UINT id) { return platform::LoadResourceString(Resources(), id); }
+
+int ShowMessage(wxWindow* owner, UINT id, UINT type) {
+  const std::string text = ToolText(id);
+  if (text.empty()) return 0;
+  return ::MessageBox(OwnerHandle(owner), text.c_str(), ToolText(kCaption).c_str(), type);
+}
+
+int ShowFormattedMessage(wxWindow* owner, UINT id, int a, int b, UINT type) {
+  const std::string format = ToolText(id);
+  if (format.empty()) return 0;
+  char text[260];
+  std::snprintf(text, sizeof text, format.c_str(), a, b);
+  return ::MessageBox(OwnerHandle(owner), text, ToolText(kCaption).c_str(), type);
+}
+
+bool RunAdjustImageDialog(wxWindow* parent, AdjustSession& session) {
+  CAdjustImageDlg dialog(parent, session);
+  return dialog.RunModal() == wxID_OK;
+}
+
+CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(ToolText(211)), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE),
+      m_session(session) {
+  AttachWindow(this);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  m_tabs = new wxNotebook(this, kTabControlId);
+  wxFont bold = m_tabs->GetFont();
+  bold.SetWeight(wxFONTWEIGHT_BOLD);
+  m_tabs->SetFont(bold);
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    CAdjustPanel* panel;
+    switch (tab) {
+      case kTabRotate: panel = new CRotatePanel(this); break;
+      case kTabCrop: panel = new CCropPanel(this); break;
+      case kTabHueSat: panel = new CHueSatPanel(this); break;
+      default: panel = new CBasePanel(this, tab); break;
+    }
+    panel->SetFont(GetFont());
+    m_panels[size_t(tab)] = panel;
+    if (!panel->Init()) m_toolsMissing = true;
+    m_tabs->AddPage(panel, wxString::FromUTF8(ToolText(kFirstTabText + UINT(tab))));
+  }
+  // The brightness and colour balance tabs drive their tools too: the
+  // dialog needs them installed even before those tabs have controls.
+  for (const char* progId : {"VMB85.BnC", "VMB85.ClrBaln"}) {
+    ToolRef probe;
+    if (!probe.Create(progId)) m_toolsMissing = true;
+  }
+  top->Add(m_tabs, 1, wxEXPAND | wxALL, 6);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, kResetId, "&Reset"), 0, wxRIGHT, 6);
+  buttons->AddStretchSpacer();
+  buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+  top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  SetSizerAndFit(top);
+  EnableReset(false);
+  m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CAdjustImageDlg::OnPageChanging, this);
+  m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAdjustImageDlg::OnPageChanged, this);
+  Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnOk, this, wxID_OK);
+  Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnReset, this, kResetId);
+}
+
+CAdjustImageDlg::~CAdjustImageDlg() = default;
+
+wxWindow* CAdjustImageDlg::Book() const { return m_tabs; }
+
+void CAdjustImageDlg::EnableReset(bool enable) {
+  if (wxWindow* reset = FindWindow(kResetId)) reset->Enable(enable);
+}
+
+int CAdjustImageDlg::RunModal() {
+  int tab = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegQueryValueEx(key, "StartTab", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+        size == sizeof value)
+      tab = int(value);
+    RegCloseKey(key);
+  }
+  if (tab < 0 || tab >= kTabCount) tab = 0;
+  if (m_toolsMissing) {
+    ShowMessage(nullptr, kToolMissing);
+    return wxID_CANCEL;
+  }
+  m_session.currentTab = tab;
+  m_tabs->ChangeSelection(size_t(tab));
+  m_panels[size_t(tab)]->Shown();
+  const int result = ShowModal();
+  if (result == wxID_OK) {
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS ||
+        RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+      const DWORD value = DWORD(m_session.currentTab);
+      RegSetValueEx(key, "StartTab", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+      RegCloseKey(key);
+    }
+  }
+  return result;
+}
+
+void CAdjustImageDlg::OnPageChanging(wxBookCtrlEvent& event) {
+  if (event.GetOldSelection() < 0) return;
+  CAdjustPanel* panel = m_panels[size_t(m_session.currentTab)];
+  if (!panel->CanLeave()) {
+    event.Veto();
+    return;
+  }
+  // Leaving a tab applies what it previewed.
+  panel->Hidden();
+}
+
+void CAdjustImageDlg::OnPageChanged(wxBookCtrlEvent& event) {
+  const int tab = event.GetSelection();
+  if (tab < 0 || tab >= kTabCount || tab == m_session.currentTab) return;
+  m_session.currentTab = tab;
+  m_panels[size_t(tab)]->Shown();
+}
+
+void CAdjustImageDlg::OnOk(wxCommandEvent&) {
+  if (!m_panels[size_t(m_session.currentTab)]->Apply()) return;
+  m_session.MergeMaskOnOk();
+  EndModal(wxID_OK);
+}
+
+void CAdjustImageDlg::OnReset(wxCommandEvent&) { m_panels[size_t(m_session.currentTab)]->Reset(); }
+
+}  // namespace retouch

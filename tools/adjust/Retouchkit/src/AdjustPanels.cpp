@@ -1,0 +1,763 @@
+#include "AdjustPanels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include "autoenh/autoenh.h"
+#include "platform/ui/MessageBox.h"
+#include "trimwiz/CropBuffers.h"
+#include "trimwiz/CropOption.h"
+
+namespace retouch {
+namespace {
+
+constexpr UINT kTextFailed = 7;
+constexpr UINT kTextRange = 61303;
+constexpr UINT kTextBadRatio = 61325;
+constexpr UINT kTextFreeRatio = 61326;
+constexpr UINT kTextFirstRatio = 61317;
+constexpr UINT kTextCustomRatio = 61324;
+
+wxImage ToImage(HBUF32 buffer) {
+  int w = 0, h = 0, bpp = 0;
+  if (!buffer || !buf32GetWHU(buffer, &w, &h, &bpp) || bpp != 3 || w < 1 || h < 1) return {};
+  wxImage image(w, h, false);
+  unsigned char* out = image.GetData();
+  for (int y = 0; y < h; ++y) {
+    const BYTE* row = buf32PointAddr(buffer, 0, y);
+    if (!row) return {};
+    std::memcpy(out + size_t(y) * size_t(w) * 3, row, size_t(w) * 3);
+  }
+  return image;
+}
+
+void Free(HBUF32& b) {
+  if (b) buf32Free(b);
+  b = nullptr;
+}
+
+// A bar of one row drawn on every line of the panel, framed in black.
+class CBar : public wxPanel {
+ public:
+  CBar(wxWindow* parent, HBUF32* row) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(256, 14)), m_row(row) {
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      const wxSize size = GetClientSize();
+      wxImage image = ToImage(*m_row);
+      if (image.IsOk()) dc.DrawBitmap(wxBitmap(image.Scale(size.x, size.y)), 0, 0);
+      dc.SetPen(*wxBLACK_PEN);
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(0, 0, size.x, size.y);
+    });
+  }
+
+ private:
+  HBUF32* m_row;
+};
+
+}  // namespace
+
+// ---- Preview box ----
+
+CPreviewBox::CPreviewBox(wxWindow* parent)
+    : wxPanel(parent, kId, wxDefaultPosition, wxSize(kWidth, kHeight), wxBORDER_SUNKEN) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetToolTip(wxString::FromUTF8(ToolText(190)));
+  Bind(wxEVT_PAINT, &CPreviewBox::OnPaint, this);
+}
+
+void CPreviewBox::Show24(HBUF32 buffer) {
+  wxImage image = ToImage(buffer);
+  m_bitmap = image.IsOk() ? wxBitmap(image) : wxBitmap();
+  Refresh();
+}
+
+wxPoint CPreviewBox::ImageOrigin() const {
+  const wxSize c = GetClientSize(), i = ImageSize();
+  return wxPoint(std::max(0, (c.x - i.x) / 2), std::max(0, (c.y - i.y) / 2));
+}
+
+void CPreviewBox::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+  dc.Clear();
+  if (m_bitmap.IsOk()) dc.DrawBitmap(m_bitmap, ImageOrigin());
+  if (overlay) overlay(dc);
+}
+
+// ---- Panel base ----
+
+CAdjustPanel::CAdjustPanel(CAdjustImageDlg* owner, int tab)
+    : wxPanel(owner->Book(), wxID_ANY), m_owner(owner), m_tab(tab) {
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_preview = new CPreviewBox(this);
+  sizer->Add(m_preview, 0, wxALL, 6);
+  m_controls = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_controls, 1, wxEXPAND | wxALL, 6);
+  SetSizer(sizer);
+}
+
+void CAdjustPanel::Shown() {
+  RefreshPreview();
+  m_owner->EnableReset(false);
+}
+
+void CAdjustPanel::ShowPreview(HBUF32 image) {
+  m_preview->Show24(image ? image : S().GetPreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4));
+}
+
+void CAdjustPanel::RefreshPreview() {
+  S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+  ShowPreview();
+}
+
+// ---- Rotate ----
+
+CRotatePanel::CRotatePanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabRotate) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  m_left = new wxButton(this, 1001, wxString::FromUTF8(ToolText(13)));
+  m_right = new wxButton(this, 1002, wxString::FromUTF8(ToolText(16)));
+  row->Add(m_left, 0, wxRIGHT, 6);
+  row->Add(m_right);
+  m_controls->Add(row, 0, wxBOTTOM, 8);
+  auto* stepRow = new wxBoxSizer(wxHORIZONTAL);
+  stepRow->Add(new wxStaticText(this, wxID_ANY, "Degrees per step:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  m_step = new wxSpinCtrlDouble(this, 1010, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 180, 1, 1);
+  m_step->SetDigits(1);
+  stepRow->Add(m_step);
+  m_controls->Add(stepRow, 0, wxBOTTOM, 8);
+  m_mode1 = new wxCheckBox(this, 1013, "Mirror left to right");
+  m_controls->Add(m_mode1);
+  m_left->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(false); });
+  m_right->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(true); });
+  m_mode1->Bind(wxEVT_CHECKBOX, &CRotatePanel::OnMode1, this);
+}
+
+CRotatePanel::~CRotatePanel() { ForgetSaved(); }
+
+bool CRotatePanel::Init() { return m_tool.Create(kRotateProgId); }
+
+void CRotatePanel::ForgetSaved() {
+  Free(m_savedImage);
+  Free(m_savedMask);
+}
+
+void CRotatePanel::Shown() {
+  m_angle = 0;
+  m_mode1->Enable();
+  CAdjustPanel::Shown();
+}
+
+void CRotatePanel::PreviewAngle() {
+  auto block = RotateBlock(0, m_angle, S().fillColor);
+  HBUF32 result = nullptr;
+  wxBusyCursor wait;
+  if (!RunTool(m_tool.get(), block.data(), S().GetPreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4),
+               nullptr, &result, nullptr))
+    return;
+  ShowPreview(result);
+  buf32Free(result);
+}
+
+void CRotatePanel::Step(bool clockwise) {
+  m_angle = StepAngle(m_angle, m_step->GetValue(), clockwise);
+  PreviewAngle();
+  m_owner->EnableReset(true);
+}
+
+bool CRotatePanel::Apply() {
+  ForgetSaved();
+  if (m_angle == 0 || m_mode1->GetValue()) return true;
+  auto block = RotateBlock(0, m_angle, S().fillColor);
+  wxBusyCursor wait;
+  if (!RunToolOnWorkingImage(S(), m_tool.get(), block.data())) {
+    ShowMessage(m_owner, kTextFailed);
+    return false;
+  }
+  S().AppendRecord(kTabRotate, block.data() + 264, kRotateStateSize);
+  m_angle = 0;
+  return true;
+}
+
+void CRotatePanel::Hidden() {
+  if (m_angle == 0) {
+    ForgetSaved();
+    return;
+  }
+  Apply();
+  S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+}
+
+void CRotatePanel::OnMode1(wxCommandEvent&) {
+  const bool set = m_mode1->GetValue();
+  for (wxWindow* w : std::initializer_list<wxWindow*>{m_left, m_right, m_step}) w->Enable(!set);
+  if (set) {
+    auto block = RotateBlock(1, 0, S().fillColor);
+    HBUF32 result = nullptr, resultMask = nullptr;
+    wxBusyCursor wait;
+    if (!RunTool(m_tool.get(), block.data(), S().WorkingImage(), S().Mask(), &result, &resultMask)) {
+      m_mode1->SetValue(false);
+      for (wxWindow* w : std::initializer_list<wxWindow*>{m_left, m_right, m_step}) w->Enable();
+      ShowMessage(m_owner, kTextFailed);
+      return;
+    }
+    S().AppendRecord(kTabRotate, block.data() + 264, kRotateStateSize);
+    ForgetSaved();
+    m_savedImage = S().WorkingImage();
+    m_savedMask = S().Mask();
+    S().SetWorkingImage(result, false);
+    S().SetMask(S().Mask() ? resultMask : nullptr, false);
+    RefreshPreview();
+    m_owner->EnableReset(true);
+  } else if (m_savedImage) {
+    S().SetWorkingImage(m_savedImage);
+    S().SetMask(m_savedMask);
+    m_savedImage = m_savedMask = nullptr;
+    S().RemoveLastRecord();
+    S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+    if (m_angle != 0) PreviewAngle();
+    else ShowPreview();
+  }
+}
+
+void CRotatePanel::Reset() {
+  if (m_savedImage) {
+    if (m_mode1->GetValue()) {
+      S().RemoveLastRecord();
+      m_mode1->SetValue(false);
+      for (wxWindow* w : std::initializer_list<wxWindow*>{m_left, m_right, m_step}) w->Enable();
+    }
+    S().SetWorkingImage(m_savedImage);
+    S().SetMask(m_savedMask);
+    m_savedImage = m_savedMask = nullptr;
+    S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+  }
+  m_angle = 0;
+  ShowPreview();
+  m_step->SetValue(1);
+  m_owner->EnableReset(false);
+}
+
+// ---- Hue and saturation ----
+
+CHueSatPanel::CHueSatPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabHueSat) {
+  struct Row {
+    const char* label;
+    int slider, field, low, high, tick;
+  };
+  const Row rows[3] = {{"Hue", 1290, 1291, -180, 180, 36},
+                       {"Saturation", 1292, 1294, -100, 100, 20},
+                       {"Lightness", 1411, 1409, -100, 100, 20}};
+  auto* grid = new wxFlexGridSizer(3, 6, 6);
+  grid->AddGrowableCol(1);
+  for (int i = 0; i < 3; ++i) {
+    grid->Add(new wxStaticText(this, wxID_ANY, rows[i].label), 0, wxALIGN_CENTER_VERTICAL);
+    m_sliders[i] = new wxSlider(this, rows[i].slider, 0, rows[i].low, rows[i].high, wxDefaultPosition,
+                                wxSize(180, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+    m_sliders[i]->SetTickFreq(rows[i].tick);
+    m_sliders[i]->SetPageSize(rows[i].tick);
+    m_fields[i] = new wxSpinCtrl(this, rows[i].field, "0", wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS,
+                                 rows[i].low, rows[i].high, 0);
+    grid->Add(m_sliders[i], 1, wxEXPAND);
+    grid->Add(m_fields[i]);
+    m_sliders[i]->Bind(wxEVT_SLIDER, [this, i](wxCommandEvent&) {
+      m_fields[i]->SetValue(m_sliders[i]->GetValue());
+      UpdatePreview();
+    });
+    m_fields[i]->Bind(wxEVT_SPINCTRL, [this, i](wxSpinEvent&) {
+      m_sliders[i]->SetValue(m_fields[i]->GetValue());
+      UpdatePreview();
+    });
+  }
+  m_controls->Add(grid, 0, wxEXPAND | wxBOTTOM, 8);
+  m_spectrumBar = new CBar(this, &m_spectrum);
+  m_adjustedBar = new CBar(this, &m_adjusted);
+  m_controls->Add(m_spectrumBar, 0, wxEXPAND | wxBOTTOM, 4);
+  m_controls->Add(m_adjustedBar, 0, wxEXPAND | wxBOTTOM, 8);
+  m_auto = new wxCheckBox(this, 1459, "Automatic");
+  m_controls->Add(m_auto);
+  m_auto->Bind(wxEVT_CHECKBOX, &CHueSatPanel::OnAuto, this);
+}
+
+CHueSatPanel::~CHueSatPanel() {
+  Free(m_spectrum);
+  Free(m_adjusted);
+  Free(m_basePreview);
+  Free(m_savedImage);
+  Free(m_savedMask);
+}
+
+bool CHueSatPanel::Init() {
+  // A panel that cannot make its bars still works.
+  if (MakeSpectrum(256, &m_spectrum)) buf32DupBuf(m_spectrum, &m_adjusted);
+  return true;
+}
+
+HueSat CHueSatPanel::Values() const {
+  return HueSat{m_fields[0]->GetValue(), m_fields[1]->GetValue(), m_fields[2]->GetValue()};
+}
+
+void CHueSatPanel::SetValues(const HueSat& h) {
+  const int v[3] = {h.hue, h.saturation, h.level};
+  for (int i = 0; i < 3; ++i) {
+    m_fields[i]->SetValue(v[i]);
+    m_sliders[i]->SetValue(v[i]);
+  }
+  UpdatePreview();
+}
+
+void CHueSatPanel::Shown() {
+  S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+  Free(m_basePreview);
+  DupBuffer(S().GetPreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4), &m_basePreview);
+  for (int i = 0; i < 3; ++i) {
+    m_fields[i]->SetValue(0);
+    m_sliders[i]->SetValue(0);
+  }
+  Free(m_adjusted);
+  if (m_spectrum) buf32DupBuf(m_spectrum, &m_adjusted);
+  m_adjustedBar->Refresh();
+  ShowPreview();
+  m_owner->EnableReset(false);
+}
+
+void CHueSatPanel::UpdatePreview() {
+  const HueSat h = Values();
+  HBUF32 out = nullptr;
+  if (m_basePreview && ApplyHueSat(m_basePreview, nullptr, h, &out)) {
+    S().SetPreview(out);
+    ShowPreview();
+  }
+  HBUF32 bar = nullptr;
+  if (m_spectrum && ApplyHueSat(m_spectrum, nullptr, h, &bar)) {
+    Free(m_adjusted);
+    m_adjusted = bar;
+    m_adjustedBar->Refresh();
+  }
+  m_owner->EnableReset(true);
+}
+
+bool CHueSatPanel::Apply() {
+  const HueSat h = Values();
+  if (h.hue == 0 && h.saturation == 0 && h.level == 0) return true;
+  HBUF32 out = nullptr;
+  wxBusyCursor wait;
+  if (!ApplyHueSat(S().WorkingImage(), S().Mask(), h, &out)) {
+    ShowMessage(m_owner, kTextFailed);
+    return false;
+  }
+  S().SetWorkingImage(out);
+  auto state = HueSatState(h);
+  S().AppendRecord(kTabHueSat, state.data(), state.size());
+  for (int i = 0; i < 3; ++i) m_fields[i]->SetValue(0);
+  return true;
+}
+
+void CHueSatPanel::Hidden() {
+  Apply();
+  Free(m_savedImage);
+  Free(m_savedMask);
+  S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+}
+
+void CHueSatPanel::RestoreSaved() {
+  if (!m_savedImage) return;
+  S().SetWorkingImage(m_savedImage);
+  S().SetMask(m_savedMask);
+  m_savedImage = m_savedMask = nullptr;
+}
+
+void CHueSatPanel::OnAuto(wxCommandEvent&) {
+  const bool set = m_auto->GetValue();
+  for (int i = 0; i < 3; ++i) {
+    m_sliders[i]->Enable(!set);
+    m_fields[i]->Enable(!set);
+  }
+  if (set) {
+    HBUF32 out = nullptr;
+    wxBusyCursor wait;
+    if (!AdjustHandS(S().WorkingImage(), S().Mask(), &out, IMGTYPE_RGB24, nullptr) || !out) {
+      m_auto->SetValue(false);
+      for (int i = 0; i < 3; ++i) {
+        m_sliders[i]->Enable();
+        m_fields[i]->Enable();
+      }
+      return;
+    }
+    Free(m_savedImage);
+    Free(m_savedMask);
+    m_savedImage = S().WorkingImage();
+    m_savedMask = S().Mask();
+    S().SetWorkingImage(out, false);
+    S().SetMask(nullptr, false);
+    m_owner->EnableReset(true);
+  } else {
+    RestoreSaved();
+  }
+  S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+  Free(m_basePreview);
+  DupBuffer(S().GetPreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4), &m_basePreview);
+  UpdatePreview();
+}
+
+void CHueSatPanel::Reset() {
+  if (m_auto->GetValue()) {
+    m_auto->SetValue(false);
+    RestoreSaved();
+    for (int i = 0; i < 3; ++i) {
+      m_sliders[i]->Enable();
+      m_fields[i]->Enable();
+    }
+    S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+    Free(m_basePreview);
+    DupBuffer(S().GetPreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4), &m_basePreview);
+  }
+  SetValues(HueSat{});
+  m_owner->EnableReset(false);
+}
+
+// ---- Crop ----
+
+CCropPanel::CCropPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabCrop) {
+  auto* grid = new wxFlexGridSizer(4, 6, 6);
+  auto field = [this, grid](const char* label, int id) {
+    grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrl(this, id, "0", wxDefaultPosition, wxSize(100, -1), wxSP_ARROW_KEYS, 0, 1, 0);
+    grid->Add(spin);
+    return spin;
+  };
+  m_x = field("Left:", 1177);
+  m_y = field("Top:", 1180);
+  m_width = field("Width:", 1173);
+  m_height = field("Height:", 1174);
+  m_controls->Add(grid, 0, wxBOTTOM, 8);
+  m_keepRatio = new wxCheckBox(this, 1417, "Keep the ratio");
+  m_controls->Add(m_keepRatio, 0, wxBOTTOM, 4);
+  auto* ratioRow = new wxBoxSizer(wxHORIZONTAL);
+  m_ratios = new wxChoice(this, 1453);
+  m_ratios->Append(wxString::FromUTF8(ToolText(kTextFreeRatio)));
+  for (size_t i = 0; i < kBuiltInRatios.size(); ++i) {
+    const std::string label = ToolText(kTextFirstRatio + UINT(i));
+    m_ratios->Append(wxString::FromUTF8(label.empty() ? kBuiltInRatios[i].label : label));
+  }
+  m_ratios->Append(wxString::FromUTF8(ToolText(kTextCustomRatio) + " (" + m_customText + ")"));
+  m_ratios->SetSelection(0);
+  m_customButton = new wxButton(this, 1451, "...", wxDefaultPosition, wxSize(40, -1));
+  ratioRow->Add(m_ratios, 1, wxRIGHT, 4);
+  ratioRow->Add(m_customButton);
+  m_controls->Add(ratioRow, 0, wxEXPAND | wxBOTTOM, 8);
+  m_autoCrop = new wxCheckBox(this, 1013, "Auto crop");
+  m_controls->Add(m_autoCrop, 0, wxBOTTOM, 8);
+  auto* wizard = new wxButton(this, kWizardButtonId, "Crop &Wizard...");
+  m_controls->Add(wizard);
+  m_ratios->Disable();
+  m_customButton->Disable();
+
+  m_x->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kX); });
+  m_y->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kY); });
+  m_width->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kWidth); });
+  m_height->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kHeight); });
+  m_keepRatio->Bind(wxEVT_CHECKBOX, &CCropPanel::OnKeepRatio, this);
+  m_ratios->Bind(wxEVT_CHOICE, &CCropPanel::OnRatioChosen, this);
+  m_customButton->Bind(wxEVT_BUTTON, &CCropPanel::OnCustomRatio, this);
+  m_autoCrop->Bind(wxEVT_CHECKBOX, &CCropPanel::OnAutoCrop, this);
+  wizard->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunCropWizard(); });
+  m_preview->overlay = [this](wxDC& dc) { DrawFrame(dc); };
+  m_preview->Bind(wxEVT_LEFT_DOWN, &CCropPanel::OnMouse, this);
+  m_preview->Bind(wxEVT_MOTION, &CCropPanel::OnMouse, this);
+  m_preview->Bind(wxEVT_LEFT_UP, &CCropPanel::OnMouse, this);
+  m_preview->Bind(wxEVT_RIGHT_DOWN, &CCropPanel::OnMouse, this);
+}
+
+CCropPanel::~CCropPanel() { ForgetAutoCrop(); }
+
+bool CCropPanel::Init() { return m_tool.Create("VMB85.Crop"); }
+
+void CCropPanel::ForgetAutoCrop() {
+  Free(m_autoImage);
+  Free(m_autoMask);
+}
+
+double CCropPanel::Ratio() const { return m_keepRatio->GetValue() ? m_ratio : 0.0; }
+
+void CCropPanel::ShowEdits() {
+  int w = 1, h = 1;
+  buf32GetWHU(S().WorkingImage(), &w, &h, nullptr);
+  m_x->SetRange(0, std::max(0, w - 1));
+  m_y->SetRange(0, std::max(0, h - 1));
+  m_width->SetRange(0, w);
+  m_height->SetRange(0, h);
+  m_x->SetValue(m_imageRect.left);
+  m_y->SetValue(m_imageRect.top);
+  m_width->SetValue(m_imageRect.right - m_imageRect.left);
+  m_height->SetValue(m_imageRect.bottom - m_imageRect.top);
+}
+
+void CCropPanel::SetImageRect(const RECT& r) {
+  m_imageRect = r;
+  ShowEdits();
+  m_preview->Refresh();
+  m_owner->EnableReset(r.right > r.left && r.bottom > r.top);
+}
+
+void CCropPanel::OnEdit(CropField which) {
+  int W = 1, H = 1;
+  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
+  CropEdits e{m_x->GetValue(), m_y->GetValue(), m_width->GetValue(), m_height->GetValue()};
+  EditCrop(e, which, W, H, m_keepRatio->GetValue(), m_ratio);
+  SetImageRect(RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+}
+
+void CCropPanel::OnKeepRatio(wxCommandEvent&) {
+  const bool keep = m_keepRatio->GetValue();
+  m_ratios->Enable(keep);
+  m_customButton->Enable(keep && m_ratios->GetSelection() == int(m_ratios->GetCount()) - 1);
+  if (keep) {
+    wxCommandEvent none;
+    OnRatioChosen(none);
+  } else {
+    m_preview->Refresh();
+  }
+}
+
+void CCropPanel::OnRatioChosen(wxCommandEvent&) {
+  const int item = m_ratios->GetSelection();
+  const int custom = int(m_ratios->GetCount()) - 1;
+  m_customButton->Enable(item == custom);
+  if (item == 0) {
+    const int w = m_width->GetValue(), h = m_height->GetValue();
+    if (w >= 1 && h >= 1) m_ratio = double(w) / double(h);
+  } else if (item > 0 && item < custom) {
+    m_ratio = kBuiltInRatios[size_t(item - 1)].value;
+  }
+  if (m_keepRatio->GetValue() && m_imageRect.right > m_imageRect.left) OnEdit(CropField::kWidth);
+}
+
+void CCropPanel::OnCustomRatio(wxCommandEvent&) {
+  wxString text = wxString::FromUTF8(m_customText);
+  for (;;) {
+    wxTextEntryDialog ask(this, "Ratio (for example 4/3, 4:3 or 3x4):", wxString::FromUTF8(ToolText(kTextCustomRatio)),
+                          text);
+    if (ask.ShowModal() != wxID_OK) return;
+    text = ask.GetValue();
+    if (auto ratio = ParseRatio(text.ToStdString())) {
+      m_customText = ratio->text;
+      m_customRatio = ratio->value;
+      m_ratio = ratio->value;
+      const unsigned custom = m_ratios->GetCount() - 1;
+      m_ratios->SetString(custom, wxString::FromUTF8(ToolText(kTextCustomRatio) + " (" + m_customText + ")"));
+      m_ratios->SetSelection(int(custom));
+      if (m_imageRect.right > m_imageRect.left) OnEdit(CropField::kWidth);
+      return;
+    }
+    const std::string format = ToolText(kTextBadRatio);
+    char message[400];
+    std::snprintf(message, sizeof message, format.c_str(), text.utf8_str().data());
+    ::MessageBox(m_owner->GetSafeHwnd(), message, ToolText(61302).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void CCropPanel::OnAutoCrop(wxCommandEvent&) {
+  wxBusyCursor wait;
+  if (m_autoCrop->GetValue()) {
+    HBUF32 out = nullptr;
+    RECT found{};
+    if (!trimwiz::AutoCrop(S().WorkingImage(), 1, &out, &found) || !out) {
+      m_autoCrop->SetValue(false);
+      return;
+    }
+    ForgetAutoCrop();
+    m_autoImage = S().WorkingImage();
+    m_autoMask = S().Mask();
+    S().SetWorkingImage(out, false);
+    S().SetMask(nullptr, false);
+    m_owner->EnableReset(true);
+  } else if (m_autoImage) {
+    S().SetWorkingImage(m_autoImage);
+    S().SetMask(m_autoMask);
+    m_autoImage = m_autoMask = nullptr;
+  }
+  SetImageRect(RECT{0, 0, 0, 0});
+  RefreshPreview();
+  for (wxWindow* w : std::initializer_list<wxWindow*>{m_x, m_y, m_width, m_height, m_keepRatio})
+    w->Enable(!m_autoCrop->GetValue());
+}
+
+wxRect CCropPanel::PreviewRect() const {
+  const float sx = S().PreviewScaleX(), sy = S().PreviewScaleY();
+  const wxPoint o = m_preview->ImageOrigin();
+  return wxRect(o.x + int(std::lround(m_imageRect.left / sx)), o.y + int(std::lround(m_imageRect.top / sy)),
+                int(std::lround((m_imageRect.right - m_imageRect.left) / sx)),
+                int(std::lround((m_imageRect.bottom - m_imageRect.top) / sy)));
+}
+
+RECT CCropPanel::PreviewToImage(const wxRect& r) const {
+  int W = 1, H = 1;
+  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
+  const float sx = S().PreviewScaleX(), sy = S().PreviewScaleY();
+  const wxPoint o = m_preview->ImageOrigin();
+  RECT out{LONG(std::lround((r.x - o.x) * sx)), LONG(std::lround((r.y - o.y) * sy)),
+           LONG(std::lround((r.GetRight() + 1 - o.x) * sx)), LONG(std::lround((r.GetBottom() + 1 - o.y) * sy))};
+  out.left = std::clamp<LONG>(out.left, 0, W);
+  out.right = std::clamp<LONG>(out.right, 0, W);
+  out.top = std::clamp<LONG>(out.top, 0, H);
+  out.bottom = std::clamp<LONG>(out.bottom, 0, H);
+  return out;
+}
+
+void CCropPanel::DrawFrame(wxDC& dc) {
+  if (m_imageRect.right <= m_imageRect.left || m_imageRect.bottom <= m_imageRect.top) return;
+  const wxRect r = PreviewRect();
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.SetPen(wxPen(*wxBLACK, 1));
+  dc.DrawRectangle(r);
+  dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_SHORT_DASH));
+  dc.DrawRectangle(r);
+  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.SetPen(*wxBLACK_PEN);
+  for (const wxPoint& p : {r.GetTopLeft(), r.GetTopRight(), r.GetBottomLeft(), r.GetBottomRight()})
+    dc.DrawRectangle(p.x - 2, p.y - 2, 5, 5);
+}
+
+void CCropPanel::OnMouse(wxMouseEvent& event) {
+  if (m_autoCrop->GetValue()) return;
+  const wxPoint p = event.GetPosition();
+  if (event.RightDown()) {
+    // The rectangle from before the last drag comes back.
+    SetImageRect(m_beforeDrag);
+    return;
+  }
+  if (event.LeftDown()) {
+    m_beforeDrag = m_imageRect;
+    m_dragging = true;
+    m_moving = PreviewRect().Contains(p) && m_imageRect.right > m_imageRect.left;
+    m_anchor = p;
+    m_moveStart = m_imageRect;
+    m_preview->CaptureMouse();
+    return;
+  }
+  if (!m_dragging) return;
+  if (event.LeftUp() && m_preview->HasCapture()) m_preview->ReleaseMouse();
+  int W = 1, H = 1;
+  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
+  RECT r;
+  if (m_moving) {
+    const LONG dx = LONG(std::lround((p.x - m_anchor.x) * S().PreviewScaleX()));
+    const LONG dy = LONG(std::lround((p.y - m_anchor.y) * S().PreviewScaleY()));
+    const LONG w = m_moveStart.right - m_moveStart.left, h = m_moveStart.bottom - m_moveStart.top;
+    r.left = std::clamp<LONG>(m_moveStart.left + dx, 0, W - w);
+    r.top = std::clamp<LONG>(m_moveStart.top + dy, 0, H - h);
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+  } else {
+    wxPoint b = p;
+    const double ratio = Ratio();
+    if (ratio > 0) {
+      // The frame keeps its ratio: the height follows the width.
+      const int dx = b.x - m_anchor.x;
+      const int dy = int(std::lround(std::abs(dx) / ratio * S().PreviewScaleX() / S().PreviewScaleY()));
+      b.y = m_anchor.y + (p.y >= m_anchor.y ? dy : -dy);
+    }
+    const wxRect box(wxPoint(std::min(m_anchor.x, b.x), std::min(m_anchor.y, b.y)),
+                     wxPoint(std::max(m_anchor.x, b.x), std::max(m_anchor.y, b.y)));
+    r = PreviewToImage(box);
+  }
+  if (event.LeftUp()) m_dragging = false;
+  SetImageRect(r);
+}
+
+void CCropPanel::Shown() {
+  SetImageRect(RECT{0, 0, 0, 0});
+  m_beforeDrag = m_imageRect;
+  m_ratios->SetSelection(0);
+  m_ratios->Disable();
+  m_customButton->Disable();
+  m_autoCrop->Enable();
+  CAdjustPanel::Shown();
+}
+
+bool CCropPanel::CropNow() {
+  int W = 0, H = 0;
+  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
+  auto state = CropState(m_imageRect);
+  if (!CropRectFromState(state.data(), W, H)) return true;
+  std::vector<uint8_t> block(trimwiz::kCropOptionSize, 0);
+  trimwiz::CropSettings settings;
+  settings.rect = m_imageRect;
+  trimwiz::WriteCropOption(block.data(), settings);
+  m_tool.get()->SetTransparentColor(S().transparentColor);
+  wxBusyCursor wait;
+  if (!RunToolOnWorkingImage(S(), m_tool.get(), block.data())) {
+    ShowMessage(m_owner, kTextFailed);
+    return false;
+  }
+  S().AppendRecord(kTabCrop, state.data(), state.size());
+  m_imageRect = RECT{0, 0, 0, 0};
+  return true;
+}
+
+bool CCropPanel::Apply() {
+  ForgetAutoCrop();
+  return CropNow();
+}
+
+void CCropPanel::Hidden() {
+  ForgetAutoCrop();
+  if (m_imageRect.right > m_imageRect.left && CropNow()) S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
+}
+
+void CCropPanel::Reset() {
+  if (m_autoCrop->GetValue()) {
+    m_autoCrop->SetValue(false);
+    wxCommandEvent none;
+    OnAutoCrop(none);
+  }
+  SetImageRect(RECT{0, 0, 0, 0});
+  m_owner->EnableReset(false);
+}
+
+bool CCropPanel::RunCropWizard() {
+  void* out = nullptr;
+  if (m_tool.get()->QueryInterface(IAdjustToolWnd::Iid(), &out) != S_OK || !out) return false;
+  auto* wizard = static_cast<IAdjustToolWnd*>(out);
+  std::vector<uint8_t> block(trimwiz::kCropOptionSize, 0);
+  trimwiz::CropSettings settings;
+  trimwiz::WriteCropOption(block.data(), settings);
+  m_tool.get()->SetOptionData(block.data());
+  HBUF32 result = nullptr, resultMask = nullptr;
+  const LONG done = wizard->DoWizardWnd(m_owner->GetSafeHwnd(), S().WorkingImage(), S().Mask(), &result,
+                                        S().Mask() ? &resultMask : nullptr);
+  wizard->Release();
+  if (!done || !result) {
+    if (result) buf32Free(result);
+    if (resultMask) buf32Free(resultMask);
+    return false;
+  }
+  // What the wizard cut is recorded as a crop to its rectangle, so a batch
+  // cuts the other pictures the same way.
+  m_tool.get()->GetOptionData(block.data());
+  trimwiz::ReadCropOption(block.data(), settings);
+  ForgetAutoCrop();
+  S().SetWorkingImage(result);
+  if (S().Mask()) S().SetMask(resultMask);
+  auto state = CropState(settings.rect);
+  S().AppendRecord(kTabCrop, state.data(), state.size());
+  SetImageRect(RECT{0, 0, 0, 0});
+  RefreshPreview();
+  return true;
+}
+
+}  // namespace retouch

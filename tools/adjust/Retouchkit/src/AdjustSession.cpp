@@ -1,0 +1,115 @@
+#include "Retouchkit/AdjustSession.h"
+
+#include <cstring>
+
+#include "k32Base/k32Image.h"
+
+namespace retouch {
+
+AdjustSession::~AdjustSession() {
+  FreePreview();
+  if (m_working) buf32Free(m_working);
+  if (m_mask) buf32Free(m_mask);
+}
+
+void AdjustSession::SetWorkingImage(HBUF32 buffer, bool freeOld) {
+  if (m_working && m_working != buffer && freeOld) buf32Free(m_working);
+  m_working = buffer;
+}
+
+void AdjustSession::SetMask(HBUF32 buffer, bool freeOld) {
+  if (m_mask && m_mask != buffer && freeOld) buf32Free(m_mask);
+  m_mask = buffer;
+}
+
+void AdjustSession::SetPreview(HBUF32 buffer, bool freeOld) {
+  if (m_preview && m_preview != buffer && freeOld) buf32Free(m_preview);
+  m_preview = buffer;
+}
+
+void AdjustSession::FreePreview() { SetPreview(nullptr); }
+
+bool AdjustSession::MakePreview(int maxWidth, int maxHeight) {
+  FreePreview();
+  int w = 0, h = 0;
+  if (!m_working || maxWidth < 1 || maxHeight < 1 || !buf32GetWHU(m_working, &w, &h, nullptr)) return false;
+  const PreviewFit fit = FitPreview(w, h, maxWidth, maxHeight);
+  HBUF32 out = nullptr;
+  bool ok;
+  if (fit.width == w && fit.height == h) {
+    ok = buf32DupBuf(m_working, &out) != 0;
+  } else {
+    const int size[2] = {fit.width, fit.height};
+    ok = k32BufferResampleEx(size, m_working, &out, nullptr, nullptr, K32_RESAMPLE_AREA) != 0;
+  }
+  if (!ok || !out) return false;
+  m_preview = out;
+  m_scaleX = fit.scaleX;
+  m_scaleY = fit.scaleY;
+  return true;
+}
+
+HBUF32 AdjustSession::GetPreview(int width, int height) {
+  if (width > 0 && height > 0) {
+    int pw = 0, ph = 0;
+    if (!m_preview || (buf32GetWHU(m_preview, &pw, &ph, nullptr) && pw != width && ph != height))
+      MakePreview(width, height);
+  }
+  return m_preview;
+}
+
+void AdjustSession::AppendRecord(int tab, const uint8_t* state, size_t size) {
+  HistoryRecord r;
+  r.tab = tab;
+  std::memcpy(r.state.data(), state, std::min(size, r.state.size()));
+  m_history.push_back(r);
+}
+
+void AdjustSession::RemoveLastRecord() {
+  if (!m_history.empty()) m_history.pop_back();
+}
+
+bool AdjustSession::LoadHistory(const std::filesystem::path& path, const std::vector<Replayer>& replayers) {
+  return retouch::LoadHistory(path, [this, &replayers](const HistoryRecord& r) {
+    if (static_cast<size_t>(r.tab) < replayers.size() && replayers[static_cast<size_t>(r.tab)])
+      replayers[static_cast<size_t>(r.tab)](*this, r.state.data());
+  });
+}
+
+bool AdjustSession::SaveHistory(const std::filesystem::path& path) const {
+  return retouch::SaveHistory(path, m_history, currentTab);
+}
+
+bool AdjustSession::MergeMaskOnOk() {
+  if (!m_mask || !m_working) return true;
+  int w = 0, h = 0, bpp = 0, mw = 0, mh = 0, mb = 0;
+  if (!buf32GetWHU(m_working, &w, &h, &bpp) || bpp != 3 || !buf32GetWHU(m_mask, &mw, &mh, &mb) || mw != w ||
+      mh != h || mb != 1)
+    return false;
+  const LONG key = transparentColor;
+  const uint8_t kr = uint8_t(key & 0xFF), kg = uint8_t((key >> 8) & 0xFF), kb = uint8_t((key >> 16) & 0xFF);
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = buf32PointAddr(m_working, 0, y);
+    const BYTE* m = buf32PointAddr(m_mask, 0, y);
+    if (!row || !m) return false;
+    for (int x = 0; x < w; ++x) {
+      BYTE* p = row + 3 * x;
+      if (m[x] == 0) {
+        p[0] = kr;
+        p[1] = kg;
+        p[2] = kb;
+      } else if (p[0] == kr && p[1] == kg && p[2] == kb) {
+        p[0] = p[0] > 1 ? BYTE(p[0] - 1) : BYTE(p[0] + 1);
+      }
+    }
+  }
+  return true;
+}
+
+bool DupBuffer(HBUF32 source, HBUF32* out) {
+  *out = nullptr;
+  if (!source) return true;
+  return buf32DupBuf(source, out) != 0 && *out;
+}
+
+}  // namespace retouch

@@ -1,0 +1,58 @@
+#pragma once
+// The Adjust Image tool object (class "VMB85.BasicEditing").
+
+#include <string>
+
+#include "Retouchkit/BasicEditing.h"
+#include "platform/ComObject.h"
+
+class wxWindow;
+
+namespace retouch {
+
+class CBasicEditing final : public platform::ComObject<IBasicEditing, IAdjustToolWnd> {
+ public:
+  explicit CBasicEditing(platform::ServerLock* lock);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+
+  // IDispatch: no late binding.
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT, DWORD, void**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, DWORD, LONG*) override { return E_NOTIMPL; }
+  HRESULT Invoke(LONG, REFIID, DWORD, WORD, void*, void*, void*, UINT*) override { return E_NOTIMPL; }
+
+  IDispatch* GetThumbnail() override { return nullptr; }
+  IDispatch* GetIcon() override { return nullptr; }
+  BSTR GetMenuName() override;
+  BSTR GetSubMenuName() override;
+  LONG GetOptionSize() override { return kBasicOptionSize; }
+  BOOL SetOptionData(void* block) override;
+  BOOL GetOptionData(void* block) override;
+  BOOL ResetOptionData() override;
+  BOOL BackupClipboard() override { return 0; }
+  BOOL RestoreClipboard() override { return 0; }
+  void SetBackgroundColor(LONG colour) override { m_background = colour; }
+  void SetTransparentColor(LONG colour) override { m_transparent = colour; }
+  LONG DoWizardFromClipboard() override { return 0; }
+  LONG DoWizard(HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask) override;
+  BOOL DoAction(HBUF32, HBUF32, HBUF32*, HBUF32*) override { return 0; }
+  BOOL DoAutoAdjust(HBUF32, HBUF32, HBUF32*) override { return 0; }
+  void EnableGamma(LONG flag) override;
+  BSTR GetHelpString() override;
+  LONG DoWizardEx(HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask, LONG showUI) override;
+
+  LONG DoWizardWnd(HWND parent, HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask) override;
+
+ private:
+  LONG Run(wxWindow* parent, bool showUI, bool writeHistory, HBUF32 src, HBUF32 srcMask, HBUF32* dst,
+           HBUF32* dstMask);
+
+  LONG m_background = 0;
+  LONG m_transparent = 0;
+  BasicOptions m_options;
+  LONG m_fillColor = -1;
+  float m_clipValueE = 1.0f, m_clipValueF = 1.0f;
+};
+
+}  // namespace retouch

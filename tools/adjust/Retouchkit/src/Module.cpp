@@ -1,0 +1,35 @@
+// The exports of the Adjust Image tool's server module.
+#include "BasicEditing.h"
+#include "platform/ComRegistration.h"
+#include "platform/Modules.h"
+
+#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+platform::ServerLock g_serverLock;
+platform::ClassFactory<retouch::CBasicEditing> g_factory(g_serverLock);
+
+platform::ComClassInfo ClassInfo() {
+  return platform::ComClassInfo{retouch::CLSID_BasicEditing, retouch::kBasicEditingProgId, "",
+                                retouch::kBasicEditingProgId, "Apartment", "", true};
+}
+
+}  // namespace
+
+VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  return platform::GetClassObject(clsid, riid, ppv, retouch::CLSID_BasicEditing, g_factory);
+}
+
+VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
+
+VMB_EXPORT HRESULT DllRegisterServer() {
+  return platform::RegisterComClass(
+             ClassInfo(), platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer))) == S_OK
+             ? S_OK
+             : SELFREG_E_CLASS;
+}
+
+VMB_EXPORT HRESULT DllUnregisterServer() {
+  return platform::UnregisterComClassByProgId(retouch::kBasicEditingProgId) == S_OK ? S_OK : SELFREG_E_CLASS;
+}

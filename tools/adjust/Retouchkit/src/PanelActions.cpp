@@ -1,0 +1,83 @@
+#include "PanelActions.h"
+
+#include <cstring>
+
+#include "trimwiz/CropOption.h"
+
+namespace retouch {
+
+bool ToolRef::Create(const char* progId) {
+  if (m_tool) return true;
+  void* out = nullptr;
+  if (platform::CoCreateInstanceByProgID(progId, nullptr, IAdjustTool::Iid(), &out) != S_OK || !out) return false;
+  m_tool = static_cast<IAdjustTool*>(out);
+  return true;
+}
+
+void ToolRef::Reset() {
+  if (m_tool) m_tool->Release();
+  m_tool = nullptr;
+}
+
+bool RunTool(IAdjustTool* tool, void* block, HBUF32 src, HBUF32 mask, HBUF32* dst, HBUF32* dstMask) {
+  if (!tool || !src || !tool->SetOptionData(block)) return false;
+  *dst = nullptr;
+  if (dstMask) *dstMask = nullptr;
+  if (!tool->DoAction(src, mask, dst, mask ? dstMask : nullptr) || !*dst) {
+    if (*dst) buf32Free(*dst);
+    *dst = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool RunToolOnWorkingImage(AdjustSession& s, IAdjustTool* tool, void* block) {
+  HBUF32 result = nullptr, resultMask = nullptr;
+  if (!RunTool(tool, block, s.WorkingImage(), s.Mask(), &result, &resultMask)) return false;
+  s.SetWorkingImage(result);
+  if (s.Mask()) s.SetMask(resultMask);
+  return true;
+}
+
+bool ApplyRotate(AdjustSession& s, const uint8_t* state) {
+  auto block = RotateBlockFromState(state);
+  if (!block) return false;
+  ToolRef tool;
+  return tool.Create(kRotateProgId) && RunToolOnWorkingImage(s, tool.get(), block->data());
+}
+
+bool ApplyHueSatRecord(AdjustSession& s, const uint8_t* state) {
+  auto h = HueSatFromState(state);
+  HBUF32 out = nullptr;
+  if (!h || !ApplyHueSat(s.WorkingImage(), s.Mask(), *h, &out)) return false;
+  s.SetWorkingImage(out);
+  return true;
+}
+
+bool ApplyCrop(AdjustSession& s, const uint8_t* state) {
+  int w = 0, h = 0;
+  if (!buf32GetWHU(s.WorkingImage(), &w, &h, nullptr)) return false;
+  // A rectangle recorded on a larger picture is clipped to this one; one
+  // with nothing left is skipped.
+  auto rect = CropRectFromState(state, w, h);
+  if (!rect) return false;
+  ToolRef tool;
+  if (!tool.Create("VMB85.Crop")) return false;
+  std::vector<uint8_t> block(trimwiz::kCropOptionSize, 0);
+  trimwiz::CropSettings settings;
+  settings.mode = trimwiz::kCropToRect;
+  settings.rect = *rect;
+  trimwiz::WriteCropOption(block.data(), settings);
+  tool.get()->SetTransparentColor(s.transparentColor);
+  return RunToolOnWorkingImage(s, tool.get(), block.data());
+}
+
+std::vector<AdjustSession::Replayer> PanelReplayers() {
+  std::vector<AdjustSession::Replayer> r(kTabCount);
+  r[kTabRotate] = ApplyRotate;
+  r[kTabCrop] = ApplyCrop;
+  r[kTabHueSat] = ApplyHueSatRecord;
+  return r;
+}
+
+}  // namespace retouch

@@ -1,0 +1,42 @@
+#pragma once
+// The panels' work on a session without windows: the edit tools they
+// drive, and the replay of each tab's history records.
+
+#include <vector>
+
+#include "Retouchkit/AdjustSession.h"
+#include "trimwiz/IAdjustTool.h"
+
+namespace retouch {
+
+// An edit tool made by its ProgID, released with the holder.
+class ToolRef {
+ public:
+  ToolRef() = default;
+  ~ToolRef() { Reset(); }
+  ToolRef(const ToolRef&) = delete;
+  ToolRef& operator=(const ToolRef&) = delete;
+  bool Create(const char* progId);
+  void Reset();
+  IAdjustTool* get() const { return m_tool; }
+  explicit operator bool() const { return m_tool != nullptr; }
+
+ private:
+  IAdjustTool* m_tool = nullptr;
+};
+
+// Runs the tool's DoAction on the session's working image and mask with
+// the given option block; on success the results replace them.
+bool RunToolOnWorkingImage(AdjustSession& s, IAdjustTool* tool, void* block);
+// The same on any source: results into *dst and *dstMask.
+bool RunTool(IAdjustTool* tool, void* block, HBUF32 src, HBUF32 mask, HBUF32* dst, HBUF32* dstMask);
+
+bool ApplyRotate(AdjustSession& s, const uint8_t* state);
+bool ApplyHueSatRecord(AdjustSession& s, const uint8_t* state);
+bool ApplyCrop(AdjustSession& s, const uint8_t* state);
+
+// Replayers for every tab (the tabs still without a panel of their own
+// replay nothing).
+std::vector<AdjustSession::Replayer> PanelReplayers();
+
+}  // namespace retouch

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Retouchkit/BasicEditing.h"
+#include "adjtools/EditTools.h"
+
+namespace fs = std::filesystem;
+using namespace retouch;
+
+namespace {
+
+class BasicEditing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    ASSERT_EQ(RegisterEditToolsIfMissing(), S_OK);
+    ASSERT_EQ(RegisterAdjustToolsIfMissing(), S_OK);
+    void* out = nullptr;
+    ASSERT_EQ(platform::CoCreateInstanceByProgID(kBasicEditingProgId, nullptr, IAdjustTool::Iid(), &out), S_OK);
+    tool = static_cast<IBasicEditing*>(out);
+    std::error_code ec;
+    fs::remove(HistoryPath(), ec);
+  }
+  void TearDown() override {
+    if (tool) tool->Release();
+    CoUninitialize();
+  }
+  static HBUF32 Picture(int w, int h) {
+    HBUF32 b = nullptr;
+    EXPECT_TRUE(buf32Alloc(&b, 24, w, h, 0, nullptr));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        BYTE* p = buf32PointAddr(b, x, y);
+        p[0] = BYTE(x * 7);
+        p[1] = BYTE(y * 5);
+        p[2] = BYTE(x + y);
+      }
+    return b;
+  }
+  IBasicEditing* tool = nullptr;
+};
+
+bool SamePixels(HBUF32 a, HBUF32 b) {
+  int aw, ah, bw, bh;
+  if (!buf32GetWHU(a, &aw, &ah, nullptr) || !buf32GetWHU(b, &bw, &bh, nullptr) || aw != bw || ah != bh) return false;
+  for (int y = 0; y < ah; ++y)
+    if (std::memcmp(buf32PointAddr(a, 0, y), buf32PointAddr(b, 0, y), size_t(aw) * 3) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(BasicEditing, OptionsRoundTripAndTheUnusedSlotsTouchNothing) {
+  EXPECT_EQ(tool->GetOptionSize(), 312);
+  std::vector<uint8_t> block(312, 0);
+  ASSERT_TRUE(tool->GetOptionData(block.data()));
+  ASSERT_TRUE(tool->SetOptionData(block.data()));
+  std::vector<uint8_t> again(312, 0);
+  ASSERT_TRUE(tool->GetOptionData(again.data()));
+  EXPECT_EQ(block, again);
+  int32_t size = 288;
+  std::memcpy(block.data(), &size, 4);
+  EXPECT_FALSE(tool->SetOptionData(block.data()));
+  EXPECT_FALSE(tool->SetOptionData(nullptr));
+
+  HBUF32 src = Picture(4, 4);
+  HBUF32 dst = reinterpret_cast<HBUF32>(0x1);
+  EXPECT_EQ(tool->DoAction(src, nullptr, &dst, nullptr), 0);
+  EXPECT_EQ(tool->DoAutoAdjust(src, nullptr, &dst), 0);
+  EXPECT_EQ(dst, reinterpret_cast<HBUF32>(0x1));
+  EXPECT_EQ(tool->DoWizardFromClipboard(), 0);
+  EXPECT_EQ(tool->GetThumbnail(), nullptr);
+  EXPECT_EQ(tool->RestoreClipboard(), 0);
+  tool->EnableGamma(1);
+  buf32Free(src);
+}
+
+TEST_F(BasicEditing, SilentRunReplaysTheStoredHistory) {
+  HBUF32 src = Picture(40, 30);
+  HBUF32 dst = nullptr;
+  // Never confirmed: nothing to replay, the result slot stays empty.
+  EXPECT_EQ(tool->DoWizardEx(src, nullptr, &dst, nullptr, 0), 0);
+  EXPECT_EQ(dst, nullptr);
+  EXPECT_FALSE(fs::exists(HistoryPath()));
+
+  // A turn by 90 degrees, then a crop, then a hue shift.
+  std::vector<HistoryRecord> records(3);
+  records[0].tab = kTabRotate;
+  auto rot = RotateBlock(0, 90.0, 0xFFFFFF);
+  std::memcpy(records[0].state.data(), rot.data() + 264, kRotateStateSize);
+  records[1].tab = kTabCrop;
+  auto crop = CropState(RECT{2, 3, 22, 500});  // clipped to the turned picture
+  std::memcpy(records[1].state.data(), crop.data(), crop.size());
+  records[2].tab = kTabHueSat;
+  auto hs = HueSatState(HueSat{40, 10, 0});
+  std::memcpy(records[2].state.data(), hs.data(), hs.size());
+  ASSERT_TRUE(SaveHistory(HistoryPath(), records, 0));
+
+  HBUF32 mask = nullptr;
+  ASSERT_TRUE(buf32Alloc(&mask, 8, 40, 30, 0, nullptr));
+  HBUF32 dstMask = reinterpret_cast<HBUF32>(0x1);
+  ASSERT_EQ(tool->DoWizardEx(src, nullptr, &dst, &dstMask, 0), 1);
+  EXPECT_EQ(dstMask, nullptr) << "no source mask, no result mask";
+
+  // The same tools applied directly.
+  void* out = nullptr;
+  ASSERT_EQ(platform::CoCreateInstanceByProgID("VMB85.Rotate", nullptr, IAdjustTool::Iid(), &out), S_OK);
+  auto* rotate = static_cast<IAdjustTool*>(out);
+  HBUF32 turned = nullptr;
+  ASSERT_TRUE(rotate->SetOptionData(rot.data()));
+  ASSERT_TRUE(rotate->DoAction(src, nullptr, &turned, nullptr));
+  rotate->Release();
+  int tw = 0, th = 0;
+  buf32GetWHU(turned, &tw, &th, nullptr);
+  HBUF32 cut = nullptr;
+  ASSERT_TRUE(buf32GetBuf(turned, 2, 3, 20, th - 3, &cut));
+  HBUF32 expected = nullptr;
+  ASSERT_TRUE(ApplyHueSat(cut, nullptr, HueSat{40, 10, 0}, &expected));
+  EXPECT_TRUE(SamePixels(dst, expected));
+
+  for (HBUF32 b : {src, dst, mask, turned, cut, expected}) buf32Free(b);
+}
