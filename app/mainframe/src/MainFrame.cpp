@@ -74,6 +74,25 @@ constexpr UINT WM_VMB_DOREFRESH = WM_APP + 0x127;
 // Internal: the viewer's read-ahead started (wParam 0) or ended (1).
 constexpr UINT WM_VMB_PREFETCHDONE = WM_APP + 0x128;
 
+// The shown folder's items as the viewer's list is made from them; with a
+// list, each with its selection.
+std::vector<ViewerSourceItem> ViewerSourceItems(CFolderModel& model, CBrowserList* list) {
+  std::vector<ViewerSourceItem> items;
+  model.LockItems();
+  for (int32_t i = 0; i < model.GetSize(); ++i) {
+    const BROWSERITEM* item = model.GetItemAt(i);
+    if (!item) continue;
+    ViewerSourceItem entry;
+    entry.name = item->szName;
+    if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
+    entry.image = item->nKind == BI_KIND_IMAGE;
+    entry.selected = list && list->IsItemSelected(i);
+    items.push_back(std::move(entry));
+  }
+  model.UnlockItems();
+  return items;
+}
+
 // The viewer's status texts: its place in the list, the picture and the zoom.
 constexpr UINT kTextViewerPosition = 25132;
 constexpr UINT kTextViewerPicture = 25133;
@@ -1607,18 +1626,7 @@ void CMainFrame::EnterViewerMode() {
   int focus = -1;
   if (view && model) {
     CBrowserList* list = view->GetList();
-    model->LockItems();
-    for (int32_t i = 0; i < model->GetSize(); ++i) {
-      const BROWSERITEM* item = model->GetItemAt(i);
-      if (!item) continue;
-      ViewerSourceItem entry;
-      entry.name = item->szName;
-      if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
-      entry.image = item->nKind == BI_KIND_IMAGE;
-      entry.selected = list->IsItemSelected(i);
-      items.push_back(std::move(entry));
-    }
-    model->UnlockItems();
+    items = ViewerSourceItems(*model, list);
     focus = list->GetFocusIndex();
   }
   ViewerListLoad load;
@@ -1865,18 +1873,7 @@ std::vector<std::string> CMainFrame::ShownPictures() {
   CFileView* view = GetFileView();
   CFolderModel* model = view ? view->GetModel() : nullptr;
   if (!model) return paths;
-  std::vector<ViewerSourceItem> items;
-  model->LockItems();
-  for (int32_t i = 0; i < model->GetSize(); ++i) {
-    const BROWSERITEM* item = model->GetItemAt(i);
-    if (!item) continue;
-    ViewerSourceItem entry;
-    entry.name = item->szName;
-    if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
-    entry.image = item->nKind == BI_KIND_IMAGE;
-    items.push_back(std::move(entry));
-  }
-  model->UnlockItems();
+  const std::vector<ViewerSourceItem> items = ViewerSourceItems(*model, nullptr);
   ViewerListLoad load;
   LoadViewerFileList(items, -1, model->GetFolderPath(), &load);
   return std::move(load.paths);

@@ -434,12 +434,7 @@ class LayoutPreviewFrame : public wxPreviewFrame {
 // desktop has none. (Handing the toolkit a job without a printer it can
 // find makes it wait for a print server that may never answer.)
 std::string JobPrinter() {
-  const std::string chosen = ApplicationPrintData().GetPrinterName().utf8_string();
-  if (!chosen.empty()) {
-    const auto names = platform::print::PrinterNames();
-    if (std::find(names.begin(), names.end(), chosen) != names.end()) return chosen;
-  }
-  return platform::print::DefaultPrinter();
+  return platform::print::JobPrinter(ApplicationPrintData().GetPrinterName().utf8_string());
 }
 
 // The paper a printer takes by default, as the toolkit's paper; a size of

@@ -72,6 +72,14 @@ std::string DefaultPrinter() {
   return names.empty() ? std::string() : names.front();
 }
 
+std::string JobPrinter(const std::string& chosen) {
+  if (!chosen.empty()) {
+    const std::vector<std::string> names = PrinterNames();
+    if (std::find(names.begin(), names.end(), chosen) != names.end()) return chosen;
+  }
+  return DefaultPrinter();
+}
+
 PaperSize DefaultPaperSize(const std::string& printer) {
   const std::string name = printer.empty() ? DefaultPrinter() : printer;
   if (name.empty()) return A4Paper();

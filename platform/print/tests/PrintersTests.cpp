@@ -39,6 +39,10 @@ TEST(PrintersTest, ListsThePrintersAndTellsEachOnesDefaultPaper) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Letters", "Office"}));
   EXPECT_EQ(pp::DefaultPrinter(), "Letters");
+  // A job goes to the chosen printer while it is listed, else the default.
+  EXPECT_EQ(pp::JobPrinter("Office"), "Office");
+  EXPECT_EQ(pp::JobPrinter("Gone"), "Letters");
+  EXPECT_EQ(pp::JobPrinter(""), "Letters");
 
   struct Case {
     std::string printer;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/Printers.h"
 
@@ -43,12 +42,7 @@ CALPAGESETUP PageSetupFromData(const wxPageSetupDialogData& data, int dpi) {
 }
 
 std::string JobPrinter() {
-  const std::string chosen(CalPrintData().GetPrinterName().utf8_str());
-  if (!chosen.empty()) {
-    const std::vector<std::string> names = platform::print::PrinterNames();
-    if (std::find(names.begin(), names.end(), chosen) != names.end()) return chosen;
-  }
-  return platform::print::DefaultPrinter();
+  return platform::print::JobPrinter(std::string(CalPrintData().GetPrinterName().utf8_str()));
 }
 
 wxPrintData& CalPrintData() {

@@ -32,6 +32,12 @@ std::vector<std::string> PrinterNames();
 // first one listed; empty when there is no printer.
 std::string DefaultPrinter();
 
+// The printer a job goes to: `chosen` while the server still lists it, else
+// the default printer; empty when there is no printer. (Handing the toolkit a
+// job without a printer it can find makes it wait for a server that may
+// never answer.)
+std::string JobPrinter(const std::string& chosen);
+
 // The default paper of a printer (of the default printer when `printer` is
 // empty); A4 when there is no such printer or it names no paper.
 PaperSize DefaultPaperSize(const std::string& printer = {});
