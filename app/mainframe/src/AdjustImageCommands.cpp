@@ -54,7 +54,6 @@ constexpr UINT kTextSaveFilter = 24406;
 constexpr UINT kProgressTemplate = 287;
 constexpr int kProgressBar = 752;
 constexpr int kProgressText = 541;
-constexpr DWORD kAnyKind = 0xFFFFFFFF;
 constexpr DWORD kSaveFlags = 0x826;
 
 // Kept for the whole run of the program: the batch mode chosen last and
@@ -197,7 +196,7 @@ void CAdjustImageCommands::AdjustSelection() {
     char folder[4096] = {};
     const bool haveFolder = ::getcwd(folder, sizeof folder) != nullptr;
     piccmd::Bracket bracket(Frame());
-    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kAnyKind, TRUE);
+    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
     std::vector<std::string> paths;
     std::vector<BROWSERITEM*> items;
     for (int32_t i = 0; i < selection.GetCount(); ++i) {

@@ -24,7 +24,6 @@ namespace {
 constexpr UINT kTextNoLibrary = 26002;
 constexpr UINT kTextDownloadEnd = 26500;
 constexpr UINT kTextDownloadFailure = 26501;  // 26501-26505 for codes 2 to 6
-constexpr DWORD kAnyKind = 0xFFFFFFFF;
 constexpr LPARAM kNoFilesFound = 9999;
 constexpr size_t kPathBuffer = 260;
 
@@ -277,7 +276,7 @@ namespace {
 const BROWSERITEM* OneVideo(CMainFrame& frame, CFolderModel* model, CFileSelection*& out,
                             std::unique_ptr<CFileSelection>& holder) {
   if (!model || model->IsReadOnly()) return nullptr;
-  holder = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, featurelib::kAnyKind, TRUE);
+  holder = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
   out = holder.get();
   if (holder->GetCount() != 1) return nullptr;
   const BROWSERITEM* item = holder->GetItem(0);
