@@ -432,10 +432,11 @@ void CHueSatPanel::Reset() {
 // ---- Crop ----
 
 CCropPanel::CCropPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabCrop) {
-  auto* grid = new wxFlexGridSizer(4, 6, 6);
+  // One field a row: the toolkit's spin fields are too wide for two a row.
+  auto* grid = new wxFlexGridSizer(2, 6, 6);
   auto field = [this, grid](const char* label, int id) {
     grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    auto* spin = new wxSpinCtrl(this, id, "0", wxDefaultPosition, wxSize(100, -1), wxSP_ARROW_KEYS, 0, 1, 0);
+    auto* spin = new wxSpinCtrl(this, id, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 1, 0);
     grid->Add(spin);
     return spin;
   };
