@@ -15,6 +15,7 @@
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/fontenum.h>
+#include <wx/time.h>
 #include <wx/menu.h>
 #include <wx/printdlg.h>
 #include <wx/spinbutt.h>
@@ -169,6 +170,7 @@ class CCalDesigner : public CDialog {
   CalTexts m_texts;
   bool m_modified = false;
   bool m_printing = true;
+  wxLongLong m_yearSpinStart = 0, m_yearSpinLast = 0;  // the year arrow's hold
   CALPAGESETUP m_setup = DefaultPageSetup(true);
   wxImage m_picture;  // the working picture
   wxImage m_display;  // fitted to the preview area
@@ -331,7 +333,20 @@ BOOL CCalDesigner::OnInitDialog() {
     spin->SetRange(CAL_MIN_YEAR, CAL_MAX_YEAR);
     const int year = ParseCalYear(m_texts.year);
     spin->SetValue(CalYearValid(year) ? year : CAL_MIN_YEAR);
-    spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { SetDlgItemText(kYearEdit, std::to_string(e.GetPosition()).c_str()); });
+    // Held down, the arrows speed up: 10 years a step after 2 seconds, 50
+    // after 3. Repeats come a few times a second; a longer gap starts a new
+    // hold.
+    auto step = [this, spin](wxSpinEvent& e, bool up) {
+      e.Veto();
+      const wxLongLong now = wxGetLocalTimeMillis();
+      if ((now - m_yearSpinLast).GetValue() > 600) m_yearSpinStart = now;
+      m_yearSpinLast = now;
+      const int year = CalYearSpun(spin->GetValue(), up, static_cast<long>((now - m_yearSpinStart).GetValue()));
+      spin->SetValue(year);
+      SetDlgItemText(kYearEdit, std::to_string(year).c_str());
+    };
+    spin->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent& e) { step(e, true); });
+    spin->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent& e) { step(e, false); });
   }
   OnCommand(kClose2, [this] { CloseCommand(); });
   OnCommand(kTextSettings, [this] { TextSettingsCommand(); });

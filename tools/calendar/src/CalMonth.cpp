@@ -42,6 +42,13 @@ void NextMonth(int& year, int& month) {
   }
 }
 
+int CalYearSpinStep(long heldMs) { return heldMs >= 3000 ? 50 : heldMs >= 2000 ? 10 : 1; }
+
+int CalYearSpun(int year, bool up, long heldMs) {
+  const int step = CalYearSpinStep(heldMs);
+  return std::clamp(year + (up ? step : -step), CAL_MIN_YEAR, CAL_MAX_YEAR);
+}
+
 int ParseCalYear(const std::string& text) {
   if (text.empty() || text.size() > 5) return 0;
   int value = 0;

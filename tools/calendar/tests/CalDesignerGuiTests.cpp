@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <wx/spinbutt.h>
+
 #include "testing/PrivateCups.h"
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
@@ -125,7 +127,15 @@ TEST_F(CalendarDesignerTest, FreshBlockOpensOnTodayAndCloseHandsTheChoicesBack) 
         vmbuitest::SaveScreenshot(d, "calendar-designer");
       })
       .Select(1008, 5)  // June
-      .Set(1001, "2031")
+      .Set(1001, "2030")
+      .Do([](wxDialog* d) {
+        // The year arrow steps the year in its field.
+        wxWindow* spin = d->FindWindow(1009);
+        ASSERT_NE(spin, nullptr);
+        wxSpinEvent up(wxEVT_SPIN_UP, 1009);
+        up.SetEventObject(spin);
+        spin->GetEventHandler()->ProcessEvent(up);
+      })
       .Press(2);
   const CALENDAROPTION o = Run(script);
   EXPECT_EQ(m_result, 1);

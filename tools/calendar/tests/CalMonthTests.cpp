@@ -124,6 +124,16 @@ TEST(CalMonth, FitAspectAndYears) {
   EXPECT_FALSE(CalYearValid(ParseCalYear("")));
   EXPECT_TRUE(CalYearValid(1600));
   EXPECT_FALSE(CalYearValid(10000));
+  // The year spin speeds up while held, and stays in the range.
+  const struct {
+    int year;
+    bool up;
+    long heldMs;
+    int expect;
+  } spins[] = {{2025, true, 0, 2026},   {2025, true, 1999, 2026}, {2025, true, 2000, 2035},
+               {2025, false, 2500, 2015}, {2025, true, 3000, 2075}, {9990, true, 3500, 9999},
+               {1601, false, 0, 1600},  {1630, false, 4000, 1600}};
+  for (const auto& c : spins) EXPECT_EQ(CalYearSpun(c.year, c.up, c.heldMs), c.expect) << c.year << " " << c.heldMs;
   int y = 2024, m = 1;
   PreviousMonth(y, m);
   EXPECT_EQ(y * 100 + m, 202312);

@@ -39,6 +39,11 @@ void NextMonth(int& year, int& month);
 inline bool CalYearValid(int year) { return year >= CAL_MIN_YEAR && year <= CAL_MAX_YEAR; }
 // The year a text holds, 0 when it is not a whole number of at most 5 digits.
 int ParseCalYear(const std::string& text);
+// The year spin's step while its arrow has been held for `heldMs`: 1, then
+// 10 after 2 seconds and 50 after 3.
+int CalYearSpinStep(long heldMs);
+// The year one spin step from `year` (`up` or down), kept in the range.
+int CalYearSpun(int year, bool up, long heldMs);
 
 // Day count, first column and rows for a grid with `headerRows` header
 // rows, cells dividing `width` by 7 and `height` by the rows.
