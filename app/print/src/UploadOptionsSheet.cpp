@@ -7,7 +7,7 @@
 #include "platform/MessageBoxCodes.h"
 #include "prefs/InstalledPrograms.h"
 #include "print/UploadFiles.h"
-#include "print/UploadPasswords.h"
+#include "platform/Passwords.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ BOOL CAccountPage::OnInitDialog() {
       servers->SetValue(wxString::FromUTF8(m_settings.server));
   }
   // Without a keyring the passwords last for this run only.
-  if (auto* note = GetDlgItem(kKeyringNote)) note->Show(!upload::KeyringAvailable());
+  if (auto* note = GetDlgItem(kKeyringNote)) note->Show(!platform::secrets::KeyringAvailable());
   return TRUE;
 }
 
@@ -151,7 +151,7 @@ BOOL CAccountPage::OnUserDeleteKey() {
   if (appcore::ShowMessageBoxById(PageHwnd(this), upload::kTextDeleteAccount, MB_YESNO, 0, 0, 0) == IDNO)
     return TRUE;
   const auto index = static_cast<size_t>(entry - 1);
-  upload::ForgetPassword(m_settings.userNames[index]);
+  platform::secrets::ForgetPassword(m_settings.userNames[index]);
   m_settings.userNames.erase(m_settings.userNames.begin() + static_cast<std::ptrdiff_t>(index));
   m_settings.passwords.erase(m_settings.passwords.begin() + static_cast<std::ptrdiff_t>(index));
   m_settings.userCount = static_cast<int>(m_settings.userNames.size());

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "platform/Profile.h"
-#include "print/UploadPasswords.h"
+#include "platform/Passwords.h"
 #include "settings/SettingsStore.h"
 
 namespace upload {
@@ -105,10 +105,10 @@ BOOL UPLOADSETTINGS::Load() {
     const std::string clear = store.GetString(kSection, Key("Pwd", i).c_str());
     if (!clear.empty()) {
       passwords[static_cast<size_t>(i)] = clear;
-      StorePassword(userNames[static_cast<size_t>(i)], clear);
+      platform::secrets::StorePassword(userNames[static_cast<size_t>(i)], clear);
       store.WriteString(kSection, Key("Pwd", i).c_str(), "");
     } else {
-      passwords[static_cast<size_t>(i)] = LookupPassword(userNames[static_cast<size_t>(i)]).value_or("");
+      passwords[static_cast<size_t>(i)] = platform::secrets::LookupPassword(userNames[static_cast<size_t>(i)]).value_or("");
     }
   }
   sizeMode = store.GetInt(kSection, "Costomize", 1);
@@ -144,7 +144,7 @@ bool UPLOADSETTINGS::Save() {
     ok = (store.WriteString(kSection, Key("UserName", i).c_str(), userNames[static_cast<size_t>(i)].c_str()) != FALSE) && ok;
     // The password goes to the keyring; the settings keep an empty value.
     if (static_cast<size_t>(i) < passwords.size())
-      StorePassword(userNames[static_cast<size_t>(i)], passwords[static_cast<size_t>(i)]);
+      platform::secrets::StorePassword(userNames[static_cast<size_t>(i)], passwords[static_cast<size_t>(i)]);
     ok = (store.WriteString(kSection, Key("Pwd", i).c_str(), "") != FALSE) && ok;
   }
   ok = (store.WriteInt(kSection, "Costomize", sizeMode) != FALSE) && ok;

@@ -23,7 +23,7 @@
 #include "print/UploadFiles.h"
 #include "print/UploadLibrary.h"
 #include "print/UploadOptionsSheet.h"
-#include "print/UploadPasswords.h"
+#include "platform/Passwords.h"
 #include "print/UploadSettings.h"
 #include "print/UploadStatusDlg.h"
 #include "settings/SettingsStore.h"
@@ -89,7 +89,7 @@ class UploadTest : public vmbuitest::UiTest {
     ASSERT_NE(lib_, nullptr);
     AfxSetResourceHandle(lib_);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    upload::ResetPasswordStoreForTests();
+    platform::secrets::ResetPasswordStoreForTests();
     SetUploadLibraryName(ALBUMSEND_PATH);
     albumsend::SetTransportFactory([this] { return std::make_unique<ScriptedServer>(&log_); });
     StandInOpener();

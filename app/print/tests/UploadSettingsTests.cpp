@@ -9,7 +9,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
-#include "print/UploadPasswords.h"
+#include "platform/Passwords.h"
 #include "print/UploadSettings.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
@@ -28,7 +28,7 @@ class UploadSettingsTest : public ::testing::Test {
     // No session bus: the keyring cannot answer.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("XDG_RUNTIME_DIR", vmbtest::MakeScratchDir("runtime").c_str(), 1);
-    upload::ResetPasswordStoreForTests();
+    platform::secrets::ResetPasswordStoreForTests();
     Store().WriteString(upload::kSection, nullptr, nullptr);
   }
 };
@@ -62,7 +62,7 @@ TEST_F(UploadSettingsTest, AFreshRecordHasItsDefaultsAndANewIdentifierThatIsKept
 }
 
 TEST_F(UploadSettingsTest, PasswordsNeverStayInTheSettings) {
-  ASSERT_FALSE(upload::KeyringAvailable());
+  ASSERT_FALSE(platform::secrets::KeyringAvailable());
   // An account written by an older version with its password in the clear.
   const CSettingsStore store = Store();
   store.WriteInt(upload::kSection, "UserCount", 2);
@@ -84,7 +84,7 @@ TEST_F(UploadSettingsTest, PasswordsNeverStayInTheSettings) {
   again.Load();
   EXPECT_EQ(again.passwords, (std::vector<std::string>{"annspw", "hunter2"}));
   // A new run without a keyring has to ask again.
-  upload::ResetPasswordStoreForTests();
+  platform::secrets::ResetPasswordStoreForTests();
   UPLOADSETTINGS later;
   later.Load();
   EXPECT_EQ(later.passwords, (std::vector<std::string>{"", ""}));
@@ -134,8 +134,8 @@ TEST_F(UploadSettingsTest, WithAKeyringPasswordsAreKeptThere) {
       "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true";
   for (int i = 0; i < 100 && std::system(owned.c_str()) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  upload::ResetPasswordStoreForTests();
-  const bool available = upload::KeyringAvailable();
+  platform::secrets::ResetPasswordStoreForTests();
+  const bool available = platform::secrets::KeyringAvailable();
   if (available) {
     UPLOADSETTINGS s;
     s.Load();
@@ -144,12 +144,12 @@ TEST_F(UploadSettingsTest, WithAKeyringPasswordsAreKeptThere) {
     s.passwords = {"in the keyring"};
     s.Save();
     EXPECT_EQ(Store().GetString(upload::kSection, "Pwd0"), "");
-    upload::ResetPasswordStoreForTests();  // a new run
+    platform::secrets::ResetPasswordStoreForTests();  // a new run
     UPLOADSETTINGS later;
     later.Load();
     EXPECT_EQ(later.passwords, (std::vector<std::string>{"in the keyring"}));
-    upload::ForgetPassword("ann");
-    EXPECT_FALSE(upload::LookupPassword("ann").has_value());
+    platform::secrets::ForgetPassword("ann");
+    EXPECT_FALSE(platform::secrets::LookupPassword("ann").has_value());
   }
   std::system(("kill $(cat " + keyringPid + ") $(cat " + pidFile + ") 2>/dev/null").c_str());
   unsetenv("DBUS_SESSION_BUS_ADDRESS");

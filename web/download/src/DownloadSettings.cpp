@@ -4,7 +4,7 @@
 
 #include "download/Base64Coder.h"
 #include "download/DownloadUrl.h"
-#include "print/UploadPasswords.h"
+#include "platform/Passwords.h"
 #include "settings/SettingsStore.h"
 
 namespace download {
@@ -37,11 +37,11 @@ std::string DecodeStoredPassword(const std::string& stored) {
 }
 
 bool KeepPassword(const std::string& account, const std::string& password) {
-  return upload::StorePassword(account, password);
+  return platform::secrets::StorePassword(account, password);
 }
 
 std::string KeptPassword(const std::string& account) {
-  return upload::LookupPassword(account).value_or(std::string());
+  return platform::secrets::LookupPassword(account).value_or(std::string());
 }
 
 void DownloadSettings::Load(const std::string& productKey) {

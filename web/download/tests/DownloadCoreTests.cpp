@@ -11,7 +11,7 @@
 #include "download/DownloadSettings.h"
 #include "download/DownloadUrl.h"
 #include "download/LinkExtractor.h"
-#include "print/UploadPasswords.h"
+#include "platform/Passwords.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
 
@@ -146,7 +146,7 @@ class DownloadSettingsTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("XDG_RUNTIME_DIR", vmbtest::MakeScratchDir("runtime").c_str(), 1);
-    upload::ResetPasswordStoreForTests();
+    platform::secrets::ResetPasswordStoreForTests();
     CSettingsStore store;
     store.SetProductKey(kKey);
     store.WriteString(download::kSettingsSection, nullptr, nullptr);

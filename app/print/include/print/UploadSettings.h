@@ -2,7 +2,7 @@
 // The web upload's accounts and size options. The record lives in the
 // settings of the drop-target product ("Kavlo Pellow\1.0", section
 // "Tunnel") so that both products share the accounts; passwords are kept
-// in the desktop keyring (see UploadPasswords.h), never in the settings.
+// in the desktop keyring (see platform/Passwords.h), never in the settings.
 //
 // The list of servers is "website.ini" in the program's settings folder:
 // [WebSite] Count, Server<i> (display name), Address<i>.

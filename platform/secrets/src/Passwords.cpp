@@ -1,4 +1,4 @@
-#include "print/UploadPasswords.h"
+#include "platform/Passwords.h"
 
 #include <libsecret/secret.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-namespace upload {
+namespace platform::secrets {
 namespace {
 
 const SecretSchema* Schema() {
@@ -119,4 +119,4 @@ void ResetPasswordStoreForTests() {
   S().available = -1;
 }
 
-}  // namespace upload
+}  // namespace platform::secrets

@@ -1,12 +1,13 @@
 #pragma once
-// The passwords of the web upload's accounts, kept in the desktop keyring
-// (the Secret Service). Where no keyring answers, a password is kept in
-// memory for the run of the program only and never written anywhere.
+// Account passwords (the web album's upload and the site downloader's web
+// and proxy accounts), kept in the desktop keyring (the Secret Service).
+// Where no keyring answers, a password is kept in memory for the run of the
+// program only and never written anywhere.
 
 #include <optional>
 #include <string>
 
-namespace upload {
+namespace platform::secrets {
 
 // True when the keyring answers; the answer is asked once per run.
 bool KeyringAvailable();
@@ -21,4 +22,4 @@ void ForgetPassword(const std::string& user);
 // Tests: forget what memory holds and ask for the keyring again.
 void ResetPasswordStoreForTests();
 
-}  // namespace upload
+}  // namespace platform::secrets
