@@ -51,14 +51,9 @@ void AdjustSession::BuildMaskPreview() {
       !fitted)
     return;
   HBUF32 overlay = nullptr;
-  if (!buf32AllocUncleared(&overlay, 24, pw, ph)) {
+  if (!MakeOverlay(pw, ph, &overlay)) {
     buf32Free(fitted);
     return;
-  }
-  // A light chequer of 8-pixel squares.
-  for (int y = 0; y < ph; ++y) {
-    BYTE* row = buf32PointAddr(overlay, 0, y);
-    for (int x = 0; x < pw; ++x) std::memset(row + 3 * x, ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF, 3);
   }
   m_maskPreview = fitted;
   m_overlay = overlay;
@@ -138,6 +133,16 @@ bool AdjustSession::MergeMaskOnOk() {
         p[0] = p[0] > 1 ? BYTE(p[0] - 1) : BYTE(p[0] + 1);
       }
     }
+  }
+  return true;
+}
+
+bool MakeOverlay(int width, int height, HBUF32* out) {
+  *out = nullptr;
+  if (width < 1 || height < 1 || !buf32AllocUncleared(out, 24, width, height)) return false;
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = buf32PointAddr(*out, 0, y);
+    for (int x = 0; x < width; ++x) std::memset(row + 3 * x, ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF, 3);
   }
   return true;
 }

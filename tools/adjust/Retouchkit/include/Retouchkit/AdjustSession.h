@@ -76,6 +76,9 @@ bool DupBuffer(HBUF32 source, HBUF32* out);
 // background, blended between; *target is made like the image when it is
 // none. false when a buffer's size differs from the image's.
 bool MergeByMask(HBUF32* target, HBUF32 image, HBUF32 mask, HBUF32 background);
+// A w x h background that marks the unselected part of a picture: a light
+// chequer of 8-pixel squares.
+bool MakeOverlay(int width, int height, HBUF32* out);
 // The image merged over the session's overlay through its mask preview
 // when there is a mask (a new buffer the caller frees), else a copy.
 bool ShowableImage(const AdjustSession& s, HBUF32 image, HBUF32* out);
