@@ -106,16 +106,6 @@ bool ApplyColourBalance(AdjustSession& s, IAdjustTool* tool, const Levels& l) {
   return RunToolOnWorkingImage(s, tool, block.data());
 }
 
-bool ApplyToneLevels(AdjustSession& s, HBUF32 source, const ToneLevels& levels) {
-  const TONEPARAMS params = ToneParams(levels);
-  ToneTable table;
-  if (!k32TuAction(kToneActionLevels, 1, &params, 2, nullptr, nullptr, &table, 0)) return false;
-  HBUF32 out = nullptr;
-  if (!MapThroughTable(source, &out, table)) return false;
-  s.SetWorkingImage(out);
-  return true;
-}
-
 bool ApplyBrightContrastRecord(AdjustSession& s, const uint8_t* state) {
   auto v = BrightContrastFromState(state);
   ToolRef tool;
@@ -129,7 +119,7 @@ bool ApplyColourBalanceRecord(AdjustSession& s, const uint8_t* state) {
 
 bool ApplyToneRecord(AdjustSession& s, const uint8_t* state) {
   auto levels = ToneLevelsFromPayload(state);
-  return levels && ApplyToneLevels(s, s.WorkingImage(), *levels);
+  return levels && ApplyToneStep(s, s.WorkingImage(), nullptr, *levels);
 }
 
 std::vector<AdjustSession::Replayer> PanelReplayers() {

@@ -47,8 +47,6 @@ bool RunAutoAdjust(IAdjustTool* tool, HBUF32 src, HBUF32 mask, HBUF32* dst);
 // the automatic correction (the mask stays), else through the option block.
 bool ApplyBrightContrast(AdjustSession& s, IAdjustTool* tool, const BrightContrast& v);
 bool ApplyColourBalance(AdjustSession& s, IAdjustTool* tool, const Levels& l);
-// The tone levels mapped over `source` into the working image.
-bool ApplyToneLevels(AdjustSession& s, HBUF32 source, const ToneLevels& levels);
 
 // Replayers for every tab (the tabs still without a panel of their own
 // replay nothing).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Retouchkit/AdjustCore.h"
+#include "Retouchkit/AdjustSession.h"
 
 namespace retouch {
 
@@ -184,6 +185,23 @@ bool MapThroughTable(HBUF32 source, HBUF32* destination, const ToneTable& table)
   buf32Unlock(target);
   buf32Unlock(source);
   if (made) *destination = made;
+  return true;
+}
+
+bool ApplyToneStep(AdjustSession& s, HBUF32 source, HBUF32 previewSource, const ToneLevels& levels) {
+  const TONEPARAMS params = ToneParams(levels);
+  ToneTable table;
+  if (!k32TuAction(kToneActionLevels, 1, &params, 2, nullptr, nullptr, &table, 0)) return false;
+  // A working image made by an earlier step takes the new one in place: no
+  // new picture-sized buffer at every step.
+  HBUF32 target = s.WorkingImage();
+  if (!target || target == source || !MapThroughTable(source, &target, table)) {
+    HBUF32 out = nullptr;
+    if (!MapThroughTable(source, &out, table)) return false;
+    s.SetWorkingImage(out);
+  }
+  HBUF32 preview = nullptr;
+  if (previewSource && MapThroughTable(previewSource, &preview, table)) s.SetPreview(preview);
   return true;
 }
 

@@ -179,17 +179,10 @@ void CTonePanel::Shown() {
 bool CTonePanel::ApplyTone() {
   if (!m_unadjusted) return false;
   wxBusyCursor wait;
-  const TONEPARAMS params = ToneParams(m_levels);
-  ToneTable table;
-  if (!k32TuAction(kToneActionLevels, 1, &params, 2, nullptr, nullptr, &table, 0)) return false;
-  HBUF32 out = nullptr;
-  if (!MapThroughTable(m_unadjusted, &out, table)) return false;
-  S().SetWorkingImage(out);
   // The preview follows through the same table: the mapped reduced copy,
   // not a new reduction of the whole picture at every step.
-  HBUF32 preview = nullptr;
-  if (m_previewCopy && MapThroughTable(m_previewCopy, &preview, table)) S().SetPreview(preview);
-  else S().MakePreview(kBoxWidth, kBoxHeight);
+  if (!ApplyToneStep(S(), m_unadjusted, m_previewCopy, m_levels)) return false;
+  if (!m_previewCopy) S().MakePreview(kBoxWidth, kBoxHeight);
   return true;
 }
 

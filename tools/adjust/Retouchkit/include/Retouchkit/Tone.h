@@ -78,4 +78,11 @@ int k32TuAction(int action, int flag, const void* params, int type, HBUF32 sourc
 // same size and depth. Large pictures are mapped by several threads.
 bool MapThroughTable(HBUF32 source, HBUF32* destination, const ToneTable& table);
 
+class AdjustSession;
+// One step of the tone levels: `source` (the picture as it was before the
+// levels) mapped into the session's working image and, when a reduced copy
+// of it is given, that copy mapped into the session's preview (the preview
+// is otherwise left for the caller to remake).
+bool ApplyToneStep(AdjustSession& s, HBUF32 source, HBUF32 previewSource, const ToneLevels& levels);
+
 }  // namespace retouch
