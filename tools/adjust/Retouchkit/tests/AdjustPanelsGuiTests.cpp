@@ -224,6 +224,125 @@ TEST_F(AdjustPanels, AutoBrightnessIsRecordedAndReplayed) {
     if (b) buf32Free(b);
 }
 
+namespace {
+
+// A click on a window of the current tab at a point of its client area.
+void ClickAt(wxDialog* d, int id, double fx, double fy) {
+  wxWindow* page = Page(d);
+  wxWindow* w = page ? page->FindWindow(id) : nullptr;
+  ASSERT_NE(w, nullptr) << id;
+  const wxSize s = w->GetClientSize();
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent click(type);
+    click.SetPosition(wxPoint(int(s.x * fx), int(s.y * fy)));
+    click.SetLeftDown(type == wxEVT_LEFT_DOWN);
+    click.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(click);
+  }
+}
+
+int SliderValue(wxDialog* d, int id) {
+  auto* slider = dynamic_cast<wxSlider*>(Page(d)->FindWindow(id));
+  return slider ? slider->GetValue() : -1;
+}
+
+}  // namespace
+
+// The variation timer: a click on the preview shows the first variation of
+// the cycle, a second click takes it; Reset brings back the values the tab
+// was shown with, and leaving it then records nothing.
+TEST_F(AdjustPanels, PreviewClicksPickTheShownVariationAndResetUndoes) {
+  HBUF32 photo = ReadPhoto("CasioEXZ3.jpg");
+  HBUF32 result = nullptr;
+  DialogScript script;
+  script.Set(1000, "#2").Do(Settle());
+  script.Do([](wxDialog* d) { ClickAt(d, 1042, 0.5, 0.5); }).Do(Settle());
+  script.Do([](wxDialog* d) { ClickAt(d, 1042, 0.5, 0.5); }).Do(Settle());
+  script.Do([](wxDialog* d) {
+    // Cell 0: one step brighter, one step less contrast.
+    EXPECT_EQ(SliderValue(d, 1028), 25);
+    EXPECT_EQ(SliderValue(d, 1031), -25);
+    EXPECT_TRUE(d->FindWindow(1014)->IsEnabled());
+  });
+  script.Press(1014).Do([](wxDialog* d) {
+    EXPECT_EQ(SliderValue(d, 1028), 0);
+    EXPECT_EQ(SliderValue(d, 1031), 0);
+    EXPECT_FALSE(d->FindWindow(1014)->IsEnabled());
+  });
+  script.Set(1000, "#0").Press(wxID_OK);
+  ASSERT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(photo, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(HistoryPath(), ec), 1080u);
+  EXPECT_TRUE(SamePixels(result, photo));
+  for (HBUF32 b : {photo, result})
+    if (b) buf32Free(b);
+}
+
+// The tone pickers on a picture whose left part is neutral grey and whose
+// right part is one colour: the white point of the colour makes it white;
+// a grey point on the neutral part changes nothing; Reset brings the
+// picture back.
+TEST_F(AdjustPanels, TonePickersSetTheColourChannelsFromAPixel) {
+  HBUF32 picture = nullptr;
+  ASSERT_TRUE(buf32Alloc(&picture, 24, 600, 300, 0, nullptr));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 600; ++x) {
+      BYTE* p = buf32PointAddr(picture, x, y);
+      const bool grey = x < 300;
+      p[0] = grey ? 128 : 200;
+      p[1] = grey ? 128 : 100;
+      p[2] = grey ? 128 : 50;
+    }
+  auto pick = [](int picker, double fx) {
+    return [picker, fx](wxDialog* d) {
+      wxWindow* page = Page(d);
+      auto* button = page->FindWindow(picker);
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(vmbuitest::DialogScript::SetControl(page, picker, "1", nullptr));
+      ClickAt(d, 1041, fx, 0.5);
+    };
+  };
+  HBUF32 result = nullptr, afterReset = nullptr;
+  DialogScript script;
+  script.Set(1000, "#6").Do(pick(1034 - 2, 0.8));
+  script.Do([](wxDialog* d) {
+    // The composite stays; red shows the pixel's red as its white point.
+    EXPECT_EQ(SliderValue(d, kHighlightSliderId), 255);
+    ASSERT_TRUE(vmbuitest::DialogScript::SetControl(d, 1308, "#1", nullptr));
+    EXPECT_EQ(SliderValue(d, kHighlightSliderId), 200);
+    EXPECT_EQ(SliderValue(d, kMidtoneSliderId), 128);
+    ASSERT_TRUE(vmbuitest::DialogScript::SetControl(d, 1308, "#3", nullptr));
+    EXPECT_EQ(SliderValue(d, kHighlightSliderId), 50);
+  });
+  script.Do(Shot("adjust_tone_white_point"));
+  // A neutral grey point: the levels stay as they are.
+  script.Do(pick(1033, 0.2)).Do([](wxDialog* d) { EXPECT_EQ(SliderValue(d, kMidtoneSliderId), 25); });
+  script.Press(wxID_OK);
+  ASSERT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(picture, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_NE(result, nullptr);
+  // White, but for the whole percentages the tone library takes.
+  const BYTE* coloured = buf32PointAddr(result, 500, 150);
+  for (int c = 0; c < 3; ++c) EXPECT_GE(coloured[c], 245) << c;
+  const BYTE* grey = buf32PointAddr(result, 100, 150);
+  EXPECT_GT(grey[2], 200);  // far above blue's new white point
+  // Reset after a pick gives the picture back.
+  DialogScript again;
+  again.Set(1000, "#6").Do(pick(1034 - 2, 0.8)).Press(1014).Press(wxID_OK);
+  ASSERT_EQ(again.Run([&] { return INT_PTR(tool->DoWizard(picture, nullptr, &afterReset, nullptr)); },
+                      std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : again.Errors()) ADD_FAILURE() << e;
+  EXPECT_TRUE(SamePixels(afterReset, picture));
+  for (HBUF32 b : {picture, result, afterReset})
+    if (b) buf32Free(b);
+}
+
 // The watcher is joined when the dialog goes, whether the brightness tab
 // was never shown, was left with redraws queued, or is still showing.
 TEST_F(AdjustPanels, ClosingTheDialogEndsTheWatcher) {
