@@ -114,7 +114,6 @@ void CBrightContrastPanel::StopTimer() {
 void CBrightContrastPanel::Shown() {
   StopTimer();
   m_values = BrightContrast{};
-  m_values.brightness = m_values.contrast = 0;
   m_auto->SetValue(false);
   EnableManual(true);
   m_auto->Enable();

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "Retouchkit/AdjustCore.h"
 #include "Retouchkit/Histogram.h"
 #include "Retouchkit/Tone.h"
 
@@ -118,6 +120,14 @@ TEST(ToneTable, DefaultsAreTheIdentityAndLevelsClipAndOrder) {
   EXPECT_GT(table.Grey()[128], 150);
   EXPECT_EQ(table.Grey()[0], 0);
   EXPECT_EQ(table.Grey()[255], 255);
+  // Action 108 is the hue and saturation change of the session's helper.
+  HBUF32 src = Buffer(24, 16, 8, 3), viaAction = nullptr, direct = nullptr;
+  const HueSat h{40, -30, 10};
+  const auto state = HueSatState(h);
+  ASSERT_TRUE(k32TuAction(kToneActionHueSat, 1, state.data(), 2, src, nullptr, &viaAction, 0));
+  ASSERT_TRUE(ApplyHueSat(src, nullptr, h, &direct));
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(std::memcmp(buf32PointAddr(viaAction, 0, y), buf32PointAddr(direct, 0, y), 48), 0);
+  for (HBUF32 b : {src, viaAction, direct}) buf32Free(b);
   // Percentages out of range and unknown actions fail.
   p.highlight[0] = 101;
   EXPECT_FALSE(k32TuAction(kToneActionLevels, 1, &p, 2, nullptr, nullptr, &table, 0));

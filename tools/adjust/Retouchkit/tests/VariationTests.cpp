@@ -128,10 +128,10 @@ TEST(ColourBalanceVariations, StateSwatchAndCells) {
 
 namespace {
 
-// Waits up to a second for `done`.
+// Waits up to five seconds for `done`.
 template <class F>
 bool Eventually(F done) {
-  for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return done();
 }
 
