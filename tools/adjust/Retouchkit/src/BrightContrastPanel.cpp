@@ -64,7 +64,11 @@ CBrightContrastPanel::CBrightContrastPanel(CAdjustImageDlg* owner)
   // The watcher only queues a request on this window; the grid and the
   // preview are drawn here, on the user-interface thread.
   Bind(wxEVT_THREAD, [this](wxThreadEvent&) { OnWorkerRequest(); });
-  m_worker = std::make_unique<VariationWorker>([this] { wxQueueEvent(this, new wxThreadEvent()); });
+  m_worker = MakeWorker();
+}
+
+std::unique_ptr<VariationWorker> CBrightContrastPanel::MakeWorker() {
+  return std::make_unique<VariationWorker>([this] { wxQueueEvent(this, new wxThreadEvent()); });
 }
 
 CBrightContrastPanel::~CBrightContrastPanel() {
@@ -134,13 +138,15 @@ void CBrightContrastPanel::Shown() {
   ShowVariation(kCentreCell);
   m_lastMode = m_mode;
   m_preview->SetToolTip(wxString::FromUTF8(PanelText(kTipPreviewAnimate)));
+  if (!m_worker->Running()) m_worker = MakeWorker();
   m_worker->Rebase(WorkerValues());
   m_worker->Resume();
 }
 
 void CBrightContrastPanel::Hidden() {
   StopTimer();
-  m_worker->Pause();
+  // No thread stays behind a hidden tab.
+  m_worker->Stop();
   if ((Changed() || m_auto->GetValue()) && ApplyNow()) {
     m_values.brightness = m_values.contrast = 0;
     ShowValues();

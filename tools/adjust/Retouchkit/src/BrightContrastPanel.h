@@ -59,6 +59,7 @@ class CBrightContrastPanel : public CAdjustPanel {
   bool ApplyNow();
   VariationWorker::Values WorkerValues() const;
   void FreeSaved();
+  std::unique_ptr<VariationWorker> MakeWorker();
 
   ToolRef m_tool;
   CVariationGrid* m_grid;
@@ -86,7 +87,9 @@ class CBrightContrastPanel : public CAdjustPanel {
   HBUF32 m_shownPreview = nullptr;
   HBUF32 m_savedPreview = nullptr;
   HBUF32 m_savedMaskPreview = nullptr;
-  // Last: joined first when the panel goes.
+  // Made with the panel and again each time it is shown; stopped and
+  // joined when it is hidden and when it goes (declared last: it ends
+  // before anything it could reach).
   std::unique_ptr<VariationWorker> m_worker;
 };
 

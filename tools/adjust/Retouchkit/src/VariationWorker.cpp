@@ -1,5 +1,7 @@
 #include "Retouchkit/VariationWorker.h"
 
+#include <pthread.h>
+
 namespace retouch {
 
 VariationWorker::VariationWorker(std::function<void()> post) : m_post(std::move(post)) {
@@ -63,6 +65,7 @@ void VariationWorker::Stop() {
 }
 
 void VariationWorker::Loop() {
+  pthread_setname_np(pthread_self(), kThreadName);
   std::unique_lock lock(m_mutex);
   for (;;) {
     m_wake.wait(lock, [this] {

@@ -15,11 +15,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Retouchkit/AdjustCore.h"
 #include "Retouchkit/BasicEditing.h"
 #include "Retouchkit/Tone.h"
+#include "Retouchkit/VariationWorker.h"
 #include "Retouchkit/Variations.h"
 #include "adjtools/EditTools.h"
 #include "vmbuitest/DialogScript.h"
@@ -125,6 +127,17 @@ std::function<void(wxDialog*)> Settle() {
       vmbuitest::PumpPending();
     }
   };
+}
+
+// The brightness tab's watcher threads alive now.
+int WatcherThreads() {
+  int n = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == VariationWorker::kThreadName) ++n;
+  }
+  return n;
 }
 
 class AdjustPanels : public vmbuitest::UiTest {
@@ -344,18 +357,25 @@ TEST_F(AdjustPanels, TonePickersSetTheColourChannelsFromAPixel) {
 }
 
 // The watcher is joined when the dialog goes, whether the brightness tab
-// was never shown, was left with redraws queued, or is still showing.
+// was never shown, was left with redraws queued, or is still showing, and
+// when the tab is left.
 TEST_F(AdjustPanels, ClosingTheDialogEndsTheWatcher) {
   for (int round = 0; round < 3; ++round) {
     HBUF32 photo = ReadPhoto("NikonD70.jpg");
     HBUF32 result = nullptr;
     DialogScript script;
+    // The dialog made the brightness tab and its one watcher.
+    script.Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 1); });
     if (round >= 1) {
       script.Set(1000, "#2").Do([](wxDialog* d) {
         for (int v = -50; v <= 50; v += 10) MoveSlider(d, 1028, v);
       });
     }
-    if (round == 1) script.Set(1000, "#0");
+    if (round == 1) {
+      // Leaving the tab ends its watcher; coming back makes a new one.
+      script.Set(1000, "#0").Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 0); });
+      script.Set(1000, "#2").Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 1); }).Set(1000, "#3");
+    }
     script.Press(wxID_CANCEL);
     EXPECT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(photo, nullptr, &result, nullptr)); },
                          std::chrono::seconds(60)),
@@ -363,6 +383,7 @@ TEST_F(AdjustPanels, ClosingTheDialogEndsTheWatcher) {
         << round;
     for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
     vmbuitest::PumpPending();
+    EXPECT_EQ(WatcherThreads(), 0) << round;
     buf32Free(photo);
   }
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Retouchkit/VariationWorker.h"
@@ -135,6 +137,17 @@ bool Eventually(F done) {
   return done();
 }
 
+// The live threads of this process with the watcher's name.
+int WatcherThreads() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == VariationWorker::kThreadName) ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 TEST(VariationWorker, PostsOnceForAChangeOnlyWhileRunning) {
@@ -174,6 +187,11 @@ TEST(VariationWorker, PostsOnceForAChangeOnlyWhileRunning) {
 }
 
 TEST(VariationWorker, EndsWhenDestroyedAlsoWhenNeverResumed) {
+  {
+    VariationWorker never([] {});
+    ASSERT_TRUE(Eventually([] { return WatcherThreads() == 1; }));
+  }
+  EXPECT_EQ(WatcherThreads(), 0);
   for (int round = 0; round < 50; ++round) {
     std::atomic<int> posts{0};
     {

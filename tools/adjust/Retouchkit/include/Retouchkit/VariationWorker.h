@@ -18,6 +18,9 @@ namespace retouch {
 
 class VariationWorker {
  public:
+  // The thread's name, as the system lists it.
+  static constexpr char kThreadName[] = "vmb-variations";
+
   struct Values {
     int brightness = 0, contrast = 0, step = 0, option = 0, mode = 0;
     bool operator==(const Values&) const = default;
