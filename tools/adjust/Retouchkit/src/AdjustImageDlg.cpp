@@ -7,6 +7,9 @@
 #include <wx/sizer.h>
 
 #include "AdjustPanels.h"
+#include "BrightContrastPanel.h"
+#include "ColorBalancePanel.h"
+#include "TonePanel.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
@@ -74,6 +77,9 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
       case kTabRotate: panel = new CRotatePanel(this); break;
       case kTabCrop: panel = new CCropPanel(this); break;
       case kTabHueSat: panel = new CHueSatPanel(this); break;
+      case kTabBrightness: panel = new CBrightContrastPanel(this); break;
+      case kTabColourBalance: panel = new CColorBalancePanel(this); break;
+      case kTabTone: panel = new CTonePanel(this); break;
       default: panel = new CBasePanel(this, tab); break;
     }
     panel->SetFont(GetFont());

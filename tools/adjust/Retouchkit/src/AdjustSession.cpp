@@ -8,6 +8,8 @@ namespace retouch {
 
 AdjustSession::~AdjustSession() {
   FreePreview();
+  SetMaskPreview(nullptr);
+  if (m_overlay) buf32Free(m_overlay);
   if (m_working) buf32Free(m_working);
   if (m_mask) buf32Free(m_mask);
 }
@@ -29,6 +31,34 @@ void AdjustSession::SetPreview(HBUF32 buffer, bool freeOld) {
 
 void AdjustSession::FreePreview() { SetPreview(nullptr); }
 
+void AdjustSession::SetMaskPreview(HBUF32 buffer, bool freeOld) {
+  if (m_maskPreview && m_maskPreview != buffer && freeOld) buf32Free(m_maskPreview);
+  m_maskPreview = buffer;
+}
+
+void AdjustSession::BuildMaskPreview() {
+  SetMaskPreview(nullptr);
+  if (m_overlay) buf32Free(m_overlay);
+  m_overlay = nullptr;
+  int pw = 0, ph = 0, mw = 0, mh = 0;
+  if (!m_mask || !m_preview || !buf32GetWHU(m_preview, &pw, &ph, nullptr) || !buf32GetWHU(m_mask, &mw, &mh, nullptr))
+    return;
+  // The mask takes the preview's own size, so the two always merge.
+  HBUF32 fitted = nullptr;
+  const int size[2] = {pw, ph};
+  if (!(mw == pw && mh == ph ? buf32DupBuf(m_mask, &fitted)
+                             : k32BufferResampleEx(size, m_mask, &fitted, nullptr, nullptr, K32_RESAMPLE_AREA)) ||
+      !fitted)
+    return;
+  HBUF32 overlay = nullptr;
+  if (!MakeOverlay(pw, ph, &overlay)) {
+    buf32Free(fitted);
+    return;
+  }
+  m_maskPreview = fitted;
+  m_overlay = overlay;
+}
+
 bool AdjustSession::MakePreview(int maxWidth, int maxHeight) {
   FreePreview();
   int w = 0, h = 0;
@@ -46,6 +76,7 @@ bool AdjustSession::MakePreview(int maxWidth, int maxHeight) {
   m_preview = out;
   m_scaleX = fit.scaleX;
   m_scaleY = fit.scaleY;
+  BuildMaskPreview();
   return true;
 }
 
@@ -104,6 +135,51 @@ bool AdjustSession::MergeMaskOnOk() {
     }
   }
   return true;
+}
+
+bool MakeOverlay(int width, int height, HBUF32* out) {
+  *out = nullptr;
+  if (width < 1 || height < 1 || !buf32AllocUncleared(out, 24, width, height)) return false;
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = buf32PointAddr(*out, 0, y);
+    for (int x = 0; x < width; ++x) std::memset(row + 3 * x, ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF, 3);
+  }
+  return true;
+}
+
+bool MergeByMask(HBUF32* target, HBUF32 image, HBUF32 mask, HBUF32 background) {
+  int w = 0, h = 0, bpp = 0;
+  if (!target || !buf32GetWHU(image, &w, &h, &bpp) || bpp != 3) return false;
+  auto sameSize = [w, h](HBUF32 b, int depth) {
+    int bw = 0, bh = 0, bb = 0;
+    return buf32GetWHU(b, &bw, &bh, &bb) && bw == w && bh == h && bb == depth;
+  };
+  if (!sameSize(mask, 1) || !sameSize(background, 3) || (*target && !sameSize(*target, 3))) return false;
+  HBUF32 made = nullptr;
+  if (!*target && !buf32AllocUncleared(&made, 24, w, h)) return false;
+  HBUF32 out = made ? made : *target;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* p = buf32PointAddr(image, 0, y);
+    const BYTE* m = buf32PointAddr(mask, 0, y);
+    const BYTE* b = buf32PointAddr(background, 0, y);
+    BYTE* d = buf32PointAddr(out, 0, y);
+    if (!p || !m || !b || !d) {
+      if (made) buf32Free(made);
+      return false;
+    }
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        d[3 * x + c] = BYTE((p[3 * x + c] * m[x] + b[3 * x + c] * (255 - m[x]) + 127) / 255);
+  }
+  if (made) *target = made;
+  return true;
+}
+
+bool ShowableImage(const AdjustSession& s, HBUF32 image, HBUF32* out) {
+  *out = nullptr;
+  if (!image) return false;
+  if (s.Mask() && s.MaskPreview() && s.Overlay()) return MergeByMask(out, image, s.MaskPreview(), s.Overlay());
+  return buf32DupBuf(image, out) && *out;
 }
 
 bool DupBuffer(HBUF32 source, HBUF32* out) {

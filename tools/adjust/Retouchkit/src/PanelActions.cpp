@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Retouchkit/Tone.h"
+#include "Retouchkit/Variations.h"
+#include "adjtools/EditTools.h"
 #include "trimwiz/CropOption.h"
 
 namespace retouch {
@@ -72,11 +75,61 @@ bool ApplyCrop(AdjustSession& s, const uint8_t* state) {
   return RunToolOnWorkingImage(s, tool.get(), block.data());
 }
 
+bool RunAutoAdjust(IAdjustTool* tool, HBUF32 src, HBUF32 mask, HBUF32* dst) {
+  *dst = nullptr;
+  if (!tool || !src) return false;
+  if (!static_cast<adjtools::IAdjustToolAuto*>(tool)->DoAutoAdjust(src, mask, dst) || !*dst) {
+    if (*dst) buf32Free(*dst);
+    *dst = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool ApplyBrightContrast(AdjustSession& s, IAdjustTool* tool, const BrightContrast& v) {
+  if (!tool) return false;
+  tool->SetTransparentColor(s.transparentColor);
+  if (v.autoAdjust) {
+    HBUF32 out = nullptr;
+    if (!RunAutoAdjust(tool, s.WorkingImage(), s.Mask(), &out)) return false;
+    s.SetWorkingImage(out);
+    return true;
+  }
+  auto block = BrightContrastBlock(v);
+  return RunToolOnWorkingImage(s, tool, block.data());
+}
+
+bool ApplyColourBalance(AdjustSession& s, IAdjustTool* tool, const Levels& l) {
+  if (!tool) return false;
+  auto block = ColourBalanceBlock(l);
+  tool->SetTransparentColor(s.transparentColor);
+  return RunToolOnWorkingImage(s, tool, block.data());
+}
+
+bool ApplyBrightContrastRecord(AdjustSession& s, const uint8_t* state) {
+  auto v = BrightContrastFromState(state);
+  ToolRef tool;
+  return v && tool.Create(kBrightnessProgId) && ApplyBrightContrast(s, tool.get(), *v);
+}
+
+bool ApplyColourBalanceRecord(AdjustSession& s, const uint8_t* state) {
+  ToolRef tool;
+  return tool.Create(kColourBalanceProgId) && ApplyColourBalance(s, tool.get(), ColourBalanceFromState(state));
+}
+
+bool ApplyToneRecord(AdjustSession& s, const uint8_t* state) {
+  auto levels = ToneLevelsFromPayload(state);
+  return levels && ApplyToneStep(s, s.WorkingImage(), nullptr, *levels);
+}
+
 std::vector<AdjustSession::Replayer> PanelReplayers() {
   std::vector<AdjustSession::Replayer> r(kTabCount);
   r[kTabRotate] = ApplyRotate;
   r[kTabCrop] = ApplyCrop;
   r[kTabHueSat] = ApplyHueSatRecord;
+  r[kTabBrightness] = ApplyBrightContrastRecord;
+  r[kTabColourBalance] = ApplyColourBalanceRecord;
+  r[kTabTone] = ApplyToneRecord;
   return r;
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Retouchkit/AdjustSession.h"
+#include "Retouchkit/Tone.h"
+#include "Retouchkit/Variations.h"
 #include "trimwiz/IAdjustTool.h"
 
 namespace retouch {
@@ -34,6 +36,17 @@ bool RunTool(IAdjustTool* tool, void* block, HBUF32 src, HBUF32 mask, HBUF32* ds
 bool ApplyRotate(AdjustSession& s, const uint8_t* state);
 bool ApplyHueSatRecord(AdjustSession& s, const uint8_t* state);
 bool ApplyCrop(AdjustSession& s, const uint8_t* state);
+bool ApplyBrightContrastRecord(AdjustSession& s, const uint8_t* state);
+bool ApplyColourBalanceRecord(AdjustSession& s, const uint8_t* state);
+bool ApplyToneRecord(AdjustSession& s, const uint8_t* state);
+
+// The tool's automatic correction (slot 22 of the brightness and colour
+// balance tools) into a new buffer.
+bool RunAutoAdjust(IAdjustTool* tool, HBUF32 src, HBUF32 mask, HBUF32* dst);
+// The brightness and contrast setting on the working image: Auto through
+// the automatic correction (the mask stays), else through the option block.
+bool ApplyBrightContrast(AdjustSession& s, IAdjustTool* tool, const BrightContrast& v);
+bool ApplyColourBalance(AdjustSession& s, IAdjustTool* tool, const Levels& l);
 
 // Replayers for every tab (the tabs still without a panel of their own
 // replay nothing).

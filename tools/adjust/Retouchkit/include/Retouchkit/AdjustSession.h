@@ -30,6 +30,12 @@ class AdjustSession {
   bool MakePreview(int maxWidth, int maxHeight);
   void SetPreview(HBUF32 buffer, bool freeOld = true);
   void FreePreview();
+  // The mask fitted to the preview and a textured background of the
+  // preview's size that shows the unselected part; both none without a
+  // mask, and rebuilt with every new preview.
+  HBUF32 MaskPreview() const { return m_maskPreview; }
+  HBUF32 Overlay() const { return m_overlay; }
+  void SetMaskPreview(HBUF32 buffer, bool freeOld = true);
   float PreviewScaleX() const { return m_scaleX; }
   float PreviewScaleY() const { return m_scaleY; }
 
@@ -57,11 +63,24 @@ class AdjustSession {
   HBUF32 m_working = nullptr;
   HBUF32 m_mask = nullptr;
   HBUF32 m_preview = nullptr;
+  HBUF32 m_maskPreview = nullptr;
+  HBUF32 m_overlay = nullptr;
+  void BuildMaskPreview();
   float m_scaleX = 1.0f, m_scaleY = 1.0f;
   std::vector<HistoryRecord> m_history;
 };
 
 // Panel arithmetic on buffers shared by the session's users.
 bool DupBuffer(HBUF32 source, HBUF32* out);
+// Selected pixels (mask byte 255) from the image, the others from the
+// background, blended between; *target is made like the image when it is
+// none. false when a buffer's size differs from the image's.
+bool MergeByMask(HBUF32* target, HBUF32 image, HBUF32 mask, HBUF32 background);
+// A w x h background that marks the unselected part of a picture: a light
+// chequer of 8-pixel squares.
+bool MakeOverlay(int width, int height, HBUF32* out);
+// The image merged over the session's overlay through its mask preview
+// when there is a mask (a new buffer the caller frees), else a copy.
+bool ShowableImage(const AdjustSession& s, HBUF32 image, HBUF32* out);
 
 }  // namespace retouch

@@ -1,0 +1,389 @@
+// The brightness and contrast, colour balance and tone tabs of the Adjust
+// Image dialog on real photos, driven as a user would: a variation picked
+// in each grid, a tone level moved, OK; the history replayed on a second
+// photo gives the same pixels as the tools themselves. Closing the dialog
+// or leaving the brightness tab ends its watcher thread (run under the
+// address sanitizer). Screenshots of each tab are kept.
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+#include <wx/slider.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Retouchkit/AdjustCore.h"
+#include "Retouchkit/BasicEditing.h"
+#include "Retouchkit/Tone.h"
+#include "Retouchkit/VariationWorker.h"
+#include "Retouchkit/Variations.h"
+#include "adjtools/EditTools.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using namespace retouch;
+using vmbuitest::DialogScript;
+
+namespace {
+
+HBUF32 ReadPhoto(const char* name) {
+  static const bool handlers = [] {
+    wxInitAllImageHandlers();
+    return true;
+  }();
+  (void)handlers;
+  wxImage image;
+  if (!image.LoadFile((fs::path(RETOUCH_TEST_PHOTOS) / name).string(), wxBITMAP_TYPE_JPEG)) return nullptr;
+  // The test photos are thumbnails; at eight times their size the previews
+  // and variations are large enough to judge.
+  image.Rescale(image.GetWidth() * 8, image.GetHeight() * 8, wxIMAGE_QUALITY_BICUBIC);
+  HBUF32 b = nullptr;
+  if (!buf32Alloc(&b, 24, image.GetWidth(), image.GetHeight(), 0, nullptr)) return nullptr;
+  buf32MergeMem(b, 0, 0, image.GetData(), image.GetWidth(), image.GetHeight());
+  return b;
+}
+
+bool SamePixels(HBUF32 a, HBUF32 b) {
+  int aw = 0, ah = 0, bw = 0, bh = 0;
+  if (!a || !b || !buf32GetWHU(a, &aw, &ah, nullptr) || !buf32GetWHU(b, &bw, &bh, nullptr) || aw != bw || ah != bh)
+    return false;
+  for (int y = 0; y < ah; ++y)
+    if (std::memcmp(buf32PointAddr(a, 0, y), buf32PointAddr(b, 0, y), size_t(aw) * 3) != 0) return false;
+  return true;
+}
+
+// One run of an outside editing tool; the source is freed.
+HBUF32 RunTool(const char* progId, const uint8_t* block, HBUF32 source, bool automatic = false) {
+  void* out = nullptr;
+  if (!source || platform::CoCreateInstanceByProgID(progId, nullptr, IAdjustTool::Iid(), &out) != S_OK) return nullptr;
+  auto* tool = static_cast<adjtools::IAdjustToolAuto*>(out);
+  HBUF32 result = nullptr;
+  if (automatic) {
+    tool->DoAutoAdjust(source, nullptr, &result);
+  } else {
+    tool->SetOptionData(const_cast<uint8_t*>(block));
+    tool->DoAction(source, nullptr, &result, nullptr);
+  }
+  tool->Release();
+  buf32Free(source);
+  return result;
+}
+
+HBUF32 Tone(const ToneLevels& levels, HBUF32 source) {
+  const TONEPARAMS p = ToneParams(levels);
+  ToneTable table;
+  HBUF32 out = nullptr;
+  if (source && k32TuAction(kToneActionLevels, 1, &p, 2, nullptr, nullptr, &table, 0))
+    MapThroughTable(source, &out, table);
+  if (source) buf32Free(source);
+  return out;
+}
+
+wxWindow* Page(wxDialog* d) {
+  auto* book = dynamic_cast<wxNotebook*>(d->FindWindow(1000));
+  return book ? book->GetCurrentPage() : nullptr;
+}
+
+// A click in the middle of a cell of the current tab's grid.
+void ClickCell(wxDialog* d, int cell) {
+  wxWindow* page = Page(d);
+  wxWindow* grid = page ? page->FindWindow(1020) : nullptr;
+  ASSERT_NE(grid, nullptr);
+  const wxSize s = grid->GetClientSize();
+  const auto r = GridCells(s.x, s.y, 4)[size_t(cell)];
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetPosition(wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  click.SetEventObject(grid);
+  grid->GetEventHandler()->ProcessEvent(click);
+}
+
+void MoveSlider(wxDialog* d, int id, int value) {
+  wxWindow* page = Page(d);
+  auto* slider = page ? dynamic_cast<wxSlider*>(page->FindWindow(id)) : nullptr;
+  ASSERT_NE(slider, nullptr);
+  slider->SetValue(value);
+  wxCommandEvent moved(wxEVT_SLIDER, id);
+  moved.SetInt(value);
+  moved.SetEventObject(slider);
+  slider->GetEventHandler()->ProcessEvent(moved);
+}
+
+std::function<void(wxDialog*)> Shot(const std::string& name) {
+  return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()) << name; };
+}
+
+// Lets the brightness tab's watcher and queued redraws run.
+std::function<void(wxDialog*)> Settle() {
+  return [](wxDialog*) {
+    for (int i = 0; i < 10; ++i) {
+      wxMilliSleep(10);
+      vmbuitest::PumpPending();
+    }
+  };
+}
+
+// The brightness tab's watcher threads alive now.
+int WatcherThreads() {
+  int n = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == VariationWorker::kThreadName) ++n;
+  }
+  return n;
+}
+
+class AdjustPanels : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    CoInitialize(nullptr);
+    ASSERT_EQ(RegisterEditToolsIfMissing(), S_OK);
+    ASSERT_EQ(RegisterAdjustToolsIfMissing(), S_OK);
+    void* out = nullptr;
+    ASSERT_EQ(platform::CoCreateInstanceByProgID(kBasicEditingProgId, nullptr, IAdjustTool::Iid(), &out), S_OK);
+    tool = static_cast<IBasicEditing*>(out);
+    std::error_code ec;
+    fs::remove(HistoryPath(), ec);
+  }
+  void TearDown() override {
+    if (tool) tool->Release();
+    CoUninitialize();
+    UiTest::TearDown();
+  }
+  IBasicEditing* tool = nullptr;
+  vmbuitest::MessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+TEST_F(AdjustPanels, VariationsBalanceAndToneAreAppliedAndReplayedAlike) {
+  HBUF32 first = ReadPhoto("NikonD70.jpg");
+  ASSERT_NE(first, nullptr);
+  HBUF32 result = nullptr;
+  DialogScript script;
+  // Brightness: the variation above the centre (one step brighter).
+  script.Set(1000, "#2").Do(Settle()).Do(Shot("adjust_brightness_tab"));
+  script.Do([](wxDialog* d) { ClickCell(d, 1); }).Do(Settle()).Do(Shot("adjust_brightness_picked"));
+  script.Do([](wxDialog* d) {
+    auto* slider = dynamic_cast<wxSlider*>(Page(d)->FindWindow(1028));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetValue(), 25);
+  });
+  // Colour balance: one step toward red.
+  script.Set(1000, "#3").Do(Shot("adjust_colour_balance_tab"));
+  script.Do([](wxDialog* d) { ClickCell(d, 5); }).Do(Shot("adjust_colour_balance_picked"));
+  // Tone: the composite's highlight down to 200.
+  script.Set(1000, "#6").Do([](wxDialog* d) { MoveSlider(d, kHighlightSliderId, 200); });
+  script.Do([](wxDialog* d) {
+    EXPECT_EQ(dynamic_cast<wxSlider*>(Page(d)->FindWindow(kMidtoneSliderId))->GetValue(), 101);
+  });
+  script.Do(Shot("adjust_tone_tab")).Press(wxID_OK);
+  ASSERT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(120)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(boxes.Count(), 0u);
+  // One record a tab.
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(HistoryPath(), ec), 1080u + 3 * 1072u);
+
+  ToneLevels levels;
+  Couple(levels, 0, kHighlightSliderId, 200);
+  auto chain = [&](const char* photo) {
+    HBUF32 b = RunTool(kBrightnessProgId, BrightContrastBlock({0, 25, 0, 0}).data(), ReadPhoto(photo));
+    b = RunTool(kColourBalanceProgId, ColourBalanceBlock({139, 115, 115}).data(), b);
+    return Tone(levels, b);
+  };
+  HBUF32 want = chain("NikonD70.jpg");
+  EXPECT_TRUE(SamePixels(result, want));
+  // A second photo without the dialog: the same adjustments.
+  HBUF32 second = ReadPhoto("CanonEOS450D.jpg");
+  HBUF32 replayed = nullptr;
+  EXPECT_EQ(tool->DoWizardEx(second, nullptr, &replayed, nullptr, 0), 1);
+  HBUF32 wantSecond = chain("CanonEOS450D.jpg");
+  EXPECT_TRUE(SamePixels(replayed, wantSecond));
+  EXPECT_FALSE(SamePixels(replayed, second));
+  for (HBUF32 b : {first, result, want, second, replayed, wantSecond})
+    if (b) buf32Free(b);
+}
+
+TEST_F(AdjustPanels, AutoBrightnessIsRecordedAndReplayed) {
+  HBUF32 first = ReadPhoto("KodakDX6490.jpg");
+  HBUF32 result = nullptr;
+  DialogScript script;
+  script.Set(1000, "#2").Do(Settle()).Set(1289, "1").Do(Shot("adjust_brightness_auto"));
+  script.Do([](wxDialog* d) { EXPECT_FALSE(Page(d)->FindWindow(1020)->IsEnabled()); });
+  script.Press(wxID_OK);
+  ASSERT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  HBUF32 want = RunTool(kBrightnessProgId, nullptr, ReadPhoto("KodakDX6490.jpg"), true);
+  EXPECT_TRUE(SamePixels(result, want));
+  HBUF32 second = ReadPhoto("NikonD70.jpg");
+  HBUF32 replayed = nullptr;
+  EXPECT_EQ(tool->DoWizardEx(second, nullptr, &replayed, nullptr, 0), 1);
+  HBUF32 wantSecond = RunTool(kBrightnessProgId, nullptr, ReadPhoto("NikonD70.jpg"), true);
+  EXPECT_TRUE(SamePixels(replayed, wantSecond));
+  for (HBUF32 b : {first, result, want, second, replayed, wantSecond})
+    if (b) buf32Free(b);
+}
+
+namespace {
+
+// A click on a window of the current tab at a point of its client area.
+void ClickAt(wxDialog* d, int id, double fx, double fy) {
+  wxWindow* page = Page(d);
+  wxWindow* w = page ? page->FindWindow(id) : nullptr;
+  ASSERT_NE(w, nullptr) << id;
+  const wxSize s = w->GetClientSize();
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent click(type);
+    click.SetPosition(wxPoint(int(s.x * fx), int(s.y * fy)));
+    click.SetLeftDown(type == wxEVT_LEFT_DOWN);
+    click.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(click);
+  }
+}
+
+int SliderValue(wxDialog* d, int id) {
+  auto* slider = dynamic_cast<wxSlider*>(Page(d)->FindWindow(id));
+  return slider ? slider->GetValue() : -1;
+}
+
+}  // namespace
+
+// The variation timer: a click on the preview shows the first variation of
+// the cycle, a second click takes it; Reset brings back the values the tab
+// was shown with, and leaving it then records nothing.
+TEST_F(AdjustPanels, PreviewClicksPickTheShownVariationAndResetUndoes) {
+  HBUF32 photo = ReadPhoto("CasioEXZ3.jpg");
+  HBUF32 result = nullptr;
+  DialogScript script;
+  script.Set(1000, "#2").Do(Settle());
+  script.Do([](wxDialog* d) { ClickAt(d, 1042, 0.5, 0.5); }).Do(Settle());
+  script.Do([](wxDialog* d) { ClickAt(d, 1042, 0.5, 0.5); }).Do(Settle());
+  script.Do([](wxDialog* d) {
+    // Cell 0: one step brighter, one step less contrast.
+    EXPECT_EQ(SliderValue(d, 1028), 25);
+    EXPECT_EQ(SliderValue(d, 1031), -25);
+    EXPECT_TRUE(d->FindWindow(1014)->IsEnabled());
+  });
+  script.Press(1014).Do([](wxDialog* d) {
+    EXPECT_EQ(SliderValue(d, 1028), 0);
+    EXPECT_EQ(SliderValue(d, 1031), 0);
+    EXPECT_FALSE(d->FindWindow(1014)->IsEnabled());
+  });
+  script.Set(1000, "#0").Press(wxID_OK);
+  ASSERT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(photo, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(HistoryPath(), ec), 1080u);
+  EXPECT_TRUE(SamePixels(result, photo));
+  for (HBUF32 b : {photo, result})
+    if (b) buf32Free(b);
+}
+
+// The tone pickers on a picture whose left part is neutral grey and whose
+// right part is one colour: the white point of the colour makes it white;
+// a grey point on the neutral part changes nothing; Reset brings the
+// picture back.
+TEST_F(AdjustPanels, TonePickersSetTheColourChannelsFromAPixel) {
+  HBUF32 picture = nullptr;
+  ASSERT_TRUE(buf32Alloc(&picture, 24, 600, 300, 0, nullptr));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 600; ++x) {
+      BYTE* p = buf32PointAddr(picture, x, y);
+      const bool grey = x < 300;
+      p[0] = grey ? 128 : 200;
+      p[1] = grey ? 128 : 100;
+      p[2] = grey ? 128 : 50;
+    }
+  auto pick = [](int picker, double fx) {
+    return [picker, fx](wxDialog* d) {
+      wxWindow* page = Page(d);
+      auto* button = page->FindWindow(picker);
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(vmbuitest::DialogScript::SetControl(page, picker, "1", nullptr));
+      ClickAt(d, 1041, fx, 0.5);
+    };
+  };
+  HBUF32 result = nullptr, afterReset = nullptr;
+  DialogScript script;
+  script.Set(1000, "#6").Do(pick(1034 - 2, 0.8));
+  script.Do([](wxDialog* d) {
+    // The composite stays; red shows the pixel's red as its white point.
+    EXPECT_EQ(SliderValue(d, kHighlightSliderId), 255);
+    ASSERT_TRUE(vmbuitest::DialogScript::SetControl(d, 1308, "#1", nullptr));
+    EXPECT_EQ(SliderValue(d, kHighlightSliderId), 200);
+    EXPECT_EQ(SliderValue(d, kMidtoneSliderId), 128);
+    ASSERT_TRUE(vmbuitest::DialogScript::SetControl(d, 1308, "#3", nullptr));
+    EXPECT_EQ(SliderValue(d, kHighlightSliderId), 50);
+  });
+  script.Do(Shot("adjust_tone_white_point"));
+  // A neutral grey point: the levels stay as they are.
+  script.Do(pick(1033, 0.2)).Do([](wxDialog* d) { EXPECT_EQ(SliderValue(d, kMidtoneSliderId), 25); });
+  script.Press(wxID_OK);
+  ASSERT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(picture, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_NE(result, nullptr);
+  // White, but for the whole percentages the tone library takes.
+  const BYTE* coloured = buf32PointAddr(result, 500, 150);
+  for (int c = 0; c < 3; ++c) EXPECT_GE(coloured[c], 245) << c;
+  const BYTE* grey = buf32PointAddr(result, 100, 150);
+  EXPECT_GT(grey[2], 200);  // far above blue's new white point
+  // Reset after a pick gives the picture back.
+  DialogScript again;
+  again.Set(1000, "#6").Do(pick(1034 - 2, 0.8)).Press(1014).Press(wxID_OK);
+  ASSERT_EQ(again.Run([&] { return INT_PTR(tool->DoWizard(picture, nullptr, &afterReset, nullptr)); },
+                      std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : again.Errors()) ADD_FAILURE() << e;
+  EXPECT_TRUE(SamePixels(afterReset, picture));
+  for (HBUF32 b : {picture, result, afterReset})
+    if (b) buf32Free(b);
+}
+
+// The watcher is joined when the dialog goes, whether the brightness tab
+// was never shown, was left with redraws queued, or is still showing, and
+// when the tab is left.
+TEST_F(AdjustPanels, ClosingTheDialogEndsTheWatcher) {
+  for (int round = 0; round < 3; ++round) {
+    HBUF32 photo = ReadPhoto("NikonD70.jpg");
+    HBUF32 result = nullptr;
+    DialogScript script;
+    // The dialog made the brightness tab and its one watcher.
+    script.Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 1); });
+    if (round >= 1) {
+      script.Set(1000, "#2").Do([](wxDialog* d) {
+        for (int v = -50; v <= 50; v += 10) MoveSlider(d, 1028, v);
+      });
+    }
+    if (round == 1) {
+      // Leaving the tab ends its watcher; coming back makes a new one.
+      script.Set(1000, "#0").Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 0); });
+      script.Set(1000, "#2").Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 1); }).Set(1000, "#3");
+    }
+    script.Press(wxID_CANCEL);
+    EXPECT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(photo, nullptr, &result, nullptr)); },
+                         std::chrono::seconds(60)),
+              0)
+        << round;
+    for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+    vmbuitest::PumpPending();
+    EXPECT_EQ(WatcherThreads(), 0) << round;
+    buf32Free(photo);
+  }
+}
