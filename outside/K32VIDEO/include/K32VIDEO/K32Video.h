@@ -225,6 +225,36 @@ int kVideoGetSaveFileInfo(KVIDEOSAVEINFO* info);
 // readable); answers non-zero.
 BOOL kVideoFreeSaveFileInfo(KVIDEOSAVEINFO* info);
 
+// Scene detection. The threshold is the share of pixels (in percent) whose
+// brightness must change from one frame to the next for a new scene to
+// start; it is kept in the common ini file.
+constexpr int KVIDEO_SCENE_DEFAULT_THRESHOLD = 40;
+constexpr char KVIDEO_SCENE_SECTION[] = "K32_SCENE";
+constexpr char KVIDEO_SCENE_KEY[] = "Threshold";
+
+// The threshold in percent (1 to 99); the default when none is set.
+int kVideoGetSceneThreshold();
+// Keeps a threshold of 1 to 99 percent; FALSE for any other value or when
+// the ini file cannot be written.
+BOOL kVideoSetSceneThreshold(int percent);
+
+// Starts a scan of the file of `info` (filled by kVideoGetFileInfo); 1 with
+// the scan's handle in *handle, else 0 and the reason as the thread's last
+// error (ERROR_NOT_SUPPORTED: no picture stream that can be decoded).
+// `reserved` is 0.
+int kVideoScanSceneBegin(KVIDEOFILEINFO* info, HANDLE* handle, int reserved);
+// Examines frame `frame` (ask them in ascending order; an earlier frame
+// starts again from the beginning). 1 when examined: *cut is non-zero when a
+// new scene starts at that frame (the first frame examined always starts
+// one), and *cutFrame (may be null) then holds the frame. 0 past the last
+// frame, for an unknown handle or when the frame cannot be decoded.
+int kVideoScanScene(KVIDEOFILEINFO* info, int frame, int* cut, HANDLE handle, int* cutFrame);
+// Ends a scan; non-zero when the handle was one.
+BOOL kVideoScanSceneEnd(KVIDEOFILEINFO* info, HANDLE handle);
+// The scene options dialog (user-interface thread, module K32VIDEOUi): the
+// threshold. Answers 1 when the user changed it, 0 otherwise.
+int kVideoShowSceneOptionDB(HWND owner, KVIDEOFILEINFO* info, int reserved);
+
 // The save dialog (user-interface thread, module K32VIDEOUi): the file and
 // its format. Above 0 when the user chose a file: its path is at byte 76 of
 // the save record and its format index at byte 348.
