@@ -2,8 +2,8 @@
 // (select='gt(scene,0.4)'), each scanning the same 10-minute 720x576 MPEG-2
 // clip whole, in turn, round by round; prints the medians in frames a second
 // and the ratio. The clip is made with ffmpeg on the first run and kept in
-// the temporary folder: testsrc2 (moving all the time) whose hue turns by a
-// third every 20 seconds, a hard cut each time.
+// the temporary folder: testsrc2 (moving all the time) whose brightness
+// steps every 20 seconds, a hard cut each time.
 
 #include <cstdio>
 #include <cstring>
@@ -26,11 +26,11 @@ constexpr int kRounds = 3;
 int main() {
   const fs::path folder = fs::temp_directory_path() / "vmb-scene-scan-bench";
   fs::create_directories(folder);
-  const fs::path clip = folder / "ten-minutes.mpg";
+  const fs::path clip = folder / "ten-minutes-cuts.mpg";
   if (!fs::exists(clip) &&
       !vmbbench::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                              "testsrc2=size=720x576:rate=25:duration=" + std::to_string(kSeconds), "-vf",
-                             "hue=h=120*floor(t/20)", "-c:v", "mpeg2video", "-b:v", "6M", "-g", "12",
+                             "eq=brightness=0.3*mod(floor(t/20)\\,3)-0.3:eval=frame", "-c:v", "mpeg2video", "-b:v", "6M", "-g", "12",
                              clip.string()})) {
     std::fprintf(stderr, "ffmpeg could not make the clip\n");
     return 1;
