@@ -138,6 +138,9 @@ void CesAVSource::Reset() {
 
 int CesAVSource::IsInvalid(int flags) const {
   if (CesSourceFile::IsInvalid(flags)) return 1;
+  // A format the library links to must still be usable.
+  if (m_open && m_linkable && m_formatKind != 32)
+    return kVideoCheckAndLink(0, const_cast<KVIDEOFILEINFO*>(&m_info.record), 0) == 1 ? 0 : 1;
   return flags == 0 && !m_open ? 1 : 0;
 }
 
@@ -170,8 +173,8 @@ int CesAVSource::Open(const std::string& path, int timeBase) {
   if (kVideoGetFormatInfo(static_cast<int>(info.nFormatIndex), &format) != 1) return fail(kOpenNoFormat);
   m_hasVideo = info.bHasVideo != 0;
   m_hasAudio = info.bHasAudio != 0;
-  m_videoReadable = m_hasVideo;
-  m_audioReadable = m_hasAudio;
+  m_videoReadable = m_hasVideo && kVideoGetMiscData(&m_info.record, KVIDEO_MISC_FRAMES, 0, 0) >= 0;
+  m_audioReadable = m_hasAudio && kVideoGetMiscData(&m_info.record, KVIDEO_MISC_SAMPLES, 0, 0) >= 0;
   m_linkable = (format.dwLinkFlags & 1) != 0;
   const double tbRate = TimeBaseRate(timeBase);
   if (m_hasAudio) {
@@ -437,7 +440,7 @@ std::unique_ptr<CesFrameReader> CesVideoClip::ReadBegin(const BITMAPINFOHEADER* 
   return state;
 }
 
-const BITMAPINFOHEADER* CesVideoClip::ReadFrame(CesFrameReader& state, int f) {
+const BITMAPINFOHEADER* CesVideoClip::ReadFrame(CesFrameReader& state, int f, int width, int height) {
   CesAVSource* source = AVSource();
   const int frames = source ? source->FrameCount() : 0;
   if (f > frames - 1) f = frames - 1;
@@ -445,15 +448,24 @@ const BITMAPINFOHEADER* CesVideoClip::ReadFrame(CesFrameReader& state, int f) {
   state.lastWasSolid = false;
   if (state.reader && source) {
     BITMAPINFOHEADER* dib = nullptr;
-    if (kVideoReadVideo(source->Info(), f, &dib, nullptr, state.reader) > 0 && dib) return dib;
+    BITMAPINFOHEADER size{};
+    size.biSize = sizeof size;
+    size.biWidth = width;
+    size.biHeight = height;
+    size.biBitCount = 24;
+    const int read = width > 0 && height > 0
+                         ? kVideoReadVideoEx(source->Info(), f, &dib, nullptr, &size, state.reader)
+                         : kVideoReadVideo(source->Info(), f, &dib, nullptr, state.reader);
+    if (read > 0 && dib) return dib;
     kVideoReadVideoEnd(source->Info(), state.reader);
     state.reader = nullptr;
   }
   if (!state.fallback) return nullptr;
+  const int w = width > 0 && height > 0 ? width : state.width;
+  const int h = width > 0 && height > 0 ? height : state.height;
   const auto* cached = reinterpret_cast<const BITMAPINFOHEADER*>(state.solid.data());
-  if (state.solid.empty() || cached->biWidth != std::max(state.width, 1) ||
-      cached->biHeight != std::max(state.height, 1))
-    state.solid = MakeSolidDib(state.width, state.height, state.fill);
+  if (state.solid.empty() || cached->biWidth != std::max(w, 1) || cached->biHeight != std::max(h, 1))
+    state.solid = MakeSolidDib(w, h, state.fill);
   state.lastWasSolid = true;
   return reinterpret_cast<const BITMAPINFOHEADER*>(state.solid.data());
 }

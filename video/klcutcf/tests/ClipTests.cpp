@@ -72,6 +72,12 @@ TEST(ClipModel, FrameReading) {
   // Beyond the last frame: the last frame.
   EXPECT_EQ(k32videotest::FrameNumber(v.clip->ReadFrame(*reader, 50)), 7);
   EXPECT_FALSE(reader->lastWasSolid);
+  // At another size.
+  const BITMAPINFOHEADER* small = v.clip->ReadFrame(*reader, 5, 48, 16);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->biWidth, 48);
+  EXPECT_EQ(small->biHeight, 16);
+  EXPECT_EQ(k32videotest::FrameNumber(small), 5);
   v.clip->ReadEnd(std::move(reader));
 
   // A file that went away gives black frames of the asked size, every time.

@@ -210,8 +210,26 @@ int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int* mode, KVIDEOREADSTATE* state
 int kVideoReadVideo(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWORD* position,
                     HANDLE reader);
 
+// kVideoReadVideo at another size: the frame resampled to the width and
+// height of `format` (null: as read). The DIB is the reader's until its next
+// read. 1, or 0 for an unknown handle, an unreadable frame or a size of 0 or
+// above 16384.
+int kVideoReadVideoEx(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWORD* position,
+                      const BITMAPINFOHEADER* format, HANDLE reader);
+
 // Ends a frame reader; answers non-zero when the handle was one.
 BOOL kVideoReadVideoEnd(KVIDEOFILEINFO* info, HANDLE reader);
+
+// What can be read of the file of `info` (filled by kVideoGetFileInfo):
+// KVIDEO_MISC_FRAMES its frame count when its pictures can be decoded,
+// KVIDEO_MISC_SAMPLES its sample count when its sound can; -1 otherwise.
+constexpr int KVIDEO_MISC_FRAMES = 103;
+constexpr int KVIDEO_MISC_SAMPLES = 104;
+int kVideoGetMiscData(KVIDEOFILEINFO* info, int kind, int reserved1, int reserved2);
+
+// 1 while the file of `info` still holds what the record says (format,
+// frames and samples), else 0. The two other values are 0.
+int kVideoCheckAndLink(int reserved, KVIDEOFILEINFO* info, int reserved2);
 
 // The index of the format whose bit is `formatId`; -1 when none has it.
 int kVideoGetFormatIndex(DWORD formatId);

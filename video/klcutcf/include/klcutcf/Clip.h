@@ -220,8 +220,9 @@ class CesVideoClip : public CesAVClip {
   // fill colour a source that cannot be read gives solid frames of it.
   std::unique_ptr<CesFrameReader> ReadBegin(const BITMAPINFOHEADER* format, const COLORREF* fill);
   // Frame f (clamped to the last frame) as a packed DIB that stays the
-  // reader's until the next read; null when nothing can be answered.
-  const BITMAPINFOHEADER* ReadFrame(CesFrameReader& state, int f);
+  // reader's until the next read, at width x height when both are given;
+  // null when nothing can be answered.
+  const BITMAPINFOHEADER* ReadFrame(CesFrameReader& state, int f, int width = 0, int height = 0);
   void ReadEnd(std::unique_ptr<CesFrameReader> state);
 
   CBuf& Picture() { return m_picture; }
