@@ -474,6 +474,66 @@ void CesVideoClip::ReadEnd(std::unique_ptr<CesFrameReader> state) {
   if (state && state->reader && AVSource()) kVideoReadVideoEnd(AVSource()->Info(), state->reader);
 }
 
+int CesVideoClip::OpenPlayback(HWND video, HWND notify) {
+  ClosePlayback();
+  CesAVSource* source = AVSource();
+  if (!source || !source->IsOpen()) return 0;
+  const int mode = source->HasVideo() ? 1 : source->HasAudio() ? 2 : 0;
+  if (!mode || kVideoPlayBeginEx(source->Info(), video, notify, &m_player, 32) != 1) {
+    m_player = nullptr;
+    return 0;
+  }
+  m_playMode = mode;
+  m_playing = false;
+  PlayAction(KVIDEO_PLAY_START_AT, 0, 0, 0);
+  PlayAction(KVIDEO_PLAY_REFRESH, 0, 0, 0);
+  return 1;
+}
+
+int CesVideoClip::PlayAction(int action, INT_PTR a, int b, int c) {
+  if (!m_player || !AVSource()) return 0;
+  return kVideoPlayAction(AVSource()->Info(), action, a, b, c, m_player);
+}
+
+int CesVideoClip::Play(int start, int first, int last) {
+  const int ok = PlayAction(KVIDEO_PLAY_PLAY, first, last, start);
+  m_playing = ok == 1;
+  return ok;
+}
+
+int CesVideoClip::Stop() {
+  m_playing = false;
+  return PlayAction(KVIDEO_PLAY_STOP, 0, 0, 0);
+}
+
+int CesVideoClip::Pause() { return Stop(); }
+
+int CesVideoClip::ModeZeroAction() { return m_playMode == 0 ? PlayAction(KVIDEO_PLAY_MODE0, 0, 0, 0) : 0; }
+
+int CesVideoClip::ShowFrame(int frame) { return PlayAction(KVIDEO_PLAY_SHOW, frame, 0, 0); }
+
+int CesVideoClip::GetPosition() {
+  int position = 0;
+  if (PlayAction(KVIDEO_PLAY_POSITION, reinterpret_cast<INT_PTR>(&position), 0, 0) <= 0) return -1;
+  const CesAVSource* source = AVSource();
+  const int count = m_playMode == 2 ? source->AudioLength() : source->FrameCount();
+  return std::clamp(position, 0, std::max(count, 0));
+}
+
+int CesVideoClip::Refresh() { return PlayAction(KVIDEO_PLAY_REFRESH, 0, 0, 0); }
+
+int CesVideoClip::SetAudio(int on) {
+  m_audioSwitch = on;
+  return PlayAction(KVIDEO_PLAY_AUDIO, on, 0, 0);
+}
+
+void CesVideoClip::ClosePlayback() {
+  if (m_player && AVSource()) kVideoPlayEnd(AVSource()->Info(), m_player);
+  m_player = nullptr;
+  m_playMode = 0;
+  m_playing = false;
+}
+
 void CesVideoClip::SerializeBody(CArchive& ar) {
   CesAVClip::SerializeBody(ar);
   if (ar.IsStoring()) {

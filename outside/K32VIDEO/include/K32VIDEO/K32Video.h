@@ -273,6 +273,38 @@ BOOL kVideoScanSceneEnd(KVIDEOFILEINFO* info, HANDLE handle);
 // threshold. Answers 1 when the user changed it, 0 otherwise.
 int kVideoShowSceneOptionDB(HWND owner, KVIDEOFILEINFO* info, int reserved);
 
+// Playback in a child window of `video`, on the user-interface thread (the
+// library loads its window module K32VIDEOUi for it). 1 with the player's
+// handle when the file could be loaded; it then shows its first frame.
+// While it plays, `notify` receives WM_COMMAND with KVIDEO_PLAY_NOTIFY_ID in
+// the low word and KVIDEO_PLAY_STOPPED or KVIDEO_PLAY_LAST_FRAME in the high
+// word. Positions count frames, or samples of a file without pictures.
+constexpr WORD KVIDEO_PLAY_NOTIFY_ID = 34438;
+constexpr WORD KVIDEO_PLAY_STOPPED = 4883;
+constexpr WORD KVIDEO_PLAY_LAST_FRAME = 4884;
+int kVideoPlayBeginEx(KVIDEOFILEINFO* info, HWND video, HWND notify, HANDLE* handle, int flags);
+// Actions; 1 when done, 0 for an unknown handle or action:
+//   KVIDEO_PLAY_PLAY      play from c up to b (a, the first frame, and b both
+//                         0: the whole file)
+//   KVIDEO_PLAY_STOP      stop or pause
+//   KVIDEO_PLAY_SHOW      show frame a
+//   KVIDEO_PLAY_POSITION  the position into the int at address a
+//   KVIDEO_PLAY_REFRESH   redraw
+//   KVIDEO_PLAY_MODE0     nothing to do here
+//   KVIDEO_PLAY_START_AT  go to a after opening
+//   KVIDEO_PLAY_AUDIO     sound on (a 1) or off (a 0)
+constexpr int KVIDEO_PLAY_PLAY = 1;
+constexpr int KVIDEO_PLAY_STOP = 2;
+constexpr int KVIDEO_PLAY_SHOW = 4;
+constexpr int KVIDEO_PLAY_POSITION = 5;
+constexpr int KVIDEO_PLAY_REFRESH = 6;
+constexpr int KVIDEO_PLAY_MODE0 = 8;
+constexpr int KVIDEO_PLAY_START_AT = 10;
+constexpr int KVIDEO_PLAY_AUDIO = 12;
+int kVideoPlayAction(KVIDEOFILEINFO* info, int action, INT_PTR a, int b, int c, HANDLE handle);
+// Ends a player; 1 when the handle was one.
+int kVideoPlayEnd(KVIDEOFILEINFO* info, HANDLE handle);
+
 // The save dialog (user-interface thread, module K32VIDEOUi): the file and
 // its format. Above 0 when the user chose a file: its path is at byte 76 of
 // the save record and its format index at byte 348.

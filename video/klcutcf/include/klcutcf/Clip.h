@@ -203,6 +203,7 @@ struct CesFrameReader {
 class CesVideoClip : public CesAVClip {
  public:
   CesVideoClip() { m_word2 = -1; }
+  ~CesVideoClip() override { ClosePlayback(); }
   int Kind() const override { return 1; }
   // A new empty video clip.
   static std::unique_ptr<CesVideoClip> New();
@@ -225,10 +226,33 @@ class CesVideoClip : public CesAVClip {
   const BITMAPINFOHEADER* ReadFrame(CesFrameReader& state, int f, int width = 0, int height = 0);
   void ReadEnd(std::unique_ptr<CesFrameReader> state);
 
+  // Playback through the source (user-interface thread). The mode is 1
+  // for a video, 2 for a sound file, 0 while nothing is open. Positions are
+  // file frames (samples for sound).
+  int OpenPlayback(HWND video, HWND notify);
+  int Play(int start, int first, int last);
+  int Stop();
+  int Pause();
+  int ModeZeroAction();
+  int ShowFrame(int frame);
+  // The position, clamped to the file's frames (samples); -1 on failure.
+  int GetPosition();
+  int Refresh();
+  int SetAudio(int on);
+  void ClosePlayback();
+  int PlayMode() const { return m_playMode; }
+  bool IsPlaying() const { return m_playing; }
+
   CBuf& Picture() { return m_picture; }
   void SerializeBody(CArchive& ar) override;
 
  private:
+  int PlayAction(int action, INT_PTR a, int b, int c);
+  HANDLE m_player = nullptr;
+  int m_playMode = 0;
+  bool m_playing = false;
+  int m_audioSwitch = 1;
+
   CesAVSource* AVSource() const { return static_cast<CesAVSource*>(m_source); }
   CBuf m_picture;
 };
