@@ -158,3 +158,41 @@ TEST(SceneDetection, StopEndsTheOpenClip) {
   EXPECT_EQ(sink.End(), 178);
   EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{0, 49, 50, 119, 120, 178}));
 }
+
+TEST(TrimDocument, ClipThumbnailsFollowTheirFrame) {
+  const auto path = MakeSegments(vmbtest::TempDir() / "thumbs.avi", {{"black", 30}, {"white", 30}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 59, kTimeBase30, "second text"), 1);
+  EXPECT_EQ(doc.Text(), "second text");
+  EXPECT_EQ(doc.Clip()->Name(), "thumbs.avi");
+  EXPECT_EQ(doc.Clip()->GetMarkOut(), 59);
+  CMarkEditor editor(doc.Marks());
+  editor.MarkIn(40);
+  editor.MarkOut(50);
+  editor.MarkIn(0);
+  editor.MarkOut(10);
+  ASSERT_EQ(doc.ThumbCount(), 2);
+  EXPECT_EQ(doc.FormatTotalLength(), "0:00:00:22");
+  const auto brightness = [](void* buffer) {
+    CBuf b(buffer);
+    double average = -1;
+    b.GetIntensityAverage(&average);
+    int w = 0, h = 0;
+    b.GetWHU(&w, &h, nullptr);
+    b = nullptr;
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 30);
+    return average;
+  };
+  void* white = doc.GetClipThumbnail(1, doc.GetMarkIn(1), 40, 30);
+  ASSERT_NE(white, nullptr);
+  EXPECT_GT(brightness(white), 200);
+  // Asked again for the same frame: the same picture.
+  EXPECT_EQ(doc.GetClipThumbnail(1, 40, 40, 30), white);
+  void* black = doc.GetClipThumbnail(0, 0, 40, 30);
+  EXPECT_LT(brightness(black), 50);
+  EXPECT_GT(brightness(doc.GetClipThumbnail(0, 35, 40, 30)), 200);
+  EXPECT_EQ(doc.GetClipThumbnail(2, 0, 40, 30), nullptr);
+  doc.Marks().DeleteClip(0);
+  EXPECT_EQ(doc.ThumbCount(), 1);
+}
