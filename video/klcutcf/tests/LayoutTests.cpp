@@ -315,6 +315,13 @@ TEST(ViewItems, ListRefusesDuplicatesAndCopies) {
   std::unique_ptr<CGenList<CViewItemEx>> clone(empty.Clone());
   ASSERT_NE(clone, nullptr);
   EXPECT_TRUE(clone->IsEmpty());
+  // Pointers copied onto a list that already holds some of the same items
+  // leave every item alive; copying a list into itself changes nothing.
+  EXPECT_EQ(list.CopyPointersTo(&abc), 0);
+  EXPECT_EQ(abc.GetCount(), 4);
+  EXPECT_STREQ(abc.GetAt(0)->GetName(), "C");
+  EXPECT_EQ(list.CopyTo(&list), E_FAIL);
+  EXPECT_EQ(list.GetCount(), 4);
   // The strip owns the items.
   list.RemoveAll();
   abc.RemoveAll();

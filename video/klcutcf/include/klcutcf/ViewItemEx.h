@@ -217,7 +217,8 @@ class CGenList {
   // Empties the target (deleting its items) and appends a copy of every
   // item; an item that gives no copy empties the target again and fails.
   virtual HRESULT CopyTo(CGenList* target) const {
-    if (!target) return E_FAIL;
+    // Emptying this list into itself would delete the items it copies.
+    if (!target || target == this) return E_FAIL;
     target->RemoveAllAndDelete();
     for (T* item : m_items) {
       T* copy = item->Copy();
@@ -238,10 +239,16 @@ class CGenList {
     }
     return list;
   }
-  // Empties the target (deleting its items) and appends these pointers.
+  // Empties the target (deleting its items) and appends these pointers. An
+  // item that both lists hold is kept, so that neither list is left with a
+  // deleted item.
   virtual HRESULT CopyPointersTo(CGenList* target) const {
     if (!target) return E_FAIL;
-    target->RemoveAllAndDelete();
+    if (target == this) return 0;
+    std::vector<T*> old;
+    old.swap(target->m_items);
+    for (T* item : old)
+      if (IndexOf(item) < 0) delete item;
     target->m_items = m_items;
     return 0;
   }
