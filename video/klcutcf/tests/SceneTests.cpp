@@ -196,3 +196,23 @@ TEST(TrimDocument, ClipThumbnailsFollowTheirFrame) {
   doc.Marks().DeleteClip(0);
   EXPECT_EQ(doc.ThumbCount(), 1);
 }
+
+TEST(SceneDetection, FileGoneEndsAtOnce) {
+  const auto path = MakeSegments(vmbtest::TempDir() / "gone.avi", kThreeCuts);
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 239, kTimeBase30, ""), 1);
+  std::filesystem::remove(path);
+  CMarkEditor editor(doc.Marks());
+  EditorSink sink(editor);
+  CSceneDetector detector;
+  doc.Marks().SetScanning(true);
+  ASSERT_TRUE(detector.Start(doc, sink));
+  sink.Complete(detector, doc.Marks());
+  EXPECT_EQ(sink.End(), 0);
+  EXPECT_FALSE(sink.Stopped());
+  EXPECT_TRUE(doc.Marks().Marks().empty());
+  // A document without a video has nothing to scan.
+  CCutDocument empty;
+  EXPECT_FALSE(detector.Start(empty, sink));
+  EXPECT_EQ(detector.GetState(), CSceneDetector::kIdle);
+}
