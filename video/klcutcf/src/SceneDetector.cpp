@@ -4,6 +4,7 @@
 
 #include "K32VIDEO/K32Video.h"
 #include "klcutcf/CutDocument.h"
+#include "klcutcf/CutMarks.h"
 #include "platform/LastError.h"
 
 namespace klcutcf {
@@ -102,6 +103,39 @@ void CSceneDetector::Run(Job job, CSceneSink* sink) {
   }
   kVideoFreeFileInfo(&info.record);
   sink->OnDone(toTimeBase(endFrame), stopped);
+}
+
+void CSceneSession::OnSceneCommand(CSceneSink& sink) {
+  if (m_detector.GetState() != CSceneDetector::kIdle) {
+    m_detector.RequestStop();
+    return;
+  }
+  CCutMarks& marks = m_document.Marks();
+  if (marks.GetClipCount() > 0 && !m_ui.AskToReplaceClips()) return;
+  m_ui.SetScanning(true);
+  m_ui.SetBusy(true);
+  marks.DeleteAllClips();
+  marks.SetScanning(true);
+  if (!m_detector.Start(m_document, sink)) {
+    marks.SetScanning(false);
+    m_ui.SetScanning(false);
+  }
+  m_ui.SetBusy(false);
+}
+
+void CSceneSession::OnMark(int position) {
+  if (position >= 0) m_editor.SceneCut(position);
+}
+
+void CSceneSession::OnDone(int position, bool stopped) {
+  m_detector.Finish();
+  m_ui.ShowProgress(0);
+  // The last scene ends where the scan ended.
+  m_editor.SceneDone(position);
+  m_editor.ClearPending();
+  m_document.Marks().SetScanning(false);
+  m_ui.SetScanning(false);
+  if (stopped) m_ui.ReportStopped();
 }
 
 }  // namespace klcutcf

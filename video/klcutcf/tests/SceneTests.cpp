@@ -16,20 +16,51 @@ using klcutcftest::MakeSegments;
 
 namespace {
 
-// Hands the worker's reports to the mark editor, one at a time, as the
-// dialog does on its thread.
-class EditorSink : public CSceneSink {
+// What the dialog's windows were told.
+struct RecordingUi : CSceneUi {
+  bool answer = true;
+  int asked = 0;
+  std::vector<bool> looks;
+  int lastProgress = -1;
+  int stopped = 0;
+  DWORD error = 0;
+  bool AskToReplaceClips() override {
+    ++asked;
+    return answer;
+  }
+  void SetScanning(bool on) override { looks.push_back(on); }
+  void ShowProgress(int percent) override { lastProgress = percent; }
+  void ReportStopped() override { ++stopped; }
+  void ReportScanError(DWORD e) override { error = e; }
+};
+
+// The dialog's side of the worker: each report is handed to the session
+// one at a time (as the dialog's sends are); the end is posted, and the
+// test's thread handles it as the dialog's loop would.
+class SessionSink : public CSceneSink {
  public:
-  explicit EditorSink(CMarkEditor& editor) : m_editor(editor) {}
+  void Attach(CSceneSession* session, int stopAt = -1) {
+    m_session = session;
+    m_stopAt = stopAt;
+  }
   void OnMark(int position, int) override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_editor.SceneCut(position);
+    m_session->OnMark(position);
   }
   void OnProgress(int percent) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     EXPECT_GT(percent, m_progress);
     m_progress = percent;
-    if (m_stopAt >= 0 && percent >= m_stopAt && m_detector) m_detector->RequestStop();
+    m_session->OnProgress(percent);
+    // The command again while running: a stop.
+    if (m_stopAt >= 0 && percent >= m_stopAt && !m_stopSent) {
+      m_stopSent = true;
+      m_session->RequestStop();
+    }
+  }
+  void OnScanError(DWORD error) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_session->OnScanError(error);
   }
   void OnDone(int position, bool stopped) override {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -38,25 +69,19 @@ class EditorSink : public CSceneSink {
     m_done = true;
     m_cv.notify_all();
   }
-  // Waits for the end, then does what the dialog does on completion.
-  void Complete(CSceneDetector& detector, CCutMarks& marks) {
+  // Waits for the posted end and handles it.
+  void Complete() {
     std::unique_lock<std::mutex> lock(m_mutex);
     ASSERT_TRUE(m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_done; }));
     lock.unlock();
-    detector.Finish();
-    m_editor.SceneDone(m_end);
-    marks.SetScanning(false);
-  }
-  void StopAt(int percent, CSceneDetector* detector) {
-    m_stopAt = percent;
-    m_detector = detector;
+    m_session->OnDone(m_end, m_stopped);
   }
   int End() const { return m_end; }
   bool Stopped() const { return m_stopped; }
   int Progress() const { return m_progress; }
 
  private:
-  CMarkEditor& m_editor;
+  CSceneSession* m_session = nullptr;
   std::mutex m_mutex;
   std::condition_variable m_cv;
   bool m_done = false;
@@ -64,21 +89,38 @@ class EditorSink : public CSceneSink {
   bool m_stopped = false;
   int m_progress = 0;
   int m_stopAt = -1;
-  CSceneDetector* m_detector = nullptr;
+  bool m_stopSent = false;
+};
+
+// One detection run over the document through the session; answers the
+// marks.
+struct DetectionRun {
+  CMarkEditor editor;
+  RecordingUi ui;
+  SessionSink sink;
+  CSceneSession session;
+  explicit DetectionRun(CCutDocument& doc, int stopAt = -1) : editor(doc.Marks()), session(doc, editor, ui) {
+    sink.Attach(&session, stopAt);
+  }
+  std::vector<int> Go(CCutDocument& doc) {
+    session.OnSceneCommand(sink);
+    if (session.GetState() == CSceneDetector::kIdle) return doc.Marks().Marks();
+    sink.Complete();
+    EXPECT_EQ(session.GetState(), CSceneDetector::kIdle);
+    EXPECT_FALSE(doc.Marks().IsScanning());
+    EXPECT_EQ(ui.lastProgress, 0);
+    return doc.Marks().Marks();
+  }
 };
 
 std::vector<int> Detect(CCutDocument& doc) {
-  CMarkEditor editor(doc.Marks());
-  EditorSink sink(editor);
-  CSceneDetector detector;
-  doc.Marks().SetScanning(true);
-  EXPECT_TRUE(detector.Start(doc, sink));
-  EXPECT_FALSE(detector.Start(doc, sink));  // one run at a time
-  sink.Complete(detector, doc.Marks());
-  EXPECT_EQ(detector.GetState(), CSceneDetector::kIdle);
-  EXPECT_FALSE(sink.Stopped());
-  EXPECT_EQ(sink.Progress(), 100);
-  return doc.Marks().Marks();
+  DetectionRun run(doc);
+  std::vector<int> marks = run.Go(doc);
+  EXPECT_FALSE(run.sink.Stopped());
+  EXPECT_EQ(run.sink.Progress(), 100);
+  EXPECT_EQ(run.ui.looks, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(run.editor.SceneNextIsMarkIn());
+  return marks;
 }
 
 // Frames where the scanner starts a new scene.
@@ -146,17 +188,32 @@ TEST(SceneDetection, StopEndsTheOpenClip) {
   const auto path = MakeSegments(vmbtest::TempDir() / "stop.avi", kThreeCuts);
   CCutDocument doc;
   ASSERT_EQ(doc.Open(path.string(), 0, 239, kTimeBase30, ""), 1);
-  CMarkEditor editor(doc.Marks());
-  EditorSink sink(editor);
-  CSceneDetector detector;
   // Stop once 75% (frame 179) was reported: the stop is seen on that frame.
-  sink.StopAt(75, &detector);
-  doc.Marks().SetScanning(true);
-  ASSERT_TRUE(detector.Start(doc, sink));
-  sink.Complete(detector, doc.Marks());
-  EXPECT_TRUE(sink.Stopped());
-  EXPECT_EQ(sink.End(), 178);
-  EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{0, 49, 50, 119, 120, 178}));
+  DetectionRun run(doc, 75);
+  EXPECT_EQ(run.Go(doc), (std::vector<int>{0, 49, 50, 119, 120, 178}));
+  EXPECT_TRUE(run.sink.Stopped());
+  EXPECT_EQ(run.sink.End(), 178);
+  EXPECT_EQ(run.ui.stopped, 1);
+}
+
+TEST(SceneDetection, ClipsAreReplacedOnlyWhenTheUserAgrees) {
+  const auto path = MakeSegments(vmbtest::TempDir() / "ask.avi", kThreeCuts);
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 239, kTimeBase30, ""), 1);
+  {
+    CMarkEditor hand(doc.Marks());
+    hand.MarkIn(10);
+    hand.MarkOut(20);
+  }
+  DetectionRun no(doc);
+  no.ui.answer = false;
+  EXPECT_EQ(no.Go(doc), (std::vector<int>{10, 20}));
+  EXPECT_EQ(no.ui.asked, 1);
+  EXPECT_TRUE(no.ui.looks.empty());
+  DetectionRun yes(doc);
+  EXPECT_EQ(yes.Go(doc), (std::vector<int>{0, 49, 50, 119, 120, 179, 180, 239}));
+  EXPECT_EQ(yes.ui.asked, 1);
+  EXPECT_EQ(doc.ThumbCount(), 4);
 }
 
 TEST(TrimDocument, ClipThumbnailsFollowTheirFrame) {
@@ -202,17 +259,14 @@ TEST(SceneDetection, FileGoneEndsAtOnce) {
   CCutDocument doc;
   ASSERT_EQ(doc.Open(path.string(), 0, 239, kTimeBase30, ""), 1);
   std::filesystem::remove(path);
-  CMarkEditor editor(doc.Marks());
-  EditorSink sink(editor);
-  CSceneDetector detector;
-  doc.Marks().SetScanning(true);
-  ASSERT_TRUE(detector.Start(doc, sink));
-  sink.Complete(detector, doc.Marks());
-  EXPECT_EQ(sink.End(), 0);
-  EXPECT_FALSE(sink.Stopped());
-  EXPECT_TRUE(doc.Marks().Marks().empty());
-  // A document without a video has nothing to scan.
+  DetectionRun run(doc);
+  EXPECT_TRUE(run.Go(doc).empty());
+  EXPECT_EQ(run.sink.End(), 0);
+  EXPECT_FALSE(run.sink.Stopped());
+  EXPECT_EQ(run.ui.stopped, 0);
+  // A document without a video has nothing to scan: the look comes back.
   CCutDocument empty;
-  EXPECT_FALSE(detector.Start(empty, sink));
-  EXPECT_EQ(detector.GetState(), CSceneDetector::kIdle);
+  DetectionRun none(empty);
+  EXPECT_TRUE(none.Go(empty).empty());
+  EXPECT_EQ(none.ui.looks, (std::vector<bool>{true, false}));
 }

@@ -61,4 +61,52 @@ class CSceneDetector {
   std::thread m_thread;
 };
 
+class CMarkEditor;
+
+// What the trim dialog's windows do around a scene detection.
+class CSceneUi {
+ public:
+  virtual ~CSceneUi() = default;
+  // Clips exist: may they be replaced by the scenes? (Yes true, No false.)
+  virtual bool AskToReplaceClips() = 0;
+  // The scanning look of the option panel, with the preview and the clip
+  // list disabled while it is on.
+  virtual void SetScanning(bool on) = 0;
+  virtual void SetBusy(bool /*on*/) {}
+  // The progress fill of the position slider (0 clears it).
+  virtual void ShowProgress(int percent) = 0;
+  // The run was stopped by the user.
+  virtual void ReportStopped() = 0;
+  // The scanner could not start: the system's text for `error`.
+  virtual void ReportScanError(DWORD error) = 0;
+};
+
+// The scene detection command of the trim dialog and its handling of the
+// worker's reports, without the windows: all calls on the user-interface
+// thread. The dialog's sink hands the worker's reports across to OnMark,
+// OnProgress, OnScanError and OnDone.
+class CSceneSession {
+ public:
+  CSceneSession(CCutDocument& document, CMarkEditor& editor, CSceneUi& ui)
+      : m_document(document), m_editor(editor), m_ui(ui) {}
+
+  // The command: while idle, starts a run (asking first when clips exist:
+  // they are deleted for the scenes); while running, asks it to stop.
+  void OnSceneCommand(CSceneSink& sink);
+  // OK or Cancel while a run goes on: it is asked to stop.
+  void RequestStop() { m_detector.RequestStop(); }
+  CSceneDetector::State GetState() const { return m_detector.GetState(); }
+
+  void OnMark(int position);
+  void OnProgress(int percent) { m_ui.ShowProgress(percent); }
+  void OnScanError(DWORD error) { m_ui.ReportScanError(error); }
+  void OnDone(int position, bool stopped);
+
+ private:
+  CCutDocument& m_document;
+  CMarkEditor& m_editor;
+  CSceneUi& m_ui;
+  CSceneDetector m_detector;
+};
+
 }  // namespace klcutcf
