@@ -191,71 +191,28 @@ void CMarkEditor::CutOutRange(int kind, int position) {
   }
   const int start = m_marks.RangeStart();
   const int end = m_marks.RangeEnd();
-  const std::vector<int> old = m_marks.Marks();
-  const int n = static_cast<int>(old.size());
   if (b < start && a > end) {
     m_marks.DeleteAllClips();
     finish();
     return;
   }
-  std::vector<int> lower, upper;
-  if (n == 0) {
-    if (b >= start) lower = {start, b};
-    if (a <= end) upper = {a, end};
-  } else {
-    if (b >= start) {
-      int i = 0;
-      while (i < n && old[i] < b) lower.push_back(old[i++]);
-      if (i == n) {
-        lower.back() = b;
-      } else if (i % 2 == 1) {
-        lower.push_back(b);  // b lies inside clip i / 2
-      } else if (i > 0) {
-        lower.back() = b;    // b lies in the gap before clip i / 2
-      } else {
-        lower = {start, b};  // b lies before every clip
-      }
-    }
-    if (a <= end) {
-      int i = n - 1;
-      while (i >= 0 && old[i] > a) upper.insert(upper.begin(), old[i--]);
-      if (i < 0) {
-        upper.front() = a;
-      } else if (i % 2 == 0) {
-        upper.insert(upper.begin(), a);  // a lies inside clip i / 2
-      } else if (i < n - 1) {
-        upper.front() = a;               // a lies in the gap after clip i / 2
-      } else {
-        upper = {a, end};                // a lies after every clip
-      }
-    }
+  // The kept frames are the clips, or the whole range while there are none;
+  // the removal [b + 1, a - 1] is taken out of them. Clips it does not touch
+  // stay as they are: a removal in a gap between clips changes nothing.
+  std::vector<std::pair<int, int>> kept;
+  for (int k = 0; k < m_marks.GetClipCount(); ++k) kept.emplace_back(m_marks.GetMarkIn(k), m_marks.GetMarkOut(k));
+  const bool none = kept.empty();
+  if (none) kept.emplace_back(start, end);
+  std::vector<int> sequence;
+  for (int k = static_cast<int>(kept.size()) - 1; k >= 0; --k) {
+    const auto [in, out] = kept[static_cast<size_t>(k)];
+    if (out <= b || in >= a) continue;  // untouched
+    if (!none) m_marks.DeleteClip(k);
+    std::vector<int> pieces;
+    if (in <= b) pieces.insert(pieces.end(), {in, b});
+    if (out >= a) pieces.insert(pieces.end(), {a, out});
+    sequence.insert(sequence.begin(), pieces.begin(), pieces.end());
   }
-  if (n > 0) {
-    const int lastClip = n / 2 - 1;
-    int first;
-    if (b < start) {
-      first = 0;
-    } else if (b >= old.back()) {
-      first = -1;
-    } else {
-      const int i = static_cast<int>(std::lower_bound(old.begin(), old.end(), b) - old.begin());
-      first = (i + 1) / 2;
-    }
-    int last;
-    if (a > end) {
-      last = lastClip;
-    } else if (a <= old.front()) {
-      last = -1;
-    } else {
-      const int i = static_cast<int>(std::upper_bound(old.begin(), old.end(), a) - old.begin()) - 1;
-      last = i / 2;
-    }
-    const bool keepAll = last < first || (first == 0 && last == -1) || (first == -1 && last == lastClip);
-    if (!keepAll)
-      for (int k = last; k >= first; --k) m_marks.DeleteClip(k);
-  }
-  std::vector<int> sequence = lower;
-  sequence.insert(sequence.end(), upper.begin(), upper.end());
   m_replaying = true;
   for (size_t i = 0; i + 1 < sequence.size(); i += 2) {
     PlainMarkIn(sequence[i]);

@@ -113,8 +113,13 @@ TEST(MarkRules, CutOutTable) {
       {"the end", {}, {{91, 100}}, {0, 90}},
       {"across two clips", {10, 40, 60, 90}, {{30, 70}}, {10, 29, 71, 90}},
       {"inside one clip", {10, 40, 60, 90}, {{20, 30}}, {10, 19, 31, 40, 60, 90}},
-      {"before every clip", {40, 60}, {{10, 20}}, {0, 9, 21, 60}},
-      {"after every clip", {40, 60}, {{80, 90}}, {40, 79, 91, 100}},
+      // Frames outside the clips are not kept: removing them changes nothing.
+      {"before every clip", {40, 60}, {{10, 20}}, {40, 60}},
+      {"after every clip", {40, 60}, {{80, 90}}, {40, 60}},
+      {"inside a gap", {10, 20, 40, 50}, {{25, 35}}, {10, 20, 40, 50}},
+      {"into an earlier removal", {}, {{30, 45}, {35, 40}}, {0, 29, 46, 100}},
+      {"a whole clip", {10, 20, 40, 50}, {{10, 20}}, {40, 50}},
+      {"the start of a clip", {10, 20, 40, 50}, {{5, 44}}, {45, 50}},
   };
   for (const Case& c : cases) {
     CCutMarks marks;
