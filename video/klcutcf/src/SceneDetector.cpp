@@ -1,6 +1,7 @@
 #include "klcutcf/SceneDetector.h"
 
 #include <cstring>
+#include <system_error>
 
 #include "K32VIDEO/K32Video.h"
 #include "klcutcf/CutDocument.h"
