@@ -121,4 +121,27 @@ int kVideoGetFileInfo(KVIDEOFILEINFO* info) {
 
 BOOL kVideoFreeFileInfo(KVIDEOFILEINFO* info) { return info != nullptr; }
 
+int kVideoGetMiscData(KVIDEOFILEINFO* info, int kind, int, int) {
+  if (!info || !std::memchr(info->szFileName, '\0', sizeof info->szFileName)) return -1;
+  if (kind != KVIDEO_MISC_FRAMES && kind != KVIDEO_MISC_SAMPLES) return -1;
+  k32video::InputPtr input = k32video::OpenInput(info->szFileName);
+  if (!input) return -1;
+  const int stream = kind == KVIDEO_MISC_FRAMES ? k32video::FindVideoStream(input.get())
+                                                : k32video::FindAudioStream(input.get());
+  if (stream < 0 || !avcodec_find_decoder(input->streams[stream]->codecpar->codec_id)) return -1;
+  const DWORD count = kind == KVIDEO_MISC_FRAMES ? info->nFrames : info->nAudioSamples;
+  return static_cast<int>(std::min<DWORD>(count, 0x7FFFFFFF));
+}
+
+int kVideoCheckAndLink(int, KVIDEOFILEINFO* info, int) {
+  if (!info) return 0;
+  KVIDEOFILEINFO now{};
+  std::memcpy(now.szFileName, info->szFileName, sizeof now.szFileName);
+  if (kVideoGetFileInfo(&now) != 1) return 0;
+  return now.nFormatIndex == info->nFormatIndex && now.nFrames == info->nFrames &&
+                 now.nAudioSamples == info->nAudioSamples
+             ? 1
+             : 0;
+}
+
 }

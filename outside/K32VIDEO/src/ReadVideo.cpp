@@ -3,6 +3,9 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
+
+#include "DibConverter.h"
 
 #include "FrameReader.h"
 #include "K32VIDEO/K32Video.h"
@@ -15,7 +18,47 @@ constexpr int kSource = 18069;
 struct OpenReader {
   std::mutex mutex;  // one read at a time on a reader; readers run side by side
   std::unique_ptr<k32video::CFrameReader> reader;
+  // The last frame read at another size, and the scaler that made it.
+  std::vector<uint8_t> sized;
+  k32video::ScalePtr scale;
+  k32video::FramePtr scaled;
 };
+
+// Resamples a bottom-up 24-bit DIB to width x height into `entry.sized`.
+bool ScaleDib(OpenReader& entry, const uint8_t* dib, int width, int height) {
+  const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+  platform::ui::DibInfo from, to;
+  if (!k32video::CDibConverter::Layout(h->biWidth, h->biHeight, from) ||
+      !k32video::CDibConverter::Layout(width, height, to))
+    return false;
+  entry.scale.reset(sws_getCachedContext(entry.scale.release(), h->biWidth, h->biHeight, AV_PIX_FMT_BGR24, width,
+                                         height, AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr, nullptr));
+  if (!entry.scale) return false;
+  // The scaler writes whole blocks past a row's end: it writes into padded
+  // rows of its own, which are copied from there.
+  entry.scaled.reset(av_frame_alloc());
+  if (!entry.scaled) return false;
+  entry.scaled->format = AV_PIX_FMT_BGR24;
+  entry.scaled->width = width;
+  entry.scaled->height = height;
+  if (av_frame_get_buffer(entry.scaled.get(), 64) < 0) return false;
+  const uint8_t* src[4] = {dib + h->biSize, nullptr, nullptr, nullptr};
+  const int srcStride[4] = {static_cast<int>(from.stride), 0, 0, 0};
+  // Both DIBs are bottom-up: scaling row order as it stands keeps it.
+  sws_scale(entry.scale.get(), src, srcStride, 0, h->biHeight, entry.scaled->data, entry.scaled->linesize);
+  entry.sized.assign(to.totalSize, 0);
+  BITMAPINFOHEADER out = *h;
+  out.biWidth = width;
+  out.biHeight = height;
+  out.biSizeImage = static_cast<DWORD>(to.stride * static_cast<size_t>(height));
+  out.biSize = sizeof out;
+  std::memcpy(entry.sized.data(), &out, sizeof out);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(entry.sized.data() + sizeof out + to.stride * static_cast<size_t>(y),
+                entry.scaled->data[0] + static_cast<ptrdiff_t>(y) * entry.scaled->linesize[0],
+                static_cast<size_t>(width) * 3);
+  return true;
+}
 
 // Readers by handle: a stale or forged handle is refused, never used.
 std::mutex g_mutex;
@@ -67,6 +110,36 @@ int kVideoReadVideo(KVIDEOFILEINFO*, int frame, BITMAPINFOHEADER** dib, DWORD* p
     return 0;
   }
   *dib = reinterpret_cast<BITMAPINFOHEADER*>(const_cast<uint8_t*>(reader.Dib()));
+  if (position) *position = static_cast<DWORD>(reader.PositionMs());
+  return 1;
+}
+
+int kVideoReadVideoEx(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWORD* position,
+                      const BITMAPINFOHEADER* format, HANDLE handle) {
+  if (!format) return kVideoReadVideo(info, frame, dib, position, handle);
+  std::shared_ptr<OpenReader> entry = Find(handle);
+  const int width = format->biWidth;
+  const int height = format->biHeight < 0 ? -format->biHeight : format->biHeight;
+  if (!entry || !dib || width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_ARGUMENT, KVIDEO_ERROR_MODULE, kSource, 5, 0);
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  k32video::CFrameReader& reader = *entry->reader;
+  if (!reader.Read(frame)) {
+    c32SetDLLErrInfo(nullptr, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 6, 0);
+    return 0;
+  }
+  const auto* read = reinterpret_cast<const BITMAPINFOHEADER*>(reader.Dib());
+  if (read->biWidth == width && read->biHeight == height) {
+    *dib = const_cast<BITMAPINFOHEADER*>(read);
+  } else {
+    if (!ScaleDib(*entry, reader.Dib(), width, height)) {
+      c32SetDLLErrInfo(nullptr, KVIDEO_ERR_MEMORY, KVIDEO_ERROR_MODULE, kSource, 7, 0);
+      return 0;
+    }
+    *dib = reinterpret_cast<BITMAPINFOHEADER*>(entry->sized.data());
+  }
   if (position) *position = static_cast<DWORD>(reader.PositionMs());
   return 1;
 }

@@ -116,3 +116,20 @@ TEST(K32VIDEOFileInfo, MpegFramesFromTheMpegDriver) {
   EXPECT_EQ(info.nHeight, 576);
   EXPECT_EQ(info.dwFrameRate, 25000u);
 }
+
+TEST(K32VIDEOFileInfo, ReadabilityAndLinkCheck) {
+  const auto video = vmbtest::TempDir() / "misc.avi";
+  k32videotest::MakeVideo(video, 64, 48, 10, 10);
+  KVIDEOFILEINFO info = InfoFor(video.string());
+  ASSERT_EQ(kVideoGetFileInfo(&info), 1);
+  EXPECT_EQ(kVideoGetMiscData(&info, KVIDEO_MISC_FRAMES, 0, 0), 10);
+  EXPECT_EQ(kVideoGetMiscData(&info, KVIDEO_MISC_SAMPLES, 0, 0), -1);
+  EXPECT_EQ(kVideoGetMiscData(&info, 105, 0, 0), -1);
+  EXPECT_EQ(kVideoCheckAndLink(0, &info, 0), 1);
+  // The file was replaced by one of another length.
+  k32videotest::MakeVideo(video, 64, 48, 12, 10);
+  EXPECT_EQ(kVideoCheckAndLink(0, &info, 0), 0);
+  std::filesystem::remove(video);
+  EXPECT_EQ(kVideoCheckAndLink(0, &info, 0), 0);
+  EXPECT_EQ(kVideoGetMiscData(&info, KVIDEO_MISC_FRAMES, 0, 0), -1);
+}

@@ -210,8 +210,26 @@ int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int* mode, KVIDEOREADSTATE* state
 int kVideoReadVideo(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWORD* position,
                     HANDLE reader);
 
+// kVideoReadVideo at another size: the frame resampled to the width and
+// height of `format` (null: as read). The DIB is the reader's until its next
+// read. 1, or 0 for an unknown handle, an unreadable frame or a size of 0 or
+// above 16384.
+int kVideoReadVideoEx(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWORD* position,
+                      const BITMAPINFOHEADER* format, HANDLE reader);
+
 // Ends a frame reader; answers non-zero when the handle was one.
 BOOL kVideoReadVideoEnd(KVIDEOFILEINFO* info, HANDLE reader);
+
+// What can be read of the file of `info` (filled by kVideoGetFileInfo):
+// KVIDEO_MISC_FRAMES its frame count when its pictures can be decoded,
+// KVIDEO_MISC_SAMPLES its sample count when its sound can; -1 otherwise.
+constexpr int KVIDEO_MISC_FRAMES = 103;
+constexpr int KVIDEO_MISC_SAMPLES = 104;
+int kVideoGetMiscData(KVIDEOFILEINFO* info, int kind, int reserved1, int reserved2);
+
+// 1 while the file of `info` still holds what the record says (format,
+// frames and samples), else 0. The two other values are 0.
+int kVideoCheckAndLink(int reserved, KVIDEOFILEINFO* info, int reserved2);
 
 // The index of the format whose bit is `formatId`; -1 when none has it.
 int kVideoGetFormatIndex(DWORD formatId);
@@ -224,6 +242,68 @@ int kVideoGetSaveFileInfo(KVIDEOSAVEINFO* info);
 // Releases what kVideoGetSaveFileInfo attached (nothing: the record stays
 // readable); answers non-zero.
 BOOL kVideoFreeSaveFileInfo(KVIDEOSAVEINFO* info);
+
+// Scene detection. The threshold is the share of pixels (in percent) whose
+// brightness must change from one frame to the next for a new scene to
+// start; it is kept in the common ini file.
+constexpr int KVIDEO_SCENE_DEFAULT_THRESHOLD = 40;
+constexpr char KVIDEO_SCENE_SECTION[] = "K32_SCENE";
+constexpr char KVIDEO_SCENE_KEY[] = "Threshold";
+
+// The threshold in percent (1 to 99); the default when none is set.
+int kVideoGetSceneThreshold();
+// Keeps a threshold of 1 to 99 percent; FALSE for any other value or when
+// the ini file cannot be written.
+BOOL kVideoSetSceneThreshold(int percent);
+
+// Starts a scan of the file of `info` (filled by kVideoGetFileInfo); 1 with
+// the scan's handle in *handle, else 0 and the reason as the thread's last
+// error (ERROR_NOT_SUPPORTED: no picture stream that can be decoded).
+// `reserved` is 0.
+int kVideoScanSceneBegin(KVIDEOFILEINFO* info, HANDLE* handle, int reserved);
+// Examines frame `frame` (ask them in ascending order; an earlier frame
+// starts again from the beginning). 1 when examined: *cut is non-zero when a
+// new scene starts at that frame (the first frame examined always starts
+// one), and *cutFrame (may be null) then holds the frame. 0 past the last
+// frame, for an unknown handle or when the frame cannot be decoded.
+int kVideoScanScene(KVIDEOFILEINFO* info, int frame, int* cut, HANDLE handle, int* cutFrame);
+// Ends a scan; non-zero when the handle was one.
+BOOL kVideoScanSceneEnd(KVIDEOFILEINFO* info, HANDLE handle);
+// The scene options dialog (user-interface thread, module K32VIDEOUi): the
+// threshold. Answers 1 when the user changed it, 0 otherwise.
+int kVideoShowSceneOptionDB(HWND owner, KVIDEOFILEINFO* info, int reserved);
+
+// Playback in a child window of `video`, on the user-interface thread (the
+// library loads its window module K32VIDEOUi for it). 1 with the player's
+// handle when the file could be loaded; it then shows its first frame.
+// While it plays, `notify` receives WM_COMMAND with KVIDEO_PLAY_NOTIFY_ID in
+// the low word and KVIDEO_PLAY_STOPPED or KVIDEO_PLAY_LAST_FRAME in the high
+// word. Positions count frames, or samples of a file without pictures.
+constexpr WORD KVIDEO_PLAY_NOTIFY_ID = 34438;
+constexpr WORD KVIDEO_PLAY_STOPPED = 4883;
+constexpr WORD KVIDEO_PLAY_LAST_FRAME = 4884;
+int kVideoPlayBeginEx(KVIDEOFILEINFO* info, HWND video, HWND notify, HANDLE* handle, int flags);
+// Actions; 1 when done, 0 for an unknown handle or action:
+//   KVIDEO_PLAY_PLAY      play from c up to b (a, the first frame, and b both
+//                         0: the whole file)
+//   KVIDEO_PLAY_STOP      stop or pause
+//   KVIDEO_PLAY_SHOW      show frame a
+//   KVIDEO_PLAY_POSITION  the position into the int at address a
+//   KVIDEO_PLAY_REFRESH   redraw
+//   KVIDEO_PLAY_MODE0     nothing to do here
+//   KVIDEO_PLAY_START_AT  go to a after opening
+//   KVIDEO_PLAY_AUDIO     sound on (a 1) or off (a 0)
+constexpr int KVIDEO_PLAY_PLAY = 1;
+constexpr int KVIDEO_PLAY_STOP = 2;
+constexpr int KVIDEO_PLAY_SHOW = 4;
+constexpr int KVIDEO_PLAY_POSITION = 5;
+constexpr int KVIDEO_PLAY_REFRESH = 6;
+constexpr int KVIDEO_PLAY_MODE0 = 8;
+constexpr int KVIDEO_PLAY_START_AT = 10;
+constexpr int KVIDEO_PLAY_AUDIO = 12;
+int kVideoPlayAction(KVIDEOFILEINFO* info, int action, INT_PTR a, int b, int c, HANDLE handle);
+// Ends a player; 1 when the handle was one.
+int kVideoPlayEnd(KVIDEOFILEINFO* info, HANDLE handle);
 
 // The save dialog (user-interface thread, module K32VIDEOUi): the file and
 // its format. Above 0 when the user chose a file: its path is at byte 76 of
