@@ -23,6 +23,8 @@ wxWindow* OwnerWindow(HWND parent);
 INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record);
 // The Custom Filter dialog (effect 4).
 INT_PTR RunCustomFilterDialog(HWND parent, tagKPVIEWPARAM* record);
+// The Custom Effect dialog (effect 22).
+INT_PTR RunCustomEffectDialog(HWND parent, tagKPVIEWPARAM* record);
 
 // The before/after preview server of one dialog.
 struct ProxyRelease {
@@ -53,5 +55,13 @@ void ShowEffectHelp(int topic);
 
 // The open parameter dialog's refresh count (for the tests), -1 when none is open.
 int OpenDialogRefreshes();
+
+// The open dialogs as the tests drive them (false or -1 when none is open).
+namespace testing_hooks {
+bool CustomEffectMethod(int command);
+bool CustomEffectLoad(const std::string& path);
+bool CustomEffectSave(const std::string& path);
+int CustomEffectRefreshes();
+}  // namespace testing_hooks
 
 }  // namespace k32feui
