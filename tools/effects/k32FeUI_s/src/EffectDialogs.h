@@ -25,6 +25,8 @@ INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record);
 INT_PTR RunCustomFilterDialog(HWND parent, tagKPVIEWPARAM* record);
 // The Custom Effect dialog (effect 22).
 INT_PTR RunCustomEffectDialog(HWND parent, tagKPVIEWPARAM* record);
+// The Warp with Grid dialog (effect 23); its OK applies the warp itself.
+INT_PTR RunWarpDialog(HWND parent, tagKPVIEWPARAM* record);
 
 // The before/after preview server of one dialog.
 struct ProxyRelease {
@@ -62,6 +64,11 @@ bool CustomEffectMethod(int command);
 bool CustomEffectLoad(const std::string& path);
 bool CustomEffectSave(const std::string& path);
 int CustomEffectRefreshes();
+// Drags inner point (i, j) of the open Warp with Grid dialog to (x, y) in image pixels.
+bool WarpDragPoint(int i, int j, double x, double y);
+bool WarpPointAt(int i, int j, double& x, double& y);
+int WarpColumns();
+int WarpRenders();
 }  // namespace testing_hooks
 
 }  // namespace k32feui
