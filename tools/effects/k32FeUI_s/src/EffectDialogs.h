@@ -27,6 +27,8 @@ INT_PTR RunCustomFilterDialog(HWND parent, tagKPVIEWPARAM* record);
 INT_PTR RunCustomEffectDialog(HWND parent, tagKPVIEWPARAM* record);
 // The Warp with Grid dialog (effect 23); its OK applies the warp itself.
 INT_PTR RunWarpDialog(HWND parent, tagKPVIEWPARAM* record);
+// The Duotone dialog (effect 34).
+INT_PTR RunDuotoneDialog(HWND parent, tagKPVIEWPARAM* record);
 
 // The before/after preview server of one dialog.
 struct ProxyRelease {
@@ -69,6 +71,16 @@ bool WarpDragPoint(int i, int j, double x, double y);
 bool WarpPointAt(int i, int j, double& x, double& y);
 int WarpColumns();
 int WarpRenders();
+// The open Duotone dialog: a marker (1, 2) dragged by dx pixels, a colour
+// button's swatch or arrow clicked, the colour field's mouse, its closing.
+bool DuotoneDragMarker(int which, int dx);
+bool DuotoneClickButton(int slot, bool arrow, bool right);
+bool DuotoneFieldOpen();
+wxWindow* DuotoneFieldWindow();
+bool DuotoneFieldMouse(int x, int y, bool click);
+bool DuotoneFieldDismiss();
+bool DuotoneBlock(DuotoneOptions& block);
+int DuotoneRampRenders();
 }  // namespace testing_hooks
 
 }  // namespace k32feui

@@ -1,0 +1,703 @@
+// The Duotone dialog: two tint colours over a tonal range set with two
+// markers under a ramp that shows the tint, the share of the picture's own
+// colour and a red/orange filter, and named presets. Every change renders
+// the ramp and the preview at once. A colour button's arrow opens a field
+// of colours that tries each colour under the cursor live.
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/popupwin.h>
+#include <wx/settings.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "EffectControls.h"
+#include "EffectDialogs.h"
+#include "Kl3dui/IconButton.h"
+#include "k32Comm/ColorChooser.h"
+#include "k32Comm/ErrorRecord.h"
+#include "k32Comm/MessageBox.h"
+#include "k32Comm/SystemInfo.h"
+#include "k32Fe/k32Fe.h"
+#include "k32FeUI_s/DuotoneModel.h"
+#include "k32FeUI_s/EffectDialogModel.h"
+#include "k32FeUI_s/TwoColorPresets.h"
+#include "platform/Profile.h"
+#include "platform/uiframe/Dialog.h"
+
+namespace k32feui {
+
+namespace {
+
+constexpr int kDuotone = 34;
+constexpr DWORD kDuotoneHelpTopic = 2350;
+constexpr const char* kDuotoneName = "TwoColor";
+constexpr int kAskHostColour = 1029;
+
+wxColour ToColour(uint32_t c, bool grey) {
+  int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+  if (grey) r = g = b = (299 * r + 587 * g + 114 * b) / 1000;
+  return wxColour(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b));
+}
+
+// The colour field: a popup of colours (or greys) under a colour button.
+// Moving over it reports each colour, a click takes one and closes it;
+// closing it otherwise after hovering reports the colour it started with.
+class CColorField : public wxPopupTransientWindow {
+ public:
+  using Report = std::function<void(int message, int slot, uint32_t colour)>;
+  CColorField(wxWindow* owner, int slot, uint32_t start, bool colour, Report report)
+      : wxPopupTransientWindow(owner, wxBORDER_SIMPLE), m_slot(slot), m_start(start), m_report(std::move(report)) {
+    SetClientSize(200, 100);
+    const wxSize size = GetClientSize();
+    m_pixels = ColorFieldPixels(size.x, size.y, colour);
+    m_width = size.x;
+    if (!m_pixels.empty()) {
+      wxImage image(size.x, size.y);
+      std::memcpy(image.GetData(), m_pixels.data(), m_pixels.size());
+      m_bitmap = wxBitmap(image);
+    }
+    SetCursor(wxCursor(wxCURSOR_CROSS));
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      if (m_bitmap.IsOk()) dc.DrawBitmap(m_bitmap, 0, 0);
+    });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+      uint32_t c = 0;
+      if (!ColourAt(e.GetPosition(), c)) return;
+      m_moved = true;
+      m_report(DUO_MSG_HOVER, m_slot, c);
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      uint32_t c = 0;
+      if (ColourAt(e.GetPosition(), c)) {
+        m_picked = true;
+        m_report(DUO_MSG_PICK, m_slot, c);
+      }
+      DismissAndNotify();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) DismissAndNotify();
+      else e.Skip();
+    });
+  }
+  // Closes the field as Esc does.
+  void Close() { DismissAndNotify(); }
+  bool ColourAt(const wxPoint& p, uint32_t& colour) const {
+    const wxSize size = GetClientSize();
+    if (m_pixels.empty() || !wxRect(size).Contains(p) || p.x >= m_width) return false;
+    const uint8_t* px = m_pixels.data() + (size_t(p.y) * size_t(m_width) + size_t(p.x)) * 3;
+    colour = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
+    return true;
+  }
+
+ protected:
+  void OnDismiss() override {
+    if (m_moved && !m_picked) m_report(DUO_MSG_HOVER, m_slot, m_start);
+    m_report(0, m_slot, 0);  // closed
+    CallAfter([this] { Destroy(); });
+  }
+
+ private:
+  int m_slot;
+  uint32_t m_start;
+  Report m_report;
+  std::vector<uint8_t> m_pixels;
+  int m_width = 0;
+  wxBitmap m_bitmap;
+  bool m_moved = false;
+  bool m_picked = false;
+};
+
+class CDuotoneDialog;
+
+// A colour button: a swatch part that asks for a colour and an arrow part
+// that opens the colour field.
+class CDuoColorButton : public wxWindow {
+ public:
+  CDuoColorButton(wxWindow* parent, int id, const wxRect& rect, std::function<uint32_t()> colour, bool grey)
+      : wxWindow(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE), m_colour(std::move(colour)),
+        m_grey(grey) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+  }
+  bool OnArrow(const wxPoint& p) const { return p.x >= GetClientSize().x - 14; }
+  void ShowColour(uint32_t c) {
+    m_shown = c;
+    m_override = true;
+    Refresh();
+  }
+  void Follow() {
+    m_override = false;
+    Refresh();
+  }
+
+ private:
+  void Paint() {
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize s = GetClientSize();
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    Draw3DFrame(dc, wxRect(s), true);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(ToColour(m_override ? m_shown : m_colour(), m_grey)));
+    dc.DrawRectangle(5, 5, std::max(1, s.x - 25), std::max(1, s.y - 10));
+    const int middle = s.y / 2 - 1, right = s.x - 5;
+    for (int k = 0; k < 4; ++k) {
+      const int width = 7 - 2 * k;
+      dc.DrawLine(right - 7 + k, middle + k, right - 7 + k + width, middle + k);
+    }
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.DrawLine(s.x - 15, 5, s.x - 15, s.y - 5);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+    dc.DrawLine(s.x - 14, 5, s.x - 14, s.y - 5);
+  }
+  std::function<uint32_t()> m_colour;
+  bool m_grey;
+  uint32_t m_shown = 0;
+  bool m_override = false;
+};
+
+class CDuotoneDialog : public CDialog {
+ public:
+  CDuotoneDialog(tagKPVIEWPARAM* record, wxWindow* parent)
+      : CDialog(400 + kDuotone, parent, EffectResources()), m_record(record),
+        m_title(EffectString(784, TextOf(kDuotone).title)) {
+    m_channels = record->nSrcImageType == 2 ? 3 : 1;
+    if (record->pOptions) {
+      std::memcpy(&m_block, record->pOptions, sizeof m_block);
+      m_block.bEnableYellowFilter = 1;
+    } else {
+      k32FeGetInfo(kDuotone, nullptr, &m_block, nullptr, nullptr, nullptr);
+    }
+    m_block.nSize = int32_t(sizeof m_block);
+    m_rendered = m_block;
+    std::memset(&m_previewed, 0, sizeof m_previewed);
+  }
+  ~CDuotoneDialog() override {
+    m_proxy.reset();
+    if (m_ramp) buf32Free(m_ramp);
+    if (m_rampResult) buf32Free(m_rampResult);
+  }
+  CDuotoneDialog(const CDuotoneDialog&) = delete;
+  CDuotoneDialog& operator=(const CDuotoneDialog&) = delete;
+
+  BOOL OnInitDialog() override {
+    SetTitle(wxString::FromUTF8(m_title));
+    wxWindow* place1 = FindWindow(IDC_DUO_COLOR1);
+    wxWindow* place2 = FindWindow(IDC_DUO_COLOR2);
+    wxWindow* placeRamp = FindWindow(IDC_DUO_GRADIENT);
+    if (!place1 || !place2 || !placeRamp) return Fail();
+    const wxRect rect1 = place1->GetRect(), rect2 = place2->GetRect();
+    m_gradient = placeRamp->GetRect();
+    place1->Destroy();
+    place2->Destroy();
+    placeRamp->Destroy();
+    const bool grey = m_channels == 1;
+    m_button1 = new CDuoColorButton(this, IDC_DUO_COLOR1, rect1, [this] { return uint32_t(m_block.nColor1); }, grey);
+    m_button2 = new CDuoColorButton(this, IDC_DUO_COLOR2, rect2, [this] { return uint32_t(m_block.nColor2); }, grey);
+    for (CDuoColorButton* b : {m_button1, m_button2}) {
+      const int slot = b == m_button1 ? 1 : 2;
+      b->Bind(wxEVT_LEFT_DOWN, [this, b, slot](wxMouseEvent& e) { OnButtonClick(b, slot, e.GetPosition(), false); });
+      b->Bind(wxEVT_RIGHT_DOWN, [this, b, slot](wxMouseEvent& e) { OnButtonClick(b, slot, e.GetPosition(), true); });
+    }
+    // The ramp window holds the gradient and, below it, the marker strip
+    // reaching 7 pixels past it on both sides.
+    m_rampWindow = new wxWindow(this, wxID_ANY, wxPoint(m_gradient.x - 7, m_gradient.y),
+                                wxSize(m_gradient.width + 14, m_gradient.height + 8), wxBORDER_NONE);
+    m_rampWindow->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_rampWindow->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintRamp(); });
+    m_rampWindow->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { OnMarkerDown(e.GetPosition()); });
+    m_rampWindow->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { OnMarkerMove(e.GetPosition()); });
+    m_rampWindow->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnMarkerUp(); });
+    m_rampWindow->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_markers.EndDrag(); });
+    m_markers.SetGradient(7, 7 + m_gradient.width);
+
+    // The grey ramp the tint is shown on.
+    const std::vector<uint8_t> row = DuotoneRampRow(m_gradient.width, m_channels);
+    if (row.empty() || !buf32Alloc(&m_ramp, 8 * m_channels, m_gradient.width, 1, 0, nullptr) ||
+        !buf32MergeMem(m_ramp, 0, 0, row.data(), m_gradient.width, 1))
+      return Fail();
+    RenderRamp();
+    m_markers.Place(m_block.level1, m_block.level2);
+
+    if (wxWindow* w = FindWindow(IDC_FE_STYLEBOX)) {
+      if (m_record->nActionType & 0x08) w->Enable(false);
+      if (m_record->nActionType & 0x20) w->Hide();
+    }
+    FillPresets();
+    m_guard = true;
+    for (int edit : {IDC_DUO_ORIGINAL, IDC_DUO_FILTER}) {
+      if (auto* e = Edit(edit)) {
+        e->SetMaxLength(4);
+        e->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) { OnPercentChanged(edit); });
+      }
+      if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(edit + 5))) {
+        spin->SetRange(0, 100);
+        spin->Bind(wxEVT_SPIN, [this, edit](wxSpinEvent& e) {
+          if (auto* text = Edit(edit)) text->SetValue(std::to_string(e.GetPosition()));
+        });
+      }
+    }
+    m_guard = false;
+    if (!StartEffectPreview(GetSafeHwnd(), m_record, kDuotone, &m_block, false, m_proxy)) return Fail();
+    AttachIconButtons(this, EffectResources());
+    if (wxWindow* w = FindWindow(IDC_FE_PICK); w && m_proxy->get_NumOfSelectedObjs() <= 1) w->Hide();
+    if (!DebugMode())
+      for (int id : {IDC_DUO_NAME, IDC_DUO_ADD, IDC_DUO_DELETE, IDC_DUO_MOVE})
+        if (wxWindow* w = FindWindow(id)) w->Hide();
+    ShowBlock();
+
+    if (auto* check = dynamic_cast<wxCheckBox*>(FindWindow(IDC_DUO_ENABLE)))
+      check->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+        SwitchToCustom();
+        m_block.bEnableTwoColor = e.IsChecked() ? 1 : 0;
+        Changed(true);
+      });
+    if (auto* list = Presets()) list->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnPresetChosen(e.GetSelection()); });
+    if (auto* name = Edit(IDC_DUO_NAME))
+      name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (wxWindow* add = FindWindow(IDC_DUO_ADD)) add->Enable(!Edit(IDC_DUO_NAME)->GetValue().empty());
+      });
+    OnControl(IDC_DUO_ADD, BN_CLICKED, [this] { OnAddPreset(); });
+    OnControl(IDC_DUO_DELETE, BN_CLICKED, [this] { OnDeletePreset(); });
+    OnControl(IDC_DUO_MOVE, BN_CLICKED, [this] { OnMovePreset(); });
+    OnControl(IDC_FE_PREVIEW, BN_CLICKED, [this] { OnPreviewButton(); });
+    OnControl(IDC_FE_THUMBNAIL, BN_CLICKED, [this] {
+      int position = 0;
+      m_proxy->OnThumbnail(Wide(m_title).c_str(), &position);
+    });
+    OnControl(IDC_FE_STYLEBOX, BN_CLICKED, [this] {
+      if (!Validate()) return;
+      m_block.nSize = int32_t(sizeof m_block);
+      m_proxy->AddToStylebox(int(sizeof m_block), Wide(StyleboxTitle()).c_str(), Wide(kDuotoneName).c_str(), 0);
+    });
+    OnControl(IDC_FE_PICK, BN_CLICKED, [this] {
+      int position = 0;
+      if (m_proxy->get_NumOfSelectedObjs() > 1) m_proxy->OnPickObjByIIO(IDC_FE_PICK, &position);
+    });
+    OnControl(IDC_FE_HELP, BN_CLICKED, [] { ShowEffectHelp(int(kDuotoneHelpTopic)); });
+    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_F1) ShowEffectHelp(int(kDuotoneHelpTopic));
+      else e.Skip();
+    });
+    m_ready = true;
+    return TRUE;
+  }
+
+  void OnOK() override {
+    if (!Validate()) return;
+    const int flags = m_record->nActionType;
+    int result = 1;
+    if (flags & FE_ACTION_PREVIEW) {
+      if (std::memcmp(&m_block, &m_previewed, sizeof m_block) != 0) {
+        wxBusyCursor wait;
+        if (FAILED(m_proxy->ApplyToDocImg())) {
+          EndDialog(0);
+          return;
+        }
+      }
+    } else if ((flags & FE_ACTION_OPTIONS_ONLY) && (flags & FE_ACTION_STYLEBOX)) {
+      m_block.nSize = int32_t(sizeof m_block);
+      result = SUCCEEDED(m_proxy->AddToStylebox(int(sizeof m_block), Wide(StyleboxTitle()).c_str(),
+                                                 Wide(kDuotoneName).c_str(), 1))
+                   ? 1
+                   : 0;
+    }
+    m_block.nPresetIndex = ChosenPreset();
+    if (result && m_record->pOptions) std::memcpy(m_record->pOptions, &m_block, sizeof m_block);
+    std::error_code ec;
+    if (!m_presets.empty() && !std::filesystem::exists(UserTwoColorPresetPath(), ec))
+      WriteTwoColorPresets(UserTwoColorPresetPath(), m_presets, ChosenPreset());
+    EndDialog(result);
+  }
+
+  void OnCancel() override {
+    if (m_proxy) m_proxy->FreeDestBufOnCancel();
+    c32SetDLLErrInfo(nullptr, FE_ERR_CANCELLED, 0, 0, 0, 0);
+    EndDialog(0);
+  }
+
+  // For the tests.
+  const DuotoneOptions& Block() const { return m_block; }
+  wxWindow* RampWindow() const { return m_rampWindow; }
+  int MarkerEdge(int which) const { return which == 1 ? m_markers.Edge1() : m_markers.Edge2(); }
+  int RampRenders() const { return m_rampRenders; }
+  CColorField* OpenField() const { return m_field; }
+  CDuoColorButton* Button(int slot) const { return slot == 1 ? m_button1 : m_button2; }
+  void ClickButton(int slot, bool arrow, bool right) {
+    CDuoColorButton* b = Button(slot);
+    const wxSize s = b->GetClientSize();
+    OnButtonClick(b, slot, arrow ? wxPoint(s.x - 6, s.y / 2) : wxPoint(8, s.y / 2), right);
+  }
+
+ private:
+  BOOL Fail() {
+    CallAfter([this] { EndDialog(0); });
+    return FALSE;
+  }
+  wxTextCtrl* Edit(int id) const { return dynamic_cast<wxTextCtrl*>(FindWindow(id)); }
+  wxChoice* Presets() const { return dynamic_cast<wxChoice*>(FindWindow(IDC_DUO_PRESET)); }
+  std::string StyleboxTitle() const { return EffectString(554, "Duotone Effect"); }
+
+  // Bit 0 of [Internal] Debug in the maker's common ini shows the preset list editing.
+  static bool DebugMode() {
+    char ini[260] = {};
+    if (!k32GetKavloIniFileName(ini, int(sizeof ini))) return false;
+    return (GetPrivateProfileInt("Internal", "Debug", 0, ini) & 1) != 0;
+  }
+
+  // ---- the ramp and its markers ----
+  void RenderRamp() {
+    void* result = nullptr;
+    if (!k32FeAction(kDuotone, K32FE_PARAM_RAMP, &m_block, m_channels == 3 ? 2 : 32, m_ramp, nullptr, &result,
+                     nullptr) ||
+        !result)
+      return;  // the ramp keeps its previous picture
+    if (m_rampResult) buf32Free(m_rampResult);
+    m_rampResult = static_cast<HBUF32>(result);
+    m_rampBitmap = BufferBitmap(m_rampResult);
+    ++m_rampRenders;
+    if (m_rampWindow) m_rampWindow->Refresh(false);
+  }
+
+  void PaintRamp() {
+    wxAutoBufferedPaintDC dc(m_rampWindow);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    const wxRect g(7, 0, m_gradient.width, m_gradient.height);
+    if (m_rampBitmap.IsOk())
+      for (int y = g.y; y < g.GetBottom() + 1; ++y) dc.DrawBitmap(m_rampBitmap, g.x, y);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(g);
+    const int top = g.GetBottom() + 1, bottom = top + 7;
+    const wxPoint left[3] = {{m_markers.Edge1(), top}, {m_markers.Edge1(), bottom}, {m_markers.Edge1() - 7, bottom}};
+    const wxPoint right[3] = {{m_markers.Edge2(), top}, {m_markers.Edge2(), bottom}, {m_markers.Edge2() + 7, bottom}};
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawPolygon(3, left);
+    dc.DrawPolygon(3, right);
+  }
+
+  void OnMarkerDown(const wxPoint& p) {
+    if (!m_block.bEnableTwoColor || p.y < m_gradient.height) return;
+    if (m_markers.BeginDrag(p.x)) m_rampWindow->CaptureMouse();
+  }
+  void OnMarkerMove(const wxPoint& p) {
+    if (!m_markers.Dragging()) return;
+    SwitchToCustom();
+    int level1 = m_block.level1, level2 = m_block.level2;
+    if (!m_markers.DragTo(p.x, level1, level2)) return;
+    m_block.level1 = level1;
+    m_block.level2 = level2;
+    Changed(false);
+  }
+  void OnMarkerUp() {
+    m_markers.EndDrag();
+    if (m_rampWindow->HasCapture()) m_rampWindow->ReleaseMouse();
+  }
+
+ public:
+  // Drags a marker (1 or 2) by dx pixels as the mouse would.
+  void DragMarker(int which, int dx) {
+    const int y = m_gradient.height + 3;
+    const int x = which == 1 ? m_markers.Edge1() - 3 : m_markers.Edge2() + 3;
+    OnMarkerDown(wxPoint(x, y));
+    for (int k = 1; k <= 4; ++k) OnMarkerMove(wxPoint(x + dx * k / 4, y));
+    OnMarkerUp();
+  }
+
+  // The colour field's reports (hover, pick; 0 when it closed).
+  void OnFieldColour(int message, int slot, uint32_t colour) {
+    if (message == 0) {
+      m_field = nullptr;
+      if (CDuoColorButton* b = Button(slot)) b->Follow();
+      return;
+    }
+    if (CDuoColorButton* b = Button(slot)) b->ShowColour(colour);
+    int32_t& field = slot == 1 ? m_block.nColor1 : m_block.nColor2;
+    if (uint32_t(field) != colour) {
+      SwitchToCustom();
+      field = int32_t(colour);
+      Changed(false);
+    }
+    if (m_proxy) m_proxy->InvalidateKpView();
+  }
+
+ private:
+  void OnButtonClick(CDuoColorButton* b, int slot, const wxPoint& p, bool right) {
+    if (!m_block.bEnableTwoColor) return;
+    if (b->OnArrow(p)) {
+      if (right || m_field) return;
+      SwitchToCustom();
+      m_field = new CColorField(this, slot, uint32_t(slot == 1 ? m_block.nColor1 : m_block.nColor2), m_channels == 3,
+                                [this](int message, int s, uint32_t c) { OnFieldColour(message, s, c); });
+      m_field->Position(b->ClientToScreen(wxPoint(0, b->GetClientSize().y)), wxSize(0, 0));
+      m_field->Popup();
+      return;
+    }
+    int32_t& field = slot == 1 ? m_block.nColor1 : m_block.nColor2;
+    COLORREF colour = COLORREF(field);
+    DSAIK32PCB* host = m_record->pdsPCB;
+    int asked = 0;
+    if (host && host->pProcessCBFct)
+      asked = host->pProcessCBFct(kAskHostColour, reinterpret_cast<INT_PTR>(GetSafeHwnd()), right ? 1 : 0, &colour);
+    if (!asked && (right || !k32ChooseColor(GetSafeHwnd(), &colour))) return;
+    if (int32_t(colour) == field) return;
+    SwitchToCustom();
+    field = int32_t(colour);
+    b->Follow();
+    Changed(right);
+  }
+
+  // ---- presets ----
+  void FillPresets() {
+    m_presets = ReadTwoColorPresets(TwoColorPresetPathToRead());
+    auto* list = Presets();
+    if (!list) return;
+    list->Clear();
+    for (const DuotonePreset& p : m_presets) list->Append(wxString::FromUTF8(p.name));
+    list->Append(wxString::FromUTF8(EffectString(FE_TEXT_CUSTOM_PRESET, "Custom")));
+    const int index = m_block.nPresetIndex;
+    list->SetSelection(index >= 0 && index < int(m_presets.size()) ? index : int(m_presets.size()));
+    if (index < 0 || index >= int(m_presets.size())) m_block.nPresetIndex = -1;
+  }
+  int ChosenPreset() const {
+    const auto* list = Presets();
+    const int chosen = list ? list->GetSelection() : -1;
+    return chosen >= 0 && chosen < int(m_presets.size()) ? chosen : -1;
+  }
+  void SwitchToCustom() {
+    if (m_block.nPresetIndex == -1) return;
+    m_block.nPresetIndex = -1;
+    if (auto* list = Presets()) list->SetSelection(int(list->GetCount()) - 1);
+    for (int id : {IDC_DUO_DELETE, IDC_DUO_MOVE})
+      if (wxWindow* w = FindWindow(id)) w->Enable(false);
+  }
+  void OnPresetChosen(int index) {
+    if (index < 0 || index >= int(m_presets.size())) return;  // "Custom" carries no block
+    std::memcpy(&m_block, &m_presets[size_t(index)].block, sizeof m_block);
+    m_block.nSize = int32_t(sizeof m_block);
+    m_block.nPresetIndex = index;
+    ShowBlock();
+    m_rendered = m_block;
+    Refresh304(true);
+  }
+  void RewritePresets(bool always) {
+    const std::filesystem::path file = UserTwoColorPresetPath();
+    std::error_code ec;
+    if (always || std::filesystem::exists(file, ec) || std::filesystem::exists(TwoColorPresetPathToRead(), ec))
+      WriteTwoColorPresets(file, m_presets, ChosenPreset());
+  }
+  void RefillList(int chosen) {
+    auto* list = Presets();
+    if (!list) return;
+    list->Clear();
+    for (const DuotonePreset& p : m_presets) list->Append(wxString::FromUTF8(p.name));
+    list->Append(wxString::FromUTF8(EffectString(FE_TEXT_CUSTOM_PRESET, "Custom")));
+    if (chosen >= 0) list->SetSelection(chosen);
+  }
+  void OnAddPreset() {
+    auto* name = Edit(IDC_DUO_NAME);
+    if (!name || name->GetValue().empty()) return;
+    if (!AddTwoColorPreset(m_presets, name->GetValue().utf8_string(), m_block)) return;
+    m_block.nPresetIndex = 0;
+    RefillList(0);
+    name->ChangeValue("");
+    for (int id : {IDC_DUO_DELETE, IDC_DUO_MOVE})
+      if (wxWindow* w = FindWindow(id)) w->Enable(true);
+    RewritePresets(true);
+    if (wxWindow* add = FindWindow(IDC_DUO_ADD)) add->Enable(false);
+  }
+  void OnDeletePreset() {
+    const int chosen = ChosenPreset();
+    if (chosen < 0) return;
+    m_presets.erase(m_presets.begin() + chosen);
+    RefillList(-1);
+    if (auto* name = Edit(IDC_DUO_NAME)) name->ChangeValue("");
+    RewritePresets(false);
+  }
+  void OnMovePreset() {
+    const int moved = MoveTwoColorPresetDown(m_presets, ChosenPreset());
+    if (moved < 0) return;
+    RefillList(moved);
+    RewritePresets(false);
+  }
+
+  // ---- the block in the controls ----
+  void ShowBlock() {
+    if (auto* check = dynamic_cast<wxCheckBox*>(FindWindow(IDC_DUO_ENABLE))) check->SetValue(m_block.bEnableTwoColor != 0);
+    m_markers.Place(m_block.level1, m_block.level2);
+    RenderRamp();
+    m_button1->Follow();
+    m_button2->Follow();
+    m_guard = true;
+    SetPercent(IDC_DUO_ORIGINAL, m_block.nOriginalColorValue);
+    SetPercent(IDC_DUO_FILTER, m_block.nYellowFilterValue);
+    m_guard = false;
+    const bool preset = m_block.nPresetIndex != -1 && ChosenPreset() >= 0;
+    for (int id : {IDC_DUO_DELETE, IDC_DUO_MOVE})
+      if (wxWindow* w = FindWindow(id)) w->Enable(preset);
+    if (wxWindow* w = FindWindow(IDC_DUO_ADD)) w->Enable(false);
+  }
+  void SetPercent(int id, int value) {
+    if (auto* e = Edit(id)) e->ChangeValue(std::to_string(value));
+    if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(id + 5))) spin->SetValue(std::clamp(value, 0, 100));
+  }
+
+  void OnPercentChanged(int id) {
+    if (m_guard) return;
+    auto* e = Edit(id);
+    long typed = 0;
+    if (!e || !e->GetValue().ToLong(&typed)) return;
+    const int value = ClampPercent(int(std::clamp<long>(typed, -1000, 1000)));
+    if (value != typed) {
+      m_guard = true;
+      SetPercent(id, value);
+      m_guard = false;
+    }
+    const int32_t& last = id == IDC_DUO_ORIGINAL ? m_rendered.nOriginalColorValue : m_rendered.nYellowFilterValue;
+    if (value == last) return;
+    SwitchToCustom();
+    (id == IDC_DUO_ORIGINAL ? m_block.nOriginalColorValue : m_block.nYellowFilterValue) = value;
+    Changed(true);
+  }
+
+  // After a change of the block: the ramp and the preview follow at once.
+  void Changed(bool invalidate) {
+    m_rendered = m_block;
+    RenderRamp();
+    if (m_button1) m_button1->Refresh();
+    if (m_button2) m_button2->Refresh();
+    Refresh304(invalidate);
+  }
+  void Refresh304(bool invalidate) {
+    if (!m_proxy || !m_ready) return;
+    if (FAILED(m_proxy->RefreshKpView())) {
+      EndDialog(0);
+      return;
+    }
+    if (invalidate) m_proxy->InvalidateKpView();
+  }
+
+  bool Validate() {
+    for (int id : {IDC_DUO_ORIGINAL, IDC_DUO_FILTER}) {
+      auto* e = Edit(id);
+      unsigned long v = 0;
+      wxString text = e ? e->GetValue() : wxString();
+      text.Trim(true).Trim(false);
+      if (!e || text.empty() || !text.ToULong(&v) || v > 100) {
+        const std::string message = [] {
+          char buffer[128];
+          std::snprintf(buffer, sizeof buffer, EffectString(FE_TEXT_RANGE, "The value must be from %d to %d.").c_str(), 0, 100);
+          return std::string(buffer);
+        }();
+        SHOWMBPARAM box{GetSafeHwnd(), kDuotoneName, 0, message.c_str(), 1, 1, kDuotoneHelpTopic, kDuotoneHelpTopic,
+                        100, 0, nullptr};
+        c32ShowMb(&box);
+        if (e) {
+          e->SelectAll();
+          e->SetFocus();
+        }
+        return false;
+      }
+      (id == IDC_DUO_ORIGINAL ? m_block.nOriginalColorValue : m_block.nYellowFilterValue) = int32_t(v);
+    }
+    return true;
+  }
+
+  void OnPreviewButton() {
+    if (!Validate()) return;
+    if (SUCCEEDED(m_proxy->OnPreView(int(sizeof m_block), Wide(m_title).c_str(), &m_previewed))) {
+      m_previewed = m_block;
+    } else if (c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr) == FE_ERR_CANCELLED) {
+      c32ResetDLLErrInfo();
+    } else {
+      EndDialog(0);
+    }
+  }
+
+  tagKPVIEWPARAM* m_record;
+  std::string m_title;
+  DuotoneOptions m_block{};
+  DuotoneOptions m_rendered{};
+  DuotoneOptions m_previewed{};
+  ProxyPtr m_proxy;
+  int m_channels = 3;
+  wxRect m_gradient;
+  wxWindow* m_rampWindow = nullptr;
+  CDuoColorButton* m_button1 = nullptr;
+  CDuoColorButton* m_button2 = nullptr;
+  CColorField* m_field = nullptr;
+  DuotoneMarkers m_markers;
+  HBUF32 m_ramp = nullptr;
+  HBUF32 m_rampResult = nullptr;
+  wxBitmap m_rampBitmap;
+  DuotonePresetList m_presets;
+  bool m_guard = false;
+  bool m_ready = false;
+  int m_rampRenders = 0;
+};
+
+CDuotoneDialog* g_openDuotone = nullptr;
+
+}  // namespace
+
+INT_PTR RunDuotoneDialog(HWND parent, tagKPVIEWPARAM* record) {
+  if (!record || !EffectResources()) return 0;
+  CDuotoneDialog dialog(record, OwnerWindow(parent));
+  g_openDuotone = &dialog;
+  const INT_PTR result = dialog.DoModal();
+  g_openDuotone = nullptr;
+  return result == 1 ? 1 : 0;
+}
+
+namespace testing_hooks {
+
+bool DuotoneDragMarker(int which, int dx) {
+  if (!g_openDuotone) return false;
+  g_openDuotone->DragMarker(which, dx);
+  return true;
+}
+bool DuotoneClickButton(int slot, bool arrow, bool right) {
+  if (!g_openDuotone) return false;
+  g_openDuotone->ClickButton(slot, arrow, right);
+  return true;
+}
+bool DuotoneFieldOpen() { return g_openDuotone && g_openDuotone->OpenField(); }
+wxWindow* DuotoneFieldWindow() { return g_openDuotone ? g_openDuotone->OpenField() : nullptr; }
+bool DuotoneFieldMouse(int x, int y, bool click) {
+  if (!g_openDuotone || !g_openDuotone->OpenField()) return false;
+  CColorField* field = g_openDuotone->OpenField();
+  wxMouseEvent e(click ? wxEVT_LEFT_DOWN : wxEVT_MOTION);
+  e.SetPosition(wxPoint(x, y));
+  e.SetEventObject(field);
+  field->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+bool DuotoneFieldDismiss() {
+  if (!g_openDuotone || !g_openDuotone->OpenField()) return false;
+  g_openDuotone->OpenField()->Close();
+  return true;
+}
+bool DuotoneBlock(DuotoneOptions& block) {
+  if (!g_openDuotone) return false;
+  block = g_openDuotone->Block();
+  return true;
+}
+int DuotoneRampRenders() { return g_openDuotone ? g_openDuotone->RampRenders() : -1; }
+
+}  // namespace testing_hooks
+
+}  // namespace k32feui
