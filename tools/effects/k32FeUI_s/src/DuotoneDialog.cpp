@@ -30,6 +30,7 @@
 #include "k32Comm/MessageBox.h"
 #include "k32Comm/SystemInfo.h"
 #include "k32Fe/k32Fe.h"
+#include "k32FeUI_s/DuotoneControls.h"
 #include "k32FeUI_s/DuotoneModel.h"
 #include "k32FeUI_s/EffectDialogModel.h"
 #include "k32FeUI_s/TwoColorPresets.h"
@@ -44,130 +45,6 @@ constexpr int kDuotone = 34;
 constexpr DWORD kDuotoneHelpTopic = 2350;
 constexpr const char* kDuotoneName = "TwoColor";
 constexpr int kAskHostColour = 1029;
-
-wxColour ToColour(uint32_t c, bool grey) {
-  int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
-  if (grey) r = g = b = (299 * r + 587 * g + 114 * b) / 1000;
-  return wxColour(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b));
-}
-
-// The colour field: a popup of colours (or greys) under a colour button.
-// Moving over it reports each colour, a click takes one and closes it;
-// closing it otherwise after hovering reports the colour it started with.
-class CColorField : public wxPopupTransientWindow {
- public:
-  using Report = std::function<void(int message, int slot, uint32_t colour)>;
-  CColorField(wxWindow* owner, int slot, uint32_t start, bool colour, Report report)
-      : wxPopupTransientWindow(owner, wxBORDER_SIMPLE), m_slot(slot), m_start(start), m_report(std::move(report)) {
-    SetClientSize(200, 100);
-    const wxSize size = GetClientSize();
-    m_pixels = ColorFieldPixels(size.x, size.y, colour);
-    m_width = size.x;
-    if (!m_pixels.empty()) {
-      wxImage image(size.x, size.y);
-      std::memcpy(image.GetData(), m_pixels.data(), m_pixels.size());
-      m_bitmap = wxBitmap(image);
-    }
-    SetCursor(wxCursor(wxCURSOR_CROSS));
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-      wxPaintDC dc(this);
-      if (m_bitmap.IsOk()) dc.DrawBitmap(m_bitmap, 0, 0);
-    });
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-      uint32_t c = 0;
-      if (!ColourAt(e.GetPosition(), c)) return;
-      m_moved = true;
-      m_report(DUO_MSG_HOVER, m_slot, c);
-    });
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-      uint32_t c = 0;
-      if (ColourAt(e.GetPosition(), c)) {
-        m_picked = true;
-        m_report(DUO_MSG_PICK, m_slot, c);
-      }
-      DismissAndNotify();
-    });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-      if (e.GetKeyCode() == WXK_ESCAPE) DismissAndNotify();
-      else e.Skip();
-    });
-  }
-  // Closes the field as Esc does.
-  void Close() { DismissAndNotify(); }
-  bool ColourAt(const wxPoint& p, uint32_t& colour) const {
-    const wxSize size = GetClientSize();
-    if (m_pixels.empty() || !wxRect(size).Contains(p) || p.x >= m_width) return false;
-    const uint8_t* px = m_pixels.data() + (size_t(p.y) * size_t(m_width) + size_t(p.x)) * 3;
-    colour = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
-    return true;
-  }
-
- protected:
-  void OnDismiss() override {
-    if (m_moved && !m_picked) m_report(DUO_MSG_HOVER, m_slot, m_start);
-    m_report(0, m_slot, 0);  // closed
-    CallAfter([this] { Destroy(); });
-  }
-
- private:
-  int m_slot;
-  uint32_t m_start;
-  Report m_report;
-  std::vector<uint8_t> m_pixels;
-  int m_width = 0;
-  wxBitmap m_bitmap;
-  bool m_moved = false;
-  bool m_picked = false;
-};
-
-class CDuotoneDialog;
-
-// A colour button: a swatch part that asks for a colour and an arrow part
-// that opens the colour field.
-class CDuoColorButton : public wxWindow {
- public:
-  CDuoColorButton(wxWindow* parent, int id, const wxRect& rect, std::function<uint32_t()> colour, bool grey)
-      : wxWindow(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE), m_colour(std::move(colour)),
-        m_grey(grey) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
-  }
-  bool OnArrow(const wxPoint& p) const { return p.x >= GetClientSize().x - 14; }
-  void ShowColour(uint32_t c) {
-    m_shown = c;
-    m_override = true;
-    Refresh();
-  }
-  void Follow() {
-    m_override = false;
-    Refresh();
-  }
-
- private:
-  void Paint() {
-    wxAutoBufferedPaintDC dc(this);
-    const wxSize s = GetClientSize();
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    dc.Clear();
-    Draw3DFrame(dc, wxRect(s), true);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(wxBrush(ToColour(m_override ? m_shown : m_colour(), m_grey)));
-    dc.DrawRectangle(5, 5, std::max(1, s.x - 25), std::max(1, s.y - 10));
-    const int middle = s.y / 2 - 1, right = s.x - 5;
-    for (int k = 0; k < 4; ++k) {
-      const int width = 7 - 2 * k;
-      dc.DrawLine(right - 7 + k, middle + k, right - 7 + k + width, middle + k);
-    }
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-    dc.DrawLine(s.x - 15, 5, s.x - 15, s.y - 5);
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
-    dc.DrawLine(s.x - 14, 5, s.x - 14, s.y - 5);
-  }
-  std::function<uint32_t()> m_colour;
-  bool m_grey;
-  uint32_t m_shown = 0;
-  bool m_override = false;
-};
 
 class CDuotoneDialog : public CDialog {
  public:
@@ -185,11 +62,7 @@ class CDuotoneDialog : public CDialog {
     m_rendered = m_block;
     std::memset(&m_previewed, 0, sizeof m_previewed);
   }
-  ~CDuotoneDialog() override {
-    m_proxy.reset();
-    if (m_ramp) buf32Free(m_ramp);
-    if (m_rampResult) buf32Free(m_rampResult);
-  }
+  ~CDuotoneDialog() override { m_proxy.reset(); }
   CDuotoneDialog(const CDuotoneDialog&) = delete;
   CDuotoneDialog& operator=(const CDuotoneDialog&) = delete;
 
@@ -205,32 +78,24 @@ class CDuotoneDialog : public CDialog {
     place2->Destroy();
     placeRamp->Destroy();
     const bool grey = m_channels == 1;
-    m_button1 = new CDuoColorButton(this, IDC_DUO_COLOR1, rect1, [this] { return uint32_t(m_block.nColor1); }, grey);
-    m_button2 = new CDuoColorButton(this, IDC_DUO_COLOR2, rect2, [this] { return uint32_t(m_block.nColor2); }, grey);
-    for (CDuoColorButton* b : {m_button1, m_button2}) {
+    m_button1 = new CColourWell(this, IDC_DUO_COLOR1, rect1, [this] { return uint32_t(m_block.nColor1); }, grey);
+    m_button2 = new CColourWell(this, IDC_DUO_COLOR2, rect2, [this] { return uint32_t(m_block.nColor2); }, grey);
+    for (CColourWell* b : {m_button1, m_button2}) {
       const int slot = b == m_button1 ? 1 : 2;
       b->Bind(wxEVT_LEFT_DOWN, [this, b, slot](wxMouseEvent& e) { OnButtonClick(b, slot, e.GetPosition(), false); });
       b->Bind(wxEVT_RIGHT_DOWN, [this, b, slot](wxMouseEvent& e) { OnButtonClick(b, slot, e.GetPosition(), true); });
     }
-    // The ramp window holds the gradient and, below it, the marker strip
-    // reaching 7 pixels past it on both sides.
-    m_rampWindow = new wxWindow(this, wxID_ANY, wxPoint(m_gradient.x - 7, m_gradient.y),
-                                wxSize(m_gradient.width + 14, m_gradient.height + 8), wxBORDER_NONE);
-    m_rampWindow->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_rampWindow->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintRamp(); });
-    m_rampWindow->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { OnMarkerDown(e.GetPosition()); });
-    m_rampWindow->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { OnMarkerMove(e.GetPosition()); });
-    m_rampWindow->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnMarkerUp(); });
-    m_rampWindow->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_markers.EndDrag(); });
-    m_markers.SetGradient(7, 7 + m_gradient.width);
-
-    // The grey ramp the tint is shown on.
-    const std::vector<uint8_t> row = DuotoneRampRow(m_gradient.width, m_channels);
-    if (row.empty() || !buf32Alloc(&m_ramp, 8 * m_channels, m_gradient.width, 1, 0, nullptr) ||
-        !buf32MergeMem(m_ramp, 0, 0, row.data(), m_gradient.width, 1))
-      return Fail();
-    RenderRamp();
-    m_markers.Place(m_block.level1, m_block.level2);
+    m_ramp = new CTintRamp(this, m_gradient, m_channels);
+    if (!m_ramp->Ready()) return Fail();
+    m_ramp->canDrag = [this] { return m_block.bEnableTwoColor != 0; };
+    m_ramp->onDragMove = [this] { SwitchToCustom(); };
+    m_ramp->onLevels = [this](int level1, int level2) {
+      m_block.level1 = level1;
+      m_block.level2 = level2;
+      Changed(false);
+    };
+    m_ramp->Render(m_block);
+    m_ramp->Place(m_block.level1, m_block.level2);
 
     if (wxWindow* w = FindWindow(IDC_FE_STYLEBOX)) {
       if (m_record->nActionType & 0x08) w->Enable(false);
@@ -331,13 +196,11 @@ class CDuotoneDialog : public CDialog {
 
   // For the tests.
   const DuotoneOptions& Block() const { return m_block; }
-  wxWindow* RampWindow() const { return m_rampWindow; }
-  int MarkerEdge(int which) const { return which == 1 ? m_markers.Edge1() : m_markers.Edge2(); }
-  int RampRenders() const { return m_rampRenders; }
-  CColorField* OpenField() const { return m_field; }
-  CDuoColorButton* Button(int slot) const { return slot == 1 ? m_button1 : m_button2; }
+  int RampRenders() const { return m_ramp ? m_ramp->Renders() : 0; }
+  CColourFieldPopup* OpenField() const { return m_field; }
+  CColourWell* Button(int slot) const { return slot == 1 ? m_button1 : m_button2; }
   void ClickButton(int slot, bool arrow, bool right) {
-    CDuoColorButton* b = Button(slot);
+    CColourWell* b = Button(slot);
     const wxSize s = b->GetClientSize();
     OnButtonClick(b, slot, arrow ? wxPoint(s.x - 6, s.y / 2) : wxPoint(8, s.y / 2), right);
   }
@@ -358,74 +221,17 @@ class CDuotoneDialog : public CDialog {
     return (GetPrivateProfileInt("Internal", "Debug", 0, ini) & 1) != 0;
   }
 
-  // ---- the ramp and its markers ----
-  void RenderRamp() {
-    void* result = nullptr;
-    if (!k32FeAction(kDuotone, K32FE_PARAM_RAMP, &m_block, m_channels == 3 ? 2 : 32, m_ramp, nullptr, &result,
-                     nullptr) ||
-        !result)
-      return;  // the ramp keeps its previous picture
-    if (m_rampResult) buf32Free(m_rampResult);
-    m_rampResult = static_cast<HBUF32>(result);
-    m_rampBitmap = BufferBitmap(m_rampResult);
-    ++m_rampRenders;
-    if (m_rampWindow) m_rampWindow->Refresh(false);
-  }
-
-  void PaintRamp() {
-    wxAutoBufferedPaintDC dc(m_rampWindow);
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    dc.Clear();
-    const wxRect g(7, 0, m_gradient.width, m_gradient.height);
-    if (m_rampBitmap.IsOk())
-      for (int y = g.y; y < g.GetBottom() + 1; ++y) dc.DrawBitmap(m_rampBitmap, g.x, y);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(g);
-    const int top = g.GetBottom() + 1, bottom = top + 7;
-    const wxPoint left[3] = {{m_markers.Edge1(), top}, {m_markers.Edge1(), bottom}, {m_markers.Edge1() - 7, bottom}};
-    const wxPoint right[3] = {{m_markers.Edge2(), top}, {m_markers.Edge2(), bottom}, {m_markers.Edge2() + 7, bottom}};
-    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    dc.DrawPolygon(3, left);
-    dc.DrawPolygon(3, right);
-  }
-
-  void OnMarkerDown(const wxPoint& p) {
-    if (!m_block.bEnableTwoColor || p.y < m_gradient.height) return;
-    if (m_markers.BeginDrag(p.x)) m_rampWindow->CaptureMouse();
-  }
-  void OnMarkerMove(const wxPoint& p) {
-    if (!m_markers.Dragging()) return;
-    SwitchToCustom();
-    int level1 = m_block.level1, level2 = m_block.level2;
-    if (!m_markers.DragTo(p.x, level1, level2)) return;
-    m_block.level1 = level1;
-    m_block.level2 = level2;
-    Changed(false);
-  }
-  void OnMarkerUp() {
-    m_markers.EndDrag();
-    if (m_rampWindow->HasCapture()) m_rampWindow->ReleaseMouse();
-  }
-
  public:
-  // Drags a marker (1 or 2) by dx pixels as the mouse would.
-  void DragMarker(int which, int dx) {
-    const int y = m_gradient.height + 3;
-    const int x = which == 1 ? m_markers.Edge1() - 3 : m_markers.Edge2() + 3;
-    OnMarkerDown(wxPoint(x, y));
-    for (int k = 1; k <= 4; ++k) OnMarkerMove(wxPoint(x + dx * k / 4, y));
-    OnMarkerUp();
-  }
+  void DragMarker(int which, int dx) { m_ramp->DragMarker(which, dx); }
 
   // The colour field's reports (hover, pick; 0 when it closed).
   void OnFieldColour(int message, int slot, uint32_t colour) {
     if (message == 0) {
       m_field = nullptr;
-      if (CDuoColorButton* b = Button(slot)) b->Follow();
+      if (CColourWell* b = Button(slot)) b->Follow();
       return;
     }
-    if (CDuoColorButton* b = Button(slot)) b->ShowColour(colour);
+    if (CColourWell* b = Button(slot)) b->ShowColour(colour);
     int32_t& field = slot == 1 ? m_block.nColor1 : m_block.nColor2;
     if (uint32_t(field) != colour) {
       SwitchToCustom();
@@ -436,12 +242,12 @@ class CDuotoneDialog : public CDialog {
   }
 
  private:
-  void OnButtonClick(CDuoColorButton* b, int slot, const wxPoint& p, bool right) {
+  void OnButtonClick(CColourWell* b, int slot, const wxPoint& p, bool right) {
     if (!m_block.bEnableTwoColor) return;
     if (b->OnArrow(p)) {
       if (right || m_field) return;
       SwitchToCustom();
-      m_field = new CColorField(this, slot, uint32_t(slot == 1 ? m_block.nColor1 : m_block.nColor2), m_channels == 3,
+      m_field = new CColourFieldPopup(this, slot, uint32_t(slot == 1 ? m_block.nColor1 : m_block.nColor2), m_channels == 3,
                                 [this](int message, int s, uint32_t c) { OnFieldColour(message, s, c); });
       m_field->Position(b->ClientToScreen(wxPoint(0, b->GetClientSize().y)), wxSize(0, 0));
       m_field->Popup();
@@ -538,8 +344,8 @@ class CDuotoneDialog : public CDialog {
   // ---- the block in the controls ----
   void ShowBlock() {
     if (auto* check = dynamic_cast<wxCheckBox*>(FindWindow(IDC_DUO_ENABLE))) check->SetValue(m_block.bEnableTwoColor != 0);
-    m_markers.Place(m_block.level1, m_block.level2);
-    RenderRamp();
+    m_ramp->Place(m_block.level1, m_block.level2);
+    m_ramp->Render(m_block);
     m_button1->Follow();
     m_button2->Follow();
     m_guard = true;
@@ -577,7 +383,7 @@ class CDuotoneDialog : public CDialog {
   // After a change of the block: the ramp and the preview follow at once.
   void Changed(bool invalidate) {
     m_rendered = m_block;
-    RenderRamp();
+    m_ramp->Render(m_block);
     if (m_button1) m_button1->Refresh();
     if (m_button2) m_button2->Refresh();
     Refresh304(invalidate);
@@ -636,18 +442,13 @@ class CDuotoneDialog : public CDialog {
   ProxyPtr m_proxy;
   int m_channels = 3;
   wxRect m_gradient;
-  wxWindow* m_rampWindow = nullptr;
-  CDuoColorButton* m_button1 = nullptr;
-  CDuoColorButton* m_button2 = nullptr;
-  CColorField* m_field = nullptr;
-  DuotoneMarkers m_markers;
-  HBUF32 m_ramp = nullptr;
-  HBUF32 m_rampResult = nullptr;
-  wxBitmap m_rampBitmap;
+  CTintRamp* m_ramp = nullptr;
+  CColourWell* m_button1 = nullptr;
+  CColourWell* m_button2 = nullptr;
+  CColourFieldPopup* m_field = nullptr;
   DuotonePresetList m_presets;
   bool m_guard = false;
   bool m_ready = false;
-  int m_rampRenders = 0;
 };
 
 CDuotoneDialog* g_openDuotone = nullptr;
@@ -679,7 +480,7 @@ bool DuotoneFieldOpen() { return g_openDuotone && g_openDuotone->OpenField(); }
 wxWindow* DuotoneFieldWindow() { return g_openDuotone ? g_openDuotone->OpenField() : nullptr; }
 bool DuotoneFieldMouse(int x, int y, bool click) {
   if (!g_openDuotone || !g_openDuotone->OpenField()) return false;
-  CColorField* field = g_openDuotone->OpenField();
+  CColourFieldPopup* field = g_openDuotone->OpenField();
   wxMouseEvent e(click ? wxEVT_LEFT_DOWN : wxEVT_MOTION);
   e.SetPosition(wxPoint(x, y));
   e.SetEventObject(field);
