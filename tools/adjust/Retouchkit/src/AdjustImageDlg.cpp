@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "AdjustPanels.h"
+#include "EffectPanels.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
@@ -74,6 +75,9 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
       case kTabRotate: panel = new CRotatePanel(this); break;
       case kTabCrop: panel = new CCropPanel(this); break;
       case kTabHueSat: panel = new CHueSatPanel(this); break;
+      case kTabFocus: panel = new CFocusPanel(this); break;
+      case kTabTwoColour: panel = new CTwoColourPanel(this); break;
+      case kTabArtistic: panel = new CArtisticPanel(this); break;
       default: panel = new CBasePanel(this, tab); break;
     }
     panel->SetFont(GetFont());

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "EffectPanels.h"
 #include "trimwiz/CropOption.h"
 
 namespace retouch {
@@ -77,6 +78,9 @@ std::vector<AdjustSession::Replayer> PanelReplayers() {
   r[kTabRotate] = ApplyRotate;
   r[kTabCrop] = ApplyCrop;
   r[kTabHueSat] = ApplyHueSatRecord;
+  r[kTabFocus] = ApplyFocusRecord;
+  r[kTabTwoColour] = ApplyTwoColourRecord;
+  r[kTabArtistic] = ApplyArtisticRecord;
   return r;
 }
 
