@@ -102,18 +102,23 @@ bool ApplyArtisticRecord(AdjustSession& s, const uint8_t* state) {
 
 CFocusPanel::CFocusPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabFocus) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(this, wxID_ANY, "Blur / Sharpen:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  m_slider = new wxSlider(this, 1296, 0, -100, 100, wxDefaultPosition, wxSize(200, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+  row->Add(new wxStaticText(this, wxID_ANY, "&Focus:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  m_slider = new wxSlider(this, 1296, 0, -100, 100, wxDefaultPosition, wxSize(170, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
   m_slider->SetTickFreq(10);
   m_slider->SetPageSize(1);
   m_field = new wxSpinCtrl(this, 1415, "0", wxDefaultPosition, wxSize(100, -1), wxSP_ARROW_KEYS, -100, 100, 0);
-  row->Add(m_slider, 1, wxRIGHT, 6);
+  row->Add(m_slider, 0, wxRIGHT, 6);
   row->Add(m_field);
   m_controls->Add(row, 0, wxEXPAND | wxBOTTOM, 10);
   m_auto = new wxCheckBox(this, 1458, "Automatic sharpening");
   m_controls->Add(m_auto);
   m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { SetValue(m_slider->GetValue()); });
   m_field->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { SetValue(m_field->GetValue()); });
+  // A typed number counts as soon as it is whole.
+  m_field->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+    long typed = 0;
+    if (e.GetString().ToLong(&typed) && typed >= -100 && typed <= 100 && typed != m_value) SetValue(int(typed));
+  });
   m_auto->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnAuto(); });
 }
 
@@ -148,7 +153,7 @@ void CFocusPanel::UpdatePreview() {
   HBUF32 out = nullptr;
   if (!RunFocus(m_previewCopy, nullptr, m_value, &out)) return;
   S().SetPreview(out);
-  ShowPreview();
+  ShowPreview(out);
 }
 
 bool CFocusPanel::Apply() {
@@ -261,12 +266,12 @@ CTwoColourPanel::CTwoColourPanel(CAdjustImageDlg* owner)
     UpdatePreview(false);
     m_owner->EnableReset(true);
   };
-  const char* labels[2] = {"&Original color remained (%):", "&Red/Orange filter (%):"};
+  const char* labels[2] = {"&Original color (%):", "&Red/Orange (%):"};
   const int sliderIds[2] = {1426, 1425}, fieldIds[2] = {1427, 1428};
   auto* grid = new wxFlexGridSizer(3, 6, 6);
   for (int i = 0; i < 2; ++i) {
     grid->Add(new wxStaticText(this, wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
-    m_sliders[i] = new wxSlider(this, sliderIds[i], 0, 0, 100, wxDefaultPosition, wxSize(150, -1),
+    m_sliders[i] = new wxSlider(this, sliderIds[i], 0, 0, 100, wxDefaultPosition, wxSize(120, -1),
                                 wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     m_sliders[i]->SetTickFreq(10);
     m_fields[i] = new wxSpinCtrl(this, fieldIds[i], "0", wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 0, 100, 0);
@@ -281,6 +286,11 @@ CTwoColourPanel::CTwoColourPanel(CAdjustImageDlg* owner)
     };
     m_sliders[i]->Bind(wxEVT_SLIDER, [this, i, take](wxCommandEvent&) { take(m_sliders[i]->GetValue()); });
     m_fields[i]->Bind(wxEVT_SPINCTRL, [this, i, take](wxSpinEvent&) { take(m_fields[i]->GetValue()); });
+    m_fields[i]->Bind(wxEVT_TEXT, [this, i, take](wxCommandEvent& e) {
+      long typed = 0;
+      const int32_t now = i == 0 ? m_current->nOriginalColorValue : m_current->nYellowFilterValue;
+      if (e.GetString().ToLong(&typed) && typed >= 0 && typed <= 100 && typed != now) take(int(typed));
+    });
   }
   m_controls->Add(grid, 0, wxBOTTOM, 8);
   m_filter = new wxCheckBox(this, 1417, "Red/Orange &filter");
@@ -342,7 +352,7 @@ void CTwoColourPanel::UpdatePreview(bool enableReset) {
   HBUF32 out = nullptr;
   if (!RunTwoColour(m_previewCopy, nullptr, *m_current, &out)) return;
   S().SetPreview(out);
-  ShowPreview();
+  ShowPreview(out);
   if (enableReset) m_owner->EnableReset(true);
 }
 
@@ -476,7 +486,7 @@ bool CArtisticPanel::RunPreset(int button) {
   m_pendingId = preset->id;
   m_pendingName = preset->name;
   S().SetPreview(out);
-  ShowPreview();
+  ShowPreview(out);
   m_owner->EnableReset(true);
   return true;
 }
@@ -509,7 +519,7 @@ void CArtisticPanel::Hidden() {
 void CArtisticPanel::Reset() {
   HBUF32 copy = nullptr;
   if (m_previewCopy && DupBuffer(m_previewCopy, &copy)) S().SetPreview(copy);
-  ShowPreview();
+  ShowPreview(copy);
   m_pendingId = -1;
   m_pendingName.clear();
   m_options.clear();
