@@ -10,6 +10,7 @@
 #include "k32FeUI_s/EffectDialogHost.h"
 
 class wxWindow;
+class wxDialog;
 
 namespace k32feui {
 
@@ -71,6 +72,7 @@ bool WarpDragPoint(int i, int j, double x, double y);
 bool WarpPointAt(int i, int j, double& x, double& y);
 int WarpColumns();
 int WarpRenders();
+wxDialog* WarpResultWindow();
 // The open Duotone dialog: a marker (1, 2) dragged by dx pixels, a colour
 // button's swatch or arrow clicked, the colour field's mouse, its closing.
 bool DuotoneDragMarker(int which, int dx);

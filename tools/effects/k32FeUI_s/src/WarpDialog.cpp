@@ -191,6 +191,41 @@ class CMeshEditor {
   wxPoint m_marker;
 };
 
+// The result window of Preview: Undo/Redo asks the host to show the
+// picture before or after the warp, Continue goes back to editing, and OK
+// and Cancel act as the dialog's own (Answer()).
+class CWarpResultWindow : public CDialog {
+ public:
+  CWarpResultWindow(wxWindow* parent, const wxString& title, std::function<void(int)> host)
+      : CDialog(IDD_WARP_RESULT, parent, EffectResources()), m_title(title), m_host(std::move(host)) {}
+  BOOL OnInitDialog() override {
+    SetTitle(m_title);
+    OnControl(IDC_WARP_UNDO, BN_CLICKED, [this] {
+      m_host(m_undone ? 1003 : 1002);
+      m_undone = !m_undone;
+      if (wxWindow* w = FindWindow(IDC_WARP_UNDO))
+        w->SetLabel(wxString::FromUTF8(m_undone ? EffectString(505, "&Redo") : EffectString(504, "&Undo")));
+    });
+    OnControl(IDC_WARP_CONTINUE, BN_CLICKED, [this] { EndDialog(1); });
+    return CDialog::OnInitDialog();
+  }
+  void OnOK() override {
+    m_answer = IDOK;
+    EndDialog(1);
+  }
+  void OnCancel() override {
+    m_answer = IDCANCEL;
+    EndDialog(0);
+  }
+  int Answer() const { return m_answer; }
+
+ private:
+  wxString m_title;
+  std::function<void(int)> m_host;
+  bool m_undone = false;
+  int m_answer = 0;
+};
+
 class CWarpDialog : public CDialog {
  public:
   CWarpDialog(tagKPVIEWPARAM* record, wxWindow* parent)
@@ -252,6 +287,7 @@ class CWarpDialog : public CDialog {
       m_editor->Window()->Refresh();
       Render();
     });
+    OnControl(IDC_FE_PREVIEW, BN_CLICKED, [this] { OnPreviewButton(); });
     OnControl(IDC_FE_HELP, BN_CLICKED, [] { ShowEffectHelp(int(kWarpHelpTopic)); });
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
       if (e.GetKeyCode() == WXK_F1) ShowEffectHelp(int(kWarpHelpTopic));
@@ -263,6 +299,8 @@ class CWarpDialog : public CDialog {
   void OnOK() override {
     if (!m_mesh.Valid()) return;
     m_mesh.Mesh().bPreview = 0;
+    // A result of Preview is made again from the source, never leaked.
+    FreeDestination();
     int ok = 0;
     {
       wxBusyCursor wait;
@@ -285,6 +323,38 @@ class CWarpDialog : public CDialog {
     EndDialog(0);
   }
 
+  // Preview: the warp into the document, then the result window over the
+  // dialog, whose Undo/Redo asks the host to show either picture.
+  void OnPreviewButton() {
+    if (!m_mesh.Valid()) return;
+    m_mesh.Mesh().bPreview = 0;
+    FreeDestination();
+    int ok = 0;
+    {
+      wxBusyCursor wait;
+      ok = k32FeAction(kWarping, m_record->nQualityLevel, &m_mesh.Mesh(), m_record->nSrcImageType, m_source,
+                       m_record->pSrcMask, m_record->ppDestBuf, m_record->pdsPCB);
+    }
+    if (!ok) {
+      FreeDestination();
+      ShowFailed();
+      return;
+    }
+    HostCall(8);
+    CWarpResultWindow result(this, GetTitle(), [this](int code) { HostCall(code); });
+    // The dialog steps aside while the window is up; hidden as a plain
+    // window, since hiding a modal dialog ends its run.
+    wxTopLevelWindow::Show(false);
+    m_resultOpen = &result;
+    result.DoModal();
+    m_resultOpen = nullptr;
+    wxTopLevelWindow::Show(true);
+    const int answer = result.Answer();
+    if (answer == IDOK) OnOK();
+    else if (answer == IDCANCEL) OnCancel();
+  }
+  CDialog* ResultWindow() const { return m_resultOpen; }
+
   // For the tests.
   CWarpMeshData& MeshData() { return m_mesh; }
   CMeshEditor* Editor() const { return m_editor.get(); }
@@ -296,6 +366,18 @@ class CWarpDialog : public CDialog {
     c32SetDLLErrInfo(nullptr, FE_ERR_NO_MEMORY, kWarpHelpTopic, 0, 0, 0);
     CallAfter([this] { EndDialog(0); });
     return FALSE;
+  }
+
+  void HostCall(int code) {
+    DSAIK32PCB* host = m_record->pdsPCB;
+    if (host && host->pProcessCBFct) host->pProcessCBFct(code, 0, 0, host->pData);
+  }
+
+  void ShowFailed() {
+    const std::string text = EffectString(FE_TEXT_FAILED, "Unable to perform the specified effect.");
+    SHOWMBPARAM box{GetSafeHwnd(), m_title.c_str(), 0, text.c_str(), 1, 1, kWarpHelpTopic, kWarpHelpTopic, 100, 0,
+                    nullptr};
+    c32ShowMb(&box);
   }
 
   void FreeDestination() {
@@ -331,10 +413,7 @@ class CWarpDialog : public CDialog {
     }
     m_mesh.Mesh().bPreview = 0;
     if (!ok || !result) {
-      const std::string text = EffectString(FE_TEXT_FAILED, "Unable to perform the specified effect.");
-      SHOWMBPARAM box{GetSafeHwnd(), m_title.c_str(), 0, text.c_str(), 1, 1, kWarpHelpTopic, kWarpHelpTopic, 100, 0,
-                      nullptr};
-      c32ShowMb(&box);
+      ShowFailed();
       return;
     }
     if (!m_picture->SetPicture(static_cast<HBUF32>(result))) buf32Free(static_cast<HBUF32>(result));
@@ -350,6 +429,7 @@ class CWarpDialog : public CDialog {
   std::unique_ptr<CMeshEditor> m_editor;
   CWarpMeshData m_mesh;
   int m_renders = 0;
+  CDialog* m_resultOpen = nullptr;
 };
 
 CWarpDialog* g_openWarp = nullptr;
@@ -394,6 +474,7 @@ bool WarpPointAt(int i, int j, double& x, double& y) {
 }
 int WarpColumns() { return g_openWarp && g_openWarp->MeshData().Valid() ? g_openWarp->MeshData().Columns() : 0; }
 int WarpRenders() { return g_openWarp ? g_openWarp->Renders() : -1; }
+wxDialog* WarpResultWindow() { return g_openWarp ? g_openWarp->ResultWindow() : nullptr; }
 
 }  // namespace testing_hooks
 

@@ -130,4 +130,56 @@ TEST_F(WarpDialog, CancelLeavesNoResultAndALaterOpeningKeepsTheCallersChoice) {
   EXPECT_EQ(options.bShowPoints, 0);
 }
 
+std::vector<int>* g_hostCodes = nullptr;
+int RecordingHost(int code, INT_PTR, INT_PTR, void*) {
+  if (g_hostCodes && code != 1 && code != 2 && code != 4) g_hostCodes->push_back(code);
+  return 1;
+}
+
+TEST_F(WarpDialog, PreviewShowsTheResultWindowWhoseUndoAsksTheHostAndOkFinishes) {
+  std::vector<int> codes;
+  g_hostCodes = &codes;
+  DSAIK32PCB host{FALSE, &RecordingHost, nullptr, 0, 100};
+  WarpingOptions options{kWarpMedium, 1};
+  std::string redoLabel;
+  bool dialogHidden = false;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog*) { ASSERT_TRUE(hooks::WarpDragPoint(2, 2, 170, 150)); })
+      .Do([&](wxDialog* dialog) {
+        vmbuitest::DialogScript window;
+        window.Press(IDC_WARP_UNDO)
+            .Read(IDC_WARP_UNDO, &redoLabel)
+            .Do([&](wxDialog* w) {
+              dialogHidden = !dialog->IsShown();
+              vmbuitest::SaveScreenshot(w, "effect-warp-result-window");
+            })
+            .Press(IDC_WARP_UNDO)
+            .Press(IDOK);
+        window.Run([dialog] {
+          wxWindow* button = dialog->FindWindow(IDC_FE_PREVIEW);
+          if (!button) return INT_PTR{0};
+          wxCommandEvent click(wxEVT_BUTTON, IDC_FE_PREVIEW);
+          click.SetEventObject(button);
+          button->GetEventHandler()->ProcessEvent(click);
+          return INT_PTR{1};
+        });
+        for (const std::string& e : window.Errors()) ADD_FAILURE() << e;
+      });
+  const INT_PTR answer = script.Run([&] {
+    return static_cast<INT_PTR>(k32FeDoAction("Warping", nullptr, FE_ACTION_PREVIEW, 0, &options, 2, source_, nullptr,
+                                              reinterpret_cast<void**>(&result_), &host));
+  });
+  g_hostCodes = nullptr;
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(dialogHidden);
+  EXPECT_EQ(redoLabel, "&Redo");
+  const std::vector<int> wanted{8, 1002, 1003};
+  std::vector<int> seen;
+  for (int c : codes)
+    if (c == 8 || c == 1002 || c == 1003) seen.push_back(c);
+  EXPECT_EQ(seen, wanted);
+  ASSERT_NE(result_, nullptr);
+  EXPECT_NE(Pixels(result_), Pixels(source_));
+}
+
 }  // namespace

@@ -19,6 +19,10 @@ constexpr int IDC_WARP_LARGE = 313;
 constexpr int IDC_WARP_SHOW = 348;
 constexpr int IDC_WARP_TEST = 304;
 constexpr int IDC_WARP_RESET = 305;
+// The result window of Preview.
+constexpr int IDD_WARP_RESULT = 499;
+constexpr int IDC_WARP_CONTINUE = 381;
+constexpr int IDC_WARP_UNDO = 382;
 
 enum WarpGridSize { kWarpFine = 0, kWarpMedium = 1, kWarpLarge = 2 };
 
