@@ -23,6 +23,8 @@
 #include <wx/utils.h>
 
 #include "EffectControls.h"
+#include "ResizeKey.h"
+#include "Flexpane/RelayoutControl.h"
 #include "EffectDialogs.h"
 #include "Kl3dui/IconButton.h"
 #include "k32Comm/ColorChooser.h"
@@ -45,6 +47,7 @@ constexpr int kDuotone = 34;
 constexpr DWORD kDuotoneHelpTopic = 2350;
 constexpr const char* kDuotoneName = "TwoColor";
 constexpr int kAskHostColour = 1029;
+constexpr const char* kDuotoneResizeKey = "FU_TwClr_EnhanceDuotoneEffect";
 
 class CDuotoneDialog : public CDialog {
  public:
@@ -62,7 +65,19 @@ class CDuotoneDialog : public CDialog {
     m_rendered = m_block;
     std::memset(&m_previewed, 0, sizeof m_previewed);
   }
-  ~CDuotoneDialog() override { m_proxy.reset(); }
+  ~CDuotoneDialog() override {
+    if (m_layout) m_layout->DestroyRelayoutControl(this);
+    m_proxy.reset();
+  }
+
+  INT_PTR DoModal() override {
+    const INT_PTR result = CDialog::DoModal();
+    if (m_sizeKnown) {
+      m_resize.SetResizeKeyName(kDuotoneResizeKey);
+      m_resize.SaveDialogSize(m_storedSize.x, m_storedSize.y, m_maximized);
+    }
+    return result;
+  }
   CDuotoneDialog(const CDuotoneDialog&) = delete;
   CDuotoneDialog& operator=(const CDuotoneDialog&) = delete;
 
@@ -158,6 +173,7 @@ class CDuotoneDialog : public CDialog {
       else e.Skip();
     });
     m_ready = true;
+    SetUpResizing();
     return TRUE;
   }
 
@@ -169,7 +185,7 @@ class CDuotoneDialog : public CDialog {
       if (std::memcmp(&m_block, &m_previewed, sizeof m_block) != 0) {
         wxBusyCursor wait;
         if (FAILED(m_proxy->ApplyToDocImg())) {
-          EndDialog(0);
+          Finish(0);
           return;
         }
       }
@@ -185,13 +201,13 @@ class CDuotoneDialog : public CDialog {
     std::error_code ec;
     if (!m_presets.empty() && !std::filesystem::exists(UserTwoColorPresetPath(), ec))
       WriteTwoColorPresets(UserTwoColorPresetPath(), m_presets, ChosenPreset());
-    EndDialog(result);
+    Finish(result);
   }
 
   void OnCancel() override {
     if (m_proxy) m_proxy->FreeDestBufOnCancel();
     c32SetDLLErrInfo(nullptr, FE_ERR_CANCELLED, 0, 0, 0, 0);
-    EndDialog(0);
+    Finish(0);
   }
 
   // For the tests.
@@ -207,8 +223,46 @@ class CDuotoneDialog : public CDialog {
 
  private:
   BOOL Fail() {
-    CallAfter([this] { EndDialog(0); });
+    CallAfter([this] { Finish(0); });
     return FALSE;
+  }
+  void Finish(int result) {
+    if (m_sizeKnown) {
+      m_maximized = IsMaximized();
+      if (!m_maximized) m_storedSize = GetSize();
+    }
+    EndDialog(result);
+  }
+
+  // The dialog can be resized: the preview takes the room, the rest keeps
+  // its place at the bottom; its size is kept between runs.
+  void SetUpResizing() {
+    const wxSize start = GetSize();
+    SetMinSize(start);
+    if (CRelayoutControl::CreateRelayoutControl(this, m_layout, 0) && m_layout) {
+      m_layout->RegisterAllCtrl(this, CRelayoutControl::LS_FixWHAlignLB);
+      for (int id : {1, 2, IDC_FE_STYLEBOX, IDC_FE_PREVIEW, IDC_FE_PICK, IDC_FE_HELP})
+        m_layout->ModifyRegisteredCtrl(static_cast<UINT>(id), CRelayoutControl::LS_FixWHAlignRB);
+      m_layout->ModifyRegisteredCtrl(static_cast<UINT>(IDC_FE_PREVIEW_FRAME), CRelayoutControl::LS_FullResizable);
+      Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        if (m_layout) m_layout->RelayoutAllCtrl();
+        e.Skip();
+      });
+    } else {
+      return;  // without relayout the size is not kept either
+    }
+    m_storedSize = start;
+    m_sizeKnown = true;
+    m_resize.SetResizeKeyName(kDuotoneResizeKey);
+    int w = 0, h = 0;
+    bool max = false;
+    if (m_resize.LoadDialogSize(w, h, max) && w > 0 && h > 0) {
+      const wxSize size(std::max(w, start.x), std::max(h, start.y));
+      SetSize(size);
+      CentreOnScreen();
+      if (max) Maximize(true);
+      m_storedSize = size;
+    }
   }
   wxTextCtrl* Edit(int id) const { return dynamic_cast<wxTextCtrl*>(FindWindow(id)); }
   wxChoice* Presets() const { return dynamic_cast<wxChoice*>(FindWindow(IDC_DUO_PRESET)); }
@@ -391,7 +445,7 @@ class CDuotoneDialog : public CDialog {
   void Refresh304(bool invalidate) {
     if (!m_proxy || !m_ready) return;
     if (FAILED(m_proxy->RefreshKpView())) {
-      EndDialog(0);
+      Finish(0);
       return;
     }
     if (invalidate) m_proxy->InvalidateKpView();
@@ -430,7 +484,7 @@ class CDuotoneDialog : public CDialog {
     } else if (c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr) == FE_ERR_CANCELLED) {
       c32ResetDLLErrInfo();
     } else {
-      EndDialog(0);
+      Finish(0);
     }
   }
 
@@ -449,6 +503,11 @@ class CDuotoneDialog : public CDialog {
   DuotonePresetList m_presets;
   bool m_guard = false;
   bool m_ready = false;
+  CRelayoutControl* m_layout = nullptr;
+  ResizeKey m_resize;
+  wxSize m_storedSize;
+  bool m_sizeKnown = false;
+  bool m_maximized = false;
 };
 
 CDuotoneDialog* g_openDuotone = nullptr;

@@ -189,4 +189,25 @@ TEST_F(DuotoneDialog, SwitchedOffTintIgnoresColourButtonsAndMarkers) {
   EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), FE_ERR_CANCELLED);
 }
 
+TEST_F(DuotoneDialog, ResizedDialogOpensAtItsSizeAgain) {
+  DuotoneOptions block = Tint(1);
+  wxSize made, reopened;
+  vmbuitest::DialogScript first;
+  first
+      .Do([&](wxDialog* dialog) { dialog->SetSize(dialog->GetSize() + wxSize(120, 80)); })
+      .Do([&](wxDialog* dialog) {
+        vmbuitest::SaveScreenshot(dialog, "effect-duotone-resized");
+        made = dialog->GetSize();
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(first, &block), 0);
+  vmbuitest::DialogScript second;
+  second.Do([&](wxDialog* dialog) { reopened = dialog->GetSize(); }).Press(IDCANCEL);
+  EXPECT_EQ(Run(second, &block), 0);
+  // The toolkit may count the frame a little differently from the stored size.
+  EXPECT_NEAR(reopened.x, made.x, 16);
+  EXPECT_NEAR(reopened.y, made.y, 16);
+  EXPECT_GT(reopened.x, made.x - 100);  // not the opening size
+}
+
 }  // namespace
