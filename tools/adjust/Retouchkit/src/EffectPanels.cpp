@@ -103,10 +103,10 @@ bool ApplyArtisticRecord(AdjustSession& s, const uint8_t* state) {
 CFocusPanel::CFocusPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabFocus) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(this, wxID_ANY, "&Focus:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  m_slider = new wxSlider(this, 1296, 0, -100, 100, wxDefaultPosition, wxSize(170, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+  m_slider = new wxSlider(this, 1296, 0, -100, 100, wxDefaultPosition, wxSize(130, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
   m_slider->SetTickFreq(10);
   m_slider->SetPageSize(1);
-  m_field = new wxSpinCtrl(this, 1415, "0", wxDefaultPosition, wxSize(100, -1), wxSP_ARROW_KEYS, -100, 100, 0);
+  m_field = new wxSpinCtrl(this, 1415, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, -100, 100, 0);
   row->Add(m_slider, 0, wxRIGHT, 6);
   row->Add(m_field);
   m_controls->Add(row, 0, wxEXPAND | wxBOTTOM, 10);
@@ -274,7 +274,7 @@ CTwoColourPanel::CTwoColourPanel(CAdjustImageDlg* owner)
     m_sliders[i] = new wxSlider(this, sliderIds[i], 0, 0, 100, wxDefaultPosition, wxSize(120, -1),
                                 wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     m_sliders[i]->SetTickFreq(10);
-    m_fields[i] = new wxSpinCtrl(this, fieldIds[i], "0", wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 0, 100, 0);
+    m_fields[i] = new wxSpinCtrl(this, fieldIds[i], "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0);
     grid->Add(m_sliders[i]);
     grid->Add(m_fields[i]);
     auto take = [this, i](int v) {
