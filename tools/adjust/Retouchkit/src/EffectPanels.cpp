@@ -461,7 +461,11 @@ CArtisticPanel::CArtisticPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTa
 
 CArtisticPanel::~CArtisticPanel() { Free(m_previewCopy); }
 
-bool CArtisticPanel::Init() { return EffectRegistry::Instance().Build(); }
+bool CArtisticPanel::Init() {
+  // Without the effect library the presets do nothing; the other tabs still work.
+  EffectRegistry::Instance().Build();
+  return true;
+}
 
 void CArtisticPanel::Shown() {
   S().MakePreview(kPreviewW, kPreviewH);

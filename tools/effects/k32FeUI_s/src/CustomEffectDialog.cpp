@@ -13,6 +13,7 @@
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -250,6 +251,12 @@ class CCustomEffectDialog : public CDialog {
         if (auto* edit = Number()) edit->SetValue(std::to_string(e.GetPosition()));
       });
     }
+    if (auto* slider = Slider()) {
+      slider->SetRange(5, 9);
+      slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
+        if (auto* edit = Number()) edit->SetValue(std::to_string(e.GetInt()));
+      });
+    }
     if (auto* edit = Number()) {
       edit->SetMaxLength(1);
       edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnNumberChanged(); });
@@ -339,6 +346,7 @@ class CCustomEffectDialog : public CDialog {
   wxCheckBox* Check() const { return dynamic_cast<wxCheckBox*>(FindWindow(IDC_CE_SHOW)); }
   wxTextCtrl* Number() const { return dynamic_cast<wxTextCtrl*>(FindWindow(IDC_FE_EDIT1)); }
   wxSpinButton* Spin() const { return dynamic_cast<wxSpinButton*>(FindWindow(IDC_FE_SPIN1)); }
+  wxSlider* Slider() const { return dynamic_cast<wxSlider*>(FindWindow(IDC_FE_SLIDER1)); }
   void SetReadout(int id, int value) {
     if (auto* s = dynamic_cast<wxStaticText*>(FindWindow(id))) s->SetLabel(std::to_string(value));
   }
@@ -378,6 +386,7 @@ class CCustomEffectDialog : public CDialog {
     if (auto* check = Check()) check->SetValue(m_editor->Shown());
     if (auto* edit = Number()) edit->ChangeValue(std::to_string(m_editor->Count()));
     if (auto* spin = Spin()) spin->SetValue(m_editor->Count());
+    if (auto* slider = Slider()) slider->SetValue(m_editor->Count());
     EnablePointControls();
     m_ready = true;
   }
@@ -405,6 +414,7 @@ class CCustomEffectDialog : public CDialog {
       return;
     }
     if (auto* spin = Spin()) spin->SetValue(int(n));
+    if (auto* slider = Slider(); slider && slider->GetValue() != int(n)) slider->SetValue(int(n));
     if (!m_ready || !m_initialised) {
       m_editor->SetCount(int(n));
       return;

@@ -141,7 +141,7 @@ TEST_F(CustomEffectDialog, PointCountMethodsAndForeignFile) {
   bool foreignLoaded = true;
   vmbuitest::DialogScript script;
   script.Set(IDC_FE_EDIT1, "3")  // refused: 5..9
-      .Set(IDC_FE_EDIT1, "9")    // with points hidden this turns them on
+      .Set(IDC_FE_SLIDER1, "9")  // with points hidden this turns them on
       .Do([&](wxDialog* dialog) {
         vmbuitest::SaveScreenshot(dialog, "effect-custom-effect-9-points");
         foreignLoaded = hooks::CustomEffectLoad(foreign.string());
