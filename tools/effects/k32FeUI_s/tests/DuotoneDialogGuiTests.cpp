@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <wx/choice.h>
@@ -16,6 +17,7 @@
 #include "RealPhoto.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
+#include "k32Comm/SystemInfo.h"
 #include "k32Fe/k32Fe.h"
 #include "k32FeUI_s/DuotoneModel.h"
 #include "k32FeUI_s/TwoColorPresets.h"
@@ -187,6 +189,45 @@ TEST_F(DuotoneDialog, SwitchedOffTintIgnoresColourButtonsAndMarkers) {
   EXPECT_FALSE(fieldOpened);
   EXPECT_EQ(after.level2, 192);
   EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), FE_ERR_CANCELLED);
+}
+
+TEST_F(DuotoneDialog, DebugModeAddsAPresetToTheFileAndDeletesIt) {
+  // Bit 0 of [Internal] Debug in the maker's common ini shows the list editing.
+  char ini[260] = {};
+  ASSERT_TRUE(k32GetKavloIniFileName(ini, int(sizeof ini)));
+  std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
+  {
+    std::ofstream out(ini);
+    out << "[Internal]\nDebug=1\n";
+  }
+  DuotoneOptions block = Tint(1);
+  std::string chosen;
+  vmbuitest::DialogScript add;
+  add.Set(IDC_DUO_NAME, "Night")
+      .Press(IDC_DUO_ADD)
+      .Read(IDC_DUO_PRESET, &chosen)
+      .Do([](wxDialog* dialog) { vmbuitest::SaveScreenshot(dialog, "effect-duotone-debug-presets"); })
+      .Press(IDOK);
+  EXPECT_EQ(Run(add, &block), 1);
+  EXPECT_TRUE(add.Errors().empty()) << add.Errors().front();
+  EXPECT_EQ(chosen, "Night");
+  EXPECT_EQ(block.nPresetIndex, 0);
+  const DuotonePresetList saved = ReadTwoColorPresets(UserTwoColorPresetPath());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_STREQ(saved[0].name, "Night");
+  EXPECT_EQ(saved[0].block.nColor1, 0x203040);
+
+  // Reopened on that preset; deleting the only one deletes the file.
+  int entries = 0;
+  vmbuitest::DialogScript remove;
+  remove.Read(IDC_DUO_PRESET, &chosen)
+      .Press(IDC_DUO_DELETE)
+      .Do([&](wxDialog* dialog) { entries = int(dynamic_cast<wxChoice*>(dialog->FindWindow(IDC_DUO_PRESET))->GetCount()); })
+      .Press(IDOK);
+  EXPECT_EQ(Run(remove, &block), 1);
+  EXPECT_EQ(chosen, "Night");
+  EXPECT_EQ(entries, 1);  // "Custom" only
+  EXPECT_FALSE(std::filesystem::exists(UserTwoColorPresetPath()));
 }
 
 TEST_F(DuotoneDialog, ResizedDialogOpensAtItsSizeAgain) {
