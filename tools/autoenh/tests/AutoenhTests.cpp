@@ -323,4 +323,27 @@ TEST(Autoenh, LevelsOfAnIndexedPictureCorrectItsPalette) {
   pal32Delete(palette);
 }
 
+TEST(Autoenh, SharpenRaisesAnEdgeOnlyWhereTheMaskSelects) {
+  // A grey step from 100 to 150 between columns 3 and 4; the mask selects the top row.
+  Buf src(8, 8, 2), mask(8, 8, 2);
+  std::vector<uint8_t> pixels, selected;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) {
+      pixels.push_back(x < 4 ? 100 : 150);
+      selected.push_back(y == 0 ? 255 : 0);
+    }
+  src.Fill(pixels, 8, 2);
+  mask.Fill(selected, 8, 2);
+  HBUF32 dst = nullptr;
+  ASSERT_TRUE(AutoSharpen(src.h, mask.h, &dst, IMGTYPE_GREY8, nullptr));
+  Buf result;
+  result.h = dst;
+  const std::vector<uint8_t> got = result.Samples<uint8_t>();
+  EXPECT_LT(got[3], 100);  // the dark side of the edge darker
+  EXPECT_GT(got[4], 150);  // the light side lighter
+  EXPECT_EQ(got[0], 100);  // flat parts stay
+  EXPECT_EQ(got[8 + 3], 100);  // unselected row untouched
+  EXPECT_FALSE(AutoSharpen(src.h, nullptr, &dst, IMGTYPE_INDEX8, nullptr));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "BrightContrastPanel.h"
 #include "ColorBalancePanel.h"
 #include "TonePanel.h"
+#include "EffectPanels.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
@@ -80,6 +81,9 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
       case kTabBrightness: panel = new CBrightContrastPanel(this); break;
       case kTabColourBalance: panel = new CColorBalancePanel(this); break;
       case kTabTone: panel = new CTonePanel(this); break;
+      case kTabFocus: panel = new CFocusPanel(this); break;
+      case kTabTwoColour: panel = new CTwoColourPanel(this); break;
+      case kTabArtistic: panel = new CArtisticPanel(this); break;
       default: panel = new CBasePanel(this, tab); break;
     }
     panel->SetFont(GetFont());

@@ -5,6 +5,7 @@
 #include "Retouchkit/Tone.h"
 #include "Retouchkit/Variations.h"
 #include "adjtools/EditTools.h"
+#include "EffectPanels.h"
 #include "trimwiz/CropOption.h"
 
 namespace retouch {
@@ -130,6 +131,9 @@ std::vector<AdjustSession::Replayer> PanelReplayers() {
   r[kTabBrightness] = ApplyBrightContrastRecord;
   r[kTabColourBalance] = ApplyColourBalanceRecord;
   r[kTabTone] = ApplyToneRecord;
+  r[kTabFocus] = ApplyFocusRecord;
+  r[kTabTwoColour] = ApplyTwoColourRecord;
+  r[kTabArtistic] = ApplyArtisticRecord;
   return r;
 }
 

@@ -60,5 +60,9 @@ BOOL AdjustBandC(HBUF32 source, HBUF32 mask, HBUF32* destination, DWORD imageTyp
                  DSAIK32PCB* progress);
 BOOL AdjustC(HBUF32 source, HBUF32 mask, HBUF32* destination, DWORD imageType,
              DSAIK32PCB* progress);
+// A new sharpened copy of a 24-bit colour or 8-bit grey picture, changed
+// only where the mask (8-bit, the source's size) selects when one is given.
+BOOL AutoSharpen(HBUF32 source, HBUF32 mask, HBUF32* destination, DWORD imageType,
+                 DSAIK32PCB* progress);
 
 }  // extern "C"

@@ -521,6 +521,9 @@ void ShowRangeMessage(HWND dialog, int index, double low, double high, bool deci
 
 INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record) {
   if (index == 4) return RunCustomFilterDialog(parent, record);
+  if (index == 22) return RunCustomEffectDialog(parent, record);
+  if (index == 23) return RunWarpDialog(parent, record);
+  if (index == 34) return RunDuotoneDialog(parent, record);
   const EffectDialogSpec* spec = FindDialogSpec(index);
   if (!spec || !record || !EffectResources()) return 0;
   CEffectDialog dialog(*spec, record, OwnerWindow(parent));

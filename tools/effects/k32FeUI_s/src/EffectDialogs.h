@@ -10,6 +10,7 @@
 #include "k32FeUI_s/EffectDialogHost.h"
 
 class wxWindow;
+class wxDialog;
 
 namespace k32feui {
 
@@ -23,6 +24,12 @@ wxWindow* OwnerWindow(HWND parent);
 INT_PTR RunEffectDialog(int index, HWND parent, tagKPVIEWPARAM* record);
 // The Custom Filter dialog (effect 4).
 INT_PTR RunCustomFilterDialog(HWND parent, tagKPVIEWPARAM* record);
+// The Custom Effect dialog (effect 22).
+INT_PTR RunCustomEffectDialog(HWND parent, tagKPVIEWPARAM* record);
+// The Warp with Grid dialog (effect 23); its OK applies the warp itself.
+INT_PTR RunWarpDialog(HWND parent, tagKPVIEWPARAM* record);
+// The Duotone dialog (effect 34).
+INT_PTR RunDuotoneDialog(HWND parent, tagKPVIEWPARAM* record);
 
 // The before/after preview server of one dialog.
 struct ProxyRelease {
@@ -53,5 +60,29 @@ void ShowEffectHelp(int topic);
 
 // The open parameter dialog's refresh count (for the tests), -1 when none is open.
 int OpenDialogRefreshes();
+
+// The open dialogs as the tests drive them (false or -1 when none is open).
+namespace testing_hooks {
+bool CustomEffectMethod(int command);
+bool CustomEffectLoad(const std::string& path);
+bool CustomEffectSave(const std::string& path);
+int CustomEffectRefreshes();
+// Drags inner point (i, j) of the open Warp with Grid dialog to (x, y) in image pixels.
+bool WarpDragPoint(int i, int j, double x, double y);
+bool WarpPointAt(int i, int j, double& x, double& y);
+int WarpColumns();
+int WarpRenders();
+wxDialog* WarpResultWindow();
+// The open Duotone dialog: a marker (1, 2) dragged by dx pixels, a colour
+// button's swatch or arrow clicked, the colour field's mouse, its closing.
+bool DuotoneDragMarker(int which, int dx);
+bool DuotoneClickButton(int slot, bool arrow, bool right);
+bool DuotoneFieldOpen();
+wxWindow* DuotoneFieldWindow();
+bool DuotoneFieldMouse(int x, int y, bool click);
+bool DuotoneFieldDismiss();
+bool DuotoneBlock(DuotoneOptions& block);
+int DuotoneRampRenders();
+}  // namespace testing_hooks
 
 }  // namespace k32feui

@@ -51,3 +51,35 @@ TEST(Duotone, DraggingPushesTheOtherMarkerAndKeepsTheLevelsApart) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace k32feui;
+
+uint32_t FieldAt(const std::vector<uint8_t>& field, int width, int x, int y) {
+  const uint8_t* p = field.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+TEST(DuotoneColorField, HueFieldGreyFieldAndTheConversion) {
+  struct Case {
+    int hue, s, v;
+    uint32_t colour;
+  } cases[] = {{0, 255, 255, 0x0000FF},   {120, 255, 255, 0x00FF00}, {240, 255, 255, 0xFF0000},
+               {360, 255, 255, 0x0000FF}, {-60, 255, 255, 0xFF00FF}, {32767, 200, 90, 0x5A5A5A},
+               {30, 0, 77, 0x4D4D4D},     {60, 255, 255, 0x00FFFF}};
+  for (const Case& c : cases) EXPECT_EQ(HsvToColor(c.hue, c.s, c.v), c.colour) << c.hue << " " << c.s << " " << c.v;
+
+  const std::vector<uint8_t> hues = ColorFieldPixels(200, 100, true);
+  EXPECT_EQ(FieldAt(hues, 200, 0, 0), 0xFFFFFFu);   // the top row is white
+  EXPECT_EQ(FieldAt(hues, 200, 0, 50), 0x0000FFu);  // the bottom half starts at full red
+  EXPECT_LT(FieldAt(hues, 200, 0, 99) & 0xFF, 8u);  // towards black
+  const std::vector<uint8_t> greys = ColorFieldPixels(200, 100, false);
+  EXPECT_EQ(FieldAt(greys, 200, 0, 30), 0u);
+  EXPECT_EQ(FieldAt(greys, 200, 199, 70), 0xFFFFFFu);
+
+  const std::vector<uint8_t> ramp = DuotoneRampRow(3, 3);
+  EXPECT_EQ(ramp, (std::vector<uint8_t>{0, 0, 0, 128, 128, 128, 255, 255, 255}));  // 127.5 rounds up
+}
+
+}  // namespace

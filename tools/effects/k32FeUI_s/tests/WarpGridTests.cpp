@@ -51,3 +51,42 @@ TEST(WarpGrid, DraggedPointStaysStrictlyBetweenItsNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace k32feui;
+
+TEST(WarpMeshData, BuildsTheRegularGridAndBendsBothLinesOfAMovedPoint) {
+  CWarpMeshData mesh;
+  ASSERT_TRUE(mesh.Build(640, 480, kWarpFine));
+  const WarpMesh& m = mesh.Mesh();
+  EXPECT_EQ(m.nColumns, 11);
+  EXPECT_EQ(m.nRows, 9);
+  EXPECT_FLOAT_EQ(m.fCellSize, 64.f);
+  EXPECT_EQ(m.pHome[1 * 9 + 8].y, 480.f);  // last horizontal line at the bottom
+  EXPECT_EQ(m.pVertical[10][100].x, 640.f);
+  EXPECT_EQ(m.pHorizontal[9 - 1][5].y, 480.f);
+  EXPECT_EQ(m.pVertical[11 - 1 + 0], m.pVerticalMem + 10 * 480);
+
+  // Point (3, 2) at (192, 128): far moves are kept within one cell of home.
+  EXPECT_TRUE(mesh.MovePoint(3, 2, 1000, 150));
+  EXPECT_EQ(mesh.Current(3, 2).x, 255.f);  // home + cell = 256 reaches the next line; strictly before it
+  EXPECT_EQ(mesh.Current(3, 2).y, 150.f);
+  EXPECT_NEAR(mesh.VerticalAt(3, 150).x, 255.f, 1e-3);
+  EXPECT_NEAR(mesh.HorizontalAt(2, 255).y, 150.f, 1e-3);
+  EXPECT_EQ(mesh.VerticalAt(4, 150).x, 256.f);  // other lines untouched
+  for (int k = 0; k < 480; ++k) ASSERT_FALSE(std::isnan(mesh.VerticalAt(3, k).x)) << k;
+  // A neighbour pushed towards it stops strictly before it.
+  EXPECT_TRUE(mesh.MovePoint(4, 2, 100, 128));
+  EXPECT_GT(mesh.Current(4, 2).x, mesh.Current(3, 2).x);
+  EXPECT_FALSE(mesh.MovePoint(0, 2, 10, 10));  // border points stay
+  EXPECT_FALSE(mesh.MovePoint(3, 8, 10, 10));
+
+  mesh.Reset();
+  EXPECT_EQ(mesh.Current(3, 2).x, 192.f);
+  EXPECT_EQ(mesh.VerticalAt(3, 150).x, 192.f);
+  EXPECT_FALSE(mesh.Build(0, 10, kWarpFine));
+  EXPECT_FALSE(mesh.Valid());
+}
+
+}  // namespace

@@ -11,6 +11,16 @@ namespace k32feui {
 
 using Curve = uint8_t[256];
 
+// Controls of the Custom Effect dialog.
+constexpr int IDC_CE_PLACE = 325;    // where the editor goes
+constexpr int IDC_CE_EDITOR = 326;
+constexpr int IDC_CE_SHOW = 348;     // show control points
+constexpr int IDC_CE_IN = 361;       // readouts
+constexpr int IDC_CE_OUT = 362;
+constexpr int IDC_CE_LOAD = 306;
+constexpr int IDC_CE_SAVE = 307;
+constexpr int IDC_CE_METHODS = 308;
+
 // Commands of the Method menu.
 constexpr int IDM_CURVE_CIRCLE = 401;
 constexpr int IDM_CURVE_LOG = 402;

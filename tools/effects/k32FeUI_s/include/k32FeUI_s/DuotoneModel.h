@@ -4,7 +4,41 @@
 // dragged with the mouse (a marker pushes the other one along; the levels
 // never become equal).
 
+#include <cstdint>
+#include <vector>
+
 namespace k32feui {
+
+// Controls of the Duotone dialog.
+constexpr int IDC_DUO_ENABLE = 348;
+constexpr int IDC_DUO_COLOR1 = 361;     // colour buttons 361 and 362
+constexpr int IDC_DUO_COLOR2 = 362;
+constexpr int IDC_DUO_GRADIENT = 363;   // the tint ramp with its markers
+constexpr int IDC_DUO_GROUP = 364;
+constexpr int IDC_DUO_ORIGINAL = 336;   // percent of the picture's own colour
+constexpr int IDC_DUO_FILTER = 337;     // red/orange filter percent
+constexpr int IDC_DUO_PRESET = 351;
+constexpr int IDC_DUO_NAME = 338;       // preset list editing, shown in debug mode
+constexpr int IDC_DUO_ADD = 386;
+constexpr int IDC_DUO_DELETE = 387;
+constexpr int IDC_DUO_MOVE = 388;
+// The colour field's messages to the dialog: a colour under the cursor, a colour clicked.
+constexpr int DUO_MSG_HOVER = 32778;
+constexpr int DUO_MSG_PICK = 32779;
+
+// A colour (red in bits 0-7, green 8-15, blue 16-23) from hue (degrees;
+// 32767 for none), saturation and value (0..255), in integer arithmetic.
+uint32_t HsvToColor(int hue, int saturation, int value);
+
+// The colour field's pixels (red, green, blue; rows from the top) for a
+// width x height field: with colour, hue across, white at the top turning
+// to full colour by the middle and to black at the bottom; else a grey
+// ramp from left to right.
+std::vector<uint8_t> ColorFieldPixels(int width, int height, bool colour);
+
+// One row of `width` grey levels 0..255 (nearest, halves upward) repeated
+// in `channels` bytes: the source of the dialog's tint ramp.
+std::vector<uint8_t> DuotoneRampRow(int width, int channels);
 
 // A typed percent: up to 0 gives 0, 100 and more give 100.
 int ClampPercent(int value);

@@ -1,0 +1,139 @@
+// Adjust Image's effect tabs on camera photos: the first photo is sharpened
+// on the focus tab, toned sepia on the two-colour tab and embossed through
+// the effect's own dialog on the artistic tab; the other two photos get the
+// same three steps from the history without a window.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <wx/bookctrl.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+
+#include "Retouchkit/AdjustCore.h"
+#include "Retouchkit/BasicEditing.h"
+#include "adjtools/EditTools.h"
+#include "kpibase/KpiHost.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::DialogScript;
+
+namespace {
+
+constexpr const char* kPhotos[] = {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"};
+
+HBUF32 Photo(const char* name) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+  wxImage image;
+  if (!image.LoadFile((fs::path(ADJUST_TEST_PHOTOS) / name).string(), wxBITMAP_TYPE_JPEG)) return nullptr;
+  image.Rescale(image.GetWidth() * 5, image.GetHeight() * 5, wxIMAGE_QUALITY_BICUBIC);
+  HBUF32 b = nullptr;
+  if (!buf32Alloc(&b, 24, image.GetWidth(), image.GetHeight(), 0, nullptr)) return nullptr;
+  buf32MergeMem(b, 0, 0, image.GetData(), image.GetWidth(), image.GetHeight());
+  return b;
+}
+
+bool SamePixels(HBUF32 a, HBUF32 b) {
+  int aw, ah, bw, bh;
+  if (!a || !b || !buf32GetWHU(a, &aw, &ah, nullptr) || !buf32GetWHU(b, &bw, &bh, nullptr) || aw != bw || ah != bh)
+    return false;
+  for (int y = 0; y < ah; ++y)
+    if (std::memcmp(buf32PointAddr(a, 0, y), buf32PointAddr(b, 0, y), size_t(aw) * 3) != 0) return false;
+  return true;
+}
+
+std::function<void(wxDialog*)> Shot(const std::string& name) {
+  return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };
+}
+
+class EffectTabs : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    // The effect dialogs preview through the build's server.
+    KpiRegisterPreviewServer(KPVIEW_SERVER_MODULE);
+    ASSERT_EQ(RegisterEditToolsIfMissing(), S_OK);
+    ASSERT_EQ(RegisterAdjustToolsIfMissing(), S_OK);
+    void* out = nullptr;
+    ASSERT_EQ(platform::CoCreateInstanceByProgID(retouch::kBasicEditingProgId, nullptr, IAdjustTool::Iid(), &out),
+              S_OK);
+    tool = static_cast<retouch::IBasicEditing*>(out);
+    std::error_code ec;
+    fs::remove(retouch::HistoryPath(), ec);
+  }
+  void TearDown() override {
+    if (tool) tool->Release();
+    UiTest::TearDown();
+  }
+  retouch::IBasicEditing* tool = nullptr;
+};
+
+// Presses button `id` of the notebook's current page: several pages use
+// the same numbers, so the dialog-wide search would find another page's.
+bool PressOnCurrentPage(wxDialog* d, int id) {
+  auto* book = dynamic_cast<wxBookCtrlBase*>(d->FindWindow(1000));
+  wxWindow* button = book && book->GetCurrentPage() ? book->GetCurrentPage()->FindWindow(id) : nullptr;
+  if (!button) return false;
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+  return true;
+}
+
+TEST_F(EffectTabs, FocusTwoColourAndArtisticOnTheFirstPhotoReplayOnTheOthers) {
+  HBUF32 first = Photo(kPhotos[0]);
+  ASSERT_NE(first, nullptr);
+  HBUF32 result = nullptr;
+  bool embossed = false;
+  DialogScript script;
+  // The slider: the script kit sets a spin field without its notification.
+  script.Set(1000, "#5").Set(1296, "40").Do(Shot("adjust_image_focus_tab"));
+  // The two-colour page's own preset button: the tone page has a 1033 too.
+  script.Set(1000, "#7").Do([](wxDialog* d) { EXPECT_TRUE(PressOnCurrentPage(d, 1033)); })
+      .Do(Shot("adjust_image_two_colour_tab"));
+  script.Set(1000, "#8").Do([&](wxDialog* d) {
+    // The Emboss preset opens the effect's own dialog on the preview.
+    DialogScript effect;
+    effect.Do(Shot("adjust_image_artistic_emboss_dialog")).Press(1);
+    // The artistic page's own button (the two-colour page has a 1033 too).
+    effect.Run([d] { return INT_PTR(PressOnCurrentPage(d, 1033) ? 1 : 0); });
+    embossed = effect.Errors().empty();
+    for (const std::string& e : effect.Errors()) ADD_FAILURE() << e;
+  });
+  script.Do(Shot("adjust_image_artistic_tab")).Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(60)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_TRUE(embossed);
+  EXPECT_TRUE(fs::exists(vmbuitest::ScreenshotDir() / "adjust_image_artistic_emboss_dialog.png"));
+  // Three records: the sharpening, the tint and the emboss.
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(retouch::HistoryPath(), ec), uintmax_t(retouch::kHistoryHeaderSize + 3 * retouch::kHistoryRecordSize));
+  ASSERT_NE(result, nullptr);
+  EXPECT_FALSE(SamePixels(result, first));
+
+  // The history alone gives the first photo the same result, and the others theirs.
+  HBUF32 again = nullptr;
+  EXPECT_EQ(tool->DoWizardEx(first, nullptr, &again, nullptr, 0), 1);
+  EXPECT_TRUE(SamePixels(again, result));
+  for (int i = 1; i < 3; ++i) {
+    HBUF32 source = Photo(kPhotos[i]);
+    ASSERT_NE(source, nullptr);
+    HBUF32 got = nullptr;
+    EXPECT_EQ(tool->DoWizardEx(source, nullptr, &got, nullptr, 0), 1) << kPhotos[i];
+    EXPECT_NE(got, nullptr);
+    EXPECT_FALSE(SamePixels(got, source)) << kPhotos[i];
+    for (HBUF32 b : {source, got})
+      if (b) buf32Free(b);
+  }
+  for (HBUF32 b : {first, result, again})
+    if (b) buf32Free(b);
+}
+
+}  // namespace
