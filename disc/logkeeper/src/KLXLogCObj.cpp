@@ -176,9 +176,9 @@ HRESULT KLXLogCObj::LogFile::Printf(LONG, LONG, LONG, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);  // longer texts are cut at 1023 characters
   va_end(args);
-  std::fputs(text, stderr);  // the debugger output
   std::lock_guard<std::recursive_mutex> hold(owner_.mutex_);
   if (owner_.file_ == nullptr) return E_FAIL;
+  std::fputs(text, stderr);  // the debugger output
   owner_.PutText(text);
   std::fflush(owner_.file_);
   return S_OK;
