@@ -78,6 +78,14 @@ constexpr TextCase kTextCases[] = {
     {"30 03 00 00 00 85 00 00", "JumpVTS_TT (VTS_TTN=5)"},
     {"61 30 04 01 00 02 00 09", "if (GPRM_4 != 9) { Mov GPRM_1, GPRM_2 }"},
     {"54 00 00 00 00 00 00 00", "SetAMXMD"},
+    // Set-system operations 0 and 1 with nothing to set, and the sub-picture
+    // stream numbers 0, 50 and 51 shown and hidden.
+    {"50 00 00 00 00 00 00 00", "xx"},
+    {"51 00 00 00 00 00 00 00", "SetSTN"},
+    {"51 00 00 00 80 00 00 00", "SetSTN(SP_DISP=0, SPSTN=0)"},
+    {"51 00 00 00 B2 00 00 00", "SetSTN(SP_DISP=0, SPSTN=50)"},
+    {"51 00 00 00 F3 00 00 00", "SetSTN(SP_DISP=1, SPSTN=51)"},
+    {"51 00 00 00 33 00 00 00", "SetSTN"},
     {"52 05 00 00 00 00 00 04", "SetNVTMR LinkPTTN(4)"},
 };
 
