@@ -296,7 +296,7 @@ void* KXContentCenter::Lookup(REFIID riid, bool&) {
       IsEqualIID(riid, IID_IKXContentCenterEdit3) || IsEqualIID(riid, IID_IKXContentCenterEdit4)) {
     return static_cast<IKXContentCenterEdit*>(this);
   }
-  if (IsEqualIID(riid, IID_IKXContentCenter) || IsEqualIID(riid, IID_IDispatch)) return static_cast<IKXDual*>(this);
+  if (IsEqualIID(riid, IID_IKXContentCenter) || IsEqualIID(riid, platform::IID_IDispatchSlots)) return static_cast<IKXDual*>(this);
   return nullptr;
 }
 

@@ -65,7 +65,7 @@ class KXContent final : public KXRefCounted, public IKXContentBuild, public IKXC
   WORD option_ = 0;
 };
 
-class KXContentCenter final : public KXRefCounted, public IKXDual, public IKXContentCenterEdit {
+class KXContentCenter final : public KXRefCounted, public KXDual, public IKXContentCenterEdit {
  public:
   KXContentCenter();
   explicit KXContentCenter(platform::ServerLock*) : KXContentCenter() {}

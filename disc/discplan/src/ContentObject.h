@@ -9,15 +9,15 @@
 
 #include "discplan/DiscContent.h"
 #include "discplan/DiscplanIds.h"
+#include "platform/ComDual.h"
 #include "platform/ComObject.h"
 
 namespace discplan {
 
-// An empty dual interface: only IUnknown (and IDispatch's id) answers.
-struct IKXDual : IUnknown {
- protected:
-  ~IKXDual() = default;
-};
+// A class's dual interface from the type library: IDispatch's slots and
+// nothing of its own.
+using IKXDual = platform::IDispatchSlots;
+using KXDual = platform::NoLateBinding;
 
 // The module's lock: live objects keep the server loaded.
 platform::ServerLock& ModuleLock();

@@ -29,7 +29,7 @@ KLXDVDCmdParser::KLXDVDCmdParser(platform::ServerLock*) {}
 
 void* KLXDVDCmdParser::Lookup(REFIID riid, bool&) {
   if (IsEqualIID(riid, IID_IKLXDVDCmdText)) return static_cast<IKLXDVDCmdText*>(this);
-  if (IsEqualIID(riid, IID_IKLXDVDCmdParser) || IsEqualIID(riid, IID_IDispatch)) return static_cast<IKXDual*>(this);
+  if (IsEqualIID(riid, IID_IKLXDVDCmdParser) || IsEqualIID(riid, platform::IID_IDispatchSlots)) return static_cast<IKXDual*>(this);
   return nullptr;
 }
 
@@ -46,7 +46,7 @@ KLXDiscScriptWriter::KLXDiscScriptWriter(platform::ServerLock*) {}
 
 void* KLXDiscScriptWriter::Lookup(REFIID riid, bool&) {
   if (IsEqualIID(riid, IID_IKLXDiscScript)) return static_cast<IKLXDiscScript*>(this);
-  if (IsEqualIID(riid, IID_IKLXDiscScriptWriter) || IsEqualIID(riid, IID_IDispatch)) {
+  if (IsEqualIID(riid, IID_IKLXDiscScriptWriter) || IsEqualIID(riid, platform::IID_IDispatchSlots)) {
     return static_cast<IKXDual*>(this);
   }
   return nullptr;

@@ -6,7 +6,7 @@
 
 namespace discplan {
 
-class KLXDVDCmdParser final : public KXRefCounted, public IKXDual, public IKLXDVDCmdText {
+class KLXDVDCmdParser final : public KXRefCounted, public KXDual, public IKLXDVDCmdText {
  public:
   explicit KLXDVDCmdParser(platform::ServerLock* lock = nullptr);
   KX_IUNKNOWN(IKLXDVDCmdText)
@@ -17,7 +17,7 @@ class KLXDVDCmdParser final : public KXRefCounted, public IKXDual, public IKLXDV
   DVDCommandDecoder decoder_;
 };
 
-class KLXDiscScriptWriter final : public KXRefCounted, public IKXDual, public IKLXDiscScript {
+class KLXDiscScriptWriter final : public KXRefCounted, public KXDual, public IKLXDiscScript {
  public:
   explicit KLXDiscScriptWriter(platform::ServerLock* lock = nullptr);
   KX_IUNKNOWN(IKLXDiscScript)

@@ -46,6 +46,19 @@ TEST_F(DiscProject, EditInterfaceAnswersItsFourIdsAtOnePointer) {
     EXPECT_EQ(p, static_cast<void*>(edit));
     edit->Release();
   }
+  // The dual interface and IDispatch: no late binding, but real slots.
+  void* dispatch = nullptr;
+  ASSERT_EQ(edit->QueryInterface(platform::IID_IDispatchSlots, &dispatch), S_OK);
+  void* dual = nullptr;
+  ASSERT_EQ(edit->QueryInterface(IID_IKXContentCenter, &dual), S_OK);
+  EXPECT_EQ(dispatch, dual);
+  UINT infos = 9;
+  EXPECT_EQ(static_cast<IKXDual*>(dispatch)->GetTypeInfoCount(&infos), S_OK);
+  EXPECT_EQ(infos, 0u);
+  EXPECT_EQ(static_cast<IKXDual*>(dispatch)->Invoke(1, GUID_NULL, 0, 1, nullptr, nullptr, nullptr, nullptr),
+            E_NOTIMPL);
+  static_cast<IKXDual*>(dispatch)->Release();
+  static_cast<IKXDual*>(dual)->Release();
   IKXContent* second = nullptr;
   ASSERT_EQ(edit->GetContent2(&second), S_OK);
   EXPECT_EQ(second, content);

@@ -26,13 +26,15 @@ KLXLogCObj::~KLXLogCObj() {
 HRESULT KLXLogCObj::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IKLXLogOpen) || IsEqualIID(riid, IID_IKLXLogOpen2) ||
-      IsEqualIID(riid, IID_IKLXLogCObj)) {
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IKLXLogOpen) || IsEqualIID(riid, IID_IKLXLogOpen2)) {
     *ppv = static_cast<IKLXLogOpen*>(this);
-    AddRef();
-    return S_OK;
+  } else if (IsEqualIID(riid, IID_IKLXLogCObj) || IsEqualIID(riid, platform::IID_IDispatchSlots)) {
+    *ppv = static_cast<platform::IDispatchSlots*>(this);
+  } else {
+    return E_NOINTERFACE;
   }
-  return E_NOINTERFACE;
+  AddRef();
+  return S_OK;
 }
 
 ULONG KLXLogCObj::AddRef() { return static_cast<ULONG>(++refs_); }

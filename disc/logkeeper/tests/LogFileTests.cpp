@@ -154,6 +154,12 @@ TEST(LogkeeperServer, RegistersAndCreatesByProgId) {
   IKLXLogFile* log = nullptr;
   ASSERT_EQ(open->OpenLog2(&log, path.c_str(), FALSE, FALSE, FALSE, FALSE), S_OK);
   log->WriteLine(0, "through the server", FALSE, FALSE);
+  void* dual = nullptr;
+  ASSERT_EQ(open->QueryInterface(IID_IKLXLogCObj, &dual), S_OK);
+  UINT infos = 9;
+  EXPECT_EQ(static_cast<platform::IDispatchSlots*>(dual)->GetTypeInfoCount(&infos), S_OK);
+  EXPECT_EQ(infos, 0u);
+  EXPECT_EQ(static_cast<platform::IDispatchSlots*>(dual)->Release(), 1u);
   EXPECT_EQ(open->Release(), 0u);  // destroying the object closes its file
   EXPECT_EQ(vmbtest::ReadFile(path), "through the server\r\r\n");
 

@@ -584,7 +584,6 @@ struct IKXContent : IUnknown {
 
 // The content centre's empty dual interface.
 constexpr IID IID_IKXContentCenter = GuidFromText("{B3D737D4-E2D7-4AE1-BE44-18288433EB0B}");
-constexpr IID IID_IDispatch = GuidFromText("{00020400-0000-0000-C000-000000000046}");
 
 // The content centre's edit interface, answered under four ids.
 constexpr IID IID_IKXContentCenterEdit = GuidFromText("{1A48D528-09FA-4619-BBAF-F23257D7BA4D}");

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "logkeeper/LogFile.h"
+#include "platform/ComDual.h"
 #include "platform/ComObject.h"
 
 namespace logkeeper {
@@ -13,7 +14,7 @@ namespace logkeeper {
 // The module's lock: live objects keep the server loaded.
 platform::ServerLock& ModuleLock();
 
-class KLXLogCObj final : public IKLXLogOpen {
+class KLXLogCObj final : public platform::NoLateBinding, public IKLXLogOpen {
  public:
   explicit KLXLogCObj(platform::ServerLock* lock = nullptr);
   ~KLXLogCObj();
