@@ -68,6 +68,7 @@ class KXContent final : public KXRefCounted, public IKXContentBuild, public IKXC
 class KXContentCenter final : public KXRefCounted, public KXDual, public IKXContentCenterEdit {
  public:
   KXContentCenter();
+  // What the class factory calls; the module's lock is taken by every object.
   explicit KXContentCenter(platform::ServerLock*) : KXContentCenter() {}
   ~KXContentCenter() override;
   KX_IUNKNOWN(IKXContentCenterEdit)
@@ -81,7 +82,10 @@ class KXContentCenter final : public KXRefCounted, public KXDual, public IKXCont
   HRESULT GetContent(IKXContent** content) override;
   HRESULT Clear() override;
   HRESULT GetLastResult() override { return lastResult_; }
-  HRESULT SetOption(WORD option) override { return content_->SetOption(option), S_OK; }
+  HRESULT SetOption(WORD option) override {
+    content_->SetOption(option);
+    return S_OK;
+  }
   HRESULT NewVcdTitle(IKXVideoTitle** title, GUID* guid) override;
   HRESULT NewOnDiscTitle(IKXOnDiscTitle** title, GUID* guid) override;
   HRESULT NewFirstPlayOnDiscTitle(IKXOnDiscTitle** title, GUID* guid) override;

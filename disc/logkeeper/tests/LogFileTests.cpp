@@ -100,9 +100,12 @@ TEST_F(LogFileTest, FailuresAreReported) {
 TEST_F(LogFileTest, VersionHeaderAndPrintf) {
   IKLXLogFile* log = Open(FALSE, FALSE, FALSE, TRUE);
   ASSERT_EQ(log->Printf(1, 2, 3, "%s=%d\n", "value", 7), S_OK);
+  // A longer text is cut at 1023 characters.
+  ASSERT_EQ(log->Printf(0, 0, 0, "%s", std::string(2000, 'z').c_str()), S_OK);
   log->Close();
   const std::string text = Text();
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\S+ \S+ \(Build .*\)\r\n\r\r\nvalue=7\r\n)"))) << text;
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\S+ \S+ \(Build .*\)\r\n\r\r\nvalue=7\r\nz{1023})")))
+      << text;
 }
 
 TEST_F(LogFileTest, LastReleaseOfTheLogInterfaceClosesTheFile) {
