@@ -14,6 +14,7 @@ set(VMB_SYSTEM_PACKAGES
   "alsa        alsa"
   "blkid       blkid"
   "curl        libcurl"
+  "dvdread     dvdread"
   "httplib     cpp-httplib"
   "exiv2       exiv2"
   "ffmpeg      libavformat libavcodec libavutil libswscale"

@@ -1,3 +1,5 @@
+#include <sys/random.h>
+
 #include <cstdio>
 
 #include "platform/Com.h"
@@ -27,4 +29,23 @@ int StringFromGUID2(REFGUID guid, LPSTR buffer, int cchMax) {
   if (buffer == nullptr || cchMax < static_cast<int>(text.size()) + 1) return 0;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return static_cast<int>(text.size()) + 1;
+}
+
+HRESULT CoCreateGuid(GUID* guid) {
+  if (guid == nullptr) return E_POINTER;
+  BYTE bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0) return E_FAIL;
+    got += static_cast<size_t>(n);
+  }
+  bytes[6] = static_cast<BYTE>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<BYTE>((bytes[8] & 0x3F) | 0x80);  // variant 1
+  guid->Data1 = static_cast<DWORD>(bytes[0]) << 24 | static_cast<DWORD>(bytes[1]) << 16 |
+                static_cast<DWORD>(bytes[2]) << 8 | bytes[3];
+  guid->Data2 = static_cast<WORD>(bytes[4] << 8 | bytes[5]);
+  guid->Data3 = static_cast<WORD>(bytes[6] << 8 | bytes[7]);
+  std::memcpy(guid->Data4, bytes + 8, 8);
+  return S_OK;
 }

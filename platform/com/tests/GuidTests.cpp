@@ -37,3 +37,17 @@ TEST(Guid, HresultsAndWellKnownIds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Guid, NewIdsAreVersionFourAndDistinct) {
+  GUID a{}, b{};
+  ASSERT_EQ(CoCreateGuid(&a), S_OK);
+  ASSERT_EQ(CoCreateGuid(&b), S_OK);
+  EXPECT_FALSE(IsEqualGUID(a, b));
+  EXPECT_EQ(a.Data3 >> 12, 4);
+  EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);
+  EXPECT_EQ(CoCreateGuid(nullptr), E_POINTER);
+}
+
+}  // namespace

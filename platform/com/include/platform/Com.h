@@ -105,6 +105,10 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsContext, REFI
 // Frees the server modules whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
 
+// A new unique id (random, RFC 4122 version 4); E_POINTER for a null output,
+// E_FAIL when the system gives no random bytes.
+HRESULT CoCreateGuid(GUID* guid);
+
 LPVOID CoTaskMemAlloc(size_t bytes);
 void CoTaskMemFree(LPVOID p);
 

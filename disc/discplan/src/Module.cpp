@@ -1,0 +1,81 @@
+// The Discplan in-process server: class factories of the classes built so
+// far, self-registration of the class table, and the companion resource
+// module loaded for the life of the process.
+#include "ContentCenter.h"
+#include "DiscTools.h"
+#include "discplan/DiscplanServer.h"
+#include "discplan/RecordPool.h"
+#include "platform/ComObject.h"
+#include "platform/Modules.h"
+
+#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace discplan;
+
+platform::ClassFactory<KXContentCenter> g_contentCenterFactory(ModuleLock());
+platform::ClassFactory<KLXDVDCmdParser> g_cmdParserFactory(ModuleLock());
+platform::ClassFactory<KLXDiscScriptWriter> g_scriptWriterFactory(ModuleLock());
+
+// The factory of a class of the table, or null for a class this build of
+// the server does not make.
+IClassFactory* FactoryOf(REFCLSID clsid) {
+  if (IsEqualCLSID(clsid, CLSID_KXContentCenter)) return &g_contentCenterFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXDVDCmdParser)) return &g_cmdParserFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXDiscScriptWriter)) return &g_scriptWriterFactory;
+  return nullptr;
+}
+
+std::filesystem::path OwnPath() {
+  return platform::ModulePathOfAddress(reinterpret_cast<const void*>(&FactoryOf));
+}
+
+// Loaded when the module is, never freed; a missing resource module only
+// leaves the texts empty.
+struct ResourceModule {
+  HMODULE handle = nullptr;
+  ResourceModule() {
+    const std::filesystem::path path = ResourceModulePath(OwnPath());
+    if (std::filesystem::exists(path)) handle = LoadLibrary(path.c_str());
+  }
+} g_resources;
+
+// The module's record pool, made at load; the second module-wide pointer
+// is released at unload when something set it.
+struct ModuleStatics {
+  KXRecordPool& pool = TheRecordPool();
+  IUnknown* shared = nullptr;
+  ~ModuleStatics() {
+    if (shared != nullptr) shared->Release();
+  }
+} g_statics;
+
+}  // namespace
+
+VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  IClassFactory* factory = FactoryOf(clsid);
+  if (factory == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
+  return factory->QueryInterface(riid, ppv);
+}
+
+VMB_EXPORT HRESULT DllCanUnloadNow() { return ModuleLock().CanUnloadNow(); }
+
+VMB_EXPORT HRESULT DllRegisterServer() {
+  const std::filesystem::path module = OwnPath();
+  for (const DiscplanClass& entry : kDiscplanClasses) {
+    if (FactoryOf(entry.clsid) == nullptr) continue;  // not made by this build
+    if (platform::RegisterComClass(RegistrationOf(entry), module) != S_OK) return SELFREG_E_CLASS;
+  }
+  return S_OK;
+}
+
+VMB_EXPORT HRESULT DllUnregisterServer() {
+  HRESULT result = S_OK;
+  for (const DiscplanClass& entry : kDiscplanClasses) {
+    if (platform::UnregisterComClass(RegistrationOf(entry)) != S_OK) result = SELFREG_E_CLASS;
+  }
+  return result;
+}
