@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -317,6 +319,27 @@ TEST_F(ItemCommandsTest, ShotInformationOfTheFocusedPicture) {
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(bar, "shot_information_bar").empty());
 
+  // A real camera file without the camera's 35 mm figure: 100 mm on its
+  // sensor is 162 mm in 35 mm terms, and the zoom scale holds it.
+  const fs::path shot = samples_ / "CanonEOS450D.jpg";
+  fs::copy_file(fs::path(VMB_CAMERA_EXIF_DIR) / "CanonEOS450D.jpg", shot);
+  fs::permissions(shot, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "CanonEOS450D.jpg") >= 0; }, "the camera file listed"));
+  Select(f, {"CanonEOS450D.jpg"});
+  bar->Fill(shot.string());
+  vmbuitest::PumpPending();
+  EXPECT_EQ(bar->FieldText(543), "162 mm");
+  std::function<wxSlider*(wxWindow*)> findScale = [&](wxWindow* w) -> wxSlider* {
+    if (auto* slider = dynamic_cast<wxSlider*>(w)) return slider;
+    for (wxWindow* child : w->GetChildren())
+      if (wxSlider* slider = findScale(child)) return slider;
+    return nullptr;
+  };
+  wxSlider* scale = findScale(bar);
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->GetValue(), 161);
+  EXPECT_GE(scale->GetMax(), 161) << "the picture's focal length lies on the scale";
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(bar, "shot_information_bar_35mm").empty());
   CloseFrame(f);
 }
 
