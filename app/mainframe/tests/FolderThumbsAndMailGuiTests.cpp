@@ -118,7 +118,12 @@ TEST_F(FolderThumbsTest, MakesAndClearsTheThumbnailsOfTheChosenFolderTree) {
       EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "folder_thumbnails_progress").empty());
     });
   };
+  vmbuitest::MessageBoxRecorder ends;
   f->RouteCommand(thumbcmd::kCmdMakeFolderThumbnails);
+  // The end is told, and the folder chosen before is chosen again.
+  ASSERT_EQ(ends.Count(), 1u);
+  EXPECT_NE(ends.Texts()[0].find("3 folder(s)"), std::string::npos) << ends.Texts()[0];
+  EXPECT_EQ(f->SelectedNames(), (std::vector<std::string>{"Trip"}));
   EXPECT_EQ(item, tree_[1]);
   EXPECT_EQ(caption, "Make Thumbnails of Folder and Sub-folders");
   std::vector<std::string> walked = browsed_;
@@ -180,7 +185,9 @@ TEST_F(FolderThumbsTest, TheFolderTreesFolderAndCancel) {
   vmbuitest::PumpPending();
   ASSERT_TRUE(Enabled(f, thumbcmd::kCmdMakeFolderThumbnails));
 
-  // Cancelled in its progress window: the walk stops before the folders below.
+  // Cancelled in its progress window: the walk stops before the folders
+  // below, and no end is told (the user ended it).
+  vmbuitest::MessageBoxRecorder ends;
   RecordBrowsing(f);
   OnProgressWindow(f, [](CProgressDlg* dlg) { dlg->OnCancel(); });
   f->RouteCommand(thumbcmd::kCmdMakeFolderThumbnails);
@@ -192,8 +199,10 @@ TEST_F(FolderThumbsTest, TheFolderTreesFolderAndCancel) {
   tree->SetFocus();
   vmbuitest::PumpPending();
   RecordBrowsing(f);
+  EXPECT_EQ(ends.Count(), 0u);
   ::SendMessage(f->GetSafeHwnd(), WM_COMMAND, thumbcmd::kCmdMakeFolderThumbnails, 0);
   for (const std::string& folder : tree_) EXPECT_TRUE(Browsed(folder)) << folder;
+  EXPECT_EQ(ends.Count(), 1u);
   CloseFrame(f);
 }
 
