@@ -135,6 +135,7 @@ TEST_F(PictureCommandsTest, PackingIntoNewAndExistingArchives) {
         progressShot = vmbuitest::SaveScreenshot(w, "zip_packing_progress").string();
   });
   f->RouteCommand(zippack::kCmdPackZip);
+  EXPECT_EQ(proposed, "progressive.zip") << "a picture's own extension is left out";
   EXPECT_FALSE(progressShot.empty());
   EXPECT_EQ(Entries(trip).count("progressive.jpg"), 1u);
   EXPECT_EQ(Entries(trip).size(), 4u);
