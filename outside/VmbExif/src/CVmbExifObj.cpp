@@ -339,8 +339,9 @@ BOOL CVmbExifObj::fnGetEXInfo_E35mmFocalLength_Range(double& shortest, double& l
     }
   }
   VmbExif_GetE35mmZoomRange(shortest, longest);
-  shortest = std::min(shortest, mm);
-  longest = std::max(longest, mm);
+  // Whole millimetres outward, as the scale's ends are shown.
+  shortest = std::min(shortest, std::floor(mm));
+  longest = std::max(longest, std::ceil(mm));
   return TRUE;
 }
 

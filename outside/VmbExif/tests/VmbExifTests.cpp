@@ -453,7 +453,7 @@ TEST(VmbExif, ThirtyFiveMillimetreFiguresFromTheSensorSize) {
   double shortest = 0, longest = 0;
   ASSERT_TRUE(camera.fnGetEXInfo_E35mmFocalLength_Range(shortest, longest));
   EXPECT_LE(shortest, 35);
-  EXPECT_GE(longest, 161) << "the picture's own focal length lies on the scale";
+  EXPECT_EQ(longest, 162) << "the picture's own focal length lies on the scale, in whole millimetres";
   camera.fnFree();
 
   // The lens specification gives the scale, in 35 mm terms.
