@@ -256,6 +256,21 @@ TEST_F(ItemCommandsTest, RenameKeepsTheExtensionAndTheChoice) {
   // Only the letter case of the extension: nothing to ask.
   EXPECT_TRUE(list->RenameItem(IndexOf(f, "Renamed shot.png"), "Renamed shot.PNG"));
   EXPECT_EQ(boxes.Count(), 2u);
+  // In the details view too the renamed file stays chosen where it sorts.
+  list->SetIconView(false);
+  Select(f, {"Renamed shot.PNG"});
+  f->RouteCommand(browsecmd::kRename);
+  vmbuitest::PumpPending();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->GetStringSelection().utf8_string(), "Renamed shot");
+  editor()->Replace(0, 12, "0 first");
+  list->EndLabelEdit(true);
+  vmbuitest::PumpUntil([&] { return IndexOf(f, "0 first.PNG") >= 0; }, "the new name listed");
+  f->SendMessage(WM_VMB_FOLDERCHANGED, 1, 0);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(f->SelectedNames(), (std::vector<std::string>{"0 first.PNG"}));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "rename_keeps_the_choice_in_details").empty());
+  list->SetIconView(true);
   // A folder's whole name is selected.
   Select(f, {"Holiday"});
   f->RouteCommand(browsecmd::kRename);
