@@ -69,6 +69,15 @@ UINT MarkedThumbSize(ThumbSize current, ThumbSize custom) {
   return current == custom ? kThumbSizeCustom : 0;
 }
 
+std::string CustomThumbSizeText(ThumbSize custom) {
+  const std::string size = std::to_string(custom.width) + " x " + std::to_string(custom.height);
+  // The same size as a fixed item would read as the same item twice.
+  if (custom.width == custom.height &&
+      std::find(std::begin(kSquareSizes), std::end(kSquareSizes), custom.width) != std::end(kSquareSizes))
+    return "Custom (" + size + ")";
+  return size;
+}
+
 std::string StepHistory(CBrowseHistory& history, bool forward,
                         const std::function<bool(const std::string&)>& isFolder) {
   for (;;) {

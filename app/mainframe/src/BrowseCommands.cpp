@@ -64,8 +64,7 @@ void CBrowseCommands::UpdateCommand(CCmdUI* ui) {
   ui->Enable(state->enabled ? TRUE : FALSE);
   if (state->check >= 0) ui->SetRadio(state->check ? TRUE : FALSE);
   if (id == browsecmd::kThumbSizeCustom) {
-    const std::string text = std::to_string(facts.customSize.width) + " x " + std::to_string(facts.customSize.height);
-    ui->SetText(text.c_str());
+    ui->SetText(browsecmd::CustomThumbSizeText(facts.customSize).c_str());
   }
   if (cached) m_cache.SetEnabled(entry, state->enabled ? TRUE : FALSE);
 }

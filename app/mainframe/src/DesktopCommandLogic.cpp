@@ -140,7 +140,7 @@ bool CanSetWallpaper(bool folderOnline, int selectedCount, int kind, DWORD flags
 }
 
 WallpaperResult SetDesktopWallpaper(const std::string& picture, const std::string& keepFolder, const char* schemaId,
-                                    std::string* uriOut) {
+                                    std::string* uriOut, std::string* reason, GSettingsBackend* backend) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned
   std::unique_ptr<GSettingsSchema, SchemaUnref> schema(
       source && schemaId ? g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr);
@@ -152,7 +152,7 @@ WallpaperResult SetDesktopWallpaper(const std::string& picture, const std::strin
   std::filesystem::create_directories(keepFolder, ec);
   const std::string kept = KeptName(keepFolder, picture);
   if (!CopyThrough(picture, kept)) return WallpaperResult::CopyFailed;
-  switch (platform::SetGnomeBackground(kept, schemaId, uriOut)) {
+  switch (platform::SetGnomeBackground(kept, schemaId, uriOut, reason, backend)) {
     case platform::DesktopBackgroundResult::Set: return WallpaperResult::Set;
     case platform::DesktopBackgroundResult::NoDesktopSetting: return WallpaperResult::NoDesktopSetting;
     case platform::DesktopBackgroundResult::WriteFailed: break;

@@ -1,10 +1,13 @@
 #include "mainframe/FolderThumbnailCommands.h"
 
+#include <set>
 #include <string_view>
 
+#include "appcommon/AppText.h"
 #include "appcommon/FolderCount.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
 #include "browsertreeui/DirTree.h"
 #include "mainframe/ClearThumbsDlg.h"
 #include "mainframe/MainFrame.h"
@@ -129,22 +132,46 @@ void CFolderThumbnailCommands::MakeThumbnails() {
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
-  const std::vector<std::string> folders = TargetFolders(piccmd::IsListFocused(frame));
+  const bool listFocused = piccmd::IsListFocused(frame);
+  const std::vector<std::string> folders = TargetFolders(listFocused);
+  // The walk shows every folder in turn and comes back: the choice in the
+  // list is put back afterwards, as it was.
+  std::vector<std::string> chosen;
+  std::string focused;
+  CBrowserList* list = frame.GetFileView() ? frame.GetFileView()->GetList() : nullptr;
+  if (listFocused && list) list->SaveSelection(&chosen, &focused);
+  const std::string start = frame.GetCurrentFolder();
   // The loader makes thumbnails even while the list shows rows.
   model->SetForceThumbnails(TRUE);
+  bool done = false;
+  std::set<std::string> walked;
   if (!folders.empty()) {
     FolderTreeProgress progress(frame, TreeCommandCaption(thumbcmd::kTextMakeCaption, "Make Thumbnails of Folders and Sub-folders"));
     if (progress.Ok()) {
       // Each folder is shown in turn (the tree follows), so the loader makes
       // its thumbnails as for a folder the user opened.
-      const CFolderModel::BrowseProc browseTo = [&frame](const std::string& folder) { frame.BrowseFolder(folder); };
+      const CFolderModel::BrowseProc browseTo = [&](const std::string& folder) {
+        if (platform::AddTrailingSeparator(folder) != platform::AddTrailingSeparator(start)) walked.insert(folder);
+        frame.BrowseFolder(folder);
+      };
+      done = true;
       for (const std::string& folder : folders) {
-        if (model->BuildThumbnailsRecursive(folder, 0, TRUE, &progress, browseTo) == -1) break;
+        if (model->BuildThumbnailsRecursive(folder, 0, TRUE, &progress, browseTo) == -1) {
+          done = false;
+          break;
+        }
       }
     }
   }
   ForgetTreeContext(true);
   model->SetForceThumbnails(FALSE);
+  if (list && !chosen.empty() && frame.GetCurrentFolder() == start) list->RestoreSelection(chosen, focused);
+  // The end of a long walk is told; a cancelled one the user ended himself.
+  if (done)
+    piccmd::ShowText(frame, MB_OK | MB_ICONINFORMATION,
+                     appcommon::FormatText(piccmd::AppText(thumbcmd::kTextThumbnailsMade,
+                                                           "The thumbnails of %s folder(s) are made."),
+                                           {std::to_string(walked.size())}));
 }
 
 void CFolderThumbnailCommands::ClearThumbnails() {

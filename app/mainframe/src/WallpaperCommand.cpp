@@ -39,7 +39,9 @@ void CWallpaperCommand::SetWallpaperFromSelection() {
 
 bool CWallpaperCommand::SetWallpaper(const std::string& path) {
   if (path.empty()) return false;
-  const desktopcmd::WallpaperResult r = desktopcmd::SetDesktopWallpaper(path, m_keepFolder, m_schema.c_str());
+  std::string reason;
+  const desktopcmd::WallpaperResult r =
+      desktopcmd::SetDesktopWallpaper(path, m_keepFolder, m_schema.c_str(), nullptr, &reason, m_backend);
   switch (r) {
     case desktopcmd::WallpaperResult::Set: return true;
     case desktopcmd::WallpaperResult::NoDesktopSetting:
@@ -48,9 +50,17 @@ bool CWallpaperCommand::SetWallpaper(const std::string& path) {
                                        "The wallpaper cannot be set from here: this desktop has no background "
                                        "setting that the program knows (org.gnome.desktop.background)."));
       return false;
-    default:
-      piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
-                       piccmd::AppText(desktopcmd::kTextWallpaperFailed, "The picture could not be set as the wallpaper."));
+    case desktopcmd::WallpaperResult::CopyFailed:
+      reason = "The picture could not be copied to " + m_keepFolder + ".";
+      [[fallthrough]];
+    default: {
+      // The reason goes with the message: without it the user cannot tell
+      // what to mend.
+      std::string text =
+          piccmd::AppText(desktopcmd::kTextWallpaperFailed, "The picture could not be set as the wallpaper.");
+      if (!reason.empty()) text += "\n\n" + reason;
+      piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION, text);
       return false;
+    }
   }
 }

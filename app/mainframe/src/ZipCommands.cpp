@@ -76,10 +76,10 @@ std::string SaveFilter() {
   return filter;
 }
 
-bool AskArchiveName(CMainFrame& frame, const std::string& defaultName, std::string& chosen) {
+bool AskArchiveName(CMainFrame& frame, const std::string& defaultName, bool folder, std::string& chosen) {
   const std::string filter = SaveFilter();
   char file[MAX_PATH] = {};
-  const std::string proposed = defaultName + ".zip";
+  const std::string proposed = zippack::ProposedArchiveName(defaultName, folder);
   if (proposed.size() < sizeof file) std::memcpy(file, proposed.c_str(), proposed.size() + 1);
   OPENFILENAME ofn{};
   ofn.lStructSize = 76;
@@ -134,6 +134,7 @@ void CZipCommands::PackIntoZip() {
     std::string treePath;
     std::unique_ptr<CFileSelection> selection;
     std::string defaultName;
+    bool defaultIsFolder = true;
     zippack::PackCounts counts;
     if (leftPane) {
       treePath = piccmd::TreeContextPath(frame);
@@ -146,6 +147,8 @@ void CZipCommands::PackIntoZip() {
                                                    0xFFFFFFFF, TRUE);
       if (selection->GetCount() == 0) return;
       defaultName = platform::JoinPath(model->GetFolderPath(), selection->GetName(0));
+      const BROWSERITEM* first = selection->GetItem(0);
+      defaultIsFolder = first && first->nKind == BI_KIND_FOLDER;
       for (int32_t i = 0; i < selection->GetCount(); ++i) {
         const BROWSERITEM* item = selection->GetItem(i);
         if (!item || (item->dwFlags & piccmd::kShortcutFlag)) continue;  // shortcuts are packed, not counted
@@ -163,7 +166,7 @@ void CZipCommands::PackIntoZip() {
       }
     }
     std::string name;
-    chosen = AskArchiveName(frame, defaultName, name);
+    chosen = AskArchiveName(frame, defaultName, defaultIsFolder, name);
     if (chosen) {
       const std::string target = zippack::ZipTargetName(name);
       CZipArchiveCache& cache = CZipArchiveCache::Instance();

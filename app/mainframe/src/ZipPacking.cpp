@@ -85,6 +85,20 @@ std::string ZipTargetName(const std::string& chosen) {
   return chosen + std::string(kZipExtension);
 }
 
+std::string ProposedArchiveName(const std::string& path, bool folder) {
+  std::string proposed = path;
+  while (proposed.size() > 1 && proposed.back() == '/') proposed.pop_back();
+  if (!folder) {
+    // A file's own extension is left out: "IMG_0001.JPG" proposes
+    // "IMG_0001.zip". A name that is nothing but a dot and an extension
+    // (".profile") keeps it.
+    const std::string_view name = platform::PathName(proposed);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) proposed.resize(proposed.size() - (name.size() - dot));
+  }
+  return proposed + std::string(kZipExtension);
+}
+
 std::string NewArchiveName(const std::string& folder, const std::string& base,
                            const std::function<bool(const std::string&)>& taken) {
   std::string name = folder + base + std::string(kZipExtension);

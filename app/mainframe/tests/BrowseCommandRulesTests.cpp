@@ -54,6 +54,11 @@ TEST(ThumbSizes, CommandsAndTheMarkedOne) {
   EXPECT_EQ(MarkedThumbSize({100, 120}, custom), 10220u);
   EXPECT_EQ(MarkedThumbSize({100, 100}, custom), 0u);
   EXPECT_EQ(MarkedThumbSize({80, 96}, custom), 0u);
+  // The custom item never reads like a fixed one.
+  EXPECT_EQ(CustomThumbSizeText({100, 120}), "100 x 120");
+  EXPECT_EQ(CustomThumbSizeText({100, 100}), "100 x 100");
+  EXPECT_EQ(CustomThumbSizeText({80, 80}), "Custom (80 x 80)");
+  EXPECT_EQ(CustomThumbSizeText({256, 256}), "Custom (256 x 256)");
 }
 
 TEST(History, StepsPastFoldersThatAreGone) {

@@ -107,6 +107,16 @@ TEST_F(BrowseCommandsTest, SeriesSizesAndHistory) {
   for (UINT id : {10002u, 10115u, 10213u, 10220u, 10414u, 10418u, 10439u, 10440u, 10506u})
     EXPECT_NE(f->GetMenuBar()->FindItem(static_cast<int>(id)), nullptr) << id;
 
+  // The custom size item never reads like one of the fixed sizes (80 x 80
+  // is the custom size at first).
+  CSettingsStore().WriteInt(appcore::PreferenceSection(3).c_str(), "Width", 80);
+  CSettingsStore().WriteInt(appcore::PreferenceSection(3).c_str(), "Height", 80);
+  {
+    const std::string customText = Update(f, browsecmd::kThumbSizeCustom).m_strText;
+    for (int id = 10213; id <= 10219; ++id)
+      EXPECT_NE(f->GetMenuBar()->FindItem(id)->GetItemLabelText().utf8_string(), customText) << id;
+  }
+
   // Thumbnail sizes and their marks; the custom size from the preferences.
   CSettingsStore().WriteInt(appcore::PreferenceSection(3).c_str(), "Width", 100);
   CSettingsStore().WriteInt(appcore::PreferenceSection(3).c_str(), "Height", 120);

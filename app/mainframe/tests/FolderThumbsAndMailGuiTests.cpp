@@ -31,6 +31,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/WebAlbumCommands.h"
 #include "previewui/PreviewPane.h"
+#include "print/SendFilesByEmail.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
@@ -117,7 +118,12 @@ TEST_F(FolderThumbsTest, MakesAndClearsTheThumbnailsOfTheChosenFolderTree) {
       EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "folder_thumbnails_progress").empty());
     });
   };
+  vmbuitest::MessageBoxRecorder ends;
   f->RouteCommand(thumbcmd::kCmdMakeFolderThumbnails);
+  // The end is told, and the folder chosen before is chosen again.
+  ASSERT_EQ(ends.Count(), 1u);
+  EXPECT_NE(ends.Texts()[0].find("3 folder(s)"), std::string::npos) << ends.Texts()[0];
+  EXPECT_EQ(f->SelectedNames(), (std::vector<std::string>{"Trip"}));
   EXPECT_EQ(item, tree_[1]);
   EXPECT_EQ(caption, "Make Thumbnails of Folder and Sub-folders");
   std::vector<std::string> walked = browsed_;
@@ -179,7 +185,9 @@ TEST_F(FolderThumbsTest, TheFolderTreesFolderAndCancel) {
   vmbuitest::PumpPending();
   ASSERT_TRUE(Enabled(f, thumbcmd::kCmdMakeFolderThumbnails));
 
-  // Cancelled in its progress window: the walk stops before the folders below.
+  // Cancelled in its progress window: the walk stops before the folders
+  // below, and no end is told (the user ended it).
+  vmbuitest::MessageBoxRecorder ends;
   RecordBrowsing(f);
   OnProgressWindow(f, [](CProgressDlg* dlg) { dlg->OnCancel(); });
   f->RouteCommand(thumbcmd::kCmdMakeFolderThumbnails);
@@ -191,8 +199,10 @@ TEST_F(FolderThumbsTest, TheFolderTreesFolderAndCancel) {
   tree->SetFocus();
   vmbuitest::PumpPending();
   RecordBrowsing(f);
+  EXPECT_EQ(ends.Count(), 0u);
   ::SendMessage(f->GetSafeHwnd(), WM_COMMAND, thumbcmd::kCmdMakeFolderThumbnails, 0);
   for (const std::string& folder : tree_) EXPECT_TRUE(Browsed(folder)) << folder;
+  EXPECT_EQ(ends.Count(), 1u);
   CloseFrame(f);
 }
 
@@ -283,6 +293,57 @@ TEST_F(FolderThumbsTest, MailsTheChosenPictureWithItsVoiceNote) {
   setenv("PATH", vmbtest::MakeScratchDir("nothing").c_str(), 1);
   EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailSelection));
   EXPECT_FALSE(Enabled(f, mailcmd::kCmdMailPreviewed));
+  CloseFrame(f);
+}
+
+// The desktop's mail handler is there but finds no mail program (it ends
+// with its code 3 at once): the user hears why and may keep the files in a
+// folder of their choice instead.
+TEST_F(FolderThumbsTest, MailWithoutAMailProgramSaysSoAndOffersToSaveTheFiles) {
+  const fs::path bin = vmbtest::MakeScratchDir("refusing-mail");
+  vmbtest::WriteFile(bin / "xdg-email", "#!/bin/sh\necho 'xdg-email: no method available for opening mailto:' >&2\nexit 3\n");
+  chmod((bin / "xdg-email").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const fs::path kept = vmbtest::MakeScratchDir("kept for mail");
+  std::string chooserCalls;
+  emailsend::SetSaveFolderChooser([&](HWND, std::string& folder) {
+    chooserCalls += "x";
+    folder = kept.string();
+    return true;
+  });
+  vmbuitest::MessageBoxRecorder boxes;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder((base_ / "Trip").string()));
+  Select(f, {"a.jpg"});
+  ASSERT_TRUE(Enabled(f, mailcmd::kCmdMailSelection));
+
+  // Declined: nothing is kept.
+  boxes.QueueAnswer(IDNO);
+  f->RouteCommand(mailcmd::kCmdMailSelection);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("No mail program"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_TRUE(chooserCalls.empty());
+  EXPECT_TRUE(fs::is_empty(kept));
+
+  // Accepted: the picture lands in the chosen folder, and the user is told.
+  boxes.Clear();
+  boxes.QueueAnswer(IDYES);
+  boxes.QueueAnswer(IDOK);
+  f->RouteCommand(mailcmd::kCmdMailSelection);
+  EXPECT_EQ(chooserCalls, "x");
+  EXPECT_EQ(vmbtest::ReadFile(kept / "a.jpg"), vmbtest::ReadFile(base_ / "Trip" / "a.jpg"));
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Texts()[1].find(kept.string()), std::string::npos) << boxes.Texts()[1];
+  // A second time the first copy keeps its place.
+  boxes.Clear();
+  boxes.QueueAnswer(IDYES);
+  boxes.QueueAnswer(IDOK);
+  f->RouteCommand(mailcmd::kCmdMailSelection);
+  EXPECT_TRUE(fs::exists(kept / "a (2).jpg"));
+  emailsend::SetSaveFolderChooser({});
+  setenv("PATH", path.c_str(), 1);
   CloseFrame(f);
 }
 

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "FrameGuiFixture.h"
@@ -195,6 +198,89 @@ TEST_F(ItemCommandsTest, DeleteAndRenameTheChosenItems) {
   CloseFrame(f);
 }
 
+// Renaming a picture: the editor selects the name without its extension,
+// so that typing a new name keeps the file a picture; a name that drops or
+// changes the extension is asked about first; afterwards the renamed file
+// stays chosen, wherever its new name sorts it.
+TEST_F(ItemCommandsTest, RenameKeepsTheExtensionAndTheChoice) {
+  const fs::path shot = samples_ / "Canon EOS 450D.jpg";
+  fs::copy_file(fs::path(VMB_CAMERA_EXIF_DIR) / "CanonEOS450D.jpg", shot);
+  fs::permissions(shot, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  vmbuitest::MessageBoxRecorder boxes;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  CBrowserList* list = f->GetFileView()->GetList();
+  auto editor = [&]() -> wxTextCtrl* {
+    for (wxWindow* host : {static_cast<wxWindow*>(list), list->GetThumbWindow()})
+      for (wxWindow* child : host ? host->GetChildren() : wxWindowList())
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) return text;
+    return nullptr;
+  };
+
+  Select(f, {"Canon EOS 450D.jpg"});
+  f->RouteCommand(browsecmd::kRename);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(list->IsLabelEditing());
+  wxTextCtrl* edit = editor();
+  ASSERT_NE(edit, nullptr);
+  long from = -1, to = -1;
+  edit->GetSelection(&from, &to);
+  EXPECT_EQ(edit->GetStringSelection().utf8_string(), "Canon EOS 450D");
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "rename_selects_the_name").empty());
+  // Typing replaces the selection: the extension stays, no question.
+  edit->Replace(from, to, "Renamed shot");
+  list->EndLabelEdit(true);
+  EXPECT_TRUE(fs::exists(samples_ / "Renamed shot.jpg"));
+  EXPECT_EQ(boxes.Count(), 0u);
+  // The renamed file stays chosen once the list follows the folder.
+  vmbuitest::PumpUntil([&] { return IndexOf(f, "Renamed shot.jpg") >= 0 && IndexOf(f, "Canon EOS 450D.jpg") < 0; },
+                       "the new name listed");
+  vmbuitest::PumpPending();
+  f->SendMessage(WM_VMB_FOLDERCHANGED, 1, 0);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(f->SelectedNames(), (std::vector<std::string>{"Renamed shot.jpg"}));
+  EXPECT_EQ(list->GetFocusIndex(), IndexOf(f, "Renamed shot.jpg"));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "rename_keeps_the_choice").empty());
+
+  // Dropping the extension is asked about: No keeps the name, Yes renames.
+  boxes.QueueAnswer(IDNO);
+  EXPECT_FALSE(list->RenameItem(IndexOf(f, "Renamed shot.jpg"), "Renamed shot"));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("extension"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_TRUE(fs::exists(samples_ / "Renamed shot.jpg"));
+  boxes.QueueAnswer(IDYES);
+  EXPECT_TRUE(list->RenameItem(IndexOf(f, "Renamed shot.jpg"), "Renamed shot.png"));
+  EXPECT_EQ(boxes.Count(), 2u);
+  EXPECT_TRUE(fs::exists(samples_ / "Renamed shot.png"));
+  // Only the letter case of the extension: nothing to ask.
+  EXPECT_TRUE(list->RenameItem(IndexOf(f, "Renamed shot.png"), "Renamed shot.PNG"));
+  EXPECT_EQ(boxes.Count(), 2u);
+  // In the details view too the renamed file stays chosen where it sorts.
+  list->SetIconView(false);
+  Select(f, {"Renamed shot.PNG"});
+  f->RouteCommand(browsecmd::kRename);
+  vmbuitest::PumpPending();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->GetStringSelection().utf8_string(), "Renamed shot");
+  editor()->Replace(0, 12, "0 first");
+  list->EndLabelEdit(true);
+  vmbuitest::PumpUntil([&] { return IndexOf(f, "0 first.PNG") >= 0; }, "the new name listed");
+  f->SendMessage(WM_VMB_FOLDERCHANGED, 1, 0);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(f->SelectedNames(), (std::vector<std::string>{"0 first.PNG"}));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "rename_keeps_the_choice_in_details").empty());
+  list->SetIconView(true);
+  // A folder's whole name is selected.
+  Select(f, {"Holiday"});
+  f->RouteCommand(browsecmd::kRename);
+  vmbuitest::PumpPending();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->GetStringSelection().utf8_string(), "Holiday");
+  list->EndLabelEdit(false);
+  CloseFrame(f);
+}
+
 // A search result renamed in the list renames its real file, which the
 // list's rename reaches through the file system manager.
 TEST_F(ItemCommandsTest, RenameASearchResult) {
@@ -247,6 +333,28 @@ TEST_F(ItemCommandsTest, ShotInformationOfTheFocusedPicture) {
   EXPECT_TRUE(bar->HasExif()) << "the sample camera picture carries EXIF data";
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(bar, "shot_information_bar").empty());
+
+  // A real camera file without the camera's 35 mm figure: 100 mm on its
+  // sensor is 162 mm in 35 mm terms, and the zoom scale holds it.
+  const fs::path shot = samples_ / "CanonEOS450D.jpg";
+  fs::copy_file(fs::path(VMB_CAMERA_EXIF_DIR) / "CanonEOS450D.jpg", shot);
+  fs::permissions(shot, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "CanonEOS450D.jpg") >= 0; }, "the camera file listed"));
+  Select(f, {"CanonEOS450D.jpg"});
+  bar->Fill(shot.string());
+  vmbuitest::PumpPending();
+  EXPECT_EQ(bar->FieldText(543), "162 mm");
+  std::function<wxSlider*(wxWindow*)> findScale = [&](wxWindow* w) -> wxSlider* {
+    if (auto* slider = dynamic_cast<wxSlider*>(w)) return slider;
+    for (wxWindow* child : w->GetChildren())
+      if (wxSlider* slider = findScale(child)) return slider;
+    return nullptr;
+  };
+  wxSlider* scale = findScale(bar);
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->GetValue(), 161);
+  EXPECT_GE(scale->GetMax(), 161) << "the picture's focal length lies on the scale";
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(bar, "shot_information_bar_35mm").empty());
   CloseFrame(f);
 }
 

@@ -81,6 +81,23 @@ TEST(ZipNames, ChosenNameGetsTheZipExtensionUnlessItHasIt) {
   for (const auto& [in, out] : cases) EXPECT_EQ(zippack::ZipTargetName(in), out) << in;
 }
 
+TEST(ZipNames, TheProposedNameLeavesAFilesExtensionOut) {
+  const struct {
+    const char* path;
+    bool folder;
+    const char* proposed;
+  } cases[] = {
+      {"/p/IMG_0001.JPG", false, "/p/IMG_0001.zip"},
+      {"/p/clip.tar.gz", false, "/p/clip.tar.zip"},
+      {"/p/notes", false, "/p/notes.zip"},
+      {"/p/.profile", false, "/p/.profile.zip"},
+      {"/p/Trip.2020", true, "/p/Trip.2020.zip"},
+      {"/p/Trip.2020/", true, "/p/Trip.2020.zip"},
+      {"/p.d/notes", false, "/p.d/notes.zip"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zippack::ProposedArchiveName(c.path, c.folder), c.proposed) << c.path;
+}
+
 TEST(ZipNames, NewArchiveTakesTheFirstFreeNumber) {
   const std::set<std::string> taken = {"/f/New.zip", "/f/New (2).zip", "/f/New (3).zip"};
   auto isTaken = [&](const std::string& n) { return taken.count(n) != 0; };

@@ -135,6 +135,7 @@ TEST_F(PictureCommandsTest, PackingIntoNewAndExistingArchives) {
         progressShot = vmbuitest::SaveScreenshot(w, "zip_packing_progress").string();
   });
   f->RouteCommand(zippack::kCmdPackZip);
+  EXPECT_EQ(proposed, "progressive.zip") << "a picture's own extension is left out";
   EXPECT_FALSE(progressShot.empty());
   EXPECT_EQ(Entries(trip).count("progressive.jpg"), 1u);
   EXPECT_EQ(Entries(trip).size(), 4u);
@@ -416,6 +417,33 @@ TEST_F(PictureCommandsTest, WallpaperThroughThePrivateDesktopSetting) {
   f->RouteCommand(desktopcmd::kCmdWallpaper);
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_NE(boxes.Boxes()[0].text.find("background"), std::string::npos);
+  CloseFrame(f);
+}
+
+// The desktop's settings service cannot be reached: its store takes the
+// value and loses it again. The user is told so, with the reason.
+TEST_F(PictureCommandsTest, WallpaperThatTheDesktopRefusesIsReported) {
+  g_object_unref(g_settings_new(desktopcmd::kBackgroundSchema));  // the settings stores are known from here
+  GIOExtensionPoint* point = g_io_extension_point_lookup("gsettings-backend");
+  GIOExtension* dconf = point ? g_io_extension_point_get_extension_by_name(point, "dconf") : nullptr;
+  if (!dconf) GTEST_SKIP() << "no dconf settings store here";
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (vmbtest::TempDir() / "no-bus").string()).c_str(), 1);
+  auto* store = static_cast<GSettingsBackend*>(g_object_new(g_io_extension_get_type(dconf), nullptr));
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CWallpaperCommand* group = picturecmd_test::Group<CWallpaperCommand>(f);
+  ASSERT_NE(group, nullptr);
+  group->m_backend = store;
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  Select(f, {"IMG_0001.JPG"});
+  ASSERT_TRUE(Enabled(f, desktopcmd::kCmdWallpaper));
+  vmbuitest::MessageBoxRecorder boxes;
+  f->RouteCommand(desktopcmd::kCmdWallpaper);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("wallpaper"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_NE(boxes.Texts()[0].find("did not keep"), std::string::npos) << boxes.Texts()[0];
+  group->m_backend = nullptr;
+  g_object_unref(store);
   CloseFrame(f);
 }
 

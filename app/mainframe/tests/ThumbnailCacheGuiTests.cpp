@@ -164,7 +164,9 @@ TEST_F(FrameThumbnailCacheTest, MakingTheThumbnailsOfAFolderTreeCachesEveryFolde
   ASSERT_TRUE(f->BrowseFolder(base.string()));
   EXPECT_EQ(CachedOnDisk(top), 0);
   ChooseOnly(f, "Trip");
+  vmbuitest::MessageBoxRecorder boxes;  // the end of the walk is told
   f->RouteCommand(thumbcmd::kCmdMakeFolderThumbnails);
+  EXPECT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(f->GetFileView()->GetModel()->HasCachedThumbnails(top), 1);
   EXPECT_EQ(f->GetFileView()->GetModel()->HasCachedThumbnails(below), 1);
   CloseFrame(f);

@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <zip.h>
 
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
@@ -495,6 +496,36 @@ TEST_F(ViewerModeTest, ThePictureOfAnAlbumShowsTheRankStoredBesideIt) {
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown", 20s));
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 3; }, "the picture's own rank"))
       << f->GetStatusBar()->GetRank();
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+// A picture inside a zip archive is read from a temporary copy; the title
+// still names it inside its archive.
+TEST_F(ViewerModeTest, APictureFromAZipArchiveKeepsItsArchivePathInTheTitle) {
+  const fs::path archive = vmbtest::MakeScratchDir("viewer-zip") / "trip.zip";
+  {
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const char* name : {"p0.jpg", "p1.jpg"}) {
+      zip_source_t* src = zip_source_file(za, (folder_ / name).c_str(), 0, -1);
+      ASSERT_NE(src, nullptr);
+      ASSERT_GE(zip_file_add(za, name, src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(archive.string() + "/"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "p1.jpg") >= 0; }, "the archive listed"));
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(f->IsViewerMode());
+  viewer::CViewerView* v = f->GetViewerView();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown", 20s));
+  const std::string title = f->GetTitle().utf8_string();
+  EXPECT_NE(title.find((archive / "p1.jpg").string()), std::string::npos) << title;
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_zip_title").empty());
   f->RouteCommand(viewer::kCmdClose);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +19,12 @@
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "k32Base/k32Base.h"
+#include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
+#include "K32BROWS/k32Brows.h"
 #include "k32File/k32File.h"
 #include "platform/KnownFolders.h"
+#include "platform/Modules.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -170,7 +174,87 @@ bool ShowNote(HWND owner, const std::string& text1, const std::string& text2, bo
   return true;
 }
 
+// The folder chooser of the browse library, loaded as the program loads it.
+bool ChooseFolderWithLibrary(HWND owner, std::string& folder) {
+  HMODULE lib = LoadLibrary("k32Brows.dll");
+  if (!lib) return false;
+  bool ok = false;
+  if (auto find = reinterpret_cast<KBFINDFILEPROC>(GetProcAddress(lib, "kbFindFile"))) {
+    char start[MAX_PATH] = {};
+    const std::string pictures = platform::PicturesFolder().string();
+    std::memcpy(start, pictures.data(), std::min(pictures.size(), sizeof start - 1));
+    HGLOBAL block = nullptr;
+    if (find(owner, nullptr, owner, start, KB_MODE_FOLDER, &block, 0, 1) && block) {
+      folder = static_cast<const char*>(block);
+      ok = true;
+    }
+    std::free(block);
+  }
+  FreeLibrary(lib);
+  return ok;
+}
+
+emailsend::FolderChooser& SaveFolderChooser() {
+  static emailsend::FolderChooser chooser;
+  return chooser;
+}
+
+// A name in `folder` for a copy of `source` that takes no other file's
+// place: the source's own name, else "name (2).ext", "name (3).ext", ...
+fs::path FreeCopyName(const fs::path& folder, const fs::path& source) {
+  std::error_code ec;
+  fs::path target = folder / source.filename();
+  for (int n = 2; fs::exists(target, ec); ++n)
+    target = folder / (source.stem().string() + " (" + std::to_string(n) + ")" + source.extension().string());
+  return target;
+}
+
+// The mail could not be handed over: says why, and offers to keep the files
+// meant for the message (the prepared copies among them) in a folder, so
+// that the user can attach them by hand.
+void OfferToSaveTheFiles(HWND owner, const std::vector<std::string>& outgoing) {
+  char reason[512] = {};
+  const int code = c32GetDLLErrorInfo(reason, sizeof reason, nullptr, nullptr, nullptr, nullptr);
+  c32ResetDLLErrInfo();
+  std::string why = reason;
+  if (why.empty())
+    why = code == MAILGATE_ERR_NO_CLIENT ? "No mail program was found (the desktop's xdg-email is missing)."
+                                         : "The desktop's mail program could not be started.";
+  const std::string question = appcommon::FormatText(
+      appcore::LoadAppStringOr(kTextMailFailed,
+                               "The e-mail could not be made.\n\n%s\n\nSave the %s file(s) meant for it in a folder, "
+                               "to attach them by hand?"),
+      {why, std::to_string(outgoing.size())});
+  if (appcore::ShowMessageBoxText(owner, MB_YESNO | MB_ICONEXCLAMATION, question.c_str()) != IDYES) return;
+  std::string folder;
+  const emailsend::FolderChooser& chooser = SaveFolderChooser();
+  if (!(chooser ? chooser(owner, folder) : ChooseFolderWithLibrary(owner, folder)) || folder.empty()) return;
+  int saved = 0;
+  for (const std::string& path : outgoing) {
+    std::error_code ec;
+    const fs::path target = FreeCopyName(folder, path);
+    if (!fs::copy_file(path, target, ec) || ec) {
+      const std::string text = appcommon::FormatText(
+          appcore::LoadAppStringOr(kTextMailSaveFailed, "\"%s\" could not be saved in \"%s\": %s"),
+          {std::string(platform::PathName(path)), folder, ec ? ec.message() : std::string("it exists")});
+      appcore::ShowMessageBoxText(owner, MB_OK | MB_ICONEXCLAMATION, text.c_str());
+      break;
+    }
+    ++saved;
+  }
+  if (saved == 0) return;
+  const std::string done = appcommon::FormatText(
+      appcore::LoadAppStringOr(kTextMailSaved, "%s file(s) were saved in \"%s\"."), {std::to_string(saved), folder});
+  appcore::ShowMessageBoxText(owner, MB_OK | MB_ICONINFORMATION, done.c_str());
+}
+
 }  // namespace
+
+emailsend::FolderChooser emailsend::SetSaveFolderChooser(FolderChooser chooser) {
+  FolderChooser previous = std::move(SaveFolderChooser());
+  SaveFolderChooser() = std::move(chooser);
+  return previous;
+}
 
 int ChooseJpegQuality(int64_t firstCopySize, int byteLimit, int* previous) {
   static constexpr int kLimits[] = {10000, 20000, 40000, 60000, 100000, 200000, 400000, 600000};
@@ -446,9 +530,15 @@ void SendFilesByEmail(HWND owner, const char* list) {
     buffer += '\0';
   }
   buffer += '\0';
-  if (!outgoing.empty() && kfnSendMail(owner, buffer.c_str())) {
+  if (outgoing.empty()) {
+    deleteCopies();
+    return;
+  }
+  c32ResetDLLErrInfo();
+  if (kfnSendMail(owner, buffer.c_str())) {
     if (!copyFolder.empty()) KeptCopies().Keep(copyFolder);
     return;
   }
+  OfferToSaveTheFiles(owner, outgoing);
   deleteCopies();
 }

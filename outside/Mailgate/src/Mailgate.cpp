@@ -15,6 +15,7 @@
 #include "platform/KernelObject.h"
 #include "platform/KnownFolders.h"
 #include "platform/Process.h"
+#include "platform/Sync.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,24 @@ constexpr char kMailClient[] = "xdg-email";
 constexpr int kModule = 0;
 constexpr int kSource = 16313;
 constexpr auto kKeepCopies = std::chrono::hours(24 * 7);
+// How long the hand-over is watched for a refusal. The desktop's handler
+// refuses at once (no mail program set up, say); a mail program that
+// starts may keep it running for as long as the message is open.
+constexpr DWORD kRefusalWaitMs = 2000;
+
+// Why xdg-email refused, from its documented exit codes.
+std::string RefusalReason(DWORD code) {
+  switch (code) {
+    case 1: return "The desktop's mail handler (xdg-email) did not understand the request.";
+    case 2: return "One of the files to attach was not found.";
+    case 3:
+      return "No mail program is set up on this desktop: its mail handler (xdg-email) found no method to open a "
+             "new message.";
+    case 4: return "The desktop's mail program could not open a new message.";
+    case 5: return "One of the files to attach cannot be read.";
+    default: return "The desktop's mail handler (xdg-email) ended with code " + std::to_string(code) + ".";
+  }
+}
 
 std::atomic<int> g_users{0};
 
@@ -141,7 +160,14 @@ BOOL kfnSendMail(HWND, const char* files) {
     fs::remove_all(folder, ec);
     return Fail(MAILGATE_ERR_NO_CLIENT, 6, kMailClient);
   }
+  DWORD code = STILL_ACTIVE;
+  WaitForSingleObject(process, kRefusalWaitMs);
+  GetExitCodeProcess(process, &code);
   CloseHandle(process);
+  if (code != 0 && code != STILL_ACTIVE) {
+    fs::remove_all(folder, ec);
+    return Fail(MAILGATE_ERR_REFUSED, 7, RefusalReason(code));
+  }
   return TRUE;
 }
 }

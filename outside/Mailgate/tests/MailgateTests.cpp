@@ -139,3 +139,20 @@ TEST(Mailgate, RefusalsStartNoClient) {
   EXPECT_FALSE(fs::exists(vmbtest::TempDir() / "mail-args.txt"));
   c32ResetDLLErrInfo();
 }
+
+// The desktop's handler that finds no mail program ends at once with its
+// code 3: the send fails with the reason, and its copies go.
+TEST(Mailgate, AHandlerThatRefusesIsAFailureWithItsReason) {
+  const fs::path bin = vmbtest::MakeScratchDir("refusing");
+  vmbtest::WriteFile(bin / "xdg-email", "#!/bin/sh\necho 'xdg-email: no method available' >&2\nexit 3\n");
+  chmod((bin / "xdg-email").c_str(), 0755);
+  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  const fs::path file = vmbtest::MakeScratchDir() / "a.jpg";
+  vmbtest::WriteFile(file, "a");
+  c32ResetDLLErrInfo();
+  EXPECT_FALSE(kfnSendMail(nullptr, FileList({file}).c_str()));
+  char text[512] = {};
+  EXPECT_EQ(c32GetDLLErrorInfo(text, sizeof text, nullptr, nullptr, nullptr, nullptr), MAILGATE_ERR_REFUSED);
+  EXPECT_NE(std::string(text).find("No mail program"), std::string::npos) << text;
+  c32ResetDLLErrInfo();
+}

@@ -279,22 +279,69 @@ BOOL CVmbExifObj::fnGetInfo_UserComment(std::string& t) {
   return TRUE;
 }
 
+namespace {
+// Tags of the Exif IFD that tell the sensor's size and the lens.
+constexpr int kTagFocalPlaneXResolution = 41486;
+constexpr int kTagFocalPlaneYResolution = 41487;
+constexpr int kTagFocalPlaneResolutionUnit = 41488;
+constexpr int kTagLensSpecification = 42034;
+}  // namespace
+
+double CVmbExifObj::SensorCropFactor() {
+  double xRes = 0, yRes = 0;
+  if (!m_->Double(kTagFocalPlaneXResolution, xRes)) return 0;
+  if (!m_->Double(kTagFocalPlaneYResolution, yRes)) yRes = 0;
+  WORD unit = 2;  // inches, when the file does not say
+  m_->Short(kTagFocalPlaneResolutionUnit, unit);
+  Value w, h;
+  if (!m_->Get(KEXIF_TAG_PIXEL_X_DIMENSION, w) || !m_->Get(KEXIF_TAG_PIXEL_Y_DIMENSION, h)) return 0;
+  return VmbExif_FocalPlaneCropFactor(xRes, yRes, unit, w.U32(), h.U32());
+}
+
 BOOL CVmbExifObj::fnGetInfo_E35mmFocalLength(double& mm) {
+  return E35mm(mm, 0) ? TRUE : FALSE;
+}
+
+bool CVmbExifObj::E35mm(double& mm, double factor) {
+  // The camera's own figure, else the focal length scaled by the sensor's
+  // size, else by the given (or the library's) conversion factor.
   WORD own;
   if (m_->Short(KEXIF_TAG_FOCAL_LENGTH_35MM, own) && own > 0) {
     mm = own;
-    return TRUE;
+    return true;
   }
   double focal;
-  if (!m_->Double(KEXIF_TAG_FOCAL_LENGTH, focal) || focal <= 0) return FALSE;
-  mm = focal * VmbExif_GetE35mmConvertFactor();
-  return TRUE;
+  if (!m_->Double(KEXIF_TAG_FOCAL_LENGTH, focal) || focal <= 0) return false;
+  const double crop = SensorCropFactor();
+  mm = focal * (crop > 0 ? crop : factor > 0 ? factor : VmbExif_GetE35mmConvertFactor());
+  return true;
 }
 
 BOOL CVmbExifObj::fnGetEXInfo_E35mmFocalLength_Range(double& shortest, double& longest) {
   double mm;
   if (!fnGetInfo_E35mmFocalLength(mm)) return FALSE;
+  // The lens's own range where the file gives it (in 35 mm terms by the
+  // same factor as the focal length); else the range set by the user,
+  // widened to hold the picture's own focal length.
+  Value lens;
+  double focal = 0;
+  if (m_->Get(kTagLensSpecification, lens) && lens.type == KEXIF_TYPE_RATIONAL && lens.bytes.size() >= 16 &&
+      m_->Double(KEXIF_TAG_FOCAL_LENGTH, focal) && focal > 0) {
+    Value first = lens, second = lens;
+    first.bytes.resize(8);
+    second.bytes.erase(second.bytes.begin(), second.bytes.begin() + 8);
+    second.bytes.resize(8);
+    double low = 0, high = 0;
+    if (first.Rational(low) && second.Rational(high) && low > 0 && high >= low) {
+      shortest = low * mm / focal;
+      longest = high * mm / focal;
+      return TRUE;
+    }
+  }
   VmbExif_GetE35mmZoomRange(shortest, longest);
+  // Whole millimetres outward, as the scale's ends are shown.
+  shortest = std::min(shortest, std::floor(mm));
+  longest = std::max(longest, std::ceil(mm));
   return TRUE;
 }
 
@@ -388,15 +435,8 @@ BOOL CVmbExifObj::fnGetStr_ExposureBais(std::string& text) {
 }
 
 BOOL CVmbExifObj::fnGetStr_E35mmFocalLength(std::string& text, double factor) {
-  WORD own;
-  double mm, focal;
-  if (m_->Short(KEXIF_TAG_FOCAL_LENGTH_35MM, own) && own > 0) {
-    mm = own;
-  } else if (m_->Double(KEXIF_TAG_FOCAL_LENGTH, focal) && focal > 0) {
-    mm = focal * (factor > 0 ? factor : VmbExif_GetE35mmConvertFactor());
-  } else {
-    return FALSE;
-  }
+  double mm;
+  if (!E35mm(mm, factor)) return FALSE;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.0f mm", mm);
   text = buf;

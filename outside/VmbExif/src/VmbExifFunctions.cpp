@@ -2,6 +2,7 @@
 // conversion settings, EXIF upkeep after a picture was rewritten, and
 // lossless JPEG rotation and flips.
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -199,6 +200,26 @@ BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, VmbExifProgres
   }
   if (progress) progress(100, user);
   return ok;
+}
+
+double VmbExif_FocalPlaneCropFactor(double xRes, double yRes, int unit, double width, double height) {
+  // Millimetres per unit of the resolution (EXIF: 2 inch, 3 cm, 4 mm, 5 µm;
+  // 1, "no unit", gives no size).
+  double mmPerUnit = 0;
+  switch (unit) {
+    case 2: mmPerUnit = 25.4; break;
+    case 3: mmPerUnit = 10; break;
+    case 4: mmPerUnit = 1; break;
+    case 5: mmPerUnit = 0.001; break;
+    default: return 0;
+  }
+  if (!(xRes > 0) || !(width > 0)) return 0;
+  const double sensorWidth = width / xRes * mmPerUnit;
+  // Without a height the sensor is taken in the 3:2 of the film frame.
+  const double sensorHeight = yRes > 0 && height > 0 ? height / yRes * mmPerUnit : sensorWidth * 2 / 3;
+  const double diagonal = std::hypot(sensorWidth, sensorHeight);
+  const double factor = std::hypot(36.0, 24.0) / diagonal;
+  return std::isfinite(factor) && factor > 0 ? factor : 0;
 }
 
 double VmbExif_GetE35mmConvertFactor() {

@@ -419,3 +419,51 @@ TEST(VmbExif, RotationTurnsTheEmbeddedThumbnailWithThePicture) {
     EXPECT_EQ(darkest(t), darkest(pic));
   }
 }
+
+// The 35 mm equivalent without the camera's own figure: from the sensor's
+// size, which the focal plane resolution and the picture's size give.
+TEST(VmbExif, ThirtyFiveMillimetreFiguresFromTheSensorSize) {
+  const struct {
+    double xRes, yRes;
+    int unit;
+    double width, height, factor;
+  } sensors[] = {
+      {4865.603645, 4876.712329, 2, 4272, 2848, 1.6156},  // an APS-C camera, in inches
+      {2000, 2000, 3, 7200, 4800, 1.0},                    // 36 x 24 mm, in centimetres
+      {200, 0, 4, 7200, 0, 1.0},                           // no height: taken as 3:2
+      {4000, 4000, 1, 4000, 3000, 0},                      // "no unit" gives no size
+      {0, 0, 2, 4000, 3000, 0},
+      {4000, 4000, 2, 0, 3000, 0},
+  };
+  for (const auto& c : sensors)
+    EXPECT_NEAR(VmbExif_FocalPlaneCropFactor(c.xRes, c.yRes, c.unit, c.width, c.height), c.factor, 0.001)
+        << c.xRes << " " << c.unit << " " << c.width;
+
+  VmbExif_SetE35mmConvertFactor(1.0);
+  VmbExif_SetE35mmZoomRange(35, 105);
+  const fs::path dir = vmbtest::MakeScratchDir("35mm");
+  // A real camera file with the sensor's figures and no 35 mm tag: 100 mm
+  // on the sensor is 162 mm, whatever factor the caller passes.
+  const fs::path canon = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir);
+  CVmbExifObj camera;
+  ASSERT_TRUE(camera.fnIsExifExist(canon.c_str(), 1));
+  std::string s;
+  ASSERT_TRUE(camera.fnGetStr_E35mmFocalLength(s, 1));
+  EXPECT_EQ(s, "162 mm");
+  double shortest = 0, longest = 0;
+  ASSERT_TRUE(camera.fnGetEXInfo_E35mmFocalLength_Range(shortest, longest));
+  EXPECT_LE(shortest, 35);
+  EXPECT_EQ(longest, 162) << "the picture's own focal length lies on the scale, in whole millimetres";
+  camera.fnFree();
+
+  // The lens specification gives the scale, in 35 mm terms.
+  const fs::path lens = Jpeg(dir / "lens.jpg");
+  RunTool({"exiftool", "-q", "-overwrite_original", "-FocalLength=50", "-FocalLengthIn35mmFormat=80",
+           "-LensInfo=17 85 4 5.6", lens.string()});
+  CVmbExifObj zoom;
+  ASSERT_TRUE(zoom.fnIsExifExist(lens.c_str(), 1));
+  ASSERT_TRUE(zoom.fnGetEXInfo_E35mmFocalLength_Range(shortest, longest));
+  EXPECT_NEAR(shortest, 27.2, 0.01);
+  EXPECT_NEAR(longest, 136, 0.01);
+  zoom.fnFree();
+}

@@ -1,8 +1,11 @@
 #include "platform/DesktopBackground.h"
 
+#define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -41,20 +44,37 @@ bool RunXfconf(const std::vector<std::string>& args, std::string* out) {
 
 }  // namespace
 
-DesktopBackgroundResult SetGnomeBackground(const std::string& file, const char* schemaId, std::string* uriOut) {
+DesktopBackgroundResult SetGnomeBackground(const std::string& file, const char* schemaId, std::string* uriOut,
+                                           std::string* reason, GSettingsBackend* backend) {
+  const auto refused = [reason](const char* why) {
+    if (reason) *reason = why;
+    return DesktopBackgroundResult::WriteFailed;
+  };
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned
   std::unique_ptr<GSettingsSchema, SchemaUnref> schema(
       source && schemaId ? g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr);
   if (!schema || !g_settings_schema_has_key(schema.get(), "picture-uri"))
     return DesktopBackgroundResult::NoDesktopSetting;
   std::unique_ptr<char, GFree> uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-  if (!uri) return DesktopBackgroundResult::WriteFailed;
-  std::unique_ptr<GSettings, GObjectUnref> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+  if (!uri) return refused("The picture's path cannot be written as an address.");
+  std::unique_ptr<GSettings, GObjectUnref> settings(g_settings_new_full(schema.get(), backend, nullptr));
+  if (!g_settings_is_writable(settings.get(), "picture-uri"))
+    return refused("The desktop's background setting is locked.");
   bool ok = g_settings_set_string(settings.get(), "picture-uri", uri.get()) != FALSE;
   if (ok && g_settings_schema_has_key(schema.get(), "picture-uri-dark"))
     ok = g_settings_set_string(settings.get(), "picture-uri-dark", uri.get()) != FALSE;
-  g_settings_sync();
-  if (!ok) return DesktopBackgroundResult::WriteFailed;
+  // The store may take the value at once and write it later: wait for the
+  // write, then see whether the value stayed.
+  GSettingsBackend* store = nullptr;
+  g_object_get(settings.get(), "backend", &store, nullptr);
+  if (store) {
+    if (GSettingsBackendClass* cls = G_SETTINGS_BACKEND_GET_CLASS(store); cls && cls->sync) cls->sync(store);
+    g_object_unref(store);
+  }
+  if (!ok) return refused("The desktop's settings refused the new background.");
+  std::unique_ptr<char, GFree> now(g_settings_get_string(settings.get(), "picture-uri"));
+  if (!now || std::strcmp(now.get(), uri.get()) != 0)
+    return refused("The desktop's settings service did not keep the new background (it could not be reached).");
   if (uriOut) *uriOut = uri.get();
   return DesktopBackgroundResult::Set;
 }

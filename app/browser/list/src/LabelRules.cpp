@@ -37,6 +37,29 @@ std::string LabelEditText(std::string_view name, bool shortcut) {
   return std::string(name);
 }
 
+namespace {
+// Where a file's extension starts (its last dot), or npos. A leading dot
+// (".profile") starts the name, not an extension.
+size_t ExtensionDot(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : dot;
+}
+}  // namespace
+
+size_t LabelStemLength(std::string_view text, bool folder) {
+  if (folder) return text.size();
+  const size_t dot = ExtensionDot(text);
+  return dot == std::string_view::npos ? text.size() : dot;
+}
+
+bool ExtensionChanges(std::string_view oldName, std::string_view newName) {
+  const size_t a = ExtensionDot(oldName);
+  const size_t b = ExtensionDot(newName);
+  if (a == std::string_view::npos) return false;  // nothing to lose
+  if (b == std::string_view::npos) return true;
+  return !platform::EqualsNoCase(oldName.substr(a), newName.substr(b));
+}
+
 int LabelEditLimit(std::string_view folder) {
   return std::max(1, 259 - static_cast<int>(folder.size()));
 }

@@ -159,6 +159,30 @@ TEST(LabelRules, TrimsRefusesAndKeepsShortcutExtensions) {
   EXPECT_EQ(LabelEditLimit("/home/me/"), 250);
 }
 
+TEST(LabelRules, TheNameWithoutItsExtensionAndChangedExtensions) {
+  const struct {
+    const char* text;
+    bool folder;
+    size_t stem;
+  } stems[] = {
+      {"Canon EOS 1000D.jpg", false, 15}, {"clip.tar.gz", false, 8}, {"README", false, 6},
+      {".profile", false, 8},             {"Trip.2020", true, 9},     {"\xc3\xa9t\xc3\xa9.png", false, 5},
+  };
+  for (const auto& c : stems) EXPECT_EQ(LabelStemLength(c.text, c.folder), c.stem) << c.text;
+
+  const struct {
+    const char* from;
+    const char* to;
+    bool asks;
+  } renames[] = {
+      {"Canon EOS 1000D.jpg", "Renamed shot", true},  {"a.jpg", "b.png", true},
+      {"a.jpg", "b.JPG", false},                      {"a.jpg", "b.jpg", false},
+      {"README", "README.txt", false},                {"a.tar.gz", "b.gz", false},
+      {"a.jpg", ".jpg", true},                        {".profile", "profile", false},
+  };
+  for (const auto& c : renames) EXPECT_EQ(ExtensionChanges(c.from, c.to), c.asks) << c.from << " -> " << c.to;
+}
+
 TEST(NameBetween, SplitsNumberedNames) {
   struct Case {
     const char* name;

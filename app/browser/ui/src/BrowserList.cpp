@@ -1550,6 +1550,7 @@ void CBrowserList::BeginLabelEdit(int32_t index) {
   model_->LockItems();
   const BROWSERITEM* item = model_->GetItemAt(index);
   const bool shortcut = item && (item->dwFlags & BI_FLAG_SHORTCUT);
+  const bool folder = item && item->nKind == BI_KIND_FOLDER;
   const std::string name = item ? ItemName(*item) : std::string();
   model_->UnlockItems();
   if (name.empty()) return;
@@ -1566,11 +1567,21 @@ void CBrowserList::BeginLabelEdit(int32_t index) {
     rect.width = std::max(rect.width, 160);
   }
   editIndex_ = index;
-  editor_ = new wxTextCtrl(host, wxID_ANY, wxString::FromUTF8(LabelEditText(name, shortcut)), rect.GetPosition(),
+  const std::string text = LabelEditText(name, shortcut);
+  editor_ = new wxTextCtrl(host, wxID_ANY, wxString::FromUTF8(text), rect.GetPosition(),
                            rect.GetSize(), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
   editor_->SetMaxLength(static_cast<unsigned long>(LabelEditLimit(FolderPath())));
-  editor_->SetSelection(-1, -1);
+  // The name without its extension is selected, so that typing a new name
+  // keeps the file's kind.
+  const long stem = static_cast<long>(wxString::FromUTF8(text.substr(0, LabelStemLength(text, folder))).length());
   editor_->SetFocus();
+  // The toolkit selects all of an entry that takes the focus, at once or
+  // once the entry is up: the name is selected after that.
+  editor_->SetSelection(0, stem);
+  wxTextCtrl* opened = editor_;
+  CallAfter([this, opened, stem] {
+    if (editor_ == opened) editor_->SetSelection(0, stem);
+  });
   editor_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CallAfter([this] { EndLabelEdit(true); }); });
   editor_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE) {
@@ -1619,6 +1630,7 @@ bool CBrowserList::RenameItem(int32_t index, const std::string& typed) {
     return false;
   }
   if (d.verdict != LabelVerdict::Rename) return false;
+  if (!folder && !shortcut && ExtensionChanges(oldName, d.name) && !ConfirmExtensionChange(oldName, d.name)) return false;
   const std::string from = FolderPath() + oldName;
   const std::string to = FolderPath() + d.name;
   if (d.name.size() >= 260 || to.size() > 259) {
@@ -1657,6 +1669,14 @@ bool CBrowserList::RenameItem(int32_t index, const std::string& typed) {
   RedrawItem(index);
   SelectionChanged();
   return true;
+}
+
+bool CBrowserList::ConfirmExtensionChange(const std::string& oldName, const std::string& newName) const {
+  const std::string text =
+      "\"" + oldName + "\" would become \"" + newName +
+      "\".\n\nThe file's extension tells which kind of file it is: with another extension, or none, the file may no "
+      "longer open. Rename it all the same?";
+  return ::MessageBox(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 // --- Delete, clipboard -----------------------------------------------------

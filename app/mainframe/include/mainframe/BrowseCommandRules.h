@@ -135,6 +135,9 @@ std::optional<ThumbSize> ThumbSizeOfCommand(UINT id, ThumbSize custom);
 // The size command marked for the list's cell size: the square one of that
 // size, else 10220 when the size is the custom size, else 0.
 UINT MarkedThumbSize(ThumbSize current, ThumbSize custom);
+// The text of the custom size item: "W x H", or "Custom (W x H)" when a
+// fixed item already reads "W x H".
+std::string CustomThumbSizeText(ThumbSize custom);
 
 // --- Browsing history --------------------------------------------------------
 

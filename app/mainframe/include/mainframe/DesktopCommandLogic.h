@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appcore/Preferences.h"
+#include "platform/DesktopBackground.h"
 #include "platform/WinTypes.h"
 
 namespace desktopcmd {
@@ -82,8 +83,10 @@ enum class WallpaperResult {
 // Keeps a copy of `picture` in `keepFolder` (made when missing, written
 // through a temporary file) and points the desktop's background setting
 // (`schema`'s "picture-uri", and "picture-uri-dark" where it has one) at
-// it. `uri` receives the address set.
+// it. `uri` receives the address set; `reason` why the desktop refused
+// it. `backend` is the settings store (null: the desktop's own).
 WallpaperResult SetDesktopWallpaper(const std::string& picture, const std::string& keepFolder,
-                                    const char* schema = kBackgroundSchema, std::string* uri = nullptr);
+                                    const char* schema = kBackgroundSchema, std::string* uri = nullptr,
+                                    std::string* reason = nullptr, GSettingsBackend* backend = nullptr);
 
 }  // namespace desktopcmd

@@ -19,6 +19,7 @@ constexpr int kProgressBar = 752;
 constexpr int kItemText = 601;
 constexpr UINT kTextMakeCaption = 25446;
 constexpr UINT kTextClearCaption = 10239;
+constexpr UINT kTextThumbnailsMade = 25460;  // number of folders
 
 // What the enable rule of both commands reads.
 struct FolderThumbState {

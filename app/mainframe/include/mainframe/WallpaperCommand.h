@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mainframe/FrameCommands.h"
+#include "platform/DesktopBackground.h"
 
 class CWallpaperCommand : public CFrameCommands {
  public:
@@ -18,4 +19,6 @@ class CWallpaperCommand : public CFrameCommands {
   // keeps the pictures it set.
   std::string m_schema;
   std::string m_keepFolder;
+  // The settings store written (null: the desktop's own).
+  GSettingsBackend* m_backend = nullptr;
 };

@@ -38,6 +38,10 @@ constexpr int kItemText = 601;
 // unless the name already ends in ".zip" in any letter case.
 std::string ZipTargetName(const std::string& chosen);
 
+// The name the save dialog proposes for packing `path`: a file's name
+// without its extension, a folder's whole name, then ".zip".
+std::string ProposedArchiveName(const std::string& path, bool folder);
+
 // "<folder><base>.zip", or the first free "<folder><base> (n).zip" for
 // n = 2, 3, ... while `taken` says a name is in use. `folder` ends with '/'.
 std::string NewArchiveName(const std::string& folder, const std::string& base,

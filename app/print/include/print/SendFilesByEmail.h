@@ -6,6 +6,7 @@
 // to the mail library, which opens a new message with the files attached.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -39,11 +40,21 @@ constexpr UINT kTextUnreadable = 25062;
 constexpr UINT kTextCannotConvert = 25063;
 constexpr UINT kTextCannotDecode = 25064;
 constexpr UINT kTextCannotWrite = 25065;
+constexpr UINT kTextMailFailed = 26307;      // reason, number of files
+constexpr UINT kTextMailSaved = 26308;       // number of files, folder
+constexpr UINT kTextMailSaveFailed = 26309;  // name, folder, reason
 constexpr int kMessageNumber = 16333;
 
 // The JPEG quality of the copies lives in the common ini file.
 constexpr char kQualitySection[] = "KF_IJPG";
 constexpr char kQualityKey[] = "Quality";
+
+// When the mail cannot be handed over, the user may keep the files meant
+// for it in a folder. The chooser of that folder: true with the folder.
+// Tests put their own in place of the folder dialog (an empty one restores
+// it); answers the previous chooser.
+using FolderChooser = std::function<bool(HWND owner, std::string& folder)>;
+FolderChooser SetSaveFolderChooser(FolderChooser chooser);
 
 }  // namespace emailsend
 

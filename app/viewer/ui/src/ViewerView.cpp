@@ -208,7 +208,9 @@ int CViewerView::ShowImage(int index) {
     if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + path);
     return 1;
   }
-  if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + real);
+  // The title names the file as the user knows it (inside its archive, say),
+  // not the temporary copy that the viewer reads.
+  if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + path);
   // The bar reads and saves the description through the file system
   // manager itself, so it is given the list path.
   if (m_descBar) {

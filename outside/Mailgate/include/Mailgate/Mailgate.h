@@ -9,6 +9,7 @@ constexpr int MAILGATE_ERR_ARGUMENT = 3200;
 constexpr int MAILGATE_ERR_NOT_FOUND = 4007;
 constexpr int MAILGATE_ERR_COPY = 4021;
 constexpr int MAILGATE_ERR_NO_CLIENT = 4000;
+constexpr int MAILGATE_ERR_REFUSED = 4001;  // the desktop's handler refused; the reason is the error text
 
 extern "C" {
 
@@ -26,7 +27,9 @@ BOOL kfnIsThereMAPI();
 // a private folder first and the client gets those copies: callers delete
 // converted files as soon as this returns, while the client reads its
 // attachments when the user sends. Answers non-zero when the client was
-// started; 0 with the reason in the error record (3200 empty list, 4007 a
-// missing file, 4021 a file that cannot be copied, 4000 no mail client).
+// started and did not refuse within a moment; 0 with the reason in the
+// error record (3200 empty list, 4007 a missing file, 4021 a file that
+// cannot be copied, 4000 no mail client, 4001 the client refused: the
+// record's text says why).
 BOOL kfnSendMail(HWND owner, const char* files);
 }

@@ -77,9 +77,12 @@ class VMBEXIF_API CVmbExifObj {
   BOOL fnGetInfo_UserComment(std::string& text);
   BOOL fnGetInfo_ImageDescription(std::string& text);
   // The focal length in 35 mm terms: the camera's own figure, else the
-  // focal length times the conversion factor.
+  // focal length scaled by the sensor's size (from the focal plane
+  // resolution), else times the conversion factor.
   BOOL fnGetInfo_E35mmFocalLength(double& mm);
-  // The lens's shortest and longest focal length in 35 mm terms.
+  // The lens's shortest and longest focal length in 35 mm terms: the lens
+  // specification's where the file has one, else the zoom range set, widened
+  // to hold the picture's own focal length.
   BOOL fnGetEXInfo_E35mmFocalLength_Range(double& shortest, double& longest);
 
   BOOL fnSetInfo_ExposureTime(double seconds);
@@ -101,7 +104,9 @@ class VMBEXIF_API CVmbExifObj {
   BOOL fnGetStr_ExposureTime(std::string& text);
   BOOL fnGetStr_FNumber(std::string& text);
   BOOL fnGetStr_ExposureBais(std::string& text);
-  // A factor of 0 or less takes the library's conversion factor.
+  // "N mm" in 35 mm terms. `factor` (0 or less: the library's conversion
+  // factor) applies only when the file tells neither the 35 mm figure nor
+  // the sensor's size.
   BOOL fnGetStr_E35mmFocalLength(std::string& text, double factor);
   BOOL fnGetDataString(int id, std::string& text);
 
@@ -124,6 +129,9 @@ class VMBEXIF_API CVmbExifObj {
   struct Impl;
 
  private:
+  // The sensor's conversion factor from the focal plane resolution (0: not told).
+  double SensorCropFactor();
+  bool E35mm(double& mm, double factor);
   std::unique_ptr<Impl> m_;
 };
 
@@ -162,6 +170,11 @@ VMBEXIF_API BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, Vm
 
 // The 35 mm conversion: the factor applied to focal lengths without the
 // camera's own 35 mm figure, and the zoom range shown for a lens.
+// The 35 mm conversion factor of a sensor from the focal plane resolution
+// (pixels per unit across and down, the EXIF unit code) and the picture's
+// size in pixels: the film frame's diagonal over the sensor's. 0 when the
+// figures give no size.
+VMBEXIF_API double VmbExif_FocalPlaneCropFactor(double xRes, double yRes, int unit, double width, double height);
 VMBEXIF_API double VmbExif_GetE35mmConvertFactor();
 VMBEXIF_API void VmbExif_SetE35mmConvertFactor(double factor);
 VMBEXIF_API void VmbExif_GetE35mmZoomRange(double& lower, double& upper);

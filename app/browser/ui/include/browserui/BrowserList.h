@@ -250,6 +250,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   DECLARE_MESSAGE_MAP()
 
   void PostToMain(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Asks before a rename changes or drops a file's extension.
+  bool ConfirmExtensionChange(const std::string& oldName, const std::string& newName) const;
   void SelectionChanged();
   // A change made by the user's mouse or keys (not told in the media layout).
   void UserSelectionChanged();
