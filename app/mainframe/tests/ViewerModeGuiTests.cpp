@@ -10,8 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -293,25 +291,12 @@ TEST_F(ViewerModeTest, APictureNamedOnTheCommandLineOpensInTheViewerAndAFolderLe
   EXPECT_EQ(f->FocusedName(), "notes.txt");
 }
 
-
 namespace viewermode_test {
 
 // A point of a mouse message.
 LPARAM MouseAt(int x, int y) {
   return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
                              (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
-}
-
-// The whole screen as a user sees it (a menu is a window of its own).
-void SaveWholeScreen(const std::string& name) {
-  wxScreenDC screen;
-  const wxSize size = screen.GetSize();
-  wxBitmap picture(size);
-  {
-    wxMemoryDC memory(picture);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-  }
-  picture.SaveFile(wxString::FromUTF8((vmbuitest::ScreenshotDir() / (name + ".png")).string()), wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace viewermode_test
@@ -408,7 +393,7 @@ TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTake
   bool grabbed = false;
   wxTimer look;
   look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    viewermode_test::SaveWholeScreen("viewer_context_menu");
+    vmbuitest::SaveWholeScreen("viewer_context_menu");
     grabbed = true;
     wxUIActionSimulator().Char(WXK_ESCAPE);
   });
