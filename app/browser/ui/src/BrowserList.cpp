@@ -142,6 +142,9 @@ class CThumbView : public wxWindow {
     });
     tipTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      // The view may have gone (another view of the list, another window)
+      // since the mouse stopped.
+      if (!IsShownOnScreen()) return;
       const wxPoint p = ScreenToClient(wxGetMousePosition());
       if (GetClientRect().Contains(p) && Hit(p) == list_->tipHovered_) list_->ShowThumbTip(list_->tipHovered_);
     });
@@ -592,8 +595,10 @@ void CBrowserList::LayoutThumbView() {
   if (!thumbView_) return;
   const wxSize size = GetClientSize();
   thumbView_->SetSize(0, 0, size.x, size.y);
+  // The report view's own windows go with it; popups (the thumbnail tip)
+  // are children too, but show only when asked.
   for (wxWindow* child : GetChildren()) {
-    if (child == thumbView_ || child == editor_) continue;
+    if (child == thumbView_ || child == editor_ || child->IsTopLevel()) continue;
     child->Show(!iconView_);
   }
   thumbView_->Show(iconView_);
@@ -602,6 +607,10 @@ void CBrowserList::LayoutThumbView() {
 
 void CBrowserList::SetIconView(bool iconView) {
   if (editor_) EndLabelEdit(true);
+  // The tip belongs to the thumbnail view: once that is hidden no mouse
+  // leaving it takes the tip away.
+  HideThumbTip();
+  tipHovered_ = -1;
   iconView_ = iconView;
   LayoutThumbView();
   if (iconView_) {
