@@ -69,6 +69,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, wxWindow* parent, CCreateContext* co
     return FALSE;
   }
   Bind(wxEVT_IDLE, &CFrameWnd::OnIdleUpdate, this);
+  Bind(wxEVT_MENU_OPEN, &CFrameWnd::OnMenuShown, this);
+  Bind(wxEVT_MENU_CLOSE, &CFrameWnd::OnMenuShown, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     OnClose();
     if (!IsBeingDeleted()) {
@@ -220,8 +222,33 @@ void CFrameWnd::RecalcLayout() { m_aui.Update(); }
 
 void CFrameWnd::SetAccelerators(std::vector<ACCEL> entries) {
   m_accel = std::move(entries);
+  if (m_openMenus > 0) return;  // set when the menu closes
   wxAcceleratorTable table = platform::MakeAcceleratorTable(m_accel);
   SetAcceleratorTable(table.IsOk() ? table : wxNullAcceleratorTable);
+}
+
+void CFrameWnd::OnMenuShown(wxMenuEvent& event) {
+  event.Skip();
+  // An open menu passes the keys it does not take itself (Escape before an
+  // item is chosen, among others) to its bar, inside the frame: the
+  // frame's accelerators would take them there, and the menu would never
+  // see them. They rest while a menu is open.
+  if (event.GetEventType() == wxEVT_MENU_OPEN) {
+    if (m_openMenus++ == 0) SetAcceleratorTable(wxNullAcceleratorTable);
+    return;
+  }
+  if (m_openMenus == 0 || --m_openMenus > 0) return;
+  SetAccelerators(m_accel);
+  // After the toolkit has finished closing the menu.
+  if (!m_afterMenus.empty()) CallAfter([this] { AfterMenusClosed({}); });
+}
+
+void CFrameWnd::AfterMenusClosed(std::function<void()> work) {
+  if (work) m_afterMenus.push_back(std::move(work));
+  if (m_openMenus > 0) return;
+  std::vector<std::function<void()>> due;
+  due.swap(m_afterMenus);
+  for (auto& w : due) w();
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {
