@@ -103,7 +103,7 @@ class CFrameWnd : public wxFrame, public CCmdTarget, public platform::ui::Messag
 
   // Whether a menu of the frame (of its bar, or one it popped up) is open:
   // the keys are then the menu's, and the accelerators rest until it closes.
-  bool IsMenuOpen() const { return m_openMenus > 0; }
+  bool IsMenuOpen() const { return !m_openMenus.empty(); }
   // Runs `work` once no menu of the frame is open, at once when none is. A
   // menu whose bar is taken from the frame while it is open would stay on
   // the screen, so changes of the bar wait for it.
@@ -149,7 +149,7 @@ class CFrameWnd : public wxFrame, public CCmdTarget, public platform::ui::Messag
   CView* m_pActiveView = nullptr;
   std::map<UINT, wxWindow*> m_bars;
   std::vector<ACCEL> m_accel;
-  int m_openMenus = 0;
+  std::vector<const class wxMenu*> m_openMenus;
   std::vector<std::function<void()>> m_afterMenus;
   bool m_routing = false;
   bool m_created = false;
