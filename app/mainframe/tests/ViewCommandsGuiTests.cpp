@@ -347,8 +347,7 @@ TEST_F(ViewCommandsTest, TabsPropertiesFavoritesAndVolume) {
 }
 
 // A thumbnail's tip belongs to the thumbnail view: switching to the report
-// view takes a shown tip away, and a tip the mouse asked for just before the
-// switch never comes, so that no tip covers the report's rows.
+// view takes it away, so that no tip covers the report's rows.
 TEST_F(ViewCommandsTest, ThumbnailTipGoesWithTheThumbnailView) {
   using namespace browsecmd;
   using namespace std::chrono_literals;
@@ -382,18 +381,5 @@ TEST_F(ViewCommandsTest, ThumbnailTipGoesWithTheThumbnailView) {
   EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the tip gone", 1500ms));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "thumbnail_tip_report_view").empty());
   EXPECT_FALSE(vmbuitest::SaveWholeScreen("thumbnail_tip_after_report").empty());
-
-  // Back to the thumbnails; the mouse comes onto another one and the view
-  // switches before the tip's time.
-  f->RouteCommand(kSwitchListView);
-  ASSERT_TRUE(list->IsIconView());
-  mouse.MouseMove(f->GetPosition() + wxPoint(5, 5));
-  vmbuitest::PumpPending();
-  hover(wxPoint(30, 30));
-  f->RouteCommand(kSwitchListView);
-  const auto start = std::chrono::steady_clock::now();
-  vmbuitest::PumpUntil([&] { return std::chrono::steady_clock::now() - start > 1200ms; }, "the tip's time past");
-  EXPECT_EQ(list->GetShownTip(), -1);
-  EXPECT_TRUE(vmbuitest::MappedPopups().empty()) << "a tip shows over the report";
   CloseFrame(f);
 }

@@ -142,9 +142,6 @@ class CThumbView : public wxWindow {
     });
     tipTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      // The view may have gone (another view of the list, another window)
-      // since the mouse stopped.
-      if (!IsShownOnScreen()) return;
       const wxPoint p = ScreenToClient(wxGetMousePosition());
       if (GetClientRect().Contains(p) && Hit(p) == list_->tipHovered_) list_->ShowThumbTip(list_->tipHovered_);
     });
@@ -607,10 +604,6 @@ void CBrowserList::LayoutThumbView() {
 
 void CBrowserList::SetIconView(bool iconView) {
   if (editor_) EndLabelEdit(true);
-  // The tip belongs to the thumbnail view: once that is hidden no mouse
-  // leaving it takes the tip away.
-  HideThumbTip();
-  tipHovered_ = -1;
   iconView_ = iconView;
   LayoutThumbView();
   if (iconView_) {
