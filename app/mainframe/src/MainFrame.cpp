@@ -1227,6 +1227,12 @@ FrameKeyContext CMainFrame::KeyContext() const {
 }
 
 void CMainFrame::OnCharHook(wxKeyEvent& event) {
+  // While a menu is open its keys are its own: Escape closes the menu, not
+  // the viewer.
+  if (IsMenuOpen()) {
+    event.Skip();
+    return;
+  }
   if (m_bViewerMode && TypingInViewer(event)) {
     event.Skip();
     return;
@@ -1429,6 +1435,11 @@ void CMainFrame::EnterMediaLayout() {
 
 void CMainFrame::ToggleMediaLayout() {
   if (!IsEnabled()) return;
+  // The menu bar goes or comes back: not under an open menu.
+  if (IsMenuOpen()) {
+    AfterMenusClosed([this] { ToggleMediaLayout(); });
+    return;
+  }
   Freeze();
   if (!m_bMediaLayout) {
     const FrameViewState normal = CaptureViewState();
@@ -1601,6 +1612,11 @@ void CMainFrame::SetViewerMenu(int viewer) {
 
 void CMainFrame::EnterViewerMode() {
   if (!m_pViewerView || m_bViewerMode) return;
+  // The viewer brings its own menu bar: not under an open menu.
+  if (IsMenuOpen()) {
+    AfterMenusClosed([this] { EnterViewerMode(); });
+    return;
+  }
   CFileView* view = GetFileView();
   CFolderModel* model = view ? view->GetModel() : nullptr;
   if (m_bMediaLayout) m_pViewerView->SetCursor(wxCursor(wxCURSOR_BLANK));
@@ -1637,6 +1653,11 @@ void CMainFrame::EnterViewerMode() {
 
 void CMainFrame::LeaveViewerMode() {
   if (!m_bViewerMode || !m_pViewerView) return;
+  // The viewer's menu bar goes: not under an open menu of it.
+  if (IsMenuOpen()) {
+    AfterMenusClosed([this] { LeaveViewerMode(); });
+    return;
+  }
   const std::string last = m_pViewerView->LastPath();
   m_pViewerView->Hide();
   m_pViewerView->SetId(kIdViewerView);

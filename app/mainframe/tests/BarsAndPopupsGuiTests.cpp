@@ -11,8 +11,6 @@
 #include <memory>
 
 #include <wx/clipbrd.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/slider.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -489,18 +487,6 @@ TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
   CloseFrame(f);
 }
 
-// The whole screen as a user sees it: the popup over the frame.
-void SaveWholeScreen(const std::string& name) {
-  wxScreenDC screen;
-  const wxSize size = screen.GetSize();
-  wxBitmap picture(size);
-  {
-    wxMemoryDC memory(picture);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-  }
-  picture.SaveFile(wxString::FromUTF8((vmbuitest::ScreenshotDir() / (name + ".png")).string()), wxBITMAP_TYPE_PNG);
-}
-
 // A key as the frame sees it (its char hook).
 void PressOnFrame(CMainFrame* f, int key) {
   wxKeyEvent e(wxEVT_CHAR_HOOK);
@@ -585,7 +571,7 @@ TEST_F(BarsTest, DatePopupWalksTheAlbumsMonthsFromTheMediaMenu) {
       forwardedWhileOpen = f->IsPopupRunning();
       note();
       shot = vmbuitest::SaveScreenshot(w2, "date_popup_album").string();
-      SaveWholeScreen("date_popup_over_media_layout");
+      vmbuitest::SaveWholeScreen("date_popup_over_media_layout");
       PressOnFrame(f, WXK_LEFT);  // before the first day with photos: the previous date
       note();
       shotDay = vmbuitest::SaveScreenshot(w2, "date_popup_album_day").string();
@@ -681,7 +667,6 @@ TEST_F(BarsTest, LogoOpensOnlyWebAddressesAndKeepsItsPicture) {
   EXPECT_FALSE(logo->LoadLogoPicture((dir / "missing.bmp").string()));
 }
 
-
 // The toolbar buttons that drop menus down: a click shows the menu below the
 // button, pressed while the menu is up, and the frame carries out the chosen
 // item with the item's state from the frame.
@@ -720,7 +705,7 @@ TEST_F(BarsTest, ToolbarButtonsDropTheirMenusDown) {
     wxTheApp->CallAfter([&, menu] {
       if (wxMenuItem* folders = menu->FindItem(static_cast<int>(platform::ui::ToolkitId(10222))))
         foldersChecked = folders->IsChecked();
-      SaveWholeScreen("toolbar_show_menu");
+      vmbuitest::SaveWholeScreen("toolbar_show_menu");
       wxUIActionSimulator sim;
       sim.Char(WXK_DOWN);
       sim.Char(WXK_RETURN);

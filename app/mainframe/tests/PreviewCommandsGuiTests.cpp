@@ -1,6 +1,6 @@
 // The preview pane in the main window: it follows the list's item in focus,
 // empties when a folder is browsed, and takes the preview commands routed
-// through the frame.
+// through the frame; a video plays again after its end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "platform/uiframe/DocTemplate.h"
 #include "preview/PanelRules.h"
 #include "previewui/ImagePreviewPanel.h"
+#include "previewui/MediaPreviewPanel.h"
 #include "previewui/PreviewPane.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -79,5 +80,49 @@ TEST_F(PreviewCommandsTest, PaneFollowsTheFocusAndTakesItsCommands) {
   ASSERT_TRUE(f->BrowseFolder((folder / "sub").string()));
   EXPECT_EQ(pane->GetPanelKind(), kPanelNone);
   EXPECT_FALSE(image->IsShown());
+  CloseFrame(f);
+}
+
+// A video played to its end plays again: with Play straight away, and after
+// Stop then Play; each time from the start, its position shown as it goes.
+TEST_F(PreviewCommandsTest, VideoPlaysAgainAfterItsEnd) {
+  using namespace std::chrono_literals;
+  MakeSamples();
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(Focus(f, "clip.mp4"));
+  ASSERT_TRUE(PumpUntil([&] { return pane->GetPanelKind() == kPanelVideo; }, "the video panel"));
+  auto* panel = static_cast<CVideoPreviewPanel*>(pane->Panel(kPanelVideo));
+  ASSERT_TRUE(panel->Player().IsOpen());
+  ASSERT_EQ(panel->Player().Range(), 20);  // two seconds at ten frames a second
+
+  // Plays (the toolbar's button) until the slider is past a second, then to the
+  // end, where the end notice has been handled.
+  const auto playsThrough = [&](const std::string& what) {
+    panel->SendMessage(WM_COMMAND, preview::cmd::kPlay, 0);
+    if (!PumpUntil([&] { return panel->Player().IsPlaying() && panel->Bar()->Slider()->GetValue() >= 11; },
+                   what + ": the position moving", 10s))
+      return false;
+    const std::string shown = panel->Bar()->Text()->GetLabel().utf8_string();
+    EXPECT_NE(shown, panel->Player().FormatTime(0)) << what << ": the time shown";
+    if (what == "play after the end") {
+      EXPECT_FALSE(vmbuitest::SaveWholeScreen("preview_video_playing_again").empty());
+    }
+    if (!PumpUntil([&] { return panel->Player().IsStopped() && !panel->TimerRunning(); }, what + ": the end", 10s))
+      return false;
+    const auto end = std::chrono::steady_clock::now();
+    PumpUntil([&] { return std::chrono::steady_clock::now() - end > 1s; }, "the end notice");
+    return true;
+  };
+  ASSERT_TRUE(playsThrough("first play"));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "preview_video_after_end").empty());
+  ASSERT_TRUE(playsThrough("play after the end"));
+  panel->SendMessage(WM_COMMAND, preview::cmd::kStop, 0);
+  EXPECT_EQ(panel->Bar()->Slider()->GetValue(), 0);
+  ASSERT_TRUE(playsThrough("stop, then play"));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "preview_video_third_end").empty());
   CloseFrame(f);
 }

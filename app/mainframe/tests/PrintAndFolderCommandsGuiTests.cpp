@@ -63,6 +63,10 @@ class PrintAndFolderTest : public mainframetest::FrameGuiTest {
       f->OnCmdMsg(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui);
       labels.push_back(item->GetItemLabel().utf8_string() + (ui.m_bEnabled ? "" : " (off)"));
     }
+    // Closed again, as the user closes it.
+    wxMenuEvent close(wxEVT_MENU_CLOSE, 0, popup);
+    close.SetEventObject(f);
+    f->ProcessWindowEvent(close);
     return labels;
   }
 };

@@ -1,7 +1,8 @@
 // The find and calendar pages in the main window: a search started from
 // the find tab finds the files below the folder shown and the list shows
 // the search folder with them, the pane disabled until the search ends; the
-// calendar tab shows its pane.
+// calendar tab shows its pane; the find pane's own tabs leave the left pane
+// on Find.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 #include <memory>
 #include <functional>
+
+#include <wx/notebook.h>
 
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
@@ -157,4 +160,41 @@ TEST_F(SearchCommandsTest, CalendarTabNarrowsTheAlbumByMonthAndDay) {
   tab->SelectTab(CTabContainer::kTree);
   vmbuitest::PumpPending();
   EXPECT_EQ(listed().size(), 2u);
+}
+
+TEST_F(SearchCommandsTest, FindPaneTabsAreItsOwnAndTheStripStillSwitches) {
+  const fs::path photos = vmbtest::MakeScratchDir("find-tabs");
+  vmbtest::WritePicture(photos / "IMG_1.jpg", vmbtest::MakeGradient(64, 48, 3, 1), vmbtest::PictureFormat::Jpeg);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CTabContainer* tab = f->GetTabContainer();
+  ASSERT_NE(tab, nullptr);
+  tab->BrowsePath(photos.string());
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return NoSlash(f->GetCurrentFolder()) == photos.string(); }, "the folder"));
+  tab->SelectTab(CTabContainer::kFind);
+  vmbuitest::PumpPending();
+  auto* pane = dynamic_cast<CFindDialog*>(tab->GetHostPage(CTabContainer::kFind));
+  ASSERT_NE(pane, nullptr);
+  auto* pages = vmbuitest::FindControl<wxNotebook>(pane, CFindDialog::kTabs);
+  ASSERT_NE(pages, nullptr);
+
+  // Description, Date and Name again, as clicks on the find pane's tabs
+  // change them: the left pane stays on Find and the folder stays shown.
+  for (const int page : {1, 2, 0}) {
+    pages->SetSelection(static_cast<size_t>(page));
+    vmbuitest::PumpPending();
+    EXPECT_EQ(pages->GetSelection(), page);
+    EXPECT_EQ(tab->GetCurrentTab(), CTabContainer::kFind) << "after the find pane's page " << page;
+    EXPECT_EQ(tab->GetStrip()->GetSelection(), CTabContainer::kFind);
+    EXPECT_EQ(NoSlash(f->GetCurrentFolder()), photos.string());
+    if (page == 2) {
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_window_find_date_tab").empty());
+    }
+  }
+
+  // The strip's own tabs still switch the pane.
+  tab->GetStrip()->SetSelection(CTabContainer::kFavorites);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(tab->GetCurrentTab(), CTabContainer::kFavorites);
+  EXPECT_EQ(tab->GetStrip()->GetSelection(), CTabContainer::kFavorites);
 }

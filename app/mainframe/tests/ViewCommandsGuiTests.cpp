@@ -3,7 +3,8 @@
 // selecting all, inverting and selecting by rank, sorting and its direction
 // (also the sort message the frame posts to itself), the kinds of files
 // shown, the thumbnail and report views, the frame style, the on/off state,
-// the left pane's tabs, adding to the favourites and the speakers' volume.
+// the left pane's tabs, adding to the favourites and the speakers' volume;
+// a thumbnail's tip goes with the thumbnail view.
 #include <gtest/gtest.h>
 
 #include "FrameGuiFixture.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "appcommon/MasterVolume.h"
 #include "browser/FolderModel.h"
@@ -341,5 +343,43 @@ TEST_F(ViewCommandsTest, TabsPropertiesFavoritesAndVolume) {
   f->RouteCommand(kVolumeDown);
   f->RouteCommand(kVolumeDown);
   EXPECT_EQ(m->volume, 30000 - 3276);
+  CloseFrame(f);
+}
+
+// A thumbnail's tip belongs to the thumbnail view: switching to the report
+// view takes it away, so that no tip covers the report's rows.
+TEST_F(ViewCommandsTest, ThumbnailTipGoesWithTheThumbnailView) {
+  using namespace browsecmd;
+  using namespace std::chrono_literals;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  CBrowserList* list = f->GetFileView()->GetList();
+  ASSERT_TRUE(list->IsIconView());
+  wxWindow* thumbs = wxWindow::FindWindowByName("CThumbView", list);
+  ASSERT_NE(thumbs, nullptr);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(vmbuitest::MappedPopups().empty());
+
+  // The mouse rests on the first thumbnail: its tip shows.
+  wxUIActionSimulator mouse;
+  const auto hover = [&](wxPoint at) {
+    mouse.MouseMove(thumbs->ClientToScreen(at));
+    vmbuitest::PumpPending();
+    mouse.MouseMove(thumbs->ClientToScreen(at + wxPoint(2, 2)));
+    vmbuitest::PumpPending();
+  };
+  hover(wxPoint(30, 30));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return list->GetShownTip() >= 0; }, "the tip shown"));
+  EXPECT_EQ(vmbuitest::MappedPopups().size(), 1u);
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("thumbnail_tip_before_report").empty());
+
+  f->RouteCommand(kSwitchListView);
+  vmbuitest::PumpPending();
+  ASSERT_FALSE(list->IsIconView());
+  EXPECT_EQ(list->GetShownTip(), -1);
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the tip gone", 1500ms));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "thumbnail_tip_report_view").empty());
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("thumbnail_tip_after_report").empty());
   CloseFrame(f);
 }

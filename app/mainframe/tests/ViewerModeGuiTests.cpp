@@ -10,8 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -294,25 +292,12 @@ TEST_F(ViewerModeTest, APictureNamedOnTheCommandLineOpensInTheViewerAndAFolderLe
   EXPECT_EQ(f->FocusedName(), "notes.txt");
 }
 
-
 namespace viewermode_test {
 
 // A point of a mouse message.
 LPARAM MouseAt(int x, int y) {
   return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
                              (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
-}
-
-// The whole screen as a user sees it (a menu is a window of its own).
-void SaveWholeScreen(const std::string& name) {
-  wxScreenDC screen;
-  const wxSize size = screen.GetSize();
-  wxBitmap picture(size);
-  {
-    wxMemoryDC memory(picture);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-  }
-  picture.SaveFile(wxString::FromUTF8((vmbuitest::ScreenshotDir() / (name + ".png")).string()), wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace viewermode_test
@@ -409,7 +394,7 @@ TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTake
   bool grabbed = false;
   wxTimer look;
   look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    viewermode_test::SaveWholeScreen("viewer_context_menu");
+    vmbuitest::SaveWholeScreen("viewer_context_menu");
     grabbed = true;
     wxUIActionSimulator().Char(WXK_ESCAPE);
   });
@@ -528,4 +513,62 @@ TEST_F(ViewerModeTest, APictureFromAZipArchiveKeepsItsArchivePathInTheTitle) {
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_zip_title").empty());
   f->RouteCommand(viewer::kCmdClose);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+namespace viewermode_test {
+
+// Clicks the title of the bar's menu at `index`, as a user opens it, and
+// waits for the menu on the screen. The titles sit side by side from the
+// bar's left edge, each its text with the toolkit's padding on both sides.
+::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index) {
+  constexpr int kTitlePadding = 8;
+  wxPoint at = bar->GetScreenPosition();
+  for (size_t i = 0; i < index; ++i) at.x += bar->GetTextExtent(bar->GetMenuLabelText(i)).x + 2 * kTitlePadding;
+  at += wxPoint(kTitlePadding + bar->GetTextExtent(bar->GetMenuLabelText(index)).x / 2, bar->GetSize().y / 2);
+  wxUIActionSimulator input;
+  input.MouseMove(at);
+  input.MouseClick();
+  return vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the menu open");
+}
+
+}  // namespace viewermode_test
+
+// Escape with one of the viewer's menus open closes the menu and nothing
+// else, the next Escape leaves the viewer; the viewer closed by a command
+// while a menu is open waits for the menu. No menu stays on the screen.
+TEST_F(ViewerModeTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
+  using viewermode_test::ClickMenuTitle;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(Shown(f, "p1.jpg"));
+  wxMenuBar* bar = f->GetViewerMenuBar();
+  ASSERT_EQ(f->GetMenuBar(), bar);
+  const int view = bar->FindMenu("View");
+  ASSERT_GE(view, 0);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(vmbuitest::MappedPopups().empty());
+
+  ASSERT_TRUE(ClickMenuTitle(bar, static_cast<size_t>(view)));
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("viewer_view_menu_open").empty());
+  wxUIActionSimulator keys;
+  keys.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the menu closed"));
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(f->IsViewerMode()) << "Escape closed the viewer under its menu";
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("viewer_view_menu_escape").empty());
+  keys.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer left"));
+  EXPECT_TRUE(vmbuitest::MappedPopups().empty());
+
+  // Closed by a command while its menu is open: the menu closes first.
+  Activate(f, "p2.jpg");
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  ASSERT_TRUE(ClickMenuTitle(bar, static_cast<size_t>(view)));
+  f->PostMessage(WM_COMMAND, viewer::kCmdClose, 0);
+  vmbuitest::PumpPending();
+  keys.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer left"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "no menu left"));
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("viewer_closed_under_its_menu").empty());
 }

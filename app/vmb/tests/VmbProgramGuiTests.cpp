@@ -26,9 +26,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// ScreenGrab.cpp: the display's root window as a PNG file.
-bool SaveRootWindow(const fs::path& path);
-
 namespace {
 
 constexpr char kWindowClass[] = "NIVRAL_VMB_CLASS";
@@ -103,7 +100,7 @@ fs::path ScreenShot(const std::string& name) {
   std::error_code ec;
   fs::create_directories(vmbuitest::ScreenshotDir(), ec);
   const fs::path path = vmbuitest::ScreenshotDir() / (name + ".png");
-  return SaveRootWindow(path) ? path : fs::path();
+  return vmbuitest::SaveRootWindow(path) ? path : fs::path();
 }
 
 class VmbProgram : public vmbuitest::UiTest {};

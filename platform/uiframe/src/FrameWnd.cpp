@@ -1,5 +1,7 @@
 #include "platform/uiframe/FrameWnd.h"
 
+#include <algorithm>
+
 #include <wx/aui/auibar.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -69,6 +71,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, wxWindow* parent, CCreateContext* co
     return FALSE;
   }
   Bind(wxEVT_IDLE, &CFrameWnd::OnIdleUpdate, this);
+  Bind(wxEVT_MENU_OPEN, &CFrameWnd::OnMenuShown, this);
+  Bind(wxEVT_MENU_CLOSE, &CFrameWnd::OnMenuShown, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     OnClose();
     if (!IsBeingDeleted()) {
@@ -220,8 +224,40 @@ void CFrameWnd::RecalcLayout() { m_aui.Update(); }
 
 void CFrameWnd::SetAccelerators(std::vector<ACCEL> entries) {
   m_accel = std::move(entries);
+  if (IsMenuOpen()) return;  // set when the menu closes
   wxAcceleratorTable table = platform::MakeAcceleratorTable(m_accel);
   SetAcceleratorTable(table.IsOk() ? table : wxNullAcceleratorTable);
+}
+
+void CFrameWnd::OnMenuShown(wxMenuEvent& event) {
+  event.Skip();
+  // An open menu passes the keys it does not take itself (Escape before an
+  // item is chosen, among others) to its bar, inside the frame: the
+  // frame's accelerators would take them there, and the menu would never
+  // see them. They rest while a menu is open. Menus are kept by identity,
+  // so that a menu told twice counts once.
+  const wxMenu* menu = event.GetMenu();
+  const auto known = std::find(m_openMenus.begin(), m_openMenus.end(), menu);
+  if (event.GetEventType() == wxEVT_MENU_OPEN) {
+    if (known != m_openMenus.end()) return;
+    m_openMenus.push_back(menu);
+    if (m_openMenus.size() == 1) SetAcceleratorTable(wxNullAcceleratorTable);
+    return;
+  }
+  if (known == m_openMenus.end()) return;
+  m_openMenus.erase(known);
+  if (!m_openMenus.empty()) return;
+  SetAccelerators(m_accel);
+  // After the toolkit has finished closing the menu.
+  if (!m_afterMenus.empty()) CallAfter([this] { AfterMenusClosed({}); });
+}
+
+void CFrameWnd::AfterMenusClosed(std::function<void()> work) {
+  if (work) m_afterMenus.push_back(std::move(work));
+  if (IsMenuOpen()) return;
+  std::vector<std::function<void()>> due;
+  due.swap(m_afterMenus);
+  for (auto& w : due) w();
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {

@@ -57,8 +57,16 @@ bool CMediaPlayer::Begin() {
 }
 
 void CMediaPlayer::RenewHandle() {
+  // A new handle is prepared as Open prepares the first, and shows the
+  // file's first frame; a handle left unprepared plays nothing.
   m_handle.reset();
-  Begin();
+  if (!Begin()) return;
+  if (Act(kPlayPrepare, m_info.bHasVideo, m_info.bHasAudio) != 1) {
+    m_handle.reset();
+    return;
+  }
+  Act(kPlayFit);
+  if (m_info.bHasVideo) Act(kPlayShowFrame);
 }
 
 int CMediaPlayer::Open(const std::string& path, HWND playWindow, HWND notifyWindow) {

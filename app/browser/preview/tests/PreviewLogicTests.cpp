@@ -181,9 +181,24 @@ TEST(MediaPlayer, EndOfPlaybackStopsOrLoops) {
 
   p.player.SetLoop(false);
   const int before = p.track.begun;
+  p.track.actions.clear();
   p.player.OnPlayEnd();  // a new handle for the same file, stopped
   EXPECT_EQ(p.track.begun, before + 1);
   EXPECT_TRUE(p.player.IsStopped());
+  // The new handle is prepared like the first, so that the file plays again.
+  ASSERT_FALSE(p.track.actions.empty());
+  EXPECT_EQ(p.track.actions.front(), kPlayPrepare);
+  p.track.position = 0;
+  p.player.Play();
+  EXPECT_TRUE(p.player.IsPlaying());
+  EXPECT_TRUE(p.track.playing);
+  EXPECT_EQ(p.track.lastStart, 0);
+  // A new handle that cannot be prepared leaves nothing to play with.
+  p.track.prepareFails = true;
+  p.player.OnPlayEnd();
+  p.track.actions.clear();
+  p.player.Play();
+  EXPECT_TRUE(p.track.actions.empty());
   p.player.Close();
   EXPECT_FALSE(p.player.IsOpen());
 }

@@ -592,8 +592,10 @@ void CBrowserList::LayoutThumbView() {
   if (!thumbView_) return;
   const wxSize size = GetClientSize();
   thumbView_->SetSize(0, 0, size.x, size.y);
+  // The report view's own windows go with it; popups (the thumbnail tip)
+  // are children too, but show only when asked.
   for (wxWindow* child : GetChildren()) {
-    if (child == thumbView_ || child == editor_) continue;
+    if (child == thumbView_ || child == editor_ || child->IsTopLevel()) continue;
     child->Show(!iconView_);
   }
   thumbView_->Show(iconView_);

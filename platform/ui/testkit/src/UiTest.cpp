@@ -115,6 +115,22 @@ void Pause(std::chrono::milliseconds pause) {
 
 }  // namespace
 
+std::filesystem::path SaveWholeScreen(const std::string& name) {
+  const std::filesystem::path path = ScreenshotDir() / (name + ".png");
+  std::error_code ec;
+  std::filesystem::create_directories(ScreenshotDir(), ec);
+  // What waits to be painted reaches the server first. Nothing else is
+  // handled meanwhile: this may run inside a menu's own loop.
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (top->IsShown()) top->Update();
+  }
+  if (!SaveRootWindow(path)) {
+    ADD_FAILURE() << "screenshot " << name << ": cannot grab the screen into " << path;
+    return {};
+  }
+  return path;
+}
+
 std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {
   std::error_code ec;
   const std::filesystem::path path = ScreenshotDir() / (name + ".png");

@@ -503,6 +503,12 @@ CTabContainer::CTabContainer(wxWindow* parent, TreeWorld world, DirTreeHost tree
 }
 
 void CTabContainer::OnPageChanging(wxBookCtrlEvent& e) {
+  // Page changes of a notebook inside a page (the find pane's tabs) come
+  // up through the strip too: they are that notebook's own.
+  if (e.GetEventObject() != m_strip) {
+    e.Skip();
+    return;
+  }
   if (m_switching) return;
   // The pane switches itself, so that every way to a tab does the same.
   e.Veto();

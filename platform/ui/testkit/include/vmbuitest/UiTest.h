@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/gdicmn.h>
 #include <wx/window.h>
 
 #include "platform/ResourceLibrary.h"
@@ -58,6 +59,18 @@ std::filesystem::path ScreenshotDir();
 // the answer is then empty and no file is left. Gui tests each run on a
 // display of their own, so no other test's window covers the grab.
 std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
+
+// The whole screen as the display server shows it, windows of other
+// programs and popups (menus, tips) included, saved as a PNG file; false
+// when it cannot be read or written.
+bool SaveRootWindow(const std::filesystem::path& path);
+// The same as "<name>.png" in ScreenshotDir(), this process's windows
+// painted first; answers the path, empty (and a failed test) on failure.
+std::filesystem::path SaveWholeScreen(const std::string& name);
+
+// The places of the popups (menus, tips, drop-down lists) mapped on the
+// display now, as the display server knows them.
+std::vector<wxRect> MappedPopups();
 
 // The child window (at any depth) with this control number, or null.
 wxWindow* FindChildById(wxWindow* parent, int id);

@@ -101,6 +101,14 @@ class CFrameWnd : public wxFrame, public CCmdTarget, public platform::ui::Messag
   const std::vector<ACCEL>& GetAccelerators() const { return m_accel; }
   void SetAccelerators(std::vector<ACCEL> entries);
 
+  // Whether a menu of the frame (of its bar, or one it popped up) is open:
+  // the keys are then the menu's, and the accelerators rest until it closes.
+  bool IsMenuOpen() const { return !m_openMenus.empty(); }
+  // Runs `work` once no menu of the frame is open, at once when none is. A
+  // menu whose bar is taken from the frame while it is open would stay on
+  // the screen, so changes of the bar wait for it.
+  void AfterMenusClosed(std::function<void()> work);
+
   // Command routing: active view (then its document), the frame's own map,
   // the application's target.
   BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
@@ -132,6 +140,7 @@ class CFrameWnd : public wxFrame, public CCmdTarget, public platform::ui::Messag
 
  private:
   void OnIdleUpdate(wxIdleEvent& event);
+  void OnMenuShown(class wxMenuEvent& event);
   void ApplyHelpStrings(class wxMenu* menu);
 
   HINSTANCE m_hResource = nullptr;
@@ -140,6 +149,8 @@ class CFrameWnd : public wxFrame, public CCmdTarget, public platform::ui::Messag
   CView* m_pActiveView = nullptr;
   std::map<UINT, wxWindow*> m_bars;
   std::vector<ACCEL> m_accel;
+  std::vector<const class wxMenu*> m_openMenus;
+  std::vector<std::function<void()>> m_afterMenus;
   bool m_routing = false;
   bool m_created = false;
 };
