@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Bitmap24File.h"
 #include "kdvdrec/media/KdvdResult.h"
 
 namespace kdvdrec {
@@ -20,15 +21,6 @@ constexpr int kVbvBufferSize = 112;
 constexpr int kProfileLevel = 0x48;   // Main profile, Main level
 
 std::uint8_t Clip255(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
-
-std::uint32_t ReadLe32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t ReadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -283,23 +275,15 @@ HRESULT CKMpeg2Enc::PlaceImage(int width, int height, int filterMode) {
 }
 
 HRESULT CKMpeg2Enc::LoadBitmap(const char* path, int filterMode) {
-  std::unique_ptr<std::FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
-  if (!file) return KDVD_E_FILENOTFOUND;
-  std::uint8_t header[54];
-  if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return KDVD_E_NOTBITMAP;
-  if (header[0] != 'B' || header[1] != 'M' || ReadLe32(header + 14) != 40) return KDVD_E_NOTBITMAP;
-  const auto width = static_cast<std::int32_t>(ReadLe32(header + 18));
-  const auto height = static_cast<std::int32_t>(ReadLe32(header + 22));
-  if (ReadLe16(header + 26) != 1 || ReadLe16(header + 28) != 24 || width != kWidth || (height != 480 && height != 576))
-    return KDVD_E_BITMAPFORMAT;
+  Bitmap24File file;
+  if (const HRESULT hr = file.Open(path); FAILED(hr)) return hr;
+  const int height = file.Height();
+  if (file.Width() != kWidth || (height != 480 && height != 576)) return KDVD_E_BITMAPFORMAT;
   std::uint8_t* target = nullptr;
   if (const HRESULT hr = GetInputBuffer(height == 576, filterMode, &target); FAILED(hr)) return hr;
-  const std::uint32_t dataOffset = ReadLe32(header + 10);
-  if (std::fseek(file.get(), dataOffset >= sizeof header ? static_cast<long>(dataOffset) : 54L, SEEK_SET) != 0)
-    return KDVD_E_READ;
   const std::size_t row = static_cast<std::size_t>(kWidth) * 3;
   for (int r = 0; r < height; ++r)
-    if (std::fread(target + (height - 1 - r) * row, 1, row, file.get()) != row) return KDVD_E_READ;
+    if (const HRESULT hr = file.ReadRow(target + (height - 1 - r) * row); FAILED(hr)) return hr;
   if (filterMode) FilterRows(m_frame[1], m_frame[0], filterMode);
   m_inputChanged = true;
   return S_OK;
