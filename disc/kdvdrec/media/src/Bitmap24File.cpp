@@ -1,15 +1,9 @@
 #include "Bitmap24File.h"
 
 #include "kdvdrec/media/KdvdResult.h"
+#include "platform/ByteOrder.h"
 
 namespace kdvdrec {
-
-namespace {
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-unsigned Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-}  // namespace
 
 HRESULT Bitmap24File::Open(const char* path) {
   m_file.reset(path ? std::fopen(path, "rb") : nullptr);
@@ -17,12 +11,12 @@ HRESULT Bitmap24File::Open(const char* path) {
   if (!m_file) return KDVD_E_FILENOTFOUND;
   std::uint8_t header[54];
   if (std::fread(header, 1, sizeof header, m_file.get()) != sizeof header) return KDVD_E_NOTBITMAP;
-  if (header[0] != 'B' || header[1] != 'M' || Le32(header + 14) != 40) return KDVD_E_NOTBITMAP;
-  if (Le16(header + 26) != 1 || Le16(header + 28) != 24) return KDVD_E_BITMAPFORMAT;
-  m_width = static_cast<std::int32_t>(Le32(header + 18));
-  m_height = static_cast<std::int32_t>(Le32(header + 22));
+  if (header[0] != 'B' || header[1] != 'M' || platform::LoadLE32(header + 14) != 40) return KDVD_E_NOTBITMAP;
+  if (platform::LoadLE16(header + 26) != 1 || platform::LoadLE16(header + 28) != 24) return KDVD_E_BITMAPFORMAT;
+  m_width = static_cast<std::int32_t>(platform::LoadLE32(header + 18));
+  m_height = static_cast<std::int32_t>(platform::LoadLE32(header + 22));
   // The pixel data start where the file header says (54 in the usual file).
-  const std::uint32_t offset = Le32(header + 10);
+  const std::uint32_t offset = platform::LoadLE32(header + 10);
   if (std::fseek(m_file.get(), offset >= sizeof header ? static_cast<long>(offset) : 54L, SEEK_SET) != 0)
     return KDVD_E_READ;
   return S_OK;
