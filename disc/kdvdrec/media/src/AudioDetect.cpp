@@ -150,15 +150,20 @@ bool DetectAudio(std::span<const std::uint8_t> bytes, AudioStreamDescription& ou
       const int frmsizecod = p[4] & 0x3F;
       if (fscod == 3 || frmsizecod / 2 > 18) continue;
       static constexpr int kRates[3] = {48000, 44100, 32000};
-      // acmod and the LFE flag follow the bsid/bsmod byte; the LFE bit sits
-      // after the mix level fields that acmod brings.
+      // acmod opens the byte after bsid/bsmod; the LFE flag follows the mix
+      // level fields that acmod brings along.
       const int acmod = p[6] >> 5;
+      int lfeBit = 3;
+      if ((acmod & 1) && acmod != 1) lfeBit += 2;  // cmixlev
+      if (acmod & 4) lfeBit += 2;                  // surmixlev
+      if (acmod == 2) lfeBit += 2;                 // dsurmod
+      const int lfe = ((p[6] << 8 | p[7]) >> (15 - lfeBit)) & 1;
       static constexpr int kChannels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
       out.codec = kCodecAc3;
       out.layer = 0;
       out.sampleRate = kRates[fscod];
       out.byteRate = kAc3Kbps[frmsizecod / 2] * 1000 / 8;
-      out.channelsMinus1 = static_cast<std::uint8_t>(kChannels[acmod] + ((p[6] >> 2) & 1 ? 1 : 0) - 1);
+      out.channelsMinus1 = static_cast<std::uint8_t>(kChannels[acmod] + lfe - 1);
       out.bitsPerSample = 16;
       return true;
     }
