@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kdvdrec/media/KdvdResult.h"
+#include "kdvdrec/media/MediaStream.h"
 #include "kdvdrec/media/PackLayout.h"
 #include "kdvdrec/media/SpuBuilder.h"
 #include "kdvdrec/media/SpuPacketizer.h"
@@ -347,4 +348,54 @@ TEST(Subpicture, MaskSourceClassesAndHighlight) {
   EXPECT_EQ(at(300, 479 - 120), 1);
   avsubtitle_free(&sub);
   EXPECT_EQ(mask.LoadNext(), S_FALSE);
+}
+
+namespace {
+
+// A program stream of subpicture packs for the given units and times.
+std::filesystem::path WriteSpuStream(const std::filesystem::path& path,
+                                     const std::vector<std::pair<std::vector<std::uint8_t>, std::int64_t>>& units) {
+  CSpuPacketizer packetizer(0);
+  std::vector<CSpuPacketizer::Pack> packs;
+  for (const auto& [unit, pts] : units) packetizer.Packetize(unit, pts, packs);
+  std::string bytes;
+  for (const auto& p : packs) bytes.append(reinterpret_cast<const char*>(p.data()), p.size());
+  vmbtest::WriteFile(path, bytes);
+  return path;
+}
+
+}  // namespace
+
+TEST(Subpicture, StreamSourceTakesExistingUnits) {
+  const auto dir = vmbtest::MakeScratchDir();
+  std::vector<std::uint8_t> pixels(300 * 100, 2);
+  for (std::size_t i = 0; i < pixels.size(); i += 7) pixels[i] = 1;
+  std::vector<std::uint8_t> a, b;
+  ASSERT_EQ(CSpuBuilder::Build({.pixels = pixels, .width = 300, .height = 100, .durationFrames = 25}, true, a), S_OK);
+  ASSERT_EQ(CSpuBuilder::Build({.pixels = pixels, .width = 30, .height = 10}, true, b), S_OK);
+  ASSERT_GT(a.size(), 2048u);  // spans packs
+  const auto good = WriteSpuStream(dir / "good.vob", {{a, 9000}, {b, 90000}});
+
+  CSpuStreamSource source;
+  ASSERT_EQ(source.Open(good.c_str(), kSelectFirstSubpicture, 1, 500), S_OK);
+  EXPECT_EQ(source.Unit(), a);
+  EXPECT_EQ(source.StartPts(), 9500);
+  EXPECT_EQ(source.EndPts(), 9500 + 1024 * (25 * 225 / 64));
+  ASSERT_EQ(source.LoadNext(), S_OK);
+  EXPECT_EQ(source.Unit(), b);
+  EXPECT_EQ(source.StartPts(), 90500);
+  EXPECT_EQ(source.EndPts(), -1);
+  EXPECT_EQ(source.LoadNext(), S_FALSE);
+
+  // Times that do not increase, and a unit too small to be one.
+  const auto backwards = WriteSpuStream(dir / "back.vob", {{b, 90000}, {b, 90000}});
+  CSpuStreamSource second;
+  ASSERT_EQ(second.Open(backwards.c_str(), kSelectSubpicture0, 1, 0), S_OK);
+  EXPECT_EQ(second.LoadNext(), KDVD_E_SOURCE);
+  const auto tiny = WriteSpuStream(dir / "tiny.vob", {{{0x00, 0x02, 0xFF, 0xFF}, 0}});
+  CSpuStreamSource third;
+  EXPECT_EQ(third.Open(tiny.c_str(), kSelectFirstSubpicture, 1, 0), KDVD_E_SOURCE);
+  // No such subpicture stream.
+  EXPECT_EQ(third.Open(good.c_str(), kSelectSubpicture0 + 3, 1, 0), KDVD_E_MEDIA);
+  EXPECT_EQ(third.Open(good.c_str(), kSelectVideo, 1, 0), E_INVALIDARG);
 }
