@@ -256,6 +256,11 @@ TEST(KMpeg2Enc, GeneratedPhotosDecodeWithLibavcodec) {
       EXPECT_GT(psnr, code == 31 ? 24.0 : code == 12 ? 30.0 : 34.0) << "code " << code;
       EXPECT_GT(kdvdrec_test::Psnr(pic.cb, enc.PlaneCb()), 26.0);
       EXPECT_GT(kdvdrec_test::Psnr(pic.cr, enc.PlaneCr()), 26.0);
+      // A second decoder, written apart, sees the same picture.
+      DecodedPicture other;
+      ASSERT_TRUE(kdvdrec_test::DecodeMpeg2WithLibmpeg2({enc.Output(), enc.OutputSize()}, other)) << code;
+      EXPECT_GT(kdvdrec_test::Psnr(other.y, pic.y), 45.0);
+      EXPECT_GT(kdvdrec_test::Psnr(other.cb, pic.cb), 45.0);
     }
   }
 }
@@ -284,9 +289,11 @@ TEST(KMpeg2Enc, NoiseFrameOverflowsTheBufferAndRetriesFit) {
   ASSERT_EQ(finer.Setup(kept - 1, 0, 0), S_OK);
   ASSERT_EQ(finer.Encode(), S_OK);
   EXPECT_GT(finer.OutputSize(), CKMpeg2Enc::kOutputCapacity);
-  DecodedPicture pic;
+  DecodedPicture pic, other;
   ASSERT_TRUE(kdvdrec_test::DecodeMpeg2({enc.Output(), enc.OutputSize()}, pic));
   EXPECT_GT(kdvdrec_test::Psnr(pic.y, enc.PlaneY()), 20.0);
+  ASSERT_TRUE(kdvdrec_test::DecodeMpeg2WithLibmpeg2({enc.Output(), enc.OutputSize()}, other));
+  EXPECT_GT(kdvdrec_test::Psnr(other.y, pic.y), 45.0);
 }
 
 TEST(KMpeg2Enc, BitmapInput) {

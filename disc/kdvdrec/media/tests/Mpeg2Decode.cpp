@@ -86,3 +86,43 @@ double Psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
 }
 
 }  // namespace kdvdrec_test
+
+extern "C" {
+#include <mpeg2dec/mpeg2.h>
+}
+
+namespace kdvdrec_test {
+
+bool DecodeMpeg2WithLibmpeg2(std::span<const std::uint8_t> stream, DecodedPicture& out) {
+  mpeg2dec_t* decoder = mpeg2_init();
+  if (!decoder) return false;
+  const mpeg2_info_t* info = mpeg2_info(decoder);
+  std::vector<std::uint8_t> data(stream.begin(), stream.end());
+  mpeg2_buffer(decoder, data.data(), data.data() + data.size());
+  bool got = false, ok = true, fed = false;
+  for (int guard = 0; guard < 10000 && ok; ++guard) {
+    const mpeg2_state_t state = mpeg2_parse(decoder);
+    if (state == STATE_BUFFER) {
+      if (fed) break;
+      fed = true;
+      // Flush the last picture out with a sequence end code.
+      static std::uint8_t end[] = {0, 0, 1, 0xB7};
+      mpeg2_buffer(decoder, end, end + 4);
+    } else if (state == STATE_INVALID || state == STATE_INVALID_END) {
+      ok = false;
+    } else if ((state == STATE_SLICE || state == STATE_END) && info->display_fbuf && !got) {
+      const int w = static_cast<int>(info->sequence->width), h = static_cast<int>(info->sequence->height);
+      const int cw = static_cast<int>(info->sequence->chroma_width), ch = static_cast<int>(info->sequence->chroma_height);
+      out.width = w;
+      out.height = h;
+      out.y.assign(info->display_fbuf->buf[0], info->display_fbuf->buf[0] + w * h);
+      out.cb.assign(info->display_fbuf->buf[1], info->display_fbuf->buf[1] + cw * ch);
+      out.cr.assign(info->display_fbuf->buf[2], info->display_fbuf->buf[2] + cw * ch);
+      got = true;
+    }
+  }
+  mpeg2_close(decoder);
+  return ok && got;
+}
+
+}  // namespace kdvdrec_test

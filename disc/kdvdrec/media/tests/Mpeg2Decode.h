@@ -21,3 +21,10 @@ bool DecodeMpeg2(std::span<const std::uint8_t> stream, DecodedPicture& out);
 double Psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 }  // namespace kdvdrec_test
+
+namespace kdvdrec_test {
+
+// The same with libmpeg2, a decoder written apart from libavcodec.
+bool DecodeMpeg2WithLibmpeg2(std::span<const std::uint8_t> stream, DecodedPicture& out);
+
+}  // namespace kdvdrec_test

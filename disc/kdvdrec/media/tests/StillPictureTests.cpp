@@ -214,6 +214,9 @@ TEST(StillPicture, GeneratedPhotosDecodeWithinTheBound) {
       ASSERT_LE(bytes, CKMpeg2Enc::kOutputCapacity);
       kdvdrec_test::DecodedPicture pic;
       ASSERT_TRUE(kdvdrec_test::DecodeMpeg2({buffer.data(), bytes}, pic)) << i;
+      kdvdrec_test::DecodedPicture other;
+      ASSERT_TRUE(kdvdrec_test::DecodeMpeg2WithLibmpeg2({buffer.data(), bytes}, other)) << i;
+      EXPECT_GT(kdvdrec_test::Psnr(other.y, pic.y), 45.0) << i;
       ASSERT_EQ(pic.height, pal ? 576 : 480);
       // The fitted source: the same rendering placed in a fresh encoder's
       // frame, and its luminance by the conversion's formula.
