@@ -129,8 +129,9 @@ bool DetectAudio(std::span<const std::uint8_t> bytes, AudioStreamDescription& ou
         },
         out);
   }
-  for (std::size_t i = 0; i + 6 < bytes.size(); ++i) {
+  for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
     const std::uint8_t* p = bytes.data() + i;
+    const std::size_t left = bytes.size() - i;
     if (p[0] == 0xFF && p[1] >= 0xF0) {
       const int layer = 4 - ((p[1] >> 1) & 3);
       const int index = p[2] >> 4;
@@ -145,7 +146,7 @@ bool DetectAudio(std::span<const std::uint8_t> bytes, AudioStreamDescription& ou
       out.bitsPerSample = 16;
       return true;
     }
-    if (p[0] == 0x0B && p[1] == 0x77) {
+    if (p[0] == 0x0B && p[1] == 0x77 && left >= 8) {
       const int fscod = p[4] >> 6;
       const int frmsizecod = p[4] & 0x3F;
       if (fscod == 3 || frmsizecod / 2 > 18) continue;

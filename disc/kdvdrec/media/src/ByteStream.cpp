@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "kdvdrec/media/KdvdResult.h"
 
@@ -77,6 +78,34 @@ HRESULT CFileByteStream::Read(void* buffer, std::uint32_t bytes, std::uint32_t* 
     done += static_cast<std::uint32_t>(n);
   }
   if (read) *read = done;
+  return S_OK;
+}
+
+HRESULT CMemoryByteStream::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (riid != IUnknown::Iid()) return E_NOINTERFACE;
+  *object = static_cast<IUnknown*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT CMemoryByteStream::GetSize(std::uint64_t* size) {
+  *size = m_size;
+  return S_OK;
+}
+
+HRESULT CMemoryByteStream::Seek(std::uint64_t position) {
+  if (position > m_size) return KDVD_E_READ;
+  m_pos = static_cast<std::size_t>(position);
+  return S_OK;
+}
+
+HRESULT CMemoryByteStream::Read(void* buffer, std::uint32_t bytes, std::uint32_t* read) {
+  const std::size_t take = std::min<std::size_t>(bytes, m_size - m_pos);
+  if (take) std::memcpy(buffer, m_data + m_pos, take);
+  m_pos += take;
+  if (read) *read = static_cast<std::uint32_t>(take);
   return S_OK;
 }
 

@@ -171,6 +171,22 @@ void CKMpeg2Enc::PutHeaders() {
   PutBits(0, 1);  // broken_link
 }
 
+// s * 219 / 255000 = s * 73 / 85000 for 0 <= s <= 255000, by the rounded-up
+// reciprocal of 85000 at 42 fraction bits (exact: s * 73 * 85000 < 2^42).
+int CKMpeg2Enc::ScaleLuma(int s) {
+  constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 42) + 85000 - 1) / 85000;
+  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(s) * 73u) * kReciprocal) >> 42);
+}
+
+// s * 224 / 255000 = s * 28 / 31875, rounded toward zero, for |s| <= 127500
+// (exact at 40 fraction bits: 127500 * 28 * 31875 < 2^40).
+int CKMpeg2Enc::ScaleChroma(int s) {
+  constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 40) + 31875 - 1) / 31875;
+  const auto magnitude = static_cast<std::uint32_t>(s < 0 ? -s : s) * 28u;
+  const auto q = static_cast<int>((static_cast<std::uint64_t>(magnitude) * kReciprocal) >> 40);
+  return s < 0 ? -q : q;
+}
+
 void CKMpeg2Enc::ConvertInput() {
   const int h = m_height;
   const std::uint8_t* bgr = m_frame[0].data();
@@ -178,34 +194,43 @@ void CKMpeg2Enc::ConvertInput() {
   // rows, the same for colour codes 5 and 6).
   for (std::size_t i = 0, n = static_cast<std::size_t>(kWidth) * h; i < n; ++i) {
     const int b = bgr[3 * i], g = bgr[3 * i + 1], r = bgr[3 * i + 2];
-    const int y = (299 * r + 587 * g + 114 * b) * 219 / 255000;
-    const int cb = (-169 * r - 331 * g + 500 * b) * 224 / 255000;
-    const int cr = (500 * r - 419 * g - 81 * b) * 224 / 255000;
+    const int y = ScaleLuma(299 * r + 587 * g + 114 * b);
+    const int cb = ScaleChroma(-169 * r - 331 * g + 500 * b);
+    const int cr = ScaleChroma(500 * r - 419 * g - 81 * b);
     m_y[i] = static_cast<std::uint8_t>(std::clamp(16 + y, 16, 235));
     m_cb444[i] = static_cast<std::uint8_t>(std::clamp(128 + cb, 16, 240));
     m_cr444[i] = static_cast<std::uint8_t>(std::clamp(128 + cr, 16, 240));
   }
   // 720 x 480 and 720 x 576 are already multiples of 16 x 32: no edge extension.
+  // The filters clamp their taps to the row or column; only the samples
+  // near the edges need the clamping.
   const int w = kWidth, w2 = kWidth / 2;
   auto horizontal = [&](const std::vector<std::uint8_t>& src) {
     for (int y = 0; y < h; ++y) {
       const std::uint8_t* p = src.data() + static_cast<std::size_t>(y) * w;
       std::uint8_t* out = m_half.data() + static_cast<std::size_t>(y) * w2;
-      auto at = [&](int x) { return static_cast<int>(p[std::clamp(x, 0, w - 1)]); };
+      auto tap = [&](int x) { return static_cast<int>(p[std::clamp(x, 0, w - 1)]); };
+      auto filter = [](int m5, int m3, int m1, int c, int p1, int p3, int p5) {
+        return Clip255((22 * (m5 + p5) - 52 * (m3 + p3) + 159 * (m1 + p1) + 256 * c + 256) >> 9);
+      };
       for (int x = 0; x < w; x += 2) {
-        const int v = 22 * (at(x - 5) + at(x + 5)) - 52 * (at(x - 3) + at(x + 3)) +
-                      159 * (at(x - 1) + at(x + 1)) + 256 * at(x) + 256;
-        out[x / 2] = Clip255(v >> 9);
+        if (x >= 5 && x + 5 < w)
+          out[x / 2] = filter(p[x - 5], p[x - 3], p[x - 1], p[x], p[x + 1], p[x + 3], p[x + 5]);
+        else
+          out[x / 2] = filter(tap(x - 5), tap(x - 3), tap(x - 1), tap(x), tap(x + 1), tap(x + 3), tap(x + 5));
       }
     }
   };
   auto vertical = [&](std::vector<std::uint8_t>& dst) {
-    for (int x = 0; x < w2; ++x) {
-      auto at = [&](int y) { return static_cast<int>(m_half[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w2 + x]); };
-      for (int y = 0; y < h; y += 2) {
-        const int v = 228 * (at(y) + at(y + 1)) + 70 * (at(y - 1) + at(y + 2)) - 37 * (at(y - 2) + at(y + 3)) -
-                      21 * (at(y - 3) + at(y + 4)) + 11 * (at(y - 4) + at(y + 5)) + 5 * (at(y - 5) + at(y + 6)) + 256;
-        dst[static_cast<std::size_t>(y / 2) * w2 + x] = Clip255(v >> 9);
+    const std::uint8_t* rows[12];
+    for (int y = 0; y < h; y += 2) {
+      for (int k = 0; k < 12; ++k) rows[k] = m_half.data() + static_cast<std::size_t>(std::clamp(y - 5 + k, 0, h - 1)) * w2;
+      std::uint8_t* out = dst.data() + static_cast<std::size_t>(y / 2) * w2;
+      for (int x = 0; x < w2; ++x) {
+        const int v = 228 * (rows[5][x] + rows[6][x]) + 70 * (rows[4][x] + rows[7][x]) - 37 * (rows[3][x] + rows[8][x]) -
+                      21 * (rows[2][x] + rows[9][x]) + 11 * (rows[1][x] + rows[10][x]) + 5 * (rows[0][x] + rows[11][x]) +
+                      256;
+        out[x] = Clip255(v >> 9);
       }
     }
   };

@@ -180,6 +180,22 @@ int CKMpeg2Enc::QuantiseIntraAc(int coefficient, int weight, int q) {
   return coefficient < 0 ? -y : y;
 }
 
+std::uint32_t CKMpeg2Enc::Reciprocal(int divisor) {
+  return static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(divisor) - 1) /
+                                    static_cast<std::uint64_t>(divisor));
+}
+
+int CKMpeg2Enc::QuantiseIntraAcFast(int coefficient, int weight, std::uint32_t weightReciprocal, int q,
+                                    std::uint32_t twoQReciprocal) {
+  // Division by multiplication with the rounded-up reciprocal is exact for
+  // dividends below 2^32 / divisor^2; the coefficients here stay below 2^19.
+  const auto magnitude = static_cast<std::uint64_t>(std::abs(coefficient));
+  const std::uint64_t x = ((magnitude * 32 + static_cast<std::uint64_t>(weight / 2)) * weightReciprocal) >> 32;
+  const auto y = static_cast<int>(std::min<std::uint64_t>(
+      ((x + static_cast<std::uint64_t>((3 * q + 2) >> 2)) * twoQReciprocal) >> 32, 2047));
+  return coefficient < 0 ? -y : y;
+}
+
 void CKMpeg2Enc::TransformBlocks() {
   const int rows = m_height / 16;
   const int w = kWidth, w2 = kWidth / 2;
@@ -222,10 +238,15 @@ void CKMpeg2Enc::CodeBlock(const std::int16_t* f, int component) {
   if (size > 0) PutBits(static_cast<std::uint32_t>(diff < 0 ? diff + (1 << size) - 1 : diff), size);
   // AC: run/level pairs in zig-zag order.
   const int q = 2 * m_quantCode;
+  const std::uint32_t twoQReciprocal = Reciprocal(2 * q);
   int run = 0;
   for (int k = 1; k < 64; ++k) {
     const int pos = kZigZag[k];
-    const int level = QuantiseIntraAc(f[pos], kIntraMatrix[pos], q);
+    if (std::abs(f[pos]) < m_zeroBelow[pos]) {
+      ++run;
+      continue;
+    }
+    const int level = QuantiseIntraAcFast(f[pos], kIntraMatrix[pos], m_weightReciprocal[pos], q, twoQReciprocal);
     if (level == 0) {
       ++run;
       continue;
@@ -269,6 +290,19 @@ void CKMpeg2Enc::CodePicture() {
   PutBits(1, 1);       // chroma_420_type
   PutBits(1, 1);       // progressive_frame
   PutBits(0, 1);       // composite_display_flag
+  for (int k = 0; k < 64; ++k) {
+    m_weightReciprocal[k] = Reciprocal(kIntraMatrix[k]);
+    // The smallest magnitude that quantises to a level of 1 or more.
+    int lo = 0, hi = 1 << 16;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (QuantiseIntraAc(mid, kIntraMatrix[k], 2 * m_quantCode) > 0)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    m_zeroBelow[k] = lo;
+  }
   const int rows = m_height / 16;
   const std::int16_t* block = m_blocks.data();
   for (int my = 0; my < rows; ++my) {

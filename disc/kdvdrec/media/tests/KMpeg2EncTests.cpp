@@ -204,6 +204,16 @@ TEST(KMpeg2Enc, BlockSteps) {
   EXPECT_EQ(CKMpeg2Enc::QuantiseIntraAc(-2000, 16, 2), -1000);
   EXPECT_EQ(CKMpeg2Enc::QuantiseIntraAc(30000, 16, 2), 2047);
   EXPECT_EQ(CKMpeg2Enc::QuantiseIntraAc(5, 16, 62), 0);
+  // The conversion's scaling equals the plain divisions over its whole range.
+  for (int v = 0; v <= 255000; ++v) ASSERT_EQ(CKMpeg2Enc::ScaleLuma(v), v * 219 / 255000) << v;
+  for (int v = -127500; v <= 127500; ++v) ASSERT_EQ(CKMpeg2Enc::ScaleChroma(v), v * 224 / 255000) << v;
+  // The coder's reciprocal form gives the same levels everywhere.
+  for (int weight : {8, 16, 19, 27, 38, 58, 69, 83})
+    for (int q = 2; q <= 62; q += 2)
+      for (int f = -16384; f <= 16384; f += 7)
+        ASSERT_EQ(CKMpeg2Enc::QuantiseIntraAcFast(f, weight, CKMpeg2Enc::Reciprocal(weight), q, CKMpeg2Enc::Reciprocal(2 * q)),
+                  CKMpeg2Enc::QuantiseIntraAc(f, weight, q))
+            << f << " " << weight << " " << q;
   EXPECT_EQ(CKMpeg2Enc::QuantiseIntraDc(801), 401);
   EXPECT_EQ(CKMpeg2Enc::QuantiseIntraDc(-801), -401);
   EXPECT_EQ(CKMpeg2Enc::QuantiseIntraDc(800), 400);

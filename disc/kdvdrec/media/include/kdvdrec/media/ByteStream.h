@@ -38,6 +38,25 @@ class CFileByteStream final : public IKdvdByteStream {
   ULONG m_refs = 1;
 };
 
+// Bytes held in memory as a byte stream (the caller keeps them alive; the
+// object lives on the caller's stack or heap and is not deleted by Release).
+class CMemoryByteStream final : public IKdvdByteStream {
+ public:
+  CMemoryByteStream(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override { return --m_refs; }
+  HRESULT GetSize(std::uint64_t* size) override;
+  HRESULT Seek(std::uint64_t position) override;
+  HRESULT Read(void* buffer, std::uint32_t bytes, std::uint32_t* read) override;
+
+ private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_pos = 0;
+  ULONG m_refs = 1;
+};
+
 // A reference to a byte stream released on destruction.
 struct ByteStreamRelease {
   void operator()(IKdvdByteStream* s) const {

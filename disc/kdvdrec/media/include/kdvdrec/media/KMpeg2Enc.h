@@ -76,6 +76,14 @@ class CKMpeg2Enc {
   static void ForwardDct(const std::int16_t in[64], std::int16_t out[64]);
   static int QuantiseIntraAc(int coefficient, int weight, int q);
   static int QuantiseIntraDc(int coefficient);
+  // The colour matrix's scaling: (s * 219 / 255000) for luminance and
+  // (s * 224 / 255000) for chrominance, in integer arithmetic.
+  static int ScaleLuma(int s);
+  static int ScaleChroma(int s);
+  // The same quantisation through reciprocals (what the coder runs).
+  static std::uint32_t Reciprocal(int divisor);
+  static int QuantiseIntraAcFast(int coefficient, int weight, std::uint32_t weightReciprocal, int q,
+                                 std::uint32_t twoQReciprocal);
 
  private:
   void StartCode(std::uint32_t code);
@@ -112,6 +120,8 @@ class CKMpeg2Enc {
   std::vector<std::uint8_t> m_half;                 // 4:2:2 chroma work plane
   std::vector<std::int16_t> m_blocks;               // 6 x 64 coefficients per macroblock
   int m_dcPred[3] = {0, 0, 0};
+  std::array<std::uint32_t, 64> m_weightReciprocal{};
+  std::array<int, 64> m_zeroBelow{};  // coefficients of smaller magnitude quantise to 0
 };
 
 // Codes the encoder's input frame with the finest quantiser_scale_code of
