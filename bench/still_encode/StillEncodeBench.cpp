@@ -76,6 +76,12 @@ void BM_StillEncodeOursFixedQuantiser(benchmark::State& state) {
     benchmark::DoNotOptimize(enc.OutputSize());
   }
   state.counters["stills_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // The PSNR of the first frame, as measured for ffmpeg below.
+  Place(enc, Frames()[0]);
+  enc.Setup(kQuantCode, 0, 0);
+  enc.Encode();
+  kdvdrec_test::DecodedPicture pic;
+  if (kdvdrec_test::DecodeMpeg2({enc.Output(), enc.OutputSize()}, pic)) state.counters["psnr_y"] = kdvdrec_test::Psnr(pic.y, enc.PlaneY());
 }
 BENCHMARK(BM_StillEncodeOursFixedQuantiser)->Unit(benchmark::kMillisecond);
 

@@ -171,22 +171,6 @@ void CKMpeg2Enc::PutHeaders() {
   PutBits(0, 1);  // broken_link
 }
 
-// s * 219 / 255000 = s * 73 / 85000 for 0 <= s <= 255000, by the rounded-up
-// reciprocal of 85000 at 42 fraction bits (exact: s * 73 * 85000 < 2^42).
-int CKMpeg2Enc::ScaleLuma(int s) {
-  constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 42) + 85000 - 1) / 85000;
-  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(s) * 73u) * kReciprocal) >> 42);
-}
-
-// s * 224 / 255000 = s * 28 / 31875, rounded toward zero, for |s| <= 127500
-// (exact at 40 fraction bits: 127500 * 28 * 31875 < 2^40).
-int CKMpeg2Enc::ScaleChroma(int s) {
-  constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 40) + 31875 - 1) / 31875;
-  const auto magnitude = static_cast<std::uint32_t>(s < 0 ? -s : s) * 28u;
-  const auto q = static_cast<int>((static_cast<std::uint64_t>(magnitude) * kReciprocal) >> 40);
-  return s < 0 ? -q : q;
-}
-
 void CKMpeg2Enc::ConvertInput() {
   const int h = m_height;
   const std::uint8_t* bgr = m_frame[0].data();

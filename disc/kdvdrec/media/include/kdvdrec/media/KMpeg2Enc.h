@@ -78,8 +78,18 @@ class CKMpeg2Enc {
   static int QuantiseIntraDc(int coefficient);
   // The colour matrix's scaling: (s * 219 / 255000) for luminance and
   // (s * 224 / 255000) for chrominance, in integer arithmetic.
-  static int ScaleLuma(int s);
-  static int ScaleChroma(int s);
+  // Both by the rounded-up reciprocal of the reduced divisor, exact over
+  // the whole range (0 ... 255000, and -127500 ... 127500).
+  static int ScaleLuma(int s) {
+    constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 42) + 85000 - 1) / 85000;  // 219/255000 = 73/85000
+    return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(s) * 73u) * kReciprocal) >> 42);
+  }
+  static int ScaleChroma(int s) {
+    constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 40) + 31875 - 1) / 31875;  // 224/255000 = 28/31875
+    const std::uint32_t magnitude = static_cast<std::uint32_t>(s < 0 ? -s : s) * 28u;
+    const int q = static_cast<int>((static_cast<std::uint64_t>(magnitude) * kReciprocal) >> 40);
+    return s < 0 ? -q : q;
+  }
   // The same quantisation through reciprocals (what the coder runs).
   static std::uint32_t Reciprocal(int divisor);
   static int QuantiseIntraAcFast(int coefficient, int weight, std::uint32_t weightReciprocal, int q,
