@@ -297,3 +297,72 @@ TEST(AudioPack, LpcmFromADvdStream) {
   EXPECT_EQ(packs[0].payload.size(), 2008u);
   EXPECT_NEAR(static_cast<double>(Joined(packs).size()), 192000.0, 192000.0 * 0.05);
 }
+
+TEST(AudioPack, LpcmHeaderBytesOfWavAndAiff) {
+  const auto dir = vmbtest::MakeScratchDir();
+  // A plain PCM WAV header (format tag 1) written here: ffmpeg writes the
+  // extensible form for these rates and channel counts.
+  auto wav = [](int channels, int rate, std::size_t dataBytes) {
+    std::vector<std::uint8_t> h;
+    auto le = [&](std::uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    le(static_cast<std::uint32_t>(36 + dataBytes), 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(16, 4);
+    le(1, 2);
+    le(static_cast<std::uint32_t>(channels), 2);
+    le(static_cast<std::uint32_t>(rate), 4);
+    le(static_cast<std::uint32_t>(rate * channels * 2), 4);
+    le(static_cast<std::uint32_t>(channels * 2), 2);
+    le(16, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    le(static_cast<std::uint32_t>(dataBytes), 4);
+    for (std::size_t i = 0; i < dataBytes; ++i) h.push_back(static_cast<std::uint8_t>(i * 13));
+    return h;
+  };
+  WriteBytes(dir / "mono96.wav", wav(1, 96000, 9600));
+  WriteBytes(dir / "six.wav", wav(6, 48000, 19200));
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=duration=0.2 -ar 48000 -ac 2 -c:a pcm_s16be " + (dir / "stereo.aiff").string()));
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=duration=0.2 -ar 96000 -ac 2 -c:a pcm_s16le " + (dir / "extensible.wav").string()));
+  struct Case {
+    const char* name;
+    std::uint8_t quantRateChannels;
+    std::size_t payload;
+  };
+  const Case cases[] = {
+      {"mono96.wav", 0x10, 2008},   // 4-byte sample pairs
+      {"six.wav", 0x05, 1992},      // 24-byte sample pairs, 83 of them
+      {"stereo.aiff", 0x01, 2008},
+  };
+  for (const Case& c : cases) {
+    const auto path = dir / c.name;
+    CMediaStream source;
+    ASSERT_EQ(source.Open(path.c_str(), kSelectRaw, 1), S_OK);
+    CAudLPCM reader;
+    reader.SetSource(&source);
+    ASSERT_EQ(reader.Init(0), S_OK) << c.name;
+    const auto packs = AllPacks(reader, 6);
+    ASSERT_GT(packs.size(), 2u);
+    EXPECT_EQ(packs[0].priv[4], c.quantRateChannels) << c.name;
+    EXPECT_EQ(packs[1].payload.size(), c.payload) << c.name;
+  }
+  // The WAV data swapped to big-endian; AIFF data as they are.
+  {
+    CMediaStream source;
+    ASSERT_EQ(source.Open((dir / "mono96.wav").c_str(), kSelectRaw, 1), S_OK);
+    CAudLPCM reader;
+    reader.SetSource(&source);
+    ASSERT_EQ(reader.Init(0), S_OK);
+    const auto joined = Joined(AllPacks(reader, 6));
+    ASSERT_EQ(joined.size(), 9600u);
+    EXPECT_EQ(joined[0], 13);
+    EXPECT_EQ(joined[1], 0);
+  }
+  CMediaStream source;
+  ASSERT_EQ(source.Open((dir / "extensible.wav").c_str(), kSelectRaw, 1), S_OK);
+  CAudLPCM reader;
+  reader.SetSource(&source);
+  EXPECT_EQ(reader.Init(0), KDVD_E_AUDIOFORMAT);  // only the plain PCM format tag
+}

@@ -210,3 +210,33 @@ TEST(MediaStream, VobSetSeeksAcrossItsFiles) {
   EXPECT_EQ(byte[2], 200);
   EXPECT_EQ(byte[3], 199);
 }
+
+// Packs with nothing but padding, then one MPEG audio packet: the search for
+// the audio stream gives up after 512 packs.
+TEST(MediaStream, SelectionGivesUpAfterThePackLimit) {
+  const auto dir = vmbtest::MakeScratchDir();
+  auto packs = [](int emptyPacks) {
+    std::vector<std::uint8_t> bytes;
+    auto pack = [&](std::uint8_t id, std::size_t payload) {
+      const std::uint8_t header[14] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xF8};
+      bytes.insert(bytes.end(), header, header + 14);
+      const std::size_t length = id == 0xBE ? 2048 - 14 - 6 : 3 + payload;
+      bytes.insert(bytes.end(), {0, 0, 1, id, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+      if (id == 0xBE) {
+        bytes.insert(bytes.end(), length, 0xFF);
+      } else {
+        bytes.insert(bytes.end(), {0x81, 0x00, 0x00});
+        bytes.insert(bytes.end(), payload, 0x42);
+      }
+    };
+    for (int i = 0; i < emptyPacks; ++i) pack(0xBE, 0);
+    pack(0xC0, 100);
+    return bytes;
+  };
+  WriteBytes(dir / "late.mpg", packs(520));
+  WriteBytes(dir / "early.mpg", packs(500));
+  CMediaStream s;
+  EXPECT_EQ(s.Open((dir / "late.mpg").c_str(), kSelectAudio0, 1), KDVD_E_MEDIA);
+  ASSERT_EQ(s.Open((dir / "early.mpg").c_str(), kSelectAudio0, 1), S_OK);
+  EXPECT_EQ(ReadAll(s), std::vector<std::uint8_t>(100, 0x42));
+}
