@@ -331,6 +331,7 @@ void CMediaStream::ScanAudio(int number, int cls, std::uint32_t payload, std::in
 bool CMediaStream::HandlePes(int code) {
   std::uint32_t left = m_reader.ReadBE(2);
   std::int64_t pts = -1, dts = -1;
+  if (left == 0) return false;  // an empty packet carries nothing
   const std::uint8_t first = m_reader.Peek();
   if ((first & 0xC0) == 0x80) {
     if (left < 3) {
