@@ -15,6 +15,7 @@ namespace kdvdrec {
 namespace {
 
 constexpr std::size_t kPesPacketLength = kPackSize - kPackHeaderSize - 6;  // 2028
+constexpr std::size_t kMaxAc3Search = 1u << 20;
 
 // Reads from the source until `bytes` are in or it ends.
 std::size_t ReadSource(CMediaStream* source, std::uint8_t* out, std::size_t bytes, HRESULT* hr) {
@@ -292,6 +293,12 @@ HRESULT CAudAC3::CountFrames(std::size_t payload, int* frames, int* firstStart) 
       for (;;) {
         while (j + 1 < m_have && !sync(j)) ++j;
         if (sync(j)) break;
+        // Garbage without end: past 1 MiB the rest is taken as the end of
+        // the data rather than read into memory.
+        if (m_have - p > kMaxAc3Search) {
+          m_dataLeft = 0;
+          break;
+        }
         const std::size_t extra = m_have - p;
         MediaLogTimed("CAudAC3: read extra %d bytes to compensate audio frame excess data\n", static_cast<int>(extra));
         const std::size_t before = m_have;

@@ -366,3 +366,26 @@ TEST(AudioPack, LpcmHeaderBytesOfWavAndAiff) {
   reader.SetSource(&source);
   EXPECT_EQ(reader.Init(0), KDVD_E_AUDIOFORMAT);  // only the plain PCM format tag
 }
+
+// Megabytes of garbage after the last AC-3 frame are dropped without being
+// read into memory as a whole.
+TEST(AudioPack, Ac3TrailingGarbageEndsTheStream) {
+  const auto dir = vmbtest::MakeScratchDir();
+  const auto ac3 = dir / "a.ac3";
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=duration=0.3 -ar 48000 -ac 2 -c:a ac3 -b:a 192k " + ac3.string()));
+  const auto clean = ReadBytes(ac3);
+  auto bytes = clean;
+  bytes.insert(bytes.end(), 3u << 20, 0x55);
+  WriteBytes(dir / "b.ac3", bytes);
+  CMediaStream source;
+  ASSERT_EQ(source.Open((dir / "b.ac3").c_str(), kSelectRaw, 1), S_OK);
+  CAudAC3 reader;
+  reader.SetSource(&source);
+  ASSERT_EQ(reader.Init(1), S_OK);
+  LogCapture log;
+  const auto joined = Joined(AllPacks(reader, 3));
+  // Both passes give the frames and nothing after them.
+  ASSERT_EQ(joined.size(), 2 * clean.size());
+  EXPECT_TRUE(std::equal(clean.begin(), clean.end(), joined.begin() + static_cast<std::ptrdiff_t>(clean.size())));
+  EXPECT_GT(log.Count("read extra"), 0);
+}

@@ -111,7 +111,10 @@ class CAudAC3 final : public CAudioPackBase {
 
  protected:
   HRESULT BuildPack(std::uint8_t* pack, std::int64_t* firstPts, std::int64_t* lastPts) override;
-  void ResetPass() override { m_intoFrame = 0; }
+  void ResetPass() override {
+    m_intoFrame = 0;
+    m_dataLeft = UINT64_MAX;
+  }
 
  private:
   HRESULT CountFrames(std::size_t payload, int* frames, int* firstStart);
