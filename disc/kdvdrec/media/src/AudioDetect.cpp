@@ -1,5 +1,6 @@
 #include "kdvdrec/media/AudioDetect.h"
 
+#include <algorithm>
 #include <cmath>
 #include "platform/ByteOrder.h"
 #include <cstring>
@@ -101,8 +102,10 @@ bool ParseWavOrAiff(const AudioByteSource& source, AudioStreamDescription& out) 
     const int exponent = comm[9];
     const std::uint32_t mantissa = platform::LoadBE32(comm + 10);
     const int shift = 30 - (exponent & 0xFF);
-    out.sampleRate = shift >= 0 && shift < 32 ? static_cast<std::int32_t>(mantissa >> shift) : 0;
-    out.byteRate = static_cast<std::int32_t>(channels) * out.sampleRate / 8 * out.bitsPerSample;
+    const std::uint32_t rate = shift >= 1 && shift < 32 ? mantissa >> shift : 0;
+    out.sampleRate = static_cast<std::int32_t>(rate);
+    out.byteRate = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{channels} * rate / 8 * out.bitsPerSample, 0x7FFFFFFF));
     out.codec = 0;
     std::uint8_t s[8];
     if (ReadExactly(source, s, 8) && std::memcmp(s, "SSND", 4) == 0) {

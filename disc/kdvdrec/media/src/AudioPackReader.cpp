@@ -222,9 +222,12 @@ int CAudMPEG::CountFrames(std::size_t payload) {
 
 HRESULT CAudMPEG::BuildPack(std::uint8_t* pack, std::int64_t* firstPts, std::int64_t* lastPts) {
   if (m_state == kRestPending) {
-    WritePack(pack, false, false, 0, nullptr, 0, m_buf.data(), m_rest);
-    m_have = 0;
+    const std::size_t length = std::min(m_have, Room(false, false, 0));
+    WritePack(pack, false, false, 0, nullptr, 0, m_buf.data(), length);
+    std::memmove(m_buf.data(), m_buf.data() + length, m_have - length);
+    m_have -= length;
     AdvanceTimes(0, kFrameTicks, firstPts, lastPts);
+    if (m_have > 0) return S_OK;
     bool started = false;
     return NextPass(&started);
   }
@@ -251,7 +254,6 @@ HRESULT CAudMPEG::BuildPack(std::uint8_t* pack, std::int64_t* firstPts, std::int
     return S_OK;
   }
   if (m_have > 0) {
-    m_rest = m_have;
     m_state = kRestPending;
     return S_OK;
   }
@@ -327,15 +329,19 @@ HRESULT CAudAC3::CountFrames(std::size_t payload, int* frames, int* firstStart) 
 HRESULT CAudAC3::BuildPack(std::uint8_t* pack, std::int64_t* firstPts, std::int64_t* lastPts) {
   std::uint8_t priv[3] = {0, 0, 0};
   if (m_state == kRestPending) {
-    WritePack(pack, false, false, 0, priv, 3, m_buf.data(), m_rest);
-    m_have = 0;
+    const std::size_t length = std::min(m_have, Room(false, false, 3));
+    WritePack(pack, false, false, 0, priv, 3, m_buf.data(), length);
+    std::memmove(m_buf.data(), m_buf.data() + length, m_have - length);
+    m_have -= length;
     AdvanceTimes(0, kFrameTicks, firstPts, lastPts);
+    if (m_have > 0) return S_OK;
     bool started = false;
     return NextPass(&started);
   }
   const bool first = m_state == kFirstOfPass;
   const std::size_t payload = first ? 2013 : 2016;
-  m_buf.resize(payload + 20);
+  // The buffer may hold more than a pack after excess data were read.
+  m_buf.resize(std::max(payload + 20, m_have));
   bool ended = false;
   if (const HRESULT hr = FillBuffer(payload + 20, &ended); FAILED(hr)) return hr;
   if (m_have == 0) {
@@ -363,7 +369,6 @@ HRESULT CAudAC3::BuildPack(std::uint8_t* pack, std::int64_t* firstPts, std::int6
     return S_OK;
   }
   if (m_have > 0) {
-    m_rest = m_have;
     m_state = kRestPending;
     return S_OK;
   }

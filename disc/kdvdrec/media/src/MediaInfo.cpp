@@ -194,7 +194,8 @@ void FillAudioEntry(const AudioStreamDescription& d, MediaAudioEntry& e) {
   e.bitsPerSample = compressed ? 16 : d.bitsPerSample;
   e.sampleRate = d.sampleRate;
   e.layer = d.codec == kCodecMpeg ? d.layer : 0;
-  e.bitRate = d.byteRate * 8;
+  // Header fields of a file: a rate beyond 32 bits is kept at the largest value.
+  e.bitRate = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{d.byteRate} * 8, 0, 0x7FFFFFFF));
   e.flags = static_cast<std::int32_t>(AudioCompliance(e.codec, e.sampleRate, e.bitsPerSample, e.layer, e.bitRate));
   e.firstPts = d.firstPts;
 }

@@ -101,7 +101,6 @@ class CAudMPEG final : public CAudioPackBase {
   bool m_44k = false;
   std::size_t m_frameSize = 0;
   std::size_t m_intoFrame = 0;
-  std::size_t m_rest = 0;
 };
 
 class CAudAC3 final : public CAudioPackBase {
@@ -120,7 +119,6 @@ class CAudAC3 final : public CAudioPackBase {
   HRESULT CountFrames(std::size_t payload, int* frames, int* firstStart);
   std::size_t m_frameSize = 0;
   std::size_t m_intoFrame = 0;
-  std::size_t m_rest = 0;
 };
 
 class CAudLPCM final : public CAudioPackBase {
