@@ -12,6 +12,7 @@
 #include "kdvdrec/media/SpuBuilder.h"
 #include "kdvdrec/media/SpuPacketizer.h"
 #include "kdvdrec/media/SpuSources.h"
+#include "kdvdrec/media/SubpictureMuxSource.h"
 #include "testing/TestEnvironment.h"
 
 extern "C" {
@@ -398,4 +399,28 @@ TEST(Subpicture, StreamSourceTakesExistingUnits) {
   // No such subpicture stream.
   EXPECT_EQ(third.Open(good.c_str(), kSelectSubpicture0 + 3, 1, 0), KDVD_E_MEDIA);
   EXPECT_EQ(third.Open(good.c_str(), kSelectVideo, 1, 0), E_INVALIDARG);
+}
+
+TEST(Subpicture, SlotHoldsOneSourceAndHandsOutItsUnits) {
+  FakeBitmaps provider;
+  provider.list = {Desc(10, 35), Desc(50, 0)};
+  CSubpictureMuxSource slot;
+  ASSERT_EQ(slot.OpenBitmaps(&provider, 1000, kTvPal, 4), S_OK);
+  EXPECT_EQ(slot.StartPts(), 10 * 3600 + 1000);
+  EXPECT_NE(slot.EndPts(), -1);
+  std::uint8_t highlight[kHighlightInfoSize] = {};
+  EXPECT_EQ(slot.OpenMask("/nonexistent.bmp", 0, kTvPal, highlight), E_INVALIDARG);  // already holds a source
+  EXPECT_EQ(slot.OpenStream("/nonexistent.vob", kSelectFirstSubpicture, 1, 0, 4), E_INVALIDARG);
+  std::vector<CSpuPacketizer::Pack> packs;
+  ASSERT_EQ(slot.TakeUnit(packs), S_OK);
+  ASSERT_EQ(packs.size(), 1u);
+  EXPECT_EQ(packs[0][14 + 9 + 8], 0x24);  // substream of stream 4, after PTS and buffer size
+  EXPECT_EQ(slot.StartPts(), 50 * 3600 + 1000);
+  ASSERT_EQ(slot.TakeUnit(packs), S_OK);
+  EXPECT_TRUE(slot.Exhausted());
+  EXPECT_EQ(slot.TakeUnit(packs), S_FALSE);
+
+  CSubpictureMuxSource missing;
+  EXPECT_EQ(missing.OpenMask("/nonexistent.bmp", 0, kTvPal, highlight), KDVD_E_FILENOTFOUND);
+  EXPECT_FALSE(missing.IsOpen());
 }
