@@ -29,6 +29,7 @@ set(VMB_SYSTEM_PACKAGES
   "lcms2       lcms2"
   "libzip      libzip"
   "lnk         liblnk"
+  "mpeg2       libmpeg2"
   "png         libpng"
   "secret      libsecret-1"
   "poppler_cpp poppler-cpp"
