@@ -181,6 +181,7 @@ BOOL CFolderModel::StartThreads(const std::string& cacheFolder, int64_t limitK, 
     loader_->SetExifReader(
         [](const std::string& path, CThumbnailLoader::Made* out) { return CThumbnailMaker::ReadExifInfo(path, out, nullptr); });
   }
+  loader_->SetWorkerCount(settings_.thumbnailWorkers);
   if (!loader_->Start()) return FALSE;
   const bool watching = StartWatcher([this] { PostToMainWindow(WM_BROWSER_FOLDERCHANGED, 0, 0); }, ownFolder);
   return watching ? TRUE : FALSE;

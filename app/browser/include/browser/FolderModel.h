@@ -36,6 +36,9 @@ struct FolderModelSettings {
   bool digitalMedia = false;     // the full-screen media layout: ".." is the only way up
   bool useExifThumbnail = true;  // a large enough EXIF thumbnail saves the decode
   bool associateSound = false;   // a picture's companion sound file is not listed
+  // Threads that make thumbnails; 0 one per core less one (at least one).
+  // Taken when the threads start.
+  int thumbnailWorkers = 0;
 };
 
 // Messages of the model's threads.
