@@ -503,6 +503,149 @@ TEST_F(ScrollingLoaderTest, PausesQuicklyAndRestartsAtTheNewTopAfterAScroll) {
   EXPECT_EQ(model_.GetDoneCount(), 8);
 }
 
+namespace {
+
+// What the loader left in an item: its thumbnail, the picture facts and its
+// cache record.
+struct Outcome {
+  std::string name;
+  std::vector<uint8_t> thumb;
+  int32_t width, height, bitCount, kind;
+  DWORD flags;
+  bool cached;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::vector<Outcome> Outcomes(CFolderModel& model) {
+  std::vector<Outcome> all;
+  for (int32_t i = 0; i < model.GetSize(); ++i) {
+    const BROWSERITEM* item = model.GetItem(i);
+    std::vector<uint8_t> thumb;
+    if (item->pThumb && item->nThumbBytes > 0) thumb.assign(item->pThumb, item->pThumb + item->nThumbBytes);
+    all.push_back({item->szName, thumb, item->nWidth, item->nHeight, item->nBitCount, item->nKind, item->dwFlags,
+                   item->nBlobOffset != -1});
+  }
+  return all;
+}
+
+// The thumbnail's DIB size.
+std::pair<int, int> ThumbSize(const BROWSERITEM& item) {
+  platform::ui::DibInfo info;
+  if (!item.pThumb || !platform::ui::ParseDibHeader(std::span<const uint8_t>(item.pThumb, item.nThumbBytes), info))
+    return {0, 0};
+  return {info.width, info.height};
+}
+
+}  // namespace
+
+TEST_F(RealLoaderTest, SeveralMakersGiveWhatOneGives) {
+  // Pictures of several shapes and qualities, one with an EXIF
+  // thumbnail, one turned by its orientation tag, a PNG and a damaged file.
+  for (int i = 0; i < 14; ++i) {
+    const int w = 200 + 37 * i, h = 150 + 23 * (i % 5);
+    vmbtest::WriteFile(dir_ / ("p" + std::to_string(10 + i) + ".jpg"),
+                       vmbtest::EncodeJpeg(vmbtest::MakeGradient(w, h, 3, i), 70 + i));
+  }
+  vmbtest::WriteFile(dir_ / "turned.jpg",
+                     vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::MakeQuadrants(320, 240)), {6, 0, 0, {}}));
+  std::filesystem::copy_file(std::filesystem::path(BROWSER_TEST_DATA) / "CanonEOS450D.jpg", dir_ / "canon.jpg");
+  vmbtest::WritePicture(dir_ / "flat.png", vmbtest::MakeGradient(500, 120), vmbtest::PictureFormat::Png);
+  vmbtest::WriteFile(dir_ / "damaged.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture"));
+
+  // The same folder through one maker and through four, each with a cache
+  // of its own: the same thumbnails, facts and cache records, reported in
+  // the same order.
+  std::vector<Outcome> results[2];
+  std::vector<int32_t> order[2];
+  const int workers[2] = {1, 4};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(workers[run]);
+    CFolderModel model;
+    Posted posted;
+    model.SetPostProcs([&](UINT m, WPARAM w, LPARAM l) { posted.Add(m, w, l); },
+                       [&](UINT m, WPARAM w, LPARAM l) { posted.Add(m, w, l); });
+    FolderModelSettings settings;
+    settings.thumbnailWorkers = workers[run];
+    model.SetSettings(settings);
+    ASSERT_TRUE(model.StartThreads((cacheDir_ / std::to_string(run)).string(), -1, TRUE));
+    EXPECT_EQ(model.Loader()->GetWorkerCount(), workers[run]);
+    model.SetCellSize(96, 96);
+    model.SetVisibleRange(5, 4);
+    model.Open(dir_.string(), FALSE);
+    model.WakeLoader();
+    ASSERT_TRUE(posted.WaitFor(WM_BROWSER_LOADERPROGRESS, 100));
+    model.PauseLoader();
+    results[run] = Outcomes(model);
+    order[run] = posted.Items();
+    model.StopThreads();
+  }
+  ASSERT_EQ(results[0].size(), 18u);
+  EXPECT_TRUE(results[0] == results[1]);
+  for (size_t i = 0; i < results[0].size() && i < results[1].size(); ++i) {
+    EXPECT_EQ(results[0][i].thumb, results[1][i].thumb) << results[0][i].name;
+    EXPECT_EQ(results[0][i].flags, results[1][i].flags) << results[0][i].name;
+  }
+  EXPECT_EQ(order[0], order[1]);
+  ASSERT_GE(order[0].size(), 4u);
+  EXPECT_EQ(std::vector<int32_t>(order[0].begin(), order[0].begin() + 4), (std::vector<int32_t>{5, 6, 7, 8}));
+  // What can be made was made.
+  int made = 0;
+  for (const Outcome& o : results[0]) made += o.thumb.empty() ? 0 : 1;
+  EXPECT_EQ(made, 17);
+}
+
+TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnailOfTheOldFolder) {
+  // Two folders with the same names: wide pictures in the first, tall ones
+  // in the second, so that a thumbnail tells which folder it came from.
+  const auto other = vmbtest::MakeScratchDir("tall");
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "p%02d.jpg", i);
+    vmbtest::WriteFile(dir_ / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(1200, 900, 3, i), 85));
+    vmbtest::WriteFile(other / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(300, 450, 3, i), 85));
+  }
+  FolderModelSettings settings;
+  settings.thumbnailWorkers = 4;
+  model_.SetSettings(settings);
+  Start();
+  model_.SetVisibleRange(0, 8);
+  model_.WakeLoader();
+  // In the middle of the pass: some stored, the makers busy with more.
+  for (int i = 0; i < 2000 && posted_.Items().size() < 3; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_GE(posted_.Items().size(), 3u);
+  model_.PauseLoader();
+  const std::vector<Outcome> paused = Outcomes(model_);
+  const size_t reported = posted_.Items().size();
+  EXPECT_LT(reported, 40u) << "the pass was over before the pause";
+  // Nothing works on after the pause: no item changes, nothing is reported.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(Outcomes(model_) == paused);
+  EXPECT_EQ(posted_.Items().size(), reported);
+
+  // The other folder opens under the same names.
+  posted_.Clear();
+  model_.Open(other.string(), FALSE);
+  ASSERT_EQ(model_.GetSize(), 40);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const BROWSERITEM* item = model_.GetItem(i);
+    SCOPED_TRACE(item->szName);
+    EXPECT_EQ(item->nWidth, 300);
+    EXPECT_EQ(item->nHeight, 450);
+    if (item->pThumb) {
+      EXPECT_EQ(ThumbSize(*item), (std::pair<int, int>{64, 96}));
+    }
+    const std::vector<uint8_t> cached = model_.GetCachedThumbnail((other / item->szName).string());
+    ASSERT_FALSE(cached.empty());
+    platform::ui::DibInfo info;
+    ASSERT_TRUE(platform::ui::ParseDibHeader(cached, info));
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 96);
+  }
+}
+
 TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
   std::filesystem::copy_file(std::filesystem::path(BROWSER_TEST_DATA) / "CanonEOS450D.jpg", dir_ / "canon.jpg");
   vmbtest::WriteFile(dir_ / "sub" / "a.bin", std::string(1000, 'a'));
