@@ -41,6 +41,10 @@ struct FolderModelSettings {
   int thumbnailWorkers = 0;
 };
 
+// The setting of thumbnailWorkers: an integer value of the cache
+// preferences' section (0 or missing: the default).
+constexpr char kThumbnailThreadsValue[] = "ThumbnailThreads";
+
 // Messages of the model's threads.
 constexpr UINT WM_BROWSER_ITEMCHANGED = appcore::kMsgItemChanged;      // to the list: wParam the item's index
 constexpr UINT WM_BROWSER_FOLDERCHANGED = appcore::kMsgFolderChanged;  // to the main window: wParam what to refresh
