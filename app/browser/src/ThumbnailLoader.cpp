@@ -74,7 +74,7 @@ int CThumbnailLoader::ResolveWorkerCount(int count) {
 
 int CThumbnailLoader::GetWorkerCount() {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(workers_.size());
+  return workerCount_;
 }
 
 bool CThumbnailLoader::Start() {
@@ -86,7 +86,7 @@ bool CThumbnailLoader::Start() {
     jobs_.clear();
     making_ = 0;
     count = ResolveWorkerCount(workerSetting_);
-    workersAlive_ = count;
+    workersAlive_ = workerCount_ = count;
   }
   workers_.clear();
   for (int i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerRun(); });
@@ -107,6 +107,8 @@ void CThumbnailLoader::Stop() {
     if (worker.joinable()) worker.join();
   }
   workers_.clear();
+  std::lock_guard lock(mutex_);
+  workerCount_ = 0;
 }
 
 bool CThumbnailLoader::Stop(std::chrono::milliseconds limit) {
@@ -121,8 +123,10 @@ bool CThumbnailLoader::Stop(std::chrono::milliseconds limit) {
     thread_.detach();
     for (auto& worker : workers_) worker.detach();
     workers_.clear();
+    workerCount_ = 0;
     return false;
   }
+  workerCount_ = 0;
   lock.unlock();
   thread_.join();
   for (auto& worker : workers_) worker.join();
@@ -629,7 +633,7 @@ bool CThumbnailLoader::Pass() {
     pass.report = report_;
     // Two files a maker handed out ahead of the one stored next keep every
     // maker busy while a slow file holds the head of the queue.
-    ahead = std::max<size_t>(workers_.size(), 1) * 2;
+    ahead = static_cast<size_t>(std::max(workerCount_, 1)) * 2;
   }
   pass.report = pass.report && !model_.GetForceThumbnails();
   pass.count = model_.GetSize();
@@ -661,9 +665,13 @@ bool CThumbnailLoader::Pass() {
         continue;
       }
       switch (VisitItem((pass.top + k) % pass.count, pass)) {
-        case Step::kEndPass:
+        case Step::kEndPass: {
           // The list shrank under the pass: what is out is still stored.
-          return Collect(pass, 0) != Step::kAborted;
+          Step left;
+          while ((left = Collect(pass, 0)) == Step::kRestart) {
+          }
+          return left != Step::kAborted;
+        }
         case Step::kAborted:
           return false;
         case Step::kRestart:

@@ -202,7 +202,8 @@ class CThumbnailLoader {
   int cellHeight_ = 96;
   std::thread thread_;
   int workerSetting_ = 0;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> workers_;  // changed only by Start and Stop
+  int workerCount_ = 0;
   int workersAlive_ = 0;
   int making_ = 0;  // makers inside a file now
   std::deque<std::unique_ptr<Job>> jobs_;  // handed out, in the pass's order
