@@ -374,6 +374,7 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
   // The copy is the maker's: it must not free or share the item's thumbnail.
   job->snapshot.pThumb = nullptr;
   job->source = pass.source;
+  job->pack = pass.source == VFS_SOURCE_DISK && model_.IsCacheEnabled();
   job->cellWidth = pass.cellWidth;
   job->cellHeight = pass.cellHeight;
   job->made.flags = item->dwFlags;
@@ -414,6 +415,9 @@ void CThumbnailLoader::Make(Job& job) {
     job.ok = maker_ && maker_(job.snapshot, local, job.cellWidth, job.cellHeight, [this] { return Aborted(); }, &made);
   }
   if (materialised) vfs.ReleaseRealPath(job.path, FALSE, FALSE);
+  // Compressing for the cache is most of what storing costs: it is done
+  // here, on every core, rather than by the loader for each item in turn.
+  if (job.ok && job.pack && !made.dib.empty() && !thumbcache::CompressBlob(made.dib, &job.packed)) job.packed.clear();
 }
 
 void CThumbnailLoader::WorkerRun() {
@@ -515,7 +519,11 @@ CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
     } else {
       SetBrowserItemThumb(item, made.dib);  // tried again in the next pass when it fails
     }
-    if (!job.fromSource) model_.StoreInCache(now, job.cellWidth, job.cellHeight);
+    // What the maker packed is the item's thumbnail only when it was taken
+    // as it came.
+    const bool packedFits = !job.packed.empty() && item->pThumb && item->nThumbBytes > 0 &&
+                            static_cast<size_t>(item->nThumbBytes) == made.dib.size();
+    if (!job.fromSource) model_.StoreInCache(now, job.cellWidth, job.cellHeight, packedFits ? &job.packed : nullptr);
     if (onItem_) onItem_(now);
     // Far from the view only the cache keeps it, as trimming would leave it:
     // a large folder never holds all its thumbnails in memory.

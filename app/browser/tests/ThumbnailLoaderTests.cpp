@@ -577,6 +577,12 @@ TEST_F(RealLoaderTest, SeveralMakersGiveWhatOneGives) {
     model.PauseLoader();
     results[run] = Outcomes(model);
     order[run] = posted.Items();
+    // The cache gives back what the items show (packed by the makers).
+    for (const Outcome& o : results[run]) {
+      if (!o.thumb.empty()) {
+        EXPECT_EQ(model.GetCachedThumbnail((dir_ / o.name).string()), o.thumb) << o.name;
+      }
+    }
     model.StopThreads();
   }
   ASSERT_EQ(results[0].size(), 18u);

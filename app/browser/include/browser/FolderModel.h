@@ -211,7 +211,9 @@ class CFolderModel : public CBrowserItemArray {
   bool GetForceThumbnails() const { return forceThumbs_.load(); }
   // A made thumbnail of item `index` into the cache (or to the source that
   // keeps the folder's thumbnails).
-  void StoreInCache(int32_t index, int cellWidth, int cellHeight);
+  // `packed`: the thumbnail already in the cache's blob form (see
+  // CThumbnailCache::StoreThumbnail), or null.
+  void StoreInCache(int32_t index, int cellWidth, int cellHeight, const std::vector<uint8_t>* packed = nullptr);
   // The loader's end of a pass and each item it finished, for a waiting
   // tree-wide build.
   void SignalBuildPass();

@@ -131,6 +131,8 @@ class CThumbnailLoader {
     bool fromSource = false;
     bool readable = true;
     bool ok = false;
+    bool pack = false;            // the cache takes it: packed by the maker
+    std::vector<uint8_t> packed;  // the thumbnail in the cache's blob form
     Made made;
   };
   // What stays the same for the items of one pass, and its progress.
