@@ -135,6 +135,11 @@ class BlockCache {
   std::condition_variable returned_;
 };
 
+// Blocks the pictures of this thread hold: a thread that holds any never
+// waits for others (two pictures of one thread, a copy between two JPEG
+// objects, would otherwise wait for themselves).
+thread_local long tHeldBlocks = 0;
+
 // Never destroyed, so that a decoder still running on another thread while
 // the process ends finds it; the system takes the blocks back at exit.
 BlockCache& Cache() {
@@ -222,10 +227,12 @@ void JpegArrayMemory::Realize(j_common_ptr cinfo) {
   const long limit = manager_.pub.max_memory_to_use;
   if (limit > 0 && total > static_cast<size_t>(limit)) ERREXIT(cinfo, JERR_NO_BACKING_STORE);
   if (blocks_.size() == blocks_.capacity()) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 13);
-  // Only a picture's first arrays wait for others to give theirs back.
-  const Block block = Cache().Take(total, blocks_.empty());
+  // Only the first arrays of a thread's pictures wait for others to give
+  // theirs back.
+  const Block block = Cache().Take(total, blocks_.empty() && tHeldBlocks <= 0);
   if (!block.data) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 12);
   blocks_.push_back(block);
+  ++tHeldBlocks;
   auto* at = static_cast<uint8_t*>(block.data);
   for (Array* a = arrays_; a; a = a->next) {
     if (a->sampleRows || a->blockRows || a->rowCount == 0) continue;
@@ -277,6 +284,7 @@ void** JpegArrayMemory::Access(j_common_ptr cinfo, Array* a, JDIMENSION start, J
 
 void JpegArrayMemory::GiveBack() {
   for (const Block& b : blocks_) Cache().Give(b);
+  tHeldBlocks -= static_cast<long>(blocks_.size());
   blocks_.clear();
   arrays_ = nullptr;
 }

@@ -12,9 +12,10 @@
 //
 // Several threads decode at once (the browser's thumbnail makers): the
 // arrays lent out together stay under a second cap, past which a picture's
-// first arrays wait until another picture gives its back. A picture that
-// holds arrays already never waits (two waiting for each other would wait
-// for ever), and one larger than the cap goes when nothing else is lent.
+// first arrays wait until another picture gives its back. A thread whose
+// pictures hold arrays already never waits (two pictures of one thread, or
+// two threads each waiting for the other, would wait for ever), and a
+// picture larger than the cap goes when nothing else is lent.
 
 #include <cstddef>
 #include <cstdio>
