@@ -25,6 +25,8 @@
 // The pictures are made at run time in a scratch folder and removed at the
 // end. BROWSER_THUMBNAILS_LIMIT=N caps each folder at N pictures for a
 // quick run (N,M: the large folder at N, the small one at M).
+// BROWSER_THUMBNAILS_WORKERS=N runs the loader with N makers (default: the
+// program's own choice, one per core less one).
 
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -47,6 +49,7 @@
 #include "appcore/FileKinds.h"
 #include "bench/BenchCommon.h"
 #include "browser/FolderModel.h"
+#include "browser/ThumbnailLoader.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -75,6 +78,12 @@ int Limit(int count, bool small) {
   const char* comma = std::strchr(cap, ',');
   const int n = std::atoi(small && comma ? comma + 1 : cap);
   return n > 0 ? std::min(n, count) : count;
+}
+
+// The loader's makers: BROWSER_THUMBNAILS_WORKERS, else the program's default.
+int WorkerSetting() {
+  const char* workers = std::getenv("BROWSER_THUMBNAILS_WORKERS");
+  return workers && *workers ? std::max(std::atoi(workers), 0) : 0;
 }
 
 uint32_t NextRandom(uint32_t& seed) {
@@ -282,6 +291,7 @@ RunFigures Run(const fs::path& folder, const fs::path& cacheFolder) {
   CFolderModel model;
   FolderModelSettings settings;
   settings.showFolders = false;
+  settings.thumbnailWorkers = WorkerSetting();
   model.SetSettings(settings);
   model.SetPostProcs(
       [&](UINT message, WPARAM wParam, LPARAM) {
@@ -408,8 +418,12 @@ bool PrintComparison(const char* what, int count, const Rounds& r) {
     std::printf("  ours did not show its first screen in every round\n");
     return false;
   }
-  std::printf("  ours:                    first screen %.3f s, pass %.3f s (cpu %.3f s), %.1f pictures/s\n",
-              vmbbench::Median(first), vmbbench::Median(wall), vmbbench::Median(cpu), count / vmbbench::Median(wall));
+  std::vector<double> above;
+  for (const RunFigures& f : r.ours) above.push_back(f.peakMiB - f.baseMiB);
+  std::printf("  ours:                    first screen %.3f s, pass %.3f s (cpu %.3f s), %.1f pictures/s, "
+              "peak +%.1f MiB (highest +%.1f)\n",
+              vmbbench::Median(first), vmbbench::Median(wall), vmbbench::Median(cpu), count / vmbbench::Median(wall),
+              vmbbench::Median(above), *std::max_element(above.begin(), above.end()));
   if (!r.vipsRan) {
     std::printf("  vipsthumbnail could not be run\n");
     return true;
@@ -417,7 +431,7 @@ bool PrintComparison(const char* what, int count, const Rounds& r) {
   std::printf("  vipsthumbnail, 1 thread: %.3f s (cpu %.3f s), %.1f pictures/s\n", vmbbench::Median(r.vipsWall),
               vmbbench::Median(r.vipsCpu), count / vmbbench::Median(r.vipsWall));
   std::printf("  per core (cpu):   ours / vipsthumbnail %6.2f   (target >= 1)\n", vmbbench::Median(cpuRatio));
-  std::printf("  wall time:        ours / vipsthumbnail %6.2f\n", vmbbench::Median(wallRatio));
+  std::printf("  wall time:        ours / vipsthumbnail %6.2f   (target >= 5)\n", vmbbench::Median(wallRatio));
   return true;
 }
 
@@ -442,6 +456,8 @@ int main() {
   std::printf("made %d pictures of %dx%d and %d of %dx%d in %.1f s; cell %dx%d, %d cells a screen, page %d\n",
               largeCount, kLargeWidth, kLargeHeight, smallCount, kSmallWidth, kSmallHeight,
               std::chrono::duration<double>(Clock::now() - t0).count(), kCell, kCell, kScreenCells, kPageCells);
+  std::printf("cores: %u; the loader makes thumbnails on %d threads\n", std::thread::hardware_concurrency(),
+              CThumbnailLoader::ResolveWorkerCount(WorkerSetting()));
   double load[3] = {};
   if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 

@@ -181,6 +181,7 @@ BOOL CFolderModel::StartThreads(const std::string& cacheFolder, int64_t limitK, 
     loader_->SetExifReader(
         [](const std::string& path, CThumbnailLoader::Made* out) { return CThumbnailMaker::ReadExifInfo(path, out, nullptr); });
   }
+  loader_->SetWorkerCount(settings_.thumbnailWorkers);
   if (!loader_->Start()) return FALSE;
   const bool watching = StartWatcher([this] { PostToMainWindow(WM_BROWSER_FOLDERCHANGED, 0, 0); }, ownFolder);
   return watching ? TRUE : FALSE;
@@ -341,7 +342,7 @@ void CFolderModel::StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight
   vfs.ReleaseRealPath(path, FALSE, FALSE);
 }
 
-void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight) {
+void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight, const std::vector<uint8_t>* packed) {
   BROWSERITEM* item = GetItemAt(index);
   if (!item || GetBrowserItemThumbState(*item) == BrowserThumbState::kNone) return;
   if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_ALBUM) {
@@ -354,7 +355,7 @@ void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight) {
     if (catalog) catalog->UpdateItemAndThumbnail(folder_ + item->szName, item);
     return;
   }
-  if (cacheEnabled_) cache_.StoreThumbnail(*this, index, cellWidth, cellHeight);
+  if (cacheEnabled_) cache_.StoreThumbnail(*this, index, cellWidth, cellHeight, packed);
   // A catalogued disc in the drive: the catalog gets what was made, so that
   // the disc shows it when it is out of the drive.
   std::string disc;

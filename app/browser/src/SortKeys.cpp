@@ -161,7 +161,17 @@ const SortKeyRow* SortKeyOfColumn(int column, std::span<const SortKeyRow> table)
 }
 
 int CompareItemNames(const char* a, const char* b) {
-  const int r = platform::CompareNoCase(a, b);
+  // The ASCII start of both names compares without measuring them first
+  // (folders sort and search many names); the rest goes by code point.
+  size_t k = 0;
+  for (;; ++k) {
+    const auto x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+    if (x >= 0x80 || y >= 0x80) break;
+    const int fx = x >= 'A' && x <= 'Z' ? x + 32 : x, fy = y >= 'A' && y <= 'Z' ? y + 32 : y;
+    if (fx != fy) return fx < fy ? -1 : 1;
+    if (x == 0) return std::strcmp(a, b);  // both ended, equal but for case
+  }
+  const int r = platform::CompareNoCase(a + k, b + k);
   return r ? r : std::strcmp(a, b);
 }
 

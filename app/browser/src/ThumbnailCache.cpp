@@ -1077,7 +1077,7 @@ bool CThumbnailCache::MoveBlob(int32_t slot, int64_t to) {
 }
 
 BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, int cellWidth,
-                                     int cellHeight) {
+                                     int cellHeight, const std::vector<uint8_t>* packed) {
   if (!blob_ || !info_ || index < 0 || index >= model.GetSize()) return FALSE;
   BROWSERITEM* item = model.GetItem(index);
   if (item->nCacheSlot >= static_cast<int32_t>(mirror_.size())) item->nCacheSlot = -1;
@@ -1107,8 +1107,11 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
   if (!blob_->WriteAt(0, head, sizeof(head))) return FALSE;
 
   std::vector<uint8_t> blob;
-  if (!CompressBlob(std::span<const uint8_t>(item->pThumb, static_cast<size_t>(item->nThumbBytes)), &blob))
+  if (packed && !packed->empty()) {
+    blob = *packed;
+  } else if (!CompressBlob(std::span<const uint8_t>(item->pThumb, static_cast<size_t>(item->nThumbBytes)), &blob)) {
     return FALSE;
+  }
   const int64_t length = static_cast<int64_t>(blob.size());
   item->nBlobLength = static_cast<int32_t>(length);
 

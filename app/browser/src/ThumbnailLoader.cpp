@@ -61,12 +61,35 @@ CThumbnailLoader::CThumbnailLoader(CFolderModel& model, Maker maker, ItemProc on
 
 CThumbnailLoader::~CThumbnailLoader() { Stop(); }
 
+void CThumbnailLoader::SetWorkerCount(int count) {
+  std::lock_guard lock(mutex_);
+  workerSetting_ = std::max(count, 0);
+}
+
+int CThumbnailLoader::ResolveWorkerCount(int count) {
+  if (count > 0) return count;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(cores - 1, 1);
+}
+
+int CThumbnailLoader::GetWorkerCount() {
+  std::lock_guard lock(mutex_);
+  return workerCount_;
+}
+
 bool CThumbnailLoader::Start() {
   if (thread_.joinable()) return true;
+  int count = 0;
   {
     std::lock_guard lock(mutex_);
     quit_ = abort_ = work_ = idle_ = ended_ = false;
+    jobs_.clear();
+    making_ = 0;
+    count = ResolveWorkerCount(workerSetting_);
+    workersAlive_ = workerCount_ = count;
   }
+  workers_.clear();
+  for (int i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerRun(); });
   thread_ = std::thread([this] { Run(); });
   return true;
 }
@@ -78,7 +101,14 @@ void CThumbnailLoader::Stop() {
     ++stops_;
   }
   cv_.notify_all();
+  jobsCv_.notify_all();
   if (thread_.joinable()) thread_.join();
+  for (auto& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+  workers_.clear();
+  std::lock_guard lock(mutex_);
+  workerCount_ = 0;
 }
 
 bool CThumbnailLoader::Stop(std::chrono::milliseconds limit) {
@@ -86,13 +116,21 @@ bool CThumbnailLoader::Stop(std::chrono::milliseconds limit) {
   quit_ = abort_ = true;
   ++stops_;
   cv_.notify_all();
+  jobsCv_.notify_all();
   if (!thread_.joinable()) return true;
-  if (leftInFile_ || !cv_.wait_for(lock, limit, [this] { return ended_; })) {
+  // The loader ends once its makers are done with their files.
+  if (leftInFile_ || !cv_.wait_for(lock, limit, [this] { return ended_ && workersAlive_ == 0; })) {
     thread_.detach();
+    for (auto& worker : workers_) worker.detach();
+    workers_.clear();
+    workerCount_ = 0;
     return false;
   }
+  workerCount_ = 0;
   lock.unlock();
   thread_.join();
+  for (auto& worker : workers_) worker.join();
+  workers_.clear();
   return true;
 }
 
@@ -144,13 +182,13 @@ bool CThumbnailLoader::Pause(std::chrono::milliseconds limit) {
   // A worker already left inside its file is not waited for again.
   if (leftInFile_) return false;
   if (cv_.wait_for(lock, limit, [this] { return idle_ || quit_; })) return true;
-  leftInFile_ = inFile_;
+  leftInFile_ = inFile_ || making_ > 0;
   return false;
 }
 
 bool CThumbnailLoader::HasEnded() {
   std::lock_guard lock(mutex_);
-  return ended_;
+  return ended_ && workersAlive_ == 0;
 }
 
 uint64_t CThumbnailLoader::EnterFile() {
@@ -161,7 +199,8 @@ uint64_t CThumbnailLoader::EnterFile() {
 
 bool CThumbnailLoader::LeaveFile(uint64_t entered) {
   std::lock_guard lock(mutex_);
-  inFile_ = leftInFile_ = false;
+  inFile_ = false;
+  if (making_ == 0) leftInFile_ = false;
   return !abort_ && !quit_ && stops_ == entered;
 }
 
@@ -192,6 +231,7 @@ void CThumbnailLoader::Run() {
       work_ = false;
     }
     Pass();
+    Abandon();
     std::lock_guard lock(mutex_);
     abort_ = false;
   }
@@ -207,12 +247,13 @@ bool CThumbnailLoader::Retained(const BROWSERITEM& item, int cellWidth, int cell
   return std::abs(width - cellWidth) < kRetainSlack || std::abs(height - cellHeight) < kRetainSlack;
 }
 
-bool CThumbnailLoader::SourceThumbnail(const std::string& path, int cellWidth, int cellHeight, Made* made) {
+bool CThumbnailLoader::SourceThumbnail(const std::string& path, int source, int cellWidth, int cellHeight,
+                                       Made* made) {
   int width = 0, height = 0;
   DWORD size = 0;
   CVfsManager& vfs = CVfsManager::Instance();
   const Made before = *made;
-  if (model_.GetSourceType() == VFS_SOURCE_CATALOG) {
+  if (source == VFS_SOURCE_CATALOG) {
     // A catalogued file keeps the picture facts read when it was on disc.
     BROWSERITEM record;
     InitBrowserItem(&record);
@@ -323,88 +364,185 @@ CThumbnailLoader::Step CThumbnailLoader::SumFolder(int32_t index, ItemLock& held
   return aborted ? Step::kAborted : Step::kDone;
 }
 
-CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, int32_t top, int cellWidth, int cellHeight,
-                                                  ItemLock& held, int32_t* now) {
+CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState& pass, ItemLock& held) {
   BROWSERITEM* item = model_.GetItem(index);
-  const std::string name = item->szName;
-  const std::string path =
-      (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + name;
-  const BROWSERITEM snapshot = *item;
-  const int source = model_.GetSourceType();
+  auto job = std::make_unique<Job>();
+  job->index = index;
+  job->name = item->szName;
+  job->path = (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + job->name;
+  job->snapshot = *item;
+  // The copy is the maker's: it must not free or share the item's thumbnail.
+  job->snapshot.pThumb = nullptr;
+  job->source = pass.source;
+  job->pack = pass.source == VFS_SOURCE_DISK && model_.IsCacheEnabled();
+  job->cellWidth = pass.cellWidth;
+  job->cellHeight = pass.cellHeight;
+  job->made.flags = item->dwFlags;
+  job->made.kind = item->nKind;
+  job->made.taken = item->ftTaken;
+  job->made.voiceNote = item->szVoiceNote;
   held.Unlock();  // the item mutex is free while the thumbnail is made
+  {
+    std::lock_guard lock(mutex_);
+    job->stops = stops_;
+    jobs_.push_back(std::move(job));
+  }
+  jobsCv_.notify_one();
+  return Step::kHanded;
+}
 
-  Made made;
-  made.flags = snapshot.dwFlags;
-  made.kind = snapshot.nKind;
-  made.taken = snapshot.ftTaken;
-  made.voiceNote = snapshot.szVoiceNote;
+void CThumbnailLoader::Make(Job& job) {
+  Made& made = job.made;
   auto& vfs = CVfsManager::Instance();
-  const uint64_t entered = EnterFile();
-  const bool fromSource = source > VFS_SOURCE_DISK && SourceThumbnail(path, cellWidth, cellHeight, &made);
-  bool ok = fromSource;
-  bool readable = true;
-  if (!fromSource) {
-    // A file that is not on disk is read from its original or from a copy
-    // made for the purpose.
-    std::string local = path;
-    bool materialised = false;
-    if (source > VFS_SOURCE_DISK && access(path.c_str(), R_OK) != 0) {
-      std::string original;
-      if (vfs.GetOriginalPath(path, original) && access(original.c_str(), R_OK) == 0) {
-        local = original;
-      } else {
-        materialised = vfs.GetRealPath(path, local) != FALSE;
-        readable = materialised && access(local.c_str(), R_OK) == 0;
-      }
+  job.fromSource = job.source > VFS_SOURCE_DISK &&
+                   SourceThumbnail(job.path, job.source, job.cellWidth, job.cellHeight, &made);
+  job.ok = job.fromSource;
+  if (job.fromSource) return;
+  // A file that is not on disk is read from its original or from a copy
+  // made for the purpose.
+  std::string local = job.path;
+  bool materialised = false;
+  if (job.source > VFS_SOURCE_DISK && access(job.path.c_str(), R_OK) != 0) {
+    std::string original;
+    if (vfs.GetOriginalPath(job.path, original) && access(original.c_str(), R_OK) == 0) {
+      local = original;
+    } else {
+      materialised = vfs.GetRealPath(job.path, local) != FALSE;
+      job.readable = materialised && access(local.c_str(), R_OK) == 0;
     }
-    if (readable) ok = maker_ && maker_(snapshot, local, cellWidth, cellHeight, [this] { return Aborted(); }, &made);
-    if (materialised) vfs.ReleaseRealPath(path, FALSE, FALSE);
   }
-  // What was made is dropped when the worker was asked to stop or pause
-  // meanwhile, even if it was woken again since: the folder or the file
-  // may have changed while a caller that did not wait for it went on.
-  if (!LeaveFile(entered)) return Step::kAborted;
-  held.Lock();
-  *now = Refind(model_, index, name);
-  if (*now < 0) return Step::kNext;
+  if (job.readable) {
+    job.ok = maker_ && maker_(job.snapshot, local, job.cellWidth, job.cellHeight, [this] { return Aborted(); }, &made);
+  }
+  if (materialised) vfs.ReleaseRealPath(job.path, FALSE, FALSE);
+  // Compressing for the cache is most of what storing costs: it is done
+  // here, on every core, rather than by the loader for each item in turn.
+  if (job.ok && job.pack && !made.dib.empty() && !thumbcache::CompressBlob(made.dib, &job.packed)) job.packed.clear();
+}
+
+void CThumbnailLoader::WorkerRun() {
+  const platform::ScopedThreadPriority priority(platform::ScopedThreadPriority::kBelowNormal);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    Job* job = nullptr;
+    jobsCv_.wait(lock, [&] {
+      if (quit_) return true;
+      for (auto& waiting : jobs_) {
+        if (waiting->state == Job::State::kWaiting) {
+          job = waiting.get();
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!job) break;  // stopping
+    job->state = Job::State::kMaking;
+    ++making_;
+    lock.unlock();
+    Make(*job);
+    lock.lock();
+    job->state = Job::State::kMade;
+    if (--making_ == 0 && !inFile_) leftInFile_ = false;
+    cv_.notify_all();
+  }
+  --workersAlive_;
+  cv_.notify_all();
+}
+
+bool CThumbnailLoader::IsHanded(const char* name) {
+  std::lock_guard lock(mutex_);
+  for (const auto& job : jobs_) {
+    if (job->name == name) return true;
+  }
+  return false;
+}
+
+void CThumbnailLoader::DropWaiting() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(jobs_, [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; });
+}
+
+void CThumbnailLoader::Abandon() {
+  std::unique_lock lock(mutex_);
+  std::erase_if(jobs_, [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; });
+  // The makers see the abort flag within one file.
+  cv_.wait(lock, [this] { return making_ == 0; });
+  jobs_.clear();
+}
+
+CThumbnailLoader::Step CThumbnailLoader::Collect(PassState& pass, size_t ahead) {
+  for (;;) {
+    std::unique_ptr<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      if (jobs_.empty()) return Step::kDone;
+      if (jobs_.front()->state != Job::State::kMade) {
+        if (jobs_.size() <= ahead) return Step::kDone;
+        cv_.wait(lock, [this] { return abort_ || quit_ || jobs_.front()->state == Job::State::kMade; });
+        if (abort_ || quit_) return Step::kAborted;
+      }
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    const Step step = Store(*job, pass);
+    if (step == Step::kAborted || step == Step::kRestart) return step;
+  }
+}
+
+CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
+  {
+    // What was made is dropped when the loader was asked to stop or pause
+    // meanwhile, even if it was woken again since: the folder or the file
+    // may have changed while a caller that did not wait for it went on.
+    std::lock_guard lock(mutex_);
+    if (abort_ || quit_ || stops_ != job.stops) return Step::kAborted;
+  }
+  ItemLock held(model_);
+  const int32_t now = Refind(model_, job.index, job.name);
+  if (now < 0) return Step::kNext;
+  BROWSERITEM* item = model_.GetItem(now);
+  const Made& made = job.made;
   // Failed for now: done without a thumbnail, tried again in the next pass.
-  if (!readable || !ok) return Step::kDone;
-  item = model_.GetItem(*now);
-  if (made.kind == BI_KIND_IMAGE && made.width > 0) {
-    item->nWidth = made.width;
-    item->nHeight = made.height;
-    item->nBitCount = made.bitCount;
+  if (job.readable && job.ok) {
+    if (made.kind == BI_KIND_IMAGE && made.width > 0) {
+      item->nWidth = made.width;
+      item->nHeight = made.height;
+      item->nBitCount = made.bitCount;
+    }
+    const bool newVoiceNote = (made.flags & BI_FLAG_VOICE_NOTE) && !(item->dwFlags & BI_FLAG_VOICE_NOTE);
+    item->nKind = made.kind;
+    item->dwFlags = made.flags;
+    if (made.flags & BI_FLAG_TAKEN_VALID) item->ftTaken = made.taken;
+    std::snprintf(item->szVoiceNote, sizeof(item->szVoiceNote), "%s", made.voiceNote.c_str());
+    if (made.dib.empty()) {
+      ClearBrowserItemThumb(item, BrowserThumbState::kUnavailable);
+    } else {
+      SetBrowserItemThumb(item, made.dib);  // tried again in the next pass when it fails
+    }
+    // What the maker packed is the item's thumbnail only when it was taken
+    // as it came.
+    const bool packedFits = !job.packed.empty() && item->pThumb && item->nThumbBytes > 0 &&
+                            static_cast<size_t>(item->nThumbBytes) == made.dib.size();
+    if (!job.fromSource) model_.StoreInCache(now, job.cellWidth, job.cellHeight, packedFits ? &job.packed : nullptr);
+    if (onItem_) onItem_(now);
+    // Far from the view only the cache keeps it, as trimming would leave it:
+    // a large folder never holds all its thumbnails in memory.
+    // Its byte count stays: the preview tells a new thumbnail by it.
+    if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld && item->nBlobOffset != -1 &&
+        !model_.IsInKeepWindow(now)) {
+      FreeBrowserItemThumb(item);
+    }
+    // The main window refreshes so that the picture's sound file is hidden.
+    if (newVoiceNote) Post(WM_BROWSER_FOLDERCHANGED, kRefreshVoiceNote, 0);
   }
-  const bool newVoiceNote = (made.flags & BI_FLAG_VOICE_NOTE) && !(item->dwFlags & BI_FLAG_VOICE_NOTE);
-  item->nKind = made.kind;
-  item->dwFlags = made.flags;
-  if (made.flags & BI_FLAG_TAKEN_VALID) item->ftTaken = made.taken;
-  std::snprintf(item->szVoiceNote, sizeof(item->szVoiceNote), "%s", made.voiceNote.c_str());
-  if (made.dib.empty()) {
-    ClearBrowserItemThumb(item, BrowserThumbState::kUnavailable);
-  } else {
-    SetBrowserItemThumb(item, made.dib);  // tried again in the next pass when it fails
-  }
-  if (!fromSource) model_.StoreInCache(*now, cellWidth, cellHeight);
-  if (onItem_) onItem_(*now);
-  // Far from the view only the cache keeps it, as trimming would leave it:
-  // a large folder never holds all its thumbnails in memory.
-  // Its byte count stays: the preview tells a new thumbnail by it.
-  if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld && item->nBlobOffset != -1 &&
-      !model_.IsInKeepWindow(*now)) {
-    FreeBrowserItemThumb(item);
-  }
-  // The main window refreshes so that the picture's sound file is hidden.
-  if (newVoiceNote) Post(WM_BROWSER_FOLDERCHANGED, kRefreshVoiceNote, 0);
-  if (model_.GetTopIndex() != top) return Step::kRestart;
+  Count(now, pass, held);
+  if (ViewTop() != pass.top) return Step::kRestart;
   return Step::kDone;
 }
 
-CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& pass, ItemLock& held,
-                                                     int32_t* now) {
+CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& pass, ItemLock& held) {
   CThumbnailCache& cache = model_.Cache();
   BROWSERITEM* item = model_.GetItem(index);
-  *now = index;
   if (pass.source == VFS_SOURCE_SEARCH || pass.source == VFS_SOURCE_ALBUM) {
     // Results keep their thumbnails with their own folders.
     if (model_.ReadFromOwnFolderCache(index, pass.cellWidth, pass.cellHeight)) {
@@ -424,7 +562,7 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
     item->nBlobOffset = -1;
     cache.DropThumbnail(item, TRUE);
   }
-  return MakeItem(index, pass.top, pass.cellWidth, pass.cellHeight, held, now);
+  return MakeItem(index, pass, held);
 }
 
 CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pass) {
@@ -432,6 +570,8 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
   if (index >= model_.GetSize()) return Step::kEndPass;
   if (Aborted()) return Step::kAborted;
   BROWSERITEM* item = model_.GetItem(index);
+  // A maker has it already: it is counted when it comes back.
+  if (IsHanded(item->szName)) return Step::kNext;
   bool done = false;
   if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld) {
     if (Retained(*item, pass.cellWidth, pass.cellHeight)) {
@@ -461,39 +601,47 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
         if (SumFolder(index, held) == Step::kAborted) return Step::kAborted;
         index = Refind(model_, index, name);
         if (index < 0) return Step::kNext;
-        item = model_.GetItem(index);
       }
     } else if (GetBrowserItemThumbState(*item) == BrowserThumbState::kUnavailable) {
       return Step::kNext;  // never tried again
     } else if (pass.report) {
       return ReadExifOnly(index, held) == Step::kAborted ? Step::kAborted : Step::kNext;
     } else {
-      int32_t now = -1;
-      const Step step = LoadPicture(index, pass, held, &now);
+      const Step step = LoadPicture(index, pass, held);
       if (step != Step::kDone) return step;
-      index = now;
-      item = model_.GetItem(now);
     }
   }
-  if (!item->bCounted) {
-    item->bCounted = 1;
-    const int32_t doneCount = model_.AddDone(1);
-    held.Unlock();
-    const int64_t percent = std::clamp<int64_t>(int64_t{doneCount} * 100 / pass.count, 0, 100);
-    Post(WM_BROWSER_LOADERPROGRESS, 0, static_cast<LPARAM>(percent));
-    model_.CountBuildItem();
-    pass.finishedAny = true;
-  }
+  Count(index, pass, held);
   return Step::kDone;
+}
+
+int32_t CThumbnailLoader::ViewTop() {
+  return std::min(model_.GetTopIndex(), std::max(model_.GetSize() - 1, 0));
+}
+
+void CThumbnailLoader::Count(int32_t index, PassState& pass, ItemLock& held) {
+  BROWSERITEM* item = model_.GetItem(index);
+  if (item->bCounted) return;
+  item->bCounted = 1;
+  const int32_t doneCount = model_.AddDone(1);
+  held.Unlock();
+  const int64_t percent = std::clamp<int64_t>(int64_t{doneCount} * 100 / std::max(pass.count, 1), 0, 100);
+  Post(WM_BROWSER_LOADERPROGRESS, 0, static_cast<LPARAM>(percent));
+  model_.CountBuildItem();
+  pass.finishedAny = true;
 }
 
 bool CThumbnailLoader::Pass() {
   PassState pass;
+  size_t ahead = 0;
   {
     std::lock_guard lock(mutex_);
     pass.cellWidth = cellWidth_;
     pass.cellHeight = cellHeight_;
     pass.report = report_;
+    // Two files a maker handed out ahead of the one stored next keep every
+    // maker busy while a slow file holds the head of the queue.
+    ahead = static_cast<size_t>(std::max(workerCount_, 1)) * 2;
   }
   pass.report = pass.report && !model_.GetForceThumbnails();
   pass.count = model_.GetSize();
@@ -505,26 +653,53 @@ bool CThumbnailLoader::Pass() {
   };
   if (pass.count <= 0) return endOfPass();
   pass.source = model_.GetSourceType();
-  pass.top = std::min(model_.GetTopIndex(), pass.count - 1);
+  pass.top = ViewTop();
+  auto restart = [&] {
+    // The view scrolled: start again at the new top, before the files
+    // handed out for the old one that no maker has begun.
+    DropWaiting();
+    pass.top = ViewTop();
+  };
   int32_t k = 0;
-  while (k < pass.count) {
-    switch (VisitItem((pass.top + k) % pass.count, pass)) {
-      case Step::kEndPass:
-        return true;
-      case Step::kAborted:
-        return false;
-      case Step::kRestart:
-        // The view scrolled: start again at the new top.
-        pass.top = std::min(model_.GetTopIndex(), std::max(model_.GetSize() - 1, 0));
+  for (;;) {
+    while (k < pass.count) {
+      // What the makers finished is stored first; with the queue full the
+      // loader waits for its head.
+      const Step collected = Collect(pass, ahead - 1);
+      if (collected == Step::kAborted) return false;
+      if (collected == Step::kRestart) {
+        restart();
         k = 0;
         continue;
-      case Step::kDone:
-        if (Aborted()) return false;
-        break;
-      case Step::kNext:
-        break;
+      }
+      switch (VisitItem((pass.top + k) % pass.count, pass)) {
+        case Step::kEndPass: {
+          // The list shrank under the pass: what is out is still stored.
+          Step left;
+          while ((left = Collect(pass, 0)) == Step::kRestart) {
+          }
+          return left != Step::kAborted;
+        }
+        case Step::kAborted:
+          return false;
+        case Step::kRestart:
+          restart();
+          k = 0;
+          continue;
+        case Step::kDone:
+          if (Aborted()) return false;
+          break;
+        case Step::kNext:
+        case Step::kHanded:
+          break;
+      }
+      ++k;
     }
-    ++k;
+    const Step last = Collect(pass, 0);
+    if (last == Step::kAborted) return false;
+    if (last != Step::kRestart) break;
+    restart();
+    k = 0;
   }
   return endOfPass();
 }

@@ -116,3 +116,27 @@ TEST(SortKeyTable, MenuHasEveryCommandWithItsLabel) {
     EXPECT_NE(menus.find(item), std::string::npos) << item;
   }
 }
+
+TEST(ItemNames, CompareWithoutCaseThenExactly) {
+  // Sign of the comparison of a with b: letters without case, other
+  // characters by code point, a prefix first, names equal but for case by
+  // their bytes; names that go from ASCII into other scripts part way.
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"a.jpg", "B.jpg", -1},       {"B.jpg", "a.jpg", 1},           {"img", "IMG2", -1},
+      {"IMG2", "img", 1},           {"A.jpg", "a.jpg", -1},          {"a.jpg", "a.jpg", 0},
+      {"_x", "a", -1},              {"[x", "a", -1},                 {"Zeta", "[x", 1},
+      {"caf\xC3\xA9", "CAF\xC3\x89", 1}, {"caf\xC3\xA9", "cafe", 1},  {"caf\xC3\x89s", "caf\xC3\xA9t", -1},
+      {"\xD0\x94", "\xD0\xB4x", -1}, {"photo\xC3\xA9", "PHOTOZ", 1},  {"", "a", -1},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    const int r = browser::CompareItemNames(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign);
+  }
+}

@@ -56,9 +56,15 @@ class LoaderTest : public ::testing::Test {
     return model_.GetDoneCount() >= n;
   }
 
+  // The position of `index` in `order` (its size when missing).
+  static size_t Position(const std::vector<int32_t>& order, int32_t index) {
+    return static_cast<size_t>(std::find(order.begin(), order.end(), index) - order.begin());
+  }
+
   CFolderModel model_;
   std::mutex mutex_;
   std::vector<std::string> made_;
+  std::vector<int32_t> stored_;
 };
 
 }  // namespace
@@ -78,14 +84,20 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
         out->bitCount = 24;
         return true;
       },
-      nullptr);
+      [&](int32_t index) {
+        std::lock_guard lock(mutex_);
+        stored_.push_back(index);
+      });
   loader.SetCellSize(96, 96);
   ASSERT_TRUE(loader.Start());
   loader.Wake();
   ASSERT_TRUE(WaitDone(10));
   loader.Pause();
-  EXPECT_EQ(made_, (std::vector<std::string>{"p6.jpg", "p7.jpg", "p8.jpg", "p9.jpg", "p0.jpg", "p1.jpg", "p2.jpg",
-                                             "p3.jpg", "p4.jpg", "p5.jpg"}));
+  // Several makers work at once; what they made is stored in the pass's order.
+  EXPECT_EQ(stored_, (std::vector<int32_t>{6, 7, 8, 9, 0, 1, 2, 3, 4, 5}));
+  std::sort(made_.begin(), made_.end());
+  EXPECT_EQ(made_, (std::vector<std::string>{"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg",
+                                             "p7.jpg", "p8.jpg", "p9.jpg"}));
   EXPECT_EQ(model_.GetItem(0)->nWidth, 4000);
   EXPECT_NE(model_.GetItem(0)->nBlobOffset, -1);
 
@@ -146,49 +158,79 @@ TEST_F(LoaderTest, ThumbnailsMadeFarFromTheViewAreKeptOnlyInTheCache) {
   loader.Stop();
 }
 
-TEST_F(LoaderTest, PauseStopsAMakerThatChecksAndAScrollRestartsAtTheNewTop) {
+TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
+  // p0 decodes until it is told to stop; the other makers finish theirs
+  // meanwhile, which must not reach the items either.
   std::atomic<bool> inside{false};
   std::atomic<bool> blockFirst{true};
+  std::atomic<int> making{0};
+  std::atomic<bool> scrolled{false};
   CThumbnailLoader loader(
       model_,
       [&](const BROWSERITEM& item, const std::string&, int w, int h, const std::function<bool()>& aborted,
           CThumbnailLoader::Made* out) {
+        ++making;
         {
           std::lock_guard lock(mutex_);
           made_.push_back(item.szName);
         }
-        if (blockFirst.exchange(false)) {
+        const std::string name = item.szName;
+        if (name == "p0.jpg" && blockFirst.exchange(false)) {
           inside = true;
           while (!aborted()) std::this_thread::sleep_for(1ms);  // a long decode
+          --making;
           return false;
         }
-        if (std::string(item.szName) == "p1.jpg") model_.SetVisibleRange(7, 3);  // the list scrolls
+        if (name == "p1.jpg" && !scrolled.exchange(true)) model_.SetVisibleRange(7, 3);  // the list scrolls
+        // The rest of the old top takes a while, so that most of it is still
+        // waiting for a maker when the view moves.
+        if (name >= "p2.jpg" && name <= "p6.jpg") std::this_thread::sleep_for(20ms);
         out->dib = Dib(w, h);
+        --making;
         return true;
       },
-      nullptr);
+      [&](int32_t index) {
+        std::lock_guard lock(mutex_);
+        stored_.push_back(index);
+      });
   loader.SetCellSize(64, 64);
+  loader.SetWorkerCount(3);
   model_.SetVisibleRange(0, 3);
   ASSERT_TRUE(loader.Start());
+  EXPECT_EQ(loader.GetWorkerCount(), 3);
+  scrolled = true;  // no scroll in the first part
   loader.Wake();
   for (int i = 0; i < 3000 && !inside; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(inside);
+  std::this_thread::sleep_for(20ms);  // the others make what they were given
   const auto before = std::chrono::steady_clock::now();
-  loader.Pause();  // returns once the maker saw the abort
+  loader.Pause();  // returns once every maker saw the abort
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
-  EXPECT_EQ(model_.GetItem(0)->pThumb, nullptr);
+  EXPECT_EQ(making, 0);
+  for (int32_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(model_.GetItem(i)->pThumb, nullptr) << i;
+    EXPECT_EQ(model_.GetItem(i)->bCounted, 0) << i;
+  }
+  EXPECT_TRUE(stored_.empty());
   // The item mutex is free after a pause.
   model_.LockItems();
   model_.UnlockItems();
 
+  // The view moves to 7 while p1 is made: the new top comes next, before
+  // the rest of the old one (only what the makers had begun comes between).
   made_.clear();
+  scrolled = false;
   loader.Wake();
   ASSERT_TRUE(WaitDone(10));
   loader.Stop();
-  ASSERT_GE(made_.size(), 3u);
-  EXPECT_EQ(made_[0], "p0.jpg");
-  EXPECT_EQ(made_[1], "p1.jpg");
-  EXPECT_EQ(made_[2], "p7.jpg");  // the pass went on at the new top
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(stored_.size(), 10u);
+  EXPECT_EQ(stored_[0], 0);
+  EXPECT_EQ(stored_[1], 1);
+  const size_t seven = Position(stored_, 7);
+  EXPECT_LE(seven, 2u + 3u);
+  EXPECT_EQ(Position(stored_, 8), seven + 1);
+  EXPECT_EQ(Position(stored_, 9), seven + 2);
 }
 
 TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped) {
@@ -197,10 +239,11 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   std::mutex gate;
   std::condition_variable opened;
   bool block = true, released = false, inside = false;
-  int calls = 0;
+  int calls = 0, blockedWidth = 0;
+  std::string blockName = "p0.jpg";
   CThumbnailLoader loader(
       model_,
-      [&](const BROWSERITEM&, const std::string&, int w, int h, const std::function<bool()>&,
+      [&](const BROWSERITEM& item, const std::string&, int w, int h, const std::function<bool()>&,
           CThumbnailLoader::Made* out) {
         std::unique_lock lock(gate);
         ++calls;
@@ -208,8 +251,9 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
         out->kind = BI_KIND_IMAGE;
         out->width = 200 + calls;
         out->height = 100;
-        if (block) {
+        if (block && item.szName == blockName) {
           block = false;
+          blockedWidth = out->width;
           inside = true;
           opened.notify_all();
           opened.wait(lock, [&] { return released; });
@@ -245,7 +289,8 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   release();
   ASSERT_TRUE(WaitDone(10));
   loader.Pause();
-  EXPECT_EQ(model_.GetItem(0)->nWidth, 202) << "made again after the pause, not kept from before it";
+  EXPECT_GT(model_.GetItem(0)->nWidth, 200);
+  EXPECT_NE(model_.GetItem(0)->nWidth, blockedWidth) << "made again after the pause, not kept from before it";
 
   // A timed stop leaves a worker inside a file to end on its own; it
   // touches nothing when it comes back.
@@ -257,6 +302,7 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   {
     std::lock_guard lock(gate);
     block = true;
+    blockName = "p5.jpg";
     released = false;
   }
   model_.SetVisibleRange(5, 3);
@@ -415,6 +461,9 @@ class ScrollingLoaderTest : public RealLoaderTest {
 
 TEST_F(ScrollingLoaderTest, PausesQuicklyAndRestartsAtTheNewTopAfterAScroll) {
   Pictures(8, 2400, 1800);
+  FolderModelSettings settings = model_.GetSettings();
+  settings.thumbnailWorkers = 2;
+  model_.SetSettings(settings);
   Start();
   // Pausing in the middle of decoding stops the worker within 100 ms.
   std::vector<std::chrono::steady_clock::duration> pauses;
@@ -444,9 +493,163 @@ TEST_F(ScrollingLoaderTest, PausesQuicklyAndRestartsAtTheNewTopAfterAScroll) {
   ASSERT_GE(order.size(), 4u);
   EXPECT_EQ(order[0], 0);
   EXPECT_EQ(order[1], 1);
-  EXPECT_EQ(order[2], 6);
-  EXPECT_EQ(order[3], 7);
+  // Only what was handed out for the old top (two ahead per maker) can
+  // come before the new one.
+  const auto six = std::find(order.begin(), order.end(), 6);
+  ASSERT_NE(six, order.end());
+  EXPECT_LE(six - order.begin(), 2 + 2 * 2);
+  ASSERT_NE(six + 1, order.end());
+  EXPECT_EQ(six[1], 7);
   EXPECT_EQ(model_.GetDoneCount(), 8);
+}
+
+namespace {
+
+// What the loader left in an item: its thumbnail, the picture facts and its
+// cache record.
+struct Outcome {
+  std::string name;
+  std::vector<uint8_t> thumb;
+  int32_t width, height, bitCount, kind;
+  DWORD flags;
+  bool cached;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::vector<Outcome> Outcomes(CFolderModel& model) {
+  std::vector<Outcome> all;
+  for (int32_t i = 0; i < model.GetSize(); ++i) {
+    const BROWSERITEM* item = model.GetItem(i);
+    std::vector<uint8_t> thumb;
+    if (item->pThumb && item->nThumbBytes > 0) thumb.assign(item->pThumb, item->pThumb + item->nThumbBytes);
+    all.push_back({item->szName, thumb, item->nWidth, item->nHeight, item->nBitCount, item->nKind, item->dwFlags,
+                   item->nBlobOffset != -1});
+  }
+  return all;
+}
+
+// The thumbnail's DIB size.
+std::pair<int, int> ThumbSize(const BROWSERITEM& item) {
+  platform::ui::DibInfo info;
+  if (!item.pThumb || !platform::ui::ParseDibHeader(std::span<const uint8_t>(item.pThumb, item.nThumbBytes), info))
+    return {0, 0};
+  return {info.width, info.height};
+}
+
+}  // namespace
+
+TEST_F(RealLoaderTest, SeveralMakersGiveWhatOneGives) {
+  // Pictures of several shapes and qualities, one with an EXIF
+  // thumbnail, one turned by its orientation tag, a PNG and a damaged file.
+  for (int i = 0; i < 14; ++i) {
+    const int w = 200 + 37 * i, h = 150 + 23 * (i % 5);
+    vmbtest::WriteFile(dir_ / ("p" + std::to_string(10 + i) + ".jpg"),
+                       vmbtest::EncodeJpeg(vmbtest::MakeGradient(w, h, 3, i), 70 + i));
+  }
+  vmbtest::WriteFile(dir_ / "turned.jpg",
+                     vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::MakeQuadrants(320, 240)), {6, 0, 0, {}}));
+  std::filesystem::copy_file(std::filesystem::path(BROWSER_TEST_DATA) / "CanonEOS450D.jpg", dir_ / "canon.jpg");
+  vmbtest::WritePicture(dir_ / "flat.png", vmbtest::MakeGradient(500, 120), vmbtest::PictureFormat::Png);
+  vmbtest::WriteFile(dir_ / "damaged.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture"));
+
+  // The same folder through one maker and through four, each with a cache
+  // of its own: the same thumbnails, facts and cache records, reported in
+  // the same order.
+  std::vector<Outcome> results[2];
+  std::vector<int32_t> order[2];
+  const int workers[2] = {1, 4};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(workers[run]);
+    CFolderModel model;
+    Posted posted;
+    model.SetPostProcs([&](UINT m, WPARAM w, LPARAM l) { posted.Add(m, w, l); },
+                       [&](UINT m, WPARAM w, LPARAM l) { posted.Add(m, w, l); });
+    FolderModelSettings settings;
+    settings.thumbnailWorkers = workers[run];
+    model.SetSettings(settings);
+    ASSERT_TRUE(model.StartThreads((cacheDir_ / std::to_string(run)).string(), -1, TRUE));
+    EXPECT_EQ(model.Loader()->GetWorkerCount(), workers[run]);
+    model.SetCellSize(96, 96);
+    model.SetVisibleRange(5, 4);
+    model.Open(dir_.string(), FALSE);
+    model.WakeLoader();
+    ASSERT_TRUE(posted.WaitFor(WM_BROWSER_LOADERPROGRESS, 100));
+    model.PauseLoader();
+    results[run] = Outcomes(model);
+    order[run] = posted.Items();
+    // The cache gives back what the items show (packed by the makers).
+    for (const Outcome& o : results[run]) {
+      if (!o.thumb.empty()) {
+        EXPECT_EQ(model.GetCachedThumbnail((dir_ / o.name).string()), o.thumb) << o.name;
+      }
+    }
+    model.StopThreads();
+  }
+  ASSERT_EQ(results[0].size(), 18u);
+  EXPECT_TRUE(results[0] == results[1]);
+  for (size_t i = 0; i < results[0].size() && i < results[1].size(); ++i) {
+    EXPECT_EQ(results[0][i].thumb, results[1][i].thumb) << results[0][i].name;
+    EXPECT_EQ(results[0][i].flags, results[1][i].flags) << results[0][i].name;
+  }
+  EXPECT_EQ(order[0], order[1]);
+  ASSERT_GE(order[0].size(), 4u);
+  EXPECT_EQ(std::vector<int32_t>(order[0].begin(), order[0].begin() + 4), (std::vector<int32_t>{5, 6, 7, 8}));
+  // What can be made was made.
+  int made = 0;
+  for (const Outcome& o : results[0]) made += o.thumb.empty() ? 0 : 1;
+  EXPECT_EQ(made, 17);
+}
+
+TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnailOfTheOldFolder) {
+  // Two folders with the same names: wide pictures in the first, tall ones
+  // in the second, so that a thumbnail tells which folder it came from.
+  const auto other = vmbtest::MakeScratchDir("tall");
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "p%02d.jpg", i);
+    vmbtest::WriteFile(dir_ / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(1200, 900, 3, i), 85));
+    vmbtest::WriteFile(other / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(300, 450, 3, i), 85));
+  }
+  FolderModelSettings settings;
+  settings.thumbnailWorkers = 4;
+  model_.SetSettings(settings);
+  Start();
+  model_.SetVisibleRange(0, 8);
+  model_.WakeLoader();
+  // In the middle of the pass: some stored, the makers busy with more.
+  for (int i = 0; i < 2000 && posted_.Items().size() < 3; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_GE(posted_.Items().size(), 3u);
+  model_.PauseLoader();
+  const std::vector<Outcome> paused = Outcomes(model_);
+  const size_t reported = posted_.Items().size();
+  EXPECT_LT(reported, 40u) << "the pass was over before the pause";
+  // Nothing works on after the pause: no item changes, nothing is reported.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(Outcomes(model_) == paused);
+  EXPECT_EQ(posted_.Items().size(), reported);
+
+  // The other folder opens under the same names.
+  posted_.Clear();
+  model_.Open(other.string(), FALSE);
+  ASSERT_EQ(model_.GetSize(), 40);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const BROWSERITEM* item = model_.GetItem(i);
+    SCOPED_TRACE(item->szName);
+    EXPECT_EQ(item->nWidth, 300);
+    EXPECT_EQ(item->nHeight, 450);
+    if (item->pThumb) {
+      EXPECT_EQ(ThumbSize(*item), (std::pair<int, int>{64, 96}));
+    }
+    const std::vector<uint8_t> cached = model_.GetCachedThumbnail((other / item->szName).string());
+    ASSERT_FALSE(cached.empty());
+    platform::ui::DibInfo info;
+    ASSERT_TRUE(platform::ui::ParseDibHeader(cached, info));
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 96);
+  }
 }
 
 TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
@@ -717,10 +920,14 @@ TEST_F(RealLoaderTest, TheLoaderRunsBelowNormalPriority) {
   std::vector<int> after;
   for (int i = 0; i < 3000; ++i) {  // the loader lowers itself when it starts
     after = niceValues();
-    if (std::count(after.begin(), after.end(), normal + 5) > std::count(before.begin(), before.end(), normal + 5))
+    if (std::count(after.begin(), after.end(), normal + 5) >=
+        std::count(before.begin(), before.end(), normal + 5) + 1 + model_.Loader()->GetWorkerCount())
       break;
     std::this_thread::sleep_for(10ms);
   }
+  // The loader and each of its makers.
+  const int threads = 1 + model_.Loader()->GetWorkerCount();
+  EXPECT_GT(threads, 1);
   EXPECT_EQ(std::count(after.begin(), after.end(), normal + 5),
-            std::count(before.begin(), before.end(), normal + 5) + 1);
+            std::count(before.begin(), before.end(), normal + 5) + threads);
 }

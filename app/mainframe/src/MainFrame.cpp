@@ -36,8 +36,10 @@
 #include "mainframe/EditorCommands.h"
 #include "mainframe/MediaTitleBar.h"
 #include "metadata/AudioNotes.h"
+#include "appcore/Preferences.h"
 #include "platform/Paths.h"
 #include "previewui/PreviewPane.h"
+#include "settings/SettingsStore.h"
 #include "mainframe/ToolbarCustomizeDlg.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/CommandStates.h"
@@ -574,6 +576,10 @@ FolderModelSettings CMainFrame::ModelSettingsOfPreferences() const {
   s.digitalMedia = m_bMediaLayout != FALSE;
   s.useExifThumbnail = m_pPrefs->UseExifThumbnail != 0;
   s.associateSound = m_pPrefs->AssosiateSound != 0;
+  // How many threads make thumbnails: 0 (unset) one per core less one.
+  constexpr int kCachePage = 2;
+  s.thumbnailWorkers = std::max(
+      CSettingsStore().GetInt(appcore::PreferenceSection(kCachePage).c_str(), kThumbnailThreadsValue, 0), 0);
   return s;
 }
 

@@ -4,7 +4,7 @@
 
 #include <sys/mman.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -52,10 +52,17 @@ class BlockCache {
   BlockCache() { kept_.reserve(JpegArrayMemory::kKeptLimit / kBlockStep); }
 
   // A block of at least `bytes`: the smallest kept one that is large enough,
-  // else a new one. Empty when the system has no memory for it.
-  Block Take(size_t bytes) {
+  // else a new one. Empty when the system has no memory for it. With
+  // `mayWait`, first waits while the blocks lent and this one would pass
+  // the lending cap (and something is lent).
+  Block Take(size_t bytes, bool mayWait) {
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      if (mayWait) {
+        returned_.wait(lock, [&] {
+          return lentBytes_ == 0 || lentBytes_ + RoundUp(bytes, kBlockStep) <= JpegArrayMemory::kLentLimit;
+        });
+      }
       size_t best = kept_.size();
       for (size_t i = 0; i < kept_.size(); ++i)
         if (kept_[i].size >= bytes && (best == kept_.size() || kept_[i].size < kept_[best].size))
@@ -67,11 +74,17 @@ class BlockCache {
         lentBytes_ += b.size;
         return b;
       }
+      // Counted as lent before the mapping, so that other threads see it.
+      lentBytes_ += RoundUp(bytes, kBlockStep);
     }
     const size_t size = RoundUp(bytes, kBlockStep);
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return {};
-    lentBytes_ += size;
+    if (p == MAP_FAILED) {
+      std::lock_guard lock(mutex_);
+      lentBytes_ -= size;
+      returned_.notify_all();
+      return {};
+    }
     return {p, size};
   }
 
@@ -80,12 +93,13 @@ class BlockCache {
   // page fault again on some virtual machines, which is the cost saved here.
   void Give(Block b) {
     if (!b.data) return;
+    std::lock_guard lock(mutex_);
     lentBytes_ -= b.size;
+    returned_.notify_all();
     if (b.size > JpegArrayMemory::kKeptLimit) {
       ::munmap(b.data, b.size);
       return;
     }
-    std::lock_guard lock(mutex_);
     // The oldest make room. Kept blocks are whole steps and at most the cap
     // together, so the list never outgrows what it reserved.
     while (!kept_.empty() && keptBytes_ + b.size > JpegArrayMemory::kKeptLimit) {
@@ -101,7 +115,10 @@ class BlockCache {
     std::lock_guard lock(mutex_);
     return keptBytes_;
   }
-  size_t LentBytes() const { return lentBytes_; }
+  size_t LentBytes() {
+    std::lock_guard lock(mutex_);
+    return lentBytes_;
+  }
 
   void ReleaseAll() {
     std::lock_guard lock(mutex_);
@@ -114,8 +131,14 @@ class BlockCache {
   std::mutex mutex_;
   std::vector<Block> kept_;
   size_t keptBytes_ = 0;
-  std::atomic<size_t> lentBytes_{0};
+  size_t lentBytes_ = 0;
+  std::condition_variable returned_;
 };
+
+// Blocks the pictures of this thread hold: a thread that holds any never
+// waits for others (two pictures of one thread, a copy between two JPEG
+// objects, would otherwise wait for themselves).
+thread_local long tHeldBlocks = 0;
 
 // Never destroyed, so that a decoder still running on another thread while
 // the process ends finds it; the system takes the blocks back at exit.
@@ -204,9 +227,12 @@ void JpegArrayMemory::Realize(j_common_ptr cinfo) {
   const long limit = manager_.pub.max_memory_to_use;
   if (limit > 0 && total > static_cast<size_t>(limit)) ERREXIT(cinfo, JERR_NO_BACKING_STORE);
   if (blocks_.size() == blocks_.capacity()) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 13);
-  const Block block = Cache().Take(total);
+  // Only the first arrays of a thread's pictures wait for others to give
+  // theirs back.
+  const Block block = Cache().Take(total, blocks_.empty() && tHeldBlocks <= 0);
   if (!block.data) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 12);
   blocks_.push_back(block);
+  ++tHeldBlocks;
   auto* at = static_cast<uint8_t*>(block.data);
   for (Array* a = arrays_; a; a = a->next) {
     if (a->sampleRows || a->blockRows || a->rowCount == 0) continue;
@@ -258,6 +284,7 @@ void** JpegArrayMemory::Access(j_common_ptr cinfo, Array* a, JDIMENSION start, J
 
 void JpegArrayMemory::GiveBack() {
   for (const Block& b : blocks_) Cache().Give(b);
+  tHeldBlocks -= static_cast<long>(blocks_.size());
   blocks_.clear();
   arrays_ = nullptr;
 }

@@ -9,6 +9,13 @@
 // third of a reduced read. Here the arrays come from blocks that a
 // process-wide cache keeps between pictures, for every thread, up to a cap.
 // Everything else is still done by libjpeg's own memory manager.
+//
+// Several threads decode at once (the browser's thumbnail makers): the
+// arrays lent out together stay under a second cap, past which a picture's
+// first arrays wait until another picture gives its back. A thread whose
+// pictures hold arrays already never waits (two pictures of one thread, or
+// two threads each waiting for the other, would wait for ever), and a
+// picture larger than the cap goes when nothing else is lent.
 
 #include <cstddef>
 #include <cstdio>
@@ -22,6 +29,8 @@ class JpegArrayMemory {
  public:
   // The most that the cache keeps between pictures, over all threads.
   static constexpr size_t kKeptLimit = size_t{160} << 20;
+  // The most lent to pictures being decoded at once, over all threads.
+  static constexpr size_t kLentLimit = size_t{128} << 20;
 
   JpegArrayMemory() = default;
   JpegArrayMemory(const JpegArrayMemory&) = delete;

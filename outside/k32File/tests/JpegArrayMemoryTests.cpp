@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,62 @@ TEST(K32FileJpegMemory, FailedAndStoppedReadsGiveTheirBlocksBack) {
   k32test::OwnedBuffer again;
   ASSERT_EQ(ReadRc(whole, 0, again), KF_OK);
   EXPECT_EQ(k32test::BufferBytes(again.get()), k32test::BufferBytes(first.get()));
+}
+
+namespace {
+
+// The holder's decode stops at its first progress report (its arrays lent)
+// until the test lets it go on; first it reads the same picture again on its
+// own thread.
+std::atomic<int> gStage{0};  // 1: holding, 2: let go
+std::atomic<int> gNestedRc{-2};
+fs::path gBig;
+
+int HoldArrays(int, void*) {
+  if (gStage == 0) {
+    k32test::OwnedBuffer nested;
+    gNestedRc = ReadRc(gBig, 512, nested);
+    gStage = 1;
+    while (gStage != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 1;
+}
+
+}  // namespace
+
+TEST(K32FileJpegMemory, ThreadsWaitPastTheLendingCapButNeverForThemselves) {
+  // A progressive picture whose arrays take more than half the cap.
+  const fs::path dir = vmbtest::MakeScratchDir();
+  gBig = WriteBytes(dir / "big.jpg", Encode(vmbtest::MakeGradient(5800, 4400), {5800, 4400, 2, 2, true}));
+  JpegArrayMemory::ReleaseKept();
+  gStage = 0;
+  k32test::OwnedBuffer held, waited;
+  int heldRc = -1, waitedRc = -1;
+  std::thread holder([&] { heldRc = ReadRc(gBig, 512, held, HoldArrays); });
+  for (int i = 0; i < 60000 && gStage != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(gStage, 1);
+  // The holder read the picture again while holding its own arrays: both
+  // together pass the cap, and it did not wait for itself.
+  EXPECT_EQ(gNestedRc, KF_OK);
+  EXPECT_GT(JpegArrayMemory::LentBytes(), JpegArrayMemory::kLentLimit / 2);
+
+  // Another thread waits until the holder gives its arrays back.
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    waitedRc = ReadRc(gBig, 512, waited);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done);
+  EXPECT_LE(JpegArrayMemory::LentBytes(), JpegArrayMemory::kLentLimit);
+  gStage = 2;
+  holder.join();
+  other.join();
+  EXPECT_EQ(heldRc, KF_OK);
+  EXPECT_EQ(waitedRc, KF_OK);
+  EXPECT_EQ(k32test::BufferBytes(waited.get()), k32test::BufferBytes(held.get()));
+  EXPECT_EQ(JpegArrayMemory::LentBytes(), 0u);
+  JpegArrayMemory::ReleaseKept();
 }
 
 TEST(K32FileJpegSource, SegmentsAcrossThePiecesOfTheFile) {

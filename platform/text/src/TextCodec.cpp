@@ -157,6 +157,15 @@ bool IsSevenBit(std::string_view s) {
 int CompareNoCase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    // ASCII, the common case, needs no decoding; a byte is a whole character.
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+    if ((x | y) < 0x80) {
+      const char32_t fx = FoldCase(x), fy = FoldCase(y);
+      if (fx != fy) return fx < fy ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const char32_t ca = FoldCase(DecodeUtf8(a, i));
     const char32_t cb = FoldCase(DecodeUtf8(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;

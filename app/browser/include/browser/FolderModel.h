@@ -36,7 +36,14 @@ struct FolderModelSettings {
   bool digitalMedia = false;     // the full-screen media layout: ".." is the only way up
   bool useExifThumbnail = true;  // a large enough EXIF thumbnail saves the decode
   bool associateSound = false;   // a picture's companion sound file is not listed
+  // Threads that make thumbnails; 0 one per core less one (at least one).
+  // Taken when the threads start.
+  int thumbnailWorkers = 0;
 };
+
+// The setting of thumbnailWorkers: an integer value of the cache
+// preferences' section (0 or missing: the default).
+constexpr char kThumbnailThreadsValue[] = "ThumbnailThreads";
 
 // Messages of the model's threads.
 constexpr UINT WM_BROWSER_ITEMCHANGED = appcore::kMsgItemChanged;      // to the list: wParam the item's index
@@ -204,7 +211,9 @@ class CFolderModel : public CBrowserItemArray {
   bool GetForceThumbnails() const { return forceThumbs_.load(); }
   // A made thumbnail of item `index` into the cache (or to the source that
   // keeps the folder's thumbnails).
-  void StoreInCache(int32_t index, int cellWidth, int cellHeight);
+  // `packed`: the thumbnail already in the cache's blob form (see
+  // CThumbnailCache::StoreThumbnail), or null.
+  void StoreInCache(int32_t index, int cellWidth, int cellHeight, const std::vector<uint8_t>* packed = nullptr);
   // The loader's end of a pass and each item it finished, for a waiting
   // tree-wide build.
   void SignalBuildPass();

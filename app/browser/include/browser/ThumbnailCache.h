@@ -138,7 +138,11 @@ class CThumbnailCache {
   BOOL ReadFolderItems(CBrowserItemArray& model, BOOL dropNames);
   BOOL WriteFolderItems(CBrowserItemArray& model);
   BOOL GetCellSize(int* width, int* height);
-  BOOL StoreThumbnail(CBrowserItemArray& model, int32_t index, int cellWidth, int cellHeight);
+  // Stores item `index`'s thumbnail. `packed`, when given, is that
+  // thumbnail already in its blob form (thumbcache::CompressBlob of the
+  // item's very bytes, made on another thread) and is written as it is.
+  BOOL StoreThumbnail(CBrowserItemArray& model, int32_t index, int cellWidth, int cellHeight,
+                      const std::vector<uint8_t>* packed = nullptr);
   // On success `dib` holds the thumbnail, or nothing when the blob file is
   // empty.
   BOOL ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* dib);

@@ -6,26 +6,39 @@
 // kept, a cached one is read back for items within half a page of the top,
 // a source's own thumbnail (cameras, the disc catalog) is shown without
 // being cached, and anything else is made by the maker, which checks the
-// abort flag often, and stored in the cache. Pausing asks the pass to stop
-// and waits until the worker is idle; the worker is never killed. A pause
-// or stop with a time limit goes on without a worker that is still inside
-// one file (a read that does not come back): what it read there is dropped
-// when it returns, as is anything read across a pause. A worker left by a
-// stop touches nothing of the model's after that file, and the loader, the
-// model and the maker must then stay allocated for as long as it may run.
+// abort flag often, and stored in the cache.
+//
+// One loader thread walks the pass and owns the items and the cache; the
+// making itself runs on a pool of makers (one per core less one unless set,
+// at least one), each with one file in hand at a time. The loader hands
+// them the items to make in the pass's order, at most two per maker ahead,
+// and takes back what they made in that same order, storing it and
+// reporting it as if it had made it itself. A scroll drops what was handed
+// out and not yet begun, so the new top comes next.
+//
+// Pausing asks the pass to stop and waits until the loader and every maker
+// are idle; no thread is ever killed. A pause or stop with a time limit goes
+// on without a maker that is still inside one file (a read that does not
+// come back): what it read there is dropped when it returns, as is anything
+// read across a pause. A maker left by a stop touches nothing of the
+// model's after that file, and the loader, the model and the maker must
+// then stay allocated for as long as it may run.
 //
 // In report mode (the list shows no thumbnails) a pass only reads the EXIF
 // information of pictures, once per item, and sums the sizes of folders,
-// publishing the running total every second.
+// publishing the running total every second; the loader does that itself.
 //
-// The item mutex is held while an item is looked at and stored, and
-// released while its thumbnail is made or a folder is summed; the item is
-// found again by name afterwards, since the model may have changed
-// meanwhile. The worker runs below normal priority.
+// The item mutex is held by the loader thread while an item is looked at
+// and stored, and released while it waits for the makers or a folder is
+// summed; the item is found again by name afterwards, since the model may
+// have changed meanwhile. The makers never take it. Every thread of the
+// loader runs below normal priority.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -68,6 +81,14 @@ class CThumbnailLoader {
   // (closing, or a command that changes files) before it goes on without it.
   static constexpr std::chrono::milliseconds kWaitLimit{1000};
 
+  // How many makers the next Start runs: 0 (the default) one per core less
+  // one, at least one.
+  void SetWorkerCount(int count);
+  // The makers a Start with that setting runs on this machine.
+  static int ResolveWorkerCount(int count);
+  // The makers running now (0 before Start).
+  int GetWorkerCount();
+
   bool Start();
   void Stop();
   // Asks the worker to stop and waits at most `limit`; false when it is
@@ -85,14 +106,35 @@ class CThumbnailLoader {
   // when it was still busy (it stops as soon as that file is done).
   bool Pause(std::chrono::milliseconds limit);
   bool IsRunning() const { return thread_.joinable(); }
-  // The worker has returned (also one that a stop left to end on its own).
+  // The loader and its makers have returned (also those that a stop left to
+  // end on its own).
   bool HasEnded();
 
  private:
   // What one look at an item ended with: left for a later pass (kNext),
-  // finished and counted (kDone), the list shrank under the pass (kEndPass),
-  // a stop or pause came (kAborted), the view scrolled (kRestart).
-  enum class Step { kNext, kDone, kEndPass, kAborted, kRestart };
+  // finished and counted (kDone), handed to a maker (kHanded), the list
+  // shrank under the pass (kEndPass), a stop or pause came (kAborted), the
+  // view scrolled (kRestart).
+  enum class Step { kNext, kDone, kHanded, kEndPass, kAborted, kRestart };
+  // One item handed to the makers: what they need of it, and what came out.
+  struct Job {
+    enum class State { kWaiting, kMaking, kMade };
+    State state = State::kWaiting;
+    int32_t index = 0;  // where the item was when it was handed out
+    std::string name;
+    std::string path;
+    BROWSERITEM snapshot{};
+    int source = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    uint64_t stops = 0;  // the stop count when it was handed out
+    bool fromSource = false;
+    bool readable = true;
+    bool ok = false;
+    bool pack = false;            // the cache takes it: packed by the maker
+    std::vector<uint8_t> packed;  // the thumbnail in the cache's blob form
+    Made made;
+  };
   // What stays the same for the items of one pass, and its progress.
   struct PassState {
     int cellWidth = 0;
@@ -111,17 +153,35 @@ class CThumbnailLoader {
   Step VisitItem(int32_t index, PassState& pass);
   // A thumbnail from the cache near the top, or made; kNext when it is left
   // for later.
-  Step LoadPicture(int32_t index, PassState& pass, class ItemLock& held, int32_t* now);
+  Step LoadPicture(int32_t index, PassState& pass, class ItemLock& held);
   bool Aborted();
   // Around the reading of one file: the stop count when it began, and
   // whether what was read may be kept (no stop or pause came meanwhile).
   uint64_t EnterFile();
   bool LeaveFile(uint64_t entered);
   bool Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const;
-  Step MakeItem(int32_t index, int32_t top, int cellWidth, int cellHeight, class ItemLock& held, int32_t* now);
+  // Hands the item to the makers (kHanded); the pass goes on meanwhile.
+  Step MakeItem(int32_t index, const PassState& pass, class ItemLock& held);
+  // What a maker does with a job (no lock held).
+  void Make(Job& job);
+  void WorkerRun();
+  // Stores and counts the made jobs at the head of the queue, waiting while
+  // more than `ahead` are out; kRestart when the view scrolled meanwhile.
+  Step Collect(PassState& pass, size_t ahead);
+  // One made job into its item (found again by name), as the loader's own.
+  Step Store(Job& job, PassState& pass);
+  // The item at `index` is finished: counted and the progress posted.
+  void Count(int32_t index, PassState& pass, class ItemLock& held);
+  // Drops the jobs not yet begun (the view scrolled).
+  void DropWaiting();
+  // Drops every job once the makers are done with theirs (a stop or pause).
+  void Abandon();
+  bool IsHanded(const char* name);
+  // The first visible item, within the list.
+  int32_t ViewTop();
   Step ReadExifOnly(int32_t index, class ItemLock& held);
   Step SumFolder(int32_t index, class ItemLock& held);
-  bool SourceThumbnail(const std::string& path, int cellWidth, int cellHeight, Made* made);
+  static bool SourceThumbnail(const std::string& path, int source, int cellWidth, int cellHeight, Made* made);
   void Post(UINT message, WPARAM wParam, LPARAM lParam);
 
   CFolderModel& model_;
@@ -130,16 +190,23 @@ class CThumbnailLoader {
   ItemProc onItem_;
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::condition_variable jobsCv_;  // the makers wait here for jobs
   bool work_ = false;
   bool abort_ = false;
   bool quit_ = false;
   bool idle_ = false;
   bool ended_ = true;       // the worker has returned from Run
-  bool inFile_ = false;      // the worker is reading a file
+  bool inFile_ = false;      // the loader is reading a file itself (report mode)
   bool leftInFile_ = false;  // a timed pause gave up on it there
   uint64_t stops_ = 0;       // stop and pause requests so far
   bool report_ = false;
   int cellWidth_ = 96;
   int cellHeight_ = 96;
   std::thread thread_;
+  int workerSetting_ = 0;
+  std::vector<std::thread> workers_;  // changed only by Start and Stop
+  int workerCount_ = 0;
+  int workersAlive_ = 0;
+  int making_ = 0;  // makers inside a file now
+  std::deque<std::unique_ptr<Job>> jobs_;  // handed out, in the pass's order
 };

@@ -1,5 +1,6 @@
 #include "SideFiles.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/TextCodec.h"
@@ -13,11 +14,19 @@ fs::path SideFilePath(const std::string& folder, const char* name) {
   const fs::path exact = dir / name;
   std::error_code ec;
   if (fs::exists(exact, ec)) return exact;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (platform::EqualsNoCase(entry, name)) return it->path();
+  // Written under another case: the folder is read as it is (a folder of
+  // many pictures has many entries, so nothing is made per entry).
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return exact;
+  fs::path found = exact;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (platform::EqualsNoCase(entry->d_name, name)) {
+      found = dir / entry->d_name;
+      break;
+    }
   }
-  return exact;
+  ::closedir(listing);
+  return found;
 }
 
 bool FinishSideFile(const fs::path& file) {
