@@ -11,6 +11,7 @@
 #include <wx/treectrl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/wrapsizer.h>
 
 #include "appcommon/AppText.h"
 #include "search/VfsSearchSource.h"
@@ -262,10 +263,12 @@ wxWindow* CFindDialog::MakePage3(wxWindow* parent) {
   const char* units[4] = {"Years", "Months", "Weeks", "Days"};
   for (unsigned i = 0; i < 4; ++i) m_unit->Append(FindText(kUnitTexts + i, units[i]));
   m_dateLabel = new wxStaticText(page, 602, "and");
-  auto* between = new wxBoxSizer(wxHORIZONTAL);
-  between->Add(m_from, 1, wxRIGHT, 4);
-  between->Add(m_dateLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  between->Add(m_to, 1);
+  // The pane is narrow beside the folder list: the second date goes on a
+  // line of its own rather than being cut off.
+  auto* between = new wxWrapSizer(wxHORIZONTAL);
+  between->Add(m_from, 0, wxRIGHT | wxBOTTOM, 4);
+  between->Add(m_dateLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxBOTTOM, 4);
+  between->Add(m_to, 0, wxBOTTOM, 4);
   auto* during = new wxBoxSizer(wxHORIZONTAL);
   during->Add(m_count, 0, wxRIGHT, 4);
   during->Add(m_unit, 1);
