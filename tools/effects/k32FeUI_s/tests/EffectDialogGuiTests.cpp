@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +208,71 @@ TEST_F(EffectDialogs, MotionBlurAngleOnKnobAndEdit) {
   EXPECT_EQ(knobAngle, 330);
   EXPECT_FALSE(expandEnabled);
   EXPECT_EQ(motion[1], 330);  // written back although cancelled
+}
+
+// Average, Emphasize Edges and Emboss carry a ticked trackbar beside the
+// slider button: set up from the value's range, moved by typing, and a drag
+// on it writes only the edit until it ends.
+TEST_F(EffectDialogs, TrackbarFollowsTheValueAndDrivesIt) {
+  struct Case {
+    const char* effect;
+    int field;
+    int min, max, tick;
+    const char* typed;
+    int dragged;
+  };
+  for (const Case& c : {Case{"Average", 0, 2, 8, 1, "6", 4}, Case{"Emphasize Edge", 0, 1, 5, 1, "5", 2},
+                        Case{"Emboss", 1, 1, 5, 1, "4", 3}}) {
+    int32_t block[4] = {3, 3, 0, 0};
+    if (c.field == 1) block[0] = 1;
+    int range[2] = {-1, -1}, typedPos = -1, twin = -1, pending = -1;
+    std::string duringDrag, afterDrag;
+    vmbuitest::DialogScript script;
+    auto trackbar = [](wxDialog* dialog) { return dynamic_cast<wxSlider*>(dialog->FindWindow(331)); };
+    auto drag = [&](wxDialog* dialog, wxEventType type, int position) {
+      wxSlider* bar = trackbar(dialog);
+      bar->SetValue(position);
+      wxScrollEvent e(type, 331, position, wxHORIZONTAL);
+      e.SetEventObject(bar);
+      bar->GetEventHandler()->ProcessEvent(e);
+    };
+    script
+        .Do([&](wxDialog* dialog) {
+          wxSlider* bar = trackbar(dialog);
+          ASSERT_NE(bar, nullptr);
+          range[0] = bar->GetMin();
+          range[1] = bar->GetMax();
+          EXPECT_EQ(bar->GetValue(), 3);
+          EXPECT_TRUE(bar->HasFlag(wxSL_AUTOTICKS));
+        })
+        .Set(336, c.typed)
+        .Do([&](wxDialog* dialog) {
+          typedPos = trackbar(dialog)->GetValue();
+          twin = dynamic_cast<wxSlider*>(dialog->FindWindow(344))->GetValue();
+          drag(dialog, wxEVT_SCROLL_THUMBTRACK, c.dragged);
+          duringDrag = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(336))->GetValue().ToStdString();
+          pending = dynamic_cast<wxSlider*>(dialog->FindWindow(344))->GetValue();
+          drag(dialog, wxEVT_SCROLL_CHANGED, c.dragged);
+          afterDrag = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(336))->GetValue().ToStdString();
+          Wait(50);
+          vmbuitest::SaveScreenshot(dialog, std::string("effect-trackbar-") + c.effect);
+        })
+        .Press(IDOK);
+    EXPECT_EQ(Run(script, c.effect, block), 1) << c.effect;
+    EXPECT_TRUE(script.Errors().empty()) << c.effect;
+    EXPECT_EQ(range[0], c.min) << c.effect;
+    EXPECT_EQ(range[1], c.max) << c.effect;
+    EXPECT_EQ(typedPos, std::atoi(c.typed)) << c.effect;
+    EXPECT_EQ(twin, std::atoi(c.typed)) << c.effect;
+    EXPECT_EQ(duringDrag, std::to_string(c.dragged)) << c.effect;
+    EXPECT_EQ(pending, std::atoi(c.typed)) << c.effect;  // the slider button waits for the drag's end
+    EXPECT_EQ(afterDrag, std::to_string(c.dragged)) << c.effect;
+    EXPECT_EQ(block[c.field], c.dragged) << c.effect;
+    if (result_) {
+      buf32Free(result_);
+      result_ = nullptr;
+    }
+  }
 }
 
 TEST_F(EffectDialogs, DecimalRadiusIsFilteredAndItsRangeWrittenAsDecimals) {
