@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/dcclient.h>
-#include <wx/listbox.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/radiobut.h>
 
 #include "EffectControls.h"
@@ -244,6 +246,118 @@ class CPickRegion : public wxPanel {
   wxDECLARE_DYNAMIC_CLASS(CPickRegion);
 };
 
+// The selected objects as a row of thumbnails, the chosen one marked; a
+// click or the arrow keys choose another. Cells are 62 x 86 pixels with the
+// object's number under its picture when the row is at least 100 pixels
+// high, else 66 x 64 with the picture alone.
+class CObjectStrip : public wxScrolledCanvas {
+ public:
+  CObjectStrip(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, const THUMBPICKOBJ* objects,
+               int count)
+      : wxScrolledCanvas(parent, id, pos, size, wxBORDER_SUNKEN | wxHSCROLL | wxWANTS_CHARS) {
+    const bool tall = size.y >= 100;
+    m_cell = tall ? wxSize(62, 86) : wxSize(66, 64);
+    m_numbered = tall;
+    const int side = std::min(m_cell.x, m_cell.y) - 8;
+    for (int i = 0; i < count; ++i) m_thumbs.push_back(Thumbnail(static_cast<HBUF32>(objects[i].pBuffer), side));
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    SetScrollRate(m_cell.x, 0);
+    SetVirtualSize(m_cell.x * count + 2 * kGap, m_cell.y);
+    Bind(wxEVT_PAINT, &CObjectStrip::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      SetFocus();
+      const int i = CellAt(CalcUnscrolledPosition(e.GetPosition()));
+      if (i >= 0) Choose(i);
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      const int key = e.GetKeyCode();
+      if (key == WXK_LEFT && m_chosen > 0) Choose(m_chosen - 1);
+      else if (key == WXK_RIGHT && m_chosen + 1 < Count()) Choose(m_chosen + 1);
+      else e.Skip();
+    });
+  }
+
+  int Count() const { return static_cast<int>(m_thumbs.size()); }
+  int Chosen() const { return m_chosen; }
+  void SetChosen(int index) {
+    m_chosen = index;
+    int unitX = 1, unitY = 1;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    const wxRect cell = CellRect(index);
+    const wxPoint view = GetViewStart();
+    const int clientW = GetClientSize().x;
+    if (unitX > 0 && (cell.x < view.x * unitX || cell.GetRight() > view.x * unitX + clientW))
+      Scroll(cell.x / unitX, -1);
+    Refresh();
+  }
+  // The cell of object i in unscrolled coordinates.
+  wxRect CellRect(int i) const { return wxRect(kGap + i * m_cell.x, 0, m_cell.x, m_cell.y); }
+  // Whether object i has a picture to show.
+  bool HasThumbnail(int i) const { return i >= 0 && i < Count() && m_thumbs[static_cast<size_t>(i)].IsOk(); }
+
+  std::function<void(int)> onChoose;
+
+ private:
+  static constexpr int kGap = 2;
+
+  static wxBitmap Thumbnail(HBUF32 source, int side) {
+    int w = 0, h = 0;
+    if (!source || !buf32GetWHU(source, &w, &h, nullptr) || w <= 0 || h <= 0) return {};
+    const k32feui::FitResult fit = k32feui::FitSizeKeepAspect(side + 12, side + 12, w, h);
+    if (fit.width == w && fit.height == h) return BufferBitmap(source);
+    const int size[2] = {fit.width, fit.height};
+    HBUF32 small = nullptr;
+    if (!k32BufferResample(size, source, &small, nullptr)) return {};
+    wxBitmap bitmap = BufferBitmap(small);
+    buf32Free(small);
+    return bitmap;
+  }
+
+  int CellAt(const wxPoint& p) const {
+    for (int i = 0; i < Count(); ++i)
+      if (CellRect(i).Contains(p)) return i;
+    return -1;
+  }
+
+  void Choose(int index) {
+    if (index == m_chosen) return;
+    SetChosen(index);
+    if (onChoose) onChoose(index);
+  }
+
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    DoPrepareDC(dc);
+    dc.SetFont(GetFont());
+    for (int i = 0; i < Count(); ++i) {
+      const wxRect cell = CellRect(i);
+      const bool chosen = i == m_chosen;
+      if (chosen) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.DrawRectangle(wxRect(cell).Deflate(1));
+      }
+      const int side = std::min(m_cell.x, m_cell.y) - 8;
+      const wxRect box(cell.x + (cell.width - side) / 2, cell.y + 4, side, side);
+      const wxBitmap& thumb = m_thumbs[static_cast<size_t>(i)];
+      if (thumb.IsOk())
+        dc.DrawBitmap(thumb, box.x + (side - thumb.GetWidth()) / 2, box.y + (side - thumb.GetHeight()) / 2);
+      Draw3DFrame(dc, wxRect(box).Inflate(1), false);
+      if (m_numbered) {
+        dc.SetTextForeground(wxSystemSettings::GetColour(chosen ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT));
+        const wxString number = wxString::Format("%d", i + 1);
+        const wxSize extent = dc.GetTextExtent(number);
+        dc.DrawText(number, cell.x + (cell.width - extent.x) / 2, box.GetBottom() + 4 + (cell.GetBottom() - box.GetBottom() - 4 - extent.y) / 2);
+      }
+    }
+  }
+
+  std::vector<wxBitmap> m_thumbs;
+  wxSize m_cell;
+  bool m_numbered = true;
+  int m_chosen = 0;
+};
+
 class CPickDialog : public CDialog {
  public:
   CPickDialog(THUMBPICKPARAM& record, wxWindow* parent)
@@ -268,11 +382,12 @@ class CPickDialog : public CDialog {
     if (wxWindow* list = FindWindow(kObjectList)) {
       if (m_record.nObjects > 1 && m_record.pObjects) {
         // Several objects: a list to choose from, in place of the template's box.
-        auto* box = new wxListBox(this, wxID_ANY, list->GetPosition(), list->GetSize());
-        for (int i = 0; i < m_record.nObjects; ++i) box->Append(wxString::Format("Object %d", i + 1));
-        box->SetSelection(m_chosen);
-        box->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { ChooseObject(e.GetSelection()); });
+        const wxPoint pos = list->GetPosition();
+        const wxSize size = list->GetSize();
         list->Destroy();
+        auto* strip = new CObjectStrip(this, kObjectList, pos, size, m_record.pObjects, m_record.nObjects);
+        strip->SetChosen(m_chosen);
+        strip->onChoose = [this](int index) { ChooseObject(index); };
       } else {
         // One object: the list part is cut off.
         list->Destroy();

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
-#include <wx/listbox.h>
+#include <wx/image.h>
 
 #include <cstring>
 #include <string>
@@ -64,15 +64,16 @@ class PickDialog : public vmbuitest::UiTest {
   HBUF32 thumb_ = nullptr;
 };
 
+// A click on object `index` in the row of thumbnails (cells 62 pixels wide
+// after a 2-pixel margin in a row as high as the template's).
 void ChooseInList(wxDialog* dialog, int index) {
-  for (wxWindow* child : dialog->GetChildren())
-    if (auto* list = dynamic_cast<wxListBox*>(child)) {
-      list->SetSelection(index);
-      wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
-      e.SetInt(index);
-      e.SetEventObject(list);
-      list->ProcessWindowEvent(e);
-    }
+  wxWindow* strip = dialog->FindWindow(325);
+  ASSERT_NE(strip, nullptr);
+  wxMouseEvent e(wxEVT_LEFT_DOWN);
+  e.SetPosition(wxPoint(2 + index * 62 + 31, 30));
+  e.m_leftDown = true;
+  e.SetEventObject(strip);
+  strip->ProcessWindowEvent(e);
 }
 
 TEST_F(PickDialog, ChosenObjectIsKeptOnOkOnly) {
@@ -102,6 +103,36 @@ TEST_F(PickDialog, ChosenObjectIsKeptOnOkOnly) {
   EXPECT_EQ(record.rcThumb.bottom, 300);
   EXPECT_EQ(source_, pictures_[1]);
   EXPECT_EQ(thumb_, nullptr);
+}
+
+// Several objects show as their thumbnails, the chosen one marked: each
+// cell's middle has its own picture's red (the shade), and a click on
+// another cell loads that object into the region and the preview.
+TEST_F(PickDialog, ObjectsShowTheirThumbnails) {
+  THUMBPICKPARAM record = Record(3);
+  wxImage shot, region;
+  wxPoint stripAt;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        ChooseInList(d, 2);
+        vmbuitest::PumpPending();
+        stripAt = d->ScreenToClient(d->FindWindow(325)->ClientToScreen(wxPoint(0, 0)));
+        shot.LoadFile(vmbuitest::SaveScreenshot(d, "pick-dialog-objects").string(), wxBITMAP_TYPE_PNG);
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&record, nullptr)); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(record.nObjects, 2);
+  EXPECT_EQ(source_, pictures_[2]);
+  ASSERT_TRUE(shot.IsOk());
+  const int shades[3] = {40, 200, 120};
+  for (int i = 0; i < 3; ++i) {
+    const int x = stripAt.x + 2 + i * 62 + 31, y = stripAt.y + 4 + 27;
+    ASSERT_LT(x, shot.GetWidth());
+    ASSERT_LT(y, shot.GetHeight());
+    EXPECT_NEAR(shot.GetRed(x, y), shades[i], 6) << "object " << i;
+  }
 }
 
 TEST_F(PickDialog, FrameModeNeedsRoomAndEmptyRectangleIsRefused) {
