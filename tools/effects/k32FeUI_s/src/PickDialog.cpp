@@ -195,7 +195,7 @@ class CPickRegion : public wxPanel {
     const wxPoint p = e.GetPosition();
     if (m_mode == 1 && m_sel.Contains(p)) {
       m_drag = Drag::Frame;
-      m_last = p;
+      m_grab = p - m_sel.GetTopLeft();
       SetCursor(wxCursor(wxCURSOR_SIZING));
     } else if (m_mode == 2 && m_image.Contains(p)) {
       m_drag = Drag::Band;
@@ -211,14 +211,15 @@ class CPickRegion : public wxPanel {
 
   void OnMove(wxMouseEvent& e) {
     if (m_drag == Drag::None) return;
-    const wxPoint p = Inside(e.GetPosition());
     if (m_drag == Drag::Frame) {
-      m_sel.Offset(p.x - m_last.x, p.y - m_last.y);
-      m_sel.x = std::clamp(m_sel.x, m_image.x, std::max(m_image.x, m_image.GetRight() + 1 - m_sel.width));
-      m_sel.y = std::clamp(m_sel.y, m_image.y, std::max(m_image.y, m_image.GetBottom() + 1 - m_sel.height));
-      m_last = p;
+      // The pointer is held to where the frame can go: the frame keeps the
+      // spot it was grabbed by under the pointer and stops at the picture's
+      // edges, and moving back picks it up only where it was left.
+      const wxPoint p = e.GetPosition() - m_grab;
+      m_sel.x = std::clamp(p.x, m_image.x, std::max(m_image.x, m_image.GetRight() + 1 - m_sel.width));
+      m_sel.y = std::clamp(p.y, m_image.y, std::max(m_image.y, m_image.GetBottom() + 1 - m_sel.height));
     } else {
-      m_sel = wxRect(m_anchor, p);
+      m_sel = wxRect(m_anchor, Inside(e.GetPosition()));
     }
     Refresh();
     if (onChange) onChange();
@@ -239,7 +240,7 @@ class CPickRegion : public wxPanel {
   int m_width = 0, m_height = 0, m_thumbW = 0, m_thumbH = 0;
   double m_scale = 1;
   wxRect m_image, m_sel;
-  wxPoint m_anchor, m_last;
+  wxPoint m_anchor, m_grab;
   int m_mode = 0;
   bool m_haveRect = false;
   Drag m_drag = Drag::None;

@@ -13,6 +13,7 @@
 
 #include "k32Base/k32Base.h"
 #include "k32FeUI_s/EffectDialogHost.h"
+#include "k32FeUI_s/PictureFit.h"
 #include "k32FeUI_s/ThumbPick.h"
 #include "k32FeUI_s/k32FeUI.h"
 #include "vmbuitest/DialogScript.h"
@@ -219,6 +220,42 @@ TEST_F(PickDialog, FrameAndFreeRectangleCutTheThumbnail) {
   EXPECT_LE(w, 112);
   EXPECT_LE(h, 112);
   EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(cutW) / cutH, 0.05);
+}
+
+// The frame stops at the picture's edge and keeps the spot it was grabbed by
+// under the pointer: going past the edge and part of the way back leaves it
+// at the edge.
+TEST_F(PickDialog, FrameStaysInsideThePictureWhileDragged) {
+  THUMBPICKPARAM record = Record(1);
+  vmbuitest::DialogScript script;
+  script.Set(312, "1")
+      .Do([](wxDialog* d) {
+        wxWindow* region = d->FindWindow(322);
+        ASSERT_NE(region, nullptr);
+        const wxSize client = region->GetClientSize();
+        const k32feui::FitResult fit = k32feui::FitPictureToBox(client.x, client.y, 400, 300);
+        const wxRect image((client.x - fit.width) / 2, (client.y - fit.height) / 2, fit.width, fit.height);
+        auto send = [&](wxEventType type, wxPoint at) {
+          wxMouseEvent e(type);
+          e.SetPosition(at);
+          e.m_leftDown = type != wxEVT_LEFT_UP;
+          e.SetEventObject(region);
+          region->ProcessWindowEvent(e);
+        };
+        send(wxEVT_LEFT_DOWN, image.GetTopLeft() + wxPoint(10, 10));
+        send(wxEVT_MOTION, image.GetBottomRight() - wxPoint(5, 5));
+        send(wxEVT_MOTION, image.GetBottomRight() - wxPoint(30, 30));
+        send(wxEVT_LEFT_UP, image.GetBottomRight() - wxPoint(30, 30));
+        vmbuitest::SaveScreenshot(d, "pick-dialog-frame-at-edge");
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&record, nullptr)); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  // At the edge, within the display's rounding; the thumbnail keeps its size.
+  EXPECT_NEAR(record.rcThumb.left, 300, 1);
+  EXPECT_NEAR(record.rcThumb.top, 200, 1);
+  EXPECT_EQ(record.rcThumb.right - record.rcThumb.left, 100);
+  EXPECT_EQ(record.rcThumb.bottom - record.rcThumb.top, 100);
 }
 
 struct HostLog {
