@@ -25,6 +25,7 @@
 #include "EffectControls.h"
 #include "EffectDialogs.h"
 #include "Flexpane/RelayoutControl.h"
+#include "Flexpane/SizeGrip.h"
 #include "Kl3dui/IconButton.h"
 #include "Kl3dui/Knob.h"
 #include "ResizeKey.h"
@@ -288,6 +289,7 @@ class CEffectDialog : public CDialog {
         if (m_layout) m_layout->RelayoutAllCtrl();
         e.Skip();
       });
+      flexpane::AttachSizeGrip(*this);
     }
     m_storedSize = m_startSize;
     m_sizeKnown = true;
@@ -507,10 +509,16 @@ std::string EffectString(UINT id, const char* fallback) {
   return text.empty() ? std::string(fallback) : text;
 }
 
+namespace {
+int g_lastHelpTopic = 0;
+}  // namespace
+
+int LastHelpTopic() { return g_lastHelpTopic; }
+
 void ShowEffectHelp(int topic) {
-  // The help file lies beside this library; the desktop opens it (the topic
-  // is the file's to find).
-  (void)topic;
+  // The help file lies beside this library; the desktop opens it. Its viewer
+  // takes no topic, so the topic only names what was asked for.
+  g_lastHelpTopic = topic;
   const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowEffectHelp));
   if (module.empty()) return;
   const std::filesystem::path help = module.parent_path() / "Quennet.CHM";

@@ -31,6 +31,7 @@ constexpr int kRegion = 322, kPreview = 299, kPositionText = 361, kSizeText = 36
 constexpr int kModeWhole = 311, kObjectList = 325;
 constexpr UINT kTextEmpty = 499, kTextSmall = 511, kTextCaption = 512, kTextLowMemory = 735;
 constexpr int kMinFreeSide = 16;
+constexpr int kPickHelpTopic = 2340;
 const char* const kModeTexts[3] = {"Use the entire image as the thumbnail.",
                                    "Move the frame to select a part of the image.",
                                    "Drag to select part of the image and change zoom level."};
@@ -378,6 +379,10 @@ class CPickDialog : public CDialog {
       return FALSE;
     }
     m_region->onChange = [this] { ShowSelection(); };
+    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_F1) k32feui::ShowEffectHelp(kPickHelpTopic);
+      else e.Skip();
+    });
     for (int k = 0; k < 3; ++k)
       OnControl(static_cast<UINT>(kModeWhole + k), BN_CLICKED, [this, k] { SwitchMode(k); });
     if (wxWindow* list = FindWindow(kObjectList)) {

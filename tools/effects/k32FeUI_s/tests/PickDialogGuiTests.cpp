@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectDialogs.h"
 #include "k32Base/k32Base.h"
 #include "k32FeUI_s/EffectDialogHost.h"
 #include "k32FeUI_s/PictureFit.h"
@@ -278,6 +279,48 @@ int HostCallback(int code, INT_PTR, INT_PTR, void* data) {
   }
   if (code == ADDDLG_CB_NO_DIALOG) return g_host->noDialogAnswer;
   return 1;
+}
+
+// F1 and Help ask for each dialog's topic: the pick dialog's, and the
+// sample dialog's by its mode.
+TEST_F(PickDialog, HelpAsksForEachDialogsTopic) {
+  auto pressF1 = [](wxDialog* d) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    key.SetEventObject(d);
+    d->ProcessWindowEvent(key);
+  };
+  THUMBPICKPARAM pick = Record(1);
+  int pickTopic = 0;
+  vmbuitest::DialogScript pickScript;
+  pickScript.Do(pressF1).Do([&](wxDialog*) { pickTopic = k32feui::LastHelpTopic(); }).Press(IDCANCEL);
+  EXPECT_EQ(pickScript.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&pick, nullptr)); }), 2);
+  EXPECT_EQ(pickTopic, 2340);
+
+  HostLog log;
+  g_host = &log;
+  DSAIK32PCB host{};
+  host.pProcessCBFct = &HostCallback;
+  ADDDLGPARAM record{};
+  record.pThumbnail = pictures_[0];
+  record.pszName = "Sample";
+  record.pHost = &host;
+  struct Case {
+    int mode;
+    bool byKey;
+    int topic;
+  };
+  for (const Case& c : {Case{4, true, 2341}, Case{2, false, 2342}}) {
+    int topic = 0;
+    vmbuitest::DialogScript script;
+    if (c.byKey) script.Do(pressF1);
+    else script.Press(303);
+    script.Do([&](wxDialog*) { topic = k32feui::LastHelpTopic(); }).Press(IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(k32ShowAddDlg(&record, nullptr, c.mode)); }), 2);
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+    EXPECT_EQ(topic, c.topic) << "mode " << c.mode;
+  }
+  g_host = nullptr;
 }
 
 TEST_F(PickDialog, StyleboxSampleNameAndModes) {
