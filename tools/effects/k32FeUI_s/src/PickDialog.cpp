@@ -370,6 +370,13 @@ class CPickDialog : public CDialog {
 
   BOOL OnInitDialog() override {
     m_chosen = m_start = std::clamp(PickByThumbnail_get_CurrentPickIndex(), 0, std::max(0, m_record.nObjects - 1));
+    // Several objects start on the host's current one when it is among them.
+    if (m_record.nObjects > 1 && m_record.pObjects)
+      for (int i = 0; i < m_record.nObjects; ++i)
+        if (m_record.pObjects[i].pBuffer == m_record.pCurrentBuffer) {
+          m_chosen = m_start = i;
+          break;
+        }
     m_region = dynamic_cast<CPickRegion*>(FindWindow(kRegion));
     m_preview = dynamic_cast<CPicControl*>(FindWindow(kPreview));
     const RECT& t = m_record.rcThumb;

@@ -127,6 +127,15 @@ TEST_F(PickDialog, ObjectsShowTheirThumbnails) {
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(record.nObjects, 2);
   EXPECT_EQ(source_, pictures_[2]);
+
+  // The host's current object is the one chosen at the start.
+  THUMBPICKPARAM current = Record(3);
+  current.pCurrentBuffer = pictures_[1];
+  vmbuitest::DialogScript keep;
+  keep.Press(IDOK);
+  EXPECT_EQ(keep.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&current, nullptr)); }), 1);
+  EXPECT_EQ(current.nObjects, 1);
+  EXPECT_EQ(source_, pictures_[1]);
   ASSERT_TRUE(shot.IsOk());
   const int shades[3] = {40, 200, 120};
   for (int i = 0; i < 3; ++i) {
