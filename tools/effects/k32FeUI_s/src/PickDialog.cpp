@@ -346,10 +346,13 @@ class CObjectStrip : public wxScrolledCanvas {
         dc.DrawBitmap(thumb, box.x + (side - thumb.GetWidth()) / 2, box.y + (side - thumb.GetHeight()) / 2);
       Draw3DFrame(dc, wxRect(box).Inflate(1), false);
       if (m_numbered) {
-        dc.SetTextForeground(wxSystemSettings::GetColour(chosen ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT));
+        dc.SetTextForeground(
+            wxSystemSettings::GetColour(chosen ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT));
         const wxString number = wxString::Format("%d", i + 1);
         const wxSize extent = dc.GetTextExtent(number);
-        dc.DrawText(number, cell.x + (cell.width - extent.x) / 2, box.GetBottom() + 4 + (cell.GetBottom() - box.GetBottom() - 4 - extent.y) / 2);
+        const int labelTop = box.GetBottom() + 4;
+        dc.DrawText(number, cell.x + (cell.width - extent.x) / 2,
+                    labelTop + (cell.GetBottom() - labelTop - extent.y) / 2);
       }
     }
   }
