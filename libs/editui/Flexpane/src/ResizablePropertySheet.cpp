@@ -8,7 +8,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include "SizeGrip.h"
+#include "Flexpane/SizeGrip.h"
 #include "platform/ResourceLibrary.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <wx/display.h>
 #include <wx/sizer.h>
 
-#include "SizeGrip.h"
+#include "Flexpane/SizeGrip.h"
 #include "k32Cfg/ProductInfo.h"
 #include "platform/ByteOrder.h"
 #include "platform/Registry.h"

@@ -1,7 +1,10 @@
-#include "SizeGrip.h"
+#include "Flexpane/SizeGrip.h"
 
 #include <dlfcn.h>
 
+#include <memory>
+
+#include <wx/dcclient.h>
 #include <wx/settings.h>
 
 namespace flexpane {
@@ -44,6 +47,57 @@ void DrawGrip(wxDC& dc, const CRect& grip) {
     dc.SetPen(light);
     dc.DrawLine(grip.right - 1, grip.bottom - step - 1, grip.right - step - 1, grip.bottom - 1);
   }
+}
+
+void AttachSizeGrip(wxTopLevelWindow& window) {
+  struct Drag {
+    bool on = false;
+    wxPoint start;
+    wxSize size;
+    CRect grip;
+  };
+  auto drag = std::make_shared<Drag>();
+  drag->grip = GripSquare(window.GetClientSize());
+  wxTopLevelWindow* w = &window;
+  window.Bind(wxEVT_PAINT, [w](wxPaintEvent&) {
+    wxPaintDC dc(w);
+    if (!w->IsMaximized()) DrawGrip(dc, GripSquare(w->GetClientSize()));
+  });
+  window.Bind(wxEVT_SIZE, [w, drag](wxSizeEvent& e) {
+    e.Skip();
+    InvalidateGrip(*w, drag->grip, true);
+    drag->grip = GripSquare(w->GetClientSize());
+    if (w->IsMaximized()) w->Refresh();
+    else InvalidateGrip(*w, drag->grip, true);
+  });
+  auto onGrip = [w](const wxPoint& p) {
+    return !w->IsMaximized() && GripSquare(w->GetClientSize()).PtInRect(POINT{p.x, p.y});
+  };
+  window.Bind(wxEVT_LEFT_DOWN, [w, drag, onGrip](wxMouseEvent& e) {
+    e.Skip();
+    if (!onGrip(e.GetPosition())) return;
+    drag->on = true;
+    drag->start = w->ClientToScreen(e.GetPosition());
+    drag->size = w->GetSize();
+    if (!w->HasCapture()) w->CaptureMouse();
+  });
+  window.Bind(wxEVT_MOTION, [w, drag, onGrip](wxMouseEvent& e) {
+    e.Skip();
+    if (drag->on && e.Dragging()) {
+      const wxPoint now = w->ClientToScreen(e.GetPosition());
+      wxSize size = drag->size + wxSize(now.x - drag->start.x, now.y - drag->start.y);
+      size.IncTo(w->GetMinSize());
+      w->SetSize(size);
+    }
+    w->SetCursor(drag->on || onGrip(e.GetPosition()) ? wxCursor(wxCURSOR_SIZENWSE) : wxNullCursor);
+  });
+  window.Bind(wxEVT_LEFT_UP, [w, drag](wxMouseEvent& e) {
+    e.Skip();
+    if (!drag->on) return;
+    drag->on = false;
+    if (w->HasCapture()) w->ReleaseMouse();
+  });
+  window.Bind(wxEVT_MOUSE_CAPTURE_LOST, [drag](wxMouseCaptureLostEvent&) { drag->on = false; });
 }
 
 void SetSizingFrame(wxWindow& window, bool on) {

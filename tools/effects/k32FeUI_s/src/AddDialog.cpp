@@ -63,6 +63,10 @@ class CAddDialog : public CDialog {
     }
     const int topic = m_mode == 2 ? 2342 : 2341;
     OnControl(kAddHelp, BN_CLICKED, [topic] { k32feui::ShowEffectHelp(topic); });
+    Bind(wxEVT_CHAR_HOOK, [topic](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_F1) k32feui::ShowEffectHelp(topic);
+      else e.Skip();
+    });
     return TRUE;
   }
 

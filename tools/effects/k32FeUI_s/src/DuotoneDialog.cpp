@@ -25,6 +25,7 @@
 #include "EffectControls.h"
 #include "ResizeKey.h"
 #include "Flexpane/RelayoutControl.h"
+#include "Flexpane/SizeGrip.h"
 #include "EffectDialogs.h"
 #include "Kl3dui/IconButton.h"
 #include "k32Comm/ColorChooser.h"
@@ -248,6 +249,7 @@ class CDuotoneDialog : public CDialog {
         if (m_layout) m_layout->RelayoutAllCtrl();
         e.Skip();
       });
+      flexpane::AttachSizeGrip(*this);
     } else {
       return;  // without relayout the size is not kept either
     }

@@ -25,6 +25,7 @@
 #include "EffectControls.h"
 #include "EffectDialogs.h"
 #include "Flexpane/RelayoutControl.h"
+#include "Flexpane/SizeGrip.h"
 #include "Kl3dui/IconButton.h"
 #include "Kl3dui/Knob.h"
 #include "ResizeKey.h"
@@ -157,30 +158,46 @@ class CEffectDialog : public CDialog {
   wxSlider* Slider(int v) const {
     return dynamic_cast<wxSlider*>(FindWindow(IDC_FE_SLIDER1 - 1 + m_model.Spec().values[v].trio));
   }
+  // The trio's trackbar (Average, Emphasize Edges and Emboss have one beside
+  // the slider button); both drive the same value.
+  wxSlider* Trackbar(int v) const {
+    return dynamic_cast<wxSlider*>(FindWindow(IDC_FE_TRACKBAR1 - 1 + m_model.Spec().values[v].trio));
+  }
+  void MoveSliders(int v) {
+    for (wxSlider* sl : {Trackbar(v), Slider(v)})
+      if (sl) sl->SetValue(m_model.Pending(v));
+  }
 
   void ShowValue(int v) {
     if (wxTextCtrl* e = Edit(v)) e->ChangeValue(m_model.ValueText(v));
-    if (wxSlider* sl = Slider(v)) sl->SetValue(m_model.Pending(v));
+    MoveSliders(v);
+  }
+
+  // A drag only writes the edit; its end (or a key or page step) becomes the
+  // pending value.
+  void BindSlider(wxSlider* sl, int v) {
+    const EffectValueSpec& value = m_model.Spec().values[v];
+    sl->SetRange(value.min, value.max);
+    sl->SetPageSize(value.page);
+    if (sl->HasFlag(wxSL_AUTOTICKS)) sl->SetTickFreq(std::max(1, value.tic));
+    sl->Bind(wxEVT_SCROLL_THUMBTRACK, [this, v](wxScrollEvent& e) {
+      m_model.SetDragging(true);
+      if (wxTextCtrl* ed = Edit(v))
+        ed->ChangeValue(m_model.Spec().values[v].tenths ? FormatTenths(e.GetPosition())
+                                                        : std::to_string(e.GetPosition()));
+    });
+    sl->Bind(wxEVT_SCROLL_CHANGED, [this, v](wxScrollEvent& e) { OnSlid(v, e.GetPosition()); });
+    sl->Bind(wxEVT_SLIDER, [this, v](wxCommandEvent& e) {
+      if (!m_model.Dragging()) OnSlid(v, e.GetInt());
+    });
   }
 
   void SetUpValues() {
     const EffectDialogSpec& s = m_model.Spec();
     for (int v = 0; v < s.valueCount; ++v) {
       const EffectValueSpec& value = s.values[v];
-      if (wxSlider* sl = Slider(v)) {
-        sl->SetRange(value.min, value.max);
-        sl->SetPageSize(value.page);
-        sl->Bind(wxEVT_SCROLL_THUMBTRACK, [this, v](wxScrollEvent& e) {
-          m_model.SetDragging(true);
-          if (wxTextCtrl* ed = Edit(v))
-            ed->ChangeValue(m_model.Spec().values[v].tenths ? FormatTenths(e.GetPosition())
-                                                            : std::to_string(e.GetPosition()));
-        });
-        sl->Bind(wxEVT_SCROLL_CHANGED, [this, v](wxScrollEvent& e) { OnSlid(v, e.GetPosition()); });
-        sl->Bind(wxEVT_SLIDER, [this, v](wxCommandEvent& e) {
-          if (!m_model.Dragging()) OnSlid(v, e.GetInt());
-        });
-      }
+      for (wxSlider* sl : {Trackbar(v), Slider(v)})
+        if (sl) BindSlider(sl, v);
       if (wxTextCtrl* e = Edit(v)) {
         e->SetMaxLength(static_cast<unsigned long>(value.textLimit));
         e->Bind(wxEVT_TEXT, [this, v](wxCommandEvent&) { OnTyped(v); });
@@ -272,6 +289,7 @@ class CEffectDialog : public CDialog {
         if (m_layout) m_layout->RelayoutAllCtrl();
         e.Skip();
       });
+      flexpane::AttachSizeGrip(*this);
     }
     m_storedSize = m_startSize;
     m_sizeKnown = true;
@@ -308,7 +326,7 @@ class CEffectDialog : public CDialog {
     int mirrored = -1;
     if (!m_model.TypeValue(v, text, &mirrored)) return;
     if (m_model.Spec().index == kMotionBlur) m_delay = 1;
-    if (wxSlider* sl = Slider(v)) sl->SetValue(m_model.Pending(v));
+    MoveSliders(v);
     if (mirrored >= 0) ShowValue(mirrored);
     if (auto* knob = dynamic_cast<CKnob*>(FindWindow(IDC_FE_KNOB)); knob && v == 1) knob->SetValue(m_model.Pending(v));
   }
@@ -491,10 +509,16 @@ std::string EffectString(UINT id, const char* fallback) {
   return text.empty() ? std::string(fallback) : text;
 }
 
+namespace {
+int g_lastHelpTopic = 0;
+}  // namespace
+
+int LastHelpTopic() { return g_lastHelpTopic; }
+
 void ShowEffectHelp(int topic) {
-  // The help file lies beside this library; the desktop opens it (the topic
-  // is the file's to find).
-  (void)topic;
+  // The help file lies beside this library; the desktop opens it. Its viewer
+  // takes no topic, so the topic only names what was asked for.
+  g_lastHelpTopic = topic;
   const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowEffectHelp));
   if (module.empty()) return;
   const std::filesystem::path help = module.parent_path() / "Quennet.CHM";

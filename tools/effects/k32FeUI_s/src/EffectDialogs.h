@@ -57,6 +57,8 @@ void ShowRangeMessage(HWND dialog, int index, double low, double high, bool deci
 
 // Opens the effects' help file (beside this library) at `topic` when it is installed.
 void ShowEffectHelp(int topic);
+// The topic of the last help request (for the tests), 0 before any.
+int LastHelpTopic();
 
 // The open parameter dialog's refresh count (for the tests), -1 when none is open.
 int OpenDialogRefreshes();

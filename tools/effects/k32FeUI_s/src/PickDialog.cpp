@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/dcclient.h>
-#include <wx/listbox.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/radiobut.h>
 
 #include "EffectControls.h"
@@ -29,6 +31,7 @@ constexpr int kRegion = 322, kPreview = 299, kPositionText = 361, kSizeText = 36
 constexpr int kModeWhole = 311, kObjectList = 325;
 constexpr UINT kTextEmpty = 499, kTextSmall = 511, kTextCaption = 512, kTextLowMemory = 735;
 constexpr int kMinFreeSide = 16;
+constexpr int kPickHelpTopic = 2340;
 const char* const kModeTexts[3] = {"Use the entire image as the thumbnail.",
                                    "Move the frame to select a part of the image.",
                                    "Drag to select part of the image and change zoom level."};
@@ -193,7 +196,7 @@ class CPickRegion : public wxPanel {
     const wxPoint p = e.GetPosition();
     if (m_mode == 1 && m_sel.Contains(p)) {
       m_drag = Drag::Frame;
-      m_last = p;
+      m_grab = p - m_sel.GetTopLeft();
       SetCursor(wxCursor(wxCURSOR_SIZING));
     } else if (m_mode == 2 && m_image.Contains(p)) {
       m_drag = Drag::Band;
@@ -209,14 +212,15 @@ class CPickRegion : public wxPanel {
 
   void OnMove(wxMouseEvent& e) {
     if (m_drag == Drag::None) return;
-    const wxPoint p = Inside(e.GetPosition());
     if (m_drag == Drag::Frame) {
-      m_sel.Offset(p.x - m_last.x, p.y - m_last.y);
-      m_sel.x = std::clamp(m_sel.x, m_image.x, std::max(m_image.x, m_image.GetRight() + 1 - m_sel.width));
-      m_sel.y = std::clamp(m_sel.y, m_image.y, std::max(m_image.y, m_image.GetBottom() + 1 - m_sel.height));
-      m_last = p;
+      // The pointer is held to where the frame can go: the frame keeps the
+      // spot it was grabbed by under the pointer and stops at the picture's
+      // edges, and moving back picks it up only where it was left.
+      const wxPoint p = e.GetPosition() - m_grab;
+      m_sel.x = std::clamp(p.x, m_image.x, std::max(m_image.x, m_image.GetRight() + 1 - m_sel.width));
+      m_sel.y = std::clamp(p.y, m_image.y, std::max(m_image.y, m_image.GetBottom() + 1 - m_sel.height));
     } else {
-      m_sel = wxRect(m_anchor, p);
+      m_sel = wxRect(m_anchor, Inside(e.GetPosition()));
     }
     Refresh();
     if (onChange) onChange();
@@ -237,11 +241,126 @@ class CPickRegion : public wxPanel {
   int m_width = 0, m_height = 0, m_thumbW = 0, m_thumbH = 0;
   double m_scale = 1;
   wxRect m_image, m_sel;
-  wxPoint m_anchor, m_last;
+  wxPoint m_anchor, m_grab;
   int m_mode = 0;
   bool m_haveRect = false;
   Drag m_drag = Drag::None;
   wxDECLARE_DYNAMIC_CLASS(CPickRegion);
+};
+
+// The selected objects as a row of thumbnails, the chosen one marked; a
+// click or the arrow keys choose another. Cells are 62 x 86 pixels with the
+// object's number under its picture when the row is at least 100 pixels
+// high, else 66 x 64 with the picture alone.
+class CObjectStrip : public wxScrolledCanvas {
+ public:
+  CObjectStrip(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, const THUMBPICKOBJ* objects,
+               int count)
+      : wxScrolledCanvas(parent, id, pos, size, wxBORDER_SUNKEN | wxHSCROLL | wxWANTS_CHARS) {
+    const bool tall = size.y >= 100;
+    m_cell = tall ? wxSize(62, 86) : wxSize(66, 64);
+    m_numbered = tall;
+    const int side = std::min(m_cell.x, m_cell.y) - 8;
+    for (int i = 0; i < count; ++i) m_thumbs.push_back(Thumbnail(static_cast<HBUF32>(objects[i].pBuffer), side));
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    SetScrollRate(m_cell.x, 0);
+    SetVirtualSize(m_cell.x * count + 2 * kGap, m_cell.y);
+    Bind(wxEVT_PAINT, &CObjectStrip::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      SetFocus();
+      const int i = CellAt(CalcUnscrolledPosition(e.GetPosition()));
+      if (i >= 0) Choose(i);
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      const int key = e.GetKeyCode();
+      if (key == WXK_LEFT && m_chosen > 0) Choose(m_chosen - 1);
+      else if (key == WXK_RIGHT && m_chosen + 1 < Count()) Choose(m_chosen + 1);
+      else e.Skip();
+    });
+  }
+
+  int Count() const { return static_cast<int>(m_thumbs.size()); }
+  int Chosen() const { return m_chosen; }
+  void SetChosen(int index) {
+    m_chosen = index;
+    int unitX = 1, unitY = 1;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    const wxRect cell = CellRect(index);
+    const wxPoint view = GetViewStart();
+    const int clientW = GetClientSize().x;
+    if (unitX > 0 && (cell.x < view.x * unitX || cell.GetRight() > view.x * unitX + clientW))
+      Scroll(cell.x / unitX, -1);
+    Refresh();
+  }
+  // The cell of object i in unscrolled coordinates.
+  wxRect CellRect(int i) const { return wxRect(kGap + i * m_cell.x, 0, m_cell.x, m_cell.y); }
+  // Whether object i has a picture to show.
+  bool HasThumbnail(int i) const { return i >= 0 && i < Count() && m_thumbs[static_cast<size_t>(i)].IsOk(); }
+
+  std::function<void(int)> onChoose;
+
+ private:
+  static constexpr int kGap = 2;
+
+  static wxBitmap Thumbnail(HBUF32 source, int side) {
+    int w = 0, h = 0;
+    if (!source || !buf32GetWHU(source, &w, &h, nullptr) || w <= 0 || h <= 0) return {};
+    const k32feui::FitResult fit = k32feui::FitSizeKeepAspect(side + 12, side + 12, w, h);
+    if (fit.width == w && fit.height == h) return BufferBitmap(source);
+    const int size[2] = {fit.width, fit.height};
+    HBUF32 small = nullptr;
+    if (!k32BufferResample(size, source, &small, nullptr)) return {};
+    wxBitmap bitmap = BufferBitmap(small);
+    buf32Free(small);
+    return bitmap;
+  }
+
+  int CellAt(const wxPoint& p) const {
+    for (int i = 0; i < Count(); ++i)
+      if (CellRect(i).Contains(p)) return i;
+    return -1;
+  }
+
+  void Choose(int index) {
+    if (index == m_chosen) return;
+    SetChosen(index);
+    if (onChoose) onChoose(index);
+  }
+
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    DoPrepareDC(dc);
+    dc.SetFont(GetFont());
+    for (int i = 0; i < Count(); ++i) {
+      const wxRect cell = CellRect(i);
+      const bool chosen = i == m_chosen;
+      if (chosen) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.DrawRectangle(wxRect(cell).Deflate(1));
+      }
+      const int side = std::min(m_cell.x, m_cell.y) - 8;
+      const wxRect box(cell.x + (cell.width - side) / 2, cell.y + 4, side, side);
+      const wxBitmap& thumb = m_thumbs[static_cast<size_t>(i)];
+      if (thumb.IsOk())
+        dc.DrawBitmap(thumb, box.x + (side - thumb.GetWidth()) / 2, box.y + (side - thumb.GetHeight()) / 2);
+      Draw3DFrame(dc, wxRect(box).Inflate(1), false);
+      if (m_numbered) {
+        dc.SetTextForeground(
+            wxSystemSettings::GetColour(chosen ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT));
+        const wxString number = wxString::Format("%d", i + 1);
+        const wxSize extent = dc.GetTextExtent(number);
+        const int labelTop = box.GetBottom() + 4;
+        dc.DrawText(number, cell.x + (cell.width - extent.x) / 2,
+                    labelTop + (cell.GetBottom() - labelTop - extent.y) / 2);
+      }
+    }
+  }
+
+  std::vector<wxBitmap> m_thumbs;
+  wxSize m_cell;
+  bool m_numbered = true;
+  int m_chosen = 0;
 };
 
 class CPickDialog : public CDialog {
@@ -254,6 +373,13 @@ class CPickDialog : public CDialog {
 
   BOOL OnInitDialog() override {
     m_chosen = m_start = std::clamp(PickByThumbnail_get_CurrentPickIndex(), 0, std::max(0, m_record.nObjects - 1));
+    // Several objects start on the host's current one when it is among them.
+    if (m_record.nObjects > 1 && m_record.pObjects)
+      for (int i = 0; i < m_record.nObjects; ++i)
+        if (m_record.pObjects[i].pBuffer == m_record.pCurrentBuffer) {
+          m_chosen = m_start = i;
+          break;
+        }
     m_region = dynamic_cast<CPickRegion*>(FindWindow(kRegion));
     m_preview = dynamic_cast<CPicControl*>(FindWindow(kPreview));
     const RECT& t = m_record.rcThumb;
@@ -263,16 +389,21 @@ class CPickDialog : public CDialog {
       return FALSE;
     }
     m_region->onChange = [this] { ShowSelection(); };
+    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_F1) k32feui::ShowEffectHelp(kPickHelpTopic);
+      else e.Skip();
+    });
     for (int k = 0; k < 3; ++k)
       OnControl(static_cast<UINT>(kModeWhole + k), BN_CLICKED, [this, k] { SwitchMode(k); });
     if (wxWindow* list = FindWindow(kObjectList)) {
       if (m_record.nObjects > 1 && m_record.pObjects) {
         // Several objects: a list to choose from, in place of the template's box.
-        auto* box = new wxListBox(this, wxID_ANY, list->GetPosition(), list->GetSize());
-        for (int i = 0; i < m_record.nObjects; ++i) box->Append(wxString::Format("Object %d", i + 1));
-        box->SetSelection(m_chosen);
-        box->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { ChooseObject(e.GetSelection()); });
+        const wxPoint pos = list->GetPosition();
+        const wxSize size = list->GetSize();
         list->Destroy();
+        auto* strip = new CObjectStrip(this, kObjectList, pos, size, m_record.pObjects, m_record.nObjects);
+        strip->SetChosen(m_chosen);
+        strip->onChoose = [this](int index) { ChooseObject(index); };
       } else {
         // One object: the list part is cut off.
         list->Destroy();

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/image.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +212,71 @@ TEST_F(EffectDialogs, MotionBlurAngleOnKnobAndEdit) {
   EXPECT_EQ(motion[1], 330);  // written back although cancelled
 }
 
+// Average, Emphasize Edges and Emboss carry a ticked trackbar beside the
+// slider button: set up from the value's range, moved by typing, and a drag
+// on it writes only the edit until it ends.
+TEST_F(EffectDialogs, TrackbarFollowsTheValueAndDrivesIt) {
+  struct Case {
+    const char* effect;
+    int field;
+    int min, max, tick;
+    const char* typed;
+    int dragged;
+  };
+  for (const Case& c : {Case{"Average", 0, 2, 8, 1, "6", 4}, Case{"Emphasize Edge", 0, 1, 5, 1, "5", 2},
+                        Case{"Emboss", 1, 1, 5, 1, "4", 3}}) {
+    int32_t block[4] = {3, 3, 0, 0};
+    if (c.field == 1) block[0] = 1;
+    int range[2] = {-1, -1}, typedPos = -1, twin = -1, pending = -1;
+    std::string duringDrag, afterDrag;
+    vmbuitest::DialogScript script;
+    auto trackbar = [](wxDialog* dialog) { return dynamic_cast<wxSlider*>(dialog->FindWindow(331)); };
+    auto drag = [&](wxDialog* dialog, wxEventType type, int position) {
+      wxSlider* bar = trackbar(dialog);
+      bar->SetValue(position);
+      wxScrollEvent e(type, 331, position, wxHORIZONTAL);
+      e.SetEventObject(bar);
+      bar->GetEventHandler()->ProcessEvent(e);
+    };
+    script
+        .Do([&](wxDialog* dialog) {
+          wxSlider* bar = trackbar(dialog);
+          ASSERT_NE(bar, nullptr);
+          range[0] = bar->GetMin();
+          range[1] = bar->GetMax();
+          EXPECT_EQ(bar->GetValue(), 3);
+          EXPECT_TRUE(bar->HasFlag(wxSL_AUTOTICKS));
+        })
+        .Set(336, c.typed)
+        .Do([&](wxDialog* dialog) {
+          typedPos = trackbar(dialog)->GetValue();
+          twin = dynamic_cast<wxSlider*>(dialog->FindWindow(344))->GetValue();
+          drag(dialog, wxEVT_SCROLL_THUMBTRACK, c.dragged);
+          duringDrag = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(336))->GetValue().ToStdString();
+          pending = dynamic_cast<wxSlider*>(dialog->FindWindow(344))->GetValue();
+          drag(dialog, wxEVT_SCROLL_CHANGED, c.dragged);
+          afterDrag = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(336))->GetValue().ToStdString();
+          Wait(50);
+          vmbuitest::SaveScreenshot(dialog, std::string("effect-trackbar-") + c.effect);
+        })
+        .Press(IDOK);
+    EXPECT_EQ(Run(script, c.effect, block), 1) << c.effect;
+    EXPECT_TRUE(script.Errors().empty()) << c.effect;
+    EXPECT_EQ(range[0], c.min) << c.effect;
+    EXPECT_EQ(range[1], c.max) << c.effect;
+    EXPECT_EQ(typedPos, std::atoi(c.typed)) << c.effect;
+    EXPECT_EQ(twin, std::atoi(c.typed)) << c.effect;
+    EXPECT_EQ(duringDrag, std::to_string(c.dragged)) << c.effect;
+    EXPECT_EQ(pending, std::atoi(c.typed)) << c.effect;  // the slider button waits for the drag's end
+    EXPECT_EQ(afterDrag, std::to_string(c.dragged)) << c.effect;
+    EXPECT_EQ(block[c.field], c.dragged) << c.effect;
+    if (result_) {
+      buf32Free(result_);
+      result_ = nullptr;
+    }
+  }
+}
+
 TEST_F(EffectDialogs, DecimalRadiusIsFilteredAndItsRangeWrittenAsDecimals) {
   vmbuitest::MessageBoxRecorder boxes;
   int32_t unsharp[4] = {2999, 30, 100, 4};
@@ -227,6 +297,81 @@ TEST_F(EffectDialogs, DecimalRadiusIsFilteredAndItsRangeWrittenAsDecimals) {
   EXPECT_NE(boxes.Texts()[0].find("The value must be from 0.1 to 250."), std::string::npos) << boxes.Texts()[0];
   EXPECT_EQ(unsharp[1], 125);
   EXPECT_EQ(unsharp[0], 2999);  // the tag is carried
+}
+
+// A resizable dialog draws the size grip in its corner and a drag on it
+// sizes the window; a fixed-size dialog has none.
+TEST_F(EffectDialogs, ResizableDialogHasAWorkingSizeGrip) {
+  struct Case {
+    const char* effect;
+    bool grip;
+  };
+  for (const Case& c : {Case{"Average", true}, Case{"Cool", false}}) {
+    wxImage shot;
+    wxSize before, after;
+    vmbuitest::DialogScript script;
+    script
+        .Do([&](wxDialog* dialog) {
+          shot.LoadFile(vmbuitest::SaveScreenshot(dialog, std::string("effect-grip-") + c.effect).string(),
+                        wxBITMAP_TYPE_PNG);
+          before = dialog->GetSize();
+          const wxSize client = dialog->GetClientSize();
+          const wxPoint at(client.x - 4, client.y - 4);
+          auto send = [&](wxEventType type, wxPoint p) {
+            wxMouseEvent e(type);
+            e.SetPosition(p);
+            e.m_leftDown = type != wxEVT_LEFT_UP;
+            e.SetEventObject(dialog);
+            dialog->ProcessWindowEvent(e);
+          };
+          send(wxEVT_LEFT_DOWN, at);
+          send(wxEVT_MOTION, at + wxPoint(40, 30));
+          send(wxEVT_LEFT_UP, at + wxPoint(40, 30));
+          Wait(100);
+          after = dialog->GetSize();
+        })
+        .Press(IDCANCEL);
+    EXPECT_EQ(Run(script, c.effect, nullptr), 0) << c.effect;
+    ASSERT_TRUE(shot.IsOk()) << c.effect;
+    // Grip lines: pixels in the corner square darker than the dialog's face.
+    const wxColour back(shot.GetRed(shot.GetWidth() - 30, shot.GetHeight() - 4),
+                        shot.GetGreen(shot.GetWidth() - 30, shot.GetHeight() - 4),
+                        shot.GetBlue(shot.GetWidth() - 30, shot.GetHeight() - 4));
+    int marked = 0;
+    for (int y = shot.GetHeight() - 14; y < shot.GetHeight(); ++y)
+      for (int x = shot.GetWidth() - 14; x < shot.GetWidth(); ++x)
+        if (std::abs(shot.GetRed(x, y) - back.Red()) > 30) ++marked;
+    if (c.grip) {
+      EXPECT_GT(marked, 10) << c.effect;
+      EXPECT_EQ(after, before + wxSize(40, 30)) << c.effect;
+    } else {
+      EXPECT_EQ(marked, 0) << c.effect;
+      EXPECT_EQ(after, before) << c.effect;
+    }
+  }
+}
+
+// Help and F1 ask for the effect's own topic.
+TEST_F(EffectDialogs, HelpAsksForTheEffectsTopic) {
+  int byKey = 0, byButton = 0;
+  int32_t pinch[2] = {10, 0};
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* dialog) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_F1;
+        key.SetEventObject(dialog);
+        dialog->ProcessWindowEvent(key);
+        byKey = k32feui::LastHelpTopic();
+      })
+      .Do([](wxDialog*) { k32feui::ShowEffectHelp(0); })
+      .Press(303)
+      .Do([&](wxDialog*) { byButton = k32feui::LastHelpTopic(); })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script, "Pinch", pinch), 0);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(byKey, 2314);
+  EXPECT_EQ(byButton, 2314);
 }
 
 TEST_F(EffectDialogs, ScreenshotsOfDialogsWithTheirOwnControls) {

@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
-#include <wx/listbox.h>
+#include <wx/image.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "EffectDialogs.h"
 #include "k32Base/k32Base.h"
 #include "k32FeUI_s/EffectDialogHost.h"
+#include "k32FeUI_s/PictureFit.h"
 #include "k32FeUI_s/ThumbPick.h"
 #include "k32FeUI_s/k32FeUI.h"
 #include "vmbuitest/DialogScript.h"
@@ -64,15 +66,16 @@ class PickDialog : public vmbuitest::UiTest {
   HBUF32 thumb_ = nullptr;
 };
 
+// A click on object `index` in the row of thumbnails (cells 62 pixels wide
+// after a 2-pixel margin in a row as high as the template's).
 void ChooseInList(wxDialog* dialog, int index) {
-  for (wxWindow* child : dialog->GetChildren())
-    if (auto* list = dynamic_cast<wxListBox*>(child)) {
-      list->SetSelection(index);
-      wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
-      e.SetInt(index);
-      e.SetEventObject(list);
-      list->ProcessWindowEvent(e);
-    }
+  wxWindow* strip = dialog->FindWindow(325);
+  ASSERT_NE(strip, nullptr);
+  wxMouseEvent e(wxEVT_LEFT_DOWN);
+  e.SetPosition(wxPoint(2 + index * 62 + 31, 30));
+  e.m_leftDown = true;
+  e.SetEventObject(strip);
+  strip->ProcessWindowEvent(e);
 }
 
 TEST_F(PickDialog, ChosenObjectIsKeptOnOkOnly) {
@@ -102,6 +105,45 @@ TEST_F(PickDialog, ChosenObjectIsKeptOnOkOnly) {
   EXPECT_EQ(record.rcThumb.bottom, 300);
   EXPECT_EQ(source_, pictures_[1]);
   EXPECT_EQ(thumb_, nullptr);
+}
+
+// Several objects show as their thumbnails, the chosen one marked: each
+// cell's middle has its own picture's red (the shade), and a click on
+// another cell loads that object into the region and the preview.
+TEST_F(PickDialog, ObjectsShowTheirThumbnails) {
+  THUMBPICKPARAM record = Record(3);
+  wxImage shot, region;
+  wxPoint stripAt;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        ChooseInList(d, 2);
+        vmbuitest::PumpPending();
+        stripAt = d->ScreenToClient(d->FindWindow(325)->ClientToScreen(wxPoint(0, 0)));
+        shot.LoadFile(vmbuitest::SaveScreenshot(d, "pick-dialog-objects").string(), wxBITMAP_TYPE_PNG);
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&record, nullptr)); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(record.nObjects, 2);
+  EXPECT_EQ(source_, pictures_[2]);
+
+  // The host's current object is the one chosen at the start.
+  THUMBPICKPARAM current = Record(3);
+  current.pCurrentBuffer = pictures_[1];
+  vmbuitest::DialogScript keep;
+  keep.Press(IDOK);
+  EXPECT_EQ(keep.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&current, nullptr)); }), 1);
+  EXPECT_EQ(current.nObjects, 1);
+  EXPECT_EQ(source_, pictures_[1]);
+  ASSERT_TRUE(shot.IsOk());
+  const int shades[3] = {40, 200, 120};
+  for (int i = 0; i < 3; ++i) {
+    const int x = stripAt.x + 2 + i * 62 + 31, y = stripAt.y + 4 + 27;
+    ASSERT_LT(x, shot.GetWidth());
+    ASSERT_LT(y, shot.GetHeight());
+    EXPECT_NEAR(shot.GetRed(x, y), shades[i], 6) << "object " << i;
+  }
 }
 
 TEST_F(PickDialog, FrameModeNeedsRoomAndEmptyRectangleIsRefused) {
@@ -190,6 +232,42 @@ TEST_F(PickDialog, FrameAndFreeRectangleCutTheThumbnail) {
   EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(cutW) / cutH, 0.05);
 }
 
+// The frame stops at the picture's edge and keeps the spot it was grabbed by
+// under the pointer: going past the edge and part of the way back leaves it
+// at the edge.
+TEST_F(PickDialog, FrameStaysInsideThePictureWhileDragged) {
+  THUMBPICKPARAM record = Record(1);
+  vmbuitest::DialogScript script;
+  script.Set(312, "1")
+      .Do([](wxDialog* d) {
+        wxWindow* region = d->FindWindow(322);
+        ASSERT_NE(region, nullptr);
+        const wxSize client = region->GetClientSize();
+        const k32feui::FitResult fit = k32feui::FitPictureToBox(client.x, client.y, 400, 300);
+        const wxRect image((client.x - fit.width) / 2, (client.y - fit.height) / 2, fit.width, fit.height);
+        auto send = [&](wxEventType type, wxPoint at) {
+          wxMouseEvent e(type);
+          e.SetPosition(at);
+          e.m_leftDown = type != wxEVT_LEFT_UP;
+          e.SetEventObject(region);
+          region->ProcessWindowEvent(e);
+        };
+        send(wxEVT_LEFT_DOWN, image.GetTopLeft() + wxPoint(10, 10));
+        send(wxEVT_MOTION, image.GetBottomRight() - wxPoint(5, 5));
+        send(wxEVT_MOTION, image.GetBottomRight() - wxPoint(30, 30));
+        send(wxEVT_LEFT_UP, image.GetBottomRight() - wxPoint(30, 30));
+        vmbuitest::SaveScreenshot(d, "pick-dialog-frame-at-edge");
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&record, nullptr)); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  // At the edge, within the display's rounding; the thumbnail keeps its size.
+  EXPECT_NEAR(record.rcThumb.left, 300, 1);
+  EXPECT_NEAR(record.rcThumb.top, 200, 1);
+  EXPECT_EQ(record.rcThumb.right - record.rcThumb.left, 100);
+  EXPECT_EQ(record.rcThumb.bottom - record.rcThumb.top, 100);
+}
+
 struct HostLog {
   std::vector<int> codes;
   std::string name;
@@ -210,6 +288,48 @@ int HostCallback(int code, INT_PTR, INT_PTR, void* data) {
   }
   if (code == ADDDLG_CB_NO_DIALOG) return g_host->noDialogAnswer;
   return 1;
+}
+
+// F1 and Help ask for each dialog's topic: the pick dialog's, and the
+// sample dialog's by its mode.
+TEST_F(PickDialog, HelpAsksForEachDialogsTopic) {
+  auto pressF1 = [](wxDialog* d) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    key.SetEventObject(d);
+    d->ProcessWindowEvent(key);
+  };
+  THUMBPICKPARAM pick = Record(1);
+  int pickTopic = 0;
+  vmbuitest::DialogScript pickScript;
+  pickScript.Do(pressF1).Do([&](wxDialog*) { pickTopic = k32feui::LastHelpTopic(); }).Press(IDCANCEL);
+  EXPECT_EQ(pickScript.Run([&] { return static_cast<INT_PTR>(k32ShowPickDlg(&pick, nullptr)); }), 2);
+  EXPECT_EQ(pickTopic, 2340);
+
+  HostLog log;
+  g_host = &log;
+  DSAIK32PCB host{};
+  host.pProcessCBFct = &HostCallback;
+  ADDDLGPARAM record{};
+  record.pThumbnail = pictures_[0];
+  record.pszName = "Sample";
+  record.pHost = &host;
+  struct Case {
+    int mode;
+    bool byKey;
+    int topic;
+  };
+  for (const Case& c : {Case{4, true, 2341}, Case{2, false, 2342}}) {
+    int topic = 0;
+    vmbuitest::DialogScript script;
+    if (c.byKey) script.Do(pressF1);
+    else script.Press(303);
+    script.Do([&](wxDialog*) { topic = k32feui::LastHelpTopic(); }).Press(IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(k32ShowAddDlg(&record, nullptr, c.mode)); }), 2);
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+    EXPECT_EQ(topic, c.topic) << "mode " << c.mode;
+  }
+  g_host = nullptr;
 }
 
 TEST_F(PickDialog, StyleboxSampleNameAndModes) {

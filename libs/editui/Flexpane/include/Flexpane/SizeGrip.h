@@ -3,6 +3,7 @@
 // corner, the areas to repaint when it moves, and its drawing.
 
 #include <wx/dc.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "Flexpane/RelayoutControl.h"
@@ -16,6 +17,10 @@ CRect GripSquare(const wxSize& client);
 void InvalidateGrip(wxWindow& window, const CRect& grip, bool erase);
 // Draws the classic grip lines into the square.
 void DrawGrip(wxDC& dc, const CRect& grip);
+// Gives a resizable top-level window (not maximized) the grip: drawn in its
+// client area's corner, repainted as the window changes size, and dragged
+// to size the window no smaller than its minimum size.
+void AttachSizeGrip(wxTopLevelWindow& window);
 // Lets the user size the window by its frame, or not.
 void SetSizingFrame(wxWindow& window, bool on);
 
