@@ -11,6 +11,7 @@
 #include <wx/dialog.h>
 
 #include "Dualview/Dualview.h"
+#include "PreviewServer.h"
 #include "EffectDialogs.h"
 #include "RealPhoto.h"
 #include "k32Base/k32Base.h"
@@ -34,12 +35,7 @@ class CustomEffectDialog : public vmbuitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
-    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
-    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(reg(), S_OK);
-    FreeLibrary(server);
+    ASSERT_TRUE(k32feui::testing::RegisterPreviewServer());
     source_ = k32feui::testing::RealPhoto("NikonD70.jpg");
     ASSERT_NE(source_, nullptr);
     c32ResetDLLErrInfo();

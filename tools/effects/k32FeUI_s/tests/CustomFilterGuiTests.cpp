@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Dualview/Dualview.h"
+#include "PreviewServer.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Fe/k32Fe.h"
@@ -41,12 +42,7 @@ class CustomFilterDialog : public vmbuitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
-    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
-    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(reg(), S_OK);
-    FreeLibrary(server);
+    ASSERT_TRUE(k32feui::testing::RegisterPreviewServer());
     source_ = Photo(320, 240);
     c32ResetDLLErrInfo();
   }

@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 
 #include "Dualview/Dualview.h"
+#include "PreviewServer.h"
 #include "EffectDialogs.h"
 #include "RealPhoto.h"
 #include "k32Base/k32Base.h"
@@ -51,12 +52,7 @@ class DuotoneDialog : public vmbuitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
-    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
-    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(reg(), S_OK);
-    FreeLibrary(server);
+    ASSERT_TRUE(k32feui::testing::RegisterPreviewServer());
     source_ = k32feui::testing::RealPhoto("OlympusC720UZ.jpg");
     ASSERT_NE(source_, nullptr);
     c32ResetDLLErrInfo();

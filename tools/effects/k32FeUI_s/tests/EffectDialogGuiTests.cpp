@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Dualview/Dualview.h"
+#include "PreviewServer.h"
 #include "EffectDialogs.h"
 #include "Kl3dui/Knob.h"
 #include "ResizeKey.h"
@@ -59,12 +60,7 @@ class EffectDialogs : public vmbuitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
-    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
-    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(reg(), S_OK);
-    FreeLibrary(server);
+    ASSERT_TRUE(k32feui::testing::RegisterPreviewServer());
     source_ = Picture(320, 240);
     c32ResetDLLErrInfo();
   }
