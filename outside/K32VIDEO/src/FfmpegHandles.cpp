@@ -20,6 +20,16 @@ int FindVideoStream(const AVFormatContext* input) {
   return -1;
 }
 
+CodecPtr OpenDecoder(const AVStream* stream, int threads) {
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) return nullptr;
+  CodecPtr codec(avcodec_alloc_context3(decoder));
+  if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return nullptr;
+  codec->thread_count = threads;
+  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return nullptr;
+  return codec;
+}
+
 int FindAudioStream(const AVFormatContext* input) {
   for (unsigned i = 0; i < input->nb_streams; ++i)
     if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return static_cast<int>(i);

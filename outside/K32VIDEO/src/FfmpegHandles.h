@@ -42,6 +42,10 @@ InputPtr OpenInput(const char* path);
 int FindVideoStream(const AVFormatContext* input);
 int FindAudioStream(const AVFormatContext* input);
 
+// A decoder opened for `stream` with `threads` threads of its own (0: as many
+// as FFmpeg chooses); null when the stream's codec cannot be decoded.
+CodecPtr OpenDecoder(const AVStream* stream, int threads);
+
 // Frames a second of a picture stream (frames, not fields): the stream's base
 // rate when it is a plausible one that agrees with the average, else the
 // average rate; 0/1 when neither is known.

@@ -26,14 +26,9 @@ bool CSceneScanner::Restart() {
   if (!input_) return false;
   stream_ = FindVideoStream(input_.get());
   if (stream_ < 0) return false;
-  const AVStream* s = input_->streams[stream_];
-  const AVCodec* decoder = avcodec_find_decoder(s->codecpar->codec_id);
-  if (!decoder) return false;
-  codec_.reset(avcodec_alloc_context3(decoder));
-  if (!codec_ || avcodec_parameters_to_context(codec_.get(), s->codecpar) < 0) return false;
   // A scan reads the whole file once: the decoder's own threads pay off.
-  codec_->thread_count = 0;
-  if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return false;
+  codec_ = OpenDecoder(input_->streams[stream_], 0);
+  if (!codec_) return false;
   if (!frame_) frame_.reset(av_frame_alloc());
   if (!packet_) packet_.reset(av_packet_alloc());
   if (!frame_ || !packet_) return false;
