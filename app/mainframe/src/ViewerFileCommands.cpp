@@ -8,8 +8,16 @@
 
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
+#include "appdialogs/RenameDlg.h"
+#include "browserui/FileClipboard.h"
+#include "filesui/PropertyDlgs.h"
+#include "k32File/k32File.h"
+#include "mainframe/DibClipboard.h"
+#include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MainStatusBar.h"
+#include "mainframe/MetadataCommandLogic.h"
+#include "metadataui/RankDlg.h"
 #include "mainframe/PictureCommandSupport.h"
 #include "mainframe/WallpaperCommand.h"
 #include "metadata/ImageRotator.h"
@@ -21,6 +29,7 @@
 #include "platform/ResourceLibrary.h"
 #include "vmbDesc/vmbDesc.h"
 #include "vfs/VfsManager.h"
+#include "viewer/ViewerRules.h"
 #include "viewerui/ViewerView.h"
 
 using namespace viewer_cmd;
@@ -135,6 +144,25 @@ CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(fra
     if (viewer::CViewerView* v = Frame().GetViewerView(); v && Frame().IsViewerMode()) v->Redisplay(true);
   });
   OnUpdateCommandUI(kRedisplay, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  auto always = [this](CCmdUI* ui) { ui->Enable(Frame().IsViewerMode() ? TRUE : FALSE); };
+  OnCommand(kOpenMore, [this] { OpenMore(); });
+  OnUpdateCommandUI(kOpenMore, always);
+  OnCommand(kFileProperties, [this] { Properties(); });
+  OnUpdateCommandUI(kFileProperties, shown);
+  OnCommand(kCopyFile, [this] { CopyFile(); });
+  OnUpdateCommandUI(kCopyFile, shown);
+  OnCommand(kCopyPicture, [this] { CopyPicture(); });
+  OnUpdateCommandUI(kCopyPicture, shown);
+  OnCommand(kRenameShown, [this] { Rename(); });
+  OnUpdateCommandUI(kRenameShown, [this](CCmdUI* ui) {
+    const viewerrules::ShownFile f = Facts();
+    ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+  });
+  OnCommand(kRankDialog, [this] { RankDialog(); });
+  OnUpdateCommandUI(kRankDialog, [this](CCmdUI* ui) {
+    const viewerrules::ShownFile f = Facts();
+    ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+  });
   for (UINT id = kRank1; id <= kRankNone; ++id) {
     OnCommand(id, [this, id] { SetRank(id == kRankNone ? 0 : static_cast<int>(id - kRank1) + 1); });
     OnUpdateCommandUI(id, [this](CCmdUI* ui) {
@@ -159,6 +187,20 @@ void CViewerFileCommands::SetRank(int rank) {
   }
   if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetRank(rank);
   v->UpdateStatus();
+}
+
+void CViewerFileCommands::RankDialog() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  // Preset from the rank the status bar shows for the file.
+  const CMainStatusBar* bar = Frame().GetStatusBar();
+  CRankDlg dlg(&Frame());
+  dlg.m_nSelected = metacmd::RankToChoice(bar ? bar->GetRank() : 0);
+  {
+    StillShow still(Frame().GetViewerView());
+    if (dlg.DoModal() != IDOK) return;
+  }
+  SetRank(metacmd::ChoiceToRank(dlg.m_nSelected));
 }
 
 bool CViewerFileCommands::ShownPath(std::string* path) const {
@@ -281,4 +323,77 @@ void CViewerFileCommands::SecondViewer() {
   const std::string self = (platform::ProgramFolder() / "VMB").string();
   const std::vector<std::string> argv{self, copy.Real()};
   if (HANDLE process = platform::SpawnProcess(argv)) ::CloseHandle(process);
+}
+
+void CViewerFileCommands::OpenMore() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!Frame().IsViewerMode() || !v) return;
+  StillShow still(v);
+  std::string folder;
+  if (std::string path; ShownPath(&path)) {
+    // The dialog starts where the shown file is, when it is on disk.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(parent, ec)) folder = parent.string();
+  }
+  std::vector<char> result(kOpenResultSize, '\0');
+  if (!k32FileShowOpenDlg(v->GetSafeHwnd(), folder.empty() ? nullptr : folder.c_str(), KFOPEN_MULTISELECT,
+                          result.data(), static_cast<int>(result.size()), 0))
+    return;
+  const std::vector<std::string> pictures = viewer::ImageFilesOf(viewerrules::OpenedPaths(result.data(), result.size()));
+  if (pictures.empty()) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoPicture, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    return;
+  }
+  v->InsertFiles(pictures);
+}
+
+void CViewerFileCommands::Properties() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  // The dialog reads and sets the attributes through the file system
+  // manager itself, so it is given the list path.
+  ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+}
+
+void CViewerFileCommands::CopyFile() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  if (!SetClipboardFileList({copy.Real()}, false))
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+}
+
+void CViewerFileCommands::CopyPicture() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  // Decoded only when a program pastes it: the local copy is given back
+  // without being discarded, so it is still there then.
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  if (!PutPictureOnClipboard(copy.Real()))
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+}
+
+void CViewerFileCommands::Rename() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
+  StillShow still(v);
+  const std::filesystem::path old(path);
+  CRenameDlg dlg(&Frame());
+  dlg.m_strName = old.filename().string();
+  if (dlg.DoModal() != IDOK || dlg.m_strNewName.empty() || dlg.m_strNewName == dlg.m_strName) return;
+  const std::string renamed = (old.parent_path() / dlg.m_strNewName).string();
+  // Through the program's file operations, recorded for Edit Undo.
+  CFileCommands* files = nullptr;
+  for (const auto& group : Frame().CommandGroups()) {
+    if ((files = dynamic_cast<CFileCommands*>(group.get()))) break;
+  }
+  if (!files || !files->RenameFile(path, renamed)) return;
+  v->RenameCurrent(renamed);
 }
