@@ -1,5 +1,7 @@
 #include "mainframe/ViewerFileCommands.h"
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -11,7 +13,11 @@
 #include "appdialogs/RenameDlg.h"
 #include "browserui/FileClipboard.h"
 #include "filesui/PropertyDlgs.h"
+#include "VmbComm/FileDialogs.h"
+#include "k32Base/OwnedHandles.h"
 #include "k32File/k32File.h"
+#include "metadata/SaveFormats.h"
+#include "vmbBuf/vmbBuf.h"
 #include "mainframe/DibClipboard.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
@@ -103,6 +109,40 @@ std::string StatusText(const std::string& path) {
   return text;
 }
 
+// The file-data record of the file-format library, freed on every way out.
+struct FileData {
+  explicit FileData(const char* path) : handle(kfFileGetFileData(path, nullptr)) {}
+  ~FileData() {
+    if (handle) k32FileFreeFileData(handle);
+  }
+  FileData(const FileData&) = delete;
+  FileData& operator=(const FileData&) = delete;
+  const IMAGEFILEINFO* Info() const { return static_cast<const IMAGEFILEINFO*>(handle); }
+  HGLOBAL handle;
+};
+
+// A format's file patterns ("*.jpg;*.jpeg") and its first extension.
+std::string FormatPatterns(int format, std::string* first) {
+  char text[MAX_PATH] = {};
+  if (!kfFileGetFormatExt(format, text, 1)) return {};
+  std::string patterns;
+  std::string ext;
+  for (const char* c = text;; ++c) {
+    if (*c == ';' || *c == '\0') {
+      if (!ext.empty()) {
+        if (first->empty()) *first = ext;
+        if (!patterns.empty()) patterns += ';';
+        patterns += "*." + ext;
+      }
+      ext.clear();
+      if (*c == '\0') break;
+    } else if (*c != '.' && *c != '*') {
+      ext += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+  }
+  return patterns;
+}
+
 }  // namespace viewerfile
 
 using viewerfile::LocalCopy;
@@ -147,6 +187,8 @@ CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(fra
   auto always = [this](CCmdUI* ui) { ui->Enable(Frame().IsViewerMode() ? TRUE : FALSE); };
   OnCommand(kOpenMore, [this] { OpenMore(); });
   OnUpdateCommandUI(kOpenMore, always);
+  OnCommand(kSaveAs, [this] { SaveAs(); });
+  OnUpdateCommandUI(kSaveAs, shown);
   OnCommand(kFileProperties, [this] { Properties(); });
   OnUpdateCommandUI(kFileProperties, shown);
   OnCommand(kCopyFile, [this] { CopyFile(); });
@@ -346,6 +388,87 @@ void CViewerFileCommands::OpenMore() {
     return;
   }
   v->InsertFiles(pictures);
+}
+
+void CViewerFileCommands::SaveAs() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  const viewerfile::FileData source(copy.Real().c_str());
+  if (!source.handle || !source.Info()->bSupported) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, copy.Real().c_str());
+    return;
+  }
+  if (RefuseRaw(path)) return;
+
+  // The formats the library writes, the source's own chosen first.
+  struct Offer {
+    int format;
+    std::string ext;
+  };
+  std::vector<Offer> offers;
+  std::string filter;
+  DWORD index = 1;
+  for (const metadata::SaveFormatChoice& choice : metadata::ListSaveFormats({})) {
+    if (choice.format == metadata::kKeepFormat) continue;
+    std::string ext;
+    const std::string patterns = viewerfile::FormatPatterns(choice.format, &ext);
+    if (patterns.empty()) continue;
+    offers.push_back({choice.format, ext});
+    if (static_cast<DWORD>(choice.format) == source.Info()->dwFormatId) index = static_cast<DWORD>(offers.size());
+    filter += choice.text;
+    filter += '\0';
+    filter += patterns;
+    filter += '\0';
+  }
+  if (offers.empty()) return;
+  filter += '\0';
+
+  const std::filesystem::path shown(path);
+  std::string target;
+  int format = 0;
+  for (;;) {
+    char file[MAX_PATH] = {};
+    const std::string name = shown.filename().string();
+    if (name.size() < sizeof file) std::memcpy(file, name.c_str(), name.size() + 1);
+    const std::string folder = shown.parent_path().string();
+    OPENFILENAME ofn{};
+    ofn.lStructSize = 76;
+    ofn.hwndOwner = Frame().GetSafeHwnd();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = index;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = folder.c_str();
+    ofn.lpstrDefExt = offers[index - 1].ext.c_str();
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    if (kGetSaveFileName(&ofn) != 1) return;
+    if (ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= offers.size()) index = ofn.nFilterIndex;
+    target = file;
+    format = offers[index - 1].format;
+    // ".png" alone is a name without its part before the extension.
+    const std::string chosen = std::filesystem::path(target).filename().string();
+    if (!chosen.substr(0, chosen.rfind('.')).empty()) break;
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoName, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  }
+
+  wxBusyCursor wait;
+  k32base::OwnedPalette palette;
+  DWORD type = 0;
+  int status = 0;
+  const k32base::OwnedBuffer picture(gfnReadFileToBuffer(source.handle, &palette.handle, &type, &status, nullptr, 0));
+  if (!picture) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, path.c_str());
+    return;
+  }
+  const IMAGEFILEINFO* info = source.Info();
+  const int written = gfnWriteBufferToFile(target.c_str(), format, picture.get(), palette.handle, type,
+                                           info->image.nXResolution, info->image.nYResolution, nullptr, nullptr,
+                                           nullptr);
+  if (written <= 0)
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
 }
 
 void CViewerFileCommands::Properties() {

@@ -28,6 +28,7 @@
 #include "platform/Modules.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "VmbComm/FileDialogs.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 #include "vmbDesc/vmbDesc.h"
@@ -66,6 +67,7 @@ class TaskWizardTest : public mainframetest::FrameGuiTest {
     CExtensionCommands::UseHivePath({});
     CPrintCommands::UseHooks(CPrintCommands::ProgramHooks());
     k32file::SetOpenChooser({});
+    vmbcomm::SetFileChooser({});
   }
   void Pictures(int n) {
     for (int i = 0; i < n; ++i) {
@@ -451,4 +453,49 @@ TEST_F(TaskWizardTest, ViewerPropertiesClipboardAndPrintSettings) {
   const std::vector<std::string> one{shown};
   EXPECT_EQ(options, (std::vector<std::pair<PrintLayout, std::vector<std::string>>>{
                          {PrintLayout::Image, one}, {PrintLayout::Card, one}, {PrintLayout::Special, one}}));
+}
+
+TEST_F(TaskWizardTest, ViewerSavesThePictureInAnotherFormat) {
+  Pictures(1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "p0.jpg"));
+  const fs::path out = vmbtest::MakeScratchDir("taskwizard-saved");
+
+  // The dialog proposes the file's name in its own folder and format; PNG
+  // is chosen.
+  std::vector<vmbcomm::FileDialogRequest> asked;
+  int pngIndex = -1;
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+    asked.push_back(r);
+    // "description|patterns|..." pairs: the PNG entry's index.
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= r.wildcard.size();) {
+      const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
+      parts.push_back(r.wildcard.substr(at, bar - at));
+      at = bar + 1;
+    }
+    for (size_t i = 1; i < parts.size(); i += 2)
+      if (parts[i].find("*.png") != std::string::npos) pngIndex = static_cast<int>(i / 2);
+    path = (out / "copy.png").string();
+    index = pngIndex;
+    return pngIndex >= 0;
+  });
+  vmbuitest::MessageBoxRecorder boxes;
+  Pick(f, viewer_cmd::kSaveAs);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front().name, "p0.jpg");
+  EXPECT_EQ(fs::path(asked.front().folder), folder_);
+  EXPECT_NE(asked.front().wildcard.find("*.jpg"), std::string::npos);
+  EXPECT_EQ(boxes.Count(), 0u);
+  ASSERT_GE(pngIndex, 0);
+  wxImage saved;
+  ASSERT_TRUE(saved.LoadFile((out / "copy.png").string(), wxBITMAP_TYPE_PNG));
+  EXPECT_EQ(saved.GetSize(), wxSize(64, 48));
+  EXPECT_TRUE(fs::exists(folder_ / "p0.jpg"));
+
+  // Cancel writes nothing.
+  vmbcomm::SetFileChooser([](const vmbcomm::FileDialogRequest&, std::string&, int&) { return false; });
+  Pick(f, viewer_cmd::kSaveAs);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }

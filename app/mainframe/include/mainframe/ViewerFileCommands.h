@@ -1,6 +1,7 @@
 #pragma once
 // The viewer's commands on the shown file that the main window carries
-// out: opening more pictures into the list, the file's properties, copying
+// out: opening more pictures into the list, saving the picture in another
+// file and format, the file's properties, copying
 // the file or the picture, renaming, turning and flipping through the
 // lossless rotator, the Adjust Image tool, the wallpaper, sending,
 // uploading, opening with the desktop's program, a second viewer window,
@@ -16,6 +17,7 @@
 
 namespace viewer_cmd {
 constexpr UINT kOpenMore = 10802;
+constexpr UINT kSaveAs = 10803;
 constexpr UINT kFileProperties = 10811;
 constexpr UINT kCopyFile = 10901;
 constexpr UINT kCopyPicture = 10902;
@@ -45,6 +47,11 @@ constexpr UINT kIdsTurning = 22025;
 constexpr UINT kIdsNoPicture = 20409;
 // The common library's "not enough memory" for a clipboard that takes nothing.
 constexpr UINT kIdsClipboardFailed = 1001;
+// Save As: the source cannot be decoded, the copy cannot be written, no
+// name was given.
+constexpr UINT kIdsNotDecoded = 25064;
+constexpr UINT kIdsNotWritten = 25065;
+constexpr UINT kIdsNoName = 28203;
 // The open dialog's result buffer.
 constexpr int kOpenResultSize = 67600;
 }  // namespace viewer_cmd
@@ -73,6 +80,7 @@ class CViewerFileCommands : public CFrameCommands {
   void SetRank(int rank);
   void RankDialog();
   void OpenMore();
+  void SaveAs();
   void Properties();
   void CopyFile();
   void CopyPicture();
