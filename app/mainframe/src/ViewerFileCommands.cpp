@@ -15,6 +15,7 @@
 #include "filesui/PropertyDlgs.h"
 #include "VmbComm/FileDialogs.h"
 #include "k32Base/OwnedHandles.h"
+#include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "metadata/SaveFormats.h"
 #include "vmbBuf/vmbBuf.h"
@@ -189,6 +190,8 @@ CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(fra
   OnUpdateCommandUI(kOpenMore, always);
   OnCommand(kSaveAs, [this] { SaveAs(); });
   OnUpdateCommandUI(kSaveAs, shown);
+  OnCommand(kFileInformation, [this] { FileInformation(); });
+  OnUpdateCommandUI(kFileInformation, shown);
   OnCommand(kFileProperties, [this] { Properties(); });
   OnUpdateCommandUI(kFileProperties, shown);
   OnCommand(kCopyFile, [this] { CopyFile(); });
@@ -469,6 +472,20 @@ void CViewerFileCommands::SaveAs() {
                                            nullptr);
   if (written <= 0)
     appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+}
+
+void CViewerFileCommands::FileInformation() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  const viewerfile::FileData data(copy.Real().c_str());
+  if (!data.handle) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoFileData, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    return;
+  }
+  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().GetSafeHwnd(), data.handle, 1);
 }
 
 void CViewerFileCommands::Properties() {

@@ -403,6 +403,18 @@ TEST_F(TaskWizardTest, ViewerPropertiesClipboardAndPrintSettings) {
   EXPECT_TRUE(props.Errors().empty()) << (props.Errors().empty() ? "" : props.Errors().front());
   EXPECT_EQ(name, "p0.jpg");
 
+  // File information: the picture's format and size.
+  std::string format, size;
+  vmbuitest::DialogScript info;
+  info.Read(1102, &format).Read(1104, &size).Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "viewer_file_information"); }).Press(wxID_OK);
+  info.Run([&] {
+    Pick(f, viewer_cmd::kFileInformation);
+    return static_cast<INT_PTR>(IDOK);
+  });
+  EXPECT_TRUE(info.Errors().empty()) << (info.Errors().empty() ? "" : info.Errors().front());
+  EXPECT_EQ(format.rfind("JPG", 0), 0u) << format;
+  EXPECT_EQ(size, "64 x 48 pixels");
+
   // The rank dialog sets the rank it was left on, in the file's folder store.
   vmbuitest::DialogScript rankDlg;
   rankDlg.Set(503, "1").Press(IDOK);

@@ -53,7 +53,9 @@ const DialogModule* LoadDialogModule() {
       reinterpret_cast<ShowTreePreferenceProc>(GetProcAddress(module, kShowTreePreferenceName));
   found.setPageResult = reinterpret_cast<SetPageResultProc>(GetProcAddress(module, kSetPageResultName));
   found.showJpegOptions = reinterpret_cast<ShowJpegOptionsProc>(GetProcAddress(module, kShowJpegOptionsName));
-  if (!found.chooseFiles || !found.showTreePreference || !found.setPageResult || !found.showJpegOptions) {
+  found.showFileData = reinterpret_cast<ShowFileDataProc>(GetProcAddress(module, kShowFileDataName));
+  if (!found.chooseFiles || !found.showTreePreference || !found.setPageResult || !found.showJpegOptions ||
+      !found.showFileData) {
     FreeLibrary(module);
     platform::FailWith(ERROR_PROC_NOT_FOUND);
     return nullptr;

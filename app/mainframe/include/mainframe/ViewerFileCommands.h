@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's commands on the shown file that the main window carries
 // out: opening more pictures into the list, saving the picture in another
-// file and format, the file's properties, copying
+// file and format, the file's properties and file information, copying
 // the file or the picture, renaming, turning and flipping through the
 // lossless rotator, the Adjust Image tool, the wallpaper, sending,
 // uploading, opening with the desktop's program, a second viewer window,
@@ -19,6 +19,7 @@ namespace viewer_cmd {
 constexpr UINT kOpenMore = 10802;
 constexpr UINT kSaveAs = 10803;
 constexpr UINT kFileProperties = 10811;
+constexpr UINT kFileInformation = 10814;
 constexpr UINT kCopyFile = 10901;
 constexpr UINT kCopyPicture = 10902;
 constexpr UINT kRenameShown = 10904;
@@ -52,6 +53,8 @@ constexpr UINT kIdsClipboardFailed = 1001;
 constexpr UINT kIdsNotDecoded = 25064;
 constexpr UINT kIdsNotWritten = 25065;
 constexpr UINT kIdsNoName = 28203;
+// File information: the file cannot be identified.
+constexpr UINT kIdsNoFileData = 25120;
 // The open dialog's result buffer.
 constexpr int kOpenResultSize = 67600;
 }  // namespace viewer_cmd
@@ -82,6 +85,7 @@ class CViewerFileCommands : public CFrameCommands {
   void OpenMore();
   void SaveAs();
   void Properties();
+  void FileInformation();
   void CopyFile();
   void CopyPicture();
   void Rename();
