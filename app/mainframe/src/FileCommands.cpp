@@ -110,6 +110,21 @@ bool CFileCommands::DeleteFiles(const std::vector<std::string>& paths, bool perm
   return result == 0;
 }
 
+bool CFileCommands::RenameFile(const std::string& from, const std::string& to) {
+  const std::string fromList = MakeFileOpList({from});
+  const std::string toList = MakeFileOpList({to});
+  SHFILEOPSTRUCTA op;
+  op.hwnd = Frame().GetSafeHwnd();
+  op.wFunc = FO_RENAME;
+  op.pFrom = fromList.c_str();
+  op.pTo = toList.c_str();
+  op.fFlags = static_cast<WORD>(FOF_ALLOWUNDO | FOF_SILENT);
+  BeginFileWork();
+  const int result = RunFileOperation(&Frame(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  EndFileWork();
+  return result == 0 && !op.fAnyOperationsAborted;
+}
+
 void CFileCommands::UndoOrRedo() {
   const int state = m_undo.GetState();
   if (state != CFileUndoHistory::kUndo && state != CFileUndoHistory::kRedo) return;

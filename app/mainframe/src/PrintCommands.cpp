@@ -1,11 +1,14 @@
 #include "mainframe/PrintCommands.h"
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "appcore/AppResources.h"
+#include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/ViewerCommandRules.h"
 #include "viewerui/ViewerView.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ui/Messages.h"
@@ -111,6 +114,49 @@ CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
   }
   OnCommand(print_cmd::kPageSetup, [this] { PageSetup(); });
   OnUpdateCommandUI(print_cmd::kPageSetup, [](CCmdUI* ui) { ui->Enable(TRUE); });
+
+  OnCommand(print_cmd::kViewerPageSetup, [this] {
+    viewer::CViewerView* v = Frame().GetViewerView();
+    if (!Frame().IsViewerMode() || !v || !v->List().HasFiles()) return;
+    v->StopAutoAdvance();
+    PageSetup();
+    v->StartAutoAdvance();
+  });
+  OnUpdateCommandUI(print_cmd::kViewerPageSetup, [this](CCmdUI* ui) {
+    viewer::CViewerView* v = Frame().GetViewerView();
+    ui->Enable(Frame().IsViewerMode() && v && v->List().HasFiles() ? TRUE : FALSE);
+  });
+  constexpr std::pair<UINT, PrintLayout> kViewerOptions[] = {{print_cmd::kViewerImageOptions, PrintLayout::Image},
+                                                             {print_cmd::kViewerCardOptions, PrintLayout::Card},
+                                                             {print_cmd::kViewerSpecialOptions, PrintLayout::Special}};
+  for (const auto& [id, layout] : kViewerOptions) {
+    OnCommand(id, [this, layout = layout] {
+      std::string shown;
+      if (!Hooks().runLayout || !ShownPath(&shown)) return;
+      viewer::CViewerView* v = Frame().GetViewerView();
+      v->StopAutoAdvance();
+      Hooks().runLayout(Frame().GetSafeHwnd(), layout, PrintCommandAction::Options, {shown});
+      v->StartAutoAdvance();
+    });
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
+      std::string shown;
+      bool can = Hooks().runLayout && ShownPath(&shown);
+      if (can) {
+        viewerrules::ShownFile f;
+        f.present = true;
+        DWORD flags = 0;
+        f.image = appcore::GetFileTypeEx(shown.c_str(), &flags) == appcore::FILEKIND_IMAGE;
+        f.shortcut = (flags & appcore::FILEKIND_F_SHORTCUT) != 0;
+        can = viewerrules::CanSetLayoutOptions(f, std::filesystem::path(shown).extension().string());
+      }
+      ui->Enable(can ? TRUE : FALSE);
+    });
+  }
+}
+
+bool CPrintCommands::ShownPath(std::string* path) const {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  return Frame().IsViewerMode() && v && v->GetCurrentPath(path) && !path->empty();
 }
 
 void CPrintCommands::PageSetup() {

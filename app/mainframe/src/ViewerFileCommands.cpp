@@ -1,5 +1,7 @@
 #include "mainframe/ViewerFileCommands.h"
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -8,8 +10,21 @@
 
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
+#include "appdialogs/RenameDlg.h"
+#include "browserui/FileClipboard.h"
+#include "filesui/PropertyDlgs.h"
+#include "VmbComm/FileDialogs.h"
+#include "k32Base/OwnedHandles.h"
+#include "k32File/FormatInfo.h"
+#include "k32File/k32File.h"
+#include "metadata/SaveFormats.h"
+#include "vmbBuf/vmbBuf.h"
+#include "mainframe/DibClipboard.h"
+#include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MainStatusBar.h"
+#include "mainframe/MetadataCommandLogic.h"
+#include "metadataui/RankDlg.h"
 #include "mainframe/PictureCommandSupport.h"
 #include "mainframe/WallpaperCommand.h"
 #include "metadata/ImageRotator.h"
@@ -21,6 +36,7 @@
 #include "platform/ResourceLibrary.h"
 #include "vmbDesc/vmbDesc.h"
 #include "vfs/VfsManager.h"
+#include "viewer/ViewerRules.h"
 #include "viewerui/ViewerView.h"
 
 using namespace viewer_cmd;
@@ -94,6 +110,40 @@ std::string StatusText(const std::string& path) {
   return text;
 }
 
+// The file-data record of the file-format library, freed on every way out.
+struct FileData {
+  explicit FileData(const char* path) : handle(kfFileGetFileData(path, nullptr)) {}
+  ~FileData() {
+    if (handle) k32FileFreeFileData(handle);
+  }
+  FileData(const FileData&) = delete;
+  FileData& operator=(const FileData&) = delete;
+  const IMAGEFILEINFO* Info() const { return static_cast<const IMAGEFILEINFO*>(handle); }
+  HGLOBAL handle;
+};
+
+// A format's file patterns ("*.jpg;*.jpeg") and its first extension.
+std::string FormatPatterns(int format, std::string* first) {
+  char text[MAX_PATH] = {};
+  if (!kfFileGetFormatExt(format, text, 1)) return {};
+  std::string patterns;
+  std::string ext;
+  for (const char* c = text;; ++c) {
+    if (*c == ';' || *c == '\0') {
+      if (!ext.empty()) {
+        if (first->empty()) *first = ext;
+        if (!patterns.empty()) patterns += ';';
+        patterns += "*." + ext;
+      }
+      ext.clear();
+      if (*c == '\0') break;
+    } else if (*c != '.' && *c != '*') {
+      ext += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+  }
+  return patterns;
+}
+
 }  // namespace viewerfile
 
 using viewerfile::LocalCopy;
@@ -135,6 +185,29 @@ CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(fra
     if (viewer::CViewerView* v = Frame().GetViewerView(); v && Frame().IsViewerMode()) v->Redisplay(true);
   });
   OnUpdateCommandUI(kRedisplay, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  auto always = [this](CCmdUI* ui) { ui->Enable(Frame().IsViewerMode() ? TRUE : FALSE); };
+  OnCommand(kOpenMore, [this] { OpenMore(); });
+  OnUpdateCommandUI(kOpenMore, always);
+  OnCommand(kSaveAs, [this] { SaveAs(); });
+  OnUpdateCommandUI(kSaveAs, shown);
+  OnCommand(kFileInformation, [this] { FileInformation(); });
+  OnUpdateCommandUI(kFileInformation, shown);
+  OnCommand(kFileProperties, [this] { Properties(); });
+  OnUpdateCommandUI(kFileProperties, shown);
+  OnCommand(kCopyFile, [this] { CopyFile(); });
+  OnUpdateCommandUI(kCopyFile, shown);
+  OnCommand(kCopyPicture, [this] { CopyPicture(); });
+  OnUpdateCommandUI(kCopyPicture, shown);
+  OnCommand(kRenameShown, [this] { Rename(); });
+  OnUpdateCommandUI(kRenameShown, [this](CCmdUI* ui) {
+    const viewerrules::ShownFile f = Facts();
+    ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+  });
+  OnCommand(kRankDialog, [this] { RankDialog(); });
+  OnUpdateCommandUI(kRankDialog, [this](CCmdUI* ui) {
+    const viewerrules::ShownFile f = Facts();
+    ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+  });
   for (UINT id = kRank1; id <= kRankNone; ++id) {
     OnCommand(id, [this, id] { SetRank(id == kRankNone ? 0 : static_cast<int>(id - kRank1) + 1); });
     OnUpdateCommandUI(id, [this](CCmdUI* ui) {
@@ -159,6 +232,20 @@ void CViewerFileCommands::SetRank(int rank) {
   }
   if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetRank(rank);
   v->UpdateStatus();
+}
+
+void CViewerFileCommands::RankDialog() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  // Preset from the rank the status bar shows for the file.
+  const CMainStatusBar* bar = Frame().GetStatusBar();
+  CRankDlg dlg(&Frame());
+  dlg.m_nSelected = metacmd::RankToChoice(bar ? bar->GetRank() : 0);
+  {
+    StillShow still(Frame().GetViewerView());
+    if (dlg.DoModal() != IDOK) return;
+  }
+  SetRank(metacmd::ChoiceToRank(dlg.m_nSelected));
 }
 
 bool CViewerFileCommands::ShownPath(std::string* path) const {
@@ -281,4 +368,172 @@ void CViewerFileCommands::SecondViewer() {
   const std::string self = (platform::ProgramFolder() / "VMB").string();
   const std::vector<std::string> argv{self, copy.Real()};
   if (HANDLE process = platform::SpawnProcess(argv)) ::CloseHandle(process);
+}
+
+void CViewerFileCommands::OpenMore() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!Frame().IsViewerMode() || !v) return;
+  StillShow still(v);
+  std::string folder;
+  if (std::string path; ShownPath(&path)) {
+    // The dialog starts where the shown file is, when it is on disk.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(parent, ec)) folder = parent.string();
+  }
+  std::vector<char> result(kOpenResultSize, '\0');
+  if (!k32FileShowOpenDlg(v->GetSafeHwnd(), folder.empty() ? nullptr : folder.c_str(), KFOPEN_MULTISELECT,
+                          result.data(), static_cast<int>(result.size()), 0))
+    return;
+  const std::vector<std::string> pictures = viewer::ImageFilesOf(viewerrules::OpenedPaths(result.data(), result.size()));
+  if (pictures.empty()) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoPicture, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    return;
+  }
+  v->InsertFiles(pictures);
+}
+
+void CViewerFileCommands::SaveAs() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  const viewerfile::FileData source(copy.Real().c_str());
+  if (!source.handle || !source.Info()->bSupported) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, copy.Real().c_str());
+    return;
+  }
+  if (RefuseRaw(path)) return;
+
+  // The formats the library writes, the source's own chosen first.
+  struct Offer {
+    int format;
+    std::string ext;
+  };
+  std::vector<Offer> offers;
+  std::string filter;
+  DWORD index = 1;
+  for (const metadata::SaveFormatChoice& choice : metadata::ListSaveFormats({})) {
+    if (choice.format == metadata::kKeepFormat) continue;
+    std::string ext;
+    const std::string patterns = viewerfile::FormatPatterns(choice.format, &ext);
+    if (patterns.empty()) continue;
+    offers.push_back({choice.format, ext});
+    if (static_cast<DWORD>(choice.format) == source.Info()->dwFormatId) index = static_cast<DWORD>(offers.size());
+    filter += choice.text;
+    filter += '\0';
+    filter += patterns;
+    filter += '\0';
+  }
+  if (offers.empty()) return;
+  filter += '\0';
+
+  const std::filesystem::path shown(path);
+  std::string target;
+  int format = 0;
+  for (;;) {
+    char file[MAX_PATH] = {};
+    const std::string name = shown.filename().string();
+    if (name.size() < sizeof file) std::memcpy(file, name.c_str(), name.size() + 1);
+    const std::string folder = shown.parent_path().string();
+    OPENFILENAME ofn{};
+    ofn.lStructSize = 76;
+    ofn.hwndOwner = Frame().GetSafeHwnd();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = index;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = folder.c_str();
+    ofn.lpstrDefExt = offers[index - 1].ext.c_str();
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    if (kGetSaveFileName(&ofn) != 1) return;
+    if (ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= offers.size()) index = ofn.nFilterIndex;
+    target = file;
+    format = offers[index - 1].format;
+    // ".png" alone is a name without its part before the extension.
+    const std::string chosen = std::filesystem::path(target).filename().string();
+    if (!chosen.substr(0, chosen.rfind('.')).empty()) break;
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoName, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  }
+
+  wxBusyCursor wait;
+  k32base::OwnedPalette palette;
+  DWORD type = 0;
+  int status = 0;
+  const k32base::OwnedBuffer picture(gfnReadFileToBuffer(source.handle, &palette.handle, &type, &status, nullptr, 0));
+  if (!picture) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, path.c_str());
+    return;
+  }
+  const IMAGEFILEINFO* info = source.Info();
+  const int written = gfnWriteBufferToFile(target.c_str(), format, picture.get(), palette.handle, type,
+                                           info->image.nXResolution, info->image.nYResolution, nullptr, nullptr,
+                                           nullptr);
+  if (written <= 0)
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+}
+
+void CViewerFileCommands::FileInformation() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  const viewerfile::FileData data(copy.Real().c_str());
+  if (!data.handle) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoFileData, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    return;
+  }
+  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().GetSafeHwnd(), data.handle, 1);
+}
+
+void CViewerFileCommands::Properties() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  // The dialog reads and sets the attributes through the file system
+  // manager itself, so it is given the list path.
+  ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+}
+
+void CViewerFileCommands::CopyFile() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  if (!SetClipboardFileList({copy.Real()}, false))
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+}
+
+void CViewerFileCommands::CopyPicture() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  // Decoded only when a program pastes it: the local copy is given back
+  // without being discarded, so it is still there then.
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  if (!PutPictureOnClipboard(copy.Real()))
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+}
+
+void CViewerFileCommands::Rename() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
+  StillShow still(v);
+  const std::filesystem::path old(path);
+  CRenameDlg dlg(&Frame());
+  dlg.m_strName = old.filename().string();
+  if (dlg.DoModal() != IDOK || dlg.m_strNewName.empty() || dlg.m_strNewName == dlg.m_strName) return;
+  const std::string renamed = (old.parent_path() / dlg.m_strNewName).string();
+  // Through the program's file operations, recorded for Edit Undo.
+  CFileCommands* files = nullptr;
+  for (const auto& group : Frame().CommandGroups()) {
+    if ((files = dynamic_cast<CFileCommands*>(group.get()))) break;
+  }
+  if (!files || !files->RenameFile(path, renamed)) return;
+  v->RenameCurrent(renamed);
 }

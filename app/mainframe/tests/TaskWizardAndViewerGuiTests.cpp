@@ -5,14 +5,18 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include <wx/clipbrd.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/simplebook.h>
 
 #include "FrameGuiFixture.h"
 #include "browserui/BrowserList.h"
+#include "browserui/FileClipboard.h"
+#include "k32File/OpenChooser.h"
 #include "mainframe/ExtensionCommand.h"
 #include "mainframe/ExtensionCommands.h"
 #include "mainframe/MainFrame.h"
@@ -24,6 +28,8 @@
 #include "platform/Modules.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "VmbComm/FileDialogs.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 #include "vmbDesc/vmbDesc.h"
 #include "vmbwizard/VmbWizard.h"
@@ -47,6 +53,11 @@ class TaskWizardTest : public mainframetest::FrameGuiTest {
     folder_ = vmbtest::MakeScratchDir("taskwizard");
   }
   void TearDown() override {
+    // Back in the browser first, so that the exit question does not wait.
+    if (g_pMainFrame && g_pMainFrame->IsViewerMode()) {
+      g_pMainFrame->RouteCommand(viewer::kCmdClose);
+      vmbuitest::PumpUntil([] { return !g_pMainFrame->IsViewerMode(); }, "back in the browser");
+    }
     if (g_pMainFrame) CloseFrame(g_pMainFrame);
     FrameGuiTest::TearDown();
   }
@@ -55,6 +66,8 @@ class TaskWizardTest : public mainframetest::FrameGuiTest {
     CTaskWizardCommand::UseLibraryPath({});
     CExtensionCommands::UseHivePath({});
     CPrintCommands::UseHooks(CPrintCommands::ProgramHooks());
+    k32file::SetOpenChooser({});
+    vmbcomm::SetFileChooser({});
   }
   void Pictures(int n) {
     for (int i = 0; i < n; ++i) {
@@ -119,6 +132,15 @@ class TaskWizardTest : public mainframetest::FrameGuiTest {
     e.m_altDown = alt;
     e.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(e);
+    vmbuitest::PumpPending();
+  }
+  // Chooses the item of the viewer's menu bar as the user does: it must be
+  // there and enabled, and the frame routes it.
+  static void Pick(CMainFrame* f, UINT id) {
+    ASSERT_NE(f->GetViewerMenuBar()->FindItem(static_cast<int>(id)), nullptr) << id;
+    ASSERT_TRUE(Enabled(f, id)) << id;
+    wxCommandEvent pick(wxEVT_MENU, static_cast<int>(id));
+    f->GetEventHandler()->ProcessEvent(pick);
     vmbuitest::PumpPending();
   }
   static wxSize PictureSize(const fs::path& p) {
@@ -289,4 +311,203 @@ TEST_F(TaskWizardTest, ExtensionItemsInBothMenusAndTheShownFileHandedOver) {
   ::dlclose(keep);
   f->RouteCommand(viewer::kCmdClose);
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "back in the browser"));
+}
+
+TEST_F(TaskWizardTest, ViewerOpensMorePicturesAndRenamesTheShownOne) {
+  Pictures(3);
+  const fs::path more = vmbtest::MakeScratchDir("taskwizard-more");
+  for (const char* name : {"m0.jpg", "m1.jpg"})
+    vmbtest::WritePicture(more / name, vmbtest::MakeGradient(40, 30, 3, 90), vmbtest::PictureFormat::Jpeg);
+  std::ofstream(more / "notes.txt") << "not a picture";
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "p1.jpg"));
+  viewer::CViewerView* v = f->GetViewerView();
+
+  // Two pictures and a text file chosen: the pictures go before the shown
+  // one, the first of them shown; the dialog starts in the shown file's
+  // folder and takes several files.
+  std::string startedIn;
+  bool several = false;
+  k32file::SetOpenChooser([&](const std::string& folder, bool multiple, std::vector<std::string>& chosen) {
+    startedIn = folder;
+    several = multiple;
+    chosen = {(more / "m0.jpg").string(), (more / "notes.txt").string(), (more / "m1.jpg").string()};
+    return true;
+  });
+  Pick(f, viewer_cmd::kOpenMore);
+  EXPECT_EQ(fs::path(startedIn), folder_);
+  EXPECT_TRUE(several);
+  std::string path;
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] { return v->GetCurrentPath(&path) && path == (more / "m0.jpg").string() && v->PictureReady(); },
+      "the first opened picture shown", 20s));
+  std::vector<std::string> listed;
+  for (int i = 0; i < v->List().Count(); ++i) listed.push_back(fs::path(v->List().At(i)).filename().string());
+  EXPECT_EQ(listed, (std::vector<std::string>{"p0.jpg", "m0.jpg", "m1.jpg", "p1.jpg", "p2.jpg"}));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_opened_more").empty());
+
+  // Nothing but a text file: the viewer says so and the list stays.
+  k32file::SetOpenChooser([&](const std::string&, bool, std::vector<std::string>& chosen) {
+    chosen = {(more / "notes.txt").string()};
+    return true;
+  });
+  {
+    vmbuitest::MessageBoxRecorder boxes;
+    Pick(f, viewer_cmd::kOpenMore);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts().front(), "The picture cannot be read.");
+  }
+  EXPECT_EQ(v->List().Count(), 5);
+
+  // Rename the shown p1.jpg (after stepping onto it): the file, the list and
+  // the title follow; the extension stays; next still works.
+  k32file::SetOpenChooser({});
+  v->GoLast(true);
+  v->GoPrevious(false);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->GetCurrentPath(&path) && path == (folder_ / "p1.jpg").string(); },
+                                   "on p1", 20s));
+  vmbuitest::DialogScript rename;
+  rename.Set(542, "Beach").Press(IDOK);
+  rename.Run([&] {
+    Pick(f, viewer_cmd::kRenameShown);
+    return static_cast<INT_PTR>(IDOK);
+  });
+  EXPECT_TRUE(rename.Errors().empty()) << (rename.Errors().empty() ? "" : rename.Errors().front());
+  EXPECT_TRUE(fs::exists(folder_ / "Beach.jpg"));
+  EXPECT_FALSE(fs::exists(folder_ / "p1.jpg"));
+  ASSERT_TRUE(v->GetCurrentPath(&path));
+  EXPECT_EQ(path, (folder_ / "Beach.jpg").string());
+  EXPECT_NE(f->GetTitle().utf8_string().find("Beach.jpg"), std::string::npos);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_renamed").empty());
+  v->GoNext(false);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return v->GetCurrentPath(&path) && path == (folder_ / "p2.jpg").string(); },
+                                   "next after the renamed file", 20s));
+}
+
+TEST_F(TaskWizardTest, ViewerPropertiesClipboardAndPrintSettings) {
+  Pictures(1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "p0.jpg"));
+  const std::string shown = (folder_ / "p0.jpg").string();
+
+  // Properties of the shown file.
+  std::string name;
+  vmbuitest::DialogScript props;
+  props.Read(601, &name).Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "viewer_file_properties"); }).Press(IDCANCEL);
+  props.Run([&] {
+    Pick(f, viewer_cmd::kFileProperties);
+    return static_cast<INT_PTR>(IDCANCEL);
+  });
+  EXPECT_TRUE(props.Errors().empty()) << (props.Errors().empty() ? "" : props.Errors().front());
+  EXPECT_EQ(name, "p0.jpg");
+
+  // File information: the picture's format and size.
+  std::string format, size;
+  vmbuitest::DialogScript info;
+  info.Read(1102, &format).Read(1104, &size).Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "viewer_file_information"); }).Press(wxID_OK);
+  info.Run([&] {
+    Pick(f, viewer_cmd::kFileInformation);
+    return static_cast<INT_PTR>(IDOK);
+  });
+  EXPECT_TRUE(info.Errors().empty()) << (info.Errors().empty() ? "" : info.Errors().front());
+  EXPECT_EQ(format.rfind("JPG", 0), 0u) << format;
+  EXPECT_EQ(size, "64 x 48 pixels");
+
+  // The rank dialog sets the rank it was left on, in the file's folder store.
+  vmbuitest::DialogScript rankDlg;
+  rankDlg.Set(503, "1").Press(IDOK);
+  rankDlg.Run([&] {
+    Pick(f, viewer_cmd::kRankDialog);
+    return static_cast<INT_PTR>(IDOK);
+  });
+  EXPECT_TRUE(rankDlg.Errors().empty()) << (rankDlg.Errors().empty() ? "" : rankDlg.Errors().front());
+  emDescRank rank{};
+  ASSERT_TRUE(vmbDesc_LoadRank(AfxGetResourceHandle(), shown.c_str(), rank));
+  EXPECT_EQ(static_cast<int>(rank), 3);
+
+  // Copy File puts the file on the clipboard for pasting elsewhere.
+  ClearClipboardFileList();
+  Pick(f, viewer_cmd::kCopyFile);
+  std::vector<std::string> files;
+  bool cut = true;
+  ASSERT_TRUE(GetClipboardFileList(&files, &cut));
+  EXPECT_EQ(files, std::vector<std::string>{shown});
+  EXPECT_FALSE(cut);
+  // Copy Picture offers the picture itself.
+  Pick(f, viewer_cmd::kCopyPicture);
+  EXPECT_TRUE(vmbuitest::PumpUntil(
+      [] {
+        if (!wxTheClipboard->Open()) return false;
+        const bool bitmap = wxTheClipboard->IsSupported(wxDataFormat("image/bmp"));
+        wxTheClipboard->Close();
+        return bitmap;
+      },
+      "a picture on the clipboard", 5s));
+
+  // Page setup and the layouts' options, for the shown file.
+  int setups = 0;
+  std::vector<std::pair<PrintLayout, std::vector<std::string>>> options;
+  PrintHooks hooks;
+  hooks.printerCount = [] { return 1; };
+  hooks.pageSetup = [&](HWND) { ++setups; };
+  hooks.runLayout = [&](HWND, PrintLayout layout, PrintCommandAction a, const std::vector<std::string>& paths) {
+    EXPECT_EQ(a, PrintCommandAction::Options);
+    options.emplace_back(layout, paths);
+  };
+  CPrintCommands::UseHooks(hooks);
+  Pick(f, print_cmd::kViewerPageSetup);
+  EXPECT_EQ(setups, 1);
+  Pick(f, print_cmd::kViewerImageOptions);
+  Pick(f, print_cmd::kViewerCardOptions);
+  Pick(f, print_cmd::kViewerSpecialOptions);
+  const std::vector<std::string> one{shown};
+  EXPECT_EQ(options, (std::vector<std::pair<PrintLayout, std::vector<std::string>>>{
+                         {PrintLayout::Image, one}, {PrintLayout::Card, one}, {PrintLayout::Special, one}}));
+}
+
+TEST_F(TaskWizardTest, ViewerSavesThePictureInAnotherFormat) {
+  Pictures(1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "p0.jpg"));
+  const fs::path out = vmbtest::MakeScratchDir("taskwizard-saved");
+
+  // The dialog proposes the file's name in its own folder and format; PNG
+  // is chosen.
+  std::vector<vmbcomm::FileDialogRequest> asked;
+  int pngIndex = -1;
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+    asked.push_back(r);
+    // "description|patterns|..." pairs: the PNG entry's index.
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= r.wildcard.size();) {
+      const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
+      parts.push_back(r.wildcard.substr(at, bar - at));
+      at = bar + 1;
+    }
+    for (size_t i = 1; i < parts.size(); i += 2)
+      if (parts[i].find("*.png") != std::string::npos) pngIndex = static_cast<int>(i / 2);
+    path = (out / "copy.png").string();
+    index = pngIndex;
+    return pngIndex >= 0;
+  });
+  vmbuitest::MessageBoxRecorder boxes;
+  Pick(f, viewer_cmd::kSaveAs);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front().name, "p0.jpg");
+  EXPECT_EQ(fs::path(asked.front().folder), folder_);
+  EXPECT_NE(asked.front().wildcard.find("*.jpg"), std::string::npos);
+  EXPECT_EQ(boxes.Count(), 0u);
+  ASSERT_GE(pngIndex, 0);
+  wxImage saved;
+  ASSERT_TRUE(saved.LoadFile((out / "copy.png").string(), wxBITMAP_TYPE_PNG));
+  EXPECT_EQ(saved.GetSize(), wxSize(64, 48));
+  EXPECT_TRUE(fs::exists(folder_ / "p0.jpg"));
+
+  // Cancel writes nothing.
+  vmbcomm::SetFileChooser([](const vmbcomm::FileDialogRequest&, std::string&, int&) { return false; });
+  Pick(f, viewer_cmd::kSaveAs);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }

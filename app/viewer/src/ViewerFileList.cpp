@@ -1,6 +1,7 @@
 #include "viewer/ViewerFileList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/TextCodec.h"
 
@@ -43,6 +44,12 @@ void CViewerFileList::RemoveCurrent() {
   if (!Current()) return;
   paths_.erase(paths_.begin() + index_);
   index_ = paths_.empty() ? -1 : std::min(index_, Count() - 1);
+}
+
+bool CViewerFileList::ReplaceCurrent(std::string path) {
+  if (!Current()) return false;
+  paths_[static_cast<size_t>(index_)] = std::move(path);
+  return true;
 }
 
 void CViewerFileList::Clear() {

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OpenResult.h"
+#include "k32File/OpenChooser.h"
 #include "k32File/k32File.h"
 #include "platform/LastError.h"
 #include "platform/Modules.h"
@@ -21,7 +23,17 @@ std::mutex g_loadLock;
 DialogModule g_module;
 std::atomic<bool> g_loaded{false};
 
+OpenChooser& Chooser() {
+  static OpenChooser chooser;
+  return chooser;
+}
+
 }  // namespace
+
+OpenChooser SetOpenChooser(OpenChooser chooser) {
+  std::swap(Chooser(), chooser);
+  return chooser;
+}
 
 const DialogModule* LoadDialogModule() {
   if (g_loaded.load(std::memory_order_acquire)) return &g_module;
@@ -41,7 +53,9 @@ const DialogModule* LoadDialogModule() {
       reinterpret_cast<ShowTreePreferenceProc>(GetProcAddress(module, kShowTreePreferenceName));
   found.setPageResult = reinterpret_cast<SetPageResultProc>(GetProcAddress(module, kSetPageResultName));
   found.showJpegOptions = reinterpret_cast<ShowJpegOptionsProc>(GetProcAddress(module, kShowJpegOptionsName));
-  if (!found.chooseFiles || !found.showTreePreference || !found.setPageResult || !found.showJpegOptions) {
+  found.showFileData = reinterpret_cast<ShowFileDataProc>(GetProcAddress(module, kShowFileDataName));
+  if (!found.chooseFiles || !found.showTreePreference || !found.setPageResult || !found.showJpegOptions ||
+      !found.showFileData) {
     FreeLibrary(module);
     platform::FailWith(ERROR_PROC_NOT_FOUND);
     return nullptr;
@@ -62,6 +76,13 @@ const DialogModule* LoadedDialogModule() {
 extern "C" BOOL k32FileShowOpenDlg(HWND, const char* folder, DWORD flags, char* buffer, int size,
                                    DWORD) {
   if (!buffer || size <= 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
+  if (const k32file::OpenChooser& chooser = k32file::Chooser()) {
+    std::vector<std::string> chosen;
+    if (!chooser(folder ? folder : "", (flags & KFOPEN_MULTISELECT) != 0, chosen) || chosen.empty() ||
+        chosen.front().empty())
+      return platform::FailWith(ERROR_CANCELLED);
+    return k32file::PackOpenResult(chosen, buffer, size);
+  }
   const k32file::DialogModule* ui = k32file::LoadDialogModule();
   if (!ui) return FALSE;
   std::vector<std::string> chosen;

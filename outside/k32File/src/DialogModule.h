@@ -24,18 +24,23 @@ using SetPageResultProc = void (*)(HWND page, LRESULT result);
 // The JPEG writer's options (quality 1-100, sampling 0-2, JFIF 0/1): 1 and
 // the new values on OK, 0 when cancelled.
 using ShowJpegOptionsProc = int (*)(int* quality, int* sample, int* jfif);
+// A file's facts as label and value rows under a title, with a close button.
+using ShowFileDataProc = void (*)(const char* title, int count, const char* const* labels,
+                                  const char* const* values);
 
 inline constexpr const char* kDialogModuleFile = "libk32FileUi.so";
 inline constexpr const char* kChooseFilesName = "k32FileUiChooseFiles";
 inline constexpr const char* kShowTreePreferenceName = "k32FileUiShowTreePreference";
 inline constexpr const char* kSetPageResultName = "k32FileUiSetPageResult";
 inline constexpr const char* kShowJpegOptionsName = "k32FileUiShowJpegOptions";
+inline constexpr const char* kShowFileDataName = "k32FileUiShowFileData";
 
 struct DialogModule {
   ChooseFilesProc chooseFiles = nullptr;
   ShowTreePreferenceProc showTreePreference = nullptr;
   SetPageResultProc setPageResult = nullptr;
   ShowJpegOptionsProc showJpegOptions = nullptr;
+  ShowFileDataProc showFileData = nullptr;
 };
 
 // The dialog module, loaded on the first call; null (ERROR_MOD_NOT_FOUND or

@@ -3,6 +3,7 @@
 // choices made from the claims never end in a failed write.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,4 +88,31 @@ TEST(K32FileFormatInfo, UnknownFormatsHaveNoBlock) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
   EXPECT_FALSE(kfFileFreeFormatInfo(nullptr));
+}
+
+TEST(FileDataRows, ThePictureFactsOfARecord) {
+  IMAGEFILEINFO info{};
+  std::strcpy(info.szPath, "/photos/scan.tif");
+  std::strcpy(info.szFormatName, "TIF");
+  info.dwFileSize = 123456;
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  // A file the library does not know: its name, format and size alone.
+  EXPECT_EQ(k32file::FileDataRows(info),
+            (Rows{{"File name:", "scan.tif"}, {"Format:", "TIF"}, {"File size:", "123456 bytes"}}));
+
+  info.bSupported = 1;
+  info.image = {8, 2400, 1600, 3000000, 725000, 0, 0};
+  info.nColourSpace = KF_COLOUR_GREY;
+  info.nFrames = 3;
+  info.bThumbnail = 1;
+  info.thumbnail.nWidth = 160;
+  info.thumbnail.nHeight = 120;
+  const Rows rows = k32file::FileDataRows(info);
+  EXPECT_EQ(Rows(rows.begin() + 3, rows.end()),
+            (Rows{{"Picture size:", "2400 x 1600 pixels"},
+                  {"Colours:", "8 bits per pixel, grey"},
+                  {"Resolution:", "300 x 72.50 dpi"},
+                  {"Pages:", "3"},
+                  {"Alpha channel:", "No"},
+                  {"Embedded thumbnail:", "160 x 120 pixels"}}));
 }

@@ -35,6 +35,8 @@ class CFileCommands : public CFrameCommands {
   bool DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move, bool nameCopies);
   // Deletes to the trash (recorded for undo), or for good (undo cleared).
   bool DeleteFiles(const std::vector<std::string>& paths, bool permanent);
+  // Renames one file (recorded for undo). True when it is done.
+  bool RenameFile(const std::string& from, const std::string& to);
   // Edit Undo: undo in state 2, redo in state 1.
   void UndoOrRedo();
   // Properties (10015): of the left pane's folder while it is active, else

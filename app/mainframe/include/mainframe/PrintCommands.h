@@ -1,7 +1,8 @@
 #pragma once
 // The print commands of the main window: for each of the four layouts its
 // options (10050 to 10053), printing and previewing the selection, and page
-// setup (57606). The layouts themselves live in the print library; the frame
+// setup (57606); in the viewer, page setup (10804) and the options of three
+// layouts for the shown file (10805 to 10807). The layouts themselves live in the print library; the frame
 // reaches them through the hooks below, which the program connects at start.
 // Without hooks the layout commands stay disabled.
 
@@ -26,6 +27,12 @@ constexpr UINT kCardPreview = 10063;
 constexpr UINT kSpecialPrint = 10064;
 constexpr UINT kSpecialPreview = 10065;
 constexpr UINT kPageSetup = 57606;
+// The viewer's page setup and the options of the image, card and special
+// layouts for the shown file.
+constexpr UINT kViewerPageSetup = 10804;
+constexpr UINT kViewerImageOptions = 10805;
+constexpr UINT kViewerCardOptions = 10806;
+constexpr UINT kViewerSpecialOptions = 10807;
 
 // Shown by page setup when no printer is installed.
 constexpr UINT kIdsNoPrinter = 27020;
@@ -57,4 +64,8 @@ class CPrintCommands : public CFrameCommands {
   static bool LayoutOfCommand(UINT id, PrintLayout* layout, PrintCommandAction* action);
 
   void PageSetup();
+
+ private:
+  // The viewer's shown file, when the frame is in the viewer.
+  bool ShownPath(std::string* path) const;
 };

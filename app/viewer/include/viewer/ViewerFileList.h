@@ -36,6 +36,8 @@ class CViewerFileList {
   // becomes current. Answers its index, or -1 for an empty argument.
   int InsertListAtCurrent(const std::vector<std::string>& paths);
   void RemoveCurrent();
+  // The current file goes by another path now (renamed); false without one.
+  bool ReplaceCurrent(std::string path);
   void Clear();
 
  private:

@@ -269,6 +269,16 @@ bool CViewerView::RemoveCurrent() {
   return true;
 }
 
+bool CViewerView::RenameCurrent(const std::string& path) {
+  const std::string* current = m_list.Current();
+  if (!current || path.empty()) return false;
+  m_prefetch.Drop(*current);
+  m_list.ReplaceCurrent(path);
+  if (m_descBar) m_descBar->ShowFile(path);
+  if (wxWindow* top = wxGetTopLevelParent(this)) top->SetLabel(wxTheApp->GetAppDisplayName() + " - " + path);
+  return true;
+}
+
 void CViewerView::StartPrefetch() {
   const std::vector<std::string> wanted = PrefetchWanted(m_list, m_nDirection);
   if (m_list.Count() <= 1) return;

@@ -8,6 +8,9 @@
 // The fields sit at the byte offsets callers read.
 
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "k32File/k32File.h"
 
@@ -71,4 +74,19 @@ extern "C" {
 // owner and the last value are accepted for the caller's call and not used.
 int kfFileShowDlgSaveOption(HINSTANCE instance, HWND owner, HGLOBAL fileData, int reserved);
 
+// What is known of the file of `fileData` (a record of kfFileGetFileData):
+// its name, format, size, picture size, colours, resolution, pages and
+// embedded thumbnail, shown in a dialog over the application's windows
+// until the user closes it. 1 when shown, 0 without a record or when the
+// dialog cannot be shown. The instance, the owner and the flag are accepted
+// for the caller's call and not used.
+int kfFileShowDlgFileData(HINSTANCE instance, HWND owner, HGLOBAL fileData, int flag);
+
 }  // extern "C"
+
+namespace k32file {
+
+// The rows of the file information dialog for a record, label and value.
+std::vector<std::pair<std::string, std::string>> FileDataRows(const IMAGEFILEINFO& info);
+
+}  // namespace k32file

@@ -119,6 +119,9 @@ class CViewerView : public CView {
   // Takes the shown file out of the list (it is gone) and shows the one
   // that followed it; false when no file is left.
   bool RemoveCurrent();
+  // The shown file was renamed to `path`: the list and the title follow,
+  // and its read-ahead copy under the old name is dropped.
+  bool RenameCurrent(const std::string& path);
   bool GetCurrentPath(std::string* path) const;
   // The file shown when the viewer was closed last (empty: none).
   const std::string& LastPath() const { return m_lastPath; }
