@@ -6,7 +6,9 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "K32VIDEO/K32Video.h"
 #include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
 #include "appcommon/AppText.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
@@ -16,6 +18,9 @@
 #include "mainframe/CommandFacts.h"
 #include "mainframe/DibClipboard.h"
 #include "mainframe/MainFrame.h"
+#include "k32File/FormatInfo.h"
+#include "k32File/k32File.h"
+#include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -98,6 +103,11 @@ CItemCommands::CItemCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kShotInfo, [this] { ShowShotInfo(); });
   for (UINT id : {browsecmd::kCopyImage, browsecmd::kDelete, browsecmd::kRename, browsecmd::kShotInfo})
     OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });
+  OnCommand(itemcmd::kImageInfo, [this] { ShowImageFileInfo(); });
+  OnCommand(itemcmd::kMediaInfo, [this] { ShowMediaFileInfo(); });
+  OnUpdateCommandUI(itemcmd::kImageInfo, [this](CCmdUI* ui) { ui->Enable(OneChosenOf(BI_KIND_IMAGE) ? TRUE : FALSE); });
+  OnUpdateCommandUI(itemcmd::kMediaInfo,
+                    [this](CCmdUI* ui) { ui->Enable(OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO) ? TRUE : FALSE); });
   // The bar's copy works while the bar shows EXIF data.
   OnUpdateCommandUI(itemcmd::kShotInfoCopy, [this](CCmdUI* ui) {
     const CvmbCameraPropertyDB* bar = Frame().GetCameraInfoBar();
@@ -222,4 +232,54 @@ void CItemCommands::ShowShotInfo() {
   model->UnlockItems();
   Frame().UpdateCameraInfoBar(path.empty() ? nullptr : path.c_str());
   Frame().ShowCameraInfoBar(TRUE);
+}
+
+bool CItemCommands::OneChosenOf(DWORD kindMask) {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  if (!model || Frame().IsViewerMode()) return false;
+  const std::vector<int32_t> selected = browsecmd::SelectedIndexes(Frame());
+  if (selected.size() != 1) return false;
+  bool one = false;
+  model->LockItems();
+  if (const BROWSERITEM* item = model->GetItemAt(selected.front()))
+    one = (static_cast<DWORD>(item->nKind) & kindMask) != 0 && std::string_view(item->szName) != "..";
+  model->UnlockItems();
+  return one;
+}
+
+// The file-format library's own dialog on what it reads of the picture.
+void CItemCommands::ShowImageFileInfo() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  if (!model || !OneChosenOf(BI_KIND_IMAGE)) return;
+  browsecmd::CommandBracket bracket(Frame());
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, BI_KIND_IMAGE, TRUE);
+  if (selection.GetCount() != 1) return;
+  const std::string real = selection.GetRealPath(0);
+  if (real.empty()) return;
+  wxBusyCursor busy;
+  HGLOBAL data = kfFileGetFileData(real.c_str(), nullptr);
+  if (!data) return;
+  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().GetSafeHwnd(), data, 1);
+  k32FileFreeFileData(data);
+}
+
+// What the video library finds in a video or sound file.
+void CItemCommands::ShowMediaFileInfo() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  if (!model || !OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO)) return;
+  browsecmd::CommandBracket bracket(Frame());
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED,
+                           BI_KIND_VIDEO | BI_KIND_AUDIO, TRUE);
+  if (selection.GetCount() != 1) return;
+  const std::string real = selection.GetRealPath(0);
+  if (real.empty()) return;
+  alignas(KVIDEOFILEINFO) unsigned char space[424] = {};
+  auto* info = reinterpret_cast<KVIDEOFILEINFO*>(space);
+  std::snprintf(info->szFileName, sizeof info->szFileName, "%s", real.c_str());
+  if (real.size() < sizeof info->szFileName && kVideoGetFileInfo(info) == 1 && (info->bHasVideo || info->bHasAudio)) {
+    kVideoShowFileInfo(Frame().GetSafeHwnd(), info);
+    kVideoFreeFileInfo(info);
+    return;
+  }
+  appcore::FormatMessageBox(Frame().GetSafeHwnd(), itemcmd::kIdsNoMediaInfo, 0);
 }

@@ -22,6 +22,7 @@ constexpr UINT kMediaInfo = 15002;
 constexpr UINT kShotInfoCopy = 1102;
 constexpr UINT kIdsImageInfo = 28001;
 constexpr UINT kIdsMediaInfo = 28002;
+constexpr UINT kIdsNoMediaInfo = 25202;
 }  // namespace itemcmd
 
 class CItemCommands : public CFrameCommands {
@@ -38,6 +39,10 @@ class CItemCommands : public CFrameCommands {
   void DeleteItems();
   void RenameItems();
   void ShowShotInfo();
+  void ShowImageFileInfo();
+  void ShowMediaFileInfo();
+  // Exactly one chosen item of the kinds in `kindMask`.
+  bool OneChosenOf(DWORD kindMask);
   void UpdateCommand(CCmdUI* ui);
   void OnMenuOpen(wxMenuEvent& event);
 

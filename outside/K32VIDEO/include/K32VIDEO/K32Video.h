@@ -273,6 +273,11 @@ BOOL kVideoScanSceneEnd(KVIDEOFILEINFO* info, HANDLE handle);
 // threshold. Answers 1 when the user changed it, 0 otherwise.
 int kVideoShowSceneOptionDB(HWND owner, KVIDEOFILEINFO* info, int reserved);
 
+// The file information dialog (user-interface thread, module K32VIDEOUi):
+// format, length, picture and sound of a record filled by kVideoGetFileInfo.
+// 1 when shown, 0 for a record with neither picture nor sound.
+int kVideoShowFileInfo(HWND owner, const KVIDEOFILEINFO* info);
+
 // Playback in a child window of `video`, on the user-interface thread (the
 // library loads its window module K32VIDEOUi for it). 1 with the player's
 // handle when the file could be loaded; it then shows its first frame.
