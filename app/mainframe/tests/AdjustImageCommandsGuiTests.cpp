@@ -13,6 +13,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
 #include "mainframe/AdjustImageCommands.h"
+#include "platform/ui/MessageBox.h"
 #include "testing/TestEnvironment.h"
 #include "vmbBuf/vmbBuf.h"
 #include "vmbuitest/DialogScript.h"
@@ -72,9 +73,7 @@ class AdjustImageCommandsTest : public mainframetest::FrameGuiTest {
   }
 };
 
-// Off until the scripted crop and step fields take effect (the history ends
-// with one record where two are expected).
-TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTheOthersLikeIt) {
+TEST_F(AdjustImageCommandsTest, TheFirstPhotoIsAdjustedInTheDialogAndTheOthersLikeIt) {
   const fs::path folder = vmbtest::MakeScratchDir("photos") / "Photos";
   fs::create_directories(folder);
   for (const char* name : kPhotos) {
@@ -87,7 +86,14 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
   Select(f, {kPhotos[0], kPhotos[1], kPhotos[2]});
   ASSERT_TRUE(Enabled(f, adjustcmd::kCmdAdjustImage));
 
-  const RECT cut{10, 20, 310, 220};
+  // Any message box is a failure here (the test answers it so as not to hang).
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return IDOK;
+  });
+  // The photos are 64 x 48: the turned picture is 48 x 64.
+  const RECT cut{10, 20, 40, 60};
   // The tool as the command makes it; the first photo in its dialog.
   auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(f));
   ASSERT_NE(tool, nullptr);
@@ -111,7 +117,10 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
     });
     EXPECT_TRUE(wizard.Errors().empty()) << (wizard.Errors().empty() ? "" : wizard.Errors().front());
   });
-  script.Set(1177, "10").Set(1180, "20").Set(1173, "300").Set(1174, "200").Do(Shot("adjust_image_crop_tab"));
+  // Before any frame the fields show the whole (turned) picture.
+  std::string shownWidth, shownHeight;
+  script.Read(1173, &shownWidth).Read(1174, &shownHeight);
+  script.Set(1177, "10").Set(1180, "20").Set(1173, "30").Set(1174, "40").Do(Shot("adjust_image_crop_tab"));
   // Every other tab once; leaving the crop tab cuts the picture.
   for (int tab = 2; tab < retouch::kTabCount; ++tab)
     script.Set(1000, "#" + std::to_string(tab)).Do(Shot("adjust_image_tab_" + std::to_string(tab)));
@@ -120,6 +129,10 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
                        std::chrono::seconds(120)),
             1);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  int photoWidth = 0, photoHeight = 0;
+  ASSERT_TRUE(buf32GetWHU(first, &photoWidth, &photoHeight, nullptr));
+  EXPECT_EQ(shownWidth, std::to_string(photoHeight));
+  EXPECT_EQ(shownHeight, std::to_string(photoWidth));
   // The history holds the turn and the cut.
   EXPECT_EQ(vmbtest::ReadFile(retouch::HistoryPath()).size(), 1080u + 2 * 1072u);
 
@@ -138,6 +151,8 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
       if (b) buf32Free(b);
   }
   tool->Release();
+  platform::ui::SetMessageBoxSink(previous);
+  for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
   CloseFrame(f);
 }
 
