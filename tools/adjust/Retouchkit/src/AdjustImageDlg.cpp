@@ -1,14 +1,17 @@
 #include "AdjustImageDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <wx/button.h>
+#include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
 #include "AdjustPanels.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
 #include "platform/ui/MessageBox.h"
 
 namespace retouch {
@@ -18,6 +21,7 @@ constexpr char kSettingsKey[] = "Software\\Kavlo Systems\\Kavlo Vimbra\\8.5\\Adj
 constexpr UINT kCaption = 61302;
 constexpr UINT kToolMissing = 9;
 constexpr UINT kFirstTabText = 300;
+constexpr UINT kFirstTabIcon = 263;
 
 HINSTANCE Resources() {
   static HINSTANCE lib = LoadResourceLibrary("KIPARES");
@@ -68,6 +72,21 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
   wxFont bold = m_tabs->GetFont();
   bold.SetWeight(wxFONTWEIGHT_BOLD);
   m_tabs->SetFont(bold);
+  // Icons 263-271 beside the tab texts (an empty one keeps the order when
+  // one is missing).
+  auto* icons = new wxImageList(16, 16, true, kTabCount);
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    const wxIcon icon = platform::LoadResourceIcon(Resources(), kFirstTabIcon + UINT(tab));
+    wxBitmap bitmap = icon.IsOk() ? wxBitmap(icon) : wxBitmap();
+    if (!bitmap.IsOk() || bitmap.GetWidth() != 16 || bitmap.GetHeight() != 16) {
+      wxImage empty(16, 16);
+      empty.SetAlpha();
+      std::fill_n(empty.GetAlpha(), 16 * 16, 0);
+      bitmap = wxBitmap(empty);
+    }
+    icons->Add(bitmap);
+  }
+  m_tabs->AssignImageList(icons);
   for (int tab = 0; tab < kTabCount; ++tab) {
     CAdjustPanel* panel;
     switch (tab) {
@@ -79,7 +98,7 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
     panel->SetFont(GetFont());
     m_panels[size_t(tab)] = panel;
     if (!panel->Init()) m_toolsMissing = true;
-    m_tabs->AddPage(panel, wxString::FromUTF8(ToolText(kFirstTabText + UINT(tab))));
+    m_tabs->AddPage(panel, wxString::FromUTF8(ToolText(kFirstTabText + UINT(tab))), false, tab);
   }
   // The brightness and colour balance tabs drive their tools too: the
   // dialog needs them installed even before those tabs have controls.
