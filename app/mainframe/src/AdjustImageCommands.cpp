@@ -13,6 +13,7 @@
 #include "VmbExif/VmbExif.h"
 #include "appcommon/DestOptions.h"
 #include "appcommon/DibHelpers.h"
+#include "appcommon/PrintMatching.h"
 #include "appcore/FileKinds.h"
 #include "appcore/ProgramIds.h"
 #include "appdialogs/ProgressDlg.h"
@@ -38,6 +39,7 @@ constexpr UINT kTextNoTool = 24407;
 constexpr UINT kTextEditorObject = 24467;
 constexpr UINT kTextProject = 24468;
 constexpr UINT kTextRaw = 28980;
+constexpr UINT kTextPrintMatching = 24601;
 constexpr UINT kTextNoFileData = 25062;
 constexpr UINT kTextNotRead = 25064;
 constexpr UINT kTextTypeRefused = 22009;
@@ -232,6 +234,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   int processed = 0;
   bool ranToEnd = true;
   FileWork work;
+  // The print image matching warning comes at most once a run.
+  bool warnPrintMatching = frame.Preferences().EnablePIM != 0;
   auto warn = [&frame](UINT id, const char* fallback, const std::string& path) {
     const std::string text = piccmd::AppText(id, fallback);
     piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, path.empty() ? text : WithPath(text, path));
@@ -253,6 +257,10 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (IsProjectFile(path)) {
       warn(kTextProject, "%s is a project file.", path);
       continue;
+    }
+    if (warnPrintMatching && IsPimImageFile(path)) {
+      warn(kTextPrintMatching, "The picture holds print image matching data, which no longer fits it once it is adjusted.", {});
+      warnPrintMatching = false;
     }
     char formatName[16] = {};
     work.fileData = kfFileGetFileData(path.c_str(), formatName);
