@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <filesystem>
+
 #include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include "AdjustPanels.h"
+#include "platform/Modules.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
@@ -109,6 +113,7 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
   top->Add(m_tabs, 1, wxEXPAND | wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, kResetId, "&Reset"), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kHelpId, "&Help"), 0, wxRIGHT, 6);
   buttons->AddStretchSpacer();
   buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
@@ -119,6 +124,7 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
   m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAdjustImageDlg::OnPageChanged, this);
   Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnOk, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnReset, this, kResetId);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(); }, kHelpId);
 }
 
 CAdjustImageDlg::~CAdjustImageDlg() = default;
@@ -182,6 +188,16 @@ void CAdjustImageDlg::OnOk(wxCommandEvent&) {
   if (!m_panels[size_t(m_session.currentTab)]->Apply()) return;
   m_session.MergeMaskOnOk();
   EndModal(wxID_OK);
+}
+
+void CAdjustImageDlg::ShowHelp() {
+  // The help file lies beside the tool's library; the desktop opens it.
+  const std::filesystem::path module =
+      platform::ModulePathOfAddress(reinterpret_cast<const void*>(&CAdjustImageDlg::ShowHelp));
+  if (module.empty()) return;
+  const std::filesystem::path help = module.parent_path() / "AdjustImage.hlp";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(help, ec)) wxLaunchDefaultApplication(help.string());
 }
 
 void CAdjustImageDlg::OnReset(wxCommandEvent&) { m_panels[size_t(m_session.currentTab)]->Reset(); }

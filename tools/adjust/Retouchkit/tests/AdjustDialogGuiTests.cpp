@@ -98,6 +98,7 @@ TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
   std::string afterRefusal, hueAfterMinus;
   DialogScript script;
   script.Set(1000, "#0")
+      .Press(1421)  // help: nothing happens without the help file, and nothing breaks
       .Set(1010, "200")  // above 180: refused, the step stays 1
       .Read(1010, &afterRefusal)
       .Set(1010, "45")
