@@ -8,11 +8,13 @@
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Retouchkit/BasicEditing.h"
 #include "adjtools/EditTools.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -144,4 +146,25 @@ TEST_F(AdjustDialog, TheCropFrameIsDrawnAndResizedWithTheMouse) {
   EXPECT_EQ(ResultWidth(), 240);
   EXPECT_EQ(ResultHeight(), 130);
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(AdjustDialog, TheClipboardIsKeptAndGivenBack) {
+  EXPECT_EQ(tool->RestoreClipboard(), 0);  // nothing kept yet
+  // A 2 x 2 picture of 24 bits (rows of 8 bytes).
+  std::vector<uint8_t> dib(40 + 16, 0);
+  const int32_t header[3] = {40, 2, 2};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;   // planes
+  dib[14] = 24;  // bits per pixel
+  for (size_t i = 40; i < dib.size(); ++i) dib[i] = uint8_t(i * 7);
+  ASSERT_TRUE(platform::ui::SetClipboardDib(dib));
+  ASSERT_EQ(tool->BackupClipboard(), 1);
+  std::vector<uint8_t> other = dib;
+  other[40] ^= 0xFF;
+  ASSERT_TRUE(platform::ui::SetClipboardDib(other));
+  ASSERT_EQ(tool->RestoreClipboard(), 1);
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(platform::ui::GetClipboardDib(back));
+  ASSERT_GE(back.size(), 40u + 16u);
+  EXPECT_EQ(back[40], dib[40]);
 }
