@@ -155,7 +155,7 @@ void CNumberField::OnText() {
 }
 
 void CNumberField::OnSpin(int by) {
-  const double next = std::clamp(std::trunc(m_value) + by, m_rules.min, m_rules.max);
+  const double next = std::clamp(m_value + by, m_rules.min, m_rules.max);
   if (next != m_value) m_edit->SetValue(FormatNumber(next));  // checked and stored as typed text is
 }
 
