@@ -227,7 +227,14 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   // The progress window appears with the first file adjusted silently.
   CProgressDlg progress(kProgressTemplate, &frame);
   bool progressShown = false;
-  CFileFormatDlg format(&frame);
+  // The destination starts in the folder the browser shows, when it is one
+  // on disk.
+  std::string browsed;
+  if (CFolderModel* model = piccmd::ShownModel(frame)) {
+    std::error_code ec;
+    if (fs::is_directory(model->GetFolderPath(), ec)) browsed = model->GetFolderPath();
+  }
+  CFileFormatDlg format(&frame, browsed);
   DESTOPTIONS dest;
   dest.nMode = 1;
   int formatId = -1;

@@ -4,7 +4,10 @@
 // two get the same adjustments without a window.
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "FrameGuiFixture.h"
@@ -64,6 +67,68 @@ bool SamePixels(HBUF32 a, HBUF32 b) {
   for (int y = 0; y < ah; ++y)
     if (std::memcmp(buf32PointAddr(a, 0, y), buf32PointAddr(b, 0, y), size_t(aw) * 3) != 0) return false;
   return true;
+}
+
+// Answers the modal dialogs of a command one after another as they come:
+// each new dialog goes to the first answer whose test it passes.
+class ModalAnswers : public wxEvtHandler {
+ public:
+  struct Answer {
+    std::function<bool(wxDialog*)> matches;
+    std::function<void(wxDialog*)> act;
+    int times = 0;
+  };
+  explicit ModalAnswers(std::vector<Answer> answers) : m_answers(std::move(answers)), m_timer(this) {
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    m_timer.Start(50);
+  }
+  ~ModalAnswers() override { m_timer.Stop(); }
+  const std::vector<Answer>& Answers() const { return m_answers; }
+
+ private:
+  void Tick() {
+    wxDialog* top = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) top = d;
+    if (!top) return;
+    if (std::chrono::steady_clock::now() - m_start > std::chrono::seconds(60)) {
+      ADD_FAILURE() << "still open after a minute: \"" << top->GetTitle().utf8_string() << "\"";
+      top->EndModal(2);
+      return;
+    }
+    // A dialog of the stack may take the place of the one before it: the
+    // weak reference tells them apart.
+    if (top == m_last.get()) return;
+    m_last = top;
+    for (Answer& a : m_answers)
+      if (a.matches(top)) {
+        ++a.times;
+        wxWeakRef<wxDialog> shown(top);
+        CallAfter([shown, &a] {
+          if (shown) a.act(shown.get());
+        });
+        return;
+      }
+    // A dialog nobody expected fails the test and is cancelled.
+    ADD_FAILURE() << "unexpected dialog \"" << top->GetTitle().utf8_string() << "\"";
+    vmbuitest::SaveScreenshot(top, "adjust_image_unexpected");
+    top->EndModal(2);
+  }
+  std::vector<Answer> m_answers;
+  wxTimer m_timer;
+  wxWeakRef<wxDialog> m_last;
+  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+void Click(wxDialog* d, int id) {
+  wxWindow* button = d->FindWindow(id);
+  if (!button) {
+    ADD_FAILURE() << "no button " << id;
+    return;
+  }
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
 }
 
 class AdjustImageCommandsTest : public mainframetest::FrameGuiTest {
@@ -153,6 +218,66 @@ TEST_F(AdjustImageCommandsTest, TheFirstPhotoIsAdjustedInTheDialogAndTheOthersLi
   tool->Release();
   platform::ui::SetMessageBoxSink(previous);
   for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+  CloseFrame(f);
+}
+
+// The command itself: the batch question (the last choice, the first in the
+// window and the rest without, is preset), the tool's window for the first
+// photo (a quarter turn), the format dialog, then each result written
+// beside its photo under a free name.
+TEST_F(AdjustImageCommandsTest, TheCommandTurnsEveryChosenPhotoAfterOneWindow) {
+  const fs::path folder = vmbtest::MakeScratchDir("command") / "Photos";
+  fs::create_directories(folder);
+  for (const char* name : kPhotos) {
+    fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / name, folder / name);
+    fs::permissions(folder / name, fs::perms(0644));
+  }
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return IDOK;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {kPhotos[0], kPhotos[1], kPhotos[2]});
+  ASSERT_TRUE(Enabled(f, adjustcmd::kCmdAdjustImage));
+  {
+    ModalAnswers answers({
+        {[](wxDialog* d) { return d->FindWindow(503) && !d->FindWindow(1000); },
+         [](wxDialog* d) {
+           EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "adjust_image_batch_question").empty());
+           Click(d, IDOK);
+         }},
+        {[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+         [](wxDialog* d) {
+           std::string why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#0", &why)) << why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 1010, "90", &why)) << why;
+           Click(d, 1002);
+           Click(d, wxID_OK);
+         }},
+        {[](wxDialog* d) { return d->FindWindow(671) != nullptr; }, [](wxDialog* d) { Click(d, IDOK); }},
+        {[](wxDialog* d) { return d->FindWindow(IDYES) != nullptr; }, [](wxDialog* d) { Click(d, IDYES); }},
+    });
+    f->RouteCommand(adjustcmd::kCmdAdjustImage);
+    EXPECT_EQ(answers.Answers()[0].times, 1) << "the batch question";
+    EXPECT_EQ(answers.Answers()[1].times, 1) << "the tool's window, for the first photo only";
+    EXPECT_EQ(answers.Answers()[2].times, 1) << "the format dialog";
+  }
+  platform::ui::SetMessageBoxSink(previous);
+  for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+  // Beside the three photos, three turned results.
+  int turned = 0, files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    ++files;
+    HBUF32 b = ReadPicture(entry.path());
+    int w = 0, h = 0;
+    if (b && buf32GetWHU(b, &w, &h, nullptr) && w == 48 && h == 64) ++turned;
+    if (b) buf32Free(b);
+  }
+  EXPECT_EQ(files, 6);
+  EXPECT_EQ(turned, 3);
   CloseFrame(f);
 }
 
