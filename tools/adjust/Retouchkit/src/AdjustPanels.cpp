@@ -97,8 +97,7 @@ CNumberField::CNumberField(wxWindow* parent, CAdjustImageDlg* owner, int id, int
   m_sizer = new wxBoxSizer(wxHORIZONTAL);
   m_edit = new wxTextCtrl(parent, id, "0", wxDefaultPosition, wxSize(70, -1));
   m_edit->SetMaxLength(5);
-  m_spin = new wxSpinButton(parent, spinId, wxDefaultPosition, wxSize(-1, m_edit->GetBestSize().y),
-                            wxSP_VERTICAL);
+  m_spin = new wxSpinButton(parent, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
   m_spin->SetRange(-100000, 100000);
   m_sizer->Add(m_edit, 0, wxALIGN_CENTER_VERTICAL);
   m_sizer->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL);
