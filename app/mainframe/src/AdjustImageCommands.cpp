@@ -7,15 +7,13 @@
 #include <filesystem>
 
 #include <wx/dialog.h>
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
 
 #include "Retouchkit/BasicEditing.h"
 #include "VmbComm/FileDialogs.h"
 #include "VmbExif/VmbExif.h"
 #include "appcommon/DestOptions.h"
 #include "appcommon/DibHelpers.h"
+#include "appcommon/PrintMatching.h"
 #include "appcore/FileKinds.h"
 #include "appcore/ProgramIds.h"
 #include "appdialogs/ProgressDlg.h"
@@ -41,6 +39,7 @@ constexpr UINT kTextNoTool = 24407;
 constexpr UINT kTextEditorObject = 24467;
 constexpr UINT kTextProject = 24468;
 constexpr UINT kTextRaw = 28980;
+constexpr UINT kTextPrintMatching = 24601;
 constexpr UINT kTextNoFileData = 25062;
 constexpr UINT kTextNotRead = 25064;
 constexpr UINT kTextTypeRefused = 22009;
@@ -69,33 +68,6 @@ std::string WithPath(const std::string& text, const std::string& path) {
 bool IsProjectFile(const std::string& path) {
   return files::HasFileExtension(path, "tpx") || files::HasFileExtension(path, "kpx") || files::HasFileExtension(path, "tpl");
 }
-
-// The batch mode: three choices (radios 501 to 503), preset to the last.
-class CBatchModeDlg : public wxDialog {
- public:
-  explicit CBatchModeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Adjust Image") {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "More than one picture is chosen."), 0, wxALL, 8);
-    const char* labels[3] = {"Adjust the &first picture only", "Adjust &each picture in the dialog",
-                             "Adjust the first picture and &apply the same to the others"};
-    for (int i = 0; i < 3; ++i) {
-      m_radios[i] = new wxRadioButton(this, 501 + i, labels[i], wxDefaultPosition, wxDefaultSize,
-                                      i == 0 ? wxRB_GROUP : 0);
-      top->Add(m_radios[i], 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
-    }
-    m_radios[std::clamp(g_batchMode, 0, 2)]->SetValue(true);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(top);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-      for (int i = 0; i < 3; ++i)
-        if (m_radios[i]->GetValue()) g_batchMode = i;
-      EndModal(wxID_OK);
-    }, wxID_OK);
-  }
-
- private:
-  wxRadioButton* m_radios[3] = {};
-};
 
 // The save dialog: a path for the result; empty when cancelled.
 std::string AskSavePath(CMainFrame& frame, const std::string& path, const std::string& formatExt) {
@@ -243,8 +215,11 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   if (count == 0) return;
   int mode = adjustcmd::kFirstOnly;
   if (count > 1) {
-    CBatchModeDlg ask(&frame);
-    if (ask.ShowModal() != wxID_OK) return;
+    // The choice made last is the one offered next.
+    CDestinationDlg ask(&frame);
+    ask.m_nChoice = g_batchMode;
+    if (ask.DoModal() != IDOK) return;
+    g_batchMode = ask.m_nChoice;
     mode = g_batchMode;
   }
   auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(&frame));
@@ -252,13 +227,22 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   // The progress window appears with the first file adjusted silently.
   CProgressDlg progress(kProgressTemplate, &frame);
   bool progressShown = false;
-  CFileFormatDlg format(&frame);
+  // The destination starts in the folder the browser shows, when it is one
+  // on disk.
+  std::string browsed;
+  if (CFolderModel* model = piccmd::ShownModel(frame)) {
+    std::error_code ec;
+    if (fs::is_directory(model->GetFolderPath(), ec)) browsed = model->GetFolderPath();
+  }
+  CFileFormatDlg format(&frame, browsed);
   DESTOPTIONS dest;
   dest.nMode = 1;
   int formatId = -1;
   int processed = 0;
   bool ranToEnd = true;
   FileWork work;
+  // The print image matching warning comes at most once a run.
+  bool warnPrintMatching = frame.Preferences().EnablePIM != 0;
   auto warn = [&frame](UINT id, const char* fallback, const std::string& path) {
     const std::string text = piccmd::AppText(id, fallback);
     piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, path.empty() ? text : WithPath(text, path));
@@ -280,6 +264,10 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (IsProjectFile(path)) {
       warn(kTextProject, "%s is a project file.", path);
       continue;
+    }
+    if (warnPrintMatching && IsPimImageFile(path)) {
+      warn(kTextPrintMatching, "The picture holds print image matching data, which no longer fits it once it is adjusted.", {});
+      warnPrintMatching = false;
     }
     char formatName[16] = {};
     work.fileData = kfFileGetFileData(path.c_str(), formatName);

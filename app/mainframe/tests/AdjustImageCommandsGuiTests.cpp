@@ -4,7 +4,10 @@
 // two get the same adjustments without a window.
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "FrameGuiFixture.h"
@@ -13,6 +16,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
 #include "mainframe/AdjustImageCommands.h"
+#include "platform/ui/MessageBox.h"
 #include "testing/TestEnvironment.h"
 #include "vmbBuf/vmbBuf.h"
 #include "vmbuitest/DialogScript.h"
@@ -65,6 +69,68 @@ bool SamePixels(HBUF32 a, HBUF32 b) {
   return true;
 }
 
+// Answers the modal dialogs of a command one after another as they come:
+// each new dialog goes to the first answer whose test it passes.
+class ModalAnswers : public wxEvtHandler {
+ public:
+  struct Answer {
+    std::function<bool(wxDialog*)> matches;
+    std::function<void(wxDialog*)> act;
+    int times = 0;
+  };
+  explicit ModalAnswers(std::vector<Answer> answers) : m_answers(std::move(answers)), m_timer(this) {
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    m_timer.Start(50);
+  }
+  ~ModalAnswers() override { m_timer.Stop(); }
+  const std::vector<Answer>& Answers() const { return m_answers; }
+
+ private:
+  void Tick() {
+    wxDialog* top = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) top = d;
+    if (!top) return;
+    if (std::chrono::steady_clock::now() - m_start > std::chrono::seconds(60)) {
+      ADD_FAILURE() << "still open after a minute: \"" << top->GetTitle().utf8_string() << "\"";
+      top->EndModal(2);
+      return;
+    }
+    // A dialog of the stack may take the place of the one before it: the
+    // weak reference tells them apart.
+    if (top == m_last.get()) return;
+    m_last = top;
+    for (Answer& a : m_answers)
+      if (a.matches(top)) {
+        ++a.times;
+        wxWeakRef<wxDialog> shown(top);
+        CallAfter([shown, &a] {
+          if (shown) a.act(shown.get());
+        });
+        return;
+      }
+    // A dialog nobody expected fails the test and is cancelled.
+    ADD_FAILURE() << "unexpected dialog \"" << top->GetTitle().utf8_string() << "\"";
+    vmbuitest::SaveScreenshot(top, "adjust_image_unexpected");
+    top->EndModal(2);
+  }
+  std::vector<Answer> m_answers;
+  wxTimer m_timer;
+  wxWeakRef<wxDialog> m_last;
+  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+void Click(wxDialog* d, int id) {
+  wxWindow* button = d->FindWindow(id);
+  if (!button) {
+    ADD_FAILURE() << "no button " << id;
+    return;
+  }
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
 class AdjustImageCommandsTest : public mainframetest::FrameGuiTest {
  protected:
   static std::function<void(wxDialog*)> Shot(const std::string& name) {
@@ -72,9 +138,7 @@ class AdjustImageCommandsTest : public mainframetest::FrameGuiTest {
   }
 };
 
-// Off until the scripted crop and step fields take effect (the history ends
-// with one record where two are expected).
-TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTheOthersLikeIt) {
+TEST_F(AdjustImageCommandsTest, TheFirstPhotoIsAdjustedInTheDialogAndTheOthersLikeIt) {
   const fs::path folder = vmbtest::MakeScratchDir("photos") / "Photos";
   fs::create_directories(folder);
   for (const char* name : kPhotos) {
@@ -87,7 +151,14 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
   Select(f, {kPhotos[0], kPhotos[1], kPhotos[2]});
   ASSERT_TRUE(Enabled(f, adjustcmd::kCmdAdjustImage));
 
-  const RECT cut{10, 20, 310, 220};
+  // Any message box is a failure here (the test answers it so as not to hang).
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return IDOK;
+  });
+  // The photos are 64 x 48: the turned picture is 48 x 64.
+  const RECT cut{10, 20, 40, 60};
   // The tool as the command makes it; the first photo in its dialog.
   auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(f));
   ASSERT_NE(tool, nullptr);
@@ -111,7 +182,10 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
     });
     EXPECT_TRUE(wizard.Errors().empty()) << (wizard.Errors().empty() ? "" : wizard.Errors().front());
   });
-  script.Set(1177, "10").Set(1180, "20").Set(1173, "300").Set(1174, "200").Do(Shot("adjust_image_crop_tab"));
+  // Before any frame the fields show the whole (turned) picture.
+  std::string shownWidth, shownHeight;
+  script.Read(1173, &shownWidth).Read(1174, &shownHeight);
+  script.Set(1177, "10").Set(1180, "20").Set(1173, "30").Set(1174, "40").Do(Shot("adjust_image_crop_tab"));
   // Every other tab once; leaving the crop tab cuts the picture.
   for (int tab = 2; tab < retouch::kTabCount; ++tab)
     script.Set(1000, "#" + std::to_string(tab)).Do(Shot("adjust_image_tab_" + std::to_string(tab)));
@@ -120,8 +194,18 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
                        std::chrono::seconds(120)),
             1);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
-  // The history holds the turn and the cut.
-  EXPECT_EQ(vmbtest::ReadFile(retouch::HistoryPath()).size(), 1080u + 2 * 1072u);
+  int photoWidth = 0, photoHeight = 0;
+  ASSERT_TRUE(buf32GetWHU(first, &photoWidth, &photoHeight, nullptr));
+  EXPECT_EQ(shownWidth, std::to_string(photoHeight));
+  EXPECT_EQ(shownHeight, std::to_string(photoWidth));
+  // The history holds the turn and the cut first; of the tabs only visited,
+  // the tone tab records its (untouched) levels, and nothing else does.
+  std::vector<int32_t> tabs;
+  ASSERT_TRUE(retouch::LoadHistory(retouch::HistoryPath(), [&](const retouch::HistoryRecord& r) { tabs.push_back(r.tab); }));
+  ASSERT_GE(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0], retouch::kTabRotate);
+  EXPECT_EQ(tabs[1], retouch::kTabCrop);
+  for (size_t i = 2; i < tabs.size(); ++i) EXPECT_EQ(tabs[i], retouch::kTabTone) << "record " << i;
 
   HBUF32 want = ExpectedResult(folder / kPhotos[0], cut);
   EXPECT_TRUE(SamePixels(result, want));
@@ -138,6 +222,68 @@ TEST_F(AdjustImageCommandsTest, DISABLED_TheFirstPhotoIsAdjustedInTheDialogAndTh
       if (b) buf32Free(b);
   }
   tool->Release();
+  platform::ui::SetMessageBoxSink(previous);
+  for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+  CloseFrame(f);
+}
+
+// The command itself: the batch question (the last choice, the first in the
+// window and the rest without, is preset), the tool's window for the first
+// photo (a quarter turn), the format dialog, then each result written
+// beside its photo under a free name.
+TEST_F(AdjustImageCommandsTest, TheCommandTurnsEveryChosenPhotoAfterOneWindow) {
+  const fs::path folder = vmbtest::MakeScratchDir("command") / "Photos";
+  fs::create_directories(folder);
+  for (const char* name : kPhotos) {
+    fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / name, folder / name);
+    fs::permissions(folder / name, fs::perms(0644));
+  }
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return IDOK;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {kPhotos[0], kPhotos[1], kPhotos[2]});
+  ASSERT_TRUE(Enabled(f, adjustcmd::kCmdAdjustImage));
+  {
+    ModalAnswers answers({
+        {[](wxDialog* d) { return d->FindWindow(503) && !d->FindWindow(1000); },
+         [](wxDialog* d) {
+           EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "adjust_image_batch_question").empty());
+           Click(d, IDOK);
+         }},
+        {[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+         [](wxDialog* d) {
+           std::string why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#0", &why)) << why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 1010, "90", &why)) << why;
+           Click(d, 1002);
+           Click(d, wxID_OK);
+         }},
+        {[](wxDialog* d) { return d->FindWindow(671) != nullptr; }, [](wxDialog* d) { Click(d, IDOK); }},
+        {[](wxDialog* d) { return d->FindWindow(IDYES) != nullptr; }, [](wxDialog* d) { Click(d, IDYES); }},
+    });
+    f->RouteCommand(adjustcmd::kCmdAdjustImage);
+    EXPECT_EQ(answers.Answers()[0].times, 1) << "the batch question";
+    EXPECT_EQ(answers.Answers()[1].times, 1) << "the tool's window, for the first photo only";
+    EXPECT_EQ(answers.Answers()[2].times, 1) << "the format dialog";
+  }
+  platform::ui::SetMessageBoxSink(previous);
+  for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+  // Beside the three photos, three turned results.
+  int turned = 0, files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    ++files;
+    HBUF32 b = ReadPicture(entry.path());
+    int w = 0, h = 0;
+    if (b && buf32GetWHU(b, &w, &h, nullptr) && w == 48 && h == 64) ++turned;
+    if (b) buf32Free(b);
+  }
+  EXPECT_EQ(files, 6);
+  EXPECT_EQ(turned, 3);
   CloseFrame(f);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Messages.h"
+#include "trimwiz/ClipboardBackup.h"
 #include "trimwiz/CropBuffers.h"
 
 namespace trimwiz {
@@ -91,28 +92,11 @@ void CCropDisp::EnableGamma(LONG flag) {
 // The clipboard's picture is kept in a file of our private temporary folder;
 // its path is the backup's name.
 BOOL CCropDisp::BackupClipboard() {
-  m_backupName.clear();
-  std::vector<uint8_t> dib;
-  if (!platform::ui::GetClipboardDib(dib)) return 0;
-  std::error_code ec;
-  const auto folder = platform::PrivateTempRoot(ec);
-  if (folder.empty()) return 0;
-  const auto path = folder / ("crop-clipboard-" + std::to_string(getpid()) + ".dib");
-  if (!platform::WriteFileAtomic(path, std::span<const uint8_t>(dib), ec)) return 0;
-  m_backupName = path.string();
+  m_backupName = BackupClipboardPicture("crop");
   return m_backupName.empty() ? 0 : 1;
 }
 
-BOOL CCropDisp::RestoreClipboard() {
-  if (m_backupName.empty() || m_backupName.size() >= 260) return 0;
-  std::string bytes;
-  std::error_code ec;
-  if (!platform::ReadWholeFile(m_backupName, bytes, ec)) return 0;
-  return platform::ui::SetClipboardDib(
-             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
-             ? 1
-             : 0;
-}
+BOOL CCropDisp::RestoreClipboard() { return RestoreClipboardPicture(m_backupName) ? 1 : 0; }
 
 void CCropDisp::ReleaseRun() {
   if (m_picture && m_pictureOwned) buf32Free(m_picture);

@@ -14,7 +14,7 @@ namespace {
 constexpr int kQuestion = 541;
 constexpr int kPathText = 601;
 constexpr int kOtherName = 582;
-constexpr int kDestFirst = 501, kDestSecond = 502;
+constexpr int kDestFirst = 501, kDestLast = 503;
 constexpr size_t kShownPath = 30;
 }  // namespace
 
@@ -67,14 +67,16 @@ CDestinationDlg::CDestinationDlg(wxWindow* parent) : CDialog(284, parent) {}
 
 BOOL CDestinationDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_nChoice == 0 || m_nChoice == 1) CheckRadioButton(kDestFirst, kDestSecond, kDestFirst + m_nChoice);
-  else CheckRadioButton(kDestFirst, kDestSecond, 0);
+  if (m_nChoice >= 0 && m_nChoice <= kDestLast - kDestFirst)
+    CheckRadioButton(kDestFirst, kDestLast, kDestFirst + m_nChoice);
+  else
+    CheckRadioButton(kDestFirst, kDestLast, 0);
   return TRUE;
 }
 
 void CDestinationDlg::OnOK() {
-  const int checked = GetCheckedRadioButton(kDestFirst, kDestSecond);
-  if (checked == kDestFirst || checked == kDestSecond) m_nChoice = checked - kDestFirst;
+  const int checked = GetCheckedRadioButton(kDestFirst, kDestLast);
+  if (checked >= kDestFirst && checked <= kDestLast) m_nChoice = checked - kDestFirst;
   EndDialog(IDOK);
 }
 

@@ -229,6 +229,8 @@ TEST_F(MetadataGui, SmallFileQuestions) {
 
   CDestinationDlg dest;
   DialogScript choose;
+  // The third choice is preset before any was made.
+  choose.Do([](wxDialog* d) { EXPECT_EQ(static_cast<CDialog*>(d)->IsDlgButtonChecked(503), UINT(BST_CHECKED)); });
   choose.Do(Shot("destination")).Set(502, "1").Press(IDOK);
   EXPECT_EQ(choose.Run([&] { return dest.DoModal(); }), IDOK);
   EXPECT_EQ(dest.m_nChoice, 1);

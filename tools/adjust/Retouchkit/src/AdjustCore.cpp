@@ -411,4 +411,28 @@ bool ParseNumber(const std::string& original, char separator, bool allowDecimal,
   return true;
 }
 
+FieldResult CheckNumberField(const std::string& full, char separator, double min, double max, bool allowDecimal,
+                             bool complainEmpty, bool complainLoneMinus) {
+  const std::string text = full.substr(0, 5);
+  FieldResult r;
+  double value = 0;
+  bool loneMinus = false;
+  const bool parsed = ParseNumber(text, separator, allowDecimal, &value, &loneMinus);
+  if (parsed && loneMinus) {
+    r.what = complainLoneMinus ? FieldCheck::kComplain : FieldCheck::kLeave;
+    return r;
+  }
+  if (text.empty() && !complainEmpty) return r;
+  // A whole-number field takes no fraction, also not one typed with a point
+  // where the user's separator is another character.
+  if (!parsed || value < min || value > max || (!allowDecimal && value != std::trunc(value))) {
+    r.what = FieldCheck::kComplain;
+    return r;
+  }
+  r.what = FieldCheck::kStore;
+  r.value = value == 0 ? 0.0 : value;
+  r.minusZero = text == "-0";
+  return r;
+}
+
 }  // namespace retouch

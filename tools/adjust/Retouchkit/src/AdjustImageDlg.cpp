@@ -1,18 +1,25 @@
 #include "AdjustImageDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include <filesystem>
+
 #include <wx/button.h>
+#include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include "AdjustPanels.h"
 #include "BrightContrastPanel.h"
 #include "ColorBalancePanel.h"
 #include "TonePanel.h"
 #include "EffectPanels.h"
+#include "platform/Modules.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
 #include "platform/ui/MessageBox.h"
 
 namespace retouch {
@@ -22,6 +29,7 @@ constexpr char kSettingsKey[] = "Software\\Kavlo Systems\\Kavlo Vimbra\\8.5\\Adj
 constexpr UINT kCaption = 61302;
 constexpr UINT kToolMissing = 9;
 constexpr UINT kFirstTabText = 300;
+constexpr UINT kFirstTabIcon = 263;
 
 HINSTANCE Resources() {
   static HINSTANCE lib = LoadResourceLibrary("KIPARES");
@@ -72,6 +80,21 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
   wxFont bold = m_tabs->GetFont();
   bold.SetWeight(wxFONTWEIGHT_BOLD);
   m_tabs->SetFont(bold);
+  // Icons 263-271 beside the tab texts (an empty one keeps the order when
+  // one is missing).
+  auto* icons = new wxImageList(16, 16, true, kTabCount);
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    const wxIcon icon = platform::LoadResourceIcon(Resources(), kFirstTabIcon + UINT(tab));
+    wxBitmap bitmap = icon.IsOk() ? wxBitmap(icon) : wxBitmap();
+    if (!bitmap.IsOk() || bitmap.GetWidth() != 16 || bitmap.GetHeight() != 16) {
+      wxImage empty(16, 16);
+      empty.SetAlpha();
+      std::fill_n(empty.GetAlpha(), 16 * 16, 0);
+      bitmap = wxBitmap(empty);
+    }
+    icons->Add(bitmap);
+  }
+  m_tabs->AssignImageList(icons);
   for (int tab = 0; tab < kTabCount; ++tab) {
     CAdjustPanel* panel;
     switch (tab) {
@@ -89,7 +112,7 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
     panel->SetFont(GetFont());
     m_panels[size_t(tab)] = panel;
     if (!panel->Init()) m_toolsMissing = true;
-    m_tabs->AddPage(panel, wxString::FromUTF8(ToolText(kFirstTabText + UINT(tab))));
+    m_tabs->AddPage(panel, wxString::FromUTF8(ToolText(kFirstTabText + UINT(tab))), false, tab);
   }
   // The brightness and colour balance tabs drive their tools too: the
   // dialog needs them installed even before those tabs have controls.
@@ -100,6 +123,7 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
   top->Add(m_tabs, 1, wxEXPAND | wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, kResetId, "&Reset"), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kHelpId, "&Help"), 0, wxRIGHT, 6);
   buttons->AddStretchSpacer();
   buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
@@ -110,6 +134,7 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
   m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAdjustImageDlg::OnPageChanged, this);
   Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnOk, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnReset, this, kResetId);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(); }, kHelpId);
 }
 
 CAdjustImageDlg::~CAdjustImageDlg() = default;
@@ -173,6 +198,16 @@ void CAdjustImageDlg::OnOk(wxCommandEvent&) {
   if (!m_panels[size_t(m_session.currentTab)]->Apply()) return;
   m_session.MergeMaskOnOk();
   EndModal(wxID_OK);
+}
+
+void CAdjustImageDlg::ShowHelp() {
+  // The help file lies beside the tool's library; the desktop opens it.
+  const std::filesystem::path module =
+      platform::ModulePathOfAddress(reinterpret_cast<const void*>(&CAdjustImageDlg::ShowHelp));
+  if (module.empty()) return;
+  const std::filesystem::path help = module.parent_path() / "AdjustImage.hlp";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(help, ec)) wxLaunchDefaultApplication(help.string());
 }
 
 void CAdjustImageDlg::OnReset(wxCommandEvent&) { m_panels[size_t(m_session.currentTab)]->Reset(); }

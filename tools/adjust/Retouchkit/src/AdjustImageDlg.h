@@ -33,6 +33,7 @@ class CAdjustImageDlg : public wxDialog, public platform::ui::MessageTarget {
  public:
   static constexpr int kTabControlId = 1000;
   static constexpr int kResetId = 1014;
+  static constexpr int kHelpId = 1421;
 
   CAdjustImageDlg(wxWindow* parent, AdjustSession& session);
   ~CAdjustImageDlg() override;
@@ -51,6 +52,7 @@ class CAdjustImageDlg : public wxDialog, public platform::ui::MessageTarget {
   void OnPageChanged(wxBookCtrlEvent& event);
   void OnOk(wxCommandEvent& event);
   void OnReset(wxCommandEvent& event);
+  static void ShowHelp();
 
   AdjustSession& m_session;
   wxNotebook* m_tabs = nullptr;

@@ -11,12 +11,14 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
-#include <wx/spinctrl.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "autoenh/autoenh.h"
+#include "k32Comm/Strings.h"
 #include "platform/ui/MessageBox.h"
 #include "trimwiz/CropBuffers.h"
 #include "trimwiz/CropOption.h"
@@ -68,7 +70,103 @@ class CBar : public wxPanel {
   HBUF32* m_row;
 };
 
+char DecimalSeparator() {
+  char text[2] = {};
+  return c32GetString(C32_STR_DECIMAL_SEPARATOR, text, sizeof text) > 0 ? text[0] : '.';
+}
+
+// A whole value as a whole number, any other with one decimal.
+std::string FormatNumber(double v) {
+  char text[32];
+  if (v == std::trunc(v)) {
+    std::snprintf(text, sizeof text, "%d", int(v));
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%.1f", v);
+  std::string out = text;
+  if (const size_t dot = out.find('.'); dot != std::string::npos) out[dot] = DecimalSeparator();
+  return out;
+}
+
 }  // namespace
+
+// ---- Number fields ----
+
+CNumberField::CNumberField(wxWindow* parent, CAdjustImageDlg* owner, int id, int spinId, const Rules& rules)
+    : m_owner(owner), m_rules(rules) {
+  m_sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_edit = new wxTextCtrl(parent, id, "0", wxDefaultPosition, wxSize(70, -1));
+  m_edit->SetMaxLength(5);
+  m_spin = new wxSpinButton(parent, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+  m_spin->SetRange(-100000, 100000);
+  m_sizer->Add(m_edit, 0, wxALIGN_CENTER_VERTICAL);
+  m_sizer->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL);
+  m_value = std::clamp(0.0, rules.min, rules.max);
+  m_edit->ChangeValue(FormatNumber(m_value));
+  m_edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnText(); });
+  m_spin->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent& e) {
+    e.Veto();
+    OnSpin(1);
+  });
+  m_spin->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent& e) {
+    e.Veto();
+    OnSpin(-1);
+  });
+}
+
+void CNumberField::SetValue(double value) {
+  m_value = value;
+  m_edit->ChangeValue(FormatNumber(value));
+}
+
+void CNumberField::SetRange(double min, double max) {
+  m_rules.min = min;
+  m_rules.max = max;
+}
+
+void CNumberField::Enable(bool enable) {
+  m_edit->Enable(enable);
+  m_spin->Enable(enable);
+}
+
+void CNumberField::Complain() {
+  ShowFormattedMessage(m_owner, kTextRange, int(m_rules.min), int(m_rules.max));
+  m_edit->ChangeValue(FormatNumber(m_value));
+  m_edit->SetFocus();
+  m_edit->SelectAll();
+}
+
+void CNumberField::OnText() {
+  const FieldResult r = CheckNumberField(m_edit->GetValue().utf8_string(), DecimalSeparator(), m_rules.min,
+                                         m_rules.max, m_rules.decimals, m_rules.complainEmpty,
+                                         m_rules.complainLoneMinus);
+  switch (r.what) {
+    case FieldCheck::kLeave: return;
+    case FieldCheck::kComplain: Complain(); return;
+    case FieldCheck::kStore: break;
+  }
+  if (r.minusZero) {
+    m_edit->ChangeValue("0");
+    m_edit->SelectAll();
+  }
+  m_value = r.value;
+  if (changed) changed();
+}
+
+void CNumberField::OnSpin(int by) {
+  const double next = std::clamp(m_value + by, m_rules.min, m_rules.max);
+  if (next != m_value) m_edit->SetValue(FormatNumber(next));  // checked and stored as typed text is
+}
+
+bool CNumberField::IsLoneMinus() {
+  bool lone = false;
+  if (!ParseNumber(m_edit->GetValue().utf8_string().substr(0, 5), DecimalSeparator(), m_rules.decimals, nullptr,
+                   &lone) ||
+      !lone)
+    return false;
+  Complain();
+  return true;
+}
 
 // ---- Preview box ----
 
@@ -134,10 +232,10 @@ CRotatePanel::CRotatePanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabRot
   row->Add(m_right);
   m_controls->Add(row, 0, wxBOTTOM, 8);
   auto* stepRow = new wxBoxSizer(wxHORIZONTAL);
-  stepRow->Add(new wxStaticText(this, wxID_ANY, "Degrees per step:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  m_step = new wxSpinCtrlDouble(this, 1010, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 180, 1, 1);
-  m_step->SetDigits(1);
-  stepRow->Add(m_step);
+  stepRow->Add(new wxStaticText(this, wxID_ANY, "Degrees per step"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  m_step = std::make_unique<CNumberField>(this, owner, 1010, 1012, CNumberField::Rules{1, 180, true, true, true});
+  m_step->SetValue(1);
+  stepRow->Add(m_step->Sizer());
   m_controls->Add(stepRow, 0, wxBOTTOM, 8);
   m_mode1 = new wxCheckBox(this, 1013, "Mirror left to right");
   m_controls->Add(m_mode1);
@@ -173,7 +271,7 @@ void CRotatePanel::PreviewAngle() {
 }
 
 void CRotatePanel::Step(bool clockwise) {
-  m_angle = StepAngle(m_angle, m_step->GetValue(), clockwise);
+  m_angle = StepAngle(m_angle, m_step->Value(), clockwise);
   PreviewAngle();
   m_owner->EnableReset(true);
 }
@@ -203,14 +301,18 @@ void CRotatePanel::Hidden() {
 
 void CRotatePanel::OnMode1(wxCommandEvent&) {
   const bool set = m_mode1->GetValue();
-  for (wxWindow* w : std::initializer_list<wxWindow*>{m_left, m_right, m_step}) w->Enable(!set);
+  m_left->Enable(!set);
+  m_right->Enable(!set);
+  m_step->Enable(!set);
   if (set) {
     auto block = RotateBlock(1, 0, S().fillColor);
     HBUF32 result = nullptr, resultMask = nullptr;
     wxBusyCursor wait;
     if (!RunTool(m_tool.get(), block.data(), S().WorkingImage(), S().Mask(), &result, &resultMask)) {
       m_mode1->SetValue(false);
-      for (wxWindow* w : std::initializer_list<wxWindow*>{m_left, m_right, m_step}) w->Enable();
+      m_left->Enable();
+      m_right->Enable();
+      m_step->Enable(true);
       ShowMessage(m_owner, kTextFailed);
       return;
     }
@@ -238,7 +340,9 @@ void CRotatePanel::Reset() {
     if (m_mode1->GetValue()) {
       S().RemoveLastRecord();
       m_mode1->SetValue(false);
-      for (wxWindow* w : std::initializer_list<wxWindow*>{m_left, m_right, m_step}) w->Enable();
+      m_left->Enable();
+      m_right->Enable();
+      m_step->Enable(true);
     }
     S().SetWorkingImage(m_savedImage);
     S().SetMask(m_savedMask);
@@ -256,11 +360,11 @@ void CRotatePanel::Reset() {
 CHueSatPanel::CHueSatPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabHueSat) {
   struct Row {
     const char* label;
-    int slider, field, low, high, tick;
+    int slider, field, spin, low, high, tick;
   };
-  const Row rows[3] = {{"Hue", 1290, 1291, -180, 180, 36},
-                       {"Saturation", 1292, 1294, -100, 100, 20},
-                       {"Lightness", 1411, 1409, -100, 100, 20}};
+  const Row rows[3] = {{"Hue", 1290, 1291, 1293, -180, 180, 36},
+                       {"Saturation", 1292, 1294, 1295, -100, 100, 20},
+                       {"Lightness", 1411, 1409, 1410, -100, 100, 20}};
   auto* grid = new wxFlexGridSizer(3, 6, 6);
   grid->AddGrowableCol(1);
   for (int i = 0; i < 3; ++i) {
@@ -269,18 +373,19 @@ CHueSatPanel::CHueSatPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabHue
                                 wxSize(180, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     m_sliders[i]->SetTickFreq(rows[i].tick);
     m_sliders[i]->SetPageSize(rows[i].tick);
-    m_fields[i] = new wxSpinCtrl(this, rows[i].field, "0", wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS,
-                                 rows[i].low, rows[i].high, 0);
+    m_fields[i] = std::make_unique<CNumberField>(
+        this, owner, rows[i].field, rows[i].spin,
+        CNumberField::Rules{double(rows[i].low), double(rows[i].high), false, true, false});
     grid->Add(m_sliders[i], 1, wxEXPAND);
-    grid->Add(m_fields[i]);
+    grid->Add(m_fields[i]->Sizer());
     m_sliders[i]->Bind(wxEVT_SLIDER, [this, i](wxCommandEvent&) {
       m_fields[i]->SetValue(m_sliders[i]->GetValue());
       UpdatePreview();
     });
-    m_fields[i]->Bind(wxEVT_SPINCTRL, [this, i](wxSpinEvent&) {
-      m_sliders[i]->SetValue(m_fields[i]->GetValue());
+    m_fields[i]->changed = [this, i] {
+      m_sliders[i]->SetValue(m_fields[i]->IntValue());
       UpdatePreview();
-    });
+    };
   }
   m_controls->Add(grid, 0, wxEXPAND | wxBOTTOM, 8);
   m_spectrumBar = new CBar(this, &m_spectrum);
@@ -307,7 +412,7 @@ bool CHueSatPanel::Init() {
 }
 
 HueSat CHueSatPanel::Values() const {
-  return HueSat{m_fields[0]->GetValue(), m_fields[1]->GetValue(), m_fields[2]->GetValue()};
+  return HueSat{m_fields[0]->IntValue(), m_fields[1]->IntValue(), m_fields[2]->IntValue()};
 }
 
 void CHueSatPanel::SetValues(const HueSat& h) {
@@ -350,7 +455,14 @@ void CHueSatPanel::UpdatePreview() {
   m_owner->EnableReset(true);
 }
 
+bool CHueSatPanel::CanLeave() {
+  for (auto& field : m_fields)
+    if (field->IsLoneMinus()) return false;
+  return true;
+}
+
 bool CHueSatPanel::Apply() {
+  if (!CanLeave()) return false;
   const HueSat h = Values();
   if (h.hue == 0 && h.saturation == 0 && h.level == 0) return true;
   HBUF32 out = nullptr;
@@ -362,7 +474,7 @@ bool CHueSatPanel::Apply() {
   S().SetWorkingImage(out);
   auto state = HueSatState(h);
   S().AppendRecord(kTabHueSat, state.data(), state.size());
-  for (int i = 0; i < 3; ++i) m_fields[i]->SetValue(0);
+  for (auto& field : m_fields) field->SetValue(0);
   return true;
 }
 
@@ -382,6 +494,11 @@ void CHueSatPanel::RestoreSaved() {
 
 void CHueSatPanel::OnAuto(wxCommandEvent&) {
   const bool set = m_auto->GetValue();
+  for (auto& field : m_fields)
+    if (field->IsLoneMinus()) {
+      m_auto->SetValue(!set);
+      return;
+    }
   for (int i = 0; i < 3; ++i) {
     m_sliders[i]->Enable(!set);
     m_fields[i]->Enable(!set);
@@ -393,7 +510,7 @@ void CHueSatPanel::OnAuto(wxCommandEvent&) {
       m_auto->SetValue(false);
       for (int i = 0; i < 3; ++i) {
         m_sliders[i]->Enable();
-        m_fields[i]->Enable();
+        m_fields[i]->Enable(true);
       }
       return;
     }
@@ -419,7 +536,7 @@ void CHueSatPanel::Reset() {
     RestoreSaved();
     for (int i = 0; i < 3; ++i) {
       m_sliders[i]->Enable();
-      m_fields[i]->Enable();
+      m_fields[i]->Enable(true);
     }
     S().MakePreview(CPreviewBox::kWidth - 4, CPreviewBox::kHeight - 4);
     Free(m_basePreview);
@@ -432,18 +549,21 @@ void CHueSatPanel::Reset() {
 // ---- Crop ----
 
 CCropPanel::CCropPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabCrop) {
-  // One field a row: the toolkit's spin fields are too wide for two a row.
   auto* grid = new wxFlexGridSizer(2, 6, 6);
-  auto field = [this, grid](const char* label, int id) {
-    grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    auto* spin = new wxSpinCtrl(this, id, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 1, 0);
-    grid->Add(spin);
-    return spin;
+  auto field = [this, owner, grid](const char* label, int id, int spinId, CropField which) {
+    // Measured before the tab's bold font reaches it: a little room more.
+    auto* text = new wxStaticText(this, wxID_ANY, label);
+    text->SetMinSize(wxSize(text->GetBestSize().x + 8, -1));
+    grid->Add(text, 0, wxALIGN_CENTER_VERTICAL);
+    auto made = std::make_unique<CNumberField>(this, owner, id, spinId, CNumberField::Rules{0, 1, false, true, true});
+    made->changed = [this, which] { OnEdit(which); };
+    grid->Add(made->Sizer());
+    return made;
   };
-  m_x = field("Left:", 1177);
-  m_y = field("Top:", 1180);
-  m_width = field("Width:", 1173);
-  m_height = field("Height:", 1174);
+  m_x = field("Left", 1177, 1178, CropField::kX);
+  m_y = field("Top", 1180, 1179, CropField::kY);
+  m_width = field("Width", 1173, 1175, CropField::kWidth);
+  m_height = field("Height", 1174, 1176, CropField::kHeight);
   m_controls->Add(grid, 0, wxBOTTOM, 8);
   m_keepRatio = new wxCheckBox(this, 1417, "Keep the ratio");
   m_controls->Add(m_keepRatio, 0, wxBOTTOM, 4);
@@ -467,20 +587,21 @@ CCropPanel::CCropPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabCrop) {
   m_ratios->Disable();
   m_customButton->Disable();
 
-  m_x->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kX); });
-  m_y->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kY); });
-  m_width->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kWidth); });
-  m_height->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnEdit(CropField::kHeight); });
   m_keepRatio->Bind(wxEVT_CHECKBOX, &CCropPanel::OnKeepRatio, this);
   m_ratios->Bind(wxEVT_CHOICE, &CCropPanel::OnRatioChosen, this);
   m_customButton->Bind(wxEVT_BUTTON, &CCropPanel::OnCustomRatio, this);
   m_autoCrop->Bind(wxEVT_CHECKBOX, &CCropPanel::OnAutoCrop, this);
   wizard->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunCropWizard(); });
+  m_preview->SetToolTip(wxString::FromUTF8(ToolText(189).empty() ? ToolText(190) : ToolText(189)));
   m_preview->overlay = [this](wxDC& dc) { DrawFrame(dc); };
   m_preview->Bind(wxEVT_LEFT_DOWN, &CCropPanel::OnMouse, this);
   m_preview->Bind(wxEVT_MOTION, &CCropPanel::OnMouse, this);
   m_preview->Bind(wxEVT_LEFT_UP, &CCropPanel::OnMouse, this);
   m_preview->Bind(wxEVT_RIGHT_DOWN, &CCropPanel::OnMouse, this);
+  m_preview->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    m_frame.Cancel();
+    FrameChanged();
+  });
 }
 
 CCropPanel::~CCropPanel() { ForgetAutoCrop(); }
@@ -492,34 +613,71 @@ void CCropPanel::ForgetAutoCrop() {
   Free(m_autoMask);
 }
 
-double CCropPanel::Ratio() const { return m_keepRatio->GetValue() ? m_ratio : 0.0; }
+RECT CCropPanel::PictureArea() const {
+  const wxPoint o = m_preview->ImageOrigin();
+  const wxSize size = m_preview->ImageSize();
+  return RECT{o.x, o.y, o.x + size.x, o.y + size.y};
+}
 
+// The fields show the crop rectangle, or the whole picture while there is
+// none.
 void CCropPanel::ShowEdits() {
-  int w = 1, h = 1;
-  buf32GetWHU(S().WorkingImage(), &w, &h, nullptr);
-  m_x->SetRange(0, std::max(0, w - 1));
-  m_y->SetRange(0, std::max(0, h - 1));
-  m_width->SetRange(0, w);
-  m_height->SetRange(0, h);
-  m_x->SetValue(m_imageRect.left);
-  m_y->SetValue(m_imageRect.top);
-  m_width->SetValue(m_imageRect.right - m_imageRect.left);
-  m_height->SetValue(m_imageRect.bottom - m_imageRect.top);
+  int W = 1, H = 1;
+  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
+  m_x->SetRange(0, std::max(0, W - 1));
+  m_y->SetRange(0, std::max(0, H - 1));
+  m_width->SetRange(1, W);
+  m_height->SetRange(1, H);
+  const bool none = m_imageRect.right <= m_imageRect.left || m_imageRect.bottom <= m_imageRect.top;
+  const RECT shown = none ? RECT{0, 0, W, H} : m_imageRect;
+  m_x->SetValue(shown.left);
+  m_y->SetValue(shown.top);
+  m_width->SetValue(shown.right - shown.left);
+  m_height->SetValue(shown.bottom - shown.top);
 }
 
 void CCropPanel::SetImageRect(const RECT& r) {
   m_imageRect = r;
+  const bool none = r.right <= r.left || r.bottom <= r.top;
+  const RECT area = PictureArea();
+  RECT onBox = ImageToPreview(r, S().PreviewScaleX(), S().PreviewScaleY());
+  onBox = RECT{onBox.left + area.left, onBox.top + area.top, onBox.right + area.left, onBox.bottom + area.top};
+  m_frame.SetBounds(area);
+  m_frame.SetRect(none ? RECT{0, 0, 0, 0} : onBox);
+  m_frame.SetState(none ? CropFrame::kNone : CropFrame::kFramed);
   ShowEdits();
   m_preview->Refresh();
-  m_owner->EnableReset(r.right > r.left && r.bottom > r.top);
+  m_owner->EnableReset(!none);
+}
+
+// The frame moved under the mouse: the rectangle and the fields follow.
+void CCropPanel::FrameChanged() {
+  int W = 1, H = 1;
+  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
+  if (m_frame.GetState() == CropFrame::kNone) {
+    m_imageRect = RECT{0, 0, 0, 0};
+  } else {
+    const RECT area = PictureArea();
+    const RECT f = m_frame.Normalised();
+    m_imageRect = PreviewToImage(RECT{f.left - area.left, f.top - area.top, f.right - area.left, f.bottom - area.top},
+                                 S().PreviewScaleX(), S().PreviewScaleY(), W, H);
+  }
+  ShowEdits();
+  m_preview->Refresh();
 }
 
 void CCropPanel::OnEdit(CropField which) {
   int W = 1, H = 1;
   buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
-  CropEdits e{m_x->GetValue(), m_y->GetValue(), m_width->GetValue(), m_height->GetValue()};
+  CropEdits e{m_x->IntValue(), m_y->IntValue(), m_width->IntValue(), m_height->IntValue()};
   EditCrop(e, which, W, H, m_keepRatio->GetValue(), m_ratio);
   SetImageRect(RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+}
+
+void CCropPanel::ApplyRatio() {
+  const bool keep = m_keepRatio->GetValue();
+  m_frame.SetRatio(keep, m_ratio);
+  if (keep && m_imageRect.right > m_imageRect.left) OnEdit(CropField::kWidth);
 }
 
 void CCropPanel::OnKeepRatio(wxCommandEvent&) {
@@ -530,6 +688,7 @@ void CCropPanel::OnKeepRatio(wxCommandEvent&) {
     wxCommandEvent none;
     OnRatioChosen(none);
   } else {
+    m_frame.SetRatio(false, 0);
     m_preview->Refresh();
   }
 }
@@ -539,12 +698,12 @@ void CCropPanel::OnRatioChosen(wxCommandEvent&) {
   const int custom = int(m_ratios->GetCount()) - 1;
   m_customButton->Enable(item == custom);
   if (item == 0) {
-    const int w = m_width->GetValue(), h = m_height->GetValue();
+    const int w = m_width->IntValue(), h = m_height->IntValue();
     if (w >= 1 && h >= 1) m_ratio = double(w) / double(h);
   } else if (item > 0 && item < custom) {
     m_ratio = kBuiltInRatios[size_t(item - 1)].value;
   }
-  if (m_keepRatio->GetValue() && m_imageRect.right > m_imageRect.left) OnEdit(CropField::kWidth);
+  ApplyRatio();
 }
 
 void CCropPanel::OnCustomRatio(wxCommandEvent&) {
@@ -561,7 +720,7 @@ void CCropPanel::OnCustomRatio(wxCommandEvent&) {
       const unsigned custom = m_ratios->GetCount() - 1;
       m_ratios->SetString(custom, wxString::FromUTF8(ToolText(kTextCustomRatio) + " (" + m_customText + ")"));
       m_ratios->SetSelection(int(custom));
-      if (m_imageRect.right > m_imageRect.left) OnEdit(CropField::kWidth);
+      ApplyRatio();
       return;
     }
     const std::string format = ToolText(kTextBadRatio);
@@ -591,108 +750,108 @@ void CCropPanel::OnAutoCrop(wxCommandEvent&) {
     S().SetMask(m_autoMask);
     m_autoImage = m_autoMask = nullptr;
   }
-  SetImageRect(RECT{0, 0, 0, 0});
+  const bool on = m_autoCrop->GetValue();
   RefreshPreview();
-  for (wxWindow* w : std::initializer_list<wxWindow*>{m_x, m_y, m_width, m_height, m_keepRatio})
-    w->Enable(!m_autoCrop->GetValue());
-}
-
-wxRect CCropPanel::PreviewRect() const {
-  const float sx = S().PreviewScaleX(), sy = S().PreviewScaleY();
-  const wxPoint o = m_preview->ImageOrigin();
-  return wxRect(o.x + int(std::lround(m_imageRect.left / sx)), o.y + int(std::lround(m_imageRect.top / sy)),
-                int(std::lround((m_imageRect.right - m_imageRect.left) / sx)),
-                int(std::lround((m_imageRect.bottom - m_imageRect.top) / sy)));
-}
-
-RECT CCropPanel::PreviewToImage(const wxRect& r) const {
-  int W = 1, H = 1;
-  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
-  const float sx = S().PreviewScaleX(), sy = S().PreviewScaleY();
-  const wxPoint o = m_preview->ImageOrigin();
-  RECT out{LONG(std::lround((r.x - o.x) * sx)), LONG(std::lround((r.y - o.y) * sy)),
-           LONG(std::lround((r.GetRight() + 1 - o.x) * sx)), LONG(std::lround((r.GetBottom() + 1 - o.y) * sy))};
-  out.left = std::clamp<LONG>(out.left, 0, W);
-  out.right = std::clamp<LONG>(out.right, 0, W);
-  out.top = std::clamp<LONG>(out.top, 0, H);
-  out.bottom = std::clamp<LONG>(out.bottom, 0, H);
-  return out;
+  SetImageRect(RECT{0, 0, 0, 0});
+  if (on) m_owner->EnableReset(true);
+  // While the automatic cut stands the frame and the fields rest.
+  m_frame.enabled = !on;
+  for (auto* f : {m_x.get(), m_y.get(), m_width.get(), m_height.get()}) f->Enable(!on);
+  m_keepRatio->Enable(!on);
 }
 
 void CCropPanel::DrawFrame(wxDC& dc) {
-  if (m_imageRect.right <= m_imageRect.left || m_imageRect.bottom <= m_imageRect.top) return;
-  const wxRect r = PreviewRect();
+  if (m_frame.GetState() == CropFrame::kNone) return;
+  const RECT r = m_frame.Normalised();
+  const wxRect box(wxPoint(r.left, r.top), wxPoint(r.right - 1, r.bottom - 1));
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
   dc.SetPen(wxPen(*wxBLACK, 1));
-  dc.DrawRectangle(r);
+  dc.DrawRectangle(box);
   dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_SHORT_DASH));
-  dc.DrawRectangle(r);
+  dc.DrawRectangle(box);
+  if (m_frame.GetState() != CropFrame::kFramed) return;
   dc.SetBrush(*wxWHITE_BRUSH);
   dc.SetPen(*wxBLACK_PEN);
-  for (const wxPoint& p : {r.GetTopLeft(), r.GetTopRight(), r.GetBottomLeft(), r.GetBottomRight()})
-    dc.DrawRectangle(p.x - 2, p.y - 2, 5, 5);
+  for (const RECT& h : m_frame.Handles())
+    dc.DrawRectangle(h.left + 1, h.top + 1, h.right - h.left - 2, h.bottom - h.top - 2);
+}
+
+void CCropPanel::SetCursorFor(wxPoint p) {
+  const int hit = m_frame.enabled ? m_frame.HitTest(POINT{p.x, p.y}) : -1;
+  wxStockCursor cursor = wxCURSOR_ARROW;
+  switch (hit) {
+    case 0: case 2: cursor = wxCURSOR_SIZENWSE; break;
+    case 1: case 3: cursor = wxCURSOR_SIZENESW; break;
+    case 4: case 6: cursor = wxCURSOR_SIZENS; break;
+    case 5: case 7: cursor = wxCURSOR_SIZEWE; break;
+    case CropFrame::kInside: cursor = wxCURSOR_SIZING; break;
+    default: {
+      const RECT a = PictureArea();
+      if (m_frame.enabled && p.x >= a.left && p.x < a.right && p.y >= a.top && p.y < a.bottom)
+        cursor = wxCURSOR_CROSS;
+    }
+  }
+  m_preview->SetCursor(wxCursor(cursor));
 }
 
 void CCropPanel::OnMouse(wxMouseEvent& event) {
-  if (m_autoCrop->GetValue()) return;
   const wxPoint p = event.GetPosition();
+  const POINT at{p.x, p.y};
   if (event.RightDown()) {
-    // The rectangle from before the last drag comes back.
-    SetImageRect(m_beforeDrag);
+    if (m_frame.Tracking()) {
+      // Back to the frame as it was when the button went down.
+      m_frame.Cancel();
+      if (m_preview->HasCapture()) m_preview->ReleaseMouse();
+      FrameChanged();
+    } else if (!m_autoCrop->GetValue()) {
+      // The rectangle from before the last drag comes back.
+      SetImageRect(m_beforeDrag);
+    }
     return;
   }
   if (event.LeftDown()) {
+    if (m_autoCrop->GetValue()) return;
+    m_frame.SetBounds(PictureArea());
     m_beforeDrag = m_imageRect;
-    m_dragging = true;
-    m_moving = PreviewRect().Contains(p) && m_imageRect.right > m_imageRect.left;
-    m_anchor = p;
-    m_moveStart = m_imageRect;
+    if (!m_frame.Press(at)) return;
     m_preview->CaptureMouse();
+    m_preview->Refresh();
     return;
   }
-  if (!m_dragging) return;
-  if (event.LeftUp() && m_preview->HasCapture()) m_preview->ReleaseMouse();
-  int W = 1, H = 1;
-  buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
-  RECT r;
-  if (m_moving) {
-    const LONG dx = LONG(std::lround((p.x - m_anchor.x) * S().PreviewScaleX()));
-    const LONG dy = LONG(std::lround((p.y - m_anchor.y) * S().PreviewScaleY()));
-    const LONG w = m_moveStart.right - m_moveStart.left, h = m_moveStart.bottom - m_moveStart.top;
-    r.left = std::clamp<LONG>(m_moveStart.left + dx, 0, W - w);
-    r.top = std::clamp<LONG>(m_moveStart.top + dy, 0, H - h);
-    r.right = r.left + w;
-    r.bottom = r.top + h;
-  } else {
-    wxPoint b = p;
-    const double ratio = Ratio();
-    if (ratio > 0) {
-      // The frame keeps its ratio: the height follows the width.
-      const int dx = b.x - m_anchor.x;
-      const int dy = int(std::lround(std::abs(dx) / ratio * S().PreviewScaleX() / S().PreviewScaleY()));
-      b.y = m_anchor.y + (p.y >= m_anchor.y ? dy : -dy);
-    }
-    const wxRect box(wxPoint(std::min(m_anchor.x, b.x), std::min(m_anchor.y, b.y)),
-                     wxPoint(std::max(m_anchor.x, b.x), std::max(m_anchor.y, b.y)));
-    r = PreviewToImage(box);
+  if (event.LeftUp()) {
+    if (!m_frame.Tracking()) return;
+    m_frame.Release(at);
+    if (m_preview->HasCapture()) m_preview->ReleaseMouse();
+    FrameChanged();
+    m_owner->EnableReset(m_imageRect.right > m_imageRect.left);
+    m_autoCrop->Enable();
+    return;
   }
-  if (event.LeftUp()) m_dragging = false;
-  SetImageRect(r);
+  if (m_frame.Tracking()) {
+    if (m_frame.Move(at)) FrameChanged();
+  } else {
+    SetCursorFor(p);
+  }
 }
 
 void CCropPanel::Shown() {
+  CAdjustPanel::Shown();
+  m_frame.enabled = !m_autoCrop->GetValue();
   SetImageRect(RECT{0, 0, 0, 0});
   m_beforeDrag = m_imageRect;
   m_ratios->SetSelection(0);
   m_ratios->Disable();
   m_customButton->Disable();
   m_autoCrop->Enable();
-  CAdjustPanel::Shown();
+  m_owner->EnableReset(false);
 }
 
 bool CCropPanel::CropNow() {
   int W = 0, H = 0;
   buf32GetWHU(S().WorkingImage(), &W, &H, nullptr);
+  // No rectangle, or one that keeps the whole picture: nothing to cut.
+  const RECT& r = m_imageRect;
+  if (r.left <= 0 && r.top <= 0 && r.right >= W && r.bottom >= H) return true;
   auto state = CropState(m_imageRect);
   if (!CropRectFromState(state.data(), W, H)) return true;
   std::vector<uint8_t> block(trimwiz::kCropOptionSize, 0);
@@ -707,6 +866,7 @@ bool CCropPanel::CropNow() {
   }
   S().AppendRecord(kTabCrop, state.data(), state.size());
   m_imageRect = RECT{0, 0, 0, 0};
+  m_frame.SetState(CropFrame::kNone);
   return true;
 }
 

@@ -2,19 +2,22 @@
 // The panels of the Adjust Image dialog and the preview box they draw in.
 
 #include <functional>
+#include <memory>
 
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
 #include "AdjustImageDlg.h"
 #include "PanelActions.h"
+#include "Retouchkit/CropFrame.h"
 
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxSizer;
 class wxSlider;
-class wxSpinCtrl;
-class wxSpinCtrlDouble;
+class wxSpinButton;
+class wxTextCtrl;
 
 namespace retouch {
 
@@ -34,6 +37,44 @@ class CPreviewBox : public wxPanel {
  private:
   void OnPaint(wxPaintEvent& event);
   wxBitmap m_bitmap;
+};
+
+// A number field: edit `id` with spin button `spinId` beside it. Text is
+// checked as it changes: a value out of the bounds brings message 61303
+// with them and the field shows its last good value again, selected. The
+// spin button steps the value by one within the bounds.
+class CNumberField {
+ public:
+  struct Rules {
+    double min, max;
+    bool decimals;
+    bool complainEmpty;
+    bool complainLoneMinus;
+  };
+  CNumberField(wxWindow* parent, CAdjustImageDlg* owner, int id, int spinId, const Rules& rules);
+  wxSizer* Sizer() const { return m_sizer; }
+  wxTextCtrl* Edit() const { return m_edit; }
+  double Value() const { return m_value; }
+  int IntValue() const { return int(m_value); }
+  // Shows a value; not a change.
+  void SetValue(double value);
+  void SetRange(double min, double max);
+  void Enable(bool enable);
+  // A leave check: a lone minus brings the message; true then.
+  bool IsLoneMinus();
+  // After the user's change was stored.
+  std::function<void()> changed;
+
+ private:
+  void OnText();
+  void OnSpin(int by);
+  void Complain();
+  CAdjustImageDlg* m_owner;
+  Rules m_rules;
+  wxSizer* m_sizer;
+  wxTextCtrl* m_edit;
+  wxSpinButton* m_spin;
+  double m_value = 0;
 };
 
 class CAdjustPanel : public wxPanel {
@@ -74,7 +115,7 @@ class CRotatePanel : public CAdjustPanel {
   void PreviewAngle();
   void ForgetSaved();
   ToolRef m_tool;
-  wxSpinCtrlDouble* m_step;
+  std::unique_ptr<CNumberField> m_step;
   wxCheckBox* m_mode1;
   wxButton* m_left;
   wxButton* m_right;
@@ -92,6 +133,7 @@ class CHueSatPanel : public CAdjustPanel {
   void Reset() override;
   void Shown() override;
   void Hidden() override;
+  bool CanLeave() override;
   void SetValues(const HueSat& h);
 
  private:
@@ -100,7 +142,7 @@ class CHueSatPanel : public CAdjustPanel {
   void RestoreSaved();
   HueSat Values() const;
   wxSlider* m_sliders[3];
-  wxSpinCtrl* m_fields[3];
+  std::unique_ptr<CNumberField> m_fields[3];
   wxCheckBox* m_auto;
   wxPanel* m_spectrumBar;
   wxPanel* m_adjustedBar;
@@ -125,6 +167,8 @@ class CCropPanel : public CAdjustPanel {
   // The crop rectangle in picture pixels (empty: none).
   RECT ImageRect() const { return m_imageRect; }
   void SetImageRect(const RECT& r);
+  // The frame over the preview, in the preview box's coordinates.
+  const CropFrame& Frame() const { return m_frame; }
   bool RunCropWizard();
 
  private:
@@ -135,30 +179,28 @@ class CCropPanel : public CAdjustPanel {
   void OnCustomRatio(wxCommandEvent& event);
   void OnAutoCrop(wxCommandEvent& event);
   void OnMouse(wxMouseEvent& event);
+  void SetCursorFor(wxPoint p);
+  void FrameChanged();
   void DrawFrame(wxDC& dc);
   void ShowEdits();
-  double Ratio() const;
-  wxRect PreviewRect() const;
-  RECT PreviewToImage(const wxRect& r) const;
+  void ApplyRatio();
+  RECT PictureArea() const;
   void ForgetAutoCrop();
   ToolRef m_tool;
-  wxSpinCtrl* m_x;
-  wxSpinCtrl* m_y;
-  wxSpinCtrl* m_width;
-  wxSpinCtrl* m_height;
+  std::unique_ptr<CNumberField> m_x;
+  std::unique_ptr<CNumberField> m_y;
+  std::unique_ptr<CNumberField> m_width;
+  std::unique_ptr<CNumberField> m_height;
   wxCheckBox* m_keepRatio;
   wxChoice* m_ratios;
   wxButton* m_customButton;
   wxCheckBox* m_autoCrop;
+  CropFrame m_frame;
   RECT m_imageRect{0, 0, 0, 0};
   RECT m_beforeDrag{0, 0, 0, 0};
   double m_customRatio = 4.0 / 3.0;
   std::string m_customText = "4/3";
   double m_ratio = 0;
-  bool m_dragging = false;
-  bool m_moving = false;
-  wxPoint m_anchor;
-  RECT m_moveStart{0, 0, 0, 0};
   HBUF32 m_autoImage = nullptr;
   HBUF32 m_autoMask = nullptr;
 };

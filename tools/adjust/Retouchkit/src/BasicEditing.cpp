@@ -10,6 +10,7 @@
 #include "PanelActions.h"
 #include "k32Base/k32Display.h"
 #include "platform/TextCodec.h"
+#include "trimwiz/ClipboardBackup.h"
 #include "platform/ui/Messages.h"
 
 namespace retouch {
@@ -48,6 +49,13 @@ HRESULT CBasicEditing::GetTypeInfoCount(UINT* count) {
 BSTR CBasicEditing::GetMenuName() { return AllocText(ToolText(211)); }
 BSTR CBasicEditing::GetSubMenuName() { return AllocText(""); }
 BSTR CBasicEditing::GetHelpString() { return AllocText(ToolText(210)); }
+
+BOOL CBasicEditing::BackupClipboard() {
+  m_clipboardBackup = trimwiz::BackupClipboardPicture("adjust");
+  return m_clipboardBackup.empty() ? 0 : 1;
+}
+
+BOOL CBasicEditing::RestoreClipboard() { return trimwiz::RestoreClipboardPicture(m_clipboardBackup) ? 1 : 0; }
 
 BOOL CBasicEditing::SetOptionData(void* block) { return ReadBasicOption(block, m_options) ? 1 : 0; }
 BOOL CBasicEditing::GetOptionData(void* block) { return WriteBasicOption(block, m_options) ? 1 : 0; }

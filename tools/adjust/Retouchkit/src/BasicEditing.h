@@ -30,8 +30,8 @@ class CBasicEditing final : public platform::ComObject<IBasicEditing, IAdjustToo
   BOOL SetOptionData(void* block) override;
   BOOL GetOptionData(void* block) override;
   BOOL ResetOptionData() override;
-  BOOL BackupClipboard() override { return 0; }
-  BOOL RestoreClipboard() override { return 0; }
+  BOOL BackupClipboard() override;
+  BOOL RestoreClipboard() override;
   void SetBackgroundColor(LONG colour) override { m_background = colour; }
   void SetTransparentColor(LONG colour) override { m_transparent = colour; }
   LONG DoWizardFromClipboard() override { return 0; }
@@ -53,6 +53,7 @@ class CBasicEditing final : public platform::ComObject<IBasicEditing, IAdjustToo
   BasicOptions m_options;
   LONG m_fillColor = -1;
   float m_clipValueE = 1.0f, m_clipValueF = 1.0f;
+  std::string m_clipboardBackup;
 };
 
 }  // namespace retouch

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include <wx/spinctrl.h>
 #include <wx/timer.h>
 
 #include "AdjustPanels.h"

@@ -4,6 +4,7 @@
 // toward eight hues, in the grid of thumbnails or on the swatch of hue
 // directions beside it. Everything is recomputed at once on a change.
 
+#include <wx/spinctrl.h>
 #include <wx/timer.h>
 
 #include "AdjustPanels.h"

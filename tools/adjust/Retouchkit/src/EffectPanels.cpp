@@ -357,8 +357,13 @@ void CTwoColourPanel::UpdatePreview(bool enableReset) {
 }
 
 bool CTwoColourPanel::Apply() {
-  if (TwoColourIsDefault(reinterpret_cast<const uint8_t*>(m_current.get()), reinterpret_cast<const uint8_t*>(m_defaults.get())))
-    return true;
+  const auto* current = reinterpret_cast<const uint8_t*>(m_current.get());
+  if (TwoColourIsDefault(current, reinterpret_cast<const uint8_t*>(m_defaults.get()))) return true;
+  // Nor when the tab is as showing it left it (no tint, all of the original
+  // colour, no filter): merely visiting the tab must not add a step.
+  DuotoneOptions shown = *m_current;
+  ResetTwoColour(reinterpret_cast<uint8_t*>(&shown));
+  if (!m_current->bEnableTwoColor && TwoColourIsDefault(current, reinterpret_cast<const uint8_t*>(&shown))) return true;
   wxBusyCursor wait;
   HBUF32 out = nullptr;
   if (!RunTwoColour(S().WorkingImage(), S().Mask(), *m_current, &out)) {

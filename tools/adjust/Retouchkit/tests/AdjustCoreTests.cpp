@@ -281,6 +281,41 @@ TEST(Dialog, PreviewFitAndNumberFields) {
   EXPECT_FALSE(ParseNumber("", '.', true, &v, nullptr));
 }
 
+TEST(Dialog, NumberFieldChecks) {
+  using F = FieldCheck;
+  struct Case {
+    const char* text;
+    double min, max;
+    bool decimals, complainEmpty, complainMinus;
+    FieldCheck want;
+    double value;
+  } cases[] = {
+      {"90", 1, 180, true, true, true, F::kStore, 90},
+      {"2,5", 1, 180, true, true, true, F::kStore, 2.5},
+      {"180", 1, 180, true, true, true, F::kStore, 180},    // bounds are allowed
+      {"181", 1, 180, true, true, true, F::kComplain, 0},   // above
+      {"0", 1, 180, true, true, true, F::kComplain, 0},     // below
+      {"", 1, 180, true, true, true, F::kComplain, 0},      // empty, complained about
+      {"", -180, 180, false, false, false, F::kLeave, 0},   // empty, left silently
+      {"-", 1, 180, true, true, true, F::kComplain, 0},     // a lone minus, complained about
+      {"-", -180, 180, false, true, false, F::kLeave, 0},   // still typing a negative number
+      {"-45", -180, 180, false, true, false, F::kStore, -45},
+      {"1.5", -100, 100, false, true, false, F::kComplain, 0},  // whole numbers only
+      {"12a", 0, 999, false, true, false, F::kComplain, 0},
+      {"1234567", 0, 99999, false, true, false, F::kStore, 12345},  // only five characters count
+  };
+  for (const Case& c : cases) {
+    const FieldResult r = CheckNumberField(c.text, ',', c.min, c.max, c.decimals, c.complainEmpty, c.complainMinus);
+    EXPECT_EQ(r.what, c.want) << '"' << c.text << '"';
+    if (c.want == F::kStore) {
+      EXPECT_EQ(r.value, c.value) << c.text;
+    }
+  }
+  const FieldResult zero = CheckNumberField("-0", '.', -100, 100, false, true, false);
+  EXPECT_EQ(zero.what, F::kStore);
+  EXPECT_TRUE(zero.minusZero);
+}
+
 TEST(Session, OkWithAMaskFillsTheUnselectedPart) {
   AdjustSession s;
   HBUF32 img = nullptr, mask = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Small questions around writing files: replacing a voice note's WAV file
-// with an answer for all later files (301), a file that exists (289) and a
-// choice between two destinations (284).
+// with an answer for all later files (301), a file that exists (289) and
+// how several chosen pictures are adjusted (284).
 
 #include <functional>
 #include <string>
@@ -43,7 +43,10 @@ class CPathMessageDlg : public CDialog {
   std::string m_path;
 };
 
-// Two destinations by radio buttons 501 (0) and 502 (1); 2 before a choice.
+// One choice of the radio group 501 (0), 502 (1) and 503 (2); starts at 2.
+// Adjust Image asks with it how several pictures are treated: the first
+// only, each in the tool's window, or the first in the window and the same
+// on the others.
 class CDestinationDlg : public CDialog {
  public:
   explicit CDestinationDlg(wxWindow* parent = nullptr);

@@ -139,4 +139,17 @@ PreviewFit FitPreview(int w, int h, int maxWidth, int maxHeight);
 bool ParseNumber(const std::string& text, char separator, bool allowDecimal, double* value,
                  bool* loneMinus);
 
+// What a number field's changed text asks for (only its first 5
+// characters count): store the value, leave the field as it is (a lone
+// minus or an empty field while the user is still typing, when the field
+// allows that), or complain with the bounds and show the last good value.
+enum class FieldCheck { kStore, kLeave, kComplain };
+struct FieldResult {
+  FieldCheck what = FieldCheck::kLeave;
+  double value = 0;
+  bool minusZero = false;  // "-0": the field is to show "0"
+};
+FieldResult CheckNumberField(const std::string& text, char separator, double min, double max, bool allowDecimal,
+                             bool complainEmpty, bool complainLoneMinus);
+
 }  // namespace retouch

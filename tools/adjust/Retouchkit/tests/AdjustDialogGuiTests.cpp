@@ -1,0 +1,170 @@
+// The Adjust Image dialog on the display, driven through the tool's
+// DoWizard as a user would: typed number fields (the step, the crop
+// rectangle) with their range message, and the crop frame drawn and
+// resized with the mouse on the preview. Screenshots are kept beside the
+// test program.
+
+#include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/dialog.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Retouchkit/BasicEditing.h"
+#include "adjtools/EditTools.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/MessageBox.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+using namespace retouch;
+using vmbuitest::DialogScript;
+
+namespace {
+
+// A mouse event on a window, as the user's hand makes it.
+void Mouse(wxWindow* window, wxEventType type, wxPoint at, bool down) {
+  wxMouseEvent e(type);
+  e.SetEventObject(window);
+  e.m_x = at.x;
+  e.m_y = at.y;
+  e.m_leftDown = down;
+  window->GetEventHandler()->ProcessEvent(e);
+}
+
+void Drag(wxWindow* window, wxPoint from, wxPoint to) {
+  Mouse(window, wxEVT_LEFT_DOWN, from, true);
+  Mouse(window, wxEVT_MOTION, (from + to) / 2, true);
+  Mouse(window, wxEVT_MOTION, to, true);
+  Mouse(window, wxEVT_LEFT_UP, to, false);
+}
+
+class AdjustDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    ASSERT_EQ(RegisterEditToolsIfMissing(), S_OK);
+    ASSERT_EQ(RegisterAdjustToolsIfMissing(), S_OK);
+    void* out = nullptr;
+    ASSERT_EQ(platform::CoCreateInstanceByProgID(kBasicEditingProgId, nullptr, IAdjustTool::Iid(), &out), S_OK);
+    tool = static_cast<IBasicEditing*>(out);
+    ASSERT_TRUE(buf32Alloc(&picture, 24, 320, 240, 0, nullptr));
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        BYTE* p = buf32PointAddr(picture, x, y);
+        p[0] = BYTE(x), p[1] = BYTE(y), p[2] = BYTE(x ^ y);
+      }
+    previous = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
+      messages.push_back(r.text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    platform::ui::SetMessageBoxSink(previous);
+    for (HBUF32 b : {picture, result})
+      if (b) buf32Free(b);
+    if (tool) tool->Release();
+    CoUninitialize();
+  }
+  INT_PTR Run(DialogScript& script) {
+    const INT_PTR answer = script.Run([&] { return INT_PTR(tool->DoWizard(picture, nullptr, &result, nullptr)); });
+    for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+    return answer;
+  }
+  static std::function<void(wxDialog*)> Shot(const std::string& name) {
+    return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };
+  }
+  int ResultWidth() const {
+    int w = 0;
+    buf32GetWHU(result, &w, nullptr, nullptr);
+    return w;
+  }
+  int ResultHeight() const {
+    int h = 0;
+    buf32GetWHU(result, nullptr, &h, nullptr);
+    return h;
+  }
+
+  IBasicEditing* tool = nullptr;
+  HBUF32 picture = nullptr;
+  HBUF32 result = nullptr;
+  std::vector<std::string> messages;
+  platform::ui::MessageBoxSink previous;
+};
+
+}  // namespace
+
+TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
+  std::string afterRefusal, hueAfterMinus;
+  DialogScript script;
+  script.Set(1000, "#0")
+      .Press(1421)  // help: nothing happens without the help file, and nothing breaks
+      .Set(1010, "200")  // above 180: refused, the step stays 1
+      .Read(1010, &afterRefusal)
+      .Set(1010, "45")
+      .Press(1002)
+      .Press(1002)  // two steps of 45: a quarter turn
+      .Set(1000, "#4")
+      .Set(1291, "-")  // a lone minus while typing a negative hue is fine
+      .Read(1291, &hueAfterMinus)
+      .Set(1000, "#0");  // but leaving the tab with it is not
+  script.Do(Shot("adjust_dialog_step_field")).Set(1291, "0").Press(wxID_OK);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_EQ(afterRefusal, "1");
+  EXPECT_EQ(hueAfterMinus, "-");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Please enter a number from 1 to 180.");
+  EXPECT_EQ(messages[1], "Please enter a number from -180 to 180.");
+  EXPECT_EQ(ResultWidth(), 240);
+  EXPECT_EQ(ResultHeight(), 320);
+}
+
+TEST_F(AdjustDialog, TheCropFrameIsDrawnAndResizedWithTheMouse) {
+  std::string x, y, width, height, before;
+  DialogScript script;
+  script.Set(1000, "#1").Read(1173, &before);
+  script.Do([&](wxDialog* d) {
+    // Every tab has its preview 1042: the crop tab's is the one.
+    auto* book = dynamic_cast<wxBookCtrlBase*>(d->FindWindow(1000));
+    ASSERT_NE(book, nullptr);
+    wxWindow* box = book->GetCurrentPage()->FindWindow(1042);
+    ASSERT_NE(box, nullptr);
+    // The 320 x 240 picture is shown at its own size, centred in the box.
+    const wxSize client = box->GetClientSize();
+    const wxPoint o((client.x - 320) / 2, (client.y - 240) / 2);
+    Drag(box, o + wxPoint(50, 40), o + wxPoint(250, 190));  // a new frame
+    Drag(box, o + wxPoint(250, 115), o + wxPoint(300, 115));  // its right edge out
+    Drag(box, o + wxPoint(50, 40), o + wxPoint(60, 60));      // its top-left corner in
+  });
+  script.Read(1177, &x).Read(1180, &y).Read(1173, &width).Read(1174, &height);
+  script.Do(Shot("adjust_dialog_crop_frame")).Press(wxID_OK);
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_EQ(before, "320");  // before a frame: the whole picture
+  EXPECT_EQ(x + "," + y + "," + width + "," + height, "60,60,240,130");
+  EXPECT_EQ(ResultWidth(), 240);
+  EXPECT_EQ(ResultHeight(), 130);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(AdjustDialog, TheClipboardIsKeptAndGivenBack) {
+  EXPECT_EQ(tool->RestoreClipboard(), 0);  // nothing kept yet
+  // A 2 x 2 picture of 24 bits (rows of 8 bytes).
+  std::vector<uint8_t> dib(40 + 16, 0);
+  const int32_t header[3] = {40, 2, 2};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;   // planes
+  dib[14] = 24;  // bits per pixel
+  for (size_t i = 40; i < dib.size(); ++i) dib[i] = uint8_t(i * 7);
+  ASSERT_TRUE(platform::ui::SetClipboardDib(dib));
+  ASSERT_EQ(tool->BackupClipboard(), 1);
+  std::vector<uint8_t> other = dib;
+  other[40] ^= 0xFF;
+  ASSERT_TRUE(platform::ui::SetClipboardDib(other));
+  ASSERT_EQ(tool->RestoreClipboard(), 1);
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(platform::ui::GetClipboardDib(back));
+  ASSERT_GE(back.size(), 40u + 16u);
+  EXPECT_EQ(back[40], dib[40]);
+}
