@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include "ClipListPanel.h"
+#include "CutDialog.h"
+#include "OptionPanel.h"
+#include "PreviewWnd.h"
+#include "TestVideos.h"
+#include "TimeCodeCtrl.h"
+#include "klcutcf/CutDocument.h"
+#include "klcutcf/klCutCF.h"
+#include "platform/MessageBoxCodes.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+using namespace std::chrono_literals;
+using namespace klcutcf;
+using namespace klcutcf::ui;
+using vmbuitest::DialogScript;
+using vmbuitest::MessageBoxRecorder;
+
+namespace {
+
+CCutDialog* AsTrim(wxDialog* d) { return dynamic_cast<CCutDialog*>(d); }
+
+void Mark(CCutDialog& dlg, int in, int out) {
+  dlg.Preview()->SetPosition(in);
+  dlg.Options()->Command(kIdMarkInButton);
+  dlg.Preview()->SetPosition(out);
+  dlg.Options()->Command(kIdMarkOutButton);
+}
+
+// Types a time code and presses Enter in it.
+void TypeTimeCode(CTimeCodeCtrl& tc, const std::string& text) {
+  tc.SetValue(text);
+  tc.SetModified(true);
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, tc.GetId());
+  enter.SetEventObject(&tc);
+  tc.GetEventHandler()->ProcessEvent(enter);
+}
+
+std::filesystem::path ThreeScenes() {
+  // 90 frames at 30 a second: black, white and red scenes of 30 frames.
+  return klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-dialog.avi",
+                                   {{"black", 30}, {"white", 30}, {"red", 30}});
+}
+
+}  // namespace
+
+// The whole dialog through the module's entry: scenes are found, replaced by
+// two clips marked by hand, and OK hands the two back.
+TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
+  const auto path = ThreeScenes();
+  ASSERT_EQ(klInitCutCF(path.string().c_str(), ""), 1);
+  MessageBoxRecorder boxes;
+  CUTRESULT* result = nullptr;
+  DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        CCutDialog* dlg = AsTrim(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->GetClientSize(), wxSize(kClientWidth, kClientHeight));
+        EXPECT_GE(dlg->GetPosition().x, 0);
+        EXPECT_GE(dlg->GetPosition().y, 0);
+        EXPECT_EQ(dlg->Preview()->PlayState(), 0);
+        // Without clips there is nothing to play one after another nor to delete.
+        EXPECT_FALSE(dynamic_cast<wxToggleButton*>(dlg->FindWindow(kIdPlayClips))->IsEnabled());
+        EXPECT_FALSE(dlg->ClipList()->DeleteButton()->IsEnabled());
+        dlg->OnSceneCommand();
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return dlg->Scenes().GetState() == CSceneDetector::kIdle; },
+                                         "the scene detection", 30000ms));
+        EXPECT_EQ(dlg->Document().Marks().Marks(), (std::vector<int>{0, 29, 30, 59, 60, 89}));
+        EXPECT_EQ(dlg->ClipList()->Strip()->GetItemCount(), 3);
+        EXPECT_EQ(ClipLabel(dlg->Document(), 2), "Clip3 : [0:00:02:00] - [0:00:02:29]");
+        EXPECT_TRUE(dlg->FindWindow(kIdPlayClips)->IsEnabled());
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "klcutcf-trim-scenes").empty());
+      })
+      .Do([&](wxDialog* d) {
+        CCutDialog& dlg = *AsTrim(d);
+        // Click the first, Shift+click the last: all three go with Delete.
+        CClipListWnd& strip = *dlg.ClipList()->Strip();
+        strip.ClickItem(1, false, false);
+        EXPECT_EQ(dlg.Preview()->Position(), 30);  // one clip picked: the preview goes to its mark-in
+        strip.ClickItem(0, false, false);
+        strip.ClickItem(2, false, true);
+        EXPECT_EQ(strip.GetSelectedCount(), 3);
+        EXPECT_TRUE(dlg.ClipList()->DeleteButton()->IsEnabled());
+        dlg.ClipList()->DeleteSelected();
+        EXPECT_EQ(dlg.Document().Marks().GetClipCount(), 0);
+        EXPECT_EQ(strip.GetItemCount(), 0);
+        EXPECT_FALSE(dlg.ClipList()->DeleteButton()->IsEnabled());
+      })
+      .Do([&](wxDialog* d) {
+        CCutDialog& dlg = *AsTrim(d);
+        // A typed time code moves the preview; the marks follow the position.
+        TypeTimeCode(*dlg.Preview()->TimeCode(), "0:00:00:10");
+        EXPECT_EQ(dlg.Preview()->Position(), 10);
+        dlg.Options()->Command(kIdMarkInButton);
+        TypeTimeCode(*dlg.Preview()->TimeCode(), "20");
+        dlg.Options()->Command(kIdMarkOutButton);
+        Mark(dlg, 50, 70);
+        EXPECT_EQ(dlg.Document().Marks().Marks(), (std::vector<int>{10, 20, 50, 70}));
+        EXPECT_EQ(dlg.ClipList()->Strip()->GetItemCount(), 2);
+        EXPECT_EQ(ClipLabel(dlg.Document(), 1), "Clip2 : [0:00:01:20] - [0:00:02:10]");
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "klcutcf-trim-two-clips").empty());
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return klCutCF(nullptr, 0, 89, 0, &result); }, 60000ms), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(result->count, 2);
+  EXPECT_EQ(result->clips[0].markIn, 10);
+  EXPECT_EQ(result->clips[0].markOut, 20);
+  EXPECT_EQ(result->clips[1].markIn, 50);
+  EXPECT_EQ(result->clips[1].markOut, 70);
+  // Scenes were found on an empty list: nobody was asked.
+  EXPECT_EQ(boxes.Count(), 0u);
+  klDeInitCutCF();
+}
+
+// What OK and Cancel mean: a scan running is only asked to stop (and says
+// so), a second press closes, and one clip over the whole range is no trim.
+TEST(TrimDialogGui, OkStopsAScanFirstAndTheWholeRangeIsNoTrim) {
+  const auto path = ThreeScenes();
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 89, 0, ""), 1);
+  MessageBoxRecorder boxes;
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *AsTrim(d);
+    Mark(dlg, 40, 45);
+    // Replacing the clip by scenes asks first; No keeps the clip.
+    boxes.QueueAnswer(IDNO);
+    dlg.OnSceneCommand();
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(dlg.Scenes().GetState(), CSceneDetector::kIdle);
+    EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{40, 45}));
+    boxes.QueueAnswer(IDYES);
+    dlg.OnSceneCommand();
+    ASSERT_NE(dlg.Scenes().GetState(), CSceneDetector::kIdle);
+    // OK while it runs: a stop, the dialog stays.
+    wxCommandEvent ok(wxEVT_BUTTON, IDOK);
+    dlg.FindWindow(IDOK)->GetEventHandler()->ProcessEvent(ok);
+    EXPECT_TRUE(dlg.IsModal());
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return dlg.Scenes().GetState() == CSceneDetector::kIdle; },
+                                     "the stopped scan", 30000ms));
+    EXPECT_EQ(boxes.Texts().back(), "The scene detection was stopped.");
+    // One clip over everything: OK is a Cancel.
+    doc.Marks().DeleteAllClips();
+    Mark(dlg, 0, 89);
+    EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{0, 89}));
+  });
+  script.Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
