@@ -76,6 +76,7 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         EXPECT_EQ(dlg->ClipList()->Strip()->GetItemCount(), 3);
         EXPECT_EQ(ClipLabel(dlg->Document(), 2), "Clip3 : [0:00:02:00] - [0:00:02:29]");
         EXPECT_TRUE(dlg->FindWindow(kIdPlayClips)->IsEnabled());
+        vmbuitest::PumpPending();
         EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "klcutcf-trim-scenes").empty());
       })
       .Do([&](wxDialog* d) {
@@ -103,8 +104,10 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         dlg.Options()->Command(kIdMarkOutButton);
         Mark(dlg, 50, 70);
         EXPECT_EQ(dlg.Document().Marks().Marks(), (std::vector<int>{10, 20, 50, 70}));
+        EXPECT_EQ(dlg.Preview()->Slider()->GetValue(), 70);
         EXPECT_EQ(dlg.ClipList()->Strip()->GetItemCount(), 2);
         EXPECT_EQ(ClipLabel(dlg.Document(), 1), "Clip2 : [0:00:01:20] - [0:00:02:10]");
+        vmbuitest::PumpPending();
         EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "klcutcf-trim-two-clips").empty());
       })
       .Press(IDOK);

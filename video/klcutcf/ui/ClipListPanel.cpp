@@ -18,9 +18,9 @@
 namespace klcutcf::ui {
 
 namespace {
-constexpr int kMargin = 6;
+constexpr int kMargin = 4;
 constexpr int kSpacing = 6;
-constexpr int kLabelHeight = 16;
+constexpr int kLabelHeight = 30;
 constexpr int kCellWidth = kThumbWidth + kSpacing;
 }  // namespace
 
@@ -205,7 +205,9 @@ void CClipListWnd::OnDraw(wxDC& dc) {
       dc.DrawRectangle(thumb);
     }
     dc.SetTextForeground(m_selected[k] ? wxColour(255, 220, 120) : *wxWHITE);
-    const wxString label = ClipLabel(doc, k);
+    // The number and the mark-in on one line, the mark-out on the next.
+    wxString label = ClipLabel(doc, k);
+    label.Replace("] - [", "] -\n[", false);
     dc.DrawLabel(label, wxRect(cell.x, cell.y + kThumbHeight + 2, kThumbWidth, kLabelHeight - 2),
                  wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
   }
@@ -218,10 +220,13 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(32, 32, 40));
   m_strip = new CClipListWnd(this, dialog);
-  m_strip->SetSize(50, 8, rect.width - 50 - 12, rect.height - 12);
+  // The preview reaches over the top of this panel on the right.
+  m_strip->SetSize(50, kPreviewHeight - kTopRowHeight + 1, rect.width - 50 - 12,
+                   rect.height - (kPreviewHeight - kTopRowHeight + 1));
   m_delete = new wxButton(this, kIdDeleteClips, TrimText(203), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   const wxSize size = m_delete->GetBestSize();
-  m_delete->SetSize((50 - std::min(size.x, 46)) / 2, 18, std::min(size.x, 46), size.y);
+  m_delete->SetSize((50 - std::min(size.x, 46)) / 2, kPreviewHeight - kTopRowHeight + 1, std::min(size.x, 46),
+                    size.y);
   m_delete->SetToolTip(TrimText(201));
   m_delete->Disable();
   m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });

@@ -34,7 +34,7 @@ CCutDialog::CCutDialog(wxWindow* parent, CCutDocument& document)
   // The preview reaches 25 pixels into the clip list's band; it is made
   // last so that it lies above.
   m_preview = new CuPreviewWnd(*this, document, m_editor,
-                               wxRect(kOptionPanelWidth, 0, right - kOptionPanelWidth, kTopRowHeight));
+                               wxRect(kOptionPanelWidth, 0, right - kOptionPanelWidth, kPreviewHeight));
   m_cancel = new wxButton(this, IDCANCEL, TrimText(504));
   m_ok = new wxButton(this, IDOK, TrimText(503));
   const wxSize buttonSize = m_cancel->GetBestSize();

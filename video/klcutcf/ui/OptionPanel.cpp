@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
@@ -19,7 +20,9 @@ namespace klcutcf::ui {
 CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
     : wxPanel(&dialog, kIdOptionPanel, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
       m_dialog(dialog) {
+  SetBackgroundColour(wxColour(56, 60, 72));
   m_page = new wxPanel(this, kIdEditPage, wxPoint(5, 5), wxSize(rect.width - 10, rect.height - 10));
+  m_page->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* marks = new wxBoxSizer(wxHORIZONTAL);
   m_markIn = new wxButton(m_page, kIdMarkInButton, TrimText(13));

@@ -118,22 +118,21 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
   m_surfaceTarget->AttachWindow(m_surface);
 
   const int sliderTop = videoTop + kVideoHeight + 10;
-  const int sliderWidth = kVideoWidth - 84 + 2;
+  const int sliderWidth = kVideoWidth - 92 + 2;
   m_markBar = new CMarkBar(this, document);
   m_markBar->SetSize(videoLeft - 2, sliderTop, sliderWidth, 14);
-  m_slider = new wxSlider(this, kIdSlider, 0, 0, 1, wxPoint(videoLeft - 2, sliderTop + 14), wxSize(sliderWidth, 18));
+  m_slider = new wxSlider(this, kIdSlider, 0, 0, 1, wxPoint(videoLeft - 2, sliderTop + 14), wxSize(sliderWidth, 28));
   m_slider->SetToolTip(TrimText(102));
   m_timeCode = new CTimeCodeCtrl(this, kIdTimeCode);
-  m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 2, sliderTop + 6, 84, -1);
+  m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 4, sliderTop + 8, 90, -1);
   m_timeCode->SetToolTip(TrimText(103));
 
   // The transport row below the slider.
   int x = videoLeft - 2;
-  const int y = sliderTop + 40;
+  const int y = sliderTop + 46;
   for (const ButtonDef& def : kButtons) {
     const bool toggle = def.id == kIdPlayRange || def.id == kIdPlayClips;
-    const bool wide = toggle || def.id == kIdStepBack || def.id == kIdStepForward;
-    const wxSize size(wide ? 44 : 30, 28);
+    const wxSize size(toggle || def.id == kIdStop ? 42 : 30, 28);
     wxControl* button = nullptr;
     if (toggle) {
       auto* t = new wxToggleButton(this, def.id, TrimText(def.text), wxPoint(x, y), size);
