@@ -7,6 +7,7 @@
 #include "CutDialog.h"
 #include "OptionPanel.h"
 #include "PreviewWnd.h"
+#include "SliderCtrl.h"
 #include "TestVideos.h"
 #include "TimeCodeCtrl.h"
 #include "klcutcf/CutDocument.h"
@@ -40,6 +41,21 @@ void TypeTimeCode(CTimeCodeCtrl& tc, const std::string& text) {
   wxCommandEvent enter(wxEVT_TEXT_ENTER, tc.GetId());
   enter.SetEventObject(&tc);
   tc.GetEventHandler()->ProcessEvent(enter);
+}
+
+// A press, an optional move and a release of the left button on the slider.
+void DragSlider(CuSlider& slider, int from, int to) {
+  const int y = slider.GetClientSize().y - 4;
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetPosition(wxPoint(from, y));
+  slider.GetEventHandler()->ProcessEvent(down);
+  wxMouseEvent move(wxEVT_MOTION);
+  move.SetPosition(wxPoint(to, y));
+  move.SetLeftDown(true);
+  slider.GetEventHandler()->ProcessEvent(move);
+  wxMouseEvent up(wxEVT_LEFT_UP);
+  up.SetPosition(wxPoint(to, y));
+  slider.GetEventHandler()->ProcessEvent(up);
 }
 
 std::filesystem::path ThreeScenes() {
@@ -104,7 +120,7 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         dlg.Options()->Command(kIdMarkOutButton);
         Mark(dlg, 50, 70);
         EXPECT_EQ(dlg.Document().Marks().Marks(), (std::vector<int>{10, 20, 50, 70}));
-        EXPECT_EQ(dlg.Preview()->Slider()->GetValue(), 70);
+        EXPECT_EQ(dlg.Preview()->Slider()->GetPos(), 70);
         EXPECT_EQ(dlg.ClipList()->Strip()->GetItemCount(), 2);
         EXPECT_EQ(ClipLabel(dlg.Document(), 1), "Clip2 : [0:00:01:20] - [0:00:02:10]");
         vmbuitest::PumpPending();
@@ -159,4 +175,57 @@ TEST(TrimDialogGui, OkStopsAScanFirstAndTheWholeRangeIsNoTrim) {
   script.Press(IDOK);
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
+
+// The position follows the slider, the keys and the time code, never
+// leaving the offered range.
+TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
+  const auto path = ThreeScenes();
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 10, 79, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *AsTrim(d);
+    CuPreviewWnd& preview = *dlg.Preview();
+    CuSlider& slider = *preview.Slider();
+    const int width = slider.GetClientSize().x;
+    EXPECT_EQ(preview.Position(), 10);
+    DragSlider(slider, width / 2, width + 50);  // dragged past the right end
+    EXPECT_EQ(preview.Position(), 79);
+    EXPECT_EQ(preview.TimeCode()->GetValue(), "0:00:02:19");
+    DragSlider(slider, width / 2, -30);
+    EXPECT_EQ(preview.Position(), 10);
+    struct Key {
+      int code;
+      int position;
+    } keys[] = {{WXK_END, 79}, {WXK_RIGHT, 79}, {WXK_HOME, 10}, {WXK_LEFT, 10}, {WXK_RIGHT, 11},
+                {WXK_DOWN, 79}, {WXK_UP, 10}};  // the step buttons move 25 seconds, clamped
+    for (const Key& k : keys) {
+      EXPECT_TRUE(preview.OnKey(k.code));
+      EXPECT_EQ(preview.Position(), k.position) << "key " << k.code;
+    }
+    Mark(dlg, 30, 40);
+    preview.SetPosition(10);
+    EXPECT_TRUE(preview.OnKey(WXK_PAGEDOWN));
+    EXPECT_EQ(preview.Position(), 30);
+    EXPECT_TRUE(preview.OnKey(WXK_PAGEDOWN));
+    EXPECT_EQ(preview.Position(), 40);
+    EXPECT_TRUE(preview.OnKey(WXK_PAGEUP));
+    EXPECT_EQ(preview.Position(), 30);
+    // Typed time codes are clamped to the range; junk puts the old one back.
+    TypeTimeCode(*preview.TimeCode(), "9:00:00:00");
+    EXPECT_EQ(preview.Position(), 79);
+    TypeTimeCode(*preview.TimeCode(), "1:x");
+    EXPECT_EQ(preview.TimeCode()->GetValue(), "0:00:02:19");
+    EXPECT_EQ(preview.Position(), 79);
+    preview.ShowProgress(40);
+    EXPECT_EQ(slider.Model().Progress(), 40);
+    vmbuitest::PumpPending();
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "klcutcf-trim-slider").empty());
+    preview.ShowProgress(0);
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{30, 40}));
 }

@@ -8,6 +8,7 @@
 
 #include "CutDialog.h"
 #include "OptionPanel.h"
+#include "SliderCtrl.h"
 #include "TimeCodeCtrl.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
@@ -49,11 +50,6 @@ void CMarkBar::SetPending(int position) {
   Refresh();
 }
 
-void CMarkBar::SetProgress(int percent) {
-  m_progress = std::clamp(percent, 0, 100);
-  Refresh();
-}
-
 int CMarkBar::XOf(int frame, int left, int width) const {
   const int low = m_document.RangeStart();
   const int span = m_document.RangeEnd() - low;
@@ -72,10 +68,6 @@ void CMarkBar::OnPaint() {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(wxColour(90, 90, 100)));
   dc.DrawRectangle(left, 5, width, 4);
-  if (m_progress > 0) {
-    dc.SetBrush(wxBrush(wxColour(230, 160, 40)));
-    dc.DrawRectangle(left, 5, width * m_progress / 100, 4);
-  }
   const auto& marks = m_document.Marks().Marks();
   for (size_t k = 0; k + 1 < marks.size(); k += 2) {
     const int x0 = XOf(marks[k], left, width);
@@ -121,7 +113,7 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
   const int sliderWidth = kVideoWidth - 92 + 2;
   m_markBar = new CMarkBar(this, document);
   m_markBar->SetSize(videoLeft - 2, sliderTop, sliderWidth, 14);
-  m_slider = new wxSlider(this, kIdSlider, 0, 0, 1, wxPoint(videoLeft - 2, sliderTop + 14), wxSize(sliderWidth, 28));
+  m_slider = new CuSlider(this, kIdSlider, wxPoint(videoLeft - 2, sliderTop + 14), wxSize(sliderWidth, 24));
   m_slider->SetToolTip(TrimText(102));
   m_timeCode = new CTimeCodeCtrl(this, kIdTimeCode);
   m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 4, sliderTop + 8, 90, -1);
@@ -148,9 +140,13 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
     button->SetToolTip(TrimText(def.tip));
     x += size.x + 2;
   }
-  m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
-    if (m_playState == 1) Pause();
-    SetPosition(std::min(m_start + m_slider->GetValue(), m_end));
+  m_slider->SetNotify([this](int part, int /*code*/, int value) {
+    if (part != kSliderThumb) return;
+    if (m_playState == 1) {
+      Pause();
+      UpdatePlayButtons();
+    }
+    SetPosition(std::min(m_start + value, m_end));
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     if (e.GetId() == kIdTimeCode && e.GetInt() == kTimeCodeChanged) {
@@ -184,7 +180,7 @@ void CuPreviewWnd::LoadDocument() {
   m_end = m_document.RangeEnd();
   m_timeCode->SetTimeBase(m_document.TimeBase());
   m_timeCode->SetLimits(m_start, m_end);
-  m_slider->SetRange(0, std::max(1, m_end - m_start));
+  m_slider->SetRange(m_end - m_start + 1, false);
   m_playState = 0;
   m_currentClip = -1;
   m_enabled = true;
@@ -209,7 +205,7 @@ void CuPreviewWnd::SetPosition(int n, bool show) {
   if (!m_enabled || m_playState < 0 || n < m_start || n > m_end) return;
   m_pos = n;
   m_timeCode->SetFrame(n);
-  m_slider->SetValue(n - m_start);
+  m_slider->SetPosClamped(n - m_start);
   if (show) m_surface->Refresh();
 }
 
@@ -482,7 +478,7 @@ void CuPreviewWnd::EnableControls(bool enable) {
 
 void CuPreviewWnd::ShowPendingMarker(int position) { m_markBar->SetPending(position); }
 
-void CuPreviewWnd::ShowProgress(int percent) { m_markBar->SetProgress(percent); }
+void CuPreviewWnd::ShowProgress(int percent) { m_slider->SetProgress(percent); }
 
 void CuPreviewWnd::RefreshMarks() { m_markBar->Refresh(); }
 

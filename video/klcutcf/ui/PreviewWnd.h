@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <wx/panel.h>
-#include <wx/slider.h>
 #include <wx/timer.h>
 #include <wx/tglbtn.h>
 
@@ -23,6 +22,7 @@ namespace klcutcf::ui {
 
 class CCutDialog;
 class CTimeCodeCtrl;
+class CuSlider;
 
 enum PreviewId {
   kIdPreview = 5990,
@@ -43,21 +43,18 @@ enum PreviewId {
   kIdTimeCode = 6005,
 };
 
-// The clips of the document as coloured bands over the slider's range, the
-// pending mark and the progress of a scene detection.
+// The clips of the document as coloured bands over the slider's range and
+// the pending mark.
 class CMarkBar : public wxWindow {
  public:
   CMarkBar(wxWindow* parent, const CCutDocument& document);
   void SetPending(int position);
-  void SetProgress(int percent);
-  int Progress() const { return m_progress; }
 
  private:
   void OnPaint();
   int XOf(int frame, int left, int width) const;
   const CCutDocument& m_document;
   int m_pending = -1;
-  int m_progress = 0;
 };
 
 class CuPreviewWnd : public wxPanel, public platform::ui::MessageTarget {
@@ -87,7 +84,7 @@ class CuPreviewWnd : public wxPanel, public platform::ui::MessageTarget {
   // Frees the frame reader of the picture (the dialog closes).
   void CloseReader();
   CTimeCodeCtrl* TimeCode() const { return m_timeCode; }
-  wxSlider* Slider() const { return m_slider; }
+  CuSlider* Slider() const { return m_slider; }
   wxWindow* Surface() const { return m_surface; }
 
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -109,7 +106,7 @@ class CuPreviewWnd : public wxPanel, public platform::ui::MessageTarget {
   wxWindow* m_surface = nullptr;
   std::unique_ptr<platform::ui::MessageTarget> m_surfaceTarget;
   CMarkBar* m_markBar = nullptr;
-  wxSlider* m_slider = nullptr;
+  CuSlider* m_slider = nullptr;
   CTimeCodeCtrl* m_timeCode = nullptr;
   wxToggleButton* m_playRange = nullptr;
   wxToggleButton* m_playClips = nullptr;
