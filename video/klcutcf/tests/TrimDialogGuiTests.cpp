@@ -229,3 +229,30 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{30, 40}));
 }
+
+// A video that goes away while the dialog is open is noticed on an idle
+// pass: the preview unloads and picking a clip no longer moves it.
+TEST(TrimDialogGui, VideoRemovedUnderTheDialogUnloadsThePreview) {
+  const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-gone.avi", {{"white", 30}, {"black", 30}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 59, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *AsTrim(d);
+    Mark(dlg, 5, 15);
+    Mark(dlg, 40, 50);
+    EXPECT_EQ(dlg.Preview()->PlayState(), 0);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(vmbuitest::PumpUntil(
+        [&] {
+          wxWakeUpIdle();
+          return dlg.Preview()->PlayState() == -1;
+        },
+        "the preview unloads", 5000ms));
+    dlg.ClipList()->Strip()->ClickItem(1, false, false);
+    EXPECT_FALSE(dlg.ClipList()->DeleteButton()->IsEnabled());
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}

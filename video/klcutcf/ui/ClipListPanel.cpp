@@ -230,6 +230,31 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
   m_delete->SetToolTip(TrimText(201));
   m_delete->Disable();
   m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    if (IsShownOnScreen()) CheckNextSource();
+    e.Skip();
+  });
+}
+
+bool CuContentPanel::SourceStillValid(int k) {
+  CCutDocument& doc = m_dialog.Document();
+  if (!doc.Clip() || !doc.Clip()->IsSourceInvalid(1)) return true;
+  // The file changed or went away under the dialog.
+  if (CuPreviewWnd* preview = m_dialog.Preview(); preview && preview->PlayState() >= 0) {
+    preview->Stop(false);
+    preview->Unload();
+    preview->EnableControls(false);
+    preview->Surface()->Refresh();
+  }
+  if (k == m_strip->Current()) m_strip->SelectItem(k, false, false);
+  UpdateDeleteButton();
+  return false;
+}
+
+void CuContentPanel::CheckNextSource() {
+  const int count = m_strip->GetItemCount();
+  m_idleCheck = count > 0 ? (m_idleCheck + 1) % count : -1;
+  if (m_idleCheck >= 0) SourceStillValid(m_idleCheck);
 }
 
 void CuContentPanel::DeleteSelected() {
@@ -247,13 +272,7 @@ void CuContentPanel::OnItemPicked(int k) {
   CCutDocument& doc = m_dialog.Document();
   CuPreviewWnd* preview = m_dialog.Preview();
   if (!preview || k < 0 || k >= doc.Marks().GetClipCount()) return;
-  if (doc.Clip() && doc.Clip()->IsSourceInvalid(1)) {
-    // The file changed or went away under the dialog.
-    preview->Unload();
-    m_strip->SelectItem(k, false, false);
-    UpdateDeleteButton();
-    return;
-  }
+  if (!SourceStillValid(k)) return;
   if (preview->PlayState() == 1 || preview->PlayState() == 2) preview->Stop(false);
   preview->SetPosition(doc.GetMarkIn(k));
 }

@@ -75,12 +75,17 @@ class CuContentPanel : public wxPanel {
   void OnItemPicked(int k);
   void UpdateDeleteButton();
   void SetBusy(bool busy);
+  // One idle pass: the next item's file is checked; a file changed or gone
+  // unloads the preview.
+  void CheckNextSource();
 
  private:
+  bool SourceStillValid(int k);
   CCutDialog& m_dialog;
   CClipListWnd* m_strip = nullptr;
   wxButton* m_delete = nullptr;
   bool m_busy = false;
+  int m_idleCheck = -1;
 };
 
 }  // namespace klcutcf::ui
