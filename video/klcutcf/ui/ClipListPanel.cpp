@@ -191,7 +191,11 @@ void CClipListWnd::OnDraw(wxDC& dc) {
   CCutDocument& doc = m_dialog.Document();
   dc.SetFont(GetFont().Smaller());
   const int count = std::min(GetItemCount(), doc.Marks().GetClipCount());
-  for (int k = 0; k < count; ++k) {
+  // Only the cells in view are drawn.
+  const wxPoint origin = CalcUnscrolledPosition(wxPoint(0, 0));
+  const int first = std::max(0, (origin.x - kMargin) / kCellWidth);
+  const int last = std::min(count - 1, (origin.x + GetClientSize().x - kMargin) / kCellWidth);
+  for (int k = first; k <= last; ++k) {
     const wxRect cell = ItemRect(k);
     const wxRect thumb(cell.x, cell.y, kThumbWidth, kThumbHeight);
     const wxBitmap& picture = Thumbnail(k);
