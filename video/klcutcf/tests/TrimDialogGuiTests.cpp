@@ -256,3 +256,40 @@ TEST(TrimDialogGui, VideoRemovedUnderTheDialogUnloadsThePreview) {
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
+
+// Playing the clips plays each marked clip in turn and stops at the end of
+// the last; the edit page and the delete button wait meanwhile.
+TEST(TrimDialogGui, PlayingTheClipsRunsThroughEachAndStopsAtTheLast) {
+  const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-play.avi", {{"white", 30}, {"black", 30}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 59, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *AsTrim(d);
+    CuPreviewWnd& preview = *dlg.Preview();
+    Mark(dlg, 5, 12);
+    Mark(dlg, 40, 47);
+    dlg.ClipList()->Strip()->ClickItem(0, false, false);
+    preview.SetPosition(0);
+    preview.Command(kIdPlayClips);
+    EXPECT_EQ(preview.PlayState(), 1);
+    EXPECT_GE(preview.Position(), 5);
+    EXPECT_FALSE(dlg.FindWindow(kIdMarkInButton)->IsEnabled());
+    EXPECT_FALSE(dlg.ClipList()->DeleteButton()->IsEnabled());
+    EXPECT_FALSE(dlg.FindWindow(kIdPlayRange)->IsEnabled());
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return preview.PlayState() == 0; }, "the end of the last clip", 20000ms));
+    EXPECT_EQ(preview.Position(), 47);
+    EXPECT_TRUE(dlg.FindWindow(kIdMarkInButton)->IsEnabled());
+    EXPECT_TRUE(dlg.ClipList()->DeleteButton()->IsEnabled());
+    // Play from the range's end starts again at its start.
+    preview.SetPosition(59);
+    preview.Command(kIdPlayRange);
+    EXPECT_EQ(preview.PlayState(), 1);
+    EXPECT_LT(preview.Position(), 10);
+    preview.Command(kIdStop);
+    EXPECT_EQ(preview.PlayState(), 0);
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 40000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
