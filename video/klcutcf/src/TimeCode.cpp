@@ -72,40 +72,6 @@ std::string FormatTimeCode(int frames, int timeBase, bool twoDigitHours) {
   return text;
 }
 
-bool ParseTimeCode(const std::string& text, int timeBase, int* frames) {
-  int fields[4] = {0, 0, 0, 0};
-  int count = 0;
-  int value = -1;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : ':';
-    if (c >= '0' && c <= '9') {
-      value = (value < 0 ? 0 : value) * 10 + (c - '0');
-      if (value > 99999) return false;
-    } else if (c == ':' || c == ';' || c == '.') {
-      if (value < 0 || count == 4) return false;
-      fields[count++] = value;
-      value = -1;
-    } else if (c != ' ') {
-      return false;
-    }
-  }
-  if (count == 0) return false;
-  TimeCode tc;
-  int* parts[4] = {&tc.frames, &tc.seconds, &tc.minutes, &tc.hours};
-  for (int k = 0; k < count; ++k) *parts[k] = fields[count - 1 - k];
-  // Over-full fields carry into the next one up.
-  const int fps = TimeBaseFrames(timeBase);
-  tc.seconds += tc.frames / fps;
-  tc.frames %= fps;
-  tc.minutes += tc.seconds / 60;
-  tc.seconds %= 60;
-  tc.hours += tc.minutes / 60;
-  tc.minutes %= 60;
-  if (tc.hours > 999) return false;
-  if (frames) *frames = TimeCodeToFrames(tc, timeBase);
-  return true;
-}
-
 int RescaleFrameCount(int count, double oldRate, double newRate) {
   if (count <= 0 || oldRate == newRate || !(oldRate > 0)) return count;
   const double f = newRate / oldRate - 1;

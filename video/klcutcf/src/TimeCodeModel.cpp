@@ -147,10 +147,9 @@ void CTimeCodeModel::SetCurrentField(int field) {
 
 bool CTimeCodeModel::CommitTyping() {
   if (m_waitingFirst) return false;
-  const bool changed = m_pending != m_fields[m_current];
   m_waitingFirst = true;
   m_pending = 0;
-  return changed;
+  return true;
 }
 
 void CTimeCodeModel::DropFrameFix() {

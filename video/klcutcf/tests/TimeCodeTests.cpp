@@ -69,33 +69,3 @@ TEST(TimeCode, RateConversions) {
   EXPECT_EQ(TimeUnitsToFramesKeepOne(1, 44100, 25.0), 1);
   EXPECT_EQ(TimeUnitsToFrames(0, 44100, 25.0), 0);
 }
-
-TEST(TimeCodeParse, TypedTextsCarryAndRejectJunk) {
-  struct Case {
-    const char* text;
-    int timeBase;
-    bool ok;
-    int frames;
-  } cases[] = {
-      {"0:00:01:05", kTimeBase30, true, 35},
-      {"1:05", kTimeBase25, true, 30},
-      {"12", kTimeBase30, true, 12},
-      {"90:00", kTimeBase30, true, 2700},      // 90 seconds carry into a minute
-      {"0:00:00:45", kTimeBase30, true, 45},   // frames carry into a second
-      {"0:01:00.02", kTimeBase2997, true, 1800},
-      {"1:00:00:00", kTimeBase24, true, 86400},
-      {"", kTimeBase30, false, 0},
-      {"1::2", kTimeBase30, false, 0},
-      {"1:2:3:4:5", kTimeBase30, false, 0},
-      {"0:0a:00", kTimeBase30, false, 0},
-      {"123456", kTimeBase30, false, 0},
-      {"99999:00:00:00", kTimeBase30, false, 0},
-  };
-  for (const Case& c : cases) {
-    int frames = -1;
-    EXPECT_EQ(ParseTimeCode(c.text, c.timeBase, &frames), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(frames, c.frames) << c.text;
-    }
-  }
-}

@@ -34,13 +34,29 @@ void Mark(CCutDialog& dlg, int in, int out) {
   dlg.Options()->Command(kIdMarkOutButton);
 }
 
-// Types a time code and presses Enter in it.
-void TypeTimeCode(CTimeCodeCtrl& tc, const std::string& text) {
-  tc.SetValue(text);
-  tc.SetModified(true);
-  wxCommandEvent enter(wxEVT_TEXT_ENTER, tc.GetId());
-  enter.SetEventObject(&tc);
-  tc.GetEventHandler()->ProcessEvent(enter);
+// Keys pressed and released in the time code field: digits, and 'H' 'E'
+// '<' '>' '^' 'v' 'R' for Home, End, Left, Right, Up, Down and Enter.
+void TypeTimeCode(CTimeCodeCtrl& tc, const std::string& keys) {
+  tc.SetFocus();
+  for (char c : keys) {
+    int code = c;
+    switch (c) {
+      case 'H': code = WXK_HOME; break;
+      case 'E': code = WXK_END; break;
+      case '<': code = WXK_LEFT; break;
+      case '>': code = WXK_RIGHT; break;
+      case '^': code = WXK_UP; break;
+      case 'v': code = WXK_DOWN; break;
+      case 'R': code = WXK_RETURN; break;
+      default: break;
+    }
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+      wxKeyEvent key(type);
+      key.m_keyCode = code;
+      key.SetEventObject(&tc);
+      tc.GetEventHandler()->ProcessEvent(key);
+    }
+  }
 }
 
 // A press, an optional move and a release of the left button on the slider.
@@ -113,10 +129,10 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
       .Do([&](wxDialog* d) {
         CCutDialog& dlg = *AsTrim(d);
         // A typed time code moves the preview; the marks follow the position.
-        TypeTimeCode(*dlg.Preview()->TimeCode(), "0:00:00:10");
+        TypeTimeCode(*dlg.Preview()->TimeCode(), "E10");
         EXPECT_EQ(dlg.Preview()->Position(), 10);
         dlg.Options()->Command(kIdMarkInButton);
-        TypeTimeCode(*dlg.Preview()->TimeCode(), "20");
+        TypeTimeCode(*dlg.Preview()->TimeCode(), "E20");
         dlg.Options()->Command(kIdMarkOutButton);
         Mark(dlg, 50, 70);
         EXPECT_EQ(dlg.Document().Marks().Marks(), (std::vector<int>{10, 20, 50, 70}));
@@ -192,7 +208,7 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
     EXPECT_EQ(preview.Position(), 10);
     DragSlider(slider, width / 2, width + 50);  // dragged past the right end
     EXPECT_EQ(preview.Position(), 79);
-    EXPECT_EQ(preview.TimeCode()->GetValue(), "0:00:02:19");
+    EXPECT_EQ(preview.TimeCode()->GetText(), "0:00:02:19");
     DragSlider(slider, width / 2, -30);
     EXPECT_EQ(preview.Position(), 10);
     struct Key {
@@ -212,12 +228,24 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
     EXPECT_EQ(preview.Position(), 40);
     EXPECT_TRUE(preview.OnKey(WXK_PAGEUP));
     EXPECT_EQ(preview.Position(), 30);
-    // Typed time codes are clamped to the range; junk puts the old one back.
-    TypeTimeCode(*preview.TimeCode(), "9:00:00:00");
-    EXPECT_EQ(preview.Position(), 79);
-    TypeTimeCode(*preview.TimeCode(), "1:x");
-    EXPECT_EQ(preview.TimeCode()->GetValue(), "0:00:02:19");
-    EXPECT_EQ(preview.Position(), 79);
+    // Typed time codes are clamped to the range (10 to 79), steps carry,
+    // and other keys change nothing.
+    CTimeCodeCtrl& tc = *preview.TimeCode();
+    TypeTimeCode(tc, "E99");  // frames stop at 29
+    EXPECT_EQ(preview.Position(), 59);
+    EXPECT_EQ(tc.GetText(), "0:00:01:29");
+    TypeTimeCode(tc, "^");  // a frame up: the next second
+    EXPECT_EQ(preview.Position(), 60);
+    TypeTimeCode(tc, "E15");
+    EXPECT_EQ(preview.Position(), 75);
+    TypeTimeCode(tc, "H>>59");  // 59 seconds is past the end: the seconds stop at 2
+    EXPECT_EQ(tc.GetText(), "0:00:02:15");
+    EXPECT_EQ(preview.Position(), 75);
+    TypeTimeCode(tc, "E1x");  // other keys change nothing
+    EXPECT_EQ(preview.Position(), 75);
+    TypeTimeCode(tc, "R");  // Enter takes the half-typed field
+    EXPECT_EQ(tc.GetText(), "0:00:02:01");
+    EXPECT_EQ(preview.Position(), 61);
     preview.ShowProgress(40);
     EXPECT_EQ(slider.Model().Progress(), 40);
     vmbuitest::PumpPending();

@@ -11,6 +11,7 @@
 #include "ClipListPanel.h"
 #include "OptionPanel.h"
 #include "PreviewWnd.h"
+#include "TimeCodeCtrl.h"
 #include "TrimTexts.h"
 #include "K32VIDEO/K32Video.h"
 #include "klcutcf/CutDocument.h"
@@ -110,7 +111,7 @@ void CCutDialog::OnCharHook(wxKeyEvent& event) {
   }
   // Typing in a field keeps its own keys.
   wxWindow* focus = wxWindow::FindFocus();
-  const bool typing = focus && focus->IsKindOf(wxCLASSINFO(wxTextCtrl));
+  const bool typing = focus && (focus->IsKindOf(wxCLASSINFO(wxTextCtrl)) || dynamic_cast<CTimeCodeCtrl*>(focus));
   const bool always = key == WXK_F3 || key == WXK_F4;
   if (typing && key == WXK_RETURN) {
     event.Skip();

@@ -116,7 +116,7 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
   m_slider = new CuSlider(this, kIdSlider, wxPoint(videoLeft - 2, sliderTop + 14), wxSize(sliderWidth, 24));
   m_slider->SetToolTip(TrimText(102));
   m_timeCode = new CTimeCodeCtrl(this, kIdTimeCode);
-  m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 4, sliderTop + 8, 90, -1);
+  m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 4, sliderTop + 10, 90, 20);
   m_timeCode->SetToolTip(TrimText(103));
 
   // The transport row below the slider.
@@ -150,8 +150,16 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     if (e.GetId() == kIdTimeCode && e.GetInt() == kTimeCodeChanged) {
-      if (m_playState == 1) Pause();
+      if (m_playState == 1) {
+        Pause();
+        UpdatePlayButtons();
+      }
       SetPosition(m_timeCode->GetFrame());
+      return;
+    }
+    if (e.GetId() == kIdTimeCode && e.GetInt() == kTimeCodeReturn) {
+      // Enter in the time code hands the keys back to the preview.
+      SetFocus();
       return;
     }
     e.Skip();

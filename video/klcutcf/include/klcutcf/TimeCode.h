@@ -44,13 +44,6 @@ int TimeCodeToFrames(const TimeCode& tc, int timeBase);
 // '.' instead of a ':'.
 std::string FormatTimeCode(int frames, int timeBase, bool twoDigitHours);
 
-// A typed time code: up to four numbers separated by ':', ';' or '.', read
-// from the right as frames, seconds, minutes and hours; a field over its
-// limit carries into the next ("90:00" is 0:01:30:00). False for anything
-// else (an empty field, a letter, more than four fields, a number over
-// 99999, more than 999 hours).
-bool ParseTimeCode(const std::string& text, int timeBase, int* frames);
-
 // Rate conversions of frame counts and time units (samples, milliseconds);
 // every result is truncated toward zero after a nudge of 1e-6 away from it.
 int RescaleFrameCount(int count, double oldRate, double newRate);

@@ -32,7 +32,7 @@ class CTimeCodeModel {
   // Left, Right (wrapping), Home (hours) and End (frames).
   void MoveField(int delta);
   void SetCurrentField(int field);
-  // Ends a half-typed field; true when its value changed.
+  // Ends a half-typed field (its one digit stands); true when there was one.
   bool CommitTyping();
   // At 29.97 the frame numbers 0 and 1 at the start of a minute (but every
   // tenth) do not exist: they become 2.
