@@ -183,6 +183,20 @@ TEST(TrimDialogGui, OkStopsAScanFirstAndTheWholeRangeIsNoTrim) {
     EXPECT_TRUE(vmbuitest::PumpUntil([&] { return dlg.Scenes().GetState() == CSceneDetector::kIdle; },
                                      "the stopped scan", 30000ms));
     EXPECT_EQ(boxes.Texts().back(), "The scene detection was stopped.");
+    // Cut out mode takes a range out of the clips; while a normal mark-in
+    // waits, the cut out radio waits too.
+    doc.Marks().DeleteAllClips();
+    dlg.Preview()->SetPosition(20);
+    dlg.Options()->Command(kIdMarkInButton);
+    EXPECT_FALSE(dlg.FindWindow(kIdCutOutMode)->IsEnabled());
+    dlg.Preview()->SetPosition(60);
+    dlg.Options()->Command(kIdMarkOutButton);
+    EXPECT_TRUE(dlg.FindWindow(kIdCutOutMode)->IsEnabled());
+    dlg.Options()->Command(kIdCutOutMode);
+    Mark(dlg, 30, 39);
+    EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{20, 29, 40, 60}));
+    EXPECT_EQ(dlg.ClipList()->Strip()->GetItemCount(), 2);
+    dlg.Options()->Command(kIdNormalMode);
     // One clip over everything: OK is a Cancel.
     doc.Marks().DeleteAllClips();
     Mark(dlg, 0, 89);
