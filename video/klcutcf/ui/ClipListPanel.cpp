@@ -9,6 +9,7 @@
 #include "Bufwrap/CBuf.h"
 #include "CutDialog.h"
 #include "PreviewWnd.h"
+#include "Skin.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
 #include "klcutcf/TimeCode.h"
@@ -223,6 +224,7 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
     : wxPanel(&dialog, kIdClipPanel, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(32, 32, 40));
+  UsePanelSkin(this);
   m_strip = new CClipListWnd(this, dialog);
   // The preview reaches over the top of this panel on the right.
   m_strip->SetSize(50, kPreviewHeight - kTopRowHeight + 1, rect.width - 50 - 12,

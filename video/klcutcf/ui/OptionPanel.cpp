@@ -11,6 +11,7 @@
 
 #include "CutDialog.h"
 #include "PreviewWnd.h"
+#include "Skin.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
 #include "platform/ui/MessageBox.h"
@@ -21,6 +22,7 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
     : wxPanel(&dialog, kIdOptionPanel, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(56, 60, 72));
+  UsePanelSkin(this);
   m_page = new wxPanel(this, kIdEditPage, wxPoint(5, 5), wxSize(rect.width - 10, rect.height - 10));
   m_page->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -10,6 +10,7 @@
 #include "OptionPanel.h"
 #include "SliderCtrl.h"
 #include "TimeCodeCtrl.h"
+#include "Skin.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
 #include "platform/ui/Dib.h"
@@ -96,6 +97,7 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
       m_timer(this) {
   AttachWindow(this);
   SetBackgroundColour(wxColour(32, 32, 40));
+  UsePanelSkin(this);
   // The video area: the dialog's video rectangle moved 5 left and 5 down.
   const int videoLeft = 9 + (kPreviewHeight - 18 - kVideoWidth) / 2 - 5;
   const int videoTop = 9 + (kPreviewHeight - kVideoHeight - 70 - 32 - 9) / 2 + 5;
@@ -116,7 +118,7 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
   m_slider = new CuSlider(this, kIdSlider, wxPoint(videoLeft - 2, sliderTop + 14), wxSize(sliderWidth, 24));
   m_slider->SetToolTip(TrimText(102));
   m_timeCode = new CTimeCodeCtrl(this, kIdTimeCode);
-  m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 4, sliderTop + 10, 90, 20);
+  m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 4, sliderTop + 10, 100, 20);
   m_timeCode->SetToolTip(TrimText(103));
 
   // The transport row below the slider.

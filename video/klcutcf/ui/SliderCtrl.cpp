@@ -4,6 +4,8 @@
 
 #include <wx/dcbuffer.h>
 
+#include "Skin.h"
+
 namespace klcutcf::ui {
 
 CuSlider::CuSlider(wxWindow* parent, int id, const wxPoint& at, const wxSize& size)
@@ -118,8 +120,11 @@ void CuSlider::OnUp() {
 void CuSlider::OnPaint() {
   wxAutoBufferedPaintDC dc(this);
   const wxSize size = GetClientSize();
-  dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
-  dc.Clear();
+  // The track lies on the panel's own face.
+  if (!TileSkin(dc, wxRect(size), SkinBitmap(kPanelTile))) {
+    dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+    dc.Clear();
+  }
   const int top = TrackTop();
   const int mid = top + (size.y - top) / 2;
   dc.SetPen(*wxTRANSPARENT_PEN);

@@ -16,10 +16,10 @@ constexpr int kDigitsLeft = 4;
 }  // namespace
 
 CTimeCodeCtrl::CTimeCodeCtrl(wxWindow* parent, int id)
-    : wxWindow(parent, id, wxDefaultPosition, wxSize(96, 20), wxWANTS_CHARS | wxBORDER_NONE, "TimeCodeControl"),
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(100, 20), wxWANTS_CHARS | wxBORDER_NONE, "TimeCodeControl"),
       m_timer(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE)));
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
   Bind(wxEVT_KEY_DOWN, &CTimeCodeCtrl::OnKeyDown, this);
   Bind(wxEVT_KEY_UP, &CTimeCodeCtrl::OnKeyUp, this);
