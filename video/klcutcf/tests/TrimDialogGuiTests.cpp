@@ -335,3 +335,22 @@ TEST(TrimDialogGui, PlayingTheClipsRunsThroughEachAndStopsAtTheLast) {
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 40000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
+
+// A dialog ended from outside while a scan runs waits for the worker
+// instead of leaving it blocked on a report nobody handles.
+TEST(TrimDialogGui, EndedDuringAScanLetsTheWorkerFinish) {
+  const auto path = ThreeScenes();
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 89, 0, ""), 1);
+  MessageBoxRecorder boxes;
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *AsTrim(d);
+    dlg.OnSceneCommand();
+    ASSERT_NE(dlg.Scenes().GetState(), CSceneDetector::kIdle);
+    dlg.EndModal(IDCANCEL);
+  });
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(boxes.Count(), 0u);
+}

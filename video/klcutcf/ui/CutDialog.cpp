@@ -70,6 +70,13 @@ CCutDialog::CCutDialog(wxWindow* parent, CCutDocument& document)
 }
 
 CCutDialog::~CCutDialog() {
+  // A dialog ended from outside while a scan runs: the worker waits on this
+  // thread for each report, so its reports are handled here until it ends.
+  while (m_scenes.GetState() != CSceneDetector::kIdle) {
+    m_scenes.RequestStop();
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(2);
+  }
   m_document.SetViewListener(nullptr);
   m_preview->Unload();
 }
@@ -176,7 +183,9 @@ void CCutDialog::SetBusy(bool on) {
 
 void CCutDialog::ShowProgress(int percent) { m_preview->ShowProgress(percent); }
 
-void CCutDialog::ReportStopped() { MessageBox(nullptr, TrimText(202).c_str(), nullptr, MB_OK); }
+void CCutDialog::ReportStopped() {
+  if (IsModal()) MessageBox(nullptr, TrimText(202).c_str(), nullptr, MB_OK);
+}
 
 void CCutDialog::ReportScanError(DWORD error) {
   MessageBox(nullptr, wxSysErrorMsgStr(error).ToStdString().c_str(), "Error", MB_OK | MB_ICONINFORMATION);
