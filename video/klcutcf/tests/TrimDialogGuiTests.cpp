@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/textctrl.h>
-#include <wx/tglbtn.h>
 
 #include "ClipListPanel.h"
+#include "ButtonEx.h"
 #include "CutDialog.h"
 #include "OptionPanel.h"
 #include "PreviewWnd.h"
@@ -99,7 +100,7 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         EXPECT_GE(dlg->GetPosition().y, 0);
         EXPECT_EQ(dlg->Preview()->PlayState(), 0);
         // Without clips there is nothing to play one after another nor to delete.
-        EXPECT_FALSE(dynamic_cast<wxToggleButton*>(dlg->FindWindow(kIdPlayClips))->IsEnabled());
+        EXPECT_FALSE(dlg->FindWindow(kIdPlayClips)->IsEnabled());
         EXPECT_FALSE(dlg->ClipList()->DeleteButton()->IsEnabled());
         dlg->OnSceneCommand();
         EXPECT_TRUE(vmbuitest::PumpUntil([&] { return dlg->Scenes().GetState() == CSceneDetector::kIdle; },
@@ -353,4 +354,47 @@ TEST(TrimDialogGui, EndedDuringAScanLetsTheWorkerFinish) {
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The drawn buttons: an elliptic one ignores its corners, a repeating one
+// acts at the press and on each tick while held, a check button flips on
+// release, and a disabled one does nothing.
+TEST(TrimDialogGui, DrawnButtonsHitRepeatAndCheck) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons", wxDefaultPosition, wxSize(200, 100));
+  auto* repeat = new CuButtonEx(frame, 5997, "<", wxPoint(10, 10), wxSize(40, 28), true, false, 40);
+  auto* check = new CuButtonEx(frame, 5994, "Play", wxPoint(60, 10), wxSize(42, 28), true, true);
+  frame->Show();
+  int repeats = 0;
+  int checks = 0;
+  repeat->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++repeats; });
+  check->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++checks; });
+  const auto mouse = [](wxWindow* w, wxEventType type, int x, int y) {
+    wxMouseEvent e(type);
+    e.SetPosition(wxPoint(x, y));
+    w->GetEventHandler()->ProcessEvent(e);
+  };
+  mouse(repeat, wxEVT_LEFT_DOWN, 1, 1);  // the corner lies outside the ellipse
+  EXPECT_EQ(repeats, 0);
+  EXPECT_EQ(repeat->Cell(), 0);
+  mouse(repeat, wxEVT_LEFT_DOWN, 20, 14);
+  EXPECT_EQ(repeats, 1);
+  EXPECT_EQ(repeat->Cell(), 1);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return repeats >= 3; }, "two repeat ticks", 3000ms));
+  mouse(repeat, wxEVT_LEFT_UP, 20, 14);
+  const int held = repeats;
+  const auto until = std::chrono::steady_clock::now() + 200ms;
+  vmbuitest::PumpUntil([&] { return std::chrono::steady_clock::now() > until; }, "a moment", 1000ms);
+  EXPECT_EQ(repeats, held);  // released: no more ticks
+  mouse(check, wxEVT_LEFT_DOWN, 21, 14);
+  EXPECT_EQ(checks, 0);  // a plain button acts on release
+  mouse(check, wxEVT_LEFT_UP, 21, 14);
+  EXPECT_EQ(checks, 1);
+  EXPECT_TRUE(check->GetValue());
+  check->Enable(false);
+  EXPECT_EQ(check->Cell(), 2);
+  mouse(check, wxEVT_LEFT_DOWN, 21, 14);
+  mouse(check, wxEVT_LEFT_UP, 21, 14);
+  EXPECT_EQ(checks, 1);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-trim-buttons").empty());
+  frame->Destroy();
 }

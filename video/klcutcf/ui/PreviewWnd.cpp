@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/sizer.h>
 
+#include "ButtonEx.h"
 #include "CutDialog.h"
 #include "OptionPanel.h"
 #include "SliderCtrl.h"
@@ -23,16 +24,20 @@ namespace {
 constexpr int kPlayTimerMs = 67;
 constexpr COLORREF kBlack = 0;
 
-// Transport buttons: id, text, tip, auto-repeat.
+// Transport buttons: id, text, tip, elliptic, auto-repeat (ms).
 struct ButtonDef {
   int id;
   unsigned text;
   unsigned tip;
+  bool elliptic;
+  int repeatMs;
 };
 constexpr ButtonDef kButtons[] = {
-    {kIdStepBack, 211, 104}, {kIdPrevMark, 206, 108}, {kIdPrevFrame, 207, 109}, {kIdPlayRange, 204, 106},
-    {kIdStop, 205, 107},     {kIdNextFrame, 208, 110}, {kIdNextMark, 209, 111}, {kIdPlayClips, 210, 112},
-    {kIdStepForward, 212, 105},
+    {kIdStepBack, 211, 104, false, 300},    {kIdPrevMark, 206, 108, true, 300},
+    {kIdPrevFrame, 207, 109, true, 180},    {kIdPlayRange, 204, 106, true, 0},
+    {kIdStop, 205, 107, true, 0},           {kIdNextFrame, 208, 110, true, 180},
+    {kIdNextMark, 209, 111, true, 300},     {kIdPlayClips, 210, 112, true, 0},
+    {kIdStepForward, 212, 105, false, 300},
 };
 
 }  // namespace
@@ -127,18 +132,12 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
   for (const ButtonDef& def : kButtons) {
     const bool toggle = def.id == kIdPlayRange || def.id == kIdPlayClips;
     const wxSize size(toggle || def.id == kIdStop ? 42 : 30, 28);
-    wxControl* button = nullptr;
-    if (toggle) {
-      auto* t = new wxToggleButton(this, def.id, TrimText(def.text), wxPoint(x, y), size);
-      (def.id == kIdPlayRange ? m_playRange : m_playClips) = t;
-      button = t;
-      t->Bind(wxEVT_TOGGLEBUTTON, [this, id = def.id](wxCommandEvent&) { Command(id); });
-    } else {
-      auto* b = new wxButton(this, def.id, TrimText(def.text), wxPoint(x, y), size, wxBU_EXACTFIT);
-      m_buttons.push_back(b);
-      button = b;
-      b->Bind(wxEVT_BUTTON, [this, id = def.id](wxCommandEvent&) { Command(id); });
-    }
+    auto* button = new CuButtonEx(this, def.id, TrimText(def.text), wxPoint(x, y), size, def.elliptic, toggle,
+                                  def.repeatMs);
+    if (def.id == kIdPlayRange) m_playRange = button;
+    if (def.id == kIdPlayClips) m_playClips = button;
+    if (!toggle) m_buttons.push_back(button);
+    button->Bind(wxEVT_BUTTON, [this, id = def.id](wxCommandEvent&) { Command(id); });
     button->SetToolTip(TrimText(def.tip));
     x += size.x + 2;
   }
@@ -173,12 +172,6 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
 CuPreviewWnd::~CuPreviewWnd() {
   m_timer.Stop();
   Unload();
-}
-
-wxButton* CuPreviewWnd::Button(int id) const {
-  for (wxButton* b : m_buttons)
-    if (b->GetId() == id) return b;
-  return nullptr;
 }
 
 void CuPreviewWnd::LoadDocument() {
@@ -473,7 +466,7 @@ void CuPreviewWnd::UpdatePlayButtons() {
 }
 
 void CuPreviewWnd::EnableControls(bool enable) {
-  for (wxButton* b : m_buttons) b->Enable(enable);
+  for (CuButtonEx* b : m_buttons) b->Enable(enable);
   m_slider->Enable(enable);
   m_timeCode->Enable(enable);
   if (enable) {

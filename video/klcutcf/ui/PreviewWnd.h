@@ -8,7 +8,6 @@
 
 #include <wx/panel.h>
 #include <wx/timer.h>
-#include <wx/tglbtn.h>
 
 #include "klcutcf/Clip.h"
 #include "platform/ui/MessageTarget.h"
@@ -23,6 +22,7 @@ namespace klcutcf::ui {
 class CCutDialog;
 class CTimeCodeCtrl;
 class CuSlider;
+class CuButtonEx;
 
 enum PreviewId {
   kIdPreview = 5990,
@@ -98,7 +98,6 @@ class CuPreviewWnd : public wxPanel, public platform::ui::MessageTarget {
   void OnTimer();
   void OnLastFrame();
   void PaintSurface(wxDC& dc);
-  wxButton* Button(int id) const;
 
   CCutDialog& m_dialog;
   CCutDocument& m_document;
@@ -108,9 +107,9 @@ class CuPreviewWnd : public wxPanel, public platform::ui::MessageTarget {
   CMarkBar* m_markBar = nullptr;
   CuSlider* m_slider = nullptr;
   CTimeCodeCtrl* m_timeCode = nullptr;
-  wxToggleButton* m_playRange = nullptr;
-  wxToggleButton* m_playClips = nullptr;
-  std::vector<wxButton*> m_buttons;
+  CuButtonEx* m_playRange = nullptr;
+  CuButtonEx* m_playClips = nullptr;
+  std::vector<CuButtonEx*> m_buttons;
   wxTimer m_timer;
   std::unique_ptr<CesFrameReader> m_reader;
   int m_pos = 0;
