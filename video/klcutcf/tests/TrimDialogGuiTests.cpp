@@ -243,6 +243,18 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
     EXPECT_EQ(preview.Position(), 40);
     EXPECT_TRUE(preview.OnKey(WXK_PAGEUP));
     EXPECT_EQ(preview.Position(), 30);
+    // Delete and Enter typed in the step length stay there: the clip stays
+    // and the dialog stays open.
+    wxWindow* step = dlg.FindWindow(kIdStepEdit);
+    step->SetFocus();
+    for (int code : {WXK_DELETE, WXK_RETURN}) {
+      wxKeyEvent hook(wxEVT_CHAR_HOOK);
+      hook.m_keyCode = code;
+      hook.SetEventObject(step);
+      dlg.GetEventHandler()->ProcessEvent(hook);
+    }
+    EXPECT_EQ(doc.Marks().GetClipCount(), 1);
+    EXPECT_TRUE(dlg.IsModal());
     // Typed time codes are clamped to the range (10 to 79), steps carry,
     // and other keys change nothing.
     CTimeCodeCtrl& tc = *preview.TimeCode();

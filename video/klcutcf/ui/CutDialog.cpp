@@ -112,15 +112,22 @@ void CCutDialog::OnCharHook(wxKeyEvent& event) {
     OnCancel();
     return;
   }
-  if (key == WXK_DELETE) {
+  // Typing in a field keeps its own keys, Delete included.
+  wxWindow* focus = wxWindow::FindFocus();
+  const bool text = focus && focus->IsKindOf(wxCLASSINFO(wxTextCtrl));
+  const bool typing = text || dynamic_cast<CTimeCodeCtrl*>(focus);
+  if (key == WXK_DELETE && !text) {
     m_clips->DeleteSelected();
     return;
   }
-  // Typing in a field keeps its own keys.
-  wxWindow* focus = wxWindow::FindFocus();
-  const bool typing = focus && (focus->IsKindOf(wxCLASSINFO(wxTextCtrl)) || dynamic_cast<CTimeCodeCtrl*>(focus));
   const bool always = key == WXK_F3 || key == WXK_F4;
-  if (typing && key == WXK_RETURN) {
+  if (typing && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
+    // Enter ends the field's edit and hands the keys back to the preview;
+    // it never closes the dialog.
+    if (text) {
+      m_preview->SetFocus();
+      return;
+    }
     event.Skip();
     return;
   }

@@ -197,6 +197,8 @@ void CTimeCodeCtrl::OnKeyDown(wxKeyEvent& e) {
     case WXK_RIGHT: m_model.MoveField(1); break;
     case WXK_HOME: m_model.SetCurrentField(CTimeCodeModel::kHours); break;
     case WXK_END: m_model.SetCurrentField(CTimeCodeModel::kFrames); break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: return;  // taken on release
     default: e.Skip(); return;
   }
   Refresh();
