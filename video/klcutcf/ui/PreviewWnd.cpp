@@ -45,14 +45,24 @@ constexpr ButtonDef kButtons[] = {
 // ---------------------------------------------------------------- mark bar
 
 CMarkBar::CMarkBar(wxWindow* parent, const CCutDocument& document)
-    : wxWindow(parent, kIdMarkBar, wxDefaultPosition, wxSize(200, 14)), m_document(document) {
+    : wxWindow(parent, kIdMarkBar, wxDefaultPosition, wxSize(200, 14)), m_document(document), m_blink(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetToolTip(TrimText(101));
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+  // A waiting mark blinks.
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    m_blinkLit = !m_blinkLit;
+    Refresh();
+  });
 }
 
 void CMarkBar::SetPending(int position) {
   m_pending = position;
+  m_blinkLit = true;
+  if (position >= 0)
+    m_blink.Start(500);
+  else
+    m_blink.Stop();
   Refresh();
 }
 
@@ -86,7 +96,7 @@ void CMarkBar::OnPaint() {
   }
   if (m_pending >= 0) {
     const int x = XOf(m_pending, left, width);
-    dc.SetBrush(wxBrush(wxColour(255, 70, 70)));
+    dc.SetBrush(wxBrush(m_blinkLit ? wxColour(255, 70, 70) : wxColour(150, 50, 50)));
     const wxPoint tri[] = {{x - 4, 0}, {x + 4, 0}, {x, 7}};
     dc.DrawPolygon(3, tri);
   }

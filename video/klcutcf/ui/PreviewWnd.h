@@ -55,6 +55,8 @@ class CMarkBar : public wxWindow {
   int XOf(int frame, int left, int width) const;
   const CCutDocument& m_document;
   int m_pending = -1;
+  bool m_blinkLit = true;
+  wxTimer m_blink;
 };
 
 class CuPreviewWnd : public wxPanel, public platform::ui::MessageTarget {
