@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "klcutcf/BalloonLayout.h"
 #include "klcutcf/SkinState.h"
 
 using namespace klcutcf;
@@ -59,4 +60,31 @@ TEST(SkinState, ButtonCellAndEllipseHits) {
   EXPECT_FALSE(InEllipse(30, 20, 0, 0));    // the corner is outside
   EXPECT_FALSE(InEllipse(30, 20, 29, 19));
   EXPECT_FALSE(InEllipse(0, 20, 0, 0));
+}
+
+TEST(SkinState, BalloonSitsBelowRightAndFlipsAtTheEdges) {
+  struct Case {
+    int cx, cy, areaWidth;
+    int x, y;
+    bool pointerUp;
+  } cases[] = {
+      {100, 100, 800, 102, 115, true},        // below and right of the cursor
+      {100, 590, 800, 102, 590 - 46, false},  // at the bottom: above it, pointer down
+      {780, 100, 800, 780 - 116, 115, true},  // at the right edge: left of it
+      {100, 100, 150, (150 - 116) / 2, 115, true},  // room on neither side: centred
+  };
+  for (const Case& c : cases) {
+    // 100 x 20 of text on an area 600 high.
+    const BalloonLayout b = LayOutBalloon(c.cx, c.cy, 100, 20, c.areaWidth, 600);
+    EXPECT_EQ(b.width, 116) << c.cx;
+    EXPECT_EQ(b.height, 46) << c.cx;
+    EXPECT_EQ(b.x, c.x) << c.cx << "," << c.cy;
+    EXPECT_EQ(b.y, c.y) << c.cx << "," << c.cy;
+    EXPECT_EQ(b.tipY < b.baseY, c.pointerUp) << c.cx << "," << c.cy;
+    EXPECT_GE(b.tipX, 0);
+    EXPECT_LE(b.tipX, b.width);
+  }
+  // Text wider than the screen is cut to it.
+  const BalloonLayout wide = LayOutBalloon(10, 10, 5000, 20, 800, 600);
+  EXPECT_EQ(wide.width, 800 - 19 + 14 + 2);
 }

@@ -273,6 +273,20 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
     TypeTimeCode(tc, "R");  // Enter takes the half-typed field
     EXPECT_EQ(tc.GetText(), "0:00:02:01");
     EXPECT_EQ(preview.Position(), 61);
+    // A control's balloon tip appears by it and goes at a click.
+    wxWindow* play = dlg.FindWindow(kIdPlayRange);
+    const wxPoint at = play->ClientToScreen(wxPoint(10, 10));
+    dlg.Tips().ShowFor(play, at);
+    CBalloonWindow* balloon = dlg.Tips().Balloon();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->IsShown());
+    EXPECT_TRUE(balloon->GetScreenRect().Contains(at + wxPoint(2, 16)));  // below and right of the cursor
+    vmbuitest::PumpPending();
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(balloon, "klcutcf-trim-balloon").empty());
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(wxPoint(1, 1));
+    play->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(balloon->IsShown());
     preview.ShowProgress(40);
     EXPECT_EQ(slider.Model().Progress(), 40);
     vmbuitest::PumpPending();

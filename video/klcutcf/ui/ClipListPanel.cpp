@@ -42,9 +42,13 @@ CClipListWnd::CClipListWnd(wxWindow* parent, CCutDialog& dialog)
   SetScrollRate(kCellWidth, 0);
   Bind(wxEVT_LEFT_DOWN, &CClipListWnd::OnLeftDown, this);
   Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    // Each clip has its own tip: moving to another one starts its delay.
     const int k = HitTest(e.GetPosition());
-    UnsetToolTip();
-    if (k >= 0) SetToolTip(ClipLabel(m_dialog.Document(), k));
+    if (k != m_tipItem) {
+      m_tipItem = k;
+      m_dialog.SetTip(this, k >= 0 ? wxString(ClipLabel(m_dialog.Document(), k)) : wxString());
+      m_dialog.Tips().Restart(this);
+    }
     e.Skip();
   });
 }
@@ -233,7 +237,7 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
   const wxSize size = m_delete->GetBestSize();
   m_delete->SetSize((50 - std::min(size.x, 46)) / 2, kPreviewHeight - kTopRowHeight + 1, std::min(size.x, 46),
                     size.y);
-  m_delete->SetToolTip(TrimText(201));
+  m_dialog.SetTip(m_delete, TrimText(201));
   m_delete->Disable();
   m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {

@@ -62,6 +62,7 @@ class CClipListWnd : public wxScrolledCanvas {
   std::vector<ThumbCache> m_thumbs;
   int m_anchor = -1;
   int m_current = -1;
+  int m_tipItem = -1;
 };
 
 class CuContentPanel : public wxPanel {

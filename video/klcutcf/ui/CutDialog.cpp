@@ -43,6 +43,8 @@ CCutDialog::CCutDialog(wxWindow* parent, CCutDocument& document)
   m_cancel->SetSize(kClientWidth - 6 - buttonSize.x, y, buttonSize.x, buttonSize.y);
   m_ok->SetSize(kClientWidth - 12 - 2 * buttonSize.x, y, buttonSize.x, buttonSize.y);
   m_ok->SetDefault();
+  SetTip(m_ok, TrimText(503));
+  SetTip(m_cancel, TrimText(504));
   m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
   m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -79,6 +81,8 @@ CCutDialog::~CCutDialog() {
   }
   m_document.SetViewListener(nullptr);
   m_preview->Unload();
+  // The controls go before the tips and the editor they call on.
+  DestroyChildren();
 }
 
 void CCutDialog::OnOk() {

@@ -7,6 +7,8 @@
 
 #include <wx/dialog.h>
 
+#include "BalloonTip.h"
+
 #include "klcutcf/CutMarks.h"
 #include "klcutcf/SceneDetector.h"
 
@@ -59,6 +61,9 @@ class CCutDialog : public wxDialog,
   void OnMarksChanged();
   // Clip play disables the option panel and the clip list's delete button.
   void EnterClipPlay(bool on);
+  // The balloon tip of a control of the dialog.
+  void SetTip(wxWindow* control, const wxString& text) { m_tips.Add(control, text); }
+  CBalloonToolTip& Tips() { return m_tips; }
 
  private:
   void OnOk();
@@ -91,6 +96,7 @@ class CCutDialog : public wxDialog,
   void RunOnUi(std::function<void()> work);
 
   CCutDocument& m_document;
+  CBalloonToolTip m_tips{this};
   CMarkEditor m_editor;
   CSceneSession m_scenes;
   wxButton* m_ok = nullptr;

@@ -28,9 +28,9 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* marks = new wxBoxSizer(wxHORIZONTAL);
   m_markIn = new wxButton(m_page, kIdMarkInButton, TrimText(13));
-  m_markIn->SetToolTip(TrimText(21));
+  m_dialog.SetTip(m_markIn, TrimText(21));
   m_markOut = new wxButton(m_page, kIdMarkOutButton, TrimText(14));
-  m_markOut->SetToolTip(TrimText(22));
+  m_dialog.SetTip(m_markOut, TrimText(22));
   marks->Add(m_markIn, 1, wxRIGHT, 4);
   marks->Add(m_markOut, 1);
   sizer->Add(marks, 0, wxEXPAND | wxALL, 6);
@@ -38,9 +38,9 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   auto* mode = new wxStaticBoxSizer(wxVERTICAL, m_page, TrimText(511));
   m_normal = new wxRadioButton(mode->GetStaticBox(), kIdNormalMode, TrimText(17), wxDefaultPosition,
                                wxDefaultSize, wxRB_GROUP);
-  m_normal->SetToolTip(TrimText(25));
+  m_dialog.SetTip(m_normal, TrimText(25));
   m_cutOut = new wxRadioButton(mode->GetStaticBox(), kIdCutOutMode, TrimText(18));
-  m_cutOut->SetToolTip(TrimText(26));
+  m_dialog.SetTip(m_cutOut, TrimText(26));
   m_normal->SetValue(true);
   mode->Add(m_normal, 0, wxALL, 3);
   mode->Add(m_cutOut, 0, wxALL, 3);
@@ -50,19 +50,19 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   step->Add(new wxStaticText(m_page, wxID_ANY, TrimText(512)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   m_stepEdit = new wxTextCtrl(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
                               wxSize(48, -1));
-  m_stepEdit->SetToolTip(TrimText(509));
+  m_dialog.SetTip(m_stepEdit, TrimText(509));
   m_spin = new wxSpinButton(m_page, kIdStepSpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
   m_spin->SetRange(0, 100);
   m_spin->SetValue(kDefaultStep);
-  m_spin->SetToolTip(TrimText(510));
+  m_dialog.SetTip(m_spin, TrimText(510));
   step->Add(m_stepEdit, 0, wxALIGN_CENTER_VERTICAL);
   step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL);
   sizer->Add(step, 0, wxALL, 6);
 
   m_scene = new wxToggleButton(m_page, kIdSceneDetect, TrimText(15));
-  m_scene->SetToolTip(TrimText(23));
+  m_dialog.SetTip(m_scene, TrimText(23));
   m_sceneOptions = new wxButton(m_page, kIdSceneOptions, TrimText(16));
-  m_sceneOptions->SetToolTip(TrimText(24));
+  m_dialog.SetTip(m_sceneOptions, TrimText(24));
   sizer->Add(m_scene, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
   sizer->Add(m_sceneOptions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
   sizer->AddStretchSpacer();

@@ -47,7 +47,6 @@ constexpr ButtonDef kButtons[] = {
 CMarkBar::CMarkBar(wxWindow* parent, const CCutDocument& document)
     : wxWindow(parent, kIdMarkBar, wxDefaultPosition, wxSize(200, 14)), m_document(document), m_blink(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetToolTip(TrimText(101));
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
   // A waiting mark blinks.
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -130,11 +129,12 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
   const int sliderWidth = kVideoWidth - 92 + 2;
   m_markBar = new CMarkBar(this, document);
   m_markBar->SetSize(videoLeft - 2, sliderTop, sliderWidth, 14);
+  m_dialog.SetTip(m_markBar, TrimText(101));
   m_slider = new CuSlider(this, kIdSlider, wxPoint(videoLeft - 2, sliderTop + 14), wxSize(sliderWidth, 24));
-  m_slider->SetToolTip(TrimText(102));
+  m_dialog.SetTip(m_slider, TrimText(102));
   m_timeCode = new CTimeCodeCtrl(this, kIdTimeCode);
   m_timeCode->SetSize(videoLeft - 2 + sliderWidth + 4, sliderTop + 10, 100, 20);
-  m_timeCode->SetToolTip(TrimText(103));
+  m_dialog.SetTip(m_timeCode, TrimText(103));
 
   // The transport row below the slider.
   int x = videoLeft - 2;
@@ -148,7 +148,7 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
     if (def.id == kIdPlayClips) m_playClips = button;
     if (!toggle) m_buttons.push_back(button);
     button->Bind(wxEVT_BUTTON, [this, id = def.id](wxCommandEvent&) { Command(id); });
-    button->SetToolTip(TrimText(def.tip));
+    m_dialog.SetTip(button, TrimText(def.tip));
     x += size.x + 2;
   }
   m_slider->SetNotify([this](int part, int /*code*/, int value) {
@@ -454,24 +454,24 @@ void CuPreviewWnd::UpdatePlayButtons() {
   if (m_playState == 1 && m_currentClip < 0) {
     m_playRange->Enable(true);
     m_playRange->SetValue(true);
-    m_playRange->SetToolTip(TrimText(507));
+    m_dialog.SetTip(m_playRange, TrimText(507));
     m_playClips->Enable(false);
     m_playClips->SetValue(false);
-    m_playClips->SetToolTip(TrimText(112));
+    m_dialog.SetTip(m_playClips, TrimText(112));
   } else if (m_playState == 1) {
     m_playRange->Enable(false);
     m_playRange->SetValue(false);
-    m_playRange->SetToolTip(TrimText(106));
+    m_dialog.SetTip(m_playRange, TrimText(106));
     m_playClips->Enable(true);
     m_playClips->SetValue(true);
-    m_playClips->SetToolTip(TrimText(507));
+    m_dialog.SetTip(m_playClips, TrimText(507));
   } else {
     m_playRange->Enable(loaded);
     m_playRange->SetValue(false);
-    m_playRange->SetToolTip(TrimText(106));
+    m_dialog.SetTip(m_playRange, TrimText(106));
     m_playClips->Enable(loaded && hasClips);
     m_playClips->SetValue(false);
-    m_playClips->SetToolTip(TrimText(112));
+    m_dialog.SetTip(m_playClips, TrimText(112));
   }
 }
 
