@@ -55,10 +55,16 @@ int CCutDocument::ToTimeBase(int fileFrame) const {
 
 void CCutDocument::OnClipInserted(int clip) {
   if (clip >= 0 && clip <= ThumbCount()) m_thumbs.insert(m_thumbs.begin() + clip, std::make_unique<CClipThumb>());
+  if (m_view) m_view->OnClipInserted(clip);
 }
 
 void CCutDocument::OnClipDeleted(int clip) {
   if (clip >= 0 && clip < ThumbCount()) m_thumbs.erase(m_thumbs.begin() + clip);
+  if (m_view) m_view->OnClipDeleted(clip);
+}
+
+void CCutDocument::OnClipSelected(int clip) {
+  if (m_view) m_view->OnClipSelected(clip);
 }
 
 void* CCutDocument::GetClipThumbnail(int clip, int n, int width, int height) {

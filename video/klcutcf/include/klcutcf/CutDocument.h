@@ -60,15 +60,21 @@ class CCutDocument : private CCutMarksListener {
   void* GetClipThumbnail(int clip, int n, int width, int height);
   int ThumbCount() const { return static_cast<int>(m_thumbs.size()); }
 
+  // The windows over the clips: told of every clip inserted, deleted or
+  // made by a mark pair, after the document has followed it.
+  void SetViewListener(CCutMarksListener* listener) { m_view = listener; }
+
  private:
   void OnClipInserted(int clip) override;
   void OnClipDeleted(int clip) override;
+  void OnClipSelected(int clip) override;
 
   std::string m_text;
   std::unique_ptr<CesAVSource> m_source;
   std::unique_ptr<CesVideoClip> m_clip;
   CCutMarks m_marks;
   std::vector<std::unique_ptr<CClipThumb>> m_thumbs;
+  CCutMarksListener* m_view = nullptr;
   int m_timeBase = 0;
   double m_rate = 30.0;
 };

@@ -1,0 +1,158 @@
+#include "OptionPanel.h"
+
+#include <wx/button.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include "CutDialog.h"
+#include "PreviewWnd.h"
+#include "Skin.h"
+#include "TrimTexts.h"
+#include "klcutcf/CutDocument.h"
+#include "platform/ui/MessageBox.h"
+
+namespace klcutcf::ui {
+
+CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
+    : wxPanel(&dialog, kIdOptionPanel, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
+      m_dialog(dialog) {
+  SetBackgroundColour(wxColour(56, 60, 72));
+  UsePanelSkin(this);
+  m_page = new wxPanel(this, kIdEditPage, wxPoint(5, 5), wxSize(rect.width - 10, rect.height - 10));
+  m_page->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* marks = new wxBoxSizer(wxHORIZONTAL);
+  m_markIn = new wxButton(m_page, kIdMarkInButton, TrimText(13));
+  m_dialog.SetTip(m_markIn, TrimText(21));
+  m_markOut = new wxButton(m_page, kIdMarkOutButton, TrimText(14));
+  m_dialog.SetTip(m_markOut, TrimText(22));
+  marks->Add(m_markIn, 1, wxRIGHT, 4);
+  marks->Add(m_markOut, 1);
+  sizer->Add(marks, 0, wxEXPAND | wxALL, 6);
+
+  auto* mode = new wxStaticBoxSizer(wxVERTICAL, m_page, TrimText(511));
+  m_normal = new wxRadioButton(mode->GetStaticBox(), kIdNormalMode, TrimText(17), wxDefaultPosition,
+                               wxDefaultSize, wxRB_GROUP);
+  m_dialog.SetTip(m_normal, TrimText(25));
+  m_cutOut = new wxRadioButton(mode->GetStaticBox(), kIdCutOutMode, TrimText(18));
+  m_dialog.SetTip(m_cutOut, TrimText(26));
+  m_normal->SetValue(true);
+  mode->Add(m_normal, 0, wxALL, 3);
+  mode->Add(m_cutOut, 0, wxALL, 3);
+  sizer->Add(mode, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+
+  auto* step = new wxBoxSizer(wxHORIZONTAL);
+  step->Add(new wxStaticText(m_page, wxID_ANY, TrimText(512)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  m_stepEdit = new wxTextCtrl(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
+                              wxSize(48, -1));
+  m_dialog.SetTip(m_stepEdit, TrimText(509));
+  m_spin = new wxSpinButton(m_page, kIdStepSpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+  m_spin->SetRange(0, 100);
+  m_spin->SetValue(kDefaultStep);
+  m_dialog.SetTip(m_spin, TrimText(510));
+  step->Add(m_stepEdit, 0, wxALIGN_CENTER_VERTICAL);
+  step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL);
+  sizer->Add(step, 0, wxALL, 6);
+
+  m_scene = new wxToggleButton(m_page, kIdSceneDetect, TrimText(15));
+  m_dialog.SetTip(m_scene, TrimText(23));
+  m_sceneOptions = new wxButton(m_page, kIdSceneOptions, TrimText(16));
+  m_dialog.SetTip(m_sceneOptions, TrimText(24));
+  sizer->Add(m_scene, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+  sizer->Add(m_sceneOptions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+  sizer->AddStretchSpacer();
+  m_total = new wxStaticText(m_page, kIdTotalLength, "");
+  sizer->Add(m_total, 0, wxEXPAND | wxALL, 6);
+  m_page->SetSizer(sizer);
+  m_page->Layout();
+
+  m_page->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
+  m_page->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
+  m_page->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
+  m_stepEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnStepChanged(); });
+  m_spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { m_stepEdit->SetValue(wxString::Format("%d", e.GetPosition())); });
+  UpdateTotalLength();
+}
+
+void CuOptionPanel::Command(int id) {
+  CuPreviewWnd* preview = m_dialog.Preview();
+  switch (id) {
+    case kIdPageMarkIn:
+    case kIdMarkInButton:
+      if (preview && m_dialog.Editor().PendingState() != 2) preview->Command(kIdMarkIn, -1);
+      break;
+    case kIdPageMarkOut:
+    case kIdMarkOutButton:
+      // A mark-out only closes a pending mark-in.
+      if (preview && m_dialog.Editor().PendingState() == 1) preview->Command(kIdMarkOut, -1);
+      break;
+    case kIdSceneDetect:
+      m_dialog.OnSceneCommand();
+      break;
+    case kIdSceneOptions:
+      m_dialog.OnSceneOptions();
+      break;
+    case kIdNormalMode:
+      m_normal->SetValue(true);
+      m_dialog.Editor().SetCutOutMode(false);
+      break;
+    case kIdCutOutMode:
+      m_cutOut->SetValue(true);
+      m_dialog.Editor().SetCutOutMode(true);
+      break;
+    default: break;
+  }
+}
+
+void CuOptionPanel::OnStepChanged() {
+  if (m_checking) return;
+  const std::string text = m_stepEdit->GetValue().ToStdString();
+  if (text.empty()) {
+    m_step = 0;
+    return;
+  }
+  unsigned long value = 0;
+  bool ok = text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (ok) value = std::stoul(text);
+  if (!ok || value > 100) {
+    MessageBox(nullptr, TrimText(505).c_str(), TrimText(506).c_str(), MB_OK);
+    m_checking = true;
+    m_stepEdit->ChangeValue(wxString::Format("%d", kDefaultStep));
+    m_checking = false;
+    value = kDefaultStep;
+  }
+  m_step = static_cast<int>(value);
+  m_spin->SetValue(m_step);
+}
+
+void CuOptionPanel::UpdateTotalLength() {
+  const CCutDocument& doc = m_dialog.Document();
+  m_total->SetLabel(TrimTextWith(20, doc.FormatTotalLength()));
+}
+
+void CuOptionPanel::SetScanning(bool on) {
+  m_scanning = on;
+  m_scene->SetValue(on);
+  for (wxWindow* w : {static_cast<wxWindow*>(m_markIn), static_cast<wxWindow*>(m_markOut),
+                      static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut),
+                      static_cast<wxWindow*>(m_stepEdit), static_cast<wxWindow*>(m_spin),
+                      static_cast<wxWindow*>(m_sceneOptions)})
+    w->Enable(!on && !m_disabled);
+  m_scene->Enable(!m_disabled);
+}
+
+void CuOptionPanel::SetDisabled(bool on) {
+  m_disabled = on;
+  SetScanning(m_scanning);
+}
+
+void CuOptionPanel::EnableNormalMode(bool enable) { m_normal->Enable(enable && !m_scanning && !m_disabled); }
+
+void CuOptionPanel::EnableCutOutMode(bool enable) { m_cutOut->Enable(enable && !m_scanning && !m_disabled); }
+
+}  // namespace klcutcf::ui

@@ -1,0 +1,23 @@
+#pragma once
+// Skin bitmaps of the trim dialog from the module's resource library,
+// loaded once for the process, and tiling them over a rectangle.
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+
+class wxWindow;
+
+namespace klcutcf::ui {
+
+// The panels' background tile.
+constexpr unsigned kPanelTile = 10001;
+
+// The cached bitmap of `id` (not usable when the library has none).
+wxBitmap SkinBitmap(unsigned id);
+// Tiles the bitmap over the rectangle from its top-left corner; false
+// (nothing drawn) when the bitmap is not usable.
+bool TileSkin(wxDC& dc, const wxRect& rect, const wxBitmap& bitmap);
+// Paints the window's background with the panel tile (or its background
+// colour when the tile is missing) before its children are drawn.
+void UsePanelSkin(wxWindow* window);
+
+}  // namespace klcutcf::ui
