@@ -1,8 +1,10 @@
-// Arbitrary bytes as a VTS IFO file, and as a playback time.
+// Arbitrary bytes as a VTS IFO file, as a manager file, and as a playback time
+// and a date field.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "kdvdrec/nav/ManagerFile.h"
 #include "kdvdrec/nav/PlaybackTime.h"
 #include "kdvdrec/nav/VtsiReader.h"
 
@@ -15,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FindVobuIndex(info.vobus, info.vobus.front() + 1);
     CountVobus(info.vobus, info.vobus.front(), info.vobus.back());
   }
+  {
+    CMemoryByteStream manager(data, size);
+    RmFileRead read;
+    if (SUCCEEDED(ReadManagerFile(&manager, &read)))
+      for (int r = 0; r < read.recordCount; ++r) read.FindMark(r, 1);
+  }
   if (size >= 4) PlaybackTimeToFrames(data);
+  if (size >= 9) DecodeRmDate(data);
   return 0;
 }

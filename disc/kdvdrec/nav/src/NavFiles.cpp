@@ -5,22 +5,15 @@
 
 #include "kdvdrec/media/KdvdResult.h"
 #include "kdvdrec/nav/PlaybackTime.h"
+#include "NavBytes.h"
 
 namespace kdvdrec {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v >> 8);
-  b[at + 1] = static_cast<std::uint8_t>(v);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v >> 24);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 16);
-  b[at + 2] = static_cast<std::uint8_t>(v >> 8);
-  b[at + 3] = static_cast<std::uint8_t>(v);
-}
+void Put16(Bytes& b, std::size_t at, std::uint32_t v) { nav_bytes::Put16(b.data() + at, v); }
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) { nav_bytes::Put32(b.data() + at, v); }
 void Append16(Bytes& b, std::uint32_t v) {
   b.resize(b.size() + 2);
   Put16(b, b.size() - 2, v);

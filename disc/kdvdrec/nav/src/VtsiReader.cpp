@@ -7,14 +7,12 @@
 
 #include "kdvdrec/media/MediaLog.h"
 #include "kdvdrec/nav/PlaybackTime.h"
+#include "NavBytes.h"
 
 namespace kdvdrec {
 namespace {
 
-std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
-std::uint32_t Be32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
+using namespace nav_bytes;
 
 // Reads at absolute offsets, bounded by the stream's size.
 class IfoInput {
@@ -36,6 +34,7 @@ private:
   std::uint64_t m_size = 0;
 };
 
+#undef VTSI_FAIL
 #define VTSI_FAIL(...)          \
   do {                          \
     MediaLogTimed(__VA_ARGS__); \

@@ -18,7 +18,10 @@
 #include "kdvdrec/nav/PlaybackTime.h"
 #include "testing/TestEnvironment.h"
 
+#include "NavTestUtil.h"
+
 using namespace kdvdrec;
+using namespace navtest;
 
 namespace {
 
@@ -26,15 +29,6 @@ std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 std::uint32_t Be16(const std::vector<std::uint8_t>& b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
-std::vector<std::uint8_t> Hex(const std::string& text) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < text.size();) {
-    if (text[i] == ' ') { ++i; continue; }
-    out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
 std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t n) {
   return {b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n)};
 }

@@ -14,7 +14,10 @@
 #include "kdvdrec/nav/VtsiReader.h"
 #include "testing/TestEnvironment.h"
 
+#include "NavTestUtil.h"
+
 using namespace kdvdrec;
+using namespace navtest;
 
 namespace {
 
@@ -42,12 +45,6 @@ void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
-struct LogCapture {
-  std::string lines;
-  MediaLogSink previous;
-  LogCapture() { previous = SetMediaLogSink([this](std::string_view l) { lines += l; }); }
-  ~LogCapture() { SetMediaLogSink(previous); }
-};
 
 }  // namespace
 
