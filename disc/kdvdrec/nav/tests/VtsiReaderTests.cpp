@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cstdlib>
 #include <string>
 
 #include "kdvdrec/media/MediaLog.h"
@@ -133,4 +134,31 @@ TEST(VtsiReader, VobSizesAndVobuLookup) {
   EXPECT_NE(log.lines.find("*Err vobu_admap: vobu_address 15 not found"), std::string::npos);
   EXPECT_EQ(CountVobus(map, 10, 29), 2);
   EXPECT_EQ(CountVobus(map, 0, 100), 4);
+}
+
+// A folder authored by another tool from a two-second stream with two chapters.
+TEST(VtsiReader, ReadsAFolderAuthoredElsewhere) {
+  if (std::system("command -v dvdauthor >/dev/null && command -v ffmpeg >/dev/null") != 0) GTEST_SKIP() << "no dvdauthor";
+  const auto dir = vmbtest::MakeScratchDir("authored");
+  const std::string mpg = (dir / "a.mpg").string(), out = (dir / "disc").string();
+  const std::string make =
+      "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=2:size=320x240:rate=25 -f lavfi -i "
+      "sine=duration=2:frequency=440 -aspect 4:3 -target pal-dvd '" + mpg + "' && VIDEO_FORMAT=PAL dvdauthor -o '" + out +
+      "' -t -c 0,1 '" + mpg + "' >/dev/null 2>&1 && VIDEO_FORMAT=PAL dvdauthor -o '" + out + "' -T >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string ifo = out + "/VIDEO_TS/VTS_01_0.IFO";
+  CFileByteStream* file = nullptr;
+  ASSERT_EQ(CFileByteStream::Create(ifo, &file), S_OK);
+  ByteStreamPtr hold(file);
+  VtsiInfo info;
+  ASSERT_EQ(ReadVtsi(file, 1, &info), S_OK);
+  ASSERT_EQ(info.titles.size(), 1u);
+  EXPECT_EQ(info.titles[0].size(), 2u);
+  ASSERT_EQ(info.pgcs.size(), 1u);
+  EXPECT_EQ(info.pgcs[0].programs, 2);
+  EXPECT_NEAR(static_cast<double>(info.pgcs[0].frames), 50.0, 2.0);
+  EXPECT_EQ(info.pgcs[0].rate, 25);
+  EXPECT_FALSE(info.vobus.empty());
+  ASSERT_EQ(ReadVtsiVobSizes(ifo, 1, &info), S_OK);
+  EXPECT_EQ(info.vobBytes, std::filesystem::file_size(out + "/VIDEO_TS/VTS_01_1.VOB"));
 }
