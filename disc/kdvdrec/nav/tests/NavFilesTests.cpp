@@ -255,3 +255,71 @@ TEST(NavFiles, VideoTsFolderOpensWithLibdvdread) {
   ifoClose(vmg);
   DVDClose(dvd);
 }
+
+TEST(NavFiles, VmgWithMenusAndSetMenusOpensWithLibdvdread) {
+  const NavTitleArea area = SmallArea();
+  NavManager manager;
+  manager.sets.resize(1);
+  manager.sets[0].titles = {SmallTitle()};
+  NavMenu setMenu;  // commands only
+  setMenu.commands.pre.push_back(NavCommand{0x30, 0x02, 0, 0, 0, 1, 0, 0});
+  manager.sets[0].menus = {setMenu};
+  manager.sets[0].attributes.menuLanguage = ('e' << 8) | 'n';
+  manager.records = {{1, 1, false, 2}};
+  NavMenu still;
+  still.kind = 1;
+  still.stillTime = 255;
+  still.cells = {{0x00000040u, 0, 3, 5, 1, 1}};
+  still.totalTime = 0x00000040u;
+  manager.menus = {still, setMenu};
+  manager.menuStandard = 1;
+  manager.menuAttributes.menuLanguage = ('e' << 8) | 'n';
+  manager.menuVobSectors = 6;
+  manager.menuVobus = {0, 3};
+
+  CChunkStream vtsi, vmgi;
+  ASSERT_EQ(BuildVtsi(vtsi, manager.sets[0], area), S_OK);
+  const auto vtsBytes = vtsi.Bytes();
+  ASSERT_EQ(BuildVmgi(vmgi, manager, {vtsBytes}), S_OK);
+  const auto vmgBytes = vmgi.Bytes();
+  const std::uint32_t d = Be32(vmgBytes, 0x1C) + 1;
+  EXPECT_EQ(Be32(vmgBytes, 0xC0), (d + 15) / 16 * 16);         // menu VOB after the IFO
+  EXPECT_EQ(Be32(vmgBytes, 0x0C), d + (d + 15) / 16 * 16 + 16 - 1);
+  EXPECT_NE(Be32(vtsBytes, 0xD0), 0u);
+
+  const auto dir = vmbtest::MakeScratchDir("navmenus");
+  std::filesystem::create_directories(dir / "VIDEO_TS");
+  const auto put = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir / "VIDEO_TS" / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                    static_cast<std::streamsize>(bytes.size()));
+  };
+  put("VIDEO_TS.IFO", vmgBytes);
+  put("VIDEO_TS.BUP", vmgBytes);
+  put("VIDEO_TS.VOB", std::vector<std::uint8_t>(6 * 2048, 0));
+  put("VTS_01_0.IFO", vtsBytes);
+  put("VTS_01_0.BUP", vtsBytes);
+  put("VTS_01_1.VOB", std::vector<std::uint8_t>(40 * 2048, 0));
+  dvd_reader_t* dvd = DVDOpen(dir.c_str());
+  ASSERT_NE(dvd, nullptr);
+  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  ASSERT_NE(vmg, nullptr);
+  ASSERT_NE(vmg->pgci_ut, nullptr);
+  EXPECT_EQ(vmg->pgci_ut->nr_of_lus, 1);
+  EXPECT_EQ(vmg->pgci_ut->lu[0].lang_code, ('e' << 8) | 'n');
+  EXPECT_EQ(vmg->pgci_ut->lu[0].pgcit->nr_of_pgci_srp, 2);
+  const pgc_t* menu = vmg->pgci_ut->lu[0].pgcit->pgci_srp[0].pgc;
+  EXPECT_EQ(menu->nr_of_cells, 1);
+  EXPECT_EQ(menu->cell_playback[0].still_time, 255);
+  EXPECT_EQ(menu->cell_playback[0].last_sector, 5u);
+  ASSERT_NE(vmg->menu_c_adt, nullptr);
+  ASSERT_NE(vmg->menu_vobu_admap, nullptr);
+  ASSERT_NE(vmg->vts_atrt, nullptr);
+  EXPECT_EQ(vmg->vts_atrt->nr_of_vtss, 1);
+  ifo_handle_t* vts = ifoOpen(dvd, 1);
+  ASSERT_NE(vts, nullptr);
+  ASSERT_NE(vts->pgci_ut, nullptr);
+  EXPECT_EQ(vts->pgci_ut->lu[0].pgcit->pgci_srp[0].entry_id, 0x83);
+  ifoClose(vts);
+  ifoClose(vmg);
+  DVDClose(dvd);
+}
