@@ -1,0 +1,294 @@
+#include "kdvdrec/mux/SuperMux.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kdvdrec/media/KdvdResult.h"
+#include "kdvdrec/media/MediaLog.h"
+#include "kdvdrec/mux/GopScanner.h"
+#include "kdvdrec/mux/MuxPacks.h"
+
+namespace kdvdrec {
+namespace {
+
+constexpr std::size_t kSourceLimit = 2097152;
+constexpr std::size_t kCarryLimit = 65536;
+
+}  // namespace
+
+HRESULT CAudioMuxSource::Open(int codec, const char* pathList, int selector, int fileCount, std::int64_t startPts,
+                              int number) {
+  if (HRESULT hr = m_source.Open(pathList, selector, fileCount); FAILED(hr)) return hr;
+  if (HRESULT hr = CreateAudioPackReader(codec, &m_reader); FAILED(hr)) return hr;
+  m_reader->SetSource(&m_source);
+  m_reader->SetStartPts(startPts + ptsOffset);
+  m_reader->SetStreamNumber(number & 7);
+  streamNumber = number & 7;
+  active = true;
+  return S_OK;
+}
+
+HRESULT CAudioMuxSource::Init() {
+  MediaLogTimed("CAudioMuxSource::Init() AudioRepeatCount = %d\n", repeatCount);
+  if (HRESULT hr = m_reader->Init(repeatCount); FAILED(hr)) return hr;
+  return Fetch();
+}
+
+HRESULT CAudioMuxSource::Fetch() {
+  const HRESULT hr = m_reader->NextPack(ready, &ats, &lastAts);
+  if (FAILED(hr)) return hr;
+  if (hr != S_OK) {
+    active = false;
+    ats = lastAts = -1;
+  }
+  return S_OK;
+}
+
+void CSuperMux::SetAudioCount(int n) {
+  m_audio.clear();
+  for (int i = 0; i < n; ++i) m_audio.push_back(std::make_unique<CAudioMuxSource>());
+}
+
+void CSuperMux::PlaceAudio(CAudioMuxSource& slot, std::vector<std::uint8_t>& vobu, int vobuNumber) {
+  if (slot.ats < static_cast<std::int64_t>(m_scr))
+    MediaLogTimed("CSuperMux vobu %d: buffer underflow, audio ats=%u, diff=%d\n", vobuNumber,
+                  static_cast<unsigned>(slot.ats), static_cast<int>(slot.ats - static_cast<std::int64_t>(m_scr)));
+  const std::size_t index = vobu.size() / kPackSize;
+  if (slot.firstPackIndex == 0 && slot.lastAts >= static_cast<std::int64_t>(m_vobuStartPts))
+    slot.firstPackIndex = static_cast<std::uint16_t>(index);
+  WriteScr(slot.ready, m_scr);
+  vobu.insert(vobu.end(), slot.ready, slot.ready + kPackSize);
+  m_scr += kScrStep;
+  if (HRESULT hr = slot.Fetch(); FAILED(hr) && SUCCEEDED(m_audioError)) m_audioError = hr;
+}
+
+// One pack of the first due slot after the one served last; false when none is due.
+bool CSuperMux::PlaceDueAudio(std::vector<std::uint8_t>& vobu, int vobuNumber) {
+  const int n = static_cast<int>(m_audio.size());
+  for (int i = 1; i <= n; ++i) {
+    const int s = (m_roundRobin + i + n) % n;
+    CAudioMuxSource& slot = *m_audio[static_cast<std::size_t>(s)];
+    if (!slot.active || slot.ats > static_cast<std::int64_t>(m_scr) + slot.audioLead) continue;
+    m_roundRobin = s;
+    PlaceAudio(slot, vobu, vobuNumber);
+    return true;
+  }
+  return false;
+}
+
+HRESULT CSuperMux::AudioPass(std::vector<std::uint8_t>& vobu, int vobuNumber, int forceVisit) {
+  const int n = static_cast<int>(m_audio.size());
+  const int start = m_roundRobin;
+  for (int i = 1; i <= n; ++i) {
+    const int s = (start + i + n) % n;
+    CAudioMuxSource& slot = *m_audio[static_cast<std::size_t>(s)];
+    if (!slot.active) continue;
+    if (slot.ats <= static_cast<std::int64_t>(m_scr) + slot.audioLead || forceVisit == i - 1) {
+      m_roundRobin = s;
+      PlaceAudio(slot, vobu, vobuNumber);
+    }
+  }
+  return m_audioError;
+}
+
+HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink) {
+  if (!sink) return E_POINTER;
+  if (HRESULT hr = sink->Open(); FAILED(hr)) return hr;
+  CMediaStream video;
+  if (HRESULT hr = video.Open(pathList, kSelectVideo, fileCount); FAILED(hr)) return hr;
+  std::vector<std::uint8_t> es(kVideoHeadBytes);
+  std::size_t got = 0;
+  if (HRESULT hr = video.Read(es.data(), es.size(), &got); FAILED(hr)) return hr;
+  es.resize(got);
+  SequenceHeaderCopy sequence;
+  if (HRESULT hr = ReadSequenceHeaderCopy(es, &sequence); FAILED(hr)) return hr;
+  if (HRESULT hr = video.Rewind(); FAILED(hr)) return hr;
+  es.clear();
+  for (auto& slot : m_audio)
+    if (slot->active)
+      if (HRESULT hr = slot->Init(); FAILED(hr)) return hr;
+
+  const int f = frameDuration;
+  const int minFrames = pal ? 10 : 12;
+  int maxFrames = pal ? 25 : 30;
+  m_scr = scrFloorOffset;
+  std::uint32_t nextVobuPts = firstPts;
+  firstVobuPts = firstPts;
+  frameCount = 0;
+  bool ended = false;
+  for (int vobuNumber = 0;; ++vobuNumber) {
+    // Gather one GOP.
+    GopBoundary boundary;
+    bool last = false;
+    while (!FindGopBoundary(es, minFrames, &boundary)) {
+      if (ended) {
+        last = true;
+        break;
+      }
+      std::uint8_t chunk[4096];
+      if (HRESULT hr = video.Read(chunk, sizeof chunk, &got); FAILED(hr)) return hr;
+      if (got == 0) {
+        ended = true;
+        continue;
+      }
+      if (es.size() + got > kSourceLimit) {
+        MediaLogTimed("CSuperMux vobu %d: source video buffer overflow, size = %d\n", vobuNumber,
+                      static_cast<int>(es.size() + got));
+        return KDVD_E_MEDIA;
+      }
+      es.insert(es.end(), chunk, chunk + got);
+    }
+    if (last && es.empty()) break;
+    std::vector<std::uint8_t> rest;
+    int nextReference = 0;
+    if (!last) {
+      if (boundary.needsSequenceHeader) rest.assign(sequence.bytes.begin(), sequence.bytes.begin() + static_cast<std::ptrdiff_t>(sequence.length));
+      rest.insert(rest.end(), es.begin() + static_cast<std::ptrdiff_t>(boundary.offset), es.end());
+      es.resize(boundary.offset);
+      if (rest.size() > kCarryLimit) {
+        MediaLogTimed("CSuperMux vobu %d: remaining buffer overflow, size = %d", vobuNumber, static_cast<int>(rest.size()));
+        return KDVD_E_SEQUENCE;
+      }
+      nextReference = boundary.nextTemporalReference;
+      if (nextReference > 4) {
+        MediaLogTimed("CSuperMux vobu %d: m_nNextTempRefOfI1 error, value = %d\n", vobuNumber, nextReference);
+        nextReference = 0;
+      }
+    } else {
+      maxFrames = pal ? 30 : 36;
+    }
+    (void)nextReference;
+
+    PacketizedGop gop;
+    if (HRESULT hr = PacketizeGop(es, vobuNumber, last, nextVobuPts, f, &gop); FAILED(hr)) return hr;
+    es = std::move(rest);
+    int frames = static_cast<int>(gop.pictures.size());
+
+    std::vector<std::uint8_t>* buffer = nullptr;
+    if (HRESULT hr = sink->GetBuffer(&buffer); FAILED(hr)) return hr;
+    std::vector<std::uint8_t>& vobu = *buffer;
+    vobu.clear();
+    vobu.resize(kPackSize);
+    int audioPresent = 0;
+    for (const auto& slot : m_audio) audioPresent += slot->active ? 1 : 0;
+    WriteNavPack(vobu.data(), audioPresent);
+    WriteScr(vobu.data(), m_scr);
+    const std::uint32_t navScr = static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_scr));
+    m_scr += kScrStep;
+    m_vobuStartPts = nextVobuPts;
+    for (auto& slot : m_audio) slot->firstPackIndex = 0;
+
+    // Reference picture ends: 0 unused, 1 open, 2 closed.
+    int refState[3] = {0, 0, 0};
+    std::uint32_t refEnd[3] = {0, 0, 0};
+    const auto closeOpen = [&](std::uint32_t at) {
+      for (int r = 0; r < 3; ++r)
+        if (refState[r] == 1) {
+          refState[r] = 2;
+          refEnd[r] = at;
+        }
+    };
+    const auto nextFree = [&]() {
+      for (int r = 0; r < 3; ++r)
+        if (refState[r] == 0) return r;
+      return -1;
+    };
+    std::int64_t d = static_cast<std::int64_t>(nextVobuPts) - f;
+    std::size_t picture = 0;
+    for (std::size_t k = 0; k < gop.PackCount(); ++k) {
+      const std::size_t index = vobu.size() / kPackSize;
+      vobu.insert(vobu.end(), gop.packs.begin() + static_cast<std::ptrdiff_t>(k * kPackSize),
+                  gop.packs.begin() + static_cast<std::ptrdiff_t>((k + 1) * kPackSize));
+      WriteScr(vobu.data() + index * kPackSize, m_scr);
+      m_scr += kScrStep;
+      std::vector<int> types;
+      while (picture < gop.pictures.size() && gop.pictures[picture].packIndex == static_cast<int>(k))
+        types.push_back(gop.pictures[picture++].type);
+      if (!types.empty()) {
+        closeOpen(static_cast<std::uint32_t>(index));
+        std::vector<std::size_t> refs;
+        for (std::size_t t = 0; t < types.size(); ++t)
+          if (types[t] == 1 || types[t] == 2) refs.push_back(t);
+        const bool keepLastOpen = (types[0] == 1 || types[0] == 2) && !refs.empty();
+        for (std::size_t r = 0; r < refs.size(); ++r) {
+          const int slot = nextFree();
+          if (slot < 0) break;
+          if (keepLastOpen && r + 1 == refs.size()) {
+            refState[slot] = 1;
+          } else {
+            refState[slot] = 2;
+            refEnd[slot] = static_cast<std::uint32_t>(index);
+          }
+        }
+        if (d < static_cast<std::int64_t>(m_scr))
+          MediaLogTimed("CSuperMux vobu %d: buffer underflow, video vdts=%u, diff=%d\n", vobuNumber,
+                        static_cast<unsigned>(d), static_cast<int>(d - static_cast<std::int64_t>(m_scr)));
+        while (videoLead + m_scr < static_cast<double>(d)) {
+          if (!PlaceDueAudio(vobu, vobuNumber)) m_scr += kScrStep / 2;
+          if (FAILED(m_audioError)) return m_audioError;
+        }
+        d += static_cast<std::int64_t>(f) * static_cast<std::int64_t>(types.size());
+      }
+      if (!m_audio.empty()) {
+        const int force = vobuNumber == 0 && k >= 6 ? static_cast<int>(k - 6) : -1;
+        if (HRESULT hr = AudioPass(vobu, vobuNumber, force); FAILED(hr)) return hr;
+      }
+    }
+    nextVobuPts += static_cast<std::uint32_t>(f * frames);
+
+    const double limit = last ? static_cast<double>(d + f)
+                              : scrFloorOffset + static_cast<double>(nextVobuPts) - firstPts - kScrStep;
+    while (m_scr <= limit && std::any_of(m_audio.begin(), m_audio.end(), [](const auto& s) { return s->active; })) {
+      if (!PlaceDueAudio(vobu, vobuNumber)) m_scr += kScrStep / 2;
+      if (FAILED(m_audioError)) return m_audioError;
+    }
+    const int packs = static_cast<int>(vobu.size() / kPackSize);
+    closeOpen(static_cast<std::uint32_t>(packs - 1));
+
+    if (frames < minFrames || frames > maxFrames)
+      MediaLogTimed("CSuperMux vobu %d: frames out of range [%d, %d] (nFrameCount = %d)\n", vobuNumber, minFrames,
+                    maxFrames, frames);
+    std::uint32_t vobuEnd = nextVobuPts;
+    if (last) {
+      frames = std::max(frames, minFrames);
+      vobuEnd = m_vobuStartPts + static_cast<std::uint32_t>(frames * f);
+    }
+    NavPackFields fields;
+    fields.vobuStartPts = m_vobuStartPts;
+    fields.vobuEndPts = vobuEnd;
+    fields.sequenceEndPts = last ? nextVobuPts : 0;
+    fields.navScr = navScr;
+    fields.lastPack = static_cast<std::uint32_t>(packs - 1);
+    std::copy(refEnd, refEnd + 3, fields.refEnd);
+    for (const auto& slot : m_audio) {
+      fields.audioSync[slot->streamNumber] = slot->firstPackIndex;
+      slot->firstPackIndex = 0;
+    }
+    SetNavPackFields(vobu.data(), fields);
+    const double floor = scrFloorOffset + static_cast<double>(nextVobuPts) - firstPts;
+    if (m_scr > floor)
+      MediaLogTimed("CSuperMux vobu %d: vobu scr lagged m_dbSCR=%f, diff=%f\n", vobuNumber, m_scr, m_scr - floor);
+    else
+      m_scr = floor;
+
+    if (HRESULT hr = sink->Commit(packs, frames, 0); FAILED(hr)) return hr;
+    frameCount += frames;
+    endPts = vobuEnd;
+    if (progress) {
+      int percent = 0, cancel = 0;
+      video.Percent(&percent);
+      if (HRESULT hr = progress->Progress(progressBase + progressSpan * percent / 100, &cancel); FAILED(hr)) return hr;
+      if (cancel) return KDVD_E_ABORT;
+    }
+    if (last) break;
+  }
+  if (HRESULT hr = sink->Close(); FAILED(hr)) return hr;
+  if (progress) {
+    int cancel = 0;
+    progress->Progress(progressBase + progressSpan, &cancel);
+  }
+  return S_OK;
+}
+
+}  // namespace kdvdrec

@@ -1,0 +1,136 @@
+// The video-mode multiplexer over streams made by ffmpeg: every NAV pack
+// reads with libdvdread and points at the VOBU's end, SCR and VOBU times
+// rise, and ffprobe reads the streams and the duration of the VOB.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <dvdread/nav_read.h>
+#include <dvdread/nav_types.h>
+}
+
+#include "kdvdrec/media/MediaLog.h"
+#include "kdvdrec/mux/MuxPacks.h"
+#include "kdvdrec/mux/SuperMux.h"
+#include "testing/TestEnvironment.h"
+
+using namespace kdvdrec;
+
+namespace {
+
+class CollectSink : public IVobuSink {
+public:
+  HRESULT Open() override { return S_OK; }
+  HRESULT GetBuffer(std::vector<std::uint8_t>** buffer) override {
+    *buffer = &m_buffer;
+    return S_OK;
+  }
+  HRESULT Commit(int packs, int frames, int continuation) override {
+    EXPECT_EQ(static_cast<std::size_t>(packs) * kPackSize, m_buffer.size());
+    vobuStarts.push_back(vob.size() / kPackSize);
+    vobuFrames.push_back(frames);
+    vob.insert(vob.end(), m_buffer.begin(), m_buffer.end());
+    return S_OK;
+  }
+  HRESULT Close() override {
+    closed = true;
+    return S_OK;
+  }
+  std::vector<std::uint8_t> vob;
+  std::vector<std::size_t> vobuStarts;
+  std::vector<int> vobuFrames;
+  bool closed = false;
+
+private:
+  std::vector<std::uint8_t> m_buffer;
+};
+
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SuperMux, VideoWithAc3BecomesReadableVobus) {
+  const auto dir = vmbtest::MakeScratchDir("supermux");
+  const std::string video = (dir / "v.m2v").string(), audio = (dir / "a.ac3").string();
+  const std::string make = "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=4:size=720x576:rate=25 -c:v mpeg2video "
+                           "-g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -f mpeg2video '" + video +
+                           "' && ffmpeg -nostdin -v fatal -y -f lavfi -i sine=duration=4 -ar 48000 -ac 2 -c:a ac3 -b:a 192k '" +
+                           audio + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+
+  std::string log;
+  const MediaLogSink previous = SetMediaLogSink([&](std::string_view l) { log += l; });
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.startTime = 17532;
+  mux.firstPts = 17532 + 3600;
+  mux.scrFloorOffset = 0;
+  mux.SetAudioCount(1);
+  CAudioMuxSource& slot = mux.Audio(0);
+  slot.audioLead = std::min(186840000 / (192000 / 8), 3 * 3600);
+  ASSERT_EQ(slot.Open(3, audio.c_str(), kSelectRaw, 1, mux.firstPts, 0), S_OK);
+  CollectSink sink;
+  ASSERT_EQ(mux.MuxVideo(video.c_str(), 1, &sink), S_OK);
+  SetMediaLogSink(previous);
+  EXPECT_TRUE(sink.closed);
+  // 100 pictures; a last VOBU shorter than 10 frames counts as 10.
+  int total = 0;
+  for (const int frames : sink.vobuFrames) total += frames;
+  EXPECT_EQ(mux.frameCount, total);
+  EXPECT_GE(total, 100);
+  EXPECT_LT(total, 110);
+  EXPECT_GE(sink.vobuFrames.back(), 10);
+  EXPECT_EQ(mux.endPts, mux.firstPts + static_cast<std::uint32_t>(total) * 3600);
+  EXPECT_EQ(log.find("underflow"), std::string::npos) << log;
+
+  ASSERT_GE(sink.vobuStarts.size(), 8u);
+  std::uint32_t previousStart = 0;
+  double previousScr = -1;
+  for (std::size_t v = 0; v < sink.vobuStarts.size(); ++v) {
+    const std::uint8_t* nav = sink.vob.data() + sink.vobuStarts[v] * kPackSize;
+    pci_t pci;
+    dsi_t dsi;
+    navRead_PCI(&pci, const_cast<std::uint8_t*>(nav) + kPciData);
+    navRead_DSI(&dsi, const_cast<std::uint8_t*>(nav) + kDsiData);
+    const std::size_t end = v + 1 < sink.vobuStarts.size() ? sink.vobuStarts[v + 1] : sink.vob.size() / kPackSize;
+    EXPECT_EQ(dsi.dsi_gi.vobu_ea, end - sink.vobuStarts[v] - 1) << v;
+    EXPECT_GT(pci.pci_gi.vobu_e_ptm, pci.pci_gi.vobu_s_ptm);
+    if (v > 0) {
+      EXPECT_EQ(pci.pci_gi.vobu_s_ptm, previousStart) << v;  // VOBUs follow each other
+    }
+    previousStart = pci.pci_gi.vobu_e_ptm;
+    EXPECT_GT(dsi.dsi_gi.vobu_1stref_ea, 0u);
+    EXPECT_NE(dsi.synci.a_synca[0], 0) << v;
+  }
+  for (std::size_t p = 0; p < sink.vob.size() / kPackSize; ++p) {
+    const double scr = ReadScr(sink.vob.data() + p * kPackSize);
+    EXPECT_GT(scr, previousScr) << p;
+    previousScr = scr;
+  }
+
+  const auto vobPath = dir / "t.vob";
+  std::ofstream(vobPath, std::ios::binary).write(reinterpret_cast<const char*>(sink.vob.data()),
+                                                 static_cast<std::streamsize>(sink.vob.size()));
+  const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + vobPath.string() + "'");
+  EXPECT_NE(streams.find("mpeg2video"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("ac3"), std::string::npos) << streams;
+  const std::string frames = Capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                                 vobPath.string() + "'");
+  EXPECT_EQ(std::atoi(frames.c_str()), 100) << frames;
+}
