@@ -291,4 +291,123 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
   return S_OK;
 }
 
+bool CSuperMux::AnyAudio() const {
+  return std::any_of(m_audio.begin(), m_audio.end(), [](const auto& s) { return s->active; });
+}
+
+HRESULT CSuperMux::StillVobu(IVobuSink* sink, const PacketizedGop* gop, int vobuNumber, int picture, int frames,
+                             std::uint32_t vobuPts, int framesBefore, bool continuation) {
+  const int f = frameDuration;
+  std::vector<std::uint8_t>* buffer = nullptr;
+  if (HRESULT hr = sink->GetBuffer(&buffer); FAILED(hr)) return hr;
+  std::vector<std::uint8_t>& vobu = *buffer;
+  vobu.assign(kPackSize, 0);
+  int audioPresent = 0;
+  for (const auto& slot : m_audio) audioPresent += slot->active ? 1 : 0;
+  WriteNavPack(vobu.data(), audioPresent);
+  WriteScr(vobu.data(), m_scr);
+  const std::uint32_t navScr = static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_scr));
+  m_scr += kScrStep;
+  m_vobuStartPts = vobuPts;
+  for (auto& slot : m_audio) slot->firstPackIndex = 0;
+
+  std::int64_t d = static_cast<std::int64_t>(vobuPts) - f;
+  std::uint32_t lastVideo = 0;
+  if (gop) {
+    for (std::size_t k = 0; k < gop->PackCount(); ++k) {
+      const std::size_t index = vobu.size() / kPackSize;
+      vobu.insert(vobu.end(), gop->packs.begin() + static_cast<std::ptrdiff_t>(k * kPackSize),
+                  gop->packs.begin() + static_cast<std::ptrdiff_t>((k + 1) * kPackSize));
+      WriteScr(vobu.data() + index * kPackSize, m_scr);
+      m_scr += kScrStep;
+      lastVideo = static_cast<std::uint32_t>(index);
+      if (k == 0) {
+        while (videoLead + m_scr < static_cast<double>(d) && AnyAudio()) {
+          if (!PlaceDueAudio(vobu, vobuNumber)) m_scr += kScrStep / 2;
+          if (FAILED(m_audioError)) return m_audioError;
+        }
+        d += f;
+      }
+      if (!m_audio.empty()) {
+        const int force = picture == 0 && k >= 6 ? static_cast<int>(k - 6) : -1;
+        if (HRESULT hr = AudioPass(vobu, vobuNumber, force); FAILED(hr)) return hr;
+      }
+    }
+  }
+  const double limit = static_cast<double>(f) * (framesBefore + frames) - kScrStep;
+  while (m_scr <= limit && AnyAudio()) {
+    if (!PlaceDueAudio(vobu, vobuNumber)) m_scr += kScrStep / 2;
+    if (FAILED(m_audioError)) return m_audioError;
+  }
+  const int packs = static_cast<int>(vobu.size() / kPackSize);
+  NavPackFields fields;
+  fields.vobuStartPts = vobuPts;
+  fields.vobuEndPts = vobuPts + static_cast<std::uint32_t>(frames * f);
+  fields.sequenceEndPts = gop ? vobuPts + static_cast<std::uint32_t>(f) : 0;
+  fields.navScr = navScr;
+  fields.lastPack = static_cast<std::uint32_t>(packs - 1);
+  fields.refEnd[0] = lastVideo;
+  for (const auto& slot : m_audio) {
+    fields.audioSync[slot->streamNumber] = slot->firstPackIndex;
+    slot->firstPackIndex = 0;
+  }
+  SetNavPackFields(vobu.data(), fields);
+  m_scr = std::max(m_scr, scrFloorOffset + static_cast<double>(f) * (framesBefore + frames));
+  return sink->Commit(packs, frames, continuation ? 1 : 0);
+}
+
+HRESULT CSuperMux::MuxStills(IStillPictureSource* stills, IVobuSink* sink) {
+  if (!stills || !sink) return E_POINTER;
+  if (HRESULT hr = sink->Open(); FAILED(hr)) return hr;
+  for (auto& slot : m_audio)
+    if (slot->active)
+      if (HRESULT hr = slot->Init(); FAILED(hr)) return hr;
+  const int f = frameDuration;
+  const int count = stills->Count();
+  std::vector<std::uint8_t> coded(1u << 20);
+  m_scr = scrFloorOffset;
+  firstVobuPts = firstPts;
+  frameCount = 0;
+  commonDuration = -1;
+  int alternate = 0;
+  const auto nextLength = [&]() { return pal ? ((alternate++ & 1) ? 13 : 12) : 15; };
+  int vobuNumber = 0;
+  for (int j = 0; j < count; ++j) {
+    std::size_t bytes = 0;
+    int duration = 0;
+    if (HRESULT hr = stills->EncodeNext(coded.data(), coded.size(), &bytes, &duration); FAILED(hr)) return hr;
+    commonDuration = j == 0 ? duration : (commonDuration == duration ? duration : -1);
+    PacketizedGop gop;
+    if (HRESULT hr = PacketizeGop(std::span(coded.data(), bytes), j, true, firstPts + static_cast<std::uint32_t>(frameCount * f), f, &gop);
+        FAILED(hr))
+      return hr;
+    const bool untilAudioEnds = duration == 0 && AnyAudio();
+    int remaining = duration;
+    bool first = true;
+    do {
+      const int frames = nextLength();
+      const std::uint32_t vobuPts = firstPts + static_cast<std::uint32_t>(frameCount * f);
+      if (HRESULT hr = StillVobu(sink, first ? &gop : nullptr, vobuNumber, j, frames, vobuPts, frameCount, !first); FAILED(hr))
+        return hr;
+      ++vobuNumber;
+      frameCount += frames;
+      remaining -= frames;
+      first = false;
+    } while (untilAudioEnds ? AnyAudio() : remaining > 0);
+    endPts = firstPts + static_cast<std::uint32_t>(frameCount * f);
+    if (progress && count > 0) {
+      int cancel = 0;
+      if (HRESULT hr = progress->Progress(progressBase + ((j + 1) * 100 / count) * progressSpan / 100, &cancel); FAILED(hr))
+        return hr;
+      if (cancel) return KDVD_E_ABORT;
+    }
+  }
+  if (HRESULT hr = sink->Close(); FAILED(hr)) return hr;
+  if (progress) {
+    int cancel = 0;
+    progress->Progress(progressBase + progressSpan, &cancel);
+  }
+  return S_OK;
+}
+
 }  // namespace kdvdrec

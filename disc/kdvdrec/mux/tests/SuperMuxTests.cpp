@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,4 +134,112 @@ TEST(SuperMux, VideoWithAc3BecomesReadableVobus) {
   const std::string frames = Capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
                                  vobPath.string() + "'");
   EXPECT_EQ(std::atoi(frames.c_str()), 100) << frames;
+}
+
+namespace {
+
+// Pictures coded by ffmpeg, with the given display durations.
+class FileStills : public IStillPictureSource {
+public:
+  FileStills(std::vector<std::uint8_t> picture, std::vector<int> durations)
+      : m_picture(std::move(picture)), m_durations(std::move(durations)) {}
+  int Count() override { return static_cast<int>(m_durations.size()); }
+  HRESULT EncodeNext(std::uint8_t* buffer, std::size_t capacity, std::size_t* bytes, int* frames) override {
+    if (m_next >= m_durations.size() || m_picture.size() > capacity) return E_FAIL;
+    std::copy(m_picture.begin(), m_picture.end(), buffer);
+    *bytes = m_picture.size();
+    *frames = m_durations[m_next++];
+    return S_OK;
+  }
+
+private:
+  std::vector<std::uint8_t> m_picture;
+  std::vector<int> m_durations;
+  std::size_t m_next = 0;
+};
+
+std::vector<std::uint8_t> StillPicture(const std::filesystem::path& dir) {
+  const std::string out = (dir / "still.m2v").string();
+  const std::string make = "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 1 -c:v mpeg2video "
+                           "-q:v 4 -f mpeg2video '" + out + "'";
+  EXPECT_EQ(std::system(make.c_str()), 0);
+  std::ifstream in(out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(SuperMux, StillsFillTheirTimeWithVobusWithoutVideo) {
+  const auto dir = vmbtest::MakeScratchDir("stills");
+  struct Case { bool pal; std::vector<int> durations; std::vector<int> vobus; std::vector<int> continuation; };
+  const Case cases[] = {
+      {true, {0, 50}, {12, 13, 12, 13, 12}, {0, 0, 1, 1, 1}},
+      {false, {0, 30}, {15, 15, 15}, {0, 0, 1}},
+  };
+  const auto picture = StillPicture(dir);
+  ASSERT_FALSE(picture.empty());
+  for (const Case& c : cases) {
+    CSuperMux mux;
+    mux.pal = c.pal;
+    mux.frameDuration = c.pal ? 3600 : 3003;
+    mux.startTime = 17532;
+    mux.firstPts = 17532 + static_cast<std::uint32_t>(mux.frameDuration);
+    FileStills stills(picture, c.durations);
+    struct FlagSink : CollectSink {
+      std::vector<int> flags;
+      HRESULT Commit(int packs, int frames, int continuation) override {
+        flags.push_back(continuation);
+        return CollectSink::Commit(packs, frames, continuation);
+      }
+    } sink;
+    ASSERT_EQ(mux.MuxStills(&stills, &sink), S_OK);
+    EXPECT_EQ(sink.vobuFrames, c.vobus);
+    EXPECT_EQ(sink.flags, c.continuation);
+    EXPECT_EQ(mux.commonDuration, -1);
+    for (std::size_t v = 0; v < sink.vobuStarts.size(); ++v) {
+      const std::uint8_t* nav = sink.vob.data() + sink.vobuStarts[v] * kPackSize;
+      pci_t pci;
+      dsi_t dsi;
+      navRead_PCI(&pci, const_cast<std::uint8_t*>(nav) + kPciData);
+      navRead_DSI(&dsi, const_cast<std::uint8_t*>(nav) + kDsiData);
+      EXPECT_EQ(pci.pci_gi.vobu_e_ptm - pci.pci_gi.vobu_s_ptm, static_cast<std::uint32_t>(c.vobus[v] * mux.frameDuration));
+      // Only the VOBU carrying a picture has video and a sequence end time.
+      EXPECT_EQ(pci.pci_gi.vobu_se_e_ptm != 0, c.continuation[v] == 0) << v;
+      EXPECT_EQ(dsi.dsi_gi.vobu_1stref_ea != 0, c.continuation[v] == 0) << v;
+    }
+    const auto vobPath = dir / "s.vob";
+    std::ofstream(vobPath, std::ios::binary).write(reinterpret_cast<const char*>(sink.vob.data()),
+                                                   static_cast<std::streamsize>(sink.vob.size()));
+    const std::string frames = Capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                                       vobPath.string() + "'");
+    EXPECT_EQ(std::atoi(frames.c_str()), 2) << frames;
+  }
+}
+
+TEST(SuperMux, StillWithoutDurationLastsAsLongAsItsAudio) {
+  const auto dir = vmbtest::MakeScratchDir("stillaudio");
+  const std::string audio = (dir / "a.mp2").string();
+  const std::string make = "ffmpeg -nostdin -v fatal -y -f lavfi -i sine=duration=2 -ar 48000 -ac 2 -c:a mp2 -b:a 192k '" + audio + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.firstPts = 17532 + 3600;
+  mux.SetAudioCount(1);
+  mux.Audio(0).audioLead = std::min(186840000 / (192000 / 8), 3892);
+  ASSERT_EQ(mux.Audio(0).Open(2, audio.c_str(), kSelectRaw, 1, mux.firstPts, 0), S_OK);
+  FileStills stills(StillPicture(dir), {0});
+  CollectSink sink;
+  ASSERT_EQ(mux.MuxStills(&stills, &sink), S_OK);
+  // Two seconds of audio: 50 frames, so the picture stands for 12 + 13 + 12 + 13 = 50 frames.
+  int total = 0;
+  for (const int frames : sink.vobuFrames) total += frames;
+  EXPECT_GE(total, 50);
+  EXPECT_LE(total, 50 + 13);
+  EXPECT_EQ(mux.commonDuration, 0);
+  const auto vobPath = dir / "s.vob";
+  std::ofstream(vobPath, std::ios::binary).write(reinterpret_cast<const char*>(sink.vob.data()),
+                                                 static_cast<std::streamsize>(sink.vob.size()));
+  const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + vobPath.string() + "'");
+  EXPECT_NE(streams.find("mp2"), std::string::npos) << streams;
 }

@@ -12,6 +12,7 @@
 #include "kdvdrec/media/AudioPackReader.h"
 #include "kdvdrec/media/MediaStream.h"
 #include "kdvdrec/media/PackLayout.h"
+#include "kdvdrec/media/StillPictureSource.h"
 #include "platform/Com.h"
 
 namespace kdvdrec {
@@ -61,6 +62,10 @@ public:
 
   // Opens the video of the path list and multiplexes it with the open audio slots.
   HRESULT MuxVideo(const char* pathList, int fileCount, IVobuSink* sink);
+  // Each coded picture in one VOBU of 12/13 (PAL) or 15 frames, the rest of
+  // its display time in VOBUs without video; a duration of 0 lasts one VOBU,
+  // or with audio until the audio ends.
+  HRESULT MuxStills(IStillPictureSource* stills, IVobuSink* sink);
 
   // Set by the caller before the run.
   bool pal = false;
@@ -75,11 +80,15 @@ public:
   // Results.
   std::uint32_t firstVobuPts = 0, endPts = 0;
   int frameCount = 0;
+  int commonDuration = -1;  // still mode: the duration all pictures share, -1 when they differ
 
 private:
   bool PlaceDueAudio(std::vector<std::uint8_t>& vobu, int vobuNumber);
   void PlaceAudio(CAudioMuxSource& slot, std::vector<std::uint8_t>& vobu, int vobuNumber);
   HRESULT AudioPass(std::vector<std::uint8_t>& vobu, int vobuNumber, int forceVisit);
+  bool AnyAudio() const;
+  HRESULT StillVobu(IVobuSink* sink, const PacketizedGop* gop, int vobuNumber, int picture, int frames,
+                    std::uint32_t vobuPts, int framesBefore, bool continuation);
 
   std::vector<std::unique_ptr<CAudioMuxSource>> m_audio;
   double m_scr = 0;
