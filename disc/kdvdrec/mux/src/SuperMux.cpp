@@ -50,6 +50,56 @@ void CSuperMux::SetAudioCount(int n) {
   for (int i = 0; i < n; ++i) m_audio.push_back(std::make_unique<CAudioMuxSource>());
 }
 
+void CSuperMux::SetSubpictureCount(int n) {
+  m_subpictures.clear();
+  for (int i = 0; i < n; ++i) m_subpictures.push_back(std::make_unique<SubpictureSlot>());
+}
+
+void CSuperMux::ClassifySubpictures() {
+  for (auto& slot : m_subpictures) {
+    const bool showing = slot->anySent && (slot->previousEnd < 0 || slot->previousEnd > static_cast<std::int64_t>(m_vobuStartPts));
+    slot->state = showing ? 2 : (slot->source.IsOpen() && !slot->source.Exhausted() ? 1 : 0);
+    slot->sent = false;
+  }
+}
+
+// Places every pending unit that starts by `until`, all its packs at once.
+HRESULT CSuperMux::PlaceSubpictures(std::vector<std::uint8_t>& vobu, std::int64_t until) {
+  for (auto& slot : m_subpictures) {
+    while (slot->source.IsOpen() && !slot->source.Exhausted() && slot->source.StartPts() >= 0 &&
+           slot->source.StartPts() <= until) {
+      const std::int64_t end = slot->source.EndPts();
+      std::vector<CSpuPacketizer::Pack> packs;
+      if (HRESULT hr = slot->source.TakeUnit(packs); FAILED(hr)) return hr;
+      for (auto& pack : packs) {
+        WriteScr(pack.data(), m_scr);
+        vobu.insert(vobu.end(), pack.begin(), pack.end());
+        m_scr += kScrStep;
+      }
+      slot->previousEnd = end;
+      slot->anySent = true;
+      slot->sent = true;
+      slot->state = 1;
+      slot->packsAtLast = m_packsWritten;
+    }
+  }
+  return S_OK;
+}
+
+void CSuperMux::SubpictureFields(std::uint8_t* nav, NavPackFields& fields) {
+  for (std::size_t i = 0; i < m_subpictures.size() && i < 32; ++i) {
+    const SubpictureSlot& slot = *m_subpictures[i];
+    if (slot.state == 1) fields.subpictureSync[i] = 0x7FFFFFFFu;
+    else if (slot.state == 2) fields.subpictureSync[i] = static_cast<std::uint32_t>(m_packsWritten - slot.packsAtLast) + 0x80000000u;
+  }
+  if (m_subpictures.empty() || !m_subpictures[0]->source.IsOpen()) return;
+  const std::uint8_t* highlight = m_subpictures[0]->source.Source()->HighlightInfo();
+  if (!highlight) return;
+  std::uint8_t* pci = nav + kPciData;
+  std::memcpy(pci + 96, highlight, kHighlightInfoSize);
+  if (pci[97] == 1) pci[97] = m_subpictures[0]->sent ? 1 : 2;
+}
+
 void CSuperMux::PlaceAudio(CAudioMuxSource& slot, std::vector<std::uint8_t>& vobu, int vobuNumber) {
   if (slot.ats < static_cast<std::int64_t>(m_scr))
     MediaLogTimed("CSuperMux vobu %d: buffer underflow, audio ats=%u, diff=%d\n", vobuNumber,
@@ -178,6 +228,7 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
     m_scr += kScrStep;
     m_vobuStartPts = nextVobuPts;
     for (auto& slot : m_audio) slot->firstPackIndex = 0;
+    ClassifySubpictures();
 
     // Reference picture ends: 0 unused, 1 open, 2 closed.
     int refState[3] = {0, 0, 0};
@@ -224,6 +275,7 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
         if (d < static_cast<std::int64_t>(m_scr))
           MediaLogTimed("CSuperMux vobu %d: buffer underflow, video vdts=%u, diff=%d\n", vobuNumber,
                         static_cast<unsigned>(d), static_cast<int>(d - static_cast<std::int64_t>(m_scr)));
+        if (HRESULT hr = PlaceSubpictures(vobu, d + f); FAILED(hr)) return hr;
         while (videoLead + m_scr < static_cast<double>(d)) {
           if (!PlaceDueAudio(vobu, vobuNumber)) m_scr += kScrStep / 2;
           if (FAILED(m_audioError)) return m_audioError;
@@ -265,6 +317,7 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
       fields.audioSync[slot->streamNumber] = slot->firstPackIndex;
       slot->firstPackIndex = 0;
     }
+    SubpictureFields(vobu.data(), fields);
     SetNavPackFields(vobu.data(), fields);
     const double floor = scrFloorOffset + static_cast<double>(nextVobuPts) - firstPts;
     if (m_scr > floor)
@@ -273,6 +326,7 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
       m_scr = floor;
 
     if (HRESULT hr = sink->Commit(packs, frames, 0); FAILED(hr)) return hr;
+    m_packsWritten += packs;
     frameCount += frames;
     endPts = vobuEnd;
     if (progress) {
@@ -310,6 +364,7 @@ HRESULT CSuperMux::StillVobu(IVobuSink* sink, const PacketizedGop* gop, int vobu
   m_scr += kScrStep;
   m_vobuStartPts = vobuPts;
   for (auto& slot : m_audio) slot->firstPackIndex = 0;
+  ClassifySubpictures();
 
   std::int64_t d = static_cast<std::int64_t>(vobuPts) - f;
   std::uint32_t lastVideo = 0;
@@ -322,6 +377,7 @@ HRESULT CSuperMux::StillVobu(IVobuSink* sink, const PacketizedGop* gop, int vobu
       m_scr += kScrStep;
       lastVideo = static_cast<std::uint32_t>(index);
       if (k == 0) {
+        if (HRESULT hr = PlaceSubpictures(vobu, d + f); FAILED(hr)) return hr;
         while (videoLead + m_scr < static_cast<double>(d) && AnyAudio()) {
           if (!PlaceDueAudio(vobu, vobuNumber)) m_scr += kScrStep / 2;
           if (FAILED(m_audioError)) return m_audioError;
@@ -336,9 +392,19 @@ HRESULT CSuperMux::StillVobu(IVobuSink* sink, const PacketizedGop* gop, int vobu
   }
   const double limit = static_cast<double>(f) * (framesBefore + frames) - kScrStep;
   while (m_scr <= limit && AnyAudio()) {
-    if (!PlaceDueAudio(vobu, vobuNumber)) m_scr += kScrStep / 2;
+    const std::size_t size = vobu.size();
+    if (!PlaceDueAudio(vobu, vobuNumber)) {
+      m_scr += kScrStep / 2;
+    } else if (vobu.size() != size && m_roundRobin >= 0) {
+      // Units due by the next audio frame of the slot just served go with it.
+      const CAudioMuxSource& served = *m_audio[static_cast<std::size_t>(m_roundRobin)];
+      if (served.ats >= 0)
+        if (HRESULT hr = PlaceSubpictures(vobu, served.ats); FAILED(hr)) return hr;
+    }
     if (FAILED(m_audioError)) return m_audioError;
   }
+  if (HRESULT hr = PlaceSubpictures(vobu, static_cast<std::int64_t>(vobuPts) + static_cast<std::int64_t>(frames) * f); FAILED(hr))
+    return hr;
   const int packs = static_cast<int>(vobu.size() / kPackSize);
   NavPackFields fields;
   fields.vobuStartPts = vobuPts;
@@ -351,9 +417,12 @@ HRESULT CSuperMux::StillVobu(IVobuSink* sink, const PacketizedGop* gop, int vobu
     fields.audioSync[slot->streamNumber] = slot->firstPackIndex;
     slot->firstPackIndex = 0;
   }
+  SubpictureFields(vobu.data(), fields);
   SetNavPackFields(vobu.data(), fields);
   m_scr = std::max(m_scr, scrFloorOffset + static_cast<double>(f) * (framesBefore + frames));
-  return sink->Commit(packs, frames, continuation ? 1 : 0);
+  if (HRESULT hr = sink->Commit(packs, frames, continuation ? 1 : 0); FAILED(hr)) return hr;
+  m_packsWritten += packs;
+  return S_OK;
 }
 
 HRESULT CSuperMux::MuxStills(IStillPictureSource* stills, IVobuSink* sink) {

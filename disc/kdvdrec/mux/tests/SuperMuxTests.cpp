@@ -243,3 +243,64 @@ TEST(SuperMux, StillWithoutDurationLastsAsLongAsItsAudio) {
   const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + vobPath.string() + "'");
   EXPECT_NE(streams.find("mp2"), std::string::npos) << streams;
 }
+
+namespace {
+
+void WriteMask(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> file(54, 0);
+  const auto le32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  le32(10, 54);
+  le32(14, 40);
+  le32(18, 720);
+  le32(22, 576);
+  file[26] = 1;
+  file[28] = 24;
+  for (int r = 0; r < 576; ++r)
+    for (int x = 0; x < 720; ++x) {
+      const bool inside = x >= 100 && x < 200 && r >= 100 && r < 140;
+      file.push_back(0);
+      file.push_back(0);
+      file.push_back(inside ? 0xFF : 0);
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+}  // namespace
+
+TEST(SuperMux, StillMenuCarriesItsHighlightSubpicture) {
+  const auto dir = vmbtest::MakeScratchDir("stillmenu");
+  WriteMask(dir / "mask.bmp");
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.firstPts = 17532 + 3600;
+  mux.SetSubpictureCount(1);
+  std::uint8_t highlight[kHighlightInfoSize] = {};
+  ASSERT_EQ(mux.Subpicture(0).OpenMask((dir / "mask.bmp").c_str(), 3600 + 17532, kTvPal, highlight), S_OK);
+  FileStills stills(StillPicture(dir), {25});
+  CollectSink sink;
+  ASSERT_EQ(mux.MuxStills(&stills, &sink), S_OK);
+  ASSERT_EQ(sink.vobuFrames, (std::vector<int>{12, 13}));
+  // The unit goes into the first VOBU, after the NAV pack and with the picture.
+  const std::uint8_t* first = sink.vob.data();
+  bool subpicture = false;
+  for (std::size_t p = 1; p < sink.vobuStarts[1]; ++p) {
+    const std::uint8_t* pack = first + p * kPackSize;
+    if (pack[17] == 0xBD && (pack[23 + pack[22]] & 0xE0) == 0x20) subpicture = true;
+  }
+  EXPECT_TRUE(subpicture);
+  for (std::size_t v = 0; v < 2; ++v) {
+    const std::uint8_t* nav = sink.vob.data() + sink.vobuStarts[v] * kPackSize;
+    dsi_t dsi;
+    pci_t pci;
+    navRead_DSI(&dsi, const_cast<std::uint8_t*>(nav) + kDsiData);
+    navRead_PCI(&pci, const_cast<std::uint8_t*>(nav) + kPciData);
+    // Sent in this VOBU, then still showing (open-ended) one VOBU later.
+    EXPECT_EQ(dsi.synci.sp_synca[0], v == 0 ? 0x7FFFFFFFu : 0x80000000u + static_cast<std::uint32_t>(sink.vobuStarts[1])) << v;
+    EXPECT_EQ(std::memcmp(nav + kPciData + 96 + 2, highlight + 2, kHighlightInfoSize - 2), 0);
+  }
+}

@@ -13,6 +13,8 @@
 #include "kdvdrec/media/MediaStream.h"
 #include "kdvdrec/media/PackLayout.h"
 #include "kdvdrec/media/StillPictureSource.h"
+#include "kdvdrec/media/SubpictureMuxSource.h"
+#include "kdvdrec/mux/MuxPacks.h"
 #include "platform/Com.h"
 
 namespace kdvdrec {
@@ -59,6 +61,8 @@ class CSuperMux {
 public:
   void SetAudioCount(int n);
   CAudioMuxSource& Audio(int i) { return *m_audio[static_cast<std::size_t>(i)]; }
+  void SetSubpictureCount(int n);
+  CSubpictureMuxSource& Subpicture(int i) { return m_subpictures[static_cast<std::size_t>(i)]->source; }
 
   // Opens the video of the path list and multiplexes it with the open audio slots.
   HRESULT MuxVideo(const char* pathList, int fileCount, IVobuSink* sink);
@@ -90,7 +94,22 @@ private:
   HRESULT StillVobu(IVobuSink* sink, const PacketizedGop* gop, int vobuNumber, int picture, int frames,
                     std::uint32_t vobuPts, int framesBefore, bool continuation);
 
+  // A subpicture slot and what the multiplexer knows of it.
+  struct SubpictureSlot {
+    CSubpictureMuxSource source;
+    bool sent = false;
+    std::int64_t previousEnd = -1;  // end PTS of the unit sent last; -1 open-ended
+    bool anySent = false;
+    std::int64_t packsAtLast = -1;   // packs written before the VOBU that carried its last pack
+    int state = 0;                   // DSI sync: 0 none, 1 in this VOBU, 2 still showing
+  };
+  void ClassifySubpictures();
+  HRESULT PlaceSubpictures(std::vector<std::uint8_t>& vobu, std::int64_t until);
+  void SubpictureFields(std::uint8_t* nav, NavPackFields& fields);
+
   std::vector<std::unique_ptr<CAudioMuxSource>> m_audio;
+  std::vector<std::unique_ptr<SubpictureSlot>> m_subpictures;
+  std::int64_t m_packsWritten = 0;
   double m_scr = 0;
   int m_roundRobin = -1;
   std::uint32_t m_vobuStartPts = 0;
