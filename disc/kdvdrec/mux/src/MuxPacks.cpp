@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kdvdrec/media/MediaLog.h"
+#include "MuxBytes.h"
 
 namespace kdvdrec {
 namespace {
@@ -13,14 +14,8 @@ constexpr std::size_t kFirstPayloadVobu0 = 2012;
 constexpr std::size_t kFirstPayload = 2015;
 constexpr std::size_t kPayload = 2025;
 
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  Put16(p, v >> 16);
-  Put16(p + 2, v & 0xFFFF);
-}
+using mux_bytes::Put16;
+using mux_bytes::Put32;
 
 }  // namespace
 
