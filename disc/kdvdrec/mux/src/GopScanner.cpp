@@ -48,10 +48,11 @@ HRESULT ReadSequenceHeaderCopy(std::span<const std::uint8_t> head, SequenceHeade
   return S_OK;
 }
 
-bool FindGopBoundary(std::span<const std::uint8_t> es, int minPictures, GopBoundary* out) {
+bool FindGopBoundary(std::span<const std::uint8_t> es, int minPictures, GopBoundary* out, GopScanState* state) {
   *out = GopBoundary{};
-  int pictures = 0;
-  for (std::size_t i = 0; i + 3 < es.size(); ++i) {
+  int pictures = state ? state->pictures : 0;
+  std::size_t i = state ? state->scanned : 0;
+  for (; i + 3 < es.size(); ++i) {
     if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
     const std::uint8_t code = es[i + 3];
     if (code == 0x00) {
@@ -66,8 +67,14 @@ bool FindGopBoundary(std::span<const std::uint8_t> es, int minPictures, GopBound
           break;
         }
       }
+      if (state) *state = GopScanState{};
       return true;
     }
+  }
+  if (state) {
+    // The last three bytes may begin a start code completed by the next data.
+    state->scanned = es.size() > 3 ? es.size() - 3 : 0;
+    state->pictures = pictures;
   }
   return false;
 }

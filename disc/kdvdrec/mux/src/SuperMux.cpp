@@ -170,13 +170,14 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
   for (int vobuNumber = 0;; ++vobuNumber) {
     // Gather one GOP.
     GopBoundary boundary;
+    GopScanState scan;
     bool last = false;
-    while (!FindGopBoundary(es, minFrames, &boundary)) {
+    while (!FindGopBoundary(es, minFrames, &boundary, &scan)) {
       if (ended) {
         last = true;
         break;
       }
-      std::uint8_t chunk[4096];
+      std::uint8_t chunk[65536];
       if (HRESULT hr = video.Read(chunk, sizeof chunk, &got); FAILED(hr)) return hr;
       if (got == 0) {
         ended = true;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "kdvdrec/media/KdvdResult.h"
@@ -96,4 +98,31 @@ TEST(GopScanner, BoundaryAfterTheMinimumOfPictures) {
   ASSERT_TRUE(FindGopBoundary(withSeq, 9, &b));
   EXPECT_EQ(b.offset, gopAt[1]);
   EXPECT_FALSE(b.needsSequenceHeader);
+}
+
+TEST(GopScanner, ResumedSearchMatchesAWholeScan) {
+  std::vector<std::uint8_t> es = SequenceHeader(false, false);
+  for (int g = 0; g < 3; ++g) {
+    Append(es, {0, 0, 1, 0xB8, 0, 8, 0, 0});
+    for (int p = 0; p < 12; ++p) {
+      Append(es, {0, 0, 1, 0x00, 0, static_cast<std::uint8_t>(p == 0 ? 0x88 : 0x98), 0xFF});
+      es.insert(es.end(), 37, 0x55);
+    }
+  }
+  GopBoundary whole;
+  ASSERT_TRUE(FindGopBoundary(es, 10, &whole));
+  // Fed in pieces that cut start codes apart.
+  for (const std::size_t piece : {1u, 2u, 3u, 5u, 64u}) {
+    GopScanState state;
+    GopBoundary b;
+    std::size_t have = 0;
+    bool found = false;
+    while (!found && have < es.size()) {
+      have = std::min(es.size(), have + piece);
+      found = FindGopBoundary(std::span(es.data(), have), 10, &b, &state);
+    }
+    ASSERT_TRUE(found) << piece;
+    EXPECT_EQ(b.offset, whole.offset) << piece;
+    EXPECT_EQ(b.pictures, whole.pictures) << piece;
+  }
 }

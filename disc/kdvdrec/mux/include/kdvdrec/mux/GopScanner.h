@@ -31,8 +31,16 @@ struct GopBoundary {
   int nextTemporalReference = -1;   // of the next GOP's first picture, -1 not yet in the data
 };
 
+// Where a search stopped, so that it goes on over data appended since
+// instead of scanning the GOP from its start again.
+struct GopScanState {
+  std::size_t scanned = 0;
+  int pictures = 0;
+};
+
 // The first sequence or GOP header after at least minPictures picture start
-// codes; false when the data ends first.
-bool FindGopBoundary(std::span<const std::uint8_t> es, int minPictures, GopBoundary* out);
+// codes; false when the data ends first. With a state, the search resumes
+// where the last one on the same (grown) data stopped.
+bool FindGopBoundary(std::span<const std::uint8_t> es, int minPictures, GopBoundary* out, GopScanState* state = nullptr);
 
 }  // namespace kdvdrec
