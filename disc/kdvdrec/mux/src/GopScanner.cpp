@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kdvdrec/media/KdvdResult.h"
+#include "MuxBytes.h"
 
 namespace kdvdrec {
 namespace {
@@ -52,8 +53,7 @@ bool FindGopBoundary(std::span<const std::uint8_t> es, int minPictures, GopBound
   *out = GopBoundary{};
   int pictures = state ? state->pictures : 0;
   std::size_t i = state ? state->scanned : 0;
-  for (; i + 3 < es.size(); ++i) {
-    if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
+  for (; (i = mux_bytes::NextStartCode(es.data(), es.size(), i)) + 3 < es.size(); ++i) {
     const std::uint8_t code = es[i + 3];
     if (code == 0x00) {
       ++pictures;

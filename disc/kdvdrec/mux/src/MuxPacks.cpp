@@ -91,8 +91,7 @@ HRESULT PacketizeGop(std::span<const std::uint8_t> input, int vobu, bool endOfSt
   const bool first = vobu == 0;
   int inGop = 0;
   int firstRef = -1;
-  for (std::size_t i = 0; i + 3 < es.size(); ++i) {
-    if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
+  for (std::size_t i = 0; (i = mux_bytes::NextStartCode(es.data(), es.size(), i)) + 3 < es.size(); ++i) {
     const std::uint8_t code = es[i + 3];
     if (code == 0xB8) {
       if (inGop > 18) MediaLogTimed("CSuperMux vobu %d: number of frames in a GOP exceeds 18 (nFrameCount = %d)\n", vobu, inGop);
