@@ -34,8 +34,8 @@ const Streams& Inputs() {
     out.audio = out.dir / "a.ac3";
     const std::string n = std::to_string(out.seconds);
     if (!fs::exists(out.video) || !fs::exists(out.audio)) {
-      const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=" + n +
-                               " -c:v mpeg2video -g 12 -bf 2 -b:v 6M -maxrate 8M -bufsize 1835k -f mpeg2video '" +
+      const std::string make = "ffmpeg -nostdin -v error -y -threads 2 -f lavfi -i testsrc2=size=720x576:rate=25:duration=" + n +
+                               " -threads 2 -c:v mpeg2video -g 12 -bf 2 -b:v 6M -maxrate 8M -bufsize 1835k -f mpeg2video '" +
                                out.video.string() + "' -f lavfi -i sine=duration=" + n +
                                " -ar 48000 -ac 2 -c:a ac3 -b:a 192k '" + out.audio.string() + "'";
       if (std::system(make.c_str()) != 0) std::abort();
