@@ -8,12 +8,37 @@
 #include "kdvdrec/media/MediaLog.h"
 #include "kdvdrec/mux/GopScanner.h"
 #include "kdvdrec/mux/MuxPacks.h"
+#include "MuxBytes.h"
 
 namespace kdvdrec {
 namespace {
 
 constexpr std::size_t kSourceLimit = 2097152;
 constexpr std::size_t kCarryLimit = 65536;
+
+// A packet of the source as it lands in the GOP buffer: where it starts and
+// its PTS (-1 none).
+struct SourcePacket {
+  std::size_t offset = 0;
+  std::int64_t pts = -1;
+};
+
+// The PTS of the packet that carries the first picture start at or after `from`
+// (and before `to`); -1 when unknown.
+std::int64_t FirstPicturePts(const std::vector<std::uint8_t>& es, const std::vector<SourcePacket>& packets, std::size_t from,
+                             std::size_t to) {
+  to = std::min(to, es.size());
+  for (std::size_t i = from; (i = mux_bytes::NextStartCode(es.data(), to, i)) + 3 < to; ++i) {
+    if (es[i + 3] != 0) continue;
+    std::int64_t pts = -1;
+    for (const SourcePacket& p : packets) {
+      if (p.offset > i) break;
+      pts = p.pts;
+    }
+    return pts;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -167,6 +192,8 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
   firstVobuPts = firstPts;
   frameCount = 0;
   bool ended = false;
+  std::vector<SourcePacket> packets;
+  std::uint32_t expectedPts = firstPts;
   for (int vobuNumber = 0;; ++vobuNumber) {
     // Gather one GOP.
     GopBoundary boundary;
@@ -178,7 +205,17 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
         break;
       }
       std::uint8_t chunk[65536];
-      if (HRESULT hr = video.Read(chunk, sizeof chunk, &got); FAILED(hr)) return hr;
+      std::size_t want = sizeof chunk;
+      std::int64_t pts = -1, dts = -1;
+      if (video.HasPackLayer()) {
+        // Packet by packet, to know which bytes each source PTS belongs to.
+        std::size_t left = 0;
+        if (HRESULT hr = video.PacketRemaining(&left); FAILED(hr)) return hr;
+        if (left > 0) want = std::min(want, left);
+        video.Times(&pts, &dts);
+      }
+      if (HRESULT hr = video.Read(chunk, want, &got); FAILED(hr)) return hr;
+      if (got > 0 && video.HasPackLayer()) packets.push_back({es.size(), pts});
       if (got == 0) {
         ended = true;
         continue;
@@ -193,7 +230,21 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
     if (last && es.empty()) break;
     std::vector<std::uint8_t> rest;
     int nextReference = 0;
+    std::int64_t sourceThis = -1, sourceNext = -1;
     if (!last) {
+      sourceThis = FirstPicturePts(es, packets, 0, boundary.offset);
+      sourceNext = FirstPicturePts(es, packets, boundary.offset, es.size());
+      // The packets that go on into the next GOP, shifted to its buffer.
+      const std::size_t inserted = boundary.needsSequenceHeader ? sequence.length : 0;
+      std::vector<SourcePacket> carried;
+      for (const SourcePacket& p : packets) {
+        if (p.offset <= boundary.offset) {
+          carried.assign(1, {0, p.pts});
+        } else {
+          carried.push_back({p.offset - boundary.offset + inserted, p.pts});
+        }
+      }
+      packets = std::move(carried);
       if (boundary.needsSequenceHeader) rest.assign(sequence.bytes.begin(), sequence.bytes.begin() + static_cast<std::ptrdiff_t>(sequence.length));
       rest.insert(rest.end(), es.begin() + static_cast<std::ptrdiff_t>(boundary.offset), es.end());
       es.resize(boundary.offset);
@@ -209,7 +260,6 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
     } else {
       maxFrames = pal ? 30 : 36;
     }
-    (void)nextReference;
 
     PacketizedGop gop;
     if (HRESULT hr = PacketizeGop(es, vobuNumber, last, nextVobuPts, f, &gop); FAILED(hr)) return hr;
@@ -289,6 +339,21 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
       }
     }
     nextVobuPts += static_cast<std::uint32_t>(f * frames);
+    if (!last && sourceThis >= 0 && sourceNext >= 0) {
+      // The source's own clock over this GOP against the frames counted.
+      std::int64_t c = sourceNext - sourceThis;
+      if (gop.firstTemporalReference > 0) c += static_cast<std::int64_t>(f) * gop.firstTemporalReference;
+      if (nextReference > 0) c -= static_cast<std::int64_t>(f) * nextReference;
+      if (c < 1) MediaLogTimed("CSuperMux vobu %d: source PTS descreased by %d\n", vobuNumber, static_cast<int>(-c));
+      c += static_cast<std::int64_t>(expectedPts) - static_cast<std::int64_t>(nextVobuPts);
+      if (c != 0) {
+        nextVobuPts = static_cast<std::uint32_t>(static_cast<std::int64_t>(nextVobuPts) + c);
+        const double shifted = static_cast<double>(c) / f;
+        const int compensated = static_cast<int>(shifted < 0 ? std::ceil(shifted - 0.5) : std::floor(shifted + 0.5));
+        MediaLogTimed("CSuperMux vobu %d: PTS discrepancy %d (%d frames) compensated\n", vobuNumber, static_cast<int>(c), compensated);
+      }
+    }
+    expectedPts = nextVobuPts;
 
     const double limit = last ? static_cast<double>(d + f)
                               : scrFloorOffset + static_cast<double>(nextVobuPts) - firstPts - kScrStep;

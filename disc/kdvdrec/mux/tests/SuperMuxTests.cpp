@@ -304,3 +304,34 @@ TEST(SuperMux, StillMenuCarriesItsHighlightSubpicture) {
     EXPECT_EQ(std::memcmp(nav + kPciData + 96 + 2, highlight + 2, kHighlightInfoSize - 2), 0);
   }
 }
+
+TEST(SuperMux, SourcePtsJumpShiftsLaterVobus) {
+  const auto dir = vmbtest::MakeScratchDir("ptsjump");
+  const std::string mpg = (dir / "j.mpg").string();
+  // A program stream whose PTS jumps two frames ahead at the fifth GOP (picture 48).
+  const std::string make = "ffmpeg -nostdin -v fatal -y -threads 2 -f lavfi -i testsrc=duration=4:size=720x576:rate=25 "
+                           "-vf \"setpts=PTS+if(gte(N\\,48)\\,2\\,0)\" -fps_mode passthrough -c:v mpeg2video -g 12 -bf 0 "
+                           "-b:v 4M -maxrate 8M -bufsize 1835k -f vob '" + mpg + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::string log;
+  const MediaLogSink previous = SetMediaLogSink([&](std::string_view l) { log += l; });
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.startTime = 17532;
+  mux.firstPts = 17532 + 3600;
+  CollectSink sink;
+  ASSERT_EQ(mux.MuxVideo(mpg.c_str(), 1, &sink), S_OK);
+  SetMediaLogSink(previous);
+  EXPECT_NE(log.find("PTS discrepancy 7200 (2 frames) compensated"), std::string::npos) << log;
+  std::uint32_t expected = mux.firstPts;
+  for (std::size_t v = 0; v < sink.vobuStarts.size(); ++v) {
+    pci_t pci;
+    navRead_PCI(&pci, sink.vob.data() + sink.vobuStarts[v] * kPackSize + kPciData);
+    EXPECT_EQ(pci.pci_gi.vobu_s_ptm, expected) << v;
+    expected = pci.pci_gi.vobu_e_ptm;
+    if (v == 3) {
+      EXPECT_EQ(pci.pci_gi.vobu_e_ptm, pci.pci_gi.vobu_s_ptm + 14u * 3600) << "the VOBU before the jump takes it";
+    }
+  }
+}
