@@ -335,3 +335,47 @@ TEST(SuperMux, SourcePtsJumpShiftsLaterVobus) {
     }
   }
 }
+
+TEST(SuperMux, VideoWithMpegAudioAndLpcm) {
+  const auto dir = vmbtest::MakeScratchDir("muxaudio");
+  const std::string video = (dir / "v.m2v").string();
+  const std::string makeVideo = "ffmpeg -nostdin -v fatal -y -threads 2 -f lavfi -i testsrc=duration=3:size=720x480:rate=30000/1001 "
+                                "-c:v mpeg2video -g 15 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -f mpeg2video '" + video + "'";
+  ASSERT_EQ(std::system(makeVideo.c_str()), 0);
+  struct Case { const char* file; const char* encode; int codec; int bitRate; const char* probed; };
+  for (const Case c : {Case{"a.mp2", "-c:a mp2 -b:a 224k", 2, 224000, "mp2"},
+                       Case{"a.wav", "-c:a pcm_s16le", 10, 1536000, "pcm_dvd"}}) {
+    const std::string audio = (dir / c.file).string();
+    const std::string make = "ffmpeg -nostdin -v fatal -y -f lavfi -i sine=duration=3 -ar 48000 -ac 2 " + std::string(c.encode) +
+                             " '" + audio + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::string log;
+    const MediaLogSink previous = SetMediaLogSink([&](std::string_view l) { log += l; });
+    CSuperMux mux;
+    mux.pal = false;
+    mux.frameDuration = 3003;
+    mux.startTime = 17532;
+    mux.firstPts = 17532 + 3003;
+    mux.SetAudioCount(1);
+    mux.Audio(0).audioLead = std::min(186840000 / (c.bitRate / 8), 3 * 3003);
+    ASSERT_EQ(mux.Audio(0).Open(c.codec, audio.c_str(), kSelectRaw, 1, mux.firstPts, 1), S_OK) << c.file;
+    CollectSink sink;
+    ASSERT_EQ(mux.MuxVideo(video.c_str(), 1, &sink), S_OK) << c.file;
+    SetMediaLogSink(previous);
+    EXPECT_EQ(log.find("underflow"), std::string::npos) << c.file << log;
+    for (std::size_t v = 0; v < sink.vobuStarts.size(); ++v) {
+      dsi_t dsi;
+      navRead_DSI(&dsi, sink.vob.data() + sink.vobuStarts[v] * kPackSize + kDsiData);
+      EXPECT_NE(dsi.synci.a_synca[1], 0) << c.file << " " << v;  // stream number 1
+      EXPECT_EQ(dsi.synci.a_synca[0], 0);
+    }
+    const auto vobPath = dir / "t.vob";
+    std::ofstream(vobPath, std::ios::binary).write(reinterpret_cast<const char*>(sink.vob.data()),
+                                                   static_cast<std::streamsize>(sink.vob.size()));
+    const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + vobPath.string() + "'");
+    EXPECT_NE(streams.find(c.probed), std::string::npos) << streams;
+    const std::string frames = Capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                                       vobPath.string() + "'");
+    EXPECT_EQ(std::atoi(frames.c_str()), 90) << frames;
+  }
+}
