@@ -70,6 +70,12 @@ HRESULT CAudioMuxSource::Fetch() {
   return S_OK;
 }
 
+int CAudioMuxSource::Percent() {
+  int percent = 0;
+  if (FAILED(m_source.Percent(&percent))) return 0;
+  return std::clamp(percent, 0, 100);
+}
+
 void CSuperMux::SetAudioCount(int n) {
   m_audio.clear();
   for (int i = 0; i < n; ++i) m_audio.push_back(std::make_unique<CAudioMuxSource>());
@@ -528,6 +534,13 @@ HRESULT CSuperMux::MuxStills(IStillPictureSource* stills, IVobuSink* sink) {
       frameCount += frames;
       remaining -= frames;
       first = false;
+      if (progress && count == 1 && !m_audio.empty() && m_audio[0]->active) {
+        // One picture with audio: the audio tells how far the run is.
+        int cancel = 0;
+        if (HRESULT hr = progress->Progress(progressBase + progressSpan * m_audio[0]->Percent() / 100, &cancel); FAILED(hr))
+          return hr;
+        if (cancel) return KDVD_E_ABORT;
+      }
     } while (untilAudioEnds ? AnyAudio() : remaining > 0);
     endPts = firstPts + static_cast<std::uint32_t>(frameCount * f);
     if (progress && count > 0) {

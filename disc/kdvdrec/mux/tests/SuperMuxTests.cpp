@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -230,7 +231,24 @@ TEST(SuperMux, StillWithoutDurationLastsAsLongAsItsAudio) {
   ASSERT_EQ(mux.Audio(0).Open(2, audio.c_str(), kSelectRaw, 1, mux.firstPts, 0), S_OK);
   FileStills stills(StillPicture(dir), {0});
   CollectSink sink;
+  struct Percents : IKdvdProgress {
+    std::vector<int> seen;
+    HRESULT Progress(int percent, int* cancel) override {
+      seen.push_back(percent);
+      *cancel = 0;
+      return S_OK;
+    }
+  } progress;
+  mux.progress = &progress;
+  mux.progressBase = 20;
+  mux.progressSpan = 50;
   ASSERT_EQ(mux.MuxStills(&stills, &sink), S_OK);
+  // Progress follows the audio within 20 .. 70 and ends at 70.
+  ASSERT_GE(progress.seen.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(progress.seen.begin(), progress.seen.end()));
+  EXPECT_GE(progress.seen.front(), 20);
+  EXPECT_LT(progress.seen.front(), 70);
+  EXPECT_EQ(progress.seen.back(), 70);
   // Two seconds of audio: 50 frames, so the picture stands for 12 + 13 + 12 + 13 = 50 frames.
   int total = 0;
   for (const int frames : sink.vobuFrames) total += frames;
@@ -270,6 +288,26 @@ void WriteMask(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+TEST(SuperMux, CancelFromTheProgressCallbackStopsTheRun) {
+  const auto dir = vmbtest::MakeScratchDir("cancel");
+  struct Cancel : IKdvdProgress {
+    HRESULT Progress(int, int* cancel) override {
+      *cancel = 1;
+      return S_OK;
+    }
+  } progress;
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.firstPts = 17532 + 3600;
+  mux.progress = &progress;
+  FileStills stills(StillPicture(dir), {0, 0});
+  CollectSink sink;
+  EXPECT_EQ(mux.MuxStills(&stills, &sink), KDVD_E_ABORT);
+  EXPECT_EQ(sink.vobuStarts.size(), 1u);
+  EXPECT_FALSE(sink.closed);
+}
 
 TEST(SuperMux, StillMenuCarriesItsHighlightSubpicture) {
   const auto dir = vmbtest::MakeScratchDir("stillmenu");

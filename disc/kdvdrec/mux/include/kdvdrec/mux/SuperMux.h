@@ -42,6 +42,8 @@ public:
   HRESULT Open(int codec, const char* pathList, int selector, int fileCount, std::int64_t startPts, int streamNumber);
   HRESULT Init();
   HRESULT Fetch();
+  // How far the audio source has been read, 0-100.
+  int Percent();
 
   int ptsOffset = 0;
   int audioLead = 0;
