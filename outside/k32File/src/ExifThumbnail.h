@@ -19,4 +19,9 @@ constexpr size_t kMaxSegmentPayload = 65533;
 std::vector<uint8_t> ExifThumbnailSegment(std::span<const uint8_t> thumbnailJpeg,
                                           LONG xResolution, LONG yResolution);
 
+// The size of the JPEG thumbnail an EXIF APP1 payload carries (the payload
+// as above, from "Exif\0\0"), in either byte order. Every offset and length
+// is checked against the payload; false when there is no readable one.
+bool ExifThumbnailSize(std::span<const uint8_t> app1, LONG* width, LONG* height, LONG* components);
+
 }  // namespace k32file

@@ -201,6 +201,7 @@ bool Describe(IMAGEFILEINFO& info) {
     FileSource source(f.get());
     Decompressor d;
     source.Attach(d.get());
+    jpeg_save_markers(d.get(), JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(d.get(), TRUE);
     const bool cmyk = IsCmyk(d->jpeg_color_space);
     const bool grey = d->jpeg_color_space == JCS_GRAYSCALE;
@@ -213,6 +214,17 @@ bool Describe(IMAGEFILEINFO& info) {
       const double unit = d->density_unit == 1 ? 1.0 : (d->density_unit == 2 ? 2.54 : 0.0);
       info.image.nXResolution = ResolutionFromDpi(d->X_density * unit);
       info.image.nYResolution = ResolutionFromDpi(d->Y_density * unit);
+    }
+    // A camera's thumbnail in the EXIF segment.
+    for (jpeg_saved_marker_ptr m = d->marker_list; m; m = m->next) {
+      LONG w = 0, h = 0, components = 0;
+      if (m->marker != JPEG_APP0 + 1 || !ExifThumbnailSize({m->data, m->data_length}, &w, &h, &components)) continue;
+      info.bThumbnail = 1;
+      info.thumbnail.nWidth = w;
+      info.thumbnail.nHeight = h;
+      info.thumbnail.nBitsPerPixel = components == 1 ? 8 : 24;
+      info.thumbnail.nImageType = components == 1 ? IMGTYPE_GREY8 : IMGTYPE_RGB24;
+      break;
     }
   } catch (const JpegError&) {
     return platform::FailWith(ERROR_INVALID_DATA);

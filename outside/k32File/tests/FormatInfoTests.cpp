@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "TestBuffers.h"
+#include "ExifThumbnail.h"
 #include "k32File/FormatInfo.h"
+#include "k32File/k32File.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -115,4 +117,56 @@ TEST(FileDataRows, ThePictureFactsOfARecord) {
                   {"Pages:", "3"},
                   {"Alpha channel:", "No"},
                   {"Embedded thumbnail:", "160 x 120 pixels"}}));
+}
+
+// The file information names a camera's EXIF thumbnail, in either byte
+// order, and none where the camera stored none.
+TEST(K32FileDescribe, CameraThumbnailsOfJpegFiles) {
+  struct Case {
+    const char* name;
+    bool thumbnail;
+  };
+  const Case cases[] = {{"AppleiPhone4.jpg", false}, {"CanonEOS450D.jpg", true}, {"CasioEXZ3.jpg", true},
+                        {"KodakDX6490.jpg", true},   {"NikonD70.jpg", true},     {"OlympusC720UZ.jpg", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = fs::path(K32FILE_CAMERA_PHOTOS) / c.name;
+    HGLOBAL fd = kfFileGetFileData(path.c_str(), nullptr);
+    ASSERT_NE(fd, nullptr);
+    const auto* info = static_cast<const IMAGEFILEINFO*>(fd);
+    EXPECT_EQ(info->bThumbnail != 0, c.thumbnail);
+    if (c.thumbnail) {
+      EXPECT_EQ(info->thumbnail.nWidth, 160);
+      EXPECT_EQ(info->thumbnail.nHeight, 120);
+      EXPECT_EQ(info->thumbnail.nBitsPerPixel, 24);
+    }
+    k32FileFreeFileData(fd);
+  }
+}
+
+// A damaged EXIF segment is never read past its end (the sanitizer watches
+// every cut of a real one); a cut that loses the directories has no thumbnail.
+TEST(K32FileDescribe, CutExifSegmentsAreRefused) {
+  const std::string bytes = vmbtest::ReadFile(fs::path(K32FILE_CAMERA_PHOTOS) / "NikonD70.jpg");
+  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+  ASSERT_GT(file.size(), 8u);
+  // The first APP1 segment after the start of image.
+  size_t at = 2;
+  while (at + 4 <= file.size() && !(file[at] == 0xFF && file[at + 1] == 0xE1))
+    at += 2 + (size_t(file[at + 2]) << 8 | file[at + 3]);
+  ASSERT_LE(at + 4, file.size());
+  const size_t length = (size_t(file[at + 2]) << 8 | file[at + 3]) - 2;
+  ASSERT_LE(at + 4 + length, file.size());
+  const std::vector<uint8_t> app1(file.begin() + long(at + 4), file.begin() + long(at + 4 + length));
+  LONG w = 0, h = 0, components = 0;
+  ASSERT_TRUE(k32file::ExifThumbnailSize(app1, &w, &h, &components));
+  EXPECT_EQ(w, 160);
+  EXPECT_EQ(h, 120);
+  for (size_t n = 0; n < app1.size(); ++n) {
+    std::vector<uint8_t> cut(app1.begin(), app1.begin() + long(n));
+    const bool found = k32file::ExifThumbnailSize(cut, &w, &h, &components);
+    if (n < 64) {
+      EXPECT_FALSE(found) << n;
+    }
+  }
 }
