@@ -3,7 +3,6 @@
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 #include <wx/utils.h>
@@ -30,23 +29,28 @@ CBrightContrastPanel::CBrightContrastPanel(CAdjustImageDlg* owner)
   m_controls->Add(m_grid, 0, wxBOTTOM, 8);
   auto* grid = new wxFlexGridSizer(3, 4, 6);
   grid->AddGrowableCol(1);
-  auto row = [this, grid](const char* label, int sliderId, int fieldId, int low, int high, int value, int page,
-                          wxSlider** slider, wxSpinCtrl** field) {
+  auto row = [this, owner, grid](const char* label, int sliderId, int fieldId, int spinId, int low, int high,
+                                 int value, int page, wxSlider** slider, std::unique_ptr<CNumberField>* field) {
     grid->Add(new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxSize(80, -1)), 0, wxALIGN_CENTER_VERTICAL);
     *slider = new wxSlider(this, sliderId, value, low, high, wxDefaultPosition, wxSize(130, -1),
                            wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     (*slider)->SetTickFreq(page);
     (*slider)->SetPageSize(page);
-    *field = new wxSpinCtrl(this, fieldId, std::to_string(value), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                            low, high, value);
+    // A minus sign alone is a negative value being typed, except in the
+    // step, which has none.
+    *field = std::make_unique<CNumberField>(this, owner, fieldId, spinId,
+                                            CNumberField::Rules{double(low), double(high), false, true, low > 0});
+    (*field)->SetValue(value);
     grid->Add(*slider, 1, wxEXPAND);
-    grid->Add(*field);
+    grid->Add((*field)->Sizer());
     (*slider)->Bind(wxEVT_SLIDER, [this, sliderId](wxCommandEvent&) { OnValueChanged(sliderId); });
-    (*field)->Bind(wxEVT_SPINCTRL, [this, fieldId](wxSpinEvent&) { OnValueChanged(fieldId); });
+    (*field)->changed = [this, fieldId] { OnValueChanged(fieldId); };
   };
-  row("Step", kStepSliderId, kStepId, kMinStep, kMaxStep, m_step, 7, &m_stepSlider, &m_stepField);
-  row("Brightness", kBrightnessSliderId, kBrightnessId, -100, 100, 0, 25, &m_brightnessSlider, &m_brightnessField);
-  row("Contrast", kContrastSliderId, kContrastId, -100, 100, 0, 25, &m_contrastSlider, &m_contrastField);
+  row("Step", kStepSliderId, kStepId, kStepSpinId, kMinStep, kMaxStep, m_step, 7, &m_stepSlider, &m_stepField);
+  row("Brightness", kBrightnessSliderId, kBrightnessId, kBrightnessSpinId, -100, 100, 0, 25, &m_brightnessSlider,
+      &m_brightnessField);
+  row("Contrast", kContrastSliderId, kContrastId, kContrastSpinId, -100, 100, 0, 25, &m_contrastSlider,
+      &m_contrastField);
   m_controls->Add(grid, 0, wxEXPAND | wxBOTTOM, 8);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   m_auto = new wxCheckBox(this, kAutoId, "&Auto");
@@ -95,20 +99,22 @@ bool CBrightContrastPanel::Changed() const {
          m_values.option != m_base.option || m_step != m_baseStep;
 }
 
-void CBrightContrastPanel::ShowValues() {
-  m_stepField->SetValue(m_step);
+void CBrightContrastPanel::ShowValues(int typedIn) {
+  // The field being typed in keeps its text and caret.
+  if (typedIn != kStepId) m_stepField->SetValue(m_step);
   m_stepSlider->SetValue(m_step);
-  m_brightnessField->SetValue(m_values.brightness);
+  if (typedIn != kBrightnessId) m_brightnessField->SetValue(m_values.brightness);
   m_brightnessSlider->SetValue(m_values.brightness);
-  m_contrastField->SetValue(m_values.contrast);
+  if (typedIn != kContrastId) m_contrastField->SetValue(m_values.contrast);
   m_contrastSlider->SetValue(m_values.contrast);
   m_option->SetValue(m_values.option != 0);
 }
 
 void CBrightContrastPanel::EnableManual(bool enable) {
-  for (wxWindow* w : std::initializer_list<wxWindow*>{m_stepField, m_stepSlider, m_brightnessField, m_brightnessSlider,
-                                                      m_contrastField, m_contrastSlider, m_grid, m_preview, m_option})
+  for (wxWindow* w : std::initializer_list<wxWindow*>{m_stepSlider, m_brightnessSlider, m_contrastSlider, m_grid,
+                                                      m_preview, m_option})
     w->Enable(enable);
+  for (CNumberField* field : {m_stepField.get(), m_brightnessField.get(), m_contrastField.get()}) field->Enable(enable);
 }
 
 void CBrightContrastPanel::StopTimer() {
@@ -155,8 +161,15 @@ void CBrightContrastPanel::Hidden() {
   }
   Free(m_shownPreview);
   FreeSaved();
-  m_grid->Mark(-1);
+  // A tab left behind keeps its first cell marked.
+  m_grid->Mark(0);
 }
+
+bool CBrightContrastPanel::LoneMinusTyped() {
+  return m_brightnessField->IsLoneMinus() || m_contrastField->IsLoneMinus();
+}
+
+bool CBrightContrastPanel::CanLeave() { return !LoneMinusTyped(); }
 
 bool CBrightContrastPanel::ApplyNow() {
   if (m_step != m_baseStep) m_offsets = BrightContrastOffsets(m_step);
@@ -175,6 +188,7 @@ bool CBrightContrastPanel::ApplyNow() {
 }
 
 bool CBrightContrastPanel::Apply() {
+  if (!CanLeave()) return false;
   if (!Changed() && !m_auto->GetValue()) return true;
   StopTimer();
   m_worker->Pause();
@@ -206,14 +220,21 @@ void CBrightContrastPanel::Reset() {
 void CBrightContrastPanel::OnValueChanged(int id) {
   switch (id) {
     case kStepSliderId: m_step = m_stepSlider->GetValue(); break;
-    case kStepId: m_step = m_stepField->GetValue(); break;
+    case kStepId:
+      // A half-typed negative value elsewhere is finished first.
+      if (LoneMinusTyped()) {
+        m_stepField->SetValue(m_step);
+        return;
+      }
+      m_step = m_stepField->IntValue();
+      break;
     case kBrightnessSliderId: m_values.brightness = m_brightnessSlider->GetValue(); break;
-    case kBrightnessId: m_values.brightness = m_brightnessField->GetValue(); break;
+    case kBrightnessId: m_values.brightness = m_brightnessField->IntValue(); break;
     case kContrastSliderId: m_values.contrast = m_contrastSlider->GetValue(); break;
-    case kContrastId: m_values.contrast = m_contrastField->GetValue(); break;
+    case kContrastId: m_values.contrast = m_contrastField->IntValue(); break;
     default: return;
   }
-  ShowValues();
+  ShowValues(id);
   m_offsets = BrightContrastOffsets(m_step);
   // A change stops the variation timer; the watcher takes over again.
   if (m_timer.IsRunning()) {
@@ -322,6 +343,10 @@ void CBrightContrastPanel::OnTimer(wxTimerEvent&) {
 }
 
 void CBrightContrastPanel::OnAuto(wxCommandEvent&) {
+  if (LoneMinusTyped()) {
+    m_auto->SetValue(!m_auto->GetValue());
+    return;
+  }
   wxBusyCursor wait;
   StopTimer();
   if (m_auto->GetValue()) {

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include <wx/spinctrl.h>
 #include <wx/timer.h>
 
 #include "AdjustPanels.h"
@@ -19,9 +18,9 @@ namespace retouch {
 
 class CBrightContrastPanel : public CAdjustPanel {
  public:
-  static constexpr int kStepId = 1023, kStepSliderId = 1025;
-  static constexpr int kBrightnessId = 1026, kBrightnessSliderId = 1028;
-  static constexpr int kContrastId = 1029, kContrastSliderId = 1031;
+  static constexpr int kStepId = 1023, kStepSpinId = 1024, kStepSliderId = 1025;
+  static constexpr int kBrightnessId = 1026, kBrightnessSpinId = 1027, kBrightnessSliderId = 1028;
+  static constexpr int kContrastId = 1029, kContrastSpinId = 1030, kContrastSliderId = 1031;
   static constexpr int kAutoId = 1289, kOptionId = 1429;
   static constexpr int kTimerId = 100;
   static constexpr int kTimerPeriodMs = 1200;
@@ -33,6 +32,8 @@ class CBrightContrastPanel : public CAdjustPanel {
   void Reset() override;
   void Shown() override;
   void Hidden() override;
+  // Refused while brightness or contrast holds only a minus sign.
+  bool CanLeave() override;
 
   BrightContrast Values() const { return m_values; }
   int Step() const { return m_step; }
@@ -53,10 +54,11 @@ class CBrightContrastPanel : public CAdjustPanel {
   void OnOption(wxCommandEvent& event);
   void MakeVariations();
   void ShowVariation(int cell);
-  void ShowValues();
+  void ShowValues(int typedIn = 0);
   void EnableManual(bool enable);
   void StopTimer();
   bool Changed() const;
+  bool LoneMinusTyped();
   bool ApplyNow();
   VariationWorker::Values WorkerValues() const;
   void FreeSaved();
@@ -64,11 +66,11 @@ class CBrightContrastPanel : public CAdjustPanel {
 
   ToolRef m_tool;
   CVariationGrid* m_grid;
-  wxSpinCtrl* m_stepField;
+  std::unique_ptr<CNumberField> m_stepField;
   wxSlider* m_stepSlider;
-  wxSpinCtrl* m_brightnessField;
+  std::unique_ptr<CNumberField> m_brightnessField;
   wxSlider* m_brightnessSlider;
-  wxSpinCtrl* m_contrastField;
+  std::unique_ptr<CNumberField> m_contrastField;
   wxSlider* m_contrastSlider;
   wxCheckBox* m_auto;
   wxToggleButton* m_option;

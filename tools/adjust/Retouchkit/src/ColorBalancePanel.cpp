@@ -4,7 +4,6 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -85,13 +84,14 @@ CColorBalancePanel::CColorBalancePanel(CAdjustImageDlg* owner)
                               wxSL_HORIZONTAL | wxSL_AUTOTICKS);
   m_stepSlider->SetTickFreq(7);
   m_stepSlider->SetPageSize(7);
-  m_stepField = new wxSpinCtrl(this, kStepId, std::to_string(m_step), wxDefaultPosition, wxDefaultSize,
-                               wxSP_ARROW_KEYS, kMinStep, kMaxStep, m_step);
+  m_stepField = std::make_unique<CNumberField>(this, owner, kStepId, kStepSpinId,
+                                               CNumberField::Rules{kMinStep, kMaxStep, false, true, true});
+  m_stepField->SetValue(m_step);
   row->Add(m_stepSlider, 1, wxRIGHT, 6);
-  row->Add(m_stepField);
+  row->Add(m_stepField->Sizer());
   m_controls->Add(row, 0, wxEXPAND);
   m_stepSlider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnStep(kStepSliderId); });
-  m_stepField->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnStep(kStepId); });
+  m_stepField->changed = [this] { OnStep(kStepId); };
   m_grid->onClick = [this](int cell) { OnCellClick(cell); };
   m_preview->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnPreviewClick(); });
   Bind(wxEVT_TIMER, &CColorBalancePanel::OnTimer, this, kTimerId);
@@ -157,9 +157,9 @@ void CColorBalancePanel::Reset() {
 }
 
 void CColorBalancePanel::OnStep(int id) {
-  m_step = id == kStepSliderId ? m_stepSlider->GetValue() : m_stepField->GetValue();
+  m_step = id == kStepSliderId ? m_stepSlider->GetValue() : m_stepField->IntValue();
   m_stepSlider->SetValue(m_step);
-  m_stepField->SetValue(m_step);
+  if (id != kStepId) m_stepField->SetValue(m_step);
   m_offsets = ColourBalanceOffsets(m_step);
   m_timer.Stop();
   MakeVariations(kCentreCell);

@@ -4,7 +4,8 @@
 // toward eight hues, in the grid of thumbnails or on the swatch of hue
 // directions beside it. Everything is recomputed at once on a change.
 
-#include <wx/spinctrl.h>
+#include <memory>
+
 #include <wx/timer.h>
 
 #include "AdjustPanels.h"
@@ -29,7 +30,7 @@ class CColorBalanceSwatch : public wxPanel {
 
 class CColorBalancePanel : public CAdjustPanel {
  public:
-  static constexpr int kStepId = 1023, kStepSliderId = 1025;
+  static constexpr int kStepId = 1023, kStepSpinId = 1024, kStepSliderId = 1025;
   static constexpr int kTimerId = 100;
   static constexpr int kTimerPeriodMs = 1200;
 
@@ -64,7 +65,7 @@ class CColorBalancePanel : public CAdjustPanel {
   ToolRef m_tool;
   CVariationGrid* m_grid;
   CColorBalanceSwatch* m_swatch;
-  wxSpinCtrl* m_stepField;
+  std::unique_ptr<CNumberField> m_stepField;
   wxSlider* m_stepSlider;
   wxTimer m_timer;
   Levels m_levels;

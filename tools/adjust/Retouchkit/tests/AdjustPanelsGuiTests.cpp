@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
+#include <wx/textctrl.h>
 
 #include <cstring>
 #include <filesystem>
@@ -259,7 +260,148 @@ int SliderValue(wxDialog* d, int id) {
   return slider ? slider->GetValue() : -1;
 }
 
+// The tab's own page: two tabs have fields of the same ids.
+wxWindow* TabPage(wxDialog* d, int tab) {
+  auto* book = dynamic_cast<wxNotebook*>(d->FindWindow(1000));
+  return book ? book->GetPage(size_t(tab)) : nullptr;
+}
+
+wxTextCtrl* Field(wxDialog* d, int tab, int id) {
+  wxWindow* page = TabPage(d, tab);
+  return page ? dynamic_cast<wxTextCtrl*>(page->FindWindow(id)) : nullptr;
+}
+
+// The field's text changed as the user's typing changes it.
+void Type(wxDialog* d, int tab, int id, const char* text) {
+  wxTextCtrl* field = Field(d, tab, id);
+  ASSERT_NE(field, nullptr) << id;
+  field->SetValue(wxString::FromUTF8(text));
+}
+
+std::string FieldText(wxDialog* d, int tab, int id) {
+  wxTextCtrl* field = Field(d, tab, id);
+  return field ? field->GetValue().utf8_string() : "(none)";
+}
+
+int SliderOn(wxDialog* d, int tab, int id) {
+  wxWindow* page = TabPage(d, tab);
+  auto* slider = page ? dynamic_cast<wxSlider*>(page->FindWindow(id)) : nullptr;
+  return slider ? slider->GetValue() : -1;
+}
+
 }  // namespace
+
+// Typed numbers on the brightness and colour balance tabs: a number in the
+// field's range moves its slider; anything else brings the range message
+// and the last good value back; a lone minus is a negative value being
+// typed, silently kept, but the tab is not left, OK not taken, the step not
+// changed and Auto not checked with it.
+TEST_F(AdjustPanels, BrightnessAndBalanceFieldsTakeNumbersInTheirRange) {
+  struct Typed {
+    int field;
+    const char* text;
+    const char* shown;
+    int slider;
+    const char* refusal;
+  };
+  const char* const kValues = "Please enter a number from -100 to 100.";
+  const char* const kSteps = "Please enter a number from 1 to 50.";
+  const std::vector<Typed> brightness = {
+      {1026, "40", "40", 40, nullptr},
+      {1026, "150", "40", 40, kValues},
+      {1026, "-", "-", 40, nullptr},
+      {1026, "-35", "-35", -35, nullptr},
+      {1029, "-101", "0", 0, kValues},
+      {1029, "2.5", "0", 0, kValues},
+      {1029, "1e2", "0", 0, kValues},
+      {1029, "-0", "0", 0, nullptr},
+      {1029, "10", "10", 10, nullptr},
+      {1023, "0", "25", 25, kSteps},
+      {1023, "-", "25", 25, kSteps},
+      {1023, "51", "25", 25, kSteps},
+      {1023, "10", "10", 10, nullptr},
+  };
+  const std::vector<Typed> balance = {
+      {1023, "51", "12", 12, kSteps},
+      {1023, "-", "12", 12, kSteps},
+      {1023, "x", "12", 12, kSteps},
+      {1023, "7", "7", 7, nullptr},
+  };
+  auto typeAll = [this](int tab, const std::vector<Typed>& cases) {
+    return [this, tab, cases](wxDialog* d) {
+      for (const Typed& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " <- \"" + c.text + "\"");
+        boxes.Clear();
+        Type(d, tab, c.field, c.text);
+        EXPECT_EQ(FieldText(d, tab, c.field), c.shown);
+        EXPECT_EQ(SliderOn(d, tab, c.field + 2), c.slider);
+        if (c.refusal)
+          EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.refusal});
+        else
+          EXPECT_EQ(boxes.Count(), 0u);
+      }
+    };
+  };
+  // Refused: the message and the field's last good value. Had the tab been
+  // left, its values would be applied and its fields back at 0.
+  auto refusedWithLoneMinus = [this, kValues](const char* why, int minusIn, std::function<void(wxDialog*)> attempt) {
+    return [=, this](wxDialog* d) {
+      SCOPED_TRACE(why);
+      boxes.Clear();
+      Type(d, 2, minusIn, "-");
+      EXPECT_EQ(boxes.Count(), 0u);
+      attempt(d);
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kValues});
+      EXPECT_EQ(FieldText(d, 2, 1026), "-35");
+      EXPECT_EQ(FieldText(d, 2, 1029), "10");
+      EXPECT_EQ(FieldText(d, 2, 1023), "10");
+      EXPECT_EQ(SliderOn(d, 2, 1025), 10);
+    };
+  };
+
+  HBUF32 photo = ReadPhoto("NikonD70.jpg");
+  ASSERT_NE(photo, nullptr);
+  HBUF32 result = nullptr;
+  DialogScript script;
+  script.Set(1000, "#2").Do(Settle()).Do(typeAll(2, brightness)).Do(Settle()).Do(Shot("adjust_brightness_fields"));
+  script.Do(refusedWithLoneMinus("leaving the tab", 1029, [](wxDialog* d) {
+    auto* book = dynamic_cast<wxNotebook*>(d->FindWindow(1000));
+    book->SetSelection(3);
+    // The toolkit stays on the refused page but the book's own record of
+    // the selection follows the request; put it back.
+    book->ChangeSelection(2);
+  }));
+  script.Do(refusedWithLoneMinus("changing the step", 1026, [](wxDialog* d) { Type(d, 2, 1023, "20"); }));
+  script.Do(refusedWithLoneMinus("checking Auto", 1026, [](wxDialog* d) {
+    auto* automatic = dynamic_cast<wxCheckBox*>(TabPage(d, 2)->FindWindow(1289));
+    automatic->SetValue(true);
+    wxCommandEvent clicked(wxEVT_CHECKBOX, 1289);
+    clicked.SetInt(1);
+    clicked.SetEventObject(automatic);
+    automatic->GetEventHandler()->ProcessEvent(clicked);
+    EXPECT_FALSE(automatic->GetValue());
+  }));
+  script.Do(refusedWithLoneMinus("OK", 1029, [](wxDialog* d) {
+    wxWindow* ok = d->FindWindow(wxID_OK);
+    wxCommandEvent pressed(wxEVT_BUTTON, wxID_OK);
+    pressed.SetEventObject(ok);
+    ok->GetEventHandler()->ProcessEvent(pressed);
+    EXPECT_TRUE(d->IsModal());
+  }));
+  // Leaving now applies brightness -35 and contrast 10.
+  script.Set(1000, "#3").Do(Settle()).Do([](wxDialog* d) { EXPECT_EQ(FieldText(d, 2, 1026), "0"); });
+  script.Do(typeAll(3, balance)).Do(Shot("adjust_colour_balance_step_field"));
+  script.Press(wxID_OK);
+  ASSERT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(photo, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(120)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  HBUF32 want = RunTool(kBrightnessProgId, BrightContrastBlock({0, -35, 10, 0}).data(), ReadPhoto("NikonD70.jpg"));
+  want = RunTool(kColourBalanceProgId, ColourBalanceBlock(Levels{}).data(), want);
+  EXPECT_TRUE(SamePixels(result, want));
+  for (HBUF32 b : {photo, result, want})
+    if (b) buf32Free(b);
+}
 
 // The variation timer: a click on the preview shows the first variation of
 // the cycle, a second click takes it; Reset brings back the values the tab
