@@ -20,6 +20,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "stamper/StampBox.h"
+#include "stamper/StampCursors.h"
 
 namespace stamper {
 
@@ -72,10 +73,17 @@ class CStampPreview : public wxWindow {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CStampPreview::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CStampPreview::OnLeftDown, this);
-    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
       if (HasCapture()) ReleaseMouse();
       m_dragging = false;
+      m_panning = false;
       if (m_handle >= 0) EndResize();
+      UpdateCursor(e.GetPosition());
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+      m_dragging = m_panning = false;
+      m_handle = -1;
+      Refresh();
     });
     Bind(wxEVT_MOTION, &CStampPreview::OnMotion, this);
     // The stamp's own menu: remove it.
@@ -112,7 +120,7 @@ class CStampPreview : public wxWindow {
   void StartPlacing() {
     m_placing = true;
     m_hasStamp = false;
-    SetCursor(wxCursor(wxCURSOR_CROSS));
+    UpdateCursor(ScreenToClient(wxGetMousePosition()));
     Refresh();
   }
   void Remove() {
@@ -132,6 +140,11 @@ class CStampPreview : public wxWindow {
   const TextBlock& Block() const { return m_block; }
   Rgb DrawnTextColor() const { return m_drawnText; }
   double Zoom() const { return m_zoom; }
+  // The shown picture exceeds the window and can be dragged.
+  bool Scrollable() const {
+    const wxSize client = GetClientSize();
+    return m_shown.IsOk() && (m_shown.GetWidth() > client.x || m_shown.GetHeight() > client.y);
+  }
 
   // Places the stamp with its top-left corner at picture pixel (x, y), kept
   // inside the picture; false when it cannot fit.
@@ -179,11 +192,46 @@ class CStampPreview : public wxWindow {
     RenderStamp();
     Place();
   }
+  // A picture smaller than the window sits in its middle; a larger one
+  // keeps where it was dragged to, with no gap at either edge.
   void Place() {
     if (!m_shown.IsOk()) return;
     const wxSize client = GetClientSize();
-    m_origin = wxPoint(std::max(0, (client.x - m_shown.GetWidth()) / 2), std::max(0, (client.y - m_shown.GetHeight()) / 2));
+    auto along = [](int origin, int window, int shown) {
+      return shown <= window ? (window - shown) / 2 : std::clamp(origin, window - shown, 0);
+    };
+    m_origin = wxPoint(along(m_origin.x, client.x, m_shown.GetWidth()), along(m_origin.y, client.y, m_shown.GetHeight()));
     Refresh();
+  }
+  // The pointer for where the mouse is: the placing pointer over the
+  // picture while a stamp waits to be placed, the handles' arrows and the
+  // move arrows over a shown stamp, the hand over a picture that can be
+  // dragged.
+  void UpdateCursor(const wxPoint& p) {
+    const wxRect picture(m_origin, m_shown.IsOk() ? m_shown.GetSize() : wxSize());
+    if (m_panning) {
+      SetCursor(GetStampCursor(StampCursor::Grab));
+      return;
+    }
+    if (m_placing && !m_hasStamp) {
+      SetCursor(picture.Contains(p) && !m_style.text.empty() ? GetStampCursor(StampCursor::Place) : wxNullCursor);
+      return;
+    }
+    if (m_hasStamp) {
+      static constexpr wxStockCursor kHandleCursors[8] = {wxCURSOR_SIZENWSE, wxCURSOR_SIZENESW, wxCURSOR_SIZENWSE,
+                                                          wxCURSOR_SIZENESW, wxCURSOR_SIZENS,   wxCURSOR_SIZEWE,
+                                                          wxCURSOR_SIZENS,   wxCURSOR_SIZEWE};
+      const int handle = m_handle >= 0 ? m_handle : HitHandle(p);
+      if (handle >= 0) {
+        SetCursor(wxCursor(kHandleCursors[handle]));
+        return;
+      }
+      if (m_dragging || StampRect().Contains(p)) {
+        SetCursor(wxCursor(wxCURSOR_SIZING));
+        return;
+      }
+    }
+    SetCursor(Scrollable() && picture.Contains(p) ? GetStampCursor(StampCursor::Grab) : wxNullCursor);
   }
   void RenderStamp() {
     if (!m_image.IsOk()) return;
@@ -268,11 +316,18 @@ class CStampPreview : public wxWindow {
   void OnLeftDown(wxMouseEvent& e) {
     const wxRect picture(m_origin, m_shown.IsOk() ? m_shown.GetSize() : wxSize());
     if (m_placing && !m_hasStamp) {
-      if (!picture.Contains(e.GetPosition())) return;
+      if (!picture.Contains(e.GetPosition()) || m_style.text.empty()) return;
       const wxPoint at = ToPicture(e.GetPosition());
       if (!PlaceAt(at.x, at.y)) {
+        // A stamp that cannot be placed gets a closer look at the picture,
+        // then the reason; placing ends.
+        Zoom(kZoomIn);
+        m_placing = false;
+        UpdateCursor(e.GetPosition());
         ::MessageBox(nullptr, StamperText(kTextNoFit).c_str(), StamperText(kTextNoFitCaption).c_str(),
                      MB_OK | MB_ICONERROR);
+        wxCommandEvent failed(wxEVT_BUTTON, wxID_APPLY);
+        wxPostEvent(GetParent(), failed);
         return;
       }
       wxCommandEvent placed(wxEVT_BUTTON, wxID_APPLY);
@@ -292,6 +347,14 @@ class CStampPreview : public wxWindow {
       m_dragging = true;
       m_grab = e.GetPosition() - StampRect().GetTopLeft();
       CaptureMouse();
+      return;
+    }
+    // Elsewhere on a picture larger than the window: drag the picture.
+    if (Scrollable() && picture.Contains(e.GetPosition())) {
+      m_panning = true;
+      m_panFrom = e.GetPosition();
+      UpdateCursor(e.GetPosition());
+      CaptureMouse();
     }
   }
   void OnMotion(wxMouseEvent& e) {
@@ -310,6 +373,14 @@ class CStampPreview : public wxWindow {
       Refresh();
       return;
     }
+    if (m_panning && e.LeftIsDown()) {
+      // The picture follows the mouse, the stamp with it.
+      m_origin += e.GetPosition() - m_panFrom;
+      m_panFrom = e.GetPosition();
+      Place();
+      return;
+    }
+    UpdateCursor(e.GetPosition());
     if (!m_dragging || !e.LeftIsDown()) return;
     const wxPoint at = ToPicture(e.GetPosition() - m_grab);
     PlaceAt(at.x, at.y);
@@ -340,12 +411,12 @@ class CStampPreview : public wxWindow {
   Box m_startBox, m_resizeBox;
   wxImage m_image;
   wxBitmap m_shown, m_stampShown;
-  wxPoint m_origin, m_grab;
+  wxPoint m_origin, m_grab, m_panFrom;
   double m_zoom = 1.0;
   StampStyle m_style;
   TextBlock m_block;
   Rgb m_drawnText;
-  bool m_hasStamp = false, m_placing = false, m_dragging = false;
+  bool m_hasStamp = false, m_placing = false, m_dragging = false, m_panning = false;
   int m_x = 0, m_y = 0;
 };
 
@@ -566,6 +637,7 @@ void CStampDlg::AddStamp() {
 
 wxRect CStampDlg::StampBoxOnScreen() const { return m_preview ? m_preview->StampBox() : wxRect(); }
 wxWindow* CStampDlg::PreviewWindow() const { return m_preview; }
+double CStampDlg::PreviewZoom() const { return m_preview ? m_preview->Zoom() : 0.0; }
 
 void CStampDlg::TakeSize(int size) {
   if (auto* w = dynamic_cast<wxComboBox*>(GetDlgItem(kSize))) w->ChangeValue(std::to_string(size));

@@ -67,6 +67,8 @@ class CStampDlg : public CDialog {
   // The stamp's box in the preview's window (empty without a stamp).
   wxRect StampBoxOnScreen() const;
   wxWindow* PreviewWindow() const;
+  // The preview's zoom: shown width over the picture's width.
+  double PreviewZoom() const;
 
  private:
   bool LoadCurrent();
