@@ -1,11 +1,9 @@
 #include "stamper/StampDlg.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
-#include <wx/choice.h>
-#include <wx/clrpicker.h>
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
-#include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
@@ -16,11 +14,14 @@
 
 #include "VmbComm/FileDialogs.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "stamper/StampBox.h"
+#include "stamper/FontFaceCombo.h"
 #include "stamper/StampCursors.h"
+#include "viewerui/ColorWnd.h"
 
 namespace stamper {
 
@@ -30,7 +31,7 @@ constexpr UINT kTemplate = 1002;
 constexpr int kPreview = 8017, kText = 1031, kDate = 583, kTime = 1034, kFace = 8010, kSize = 8011, kBold = 8007,
               kItalic = 8008, kUnderline = 8009, kBackground = 8006, kTextColour = 8015, kBackColour = 8016,
               kConfirm = 8027, kAdd = 8002, kRemove = 8012, kSave = 1017, kSaveAs = 1018, kPrevious = 1029,
-              kNext = 1030, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
+              kNext = 1030, kToolbarFrame = 8014, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
 constexpr UINT kTextPresetBase = 26399, kTextKeep = 26414, kTextKeepCaption = 26415, kTextNoFit = 26416,
                kTextNoFitCaption = 26417, kTitleText = 26418, kTitlePreset = 26419, kTextNotOpened = 26420,
                kTextNotRead = 26421, kTextNotConverted = 26422, kTextNotWritten = 26423, kTextFilter = 26424,
@@ -54,6 +55,10 @@ std::string Today(const char* format) {
   char text[64];
   return std::string(text, std::strftime(text, sizeof text, format, &local));
 }
+
+constexpr UINT kToolImages = 165;
+constexpr UINT kTextZoomInTip = 26428;
+constexpr int kToolImageSide = 16;
 
 Rgb FromColorRef(uint32_t c) { return {uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)}; }
 uint32_t ToColorRef(Rgb c) { return uint32_t(c.r) | (uint32_t(c.g) << 8) | (uint32_t(c.b) << 16); }
@@ -430,16 +435,24 @@ BOOL CStampDlg::OnInitDialog() {
   m_preview = new CStampPreview(GetDlgItem(kPreview));
   m_preview->OnNewSize([this](int size) { CallAfter([this, size] { TakeSize(size); }); });
   m_preview->OnRemove([this] { RemoveStamp(); });
+  MakeToolbar();
+  m_textWell = new CColorWnd;
+  m_backWell = new CColorWnd;
+  if (!m_textWell->SubclassDlgItem(kTextColour, this)) {
+    delete m_textWell;
+    m_textWell = nullptr;
+  }
+  if (!m_backWell->SubclassDlgItem(kBackColour, this)) {
+    delete m_backWell;
+    m_backWell = nullptr;
+  }
+  m_faces = CFontFaceCombo::ReplaceDlgItem(this, kFace);
+  Layout();
   m_settings.Load(Today("%Y/%m/%d"));
-  if (auto* faces = dynamic_cast<wxChoice*>(GetDlgItem(kFace))) {
-    wxArrayString names = wxFontEnumerator::GetFacenames();
-    names.Sort();
-    faces->Append(names);
-    const wxString saved = wxString::FromUTF8(m_settings.face);
-    const wxString fallback = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
-    int at = saved.empty() ? wxNOT_FOUND : faces->FindString(saved);
-    if (at == wxNOT_FOUND) at = faces->FindString(fallback);
-    faces->SetSelection(at == wxNOT_FOUND ? 0 : at);
+  if (m_faces) {
+    m_faces->FillFaces();
+    m_faces->SelectFace(wxString::FromUTF8(m_settings.face),
+                        wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName());
   }
   if (auto* sizes = dynamic_cast<wxComboBox*>(GetDlgItem(kSize))) {
     for (int s = 10; s <= 200; s += 10) sizes->Append(std::to_string(s));
@@ -453,14 +466,14 @@ BOOL CStampDlg::OnInitDialog() {
   CheckDlgButton(kBackground, m_settings.transparent ? BST_UNCHECKED : BST_CHECKED);
   CheckDlgButton(kConfirm, m_settings.overwrite ? BST_CHECKED : BST_UNCHECKED);
   const Rgb text = FromColorRef(m_settings.fontColor), back = FromColorRef(m_settings.backColor);
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kTextColour))) w->SetColour(wxColour(text.r, text.g, text.b));
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kBackColour))) w->SetColour(wxColour(back.r, back.g, back.b));
+  if (m_textWell) m_textWell->SetColor(ToColorRef(text), TRUE);
+  if (m_backWell) m_backWell->SetColor(ToColorRef(back), TRUE);
   auto limit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kText));
   if (limit) limit->SetMaxLength(kStampMaxText);
   m_filled = true;
 
   OnControl(kText, EN_CHANGE, [this] { Apply(); });
-  OnControl(kFace, CBN_SELCHANGE, [this] { Apply(); });
+  if (m_faces) m_faces->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Apply(); });
   OnControl(kSize, CBN_SELCHANGE, [this] { Apply(); });
   OnControl(kSize, CBN_EDITCHANGE, [this] {
     int size = 0, clamped = 0;
@@ -468,7 +481,6 @@ BOOL CStampDlg::OnInitDialog() {
   });
   for (int id : {kBold, kItalic, kUnderline, kBackground}) OnControl(UINT(id), BN_CLICKED, [this] { Apply(); });
   OnControl(kConfirm, BN_CLICKED, [this] { m_settings.overwrite = IsDlgButtonChecked(kConfirm) ? 1 : 0; });
-  Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent&) { Apply(); });
   OnControl(kDate, BN_CLICKED, [this] { AppendToText(Today("%Y/%m/%d")); });
   OnControl(kTime, BN_CLICKED, [this] { AppendToText(Today("%X").substr(0, 5)); });
   OnControl(kAdd, BN_CLICKED, [this] { AddStamp(); });
@@ -500,6 +512,35 @@ BOOL CStampDlg::OnInitDialog() {
   });
   LoadCurrent();
   return TRUE;
+}
+
+// Zoom in, zoom out, actual size and fit: flat picture buttons cut from one
+// strip of 16-pixel images, each with its tip.
+void CStampDlg::MakeToolbar() {
+  wxWindow* frame = GetDlgItem(kToolbarFrame);
+  if (!frame) return;
+  const wxBitmap strip = platform::LoadResourceBitmap(Resources(), kToolImages);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  const int ids[4] = {kZoomIn, kZoomOut, kActual, kFit};
+  for (int i = 0; i < 4; ++i) {
+    wxBitmap image;
+    if (strip.IsOk() && strip.GetWidth() >= (i + 1) * kToolImageSide && strip.GetHeight() >= kToolImageSide)
+      image = strip.GetSubBitmap(wxRect(i * kToolImageSide, 0, kToolImageSide, kToolImageSide));
+    if (!image.IsOk()) image = wxBitmap(kToolImageSide, kToolImageSide);
+    auto* button = new wxBitmapButton(frame, ids[i], image, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
+    button->SetToolTip(wxString::FromUTF8(StamperText(kTextZoomInTip + UINT(i))));
+    row->Add(button, 0, wxRIGHT, 2);
+  }
+  frame->SetSizerAndFit(row);
+}
+
+LRESULT CStampDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == CColorWnd::kColorChanged &&
+      (LOWORD(wParam) == kTextColour || LOWORD(wParam) == kBackColour)) {
+    Apply();
+    return 0;
+  }
+  return CDialog::WindowProc(msg, wParam, lParam);
 }
 
 void CStampDlg::AppendToText(const std::string& add) {
@@ -538,7 +579,7 @@ bool CStampDlg::LoadCurrent() {
     SetDlgItemText(kText, preset.c_str());
     CheckDlgButton(kBackground, BST_UNCHECKED);
     CheckDlgButton(kBold, BST_CHECKED);
-    if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kTextColour))) w->SetColour(*wxRED);
+    if (m_textWell) m_textWell->SetColor(RGB(255, 0, 0), TRUE);
     if (auto* w = dynamic_cast<wxComboBox*>(GetDlgItem(kSize))) w->SetValue("30");
   }
   Apply();
@@ -576,16 +617,9 @@ void CStampDlg::Apply() {
   m_style.italic = IsDlgButtonChecked(kItalic) != 0;
   m_style.underline = IsDlgButtonChecked(kUnderline) != 0;
   m_style.transparent = IsDlgButtonChecked(kBackground) == 0;
-  if (auto* faces = dynamic_cast<wxChoice*>(GetDlgItem(kFace)))
-    m_style.face = faces->GetStringSelection().utf8_string();
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kTextColour))) {
-    const wxColour c = w->GetColour();
-    m_style.textColor = {c.Red(), c.Green(), c.Blue()};
-  }
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kBackColour))) {
-    const wxColour c = w->GetColour();
-    m_style.backColor = {c.Red(), c.Green(), c.Blue()};
-  }
+  if (m_faces) m_style.face = m_faces->GetValue().utf8_string();
+  if (m_textWell) m_style.textColor = FromColorRef(m_textWell->GetColor());
+  if (m_backWell) m_style.backColor = FromColorRef(m_backWell->GetColor());
   EnableDlgItem(kBackColour, !m_style.transparent);
   const size_t reserve = std::max(Today("%Y/%m/%d").size(), size_t(5));
   EnableDlgItem(kDate, m_style.text.size() + reserve + 1 < size_t(kStampMaxText));

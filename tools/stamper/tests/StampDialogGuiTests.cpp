@@ -10,6 +10,7 @@
 #include "VmbComm/FileDialogs.h"
 #include "VmbExif/VmbExif.h"
 #include "platform/ui/MessageBox.h"
+#include "stamper/FontFaceCombo.h"
 #include "stamper/StampCursors.h"
 #include "stamper/StampDlg.h"
 #include "stamper/StampPicture.h"
@@ -17,6 +18,7 @@
 #include "testing/TestEnvironment.h"
 #include "platform/ui/Dib.h"
 #include "vmbuitest/DialogScript.h"
+#include "viewerui/ColorWnd.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -232,6 +234,60 @@ TEST_F(StampDialog, AStampTooTallForThePictureZoomsInAndTellsWhy) {
   EXPECT_TRUE(box.IsEmpty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], StamperText(26416));
+}
+
+TEST_F(StampDialog, FontListColourWellsAndZoomButtonsChangeTheStamp) {
+  std::vector<std::string> one = {files[0]};
+  const auto previousDialog = CColorWnd::SetDesktopDialog([](wxWindow*, COLORREF* c) {
+    *c = RGB(0, 0, 255);
+    return true;
+  });
+  vmbuitest::DialogScript script;
+  std::string face, chosen, tip;
+  Rgb text{}, back{};
+  bool sorted = false;
+  double zoom = 0;
+  script.Check(8006, BST_CHECKED)
+      .Do([&](wxDialog* d) {
+        auto* faces = dynamic_cast<CFontFaceCombo*>(d->FindWindow(8010));
+        ASSERT_NE(faces, nullptr);
+        ASSERT_GT(faces->GetCount(), 0u);
+        sorted = true;
+        for (unsigned i = 1; i < faces->GetCount(); ++i)
+          if (faces->GetString(i - 1).CmpNoCase(faces->GetString(i)) > 0 &&
+              faces->GetString(i - 1).Cmp(faces->GetString(i)) > 0)
+            sorted = false;
+        faces->SetSelection(int(faces->GetCount()) - 1);
+        chosen = faces->GetValue().utf8_string();
+        wxCommandEvent picked(wxEVT_COMBOBOX, 8010);
+        picked.SetEventObject(faces);
+        faces->GetEventHandler()->ProcessEvent(picked);
+        face = Dlg(d)->Style().face;
+        for (int id : {8015, 8016}) {
+          auto* well = dynamic_cast<CColorWnd*>(d->FindWindow(id));
+          ASSERT_NE(well, nullptr);
+          well->PickColor();
+        }
+        vmbuitest::PumpPending();
+        text = Dlg(d)->Style().textColor;
+        back = Dlg(d)->Style().backColor;
+        tip = d->FindWindow(6000)->GetToolTipText().utf8_string();
+      })
+      .Press(6000)
+      .Do([&](wxDialog* d) { zoom = Dlg(d)->PreviewZoom(); })
+      .Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  CColorWnd::SetDesktopDialog(previousDialog);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(sorted);
+  EXPECT_FALSE(chosen.empty());
+  EXPECT_EQ(face, chosen);
+  EXPECT_EQ(text.b, 255);
+  EXPECT_EQ(text.r, 0);
+  EXPECT_EQ(back.b, 255);
+  EXPECT_EQ(back.r, 0);
+  EXPECT_EQ(tip, StamperText(26428));
+  EXPECT_GT(zoom, 1.0);
 }
 
 TEST_F(StampDialog, SaveAsWritesANewFileWithTheExtension) {

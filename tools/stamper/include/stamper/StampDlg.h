@@ -16,8 +16,11 @@
 #include "stamper/StampPicture.h"
 #include "stamper/StampSettings.h"
 
+class CColorWnd;
+
 namespace stamper {
 
+class CFontFaceCombo;
 class CStampPreview;
 
 // How a stamp looks.
@@ -47,6 +50,7 @@ class CStampDlg : public CDialog {
 
   BOOL OnInitDialog() override;
   void OnCancel() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // 0; 1 a file of the list was empty; 2 a picture could not be read.
   int Result() const { return m_result; }
@@ -71,6 +75,7 @@ class CStampDlg : public CDialog {
   double PreviewZoom() const;
 
  private:
+  void MakeToolbar();
   bool LoadCurrent();
   void Apply();
   void UpdateButtons();
@@ -89,6 +94,9 @@ class CStampDlg : public CDialog {
   StampStyle m_style;
   CStampPicture m_picture;
   CStampPreview* m_preview = nullptr;
+  CColorWnd* m_textWell = nullptr;
+  CColorWnd* m_backWell = nullptr;
+  CFontFaceCombo* m_faces = nullptr;
 };
 
 }  // namespace stamper
