@@ -425,8 +425,10 @@ class CStampPreview : public wxWindow {
   int m_x = 0, m_y = 0;
 };
 
-CStampDlg::CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode)
-    : CDialog(kTemplate, parent, Resources()), m_files(std::move(files)), m_mode(mode) {}
+CStampDlg::CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode, std::string productKey)
+    : CDialog(kTemplate, parent, Resources()), m_files(std::move(files)), m_mode(mode) {
+  m_settings.productKey = std::move(productKey);
+}
 
 CStampDlg::~CStampDlg() = default;
 

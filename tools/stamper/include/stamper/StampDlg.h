@@ -45,7 +45,8 @@ std::string StamperText(UINT id);
 
 class CStampDlg : public CDialog {
  public:
-  CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode);
+  // The choices are kept under `productKey` (empty: the process's default).
+  CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode, std::string productKey = {});
   ~CStampDlg() override;
 
   BOOL OnInitDialog() override;
