@@ -5,6 +5,8 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace stamper {
 
 CFontFaceCombo* CFontFaceCombo::ReplaceDlgItem(wxWindow* dialog, int id) {
@@ -40,18 +42,28 @@ void CFontFaceCombo::SelectFace(const wxString& face, const wxString& fallback) 
 void CFontFaceCombo::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const {
   if (item == wxNOT_FOUND) return;
   const wxString face = GetString(unsigned(item));
-  wxFont font = GetFont();
-  // The list shows each face in itself; the closed field keeps the
-  // dialog's font so the name always reads.
-  if (!(flags & wxODCB_PAINTING_CONTROL)) {
-    wxFont own(font.GetPointSize() + 2, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, face);
-    if (own.IsOk()) font = own;
-  }
-  dc.SetFont(font);
-  const wxCoord y = rect.y + (rect.height - dc.GetCharHeight()) / 2;
-  dc.DrawText(face, rect.x + 3, y);
+  const wxFont plain = GetFont();
+  dc.SetFont(plain);
+  dc.DrawText(face, rect.x + 3, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+  // In the open list a sample in the face itself follows the name, which
+  // stays in the dialog's letters so that symbol faces can be read too.
+  if (flags & wxODCB_PAINTING_CONTROL) return;
+  wxFont own(plain.GetPointSize() + 2, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, face);
+  if (!own.IsOk()) return;
+  dc.SetFont(own);
+  const wxString sample = "AaBbYyZz";
+  const wxSize extent = dc.GetTextExtent(sample);
+  const wxCoord nameEnd = rect.x + 3 + [&] {
+    wxCoord w = 0, h = 0;
+    dc.GetTextExtent(face, &w, &h, nullptr, nullptr, &plain);
+    return w;
+  }();
+  const wxCoord x = std::max(nameEnd + 12, rect.GetRight() - 3 - extent.x);
+  dc.DrawText(sample, x, rect.y + (rect.height - extent.y) / 2);
 }
 
 wxCoord CFontFaceCombo::OnMeasureItem(size_t) const { return GetCharHeight() + 10; }
+
+wxCoord CFontFaceCombo::OnMeasureItemWidth(size_t) const { return GetCharWidth() * 40; }
 
 }  // namespace stamper

@@ -1,7 +1,7 @@
 #pragma once
 // The stamp dialog's font list: a read-only drop-down of the installed font
-// faces in which every face is shown in its own letters, so the user sees
-// the stamp's look before choosing.
+// faces; the open list shows a sample of every face beside its name, so the
+// user sees the stamp's look before choosing.
 
 #include <wx/odcombo.h>
 
@@ -21,6 +21,7 @@ class CFontFaceCombo : public wxOwnerDrawnComboBox {
  protected:
   void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override;
   wxCoord OnMeasureItem(size_t item) const override;
+  wxCoord OnMeasureItemWidth(size_t item) const override;
 };
 
 }  // namespace stamper
