@@ -530,6 +530,7 @@ void CStampDlg::MakeToolbar() {
       image = strip.GetSubBitmap(wxRect(i * kToolImageSide, 0, kToolImageSide, kToolImageSide));
     if (!image.IsOk()) image = wxBitmap(kToolImageSide, kToolImageSide);
     auto* button = new wxBitmapButton(frame, ids[i], image, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
+    button->SetMinSize(wxSize(kToolImageSide + 8, kToolImageSide + 8));
     button->SetToolTip(wxString::FromUTF8(StamperText(kTextZoomInTip + UINT(i))));
     row->Add(button, 0, wxRIGHT, 2);
   }
