@@ -4,6 +4,7 @@
 
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
+#include "appcommon/PrintMatching.h"
 #include "appcore/ProgramIds.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
@@ -30,6 +31,7 @@ constexpr UINT kTextProject = 24468;
 constexpr UINT kTextRaw = 28980;
 constexpr UINT kTextReadOnly = 25105;
 constexpr UINT kTextCannotChange = 25106;
+constexpr UINT kTextPrintMatching = 24601;
 constexpr char kStamperLibrary[] = "Stamper.dll";
 constexpr char kStamperEntry[] = "ksStampers";
 
@@ -60,7 +62,6 @@ using namespace toollaunchcmd;
 void CToolLaunchCommands::UseStamperPath(const std::string& path) { StamperPath() = path; }
 
 CToolLaunchCommands::CToolLaunchCommands(CMainFrame& frame) : CFrameCommands(frame) {
-  m_warnPictureMatching = frame.Preferences().EnablePIM != 0;
   OnCommand(toollaunch::kCmdBatchRename, [this] { BatchRename(); });
   OnUpdateCommandUI(toollaunch::kCmdBatchRename, [this](CCmdUI* ui) { UpdateBatchRename(ui); });
   for (UINT id = toollaunch::kCmdStampFirst; id <= toollaunch::kCmdStampLast; ++id)
@@ -152,6 +153,9 @@ void CToolLaunchCommands::Stamp(UINT command) {
   const int32_t count = selection.GetCount();
   if (count == 0) return;
   std::vector<std::string> files;
+  // The print image matching warning comes once per command, for the first
+  // picture that carries such data; the picture is still stamped.
+  bool warnPrintMatching = frame.Preferences().EnablePIM != 0;
   for (int32_t i = 0; i < count; ++i) {
     const BROWSERITEM* item = selection.GetItem(i);
     if (!item) continue;
@@ -168,6 +172,12 @@ void CToolLaunchCommands::Stamp(UINT command) {
         piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, WithPath(piccmd::AppText(kTextProject, "%s"), path));
         continue;
       case toollaunch::StampItem::Take: break;
+    }
+    if (warnPrintMatching && IsPimImageFile(path)) {
+      piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                       piccmd::AppText(kTextPrintMatching, "This picture holds print image matching data, which no "
+                                                           "longer fits it once it is changed."));
+      warnPrintMatching = false;
     }
     const DWORD attributes = GetFileAttributes(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {

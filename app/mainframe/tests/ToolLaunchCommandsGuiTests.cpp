@@ -163,6 +163,40 @@ TEST_F(ToolLaunchTest, StampsGetTheChosenPicturesAndAReadOnlyRefusalStopsAll) {
   EXPECT_TRUE(Calls().empty());
 }
 
+TEST_F(ToolLaunchTest, PrintMatchingDataWarnsOnceAndThePicturesAreStillStamped) {
+  std::vector<std::string> names;
+  const fs::path dir = CameraPhotos(names);  // cam04 and cam14 carry print image matching data
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir.string()));
+  f->Preferences().EnablePIM = 1;
+  std::vector<std::string> texts;
+  platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    texts.push_back(r.text);
+    return IDOK;
+  });
+  const auto run = [&] {
+    Select(f, {"cam03.jpg", "cam04.jpg", "cam14.jpg"});
+    f->RouteCommand(10419);
+    return Calls();
+  };
+  std::vector<std::string> calls = run();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "ksStampers 0 " + (dir / "cam03.jpg").string() + " " + (dir / "cam04.jpg").string() + " " +
+                          (dir / "cam14.jpg").string());
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("print image matching"), std::string::npos) << texts[0];
+  // Each command warns again; with the warning switched off nothing is shown.
+  texts.clear();
+  run();
+  EXPECT_EQ(texts.size(), 1u);
+  texts.clear();
+  f->Preferences().EnablePIM = 0;
+  calls = run();
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(texts.empty());
+}
+
 TEST_F(ToolLaunchTest, StampBatchOverTwoPhotosFromTheMainWindow) {
   std::vector<std::string> names;
   const fs::path dir = CameraPhotos(names);

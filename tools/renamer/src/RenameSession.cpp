@@ -205,7 +205,7 @@ std::string CRenameSession::DescribeRule(const CRenameRule& r) {
         return FormatText(t(text::kDescCutEnd), {std::to_string(r.cropCount), std::to_string(r.cropFromEnd)});
       return {};
     case kRepad:
-      return FormatText(t(text::kDescRepad), {r.whichNumber != 0 ? "last" : "first", std::to_string(r.width)});
+      return FormatText(t(text::kDescRepad), {t(r.whichNumber != 0 ? text::kWordLastNumber : text::kWordFirstNumber), std::to_string(r.width)});
     default: return {};
   }
 }

@@ -92,7 +92,7 @@ void CRulePage::Refuse(int id, const std::string& text, const std::string& value
 
 // --- Name and number -------------------------------------------------------
 
-COperName::COperName() : CRulePage(kPageName, "Name and Number", RenamerResources()) {}
+COperName::COperName() : CRulePage(kPageName, RenamerText(kPageName).c_str(), RenamerResources()) {}
 
 void COperName::Fill(const CRenameRule& r) {
   text = r.nnText;
@@ -181,7 +181,7 @@ BOOL COperName::OnKillActive() {
 
 // --- Renumber --------------------------------------------------------------
 
-COperNum::COperNum() : CRulePage(kPageNum, "Renumber", RenamerResources()) {}
+COperNum::COperNum() : CRulePage(kPageNum, RenamerText(kPageNum).c_str(), RenamerResources()) {}
 
 void COperNum::Fill(const CRenameRule& r) {
   start = r.rnStart;
@@ -265,7 +265,7 @@ constexpr int kNameButtons[5] = {1016, 1014, 1020, 1021, 1022};
 constexpr int kExtButtons[3] = {1017, 1023, 1024};
 }  // namespace
 
-COperCase::COperCase() : CRulePage(kPageCase, "Letter Case", RenamerResources()) {}
+COperCase::COperCase() : CRulePage(kPageCase, RenamerText(kPageCase).c_str(), RenamerResources()) {}
 
 void COperCase::Fill(const CRenameRule& r) {
   nameCase = r.nameCase;
@@ -323,7 +323,7 @@ constexpr int kSourceButtons[3] = {1008, 1009, 1010};
 constexpr int kPlaceButtons[4] = {1024, 1025, 1026, 1027};
 }  // namespace
 
-COperAddRepl::COperAddRepl() : CRulePage(kPageAddRepl, "Add or Replace", RenamerResources()) {}
+COperAddRepl::COperAddRepl() : CRulePage(kPageAddRepl, RenamerText(kPageAddRepl).c_str(), RenamerResources()) {}
 
 void COperAddRepl::Fill(const CRenameRule& r) {
   source = r.source;
@@ -461,7 +461,7 @@ BOOL COperAddRepl::OnKillActive() {
 
 // --- Cut characters --------------------------------------------------------
 
-COperCrop::COperCrop() : CRulePage(kPageCrop, "Cut", RenamerResources()) {}
+COperCrop::COperCrop() : CRulePage(kPageCrop, RenamerText(kPageCrop).c_str(), RenamerResources()) {}
 
 void COperCrop::Fill(const CRenameRule& r) {
   count = r.cropCount;
@@ -567,7 +567,7 @@ BOOL COperCrop::OnKillActive() {
 
 // --- Re-pad number ---------------------------------------------------------
 
-COperRepad::COperRepad() : CRulePage(kPageRepad, "Pad Number", RenamerResources()) {}
+COperRepad::COperRepad() : CRulePage(kPageRepad, RenamerText(kPageRepad).c_str(), RenamerResources()) {}
 
 void COperRepad::Fill(const CRenameRule& r) {
   which = r.whichNumber != 0 ? 1 : 0;

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 
 #include <filesystem>
 
 #include "VmbComm/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PropertySheet.h"
+#include "renamer/RenameSession.h"
 #include "renamer/RenamerApi.h"
 #include "renamer/RuleSheet.h"
 #include "testing/TestEnvironment.h"
@@ -92,6 +95,43 @@ TEST_F(RenameDialog, RuleFromTheSheetRenamesTheFiles) {
   EXPECT_EQ(second, "Trip_02.jpg");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Trip_01.jpg", "Trip_02.jpg", "Trip_03.jpg"}));
   EXPECT_EQ(paths, (std::vector<std::string>{"Trip_01.jpg", "Trip_02.jpg", "Trip_03.jpg"}));
+}
+
+TEST_F(RenameDialog, TheSheetsTabsAndARepadRulesLineComeFromTheTexts) {
+  vmbuitest::DialogScript script, sheet;
+  std::vector<std::string> errors, tabs;
+  std::string line;
+  sheet
+      .Do([&](wxDialog* d) {
+        wxNotebook* book = nullptr;
+        for (wxWindow* w : d->GetChildren())
+          if (auto* b = dynamic_cast<wxNotebook*>(w)) book = b;
+        ASSERT_NE(book, nullptr);
+        for (size_t i = 0; i < book->GetPageCount(); ++i) tabs.push_back(book->GetPageText(i).utf8_string());
+        book->SetSelection(5);
+      })
+      .Check(1035, BST_CHECKED)
+      .Do([](wxDialog* d) {
+        wxCommandEvent click(wxEVT_RADIOBUTTON, 1035);
+        click.SetEventObject(d->FindWindow(1035));
+        d->FindWindow(1035)->GetEventHandler()->ProcessEvent(click);
+      })
+      .Press(IDOK);
+  script.Do([&](wxDialog* d) { ClickInto(d, 1005, sheet, errors); })
+      .Do([&](wxDialog* d) {
+        auto* rules = dynamic_cast<wxListBox*>(vmbuitest::FindChildById(d, 1003));
+        if (rules && rules->GetCount() > 0) line = rules->GetString(0).utf8_string();
+      })
+      .Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  std::vector<std::string> expected;
+  for (UINT id : {130u, 131u, 132u, 137u, 135u, 136u}) expected.push_back(renamer::RenamerText(id));
+  EXPECT_EQ(tabs, expected);
+  EXPECT_EQ(tabs.back(), "Pad Number");
+  EXPECT_EQ(line, renamer::FormatText(renamer::RenamerText(26271), {renamer::RenamerText(26303), "2"}));
+  EXPECT_EQ(line, "Pad the last number to 2 digits");
 }
 
 TEST_F(RenameDialog, SavedRulesLoadAgainAndCancelLeavesFiles) {

@@ -1,11 +1,9 @@
 #include "stamper/StampDlg.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
-#include <wx/choice.h>
-#include <wx/clrpicker.h>
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
-#include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
@@ -16,10 +14,14 @@
 
 #include "VmbComm/FileDialogs.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "stamper/StampBox.h"
+#include "stamper/FontFaceCombo.h"
+#include "stamper/StampCursors.h"
+#include "viewerui/ColorWnd.h"
 
 namespace stamper {
 
@@ -29,7 +31,7 @@ constexpr UINT kTemplate = 1002;
 constexpr int kPreview = 8017, kText = 1031, kDate = 583, kTime = 1034, kFace = 8010, kSize = 8011, kBold = 8007,
               kItalic = 8008, kUnderline = 8009, kBackground = 8006, kTextColour = 8015, kBackColour = 8016,
               kConfirm = 8027, kAdd = 8002, kRemove = 8012, kSave = 1017, kSaveAs = 1018, kPrevious = 1029,
-              kNext = 1030, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
+              kNext = 1030, kToolbarFrame = 8014, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
 constexpr UINT kTextPresetBase = 26399, kTextKeep = 26414, kTextKeepCaption = 26415, kTextNoFit = 26416,
                kTextNoFitCaption = 26417, kTitleText = 26418, kTitlePreset = 26419, kTextNotOpened = 26420,
                kTextNotRead = 26421, kTextNotConverted = 26422, kTextNotWritten = 26423, kTextFilter = 26424,
@@ -54,6 +56,10 @@ std::string Today(const char* format) {
   return std::string(text, std::strftime(text, sizeof text, format, &local));
 }
 
+constexpr UINT kToolImages = 165;
+constexpr UINT kTextZoomInTip = 26428;
+constexpr int kToolImageSide = 16;
+
 Rgb FromColorRef(uint32_t c) { return {uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)}; }
 uint32_t ToColorRef(Rgb c) { return uint32_t(c.r) | (uint32_t(c.g) << 8) | (uint32_t(c.b) << 16); }
 
@@ -72,10 +78,17 @@ class CStampPreview : public wxWindow {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CStampPreview::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CStampPreview::OnLeftDown, this);
-    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
       if (HasCapture()) ReleaseMouse();
       m_dragging = false;
+      m_panning = false;
       if (m_handle >= 0) EndResize();
+      UpdateCursor(e.GetPosition());
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+      m_dragging = m_panning = false;
+      m_handle = -1;
+      Refresh();
     });
     Bind(wxEVT_MOTION, &CStampPreview::OnMotion, this);
     // The stamp's own menu: remove it.
@@ -112,7 +125,7 @@ class CStampPreview : public wxWindow {
   void StartPlacing() {
     m_placing = true;
     m_hasStamp = false;
-    SetCursor(wxCursor(wxCURSOR_CROSS));
+    UpdateCursor(ScreenToClient(wxGetMousePosition()));
     Refresh();
   }
   void Remove() {
@@ -132,6 +145,11 @@ class CStampPreview : public wxWindow {
   const TextBlock& Block() const { return m_block; }
   Rgb DrawnTextColor() const { return m_drawnText; }
   double Zoom() const { return m_zoom; }
+  // The shown picture exceeds the window and can be dragged.
+  bool Scrollable() const {
+    const wxSize client = GetClientSize();
+    return m_shown.IsOk() && (m_shown.GetWidth() > client.x || m_shown.GetHeight() > client.y);
+  }
 
   // Places the stamp with its top-left corner at picture pixel (x, y), kept
   // inside the picture; false when it cannot fit.
@@ -179,11 +197,46 @@ class CStampPreview : public wxWindow {
     RenderStamp();
     Place();
   }
+  // A picture smaller than the window sits in its middle; a larger one
+  // keeps where it was dragged to, with no gap at either edge.
   void Place() {
     if (!m_shown.IsOk()) return;
     const wxSize client = GetClientSize();
-    m_origin = wxPoint(std::max(0, (client.x - m_shown.GetWidth()) / 2), std::max(0, (client.y - m_shown.GetHeight()) / 2));
+    auto along = [](int origin, int window, int shown) {
+      return shown <= window ? (window - shown) / 2 : std::clamp(origin, window - shown, 0);
+    };
+    m_origin = wxPoint(along(m_origin.x, client.x, m_shown.GetWidth()), along(m_origin.y, client.y, m_shown.GetHeight()));
     Refresh();
+  }
+  // The pointer for where the mouse is: the placing pointer over the
+  // picture while a stamp waits to be placed, the handles' arrows and the
+  // move arrows over a shown stamp, the hand over a picture that can be
+  // dragged.
+  void UpdateCursor(const wxPoint& p) {
+    const wxRect picture(m_origin, m_shown.IsOk() ? m_shown.GetSize() : wxSize());
+    if (m_panning) {
+      SetCursor(GetStampCursor(StampCursor::Grab));
+      return;
+    }
+    if (m_placing && !m_hasStamp) {
+      SetCursor(picture.Contains(p) && !m_style.text.empty() ? GetStampCursor(StampCursor::Place) : wxNullCursor);
+      return;
+    }
+    if (m_hasStamp) {
+      static constexpr wxStockCursor kHandleCursors[8] = {wxCURSOR_SIZENWSE, wxCURSOR_SIZENESW, wxCURSOR_SIZENWSE,
+                                                          wxCURSOR_SIZENESW, wxCURSOR_SIZENS,   wxCURSOR_SIZEWE,
+                                                          wxCURSOR_SIZENS,   wxCURSOR_SIZEWE};
+      const int handle = m_handle >= 0 ? m_handle : HitHandle(p);
+      if (handle >= 0) {
+        SetCursor(wxCursor(kHandleCursors[handle]));
+        return;
+      }
+      if (m_dragging || StampRect().Contains(p)) {
+        SetCursor(wxCursor(wxCURSOR_SIZING));
+        return;
+      }
+    }
+    SetCursor(Scrollable() && picture.Contains(p) ? GetStampCursor(StampCursor::Grab) : wxNullCursor);
   }
   void RenderStamp() {
     if (!m_image.IsOk()) return;
@@ -268,11 +321,18 @@ class CStampPreview : public wxWindow {
   void OnLeftDown(wxMouseEvent& e) {
     const wxRect picture(m_origin, m_shown.IsOk() ? m_shown.GetSize() : wxSize());
     if (m_placing && !m_hasStamp) {
-      if (!picture.Contains(e.GetPosition())) return;
+      if (!picture.Contains(e.GetPosition()) || m_style.text.empty()) return;
       const wxPoint at = ToPicture(e.GetPosition());
       if (!PlaceAt(at.x, at.y)) {
+        // A stamp that cannot be placed gets a closer look at the picture,
+        // then the reason; placing ends.
+        Zoom(kZoomIn);
+        m_placing = false;
+        UpdateCursor(e.GetPosition());
         ::MessageBox(nullptr, StamperText(kTextNoFit).c_str(), StamperText(kTextNoFitCaption).c_str(),
                      MB_OK | MB_ICONERROR);
+        wxCommandEvent failed(wxEVT_BUTTON, wxID_APPLY);
+        wxPostEvent(GetParent(), failed);
         return;
       }
       wxCommandEvent placed(wxEVT_BUTTON, wxID_APPLY);
@@ -292,6 +352,14 @@ class CStampPreview : public wxWindow {
       m_dragging = true;
       m_grab = e.GetPosition() - StampRect().GetTopLeft();
       CaptureMouse();
+      return;
+    }
+    // Elsewhere on a picture larger than the window: drag the picture.
+    if (Scrollable() && picture.Contains(e.GetPosition())) {
+      m_panning = true;
+      m_panFrom = e.GetPosition();
+      UpdateCursor(e.GetPosition());
+      CaptureMouse();
     }
   }
   void OnMotion(wxMouseEvent& e) {
@@ -310,6 +378,14 @@ class CStampPreview : public wxWindow {
       Refresh();
       return;
     }
+    if (m_panning && e.LeftIsDown()) {
+      // The picture follows the mouse, the stamp with it.
+      m_origin += e.GetPosition() - m_panFrom;
+      m_panFrom = e.GetPosition();
+      Place();
+      return;
+    }
+    UpdateCursor(e.GetPosition());
     if (!m_dragging || !e.LeftIsDown()) return;
     const wxPoint at = ToPicture(e.GetPosition() - m_grab);
     PlaceAt(at.x, at.y);
@@ -340,17 +416,19 @@ class CStampPreview : public wxWindow {
   Box m_startBox, m_resizeBox;
   wxImage m_image;
   wxBitmap m_shown, m_stampShown;
-  wxPoint m_origin, m_grab;
+  wxPoint m_origin, m_grab, m_panFrom;
   double m_zoom = 1.0;
   StampStyle m_style;
   TextBlock m_block;
   Rgb m_drawnText;
-  bool m_hasStamp = false, m_placing = false, m_dragging = false;
+  bool m_hasStamp = false, m_placing = false, m_dragging = false, m_panning = false;
   int m_x = 0, m_y = 0;
 };
 
-CStampDlg::CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode)
-    : CDialog(kTemplate, parent, Resources()), m_files(std::move(files)), m_mode(mode) {}
+CStampDlg::CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode, std::string productKey)
+    : CDialog(kTemplate, parent, Resources()), m_files(std::move(files)), m_mode(mode) {
+  m_settings.productKey = std::move(productKey);
+}
 
 CStampDlg::~CStampDlg() = default;
 
@@ -359,16 +437,24 @@ BOOL CStampDlg::OnInitDialog() {
   m_preview = new CStampPreview(GetDlgItem(kPreview));
   m_preview->OnNewSize([this](int size) { CallAfter([this, size] { TakeSize(size); }); });
   m_preview->OnRemove([this] { RemoveStamp(); });
+  MakeToolbar();
+  m_textWell = new CColorWnd;
+  m_backWell = new CColorWnd;
+  if (!m_textWell->SubclassDlgItem(kTextColour, this)) {
+    delete m_textWell;
+    m_textWell = nullptr;
+  }
+  if (!m_backWell->SubclassDlgItem(kBackColour, this)) {
+    delete m_backWell;
+    m_backWell = nullptr;
+  }
+  m_faces = CFontFaceCombo::ReplaceDlgItem(this, kFace);
+  Layout();
   m_settings.Load(Today("%Y/%m/%d"));
-  if (auto* faces = dynamic_cast<wxChoice*>(GetDlgItem(kFace))) {
-    wxArrayString names = wxFontEnumerator::GetFacenames();
-    names.Sort();
-    faces->Append(names);
-    const wxString saved = wxString::FromUTF8(m_settings.face);
-    const wxString fallback = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
-    int at = saved.empty() ? wxNOT_FOUND : faces->FindString(saved);
-    if (at == wxNOT_FOUND) at = faces->FindString(fallback);
-    faces->SetSelection(at == wxNOT_FOUND ? 0 : at);
+  if (m_faces) {
+    m_faces->FillFaces();
+    m_faces->SelectFace(wxString::FromUTF8(m_settings.face),
+                        wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName());
   }
   if (auto* sizes = dynamic_cast<wxComboBox*>(GetDlgItem(kSize))) {
     for (int s = 10; s <= 200; s += 10) sizes->Append(std::to_string(s));
@@ -382,14 +468,14 @@ BOOL CStampDlg::OnInitDialog() {
   CheckDlgButton(kBackground, m_settings.transparent ? BST_UNCHECKED : BST_CHECKED);
   CheckDlgButton(kConfirm, m_settings.overwrite ? BST_CHECKED : BST_UNCHECKED);
   const Rgb text = FromColorRef(m_settings.fontColor), back = FromColorRef(m_settings.backColor);
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kTextColour))) w->SetColour(wxColour(text.r, text.g, text.b));
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kBackColour))) w->SetColour(wxColour(back.r, back.g, back.b));
+  if (m_textWell) m_textWell->SetColor(ToColorRef(text), TRUE);
+  if (m_backWell) m_backWell->SetColor(ToColorRef(back), TRUE);
   auto limit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kText));
   if (limit) limit->SetMaxLength(kStampMaxText);
   m_filled = true;
 
   OnControl(kText, EN_CHANGE, [this] { Apply(); });
-  OnControl(kFace, CBN_SELCHANGE, [this] { Apply(); });
+  if (m_faces) m_faces->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Apply(); });
   OnControl(kSize, CBN_SELCHANGE, [this] { Apply(); });
   OnControl(kSize, CBN_EDITCHANGE, [this] {
     int size = 0, clamped = 0;
@@ -397,7 +483,6 @@ BOOL CStampDlg::OnInitDialog() {
   });
   for (int id : {kBold, kItalic, kUnderline, kBackground}) OnControl(UINT(id), BN_CLICKED, [this] { Apply(); });
   OnControl(kConfirm, BN_CLICKED, [this] { m_settings.overwrite = IsDlgButtonChecked(kConfirm) ? 1 : 0; });
-  Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent&) { Apply(); });
   OnControl(kDate, BN_CLICKED, [this] { AppendToText(Today("%Y/%m/%d")); });
   OnControl(kTime, BN_CLICKED, [this] { AppendToText(Today("%X").substr(0, 5)); });
   OnControl(kAdd, BN_CLICKED, [this] { AddStamp(); });
@@ -429,6 +514,36 @@ BOOL CStampDlg::OnInitDialog() {
   });
   LoadCurrent();
   return TRUE;
+}
+
+// Zoom in, zoom out, actual size and fit: flat picture buttons cut from one
+// strip of 16-pixel images, each with its tip.
+void CStampDlg::MakeToolbar() {
+  wxWindow* frame = GetDlgItem(kToolbarFrame);
+  if (!frame) return;
+  const wxBitmap strip = platform::LoadResourceBitmap(Resources(), kToolImages);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  const int ids[4] = {kZoomIn, kZoomOut, kActual, kFit};
+  for (int i = 0; i < 4; ++i) {
+    wxBitmap image;
+    if (strip.IsOk() && strip.GetWidth() >= (i + 1) * kToolImageSide && strip.GetHeight() >= kToolImageSide)
+      image = strip.GetSubBitmap(wxRect(i * kToolImageSide, 0, kToolImageSide, kToolImageSide));
+    if (!image.IsOk()) image = wxBitmap(kToolImageSide, kToolImageSide);
+    auto* button = new wxBitmapButton(frame, ids[i], image, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
+    button->SetMinSize(wxSize(kToolImageSide + 8, kToolImageSide + 8));
+    button->SetToolTip(wxString::FromUTF8(StamperText(kTextZoomInTip + UINT(i))));
+    row->Add(button, 0, wxRIGHT, 2);
+  }
+  frame->SetSizerAndFit(row);
+}
+
+LRESULT CStampDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == CColorWnd::kColorChanged &&
+      (LOWORD(wParam) == kTextColour || LOWORD(wParam) == kBackColour)) {
+    Apply();
+    return 0;
+  }
+  return CDialog::WindowProc(msg, wParam, lParam);
 }
 
 void CStampDlg::AppendToText(const std::string& add) {
@@ -467,7 +582,7 @@ bool CStampDlg::LoadCurrent() {
     SetDlgItemText(kText, preset.c_str());
     CheckDlgButton(kBackground, BST_UNCHECKED);
     CheckDlgButton(kBold, BST_CHECKED);
-    if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kTextColour))) w->SetColour(*wxRED);
+    if (m_textWell) m_textWell->SetColor(RGB(255, 0, 0), TRUE);
     if (auto* w = dynamic_cast<wxComboBox*>(GetDlgItem(kSize))) w->SetValue("30");
   }
   Apply();
@@ -505,16 +620,9 @@ void CStampDlg::Apply() {
   m_style.italic = IsDlgButtonChecked(kItalic) != 0;
   m_style.underline = IsDlgButtonChecked(kUnderline) != 0;
   m_style.transparent = IsDlgButtonChecked(kBackground) == 0;
-  if (auto* faces = dynamic_cast<wxChoice*>(GetDlgItem(kFace)))
-    m_style.face = faces->GetStringSelection().utf8_string();
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kTextColour))) {
-    const wxColour c = w->GetColour();
-    m_style.textColor = {c.Red(), c.Green(), c.Blue()};
-  }
-  if (auto* w = dynamic_cast<wxColourPickerCtrl*>(GetDlgItem(kBackColour))) {
-    const wxColour c = w->GetColour();
-    m_style.backColor = {c.Red(), c.Green(), c.Blue()};
-  }
+  if (m_faces) m_style.face = m_faces->GetValue().utf8_string();
+  if (m_textWell) m_style.textColor = FromColorRef(m_textWell->GetColor());
+  if (m_backWell) m_style.backColor = FromColorRef(m_backWell->GetColor());
   EnableDlgItem(kBackColour, !m_style.transparent);
   const size_t reserve = std::max(Today("%Y/%m/%d").size(), size_t(5));
   EnableDlgItem(kDate, m_style.text.size() + reserve + 1 < size_t(kStampMaxText));
@@ -566,6 +674,7 @@ void CStampDlg::AddStamp() {
 
 wxRect CStampDlg::StampBoxOnScreen() const { return m_preview ? m_preview->StampBox() : wxRect(); }
 wxWindow* CStampDlg::PreviewWindow() const { return m_preview; }
+double CStampDlg::PreviewZoom() const { return m_preview ? m_preview->Zoom() : 0.0; }
 
 void CStampDlg::TakeSize(int size) {
   if (auto* w = dynamic_cast<wxComboBox*>(GetDlgItem(kSize))) w->ChangeValue(std::to_string(size));

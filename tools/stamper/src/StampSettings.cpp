@@ -1,13 +1,34 @@
 #include "stamper/StampSettings.h"
 
+#include <cstring>
 #include <cstdlib>
 
+#include "k32Cfg/ProductInfo.h"
 #include "settings/SettingsStore.h"
 
 namespace stamper {
 
+namespace {
+
+CSettingsStore StoreFor(const std::string& productKey) {
+  CSettingsStore store;
+  if (!productKey.empty()) store.SetProductKey(productKey.c_str());
+  return store;
+}
+
+}  // namespace
+
+std::string HostProductKey(HINSTANCE host) {
+  PRODUCTINFO info{};
+  if (!GetModuleInfo(host, &info, 0, 1) || !info.szProductKey[0]) return {};
+  // The record's names are fixed-size fields; never read past them.
+  const std::string product(info.szProductKey, strnlen(info.szProductKey, sizeof info.szProductKey));
+  const std::string version(info.szVersionKey, strnlen(info.szVersionKey, sizeof info.szVersionKey));
+  return product + "\\" + version;
+}
+
 void StampSettings::Load(const std::string& today) {
-  const CSettingsStore store;
+  const CSettingsStore store = StoreFor(productKey);
   const std::string stored = store.GetString(kStampSection, "StampText", "");
   text = stored.empty() ? today : stored;
   if (store.GetInt(kStampSection, "FirstRun", 1) == 1) return;
@@ -31,7 +52,7 @@ void StampSettings::Load(const std::string& today) {
 }
 
 bool StampSettings::Save() const {
-  const CSettingsStore store;
+  const CSettingsStore store = StoreFor(productKey);
   return store.WriteInt(kStampSection, "FirstRun", 0) && store.WriteString(kStampSection, "StampText", text.c_str()) &&
          store.WriteInt(kStampSection, "Transparent", transparent) && store.WriteInt(kStampSection, "Bold", bold) &&
          store.WriteInt(kStampSection, "Italic", italic) && store.WriteInt(kStampSection, "Underline", underline) &&

@@ -10,12 +10,15 @@
 #include "VmbComm/FileDialogs.h"
 #include "VmbExif/VmbExif.h"
 #include "platform/ui/MessageBox.h"
+#include "stamper/FontFaceCombo.h"
+#include "stamper/StampCursors.h"
 #include "stamper/StampDlg.h"
 #include "stamper/StampPicture.h"
 #include "stamper/StamperApi.h"
 #include "testing/TestEnvironment.h"
 #include "platform/ui/Dib.h"
 #include "vmbuitest/DialogScript.h"
+#include "viewerui/ColorWnd.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +64,24 @@ struct StampDialog : ::testing::Test {
 };
 
 CStampDlg* Dlg(wxDialog* d) { return dynamic_cast<CStampDlg*>(d); }
+
+// A mouse event with the left button held (but for the release) sent to the
+// preview.
+void SendMouse(CStampDlg* d, wxEventType type, wxPoint p) {
+  wxMouseEvent e(type);
+  e.SetPosition(p);
+  e.SetLeftDown(type != wxEVT_LEFT_UP);
+  d->PreviewWindow()->GetEventHandler()->ProcessEvent(e);
+}
+void Drag(CStampDlg* d, wxPoint from, wxPoint to) {
+  SendMouse(d, wxEVT_LEFT_DOWN, from);
+  SendMouse(d, wxEVT_MOTION, from + (to - from) / 2);
+  SendMouse(d, wxEVT_MOTION, to);
+  SendMouse(d, wxEVT_LEFT_UP, to);
+}
+bool ShowsCursor(CStampDlg* d, StampCursor which) {
+  return d->PreviewWindow()->GetCursor().IsSameAs(GetStampCursor(which));
+}
 
 TEST_F(StampDialog, PreviousAndNextWriteTheStampedPictures) {
   const std::string make0 = Make(files[0]), make1 = Make(files[1]);
@@ -143,6 +164,130 @@ TEST_F(StampDialog, DraggingTheCornerHandleEnlargesTheText) {
   EXPECT_GT(std::stoi(size.empty() ? "0" : size), 10);
   EXPECT_GT(after.height, before.height);
   EXPECT_EQ(after.GetTopLeft(), before.GetTopLeft());
+}
+
+TEST_F(StampDialog, APictureLargerThanTheWindowIsDraggedWithItsStamp) {
+  std::vector<std::string> one = {files[0]};  // 64 by 48 pixels
+  vmbuitest::DialogScript script;
+  wxRect placed, left, back, fitted, fittedAfter;
+  bool placingCursor = false, grabCursor = false;
+  script.Set(1031, "A").Set(8011, "10").Do([&](wxDialog* d) {
+    // Waiting for a click: the placing pointer over the picture.
+    const wxSize client = Dlg(d)->PreviewWindow()->GetClientSize();
+    SendMouse(Dlg(d), wxEVT_MOTION, wxPoint(client.x / 2, client.y / 2));
+    placingCursor = ShowsCursor(Dlg(d), StampCursor::Place);
+  });
+  for (int i = 0; i < 12; ++i) script.Press(6000);
+  script
+      .Do([&](wxDialog* d) {
+        ASSERT_TRUE(Dlg(d)->PlaceStamp(5, 5));
+        placed = Dlg(d)->StampBoxOnScreen();
+        const wxPoint away = placed.GetBottomRight() + wxPoint(60, 60);
+        SendMouse(Dlg(d), wxEVT_LEFT_DOWN, away);
+        SendMouse(Dlg(d), wxEVT_MOTION, away - wxPoint(100, 50));
+        grabCursor = ShowsCursor(Dlg(d), StampCursor::Grab);
+        SendMouse(Dlg(d), wxEVT_LEFT_UP, away - wxPoint(100, 50));
+        left = Dlg(d)->StampBoxOnScreen();
+        vmbuitest::SaveScreenshot(d, "stamp-dialog-dragged");
+        // Far to the right and down: the picture's corner stops at the
+        // window's corner.
+        Drag(Dlg(d), away - wxPoint(100, 50), away + wxPoint(400, 400));
+        back = Dlg(d)->StampBoxOnScreen();
+      })
+      .Press(6003)  // fit: the whole picture shows and cannot be dragged
+      .Do([&](wxDialog* d) {
+        fitted = Dlg(d)->StampBoxOnScreen();
+        Drag(Dlg(d), fitted.GetBottomRight() + wxPoint(4, 4), fitted.GetBottomRight() + wxPoint(40, 20));
+        fittedAfter = Dlg(d)->StampBoxOnScreen();
+      })
+      .Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(placingCursor);
+  EXPECT_TRUE(grabCursor);
+  EXPECT_EQ(left.GetTopLeft(), placed.GetTopLeft() - wxPoint(100, 50));
+  EXPECT_EQ(left.GetSize(), placed.GetSize());
+  EXPECT_EQ(back, placed);
+  EXPECT_FALSE(fitted.IsEmpty());
+  EXPECT_EQ(fittedAfter, fitted);
+}
+
+TEST_F(StampDialog, AStampTooTallForThePictureZoomsInAndTellsWhy) {
+  std::vector<std::string> one = {files[0]};  // 48 pixels high
+  vmbuitest::DialogScript script;
+  double before = 0, after = 0;
+  wxRect box;
+  script.Set(1031, "I")
+      .Set(8011, "60")
+      .Do([&](wxDialog* d) {
+        before = Dlg(d)->PreviewZoom();
+        const wxSize client = Dlg(d)->PreviewWindow()->GetClientSize();
+        SendMouse(Dlg(d), wxEVT_LEFT_DOWN, wxPoint(client.x / 2, client.y / 2));
+        SendMouse(Dlg(d), wxEVT_LEFT_UP, wxPoint(client.x / 2, client.y / 2));
+        after = Dlg(d)->PreviewZoom();
+        box = Dlg(d)->StampBoxOnScreen();
+      })
+      .Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_GT(after, before);
+  EXPECT_TRUE(box.IsEmpty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], StamperText(26416));
+}
+
+TEST_F(StampDialog, FontListColourWellsAndZoomButtonsChangeTheStamp) {
+  std::vector<std::string> one = {files[0]};
+  const auto previousDialog = CColorWnd::SetDesktopDialog([](wxWindow*, COLORREF* c) {
+    *c = RGB(0, 0, 255);
+    return true;
+  });
+  vmbuitest::DialogScript script;
+  std::string face, chosen, tip;
+  Rgb text{}, back{};
+  bool sorted = false;
+  double zoom = 0;
+  script.Check(8006, BST_CHECKED)
+      .Do([&](wxDialog* d) {
+        auto* faces = dynamic_cast<CFontFaceCombo*>(d->FindWindow(8010));
+        ASSERT_NE(faces, nullptr);
+        ASSERT_GT(faces->GetCount(), 0u);
+        sorted = true;
+        for (unsigned i = 1; i < faces->GetCount(); ++i)
+          if (faces->GetString(i - 1).CmpNoCase(faces->GetString(i)) > 0 &&
+              faces->GetString(i - 1).Cmp(faces->GetString(i)) > 0)
+            sorted = false;
+        faces->SetSelection(int(faces->GetCount()) - 1);
+        chosen = faces->GetValue().utf8_string();
+        wxCommandEvent picked(wxEVT_COMBOBOX, 8010);
+        picked.SetEventObject(faces);
+        faces->GetEventHandler()->ProcessEvent(picked);
+        face = Dlg(d)->Style().face;
+        for (int id : {8015, 8016}) {
+          auto* well = dynamic_cast<CColorWnd*>(d->FindWindow(id));
+          ASSERT_NE(well, nullptr);
+          well->PickColor();
+        }
+        vmbuitest::PumpPending();
+        text = Dlg(d)->Style().textColor;
+        back = Dlg(d)->Style().backColor;
+        tip = d->FindWindow(6000)->GetToolTipText().utf8_string();
+      })
+      .Press(6000)
+      .Do([&](wxDialog* d) { zoom = Dlg(d)->PreviewZoom(); })
+      .Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &one, 0, nullptr)); });
+  CColorWnd::SetDesktopDialog(previousDialog);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(sorted);
+  EXPECT_FALSE(chosen.empty());
+  EXPECT_EQ(face, chosen);
+  EXPECT_EQ(text.b, 255);
+  EXPECT_EQ(text.r, 0);
+  EXPECT_EQ(back.b, 255);
+  EXPECT_EQ(back.r, 0);
+  EXPECT_EQ(tip, StamperText(26428));
+  EXPECT_GT(zoom, 1.0);
 }
 
 TEST_F(StampDialog, SaveAsWritesANewFileWithTheExtension) {

@@ -31,5 +31,4 @@ class CToolLaunchCommands : public CFrameCommands {
   void UpdateBatchRename(CCmdUI* ui);
 
   CCmdUICache m_cache;
-  bool m_warnPictureMatching = true;
 };

@@ -54,6 +54,9 @@ constexpr UINT kSourceDate = 26298;
 constexpr UINT kSourceExif = 26299;
 constexpr UINT kFlashOn = 26300;
 constexpr UINT kFlashOff = 26301;
+// The words for the number a re-pad rule pads.
+constexpr UINT kWordFirstNumber = 26302;
+constexpr UINT kWordLastNumber = 26303;
 constexpr UINT kLoadFailed = 26240;
 constexpr UINT kSaveFailed = 26241;
 }  // namespace text

@@ -16,8 +16,11 @@
 #include "stamper/StampPicture.h"
 #include "stamper/StampSettings.h"
 
+class CColorWnd;
+
 namespace stamper {
 
+class CFontFaceCombo;
 class CStampPreview;
 
 // How a stamp looks.
@@ -42,11 +45,13 @@ std::string StamperText(UINT id);
 
 class CStampDlg : public CDialog {
  public:
-  CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode);
+  // The choices are kept under `productKey` (empty: the process's default).
+  CStampDlg(wxWindow* parent, std::vector<std::string> files, int mode, std::string productKey = {});
   ~CStampDlg() override;
 
   BOOL OnInitDialog() override;
   void OnCancel() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // 0; 1 a file of the list was empty; 2 a picture could not be read.
   int Result() const { return m_result; }
@@ -67,8 +72,11 @@ class CStampDlg : public CDialog {
   // The stamp's box in the preview's window (empty without a stamp).
   wxRect StampBoxOnScreen() const;
   wxWindow* PreviewWindow() const;
+  // The preview's zoom: shown width over the picture's width.
+  double PreviewZoom() const;
 
  private:
+  void MakeToolbar();
   bool LoadCurrent();
   void Apply();
   void UpdateButtons();
@@ -87,6 +95,9 @@ class CStampDlg : public CDialog {
   StampStyle m_style;
   CStampPicture m_picture;
   CStampPreview* m_preview = nullptr;
+  CColorWnd* m_textWell = nullptr;
+  CColorWnd* m_backWell = nullptr;
+  CFontFaceCombo* m_faces = nullptr;
 };
 
 }  // namespace stamper

@@ -1,13 +1,22 @@
 #pragma once
 // The stamp dialog's choices kept between runs, in the settings store's
-// section "Add Stamps" of the host program. Display-free.
+// section "Add Stamps" under the host program's product key. Display-free.
 
 #include <cstdint>
 #include <string>
 
+#include "platform/WinTypes.h"
+
 namespace stamper {
 
+// The host's settings product key, "<product>\<version>", from the product
+// information that the configuration library gives for its instance.
+std::string HostProductKey(HINSTANCE host);
+
 struct StampSettings {
+  // Where the values live; empty: the process's default product key.
+  std::string productKey;
+
   std::string text;       // empty: today's date
   int transparent = 1;
   int bold = 1;
