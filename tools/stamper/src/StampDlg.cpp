@@ -58,6 +58,7 @@ std::string Today(const char* format) {
 
 constexpr UINT kToolImages = 165;
 constexpr UINT kTextZoomInTip = 26428;
+constexpr UINT kTextUnsaved = 26434;
 constexpr int kToolImageSide = 16;
 
 Rgb FromColorRef(uint32_t c) { return {uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)}; }
@@ -91,12 +92,15 @@ class CStampPreview : public wxWindow {
       Refresh();
     });
     Bind(wxEVT_MOTION, &CStampPreview::OnMotion, this);
-    // The stamp's own menu: remove it.
+    // The stamp's own menu: burn it into the picture, or remove it.
     Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
       if (!m_hasStamp || !StampRect().Contains(e.GetPosition())) return;
       wxMenu menu;
+      menu.Append(kMenuCommit, "&Commit Stamp");
       menu.Append(kMenuRemove, "&Remove Stamp");
-      if (GetPopupMenuSelectionFromUser(menu, e.GetPosition()) == kMenuRemove && m_onRemove) m_onRemove();
+      const int chosen = GetPopupMenuSelectionFromUser(menu, e.GetPosition());
+      if (chosen == kMenuCommit && m_onCommit) m_onCommit();
+      if (chosen == kMenuRemove && m_onRemove) m_onRemove();
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       Place();
@@ -135,6 +139,7 @@ class CStampPreview : public wxWindow {
     Refresh();
   }
   void OnRemove(std::function<void()> fn) { m_onRemove = std::move(fn); }
+  void OnCommit(std::function<void()> fn) { m_onCommit = std::move(fn); }
   // Told a new character height (a resized box, a text too wide).
   void OnNewSize(std::function<void(int)> fn) { m_onNewSize = std::move(fn); }
   bool HasStamp() const { return m_hasStamp; }
@@ -169,8 +174,8 @@ class CStampPreview : public wxWindow {
   void Zoom(int command) {
     if (!m_image.IsOk()) return;
     double zoom = m_zoom;
-    if (command == kZoomIn) zoom *= 1.25;
-    if (command == kZoomOut) zoom /= 1.25;
+    if (command == kZoomIn) zoom *= kZoomInStep;
+    if (command == kZoomOut) zoom *= kZoomOutStep;
     if (command == kActual) zoom = 1.0;
     if (command == kFit) {
       Fit();
@@ -409,9 +414,10 @@ class CStampPreview : public wxWindow {
     PlaceAt(m_x, m_y);
   }
 
-  static constexpr int kMenuRemove = 8012;
+  static constexpr int kMenuCommit = 32776, kMenuRemove = 32777;
   std::function<void(int)> m_onNewSize;
   std::function<void()> m_onRemove;
+  std::function<void()> m_onCommit;
   int m_handle = -1;
   Box m_startBox, m_resizeBox;
   wxImage m_image;
@@ -437,6 +443,10 @@ BOOL CStampDlg::OnInitDialog() {
   m_preview = new CStampPreview(GetDlgItem(kPreview));
   m_preview->OnNewSize([this](int size) { CallAfter([this, size] { TakeSize(size); }); });
   m_preview->OnRemove([this] { RemoveStamp(); });
+  m_preview->OnCommit([this] {
+    Commit();
+    UpdateButtons();
+  });
   MakeToolbar();
   m_textWell = new CColorWnd;
   m_backWell = new CColorWnd;
@@ -764,6 +774,15 @@ void CStampDlg::SaveAs() {
   UpdateButtons();
 }
 
-void CStampDlg::OnCancel() { EndDialog(IDCANCEL); }
+// Closing drops a stamp burnt or placed since the last save: ask first.
+void CStampDlg::OnCancel() {
+  if ((m_modified || (m_preview && m_preview->HasStamp())) && size_t(m_index) < m_files.size()) {
+    const int answer = ::MessageBox(GetSafeHwnd(), Format(StamperText(kTextUnsaved), m_files[size_t(m_index)]).c_str(),
+                                    GetTitle().utf8_string().c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES && !SaveCurrent()) return;
+  }
+  EndDialog(IDCANCEL);
+}
 
 }  // namespace stamper

@@ -127,6 +127,32 @@ TEST_F(StampDialog, PreviousAndNextWriteTheStampedPictures) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
+// Closing with a stamp placed but not saved asks first: Cancel keeps the
+// dialog, No closes without writing the picture.
+TEST_F(StampDialog, ClosingWithAnUnsavedStampAsksFirst) {
+  const auto before = fs::last_write_time(files[0]);
+  std::vector<int> answers = {IDCANCEL, IDNO};
+  platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    const int answer = answers.empty() ? IDYES : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    return answer;
+  });
+  bool stayed = false;
+  vmbuitest::DialogScript script;
+  script.Set(1031, "Hi")
+      .Do([](wxDialog* d) { ASSERT_TRUE(Dlg(d)->PlaceStamp(10, 10)); })
+      .Press(IDCANCEL)
+      .Do([&](wxDialog* d) { stayed = d->IsShown() && Dlg(d)->PreviewWindow() != nullptr; })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(ksStampers(nullptr, &files, 0, nullptr)); }), 0);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find(files[0]), std::string::npos) << boxes[0];
+  EXPECT_EQ(fs::last_write_time(files[0]), before);
+}
+
 TEST_F(StampDialog, DraggingTheCornerHandleEnlargesTheText) {
   std::vector<std::string> one = {files[0]};
   vmbuitest::DialogScript script;

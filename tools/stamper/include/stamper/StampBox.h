@@ -40,6 +40,9 @@ int RoundStamp(double value);
 // side longer than 2048 or shorter than 32 pixels.
 constexpr int kZoomMaxSide = 2048;
 constexpr int kZoomMinSide = 32;
+// One step of the preview's zoom in and zoom out.
+constexpr double kZoomInStep = 1.5;
+constexpr double kZoomOutStep = 0.67;
 bool ZoomAllowed(int pictureWidth, int pictureHeight, double zoom);
 
 }  // namespace stamper
