@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <vector>
+
+#include "ClipListPanel.h"
+#include "CutDialog.h"
+#include "OptionPanel.h"
+#include "PreviewWnd.h"
+#include "ScrollBarEx.h"
+#include "Skin.h"
+#include "TestVideos.h"
+#include "klcutcf/CutDocument.h"
+#include "platform/MessageBoxCodes.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+using namespace std::chrono_literals;
+using namespace klcutcf;
+using namespace klcutcf::ui;
+using vmbuitest::DialogScript;
+
+namespace {
+
+void Mouse(wxWindow* w, wxEventType type, int x, int y, bool left = false) {
+  wxMouseEvent e(type);
+  e.SetPosition(wxPoint(x, y));
+  e.SetLeftDown(left);
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+void Key(wxWindow* w, int code) {
+  wxKeyEvent e(wxEVT_KEY_DOWN);
+  e.m_keyCode = code;
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+struct Sent {
+  wxEventType type;
+  int position;
+};
+
+// A skinned panel with a 300 x 14 bar over 0..9, 4 a page, recording what
+// the bar tells its parent.
+struct BarFrame {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bar", wxDefaultPosition, wxSize(340, 80));
+  wxPanel* panel = new wxPanel(frame, wxID_ANY);
+  CuScrollBarEx* bar = nullptr;
+  std::vector<Sent> sent;
+
+  BarFrame() {
+    panel->SetBackgroundColour(wxColour(32, 32, 40));
+    UsePanelSkin(panel);
+    bar = new CuScrollBarEx(false, wxRect(10, 20, 300, 14), panel, wxID_ANY);
+    bar->SetSkin(StripScrollBarSkin());
+    bar->SetPage(4);
+    bar->SetRange(0, 9, 0);
+    for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_TOP,
+                             wxEVT_SCROLL_BOTTOM})
+      panel->Bind(wxEventTypeTag<wxScrollEvent>(type),
+                  [this](wxScrollEvent& e) { sent.push_back({e.GetEventType(), e.GetPosition()}); });
+    frame->Show();
+    bar->Render();  // loads the skin and lays the parts out by it
+  }
+  ~BarFrame() { frame->Destroy(); }
+  wxPoint Middle(const SbRect& r) const { return {r.x + r.width / 2, r.y + r.height / 2}; }
+};
+
+// The colour at the middle of an arrow as drawn now.
+wxColour ArrowColour(CuScrollBarEx& bar, int arrow) {
+  const SbRect& r = arrow == 0 ? bar.Model().FirstArrow() : bar.Model().SecondArrow();
+  const wxImage image = bar.Render();
+  const int x = r.x + r.width / 2 + (arrow == 0 ? 3 : -3);  // on the face, beside the glyph
+  const int y = r.y + 2;
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+}  // namespace
+
+// Arrows, track and thumb of the skinned bar: each sends its code with the
+// new position, a held arrow repeats after its delay, a thumb drag tracks
+// and settles on release, keys and the wheel move it, and a range that fits
+// its page leaves the bar disabled with its arrows greyed.
+TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
+  BarFrame f;
+  CuScrollBarEx& bar = *f.bar;
+  ASSERT_TRUE(bar.SkinReady());
+  const CScrollBarModel& m = bar.Model();
+  EXPECT_EQ(m.FirstArrow().width, 14);
+  EXPECT_EQ(m.Thumb().height, 10);
+  EXPECT_EQ(m.MaxPosition(), 6);
+
+  // A click on the track after the thumb pages; the next stops at the last page.
+  const wxPoint after(m.SecondArrow().x - 2, 7);
+  Mouse(&bar, wxEVT_LEFT_DOWN, after.x, after.y);
+  Mouse(&bar, wxEVT_LEFT_UP, after.x, after.y);
+  Mouse(&bar, wxEVT_LEFT_DOWN, after.x, after.y);
+  Mouse(&bar, wxEVT_LEFT_UP, after.x, after.y);
+  ASSERT_EQ(f.sent.size(), 2u);
+  EXPECT_EQ(f.sent[0].type, wxEVT_SCROLL_PAGEDOWN);
+  EXPECT_EQ(f.sent[0].position, 4);
+  EXPECT_EQ(f.sent[1].position, 6);
+  // At the end a further page sends nothing.
+  Mouse(&bar, wxEVT_LEFT_DOWN, after.x, after.y);
+  Mouse(&bar, wxEVT_LEFT_UP, after.x, after.y);
+  EXPECT_EQ(f.sent.size(), 2u);
+
+  // Keys: Home, Right, End, Page Up.
+  f.sent.clear();
+  for (int key : {WXK_HOME, WXK_RIGHT, WXK_END, WXK_PAGEUP}) Key(&bar, key);
+  ASSERT_EQ(f.sent.size(), 4u);
+  EXPECT_EQ(f.sent[0].type, wxEVT_SCROLL_TOP);
+  EXPECT_EQ(f.sent[1].type, wxEVT_SCROLL_LINEDOWN);
+  EXPECT_EQ(f.sent[1].position, 1);
+  EXPECT_EQ(f.sent[2].type, wxEVT_SCROLL_BOTTOM);
+  EXPECT_EQ(f.sent[2].position, 6);
+  EXPECT_EQ(f.sent[3].position, 2);
+
+  // One wheel notch towards the user is one line on.
+  f.sent.clear();
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  wheel.m_wheelRotation = -120;
+  wheel.m_wheelDelta = 120;
+  bar.GetEventHandler()->ProcessEvent(wheel);
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].position, 3);
+
+  // Thumb: a press and release in place sends nothing; a drag tracks and settles.
+  f.sent.clear();
+  const wxPoint thumb = f.Middle(m.Thumb());
+  Mouse(&bar, wxEVT_LEFT_DOWN, thumb.x, thumb.y);
+  Mouse(&bar, wxEVT_LEFT_UP, thumb.x, thumb.y);
+  EXPECT_TRUE(f.sent.empty());
+  Mouse(&bar, wxEVT_LEFT_DOWN, thumb.x, thumb.y);
+  Mouse(&bar, wxEVT_MOTION, thumb.x - 1000, thumb.y, true);
+  Mouse(&bar, wxEVT_LEFT_UP, thumb.x - 1000, thumb.y);
+  ASSERT_EQ(f.sent.size(), 2u);
+  EXPECT_EQ(f.sent[0].type, wxEVT_SCROLL_THUMBTRACK);
+  EXPECT_EQ(f.sent[0].position, 0);
+  EXPECT_EQ(f.sent[1].type, wxEVT_SCROLL_THUMBRELEASE);
+  EXPECT_EQ(m.Position(), 0);
+  EXPECT_EQ(m.Thumb().x, m.Track().x);
+
+  // A held arrow: once at the press, then only after the first delay.
+  f.sent.clear();
+  const wxPoint second = f.Middle(m.SecondArrow());
+  const wxColour normal = ArrowColour(bar, 1);
+  Mouse(&bar, wxEVT_LEFT_DOWN, second.x, second.y);
+  EXPECT_EQ(f.sent.size(), 1u);
+  EXPECT_NE(ArrowColour(bar, 1), normal);  // drawn pressed
+  const auto pressed = std::chrono::steady_clock::now();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f.sent.size() >= 3; }, "two repeats", 3000ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed, 550ms);
+  Mouse(&bar, wxEVT_LEFT_UP, second.x, second.y);
+  const size_t held = f.sent.size();
+  const auto until = std::chrono::steady_clock::now() + 250ms;
+  vmbuitest::PumpUntil([&] { return std::chrono::steady_clock::now() > until; }, "a moment", 1000ms);
+  EXPECT_EQ(f.sent.size(), held);
+  EXPECT_EQ(ArrowColour(bar, 1), normal);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f.frame, "klcutcf-skinned-scrollbar").empty());
+
+  // Everything fits: disabled, no thumb, greyed arrows, clicks do nothing.
+  bar.SetPage(10);
+  bar.SetNothingToScroll(bar.Model().NothingToScroll());
+  EXPECT_FALSE(bar.IsEnabled());
+  EXPECT_NE(ArrowColour(bar, 1), normal);
+  f.sent.clear();
+  Mouse(&bar, wxEVT_LEFT_DOWN, second.x, second.y);
+  Mouse(&bar, wxEVT_LEFT_UP, second.x, second.y);
+  Key(&bar, WXK_END);
+  EXPECT_TRUE(f.sent.empty());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f.frame, "klcutcf-skinned-scrollbar-disabled").empty());
+
+  // Moving the bar builds its skin again over the new background.
+  bar.Move(12, 22);
+  EXPECT_FALSE(bar.SkinReady());
+  bar.Render();
+  EXPECT_TRUE(bar.SkinReady());
+}
+
+// The clip strip scrolls through its drawn bar, and the bar follows the
+// strip when a clip is brought into view.
+TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
+  const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-bar.avi", {{"white", 45}, {"black", 45}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 89, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *dynamic_cast<CCutDialog*>(d);
+    CuContentPanel& list = *dlg.ClipList();
+    CuScrollBarEx& bar = *list.ScrollBar();
+    EXPECT_FALSE(bar.IsEnabled());  // no clips yet
+    for (int k = 0; k < 8; ++k) {
+      dlg.Preview()->SetPosition(10 * k);
+      dlg.Options()->Command(kIdMarkInButton);
+      dlg.Preview()->SetPosition(10 * k + 4);
+      dlg.Options()->Command(kIdMarkOutButton);
+    }
+    CClipListWnd& strip = *list.Strip();
+    ASSERT_EQ(strip.GetItemCount(), 8);
+    EXPECT_TRUE(bar.IsEnabled());
+    EXPECT_EQ(bar.Model().Page(), strip.VisibleCount());
+    EXPECT_EQ(bar.Model().MaxPosition(), 8 - strip.VisibleCount());
+    Key(&bar, WXK_HOME);
+    EXPECT_EQ(strip.FirstVisible(), 0);
+    bar.Render();
+    const SbRect& arrow = bar.Model().SecondArrow();
+    Mouse(&bar, wxEVT_LEFT_DOWN, arrow.x + 7, arrow.y + 7);
+    Mouse(&bar, wxEVT_LEFT_UP, arrow.x + 7, arrow.y + 7);
+    EXPECT_EQ(strip.FirstVisible(), 1);
+    Key(&bar, WXK_END);
+    EXPECT_EQ(strip.FirstVisible(), 8 - strip.VisibleCount());
+    strip.EnsureVisible(0);
+    EXPECT_EQ(bar.Model().Position(), 0);
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip-bar").empty());
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
