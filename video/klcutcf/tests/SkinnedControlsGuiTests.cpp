@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/button.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/validate.h>
 
 #include <vector>
 
 #include "ClipListPanel.h"
 #include "CutDialog.h"
 #include "OptionPanel.h"
+#include "PageDlgBase.h"
 #include "PreviewWnd.h"
 #include "ScrollBarEx.h"
 #include "Skin.h"
@@ -223,4 +227,79 @@ TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
   script.Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
+
+namespace {
+
+// A page with a button and a field whose data transfer can be refused.
+class TestPage : public CuPageDlgBase {
+ public:
+  using CuPageDlgBase::CuPageDlgBase;
+  int disabled = 0;
+  bool refuse = false;
+  wxButton* button = nullptr;
+  wxTextCtrl* field = nullptr;
+  void OnDisabled() override { ++disabled; }
+  bool TransferDataFromWindow() override { return !refuse && CuPageDlgBase::TransferDataFromWindow(); }
+
+ protected:
+  bool BuildPage() override {
+    button = new wxButton(this, 6019, "Mark In", wxPoint(10, 10), wxSize(80, 26));
+    field = new wxTextCtrl(this, 6007, "25", wxPoint(10, 50), wxSize(60, -1));
+    return true;
+  }
+};
+
+}  // namespace
+
+// The page base: created hidden, shown and hidden with its data, a refused
+// transfer keeping it shown, enabling passed to every child, the parent
+// told of showing and hiding, and context help by control or by page.
+TEST(SkinnedControlsGui, PageBaseShowsEnablesAndAnswersHelp) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(260, 260));
+  auto* holder = new wxPanel(frame, wxID_ANY);
+  frame->Show();
+  auto* page = new TestPage(kIdEditPage, "Edit Page", holder, kPanelTile);
+  EXPECT_FALSE(page->ShowPage());  // no window yet
+  const wxRect rect(5, 5, 230, 220);
+  ASSERT_TRUE(page->CreatePage(&rect));
+  EXPECT_FALSE(page->IsShown());
+  EXPECT_EQ(page->GetRect(), rect);
+  EXPECT_EQ(page->GetId(), kIdEditPage);
+  EXPECT_TRUE(page->InitPage());
+  EXPECT_EQ(page->button->GetFont().GetPixelSize().y, CuPageDlgBase::kFontPixels);
+
+  std::vector<int> told;
+  holder->Bind(EVT_PAGE_NOTIFY, [&](wxCommandEvent& e) { told.push_back(e.GetInt()); });
+  EXPECT_TRUE(page->ShowPage());
+  EXPECT_TRUE(page->IsShown());
+  page->NotifyParent(true);
+  page->NotifyParent(false);
+  EXPECT_EQ(told, (std::vector<int>{CuPageDlgBase::kPageShown, CuPageDlgBase::kPageHidden}));
+
+  page->refuse = true;
+  EXPECT_FALSE(page->HidePage());
+  EXPECT_TRUE(page->IsShown());
+  page->refuse = false;
+
+  // Disabling reaches every child, enabling brings each back, even one
+  // disabled on its own.
+  page->field->Disable();
+  page->Enable(false);
+  EXPECT_EQ(page->disabled, 1);
+  EXPECT_FALSE(page->button->IsThisEnabled());
+  EXPECT_FALSE(page->field->IsThisEnabled());
+  page->Enable(true);
+  EXPECT_EQ(page->disabled, 1);
+  EXPECT_TRUE(page->button->IsThisEnabled());
+  EXPECT_TRUE(page->field->IsThisEnabled());
+
+  EXPECT_EQ(page->HelpHitTest(wxPoint(20, 20)), 6019 + CuPageDlgBase::kHelpControl);
+  EXPECT_EQ(page->HelpHitTest(wxPoint(200, 200)), kIdEditPage + CuPageDlgBase::kHelpPage);
+  vmbuitest::PumpUntil([] { return false; }, "", 100ms);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-page").empty());
+
+  EXPECT_TRUE(page->HidePage());
+  EXPECT_FALSE(page->IsShown());
+  frame->Destroy();
 }

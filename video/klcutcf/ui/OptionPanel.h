@@ -12,6 +12,10 @@ class wxTextCtrl;
 class wxToggleButton;
 
 namespace klcutcf::ui {
+class CuPageDlgBase;
+}
+
+namespace klcutcf::ui {
 
 class CCutDialog;
 
@@ -43,13 +47,14 @@ class CuOptionPanel : public wxPanel {
   // waits.
   void SetScanning(bool on);
   void SetDisabled(bool on);
+  CuPageDlgBase* EditPage() const { return m_page; }
   void EnableNormalMode(bool enable);
   void EnableCutOutMode(bool enable);
 
  private:
   void OnStepChanged();
   CCutDialog& m_dialog;
-  wxPanel* m_page = nullptr;
+  CuPageDlgBase* m_page = nullptr;
   wxButton* m_markIn = nullptr;
   wxButton* m_markOut = nullptr;
   wxRadioButton* m_normal = nullptr;
@@ -59,6 +64,7 @@ class CuOptionPanel : public wxPanel {
   wxToggleButton* m_scene = nullptr;
   wxButton* m_sceneOptions = nullptr;
   wxStaticText* m_total = nullptr;
+  wxStaticText* m_stepLabel = nullptr;
   int m_step = kDefaultStep;
   bool m_scanning = false;
   bool m_disabled = false;
