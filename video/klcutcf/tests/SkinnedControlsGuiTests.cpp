@@ -14,6 +14,7 @@
 #include "PageDlgBase.h"
 #include "PreviewWnd.h"
 #include "ScrollBarEx.h"
+#include "StaticEx.h"
 #include "Skin.h"
 #include "TestVideos.h"
 #include "klcutcf/CutDocument.h"
@@ -301,5 +302,51 @@ TEST(SkinnedControlsGui, PageBaseShowsEnablesAndAnswersHelp) {
 
   EXPECT_TRUE(page->HidePage());
   EXPECT_FALSE(page->IsShown());
+  frame->Destroy();
+}
+
+// A drawn static: geometry and caption from its state string (a caption
+// keeps its ';' and '&'), a press on the text tells the parent, a press
+// beside it reaches the parent as its own, grey when disabled, the link
+// colour for a link, and a new caption at the same place.
+TEST(SkinnedControlsGui, StaticCaptionClicksAndColours) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "static", wxDefaultPosition, wxSize(260, 120));
+  auto* panel = new wxPanel(frame, wxID_ANY);
+  panel->SetBackgroundColour(wxColour(32, 32, 40));
+  UsePanelSkin(panel);
+  auto* text = new CuStaticEx(panel, 6028, "0;0;200;18;10;20;Cut & keep; 3 clips");
+  text->SetForegroundColour(*wxWHITE);
+  auto* link = new CuStaticEx(panel, 6029, "0;0;200;18;10;50;Options");
+  link->InitStatic(0, true, wxColour(120, 180, 255), true);
+  frame->Show();
+  EXPECT_EQ(text->GetRect(), wxRect(10, 20, 200, 18));
+  EXPECT_EQ(text->Caption(), "Cut & keep; 3 clips");
+
+  int clicks = 0;
+  int beside = 0;
+  panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) { clicks += e.GetId() == 6028; });
+  panel->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) {
+    if (wxRect(10, 20, 200, 18).Contains(e.GetPosition())) ++beside;
+  });
+  const wxRect caption = text->CaptionRect();
+  ASSERT_GT(caption.width, 20);
+  ASSERT_LT(caption.width, 195);
+  Mouse(text, wxEVT_LEFT_DOWN, 3, caption.height / 2);
+  EXPECT_EQ(clicks, 1);
+  Mouse(text, wxEVT_LEFT_DOWN, 198, caption.height / 2);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(beside, 1);
+
+  EXPECT_EQ(link->CaptionColour(), wxColour(120, 180, 255));
+  EXPECT_EQ(text->CaptionColour(), *wxWHITE);
+  text->Disable();
+  EXPECT_EQ(text->CaptionColour(), wxColour(0x7F, 0x7F, 0x7F));
+  text->Enable();
+
+  text->SetCaption("Total length: 0:00:01:10");
+  EXPECT_EQ(text->StateString(), "0;0;200;18;10;20;Total length: 0:00:01:10");
+  EXPECT_EQ(text->GetRect(), wxRect(10, 20, 200, 18));
+  vmbuitest::PumpUntil([] { return false; }, "", 100ms);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-static").empty());
   frame->Destroy();
 }

@@ -11,6 +11,7 @@
 
 #include "CutDialog.h"
 #include "PageDlgBase.h"
+#include "StaticEx.h"
 #include "PreviewWnd.h"
 #include "Skin.h"
 #include "TrimTexts.h"
@@ -71,7 +72,8 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   sizer->Add(m_scene, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
   sizer->Add(m_sceneOptions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
   sizer->AddStretchSpacer();
-  m_total = new wxStaticText(m_page, kIdTotalLength, "");
+  m_total = new CuStaticEx(m_page, kIdTotalLength, wxString::Format("0;0;%d;16;0;0;", rect.width - 22));
+  m_total->InitStatic(0, false, wxColour(), false);
   sizer->Add(m_total, 0, wxEXPAND | wxALL, 6);
   m_page->InitPage();
   // Texts drawn straight on the page read light on its dark tile.
@@ -145,7 +147,7 @@ void CuOptionPanel::OnStepChanged() {
 
 void CuOptionPanel::UpdateTotalLength() {
   const CCutDocument& doc = m_dialog.Document();
-  m_total->SetLabel(TrimTextWith(20, doc.FormatTotalLength()));
+  m_total->SetCaption(TrimTextWith(20, doc.FormatTotalLength()));
 }
 
 void CuOptionPanel::SetScanning(bool on) {

@@ -13,6 +13,7 @@ class wxToggleButton;
 
 namespace klcutcf::ui {
 class CuPageDlgBase;
+class CuStaticEx;
 }
 
 namespace klcutcf::ui {
@@ -63,7 +64,7 @@ class CuOptionPanel : public wxPanel {
   wxSpinButton* m_spin = nullptr;
   wxToggleButton* m_scene = nullptr;
   wxButton* m_sceneOptions = nullptr;
-  wxStaticText* m_total = nullptr;
+  CuStaticEx* m_total = nullptr;
   wxStaticText* m_stepLabel = nullptr;
   int m_step = kDefaultStep;
   bool m_scanning = false;
