@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 #include <wx/button.h>
 #include <wx/panel.h>
+#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 #include <wx/validate.h>
 
@@ -14,6 +15,7 @@
 #include "PageDlgBase.h"
 #include "PreviewWnd.h"
 #include "ScrollBarEx.h"
+#include "SpinButtonEx.h"
 #include "StaticEx.h"
 #include "Skin.h"
 #include "TestVideos.h"
@@ -349,4 +351,56 @@ TEST(SkinnedControlsGui, StaticCaptionClicksAndColours) {
   vmbuitest::PumpUntil([] { return false; }, "", 100ms);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-static").empty());
   frame->Destroy();
+}
+
+// The drawn spin button: sized by its face, the top half steps up and the
+// bottom half down, the range's ends hold, a held arrow repeats, and in the
+// dialog it moves the step length.
+TEST(SkinnedControlsGui, SpinButtonStepsHoldsAndRepeats) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "spin", wxDefaultPosition, wxSize(120, 80));
+  auto* panel = new wxPanel(frame, wxID_ANY);
+  auto* spin = new CuSpinButtonEx(panel, kIdStepSpin, true);
+  ASSERT_TRUE(spin->SetUp(10, 10));
+  EXPECT_EQ(spin->GetSize(), wxSize(16, 20));
+  spin->SetRange(0, 100);
+  spin->SetValue(99);
+  frame->Show();
+  std::vector<int> ups;
+  std::vector<int> values;
+  spin->Bind(wxEVT_SPIN_UP, [&](wxSpinEvent& e) { ups.push_back(e.GetPosition()); });
+  spin->Bind(wxEVT_SPIN, [&](wxSpinEvent& e) { values.push_back(e.GetPosition()); });
+  Mouse(spin, wxEVT_LEFT_DOWN, 8, 3);
+  EXPECT_EQ(spin->Pressed(), 0);
+  Mouse(spin, wxEVT_LEFT_UP, 8, 3);
+  Mouse(spin, wxEVT_LEFT_DOWN, 8, 3);  // at the top: nothing more
+  Mouse(spin, wxEVT_LEFT_UP, 8, 3);
+  EXPECT_EQ(ups, (std::vector<int>{100}));
+  EXPECT_EQ(spin->GetValue(), 100);
+  Mouse(spin, wxEVT_LEFT_DOWN, 8, 16);
+  EXPECT_EQ(spin->Pressed(), 1);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return values.size() >= 4; }, "two repeats", 3000ms));
+  Mouse(spin, wxEVT_LEFT_UP, 8, 16);
+  EXPECT_EQ(spin->Pressed(), -1);
+  EXPECT_EQ(values[1], 99);
+  EXPECT_EQ(spin->GetValue(), values.back());
+  EXPECT_LE(spin->GetValue(), 97);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-spin").empty());
+  frame->Destroy();
+
+  const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-spin.avi", {{"white", 30}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 29, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *dynamic_cast<CCutDialog*>(d);
+    auto* step = dynamic_cast<CuSpinButtonEx*>(dlg.FindWindow(kIdStepSpin));
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetValue(), kDefaultStep);
+    Mouse(step, wxEVT_LEFT_DOWN, 8, 3);
+    Mouse(step, wxEVT_LEFT_UP, 8, 3);
+    EXPECT_EQ(dlg.Options()->GetStep(), kDefaultStep + 1);
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }

@@ -11,6 +11,7 @@
 
 #include "CutDialog.h"
 #include "PageDlgBase.h"
+#include "SpinButtonEx.h"
 #include "StaticEx.h"
 #include "PreviewWnd.h"
 #include "Skin.h"
@@ -57,12 +58,13 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   m_stepEdit = new wxTextCtrl(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
                               wxSize(48, -1));
   m_dialog.SetTip(m_stepEdit, TrimText(509));
-  m_spin = new wxSpinButton(m_page, kIdStepSpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+  m_spin = new CuSpinButtonEx(m_page, kIdStepSpin, true);
+  m_spin->SetUp(0, 0);
   m_spin->SetRange(0, 100);
   m_spin->SetValue(kDefaultStep);
   m_dialog.SetTip(m_spin, TrimText(510));
   step->Add(m_stepEdit, 0, wxALIGN_CENTER_VERTICAL);
-  step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL);
+  step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
   sizer->Add(step, 0, wxALL, 6);
 
   m_scene = new wxToggleButton(m_page, kIdSceneDetect, TrimText(15));

@@ -6,7 +6,6 @@
 
 class wxButton;
 class wxRadioButton;
-class wxSpinButton;
 class wxStaticText;
 class wxTextCtrl;
 class wxToggleButton;
@@ -14,6 +13,7 @@ class wxToggleButton;
 namespace klcutcf::ui {
 class CuPageDlgBase;
 class CuStaticEx;
+class CuSpinButtonEx;
 }
 
 namespace klcutcf::ui {
@@ -61,7 +61,7 @@ class CuOptionPanel : public wxPanel {
   wxRadioButton* m_normal = nullptr;
   wxRadioButton* m_cutOut = nullptr;
   wxTextCtrl* m_stepEdit = nullptr;
-  wxSpinButton* m_spin = nullptr;
+  CuSpinButtonEx* m_spin = nullptr;
   wxToggleButton* m_scene = nullptr;
   wxButton* m_sceneOptions = nullptr;
   CuStaticEx* m_total = nullptr;

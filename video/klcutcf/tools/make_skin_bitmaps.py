@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the clip strip's scroll bar pieces (arrows and thumb, each with an
-8-bit mask) as small PNGs into the module's resource bitmaps. Run again
+8-bit mask) and the spin buttons' faces as small PNGs into the module's resource bitmaps. Run again
 after changing a shape; the output is committed."""
 import math
 import os
@@ -67,6 +67,36 @@ def cap_mask(start):
     return mask
 
 
+SPIN_FACE = (70, 76, 92)
+SPIN_PRESSED = (46, 50, 62)
+SPIN_GLYPH = (236, 238, 244)
+
+
+def spin_arrow(cw, ch, up_first, vertical):
+    # Cell (col, row): vertical bitmaps hold the first arrow in column 0 and
+    # the second in column 1, normal and pressed in rows 0 and 1 (rows 2
+    # and 3 repeat them); horizontal ones the arrows in rows 0 and 1 and
+    # the states in columns 0 and 1 (column 2 repeats column 0).
+    def pixel(x, y):
+        col, row = x // cw, y // ch
+        cx, cy = x % cw + 0.5, y % ch + 0.5
+        if vertical:
+            second, pressed = col == 1, row % 2 == 1
+        else:
+            second, pressed = row == 1, col == 1
+        face = SPIN_PRESSED if pressed else SPIN_FACE
+        if cx < 1 or cy < 1 or cx > cw - 1 or cy > ch - 1:
+            return (24, 26, 32)
+        if vertical:
+            d = (cy - ch / 2) if not second else (ch / 2 - cy)
+            inside = abs(cx - cw / 2) <= d + 2.5 and abs(d) <= 2.5
+        else:
+            d = (cx - cw / 2) if not second else (cw / 2 - cx)
+            inside = abs(cy - ch / 2) <= d + 2.5 and abs(d) <= 2.5
+        return SPIN_GLYPH if inside else face
+    return pixel
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     write_png(os.path.join(out, "14108.png"), 2 * CELL, 4 * CELL, arrow_pixel)
@@ -77,6 +107,11 @@ def main(out):
     write_png(os.path.join(out, "14105.png"), 4, THUMB_H, lambda x, y: 255, grey=True)
     write_png(os.path.join(out, "14102.png"), CAP, THUMB_H, thumb_pixel)
     write_png(os.path.join(out, "14101.png"), CAP, THUMB_H, cap_mask(False), grey=True)
+    # Spin buttons: vertical 16 x 20 (two 16 x 10 arrows), horizontal 24 x 16.
+    write_png(os.path.join(out, "16901.png"), 32, 40, spin_arrow(16, 10, True, True))
+    write_png(os.path.join(out, "16902.png"), 30, 20, spin_arrow(10, 10, True, False))
+    write_png(os.path.join(out, "16903.png"), 16, 20, lambda x, y: (24, 26, 32))
+    write_png(os.path.join(out, "16904.png"), 24, 16, lambda x, y: (24, 26, 32))
 
 
 if __name__ == "__main__":
