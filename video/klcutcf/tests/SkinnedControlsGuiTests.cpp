@@ -172,6 +172,19 @@ TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
   EXPECT_EQ(ArrowColour(bar, 1), normal);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f.frame, "klcutcf-skinned-scrollbar").empty());
 
+  // Resting over an arrow lights it and gives the bar the keys; leaving
+  // gives them back.
+  f.frame->Raise();
+  bar.WarpPointer(second.x, second.y);
+  Mouse(&bar, wxEVT_MOTION, second.x, second.y);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return bar.Hovering(); }, "hovering", 2000ms));
+  EXPECT_EQ(bar.HoverPart(), CScrollBarModel::kSecondArrow);
+  EXPECT_NE(ArrowColour(bar, 1), normal);
+  Mouse(&bar, wxEVT_LEAVE_WINDOW, 400, 400);
+  EXPECT_FALSE(bar.Hovering());
+  EXPECT_EQ(bar.HoverPart(), -1);
+  EXPECT_EQ(ArrowColour(bar, 1), normal);
+
   // Everything fits: disabled, no thumb, greyed arrows, clicks do nothing.
   bar.SetPage(10);
   bar.SetNothingToScroll(bar.Model().NothingToScroll());

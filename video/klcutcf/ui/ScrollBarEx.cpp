@@ -67,6 +67,8 @@ void LayPieces(wxImage& image, wxImage& mask, bool vertical, int length, const w
   lay(2, std::max(0, length - endLen), length);
 }
 
+constexpr int kRepeatTimerId = 2;
+
 wxEventType ScrollEventType(int code) {
   switch (code) {
     case CScrollBarModel::kLineUp: return wxEVT_SCROLL_LINEUP;
@@ -93,9 +95,9 @@ ScrollBarSkin StripScrollBarSkin() {
 }
 
 CuScrollBarEx::CuScrollBarEx(bool vertical, const wxRect& rect, wxWindow* parent, int id)
-    : wxWindow(parent, id, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS | wxBORDER_NONE),
+    : CuMouseHoverWnd(parent, id, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS | wxBORDER_NONE),
       m_model(vertical),
-      m_timer(this) {
+      m_timer(this, kRepeatTimerId) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   m_model.SetSize(rect.width, rect.height);
   m_placed = GetRect();
@@ -106,9 +108,7 @@ CuScrollBarEx::CuScrollBarEx(bool vertical, const wxRect& rect, wxWindow* parent
   Bind(wxEVT_MOTION, &CuScrollBarEx::OnMotion, this);
   Bind(wxEVT_MOUSEWHEEL, &CuScrollBarEx::OnWheel, this);
   Bind(wxEVT_KEY_DOWN, &CuScrollBarEx::OnKey, this);
-  Bind(wxEVT_TIMER, &CuScrollBarEx::OnTimer, this);
-  Bind(wxEVT_ENTER_WINDOW, &CuScrollBarEx::OnEnter, this);
-  Bind(wxEVT_LEAVE_WINDOW, &CuScrollBarEx::OnLeave, this);
+  Bind(wxEVT_TIMER, &CuScrollBarEx::OnTimer, this, kRepeatTimerId);
   Bind(wxEVT_MOVE, [this](wxMoveEvent& e) { OnMoved(); e.Skip(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) { OnMoved(); e.Skip(); });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
@@ -331,6 +331,7 @@ void CuScrollBarEx::OnTimer(wxTimerEvent&) {
 }
 
 void CuScrollBarEx::OnMotion(wxMouseEvent& event) {
+  event.Skip();  // the hover tracking sees every move
   const wxPoint p = event.GetPosition();
   if (m_model.Dragging() && event.LeftIsDown()) {
     Notify(m_model.DragTo(p.x, p.y));
@@ -379,8 +380,8 @@ void CuScrollBarEx::OnKey(wxKeyEvent& event) {
   RunPart(part);
 }
 
-void CuScrollBarEx::OnEnter(wxMouseEvent& event) {
-  m_hover = m_model.HitTest(event.GetX(), event.GetY());
+void CuScrollBarEx::OnHoverEnter(const wxPoint& point) {
+  m_hover = m_model.HitTest(point.x, point.y);
   // Keys and the wheel reach the bar while the pointer is over it.
   wxWindow* focus = FindFocus();
   m_focusBack = focus != this ? focus : nullptr;
@@ -388,7 +389,7 @@ void CuScrollBarEx::OnEnter(wxMouseEvent& event) {
   Refresh();
 }
 
-void CuScrollBarEx::OnLeave(wxMouseEvent&) {
+void CuScrollBarEx::OnHoverLeave() {
   m_hover = -1;
   Refresh();
   if (m_capturing) return;

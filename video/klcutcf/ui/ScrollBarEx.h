@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "MouseHoverWnd.h"
 #include "klcutcf/ScrollBarModel.h"
 
 namespace klcutcf::ui {
@@ -31,7 +32,7 @@ struct ScrollBarSkin {
 // The clip strip's horizontal bar.
 ScrollBarSkin StripScrollBarSkin();
 
-class CuScrollBarEx : public wxWindow {
+class CuScrollBarEx : public CuMouseHoverWnd {
  public:
   static constexpr int kFirstDelayMs = 500;
   static constexpr int kRepeatMs = 100;
@@ -61,8 +62,8 @@ class CuScrollBarEx : public wxWindow {
   void OnWheel(wxMouseEvent& event);
   void OnKey(wxKeyEvent& event);
   void OnTimer(wxTimerEvent& event);
-  void OnEnter(wxMouseEvent& event);
-  void OnLeave(wxMouseEvent& event);
+  void OnHoverEnter(const wxPoint& point) override;
+  void OnHoverLeave() override;
   void OnMoved();
   bool LoadSkin();
   void FreeSkin();
