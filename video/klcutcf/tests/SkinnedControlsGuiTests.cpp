@@ -15,6 +15,7 @@
 #include "PageDlgBase.h"
 #include "PreviewWnd.h"
 #include "ScrollBarEx.h"
+#include "EditEx.h"
 #include "SpinButtonEx.h"
 #include "StaticEx.h"
 #include "Skin.h"
@@ -416,4 +417,22 @@ TEST(SkinnedControlsGui, SpinButtonStepsHoldsAndRepeats) {
   script.Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
+
+// The framed field: the field carries the id and sits inside the 3-pixel
+// frame, following the frame's size.
+TEST(SkinnedControlsGui, EditFrameHoldsItsField) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "edit", wxDefaultPosition, wxSize(140, 70));
+  auto* panel = new wxPanel(frame, wxID_ANY);
+  auto* edit = new CuEditEx(panel, kIdStepEdit, "25", wxPoint(10, 10), wxSize(48, 24));
+  frame->Show();
+  EXPECT_TRUE(edit->HasFrame());
+  EXPECT_EQ(panel->FindWindow(kIdStepEdit), edit->Text());
+  EXPECT_EQ(edit->Text()->GetRect(), wxRect(3, 3, 42, 18));
+  EXPECT_EQ(edit->Text()->GetValue(), "25");
+  edit->SetSize(80, 30);
+  EXPECT_EQ(edit->Text()->GetRect(), wxRect(3, 3, 74, 24));
+  vmbuitest::PumpUntil([] { return false; }, "", 100ms);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-edit").empty());
+  frame->Destroy();
 }

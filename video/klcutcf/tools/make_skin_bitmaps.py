@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the clip strip's scroll bar pieces (arrows and thumb, each with an
-8-bit mask) and the spin buttons' faces as small PNGs into the module's resource bitmaps. Run again
+8-bit mask), the spin buttons' faces and the edit frame as small PNGs into the module's resource bitmaps. Run again
 after changing a shape; the output is committed."""
 import math
 import os
@@ -97,6 +97,13 @@ def spin_arrow(cw, ch, up_first, vertical):
     return pixel
 
 
+def edit_frame(x, y):
+    # 3 x 3 cells of 3 x 3 pixels: a dark outer line, a lighter bevel and
+    # the field's white at the inner edge.
+    ring = min(x, y, 8 - x, 8 - y)
+    return [(20, 22, 28), (110, 118, 140), (255, 255, 255)][min(ring, 2)]
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     write_png(os.path.join(out, "14108.png"), 2 * CELL, 4 * CELL, arrow_pixel)
@@ -112,6 +119,7 @@ def main(out):
     write_png(os.path.join(out, "16902.png"), 30, 20, spin_arrow(10, 10, True, False))
     write_png(os.path.join(out, "16903.png"), 16, 20, lambda x, y: (24, 26, 32))
     write_png(os.path.join(out, "16904.png"), 24, 16, lambda x, y: (24, 26, 32))
+    write_png(os.path.join(out, "16920.png"), 9, 9, edit_frame)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <wx/tglbtn.h>
 
 #include "CutDialog.h"
+#include "EditEx.h"
 #include "PageDlgBase.h"
 #include "SpinButtonEx.h"
 #include "StaticEx.h"
@@ -55,15 +56,16 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   auto* step = new wxBoxSizer(wxHORIZONTAL);
   m_stepLabel = new wxStaticText(m_page, wxID_ANY, TrimText(512));
   step->Add(m_stepLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  m_stepEdit = new wxTextCtrl(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
-                              wxSize(48, -1));
+  auto* stepFrame = new CuEditEx(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
+                                 wxSize(48, 24));
+  m_stepEdit = stepFrame->Text();
   m_dialog.SetTip(m_stepEdit, TrimText(509));
   m_spin = new CuSpinButtonEx(m_page, kIdStepSpin, true);
   m_spin->SetUp(0, 0);
   m_spin->SetRange(0, 100);
   m_spin->SetValue(kDefaultStep);
   m_dialog.SetTip(m_spin, TrimText(510));
-  step->Add(m_stepEdit, 0, wxALIGN_CENTER_VERTICAL);
+  step->Add(stepFrame, 0, wxALIGN_CENTER_VERTICAL);
   step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
   sizer->Add(step, 0, wxALL, 6);
 
@@ -82,7 +84,8 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   for (wxWindow* w : {static_cast<wxWindow*>(mode->GetStaticBox()), static_cast<wxWindow*>(m_normal),
                       static_cast<wxWindow*>(m_cutOut), static_cast<wxWindow*>(m_total), static_cast<wxWindow*>(m_stepLabel)})
     w->SetForegroundColour(*wxWHITE);
-  for (wxWindow* w : {static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut)})
+  for (wxWindow* w : {static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut),
+                      static_cast<wxWindow*>(m_stepEdit)})
     w->SetFont(m_page->GetFont());
   m_page->SetSizer(sizer);
   m_page->Layout();
