@@ -7,6 +7,9 @@
 #include <wx/textctrl.h>
 #include <wx/validate.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "ClipListPanel.h"
@@ -80,6 +83,30 @@ struct BarFrame {
   wxPoint Middle(const SbRect& r) const { return {r.x + r.width / 2, r.y + r.height / 2}; }
 };
 
+// Whether a picture drawn off screen matches its committed reference: the
+// same size, and at most 1 % of the pixels off by more than 12 in a
+// channel. VMB_UPDATE_REFERENCES=1 writes the references instead.
+::testing::AssertionResult MatchesReference(const wxImage& image, const std::string& name) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  const std::string path = std::string(KLCUTCF_TEST_DATA) + "/" + name + ".png";
+  if (std::getenv("VMB_UPDATE_REFERENCES")) {
+    image.SaveFile(path, wxBITMAP_TYPE_PNG);
+    return ::testing::AssertionSuccess() << "written";
+  }
+  wxImage reference;
+  if (!reference.LoadFile(path, wxBITMAP_TYPE_PNG)) return ::testing::AssertionFailure() << "no reference " << path;
+  if (reference.GetSize() != image.GetSize()) return ::testing::AssertionFailure() << name << ": sizes differ";
+  const int pixels = image.GetWidth() * image.GetHeight();
+  int off = 0;
+  for (int i = 0; i < pixels * 3; i += 3) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(image.GetData()[i + c] - reference.GetData()[i + c]));
+    off += worst > 12;
+  }
+  if (off * 100 > pixels) return ::testing::AssertionFailure() << name << ": " << off << " of " << pixels << " pixels differ";
+  return ::testing::AssertionSuccess();
+}
+
 // The colour at the middle of an arrow as drawn now.
 wxColour ArrowColour(CuScrollBarEx& bar, int arrow) {
   const SbRect& r = arrow == 0 ? bar.Model().FirstArrow() : bar.Model().SecondArrow();
@@ -100,6 +127,7 @@ TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
   CuScrollBarEx& bar = *f.bar;
   ASSERT_TRUE(bar.SkinReady());
   const CScrollBarModel& m = bar.Model();
+  EXPECT_TRUE(MatchesReference(bar.Render(), "scrollbar-start"));
   EXPECT_EQ(m.FirstArrow().width, 14);
   EXPECT_EQ(m.Thumb().height, 10);
   EXPECT_EQ(m.MaxPosition(), 6);
@@ -162,6 +190,7 @@ TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
   Mouse(&bar, wxEVT_LEFT_DOWN, second.x, second.y);
   EXPECT_EQ(f.sent.size(), 1u);
   EXPECT_NE(ArrowColour(bar, 1), normal);  // drawn pressed
+  EXPECT_TRUE(MatchesReference(bar.Render(), "scrollbar-pressed"));
   const auto pressed = std::chrono::steady_clock::now();
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f.sent.size() >= 3; }, "two repeats", 3000ms));
   EXPECT_GE(std::chrono::steady_clock::now() - pressed, 550ms);
@@ -191,6 +220,7 @@ TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
   bar.SetNothingToScroll(bar.Model().NothingToScroll());
   EXPECT_FALSE(bar.IsEnabled());
   EXPECT_NE(ArrowColour(bar, 1), normal);
+  EXPECT_TRUE(MatchesReference(bar.Render(), "scrollbar-disabled"));
   f.sent.clear();
   Mouse(&bar, wxEVT_LEFT_DOWN, second.x, second.y);
   Mouse(&bar, wxEVT_LEFT_UP, second.x, second.y);
