@@ -9,6 +9,7 @@
 #include "Bufwrap/CBuf.h"
 #include "CutDialog.h"
 #include "PreviewWnd.h"
+#include "ScrollBarEx.h"
 #include "Skin.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
@@ -40,6 +41,16 @@ CClipListWnd::CClipListWnd(wxWindow* parent, CCutDialog& dialog)
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(40, 40, 48));
   SetScrollRate(kCellWidth, 0);
+  // The panel's drawn bar scrolls the strip; the toolkit's stays hidden.
+  ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+    auto* panel = static_cast<CuContentPanel*>(GetParent());
+    if (CuScrollBarEx* bar = panel->ScrollBar()) bar->GetEventHandler()->ProcessEvent(e);
+  });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
+    e.Skip();
+  });
   Bind(wxEVT_LEFT_DOWN, &CClipListWnd::OnLeftDown, this);
   Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
     // Each clip has its own tip: moving to another one starts its delay.
@@ -76,19 +87,28 @@ int CClipListWnd::HitTest(const wxPoint& clientPoint) const {
 
 void CClipListWnd::UpdateExtent() {
   SetVirtualSize(kMargin * 2 + GetItemCount() * kCellWidth, kThumbHeight + kLabelHeight + kMargin * 2);
+  static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
   Refresh();
+}
+
+int CClipListWnd::VisibleCount() const { return std::max(1, (GetClientSize().x - kMargin) / kCellWidth); }
+
+int CClipListWnd::FirstVisible() const {
+  int first = 0;
+  int unused = 0;
+  GetViewStart(&first, &unused);
+  return first;
 }
 
 void CClipListWnd::EnsureVisible(int k) {
   if (k < 0 || k >= GetItemCount()) return;
-  int first = 0;
-  int unused = 0;
-  GetViewStart(&first, &unused);
-  const int visible = std::max(1, (GetClientSize().x - kMargin) / kCellWidth);
+  const int first = FirstVisible();
+  const int visible = VisibleCount();
   if (k < first)
     Scroll(k, -1);
   else if (k >= first + visible)
     Scroll(k - visible + 1, -1);
+  static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
 }
 
 void CClipListWnd::SelectItem(int k, bool select, bool exclusive) {
@@ -231,8 +251,19 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
   UsePanelSkin(this);
   m_strip = new CClipListWnd(this, dialog);
   // The preview reaches over the top of this panel on the right.
-  m_strip->SetSize(50, kPreviewHeight - kTopRowHeight + 1, rect.width - 50 - 12,
-                   rect.height - (kPreviewHeight - kTopRowHeight + 1));
+  const int top = kPreviewHeight - kTopRowHeight + 1;
+  const int stripHeight = rect.height - top - kStripScrollBarHeight;
+  m_strip->SetSize(50, top, rect.width - 50 - 12, stripHeight);
+  // Clips are scrolled by whole cells: the bar counts clips.
+  m_bar = new CuScrollBarEx(false, wxRect(50, top + stripHeight, rect.width - 50 - 12, kStripScrollBarHeight), this,
+                            wxID_ANY);
+  m_bar->SetSkin(StripScrollBarSkin());
+  for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                           wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+    Bind(
+        wxEventTypeTag<wxScrollEvent>(type),
+        [this](wxScrollEvent& e) { m_strip->Scroll(std::max(0, e.GetPosition()), -1); }, m_bar->GetId());
+  SyncScrollBar();
   m_delete = new wxButton(this, kIdDeleteClips, TrimText(203), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   const wxSize size = m_delete->GetBestSize();
   m_delete->SetSize((50 - std::min(size.x, 46)) / 2, kPreviewHeight - kTopRowHeight + 1, std::min(size.x, 46),
@@ -285,6 +316,17 @@ void CuContentPanel::OnItemPicked(int k) {
   if (!SourceStillValid(k)) return;
   if (preview->PlayState() == 1 || preview->PlayState() == 2) preview->Stop(false);
   preview->SetPosition(doc.GetMarkIn(k));
+}
+
+void CuContentPanel::SyncScrollBar() {
+  if (!m_bar || !m_strip) return;
+  const int count = m_strip->GetItemCount();
+  m_bar->SetPage(m_strip->VisibleCount(), false);
+  m_bar->SetRange(0, std::max(0, count - 1), 0, false);
+  m_bar->SetPosition(m_strip->FirstVisible(), false);
+  // Everything in view: the bar stays, without a thumb and disabled.
+  m_bar->SetNothingToScroll(m_bar->Model().NothingToScroll());
+  m_bar->Refresh();
 }
 
 void CuContentPanel::UpdateDeleteButton() { m_delete->Enable(!m_busy && m_strip->GetSelectedCount() > 0); }

@@ -12,6 +12,10 @@
 
 class wxButton;
 
+namespace klcutcf::ui {
+class CuScrollBarEx;
+}
+
 namespace klcutcf {
 class CCutDocument;
 }
@@ -22,6 +26,7 @@ class CCutDialog;
 
 constexpr int kIdDeleteClips = 6009;
 constexpr int kIdClipStrip = 5979;
+constexpr int kStripScrollBarHeight = 14;
 constexpr int kThumbWidth = 120;
 constexpr int kThumbHeight = 90;
 
@@ -46,6 +51,9 @@ class CClipListWnd : public wxScrolledCanvas {
   wxRect ItemRect(int k) const;  // in strip (unscrolled) coordinates
   void UpdateExtent();
   void EnsureVisible(int k);
+  // Clips wholly in view, and the first one.
+  int VisibleCount() const;
+  int FirstVisible() const;
 
  private:
   void OnDraw(wxDC& dc) override;
@@ -69,6 +77,9 @@ class CuContentPanel : public wxPanel {
  public:
   CuContentPanel(CCutDialog& dialog, const wxRect& rect);
   CClipListWnd* Strip() const { return m_strip; }
+  CuScrollBarEx* ScrollBar() const { return m_bar; }
+  // The bar follows the strip's clips and the first one in view.
+  void SyncScrollBar();
   wxButton* DeleteButton() const { return m_delete; }
   // The delete button or the Delete key: the selected clips go.
   void DeleteSelected();
@@ -84,6 +95,7 @@ class CuContentPanel : public wxPanel {
   bool SourceStillValid(int k);
   CCutDialog& m_dialog;
   CClipListWnd* m_strip = nullptr;
+  CuScrollBarEx* m_bar = nullptr;
   wxButton* m_delete = nullptr;
   bool m_busy = false;
   int m_idleCheck = -1;

@@ -10,6 +10,10 @@
 #include <wx/tglbtn.h>
 
 #include "CutDialog.h"
+#include "EditEx.h"
+#include "PageDlgBase.h"
+#include "SpinButtonEx.h"
+#include "StaticEx.h"
 #include "PreviewWnd.h"
 #include "Skin.h"
 #include "TrimTexts.h"
@@ -23,8 +27,11 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(56, 60, 72));
   UsePanelSkin(this);
-  m_page = new wxPanel(this, kIdEditPage, wxPoint(5, 5), wxSize(rect.width - 10, rect.height - 10));
-  m_page->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  // The edit page lies on the panel tile; its colour shows when the tile is missing.
+  m_page = new CuPageDlgBase(kIdEditPage, "Edit Page", this, kPanelTile);
+  const wxRect pageRect(5, 5, rect.width - 10, rect.height - 10);
+  m_page->CreatePage(&pageRect);
+  m_page->SetBackgroundColour(GetBackgroundColour());
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* marks = new wxBoxSizer(wxHORIZONTAL);
   m_markIn = new wxButton(m_page, kIdMarkInButton, TrimText(13));
@@ -47,16 +54,19 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   sizer->Add(mode, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
   auto* step = new wxBoxSizer(wxHORIZONTAL);
-  step->Add(new wxStaticText(m_page, wxID_ANY, TrimText(512)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  m_stepEdit = new wxTextCtrl(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
-                              wxSize(48, -1));
+  m_stepLabel = new wxStaticText(m_page, wxID_ANY, TrimText(512));
+  step->Add(m_stepLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  auto* stepFrame = new CuEditEx(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
+                                 wxSize(48, 24));
+  m_stepEdit = stepFrame->Text();
   m_dialog.SetTip(m_stepEdit, TrimText(509));
-  m_spin = new wxSpinButton(m_page, kIdStepSpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+  m_spin = new CuSpinButtonEx(m_page, kIdStepSpin, true);
+  m_spin->SetUp(0, 0);
   m_spin->SetRange(0, 100);
   m_spin->SetValue(kDefaultStep);
   m_dialog.SetTip(m_spin, TrimText(510));
-  step->Add(m_stepEdit, 0, wxALIGN_CENTER_VERTICAL);
-  step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL);
+  step->Add(stepFrame, 0, wxALIGN_CENTER_VERTICAL);
+  step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
   sizer->Add(step, 0, wxALL, 6);
 
   m_scene = new wxToggleButton(m_page, kIdSceneDetect, TrimText(15));
@@ -66,10 +76,20 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   sizer->Add(m_scene, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
   sizer->Add(m_sceneOptions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
   sizer->AddStretchSpacer();
-  m_total = new wxStaticText(m_page, kIdTotalLength, "");
+  m_total = new CuStaticEx(m_page, kIdTotalLength, wxString::Format("0;0;%d;16;0;0;", rect.width - 22));
+  m_total->InitStatic(0, false, wxColour(), false);
   sizer->Add(m_total, 0, wxEXPAND | wxALL, 6);
+  m_page->InitPage();
+  // Texts drawn straight on the page read light on its dark tile.
+  for (wxWindow* w : {static_cast<wxWindow*>(mode->GetStaticBox()), static_cast<wxWindow*>(m_normal),
+                      static_cast<wxWindow*>(m_cutOut), static_cast<wxWindow*>(m_total), static_cast<wxWindow*>(m_stepLabel)})
+    w->SetForegroundColour(*wxWHITE);
+  for (wxWindow* w : {static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut),
+                      static_cast<wxWindow*>(m_stepEdit)})
+    w->SetFont(m_page->GetFont());
   m_page->SetSizer(sizer);
   m_page->Layout();
+  m_page->ShowPage();
 
   m_page->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
   m_page->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
@@ -132,7 +152,7 @@ void CuOptionPanel::OnStepChanged() {
 
 void CuOptionPanel::UpdateTotalLength() {
   const CCutDocument& doc = m_dialog.Document();
-  m_total->SetLabel(TrimTextWith(20, doc.FormatTotalLength()));
+  m_total->SetCaption(TrimTextWith(20, doc.FormatTotalLength()));
 }
 
 void CuOptionPanel::SetScanning(bool on) {

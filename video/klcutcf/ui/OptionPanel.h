@@ -6,10 +6,15 @@
 
 class wxButton;
 class wxRadioButton;
-class wxSpinButton;
 class wxStaticText;
 class wxTextCtrl;
 class wxToggleButton;
+
+namespace klcutcf::ui {
+class CuPageDlgBase;
+class CuStaticEx;
+class CuSpinButtonEx;
+}
 
 namespace klcutcf::ui {
 
@@ -43,22 +48,24 @@ class CuOptionPanel : public wxPanel {
   // waits.
   void SetScanning(bool on);
   void SetDisabled(bool on);
+  CuPageDlgBase* EditPage() const { return m_page; }
   void EnableNormalMode(bool enable);
   void EnableCutOutMode(bool enable);
 
  private:
   void OnStepChanged();
   CCutDialog& m_dialog;
-  wxPanel* m_page = nullptr;
+  CuPageDlgBase* m_page = nullptr;
   wxButton* m_markIn = nullptr;
   wxButton* m_markOut = nullptr;
   wxRadioButton* m_normal = nullptr;
   wxRadioButton* m_cutOut = nullptr;
   wxTextCtrl* m_stepEdit = nullptr;
-  wxSpinButton* m_spin = nullptr;
+  CuSpinButtonEx* m_spin = nullptr;
   wxToggleButton* m_scene = nullptr;
   wxButton* m_sceneOptions = nullptr;
-  wxStaticText* m_total = nullptr;
+  CuStaticEx* m_total = nullptr;
+  wxStaticText* m_stepLabel = nullptr;
   int m_step = kDefaultStep;
   bool m_scanning = false;
   bool m_disabled = false;

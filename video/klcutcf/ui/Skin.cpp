@@ -42,4 +42,30 @@ void UsePanelSkin(wxWindow* window) {
   });
 }
 
+wxImage ParentBackgroundUnder(wxWindow* child) {
+  const wxSize size = child->GetSize();
+  if (size.x <= 0 || size.y <= 0) return wxImage();
+  wxImage image(size.x, size.y);
+  wxWindow* parent = child->GetParent();
+  const wxColour colour = parent ? parent->GetBackgroundColour() : child->GetBackgroundColour();
+  image.SetRGB(wxRect(size), colour.Red(), colour.Green(), colour.Blue());
+  const wxBitmap tile = SkinBitmap(kPanelTile);
+  if (!tile.IsOk()) return image;
+  // The parent tiles from its own corner: the tile's phase follows the
+  // child's place in it.
+  const wxImage t = tile.ConvertToImage();
+  const int tw = t.GetWidth();
+  const int th = t.GetHeight();
+  const wxPoint at = child->GetPosition();
+  const int ox = ((at.x % tw) + tw) % tw;
+  const int oy = ((at.y % th) + th) % th;
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x) {
+      const int sx = (x + ox) % tw;
+      const int sy = (y + oy) % th;
+      image.SetRGB(x, y, t.GetRed(sx, sy), t.GetGreen(sx, sy), t.GetBlue(sx, sy));
+    }
+  return image;
+}
+
 }  // namespace klcutcf::ui

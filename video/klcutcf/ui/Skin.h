@@ -3,6 +3,7 @@
 // loaded once for the process, and tiling them over a rectangle.
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/image.h>
 
 class wxWindow;
 
@@ -19,5 +20,8 @@ bool TileSkin(wxDC& dc, const wxRect& rect, const wxBitmap& bitmap);
 // Paints the window's background with the panel tile (or its background
 // colour when the tile is missing) before its children are drawn.
 void UsePanelSkin(wxWindow* window);
+// What the parent's panel skin paints under the child (its tile, or its
+// background colour), as a picture of the child's size.
+wxImage ParentBackgroundUnder(wxWindow* child);
 
 }  // namespace klcutcf::ui
