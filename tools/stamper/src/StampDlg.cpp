@@ -183,6 +183,7 @@ class CStampPreview : public wxWindow {
     }
     if (!ZoomAllowed(m_image.GetWidth(), m_image.GetHeight(), zoom)) return;
     m_zoom = zoom;
+    CentreFor(zoom);
     Rescale();
   }
 
@@ -192,7 +193,15 @@ class CStampPreview : public wxWindow {
     const wxSize client = GetClientSize();
     m_zoom = std::min(1.0, std::min(double(std::max(1, client.x)) / m_image.GetWidth(),
                                     double(std::max(1, client.y)) / m_image.GetHeight()));
+    CentreFor(m_zoom);
     Rescale();
+  }
+  // After a zoom the picture sits in the middle of the window, also when it
+  // is larger than the window (the drag then starts from there).
+  void CentreFor(double zoom) {
+    const wxSize client = GetClientSize();
+    m_origin = wxPoint((client.x - int(std::lround(m_image.GetWidth() * zoom))) / 2,
+                       (client.y - int(std::lround(m_image.GetHeight() * zoom))) / 2);
   }
   void Rescale() {
     if (!m_image.IsOk()) return;

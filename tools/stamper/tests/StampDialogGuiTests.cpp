@@ -195,7 +195,7 @@ TEST_F(StampDialog, DraggingTheCornerHandleEnlargesTheText) {
 TEST_F(StampDialog, APictureLargerThanTheWindowIsDraggedWithItsStamp) {
   std::vector<std::string> one = {files[0]};  // 64 by 48 pixels
   vmbuitest::DialogScript script;
-  wxRect placed, left, back, fitted, fittedAfter;
+  wxRect placed, left, back, backAgain, fitted, fittedAfter;
   bool placingCursor = false, grabCursor = false;
   script.Set(1031, "A").Set(8011, "10").Do([&](wxDialog* d) {
     // Waiting for a click: the placing pointer over the picture.
@@ -216,9 +216,11 @@ TEST_F(StampDialog, APictureLargerThanTheWindowIsDraggedWithItsStamp) {
         left = Dlg(d)->StampBoxOnScreen();
         vmbuitest::SaveScreenshot(d, "stamp-dialog-dragged");
         // Far to the right and down: the picture's corner stops at the
-        // window's corner.
+        // window's corner, so a second such drag moves nothing.
         Drag(Dlg(d), away - wxPoint(100, 50), away + wxPoint(400, 400));
         back = Dlg(d)->StampBoxOnScreen();
+        Drag(Dlg(d), away, away + wxPoint(400, 400));
+        backAgain = Dlg(d)->StampBoxOnScreen();
       })
       .Press(6003)  // fit: the whole picture shows and cannot be dragged
       .Do([&](wxDialog* d) {
@@ -233,7 +235,11 @@ TEST_F(StampDialog, APictureLargerThanTheWindowIsDraggedWithItsStamp) {
   EXPECT_TRUE(grabCursor);
   EXPECT_EQ(left.GetTopLeft(), placed.GetTopLeft() - wxPoint(100, 50));
   EXPECT_EQ(left.GetSize(), placed.GetSize());
-  EXPECT_EQ(back, placed);
+  // Zoomed in, the picture was centred: the corner lies beyond where it started.
+  EXPECT_GT(back.x, placed.x);
+  EXPECT_GT(back.y, placed.y);
+  EXPECT_EQ(back.GetSize(), placed.GetSize());
+  EXPECT_EQ(backAgain, back);
   EXPECT_FALSE(fitted.IsEmpty());
   EXPECT_EQ(fittedAfter, fitted);
 }
