@@ -256,7 +256,7 @@ TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
   std::vector<std::string> printed;
   PrintCommandAction action{};
   PrintHooks hooks;
-  hooks.runLayout = [&](HWND, PrintLayout, PrintCommandAction a, const std::vector<std::string>& files) {
+  hooks.runLayout = [&](HWND, PrintLayout, PrintCommandAction a, const std::vector<std::string>& files, int) {
     action = a;
     printed = files;
   };
@@ -452,7 +452,7 @@ TEST_F(TaskWizardTest, ViewerPropertiesClipboardAndPrintSettings) {
   PrintHooks hooks;
   hooks.printerCount = [] { return 1; };
   hooks.pageSetup = [&](HWND) { ++setups; };
-  hooks.runLayout = [&](HWND, PrintLayout layout, PrintCommandAction a, const std::vector<std::string>& paths) {
+  hooks.runLayout = [&](HWND, PrintLayout layout, PrintCommandAction a, const std::vector<std::string>& paths, int) {
     EXPECT_EQ(a, PrintCommandAction::Options);
     options.emplace_back(layout, paths);
   };
