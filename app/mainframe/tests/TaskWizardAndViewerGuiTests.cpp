@@ -13,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/simplebook.h>
+#include <wx/stattext.h>
 
 #include "FrameGuiFixture.h"
 #include "browserui/BrowserList.h"
@@ -199,6 +200,35 @@ TEST_F(TaskWizardTest, WizardPagesAndATaskRunByTheFrame) {
     Click(p.page, wizard::kIdBack);
     EXPECT_EQ(Book()->GetSelection(), 0);
   }
+  // A press and release of the mouse on a button is a click; moving over a
+  // button shows its description in the page's label, leaving it the header.
+  {
+    wxWindow* print = PageControl(0, 1025);
+    ASSERT_NE(print, nullptr);
+    auto* label = dynamic_cast<wxStaticText*>(PageControl(0, wizard::kIdLabel));
+    ASSERT_NE(label, nullptr);
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(print);
+    print->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(label->GetLabel(), print->GetLabel());
+    print->Update();
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(Sheet(), "task_wizard_hover").empty());
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(print);
+    print->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(label->GetLabel(), Sheet()->GetTitle());  // the page's header
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+      wxMouseEvent e(type);
+      e.SetPosition(wxPoint(10, 10));
+      e.SetEventObject(print);
+      print->GetEventHandler()->ProcessEvent(e);
+    }
+    vmbuitest::PumpPending();
+    EXPECT_EQ(Book()->GetSelection(), 5);
+    Click(5, wizard::kIdBack);
+    ASSERT_EQ(Book()->GetSelection(), 0);
+  }
+
   // Alt+B goes back like the back button; Enter acts like a click.
   Key(0, 1019, WXK_RETURN);
   ASSERT_EQ(Book()->GetSelection(), 4);
