@@ -401,7 +401,12 @@ TEST_F(ItemCommandsTest, FileInformationOfAPhotoAndOfAClip) {
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->BrowseFolder(samples_.string()));
 
+  // Each is chosen from the item menu as it is fitted to the chosen item.
+  wxMenu* menu = f->GetMenuBar()->GetMenu(0);
+  ASSERT_NE(menu, nullptr);
   Select(f, {"IMG_0001.JPG"});
+  f->AdjustItemMenu(menu);
+  ASSERT_NE(menu->FindChildItem(itemcmd::kImageInfo), nullptr);
   ASSERT_TRUE(Enabled(f, itemcmd::kImageInfo));
   EXPECT_FALSE(Enabled(f, itemcmd::kMediaInfo));
   std::string format, size;
@@ -411,7 +416,8 @@ TEST_F(ItemCommandsTest, FileInformationOfAPhotoAndOfAClip) {
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "item_image_file_information"); })
       .Press(wxID_OK);
   image.Run([&] {
-    f->RouteCommand(itemcmd::kImageInfo);
+    wxCommandEvent pick(wxEVT_MENU, static_cast<int>(itemcmd::kImageInfo));
+    f->GetEventHandler()->ProcessEvent(pick);
     return INT_PTR(1);
   });
   EXPECT_TRUE(image.Errors().empty()) << (image.Errors().empty() ? "" : image.Errors().front());
@@ -419,6 +425,8 @@ TEST_F(ItemCommandsTest, FileInformationOfAPhotoAndOfAClip) {
   EXPECT_EQ(size, "1024 x 768 pixels");
 
   Select(f, {"clip.mp4"});
+  f->AdjustItemMenu(menu);
+  ASSERT_NE(menu->FindChildItem(itemcmd::kMediaInfo), nullptr);
   ASSERT_TRUE(Enabled(f, itemcmd::kMediaInfo));
   EXPECT_FALSE(Enabled(f, itemcmd::kImageInfo));
   std::string title, texts;
@@ -432,7 +440,8 @@ TEST_F(ItemCommandsTest, FileInformationOfAPhotoAndOfAClip) {
       })
       .Press(IDOK);
   media.Run([&] {
-    f->RouteCommand(itemcmd::kMediaInfo);
+    wxCommandEvent pick(wxEVT_MENU, static_cast<int>(itemcmd::kMediaInfo));
+    f->GetEventHandler()->ProcessEvent(pick);
     return INT_PTR(1);
   });
   EXPECT_TRUE(media.Errors().empty()) << (media.Errors().empty() ? "" : media.Errors().front());
