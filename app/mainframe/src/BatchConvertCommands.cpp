@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "appcommon/AppText.h"
+#include "appcommon/PrintMatching.h"
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
@@ -258,6 +259,17 @@ void CBatchConvertCommands::ConvertViewerFile() {
   viewer::CViewerView* view = Frame().GetViewerView();
   std::string path;
   if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
+  if (Frame().Preferences().EnablePIM) {
+    // Converting leaves a picture's print image matching data stale.
+    CVfsManager& vfs = CVfsManager::Instance();
+    std::string real;
+    if (vfs.GetRealPath(path, real)) {
+      const bool matching = IsPimImageFile(real.empty() ? path : real);
+      vfs.ReleaseRealPath(path, FALSE, FALSE);
+      if (matching)
+        appcore::ShowMessageBoxById(OwnerOf(Frame()), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    }
+  }
   // A converted picture is shown again from its file (BatchResizeConvert).
   BatchResizeConvert(Frame(), path.c_str());
 }

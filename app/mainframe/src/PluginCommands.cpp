@@ -138,6 +138,8 @@ std::string PluginOf(UINT command) {
   }
 }
 
+bool IsPluginInstalled(const std::string& name) { return PluginInstalled(name); }
+
 bool CanRunPluginOn(bool online, int selected, int kind, DWORD flags, bool raw) {
   return online && selected == 1 && static_cast<DWORD>(kind) == piccmd::kKindImage &&
          !(flags & kFlagsRefused) && !raw;

@@ -51,7 +51,8 @@ void CPrintCommands::UseHooks(PrintHooks hooks) { Hooks() = std::move(hooks); }
 
 PrintHooks CPrintCommands::ProgramHooks() {
   PrintHooks hooks;
-  hooks.runLayout = [](HWND owner, PrintLayout layout, PrintCommandAction action, const std::vector<std::string>& files) {
+  hooks.runLayout = [](HWND owner, PrintLayout layout, PrintCommandAction action, const std::vector<std::string>& files,
+                       int page) {
     static constexpr PrintLayoutKind kKinds[] = {PrintLayoutKind::kImage, PrintLayoutKind::kThumbnail,
                                                  PrintLayoutKind::kCard, PrintLayoutKind::kSpecial};
     const PrintLayoutKind kind = kKinds[static_cast<int>(layout)];
@@ -72,7 +73,7 @@ PrintHooks CPrintCommands::ProgramHooks() {
     else
       RunPrintLayout(parent, kind, files,
                      action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview,
-                     std::move(thumbnails));
+                     std::move(thumbnails), page);
   };
   hooks.printerCount = [] { return PrinterCount(); };
   hooks.pageSetup = [](HWND owner) { RunPageSetup(platform::ui::GetHandleWindow(owner)); };
@@ -100,11 +101,12 @@ CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
       std::string shown;
       if (Frame().IsViewerMode() && v && v->GetCurrentPath(&shown)) {
         v->StopAutoAdvance();
-        Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, {shown});
+        // The page shown of a multi-page file is the one printed.
+        Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, {shown}, v->PrintPage());
         v->StartAutoAdvance();
         return;
       }
-      Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths());
+      Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths(), 0);
     });
     // The options commands keep the frame's rule for pictures (a shown
     // folder with pictures selected), which is asked first; printing and
@@ -135,7 +137,7 @@ CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
       if (!Hooks().runLayout || !ShownPath(&shown)) return;
       viewer::CViewerView* v = Frame().GetViewerView();
       v->StopAutoAdvance();
-      Hooks().runLayout(Frame().GetSafeHwnd(), layout, PrintCommandAction::Options, {shown});
+      Hooks().runLayout(Frame().GetSafeHwnd(), layout, PrintCommandAction::Options, {shown}, 0);
       v->StartAutoAdvance();
     });
     OnUpdateCommandUI(id, [this](CCmdUI* ui) {

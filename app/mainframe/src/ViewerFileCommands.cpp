@@ -8,6 +8,7 @@
 
 #include <wx/utils.h>
 
+#include "appcommon/PrintMatching.h"
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "appdialogs/RenameDlg.h"
@@ -26,6 +27,7 @@
 #include "mainframe/MetadataCommandLogic.h"
 #include "metadataui/RankDlg.h"
 #include "mainframe/PictureCommandSupport.h"
+#include "mainframe/PluginCommands.h"
 #include "mainframe/WallpaperCommand.h"
 #include "metadata/ImageRotator.h"
 #include "metadataui/RotatorWindows.h"
@@ -171,6 +173,13 @@ CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(fra
   }
   OnCommand(kAdjustImage, [this] { AdjustImage(); });
   OnUpdateCommandUI(kAdjustImage, editable);
+  for (UINT id : {kCleanBackground, kRedEye, kLensDistortion}) {
+    OnCommand(id, [this, id] { RunPlugin(id); });
+    OnUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+      // A plug-in that is not installed is not offered.
+      ui->Enable(CanEdit() && plugincmd::IsPluginInstalled(PluginOf(id)) ? TRUE : FALSE);
+    });
+  }
   OnCommand(kWallpaper, [this] { Wallpaper(); });
   OnUpdateCommandUI(kWallpaper, editable);
   OnCommand(kUpload, [this] { Upload(); });
@@ -259,7 +268,11 @@ viewerrules::ShownFile CViewerFileCommands::Facts() const {
   f.present = ShownPath(&path);
   if (!f.present) return f;
   f.readOnly = CVfsManager::Instance().IsReadOnly(path) != FALSE;
-  f.image = appcore::GetFileTypeEx(path.c_str(), nullptr) == piccmd::kKindImage;
+  DWORD flags = 0;
+  f.image = appcore::GetFileTypeEx(path.c_str(), &flags) == piccmd::kKindImage;
+  f.shortcut = (flags & appcore::FILEKIND_F_SHORTCUT) != 0;
+  // One page of several is shown: editing would lose the others.
+  if (viewer::CViewerView* v = Frame().GetViewerView()) f.multiPage = v->PageCount() > 1;
   return f;
 }
 
@@ -310,6 +323,43 @@ void CViewerFileCommands::AdjustImage() {
     Frame().SendMessage(WM_COMMAND, kFrameAdjustImage, 0);
   }
   v->Redisplay(true);
+}
+
+std::string CViewerFileCommands::PluginOf(UINT id) {
+  switch (id) {
+    case kCleanBackground: return plugincmd::PluginOf(plugincmd::kCmdBackgroundCleaning);
+    case kRedEye: return plugincmd::PluginOf(plugincmd::kCmdRedEye);
+    case kLensDistortion: return plugincmd::PluginOf(plugincmd::kCmdLensDistortion);
+    default: return {};
+  }
+}
+
+void CViewerFileCommands::RunPlugin(UINT id) {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  const std::string name = PluginOf(id);
+  if (name.empty() || !CanEdit() || !ShownPath(&path)) return;
+  CPluginCommands* plugins = nullptr;
+  for (const auto& group : Frame().CommandGroups())
+    if ((plugins = dynamic_cast<CPluginCommands*>(group.get()))) break;
+  if (!plugins) return;
+  StillShow still(v);
+  bool written = false;
+  {
+    // The copy goes back by its write time on every way out, so that a
+    // result written over it reaches an archive or camera it came from.
+    LocalCopy copy(path);
+    if (!copy.Ok() || RefuseRaw(path)) return;
+    if (id == kCleanBackground && Frame().Preferences().EnablePIM && IsPimImageFile(copy.Real()))
+      appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    written = plugins->RunPictureFilter(name, copy.Real());
+  }
+  if (written && id == kCleanBackground) {
+    for (const auto& group : Frame().CommandGroups())
+      if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
+  }
+  // Decoded again: the read-ahead copy shows the picture as it was.
+  if (written || id == kLensDistortion) v->Redisplay(true);
 }
 
 void CViewerFileCommands::Wallpaper() {

@@ -14,6 +14,7 @@
 #include <wx/combobox.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -390,5 +391,62 @@ TEST_F(ItemCommandsTest, GoToANetworkFolder) {
   EXPECT_TRUE(go.Errors().empty()) << (go.Errors().empty() ? "" : go.Errors().front());
   EXPECT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(f->GetCurrentFolder(), holiday.string() + "/");
+  CloseFrame(f);
+}
+
+// Image File Information on a photo and Media File Information on the
+// sample clip open their dialogs on what the libraries read of the file.
+TEST_F(ItemCommandsTest, FileInformationOfAPhotoAndOfAClip) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+
+  // Each is chosen from the item menu as it is fitted to the chosen item.
+  wxMenu* menu = f->GetMenuBar()->GetMenu(0);
+  ASSERT_NE(menu, nullptr);
+  Select(f, {"IMG_0001.JPG"});
+  f->AdjustItemMenu(menu);
+  ASSERT_NE(menu->FindChildItem(itemcmd::kImageInfo), nullptr);
+  ASSERT_TRUE(Enabled(f, itemcmd::kImageInfo));
+  EXPECT_FALSE(Enabled(f, itemcmd::kMediaInfo));
+  std::string format, size;
+  vmbuitest::DialogScript image;
+  image.Read(1102, &format)
+      .Read(1104, &size)
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "item_image_file_information"); })
+      .Press(wxID_OK);
+  image.Run([&] {
+    wxCommandEvent pick(wxEVT_MENU, static_cast<int>(itemcmd::kImageInfo));
+    f->GetEventHandler()->ProcessEvent(pick);
+    return INT_PTR(1);
+  });
+  EXPECT_TRUE(image.Errors().empty()) << (image.Errors().empty() ? "" : image.Errors().front());
+  EXPECT_EQ(format.rfind("JPG", 0), 0u) << format;
+  EXPECT_EQ(size, "1024 x 768 pixels");
+
+  Select(f, {"clip.mp4"});
+  f->AdjustItemMenu(menu);
+  ASSERT_NE(menu->FindChildItem(itemcmd::kMediaInfo), nullptr);
+  ASSERT_TRUE(Enabled(f, itemcmd::kMediaInfo));
+  EXPECT_FALSE(Enabled(f, itemcmd::kImageInfo));
+  std::string title, texts;
+  vmbuitest::DialogScript media;
+  media
+      .Do([&](wxDialog* d) {
+        title = d->GetTitle().utf8_string();
+        for (wxWindow* w : d->GetChildren())
+          if (auto* t = dynamic_cast<wxStaticText*>(w)) texts += t->GetLabel().utf8_string() + "\n";
+        vmbuitest::SaveScreenshot(d, "item_media_file_information");
+      })
+      .Press(IDOK);
+  media.Run([&] {
+    wxCommandEvent pick(wxEVT_MENU, static_cast<int>(itemcmd::kMediaInfo));
+    f->GetEventHandler()->ProcessEvent(pick);
+    return INT_PTR(1);
+  });
+  EXPECT_TRUE(media.Errors().empty()) << (media.Errors().empty() ? "" : media.Errors().front());
+  EXPECT_EQ(title, "Media File Information");
+  EXPECT_NE(texts.find("clip.mp4"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("160 x 120 pixels"), std::string::npos) << texts;
   CloseFrame(f);
 }

@@ -84,7 +84,7 @@ TEST_F(PrintAndFolderTest, LayoutCommandsReachTheirLayoutAndPageSetupNeedsAPrint
   EXPECT_FALSE(Enabled(f, print_cmd::kIndexPreview));
 
   CPrintCommands::UseHooks({
-      [&](HWND owner, PrintLayout layout, PrintCommandAction action, const std::vector<std::string>&) {
+      [&](HWND owner, PrintLayout layout, PrintCommandAction action, const std::vector<std::string>&, int) {
         EXPECT_EQ(owner, f->GetSafeHwnd());
         runs.emplace_back(layout, action);
       },

@@ -1,5 +1,6 @@
 // The task wizard beside the main window, the viewer's commands on the
-// shown file and the extension commands in the menus.
+// shown file (the picture plug-ins, the pages of a multi-page file) and the
+// extension commands in the menus.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -12,11 +13,13 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/simplebook.h>
+#include <wx/stattext.h>
 
 #include "FrameGuiFixture.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
 #include "k32File/OpenChooser.h"
+#include "mainframe/BatchConvertCommands.h"
 #include "mainframe/ExtensionCommand.h"
 #include "mainframe/ExtensionCommands.h"
 #include "mainframe/MainFrame.h"
@@ -24,6 +27,9 @@
 #include "mainframe/TaskWizardCommand.h"
 #include "mainframe/ViewerCommands.h"
 #include "mainframe/ViewerFileCommands.h"
+#include "metadataui/SmallFileDialogs.h"
+#include "platform/Com.h"
+#include "viewer/ViewerRules.h"
 #include "platform/HiveFile.h"
 #include "platform/Modules.h"
 #include "testing/TestEnvironment.h"
@@ -38,6 +44,23 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace taskwizard_test {
+
+// Answers the question whether to replace the file, whenever it is asked.
+class ReplaceAnswerer : public wxTimer {
+ public:
+  explicit ReplaceAnswerer(INT_PTR answer) : m_answer(answer) { Start(50); }
+  int asked = 0;
+  void Notify() override {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* dlg = dynamic_cast<CPathMessageDlg*>(w); dlg && dlg->IsModal()) {
+        ++asked;
+        dlg->EndModal(static_cast<int>(m_answer));
+      }
+  }
+
+ private:
+  INT_PTR m_answer;
+};
 
 class TaskWizardTest : public mainframetest::FrameGuiTest {
  protected:
@@ -177,6 +200,35 @@ TEST_F(TaskWizardTest, WizardPagesAndATaskRunByTheFrame) {
     Click(p.page, wizard::kIdBack);
     EXPECT_EQ(Book()->GetSelection(), 0);
   }
+  // A press and release of the mouse on a button is a click; moving over a
+  // button shows its description in the page's label, leaving it the header.
+  {
+    wxWindow* print = PageControl(0, 1025);
+    ASSERT_NE(print, nullptr);
+    auto* label = dynamic_cast<wxStaticText*>(PageControl(0, wizard::kIdLabel));
+    ASSERT_NE(label, nullptr);
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(print);
+    print->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(label->GetLabel(), print->GetLabel());
+    print->Update();
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(Sheet(), "task_wizard_hover").empty());
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(print);
+    print->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(label->GetLabel(), Sheet()->GetTitle());  // the page's header
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+      wxMouseEvent e(type);
+      e.SetPosition(wxPoint(10, 10));
+      e.SetEventObject(print);
+      print->GetEventHandler()->ProcessEvent(e);
+    }
+    vmbuitest::PumpPending();
+    EXPECT_EQ(Book()->GetSelection(), 5);
+    Click(5, wizard::kIdBack);
+    ASSERT_EQ(Book()->GetSelection(), 0);
+  }
+
   // Alt+B goes back like the back button; Enter acts like a click.
   Key(0, 1019, WXK_RETURN);
   ASSERT_EQ(Book()->GetSelection(), 4);
@@ -256,7 +308,7 @@ TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
   std::vector<std::string> printed;
   PrintCommandAction action{};
   PrintHooks hooks;
-  hooks.runLayout = [&](HWND, PrintLayout, PrintCommandAction a, const std::vector<std::string>& files) {
+  hooks.runLayout = [&](HWND, PrintLayout, PrintCommandAction a, const std::vector<std::string>& files, int) {
     action = a;
     printed = files;
   };
@@ -452,7 +504,7 @@ TEST_F(TaskWizardTest, ViewerPropertiesClipboardAndPrintSettings) {
   PrintHooks hooks;
   hooks.printerCount = [] { return 1; };
   hooks.pageSetup = [&](HWND) { ++setups; };
-  hooks.runLayout = [&](HWND, PrintLayout layout, PrintCommandAction a, const std::vector<std::string>& paths) {
+  hooks.runLayout = [&](HWND, PrintLayout layout, PrintCommandAction a, const std::vector<std::string>& paths, int) {
     EXPECT_EQ(a, PrintCommandAction::Options);
     options.emplace_back(layout, paths);
   };
@@ -510,4 +562,125 @@ TEST_F(TaskWizardTest, ViewerSavesThePictureInAnotherFormat) {
   vmbcomm::SetFileChooser([](const vmbcomm::FileDialogRequest&, std::string&, int&) { return false; });
   Pick(f, viewer_cmd::kSaveAs);
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+TEST_F(TaskWizardTest, ViewerPicturePluginsFromTheToolsMenu) {
+  Pictures(1);
+  // The lens dialog's preview server, registered as its installer does.
+  {
+    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+  }
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "p0.jpg"));
+  viewer::CViewerView* v = f->GetViewerView();
+  const fs::path shown = folder_ / "p0.jpg";
+  const std::string before = vmbtest::ReadFile(shown);
+
+  // All three are in the menu; the two outside plug-ins are not installed.
+  for (UINT id : {viewer_cmd::kRedEye, viewer_cmd::kLensDistortion, viewer_cmd::kCleanBackground})
+    EXPECT_NE(f->GetViewerMenuBar()->FindItem(static_cast<int>(id)), nullptr) << id;
+  EXPECT_FALSE(Enabled(f, viewer_cmd::kRedEye));
+  EXPECT_FALSE(Enabled(f, viewer_cmd::kCleanBackground));
+
+  // The lens correction over the shown file: written back after the
+  // question and shown again from the file, not from the read-ahead copy.
+  taskwizard_test::ReplaceAnswerer replace(IDOK);
+  vmbuitest::DialogScript script;
+  script.Set(150, "6").Set(153, "6").Press(IDOK);
+  script.Run([&] {
+    Pick(f, viewer_cmd::kLensDistortion);
+    return INT_PTR(1);
+  }, 20s);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  replace.Stop();
+  EXPECT_EQ(replace.asked, 1);
+  EXPECT_NE(vmbtest::ReadFile(shown), before);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  EXPECT_FALSE(v->LastFromPrefetch());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_lens_corrected").empty());
+}
+
+TEST_F(TaskWizardTest, ViewerWarnsOfPrintMatchingDataBeforeConverting) {
+  const fs::path photo = folder_ / "casio.jpg";
+  fs::copy_file(std::string(VMB_CAMERA_EXIF_DIR) + "/CasioEXZ3.jpg", photo);
+  fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "casio.jpg"));
+
+  // Warned first (preference on), then the batch dialog; not warned with
+  // the preference off.
+  for (const int enabled : {1, 0}) {
+    prefs_.EnablePIM = enabled;
+    vmbuitest::MessageBoxRecorder boxes;
+    vmbuitest::DialogScript script;
+    script.Press(IDCANCEL);
+    script.Run([&] {
+      Pick(f, browsecmd::kViewerBatchConvert);
+      return INT_PTR(IDCANCEL);
+    });
+    EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+    ASSERT_EQ(boxes.Count(), enabled ? 1u : 0u);
+    if (enabled) {
+      EXPECT_NE(boxes.Texts()[0].find("print image matching"), std::string::npos) << boxes.Texts()[0];
+    }
+  }
+}
+
+TEST_F(TaskWizardTest, ViewerPagesOfAMultiPageFile) {
+  Pictures(1);
+  MakeSamples();
+  fs::copy_file(samples_ / "two_pages.tif", folder_ / "two_pages.tif");
+  fs::permissions(folder_ / "two_pages.tif", fs::perms::owner_read | fs::perms::owner_write);
+  int printedPage = -1;
+  PrintHooks hooks;
+  hooks.runLayout = [&](HWND, PrintLayout, PrintCommandAction, const std::vector<std::string>&, int page) {
+    printedPage = page;
+  };
+  CPrintCommands::UseHooks(hooks);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "two_pages.tif"));
+  viewer::CViewerView* v = f->GetViewerView();
+
+  // A page of several: the pages are offered, editing is not.
+  EXPECT_EQ(v->PageCount(), 2);
+  EXPECT_FALSE(Enabled(f, viewer::kCmdPreviousPage));
+  const UINT editing[] = {viewer_cmd::kAdjustImage, viewer_cmd::kLensDistortion, viewer_cmd::kRotate90,
+                          viewer_cmd::kFlipHorizontal, viewer_cmd::kWallpaper};
+  for (UINT id : editing) EXPECT_FALSE(Enabled(f, id)) << id;
+  Pick(f, print_cmd::kImagePreview);
+  EXPECT_EQ(printedPage, 1);
+
+  // The second page from the Go menu; printing takes it.
+  Pick(f, viewer::kCmdNextPage);
+  int current = 0;
+  EXPECT_EQ(v->PageCount(&current), 2);
+  EXPECT_EQ(current, 2);
+  EXPECT_TRUE(Enabled(f, viewer::kCmdPreviousPage));
+  EXPECT_FALSE(Enabled(f, viewer::kCmdNextPage));
+  Pick(f, print_cmd::kImagePrint);
+  EXPECT_EQ(printedPage, 2);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_second_page").empty());
+  Pick(f, viewer::kCmdPreviousPage);
+  v->PageCount(&current);
+  EXPECT_EQ(current, 1);
+
+  // A picture of one page prints page 0 and can be edited.
+  f->RouteCommand(viewer::kCmdPrevious);
+  std::string path;
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] { return v->GetCurrentPath(&path) && path == (folder_ / "p0.jpg").string() && v->PictureReady(); },
+      "the picture before", 20s));
+  EXPECT_EQ(v->PageCount(), 1);
+  EXPECT_FALSE(Enabled(f, viewer::kCmdNextPage));
+  for (UINT id : editing) EXPECT_TRUE(Enabled(f, id)) << id;
+  Pick(f, print_cmd::kImagePreview);
+  EXPECT_EQ(printedPage, 0);
 }

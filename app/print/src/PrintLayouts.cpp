@@ -93,6 +93,12 @@ class LayoutPrintout : public wxPrintout {
     items_.SetThumbnailSource(std::move(thumbnails));
   }
 
+  // A job of one file prints its page `page` (counted from 1; 0 its
+  // default picture).
+  void UseFilePage(int page) {
+    if (page > 0 && items_.GetCount() == 1) items_.SetSingleFile(items_.GetPath(0), page);
+  }
+
   bool HasPage(int page) override { return page >= 1 && page <= pages_; }
   void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
     *minPage = 1;
@@ -394,12 +400,13 @@ class ThumbPrintout : public LayoutPrintout {
 class LayoutPreviewFrame : public wxPreviewFrame {
  public:
   LayoutPreviewFrame(wxPrintPreview* preview, wxWindow* parent, PrintLayoutKind kind,
-                     std::vector<std::string> files, CPrintItemList::ThumbnailSource thumbnails)
+                     std::vector<std::string> files, CPrintItemList::ThumbnailSource thumbnails, int page)
       : wxPreviewFrame(preview, parent, _("Print Preview"), wxDefaultPosition, wxSize(900, 800)),
         parent_(parent),
         kind_(kind),
         files_(std::move(files)),
-        thumbnails_(std::move(thumbnails)) {}
+        thumbnails_(std::move(thumbnails)),
+        page_(page) {}
 
  protected:
   void CreateControlBar() override {
@@ -415,10 +422,11 @@ class LayoutPreviewFrame : public wxPreviewFrame {
     const PrintLayoutKind kind = kind_;
     std::vector<std::string> files = files_;
     CPrintItemList::ThumbnailSource thumbnails = thumbnails_;
+    const int page = page_;
     Close();
-    wxTheApp->CallAfter([parent, hadParent, kind, files, thumbnails, print] {
+    wxTheApp->CallAfter([parent, hadParent, kind, files, thumbnails, print, page] {
       if (hadParent && !parent) return;  // the window it belonged to has gone
-      if (print) RunPrintLayout(parent, kind, files, PrintAction::kPrint);
+      if (print) RunPrintLayout(parent, kind, files, PrintAction::kPrint, {}, page);
       else RunPrintLayoutOptions(parent, kind, files, thumbnails);
     });
   }
@@ -427,6 +435,7 @@ class LayoutPreviewFrame : public wxPreviewFrame {
   PrintLayoutKind kind_;
   std::vector<std::string> files_;
   CPrintItemList::ThumbnailSource thumbnails_;
+  int page_;
 };
 
 // The printer a job goes to: the application's printer while the print
@@ -484,14 +493,16 @@ wxPrintData& ApplicationPrintData() {
 
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
                                             const std::vector<std::string>& files,
-                                            CPrintItemList::ThumbnailSource thumbnails) {
+                                            CPrintItemList::ThumbnailSource thumbnails, int page) {
+  std::unique_ptr<LayoutPrintout> printout;
   switch (kind) {
-    case PrintLayoutKind::kCard: return std::make_unique<CardPrintout>(files);
-    case PrintLayoutKind::kImage: return std::make_unique<ImagePrintout>(files);
-    case PrintLayoutKind::kSpecial: return std::make_unique<SpecialPrintout>(files);
-    case PrintLayoutKind::kThumbnail: return std::make_unique<ThumbPrintout>(files, std::move(thumbnails));
+    case PrintLayoutKind::kCard: printout = std::make_unique<CardPrintout>(files); break;
+    case PrintLayoutKind::kImage: printout = std::make_unique<ImagePrintout>(files); break;
+    case PrintLayoutKind::kSpecial: printout = std::make_unique<SpecialPrintout>(files); break;
+    case PrintLayoutKind::kThumbnail: printout = std::make_unique<ThumbPrintout>(files, std::move(thumbnails)); break;
   }
-  return nullptr;
+  if (printout) printout->UseFilePage(page);
+  return printout;
 }
 
 int PrinterCount() { return static_cast<int>(platform::print::PrinterNames().size()); }
@@ -511,7 +522,7 @@ bool CheckPageMargins(wxWindow* parent) {
 }
 
 bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<std::string>& files,
-                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails) {
+                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails, int page) {
   if (files.empty()) return false;
   if (UsesPageSetup(kind) && !CheckPageMargins(parent)) return false;
   const std::string printer = JobPrinter();
@@ -522,19 +533,19 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
   wxPrintDialogData dialogData(JobPrintData(printer));
   if (action == PrintAction::kPrint) {
     wxPrinter printer(&dialogData);
-    auto printout = MakePrintLayout(kind, files);
+    auto printout = MakePrintLayout(kind, files, {}, page);
     const bool ok = printer.Print(parent, printout.get(), false);
     if (ok) ApplicationPrintData() = printer.GetPrintDialogData().GetPrintData();
     return ok;
   }
-  auto* preview = new wxPrintPreview(MakePrintLayout(kind, files, thumbnails).release(),
-                                     MakePrintLayout(kind, files).release(), &dialogData);
+  auto* preview = new wxPrintPreview(MakePrintLayout(kind, files, thumbnails, page).release(),
+                                     MakePrintLayout(kind, files, {}, page).release(), &dialogData);
   if (!preview->IsOk()) {
     delete preview;
     appcore::FormatMessageBox(nullptr, 61705, MB_OK);
     return false;
   }
-  auto* frame = new LayoutPreviewFrame(preview, parent, kind, files, std::move(thumbnails));
+  auto* frame = new LayoutPreviewFrame(preview, parent, kind, files, std::move(thumbnails), page);
   frame->Initialize();
   frame->Show();
   return true;

@@ -6,6 +6,8 @@
 #include <wx/dcmemory.h>
 #include <wx/print.h>
 
+#include <tiffio.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,3 +263,43 @@ TEST_F(PrintLayoutsTest, PreviewsOfEveryLayout) {
 }
 
 }  // namespace
+
+// One file of several pages prints the page asked for, else its first.
+TEST_F(PrintLayoutsTest, APageOfAMultiPageFile) {
+  CSettingsStore store;
+  store.WriteInt("Print\\Image", "Picture per Page", 1);
+  store.WriteInt("Print\\Image", "Copy per Image", 1);
+  // Two pages: red, then blue.
+  const std::string file = (vmbtest::MakeScratchDir("pages") / "pages.tif").string();
+  TIFF* t = TIFFOpen(file.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  const uint8_t colours[2][3] = {{220, 20, 20}, {30, 60, 200}};
+  for (int page = 0; page < 2; ++page) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 60);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 40);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 40);
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, page, 2);
+    std::vector<uint8_t> row(60 * 3);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = colours[page][i % 3];
+    for (int y = 0; y < 40; ++y) TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+
+  for (const int page : {0, 1, 2}) {
+    auto printout = MakePrintLayout(PrintLayoutKind::kImage, {file}, {}, page);
+    const auto pages = PrintPages(*printout);
+    ASSERT_EQ(pages.size(), 1u) << page;
+    const wxImage& sheet = pages.front();
+    const int x = sheet.GetWidth() / 2, y = sheet.GetHeight() / 2;
+    const bool blue = sheet.GetBlue(x, y) > 150 && sheet.GetRed(x, y) < 100;
+    const bool red = sheet.GetRed(x, y) > 150 && sheet.GetBlue(x, y) < 100;
+    EXPECT_EQ(blue, page == 2) << "page " << page;
+    EXPECT_EQ(red, page != 2) << "page " << page;
+  }
+}

@@ -1,5 +1,7 @@
 #include "vmbwizard/WizardLogic.h"
 
+#include <algorithm>
+
 namespace wizard {
 
 namespace {
@@ -170,5 +172,50 @@ void WizardLifecycle::Hidden() {
 }
 
 void WizardLifecycle::Destroyed() { m_state = State::None; }
+
+FaceLayout LayoutFace(int width, int height, int iconWidth, int iconHeight, int align, bool hasText) {
+  FaceLayout f;
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const bool icon = iconWidth > 0 && iconHeight > 0;
+  if (!icon) {
+    f.text = {0, 0, width, height};
+    return f;
+  }
+  f.icon.width = iconWidth;
+  f.icon.height = iconHeight;
+  if (!hasText) {
+    f.icon.x = (width - iconWidth) / 2;
+    f.icon.y = (height - iconHeight) / 2;
+    return f;
+  }
+  switch (align) {
+    case kIconAbove: {
+      f.icon.x = (width - iconWidth) / 2;
+      f.icon.y = std::max(height - iconHeight, 0) / 6;
+      const int top = iconHeight + kIconMargin;
+      f.text = {5, top, std::max(width - 10, 0), std::max(height - top, 0)};
+      break;
+    }
+    case kIconRight:
+      f.icon.x = width - kIconMargin - iconWidth;
+      f.icon.y = (height - iconHeight) / 2;
+      f.text = {0, 0, std::max(f.icon.x, 0), height};
+      break;
+    default:
+      f.icon.x = kIconMargin;
+      f.icon.y = (height - iconHeight) / 2;
+      f.text = {kIconMargin + iconWidth, 0, std::max(width - kIconMargin - iconWidth, 0), height};
+      break;
+  }
+  return f;
+}
+
+int FaceState(bool disabled, bool pressed, bool hot, bool closeButton) {
+  if (disabled) return 4;
+  if (pressed) return 3;
+  if (hot || closeButton) return 2;
+  return 1;
+}
 
 }  // namespace wizard

@@ -1,6 +1,11 @@
 #include "WizardSheet.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
+#include <wx/dcbuffer.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "k32Cfg/ProductInfo.h"
@@ -58,29 +63,162 @@ WizardLifecycle& Lifecycle() {
 
 // --- Buttons -----------------------------------------------------------------
 
-CTaskButton::CTaskButton(CWizardPage* page, int id, const wxString& text)
-    : wxButton(page, id, text, wxDefaultPosition, wxSize(-1, 64), wxBU_EXACTFIT), m_page(page) {
+CTaskButton::CTaskButton(CWizardPage* page, int id, const wxString& text, bool closeButton)
+    : wxControl(page, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      m_page(page),
+      m_close(closeButton) {
+  SetLabel(text);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // The desktop's icon-title font, upright.
+  wxFont font = wxSystemSettings::GetFont(wxSYS_ICONTITLE_FONT);
+  if (font.IsOk()) {
+    font.SetStyle(wxFONTSTYLE_NORMAL);
+    SetFont(font);
+  }
+  Bind(wxEVT_PAINT, &CTaskButton::OnPaint, this);
   Bind(wxEVT_ENTER_WINDOW, &CTaskButton::OnEnter, this);
   Bind(wxEVT_LEAVE_WINDOW, &CTaskButton::OnLeave, this);
-  Bind(wxEVT_KEY_DOWN, &CTaskButton::OnKey, this);
-  Bind(wxEVT_LEFT_DCLICK, [](wxMouseEvent& event) {
-    // A double click counts as a second press.
-    wxMouseEvent down(event);
-    down.SetEventType(wxEVT_LEFT_DOWN);
-    static_cast<wxWindow*>(event.GetEventObject())->GetEventHandler()->ProcessEvent(down);
+  Bind(wxEVT_LEFT_DOWN, &CTaskButton::OnDown, this);
+  // A double click counts as a second press.
+  Bind(wxEVT_LEFT_DCLICK, &CTaskButton::OnDown, this);
+  Bind(wxEVT_LEFT_UP, &CTaskButton::OnUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    m_pressed = false;
+    Refresh();
   });
+  Bind(wxEVT_KEY_DOWN, &CTaskButton::OnKey, this);
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+    Refresh();
+    e.Skip();
+  });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    Refresh();
+    e.Skip();
+  });
+}
+
+void CTaskButton::SetIcon(const wxBitmap& icon) {
+  m_icon = icon;
+  InvalidateBestSize();
+  Refresh();
+}
+
+int CTaskButton::SetAlign(int align) {
+  if (align != kIconLeft && align != kIconAbove && align != kIconRight) return 4;
+  m_align = align;
+  Refresh();
+  return 0;
+}
+
+void CTaskButton::SetKeepHot(bool on) {
+  m_keepHot = on;
+  if (on) m_hot = true;
+  Refresh();
+}
+
+int CTaskButton::State() const { return FaceState(!IsEnabled(), m_pressed, m_hot, m_close); }
+
+wxSize CTaskButton::DoGetBestSize() const {
+  wxClientDC dc(const_cast<CTaskButton*>(this));
+  dc.SetFont(GetFont());
+  const wxSize text = dc.GetMultiLineTextExtent(GetLabel());
+  const wxSize icon = m_icon.IsOk() ? m_icon.GetSize() : wxSize();
+  if (m_align == kIconAbove) return wxSize(std::max(icon.x, text.x) + 16, icon.y + kIconMargin + text.y + 12);
+  return wxSize(icon.x + text.x + 16, std::max(icon.y, text.y) + 12);
+}
+
+void CTaskButton::OnPaint(wxPaintEvent&) {
+  // Drawn whole into a buffer that starts white, then put on the screen.
+  wxAutoBufferedPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  const wxColour parentBack = GetParent() ? GetParent()->GetBackgroundColour() : *wxWHITE;
+  dc.SetBrush(wxBrush(parentBack));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(wxRect(size));
+
+  const int state = State();
+  const bool focused = HasFocus();
+  wxRendererNative& renderer = wxRendererNative::Get();
+  // The face: flat when normal, lit when hovered, sunk when pressed.
+  if (state == 2 || state == 3) {
+    renderer.DrawPushButton(this, dc, wxRect(size), state == 3 ? wxCONTROL_PRESSED : wxCONTROL_CURRENT);
+  }
+
+  const wxString text = GetLabel();
+  const wxSize iconSize = m_icon.IsOk() ? m_icon.GetSize() : wxSize();
+  const FaceLayout face = LayoutFace(size.x, size.y, iconSize.x, iconSize.y, m_align, !text.empty());
+  if (m_icon.IsOk()) {
+    const wxBitmap icon = state == 4 ? m_icon.ConvertToDisabled() : m_icon;
+    dc.DrawBitmap(icon, face.icon.x, face.icon.y, true);
+  }
+  if (!text.empty()) {
+    dc.SetFont(GetFont());
+    // Word-wrapped to the area's width and centred in it.
+    wxString lines;
+    {
+      wxString line;
+      for (const wxString& word : wxSplit(text, ' ', '\0')) {
+        const wxString trial = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(trial).x > face.text.width) {
+          lines += line + "\n";
+          line = word;
+        } else {
+          line = trial;
+        }
+      }
+      lines += line;
+    }
+    wxRect area(face.text.x, face.text.y, face.text.width, face.text.height);
+    if (state == 3) area.Offset(1, 1);
+    if (state == 4) {
+      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
+      // Embossed: a light copy one pixel down and right, the shadow on it.
+      dc.DrawLabel(lines, wxRect(area.x + 1, area.y + 1, area.width, area.height), wxALIGN_CENTER);
+      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    } else {
+      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    }
+    dc.DrawLabel(lines, area, wxALIGN_CENTER);
+  }
+  if (focused) renderer.DrawFocusRect(this, dc, wxRect(size).Deflate(3));
 }
 
 void CTaskButton::OnEnter(wxMouseEvent& event) {
   m_hot = true;
   if (m_label) m_label->SetLabel(m_description);
+  Refresh();
   event.Skip();
 }
 
 void CTaskButton::OnLeave(wxMouseEvent& event) {
   if (!m_keepHot) m_hot = false;
   if (m_label) m_label->SetLabel(m_defaultText);
+  Refresh();
   event.Skip();
+}
+
+void CTaskButton::OnDown(wxMouseEvent&) {
+  if (!IsEnabled()) return;
+  SetFocus();
+  m_pressed = true;
+  if (!HasCapture()) CaptureMouse();
+  Refresh();
+}
+
+void CTaskButton::OnUp(wxMouseEvent& event) {
+  const bool was = m_pressed;
+  m_pressed = false;
+  if (HasCapture()) ReleaseMouse();
+  Refresh();
+  if (was && wxRect(GetClientSize()).Contains(event.GetPosition())) Click();
+}
+
+void CTaskButton::Click() {
+  wxCommandEvent click(wxEVT_BUTTON, GetId());
+  click.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(click);
 }
 
 void CTaskButton::OnKey(wxKeyEvent& event) {
@@ -114,8 +252,9 @@ CWizardPage::CWizardPage(CWizardSheet* sheet, wxWindow* parent, const PageSpec& 
     if (b.page != m_index) continue;
     const wxString text = wxString::FromUTF8(Text(b.description));
     auto* button = new CTaskButton(this, b.control, text);
-    button->SetBitmap(TaskPicture(b.rule == Rule::Page ? b.toPage : m_index));
-    button->SetBitmapPosition(wxTOP);
+    button->SetIcon(TaskPicture(b.rule == Rule::Page ? b.toPage : m_index));
+    button->SetAlign(kIconAbove);
+    button->SetMinSize(wxSize(-1, 64));
     button->SetLabelWindow(m_label);
     button->SetDescription(text);
     button->SetDefaultText(Header());
@@ -139,7 +278,7 @@ CWizardPage::CWizardPage(CWizardSheet* sheet, wxWindow* parent, const PageSpec& 
     bottom->AddStretchSpacer();
   }
   auto* close = new CTaskButton(this, m_index == kStartPage ? kIdClose : kIdBack,
-                                wxString::FromUTF8(Text(m_index == kStartPage ? 302 : 301)));
+                                wxString::FromUTF8(Text(m_index == kStartPage ? 302 : 301)), true);
   close->SetMinSize(wxSize(96, 32));
   close->SetKeepHot(true);
   bottom->Add(close, 0);

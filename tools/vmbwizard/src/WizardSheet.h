@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/button.h>
+#include <wx/bitmap.h>
+#include <wx/control.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -20,30 +21,52 @@ namespace wizard {
 class CWizardSheet;
 class CWizardPage;
 
-// A large task button: shows its description in the page's label while the
-// mouse is over it and the page's header once it leaves; Enter acts like a
-// click and Alt+B like the page's back button; Esc hides the wizard; Tab
-// moves between the page's controls.
-class CTaskButton : public wxButton {
+// A large task button, drawn by the wizard: its icon above its wrapped
+// text on a face that lights up under the mouse. It shows its description in
+// the page's label while the mouse is over it and the page's header once it
+// leaves; Enter acts like a click and Alt+B like the page's back button; Esc
+// hides the wizard; Tab moves between the page's controls. A close or back
+// button keeps its hovered look.
+class CTaskButton : public wxControl {
  public:
-  CTaskButton(CWizardPage* page, int id, const wxString& text);
+  CTaskButton(CWizardPage* page, int id, const wxString& text, bool closeButton = false);
+  void SetIcon(const wxBitmap& icon);
+  // kIconLeft, kIconAbove or kIconRight; 4 (and nothing changed) for others.
+  int SetAlign(int align);
   void SetLabelWindow(wxStaticText* label) { m_label = label; }
   void SetDescription(const wxString& text) { m_description = text; }
   void SetDefaultText(const wxString& text) { m_defaultText = text; }
-  void SetKeepHot(bool on) { m_keepHot = on; }
+  void SetKeepHot(bool on);
   bool IsHot() const { return m_hot; }
+  bool IsPressed() const { return m_pressed; }
+  // The look of the face now (FaceState).
+  int State() const;
+
+  bool AcceptsFocus() const override { return IsEnabled(); }
+  bool AcceptsFocusFromKeyboard() const override { return IsEnabled(); }
+
+ protected:
+  wxSize DoGetBestSize() const override;
 
  private:
+  void OnPaint(wxPaintEvent& event);
   void OnEnter(wxMouseEvent& event);
   void OnLeave(wxMouseEvent& event);
+  void OnDown(wxMouseEvent& event);
+  void OnUp(wxMouseEvent& event);
   void OnKey(wxKeyEvent& event);
+  void Click();
 
   CWizardPage* m_page;
   wxStaticText* m_label = nullptr;
   wxString m_description;
   wxString m_defaultText;
+  wxBitmap m_icon;
+  int m_align = kIconAbove;
+  bool m_close;
   bool m_keepHot = false;
   bool m_hot = false;
+  bool m_pressed = false;
 };
 
 class CWizardPage : public wxPanel {

@@ -135,3 +135,42 @@ TEST(WizardLogic, Lifecycle) {
   EXPECT_FALSE(w.Exists());
   EXPECT_EQ(w.Easy(), S::Create);
 }
+
+TEST(WizardLogic, ButtonFaceLayout) {
+  const struct {
+    int w, h, iw, ih, align;
+    bool text;
+    FaceRect icon, textArea;
+  } cases[] = {
+      // Above the text: top at a sixth of the free height, the text under
+      // the icon's height, 5 pixels in.
+      {180, 64, 32, 32, kIconAbove, true, {74, 5, 32, 32}, {5, 35, 170, 29}},
+      // No text: centred both ways, whatever the alignment.
+      {96, 32, 16, 16, kIconAbove, false, {40, 8, 16, 16}, {}},
+      {96, 32, 16, 16, kIconLeft, false, {40, 8, 16, 16}, {}},
+      // Beside the text, 3 pixels from its edge.
+      {120, 40, 16, 16, kIconLeft, true, {3, 12, 16, 16}, {19, 0, 101, 40}},
+      {120, 40, 16, 16, kIconRight, true, {101, 12, 16, 16}, {0, 0, 101, 40}},
+      // No icon: the text takes the whole face.
+      {120, 40, 0, 0, kIconAbove, true, {}, {0, 0, 120, 40}},
+      // A face smaller than its icon keeps sizes from going negative.
+      {20, 20, 32, 32, kIconAbove, true, {-6, 0, 32, 32}, {5, 35, 10, 0}},
+  };
+  for (const auto& c : cases) {
+    const FaceLayout f = LayoutFace(c.w, c.h, c.iw, c.ih, c.align, c.text);
+    EXPECT_EQ(f.icon, c.icon) << c.w << "x" << c.h << " align " << c.align;
+    if (c.text) {
+      EXPECT_EQ(f.text, c.textArea) << c.w << "x" << c.h << " align " << c.align;
+    }
+  }
+}
+
+TEST(WizardLogic, ButtonFaceState) {
+  EXPECT_EQ(FaceState(false, false, false, false), 1);
+  EXPECT_EQ(FaceState(false, false, true, false), 2);
+  EXPECT_EQ(FaceState(false, true, true, false), 3);
+  EXPECT_EQ(FaceState(true, true, true, true), 4);
+  // A close or back button never looks merely normal.
+  EXPECT_EQ(FaceState(false, false, false, true), 2);
+  EXPECT_EQ(FaceState(false, true, false, true), 3);
+}

@@ -8,6 +8,10 @@
 #include <span>
 #include <string>
 
+// The warning shown before such a picture is edited (the "EnablePIM"
+// preference switches it off).
+constexpr unsigned kIdsPrintMatchingWarning = 24601;
+
 // False when the file cannot be read or holds no such block.
 bool IsPimImageFile(const std::string& path);
 // The same on the file's first bytes (a JPEG's segments up to the picture

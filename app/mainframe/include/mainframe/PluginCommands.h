@@ -30,6 +30,9 @@ constexpr UINT kCmdLastEffect = 11235;
 // The plug-in of each command ("Barrelfix" for 10443); empty for others.
 std::string PluginOf(UINT command);
 
+// Whether plug-in `name` (as PluginOf answers) is in the program folder.
+bool IsPluginInstalled(const std::string& name);
+
 // The shared enable rule: an online folder and exactly one selected item,
 // an image that is neither a shortcut nor flagged 4 or 0x100 and has no
 // camera RAW extension.

@@ -43,8 +43,11 @@ enum class PrintCommandAction { Options, Print, Preview };
 
 // What the frame asks of the print library.
 struct PrintHooks {
-  // Runs a layout's options, or prints or previews the chosen files with it.
-  std::function<void(HWND owner, PrintLayout, PrintCommandAction, const std::vector<std::string>& files)> runLayout;
+  // Runs a layout's options, or prints or previews the chosen files with it;
+  // `page` is the page of a single multi-page file to print (from 1), 0 for
+  // the file's default picture.
+  std::function<void(HWND owner, PrintLayout, PrintCommandAction, const std::vector<std::string>& files, int page)>
+      runLayout;
   // The number of printers, local and connected.
   std::function<int()> printerCount;
   // Page setup over the stored record; the record is saved on OK.

@@ -3,7 +3,7 @@
 // out: opening more pictures into the list, saving the picture in another
 // file and format, the file's properties and file information, copying
 // the file or the picture, renaming, turning and flipping through the
-// lossless rotator, the Adjust Image tool, the wallpaper, sending,
+// lossless rotator, the Adjust Image tool, the picture plug-ins, the wallpaper, sending,
 // uploading, opening with the desktop's program, a second viewer window,
 // showing the file again, and printing the shown file. Each works on a local copy of the file that it gives back on
 // every way out (written back when the tool changed it), keeps the slide
@@ -29,6 +29,11 @@ constexpr UINT kRotate180 = 11103;
 constexpr UINT kFlipVertical = 11110;
 constexpr UINT kFlipHorizontal = 11111;
 constexpr UINT kAdjustImage = 11106;
+// The picture plug-ins on the shown file: background cleaning, red-eye
+// removal and the lens distortion corrector.
+constexpr UINT kCleanBackground = 11107;
+constexpr UINT kRedEye = 11113;
+constexpr UINT kLensDistortion = 11115;
 constexpr UINT kWallpaper = 11108;
 constexpr UINT kUpload = 10809;
 constexpr UINT kEmail = 10810;
@@ -65,6 +70,9 @@ class CViewerFileCommands : public CFrameCommands {
 
   // The rotator's mode for a viewer command, 0 for none.
   static int TurnModeOf(UINT id);
+  // The plug-in a viewer command runs ("Barrelfix" for 11115); empty for
+  // other commands.
+  static std::string PluginOf(UINT id);
 
  private:
   bool ShownPath(std::string* path) const;
@@ -75,6 +83,8 @@ class CViewerFileCommands : public CFrameCommands {
   bool RefuseRaw(const std::string& path);
   void Turn(UINT id);
   void AdjustImage();
+  // Runs the picture plug-in of command `id` on the shown file.
+  void RunPlugin(UINT id);
   void Wallpaper();
   void Upload();
   void Email();

@@ -27,14 +27,16 @@ enum class PrintAction { kPrint, kPreview };
 // `thumbnails`, when given, has the browser's ready thumbnails of the files
 // (by their index), which a dense contact sheet previews instead of reading
 // every file.
+// With one file and `page` above 0 the job prints that page of the file
+// (counted from 1).
 bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<std::string>& files,
-                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails = {});
+                    PrintAction action, CPrintItemList::ThumbnailSource thumbnails = {}, int page = 0);
 
 // The layout's printout over the files with the stored options (for tests
-// and for callers with their own print loop).
+// and for callers with their own print loop); `page` as for RunPrintLayout.
 std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
                                             const std::vector<std::string>& files,
-                                            CPrintItemList::ThumbnailSource thumbnails = {});
+                                            CPrintItemList::ThumbnailSource thumbnails = {}, int page = 0);
 
 // The printers the desktop lists (local and connected), and the text that
 // tells the user there is none.

@@ -176,6 +176,25 @@ void CViewerView::Close() {
   if (m_host.close) m_host.close();
 }
 
+int CViewerView::PageCount(int* current) const {
+  int page = 0;
+  if (current) *current = 0;
+  INVIEWSTATE st{};
+  if (!m_bReady || !StateOf(&st) || !st.bStill) return 0;
+  int count = 0;
+  if (!InviewCommand(GetSafeHwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&count), 0) ||
+      !InviewCommand(GetSafeHwnd(), INVIEW_CMD_CURPAGE, reinterpret_cast<INT_PTR>(&page), 0)) {
+    return 0;
+  }
+  if (current) *current = page;
+  return count;
+}
+
+int CViewerView::PrintPage() const {
+  int current = 0;
+  return PageCount(&current) > 1 ? current : 0;
+}
+
 bool CViewerView::GetCurrentPath(std::string* path) const {
   const std::string* current = m_list.Current();
   *path = current ? *current : std::string();
@@ -463,17 +482,7 @@ void CViewerView::RegisterCommands() {
     const INVIEWSTATE st = zoomState(ui, 0);
     ui->SetCheck(m_bReady && st.bFit && st.bStill ? 1 : 0);
   });
-  // The pages of a still multi-page picture.
-  auto pages = [this](int* current) {
-    INVIEWSTATE st{};
-    if (!m_bReady || !StateOf(&st) || !st.bStill) return 0;
-    int count = 0;
-    if (!InviewCommand(GetSafeHwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&count), 0) ||
-        !InviewCommand(GetSafeHwnd(), INVIEW_CMD_CURPAGE, reinterpret_cast<INT_PTR>(current), 0)) {
-      return 0;
-    }
-    return count;
-  };
+  auto pages = [this](int* current) { return PageCount(current); };
   OnCommand(kCmdPreviousPage, held([this] {
     InviewCommand(GetSafeHwnd(), INVIEW_CMD_PREVPAGE, 0, 0);
     UpdateStatus();

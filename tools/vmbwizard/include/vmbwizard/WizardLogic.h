@@ -113,6 +113,31 @@ Action Decide(const ButtonSpec& button, bool hostEnabled, WizardQueryProc query)
 // Asks the host; a missing callback answers FALSE.
 bool Ask(WizardQueryProc query, int id, int* out = nullptr);
 
+// Where a task button's face puts its icon and its text.
+struct FaceRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const FaceRect&) const = default;
+};
+struct FaceLayout {
+  FaceRect icon;
+  FaceRect text;  // the area the wrapped text is centred in
+};
+// Icon alignments: left of the text, above it, right of it.
+constexpr int kIconLeft = 0;
+constexpr int kIconAbove = 1;
+constexpr int kIconRight = 2;
+constexpr int kIconMargin = 3;
+// Above the text: the icon is centred across with its top at a sixth of
+// the free height; the text goes in the area from 3 pixels under the
+// icon's height down, 5 pixels in on both sides. Without text the icon is
+// centred both ways. Left and right put the icon 3 pixels from that edge
+// and the text in the rest.
+FaceLayout LayoutFace(int width, int height, int iconWidth, int iconHeight, int align, bool hasText);
+// The look a button is drawn in: 1 normal, 2 hovered, 3 pressed, 4
+// disabled. A close or back button looks at least hovered, so that it
+// always reads as active.
+int FaceState(bool disabled, bool pressed, bool hot, bool closeButton);
+
 // The wizard's life within this process.
 class WizardLifecycle {
  public:

@@ -123,6 +123,12 @@ class CViewerView : public CView {
   // and its read-ahead copy under the old name is dropped.
   bool RenameCurrent(const std::string& path);
   bool GetCurrentPath(std::string* path) const;
+  // The page count of the shown still picture and its current page
+  // (1-based); 0 (and page 0) when no still picture is ready.
+  int PageCount(int* current = nullptr) const;
+  // The page that printing the shown file prints: the current page of a
+  // multi-page picture, 0 for a picture of one page.
+  int PrintPage() const;
   // The file shown when the viewer was closed last (empty: none).
   const std::string& LastPath() const { return m_lastPath; }
   // Inserts the paths before the current file and shows the first of them
