@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kdvdrec/media/AudioDetect.h"
+#include "kvmpeg2/MpegInfo.h"
 
 namespace kvmpeg2 {
 
@@ -278,6 +279,98 @@ bool UnpackOptions(const std::uint8_t* blob, std::size_t size, const MpegOptions
   }
   out = o;
   return true;
+}
+
+MpegOptions OptionsForFile(const MPEGINFO& info, int performanceLevel, bool ac3Encode) {
+  MpegOptions o;
+  o.SetU16(opt::kSizeTag, static_cast<int>(kOptionsSize));
+  const int type = static_cast<int>(info.dwFileType);
+  o.SetI32(opt::kStreamType, type);
+  o.SetI32(opt::kCodecSampleRate, info.AudioRate);
+  InitCodecSettings(o, std::max(CodecVideoType(type), 0), info.VideoRate == 25000);
+  SetPerformance(o, 0, performanceLevel);
+  o.SetI32(opt::kWidth, info.width);
+  o.SetI32(opt::kHeight, info.height);
+  o.SetI32(opt::kFrameRateCode, FrameRateCode(info.VideoRate));
+  const int rateMode = info.averageRate ? 1 : 0;
+  o.SetU16(opt::kRateMode, rateMode);
+  SetVideoRate(o, info.bitRate / 1000, rateMode);
+  if (info.splitterFlags & 0x801) {
+    o.SetI32(opt::kPictStruct1, 1);
+    o.SetI32(opt::kPictStruct2, 1);
+  }
+  o.SetU16(opt::kFieldOrder, info.videoFlags & 2 ? 2 : info.videoFlags & 4 ? 4 : 1);
+
+  const int mode = std::clamp(info.audioMode, 0, 3);
+  auto mpegAudio = [&](int layer, int choice) {
+    AudioPresetMpeg(o);
+    o.SetI32(opt::kAudioKind, kAudioKindMpeg);
+    o.SetU16(opt::kLayer, layer);
+    o.SetU16(opt::kAudioMode, mode);
+    o.SetU16(opt::kAudioChoice, choice);
+    o.SetI32(opt::kChannelCode, mode);
+    o.SetI32(opt::kMpegRateCode, MpegAudioRateCode(layer, MpegAudioChoiceKbps(layer, mode, choice)));
+    o.SetI32(opt::kBits, 16);
+    const int rate = info.AudioRate;
+    o.SetI32(opt::kSampleRate, rate == 32000 || rate == 44100 || rate == 48000 ? rate : 44100);
+  };
+  switch (info.hasAudio ? info.audioType : kAudioNone) {
+    case kAudioLpcm:
+      AudioPresetLpcm(o);
+      o.SetI32(opt::kAudioKind, kAudioKindLpcm);
+      o.SetU16(opt::kLayer, info.layer);
+      o.SetU16(opt::kAudioMode, info.audioMode);
+      o.SetI32(opt::kSampleRate, 48000);
+      o.SetI32(opt::kBits, 16);
+      o.SetU16(opt::kAudioChoice, kLpcmChoice);
+      break;
+    case kAudioAc3:
+      if (!ac3Encode) {
+        AudioPresetMpeg(o);
+        o.SetI32(opt::kAudioKind, kAudioKindMpeg);
+        o.SetI32(opt::kSampleRate, 48000);
+        o.SetI32(opt::kBits, 16);
+        o.SetU16(opt::kAudioChoice, 6);
+        o.SetU16(opt::kAudioMode, 0);
+        o.SetU16(opt::kLayer, 2);
+        o.SetI32(opt::kCodecAudioKind, 2);
+        o.SetI32(opt::kMpegRateCode, 11);
+        o.SetI32(opt::kChannelCode, 0);
+      } else {
+        AudioPresetAc3(o);
+        o.SetI32(opt::kCodecAudioKind, 5);
+        o.SetU16(opt::kLayer, info.layer);
+        o.SetU16(opt::kAudioMode, info.audioMode);
+        o.SetI32(opt::kAudioKind, kAudioKindAc3);
+        const int index = std::max(Ac3IndexOfKbps(info.audioBitRate), 0);
+        o.SetI32(opt::kAc3Index, index);
+        o.SetU16(opt::kAudioChoice, index);
+        const int coding = Ac3CodingMode(info.audioMode);
+        o.SetI32(opt::kChannelCode, coding);
+        o.SetI32(opt::kMpegRateCode, Ac3Channels(coding));
+        o.SetI32(opt::kSampleRate, 48000);
+        o.SetI32(opt::kBits, 16);
+      }
+      break;
+    case kAudioLayer1:
+    case kAudioLayer2:
+    case kAudioLayer3: {
+      // A rate (or layer) the encoder does not offer becomes layer II at the
+      // preset's rate.
+      const int layer = info.audioType == kAudioLayer1 ? 1 : 2;
+      const auto list = MpegAudioRates(layer, mode);
+      int choice = -1;
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == info.audioBitRate && info.audioType != kAudioLayer3) choice = static_cast<int>(i);
+      if (choice < 0) mpegAudio(2, 6);
+      else mpegAudio(layer, choice);
+      break;
+    }
+    default:
+      o.SetI32(opt::kAudioKind, kAudioKindNone);
+      break;
+  }
+  return o;
 }
 
 bool CheckDataRateLimits(int streamType, int& rate, int& minimum, int& maximum, int width, int height,

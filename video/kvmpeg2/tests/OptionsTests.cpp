@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "kvmpeg2/MpegOptions.h"
+#include "kvmpeg2/kvMPEG2.h"
+#include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;
 
@@ -18,6 +23,16 @@ struct Field {
 
 double Read(const MpegOptions& o, const Field& f) {
   return f.width == 2 ? o.U16(f.offset) : f.width == 4 ? o.I32(f.offset) : o.F64(f.offset);
+}
+
+std::string RunShell(const std::string& cmd) {
+  std::string out;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
 }
 
 std::vector<std::uint8_t> Blob(const MpegOptions& o) { return {o.bytes.begin(), o.bytes.end()}; }
@@ -236,4 +251,57 @@ TEST(MpegOptions, PublicOptions) {
   o.SetI32(opt::kAudioKind, kAudioKindLpcm);
   o.SetU16(opt::kAudioChoice, kLpcmChoice);
   EXPECT_EQ(AudioKbps(o), 1536);
+}
+
+// The driver's exports keep one record in force and hand out copies.
+TEST(MpegOptionsExports, PackUnpackSetAndFileRecords) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  DWORD size = 0;
+  EXPECT_TRUE(VIODRIVER_PackOptions(nullptr, nullptr, &size));
+  EXPECT_EQ(size, kOptionsSize);
+
+  MPEGOPTIONS* rec = nullptr;
+  ASSERT_TRUE(VIODRIVER_GetOptions(&rec, nullptr));
+  std::vector<std::uint8_t> blob(size);
+  VIODRIVER_PackOptions(rec, blob.data(), &size);
+  MPEGOPTIONS* back = nullptr;
+  ASSERT_TRUE(VIODRIVER_UnpackOptions(&back, blob.data(), size));
+  EXPECT_EQ(std::memcmp(back, blob.data(), kOptionsSize), 0);
+  EXPECT_FALSE(VIODRIVER_UnpackOptions(&back, blob.data(), 100));
+
+  // Stream type VCD PAL in force: the frame-size check follows it.
+  VIOPUBLICOPTIONS pub{};
+  VIODRIVER_GetPublicOptions(rec, &pub);
+  EXPECT_EQ(pub.wAudioKbps, 128);
+  pub.dwStreamType = kStreamVcdPal;
+  VIODRIVER_SetPublicOptions(rec, &pub);
+  VIODRIVER_SetOptions(rec);
+  int w = 720, h = 576;
+  EXPECT_FALSE(VIODRIVER_CheckFrameSize(&w, &h, 25000));
+  EXPECT_EQ(w, 352);
+  EXPECT_EQ(h, 288);
+  // A record with a foreign tag puts the default back in force.
+  std::memset(blob.data(), 0x7F, 2);
+  VIODRIVER_SetOptions(reinterpret_cast<const MPEGOPTIONS*>(blob.data()));
+  w = 720, h = 576;
+  EXPECT_TRUE(VIODRIVER_CheckFrameSize(&w, &h, 25000));
+
+  // A record for a DVD file with MPEG sound at 224 kbit/s.
+  const auto path = (vmbtest::TempDir() / "options-dvd.mpg").string();
+  RunShell("ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=320x240:rate=25 -f lavfi -i "
+        "sine=duration=1:sample_rate=48000 -target pal-dvd -ac 2 -c:a mp2 -b:a 224k " + path);
+  ASSERT_TRUE(VIODRIVER_GetOptions(&rec, path.c_str()));
+  const auto* o = reinterpret_cast<const MpegOptions*>(rec);
+  EXPECT_EQ(o->StreamType(), kStreamDvdPal);
+  EXPECT_EQ(o->I32(opt::kCodecVideoType), 4);
+  EXPECT_EQ(o->I32(opt::kWidth), 720);
+  EXPECT_EQ(o->I32(opt::kFrameRateCode), 3);
+  EXPECT_EQ(o->AudioKind(), kAudioKindMpeg);
+  EXPECT_EQ(AudioKbps(*o), 224);
+  EXPECT_EQ(o->I32(opt::kMpegRateCode), 11);
+  EXPECT_EQ(o->SampleRate(), 48000);
+  EXPECT_FALSE(VIODRIVER_GetOptions(&rec, (path + ".missing").c_str()));
+  VIODRIVER_FreeOptions(rec);
+  VIODRIVER_FreeOptions(back);
+  VIODRIVER_UnInit();
 }

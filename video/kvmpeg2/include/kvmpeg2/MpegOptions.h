@@ -12,6 +12,8 @@
 
 namespace kvmpeg2 {
 
+struct MPEGINFO;
+
 inline constexpr std::size_t kOptionsSize = 1132;
 inline constexpr std::size_t kOldOptionsSize = 1072;
 
@@ -113,6 +115,10 @@ void SetVideoRate(MpegOptions& o, int kbps, int rateMode);
 // yields `def`. False for any other size.
 bool UnpackOptions(const std::uint8_t* blob, std::size_t size, const MpegOptions& def, int performanceLevel,
                    MpegOptions& out);
+
+// A record that writes what a scanned file holds: its stream type, size,
+// rates and sound. AC-3 sound becomes MPEG audio unless AC-3 encoding is on.
+MpegOptions OptionsForFile(const MPEGINFO& info, int performanceLevel, bool ac3Encode);
 
 // Clamps a video data rate (kbit/s) to the limits of the stream type; true
 // when it was already valid.

@@ -71,3 +71,40 @@ extern "C" {
 // (bufferSize at least its size). Other types: FALSE.
 BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer, int bufferSize);
 }
+
+// The output options record: an opaque 1,132-byte image (see MpegOptions.h).
+// Records handed out by Get and Unpack belong to the caller, who frees them
+// with VIODRIVER_FreeOptions.
+struct MPEGOPTIONS;
+
+#pragma pack(push, 1)
+struct VIOPUBLICOPTIONS {
+  WORD wVideoKbps;
+  WORD wLayer;
+  WORD wAudioMode;
+  WORD wAudioKbps;
+  DWORD dwSampleRate;
+  DWORD dwStreamType;
+  WORD wRateMode;
+  WORD wFieldOrder;
+};
+#pragma pack(pop)
+
+extern "C" {
+// With a blob copies the record's 1,132 bytes into it; without one writes
+// the size the blob needs.
+BOOL VIODRIVER_PackOptions(const MPEGOPTIONS* record, void* blob, DWORD* size);
+// Takes a blob of 1,132 or the older 1,072 bytes; a foreign or unusable
+// blob gives the default record. FALSE for any other size.
+BOOL VIODRIVER_UnpackOptions(MPEGOPTIONS** record, const void* blob, DWORD size);
+// Without a name a copy of the record in force, with one a record that writes
+// what that file holds. A record already in *record is freed.
+BOOL VIODRIVER_GetOptions(MPEGOPTIONS** record, const char* name);
+BOOL VIODRIVER_SetOptions(const MPEGOPTIONS* record);
+BOOL VIODRIVER_FreeOptions(MPEGOPTIONS* record);
+BOOL VIODRIVER_GetPublicOptions(const MPEGOPTIONS* record, VIOPUBLICOPTIONS* out);
+BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record, const VIOPUBLICOPTIONS* in);
+// Checks a frame size against the stream type in force; FALSE with the
+// standard size written back when it does not fit.
+BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate);
+}
