@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "DriverErrors.h"
+#include "DriverState.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/MpegInfo.h"
@@ -76,6 +77,20 @@ void LogPrint(DriverState& st, const char* format, ...) {
   va_end(args);
   std::fputs(line, st.log);
 }
+
+}  // namespace
+
+VioSwitches CurrentSwitches() {
+  std::lock_guard guard(State().lock);
+  return State().switches;
+}
+
+bool FormatLocked() {
+  std::lock_guard guard(State().lock);
+  return State().formatLock;
+}
+
+namespace {
 
 bool IsStreamName(const char* name) { return name && name[0] == '$' && name[1] == '$'; }
 

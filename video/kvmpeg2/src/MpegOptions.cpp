@@ -518,4 +518,133 @@ void SetPublicOptions(MpegOptions& o, const PublicOptions& p) {
   o.SetI32(opt::kMpegRateCode, MpegAudioRateCode(p.layer, list[at]));
 }
 
+namespace {
+
+struct StreamPreset {
+  int streamType;
+  int width, height, frameRate;  // 0: kept
+  int kbps;                      // 0: clamped
+  bool mpegAudio, lpcm, variable;
+};
+
+constexpr StreamPreset kPresets[kStreamEntries] = {
+    {kStreamMpeg1, 0, 0, 0, 0, false, false, false},
+    {kStreamMpeg2, 0, 0, 0, 0, false, false, false},
+    {kStreamVcdNtsc, 352, 240, 29970, 1150, true, false, false},
+    {kStreamVcdPal, 352, 288, 25000, 1150, true, false, false},
+    {kStreamDvdNtsc, 720, 480, 29970, 6000, false, true, true},
+    {kStreamDvdPal, 720, 576, 25000, 6000, false, true, true},
+    {kStreamSvcdNtsc, 480, 480, 29970, 2375, true, false, true},
+    {kStreamSvcdPal, 480, 576, 25000, 2375, true, false, true},
+};
+
+}  // namespace
+
+int StreamTypeOfEntry(int entry) {
+  return entry >= 0 && entry < kStreamEntries ? kPresets[entry].streamType : kStreamMpeg2;
+}
+
+int EntryOfStreamType(int streamType) {
+  if (streamType == 14) return 4;
+  if (streamType == 15) return 5;
+  for (int i = 0; i < kStreamEntries; ++i)
+    if (kPresets[i].streamType == streamType) return i;
+  return -1;
+}
+
+void ApplyAudioKind(MpegOptions& o, int audioKind) {
+  o.SetI32(opt::kAudioKind, audioKind);
+  if (audioKind == kAudioKindLpcm) {
+    o.SetU16(opt::kLayer, 0);
+    o.SetU16(opt::kAudioMode, 0);
+    o.SetU16(opt::kAudioChoice, kLpcmChoice);
+    o.SetI32(opt::kSampleRate, 48000);
+    AudioPresetLpcm(o);
+  } else if (audioKind == kAudioKindAc3) {
+    o.SetU16(opt::kLayer, 0);
+    o.SetU16(opt::kAudioChoice, 12);
+    AudioPresetAc3(o);
+  } else {
+    o.SetI32(opt::kAudioKind, kAudioKindMpeg);
+    o.SetU16(opt::kLayer, 2);
+    o.SetU16(opt::kAudioMode, 0);
+    o.SetU16(opt::kAudioChoice, 6);
+    AudioPresetMpeg(o);
+  }
+}
+
+bool CheckRecordRate(const MpegOptions& o, const OutputDescription& out, int& rate, int& minimum, int& maximum) {
+  return CheckDataRateLimits(o.StreamType(), rate, minimum, maximum, out.width, out.height, out.frameRate,
+                             o.AudioChoice(), o.AudioKind());
+}
+
+void ApplyStreamPreset(MpegOptions& o, int entry, OutputDescription& out) {
+  const StreamPreset& p = kPresets[std::clamp(entry, 0, kStreamEntries - 1)];
+  o.SetI32(opt::kStreamType, p.streamType);
+  if (p.width) {
+    out.width = p.width, out.height = p.height, out.frameRate = p.frameRate;
+    o.SetI32(opt::kWidth, p.width);
+    o.SetI32(opt::kHeight, p.height);
+  }
+  const bool pal = p.frameRate == 25000;
+  InitCodecSettings(o, CodecVideoType(p.streamType), pal);
+  if (p.mpegAudio) {
+    ApplyAudioKind(o, kAudioKindMpeg);
+    o.SetI32(opt::kSampleRate, 44100);
+  } else if (p.lpcm) {
+    ApplyAudioKind(o, kAudioKindLpcm);
+  }
+  const int mode = p.variable ? 1 : 0;
+  if (p.width) o.SetU16(opt::kRateMode, mode);
+  int rate = p.kbps ? p.kbps : o.VideoKbps(), mn = 0, mx = 0;
+  if (p.streamType != kStreamVcdNtsc && p.streamType != kStreamVcdPal) CheckRecordRate(o, out, rate, mn, mx);
+  SetVideoRate(o, rate, o.RateMode());
+  if (p.streamType == kStreamSvcdNtsc || p.streamType == kStreamSvcdPal) {
+    if (o.FieldOrder() == 1) o.SetU16(opt::kFieldOrder, 2);
+  }
+  out.fieldOrder = o.FieldOrder();
+}
+
+bool ApplyOptionsPage(MpegOptions& o, int rate, bool streamTypeChanged, bool iFramesOnly, OutputDescription& out) {
+  int mn = 0, mx = 0, probe = rate;
+  CheckRecordRate(o, out, probe, mn, mx);
+  rate = std::min(rate, 65535);
+  if (rate < mn) rate = mn - 1;
+  if (o.AudioKind() == kAudioKindMpeg &&
+      o.AudioChoice() >= static_cast<int>(MpegAudioRates(o.Layer(), o.AudioMode()).size()))
+    o.SetU16(opt::kAudioChoice, 6);
+  int checked = rate;
+  if (out.checkRate && !CheckRecordRate(o, out, checked, mn, mx)) return false;
+  const int type = CodecVideoType(o.StreamType());
+  if (type >= 0) o.SetI32(opt::kCodecVideoType, type);
+  if (streamTypeChanged) {
+    o.SetI32(opt::kCodecSampleRate, o.SampleRate());
+    InitCodecSettings(o, std::max(type, 0), out.frameRate == 25000);
+    if (o.Layer() == 2) AudioPresetMpeg(o);
+    else if (o.StreamType() == kStreamDvdPal && o.Layer() == 0) AudioPresetLpcm(o);
+  }
+  o.SetI32(opt::kCodecLevel, o.I32(opt::kLevel));
+  o.SetI32(opt::kFrameRateCode, FrameRateCode(out.frameRate));
+  SetVideoRate(o, rate, o.RateMode());
+  if (o.AudioKind() == kAudioKindMpeg) {
+    const int kbps = MpegAudioChoiceKbps(2, o.AudioMode(), o.AudioChoice());
+    o.SetI32(opt::kMpegRateCode, MpegAudioRateCode(2, kbps));
+    o.SetI32(opt::kChannelCode, o.AudioMode());
+    o.SetU16(opt::kLayer, 2);
+    o.SetI32(opt::kCodecAudioKind, 2);
+  } else if (o.AudioKind() == kAudioKindAc3) {
+    o.SetI32(opt::kCodecAudioKind, 5);
+    o.SetI32(opt::kAc3Index, o.AudioChoice());
+    const int coding = Ac3CodingMode(o.AudioMode());
+    o.SetI32(opt::kChannelCode, coding);
+    o.SetI32(opt::kMpegRateCode, Ac3Channels(coding));
+  }
+  out.sampleRate = o.SampleRate();
+  if (iFramesOnly) {
+    o.SetI32(opt::kPictStruct1, 1);
+    o.SetI32(opt::kPictStruct2, 1);
+  }
+  return true;
+}
+
 }  // namespace kvmpeg2

@@ -253,6 +253,48 @@ TEST(MpegOptions, PublicOptions) {
   EXPECT_EQ(AudioKbps(o), 1536);
 }
 
+// Leaving the page: presets, the rate check and the audio codes.
+TEST(MpegOptions, PagePresetsAndApply) {
+  MpegOptions o = DefaultOptions(kLevel);
+  OutputDescription out;
+  out.width = 640, out.height = 480, out.frameRate = 25000;
+  ApplyStreamPreset(o, EntryOfStreamType(kStreamSvcdNtsc), out);
+  EXPECT_EQ(o.StreamType(), kStreamSvcdNtsc);
+  EXPECT_EQ(out.width, 480);
+  EXPECT_EQ(out.frameRate, 29970);
+  EXPECT_EQ(o.VideoKbps(), 2375);
+  EXPECT_EQ(o.RateMode(), 1);
+  EXPECT_EQ(o.FieldOrder(), 2);
+  EXPECT_EQ(AudioKbps(o), 224);
+
+  // Above the SVCD maximum the page refuses to be left; without the check
+  // the rate is taken as typed.
+  MpegOptions refused = o;
+  EXPECT_FALSE(ApplyOptionsPage(refused, 3000, true, false, out));
+  EXPECT_EQ(refused, o);
+  out.checkRate = 0;
+  EXPECT_TRUE(ApplyOptionsPage(o, 3000, true, false, out));
+  EXPECT_EQ(o.VideoKbps(), 3000);
+  EXPECT_EQ(o.F64(opt::kMinRate), 0.7 * 3000000);
+  EXPECT_EQ(o.I32(opt::kMpegRateCode), 11);
+  EXPECT_EQ(o.I32(opt::kCodecVideoType), 3);
+  EXPECT_EQ(o.I32(opt::kFrameRateCode), 4);
+
+  // DVD PAL takes LPCM; AC-3 chosen afterwards gets its codec codes.
+  ApplyStreamPreset(o, EntryOfStreamType(kStreamDvdPal), out);
+  EXPECT_EQ(o.AudioKind(), kAudioKindLpcm);
+  EXPECT_EQ(o.SampleRate(), 48000);
+  ApplyAudioKind(o, kAudioKindAc3);
+  o.SetU16(opt::kAudioMode, 0);
+  out.checkRate = 1;
+  EXPECT_TRUE(ApplyOptionsPage(o, 6000, false, true, out));
+  EXPECT_EQ(o.I32(opt::kCodecAudioKind), 5);
+  EXPECT_EQ(o.I32(opt::kAc3Index), 12);
+  EXPECT_EQ(o.I32(opt::kMpegRateCode), 2);  // two channels
+  EXPECT_EQ(o.I32(opt::kPictStruct1), 1);
+  EXPECT_EQ(EntryOfStreamType(15), 5);
+}
+
 // The driver's exports keep one record in force and hand out copies.
 TEST(MpegOptionsExports, PackUnpackSetAndFileRecords) {
   ASSERT_TRUE(VIODRIVER_Init());

@@ -144,4 +144,30 @@ void SetPublicOptions(MpegOptions& o, const PublicOptions& p);
 // The audio kbit/s a record stands for, by its audio kind.
 int AudioKbps(const MpegOptions& o);
 
+// What the video library is about to write, as the options page sees it.
+struct OutputDescription {
+  int checkRate = 1;  // clamp the data rate to the stream type's limits
+  int frameRate = 25000;
+  int width = 720;
+  int height = 576;
+  int sampleRate = 44100;
+  std::uint32_t flags = 0;  // bit 2 locks the stream type and audio mode
+  int fieldOrder = 1;
+};
+
+// The stream-type list of the options page: its eight entries and their
+// presets (size, rate, data rate and sound of the disc kinds).
+inline constexpr int kStreamEntries = 8;
+int StreamTypeOfEntry(int entry);
+int EntryOfStreamType(int streamType);  // -1 for a type the list lacks
+void ApplyStreamPreset(MpegOptions& o, int entry, OutputDescription& out);
+// The page's audio kind change: MPEG audio, LPCM or AC-3 with its preset.
+void ApplyAudioKind(MpegOptions& o, int audioKind);
+// The video data rate limits of a record for an output.
+bool CheckRecordRate(const MpegOptions& o, const OutputDescription& out, int& rate, int& minimum, int& maximum);
+// Leaving the page: the typed rate, whether the stream type was changed on
+// the page and the I-frames box go into the record. False when the rate is
+// outside the limits and the output asks for the check.
+bool ApplyOptionsPage(MpegOptions& o, int rate, bool streamTypeChanged, bool iFramesOnly, OutputDescription& out);
+
 }  // namespace kvmpeg2

@@ -108,3 +108,29 @@ BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record, const VIOPUBLICOPTIONS* in)
 // standard size written back when it does not fit.
 BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate);
 }
+
+// What the video library is about to write, as the options page sees it;
+// bit 2 of dwFlags locks the stream type and audio mode.
+struct VIOOUTPUTDESC {
+  DWORD bCheckDataRate;
+  DWORD dwFrameRate;  // thousandths
+  DWORD dwWidth;
+  DWORD dwHeight;
+  DWORD dwSampleRate;
+  DWORD dwFlags;
+  DWORD dwFieldOrder;
+};
+
+// The options page procedure: shows the page over the record in force in a
+// dialog owned by `owner`; OK stores the edited record as the one in force
+// and updates `out`. Answers IDOK or IDCANCEL.
+using VIOOPTIONSPAGEPROC = int (*)(HWND owner, VIOOUTPUTDESC* out);
+
+extern "C" {
+// Both hand out the options page (template 25800); the first for the options
+// of a file about to be written, the second for a preview.
+BOOL VIODRIVER_GetOptionsUIPageTemplate(void* ignored, void** instance, int* templateNumber,
+                                        VIOOPTIONSPAGEPROC* proc);
+BOOL VIODRIVER_GetPreviewUIPageTemplate(void* ignored, void** instance, int* templateNumber,
+                                        VIOOPTIONSPAGEPROC* proc);
+}
