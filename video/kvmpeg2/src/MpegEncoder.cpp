@@ -39,7 +39,9 @@ int WritePacket(void* opaque, std::uint8_t* buf, int size) {
 AVRational FrameRateOf(int thousandths) {
   if (thousandths == 23976) return {24000, 1001};
   if (thousandths == 29970) return {30000, 1001};
-  return {thousandths, 1000};
+  AVRational r{thousandths, 1000};
+  av_reduce(&r.num, &r.den, r.num, r.den, 1 << 30);
+  return r;
 }
 
 std::uint32_t Big32(const std::uint8_t* p) {
@@ -118,6 +120,7 @@ struct MpegEncoder::Impl {
   std::int64_t frames = 0;
   std::int64_t samples = 0;
   bool headerWritten = false;
+  bool markNext = false;
   bool failed = false;
   bool dvd = false;
 
@@ -307,12 +310,18 @@ bool MpegEncoder::EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel) {
   if (av_frame_make_writable(m.picture) < 0) return m.failed = true, false;
   sws_scale(m.sws, src, stride, 0, m.init.height, m.picture->data, m.picture->linesize);
   m.picture->pts = m.frames++;
+  m.picture->pict_type = m.markNext ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  m.markNext = false;
   if (!m.Send(m.video, m.videoStream, m.picture)) {
     error_ = "a frame could not be encoded";
     m.failed = true;
     return false;
   }
   return true;
+}
+
+void MpegEncoder::MarkFrame() {
+  if (impl_) impl_->markNext = true;
 }
 
 bool MpegEncoder::EncodeAudio(const std::int16_t* samples, std::int64_t count) {

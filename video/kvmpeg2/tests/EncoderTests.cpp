@@ -14,6 +14,7 @@ extern "C" {
 
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegOptions.h"
+#include "kvmpeg2/kvMPEG2.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;
@@ -166,4 +167,126 @@ TEST(MpegEncoder, CancelAndFailureLeaveNoOutput) {
   MpegEncoder bad;
   EXPECT_FALSE(bad.Init(init, o));
   EXPECT_NE(bad.Error().find("Unable to open file"), std::string::npos);
+}
+
+namespace {
+
+// A caller of the write export: a moving bar and a tone, and a record of
+// what it was asked.
+struct Timeline {
+  int width = 720, height = 576, rate = 48000, channels = 2;
+  std::vector<std::uint8_t> frame;
+  std::vector<std::int16_t> pcm;
+  long cancelAfterFrames = -1;
+  long framesDone = 0;
+  std::int64_t lastSampleAsked = 0;
+  std::vector<long> marks{7};
+  VIOMARKLIST list{};
+
+  static long Callback(void* user, int code, long index, long count, void* out) {
+    auto* t = static_cast<Timeline*>(user);
+    switch (code) {
+      case 3:
+        ++t->framesDone;
+        return t->framesDone == t->cancelAfterFrames ? 0 : 1;
+      case 5: {
+        const int row = (t->width * 24 + 31) / 32 * 4;
+        t->frame.assign(sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>(row) * t->height, 0);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(t->frame.data());
+        h->biSize = sizeof(BITMAPINFOHEADER);
+        h->biWidth = t->width;
+        h->biHeight = t->height;
+        h->biPlanes = 1;
+        h->biBitCount = 24;
+        std::uint8_t* px = t->frame.data() + sizeof(BITMAPINFOHEADER);
+        for (int y = 0; y < t->height; ++y)
+          for (int x = 0; x < t->width; ++x) {
+            std::uint8_t* p = px + static_cast<std::ptrdiff_t>(y) * row + x * 3;
+            p[0] = static_cast<std::uint8_t>(std::abs(x - index * 8 % t->width) < 30 ? 250 : x / 3);
+            p[1] = static_cast<std::uint8_t>(y / 3);
+            p[2] = 90;
+          }
+        *static_cast<void**>(out) = t->frame.data();
+        return 1;
+      }
+      case 6:
+        t->pcm.assign(static_cast<std::size_t>(count * t->channels), 0);
+        for (long i = 0; i < count; ++i)
+          for (int c = 0; c < t->channels; ++c)
+            t->pcm[static_cast<std::size_t>(i * t->channels + c)] =
+                static_cast<std::int16_t>(6000 * std::sin((index + i) * 2 * M_PI * 330 / t->rate));
+        t->lastSampleAsked = std::max<std::int64_t>(t->lastSampleAsked, index + count);
+        *static_cast<void**>(out) = t->pcm.data();
+        return 1;
+      case 10:
+        t->list = {static_cast<long>(t->marks.size()), t->marks.data()};
+        *static_cast<VIOMARKLIST*>(out) = t->list;
+        return 1;
+      default:
+        return 1;
+    }
+  }
+};
+
+VIOWRITEPARAM WriteParam(MpegOptions& o, int frames, int samples) {
+  VIOWRITEPARAM p{};
+  p.bVideo = frames > 0;
+  p.dwFrameRate = 25000;
+  p.dwWidth = 720;
+  p.dwHeight = 576;
+  p.dwTotalFrames = frames;
+  p.bAudio = samples > 0;
+  p.wChannels = 2;
+  p.dwSampleRate = 48000;
+  p.dwTotalSamples = samples;
+  p.callback = &Timeline::Callback;
+  p.options = reinterpret_cast<MPEGOPTIONS*>(&o);
+  p.wFieldOrder = 1;
+  return p;
+}
+
+}  // namespace
+
+TEST(MpegWrite, TimelineToDvdThroughTheCallback) {
+  const auto dir = vmbtest::MakeScratchDir("write");
+  MpegOptions o = OptionsFor(kStreamDvdPal);
+  Timeline t;
+  VIOWRITEPARAM p = WriteParam(o, 50, 48961);
+  const std::string out = (dir / "timeline.mpg").string();
+  ASSERT_TRUE(VIODRIVER_Write(&t, out.c_str(), &p, nullptr));
+  EXPECT_EQ(p.dwTotalSamples, 49536);     // the last sound frame is completed
+  EXPECT_EQ(t.lastSampleAsked, 48961);    // with silence, not with the caller's samples
+  EXPECT_EQ(t.framesDone, 50);
+  EXPECT_EQ(Capture("ffmpeg -v error -i " + out + " -f null - 2>&1"), "");
+  EXPECT_EQ(std::atoi(Capture("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                              "stream=nb_read_frames -of csv=p=0 " + out).c_str()),
+            50);
+
+  // A cancel from the progress answer and a sample rate the discs do not
+  // take both fail and leave nothing behind.
+  Timeline cancel;
+  cancel.cancelAfterFrames = 10;
+  VIOWRITEPARAM c = WriteParam(o, 50, 48000);
+  const std::string cancelled = (dir / "cancelled.mpg").string();
+  EXPECT_FALSE(VIODRIVER_Write(&cancel, cancelled.c_str(), &c, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(cancelled));
+  VIOWRITEPARAM bad = WriteParam(o, 50, 48000);
+  bad.dwSampleRate = 22050;
+  EXPECT_FALSE(VIODRIVER_Write(&cancel, (dir / "bad.mpg").string().c_str(), &bad, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad.mpg"));
+}
+
+TEST(MpegWrite, SoundAloneEndsOnWholeFrames) {
+  const auto dir = vmbtest::MakeScratchDir("write-sound");
+  MpegOptions o = OptionsFor(kStreamMpeg2);
+  const std::pair<int, int> cases[] = {{1000, 1152}, {1500, 1152}, {2000, 2304}};
+  for (const auto& [samples, want] : cases) {
+    Timeline t;
+    VIOWRITEPARAM p = WriteParam(o, 0, samples);
+    const std::string out = (dir / ("sound" + std::to_string(samples) + ".mp2")).string();
+    ASSERT_TRUE(VIODRIVER_Write(&t, out.c_str(), &p, nullptr)) << samples;
+    EXPECT_LE(t.lastSampleAsked, samples);
+    // 128 kbit/s at 48 kHz: 384 bytes for every frame of 1152 samples.
+    EXPECT_EQ(std::filesystem::file_size(out), static_cast<std::uintmax_t>(want / 1152 * 384)) << samples;
+  }
 }

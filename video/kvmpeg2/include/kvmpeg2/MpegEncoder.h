@@ -39,6 +39,8 @@ class MpegEncoder {
   // One frame: `pixels` holds `height` rows of (width x 24 + 31) / 32 x 4
   // bytes, the bottom row first. Frames of another depth are passed over.
   bool EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel);
+  // The next frame starts a new group of pictures.
+  void MarkFrame();
   // Interleaved 16-bit samples.
   bool EncodeAudio(const std::int16_t* samples, std::int64_t count);
   // Flushes and closes the output; with `cancel` (or after a failure) the

@@ -1,6 +1,8 @@
 #pragma once
 // The flat exports of the MPEG-1/MPEG-2 driver that the video library loads.
 
+#include <cstdint>
+
 #include "platform/WinTypes.h"
 #include "platform/ui/Dib.h"
 
@@ -133,4 +135,42 @@ BOOL VIODRIVER_GetOptionsUIPageTemplate(void* ignored, void** instance, int* tem
                                         VIOOPTIONSPAGEPROC* proc);
 BOOL VIODRIVER_GetPreviewUIPageTemplate(void* ignored, void** instance, int* templateNumber,
                                         VIOOPTIONSPAGEPROC* proc);
+}
+
+// Writing: the caller describes the output and answers requests through
+// its callback (user data, request code, index, count, out) -> answer; an
+// answer below 1 stops the write. Codes: 3 a frame done, 4 samples done
+// (start, count), 5 the frame at a timeline position (out: the address of a
+// BITMAPINFOHEADER followed by 24-bit bottom-up pixels), 6 samples (start,
+// count; out: the address of interleaved 16-bit PCM), 10 the frames to start
+// a new group of pictures at (out: VIOMARKLIST).
+using VIOWRITECALLBACK = long (*)(void* user, int code, long index, long count, void* out);
+
+struct VIOMARKLIST {
+  long count;
+  const long* frames;  // ascending
+};
+
+struct VIOWRITEPARAM {
+  std::int32_t bVideo;
+  std::int32_t dwFrameRate;  // thousandths; below 23976 counts as 30000
+  std::int32_t dwWidth;
+  std::int32_t dwHeight;
+  std::int32_t dwTotalFrames;
+  std::int32_t bAudio;
+  WORD wReserved;
+  WORD wChannels;
+  std::int32_t dwSampleRate;  // 32000, 44100 or 48000
+  std::int32_t reserved[3];
+  std::int32_t dwTotalSamples;
+  VIOWRITECALLBACK callback;
+  MPEGOPTIONS* options;
+  DWORD dwFlags;  // 0x10: wide picture
+  WORD wFieldOrder;
+};
+
+extern "C" {
+// Writes an MPEG file of the caller's timeline; 1 on success, 0 on failure
+// (a cancelled or failed write leaves no output).
+BOOL VIODRIVER_Write(void* user, const char* path, VIOWRITEPARAM* param, void* spare);
 }
