@@ -228,6 +228,9 @@ bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
     c->rc_buffer_size = buffer;
     if (o.RateMode() == 0 && type != 3 && type != 4) c->rc_min_rate = c->bit_rate;
     if (m.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Slices of a picture are coded on all processors.
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_SLICE;
     if (avcodec_open2(c, codec, nullptr) < 0) return fail("the video encoder refused the settings");
     m.videoStream = avformat_new_stream(m.out, nullptr);
     avcodec_parameters_from_context(m.videoStream->codecpar, c);
@@ -242,9 +245,18 @@ bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
     m.picture->width = c->width;
     m.picture->height = c->height;
     if (av_frame_get_buffer(m.picture, 0) < 0) return fail("no memory");
-    m.sws = sws_getContext(init.width, init.height, AV_PIX_FMT_BGR24, init.width, init.height, AV_PIX_FMT_YUV420P,
-                           SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // The colour conversion runs in slices on all processors as well.
+    m.sws = sws_alloc_context();
     if (!m.sws) return fail("no picture converter");
+    av_opt_set_int(m.sws, "srcw", init.width, 0);
+    av_opt_set_int(m.sws, "srch", init.height, 0);
+    av_opt_set_int(m.sws, "src_format", AV_PIX_FMT_BGR24, 0);
+    av_opt_set_int(m.sws, "dstw", init.width, 0);
+    av_opt_set_int(m.sws, "dsth", init.height, 0);
+    av_opt_set_int(m.sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(m.sws, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(m.sws, "threads", 0, 0);
+    if (sws_init_context(m.sws, nullptr, nullptr) < 0) return fail("no picture converter");
   }
 
   if (init.audio) {
