@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -18,6 +23,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "kvmpeg2/BlockQueue.h"
 #include "kvmpeg2/OutputStream.h"
 
 namespace kvmpeg2 {
@@ -121,10 +127,20 @@ struct MpegEncoder::Impl {
   std::int64_t samples = 0;
   bool headerWritten = false;
   bool markNext = false;
-  bool failed = false;
+  std::atomic<bool> failed{false};
+  // The writer thread codes and multiplexes what the caller's thread has
+  // converted, so that conversion and coding overlap.
+  BlockQueue queue;
+  std::mutex wake;
+  std::condition_variable added, taken;
+  std::thread writer;
+  std::atomic<bool> stop{false};
+  std::string writerError;
+  std::vector<std::uint8_t> yuv;
   bool dvd = false;
 
   ~Impl() {
+    StopWriter();
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     sws_freeContext(sws);
@@ -149,6 +165,78 @@ struct MpegEncoder::Impl {
       packet->stream_index = st->index;
       if (av_interleaved_write_frame(out, packet) < 0) return false;
     }
+  }
+
+  // Blocks: a tag byte ('V' with a mark byte and the three planes, 'A' with
+  // interleaved samples) and the data.
+  bool Queue(std::vector<std::uint8_t>& block) {
+    bool full = false;
+    while (!failed) {
+      if (queue.Push(block.data(), block.size(), full)) {
+        Signal(added);
+        return true;
+      }
+      if (!full) return false;
+      std::unique_lock lock(wake);
+      taken.wait_for(lock, std::chrono::milliseconds(300), [&] { return queue.Count() < 32 || failed; });
+    }
+    return false;
+  }
+
+  void WriterLoop() {
+    std::vector<std::uint8_t> block;
+    for (;;) {
+      if (!queue.Pop(block)) {
+        if (stop) return;
+        std::unique_lock lock(wake);
+        added.wait_for(lock, std::chrono::milliseconds(300), [&] { return queue.HasEntries() || stop.load(); });
+        continue;
+      }
+      Signal(taken);
+      if (failed) continue;  // what is still queued is dropped
+      if (!Take(block)) failed = true;
+    }
+  }
+
+  bool Take(const std::vector<std::uint8_t>& block) {
+    if (block.empty()) return true;
+    if (block[0] == 'V') {
+      if (av_frame_make_writable(picture) < 0) return false;
+      const std::uint8_t* p = block.data() + 2;
+      for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? init.width / 2 : init.width, h = plane ? init.height / 2 : init.height;
+        for (int y = 0; y < h; ++y, p += w) std::memcpy(picture->data[plane] + y * picture->linesize[plane], p, w);
+      }
+      picture->pts = frames++;
+      picture->pict_type = block[1] ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+      if (!Send(video, videoStream, picture)) return writerError = "a frame could not be encoded", false;
+      return true;
+    }
+    const auto* samples = reinterpret_cast<const std::int16_t*>(block.data() + 2);
+    pending.insert(pending.end(), samples, samples + (block.size() - 2) / 2);
+    const int ch = init.channels, size = sound->nb_samples;
+    std::size_t used = 0;
+    while (pending.size() - used >= static_cast<std::size_t>(size * ch)) {
+      if (!SendSound(pending.data() + used, size)) return writerError = "sound could not be encoded", false;
+      used += static_cast<std::size_t>(size * ch);
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    return true;
+  }
+
+  // Taking the lock between the change and the notice means a waiter has
+  // either seen the change or is already waiting for the notice.
+  void Signal(std::condition_variable& cv) {
+    { std::lock_guard lock(wake); }
+    cv.notify_one();
+  }
+
+  // Waits until everything queued was taken, then ends the writer thread.
+  void StopWriter() {
+    if (!writer.joinable()) return;
+    stop = true;
+    Signal(added);
+    writer.join();
   }
 
   bool SendSound(const std::int16_t* data, int count) {
@@ -308,6 +396,8 @@ bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
   av_dict_free(&mux);
   if (r < 0) return fail("the output's header cannot be written");
   m.headerWritten = true;
+  m.queue.SetCapacity(32);
+  m.writer = std::thread([&m] { m.WriterLoop(); });
   return true;
 }
 
@@ -316,16 +406,20 @@ bool MpegEncoder::EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel) {
   if (bitsPerPixel != 24 || !pixels) return true;
   Impl& m = *impl_;
   const int row = (m.init.width * 24 + 31) / 32 * 4;
-  // The bitmap is stored bottom-up: start at its last row and step back.
-  const std::uint8_t* src[1] = {pixels + static_cast<std::ptrdiff_t>(row) * (m.init.height - 1)};
-  const int stride[1] = {-row};
-  if (av_frame_make_writable(m.picture) < 0) return m.failed = true, false;
-  sws_scale(m.sws, src, stride, 0, m.init.height, m.picture->data, m.picture->linesize);
-  m.picture->pts = m.frames++;
-  m.picture->pict_type = m.markNext ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  const int w = m.init.width, h = m.init.height;
+  m.yuv.resize(2 + static_cast<std::size_t>(w) * h + 2 * static_cast<std::size_t>(w / 2) * (h / 2));
+  m.yuv[0] = 'V';
+  m.yuv[1] = m.markNext ? 1 : 0;
   m.markNext = false;
-  if (!m.Send(m.video, m.videoStream, m.picture)) {
-    error_ = "a frame could not be encoded";
+  // The bitmap is stored bottom-up: start at its last row and step back.
+  const std::uint8_t* src[1] = {pixels + static_cast<std::ptrdiff_t>(row) * (h - 1)};
+  const int stride[1] = {-row};
+  std::uint8_t* planes[3] = {m.yuv.data() + 2, m.yuv.data() + 2 + static_cast<std::size_t>(w) * h,
+                             m.yuv.data() + 2 + static_cast<std::size_t>(w) * h + static_cast<std::size_t>(w / 2) * (h / 2)};
+  const int strides[3] = {w, w / 2, w / 2};
+  sws_scale(m.sws, src, stride, 0, h, planes, strides);
+  if (!m.Queue(m.yuv)) {
+    error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
     m.failed = true;
     return false;
   }
@@ -339,25 +433,24 @@ void MpegEncoder::MarkFrame() {
 bool MpegEncoder::EncodeAudio(const std::int16_t* samples, std::int64_t count) {
   if (!impl_ || !impl_->audio || impl_->failed) return false;
   Impl& m = *impl_;
-  const int ch = m.init.channels;
-  m.pending.insert(m.pending.end(), samples, samples + count * ch);
-  const int block = m.sound->nb_samples;
-  std::size_t used = 0;
-  while (m.pending.size() - used >= static_cast<std::size_t>(block * ch)) {
-    if (!m.SendSound(m.pending.data() + used, block)) {
-      error_ = "sound could not be encoded";
-      m.failed = true;
-      return false;
-    }
-    used += static_cast<std::size_t>(block * ch);
+  const std::size_t bytes = static_cast<std::size_t>(count * m.init.channels) * sizeof(std::int16_t);
+  std::vector<std::uint8_t> block(2 + bytes);
+  block[0] = 'A';
+  if (bytes) std::memcpy(block.data() + 2, samples, bytes);
+  if (!m.Queue(block)) {
+    error_ = m.writerError.empty() ? "sound could not be queued" : m.writerError;
+    m.failed = true;
+    return false;
   }
-  m.pending.erase(m.pending.begin(), m.pending.begin() + static_cast<std::ptrdiff_t>(used));
   return true;
 }
 
 bool MpegEncoder::End(bool cancel) {
   if (!impl_) return false;
   Impl& m = *impl_;
+  if (cancel) m.failed = true;
+  m.StopWriter();
+  if (!m.writerError.empty()) error_ = m.writerError;
   bool ok = !cancel && !m.failed && m.headerWritten;
   if (ok && m.audio && !m.pending.empty()) {
     // The last codec frame is completed with silence.
