@@ -17,9 +17,6 @@
 namespace kvmpeg2 {
 namespace {
 
-constexpr int kTextBadSampleRate = 25707;
-constexpr int kTextEncoderInit = 25702;
-
 struct WriteJob {
   void* user;
   VIOWRITEPARAM* param;

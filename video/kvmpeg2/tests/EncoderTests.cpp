@@ -14,6 +14,7 @@ extern "C" {
 
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegOptions.h"
+#include "kvmpeg2/SpanEncoder.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "testing/TestEnvironment.h"
 
@@ -289,4 +290,40 @@ TEST(MpegWrite, SoundAloneEndsOnWholeFrames) {
     // 128 kbit/s at 48 kHz: 384 bytes for every frame of 1152 samples.
     EXPECT_EQ(std::filesystem::file_size(out), static_cast<std::uintmax_t>(want / 1152 * 384)) << samples;
   }
+}
+
+TEST(MpegSpan, PiecesOfASourceMatchIt) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  const auto dir = vmbtest::MakeScratchDir("span");
+  const std::string source = (dir / "source.mpg").string();
+  Capture("ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=720x576:rate=25 -f lavfi -i "
+          "sine=duration=2:sample_rate=48000 -ac 2 -target pal-dvd -c:a mp2 -b:a 224k " + source);
+  struct Case {
+    long in, out;
+    bool video;
+    int frames;       // pictures in the piece
+    double seconds;   // or the length of its sound
+  };
+  const Case cases[] = {{10, 19, true, 10, 0}, {5, 5, true, 1, 0}, {0, 48000, false, 0, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in) + ".." + std::to_string(c.out));
+    const std::string piece = (dir / (c.video ? "piece.m2v" : "piece.mp2")).string();
+    long reports = 0;
+    ASSERT_TRUE(EncodeSourceSpan(source, piece, c.in, c.out, c.video, [&] { return ++reports, 1L; }));
+    if (c.video) {
+      EXPECT_EQ(reports, c.frames);
+      const std::string probe = Capture("ffprobe -v error -count_frames -show_entries "
+                                        "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " + piece);
+      EXPECT_EQ(probe.substr(0, probe.find_first_of(",\n", 20)), "mpeg2video,720,576," + std::to_string(c.frames));
+    } else {
+      const double d = std::atof(Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + piece).c_str());
+      EXPECT_NEAR(d, c.seconds, 0.05);
+    }
+  }
+  // A cancelled piece is removed.
+  const std::string cancelled = (dir / "cancelled.m2v").string();
+  EXPECT_FALSE(EncodeSourceSpan(source, cancelled, 0, 40, true, [] { return 0L; }));
+  EXPECT_FALSE(std::filesystem::exists(cancelled));
+  EXPECT_FALSE(EncodeSourceSpan(source, cancelled, 10, 5, true, {}));
+  VIODRIVER_UnInit();
 }
