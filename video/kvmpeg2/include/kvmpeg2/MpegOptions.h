@@ -72,6 +72,7 @@ class MpegOptions {
 
   bool operator==(const MpegOptions&) const = default;
 };
+static_assert(sizeof(MpegOptions) == kOptionsSize, "the record is its byte image and nothing else");
 
 // The default record, with the switch "PerformanceLevel" as its level.
 MpegOptions DefaultOptions(int performanceLevel);

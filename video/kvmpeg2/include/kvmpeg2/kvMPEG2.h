@@ -91,6 +91,7 @@ struct VIOPUBLICOPTIONS {
   WORD wFieldOrder;
 };
 #pragma pack(pop)
+static_assert(sizeof(VIOPUBLICOPTIONS) == 20);
 
 extern "C" {
 // With a blob copies the record's 1,132 bytes into it; without one writes
