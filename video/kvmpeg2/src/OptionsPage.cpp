@@ -41,8 +41,10 @@ const int kSampleRates[] = {32000, 44100, 48000};
 
 class OptionsPage : public wxPanel {
  public:
-  OptionsPage(wxWindow* parent, const MpegOptions& record, const OutputDescription& out, bool lock, bool mp2ForNtscDvd)
-      : wxPanel(parent, 25800), rec_(record), out_(out), lock_(lock), mp2ForNtscDvd_(mp2ForNtscDvd) {
+  OptionsPage(wxWindow* parent, const MpegOptions& record, const OutputDescription& out, bool lock, bool mp2ForNtscDvd,
+              bool offerAc3)
+      : wxPanel(parent, 25800), rec_(record), out_(out), lock_(lock), mp2ForNtscDvd_(mp2ForNtscDvd),
+        offerAc3_(offerAc3) {
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     auto add = [&](const char* label, wxWindow* w) {
       grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
@@ -169,8 +171,9 @@ class OptionsPage : public wxPanel {
     audioKind_->Clear();
     audioKind_->Append("MPEG audio");
     audioKind_->Append("LPCM");
-    audioKind_->Append("AC-3");
+    // AC-3 is offered only where its encoding is switched on.
     const int kind = rec_.AudioKind();
+    if (offerAc3_ || kind == kAudioKindAc3) audioKind_->Append("AC-3");
     audioKind_->SetSelection(kind == kAudioKindLpcm ? 1 : kind == kAudioKindAc3 ? 2 : 0);
     const bool dvd = type == kStreamDvdNtsc || type == kStreamDvdPal;
     audioKind_->Enable(dvd && !(type == kStreamDvdNtsc && !mp2ForNtscDvd_));
@@ -216,6 +219,7 @@ class OptionsPage : public wxPanel {
   OutputDescription out_;
   bool lock_;
   bool mp2ForNtscDvd_;
+  bool offerAc3_;
   bool streamChanged_ = false;
   std::vector<int> audioModes_;
   int firstChoice_ = 0;
@@ -233,9 +237,10 @@ class OptionsPage : public wxPanel {
 
 }  // namespace
 
-int RunOptionsDialog(wxWindow* parent, MpegOptions& record, OutputDescription& out, bool lock, bool mp2ForNtscDvd) {
+int RunOptionsDialog(wxWindow* parent, MpegOptions& record, OutputDescription& out, bool lock, bool mp2ForNtscDvd,
+                     bool offerAc3) {
   wxDialog dialog(parent, wxID_ANY, "MPEG Options");
-  auto* page = new OptionsPage(&dialog, record, out, lock, mp2ForNtscDvd);
+  auto* page = new OptionsPage(&dialog, record, out, lock, mp2ForNtscDvd, offerAc3);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(page, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
@@ -283,7 +288,8 @@ int OptionsPageProc(HWND owner, VIOOUTPUTDESC* desc) {
   const bool lock = FormatLocked() || (out.flags & 4);
   const bool mp2 = g_pageHandedOut && s.mp2ForNtscDvd == 1;
   wxWindow* parent = owner ? platform::ui::GetHandleWindow(owner) : nullptr;
-  if (RunOptionsDialog(parent, record, out, lock, mp2) != IDOK) return IDCANCEL;
+  const bool ac3 = s.kavloAc3Encode != 0 && g_pageMode == 1;
+  if (RunOptionsDialog(parent, record, out, lock, mp2, ac3) != IDOK) return IDCANCEL;
   VIODRIVER_SetOptions(reinterpret_cast<const MPEGOPTIONS*>(&record));
   if (desc) {
     desc->dwFrameRate = static_cast<DWORD>(out.frameRate);
