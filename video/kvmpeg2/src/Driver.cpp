@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ extern "C" {
 }
 
 #include "DriverErrors.h"
+#include "DriverState.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/MpegInfo.h"
+#include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
 
@@ -30,6 +33,9 @@ struct DriverState {
   VioSwitches switches;
   bool formatLock = false;
   std::FILE* log = nullptr;
+  // The output options: the one in force and the default it started from.
+  MpegOptions current = DefaultOptions(VioSwitches{}.performanceLevel);
+  MpegOptions defaults = current;
 };
 
 DriverState& State() {
@@ -72,6 +78,20 @@ void LogPrint(DriverState& st, const char* format, ...) {
   std::fputs(line, st.log);
 }
 
+}  // namespace
+
+VioSwitches CurrentSwitches() {
+  std::lock_guard guard(State().lock);
+  return State().switches;
+}
+
+bool FormatLocked() {
+  std::lock_guard guard(State().lock);
+  return State().formatLock;
+}
+
+namespace {
+
 bool IsStreamName(const char* name) { return name && name[0] == '$' && name[1] == '$'; }
 
 }  // namespace
@@ -89,6 +109,8 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_Init() {
   const std::string ini = IniPath();
   st.switches = ReadSwitches(ini);
   if (st.switches.debugLog) OpenLog(st);
+  st.defaults = DefaultOptions(st.switches.performanceLevel);
+  st.current = st.defaults;
   const VioSwitches& s = st.switches;
   if (s.advance) LogPrint(st, "Adavanced button set \r\n");
   if (s.debugCreateVideo) LogPrint(st, "Debug Create Video set \r\n");
@@ -184,5 +206,129 @@ __attribute__((visibility("default"))) int VIODRIVER_Query(const char* name, int
   // hands out: such names are refused, any other name is not a stream.
   if (IsStreamName(name) && (type == 1 || type == 2 || type == 4 || type == 8)) return 0;
   return -1;
+}
+}
+
+namespace {
+
+// Records handed to the caller are separate allocations of the byte image.
+MpegOptions* NewRecord(const MpegOptions& from) { return new (std::nothrow) MpegOptions(from); }
+
+MpegOptions ValidOrDefault(const MPEGOPTIONS* record) {
+  DriverState& st = State();
+  std::lock_guard guard(st.lock);
+  MpegOptions o;
+  if (record) std::memcpy(o.bytes.data(), record, kOptionsSize);
+  return record && o.Valid() ? o : st.defaults;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_PackOptions(const MPEGOPTIONS* record, void* blob,
+                                                                   DWORD* size) {
+  if (blob && record) std::memcpy(blob, record, kOptionsSize);
+  else if (size) *size = kOptionsSize;
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_UnpackOptions(MPEGOPTIONS** record, const void* blob,
+                                                                     DWORD size) {
+  if (!record) return FALSE;
+  MpegOptions def;
+  int level = 0;
+  {
+    DriverState& st = State();
+    std::lock_guard guard(st.lock);
+    def = st.defaults;
+    level = st.switches.performanceLevel;
+  }
+  MpegOptions out;
+  if (!UnpackOptions(static_cast<const std::uint8_t*>(blob), size, def, level, out)) return FALSE;
+  MpegOptions* made = NewRecord(out);
+  if (!made) return FALSE;
+  *record = reinterpret_cast<MPEGOPTIONS*>(made);
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetOptions(MPEGOPTIONS** record, const char* name) {
+  if (!record) return FALSE;
+  MpegOptions made;
+  DriverState& st = State();
+  if (!name) {
+    std::lock_guard guard(st.lock);
+    made = st.current;
+  } else {
+    MPEGINFO info;
+    if (IsStreamName(name) || !ScanMpegFile(name, info)) return FALSE;
+    std::lock_guard guard(st.lock);
+    made = OptionsForFile(info, st.switches.performanceLevel, st.switches.kavloAc3Encode != 0);
+  }
+  MpegOptions* copy = NewRecord(made);
+  if (!copy) return FALSE;
+  VIODRIVER_FreeOptions(*record);
+  *record = reinterpret_cast<MPEGOPTIONS*>(copy);
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_SetOptions(const MPEGOPTIONS* record) {
+  MpegOptions o = ValidOrDefault(record);
+  if (o.RateMode() != 0 && o.RateMode() != 1) {
+    o.SetU16(opt::kRateMode, 0);
+    o.SetU16(opt::kFieldOrder, 1);
+  }
+  DriverState& st = State();
+  std::lock_guard guard(st.lock);
+  st.current = o;
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_FreeOptions(MPEGOPTIONS* record) {
+  delete reinterpret_cast<MpegOptions*>(record);
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetPublicOptions(const MPEGOPTIONS* record,
+                                                                        VIOPUBLICOPTIONS* out) {
+  if (!out) return TRUE;
+  const PublicOptions p = GetPublicOptions(ValidOrDefault(record));
+  out->wVideoKbps = static_cast<WORD>(p.videoKbps);
+  out->wLayer = static_cast<WORD>(p.layer);
+  out->wAudioMode = static_cast<WORD>(p.audioMode);
+  out->wAudioKbps = static_cast<WORD>(p.audioKbps);
+  out->dwSampleRate = static_cast<DWORD>(p.sampleRate);
+  out->dwStreamType = static_cast<DWORD>(p.streamType);
+  out->wRateMode = static_cast<WORD>(p.rateMode);
+  out->wFieldOrder = static_cast<WORD>(p.fieldOrder);
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record,
+                                                                        const VIOPUBLICOPTIONS* in) {
+  if (!record || !in) return TRUE;
+  auto* o = reinterpret_cast<MpegOptions*>(record);
+  PublicOptions p;
+  p.videoKbps = in->wVideoKbps;
+  p.layer = in->wLayer;
+  p.audioMode = in->wAudioMode;
+  p.audioKbps = in->wAudioKbps;
+  p.sampleRate = static_cast<int>(in->dwSampleRate);
+  p.streamType = static_cast<int>(in->dwStreamType);
+  p.rateMode = in->wRateMode;
+  p.fieldOrder = in->wFieldOrder;
+  SetPublicOptions(*o, p);
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate) {
+  if (!width || !height) return FALSE;
+  int type = 0;
+  {
+    DriverState& st = State();
+    std::lock_guard guard(st.lock);
+    type = st.current.StreamType();
+  }
+  return CheckFrameSize(type, *width, *height, frameRate) ? TRUE : FALSE;
 }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The flat exports of the MPEG-1/MPEG-2 driver that the video library loads.
 
+#include <cstdint>
+
 #include "platform/WinTypes.h"
 #include "platform/ui/Dib.h"
 
@@ -70,4 +72,106 @@ extern "C" {
 // Type 101: the time code of the first group of pictures into a DSTIMECODE
 // (bufferSize at least its size). Other types: FALSE.
 BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer, int bufferSize);
+}
+
+// The output options record: an opaque 1,132-byte image (see MpegOptions.h).
+// Records handed out by Get and Unpack belong to the caller, who frees them
+// with VIODRIVER_FreeOptions.
+struct MPEGOPTIONS;
+
+#pragma pack(push, 1)
+struct VIOPUBLICOPTIONS {
+  WORD wVideoKbps;
+  WORD wLayer;
+  WORD wAudioMode;
+  WORD wAudioKbps;
+  DWORD dwSampleRate;
+  DWORD dwStreamType;
+  WORD wRateMode;
+  WORD wFieldOrder;
+};
+#pragma pack(pop)
+static_assert(sizeof(VIOPUBLICOPTIONS) == 20);
+
+extern "C" {
+// With a blob copies the record's 1,132 bytes into it; without one writes
+// the size the blob needs.
+BOOL VIODRIVER_PackOptions(const MPEGOPTIONS* record, void* blob, DWORD* size);
+// Takes a blob of 1,132 or the older 1,072 bytes; a foreign or unusable
+// blob gives the default record. FALSE for any other size.
+BOOL VIODRIVER_UnpackOptions(MPEGOPTIONS** record, const void* blob, DWORD size);
+// Without a name a copy of the record in force, with one a record that writes
+// what that file holds. A record already in *record is freed.
+BOOL VIODRIVER_GetOptions(MPEGOPTIONS** record, const char* name);
+BOOL VIODRIVER_SetOptions(const MPEGOPTIONS* record);
+BOOL VIODRIVER_FreeOptions(MPEGOPTIONS* record);
+BOOL VIODRIVER_GetPublicOptions(const MPEGOPTIONS* record, VIOPUBLICOPTIONS* out);
+BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record, const VIOPUBLICOPTIONS* in);
+// Checks a frame size against the stream type in force; FALSE with the
+// standard size written back when it does not fit.
+BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate);
+}
+
+// What the video library is about to write, as the options page sees it;
+// bit 2 of dwFlags locks the stream type and audio mode.
+struct VIOOUTPUTDESC {
+  DWORD bCheckDataRate;
+  DWORD dwFrameRate;  // thousandths
+  DWORD dwWidth;
+  DWORD dwHeight;
+  DWORD dwSampleRate;
+  DWORD dwFlags;
+  DWORD dwFieldOrder;
+};
+
+// The options page procedure: shows the page over the record in force in a
+// dialog owned by `owner`; OK stores the edited record as the one in force
+// and updates `out`. Answers IDOK or IDCANCEL.
+using VIOOPTIONSPAGEPROC = int (*)(HWND owner, VIOOUTPUTDESC* out);
+
+extern "C" {
+// Both hand out the options page (template 25800); the first for the options
+// of a file about to be written, the second for a preview.
+BOOL VIODRIVER_GetOptionsUIPageTemplate(void* ignored, void** instance, int* templateNumber,
+                                        VIOOPTIONSPAGEPROC* proc);
+BOOL VIODRIVER_GetPreviewUIPageTemplate(void* ignored, void** instance, int* templateNumber,
+                                        VIOOPTIONSPAGEPROC* proc);
+}
+
+// Writing: the caller describes the output and answers requests through
+// its callback (user data, request code, index, count, out) -> answer; an
+// answer below 1 stops the write. Codes: 3 a frame done, 4 samples done
+// (start, count), 5 the frame at a timeline position (out: the address of a
+// BITMAPINFOHEADER followed by 24-bit bottom-up pixels), 6 samples (start,
+// count; out: the address of interleaved 16-bit PCM), 10 the frames to start
+// a new group of pictures at (out: VIOMARKLIST).
+using VIOWRITECALLBACK = long (*)(void* user, int code, long index, long count, void* out);
+
+struct VIOMARKLIST {
+  long count;
+  const long* frames;  // ascending
+};
+
+struct VIOWRITEPARAM {
+  std::int32_t bVideo;
+  std::int32_t dwFrameRate;  // thousandths; below 23976 counts as 30000
+  std::int32_t dwWidth;
+  std::int32_t dwHeight;
+  std::int32_t dwTotalFrames;
+  std::int32_t bAudio;
+  WORD wReserved;
+  WORD wChannels;
+  std::int32_t dwSampleRate;  // 32000, 44100 or 48000
+  std::int32_t reserved[3];
+  std::int32_t dwTotalSamples;
+  VIOWRITECALLBACK callback;
+  MPEGOPTIONS* options;
+  DWORD dwFlags;  // 0x10: wide picture
+  WORD wFieldOrder;
+};
+
+extern "C" {
+// Writes an MPEG file of the caller's timeline; 1 on success, 0 on failure
+// (a cancelled or failed write leaves no output).
+BOOL VIODRIVER_Write(void* user, const char* path, VIOWRITEPARAM* param, void* spare);
 }

@@ -1,0 +1,57 @@
+#pragma once
+// The software MPEG encoder: 24-bit bottom-up frames and 16-bit PCM sound
+// into an MPEG-1, MPEG-2, VCD, SVCD or DVD program stream as the output
+// options record describes it, written through the buffered file stream.
+// Cancelling or failing removes what was written.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kvmpeg2/MpegOptions.h"
+
+namespace kvmpeg2 {
+
+struct EncoderInit {
+  std::string path;
+  bool video = true;
+  bool audio = true;
+  int width = 0;
+  int height = 0;
+  int frameRate = 25000;  // thousandths
+  int sampleRate = 48000;
+  int channels = 2;
+};
+
+// The number of sound samples a stream of `count` samples is written with:
+// a last 1152-sample frame that is less than half full is dropped, a fuller
+// one is completed with silence.
+std::int64_t AlignedSampleCount(std::int64_t count);
+
+class MpegEncoder {
+ public:
+  MpegEncoder();
+  ~MpegEncoder();
+  MpegEncoder(const MpegEncoder&) = delete;
+  MpegEncoder& operator=(const MpegEncoder&) = delete;
+
+  bool Init(const EncoderInit& init, const MpegOptions& options);
+  // One frame: `pixels` holds `height` rows of (width x 24 + 31) / 32 x 4
+  // bytes, the bottom row first. Frames of another depth are passed over.
+  bool EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel);
+  // The next frame starts a new group of pictures.
+  void MarkFrame();
+  // Interleaved 16-bit samples.
+  bool EncodeAudio(const std::int16_t* samples, std::int64_t count);
+  // Flushes and closes the output; with `cancel` (or after a failure) the
+  // output is removed. True only when a complete file was written.
+  bool End(bool cancel);
+  const std::string& Error() const { return error_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+};
+
+}  // namespace kvmpeg2

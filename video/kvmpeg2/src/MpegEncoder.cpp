@@ -1,0 +1,485 @@
+// The software encoder over FFmpeg's MPEG video and audio encoders and its
+// program stream muxers, writing through our buffered file stream.
+
+#include "kvmpeg2/MpegEncoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "kvmpeg2/BlockQueue.h"
+#include "kvmpeg2/OutputStream.h"
+
+namespace kvmpeg2 {
+
+std::int64_t AlignedSampleCount(std::int64_t count) {
+  const std::int64_t rest = count % 1152;
+  return rest <= 576 ? count - rest : count + 1152 - rest;
+}
+
+namespace {
+
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
+int WritePacket(void* opaque, std::uint8_t* buf, int size) {
+  auto* s = static_cast<FileOutputStream*>(opaque);
+  return s->CopyBytes(buf, static_cast<std::size_t>(size)) == static_cast<std::size_t>(size) ? size : AVERROR(EIO);
+}
+
+AVRational FrameRateOf(int thousandths) {
+  if (thousandths == 23976) return {24000, 1001};
+  if (thousandths == 29970) return {30000, 1001};
+  AVRational r{thousandths, 1000};
+  av_reduce(&r.num, &r.den, r.num, r.den, 1 << 30);
+  return r;
+}
+
+std::uint32_t Big32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The presentation time of a video packet that starts a sector, if it has one.
+bool VideoPts(const std::uint8_t* s, std::int64_t& pts) {
+  const std::size_t at = 14 + (s[13] & 7);
+  if (at + 14 > 2048 || Big32(s + at) != 0x000001E0 || !(s[at + 7] & 0x80)) return false;
+  const std::uint8_t* p = s + at + 9;
+  pts = static_cast<std::int64_t>(p[0] & 0x0E) << 29 | static_cast<std::int64_t>(p[1]) << 22 |
+        static_cast<std::int64_t>(p[2] & 0xFE) << 14 | static_cast<std::int64_t>(p[3]) << 7 | p[4] >> 1;
+  return true;
+}
+
+// The navigation packs of a DVD program stream and the time each unit
+// presents: from the earliest picture of the unit to that of the next (the
+// last one to its last picture's end). The muxer leaves the packs' own times
+// empty, so they come from the pictures.
+std::vector<NavPack> ScanNavPacks(const std::string& path, std::int64_t frameTicks, std::uint32_t& videoEnd) {
+  std::vector<NavPack> units;
+  std::vector<std::int64_t> starts;
+  std::int64_t last = -1;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return units;
+  std::uint8_t s[2048];
+  for (std::uint32_t sector = 0; std::fread(s, 1, sizeof s, f) == sizeof s; ++sector) {
+    if (Big32(s) != 0x000001BA) continue;
+    const bool nav = Big32(s + 0x26) == 0x000001BF && s[0x2C] == 0x00 && Big32(s + 0x400) == 0x000001BF &&
+                     s[0x406] == 0x01;
+    if (nav) {
+      units.push_back({sector, 0});
+      starts.push_back(-1);
+      continue;
+    }
+    std::int64_t pts = 0;
+    if (units.empty() || !VideoPts(s, pts)) continue;
+    if (starts.back() < 0 || pts < starts.back()) starts.back() = pts;
+    last = std::max(last, pts);
+  }
+  std::fclose(f);
+  const std::int64_t end = last + frameTicks;
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    if (starts[k] < 0) continue;
+    std::int64_t next = end;
+    for (std::size_t j = k + 1; j < units.size(); ++j)
+      if (starts[j] >= 0) {
+        next = starts[j];
+        break;
+      }
+    units[k].duration = static_cast<std::uint32_t>(std::max<std::int64_t>(next - starts[k], 0));
+  }
+  videoEnd = static_cast<std::uint32_t>(std::max<std::int64_t>(end, 0));
+  return units;
+}
+
+}  // namespace
+
+struct MpegEncoder::Impl {
+  EncoderInit init;
+  std::unique_ptr<FileOutputStream> stream;
+  AVFormatContext* out = nullptr;
+  AVIOContext* io = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  SwsContext* sws = nullptr;
+  SwrContext* swr = nullptr;
+  AVFrame* picture = nullptr;
+  AVFrame* sound = nullptr;
+  AVPacket* packet = nullptr;
+  std::vector<std::int16_t> pending;  // interleaved samples not yet a whole codec frame
+  std::int64_t frames = 0;
+  std::int64_t samples = 0;
+  bool headerWritten = false;
+  bool markNext = false;
+  std::atomic<bool> failed{false};
+  // The writer thread codes and multiplexes what the caller's thread has
+  // converted, so that conversion and coding overlap.
+  BlockQueue queue;
+  std::mutex wake;
+  std::condition_variable added, taken;
+  std::thread writer;
+  std::atomic<bool> stop{false};
+  std::string writerError;
+  std::vector<std::uint8_t> yuv;
+  bool dvd = false;
+
+  ~Impl() {
+    StopWriter();
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    sws_freeContext(sws);
+    swr_free(&swr);
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    av_packet_free(&packet);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    if (out) avformat_free_context(out);
+  }
+
+  bool Send(AVCodecContext* c, AVStream* st, AVFrame* frame) {
+    if (avcodec_send_frame(c, frame) < 0) return false;
+    for (;;) {
+      const int r = avcodec_receive_packet(c, packet);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+      if (r < 0) return false;
+      av_packet_rescale_ts(packet, c->time_base, st->time_base);
+      packet->stream_index = st->index;
+      if (av_interleaved_write_frame(out, packet) < 0) return false;
+    }
+  }
+
+  // Blocks: a tag byte ('V' with a mark byte and the three planes, 'A' with
+  // interleaved samples) and the data.
+  bool Queue(std::vector<std::uint8_t>& block) {
+    bool full = false;
+    while (!failed) {
+      if (queue.Push(block.data(), block.size(), full)) {
+        Signal(added);
+        return true;
+      }
+      if (!full) return false;
+      std::unique_lock lock(wake);
+      taken.wait_for(lock, std::chrono::milliseconds(300), [&] { return queue.Count() < 32 || failed; });
+    }
+    return false;
+  }
+
+  void WriterLoop() {
+    std::vector<std::uint8_t> block;
+    for (;;) {
+      if (!queue.Pop(block)) {
+        if (stop) return;
+        std::unique_lock lock(wake);
+        added.wait_for(lock, std::chrono::milliseconds(300), [&] { return queue.HasEntries() || stop.load(); });
+        continue;
+      }
+      Signal(taken);
+      if (failed) continue;  // what is still queued is dropped
+      if (!Take(block)) failed = true;
+    }
+  }
+
+  bool Take(const std::vector<std::uint8_t>& block) {
+    if (block.empty()) return true;
+    if (block[0] == 'V') {
+      if (av_frame_make_writable(picture) < 0) return false;
+      const std::uint8_t* p = block.data() + 2;
+      for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? init.width / 2 : init.width, h = plane ? init.height / 2 : init.height;
+        for (int y = 0; y < h; ++y, p += w) std::memcpy(picture->data[plane] + y * picture->linesize[plane], p, w);
+      }
+      picture->pts = frames++;
+      picture->pict_type = block[1] ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+      if (!Send(video, videoStream, picture)) return writerError = "a frame could not be encoded", false;
+      return true;
+    }
+    const auto* samples = reinterpret_cast<const std::int16_t*>(block.data() + 2);
+    pending.insert(pending.end(), samples, samples + (block.size() - 2) / 2);
+    const int ch = init.channels, size = sound->nb_samples;
+    std::size_t used = 0;
+    while (pending.size() - used >= static_cast<std::size_t>(size * ch)) {
+      if (!SendSound(pending.data() + used, size)) return writerError = "sound could not be encoded", false;
+      used += static_cast<std::size_t>(size * ch);
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    return true;
+  }
+
+  // Taking the lock between the change and the notice means a waiter has
+  // either seen the change or is already waiting for the notice.
+  void Signal(std::condition_variable& cv) {
+    { std::lock_guard lock(wake); }
+    cv.notify_one();
+  }
+
+  // Waits until everything queued was taken, then ends the writer thread.
+  void StopWriter() {
+    if (!writer.joinable()) return;
+    stop = true;
+    Signal(added);
+    writer.join();
+  }
+
+  bool SendSound(const std::int16_t* data, int count) {
+    if (av_frame_make_writable(sound) < 0) return false;
+    const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(data);
+    if (swr_convert(swr, sound->data, count, &in, count) < 0) return false;
+    sound->nb_samples = count;
+    sound->pts = samples;
+    samples += count;
+    return Send(audio, audioStream, sound);
+  }
+};
+
+MpegEncoder::MpegEncoder() = default;
+MpegEncoder::~MpegEncoder() {
+  if (impl_) End(true);
+}
+
+bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
+  if (impl_) return false;
+  impl_ = std::make_unique<Impl>();
+  Impl& m = *impl_;
+  m.init = init;
+  auto fail = [&](const char* what) {
+    error_ = what;
+    End(true);
+    return false;
+  };
+  const int type = o.I32(opt::kCodecVideoType);
+  const char* muxer = "mpeg";
+  switch (type) {
+    case 1: muxer = "vcd"; break;
+    case 2: muxer = "vob"; break;
+    case 3: muxer = "svcd"; break;
+    case 4: muxer = "dvd"; break;
+    default: break;
+  }
+  if (!init.video) {
+    muxer = o.AudioKind() == kAudioKindAc3 ? "ac3" : o.AudioKind() == kAudioKindLpcm ? "wav" : "mp2";
+  } else if (!init.audio) {
+    muxer = type == 0 || type == 1 ? "mpeg1video" : "mpeg2video";
+  }
+  m.dvd = init.video && init.audio && type == 4;
+  m.stream = FileOutputStream::Open(init.path, kOutputBuffer, [this](const std::string& t) { error_ = t; });
+  if (!m.stream) {
+    impl_.reset();
+    return false;
+  }
+  if (avformat_alloc_output_context2(&m.out, nullptr, muxer, nullptr) < 0 || !m.out) return fail("no muxer");
+  m.packet = av_packet_alloc();
+
+  if (init.video) {
+    const bool mpeg1 = type == 0 || type == 1;
+    const AVCodec* codec = avcodec_find_encoder(mpeg1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
+    if (!codec) return fail("no video encoder");
+    m.video = avcodec_alloc_context3(codec);
+    AVCodecContext* c = m.video;
+    c->width = init.width;
+    c->height = init.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    const AVRational rate = FrameRateOf(init.frameRate);
+    c->framerate = rate;
+    c->time_base = av_inv_q(rate);
+    const bool intra = o.I32(opt::kPictStruct1) == 1 && o.I32(opt::kPictStruct2) == 1;
+    c->gop_size = intra ? 0 : std::max(o.I32(opt::kPictStruct1), 1);
+    c->max_b_frames = intra ? 0 : std::clamp(o.I32(opt::kPictStruct2) - 1, 0, 2);
+    const double bps = o.F64(opt::kRate) > 0 ? o.F64(opt::kRate) : o.VideoKbps() * 1000.0;
+    c->bit_rate = static_cast<std::int64_t>(bps);
+    // The disc kinds have a fixed decoder buffer and peak rate.
+    int buffer = 224 * 1024 * 8;
+    std::int64_t peak = static_cast<std::int64_t>(o.F64(opt::kMaxRate));
+    if (type == 1) buffer = 40 * 1024 * 8, peak = c->bit_rate, c->rc_min_rate = c->bit_rate;
+    else if (type == 3) peak = 2516000;
+    else if (type == 4) peak = 9000000;
+    else if (type == 0) buffer = 40 * 1024 * 8 * 4;
+    c->rc_max_rate = std::max(peak, c->bit_rate);
+    c->rc_buffer_size = buffer;
+    if (o.RateMode() == 0 && type != 3 && type != 4) c->rc_min_rate = c->bit_rate;
+    if (m.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Slices of a picture are coded on all processors.
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_SLICE;
+    if (avcodec_open2(c, codec, nullptr) < 0) return fail("the video encoder refused the settings");
+    m.videoStream = avformat_new_stream(m.out, nullptr);
+    avcodec_parameters_from_context(m.videoStream->codecpar, c);
+    m.videoStream->time_base = c->time_base;
+    // The muxer sizes its buffers from the decoder buffer the encoder declares.
+    for (int i = 0; i < c->nb_coded_side_data; ++i) {
+      const AVPacketSideData& sd = c->coded_side_data[i];
+      if (std::uint8_t* d = av_stream_new_side_data(m.videoStream, sd.type, sd.size)) std::memcpy(d, sd.data, sd.size);
+    }
+    m.picture = av_frame_alloc();
+    m.picture->format = c->pix_fmt;
+    m.picture->width = c->width;
+    m.picture->height = c->height;
+    if (av_frame_get_buffer(m.picture, 0) < 0) return fail("no memory");
+    // The colour conversion runs in slices on all processors as well.
+    m.sws = sws_alloc_context();
+    if (!m.sws) return fail("no picture converter");
+    av_opt_set_int(m.sws, "srcw", init.width, 0);
+    av_opt_set_int(m.sws, "srch", init.height, 0);
+    av_opt_set_int(m.sws, "src_format", AV_PIX_FMT_BGR24, 0);
+    av_opt_set_int(m.sws, "dstw", init.width, 0);
+    av_opt_set_int(m.sws, "dsth", init.height, 0);
+    av_opt_set_int(m.sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(m.sws, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(m.sws, "threads", 0, 0);
+    if (sws_init_context(m.sws, nullptr, nullptr) < 0) return fail("no picture converter");
+  }
+
+  if (init.audio) {
+    AVCodecID id = AV_CODEC_ID_MP2;
+    std::int64_t kbps = MpegAudioChoiceKbps(o.Layer() == 1 ? 1 : 2, o.AudioMode(), o.AudioChoice());
+    if (o.AudioKind() == kAudioKindAc3) id = AV_CODEC_ID_AC3, kbps = Ac3Kbps(o.AudioChoice());
+    else if (o.AudioKind() == kAudioKindLpcm) id = init.video ? AV_CODEC_ID_PCM_DVD : AV_CODEC_ID_PCM_S16LE, kbps = 0;
+    const AVCodec* codec = avcodec_find_encoder(id);
+    if (!codec) return fail("no audio encoder");
+    m.audio = avcodec_alloc_context3(codec);
+    AVCodecContext* c = m.audio;
+    c->sample_rate = o.SampleRate() > 0 ? o.SampleRate() : init.sampleRate;
+    av_channel_layout_default(&c->ch_layout, init.channels);
+    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    if (kbps) c->bit_rate = kbps * 1000;
+    c->time_base = {1, c->sample_rate};
+    if (avcodec_open2(c, codec, nullptr) < 0) return fail("the audio encoder refused the settings");
+    m.audioStream = avformat_new_stream(m.out, nullptr);
+    avcodec_parameters_from_context(m.audioStream->codecpar, c);
+    m.audioStream->time_base = c->time_base;
+    AVChannelLayout in;
+    av_channel_layout_default(&in, init.channels);
+    if (swr_alloc_set_opts2(&m.swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &in, AV_SAMPLE_FMT_S16,
+                            init.sampleRate, 0, nullptr) < 0 ||
+        swr_init(m.swr) < 0)
+      return fail("no sound converter");
+    m.sound = av_frame_alloc();
+    m.sound->format = c->sample_fmt;
+    m.sound->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&m.sound->ch_layout, &c->ch_layout);
+    m.sound->nb_samples = c->frame_size > 0 ? c->frame_size : 1152;
+    if (av_frame_get_buffer(m.sound, 0) < 0) return fail("no memory");
+  }
+
+  const int ioSize = 64 * 1024;
+  auto* ioBuffer = static_cast<unsigned char*>(av_malloc(ioSize));
+  m.io = avio_alloc_context(ioBuffer, ioSize, 1, m.stream.get(), nullptr, WritePacket, nullptr);
+  if (!m.io) return fail("no memory");
+  m.out->pb = m.io;
+  m.out->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVDictionary* mux = nullptr;
+  if (type == 4) {
+    m.out->packet_size = 2048;
+    av_dict_set(&mux, "muxrate", "10080000", 0);
+  } else if (type == 3) {
+    m.out->packet_size = 2324;
+  }
+  const int r = avformat_write_header(m.out, &mux);
+  av_dict_free(&mux);
+  if (r < 0) return fail("the output's header cannot be written");
+  m.headerWritten = true;
+  m.queue.SetCapacity(32);
+  m.writer = std::thread([&m] { m.WriterLoop(); });
+  return true;
+}
+
+bool MpegEncoder::EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel) {
+  if (!impl_ || !impl_->video || impl_->failed) return false;
+  if (bitsPerPixel != 24 || !pixels) return true;
+  Impl& m = *impl_;
+  const int row = (m.init.width * 24 + 31) / 32 * 4;
+  const int w = m.init.width, h = m.init.height;
+  m.yuv.resize(2 + static_cast<std::size_t>(w) * h + 2 * static_cast<std::size_t>(w / 2) * (h / 2));
+  m.yuv[0] = 'V';
+  m.yuv[1] = m.markNext ? 1 : 0;
+  m.markNext = false;
+  // The bitmap is stored bottom-up: start at its last row and step back.
+  const std::uint8_t* src[1] = {pixels + static_cast<std::ptrdiff_t>(row) * (h - 1)};
+  const int stride[1] = {-row};
+  std::uint8_t* planes[3] = {m.yuv.data() + 2, m.yuv.data() + 2 + static_cast<std::size_t>(w) * h,
+                             m.yuv.data() + 2 + static_cast<std::size_t>(w) * h + static_cast<std::size_t>(w / 2) * (h / 2)};
+  const int strides[3] = {w, w / 2, w / 2};
+  sws_scale(m.sws, src, stride, 0, h, planes, strides);
+  if (!m.Queue(m.yuv)) {
+    error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
+    m.failed = true;
+    return false;
+  }
+  return true;
+}
+
+void MpegEncoder::MarkFrame() {
+  if (impl_) impl_->markNext = true;
+}
+
+bool MpegEncoder::EncodeAudio(const std::int16_t* samples, std::int64_t count) {
+  if (!impl_ || !impl_->audio || impl_->failed) return false;
+  Impl& m = *impl_;
+  const std::size_t bytes = static_cast<std::size_t>(count * m.init.channels) * sizeof(std::int16_t);
+  std::vector<std::uint8_t> block(2 + bytes);
+  block[0] = 'A';
+  if (bytes) std::memcpy(block.data() + 2, samples, bytes);
+  if (!m.Queue(block)) {
+    error_ = m.writerError.empty() ? "sound could not be queued" : m.writerError;
+    m.failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool MpegEncoder::End(bool cancel) {
+  if (!impl_) return false;
+  Impl& m = *impl_;
+  if (cancel) m.failed = true;
+  m.StopWriter();
+  if (!m.writerError.empty()) error_ = m.writerError;
+  bool ok = !cancel && !m.failed && m.headerWritten;
+  if (ok && m.audio && !m.pending.empty()) {
+    // The last codec frame is completed with silence.
+    m.pending.resize(static_cast<std::size_t>(m.sound->nb_samples * m.init.channels), 0);
+    ok = m.SendSound(m.pending.data(), m.sound->nb_samples);
+  }
+  if (ok && m.video) ok = m.Send(m.video, m.videoStream, nullptr);
+  if (ok && m.audio) ok = m.Send(m.audio, m.audioStream, nullptr);
+  if (ok) ok = av_write_trailer(m.out) >= 0;
+  if (m.io) avio_flush(m.io);
+  const bool dvd = m.dvd;
+  const std::int64_t frameTicks = 90000LL * 1000 / std::max(m.init.frameRate, 1);
+  if (m.stream && !m.stream->Done(!ok)) ok = false;
+  const auto files = m.stream ? m.stream->Files() : std::vector<std::string>{};
+  impl_.reset();
+  if (ok && dvd) {
+    // The muxer leaves the search pointers of its navigation packs empty.
+    for (const std::string& f : files) {
+      std::uint32_t end = 0;
+      const auto units = ScanNavPacks(f, frameTicks, end);
+      if (!units.empty() && !PatchNavPacks(f, units, end)) ok = false;
+    }
+  }
+  if (!ok) {
+    if (error_.empty() && !cancel) error_ = "the output could not be written";
+    std::error_code ec;
+    for (const std::string& f : files) std::filesystem::remove(f, ec);
+  }
+  return ok;
+}
+
+}  // namespace kvmpeg2

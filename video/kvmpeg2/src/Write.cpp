@@ -1,0 +1,165 @@
+// Writing an MPEG file of the caller's timeline with the software encoder:
+// frames and sound are asked for through the caller's callback, sound in
+// one-second blocks kept no more than a second ahead of the pictures.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "DriverErrors.h"
+#include "k32Comm/ErrorRecord.h"
+#include "kvmpeg2/MpegEncoder.h"
+#include "kvmpeg2/MpegOptions.h"
+#include "kvmpeg2/kvMPEG2.h"
+
+namespace kvmpeg2 {
+namespace {
+
+struct WriteJob {
+  void* user;
+  VIOWRITEPARAM* param;
+  long Ask(int code, long index, long count, void* out) const {
+    return param->callback ? param->callback(user, code, index, count, out) : 0;
+  }
+};
+
+// The whole timeline through the encoder; the answer of the last callback,
+// or 0 / the stop answer.
+long EncodeTimeline(const WriteJob& job, MpegEncoder& enc, std::int64_t totalSamples) {
+  const VIOWRITEPARAM& p = *job.param;
+  if (p.dwTotalFrames <= 0) return 0;
+  VIOMARKLIST marks{0, nullptr};
+  job.Ask(10, 0, 0, &marks);
+  long nextMark = 0;
+  std::int64_t samplesDone = 0;
+  long answer = 1;
+  for (long i = 0; i < p.dwTotalFrames; ++i) {
+    if (p.bAudio && samplesDone < totalSamples &&
+        static_cast<std::int64_t>(i) * 1000 / p.dwFrameRate >= samplesDone / p.dwSampleRate) {
+      const long count = static_cast<long>(std::min<std::int64_t>(p.dwSampleRate, totalSamples - samplesDone));
+      void* pcm = nullptr;
+      answer = job.Ask(6, static_cast<long>(samplesDone), count, &pcm);
+      if (answer < 1) return answer;
+      if (!pcm || !enc.EncodeAudio(static_cast<const std::int16_t*>(pcm), count)) return 0;
+      answer = job.Ask(4, static_cast<long>(samplesDone), count, nullptr);
+      if (answer < 1) return answer;
+      samplesDone += count;
+    }
+    void* frame = nullptr;
+    answer = job.Ask(5, i, 1, &frame);
+    if (answer < 1) return answer;
+    if (!frame) return 0;
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(frame);
+    if (marks.frames && nextMark < marks.count && marks.frames[nextMark] == i) {
+      enc.MarkFrame();
+      ++nextMark;
+    }
+    const bool fits = header->biWidth == p.dwWidth && std::abs(header->biHeight) == p.dwHeight;
+    if (!fits || !enc.EncodeFrame(reinterpret_cast<const std::uint8_t*>(header) + header->biSize, header->biBitCount))
+      return 0;
+    answer = job.Ask(3, 0, 0, nullptr);
+    if (answer < 1) return answer;
+  }
+  return answer;
+}
+
+// Sound only: the whole timeline in one-second blocks.
+bool EncodeSound(const WriteJob& job, MpegEncoder& enc, std::int64_t total) {
+  const VIOWRITEPARAM& p = *job.param;
+  for (std::int64_t done = 0; done < total;) {
+    const long count = static_cast<long>(std::min<std::int64_t>(p.dwSampleRate, total - done));
+    void* pcm = nullptr;
+    if (job.Ask(6, static_cast<long>(done), count, &pcm) < 1 || !pcm) return false;
+    if (!enc.EncodeAudio(static_cast<const std::int16_t*>(pcm), count)) return false;
+    if (job.Ask(4, static_cast<long>(done), count, nullptr) < 1) return false;
+    done += count;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace kvmpeg2
+
+using namespace kvmpeg2;
+
+extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* user, const char* path,
+                                                                      VIOWRITEPARAM* param, void*) {
+  if (!path || !param) return FALSE;
+  VIOWRITEPARAM& p = *param;
+  if (p.dwFrameRate < 23976) p.dwFrameRate = 30000;
+  MpegOptions o;
+  if (p.options) {
+    std::memcpy(o.bytes.data(), p.options, kOptionsSize);
+  } else {
+    MPEGOPTIONS* current = nullptr;
+    if (!VIODRIVER_GetOptions(&current, nullptr)) return FALSE;
+    std::memcpy(o.bytes.data(), current, kOptionsSize);
+    VIODRIVER_FreeOptions(current);
+  }
+  if (p.wFieldOrder) o.SetU16(opt::kFieldOrder, p.wFieldOrder);
+  if (p.dwFlags & 0x10) o.SetI32(opt::kWideFlag, 3);
+  if (p.options) std::memcpy(p.options, o.bytes.data(), kOptionsSize);
+  if (p.bAudio && p.dwSampleRate != 32000 && p.dwSampleRate != 44100 && p.dwSampleRate != 48000) {
+    c32SetDLLErrInfo(path, kErrOpenFile, kModuleNumber, kTextBadSampleRate, 0, 1);
+    return FALSE;
+  }
+  // The segment re-use writer is not part of this driver yet: every write
+  // goes through the encoder.
+  const WriteJob job{user, param};
+  EncoderInit init;
+  init.path = path;
+  init.video = p.bVideo != 0;
+  init.audio = p.bAudio != 0;
+  init.width = p.dwWidth;
+  init.height = p.dwHeight;
+  init.frameRate = p.dwFrameRate;
+  init.sampleRate = p.dwSampleRate;
+  init.channels = std::max<int>(p.wChannels, 1);
+  MpegEncoder enc;
+  if (!init.video && init.audio) {
+    // Sound alone is written as MPEG audio, never as a bare LPCM stream.
+    if (o.AudioKind() == kAudioKindLpcm) {
+      ApplyAudioKind(o, kAudioKindMpeg);
+      o.SetI32(opt::kSampleRate, 48000);
+    }
+    o.SetI32(opt::kSampleRate, p.dwSampleRate);
+    const std::int64_t total = AlignedSampleCount(p.dwTotalSamples);
+    if (!enc.Init(init, o)) {
+      c32SetDLLErrInfo(path, kErrOpenFile, kModuleNumber, kTextEncoderInit, 0, 2);
+      return FALSE;
+    }
+    const bool ok = EncodeSound(job, enc, std::min<std::int64_t>(total, p.dwTotalSamples));
+    if (!ok) {
+      enc.End(true);
+      return FALSE;
+    }
+    return enc.End(false) ? TRUE : FALSE;
+  }
+  if (!init.video) return FALSE;
+  // A last sound frame more than half full is completed: the record says so,
+  // and the encoder fills it with silence.
+  // Only the caller's own samples are asked for.
+  const std::int64_t askSamples = p.bAudio ? std::max(p.dwTotalSamples, 0) : 0;
+  if (p.bAudio) {
+    const std::int32_t rest = p.dwTotalSamples % 1152;
+    if (rest > 576) p.dwTotalSamples += 1152 - rest;
+  }
+  if (!enc.Init(init, o)) {
+    c32SetDLLErrInfo(path, kErrOpenFile, kModuleNumber, kTextEncoderInit, 0, 3);
+    return FALSE;
+  }
+  const long answer = EncodeTimeline(job, enc, askSamples);
+  if (answer < 1) {
+    enc.End(true);
+    return FALSE;
+  }
+  if (!enc.End(false)) return FALSE;
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) == 0 || ec) {
+    c32SetDLLErrInfo(path, kErrOpenFile, kModuleNumber, kTextEncoderInit, 0, 4);
+    return FALSE;
+  }
+  return TRUE;
+}
