@@ -6,12 +6,10 @@
 #include <cstring>
 
 #include "kvmpeg2/MpegInfo.h"
+#include "media/AudioBitRates.h"
 
 namespace kvmpeg2 {
 namespace {
-
-constexpr std::array<int, 19> kAc3BitRates = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                              192, 224, 256, 320, 384, 448, 512, 576, 640};
 
 // Frame length in 16-bit words by sample rate code and frame size code.
 constexpr std::array<std::array<int, 38>, 3> kAc3FrameWords = {{
@@ -24,12 +22,6 @@ constexpr std::array<std::array<int, 38>, 3> kAc3FrameWords = {{
 }};
 constexpr std::array<int, 3> kAc3Rates = {48000, 44100, 32000};
 
-// MPEG-1 audio bit rates in kbit/s by layer (1..3) and index.
-constexpr std::array<std::array<int, 15>, 3> kMpegAudioBitRates = {{
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-}};
 constexpr std::array<int, 3> kMpegAudioRates = {44100, 48000, 32000};
 
 bool At(std::span<const std::uint8_t> b, std::size_t i, std::uint32_t code) {
@@ -100,9 +92,9 @@ void ParseAudioHeader(std::span<const std::uint8_t> capture, MPEGINFO& info) {
     if (frame + 5 > capture.size() || capture[frame] != 0x0B || capture[frame + 1] != 0x77) return;
     const unsigned fscod = capture[frame + 4] >> 6;
     const unsigned index = (capture[frame + 4] >> 1) & 0x1F;
-    if (fscod > 2 || index >= kAc3BitRates.size()) return;
+    if (fscod > 2 || index >= std::size(media::kAc3Kbps)) return;
     info.AudioRate = kAc3Rates[fscod];
-    info.audioBitRate = kAc3BitRates[index];
+    info.audioBitRate = media::kAc3Kbps[index];
     info.layer = 0;
     info.Channel = 2;
     info.hasAudio = 1;
@@ -120,7 +112,7 @@ void ParseAudioHeader(std::span<const std::uint8_t> capture, MPEGINFO& info) {
       continue;
     }
     info.layer = static_cast<std::int32_t>(4 - layerBits);
-    info.audioBitRate = kMpegAudioBitRates[static_cast<std::size_t>(info.layer - 1)][index];
+    info.audioBitRate = media::MpegAudioKbps(info.layer, static_cast<int>(index));
     info.AudioRate = kMpegAudioRates[rateCode];
     info.audioMode = b3 >> 6;
     info.Channel = info.audioMode == 3 ? 1 : 2;
@@ -249,7 +241,7 @@ ScanKind ScanHeaders(const ScanSource& src, MPEGINFO& info) {
     if (fscod > 2 || frmsizecod >= 38) return ScanKind::None;
     info.hasAudio = 1;
     info.AudioRate = kAc3Rates[fscod];
-    info.audioBitRate = kAc3BitRates[frmsizecod / 2];
+    info.audioBitRate = media::kAc3Kbps[frmsizecod / 2];
     info.Channel = 2;
     info.layer = 0;
     info.audioMode = 0;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kdvdrec/media/AudioDetect.h"
+#include "media/AudioBitRates.h"
 #include "kvmpeg2/MpegInfo.h"
 
 namespace kvmpeg2 {
@@ -92,15 +92,15 @@ int MpegAudioChoiceKbps(int layer, int audioMode, int choice) {
 
 int MpegAudioRateCode(int layer, int kbps) {
   for (int i = 1; i < 15; ++i)
-    if (kbps && kdvdrec::MpegAudioKbps(layer, i) == kbps) return i;
+    if (kbps && media::MpegAudioKbps(layer, i) == kbps) return i;
   return 0;
 }
 
-int Ac3Kbps(int index) { return index >= 0 && index < 19 ? kdvdrec::kAc3Kbps[index] : 0; }
+int Ac3Kbps(int index) { return index >= 0 && index < 19 ? media::kAc3Kbps[index] : 0; }
 
 int Ac3IndexOfKbps(int kbps) {
   for (int i = 0; i < 19; ++i)
-    if (kdvdrec::kAc3Kbps[i] == kbps) return i;
+    if (media::kAc3Kbps[i] == kbps) return i;
   return -1;
 }
 

@@ -35,15 +35,6 @@ bool Skip(const AudioByteSource& source, std::uint32_t bytes) {
 
 }  // namespace
 
-int MpegAudioKbps(int layer, int index) {
-  static constexpr int kTable[3][16] = {
-      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}};
-  if (layer < 1 || layer > 3 || index < 0 || index > 15) return 0;
-  return kTable[layer - 1][index];
-}
-
 bool DecodeLpcmHeader(std::uint8_t b, AudioStreamDescription& out) {
   const int quant = b >> 6;
   const int rate = (b >> 4) & 3;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <span>
 
+#include "media/AudioBitRates.h"
+
 namespace kdvdrec {
 
 // Codec numbers of the media information record.
@@ -53,9 +55,8 @@ bool DetectAudio(std::span<const std::uint8_t> bytes, AudioStreamDescription& ou
 // channels from the low three bits. False for the reserved codes.
 bool DecodeLpcmHeader(std::uint8_t quantRateChannels, AudioStreamDescription& out);
 
-// Bit rates in kbit/s: MPEG-1 layers I-III by index (0 and 15 invalid), and
-// AC-3 by frmsizecod / 2.
-int MpegAudioKbps(int layer, int index);
-constexpr int kAc3Kbps[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+// Bit rates in kbit/s (the shared tables).
+using media::kAc3Kbps;
+using media::MpegAudioKbps;
 
 }  // namespace kdvdrec
