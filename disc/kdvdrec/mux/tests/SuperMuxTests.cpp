@@ -347,8 +347,12 @@ TEST(SuperMux, SourcePtsJumpShiftsLaterVobus) {
   const auto dir = vmbtest::MakeScratchDir("ptsjump");
   const std::string mpg = (dir / "j.mpg").string();
   // A program stream whose PTS jumps two frames ahead at the fifth GOP (picture 48).
-  const std::string make = "ffmpeg -nostdin -v fatal -y -threads 2 -f lavfi -i testsrc=duration=4:size=720x576:rate=25 "
-                           "-vf \"setpts=PTS+if(gte(N\\,48)\\,2\\,0)\" -fps_mode passthrough -c:v mpeg2video -g 12 -bf 0 "
+  // Noise keeps every picture larger than a pack, so each one carries its own
+  // PTS, and a fixed thread count gives the same file on any machine (with
+  // small pictures the muxer left the jumping picture without a PTS on some).
+  const std::string make = "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=4:size=720x576:rate=25 "
+                           "-vf \"noise=alls=12:allf=t,setpts=PTS+if(gte(N\\,48)\\,2\\,0)\" -fps_mode passthrough "
+                           "-c:v mpeg2video -threads 2 -g 12 -bf 0 "
                            "-b:v 4M -maxrate 8M -bufsize 1835k -f vob '" + mpg + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   std::string log;
