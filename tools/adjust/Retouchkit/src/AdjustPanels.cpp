@@ -33,19 +33,6 @@ constexpr UINT kTextFreeRatio = 61326;
 constexpr UINT kTextFirstRatio = 61317;
 constexpr UINT kTextCustomRatio = 61324;
 
-wxImage ToImage(HBUF32 buffer) {
-  int w = 0, h = 0, bpp = 0;
-  if (!buffer || !buf32GetWHU(buffer, &w, &h, &bpp) || bpp != 3 || w < 1 || h < 1) return {};
-  wxImage image(w, h, false);
-  unsigned char* out = image.GetData();
-  for (int y = 0; y < h; ++y) {
-    const BYTE* row = buf32PointAddr(buffer, 0, y);
-    if (!row) return {};
-    std::memcpy(out + size_t(y) * size_t(w) * 3, row, size_t(w) * 3);
-  }
-  return image;
-}
-
 void Free(HBUF32& b) {
   if (b) buf32Free(b);
   b = nullptr;
@@ -58,7 +45,7 @@ class CBar : public wxPanel {
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxPaintDC dc(this);
       const wxSize size = GetClientSize();
-      wxImage image = ToImage(*m_row);
+      wxImage image = BufferToImage(*m_row);
       if (image.IsOk()) dc.DrawBitmap(wxBitmap(image.Scale(size.x, size.y)), 0, 0);
       dc.SetPen(*wxBLACK_PEN);
       dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -89,6 +76,19 @@ std::string FormatNumber(double v) {
 }
 
 }  // namespace
+
+wxImage BufferToImage(HBUF32 buffer) {
+  int w = 0, h = 0, bpp = 0;
+  if (!buffer || !buf32GetWHU(buffer, &w, &h, &bpp) || bpp != 3 || w < 1 || h < 1) return {};
+  wxImage image(w, h, false);
+  unsigned char* out = image.GetData();
+  for (int y = 0; y < h; ++y) {
+    const BYTE* row = buf32PointAddr(buffer, 0, y);
+    if (!row) return {};
+    std::memcpy(out + size_t(y) * size_t(w) * 3, row, size_t(w) * 3);
+  }
+  return image;
+}
 
 // ---- Number fields ----
 
@@ -178,7 +178,7 @@ CPreviewBox::CPreviewBox(wxWindow* parent)
 }
 
 void CPreviewBox::Show24(HBUF32 buffer) {
-  wxImage image = ToImage(buffer);
+  wxImage image = BufferToImage(buffer);
   m_bitmap = image.IsOk() ? wxBitmap(image) : wxBitmap();
   Refresh();
 }

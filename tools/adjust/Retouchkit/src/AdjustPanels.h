@@ -77,6 +77,9 @@ class CNumberField {
   double m_value = 0;
 };
 
+// A 24-bit buffer as a toolkit image; empty when it is not one.
+wxImage BufferToImage(HBUF32 buffer);
+
 class CAdjustPanel : public wxPanel {
  public:
   CAdjustPanel(CAdjustImageDlg* owner, int tab);

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -62,6 +63,53 @@ bool RunTwoColour(HBUF32 source, HBUF32 mask, const DuotoneOptions& options, HBU
 }
 
 HWND OwnerHandle(CAdjustImageDlg* owner) { return owner ? owner->GetSafeHwnd() : nullptr; }
+
+constexpr int kPictureW = 64;
+constexpr int kPictureH = 44;
+
+// The small picture the artistic presets are shown on: a sky, a sun and a
+// hill, with enough edges and colour for every effect to show what it does.
+HBUF32 MakePresetSample() {
+  HBUF32 b = nullptr;
+  if (!buf32Alloc(&b, 24, kPictureW, kPictureH, BUF32_KIND_PLAIN, nullptr)) return nullptr;
+  for (int y = 0; y < kPictureH; ++y) {
+    BYTE* row = buf32PointAddr(b, 0, y);
+    if (!row) {
+      buf32Free(b);
+      return nullptr;
+    }
+    for (int x = 0; x < kPictureW; ++x) {
+      const int hill = 30 - (x - 20) * (x - 20) / 60;
+      const int dx = x - 46, dy = y - 12;
+      BYTE r = BYTE(90 + y * 2), g = BYTE(150 + y), bl = 235;
+      if (dx * dx + dy * dy <= 49) {
+        r = 250, g = 205, bl = 40;
+      } else if (y >= hill) {
+        r = BYTE(40 + (x * 3) % 40), g = BYTE(120 + (y - hill) * 2), bl = 50;
+      }
+      row[x * 3] = r;
+      row[x * 3 + 1] = g;
+      row[x * 3 + 2] = bl;
+    }
+  }
+  return b;
+}
+
+// The preset's effect on the sample with its current options, or the
+// sample itself when it cannot run (a plug-in is left plain).
+wxBitmap PresetPicture(HBUF32 sample, const ArtisticPreset& preset) {
+  if (!sample) return wxBitmap(kPictureW, kPictureH);
+  HBUF32 out = nullptr;
+  if (preset.id != 0 &&
+      EffectRegistry::Instance().Run(nullptr, sample, &out, nullptr, preset.id, preset.name, FE_ACTION_APPLY, nullptr) &&
+      out) {
+    const wxImage image = BufferToImage(out);
+    buf32Free(out);
+    if (image.IsOk()) return wxBitmap(image);
+  }
+  const wxImage plain = BufferToImage(sample);
+  return plain.IsOk() ? wxBitmap(plain) : wxBitmap(kPictureW, kPictureH);
+}
 
 }  // namespace
 
@@ -455,11 +503,24 @@ CArtisticPanel::CArtisticPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTa
   auto* grid = new wxGridSizer(3, 6, 6);
   for (size_t i = 0; i < kArtisticPresets.size(); ++i) {
     const int button = kArtisticPresets[i].button;
+    auto* cell = new wxBoxSizer(wxVERTICAL);
+    auto* picture = new wxStaticBitmap(this, kArtisticPresets[i].picture, wxBitmap(kPictureW, kPictureH));
     auto* b = new wxButton(this, button, labels[i], wxDefaultPosition, wxSize(110, -1));
     // A plug-in that is not installed offers nothing.
-    if (kArtisticPresets[i].id == 0) b->Enable(EffectRegistry::Instance().Find(0, kArtisticPresets[i].name).has_value());
-    grid->Add(b, 0, wxEXPAND);
+    if (kArtisticPresets[i].id == 0) {
+      const bool there = EffectRegistry::Instance().Find(0, kArtisticPresets[i].name).has_value();
+      b->Enable(there);
+      picture->Enable(there);
+    }
+    cell->Add(picture, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 2);
+    cell->Add(b, 0, wxEXPAND);
+    grid->Add(cell, 0, wxEXPAND);
+    m_pictures.push_back(picture);
     b->Bind(wxEVT_BUTTON, [this, button](wxCommandEvent&) { RunPreset(button); });
+    // The picture is a second handle of its button.
+    picture->Bind(wxEVT_LEFT_UP, [this, button, b](wxMouseEvent&) {
+      if (b->IsEnabled()) RunPreset(button);
+    });
   }
   m_controls->Add(grid);
 }
@@ -468,7 +529,12 @@ CArtisticPanel::~CArtisticPanel() { Free(m_previewCopy); }
 
 bool CArtisticPanel::Init() {
   // Without the effect library the presets do nothing; the other tabs still work.
-  EffectRegistry::Instance().Build();
+  if (!EffectRegistry::Instance().Build()) return true;
+  HBUF32 sample = MakePresetSample();
+  for (size_t i = 0; i < kArtisticPresets.size() && i < m_pictures.size(); ++i)
+    m_pictures[i]->SetBitmap(PresetPicture(sample, kArtisticPresets[i]));
+  if (sample) buf32Free(sample);
+  Layout();
   return true;
 }
 

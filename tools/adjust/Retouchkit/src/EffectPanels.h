@@ -9,6 +9,8 @@
 
 #include "AdjustPanels.h"
 
+class wxStaticBitmap;
+
 struct DuotoneOptions;
 
 class wxSlider;
@@ -102,6 +104,7 @@ class CArtisticPanel : public CAdjustPanel {
   std::string m_pendingName;
   std::vector<uint8_t> m_options;
   bool m_running = false;
+  std::vector<wxStaticBitmap*> m_pictures;  // 1460.., in button order
 };
 
 // autoenh's automatic sharpening of a 24-bit picture (kept in a file of its

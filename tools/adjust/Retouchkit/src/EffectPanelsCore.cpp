@@ -65,18 +65,18 @@ void ResetTwoColour(uint8_t* block) {
 }
 
 const std::array<ArtisticPreset, 12> kArtisticPresets = {{
-    {1032, 0, "Kavlo Charcoal"},
-    {1033, kArtisticFirstId + 7, ""},   // Emboss
-    {1034, kArtisticFirstId + 12, ""},  // Mosaic
-    {1035, kArtisticFirstId + 0, ""},   // Add Noise
-    {1036, 0, "Kavlo Oilpnt"},
-    {1037, kArtisticFirstId + 14, ""},  // Pinch
-    {1038, kArtisticFirstId + 17, ""},  // Ripple
-    {1039, kArtisticFirstId + 21, ""},  // Tile
-    {1040, 0, "Kavlo Colorp"},
-    {1041, kArtisticFirstId + 24, ""},  // Watercolor
-    {1043, kArtisticFirstId + 25, ""},  // Whirlpool
-    {1044, kArtisticFirstId + 28, ""},  // Windy
+    {1032, 1460, 0, "Kavlo Charcoal"},
+    {1033, 1462, kArtisticFirstId + 7, ""},   // Emboss
+    {1034, 1464, kArtisticFirstId + 12, ""},  // Mosaic
+    {1035, 1466, kArtisticFirstId + 0, ""},   // Add Noise
+    {1036, 1468, 0, "Kavlo Oilpnt"},
+    {1037, 1470, kArtisticFirstId + 14, ""},  // Pinch
+    {1038, 1461, kArtisticFirstId + 17, ""},  // Ripple
+    {1039, 1463, kArtisticFirstId + 21, ""},  // Tile
+    {1040, 1465, 0, "Kavlo Colorp"},
+    {1041, 1467, kArtisticFirstId + 24, ""},  // Watercolor
+    {1043, 1469, kArtisticFirstId + 25, ""},  // Whirlpool
+    {1044, 1471, kArtisticFirstId + 28, ""},  // Windy
 }};
 
 std::array<uint8_t, kArtisticStateSize> ArtisticState(const ArtisticChoice& choice) {

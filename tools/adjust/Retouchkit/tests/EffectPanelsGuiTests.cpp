@@ -12,6 +12,7 @@
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/statbmp.h>
 
 #include "Retouchkit/AdjustCore.h"
 #include "Retouchkit/BasicEditing.h"
@@ -134,6 +135,62 @@ TEST_F(EffectTabs, FocusTwoColourAndArtisticOnTheFirstPhotoReplayOnTheOthers) {
   }
   for (HBUF32 b : {first, result, again})
     if (b) buf32Free(b);
+}
+
+// Each artistic preset shows its effect on a small sample; a click on an
+// effect's picture opens that effect's dialog as its button does.
+TEST_F(EffectTabs, ArtisticPresetPicturesShowTheirEffects) {
+  HBUF32 first = Photo(kPhotos[0]);
+  ASSERT_NE(first, nullptr);
+  HBUF32 result = nullptr;
+  bool opened = false;
+  DialogScript script;
+  script.Set(1000, "#8").Do([&](wxDialog* d) {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(d->FindWindow(1000));
+    ASSERT_TRUE(book && book->GetCurrentPage());
+    auto picture = [&](int id) {
+      auto* p = dynamic_cast<wxStaticBitmap*>(book->GetCurrentPage()->FindWindow(id));
+      return p ? p->GetBitmap().ConvertToImage() : wxImage();
+    };
+    std::vector<wxImage> shown;
+    for (int id = 1460; id <= 1471; ++id) {
+      shown.push_back(picture(id));
+      ASSERT_TRUE(shown.back().IsOk()) << id;
+      EXPECT_EQ(shown.back().GetSize(), wxSize(64, 44)) << id;
+    }
+    auto same = [](const wxImage& a, const wxImage& b) {
+      return std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * size_t(a.GetHeight()) * 3) == 0;
+    };
+    // The effects' pictures (Emboss 1462, Mosaic 1464, Add Noise 1466,
+    // Pinch 1470, Ripple 1461, Tile 1463, Watercolor 1467, Whirlpool 1469,
+    // Windy 1471) differ from one another and from the plain sample that a
+    // missing plug-in (Charcoal 1460) shows.
+    const int effects[] = {1462, 1464, 1466, 1470, 1461, 1463, 1467, 1469, 1471};
+    for (int a : effects) {
+      EXPECT_FALSE(same(shown[size_t(a - 1460)], shown[0])) << a;
+      for (int b : effects)
+        if (a < b) {
+          EXPECT_FALSE(same(shown[size_t(a - 1460)], shown[size_t(b - 1460)])) << a << " " << b;
+        }
+    }
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "adjust_image_artistic_pictures").empty());
+    DialogScript effect;
+    effect.Do([&](wxDialog*) { opened = true; }).Press(2);
+    effect.Run([&] {
+      wxWindow* p = book->GetCurrentPage()->FindWindow(1462);
+      wxMouseEvent up(wxEVT_LEFT_UP);
+      up.SetEventObject(p);
+      p->GetEventHandler()->ProcessEvent(up);
+      return INT_PTR(1);
+    });
+    for (const std::string& e : effect.Errors()) ADD_FAILURE() << e;
+  });
+  script.Press(wxID_CANCEL);
+  script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); }, std::chrono::seconds(60));
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_TRUE(opened);
+  if (result) buf32Free(result);
+  buf32Free(first);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ constexpr int kArtisticMaxOptions = 256;
 constexpr int kArtisticStateSize = 8 + kArtisticNameSize + kArtisticMaxOptions;
 struct ArtisticPreset {
   int button;
+  int picture;       // the picture beside the button, which also runs it
   int id;            // 0: a plug-in chosen by name
   const char* name;  // the plug-in's name, else empty
 };
