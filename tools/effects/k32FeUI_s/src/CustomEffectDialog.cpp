@@ -274,7 +274,7 @@ class CCustomEffectDialog : public CDialog {
       return FALSE;
     }
     AttachIconButtons(this, EffectResources());
-    if (wxWindow* w = FindWindow(IDC_FE_PICK); w && m_proxy->get_NumOfSelectedObjs() <= 1) w->Hide();
+    AddEffectButtonTips(this, m_proxy->get_NumOfSelectedObjs() > 1);
     OnControl(IDC_CE_LOAD, BN_CLICKED, [this] { OnLoad(); });
     OnControl(IDC_CE_SAVE, BN_CLICKED, [this] { OnSave(); });
     OnControl(IDC_CE_METHODS, BN_CLICKED, [this] { OnMethods(); });

@@ -80,7 +80,7 @@ class CCustomFilterDialog : public CDialog {
       return FALSE;
     }
     AttachIconButtons(this, EffectResources());
-    if (wxWindow* w = FindWindow(IDC_FE_PICK); w && m_proxy->get_NumOfSelectedObjs() <= 1) w->Hide();
+    AddEffectButtonTips(this, m_proxy->get_NumOfSelectedObjs() > 1);
     OnControl(IDC_CF_TEST, BN_CLICKED, [this] { OnTest(); });
     OnControl(IDC_CF_RESET, BN_CLICKED, [this] { OnReset(); });
     OnControl(IDC_CF_LOAD, BN_CLICKED, [this] { OnLoad(); });

@@ -134,7 +134,7 @@ class CDuotoneDialog : public CDialog {
     m_guard = false;
     if (!StartEffectPreview(GetSafeHwnd(), m_record, kDuotone, &m_block, false, m_proxy)) return Fail();
     AttachIconButtons(this, EffectResources());
-    if (wxWindow* w = FindWindow(IDC_FE_PICK); w && m_proxy->get_NumOfSelectedObjs() <= 1) w->Hide();
+    AddEffectButtonTips(this, m_proxy->get_NumOfSelectedObjs() > 1);
     if (!DebugMode())
       for (int id : {IDC_DUO_NAME, IDC_DUO_ADD, IDC_DUO_DELETE, IDC_DUO_MOVE})
         if (wxWindow* w = FindWindow(id)) w->Hide();

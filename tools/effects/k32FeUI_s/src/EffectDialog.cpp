@@ -85,13 +85,7 @@ class CEffectDialog : public CDialog {
       return FALSE;
     }
     AttachIconButtons(this, EffectResources());
-    if (wxWindow* w = FindWindow(IDC_FE_PREVIEW)) w->SetToolTip(wxString::FromUTF8(EffectString(kTipPreview, "Preview the result")));
-    if (wxWindow* w = FindWindow(IDC_FE_STYLEBOX))
-      w->SetToolTip(wxString::FromUTF8(EffectString(kTipStylebox, "Add this effect to Stylebox")));
-    if (wxWindow* w = FindWindow(IDC_FE_PICK)) {
-      if (m_proxy->get_NumOfSelectedObjs() <= 1) w->Hide();
-      else w->SetToolTip(wxString::FromUTF8(EffectString(kTipPick, "Pick one object from your selected objects")));
-    }
+    AddEffectButtonTips(this, m_proxy->get_NumOfSelectedObjs() > 1);
     OnControl(IDC_FE_PREVIEW, BN_CLICKED, [this] { OnPreviewButton(); });
     OnControl(IDC_FE_THUMBNAIL, BN_CLICKED, [this] { OnThumbnailButton(); });
     OnControl(IDC_FE_STYLEBOX, BN_CLICKED, [this] { OnStyleboxButton(); });
@@ -477,6 +471,17 @@ std::u16string Wide(const std::string& text) {
   std::u16string out;
   for (size_t i = 0; i < text.size() && out.size() < 128; ++i) out += static_cast<unsigned char>(text[i]);
   return out;
+}
+
+void AddEffectButtonTips(wxWindow* dialog, bool severalObjects) {
+  if (wxWindow* w = dialog->FindWindow(IDC_FE_PREVIEW))
+    w->SetToolTip(wxString::FromUTF8(EffectString(kTipPreview, "Preview the result")));
+  if (wxWindow* w = dialog->FindWindow(IDC_FE_STYLEBOX))
+    w->SetToolTip(wxString::FromUTF8(EffectString(kTipStylebox, "Add this effect to Stylebox")));
+  if (wxWindow* w = dialog->FindWindow(IDC_FE_PICK)) {
+    if (!severalObjects) w->Hide();
+    else w->SetToolTip(wxString::FromUTF8(EffectString(kTipPick, "Pick one object from your selected objects")));
+  }
 }
 
 bool StartEffectPreview(HWND dialog, tagKPVIEWPARAM* record, int index, void* block, bool actionEx,

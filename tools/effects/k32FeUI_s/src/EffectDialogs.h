@@ -17,6 +17,9 @@ namespace k32feui {
 // The library's texts and dialog templates ("k32FeUIRes" in the program folder).
 HINSTANCE EffectResources();
 std::string EffectString(UINT id, const char* fallback);
+// The tips of a settings dialog's preview, Stylebox and pick buttons; the
+// pick button is hidden unless several objects are selected.
+void AddEffectButtonTips(wxWindow* dialog, bool severalObjects);
 // The owner window of a dialog: `parent` when it names a live window.
 wxWindow* OwnerWindow(HWND parent);
 

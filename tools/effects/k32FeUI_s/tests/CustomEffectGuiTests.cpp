@@ -85,6 +85,11 @@ TEST_F(CustomEffectDialog, DraggedPointBendsTheCurveAndSavedFileReloads) {
   vmbuitest::DialogScript script;
   script
       .Do([&](wxDialog* dialog) {
+        // The preview button carries its tip; with one object the pick
+        // button is hidden.
+        EXPECT_FALSE(dialog->FindWindow(IDC_FE_PICK) && dialog->FindWindow(IDC_FE_PICK)->IsShown());
+        ASSERT_NE(dialog->FindWindow(IDC_FE_PREVIEW), nullptr);
+        EXPECT_EQ(dialog->FindWindow(IDC_FE_PREVIEW)->GetToolTipText(), "Preview the result");
         // The middle point (126, 126) up by a quarter of the editor.
         wxWindow* editor = dialog->FindWindow(IDC_CE_EDITOR);
         ASSERT_NE(editor, nullptr);

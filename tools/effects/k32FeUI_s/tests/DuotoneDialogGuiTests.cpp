@@ -105,7 +105,12 @@ TEST_F(DuotoneDialog, EditsMarkersAndTheColourField) {
         hooks::DuotoneClickButton(2, true, false);
         hooks::DuotoneFieldMouse(0, 50, true);  // pure red taken
       })
-      .Do([](wxDialog* dialog) { vmbuitest::SaveScreenshot(dialog, "effect-duotone"); })
+      .Do([](wxDialog* dialog) {
+        vmbuitest::SaveScreenshot(dialog, "effect-duotone");
+        wxWindow* preview = dialog->FindWindow(IDC_FE_PREVIEW);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->GetToolTipText(), "Preview the result");
+      })
       .Set(IDC_DUO_FILTER, "")
       .Press(IDOK)  // refused: the filter is empty
       .Set(IDC_DUO_FILTER, "30")
