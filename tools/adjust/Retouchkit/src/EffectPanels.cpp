@@ -333,7 +333,15 @@ CTwoColourPanel::CTwoColourPanel(CAdjustImageDlg* owner)
       UpdatePreview(true);
     };
     m_sliders[i]->Bind(wxEVT_SLIDER, [this, i, take](wxCommandEvent&) { take(m_sliders[i]->GetValue()); });
-    m_fields[i]->Bind(wxEVT_SPINCTRL, [this, i, take](wxSpinEvent&) { take(m_fields[i]->GetValue()); });
+    m_fields[i]->Bind(wxEVT_SPINCTRL, [this, i, take](wxSpinEvent&) {
+      const int now = i == 0 ? m_current->nOriginalColorValue : m_current->nYellowFilterValue;
+      const int v = m_fields[i]->GetValue();
+      // An arrow held down speeds up by the hold's own steps; a typed
+      // number or a key counts as it is.
+      const bool held = wxGetMouseState().LeftIsDown();
+      const int step = m_spinSpeed[i].Step(SpinAcceleration::Clock::now(), held);
+      take(!held || v == now ? v : std::clamp(now + (v > now ? step : -step), 0, 100));
+    });
     m_fields[i]->Bind(wxEVT_TEXT, [this, i, take](wxCommandEvent& e) {
       long typed = 0;
       const int32_t now = i == 0 ? m_current->nOriginalColorValue : m_current->nYellowFilterValue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AdjustPanels.h"
+#include "Retouchkit/EffectPanelsCore.h"
 
 class wxStaticBitmap;
 
@@ -74,6 +75,7 @@ class CTwoColourPanel : public CAdjustPanel {
   void OnFieldColour(int message, int well, uint32_t colour);
   wxSlider* m_sliders[2];
   wxSpinCtrl* m_fields[2];
+  SpinAcceleration m_spinSpeed[2];  // the fields' held arrows
   wxCheckBox* m_enable;
   wxCheckBox* m_filter;
   k32feui::CColourWell* m_wells[2] = {nullptr, nullptr};

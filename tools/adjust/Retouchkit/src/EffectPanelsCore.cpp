@@ -64,6 +64,25 @@ void ResetTwoColour(uint8_t* block) {
   SetField(block, kFilterValue, 0);
 }
 
+int SpinAcceleration::StepAfter(Clock::duration held) {
+  if (held >= std::chrono::seconds(2)) return 10;
+  if (held >= std::chrono::seconds(1)) return 5;
+  return 1;
+}
+
+int SpinAcceleration::Step(Clock::time_point now, bool held) {
+  if (!held) {
+    m_holding = false;
+    return 1;
+  }
+  if (!m_holding || now - m_last > kSpinRepeatGap || now < m_last) {
+    m_holding = true;
+    m_start = now;
+  }
+  m_last = now;
+  return StepAfter(now - m_start);
+}
+
 const std::array<ArtisticPreset, 12> kArtisticPresets = {{
     {1032, 1460, 0, "Kavlo Charcoal"},
     {1033, 1462, kArtisticFirstId + 7, ""},   // Emboss

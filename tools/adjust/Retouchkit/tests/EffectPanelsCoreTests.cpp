@@ -54,6 +54,27 @@ TEST(TwoColourPanelCore, DefaultsGiveNoRecordAndPresetsKeepTheLevels) {
   EXPECT_EQ(block[5], 0);
 }
 
+TEST(TwoColourPanelCore, HeldSpinArrowSpeedsUpAndANewHoldStartsAgain) {
+  using namespace std::chrono_literals;
+  using Clock = SpinAcceleration::Clock;
+  SpinAcceleration spin;
+  const Clock::time_point t0{};
+  // One hold, repeating every 100 ms: 1 up to a second, 5 up to two, then 10.
+  const std::pair<std::chrono::milliseconds, int> hold[] = {{0ms, 1},    {100ms, 1},  {900ms, 1},  {1000ms, 5},
+                                                            {1900ms, 5}, {2000ms, 10}, {4000ms, 10}};
+  for (auto at = 0ms; at <= 4000ms; at += 100ms) {
+    const int step = spin.Step(t0 + at, true);
+    for (const auto& [when, expected] : hold)
+      if (when == at) {
+        EXPECT_EQ(step, expected) << at.count();
+      }
+  }
+  // A pause longer than the repeat gap, or a key press, starts from 1 again.
+  EXPECT_EQ(spin.Step(t0 + 4000ms + SpinAcceleration::kSpinRepeatGap + 1ms, true), 1);
+  EXPECT_EQ(spin.Step(t0 + 6000ms, false), 1);
+  EXPECT_EQ(spin.Step(t0 + 6050ms, true), 1);
+}
+
 TEST(ArtisticPanelCore, StateRoundTripAndReplayBlocksNeverReadPastTheRecord) {
   ArtisticChoice c;
   c.id = kArtisticFirstId + 7;

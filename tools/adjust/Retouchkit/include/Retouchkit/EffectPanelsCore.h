@@ -5,6 +5,7 @@
 // artistic presets, and the history states of the three tabs.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,22 @@ bool ApplyTwoColourPreset(int button, uint8_t* block);
 // What the tab shows on every opening: black and white, the tint off, all
 // of the picture's own colour and no filter; the levels stay.
 void ResetTwoColour(uint8_t* block);
+
+// A held spin arrow speeds up: steps of 1, then 5 after a second and 10
+// after two. Repeats closer than kSpinRepeatGap belong to one hold.
+class SpinAcceleration {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kSpinRepeatGap{400};
+  static int StepAfter(Clock::duration held);
+  // The step of a repeat at `now` while the arrow is held; `held` false
+  // (a key or a single click) gives 1 and ends the hold.
+  int Step(Clock::time_point now, bool held);
+
+ private:
+  bool m_holding = false;
+  Clock::time_point m_start{}, m_last{};
+};
 
 // ---- Artistic ----
 constexpr int kArtisticFirstId = 33500;  // effect i has id 33500 + i
