@@ -333,19 +333,21 @@ CTwoColourPanel::CTwoColourPanel(CAdjustImageDlg* owner)
       UpdatePreview(true);
     };
     m_sliders[i]->Bind(wxEVT_SLIDER, [this, i, take](wxCommandEvent&) { take(m_sliders[i]->GetValue()); });
-    m_fields[i]->Bind(wxEVT_SPINCTRL, [this, i, take](wxSpinEvent&) {
+    // A change of the field, from its arrows or typed. An arrow held down
+    // speeds up by the hold's own steps; a single step, a key or a typed
+    // number counts as it is.
+    auto change = [this, i, take](int v) {
       const int now = i == 0 ? m_current->nOriginalColorValue : m_current->nYellowFilterValue;
-      const int v = m_fields[i]->GetValue();
-      // An arrow held down speeds up by the hold's own steps; a typed
-      // number or a key counts as it is.
-      const bool held = wxGetMouseState().LeftIsDown();
-      const int step = m_spinSpeed[i].Step(SpinAcceleration::Clock::now(), held);
-      take(!held || v == now ? v : std::clamp(now + (v > now ? step : -step), 0, 100));
-    });
-    m_fields[i]->Bind(wxEVT_TEXT, [this, i, take](wxCommandEvent& e) {
+      if (v == now) return;
+      std::optional<int> step;
+      if (wxGetMouseState().LeftIsDown()) step = m_spinSpeed[i].Step(SpinAcceleration::Clock::now());
+      else m_spinSpeed[i] = SpinAcceleration();
+      take(step ? std::clamp(now + (v > now ? *step : -*step), 0, 100) : v);
+    };
+    m_fields[i]->Bind(wxEVT_SPINCTRL, [this, i, change](wxSpinEvent&) { change(m_fields[i]->GetValue()); });
+    m_fields[i]->Bind(wxEVT_TEXT, [change](wxCommandEvent& e) {
       long typed = 0;
-      const int32_t now = i == 0 ? m_current->nOriginalColorValue : m_current->nYellowFilterValue;
-      if (e.GetString().ToLong(&typed) && typed >= 0 && typed <= 100 && typed != now) take(int(typed));
+      if (e.GetString().ToLong(&typed) && typed >= 0 && typed <= 100) change(int(typed));
     });
   }
   m_controls->Add(grid, 0, wxBOTTOM, 8);

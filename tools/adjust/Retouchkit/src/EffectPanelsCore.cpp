@@ -70,16 +70,14 @@ int SpinAcceleration::StepAfter(Clock::duration held) {
   return 1;
 }
 
-int SpinAcceleration::Step(Clock::time_point now, bool held) {
-  if (!held) {
-    m_holding = false;
-    return 1;
-  }
-  if (!m_holding || now - m_last > kSpinRepeatGap || now < m_last) {
+std::optional<int> SpinAcceleration::Step(Clock::time_point now) {
+  const bool repeat = m_holding && now >= m_last && now - m_last <= kSpinRepeatGap;
+  m_last = now;
+  if (!repeat) {
     m_holding = true;
     m_start = now;
+    return std::nullopt;
   }
-  m_last = now;
   return StepAfter(now - m_start);
 }
 

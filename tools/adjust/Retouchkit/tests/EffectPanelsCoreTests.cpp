@@ -59,20 +59,24 @@ TEST(TwoColourPanelCore, HeldSpinArrowSpeedsUpAndANewHoldStartsAgain) {
   using Clock = SpinAcceleration::Clock;
   SpinAcceleration spin;
   const Clock::time_point t0{};
-  // One hold, repeating every 100 ms: 1 up to a second, 5 up to two, then 10.
-  const std::pair<std::chrono::milliseconds, int> hold[] = {{0ms, 1},    {100ms, 1},  {900ms, 1},  {1000ms, 5},
+  // The first change of a hold counts as it comes; repeats every 100 ms
+  // step by 1 up to a second, 5 up to two, then 10.
+  EXPECT_EQ(spin.Step(t0), std::nullopt);
+  const std::pair<std::chrono::milliseconds, int> hold[] = {{100ms, 1},  {900ms, 1},  {1000ms, 5},
                                                             {1900ms, 5}, {2000ms, 10}, {4000ms, 10}};
-  for (auto at = 0ms; at <= 4000ms; at += 100ms) {
-    const int step = spin.Step(t0 + at, true);
+  for (auto at = 100ms; at <= 4000ms; at += 100ms) {
+    const std::optional<int> step = spin.Step(t0 + at);
+    ASSERT_TRUE(step.has_value()) << at.count();
     for (const auto& [when, expected] : hold)
       if (when == at) {
-        EXPECT_EQ(step, expected) << at.count();
+        EXPECT_EQ(*step, expected) << at.count();
       }
   }
-  // A pause longer than the repeat gap, or a key press, starts from 1 again.
-  EXPECT_EQ(spin.Step(t0 + 4000ms + SpinAcceleration::kSpinRepeatGap + 1ms, true), 1);
-  EXPECT_EQ(spin.Step(t0 + 6000ms, false), 1);
-  EXPECT_EQ(spin.Step(t0 + 6050ms, true), 1);
+  // A pause longer than the repeat gap (a typed number, a new click) starts
+  // a new hold.
+  const Clock::time_point later = t0 + 4000ms + SpinAcceleration::kSpinRepeatGap + 1ms;
+  EXPECT_EQ(spin.Step(later), std::nullopt);
+  EXPECT_EQ(spin.Step(later + 50ms), 1);
 }
 
 TEST(ArtisticPanelCore, StateRoundTripAndReplayBlocksNeverReadPastTheRecord) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,9 @@
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
+#include <wx/uiaction.h>
 
 #include "Retouchkit/AdjustCore.h"
 #include "Retouchkit/BasicEditing.h"
@@ -189,6 +192,51 @@ TEST_F(EffectTabs, ArtisticPresetPicturesShowTheirEffects) {
   script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); }, std::chrono::seconds(60));
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_TRUE(opened);
+  if (result) buf32Free(result);
+  buf32Free(first);
+}
+
+// A held arrow of a two-colour percent field speeds up to steps of 10.
+TEST_F(EffectTabs, TwoColourHeldArrowSpeedsUp) {
+  HBUF32 first = Photo(kPhotos[0]);
+  ASSERT_NE(first, nullptr);
+  HBUF32 result = nullptr;
+  int reached = -1, biggest = 0;
+  DialogScript script;
+  script.Set(1000, "#7").Do([&](wxDialog* d) {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(d->FindWindow(1000));
+    ASSERT_TRUE(book && book->GetCurrentPage());
+    auto* field = dynamic_cast<wxSpinCtrl*>(book->GetCurrentPage()->FindWindow(1428));
+    ASSERT_NE(field, nullptr);
+    field->SetValue(0);
+    const wxRect r = field->GetScreenRect();
+    // The raising arrow is the field's rightmost button.
+    const wxPoint up(r.GetRight() - 8, r.GetTop() + r.GetHeight() / 2);
+    int last = 0;
+    wxUIActionSimulator sim;
+    sim.MouseMove(up);
+    wxYield();
+    sim.MouseDown();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
+    while (std::chrono::steady_clock::now() < until) {
+      wxYield();
+      wxMilliSleep(5);
+      if (field->GetValue() != last) {
+        biggest = std::max(biggest, field->GetValue() - last);
+        last = field->GetValue();
+      }
+    }
+    sim.MouseUp();
+    wxYield();
+    reached = field->GetValue();
+  });
+  script.Press(wxID_CANCEL);
+  script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); }, std::chrono::seconds(60));
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  // Steps of 10 once the arrow was held for two seconds (the toolkit's own
+  // speed-up alone stays below that).
+  EXPECT_EQ(reached, 100);
+  EXPECT_GE(biggest, 10);
   if (result) buf32Free(result);
   buf32Free(first);
 }

@@ -41,15 +41,15 @@ bool ApplyTwoColourPreset(int button, uint8_t* block);
 void ResetTwoColour(uint8_t* block);
 
 // A held spin arrow speeds up: steps of 1, then 5 after a second and 10
-// after two. Repeats closer than kSpinRepeatGap belong to one hold.
+// after two. Changes closer than kSpinRepeatGap belong to one hold.
 class SpinAcceleration {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kSpinRepeatGap{400};
   static int StepAfter(Clock::duration held);
-  // The step of a repeat at `now` while the arrow is held; `held` false
-  // (a key or a single click) gives 1 and ends the hold.
-  int Step(Clock::time_point now, bool held);
+  // The step of a change at `now`, or nothing for the first change of a
+  // hold (a single click, a key or a typed number), which counts as it is.
+  std::optional<int> Step(Clock::time_point now);
 
  private:
   bool m_holding = false;
