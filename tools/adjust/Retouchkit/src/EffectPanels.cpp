@@ -154,19 +154,17 @@ CFocusPanel::CFocusPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabFocus
   m_slider = new wxSlider(this, 1296, 0, -100, 100, wxDefaultPosition, wxSize(130, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
   m_slider->SetTickFreq(10);
   m_slider->SetPageSize(1);
-  m_field = new wxSpinCtrl(this, 1415, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, -100, 100, 0);
+  m_field = std::make_unique<CNumberField>(this, owner, 1415, 1416, CNumberField::Rules{-100, 100, false, false, false});
   row->Add(m_slider, 0, wxRIGHT, 6);
-  row->Add(m_field);
+  row->Add(m_field->Sizer());
   m_controls->Add(row, 0, wxEXPAND | wxBOTTOM, 10);
   m_auto = new wxCheckBox(this, 1458, "Automatic sharpening");
   m_controls->Add(m_auto);
   m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { SetValue(m_slider->GetValue()); });
-  m_field->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { SetValue(m_field->GetValue()); });
-  // A typed number counts as soon as it is whole.
-  m_field->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
-    long typed = 0;
-    if (e.GetString().ToLong(&typed) && typed >= -100 && typed <= 100 && typed != m_value) SetValue(int(typed));
-  });
+  // A typed number counts as soon as it is whole and in range (61303 otherwise).
+  m_field->changed = [this] {
+    if (m_field->IntValue() != m_value) SetValue(m_field->IntValue());
+  };
   m_auto->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnAuto(); });
 }
 
@@ -190,7 +188,7 @@ void CFocusPanel::Shown() {
 void CFocusPanel::SetValue(int value) {
   m_value = std::clamp(value, -100, 100);
   if (m_slider->GetValue() != m_value) m_slider->SetValue(m_value);
-  if (m_field->GetValue() != m_value) m_field->SetValue(m_value);
+  if (m_field->IntValue() != m_value) m_field->SetValue(m_value);
   UpdatePreview();
   m_owner->EnableReset(true);
 }
@@ -204,7 +202,11 @@ void CFocusPanel::UpdatePreview() {
   ShowPreview(out);
 }
 
+// A lone minus in the field is not a value: say so and stay.
+bool CFocusPanel::CanLeave() { return !m_field->IsLoneMinus(); }
+
 bool CFocusPanel::Apply() {
+  if (!CanLeave()) return false;
   if (m_value == m_applied) return true;
   wxBusyCursor wait;
   HBUF32 out = nullptr;

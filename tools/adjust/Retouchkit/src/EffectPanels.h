@@ -31,6 +31,7 @@ class CFocusPanel : public CAdjustPanel {
   explicit CFocusPanel(CAdjustImageDlg* owner);
   ~CFocusPanel() override;
   bool Apply() override;
+  bool CanLeave() override;
   void Reset() override;
   void Shown() override;
   void Hidden() override;
@@ -43,7 +44,7 @@ class CFocusPanel : public CAdjustPanel {
   void RestoreSaved();
   void EnableValue(bool enable);
   wxSlider* m_slider;
-  wxSpinCtrl* m_field;
+  std::unique_ptr<CNumberField> m_field;
   wxCheckBox* m_auto;
   int m_value = 0;
   int m_applied = 0;

@@ -403,6 +403,50 @@ TEST_F(AdjustPanels, BrightnessAndBalanceFieldsTakeNumbersInTheirRange) {
     if (b) buf32Free(b);
 }
 
+// The focus tab's field takes whole numbers from -100 to 100 and moves the
+// slider; a lone minus is left while typing and refused on OK.
+TEST_F(AdjustPanels, FocusFieldTakesNumbersInItsRange) {
+  const char* const kValues = "Please enter a number from -100 to 100.";
+  HBUF32 photo = ReadPhoto("NikonD70.jpg");
+  ASSERT_NE(photo, nullptr);
+  HBUF32 result = nullptr;
+  DialogScript script;
+  script.Set(1000, "#5").Do(Settle()).Do([this, kValues](wxDialog* d) {
+    struct Typed {
+      const char* text;
+      const char* shown;
+      int slider;
+      bool refused;
+    };
+    const Typed cases[] = {{"40", "40", 40, false}, {"150", "40", 40, true}, {"2.5", "40", 40, true},
+                           {"-", "-", 40, false},   {"-20", "-20", -20, false}};
+    for (const Typed& c : cases) {
+      SCOPED_TRACE(c.text);
+      boxes.Clear();
+      Type(d, 5, 1415, c.text);
+      EXPECT_EQ(FieldText(d, 5, 1415), c.shown);
+      EXPECT_EQ(SliderOn(d, 5, 1296), c.slider);
+      if (c.refused)
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kValues});
+      else
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    boxes.Clear();
+    Type(d, 5, 1415, "-");
+    wxWindow* ok = d->FindWindow(wxID_OK);
+    wxCommandEvent pressed(wxEVT_BUTTON, wxID_OK);
+    pressed.SetEventObject(ok);
+    ok->GetEventHandler()->ProcessEvent(pressed);
+    EXPECT_TRUE(d->IsModal());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kValues});
+  });
+  script.Press(wxID_CANCEL);
+  script.Run([&] { return INT_PTR(tool->DoWizard(photo, nullptr, &result, nullptr)); }, std::chrono::seconds(120));
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  for (HBUF32 b : {photo, result})
+    if (b) buf32Free(b);
+}
+
 // The variation timer: a click on the preview shows the first variation of
 // the cycle, a second click takes it; Reset brings back the values the tab
 // was shown with, and leaving it then records nothing.
