@@ -26,6 +26,8 @@ constexpr UINT kTextFailed = 7;
 constexpr int kTwoColour = 34;
 constexpr int kPreviewW = CPreviewBox::kWidth - 4;
 constexpr int kPreviewH = CPreviewBox::kHeight - 4;
+// The focus tab's picture of the unadjusted preview.
+constexpr int kOriginalW = 160, kOriginalH = 120;
 
 void Free(HBUF32& b) {
   if (b) buf32Free(b);
@@ -159,7 +161,11 @@ CFocusPanel::CFocusPanel(CAdjustImageDlg* owner) : CAdjustPanel(owner, kTabFocus
   row->Add(m_field->Sizer());
   m_controls->Add(row, 0, wxEXPAND | wxBOTTOM, 10);
   m_auto = new wxCheckBox(this, 1458, "Automatic sharpening");
-  m_controls->Add(m_auto);
+  m_controls->Add(m_auto, 0, wxBOTTOM, 10);
+  // The picture as it was, to compare with the preview.
+  m_original = new wxStaticBitmap(this, 1407, wxBitmap(kOriginalW, kOriginalH));
+  m_original->SetToolTip(wxString::FromUTF8(ToolText(219)));
+  m_controls->Add(m_original);
   m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { SetValue(m_slider->GetValue()); });
   // A typed number counts as soon as it is whole and in range (61303 otherwise).
   m_field->changed = [this] {
@@ -182,6 +188,7 @@ void CFocusPanel::Shown() {
   m_slider->SetValue(0);
   m_field->SetValue(0);
   ShowPreview();
+  ShowOriginal();
   m_owner->EnableReset(false);
 }
 
@@ -200,6 +207,17 @@ void CFocusPanel::UpdatePreview() {
   if (!RunFocus(m_previewCopy, nullptr, m_value, &out)) return;
   S().SetPreview(out);
   ShowPreview(out);
+}
+
+// The unadjusted preview, fitted into the small picture beside the controls.
+void CFocusPanel::ShowOriginal() {
+  const wxImage image = m_previewCopy ? BufferToImage(m_previewCopy) : wxImage();
+  if (!image.IsOk()) return;
+  const double scale = std::min(double(kOriginalW) / image.GetWidth(), double(kOriginalH) / image.GetHeight());
+  const int w = std::max(1, int(image.GetWidth() * std::min(1.0, scale)));
+  const int h = std::max(1, int(image.GetHeight() * std::min(1.0, scale)));
+  m_original->SetBitmap(wxBitmap(image.Scale(w, h, wxIMAGE_QUALITY_BILINEAR)));
+  m_controls->Layout();
 }
 
 // A lone minus in the field is not a value: say so and stay.

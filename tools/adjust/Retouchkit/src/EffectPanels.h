@@ -4,6 +4,8 @@
 // effect or plug-in chosen in its own settings dialog).
 
 #include <memory>
+
+#include <wx/statbmp.h>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,10 @@ class CFocusPanel : public CAdjustPanel {
   void OnAuto();
   void RestoreSaved();
   void EnableValue(bool enable);
+  void ShowOriginal();
   wxSlider* m_slider;
   std::unique_ptr<CNumberField> m_field;
+  wxStaticBitmap* m_original = nullptr;  // the picture before the change
   wxCheckBox* m_auto;
   int m_value = 0;
   int m_applied = 0;

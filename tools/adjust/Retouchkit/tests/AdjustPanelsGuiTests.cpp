@@ -6,6 +6,7 @@
 // address sanitizer). Screenshots of each tab are kept.
 
 #include <gtest/gtest.h>
+#include <wx/statbmp.h>
 
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -412,6 +413,11 @@ TEST_F(AdjustPanels, FocusFieldTakesNumbersInItsRange) {
   HBUF32 result = nullptr;
   DialogScript script;
   script.Set(1000, "#5").Do(Settle()).Do([this, kValues](wxDialog* d) {
+    // Beside the controls, the picture before the change, with its tip.
+    auto* original = dynamic_cast<wxStaticBitmap*>(TabPage(d, 5)->FindWindow(1407));
+    ASSERT_NE(original, nullptr);
+    EXPECT_GT(original->GetBitmap().GetWidth(), 8);
+    EXPECT_EQ(original->GetToolTipText().utf8_string(), "The picture before the change");
     struct Typed {
       const char* text;
       const char* shown;
