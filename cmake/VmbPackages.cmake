@@ -13,6 +13,7 @@ find_package(GIF REQUIRED)
 set(VMB_SYSTEM_PACKAGES
   "alsa        alsa"
   "blkid       blkid"
+  "burn        libburn-1"
   "curl        libcurl"
   "dvdread     dvdread"
   "httplib     cpp-httplib"

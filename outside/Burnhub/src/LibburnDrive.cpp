@@ -1,0 +1,331 @@
+#include "LibburnDrive.h"
+
+#include <fcntl.h>
+#include <libburn/libburn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "SectorFeed.h"
+
+namespace burnhub {
+
+using namespace burn;  // the library's C calls live in this namespace under C++
+
+namespace {
+
+// The library's state is process-wide and not safe for calls from several
+// threads on one drive at a time: every use goes through this lock, except
+// the wait for a running burn or blank.
+std::mutex& LibraryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool Initialise() {
+  static const bool ready = [] {
+    if (burn_initialize() != 1) return false;
+    char queue[] = "NEVER", print[] = "SORRY", id[] = "Burnhub: ";
+    burn_msgs_set_severities(queue, print, id);
+    return true;
+  }();
+  return ready;
+}
+
+// A drive taken from the library for one operation.
+class Grab {
+ public:
+  explicit Grab(const std::string& address) {
+    if (!Initialise() || address.size() >= BURN_DRIVE_ADR_LEN) return;
+    std::string adr = address;
+    if (burn_drive_scan_and_grab(&infos_, adr.data(), 1) == 1 && infos_) drive_ = infos_[0].drive;
+  }
+  ~Grab() {
+    if (drive_) burn_drive_release(drive_, 0);
+    if (infos_) burn_drive_info_free(infos_);
+  }
+  Grab(const Grab&) = delete;
+  Grab& operator=(const Grab&) = delete;
+  burn_drive* get() const { return drive_; }
+
+ private:
+  burn_drive_info* infos_ = nullptr;
+  burn_drive* drive_ = nullptr;
+};
+
+DWORD FlagsOf(burn_drive* d) {
+  DWORD flags = 0;
+  const burn_disc_status status = burn_disc_get_status(d);
+  if (status == BURN_DISC_EMPTY || status == BURN_DISC_UNREADY) return 0;
+  flags |= kMediaPresent;
+  if (status == BURN_DISC_APPENDABLE) flags |= kMediaWritten | kMediaAppendable;
+  if (status == BURN_DISC_FULL) flags |= kMediaWritten;
+  if (burn_disc_erasable(d)) flags |= kMediaErasable;
+  int profile = 0;
+  char name[80] = {};
+  burn_disc_get_profile(d, &profile, name);
+  if (profile >= 0x08 && profile <= 0x0a) flags |= kMediaCd;
+  if ((profile >= 0x10 && profile <= 0x2b) || profile == 0x12) flags |= kMediaDvd;
+  if (profile >= 0x40 && profile <= 0x43) flags |= kMediaBd;
+  if (profile == 0x1a) flags |= kMediaDvdPlusRw;
+  if (profile == 0x13) flags |= kMediaOverwritable;
+  if (profile == 0x12 || profile == 0x43 || burn_drive_get_drive_role(d) == 2) flags |= kMediaRandomWrite;
+  return flags;
+}
+
+// The source's sectors reach the library through a pipe that a feeder
+// thread fills; the library reads it as a track of a fixed size.
+struct Feeder {
+  int fds[2] = {-1, -1};  // the read end belongs to the library's track source once it exists
+  std::atomic<HRESULT> result{S_OK};
+  std::thread thread;
+  ~Feeder() {
+    if (thread.joinable()) thread.join();
+    for (int fd : fds) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+};
+
+HRESULT WaitIdle(burn_drive* d, const std::atomic<bool>& abort, IKCDRProgress* progress, bool reportPercent) {
+  // The drive leaves the idle state shortly after the call.
+  while (burn_drive_get_status(d, nullptr) == BURN_DRIVE_SPAWNING) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  burn_progress p{};
+  bool cancelled = false;
+  while (burn_drive_get_status(d, &p) != BURN_DRIVE_IDLE) {
+    if (!cancelled && abort) {
+      burn_drive_cancel(d);
+      cancelled = true;
+    }
+    if (reportPercent && progress && p.sectors > 0) {
+      LONG cancel = 0;
+      progress->Progress(static_cast<LONG>(static_cast<int64_t>(p.sector) * 100 / p.sectors), &cancel);
+      if (cancel && !cancelled) {
+        burn_drive_cancel(d);
+        cancelled = true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return cancelled ? E_ABORT : S_OK;
+}
+
+}  // namespace
+
+std::vector<FoundDrive> ScanLibburnDrives() {
+  std::vector<FoundDrive> found;
+  std::lock_guard lock(LibraryLock());
+  if (!Initialise()) return found;
+  burn_drive_info* infos = nullptr;
+  unsigned int count = 0;
+  while (burn_drive_scan(&infos, &count) == 0) {
+  }
+  for (unsigned int i = 0; i < count; ++i) {
+    char adr[BURN_DRIVE_ADR_LEN] = {};
+    if (burn_drive_get_adr(&infos[i], adr) <= 0) continue;
+    found.push_back({adr, infos[i].vendor, infos[i].product});
+  }
+  if (infos) {
+    for (unsigned int i = 0; i < count; ++i) burn_drive_info_forget(&infos[i], 0);
+    burn_drive_info_free(infos);
+  }
+  return found;
+}
+
+HRESULT LibburnDrive::GetMediaInfo(DWORD* flags, DWORD* capacity) {
+  if (flags) *flags = 0;
+  if (capacity) *capacity = 0;
+  if (busy_) return BURN_E_BUSY;
+  std::lock_guard lock(LibraryLock());
+  Grab grab(Address());
+  if (!grab.get()) return BURN_E_NODEVICE;
+  const DWORD f = FlagsOf(grab.get());
+  if (flags) *flags = f;
+  if (capacity && (f & kMediaPresent)) {
+    const off_t bytes = burn_disc_available_space(grab.get(), nullptr);
+    *capacity = bytes > 0 ? static_cast<DWORD>(bytes / kUserSector) : 0;
+  }
+  return S_OK;
+}
+
+HRESULT LibburnDrive::Burn(ISectorSource* source, DWORD options, IKCDRProgress* progress) {
+  if (busy_.exchange(true)) return BURN_E_BUSY;
+  struct Idle {
+    std::atomic<bool>& busy;
+    ~Idle() { busy = false; }
+  } idle{busy_};
+  abort_ = false;
+
+  SourceShape shape;
+  HRESULT hr = PrepareSource(source, &shape);
+  if (FAILED(hr)) return hr;
+  if (shape.mode != 0) return BURN_E_BADSOURCE;  // raw CD-XA tracks go to file drives only
+
+  std::unique_lock lock(LibraryLock());
+  Grab grab(Address());
+  burn_drive* d = grab.get();
+  if (!d) return BURN_E_NODEVICE;
+  const burn_disc_status status = burn_disc_get_status(d);
+  if (status != BURN_DISC_BLANK && status != BURN_DISC_APPENDABLE) return BURN_E_NOMEDIA;
+  const off_t room = burn_disc_available_space(d, nullptr);
+  const off_t size = static_cast<off_t>(shape.sectors) * kUserSector;
+  if (room > 0 && size > room) return BURN_E_TOOLARGE;
+
+  Feeder feeder;
+  if (::pipe2(feeder.fds, O_CLOEXEC) != 0) return E_OUTOFMEMORY;
+  burn_source* track_source = burn_fd_source_new(feeder.fds[0], -1, size);
+  if (!track_source) return E_OUTOFMEMORY;
+  const int readEnd = feeder.fds[0];
+  feeder.fds[0] = -1;  // closed by the library with its source
+  burn_disc* disc = burn_disc_create();
+  burn_session* session = burn_session_create();
+  burn_track* track = burn_track_create();
+  burn_disc_add_session(disc, session, BURN_POS_END);
+  burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
+  burn_track_set_source(track, track_source);
+  burn_session_add_track(session, track, BURN_POS_END);
+  burn_write_opts* opts = burn_write_opts_new(d);
+  burn_write_opts_set_perform_opc(opts, 0);
+  burn_write_opts_set_multi(opts, (options & kBurnLeaveOpen) ? 1 : 0);
+  burn_write_opts_set_simulate(opts, (options & kBurnTestWrite) ? 1 : 0);
+  burn_write_opts_set_underrun_proof(opts, (options & kBurnUnderrunFree) ? 1 : 0);
+  if (speed_ > 0) burn_drive_set_speed(d, 0, speed_);
+  char reasons[BURN_REASONS_LEN] = {};
+  const auto cleanup = [&] {
+    burn_write_opts_free(opts);
+    burn_source_free(track_source);
+    burn_track_free(track);
+    burn_session_free(session);
+    burn_disc_free(disc);
+  };
+  if (burn_write_opts_auto_write_type(opts, disc, reasons, 0) == BURN_WRITE_NONE) {
+    cleanup();
+    return BURN_E_NOMEDIA;
+  }
+
+  // The feeder writes the source into the pipe; the library reads the other
+  // end while it records.
+  std::atomic<bool> feedAbort{false};
+  feeder.thread = std::thread([&] {
+    feeder.result = FeedSource(source, shape, nullptr, feedAbort, [&](const BYTE* data, DWORD sectors) -> HRESULT {
+      size_t left = static_cast<size_t>(sectors) * kUserSector;
+      while (left > 0) {
+        const ssize_t n = ::write(feeder.fds[1], data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return BURN_E_WRITE;
+        data += n;
+        left -= static_cast<size_t>(n);
+      }
+      return S_OK;
+    });
+    ::close(feeder.fds[1]);  // the library sees the end (and pads a short track)
+    feeder.fds[1] = -1;
+  });
+  burn_disc_write(opts, disc);
+  lock.unlock();
+  // A failing source is no reason to go on: the recording is cancelled.
+  std::atomic<bool> stop{false};
+  std::thread watch([&] {
+    while (!stop) {
+      if (FAILED(feeder.result) || abort_) {
+        abort_ = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  hr = WaitIdle(d, abort_, progress, true);
+  stop = true;
+  watch.join();
+  // A feeder still running (a cancelled or failed recording) stops at its
+  // next run; what it still writes is drained until it closes its end.
+  feedAbort = true;
+  char drain[65536];
+  while (true) {
+    const ssize_t n = ::read(readEnd, drain, sizeof drain);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  if (feeder.thread.joinable()) feeder.thread.join();
+  lock.lock();
+  const bool wroteWell = burn_drive_wrote_well(d) == 1;
+  cleanup();
+  if (FAILED(feeder.result)) return feeder.result;
+  if (FAILED(hr)) return hr;
+  if (!wroteWell) return BURN_E_WRITE;
+  if (progress) progress->Progress(100, nullptr);
+  return S_OK;
+}
+
+HRESULT LibburnDrive::Erase(bool fast, IKCDRProgress* progress) {
+  if (busy_.exchange(true)) return BURN_E_BUSY;
+  struct Idle {
+    std::atomic<bool>& busy;
+    ~Idle() { busy = false; }
+  } idle{busy_};
+  abort_ = false;
+  std::unique_lock lock(LibraryLock());
+  Grab grab(Address());
+  burn_drive* d = grab.get();
+  if (!d) return BURN_E_NODEVICE;
+  if (!burn_disc_erasable(d)) return BURN_E_NOTERASABLE;
+  burn_disc_erase(d, fast ? 1 : 0);
+  lock.unlock();
+  const HRESULT hr = WaitIdle(d, abort_, progress, false);
+  lock.lock();
+  if (FAILED(hr)) return hr;
+  if (burn_drive_wrote_well(d) != 1) return BURN_E_WRITE;
+  if (progress) progress->Progress(100, nullptr);
+  return S_OK;
+}
+
+std::vector<LONG> LibburnDrive::Speeds() {
+  std::vector<LONG> speeds;
+  std::lock_guard lock(LibraryLock());
+  Grab grab(Address());
+  if (!grab.get()) return speeds;
+  burn_speed_descriptor* list = nullptr;
+  if (burn_drive_get_speedlist(grab.get(), &list) > 0) {
+    for (burn_speed_descriptor* s = list; s; s = s->next) {
+      if (s->write_speed > 0) speeds.push_back(s->write_speed);
+    }
+    burn_drive_free_speedlist(&list);
+  }
+  return speeds;
+}
+
+DWORD LibburnDrive::SectorsOnMedium() {
+  std::lock_guard lock(LibraryLock());
+  Grab grab(Address());
+  int capacity = 0;
+  if (!grab.get() || burn_get_read_capacity(grab.get(), &capacity, 0) <= 0 || capacity < 0) return 0;
+  return static_cast<DWORD>(capacity);
+}
+
+HRESULT LibburnDrive::ReadSectors(DWORD first, DWORD count, BYTE* out, DWORD* read) {
+  *read = 0;
+  std::lock_guard lock(LibraryLock());
+  Grab grab(Address());
+  if (!grab.get()) return BURN_E_NODEVICE;
+  off_t got = 0;
+  const int ok = burn_read_data(grab.get(), static_cast<off_t>(first) * kUserSector, reinterpret_cast<char*>(out),
+                                static_cast<off_t>(count) * kUserSector, &got, 2);
+  *read = static_cast<DWORD>(got / kUserSector);
+  return ok > 0 || *read > 0 ? S_OK : BURN_E_DRIVEREAD;
+}
+
+HRESULT LibburnDrive::WriteSectorsAt(DWORD first, DWORD count, const BYTE* data) {
+  std::lock_guard lock(LibraryLock());
+  Grab grab(Address());
+  if (!grab.get()) return BURN_E_NODEVICE;
+  const int ok = burn_random_access_write(grab.get(), static_cast<off_t>(first) * kUserSector,
+                                          reinterpret_cast<char*>(const_cast<BYTE*>(data)),
+                                          static_cast<off_t>(count) * kUserSector, 1);
+  return ok > 0 ? S_OK : BURN_E_WRITE;
+}
+
+}  // namespace burnhub
