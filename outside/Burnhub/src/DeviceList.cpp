@@ -19,7 +19,8 @@ DeviceList& DeviceList::Instance() {
 void DeviceList::Rescan() {
   std::vector<std::shared_ptr<Drive>> found;
   for (const FoundDrive& d : ScanLibburnDrives()) {
-    found.push_back(std::make_shared<LibburnDrive>("<" + d.address + "> " + d.vendor + " " + d.product, d.address));
+    found.push_back(
+        std::make_shared<LibburnDrive>("<" + d.address + "> " + d.vendor + " " + d.product, d.address, d.bufferKb));
   }
   std::lock_guard lock(mutex_);
   burners_ = std::move(found);

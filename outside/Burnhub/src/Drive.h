@@ -26,6 +26,8 @@ class Drive {
   virtual HRESULT Erase(bool fast, IKCDRProgress* progress) = 0;
   void Abort() { abort_ = true; }
   virtual std::vector<LONG> Speeds() { return {}; }
+  // The drive's own buffer in kilobytes, 0 when it does not say.
+  virtual LONG BufferKb() const { return 0; }
   void SetSpeed(LONG speed) { speed_ = speed; }
 
   // Reading as a copy source: 2048-byte sectors, and raw 2352-byte ones

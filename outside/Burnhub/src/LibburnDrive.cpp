@@ -128,7 +128,7 @@ std::vector<FoundDrive> ScanLibburnDrives() {
   for (unsigned int i = 0; i < count; ++i) {
     char adr[BURN_DRIVE_ADR_LEN] = {};
     if (burn_drive_get_adr(&infos[i], adr) <= 0) continue;
-    found.push_back({adr, infos[i].vendor, infos[i].product});
+    found.push_back({adr, infos[i].vendor, infos[i].product, infos[i].buffer_size});
   }
   if (infos) {
     for (unsigned int i = 0; i < count; ++i) burn_drive_info_forget(&infos[i], 0);

@@ -13,7 +13,9 @@ namespace burnhub {
 
 class LibburnDrive final : public Drive {
  public:
-  LibburnDrive(std::string name, std::string address) : Drive(std::move(name), std::move(address)) {}
+  LibburnDrive(std::string name, std::string address, LONG bufferKb = 0)
+      : Drive(std::move(name), std::move(address)), bufferKb_(bufferKb) {}
+  LONG BufferKb() const override { return bufferKb_; }
 
   HRESULT GetMediaInfo(DWORD* flags, DWORD* capacity) override;
   HRESULT Burn(ISectorSource* source, DWORD options, IKCDRProgress* progress) override;
@@ -23,12 +25,16 @@ class LibburnDrive final : public Drive {
   DWORD SectorsOnMedium() override;
   HRESULT ReadSectors(DWORD first, DWORD count, BYTE* out, DWORD* read) override;
   HRESULT WriteSectorsAt(DWORD first, DWORD count, const BYTE* data) override;
+
+ private:
+  LONG bufferKb_;
 };
 
 struct FoundDrive {
   std::string address;
   std::string vendor;
   std::string product;
+  LONG bufferKb = 0;
 };
 
 // The burners the library finds on the system (no pseudo-drives).

@@ -14,6 +14,8 @@
 #include "platform/Modules.h"
 #include "testing/TestEnvironment.h"
 
+extern "C" HRESULT DllRegisterServer();
+
 namespace burnhub {
 namespace {
 
@@ -90,20 +92,13 @@ struct Ref {
 
 class Engine : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    CoInitialize(nullptr);
-    module = LoadLibrary("Burnhub");
-    ASSERT_NE(module, nullptr) << platform::LastModuleErrorText();
-  }
-  static void TearDownTestSuite() {
-    if (module) FreeLibrary(module);
-    CoUninitialize();
-  }
+  static void SetUpTestSuite() { CoInitialize(nullptr); }
+  static void TearDownTestSuite() { CoUninitialize(); }
   void SetUp() override {
     dir = vmbtest::MakeScratchDir("burn");
-    // Each test has a registry of its own.
-    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_EQ(reg(), S_OK);
+    // Each test has a registry of its own; the engine registers the library
+    // this program links, so its objects share the program's device list.
+    ASSERT_EQ(DllRegisterServer(), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IBurnDeviceEnum::Iid(),
                                devices.out()),
               S_OK);
@@ -131,12 +126,10 @@ class Engine : public ::testing::Test {
     return nullptr;
   }
 
-  static HMODULE module;
   Ref<IBurnDeviceEnum> devices;
   std::vector<std::string> added;
   std::filesystem::path dir;
 };
-HMODULE Engine::module = nullptr;
 
 TEST_F(Engine, FileDriveRecordsTheImageAndKeepsItsMediaRules) {
   const auto path = dir / "disc.img";
@@ -177,7 +170,7 @@ TEST_F(Engine, FileDriveRecordsTheImageAndKeepsItsMediaRules) {
 }
 
 TEST_F(Engine, SourcesThatHoldNothingEndEarlyOrFailEndTheBurn) {
-  const HRESULT readError = MakeHresult(0x8004138Du);
+  const HRESULT readError = BURN_E_READ;
   const struct {
     const char* what;
     DWORD count, real;
@@ -258,9 +251,9 @@ TEST_F(Engine, StdioPseudoDriveRecordsTheImageByteForByte) {
   source->Release();
   progress->Release();
 
-  auto* failing = new MemorySource(300, 100, MakeHresult(0x8004138Du));
+  auto* failing = new MemorySource(300, 100, BURN_E_READ);
   failing->AddRef();
-  EXPECT_EQ(device->Burn(failing, 0, nullptr), MakeHresult(0x8004138Du));
+  EXPECT_EQ(device->Burn(failing, 0, nullptr), BURN_E_READ);
   failing->Release();
 }
 

@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Com.h"
+#include "burnhub/BurnInterfaces.h"
 
 namespace kdrt {
 
-constexpr HRESULT KDRT_E_NOTREADY = MakeHresult(0x8004138Au);  // no source set up
-constexpr HRESULT KDRT_E_OPEN = MakeHresult(0x8004138Bu);      // missing file, too many open files, other open errors
-constexpr HRESULT KDRT_E_CREATE = MakeHresult(0x8004138Cu);
-constexpr HRESULT KDRT_E_READ = MakeHresult(0x8004138Du);      // read or seek failed
-constexpr HRESULT KDRT_E_WRITE = MakeHresult(0x8004138Eu);
-constexpr HRESULT KDRT_E_DISKFULL = MakeHresult(0x800413A4u);
+constexpr HRESULT KDRT_E_NOTREADY = burnhub::BURN_E_NOTREADY;
+constexpr HRESULT KDRT_E_OPEN = burnhub::BURN_E_OPEN;  // missing file, too many open files, other open errors
+constexpr HRESULT KDRT_E_CREATE = burnhub::BURN_E_CREATE;
+constexpr HRESULT KDRT_E_READ = burnhub::BURN_E_READ;  // read or seek failed
+constexpr HRESULT KDRT_E_WRITE = burnhub::BURN_E_WRITEFILE;
+constexpr HRESULT KDRT_E_DISKFULL = burnhub::BURN_E_DISKFULL;
 
 // errno to an HRESULT: ENOMEM, EFAULT -> E_OUTOFMEMORY; ENOSPC, EDQUOT ->
 // disk full; everything else -> `otherwise` (the failing call's own code).

@@ -52,6 +52,14 @@ constexpr DWORD kBurnLeaveOpen = 0x0002;   // leave the disc appendable
 constexpr DWORD kBurnUnderrunFree = 0x0004;
 
 // ---------------------------------------------------------- results
+// What sources report of their files (the file layer's codes).
+constexpr HRESULT BURN_E_NOTREADY = MakeHresult(0x8004138Au);    // no source set up
+constexpr HRESULT BURN_E_OPEN = MakeHresult(0x8004138Bu);        // a file cannot be opened
+constexpr HRESULT BURN_E_CREATE = MakeHresult(0x8004138Cu);      // a file cannot be created
+constexpr HRESULT BURN_E_READ = MakeHresult(0x8004138Du);        // a read or seek failed
+constexpr HRESULT BURN_E_WRITEFILE = MakeHresult(0x8004138Eu);   // a file write failed
+constexpr HRESULT BURN_E_DISKFULL = MakeHresult(0x800413A4u);
+// The engine's own.
 constexpr HRESULT BURN_E_NODEVICE = MakeHresult(0x80041450u);    // no such device or index
 constexpr HRESULT BURN_E_NOMEDIA = MakeHresult(0x80041451u);     // no medium, or not writable
 constexpr HRESULT BURN_E_TOOLARGE = MakeHresult(0x80041452u);    // the source does not fit the medium

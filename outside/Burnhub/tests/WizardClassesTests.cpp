@@ -1,0 +1,254 @@
+// The classes the disc wizard holds: the device manager's listing, media
+// queries and speeds, the kept burn parameters, the image file sources and
+// the factory's burn and erase with their notifications.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "burnhub/CXBurnFactory.h"
+#include "platform/Registry.h"
+#include "testing/TestEnvironment.h"
+
+extern "C" HRESULT DllRegisterServer();
+
+namespace burnhub {
+namespace {
+
+// Keeps what the factory posts.
+class RecordingCallback final : public ICallBack {
+ public:
+  HRESULT Function(LONG) override { return S_OK; }
+  HRESULT Progress(LONG, LONG* cancel) override {
+    if (cancel) *cancel = abort_;
+    return S_OK;
+  }
+  HRESULT PostResult(UINT message, WPARAM wParam, LPARAM lParam) override {
+    std::lock_guard lock(mutex_);
+    if (message == WM_WVCD_NOTIFY) posts_.emplace_back(wParam, lParam);
+    return S_OK;
+  }
+  IKCDRProgress* GetIKCDRProg() override { return nullptr; }
+  IKdvdProgress* GetIKdvdProg() override { return nullptr; }
+  void Reset() override { abort_ = 0; }
+  BOOL IsAbort() override { return abort_; }
+  void SetUserAbort(BOOL flag) override { abort_ = flag; }
+  std::vector<std::pair<WPARAM, LPARAM>> Posts() {
+    std::lock_guard lock(mutex_);
+    return posts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<WPARAM, LPARAM>> posts_;
+  BOOL abort_ = 0;
+};
+
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IBurnDeviceEnum::Iid(),
+                               reinterpret_cast<void**>(&devices)),
+              S_OK);
+    dir = vmbtest::MakeScratchDir("wizard");
+  }
+  void TearDown() override {
+    for (const auto& n : added) devices->RemoveFileDrive(n.c_str());
+    devices->Release();
+    CoUninitialize();
+  }
+  void Add(const std::string& name, const std::string& file, DWORD flags, DWORD capacity) {
+    ASSERT_EQ(devices->AddFileDrive(name.c_str(), (dir / file).string().c_str(), flags, capacity), S_OK);
+    added.push_back(name);
+  }
+  // Lists the devices and makes the named one active.
+  void Activate(CBurningDeviceMgr& manager, const std::string& name) {
+    struct Find {
+      std::string name;
+      LONG index = -1;
+    } find{name};
+    LONG count = 0;
+    ASSERT_EQ(manager.EnumDevice(
+                  [](const DeviceInfo* r, DWORD, void* user) -> BOOL {
+                    auto* f = static_cast<Find*>(user);
+                    if (f->name == r->name) f->index = r->firstAdapter;
+                    return 1;
+                  },
+                  0, &count, &find),
+              S_OK);
+    ASSERT_GE(find.index, 0);
+    ASSERT_EQ(manager.SetActiveDevice(find.index, 0), S_OK);
+  }
+  static void WaitFor(CXBurnFactory& factory) {
+    factory.Wait();
+    EXPECT_FALSE(factory.IsBusy());
+  }
+
+  IBurnDeviceEnum* devices = nullptr;
+  std::vector<std::string> added;
+  std::filesystem::path dir;
+};
+
+TEST_F(Wizard, DeviceManagerAnswersForTheActiveMedium) {
+  const struct {
+    DWORD flags, capacity;
+    BOOL blank, erasable, dvd, plusRw;
+    DWORD free;
+  } cases[] = {
+      {kMediaDvd, 2298496, 1, 0, 1, 0, 2298496},
+      {kMediaCd | kMediaWritten | kMediaErasable, 332800, 0, 1, 0, 0, 0},
+      {kMediaCd | kMediaWritten | kMediaAppendable, 332800, 0, 0, 0, 0, 332800},
+      {kMediaDvdPlusRw | kMediaWritten, 2295104, 0, 0, 1, 1, 2295104},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "<M> Medium " + std::to_string(n++);
+    Add(name, name.substr(4) + ".img", c.flags, c.capacity);
+    CBurningDeviceMgr manager;
+    Activate(manager, name);
+    EXPECT_EQ(manager.IsBlankDisc(), c.blank) << name;
+    EXPECT_EQ(manager.IsErasableDisc(), c.erasable) << name;
+    EXPECT_EQ(manager.IsDVDMedia(), c.dvd) << name;
+    EXPECT_EQ(manager.IsDVDPlusRW(), c.plusRw) << name;
+    DWORD free = 99;
+    EXPECT_EQ(manager.GetFreeCapacity(&free), S_OK);
+    EXPECT_EQ(free, c.free) << name;
+  }
+  CBurningDeviceMgr manager;
+  EXPECT_LT(manager.SetActiveDevice(10000, 0), 0);
+  DWORD free = 0;
+  EXPECT_LT(manager.GetFreeCapacity(&free), 0);
+}
+
+TEST_F(Wizard, SpeedsStepDownToTheEndAndTheLastDeviceIsKept) {
+  Add("<S> Speeds", "s.img", kMediaDvd, 1000);
+  CBurningDeviceMgr manager;
+  Activate(manager, "<S> Speeds");
+  LONG maximum = 0, minimum = 0;
+  manager.GetSpeedRange(&maximum, &minimum);
+  ASSERT_GT(maximum, 0);
+  std::vector<LONG> listed;
+  for (LONG s = maximum; s > 0 && s >= minimum; s = manager.VerifySpeed(s)) listed.push_back(s);
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(listed.rbegin(), listed.rend()));
+  EXPECT_EQ(listed.back(), minimum);
+  EXPECT_FALSE(manager.GetSpeedText(maximum).empty());
+
+  LONG first = -5, second = -5;
+  DWORD identity[3] = {};
+  EXPECT_EQ(manager.GetLastActiveIndex(&first, &second, identity), S_OK);
+  EXPECT_GE(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_NE(identity[0], 0u);
+}
+
+TEST_F(Wizard, BurnParametersSurviveSaveAndInit) {
+  CBurnDevUIParam kept;
+  kept.Init(HKEY_CURRENT_USER, "VMBBurnDiscImgCommonModule", "1.0", "BURNUIPARAM");
+  EXPECT_EQ(kept.GetRecordSpeed(), -1);
+  kept.SetRecordSpeed(5540);
+  kept.SetTestWrite(1);
+  kept.SetDiscLabel("HOLIDAY");
+  kept.GenericDevParam().firstAdapter = 3;
+  ASSERT_TRUE(kept.Save());
+
+  CBurnDevUIParam again;
+  again.Init(HKEY_CURRENT_USER, "VMBBurnDiscImgCommonModule", "1.0", "BURNUIPARAM");
+  EXPECT_EQ(again.GetRecordSpeed(), 5540);
+  EXPECT_EQ(again.GetTestWrite(), 1);
+  EXPECT_EQ(again.GetDiscLabel(), "HOLIDAY");
+  EXPECT_EQ(again.GenericDevParam().firstAdapter, 3);
+}
+
+TEST_F(Wizard, FactoryBurnsAnImageFileAndReportsItsEnd) {
+  Add("<B> Blank", "disc.img", kMediaDvd, 1000);
+  std::string image(40 * 2048, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i / 2048 + i % 7);
+  const auto iso = dir / "image.iso";
+  vmbtest::WriteFile(iso, image);
+
+  CBurningDeviceMgr manager;
+  Activate(manager, "<B> Blank");
+  CBurnDevUIParam params;
+  CDiscImageSource source;
+  source.SetFilename(iso.string().c_str());
+  RecordingCallback callback;
+  CXBurnFactory factory;
+  ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
+  ASSERT_EQ(factory.Burn({&source, &params, &callback, &manager, {}}), S_OK);
+  WaitFor(factory);
+  EXPECT_TRUE(vmbtest::ReadFile(dir / "disc.img") == image);
+  const auto posts = callback.Posts();
+  ASSERT_GE(posts.size(), 5u);
+  EXPECT_EQ(posts[0], std::make_pair(kNotifyControls, LPARAM{2}));
+  EXPECT_EQ(posts[1], std::make_pair(kNotifyBusy, LPARAM{1}));
+  EXPECT_EQ(posts[posts.size() - 3], std::make_pair(kNotifyControls, LPARAM{3}));
+  EXPECT_EQ(posts[posts.size() - 2], std::make_pair(kNotifyBusy, LPARAM{0}));
+  EXPECT_EQ(posts.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
+
+  // The disc is written and closed: the next burn ends with the engine's error.
+  RecordingCallback second;
+  ASSERT_EQ(factory.Burn({&source, &params, &second, &manager, {}}), S_OK);
+  WaitFor(factory);
+  EXPECT_EQ(second.Posts().back(), std::make_pair(kNotifyEnd, LPARAM{BURN_E_NOMEDIA}));
+
+  // An image that is not whole sectors is not started at all.
+  vmbtest::WriteFile(dir / "odd.iso", std::string(3000, 'x'));
+  source.SetFilename((dir / "odd.iso").string().c_str());
+  RecordingCallback refused;
+  EXPECT_EQ(factory.Burn({&source, &params, &refused, &manager, {}}), BURN_E_BADSOURCE);
+  EXPECT_TRUE(refused.Posts().empty());
+  source.Reset();
+  EXPECT_LT(factory.Burn({&source, &params, &refused, &manager, {}}), 0);
+}
+
+TEST_F(Wizard, FactoryErasesOnlyWhatCanBeErased) {
+  Add("<E> Rewritable", "rw.img", kMediaCd | kMediaWritten | kMediaErasable, 1000);
+  Add("<O> Once", "once.img", kMediaCd | kMediaWritten, 1000);
+  CXBurnFactory factory;
+  for (const auto& [name, expected] : {std::make_pair("<E> Rewritable", LPARAM{1}),
+                                       std::make_pair("<O> Once", LPARAM{BURN_E_NOTERASABLE})}) {
+    CBurningDeviceMgr manager;
+    Activate(manager, name);
+    RecordingCallback callback;
+    ASSERT_EQ(factory.Erase({2, nullptr, &callback, &manager, 0, 0, 1, {}}), S_OK);
+    WaitFor(factory);
+    EXPECT_EQ(callback.Posts().back(), std::make_pair(kNotifyEnd, expected)) << name;
+  }
+}
+
+TEST_F(Wizard, CdxaImageKeepsItsTrackHeaderAndRawSectors) {
+  std::string header(2352, '\0');
+  header.replace(0, 11, "KCDXAIMGtrk");
+  header[11] = 1;
+  std::string body(3 * 2352, 'r');
+  vmbtest::WriteFile(dir / "video.ixa", header + body);
+  CDiscImageSource source;
+  source.SetFilename((dir / "video.ixa").string().c_str());
+  ISectorSource* sectors = nullptr;
+  ASSERT_EQ(source.CreateSource(&sectors), S_OK);
+  DWORD mode = 0, count = 0, copied = 0;
+  EXPECT_EQ(sectors->GetSectorMode(&mode), S_OK);
+  EXPECT_EQ(mode, 1u);
+  EXPECT_EQ(sectors->GetSectorCount(&count), S_OK);
+  EXPECT_EQ(count, 3u);
+  std::vector<BYTE> block(2352);
+  EXPECT_EQ(sectors->GetTrackHeader(block.data(), 2352, &copied), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.data()), 11), "KCDXAIMGtrk");
+  ASSERT_EQ(sectors->Prepare(), S_OK);
+  DWORD bytes = 0;
+  EXPECT_EQ(sectors->ReadSectors(1, block.data(), &bytes, nullptr), S_OK);
+  EXPECT_EQ(bytes, 2352u);
+  EXPECT_EQ(block[0], 'r');
+  sectors->Release();
+}
+
+}  // namespace
+}  // namespace burnhub
