@@ -24,8 +24,8 @@ class CountingProducer : public kdrt::ISectorProducer {
     for (int i = 0; i < count_; ++i) {
       BYTE* block = pump.GetBuffer();
       block[0] = static_cast<BYTE>(i);
-      if (pump.Commit(0)) return;
       ++produced;
+      if (pump.Commit(0)) return;
     }
     if (final_ != 0) pump.Commit(final_);
   }
