@@ -35,6 +35,10 @@ platform::ServerLock& ModuleLock() {
 
 BurnDevice::BurnDevice(std::shared_ptr<Drive> drive) : ComObject(&ModuleLock()), drive_(std::move(drive)) {}
 
+BurnDevice::~BurnDevice() {
+  if (random_.IsOpen()) random_.ReleaseBuffer();
+}
+
 HRESULT BurnDevice::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
@@ -169,6 +173,7 @@ HRESULT BurnDevice::RandomView::Open(DWORD, BYTE** buffer, DWORD* capacity) {
   buffer_.assign(static_cast<size_t>(kTransferSectors) * kUserSector, 0);
   *buffer = buffer_.data();
   *capacity = kTransferSectors;
+  owner_.drive_->HoldForRandomAccess(true);
   return S_OK;
 }
 
@@ -194,6 +199,7 @@ HRESULT BurnDevice::RandomView::GetCapacity(DWORD* sectors) {
 }
 
 HRESULT BurnDevice::RandomView::ReleaseBuffer() {
+  if (!buffer_.empty()) owner_.drive_->HoldForRandomAccess(false);
   buffer_.clear();
   buffer_.shrink_to_fit();
   return S_OK;

@@ -16,6 +16,7 @@ platform::ServerLock& ModuleLock();
 class BurnDevice final : public platform::ComObject<IBurnDevice> {
  public:
   explicit BurnDevice(std::shared_ptr<Drive> drive);
+  ~BurnDevice() override;
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
   HRESULT GetName(LPSTR name, LONG size) override;
@@ -63,6 +64,7 @@ class BurnDevice final : public platform::ComObject<IBurnDevice> {
     HRESULT SyncCache() override { return S_OK; }
     HRESULT CloseSession() override { return S_OK; }
     HRESULT ReleaseBuffer() override;
+    bool IsOpen() const { return !buffer_.empty(); }
 
    private:
     BurnDevice& owner_;

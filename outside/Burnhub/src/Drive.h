@@ -39,6 +39,10 @@ class Drive {
   // In-place writing (media of kMediaRandomAccessMask).
   virtual HRESULT WriteSectorsAt(DWORD first, DWORD count, const BYTE* data);
   virtual HRESULT FinishRandomAccess(DWORD flags);
+  // Keeps the drive taken from the random-access view's Open to its
+  // ReleaseBuffer, so that its many small reads and writes do not take and
+  // give it back each time.
+  virtual void HoldForRandomAccess(bool) {}
 
  protected:
   Drive(std::string name, std::string address) : name_(std::move(name)), address_(std::move(address)) {}

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -53,6 +56,34 @@ class Grab {
 
  private:
   burn_drive_info* infos_ = nullptr;
+  burn_drive* drive_ = nullptr;
+};
+
+}  // namespace
+
+// The grab kept while the random-access view is open.
+struct LibburnDrive::Held {
+  explicit Held(const std::string& address) : grab(address) {}
+  Grab grab;
+};
+
+namespace {
+
+// The drive for one operation: the held one, else one taken for it.
+class Use {
+ public:
+  Use(LibburnDrive::Held* held, const std::string& address) {
+    if (held) {
+      drive_ = held->grab.get();
+    } else {
+      own_ = std::make_unique<Grab>(address);
+      drive_ = own_->get();
+    }
+  }
+  burn_drive* get() const { return drive_; }
+
+ private:
+  std::unique_ptr<Grab> own_;
   burn_drive* drive_ = nullptr;
 };
 
@@ -142,7 +173,7 @@ HRESULT LibburnDrive::GetMediaInfo(DWORD* flags, DWORD* capacity) {
   if (capacity) *capacity = 0;
   if (busy_) return BURN_E_BUSY;
   std::lock_guard lock(LibraryLock());
-  Grab grab(Address());
+  Use grab(held_.get(), Address());
   if (!grab.get()) return BURN_E_NODEVICE;
   const DWORD f = FlagsOf(grab.get());
   if (flags) *flags = f;
@@ -167,7 +198,7 @@ HRESULT LibburnDrive::Burn(ISectorSource* source, DWORD options, IKCDRProgress* 
   if (shape.mode != 0) return BURN_E_BADSOURCE;  // raw CD-XA tracks go to file drives only
 
   std::unique_lock lock(LibraryLock());
-  Grab grab(Address());
+  Use grab(held_.get(), Address());
   burn_drive* d = grab.get();
   if (!d) return BURN_E_NODEVICE;
   const burn_disc_status status = burn_disc_get_status(d);
@@ -269,7 +300,7 @@ HRESULT LibburnDrive::Erase(bool fast, IKCDRProgress* progress) {
   } idle{busy_};
   abort_ = false;
   std::unique_lock lock(LibraryLock());
-  Grab grab(Address());
+  Use grab(held_.get(), Address());
   burn_drive* d = grab.get();
   if (!d) return BURN_E_NODEVICE;
   if (!burn_disc_erasable(d)) return BURN_E_NOTERASABLE;
@@ -286,7 +317,7 @@ HRESULT LibburnDrive::Erase(bool fast, IKCDRProgress* progress) {
 std::vector<LONG> LibburnDrive::Speeds() {
   std::vector<LONG> speeds;
   std::lock_guard lock(LibraryLock());
-  Grab grab(Address());
+  Use grab(held_.get(), Address());
   if (!grab.get()) return speeds;
   burn_speed_descriptor* list = nullptr;
   if (burn_drive_get_speedlist(grab.get(), &list) > 0) {
@@ -300,7 +331,7 @@ std::vector<LONG> LibburnDrive::Speeds() {
 
 DWORD LibburnDrive::SectorsOnMedium() {
   std::lock_guard lock(LibraryLock());
-  Grab grab(Address());
+  Use grab(held_.get(), Address());
   int capacity = 0;
   if (!grab.get() || burn_get_read_capacity(grab.get(), &capacity, 0) <= 0 || capacity < 0) return 0;
   return static_cast<DWORD>(capacity);
@@ -309,18 +340,59 @@ DWORD LibburnDrive::SectorsOnMedium() {
 HRESULT LibburnDrive::ReadSectors(DWORD first, DWORD count, BYTE* out, DWORD* read) {
   *read = 0;
   std::lock_guard lock(LibraryLock());
-  Grab grab(Address());
+  int capacity = 0;
+  {
+    Use probe(held_.get(), Address());
+    if (!probe.get()) return BURN_E_NODEVICE;
+    if (burn_get_read_capacity(probe.get(), &capacity, 0) <= 0) capacity = 0;
+  }
+  // The library learns how far a file has grown only when it takes the
+  // drive: a held drive whose in-place writes went past that is taken again.
+  if (held_ && static_cast<uint64_t>(first) + count > static_cast<uint64_t>(capacity)) {
+    held_.reset();
+    held_ = std::make_unique<Held>(Address());
+    if (!held_->grab.get()) {
+      held_.reset();
+      return BURN_E_NODEVICE;
+    }
+    if (burn_get_read_capacity(held_->grab.get(), &capacity, 0) <= 0) capacity = 0;
+  }
+  Use grab(held_.get(), Address());
   if (!grab.get()) return BURN_E_NODEVICE;
+  const DWORD readable = capacity > 0 && first < static_cast<DWORD>(capacity)
+                             ? std::min(count, static_cast<DWORD>(capacity) - first)
+                             : 0;
   off_t got = 0;
-  const int ok = burn_read_data(grab.get(), static_cast<off_t>(first) * kUserSector, reinterpret_cast<char*>(out),
-                                static_cast<off_t>(count) * kUserSector, &got, 2);
+  if (readable > 0 && burn_read_data(grab.get(), static_cast<off_t>(first) * kUserSector, reinterpret_cast<char*>(out),
+                                     static_cast<off_t>(readable) * kUserSector, &got, 2) <= 0) {
+    *read = static_cast<DWORD>(got / kUserSector);
+    return *read > 0 ? S_OK : BURN_E_DRIVEREAD;
+  }
   *read = static_cast<DWORD>(got / kUserSector);
-  return ok > 0 || *read > 0 ? S_OK : BURN_E_DRIVEREAD;
+  // Past the end of a file drive's data: sectors never written read as zeros,
+  // as on a rewritable disc.
+  if (*read == readable && readable < count && burn_drive_get_drive_role(grab.get()) == 2) {
+    std::memset(out + static_cast<size_t>(readable) * kUserSector, 0, static_cast<size_t>(count - readable) * kUserSector);
+    *read = count;
+  }
+  return S_OK;
+}
+
+LibburnDrive::~LibburnDrive() = default;
+
+void LibburnDrive::HoldForRandomAccess(bool hold) {
+  std::lock_guard lock(LibraryLock());
+  if (!hold) {
+    held_.reset();
+  } else if (!held_ && Initialise()) {
+    held_ = std::make_unique<Held>(Address());
+    if (!held_->grab.get()) held_.reset();
+  }
 }
 
 HRESULT LibburnDrive::WriteSectorsAt(DWORD first, DWORD count, const BYTE* data) {
   std::lock_guard lock(LibraryLock());
-  Grab grab(Address());
+  Use grab(held_.get(), Address());
   if (!grab.get()) return BURN_E_NODEVICE;
   const int ok = burn_random_access_write(grab.get(), static_cast<off_t>(first) * kUserSector,
                                           reinterpret_cast<char*>(const_cast<BYTE*>(data)),

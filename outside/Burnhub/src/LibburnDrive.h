@@ -4,6 +4,7 @@
 // taken for each operation and given back after it, so that other programs
 // can use it in between.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ class LibburnDrive final : public Drive {
  public:
   LibburnDrive(std::string name, std::string address, LONG bufferKb = 0)
       : Drive(std::move(name), std::move(address)), bufferKb_(bufferKb) {}
+  ~LibburnDrive() override;
   LONG BufferKb() const override { return bufferKb_; }
+  void HoldForRandomAccess(bool hold) override;
 
   HRESULT GetMediaInfo(DWORD* flags, DWORD* capacity) override;
   HRESULT Burn(ISectorSource* source, DWORD options, IKCDRProgress* progress) override;
@@ -26,8 +29,11 @@ class LibburnDrive final : public Drive {
   HRESULT ReadSectors(DWORD first, DWORD count, BYTE* out, DWORD* read) override;
   HRESULT WriteSectorsAt(DWORD first, DWORD count, const BYTE* data) override;
 
+  struct Held;
+
  private:
   LONG bufferKb_;
+  std::unique_ptr<Held> held_;
 };
 
 struct FoundDrive {

@@ -257,6 +257,31 @@ TEST_F(Engine, StdioPseudoDriveRecordsTheImageByteForByte) {
   failing->Release();
 }
 
+TEST_F(Engine, StdioPseudoDriveIsWrittenInPlace) {
+  const auto path = dir / "inplace.iso";
+  Ref<IBurnDevice> device{Add("<S> Pseudo drive", "stdio:" + path.string(), 0, 0)};
+  ASSERT_NE(device.p, nullptr);
+  Ref<IBurnRandomAccess> ra;
+  ASSERT_EQ(device->QueryInterface(IBurnRandomAccess::Iid(), ra.out()), S_OK);
+  BYTE* buffer = nullptr;
+  DWORD capacity = 0, read = 0;
+  ASSERT_EQ(ra->Open(0, &buffer, &capacity), S_OK);
+  for (DWORD block = 0; block < 4; ++block) {
+    std::memset(buffer, static_cast<int>('A' + block), 16 * 2048);
+    ASSERT_EQ(ra->Write(block * 16, 16), S_OK);
+  }
+  std::memset(buffer, 0, 32 * 2048);
+  ASSERT_EQ(ra->Read(16, 32, &read), S_OK);
+  EXPECT_EQ(read, 32u);
+  EXPECT_EQ(buffer[0], 'B');
+  EXPECT_EQ(buffer[16 * 2048], 'C');
+  EXPECT_EQ(ra->ReleaseBuffer(), S_OK);
+  const std::string bytes = vmbtest::ReadFile(path);
+  ASSERT_GE(bytes.size(), 64u * 2048);
+  EXPECT_EQ(bytes[0], 'A');
+  EXPECT_EQ(bytes[63 * 2048], 'D');
+}
+
 TEST_F(Engine, EnumeratorNamesAndRemovesFileDrives) {
   LONG before = 0, after = 0;
   ASSERT_EQ(devices->GetDeviceCount(&before), S_OK);
