@@ -182,10 +182,12 @@ HRESULT DirectBurnSource::SetBufferBlocks(DWORD blocks) {
 HRESULT DirectBurnSource::Open(const std::string& path) {
   pump_.Stop();
   reader_.reset();
+  path_.clear();
   auto reader = std::make_shared<DescriptionReader>();
   const HRESULT hr = reader->Open(path);
   if (FAILED(hr)) return hr;
   reader_ = std::move(reader);
+  path_ = path;
   return S_OK;
 }
 
@@ -203,7 +205,12 @@ HRESULT DirectBurnSource::OpenDescriptionW(DWORD flags, LPCWSTR path) {
 
 HRESULT DirectBurnSource::Prepare() {
   if (!reader_) return KDRT_E_NOTREADY;
-  pump_.Stop();  // the reader's file is the worker's until it has ended
+  // The reader's file is the worker's until it has ended; one still stuck
+  // in a read keeps it, and this pass reads the description afresh.
+  if (!pump_.Stop()) {
+    const HRESULT reopened = Open(path_);
+    if (FAILED(reopened)) return reopened;
+  }
   const HRESULT hr = reader_->Rewind();
   if (FAILED(hr)) return hr;
   return pump_.Start(reader_, kSector);

@@ -76,7 +76,7 @@ struct SectorPump::Run final : IPumpBuffer {
 
 SectorPump::SectorPump() = default;
 
-SectorPump::~SectorPump() { Stop(); }
+SectorPump::~SectorPump() { (void)Stop(); }
 
 void SectorPump::SetCapacity(DWORD blocks) { capacity_ = std::max<DWORD>(blocks, 1); }
 
@@ -142,9 +142,9 @@ HRESULT SectorPump::Read(DWORD count, BYTE* destination, DWORD* bytes, DWORD* to
   return S_OK;
 }
 
-void SectorPump::Stop() {
+bool SectorPump::Stop() {
   auto run = std::move(run_);
-  if (!run) return;
+  if (!run) return true;
   bool done = false;
   {
     std::unique_lock lock(run->mutex);
@@ -155,14 +155,15 @@ void SectorPump::Stop() {
     }
     done = run->finished;
   }
-  if (!run->worker.joinable()) return;
+  if (!run->worker.joinable()) return true;
   if (done) {
     run->worker.join();
-  } else {
-    // Still blocked in the source: it keeps its pass (ring and producer)
-    // through its own reference and ends on its own.
-    run->worker.detach();
+    return true;
   }
+  // Still blocked in the source: it keeps its pass (ring and producer)
+  // through its own reference and ends on its own.
+  run->worker.detach();
+  return false;
 }
 
 }  // namespace kdrt

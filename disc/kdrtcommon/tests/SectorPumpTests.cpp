@@ -153,7 +153,7 @@ TEST(SectorPump, AProducerThatOutlivesStopKeepsItsRing) {
     pump.SetCapacity(1);
     pump.SetStopWait(2, 20);
     ASSERT_EQ(pump.Start(producer, kBlock), S_OK);
-    pump.Stop();  // gives up on the worker, which still writes its block
+    EXPECT_FALSE(pump.Stop());  // gives up on the worker, which still writes its block
   }
   for (int i = 0; i < 100 && !producer->done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(producer->done);

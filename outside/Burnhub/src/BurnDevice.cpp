@@ -37,6 +37,7 @@ BurnDevice::BurnDevice(std::shared_ptr<Drive> drive) : ComObject(&ModuleLock()),
 
 BurnDevice::~BurnDevice() {
   if (random_.IsOpen()) random_.ReleaseBuffer();
+  if (source_.IsOpen()) source_.Close();
 }
 
 HRESULT BurnDevice::QueryInterface(REFIID riid, void** ppv) {
@@ -96,6 +97,7 @@ HRESULT BurnDevice::SetSpeed(LONG speed) {
 
 HRESULT BurnDevice::SourceView::Open(DWORD, BYTE** buffer, DWORD* bytes) {
   if (buffer == nullptr || bytes == nullptr) return E_POINTER;
+  if (buffer_.empty()) owner_.drive_->Hold(true);
   buffer_.assign(static_cast<size_t>(kTransferSectors) * kRawSector, 0);
   *buffer = buffer_.data();
   *bytes = static_cast<DWORD>(buffer_.size());
@@ -157,6 +159,7 @@ HRESULT BurnDevice::SourceView::ReadRaw(DWORD, DWORD first, DWORD count, DWORD* 
 }
 
 HRESULT BurnDevice::SourceView::Close() {
+  if (!buffer_.empty()) owner_.drive_->Hold(false);
   buffer_.clear();
   buffer_.shrink_to_fit();
   return S_OK;
@@ -170,10 +173,10 @@ HRESULT BurnDevice::RandomView::Open(DWORD, BYTE** buffer, DWORD* capacity) {
   const HRESULT hr = owner_.GetMediaInfo(&flags, nullptr);
   if (FAILED(hr)) return hr;
   if (!(flags & kMediaRandomAccessMask)) return BURN_E_NOMEDIA;
+  if (buffer_.empty()) owner_.drive_->Hold(true);
   buffer_.assign(static_cast<size_t>(kTransferSectors) * kUserSector, 0);
   *buffer = buffer_.data();
   *capacity = kTransferSectors;
-  owner_.drive_->HoldForRandomAccess(true);
   return S_OK;
 }
 
@@ -199,7 +202,7 @@ HRESULT BurnDevice::RandomView::GetCapacity(DWORD* sectors) {
 }
 
 HRESULT BurnDevice::RandomView::ReleaseBuffer() {
-  if (!buffer_.empty()) owner_.drive_->HoldForRandomAccess(false);
+  if (!buffer_.empty()) owner_.drive_->Hold(false);
   buffer_.clear();
   buffer_.shrink_to_fit();
   return S_OK;

@@ -43,6 +43,7 @@ class BurnDevice final : public platform::ComObject<IBurnDevice> {
     HRESULT Read(DWORD first, DWORD count, DWORD* read) override;
     HRESULT ReadRaw(DWORD reserved, DWORD first, DWORD count, DWORD* read) override;
     HRESULT Close() override;
+    bool IsOpen() const { return !buffer_.empty(); }
 
    private:
     BurnDevice& owner_;

@@ -39,10 +39,10 @@ class Drive {
   // In-place writing (media of kMediaRandomAccessMask).
   virtual HRESULT WriteSectorsAt(DWORD first, DWORD count, const BYTE* data);
   virtual HRESULT FinishRandomAccess(DWORD flags);
-  // Keeps the drive taken from the random-access view's Open to its
-  // ReleaseBuffer, so that its many small reads and writes do not take and
-  // give it back each time.
-  virtual void HoldForRandomAccess(bool) {}
+  // Keeps the drive taken while a view's transfer buffer is open (counted:
+  // each true is matched by one false), so that many small reads and writes
+  // do not take and give back the drive each time.
+  virtual void Hold(bool) {}
 
  protected:
   Drive(std::string name, std::string address) : name_(std::move(name)), address_(std::move(address)) {}

@@ -380,13 +380,16 @@ HRESULT LibburnDrive::ReadSectors(DWORD first, DWORD count, BYTE* out, DWORD* re
 
 LibburnDrive::~LibburnDrive() = default;
 
-void LibburnDrive::HoldForRandomAccess(bool hold) {
+void LibburnDrive::Hold(bool hold) {
   std::lock_guard lock(LibraryLock());
   if (!hold) {
-    held_.reset();
-  } else if (!held_ && Initialise()) {
+    if (holds_ > 0 && --holds_ == 0) held_.reset();
+    return;
+  }
+  ++holds_;
+  if (!held_ && Initialise()) {
     held_ = std::make_unique<Held>(Address());
-    if (!held_->grab.get()) held_.reset();
+    if (!held_->grab.get()) held_.reset();  // each operation takes the drive itself
   }
 }
 

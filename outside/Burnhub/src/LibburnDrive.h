@@ -18,7 +18,7 @@ class LibburnDrive final : public Drive {
       : Drive(std::move(name), std::move(address)), bufferKb_(bufferKb) {}
   ~LibburnDrive() override;
   LONG BufferKb() const override { return bufferKb_; }
-  void HoldForRandomAccess(bool hold) override;
+  void Hold(bool hold) override;
 
   HRESULT GetMediaInfo(DWORD* flags, DWORD* capacity) override;
   HRESULT Burn(ISectorSource* source, DWORD options, IKCDRProgress* progress) override;
@@ -34,6 +34,7 @@ class LibburnDrive final : public Drive {
  private:
   LONG bufferKb_;
   std::unique_ptr<Held> held_;
+  int holds_ = 0;
 };
 
 struct FoundDrive {

@@ -13,6 +13,7 @@
 // a file that ends before the run's last sector fails the burn.
 
 #include <memory>
+#include <string>
 
 #include "burnhub/BurnInterfaces.h"
 #include "kdrt/SectorPump.h"
@@ -51,6 +52,7 @@ class DirectBurnSource final
   kdrt::SectorPump pump_;
   // Shared with the pump's worker, which may outlive a stop.
   std::shared_ptr<DescriptionReader> reader_;
+  std::string path_;
 };
 
 }  // namespace kdrtburn

@@ -56,8 +56,9 @@ class SectorPump {
   // returned by this and every later read, with nothing copied. `bytes` and
   // `total` (blocks delivered since Start) are optional.
   HRESULT Read(DWORD count, BYTE* destination, DWORD* bytes, DWORD* total);
-  // Asks the producer to stop and waits for it (at most 30 s).
-  void Stop();
+  // Asks the producer to stop and waits for it (at most 30 s). False when
+  // it had to be let go still running: what it holds is still in use.
+  bool Stop();
 
   // How long Stop waits in all; the tests shorten it.
   void SetStopWait(int waits, int millisecondsEach);
