@@ -119,7 +119,7 @@ HRESULT FileDrive::ReadSectors(DWORD first, DWORD count, BYTE* out, DWORD* read)
     while (got < kUserSector) {
       const ssize_t n = ::pread(file.fd, sector + got, kUserSector - got, at + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return MakeHresult(0x80041468u);
+      if (n < 0) return BURN_E_DRIVEREAD;
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
