@@ -1,0 +1,10 @@
+#pragma once
+// Texts of the burn engine's resource library that its callers show.
+
+namespace burnhub {
+
+constexpr char kBurnhubResourceLibrary[] = "BurnhubRC";
+constexpr unsigned kTextNoDevice = 1002;      // the device list's only entry when no device is found
+constexpr unsigned kTextMaximumSpeed = 1003;  // the speed list's first entry (item data -1)
+
+}  // namespace burnhub
