@@ -22,11 +22,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }  // namespace
 
 std::string CImageEntry::FullSourcePath() const {
-  if (!relativeSource || !parent || !parent->Owner()) return sourcePath;
+  const std::string own = wideSourcePath.empty() ? sourcePath : platform::Utf16ToUtf8(wideSourcePath);
+  if (!relativeSource || !parent || !parent->Owner()) return own;
   const CImageEntry* holder = parent->Owner();
   const std::string folder =
       holder->wideSourcePath.empty() ? holder->sourcePath : platform::Utf16ToUtf8(holder->wideSourcePath);
-  return JoinPath(folder, sourcePath);
+  return JoinPath(folder, own);
 }
 
 void FillItemInfo(const CImageEntry& entry, ImageItemInfo* info) {

@@ -20,7 +20,6 @@
 
 namespace kdvdrec {
 
-constexpr HRESULT KDVD_E_ABORT = MakeHresult(0x80004004u);  // the progress callback asked to stop
 
 // Receives finished VOBUs (the title writer, the menu binding).
 struct IVobuSink {
