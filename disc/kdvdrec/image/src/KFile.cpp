@@ -257,6 +257,8 @@ void CKFindFiles::FindClose() {
   m_dir = nullptr;
 }
 
+bool DeleteA(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
 HRESULT SumFileSizes(const std::string* paths, int count, std::uint64_t* total) {
   std::uint64_t sum = 0;
   for (int i = 0; i < (count < 1 ? 1 : count); ++i) {

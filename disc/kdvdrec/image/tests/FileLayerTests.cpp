@@ -67,6 +67,9 @@ TEST(FileLayer, OpenReadWriteAndTheirErrors) {
   EXPECT_EQ(std::string(buffer), "hello");
   // Writing to a file opened for reading fails with the write code.
   EXPECT_EQ(file.Write("x", 1), KDVD_E_WRITE);
+  file.Close();
+  EXPECT_TRUE(DeleteA((dir / "a.bin").string()));
+  EXPECT_FALSE(DeleteA((dir / "a.bin").string()));
 
   // A full disk.
   if (access("/dev/full", W_OK) == 0) {

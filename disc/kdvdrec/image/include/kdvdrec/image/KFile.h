@@ -102,6 +102,9 @@ private:
   HRESULT m_result = S_OK;
 };
 
+// Deletes a file; true when it is gone.
+bool DeleteA(const std::string& path);
+
 // Sum of the sizes of the files, or the first failing file's error.
 HRESULT SumFileSizes(const std::string* paths, int count, std::uint64_t* total);
 
