@@ -1,7 +1,8 @@
 // Builds a bridge image (UDF 1.02, ISO 9660 and Joliet) of a tree of 2,000
 // sparse files (20 folders of 100) into an image file, ours through the
 // image tree, the builder and a drive that is the image file, and xorriso's
-// "-as mkisofs -udf -J" on the same tree. The two run in turn, the one that
+// "-as mkisofs -J" on the same tree (xorriso writes no UDF: its mkisofs
+// emulation refuses "-udf", so it builds the ISO 9660 and Joliet trees only). The two run in turn, the one that
 // goes first changing each round; the image is removed after each run and
 // not timed. Prints each one's MB/s of source data and the median ratio of
 // xorriso's time over ours (above 1 ours is faster).
@@ -101,7 +102,7 @@ int main() {
         fs::remove(ours, ec);
       },
       [&] {
-        peerOk = vmbbench::RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-udf", "-J", "-V", "PHOTOS", "-o",
+        peerOk = vmbbench::RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "PHOTOS", "-o",
                                        peer.string(), tree.string()}) &&
                  peerOk;
         std::error_code ec;

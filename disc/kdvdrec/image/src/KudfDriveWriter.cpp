@@ -11,7 +11,7 @@ namespace kdvdrec {
 namespace {
 constexpr std::uint32_t kProgressEvery = 64;
 // Files are read in pieces of this many sectors and written sector by sector.
-constexpr std::uint32_t kReadSectors = 32;
+constexpr std::uint32_t kReadSectors = 128;
 }  // namespace
 
 CKudfDriveWriter::CKudfDriveWriter(IKdvdProgress* progress, CDriveSectorBuffer& buffer, std::uint32_t totalBlocks)
