@@ -327,7 +327,6 @@ std::unique_ptr<CImageEntry> CreateImageRoot(const KFileTime& time) {
   root->folder = std::make_unique<CImageFolder>(root.get());
   root->time = time;
   root->fixed = true;
-  root->folder->fixed = true;
   for (const char* name : {"VIDEO_RM", "VIDEO_TS"}) {
     auto entry = std::make_unique<CImageEntry>();
     entry->folder = std::make_unique<CImageFolder>(entry.get());

@@ -43,13 +43,15 @@ std::vector<CImageEntry*> EntriesBreadthFirst(CImageEntry& root) {
   return order;
 }
 
-// The files the general allocation places: those of folders that are not fixed.
-std::vector<CImageEntry*> ExtraFiles(CImageFolder& root) {
+// The files the general allocation places: those of folders that are not
+// fixed, and a caller's own files in VIDEO_TS, which the DVD placement does
+// not place (they would otherwise point at sector 0).
+std::vector<CImageEntry*> ExtraFiles(CImageFolder& root, const CImageFolder& ts) {
   std::vector<CImageEntry*> files;
   for (CImageFolder* f : FoldersBreadthFirst(root)) {
-    if (f->fixed) continue;
+    if (f->fixed && f != &ts) continue;
     for (auto& e : f->Entries()) {
-      if (!e->IsFolder()) files.push_back(e.get());
+      if (!e->IsFolder() && !(f->fixed && e->fixed)) files.push_back(e.get());
     }
   }
   return files;
@@ -248,7 +250,7 @@ HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
     if (headEnd > first) return KDVD_E_NAVTOOLARGE;
 
     // 5. Extra files after the tail of the title sets.
-    const std::vector<CImageEntry*> extras = ExtraFiles(root);
+    const std::vector<CImageEntry*> extras = ExtraFiles(root, ts);
     for (CImageEntry* e : extras) {
       e->dataStart = at;
       at += static_cast<std::uint32_t>(e->Sectors());

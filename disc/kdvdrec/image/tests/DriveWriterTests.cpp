@@ -88,6 +88,23 @@ TEST(DriveSectorBuffer, WritesAreGatheredInTheDriveBuffer) {
   EXPECT_EQ(drive.refs, 1u);
 }
 
+TEST(DriveSectorBuffer, ADriveWithoutTransferBufferIsRefused) {
+  // A buffer of no sectors could never take a sector: writing would never end.
+  const fs::path dir = vmbtest::MakeScratchDir("drivenobuffer");
+  FileDrive drive((dir / "disc.img").string(), 0);
+  CDriveSectorBuffer buffer(&drive);
+  EXPECT_EQ(buffer.Open(0x4000, 0), E_FAIL);
+  EXPECT_FALSE(buffer.IsOpen());
+  const auto data = Sectors(1, 0);
+  EXPECT_EQ(buffer.WriteSectors(data.data(), 1), S_OK);
+  EXPECT_EQ(drive.writes, 0);
+  // Without a drive nothing is opened and nothing fails.
+  CDriveSectorBuffer none(nullptr);
+  EXPECT_EQ(none.Open(0x5000, 0), S_OK);
+  EXPECT_EQ(none.DataAreaStart(), 0x5000u);
+  EXPECT_EQ(none.Close(1), S_OK);
+}
+
 TEST(DriveSectorBuffer, InPlaceUpdatesRewriteWholeBlocksOnlyWhenChanged) {
   const fs::path dir = vmbtest::MakeScratchDir("driveupdate");
   FileDrive drive((dir / "disc.img").string(), 32);

@@ -409,6 +409,9 @@ TEST(UdfImage, OtherReadersListTheSameFiles) {
   for (const char* loose : {"a name that is much longer than the thirty bytes iso allows.jpeg", "notes"}) {
     ASSERT_EQ(root->folder->AddFileA((src / loose).c_str(), nullptr, nullptr, &index, &info), S_OK);
   }
+  ASSERT_EQ(root->folder->FindByIsoName("VIDEO_TS")->folder->AddFileA((src / "notes").c_str(), nullptr, u"extra.txt",
+                                                                       &index, &info),
+            S_OK);
   NavStreams nav;
   KudfBuildInput in;
   in.root = root.get();
@@ -421,7 +424,7 @@ TEST(UdfImage, OtherReadersListTheSameFiles) {
 
   Listing expected;
   ListTree(*root->folder, "/", expected);
-  ASSERT_EQ(expected.size(), 17u);  // 7 files in 3 folders, VIDEO_RM with 3 files, VIDEO_TS with 2
+  ASSERT_EQ(expected.size(), 18u);  // 7 files in 3 folders, VIDEO_RM with 3 files, VIDEO_TS with 3
   EXPECT_EQ(expected["/Holiday 2024/évening party.png"], 4097u);
   EXPECT_EQ(expected["/VIDEO_RM/VIDEO_RM.DAT"], 1048576u);
 
@@ -439,6 +442,15 @@ TEST(UdfImage, OtherReadersListTheSameFiles) {
   EXPECT_EQ(content.substr(0, 3), "abc");
   EXPECT_EQ(content[69999], static_cast<char>('a' + 69999 % 26));
   udfread_file_close(file);
+  // Files at the root and a caller's file in VIDEO_TS have their data placed too.
+  for (const char* path : {"/notes", "/VIDEO_TS/extra.txt"}) {
+    file = udfread_file_open(udf, path);
+    ASSERT_NE(file, nullptr) << path;
+    char five[6] = {};
+    EXPECT_EQ(udfread_file_read(file, five, 5), 5) << path;
+    EXPECT_STREQ(five, "abcde") << path;
+    udfread_file_close(file);
+  }
   udfread_close(udf);
 
   Listing latin1;

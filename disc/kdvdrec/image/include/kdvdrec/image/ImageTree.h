@@ -146,7 +146,9 @@ private:
 
 void FillItemInfo(const CImageEntry& entry, ImageItemInfo* info);
 
-// The root of a new image: the fixed folders VIDEO_RM and VIDEO_TS, all dated `time`.
+// The root of a new image with the fixed folders VIDEO_RM and VIDEO_TS, all
+// dated `time`. The root entry is fixed, its folder is not: files added at
+// the root are placed like those of any other folder.
 std::unique_ptr<CImageEntry> CreateImageRoot(const KFileTime& time);
 
 // Sorts every folder's entries, recursively, by ISO name (byte-wise) or by
