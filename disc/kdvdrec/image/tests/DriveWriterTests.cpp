@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileDrive.h"
+#include "kdvdrec/image/DriveFacts.h"
 #include "kdvdrec/image/DriveSectorBuffer.h"
 #include "kdvdrec/image/KudfDriveWriter.h"
 #include "testing/TestEnvironment.h"
@@ -44,6 +45,22 @@ struct Sink : IKdvdProgress {
 };
 
 }  // namespace
+
+TEST(DriveFacts, RecordableCapacity) {
+  const struct {
+    std::uint32_t flags, capacity, recordable;
+  } cases[] = {
+      {0x0200, 100000, 2277184},          // blank DVD+RW: whatever the drive says
+      {0x0200 | 0x0001, 2295104, 2277184},  // written DVD+RW: reported less the reserve
+      {0x0008, 17921, 1},
+      {0x0400, 17920, 0},                 // not above the reserve
+      {0x0008, 100, 0},
+      {0x0001 | 0x0002, 2295104, 0},      // not writable in place
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordableCapacity(c.flags, c.capacity), c.recordable) << std::hex << c.flags << " " << c.capacity;
+  }
+}
 
 TEST(DriveSectorBuffer, WritesAreGatheredInTheDriveBuffer) {
   const fs::path dir = vmbtest::MakeScratchDir("drivebuffer");
