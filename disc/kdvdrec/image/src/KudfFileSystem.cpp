@@ -78,7 +78,8 @@ public:
     if (stream) hr = m_w.WriteStream(*stream, &written);
     Zeros(Round16(std::max(written, padTo)) - written);
   }
-  // A source file; a count that differs from its size is logged and the build goes on.
+  // A source file; a count that differs from its size is logged and the
+  // build goes on counting the sectors expected, so the final check fails.
   std::uint32_t File(const CImageEntry& e) {
     if (FAILED(hr)) return 0;
     std::uint32_t written = 0;
@@ -275,7 +276,11 @@ HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
     }
     w.Stream(in.rmIfo, SectorsOf(kRmIfoBytes));
     for (CImageEntry* e : extras) w.File(*e);
-    const std::uint32_t tailAt = tailStart + writer.BlocksWritten();
+    // The padding counts from where the files should have ended: a source
+    // that changed size since it was added leaves the count wrong, and the
+    // final check fails the build.
+    const std::uint32_t tailAt = extras.empty() ? tailStart + writer.BlocksWritten()
+                                                : extras.back()->dataStart + static_cast<std::uint32_t>(extras.back()->Sectors());
     if (SUCCEEDED(w.hr) && tailAt + 1 <= volumeEnd) w.Zeros(volumeEnd - 1 - tailAt);
     UdfAnchor(sector.data(), volumeEnd - 1);
     w.Sector(sector.data());
@@ -351,13 +356,16 @@ HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
     w.Zeros(SectorsOf(kRmDataBytes));
     w.Stream(in.rmIfo, SectorsOf(kRmIfoBytes));
     std::uint32_t others = 0;
-    for (CImageEntry* e : rmOthers) others += w.File(*e);
+    for (CImageEntry* e : rmOthers) {
+      w.File(*e);
+      others += static_cast<std::uint32_t>(e->Sectors());
+    }
     w.Zeros(Round16(others) - others);
     w.Stream(in.vmgIfo, vmgSectors);
     if (in.menuVobSectors > 0 && SUCCEEDED(w.hr)) {
       std::uint32_t written = 0;
       w.hr = writer.WriteFileA(in.menuVobPath, &written);
-      w.Zeros(Round16(written) - written);
+      w.Zeros(Round16(in.menuVobSectors) - in.menuVobSectors);
     }
     w.Stream(in.vmgIfo, vmgSectors);
     for (KudfTitleSet& set : in.titleSets) w.Stream(set.ifo, SectorsOf(set.ifoSize));

@@ -24,6 +24,7 @@ extern "C" {
 #include "FileDrive.h"
 #include "kdvdrec/image/IsoBridge.h"
 #include "kdvdrec/image/KudfFileSystem.h"
+#include "kdvdrec/image/RecLog.h"
 #include "kdvdrec/image/UdfDescriptors.h"
 #include "platform/ByteOrder.h"
 #include "platform/TextCodec.h"
@@ -315,6 +316,33 @@ TEST(UdfImage, NavigationAreaMustFitInFrontOfTheTitles) {
   EXPECT_EQ(built.writes, 0);
   KudfBuildInput none;
   EXPECT_EQ(BuildImage(none, dir / "none.img").hr, KDVD_E_NOTOPEN);
+}
+
+TEST(UdfImage, ASourceThatShrankFailsTheBuild) {
+  const fs::path dir = vmbtest::MakeScratchDir("udfshrank");
+  { std::ofstream(dir / "RecLog.txt"); }
+  RecLog().Close();
+  RecLog().Init((dir / "module").string(), "RecLog.txt", "");
+  RecLog().Open("Test");
+  const fs::path source = dir / "clip.mpg";
+  std::ofstream(source, std::ios::binary) << std::string(5000, 'c');
+  auto root = CreateImageRoot(NowTime());
+  int index = 0;
+  ImageItemInfo info;
+  ASSERT_EQ(root->folder->AddFileA(source.c_str(), nullptr, nullptr, &index, &info), S_OK);
+  fs::resize_file(source, 100);
+  NavStreams nav;
+  KudfBuildInput in;
+  in.root = root.get();
+  nav.Fill(in);
+  EXPECT_EQ(BuildImage(in, dir / "shrank.img").hr, KDVD_E_SEQUENCE);
+  RecLog().Close();
+  std::ifstream log(dir / "RecLog.txt");
+  const std::string text{std::istreambuf_iterator<char>(log), {}};
+  EXPECT_NE(text.find("*Err in CKudfFileSystem: file size(5000) does not match real blocks(1) for CLIP.MPG"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("*Err in CKudfDriveWriter: m_nBlock("), std::string::npos) << text;
 }
 
 TEST(UdfImage, LargeFilesOnBothSides) {
