@@ -345,6 +345,44 @@ TEST(UdfImage, ASourceThatShrankFailsTheBuild) {
   EXPECT_NE(text.find("*Err in CKudfDriveWriter: m_nBlock("), std::string::npos) << text;
 }
 
+TEST(UdfImage, IsoDescriptorsAndPathTables) {
+  auto root = CreateImageRoot(NowTime());
+  root->folder->isoExtent = {300, 2048};
+  root->folder->jolietExtent = {310, 2048};
+  SortByIsoName(*root->folder);
+  IsoVolumeInfo info{"A LABEL THAT IS LONGER THAN THIRTY-TWO BYTES", u"A label longer than sixteen", 5000, 42, 257, 258};
+  std::vector<std::uint8_t> s(kSectorBytes);
+  BuildIsoVolumeDescriptor(s.data(), *root->folder, info, NameSide::Iso);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()) + 40, 32), "A LABEL THAT IS LONGER THAN THIR");
+  EXPECT_EQ(platform::LoadBE32(s.data() + 84), 5000u);
+  EXPECT_EQ(platform::LoadLE32(s.data() + 140), 257u);
+  EXPECT_EQ(platform::LoadBE32(s.data() + 148), 258u);
+  EXPECT_EQ(s[156], 34);  // the root record carries no system-use bytes
+  EXPECT_EQ(platform::LoadLE32(s.data() + 158), 300u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()) + 847, 16), std::string(16, '0'));
+  BuildIsoVolumeDescriptor(s.data(), *root->folder, info, NameSide::Joliet);
+  EXPECT_EQ(s[0], 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()) + 88, 3), "%/E");
+  EXPECT_EQ(platform::LoadBE16(s.data() + 40 + 2 * 15), u't');  // the 16th character
+  EXPECT_EQ(platform::LoadBE16(s.data() + 40 + 2 * 16), 0);
+  EXPECT_EQ(platform::LoadLE32(s.data() + 158), 310u);
+
+  // Path table: the root first (identifier length 1, a zero byte, parent 1), then the folders.
+  for (auto& e : root->folder->Entries()) e->folder->isoExtent = {400, 2048};
+  const auto l = BuildPathTable(*root->folder, NameSide::Iso, false);
+  const auto m = BuildPathTable(*root->folder, NameSide::Iso, true);
+  ASSERT_EQ(l.size(), kSectorBytes);
+  EXPECT_EQ(PathTableBytes(*root->folder, NameSide::Iso), 10u + 16u + 16u);
+  EXPECT_EQ(l[0], 1);
+  EXPECT_EQ(l[8], 0);
+  EXPECT_EQ(platform::LoadLE32(l.data() + 2), 300u);
+  EXPECT_EQ(platform::LoadLE16(l.data() + 6), 1u);
+  EXPECT_EQ(platform::LoadBE32(m.data() + 2), 300u);
+  EXPECT_EQ(platform::LoadBE16(m.data() + 6), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.data()) + 18, 8), "VIDEO_RM");
+  EXPECT_EQ(platform::LoadLE16(l.data() + 16), 1u);
+}
+
 TEST(UdfImage, LargeFilesOnBothSides) {
   auto root = CreateImageRoot(NowTime());
   auto entry = std::make_unique<CImageEntry>();
