@@ -40,6 +40,7 @@ set(VMB_SYSTEM_PACKAGES
   "tiff        libtiff-4"
   "udev        libudev"
   "turbojpeg   libturbojpeg"
+  "udfread     libudfread"
   "x11         x11")
 
 # vmb_system_package(name...): makes sys::<name> for each name, finding the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kdvdrec/media/AudioPackReader.h"
+#include "kdvdrec/media/KdvdProgress.h"
 #include "kdvdrec/media/MediaStream.h"
 #include "kdvdrec/media/PackLayout.h"
 #include "kdvdrec/media/StillPictureSource.h"
@@ -19,7 +20,6 @@
 
 namespace kdvdrec {
 
-constexpr HRESULT KDVD_E_ABORT = MakeHresult(0x80004004u);  // the progress callback asked to stop
 
 // Receives finished VOBUs (the title writer, the menu binding).
 struct IVobuSink {
@@ -29,11 +29,6 @@ struct IVobuSink {
   virtual HRESULT GetBuffer(std::vector<std::uint8_t>** buffer) = 0;
   virtual HRESULT Commit(int packs, int frames, int continuation) = 0;
   virtual HRESULT Close() = 0;
-};
-
-struct IKdvdProgress {
-  virtual ~IKdvdProgress() = default;
-  virtual HRESULT Progress(int percent, int* cancel) = 0;
 };
 
 class CAudioMuxSource {
