@@ -25,6 +25,7 @@
 #include "StaticEx.h"
 #include "Skin.h"
 #include "TestVideos.h"
+#include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
@@ -474,6 +475,39 @@ TEST(SkinnedControlsGui, PageBaseShowsEnablesAndAnswersHelp) {
 // keeps its ';' and '&'), a press on the text tells the parent, a press
 // beside it reaches the parent as its own, grey when disabled, the link
 // colour for a link, and a new caption at the same place.
+TEST(SkinnedControlsGui, EditPageTextsAndStepBox) {
+  const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-page.avi", {{"white", 30}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 29, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *dynamic_cast<CCutDialog*>(d);
+    CuPageDlgBase* page = dlg.Options()->EditPage();
+    // The texts straight on the page are drawn statics, white.
+    std::vector<wxString> captions;
+    for (wxWindow* child : page->GetChildren())
+      if (auto* text = dynamic_cast<CuStaticEx*>(child)) {
+        captions.push_back(text->Caption());
+        EXPECT_EQ(text->CaptionColour(), *wxWHITE);
+      }
+    EXPECT_NE(std::find(captions.begin(), captions.end(), wxString(TrimText(511))), captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), wxString(TrimText(512))), captions.end());
+    // A white box one pixel larger than the step field and its arrows.
+    const wxRect field = page->FindWindow(kIdStepEdit)->GetParent()->GetRect();
+    const wxRect spin = page->FindWindow(kIdStepSpin)->GetRect();
+    const auto shot = vmbuitest::SaveScreenshot(page, "klcutcf-edit-page");
+    ASSERT_FALSE(shot.empty());
+    wxImage image(shot.string());
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_EQ(At(image, field.x - 1, field.y - 1), *wxWHITE);
+    EXPECT_EQ(At(image, field.x - 1, spin.GetBottom() + 1), *wxWHITE);
+    EXPECT_NE(At(image, field.x - 3, field.y - 3), *wxWHITE);
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
+
 TEST(SkinnedControlsGui, ButtonFaceCellsMergeOverThePanel) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "faces", wxDefaultPosition, wxSize(200, 100));
   auto* panel = new wxPanel(frame, wxID_ANY);
