@@ -40,6 +40,7 @@ CStripLayout::CStripLayout(const LAYOUTINFO& info) : COneRowLayoutEx(info) {
 }
 
 void CStripLayout::ClearBackgroundDrawingCache() {
+  m_shown.clear();
   m_background = wxBitmap();
   m_offscreen = wxBitmap();
 }
@@ -260,7 +261,14 @@ int CStripLayout::DrawText(wxDC& dc, int index, const char* text) {
   dc.SetTextForeground(FromColorRef(selected ? m_info.crSelText : m_info.crText));
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const int width = r.right - r.left;
-  const wxString shown = wxControl::Ellipsize(wxString::FromUTF8(text ? text : ""), dc, wxELLIPSIZE_END, width);
+  // Measuring the cut is the dearest step of a paint: each label is cut once.
+  if (m_shown.size() > 1024) m_shown.clear();
+  const std::string label = text ? text : "";
+  const std::string key = std::to_string(width) + ':' + label;
+  auto found = m_shown.find(key);
+  if (found == m_shown.end())
+    found = m_shown.emplace(key, wxControl::Ellipsize(wxString::FromUTF8(label), dc, wxELLIPSIZE_END, width)).first;
+  const wxString& shown = found->second;
   const wxSize size = dc.GetTextExtent(shown);
   const int d = (width - size.x) / 2;
   dc.DrawLabel(shown, wxRect(r.left + d, r.bottom, width - 2 * d, std::max<int>(size.y, m_info.nLabelHeight)),

@@ -8,6 +8,7 @@
 // 5 a text of VI_NAME_SIZE bytes, 6 draws into the wxDC* given as first
 // argument the SIZE* given as second.
 #include <array>
+#include <string>
 #include <unordered_map>
 
 #include <wx/bitmap.h>
@@ -61,6 +62,8 @@ class CStripLayout : public COneRowLayoutEx {
   wxBitmap m_offscreen;
   wxBitmap m_background;
   std::unordered_map<void*, wxBitmap> m_pictures;
+  // Labels as cut to the thumbnail's width, by their text.
+  std::unordered_map<std::string, wxString> m_shown;
 };
 
 }  // namespace klcutcf::ui
