@@ -384,8 +384,15 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     EXPECT_TRUE(strip.IsSelected(2));
     EXPECT_EQ(dlg.Preview()->Position(), 45);
 
-    // Deleting renumbers the labels.
-    dlg.ClipList()->DeleteSelected();
+    // The drawn delete button takes them; the labels are renumbered.
+    CuButtonEx& remove = *dlg.ClipList()->DeleteButton();
+    EXPECT_TRUE(remove.HasFace());
+    ASSERT_TRUE(remove.IsEnabled());
+    Mouse(&remove, wxEVT_LEFT_DOWN, 1, 1, true);  // outside its ellipse
+    Mouse(&remove, wxEVT_LEFT_UP, 1, 1);
+    EXPECT_EQ(strip.GetItemCount(), 4);
+    Mouse(&remove, wxEVT_LEFT_DOWN, 18, 18, true);
+    Mouse(&remove, wxEVT_LEFT_UP, 18, 18);
     EXPECT_EQ(strip.GetItemCount(), 3);
     EXPECT_EQ(ClipLabel(doc, 2), "Clip3 : [0:00:02:05] - [0:00:02:10]");
     vmbuitest::PumpPending();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the clip strip's scroll bar pieces (arrows and thumb, each with an
-8-bit mask), the spin buttons' faces, the edit frame, the clip strip's background and the transport buttons'
-face strips as small PNGs into the module's resource bitmaps. Run again
+8-bit mask), the spin buttons' faces, the edit frame, the clip strip's background and the transport and delete
+buttons' face strips as small PNGs into the module's resource bitmaps. Run again
 after changing a shape; the output is committed."""
 import math
 import os
@@ -154,6 +154,8 @@ BTN_GLYPHS = {
     "fwd2": lambda x, y, cx, cy: tri(x, y, cx - 7, cy, 7, 5, True) or tri(x, y, cx, cy, 7, 5, True),
     "play": lambda x, y, cx, cy: tri(x, y, cx - 4, cy, 9, 6, True),
     "stop": lambda x, y, cx, cy: abs(x - cx) <= 4.5 and abs(y - cy) <= 4.5,
+    "delete": lambda x, y, cx, cy: max(abs(x - cx), abs(y - cy)) <= 7 and
+    (abs((x - cx) - (y - cy)) <= 1.6 or abs((x - cx) + (y - cy)) <= 1.6),
     "clips": lambda x, y, cx, cy: bar(x, y, cx - 10, cy, 6) or tri(x, y, cx - 4, cy, 9, 6, True) or bar(x, y, cx + 8, cy, 6),
 }
 
@@ -205,6 +207,8 @@ def main(out):
     wide = ["play", "stop", "clips"]
     write_png(os.path.join(out, "11203.png"), 42 * 3, 28 * 4, button_strip(42, 28, wide))
     write_png(os.path.join(out, "11204.png"), 42 * 3, 28 * 4, button_mask(42, 28, [True, True, True]), grey=True)
+    write_png(os.path.join(out, "11205.png"), 36, 36 * 4, button_strip(36, 36, ["delete"]))
+    write_png(os.path.join(out, "11206.png"), 36, 36 * 4, button_mask(36, 36, [True]), grey=True)
     # Clip strip background: left end, middle (repeated), right end.
     write_png(os.path.join(out, "13103.png"), 32, STRIP_H, strip_back("left"))
     write_png(os.path.join(out, "13104.png"), 16, STRIP_H, strip_back("middle"))

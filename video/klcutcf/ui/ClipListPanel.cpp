@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
+#include "ButtonEx.h"
 #include "CutDialog.h"
 #include "PreviewWnd.h"
 #include "ScrollBarEx.h"
@@ -35,6 +35,10 @@ constexpr unsigned kStripBackMiddle = 13104;
 constexpr unsigned kStripBackRight = 13105;
 constexpr int kStripBackEnd = 32;
 constexpr int kStripBackHeight = 160;
+// The delete button's face strip and mask, and its size.
+constexpr unsigned kDeleteFace = 11205;
+constexpr unsigned kDeleteFaceMask = 11206;
+constexpr int kDeleteSize = 36;
 // A press moves further than this before it drags.
 constexpr int kDragDistance = 5;
 constexpr int kAutoScrollMs = 250;
@@ -432,10 +436,10 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
         wxEventTypeTag<wxScrollEvent>(type),
         [this](wxScrollEvent& e) { m_strip->ScrollToItem(std::max(0, e.GetPosition())); }, m_bar->GetId());
   SyncScrollBar();
-  m_delete = new wxButton(this, kIdDeleteClips, TrimText(203), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  const wxSize size = m_delete->GetBestSize();
-  m_delete->SetSize((50 - std::min(size.x, 46)) / 2, kPreviewHeight - kTopRowHeight + 1, std::min(size.x, 46),
-                    size.y);
+  // Elliptic, centred in the strip's left margin, level with the strip.
+  m_delete = new CuButtonEx(this, kIdDeleteClips, TrimText(203), wxPoint((50 - kDeleteSize) / 2, top),
+                            wxSize(kDeleteSize, kDeleteSize), true);
+  m_delete->SetFace(ButtonFace{kDeleteFace, 0, kDeleteFaceMask});
   m_dialog.SetTip(m_delete, TrimText(201));
   m_delete->Disable();
   m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });

@@ -13,9 +13,8 @@
 
 #include "StripLayout.h"
 
-class wxButton;
-
 namespace klcutcf::ui {
+class CuButtonEx;
 class CuScrollBarEx;
 }
 
@@ -102,7 +101,7 @@ class CuContentPanel : public wxPanel {
   CuScrollBarEx* ScrollBar() const { return m_bar; }
   // The bar follows the strip's clips and the first one in view.
   void SyncScrollBar();
-  wxButton* DeleteButton() const { return m_delete; }
+  CuButtonEx* DeleteButton() const { return m_delete; }
   // The delete button or the Delete key: the selected clips go.
   void DeleteSelected();
   // A clip was picked alone: the preview moves to its mark-in.
@@ -118,7 +117,7 @@ class CuContentPanel : public wxPanel {
   CCutDialog& m_dialog;
   CClipListWnd* m_strip = nullptr;
   CuScrollBarEx* m_bar = nullptr;
-  wxButton* m_delete = nullptr;
+  CuButtonEx* m_delete = nullptr;
   bool m_busy = false;
   int m_idleCheck = -1;
 };
