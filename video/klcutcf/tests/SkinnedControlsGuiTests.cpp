@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/button.h>
@@ -361,6 +363,38 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     strip.ClickItem(1, true, false);  // and takes away
     EXPECT_EQ(strip.GetSelectedCount(), 1);
     EXPECT_TRUE(strip.IsSelected(2));
+
+    // Ctrl+C puts the selected clips on the clipboard by index; with
+    // nothing selected it leaves the clipboard alone.
+    auto clipboardClips = [] {
+      std::vector<uint32_t> words;
+      wxClipboardLocker locker;
+      wxCustomDataObject data{wxDataFormat(kClipBlockFormat)};
+      if (!locker || !wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return words;
+      const auto* p = static_cast<const uint8_t*>(data.GetData());
+      for (size_t i = 0; i + 4 <= data.GetSize(); i += 4)
+        words.push_back(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | static_cast<uint32_t>(p[i + 3]) << 24);
+      return words;
+    };
+    {
+      wxClipboardLocker locker;
+      wxTheClipboard->Clear();
+    }
+    strip.ClickItem(-1, false, false);
+    EXPECT_FALSE(strip.CopySelection());
+    EXPECT_TRUE(clipboardClips().empty());
+    strip.ClickItem(1, false, false);
+    strip.ClickItem(3, true, false);
+    wxKeyEvent ctrlC(wxEVT_KEY_DOWN);
+    ctrlC.m_keyCode = 'C';
+    ctrlC.SetControlDown(true);
+    strip.GetEventHandler()->ProcessEvent(ctrlC);
+    const std::vector<uint32_t> words = clipboardClips();
+    ASSERT_EQ(words.size(), 6u);
+    EXPECT_EQ(words[0], kClipBlockMagic);
+    EXPECT_EQ(words[1], static_cast<uint32_t>(wxGetProcessId()));
+    EXPECT_EQ(std::vector<uint32_t>(words.begin() + 3, words.end()), (std::vector<uint32_t>{2, 1, 3}));
+    strip.ClickItem(2, false, false);
 
     // A drag: 5 pixels is still a click, more drags; the gap shows where
     // the clips would go. Clips are cut in the video's order, so the drop

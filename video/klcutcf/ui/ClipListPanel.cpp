@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
@@ -114,7 +116,32 @@ CClipListWnd::CClipListWnd(wxWindow* parent, CCutDialog& dialog)
     e.Skip();
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AutoScrollTick(); });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == 'C' && e.GetModifiers() == wxMOD_CONTROL) {
+      CopySelection();
+      return;
+    }
+    e.Skip();
+  });
+  static uint32_t strips = 0;
+  m_serial = ++strips;
   ApplyViewport();
+}
+
+bool CClipListWnd::CopySelection() {
+  std::vector<uint32_t> words{kClipBlockMagic, static_cast<uint32_t>(wxGetProcessId()), m_serial, 0};
+  for (int k = 0; k < GetItemCount(); ++k)
+    if (IsSelected(k)) words.push_back(static_cast<uint32_t>(k));
+  words[3] = static_cast<uint32_t>(words.size() - 4);
+  if (words[3] == 0) return false;
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  wxClipboardLocker locker;
+  if (!locker) return false;
+  auto* data = new wxCustomDataObject(wxDataFormat(kClipBlockFormat));
+  data->SetData(bytes.size(), bytes.data());
+  return wxTheClipboard->SetData(data);
 }
 
 CClipListWnd::~CClipListWnd() {

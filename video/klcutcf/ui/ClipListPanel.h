@@ -3,6 +3,7 @@
 // horizontal strip, labelled with the clip's number and its mark-in and
 // mark-out, and the delete button. Item k always stands for clip k of the
 // trim document.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +32,12 @@ constexpr int kIdClipStrip = 6008;
 constexpr int kStripScrollBarHeight = 14;
 constexpr int kThumbWidth = 120;
 constexpr int kThumbHeight = 90;
+
+// The strip's clipboard format: little-endian 32-bit words, "KCLB", the
+// process id, the strip's number in the process, the count and the
+// clips' indexes. Windows are named by number, never by address.
+constexpr char kClipBlockFormat[] = "application/x-vmb-trim-clips";
+constexpr uint32_t kClipBlockMagic = 0x424C434B;  // "KCLB"
 
 // "Clip%d : [%s] - [%s]" of clip k.
 std::string ClipLabel(const CCutDocument& document, int clip);
@@ -66,6 +73,10 @@ class CClipListWnd : public wxWindow {
   int VisibleCount() const;
   int FirstVisible() const;
   bool IsDragging() const { return m_dragging; }
+  // Ctrl+C: the selected clips on the clipboard in the strip's own format
+  // (kClipBlockFormat); false, and the clipboard left alone, when none is
+  // selected or the clipboard cannot be opened.
+  bool CopySelection();
 
  private:
   static int Callback(int code, INT_PTR first, INT_PTR second, void* data);
@@ -92,6 +103,7 @@ class CClipListWnd : public wxWindow {
   bool m_reselect = false;
   bool m_dragging = false;
   int m_scrollWay = 0;
+  uint32_t m_serial = 0;
 };
 
 class CuContentPanel : public wxPanel {
