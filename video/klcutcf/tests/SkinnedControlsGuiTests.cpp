@@ -25,7 +25,9 @@
 #include "EditEx.h"
 #include "SpinButtonEx.h"
 #include "StaticEx.h"
+#include "StripLayout.h"
 #include "Skin.h"
+#include "Bufwrap/CBuf.h"
 #include "TestVideos.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
@@ -516,6 +518,82 @@ TEST(SkinnedControlsGui, PageBaseShowsEnablesAndAnswersHelp) {
 // keeps its ';' and '&'), a press on the text tells the parent, a press
 // beside it reaches the parent as its own, grey when disabled, the link
 // colour for a link, and a new caption at the same place.
+namespace {
+
+// An owner of a strip layout: one picture for every item, counting the
+// backgrounds it is asked to draw.
+struct StripOwner {
+  void* picture = nullptr;
+  int backgrounds = 0;
+  static int Answer(int code, INT_PTR first, INT_PTR second, void* data) {
+    auto* self = static_cast<StripOwner*>(data);
+    if (code == 2) *reinterpret_cast<void**>(second) = self->picture;
+    if (code == 4) *reinterpret_cast<SIZE*>(first) = SIZE{40, 30};
+    if (code == 5) std::snprintf(reinterpret_cast<char*>(second), VI_NAME_SIZE, "item %d", static_cast<int>(first));
+    if (code == 6) {
+      ++self->backgrounds;
+      auto& dc = *reinterpret_cast<wxDC*>(first);
+      dc.SetBackground(*wxBLACK_BRUSH);
+      dc.Clear();
+    }
+    return 1;
+  }
+};
+
+}  // namespace
+
+TEST(SkinnedControlsGui, StripLayoutPicturesAndBackgroundCache) {
+  LAYOUTINFO info = ClipStripLayoutInfo();
+  info.nThumbWidth = 40;
+  info.nThumbHeight = 30;
+  CStripLayout layout(info);
+  for (int i = 0; i < 3; ++i) {
+    vitag_ tag{};
+    tag.dwBufferType = VI_ASK_BUFFER | VI_ASK_NAME;
+    layout.AddViewItemTail(layout.NewViewItem(tag, SIZE{40, 30}));
+  }
+  layout.SetViewport(RECT{0, 0, 200, 70});
+  auto draw = [&] {
+    wxBitmap bitmap(200, 70 + info.nScrollBarSize, 24);
+    {
+      wxMemoryDC dc(bitmap);
+      layout.OnDraw(dc);
+    }
+    return bitmap.ConvertToImage();
+  };
+  RECT r;
+  layout.GetThumbnailClientRect(1, &r);
+  // Without an owner: no pictures and no labels, only the background.
+  wxImage image = draw();
+  const wxColour empty = At(image, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(At(image, r.left + 2, r.bottom + 5), At(image, r.right + 2, r.bottom + 5));
+
+  // A picture larger both ways is stretched to the display size, centred.
+  CBuf picture;
+  ASSERT_TRUE(picture.AllocOneColor(24, 64, 48, RGB(255, 0, 0)));
+  StripOwner owner{picture.GetBuffer()};
+  layout.SetCB(&StripOwner::Answer, &owner);
+  layout.ClearBackgroundDrawingCache();
+  image = draw();
+  EXPECT_EQ(owner.backgrounds, 1);
+  EXPECT_EQ(At(image, r.left, r.top), wxColour(255, 0, 0));
+  EXPECT_EQ(At(image, r.right - 1, r.bottom - 1), wxColour(255, 0, 0));
+  EXPECT_NE(At(image, r.right + 1, (r.top + r.bottom) / 2), wxColour(255, 0, 0));
+  EXPECT_NE(empty, wxColour(255, 0, 0));
+  int ink = 0;
+  for (int x = r.left; x < r.right; ++x)
+    for (int y = r.bottom; y < r.bottom + info.nLabelHeight; ++y) ink += At(image, x, y) != wxColour(0, 0, 0);
+  EXPECT_GT(ink, 5);  // the owner's label
+
+  // Scrolling keeps the cached background; a new viewport size remakes it.
+  layout.OnHScroll(SB_LINEDOWN, 0, nullptr);
+  draw();
+  EXPECT_EQ(owner.backgrounds, 1);
+  layout.SetViewport(RECT{0, 0, 150, 70});
+  draw();
+  EXPECT_EQ(owner.backgrounds, 2);
+}
+
 TEST(SkinnedControlsGui, EditPageTextsAndStepBox) {
   const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-page.avi", {{"white", 30}});
   CCutDocument doc;
