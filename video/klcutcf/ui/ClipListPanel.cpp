@@ -412,6 +412,8 @@ void CClipListWnd::InsertItem(int k) {
     return;
   }
   m_given.insert(m_given.begin() + std::min<size_t>(k, m_given.size()), {nullptr, -1});
+  // The hovered index would now name another clip; the next move sets it.
+  m_layout->SetHighLightIndex(-1);
   if (m_current >= k) ++m_current;
   if (m_anchor >= k) ++m_anchor;
   UpdateExtent();
@@ -420,6 +422,7 @@ void CClipListWnd::InsertItem(int k) {
 void CClipListWnd::RemoveItem(int k) {
   if (k < 0 || k >= GetItemCount()) return;
   m_layout->DeleteViewItemByViewOrder(k);
+  m_layout->SetHighLightIndex(-1);
   if (static_cast<size_t>(k) < m_given.size()) m_given.erase(m_given.begin() + k);
   if (m_current == k)
     m_current = -1;
