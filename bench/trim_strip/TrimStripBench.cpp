@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   std::printf("strip %d x %d, %d clips\n", strip.GetClientSize().x, strip.GetClientSize().y, strip.GetItemCount());
   // Every thumbnail once, untimed.
   for (int k = 0; k < strip.GetItemCount(); ++k) {
-    strip.Scroll(k, -1);
+    strip.ScrollToItem(k);
     strip.Update();
   }
   std::vector<double> frames;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < strip.GetItemCount(); ++i) {
       const int k = pass == 0 ? i : strip.GetItemCount() - 1 - i;
       const Clock::time_point t0 = Clock::now();
-      strip.Scroll(k, -1);
+      strip.ScrollToItem(k);
       strip.Refresh(false);
       strip.Update();
       frames.push_back(Ms(Clock::now() - t0));

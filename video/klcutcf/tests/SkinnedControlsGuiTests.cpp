@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/button.h>
 #include <wx/panel.h>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonEx.h"
 #include "ClipListPanel.h"
 #include "CutDialog.h"
 #include "OptionPanel.h"
@@ -21,8 +25,11 @@
 #include "EditEx.h"
 #include "SpinButtonEx.h"
 #include "StaticEx.h"
+#include "StripLayout.h"
 #include "Skin.h"
+#include "Bufwrap/CBuf.h"
 #include "TestVideos.h"
+#include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
@@ -278,6 +285,162 @@ TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
 
 namespace {
 
+// The strip's layout drawn off screen at the strip's size.
+wxImage DrawStrip(CClipListWnd& strip) {
+  const wxSize size = strip.GetClientSize();
+  wxBitmap bitmap(size.x, size.y + kStripScrollBarHeight, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    strip.StripLayout().OnDraw(dc);
+  }
+  return bitmap.ConvertToImage();
+}
+
+wxColour At(const wxImage& image, int x, int y) {
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+wxPoint ThumbCentre(CClipListWnd& strip, int k) {
+  RECT r;
+  strip.StripLayout().GetThumbnailClientRect(k, &r);
+  return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+}  // namespace
+
+TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
+  // White, black, white, black: clip k shows its segment's colour.
+  const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-strip.avi",
+                                              {{"white", 20}, {"black", 20}, {"white", 20}, {"black", 20}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 79, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *dynamic_cast<CCutDialog*>(d);
+    for (int k = 0; k < 4; ++k) {
+      dlg.Preview()->SetPosition(20 * k + 5);
+      dlg.Options()->Command(kIdMarkInButton);
+      dlg.Preview()->SetPosition(20 * k + 10);
+      dlg.Options()->Command(kIdMarkOutButton);
+    }
+    CClipListWnd& strip = *dlg.ClipList()->Strip();
+    ASSERT_EQ(strip.GetItemCount(), 4);
+    strip.ClickItem(1, false, false);
+    EXPECT_EQ(dlg.Preview()->Position(), 25);
+
+    // Pictures come from the clips, the selected one is framed in blue,
+    // the label is written under its picture, the bed from the skin.
+    wxImage image = DrawStrip(strip);
+    const wxPoint c0 = ThumbCentre(strip, 0), c1 = ThumbCentre(strip, 1);
+    EXPECT_GT(At(image, c0.x, c0.y).Red(), 200);
+    EXPECT_LT(At(image, c1.x, c1.y).Red(), 60);
+    RECT r1;
+    strip.StripLayout().GetThumbnailClientRect(1, &r1);
+    EXPECT_EQ(At(image, r1.left + 1, c1.y), wxColour(0, 0, 255));
+    int ink = 0;
+    RECT label;
+    strip.StripLayout().GetLabelClientRect(0, &label);
+    const wxColour bed = At(image, label.left - 2, label.top + 4);
+    for (int x = label.left; x < label.right; ++x)
+      for (int y = label.top; y < label.top + 10 && y < image.GetHeight(); ++y) ink += At(image, x, y) != bed;
+    EXPECT_GT(ink, 20);
+    RECT r0;
+    strip.StripLayout().GetThumbnailClientRect(0, &r0);
+    EXPECT_NE(At(image, r0.left + 1, c0.y), wxColour(0, 0, 255));  // no frame on clip 0
+    const int gapX = (r0.right + r1.left) / 2;
+    const wxImage middle = SkinBitmap(13104).ConvertToImage();
+    ASSERT_TRUE(middle.IsOk());
+    EXPECT_EQ(At(image, gapX, c1.y), At(middle, (gapX - 32) % middle.GetWidth(), c1.y));
+
+    // Several selected, a press on one of them keeps them until the
+    // release, which keeps that one alone.
+    strip.ClickItem(3, false, true);
+    EXPECT_EQ(strip.GetSelectedCount(), 3);
+    Mouse(&strip, wxEVT_LEFT_DOWN, c1.x, c1.y, true);
+    EXPECT_EQ(strip.GetSelectedCount(), 3);
+    Mouse(&strip, wxEVT_LEFT_UP, c1.x, c1.y);
+    EXPECT_EQ(strip.GetSelectedCount(), 1);
+    EXPECT_TRUE(strip.IsSelected(1));
+    strip.ClickItem(2, true, false);  // Ctrl adds
+    strip.ClickItem(1, true, false);  // and takes away
+    EXPECT_EQ(strip.GetSelectedCount(), 1);
+    EXPECT_TRUE(strip.IsSelected(2));
+
+    // Ctrl+C puts the selected clips on the clipboard by index; with
+    // nothing selected it leaves the clipboard alone.
+    auto clipboardClips = [] {
+      std::vector<uint32_t> words;
+      wxClipboardLocker locker;
+      wxCustomDataObject data{wxDataFormat(kClipBlockFormat)};
+      if (!locker || !wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return words;
+      const auto* p = static_cast<const uint8_t*>(data.GetData());
+      for (size_t i = 0; i + 4 <= data.GetSize(); i += 4)
+        words.push_back(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | static_cast<uint32_t>(p[i + 3]) << 24);
+      return words;
+    };
+    {
+      wxClipboardLocker locker;
+      wxTheClipboard->Clear();
+    }
+    strip.ClickItem(-1, false, false);
+    EXPECT_FALSE(strip.CopySelection());
+    EXPECT_TRUE(clipboardClips().empty());
+    strip.ClickItem(1, false, false);
+    strip.ClickItem(3, true, false);
+    wxKeyEvent ctrlC(wxEVT_KEY_DOWN);
+    ctrlC.m_keyCode = 'C';
+    ctrlC.SetControlDown(true);
+    strip.GetEventHandler()->ProcessEvent(ctrlC);
+    const std::vector<uint32_t> words = clipboardClips();
+    ASSERT_EQ(words.size(), 6u);
+    EXPECT_EQ(words[0], kClipBlockMagic);
+    EXPECT_EQ(words[1], static_cast<uint32_t>(wxGetProcessId()));
+    EXPECT_EQ(std::vector<uint32_t>(words.begin() + 3, words.end()), (std::vector<uint32_t>{2, 1, 3}));
+    strip.ClickItem(2, false, false);
+
+    // A drag: 5 pixels is still a click, more drags; the gap shows where
+    // the clips would go. Clips are cut in the video's order, so the drop
+    // leaves them there, the dragged clip still selected.
+    const wxPoint c2 = ThumbCentre(strip, 2);
+    Mouse(&strip, wxEVT_LEFT_DOWN, c2.x, c2.y, true);
+    Mouse(&strip, wxEVT_MOTION, c2.x - 5, c2.y, true);
+    EXPECT_FALSE(strip.IsDragging());
+    const int between = gapX;
+    Mouse(&strip, wxEVT_MOTION, between, c1.y, true);
+    EXPECT_TRUE(strip.IsDragging());
+    EXPECT_EQ(strip.StripLayout().GetGapIndex(), 1);
+    image = DrawStrip(strip);
+    EXPECT_EQ(At(image, gapX, c1.y), wxColour(255, 255, 0));
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip-drag").empty());
+    Mouse(&strip, wxEVT_LEFT_UP, between, c1.y);
+    EXPECT_FALSE(strip.IsDragging());
+    EXPECT_FALSE(strip.StripLayout().IsShowGapIndex());
+    EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{5, 10, 25, 30, 45, 50, 65, 70}));
+    EXPECT_EQ(strip.GetSelectedCount(), 1);
+    EXPECT_TRUE(strip.IsSelected(2));
+    EXPECT_EQ(dlg.Preview()->Position(), 45);
+
+    // The drawn delete button takes them; the labels are renumbered.
+    CuButtonEx& remove = *dlg.ClipList()->DeleteButton();
+    EXPECT_TRUE(remove.HasFace());
+    ASSERT_TRUE(remove.IsEnabled());
+    Mouse(&remove, wxEVT_LEFT_DOWN, 1, 1, true);  // outside its ellipse
+    Mouse(&remove, wxEVT_LEFT_UP, 1, 1);
+    EXPECT_EQ(strip.GetItemCount(), 4);
+    Mouse(&remove, wxEVT_LEFT_DOWN, 18, 18, true);
+    Mouse(&remove, wxEVT_LEFT_UP, 18, 18);
+    EXPECT_EQ(strip.GetItemCount(), 3);
+    EXPECT_EQ(ClipLabel(doc, 2), "Clip3 : [0:00:02:05] - [0:00:02:10]");
+    vmbuitest::PumpPending();
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip").empty());
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
+
+namespace {
+
 // A page with a button and a field whose data transfer can be refused.
 class TestPage : public CuPageDlgBase {
  public:
@@ -355,6 +518,153 @@ TEST(SkinnedControlsGui, PageBaseShowsEnablesAndAnswersHelp) {
 // keeps its ';' and '&'), a press on the text tells the parent, a press
 // beside it reaches the parent as its own, grey when disabled, the link
 // colour for a link, and a new caption at the same place.
+namespace {
+
+// An owner of a strip layout: one picture for every item, counting the
+// backgrounds it is asked to draw.
+struct StripOwner {
+  void* picture = nullptr;
+  int backgrounds = 0;
+  static int Answer(int code, INT_PTR first, INT_PTR second, void* data) {
+    auto* self = static_cast<StripOwner*>(data);
+    if (code == 2) *reinterpret_cast<void**>(second) = self->picture;
+    if (code == 4) *reinterpret_cast<SIZE*>(first) = SIZE{40, 30};
+    if (code == 5) std::snprintf(reinterpret_cast<char*>(second), VI_NAME_SIZE, "item %d", static_cast<int>(first));
+    if (code == 6) {
+      ++self->backgrounds;
+      auto& dc = *reinterpret_cast<wxDC*>(first);
+      dc.SetBackground(*wxBLACK_BRUSH);
+      dc.Clear();
+    }
+    return 1;
+  }
+};
+
+}  // namespace
+
+TEST(SkinnedControlsGui, StripLayoutPicturesAndBackgroundCache) {
+  LAYOUTINFO info = ClipStripLayoutInfo();
+  info.nThumbWidth = 40;
+  info.nThumbHeight = 30;
+  CStripLayout layout(info);
+  for (int i = 0; i < 3; ++i) {
+    vitag_ tag{};
+    tag.dwBufferType = VI_ASK_BUFFER | VI_ASK_NAME;
+    layout.AddViewItemTail(layout.NewViewItem(tag, SIZE{40, 30}));
+  }
+  layout.SetViewport(RECT{0, 0, 200, 70});
+  auto draw = [&] {
+    wxBitmap bitmap(200, 70 + info.nScrollBarSize, 24);
+    {
+      wxMemoryDC dc(bitmap);
+      layout.OnDraw(dc);
+    }
+    return bitmap.ConvertToImage();
+  };
+  RECT r;
+  layout.GetThumbnailClientRect(1, &r);
+  // Without an owner: no pictures and no labels, only the background.
+  wxImage image = draw();
+  const wxColour empty = At(image, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(At(image, r.left + 2, r.bottom + 5), At(image, r.right + 2, r.bottom + 5));
+
+  // A picture larger both ways is stretched to the display size, centred.
+  CBuf picture;
+  ASSERT_TRUE(picture.AllocOneColor(24, 64, 48, RGB(255, 0, 0)));
+  StripOwner owner{picture.GetBuffer()};
+  layout.SetCB(&StripOwner::Answer, &owner);
+  layout.ClearBackgroundDrawingCache();
+  image = draw();
+  EXPECT_EQ(owner.backgrounds, 1);
+  EXPECT_EQ(At(image, r.left, r.top), wxColour(255, 0, 0));
+  EXPECT_EQ(At(image, r.right - 1, r.bottom - 1), wxColour(255, 0, 0));
+  EXPECT_NE(At(image, r.right + 1, (r.top + r.bottom) / 2), wxColour(255, 0, 0));
+  EXPECT_NE(empty, wxColour(255, 0, 0));
+  int ink = 0;
+  for (int x = r.left; x < r.right; ++x)
+    for (int y = r.bottom; y < r.bottom + info.nLabelHeight; ++y) ink += At(image, x, y) != wxColour(0, 0, 0);
+  EXPECT_GT(ink, 5);  // the owner's label
+
+  // Scrolling keeps the cached background; a new viewport size remakes it.
+  layout.OnHScroll(SB_LINEDOWN, 0, nullptr);
+  draw();
+  EXPECT_EQ(owner.backgrounds, 1);
+  layout.SetViewport(RECT{0, 0, 150, 70});
+  draw();
+  EXPECT_EQ(owner.backgrounds, 2);
+}
+
+TEST(SkinnedControlsGui, EditPageTextsAndStepBox) {
+  const auto path = klcutcftest::MakeSegments(vmbtest::TempDir() / "trim-page.avi", {{"white", 30}});
+  CCutDocument doc;
+  ASSERT_EQ(doc.Open(path.string(), 0, 29, 0, ""), 1);
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *dynamic_cast<CCutDialog*>(d);
+    CuPageDlgBase* page = dlg.Options()->EditPage();
+    // The texts straight on the page are drawn statics, white.
+    std::vector<wxString> captions;
+    for (wxWindow* child : page->GetChildren())
+      if (auto* text = dynamic_cast<CuStaticEx*>(child)) {
+        captions.push_back(text->Caption());
+        EXPECT_EQ(text->CaptionColour(), *wxWHITE);
+      }
+    EXPECT_NE(std::find(captions.begin(), captions.end(), wxString(TrimText(511))), captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), wxString(TrimText(512))), captions.end());
+    // A white box one pixel larger than the step field and its arrows.
+    const wxRect field = page->FindWindow(kIdStepEdit)->GetParent()->GetRect();
+    const wxRect spin = page->FindWindow(kIdStepSpin)->GetRect();
+    const auto shot = vmbuitest::SaveScreenshot(page, "klcutcf-edit-page");
+    ASSERT_FALSE(shot.empty());
+    wxImage image(shot.string());
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_EQ(At(image, field.x - 1, field.y - 1), *wxWHITE);
+    EXPECT_EQ(At(image, field.x - 1, spin.GetBottom() + 1), *wxWHITE);
+    EXPECT_NE(At(image, field.x - 3, field.y - 3), *wxWHITE);
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+}
+
+TEST(SkinnedControlsGui, ButtonFaceCellsMergeOverThePanel) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "faces", wxDefaultPosition, wxSize(200, 100));
+  auto* panel = new wxPanel(frame, wxID_ANY);
+  UsePanelSkin(panel);
+  // The "next frame" column of the small strip, elliptic.
+  auto* button = new CuButtonEx(panel, 5998, ">", wxPoint(13, 17), wxSize(30, 28), true);
+  button->SetFace(ButtonFace{11201, 3 * 30, 11202});
+  frame->Show();
+  ASSERT_TRUE(button->HasFace());
+  const wxImage under = ParentBackgroundUnder(button);
+  const wxImage strip = SkinBitmap(11201).ConvertToImage();
+  auto cellImage = [&] { return button->FaceCell().ConvertToImage(); };
+  wxImage normal = cellImage();
+  ASSERT_EQ(normal.GetSize(), wxSize(30, 28));
+  // Outside the ellipse the panel shows through, at its own tile phase;
+  // the middle is the face's own pixel.
+  EXPECT_EQ(At(normal, 0, 0), At(under, 0, 0));
+  EXPECT_EQ(At(normal, 29, 27), At(under, 29, 27));
+  EXPECT_EQ(At(normal, 15, 14), At(strip, 90 + 15, 14));
+  // Each state shows its own row.
+  button->Enable(false);
+  EXPECT_EQ(At(cellImage(), 15, 14), At(strip, 90 + 15, 2 * 28 + 14));
+  button->Enable(true);
+  button->SetValue(true);
+  EXPECT_EQ(At(cellImage(), 15, 14), At(strip, 90 + 15, 28 + 14));
+  // Moved, it is merged again over what lies under its new place.
+  button->SetValue(false);
+  button->Move(40, 30);
+  const wxImage moved = ParentBackgroundUnder(button);
+  EXPECT_EQ(At(cellImage(), 0, 0), At(moved, 0, 0));
+  // A face that is not in the library leaves the drawn look.
+  auto* plain = new CuButtonEx(panel, 5992, "<<", wxPoint(80, 17), wxSize(30, 28), false);
+  plain->SetFace(ButtonFace{11999, 0, 0});
+  EXPECT_FALSE(plain->HasFace());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-button-faces").empty());
+  frame->Destroy();
+}
+
 TEST(SkinnedControlsGui, StaticCaptionClicksAndColours) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "static", wxDefaultPosition, wxSize(260, 120));
   auto* panel = new wxPanel(frame, wxID_ANY);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the clip strip's scroll bar pieces (arrows and thumb, each with an
-8-bit mask), the spin buttons' faces and the edit frame as small PNGs into the module's resource bitmaps. Run again
+8-bit mask), the spin buttons' faces, the edit frame, the clip strip's background and the transport and delete
+buttons' face strips as small PNGs into the module's resource bitmaps. Run again
 after changing a shape; the output is committed."""
 import math
 import os
@@ -104,6 +105,85 @@ def edit_frame(x, y):
     return [(20, 22, 28), (110, 118, 140), (255, 255, 255)][min(ring, 2)]
 
 
+STRIP_H = 160
+
+
+def strip_back(part):
+    # The clip strip's bed: a dark band with a lighter rim at the top and
+    # bottom and, on the end pieces, rounded ends.
+    def pixel(x, y):
+        rim = min(y, STRIP_H - 1 - y)
+        if part == "left":
+            rim = min(rim, x)
+        elif part == "right":
+            rim = min(rim, 31 - x)
+        base = 34 + int(10 * (1.0 - y / STRIP_H))
+        if rim < 1:
+            return (16, 16, 22)
+        if rim < 3:
+            return (70, 74, 92)
+        return (base, base, base + 8)
+    return pixel
+
+
+# Transport buttons: face strips of four state rows (normal, down,
+# disabled, hot), one column per button, with 8-bit masks giving their
+# shape (ellipse, or a rounded box for the plain step buttons).
+BTN_FACE = [(74, 78, 92), (40, 120, 200), (52, 54, 62), (98, 104, 124)]
+BTN_INK = [(235, 235, 240), (255, 255, 255), (112, 112, 120), (255, 255, 255)]
+
+
+def tri(x, y, x0, cy, w, hh, right):
+    # A triangle of width w and half height hh from x0, pointing right or left.
+    if x < x0 or x > x0 + w:
+        return False
+    d = (x0 + w - x) if right else (x - x0)
+    return abs(y - cy) <= d * hh / w
+
+
+def bar(x, y, x0, cy, hh):
+    return x0 <= x <= x0 + 2 and abs(y - cy) <= hh
+
+
+BTN_GLYPHS = {
+    "back2": lambda x, y, cx, cy: tri(x, y, cx - 7, cy, 7, 5, False) or tri(x, y, cx, cy, 7, 5, False),
+    "markback": lambda x, y, cx, cy: bar(x, y, cx - 6, cy, 5) or tri(x, y, cx - 3, cy, 8, 5, False),
+    "back": lambda x, y, cx, cy: tri(x, y, cx - 4, cy, 8, 5, False),
+    "fwd": lambda x, y, cx, cy: tri(x, y, cx - 4, cy, 8, 5, True),
+    "markfwd": lambda x, y, cx, cy: tri(x, y, cx - 5, cy, 8, 5, True) or bar(x, y, cx + 4, cy, 5),
+    "fwd2": lambda x, y, cx, cy: tri(x, y, cx - 7, cy, 7, 5, True) or tri(x, y, cx, cy, 7, 5, True),
+    "play": lambda x, y, cx, cy: tri(x, y, cx - 4, cy, 9, 6, True),
+    "stop": lambda x, y, cx, cy: abs(x - cx) <= 4.5 and abs(y - cy) <= 4.5,
+    "delete": lambda x, y, cx, cy: max(abs(x - cx), abs(y - cy)) <= 7 and
+    (abs((x - cx) - (y - cy)) <= 1.6 or abs((x - cx) + (y - cy)) <= 1.6),
+    "clips": lambda x, y, cx, cy: bar(x, y, cx - 10, cy, 6) or tri(x, y, cx - 4, cy, 9, 6, True) or bar(x, y, cx + 8, cy, 6),
+}
+
+
+def button_strip(cw, ch, glyphs):
+    def pixel(x, y):
+        col, row = x // cw, y // ch
+        u, v = x % cw + 0.5, y % ch + 0.5
+        if BTN_GLYPHS[glyphs[col]](u, v, cw / 2, ch / 2):
+            return BTN_INK[row]
+        shade = 1.15 - (v / ch) * 0.3
+        return tuple(min(255, int(c * shade)) for c in BTN_FACE[row])
+    return pixel
+
+
+def button_mask(cw, ch, elliptic):
+    def mask(x, y):
+        u, v = x % cw + 0.5, y % ch + 0.5
+        if elliptic[(x // cw)]:
+            d = math.hypot((u - cw / 2) / (cw / 2), (v - ch / 2) / (ch / 2))
+            return max(0, min(255, int((1.0 - d) * cw * 0.5 * 255)))
+        r = 5.0
+        dx = max(0.0, abs(u - cw / 2) - (cw / 2 - r))
+        dy = max(0.0, abs(v - ch / 2) - (ch / 2 - r))
+        return max(0, min(255, int((r - math.hypot(dx, dy)) * 255)))
+    return mask
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     write_png(os.path.join(out, "14108.png"), 2 * CELL, 4 * CELL, arrow_pixel)
@@ -120,6 +200,19 @@ def main(out):
     write_png(os.path.join(out, "16903.png"), 16, 20, lambda x, y: (24, 26, 32))
     write_png(os.path.join(out, "16904.png"), 24, 16, lambda x, y: (24, 26, 32))
     write_png(os.path.join(out, "16920.png"), 9, 9, edit_frame)
+    small = ["back2", "markback", "back", "fwd", "markfwd", "fwd2"]
+    write_png(os.path.join(out, "11201.png"), 30 * 6, 28 * 4, button_strip(30, 28, small))
+    write_png(os.path.join(out, "11202.png"), 30 * 6, 28 * 4,
+              button_mask(30, 28, [False, True, True, True, True, False]), grey=True)
+    wide = ["play", "stop", "clips"]
+    write_png(os.path.join(out, "11203.png"), 42 * 3, 28 * 4, button_strip(42, 28, wide))
+    write_png(os.path.join(out, "11204.png"), 42 * 3, 28 * 4, button_mask(42, 28, [True, True, True]), grey=True)
+    write_png(os.path.join(out, "11205.png"), 36, 36 * 4, button_strip(36, 36, ["delete"]))
+    write_png(os.path.join(out, "11206.png"), 36, 36 * 4, button_mask(36, 36, [True]), grey=True)
+    # Clip strip background: left end, middle (repeated), right end.
+    write_png(os.path.join(out, "13103.png"), 32, STRIP_H, strip_back("left"))
+    write_png(os.path.join(out, "13104.png"), 16, STRIP_H, strip_back("middle"))
+    write_png(os.path.join(out, "13105.png"), 32, STRIP_H, strip_back("right"))
 
 
 if __name__ == "__main__":

@@ -61,6 +61,41 @@ bool CuButtonEx::Enable(bool enable) {
   return changed;
 }
 
+void CuButtonEx::SetFace(const ButtonFace& face) {
+  m_faceDef = face;
+  m_faceStale = true;
+  ComposeFace();
+  Refresh();
+}
+
+void CuButtonEx::ComposeFace() {
+  m_faceStale = false;
+  m_composedAt = GetRect();
+  m_face = wxBitmap();
+  const wxSize size = GetClientSize();
+  const wxBitmap strip = SkinBitmap(m_faceDef.faceId);
+  if (!strip.IsOk() || size.x <= 0 || size.y <= 0) return;
+  const wxImage face = strip.ConvertToImage();
+  if (face.GetWidth() < m_faceDef.cellX + size.x || face.GetHeight() < 4 * size.y) return;
+  const wxBitmap maskBitmap = m_faceDef.maskId ? SkinBitmap(m_faceDef.maskId) : wxBitmap();
+  const wxImage mask = maskBitmap.IsOk() ? maskBitmap.ConvertToImage() : wxImage();
+  const wxImage under = ParentBackgroundUnder(this);
+  wxImage cells(size.x, 4 * size.y);
+  for (int cell = 0; cell < 4; ++cell) {
+    MergeBlock(cells, 0, cell * size.y, under, 0, 0, size.x, size.y, wxImage());
+    MergeBlock(cells, 0, cell * size.y, face, m_faceDef.cellX, cell * size.y, size.x, size.y, mask);
+  }
+  m_face = wxBitmap(cells);
+}
+
+wxBitmap CuButtonEx::FaceCell() {
+  // What lies under the button changes with its place and size.
+  if (m_faceStale || (m_faceDef.faceId && GetRect() != m_composedAt)) ComposeFace();
+  const wxSize size = GetClientSize();
+  if (!m_face.IsOk() || m_face.GetHeight() < 4 * size.y || m_face.GetWidth() < size.x) return wxBitmap();
+  return m_face.GetSubBitmap(wxRect(0, Cell() * size.y, size.x, size.y));
+}
+
 void CuButtonEx::SetValue(bool checked) {
   m_checked = checked;
   Refresh();
@@ -98,6 +133,10 @@ void CuButtonEx::OnUp(wxMouseEvent& e) {
 void CuButtonEx::OnPaint() {
   wxAutoBufferedPaintDC dc(this);
   const wxSize size = GetClientSize();
+  if (const wxBitmap cell = FaceCell(); cell.IsOk()) {
+    dc.DrawBitmap(cell, 0, 0);
+    return;
+  }
   if (!TileSkin(dc, wxRect(size), SkinBitmap(kPanelTile))) {
     dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
     dc.Clear();

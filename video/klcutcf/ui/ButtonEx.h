@@ -4,10 +4,21 @@
 // optionally repeating while held. Its face follows its state cell
 // (normal, down, disabled, hot); a click sends wxEVT_BUTTON with its id,
 // a repeating button at the press and on every repeat tick.
+#include <wx/bitmap.h>
 #include <wx/control.h>
 #include <wx/timer.h>
 
 namespace klcutcf::ui {
+
+// A face strip of the resource library: the state cells (normal, down,
+// disabled, hot) one below the other, each the button's size, in the
+// column from x; its 8-bit mask (the strip's size) merges the face over
+// what the parent paints under the button.
+struct ButtonFace {
+  unsigned faceId = 0;
+  int cellX = 0;
+  unsigned maskId = 0;
+};
 
 class CuButtonEx : public wxControl {
  public:
@@ -19,12 +30,24 @@ class CuButtonEx : public wxControl {
   int Cell() const;
   bool Hits(const wxPoint& p) const;
   bool Enable(bool enable = true) override;
+  // Draws the cells of the face strip in place of the caption; a face that
+  // cannot be loaded leaves the drawn look.
+  void SetFace(const ButtonFace& face);
+  bool HasFace() const { return m_face.IsOk(); }
+  // The face's cell for the state now shown; not usable without a face.
+  wxBitmap FaceCell();
 
  private:
   void OnPaint();
   void OnDown(wxMouseEvent& e);
   void OnUp(wxMouseEvent& e);
   void Click();
+  // The strip's cells merged over the background under the button.
+  void ComposeFace();
+  ButtonFace m_faceDef;
+  wxBitmap m_face;
+  bool m_faceStale = false;
+  wxRect m_composedAt;
   bool m_elliptic;
   bool m_checkStyle;
   int m_repeatMs;

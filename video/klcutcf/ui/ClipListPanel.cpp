@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 
-#include "Bufwrap/CBuf.h"
+#include "ButtonEx.h"
 #include "CutDialog.h"
 #include "PreviewWnd.h"
 #include "ScrollBarEx.h"
@@ -14,17 +16,9 @@
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
 #include "klcutcf/TimeCode.h"
-#include "platform/ui/Dib.h"
-#include "platform/ui/DibImage.h"
 
 namespace klcutcf::ui {
 
-namespace {
-constexpr int kMargin = 4;
-constexpr int kSpacing = 6;
-constexpr int kLabelHeight = 30;
-constexpr int kCellWidth = kThumbWidth + kSpacing;
-}  // namespace
 
 std::string ClipLabel(const CCutDocument& document, int clip) {
   char text[128];
@@ -36,68 +30,217 @@ std::string ClipLabel(const CCutDocument& document, int clip) {
 
 // ---------------------------------------------------------------- strip
 
+namespace {
+// Pieces of the strip's background, left, middle (repeated) and right.
+constexpr unsigned kStripBackLeft = 13103;
+constexpr unsigned kStripBackMiddle = 13104;
+constexpr unsigned kStripBackRight = 13105;
+constexpr int kStripBackEnd = 32;
+constexpr int kStripBackHeight = 160;
+// The delete button's face strip and mask, and its size.
+constexpr unsigned kDeleteFace = 11205;
+constexpr unsigned kDeleteFaceMask = 11206;
+constexpr int kDeleteSize = 36;
+// A press moves further than this before it drags.
+constexpr int kDragDistance = 5;
+constexpr int kAutoScrollMs = 250;
+}  // namespace
+
+LAYOUTINFO ClipStripLayoutInfo() {
+  LAYOUTINFO info{};
+  info.dwFlags = LI_SHOW_NAME | LI_HORIZONTAL | LI_ACCEPT_DRAGDROP | LI_MULTIPLE_SELECTION | LI_CHANGE_ORDER |
+                 LI_HIDE_SCROLL_THUMB_ONLY | LI_USER_DRAW_BACKGROUND | LI_TRANSPARENT_NORMAL_TEXT;
+  info.nTopMargin = 6;
+  info.nBottomMargin = 2;
+  info.nLeftMargin = 6;
+  info.nRightMargin = 6;
+  info.nHSpace = 6;
+  info.nVSpace = 6;
+  info.nOrderIDHeight = 10;
+  info.nLabelHeight = 10;
+  info.nThumbWidth = kThumbWidth;
+  info.nThumbHeight = kThumbHeight;
+  info.nRows = 1;
+  info.nColumns = 0;
+  info.nScrollBarSize = kStripScrollBarHeight;
+  info.crOrderIDBack = 0xFFFFFF;
+  info.crText = 0xFFFFFF;
+  info.crSelText = 0xFFFFFF;
+  info.crHighLight = 0x00FF00;
+  info.crSelected = 0xFF0000;
+  info.dwReserved19 = 0x808080;
+  info.crActivated = 0xFF0000;
+  info.crGap = 0x00FFFF;
+  std::snprintf(info.szFaceName, sizeof info.szFaceName, "%s", TrimText(1).c_str());
+  info.dwSkinFlags = 1;
+  info.crBack = 255;
+  info.dwReserved33 = 9;
+  info.dwReserved43[0] = 1;
+  return info;
+}
+
 CClipListWnd::CClipListWnd(wxWindow* parent, CCutDialog& dialog)
-    : wxScrolledCanvas(parent, kIdClipStrip, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxWANTS_CHARS),
-      m_dialog(dialog) {
+    : wxWindow(parent, kIdClipStrip, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      m_dialog(dialog),
+      m_layout(std::make_unique<CStripLayout>(ClipStripLayoutInfo())),
+      m_autoScroll(this) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetBackgroundColour(wxColour(40, 40, 48));
-  SetScrollRate(kCellWidth, 0);
-  // The panel's drawn bar scrolls the strip; the toolkit's stays hidden.
-  ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+  m_layout->SetCB(&CClipListWnd::Callback, this);
+  // The panel gives the strip the focus when it shows it, and nothing takes
+  // the layout's focus back: selected clips keep their frame.
+  m_layout->OnSetFocus(1);
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(this);
+    m_layout->OnDraw(dc);
+  });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
     auto* panel = static_cast<CuContentPanel*>(GetParent());
     if (CuScrollBarEx* bar = panel->ScrollBar()) bar->GetEventHandler()->ProcessEvent(e);
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    ApplyViewport();
     static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
+    Refresh(false);
     e.Skip();
   });
   Bind(wxEVT_LEFT_DOWN, &CClipListWnd::OnLeftDown, this);
-  Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-    // Each clip has its own tip: moving to another one starts its delay.
-    const int k = HitTest(e.GetPosition());
-    if (k != m_tipItem) {
-      m_tipItem = k;
-      m_dialog.SetTip(this, k >= 0 ? wxString(ClipLabel(m_dialog.Document(), k)) : wxString());
-      m_dialog.Tips().Restart(this);
+  Bind(wxEVT_LEFT_UP, &CClipListWnd::OnLeftUp, this);
+  Bind(wxEVT_MOTION, &CClipListWnd::OnMotion, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    if (!m_dragging && m_layout->GetHighLightIndex() >= 0) {
+      m_layout->SetHighLightIndex(-1);
+      Refresh(false);
     }
     e.Skip();
   });
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AutoScrollTick(); });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == 'C' && e.GetModifiers() == wxMOD_CONTROL) {
+      CopySelection();
+      return;
+    }
+    e.Skip();
+  });
+  static uint32_t strips = 0;
+  m_serial = ++strips;
+  ApplyViewport();
 }
 
-int CClipListWnd::GetSelectedCount() const {
-  return static_cast<int>(std::count(m_selected.begin(), m_selected.end(), true));
-}
-
-int CClipListWnd::GetFirstSelected() const {
+bool CClipListWnd::CopySelection() {
+  std::vector<uint32_t> words{kClipBlockMagic, static_cast<uint32_t>(wxGetProcessId()), m_serial, 0};
   for (int k = 0; k < GetItemCount(); ++k)
-    if (m_selected[k]) return k;
-  return -1;
+    if (IsSelected(k)) words.push_back(static_cast<uint32_t>(k));
+  words[3] = static_cast<uint32_t>(words.size() - 4);
+  if (words[3] == 0) return false;
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  wxClipboardLocker locker;
+  if (!locker) return false;
+  auto* data = new wxCustomDataObject(wxDataFormat(kClipBlockFormat));
+  data->SetData(bytes.size(), bytes.data());
+  return wxTheClipboard->SetData(data);
 }
 
-wxRect CClipListWnd::ItemRect(int k) const {
-  return wxRect(kMargin + k * kCellWidth, kMargin, kThumbWidth, kThumbHeight + kLabelHeight);
+CClipListWnd::~CClipListWnd() {
+  m_autoScroll.Stop();
+  if (HasCapture()) ReleaseMouse();
 }
+
+int CClipListWnd::Callback(int code, INT_PTR first, INT_PTR second, void* data) {
+  auto* self = static_cast<CClipListWnd*>(data);
+  CCutDocument& doc = self->m_dialog.Document();
+  const int k = static_cast<int>(first);
+  switch (code) {
+    case 2: {
+      auto* out = reinterpret_cast<void**>(second);
+      if (k < 0 || k >= doc.Marks().GetClipCount()) return 0;
+      void* buffer = doc.GetClipThumbnail(k, doc.GetMarkIn(k), kThumbWidth, kThumbHeight);
+      if (self->m_given.size() != static_cast<size_t>(self->GetItemCount()))
+        self->m_given.resize(self->GetItemCount(), {nullptr, -1});
+      // The document refills a clip's picture when its mark-in moves: the
+      // converted copy of the old one goes.
+      auto& given = self->m_given[k];
+      if (given.first != buffer || given.second != doc.GetMarkIn(k)) {
+        self->m_layout->ForgetPicture(given.first);
+        self->m_layout->ForgetPicture(buffer);
+        given = {buffer, doc.GetMarkIn(k)};
+      }
+      *out = buffer;
+      return 1;
+    }
+    case 4: {
+      auto* size = reinterpret_cast<SIZE*>(first);
+      *size = SIZE{kThumbWidth, kThumbHeight};
+      return 1;
+    }
+    case 5: {
+      auto* text = reinterpret_cast<char*>(second);
+      if (k < 0 || k >= doc.Marks().GetClipCount()) return 0;
+      std::snprintf(text, VI_NAME_SIZE, "%s", ClipLabel(doc, k).c_str());
+      return 1;
+    }
+    case 6: {
+      const SIZE* size = reinterpret_cast<const SIZE*>(second);
+      self->PaintBackground(*reinterpret_cast<wxDC*>(first), size->cx, size->cy);
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+void CClipListWnd::PaintBackground(wxDC& dc, int width, int height) {
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  const int h = std::min(height, kStripBackHeight);
+  const struct {
+    unsigned id;
+    wxRect rect;
+  } pieces[] = {
+      {kStripBackLeft, wxRect(0, 0, kStripBackEnd, h)},
+      {kStripBackMiddle, wxRect(kStripBackEnd, 0, width - 2 * kStripBackEnd, h)},
+      {kStripBackRight, wxRect(width - kStripBackEnd, 0, kStripBackEnd, h)},
+  };
+  for (const auto& piece : pieces)
+    if (piece.rect.width > 0 && !TileSkin(dc, piece.rect, SkinBitmap(piece.id))) break;
+}
+
+void CClipListWnd::ApplyViewport() {
+  const wxSize size = GetClientSize();
+  RECT client{0, 0, std::max(size.x, 0), std::max(size.y, 0)};
+  RECT view;
+  m_layout->ClientToLayout(&client, &view);
+  m_layout->SetViewport(view);
+}
+
+int CClipListWnd::GetItemCount() const { return m_layout->GetItemCount(); }
+
+bool CClipListWnd::IsSelected(int k) const { return m_layout->IsItemSelected(k) != 0; }
+
+int CClipListWnd::GetSelectedCount() const { return m_layout->GetSelectedItemCount(); }
+
+int CClipListWnd::GetFirstSelected() const { return m_layout->GetFirstSelectedIndex(); }
 
 int CClipListWnd::HitTest(const wxPoint& clientPoint) const {
-  const wxPoint p = CalcUnscrolledPosition(clientPoint);
-  for (int k = 0; k < GetItemCount(); ++k)
-    if (ItemRect(k).Contains(p)) return k;
-  return -1;
+  return m_layout->HitTest(POINT{clientPoint.x, clientPoint.y});
 }
 
 void CClipListWnd::UpdateExtent() {
-  SetVirtualSize(kMargin * 2 + GetItemCount() * kCellWidth, kThumbHeight + kLabelHeight + kMargin * 2);
+  ApplyViewport();
+  // A deletion may leave the row scrolled past its end.
+  if (m_layout->OnHScroll(SB_THUMBPOSITION, FirstVisible(), nullptr)) ApplyViewport();
   static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
-  Refresh();
+  Refresh(false);
 }
 
-int CClipListWnd::VisibleCount() const { return std::max(1, (GetClientSize().x - kMargin) / kCellWidth); }
+int CClipListWnd::VisibleCount() const { return std::max(1, m_layout->GetPageStep()); }
 
-int CClipListWnd::FirstVisible() const {
-  int first = 0;
-  int unused = 0;
-  GetViewStart(&first, &unused);
-  return first;
+int CClipListWnd::FirstVisible() const { return m_layout->GetCurHScrollIndex(); }
+
+void CClipListWnd::ScrollToItem(int k) {
+  if (m_layout->OnHScroll(SB_THUMBPOSITION, std::max(k, 0), nullptr)) Refresh(false);
 }
 
 void CClipListWnd::EnsureVisible(int k) {
@@ -105,54 +248,172 @@ void CClipListWnd::EnsureVisible(int k) {
   const int first = FirstVisible();
   const int visible = VisibleCount();
   if (k < first)
-    Scroll(k, -1);
+    ScrollToItem(k);
   else if (k >= first + visible)
-    Scroll(k - visible + 1, -1);
+    ScrollToItem(k - visible + 1);
   static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
 }
 
 void CClipListWnd::SelectItem(int k, bool select, bool exclusive) {
-  if (exclusive) std::fill(m_selected.begin(), m_selected.end(), false);
+  if (exclusive) m_layout->ClearAllSelectState();
   if (k >= 0 && k < GetItemCount()) {
-    m_selected[k] = select;
+    m_layout->SetItemSelected(k, select ? 1 : 0, 0);
     if (select) m_anchor = k;
+    if (!select && k == m_current) m_current = -1;
   }
-  Refresh();
+  Refresh(false);
 }
 
-void CClipListWnd::ClickItem(int k, bool ctrl, bool shift) {
-  if (k < 0 || k >= GetItemCount()) {
-    if (!ctrl && !shift) SelectItem(-1, false, true);
-  } else if (shift && m_anchor >= 0 && m_anchor < GetItemCount()) {
-    if (!ctrl) std::fill(m_selected.begin(), m_selected.end(), false);
-    for (int i = std::min(k, m_anchor); i <= std::max(k, m_anchor); ++i) m_selected[i] = true;
-    Refresh();
+void CClipListWnd::Press(int k, bool ctrl, bool shift) {
+  m_reselect = false;
+  if (k < 0) {
+    // Beside every clip: a modifier keeps the selection.
+    if (!(GetSelectedCount() > 0 && (ctrl || shift))) {
+      m_anchor = -1;
+      m_layout->ClearAllSelectState();
+    }
+  } else if (shift) {
+    if (m_anchor < 0 || m_anchor >= GetItemCount()) m_anchor = k;
+    m_layout->SelectByRange(m_anchor, k, ctrl ? 0 : 1);
   } else if (ctrl) {
-    m_selected[k] = !m_selected[k];
+    m_layout->SetItemSelected(k, IsSelected(k) ? 0 : 1, 0);
     m_anchor = k;
-    Refresh();
+  } else if (GetSelectedCount() > 1 && IsSelected(k)) {
+    // Several selected: they stay for a drag, else the release keeps k.
+    m_reselect = true;
   } else {
-    SelectItem(k, true, true);
+    m_layout->ClearAllSelectState();
+    m_layout->SetItemSelected(k, 1, 0);
+    m_anchor = k;
   }
+  Refresh(false);
+}
+
+void CClipListWnd::Release(int k) {
+  if (m_reselect) {
+    m_layout->ClearAllSelectState();
+    if (k >= 0) m_layout->SetItemSelected(k, 1, 0);
+    m_anchor = k;
+  }
+  m_reselect = false;
+  m_layout->SetActivatedIndex(-1);
+  Refresh(false);
+  AfterRelease();
+}
+
+void CClipListWnd::AfterRelease() {
   auto* panel = static_cast<CuContentPanel*>(GetParent());
   panel->UpdateDeleteButton();
-  if (GetSelectedCount() == 1) {
-    m_current = GetFirstSelected();
-    panel->OnItemPicked(m_current);
+  const int first = GetFirstSelected();
+  if (GetSelectedCount() <= 1 && first >= 0) {
+    m_current = first;
+    panel->OnItemPicked(first);
   } else if (GetSelectedCount() == 0) {
     m_current = -1;
   }
 }
 
+void CClipListWnd::ClickItem(int k, bool ctrl, bool shift) {
+  if (k >= GetItemCount()) k = -1;
+  Press(k, ctrl, shift);
+  Release(k);
+}
+
 void CClipListWnd::OnLeftDown(wxMouseEvent& event) {
   SetFocus();
-  ClickItem(HitTest(event.GetPosition()), event.ControlDown(), event.ShiftDown());
+  const int k = HitTest(event.GetPosition());
+  Press(k, event.ControlDown(), event.ShiftDown());
+  m_buttonDown = k >= 0;
+  m_downAt = event.GetPosition();
+  if (m_buttonDown && !HasCapture()) CaptureMouse();
+}
+
+void CClipListWnd::OnLeftUp(wxMouseEvent& event) {
+  const bool dragged = m_dragging;
+  EndDrag();
+  if (dragged) {
+    // Clips are cut in the order of the video: a drop leaves them in it,
+    // with the dragged clips still selected.
+    AfterRelease();
+    return;
+  }
+  Release(HitTest(event.GetPosition()));
+}
+
+void CClipListWnd::EndDrag() {
+  m_autoScroll.Stop();
+  m_scrollWay = 0;
+  m_buttonDown = false;
+  m_dragging = false;
+  m_layout->ShowGapIndex(0);
+  if (HasCapture()) ReleaseMouse();
+  Refresh(false);
+}
+
+void CClipListWnd::OnMotion(wxMouseEvent& event) {
+  const wxPoint p = event.GetPosition();
+  const int k = HitTest(p);
+  if (k != m_tipItem) {
+    // Each clip has its own tip: moving to another one starts its delay.
+    m_tipItem = k;
+    m_dialog.SetTip(this, k >= 0 ? wxString(ClipLabel(m_dialog.Document(), k)) : wxString());
+    m_dialog.Tips().Restart(this);
+  }
+  const int highlight = m_layout->GetHighLightIndex();
+  m_layout->SetHighLightIndex(k);
+  if (m_buttonDown && !m_dragging && event.LeftIsDown() &&
+      (std::abs(p.x - m_downAt.x) > kDragDistance || std::abs(p.y - m_downAt.y) > kDragDistance)) {
+    m_dragging = true;
+    m_reselect = false;
+  }
+  if (m_dragging) {
+    m_layout->SetGapIndex(m_layout->GapHitTest(POINT{p.x, p.y}));
+    m_layout->ShowGapIndex(1);
+    int way = 0;
+    if (m_layout->IsInAutoScrollBoundary(POINT{p.x, p.y}, &way, nullptr)) {
+      m_scrollWay = way;
+      if (!m_autoScroll.IsRunning()) m_autoScroll.Start(kAutoScrollMs);
+    }
+    Refresh(false);
+  } else if (highlight != k) {
+    Refresh(false);
+  }
+  event.Skip();
+}
+
+void CClipListWnd::AutoScrollTick() {
+  const wxPoint p = ScreenToClient(wxGetMousePosition());
+  int way = 0;
+  const int first = FirstVisible();
+  const bool canLeft = first > 0;
+  const bool canRight = first + VisibleCount() < GetItemCount();
+  if (!m_dragging || !m_layout->IsInAutoScrollBoundary(POINT{p.x, p.y}, &way, nullptr) ||
+      !((way == 3 && canLeft) || (way == 4 && canRight))) {
+    m_autoScroll.Stop();
+    m_scrollWay = 0;
+    Refresh(false);
+    return;
+  }
+  ScrollToItem(way == 3 ? first - 1 : first + 1);
+  static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
+  m_layout->SetGapIndex(m_layout->GapHitTest(POINT{p.x, p.y}));
+  Refresh(false);
 }
 
 void CClipListWnd::InsertItem(int k) {
   k = std::clamp(k, 0, GetItemCount());
-  m_selected.insert(m_selected.begin() + k, false);
-  m_thumbs.clear();
+  vitag_ tag{};
+  tag.dwBufferType = VI_ASK_BUFFER | VI_ASK_NAME;
+  CViewItemEx* item = m_layout->NewViewItem(tag, SIZE{kThumbWidth, kThumbHeight});
+  if (!item) return;
+  const int result = k == GetItemCount() ? m_layout->AddViewItemTail(item) : m_layout->InsertViewItemBefore(k, item);
+  if (result < 0) {
+    delete item;
+    return;
+  }
+  m_given.insert(m_given.begin() + std::min<size_t>(k, m_given.size()), {nullptr, -1});
+  // The hovered index would now name another clip; the next move sets it.
+  m_layout->SetHighLightIndex(-1);
   if (m_current >= k) ++m_current;
   if (m_anchor >= k) ++m_anchor;
   UpdateExtent();
@@ -160,8 +421,9 @@ void CClipListWnd::InsertItem(int k) {
 
 void CClipListWnd::RemoveItem(int k) {
   if (k < 0 || k >= GetItemCount()) return;
-  m_selected.erase(m_selected.begin() + k);
-  m_thumbs.clear();
+  m_layout->DeleteViewItemByViewOrder(k);
+  m_layout->SetHighLightIndex(-1);
+  if (static_cast<size_t>(k) < m_given.size()) m_given.erase(m_given.begin() + k);
   if (m_current == k)
     m_current = -1;
   else if (m_current > k)
@@ -174,72 +436,12 @@ void CClipListWnd::RemoveItem(int k) {
 }
 
 void CClipListWnd::RemoveAll() {
-  m_selected.clear();
-  m_thumbs.clear();
+  m_layout->RemoveAllViewItem();
+  m_layout->ForgetPictures();
+  m_given.clear();
   m_current = -1;
   m_anchor = -1;
   UpdateExtent();
-}
-
-const wxBitmap& CClipListWnd::Thumbnail(int k) {
-  CCutDocument& doc = m_dialog.Document();
-  if (m_thumbs.size() != m_selected.size()) m_thumbs.resize(m_selected.size());
-  ThumbCache& cache = m_thumbs[k];
-  void* handle = doc.GetClipThumbnail(k, doc.GetMarkIn(k), kThumbWidth, kThumbHeight);
-  if (cache.bitmap.IsOk() && cache.handle == handle && cache.frame == doc.GetMarkIn(k)) return cache.bitmap;
-  cache = ThumbCache{};
-  if (!handle) return cache.bitmap;
-  // The document keeps its picture; a view of the handle converts it.
-  CBuf view;
-  view = handle;
-  void* dib = nullptr;
-  std::vector<uint8_t> packed;
-  if (view.BufToDIB(&dib, nullptr) && dib) {
-    platform::ui::CopyPackedDib(dib, packed);
-    std::free(dib);
-  }
-  view = nullptr;
-  if (!packed.empty()) {
-    wxImage image = platform::ui::DibToImage(packed);
-    if (image.IsOk()) {
-      if (image.GetWidth() != kThumbWidth || image.GetHeight() != kThumbHeight)
-        image.Rescale(kThumbWidth, kThumbHeight, wxIMAGE_QUALITY_BILINEAR);
-      cache.bitmap = wxBitmap(image);
-    }
-  }
-  cache.handle = handle;
-  cache.frame = doc.GetMarkIn(k);
-  return cache.bitmap;
-}
-
-void CClipListWnd::OnDraw(wxDC& dc) {
-  CCutDocument& doc = m_dialog.Document();
-  dc.SetFont(GetFont().Smaller());
-  const int count = std::min(GetItemCount(), doc.Marks().GetClipCount());
-  // Only the cells in view are drawn.
-  const wxPoint origin = CalcUnscrolledPosition(wxPoint(0, 0));
-  const int first = std::max(0, (origin.x - kMargin) / kCellWidth);
-  const int last = std::min(count - 1, (origin.x + GetClientSize().x - kMargin) / kCellWidth);
-  for (int k = first; k <= last; ++k) {
-    const wxRect cell = ItemRect(k);
-    const wxRect thumb(cell.x, cell.y, kThumbWidth, kThumbHeight);
-    const wxBitmap& picture = Thumbnail(k);
-    if (picture.IsOk()) dc.DrawBitmap(picture, thumb.GetPosition());
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    if (m_selected[k]) {
-      dc.SetPen(wxPen(wxColour(255, 0, 0), 3));
-      dc.DrawRectangle(wxRect(thumb).Inflate(1));
-    } else {
-      dc.SetPen(wxPen(wxColour(128, 128, 128), 1));
-      dc.DrawRectangle(thumb);
-    }
-    dc.SetTextForeground(m_selected[k] ? wxColour(255, 220, 120) : *wxWHITE);
-    // The number and the mark-in on one line, the mark-out on the next.
-    wxString label = ClipLabel(doc, k);
-    label.Replace("] - [", "] -\n[", false);
-    dc.DrawLabel(label, wxRect(cell.x, cell.y + kThumbHeight + 2, kThumbWidth, kLabelHeight - 2),
-                 wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
-  }
 }
 
 // ---------------------------------------------------------------- panel
@@ -262,12 +464,12 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
                            wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
     Bind(
         wxEventTypeTag<wxScrollEvent>(type),
-        [this](wxScrollEvent& e) { m_strip->Scroll(std::max(0, e.GetPosition()), -1); }, m_bar->GetId());
+        [this](wxScrollEvent& e) { m_strip->ScrollToItem(std::max(0, e.GetPosition())); }, m_bar->GetId());
   SyncScrollBar();
-  m_delete = new wxButton(this, kIdDeleteClips, TrimText(203), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  const wxSize size = m_delete->GetBestSize();
-  m_delete->SetSize((50 - std::min(size.x, 46)) / 2, kPreviewHeight - kTopRowHeight + 1, std::min(size.x, 46),
-                    size.y);
+  // Elliptic, centred in the strip's left margin, level with the strip.
+  m_delete = new CuButtonEx(this, kIdDeleteClips, TrimText(203), wxPoint((50 - kDeleteSize) / 2, top),
+                            wxSize(kDeleteSize, kDeleteSize), true);
+  m_delete->SetFace(ButtonFace{kDeleteFace, 0, kDeleteFaceMask});
   m_dialog.SetTip(m_delete, TrimText(201));
   m_delete->Disable();
   m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });

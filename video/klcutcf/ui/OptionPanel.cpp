@@ -1,11 +1,12 @@
 #include "OptionPanel.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
@@ -22,13 +23,55 @@
 
 namespace klcutcf::ui {
 
+namespace {
+
+// The edit page: the page base with a white box behind the step field and
+// its arrows, one pixel larger on every side (the arrows counted at most as
+// wide as their face).
+class CEditPage : public CuPageDlgBase {
+ public:
+  CEditPage(wxWindow* parent) : CuPageDlgBase(kIdEditPage, "Edit Page", parent, kPanelTile) {}
+  void SetStepControls(wxWindow* field, wxWindow* spin) {
+    m_field = field;
+    m_spin = spin;
+  }
+
+ private:
+  void PaintOver(wxDC& dc) override {
+    if (!m_field || !m_spin) return;
+    const wxRect field = m_field->GetRect();
+    wxRect spin = m_spin->GetRect();
+    const wxBitmap face = SkinBitmap(CuSpinButtonEx::kFaceVertical);
+    if (face.IsOk()) spin.width = std::min(spin.width, face.GetWidth());
+    const wxRect box(field.GetTopLeft(), spin.GetBottomRight());
+    dc.SetPen(*wxWHITE_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(wxRect(box).Inflate(1));
+  }
+  wxWindow* m_field = nullptr;
+  wxWindow* m_spin = nullptr;
+};
+
+// A drawn text of the page at the size of its caption.
+CuStaticEx* PageText(wxWindow* page, const wxString& text) {
+  const wxSize size = page->GetTextExtent(text);
+  auto* label = new CuStaticEx(page, wxID_ANY, wxString::Format("0;0;%d;%d;0;0;", size.x + 2, size.y + 2));
+  label->InitStatic(0, false, wxColour(), false);
+  label->SetForegroundColour(*wxWHITE);
+  label->SetCaption(text);
+  return label;
+}
+
+}  // namespace
+
 CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
     : wxPanel(&dialog, kIdOptionPanel, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(56, 60, 72));
   UsePanelSkin(this);
   // The edit page lies on the panel tile; its colour shows when the tile is missing.
-  m_page = new CuPageDlgBase(kIdEditPage, "Edit Page", this, kPanelTile);
+  auto* page = new CEditPage(this);
+  m_page = page;
   const wxRect pageRect(5, 5, rect.width - 10, rect.height - 10);
   m_page->CreatePage(&pageRect);
   m_page->SetBackgroundColour(GetBackgroundColour());
@@ -42,11 +85,12 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   marks->Add(m_markOut, 1);
   sizer->Add(marks, 0, wxEXPAND | wxALL, 6);
 
-  auto* mode = new wxStaticBoxSizer(wxVERTICAL, m_page, TrimText(511));
-  m_normal = new wxRadioButton(mode->GetStaticBox(), kIdNormalMode, TrimText(17), wxDefaultPosition,
-                               wxDefaultSize, wxRB_GROUP);
+  auto* mode = new wxBoxSizer(wxVERTICAL);
+  m_modeLabel = PageText(m_page, TrimText(511));
+  mode->Add(m_modeLabel, 0, wxBOTTOM, 2);
+  m_normal = new wxRadioButton(m_page, kIdNormalMode, TrimText(17), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   m_dialog.SetTip(m_normal, TrimText(25));
-  m_cutOut = new wxRadioButton(mode->GetStaticBox(), kIdCutOutMode, TrimText(18));
+  m_cutOut = new wxRadioButton(m_page, kIdCutOutMode, TrimText(18));
   m_dialog.SetTip(m_cutOut, TrimText(26));
   m_normal->SetValue(true);
   mode->Add(m_normal, 0, wxALL, 3);
@@ -54,7 +98,7 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   sizer->Add(mode, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
   auto* step = new wxBoxSizer(wxHORIZONTAL);
-  m_stepLabel = new wxStaticText(m_page, wxID_ANY, TrimText(512));
+  m_stepLabel = PageText(m_page, TrimText(512));
   step->Add(m_stepLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   auto* stepFrame = new CuEditEx(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
                                  wxSize(48, 24));
@@ -64,6 +108,7 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   m_spin->SetUp(0, 0);
   m_spin->SetRange(0, 100);
   m_spin->SetValue(kDefaultStep);
+  page->SetStepControls(stepFrame, m_spin);
   m_dialog.SetTip(m_spin, TrimText(510));
   step->Add(stepFrame, 0, wxALIGN_CENTER_VERTICAL);
   step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
@@ -81,8 +126,8 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
   sizer->Add(m_total, 0, wxEXPAND | wxALL, 6);
   m_page->InitPage();
   // Texts drawn straight on the page read light on its dark tile.
-  for (wxWindow* w : {static_cast<wxWindow*>(mode->GetStaticBox()), static_cast<wxWindow*>(m_normal),
-                      static_cast<wxWindow*>(m_cutOut), static_cast<wxWindow*>(m_total), static_cast<wxWindow*>(m_stepLabel)})
+  for (wxWindow* w : {static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut),
+                      static_cast<wxWindow*>(m_total)})
     w->SetForegroundColour(*wxWHITE);
   for (wxWindow* w : {static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut),
                       static_cast<wxWindow*>(m_stepEdit)})

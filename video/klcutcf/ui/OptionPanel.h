@@ -6,7 +6,6 @@
 
 class wxButton;
 class wxRadioButton;
-class wxStaticText;
 class wxTextCtrl;
 class wxToggleButton;
 
@@ -65,7 +64,8 @@ class CuOptionPanel : public wxPanel {
   wxToggleButton* m_scene = nullptr;
   wxButton* m_sceneOptions = nullptr;
   CuStaticEx* m_total = nullptr;
-  wxStaticText* m_stepLabel = nullptr;
+  CuStaticEx* m_stepLabel = nullptr;
+  CuStaticEx* m_modeLabel = nullptr;
   int m_step = kDefaultStep;
   bool m_scanning = false;
   bool m_disabled = false;

@@ -99,6 +99,7 @@ void CuPageDlgBase::OnPaint(wxPaintEvent&) {
   }
   dc.SetPen(wxPen(*wxBLACK, 2));
   dc.DrawLine(kLineX1, kLineY, kLineX2, kLineY);
+  PaintOver(dc);
 }
 
 }  // namespace klcutcf::ui

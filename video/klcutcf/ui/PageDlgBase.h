@@ -4,6 +4,7 @@
 // interface font, a tiled skin background and a separator line at a fixed
 // place, enabling passed down to every direct child, and show and hide
 // operations that move data between the page's members and its controls.
+#include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/panel.h>
 
@@ -55,6 +56,8 @@ class CuPageDlgBase : public wxPanel {
  protected:
   // Builds the page's controls (the template); the base has none.
   virtual bool BuildPage() { return true; }
+  // Drawn over the background bitmap and its line.
+  virtual void PaintOver(wxDC& /*dc*/) {}
 
  private:
   void OnPaint(wxPaintEvent& event);

@@ -25,19 +25,28 @@ constexpr int kPlayTimerMs = 67;
 constexpr COLORREF kBlack = 0;
 
 // Transport buttons: id, text, tip, elliptic, auto-repeat (ms).
+// Face strips of the transport buttons: 30 x 28 cells and 42 x 28 cells,
+// each with its mask.
+constexpr unsigned kSmallFaces = 11201;
+constexpr unsigned kSmallFaceMask = 11202;
+constexpr unsigned kWideFaces = 11203;
+constexpr unsigned kWideFaceMask = 11204;
+
 struct ButtonDef {
   int id;
   unsigned text;
   unsigned tip;
   bool elliptic;
   int repeatMs;
+  unsigned face;
+  int column;
 };
 constexpr ButtonDef kButtons[] = {
-    {kIdStepBack, 211, 104, false, 300},    {kIdPrevMark, 206, 108, true, 300},
-    {kIdPrevFrame, 207, 109, true, 180},    {kIdPlayRange, 204, 106, true, 0},
-    {kIdStop, 205, 107, true, 0},           {kIdNextFrame, 208, 110, true, 180},
-    {kIdNextMark, 209, 111, true, 300},     {kIdPlayClips, 210, 112, true, 0},
-    {kIdStepForward, 212, 105, false, 300},
+    {kIdStepBack, 211, 104, false, 300, kSmallFaces, 0},   {kIdPrevMark, 206, 108, true, 300, kSmallFaces, 1},
+    {kIdPrevFrame, 207, 109, true, 180, kSmallFaces, 2},   {kIdPlayRange, 204, 106, true, 0, kWideFaces, 0},
+    {kIdStop, 205, 107, true, 0, kWideFaces, 1},           {kIdNextFrame, 208, 110, true, 180, kSmallFaces, 3},
+    {kIdNextMark, 209, 111, true, 300, kSmallFaces, 4},    {kIdPlayClips, 210, 112, true, 0, kWideFaces, 2},
+    {kIdStepForward, 212, 105, false, 300, kSmallFaces, 5},
 };
 
 }  // namespace
@@ -144,6 +153,8 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
     const wxSize size(toggle || def.id == kIdStop ? 42 : 30, 28);
     auto* button = new CuButtonEx(this, def.id, TrimText(def.text), wxPoint(x, y), size, def.elliptic, toggle,
                                   def.repeatMs);
+    button->SetFace(ButtonFace{def.face, def.column * size.x,
+                               def.face == kWideFaces ? kWideFaceMask : kSmallFaceMask});
     if (def.id == kIdPlayRange) m_playRange = button;
     if (def.id == kIdPlayClips) m_playClips = button;
     if (!toggle) m_buttons.push_back(button);

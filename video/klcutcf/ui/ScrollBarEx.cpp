@@ -15,29 +15,6 @@ namespace {
 
 enum Piece { kArrows = 0, kTrackStart, kTrackMiddle, kTrackEnd, kThumbStart, kThumbMiddle, kThumbEnd };
 
-// Merges a w x h block of src (from sx, sy) over dst at (dx, dy) through
-// the block of the mask's red channel (copied when the mask is not usable),
-// cut to both images.
-void MergeBlock(wxImage& dst, int dx, int dy, const wxImage& src, int sx, int sy, int w, int h, const wxImage& mask) {
-  if (!dst.IsOk() || !src.IsOk()) return;
-  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
-  w = std::min({w, dst.GetWidth() - dx, src.GetWidth() - sx});
-  h = std::min({h, dst.GetHeight() - dy, src.GetHeight() - sy});
-  if (w <= 0 || h <= 0 || sx < 0 || sy < 0) return;
-  const bool masked = mask.IsOk() && mask.GetWidth() >= sx + w && mask.GetHeight() >= sy + h;
-  std::vector<uint8_t> maskRow(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* d = dst.GetData() + (static_cast<size_t>(dy + y) * dst.GetWidth() + dx) * 3;
-    const uint8_t* s = src.GetData() + (static_cast<size_t>(sy + y) * src.GetWidth() + sx) * 3;
-    if (masked) {
-      const uint8_t* m = mask.GetData() + (static_cast<size_t>(sy + y) * mask.GetWidth() + sx) * 3;
-      for (int x = 0; x < w; ++x) maskRow[x] = m[x * 3];
-    }
-    MergeRow(d, s, masked ? maskRow.data() : nullptr, w, nullptr);
-  }
-}
-
 // Lays a start piece, a tiled middle and an end piece along a strip of
 // `length` (x when horizontal) into the image and the mask.
 void LayPieces(wxImage& image, wxImage& mask, bool vertical, int length, const wxImage* img[3], const wxImage* msk[3]) {

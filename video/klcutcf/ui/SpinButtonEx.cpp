@@ -40,8 +40,8 @@ CuSpinButtonEx::CuSpinButtonEx(wxWindow* parent, int id, bool vertical)
 }
 
 bool CuSpinButtonEx::SetUp(int x, int y) {
-  m_face = SkinBitmap(m_vertical ? 16903 : 16904);
-  m_arrows = SkinBitmap(m_vertical ? 16901 : 16902);
+  m_face = SkinBitmap(m_vertical ? kFaceVertical : kFaceHorizontal);
+  m_arrows = SkinBitmap(m_vertical ? kArrowsVertical : kArrowsHorizontal);
   if (!m_face.IsOk() || !m_arrows.IsOk()) {
     Hide();
     return false;

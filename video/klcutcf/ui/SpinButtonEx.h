@@ -14,6 +14,10 @@ class CuSpinButtonEx : public wxWindow {
  public:
   static constexpr int kFirstDelayMs = 400;
   static constexpr int kRepeatMs = 100;
+  static constexpr unsigned kFaceVertical = 16903;
+  static constexpr unsigned kArrowsVertical = 16901;
+  static constexpr unsigned kFaceHorizontal = 16904;
+  static constexpr unsigned kArrowsHorizontal = 16902;
 
   CuSpinButtonEx(wxWindow* parent, int id, bool vertical = true);
   // Loads the bitmaps and takes their size at (x, y); false (and hidden)

@@ -28,6 +28,16 @@ constexpr DWORD LI_HIDE_HOVER_BOX = 0x800;
 constexpr DWORD LI_TRANSPARENT_NORMAL_TEXT = 0x1000;
 constexpr DWORD LI_EDIT_LABEL = 0x2000;
 
+// Scroll codes of OnHScroll and OnVScroll.
+constexpr UINT SB_LINEUP = 0;
+constexpr UINT SB_LINEDOWN = 1;
+constexpr UINT SB_PAGEUP = 2;
+constexpr UINT SB_PAGEDOWN = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
+
 // Distance from the viewport's edge within which a drag scrolls the strip.
 constexpr int kAutoScrollZone = 20;
 
