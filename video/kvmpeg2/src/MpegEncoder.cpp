@@ -356,6 +356,13 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     c->rc_max_rate = std::max(peak, c->bit_rate);
     c->rc_buffer_size = buffer;
     if (o.RateMode() == 0 && type != 3 && type != 4) c->rc_min_rate = c->bit_rate;
+    auto matrix = [](const std::array<std::uint8_t, 64>& m) {
+      auto* q = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
+      if (q) std::copy(m.begin(), m.end(), q);
+      return q;
+    };
+    if (init.intraMatrix) c->intra_matrix = matrix(*init.intraMatrix);
+    if (init.nonIntraMatrix) c->inter_matrix = matrix(*init.nonIntraMatrix);
     if (m.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Slices of a picture are coded on all processors.
     c->thread_count = 0;

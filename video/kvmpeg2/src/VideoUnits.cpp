@@ -186,4 +186,33 @@ GroupRun CopyableGroups(const std::vector<PictureGroup>& groups, long in, long o
   return run;
 }
 
+bool ReadQuantMatrices(std::span<const std::uint8_t> header, QuantMatrices& out) {
+  static constexpr std::uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                               12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                               35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                               58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  out = {};
+  // The load flags follow 4 + 8 bytes less one bit of the header's fixed part.
+  std::size_t bit = (4 + 7) * 8 + 6;
+  auto take = [&](int n, unsigned& v) {
+    if ((bit + static_cast<std::size_t>(n) + 7) / 8 > header.size()) return false;
+    v = 0;
+    for (int i = 0; i < n; ++i, ++bit) v = v << 1 | ((header[bit / 8] >> (7 - bit % 8)) & 1);
+    return true;
+  };
+  for (int which = 0; which < 2; ++which) {
+    unsigned load = 0;
+    if (!take(1, load)) return false;
+    if (!load) continue;
+    auto& m = which == 0 ? out.intraMatrix : out.nonIntraMatrix;
+    for (int i = 0; i < 64; ++i) {
+      unsigned v = 0;
+      if (!take(8, v)) return false;
+      m[kZigzag[i]] = static_cast<std::uint8_t>(v);
+    }
+    (which == 0 ? out.intra : out.nonIntra) = true;
+  }
+  return true;
+}
+
 }  // namespace kvmpeg2

@@ -4,8 +4,10 @@
 // options record describes it, written through the buffered file stream.
 // Cancelling or failing removes what was written.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kvmpeg2/MpegOptions.h"
@@ -21,6 +23,9 @@ struct EncoderInit {
   int frameRate = 25000;  // thousandths
   int sampleRate = 48000;
   int channels = 2;
+  // Quantiser matrices in raster order, each used when set (else the
+  // standard ones).
+  std::optional<std::array<std::uint8_t, 64>> intraMatrix, nonIntraMatrix;
 };
 
 // The number of sound samples a stream of `count` samples is written with:

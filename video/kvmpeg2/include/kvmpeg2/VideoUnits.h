@@ -4,8 +4,10 @@
 // header and extensions, group of pictures header), the picture header and
 // its slices. Read from a program stream's video or an elementary stream.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,5 +72,14 @@ struct GroupRun {
   long end = 0;
 };
 GroupRun CopyableGroups(const std::vector<PictureGroup>& groups, long in, long out, bool outputStart);
+
+// The quantiser matrices a sequence header loads, in raster order (the
+// header stores them in zigzag order).
+struct QuantMatrices {
+  bool intra = false, nonIntra = false;
+  std::array<std::uint8_t, 64> intraMatrix{}, nonIntraMatrix{};
+};
+// False when `header` (from its start code on) is too short for what it says it loads.
+bool ReadQuantMatrices(std::span<const std::uint8_t> header, QuantMatrices& out);
 
 }  // namespace kvmpeg2
