@@ -190,14 +190,15 @@ struct Progress {
     }
     return true;
   }
-  // What was not reported on the way is reported at the end.
+  // What was not reported on the way is reported at the end, so that the
+  // caller has seen every frame and second of the timeline done.
   bool Finish() {
     const VIOWRITEPARAM& p = *job.param;
     if (p.bVideo)
-      for (++frames; frames < p.dwTotalFrames; ++frames)
+      for (; frames < p.dwTotalFrames; ++frames)
         if (job.Ask(3, 1, 0, nullptr) < 1) return false;
     if (p.bAudio && p.dwSampleRate > 0)
-      for (samples += p.dwSampleRate; samples < p.dwTotalSamples; samples += p.dwSampleRate)
+      for (; samples < p.dwTotalSamples; samples += p.dwSampleRate)
         if (job.Ask(4, 0, p.dwSampleRate, nullptr) < 1) return false;
     return true;
   }

@@ -265,3 +265,28 @@ TEST_F(ReuseWrite, SourceOfAnotherSizeIsEncoded) {
 }
 
 }  // namespace reusetest
+
+namespace reusetest {
+
+TEST_F(ReuseWrite, SmallWholeMpeg2FileIsCopiedAsAFile) {
+  // Four seconds of MPEG-2 at constant rate: not a disc kind, far below 10 MiB.
+  const std::string source = (dir_ / "plain.mpg").string();
+  Shell("ffmpeg -v error -y -f lavfi -i testsrc2=duration=4:size=352x288:rate=25 -f lavfi -i "
+        "sine=duration=4:sample_rate=48000 -ac 2 -c:v mpeg2video -b:v 1500k -minrate 1500k -maxrate 1500k "
+        "-bufsize 1835008 -g 12 -c:a mp2 -b:a 224k -threads 2 -f vob " + source);
+  MPEGOPTIONS* options = nullptr;
+  ASSERT_TRUE(VIODRIVER_GetOptions(&options, source.c_str()));
+  EditTimeline t{{{source, 0, 100}}};
+  VIOWRITEPARAM p = WriteParam(t, options);
+  p.dwWidth = 352;
+  p.dwHeight = 288;
+  const std::string out = (dir_ / "copy.mpg").string();
+  EXPECT_TRUE(VIODRIVER_Write(&t, out.c_str(), &p, nullptr));
+  VIODRIVER_FreeOptions(options);
+  EXPECT_EQ(t.framesAsked, 0);
+  EXPECT_EQ(t.framesDone, 100);  // all of the timeline is reported done
+  EXPECT_EQ(t.samplesDone, 4 * 48000);
+  EXPECT_EQ(Shell("cmp " + source + " " + out + " && echo same"), "same\n");
+}
+
+}  // namespace reusetest
