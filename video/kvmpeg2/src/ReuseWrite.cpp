@@ -240,6 +240,8 @@ bool SameSources(const std::vector<Segment>& a, const std::vector<Segment>& b) {
 bool JoinPlan(const WriteJob& job, const std::string& path, const MpegOptions& o, const SegmentPlan& plan,
               Progress& progress) {
   const VIOWRITEPARAM& p = *job.param;
+  // Sound in LPCM has no coded frames to join.
+  if (p.bAudio && o.AudioKind() == kAudioKindLpcm) return false;
   WorkFolder work;
   if (!work.Make(path)) return false;
   JoinInput in;
@@ -327,8 +329,6 @@ bool JoinPlan(const WriteJob& job, const std::string& path, const MpegOptions& o
 bool WriteReusingSources(void* user, const char* path, VIOWRITEPARAM& p, const MpegOptions& o) {
   const WriteJob job{user, &p};
   const VioSwitches s = CurrentSwitches();
-  // Sound in LPCM has no coded frames to join.
-  if (p.bAudio && o.AudioKind() == kAudioKindLpcm) return false;
   PlanInput in;
   in.video = p.bVideo != 0;
   in.audio = p.bAudio != 0;

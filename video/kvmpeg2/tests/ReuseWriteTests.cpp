@@ -290,3 +290,69 @@ TEST_F(ReuseWrite, SmallWholeMpeg2FileIsCopiedAsAFile) {
 }
 
 }  // namespace reusetest
+
+namespace reusetest {
+
+// A timeline of one DV file, answered in the extended form with its code.
+struct DvTimeline {
+  std::string file;
+  long frames = 0;
+  DTRSOURCEFORMAT format{};
+  long framesAsked = 0, framesDone = 0;
+
+  static long Callback(void* user, int code, long index, long, void* out) {
+    auto* t = static_cast<DvTimeline*>(user);
+    switch (code) {
+      case 1: case 2: return kMayCopy;
+      case 3: ++t->framesDone; return 1;
+      case 5: ++t->framesAsked; return 0;
+      case 7: case 8: {
+        auto* x = static_cast<DTRSOURCEINFOEX*>(out);
+        const long scale = code == 7 ? 1 : 1602;
+        x->markIn = static_cast<std::int32_t>(index);
+        x->markOut = static_cast<std::int32_t>(t->frames * scale);
+        std::snprintf(x->name, sizeof x->name, "%s", t->file.c_str());
+        x->format = &t->format;
+        return kExtendedSource;
+      }
+      default: return 1;
+    }
+  }
+};
+
+TEST(ReuseWriteDv, DvSourcesAreConverted) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  const auto dir = vmbtest::MakeScratchDir("reuse-dv");
+  DvTimeline t;
+  t.file = (dir / "camera.dv").string();
+  Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i sine=sample_rate=48000 "
+        "-ac 2 -t 2.0 -target ntsc-dv -f dv " + t.file);
+  t.frames = CountFrames(t.file);
+  ASSERT_GT(t.frames, 50);
+  std::memcpy(t.format.fourcc, "DVSD", 4);  // the code is compared without case
+  MpegOptions o = DefaultOptions(16);
+  OutputDescription desc;
+  ApplyStreamPreset(o, EntryOfStreamType(kStreamDvdNtsc), desc);
+  VIOWRITEPARAM p{};
+  p.bVideo = 1;
+  p.dwFrameRate = 29970;
+  p.dwWidth = 720;
+  p.dwHeight = 480;
+  p.dwTotalFrames = static_cast<std::int32_t>(t.frames);
+  p.bAudio = 1;
+  p.wChannels = 2;
+  p.dwSampleRate = 48000;
+  p.dwTotalSamples = static_cast<std::int32_t>(t.frames * 1602);
+  p.callback = &DvTimeline::Callback;
+  p.options = reinterpret_cast<MPEGOPTIONS*>(&o);
+  p.wFieldOrder = 1;
+  const std::string out = (dir / "camera.mpg").string();
+  ASSERT_TRUE(VIODRIVER_Write(&t, out.c_str(), &p, nullptr));
+  EXPECT_EQ(t.framesAsked, 0);
+  EXPECT_EQ(t.framesDone, t.frames);
+  EXPECT_EQ(Shell("ffmpeg -v error -i " + out + " -f null - 2>&1"), "");
+  EXPECT_EQ(CountFrames(out), t.frames);
+  VIODRIVER_UnInit();
+}
+
+}  // namespace reusetest
