@@ -179,18 +179,22 @@ bool WorkFoldersLeft(const std::filesystem::path& dir) {
   return false;
 }
 
-// Every test has its own private world: the source is made for each.
+// Every test has its own private world: the source is made for each that
+// asks for it.
 class ReuseWrite : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(VIODRIVER_Init());
     dir_ = vmbtest::MakeScratchDir("reuse");
-    source_ = MakeSource(dir_, "source.mpg");
-    ASSERT_TRUE(VIODRIVER_GetOptions(&options_, source_.c_str()));
   }
   void TearDown() override {
-    VIODRIVER_FreeOptions(options_);
+    if (options_) VIODRIVER_FreeOptions(options_);
     VIODRIVER_UnInit();
+  }
+  // The DVD source and the options that write what it holds.
+  void MakeDvdSource() {
+    source_ = MakeSource(dir_, "source.mpg");
+    ASSERT_TRUE(VIODRIVER_GetOptions(&options_, source_.c_str()));
   }
   std::filesystem::path dir_;
   std::string source_;
@@ -220,6 +224,7 @@ TEST(PictureGroups, CopyableRunsAreWholeGroups) {
 }
 
 TEST_F(ReuseWrite, UnchangedFileIsCopied) {
+  ASSERT_NO_FATAL_FAILURE(MakeDvdSource());
   EditTimeline t{{{source_, 0, 200}}};
   VIOWRITEPARAM p = WriteParam(t, options_);
   const std::string out = (dir_ / "same.mpg").string();
@@ -234,6 +239,7 @@ TEST_F(ReuseWrite, UnchangedFileIsCopied) {
 }
 
 TEST_F(ReuseWrite, CutAndTitleKeepTheirPictures) {
+  ASSERT_NO_FATAL_FAILURE(MakeDvdSource());
   // A cut inside groups on both sides, then a title of the caller's own.
   EditTimeline t{{{source_, 0, 90}, {source_, 131, 60}, {"", 0, 30}, {source_, 20, 40}}};
   VIOWRITEPARAM p = WriteParam(t, options_);
@@ -255,7 +261,9 @@ TEST_F(ReuseWrite, CutAndTitleKeepTheirPictures) {
 }
 
 TEST_F(ReuseWrite, SourceOfAnotherSizeIsEncoded) {
+  // The small file's own options, for an output of full size.
   const std::string small = MakeSource(dir_, "small.mpg", "352x288");
+  ASSERT_TRUE(VIODRIVER_GetOptions(&options_, small.c_str()));
   EditTimeline t{{{small, 0, 100}}};
   VIOWRITEPARAM p = WriteParam(t, options_);
   const std::string out = (dir_ / "encoded.mpg").string();
