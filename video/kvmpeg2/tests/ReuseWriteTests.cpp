@@ -57,7 +57,7 @@ struct EditTimeline {
   std::vector<std::uint8_t> frame;
   std::vector<std::int16_t> pcm;
   DTRSOURCEINFO info{};
-  long framesAsked = 0, framesDone = 0, samplesDone = 0;
+  long framesAsked = 0, framesDone = 0, samplesDone = 0, samplesAsked = 0;
 
   long Frames() const {
     long n = 0;
@@ -103,6 +103,7 @@ struct EditTimeline {
         return 1;
       }
       case 6:
+        t->samplesAsked += count;
         t->pcm.assign(static_cast<std::size_t>(count * 2), 0);
         *static_cast<void**>(out) = t->pcm.data();
         return 1;
@@ -275,6 +276,24 @@ TEST_F(ReuseWrite, SourceOfAnotherSizeIsEncoded) {
 }  // namespace reusetest
 
 namespace reusetest {
+
+TEST_F(ReuseWrite, SoundAloneIsCopiedByFrames) {
+  const std::string source = (dir_ / "tone.mp2").string();
+  Shell("ffmpeg -v error -y -f lavfi -i sine=duration=6:sample_rate=48000 -ac 2 -c:a mp2 -b:a 224k " + source);
+  ASSERT_TRUE(VIODRIVER_GetOptions(&options_, source.c_str()));
+  // 2.4 s, a cut, 1.6 s more (in 1920-sample steps).
+  EditTimeline t{{{source, 0, 60}, {source, 100, 40}}};
+  VIOWRITEPARAM p = WriteParam(t, options_);
+  p.bVideo = 0;
+  p.dwTotalFrames = 0;
+  const std::string out = (dir_ / "tone-cut.mp2").string();
+  ASSERT_TRUE(VIODRIVER_Write(&t, out.c_str(), &p, nullptr));
+  EXPECT_EQ(t.samplesAsked, 0);
+  EXPECT_EQ(Shell("ffmpeg -v error -i " + out + " -f null - 2>&1"), "");
+  const double seconds =
+      std::atof(Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 " + out).c_str());
+  EXPECT_NEAR(seconds, 4.0, 0.1);
+}
 
 TEST_F(ReuseWrite, SmallWholeMpeg2FileIsCopiedAsAFile) {
   // Four seconds of MPEG-2 at constant rate: not a disc kind, far below 10 MiB.
