@@ -351,11 +351,20 @@ bool WriteReusingSources(void* user, const char* path, VIOWRITEPARAM& p, const M
     const long answer = job.Ask(video ? 1 : 2, asked, kSourceQuery, nullptr);
     return fits && answer == kMayCopy;
   };
+  DriverLog("***==============FINDING ALL SEGMENT FROM AP=============*** \r\n");
   SegmentPlan plan;
-  if (!PlanSegments(in, query, check, plan) || sourceIsOutput) return false;
+  if (!PlanSegments(in, query, check, plan) || sourceIsOutput) {
+    DriverLog("fnDTR_Write()  FALSE \r\n");
+    return false;
+  }
+  for (std::size_t i = 0; i < plan.video.size(); ++i)
+    DriverLog("***Video Segment= %d, %sMark In=%ld,Length=%ld, Next Frame=%ld*** \r\n", static_cast<int>(i),
+              plan.video[i].name.empty() ? "Type = V_Com," : "Type = V_DTR,", plan.video[i].markIn,
+              plan.video[i].length, plan.video[i].start + plan.video[i].length);
   Progress progress{job};
   bool ok = false;
   if (CopyWholeFile(p, o, plan, path)) {
+    DriverLog("***File the same, so copy file only \r\n");
     ok = true;
   } else if (dvWrite && SameSources(plan.video, plan.audio)) {
     ok = ConvertDvToMpeg(plan.video, path, o, [&] { return progress.Frame() ? 1L : 0L; }) == 1;
@@ -365,8 +374,9 @@ bool WriteReusingSources(void* user, const char* path, VIOWRITEPARAM& p, const M
   if (ok && !progress.Finish()) {
     std::error_code ec;
     fs::remove(path, ec);
-    return false;
+    ok = false;
   }
+  DriverLog(ok ? "fnDTR_Write() return TRUE \r\n" : "fnDTR_Write()  FALSE \r\n");
   return ok;
 }
 

@@ -43,7 +43,14 @@ extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* use
   // Spans that come unchanged from matching MPEG sources are copied where
   // that is possible and worth it; otherwise everything is encoded.
   const VioSwitches switches = CurrentSwitches();
-  if (!switches.closeDTR && switches.writeDTR && WriteReusingSources(user, path, p, o)) return TRUE;
+  if (!switches.closeDTR && switches.writeDTR) {
+    if (WriteReusingSources(user, path, p, o)) {
+      DriverLog("fnDTR_Write() complete successful \r\n");
+      return TRUE;
+    }
+    DriverLog("fnDTR_Write() failed, the whole timeline is encoded \r\n");
+  }
+  DriverLog("VIODRIVER_Write() enter \r\n");
   const WriteJob job{user, param};
   EncoderInit init;
   init.path = path;
