@@ -25,6 +25,9 @@ namespace {
 constexpr std::uint8_t kPictureCode = 0x00, kSequenceCode = 0xB3, kGroupCode = 0xB8, kSequenceEnd = 0xB7;
 // Bytes after a start code that a header needs before it can be read.
 constexpr std::size_t kHeaderBytes = 8;
+// No coded picture comes near this; a longer run without a start code is
+// not a video stream.
+constexpr std::size_t kMaxUnitBytes = 16 << 20;
 
 // The position of the next start code prefix at or after `from`, or npos.
 std::size_t FindStartCode(const std::vector<std::uint8_t>& b, std::size_t from) {
@@ -107,6 +110,7 @@ bool VideoUnitReader::Next(PictureUnit& unit) {
   for (;;) {
     const std::size_t p = FindStartCode(buffer_, scan);
     if (p == std::string::npos || (p + 4 + kHeaderBytes > buffer_.size() && !end_)) {
+      if (buffer_.size() > kMaxUnitBytes) return false;
       if (Fill() || p != std::string::npos) continue;
       if (!picture) return false;
       end = buffer_.size();
