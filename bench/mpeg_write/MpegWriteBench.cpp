@@ -2,9 +2,16 @@
 // 24-bit frames made once by ffmpeg's test source, played 15 times over. Ours
 // takes them from memory, ffmpeg reads them as raw BGR from a file. The sound
 // is left out, so the figures compare the picture coding and multiplexing.
+//
+// The writer's segment re-use: a one-cut edit of a 60-second DVD file (two
+// spans of 28 seconds) written through the driver's write export, once with
+// its unchanged groups of pictures copied and once encoded in full from the
+// frames and sound the driver reads from the source, as a caller would hand
+// them over. The ratio of the two is printed at the end.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +21,7 @@
 
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegOptions.h"
+#include "kvmpeg2/kvMPEG2.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +91,112 @@ void BM_EncodeFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFfmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// The source of the edit: the test pictures with a tone, written by ffmpeg
+// as a PAL DVD program stream with MPEG audio.
+const std::string& EditSource() {
+  static const std::string source = [] {
+    const fs::path p = Folder() / "source.mpg";
+    if (!fs::exists(p)) {
+      const std::string cmd = "ffmpeg -v error -y -stream_loop " + std::to_string(kLoops - 1) +
+                              " -f rawvideo -pix_fmt bgr24 -s 720x576 -r 25 -i " + RawFrames().string() +
+                              " -f lavfi -i sine=sample_rate=48000:duration=60 -vf vflip -ac 2 -target pal-dvd "
+                              "-c:a mp2 -b:a 224k -shortest " + p.string();
+      if (std::system(cmd.c_str()) != 0) std::abort();
+    }
+    return p.string();
+  }();
+  return source;
+}
+
+// Two spans of the source, 0..700 and 800..1500 frames, and their sound.
+struct OneCutEdit {
+  bool reuse = true;
+  void* video = nullptr;
+  void* audio = nullptr;
+  DTRSOURCEINFO info{};
+
+  static long SourcePosition(long timeline, long scale) { return timeline < 700 * scale ? timeline : timeline + 100 * scale; }
+
+  static long Callback(void* user, int code, long index, long count, void* out) {
+    auto* e = static_cast<OneCutEdit*>(user);
+    switch (code) {
+      case 1: case 2: return e->reuse ? kMayCopy : 0;
+      case 7: case 8: {
+        const long scale = code == 7 ? 1 : 1920;
+        const long in = SourcePosition(index, scale);
+        e->info = {EditSource().c_str(), static_cast<std::int32_t>(in),
+                   static_cast<std::int32_t>((index < 700 * scale ? 700 : 1500) * scale)};
+        *static_cast<DTRSOURCEINFO*>(out) = e->info;
+        return 1;
+      }
+      case 5: {
+        BITMAPINFOHEADER* dib = nullptr;
+        if (!VIODRIVER_ReadVideo(e->video, static_cast<int>(SourcePosition(index, 1)), &dib, nullptr)) return 0;
+        *static_cast<void**>(out) = dib;
+        return 1;
+      }
+      case 6:
+        return VIODRIVER_ReadAudio(e->audio, static_cast<DWORD>(SourcePosition(index, 1920)), static_cast<DWORD>(count),
+                                   static_cast<void**>(out), 0)
+                   ? 1
+                   : 0;
+      default:
+        return 1;
+    }
+  }
+};
+
+double g_reuseSeconds = 0, g_fullSeconds = 0;
+
+void WriteEdit(benchmark::State& state, bool reuse, double& seconds) {
+  if (!VIODRIVER_Init()) std::abort();
+  const std::string source = EditSource();
+  MPEGOPTIONS* options = nullptr;
+  if (!VIODRIVER_GetOptions(&options, source.c_str())) std::abort();
+  const std::string out = (Folder() / (reuse ? "reuse.mpg" : "full.mpg")).string();
+  for (auto _ : state) {
+    OneCutEdit edit;
+    edit.reuse = reuse;
+    edit.video = VIODRIVER_ReadVideoBegin(source.c_str(), nullptr, 0);
+    edit.audio = VIODRIVER_ReadAudioBegin(source.c_str(), nullptr, nullptr);
+    VIOWRITEPARAM p{};
+    p.bVideo = 1;
+    p.dwFrameRate = 25000;
+    p.dwWidth = kWidth;
+    p.dwHeight = kHeight;
+    p.dwTotalFrames = 1400;
+    p.bAudio = 1;
+    p.wChannels = 2;
+    p.dwSampleRate = 48000;
+    p.dwTotalSamples = 1400 * 1920;
+    p.callback = &OneCutEdit::Callback;
+    p.options = options;
+    p.wFieldOrder = 1;
+    const auto start = std::chrono::steady_clock::now();
+    if (!VIODRIVER_Write(&edit, out.c_str(), &p, nullptr)) std::abort();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    VIODRIVER_ReadVideoEnd(edit.video);
+    VIODRIVER_ReadAudioEnd(edit.audio);
+  }
+  VIODRIVER_FreeOptions(options);
+  VIODRIVER_UnInit();
+}
+
+void BM_OneCutReused(benchmark::State& state) { WriteEdit(state, true, g_reuseSeconds); }
+BENCHMARK(BM_OneCutReused)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_OneCutFullEncode(benchmark::State& state) { WriteEdit(state, false, g_fullSeconds); }
+BENCHMARK(BM_OneCutFullEncode)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_reuseSeconds > 0 && g_fullSeconds > 0)
+    std::printf("segment re-use of a one-cut edit: %.2f s, full encode: %.2f s, %.1fx faster\n", g_reuseSeconds,
+                g_fullSeconds, g_fullSeconds / g_reuseSeconds);
+  return 0;
+}

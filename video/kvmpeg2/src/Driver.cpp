@@ -80,6 +80,18 @@ void LogPrint(DriverState& st, const char* format, ...) {
 
 }  // namespace
 
+void DriverLog(const char* format, ...) {
+  DriverState& st = State();
+  std::lock_guard guard(st.lock);
+  if (!st.log) return;
+  char line[260];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::fputs(line, st.log);
+}
+
 VioSwitches CurrentSwitches() {
   std::lock_guard guard(State().lock);
   return State().switches;

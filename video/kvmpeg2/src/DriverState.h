@@ -7,6 +7,8 @@
 namespace kvmpeg2 {
 
 VioSwitches CurrentSwitches();
+// A line of the debug log (switch DebugLog), when it is open.
+void DriverLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool FormatLocked();
 
 }  // namespace kvmpeg2

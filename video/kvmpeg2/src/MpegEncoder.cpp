@@ -35,19 +35,33 @@ std::int64_t AlignedSampleCount(std::int64_t count) {
 
 namespace {
 
-constexpr std::size_t kOutputBuffer = 64 * 1024;
-
-int WritePacket(void* opaque, std::uint8_t* buf, int size) {
-  auto* s = static_cast<FileOutputStream*>(opaque);
-  return s->CopyBytes(buf, static_cast<std::size_t>(size)) == static_cast<std::size_t>(size) ? size : AVERROR(EIO);
-}
-
 AVRational FrameRateOf(int thousandths) {
   if (thousandths == 23976) return {24000, 1001};
   if (thousandths == 29970) return {30000, 1001};
   AVRational r{thousandths, 1000};
   av_reduce(&r.num, &r.den, r.num, r.den, 1 << 30);
   return r;
+}
+
+}  // namespace
+
+std::int64_t FrameTicks(std::int64_t frames, int frameRate) {
+  return av_rescale_q(frames, av_inv_q(FrameRateOf(frameRate)), {1, 90000});
+}
+
+int DecoderBufferBits(int codecVideoType) {
+  if (codecVideoType == 1) return 40 * 1024 * 8;
+  if (codecVideoType == 0) return 40 * 1024 * 8 * 4;
+  return 224 * 1024 * 8;
+}
+
+namespace {
+
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
+int WritePacket(void* opaque, std::uint8_t* buf, int size) {
+  auto* s = static_cast<FileOutputStream*>(opaque);
+  return s->CopyBytes(buf, static_cast<std::size_t>(size)) == static_cast<std::size_t>(size) ? size : AVERROR(EIO);
 }
 
 std::uint32_t Big32(const std::uint8_t* p) {
@@ -138,6 +152,7 @@ struct MpegEncoder::Impl {
   std::string writerError;
   std::vector<std::uint8_t> yuv;
   bool dvd = false;
+  bool copy = false;
 
   ~Impl() {
     StopWriter();
@@ -255,11 +270,18 @@ MpegEncoder::~MpegEncoder() {
   if (impl_) End(true);
 }
 
-bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
+bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) { return Open(init, o, false, nullptr); }
+
+bool MpegEncoder::InitCopy(const EncoderInit& init, const MpegOptions& o, const void* audioParameters) {
+  return Open(init, o, true, audioParameters);
+}
+
+bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy, const void* audioParameters) {
   if (impl_) return false;
   impl_ = std::make_unique<Impl>();
   Impl& m = *impl_;
   m.init = init;
+  m.copy = copy;
   auto fail = [&](const char* what) {
     error_ = what;
     End(true);
@@ -288,7 +310,27 @@ bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
   if (avformat_alloc_output_context2(&m.out, nullptr, muxer, nullptr) < 0 || !m.out) return fail("no muxer");
   m.packet = av_packet_alloc();
 
-  if (init.video) {
+  if (init.video && copy) {
+    // Coded pictures are taken as they come; the stream only describes them
+    // to the muxer.
+    m.videoStream = avformat_new_stream(m.out, nullptr);
+    AVCodecParameters* par = m.videoStream->codecpar;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = type == 0 || type == 1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO;
+    par->width = init.width;
+    par->height = init.height;
+    par->bit_rate = static_cast<std::int64_t>(o.F64(opt::kRate) > 0 ? o.F64(opt::kRate) : o.VideoKbps() * 1000.0);
+    m.videoStream->time_base = {1, 90000};
+    m.videoStream->avg_frame_rate = FrameRateOf(init.frameRate);
+    std::size_t size = 0;
+    if (AVCPBProperties* props = av_cpb_properties_alloc(&size)) {
+      props->buffer_size = DecoderBufferBits(type);
+      props->max_bitrate = par->bit_rate;
+      if (av_stream_add_side_data(m.videoStream, AV_PKT_DATA_CPB_PROPERTIES, reinterpret_cast<std::uint8_t*>(props),
+                                  size) < 0)
+        av_free(props);
+    }
+  } else if (init.video) {
     const bool mpeg1 = type == 0 || type == 1;
     const AVCodec* codec = avcodec_find_encoder(mpeg1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
     if (!codec) return fail("no video encoder");
@@ -306,15 +348,21 @@ bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
     const double bps = o.F64(opt::kRate) > 0 ? o.F64(opt::kRate) : o.VideoKbps() * 1000.0;
     c->bit_rate = static_cast<std::int64_t>(bps);
     // The disc kinds have a fixed decoder buffer and peak rate.
-    int buffer = 224 * 1024 * 8;
+    const int buffer = DecoderBufferBits(type);
     std::int64_t peak = static_cast<std::int64_t>(o.F64(opt::kMaxRate));
-    if (type == 1) buffer = 40 * 1024 * 8, peak = c->bit_rate, c->rc_min_rate = c->bit_rate;
+    if (type == 1) peak = c->bit_rate, c->rc_min_rate = c->bit_rate;
     else if (type == 3) peak = 2516000;
     else if (type == 4) peak = 9000000;
-    else if (type == 0) buffer = 40 * 1024 * 8 * 4;
     c->rc_max_rate = std::max(peak, c->bit_rate);
     c->rc_buffer_size = buffer;
     if (o.RateMode() == 0 && type != 3 && type != 4) c->rc_min_rate = c->bit_rate;
+    auto matrix = [](const std::array<std::uint8_t, 64>& m) {
+      auto* q = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
+      if (q) std::copy(m.begin(), m.end(), q);
+      return q;
+    };
+    if (init.intraMatrix) c->intra_matrix = matrix(*init.intraMatrix);
+    if (init.nonIntraMatrix) c->inter_matrix = matrix(*init.nonIntraMatrix);
     if (m.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Slices of a picture are coded on all processors.
     c->thread_count = 0;
@@ -347,7 +395,14 @@ bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
     if (sws_init_context(m.sws, nullptr, nullptr) < 0) return fail("no picture converter");
   }
 
-  if (init.audio) {
+  if (init.audio && copy) {
+    m.audioStream = avformat_new_stream(m.out, nullptr);
+    if (!audioParameters ||
+        avcodec_parameters_copy(m.audioStream->codecpar, static_cast<const AVCodecParameters*>(audioParameters)) < 0)
+      return fail("no sound stream to copy");
+    m.audioStream->codecpar->codec_tag = 0;
+    m.audioStream->time_base = {1, 90000};
+  } else if (init.audio) {
     AVCodecID id = AV_CODEC_ID_MP2;
     std::int64_t kbps = MpegAudioChoiceKbps(o.Layer() == 1 ? 1 : 2, o.AudioMode(), o.AudioChoice());
     if (o.AudioKind() == kAudioKindAc3) id = AV_CODEC_ID_AC3, kbps = Ac3Kbps(o.AudioChoice());
@@ -396,6 +451,7 @@ bool MpegEncoder::Init(const EncoderInit& init, const MpegOptions& o) {
   av_dict_free(&mux);
   if (r < 0) return fail("the output's header cannot be written");
   m.headerWritten = true;
+  if (copy) return true;
   m.queue.SetCapacity(32);
   m.writer = std::thread([&m] { m.WriterLoop(); });
   return true;
@@ -420,6 +476,28 @@ bool MpegEncoder::EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel) {
   sws_scale(m.sws, src, stride, 0, h, planes, strides);
   if (!m.Queue(m.yuv)) {
     error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
+    m.failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool MpegEncoder::WriteCoded(bool video, const std::uint8_t* data, std::size_t size, std::int64_t pts,
+                             std::int64_t dts, bool key) {
+  if (!impl_ || !impl_->copy || impl_->failed) return false;
+  Impl& m = *impl_;
+  AVStream* st = video ? m.videoStream : m.audioStream;
+  if (!st || !data || !size) return false;
+  if (av_new_packet(m.packet, static_cast<int>(size)) < 0) return false;
+  std::memcpy(m.packet->data, data, size);
+  m.packet->stream_index = st->index;
+  m.packet->pts = pts;
+  m.packet->dts = dts;
+  m.packet->flags = key ? AV_PKT_FLAG_KEY : 0;
+  av_packet_rescale_ts(m.packet, {1, 90000}, st->time_base);
+  if (av_interleaved_write_frame(m.out, m.packet) < 0) {
+    av_packet_unref(m.packet);
+    error_ = "a coded frame could not be written";
     m.failed = true;
     return false;
   }

@@ -10,6 +10,7 @@
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/MpegOptions.h"
+#include "kvmpeg2/VideoUnits.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace kvmpeg2 {
@@ -85,6 +86,16 @@ bool EncodeSourceSpan(const std::string& source, const std::string& target, long
   init.frameRate = info.VideoRate;
   init.sampleRate = info.AudioRate > 0 ? info.AudioRate : rate;
   init.channels = info.Channel == 1 ? 1 : 2;
+  if (video) {
+    // The piece is quantised as its source was.
+    QuantMatrices q;
+    PictureUnit first;
+    auto reader = VideoUnitReader::Open(source);
+    if (reader && reader->Next(first) && ReadQuantMatrices(reader->SequenceHeader(), q)) {
+      if (q.intra) init.intraMatrix = q.intraMatrix;
+      if (q.nonIntra) init.nonIntraMatrix = q.nonIntraMatrix;
+    }
+  }
   MpegEncoder enc;
   if (!enc.Init(init, o)) {
     c32SetDLLErrInfo(target.c_str(), kErrOpenFile, kModuleNumber, kTextEncoderInit, 2001, 0);

@@ -13,74 +13,9 @@
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
-
-namespace kvmpeg2 {
-namespace {
-
-struct WriteJob {
-  void* user;
-  VIOWRITEPARAM* param;
-  long Ask(int code, long index, long count, void* out) const {
-    return param->callback ? param->callback(user, code, index, count, out) : 0;
-  }
-};
-
-// The whole timeline through the encoder; the answer of the last callback,
-// or 0 / the stop answer.
-long EncodeTimeline(const WriteJob& job, MpegEncoder& enc, std::int64_t totalSamples) {
-  const VIOWRITEPARAM& p = *job.param;
-  if (p.dwTotalFrames <= 0) return 0;
-  VIOMARKLIST marks{0, nullptr};
-  job.Ask(10, 0, 0, &marks);
-  long nextMark = 0;
-  std::int64_t samplesDone = 0;
-  long answer = 1;
-  for (long i = 0; i < p.dwTotalFrames; ++i) {
-    if (p.bAudio && samplesDone < totalSamples &&
-        static_cast<std::int64_t>(i) * 1000 / p.dwFrameRate >= samplesDone / p.dwSampleRate) {
-      const long count = static_cast<long>(std::min<std::int64_t>(p.dwSampleRate, totalSamples - samplesDone));
-      void* pcm = nullptr;
-      answer = job.Ask(6, static_cast<long>(samplesDone), count, &pcm);
-      if (answer < 1) return answer;
-      if (!pcm || !enc.EncodeAudio(static_cast<const std::int16_t*>(pcm), count)) return 0;
-      answer = job.Ask(4, static_cast<long>(samplesDone), count, nullptr);
-      if (answer < 1) return answer;
-      samplesDone += count;
-    }
-    void* frame = nullptr;
-    answer = job.Ask(5, i, 1, &frame);
-    if (answer < 1) return answer;
-    if (!frame) return 0;
-    const auto* header = static_cast<const BITMAPINFOHEADER*>(frame);
-    if (marks.frames && nextMark < marks.count && marks.frames[nextMark] == i) {
-      enc.MarkFrame();
-      ++nextMark;
-    }
-    const bool fits = header->biWidth == p.dwWidth && std::abs(header->biHeight) == p.dwHeight;
-    if (!fits || !enc.EncodeFrame(reinterpret_cast<const std::uint8_t*>(header) + header->biSize, header->biBitCount))
-      return 0;
-    answer = job.Ask(3, 0, 0, nullptr);
-    if (answer < 1) return answer;
-  }
-  return answer;
-}
-
-// Sound only: the whole timeline in one-second blocks.
-bool EncodeSound(const WriteJob& job, MpegEncoder& enc, std::int64_t total) {
-  const VIOWRITEPARAM& p = *job.param;
-  for (std::int64_t done = 0; done < total;) {
-    const long count = static_cast<long>(std::min<std::int64_t>(p.dwSampleRate, total - done));
-    void* pcm = nullptr;
-    if (job.Ask(6, static_cast<long>(done), count, &pcm) < 1 || !pcm) return false;
-    if (!enc.EncodeAudio(static_cast<const std::int16_t*>(pcm), count)) return false;
-    if (job.Ask(4, static_cast<long>(done), count, nullptr) < 1) return false;
-    done += count;
-  }
-  return true;
-}
-
-}  // namespace
-}  // namespace kvmpeg2
+#include "DriverState.h"
+#include "ReuseWrite.h"
+#include "TimelineEncode.h"
 
 using namespace kvmpeg2;
 
@@ -105,8 +40,17 @@ extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* use
     c32SetDLLErrInfo(path, kErrOpenFile, kModuleNumber, kTextBadSampleRate, 0, 1);
     return FALSE;
   }
-  // The segment re-use writer is not part of this driver yet: every write
-  // goes through the encoder.
+  // Spans that come unchanged from matching MPEG sources are copied where
+  // that is possible and worth it; otherwise everything is encoded.
+  const VioSwitches switches = CurrentSwitches();
+  if (!switches.closeDTR && switches.writeDTR) {
+    if (WriteReusingSources(user, path, p, o)) {
+      DriverLog("fnDTR_Write() complete successful \r\n");
+      return TRUE;
+    }
+    DriverLog("fnDTR_Write() failed, the whole timeline is encoded \r\n");
+  }
+  DriverLog("VIODRIVER_Write() enter \r\n");
   const WriteJob job{user, param};
   EncoderInit init;
   init.path = path;
@@ -130,7 +74,7 @@ extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* use
       c32SetDLLErrInfo(path, kErrOpenFile, kModuleNumber, kTextEncoderInit, 0, 2);
       return FALSE;
     }
-    const bool ok = EncodeSound(job, enc, std::min<std::int64_t>(total, p.dwTotalSamples));
+    const bool ok = EncodeSound(job, enc, 0, std::min<std::int64_t>(total, p.dwTotalSamples));
     if (!ok) {
       enc.End(true);
       return FALSE;

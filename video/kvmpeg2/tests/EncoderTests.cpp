@@ -15,6 +15,7 @@ extern "C" {
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/SpanEncoder.h"
+#include "kvmpeg2/VideoUnits.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "testing/TestEnvironment.h"
 
@@ -325,5 +326,35 @@ TEST(MpegSpan, PiecesOfASourceMatchIt) {
   EXPECT_FALSE(EncodeSourceSpan(source, cancelled, 0, 40, true, [] { return 0L; }));
   EXPECT_FALSE(std::filesystem::exists(cancelled));
   EXPECT_FALSE(EncodeSourceSpan(source, cancelled, 10, 5, true, {}));
+  VIODRIVER_UnInit();
+}
+
+TEST(MpegSpan, PieceIsQuantisedAsItsSource) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  const auto dir = vmbtest::MakeScratchDir("span-matrix");
+  const std::string source = (dir / "source.mpg").string();
+  std::string intra, inter;
+  for (int i = 0; i < 64; ++i) {
+    intra += (i ? "," : "") + std::to_string(8 + i);
+    inter += (i ? "," : "") + std::to_string(20 + i / 2);
+  }
+  Capture("ffmpeg -v error -y -f lavfi -i testsrc=duration=1:rate=25 -target pal-dvd -s 352x288 -an -threads 1 "
+          "-intra_matrix " + intra + " -inter_matrix " + inter + " " + source);
+  auto matrices = [](const std::string& path) {
+    QuantMatrices q;
+    PictureUnit first;
+    auto reader = VideoUnitReader::Open(path);
+    EXPECT_TRUE(reader && reader->Next(first) && ReadQuantMatrices(reader->SequenceHeader(), q)) << path;
+    return q;
+  };
+  const QuantMatrices want = matrices(source);
+  ASSERT_TRUE(want.intra && want.nonIntra);
+  EXPECT_EQ(want.intraMatrix[1], 9);  // raster order: the second of the row
+  const std::string piece = (dir / "piece.m2v").string();
+  ASSERT_TRUE(EncodeSourceSpan(source, piece, 3, 12, true, {}));
+  const QuantMatrices got = matrices(piece);
+  EXPECT_TRUE(got.intra && got.nonIntra);
+  EXPECT_EQ(got.intraMatrix, want.intraMatrix);
+  EXPECT_EQ(got.nonIntraMatrix, want.nonIntraMatrix);
   VIODRIVER_UnInit();
 }

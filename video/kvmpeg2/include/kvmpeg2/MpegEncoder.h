@@ -4,8 +4,10 @@
 // options record describes it, written through the buffered file stream.
 // Cancelling or failing removes what was written.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kvmpeg2/MpegOptions.h"
@@ -21,12 +23,21 @@ struct EncoderInit {
   int frameRate = 25000;  // thousandths
   int sampleRate = 48000;
   int channels = 2;
+  // Quantiser matrices in raster order, each used when set (else the
+  // standard ones).
+  std::optional<std::array<std::uint8_t, 64>> intraMatrix, nonIntraMatrix;
 };
 
 // The number of sound samples a stream of `count` samples is written with:
 // a last 1152-sample frame that is less than half full is dropped, a fuller
 // one is completed with silence.
 std::int64_t AlignedSampleCount(std::int64_t count);
+
+// The time of `frames` frames at a rate in thousandths, in 90 kHz units.
+std::int64_t FrameTicks(std::int64_t frames, int frameRate);
+
+// The decoder buffer a stream of the codec's video type is written for, in bits.
+int DecoderBufferBits(int codecVideoType);
 
 class MpegEncoder {
  public:
@@ -36,6 +47,15 @@ class MpegEncoder {
   MpegEncoder& operator=(const MpegEncoder&) = delete;
 
   bool Init(const EncoderInit& init, const MpegOptions& options);
+  // An output that takes pictures and sound already coded (WriteCoded) in
+  // place of frames and samples. `audioParameters` describes the sound (the
+  // demuxer's AVCodecParameters of a source); it is copied.
+  bool InitCopy(const EncoderInit& init, const MpegOptions& options, const void* audioParameters);
+  // One coded picture or sound frame with its times in 90 kHz units, in
+  // decode order per stream.
+  // `key` marks a picture that starts a group (a DVD unit starts there).
+  bool WriteCoded(bool video, const std::uint8_t* data, std::size_t size, std::int64_t pts, std::int64_t dts,
+                  bool key);
   // One frame: `pixels` holds `height` rows of (width x 24 + 31) / 32 x 4
   // bytes, the bottom row first. Frames of another depth are passed over.
   bool EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel);
@@ -49,6 +69,8 @@ class MpegEncoder {
   const std::string& Error() const { return error_; }
 
  private:
+  bool Open(const EncoderInit& init, const MpegOptions& options, bool copy, const void* audioParameters);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;

@@ -145,7 +145,36 @@ BOOL VIODRIVER_GetPreviewUIPageTemplate(void* ignored, void** instance, int* tem
 // BITMAPINFOHEADER followed by 24-bit bottom-up pixels), 6 samples (start,
 // count; out: the address of interleaved 16-bit PCM), 10 the frames to start
 // a new group of pictures at (out: VIOMARKLIST).
+// For a write that re-uses its sources: 7 and 8 (timeline frame or sample,
+// kSourceQuery; out: a DTRSOURCEINFO, or with the answer 3 a
+// DTRSOURCEINFOEX) the source span under a position, 1 and 2 (the same
+// index and count) whether that span may be copied: kMayCopy = yes.
 using VIOWRITECALLBACK = long (*)(void* user, int code, long index, long count, void* out);
+
+inline constexpr long kSourceQuery = 9029;
+inline constexpr long kMayCopy = 2;
+inline constexpr long kExtendedSource = 3;
+
+// The source span, in frames or samples, that plays at a timeline position;
+// a null name stands for no source file (the span is encoded).
+struct DTRSOURCEINFO {
+  const char* name;
+  std::int32_t markIn;
+  std::int32_t markOut;  // exclusive
+};
+
+// What a source's video is coded with, as the caller knows it.
+struct DTRSOURCEFORMAT {
+  std::uint8_t reserved[296];
+  char fourcc[4];  // "dvsd", "dvcs", "mdv1", "mdv2" or "vdv1" for DV, in any case
+};
+
+struct DTRSOURCEINFOEX {
+  std::int32_t markIn;
+  std::int32_t markOut;
+  char name[260];
+  const DTRSOURCEFORMAT* format;  // may be null
+};
 
 struct VIOMARKLIST {
   long count;
