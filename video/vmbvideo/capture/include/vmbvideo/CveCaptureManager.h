@@ -36,8 +36,9 @@ int CaptureNotify(int code, void* record);
 
 // Pieces of the front end that the manager calls and the module provides.
 // Unset hooks fall back to: the settings file "vmbVideo.ini" in the
-// application-data folder; the system's wave input devices as ALSA sees
-// them; no audio dialog (quality unchanged).
+// application-data folder; the system's sound capture devices as ALSA sees
+// them; no audio dialog (quality unchanged); no texts (errors 5000 carry
+// none); no message dispatch during a recording.
 struct CaptureHooks {
   // Full path of the settings file; false when it cannot be made.
   bool (*videoIniPath)(std::string& path) = nullptr;
@@ -46,8 +47,21 @@ struct CaptureHooks {
   // Runs the audio quality dialog owned by `owner` with `quality`
   // preselected; true on OK with the chosen quality in `quality`.
   bool (*audioDialog)(HWND owner, int& quality) = nullptr;
+  // A text of the front end's resource library ("" when missing).
+  std::string (*resourceText)(int id) = nullptr;
+  // Dispatches the thread's pending window messages (called between frames
+  // of a recording, so that the dialog's buttons work while it runs).
+  void (*pumpMessages)() = nullptr;
 };
 void SetCaptureHooks(const CaptureHooks& hooks);
+const CaptureHooks& GetCaptureHooks();
+
+// The settings file of the front end when no hook names it: the
+// application-data folder + "vmbVideo.ini"; false (error 4014) when the
+// path is longer than 260.
+bool DefaultVideoIniPath(std::string& path);
+// True when ALSA knows a sound capture device.
+bool SystemHasWaveInput();
 
 // Error source of the dialogs and the capture manager.
 constexpr int VIDEO_SRC_CAPTURE = 16313;
@@ -66,6 +80,7 @@ struct CaptureDriver {
 class CveCaptureManager {
  public:
   CveCaptureManager();
+  // Stops a session that is still open (also the one a failed Start left).
   ~CveCaptureManager();
   CveCaptureManager(const CveCaptureManager&) = delete;
   CveCaptureManager& operator=(const CveCaptureManager&) = delete;
