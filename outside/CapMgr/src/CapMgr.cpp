@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Preview.h"
 #include "Recorder.h"
 #include "Session.h"
 #include "Snapshot.h"
@@ -102,6 +103,7 @@ BOOL kvcCaptureUninit(DWORD handle) {
   auto it = g_sessions.find(handle);
   if (it == g_sessions.end()) return Fail(KVC_ERR_STATE, 4, "Not an open capture session.");
   if (it->second->recording) return Fail(KVC_ERR_STATE, 5, "The session is recording.");
+  StopPreview(*it->second, true);
   g_sessions.erase(it);
   return TRUE;
 }
@@ -140,11 +142,15 @@ BOOL kvcConnectDriver(DWORD handle, int index) {
   if (index < 0 || index >= static_cast<int>(s->drivers.size())) return Fail(KVC_ERR_STATE, 8, "No such driver.");
   std::vector<KVC_VIDEOFORMAT> formats;
   KVC_VIDEOFORMAT current{};
-  if (!ListFormats(s->drivers[index], formats, current))
+  StopPreview(*s, false);
+  if (!ListFormats(s->drivers[index], formats, current)) {
+    StartPreview(*s);
     return Fail(KVC_ERR_DEVICE, 9, s->drivers[index].description + " cannot be opened.");
+  }
   s->connected = index;
   s->formats = std::move(formats);
   s->current = current;
+  StartPreview(*s);
   WritePrivateProfileString("CapMgr", "Driver", s->drivers[index].name.c_str(), s->iniPath.c_str());
   return TRUE;
 }
@@ -153,6 +159,7 @@ BOOL kvcDisconnectDriver(DWORD handle) {
   Session* s = Find(handle);
   if (!s) return FALSE;
   if (s->recording) return Fail(KVC_ERR_STATE, 10, "The session is recording.");
+  StopPreview(*s, true);
   s->connected = -1;
   s->formats.clear();
   s->mode = 0;
@@ -169,8 +176,9 @@ BOOL kvcSetMode(DWORD handle, int mode) {
   Session* s = FindConnected(handle);
   if (!s) return FALSE;
   if (mode < 0 || mode > 2) return Fail(KVC_ERR_STATE, 11, "No such preview mode.");
+  StopPreview(*s, mode == 0);
   s->mode = mode;
-  return TRUE;
+  return StartPreview(*s) ? TRUE : FALSE;
 }
 
 BOOL kvcSetAudioFormat(DWORD handle, const WAVEFORMATEX* format) {
@@ -224,7 +232,9 @@ BOOL kvcSetVideoFomat(DWORD handle, const KVC_VIDEOFORMAT* format) {
   if (s->recording) return Fail(KVC_ERR_STATE, 15, "The session is recording.");
   for (const KVC_VIDEOFORMAT& f : s->formats) {
     if (f.width == format->width && f.height == format->height && f.fourcc == format->fourcc) {
+      StopPreview(*s, false);
       s->current = f;
+      StartPreview(*s);
       return TRUE;
     }
   }
@@ -235,9 +245,13 @@ BOOL kvcCaptureVideo(DWORD handle, const KVC_CAPTUREREQ* request) {
   Session* s = FindConnected(handle);
   if (!s || !request || !request->path || !*request->path) return FALSE;
   if (s->recording) return Fail(KVC_ERR_STATE, 17, "The session is already recording.");
+  // The recording takes the device over from the preview and feeds the
+  // window itself.
+  StopPreview(*s, false);
   s->recording = true;
   const bool ok = Record(*s, *request);
   s->recording = false;
+  StartPreview(*s);
   return ok ? TRUE : FALSE;
 }
 
@@ -245,7 +259,10 @@ BOOL kvcCaptureImage(DWORD handle, BYTE** dib, DWORD* size) {
   Session* s = FindConnected(handle);
   if (!s || !dib || !size) return FALSE;
   if (s->recording) return Fail(KVC_ERR_STATE, 18, "The session is recording.");
-  return Snapshot(*s, dib, size) ? TRUE : FALSE;
+  StopPreview(*s, false);
+  const bool ok = Snapshot(*s, dib, size);
+  StartPreview(*s);
+  return ok ? TRUE : FALSE;
 }
 
 void kvcFreeImage(BYTE* dib) { std::free(dib); }

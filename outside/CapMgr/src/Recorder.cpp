@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "Media.h"
+#include "Preview.h"
 
 namespace capmgr {
 namespace {
@@ -60,6 +61,7 @@ class Recording {
   int64_t m_audioIn = 0;   // samples taken from the source (in the file's rate)
   int64_t m_audioOut = 0;  // samples handed to the encoder
   KVC_PROGRESS m_progress{};
+  PreviewFeed m_feed{m_s.mode != 0 ? m_s.hwnd : nullptr};
   bool m_wroteHeader = false;
 };
 
@@ -278,6 +280,7 @@ bool Recording::Run() {
         std::this_thread::sleep_until(start + std::chrono::microseconds(av_rescale(pts, 1000000LL * 1000, m_rate)));
       }
       first = false;
+      m_feed.Send(m_in.get());
       const bool wrote = WriteVideo(m_in.get(), pts);
       av_frame_unref(m_in.get());
       if (!wrote) {

@@ -2,7 +2,9 @@
 // A capture session: its settings, drivers, the connected driver's formats
 // and the sound format of the next recording.
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CapMgr/CapMgr.h"
@@ -30,6 +32,15 @@ struct Session {
   WAVEFORMATEX audio{};
   int mode = 0;
   bool recording = false;
+  // The preview thread reads the driver while no recording or still frame
+  // has it; it reads `current` and the connected driver, which change only
+  // while it is stopped.
+  std::thread preview;
+  std::atomic<bool> previewStop{false};
+
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   const Driver* ConnectedDriver() const {
     return connected >= 0 && connected < static_cast<int>(drivers.size()) ? &drivers[connected] : nullptr;
