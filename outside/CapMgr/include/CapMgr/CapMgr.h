@@ -16,6 +16,11 @@
 #include "platform/WaveFormat.h"
 #include "platform/WinTypes.h"
 
+// Window styles of the preview window in the start record.
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+
 // Notification numbers of the session callback (answer 1 to go on).
 constexpr int KVC_NOTIFY_STARTED = 1;   // a recording has started; record null
 constexpr int KVC_NOTIFY_PROGRESS = 2;  // record: KVC_PROGRESS
