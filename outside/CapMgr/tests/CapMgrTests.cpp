@@ -238,7 +238,8 @@ TEST_F(CapMgrTest, IdleAnswerZeroEndsTheRecordingWithAPlayableFile) {
 }
 
 TEST_F(CapMgrTest, RecordsSoundFromAlsaCaptureDevice) {
-  // Five seconds of a tone in a raw PCM file, read by the ALSA device "wavin".
+  // Five seconds of a tone in a WAV file; the file plugin plays its bytes
+  // (the 44-byte header is a moment of noise) into the capture device.
   const int rate = 22050;
   std::string pcm;
   for (int i = 0; i < rate * 5; ++i) {
@@ -246,11 +247,26 @@ TEST_F(CapMgrTest, RecordsSoundFromAlsaCaptureDevice) {
     pcm.push_back(static_cast<char>(v & 0xff));
     pcm.push_back(static_cast<char>((v >> 8) & 0xff));
   }
-  const fs::path raw = vmbtest::TempDir() / "tone.raw";
-  vmbtest::WriteFile(raw, pcm);
+  auto le = [](std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  std::string wav = "RIFF";
+  le(wav, static_cast<uint32_t>(36 + pcm.size()), 4);
+  wav += "WAVEfmt ";
+  le(wav, 16, 4);
+  le(wav, 1, 2);
+  le(wav, 1, 2);
+  le(wav, rate, 4);
+  le(wav, rate * 2, 4);
+  le(wav, 2, 2);
+  le(wav, 16, 2);
+  wav += "data";
+  le(wav, static_cast<uint32_t>(pcm.size()), 4);
+  const fs::path tone = vmbtest::TempDir() / "tone.wav";
+  vmbtest::WriteFile(tone, wav + pcm);
   const fs::path conf = vmbtest::TempDir() / "asound.conf";
   vmbtest::WriteFile(conf, "pcm.wavin {\n type file\n slave { pcm { type null } }\n file \"/dev/null\"\n infile \"" +
-                               raw.string() + "\"\n format \"raw\"\n}\n");
+                               tone.string() + "\"\n format \"raw\"\n}\n");
   setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
   WritePrivateProfileString("CapMgr", "AudioDevice", "wavin", ini_.c_str());
   Connect();

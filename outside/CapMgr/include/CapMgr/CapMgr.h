@@ -119,7 +119,9 @@ BOOL kvcConnectDriver(DWORD handle, int index);
 BOOL kvcDisconnectDriver(DWORD handle);
 DWORD kvcGetCapability(DWORD handle);
 
-// Preview: mode 1 overlay, 2 preview through the manager, 0 off.
+// Preview: modes 1 and 2 show the live pictures in the session's window
+// (drawn by the window part CapMgrUi; these drivers have no overlay), 0
+// ends the preview. FALSE when the window part cannot be loaded.
 BOOL kvcSetMode(DWORD handle, int mode);
 
 // Sound format of the next recording (PCM only).
@@ -146,9 +148,9 @@ BOOL kvcCaptureVideo(DWORD handle, const KVC_CAPTUREREQ* request);
 BOOL kvcCaptureImage(DWORD handle, BYTE** dib, DWORD* size);
 void kvcFreeImage(BYTE* dib);
 
-// The driver's own dialogs. The drivers of this manager have none of them
-// (their capability bits stay clear) and the calls answer FALSE; the
-// plug-in choice answers FALSE when there is no driver to choose.
+// The driver's own dialogs and the plug-in choice. The drivers of this
+// manager have none of them (their capability bits stay clear): the calls
+// answer FALSE.
 BOOL kvcShowDlgAudioFormat(DWORD handle);
 BOOL kvcShowDlgVideoFormat(DWORD handle);
 BOOL kvcShowDlgVideoCompress(DWORD handle);
