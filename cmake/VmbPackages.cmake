@@ -12,6 +12,7 @@ find_package(GIF REQUIRED)
 
 set(VMB_SYSTEM_PACKAGES
   "alsa        alsa"
+  "avdevice    libavdevice"
   "blkid       blkid"
   "burn        libburn-1"
   "curl        libcurl"
@@ -39,6 +40,7 @@ set(VMB_SYSTEM_PACKAGES
   "swresample  libswresample"
   "tiff        libtiff-4"
   "udev        libudev"
+  "v4l2        libv4l2"
   "turbojpeg   libturbojpeg"
   "udfread     libudfread"
   "x11         x11")

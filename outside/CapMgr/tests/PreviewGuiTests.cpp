@@ -1,0 +1,88 @@
+// The live preview in a window: the test pattern is drawn into the session's
+// preview window, keeps being drawn while it records, and the window is its
+// own again when the preview ends.
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <set>
+
+#include "CapMgr/CapMgr.h"
+#include "platform/Profile.h"
+#include "platform/ui/MessageTarget.h"
+#include "vmbuitest/UiTest.h"
+#include "testing/TestEnvironment.h"
+
+using vmbuitest::PumpUntil;
+
+namespace {
+
+class PreviewPanel : public wxPanel, public platform::ui::MessageTarget {
+ public:
+  explicit PreviewPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY), MessageTarget("VMB_TEST_PREVIEW") {
+    SetBackgroundColour(*wxWHITE);
+    AttachWindow(this);
+  }
+};
+
+// Distinct colours in a row across the middle of the window.
+int ColoursShown(wxWindow* w) {
+  wxClientDC dc(w);
+  const wxSize size = w->GetClientSize();
+  std::set<unsigned long> seen;
+  for (int x = 2; x < size.x - 2; x += 4) {
+    wxColour c;
+    dc.GetPixel(x, size.y / 2, &c);
+    seen.insert(c.GetRGB());
+  }
+  return static_cast<int>(seen.size());
+}
+
+int g_progress = 0;
+int Notify(int code, void*) {
+  if (code == KVC_NOTIFY_PROGRESS) ++g_progress;
+  if (code == KVC_NOTIFY_IDLE) vmbuitest::PumpPending();
+  return 1;
+}
+
+TEST(CapMgrPreview, TestPatternIsDrawnIntoThePreviewWindow) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(360, 300));
+  auto* panel = new PreviewPanel(frame);
+  frame->Show();
+  vmbuitest::PumpPending();
+  EXPECT_LE(ColoursShown(panel), 1);
+
+  const std::string ini = (vmbtest::TempDir() / "capture.ini").string();
+  WritePrivateProfileString("CapMgr", "TestSources", "1", ini.c_str());
+  KVC_INITINFO info{};
+  info.hwnd = panel->GetSafeHwnd();
+  info.style = WS_CHILD | WS_VISIBLE;
+  info.notify = Notify;
+  ASSERT_TRUE(kvcCaptureInit(ini.c_str(), &info));
+  const int driver = kvcGetTotalNumOfDrivers(info.handle) - 1;
+  ASSERT_TRUE(kvcConnectDriver(info.handle, driver));
+  ASSERT_TRUE(kvcSetMode(info.handle, 2));
+  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) > 8; }, "the test pattern in the window"));
+  vmbuitest::SaveScreenshot(frame, "capture_preview");
+
+  // A short recording: the window keeps showing pictures meanwhile.
+  const std::string file = (vmbtest::TempDir() / "rec.avi").string();
+  KVC_CAPTUREREQ req{};
+  req.path = file.c_str();
+  req.framePeriod = 1000000000u / 30000u;
+  req.one = 1;
+  req.limitMs = 500;
+  ASSERT_TRUE(kvcCaptureVideo(info.handle, &req));
+  EXPECT_EQ(g_progress, 15);
+  EXPECT_GT(ColoursShown(panel), 8);
+
+  ASSERT_TRUE(kvcSetMode(info.handle, 0));
+  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) <= 1; }, "the window's own background"));
+  EXPECT_TRUE(kvcCaptureUninit(info.handle));
+  frame->Destroy();
+  vmbuitest::PumpPending();
+}
+
+}  // namespace
