@@ -163,7 +163,7 @@ bool CShowplayerFrame::OpenPackage(const std::string& path, bool tell) {
     if (tell) {
       const std::string text = Formatted(kTextUnreadable, path);
       const std::string caption = AppText(kTextTitle);
-      platform::ui::MessageBox(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+      ::MessageBox(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
   }
@@ -237,7 +237,7 @@ void CShowplayerFrame::OnCommand(UINT id) {
     case kCmdPageSetup:
       if (PrinterCount() <= 0) {
         const std::string text = AppText(kNoPrinterText), caption = AppText(kTextTitle);
-        platform::ui::MessageBox(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        ::MessageBox(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
       } else {
         RunPageSetup(this, kPlayerPageSetupSection);
       }
