@@ -193,6 +193,11 @@ TEST_F(ShowplayerDocTest, PicturesAreTheStillSlidesAndAFailedLoadChangesNothing)
     EXPECT_EQ(doc.Pictures().size(), 2u);
   }
 
+  // A package that names its files relative to itself, as a disc's does.
+  const std::string beside = WritePackage("beside.kes", {{SLIDE_KIND_PICTURE, "a.jpg"}, {SLIDE_KIND_PICTURE, "/p/b.png"}});
+  ASSERT_TRUE(doc.LoadPackage(beside));
+  EXPECT_EQ(doc.Pictures(), (std::vector<std::string>{(folder_ / "a.jpg").string(), "/p/b.png"}));
+
   doc.SetShowFlags(false, false);
   EXPECT_EQ(doc.Settings().m_bLoop, 0);
   EXPECT_EQ(doc.Settings().m_bMuteMusic, 1);

@@ -11,8 +11,9 @@ namespace showplayer {
 
 class CShowplayerDoc {
  public:
-  // Reads a package. On failure nothing changes: the package loaded
-  // before, its path and its picture list stay as they were.
+  // Reads a package. Its relative paths (slides, narrations, music) name
+  // files in the package's folder. On failure nothing changes: the package
+  // loaded before, its path and its picture list stay as they were.
   bool LoadPackage(const std::string& path);
 
   bool HasPackage() const { return !m_path.empty(); }
