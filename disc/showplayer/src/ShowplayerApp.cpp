@@ -95,7 +95,8 @@ class CShowplayerApp : public platform::ui::UiApp {
         break;
       default: frame->Show(); break;
     }
-    frame->Raise();
+    // (Raising a window also shows it: a hidden one stays hidden.)
+    if (frame->IsShown()) frame->Raise();
     // The marker: opened and closed again when another player holds it.
     if (HANDLE other = OpenMutex(SYNCHRONIZE, FALSE, kMarkerName)) {
       CloseHandle(other);

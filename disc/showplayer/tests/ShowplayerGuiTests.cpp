@@ -8,13 +8,20 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "VmbSlide/VmbSlide.h"
+#include "pcdisc/DiscLayout.h"
+#include "pcdisc/PCDiscSource.h"
+#include "platform/Process.h"
+#include "platform/Sync.h"
 #include "platform/ui/Application.h"
 #include "print/PageSetup.h"
 #include "settings/SettingsStore.h"
@@ -181,6 +188,82 @@ TEST_F(ShowplayerTest, TheProgramTellsOfAPackageItCannotReadAndEnds) {
   ASSERT_TRUE(result.finished);
   EXPECT_NE(result.exitCode, 0);
   EXPECT_NE(result.output.find("not a show.kes\" cannot be read"), std::string::npos) << result.output;
+}
+
+// The player of a running disc, found by its program file (the launcher
+// does not wait for it); 0 when none runs.
+pid_t PlayerOf(const std::filesystem::path& program) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+    if (!ec && exe == program) return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+  }
+  return 0;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A PC disc of a package: its files in a data image (xorriso), read back out
+// of the image into a folder with blanks in its path as a mounted disc would
+// be, and its autorun file started there: the launcher starts the player on
+// the disc, which plays the show full screen and then shows its form.
+TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
+  if (Shell("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed (scripts/install-deps)";
+  const std::string package = MakePackage(3, 640, 480, 2);
+  pcdisc::CPCDiscSource source(std::filesystem::path(SHOWPLAYER_PROGRAM).parent_path());
+  ASSERT_TRUE(source.Build(package)) << source.Error();
+  const auto work = vmbtest::MakeScratchDir("pc disc");
+  const auto stage = work / "stage";
+  for (const pcdisc::DiscFile& file : source.Files(true)) {
+    const auto target = stage / file.discPath;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(file.source, target);
+  }
+  const auto image = work / "disc.iso";
+  ASSERT_EQ(Shell("xorriso -as mkisofs -quiet -R -J -V SLIDESHOW -o " + Quoted(image) + " " + Quoted(stage) +
+                  " >/dev/null 2>&1"), 0);
+  const auto mount = work / "media" / "My Slideshow Disc";
+  std::filesystem::create_directories(mount.parent_path());
+  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(image) + " -extract / " + Quoted(mount) + " >/dev/null 2>&1"),
+            0);
+  ASSERT_TRUE(std::filesystem::exists(mount / "Media" / "AutoSlideShow.kes"));
+  const auto player = mount / pcdisc::kRuntimeFolder / pcdisc::kPlayerName;
+
+  // What a file manager does with a disc's autorun file.
+  const std::vector<std::string> autorun{(mount / pcdisc::kAutorunScript).string()};
+  HANDLE launcher = platform::SpawnProcess(autorun, "/");
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
+  CloseHandle(launcher);
+  pid_t pid = 0;
+  for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  ASSERT_NE(pid, 0) << "the disc's player did not start";
+  // The show covers the screen: a slide's colours at its middle.
+  wxImage screen;
+  for (int i = 0; i < 100; ++i) {
+    wxMilliSleep(100);
+    const auto shot = vmbuitest::ScreenshotDir() / "showplayer-disc-playing.png";
+    if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(shot.string()) && screen.IsOk()) {
+      // A slide at the screen's middle (where the hidden form would be) and
+      // at a quarter of the way in.
+      auto lit = [&](int x, int y) { return screen.GetRed(x, y) + screen.GetGreen(x, y) + screen.GetBlue(x, y) > 60; };
+      const int w = screen.GetWidth(), h = screen.GetHeight();
+      if (lit(w / 4, h / 4) && lit(w / 2, h / 2) && !(screen.GetRed(w / 2, h / 2) > 200 && screen.GetGreen(w / 2, h / 2) > 200 &&
+                                                      screen.GetBlue(w / 2, h / 2) > 200))
+        break;
+    }
+    screen = wxImage();
+  }
+  EXPECT_TRUE(screen.IsOk()) << "no slide filled the screen";
+  // At the end of the show the form comes up; the player stays until closed.
+  wxMilliSleep(7000);
+  vmbuitest::SaveRootWindow(vmbuitest::ScreenshotDir() / "showplayer-disc-ended.png");
+  EXPECT_EQ(PlayerOf(player), pid);
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && PlayerOf(player); ++i) wxMilliSleep(50);
+  if (PlayerOf(player)) ::kill(pid, SIGKILL);
 }
 
 }  // namespace
