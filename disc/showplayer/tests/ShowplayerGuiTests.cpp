@@ -240,6 +240,11 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   pid_t pid = 0;
   for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
+  // The player's marker tells other programs that a player runs.
+  HANDLE marker = nullptr;
+  for (int i = 0; i < 100 && !(marker = OpenMutex(SYNCHRONIZE, FALSE, "VIMBRA_KESVIEWER")); ++i) wxMilliSleep(50);
+  EXPECT_NE(marker, nullptr);
+  if (marker) CloseHandle(marker);
   // The show covers the screen: a slide's colours at its middle.
   wxImage screen;
   for (int i = 0; i < 100; ++i) {
