@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -240,31 +241,35 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   pid_t pid = 0;
   for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
+  // What the screen shows at its middle and a quarter of the way in.
+  const auto shot = vmbuitest::ScreenshotDir() / "showplayer-disc.png";
+  auto look = [&](const std::function<bool(const wxImage&, int w, int h)>& wanted, const char* name) {
+    // A sanitized player on a busy machine takes its time to start.
+    for (int i = 0; i < 300; ++i) {
+      wxImage screen;
+      if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(shot.string()) && screen.IsOk() &&
+          wanted(screen, screen.GetWidth(), screen.GetHeight())) {
+        std::filesystem::rename(shot, vmbuitest::ScreenshotDir() / name);
+        return true;
+      }
+      wxMilliSleep(100);
+    }
+    return false;
+  };
+  auto sum = [](const wxImage& s, int x, int y) { return s.GetRed(x, y) + s.GetGreen(x, y) + s.GetBlue(x, y); };
+  // The show covers the screen: a slide, not the form, at its middle.
+  EXPECT_TRUE(look([&](const wxImage& s, int w, int h) {
+    return sum(s, w / 4, h / 4) > 60 && sum(s, w / 2, h / 2) > 60 && sum(s, w / 2, h / 2) < 600;
+  }, "showplayer-disc-playing.png")) << "no slide filled the screen";
   // The player's marker tells other programs that a player runs.
-  HANDLE marker = nullptr;
-  for (int i = 0; i < 100 && !(marker = OpenMutex(SYNCHRONIZE, FALSE, "VIMBRA_KESVIEWER")); ++i) wxMilliSleep(50);
+  HANDLE marker = OpenMutex(SYNCHRONIZE, FALSE, "VIMBRA_KESVIEWER");
   EXPECT_NE(marker, nullptr);
   if (marker) CloseHandle(marker);
-  // The show covers the screen: a slide's colours at its middle.
-  wxImage screen;
-  for (int i = 0; i < 100; ++i) {
-    wxMilliSleep(100);
-    const auto shot = vmbuitest::ScreenshotDir() / "showplayer-disc-playing.png";
-    if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(shot.string()) && screen.IsOk()) {
-      // A slide at the screen's middle (where the hidden form would be) and
-      // at a quarter of the way in.
-      auto lit = [&](int x, int y) { return screen.GetRed(x, y) + screen.GetGreen(x, y) + screen.GetBlue(x, y) > 60; };
-      const int w = screen.GetWidth(), h = screen.GetHeight();
-      if (lit(w / 4, h / 4) && lit(w / 2, h / 2) && !(screen.GetRed(w / 2, h / 2) > 200 && screen.GetGreen(w / 2, h / 2) > 200 &&
-                                                      screen.GetBlue(w / 2, h / 2) > 200))
-        break;
-    }
-    screen = wxImage();
-  }
-  EXPECT_TRUE(screen.IsOk()) << "no slide filled the screen";
-  // At the end of the show the form comes up; the player stays until closed.
-  wxMilliSleep(7000);
-  vmbuitest::SaveRootWindow(vmbuitest::ScreenshotDir() / "showplayer-disc-ended.png");
+  // At the end of the show the form comes up (light at the middle, the
+  // dark desktop around it); the player stays until it is closed.
+  EXPECT_TRUE(look([&](const wxImage& s, int w, int h) {
+    return sum(s, w / 2, h / 2) >= 600 && sum(s, w / 10, h / 10) < 30;
+  }, "showplayer-disc-ended.png")) << "the form did not come back";
   EXPECT_EQ(PlayerOf(player), pid);
   ::kill(pid, SIGTERM);
   for (int i = 0; i < 100 && PlayerOf(player); ++i) wxMilliSleep(50);
