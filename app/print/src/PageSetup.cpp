@@ -21,43 +21,43 @@ constexpr char kFooter[] = "Footer";
 // millimetre.
 constexpr long kLeastPrintableTenthsMm = 300;
 
-double ReadMargin(const CSettingsStore& store, const char* key) {
-  const std::string text = store.GetString(kPageSetupSection, key, "");
+double ReadMargin(const CSettingsStore& store, const char* section, const char* key) {
+  const std::string text = store.GetString(section, key, "");
   return std::strtod(text.c_str(), nullptr);
 }
 
-void WriteMargin(const CSettingsStore& store, const char* key, double value) {
+void WriteMargin(const CSettingsStore& store, const char* section, const char* key, double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%f", value);
-  store.WriteString(kPageSetupSection, key, text);
+  store.WriteString(section, key, text);
 }
 
 }  // namespace
 
-PAGESETUP ReadPageSetup() {
+PAGESETUP ReadPageSetup(const char* section) {
   CSettingsStore store;
   PAGESETUP s;
-  s.left = ReadMargin(store, kLeft);
-  s.top = ReadMargin(store, kTop);
-  s.right = ReadMargin(store, kRight);
-  s.bottom = ReadMargin(store, kBottom);
-  s.enableHeader = store.GetInt(kPageSetupSection, kEnableHeader, 0) != 0;
-  s.header = store.GetString(kPageSetupSection, kHeader, "");
-  s.enableFooter = store.GetInt(kPageSetupSection, kEnableFooter, 0) != 0;
-  s.footer = store.GetString(kPageSetupSection, kFooter, "");
+  s.left = ReadMargin(store, section, kLeft);
+  s.top = ReadMargin(store, section, kTop);
+  s.right = ReadMargin(store, section, kRight);
+  s.bottom = ReadMargin(store, section, kBottom);
+  s.enableHeader = store.GetInt(section, kEnableHeader, 0) != 0;
+  s.header = store.GetString(section, kHeader, "");
+  s.enableFooter = store.GetInt(section, kEnableFooter, 0) != 0;
+  s.footer = store.GetString(section, kFooter, "");
   return s;
 }
 
-void WritePageSetup(const PAGESETUP& s) {
+void WritePageSetup(const PAGESETUP& s, const char* section) {
   CSettingsStore store;
-  WriteMargin(store, kLeft, s.left);
-  WriteMargin(store, kTop, s.top);
-  WriteMargin(store, kRight, s.right);
-  WriteMargin(store, kBottom, s.bottom);
-  store.WriteInt(kPageSetupSection, kEnableHeader, s.enableHeader ? 1 : 0);
-  store.WriteString(kPageSetupSection, kHeader, s.header.c_str());
-  store.WriteInt(kPageSetupSection, kEnableFooter, s.enableFooter ? 1 : 0);
-  store.WriteString(kPageSetupSection, kFooter, s.footer.c_str());
+  WriteMargin(store, section, kLeft, s.left);
+  WriteMargin(store, section, kTop, s.top);
+  WriteMargin(store, section, kRight, s.right);
+  WriteMargin(store, section, kBottom, s.bottom);
+  store.WriteInt(section, kEnableHeader, s.enableHeader ? 1 : 0);
+  store.WriteString(section, kHeader, s.header.c_str());
+  store.WriteInt(section, kEnableFooter, s.enableFooter ? 1 : 0);
+  store.WriteString(section, kFooter, s.footer.c_str());
 }
 
 bool PageMarginsFit(const PAGESETUP& s, int horzSizeMm, int vertSizeMm) {

@@ -70,14 +70,6 @@ std::string AfterFirstLine(const std::string& text) {
   return at == std::string::npos ? std::string() : text.substr(at + 1);
 }
 
-// Runs the printer setup; the choice becomes the application's printer.
-void RunPrinterSetup(wxWindow* parent) {
-  wxPageSetupDialogData data(ApplicationPrintData());
-  wxPageSetupDialog dialog(parent, &data);
-  if (dialog.ShowModal() == wxID_OK)
-    ApplicationPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
-}
-
 // A sheet of letter paper with the frames of a photo sheet arrangement, as
 // small as `size` (the frames as the geometry lays them out, at the dots
 // per inch that make the sheet fit).
@@ -196,15 +188,24 @@ void CPageSetupDlg::StepMargin(int index, int delta) {
 
 void CPageSetupDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
-  if (!CheckPageMargins(this)) return;
-  WritePageSetup(m_setup);
+  // The margins as they were typed, not as they are stored.
+  if (!CheckPageMargins(this, m_setup)) return;
+  WritePageSetup(m_setup, m_section);
   EndDialog(IDOK);
 }
 
-void RunPageSetup(wxWindow* parent) {
+void RunPageSetup(wxWindow* parent, const char* section) {
   CPageSetupDlg dialog(parent);
-  dialog.m_setup = ReadPageSetup();
-  if (dialog.DoModal() == IDOK) WritePageSetup(dialog.m_setup);
+  dialog.m_section = section;
+  dialog.m_setup = ReadPageSetup(section);
+  if (dialog.DoModal() == IDOK) WritePageSetup(dialog.m_setup, section);
+}
+
+void RunPrinterSetup(wxWindow* parent) {
+  wxPageSetupDialogData data(ApplicationPrintData());
+  wxPageSetupDialog dialog(parent, &data);
+  if (dialog.ShowModal() == wxID_OK)
+    ApplicationPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
 }
 
 // --- Options dialogs -------------------------------------------------------

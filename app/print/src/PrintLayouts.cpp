@@ -215,7 +215,10 @@ class CardPrintout : public LayoutPrintout {
 class ImagePrintout : public LayoutPrintout {
  public:
   explicit ImagePrintout(const std::vector<std::string>& files)
-      : LayoutPrintout("Pictures", files), options_(LoadImageOptions()), setup_(ReadPageSetup()) {
+      : ImagePrintout(files, LoadImageOptions(), ReadPageSetup()) {}
+  ImagePrintout(const std::vector<std::string>& files, const ImageLayoutOptions& options,
+                const PAGESETUP& setup)
+      : LayoutPrintout("Pictures", files), options_(options), setup_(setup) {
     pages_ = printgeo::ImagePageCount(items_.GetCount(), options_.copies, options_.perPage);
   }
 
@@ -507,7 +510,9 @@ std::unique_ptr<wxPrintout> MakePrintLayout(PrintLayoutKind kind,
 
 int PrinterCount() { return static_cast<int>(platform::print::PrinterNames().size()); }
 
-bool CheckPageMargins(wxWindow* parent) {
+bool CheckPageMargins(wxWindow* parent) { return CheckPageMargins(parent, ReadPageSetup()); }
+
+bool CheckPageMargins(wxWindow* /*parent*/, const PAGESETUP& setup) {
   const std::string printer = JobPrinter();
   if (printer.empty()) return true;  // no printer: nothing to check against
   const wxPrintData data = JobPrintData(printer);
@@ -516,7 +521,7 @@ bool CheckPageMargins(wxWindow* parent) {
                         : data.GetPaperSize() * 10;
   if (tenthsMm.x <= 0 || tenthsMm.y <= 0) return true;
   if (data.GetOrientation() == wxLANDSCAPE) std::swap(tenthsMm.x, tenthsMm.y);
-  if (PageMarginsFit(ReadPageSetup(), tenthsMm.x / 10, tenthsMm.y / 10)) return true;
+  if (PageMarginsFit(setup, tenthsMm.x / 10, tenthsMm.y / 10)) return true;
   appcore::FormatMessageBox(nullptr, 5405, MB_OK, 0, 0, 2);
   return false;
 }
@@ -549,4 +554,26 @@ bool RunPrintLayout(wxWindow* parent, PrintLayoutKind kind, const std::vector<st
   frame->Initialize();
   frame->Show();
   return true;
+}
+
+std::unique_ptr<wxPrintout> MakeImagePrintout(const std::vector<std::string>& files,
+                                              const ImageLayoutOptions& options, const PAGESETUP& setup) {
+  return std::make_unique<ImagePrintout>(files, options, setup);
+}
+
+bool PrintImageLayout(wxWindow* parent, const std::vector<std::string>& files,
+                      const ImageLayoutOptions& options, const PAGESETUP& setup) {
+  if (files.empty()) return false;
+  const std::string printer = JobPrinter();
+  if (printer.empty()) {
+    appcore::FormatMessageBox(nullptr, kNoPrinterText, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!CheckPageMargins(parent, setup)) return false;
+  wxPrintDialogData dialogData(JobPrintData(printer));
+  wxPrinter job(&dialogData);
+  auto printout = MakeImagePrintout(files, options, setup);
+  const bool ok = job.Print(parent, printout.get(), false);
+  if (ok) ApplicationPrintData() = job.GetPrintDialogData().GetPrintData();
+  return ok;
 }

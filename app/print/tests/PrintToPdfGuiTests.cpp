@@ -21,6 +21,8 @@
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbDesc/vmbDesc.h"
+#include "print/PrintDialogs.h"
+#include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
 namespace {
@@ -180,6 +182,36 @@ TEST_F(PrintToPdfTest, TheMarginCheckMeasuresThePrintersPaper) {
   EXPECT_TRUE(RunPrintLayout(nullptr, PrintLayoutKind::kImage, PdfPictures(1), PrintAction::kPrint));
   EXPECT_EQ(boxes.Count(), 0u);
   EXPECT_FALSE(cups.TakeOutput("Letters").empty()) << cups.Problem();
+}
+
+// The page setup checks the margins as they were typed, before it stores
+// them, in the section it was given.
+TEST_F(PrintToPdfTest, PageSetupChecksTheTypedMarginsAndStoresThemInItsSection) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Office", "A4")) << cups.Problem();
+  ApplicationPrintData() = wxPrintData();
+  vmbuitest::MessageBoxRecorder boxes;
+  size_t refused = 0;
+  vmbuitest::DialogScript script;
+  script.Set(541, "4")
+      .Set(543, "4")  // 8 inches across an A4 page leave no room
+      .Press(IDOK)
+      .Do([&](wxDialog*) { refused = boxes.Count(); })
+      .Set(541, "1")
+      .Set(543, "1.5")
+      .Press(IDOK);
+  script.Run([] {
+    RunPageSetup(nullptr, "Own\\PageSetup");
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(refused, 1u);
+  EXPECT_EQ(boxes.Count(), 1u);
+  const PAGESETUP own = ReadPageSetup("Own\\PageSetup");
+  EXPECT_EQ(own.left, 1);
+  EXPECT_EQ(own.right, 1.5);
+  EXPECT_EQ(ReadPageSetup().left, 0);  // the browser's page setup is left alone
 }
 
 }  // namespace

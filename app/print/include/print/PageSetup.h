@@ -22,12 +22,12 @@ struct PAGESETUP {
   BOOL enableFooter = FALSE;
 };
 
-// Reads the eight values; a missing or non-numeric margin reads as 0, a
-// flag other than 0 as 1.
-PAGESETUP ReadPageSetup();
+// Reads the eight values from `section` of the settings store; a missing or
+// non-numeric margin reads as 0, a flag other than 0 as 1.
+PAGESETUP ReadPageSetup(const char* section = kPageSetupSection);
 // Writes them in the order Left, Top, Right, Bottom, EnableHeader, Header,
 // EnableFooter, Footer; margins with "%f".
-void WritePageSetup(const PAGESETUP& setup);
+void WritePageSetup(const PAGESETUP& setup, const char* section = kPageSetupSection);
 
 // The margins leave more than 30 mm of a page of horzSizeMm x vertSizeMm in
 // each direction. Compared in tenths of a millimetre, as the printer

@@ -21,6 +21,7 @@ class CPageSetupDlg : public CDialog {
   void OnOK() override;
 
   PAGESETUP m_setup;
+  const char* m_section = kPageSetupSection;  // where OK stores the setup
   int m_lastTextFocus = 0;  // 0 a margin, 1 the header, 2 the footer
 
  private:
@@ -99,6 +100,8 @@ class CImageOptionsDlg : public CPrintOptionsDlg {
 bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
                            const std::vector<std::string>& files,
                            CPrintItemList::ThumbnailSource thumbnails = {});
-// The page setup command: the dialog over the stored page setup, stored
-// again when it ends with OK.
-void RunPageSetup(wxWindow* parent);
+// The page setup command: the dialog over the page setup stored in
+// `section`, stored there again when it ends with OK.
+void RunPageSetup(wxWindow* parent, const char* section = kPageSetupSection);
+// The printer setup: the printer and paper chosen become the application's.
+void RunPrinterSetup(wxWindow* parent);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "print/PageSetup.h"
 #include "print/PrintItemList.h"
+#include "print/PrintOptions.h"
 
 class wxPrintData;
 class wxPrintout;
@@ -50,3 +52,13 @@ wxPrintData& ApplicationPrintData();
 // would go to (always, when there is no printer); tells the user over
 // `parent` when they do not.
 bool CheckPageMargins(wxWindow* parent);
+// The same for the margins of `setup`.
+bool CheckPageMargins(wxWindow* parent, const PAGESETUP& setup);
+
+// The picture layout with options and a page setup of the caller's own (a
+// program that keeps its print settings apart from these layouts'): its
+// printout, and printing it straight to the printer as RunPrintLayout does.
+std::unique_ptr<wxPrintout> MakeImagePrintout(const std::vector<std::string>& files,
+                                              const ImageLayoutOptions& options, const PAGESETUP& setup);
+bool PrintImageLayout(wxWindow* parent, const std::vector<std::string>& files,
+                      const ImageLayoutOptions& options, const PAGESETUP& setup);

@@ -57,7 +57,7 @@ static_assert(offsetof(CSliderItem, m_bNarration) == 804);
 static_assert(offsetof(CSliderItem, m_nExtra) == 808);
 
 // The settings of a slideshow. Callers set some members by position (bytes
-// 4, 16 to 32, 400, 408, 412 and the seconds per picture at 448); the rest
+// 4, 16 to 32, 400 to 412 and the seconds per picture at 448); the rest
 // belongs to the player.
 struct CSliderData {
   CSliderData() { fnGetDefault(); }
@@ -76,7 +76,7 @@ struct CSliderData {
   uint32_t m_crBackground;        // 36: 0x00BBGGRR
   uint8_t m_reserved40[400 - 40];
   int32_t m_bPlayVideoSound;      // 400
-  int32_t m_nReserved404;         // 404
+  int32_t m_bMuteMusic;           // 404: 1 plays the show without its music sections
   int32_t m_bFitToScreen;         // 408
   int32_t m_bPlayNarration;       // 412
   uint8_t m_reserved416[448 - 416];
@@ -85,6 +85,7 @@ struct CSliderData {
 static_assert(sizeof(CSliderData) == 456);
 static_assert(offsetof(CSliderData, m_nInterval) == 16);
 static_assert(offsetof(CSliderData, m_bPlayVideoSound) == 400);
+static_assert(offsetof(CSliderData, m_bMuteMusic) == 404);
 static_assert(offsetof(CSliderData, m_bFitToScreen) == 408);
 static_assert(offsetof(CSliderData, m_bPlayNarration) == 412);
 static_assert(offsetof(CSliderData, m_dSecondsPerPicture) == 448);

@@ -56,7 +56,7 @@ class CSSPlayerFrame : public wxFrame {
         m_timer(this) {
     platform::ui::EnsureImageHandlers();
     for (int i = 0; i < slides.fnGetSize(); ++i) m_slides.push_back(*slides.fnGetAt(i));
-    for (int k = 0; sections && k < sections->GetSize(); ++k) {
+    for (int k = 0; sections && !m_settings.m_bMuteMusic && k < sections->GetSize(); ++k) {
       const CSSAudioSection* s = sections->GetAt(k);
       if (!s || s->GetBgSlideDataCount() == 0 || s->GetAudioFilename().empty()) continue;
       MusicRange range{int(m_slides.size()), -1, s->GetAudioFilename(), {}};

@@ -1,0 +1,30 @@
+// The launcher at the root of a PC slideshow disc: started with the disc's
+// root as its current folder (autorun.sh sees to it), it starts the player
+// on the disc with the disc's package and ends at once. It reads no
+// argument, shows nothing and ends with 0 whatever happens. It sits apart
+// from the player's libraries, so it uses the C library only.
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "pcdisc/DiscLayout.h"
+
+extern char** environ;
+
+int main() {
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::current_path(ec);
+  if (ec) return 0;
+  std::vector<std::string> args = pcdisc::LauncherArguments(root);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The player's main window: the form with the show and print options over
+// the one document, the play of the loaded package full screen and the
+// printing of its pictures.
+
+#include <wx/frame.h>
+
+#include <string>
+
+#include "VmbSlide/VmbSlide.h"
+#include "platform/ui/MessageTarget.h"
+#include "showplayer/PlayerForm.h"
+#include "showplayer/ShowplayerDoc.h"
+
+class wxPanel;
+
+namespace showplayer {
+
+inline constexpr UINT kCmdOpen = 32772;
+inline constexpr UINT kCmdPlay = 32773;
+inline constexpr UINT kCmdPrint = 32774;
+inline constexpr UINT kCmdPageSetup = 57606;
+inline constexpr UINT kCmdPrinterSetup = 57607;
+inline constexpr UINT kCmdAbout = 57664;
+inline constexpr UINT kCmdExit = 57665;
+
+// The form's template and controls.
+inline constexpr UINT kFormTemplate = 101;
+inline constexpr int kRepeat = 1000;
+inline constexpr int kPlayAudio = 1001;
+inline constexpr int kPlayButton = 1002;
+inline constexpr int kFitted = 1006;
+inline constexpr int kPhotoSized = 1007;
+inline constexpr int kPhotoSizeList = 1009;
+inline constexpr int kPageSetupButton = 1010;
+inline constexpr int kPrinterSetupButton = 1011;
+inline constexpr int kPrintButton = 1012;
+inline constexpr int kPerPage = 1015;
+inline constexpr int kPerPageSpin = 1016;
+
+// Texts of the player's resource library.
+inline constexpr UINT kTextTitle = 128;
+inline constexpr UINT kTextUnreadable = 4101;
+inline constexpr UINT kTextOpenFilter = 61446;
+inline constexpr UINT kTextFirstPhotoSize = 27202;
+
+class CShowplayerFrame : public wxFrame, public platform::ui::MessageTarget {
+ public:
+  CShowplayerFrame();
+  ~CShowplayerFrame() override;
+
+  // Loads a package: the title and the form follow it. A package that
+  // cannot be read changes nothing; `tell` says so to the user first.
+  bool OpenPackage(const std::string& path, bool tell);
+  // Loads and plays; false when the package cannot be read or the show
+  // does not start.
+  bool OpenAndPlay(const std::string& path);
+  // The open command: the file dialog, then OpenPackage.
+  void OnOpen();
+  // Plays the loaded package with the form's repeat and music choices.
+  bool Play();
+  // Prints the package's pictures with the form's options and the page
+  // setup; false when nothing was printed.
+  bool Print();
+
+  bool IsPlaying() const { return m_player != nullptr; }
+  CShowplayerDoc& Document() { return m_doc; }
+  wxPanel* Form() const { return m_form; }
+  // The form's controls as settings; and stored.
+  PlayerForm ReadForm() const;
+  void SaveSettings();
+  // The pictures-per-page spin reported `delta`.
+  void StepPerPageBy(int delta);
+
+ private:
+  LRESULT OnPlayEnd(WPARAM wParam, LPARAM lParam);
+  void ShowForm(const PlayerForm& form);
+  void RefreshForm();
+  void SetTitleFromPath();
+  void EndShow();
+  void EnablePhotoSize();
+  void OnCommand(UINT id);
+  wxWindow* Control(int id) const;
+
+  CShowplayerDoc m_doc;
+  HSSPLAY m_player = nullptr;
+  wxPanel* m_form = nullptr;
+  double m_separation = 0.5;  // kept for the settings; the form does not show it
+
+  DECLARE_MESSAGE_MAP()
+};
+
+}  // namespace showplayer

@@ -1,0 +1,279 @@
+// The player's window: a package played full screen to its end, back to the
+// form; the form's settings; printing the pictures 1, 2, 4 and 6 to a page
+// to a PDF printer of the test's own; the program's start with a package
+// it cannot read.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "VmbSlide/VmbSlide.h"
+#include "pcdisc/DiscLayout.h"
+#include "pcdisc/PCDiscSource.h"
+#include "platform/Process.h"
+#include "platform/Sync.h"
+#include "platform/ui/Application.h"
+#include "print/PageSetup.h"
+#include "settings/SettingsStore.h"
+#include "showplayer/ShowplayerFrame.h"
+#include "testing/PrivateCups.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/UiTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using showplayer::CShowplayerFrame;
+
+// The show's full-screen window, once it shows.
+wxFrame* PlayerWindow(wxWindow* besides) {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w != besides && w->IsShown() && !wxPendingDelete.Member(w) && w->GetLabel() == "Slideshow")
+      return dynamic_cast<wxFrame*>(w);
+  return nullptr;
+}
+
+class ShowplayerTest : public vmbuitest::ResourceUiTest {
+ protected:
+  ShowplayerTest() : ResourceUiTest("SHOWPLAYER_Res") {}
+
+  // A package of `count` pictures, `seconds` each, without transitions.
+  std::string MakePackage(int count, int width = 120, int height = 80, int seconds = 1) {
+    const auto dir = vmbtest::MakeScratchDir("show");
+    CSliderArray slides;
+    for (int i = 0; i < count; ++i) {
+      const auto file = vmbtest::WritePicture(dir / ("slide " + std::to_string(i) + ".png"),
+                                              vmbtest::MakeGradient(width, height, 3, i), vmbtest::PictureFormat::Png);
+      CSliderItem item;
+      item.m_nKind = SLIDE_KIND_PICTURE;
+      std::snprintf(item.m_szPath, sizeof item.m_szPath, "%s", file.c_str());
+      slides.fnAdd(item);
+    }
+    CSliderData settings;
+    settings.m_nInterval = seconds;
+    settings.m_nTransition = SS_TRANSITION_NONE;
+    CSSAudioSectionArray sections;
+    const std::string path = (dir / "My Show.kes").string();
+    EXPECT_TRUE(vmbSaveSlideFile(path.c_str(), &slides, &settings, &sections));
+    return path;
+  }
+};
+
+TEST_F(ShowplayerTest, PlaysFullScreenToTheEndAndComesBackToTheForm) {
+  const std::string package = MakePackage(3, 120, 80, 2);
+  auto* frame = new CShowplayerFrame();
+  ASSERT_TRUE(frame->OpenPackage(package, true));
+  EXPECT_EQ(frame->GetTitle().utf8_string(), "Slideshow Player - My Show.kes");
+  EXPECT_TRUE(vmbuitest::FindChildById(frame->Form(), showplayer::kPlayButton)->IsEnabled());
+  EXPECT_TRUE(vmbuitest::FindChildById(frame->Form(), showplayer::kPrintButton)->IsEnabled());
+  ASSERT_TRUE(frame->Play());  // as "-s" starts it: the form stays hidden
+  EXPECT_TRUE(frame->IsPlaying());
+  EXPECT_FALSE(frame->IsShown());
+  // The show's window covers the screen.
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  EXPECT_TRUE(player->IsFullScreen());
+  wxMilliSleep(300);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "showplayer-playing").empty());
+  EXPECT_FALSE(frame->IsShown());
+  ASSERT_TRUE(platform::ui::RunModalLoop([frame] { return !frame->IsPlaying(); }, 20000)) << "the show never ended";
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "showplayer-form").empty());
+  frame->Destroy();
+}
+
+TEST_F(ShowplayerTest, TheFormKeepsItsSettingsAndAFailedOpenChangesNothing) {
+  CSettingsStore store;
+  store.WriteInt("Print Setting", "Number per Page", 4);
+  store.WriteInt("Print Setting", "Print Size", 1);
+  store.WriteInt("Print Setting", "Photo Size", 9);
+  auto* frame = new CShowplayerFrame();
+  auto* list = vmbuitest::FindControl<wxChoice>(frame->Form(), showplayer::kPhotoSizeList);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 15u);
+  EXPECT_EQ(list->GetSelection(), 9);
+  EXPECT_TRUE(list->IsEnabled());
+  EXPECT_FALSE(vmbuitest::FindChildById(frame->Form(), showplayer::kPlayButton)->IsEnabled());
+  auto* perPage = vmbuitest::FindControl<wxTextCtrl>(frame->Form(), showplayer::kPerPage);
+  EXPECT_EQ(perPage->GetValue(), "4");
+  frame->StepPerPageBy(-1);
+  EXPECT_EQ(perPage->GetValue(), "6");
+  vmbuitest::FindControl<wxRadioButton>(frame->Form(), showplayer::kFitted)->SetValue(true);
+  frame->SaveSettings();
+  EXPECT_EQ(store.GetInt("Print Setting", "Number per Page", 0), 6);
+  EXPECT_EQ(store.GetInt("Print Setting", "Print Size", -1), 0);
+
+  // A package that cannot be read: told, and the one loaded stays.
+  const std::string package = MakePackage(1);
+  ASSERT_TRUE(frame->OpenPackage(package, false));
+  const wxString title = frame->GetTitle();
+  const auto broken = vmbtest::MakeScratchDir("broken") / "broken.kes";
+  vmbtest::WriteFile(broken, "VMBSLIDE but not a package");
+  vmbuitest::MessageBoxRecorder boxes;
+  EXPECT_FALSE(frame->OpenPackage(broken.string(), true));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("broken.kes"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(frame->GetTitle(), title);
+  EXPECT_EQ(frame->Document().PackagePath(), package);
+  frame->Destroy();
+}
+
+TEST_F(ShowplayerTest, PrintsOneTwoFourAndSixToAPage) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Photos", "A4")) << cups.Problem();
+  // A header on the player's own page setup, not the browser's.
+  PAGESETUP setup;
+  setup.left = setup.right = setup.top = setup.bottom = 0.5;
+  setup.enableHeader = TRUE;
+  setup.header = "Slides";
+  WritePageSetup(setup, "PageSetup");
+  const std::string package = MakePackage(7, 300, 200);
+  auto* frame = new CShowplayerFrame();
+  ASSERT_TRUE(frame->OpenPackage(package, false));
+  struct Case {
+    int perPage;
+    int pages;
+  };
+  for (const Case c : {Case{1, 7}, Case{2, 4}, Case{4, 2}, Case{6, 2}}) {
+    vmbuitest::FindControl<wxTextCtrl>(frame->Form(), showplayer::kPerPage)->ChangeValue(std::to_string(c.perPage));
+    vmbuitest::MessageBoxRecorder boxes;
+    ASSERT_TRUE(frame->Print()) << c.perPage;
+    EXPECT_EQ(boxes.Count(), 0u);
+    const auto pdf = cups.TakeOutput("Photos");
+    ASSERT_FALSE(pdf.empty()) << cups.Problem();
+    vmbtest::PdfInfo info;
+    ASSERT_TRUE(vmbtest::ReadPdfInfo(pdf, info));
+    EXPECT_EQ(info.pages, c.pages) << c.perPage;
+    // The first page: a picture in each cell (sampled at the cells' middles).
+    vmbtest::PdfPageImage page;
+    ASSERT_TRUE(vmbtest::RenderPdfPage(pdf, 1, 20, page));
+    const int rows = c.perPage == 1 ? 1 : c.perPage == 6 ? 3 : 2;
+    const int cols = c.perPage >= 4 ? 2 : 1;
+    for (int r = 0; r < rows; ++r)
+      for (int k = 0; k < cols; ++k) {
+        const double x = 0.5 + (k + 0.5 - cols / 2.0) * 0.85 / cols;
+        const double y = 0.52 + (r + 0.5 - rows / 2.0) * 0.85 / rows;
+        EXPECT_FALSE(page.IsWhiteAt(x, y)) << c.perPage << " a page, cell " << r << "," << k;
+      }
+    // The last page of 2 a page holds one picture, in its upper cell.
+    if (c.perPage == 2) {
+      ASSERT_TRUE(vmbtest::RenderPdfPage(pdf, info.pages, 20, page));
+      EXPECT_FALSE(page.IsWhiteAt(0.5, 0.3));
+      EXPECT_TRUE(page.IsWhiteAt(0.5, 0.75));
+    }
+  }
+  frame->Destroy();
+}
+
+TEST_F(ShowplayerTest, TheProgramTellsOfAPackageItCannotReadAndEnds) {
+  const auto broken = vmbtest::MakeScratchDir("broken") / "not a show.kes";
+  vmbtest::WriteFile(broken, "nothing");
+  ::setenv("VMB_MESSAGEBOX_TO_STDERR", "1", 1);
+  const auto result = vmbuitest::RunProgramPumping(
+      "/bin/sh", {"-c", "exec \"$0\" -s \"$1\" 2>&1", SHOWPLAYER_PROGRAM, broken.string()}, 60s);
+  ::unsetenv("VMB_MESSAGEBOX_TO_STDERR");
+  ASSERT_TRUE(result.finished);
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_NE(result.output.find("not a show.kes\" cannot be read"), std::string::npos) << result.output;
+}
+
+// The player of a running disc, found by its program file (the launcher
+// does not wait for it); 0 when none runs.
+pid_t PlayerOf(const std::filesystem::path& program) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+    if (!ec && exe == program) return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+  }
+  return 0;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A PC disc of a package: its files in a data image (xorriso), read back out
+// of the image into a folder with blanks in its path as a mounted disc would
+// be, and its autorun file started there: the launcher starts the player on
+// the disc, which plays the show full screen and then shows its form.
+TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
+  if (Shell("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed (scripts/install-deps)";
+  const std::string package = MakePackage(3, 640, 480, 2);
+  pcdisc::CPCDiscSource source(std::filesystem::path(SHOWPLAYER_PROGRAM).parent_path());
+  ASSERT_TRUE(source.Build(package)) << source.Error();
+  const auto work = vmbtest::MakeScratchDir("pc disc");
+  const auto stage = work / "stage";
+  for (const pcdisc::DiscFile& file : source.Files(true)) {
+    const auto target = stage / file.discPath;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(file.source, target);
+  }
+  const auto image = work / "disc.iso";
+  ASSERT_EQ(Shell("xorriso -as mkisofs -quiet -R -J -V SLIDESHOW -o " + Quoted(image) + " " + Quoted(stage) +
+                  " >/dev/null 2>&1"), 0);
+  const auto mount = work / "media" / "My Slideshow Disc";
+  std::filesystem::create_directories(mount.parent_path());
+  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(image) + " -extract / " + Quoted(mount) + " >/dev/null 2>&1"),
+            0);
+  ASSERT_TRUE(std::filesystem::exists(mount / "Media" / "AutoSlideShow.kes"));
+  const auto player = mount / pcdisc::kRuntimeFolder / pcdisc::kPlayerName;
+
+  // What a file manager does with a disc's autorun file.
+  const std::vector<std::string> autorun{(mount / pcdisc::kAutorunScript).string()};
+  HANDLE launcher = platform::SpawnProcess(autorun, "/");
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
+  CloseHandle(launcher);
+  pid_t pid = 0;
+  for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  ASSERT_NE(pid, 0) << "the disc's player did not start";
+  // What the screen shows at its middle and a quarter of the way in.
+  const auto shot = vmbuitest::ScreenshotDir() / "showplayer-disc.png";
+  auto look = [&](const std::function<bool(const wxImage&, int w, int h)>& wanted, const char* name) {
+    // A sanitized player on a busy machine takes its time to start.
+    for (int i = 0; i < 300; ++i) {
+      wxImage screen;
+      if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(shot.string()) && screen.IsOk() &&
+          wanted(screen, screen.GetWidth(), screen.GetHeight())) {
+        std::filesystem::rename(shot, vmbuitest::ScreenshotDir() / name);
+        return true;
+      }
+      wxMilliSleep(100);
+    }
+    return false;
+  };
+  auto sum = [](const wxImage& s, int x, int y) { return s.GetRed(x, y) + s.GetGreen(x, y) + s.GetBlue(x, y); };
+  // The show covers the screen: a slide, not the form, at its middle.
+  EXPECT_TRUE(look([&](const wxImage& s, int w, int h) {
+    return sum(s, w / 4, h / 4) > 60 && sum(s, w / 2, h / 2) > 60 && sum(s, w / 2, h / 2) < 600;
+  }, "showplayer-disc-playing.png")) << "no slide filled the screen";
+  // The player's marker tells other programs that a player runs.
+  HANDLE marker = OpenMutex(SYNCHRONIZE, FALSE, "VIMBRA_KESVIEWER");
+  EXPECT_NE(marker, nullptr);
+  if (marker) CloseHandle(marker);
+  // At the end of the show the form comes up (light at the middle, the
+  // dark desktop around it); the player stays until it is closed.
+  EXPECT_TRUE(look([&](const wxImage& s, int w, int h) {
+    return sum(s, w / 2, h / 2) >= 600 && sum(s, w / 10, h / 10) < 30;
+  }, "showplayer-disc-ended.png")) << "the form did not come back";
+  EXPECT_EQ(PlayerOf(player), pid);
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && PlayerOf(player); ++i) wxMilliSleep(50);
+  if (PlayerOf(player)) ::kill(pid, SIGKILL);
+}
+
+}  // namespace
