@@ -111,14 +111,14 @@ TEST_F(VideoSave, ConversionWithSound) {
   save.nFormatIndex = DWORD(kVideoGetFormatIndex(0));
   for (int i = 0; i < kVideoGetFileFmtNum(); ++i) {
     KVIDEOFORMATINFO format;
-    if (kVideoGetFormatInfo(i, &format) && std::string(format.szExt) == "MPG") save.nFormatIndex = DWORD(i);
+    if (kVideoGetFormatInfo(i, &format) && std::string(format.szExt) == "MKV") save.nFormatIndex = DWORD(i);
   }
-  const std::string target = (m_dir / "sound.mpg").string();
+  const std::string target = (m_dir / "sound.mkv").string();
   std::snprintf(save.szFileName, sizeof save.szFileName, "%s", target.c_str());
   ASSERT_EQ(ConvertSave(info, save, {}), kSaveDone);
   KVIDEOFILEINFO out;
   ASSERT_EQ(ReadFileInfo(target, out), 1);
-  EXPECT_EQ(out.nFrames, info.nFrames);
+  EXPECT_NEAR(double(out.nFrames), double(info.nFrames), 1) << "Matroska does not store its frame count";
   EXPECT_TRUE(out.bHasAudio);
   EXPECT_EQ(out.nSampleRate, 44100u);
   EXPECT_NEAR(double(out.nAudioSamples) / 44100, 2.0, 0.1);
