@@ -1,0 +1,52 @@
+// The front end's entry points: the main program loads the library by name
+// for each video command, calls one of these and frees the library again.
+
+#include <cstring>
+#include <string>
+
+#include "../ui/Commands.h"
+#include "../ui/FrontEnd.h"
+#include "../ui/VideoDialog.h"
+#include "Mailgate/Mailgate.h"
+#include "k32Comm/ErrorRecord.h"
+#include "vmbvideo/VideoSave.h"
+
+#define VMBVIDEO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int kRefused = -1;
+
+// Both checks a file passes before the trim windows open.
+bool Admitted(HWND owner, const std::string& path, bool codec) {
+  if (vmbvideo::ui::CheckPreProcessing(owner, path)) return false;
+  return !codec || vmbvideo::ui::CheckCodecPresent(owner, path);
+}
+
+}  // namespace
+
+VMBVIDEO_EXPORT int kfnShowTrimVideoDB(HWND parent, const char* path) {
+  if (!path || !Admitted(parent, path, true)) return kRefused;
+  vmbvideo::ui::CveVideoDialog dialog(vmbvideo::ui::WindowOf(parent), parent);
+  return dialog.RunTrimMode(path);
+}
+
+VMBVIDEO_EXPORT int kfnShowTrimVideoDBEx(HWND parent, const char* path) {
+  if (!path || !Admitted(parent, path, true)) return kRefused;
+  return vmbvideo::ui::MultiCutVideo(parent, path);
+}
+
+VMBVIDEO_EXPORT int kfnShowConvertVideoDB(HWND parent, const char* path, int mail) {
+  if (!path || vmbvideo::ui::CheckPreProcessing(parent, path)) return kRefused;
+  kfnCreateMAPIObj();
+  int wanted = kfnIsThereMAPI() ? mail : 0;
+  std::string output;
+  const int result = vmbvideo::ui::ConvertVideo(parent, path, wanted, output);
+  if (result == vmbvideo::kSaveDone && wanted && !output.empty()) {
+    char files[262] = {};
+    std::strncpy(files, output.c_str(), 259);
+    if (kfnIsThereMAPI() && !kfnSendMail(parent, files)) vmbvideo::ui::ReportVideoError(parent, 0);
+  }
+  kfnDeleteMAPIObj();
+  return result;
+}
