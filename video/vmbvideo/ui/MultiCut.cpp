@@ -19,7 +19,10 @@ using DeInitFn = void (*)();
 }  // namespace
 
 int MultiCutVideo(HWND owner, const std::string& path) {
-  HMODULE module = LoadLibrary(kTrimLibrary);
+  // The trim module lies beside this library.
+  const auto self = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&MultiCutVideo));
+  const std::string trim = (self.parent_path() / platform::ResolveModulePath(kTrimLibrary).filename()).string();
+  HMODULE module = LoadLibrary(trim.c_str());
   if (!module) return 0;
   auto init = reinterpret_cast<InitFn>(GetProcAddress(module, "klInitCutCF"));
   auto cut = reinterpret_cast<CutFn>(GetProcAddress(module, "klCutCF"));

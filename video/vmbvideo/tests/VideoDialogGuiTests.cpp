@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+
+#include "CutDialog.h"
+#include "OptionPanel.h"
+#include "PreviewWnd.h"
+#include "PreviewPlayer.h"
+#include "VideoDialog.h"
+#include "K32VIDEO/K32Video.h"
+#include "VmbComm/FileDialogs.h"
+#include "k32videotest/VideoMaker.h"
+#include "platform/MessageBoxCodes.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+#include "vmbvideo/VideoSave.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+extern "C" int kfnShowTrimVideoDB(HWND parent, const char* path);
+extern "C" int kfnShowTrimVideoDBEx(HWND parent, const char* path);
+
+namespace {
+
+// The file chooser answers in place of the user while it lives.
+struct ChooserAnswer {
+  explicit ChooserAnswer(std::string path) {
+    vmbcomm::SetFileChooser([this, path](const vmbcomm::FileDialogRequest& r, std::string& out, int& index) {
+      asked.push_back(r);
+      out = path;
+      index = 0;
+      return true;
+    });
+  }
+  ~ChooserAnswer() { vmbcomm::SetFileChooser({}); }
+  std::vector<vmbcomm::FileDialogRequest> asked;
+};
+
+class VideoDialogGui : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    kVideoInit();
+    m_dir = fs::temp_directory_path() /
+            ("vmbvideo-gui-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    k32videotest::NumberedClip clip;
+    clip.width = 192;
+    clip.height = 64;
+    clip.frames = 40;
+    clip.fps = 25;
+    m_source = (m_dir / "clip.avi").string();
+    k32videotest::MakeNumberedVideo(m_source, clip);
+  }
+  void TearDown() override {
+    fs::remove_all(m_dir);
+    kVideoExit();
+    UiTest::TearDown();
+  }
+  static std::vector<int> Numbers(const std::string& path) {
+    KVIDEOFILEINFO info;
+    EXPECT_EQ(vmbvideo::ReadFileInfo(path, info), 1) << path;
+    KVIDEOREADSTATE state{};
+    std::vector<int> numbers;
+    if (kVideoReadVideoBegin(&info, nullptr, &state, nullptr) != 1) return numbers;
+    for (DWORD i = 0; i < info.nFrames; ++i) {
+      BITMAPINFOHEADER* dib = nullptr;
+      if (kVideoReadVideo(&info, int(i), &dib, nullptr, state.hReader) != 1) break;
+      numbers.push_back(k32videotest::FrameNumber(dib));
+    }
+    kVideoReadVideoEnd(&info, state.hReader);
+    return numbers;
+  }
+  static std::vector<int> Range(int first, int last) {
+    std::vector<int> v;
+    for (int i = first; i <= last; ++i) v.push_back(i);
+    return v;
+  }
+  fs::path m_dir;
+  std::string m_source;
+};
+
+using vmbvideo::ui::CveVideoDialog;
+
+CveVideoDialog* AsVideo(wxDialog* d) { return dynamic_cast<CveVideoDialog*>(d); }
+
+void MarkRange(CveVideoDialog& dlg, int in, int out) {
+  dlg.Slider()->SetValue(in);
+  dlg.Command(vmbvideo::ui::kIdMarkIn);
+  dlg.Slider()->SetValue(out);
+  dlg.Command(vmbvideo::ui::kIdMarkOut);
+}
+
+}  // namespace
+
+// Review, trim and save a range as a new file: the dialog shows the
+// selection's texts, writes exactly the marked frames and closes.
+TEST_F(VideoDialogGui, TrimSavesTheMarkedRangeAsANewFile) {
+  const std::string target = (m_dir / "part.avi").string();
+  ChooserAnswer chooser(target);
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        CveVideoDialog& dlg = *AsVideo(d);
+        ASSERT_NE(dlg.Player(), nullptr);
+        EXPECT_EQ(dlg.Player()->FrameCount(), 40u);
+        dlg.Command(vmbvideo::ui::kIdNextMark);  // from 0 to the last frame
+        EXPECT_EQ(dlg.Slider()->GetValue(), 39);
+        MarkRange(dlg, 10, 19);
+        EXPECT_EQ(dlg.Player()->Marks().MarkIn(), 10u);
+        EXPECT_EQ(dlg.Player()->Marks().MarkOut(), 19u);
+        auto* selection = vmbuitest::FindControl<wxStaticText>(&dlg, vmbvideo::ui::kIdSelection);
+        ASSERT_NE(selection, nullptr);
+        EXPECT_EQ(selection->GetLabel(), "00:00:00.40");
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "vmbvideo-trim-range").empty());
+      })
+      .Press(vmbvideo::ui::kIdSaveAs);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); }, 60000ms), 0)
+      << "a new file leaves the video itself as it was";
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_TRUE(chooser.asked[0].overwritePrompt);
+  EXPECT_EQ(Numbers(target), Range(10, 19));
+  EXPECT_EQ(Numbers(m_source), Range(0, 39));
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Save over the file itself: the export says so, and the file holds the
+// range. With the whole file selected Save only offers to close.
+TEST_F(VideoDialogGui, SaveInPlaceAndWholeFileSelection) {
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDNO);
+  vmbuitest::DialogScript script;
+  script.Press(vmbvideo::ui::kIdSave)
+      .Do([&](wxDialog* d) {
+        EXPECT_EQ(boxes.Count(), 1u) << "the whole file is selected: nothing to save";
+        MarkRange(*AsVideo(d), 5, 7);
+      })
+      .Press(vmbvideo::ui::kIdSave);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); }, 60000ms), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(Numbers(m_source), Range(5, 7));
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "no leftovers";
+}
+
+// The multi-cut hand-off: two clips marked in the trim module's dialog are
+// saved beside the chosen name under the next free numbers.
+TEST_F(VideoDialogGui, MultiCutWritesEachClip) {
+  std::ofstream(m_dir / "cut-1.avi") << "already there";
+  ChooserAnswer chooser((m_dir / "cut.avi").string());
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        auto* dlg = dynamic_cast<klcutcf::ui::CCutDialog*>(d);
+        ASSERT_NE(dlg, nullptr);
+        // Units of 1/30 s over a 25 fps file: 0..11 is frames 0..9, 24..35 frames 20..29.
+        for (auto [in, out] : {std::pair{0, 11}, std::pair{24, 35}}) {
+          dlg->Preview()->SetPosition(in);
+          dlg->Options()->Command(klcutcf::ui::kIdMarkInButton);
+          dlg->Preview()->SetPosition(out);
+          dlg->Options()->Command(klcutcf::ui::kIdMarkOutButton);
+        }
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "vmbvideo-multicut").empty());
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowTrimVideoDBEx(nullptr, m_source.c_str())); }, 60000ms), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(Numbers((m_dir / "cut-2.avi").string()), Range(0, 9));
+  EXPECT_EQ(Numbers((m_dir / "cut-3.avi").string()), Range(20, 29));
+  EXPECT_EQ(boxes.Count(), 0u);
+}
