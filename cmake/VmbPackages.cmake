@@ -12,6 +12,7 @@ find_package(GIF REQUIRED)
 
 set(VMB_SYSTEM_PACKAGES
   "alsa        alsa"
+  "avdevice    libavdevice"
   "blkid       blkid"
   "curl        libcurl"
   "dvdread     dvdread"
@@ -38,6 +39,7 @@ set(VMB_SYSTEM_PACKAGES
   "swresample  libswresample"
   "tiff        libtiff-4"
   "udev        libudev"
+  "v4l2        libv4l2"
   "turbojpeg   libturbojpeg"
   "x11         x11")
 

@@ -234,6 +234,18 @@ int kVideoGetMiscData(KVIDEOFILEINFO* info, int kind, int reserved1, int reserve
 // frames and samples), else 0. The two other values are 0.
 int kVideoCheckAndLink(int reserved, KVIDEOFILEINFO* info, int reserved2);
 
+// Opens a sound reader on the file of `info` (filled by kVideoGetFileInfo):
+// its sound track as interleaved PCM of the info's rate and channels, 8 bits
+// unsigned when nBitsPerSample is 8, else 16 bits signed. 1 with the handle
+// in state->hReader; 0 when the file has no readable sound.
+int kVideoReadAudioBegin(KVIDEOFILEINFO* info, KVIDEOREADSTATE* state);
+// Reads `count` sample frames from sample `first` into `data` (count x
+// channels x bytes a sample); samples past the end of the track are
+// silence. *got (may be null) receives the frames read from the file. 1
+// when any was read, else 0.
+int kVideoReadAudio(KVIDEOFILEINFO* info, DWORD first, DWORD count, void* data, DWORD* got, HANDLE reader);
+BOOL kVideoReadAudioEnd(KVIDEOFILEINFO* info, HANDLE reader);
+
 // The index of the format whose bit is `formatId`; -1 when none has it.
 int kVideoGetFormatIndex(DWORD formatId);
 

@@ -72,6 +72,11 @@ using HGLOBAL = void*;
 using HLOCAL = void*;
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 
+// Window styles that flat interfaces pass along with a window handle.
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+
 // Path buffers of the flat C interfaces.
 constexpr size_t MAX_PATH = 260;
 

@@ -1,0 +1,176 @@
+// The encoding profile library over its catalogue: the starting set, the
+// current profile by name, the filter of the selection dialogs (variable bit
+// rate included) and the records it hands out.
+
+#include "kvwmeprofile/kvWMEProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "k32Comm/SystemInfo.h"
+#include "platform/Profile.h"
+#include "testing/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Folder() {
+  char buf[MAX_PATH] = {};
+  EXPECT_TRUE(kvWMEGetProfileFolder(buf, sizeof buf));
+  return buf;
+}
+
+int IndexOf(const std::string& name) {
+  for (int i = 0; i < kvWMEGetProfileCount(); ++i) {
+    KVPROFILEINFO info{};
+    if (kvWMEGetWMFProfileInfo(i, &info, KVP_INFO_NAME) && name == info.name) return i;
+  }
+  return -1;
+}
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (; started_ > 0; --started_) kvWMEProfileUninit();
+  }
+  void Init() {
+    ASSERT_EQ(kvWMEProfileInit(nullptr), 1);
+    ++started_;
+  }
+  int started_ = 0;
+};
+
+TEST_F(ProfileTest, StartingSetAndTheCurrentProfileByName) {
+  EXPECT_EQ(kvWMESetCurWMFProfile("MPEG"), 0);  // not started
+  Init();
+  EXPECT_TRUE(fs::exists(Folder() / "01-mpeg4-avi-640.prx"));
+  EXPECT_EQ(kvWMEGetProfileCount(), 7);
+  const char* name = nullptr;
+  ASSERT_EQ(kvWMEGetCurProfileName(&name), 1);
+  EXPECT_STREQ(name, "MPEG-4 video in AVI (640 x 480)");
+
+  // A word that several names hold selects the first of them.
+  ASSERT_EQ(kvWMESetCurWMFProfile("MPEG-2"), 1);
+  ASSERT_EQ(kvWMEGetCurProfileName(&name), 1);
+  EXPECT_STREQ(name, "MPEG-2 video (720 x 576)");
+  const KVPROFILE* p = nullptr;
+  ASSERT_EQ(kvWMEGetCurWMFProfile(&p), 1);
+  EXPECT_STREQ(p->videoCodec, "mpeg2video");
+  EXPECT_STREQ(p->container, "vob");
+  EXPECT_EQ(p->width, 720);
+
+  EXPECT_EQ(kvWMESetCurWMFProfile("mpeg-2"), 0);  // letter case counts
+  EXPECT_EQ(kvWMESetCurWMFProfile(""), 0);
+  EXPECT_EQ(kvWMESetCurWMFProfile(nullptr), 0);
+  ASSERT_EQ(kvWMEGetCurProfileName(&name), 1);
+  EXPECT_STREQ(name, "MPEG-2 video (720 x 576)");  // unchanged
+
+  // Counted starts: the library lives until the last end.
+  Init();
+  kvWMEProfileUninit();
+  --started_;
+  EXPECT_EQ(kvWMEGetCurProfileName(&name), 1);
+  kvWMEProfileUninit();
+  --started_;
+  EXPECT_EQ(kvWMEGetCurProfileName(&name), 0);
+}
+
+TEST_F(ProfileTest, FilterOfTheSelectionDialogs) {
+  Init();
+  const fs::path folder = Folder();
+  // A stream of other than 24 bits has no frame size; a file that is no
+  // profile is never offered.
+  vmbtest::WriteFile(folder / "08-grey.prx",
+                     "[Profile]\nName=Grey\nContainer=avi\n[Video]\nCodec=mpeg4\nWidth=320\nHeight=240\nBits=8\n"
+                     "[Audio]\nCodec=mp2\n");
+  vmbtest::WriteFile(folder / "09-broken.prx", "not a profile");
+  ASSERT_EQ(kvWMEReloadProfiles(), 1);
+
+  const std::string avi = "MPEG-4 video in AVI (640 x 480)", vbr = "MPEG-4 video in AVI, constant quality",
+                    silent = "MPEG-4 video without sound (320 x 240)", wav = "Sound only (WAV)", grey = "Grey";
+  struct Case {
+    DWORD flags;
+    bool avi, vbr, silent, wav, grey;
+  };
+  // Variable bit rate is not allowed (the default): it is always filtered.
+  const Case cases[] = {
+      {KVP_ACCEPT_AUDIO, true, false, false, true, true},
+      {KVP_ACCEPT_AUDIO | KVP_NEED_FRAME_SIZE, true, false, false, false, false},
+      {KVP_ACCEPT_VIDEO_ONLY, false, false, true, false, false},
+      {KVP_ACCEPT_AUDIO | KVP_ACCEPT_VIDEO_ONLY, true, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kvWMEProfileAccepted(IndexOf(avi), c.flags), c.avi) << c.flags;
+    EXPECT_EQ(kvWMEProfileAccepted(IndexOf(vbr), c.flags), c.vbr) << c.flags;
+    EXPECT_EQ(kvWMEProfileAccepted(IndexOf(silent), c.flags), c.silent) << c.flags;
+    EXPECT_EQ(kvWMEProfileAccepted(IndexOf(wav), c.flags), c.wav) << c.flags;
+    EXPECT_EQ(kvWMEProfileAccepted(IndexOf(grey), c.flags), c.grey) << c.flags;
+  }
+  EXPECT_EQ(kvWMEProfileAccepted(8, KVP_ACCEPT_AUDIO | KVP_ACCEPT_VIDEO_ONLY), 0);  // the broken file
+  EXPECT_EQ(kvWMEGetProfileCount(), 9);
+}
+
+TEST_F(ProfileTest, VariableBitRateProfilesWhenTheSettingAllowsThem) {
+  char ini[MAX_PATH] = {};
+  ASSERT_TRUE(k32GetKavloIniFileName(ini, sizeof ini));
+  WritePrivateProfileString("WMF_Profiles", "EnableVBRProfiles", "1", ini);
+  Init();
+  int allowed = 0;
+  ASSERT_EQ(kvWMEGetDllStatus(&allowed), 1);
+  EXPECT_EQ(allowed, 1);
+  const int vbr = IndexOf("MPEG-4 video in AVI, constant quality");
+  EXPECT_EQ(kvWMEProfileAccepted(vbr, KVP_ACCEPT_AUDIO), 1);
+  EXPECT_EQ(kvWMEProfileAccepted(vbr, KVP_ACCEPT_AUDIO | KVP_REJECT_VBR), 0);
+  KVPROFILEINFO info{};
+  ASSERT_EQ(kvWMEGetWMFProfileInfo(vbr, &info, KVP_INFO_VBR), 1);
+  EXPECT_EQ(info.vbr, 1);
+}
+
+TEST_F(ProfileTest, InformationRecordsOfAProfile) {
+  Init();
+  const int avi = IndexOf("MPEG-4 video in AVI (640 x 480)");
+  KVPROFILEINFO info{};
+  ASSERT_EQ(kvWMEGetWMFProfileInfo(avi, &info, KVP_INFO_STREAMS | KVP_INFO_SIZE | KVP_INFO_DETAILS), 1);
+  EXPECT_EQ(info.mask, KVP_INFO_STREAMS | KVP_INFO_SIZE | KVP_INFO_DETAILS);
+  EXPECT_EQ(info.hasVideo, 1);
+  EXPECT_EQ(info.hasAudio, 1);
+  EXPECT_EQ(info.width, 640);
+  EXPECT_EQ(info.height, 480);
+  EXPECT_STREQ(info.name, "");  // not asked for
+  EXPECT_STREQ(info.details, "Video\r\n640 x 480 pixels, 24 bits\r\n\r\nAudio\r\n44100 Hz, 16 bits, Stereo\r\n");
+  EXPECT_EQ(kvWMEGetWMFProfileInfo(kvWMEGetProfileCount(), &info, KVP_INFO_NAME), 0);
+  EXPECT_EQ(kvWMEGetWMFProfileInfo(-1, &info, KVP_INFO_NAME), 0);
+
+  KV_VIDEOINFOHEADER vih{};
+  ASSERT_EQ(kvWMEGetWmfProfileVideoInfo(avi, &vih), 1);
+  EXPECT_EQ(vih.biWidth, 640);
+  EXPECT_EQ(vih.biBitCount, 24);
+  EXPECT_EQ(vih.dwBitRate, 2000000u);
+
+  // Compressed sound: the query runs and the record stays as it was.
+  WAVEFORMATEX w{};
+  w.nChannels = 77;
+  ASSERT_EQ(kvWMEGetWmfProfileAudioInfo(avi, &w), 1);
+  EXPECT_EQ(w.nChannels, 77);
+  ASSERT_EQ(kvWMEGetWmfProfileAudioInfo(IndexOf("Sound only (WAV)"), &w), 1);
+  EXPECT_EQ(w.wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(w.nChannels, 2);
+  EXPECT_EQ(w.nSamplesPerSec, 44100u);
+  EXPECT_EQ(w.nBlockAlign, 4);
+  EXPECT_EQ(w.nAvgBytesPerSec, 176400u);
+}
+
+TEST_F(ProfileTest, AnEmptyProfileFolderFailsTheStart) {
+  Init();
+  const fs::path folder = Folder();
+  kvWMEProfileUninit();
+  --started_;
+  for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+  EXPECT_EQ(kvWMEProfileInit(nullptr), 0);
+  EXPECT_EQ(kvWMEGetProfileCount(), 0);
+}
+
+}  // namespace
