@@ -6,10 +6,14 @@
 
 #include "../ui/Commands.h"
 #include "../ui/FrontEnd.h"
+#include "../ui/ImageCaptureDialog.h"
 #include "../ui/VideoDialog.h"
 #include "Mailgate/Mailgate.h"
 #include "k32Comm/ErrorRecord.h"
 #include "vmbvideo/VideoSave.h"
+#include "vmbvideo/VideoSettings.h"
+
+#include <wx/utils.h>
 
 #define VMBVIDEO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -49,4 +53,31 @@ VMBVIDEO_EXPORT int kfnShowConvertVideoDB(HWND parent, const char* path, int mai
   }
   kfnDeleteMAPIObj();
   return result;
+}
+
+namespace {
+
+bool IniPathHook(std::string& path) {
+  path = vmbvideo::GetVideoIniPath();
+  return !path.empty();
+}
+std::string TextHook(int id) { return vmbvideo::ui::Text(unsigned(id)); }
+void PumpHook() { wxYield(); }
+
+// The capture manager reads the front end's settings file and texts.
+void UseFrontEndHooks() {
+  CaptureHooks hooks = GetCaptureHooks();
+  hooks.videoIniPath = IniPathHook;
+  hooks.resourceText = TextHook;
+  hooks.pumpMessages = PumpHook;
+  SetCaptureHooks(hooks);
+}
+
+}  // namespace
+
+VMBVIDEO_EXPORT int kfnShowImageCaptureDB(HWND parent, const char* folder) {
+  UseFrontEndHooks();
+  vmbvideo::ui::CveImageCaptureDialog dialog(vmbvideo::ui::WindowOf(parent), parent, folder ? folder : "");
+  dialog.Run();
+  return 1;
 }

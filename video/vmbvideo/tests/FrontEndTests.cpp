@@ -38,20 +38,8 @@ class IniFile : public ::testing::Test {
 
 // Stored values outside their ranges are pulled back as they are read; a
 // negative number counts as a huge one.
-TEST_F(IniFile, CaptureValuesAreClampedOnReading) {
-  Write(
-      "[VMBVideoCaputre]\nLimitTime=-5\nNeedCaputreAudio=1\nCurFrameRate=7\nFrameRateNo=3\n"
-      "FrmaeRate0=15000\nFrmaeRate1=0\nFrmaeRate2=12000\n"
-      "[CaptureImage]\nCounter=150000\nTime=-1\nUnit=4\nFormat=3\nPrefix=\n");
-  CaptureSettings capture;
-  capture.Load(m_ini, "/data/", false);
-  EXPECT_EQ(capture.limitTimeMs, kMaxLimitTimeMs);
-  EXPECT_EQ(capture.needAudio, 0) << "no sound input: no sound";
-  EXPECT_EQ(capture.workingFolder, "/data/");
-  EXPECT_EQ(capture.extraRates, std::vector<DWORD>{15000}) << "the list ends at the first 0";
-  capture.ClampRateIndex(4);
-  EXPECT_EQ(capture.curFrameRate, 0);
-
+TEST_F(IniFile, StillValuesAreClampedOnReading) {
+  Write("[CaptureImage]\nCounter=150000\nTime=-1\nUnit=4\nFormat=3\nPrefix=\n");
   CveCaptureImageSettings image;
   image.Load(m_ini);
   EXPECT_EQ(image.counter, 99999);
@@ -60,11 +48,7 @@ TEST_F(IniFile, CaptureValuesAreClampedOnReading) {
   EXPECT_EQ(image.format, 1);
   EXPECT_EQ(image.prefix, "Frame");
 
-  Write("[VMBVideoCaputre]\nLimitTime=360001\nAudioQuality=5\n[CaptureImage]\nPrefix=" + std::string(300, 'p') + "\n");
-  capture.Load(m_ini, "/data/", true);
-  EXPECT_EQ(capture.limitTimeMs, kMaxLimitTimeMs);
-  EXPECT_EQ(capture.needAudio, 1);
-  EXPECT_EQ(capture.QualityForDialog(), 1);
+  Write("[CaptureImage]\nPrefix=" + std::string(300, 'p') + "\n");
   image.Load(m_ini);
   EXPECT_EQ(image.prefix.size(), kMaxPrefixLength);
 }

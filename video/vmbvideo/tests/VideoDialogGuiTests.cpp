@@ -14,6 +14,9 @@
 #include "PreviewWnd.h"
 #include "PreviewPlayer.h"
 #include "VideoDialog.h"
+#include "ImageCaptureDialog.h"
+#include "platform/Profile.h"
+#include "vmbvideo/VideoSettings.h"
 #include "K32VIDEO/K32Video.h"
 #include "VmbComm/FileDialogs.h"
 #include "k32videotest/VideoMaker.h"
@@ -27,6 +30,7 @@ namespace fs = std::filesystem;
 
 extern "C" int kfnShowTrimVideoDB(HWND parent, const char* path);
 extern "C" int kfnShowTrimVideoDBEx(HWND parent, const char* path);
+extern "C" int kfnShowImageCaptureDB(HWND parent, const char* folder);
 
 namespace {
 
@@ -182,4 +186,37 @@ TEST_F(VideoDialogGui, MultiCutWritesEachClip) {
   EXPECT_EQ(Numbers((m_dir / "cut-2.avi").string()), Range(0, 9));
   EXPECT_EQ(Numbers((m_dir / "cut-3.avi").string()), Range(20, 29));
   EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A still picture of the test pattern goes into the folder under the next
+// free number; the counter is kept for the next time.
+TEST_F(VideoDialogGui, StillCaptureTakesTheNextFreeNumber) {
+  const std::string ini = vmbvideo::GetVideoIniPath();
+  ASSERT_FALSE(ini.empty());
+  WritePrivateProfileString("CapMgr", "TestSources", "1", ini.c_str());
+  WritePrivateProfileString("CapMgr", "Driver", "Test pattern", ini.c_str());
+  WritePrivateProfileString("CaptureImage", "Format", "0", ini.c_str());
+  WritePrivateProfileString("CaptureImage", "Counter", "0", ini.c_str());
+  WritePrivateProfileString("CaptureImage", "Prefix", "Shot", ini.c_str());
+  const fs::path folder = m_dir / "stills";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Shot00000.JPG") << "an earlier picture";
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Press(vmbvideo::ui::kIdCapture)
+      .Do([&](wxDialog* d) {
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-still-capture").empty());
+      })
+      .Press(vmbvideo::ui::kIdCloseStill);
+  // No separator after the folder: the front end puts one in.
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowImageCaptureDB(nullptr, folder.c_str())); }, 60000ms), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  for (const auto& t : boxes.Texts()) ADD_FAILURE() << t;
+  EXPECT_GT(fs::file_size(folder / "Shot00001.JPG"), 1000u);
+  std::ifstream earlier(folder / "Shot00000.JPG");
+  std::string text;
+  std::getline(earlier, text);
+  EXPECT_EQ(text, "an earlier picture");
+  EXPECT_EQ(GetPrivateProfileInt("CaptureImage", "Counter", -1, ini.c_str()), 2u);
 }

@@ -5,7 +5,6 @@
 // commands.
 
 #include <string>
-#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -17,7 +16,6 @@ constexpr char kCaptureSection[] = "VMBVideoCaputre";
 constexpr char kImageSection[] = "CaptureImage";
 constexpr char kSaveAsSection[] = "SaveAs";
 
-constexpr DWORD kMaxLimitTimeMs = 360000;
 constexpr int kMaxCounter = 99999;
 constexpr int kMaxInterval = 999;
 constexpr size_t kMaxPrefixLength = 251;
@@ -44,28 +42,6 @@ constexpr int kErrorModule = 22;
 // The settings file's full path; empty (error 4014 or the folder's own
 // error recorded) when the folder is missing or the path is longer than 260.
 std::string GetVideoIniPath();
-
-// The capture settings of section "VMBVideoCaputre".
-struct CaptureSettings {
-  std::string workingFolder;
-  int needAudio = 1;
-  int audioQuality = 1;
-  int curFrameRate = 0;
-  int autoStop = 0;
-  DWORD limitTimeMs = 10000;
-  // Extra frame rates (x 1000); the stored list ends at its first 0.
-  std::vector<DWORD> extraRates;
-
-  // `defaultFolder` stands for a missing working folder; `hasWaveIn` false
-  // turns sound off; `rateCount` is the number of rates the driver offers
-  // with the extra ones (a stored index outside it becomes 0).
-  void Load(const std::string& ini, const std::string& defaultFolder, bool hasWaveIn);
-  void ClampRateIndex(int rateCount);
-  // The audio dialog's view of the stored quality: 0..2, else 1.
-  int QualityForDialog() const { return audioQuality >= 0 && audioQuality <= 2 ? audioQuality : 1; }
-  // Writes what the user can change (the extra rates are only read).
-  bool Save(const std::string& ini) const;
-};
 
 // The "Index" of section "SaveAs": the number in the default name of a saved
 // recording.
