@@ -81,3 +81,9 @@ VMBVIDEO_EXPORT int kfnShowImageCaptureDB(HWND parent, const char* folder) {
   dialog.Run();
   return 1;
 }
+
+VMBVIDEO_EXPORT int kfnShowVideoCaptureDB(HWND parent, const char* folder) {
+  UseFrontEndHooks();
+  vmbvideo::ui::CveVideoDialog dialog(vmbvideo::ui::WindowOf(parent), parent, true);
+  return dialog.RunCaptureMode(folder ? folder : "");
+}

@@ -8,6 +8,8 @@
 #include <wx/dialog.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
+#include <chrono>
 
 #include "CutDialog.h"
 #include "OptionPanel.h"
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 extern "C" int kfnShowTrimVideoDB(HWND parent, const char* path);
 extern "C" int kfnShowTrimVideoDBEx(HWND parent, const char* path);
 extern "C" int kfnShowImageCaptureDB(HWND parent, const char* folder);
+extern "C" int kfnShowVideoCaptureDB(HWND parent, const char* folder);
 
 namespace {
 
@@ -219,4 +222,87 @@ TEST_F(VideoDialogGui, StillCaptureTakesTheNextFreeNumber) {
   std::getline(earlier, text);
   EXPECT_EQ(text, "an earlier picture");
   EXPECT_EQ(GetPrivateProfileInt("CaptureImage", "Counter", -1, ini.c_str()), 2u);
+}
+
+namespace {
+
+bool AlwaysWave() { return true; }
+
+// The test pattern as capture device, with sound, and its settings.
+std::string UseTestPattern(const fs::path& working, const char* limitMs) {
+  CaptureHooks hooks;
+  hooks.hasWaveInput = AlwaysWave;
+  SetCaptureHooks(hooks);
+  const std::string ini = vmbvideo::GetVideoIniPath();
+  WritePrivateProfileString("CapMgr", "TestSources", "1", ini.c_str());
+  WritePrivateProfileString("CapMgr", "Driver", "Test pattern", ini.c_str());
+  WritePrivateProfileString("VMBVideoCaputre", "WorkingFolder", (working.string() + "/").c_str(), ini.c_str());
+  WritePrivateProfileString("VMBVideoCaputre", "NeedCaputreAudio", "1", ini.c_str());
+  WritePrivateProfileString("VMBVideoCaputre", "AutoStop", limitMs ? "1" : "0", ini.c_str());
+  if (limitMs) WritePrivateProfileString("VMBVideoCaputre", "LimitTime", limitMs, ini.c_str());
+  return ini;
+}
+
+}  // namespace
+
+// Three seconds of the test pattern with sound are recorded, reviewed and
+// saved under the default name; the recording itself goes with the dialog.
+TEST_F(VideoDialogGui, CaptureThreeSecondsReviewAndSave) {
+  const fs::path working = m_dir / "work";
+  fs::create_directories(working);
+  const std::string ini = UseTestPattern(working, "3000");
+  const std::string target = (m_dir / "kept.avi").string();
+  ChooserAnswer chooser(target);
+  vmbuitest::MessageBoxRecorder boxes;
+  std::string temp;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        CveVideoDialog& dlg = *AsVideo(d);
+        dlg.Command(vmbvideo::ui::kIdRecord);
+        temp = dlg.TempCaptureFile();
+        ASSERT_FALSE(temp.empty());
+        ASSERT_NE(dlg.Player(), nullptr) << "after the recording the dialog reviews it";
+        KVIDEOFILEINFO info;
+        ASSERT_EQ(vmbvideo::ReadFileInfo(temp, info), 1);
+        EXPECT_TRUE(info.bHasVideo);
+        EXPECT_TRUE(info.bHasAudio);
+        EXPECT_NEAR(info.dwDurationMs / 1000.0, 3.0, 0.6);
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-capture-review").empty());
+      })
+      .Press(vmbvideo::ui::kIdSaveAs)
+      .Press(vmbvideo::ui::kIdClose);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowVideoCaptureDB(nullptr, m_dir.c_str())); }, 60000ms), wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  for (const auto& t : boxes.Texts()) ADD_FAILURE() << t;
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].name, "Capture0.avi") << "the default name counts the saved recordings";
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(temp)) << "the recording goes with the dialog";
+  EXPECT_EQ(GetPrivateProfileInt("SaveAs", "Index", 0, ini.c_str()), 1u);
+  SetCaptureHooks(CaptureHooks{});
+}
+
+// Closing while recording stops the recording first, then the dialog ends.
+TEST_F(VideoDialogGui, CloseWhileRecordingStopsFirst) {
+  const fs::path working = m_dir / "work";
+  fs::create_directories(working);
+  UseTestPattern(working, nullptr);
+  vmbuitest::MessageBoxRecorder boxes;
+  const auto started = std::chrono::steady_clock::now();
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CveVideoDialog& dlg = *AsVideo(d);
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.Command(vmbvideo::ui::kIdClose); });
+    closer.StartOnce(1500);
+    dlg.Command(vmbvideo::ui::kIdRecord);  // returns once the recording has stopped
+    EXPECT_FALSE(dlg.IsRecording());
+  });
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowVideoCaptureDB(nullptr, m_dir.c_str())); }, 60000ms), wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  EXPECT_TRUE(fs::is_empty(working)) << "no recording is left behind";
+  SetCaptureHooks(CaptureHooks{});
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -15,6 +16,8 @@
 #include "platform/TemporaryName.h"
 #include "platform/ui/MessageBox.h"
 #include "vmbvideo/FrontEndRules.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
 #include "vmbvideo/VideoSettings.h"
 
 namespace vmbvideo::ui {
@@ -27,6 +30,9 @@ constexpr int kToolCommands[] = {kIdPlay,     kIdPlaySelection, kIdStop,    0,  
 // Short labels of the tool bar's buttons (its pictures are not drawn yet).
 const char* ToolLabel(int id) {
   switch (id) {
+    case kIdCaptureMode: return "Capture";
+    case kIdRecord: return "Record";
+    case kIdStopRecord: return "Stop recording";
     case kIdPlay: return ">";
     case kIdPlaySelection: return "[>]";
     case kIdStop: return "[]";
@@ -55,11 +61,18 @@ bool CopyOver(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner)
-    : wxDialog(parent, 21001, Text(32804), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE), m_owner(owner) {
+CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner, bool capture)
+    : wxDialog(parent, 21001, Text(32804), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      m_owner(owner),
+      m_captureExport(capture) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   m_toolbar = new wxToolBar(this, 741, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT |
                                                                              wxTB_NOICONS | wxTB_NODIVIDER);
+  if (capture) {
+    for (int id : {kIdCaptureMode, kIdRecord, kIdStopRecord})
+      m_toolbar->AddTool(id, ToolLabel(id), wxNullBitmap, wxString::FromUTF8(Text(kToolTipBase + id)));
+    m_toolbar->AddSeparator();
+  }
   for (int id : kToolCommands) {
     if (!id) {
       m_toolbar->AddSeparator();
@@ -71,6 +84,8 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner)
   sizer->Add(m_toolbar, 0, wxEXPAND);
   m_preview = new wxWindow(this, kIdPreview, wxDefaultPosition, wxSize(400, 300));
   m_preview->SetBackgroundColour(*wxBLACK);
+  m_previewTarget = std::make_unique<platform::ui::MessageTarget>();
+  m_previewTarget->AttachWindow(m_preview);
   sizer->Add(m_preview, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 6);
   m_slider = new wxSlider(this, kIdSlider, 0, 0, 1, wxDefaultPosition, wxSize(400, -1));
   sizer->Add(m_slider, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
@@ -82,6 +97,9 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner)
   }
   sizer->Add(grid, 0, wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  m_recordSound = new wxCheckBox(this, kIdRecordSound, wxString::FromUTF8(Text(32831)));
+  m_recordSound->Show(capture);
+  buttons->Add(m_recordSound, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 12);
   m_save = new wxButton(this, kIdSave, wxString::FromUTF8(Text(32822)));
   m_saveAs = new wxButton(this, kIdSaveAs, wxString::FromUTF8(Text(32823)));
   buttons->Add(m_save, 0, wxRIGHT, 6);
@@ -98,7 +116,128 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner)
   });
 }
 
-CveVideoDialog::~CveVideoDialog() = default;
+CveVideoDialog::~CveVideoDialog() {
+  if (GetCurrentCaptureDialog() == this) SetCurrentCaptureDialog(nullptr);
+  m_player.reset();
+  if (m_manager) m_manager->Stop();
+  DeleteTempFile();
+}
+
+int CveVideoDialog::RunCaptureMode(const std::string& folder) {
+  m_defaultFolder = folder;
+  m_stayOpen = true;
+  SetCurrentCaptureDialog(nullptr);
+  if (!EnterCaptureMode()) {
+    ReportVideoError(m_owner, 0);
+    return -1;
+  }
+  SetCurrentCaptureDialog(this);
+  CentreOnParent();
+  return ShowModal();
+}
+
+void CveVideoDialog::DeleteTempFile() {
+  if (m_tempFile.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(m_tempFile, ec);
+  if (m_file == m_tempFile) m_file.clear();
+  m_tempFile.clear();
+}
+
+bool CveVideoDialog::EnterCaptureMode() {
+  wxBusyCursor wait;
+  m_player.reset();
+  m_captureMode = true;
+  SetTitle(wxString::FromUTF8(Text(32804)));
+  m_save->Hide();
+  m_saveAs->Enable(false);
+  m_recordSound->Show();
+  m_slider->SetRange(0, 1);
+  m_slider->SetValue(0);
+  m_slider->Enable(false);
+  for (int id = kIdPlay; id <= kIdMarkOut; ++id) m_toolbar->EnableTool(id, false);
+  m_toolbar->EnableTool(kIdStopRecord, false);
+  for (wxStaticText* text : m_texts) text->SetLabel(wxString::FromUTF8(Text(32773)));
+  DeleteTempFile();
+  m_file.clear();
+  m_manager = std::make_unique<CveCaptureManager>();
+  if (!m_manager->Start(m_previewTarget->GetSafeHwnd())) {
+    m_manager.reset();
+    return false;
+  }
+  const bool wave = SystemHasWaveInput() || GetCaptureHooks().hasWaveInput;
+  m_recordSound->SetValue(m_manager->GetNeedAudio() != 0);
+  m_recordSound->Enable(wave && !m_manager->HasOwnSound());
+  if (!m_manager->SetPreviewMode()) AskBox(m_owner, 32771, MB_OK);
+  m_preview->Refresh();
+  m_toolbar->EnableTool(kIdRecord, true);
+  m_toolbar->EnableTool(kIdCaptureMode, true);
+  Layout();
+  return true;
+}
+
+void CveVideoDialog::OnCaptureStarted() {
+  m_toolbar->EnableTool(kIdStopRecord, true);
+  m_toolbar->EnableTool(kIdRecord, false);
+}
+
+void CveVideoDialog::OnCaptureElapsed(DWORD elapsedMs) {
+  m_texts[0]->SetLabel(wxString::FromUTF8(FormatTimeCode(elapsedMs / 1000.0)));
+  // A stop asked for before the recording could take it is asked again.
+  if (m_stopWanted) CveCaptureManager::RequestStop();
+}
+
+void CveVideoDialog::OnCloseRequest() {
+  if (m_captureMode) CallAfter([this] { Command(kIdClose); });
+}
+
+void CveVideoDialog::Record() {
+  m_toolbar->EnableTool(kIdRecord, false);
+  m_toolbar->EnableTool(kIdCaptureMode, false);
+  SetCurrentCaptureDialog(this);
+  m_stopWanted = false;
+  m_manager->SetNeedAudio(m_recordSound->GetValue());
+  m_recordSound->Enable(false);
+  const BOOL ok = m_manager->CaptureVideo();
+  m_toolbar->EnableTool(kIdStopRecord, false);
+  SetCurrentCaptureDialog(nullptr);
+  if (ok) m_tempFile = m_manager->GetCaptureFile();
+  if (m_closeWanted) {
+    // The dialog was closed while it recorded: the recording has stopped.
+    CloseDialog();
+    return;
+  }
+  if (ok) {
+    m_file = m_tempFile;
+    if (!m_manager->Stop()) ReportVideoError(m_owner, 0);
+    m_manager.reset();
+    m_captureMode = false;
+    if (EnterTrimMode()) {
+      SetTitle(wxString::FromUTF8(Text(32803)));
+      m_toolbar->EnableTool(kIdRecord, false);
+      m_toolbar->EnableTool(kIdCaptureMode, true);
+      SetCurrentCaptureDialog(this);
+      return;
+    }
+  }
+  ReportVideoError(m_owner, 0);
+  DeleteTempFile();
+  if (m_manager) m_manager->Stop();
+  m_manager.reset();
+  m_captureMode = false;
+  Command(kIdCaptureMode);
+}
+
+void CveVideoDialog::CloseDialog() {
+  m_player.reset();
+  if (m_manager) {
+    if (!m_manager->Stop()) ReportVideoError(m_owner, 0);
+    m_manager.reset();
+  }
+  DeleteTempFile();
+  SetCurrentCaptureDialog(nullptr);
+  EndModal(wxID_OK);
+}
 
 int CveVideoDialog::RunTrimMode(const std::string& path) {
   m_file = path;
@@ -114,6 +253,10 @@ int CveVideoDialog::RunTrimMode(const std::string& path) {
 
 bool CveVideoDialog::EnterTrimMode() {
   SetTitle(wxString::FromUTF8(TextFormat(32772, std::filesystem::path(m_file).filename().string().c_str())));
+  m_save->Show();
+  m_recordSound->Hide();
+  m_slider->Enable(true);
+  for (int id = kIdPlay; id <= kIdMarkOut; ++id) m_toolbar->EnableTool(id, true);
   m_player = std::make_unique<CvePreviewPlayer>();
   if (!m_player->Open(m_file, m_preview)) {
     m_player.reset();
@@ -126,6 +269,7 @@ bool CveVideoDialog::EnterTrimMode() {
   m_saveAs->Enable(true);
   UpdateSlider();
   UpdateTexts();
+  Layout();
   return true;
 }
 
@@ -155,8 +299,37 @@ void CveVideoDialog::UpdateTexts() {
 void CveVideoDialog::Command(int id) {
   CvePreviewPlayer* player = m_player.get();
   if (id == kIdClose) {
-    m_player.reset();
-    EndModal(wxID_OK);
+    if (IsRecording()) {
+      // Closing while recording stops the recording first; the dialog
+      // closes once it has stopped.
+      m_closeWanted = m_stopWanted = true;
+      CveCaptureManager::RequestStop();
+      return;
+    }
+    CloseDialog();
+    return;
+  }
+  if (id == kIdRecordSound) {
+    if (m_manager) m_manager->SetNeedAudio(m_recordSound->GetValue());
+    return;
+  }
+  if (id == kIdCaptureMode) {
+    if (!m_captureMode) {
+      if (!EnterCaptureMode()) {
+        ReportVideoError(m_owner, 0);
+        EndModal(-1);
+      }
+      SetCurrentCaptureDialog(this);
+    }
+    return;
+  }
+  if (id == kIdRecord) {
+    if (m_manager && !IsRecording()) Record();
+    return;
+  }
+  if (id == kIdStopRecord) {
+    m_stopWanted = true;
+    CveCaptureManager::RequestStop();
     return;
   }
   if (!player) return;
@@ -202,8 +375,21 @@ void CveVideoDialog::SaveAs() {
     ReportVideoError(m_owner, 0);
     return;
   }
-  const std::string chosen = AskSaveName(m_owner, format, PathExtension(m_file), m_file, true);
-  if (chosen.empty()) return;
+  const std::string ext = PathExtension(m_file);
+  const std::string ini = GetVideoIniPath();
+  std::string name = m_file;
+  if (!m_tempFile.empty() && m_file == m_tempFile)
+    name = TextFormat(32807, platform::AddTrailingSeparator(m_defaultFolder).c_str(), ReadSaveAsIndex(ini), ext.c_str());
+  std::string chosen;
+  for (;;) {
+    chosen = AskSaveName(m_owner, format, ext, name, true);
+    if (chosen.empty()) return;
+    if (m_tempFile.empty() || !platform::EqualsNoCase(chosen, m_tempFile)) break;
+    AskBox(m_owner, 32800, MB_OK);
+  }
+  if (!m_tempFile.empty() && m_file == m_tempFile &&
+      std::filesystem::path(chosen).parent_path() == std::filesystem::path(name).parent_path())
+    WriteSaveAsIndex(ini, ReadSaveAsIndex(ini) + 1);
   if (m_player->Marks().AllSelected()) {
     if (chosen != m_file) {
       wxBusyCursor wait;
@@ -220,6 +406,10 @@ void CveVideoDialog::SaveAs() {
 }
 
 void CveVideoDialog::Save() {
+  if (!m_tempFile.empty() && m_file == m_tempFile) {
+    SaveAs();
+    return;
+  }
   m_player->Stop();
   if (m_player->Marks().AllSelected()) {
     if (AskBox(m_owner, 32775, MB_YESNO | MB_ICONQUESTION) == IDYES) Command(kIdClose);

@@ -8,10 +8,14 @@
 
 #include <wx/dialog.h>
 
+#include "platform/ui/MessageTarget.h"
+#include "vmbvideo/CveCaptureManager.h"
+
 class wxSlider;
 class wxStaticText;
 class wxToolBar;
 class wxButton;
+class wxCheckBox;
 
 namespace vmbvideo::ui {
 
@@ -19,6 +23,7 @@ class CvePreviewPlayer;
 
 // Control and command numbers.
 enum : int {
+  kIdRecordSound = 521,
   kIdSave = 582,
   kIdSaveAs = 583,
   kIdClose = 584,
@@ -28,6 +33,9 @@ enum : int {
   kIdMarkOutText = 604,
   kIdPreview = 605,
   kIdSlider = 641,
+  kIdCaptureMode = 721,
+  kIdRecord = 722,
+  kIdStopRecord = 723,
   kIdPlay = 724,
   kIdPlaySelection = 725,
   kIdStop = 726,
@@ -39,10 +47,18 @@ enum : int {
   kIdMarkOut = 732,
 };
 
-class CveVideoDialog : public wxDialog {
+class CveVideoDialog : public wxDialog, private ICaptureDialog {
  public:
-  CveVideoDialog(wxWindow* parent, HWND owner);
+  // `capture`: the dialog of the capture export (with the capture mode and
+  // record buttons); else the trim export's.
+  CveVideoDialog(wxWindow* parent, HWND owner, bool capture = false);
   ~CveVideoDialog() override;
+
+  // Runs the dialog in capture mode; recordings are saved into `folder` by
+  // default and the dialog stays open after each save.
+  int RunCaptureMode(const std::string& folder);
+  bool IsRecording() const { return m_manager && m_manager->IsCapturing(); }
+  const std::string& TempCaptureFile() const { return m_tempFile; }
 
   // Runs the dialog on the file; 1 when the file was saved over itself and
   // the dialog ended with a non-zero result.
@@ -54,6 +70,13 @@ class CveVideoDialog : public wxDialog {
   const std::string& CurrentFile() const { return m_file; }
 
  private:
+  void OnCaptureStarted() override;
+  void OnCaptureElapsed(DWORD elapsedMs) override;
+  void OnCloseRequest() override;
+  bool EnterCaptureMode();
+  void Record();
+  void CloseDialog();
+  void DeleteTempFile();
   bool EnterTrimMode();
   void UpdateTexts();
   void UpdateSlider();
@@ -64,6 +87,13 @@ class CveVideoDialog : public wxDialog {
   bool ReopenPlayer(uint32_t markIn, uint32_t markOut);
 
   HWND m_owner = nullptr;
+  bool m_captureExport = false;
+  bool m_captureMode = false;
+  bool m_stopWanted = false, m_closeWanted = false;
+  std::string m_defaultFolder, m_tempFile;
+  std::unique_ptr<CveCaptureManager> m_manager;
+  std::unique_ptr<platform::ui::MessageTarget> m_previewTarget;
+  wxCheckBox* m_recordSound = nullptr;
   std::string m_file;
   bool m_stayOpen = false;
   bool m_savedInPlace = false;
