@@ -87,3 +87,36 @@ VMBVIDEO_EXPORT int kfnShowVideoCaptureDB(HWND parent, const char* folder) {
   vmbvideo::ui::CveVideoDialog dialog(vmbvideo::ui::WindowOf(parent), parent, true);
   return dialog.RunCaptureMode(folder ? folder : "");
 }
+
+namespace {
+
+// A capture manager session for a question to the manager alone.
+DWORD OpenSession(HWND window, DWORD style, std::string& ini) {
+  ini = vmbvideo::GetVideoIniPath();
+  if (ini.empty()) return 0;
+  KVC_INITINFO info{};
+  info.hwnd = window;
+  info.style = style;
+  info.notify = CaptureNotify;
+  return kvcCaptureInit(ini.c_str(), &info) ? info.handle : 0;
+}
+
+}  // namespace
+
+VMBVIDEO_EXPORT int kfnShowSwitchPluginDB(HWND parent) {
+  std::string ini;
+  const DWORD session = OpenSession(parent, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, ini);
+  if (!session) return 0;
+  kvcShowDlgSwitchPlugin(session);
+  kvcCaptureUninit(session);
+  return 1;
+}
+
+VMBVIDEO_EXPORT int kfnGetCapDeviceNum() {
+  std::string ini;
+  const DWORD session = OpenSession(nullptr, WS_CHILD | WS_VISIBLE, ini);
+  if (!session) return 0;
+  const int count = kvcGetTotalNumOfDrivers(session);
+  kvcCaptureUninit(session);
+  return count > 0 ? count : 0;
+}

@@ -34,6 +34,7 @@ extern "C" int kfnShowTrimVideoDB(HWND parent, const char* path);
 extern "C" int kfnShowTrimVideoDBEx(HWND parent, const char* path);
 extern "C" int kfnShowImageCaptureDB(HWND parent, const char* folder);
 extern "C" int kfnShowVideoCaptureDB(HWND parent, const char* folder);
+extern "C" int kfnGetCapDeviceNum();
 
 namespace {
 
@@ -222,6 +223,7 @@ TEST_F(VideoDialogGui, StillCaptureTakesTheNextFreeNumber) {
   std::getline(earlier, text);
   EXPECT_EQ(text, "an earlier picture");
   EXPECT_EQ(GetPrivateProfileInt("CaptureImage", "Counter", -1, ini.c_str()), 2u);
+  EXPECT_GE(kfnGetCapDeviceNum(), 1) << "the test pattern counts as a device";
 }
 
 namespace {
