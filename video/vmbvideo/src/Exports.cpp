@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../ui/Commands.h"
+#include "../ui/AudioQualityDialog.h"
 #include "../ui/FrontEnd.h"
 #include "../ui/ImageCaptureDialog.h"
 #include "../ui/VideoDialog.h"
@@ -70,6 +71,7 @@ void UseFrontEndHooks() {
   hooks.videoIniPath = IniPathHook;
   hooks.resourceText = TextHook;
   hooks.pumpMessages = PumpHook;
+  hooks.audioDialog = vmbvideo::ui::ShowAudioQualityDialog;
   SetCaptureHooks(hooks);
 }
 

@@ -17,6 +17,8 @@
 #include "PreviewPlayer.h"
 #include "VideoDialog.h"
 #include "ImageCaptureDialog.h"
+#include "AudioQualityDialog.h"
+#include <wx/gauge.h>
 #include "platform/Profile.h"
 #include "vmbvideo/VideoSettings.h"
 #include "K32VIDEO/K32Video.h"
@@ -307,4 +309,36 @@ TEST_F(VideoDialogGui, CloseWhileRecordingStopsFirst) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   EXPECT_TRUE(fs::is_empty(working)) << "no recording is left behind";
   SetCaptureHooks(CaptureHooks{});
+}
+
+// The sound quality dialog: the chosen quality comes back on OK only; without
+// a sound input the volume stays at the middle, disabled, and the meter at 0.
+TEST_F(VideoDialogGui, AudioQualityChoiceAndMeterWithoutInput) {
+  int quality = 7;  // a stored value out of range shows as 1
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        auto* dlg = dynamic_cast<vmbvideo::ui::CveAudioQualityDialog*>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Quality(), 1);
+        if (!dlg->HasVolume()) {
+          EXPECT_FALSE(dlg->Volume()->IsEnabled());
+          EXPECT_EQ(dlg->Volume()->GetValue(), 32767);
+        }
+        if (!dlg->HasInput()) {
+          EXPECT_EQ(dlg->Meter()->GetValue(), 0);
+        }
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-audio-quality").empty());
+      })
+      .Set(503, "1")
+      .Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(vmbvideo::ui::ShowAudioQualityDialog(nullptr, quality)); }), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(quality, 2);
+
+  vmbuitest::DialogScript cancel;
+  cancel.Set(501, "1").Press(wxID_CANCEL);
+  EXPECT_EQ(cancel.Run([&] { return INT_PTR(vmbvideo::ui::ShowAudioQualityDialog(nullptr, quality)); }), 0);
+  EXPECT_EQ(quality, 2) << "Cancel keeps the quality";
 }

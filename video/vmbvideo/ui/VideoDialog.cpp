@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -100,6 +101,9 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner, bool capture)
   m_recordSound = new wxCheckBox(this, kIdRecordSound, wxString::FromUTF8(Text(32831)));
   m_recordSound->Show(capture);
   buttons->Add(m_recordSound, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 12);
+  m_settings = new wxButton(this, kIdSettings, wxString::FromUTF8(Text(32838)));
+  m_settings->Show(capture);
+  buttons->Add(m_settings, 0, wxRIGHT, 6);
   m_save = new wxButton(this, kIdSave, wxString::FromUTF8(Text(32822)));
   m_saveAs = new wxButton(this, kIdSaveAs, wxString::FromUTF8(Text(32823)));
   buttons->Add(m_save, 0, wxRIGHT, 6);
@@ -152,6 +156,8 @@ bool CveVideoDialog::EnterCaptureMode() {
   m_save->Hide();
   m_saveAs->Enable(false);
   m_recordSound->Show();
+  m_settings->Show();
+  m_settings->Enable(true);
   m_slider->SetRange(0, 1);
   m_slider->SetValue(0);
   m_slider->Enable(false);
@@ -228,6 +234,38 @@ void CveVideoDialog::Record() {
   Command(kIdCaptureMode);
 }
 
+void CveVideoDialog::ShowSettingsMenu() {
+  wxMenu menu;
+  menu.Append(kIdMenuAudio, wxString::FromUTF8(Text(32811)));
+  menu.Append(kIdMenuVideoFormat, wxString::FromUTF8(Text(32839)));
+  menu.Append(kIdMenuCompression, wxString::FromUTF8(Text(32840)));
+  menu.Append(kIdMenuVideoSource, wxString::FromUTF8(Text(32841)));
+  const DWORD caps = m_manager->GetCapability();
+  menu.Enable(kIdMenuVideoFormat, (caps & KVC_CAP_FORMAT_DLG) != 0);
+  menu.Enable(kIdMenuCompression, (caps & KVC_CAP_COMPRESS_DLG) != 0);
+  menu.Enable(kIdMenuVideoSource, (caps & KVC_CAP_SOURCE_DLG) != 0);
+  menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) { MenuCommand(e.GetId()); });
+  PopupMenu(&menu);
+}
+
+void CveVideoDialog::MenuCommand(int id) {
+  if (!m_manager) return;
+  const DWORD handle = m_manager->GetHandle();
+  BOOL ok = TRUE;
+  switch (id) {
+    case kIdMenuAudio:
+      ok = (m_manager->GetCapability() & KVC_CAP_AUDIO_DLG) ? kvcShowDlgAudioFormat(handle)
+                                                            : m_manager->ShowAudioDialog(m_previewTarget->GetSafeHwnd());
+      break;
+    case kIdMenuVideoFormat: ok = kvcShowDlgVideoFormat(handle); break;
+    case kIdMenuCompression: ok = kvcShowDlgVideoCompress(handle); break;
+    case kIdMenuVideoSource: ok = kvcShowDlgVideoSource(handle); break;
+    default: return;
+  }
+  if (!ok) ReportVideoError(m_owner, 0);
+  m_preview->Refresh();
+}
+
 void CveVideoDialog::CloseDialog() {
   m_player.reset();
   if (m_manager) {
@@ -255,6 +293,7 @@ bool CveVideoDialog::EnterTrimMode() {
   SetTitle(wxString::FromUTF8(TextFormat(32772, std::filesystem::path(m_file).filename().string().c_str())));
   m_save->Show();
   m_recordSound->Hide();
+  if (m_settings) m_settings->Hide();
   m_slider->Enable(true);
   for (int id = kIdPlay; id <= kIdMarkOut; ++id) m_toolbar->EnableTool(id, true);
   m_player = std::make_unique<CvePreviewPlayer>();
@@ -307,6 +346,10 @@ void CveVideoDialog::Command(int id) {
       return;
     }
     CloseDialog();
+    return;
+  }
+  if (id == kIdSettings) {
+    if (m_manager && !IsRecording()) ShowSettingsMenu();
     return;
   }
   if (id == kIdRecordSound) {

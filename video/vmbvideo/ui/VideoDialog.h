@@ -24,6 +24,11 @@ class CvePreviewPlayer;
 // Control and command numbers.
 enum : int {
   kIdRecordSound = 521,
+  kIdSettings = 581,
+  kIdMenuAudio = 30003,
+  kIdMenuVideoFormat = 30004,
+  kIdMenuCompression = 30005,
+  kIdMenuVideoSource = 30006,
   kIdSave = 582,
   kIdSaveAs = 583,
   kIdClose = 584,
@@ -76,6 +81,8 @@ class CveVideoDialog : public wxDialog, private ICaptureDialog {
   bool EnterCaptureMode();
   void Record();
   void CloseDialog();
+  void ShowSettingsMenu();
+  void MenuCommand(int id);
   void DeleteTempFile();
   bool EnterTrimMode();
   void UpdateTexts();
@@ -94,6 +101,7 @@ class CveVideoDialog : public wxDialog, private ICaptureDialog {
   std::unique_ptr<CveCaptureManager> m_manager;
   std::unique_ptr<platform::ui::MessageTarget> m_previewTarget;
   wxCheckBox* m_recordSound = nullptr;
+  wxButton* m_settings = nullptr;
   std::string m_file;
   bool m_stayOpen = false;
   bool m_savedInPlace = false;
