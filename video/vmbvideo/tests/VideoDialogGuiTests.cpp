@@ -18,6 +18,7 @@
 #include "VideoDialog.h"
 #include "ImageCaptureDialog.h"
 #include "AudioQualityDialog.h"
+#include "CaptureOptionsDialog.h"
 #include <wx/gauge.h>
 #include "platform/Profile.h"
 #include "vmbvideo/VideoSettings.h"
@@ -341,4 +342,34 @@ TEST_F(VideoDialogGui, AudioQualityChoiceAndMeterWithoutInput) {
   cancel.Set(501, "1").Press(wxID_CANCEL);
   EXPECT_EQ(cancel.Run([&] { return INT_PTR(vmbvideo::ui::ShowAudioQualityDialog(nullptr, quality)); }), 0);
   EXPECT_EQ(quality, 2) << "Cancel keeps the quality";
+}
+
+// Capture options: a limit above 360 seconds is refused, 0 is taken, and a
+// missing working folder is made only after Yes, kept with a separator.
+TEST_F(VideoDialogGui, CaptureOptionsLimitAndFolder) {
+  UseTestPattern(m_dir, "10000");
+  CveCaptureManager manager;
+  ASSERT_TRUE(manager.Start(nullptr));
+  const fs::path folder = m_dir / "new" / "place";
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDOK);
+  boxes.QueueAnswer(IDNO);
+  boxes.QueueAnswer(IDYES);
+  vmbuitest::DialogScript script;
+  script.Set(vmbvideo::ui::kIdLimit, "361")
+      .Press(wxID_OK)
+      .Set(vmbvideo::ui::kIdLimit, "0")
+      .Set(vmbvideo::ui::kIdWorkingFolder, folder.string() + "/")
+      .Press(wxID_OK)
+      .Do([&](wxDialog*) { EXPECT_FALSE(fs::exists(folder)) << "No keeps the dialog open and makes nothing"; })
+      .Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(vmbvideo::ui::ShowCaptureOptions(nullptr, nullptr, manager)); }), wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_EQ(boxes.Count(), 3u);
+  EXPECT_NE(boxes.Texts()[0].find("360"), std::string::npos);
+  EXPECT_EQ(manager.GetLimitTime(), 0u);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(manager.GetWorkingFolder(), folder.string() + "/");
+  manager.Stop();
+  SetCaptureHooks(CaptureHooks{});
 }

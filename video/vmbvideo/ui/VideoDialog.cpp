@@ -11,6 +11,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "CaptureOptionsDialog.h"
 #include "FrontEnd.h"
 #include "PreviewPlayer.h"
 #include "k32Comm/ErrorRecord.h"
@@ -236,6 +237,7 @@ void CveVideoDialog::Record() {
 
 void CveVideoDialog::ShowSettingsMenu() {
   wxMenu menu;
+  menu.Append(kIdMenuOptions, wxString::FromUTF8(Text(32848)));
   menu.Append(kIdMenuAudio, wxString::FromUTF8(Text(32811)));
   menu.Append(kIdMenuVideoFormat, wxString::FromUTF8(Text(32839)));
   menu.Append(kIdMenuCompression, wxString::FromUTF8(Text(32840)));
@@ -253,6 +255,16 @@ void CveVideoDialog::MenuCommand(int id) {
   const DWORD handle = m_manager->GetHandle();
   BOOL ok = TRUE;
   switch (id) {
+    case kIdMenuOptions: {
+      ShowCaptureOptions(this, m_owner, *m_manager);
+      m_preview->Refresh();
+      if (!m_manager->HasOwnSound()) {
+        const bool wave = SystemHasWaveInput() || GetCaptureHooks().hasWaveInput;
+        m_recordSound->Enable(wave);
+        m_recordSound->SetValue(wave);
+      }
+      return;
+    }
     case kIdMenuAudio:
       ok = (m_manager->GetCapability() & KVC_CAP_AUDIO_DLG) ? kvcShowDlgAudioFormat(handle)
                                                             : m_manager->ShowAudioDialog(m_previewTarget->GetSafeHwnd());

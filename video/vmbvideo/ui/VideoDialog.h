@@ -25,6 +25,7 @@ class CvePreviewPlayer;
 enum : int {
   kIdRecordSound = 521,
   kIdSettings = 581,
+  kIdMenuOptions = 30002,
   kIdMenuAudio = 30003,
   kIdMenuVideoFormat = 30004,
   kIdMenuCompression = 30005,
