@@ -19,6 +19,7 @@
 #include "ImageCaptureDialog.h"
 #include "AudioQualityDialog.h"
 #include "CaptureOptionsDialog.h"
+#include "ImageFormatDialog.h"
 #include <wx/gauge.h>
 #include "platform/Profile.h"
 #include "vmbvideo/VideoSettings.h"
@@ -370,6 +371,38 @@ TEST_F(VideoDialogGui, CaptureOptionsLimitAndFolder) {
   EXPECT_EQ(manager.GetLimitTime(), 0u);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(manager.GetWorkingFolder(), folder.string() + "/");
+  manager.Stop();
+  SetCaptureHooks(CaptureHooks{});
+}
+
+// Still picture settings: an interval of 1000 and a prefix with a dot are
+// refused; a new prefix restarts the numbering.
+TEST_F(VideoDialogGui, StillSettingsRefuseBadIntervalAndPrefix) {
+  UseTestPattern(m_dir, "10000");
+  CveCaptureManager manager;
+  ASSERT_TRUE(manager.Start(nullptr));
+  vmbvideo::CveCaptureImageSettings settings;
+  settings.counter = 40;
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Set(vmbvideo::ui::kIdStillInterval, "1000")
+      .Press(wxID_OK)
+      .Set(vmbvideo::ui::kIdStillInterval, "3")
+      .Set(vmbvideo::ui::kIdStillPrefix, "a.b")
+      .Press(wxID_OK)
+      .Set(vmbvideo::ui::kIdStillPrefix, "Trip")
+      .Select(vmbvideo::ui::kIdStillUnit, 1)
+      .Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] {
+              return INT_PTR(vmbvideo::ui::ShowImageFormatDialog(nullptr, nullptr, manager, settings));
+            }),
+            wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Texts()[0].find("999"), std::string::npos);
+  EXPECT_EQ(settings.prefix, "Trip");
+  EXPECT_EQ(settings.counter, 0);
+  EXPECT_EQ(settings.IntervalMs(), 180000u);
   manager.Stop();
   SetCaptureHooks(CaptureHooks{});
 }

@@ -117,45 +117,50 @@ bool CveCaptureOptionsDialog::Fill() {
   return true;
 }
 
-bool CveCaptureOptionsDialog::FillSizes() {
-  m_size->Clear();
+bool FillFrameSizes(wxChoice* list, CveCaptureManager& manager) {
+  list->Clear();
   int width = 0, height = 0;
-  m_manager.GetFrameSize(&width, &height);
+  manager.GetFrameSize(&width, &height);
   const std::string current = SizeText(width, height);
-  if (!(m_manager.GetCapability() & KVC_CAP_FORMAT_LIST)) {
-    m_size->Append(current);
-    m_size->SetSelection(0);
-    m_size->Enable(false);
+  if (!(manager.GetCapability() & KVC_CAP_FORMAT_LIST)) {
+    list->Append(current);
+    list->SetSelection(0);
+    list->Enable(false);
     return true;
   }
   const std::vector<KVC_VIDEOFORMAT>* formats = nullptr;
   int count = 0;
-  if (!m_manager.GetVideoFormats(&formats, &count) || !formats || formats->empty()) {
-    m_size->Append(current);
-    m_size->Enable(false);
+  if (!manager.GetVideoFormats(&formats, &count) || !formats || formats->empty()) {
+    list->Append(current);
+    list->Enable(false);
     return false;
   }
   std::set<std::string> seen;
   for (const KVC_VIDEOFORMAT& f : *formats) {
     const std::string text = SizeText(f.width, f.height);
-    if (seen.insert(text).second) m_size->Append(text);
+    if (seen.insert(text).second) list->Append(text);
   }
-  const int at = m_size->FindString(current);
-  m_size->SetSelection(at == wxNOT_FOUND ? 0 : at);
-  m_size->Enable(true);
+  const int at = list->FindString(current);
+  list->SetSelection(at == wxNOT_FOUND ? 0 : at);
+  list->Enable(true);
   return true;
 }
 
+bool SelectChosenSize(wxChoice* list, CveCaptureManager& manager) {
+  if (!(manager.GetCapability() & KVC_CAP_FORMAT_LIST)) return true;
+  const std::string size = list->GetStringSelection().utf8_string();
+  const auto x = size.find('x');
+  return x != std::string::npos &&
+         manager.SelectFrameSize(std::atoi(size.substr(0, x).c_str()), std::atoi(size.substr(x + 1).c_str()));
+}
+
+bool CveCaptureOptionsDialog::FillSizes() { return FillFrameSizes(m_size, m_manager); }
+
 bool CveCaptureOptionsDialog::Accept() {
   if (RatesShown() && m_rate->GetSelection() >= 0) m_manager.SetCurrentFrameRate(m_rate->GetSelection());
-  if (m_manager.GetCapability() & KVC_CAP_FORMAT_LIST) {
-    const std::string size = m_size->GetStringSelection().utf8_string();
-    const auto x = size.find('x');
-    if (x == std::string::npos ||
-        !m_manager.SelectFrameSize(std::atoi(size.substr(0, x).c_str()), std::atoi(size.substr(x + 1).c_str()))) {
-      ReportVideoError(m_owner, 0);
-      return false;
-    }
+  if (!SelectChosenSize(m_size, m_manager)) {
+    ReportVideoError(m_owner, 0);
+    return false;
   }
   if (m_autoStop->GetValue()) {
     const std::string text = m_limit->GetValue().utf8_string();

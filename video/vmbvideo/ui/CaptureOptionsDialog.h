@@ -43,6 +43,13 @@ class CveCaptureOptionsDialog : public wxDialog {
   wxTextCtrl* m_folder = nullptr;
 };
 
+// Fills `list` with the distinct frame sizes of the driver's formats and
+// selects the current one; a driver without a format list shows only its
+// current size, disabled. False (error recorded) when the list cannot be read.
+bool FillFrameSizes(wxChoice* list, CveCaptureManager& manager);
+// Selects the size "<width>x<height>" chosen in `list`; false when refused.
+bool SelectChosenSize(wxChoice* list, CveCaptureManager& manager);
+
 // Runs the dialog on the manager; -1 when it cannot start.
 int ShowCaptureOptions(wxWindow* parent, HWND owner, CveCaptureManager& manager);
 

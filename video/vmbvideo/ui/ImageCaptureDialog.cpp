@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "FrontEnd.h"
+#include "ImageFormatDialog.h"
 #include "k32Base/OwnedHandles.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
@@ -47,6 +48,7 @@ CveImageCaptureDialog::CveImageCaptureDialog(wxWindow* parent, HWND owner, std::
   modes->Add(m_interval, 0, wxALIGN_CENTER_VERTICAL);
   sizer->Add(modes, 0, wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, kIdStillSettings, wxString::FromUTF8(Text(32853))), 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, kIdCapture, wxString::FromUTF8(Text(32828))), 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, kIdStopRun, wxString::FromUTF8(Text(32789))), 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, kIdRefresh, wxString::FromUTF8(Text(32829))), 0, wxRIGHT, 6);
@@ -171,6 +173,7 @@ bool CveImageCaptureDialog::Snapshot() {
 void CveImageCaptureDialog::EnableIdle(bool idle) {
   FindWindow(kIdStopRun)->Enable(!idle);
   m_manual->Enable(idle);
+  FindWindow(kIdStillSettings)->Enable(idle);
   m_automatic->Enable(idle);
 }
 
@@ -209,6 +212,17 @@ void CveImageCaptureDialog::Command(int id) {
       }
       break;
     case kIdStopRun: StopRun(); break;
+    case kIdStillSettings:
+      if (m_manager && !m_timer.IsRunning()) {
+        ShowImageFormatDialog(this, m_owner, *m_manager, m_settings);
+        m_preview->Refresh();
+        if (!TakeFormatId()) {
+          c32SetDLLErrInfo(nullptr, kErrNoImageFormat, kErrorModule, kStillSource, 6, 0);
+          ReportVideoError(m_owner, 0);
+        }
+        UpdateInterval();
+      }
+      break;
     case kIdRefresh:
       if (m_manager && !m_manager->SetPreviewMode()) ReportVideoError(m_owner, 0);
       m_preview->Refresh();

@@ -22,6 +22,7 @@ namespace vmbvideo::ui {
 enum : int {
   kIdManual = 501,
   kIdAutomatic = 502,
+  kIdStillSettings = 581,
   kIdCapture = 582,
   kIdStopRun = 583,
   kIdCloseStill = 584,
