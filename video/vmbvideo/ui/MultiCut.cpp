@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "FrontEnd.h"
+#include "k32Comm/ErrorRecord.h"
 #include "klcutcf/klCutCF.h"
 #include "platform/Modules.h"
 #include "platform/ui/MessageBox.h"
@@ -73,8 +74,10 @@ int MultiCutVideo(HWND owner, const std::string& path) {
       return TrimSave(path, name, first, std::max(first, last), progress);
     });
   }
-  if (saved == kSaveFailed)
+  if (saved == kSaveFailed) {
     MessageBox(owner, Text(32816).c_str(), Text(32817).c_str(), MB_OK | MB_ICONINFORMATION);
+    c32ResetDLLErrInfo();  // told above; not to show up in a later report
+  }
   else if (saved == kSaveCancelled)
     MessageBox(owner, Text(32815).c_str(), Text(32817).c_str(), MB_OK | MB_ICONINFORMATION);
   return finish();
