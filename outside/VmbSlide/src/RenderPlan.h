@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "K32VIDEO/K32Video.h"
+#include "K32VIDEO/Writers.h"
 #include "VmbSlide/VmbSlide.h"
 
 namespace vmbslide {
@@ -29,16 +30,9 @@ constexpr double kMinSecondsPerPicture = SS_MIN_SECONDS_PER_PICTURE;
 constexpr double kMaxSecondsPerPicture = SS_MAX_SECONDS_PER_PICTURE;
 bool IsValidSecondsPerPicture(double seconds);
 
-// How a format is written.
-struct WriterInfo {
-  const char* ext;          // the format's main extension
-  const char* muxer;        // FFmpeg's output format name
-  const char* videoCodecs;  // encoder names, the first one present wins (',' separated)
-  const char* audioCodecs;  // empty: the format carries no sound
-  bool mpegRates;           // only the MPEG-1/2 frame rates are allowed
-};
-// The writer of the format whose main extension is `ext`; null when there is none.
-const WriterInfo* WriterForExtension(const char* ext);
+// How a format is written (the video library's table).
+using k32video::WriterInfo;
+using k32video::WriterForExtension;
 
 struct PlannedSlide {
   int index = 0;  // in the slide array

@@ -122,10 +122,12 @@ struct KVIDEOSAVEINFO {
   DWORD nSampleRate;        // 28: filled from the sound quality
   DWORD nChannels;          // 32
   DWORD dwAudioKbps;        // 36
-  DWORD dwReserved40;       // 40
+  DWORD nFrames;            // 40: frames kVideoSaveVideo writes
   WORD wBitCount;           // 44: bits a pixel of the pictures handed in (24)
   WORD wReserved46;         // 46
-  BYTE reserved48[28];      // 48
+  DWORD dwReserved48;       // 48
+  DWORD nAudioSamples;      // 52: sample frames kVideoSaveVideo writes (0: no sound)
+  BYTE reserved56[20];      // 56
   char szFileName[260];     // 76: the file to write
   BYTE reserved336[12];     // 336
   DWORD nFormatIndex;       // 348: index for kVideoGetFormatInfo
@@ -136,6 +138,7 @@ struct KVIDEOSAVEINFO {
 };
 static_assert(sizeof(KVIDEOSAVEINFO) == 444);
 static_assert(offsetof(KVIDEOSAVEINFO, bAudio) == 6 && offsetof(KVIDEOSAVEINFO, wAudioQuality) == 24 &&
+              offsetof(KVIDEOSAVEINFO, nFrames) == 40 && offsetof(KVIDEOSAVEINFO, nAudioSamples) == 52 &&
               offsetof(KVIDEOSAVEINFO, wBitCount) == 44 && offsetof(KVIDEOSAVEINFO, szFileName) == 76 &&
               offsetof(KVIDEOSAVEINFO, nFormatIndex) == 348 && offsetof(KVIDEOSAVEINFO, dwFlags) == 396);
 
@@ -322,8 +325,59 @@ int kVideoPlayAction(KVIDEOFILEINFO* info, int action, INT_PTR a, int b, int c, 
 // Ends a player; 1 when the handle was one.
 int kVideoPlayEnd(KVIDEOFILEINFO* info, HANDLE handle);
 
+// Writing a video whose pictures and sound a caller hands over.
+// kVideoSaveVideo asks its callback, in this order: KVSAVE_PREPARE_VIDEO (when
+// the record asks for pictures) and KVSAVE_PREPARE_SOUND (for sound),
+// KVSAVE_COMPRESSED_OK, KVSAVE_VIDEO_COPY_OK and KVSAVE_SOUND_COPY_OK with 1,
+// KVSAVE_START; then for each output frame KVSAVE_FRAME (parameter: the frame)
+// and, after each frame written, KVSAVE_FRAME_DONE; the sound that belongs up
+// to that frame with KVSAVE_SOUND (parameter: the first output sample, count:
+// how many) and KVSAVE_SOUND_DONE (count: the samples written); last
+// KVSAVE_END, then KVSAVE_FREE_VIDEO and KVSAVE_FREE_SOUND. A frame or sound
+// request answers in *kind what *data points at: KVSAVE_DATA_DIB a packed DIB,
+// KVSAVE_DATA_PCM 16-bit interleaved samples at the record's rate and channels,
+// KVSAVE_DATA_SEGMENT a KVIDEOSEGMENT whose items the library reads from the
+// file itself (pictures: frames first to end - 1 at their own rate; sound:
+// from sample frame `first` of the file's own rate, as many output samples as
+// were asked and then on until the segment ends). The callback answers 1 to go
+// on, 0 to stop (the save ends cancelled, 5200 in the error record), -1 on a
+// failure (recorded by the callback).
+constexpr int KVSAVE_FRAME = 1;
+constexpr int KVSAVE_SOUND = 2;
+constexpr int KVSAVE_START = 5;
+constexpr int KVSAVE_END = 6;
+constexpr int KVSAVE_FRAME_DONE = 7;
+constexpr int KVSAVE_SOUND_DONE = 8;
+constexpr int KVSAVE_PREPARE_VIDEO = 9;
+constexpr int KVSAVE_FREE_VIDEO = 10;
+constexpr int KVSAVE_PREPARE_SOUND = 11;
+constexpr int KVSAVE_FREE_SOUND = 12;
+constexpr int KVSAVE_COMPRESSED_OK = 14;
+constexpr int KVSAVE_VIDEO_COPY_OK = 15;
+constexpr int KVSAVE_SOUND_COPY_OK = 16;
+constexpr int KVSAVE_DATA_DIB = 1;
+constexpr int KVSAVE_DATA_SEGMENT = 2;
+constexpr int KVSAVE_DATA_PCM = 3;
+constexpr int KVIDEO_ERR_CANCELLED = 5200;
+
+struct KVIDEOSEGMENT {
+  DWORD first;              // 0
+  DWORD end;                // 4: exclusive
+  char szPath[260];         // 8: the file the items come from
+};
+static_assert(offsetof(KVIDEOSEGMENT, szPath) == 8);
+
+using KVIDEOSAVECALLBACK = int (*)(KVIDEOSAVEINFO* info, int command, int parameter, int count, void* extra,
+                                   int* kind, void** data);
+
 // The save dialog (user-interface thread, module K32VIDEOUi): the file and
 // its format. Above 0 when the user chose a file: its path is at byte 76 of
 // the save record and its format index at byte 348.
 int kVideoGetSaveFileName(HWND owner, KVIDEOSAVEDLG* dialog);
+
+// Writes the file of the record (completed by kVideoGetSaveFileInfo) from
+// what `callback` hands over, under a temporary name beside it that is
+// renamed into place only when the file is complete. 1 when written; 0 when
+// cancelled or failed (the error record says which), nothing left behind.
+int kVideoSaveVideo(HWND owner, KVIDEOSAVEINFO* info, KVIDEOSAVECALLBACK callback);
 }

@@ -1,0 +1,288 @@
+#include "vmbvideo/VideoSave.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "k32Comm/ErrorRecord.h"
+#include "vmbvideo/SaveRules.h"
+#include "vmbvideo/VideoSettings.h"
+
+namespace vmbvideo {
+
+namespace {
+
+constexpr int kSaveSource = 16061;
+constexpr int kFrameSource = 16069;
+
+// What the library's callback works on during one save.
+struct SaveJob {
+  int mode = kModeRange;
+  int64_t rangeStart = 0, rangeEnd = 0;
+  const KVIDEOFILEINFO* source = nullptr;
+  KVIDEOFILEINFO reading{};  // the reader's own copy of the source's record
+  const SaveProgress* progress = nullptr;
+  bool videoCopyAllowed = false, soundCopyAllowed = false;
+  bool videoCopyPossible = false;
+  KVIDEOSEGMENT videoBlock{}, soundBlock{};
+  bool videoBlockReady = false, soundBlockReady = false;
+  KVIDEOREADSTATE reader{};
+  bool readerOpen = false;
+  std::vector<uint8_t> black;  // the frame for pictures that cannot be read
+  int64_t firstSample = 0, lastSample = 0;
+  int outputFrames = 0;
+  int progressRange = 0, position = 0;
+  double soundFrames = 0;
+};
+
+thread_local SaveJob* t_job = nullptr;
+
+uint32_t SourceRate(const KVIDEOFILEINFO& info) { return info.dwFrameRate ? info.dwFrameRate : 25000; }
+
+void FillSegmentPath(KVIDEOSEGMENT& block, const KVIDEOFILEINFO& source) {
+  std::memcpy(block.szPath, source.szFileName, sizeof block.szPath);
+  block.szPath[sizeof block.szPath - 1] = 0;
+}
+
+const uint8_t* BlackFrame(SaveJob& job, int width, int height) {
+  const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+  const size_t size = sizeof(BITMAPINFOHEADER) + stride * size_t(height);
+  const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(job.black.data());
+  if (job.black.size() != size || h->biWidth != width || h->biHeight != height) {
+    job.black.assign(size, 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(job.black.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = 24;
+    header->biSizeImage = DWORD(stride * size_t(height));
+  }
+  return job.black.data();
+}
+
+int Step(SaveJob& job) {
+  ++job.position;
+  if (!job.progress || !*job.progress) return 1;
+  return (*job.progress)(2, job.position, job.progressRange) == 0 ? 0 : 1;
+}
+
+// Answers a frame request: a segment the library reads itself, or the frame
+// read at the output's size (black where it cannot be read).
+int AnswerFrame(SaveJob& job, KVIDEOSAVEINFO& save, int parameter, int* kind, void** data) {
+  if (job.videoCopyAllowed && job.videoCopyPossible) {
+    const Segment segment = CopySegment(job.rangeStart, job.rangeEnd, parameter);
+    if (!segment.Empty()) {
+      job.videoBlock.first = DWORD(segment.first);
+      job.videoBlock.end = DWORD(segment.end);
+      FillSegmentPath(job.videoBlock, *job.source);
+      *kind = KVSAVE_DATA_SEGMENT;
+      *data = &job.videoBlock;
+      return 1;
+    }
+  }
+  const int frame = int(job.rangeStart) + OutputFrameCount(parameter, save.dwFrameRate, SourceRate(*job.source));
+  if (!job.readerOpen) {
+    job.reading = *job.source;
+    job.readerOpen = kVideoReadVideoBegin(&job.reading, nullptr, &job.reader, nullptr) == 1;
+  }
+  BITMAPINFOHEADER* dib = nullptr;
+  BITMAPINFOHEADER size{};
+  size.biSize = sizeof size;
+  size.biWidth = LONG(save.nWidth);
+  size.biHeight = LONG(save.nHeight);
+  size.biBitCount = 24;
+  const int last = std::max(0, int(job.source->nFrames) - 1);
+  if (job.readerOpen &&
+      kVideoReadVideoEx(&job.reading, std::min(frame, last), &dib, nullptr, &size, job.reader.hReader) == 1 && dib) {
+    *data = dib;
+  } else {
+    c32ResetDLLErrInfo();
+    *data = const_cast<uint8_t*>(BlackFrame(job, int(save.nWidth), int(save.nHeight)));
+  }
+  *kind = KVSAVE_DATA_DIB;
+  return 1;
+}
+
+int AnswerSound(SaveJob& job, KVIDEOSAVEINFO& save, int parameter, int count, int* kind, void** data) {
+  const uint32_t sourceRate = job.source->nSampleRate ? job.source->nSampleRate : save.nSampleRate;
+  const SoundSpan span = SourceSoundSpan(job.firstSample, parameter, count, sourceRate, save.nSampleRate);
+  job.soundBlock.first = DWORD(span.first);
+  job.soundBlock.end = DWORD(std::max<int64_t>(job.lastSample, span.first));
+  FillSegmentPath(job.soundBlock, *job.source);
+  *kind = KVSAVE_DATA_SEGMENT;
+  *data = &job.soundBlock;
+  return 1;
+}
+
+int SaveCallback(KVIDEOSAVEINFO* save, int command, int parameter, int count, void* /*extra*/, int* kind,
+                 void** data) {
+  SaveJob* job = t_job;
+  if (!job || !save) return -1;
+  switch (command) {
+    case KVSAVE_PREPARE_VIDEO: {
+      job->videoBlock = {};
+      job->videoBlockReady = true;
+      if (job->mode == kModeRange) {
+        job->videoCopyPossible = true;
+      } else if (job->mode == kModeConvert) {
+        const KVIDEOFILEINFO& s = *job->source;
+        VideoStreamShape from{s.nWidth, s.nHeight, s.nBitsPerPixel, int(s.nFormatIndex), s.dwCompression,
+                              SourceRate(s)};
+        VideoStreamShape to{int(save->nWidth), int(save->nHeight), save->wBitCount ? save->wBitCount : 24,
+                            int(save->nFormatIndex), s.dwCompression, save->dwFrameRate};
+        job->videoCopyPossible = CanCopyVideo(from, to);
+      }
+      return 1;
+    }
+    case KVSAVE_PREPARE_SOUND: {
+      job->soundBlock = {};
+      job->soundBlockReady = true;
+      const uint32_t rate = job->source->nSampleRate;
+      job->firstSample = OutputSampleCount(int(job->rangeStart), SourceRate(*job->source), rate);
+      job->lastSample = OutputSampleCount(int(job->rangeEnd), SourceRate(*job->source), rate);
+      return 1;
+    }
+    case KVSAVE_COMPRESSED_OK: return 1;
+    case KVSAVE_VIDEO_COPY_OK: job->videoCopyAllowed = parameter == 1; return 1;
+    case KVSAVE_SOUND_COPY_OK: job->soundCopyAllowed = parameter == 1; return 1;
+    case KVSAVE_START: {
+      const double soundFrames =
+          save->nSampleRate ? double(save->nAudioSamples) / save->nSampleRate * (save->dwFrameRate / 1000.0) : 0;
+      job->progressRange = job->outputFrames + int(soundFrames / 20);
+      job->position = 0;
+      if (job->progress && *job->progress) (*job->progress)(1, 0, job->progressRange);
+      return 1;
+    }
+    case KVSAVE_FRAME: return AnswerFrame(*job, *save, parameter, kind, data);
+    case KVSAVE_FRAME_DONE: return Step(*job);
+    case KVSAVE_SOUND: return AnswerSound(*job, *save, parameter, count, kind, data);
+    case KVSAVE_SOUND_DONE: {
+      if (!save->nSampleRate) return 1;
+      job->soundFrames += double(count) / save->nSampleRate * (save->dwFrameRate / 1000.0);
+      if (job->soundFrames <= 20) return 1;
+      job->soundFrames = 0;
+      return Step(*job);
+    }
+    case KVSAVE_END:
+      if (job->progress && *job->progress) (*job->progress)(3, job->progressRange, job->progressRange);
+      return 1;
+    case KVSAVE_FREE_VIDEO: {
+      job->videoBlockReady = false;
+      job->black.clear();
+      if (job->readerOpen) {
+        job->readerOpen = false;
+        if (!kVideoReadVideoEnd(&job->reading, job->reader.hReader)) return -1;
+      }
+      return 1;
+    }
+    case KVSAVE_FREE_SOUND: job->soundBlockReady = false; return 1;
+    case 4:
+      if (data) *data = nullptr;
+      return 1;
+    case 22: return 1;
+    default: return 0;
+  }
+}
+
+bool EnoughSpace(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) return true;  // the writer reports what really fails
+  return uint64_t(fs.f_bavail) * fs.f_frsize >= 512;
+}
+
+int ToJobResult(int saved) { return saved < 0 ? kSaveFailed : saved > 0 ? kSaveDone : kSaveCancelled; }
+
+}  // namespace
+
+int ReadFileInfo(const std::string& path, KVIDEOFILEINFO& info) {
+  std::memset(&info, 0, sizeof info);
+  if (path.size() >= sizeof info.szFileName) return 0;
+  std::memcpy(info.szFileName, path.c_str(), path.size() + 1);
+  return kVideoGetFileInfo(&info);
+}
+
+void FillSaveFromSource(KVIDEOSAVEINFO& save, const KVIDEOFILEINFO& source) {
+  save.dwSize = sizeof save;
+  save.bVideo = source.bHasVideo ? 1 : 0;
+  save.bAudio = source.bHasAudio ? 1 : 0;
+  // Encoders of 4:2:0 pictures take even sides only.
+  save.nWidth = std::max<DWORD>(16, source.nWidth & ~1u);
+  save.nHeight = std::max<DWORD>(16, source.nHeight & ~1u);
+  save.dwFrameRate = SourceRate(source);
+  save.wBitCount = 24;
+  if (source.bHasAudio) {
+    save.nSampleRate = std::clamp<DWORD>(source.nSampleRate, 8000, 96000);
+    save.nChannels = std::clamp<DWORD>(source.nChannels, 1, 2);
+  }
+  save.nFormatIndex = source.nFormatIndex;
+}
+
+int RunVideoSave(int mode, KVIDEOSAVEINFO& save, const KVIDEOFILEINFO& source, int rangeStart, int count,
+                 const SaveProgress& progress) {
+  c32ResetDLLErrInfo();
+  if (!EnoughSpace(save.szFileName)) {
+    c32SetDLLErrInfo(nullptr, kErrDiskFull, kErrorModule, kSaveSource, 1, 0);
+    return -1;
+  }
+  if (count <= 0 || rangeStart < 0) {
+    c32SetDLLErrInfo(nullptr, kErrUnsupported, kErrorModule, kSaveSource, 2, 0);
+    return -1;
+  }
+  SaveJob job;
+  job.mode = mode;
+  job.source = &source;
+  job.progress = &progress;
+  job.rangeStart = rangeStart;
+  job.rangeEnd = std::min<int64_t>(int64_t(rangeStart) + count, source.nFrames);
+  save.dwFlags = 0;
+  save.nFrames = DWORD(OutputFrameCount(count, SourceRate(source), save.dwFrameRate ? save.dwFrameRate : 25000));
+  job.outputFrames = int(save.nFrames);
+  save.nAudioSamples = 0;
+  if (save.bAudio && source.bHasAudio) {
+    const DWORD rate = save.nSampleRate ? save.nSampleRate : 44100;
+    save.nAudioSamples = DWORD(OutputSampleCount(count, SourceRate(source), rate));
+  }
+  SaveJob* outer = t_job;
+  t_job = &job;
+  int result = kVideoSaveVideo(nullptr, &save, SaveCallback);
+  t_job = outer;
+  if (result <= 0) {
+    const int code = c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    result = code == kErrCancelled ? 0 : -1;
+  }
+  return result;
+}
+
+int TrimSave(const std::string& sourcePath, const std::string& targetPath, unsigned first, unsigned last,
+             const SaveProgress& progress) {
+  KVIDEOFILEINFO source;
+  if (ReadFileInfo(sourcePath, source) != 1 || !source.bHasVideo || source.nFrames == 0) {
+    if (!c32IsReportableError(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr)))
+      c32SetDLLErrInfo(sourcePath.c_str(), kErrUnsupported, kErrorModule, kFrameSource, 1, 0);
+    return kSaveFailed;
+  }
+  if (last < first || targetPath.size() >= 260) {
+    c32SetDLLErrInfo(nullptr, kErrUnsupported, kErrorModule, kSaveSource, 3, 0);
+    return kSaveFailed;
+  }
+  KVIDEOSAVEINFO save{};
+  FillSaveFromSource(save, source);
+  std::memcpy(save.szFileName, targetPath.c_str(), targetPath.size() + 1);
+  const int result = RunVideoSave(kModeRange, save, source, int(first), int(last - first + 1), progress);
+  kVideoFreeSaveFileInfo(&save);
+  kVideoFreeFileInfo(&source);
+  return ToJobResult(result);
+}
+
+int ConvertSave(const KVIDEOFILEINFO& source, KVIDEOSAVEINFO& save, const SaveProgress& progress) {
+  if (!source.bHasAudio) save.bAudio = 0;
+  return ToJobResult(RunVideoSave(kModeConvert, save, source, 0, int(source.nFrames), progress));
+}
+
+}  // namespace vmbvideo

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <chrono>
+
+#include "CutDialog.h"
+#include "OptionPanel.h"
+#include "PreviewWnd.h"
+#include "PreviewPlayer.h"
+#include "VideoDialog.h"
+#include "ImageCaptureDialog.h"
+#include "AudioQualityDialog.h"
+#include "CaptureOptionsDialog.h"
+#include "ImageFormatDialog.h"
+#include <wx/gauge.h>
+#include "platform/Profile.h"
+#include "vmbvideo/VideoSettings.h"
+#include "K32VIDEO/K32Video.h"
+#include "VmbComm/FileDialogs.h"
+#include "k32videotest/VideoMaker.h"
+#include "platform/MessageBoxCodes.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+#include "vmbvideo/VideoSave.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+extern "C" int kfnShowTrimVideoDB(HWND parent, const char* path);
+extern "C" int kfnShowTrimVideoDBEx(HWND parent, const char* path);
+extern "C" int kfnShowImageCaptureDB(HWND parent, const char* folder);
+extern "C" int kfnShowVideoCaptureDB(HWND parent, const char* folder);
+extern "C" int kfnGetCapDeviceNum();
+
+namespace {
+
+// The file chooser answers in place of the user while it lives.
+struct ChooserAnswer {
+  explicit ChooserAnswer(std::string path) {
+    vmbcomm::SetFileChooser([this, path](const vmbcomm::FileDialogRequest& r, std::string& out, int& index) {
+      asked.push_back(r);
+      out = path;
+      index = 0;
+      return true;
+    });
+  }
+  ~ChooserAnswer() { vmbcomm::SetFileChooser({}); }
+  std::vector<vmbcomm::FileDialogRequest> asked;
+};
+
+class VideoDialogGui : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    kVideoInit();
+    m_dir = fs::temp_directory_path() /
+            ("vmbvideo-gui-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    k32videotest::NumberedClip clip;
+    clip.width = 192;
+    clip.height = 64;
+    clip.frames = 40;
+    clip.fps = 25;
+    m_source = (m_dir / "clip.avi").string();
+    k32videotest::MakeNumberedVideo(m_source, clip);
+  }
+  void TearDown() override {
+    fs::remove_all(m_dir);
+    kVideoExit();
+    UiTest::TearDown();
+  }
+  static std::vector<int> Numbers(const std::string& path) {
+    KVIDEOFILEINFO info;
+    EXPECT_EQ(vmbvideo::ReadFileInfo(path, info), 1) << path;
+    KVIDEOREADSTATE state{};
+    std::vector<int> numbers;
+    if (kVideoReadVideoBegin(&info, nullptr, &state, nullptr) != 1) return numbers;
+    for (DWORD i = 0; i < info.nFrames; ++i) {
+      BITMAPINFOHEADER* dib = nullptr;
+      if (kVideoReadVideo(&info, int(i), &dib, nullptr, state.hReader) != 1) break;
+      numbers.push_back(k32videotest::FrameNumber(dib));
+    }
+    kVideoReadVideoEnd(&info, state.hReader);
+    return numbers;
+  }
+  static std::vector<int> Range(int first, int last) {
+    std::vector<int> v;
+    for (int i = first; i <= last; ++i) v.push_back(i);
+    return v;
+  }
+  fs::path m_dir;
+  std::string m_source;
+};
+
+using vmbvideo::ui::CveVideoDialog;
+
+CveVideoDialog* AsVideo(wxDialog* d) { return dynamic_cast<CveVideoDialog*>(d); }
+
+void MarkRange(CveVideoDialog& dlg, int in, int out) {
+  dlg.Slider()->SetValue(in);
+  dlg.Command(vmbvideo::ui::kIdMarkIn);
+  dlg.Slider()->SetValue(out);
+  dlg.Command(vmbvideo::ui::kIdMarkOut);
+}
+
+}  // namespace
+
+// Review, trim and save a range as a new file: the dialog shows the
+// selection's texts, writes exactly the marked frames and closes.
+TEST_F(VideoDialogGui, TrimSavesTheMarkedRangeAsANewFile) {
+  const std::string target = (m_dir / "part.avi").string();
+  ChooserAnswer chooser(target);
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        CveVideoDialog& dlg = *AsVideo(d);
+        ASSERT_NE(dlg.Player(), nullptr);
+        EXPECT_EQ(dlg.Player()->FrameCount(), 40u);
+        dlg.Command(vmbvideo::ui::kIdNextMark);  // from 0 to the last frame
+        EXPECT_EQ(dlg.Slider()->GetValue(), 39);
+        MarkRange(dlg, 10, 19);
+        EXPECT_EQ(dlg.Player()->Marks().MarkIn(), 10u);
+        EXPECT_EQ(dlg.Player()->Marks().MarkOut(), 19u);
+        auto* selection = vmbuitest::FindControl<wxStaticText>(&dlg, vmbvideo::ui::kIdSelection);
+        ASSERT_NE(selection, nullptr);
+        EXPECT_EQ(selection->GetLabel(), "00:00:00.40");
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "vmbvideo-trim-range").empty());
+      })
+      .Press(vmbvideo::ui::kIdSaveAs);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); }, 60000ms), 0)
+      << "a new file leaves the video itself as it was";
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_TRUE(chooser.asked[0].overwritePrompt);
+  EXPECT_EQ(Numbers(target), Range(10, 19));
+  EXPECT_EQ(Numbers(m_source), Range(0, 39));
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Save over the file itself: the export says so, and the file holds the
+// range. With the whole file selected Save only offers to close.
+TEST_F(VideoDialogGui, SaveInPlaceAndWholeFileSelection) {
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDNO);
+  vmbuitest::DialogScript script;
+  script.Press(vmbvideo::ui::kIdSave)
+      .Do([&](wxDialog* d) {
+        EXPECT_EQ(boxes.Count(), 1u) << "the whole file is selected: nothing to save";
+        MarkRange(*AsVideo(d), 5, 7);
+      })
+      .Press(vmbvideo::ui::kIdSave);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); }, 60000ms), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(Numbers(m_source), Range(5, 7));
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "no leftovers";
+}
+
+// The multi-cut hand-off: two clips marked in the trim module's dialog are
+// saved beside the chosen name under the next free numbers.
+TEST_F(VideoDialogGui, MultiCutWritesEachClip) {
+  std::ofstream(m_dir / "cut-1.avi") << "already there";
+  ChooserAnswer chooser((m_dir / "cut.avi").string());
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        auto* dlg = dynamic_cast<klcutcf::ui::CCutDialog*>(d);
+        ASSERT_NE(dlg, nullptr);
+        // Units of 1/30 s over a 25 fps file: 0..11 is frames 0..9, 24..35 frames 20..29.
+        for (auto [in, out] : {std::pair{0, 11}, std::pair{24, 35}}) {
+          dlg->Preview()->SetPosition(in);
+          dlg->Options()->Command(klcutcf::ui::kIdMarkInButton);
+          dlg->Preview()->SetPosition(out);
+          dlg->Options()->Command(klcutcf::ui::kIdMarkOutButton);
+        }
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "vmbvideo-multicut").empty());
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowTrimVideoDBEx(nullptr, m_source.c_str())); }, 60000ms), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(Numbers((m_dir / "cut-2.avi").string()), Range(0, 9));
+  EXPECT_EQ(Numbers((m_dir / "cut-3.avi").string()), Range(20, 29));
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A still picture of the test pattern goes into the folder under the next
+// free number; the counter is kept for the next time.
+TEST_F(VideoDialogGui, StillCaptureTakesTheNextFreeNumber) {
+  const std::string ini = vmbvideo::GetVideoIniPath();
+  ASSERT_FALSE(ini.empty());
+  WritePrivateProfileString("CapMgr", "TestSources", "1", ini.c_str());
+  WritePrivateProfileString("CapMgr", "Driver", "Test pattern", ini.c_str());
+  WritePrivateProfileString("CaptureImage", "Format", "0", ini.c_str());
+  WritePrivateProfileString("CaptureImage", "Counter", "0", ini.c_str());
+  WritePrivateProfileString("CaptureImage", "Prefix", "Shot", ini.c_str());
+  const fs::path folder = m_dir / "stills";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Shot00000.JPG") << "an earlier picture";
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Press(vmbvideo::ui::kIdCapture)
+      .Do([&](wxDialog* d) {
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-still-capture").empty());
+      })
+      .Press(vmbvideo::ui::kIdCloseStill);
+  // No separator after the folder: the front end puts one in.
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowImageCaptureDB(nullptr, folder.c_str())); }, 60000ms), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  for (const auto& t : boxes.Texts()) ADD_FAILURE() << t;
+  EXPECT_GT(fs::file_size(folder / "Shot00001.JPG"), 1000u);
+  std::ifstream earlier(folder / "Shot00000.JPG");
+  std::string text;
+  std::getline(earlier, text);
+  EXPECT_EQ(text, "an earlier picture");
+  EXPECT_EQ(GetPrivateProfileInt("CaptureImage", "Counter", -1, ini.c_str()), 2u);
+  EXPECT_GE(kfnGetCapDeviceNum(), 1) << "the test pattern counts as a device";
+}
+
+namespace {
+
+bool AlwaysWave() { return true; }
+
+// The test pattern as capture device, with sound, and its settings.
+std::string UseTestPattern(const fs::path& working, const char* limitMs) {
+  CaptureHooks hooks;
+  hooks.hasWaveInput = AlwaysWave;
+  SetCaptureHooks(hooks);
+  const std::string ini = vmbvideo::GetVideoIniPath();
+  WritePrivateProfileString("CapMgr", "TestSources", "1", ini.c_str());
+  WritePrivateProfileString("CapMgr", "Driver", "Test pattern", ini.c_str());
+  WritePrivateProfileString("VMBVideoCaputre", "WorkingFolder", (working.string() + "/").c_str(), ini.c_str());
+  WritePrivateProfileString("VMBVideoCaputre", "NeedCaputreAudio", "1", ini.c_str());
+  WritePrivateProfileString("VMBVideoCaputre", "AutoStop", limitMs ? "1" : "0", ini.c_str());
+  if (limitMs) WritePrivateProfileString("VMBVideoCaputre", "LimitTime", limitMs, ini.c_str());
+  return ini;
+}
+
+}  // namespace
+
+// Three seconds of the test pattern with sound are recorded, reviewed and
+// saved under the default name; the recording itself goes with the dialog.
+TEST_F(VideoDialogGui, CaptureThreeSecondsReviewAndSave) {
+  const fs::path working = m_dir / "work";
+  fs::create_directories(working);
+  const std::string ini = UseTestPattern(working, "3000");
+  const std::string target = (m_dir / "kept.avi").string();
+  ChooserAnswer chooser(target);
+  vmbuitest::MessageBoxRecorder boxes;
+  std::string temp;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        CveVideoDialog& dlg = *AsVideo(d);
+        dlg.Command(vmbvideo::ui::kIdRecord);
+        temp = dlg.TempCaptureFile();
+        ASSERT_FALSE(temp.empty());
+        ASSERT_NE(dlg.Player(), nullptr) << "after the recording the dialog reviews it";
+        KVIDEOFILEINFO info;
+        ASSERT_EQ(vmbvideo::ReadFileInfo(temp, info), 1);
+        EXPECT_TRUE(info.bHasVideo);
+        EXPECT_TRUE(info.bHasAudio);
+        EXPECT_NEAR(info.dwDurationMs / 1000.0, 3.0, 0.6);
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-capture-review").empty());
+      })
+      .Press(vmbvideo::ui::kIdSaveAs)
+      .Press(vmbvideo::ui::kIdClose);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowVideoCaptureDB(nullptr, m_dir.c_str())); }, 60000ms), wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  for (const auto& t : boxes.Texts()) ADD_FAILURE() << t;
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].name, "Capture0.avi") << "the default name counts the saved recordings";
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(temp)) << "the recording goes with the dialog";
+  EXPECT_EQ(GetPrivateProfileInt("SaveAs", "Index", 0, ini.c_str()), 1u);
+  SetCaptureHooks(CaptureHooks{});
+}
+
+// Closing while recording stops the recording first, then the dialog ends.
+TEST_F(VideoDialogGui, CloseWhileRecordingStopsFirst) {
+  const fs::path working = m_dir / "work";
+  fs::create_directories(working);
+  UseTestPattern(working, nullptr);
+  vmbuitest::MessageBoxRecorder boxes;
+  const auto started = std::chrono::steady_clock::now();
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+    CveVideoDialog& dlg = *AsVideo(d);
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.Command(vmbvideo::ui::kIdClose); });
+    closer.StartOnce(1500);
+    dlg.Command(vmbvideo::ui::kIdRecord);  // returns once the recording has stopped
+    EXPECT_FALSE(dlg.IsRecording());
+  });
+  EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowVideoCaptureDB(nullptr, m_dir.c_str())); }, 60000ms), wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  EXPECT_TRUE(fs::is_empty(working)) << "no recording is left behind";
+  SetCaptureHooks(CaptureHooks{});
+}
+
+// The sound quality dialog: the chosen quality comes back on OK only; without
+// a sound input the volume stays at the middle, disabled, and the meter at 0.
+TEST_F(VideoDialogGui, AudioQualityChoiceAndMeterWithoutInput) {
+  int quality = 7;  // a stored value out of range shows as 1
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        auto* dlg = dynamic_cast<vmbvideo::ui::CveAudioQualityDialog*>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Quality(), 1);
+        if (!dlg->HasVolume()) {
+          EXPECT_FALSE(dlg->Volume()->IsEnabled());
+          EXPECT_EQ(dlg->Volume()->GetValue(), 32767);
+        }
+        if (!dlg->HasInput()) {
+          EXPECT_EQ(dlg->Meter()->GetValue(), 0);
+        }
+        vmbuitest::PumpPending();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-audio-quality").empty());
+      })
+      .Set(503, "1")
+      .Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(vmbvideo::ui::ShowAudioQualityDialog(nullptr, quality)); }), 1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(quality, 2);
+
+  vmbuitest::DialogScript cancel;
+  cancel.Set(501, "1").Press(wxID_CANCEL);
+  EXPECT_EQ(cancel.Run([&] { return INT_PTR(vmbvideo::ui::ShowAudioQualityDialog(nullptr, quality)); }), 0);
+  EXPECT_EQ(quality, 2) << "Cancel keeps the quality";
+}
+
+// Capture options: a limit above 360 seconds is refused, 0 is taken, and a
+// missing working folder is made only after Yes, kept with a separator.
+TEST_F(VideoDialogGui, CaptureOptionsLimitAndFolder) {
+  UseTestPattern(m_dir, "10000");
+  CveCaptureManager manager;
+  ASSERT_TRUE(manager.Start(nullptr));
+  const fs::path folder = m_dir / "new" / "place";
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDOK);
+  boxes.QueueAnswer(IDNO);
+  boxes.QueueAnswer(IDYES);
+  vmbuitest::DialogScript script;
+  script.Set(vmbvideo::ui::kIdLimit, "361")
+      .Press(wxID_OK)
+      .Set(vmbvideo::ui::kIdLimit, "0")
+      .Set(vmbvideo::ui::kIdWorkingFolder, folder.string() + "/")
+      .Press(wxID_OK)
+      .Do([&](wxDialog*) { EXPECT_FALSE(fs::exists(folder)) << "No keeps the dialog open and makes nothing"; })
+      .Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(vmbvideo::ui::ShowCaptureOptions(nullptr, nullptr, manager)); }), wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_EQ(boxes.Count(), 3u);
+  EXPECT_NE(boxes.Texts()[0].find("360"), std::string::npos);
+  EXPECT_EQ(manager.GetLimitTime(), 0u);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(manager.GetWorkingFolder(), folder.string() + "/");
+  manager.Stop();
+  SetCaptureHooks(CaptureHooks{});
+}
+
+// Still picture settings: an interval of 1000 and a prefix with a dot are
+// refused; a new prefix restarts the numbering.
+TEST_F(VideoDialogGui, StillSettingsRefuseBadIntervalAndPrefix) {
+  UseTestPattern(m_dir, "10000");
+  CveCaptureManager manager;
+  ASSERT_TRUE(manager.Start(nullptr));
+  vmbvideo::CveCaptureImageSettings settings;
+  settings.counter = 40;
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Set(vmbvideo::ui::kIdStillInterval, "1000")
+      .Press(wxID_OK)
+      .Set(vmbvideo::ui::kIdStillInterval, "3")
+      .Set(vmbvideo::ui::kIdStillPrefix, "a.b")
+      .Press(wxID_OK)
+      .Set(vmbvideo::ui::kIdStillPrefix, "Trip")
+      .Select(vmbvideo::ui::kIdStillUnit, 1)
+      .Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] {
+              return INT_PTR(vmbvideo::ui::ShowImageFormatDialog(nullptr, nullptr, manager, settings));
+            }),
+            wxID_OK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Texts()[0].find("999"), std::string::npos);
+  EXPECT_EQ(settings.prefix, "Trip");
+  EXPECT_EQ(settings.counter, 0);
+  EXPECT_EQ(settings.IntervalMs(), 180000u);
+  manager.Stop();
+  SetCaptureHooks(CaptureHooks{});
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "K32VIDEO/K32Video.h"
+#include "k32Comm/ErrorRecord.h"
+#include "k32videotest/VideoMaker.h"
+#include "vmbvideo/VideoSave.h"
+
+using namespace vmbvideo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class VideoSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kVideoInit();
+    m_dir = fs::temp_directory_path() /
+            ("vmbvideo-save-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    k32videotest::NumberedClip clip;
+    clip.frames = 40;
+    clip.fps = 25;
+    m_source = (m_dir / "clip.avi").string();
+    k32videotest::MakeNumberedVideo(m_source, clip);
+  }
+  void TearDown() override {
+    fs::remove_all(m_dir);
+    kVideoExit();
+  }
+  // The numbers shown by every frame of a file.
+  static std::vector<int> Numbers(const std::string& path) {
+    KVIDEOFILEINFO info;
+    EXPECT_EQ(ReadFileInfo(path, info), 1) << path;
+    KVIDEOREADSTATE state{};
+    EXPECT_EQ(kVideoReadVideoBegin(&info, nullptr, &state, nullptr), 1);
+    std::vector<int> numbers;
+    for (DWORD i = 0; i < info.nFrames; ++i) {
+      BITMAPINFOHEADER* dib = nullptr;
+      if (kVideoReadVideo(&info, int(i), &dib, nullptr, state.hReader) != 1) break;
+      numbers.push_back(k32videotest::FrameNumber(dib));
+    }
+    kVideoReadVideoEnd(&info, state.hReader);
+    return numbers;
+  }
+  fs::path m_dir;
+  std::string m_source;
+};
+
+}  // namespace
+
+// A range goes out frame for frame, and over the source itself the new file
+// replaces it only once written.
+TEST_F(VideoSave, RangeKeepsItsFrames) {
+  const std::string target = (m_dir / "part.avi").string();
+  int steps = 0, range = 0;
+  auto progress = [&](int type, int, int r) {
+    if (type == 1) range = r;
+    if (type == 2) ++steps;
+    return 1;
+  };
+  ASSERT_EQ(TrimSave(m_source, target, 10, 19, progress), kSaveDone);
+  EXPECT_EQ(Numbers(target), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(range, 10);
+  EXPECT_EQ(steps, 10);
+
+  ASSERT_EQ(TrimSave(m_source, m_source, 5, 7, {}), kSaveDone);
+  EXPECT_EQ(Numbers(m_source), (std::vector<int>{5, 6, 7}));
+  for (const auto& entry : fs::directory_iterator(m_dir))
+    EXPECT_TRUE(entry.path().filename() == "clip.avi" || entry.path().filename() == "part.avi") << entry.path();
+}
+
+// A cancel ends the job without an error to show and leaves no file.
+TEST_F(VideoSave, CancelLeavesNothing) {
+  const std::string target = (m_dir / "part.avi").string();
+  std::ofstream(target) << "the only good copy";
+  int calls = 0;
+  EXPECT_EQ(TrimSave(m_source, target, 0, 39, [&](int type, int, int) { return type == 2 && ++calls == 3 ? 0 : 1; }),
+            kSaveCancelled);
+  EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), C32_ERR_CANCELLED);
+  std::ifstream in(target);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "the only good copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+
+  EXPECT_EQ(TrimSave((m_dir / "missing.avi").string(), target, 0, 1, {}), kSaveFailed);
+  EXPECT_TRUE(c32IsReportableError(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr)));
+}
+
+// Conversion of a whole file with sound into another format: every frame and
+// the sound's length arrive.
+TEST_F(VideoSave, ConversionWithSound) {
+  const std::string source = (m_dir / "sound.mp4").string();
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                              "sine=frequency=440:sample_rate=22050:duration=2 -c:v mpeg4 -c:a aac -shortest '" +
+                              source + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  KVIDEOFILEINFO info;
+  ASSERT_EQ(ReadFileInfo(source, info), 1);
+  ASSERT_TRUE(info.bHasAudio);
+  KVIDEOSAVEINFO save{};
+  FillSaveFromSource(save, info);
+  save.nSampleRate = 44100;
+  save.nFormatIndex = DWORD(kVideoGetFormatIndex(0));
+  for (int i = 0; i < kVideoGetFileFmtNum(); ++i) {
+    KVIDEOFORMATINFO format;
+    if (kVideoGetFormatInfo(i, &format) && std::string(format.szExt) == "MKV") save.nFormatIndex = DWORD(i);
+  }
+  const std::string target = (m_dir / "sound.mkv").string();
+  std::snprintf(save.szFileName, sizeof save.szFileName, "%s", target.c_str());
+  ASSERT_EQ(ConvertSave(info, save, {}), kSaveDone);
+  KVIDEOFILEINFO out;
+  ASSERT_EQ(ReadFileInfo(target, out), 1);
+  EXPECT_NEAR(double(out.nFrames), double(info.nFrames), 1) << "Matroska does not store its frame count";
+  EXPECT_TRUE(out.bHasAudio);
+  EXPECT_EQ(out.nSampleRate, 44100u);
+  EXPECT_NEAR(double(out.nAudioSamples) / 44100, 2.0, 0.1);
+}

@@ -1,0 +1,125 @@
+#include "ImageFormatDialog.h"
+
+#include <cstdlib>
+
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "CaptureOptionsDialog.h"
+#include "FrontEnd.h"
+#include "k32Comm/ErrorRecord.h"
+#include "k32File/k32File.h"
+#include "platform/ui/MessageBox.h"
+#include "vmbvideo/VideoSettings.h"
+
+namespace vmbvideo::ui {
+
+namespace {
+constexpr int kFormatDialogId = 21004;
+}
+
+CveImageFormatDialog::CveImageFormatDialog(wxWindow* parent, HWND owner, CveCaptureManager& manager,
+                                           CveCaptureImageSettings& settings)
+    : wxDialog(parent, kFormatDialogId, wxString::FromUTF8(Text(32849))),
+      m_owner(owner),
+      m_manager(manager),
+      m_settings(settings) {
+  auto* grid = new wxFlexGridSizer(2, 6, 8);
+  auto label = [&](unsigned id) { grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(Text(id)))); };
+  label(32843);
+  grid->Add(m_device = new wxChoice(this, kIdStillDevice), 1, wxEXPAND);
+  label(32850);
+  grid->Add(m_format = new wxChoice(this, kIdStillFormat), 1, wxEXPAND);
+  label(32844);
+  grid->Add(m_size = new wxChoice(this, kIdStillSize), 1, wxEXPAND);
+  label(32851);
+  grid->Add(m_prefix = new wxTextCtrl(this, kIdStillPrefix), 1, wxEXPAND);
+  label(32852);
+  auto* every = new wxBoxSizer(wxHORIZONTAL);
+  every->Add(m_interval = new wxTextCtrl(this, kIdStillInterval), 0, wxRIGHT, 6);
+  every->Add(m_unit = new wxChoice(this, kIdStillUnit));
+  grid->Add(every);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(grid, 0, wxALL | wxEXPAND, 10);
+  sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
+  SetSizerAndFit(sizer);
+  m_device->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    if (!m_manager.SwitchDriver(m_device->GetSelection()) || !FillFrameSizes(m_size, m_manager)) {
+      ReportVideoError(m_owner, 0);
+      EndModal(-1);
+      return;
+    }
+    if (!m_manager.SetPreviewMode()) ReportVideoError(m_owner, 0);
+  });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (Accept()) EndModal(wxID_OK);
+  }, wxID_OK);
+}
+
+bool CveImageFormatDialog::Fill() {
+  const std::vector<CaptureDriver>* drivers = nullptr;
+  if (!m_manager.GetDrivers(&drivers) || !drivers) return false;
+  for (const CaptureDriver& d : *drivers) m_device->Append(wxString::FromUTF8(d.name));
+  m_device->SetSelection(m_manager.GetCurrentDriver());
+  m_interval->SetMaxLength(3);
+  m_interval->SetValue(std::to_string(m_settings.interval));
+  m_prefix->SetMaxLength(251);
+  m_prefix->SetValue(wxString::FromUTF8(m_settings.prefix));
+  m_unit->Append(wxString::FromUTF8(Text(32801)));
+  m_unit->Append(wxString::FromUTF8(Text(32802)));
+  m_unit->SetSelection(m_settings.unit == 1 ? 1 : 0);
+  for (int format = 0; format < 3; ++format) {
+    const char* ext = CveCaptureImageSettings::GetExtension(format);
+    if (k32FileGetFormatID(ext, 0) <= 0) continue;
+    m_formats.push_back(format);
+    m_format->Append(ext);
+  }
+  if (m_formats.empty()) {
+    c32SetDLLErrInfo(nullptr, kErrNoImageFormat, kErrorModule, 16313, 20, 0);
+    return false;
+  }
+  int at = 0;
+  for (size_t i = 0; i < m_formats.size(); ++i)
+    if (m_formats[i] == m_settings.format) at = int(i);
+  m_format->SetSelection(at);
+  return FillFrameSizes(m_size, m_manager);
+}
+
+bool CveImageFormatDialog::Accept() {
+  const std::string text = m_interval->GetValue().utf8_string();
+  char* end = nullptr;
+  const long interval = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || interval < 1 || interval > 999) {
+    MessageBox(m_owner, TextFormat(32798, 1, 999).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  const std::string prefix = m_prefix->GetValue().utf8_string();
+  if (!IsValidPrefix(prefix)) {
+    c32SetDLLErrInfo(prefix.c_str(), kErrBadPrefix, kErrorModule, 16313, 21, 0);
+    ReportVideoError(m_owner, 0);
+    return false;
+  }
+  if (!SelectChosenSize(m_size, m_manager)) {
+    ReportVideoError(m_owner, 0);
+    return false;
+  }
+  m_settings.SetPrefix(prefix.empty() ? std::string("Frame") : prefix);
+  m_settings.interval = int(interval);
+  m_settings.unit = m_unit->GetSelection() == 1 ? 1 : 0;
+  m_settings.format = m_formats[size_t(std::max(0, m_format->GetSelection()))];
+  return true;
+}
+
+int ShowImageFormatDialog(wxWindow* parent, HWND owner, CveCaptureManager& manager,
+                          CveCaptureImageSettings& settings) {
+  CveImageFormatDialog dialog(parent, owner, manager, settings);
+  if (!dialog.Fill()) {
+    ReportVideoError(owner, 0);
+    return -1;
+  }
+  return dialog.ShowModal();
+}
+
+}  // namespace vmbvideo::ui
