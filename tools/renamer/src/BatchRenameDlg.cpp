@@ -17,7 +17,7 @@ namespace {
 constexpr UINT kTemplate = 129;
 constexpr UINT kProblemTemplate = 138;
 constexpr int kRules = 1003, kFiles = 1004, kAdd = 1005, kEdit = 1006, kDelete = 1007, kClear = 1008,
-              kSave = 1011, kLoad = 1013, kNumber = 1033;
+              kSave = 1011, kLoad = 1013, kNumber = 1033, kHelp = 3;
 constexpr char kDirSection[] = "Dir";
 constexpr char kDirEntry[] = "Dir";
 
@@ -89,6 +89,7 @@ BOOL CBatchRenameDlg::OnInitDialog() {
   OnControl(kNumber, BN_CLICKED, [this] { OnNumber(); });
   OnControl(kSave, BN_CLICKED, [this] { OnSave(); });
   OnControl(kLoad, BN_CLICKED, [this] { OnLoad(); });
+  OnControl(kHelp, BN_CLICKED, [] { ShowRenamerHelp(kTemplate); });
   UpdateButtons();
   return TRUE;
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/HelpFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/DialogControls.h"
@@ -48,6 +50,8 @@ HINSTANCE RenamerResources() {
   static HINSTANCE lib = LoadResourceLibrary("Renamer_Res");
   return lib;
 }
+
+void ShowRenamerHelp(UINT topic) { platform::ShowHelpFile(platform::ProgramFolder(), "Renamer.hlp >d", topic); }
 
 std::string RenamerText(UINT id) {
   HINSTANCE lib = RenamerResources();
@@ -625,6 +629,15 @@ COpertion::COpertion(wxWindow* parent, const CRenameRule* editing)
                      editing && editing->kind >= 0 && editing->kind <= 5 ? UINT(editing->kind) : 0) {
   for (CPropertyPage* p : std::initializer_list<CPropertyPage*>{&m_name, &m_num, &m_case, &m_addRepl, &m_crop, &m_repad})
     AddPage(p);
+  // F1 asks for the help of the page showing.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    CPropertyPage* page = GetActivePage();
+    if (e.GetKeyCode() != WXK_F1 || !page) {
+      e.Skip();
+      return;
+    }
+    ShowRenamerHelp(page->GetTemplateId());
+  });
   if (!editing) return;
   switch (editing->kind) {
     case kNameNumber: m_name.Fill(*editing); break;

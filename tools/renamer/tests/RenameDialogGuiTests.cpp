@@ -9,8 +9,12 @@
 #include <wx/notebook.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "VmbComm/FileDialogs.h"
+#include "platform/HelpFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PropertySheet.h"
 #include "renamer/RenameSession.h"
@@ -132,6 +136,38 @@ TEST_F(RenameDialog, TheSheetsTabsAndARepadRulesLineComeFromTheTexts) {
   EXPECT_EQ(tabs.back(), "Pad Number");
   EXPECT_EQ(line, renamer::FormatText(renamer::RenamerText(26271), {renamer::RenamerText(26303), "2"}));
   EXPECT_EQ(line, "Pad the last number to 2 digits");
+}
+
+// Help of the dialog (button 3) and F1 on a page of the sheet ask for the
+// renaming help beside the program, at the dialog's or the page's template.
+TEST_F(RenameDialog, HelpButtonAndF1OnAPageOpenTheRenamingHelp) {
+  std::vector<std::pair<std::string, unsigned long>> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.emplace_back(r.file.string(), r.topic);
+    return true;
+  });
+  auto pressF1 = [](wxDialog* d) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    key.SetEventObject(d);
+    d->ProcessWindowEvent(key);
+  };
+  vmbuitest::DialogScript script, sheet;
+  std::vector<std::string> errors;
+  sheet.Do(pressF1)
+      .Do([](wxDialog* d) {
+        for (wxWindow* w : d->GetChildren())
+          if (auto* book = dynamic_cast<wxNotebook*>(w)) book->SetSelection(5);
+      })
+      .Do(pressF1)
+      .Press(IDCANCEL);
+  script.Press(3).Do([&](wxDialog* d) { ClickInto(d, 1005, sheet, errors); }).Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDCANCEL);
+  platform::SetHelpOpenerForTesting({});
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const std::string help = (platform::ProgramFolder() / "Renamer.hlp").string();
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, unsigned long>>{{help, 129}, {help, 130}, {help, 136}}));
 }
 
 TEST_F(RenameDialog, SavedRulesLoadAgainAndCancelLeavesFiles) {

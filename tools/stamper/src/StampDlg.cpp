@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "VmbComm/FileDialogs.h"
+#include "platform/HelpFile.h"
+#include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
@@ -31,7 +33,7 @@ constexpr UINT kTemplate = 1002;
 constexpr int kPreview = 8017, kText = 1031, kDate = 583, kTime = 1034, kFace = 8010, kSize = 8011, kBold = 8007,
               kItalic = 8008, kUnderline = 8009, kBackground = 8006, kTextColour = 8015, kBackColour = 8016,
               kConfirm = 8027, kAdd = 8002, kRemove = 8012, kSave = 1017, kSaveAs = 1018, kPrevious = 1029,
-              kNext = 1030, kToolbarFrame = 8014, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
+              kNext = 1030, kHelp = 8013, kToolbarFrame = 8014, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
 constexpr UINT kTextPresetBase = 26399, kTextKeep = 26414, kTextKeepCaption = 26415, kTextNoFit = 26416,
                kTextNoFitCaption = 26417, kTitleText = 26418, kTitlePreset = 26419, kTextNotOpened = 26420,
                kTextNotRead = 26421, kTextNotConverted = 26422, kTextNotWritten = 26423, kTextFilter = 26424,
@@ -56,10 +58,17 @@ std::string Today(const char* format) {
   return std::string(text, std::strftime(text, sizeof text, format, &local));
 }
 
+constexpr UINT kHelpTopic = 8000;
 constexpr UINT kToolImages = 165;
 constexpr UINT kTextZoomInTip = 26428;
 constexpr UINT kTextUnsaved = 26434;
 constexpr int kToolImageSide = 16;
+
+// The stamp help lies beside this library.
+void ShowStampHelp() {
+  const auto module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowStampHelp));
+  if (!module.empty()) platform::ShowHelpFile(module.parent_path(), "Stamper.hlp >d", kHelpTopic);
+}
 
 Rgb FromColorRef(uint32_t c) { return {uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)}; }
 uint32_t ToColorRef(Rgb c) { return uint32_t(c.r) | (uint32_t(c.g) << 8) | (uint32_t(c.b) << 16); }
@@ -510,6 +519,7 @@ BOOL CStampDlg::OnInitDialog() {
   OnControl(kSaveAs, BN_CLICKED, [this] { SaveAs(); });
   OnControl(kPrevious, BN_CLICKED, [this] { Step(-1); });
   OnControl(kNext, BN_CLICKED, [this] { Step(1); });
+  OnControl(kHelp, BN_CLICKED, [] { ShowStampHelp(); });
   for (int id : {kZoomIn, kZoomOut, kActual, kFit}) OnControl(UINT(id), BN_CLICKED, [this, id] { m_preview->Zoom(id); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     if (e.GetId() == wxID_APPLY) {

@@ -9,6 +9,8 @@
 
 #include "VmbComm/FileDialogs.h"
 #include "VmbExif/VmbExif.h"
+#include "platform/HelpFile.h"
+#include "platform/Modules.h"
 #include "platform/ui/MessageBox.h"
 #include "stamper/FontFaceCombo.h"
 #include "stamper/StampCursors.h"
@@ -339,6 +341,24 @@ TEST_F(StampDialog, SaveAsWritesANewFileWithTheExtension) {
   EXPECT_TRUE(fs::exists(dir / "copy.jpg"));
   EXPECT_EQ(fs::last_write_time(files[0]), before);
   EXPECT_EQ(Make((dir / "copy.jpg").string()), Make(files[0]));
+}
+
+// Help asks for the stamp help beside the library, at its topic.
+TEST_F(StampDialog, HelpOpensTheStampHelpBesideTheLibrary) {
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  vmbuitest::DialogScript script;
+  script.Press(8013).Press(IDCANCEL);
+  script.Run([&] { return INT_PTR(ksStampers(nullptr, &files, 0, nullptr)); });
+  platform::SetHelpOpenerForTesting({});
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_EQ(asked.size(), 1u);
+  const fs::path library = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ksStampers));
+  EXPECT_EQ(asked[0].file, library.parent_path() / "Stamper.hlp");
+  EXPECT_EQ(asked[0].topic, 8000u);
 }
 
 TEST_F(StampDialog, AReadyMadeStampAndAnEmptyPath) {

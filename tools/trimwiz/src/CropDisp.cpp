@@ -21,6 +21,7 @@
 #include "platform/ui/Messages.h"
 #include "trimwiz/ClipboardBackup.h"
 #include "trimwiz/CropBuffers.h"
+#include "trimwiz/ToolPicture.h"
 
 namespace trimwiz {
 namespace {
@@ -50,7 +51,9 @@ wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 }  // namespace
 
-CCropDisp::CCropDisp(platform::ServerLock* lock) : ComObject(lock) {}
+CCropDisp::CCropDisp(platform::ServerLock* lock) : ComObject(lock), m_lock(lock) {}
+
+IDispatch* CCropDisp::GetIcon() { return LoadToolIconPicture(m_lock); }
 
 CCropDisp::~CCropDisp() {
   ReleaseRun();

@@ -40,7 +40,7 @@ class CCropDisp final : public platform::ComObject<ICropTool, IAdjustToolWnd> {
   }
 
   IDispatch* GetThumbnail() override { return nullptr; }
-  IDispatch* GetIcon() override { return nullptr; }
+  IDispatch* GetIcon() override;
   BSTR GetMenuName() override;
   BSTR GetSubMenuName() override;
   LONG GetOptionSize() override { return kCropOptionSize; }
@@ -72,6 +72,7 @@ class CCropDisp final : public platform::ComObject<ICropTool, IAdjustToolWnd> {
   bool m_maskOwned = false;
   HBUF32 m_result = nullptr;
   LONG m_transparent = -1;
+  platform::ServerLock* m_lock;  // kept by the pictures handed out
   LONG m_background = -1;
   int m_clipResolutionX = 96;
   int m_clipResolutionY = 96;

@@ -1,6 +1,7 @@
 // The crop tool as its callers reach it: created by its name through the
 // component layer, driven through the edit-tool interface without a dialog.
 #include <gtest/gtest.h>
+#include <wx/init.h>
 
 #include <cstring>
 #include <vector>
@@ -224,7 +225,12 @@ TEST_F(CropTool, OptionBlockRoundTripAndTheOtherSlots) {
   EXPECT_EQ(fields[0], 2);  // the mode stays
   EXPECT_EQ(fields[1] | fields[2] | fields[3] | fields[4], 0);
   EXPECT_EQ(tool_->GetThumbnail(), nullptr);
-  EXPECT_EQ(tool_->GetIcon(), nullptr);
+  {
+    wxInitializer toolkit;  // the icon is decoded by the toolkit's picture readers
+    IDispatch* icon = tool_->GetIcon();  // its pixels are checked with the Adjust Image tool's
+    ASSERT_NE(icon, nullptr);
+    icon->Release();
+  }
   BSTR name = tool_->GetMenuName();
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name[0], u'\0');

@@ -17,6 +17,7 @@
 #include "k32Base/k32Base.h"
 #include "k32Comm/MessageBox.h"
 #include "k32Comm/PathHelpers.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageTarget.h"
@@ -140,11 +141,7 @@ class CAddDlg : public wxDialog, public platform::ui::MessageTarget {
     // The help file lies beside the settings dialog's module.
     char path[MAX_PATH] = {};
     if (!m_settingsModule || !GetModuleFileName(m_settingsModule, path, sizeof path)) return;
-    const std::filesystem::path module(path);
-    const std::filesystem::path help = module.parent_path() / kHelpFile;
-    std::error_code ec;
-    if (!module.empty() && std::filesystem::exists(help, ec)) wxLaunchDefaultApplication(help.string());
-    (void)kHelpContext;
+    platform::ShowHelpFile(std::filesystem::path(path).parent_path(), kHelpFile, kHelpContext);
   }
 
  private:

@@ -16,6 +16,7 @@
 #include "ColorBalancePanel.h"
 #include "TonePanel.h"
 #include "EffectPanels.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
@@ -201,13 +202,10 @@ void CAdjustImageDlg::OnOk(wxCommandEvent&) {
 }
 
 void CAdjustImageDlg::ShowHelp() {
-  // The help file lies beside the tool's library; the desktop opens it.
+  // The help file lies beside the tool's library.
   const std::filesystem::path module =
       platform::ModulePathOfAddress(reinterpret_cast<const void*>(&CAdjustImageDlg::ShowHelp));
-  if (module.empty()) return;
-  const std::filesystem::path help = module.parent_path() / "AdjustImage.hlp";
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(help, ec)) wxLaunchDefaultApplication(help.string());
+  if (!module.empty()) platform::ShowHelpFile(module.parent_path(), "AdjustImage.hlp", 0);
 }
 
 void CAdjustImageDlg::OnReset(wxCommandEvent&) { m_panels[size_t(m_session.currentTab)]->Reset(); }

@@ -11,6 +11,7 @@
 #include "k32Base/k32Display.h"
 #include "platform/TextCodec.h"
 #include "trimwiz/ClipboardBackup.h"
+#include "trimwiz/ToolPicture.h"
 #include "platform/ui/Messages.h"
 
 namespace retouch {
@@ -29,7 +30,9 @@ wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 }  // namespace
 
-CBasicEditing::CBasicEditing(platform::ServerLock* lock) : ComObject(lock) {}
+CBasicEditing::CBasicEditing(platform::ServerLock* lock) : ComObject(lock), m_lock(lock) {}
+
+IDispatch* CBasicEditing::GetIcon() { return trimwiz::LoadToolIconPicture(m_lock); }
 
 HRESULT CBasicEditing::QueryInterface(REFIID riid, void** ppv) {
   if (ppv && (IsEqualIID(riid, IDispatch::Iid()) || IsEqualIID(riid, DIID_BasicEditing))) {

@@ -23,7 +23,7 @@ class CBasicEditing final : public platform::ComObject<IBasicEditing, IAdjustToo
   HRESULT Invoke(LONG, REFIID, DWORD, WORD, void*, void*, void*, UINT*) override { return E_NOTIMPL; }
 
   IDispatch* GetThumbnail() override { return nullptr; }
-  IDispatch* GetIcon() override { return nullptr; }
+  IDispatch* GetIcon() override;
   BSTR GetMenuName() override;
   BSTR GetSubMenuName() override;
   LONG GetOptionSize() override { return kBasicOptionSize; }
@@ -48,6 +48,7 @@ class CBasicEditing final : public platform::ComObject<IBasicEditing, IAdjustToo
   LONG Run(wxWindow* parent, bool showUI, bool writeHistory, HBUF32 src, HBUF32 srcMask, HBUF32* dst,
            HBUF32* dstMask);
 
+  platform::ServerLock* m_lock;  // kept by the pictures handed out
   LONG m_background = 0;
   LONG m_transparent = 0;
   BasicOptions m_options;

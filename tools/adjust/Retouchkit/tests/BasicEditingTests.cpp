@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <wx/init.h>
 
 #include <cstring>
 #include <vector>
 
 #include "Retouchkit/BasicEditing.h"
 #include "adjtools/EditTools.h"
+#include "platform/ResourceUi.h"
+#include "trimwiz/ToolPicture.h"
 
 namespace fs = std::filesystem;
 using namespace retouch;
@@ -77,6 +80,43 @@ TEST_F(BasicEditing, OptionsRoundTripAndTheUnusedSlotsTouchNothing) {
   EXPECT_EQ(tool->RestoreClipboard(), 0);
   tool->EnableGamma(1);
   buf32Free(src);
+}
+
+// Both editing tools hand out their icon 215 as a picture holding the icon's
+// size and pixels, alpha included; the picture outlives the tool.
+TEST_F(BasicEditing, BothToolsGiveTheirIconAsAPicture) {
+  wxInitializer toolkit;  // the icon is decoded by the toolkit's picture readers
+  const wxImage icon = platform::LoadResourceImage(LoadResourceLibrary("KIPARES"), platform::res::kTypeIcon, 215);
+  ASSERT_TRUE(icon.IsOk());
+  ASSERT_TRUE(icon.HasAlpha());
+  for (const char* progId : {kBasicEditingProgId, "VMB85.Crop"}) {
+    void* out = nullptr;
+    ASSERT_EQ(platform::CoCreateInstanceByProgID(progId, nullptr, IAdjustTool::Iid(), &out), S_OK) << progId;
+    auto* editTool = static_cast<IAdjustTool*>(out);
+    IDispatch* disp = editTool->GetIcon();
+    editTool->Release();
+    ASSERT_NE(disp, nullptr) << progId;
+    void* asked = nullptr;
+    ASSERT_EQ(disp->QueryInterface(DIID_PictureDisp, &asked), S_OK) << progId;
+    static_cast<IUnknown*>(asked)->Release();
+    IToolPicture* picture = nullptr;
+    ASSERT_EQ(disp->QueryInterface(IToolPicture::Iid(), reinterpret_cast<void**>(&picture)), S_OK) << progId;
+    disp->Release();
+    EXPECT_EQ(picture->GetType(), kPictureTypeIcon);
+    ASSERT_EQ(picture->GetWidth(), 32) << progId;
+    ASSERT_EQ(picture->GetHeight(), 32) << progId;
+    const BYTE* px = picture->GetPixels();
+    int differ = 0, clear = 0;
+    for (int i = 0; i < 32 * 32; ++i) {
+      if (px[i * 4] != icon.GetData()[i * 3] || px[i * 4 + 1] != icon.GetData()[i * 3 + 1] ||
+          px[i * 4 + 2] != icon.GetData()[i * 3 + 2] || px[i * 4 + 3] != icon.GetAlpha()[i])
+        ++differ;
+      if (px[i * 4 + 3] == 0) ++clear;
+    }
+    EXPECT_EQ(differ, 0) << progId;
+    EXPECT_GT(clear, 0) << progId << ": the icon's transparent corners";
+    EXPECT_EQ(picture->Release(), 0u);
+  }
 }
 
 TEST_F(BasicEditing, SilentRunReplaysTheStoredHistory) {

@@ -10,7 +10,6 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -18,6 +17,7 @@
 
 #include "EffectDialogs.h"
 #include "Kl3dui/IconButton.h"
+#include "VmbComm/FileDialogs.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
 #include "k32Fe/k32Fe.h"
@@ -333,13 +333,22 @@ bool ChooseFilterFile(wxWindow* owner, bool save, int index, std::string& path) 
                               : (save ? FE_TEXT_SAVE_EFFECT : FE_TEXT_LOAD_EFFECT);
   const char* titles[4] = {"Load Custom Filter", "Save Custom Filter", "Load Custom Effect", "Save Custom Effect"};
   const std::string title = EffectString(titleId, titles[titleId - FE_TEXT_LOAD_FILTER]);
-  const char* wildcard = filter ? "CFL (Custom Filter Files)|*.CFL;*.cfl|All Files (*.*)|*"
-                                : "CEF (Custom Effect Files)|*.CEF;*.cef|All Files (*.*)|*";
+  // Description and patterns, each ended by a zero; the list by a further one.
+  static const char kFilterFiles[] = "CFL (Custom Filter Files)\0*.CFL;*.cfl\0All Files (*.*)\0*\0";
+  static const char kEffectFiles[] = "CEF (Custom Effect Files)\0*.CEF;*.cef\0All Files (*.*)\0*\0";
   for (;;) {
-    wxFileDialog dialog(owner, wxString::FromUTF8(title), wxEmptyString, wxEmptyString, wildcard,
-                        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    const std::string chosen = dialog.GetPath().utf8_string();
+    char buffer[MAX_PATH] = {};
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = filter ? kFilterFiles : kEffectFiles;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = sizeof buffer;
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = save ? OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT : OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+    ofn.lpstrDefExt = extension.c_str();
+    if (!(save ? kGetSaveFileName(&ofn) : kGetOpenFileName(&ofn))) return false;
+    const std::string chosen = buffer;
     if (!save) {
       path = chosen;
       return true;

@@ -34,6 +34,7 @@
 #include "k32Fe/k32Fe.h"
 #include "k32FeUI_s/EffectDialogModel.h"
 #include "platform/Com.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
@@ -521,14 +522,10 @@ int g_lastHelpTopic = 0;
 int LastHelpTopic() { return g_lastHelpTopic; }
 
 void ShowEffectHelp(int topic) {
-  // The help file lies beside this library; the desktop opens it. Its viewer
-  // takes no topic, so the topic only names what was asked for.
+  // The help file lies beside this library.
   g_lastHelpTopic = topic;
   const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowEffectHelp));
-  if (module.empty()) return;
-  const std::filesystem::path help = module.parent_path() / "Quennet.CHM";
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(help, ec)) wxLaunchDefaultApplication(help.string());
+  if (!module.empty()) platform::ShowHelpFile(module.parent_path(), "Quennet.CHM", static_cast<unsigned long>(topic));
 }
 
 wxWindow* OwnerWindow(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }

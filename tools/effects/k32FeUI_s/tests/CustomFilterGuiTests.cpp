@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Dualview/Dualview.h"
 #include "PreviewServer.h"
+#include "RealPhoto.h"
+#include "VmbComm/FileDialogs.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Fe/k32Fe.h"
@@ -100,6 +103,68 @@ TEST_F(CustomFilterDialog, FourWaySymmetryMirrorsAndSumsThenOkChecksTheDivisor) 
   EXPECT_EQ(block.nKernel[3], 1);
   EXPECT_EQ(block.nKernel[12], 7);
   EXPECT_EQ(block.nKernel[11], 5);
+  EXPECT_NE(result_, nullptr);
+}
+
+// On a camera photo: a kernel saved through Save and the file chooser (its
+// name given the filter extension), the grid reset, then the file opened
+// through Load brings back every weight, the divisor, offset and invert.
+TEST_F(CustomFilterDialog, SavedKernelComesBackThroughLoad) {
+  buf32Free(source_);
+  source_ = k32feui::testing::RealPhoto("NikonD70.jpg");
+  ASSERT_NE(source_, nullptr);
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "cfl-dialog";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::vector<vmbcomm::FileDialogRequest> asked;
+  vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+    asked.push_back(r);
+    path = (folder / (r.save ? "Kernel.txt" : "Kernel.cfl")).string();
+    index = 0;
+    return true;
+  });
+  CustomFilterOptions block = CustomFilterSample(0);
+  std::string afterReset, loadedCentre, loadedDivisor, loadedOffset;
+  vmbuitest::DialogScript script;
+  script.Set(IDC_CF_SYMMETRY, "#0")
+      .Set(Cell(0, 0), "-4")
+      .Set(Cell(2, 2), "9")
+      .Set(Cell(4, 3), "2")
+      .Set(IDC_CF_DIVISOR, "-7")
+      .Set(IDC_CF_OFFSET, "12")
+      .Set(IDC_CF_INVERT, "1")
+      .Press(IDC_CF_SAVE)
+      .Press(IDC_CF_RESET)
+      .Read(Cell(2, 2), &afterReset)
+      .Press(IDC_CF_LOAD)
+      .Read(Cell(2, 2), &loadedCentre)
+      .Read(IDC_CF_DIVISOR, &loadedDivisor)
+      .Read(IDC_CF_OFFSET, &loadedOffset)
+      .Do([](wxDialog* dialog) { vmbuitest::SaveScreenshot(dialog, "effect-custom-filter-loaded"); })
+      .Press(IDOK);
+  EXPECT_EQ(Run(script, &block), 1);
+  vmbcomm::SetFileChooser({});
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[0].save);
+  EXPECT_EQ(asked[0].title, "Save Custom Filter");
+  EXPECT_EQ(asked[0].wildcard.rfind("CFL (Custom Filter Files)|*.CFL;*.cfl", 0), 0u) << asked[0].wildcard;
+  EXPECT_FALSE(asked[1].save);
+  EXPECT_TRUE(asked[1].mustExist);
+  EXPECT_FALSE(std::filesystem::exists(folder / "Kernel.txt"));
+  EXPECT_EQ(std::filesystem::file_size(folder / "Kernel.cfl"), 120u);
+  EXPECT_NE(afterReset, "9");
+  EXPECT_EQ(loadedCentre, "9");
+  EXPECT_EQ(loadedDivisor, "-7");
+  EXPECT_EQ(loadedOffset, "12");
+  EXPECT_EQ(block.nSymmetry, 0);
+  EXPECT_EQ(block.nDivisor, -7);
+  EXPECT_EQ(block.nOffset, 12);
+  EXPECT_EQ(block.bInvert, 1);
+  for (int i = 0; i < 25; ++i) {
+    const int expected = i == 0 ? -4 : i == 12 ? 9 : i == 23 ? 2 : 1;
+    EXPECT_EQ(block.nKernel[i], expected) << "cell " << i;
+  }
   EXPECT_NE(result_, nullptr);
 }
 

@@ -17,6 +17,9 @@ namespace renamer {
 // shared ones).
 std::string RenamerText(UINT id);
 HINSTANCE RenamerResources();
+// Opens the renaming help beside the main program at `topic` (the template
+// number of the dialog or page asking).
+void ShowRenamerHelp(UINT topic);
 
 // A decimal number as the pages read it: a floating-point text truncated
 // toward zero, nothing after it, within [minValue, maxValue].
