@@ -69,7 +69,7 @@ PrintHooks CPrintCommands::ProgramHooks() {
       };
     }
     if (action == PrintCommandAction::Options)
-      RunPrintLayoutOptions(parent, kind, files, std::move(thumbnails));
+      RunPrintLayoutOptions(parent, kind, files, std::move(thumbnails), page);
     else
       RunPrintLayout(parent, kind, files,
                      action == PrintCommandAction::Print ? ::PrintAction::kPrint : ::PrintAction::kPreview,
@@ -137,7 +137,8 @@ CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
       if (!Hooks().runLayout || !ShownPath(&shown)) return;
       viewer::CViewerView* v = Frame().GetViewerView();
       v->StopAutoAdvance();
-      Hooks().runLayout(Frame().GetSafeHwnd(), layout, PrintCommandAction::Options, {shown}, 0);
+      // The options' print or preview takes the page shown, as printing does.
+      Hooks().runLayout(Frame().GetSafeHwnd(), layout, PrintCommandAction::Options, {shown}, v->PrintPage());
       v->StartAutoAdvance();
     });
     OnUpdateCommandUI(id, [this](CCmdUI* ui) {

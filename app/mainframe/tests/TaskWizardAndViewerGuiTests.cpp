@@ -667,6 +667,10 @@ TEST_F(TaskWizardTest, ViewerPagesOfAMultiPageFile) {
   EXPECT_FALSE(Enabled(f, viewer::kCmdNextPage));
   Pick(f, print_cmd::kImagePrint);
   EXPECT_EQ(printedPage, 2);
+  // The layouts' options print or preview that page too.
+  printedPage = -1;
+  Pick(f, print_cmd::kViewerCardOptions);
+  EXPECT_EQ(printedPage, 2);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_second_page").empty());
   Pick(f, viewer::kCmdPreviousPage);
   v->PageCount(&current);

@@ -379,7 +379,7 @@ void CImageOptionsDlg::ShowUnits() {
 
 bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
                            const std::vector<std::string>& files,
-                           CPrintItemList::ThumbnailSource thumbnails) {
+                           CPrintItemList::ThumbnailSource thumbnails, int page) {
   bool preview = false;
   switch (kind) {
     case PrintLayoutKind::kCard: {
@@ -416,5 +416,5 @@ bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
     }
   }
   return RunPrintLayout(parent, kind, files, preview ? PrintAction::kPreview : PrintAction::kPrint,
-                        std::move(thumbnails));
+                        std::move(thumbnails), page);
 }

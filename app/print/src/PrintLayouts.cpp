@@ -430,7 +430,7 @@ class LayoutPreviewFrame : public wxPreviewFrame {
     wxTheApp->CallAfter([parent, hadParent, kind, files, thumbnails, print, page] {
       if (hadParent && !parent) return;  // the window it belonged to has gone
       if (print) RunPrintLayout(parent, kind, files, PrintAction::kPrint, {}, page);
-      else RunPrintLayoutOptions(parent, kind, files, thumbnails);
+      else RunPrintLayoutOptions(parent, kind, files, thumbnails, page);
     });
   }
 

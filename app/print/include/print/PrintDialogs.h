@@ -96,10 +96,10 @@ class CImageOptionsDlg : public CPrintOptionsDlg {
 // Opens the layout's options dialog over `parent`; when it ends with print
 // or preview, stores the options and prints or previews the files. False
 // when the dialog was cancelled or nothing could start.
-// `thumbnails` as for RunPrintLayout.
+// `thumbnails` and `page` as for RunPrintLayout.
 bool RunPrintLayoutOptions(wxWindow* parent, PrintLayoutKind kind,
                            const std::vector<std::string>& files,
-                           CPrintItemList::ThumbnailSource thumbnails = {});
+                           CPrintItemList::ThumbnailSource thumbnails = {}, int page = 0);
 // The page setup command: the dialog over the page setup stored in
 // `section`, stored there again when it ends with OK.
 void RunPageSetup(wxWindow* parent, const char* section = kPageSetupSection);
