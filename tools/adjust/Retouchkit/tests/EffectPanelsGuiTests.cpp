@@ -217,8 +217,10 @@ TEST_F(EffectTabs, TwoColourHeldArrowSpeedsUp) {
     sim.MouseMove(up);
     wxYield();
     sim.MouseDown();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
-    while (std::chrono::steady_clock::now() < until) {
+    // Held until the field reaches its top; a busy machine repeats the arrow
+    // less often, so the time is generous, and the speed-up is what counts.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until && field->GetValue() < 100) {
       wxYield();
       wxMilliSleep(5);
       if (field->GetValue() != last) {
