@@ -122,15 +122,18 @@ class FramePlayTest : public mainframetest::FrameGuiTest {
     std::ofstream(folder_ / "sub" / "KEYWORD.BAS") << "keywords";  // the folder's own file, never a slide
   }
 
-  CMainFrame* MakeOnFolder() {
+  // `extra` more pictures (copies of the first) join the folder's three.
+  CMainFrame* MakeOnFolder(int extra = 0) {
     MakeFolder();
+    for (int i = 0; i < extra; ++i)
+      fs::copy_file(folder_ / "p0.jpg", folder_ / ("q" + std::to_string(i) + ".jpg"));
     CMainFrame* f = Make();
     if (!f) return nullptr;
     EXPECT_TRUE(f->BrowseFolder(folder_.string()));
     EXPECT_TRUE(vmbuitest::PumpUntil(
-        [f] {
+        [f, extra] {
           CFolderModel* model = f->GetFileView()->GetModel();
-          return model && model->GetSize() >= 4;
+          return model && model->GetSize() >= 4 + extra;
         },
         "the folder listed"));
     return f;
@@ -159,11 +162,10 @@ class FramePlayTest : public mainframetest::FrameGuiTest {
 };
 
 TEST_F(FramePlayTest, MediaMenuPlaysTheShownFolderFullScreenAndTheEndGivesTheFrameItsFocus) {
-  CMainFrame* f = MakeOnFolder();
+  // The folder's show gives each picture a second: enough pictures that the
+  // show is still on when a busy machine gets to each step; Escape ends it.
+  CMainFrame* f = MakeOnFolder(57);
   ASSERT_NE(f, nullptr);
-  // Slides long enough that the show is still on when a busy machine gets
-  // to each step; Escape ends it.
-  f->Preferences().AutoAdvDelay = 60;
   ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), kMsgEnterMediaLayout, 1, 0,
                                           [f] { return f->IsMediaLayout() != FALSE; }, "media layout"));
   ASSERT_TRUE(f->m_isSlideshowPlaying);
