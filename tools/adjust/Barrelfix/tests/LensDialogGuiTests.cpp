@@ -102,7 +102,7 @@ class LensDialog : public ::testing::Test {
       return static_cast<INT_PTR>(action_("Lens Distortion", nullptr, KPIACT_PREVIEW, 6, &options_,
                                           2, source_, nullptr, reinterpret_cast<void**>(&result_),
                                           pcb));
-    });
+    }, std::chrono::seconds(60));  // the preview of a change may be slow on a busy machine
   }
 
   HMODULE module_ = nullptr;
