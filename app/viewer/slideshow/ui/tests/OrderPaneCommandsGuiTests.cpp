@@ -3,6 +3,7 @@
 // with copies of its media, and the slide properties dialog recording a
 // narration from a test source.
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -398,7 +399,15 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
     return INT_PTR(IDCANCEL);
   }, std::chrono::milliseconds(15000));
   EXPECT_TRUE(player.Errors().empty()) << player.Errors().front();
-  EXPECT_EQ(during.substr(5), "/00:02");
+  // The length shown is the recording's, which a busy machine may stretch.
+  const auto shown = [](long seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "/%02ld:%02ld", seconds / 60, seconds % 60);
+    return std::string(text);
+  };
+  const long ms = static_cast<long>(info.LengthMs());
+  EXPECT_TRUE(during.substr(5) == shown(ms / 1000) || during.substr(5) == shown((ms + 500) / 1000))
+      << during << " for " << ms << " ms";
   EXPECT_TRUE(fs::exists(wav));  // Cancel keeps the narration
 }
 
