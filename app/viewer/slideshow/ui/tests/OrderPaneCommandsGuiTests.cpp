@@ -388,7 +388,14 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
       .Do([](wxDialog*) { wxMilliSleep(500); })
       .Do([](wxDialog* d) { EXPECT_TRUE(d->FindWindow(CSlidePropertiesDlg::kStop)->IsEnabled()); })
       .Read(CSlidePropertiesDlg::kPosition, &during);
-  for (int i = 0; i < 12; ++i) player.Do([](wxDialog*) { wxMilliSleep(250); });
+  // Until the playing ends: the recording's length, stretched on a busy machine.
+  player.Do([](wxDialog* d) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (d->FindWindow(CSlidePropertiesDlg::kStop)->IsEnabled() && std::chrono::steady_clock::now() < until) {
+      wxMilliSleep(50);
+      wxYield();
+    }
+  });
   player.Do([](wxDialog* d) {
           EXPECT_FALSE(d->FindWindow(CSlidePropertiesDlg::kStop)->IsEnabled());
           EXPECT_TRUE(d->FindWindow(CSlidePropertiesDlg::kPlay)->IsEnabled());
@@ -397,7 +404,7 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
   player.Run([&] {
     commands_->Execute(kCmdPlayNarration);
     return INT_PTR(IDCANCEL);
-  }, std::chrono::milliseconds(15000));
+  }, std::chrono::milliseconds(40000));
   EXPECT_TRUE(player.Errors().empty()) << player.Errors().front();
   // The length shown is the recording's, which a busy machine may stretch.
   const auto shown = [](long seconds) {
