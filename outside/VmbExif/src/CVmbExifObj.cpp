@@ -284,7 +284,7 @@ namespace {
 constexpr int kTagFocalPlaneXResolution = 41486;
 constexpr int kTagFocalPlaneYResolution = 41487;
 constexpr int kTagFocalPlaneResolutionUnit = 41488;
-constexpr int kTagLensSpecification = 42034;
+constexpr int kTagLensFocalRange = 42034;
 }  // namespace
 
 double CVmbExifObj::SensorCropFactor() {
@@ -325,7 +325,7 @@ BOOL CVmbExifObj::fnGetEXInfo_E35mmFocalLength_Range(double& shortest, double& l
   // widened to hold the picture's own focal length.
   Value lens;
   double focal = 0;
-  if (m_->Get(kTagLensSpecification, lens) && lens.type == KEXIF_TYPE_RATIONAL && lens.bytes.size() >= 16 &&
+  if (m_->Get(kTagLensFocalRange, lens) && lens.type == KEXIF_TYPE_RATIONAL && lens.bytes.size() >= 16 &&
       m_->Double(KEXIF_TAG_FOCAL_LENGTH, focal) && focal > 0) {
     Value first = lens, second = lens;
     first.bytes.resize(8);

@@ -456,7 +456,7 @@ TEST(VmbExif, ThirtyFiveMillimetreFiguresFromTheSensorSize) {
   EXPECT_EQ(longest, 162) << "the picture's own focal length lies on the scale, in whole millimetres";
   camera.fnFree();
 
-  // The lens specification gives the scale, in 35 mm terms.
+  // The lens's focal range (tag 42034) gives the scale, in 35 mm terms.
   const fs::path lens = Jpeg(dir / "lens.jpg");
   RunTool({"exiftool", "-q", "-overwrite_original", "-FocalLength=50", "-FocalLengthIn35mmFormat=80",
            "-LensInfo=17 85 4 5.6", lens.string()});

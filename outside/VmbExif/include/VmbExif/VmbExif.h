@@ -81,7 +81,7 @@ class VMBEXIF_API CVmbExifObj {
   // resolution), else times the conversion factor.
   BOOL fnGetInfo_E35mmFocalLength(double& mm);
   // The lens's shortest and longest focal length in 35 mm terms: the lens
-  // specification's where the file has one, else the zoom range set, widened
+  // focal range of tag 42034 where the file has one, else the zoom range set, widened
   // to hold the picture's own focal length.
   BOOL fnGetEXInfo_E35mmFocalLength_Range(double& shortest, double& longest);
 
