@@ -73,7 +73,7 @@ int ShowNative(const MessageBoxRequest& r) {
     detail::HandleInfo info;
     if (detail::MessageCore::Get().Lookup(r.owner, info)) parent = static_cast<wxWindow*>(info.window);
   }
-  wxMessageDialog dlg(parent, wxString::FromUTF8(r.text), wxString::FromUTF8(r.caption), style);
+  wxMessageDialog dlg(parent, wxString::FromUTF8(BreakLongRuns(r.text)), wxString::FromUTF8(r.caption), style);
   if (layout.count == 2 && slots[0] == wxID_OK)
     dlg.SetOKCancelLabels(ButtonLabel(layout.buttons[0]), ButtonLabel(layout.buttons[1]));
   else if (layout.count == 2)

@@ -30,4 +30,33 @@ MessageBoxLayout DescribeMessageBox(UINT type) {
   return l;
 }
 
+std::string BreakLongRuns(const std::string& text, size_t maxRun) {
+  if (maxRun == 0) return text;
+  static const char kZeroWidthSpace[] = "\xE2\x80\x8B";
+  std::string out;
+  out.reserve(text.size() + text.size() / maxRun * 3);
+  size_t run = 0;  // characters since the last blank or break
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t len = 1;  // bytes of this character; stray bytes count as one
+    if (c >= 0xF0 && c < 0xF8) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    if (i + len > text.size()) len = 1;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) { len = 1; break; }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      run = 0;
+    } else if (run == maxRun) {
+      out += kZeroWidthSpace;
+      run = 1;
+    } else {
+      ++run;
+    }
+    out.append(text, i, len);
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include "platform/ui/MessageBox.h"
 
+using platform::ui::BreakLongRuns;
 using platform::ui::DescribeMessageBox;
 using platform::ui::MessageBoxIcon;
 
@@ -32,4 +33,30 @@ TEST(MessageBoxStyle, ButtonsDefaultsAndIcons) {
     EXPECT_EQ(l.escapeAnswer, c.escape);
     EXPECT_EQ(l.icon, c.icon);
   }
+}
+
+TEST(MessageBoxStyle, LongRunsGetBreakOpportunities) {
+  const std::string zw = "\xE2\x80\x8B";
+  const std::string e = "\xC3\xA9";  // two bytes, one character
+  struct Case {
+    std::string in;
+    size_t maxRun;
+    std::string out;
+  } cases[] = {
+      {"short words stay", 5, "short words stay"},
+      {"abcdefghij", 4, "abcd" + zw + "efgh" + zw + "ij"},
+      {"abcd efgh", 4, "abcd efgh"},                      // a blank starts a new run
+      {"abcd\nefghi", 4, "abcd\nefgh" + zw + "i"},
+      {e + e + e + e + e, 2, e + e + zw + e + e + zw + e},  // never inside a character
+      {"ab\xC3", 2, "ab" + zw + "\xC3"},                  // a cut sequence counts as one
+      {"", 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(BreakLongRuns(c.in, c.maxRun), c.out);
+  }
+  // A 255-byte file name in the read-only question wraps at the default width.
+  std::string name(251, 'L');
+  std::string shown = BreakLongRuns("\"" + name + ".jpg\" is read-only.");
+  EXPECT_EQ(shown.size(), 2 + 255 + 14 + 6 * zw.size());
 }

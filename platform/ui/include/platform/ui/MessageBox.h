@@ -39,4 +39,10 @@ struct MessageBoxLayout {
 };
 MessageBoxLayout DescribeMessageBox(UINT type);
 
+// The text as the box shows it: a run of more than `maxRun` characters
+// without a blank (a 255-byte file name, a long path) gets an invisible break
+// opportunity (U+200B) every `maxRun` characters, so the box wraps it instead
+// of growing wider than the screen. UTF-8 sequences are never split.
+std::string BreakLongRuns(const std::string& text, size_t maxRun = 40);
+
 }  // namespace platform::ui
