@@ -2,10 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
+#include "platform/PathAlias.h"
 #include "platform/Paths.h"
 #include "testing/TestEnvironment.h"
 
@@ -115,6 +119,37 @@ TEST(Paths, RefusesPathsLongerThanTheFlatBuffer) {
   EXPECT_EQ(buffer[0], 'x');  // untouched
   EXPECT_TRUE(FitsMaxPath(fits));
   EXPECT_FALSE(FitsMaxPath(std::string(MAX_PATH, 'a')));
+}
+
+TEST(Paths, LongPathsAreReadThroughAShortAlias) {
+  const std::string folder = vmbtest::TempDir().string() + "/alias-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string longPath = folder + "/" + std::string(251, 'M') + ".jpg";
+  ASSERT_GE(longPath.size(), MAX_PATH);
+  FILE* f = std::fopen(longPath.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("picture", f);
+  std::fclose(f);
+
+  EXPECT_EQ(ReadablePathAlias(folder), folder);  // fits: itself
+  const std::string alias = ReadablePathAlias(longPath);
+  ASSERT_FALSE(alias.empty());
+  EXPECT_TRUE(FitsMaxPath(alias));
+  EXPECT_EQ(alias.substr(alias.size() - 4), ".jpg");  // readers still see the kind
+  EXPECT_EQ(ReadablePathAlias(longPath), alias);      // one link per path
+  char text[16] = {};
+  FILE* r = std::fopen(alias.c_str(), "rb");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::fread(text, 1, sizeof text - 1, r), 7u);
+  std::fclose(r);
+  EXPECT_STREQ(text, "picture");
+  struct stat st {};
+  ASSERT_EQ(stat(alias.substr(0, alias.rfind('/')).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // nobody else can swap the link
+  EXPECT_TRUE(ReadablePathAlias("relative/" + std::string(300, 'x')).empty());
+
+  unlink(longPath.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(Paths, GetFullPathNameFollowsTheWin32Shape) {

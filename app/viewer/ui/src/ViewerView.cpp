@@ -8,6 +8,8 @@
 
 #include "Inview/Inview.h"
 #include "metadataui/DescriptionBar.h"
+#include "platform/PathAlias.h"
+#include "platform/Paths.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/ScreenSaverInhibitor.h"
@@ -239,7 +241,9 @@ int CViewerView::ShowImage(int index) {
 
   INVIEWPARAM param{};
   param.hwndHost = GetSafeHwnd();
-  std::strncpy(param.szPath, real.c_str(), sizeof param.szPath - 1);
+  // A path longer than the record's buffer (a 255-byte name) is read
+  // through a short link to it rather than cut off.
+  platform::CopyPathToBuffer(platform::ReadablePathAlias(real), param.szPath);
   param.crBack = kWhite;
   if (back && back->m_mode == kBackColour)
     param.crBack = back->m_colour;

@@ -5,6 +5,8 @@
 #include <wx/settings.h>
 
 #include "Inview/Inview.h"
+#include "platform/PathAlias.h"
+#include "platform/Paths.h"
 #include "platform/ui/Messages.h"
 #include "preview/PanelRules.h"
 #include "previewui/PreviewPane.h"
@@ -111,7 +113,9 @@ void CImagePreviewPanel::SetFile(const char* path) {
 void CImagePreviewPanel::OpenView(const std::string& file) {
   INVIEWPARAM param{};
   param.hwndHost = m_info->GetSafeHwnd();
-  std::strncpy(param.szPath, file.c_str(), sizeof param.szPath - 1);
+  // A path longer than the record's buffer (a 255-byte name) is read
+  // through a short link to it rather than cut off.
+  platform::CopyPathToBuffer(platform::ReadablePathAlias(file), param.szPath);
   param.crBack = ButtonFaceRef();
   param.bFitLarge = 1;
   param.bFitSmall = 0;
