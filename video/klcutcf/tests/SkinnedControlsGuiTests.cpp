@@ -28,6 +28,7 @@
 #include "StripLayout.h"
 #include "Skin.h"
 #include "Bufwrap/CBuf.h"
+#include "DrawnButtons.h"
 #include "TestVideos.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
@@ -40,6 +41,8 @@ using namespace std::chrono_literals;
 using namespace klcutcf;
 using namespace klcutcf::ui;
 using vmbuitest::DialogScript;
+using klcutcftest::ClickDrawn;
+using klcutcftest::PressDrawn;
 
 namespace {
 
@@ -256,9 +259,9 @@ TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
     EXPECT_FALSE(bar.IsEnabled());  // no clips yet
     for (int k = 0; k < 8; ++k) {
       dlg.Preview()->SetPosition(10 * k);
-      dlg.Options()->Command(kIdMarkInButton);
+      ClickDrawn(&dlg, kIdMarkInButton);
       dlg.Preview()->SetPosition(10 * k + 4);
-      dlg.Options()->Command(kIdMarkOutButton);
+      ClickDrawn(&dlg, kIdMarkOutButton);
     }
     CClipListWnd& strip = *list.Strip();
     ASSERT_EQ(strip.GetItemCount(), 8);
@@ -278,7 +281,7 @@ TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
     EXPECT_EQ(bar.Model().Position(), 0);
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip-bar").empty());
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -319,9 +322,9 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     CCutDialog& dlg = *dynamic_cast<CCutDialog*>(d);
     for (int k = 0; k < 4; ++k) {
       dlg.Preview()->SetPosition(20 * k + 5);
-      dlg.Options()->Command(kIdMarkInButton);
+      ClickDrawn(&dlg, kIdMarkInButton);
       dlg.Preview()->SetPosition(20 * k + 10);
-      dlg.Options()->Command(kIdMarkOutButton);
+      ClickDrawn(&dlg, kIdMarkOutButton);
     }
     CClipListWnd& strip = *dlg.ClipList()->Strip();
     ASSERT_EQ(strip.GetItemCount(), 4);
@@ -434,7 +437,7 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     vmbuitest::PumpPending();
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip").empty());
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -622,7 +625,7 @@ TEST(SkinnedControlsGui, EditPageTextsAndStepBox) {
     EXPECT_EQ(At(image, field.x - 1, spin.GetBottom() + 1), *wxWHITE);
     EXPECT_NE(At(image, field.x - 3, field.y - 3), *wxWHITE);
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -754,7 +757,7 @@ TEST(SkinnedControlsGui, SpinButtonStepsHoldsAndRepeats) {
     Mouse(step, wxEVT_LEFT_UP, 8, 3);
     EXPECT_EQ(dlg.Options()->GetStep(), kDefaultStep + 1);
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
