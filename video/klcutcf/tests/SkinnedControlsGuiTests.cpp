@@ -668,6 +668,59 @@ TEST(SkinnedControlsGui, ButtonFaceCellsMergeOverThePanel) {
   frame->Destroy();
 }
 
+// OK and Cancel: a 24 x 24 face cell stretched from its nine pieces over
+// the panel, the caption on it; and a panel's frame bands where they go.
+TEST(SkinnedControlsGui, NineSliceFaceAndFrameBands) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bands", wxDefaultPosition, wxDefaultSize);
+  frame->SetClientSize(240, 120);
+  auto* panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(240, 120));
+  UsePanelSkin(panel, {{kBandLeft, BandPlace::kLeft},
+                       {kBandRight, BandPlace::kRight},
+                       {kBandBottom, BandPlace::kBottom},
+                       {kBandBottomLeft, BandPlace::kBottomLeft},
+                       {kBandBottomRight, BandPlace::kBottomRight}});
+  auto* ok = new CuButtonEx(panel, IDOK, "OK", wxPoint(20, 30), wxSize(kOkCancelWidth, kOkCancelHeight), true);
+  ok->SetFace(ButtonFace{kOkCancelFace, 0, kOkCancelFaceMask, kOkCancelCell, kOkCancelCell});
+  frame->Show();
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(ok->HasFace());
+  const wxImage strip = SkinBitmap(kOkCancelFace).ConvertToImage();
+  const wxImage under = ParentBackgroundUnder(ok);
+  auto cell = [&] { return ok->FaceCell().ConvertToImage(); };
+  const wxImage normal = cell();
+  ASSERT_EQ(normal.GetSize(), wxSize(kOkCancelWidth, kOkCancelHeight));
+  // The rounded corners let the panel through; the centre piece is tiled
+  // over the middle and the bottom-right corner lands in its corner.
+  EXPECT_EQ(At(normal, 0, 0), At(under, 0, 0));
+  EXPECT_EQ(At(normal, kOkCancelWidth - 1, 0), At(under, kOkCancelWidth - 1, 0));
+  EXPECT_EQ(At(normal, 10, 13), At(strip, 10, 13));
+  EXPECT_EQ(At(normal, 42, 13), At(strip, 8 + 42 % 8, 13));
+  EXPECT_EQ(At(normal, kOkCancelWidth - 4, kOkCancelHeight - 6), At(strip, 20, 18));
+  ok->Enable(false);
+  EXPECT_EQ(At(cell(), 10, 13), At(strip, 10, 2 * kOkCancelCell + 13));
+  ok->Enable(true);
+  const auto shot = vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-ok-bands");
+  ASSERT_FALSE(shot.empty());
+  const wxImage image(shot.string());
+  ASSERT_TRUE(image.IsOk());
+  // The caption is drawn in black on the face.
+  int ink = 0;
+  for (int y = 30; y < 30 + kOkCancelHeight; ++y)
+    for (int x = 20; x < 20 + kOkCancelWidth; ++x)
+      if (image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60) ++ink;
+  EXPECT_GT(ink, 10);
+  // Bands: left and right down the sides, the bottom between the corners.
+  const wxImage left = SkinBitmap(kBandLeft).ConvertToImage();
+  const wxImage right = SkinBitmap(kBandRight).ConvertToImage();
+  const wxImage bottom = SkinBitmap(kBandBottom).ConvertToImage();
+  const wxImage corner = SkinBitmap(kBandBottomRight).ConvertToImage();
+  EXPECT_EQ(At(image, 1, 40), At(left, 1, 40 % left.GetHeight()));
+  EXPECT_EQ(At(image, 240 - 2, 40), At(right, right.GetWidth() - 2, 40 % right.GetHeight()));
+  EXPECT_EQ(At(image, 120, 120 - 2), At(bottom, (120 - SkinBitmap(kBandBottomLeft).GetWidth()) % bottom.GetWidth(), bottom.GetHeight() - 2));
+  EXPECT_EQ(At(image, 240 - 1, 120 - 1), At(corner, corner.GetWidth() - 1, corner.GetHeight() - 1));
+  frame->Destroy();
+}
+
 TEST(SkinnedControlsGui, StaticCaptionClicksAndColours) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "static", wxDefaultPosition, wxSize(260, 120));
   auto* panel = new wxPanel(frame, wxID_ANY);

@@ -200,10 +200,16 @@ TEST(TrimDialogGui, OkStopsAScanFirstAndTheWholeRangeIsNoTrim) {
     ClickDrawn(&dlg, kIdMarkOutButton);
     EXPECT_TRUE(dlg.FindWindow(kIdCutOutMode)->IsEnabled());
     ClickDrawn(&dlg, kIdCutOutMode);
+    // The two mode buttons act as a radio pair.
+    auto checked = [&](int id) { return dynamic_cast<CuButtonEx*>(dlg.FindWindow(id))->GetValue(); };
+    EXPECT_TRUE(checked(kIdCutOutMode));
+    EXPECT_FALSE(checked(kIdNormalMode));
     Mark(dlg, 30, 39);
     EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{20, 29, 40, 60}));
     EXPECT_EQ(dlg.ClipList()->Strip()->GetItemCount(), 2);
     ClickDrawn(&dlg, kIdNormalMode);
+    EXPECT_TRUE(checked(kIdNormalMode));
+    EXPECT_FALSE(checked(kIdCutOutMode));
     // One clip over everything: OK is a Cancel.
     doc.Marks().DeleteAllClips();
     Mark(dlg, 0, 89);

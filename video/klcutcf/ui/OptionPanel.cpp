@@ -41,7 +41,9 @@ class CEditPage : public CuPageDlgBase {
     const wxBitmap face = SkinBitmap(CuSpinButtonEx::kFaceVertical);
     if (face.IsOk()) spin.width = std::min(spin.width, face.GetWidth());
     const wxRect box(field.GetTopLeft(), spin.GetBottomRight());
-    dc.SetPen(*wxWHITE_PEN);
+    // Filled without an outline: an outline would leave the right and
+    // bottom edges a pixel short.
+    dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.DrawRectangle(wxRect(box).Inflate(1));
   }

@@ -91,19 +91,30 @@ void PaintSkinBands(wxDC& dc, const wxSize& size, const std::vector<SkinBand>& b
 namespace {
 
 // The skin a window paints under its children, kept on the window so that
-// the children can compose their faces over it.
+// the children can compose their faces over it. It is drawn once into a
+// picture of the window's size (again when the size or the fallback colour
+// changes); a paint copies the picture.
 struct CPanelSkin : wxClientData {
   CPanelSkin(std::vector<SkinBand> b, unsigned t) : bands(std::move(b)), tile(t) {}
-  void Paint(wxWindow* window, wxDC& dc) const {
+  const wxBitmap& Picture(wxWindow* window) {
     const wxSize size = window->GetClientSize();
+    const wxColour colour = window->GetBackgroundColour();
+    if (size.x <= 0 || size.y <= 0) return picture = wxBitmap();
+    if (picture.IsOk() && picture.GetSize() == size && colour == pictureColour) return picture;
+    picture = wxBitmap(size, 24);
+    pictureColour = colour;
+    wxMemoryDC dc(picture);
     if (!TileSkin(dc, wxRect(size), SkinBitmap(tile))) {
-      dc.SetBackground(wxBrush(window->GetBackgroundColour()));
+      dc.SetBackground(wxBrush(colour));
       dc.Clear();
     }
     PaintSkinBands(dc, size, bands);
+    return picture;
   }
   std::vector<SkinBand> bands;
   unsigned tile;
+  wxBitmap picture;
+  wxColour pictureColour;
 };
 
 }  // namespace
@@ -113,7 +124,8 @@ void UsePanelSkin(wxWindow* window, std::vector<SkinBand> bands, unsigned tile) 
   window->SetClientObject(new CPanelSkin(std::move(bands), tile));
   window->Bind(wxEVT_PAINT, [window](wxPaintEvent&) {
     wxPaintDC dc(window);
-    if (const auto* skin = dynamic_cast<const CPanelSkin*>(window->GetClientObject())) skin->Paint(window, dc);
+    if (auto* skin = dynamic_cast<CPanelSkin*>(window->GetClientObject()))
+      if (const wxBitmap& picture = skin->Picture(window); picture.IsOk()) dc.DrawBitmap(picture, 0, 0);
   });
 }
 
@@ -121,18 +133,12 @@ wxImage ParentBackgroundUnder(wxWindow* child) {
   const wxSize size = child->GetSize();
   if (size.x <= 0 || size.y <= 0) return wxImage();
   wxWindow* skinned = child->GetParent();
-  if (const auto* skin = skinned ? dynamic_cast<const CPanelSkin*>(skinned->GetClientObject()) : nullptr) {
-    // The parent's whole skin, drawn off screen, cut to the child's place.
-    const wxSize all = skinned->GetClientSize();
-    const wxRect place = wxRect(child->GetPosition(), size).Intersect(wxRect(all));
-    if (place.width == size.x && place.height == size.y) {
-      wxBitmap picture(all);
-      {
-        wxMemoryDC dc(picture);
-        skin->Paint(skinned, dc);
-      }
+  if (auto* skin = skinned ? dynamic_cast<CPanelSkin*>(skinned->GetClientObject()) : nullptr) {
+    // The parent's whole skin cut to the child's place.
+    const wxBitmap& picture = skin->Picture(skinned);
+    const wxRect place = wxRect(child->GetPosition(), size);
+    if (picture.IsOk() && wxRect(picture.GetSize()).Contains(place))
       return picture.GetSubBitmap(place).ConvertToImage();
-    }
   }
   wxImage image(size.x, size.y);
   wxWindow* parent = child->GetParent();
