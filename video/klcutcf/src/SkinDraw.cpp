@@ -1,6 +1,7 @@
 #include "klcutcf/SkinDraw.h"
 
 #include <algorithm>
+#include <array>
 
 namespace klcutcf {
 
@@ -38,6 +39,27 @@ std::vector<TileRect> TileCells(const TileRect& area, int tileW, int tileH) {
     for (int x = area.x; x < area.x + area.width; x += tileW)
       cells.push_back({x, y, std::min(tileW, area.x + area.width - x), std::min(tileH, area.y + area.height - y)});
   return cells;
+}
+
+std::vector<SliceBlit> NineSliceBlits(int cellW, int cellH, int w, int h) {
+  std::vector<SliceBlit> blits;
+  const int pw = cellW / 3;
+  const int ph = cellH / 3;
+  if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return blits;
+  // Piece (col, row) tiled over an area of the button.
+  auto tile = [&](int col, int row, const TileRect& area) {
+    for (const TileRect& cell : TileCells(area, pw, ph))
+      blits.push_back({{col * pw, row * ph, cell.width, cell.height}, cell});
+  };
+  tile(1, 1, {0, 0, w, h});
+  tile(1, 0, {pw, 0, w - 2 * pw, ph});
+  tile(1, 2, {pw, h - ph, w - 2 * pw, ph});
+  tile(0, 1, {0, ph, pw, h - 2 * ph});
+  tile(2, 1, {w - pw, ph, pw, h - 2 * ph});
+  for (const auto& [col, row, x, y] : {std::array<int, 4>{0, 0, 0, 0}, std::array<int, 4>{2, 0, w - pw, 0},
+                                       std::array<int, 4>{0, 2, 0, h - ph}, std::array<int, 4>{2, 2, w - pw, h - ph}})
+    blits.push_back({{col * pw, row * ph, pw, ph}, {x, y, pw, ph}});
+  return blits;
 }
 
 }  // namespace klcutcf

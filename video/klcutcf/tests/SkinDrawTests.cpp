@@ -69,3 +69,45 @@ TEST(SkinDraw, CacheLoadsOnceHolds256IdsAndForgetsFailures) {
   cache.Free();
   EXPECT_EQ(cache.Count(), 0);
 }
+
+// The OK and Cancel faces: a 24 x 24 cell in 8 x 8 pieces stretched to the
+// button by tiling; every pixel of the button comes from the right piece
+// and the right place within it.
+TEST(SkinDraw, NineSliceKeepsCornersAndTilesEdgesAndCentre) {
+  auto render = [](int w, int h) {
+    // Source pixel value x + 100 y of the 24 x 24 cell.
+    std::vector<int> out(static_cast<size_t>(w * h), -1);
+    for (const SliceBlit& b : NineSliceBlits(24, 24, w, h)) {
+      EXPECT_LE(b.src.width, 8);
+      EXPECT_LE(b.src.height, 8);
+      EXPECT_EQ(b.src.width, b.dst.width);
+      EXPECT_EQ(b.src.height, b.dst.height);
+      for (int y = 0; y < b.dst.height; ++y)
+        for (int x = 0; x < b.dst.width; ++x) {
+          const int dx = b.dst.x + x, dy = b.dst.y + y;
+          if (dx >= 0 && dy >= 0 && dx < w && dy < h) out[dy * w + dx] = (b.src.x + x) + 100 * (b.src.y + y);
+        }
+    }
+    return out;
+  };
+  const int w = 75, h = 30;
+  const std::vector<int> px = render(w, h);
+  auto at = [&](int x, int y) { return px[y * w + x]; };
+  struct Case {
+    int x, y, value;
+  } cases[] = {
+      {0, 0, 0},           {w - 1, 0, 23},        {0, h - 1, 2300},   {w - 1, h - 1, 2323},  // corners
+      {w - 8, h - 8, 1616},                                                                // corner's own origin
+      {8, 0, 8},           {16, 0, 8},            {15, 3, 315},                            // top edge, tiled
+      {0, 8, 800},         {0, 16, 800},          {w - 1, 20, 1223},                       // left and right edges
+      {8, h - 1, 2308},                                                                    // bottom edge
+      {40, 12, 1208},      {w - 9, h - 9, 1310},                                           // centre, tiled
+  };
+  for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.value) << c.x << "," << c.y;
+  for (int v : px) EXPECT_GE(v, 0);  // nothing left undrawn
+  // A button smaller than two pieces still gets its corners, overlapping.
+  const std::vector<int> small = render(10, 10);
+  EXPECT_EQ(small[0], 0);
+  EXPECT_EQ(small[9 * 10 + 9], 2323);
+  EXPECT_TRUE(NineSliceBlits(2, 24, 75, 30).empty());  // pieces of no width
+}

@@ -28,6 +28,7 @@
 #include "StripLayout.h"
 #include "Skin.h"
 #include "Bufwrap/CBuf.h"
+#include "DrawnButtons.h"
 #include "TestVideos.h"
 #include "TrimTexts.h"
 #include "klcutcf/CutDocument.h"
@@ -40,6 +41,8 @@ using namespace std::chrono_literals;
 using namespace klcutcf;
 using namespace klcutcf::ui;
 using vmbuitest::DialogScript;
+using klcutcftest::ClickDrawn;
+using klcutcftest::PressDrawn;
 
 namespace {
 
@@ -256,9 +259,9 @@ TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
     EXPECT_FALSE(bar.IsEnabled());  // no clips yet
     for (int k = 0; k < 8; ++k) {
       dlg.Preview()->SetPosition(10 * k);
-      dlg.Options()->Command(kIdMarkInButton);
+      ClickDrawn(&dlg, kIdMarkInButton);
       dlg.Preview()->SetPosition(10 * k + 4);
-      dlg.Options()->Command(kIdMarkOutButton);
+      ClickDrawn(&dlg, kIdMarkOutButton);
     }
     CClipListWnd& strip = *list.Strip();
     ASSERT_EQ(strip.GetItemCount(), 8);
@@ -278,7 +281,7 @@ TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
     EXPECT_EQ(bar.Model().Position(), 0);
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip-bar").empty());
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -319,9 +322,9 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     CCutDialog& dlg = *dynamic_cast<CCutDialog*>(d);
     for (int k = 0; k < 4; ++k) {
       dlg.Preview()->SetPosition(20 * k + 5);
-      dlg.Options()->Command(kIdMarkInButton);
+      ClickDrawn(&dlg, kIdMarkInButton);
       dlg.Preview()->SetPosition(20 * k + 10);
-      dlg.Options()->Command(kIdMarkOutButton);
+      ClickDrawn(&dlg, kIdMarkOutButton);
     }
     CClipListWnd& strip = *dlg.ClipList()->Strip();
     ASSERT_EQ(strip.GetItemCount(), 4);
@@ -434,7 +437,7 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     vmbuitest::PumpPending();
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip").empty());
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -622,7 +625,7 @@ TEST(SkinnedControlsGui, EditPageTextsAndStepBox) {
     EXPECT_EQ(At(image, field.x - 1, spin.GetBottom() + 1), *wxWHITE);
     EXPECT_NE(At(image, field.x - 3, field.y - 3), *wxWHITE);
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -662,6 +665,59 @@ TEST(SkinnedControlsGui, ButtonFaceCellsMergeOverThePanel) {
   plain->SetFace(ButtonFace{11999, 0, 0});
   EXPECT_FALSE(plain->HasFace());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-button-faces").empty());
+  frame->Destroy();
+}
+
+// OK and Cancel: a 24 x 24 face cell stretched from its nine pieces over
+// the panel, the caption on it; and a panel's frame bands where they go.
+TEST(SkinnedControlsGui, NineSliceFaceAndFrameBands) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bands", wxDefaultPosition, wxDefaultSize);
+  frame->SetClientSize(240, 120);
+  auto* panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(240, 120));
+  UsePanelSkin(panel, {{kBandLeft, BandPlace::kLeft},
+                       {kBandRight, BandPlace::kRight},
+                       {kBandBottom, BandPlace::kBottom},
+                       {kBandBottomLeft, BandPlace::kBottomLeft},
+                       {kBandBottomRight, BandPlace::kBottomRight}});
+  auto* ok = new CuButtonEx(panel, IDOK, "OK", wxPoint(20, 30), wxSize(kOkCancelWidth, kOkCancelHeight), true);
+  ok->SetFace(ButtonFace{kOkCancelFace, 0, kOkCancelFaceMask, kOkCancelCell, kOkCancelCell});
+  frame->Show();
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(ok->HasFace());
+  const wxImage strip = SkinBitmap(kOkCancelFace).ConvertToImage();
+  const wxImage under = ParentBackgroundUnder(ok);
+  auto cell = [&] { return ok->FaceCell().ConvertToImage(); };
+  const wxImage normal = cell();
+  ASSERT_EQ(normal.GetSize(), wxSize(kOkCancelWidth, kOkCancelHeight));
+  // The rounded corners let the panel through; the centre piece is tiled
+  // over the middle and the bottom-right corner lands in its corner.
+  EXPECT_EQ(At(normal, 0, 0), At(under, 0, 0));
+  EXPECT_EQ(At(normal, kOkCancelWidth - 1, 0), At(under, kOkCancelWidth - 1, 0));
+  EXPECT_EQ(At(normal, 10, 13), At(strip, 10, 13));
+  EXPECT_EQ(At(normal, 42, 13), At(strip, 8 + 42 % 8, 13));
+  EXPECT_EQ(At(normal, kOkCancelWidth - 4, kOkCancelHeight - 6), At(strip, 20, 18));
+  ok->Enable(false);
+  EXPECT_EQ(At(cell(), 10, 13), At(strip, 10, 2 * kOkCancelCell + 13));
+  ok->Enable(true);
+  const auto shot = vmbuitest::SaveScreenshot(frame, "klcutcf-skinned-ok-bands");
+  ASSERT_FALSE(shot.empty());
+  const wxImage image(shot.string());
+  ASSERT_TRUE(image.IsOk());
+  // The caption is drawn in black on the face.
+  int ink = 0;
+  for (int y = 30; y < 30 + kOkCancelHeight; ++y)
+    for (int x = 20; x < 20 + kOkCancelWidth; ++x)
+      if (image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60) ++ink;
+  EXPECT_GT(ink, 10);
+  // Bands: left and right down the sides, the bottom between the corners.
+  const wxImage left = SkinBitmap(kBandLeft).ConvertToImage();
+  const wxImage right = SkinBitmap(kBandRight).ConvertToImage();
+  const wxImage bottom = SkinBitmap(kBandBottom).ConvertToImage();
+  const wxImage corner = SkinBitmap(kBandBottomRight).ConvertToImage();
+  EXPECT_EQ(At(image, 1, 40), At(left, 1, 40 % left.GetHeight()));
+  EXPECT_EQ(At(image, 240 - 2, 40), At(right, right.GetWidth() - 2, 40 % right.GetHeight()));
+  EXPECT_EQ(At(image, 120, 120 - 2), At(bottom, (120 - SkinBitmap(kBandBottomLeft).GetWidth()) % bottom.GetWidth(), bottom.GetHeight() - 2));
+  EXPECT_EQ(At(image, 240 - 1, 120 - 1), At(corner, corner.GetWidth() - 1, corner.GetHeight() - 1));
   frame->Destroy();
 }
 
@@ -754,7 +810,7 @@ TEST(SkinnedControlsGui, SpinButtonStepsHoldsAndRepeats) {
     Mouse(step, wxEVT_LEFT_UP, 8, 3);
     EXPECT_EQ(dlg.Options()->GetStep(), kDefaultStep + 1);
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }

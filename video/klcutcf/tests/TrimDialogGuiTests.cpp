@@ -9,6 +9,7 @@
 #include "OptionPanel.h"
 #include "PreviewWnd.h"
 #include "SliderCtrl.h"
+#include "DrawnButtons.h"
 #include "TestVideos.h"
 #include "TimeCodeCtrl.h"
 #include "klcutcf/CutDocument.h"
@@ -23,16 +24,19 @@ using namespace klcutcf;
 using namespace klcutcf::ui;
 using vmbuitest::DialogScript;
 using vmbuitest::MessageBoxRecorder;
+using klcutcftest::ClickDrawn;
+using klcutcftest::PressDrawn;
 
 namespace {
 
 CCutDialog* AsTrim(wxDialog* d) { return dynamic_cast<CCutDialog*>(d); }
 
+// Marks by the edit page's drawn Mark In and Mark Out buttons.
 void Mark(CCutDialog& dlg, int in, int out) {
   dlg.Preview()->SetPosition(in);
-  dlg.Options()->Command(kIdMarkInButton);
+  ClickDrawn(&dlg, kIdMarkInButton);
   dlg.Preview()->SetPosition(out);
-  dlg.Options()->Command(kIdMarkOutButton);
+  ClickDrawn(&dlg, kIdMarkOutButton);
 }
 
 // Keys pressed and released in the time code field: digits, and 'H' 'E'
@@ -102,7 +106,7 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         // Without clips there is nothing to play one after another nor to delete.
         EXPECT_FALSE(dlg->FindWindow(kIdPlayClips)->IsEnabled());
         EXPECT_FALSE(dlg->ClipList()->DeleteButton()->IsEnabled());
-        dlg->OnSceneCommand();
+        ClickDrawn(dlg, kIdSceneDetect);
         EXPECT_TRUE(vmbuitest::PumpUntil([&] { return dlg->Scenes().GetState() == CSceneDetector::kIdle; },
                                          "the scene detection", 30000ms));
         EXPECT_EQ(dlg->Document().Marks().Marks(), (std::vector<int>{0, 29, 30, 59, 60, 89}));
@@ -132,9 +136,9 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         // A typed time code moves the preview; the marks follow the position.
         TypeTimeCode(*dlg.Preview()->TimeCode(), "E10");
         EXPECT_EQ(dlg.Preview()->Position(), 10);
-        dlg.Options()->Command(kIdMarkInButton);
+        ClickDrawn(&dlg, kIdMarkInButton);
         TypeTimeCode(*dlg.Preview()->TimeCode(), "E20");
-        dlg.Options()->Command(kIdMarkOutButton);
+        ClickDrawn(&dlg, kIdMarkOutButton);
         Mark(dlg, 50, 70);
         EXPECT_EQ(dlg.Document().Marks().Marks(), (std::vector<int>{10, 20, 50, 70}));
         EXPECT_EQ(dlg.Preview()->Slider()->GetPos(), 70);
@@ -143,7 +147,7 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         vmbuitest::PumpPending();
         EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "klcutcf-trim-two-clips").empty());
       })
-      .Press(IDOK);
+      .Do(PressDrawn(IDOK));
   EXPECT_EQ(script.Run([&] { return klCutCF(nullptr, 0, 89, 0, &result); }, 60000ms), 1);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   ASSERT_NE(result, nullptr);
@@ -170,16 +174,18 @@ TEST(TrimDialogGui, OkStopsAScanFirstAndTheWholeRangeIsNoTrim) {
     Mark(dlg, 40, 45);
     // Replacing the clip by scenes asks first; No keeps the clip.
     boxes.QueueAnswer(IDNO);
-    dlg.OnSceneCommand();
+    ClickDrawn(&dlg, kIdSceneDetect);
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(dlg.Scenes().GetState(), CSceneDetector::kIdle);
     EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{40, 45}));
     boxes.QueueAnswer(IDYES);
-    dlg.OnSceneCommand();
+    ClickDrawn(&dlg, kIdSceneDetect);
     ASSERT_NE(dlg.Scenes().GetState(), CSceneDetector::kIdle);
+    // The scene button stays down while the run goes; the rest of the page waits.
+    EXPECT_TRUE(dynamic_cast<CuButtonEx*>(dlg.FindWindow(kIdSceneDetect))->GetValue());
+    EXPECT_FALSE(dlg.FindWindow(kIdMarkInButton)->IsEnabled());
     // OK while it runs: a stop, the dialog stays.
-    wxCommandEvent ok(wxEVT_BUTTON, IDOK);
-    dlg.FindWindow(IDOK)->GetEventHandler()->ProcessEvent(ok);
+    ClickDrawn(&dlg, IDOK);
     EXPECT_TRUE(dlg.IsModal());
     EXPECT_TRUE(vmbuitest::PumpUntil([&] { return dlg.Scenes().GetState() == CSceneDetector::kIdle; },
                                      "the stopped scan", 30000ms));
@@ -188,22 +194,28 @@ TEST(TrimDialogGui, OkStopsAScanFirstAndTheWholeRangeIsNoTrim) {
     // waits, the cut out radio waits too.
     doc.Marks().DeleteAllClips();
     dlg.Preview()->SetPosition(20);
-    dlg.Options()->Command(kIdMarkInButton);
+    ClickDrawn(&dlg, kIdMarkInButton);
     EXPECT_FALSE(dlg.FindWindow(kIdCutOutMode)->IsEnabled());
     dlg.Preview()->SetPosition(60);
-    dlg.Options()->Command(kIdMarkOutButton);
+    ClickDrawn(&dlg, kIdMarkOutButton);
     EXPECT_TRUE(dlg.FindWindow(kIdCutOutMode)->IsEnabled());
-    dlg.Options()->Command(kIdCutOutMode);
+    ClickDrawn(&dlg, kIdCutOutMode);
+    // The two mode buttons act as a radio pair.
+    auto checked = [&](int id) { return dynamic_cast<CuButtonEx*>(dlg.FindWindow(id))->GetValue(); };
+    EXPECT_TRUE(checked(kIdCutOutMode));
+    EXPECT_FALSE(checked(kIdNormalMode));
     Mark(dlg, 30, 39);
     EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{20, 29, 40, 60}));
     EXPECT_EQ(dlg.ClipList()->Strip()->GetItemCount(), 2);
-    dlg.Options()->Command(kIdNormalMode);
+    ClickDrawn(&dlg, kIdNormalMode);
+    EXPECT_TRUE(checked(kIdNormalMode));
+    EXPECT_FALSE(checked(kIdCutOutMode));
     // One clip over everything: OK is a Cancel.
     doc.Marks().DeleteAllClips();
     Mark(dlg, 0, 89);
     EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{0, 89}));
   });
-  script.Press(IDOK);
+  script.Do(PressDrawn(IDOK));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -293,7 +305,7 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
     EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "klcutcf-trim-slider").empty());
     preview.ShowProgress(0);
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{30, 40}));
@@ -321,7 +333,7 @@ TEST(TrimDialogGui, VideoRemovedUnderTheDialogUnloadsThePreview) {
     dlg.ClipList()->Strip()->ClickItem(1, false, false);
     EXPECT_FALSE(dlg.ClipList()->DeleteButton()->IsEnabled());
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -358,7 +370,7 @@ TEST(TrimDialogGui, PlayingTheClipsRunsThroughEachAndStopsAtTheLast) {
     preview.Command(kIdStop);
     EXPECT_EQ(preview.PlayState(), 0);
   });
-  script.Press(IDCANCEL);
+  script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 40000ms), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
@@ -373,7 +385,7 @@ TEST(TrimDialogGui, EndedDuringAScanLetsTheWorkerFinish) {
   DialogScript script;
   script.Do([&](wxDialog* d) {
     CCutDialog& dlg = *AsTrim(d);
-    dlg.OnSceneCommand();
+    ClickDrawn(&dlg, kIdSceneDetect);
     ASSERT_NE(dlg.Scenes().GetState(), CSceneDetector::kIdle);
     dlg.EndModal(IDCANCEL);
   });

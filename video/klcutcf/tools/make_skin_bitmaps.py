@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the clip strip's scroll bar pieces (arrows and thumb, each with an
-8-bit mask), the spin buttons' faces, the edit frame, the clip strip's background and the transport and delete
-buttons' face strips as small PNGs into the module's resource bitmaps. Run again
-after changing a shape; the output is committed."""
+8-bit mask), the spin buttons' faces, the edit frame, the clip strip's
+background, the transport, delete and edit page buttons' face strips, the
+OK and Cancel face and the frame bands of the panels and the dialog as small
+PNGs into the module's resource bitmaps. Run again after changing a shape;
+the output is committed."""
 import math
 import os
 import struct
@@ -184,6 +186,105 @@ def button_mask(cw, ch, elliptic):
     return mask
 
 
+# Edit page buttons: 32 x 32 cells, one column per command of the page in
+# the order of its rows (5983 + column): none, mark-in, mark-out, scene
+# detection, scene options, keep the marked range, cut out the marked range.
+def bracket(x, y, cx, cy, left):
+    # "[" or "]" of a mark: an upright bar with feet toward the inside.
+    bx = cx - 9 if left else cx + 7
+    if abs(y - cy) > 9:
+        return False
+    if bx <= x <= bx + 2:
+        return True
+    foot = (bx <= x <= bx + 6) if left else (bx - 4 <= x <= bx + 2)
+    return foot and (abs(y - cy) >= 7.5)
+
+
+def film(x, y, cx, cy):
+    # Three frames of a film strip with a cut between the second and third.
+    if abs(y - cy) > 7 or abs(x - cx) > 11:
+        return False
+    if abs(y - cy) >= 5.5:
+        return int(x) % 3 == 0
+    return int(x - (cx - 11)) % 8 in (0, 7) or abs(x - (cx + 3.5)) <= 0.8
+
+
+def gear(x, y, cx, cy):
+    d = math.hypot(x - cx, y - cy)
+    a = math.atan2(y - cy, x - cx)
+    tooth = math.cos(a * 6) > 0.3
+    return (4 <= d <= 8) or (tooth and 8 < d <= 10.5)
+
+
+PAGE_GLYPHS = [
+    lambda x, y, cx, cy: False,
+    lambda x, y, cx, cy: bracket(x, y, cx, cy, True) or tri(x, y, cx - 2, cy, 9, 5, True),
+    lambda x, y, cx, cy: bracket(x, y, cx, cy, False) or tri(x, y, cx - 7, cy, 9, 5, True),
+    film,
+    gear,
+    # Keep: the marked range between its marks, filled.
+    lambda x, y, cx, cy: bracket(x, y, cx, cy, True) or bracket(x, y, cx, cy, False) or
+    (abs(x - cx) <= 4 and abs(y - cy) <= 4),
+    # Cut out: a cross between the marks.
+    lambda x, y, cx, cy: bracket(x, y, cx, cy, True) or bracket(x, y, cx, cy, False) or
+    (abs(x - cx) <= 4.5 and abs(y - cy) <= 4.5 and
+     (abs((x - cx) - (y - cy)) <= 1.2 or abs((x - cx) + (y - cy)) <= 1.2)),
+]
+
+
+def page_strip(x, y):
+    col, row = x // 32, y // 32
+    u, v = x % 32 + 0.5, y % 32 + 0.5
+    if PAGE_GLYPHS[col](u, v, 16, 16):
+        return BTN_INK[row]
+    shade = 1.15 - (v / 32) * 0.3
+    return tuple(min(255, int(c * shade)) for c in BTN_FACE[row])
+
+
+# OK and Cancel: a rounded box of 24 x 24 per state row, cut into nine
+# pieces of 8 x 8 and stretched by tiling to the button's size; light
+# faces so that the black caption reads on them.
+OK_FACE = [(206, 210, 222), (150, 186, 232), (120, 122, 130), (228, 232, 244)]
+OK_RIM = [(96, 102, 122), (40, 96, 170), (80, 82, 90), (120, 150, 210)]
+
+
+def ok_face(x, y):
+    row = y // 24
+    u, v = x + 0.5, y % 24 + 0.5
+    r = 6.0
+    dx = max(0.0, abs(u - 12) - (12 - r))
+    dy = max(0.0, abs(v - 12) - (12 - r))
+    if r - math.hypot(dx, dy) < 1.5:
+        return OK_RIM[row]
+    shade = 1.06 - (v / 24) * 0.12
+    return tuple(min(255, int(c * shade)) for c in OK_FACE[row])
+
+
+def ok_mask(x, y):
+    u, v = x + 0.5, y % 24 + 0.5
+    r = 6.0
+    dx = max(0.0, abs(u - 12) - (12 - r))
+    dy = max(0.0, abs(v - 12) - (12 - r))
+    return max(0, min(255, int((r - math.hypot(dx, dy)) * 255)))
+
+
+# Frame bands of the panels and the dialog, 5 pixels from the outside in:
+# a dark edge, a steel-blue line and a shade down to the panel tile.
+BAND = [(14, 14, 18), (86, 104, 150), (60, 72, 104), (44, 48, 62), (36, 38, 48)]
+
+
+def band(ring):
+    return BAND[max(0, min(4, ring))]
+
+
+def corner(left, top):
+    def pixel(x, y):
+        rx = x if left else 4 - x
+        ry = y if top else 4 - y
+        return band(min(rx, ry))
+    return pixel
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     write_png(os.path.join(out, "14108.png"), 2 * CELL, 4 * CELL, arrow_pixel)
@@ -209,6 +310,30 @@ def main(out):
     write_png(os.path.join(out, "11204.png"), 42 * 3, 28 * 4, button_mask(42, 28, [True, True, True]), grey=True)
     write_png(os.path.join(out, "11205.png"), 36, 36 * 4, button_strip(36, 36, ["delete"]))
     write_png(os.path.join(out, "11206.png"), 36, 36 * 4, button_mask(36, 36, [True]), grey=True)
+    write_png(os.path.join(out, "11101.png"), 32 * 7, 32 * 4, page_strip)
+    write_png(os.path.join(out, "11102.png"), 32 * 7, 32 * 4, button_mask(32, 32, [False] * 7), grey=True)
+    write_png(os.path.join(out, "11207.png"), 24, 24 * 4, ok_face)
+    write_png(os.path.join(out, "11208.png"), 24, 24 * 4, ok_mask, grey=True)
+    # Panel bands: 14120 top-left block, 14121 top, 14122 left, 14123
+    # top-right corner, 14124 right, 14125 bottom-left corner, 14126
+    # bottom, 14127 bottom-right corner; the dialog's 14128 base tile,
+    # 14129 left, 14130 right, 14131 bottom, 14132 and 14133 the bottom
+    # corners (left, right).
+    write_png(os.path.join(out, "14120.png"), 5, 5, corner(True, True))
+    write_png(os.path.join(out, "14121.png"), 16, 5, lambda x, y: band(y))
+    write_png(os.path.join(out, "14122.png"), 5, 16, lambda x, y: band(x))
+    write_png(os.path.join(out, "14123.png"), 5, 5, corner(False, True))
+    write_png(os.path.join(out, "14124.png"), 5, 16, lambda x, y: band(4 - x))
+    write_png(os.path.join(out, "14125.png"), 5, 5, corner(True, False))
+    write_png(os.path.join(out, "14126.png"), 16, 5, lambda x, y: band(4 - y))
+    write_png(os.path.join(out, "14127.png"), 5, 5, corner(False, False))
+    write_png(os.path.join(out, "14128.png"), 16, 16,
+              lambda x, y: (26, 27, 34) if (x + y) % 4 else (30, 31, 39))
+    write_png(os.path.join(out, "14129.png"), 5, 16, lambda x, y: band(x))
+    write_png(os.path.join(out, "14130.png"), 5, 16, lambda x, y: band(4 - x))
+    write_png(os.path.join(out, "14131.png"), 16, 5, lambda x, y: band(4 - y))
+    write_png(os.path.join(out, "14132.png"), 5, 5, corner(True, False))
+    write_png(os.path.join(out, "14133.png"), 5, 5, corner(False, False))
     # Clip strip background: left end, middle (repeated), right end.
     write_png(os.path.join(out, "13103.png"), 32, STRIP_H, strip_back("left"))
     write_png(os.path.join(out, "13104.png"), 16, STRIP_H, strip_back("middle"))

@@ -3,6 +3,7 @@
 #include <wx/dcbuffer.h>
 
 #include "Skin.h"
+#include "klcutcf/SkinDraw.h"
 #include "klcutcf/SkinState.h"
 
 namespace klcutcf::ui {
@@ -75,15 +76,33 @@ void CuButtonEx::ComposeFace() {
   const wxSize size = GetClientSize();
   const wxBitmap strip = SkinBitmap(m_faceDef.faceId);
   if (!strip.IsOk() || size.x <= 0 || size.y <= 0) return;
-  const wxImage face = strip.ConvertToImage();
-  if (face.GetWidth() < m_faceDef.cellX + size.x || face.GetHeight() < 4 * size.y) return;
+  wxImage face = strip.ConvertToImage();
   const wxBitmap maskBitmap = m_faceDef.maskId ? SkinBitmap(m_faceDef.maskId) : wxBitmap();
-  const wxImage mask = maskBitmap.IsOk() ? maskBitmap.ConvertToImage() : wxImage();
+  wxImage mask = maskBitmap.IsOk() ? maskBitmap.ConvertToImage() : wxImage();
+  if (m_faceDef.sliceW > 0 && m_faceDef.sliceH > 0) {
+    // Each state cell of the face and of its mask stretched to the button.
+    const int cw = m_faceDef.sliceW, ch = m_faceDef.sliceH;
+    if (face.GetWidth() < m_faceDef.cellX + cw || face.GetHeight() < 4 * ch) return;
+    const bool masked = mask.IsOk() && mask.GetWidth() >= m_faceDef.cellX + cw && mask.GetHeight() >= 4 * ch;
+    wxImage stretched(size.x, 4 * size.y), stretchedMask(size.x, 4 * size.y);
+    const std::vector<SliceBlit> blits = NineSliceBlits(cw, ch, size.x, size.y);
+    for (int cell = 0; cell < 4; ++cell)
+      for (const SliceBlit& b : blits) {
+        const int sx = m_faceDef.cellX + b.src.x, sy = cell * ch + b.src.y, dy = cell * size.y + b.dst.y;
+        stretched.Paste(face.GetSubImage(wxRect(sx, sy, b.src.width, b.src.height)), b.dst.x, dy);
+        if (masked) stretchedMask.Paste(mask.GetSubImage(wxRect(sx, sy, b.src.width, b.src.height)), b.dst.x, dy);
+      }
+    face = stretched;
+    mask = masked ? stretchedMask : wxImage();
+  } else if (face.GetWidth() < m_faceDef.cellX + size.x || face.GetHeight() < 4 * size.y) {
+    return;
+  }
+  const int cellX = m_faceDef.sliceW > 0 ? 0 : m_faceDef.cellX;
   const wxImage under = ParentBackgroundUnder(this);
   wxImage cells(size.x, 4 * size.y);
   for (int cell = 0; cell < 4; ++cell) {
     MergeBlock(cells, 0, cell * size.y, under, 0, 0, size.x, size.y, wxImage());
-    MergeBlock(cells, 0, cell * size.y, face, m_faceDef.cellX, cell * size.y, size.x, size.y, mask);
+    MergeBlock(cells, 0, cell * size.y, face, cellX, cell * size.y, size.x, size.y, mask);
   }
   m_face = wxBitmap(cells);
 }
@@ -135,6 +154,13 @@ void CuButtonEx::OnPaint() {
   const wxSize size = GetClientSize();
   if (const wxBitmap cell = FaceCell(); cell.IsOk()) {
     dc.DrawBitmap(cell, 0, 0);
+    if (m_faceDef.sliceW > 0) {
+      // OK and Cancel carry their caption on the face.
+      dc.SetTextForeground(*wxBLACK);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+      dc.SetFont(GetFont());
+      dc.DrawLabel(GetLabel(), wxRect(size), wxALIGN_CENTER);
+    }
     return;
   }
   if (!TileSkin(dc, wxRect(size), SkinBitmap(kPanelTile))) {

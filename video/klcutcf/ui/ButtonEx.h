@@ -13,11 +13,15 @@ namespace klcutcf::ui {
 // A face strip of the resource library: the state cells (normal, down,
 // disabled, hot) one below the other, each the button's size, in the
 // column from x; its 8-bit mask (the strip's size) merges the face over
-// what the parent paints under the button.
+// what the parent paints under the button. A nine-slice face (OK and
+// Cancel) has cells of sliceW x sliceH instead, cut into 3 x 3 pieces that
+// are tiled to the button's size, and the button's caption is drawn on it.
 struct ButtonFace {
   unsigned faceId = 0;
   int cellX = 0;
   unsigned maskId = 0;
+  int sliceW = 0;
+  int sliceH = 0;
 };
 
 class CuButtonEx : public wxControl {

@@ -450,11 +450,18 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
     : wxPanel(&dialog, kIdClipPanel, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(32, 32, 40));
-  UsePanelSkin(this);
+  UsePanelSkin(this, {{kBandLeft, BandPlace::kLeft},
+                      {kBandRight, BandPlace::kRight},
+                      {kBandBottom, BandPlace::kBottom},
+                      {kBandBottomLeft, BandPlace::kBottomLeft},
+                      {kBandBottomRight, BandPlace::kBottomRight}});
   m_strip = new CClipListWnd(this, dialog);
   // The preview reaches over the top of this panel on the right.
   const int top = kPreviewHeight - kTopRowHeight + 1;
-  const int stripHeight = rect.height - top - kStripScrollBarHeight;
+  // The bar stands on the panel's bottom band.
+  const wxBitmap bottomBand = SkinBitmap(kBandBottom);
+  const int band = bottomBand.IsOk() ? bottomBand.GetHeight() : 0;
+  const int stripHeight = rect.height - top - kStripScrollBarHeight - band;
   m_strip->SetSize(50, top, rect.width - 50 - 12, stripHeight);
   // Clips are scrolled by whole cells: the bar counts clips.
   m_bar = new CuScrollBarEx(false, wxRect(50, top + stripHeight, rect.width - 50 - 12, kStripScrollBarHeight), this,

@@ -4,13 +4,14 @@
 #include <future>
 
 #include <wx/app.h>
-#include <wx/button.h>
 #include <wx/display.h>
 #include <wx/utils.h>
 
+#include "ButtonEx.h"
 #include "ClipListPanel.h"
 #include "OptionPanel.h"
 #include "PreviewWnd.h"
+#include "Skin.h"
 #include "TimeCodeCtrl.h"
 #include "TrimTexts.h"
 #include "K32VIDEO/K32Video.h"
@@ -29,6 +30,14 @@ CCutDialog::CCutDialog(wxWindow* parent, CCutDocument& document)
       m_scenes(document, m_editor, *this) {
   SetBackgroundColour(wxColour(24, 24, 30));
   SetClientSize(kClientWidth, kClientHeight);
+  // The panels cover all but the button band at the bottom.
+  UsePanelSkin(this,
+               {{kDialogBandLeft, BandPlace::kLeft},
+                {kDialogBandRight, BandPlace::kRight},
+                {kDialogBandBottom, BandPlace::kBottom},
+                {kDialogBandBottomLeft, BandPlace::kBottomLeft},
+                {kDialogBandBottomRight, BandPlace::kBottomRight}},
+               kDialogTile);
   const int right = kClientWidth;
   m_options = new CuOptionPanel(*this, wxRect(0, 0, kOptionPanelWidth, kTopRowHeight));
   m_clips = new CuContentPanel(*this, wxRect(0, kTopRowHeight, right, kClipListBottom - kTopRowHeight));
@@ -36,13 +45,16 @@ CCutDialog::CCutDialog(wxWindow* parent, CCutDocument& document)
   // last so that it lies above.
   m_preview = new CuPreviewWnd(*this, document, m_editor,
                                wxRect(kOptionPanelWidth, 0, right - kOptionPanelWidth, kPreviewHeight));
-  m_cancel = new wxButton(this, IDCANCEL, TrimText(504));
-  m_ok = new wxButton(this, IDOK, TrimText(503));
-  const wxSize buttonSize = m_cancel->GetBestSize();
+  // OK and Cancel: elliptic drawn buttons with their caption on a face
+  // stretched from nine pieces, 6 pixels from the bottom right.
+  const wxSize buttonSize(kOkCancelWidth, kOkCancelHeight);
   const int y = kClientHeight - 6 - buttonSize.y;
-  m_cancel->SetSize(kClientWidth - 6 - buttonSize.x, y, buttonSize.x, buttonSize.y);
-  m_ok->SetSize(kClientWidth - 12 - 2 * buttonSize.x, y, buttonSize.x, buttonSize.y);
-  m_ok->SetDefault();
+  m_cancel = new CuButtonEx(this, IDCANCEL, TrimText(504), wxPoint(kClientWidth - 6 - buttonSize.x, y), buttonSize,
+                            true);
+  m_ok = new CuButtonEx(this, IDOK, TrimText(503), wxPoint(kClientWidth - 12 - 2 * buttonSize.x, y), buttonSize,
+                        true);
+  for (CuButtonEx* button : {m_ok, m_cancel})
+    button->SetFace(ButtonFace{kOkCancelFace, 0, kOkCancelFaceMask, kOkCancelCell, kOkCancelCell});
   SetTip(m_ok, TrimText(503));
   SetTip(m_cancel, TrimText(504));
   m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });

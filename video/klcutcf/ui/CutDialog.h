@@ -12,14 +12,13 @@
 #include "klcutcf/CutMarks.h"
 #include "klcutcf/SceneDetector.h"
 
-class wxButton;
-
 namespace klcutcf {
 class CCutDocument;
 }
 
 namespace klcutcf::ui {
 
+class CuButtonEx;
 class CuOptionPanel;
 class CuPreviewWnd;
 class CuContentPanel;
@@ -37,6 +36,12 @@ constexpr int kOptionPanelWidth = 235;
 constexpr int kPreviewHeight = 360;
 constexpr int kVideoWidth = 320;
 constexpr int kVideoHeight = 240;
+// OK and Cancel: their size, and their face of 24 x 24 state cells.
+constexpr int kOkCancelWidth = 84;
+constexpr int kOkCancelHeight = 26;
+constexpr unsigned kOkCancelFace = 11207;
+constexpr unsigned kOkCancelFaceMask = 11208;
+constexpr int kOkCancelCell = 24;
 
 class CCutDialog : public wxDialog,
                    private CSceneUi,
@@ -99,8 +104,8 @@ class CCutDialog : public wxDialog,
   CBalloonToolTip m_tips{this};
   CMarkEditor m_editor;
   CSceneSession m_scenes;
-  wxButton* m_ok = nullptr;
-  wxButton* m_cancel = nullptr;
+  CuButtonEx* m_ok = nullptr;
+  CuButtonEx* m_cancel = nullptr;
   CuOptionPanel* m_options = nullptr;
   CuPreviewWnd* m_preview = nullptr;
   CuContentPanel* m_clips = nullptr;

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include <wx/button.h>
-#include <wx/radiobut.h>
 #include <wx/settings.h>
-#include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
-#include <wx/tglbtn.h>
 
+#include "ButtonEx.h"
 #include "CutDialog.h"
 #include "EditEx.h"
 #include "PageDlgBase.h"
@@ -44,7 +41,9 @@ class CEditPage : public CuPageDlgBase {
     const wxBitmap face = SkinBitmap(CuSpinButtonEx::kFaceVertical);
     if (face.IsOk()) spin.width = std::min(spin.width, face.GetWidth());
     const wxRect box(field.GetTopLeft(), spin.GetBottomRight());
-    dc.SetPen(*wxWHITE_PEN);
+    // Filled without an outline: an outline would leave the right and
+    // bottom edges a pixel short.
+    dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.DrawRectangle(wxRect(box).Inflate(1));
   }
@@ -52,15 +51,37 @@ class CEditPage : public CuPageDlgBase {
   wxWindow* m_spin = nullptr;
 };
 
-// A drawn text of the page at the size of its caption.
-CuStaticEx* PageText(wxWindow* page, const wxString& text) {
-  const wxSize size = page->GetTextExtent(text);
-  auto* label = new CuStaticEx(page, wxID_ANY, wxString::Format("0;0;%d;%d;0;0;", size.x + 2, size.y + 2));
+// A drawn text of the page (white on its dark tile).
+CuStaticEx* PageText(wxWindow* page, int id, const wxString& text, const wxPoint& at, int width) {
+  const int height = std::max(16, page->GetTextExtent(text).y + 2);
+  auto* label = new CuStaticEx(page, id, wxString::Format("0;0;%d;%d;%d;%d;", width, height, at.x, at.y));
   label->InitStatic(0, false, wxColour(), false);
   label->SetForegroundColour(*wxWHITE);
   label->SetCaption(text);
   return label;
 }
+
+// The page's command buttons: a 32 x 32 cell of the page's face strip (a
+// column per command, in the order of the page's rows from 5983) with its
+// caption drawn beside it.
+struct PageButtonDef {
+  int id;
+  int labelId;
+  int column;
+  int y;
+  int text;
+  int tip;
+};
+constexpr unsigned kPageFace = 11101;
+constexpr unsigned kPageFaceMask = 11102;
+constexpr int kPageButtonSize = 32;
+constexpr int kPageButtonX = 7;
+constexpr int kPageLabelX = 44;
+constexpr PageButtonDef kPageButtons[] = {
+    {kIdMarkInButton, 6028, 1, 8, 13, 21},    {kIdMarkOutButton, 6029, 2, 44, 14, 22},
+    {kIdNormalMode, 6030, 5, 102, 17, 25},    {kIdCutOutMode, 6031, 6, 138, 18, 26},
+    {kIdSceneDetect, 6033, 3, 182, 15, 23},   {kIdSceneOptions, 6034, 4, 218, 16, 24},
+};
 
 }  // namespace
 
@@ -68,77 +89,53 @@ CuOptionPanel::CuOptionPanel(CCutDialog& dialog, const wxRect& rect)
     : wxPanel(&dialog, kIdOptionPanel, rect.GetPosition(), rect.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
       m_dialog(dialog) {
   SetBackgroundColour(wxColour(56, 60, 72));
-  UsePanelSkin(this);
+  UsePanelSkin(this, {{kBandTopLeft, BandPlace::kTopLeft},
+                      {kBandLeft, BandPlace::kLeft},
+                      {kBandTop, BandPlace::kTop}});
   // The edit page lies on the panel tile; its colour shows when the tile is missing.
   auto* page = new CEditPage(this);
   m_page = page;
   const wxRect pageRect(5, 5, rect.width - 10, rect.height - 10);
   m_page->CreatePage(&pageRect);
   m_page->SetBackgroundColour(GetBackgroundColour());
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  auto* marks = new wxBoxSizer(wxHORIZONTAL);
-  m_markIn = new wxButton(m_page, kIdMarkInButton, TrimText(13));
-  m_dialog.SetTip(m_markIn, TrimText(21));
-  m_markOut = new wxButton(m_page, kIdMarkOutButton, TrimText(14));
-  m_dialog.SetTip(m_markOut, TrimText(22));
-  marks->Add(m_markIn, 1, wxRIGHT, 4);
-  marks->Add(m_markOut, 1);
-  sizer->Add(marks, 0, wxEXPAND | wxALL, 6);
-
-  auto* mode = new wxBoxSizer(wxVERTICAL);
-  m_modeLabel = PageText(m_page, TrimText(511));
-  mode->Add(m_modeLabel, 0, wxBOTTOM, 2);
-  m_normal = new wxRadioButton(m_page, kIdNormalMode, TrimText(17), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-  m_dialog.SetTip(m_normal, TrimText(25));
-  m_cutOut = new wxRadioButton(m_page, kIdCutOutMode, TrimText(18));
-  m_dialog.SetTip(m_cutOut, TrimText(26));
+  m_page->InitPage();
+  const int labelWidth = pageRect.width - kPageLabelX - 4;
+  for (const PageButtonDef& def : kPageButtons) {
+    auto* button = new CuButtonEx(m_page, def.id, TrimText(def.text), wxPoint(kPageButtonX, def.y),
+                                  wxSize(kPageButtonSize, kPageButtonSize), false, def.id == kIdSceneDetect);
+    button->SetFace(ButtonFace{kPageFace, def.column * kPageButtonSize, kPageFaceMask});
+    m_dialog.SetTip(button, TrimText(def.tip));
+    PageText(m_page, def.labelId, TrimText(def.text), wxPoint(kPageLabelX, def.y + 8), labelWidth);
+    switch (def.id) {
+      case kIdMarkInButton: m_markIn = button; break;
+      case kIdMarkOutButton: m_markOut = button; break;
+      case kIdNormalMode: m_normal = button; break;
+      case kIdCutOutMode: m_cutOut = button; break;
+      case kIdSceneDetect: m_scene = button; break;
+      default: m_sceneOptions = button; break;
+    }
+  }
+  m_modeLabel = PageText(m_page, 6024, TrimText(511), wxPoint(12, 84), labelWidth);
   m_normal->SetValue(true);
-  mode->Add(m_normal, 0, wxALL, 3);
-  mode->Add(m_cutOut, 0, wxALL, 3);
-  sizer->Add(mode, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-  auto* step = new wxBoxSizer(wxHORIZONTAL);
-  m_stepLabel = PageText(m_page, TrimText(512));
-  step->Add(m_stepLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  auto* stepFrame = new CuEditEx(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxDefaultPosition,
+  m_stepLabel = PageText(m_page, 6023, TrimText(512), wxPoint(12, 262), 96);
+  auto* stepFrame = new CuEditEx(m_page, kIdStepEdit, wxString::Format("%d", kDefaultStep), wxPoint(112, 256),
                                  wxSize(48, 24));
   m_stepEdit = stepFrame->Text();
   m_dialog.SetTip(m_stepEdit, TrimText(509));
   m_spin = new CuSpinButtonEx(m_page, kIdStepSpin, true);
-  m_spin->SetUp(0, 0);
+  m_spin->SetUp(163, 258);
   m_spin->SetRange(0, 100);
   m_spin->SetValue(kDefaultStep);
   page->SetStepControls(stepFrame, m_spin);
   m_dialog.SetTip(m_spin, TrimText(510));
-  step->Add(stepFrame, 0, wxALIGN_CENTER_VERTICAL);
-  step->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
-  sizer->Add(step, 0, wxALL, 6);
-
-  m_scene = new wxToggleButton(m_page, kIdSceneDetect, TrimText(15));
-  m_dialog.SetTip(m_scene, TrimText(23));
-  m_sceneOptions = new wxButton(m_page, kIdSceneOptions, TrimText(16));
-  m_dialog.SetTip(m_sceneOptions, TrimText(24));
-  sizer->Add(m_scene, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
-  sizer->Add(m_sceneOptions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
-  sizer->AddStretchSpacer();
-  m_total = new CuStaticEx(m_page, kIdTotalLength, wxString::Format("0;0;%d;16;0;0;", rect.width - 22));
+  m_total = new CuStaticEx(m_page, kIdTotalLength, wxString::Format("0;0;%d;16;6;300;", pageRect.width - 12));
   m_total->InitStatic(0, false, wxColour(), false);
-  sizer->Add(m_total, 0, wxEXPAND | wxALL, 6);
-  m_page->InitPage();
-  // Texts drawn straight on the page read light on its dark tile.
-  for (wxWindow* w : {static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut),
-                      static_cast<wxWindow*>(m_total)})
-    w->SetForegroundColour(*wxWHITE);
-  for (wxWindow* w : {static_cast<wxWindow*>(m_normal), static_cast<wxWindow*>(m_cutOut),
-                      static_cast<wxWindow*>(m_stepEdit)})
-    w->SetFont(m_page->GetFont());
-  m_page->SetSizer(sizer);
-  m_page->Layout();
+  m_total->SetForegroundColour(*wxWHITE);
+  m_stepEdit->SetFont(m_page->GetFont());
   m_page->ShowPage();
 
   m_page->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
-  m_page->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
-  m_page->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
   m_stepEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnStepChanged(); });
   m_spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { m_stepEdit->SetValue(wxString::Format("%d", e.GetPosition())); });
   UpdateTotalLength();
@@ -164,10 +161,12 @@ void CuOptionPanel::Command(int id) {
       break;
     case kIdNormalMode:
       m_normal->SetValue(true);
+      m_cutOut->SetValue(false);
       m_dialog.Editor().SetCutOutMode(false);
       break;
     case kIdCutOutMode:
       m_cutOut->SetValue(true);
+      m_normal->SetValue(false);
       m_dialog.Editor().SetCutOutMode(true);
       break;
     default: break;

@@ -4,12 +4,10 @@
 // scene detection, and below it the total length of all clips.
 #include <wx/panel.h>
 
-class wxButton;
-class wxRadioButton;
 class wxTextCtrl;
-class wxToggleButton;
 
 namespace klcutcf::ui {
+class CuButtonEx;
 class CuPageDlgBase;
 class CuStaticEx;
 class CuSpinButtonEx;
@@ -55,14 +53,14 @@ class CuOptionPanel : public wxPanel {
   void OnStepChanged();
   CCutDialog& m_dialog;
   CuPageDlgBase* m_page = nullptr;
-  wxButton* m_markIn = nullptr;
-  wxButton* m_markOut = nullptr;
-  wxRadioButton* m_normal = nullptr;
-  wxRadioButton* m_cutOut = nullptr;
+  CuButtonEx* m_markIn = nullptr;
+  CuButtonEx* m_markOut = nullptr;
+  CuButtonEx* m_normal = nullptr;
+  CuButtonEx* m_cutOut = nullptr;
   wxTextCtrl* m_stepEdit = nullptr;
   CuSpinButtonEx* m_spin = nullptr;
-  wxToggleButton* m_scene = nullptr;
-  wxButton* m_sceneOptions = nullptr;
+  CuButtonEx* m_scene = nullptr;
+  CuButtonEx* m_sceneOptions = nullptr;
   CuStaticEx* m_total = nullptr;
   CuStaticEx* m_stepLabel = nullptr;
   CuStaticEx* m_modeLabel = nullptr;

@@ -120,7 +120,9 @@ CuPreviewWnd::CuPreviewWnd(CCutDialog& dialog, CCutDocument& document, CMarkEdit
       m_timer(this) {
   AttachWindow(this);
   SetBackgroundColour(wxColour(32, 32, 40));
-  UsePanelSkin(this);
+  UsePanelSkin(this, {{kBandTop, BandPlace::kTop},
+                      {kBandTopRight, BandPlace::kTopRight},
+                      {kBandRight, BandPlace::kRight}});
   // The video area: the dialog's video rectangle moved 5 left and 5 down.
   const int videoLeft = 9 + (kPreviewHeight - 18 - kVideoWidth) / 2 - 5;
   const int videoTop = 9 + (kPreviewHeight - kVideoHeight - 70 - 32 - 9) / 2 + 5;

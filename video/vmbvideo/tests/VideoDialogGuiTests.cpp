@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "CutDialog.h"
+#include "DrawnButtons.h"
 #include "OptionPanel.h"
 #include "PreviewWnd.h"
 #include "PreviewPlayer.h"
@@ -181,14 +182,15 @@ TEST_F(VideoDialogGui, MultiCutWritesEachClip) {
         // Units of 1/30 s over a 25 fps file: 0..11 is frames 0..9, 24..35 frames 20..29.
         for (auto [in, out] : {std::pair{0, 11}, std::pair{24, 35}}) {
           dlg->Preview()->SetPosition(in);
-          dlg->Options()->Command(klcutcf::ui::kIdMarkInButton);
+          klcutcftest::ClickDrawn(dlg, klcutcf::ui::kIdMarkInButton);
           dlg->Preview()->SetPosition(out);
-          dlg->Options()->Command(klcutcf::ui::kIdMarkOutButton);
+          klcutcftest::ClickDrawn(dlg, klcutcf::ui::kIdMarkOutButton);
         }
         vmbuitest::PumpPending();
         EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "vmbvideo-multicut").empty());
       })
-      .Press(IDOK);
+      // The trim dialog's OK is a drawn button.
+      .Do(klcutcftest::PressDrawn(IDOK));
   EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowTrimVideoDBEx(nullptr, m_source.c_str())); }, 60000ms), 1);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(Numbers((m_dir / "cut-2.avi").string()), Range(0, 9));

@@ -34,6 +34,20 @@ struct TileRect {
 // or tile.
 std::vector<TileRect> TileCells(const TileRect& area, int tileW, int tileH);
 
+// One copy of a face piece: the source block and where it lands (the
+// source block is cut to the landing place's size).
+struct SliceBlit {
+  TileRect src;
+  TileRect dst;
+  bool operator==(const SliceBlit&) const = default;
+};
+
+// A cellW x cellH face cut into 3 x 3 pieces (a third of each side, rounded
+// down) stretched to a w x h button: the centre piece tiled over the whole
+// button, then the edge pieces tiled along the sides between the corners,
+// the four corners last. The source blocks are relative to the cell.
+std::vector<SliceBlit> NineSliceBlits(int cellW, int cellH, int w, int h);
+
 // Skin bitmaps by resource id, loaded once on first request. The id alone
 // is the key; the cache holds 256 ids, after which new ids get nothing
 // (ids already held are still served). A failed load is not remembered.

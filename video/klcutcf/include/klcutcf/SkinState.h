@@ -1,8 +1,7 @@
 #pragma once
 // The state strings the trim dialog's drawn controls are made from, and the
 // rules those controls follow, without a window: which cell of a face strip
-// a button shows, whether a point hits an elliptic button, and the pieces
-// of a nine-slice face.
+// a button shows and whether a point hits an elliptic button.
 #include <string>
 #include <vector>
 
