@@ -13,6 +13,7 @@
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
 #include "kExifLib/Orientation.h"
+#include "platform/PathAlias.h"
 #include "platform/Files.h"
 #include "platform/ui/Dib.h"
 #include "k32Base/OwnedHandles.h"
@@ -345,9 +346,13 @@ bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const
   });
 }
 
-bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& path, int cellWidth, int cellHeight,
+bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& listPath, int cellWidth, int cellHeight,
                              const AbortFn& aborted, CThumbnailLoader::Made* out) const {
   if (item.nThumbBytes == -1) return false;
+  // The readers keep the path in records of MAX_PATH bytes; a longer one (a
+  // 255-byte name) is read through a short link to it.
+  const std::string alias = platform::ReadablePathAlias(listPath);
+  const std::string& path = alias.empty() ? listPath : alias;
   // A name without an extension never gives a thumbnail.
   const size_t slash = path.find_last_of('/');
   if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) {

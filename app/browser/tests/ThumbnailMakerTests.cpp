@@ -127,6 +127,20 @@ TEST(ThumbnailMakerTest, DecodedPicturesFitTheCellTheRightWayUp) {
   }
 }
 
+TEST(ThumbnailMakerTest, A255ByteNameGetsItsThumbnail) {
+  // The folder and the longest name a file system allows: more than the
+  // readers' path records hold.
+  const fs::path file = vmbtest::MakeScratchDir("longname") / (std::string(251, 'L') + ".jpg");
+  ASSERT_GE(file.string().size(), 260u);
+  vmbtest::WritePicture(file, vmbtest::MakeGradient(120, 90), vmbtest::PictureFormat::Jpeg);
+  CThumbnailMaker maker;
+  BROWSERITEM item = Picture("long");
+  CThumbnailLoader::Made made = Seeded(item);
+  ASSERT_TRUE(maker.Create(item, file.string(), 96, 96, nullptr, &made));
+  EXPECT_EQ(Info(made.dib).width, 96);
+  EXPECT_EQ(made.width, 120);
+}
+
 TEST(ThumbnailMakerTest, DamagedFilesGiveNoThumbnailAndNoCrash) {
   const fs::path dir = vmbtest::MakeScratchDir("damaged");
   const std::string jpeg = vmbtest::EncodeJpeg(vmbtest::MakeGradient(640, 480));
