@@ -1,0 +1,3 @@
+#include "kdvdrec/area/DiscReader.h"
+
+namespace kdvdrec {}

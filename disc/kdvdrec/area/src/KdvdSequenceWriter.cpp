@@ -1,0 +1,3 @@
+#include "kdvdrec/area/KdvdSequenceWriter.h"
+
+namespace kdvdrec {}

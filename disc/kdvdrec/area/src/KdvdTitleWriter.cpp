@@ -1,0 +1,3 @@
+#include "kdvdrec/area/KdvdTitleWriter.h"
+
+namespace kdvdrec {}
