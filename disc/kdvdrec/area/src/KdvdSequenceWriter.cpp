@@ -441,6 +441,12 @@ HRESULT KdvdSequenceWriter::GetNextVobuBuffer(std::uint8_t** buffer, std::int32_
   if (!buffer || !blocks) return E_POINTER;
   std::vector<std::uint8_t>* vector = nullptr;
   if (HRESULT hr = GetBuffer(&vector); FAILED(hr)) return hr;
+  try {
+    // A buffer the multiplexer shrank before holds the whole size again.
+    if (vector->size() < kSeqBufferBytes) vector->resize(kSeqBufferBytes);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   *buffer = vector->data();
   *blocks = static_cast<std::int32_t>(vector->size() / kSectorBytes);
   return S_OK;
