@@ -9,6 +9,7 @@
 #include "kdvdrec/area/KdvdSequenceWriter.h"
 #include "kdvdrec/image/RecLog.h"
 #include "kdvdrec/mux/MuxPacks.h"
+#include "kdvdrec/nav/PlaybackTime.h"
 #include "platform/ByteOrder.h"
 
 namespace kdvdrec {
@@ -205,6 +206,71 @@ HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, s
   }
   VobuRecordBytes(records.data() + 20 * vobuStarts.size(), p + n, 1, 0, kEndVobuCell);
   return m_vobus.AddVobus(records.data(), vobuStarts.size() + 1);
+}
+
+std::size_t KdvdTitleWriter::RewriteCount() const {
+  std::size_t k = 0;
+  for (const VobuRecord& r : m_vobus.Records()) k += r.updated ? 1 : 0;
+  return k;
+}
+
+HRESULT KdvdTitleWriter::UpdateOnDiscVobus() {
+  if (!m_sectors) return E_FAIL;
+  const auto& records = m_vobus.Records();
+  const std::size_t total = RewriteCount();
+  std::size_t done = 0;
+  std::vector<std::uint8_t> pack(kSectorBytes);
+  for (std::size_t i = 0; i < records.size();) {
+    if (!records[i].updated) {
+      ++i;
+      continue;
+    }
+    // A group: flagged VOBUs of one cell in a row; an end VOBU alone.
+    const std::uint8_t id = records[i].cellId;
+    std::size_t end = i + 1;
+    if (id != kEndVobuCell)
+      while (end < records.size() && records[end].updated && records[end].cellId == id) ++end;
+    std::vector<std::uint32_t> group;
+    for (std::size_t j = i; j < end; ++j) group.push_back(records[j].first);
+    RecLog().PrintTimed("Start update disc");
+    std::uint32_t frames = 0;
+    for (std::size_t j = i; j < end; ++j) {
+      const std::uint32_t g = records[j].first;
+      if (HRESULT hr = m_sectors->ReadSectorForUpdate(g + m_sectors->DataAreaStart(), pack.data()); FAILED(hr))
+        return hr;
+      if (!IsNavPack(pack.data())) {
+        RecLog().Print("*Err: invalid PCI at %d (UpdateOnDiscBufferVobu)\n", static_cast<int>(g));
+        ++done;
+        continue;
+      }
+      std::uint8_t* pci = pack.data() + kPciData;
+      std::uint8_t* dsi = pack.data() + kDsiData;
+      if (id == kEndVobuCell) platform::StoreBE32(pci + 16, platform::LoadBE32(pci + 12));
+      const bool pal = dsi[28 + 3] >= 0x40 && (dsi[28 + 3] & 0xC0) != 0xC0;
+      platform::StoreBE32(dsi + 28, FramesToPlaybackTime(frames, pal));
+      dsi[27] = id;
+      std::uint32_t sri[42];
+      CellSearchInfo(group, j - i, 0, group.size() - 1, sri);
+      for (int e = 0; e < 42; ++e) platform::StoreBE32(pack.data() + kSearchInfoOffset + 4 * e, sri[e]);
+      if (HRESULT hr = m_sectors->WriteBackSector(pack.data()); FAILED(hr)) return hr;
+      std::int32_t n = records[j].frames;
+      if (n < 0) {
+        const std::uint32_t s = platform::LoadBE32(pci + 12), e = platform::LoadBE32(pci + 16);
+        n = e >= s ? static_cast<std::int32_t>((e - s) / (pal ? 3600u : 3003u)) : 0;
+      }
+      frames += static_cast<std::uint32_t>(n);
+      ++done;
+      if (m_progress) {
+        int cancel = 0;
+        m_progress->Progress(static_cast<int>(m_progressBase + m_progressSpan * done / std::max<std::size_t>(total, 1)),
+                             &cancel);
+        if (cancel) return KDVD_E_ABORT;
+      }
+    }
+    RecLog().PrintTimed("End update disc");
+    i = end;
+  }
+  return m_sectors->Flush();
 }
 
 HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const KdvdCaptureRecord* record,

@@ -129,6 +129,12 @@ public:
   HRESULT WriteStillTitle(int mapIndex, const std::string& vob, std::uint32_t firstPack, std::uint32_t lastPack,
                           std::uint32_t startTime, std::uint32_t frames, std::uint32_t weightDone,
                           std::uint32_t weightTotal);
+  // The VOBUs flagged for rewriting (titles made of material on the disc).
+  std::size_t RewriteCount() const;
+  // Rewrites the NAV packs of the flagged VOBUs in place: cell id, cell
+  // elapsed time and search information within their run of one cell; a
+  // pack that is not a NAV pack is logged and left alone.
+  HRESULT UpdateOnDiscVobus();
   // Numbers all titles in address order, adding free-space titles.
   HRESULT Complete();
   // The cell command number of each chapter's last cell.
