@@ -39,7 +39,9 @@ KdvdTitleWriter::KdvdTitleWriter(ITitleAreaHost* host, CDriveSectorBuffer* secto
   m_freeSpace.Reset(sectorCount);
 }
 
-KdvdTitleWriter::~KdvdTitleWriter() = default;
+KdvdTitleWriter::~KdvdTitleWriter() {
+  if (m_areaWriter) m_areaWriter->Release();
+}
 
 HRESULT KdvdTitleWriter::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
@@ -277,7 +279,6 @@ HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const Kdvd
                                           std::int32_t* titleSet, std::int32_t* titleNumber) {
   if (m_host->TitleCount() >= kMaxTitles) return KDVD_E_TOOMANYTITLES;
   const auto& pieces = writer.Pieces();
-  const auto& vobus = writer.VobusRecorded();
   std::vector<std::uint32_t> chapters;
   int program = -1;
   for (const SeqPiece& piece : pieces) {
@@ -291,12 +292,23 @@ HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const Kdvd
   TitleAreaTitle* title = m_host->Title(mapIndex);
   if (!title) return E_UNEXPECTED;
   title->kind = kTitleRecorded;
-  title->startSector = writer.FirstSector();
-  title->lastSector = writer.Position() - 1;
-  if (HRESULT hr = m_freeSpace.MarkUsed(title->startSector, title->lastSector); FAILED(hr)) return hr;
-  title->firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
-  title->cellCount = 0;
-  title->frames = 0;
+  if (HRESULT hr = RegisterRecording(*title, writer); FAILED(hr)) return hr;
+  if (HRESULT hr = ResolveTitleFrames(mapIndex); FAILED(hr)) return hr;
+  RecLog().Print("Title %d: vts %d, vts_tt %d\n", m_host->TitleCount(), set + 1, number + 1);
+  if (titleSet) *titleSet = set + 1;
+  if (titleNumber) *titleNumber = number + 1;
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::RegisterRecording(TitleAreaTitle& title, const KdvdSequenceWriter& writer) {
+  const auto& pieces = writer.Pieces();
+  const auto& vobus = writer.VobusRecorded();
+  title.startSector = writer.FirstSector();
+  title.lastSector = writer.Position() - 1;
+  if (HRESULT hr = m_freeSpace.MarkUsed(title.startSector, title.lastSector); FAILED(hr)) return hr;
+  title.firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
+  title.cellCount = 0;
+  title.frames = 0;
   for (const SeqPiece& piece : pieces) {
     if (piece.cellId == kEndVobuCell) continue;
     std::uint32_t lastVobu = piece.firstSector;
@@ -304,8 +316,8 @@ HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const Kdvd
       if (v.cellId == piece.cellId) lastVobu = v.sector;
     m_cellList.push_back(TitleCellEntry{piece.cellId, piece.program, 0, piece.command});
     MarkCell(piece.cellId, piece.firstSector, lastVobu, piece.firstSector + piece.packs - 1, piece.frames);
-    ++title->cellCount;
-    title->frames += piece.frames;
+    ++title.cellCount;
+    title.frames += piece.frames;
   }
   std::vector<std::uint8_t> records(20 * (vobus.size() + 1));
   for (std::size_t v = 0; v < vobus.size(); ++v)
@@ -315,11 +327,50 @@ HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const Kdvd
   if (writer.EndVobu() >= 0)
     VobuRecordBytes(records.data() + 20 * count++, static_cast<std::uint32_t>(writer.EndVobu()), 1, 0, kEndVobuCell);
   if (HRESULT hr = m_vobus.AddVobus(records.data(), count); FAILED(hr)) return hr;
-  if (HRESULT hr = ResolveTitleFrames(mapIndex); FAILED(hr)) return hr;
-  RecLog().Print("Title %d: vts %d, vts_tt %d\n", m_host->TitleCount(), set + 1, number + 1);
-  if (titleSet) *titleSet = set + 1;
-  if (titleNumber) *titleNumber = number + 1;
   return S_OK;
+}
+
+void AlignTitleAudio(bool pal, std::int64_t videoOffset, std::int64_t titleAudioOffset,
+                     const std::vector<TitleAudioStream>& streams, std::vector<TitleAudioTiming>* timing,
+                     std::uint32_t* videoStart) {
+  const std::int64_t d = pal ? kFramePal90k : kFrameNtsc90k;
+  std::int64_t o = videoOffset;
+  if (o < 0 && titleAudioOffset >= 0) o = titleAudioOffset - d;
+  if (o < 0) o = 0;
+  std::int64_t v = kTitleVideoStart;
+  timing->assign(streams.size(), TitleAudioTiming{});
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const TitleAudioStream& a = streams[i];
+    TitleAudioTiming& t = (*timing)[i];
+    const std::int64_t byteRate = a.bitRate / 8;
+    t.lead = static_cast<std::int32_t>(byteRate > 0 ? std::min<std::int64_t>(3 * d, 186840000 / byteRate) : 3 * d);
+    if (!a.ownOffset) continue;
+    const std::int64_t shifted = a.offset - d;
+    t.delay = shifted - o;
+    if (shifted < o) v = std::max(v, (o - shifted) + 5000);
+  }
+  *videoStart = static_cast<std::uint32_t>(v);
+}
+
+HRESULT KdvdTitleWriter::WriteVideoTitle(int mapIndex, std::uint32_t weightDone, std::uint32_t weightTotal,
+                                         const TitleMuxRun& mux) {
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title || !mux || !m_sectors) return E_INVALIDARG;
+  RecLog().PrintTimed("WriteNewTitle: title %d (video)", mapIndex + 1);
+  std::uint32_t first = 0, length = 0;
+  if (!m_freeSpace.FindFirstFit(std::max(title->estimatedSectors, 1u), &first, &length)) return KDVD_E_DISCFULL;
+  if (!m_areaWriter) {
+    m_areaWriter = new (std::nothrow) KdvdSequenceWriter(this, m_sectors, first, length, false);
+    if (!m_areaWriter) return E_OUTOFMEMORY;
+  }
+  m_areaWriter->SetExtent(first, length, title->pal, title->chapterFrames, title->chapterCommands);
+  const std::uint64_t total = std::max<std::uint64_t>(weightTotal, 1);
+  const int base = static_cast<int>(m_progressBase + m_progressSpan * std::uint64_t{weightDone} / total);
+  const int span = static_cast<int>(m_progressSpan * std::uint64_t{title->units} / total);
+  if (HRESULT hr = mux(m_areaWriter, base, span); FAILED(hr)) return hr;
+  if (m_areaWriter->Pieces().empty()) return KDVD_E_SOURCE;
+  if (HRESULT hr = RegisterRecording(*title, *m_areaWriter); FAILED(hr)) return hr;
+  return ResolveTitleFrames(mapIndex);
 }
 
 HRESULT KdvdTitleWriter::FrameToVobu(const TitleAreaTitle& title, std::uint32_t frame, FrameVobu* out) {

@@ -43,21 +43,31 @@ private:
   std::vector<std::uint8_t> m_buffer;
 };
 
-TEST(RecordedTitle, BecomesAPlayableTitle) {
-  const auto dir = ScratchDir("recorded");
-  LogCapture log(dir);
+// Four seconds of PAL MPEG-2 (100 pictures).
+std::string MakeVideo(const std::filesystem::path& dir) {
   const std::string video = (dir / "v.m2v").string();
   const std::string make = "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=4:size=720x576:rate=25 "
                            "-c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 -f mpeg2video '" +
                            video + "'";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  KeepVobus made;
+  return std::system(make.c_str()) == 0 ? video : std::string();
+}
+
+HRESULT Mux(const std::string& video, IVobuSink* sink) {
   CSuperMux mux;
   mux.pal = true;
   mux.frameDuration = 3600;
   mux.startTime = 17532;
   mux.firstPts = 17532 + 3600;
-  ASSERT_EQ(mux.MuxVideo(video.c_str(), 1, &made), S_OK);
+  return mux.MuxVideo(video.c_str(), 1, sink);
+}
+
+TEST(RecordedTitle, BecomesAPlayableTitle) {
+  const auto dir = ScratchDir("recorded");
+  LogCapture log(dir);
+  const std::string video = MakeVideo(dir);
+  ASSERT_FALSE(video.empty());
+  KeepVobus made;
+  ASSERT_EQ(Mux(video, &made), S_OK);
   ASSERT_GT(made.vobus.size(), 4u);
 
   const std::string image = (dir / "disc.img").string();
@@ -161,6 +171,50 @@ TEST(RecordedTitle, BecomesAPlayableTitle) {
   ASSERT_EQ(std::system(decode.c_str()), 0);
   EXPECT_EQ(std::filesystem::file_size(errors), 0u) << "ffmpeg reported errors";
   writer->Release();
+}
+
+TEST(RecordedTitle, VideoTitleThroughTheMultiplexer) {
+  const auto dir = ScratchDir("video");
+  LogCapture log(dir);
+  const std::string video = MakeVideo(dir);
+  ASSERT_FALSE(video.empty());
+  FileDrive drive((dir / "disc.img").string(), 64);
+  CDriveSectorBuffer sectors(&drive);
+  ASSERT_EQ(sectors.Open(kDefaultDataAreaStart, 0), S_OK);
+  ListHost host;
+  host.titles.resize(1);
+  TitleAreaTitle& title = host.titles[0];
+  title.pal = true;
+  title.units = 100;
+  title.estimatedSectors = 4000;
+  title.chapterFrames = {0, 50};
+  title.chapterCommands = {0, 5};
+  auto* writer = new KdvdTitleWriter(&host, &sectors, 100000);
+  ASSERT_EQ(writer->FreeSpace().MarkUsed(0, 15), S_OK);
+  int calls = 0;
+  ASSERT_EQ(writer->WriteVideoTitle(0, 0, 100,
+                                    [&](IVobuSink* sink, int base, int span) {
+                                      ++calls;
+                                      EXPECT_EQ(base, 0);
+                                      EXPECT_EQ(span, 100);
+                                      return Mux(video, sink);
+                                    }),
+            S_OK);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(title.startSector, 16u);
+  EXPECT_GT(title.lastSector, 16u + 100);
+  EXPECT_EQ(title.cellCount, 2u);
+  EXPECT_GE(title.frames, 100u);
+  // The second chapter starts in the cell of program 2, which carries the chapter's command.
+  ASSERT_EQ(writer->CellList().size(), 2u);
+  EXPECT_EQ(writer->CellList()[1].program, 2);
+  EXPECT_EQ(writer->CellList()[1].command, 5);
+  ASSERT_EQ(title.chapterVobus.size(), 2u);
+  EXPECT_EQ(title.chapterVobus[1].sector, writer->Cells()[writer->CellList()[1].cellId].first);
+  // The stretch after the title is free again, from the sector after the end VOBU.
+  EXPECT_EQ(writer->FreeSpace().Extents().back().first, title.lastSector + 1);
+  writer->Release();
+  ASSERT_EQ(sectors.Close(0), S_OK);
 }
 
 }  // namespace

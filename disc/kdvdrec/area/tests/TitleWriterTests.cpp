@@ -244,5 +244,31 @@ TEST(TitleWriter, RewritesFlaggedNavPacksInPlace) {
   EXPECT_NE(a.log.Text().find("Start update disc"), std::string::npos);
 }
 
+TEST(TitleWriter, AudioAlignedWithTheVideo) {
+  struct Case {
+    const char* name;
+    std::int64_t video, titleAudio;
+    TitleAudioStream stream;
+    std::int64_t delay;
+    std::int32_t lead;
+    std::uint32_t videoStart;
+  };
+  const Case cases[] = {
+      {"audio later", 10000, -1, {true, 20000, 192000}, 6400, 7785, 17532},
+      {"audio a little earlier", 10000, -1, {true, 5000, 448000}, -8600, 3336, 17532},
+      {"audio much earlier", 30000, -1, {true, 0, 0}, -33600, 10800, 38600},
+      {"video from the title's audio", -1, 7200, {false, 0, 192000}, 0, 7785, 17532},
+  };
+  for (const Case& c : cases) {
+    std::vector<TitleAudioTiming> timing;
+    std::uint32_t videoStart = 0;
+    AlignTitleAudio(true, c.video, c.titleAudio, {c.stream}, &timing, &videoStart);
+    ASSERT_EQ(timing.size(), 1u);
+    EXPECT_EQ(timing[0].delay, c.delay) << c.name;
+    EXPECT_EQ(timing[0].lead, c.lead) << c.name;
+    EXPECT_EQ(videoStart, c.videoStart) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kdvdrec_test
