@@ -41,6 +41,59 @@ KdvdTitleWriter::KdvdTitleWriter(ITitleAreaHost* host, CDriveSectorBuffer* secto
 
 KdvdTitleWriter::~KdvdTitleWriter() {
   if (m_areaWriter) m_areaWriter->Release();
+  m_photoVob.reset();
+  if (!m_photoPath.empty()) ::unlink(m_photoPath.c_str());
+}
+
+HRESULT KdvdTitleWriter::OpenPhotoVob(const std::string& path) {
+  if (m_photoVob) return KDVD_E_SEQUENCE;
+  auto vob = std::make_unique<KdvdVobWriter>();
+  m_photoPath = path;
+  if (HRESULT hr = vob->Open(path); FAILED(hr)) return hr;
+  m_photoVob = std::move(vob);
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::EncodeStillTitle(int mapIndex, int base, int span, const StillMuxRun& mux) {
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title || !mux) return E_INVALIDARG;
+  if (!m_photoVob) return KDVD_E_SEQUENCE;
+  RecLog().PrintTimed("Encode Photos: title %d", mapIndex + 1);
+  const std::size_t firstVobu = m_photoVob->Vobus().size();
+  const std::uint32_t firstPack = m_photoVob->PackCount();
+  KdvdVobWriter::Sink sink(*m_photoVob);
+  StillMuxResult result;
+  if (HRESULT hr = mux(&sink, base, span, &result); FAILED(hr)) return hr;
+  const auto& vobus = m_photoVob->Vobus();
+  if (vobus.size() == firstVobu) return KDVD_E_SOURCE;
+  const std::uint32_t end = m_photoVob->PackCount();
+  KdvdVobWriter::Segment& segment = m_photoVob->AddSegment(result.startTime, result.endTime, result.frames, title->pal, 1);
+  KdvdVobWriter::Cell& cell = segment.cells[0];
+  cell.startFrame = 0;
+  cell.firstVobu = segment.firstVobu;
+  cell.lastVobu = segment.firstVobu + segment.vobuCount - 1;
+  cell.firstVobuPack = vobus[firstVobu].pack;
+  cell.lastVobuPack = vobus.back().pack;
+  cell.lastPack = end - 1;
+  cell.playbackTime = segment.playbackTime;
+  m_photoSegments[mapIndex] = PhotoSegment{firstPack, end - 1, result.startTime, result.frames};
+  title->units = end - 1 - cell.firstVobuPack + 1;
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::FinishPhotoVob() {
+  if (!m_photoVob) return KDVD_E_SEQUENCE;
+  const HRESULT hr = m_photoVob->Finish(nullptr);
+  m_photoVob->Close();
+  return hr;
+}
+
+HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, std::uint32_t weightDone, std::uint32_t weightTotal) {
+  const auto it = m_photoSegments.find(mapIndex);
+  if (it == m_photoSegments.end()) return KDVD_E_SEQUENCE;
+  const PhotoSegment& s = it->second;
+  return WriteStillTitle(mapIndex, m_photoPath, s.firstPack, s.lastPack, s.startTime, s.frames, weightDone,
+                         weightTotal);
 }
 
 HRESULT KdvdTitleWriter::QueryInterface(REFIID riid, void** object) {

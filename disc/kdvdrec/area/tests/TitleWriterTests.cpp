@@ -14,7 +14,7 @@ struct Area {
     writer = new KdvdTitleWriter(&host, &sectors, sectorCount);
   }
   ~Area() {
-    writer->Release();
+    if (writer) writer->Release();
     sectors.Close(0);
   }
   std::filesystem::path dir;
@@ -144,6 +144,50 @@ TEST(TitleWriter, StillTitleWithEndVobuAndZeroPacks) {
   ASSERT_EQ(bytes.size(), 20u);
   EXPECT_EQ(Be32(bytes, 0), 19u);
   EXPECT_EQ(Be32(bytes, 16), 53u);
+}
+
+TEST(TitleWriter, StillTitlesThroughThePhotoVob) {
+  Area a("photo", 100000);
+  a.host.titles.resize(2);
+  for (auto& t : a.host.titles) t.pal = true;
+  const std::string photo = (a.dir / "~photovob.tmp").string();
+  ASSERT_EQ(a.writer->OpenPhotoVob(photo), S_OK);
+  // Each title: VOBUs of 7 packs and 15 frames, as the still multiplexer makes them.
+  const auto stills = [](int count) {
+    return [count](IVobuSink* sink, int, int, StillMuxResult* result) -> HRESULT {
+      if (HRESULT hr = sink->Open(); FAILED(hr)) return hr;
+      for (int v = 0; v < count; ++v) {
+        std::vector<std::uint8_t>* buffer = nullptr;
+        sink->GetBuffer(&buffer);
+        buffer->assign(7 * 2048, 0);
+        MakeVobu(buffer->data(), 7, 90000 + 15 * 3600 * static_cast<std::uint32_t>(v), 15, 1000.0 + v * 7 * kScrStep);
+        if (HRESULT hr = sink->Commit(7, 15, 0); FAILED(hr)) return hr;
+      }
+      *result = StillMuxResult{90000, 90000 + 15 * 3600 * static_cast<std::uint32_t>(count),
+                               15 * static_cast<std::uint32_t>(count)};
+      return sink->Close();
+    };
+  };
+  ASSERT_EQ(a.writer->EncodeStillTitle(0, 0, 50, stills(2)), S_OK);
+  ASSERT_EQ(a.writer->EncodeStillTitle(1, 50, 50, stills(3)), S_OK);
+  EXPECT_EQ(a.host.titles[0].units, 14u);  // the title's size in sectors
+  EXPECT_EQ(a.host.titles[1].units, 21u);
+  ASSERT_EQ(a.writer->FinishPhotoVob(), S_OK);
+  EXPECT_EQ(a.writer->WriteStillTitle(0, 0, 35), S_OK);
+  EXPECT_EQ(a.writer->WriteStillTitle(1, 14, 35), S_OK);
+  // Title 1: 14 packs and its end VOBU at 0..14 (a zero pack at 15 is not
+  // kept); title 2 from 15.
+  EXPECT_EQ(a.host.titles[0].lastSector, 14u);
+  EXPECT_EQ(a.host.titles[1].startSector, 15u);
+  EXPECT_EQ(a.host.titles[1].lastSector, 15u + 21);
+  const auto nav = ReadAreaSector(a.image, 15 + 7);
+  EXPECT_EQ(Be32(nav, kPciData), 22u);
+  EXPECT_EQ(nav[kDsiData + 27], 2);
+  // The photo VOB goes with the writer.
+  EXPECT_TRUE(std::filesystem::exists(photo));
+  a.writer->Release();
+  a.writer = nullptr;
+  EXPECT_FALSE(std::filesystem::exists(photo));
 }
 
 TEST(TitleWriter, NoCellIdLeftRefusesTheStillTitle) {
