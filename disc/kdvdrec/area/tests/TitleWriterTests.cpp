@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AreaFixtures.h"
+#include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/area/KdvdSequenceWriter.h"
 #include "kdvdrec/nav/ChunkStream.h"
 
@@ -286,6 +287,44 @@ TEST(TitleWriter, RewritesFlaggedNavPacksInPlace) {
   }
   EXPECT_NE(a.log.Text().find("*Err: invalid PCI at 24 (UpdateOnDiscBufferVobu)\n"), std::string::npos);
   EXPECT_NE(a.log.Text().find("Start update disc"), std::string::npos);
+}
+
+TEST(TitleWriter, OnDiscTitlesTakeTheirVobus) {
+  // Programme 1 of the generated disc: cells 1 (VOBUs at 0, 4, 8) and 2
+  // (12, 16), 12 frames each. From frame 12 on, with a chapter at 36.
+  const auto disc = MakeDisc("ondisc", true);
+  Area a("ondisc_area", 100000);
+  CDiscReader reader;
+  ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+  a.host.titles.resize(1);
+  a.host.titles[0].kind = kTitleOnDisc;
+  a.host.titles[0].chapterFrames = {12, 36};
+  int span = -1;
+  EXPECT_EQ(a.writer->CollectOnDiscTitles(reader, {}, &span), E_INVALIDARG);
+  ASSERT_EQ(a.writer->CollectOnDiscTitles(reader, {OnDiscTitleSource{0, 0, 12, 0}}, &span), S_OK);
+  const TitleAreaTitle& t = a.host.titles[0];
+  EXPECT_EQ(t.startSector, 4u);
+  EXPECT_EQ(t.lastSector, 19u);
+  EXPECT_EQ(t.frames, 48u);
+  // Part of cell 1 becomes a cell of its own; cell 2 is taken whole, and
+  // the chapter at 36 starts program 2 there.
+  ASSERT_EQ(t.cellCount, 2u);
+  EXPECT_EQ(a.writer->CellList()[0].program, 1);
+  EXPECT_EQ(a.writer->CellList()[1].cellId, 2);
+  EXPECT_EQ(a.writer->CellList()[1].program, 2);
+  EXPECT_EQ(a.writer->Cells()[a.writer->CellList()[0].cellId].first, 4u);
+  // Only the VOBUs of the cut cell are rewritten.
+  EXPECT_EQ(a.writer->RewriteCount(), 2u);
+  EXPECT_EQ(span, 100);  // nothing but the rewrite: 2 x 6400 / (2 x 64)
+  ASSERT_EQ(t.chapterVobus.size(), 2u);
+  EXPECT_EQ(t.chapterVobus[1].sector, 12u);
+  // The area after the material is free; the material is not.
+  EXPECT_EQ(a.writer->FreeSpace().Extents().front().first, 0u);
+  EXPECT_EQ(a.writer->FreeSpace().Extents().front().last, 3u);
+  // A mark-in beyond the programme is refused.
+  a.host.titles.emplace_back();
+  EXPECT_EQ(a.writer->CollectOnDiscTitles(reader, {OnDiscTitleSource{1, 0, 60, 0}}, &span), E_INVALIDARG);
+  EXPECT_NE(a.log.Text().find("*Err: mark-in (60) out of range\n"), std::string::npos);
 }
 
 TEST(TitleWriter, AudioAlignedWithTheVideo) {

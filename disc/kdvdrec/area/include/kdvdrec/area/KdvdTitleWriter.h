@@ -133,6 +133,14 @@ void AlignTitleAudio(bool pal, std::int64_t videoOffset, std::int64_t titleAudio
 // starting at `videoStart`; progress within [base, base + span].
 using TitleMuxRun = std::function<HRESULT(IVobuSink* sink, int base, int span)>;
 
+// A title made of material already on the opened disc: a programme of the
+// disc reader from frame markIn up to markOut (0: to its end).
+struct OnDiscTitleSource {
+  int mapIndex = 0;
+  int programIndex = 0;
+  std::uint32_t markIn = 0, markOut = 0;
+};
+
 // What a still-mode multiplexing run reports of the title it wrote.
 struct StillMuxResult {
   std::uint32_t startTime = 0, endTime = 0;  // first VOBU's start and the end (90 kHz)
@@ -174,6 +182,11 @@ public:
   HRESULT WriteStillTitle(int mapIndex, const std::string& vob, std::uint32_t firstPack, std::uint32_t lastPack,
                           std::uint32_t startTime, std::uint32_t frames, std::uint32_t weightDone,
                           std::uint32_t weightTotal);
+  // Takes titles made of material on the disc into the area: their VOBUs,
+  // regrouped into cells of their own where they cover part of a cell, and
+  // flagged for rewriting where their cell changes. `rewriteSpan` gets the
+  // progress share of the rewrite.
+  HRESULT CollectOnDiscTitles(CDiscReader& disc, const std::vector<OnDiscTitleSource>& titles, int* rewriteSpan);
   // The VOBUs flagged for rewriting (titles made of material on the disc).
   std::size_t RewriteCount() const;
   // Rewrites the NAV packs of the flagged VOBUs in place: cell id, cell
