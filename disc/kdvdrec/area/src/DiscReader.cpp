@@ -374,6 +374,18 @@ void CDiscReader::BuildPrograms() {
         startNew = true;
         continue;
       }
+      bool badCell = false;
+      for (int k = firstCell; k <= lastCell; ++k) {
+        const VtsiCell& c = pgc.cells[static_cast<std::size_t>(k - 1)];
+        badCell = badCell || c.lastVobuEnd < c.lastVobuStart || c.lastVobuStart < c.firstVobuStart;
+      }
+      if (badCell) {
+        // A cell that ends before its last VOBU starts would make an extent of about 4G sectors.
+        RecLog().Print("*Err: title %d vts %d vtstt %d pgcn %d pgn %d cell %d to cell %d is out of range\n",
+                       titleNumber, t.titleSet, t.titleSetTitle, ch.pgc, ch.program, firstCell, lastCell);
+        startNew = true;
+        continue;
+      }
       for (int k = firstCell; k <= lastCell; ++k) {
         const VtsiCell& cell = pgc.cells[static_cast<std::size_t>(k - 1)];
         const std::uint8_t cat = cell.category[0];
@@ -405,7 +417,7 @@ void CDiscReader::BuildPrograms() {
         // Extents.
         if (interleaved) {
           for (const VtsiCellPiece& piece : vts.cellPieces)
-            if (piece.vobId == cell.vobId && piece.cellId == cell.cellId)
+            if (piece.vobId == cell.vobId && piece.cellId == cell.cellId && piece.end >= piece.start)
               current.extents.push_back({piece.start, piece.end - piece.start + 1, 0, 0});
         } else {
           const DiscExtent e{cell.firstVobuStart, cell.lastVobuEnd - cell.firstVobuStart + 1, 0, 0};

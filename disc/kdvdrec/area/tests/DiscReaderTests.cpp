@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "AreaFixtures.h"
 #include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/mux/TitleStreamSource.h"
@@ -129,6 +132,32 @@ TEST(DiscReader, ProgrammesOfAFolder) {
   EXPECT_EQ(attributes[1], 1);
   EXPECT_EQ(attributes[2], 2);
   EXPECT_EQ(attributes[4], 0x50);
+}
+
+TEST(DiscReader, CellEndingBeforeItsStartIsSkipped) {
+  const auto disc = MakeDisc("badcell", false);
+  LogCapture log(disc.parent_path());
+  // Cell 1 (last VOBU at 8, ending at 11) is made to end at sector 0.
+  const auto ifo = disc / "VIDEO_TS" / "VTS_01_0.IFO";
+  std::ifstream in(ifo, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const std::vector<std::uint8_t> lastVobu = {0, 0, 0, 8, 0, 0, 0, 11};
+  int patched = 0;
+  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), lastVobu.begin(), lastVobu.end())) != bytes.end(); ++it) {
+    it[7] = 0;
+    ++patched;
+  }
+  ASSERT_GT(patched, 0);
+  WriteFile(ifo, bytes);
+  CDiscReader reader;
+  ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+  // Title 1 keeps only its second chapter; no extent runs wild.
+  ASSERT_GE(reader.ProgramCount(), 1);
+  EXPECT_EQ(reader.Programs()[0].firstChapter, 2);
+  for (const DiscProgram& p : reader.Programs())
+    for (const DiscExtent& e : p.extents) EXPECT_LE(e.count, 32u);
+  EXPECT_NE(log.Text().find("cell 1 to cell 1 is out of range"), std::string::npos);
 }
 
 TEST(DiscReader, ManagerNamesTheSecondHalf) {
