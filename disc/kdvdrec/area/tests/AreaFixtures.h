@@ -138,6 +138,9 @@ inline std::filesystem::path MakeDisc(const std::string& name, bool manager) {
   NavTitleArea area;
   for (std::uint32_t v = 0; v < 8; ++v) {
     MakeVobu(vob.data() + v * 4 * 2048, 4, 90000 + v * 12 * 3600, 12, 1000 + v * 4 * kScrStep);
+    // The cell's elapsed time (cells start at VOBUs 0, 3 and 5).
+    const std::uint32_t cellStart = v < 3 ? 0 : v < 5 ? 3 : 5;
+    platform::StoreBE32(vob.data() + v * 4 * 2048 + kPciData + 0x18, FramesToPlaybackTime(12 * (v - cellStart), true));
     area.vobus.push_back(4 * v);
   }
   WriteFile(ts / "VTS_01_1.VOB", vob);
@@ -176,6 +179,15 @@ inline std::filesystem::path MakeDisc(const std::string& name, bool manager) {
       r.frames = 36;
       info.records.push_back(r);
     }
+    // Recording 2: a chapter mark and its picture 5 frames into the VOBU at 24.
+    RmChapterMark mark;
+    mark.cellId = 3;
+    mark.firstVobuStart = 20;
+    mark.entryVobuStart = 24;
+    mark.entryFrameOffset = 5;
+    info.records[1].marks = {mark};
+    info.records[1].repVobuStart = 24;
+    info.records[1].repFrameOffset = 2;
     CChunkStream file;
     EXPECT_EQ(BuildManagerFile(file, info), S_OK);
     WriteFile(dir / "disc" / "VIDEO_RM" / "VIDEO_RM.IFO", file.Bytes());

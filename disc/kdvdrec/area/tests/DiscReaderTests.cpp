@@ -185,6 +185,12 @@ TEST(DiscReader, ManagerNamesTheSecondHalf) {
   DiscRecordingRecord record{};
   ASSERT_EQ(reader.GetRecordInfo(2, &record), S_OK);
   EXPECT_EQ(record.programIndex, 1);
+  // Marks inside the programme: the offset, the cell frame read at the
+  // mark's VOBU (12) and the cells before it, less one.
+  EXPECT_EQ(record.markFrame, 2 + 12 - 1);
+  DiscChapterRecord chapter{};
+  ASSERT_EQ(reader.GetProgramEntry(1, 1, &chapter), S_OK);
+  EXPECT_EQ(chapter.markFrame, 5 + 12 - 1);
   EXPECT_EQ(reader.GetRecordInfo(3, &record), E_INVALIDARG);
 }
 
