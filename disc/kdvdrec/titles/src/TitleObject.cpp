@@ -185,7 +185,7 @@ HRESULT TitleObject::AddAudioStream(const MediaInfo& info, const std::string& pa
   }
   if (index < 0) return KDVD_E_AUDIOFORMAT;
   const MediaAudioEntry& e = info.audio[index];
-  TitleAudioStream s;
+  TitleAudioEntry s;
   s.path = ownFile ? std::string() : path;
   s.codec = static_cast<std::uint8_t>(e.codec);
   s.bitRate = e.bitRate;
@@ -275,7 +275,7 @@ HRESULT TitleObject::SetCommands(std::uint32_t pre, std::uint32_t post, std::uin
 }
 
 HRESULT TitleObject::SetChapters(std::uint32_t count, const KdvdChapterEntry* entries) {
-  if (count >= kTitleMaxChapters) return KDVD_E_TOOMANY;
+  if (count >= kTitleMaxChapters) return KDVD_E_CHAPTERS;
   if (count > 0 && !entries) return E_INVALIDARG;
   chapters.clear();
   for (std::uint32_t i = 0; i < count; ++i) chapters.push_back({entries[i], false});
@@ -418,7 +418,7 @@ HRESULT TitleObject::FromSlides(const KdvdPhotoTitleRecord& record) {
 HRESULT TitleObject::FromCapture(const KdvdCaptureRecord& record, const std::vector<std::uint32_t>& cells,
                                  const MediaInfo& info) {
   Clear();
-  if (cells.size() >= kTitleMaxChapters) return KDVD_E_TOOMANY;
+  if (cells.size() >= kTitleMaxChapters) return KDVD_E_CHAPTERS;
   if (HRESULT hr = SetVideoAttributes(info, record.videoBits, record.wideDisplayMode, false); FAILED(hr)) return hr;
   if (record.audioRecordCount > 0) {
     if (!record.audioRecords || record.audioRecordCount > kTitleMaxAudio) return E_INVALIDARG;

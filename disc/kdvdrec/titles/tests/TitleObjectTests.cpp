@@ -216,7 +216,7 @@ TEST(TitleObject, PaletteColoursAndSubpictureLists) {
   }
 
   std::vector<KdvdChapterEntry> chapters(100);
-  EXPECT_EQ(t.SetChapters(100, chapters.data()), KDVD_E_TOOMANY);
+  EXPECT_EQ(t.SetChapters(100, chapters.data()), KDVD_E_CHAPTERS);
   EXPECT_EQ(t.SetChapters(99, chapters.data()), S_OK);
 }
 

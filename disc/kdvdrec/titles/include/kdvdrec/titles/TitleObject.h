@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "kdvdrec/media/AuthoringRecords.h"
+#include "kdvdrec/media/KdvdResult.h"
 #include "kdvdrec/media/MediaInfo.h"
+#include "kdvdrec/nav/ManagerFile.h"  // KDVD_E_CHAPTERS
 #include "platform/Com.h"
 
 namespace kdvdrec {
-
-constexpr HRESULT KDVD_E_TOOMANY = MakeHresult(0x80041398u);          // 100 or more chapters
-constexpr HRESULT KDVD_E_CHAPTERRANGE = MakeHresult(0x800413A3u);     // chapter outside the cell range
-constexpr HRESULT KDVD_E_NOTDVDVIDEO = MakeHresult(0x800413A7u);      // video a DVD cannot carry
 
 constexpr int kTitleMaxAudio = 8;
 constexpr int kTitleMaxChapters = 100;    // the limit: fewer than this
@@ -38,7 +36,7 @@ enum class TitleKind : std::uint32_t {
   Capture = 4,      // a captured recording
 };
 
-struct TitleAudioStream {
+struct TitleAudioEntry {
   std::string path;                 // empty: the title's own file
   std::uint32_t word = 0;           // carried from the audio record
   std::int64_t startPts = -1;       // when the stream lies in the title's own file
@@ -110,7 +108,7 @@ public:
   bool ready = false;
   std::uint8_t reservedFlag = 0;
   std::array<std::uint8_t, 2> video{};
-  std::vector<TitleAudioStream> audio;
+  std::vector<TitleAudioEntry> audio;
   std::vector<TitleSubpictureControl> subpictureControls;
   std::uint16_t menuFlags = 0;
   bool pal = false;
