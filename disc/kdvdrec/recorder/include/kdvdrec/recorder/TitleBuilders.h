@@ -1,0 +1,24 @@
+#pragma once
+// Turns the caller's title and menu records into registered titles: the
+// title object of the title sources, with the stream attributes, commands
+// and chapters the registration works on.
+
+#include <memory>
+
+#include "kdvdrec/media/MediaInfo.h"
+#include "kdvdrec/recorder/AuthoringData.h"
+#include "platform/Com.h"
+
+namespace kdvdrec {
+
+class CDiscReader;
+
+HRESULT BuildVideoTitle(const KdvdVideoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
+HRESULT BuildStillTitle(const KdvdPhotoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
+HRESULT BuildOnDiscTitle(const KdvdOnDiscTitleRecord* record, CDiscReader* disc,
+                         std::unique_ptr<KdvdAuthTitle>* title);
+HRESULT BuildRecordedTitle(const KdvdCaptureRecord* record, const MediaInfo& info,
+                           std::unique_ptr<KdvdAuthTitle>* title);
+HRESULT BuildMenu(const KdvdMenuRecord* record, std::unique_ptr<KdvdAuthTitle>* menu);
+
+}  // namespace kdvdrec
