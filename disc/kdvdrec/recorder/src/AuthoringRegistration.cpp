@@ -39,7 +39,8 @@ HRESULT KdvdAuthoringContext::AddBuiltTitle(std::unique_ptr<KdvdAuthTitle> title
   const HRESULT hr = CheckTitleAddable();
   if (FAILED(hr)) return hr;
   auto& sets = m_data.titleSets;
-  std::size_t chosen = sets.size();
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t chosen = kNone;
   bool madeSet = false;
   if (placement == Placement::FirstSet) {
     if (sets.empty()) {
@@ -48,16 +49,16 @@ HRESULT KdvdAuthoringContext::AddBuiltTitle(std::unique_ptr<KdvdAuthTitle> title
     }
     if (OfferStreamAttrs(sets[0].titleAttrs, title->attrs)) chosen = 0;
   } else {
-    for (std::size_t i = 0; i < sets.size() && chosen == sets.size(); ++i) {
+    for (std::size_t i = 0; i < sets.size() && chosen == kNone; ++i) {
       if (OfferStreamAttrs(sets[i].titleAttrs, title->attrs)) chosen = i;
     }
-    if (chosen == sets.size()) {
+    if (chosen == kNone) {
       sets.emplace_back();
       madeSet = true;
-      if (!OfferStreamAttrs(sets.back().titleAttrs, title->attrs)) chosen = sets.size();
+      if (OfferStreamAttrs(sets.back().titleAttrs, title->attrs)) chosen = sets.size() - 1;
     }
   }
-  if (chosen >= sets.size()) {
+  if (chosen == kNone) {
     // A set that holds nothing would be written without a title.
     if (madeSet) sets.pop_back();
     return KDVD_E_MEDIA;

@@ -81,7 +81,7 @@ TEST(Recorder, AFolderThatIsNoDiscLeavesNothingOpen) {
 
 TEST(Recorder, RegisteredComponentIsCreatedByItsProgIds) {
   HMODULE module = LoadLibrary("KdvdRec");
-  ASSERT_NE(module, nullptr);
+  ASSERT_NE(module, nullptr) << platform::LastModuleErrorText();
   auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer"));
   ASSERT_NE(reg, nullptr);
   ASSERT_EQ(reg(), S_OK);
