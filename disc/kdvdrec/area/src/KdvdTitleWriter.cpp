@@ -1,3 +1,375 @@
 #include "kdvdrec/area/KdvdTitleWriter.h"
 
-namespace kdvdrec {}
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "kdvdrec/area/KdvdSequenceWriter.h"
+#include "kdvdrec/image/RecLog.h"
+#include "kdvdrec/mux/MuxPacks.h"
+#include "platform/ByteOrder.h"
+
+namespace kdvdrec {
+
+namespace {
+
+bool IsNavPack(const std::uint8_t* pack) {
+  static constexpr std::uint8_t kPack[] = {0, 0, 1, 0xBA};
+  static constexpr std::uint8_t kPci[] = {0, 0, 1, 0xBF, 0x03, 0xD4, 0x00};
+  return std::memcmp(pack, kPack, 4) == 0 && std::memcmp(pack + 38, kPci, 7) == 0;
+}
+
+// A 20-byte record of the VOBU list's batch insert.
+void VobuRecordBytes(std::uint8_t* p, std::uint32_t first, std::uint32_t length, std::int32_t frames,
+                     std::uint8_t cellId) {
+  std::memset(p, 0, 20);
+  p[0] = cellId;
+  platform::StoreLE32(p + 8, static_cast<std::uint32_t>(frames));
+  platform::StoreLE32(p + 12, first);
+  platform::StoreLE32(p + 16, length);
+}
+
+}  // namespace
+
+KdvdTitleWriter::KdvdTitleWriter(ITitleAreaHost* host, CDriveSectorBuffer* sectors, std::uint32_t sectorCount)
+    : m_host(host), m_sectors(sectors) {
+  m_freeSpace.Reset(sectorCount);
+}
+
+KdvdTitleWriter::~KdvdTitleWriter() = default;
+
+HRESULT KdvdTitleWriter::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (riid != IUnknown::Iid() && riid != IKdvdDirectRecording::Iid()) return E_NOINTERFACE;
+  *object = static_cast<IKdvdDirectRecording*>(this);
+  AddRef();
+  return S_OK;
+}
+
+ULONG KdvdTitleWriter::AddRef() { return static_cast<ULONG>(++m_refs); }
+
+ULONG KdvdTitleWriter::Release() {
+  const int left = --m_refs;
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+HRESULT KdvdTitleWriter::GetFreeAreaCount(std::int32_t* count) {
+  if (!count) return E_POINTER;
+  *count = static_cast<std::int32_t>(m_freeSpace.Extents().size());
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::GetFreeAreaSize(std::int32_t index, std::uint32_t* sectors) {
+  if (!sectors) return E_POINTER;
+  *sectors = index < 0 ? 0 : m_freeSpace.GetLength(static_cast<std::size_t>(index));
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::GetLargestFreeArea(std::int32_t* index, std::uint32_t* sectors) {
+  if (!index || !sectors) return E_POINTER;
+  std::size_t i = 0;
+  m_freeSpace.FindLargest(&i, sectors);
+  *index = static_cast<std::int32_t>(i);
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::CreateSequenceWriter(std::int32_t index, IKdsDvdSeqWriter** writer) {
+  if (!writer) return E_POINTER;
+  *writer = nullptr;
+  if (m_host->TitleCount() > kMaxTitles - 1) return KDVD_E_TOOMANYTITLES;
+  const auto& extents = m_freeSpace.Extents();
+  if (index < 0 || static_cast<std::size_t>(index) >= extents.size()) return E_INVALIDARG;
+  const FreeExtent& e = extents[static_cast<std::size_t>(index)];
+  auto* made = new (std::nothrow) KdvdSequenceWriter(this, m_sectors, e.first, e.last - e.first + 1);
+  if (!made) return E_OUTOFMEMORY;
+  *writer = made;
+  return S_OK;
+}
+
+std::uint8_t KdvdTitleWriter::FreeCellId() const {
+  for (int id = 1; id <= 254; ++id)
+    if (!m_cells[static_cast<std::size_t>(id)].used) return static_cast<std::uint8_t>(id);
+  return 0;
+}
+
+void KdvdTitleWriter::MarkCell(std::uint8_t id, std::uint32_t first, std::uint32_t lastVobu, std::uint32_t last,
+                               std::uint32_t frames) {
+  TitleCell& cell = m_cells[id];
+  cell.used = true;
+  cell.id = id;
+  cell.first = first;
+  cell.lastVobu = lastVobu;
+  cell.last = last;
+  cell.frames = frames;
+}
+
+HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, std::uint32_t firstPack,
+                                         std::uint32_t lastPack, std::uint32_t startTime, std::uint32_t frames,
+                                         std::uint32_t weightDone, std::uint32_t weightTotal) {
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title || lastPack < firstPack || !m_sectors) return E_INVALIDARG;
+  RecLog().PrintTimed("WriteNewTitle: title %d (photo)", mapIndex + 1);
+  const std::uint8_t cellId = FreeCellId();
+  if (!cellId) return KDVD_E_NOCELLID;
+  const std::uint32_t endTime = startTime - (title->pal ? 0x1F000000u : 0x44500000u);
+  const std::uint32_t n = lastPack - firstPack + 1;
+  // The stretch takes the packs and the end VOBU; zero packs follow up to
+  // the next 16-sector boundary of the disc, as far as the stretch goes.
+  std::uint32_t p = 0, length = 0;
+  if (!m_freeSpace.FindFirstFit(n + 1, &p, &length)) return KDVD_E_DISCFULL;
+  const std::uint32_t zeros = std::min(((p + n + 16) & ~15u) - (p + n + 1), length - (n + 1));
+
+  const int fd = ::open(vob.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return KDVD_E_FILENOTFOUND;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  if (HRESULT hr = m_sectors->SetPosition(p + m_sectors->DataAreaStart()); FAILED(hr)) return hr;
+  std::vector<std::uint8_t> packs(kSectorBytes);
+  std::vector<std::uint8_t> lastNav;
+  double lastScr = 0;
+  std::vector<std::uint32_t> vobuStarts;  // relative to firstPack
+  std::vector<std::int32_t> vobuFrames;
+  const int rate = title->pal ? kFramePal90k : kFrameNtsc90k;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint8_t* pack = packs.data();
+    const off_t at = static_cast<off_t>(firstPack + i) * kSectorBytes;
+    if (::pread(fd, pack, kSectorBytes, at) != static_cast<ssize_t>(kSectorBytes)) return KDVD_E_READ;
+    if (IsNavPack(pack)) {
+      const std::uint32_t sector = p + i;
+      platform::StoreBE32(pack + kPciData, sector);
+      platform::StoreBE32(pack + kDsiData + 4, sector);
+      pack[kDsiData + 24] = 0;
+      pack[kDsiData + 25] = 1;
+      pack[kDsiData + 26] = 1;
+      pack[kDsiData + 27] = cellId;
+      platform::StoreBE32(pack + kDsiData + 44, startTime);
+      platform::StoreBE32(pack + kDsiData + 48, endTime);
+      lastNav.assign(pack, pack + kSectorBytes);
+      vobuStarts.push_back(i);
+      const std::uint32_t s = platform::LoadBE32(pack + kPciData + 12), e = platform::LoadBE32(pack + kPciData + 16);
+      vobuFrames.push_back(e >= s ? static_cast<std::int32_t>((e - s) / static_cast<std::uint32_t>(rate)) : 0);
+    }
+    lastScr = ReadScr(pack);
+    if (HRESULT hr = m_sectors->WriteSectors(pack, 1); FAILED(hr)) return hr;
+    if (m_progress && (i + 1) % 32 == 0) {
+      int cancel = 0;
+      const std::uint64_t done = std::uint64_t{weightDone} + i + 1;
+      m_progress->Progress(
+          static_cast<int>(m_progressBase + m_progressSpan * done / std::max<std::uint64_t>(weightTotal, 1)), &cancel);
+      if (cancel) return KDVD_E_ABORT;
+    }
+  }
+  if (vobuStarts.empty()) return KDVD_E_SOURCE;
+
+  // The end VOBU: the last NAV pack, one pack time later, pointing nowhere.
+  std::uint8_t* nav = lastNav.data();
+  const double scr = lastScr + kScrStep;
+  WriteScr(nav, scr);
+  platform::StoreBE32(nav + kPciData, p + n);
+  platform::StoreBE32(nav + kPciData + 12, platform::LoadBE32(nav + kPciData + 16));
+  platform::StoreBE32(nav + kPciData + 24, 0);
+  platform::StoreBE32(nav + kDsiData + 0, static_cast<std::uint32_t>(scr));
+  platform::StoreBE32(nav + kDsiData + 4, p + n);
+  for (int i = 0; i < 4; ++i) platform::StoreBE32(nav + kDsiData + 8 + 4 * i, 0);
+  nav[kDsiData + 27] = kEndVobuCell;
+  platform::StoreBE32(nav + kDsiData + 28, 0);
+  for (int i = 0; i < 42; ++i) platform::StoreBE32(nav + kSearchInfoOffset + 4 * i, kSearchNone);
+  platform::StoreBE32(nav + kSearchInfoOffset, kSearchNoVideo);
+  platform::StoreBE32(nav + kSearchInfoOffset + 41 * 4, kSearchNoVideo);
+  std::memset(nav + kSyncInfoOffset, 0, kSyncInfoBytes);
+  if (HRESULT hr = m_sectors->WriteSectors(nav, 1); FAILED(hr)) return hr;
+  std::fill(packs.begin(), packs.end(), 0);
+  for (std::uint32_t z = 0; z < zeros; ++z)
+    if (HRESULT hr = m_sectors->WriteSectors(packs.data(), 1); FAILED(hr)) return hr;
+  if (HRESULT hr = m_sectors->Flush(); FAILED(hr)) return hr;
+
+  if (HRESULT hr = m_freeSpace.MarkUsed(p, p + n); FAILED(hr)) return hr;
+  title->startSector = p;
+  title->lastSector = p + n;
+  title->firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
+  title->cellCount = 1;
+  title->frames = frames;
+  m_cellList.push_back(TitleCellEntry{cellId, 1, 0, 0});
+  MarkCell(cellId, p, p + vobuStarts.back(), p + n - 1, frames);
+  std::vector<std::uint8_t> records(20 * (vobuStarts.size() + 1));
+  for (std::size_t v = 0; v < vobuStarts.size(); ++v) {
+    const std::uint32_t next = v + 1 < vobuStarts.size() ? vobuStarts[v + 1] : n;
+    VobuRecordBytes(records.data() + 20 * v, p + vobuStarts[v], next - vobuStarts[v], vobuFrames[v], cellId);
+  }
+  VobuRecordBytes(records.data() + 20 * vobuStarts.size(), p + n, 1, 0, kEndVobuCell);
+  return m_vobus.AddVobus(records.data(), vobuStarts.size() + 1);
+}
+
+HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const KdvdCaptureRecord* record,
+                                          std::int32_t* titleSet, std::int32_t* titleNumber) {
+  if (m_host->TitleCount() >= kMaxTitles) return KDVD_E_TOOMANYTITLES;
+  const auto& pieces = writer.Pieces();
+  const auto& vobus = writer.VobusRecorded();
+  std::vector<std::uint32_t> chapters;
+  int program = -1;
+  for (const SeqPiece& piece : pieces) {
+    if (piece.cellId == kEndVobuCell) continue;
+    if (piece.program != program) chapters.push_back(piece.framesBefore);
+    program = piece.program;
+  }
+  int set = 0, number = 0, mapIndex = -1;
+  if (HRESULT hr = m_host->AddRecordedTitle(record, writer.Info(), chapters, &set, &number, &mapIndex); FAILED(hr))
+    return hr;
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title) return E_UNEXPECTED;
+  title->kind = kTitleRecorded;
+  title->startSector = writer.FirstSector();
+  title->lastSector = writer.Position() - 1;
+  if (HRESULT hr = m_freeSpace.MarkUsed(title->startSector, title->lastSector); FAILED(hr)) return hr;
+  title->firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
+  title->cellCount = 0;
+  title->frames = 0;
+  for (const SeqPiece& piece : pieces) {
+    if (piece.cellId == kEndVobuCell) continue;
+    std::uint32_t lastVobu = piece.firstSector;
+    for (const SeqVobu& v : vobus)
+      if (v.cellId == piece.cellId) lastVobu = v.sector;
+    m_cellList.push_back(TitleCellEntry{piece.cellId, piece.program, 0, piece.command});
+    MarkCell(piece.cellId, piece.firstSector, lastVobu, piece.firstSector + piece.packs - 1, piece.frames);
+    ++title->cellCount;
+    title->frames += piece.frames;
+  }
+  std::vector<std::uint8_t> records(20 * (vobus.size() + 1));
+  for (std::size_t v = 0; v < vobus.size(); ++v)
+    VobuRecordBytes(records.data() + 20 * v, vobus[v].sector, vobus[v].packs,
+                    static_cast<std::int32_t>(vobus[v].frames), vobus[v].cellId);
+  std::size_t count = vobus.size();
+  if (writer.EndVobu() >= 0)
+    VobuRecordBytes(records.data() + 20 * count++, static_cast<std::uint32_t>(writer.EndVobu()), 1, 0, kEndVobuCell);
+  if (HRESULT hr = m_vobus.AddVobus(records.data(), count); FAILED(hr)) return hr;
+  if (HRESULT hr = ResolveTitleFrames(mapIndex); FAILED(hr)) return hr;
+  RecLog().Print("Title %d: vts %d, vts_tt %d\n", m_host->TitleCount(), set + 1, number + 1);
+  if (titleSet) *titleSet = set + 1;
+  if (titleNumber) *titleNumber = number + 1;
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::FrameToVobu(const TitleAreaTitle& title, std::uint32_t frame, FrameVobu* out) {
+  if (title.cellCount == 0) return S_FALSE;
+  const TitleCellEntry& firstEntry = m_cellList[title.firstCellEntry];
+  if (frame == 0) {
+    *out = FrameVobu{m_cells[firstEntry.cellId].first, 1};
+    return S_OK;
+  }
+  std::uint32_t before = 0;
+  for (std::uint32_t c = 0; c < title.cellCount; ++c) {
+    const TitleCell& cell = m_cells[m_cellList[title.firstCellEntry + c].cellId];
+    if (frame >= before + cell.frames) {
+      before += cell.frames;
+      continue;
+    }
+    const auto& records = m_vobus.Records();
+    auto it = std::lower_bound(records.begin(), records.end(), cell.first,
+                               [](const VobuRecord& r, std::uint32_t s) { return r.first < s; });
+    std::uint32_t at = before;
+    for (; it != records.end() && it->first <= cell.lastVobu; ++it) {
+      if (it->frames < 0) return S_FALSE;  // not known: the stored values stay
+      const auto f = static_cast<std::uint32_t>(it->frames);
+      if (frame < at + f) {
+        *out = FrameVobu{it->first, frame - at + 1};
+        return S_OK;
+      }
+      at += f;
+    }
+    return S_FALSE;
+  }
+  return S_FALSE;  // beyond the title
+}
+
+HRESULT KdvdTitleWriter::ResolveTitleFrames(int mapIndex) {
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title) return E_INVALIDARG;
+  title->chapterVobus.resize(title->chapterFrames.size());
+  for (std::size_t i = 0; i < title->chapterFrames.size(); ++i)
+    FrameToVobu(*title, title->chapterFrames[i], &title->chapterVobus[i]);
+  FrameToVobu(*title, title->hasRepresentative ? title->representativeFrame : 0, &title->representative);
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::Complete() {
+  m_records.clear();
+  const int count = m_host->TitleCount();
+  bool pal = false;
+  for (int i = 0; i < count; ++i) {
+    int set = 0, number = 0;
+    m_host->TitlePlace(i, &set, &number);
+    const TitleAreaTitle* title = m_host->Title(i);
+    if (i == 0 && title) pal = title->pal;
+    m_records.push_back(TitleAreaRecord{static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(number), i,
+                                        title ? title->startSector : 0});
+  }
+  std::vector<std::pair<std::uint32_t, TitleAreaTitle*>> freeTitles;
+  for (const FreeExtent& e : m_freeSpace.Extents()) {
+    if (m_records.size() > static_cast<std::size_t>(kMaxTitles - 1)) break;
+    const std::uint32_t length = e.last - e.first + 1;
+    if (length < kFreeTitleMinSectors) continue;
+    int set = 0, number = 0;
+    TitleAreaTitle* added = nullptr;
+    if (HRESULT hr = m_host->AddFreeSpaceTitle(pal, &set, &number, &added); FAILED(hr)) return hr;
+    if (added) {
+      added->kind = kTitleFreeSpace;
+      added->startSector = e.first;
+      added->lastSector = e.last;
+    }
+    m_records.push_back(TitleAreaRecord{static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(number), -1,
+                                        e.first});
+    freeTitles.emplace_back(e.first, added);
+  }
+  std::stable_sort(m_records.begin(), m_records.end(),
+                   [](const TitleAreaRecord& a, const TitleAreaRecord& b) { return a.startSector < b.startSector; });
+  for (std::size_t r = 0; r < m_records.size(); ++r) {
+    const TitleAreaRecord& record = m_records[r];
+    RecLog().Print("Record %d: title %d, sa %u\n", static_cast<int>(r + 1), record.mapIndex + 1, record.startSector);
+    TitleAreaTitle* title = nullptr;
+    if (record.mapIndex >= 0) {
+      title = m_host->Title(record.mapIndex);
+    } else {
+      for (const auto& [start, added] : freeTitles)
+        if (start == record.startSector) title = added;
+    }
+    if (title) title->discNumber = static_cast<int>(r);
+  }
+  return S_OK;
+}
+
+void KdvdTitleWriter::SetChapterCellCommands() {
+  const int count = m_host->TitleCount();
+  for (int i = 0; i < count; ++i) {
+    const TitleAreaTitle* title = m_host->Title(i);
+    if (!title) continue;
+    for (std::uint32_t c = 0; c < title->cellCount; ++c) {
+      TitleCellEntry& entry = m_cellList[title->firstCellEntry + c];
+      const bool lastOfProgram =
+          c + 1 == title->cellCount || m_cellList[title->firstCellEntry + c + 1].program != entry.program;
+      const std::size_t chapter = entry.program > 0 ? entry.program - 1u : 0u;
+      entry.command = lastOfProgram && chapter < title->chapterCommands.size() ? title->chapterCommands[chapter] : 0;
+    }
+  }
+}
+
+std::uint32_t KdvdTitleWriter::GetTitleAreaEnd() const {
+  const auto& records = m_vobus.Records();
+  return records.empty() ? 0 : records.back().first + records.back().length;
+}
+
+HRESULT KdvdTitleWriter::WriteVobuAddressMap(CChunkStream& out) const {
+  const auto& records = m_vobus.Records();
+  if (HRESULT hr = out.WriteU32(static_cast<std::uint32_t>(4 + 4 * records.size() - 1)); FAILED(hr)) return hr;
+  for (const VobuRecord& r : records)
+    if (HRESULT hr = out.WriteU32(r.first); FAILED(hr)) return hr;
+  return S_OK;
+}
+
+}  // namespace kdvdrec

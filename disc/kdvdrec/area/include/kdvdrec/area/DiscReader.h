@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,9 +199,16 @@ private:
   HRESULT ReadTitleSets();
   void BuildPrograms();
   void SetDriveStatus();
+  std::uint32_t ManagerFreeArea() const;
+  const DiscProgram* Program(int index) const;
+  std::vector<std::uint32_t> ProgramVobus(const DiscProgram& p) const;
+  std::string VobPrefix(int titleSet) const;
+  std::vector<std::uint64_t> VobSizes(int titleSet) const;
   HRESULT OpenTitleSetVobs(int titleSet);
   void CloseTitleSetVobs();
+  HRESULT ReadPack(std::uint32_t sector, std::uint8_t pack[2048]);
   HRESULT ReadNavPack(std::uint32_t sector, std::uint8_t pack[2048], const char* what);
+  static std::uint64_t key(int titleSet, std::uint32_t sector) { return std::uint64_t(titleSet) << 32 | sector; }
 
   IDiscDriveLookup* m_lookup;
   std::uint32_t m_status = 0;
@@ -215,6 +223,9 @@ private:
   int m_openTitleSet = 0;
   std::vector<int> m_vobFds;
   std::vector<std::uint64_t> m_vobSizes;
+  int m_titleSetCount = 0;
+  HRESULT m_buildResult = S_OK;
+  std::map<std::uint64_t, std::uint32_t> m_frameCache;  // VOBU frame counts by title set and sector
 };
 
 }  // namespace kdvdrec

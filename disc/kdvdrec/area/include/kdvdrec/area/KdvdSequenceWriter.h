@@ -28,6 +28,20 @@ constexpr int kSeqQueueLength = 7;               // six VOBUs wait for their loo
 constexpr std::uint32_t kSeqCellMaxSectors = 17501;
 constexpr int kSeqMaxPrograms = 98;
 
+// VOBU search information in a NAV pack: 42 entries from byte 1265; the
+// synchronous information (144 bytes) follows.
+constexpr std::size_t kSearchInfoOffset = 1265;
+constexpr std::size_t kSyncInfoOffset = 1433;
+constexpr std::size_t kSyncInfoBytes = 144;
+constexpr std::uint32_t kSearchNone = 0x3FFFFFFF;
+constexpr std::uint32_t kSearchNoVideo = 0xBFFFFFFF;
+
+// Search information of VOBU t whose cell holds the VOBUs first..last of
+// `sectors`: forward up to six VOBUs, backward up to 240, never outside the
+// cell (entries past what is known are kSearchNone).
+void CellSearchInfo(const std::vector<std::uint32_t>& sectors, std::size_t t, std::size_t first, std::size_t last,
+                    std::uint32_t out[42]);
+
 // A piece of a recording (one cell), 20-byte entries in the copies kept after the end.
 struct SeqPiece {
   std::uint8_t cellId = 0, program = 0, command = 0, reserved = 0;
@@ -100,6 +114,8 @@ public:
   const std::vector<SeqPiece>& Pieces() const { return m_pieces; }
   const std::vector<SeqVobu>& VobusRecorded() const { return m_vobuList; }
   const MediaInfo& Info() const { return m_info; }
+  // Sector of the end VOBU written after the material, -1 when none.
+  std::int64_t EndVobu() const { return m_endVobu; }
 
 private:
   ~KdvdSequenceWriter();
@@ -108,6 +124,7 @@ private:
     std::uint32_t sector = 0, packs = 0;
     std::size_t vobu = 0;  // index in the VOBU list
   };
+  static constexpr std::size_t kNoVobu = static_cast<std::size_t>(-1);  // the end VOBU
   HRESULT StartCell(bool newProgram);
   void CloseCell(bool newProgram);
   void PatchNavPack(std::uint8_t* pack, std::uint32_t sector, std::uint32_t cellFramesBefore);
@@ -129,7 +146,8 @@ private:
 
   std::array<std::vector<std::uint8_t>, kSeqBufferCount> m_pool;
   int m_poolHandedOut = 0;
-  std::vector<std::uint8_t>* m_lastWritten = nullptr;
+  std::vector<std::vector<std::uint8_t>*> m_free;      // written and free again
+  std::vector<std::uint8_t>* m_inFlight = nullptr;     // handed to the thread
   std::vector<QueueEntry> m_queue;   // oldest first; the last is the head being filled
   std::vector<std::uint8_t>* m_head = nullptr;
 
@@ -147,8 +165,8 @@ private:
   std::vector<SeqPiece> m_pieces;
   std::vector<SeqVobu> m_vobuList;
   std::vector<std::uint8_t> m_lastNav;  // NAV pack of the last VOBU
-  std::uint32_t m_lastVobuScr = 0;      // SCR of the last VOBU's last pack (90 kHz base, 27 MHz ext)
-  std::uint32_t m_lastVobuScrExt = 0;
+  double m_lastVobuScr = 0;              // SCR of the last VOBU's last pack, 90 kHz
+  std::int64_t m_endVobu = -1;
 
   // The writer thread.
   std::thread m_thread;

@@ -75,6 +75,7 @@ struct TitleAreaTitle {
   std::vector<FrameVobu> chapterVobus;
   FrameVobu representative;
   std::uint32_t frames = 0;
+  int discNumber = -1;                  // 0-based number on disc, set at completion
 };
 
 // A record of the disc's titles in address order (title map index -1: a
@@ -93,8 +94,9 @@ struct ITitleAreaHost {
   virtual TitleAreaTitle* Title(int mapIndex) = 0;
   // The title set (0-based) and the title within it of a title map entry.
   virtual void TitlePlace(int mapIndex, int* titleSet, int* title) = 0;
-  // Adds a title of kind 0 to title set 1 with the given rate; out its title map index.
-  virtual HRESULT AddFreeSpaceTitle(bool pal, int* mapIndex) = 0;
+  // Adds a title of kind 0 (free space) to title set 1 with the given rate,
+  // outside the title map; out its place and its title to fill.
+  virtual HRESULT AddFreeSpaceTitle(bool pal, int* titleSet, int* title, TitleAreaTitle** added) = 0;
   // Adds a recorded title (kind 4) to the first title set that accepts it.
   virtual HRESULT AddRecordedTitle(const KdvdCaptureRecord* record, const MediaInfo& info,
                                    const std::vector<std::uint32_t>& chapterFrames, int* titleSet, int* title,

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "AreaFixtures.h"
+#include "kdvdrec/area/KdvdSequenceWriter.h"
+#include "kdvdrec/nav/ChunkStream.h"
+
+namespace kdvdrec_test {
+namespace {
+
+struct Area {
+  Area(const std::string& name, std::uint32_t sectorCount)
+      : dir(ScratchDir(name)), log(dir), image((dir / "disc.img").string()), drive(image, 64), sectors(&drive) {
+    EXPECT_EQ(sectors.Open(kDefaultDataAreaStart, 0), S_OK);
+    writer = new KdvdTitleWriter(&host, &sectors, sectorCount);
+  }
+  ~Area() {
+    writer->Release();
+    sectors.Close(0);
+  }
+  std::filesystem::path dir;
+  LogCapture log;
+  std::string image;
+  FileDrive drive;
+  CDriveSectorBuffer sectors;
+  ListHost host;
+  KdvdTitleWriter* writer;
+};
+
+TEST(TitleWriter, FreeStretchesBecomeTitlesFrom2048Sectors) {
+  struct Case {
+    std::uint32_t freeAfter;
+    std::size_t freeTitles;
+  };
+  for (const Case c : {Case{2047, 0}, Case{2048, 1}}) {
+    Area a("free" + std::to_string(c.freeAfter), 1000 + c.freeAfter);
+    a.host.titles.resize(1);
+    a.host.titles[0].startSector = 0;
+    ASSERT_EQ(a.writer->FreeSpace().MarkUsed(0, 999), S_OK);
+    ASSERT_EQ(a.writer->Complete(), S_OK);
+    EXPECT_EQ(a.host.freeTitles.size(), c.freeTitles) << c.freeAfter;
+    ASSERT_EQ(a.writer->Records().size(), 1 + c.freeTitles);
+    if (c.freeTitles) {
+      EXPECT_EQ(a.writer->Records()[1].mapIndex, -1);
+      EXPECT_EQ(a.writer->Records()[1].startSector, 1000u);
+      EXPECT_EQ(a.host.freeTitles[0].discNumber, 1);
+      EXPECT_EQ(a.host.freeTitles[0].lastSector, 1000 + c.freeAfter - 1);
+    }
+  }
+}
+
+TEST(TitleWriter, TitlesAreNumberedInAddressOrder) {
+  Area a("order", 100000);
+  a.host.titles.resize(3);
+  const std::uint32_t starts[3] = {5000, 0, 9000};
+  for (int i = 0; i < 3; ++i) {
+    a.host.titles[static_cast<std::size_t>(i)].startSector = starts[i];
+    ASSERT_EQ(a.writer->FreeSpace().MarkUsed(starts[i], starts[i] + 999), S_OK);
+  }
+  ASSERT_EQ(a.writer->Complete(), S_OK);
+  // Free stretches at 1000, 6000 and 10000 sit between and after the titles.
+  EXPECT_EQ(a.host.titles[1].discNumber, 0);
+  EXPECT_EQ(a.host.titles[0].discNumber, 2);
+  EXPECT_EQ(a.host.titles[2].discNumber, 4);
+  ASSERT_EQ(a.host.freeTitles.size(), 3u);
+  EXPECT_EQ(a.host.freeTitles[0].discNumber, 1);
+  EXPECT_NE(a.log.Text().find("Record 2: title 0, sa 1000\n"), std::string::npos);
+  EXPECT_NE(a.log.Text().find("Record 3: title 1, sa 5000\n"), std::string::npos);
+}
+
+TEST(TitleWriter, SequenceWritersUpTo49Titles) {
+  Area a("limit", 100000);
+  IKdvdDirectRecording* direct = nullptr;
+  ASSERT_EQ(a.writer->QueryInterface(IKdvdDirectRecording::Iid(), reinterpret_cast<void**>(&direct)), S_OK);
+  std::int32_t count = 0;
+  direct->GetFreeAreaCount(&count);
+  EXPECT_EQ(count, 1);
+  std::uint32_t size = 0;
+  direct->GetFreeAreaSize(1, &size);
+  EXPECT_EQ(size, 0u);
+  IKdsDvdSeqWriter* seq = nullptr;
+  EXPECT_EQ(direct->CreateSequenceWriter(1, &seq), E_INVALIDARG);
+  a.host.titles.resize(48);
+  ASSERT_EQ(direct->CreateSequenceWriter(0, &seq), S_OK);
+  seq->Release();
+  a.host.titles.resize(49);
+  EXPECT_EQ(direct->CreateSequenceWriter(0, &seq), MakeHresult(0x800413AFu));
+  direct->Release();
+}
+
+// A photo VOB of `vobus` VOBUs of `packs` packs after `lead` other packs.
+std::string MakePhotoVob(const std::filesystem::path& dir, std::uint32_t lead, int vobus, std::uint32_t packs) {
+  const std::string path = (dir / "photo.vob").string();
+  std::ofstream out(path, std::ios::binary);
+  std::vector<std::uint8_t> filler(2048 * std::size_t{lead}, 0);
+  out.write(reinterpret_cast<const char*>(filler.data()), static_cast<std::streamsize>(filler.size()));
+  std::vector<std::uint8_t> vobu(2048 * std::size_t{packs});
+  for (int v = 0; v < vobus; ++v) {
+    MakeVobu(vobu.data(), packs, 90000 + 15 * 3600 * static_cast<std::uint32_t>(v), 15, 1000.0 + v * packs * kScrStep);
+    out.write(reinterpret_cast<const char*>(vobu.data()), static_cast<std::streamsize>(vobu.size()));
+  }
+  return path;
+}
+
+TEST(TitleWriter, StillTitleWithEndVobuAndZeroPacks) {
+  Area a("still", 100000);
+  a.host.titles.resize(1);
+  a.host.titles[0].kind = kTitleStill;
+  a.host.titles[0].pal = true;
+  a.host.titles[0].chapterFrames = {0, 20};
+  // Three VOBUs of 7 packs after 5 packs of an earlier title: N = 21.
+  const std::string vob = MakePhotoVob(a.dir, 5, 3, 7);
+  ASSERT_EQ(a.writer->FreeSpace().MarkUsed(0, 31), S_OK);  // the stretch starts at 32
+  ASSERT_EQ(a.writer->WriteStillTitle(0, vob, 5, 25, 90000, 45, 0, 21), S_OK);
+  const TitleAreaTitle& t = a.host.titles[0];
+  EXPECT_EQ(t.startSector, 32u);
+  EXPECT_EQ(t.lastSector, 32u + 21);
+  for (std::uint32_t v = 0; v < 3; ++v) {
+    const auto nav = ReadAreaSector(a.image, 32 + 7 * v);
+    EXPECT_EQ(Be32(nav, kPciData), 32 + 7 * v);
+    EXPECT_EQ(nav[kDsiData + 27], 1);
+    EXPECT_EQ(Be32(nav, kDsiData + 44), 90000u);
+  }
+  const auto end = ReadAreaSector(a.image, 53);
+  EXPECT_EQ(end[kDsiData + 27], 255);
+  EXPECT_EQ(Be32(end, kSearchInfoOffset), kSearchNoVideo);
+  EXPECT_EQ(Be32(end, kSearchInfoOffset + 4 * 20), kSearchNone);
+  EXPECT_EQ(Be32(end, kPciData + 12), Be32(end, kPciData + 16));
+  // Zero packs up to sector 64, nothing after.
+  for (std::uint32_t s = 54; s < 64; ++s) EXPECT_EQ(ReadAreaSector(a.image, s), std::vector<std::uint8_t>(2048, 0)) << s;
+  EXPECT_EQ(ReadAreaSector(a.image, 64), std::vector<std::uint8_t>(2048, 0xEE));
+
+  // One cell, four VOBU markers (the last the end VOBU), chapters resolved.
+  EXPECT_EQ(a.writer->CellList().size(), 1u);
+  EXPECT_EQ(a.writer->Cells()[1].lastVobu, 32u + 14);
+  EXPECT_EQ(a.writer->Vobus().Records().size(), 4u);
+  EXPECT_EQ(a.writer->GetTitleAreaEnd(), 54u);
+  ASSERT_EQ(a.writer->ResolveTitleFrames(0), S_OK);
+  ASSERT_EQ(t.chapterVobus.size(), 2u);
+  EXPECT_EQ(t.chapterVobus[1].sector, 32u + 7);  // frame 20 is frame 6 of the second VOBU
+  EXPECT_EQ(t.chapterVobus[1].offset, 6u);
+  CChunkStream map;
+  ASSERT_EQ(a.writer->WriteVobuAddressMap(map), S_OK);
+  const auto bytes = map.Bytes();
+  ASSERT_EQ(bytes.size(), 20u);
+  EXPECT_EQ(Be32(bytes, 0), 19u);
+  EXPECT_EQ(Be32(bytes, 16), 53u);
+}
+
+TEST(TitleWriter, NoCellIdLeftRefusesTheStillTitle) {
+  Area a("cells", 100000);
+  a.host.titles.resize(1);
+  for (std::size_t id = 1; id <= 254; ++id) a.writer->Cells()[id].used = true;
+  const std::string vob = MakePhotoVob(a.dir, 0, 1, 4);
+  EXPECT_EQ(a.writer->WriteStillTitle(0, vob, 0, 3, 90000, 15, 0, 4), MakeHresult(0x800413B0u));
+  a.writer->Cells()[254].used = false;
+  EXPECT_EQ(a.writer->WriteStillTitle(0, vob, 0, 3, 90000, 15, 0, 4), S_OK);
+  EXPECT_EQ(a.writer->CellList()[0].cellId, 254);
+}
+
+TEST(TitleWriter, DirectRecordingBecomesATitle) {
+  Area a("direct", 100000);
+  IKdsDvdSeqWriter* seq = nullptr;
+  ASSERT_EQ(a.writer->CreateSequenceWriter(0, &seq), S_OK);
+  MediaInfo info{};
+  info.frameRate = 25000;
+  ASSERT_EQ(seq->SetSourceInfo(&info), S_OK);
+  for (int v = 0; v < 10; ++v) {
+    std::uint8_t* buffer = nullptr;
+    std::int32_t blocks = 0;
+    ASSERT_EQ(seq->GetNextVobuBuffer(&buffer, &blocks), S_OK);
+    MakeVobu(buffer, 6, 90000 + 12 * 3600 * static_cast<std::uint32_t>(v), 12, 1000.0 + 6 * v * kScrStep);
+    ASSERT_EQ(seq->VobuDataReady(12, 6, v == 5 ? 2 : 0), S_OK);
+  }
+  IKdsDvdSeqTitle* title = nullptr;
+  ASSERT_EQ(seq->QueryInterface(IKdsDvdSeqTitle::Iid(), reinterpret_cast<void**>(&title)), S_OK);
+  std::int32_t set = 0, number = 0;
+  EXPECT_EQ(title->AddRecordedTitle(nullptr, &set, &number), E_ABORT);  // still recording
+  ASSERT_EQ(seq->EndSequence(), S_OK);
+  ASSERT_EQ(title->AddRecordedTitle(nullptr, &set, &number), S_OK);
+  EXPECT_EQ(set, 1);
+  EXPECT_EQ(number, 1);
+  title->Release();
+  seq->Release();
+
+  ASSERT_EQ(a.host.titles.size(), 1u);
+  const TitleAreaTitle& t = a.host.titles[0];
+  EXPECT_EQ(t.startSector, 0u);
+  EXPECT_EQ(t.lastSector, 60u);  // ten VOBUs and the end VOBU
+  EXPECT_EQ(t.cellCount, 2u);    // flags bit 1 started program 2
+  EXPECT_EQ(t.chapterFrames, (std::vector<std::uint32_t>{0, 60}));
+  ASSERT_EQ(t.chapterVobus.size(), 2u);
+  EXPECT_EQ(t.chapterVobus[1].sector, 30u);
+  EXPECT_EQ(t.chapterVobus[1].offset, 1u);
+  EXPECT_EQ(a.writer->Vobus().Records().size(), 11u);
+  // The space after the recording is free for the next one.
+  std::int32_t index = 0;
+  std::uint32_t largest = 0;
+  a.writer->GetLargestFreeArea(&index, &largest);
+  EXPECT_EQ(largest, 100000u - 61);
+  ASSERT_EQ(a.writer->Complete(), S_OK);
+  EXPECT_EQ(t.discNumber, 0);
+  EXPECT_EQ(a.host.freeTitles.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kdvdrec_test
