@@ -54,16 +54,18 @@ void KdvdAuthoringContext::TitlePlace(int mapIndex, int* titleSet, int* title) {
   if (title) *title = index;
 }
 
-HRESULT KdvdAuthoringContext::AddFreeSpaceTitle(bool pal, int* mapIndex) {
+HRESULT KdvdAuthoringContext::AddFreeSpaceTitle(bool pal, int* titleSet, int* title, TitleAreaTitle** added) {
   if (m_data.titleSets.empty()) m_data.titleSets.emplace_back();
-  auto title = std::make_unique<KdvdAuthTitle>();
-  title->kind = kTitleFreeSpace;
-  title->area.kind = kTitleFreeSpace;
-  title->area.pal = pal;
+  auto created = std::unique_ptr<KdvdAuthTitle>(new (std::nothrow) KdvdAuthTitle);
+  if (created == nullptr) return E_OUTOFMEMORY;
+  created->kind = kTitleFreeSpace;
+  created->area.kind = kTitleFreeSpace;
+  created->area.pal = pal;
   auto& titles = m_data.titleSets[0].titles;
-  titles.push_back(std::move(title));
-  m_data.titleMap.push_back(KdvdTitleMapEntry{0, static_cast<std::uint16_t>(titles.size() - 1), 0});
-  if (mapIndex) *mapIndex = static_cast<int>(m_data.titleMap.size() - 1);
+  titles.push_back(std::move(created));
+  if (titleSet) *titleSet = 0;
+  if (title) *title = static_cast<int>(titles.size() - 1);
+  if (added) *added = &titles.back()->area;
   return S_OK;
 }
 
@@ -193,8 +195,6 @@ HRESULT KdvdAuthoringContext::CompleteDirectRecording(DWORD* titleNumbers) {
     RecLog().Print("*Err: Need to call PrepareDiscForDirectRecording before calling CompleteDirectRecording\n");
     return KDVD_E_SEQUENCE;
   }
-  // The free-space titles the writer adds stand behind the caller's titles.
-  const std::size_t callerTitles = m_data.titleMap.size();
   if (HRESULT hr = m_titleWriter->Complete(); FAILED(hr)) return hr;
   const auto& records = m_titleWriter->Records();
   for (std::size_t position = 0; position < records.size(); ++position) {
@@ -204,7 +204,7 @@ HRESULT KdvdAuthoringContext::CompleteDirectRecording(DWORD* titleNumbers) {
     }
   }
   if (titleNumbers) {
-    for (std::size_t i = 0; i < callerTitles; ++i) {
+    for (std::size_t i = 0; i < m_data.titleMap.size(); ++i) {
       titleNumbers[i] = static_cast<DWORD>(m_data.titleMap[i].discNumber + 1);
     }
   }

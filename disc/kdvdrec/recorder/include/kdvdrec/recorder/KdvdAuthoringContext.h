@@ -81,7 +81,7 @@ public:
   int TitleCount() override;
   TitleAreaTitle* Title(int mapIndex) override;
   void TitlePlace(int mapIndex, int* titleSet, int* title) override;
-  HRESULT AddFreeSpaceTitle(bool pal, int* mapIndex) override;
+  HRESULT AddFreeSpaceTitle(bool pal, int* titleSet, int* title, TitleAreaTitle** added) override;
   HRESULT AddRecordedTitle(const KdvdCaptureRecord* record, const MediaInfo& info,
                            const std::vector<std::uint32_t>& chapterFrames, int* titleSet, int* title,
                            int* mapIndex) override;
