@@ -99,6 +99,7 @@ inline void MakeVobu(std::uint8_t* out, std::uint32_t packs, std::uint32_t start
   fields.vobuEndPts = startPts + frames * (pal ? 3600u : 3003u);
   fields.lastPack = packs - 1;
   SetNavPackFields(out, fields);
+  platform::StoreBE32(out + kPciData + 0x18, ZeroPlaybackTime(pal));
   WriteScr(out, scr);
   for (std::uint32_t p = 1; p < packs; ++p) {
     std::uint8_t* pack = out + std::size_t{p} * 2048;

@@ -106,7 +106,7 @@ HRESULT ReadPgcit(IfoInput& in, int vts, std::uint64_t base, VtsiInfo* out) {
     const PlaybackFrames time = PlaybackTimeToFrames(gi + 4);
     pgc.frames = time.frames;
     pgc.rate = time.rate;
-    std::memcpy(pgc.control.data(), gi + 0x08, 16);
+    std::memcpy(pgc.control.data(), gi + 0x08, pgc.control.size());
     std::memcpy(pgc.subpictureControl.data(), gi + 0x1C, 128);
     std::memcpy(pgc.palette.data(), gi + 0xA4, 64);
     const std::uint64_t map = at + Be16(gi + 0xE6), playback = at + Be16(gi + 0xE8), position = at + Be16(gi + 0xEA);

@@ -32,7 +32,7 @@ struct VtsiPgc {
   int programs = 0;
   std::uint64_t frames = 0;
   int rate = 30;
-  std::array<std::uint8_t, 16> control{};  // bytes 0x08 .. 0x17
+  std::array<std::uint8_t, 20> control{};  // bytes 0x08 .. 0x1B: user operations, audio stream control
   std::array<std::uint8_t, 128> subpictureControl{};
   std::array<std::uint8_t, 64> palette{};
   std::vector<std::uint8_t> programMap;

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "AreaFixtures.h"
+#include "kdvdrec/area/DiscReader.h"
+#include "kdvdrec/nav/ManagerFile.h"
+#include "kdvdrec/nav/NavFiles.h"
+
+namespace kdvdrec_test {
+namespace {
+
+constexpr HRESULT kNavRead = MakeHresult(0x800413AEu);
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder made by the engine's own navigation writers around a VOB of
+// generated VOBUs (4 packs, 12 frames each): title 1 has cells 1 (VOBUs 0-2)
+// and 2 (VOBUs 3-4) as two chapters, title 2 cell 3 (VOBUs 5-7). Every title
+// is listed twice in TT_SRPT; with `manager` a VIDEO_RM file names both.
+std::filesystem::path MakeDisc(const std::string& name, bool manager) {
+  const auto dir = ScratchDir(name);
+  const auto ts = dir / "disc" / "VIDEO_TS";
+  std::filesystem::create_directories(ts);
+  std::vector<std::uint8_t> vob(8 * 4 * 2048);
+  NavTitleArea area;
+  for (std::uint32_t v = 0; v < 8; ++v) {
+    MakeVobu(vob.data() + v * 4 * 2048, 4, 90000 + v * 12 * 3600, 12, 1000 + v * 4 * kScrStep);
+    area.vobus.push_back(4 * v);
+  }
+  WriteFile(ts / "VTS_01_1.VOB", vob);
+  area.cells[1] = {0, 8, 11, 36};
+  area.cells[2] = {12, 16, 19, 24};
+  area.cells[3] = {20, 28, 31, 36};
+  area.sectors = 32;
+  NavManager nav;
+  nav.sets.resize(1);
+  NavTitle one, two;
+  one.kind = two.kind = 2;
+  one.pal = two.pal = true;
+  one.cells = {{1, 1, 0, 0}, {2, 2, 0, 0}};
+  one.chapterEntries = 2;
+  two.cells = {{3, 1, 0, 0}};
+  two.chapterEntries = 1;
+  two.palette[0] = 0x00108080;
+  two.palette[1] = 0x00EB8080;
+  nav.sets[0].titles = {one, two};
+  nav.sets[0].attributes.titleVideo = {0x50, 0x00};
+  nav.records = {{1, 1, false, 2}, {1, 2, false, 1}};
+  CChunkStream vtsi, vmgi;
+  EXPECT_EQ(BuildVtsi(vtsi, nav.sets[0], area), S_OK);
+  const auto vtsBytes = vtsi.Bytes();
+  EXPECT_EQ(BuildVmgi(vmgi, nav, {vtsBytes}), S_OK);
+  WriteFile(ts / "VIDEO_TS.IFO", vmgi.Bytes());
+  WriteFile(ts / "VTS_01_0.IFO", vtsBytes);
+  if (manager) {
+    std::filesystem::create_directories(dir / "disc" / "VIDEO_RM");
+    RmManagerInfo info;
+    info.text1 = "Holiday";
+    for (std::uint32_t last : {19u, 31u}) {
+      RmRecording r;
+      r.lastSector = last;
+      r.pal = true;
+      r.frames = 36;
+      info.records.push_back(r);
+    }
+    CChunkStream file;
+    EXPECT_EQ(BuildManagerFile(file, info), S_OK);
+    WriteFile(dir / "disc" / "VIDEO_RM" / "VIDEO_RM.IFO", file.Bytes());
+  }
+  return dir / "disc";
+}
+
+// A drive that the burn engine reports for every folder.
+struct FakeLookup : IDiscDriveLookup {
+  explicit FakeLookup(std::uint32_t flags, burnhub::IBurnRandomAccess* d) : mediaFlags(flags), drive(d) {}
+  void Lookup(const std::string&, DiscDriveFacts* facts) override {
+    facts->mediaFlags = mediaFlags;
+    facts->capacity = 2295104;
+    facts->recordable = 2277184;
+    facts->drive = drive;
+    if (drive) drive->AddRef();
+  }
+  std::uint32_t mediaFlags;
+  burnhub::IBurnRandomAccess* drive;
+};
+
+TEST(DiscReader, FolderWithoutVideoTs) {
+  const auto dir = ScratchDir("empty");
+  LogCapture log(dir);
+  {
+    CDiscReader reader;
+    EXPECT_EQ(reader.Open(dir.c_str()), kNavRead);
+    EXPECT_EQ(reader.Open(""), kNavRead);
+  }
+  // The same folder on a blank disc that is written in place can be authored.
+  FileDrive drive((dir / "drive.img").string(), 16);
+  FakeLookup blank(0x008, &drive);
+  CDiscReader reader(&blank);
+  EXPECT_EQ(reader.Open(dir.c_str()), S_OK);
+  EXPECT_EQ(reader.ProgramCount(), 0);
+  EXPECT_EQ(reader.Status() & 3, 0u);
+  EXPECT_EQ(reader.Status(), kDiscStatusRewritable | kDiscStatusFormatted);
+  DiscSpaceRecord space{};
+  ASSERT_EQ(reader.GetDiscSpace(&space), S_OK);
+  EXPECT_EQ(space.flags, kSpaceFormatted | kSpaceValid);
+  EXPECT_EQ(space.sectors, 2277184u);
+}
+
+TEST(DiscReader, StatusBitsFromTheMediaFlags) {
+  const auto dir = ScratchDir("status");
+  LogCapture log(dir);
+  FileDrive drive((dir / "drive.img").string(), 16);
+  struct Case {
+    std::uint32_t flags;
+    bool writable;
+    std::uint32_t status;
+  };
+  for (const Case c : {Case{0x800, false, 0x80}, Case{0x008, false, 0}, Case{0x018, true, 0x100},
+                       Case{0x100, true, 0x200}, Case{0x205, true, 0x400 | 0x10000}, Case{0x004, true, 0x800},
+                       Case{0x044, true, 0x1000}, Case{0x808, true, 0x80 | 0x100 | 0x10000}}) {
+    FakeLookup lookup(c.flags, c.writable ? &drive : nullptr);
+    CDiscReader reader(&lookup);
+    reader.Open(dir.c_str());
+    EXPECT_EQ(reader.Status(), c.status) << std::hex << c.flags;
+  }
+}
+
+TEST(DiscReader, ProgrammesOfAFolder) {
+  const auto disc = MakeDisc("plain", false);
+  LogCapture log(disc.parent_path());
+  CDiscReader reader;
+  // A wide path without the closing slash reads the same.
+  const std::u16string wide(disc.u16string());
+  ASSERT_EQ(reader.OpenW(wide.c_str()), S_OK);
+  EXPECT_EQ(reader.Folder(), disc.string() + "/");
+  EXPECT_EQ(reader.Status(), kDiscVideoTs);
+  // Four TT_SRPT entries, each a programme.
+  ASSERT_EQ(reader.ProgramCount(), 4);
+  DiscProgramInfo info{};
+  ASSERT_EQ(reader.GetProgramInfo(0, &info), S_OK);
+  EXPECT_EQ(info.number, 1);
+  EXPECT_EQ(info.chapterCount, 2);
+  EXPECT_EQ(info.frames, 60);
+  EXPECT_EQ(info.still, 0);
+  EXPECT_EQ(reader.GetProgramInfo(4, &info), E_INVALIDARG);
+  const DiscProgram& first = reader.Programs()[0];
+  ASSERT_EQ(first.extents.size(), 1u);  // the two cells are contiguous
+  EXPECT_EQ(first.extents[0].count, 20u);
+  EXPECT_EQ(first.chapters[1].frameOffset, 36u);
+
+  DiscChapterRecord chapter{};
+  ASSERT_EQ(reader.GetProgramEntry(0, 2, &chapter), S_OK);
+  EXPECT_EQ(chapter.frameOffset, 36u);
+  EXPECT_EQ(reader.GetProgramEntry(0, 3, &chapter), E_INVALIDARG);
+
+  std::uint32_t count = 0, offsets[8] = {}, written = 0;
+  ASSERT_EQ(reader.GetProgramVobuCount(0, &count), S_OK);
+  EXPECT_EQ(count, 5u);
+  ASSERT_EQ(reader.GetProgramVobuOffsets(1, 1, 8, offsets, &written), S_OK);
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(offsets[0], 4u);
+
+  // Frames of the second title: frame 13 lies in its second VOBU.
+  const std::uint32_t frames[2] = {13, 500};
+  DiscFrameVobu found[2];
+  ASSERT_EQ(reader.FindProgramFrameVobus(1, 2, frames, found), S_OK);
+  EXPECT_EQ(found[0].sectorOffset, 4u);
+  EXPECT_EQ(found[0].sectors, 4u);
+  EXPECT_EQ(found[0].startFrame, 12u);
+  EXPECT_EQ(found[0].frames, 12u);
+  EXPECT_EQ(found[1].sectors, 0u);
+
+  // The palette of the second title's chain, as R, G, B.
+  std::uint8_t pgc[kDiscPgcInfoBytes];
+  ASSERT_EQ(reader.GetProgramVideoInfo(1, pgc), S_OK);
+  EXPECT_EQ(std::vector<std::uint8_t>(pgc + 140, pgc + 148), (std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 255, 0}));
+  std::uint8_t attributes[kDiscAttributesBytes];
+  ASSERT_EQ(reader.GetProgramAttributes(1, attributes), S_OK);
+  EXPECT_EQ(attributes[1], 1);
+  EXPECT_EQ(attributes[2], 2);
+  EXPECT_EQ(attributes[4], 0x50);
+}
+
+TEST(DiscReader, ManagerNamesTheSecondHalf) {
+  const auto disc = MakeDisc("managed", true);
+  LogCapture log(disc.parent_path());
+  FileDrive drive((disc.parent_path() / "drive.img").string(), 16);
+  FakeLookup lookup(0x008 | 0x010, &drive);
+  CDiscReader reader(&lookup);
+  ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+  EXPECT_TRUE(reader.HasManager());
+  EXPECT_EQ(reader.Status(), kDiscVideoTsAndManager | kDiscStatusRewritable | kDiscStatusManaged);
+  ASSERT_EQ(reader.ProgramCount(), 2);
+  EXPECT_EQ(reader.Programs()[0].number, 1);
+  EXPECT_EQ(reader.Programs()[1].number, 2);
+  EXPECT_EQ(reader.Programs()[1].frames, 36u);
+  DiscSpaceRecord space{};
+  char text[4] = {};
+  space.text1 = text;
+  space.text1Length = sizeof text;
+  ASSERT_EQ(reader.GetDiscSpace(&space), S_OK);
+  EXPECT_EQ(space.flags, kSpaceValid | kSpaceManaged);
+  EXPECT_EQ(space.sectors, 2277184u - 31);  // the room after the last recording
+  EXPECT_EQ(space.text1Length, 7u);         // the manager's length; the text cut to the buffer
+  EXPECT_EQ(std::string(text, 4), "Holi");
+  DiscRecordingRecord record{};
+  ASSERT_EQ(reader.GetRecordInfo(2, &record), S_OK);
+  EXPECT_EQ(record.programIndex, 1);
+  EXPECT_EQ(reader.GetRecordInfo(3, &record), E_INVALIDARG);
+}
+
+TEST(DiscReader, PaletteColours) {
+  struct Case {
+    std::uint8_t in[4];
+    std::uint8_t out[3];
+  };
+  // Black, white, and a colour whose red and blue run outside 0..255.
+  for (const Case& c : {Case{{0, 16, 128, 128}, {0, 0, 0}}, Case{{0, 235, 128, 128}, {255, 255, 255}},
+                        Case{{0, 235, 255, 0}, {255, 202, 0}}}) {
+    std::uint8_t rgb[4] = {9, 9, 9, 9};
+    CDiscReader::PaletteToRgb(c.in, rgb);
+    EXPECT_EQ(std::vector<std::uint8_t>(rgb, rgb + 4), (std::vector<std::uint8_t>{c.out[0], c.out[1], c.out[2], 0}))
+        << int(c.in[1]);
+  }
+}
+
+}  // namespace
+}  // namespace kdvdrec_test
