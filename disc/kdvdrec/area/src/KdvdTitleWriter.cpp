@@ -207,24 +207,11 @@ HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, s
   return m_vobus.AddVobus(records.data(), vobuStarts.size() + 1);
 }
 
-HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const KdvdCaptureRecord* record,
-                                          std::int32_t* titleSet, std::int32_t* titleNumber) {
-  if (m_host->TitleCount() >= kMaxTitles) return KDVD_E_TOOMANYTITLES;
+HRESULT KdvdTitleWriter::PlaceWrittenTitle(int mapIndex, KdvdSequenceWriter& writer) {
   const auto& pieces = writer.Pieces();
   const auto& vobus = writer.VobusRecorded();
-  std::vector<std::uint32_t> chapters;
-  int program = -1;
-  for (const SeqPiece& piece : pieces) {
-    if (piece.cellId == kEndVobuCell) continue;
-    if (piece.program != program) chapters.push_back(piece.framesBefore);
-    program = piece.program;
-  }
-  int set = 0, number = 0, mapIndex = -1;
-  if (HRESULT hr = m_host->AddRecordedTitle(record, writer.Info(), chapters, &set, &number, &mapIndex); FAILED(hr))
-    return hr;
   TitleAreaTitle* title = m_host->Title(mapIndex);
   if (!title) return E_UNEXPECTED;
-  title->kind = kTitleRecorded;
   title->startSector = writer.FirstSector();
   title->lastSector = writer.Position() - 1;
   if (HRESULT hr = m_freeSpace.MarkUsed(title->startSector, title->lastSector); FAILED(hr)) return hr;
@@ -249,7 +236,25 @@ HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const Kdvd
   if (writer.EndVobu() >= 0)
     VobuRecordBytes(records.data() + 20 * count++, static_cast<std::uint32_t>(writer.EndVobu()), 1, 0, kEndVobuCell);
   if (HRESULT hr = m_vobus.AddVobus(records.data(), count); FAILED(hr)) return hr;
-  if (HRESULT hr = ResolveTitleFrames(mapIndex); FAILED(hr)) return hr;
+  return ResolveTitleFrames(mapIndex);
+}
+
+HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const KdvdCaptureRecord* record,
+                                          std::int32_t* titleSet, std::int32_t* titleNumber) {
+  if (m_host->TitleCount() >= kMaxTitles) return KDVD_E_TOOMANYTITLES;
+  const auto& pieces = writer.Pieces();
+  std::vector<std::uint32_t> chapters;
+  int program = -1;
+  for (const SeqPiece& piece : pieces) {
+    if (piece.cellId == kEndVobuCell) continue;
+    if (piece.program != program) chapters.push_back(piece.framesBefore);
+    program = piece.program;
+  }
+  int set = 0, number = 0, mapIndex = -1;
+  if (HRESULT hr = m_host->AddRecordedTitle(record, writer.Info(), chapters, &set, &number, &mapIndex); FAILED(hr))
+    return hr;
+  if (HRESULT hr = PlaceWrittenTitle(mapIndex, writer); FAILED(hr)) return hr;
+  if (TitleAreaTitle* title = m_host->Title(mapIndex)) title->kind = kTitleRecorded;
   RecLog().Print("Title %d: vts %d, vts_tt %d\n", m_host->TitleCount(), set + 1, number + 1);
   if (titleSet) *titleSet = set + 1;
   if (titleNumber) *titleNumber = number + 1;

@@ -67,8 +67,10 @@ HRESULT KdvdAuthoringContext::AddBuiltTitle(std::unique_ptr<KdvdAuthTitle> title
   target.titles.push_back(std::move(title));
   const auto index = static_cast<std::uint16_t>(target.titles.size() - 1);
   m_data.titleMap.push_back(KdvdTitleMapEntry{static_cast<std::uint16_t>(chosen), index, 0});
-  RecLog().Print("Title %d: vts %d, vts_tt %d%s\n", static_cast<int>(m_data.titleMap.size()),
-                 static_cast<int>(chosen + 1), index + 1, logSuffix ? logSuffix : "");
+  if (logSuffix) {
+    RecLog().Print("Title %d: vts %d, vts_tt %d%s\n", static_cast<int>(m_data.titleMap.size()),
+                   static_cast<int>(chosen + 1), index + 1, logSuffix);
+  }
   if (set) *set = static_cast<DWORD>(chosen + 1);
   if (number) *number = static_cast<DWORD>(index + 1);
   return S_OK;

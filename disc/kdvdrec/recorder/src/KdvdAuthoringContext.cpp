@@ -2,6 +2,7 @@
 // and the title update (UpdateTitles and the direct-recording pair).
 #include "kdvdrec/recorder/KdvdAuthoringContext.h"
 
+#include <cstdio>
 #include <new>
 
 #include "kdvdrec/area/DiscReader.h"
@@ -19,6 +20,8 @@ KdvdAuthoringContext::KdvdAuthoringContext(CDiscReader* disc)
 
 KdvdAuthoringContext::~KdvdAuthoringContext() {
   if (m_titleWriter) m_titleWriter->Release();
+  // The photo VOB lives as long as the title writer.
+  if (!m_photoVob.empty()) std::remove(m_photoVob.c_str());
 }
 
 HRESULT KdvdAuthoringContext::GetImageRoot(IKdvdFileFolder** folder) {
@@ -81,11 +84,12 @@ HRESULT KdvdAuthoringContext::AddRecordedTitle(const KdvdCaptureRecord* record, 
   // not apply to recordings made through it.
   KdvdTitleWriter* writer = m_titleWriter;
   m_titleWriter = nullptr;
-  const HRESULT hr = AddBuiltTitle(std::move(built), Placement::FirstThatAccepts, "", &set, &number);
+  // The writer logs the recording's line itself.
+  const HRESULT hr = AddBuiltTitle(std::move(built), Placement::FirstThatAccepts, nullptr, &set, &number);
   m_titleWriter = writer;
   if (FAILED(hr)) return hr;
-  if (titleSet) *titleSet = static_cast<int>(set);
-  if (title) *title = static_cast<int>(number);
+  if (titleSet) *titleSet = static_cast<int>(set) - 1;
+  if (title) *title = static_cast<int>(number) - 1;
   if (mapIndex) *mapIndex = static_cast<int>(m_data.titleMap.size() - 1);
   return S_OK;
 }
@@ -142,35 +146,30 @@ HRESULT KdvdAuthoringContext::UpdateTitleArea(DWORD flags, const char* workFolde
   m_titleWriter->SetProgress(m_progress.Engine());
 
   std::uint32_t stillUnits = 0;
-  int videoTitles = 0, onDiscTitles = 0;
+  int videoTitles = 0;
   for (std::size_t i = 0; i < m_data.titleMap.size(); ++i) {
     const KdvdAuthTitle* title = MapTitle(static_cast<int>(i));
     if (title->kind == kTitleStill) stillUnits += title->area.units;
     if (title->kind == kTitleVideo) ++videoTitles;
-    if (title->kind == kTitleOnDisc) ++onDiscTitles;
   }
 
+  const std::string photoVob = WorkPath(workFolder, "~photovob.tmp");
   if (stillUnits > 0) {
     m_progress.Stage(kStagePhotoEncoding);
     m_titleWriter->SetProgressStage(0, static_cast<int>(stillUnits));
-    if (HRESULT hr = EncodeStillTitles(*m_titleWriter, *this, WorkPath(workFolder, "~photovob.tmp"), stillUnits); FAILED(hr)) return hr;
+    m_photoVob = photoVob;
+    if (HRESULT hr = EncodeStillTitles(*m_titleWriter, *this, photoVob, stillUnits); FAILED(hr)) return hr;
     if (HRESULT hr = Checkpoint(m_progress); FAILED(hr)) return hr;
   }
   if (m_progress.Sink() && !m_data.titleMap.empty()) m_progress.Stage(kStageWriteTitles);
   m_titleWriter->SetProgressStage(0, 0);
 
-  int rewriteSpan = 0;
-  if (onDiscTitles > 0) {
-    if (HRESULT hr = CollectOnDiscTitles(*m_titleWriter, *this, *m_disc, &rewriteSpan); FAILED(hr)) return hr;
-  }
   if (HRESULT hr = sectors.Open(dataStart, DriveOpenFlags(flags, directRecording != nullptr)); FAILED(hr)) return hr;
-  if (onDiscTitles > 0 && rewriteSpan != 0) {
-    m_titleWriter->SetProgressStage(0, rewriteSpan);
-    if (HRESULT hr = UpdateOnDiscVobus(*m_titleWriter, *this); FAILED(hr)) return hr;
-  }
   if (videoTitles > 0 || stillUnits > 0) {
-    m_titleWriter->SetProgressStage(rewriteSpan, 100 - rewriteSpan);
-    if (HRESULT hr = WriteNewTitles(*m_titleWriter, *this); FAILED(hr)) return hr;
+    m_titleWriter->SetProgressStage(0, 100);
+    if (HRESULT hr = WriteNewTitles(*m_titleWriter, *this, photoVob, 0, 100); FAILED(hr)) {
+      return hr;
+    }
   }
   RecLog().PrintTimed("UpdateTitles: completed successfully");
   if (directRecording) return m_titleWriter->QueryInterface(IID_IKdvdDirectRecording, reinterpret_cast<void**>(directRecording));

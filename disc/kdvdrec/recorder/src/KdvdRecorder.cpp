@@ -216,9 +216,11 @@ HRESULT KdvdRecorder::AddStillTitleEx(const KdvdPhotoTitleRecord* source, DWORD*
 HRESULT KdvdRecorder::AddOnDiscTitle(const KdvdOnDiscTitleRecord* source, DWORD* set, DWORD* title) {
   KDVD_NEED_CONTEXT();
   if (HRESULT hr = m_context->CheckTitleAddable(); FAILED(hr)) return hr;
-  std::unique_ptr<KdvdAuthTitle> built;
-  return AddBuilt(BuildOnDiscTitle(source, m_disc.get(), &built), built,
-                  KdvdAuthoringContext::Placement::FirstThatAccepts, "", set, title);
+  // Titles of material already on the disc cannot be taken into a new run yet.
+  (void)source;
+  (void)set;
+  (void)title;
+  return E_NOTIMPL;
 }
 
 HRESULT KdvdRecorder::AddVtsMenu(const KdvdMenuRecord* menu) { return AddVtsMenuEx(1, menu, nullptr); }

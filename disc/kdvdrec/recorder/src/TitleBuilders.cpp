@@ -3,15 +3,17 @@
 // its commands and chapters, and what the menu VOB binding takes.
 #include "kdvdrec/recorder/TitleBuilders.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <new>
 
-#include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/media/KdvdResult.h"
+#include "kdvdrec/recorder/RecorderResult.h"
 
 namespace kdvdrec {
 namespace {
 
-constexpr HRESULT KDVD_E_NOVIDEO = MakeHresult(0x800413A7u);
 constexpr std::uint32_t kUnitsPerPicture = 100;
 
 enum AudioCodec { kCodecLpcm = 1, kCodecMpeg = 2, kCodecAc3 = 3, kCodecDts = 4 };
@@ -79,7 +81,7 @@ HRESULT BuildVideoTitle(const KdvdVideoTitleRecord* record, std::unique_ptr<Kdvd
   if (record->chapterCount > kMaxChapterEntries) return KDVD_E_CHAPTERS;
   MediaInfo info{};
   if (HRESULT hr = ProbeMediaFile(record->paths, 0, &info); FAILED(hr)) return hr;
-  if (info.videoCoding == 0) return KDVD_E_NOVIDEO;
+  if (info.videoCoding == 0) return KDVD_E_NOVIDEOFOUND;
   auto built = std::unique_ptr<KdvdAuthTitle>(new (std::nothrow) KdvdAuthTitle);
   if (built == nullptr) return E_OUTOFMEMORY;
   built->kind = kTitleVideo;
@@ -90,6 +92,23 @@ HRESULT BuildVideoTitle(const KdvdVideoTitleRecord* record, std::unique_ptr<Kdvd
   // A title's weight in the progress follows its size.
   const std::uint32_t kbits = info.bitRate > 0 ? static_cast<std::uint32_t>(info.bitRate / 1000) : 1;
   built->area.units = kbits;
+  built->media = info;
+  const char* end = record->paths;
+  for (std::uint16_t f = 0; f < std::max<std::uint16_t>(record->fileCount, 1); ++f) end += std::strlen(end) + 1;
+  built->videoPaths.assign(record->paths, end);
+  built->fileCount = std::max<int>(record->fileCount, 1);
+  if (record->audioPath) built->audioPath = record->audioPath;
+  std::uint64_t bytes = 0;
+  for (const char* p = record->paths; p < end; p += std::strlen(p) + 1) {
+    std::error_code error;
+    bytes += std::filesystem::file_size(p, error);
+  }
+  if (!built->audioPath.empty()) {
+    std::error_code error;
+    bytes += std::filesystem::file_size(built->audioPath, error);
+  }
+  // Room for the multiplexer's packs around the material.
+  built->area.estimatedSectors = static_cast<std::uint32_t>(bytes / 2048 + bytes / 2048 / 8 + 1024);
   CopyCommands(*built, record->preCommandCount, record->postCommandCount, record->cellCommandCount, record->commands);
   CopyChapters(*built, record->chapterCount, record->chapters);
   *title = std::move(built);
@@ -116,40 +135,6 @@ HRESULT BuildStillTitle(const KdvdPhotoTitleRecord* record, std::unique_ptr<Kdvd
   built->source = std::shared_ptr<void>(record->slides, [](void* p) { static_cast<IKdvdSlideProvider*>(p)->Release(); });
   record->slides->AddRef();
   CopyCommands(*built, record->preCommandCount, record->postCommandCount, record->cellCommandCount, record->commands);
-  *title = std::move(built);
-  return S_OK;
-}
-
-HRESULT BuildOnDiscTitle(const KdvdOnDiscTitleRecord* record, CDiscReader* disc,
-                         std::unique_ptr<KdvdAuthTitle>* title) {
-  if (record == nullptr || title == nullptr || disc == nullptr) return E_INVALIDARG;
-  if (record->titleIndex >= static_cast<std::uint32_t>(disc->ProgramCount())) return E_INVALIDARG;
-  if (record->chapterCount > kMaxChapterEntries) return KDVD_E_CHAPTERS;
-  std::uint8_t attributes[kDiscAttributesBytes] = {};
-  if (HRESULT hr = disc->GetProgramAttributes(static_cast<int>(record->titleIndex), attributes); FAILED(hr)) return hr;
-  auto built = std::unique_ptr<KdvdAuthTitle>(new (std::nothrow) KdvdAuthTitle);
-  if (built == nullptr) return E_OUTOFMEMORY;
-  built->kind = kTitleOnDisc;
-  built->attrs.defined = true;
-  built->attrs.video = true;
-  built->attrs.video0 = attributes[4];
-  built->attrs.video1 = attributes[5];
-  built->attrs.standard = (attributes[4] & 0x30) == 0x10 ? 1 : 0;
-  const int audio = attributes[6] > kAudioSlots ? kAudioSlots : attributes[6];
-  for (int i = 0; i < audio; ++i) {
-    const std::uint8_t* a = attributes + 8 + 8 * i;
-    AttrAudioSlot& slot = built->attrs.audio[static_cast<std::size_t>(i)];
-    slot.attr0 = a[0];
-    slot.attr1 = a[1];
-    slot.language = static_cast<std::uint16_t>(a[2] | (a[3] << 8));
-    slot.codeExtension = a[5];
-    slot.application = a[7];
-    slot.used = true;
-  }
-  built->area.kind = kTitleOnDisc;
-  built->area.pal = built->attrs.standard == 1;
-  CopyCommands(*built, record->preCommandCount, record->postCommandCount, record->cellCommandCount, record->commands);
-  CopyChapters(*built, record->chapterCount, record->chapters);
   *title = std::move(built);
   return S_OK;
 }

@@ -140,6 +140,9 @@ public:
   // Resolves a title's representative picture and chapter entries to VOBUs.
   HRESULT ResolveTitleFrames(int mapIndex);
 
+  // Takes what `writer` has written for the title at `mapIndex` into the
+  // title area: its sectors, cells and VOBUs; then resolves its frames.
+  HRESULT PlaceWrittenTitle(int mapIndex, KdvdSequenceWriter& writer);
   // Called by the sequence writer when a recording is registered.
   HRESULT AddRecordedTitle(KdvdSequenceWriter& writer, const KdvdCaptureRecord* record, std::int32_t* titleSet,
                            std::int32_t* titleNumber);

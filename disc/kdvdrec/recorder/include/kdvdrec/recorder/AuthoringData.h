@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kdvdrec/area/KdvdTitleWriter.h"
@@ -45,6 +46,13 @@ struct KdvdAuthTitle {
   TitleAreaTitle area;                  // what the title writer reads and sets
   std::array<std::uint32_t, 16> palette{};  // 0x00YYCrCb
   BindMenu bind;                        // menus with a picture: what the menu VOB binding takes
+  // Video titles: the source files and what the probe found in the first.
+  std::string videoPaths;               // NUL-separated
+  int fileCount = 1;
+  std::string audioPath;                // a separate audio file, empty: none
+  MediaInfo media{};
+  // Still titles: set by the photo encoding.
+  std::uint32_t firstPack = 0, lastPack = 0, startTime = 0, frames = 0;
   std::shared_ptr<void> source;
 };
 

@@ -37,7 +37,7 @@ public:
   enum class Placement { FirstSet, FirstThatAccepts };
   // Adds a built title: with FirstSet to title set 1 only, otherwise to the
   // first set that accepts it or a new one. A set made for a title that then
-  // refuses it is dropped again. `logSuffix` ends the log line.
+  // refuses it is dropped again. `logSuffix` ends the log line (null: no line).
   HRESULT AddBuiltTitle(std::unique_ptr<KdvdAuthTitle> title, Placement placement, const char* logSuffix,
                         DWORD* set, DWORD* number);
   HRESULT SetTitleCommands(DWORD set, DWORD title, DWORD pre, DWORD post, DWORD cell, const KdvdCommand* commands);
@@ -99,6 +99,7 @@ private:
   KdvdProgressLink m_progress;
   const char* m_workFolder = nullptr;   // the caller's text, kept until UpdateMenus returns
   std::string m_label;
+  std::string m_photoVob;
   std::u16string m_wideLabel;
   KdvdTitleWriter* m_titleWriter = nullptr;  // counted
   std::vector<KdvdCommand> m_freeAreaCommands;

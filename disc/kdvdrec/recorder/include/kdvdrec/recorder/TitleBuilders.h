@@ -11,12 +11,8 @@
 
 namespace kdvdrec {
 
-class CDiscReader;
-
 HRESULT BuildVideoTitle(const KdvdVideoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
 HRESULT BuildStillTitle(const KdvdPhotoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
-HRESULT BuildOnDiscTitle(const KdvdOnDiscTitleRecord* record, CDiscReader* disc,
-                         std::unique_ptr<KdvdAuthTitle>* title);
 HRESULT BuildRecordedTitle(const KdvdCaptureRecord* record, const MediaInfo& info,
                            std::unique_ptr<KdvdAuthTitle>* title);
 HRESULT BuildMenu(const KdvdMenuRecord* record, std::unique_ptr<KdvdAuthTitle>* menu);
