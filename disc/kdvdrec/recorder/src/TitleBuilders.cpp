@@ -97,7 +97,15 @@ HRESULT BuildVideoTitle(const KdvdVideoTitleRecord* record, std::unique_ptr<Kdvd
   for (std::uint16_t f = 0; f < std::max<std::uint16_t>(record->fileCount, 1); ++f) end += std::strlen(end) + 1;
   built->videoPaths.assign(record->paths, end);
   built->fileCount = std::max<int>(record->fileCount, 1);
-  if (record->audioPath) built->audioPath = record->audioPath;
+  if (record->audioPath) {
+    // A separate audio file stands in for the streams of the video file.
+    built->audioPath = record->audioPath;
+    MediaInfo audio{};
+    ProbeMediaFile(record->audioPath, 0, &audio);
+    if (audio.audioCount <= 0) return KDVD_E_AUDIOFORMAT;
+    built->attrs.audio = {};
+    built->attrs.audio[0] = AudioSlot(audio.audio[0], record->audioLanguage, record->audioCodeExtension);
+  }
   std::uint64_t bytes = 0;
   for (const char* p = record->paths; p < end; p += std::strlen(p) + 1) {
     std::error_code error;
