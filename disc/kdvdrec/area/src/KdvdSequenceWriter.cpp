@@ -42,14 +42,19 @@ void CellSearchInfo(const std::vector<std::uint32_t>& sectors, std::size_t t, st
 }
 
 KdvdSequenceWriter::KdvdSequenceWriter(KdvdTitleWriter* titleWriter, CDriveSectorBuffer* sectors, std::uint32_t first,
-                                       std::uint32_t length)
-    : m_titleWriter(titleWriter), m_sectors(sectors), m_first(first), m_current(first), m_end(first + length) {
-  if (m_titleWriter) m_titleWriter->AddRef();
+                                       std::uint32_t length, bool holdTitleWriter)
+    : m_titleWriter(titleWriter),
+      m_holdsTitleWriter(holdTitleWriter && titleWriter),
+      m_sectors(sectors),
+      m_first(first),
+      m_current(first),
+      m_end(first + length) {
+  if (m_holdsTitleWriter) m_titleWriter->AddRef();
 }
 
 KdvdSequenceWriter::~KdvdSequenceWriter() {
   StopThread();
-  if (m_titleWriter) m_titleWriter->Release();
+  if (m_holdsTitleWriter) m_titleWriter->Release();
 }
 
 void KdvdSequenceWriter::SetExtent(std::uint32_t first, std::uint32_t length, bool pal,
@@ -441,6 +446,12 @@ HRESULT KdvdSequenceWriter::GetNextVobuBuffer(std::uint8_t** buffer, std::int32_
   if (!buffer || !blocks) return E_POINTER;
   std::vector<std::uint8_t>* vector = nullptr;
   if (HRESULT hr = GetBuffer(&vector); FAILED(hr)) return hr;
+  try {
+    // A buffer the multiplexer shrank before holds the whole size again.
+    if (vector->size() < kSeqBufferBytes) vector->resize(kSeqBufferBytes);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   *buffer = vector->data();
   *blocks = static_cast<std::int32_t>(vector->size() / kSectorBytes);
   return S_OK;

@@ -9,6 +9,7 @@
 #include "kdvdrec/area/KdvdSequenceWriter.h"
 #include "kdvdrec/image/RecLog.h"
 #include "kdvdrec/mux/MuxPacks.h"
+#include "kdvdrec/nav/PlaybackTime.h"
 #include "platform/ByteOrder.h"
 
 namespace kdvdrec {
@@ -38,7 +39,9 @@ KdvdTitleWriter::KdvdTitleWriter(ITitleAreaHost* host, CDriveSectorBuffer* secto
   m_freeSpace.Reset(sectorCount);
 }
 
-KdvdTitleWriter::~KdvdTitleWriter() = default;
+KdvdTitleWriter::~KdvdTitleWriter() {
+  if (m_areaWriter) m_areaWriter->Release();
+}
 
 HRESULT KdvdTitleWriter::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
@@ -207,36 +210,69 @@ HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, s
   return m_vobus.AddVobus(records.data(), vobuStarts.size() + 1);
 }
 
-HRESULT KdvdTitleWriter::PlaceWrittenTitle(int mapIndex, KdvdSequenceWriter& writer) {
-  const auto& pieces = writer.Pieces();
-  const auto& vobus = writer.VobusRecorded();
-  TitleAreaTitle* title = m_host->Title(mapIndex);
-  if (!title) return E_UNEXPECTED;
-  title->startSector = writer.FirstSector();
-  title->lastSector = writer.Position() - 1;
-  if (HRESULT hr = m_freeSpace.MarkUsed(title->startSector, title->lastSector); FAILED(hr)) return hr;
-  title->firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
-  title->cellCount = 0;
-  title->frames = 0;
-  for (const SeqPiece& piece : pieces) {
-    if (piece.cellId == kEndVobuCell) continue;
-    std::uint32_t lastVobu = piece.firstSector;
-    for (const SeqVobu& v : vobus)
-      if (v.cellId == piece.cellId) lastVobu = v.sector;
-    m_cellList.push_back(TitleCellEntry{piece.cellId, piece.program, 0, piece.command});
-    MarkCell(piece.cellId, piece.firstSector, lastVobu, piece.firstSector + piece.packs - 1, piece.frames);
-    ++title->cellCount;
-    title->frames += piece.frames;
+std::size_t KdvdTitleWriter::RewriteCount() const {
+  std::size_t k = 0;
+  for (const VobuRecord& r : m_vobus.Records()) k += r.updated ? 1 : 0;
+  return k;
+}
+
+HRESULT KdvdTitleWriter::UpdateOnDiscVobus() {
+  if (!m_sectors) return E_FAIL;
+  const auto& records = m_vobus.Records();
+  const std::size_t total = RewriteCount();
+  std::size_t done = 0;
+  std::vector<std::uint8_t> pack(kSectorBytes);
+  for (std::size_t i = 0; i < records.size();) {
+    if (!records[i].updated) {
+      ++i;
+      continue;
+    }
+    // A group: flagged VOBUs of one cell in a row; an end VOBU alone.
+    const std::uint8_t id = records[i].cellId;
+    std::size_t end = i + 1;
+    if (id != kEndVobuCell)
+      while (end < records.size() && records[end].updated && records[end].cellId == id) ++end;
+    std::vector<std::uint32_t> group;
+    for (std::size_t j = i; j < end; ++j) group.push_back(records[j].first);
+    RecLog().PrintTimed("Start update disc");
+    std::uint32_t frames = 0;
+    for (std::size_t j = i; j < end; ++j) {
+      const std::uint32_t g = records[j].first;
+      if (HRESULT hr = m_sectors->ReadSectorForUpdate(g + m_sectors->DataAreaStart(), pack.data()); FAILED(hr))
+        return hr;
+      if (!IsNavPack(pack.data())) {
+        RecLog().Print("*Err: invalid PCI at %d (UpdateOnDiscBufferVobu)\n", static_cast<int>(g));
+        ++done;
+        continue;
+      }
+      std::uint8_t* pci = pack.data() + kPciData;
+      std::uint8_t* dsi = pack.data() + kDsiData;
+      if (id == kEndVobuCell) platform::StoreBE32(pci + 16, platform::LoadBE32(pci + 12));
+      const bool pal = dsi[28 + 3] >= 0x40 && (dsi[28 + 3] & 0xC0) != 0xC0;
+      platform::StoreBE32(dsi + 28, FramesToPlaybackTime(frames, pal));
+      dsi[27] = id;
+      std::uint32_t sri[42];
+      CellSearchInfo(group, j - i, 0, group.size() - 1, sri);
+      for (int e = 0; e < 42; ++e) platform::StoreBE32(pack.data() + kSearchInfoOffset + 4 * e, sri[e]);
+      if (HRESULT hr = m_sectors->WriteBackSector(pack.data()); FAILED(hr)) return hr;
+      std::int32_t n = records[j].frames;
+      if (n < 0) {
+        const std::uint32_t s = platform::LoadBE32(pci + 12), e = platform::LoadBE32(pci + 16);
+        n = e >= s ? static_cast<std::int32_t>((e - s) / (pal ? 3600u : 3003u)) : 0;
+      }
+      frames += static_cast<std::uint32_t>(n);
+      ++done;
+      if (m_progress) {
+        int cancel = 0;
+        m_progress->Progress(static_cast<int>(m_progressBase + m_progressSpan * done / std::max<std::size_t>(total, 1)),
+                             &cancel);
+        if (cancel) return KDVD_E_ABORT;
+      }
+    }
+    RecLog().PrintTimed("End update disc");
+    i = end;
   }
-  std::vector<std::uint8_t> records(20 * (vobus.size() + 1));
-  for (std::size_t v = 0; v < vobus.size(); ++v)
-    VobuRecordBytes(records.data() + 20 * v, vobus[v].sector, vobus[v].packs,
-                    static_cast<std::int32_t>(vobus[v].frames), vobus[v].cellId);
-  std::size_t count = vobus.size();
-  if (writer.EndVobu() >= 0)
-    VobuRecordBytes(records.data() + 20 * count++, static_cast<std::uint32_t>(writer.EndVobu()), 1, 0, kEndVobuCell);
-  if (HRESULT hr = m_vobus.AddVobus(records.data(), count); FAILED(hr)) return hr;
-  return ResolveTitleFrames(mapIndex);
+  return m_sectors->Flush();
 }
 
 HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const KdvdCaptureRecord* record,
@@ -253,12 +289,88 @@ HRESULT KdvdTitleWriter::AddRecordedTitle(KdvdSequenceWriter& writer, const Kdvd
   int set = 0, number = 0, mapIndex = -1;
   if (HRESULT hr = m_host->AddRecordedTitle(record, writer.Info(), chapters, &set, &number, &mapIndex); FAILED(hr))
     return hr;
-  if (HRESULT hr = PlaceWrittenTitle(mapIndex, writer); FAILED(hr)) return hr;
-  if (TitleAreaTitle* title = m_host->Title(mapIndex)) title->kind = kTitleRecorded;
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title) return E_UNEXPECTED;
+  title->kind = kTitleRecorded;
+  if (HRESULT hr = RegisterRecording(*title, writer); FAILED(hr)) return hr;
+  if (HRESULT hr = ResolveTitleFrames(mapIndex); FAILED(hr)) return hr;
   RecLog().Print("Title %d: vts %d, vts_tt %d\n", m_host->TitleCount(), set + 1, number + 1);
   if (titleSet) *titleSet = set + 1;
   if (titleNumber) *titleNumber = number + 1;
   return S_OK;
+}
+
+HRESULT KdvdTitleWriter::RegisterRecording(TitleAreaTitle& title, const KdvdSequenceWriter& writer) {
+  const auto& pieces = writer.Pieces();
+  const auto& vobus = writer.VobusRecorded();
+  title.startSector = writer.FirstSector();
+  title.lastSector = writer.Position() - 1;
+  if (HRESULT hr = m_freeSpace.MarkUsed(title.startSector, title.lastSector); FAILED(hr)) return hr;
+  title.firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
+  title.cellCount = 0;
+  title.frames = 0;
+  for (const SeqPiece& piece : pieces) {
+    if (piece.cellId == kEndVobuCell) continue;
+    std::uint32_t lastVobu = piece.firstSector;
+    for (const SeqVobu& v : vobus)
+      if (v.cellId == piece.cellId) lastVobu = v.sector;
+    m_cellList.push_back(TitleCellEntry{piece.cellId, piece.program, 0, piece.command});
+    MarkCell(piece.cellId, piece.firstSector, lastVobu, piece.firstSector + piece.packs - 1, piece.frames);
+    ++title.cellCount;
+    title.frames += piece.frames;
+  }
+  std::vector<std::uint8_t> records(20 * (vobus.size() + 1));
+  for (std::size_t v = 0; v < vobus.size(); ++v)
+    VobuRecordBytes(records.data() + 20 * v, vobus[v].sector, vobus[v].packs,
+                    static_cast<std::int32_t>(vobus[v].frames), vobus[v].cellId);
+  std::size_t count = vobus.size();
+  if (writer.EndVobu() >= 0)
+    VobuRecordBytes(records.data() + 20 * count++, static_cast<std::uint32_t>(writer.EndVobu()), 1, 0, kEndVobuCell);
+  if (HRESULT hr = m_vobus.AddVobus(records.data(), count); FAILED(hr)) return hr;
+  return S_OK;
+}
+
+void AlignTitleAudio(bool pal, std::int64_t videoOffset, std::int64_t titleAudioOffset,
+                     const std::vector<TitleAudioStream>& streams, std::vector<TitleAudioTiming>* timing,
+                     std::uint32_t* videoStart) {
+  const std::int64_t d = pal ? kFramePal90k : kFrameNtsc90k;
+  std::int64_t o = videoOffset;
+  if (o < 0 && titleAudioOffset >= 0) o = titleAudioOffset - d;
+  if (o < 0) o = 0;
+  std::int64_t v = kTitleVideoStart;
+  timing->assign(streams.size(), TitleAudioTiming{});
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const TitleAudioStream& a = streams[i];
+    TitleAudioTiming& t = (*timing)[i];
+    const std::int64_t byteRate = a.bitRate / 8;
+    t.lead = static_cast<std::int32_t>(byteRate > 0 ? std::min<std::int64_t>(3 * d, 186840000 / byteRate) : 3 * d);
+    if (!a.ownOffset) continue;
+    const std::int64_t shifted = a.offset - d;
+    t.delay = shifted - o;
+    if (shifted < o) v = std::max(v, (o - shifted) + 5000);
+  }
+  *videoStart = static_cast<std::uint32_t>(v);
+}
+
+HRESULT KdvdTitleWriter::WriteVideoTitle(int mapIndex, std::uint32_t weightDone, std::uint32_t weightTotal,
+                                         const TitleMuxRun& mux) {
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title || !mux || !m_sectors) return E_INVALIDARG;
+  RecLog().PrintTimed("WriteNewTitle: title %d (video)", mapIndex + 1);
+  std::uint32_t first = 0, length = 0;
+  if (!m_freeSpace.FindFirstFit(std::max(title->estimatedSectors, 1u), &first, &length)) return KDVD_E_DISCFULL;
+  if (!m_areaWriter) {
+    m_areaWriter = new (std::nothrow) KdvdSequenceWriter(this, m_sectors, first, length, false);
+    if (!m_areaWriter) return E_OUTOFMEMORY;
+  }
+  m_areaWriter->SetExtent(first, length, title->pal, title->chapterFrames, title->chapterCommands);
+  const std::uint64_t total = std::max<std::uint64_t>(weightTotal, 1);
+  const int base = static_cast<int>(m_progressBase + m_progressSpan * std::uint64_t{weightDone} / total);
+  const int span = static_cast<int>(m_progressSpan * std::uint64_t{title->units} / total);
+  if (HRESULT hr = mux(m_areaWriter, base, span); FAILED(hr)) return hr;
+  if (m_areaWriter->Pieces().empty()) return KDVD_E_SOURCE;
+  if (HRESULT hr = RegisterRecording(*title, *m_areaWriter); FAILED(hr)) return hr;
+  return ResolveTitleFrames(mapIndex);
 }
 
 HRESULT KdvdTitleWriter::FrameToVobu(const TitleAreaTitle& title, std::uint32_t frame, FrameVobu* out) {

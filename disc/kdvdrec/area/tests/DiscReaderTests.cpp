@@ -2,6 +2,7 @@
 
 #include "AreaFixtures.h"
 #include "kdvdrec/area/DiscReader.h"
+#include "kdvdrec/mux/TitleStreamSource.h"
 #include "kdvdrec/nav/ManagerFile.h"
 #include "kdvdrec/nav/NavFiles.h"
 
@@ -161,6 +162,17 @@ TEST(DiscReader, ProgrammesOfAFolder) {
   ASSERT_EQ(reader.GetProgramVobuOffsets(1, 1, 8, offsets, &written), S_OK);
   EXPECT_EQ(written, 2u);
   EXPECT_EQ(offsets[0], 4u);
+
+  // The programme as one stream: its cells' sectors.
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(reader.CreateProgramStream(0, nullptr, &unknown), S_OK);
+  IKdvdByteStream* stream = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IKdvdTitleStream::Iid(), reinterpret_cast<void**>(&stream)), S_OK);
+  std::uint64_t size = 0;
+  stream->GetSize(&size);
+  EXPECT_EQ(size, 20u * 2048);
+  stream->Release();
+  unknown->Release();
 
   // Frames of the second title: frame 13 lies in its second VOBU.
   const std::uint32_t frames[2] = {13, 500};

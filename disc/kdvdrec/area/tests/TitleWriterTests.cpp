@@ -202,5 +202,73 @@ TEST(TitleWriter, DirectRecordingBecomesATitle) {
   EXPECT_EQ(a.host.freeTitles.size(), 1u);
 }
 
+TEST(TitleWriter, RewritesFlaggedNavPacksInPlace) {
+  Area a("rewrite", 100000);
+  // Six VOBUs of 4 packs at 0..23 (30 frames a second), then a sector
+  // that holds no NAV pack.
+  std::vector<std::uint8_t> packs(25 * 2048, 0);
+  std::vector<std::uint8_t> records(20 * 7);
+  for (std::uint32_t v = 0; v < 6; ++v) {
+    MakeVobu(packs.data() + v * 4 * 2048, 4, 90000 + v * 15 * 3003, 15, 1000 + v * 4 * kScrStep, false);
+    platform::StoreBE32(packs.data() + v * 4 * 2048 + kDsiData + 28, ZeroPlaybackTime(false));
+    std::uint8_t* r = records.data() + 20 * v;
+    r[0] = v < 4 ? 7 : 9;
+    platform::StoreLE32(r + 8, v == 1 ? 0xFFFFFFFFu : 15u);  // one frame count unknown: read from the pack
+    platform::StoreLE32(r + 12, 4 * v);
+    platform::StoreLE32(r + 16, 4);
+  }
+  records[120] = 9;
+  platform::StoreLE32(records.data() + 128, 0);
+  platform::StoreLE32(records.data() + 132, 24);
+  platform::StoreLE32(records.data() + 136, 1);
+  ASSERT_EQ(a.sectors.SetPosition(kDefaultDataAreaStart), S_OK);
+  ASSERT_EQ(a.sectors.WriteSectors(packs.data(), 25), S_OK);
+  ASSERT_EQ(a.sectors.Flush(), S_OK);
+  ASSERT_EQ(a.writer->Vobus().AddVobus(records.data(), 7), S_OK);
+  // VOBUs 1 to 3 of cell 7 and the stray sector are flagged; VOBU 0 and cell 9 are not.
+  for (std::uint32_t s : {4u, 8u, 12u, 24u}) a.writer->Vobus().Find(s)->updated = 1;
+  EXPECT_EQ(a.writer->RewriteCount(), 4u);
+  ASSERT_EQ(a.writer->UpdateOnDiscVobus(), S_OK);
+
+  const auto first = ReadAreaSector(a.image, 0);
+  EXPECT_EQ(Be32(first, kSearchInfoOffset + 4 * 20), 0u);  // untouched
+  for (std::uint32_t v = 1; v < 4; ++v) {
+    const auto nav = ReadAreaSector(a.image, 4 * v);
+    EXPECT_EQ(nav[kDsiData + 27], 7);
+    // Elapsed time within the group of three, at 30 frames a second.
+    EXPECT_EQ(Be32(nav, kDsiData + 28), FramesToPlaybackTime(15 * (v - 1), false)) << v;
+    EXPECT_EQ(Be32(nav, kSearchInfoOffset + 4 * 20), v < 3 ? (0x80000000u | 4) : kSearchNone) << v;
+    EXPECT_EQ(Be32(nav, kSearchInfoOffset + 4 * 21), v > 1 ? (0x80000000u | 4) : kSearchNone) << v;
+  }
+  EXPECT_NE(a.log.Text().find("*Err: invalid PCI at 24 (UpdateOnDiscBufferVobu)\n"), std::string::npos);
+  EXPECT_NE(a.log.Text().find("Start update disc"), std::string::npos);
+}
+
+TEST(TitleWriter, AudioAlignedWithTheVideo) {
+  struct Case {
+    const char* name;
+    std::int64_t video, titleAudio;
+    TitleAudioStream stream;
+    std::int64_t delay;
+    std::int32_t lead;
+    std::uint32_t videoStart;
+  };
+  const Case cases[] = {
+      {"audio later", 10000, -1, {true, 20000, 192000}, 6400, 7785, 17532},
+      {"audio a little earlier", 10000, -1, {true, 5000, 448000}, -8600, 3336, 17532},
+      {"audio much earlier", 30000, -1, {true, 0, 0}, -33600, 10800, 38600},
+      {"video from the title's audio", -1, 7200, {false, 0, 192000}, 0, 7785, 17532},
+  };
+  for (const Case& c : cases) {
+    std::vector<TitleAudioTiming> timing;
+    std::uint32_t videoStart = 0;
+    AlignTitleAudio(true, c.video, c.titleAudio, {c.stream}, &timing, &videoStart);
+    ASSERT_EQ(timing.size(), 1u);
+    EXPECT_EQ(timing[0].delay, c.delay) << c.name;
+    EXPECT_EQ(timing[0].lead, c.lead) << c.name;
+    EXPECT_EQ(videoStart, c.videoStart) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kdvdrec_test

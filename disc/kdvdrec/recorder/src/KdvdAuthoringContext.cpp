@@ -158,7 +158,7 @@ HRESULT KdvdAuthoringContext::UpdateTitleArea(DWORD flags, const char* workFolde
     m_progress.Stage(kStagePhotoEncoding);
     m_titleWriter->SetProgressStage(0, static_cast<int>(stillUnits));
     m_photoVob = photoVob;
-    if (HRESULT hr = EncodeStillTitles(*m_titleWriter, *this, photoVob, stillUnits); FAILED(hr)) return hr;
+    if (HRESULT hr = EncodeStillTitles(*this, photoVob, stillUnits, m_progress.Engine()); FAILED(hr)) return hr;
     if (HRESULT hr = Checkpoint(m_progress); FAILED(hr)) return hr;
   }
   if (m_progress.Sink() && !m_data.titleMap.empty()) m_progress.Stage(kStageWriteTitles);
@@ -167,7 +167,7 @@ HRESULT KdvdAuthoringContext::UpdateTitleArea(DWORD flags, const char* workFolde
   if (HRESULT hr = sectors.Open(dataStart, DriveOpenFlags(flags, directRecording != nullptr)); FAILED(hr)) return hr;
   if (videoTitles > 0 || stillUnits > 0) {
     m_titleWriter->SetProgressStage(0, 100);
-    if (HRESULT hr = WriteNewTitles(*m_titleWriter, *this, photoVob, 0, 100); FAILED(hr)) {
+    if (HRESULT hr = WriteNewTitles(*m_titleWriter, *this, photoVob, m_progress.Engine()); FAILED(hr)) {
       return hr;
     }
   }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "kdvdrec/area/KdvdSequenceWriter.h"
 #include "kdvdrec/area/KdvdTitleWriter.h"
 #include "kdvdrec/image/RecLog.h"
 #include "kdvdrec/media/KdvdResult.h"
@@ -25,20 +24,6 @@ constexpr int kVideoStart = 17532;
 constexpr int kAudioLeadBytes = 186840000;
 
 int FrameTicks(bool pal) { return pal ? kFramePal90k : kFrameNtsc90k; }
-
-// The sequence writer as the multiplexer's sink: the end of the stream ends
-// the recording, so that its pieces can be taken into the title area.
-class RecordingSink final : public IVobuSink {
-public:
-  explicit RecordingSink(KdvdSequenceWriter& writer) : m_writer(writer) {}
-  HRESULT Open() override { return m_writer.Open(); }
-  HRESULT GetBuffer(std::vector<std::uint8_t>** buffer) override { return m_writer.GetBuffer(buffer); }
-  HRESULT Commit(int packs, int frames, int flags) override { return m_writer.Commit(packs, frames, flags); }
-  HRESULT Close() override { return m_writer.EndSequence(); }
-
-private:
-  KdvdSequenceWriter& m_writer;
-};
 
 int AudioCodec(int probed) {
   // The probe's codec numbers: 1 LPCM, 2 MPEG audio, 3 AC-3; the
@@ -78,45 +63,28 @@ HRESULT OpenTitleAudio(CSuperMux& mux, const KdvdAuthTitle& title, std::int64_t 
   return S_OK;
 }
 
-HRESULT WriteVideoTitle(KdvdTitleWriter& writer, KdvdAuthoringContext& context, int mapIndex, KdvdAuthTitle& title,
-                        int progressBase, int progressSpan) {
-  RecLog().PrintTimed("WriteNewTitle: title %d (video)", mapIndex + 1);
-  TitleAreaTitle& area = title.area;
-  std::uint32_t first = 0, length = 0;
-  if (!writer.FreeSpace().FindFirstFit(std::max<std::uint32_t>(area.estimatedSectors, 16), &first, &length)) {
-    return KDVD_E_DISCFULL;
-  }
-  auto* sequence = new (std::nothrow) KdvdSequenceWriter(&writer, writer.Sectors(), first, length);
-  if (sequence == nullptr) return E_OUTOFMEMORY;
-  struct Hold {
-    KdvdSequenceWriter* w;
-    ~Hold() { w->Release(); }
-  } hold{sequence};
-  sequence->SetExtent(first, length, area.pal, area.chapterFrames, area.chapterCommands);
-
-  const int d = FrameTicks(area.pal);
-  CSuperMux mux;
-  mux.pal = area.pal;
-  mux.frameDuration = d;
-  mux.startTime = kVideoStart;
-  mux.firstPts = static_cast<std::uint32_t>(kVideoStart + d);
-  mux.progress = nullptr;
-  mux.progressBase = progressBase;
-  mux.progressSpan = progressSpan;
-  if (HRESULT hr = OpenTitleAudio(mux, title, mux.firstPts, d); FAILED(hr)) return hr;
-  RecordingSink sink(*sequence);
-  if (HRESULT hr = mux.MuxVideo(title.videoPaths.c_str(), title.fileCount, &sink); FAILED(hr)) return hr;
-  if (!sequence->Recorded()) return KDVD_E_NOVIDEOFOUND;
-  if (HRESULT hr = writer.PlaceWrittenTitle(mapIndex, *sequence); FAILED(hr)) return hr;
-  area.kind = kTitleVideo;
-  (void)context;
-  return S_OK;
+HRESULT WriteVideoTitle(KdvdTitleWriter& writer, int mapIndex, KdvdAuthTitle& title, std::uint32_t done,
+                        std::uint32_t total, IKdvdProgress* progress) {
+  const bool pal = title.area.pal;
+  const int d = FrameTicks(pal);
+  return writer.WriteVideoTitle(mapIndex, done, total, [&](IVobuSink* sink, int base, int span) -> HRESULT {
+    CSuperMux mux;
+    mux.pal = pal;
+    mux.frameDuration = d;
+    mux.startTime = kVideoStart;
+    mux.firstPts = static_cast<std::uint32_t>(kVideoStart + d);
+    mux.progress = progress;
+    mux.progressBase = base;
+    mux.progressSpan = span;
+    if (HRESULT hr = OpenTitleAudio(mux, title, mux.firstPts, d); FAILED(hr)) return hr;
+    return mux.MuxVideo(title.videoPaths.c_str(), title.fileCount, sink);
+  });
 }
 
 }  // namespace
 
-HRESULT EncodeStillTitles(KdvdTitleWriter& writer, KdvdAuthoringContext& context, const std::string& path,
-                          std::uint32_t units) {
+HRESULT EncodeStillTitles(KdvdAuthoringContext& context, const std::string& path, std::uint32_t units,
+                          IKdvdProgress* progress) {
   KdvdVobWriter vob;
   if (HRESULT hr = vob.Open(path); FAILED(hr)) return hr;
   std::uint32_t done = 0;
@@ -136,7 +104,7 @@ HRESULT EncodeStillTitles(KdvdTitleWriter& writer, KdvdAuthoringContext& context
     mux.frameDuration = d;
     mux.startTime = kVideoStart;
     mux.firstPts = static_cast<std::uint32_t>(kVideoStart + d);
-    mux.progress = nullptr;
+    mux.progress = progress;
     mux.progressBase = units ? static_cast<int>(done * 100 / units) : 0;
     mux.progressSpan = units ? static_cast<int>(title.area.units * 100 / units) : 0;
     if (!title.audioPath.empty()) {
@@ -159,12 +127,11 @@ HRESULT EncodeStillTitles(KdvdTitleWriter& writer, KdvdAuthoringContext& context
   }
   const HRESULT hr = vob.Finish(nullptr);
   vob.Close();
-  (void)writer;
   return hr;
 }
 
 HRESULT WriteNewTitles(KdvdTitleWriter& writer, KdvdAuthoringContext& context, const std::string& photoVob,
-                       int progressBase, int progressSpan) {
+                       IKdvdProgress* progress) {
   const int count = context.TitleCount();
   std::uint32_t total = 0;
   auto titleAt = [&](int i) -> KdvdAuthTitle& {
@@ -181,9 +148,7 @@ HRESULT WriteNewTitles(KdvdTitleWriter& writer, KdvdAuthoringContext& context, c
     KdvdAuthTitle& title = titleAt(i);
     const std::uint32_t weight = std::max<std::uint32_t>(title.area.units, 1);
     if (title.kind == kTitleVideo) {
-      const int base = progressBase + static_cast<int>(std::uint64_t{static_cast<std::uint32_t>(progressSpan)} * done / total);
-      const int span = static_cast<int>(std::uint64_t{static_cast<std::uint32_t>(progressSpan)} * weight / total);
-      if (HRESULT hr = WriteVideoTitle(writer, context, i, title, base, span); FAILED(hr)) return hr;
+      if (HRESULT hr = WriteVideoTitle(writer, i, title, done, total, progress); FAILED(hr)) return hr;
     } else if (title.kind == kTitleStill) {
       if (HRESULT hr = writer.WriteStillTitle(i, photoVob, title.firstPack, title.lastPack, title.startTime,
                                               title.frames, done, total);

@@ -65,9 +65,11 @@ class KdvdSequenceWriter final : public IVobuSink,
 public:
   // Records into [first, first + length) of the title area (sectors relative
   // to the data-area start) through `sectors`. `titleWriter` (may be null)
-  // gets the registered recording; starts with one reference.
+  // gets the registered recording and is held counted unless the title
+  // writer owns this writer itself (`holdTitleWriter` false); starts with
+  // one reference.
   KdvdSequenceWriter(KdvdTitleWriter* titleWriter, CDriveSectorBuffer* sectors, std::uint32_t first,
-                     std::uint32_t length);
+                     std::uint32_t length, bool holdTitleWriter = true);
 
   // A new extent for the next title written through the sink (the title
   // writer's use): rate, chapter entry frames and their cell command numbers.
@@ -138,6 +140,7 @@ private:
 
   int m_refs = 1;
   KdvdTitleWriter* m_titleWriter;
+  bool m_holdsTitleWriter;
   CDriveSectorBuffer* m_sectors;
   bool m_pal = false;
   std::vector<std::uint32_t> m_chapterFrames;

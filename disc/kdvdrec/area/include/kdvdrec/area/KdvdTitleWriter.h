@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "kdvdrec/image/FreeSpaceTable.h"
 #include "kdvdrec/image/VobuTables.h"
 #include "kdvdrec/media/KdvdProgress.h"
+#include "kdvdrec/mux/SuperMux.h"
 #include "kdvdrec/nav/ChunkStream.h"
 
 namespace kdvdrec {
@@ -106,6 +108,28 @@ protected:
   ~ITitleAreaHost() = default;
 };
 
+// Audio of a video title against its video: each stream's delay and lead
+// (90 kHz) and the video's start time for the multiplexer.
+struct TitleAudioStream {
+  bool ownOffset = false;    // the stream has its own start offset in its file
+  std::int64_t offset = 0;   // that offset (90 kHz)
+  std::int32_t bitRate = 0;  // bit/s
+};
+struct TitleAudioTiming {
+  std::int64_t delay = 0;
+  std::int32_t lead = 0;
+};
+constexpr std::uint32_t kTitleVideoStart = 17532;
+// `videoOffset` < 0: unknown; then the title's audio offset (when >= 0) less
+// one frame stands for it.
+void AlignTitleAudio(bool pal, std::int64_t videoOffset, std::int64_t titleAudioOffset,
+                     const std::vector<TitleAudioStream>& streams, std::vector<TitleAudioTiming>* timing,
+                     std::uint32_t* videoStart);
+
+// Runs the multiplexer over a title's material into `sink`, the video
+// starting at `videoStart`; progress within [base, base + span].
+using TitleMuxRun = std::function<HRESULT(IVobuSink* sink, int base, int span)>;
+
 class KdvdTitleWriter final : public IKdvdDirectRecording {
 public:
   // The free-space table covers `sectorCount` sectors of the title area. The
@@ -129,6 +153,15 @@ public:
   HRESULT WriteStillTitle(int mapIndex, const std::string& vob, std::uint32_t firstPack, std::uint32_t lastPack,
                           std::uint32_t startTime, std::uint32_t frames, std::uint32_t weightDone,
                           std::uint32_t weightTotal);
+  // The VOBUs flagged for rewriting (titles made of material on the disc).
+  std::size_t RewriteCount() const;
+  // Rewrites the NAV packs of the flagged VOBUs in place: cell id, cell
+  // elapsed time and search information within their run of one cell; a
+  // pack that is not a NAV pack is logged and left alone.
+  HRESULT UpdateOnDiscVobus();
+  // A video title: a stretch of its estimated size, the material written
+  // through the title area's sequence writer by `mux`, its pieces made cells.
+  HRESULT WriteVideoTitle(int mapIndex, std::uint32_t weightDone, std::uint32_t weightTotal, const TitleMuxRun& mux);
   // Numbers all titles in address order, adding free-space titles.
   HRESULT Complete();
   // The cell command number of each chapter's last cell.
@@ -140,9 +173,6 @@ public:
   // Resolves a title's representative picture and chapter entries to VOBUs.
   HRESULT ResolveTitleFrames(int mapIndex);
 
-  // Takes what `writer` has written for the title at `mapIndex` into the
-  // title area: its sectors, cells and VOBUs; then resolves its frames.
-  HRESULT PlaceWrittenTitle(int mapIndex, KdvdSequenceWriter& writer);
   // Called by the sequence writer when a recording is registered.
   HRESULT AddRecordedTitle(KdvdSequenceWriter& writer, const KdvdCaptureRecord* record, std::int32_t* titleSet,
                            std::int32_t* titleNumber);
@@ -163,6 +193,7 @@ private:
   void MarkCell(std::uint8_t id, std::uint32_t first, std::uint32_t lastVobu, std::uint32_t last,
                 std::uint32_t frames);
   HRESULT FrameToVobu(const TitleAreaTitle& title, std::uint32_t frame, FrameVobu* out);
+  HRESULT RegisterRecording(TitleAreaTitle& title, const KdvdSequenceWriter& writer);
 
   ITitleAreaHost* m_host;
   CDriveSectorBuffer* m_sectors;
@@ -174,6 +205,7 @@ private:
   IKdvdProgress* m_progress = nullptr;
   int m_progressBase = 0, m_progressSpan = 100;
   int m_refs = 1;
+  KdvdSequenceWriter* m_areaWriter = nullptr;  // counted; writes the new video titles
 };
 
 }  // namespace kdvdrec

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kdvdrec/media/KdvdProgress.h"
 #include "platform/Com.h"
 
 namespace kdvdrec {
@@ -13,11 +14,11 @@ class KdvdAuthoringContext;
 class KdvdTitleWriter;
 
 // Multiplexes the still titles into the temporary photo VOB at `path`.
-HRESULT EncodeStillTitles(KdvdTitleWriter& writer, KdvdAuthoringContext& context, const std::string& path,
-                          std::uint32_t units);
+HRESULT EncodeStillTitles(KdvdAuthoringContext& context, const std::string& path, std::uint32_t units,
+                          IKdvdProgress* progress);
 // Writes the new video and still titles into free stretches (the still
 // titles from the photo VOB), in title map order.
 HRESULT WriteNewTitles(KdvdTitleWriter& writer, KdvdAuthoringContext& context, const std::string& photoVob,
-                       int progressBase, int progressSpan);
+                       IKdvdProgress* progress);
 
 }  // namespace kdvdrec
