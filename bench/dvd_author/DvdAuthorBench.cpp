@@ -2,7 +2,8 @@
 // photo title of generated stills into a DVD image: ours through the
 // recorder onto a drive that is the image file; the peer codes the stills
 // with ffmpeg, multiplexes the video with ffmpeg's DVD muxer, authors both
-// with dvdauthor and makes the image with xorriso. The two run in turn, the
+// with dvdauthor and makes the image with xorriso (whose mkisofs emulation
+// takes neither -dvd-video nor -udf: an ISO 9660 image of the folder). The two run in turn, the
 // one that goes first changing each round; outputs are removed after each
 // run and not timed. Prints the median seconds and xorriso + dvdauthor's
 // time over ours (above 1 ours is faster).
@@ -37,9 +38,9 @@ long EnvNumber(const char* name, long fallback) {
   return value > 0 ? value : fallback;
 }
 
-class Lookup final : public IDiscDriveLookup {
+class ImageLookup final : public IDiscDriveLookup {
 public:
-  explicit Lookup(kdvdrec_test::FileDrive& drive) : m_drive(drive) {}
+  explicit ImageLookup(kdvdrec_test::FileDrive& drive) : m_drive(drive) {}
   void Lookup(const std::string&, DiscDriveFacts* facts) override {
     facts->mediaFlags = burnhub::kMediaRandomWrite | burnhub::kMediaDvd | burnhub::kMediaPresent;
     facts->capacity = kImageSectors;
@@ -96,7 +97,7 @@ private:
 bool AuthorOurs(const fs::path& video, const fs::path& audio, int stills, const fs::path& image,
                 const fs::path& work) {
   kdvdrec_test::FileDrive drive(image.string(), 256);
-  Lookup lookup(drive);
+  ImageLookup lookup(drive);
   auto* recorder = new KdvdRecorder(nullptr, &lookup);
   recorder->AddRef();
   struct Hold {
@@ -139,9 +140,9 @@ bool AuthorPeer(const fs::path& video, const fs::path& audio, const fs::path& st
                                "scale=720:576:force_original_aspect_ratio=decrease,pad=720:576:-1:-1,fps=25",
                                "-c:v", "mpeg2video", "-g", "12", "-b:v", "6M", "-maxrate", "9M", "-bufsize", "1835k",
                                "-f", "dvd", show.string()}) &&
-         vmbbench::RunProgram({"dvdauthor", "-x", xml.string()}) &&
-         vmbbench::RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-dvd-video", "-V", "PHOTOS", "-o",
-                               image.string(), disc.string()});
+         vmbbench::RunProgram({"sh", "-c", "dvdauthor -x '" + xml.string() + "' >/dev/null 2>&1"}) &&
+         vmbbench::RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-V", "PHOTOS", "-o", image.string(),
+                               disc.string()});
 }
 
 bool WritePpm(const fs::path& path, int w, int h, unsigned seed) {
