@@ -13,7 +13,10 @@
 
 #include "FileDrive.h"
 #include "GeneratedPhoto.h"
+#include "kdvdrec/area/DirectRecording.h"
 #include "kdvdrec/image/DriveFacts.h"
+#include "kdvdrec/media/MediaStream.h"
+#include "kdvdrec/mux/SuperMux.h"
 #include "kdvdrec/recorder/KdvdRecorder.h"
 #include "kdvdrec/recorder/RecorderResult.h"
 #include "testing/TestEnvironment.h"
@@ -199,4 +202,91 @@ TEST(AuthoringRun, PhotosAndVideoOntoADriveImage) {
   const std::string decode = Shell("ffmpeg -nostdin -v error -i '" + vob + "' -f null -", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(decode, "");
+}
+
+namespace {
+
+// The multiplexer's VOBUs handed to a capture client's sequence writer.
+class CaptureSink final : public IVobuSink {
+public:
+  explicit CaptureSink(IKdsDvdSeqWriter* writer) : m_writer(writer) {}
+  HRESULT Open() override { return S_OK; }
+  HRESULT GetBuffer(std::vector<std::uint8_t>** buffer) override {
+    *buffer = &m_buffer;
+    return S_OK;
+  }
+  HRESULT Commit(int packs, int frames, int flags) override {
+    std::uint8_t* target = nullptr;
+    std::int32_t blocks = 0;
+    if (HRESULT hr = m_writer->GetNextVobuBuffer(&target, &blocks); FAILED(hr)) return hr;
+    if (packs > blocks && FAILED(m_writer->GetBlockBuffer(&target, packs))) return E_FAIL;
+    std::memcpy(target, m_buffer.data(), static_cast<std::size_t>(packs) * 2048);
+    return m_writer->VobuDataReady(frames, packs, static_cast<std::uint32_t>(flags));
+  }
+  HRESULT Close() override { return m_writer->EndSequence(); }
+
+private:
+  IKdsDvdSeqWriter* m_writer;
+  std::vector<std::uint8_t> m_buffer;
+};
+
+}  // namespace
+
+TEST(AuthoringRun, DirectRecordingBecomesATitle) {
+  const auto dir = vmbtest::MakeScratchDir("direct");
+  const std::string video = (dir / "v.m2v").string();
+  const std::string make =
+      "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=3:size=720x576:rate=25 -c:v mpeg2video -g 12 -bf 2 "
+      "-b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 -f mpeg2video '" + video + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string image = (dir / "disc.img").string();
+  std::filesystem::create_directories(dir / "mnt");
+  kdvdrec_test::FileDrive drive(image, 32);
+  FileDriveLookup lookup(drive);
+  auto* recorder = new KdvdRecorder(nullptr, &lookup);
+  recorder->AddRef();
+  ASSERT_EQ(recorder->OpenDisc((dir / "mnt").string().c_str()), S_OK);
+  ASSERT_EQ(recorder->BeginAuthoring(), S_OK);
+  DWORD numbers[1] = {};
+  EXPECT_EQ(recorder->CompleteDirectRecording(numbers), KDVD_E_SEQUENCE);
+
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(recorder->PrepareDiscForDirectRecording(0, dir.string().c_str(), nullptr, &unknown), S_OK);
+  ASSERT_NE(unknown, nullptr);
+  auto* direct = static_cast<IKdvdDirectRecording*>(unknown);
+  std::int32_t index = -1;
+  std::uint32_t sectors = 0;
+  ASSERT_EQ(direct->GetLargestFreeArea(&index, &sectors), S_OK);
+  EXPECT_GT(sectors, 100000u);
+  IKdsDvdSeqWriter* writer = nullptr;
+  ASSERT_EQ(direct->CreateSequenceWriter(index, &writer), S_OK);
+  MediaInfo info{};
+  ASSERT_EQ(ProbeMediaFile(video.c_str(), 0, &info), S_OK);
+  ASSERT_EQ(writer->SetSourceInfo(&info), S_OK);
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.startTime = 17532;
+  mux.firstPts = 17532 + 3600;
+  CaptureSink sink(writer);
+  ASSERT_EQ(mux.MuxVideo(video.c_str(), 1, &sink), S_OK);
+  IKdsDvdSeqTitle* title = nullptr;
+  ASSERT_EQ(writer->QueryInterface(IKdsDvdSeqTitle::Iid(), reinterpret_cast<void**>(&title)), S_OK);
+  std::int32_t set = 0, number = 0;
+  ASSERT_EQ(title->AddRecordedTitle(nullptr, &set, &number), S_OK);
+  EXPECT_EQ(set, 1);
+  EXPECT_EQ(number, 1);
+  title->Release();
+  writer->Release();
+  direct->Release();
+
+  ASSERT_EQ(recorder->CompleteDirectRecording(numbers), S_OK);
+  EXPECT_EQ(numbers[0], 1u);
+  ASSERT_EQ(recorder->UpdateMenus(0x200000, "CAPTURE", nullptr), S_OK);
+  recorder->Release();
+
+  int status = 0;
+  const std::string listing = Shell("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  EXPECT_TRUE(std::regex_search(listing, std::regex(R"(Title: 01, Length: 00:00:0[23]\.)"))) << listing;
 }
