@@ -82,6 +82,7 @@ HRESULT CXBurnFactory::Burn(const BurnRequest& request) {
     if (p->GetTestWrite()) options |= kBurnTestWrite;
     if (p->GetAppendable()) options |= kBurnLeaveOpen;
     if (p->GetBurnProof()) options |= kBurnUnderrunFree;
+    if (p->GetReformatDVDPlusRW()) options |= kBurnReformat;
     speed = p->GetRecordSpeed();
   }
   device->SetSpeed(speed);

@@ -65,6 +65,12 @@ HRESULT FileDrive::Burn(ISectorSource* source, DWORD options, IKCDRProgress* pro
   const bool test = (options & kBurnTestWrite) != 0;
   Fd file(test ? -1 : ::open(Address().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   if (!test && file.fd < 0) return BURN_E_WRITE;
+  // Re-formatting a DVD+RW leaves nothing of what it held.
+  if (!test && (options & kBurnReformat) && (flags & kMediaDvdPlusRw)) {
+    if (::ftruncate(file.fd, 0) != 0) return BURN_E_WRITE;
+    std::lock_guard lock(mutex_);
+    flags_ &= ~(kMediaWritten | kMediaAppendable);
+  }
   off_t at = 0;
   hr = FeedSource(source, shape, progress, abort_, [&](const BYTE* data, DWORD sectors) -> HRESULT {
     const size_t bytes = static_cast<size_t>(sectors) * shape.sectorSize;

@@ -195,45 +195,75 @@ HRESULT LibburnDrive::Burn(ISectorSource* source, DWORD options, IKCDRProgress* 
   SourceShape shape;
   HRESULT hr = PrepareSource(source, &shape);
   if (FAILED(hr)) return hr;
-  if (shape.mode != 0) return BURN_E_BADSOURCE;  // raw CD-XA tracks go to file drives only
+  // A raw CD-XA source is recorded track by track as its header lays them
+  // out; anything else is one data track.
+  std::vector<DWORD> starts{0, shape.sectors};
+  if (shape.mode == 1) {
+    hr = ReadCdxaTracks(source, shape.sectors, &starts);
+    if (FAILED(hr)) return hr;
+  }
 
   std::unique_lock lock(LibraryLock());
   Use grab(held_.get(), Address());
   burn_drive* d = grab.get();
   if (!d) return BURN_E_NODEVICE;
+  if (shape.mode == 1 && !(FlagsOf(d) & kMediaCd)) return BURN_E_NOMEDIA;  // raw sectors exist on CDs only
+  if ((options & kBurnReformat) && !(options & kBurnTestWrite) && (FlagsOf(d) & kMediaDvdPlusRw)) {
+    burn_disc_format(d, 0, 16);  // bit 4: format again a disc that is formatted already
+    lock.unlock();
+    hr = WaitIdle(d, abort_, progress, false);
+    lock.lock();
+    if (FAILED(hr)) return hr;
+    if (burn_drive_wrote_well(d) != 1) return BURN_E_WRITE;
+  }
   const burn_disc_status status = burn_disc_get_status(d);
   if (status != BURN_DISC_BLANK && status != BURN_DISC_APPENDABLE) return BURN_E_NOMEDIA;
   const off_t room = burn_disc_available_space(d, nullptr);
-  const off_t size = static_cast<off_t>(shape.sectors) * kUserSector;
-  if (room > 0 && size > room) return BURN_E_TOOLARGE;
+  if (room > 0 && static_cast<off_t>(shape.sectors) * kUserSector > room) return BURN_E_TOOLARGE;
 
   Feeder feeder;
   if (::pipe2(feeder.fds, O_CLOEXEC) != 0) return E_OUTOFMEMORY;
-  burn_source* track_source = burn_fd_source_new(feeder.fds[0], -1, size);
-  if (!track_source) return E_OUTOFMEMORY;
   const int readEnd = feeder.fds[0];
-  feeder.fds[0] = -1;  // closed by the library with its source
   burn_disc* disc = burn_disc_create();
   burn_session* session = burn_session_create();
-  burn_track* track = burn_track_create();
   burn_disc_add_session(disc, session, BURN_POS_END);
-  burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-  burn_track_set_source(track, track_source);
-  burn_session_add_track(session, track, BURN_POS_END);
+  std::vector<burn_source*> trackSources;
+  std::vector<burn_track*> tracks;
   burn_write_opts* opts = burn_write_opts_new(d);
+  const auto cleanup = [&] {
+    burn_write_opts_free(opts);
+    for (burn_source* t : trackSources) burn_source_free(t);
+    for (burn_track* t : tracks) burn_track_free(t);
+    burn_session_free(session);
+    burn_disc_free(disc);
+  };
+  // Each track reads its share of the pipe through a descriptor of its own,
+  // which the library closes with the track's source.
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const int fd = ::fcntl(readEnd, F_DUPFD_CLOEXEC, 0);
+    burn_source* trackSource =
+        fd < 0 ? nullptr : burn_fd_source_new(fd, -1, static_cast<off_t>(starts[k + 1] - starts[k]) * shape.sectorSize);
+    if (!trackSource) {
+      if (fd >= 0) ::close(fd);
+      cleanup();
+      return E_OUTOFMEMORY;
+    }
+    trackSources.push_back(trackSource);
+    burn_track* track = burn_track_create();
+    tracks.push_back(track);
+    burn_track_define_data(track, 0, 0, 1, shape.mode == 1 ? BURN_MODE_RAW : BURN_MODE1);
+    // The gaps between tracks are sectors of the source itself.
+    if (k > 0) burn_track_set_pregap_size(track, -1, 0);
+    burn_track_set_source(track, trackSource);
+    burn_session_add_track(session, track, BURN_POS_END);
+  }
+  if (shape.mode == 1) burn_write_opts_set_format(opts, BURN_CDXA);
   burn_write_opts_set_perform_opc(opts, 0);
   burn_write_opts_set_multi(opts, (options & kBurnLeaveOpen) ? 1 : 0);
   burn_write_opts_set_simulate(opts, (options & kBurnTestWrite) ? 1 : 0);
   burn_write_opts_set_underrun_proof(opts, (options & kBurnUnderrunFree) ? 1 : 0);
   if (speed_ > 0) burn_drive_set_speed(d, 0, speed_);
   char reasons[BURN_REASONS_LEN] = {};
-  const auto cleanup = [&] {
-    burn_write_opts_free(opts);
-    burn_source_free(track_source);
-    burn_track_free(track);
-    burn_session_free(session);
-    burn_disc_free(disc);
-  };
   if (burn_write_opts_auto_write_type(opts, disc, reasons, 0) == BURN_WRITE_NONE) {
     cleanup();
     return BURN_E_NOMEDIA;
@@ -244,7 +274,7 @@ HRESULT LibburnDrive::Burn(ISectorSource* source, DWORD options, IKCDRProgress* 
   std::atomic<bool> feedAbort{false};
   feeder.thread = std::thread([&] {
     feeder.result = FeedSource(source, shape, nullptr, feedAbort, [&](const BYTE* data, DWORD sectors) -> HRESULT {
-      size_t left = static_cast<size_t>(sectors) * kUserSector;
+      size_t left = static_cast<size_t>(sectors) * shape.sectorSize;
       while (left > 0) {
         const ssize_t n = ::write(feeder.fds[1], data, left);
         if (n < 0 && errno == EINTR) continue;

@@ -1,12 +1,38 @@
 #include "SectorFeed.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace burnhub {
 
 namespace {
 constexpr DWORD kRun = 32;  // sectors asked of the source at a time
+constexpr char kCdxaTag[] = "KCDXAIMGtrk";
+constexpr DWORD kPregap = 150;  // sector 0 lies at 00:02:00
+constexpr DWORD kMaxTracks = 99;
+}
+
+HRESULT ReadCdxaTracks(ISectorSource* source, DWORD sectors, std::vector<DWORD>* starts) {
+  starts->clear();
+  std::vector<BYTE> block(kRawSector);
+  DWORD copied = 0;
+  const HRESULT hr = source->GetTrackHeader(block.data(), kRawSector, &copied);
+  if (FAILED(hr)) return hr;
+  if (copied < 16 || std::memcmp(block.data(), kCdxaTag, 11) != 0) return BURN_E_BADSOURCE;
+  const DWORD tracks = block[11];
+  if (tracks == 0 || tracks > kMaxTracks || copied < 12 + 4 * (tracks + 1)) return BURN_E_BADSOURCE;
+  for (DWORD k = 0; k <= tracks; ++k) {
+    const BYTE* e = &block[12 + 4 * k];
+    if (e[2] >= 60 || e[3] >= 75) return BURN_E_BADSOURCE;
+    const DWORD address = e[1] * 4500u + e[2] * 75u + e[3];
+    if (address < kPregap) return BURN_E_BADSOURCE;
+    const DWORD start = address - kPregap;
+    if ((k == 0 && start != 0) || (k > 0 && start <= starts->back())) return BURN_E_BADSOURCE;
+    starts->push_back(start);
+  }
+  if (starts->back() != sectors) return BURN_E_BADSOURCE;
+  return S_OK;
 }
 
 HRESULT PrepareSource(ISectorSource* source, SourceShape* shape) {

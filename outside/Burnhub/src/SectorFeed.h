@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "burnhub/BurnInterfaces.h"
 
@@ -23,6 +24,14 @@ struct SourceShape {
 // Prepares the source and learns its count and mode. BURN_E_SHORTSOURCE
 // for a source of no sectors, BURN_E_BADSOURCE for an unknown mode.
 HRESULT PrepareSource(ISectorSource* source, SourceShape* shape);
+
+// The track layout of a raw CD-XA source from its track header block
+// ("KCDXAIMGtrk", the track count, then per track its start and last the
+// lead-out as minutes, seconds, frames from 00:02:00): the first sector of
+// each track and, last, the source's sector count. The block may come from
+// an image file: BURN_E_BADSOURCE unless the tracks rise from sector 0 to
+// exactly the source's end.
+HRESULT ReadCdxaTracks(ISectorSource* source, DWORD sectors, std::vector<DWORD>* starts);
 
 // Feeds every sector to `sink` (data, number of sectors), a run at a time,
 // with percent to `progress` and the cancel answer and `abort` checked

@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
 #include "burnhub/CXBurnFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
@@ -122,6 +127,55 @@ TEST_F(Callback, AbortFlagCancelsTheBurn) {
   ASSERT_TRUE(page.WaitForEnd());
   factory.Wait();
   EXPECT_EQ(page.notes.back(), std::make_pair(kNotifyEnd, LPARAM{E_ABORT}));
+}
+
+// The burn page's controls, reached through its window handle.
+class BurnPage : public wxFrame, public platform::ui::MessageTarget {
+ public:
+  BurnPage() : wxFrame(nullptr, wxID_ANY, "burn page") {
+    AttachWindow(this);
+    status = new wxStaticText(this, 1017, "Ready");
+    progress = new wxGauge(this, 1014, 100);
+    second = new wxStaticText(this, 1018, "");
+  }
+  wxStaticText* status;
+  wxGauge* progress;
+  wxStaticText* second;
+};
+
+TEST(BurnPageNotes, EngineNotificationsShowInThePageControls) {
+  auto* page = new BurnPage;
+  CXBurnFactory factory;
+  const auto note = [&](WPARAM type, LPARAM value) {
+    return factory.OnCBNotifyFilter({page->GetSafeHwnd(), nullptr, nullptr, nullptr, 1017, 1014, 1018, type, value, {}});
+  };
+  EXPECT_EQ(note(kNotifyPercent, 42), S_OK);
+  EXPECT_EQ(page->progress->GetValue(), 42);
+  EXPECT_EQ(page->second->GetLabel(), "42%");
+  EXPECT_EQ(note(kNotifyPercent, 250), S_OK);  // out of range: held at the end
+  EXPECT_EQ(page->progress->GetValue(), 100);
+  static const char kText[] = "Writing the lead-out";
+  EXPECT_EQ(note(kNotifyText, reinterpret_cast<LPARAM>(kText)), S_OK);
+  EXPECT_EQ(page->status->GetLabel(), kText);
+  EXPECT_EQ(note(kNotifyText, 0), E_INVALIDARG);
+  EXPECT_EQ(page->status->GetLabel(), kText);
+  EXPECT_EQ(note(kNotifyStatus, 5), S_OK);  // a new step
+  EXPECT_EQ(page->progress->GetValue(), 0);
+  EXPECT_EQ(page->second->GetLabel(), "");
+  EXPECT_EQ(note(kNotifyEnd, 1), S_OK);
+  EXPECT_EQ(page->progress->GetValue(), 100);
+  EXPECT_EQ(note(kNotifyEnd, BURN_E_WRITE), S_OK);
+  EXPECT_EQ(page->progress->GetValue(), 0);
+  EXPECT_EQ(note(kNotifyBusy, 1), S_FALSE);  // the page's own
+  // A page gone, or a control that is not there, changes nothing.
+  EXPECT_EQ(factory.OnCBNotifyFilter({page->GetSafeHwnd(), nullptr, nullptr, nullptr, 1, 2, 3, kNotifyPercent, 7, {}}),
+            S_OK);
+  EXPECT_EQ(page->progress->GetValue(), 0);
+  const HWND gone = page->GetSafeHwnd();
+  page->Destroy();
+  wxTheApp->ProcessIdle();
+  ASSERT_FALSE(IsWindow(gone));
+  EXPECT_EQ(factory.OnCBNotifyFilter({gone, nullptr, nullptr, nullptr, 1017, 1014, 1018, kNotifyPercent, 7, {}}), S_OK);
 }
 
 }  // namespace

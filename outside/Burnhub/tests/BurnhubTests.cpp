@@ -169,6 +169,32 @@ TEST_F(Engine, FileDriveRecordsTheImageAndKeepsItsMediaRules) {
   EXPECT_EQ(once->Erase(0, nullptr), BURN_E_NOTERASABLE);
 }
 
+// A re-format asked for empties a DVD+RW before it is written, so a burn
+// that fails leaves nothing of the old contents; other media keep theirs.
+TEST_F(Engine, ReformatEmptiesOnlyADvdPlusRw) {
+  const struct {
+    const char* name;
+    DWORD flags, options;
+    std::uintmax_t sizeAfter;
+  } cases[] = {
+      {"<P> DVD+RW reformatted", kMediaDvdPlusRw | kMediaWritten, kBurnReformat, 20 * 2048},
+      {"<Q> DVD+RW as it is", kMediaDvdPlusRw | kMediaWritten, 0, 300 * 2048},
+      {"<R> DVD-RAM", kMediaRandomWrite | kMediaWritten, kBurnReformat, 300 * 2048},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / (std::string(c.name).substr(4) + ".img");
+    vmbtest::WriteFile(path, std::string(300 * 2048, 'o'));
+    Ref<IBurnDevice> device{Add(c.name, path.string(), c.flags, 1000)};
+    ASSERT_NE(device.p, nullptr);
+    auto* failing = new MemorySource(300, 20, BURN_E_READ);
+    failing->AddRef();
+    EXPECT_EQ(device->Burn(failing, c.options, nullptr), BURN_E_READ) << c.name;
+    failing->Release();
+    EXPECT_EQ(std::filesystem::file_size(path), c.sizeAfter) << c.name;
+    EXPECT_EQ(vmbtest::ReadFile(path).substr(0, 2048), MemorySource::SectorBytes(0)) << c.name;
+  }
+}
+
 TEST_F(Engine, SourcesThatHoldNothingEndEarlyOrFailEndTheBurn) {
   const HRESULT readError = BURN_E_READ;
   const struct {

@@ -3,6 +3,7 @@
 // the factory's burn and erase with their notifications.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -248,6 +249,52 @@ TEST_F(Wizard, CdxaImageKeepsItsTrackHeaderAndRawSectors) {
   EXPECT_EQ(bytes, 2352u);
   EXPECT_EQ(block[0], 'r');
   sectors->Release();
+}
+
+// A CD-XA image goes to a recorder as its header's tracks: a header whose
+// tracks do not rise from sector 0 to the image's end is refused before the
+// drive is touched; a sound one is refused by a drive that holds no CD (the
+// stdio: pseudo-drive stands for a DVD-like medium).
+TEST_F(Wizard, CdxaImagesGoTrackByTrackToCdsOnly) {
+  const auto stdio = dir / "pseudo.iso";
+  ASSERT_EQ(devices->AddFileDrive("<X> Pseudo", ("stdio:" + stdio.string()).c_str(), 0, 0), S_OK);
+  added.push_back("<X> Pseudo");
+  // Entries: minutes, seconds, frames of each track start and the lead-out.
+  const auto header = [](std::vector<std::array<int, 3>> entries, int tracks) {
+    std::string h(2352, '\0');
+    h.replace(0, 11, "KCDXAIMGtrk");
+    h[11] = static_cast<char>(tracks);
+    for (size_t k = 0; k < entries.size(); ++k)
+      for (int b = 0; b < 3; ++b) h[12 + 4 * k + 1 + static_cast<size_t>(b)] = static_cast<char>(entries[k][static_cast<size_t>(b)]);
+    return h;
+  };
+  const struct {
+    const char* what;
+    std::string header;
+    LPARAM end;
+  } cases[] = {
+      {"two tracks", header({{0, 2, 0}, {0, 2, 10}, {0, 2, 20}}, 2), BURN_E_NOMEDIA},
+      {"lead-out short of the image", header({{0, 2, 0}, {0, 2, 19}}, 1), BURN_E_BADSOURCE},
+      {"tracks out of order", header({{0, 2, 0}, {0, 2, 10}, {0, 2, 5}, {0, 2, 20}}, 3), BURN_E_BADSOURCE},
+      {"first track after sector 0", header({{0, 2, 1}, {0, 2, 20}}, 1), BURN_E_BADSOURCE},
+      {"no tracks", header({{0, 2, 20}}, 0), BURN_E_BADSOURCE},
+      {"frame out of range", header({{0, 2, 0}, {0, 1, 95}}, 1), BURN_E_BADSOURCE},
+  };
+  for (const auto& c : cases) {
+    const auto image = dir / "video.ixa";
+    vmbtest::WriteFile(image, c.header + std::string(20 * 2352, 'r'));
+    CBurningDeviceMgr manager;
+    Activate(manager, "<X> Pseudo");
+    CBurnDevUIParam params;
+    CDiscImageSource source;
+    source.SetFilename(image.string().c_str());
+    RecordingCallback callback;
+    CXBurnFactory factory;
+    ASSERT_EQ(factory.Burn({&source, &params, &callback, &manager, {}}), S_OK) << c.what;
+    WaitFor(factory);
+    EXPECT_EQ(callback.Posts().back(), std::make_pair(kNotifyEnd, c.end)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(stdio) && std::filesystem::file_size(stdio) > 0) << c.what;
+  }
 }
 
 }  // namespace

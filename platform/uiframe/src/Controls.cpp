@@ -196,6 +196,7 @@ GaugeInfo& InfoOf(wxGauge* gauge) {
 }  // namespace
 
 CProgressCtrl::CProgressCtrl(const CDialogControls* dlg, int id) : m_gauge(ControlOf<wxGauge>(dlg, id)) {}
+CProgressCtrl::CProgressCtrl(HWND window, int id) : m_gauge(dynamic_cast<wxGauge*>(platform::FindDlgItem(window, id))) {}
 
 void CProgressCtrl::SetRange32(int lower, int upper) {
   if (!m_gauge || upper <= lower) return;

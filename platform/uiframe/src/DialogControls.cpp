@@ -23,6 +23,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Messages.h"
 #include "platform/uiframe/CmdTarget.h"
 
 namespace platform {
@@ -30,6 +31,12 @@ namespace platform {
 wxWindow* FindDlgItem(wxWindow* parent, int id) {
   if (!parent || id == wxID_ANY) return nullptr;
   return parent->FindWindow(id);
+}
+
+wxWindow* FindDlgItem(HWND window, int id) { return FindDlgItem(ui::GetHandleWindow(window), id); }
+
+bool SetDlgItemText(HWND window, int id, const std::string& text) {
+  return SetControlText(FindDlgItem(window, id), text);
 }
 
 std::string GetControlText(wxWindow* control) {

@@ -22,6 +22,8 @@ extern "C" {
 }
 
 #include "FileDrive.h"
+#include "burnhub/BurnSources.h"
+#include "burnhub/CBurningDeviceMgr.h"
 #include "kdvdrec/image/IsoBridge.h"
 #include "kdvdrec/image/KudfFileSystem.h"
 #include "kdvdrec/image/RecLog.h"
@@ -29,6 +31,8 @@ extern "C" {
 #include "platform/ByteOrder.h"
 #include "platform/TextCodec.h"
 #include "testing/TestEnvironment.h"
+
+extern "C" HRESULT DllRegisterServer();
 
 using namespace kdvdrec;
 using kdvdrec_test::FileDrive;
@@ -603,4 +607,63 @@ TEST(UdfImage, DvdVideoImageOpensInLibdvdread) {
   ifoClose(vtsi);
   ifoClose(vmgi);
   DVDClose(dvd);
+}
+
+// An image built here and recorded through the burn engine onto a libburn
+// stdio: pseudo-drive, as the disc wizard records an image file: the disc
+// holds the image byte for byte.
+TEST(UdfImage, ImageRecordedThroughTheBurnEngineEqualsTheFile) {
+  const fs::path dir = vmbtest::MakeScratchDir("udfburn");
+  std::string photo(150000, '\0');
+  for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<char>(i * 13 + i / 2048);
+  vmbtest::WriteFile(dir / "photo.jpg", photo);
+  auto root = CreateImageRoot(NowTime());
+  int index = 0;
+  ImageItemInfo info;
+  ASSERT_EQ(root->folder->AddFileA((dir / "photo.jpg").c_str(), nullptr, nullptr, &index, &info), S_OK);
+  NavStreams nav;
+  KudfBuildInput in;
+  in.root = root.get();
+  in.label = "BURNED";
+  in.wideLabel = u"Burned";
+  in.flags = kBuildJoliet;
+  nav.Fill(in);
+  const fs::path image = dir / "image.iso";
+  ASSERT_EQ(BuildImage(in, image).hr, S_OK);
+  const std::string built = vmbtest::ReadFile(image);
+  ASSERT_EQ(built.size() % kSectorBytes, 0u);
+
+  CoInitialize(nullptr);
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  burnhub::IBurnDeviceEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
+            S_OK);
+  const fs::path disc = dir / "disc.iso";
+  ASSERT_EQ(devices->AddFileDrive("<D> Disc", ("stdio:" + disc.string()).c_str(), 0, 0), S_OK);
+  burnhub::CBurningDeviceMgr manager;
+  LONG count = 0;
+  LONG found = -1;
+  ASSERT_EQ(manager.EnumDevice(
+                [](const burnhub::DeviceInfo* r, DWORD, void* user) -> BOOL {
+                  if (std::string(r->name) == "<D> Disc") *static_cast<LONG*>(user) = r->firstAdapter;
+                  return 1;
+                },
+                0, &count, &found),
+            S_OK);
+  ASSERT_GE(found, 0);
+  ASSERT_EQ(manager.SetActiveDevice(found, 0), S_OK);
+  burnhub::IBurnDevice* device = manager.GetActiveDevice();
+  ASSERT_NE(device, nullptr);
+  burnhub::CDiscImageSource source;
+  source.SetFilename(image.c_str());
+  burnhub::ISectorSource* sectors = nullptr;
+  ASSERT_EQ(source.CreateSource(&sectors), S_OK);
+  EXPECT_EQ(device->Burn(sectors, 0, nullptr), S_OK);
+  EXPECT_TRUE(vmbtest::ReadFile(disc) == built);
+  sectors->Release();
+  device->Release();
+  devices->RemoveFileDrive("<D> Disc");
+  devices->Release();
+  CoUninitialize();
 }

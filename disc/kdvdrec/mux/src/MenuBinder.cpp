@@ -81,6 +81,7 @@ HRESULT BindMenus(std::vector<BindMenu>& menus, int filterMode, const std::strin
     const int d = menu.pal ? 3600 : 3003;
     const int cells = menu.highlightDelay != 0 ? 2 : 1;
     const bool audio = !menu.audio.path.empty();
+    if (audio && (menu.audio.entry < 0 || menu.audio.entry >= 8)) return E_INVALIDARG;
     const int byteRate = std::max(menu.audio.bitRate / 8, 1);
     CSuperMux mux;
     mux.pal = menu.pal;
@@ -170,8 +171,15 @@ HRESULT BindMenus(std::vector<BindMenu>& menus, int filterMode, const std::strin
       return hr;
     segment.cells = writerCells;
     menu.page.kind = menu.kind;
-    menu.page.hasAudio = audio;
-    menu.page.hasSubpicture = !menu.mask.empty();
+    // Stream marks of the menu's chain: its audio stream's entry names the
+    // decoding number, the highlight mask is sub-picture stream 0.
+    menu.page.audioControl = {};
+    menu.page.subpictureControl = {};
+    if (audio) {
+      menu.page.audioControl[static_cast<std::size_t>(menu.audio.entry)] =
+          static_cast<std::uint8_t>(0x80 | (menu.audio.streamNumber & 7));
+    }
+    if (!menu.mask.empty()) menu.page.subpictureControl[0] = 0x80;
     menu.page.stillTime = static_cast<std::uint8_t>(menu.stillDuration);
     menu.page.totalTime = FramesToPlaybackTime(static_cast<std::uint64_t>(mux.frameCount), menu.pal);
     for (NavMenuCell& c : page) c.vobId = static_cast<std::uint16_t>(vobId);

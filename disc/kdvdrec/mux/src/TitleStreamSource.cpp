@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "kdvdrec/image/DriveSectorBuffer.h"
 #include "kdvdrec/media/PackLayout.h"
 
 namespace kdvdrec {
@@ -50,6 +51,23 @@ HRESULT KdvdTitleStreamSource::Create(const std::string& vobPrefix, const std::v
   if (!source) return E_OUTOFMEMORY;
   source->m_extents = extents;
   source->m_readerResult = source->m_reader.Open(vobPrefix, vobSizes);
+  return Finish(source, out);
+}
+
+HRESULT KdvdTitleStreamSource::Create(CDriveSectorBuffer* drive, const std::vector<TitleExtent>& extents,
+                                      KdvdTitleStreamSource** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!drive) return E_POINTER;
+  if (!drive->IsOpen()) return E_UNEXPECTED;
+  auto* source = new (std::nothrow) KdvdTitleStreamSource;
+  if (!source) return E_OUTOFMEMORY;
+  source->m_extents = extents;
+  source->m_drive = drive;
+  return Finish(source, out);
+}
+
+HRESULT KdvdTitleStreamSource::Finish(KdvdTitleStreamSource* source, KdvdTitleStreamSource** out) {
   if (FAILED(source->m_readerResult)) {
     const HRESULT hr = source->m_readerResult;
     source->Release();
@@ -104,7 +122,12 @@ HRESULT KdvdTitleStreamSource::MoveToExtent(std::size_t index, std::uint32_t sec
   }
   const TitleExtent& e = m_extents[index];
   m_left = e.sectors - sectorWithin;
-  m_readerResult = m_reader.Seek((std::uint64_t{e.firstSector} + sectorWithin) * kSector);
+  if (m_drive) {
+    const std::uint64_t sector = std::uint64_t{e.firstSector} + sectorWithin;
+    m_readerResult = sector > 0xFFFFFFFFull ? E_INVALIDARG : m_drive->SetPosition(static_cast<std::uint32_t>(sector));
+  } else {
+    m_readerResult = m_reader.Seek((std::uint64_t{e.firstSector} + sectorWithin) * kSector);
+  }
   return m_readerResult;
 }
 
@@ -138,10 +161,18 @@ HRESULT KdvdTitleStreamSource::ReadSectors(std::uint8_t* to, std::uint32_t count
       if (m_extent >= m_extents.size()) return S_OK;
     }
     const std::uint32_t n = std::min(count - *got, m_left);
-    std::size_t bytes = 0;
-    m_readerResult = m_reader.Read(to + std::size_t{*got} * kSector, std::size_t{n} * kSector, &bytes);
+    std::uint32_t whole = 0;
+    if (m_drive) {
+      // The buffer may be shared with its writer: place it before every read.
+      const TitleExtent& e = m_extents[m_extent];
+      m_readerResult = m_drive->SetPosition(e.firstSector + (e.sectors - m_left));
+      if (SUCCEEDED(m_readerResult)) m_readerResult = m_drive->ReadSectors(to + std::size_t{*got} * kSector, n, &whole);
+    } else {
+      std::size_t bytes = 0;
+      m_readerResult = m_reader.Read(to + std::size_t{*got} * kSector, std::size_t{n} * kSector, &bytes);
+      whole = static_cast<std::uint32_t>(bytes / kSector);
+    }
     if (FAILED(m_readerResult)) return m_readerResult;
-    const std::uint32_t whole = static_cast<std::uint32_t>(bytes / kSector);
     const TitleExtent& e = m_extents[m_extent];
     if (e.ptsShift != 0 || e.scrShift != 0)
       for (std::uint32_t k = 0; k < whole; ++k) ShiftPackTimes(to + std::size_t{*got + k} * kSector, e.ptsShift, e.scrShift);

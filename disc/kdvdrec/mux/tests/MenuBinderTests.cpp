@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,13 +99,25 @@ TEST(MenuBinder, StillMenusBindIntoOneVob) {
   menus[2].pal = true;
   menus[2].background = (dir / "bg.bmp").string();
   menus[2].stillDuration = 2;
+  // The last menu has MPEG audio as its stream 1, decoded as audio stream 2.
+  const std::string audio = (dir / "a.mp2").string();
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v fatal -y -f lavfi -i sine=duration=1 -ar 48000 -ac 2 -c:a mp2 -b:a 192k '" +
+                         audio + "'").c_str()), 0);
+  menus[2].audio.path = audio;
+  menus[2].audio.codec = 2;
+  menus[2].audio.selector = kSelectRaw;
+  menus[2].audio.streamNumber = 2;
+  menus[2].audio.entry = 1;
   BindMenuResult result;
   ASSERT_EQ(BindMenus(menus, 0, (dir / "menu.vob").string(), nullptr, &result), S_OK);
   EXPECT_EQ(result.sectors * 2048u, std::filesystem::file_size(dir / "menu.vob"));
   ASSERT_EQ(menus[0].page.cells.size(), 1u);
   EXPECT_EQ(menus[0].page.cells[0].vobId, 1);
   EXPECT_EQ(menus[0].page.stillTime, 255);
-  EXPECT_TRUE(menus[0].page.hasSubpicture);
+  EXPECT_EQ(menus[0].page.subpictureControl[0], 0x80);
+  EXPECT_EQ(menus[0].page.audioControl, (std::array<std::uint8_t, 8>{}));
+  EXPECT_EQ(menus[2].page.audioControl, (std::array<std::uint8_t, 8>{0, 0x82, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(menus[2].page.subpictureControl[0], 0);
   EXPECT_TRUE(menus[1].page.cells.empty());
   ASSERT_EQ(menus[2].page.cells.size(), 1u);
   EXPECT_EQ(menus[2].page.cells[0].vobId, 2);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "../../image/tests/FileDrive.h"
+#include "kdvdrec/image/DriveSectorBuffer.h"
 #include "kdvdrec/media/PackLayout.h"
 #include "kdvdrec/mux/MuxPacks.h"
 #include "kdvdrec/mux/TitleStreamSource.h"
@@ -111,4 +113,57 @@ TEST(TitleStreamSource, ShiftsScrAndTheFirstPacketsTimeStamps) {
     EXPECT_EQ(ReadTimeStamp(pes + 14), c.dts ? 160000 : (c.id == 0xBF ? ReadTimeStamp(before + 14 + 14) : 70000));
     EXPECT_EQ(std::memcmp(pack + 40, before + 40, 2048 - 40), 0);
   }
+}
+
+// A finished direct recording read back from the disc: the extents are disc
+// sectors read through the drive's sector buffer, whose transfer buffer here
+// holds fewer sectors than one read asks for; the buffer's writer moving it
+// between two reads does not disturb the stream.
+TEST(TitleStreamSource, ReadsDiscSectorsThroughTheDriveBuffer) {
+  const auto dir = vmbtest::MakeScratchDir("titlestream_drive");
+  kdvdrec_test::FileDrive drive((dir / "disc.img").string(), 4);
+  CDriveSectorBuffer buffer(&drive);
+  ASSERT_EQ(buffer.Open(0, 0), S_OK);
+  std::vector<std::uint8_t> sectors(std::size_t{9} * 2048);
+  for (std::uint32_t s = 0; s < 6; ++s) sectors[std::size_t{s} * 2048 + 3] = static_cast<std::uint8_t>(100 + s);
+  for (std::uint32_t s = 6; s < 9; ++s) {  // video packs with PTS and DTS at sectors 40 .. 42
+    std::uint8_t* pack = sectors.data() + std::size_t{s} * 2048;
+    WritePackHeader(pack);
+    WriteScr(pack, 1000);
+    pack[16] = 1;
+    pack[17] = 0xE0;
+    pack[21] = 0xC0;
+    WriteTimeStamp(pack + 14 + 9, 3, 10000 + s);
+    WriteTimeStamp(pack + 14 + 14, 1, 7000);
+  }
+  ASSERT_EQ(buffer.SetPosition(100), S_OK);
+  ASSERT_EQ(buffer.WriteSectors(sectors.data(), 6), S_OK);
+  ASSERT_EQ(buffer.SetPosition(40), S_OK);
+  ASSERT_EQ(buffer.WriteSectors(sectors.data() + 6 * 2048, 3), S_OK);
+  ASSERT_EQ(buffer.Flush(), S_OK);
+
+  KdvdTitleStreamSource* raw = nullptr;
+  ASSERT_EQ(KdvdTitleStreamSource::Create(&buffer, {{100, 6, 0, 0}, {40, 3, 90000, 0}}, &raw), S_OK);
+  ByteStreamPtr source(raw);
+  std::vector<std::uint8_t> got(std::size_t{9} * 2048);
+  std::uint32_t n = 0;
+  ASSERT_EQ(source->Read(got.data(), 2048 + 10, &n), S_OK);
+  ASSERT_EQ(n, 2058u);
+  ASSERT_EQ(buffer.SetPosition(0), S_OK);  // the writer's turn
+  ASSERT_EQ(source->Read(got.data() + 2058, static_cast<std::uint32_t>(got.size()) - 2058, &n), S_OK);
+  ASSERT_EQ(n, got.size() - 2058);
+  for (std::uint32_t s = 0; s < 6; ++s) EXPECT_EQ(SectorOf(got.data() + std::size_t{s} * 2048), 100 + s) << s;
+  for (std::uint32_t s = 6; s < 9; ++s) {
+    const std::uint8_t* pack = got.data() + std::size_t{s} * 2048;
+    EXPECT_EQ(ReadTimeStamp(pack + 14 + 9), 100000 + s) << s;
+    EXPECT_EQ(ReadTimeStamp(pack + 14 + 14), 97000) << s;
+  }
+  ASSERT_EQ(source->Read(got.data(), 2048, &n), S_OK);
+  EXPECT_EQ(n, 0u);
+
+  // A drive that cannot read ends the stream with its error.
+  drive.shortReads = true;
+  ASSERT_EQ(source->Seek(0), S_OK);
+  EXPECT_EQ(source->Read(got.data(), 2048, &n), E_FAIL);
+  ASSERT_EQ(buffer.Close(0), S_OK);
 }

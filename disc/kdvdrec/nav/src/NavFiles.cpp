@@ -133,8 +133,10 @@ Bytes BuildMenuPgcBytes(const NavMenu& menu, bool vmg, bool pal) {
   Bytes b = PgcHead(n, n, video ? menu.totalTime : ZeroPlaybackTime(pal), vmg ? (video ? kVmgMenuUserOps : kLockedUserOps) : 0,
                     menu.palette);
   if (video) {
-    if (menu.hasAudio) Put16(b, 0x0C, 0x8000);
-    if (menu.hasSubpicture) Put32(b, 0x1C, 0x80000000u);
+    for (std::size_t i = 0; i < menu.audioControl.size(); ++i)
+      Put16(b, 0x0C + 2 * i, static_cast<std::uint32_t>(menu.audioControl[i]) << 8);
+    for (std::size_t i = 0; i < menu.subpictureControl.size(); ++i)
+      Put32(b, 0x1C + 4 * i, static_cast<std::uint32_t>(menu.subpictureControl[i]) << 24);
   }
   AppendOffsetsAndCommands(b, menu.commands, n, n);
   if (!video) return b;

@@ -123,7 +123,8 @@ TEST(NavFiles, FreeSpaceChain) {
 TEST(NavFiles, MenuChainsStillTimesAndCommandOnlyMenus) {
   NavMenu m;
   m.kind = 2;
-  m.hasAudio = true;
+  m.audioControl[1] = 0x82;  // the menu's stream 1, decoded as audio stream 2
+  m.subpictureControl[0] = 0x80;
   m.stillTime = 10;
   m.cellCommand = 1;
   m.cells = {{0x000000C0u, 0, 5, 9, 1, 1}, {0x000002C0u, 10, 12, 14, 1, 2}};
@@ -132,7 +133,11 @@ TEST(NavFiles, MenuChainsStillTimesAndCommandOnlyMenus) {
   ASSERT_EQ(WriteMenuPgc(s, m, true, false), S_OK);
   auto b = s.Bytes();
   EXPECT_EQ(Slice(b, 0, 12), Hex("0000 02 02 000003C0 000803E7"));
-  EXPECT_EQ(Be16(b, 0x0C), 0x8000u);
+  EXPECT_EQ(Be16(b, 0x0C), 0u);
+  EXPECT_EQ(Be16(b, 0x0E), 0x8200u);
+  EXPECT_EQ(Slice(b, 0x10, 12), Hex("0000 0000 0000 0000 0000 0000"));
+  EXPECT_EQ(Be32(b, 0x1C), 0x80000000u);
+  EXPECT_EQ(Be32(b, 0x20), 0u);
   EXPECT_EQ(Slice(b, 0xF4, 2), Hex("01 02"));
   EXPECT_EQ(Slice(b, 0xF6, 4), Hex("02 00 00 00"));
   EXPECT_EQ(Slice(b, 0xF6 + 24, 4), Hex("08 00 00 01"));  // moving menu, finite still -> 0

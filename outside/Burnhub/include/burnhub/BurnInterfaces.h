@@ -50,6 +50,7 @@ constexpr DWORD kMediaRandomAccessMask = kMediaRandomWrite | kMediaDvdPlusRw | k
 constexpr DWORD kBurnTestWrite = 0x0001;   // simulate; nothing is recorded
 constexpr DWORD kBurnLeaveOpen = 0x0002;   // leave the disc appendable
 constexpr DWORD kBurnUnderrunFree = 0x0004;
+constexpr DWORD kBurnReformat = 0x0008;     // a DVD+RW is formatted afresh before it is written
 
 // ---------------------------------------------------------- results
 // What sources report of their files (the file layer's codes).

@@ -36,6 +36,22 @@ struct EraseRequest {
   DWORD reserved[6];
 };
 
+// A notification of the engine for the burn page's controls: the page's
+// window, the objects of the burn, the numbers of its status text, progress
+// bar and second text, and the notification (WM_WVCD_NOTIFY's type and value).
+struct BurnNotifyRecord {
+  HWND window;
+  ICallBack* callback;
+  CBurningDeviceMgr* devices;
+  CBurnDevUIParam* params;
+  int statusText;
+  int progressBar;
+  int secondText;
+  WPARAM type;
+  LPARAM value;
+  DWORD reserved[2];
+};
+
 class CXBurnFactory {
  public:
   CXBurnFactory() = default;
@@ -50,6 +66,14 @@ class CXBurnFactory {
   bool IsBusy() const { return busy_; }
   // Waits for a running burn or erase to end.
   void Wait();
+  // Shows a notification that the page does not handle itself (types other
+  // than the control state and busy flag) in the page's controls: a status
+  // code starts a step (progress at 0), percent moves the progress bar and
+  // shows "n%" in the second text, the end leaves the bar full (1) or empty,
+  // a text (type 3, the value its address) goes to the status text. S_FALSE
+  // for types it does not show. Called on the user-interface thread; it is
+  // part of the window layer's library BurnhubUi.
+  HRESULT OnCBNotifyFilter(const BurnNotifyRecord& record);
 
  private:
   template <class Work>

@@ -95,6 +95,8 @@ class CSliderCtrl {
 class CProgressCtrl {
  public:
   CProgressCtrl(const CDialogControls* dlg, int id);
+  // The progress bar with this number in the window behind a handle.
+  CProgressCtrl(HWND window, int id);
   bool IsValid() const { return m_gauge != nullptr; }
   void SetRange32(int lower, int upper);
   int SetPos(int pos);  // answers the previous position

@@ -39,6 +39,11 @@ namespace platform {
 
 // The control with this number inside `parent` (any depth), or null.
 wxWindow* FindDlgItem(wxWindow* parent, int id);
+// The same inside the window behind a handle (a live target of this process
+// that has a window), for code that holds only the handle of a page.
+wxWindow* FindDlgItem(HWND window, int id);
+// SetControlText of that control; false when there is none.
+bool SetDlgItemText(HWND window, int id, const std::string& text);
 
 // Text of a control: edit/combo value, label otherwise ("" when missing).
 std::string GetControlText(wxWindow* control);

@@ -17,6 +17,7 @@ constexpr HRESULT KDVD_E_NOTBITMAP = MakeHresult(0x8004139Cu);      // not a rea
 constexpr HRESULT KDVD_E_BITMAPFORMAT = MakeHresult(0x8004139Du);   // not 24 bits, 720 x 480/576
 constexpr HRESULT KDVD_E_ENCODERSETUP = MakeHresult(0x8004139Eu);   // encoder has no input frame
 constexpr HRESULT KDVD_E_TOOLARGE = MakeHresult(0x800413A0u);       // picture or unit does not fit
+constexpr HRESULT KDVD_E_NOTDVDVIDEO = MakeHresult(0x800413A7u);    // video a DVD cannot carry
 constexpr HRESULT KDVD_E_AUDIOFORMAT = MakeHresult(0x800413A8u);    // unsupported audio
 constexpr HRESULT KDVD_E_ABORT = MakeHresult(0x80004004u);       // the progress sink asked to stop
 constexpr HRESULT KDVD_E_SOURCE = MakeHresult(0x800413B5u);         // invalid source description

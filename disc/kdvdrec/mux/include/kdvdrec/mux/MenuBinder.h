@@ -27,7 +27,8 @@ struct BindMenuAudio {
   std::int64_t startPts = -1;
   int bitRate = 192000;
   int repeatCount = 0;
-  int streamNumber = 0;
+  int streamNumber = 0;  // decoding number in the VOB (low 3 bits)
+  int entry = 0;         // the menu's audio stream number: its control entry 0 .. 7
 };
 
 struct BindMenu {

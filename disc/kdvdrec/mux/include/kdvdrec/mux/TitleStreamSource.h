@@ -1,6 +1,7 @@
 #pragma once
 // A title of an opened disc as one seekable stream of 2,048-byte packs,
-// gathered from sector extents of the title's VOB files. Extents that carry
+// gathered from sector extents of the title's VOB files or of the disc in a
+// drive written in place (a finished direct recording). Extents that carry
 // time shifts have them added to the SCR and the first packet's PTS/DTS of
 // every pack, so material cut from several places plays as one program
 // stream.
@@ -15,6 +16,8 @@
 #include "platform/Com.h"
 
 namespace kdvdrec {
+
+class CDriveSectorBuffer;
 
 struct TitleExtent {
   std::uint32_t firstSector = 0, sectors = 0;
@@ -36,6 +39,9 @@ public:
   // The VOB files: prefix + '1' .. + ".VOB" with their sizes. Starts with one reference.
   static HRESULT Create(const std::string& vobPrefix, const std::vector<std::uint64_t>& vobSizes,
                         const std::vector<TitleExtent>& extents, KdvdTitleStreamSource** out);
+  // Extents of disc sectors read through the drive's sector buffer, which
+  // must be open and must outlive the source.
+  static HRESULT Create(CDriveSectorBuffer* drive, const std::vector<TitleExtent>& extents, KdvdTitleStreamSource** out);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override;
@@ -49,6 +55,7 @@ public:
 private:
   KdvdTitleStreamSource() = default;
   ~KdvdTitleStreamSource() = default;
+  static HRESULT Finish(KdvdTitleStreamSource* source, KdvdTitleStreamSource** out);
   HRESULT MoveToExtent(std::size_t index, std::uint32_t sectorWithin);
   // Reads up to `count` sectors of the current extent with shifting; 0 at the end.
   HRESULT ReadSectors(std::uint8_t* to, std::uint32_t count, std::uint32_t* got);
@@ -57,6 +64,7 @@ private:
   std::recursive_mutex m_userLock;
   ULONG m_refs = 1;
   CVobSetReader m_reader;
+  CDriveSectorBuffer* m_drive = nullptr;  // in place of the VOB files when set
   HRESULT m_readerResult = S_OK;
   std::vector<TitleExtent> m_extents;
   std::size_t m_extent = 0;

@@ -64,7 +64,11 @@ struct NavMenuCell {
 struct NavMenu {
   int kind = 0;  // 0 commands only, 1 still, 2 moving background
   bool hasMotionSource = false;
-  bool hasAudio = false, hasSubpicture = false;
+  // Stream control entries of the chain: the first byte of each audio entry
+  // (0x80 + decoding number when the stream is present) and of each
+  // sub-picture entry (0x80 when present). The menu binding sets them.
+  std::array<std::uint8_t, 8> audioControl{};
+  std::array<std::uint8_t, 32> subpictureControl{};
   std::uint8_t stillTime = 0, cellCommand = 0;
   NavCommands commands;
   std::array<std::uint32_t, 16> palette{};
