@@ -76,7 +76,7 @@ HRESULT KdvdAuthoringContext::AddRecordedTitle(const KdvdCaptureRecord* record, 
                                                const std::vector<std::uint32_t>& chapterFrames, int* titleSet,
                                                int* title, int* mapIndex) {
   std::unique_ptr<KdvdAuthTitle> built;
-  if (HRESULT hr = BuildRecordedTitle(record, info, &built); FAILED(hr)) return hr;
+  if (HRESULT hr = BuildRecordedTitle(record, info, chapterFrames, &built); FAILED(hr)) return hr;
   built->area.chapterFrames = chapterFrames;
   built->area.chapterCommands.assign(chapterFrames.size(), 0);
   DWORD set = 0, number = 0;

@@ -20,45 +20,45 @@
 namespace kdvdrec {
 namespace {
 
-constexpr int kVideoStart = 17532;
-constexpr int kAudioLeadBytes = 186840000;
 
 int FrameTicks(bool pal) { return pal ? kFramePal90k : kFrameNtsc90k; }
 
-int AudioCodec(int probed) {
-  // The probe's codec numbers: 1 LPCM, 2 MPEG audio, 3 AC-3; the
-  // multiplexer takes 2 and 3 as they are and anything else as LPCM.
-  return probed;
-}
-
-// Opens the title's audio: the streams of its own program stream, or a
-// separate audio file.
-HRESULT OpenTitleAudio(CSuperMux& mux, const KdvdAuthTitle& title, std::int64_t startPts, int d) {
-  const MediaInfo& info = title.media;
-  if (!title.audioPath.empty()) {
-    MediaInfo audio{};
-    ProbeMediaFile(title.audioPath.c_str(), 0, &audio);
-    mux.SetAudioCount(1);
-    CAudioMuxSource& slot = mux.Audio(0);
-    const int bitRate = audio.audioCount > 0 ? audio.audio[0].bitRate : 0;
-    slot.audioLead = std::min(3 * d, bitRate > 0 ? kAudioLeadBytes / (bitRate / 8) : 3 * d);
-    return slot.Open(AudioCodec(audio.audioCount > 0 ? audio.audio[0].codec : 3), title.audioPath.c_str(),
-                     kSelectRaw, 1, startPts, 0);
+// Opens the title's audio streams (from its own files or files of their
+// own) in the multiplexer's slots, each at its distance from the video;
+// sets the video's start time.
+HRESULT OpenTitleAudio(CSuperMux& mux, const KdvdAuthTitle& title, int d) {
+  const TitleObject& object = *title.object;
+  const std::size_t count = std::min<std::size_t>(object.audio.size(), kAudioSlots);
+  std::vector<TitleAudioStream> streams(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TitleAudioEntry& e = object.audio[i];
+    streams[i].ownOffset = e.path.empty() && e.startPts >= 0;
+    streams[i].offset = e.startPts;
+    streams[i].bitRate = e.bitRate;
   }
-  const int count = std::min(info.audioCount, 8);
-  mux.SetAudioCount(count);
-  for (int i = 0; i < count; ++i) {
-    CAudioMuxSource& slot = mux.Audio(i);
-    const MediaAudioEntry& a = info.audio[i];
-    const int assigned = title.attrs.audio[static_cast<std::size_t>(i)].assigned;
-    slot.audioLead = std::min(3 * d, a.bitRate > 0 ? kAudioLeadBytes / (a.bitRate / 8) : 3 * d);
-    // A stream that starts later or earlier than the video keeps its distance.
-    if (a.firstPts > 0 && info.firstVideoPts > 0) slot.ptsOffset = (a.firstPts - d) - info.firstVideoPts;
-    if (HRESULT hr = slot.Open(AudioCodec(a.codec), title.videoPaths.c_str(), 8 + i, title.fileCount, startPts,
-                               assigned < 0 ? i : assigned);
-        FAILED(hr)) {
-      return hr;
+  std::vector<TitleAudioTiming> timing;
+  std::uint32_t videoStart = kTitleVideoStart;
+  AlignTitleAudio(object.pal, object.firstVideoPts, -1, streams, &timing, &videoStart);
+  mux.startTime = static_cast<int>(videoStart);
+  mux.firstPts = videoStart + static_cast<std::uint32_t>(d);
+  mux.SetAudioCount(static_cast<int>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const TitleAudioEntry& e = object.audio[i];
+    CAudioMuxSource& slot = mux.Audio(static_cast<int>(i));
+    slot.audioLead = timing[i].lead;
+    slot.ptsOffset = static_cast<int>(timing[i].delay);
+    slot.repeatCount = e.repeatCount;
+    const int assigned = title.attrs.audio[i].assigned;
+    const int number = assigned < 0 ? static_cast<int>(i) : assigned;
+    HRESULT hr = E_FAIL;
+    if (e.path.empty()) {
+      hr = slot.Open(e.codec, title.videoPaths.c_str(), e.selector, title.fileCount, mux.firstPts, number);
+    } else {
+      // A file of its own: its stream as the probe found it, or the file as it stands.
+      hr = slot.Open(e.codec, e.path.c_str(), e.selector, 1, mux.firstPts, number);
+      if (FAILED(hr)) hr = slot.Open(e.codec, e.path.c_str(), kSelectRaw, 1, mux.firstPts, number);
     }
+    if (FAILED(hr)) return hr;
   }
   return S_OK;
 }
@@ -71,12 +71,10 @@ HRESULT WriteVideoTitle(KdvdTitleWriter& writer, int mapIndex, KdvdAuthTitle& ti
     CSuperMux mux;
     mux.pal = pal;
     mux.frameDuration = d;
-    mux.startTime = kVideoStart;
-    mux.firstPts = static_cast<std::uint32_t>(kVideoStart + d);
     mux.progress = progress;
     mux.progressBase = base;
     mux.progressSpan = span;
-    if (HRESULT hr = OpenTitleAudio(mux, title, mux.firstPts, d); FAILED(hr)) return hr;
+    if (HRESULT hr = OpenTitleAudio(mux, title, d); FAILED(hr)) return hr;
     return mux.MuxVideo(title.videoPaths.c_str(), title.fileCount, sink);
   });
 }
@@ -97,19 +95,16 @@ HRESULT EncodeStillTitles(KdvdAuthoringContext& context, const std::string& path
     RecLog().PrintTimed("Encode Photos: title %d", i + 1);
     const bool pal = title.area.pal;
     const int d = FrameTicks(pal);
-    SlideSource slides(static_cast<IKdvdSlideProvider*>(title.source.get()), pal);
+    SlideSource slides(title.object->slides, pal);
     if (HRESULT hr = slides.Start(); FAILED(hr)) return hr;
     CSuperMux mux;
     mux.pal = pal;
     mux.frameDuration = d;
-    mux.startTime = kVideoStart;
-    mux.firstPts = static_cast<std::uint32_t>(kVideoStart + d);
     mux.progress = progress;
     mux.progressBase = units ? static_cast<int>(done * 100 / units) : 0;
     mux.progressSpan = units ? static_cast<int>(title.area.units * 100 / units) : 0;
-    if (!title.audioPath.empty()) {
-      if (HRESULT hr = OpenTitleAudio(mux, title, mux.firstPts, d); FAILED(hr)) return hr;
-    }
+    // Also sets the video's start time.
+    if (HRESULT hr = OpenTitleAudio(mux, title, d); FAILED(hr)) return hr;
     const std::uint32_t firstPack = vob.PackCount();
     const std::size_t firstVobu = vob.Vobus().size();
     KdvdVobWriter::Sink sink(vob);

@@ -13,6 +13,7 @@
 #include "kdvdrec/area/KdvdTitleWriter.h"
 #include "kdvdrec/media/AuthoringRecords.h"
 #include "kdvdrec/mux/MenuBinder.h"
+#include "kdvdrec/titles/TitleObject.h"
 #include "kdvdrec/recorder/StreamAttrSet.h"
 
 namespace kdvdrec {
@@ -33,9 +34,10 @@ struct KdvdCommandTable {
   void Assign(std::uint32_t preCount, std::uint32_t postCount, std::uint32_t cellCount, const KdvdCommand* source);
 };
 
-// One registered title or menu. `source` is the title object the title
-// sources built from the caller's record; the registration only needs what
-// is kept beside it; `area.units` counts 100 per still picture.
+// One registered title or menu: the title object the title sources built
+// from the caller's record, and what the registration, the title writer and
+// the navigation files work on beside it; `area.units` counts 100 per still
+// picture.
 struct KdvdAuthTitle {
   std::uint32_t kind = kTitleVideo;  // a title kind, or a KdvdMenuKind for menus
   StreamAttrSet attrs;
@@ -46,14 +48,12 @@ struct KdvdAuthTitle {
   TitleAreaTitle area;                  // what the title writer reads and sets
   std::array<std::uint32_t, 16> palette{};  // 0x00YYCrCb
   BindMenu bind;                        // menus with a picture: what the menu VOB binding takes
-  // Video titles: the source files and what the probe found in the first.
-  std::string videoPaths;               // NUL-separated
+  // Video titles: the source files, NUL-separated.
+  std::string videoPaths;
   int fileCount = 1;
-  std::string audioPath;                // a separate audio file, empty: none
-  MediaInfo media{};
   // Still titles: set by the photo encoding.
   std::uint32_t firstPack = 0, lastPack = 0, startTime = 0, frames = 0;
-  std::shared_ptr<void> source;
+  std::shared_ptr<TitleObject> object;
 };
 
 struct KdvdTitleSetData {

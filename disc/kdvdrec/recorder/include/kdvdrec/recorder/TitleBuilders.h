@@ -4,6 +4,7 @@
 // and chapters the registration works on.
 
 #include <memory>
+#include <vector>
 
 #include "kdvdrec/media/MediaInfo.h"
 #include "kdvdrec/recorder/AuthoringData.h"
@@ -13,8 +14,9 @@ namespace kdvdrec {
 
 HRESULT BuildVideoTitle(const KdvdVideoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
 HRESULT BuildStillTitle(const KdvdPhotoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
+// `cells`: the entry frame of each cell (chapter start) of the recording.
 HRESULT BuildRecordedTitle(const KdvdCaptureRecord* record, const MediaInfo& info,
-                           std::unique_ptr<KdvdAuthTitle>* title);
+                           const std::vector<std::uint32_t>& cells, std::unique_ptr<KdvdAuthTitle>* title);
 HRESULT BuildMenu(const KdvdMenuRecord* record, std::unique_ptr<KdvdAuthTitle>* menu);
 
 }  // namespace kdvdrec
