@@ -115,6 +115,38 @@ public:
   LONG last = -1;
 };
 
+// A 24-bit bottom-up BMP of a generated photo.
+void WriteBmp(const std::string& path, int w, int h) {
+  const auto photo = kdvdrec_test::GeneratedPhoto(w, h, 7);
+  const int stride = (w * 3 + 3) & ~3;
+  const std::uint32_t size = 54 + static_cast<std::uint32_t>(stride * h);
+  std::vector<std::uint8_t> b(size, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1;
+  b[28] = 24;
+  for (int r = 0; r < h; ++r) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = photo.data() + (static_cast<std::size_t>(h - 1 - r) * w + x) * 3;
+      std::uint8_t* q = b.data() + 54 + static_cast<std::size_t>(r) * stride + x * 3;
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+    }
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
 bool Has(const std::vector<LONG>& v, LONG x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 }  // namespace
@@ -156,6 +188,24 @@ TEST(AuthoringRun, PhotosAndVideoOntoADriveImage) {
   EXPECT_EQ(set, 1u);
   EXPECT_EQ(number, 2u);
 
+  // A still menu whose one button plays title 2.
+  const std::string background = (dir / "menu.bmp").string();
+  WriteBmp(background, 720, 576);
+  KdvdMenuButton button{};
+  button.x1 = 100;
+  button.x2 = 300;
+  button.y1 = 100;
+  button.y2 = 200;
+  button.command = KdvdCommand{{0x30, 0x02, 0, 0, 0, 2, 0, 0}};
+  KdvdMenuRecord menu{};
+  menu.backgroundPath = background.c_str();
+  menu.buttonCount = 1;
+  menu.buttons = &button;
+  menu.stillSeconds = 255;
+  DWORD menuNumber = 0;
+  ASSERT_EQ(recorder->AddVmgMenu(&menu, &menuNumber), S_OK);
+  EXPECT_EQ(menuNumber, 1u);
+
   RunProgress progress;
   DWORD numbers[2] = {};
   const std::string work = (dir / "work").string();
@@ -168,9 +218,7 @@ TEST(AuthoringRun, PhotosAndVideoOntoADriveImage) {
   ASSERT_EQ(recorder->UpdateMenus(0x200000, "TESTDISC", &progress), S_OK);
   EXPECT_TRUE(Has(progress.statuses, 5915));
   EXPECT_EQ(progress.last, 100);
-  // Without menu pictures there is no menu VOB to make.
-  EXPECT_FALSE(Has(progress.statuses, 5903));
-  EXPECT_FALSE(std::filesystem::exists(dir / "work" / "~menuvob.tmp"));
+  EXPECT_TRUE(Has(progress.statuses, 5903));
   recorder->Release();
   EXPECT_FALSE(std::filesystem::exists(dir / "work" / "~photovob.tmp"));
   EXPECT_EQ(progress.refs, 1);
@@ -196,6 +244,12 @@ TEST(AuthoringRun, PhotosAndVideoOntoADriveImage) {
   const std::string files = Shell("isoinfo -l -i '" + image + "'", &status);
   ASSERT_EQ(status, 0) << files;
   EXPECT_NE(files.find("VIDEO_TS.IFO"), std::string::npos) << files;
+  // The menu's VOB is there and decodes.
+  EXPECT_NE(files.find("VIDEO_TS.VOB"), std::string::npos) << files;
+  const std::string menuVob = (dir / "menu.vob").string();
+  ASSERT_EQ(std::system(("isoinfo -i '" + image + "' -x '/VIDEO_TS/VIDEO_TS.VOB;1' > '" + menuVob + "'").c_str()), 0);
+  EXPECT_GT(std::filesystem::file_size(menuVob), 20000u);
+  EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i '" + menuVob + "' -f null -", &status), "");
   const std::string vob = (dir / "title.vob").string();
   ASSERT_EQ(std::system(("isoinfo -i '" + image + "' -x '/VIDEO_TS/VTS_01_1.VOB;1' > '" + vob + "'").c_str()), 0);
   EXPECT_GT(std::filesystem::file_size(vob), 500000u);
