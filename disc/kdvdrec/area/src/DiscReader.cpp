@@ -95,6 +95,7 @@ HRESULT CDiscReader::Open(const char* folder) {
     m_status = m_manager ? kDiscVideoTsAndManager : kDiscVideoTs;
     BuildPrograms();
     hr = m_buildResult;
+    if (m_manager) ReadMarkCellFrames();
   }
   SetDriveStatus();
   const std::uint32_t flags = m_drive.mediaFlags;
@@ -374,6 +375,18 @@ void CDiscReader::BuildPrograms() {
         startNew = true;
         continue;
       }
+      bool badCell = false;
+      for (int k = firstCell; k <= lastCell; ++k) {
+        const VtsiCell& c = pgc.cells[static_cast<std::size_t>(k - 1)];
+        badCell = badCell || c.lastVobuEnd < c.lastVobuStart || c.lastVobuStart < c.firstVobuStart;
+      }
+      if (badCell) {
+        // A cell that ends before its last VOBU starts would make an extent of about 4G sectors.
+        RecLog().Print("*Err: title %d vts %d vtstt %d pgcn %d pgn %d cell %d to cell %d is out of range\n",
+                       titleNumber, t.titleSet, t.titleSetTitle, ch.pgc, ch.program, firstCell, lastCell);
+        startNew = true;
+        continue;
+      }
       for (int k = firstCell; k <= lastCell; ++k) {
         const VtsiCell& cell = pgc.cells[static_cast<std::size_t>(k - 1)];
         const std::uint8_t cat = cell.category[0];
@@ -405,7 +418,7 @@ void CDiscReader::BuildPrograms() {
         // Extents.
         if (interleaved) {
           for (const VtsiCellPiece& piece : vts.cellPieces)
-            if (piece.vobId == cell.vobId && piece.cellId == cell.cellId)
+            if (piece.vobId == cell.vobId && piece.cellId == cell.cellId && piece.end >= piece.start)
               current.extents.push_back({piece.start, piece.end - piece.start + 1, 0, 0});
         } else {
           const DiscExtent e{cell.firstVobuStart, cell.lastVobuEnd - cell.firstVobuStart + 1, 0, 0};
@@ -445,6 +458,34 @@ void CDiscReader::BuildPrograms() {
     finish();
   }
   CloseTitleSetVobs();
+}
+
+// The cell frame at every sector the manager marks: its representative
+// picture, its chapter marks and each recording's representative picture.
+void CDiscReader::ReadMarkCellFrames() {
+  if (FAILED(OpenTitleSetVobs(1))) return;
+  std::vector<std::uint32_t> sectors{m_manager->repVobuStart};
+  for (const RmChapterMark& mark : m_manager->marks) sectors.push_back(mark.entryVobuStart);
+  for (const RmRecordRead& record : m_manager->records)
+    if (record.type == 1) sectors.push_back(record.repVobuStart);
+  for (std::uint32_t sector : sectors) {
+    std::uint32_t frames = 0;
+    if (!m_markCellFrames.count(sector) && SUCCEEDED(ReadCellFrame(sector, &frames))) m_markCellFrames[sector] = frames;
+  }
+  CloseTitleSetVobs();
+}
+
+std::int32_t CDiscReader::MarkFrame(const DiscProgram& p, std::uint32_t sector, std::uint32_t offset,
+                                    std::uint32_t less) const {
+  const auto frame = m_markCellFrames.find(sector);
+  if (frame == m_markCellFrames.end()) return 0;
+  std::uint32_t before = 0;
+  for (const DiscCell& cell : p.cells) {
+    if (sector >= cell.firstVobu && sector <= cell.lastSector)
+      return static_cast<std::int32_t>(offset + frame->second + before) - static_cast<std::int32_t>(less) - 1;
+    before += cell.frames;
+  }
+  return 0;
 }
 
 void CDiscReader::SetDriveStatus() {
@@ -574,7 +615,12 @@ HRESULT CDiscReader::GetProgramEntry(int index, int chapter, DiscChapterRecord* 
   record->frameOffset = c.frameOffset;
   record->text = text;
   record->textLength = 0;
-  if (m_manager && c.managerChapter >= 0 && text && length) text[0] = 0;
+  if (text && length) text[0] = 0;
+  if (m_manager && c.managerChapter >= 0 && static_cast<std::size_t>(c.managerChapter) < m_manager->marks.size()) {
+    const RmChapterMark& mark = m_manager->marks[static_cast<std::size_t>(c.managerChapter)];
+    record->kind = mark.byte1;
+    record->markFrame = MarkFrame(*p, mark.entryVobuStart, mark.entryFrameOffset, c.frameOffset);
+  }
   return S_OK;
 }
 
@@ -603,6 +649,10 @@ HRESULT CDiscReader::GetRecordInfo(int recording, DiscRecordingRecord* record) c
   for (std::size_t i = 0; i < m_programs.size(); ++i)
     if (m_programs[i].number == recording) {
       record->programIndex = static_cast<std::int32_t>(i);
+      if (m_manager) {
+        const RmRecordRead& r = m_manager->records[static_cast<std::size_t>(recording - 1)];
+        record->markFrame = MarkFrame(m_programs[i], r.repVobuStart, r.repFrameOffset, 0);
+      }
       break;
     }
   return S_OK;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/area/KdvdSequenceWriter.h"
 #include "kdvdrec/image/RecLog.h"
 #include "kdvdrec/mux/MuxPacks.h"
@@ -41,6 +42,59 @@ KdvdTitleWriter::KdvdTitleWriter(ITitleAreaHost* host, CDriveSectorBuffer* secto
 
 KdvdTitleWriter::~KdvdTitleWriter() {
   if (m_areaWriter) m_areaWriter->Release();
+  m_photoVob.reset();
+  if (!m_photoPath.empty()) ::unlink(m_photoPath.c_str());
+}
+
+HRESULT KdvdTitleWriter::OpenPhotoVob(const std::string& path) {
+  if (m_photoVob) return KDVD_E_SEQUENCE;
+  auto vob = std::make_unique<KdvdVobWriter>();
+  m_photoPath = path;
+  if (HRESULT hr = vob->Open(path); FAILED(hr)) return hr;
+  m_photoVob = std::move(vob);
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::EncodeStillTitle(int mapIndex, int base, int span, const StillMuxRun& mux) {
+  TitleAreaTitle* title = m_host->Title(mapIndex);
+  if (!title || !mux) return E_INVALIDARG;
+  if (!m_photoVob) return KDVD_E_SEQUENCE;
+  RecLog().PrintTimed("Encode Photos: title %d", mapIndex + 1);
+  const std::size_t firstVobu = m_photoVob->Vobus().size();
+  const std::uint32_t firstPack = m_photoVob->PackCount();
+  KdvdVobWriter::Sink sink(*m_photoVob);
+  StillMuxResult result;
+  if (HRESULT hr = mux(&sink, base, span, &result); FAILED(hr)) return hr;
+  const auto& vobus = m_photoVob->Vobus();
+  if (vobus.size() == firstVobu) return KDVD_E_SOURCE;
+  const std::uint32_t end = m_photoVob->PackCount();
+  KdvdVobWriter::Segment& segment = m_photoVob->AddSegment(result.startTime, result.endTime, result.frames, title->pal, 1);
+  KdvdVobWriter::Cell& cell = segment.cells[0];
+  cell.startFrame = 0;
+  cell.firstVobu = segment.firstVobu;
+  cell.lastVobu = segment.firstVobu + segment.vobuCount - 1;
+  cell.firstVobuPack = vobus[firstVobu].pack;
+  cell.lastVobuPack = vobus.back().pack;
+  cell.lastPack = end - 1;
+  cell.playbackTime = segment.playbackTime;
+  m_photoSegments[mapIndex] = PhotoSegment{firstPack, end - 1, result.startTime, result.frames};
+  title->units = end - 1 - cell.firstVobuPack + 1;
+  return S_OK;
+}
+
+HRESULT KdvdTitleWriter::FinishPhotoVob() {
+  if (!m_photoVob) return KDVD_E_SEQUENCE;
+  const HRESULT hr = m_photoVob->Finish(nullptr);
+  m_photoVob->Close();
+  return hr;
+}
+
+HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, std::uint32_t weightDone, std::uint32_t weightTotal) {
+  const auto it = m_photoSegments.find(mapIndex);
+  if (it == m_photoSegments.end()) return KDVD_E_SEQUENCE;
+  const PhotoSegment& s = it->second;
+  return WriteStillTitle(mapIndex, m_photoPath, s.firstPack, s.lastPack, s.startTime, s.frames, weightDone,
+                         weightTotal);
 }
 
 HRESULT KdvdTitleWriter::QueryInterface(REFIID riid, void** object) {
@@ -208,6 +262,148 @@ HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, s
   }
   VobuRecordBytes(records.data() + 20 * vobuStarts.size(), p + n, 1, 0, kEndVobuCell);
   return m_vobus.AddVobus(records.data(), vobuStarts.size() + 1);
+}
+
+HRESULT KdvdTitleWriter::CollectOnDiscTitles(CDiscReader& disc, const std::vector<OnDiscTitleSource>& titles,
+                                             int* rewriteSpan) {
+  if (rewriteSpan) *rewriteSpan = 0;
+  if (titles.empty()) return E_INVALIDARG;
+  std::vector<SectorRun> used;
+  for (const OnDiscTitleSource& source : titles) {
+    RecLog().PrintTimed("CollectOnDiscTitles: title %d, on-disc-clip %d", source.mapIndex + 1, source.programIndex);
+    TitleAreaTitle* title = m_host->Title(source.mapIndex);
+    if (!title || source.programIndex < 0 || source.programIndex >= disc.ProgramCount()) return E_INVALIDARG;
+    const DiscProgram& program = disc.Programs()[static_cast<std::size_t>(source.programIndex)];
+    std::uint32_t limit = 0xFFFFFFFFu;
+    if (!disc.HasManager()) {
+      RecLog().Print("*Err CollectOnDiscTitles: no VRMI existed\n");
+    } else if (program.number < 1 || program.number > static_cast<int>(disc.Manager()->records.size())) {
+      RecLog().Print("*Err CollectOnDiscTitles: nSrcRecNo %d out of range\n", program.number);
+    } else {
+      limit = disc.Manager()->records[static_cast<std::size_t>(program.number - 1)].lastSector;
+    }
+    if (program.cells.empty() || program.titleSet < 1) return E_INVALIDARG;
+    const auto& map = disc.TitleSets()[static_cast<std::size_t>(program.titleSet - 1)].vobus;
+
+    // Every VOBU of the programme's cells with its frame count.
+    struct Marker {
+      std::uint32_t start, length, frames;
+      std::uint8_t cell;
+      std::size_t sourceCell;
+    };
+    std::vector<Marker> markers;
+    const std::uint32_t origin = program.cells.front().firstVobu;
+    std::uint32_t frame = 0;
+    for (std::size_t c = 0; c < program.cells.size(); ++c) {
+      const DiscCell& cell = program.cells[c];
+      if (cell.cellId == 0 || cell.cellId == kEndVobuCell) return KDVD_E_TABLE;
+      auto it = std::lower_bound(map.begin(), map.end(), cell.firstVobu);
+      if (it == map.end() || *it != cell.firstVobu) {
+        RecLog().Print("*Err: address %d not found in vobu_address_table\n", static_cast<int>(cell.firstVobu));
+        return E_INVALIDARG;
+      }
+      for (; it != map.end() && *it <= cell.lastVobu; ++it) {
+        const std::uint32_t next = it + 1 != map.end() ? std::min(*(it + 1), cell.lastSector + 1) : cell.lastSector + 1;
+        if (next > limit + 1) break;
+        const std::uint32_t lookup = frame;
+        DiscFrameVobu found{};
+        if (FAILED(disc.FindProgramFrameVobus(source.programIndex, 1, &lookup, &found)) || found.sectors == 0 ||
+            found.sectorOffset + origin != *it) {
+          RecLog().Print("*Err: address %d not found in vobu_address_table (FindFrameVobu)\n", static_cast<int>(*it));
+          return E_INVALIDARG;
+        }
+        markers.push_back(Marker{*it, next - *it, found.frames, cell.cellId, c});
+        frame += found.frames;
+      }
+    }
+    if (markers.empty()) return E_INVALIDARG;
+    // Mark-in and mark-out as VOBUs.
+    std::uint32_t at = 0;
+    std::size_t in = markers.size(), out = markers.size() - 1;
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+      if (in == markers.size() && source.markIn < at + markers[m].frames) in = m;
+      if (source.markOut && source.markOut > at && source.markOut <= at + markers[m].frames) out = m;
+      at += markers[m].frames;
+    }
+    if (in == markers.size()) {
+      RecLog().Print("*Err: mark-in (%d) out of range\n", static_cast<int>(source.markIn));
+      return E_INVALIDARG;
+    }
+    if (out < in) out = in;
+    for (std::uint32_t chapter : title->chapterFrames)
+      if (chapter >= at) {
+        RecLog().Print("*Err: chapter mark (%d) out of range\n", static_cast<int>(chapter));
+        return E_INVALIDARG;
+      }
+    std::uint32_t inFrame = 0;
+    for (std::size_t m = 0; m < in; ++m) inFrame += markers[m].frames;
+
+    // Runs of one source cell become cells: whole cells keep their id.
+    title->startSector = markers[in].start;
+    title->lastSector = markers[out].start + markers[out].length - 1;
+    title->firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
+    title->cellCount = 0;
+    title->frames = 0;
+    std::vector<std::uint8_t> records;
+    std::vector<std::uint32_t> flagged;
+    std::uint8_t programNumber = 1;
+    std::size_t nextChapter = 1;
+    std::uint32_t accumulated = 0;
+    for (std::size_t m = in; m <= out;) {
+      std::size_t end = m;
+      while (end + 1 <= out && markers[end + 1].sourceCell == markers[m].sourceCell) ++end;
+      const DiscCell& source_cell = program.cells[markers[m].sourceCell];
+      const bool whole = markers[m].start == source_cell.firstVobu && markers[end].start == source_cell.lastVobu;
+      std::uint8_t id = markers[m].cell;
+      if (!whole || m_cells[id].used) id = FreeCellId();
+      if (!id) return KDVD_E_NOCELLID;
+      std::uint32_t frames = 0;
+      for (std::size_t k = m; k <= end; ++k) frames += markers[k].frames;
+      // A new program where the accumulated frames reach the next chapter entry.
+      if (title->cellCount > 0 && nextChapter < title->chapterFrames.size()) {
+        const std::int64_t target = std::int64_t{title->chapterFrames[nextChapter]} - inFrame;
+        if (accumulated + 3 >= target) {
+          ++programNumber;
+          ++nextChapter;
+        }
+      }
+      MarkCell(id, markers[m].start, markers[end].start, markers[end].start + markers[end].length - 1, frames);
+      m_cellList.push_back(TitleCellEntry{id, programNumber, 0, 0});
+      ++title->cellCount;
+      title->frames += frames;
+      accumulated += frames;
+      for (std::size_t k = m; k <= end; ++k) {
+        records.resize(records.size() + 20);
+        VobuRecordBytes(records.data() + records.size() - 20, markers[k].start, markers[k].length,
+                        static_cast<std::int32_t>(markers[k].frames), id);
+        if (id != markers[k].cell || !whole) flagged.push_back(markers[k].start);
+      }
+      m = end + 1;
+    }
+    std::uint32_t usedLast = title->lastSector;
+    if (out == markers.size() - 1 && title->lastSector + 1 <= limit && limit != 0xFFFFFFFFu) {
+      records.resize(records.size() + 20);
+      VobuRecordBytes(records.data() + records.size() - 20, title->lastSector + 1, 1, 0, kEndVobuCell);
+      flagged.push_back(title->lastSector + 1);
+      usedLast = title->lastSector + 1;
+    }
+    if (HRESULT hr = m_vobus.AddVobus(records.data(), records.size() / 20); FAILED(hr)) return hr;
+    for (std::uint32_t sector : flagged)
+      if (VobuRecord* r = m_vobus.Find(sector); r && r->first == sector) r->updated = 1;
+    used.push_back(SectorRun{title->startSector, usedLast - title->startSector + 1});
+    // Chapter entries count from the mark-in.
+    std::vector<std::uint32_t> programFrames = title->chapterFrames;
+    for (std::uint32_t& f : title->chapterFrames) f = f >= inFrame ? f - inFrame : 0;
+    ResolveTitleFrames(source.mapIndex);
+    title->chapterFrames = programFrames;
+  }
+  if (HRESULT hr = m_freeSpace.MarkRunsUsed(used); FAILED(hr)) return hr;
+  std::uint64_t videoFrames = 0;
+  for (int i = 0; i < m_host->TitleCount(); ++i)
+    if (const TitleAreaTitle* t = m_host->Title(i); t && t->kind == kTitleVideo) videoFrames += t->frames;
+  const std::uint64_t k = RewriteCount();
+  if (rewriteSpan && videoFrames + 64 * k > 0) *rewriteSpan = static_cast<int>(k * 6400 / (videoFrames + 64 * k));
+  return S_OK;
 }
 
 std::size_t KdvdTitleWriter::RewriteCount() const {

@@ -16,6 +16,8 @@
 #include "kdvdrec/area/KdvdTitleWriter.h"
 #include "kdvdrec/image/RecLog.h"
 #include "kdvdrec/mux/MuxPacks.h"
+#include "kdvdrec/nav/ManagerFile.h"
+#include "kdvdrec/nav/NavFiles.h"
 #include "kdvdrec/nav/PlaybackTime.h"
 #include "platform/ByteOrder.h"
 
@@ -117,6 +119,80 @@ inline std::vector<std::uint8_t> ReadAreaSector(const std::string& image, std::u
   in.read(reinterpret_cast<char*>(sector.data()), 2048);
   if (!in) sector.assign(2048, 0xEE);  // beyond the file
   return sector;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder made by the engine's own navigation writers around a VOB of
+// generated VOBUs (4 packs, 12 frames each): title 1 has cells 1 (VOBUs 0-2)
+// and 2 (VOBUs 3-4) as two chapters, title 2 cell 3 (VOBUs 5-7). Every title
+// is listed twice in TT_SRPT; with `manager` a VIDEO_RM file names both.
+inline std::filesystem::path MakeDisc(const std::string& name, bool manager) {
+  const auto dir = ScratchDir(name);
+  const auto ts = dir / "disc" / "VIDEO_TS";
+  std::filesystem::create_directories(ts);
+  std::vector<std::uint8_t> vob(8 * 4 * 2048);
+  NavTitleArea area;
+  for (std::uint32_t v = 0; v < 8; ++v) {
+    MakeVobu(vob.data() + v * 4 * 2048, 4, 90000 + v * 12 * 3600, 12, 1000 + v * 4 * kScrStep);
+    // The cell's elapsed time (cells start at VOBUs 0, 3 and 5).
+    const std::uint32_t cellStart = v < 3 ? 0 : v < 5 ? 3 : 5;
+    platform::StoreBE32(vob.data() + v * 4 * 2048 + kPciData + 0x18, FramesToPlaybackTime(12 * (v - cellStart), true));
+    area.vobus.push_back(4 * v);
+  }
+  WriteFile(ts / "VTS_01_1.VOB", vob);
+  area.cells[1] = {0, 8, 11, 36};
+  area.cells[2] = {12, 16, 19, 24};
+  area.cells[3] = {20, 28, 31, 36};
+  area.sectors = 32;
+  NavManager nav;
+  nav.sets.resize(1);
+  NavTitle one, two;
+  one.kind = two.kind = 2;
+  one.pal = two.pal = true;
+  one.cells = {{1, 1, 0, 0}, {2, 2, 0, 0}};
+  one.chapterEntries = 2;
+  two.cells = {{3, 1, 0, 0}};
+  two.chapterEntries = 1;
+  two.palette[0] = 0x00108080;
+  two.palette[1] = 0x00EB8080;
+  nav.sets[0].titles = {one, two};
+  nav.sets[0].attributes.titleVideo = {0x50, 0x00};
+  nav.records = {{1, 1, false, 2}, {1, 2, false, 1}};
+  CChunkStream vtsi, vmgi;
+  EXPECT_EQ(BuildVtsi(vtsi, nav.sets[0], area), S_OK);
+  const auto vtsBytes = vtsi.Bytes();
+  EXPECT_EQ(BuildVmgi(vmgi, nav, {vtsBytes}), S_OK);
+  WriteFile(ts / "VIDEO_TS.IFO", vmgi.Bytes());
+  WriteFile(ts / "VTS_01_0.IFO", vtsBytes);
+  if (manager) {
+    std::filesystem::create_directories(dir / "disc" / "VIDEO_RM");
+    RmManagerInfo info;
+    info.text1 = "Holiday";
+    for (std::uint32_t last : {19u, 31u}) {
+      RmRecording r;
+      r.lastSector = last;
+      r.pal = true;
+      r.frames = 36;
+      info.records.push_back(r);
+    }
+    // Recording 2: a chapter mark and its picture 5 frames into the VOBU at 24.
+    RmChapterMark mark;
+    mark.cellId = 3;
+    mark.firstVobuStart = 20;
+    mark.entryVobuStart = 24;
+    mark.entryFrameOffset = 5;
+    info.records[1].marks = {mark};
+    info.records[1].repVobuStart = 24;
+    info.records[1].repFrameOffset = 2;
+    CChunkStream file;
+    EXPECT_EQ(BuildManagerFile(file, info), S_OK);
+    WriteFile(dir / "disc" / "VIDEO_RM" / "VIDEO_RM.IFO", file.Bytes());
+  }
+  return dir / "disc";
 }
 
 inline std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) { return platform::LoadBE32(b.data() + at); }

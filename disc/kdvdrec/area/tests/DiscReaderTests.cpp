@@ -1,77 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "AreaFixtures.h"
 #include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/mux/TitleStreamSource.h"
-#include "kdvdrec/nav/ManagerFile.h"
-#include "kdvdrec/nav/NavFiles.h"
 
 namespace kdvdrec_test {
 namespace {
 
 constexpr HRESULT kNavRead = MakeHresult(0x800413AEu);
-
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-// A folder made by the engine's own navigation writers around a VOB of
-// generated VOBUs (4 packs, 12 frames each): title 1 has cells 1 (VOBUs 0-2)
-// and 2 (VOBUs 3-4) as two chapters, title 2 cell 3 (VOBUs 5-7). Every title
-// is listed twice in TT_SRPT; with `manager` a VIDEO_RM file names both.
-std::filesystem::path MakeDisc(const std::string& name, bool manager) {
-  const auto dir = ScratchDir(name);
-  const auto ts = dir / "disc" / "VIDEO_TS";
-  std::filesystem::create_directories(ts);
-  std::vector<std::uint8_t> vob(8 * 4 * 2048);
-  NavTitleArea area;
-  for (std::uint32_t v = 0; v < 8; ++v) {
-    MakeVobu(vob.data() + v * 4 * 2048, 4, 90000 + v * 12 * 3600, 12, 1000 + v * 4 * kScrStep);
-    area.vobus.push_back(4 * v);
-  }
-  WriteFile(ts / "VTS_01_1.VOB", vob);
-  area.cells[1] = {0, 8, 11, 36};
-  area.cells[2] = {12, 16, 19, 24};
-  area.cells[3] = {20, 28, 31, 36};
-  area.sectors = 32;
-  NavManager nav;
-  nav.sets.resize(1);
-  NavTitle one, two;
-  one.kind = two.kind = 2;
-  one.pal = two.pal = true;
-  one.cells = {{1, 1, 0, 0}, {2, 2, 0, 0}};
-  one.chapterEntries = 2;
-  two.cells = {{3, 1, 0, 0}};
-  two.chapterEntries = 1;
-  two.palette[0] = 0x00108080;
-  two.palette[1] = 0x00EB8080;
-  nav.sets[0].titles = {one, two};
-  nav.sets[0].attributes.titleVideo = {0x50, 0x00};
-  nav.records = {{1, 1, false, 2}, {1, 2, false, 1}};
-  CChunkStream vtsi, vmgi;
-  EXPECT_EQ(BuildVtsi(vtsi, nav.sets[0], area), S_OK);
-  const auto vtsBytes = vtsi.Bytes();
-  EXPECT_EQ(BuildVmgi(vmgi, nav, {vtsBytes}), S_OK);
-  WriteFile(ts / "VIDEO_TS.IFO", vmgi.Bytes());
-  WriteFile(ts / "VTS_01_0.IFO", vtsBytes);
-  if (manager) {
-    std::filesystem::create_directories(dir / "disc" / "VIDEO_RM");
-    RmManagerInfo info;
-    info.text1 = "Holiday";
-    for (std::uint32_t last : {19u, 31u}) {
-      RmRecording r;
-      r.lastSector = last;
-      r.pal = true;
-      r.frames = 36;
-      info.records.push_back(r);
-    }
-    CChunkStream file;
-    EXPECT_EQ(BuildManagerFile(file, info), S_OK);
-    WriteFile(dir / "disc" / "VIDEO_RM" / "VIDEO_RM.IFO", file.Bytes());
-  }
-  return dir / "disc";
-}
 
 // A drive that the burn engine reports for every folder.
 struct FakeLookup : IDiscDriveLookup {
@@ -195,6 +134,32 @@ TEST(DiscReader, ProgrammesOfAFolder) {
   EXPECT_EQ(attributes[4], 0x50);
 }
 
+TEST(DiscReader, CellEndingBeforeItsStartIsSkipped) {
+  const auto disc = MakeDisc("badcell", false);
+  LogCapture log(disc.parent_path());
+  // Cell 1 (last VOBU at 8, ending at 11) is made to end at sector 0.
+  const auto ifo = disc / "VIDEO_TS" / "VTS_01_0.IFO";
+  std::ifstream in(ifo, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const std::vector<std::uint8_t> lastVobu = {0, 0, 0, 8, 0, 0, 0, 11};
+  int patched = 0;
+  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), lastVobu.begin(), lastVobu.end())) != bytes.end(); ++it) {
+    it[7] = 0;
+    ++patched;
+  }
+  ASSERT_GT(patched, 0);
+  WriteFile(ifo, bytes);
+  CDiscReader reader;
+  ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+  // Title 1 keeps only its second chapter; no extent runs wild.
+  ASSERT_GE(reader.ProgramCount(), 1);
+  EXPECT_EQ(reader.Programs()[0].firstChapter, 2);
+  for (const DiscProgram& p : reader.Programs())
+    for (const DiscExtent& e : p.extents) EXPECT_LE(e.count, 32u);
+  EXPECT_NE(log.Text().find("cell 1 to cell 1 is out of range"), std::string::npos);
+}
+
 TEST(DiscReader, ManagerNamesTheSecondHalf) {
   const auto disc = MakeDisc("managed", true);
   LogCapture log(disc.parent_path());
@@ -220,6 +185,12 @@ TEST(DiscReader, ManagerNamesTheSecondHalf) {
   DiscRecordingRecord record{};
   ASSERT_EQ(reader.GetRecordInfo(2, &record), S_OK);
   EXPECT_EQ(record.programIndex, 1);
+  // Marks inside the programme: the offset, the cell frame read at the
+  // mark's VOBU (12) and the cells before it, less one.
+  EXPECT_EQ(record.markFrame, 2 + 12 - 1);
+  DiscChapterRecord chapter{};
+  ASSERT_EQ(reader.GetProgramEntry(1, 1, &chapter), S_OK);
+  EXPECT_EQ(chapter.markFrame, 5 + 12 - 1);
   EXPECT_EQ(reader.GetRecordInfo(3, &record), E_INVALIDARG);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AreaFixtures.h"
+#include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/area/KdvdSequenceWriter.h"
 #include "kdvdrec/nav/ChunkStream.h"
 
@@ -14,7 +15,7 @@ struct Area {
     writer = new KdvdTitleWriter(&host, &sectors, sectorCount);
   }
   ~Area() {
-    writer->Release();
+    if (writer) writer->Release();
     sectors.Close(0);
   }
   std::filesystem::path dir;
@@ -146,6 +147,50 @@ TEST(TitleWriter, StillTitleWithEndVobuAndZeroPacks) {
   EXPECT_EQ(Be32(bytes, 16), 53u);
 }
 
+TEST(TitleWriter, StillTitlesThroughThePhotoVob) {
+  Area a("photo", 100000);
+  a.host.titles.resize(2);
+  for (auto& t : a.host.titles) t.pal = true;
+  const std::string photo = (a.dir / "~photovob.tmp").string();
+  ASSERT_EQ(a.writer->OpenPhotoVob(photo), S_OK);
+  // Each title: VOBUs of 7 packs and 15 frames, as the still multiplexer makes them.
+  const auto stills = [](int count) {
+    return [count](IVobuSink* sink, int, int, StillMuxResult* result) -> HRESULT {
+      if (HRESULT hr = sink->Open(); FAILED(hr)) return hr;
+      for (int v = 0; v < count; ++v) {
+        std::vector<std::uint8_t>* buffer = nullptr;
+        sink->GetBuffer(&buffer);
+        buffer->assign(7 * 2048, 0);
+        MakeVobu(buffer->data(), 7, 90000 + 15 * 3600 * static_cast<std::uint32_t>(v), 15, 1000.0 + v * 7 * kScrStep);
+        if (HRESULT hr = sink->Commit(7, 15, 0); FAILED(hr)) return hr;
+      }
+      *result = StillMuxResult{90000, 90000 + 15 * 3600 * static_cast<std::uint32_t>(count),
+                               15 * static_cast<std::uint32_t>(count)};
+      return sink->Close();
+    };
+  };
+  ASSERT_EQ(a.writer->EncodeStillTitle(0, 0, 50, stills(2)), S_OK);
+  ASSERT_EQ(a.writer->EncodeStillTitle(1, 50, 50, stills(3)), S_OK);
+  EXPECT_EQ(a.host.titles[0].units, 14u);  // the title's size in sectors
+  EXPECT_EQ(a.host.titles[1].units, 21u);
+  ASSERT_EQ(a.writer->FinishPhotoVob(), S_OK);
+  EXPECT_EQ(a.writer->WriteStillTitle(0, 0, 35), S_OK);
+  EXPECT_EQ(a.writer->WriteStillTitle(1, 14, 35), S_OK);
+  // Title 1: 14 packs and its end VOBU at 0..14 (a zero pack at 15 is not
+  // kept); title 2 from 15.
+  EXPECT_EQ(a.host.titles[0].lastSector, 14u);
+  EXPECT_EQ(a.host.titles[1].startSector, 15u);
+  EXPECT_EQ(a.host.titles[1].lastSector, 15u + 21);
+  const auto nav = ReadAreaSector(a.image, 15 + 7);
+  EXPECT_EQ(Be32(nav, kPciData), 22u);
+  EXPECT_EQ(nav[kDsiData + 27], 2);
+  // The photo VOB goes with the writer.
+  EXPECT_TRUE(std::filesystem::exists(photo));
+  a.writer->Release();
+  a.writer = nullptr;
+  EXPECT_FALSE(std::filesystem::exists(photo));
+}
+
 TEST(TitleWriter, NoCellIdLeftRefusesTheStillTitle) {
   Area a("cells", 100000);
   a.host.titles.resize(1);
@@ -242,6 +287,44 @@ TEST(TitleWriter, RewritesFlaggedNavPacksInPlace) {
   }
   EXPECT_NE(a.log.Text().find("*Err: invalid PCI at 24 (UpdateOnDiscBufferVobu)\n"), std::string::npos);
   EXPECT_NE(a.log.Text().find("Start update disc"), std::string::npos);
+}
+
+TEST(TitleWriter, OnDiscTitlesTakeTheirVobus) {
+  // Programme 1 of the generated disc: cells 1 (VOBUs at 0, 4, 8) and 2
+  // (12, 16), 12 frames each. From frame 12 on, with a chapter at 36.
+  const auto disc = MakeDisc("ondisc", true);
+  Area a("ondisc_area", 100000);
+  CDiscReader reader;
+  ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+  a.host.titles.resize(1);
+  a.host.titles[0].kind = kTitleOnDisc;
+  a.host.titles[0].chapterFrames = {12, 36};
+  int span = -1;
+  EXPECT_EQ(a.writer->CollectOnDiscTitles(reader, {}, &span), E_INVALIDARG);
+  ASSERT_EQ(a.writer->CollectOnDiscTitles(reader, {OnDiscTitleSource{0, 0, 12, 0}}, &span), S_OK);
+  const TitleAreaTitle& t = a.host.titles[0];
+  EXPECT_EQ(t.startSector, 4u);
+  EXPECT_EQ(t.lastSector, 19u);
+  EXPECT_EQ(t.frames, 48u);
+  // Part of cell 1 becomes a cell of its own; cell 2 is taken whole, and
+  // the chapter at 36 starts program 2 there.
+  ASSERT_EQ(t.cellCount, 2u);
+  EXPECT_EQ(a.writer->CellList()[0].program, 1);
+  EXPECT_EQ(a.writer->CellList()[1].cellId, 2);
+  EXPECT_EQ(a.writer->CellList()[1].program, 2);
+  EXPECT_EQ(a.writer->Cells()[a.writer->CellList()[0].cellId].first, 4u);
+  // Only the VOBUs of the cut cell are rewritten.
+  EXPECT_EQ(a.writer->RewriteCount(), 2u);
+  EXPECT_EQ(span, 100);  // nothing but the rewrite: 2 x 6400 / (2 x 64)
+  ASSERT_EQ(t.chapterVobus.size(), 2u);
+  EXPECT_EQ(t.chapterVobus[1].sector, 12u);
+  // The area after the material is free; the material is not.
+  EXPECT_EQ(a.writer->FreeSpace().Extents().front().first, 0u);
+  EXPECT_EQ(a.writer->FreeSpace().Extents().front().last, 3u);
+  // A mark-in beyond the programme is refused.
+  a.host.titles.emplace_back();
+  EXPECT_EQ(a.writer->CollectOnDiscTitles(reader, {OnDiscTitleSource{1, 0, 60, 0}}, &span), E_INVALIDARG);
+  EXPECT_NE(a.log.Text().find("*Err: mark-in (60) out of range\n"), std::string::npos);
 }
 
 TEST(TitleWriter, AudioAlignedWithTheVideo) {

@@ -200,6 +200,10 @@ private:
   void BuildPrograms();
   void SetDriveStatus();
   std::uint32_t ManagerFreeArea() const;
+  void ReadMarkCellFrames();
+  // Frame of a manager mark (VOBU sector, frame offset) in a programme, less
+  // `less` and one; 0 when its sector is in none of the programme's cells.
+  std::int32_t MarkFrame(const DiscProgram& p, std::uint32_t sector, std::uint32_t offset, std::uint32_t less) const;
   const DiscProgram* Program(int index) const;
   std::vector<std::uint32_t> ProgramVobus(const DiscProgram& p) const;
   std::string VobPrefix(int titleSet) const;
@@ -226,6 +230,7 @@ private:
   int m_titleSetCount = 0;
   HRESULT m_buildResult = S_OK;
   std::map<std::uint64_t, std::uint32_t> m_frameCache;  // VOBU frame counts by title set and sector
+  std::map<std::uint32_t, std::uint32_t> m_markCellFrames;  // cell frames at the manager's mark sectors
 };
 
 }  // namespace kdvdrec

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "kdvdrec/image/FreeSpaceTable.h"
 #include "kdvdrec/image/VobuTables.h"
 #include "kdvdrec/media/KdvdProgress.h"
+#include "kdvdrec/mux/KdvdVobWriter.h"
 #include "kdvdrec/mux/SuperMux.h"
 #include "kdvdrec/nav/ChunkStream.h"
 
@@ -130,6 +133,21 @@ void AlignTitleAudio(bool pal, std::int64_t videoOffset, std::int64_t titleAudio
 // starting at `videoStart`; progress within [base, base + span].
 using TitleMuxRun = std::function<HRESULT(IVobuSink* sink, int base, int span)>;
 
+// A title made of material already on the opened disc: a programme of the
+// disc reader from frame markIn up to markOut (0: to its end).
+struct OnDiscTitleSource {
+  int mapIndex = 0;
+  int programIndex = 0;
+  std::uint32_t markIn = 0, markOut = 0;
+};
+
+// What a still-mode multiplexing run reports of the title it wrote.
+struct StillMuxResult {
+  std::uint32_t startTime = 0, endTime = 0;  // first VOBU's start and the end (90 kHz)
+  std::uint32_t frames = 0;
+};
+using StillMuxRun = std::function<HRESULT(IVobuSink* sink, int base, int span, StillMuxResult* result)>;
+
 class KdvdTitleWriter final : public IKdvdDirectRecording {
 public:
   // The free-space table covers `sectorCount` sectors of the title area. The
@@ -147,12 +165,28 @@ public:
   void SetProgress(IKdvdProgress* progress) { m_progress = progress; }
   void SetProgressStage(int base, int span) { m_progressBase = base; m_progressSpan = span; }
 
+  // The temporary photo VOB that the still titles are multiplexed into,
+  // deleted with the writer.
+  HRESULT OpenPhotoVob(const std::string& path);
+  // Multiplexes one still title into the photo VOB and keeps its segment;
+  // the title's weight becomes its size in sectors.
+  HRESULT EncodeStillTitle(int mapIndex, int base, int span, const StillMuxRun& mux);
+  // The navigation pass over the photo VOB, then closes it.
+  HRESULT FinishPhotoVob();
+  // Copies an encoded still title from the photo VOB into the title area.
+  HRESULT WriteStillTitle(int mapIndex, std::uint32_t weightDone, std::uint32_t weightTotal);
+
   // A still title already multiplexed into the photo VOB: packs first..last
   // of the VOB at `vob` with start time `startTime` are copied into a free
   // stretch with an end VOBU; `weightDone`/`weightTotal` drive the progress.
   HRESULT WriteStillTitle(int mapIndex, const std::string& vob, std::uint32_t firstPack, std::uint32_t lastPack,
                           std::uint32_t startTime, std::uint32_t frames, std::uint32_t weightDone,
                           std::uint32_t weightTotal);
+  // Takes titles made of material on the disc into the area: their VOBUs,
+  // regrouped into cells of their own where they cover part of a cell, and
+  // flagged for rewriting where their cell changes. `rewriteSpan` gets the
+  // progress share of the rewrite.
+  HRESULT CollectOnDiscTitles(CDiscReader& disc, const std::vector<OnDiscTitleSource>& titles, int* rewriteSpan);
   // The VOBUs flagged for rewriting (titles made of material on the disc).
   std::size_t RewriteCount() const;
   // Rewrites the NAV packs of the flagged VOBUs in place: cell id, cell
@@ -206,6 +240,12 @@ private:
   int m_progressBase = 0, m_progressSpan = 100;
   int m_refs = 1;
   KdvdSequenceWriter* m_areaWriter = nullptr;  // counted; writes the new video titles
+  struct PhotoSegment {
+    std::uint32_t firstPack = 0, lastPack = 0, startTime = 0, frames = 0;
+  };
+  std::string m_photoPath;
+  std::unique_ptr<KdvdVobWriter> m_photoVob;
+  std::map<int, PhotoSegment> m_photoSegments;  // by title map index
 };
 
 }  // namespace kdvdrec
