@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "kdvdrec/image/RecLog.h"
+#include "kdvdrec/recorder/BurnDriveLookup.h"
 #include "kdvdrec/recorder/KdvdRecorder.h"
 #include "platform/ComRegistration.h"
 #include "platform/Modules.h"
@@ -14,7 +15,15 @@ namespace {
 using namespace kdvdrec;
 
 platform::ServerLock g_lock;
-platform::ClassFactory<KdvdRecorder> g_factory(g_lock);
+BurnDriveLookup g_drives;
+
+// Recorders of the component find their drives among the burn engine's devices.
+class Recorder final : public KdvdRecorder {
+public:
+  explicit Recorder(platform::ServerLock* lock) : KdvdRecorder(lock, &g_drives) {}
+};
+
+platform::ClassFactory<Recorder> g_factory(g_lock);
 
 platform::ComClassInfo Registration() {
   return platform::ComClassInfo{CLSID_KdvdRecorder,

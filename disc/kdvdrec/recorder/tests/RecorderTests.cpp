@@ -2,6 +2,9 @@
 // authoring context, and the component's registration.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "kdvdrec/recorder/BurnDriveLookup.h"
 #include "kdvdrec/recorder/KdvdRecorder.h"
 #include "kdvdrec/recorder/RecorderResult.h"
 #include "platform/Modules.h"
@@ -104,4 +107,45 @@ TEST(Recorder, RegisteredComponentIsCreatedByItsProgIds) {
   ASSERT_NE(unreg, nullptr);
   EXPECT_EQ(unreg(), S_OK);
   EXPECT_NE(CLSIDFromProgID("KdvdRec.KdvdRecorder", &clsid), S_OK);
+}
+
+TEST(Recorder, ComponentFindsTheBurnEnginesDriveOfTheFolder) {
+  const auto dir = vmbtest::MakeScratchDir("drive");
+  const std::string device = BurnDriveLookup::DriveOf(dir.string() + "/");
+  if (device.empty()) GTEST_SKIP() << "the scratch folder lies on no drive";
+  CoInitialize(nullptr);
+  HMODULE engine = LoadLibrary("Burnhub");
+  ASSERT_NE(engine, nullptr) << platform::LastModuleErrorText();
+  ASSERT_EQ(reinterpret_cast<DllRegisterServerFn>(GetProcAddress(engine, "DllRegisterServer"))(), S_OK);
+  HMODULE module = LoadLibrary("KdvdRec");
+  ASSERT_NE(module, nullptr) << platform::LastModuleErrorText();
+  ASSERT_EQ(reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer"))(), S_OK);
+  burnhub::IBurnDeviceEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
+            S_OK);
+  const std::string name = "<" + device + "> rewritable";
+  ASSERT_EQ(devices->AddFileDrive(name.c_str(), (dir / "disc.img").c_str(),
+                                  burnhub::kMediaRandomWrite | burnhub::kMediaDvd | burnhub::kMediaPresent, 400000),
+            S_OK);
+  std::filesystem::create_directories(dir / "blank");
+
+  IKdvdDiscAccess* access = nullptr;
+  ASSERT_EQ(platform::CoCreateInstanceByProgID("KdvdRec.KdvdRecorder", nullptr, IKdvdDiscAccess::Iid(),
+                                               reinterpret_cast<void**>(&access)),
+            S_OK);
+  // A folder without VIDEO_TS opens because its drive can be written in place.
+  ASSERT_EQ(access->OpenDisc((dir / "blank").c_str()), S_OK);
+  IKdvdAuthoring* authoring = nullptr;
+  ASSERT_EQ(access->QueryInterface(IKdvdAuthoring::Iid(), reinterpret_cast<void**>(&authoring)), S_OK);
+  ASSERT_EQ(authoring->BeginAuthoring(), S_OK);
+  DWORD flag = 0;
+  ASSERT_EQ(authoring->GetDiscVrFlag(&flag), S_OK);
+  EXPECT_EQ(flag, 1u);
+  EXPECT_EQ(authoring->Reserved33(0, 0, 0, 0), KDVD_E_NOTSUPPORTED);
+  authoring->Release();
+  EXPECT_EQ(access->CloseDisc(), S_OK);
+  access->Release();
+  devices->RemoveFileDrive(name.c_str());
+  devices->Release();
 }

@@ -13,7 +13,7 @@
 
 namespace kdvdrec {
 
-class KdvdRecorder final
+class KdvdRecorder
     : public platform::ComObject<IKdvdDiscAccess, IKdvdDiscQuery, IKdvdAuthoring, IKdvdReserved> {
 public:
   // `drives` finds the drive behind a folder (null: folders on a hard disk only).
