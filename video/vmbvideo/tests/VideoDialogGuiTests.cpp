@@ -9,6 +9,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <chrono>
 
 #include "CutDialog.h"
@@ -23,7 +24,9 @@
 #include <wx/gauge.h>
 #include "platform/Profile.h"
 #include "vmbvideo/VideoSettings.h"
+#include "K32BROWS/k32Brows.h"
 #include "K32VIDEO/K32Video.h"
+#include "platform/HelpFile.h"
 #include "VmbComm/FileDialogs.h"
 #include "k32videotest/VideoMaker.h"
 #include "platform/MessageBoxCodes.h"
@@ -301,10 +304,18 @@ TEST_F(VideoDialogGui, CloseWhileRecordingStopsFirst) {
   script.Do([&](wxDialog* d) {
     CveVideoDialog& dlg = *AsVideo(d);
     wxTimer closer;
-    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.Command(vmbvideo::ui::kIdClose); });
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      // While recording, the record button is the stop button in its place.
+      auto* tools = dynamic_cast<wxToolBar*>(dlg.FindWindow(741));
+      EXPECT_EQ(tools->GetToolPos(vmbvideo::ui::kIdStopRecord), 1);
+      EXPECT_EQ(tools->FindById(vmbvideo::ui::kIdRecord), nullptr);
+      dlg.Command(vmbvideo::ui::kIdClose);
+    });
     closer.StartOnce(1500);
     dlg.Command(vmbvideo::ui::kIdRecord);  // returns once the recording has stopped
     EXPECT_FALSE(dlg.IsRecording());
+    auto* tools = dynamic_cast<wxToolBar*>(dlg.FindWindow(741));
+    EXPECT_EQ(tools->GetToolPos(vmbvideo::ui::kIdRecord), 1) << "the record button is back";
   });
   EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowVideoCaptureDB(nullptr, m_dir.c_str())); }, 60000ms), wxID_OK);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
@@ -405,4 +416,62 @@ TEST_F(VideoDialogGui, StillSettingsRefuseBadIntervalAndPrefix) {
   EXPECT_EQ(settings.IntervalMs(), 180000u);
   manager.Stop();
   SetCaptureHooks(CaptureHooks{});
+}
+
+// The capture options' Browse puts the chosen folder into the working folder
+// field; Help and F1 ask for the front end's help at each window's context.
+TEST_F(VideoDialogGui, BrowseAndHelpOfTheCaptureWindows) {
+  UseTestPattern(m_dir, "10000");
+  std::vector<platform::HelpRequest> helps;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    helps.push_back(r);
+    return true;
+  });
+  std::string browsedFrom;
+  const fs::path picked = m_dir / "picked";
+  fs::create_directories(picked);
+  fs::create_directories(m_dir / "start");
+  k32brows::SetFolderChooser([&](const std::string& start, std::string& chosen) {
+    browsedFrom = start;
+    chosen = picked.string();
+    return true;
+  });
+  CveCaptureManager manager;
+  ASSERT_TRUE(manager.Start(nullptr));
+  std::string folder;
+  vmbuitest::DialogScript options;
+  options.Set(vmbvideo::ui::kIdWorkingFolder, (m_dir / "start").string() + "/")
+      .Press(vmbvideo::ui::kIdBrowseFolder)
+      .Read(vmbvideo::ui::kIdWorkingFolder, &folder)
+      .Press(vmbvideo::ui::kIdOptionsHelp)
+      .Press(wxID_CANCEL);
+  options.Run([&] { return INT_PTR(vmbvideo::ui::ShowCaptureOptions(nullptr, nullptr, manager)); });
+  for (const std::string& e : options.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(browsedFrom, (m_dir / "start").string()) << "browsing starts at the typed folder";
+  EXPECT_EQ(folder, picked.string());
+
+  vmbvideo::CveCaptureImageSettings settings;
+  vmbuitest::DialogScript still;
+  still.Press(vmbvideo::ui::kIdStillSettingsHelp).Press(wxID_CANCEL);
+  still.Run([&] { return INT_PTR(vmbvideo::ui::ShowImageFormatDialog(nullptr, nullptr, manager, settings)); });
+  manager.Stop();
+
+  vmbuitest::DialogScript trim;
+  trim.Do([&](wxDialog* d) {
+        wxKeyEvent f1(wxEVT_CHAR_HOOK);
+        f1.m_keyCode = WXK_F1;
+        d->GetEventHandler()->ProcessEvent(f1);
+      })
+      .Press(vmbvideo::ui::kIdClose);
+  trim.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); });
+
+  k32brows::SetFolderChooser({});
+  platform::SetHelpOpenerForTesting({});
+  SetCaptureHooks(CaptureHooks{});
+  ASSERT_EQ(helps.size(), 3u);
+  const unsigned long contexts[] = {506, 505, 501};
+  for (size_t i = 0; i < helps.size(); ++i) {
+    EXPECT_EQ(helps[i].topic, contexts[i]);
+    EXPECT_EQ(helps[i].file.filename(), "VMBVIDEO.HLP");
+  }
 }
