@@ -26,6 +26,7 @@
 #include "vmbvideo/VideoSettings.h"
 #include "K32BROWS/k32Brows.h"
 #include "K32VIDEO/K32Video.h"
+#include "K32VIDEO/SaveDialogPage.h"
 #include "platform/HelpFile.h"
 #include "VmbComm/FileDialogs.h"
 #include "k32videotest/VideoMaker.h"
@@ -42,6 +43,7 @@ extern "C" int kfnShowTrimVideoDBEx(HWND parent, const char* path);
 extern "C" int kfnShowImageCaptureDB(HWND parent, const char* folder);
 extern "C" int kfnShowVideoCaptureDB(HWND parent, const char* folder);
 extern "C" int kfnGetCapDeviceNum();
+extern "C" int kfnShowConvertVideoDB(HWND parent, const char* path, int mail);
 
 namespace {
 
@@ -474,4 +476,71 @@ TEST_F(VideoDialogGui, BrowseAndHelpOfTheCaptureWindows) {
     EXPECT_EQ(helps[i].topic, contexts[i]);
     EXPECT_EQ(helps[i].file.filename(), "VMBVIDEO.HLP");
   }
+}
+
+// Conversion: the save dialog's page offers sending by mail and the encoding
+// profiles after the format's own settings; the chosen profile decides the
+// written file's format and frame size, and the video is mailed only when
+// the page's box is ticked.
+TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
+  // A mail client of the test's own that notes what it was given.
+  const fs::path tools = m_dir / "tools", mailed = m_dir / "mailed.txt";
+  fs::create_directories(tools);
+  {
+    std::ofstream script(tools / "xdg-email");
+    script << "#!/bin/sh\necho \"$@\" >> '" << mailed.string() << "'\n";
+  }
+  fs::permissions(tools / "xdg-email", fs::perms::owner_all);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (tools.string() + ":" + oldPath).c_str(), 1);
+
+  std::vector<std::string> offered;
+  int mailEnabled = -1, mailOffered = -1;
+  std::string profile;
+  int tick = 0;
+  k32video::SetSaveDialogChooser([&](KVIDEOSAVEDLG* dialog, KVIDEOSAVEPAGE* page) {
+    if (!page) return 0;
+    mailEnabled = page->checkEnabled;
+    mailOffered = page->checked;
+    page->checked = tick;
+    offered.clear();
+    for (int i = 0; i < page->itemCount; ++i) offered.push_back(page->items[i]);
+    page->selected = 0;
+    for (int i = 0; i < page->itemCount && !profile.empty(); ++i)
+      if (std::string(page->items[i]).find(profile) == 0) page->selected = i;
+    std::snprintf(dialog->pSaveInfo->szFileName, sizeof dialog->pSaveInfo->szFileName, "%s",
+                  (m_dir / "converted.avi").string().c_str());
+    dialog->pSaveInfo->nFormatIndex = DWORD(vmbvideo::WritableFormatOfExtension("AVI"));
+    return 1;
+  });
+  vmbuitest::MessageBoxRecorder boxes;
+  profile = "MPEG-2 video (720 x 576)";
+  EXPECT_EQ(kfnShowConvertVideoDB(nullptr, m_source.c_str(), 1), 11);
+  EXPECT_EQ(mailEnabled, 1) << "a mail client is there";
+  EXPECT_EQ(mailOffered, 1) << "the caller asked for mail";
+  ASSERT_GE(offered.size(), 2u);
+  EXPECT_EQ(offered[0], "The format's own settings");
+  for (const std::string& name : offered) EXPECT_EQ(name.find("Sound only"), std::string::npos) << name;
+  EXPECT_FALSE(fs::exists(m_dir / "converted.avi"));
+  KVIDEOFILEINFO info;
+  ASSERT_EQ(vmbvideo::ReadFileInfo((m_dir / "converted.mpg").string(), info), 1);
+  EXPECT_EQ(info.nWidth, 720u);
+  EXPECT_EQ(info.nHeight, 576u);
+  EXPECT_NEAR(double(info.nFrames), 40.0, 1.0);
+  EXPECT_FALSE(fs::exists(mailed)) << "the box was cleared: nothing is mailed";
+
+  profile.clear();
+  tick = 1;
+  EXPECT_EQ(kfnShowConvertVideoDB(nullptr, m_source.c_str(), 0), 11);
+  EXPECT_EQ(mailOffered, 0);
+  ASSERT_EQ(vmbvideo::ReadFileInfo((m_dir / "converted.avi").string(), info), 1);
+  EXPECT_EQ(info.nWidth, 192u) << "the format's own settings keep the source's size";
+  std::ifstream sent(mailed);
+  std::string line;
+  std::getline(sent, line);
+  EXPECT_NE(line.find("converted.avi"), std::string::npos) << line;
+
+  k32video::SetSaveDialogChooser({});
+  setenv("PATH", oldPath.c_str(), 1);
+  for (const auto& t : boxes.Texts()) ADD_FAILURE() << t;
 }
