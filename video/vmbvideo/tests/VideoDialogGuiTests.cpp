@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -543,4 +544,34 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
   k32video::SetSaveDialogChooser({});
   setenv("PATH", oldPath.c_str(), 1);
   for (const auto& t : boxes.Texts()) ADD_FAILURE() << t;
+}
+
+// The preview plays the sound of what it plays: a one-second selection of a
+// clip with sound reaches the sound output (a private ALSA device writing to
+// a file) as one second of samples.
+TEST_F(VideoDialogGui, PreviewPlaysTheSelectionsSound) {
+  const std::string clip = (m_dir / "tone.avi").string();
+  const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=22050:duration=3 -ac 1 -c:v mpeg4 -c:a pcm_s16le -shortest '" +
+                           clip + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const fs::path heard = m_dir / "heard.raw", conf = m_dir / "asound.conf";
+  std::ofstream(conf) << "pcm.default {\n type file\n slave { pcm { type null } }\n file \"" << heard.string()
+                      << "\"\n format \"raw\"\n}\n";
+  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "sound", wxDefaultPosition, wxSize(300, 240));
+  frame->Show();
+  {
+    vmbvideo::ui::CvePreviewPlayer player;
+    ASSERT_TRUE(player.Open(clip, frame));
+    player.SetMarkIn(25);
+    player.SetMarkOut(49);
+    player.PlaySelection();
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !player.IsPlaying(); }, "the selection played", 20s));
+    player.Close();  // waits for the sound to end
+  }
+  unsetenv("ALSA_CONFIG_PATH");
+  frame->Destroy();
+  ASSERT_TRUE(fs::exists(heard));
+  EXPECT_NEAR(double(fs::file_size(heard)), 22050.0 * 2, 22050.0 * 2 * 0.05) << "one second of 16-bit mono";
 }
