@@ -516,7 +516,17 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
   });
   vmbuitest::MessageBoxRecorder boxes;
   profile = "MPEG-2 video (720 x 576)";
+  // The profile's extension names another file than the one the dialog
+  // confirmed: an existing one is replaced only after a Yes.
+  const fs::path renamed = m_dir / "converted.mpg";
+  std::ofstream(renamed) << "keep";
+  boxes.QueueAnswer(IDNO);
+  EXPECT_EQ(kfnShowConvertVideoDB(nullptr, m_source.c_str(), 1), 10);
+  EXPECT_EQ(fs::file_size(renamed), 4u) << "No keeps the file";
+  boxes.QueueAnswer(IDYES);
   EXPECT_EQ(kfnShowConvertVideoDB(nullptr, m_source.c_str(), 1), 11);
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Texts()[0].find("converted.mpg"), std::string::npos) << boxes.Texts()[0];
   EXPECT_EQ(mailEnabled, 1) << "a mail client is there";
   EXPECT_EQ(mailOffered, 1) << "the caller asked for mail";
   ASSERT_GE(offered.size(), 2u);
@@ -543,7 +553,7 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
 
   k32video::SetSaveDialogChooser({});
   setenv("PATH", oldPath.c_str(), 1);
-  for (const auto& t : boxes.Texts()) ADD_FAILURE() << t;
+  EXPECT_EQ(boxes.Count(), 2u);
 }
 
 // The preview plays the sound of what it plays: a one-second selection of a

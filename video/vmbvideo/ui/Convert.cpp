@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "K32VIDEO/Writers.h"
 #include "Mailgate/Mailgate.h"
 #include "k32Comm/ErrorRecord.h"
+#include "platform/ui/MessageBox.h"
 #include "kvwmeprofile/kvWMEProfile.h"
 #include "vmbvideo/VideoSave.h"
 
@@ -98,10 +100,20 @@ int ConvertVideo(HWND owner, const std::string& path, int& mail, std::string& ou
   mail = page.checkEnabled && page.checked ? 1 : 0;
   if (page.selected > 0 && size_t(page.selected) <= profiles.indexes.size()) {
     const KVPROFILE* profile = nullptr;
+    const std::string confirmed = save.szFileName;
     if (!kvWMEGetProfile(profiles.indexes[size_t(page.selected - 1)], &profile) || !ApplyProfile(save, *profile)) {
       c32SetDLLErrInfo(save.szFileName, kErrUnsupported, kErrorModule, 16061, 1, 0);
       ReportVideoError(owner, 0);
+      kVideoFreeSaveFileInfo(&save);
       return kSaveFailed;
+    }
+    // The profile's extension made another name than the one the dialog
+    // confirmed: a file of that name is replaced only when the user agrees.
+    std::error_code ec;
+    if (confirmed != save.szFileName && std::filesystem::exists(save.szFileName, ec) &&
+        MessageBox(owner, TextFormat(32860, save.szFileName).c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      kVideoFreeSaveFileInfo(&save);
+      return kSaveCancelled;
     }
   }
   if (!source.bHasAudio) save.bAudio = 0;
