@@ -446,6 +446,7 @@ TEST_F(VideoDialogGui, BrowseAndHelpOfTheCaptureWindows) {
   options.Set(vmbvideo::ui::kIdWorkingFolder, (m_dir / "start").string() + "/")
       .Press(vmbvideo::ui::kIdBrowseFolder)
       .Read(vmbvideo::ui::kIdWorkingFolder, &folder)
+      .Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-capture-options").empty()); })
       .Press(vmbvideo::ui::kIdOptionsHelp)
       .Press(wxID_CANCEL);
   options.Run([&] { return INT_PTR(vmbvideo::ui::ShowCaptureOptions(nullptr, nullptr, manager)); });
@@ -455,7 +456,9 @@ TEST_F(VideoDialogGui, BrowseAndHelpOfTheCaptureWindows) {
 
   vmbvideo::CveCaptureImageSettings settings;
   vmbuitest::DialogScript still;
-  still.Press(vmbvideo::ui::kIdStillSettingsHelp).Press(wxID_CANCEL);
+  still.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-still-settings").empty()); })
+      .Press(vmbvideo::ui::kIdStillSettingsHelp)
+      .Press(wxID_CANCEL);
   still.Run([&] { return INT_PTR(vmbvideo::ui::ShowImageFormatDialog(nullptr, nullptr, manager, settings)); });
   manager.Stop();
 
