@@ -498,6 +498,11 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (tools.string() + ":" + oldPath).c_str(), 1);
 
+  std::vector<unsigned long> helps;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    helps.push_back(r.topic);
+    return true;
+  });
   std::vector<std::string> offered;
   int mailEnabled = -1, mailOffered = -1;
   std::string profile;
@@ -506,6 +511,7 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
     if (!page) return 0;
     mailEnabled = page->checkEnabled;
     mailOffered = page->checked;
+    if (page->help) page->help(page->helpContext);
     page->checked = tick;
     offered.clear();
     for (int i = 0; i < page->itemCount; ++i) offered.push_back(page->items[i]);
@@ -556,7 +562,9 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
 
   k32video::SetSaveDialogChooser({});
   setenv("PATH", oldPath.c_str(), 1);
+  platform::SetHelpOpenerForTesting({});
   EXPECT_EQ(boxes.Count(), 2u);
+  EXPECT_EQ(helps, std::vector<unsigned long>(3, 502)) << "the page's Help opens the save page's help";
 }
 
 // The preview plays the sound of what it plays: a one-second selection of a

@@ -86,6 +86,9 @@ int ConvertVideo(HWND owner, const std::string& path, int& mail, std::string& ou
   page.checkLabel = mailText.c_str();
   page.checked = mail;
   page.checkEnabled = kfnIsThereMAPI() ? 1 : 0;
+  const std::string helpText = Text(32855);
+  page.helpLabel = helpText.c_str();
+  page.help = [](void*) { ShowVideoHelp(kHelpSavePage); };
   if (!profiles.names.empty()) {
     page.listLabel = listText.c_str();
     page.items = items.data();

@@ -1,6 +1,6 @@
 #pragma once
-// A page of the caller's own below the video save dialog: a check box and a
-// list of choices, each shown only when it has a label. What the user sets
+// A page of the caller's own below the video save dialog: a check box, a
+// list of choices and a help button, each shown only when it has a label. What the user sets
 // comes back in the page when the dialog ends with a chosen file.
 
 #include <functional>
@@ -15,6 +15,9 @@ struct KVIDEOSAVEPAGE {
   const char* const* items;   // the list's entries
   int itemCount;
   int selected;               // in and out: index into items
+  const char* helpLabel;      // null: no help button
+  void (*help)(void* context);
+  void* helpContext;
 };
 
 extern "C" {
