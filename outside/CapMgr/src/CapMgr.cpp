@@ -2,11 +2,14 @@
 
 #include "CapMgr/CapMgr.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "Preview.h"
 #include "Recorder.h"
@@ -50,6 +53,35 @@ bool ValidPcm(const WAVEFORMATEX& w) {
   return w.wFormatTag == WAVE_FORMAT_PCM && (w.nChannels == 1 || w.nChannels == 2) &&
          (w.wBitsPerSample == 8 || w.wBitsPerSample == 16) && w.nSamplesPerSec >= 8000 &&
          w.nSamplesPerSec <= 192000;
+}
+
+// "<pixel format> <width> x <height>, <rate> fps" of a driver format.
+std::string FormatEntry(const KVC_VIDEOFORMAT& f) {
+  std::string code;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const char c = static_cast<char>((f.fourcc >> shift) & 0xFF);
+    if (c > ' ' && c < 127) code += c;
+  }
+  char text[96];
+  if (f.frameRate > 0)
+    std::snprintf(text, sizeof text, "%s %d x %d, %g fps", code.c_str(), f.width, f.height, f.frameRate / 1000.0);
+  else
+    std::snprintf(text, sizeof text, "%s %d x %d", code.c_str(), f.width, f.height);
+  return text;
+}
+
+// The window part's list over the session's preview window: the chosen
+// entry, -1 when cancelled, -2 (error recorded) when it cannot be shown.
+int Choose(const Session& s, const std::string& title, const std::string& prompt,
+           const std::vector<std::string>& entries, int selected) {
+  const PreviewSink* ui = LoadPreviewSink();
+  if (!ui) {
+    Fail(KVC_ERR_DEVICE, 84, "The window part (CapMgrUi) cannot be loaded.");
+    return -2;
+  }
+  std::vector<const char*> items;
+  for (const std::string& e : entries) items.push_back(e.c_str());
+  return ui->choose(s.hwnd, title.c_str(), prompt.c_str(), items.data(), static_cast<int>(items.size()), selected);
 }
 
 }  // namespace
@@ -142,14 +174,18 @@ BOOL kvcConnectDriver(DWORD handle, int index) {
   if (index < 0 || index >= static_cast<int>(s->drivers.size())) return Fail(KVC_ERR_STATE, 8, "No such driver.");
   std::vector<KVC_VIDEOFORMAT> formats;
   KVC_VIDEOFORMAT current{};
+  std::vector<std::string> inputs;
+  int input = 0;
   StopPreview(*s, false);
-  if (!ListFormats(s->drivers[index], formats, current)) {
+  if (!ListFormats(s->drivers[index], formats, current) || !ListInputs(s->drivers[index], inputs, input)) {
     StartPreview(*s);
     return Fail(KVC_ERR_DEVICE, 9, s->drivers[index].description + " cannot be opened.");
   }
   s->connected = index;
   s->formats = std::move(formats);
   s->current = current;
+  s->inputs = std::move(inputs);
+  s->input = -1;
   StartPreview(*s);
   WritePrivateProfileString("CapMgr", "Driver", s->drivers[index].name.c_str(), s->iniPath.c_str());
   return TRUE;
@@ -169,7 +205,10 @@ BOOL kvcDisconnectDriver(DWORD handle) {
 DWORD kvcGetCapability(DWORD handle) {
   Session* s = FindConnected(handle);
   if (!s) return 0;
-  return s->formats.empty() ? 0 : KVC_CAP_FORMAT_LIST;
+  // The manager's own format and source dialogs serve every driver.
+  DWORD caps = KVC_CAP_FORMAT_DLG | KVC_CAP_SOURCE_DLG;
+  if (!s->formats.empty()) caps |= KVC_CAP_FORMAT_LIST;
+  return caps;
 }
 
 BOOL kvcSetMode(DWORD handle, int mode) {
@@ -268,8 +307,42 @@ BOOL kvcCaptureImage(DWORD handle, BYTE** dib, DWORD* size) {
 void kvcFreeImage(BYTE* dib) { std::free(dib); }
 
 BOOL kvcShowDlgAudioFormat(DWORD) { return Fail(KVC_ERR_STATE, 19, "The driver has no dialog of its own."); }
-BOOL kvcShowDlgVideoFormat(DWORD) { return Fail(KVC_ERR_STATE, 19, "The driver has no dialog of its own."); }
+BOOL kvcShowDlgVideoFormat(DWORD handle) {
+  Session* s = FindConnected(handle);
+  if (!s) return FALSE;
+  if (s->recording) return Fail(KVC_ERR_STATE, 80, "The session is recording.");
+  if (s->formats.empty()) return Fail(KVC_ERR_FORMAT, 81, "The driver offers no formats to choose.");
+  std::vector<std::string> entries;
+  int selected = 0;
+  for (const KVC_VIDEOFORMAT& f : s->formats) {
+    if (f.fourcc == s->current.fourcc && f.width == s->current.width && f.height == s->current.height)
+      selected = static_cast<int>(entries.size());
+    entries.push_back(FormatEntry(f));
+  }
+  const int chosen = Choose(*s, "Video Format", "Picture format and size of " + s->ConnectedDriver()->name + ":",
+                            entries, selected);
+  if (chosen == -2) return FALSE;
+  return chosen < 0 || chosen == selected ? TRUE : kvcSetVideoFomat(handle, &s->formats[static_cast<size_t>(chosen)]);
+}
 BOOL kvcShowDlgVideoCompress(DWORD) { return Fail(KVC_ERR_STATE, 19, "The driver has no dialog of its own."); }
-BOOL kvcShowDlgVideoSource(DWORD) { return Fail(KVC_ERR_STATE, 19, "The driver has no dialog of its own."); }
+BOOL kvcShowDlgVideoSource(DWORD handle) {
+  Session* s = FindConnected(handle);
+  if (!s) return FALSE;
+  if (s->recording) return Fail(KVC_ERR_STATE, 82, "The session is recording.");
+  int current = 0;
+  std::vector<std::string> inputs;
+  if (!ListInputs(*s->ConnectedDriver(), inputs, current))
+    return Fail(KVC_ERR_DEVICE, 83, s->ConnectedDriver()->description + " has no inputs to choose.");
+  if (s->input >= 0 && s->input < static_cast<int>(inputs.size())) current = s->input;
+  const int chosen = Choose(*s, "Video Source", "Input of " + s->ConnectedDriver()->name + ":", inputs, current);
+  if (chosen == -2) return FALSE;
+  if (chosen < 0 || chosen == current) return TRUE;
+  // The next opening of the device reads the chosen input.
+  StopPreview(*s, false);
+  s->inputs = std::move(inputs);
+  s->input = chosen;
+  StartPreview(*s);
+  return TRUE;
+}
 BOOL kvcShowDlgSwitchPlugin(DWORD) { return Fail(KVC_ERR_STATE, 19, "There are no capture plug-ins to choose."); }
 }

@@ -184,4 +184,21 @@ bool ListFormats(const Driver& driver, std::vector<KVC_VIDEOFORMAT>& formats,
   return true;
 }
 
+bool ListInputs(const Driver& driver, std::vector<std::string>& inputs, int& current) {
+  inputs.clear();
+  current = 0;
+  if (driver.kind == DriverKind::TestPattern) {
+    inputs.push_back(driver.name);
+    return true;
+  }
+  Fd dev(driver.device);
+  if (dev.fd < 0) return false;
+  v4l2_input in{};
+  for (in.index = 0; Ioctl(dev.fd, VIDIOC_ENUMINPUT, &in) == 0; ++in.index)
+    inputs.emplace_back(reinterpret_cast<const char*>(in.name), strnlen(reinterpret_cast<const char*>(in.name), sizeof in.name));
+  int now = 0;
+  if (Ioctl(dev.fd, VIDIOC_G_INPUT, &now) == 0 && now >= 0 && now < static_cast<int>(inputs.size())) current = now;
+  return !inputs.empty();
+}
+
 }  // namespace capmgr

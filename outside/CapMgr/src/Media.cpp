@@ -67,6 +67,7 @@ bool OpenVideoInput(const Session& s, const KVC_VIDEOFORMAT& format, int rateX10
   av_dict_set(&opts, "video_size", size.c_str(), 0);
   if (rateX1000 > 0) av_dict_set(&opts, "framerate", rate, 0);
   if (const char* pix = V4l2InputFormat(format.fourcc)) av_dict_set(&opts, "input_format", pix, 0);
+  if (s.input >= 0) av_dict_set_int(&opts, "channel", s.input, 0);
   return OpenInput(d->device.c_str(), "v4l2", opts, true, in, 22);
 }
 

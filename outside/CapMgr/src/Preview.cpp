@@ -25,8 +25,9 @@ const PreviewSink* LoadPreviewSink() {
     if (!module) return;
     g_sink.frame = reinterpret_cast<PreviewFrameProc>(GetProcAddress(module, "kvcUiPreviewFrame"));
     g_sink.end = reinterpret_cast<PreviewEndProc>(GetProcAddress(module, "kvcUiPreviewEnd"));
+    g_sink.choose = reinterpret_cast<ChooseProc>(GetProcAddress(module, "kvcUiChoose"));
     // Kept for the life of the process: the window part's handlers stay bound.
-    g_sinkLoaded = g_sink.frame && g_sink.end;
+    g_sinkLoaded = g_sink.frame && g_sink.end && g_sink.choose;
   });
   return g_sinkLoaded ? &g_sink : nullptr;
 }

@@ -14,9 +14,12 @@ namespace capmgr {
 // The window part's entries (CapMgrUi, beside this library).
 using PreviewFrameProc = void (*)(HWND window, const uint8_t* bgr, int width, int height, int stride);
 using PreviewEndProc = void (*)(HWND window);
+using ChooseProc = int (*)(HWND owner, const char* title, const char* prompt, const char* const* items, int count,
+                          int selected);
 struct PreviewSink {
   PreviewFrameProc frame = nullptr;
   PreviewEndProc end = nullptr;
+  ChooseProc choose = nullptr;  // the driver dialogs' list
 };
 // Loads the window part once; null (error recorded) when it is missing.
 const PreviewSink* LoadPreviewSink();

@@ -29,6 +29,10 @@ struct Session {
   int connected = -1;
   std::vector<KVC_VIDEOFORMAT> formats;
   KVC_VIDEOFORMAT current{};
+  // The connected driver's inputs and the one it reads (-1: the device's own
+  // choice, left alone).
+  std::vector<std::string> inputs;
+  int input = -1;
   WAVEFORMATEX audio{};
   int mode = 0;
   bool recording = false;
@@ -62,6 +66,10 @@ std::vector<Driver> ListDrivers(bool withTestPattern);
 // entry of a size preferred; and the format it delivers now.
 bool ListFormats(const Driver& driver, std::vector<KVC_VIDEOFORMAT>& formats,
                  KVC_VIDEOFORMAT& current);
+
+// The inputs of a driver by name and the one it reads now (a V4L2 device's
+// inputs; the test pattern has one).
+bool ListInputs(const Driver& driver, std::vector<std::string>& inputs, int& current);
 
 // FFmpeg's input format name and options for the pixel format of a V4L2 code.
 const char* V4l2InputFormat(DWORD fourcc);

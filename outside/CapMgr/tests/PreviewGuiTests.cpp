@@ -10,6 +10,7 @@
 #include <set>
 
 #include "CapMgr/CapMgr.h"
+#include "CapMgr/CapMgrUi.h"
 #include "platform/Profile.h"
 #include "platform/ui/MessageTarget.h"
 #include "vmbuitest/UiTest.h"
@@ -86,3 +87,57 @@ TEST(CapMgrPreview, TestPatternIsDrawnIntoThePreviewWindow) {
 }
 
 }  // namespace
+
+// The manager's own format and source dialogs: the format list shows every
+// format with the current one chosen and makes the chosen one current (the
+// preview follows it); a cancel changes nothing; the test pattern offers one
+// input.
+TEST(CapMgrPreview, FormatAndSourceDialogs) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "dialogs", wxDefaultPosition, wxSize(360, 300));
+  auto* panel = new PreviewPanel(frame);
+  frame->Show();
+  const std::string ini = (vmbtest::TempDir() / "dialogs.ini").string();
+  WritePrivateProfileString("CapMgr", "TestSources", "1", ini.c_str());
+  KVC_INITINFO info{};
+  info.hwnd = panel->GetSafeHwnd();
+  info.style = WS_CHILD | WS_VISIBLE;
+  info.notify = Notify;
+  ASSERT_TRUE(kvcCaptureInit(ini.c_str(), &info));
+  ASSERT_TRUE(kvcConnectDriver(info.handle, kvcGetTotalNumOfDrivers(info.handle) - 1));
+  ASSERT_TRUE(kvcSetMode(info.handle, 2));
+  const DWORD caps = kvcGetCapability(info.handle);
+  EXPECT_TRUE((caps & KVC_CAP_FORMAT_DLG) && (caps & KVC_CAP_SOURCE_DLG));
+  EXPECT_FALSE(caps & (KVC_CAP_AUDIO_DLG | KVC_CAP_COMPRESS_DLG));
+
+  std::vector<std::string> titles, shown;
+  int current = -1, answer = -1;
+  capmgr::SetChoiceAnswer([&](const std::string& title, const std::vector<std::string>& items, int selected) {
+    titles.push_back(title);
+    shown = items;
+    current = selected;
+    return answer;
+  });
+  ASSERT_TRUE(kvcShowDlgVideoFormat(info.handle)) << "a cancel is no failure";
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[current], "YU12 320 x 240, 30 fps");
+  KVC_VIDEOFORMAT now{};
+  ASSERT_TRUE(kvcGetVideoFormat(info.handle, &now));
+  EXPECT_EQ(now.width, 320);
+
+  answer = 2;
+  ASSERT_TRUE(kvcShowDlgVideoFormat(info.handle));
+  ASSERT_TRUE(kvcGetVideoFormat(info.handle, &now));
+  EXPECT_EQ(now.width, 640);
+  EXPECT_EQ(now.height, 480);
+  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) > 8; }, "the preview after the change"));
+
+  answer = 0;
+  ASSERT_TRUE(kvcShowDlgVideoSource(info.handle));
+  EXPECT_EQ(shown, std::vector<std::string>{"Test pattern"});
+  EXPECT_EQ(titles, (std::vector<std::string>{"Video Format", "Video Format", "Video Source"}));
+  capmgr::SetChoiceAnswer({});
+  EXPECT_TRUE(kvcSetMode(info.handle, 0));
+  EXPECT_TRUE(kvcDisconnectDriver(info.handle));
+  EXPECT_TRUE(kvcCaptureUninit(info.handle));
+  frame->Destroy();
+}

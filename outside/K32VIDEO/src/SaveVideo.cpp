@@ -315,6 +315,12 @@ class VideoSaver {
     if (std::strcmp(codec->name, "libx264") == 0) {
       av_dict_set(&options, "preset", "veryfast", 0);
       av_dict_set(&options, "crf", "20", 0);
+    } else if (m_info.dwVideoKbps && codec->id != AV_CODEC_ID_GIF) {
+      // A bit rate asked for is kept on average.
+      m_video->bit_rate = int64_t(m_info.dwVideoKbps) * 1000;
+      m_video->rc_buffer_size = int(std::min<int64_t>(m_video->bit_rate * 2, INT32_MAX));
+      m_video->rc_max_rate = m_video->bit_rate * 3 / 2;
+      if (codec->id == AV_CODEC_ID_MPEG2VIDEO) m_video->max_b_frames = 2;
     } else if (codec->id != AV_CODEC_ID_GIF) {
       m_video->flags |= AV_CODEC_FLAG_QSCALE;
       m_video->global_quality = FF_QP2LAMBDA * 3;

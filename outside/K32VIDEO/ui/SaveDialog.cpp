@@ -1,8 +1,11 @@
 // The save dialog of a video file: the toolkit's file dialog with one
 // filter for each offered format that can hold what the save record asks
-// for; the chosen format's extension is put on a name that lacks it.
+// for; the chosen format's extension is put on a name that lacks it. A
+// caller may add a page of its own (a check box, a list and a help button)
+// below it.
 
 #include <wx/filedlg.h>
+#include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
 #include <wx/wx.h>
 
@@ -11,9 +14,67 @@
 #include <vector>
 
 #include "K32VIDEO/K32Video.h"
+#include "K32VIDEO/SaveDialogPage.h"
 
-extern "C" int kVideoGetSaveFileName(HWND /*owner*/, KVIDEOSAVEDLG* dialog) {
+namespace {
+
+k32video::SaveDialogChooser& Chooser() {
+  static k32video::SaveDialogChooser chooser;
+  return chooser;
+}
+
+// The caller's page: its controls are added to the dialog, and read back
+// once the user has confirmed the dialog.
+class PageHook : public wxFileDialogCustomizeHook {
+ public:
+  explicit PageHook(KVIDEOSAVEPAGE& page) : m_page(page) {}
+  void AddCustomControls(wxFileDialogCustomize& customize) override {
+    if (m_page.checkLabel) {
+      m_check = customize.AddCheckBox(wxString::FromUTF8(m_page.checkLabel));
+      m_check->SetValue(m_page.checked != 0);
+      m_check->Enable(m_page.checkEnabled != 0);
+    }
+    if (m_page.listLabel && m_page.items && m_page.itemCount > 0) {
+      customize.AddStaticText(wxString::FromUTF8(m_page.listLabel));
+      std::vector<wxString> items;
+      for (int i = 0; i < m_page.itemCount; ++i) items.push_back(wxString::FromUTF8(m_page.items[i]));
+      m_list = customize.AddChoice(items.size(), items.data());
+      m_list->SetSelection(std::clamp(m_page.selected, 0, m_page.itemCount - 1));
+    }
+    if (m_page.helpLabel && m_page.help) {
+      wxFileDialogButton* button = customize.AddButton(wxString::FromUTF8(m_page.helpLabel));
+      button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.help(m_page.helpContext); });
+    }
+  }
+  void TransferDataFromCustomControls() override {
+    if (m_check) m_page.checked = m_check->GetValue() ? 1 : 0;
+    if (m_list) m_page.selected = std::max(0, m_list->GetSelection());
+  }
+
+ private:
+  KVIDEOSAVEPAGE& m_page;
+  wxFileDialogCheckBox* m_check = nullptr;
+  wxFileDialogChoice* m_list = nullptr;
+};
+
+}  // namespace
+
+namespace k32video {
+
+SaveDialogChooser SetSaveDialogChooser(SaveDialogChooser chooser) {
+  std::swap(Chooser(), chooser);
+  return chooser;
+}
+
+}  // namespace k32video
+
+extern "C" int kVideoGetSaveFileName(HWND owner, KVIDEOSAVEDLG* dialog) {
+  return kVideoGetSaveFileNameWithPage(owner, dialog, nullptr);
+}
+
+extern "C" int kVideoGetSaveFileNameWithPage(HWND /*owner*/, KVIDEOSAVEDLG* dialog, KVIDEOSAVEPAGE* page) {
   if (!dialog || !dialog->pSaveInfo) return 0;
+  if (Chooser()) return Chooser()(dialog, page);
   std::vector<int> indexes;
   wxString filters;
   int chosen = 0;
@@ -39,6 +100,9 @@ extern "C" int kVideoGetSaveFileName(HWND /*owner*/, KVIDEOSAVEDLG* dialog) {
                      dialog->pszInitialDir ? wxString::FromUTF8(dialog->pszInitialDir) : wxString(), name, filters,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   files.SetFilterIndex(chosen);
+  KVIDEOSAVEPAGE answer = page ? *page : KVIDEOSAVEPAGE{};
+  PageHook hook(answer);
+  if (page) files.SetCustomizeHook(hook);
   if (files.ShowModal() != wxID_OK) return 0;
   const int index = indexes[size_t(std::clamp(files.GetFilterIndex(), 0, int(indexes.size()) - 1))];
   KVIDEOFORMATINFO format;
@@ -54,5 +118,6 @@ extern "C" int kVideoGetSaveFileName(HWND /*owner*/, KVIDEOSAVEDLG* dialog) {
   std::memcpy(dialog->pSaveInfo->szFileName, utf8.data(), utf8.size());
   dialog->pSaveInfo->nFormatIndex = DWORD(index);
   dialog->nFormatIndex = DWORD(index);
+  if (page) *page = answer;
   return 1;
 }

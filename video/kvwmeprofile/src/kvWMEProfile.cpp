@@ -251,6 +251,13 @@ int kvWMEReloadProfiles() {
   return g.table.empty() ? 0 : 1;
 }
 
+int kvWMEGetProfile(int index, const KVPROFILE** profile) {
+  kvp::ProfileRecord* r = Record(index);
+  if (!r || !profile || !r->readable) return 0;
+  *profile = &r->profile;
+  return 1;
+}
+
 int kvWMEProfileAccepted(int index, DWORD flags) {
   kvp::ProfileRecord* r = Record(index);
   if (!r) return 0;

@@ -1,13 +1,17 @@
 #include "vmbvideo/VideoSave.h"
 
+#include <strings.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "K32VIDEO/Writers.h"
 #include "k32Comm/ErrorRecord.h"
+#include "kvwmeprofile/kvWMEProfile.h"
 #include "vmbvideo/SaveRules.h"
 #include "vmbvideo/VideoSettings.h"
 
@@ -278,6 +282,45 @@ int TrimSave(const std::string& sourcePath, const std::string& targetPath, unsig
   kVideoFreeSaveFileInfo(&save);
   kVideoFreeFileInfo(&source);
   return ToJobResult(result);
+}
+
+int WritableFormatOfExtension(const char* ext) {
+  if (!ext || !*ext) return -1;
+  for (int i = 0; i < kVideoGetFileFmtNum(); ++i) {
+    KVIDEOFORMATINFO format{};
+    if (kVideoGetFormatInfo(i, &format) && (format.dwFlags & KVF_VIDEO) && strcasecmp(format.szExt, ext) == 0 &&
+        k32video::WriterForExtension(format.szExt))
+      return i;
+  }
+  return -1;
+}
+
+bool ApplyProfile(KVIDEOSAVEINFO& save, const KVPROFILE& profile) {
+  const int format = WritableFormatOfExtension(profile.extension);
+  if (format < 0 || !profile.videoCodec[0]) return false;
+  std::string name(save.szFileName, strnlen(save.szFileName, sizeof save.szFileName));
+  const size_t slash = name.find_last_of('/'), dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+  name += std::string(".") + profile.extension;
+  if (name.size() >= sizeof save.szFileName) return false;
+  std::memset(save.szFileName, 0, sizeof save.szFileName);
+  std::memcpy(save.szFileName, name.data(), name.size());
+  save.nFormatIndex = DWORD(format);
+  if (profile.width > 0 && profile.height > 0) {
+    // Encoders of 4:2:0 pictures take even sides only.
+    save.nWidth = std::max<DWORD>(16, DWORD(profile.width) & ~1u);
+    save.nHeight = std::max<DWORD>(16, DWORD(profile.height) & ~1u);
+  }
+  if (profile.frameRate > 0) save.dwFrameRate = DWORD(profile.frameRate);
+  save.dwVideoKbps = profile.videoVbr || profile.videoBitRate <= 0 ? 0 : DWORD(profile.videoBitRate / 1000);
+  if (!profile.audioCodec[0]) {
+    save.bAudio = 0;
+  } else {
+    if (profile.sampleRate > 0) save.nSampleRate = DWORD(profile.sampleRate);
+    if (profile.channels > 0) save.nChannels = DWORD(profile.channels);
+    if (profile.audioBitRate > 0) save.dwAudioKbps = DWORD(profile.audioBitRate / 1000);
+  }
+  return true;
 }
 
 int ConvertSave(const KVIDEOFILEINFO& source, KVIDEOSAVEINFO& save, const SaveProgress& progress) {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <chrono>
 
 #include "CutDialog.h"
@@ -24,7 +26,10 @@
 #include <wx/gauge.h>
 #include "platform/Profile.h"
 #include "vmbvideo/VideoSettings.h"
+#include "K32BROWS/k32Brows.h"
 #include "K32VIDEO/K32Video.h"
+#include "K32VIDEO/SaveDialogPage.h"
+#include "platform/HelpFile.h"
 #include "VmbComm/FileDialogs.h"
 #include "k32videotest/VideoMaker.h"
 #include "platform/MessageBoxCodes.h"
@@ -40,6 +45,7 @@ extern "C" int kfnShowTrimVideoDBEx(HWND parent, const char* path);
 extern "C" int kfnShowImageCaptureDB(HWND parent, const char* folder);
 extern "C" int kfnShowVideoCaptureDB(HWND parent, const char* folder);
 extern "C" int kfnGetCapDeviceNum();
+extern "C" int kfnShowConvertVideoDB(HWND parent, const char* path, int mail);
 
 namespace {
 
@@ -303,10 +309,18 @@ TEST_F(VideoDialogGui, CloseWhileRecordingStopsFirst) {
   script.Do([&](wxDialog* d) {
     CveVideoDialog& dlg = *AsVideo(d);
     wxTimer closer;
-    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.Command(vmbvideo::ui::kIdClose); });
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      // While recording, the record button is the stop button in its place.
+      auto* tools = dynamic_cast<wxToolBar*>(dlg.FindWindow(741));
+      EXPECT_EQ(tools->GetToolPos(vmbvideo::ui::kIdStopRecord), 1);
+      EXPECT_EQ(tools->FindById(vmbvideo::ui::kIdRecord), nullptr);
+      dlg.Command(vmbvideo::ui::kIdClose);
+    });
     closer.StartOnce(1500);
     dlg.Command(vmbvideo::ui::kIdRecord);  // returns once the recording has stopped
     EXPECT_FALSE(dlg.IsRecording());
+    auto* tools = dynamic_cast<wxToolBar*>(dlg.FindWindow(741));
+    EXPECT_EQ(tools->GetToolPos(vmbvideo::ui::kIdRecord), 1) << "the record button is back";
   });
   EXPECT_EQ(script.Run([&] { return INT_PTR(kfnShowVideoCaptureDB(nullptr, m_dir.c_str())); }, 60000ms), wxID_OK);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
@@ -407,4 +421,180 @@ TEST_F(VideoDialogGui, StillSettingsRefuseBadIntervalAndPrefix) {
   EXPECT_EQ(settings.IntervalMs(), 180000u);
   manager.Stop();
   SetCaptureHooks(CaptureHooks{});
+}
+
+// The capture options' Browse puts the chosen folder into the working folder
+// field; Help and F1 ask for the front end's help at each window's context.
+TEST_F(VideoDialogGui, BrowseAndHelpOfTheCaptureWindows) {
+  UseTestPattern(m_dir, "10000");
+  std::vector<platform::HelpRequest> helps;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    helps.push_back(r);
+    return true;
+  });
+  std::string browsedFrom;
+  const fs::path picked = m_dir / "picked";
+  fs::create_directories(picked);
+  fs::create_directories(m_dir / "start");
+  k32brows::SetFolderChooser([&](const std::string& start, std::string& chosen) {
+    browsedFrom = start;
+    chosen = picked.string();
+    return true;
+  });
+  CveCaptureManager manager;
+  ASSERT_TRUE(manager.Start(nullptr));
+  std::string folder;
+  vmbuitest::DialogScript options;
+  options.Set(vmbvideo::ui::kIdWorkingFolder, (m_dir / "start").string() + "/")
+      .Press(vmbvideo::ui::kIdBrowseFolder)
+      .Read(vmbvideo::ui::kIdWorkingFolder, &folder)
+      .Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-capture-options").empty()); })
+      .Press(vmbvideo::ui::kIdOptionsHelp)
+      .Press(wxID_CANCEL);
+  options.Run([&] { return INT_PTR(vmbvideo::ui::ShowCaptureOptions(nullptr, nullptr, manager)); });
+  for (const std::string& e : options.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(browsedFrom, (m_dir / "start").string()) << "browsing starts at the typed folder";
+  EXPECT_EQ(folder, picked.string());
+
+  vmbvideo::CveCaptureImageSettings settings;
+  vmbuitest::DialogScript still;
+  still.Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "vmbvideo-still-settings").empty()); })
+      .Press(vmbvideo::ui::kIdStillSettingsHelp)
+      .Press(wxID_CANCEL);
+  still.Run([&] { return INT_PTR(vmbvideo::ui::ShowImageFormatDialog(nullptr, nullptr, manager, settings)); });
+  manager.Stop();
+
+  vmbuitest::DialogScript trim;
+  trim.Do([&](wxDialog* d) {
+        wxKeyEvent f1(wxEVT_CHAR_HOOK);
+        f1.m_keyCode = WXK_F1;
+        d->GetEventHandler()->ProcessEvent(f1);
+      })
+      .Press(vmbvideo::ui::kIdClose);
+  trim.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); });
+
+  k32brows::SetFolderChooser({});
+  platform::SetHelpOpenerForTesting({});
+  SetCaptureHooks(CaptureHooks{});
+  ASSERT_EQ(helps.size(), 3u);
+  const unsigned long contexts[] = {506, 505, 501};
+  for (size_t i = 0; i < helps.size(); ++i) {
+    EXPECT_EQ(helps[i].topic, contexts[i]);
+    EXPECT_EQ(helps[i].file.filename(), "VMBVIDEO.HLP");
+  }
+}
+
+// Conversion: the save dialog's page offers sending by mail and the encoding
+// profiles after the format's own settings; the chosen profile decides the
+// written file's format and frame size, and the video is mailed only when
+// the page's box is ticked.
+TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
+  // A mail client of the test's own that notes what it was given.
+  const fs::path tools = m_dir / "tools", mailed = m_dir / "mailed.txt";
+  fs::create_directories(tools);
+  {
+    std::ofstream script(tools / "xdg-email");
+    script << "#!/bin/sh\necho \"$@\" >> '" << mailed.string() << "'\n";
+  }
+  fs::permissions(tools / "xdg-email", fs::perms::owner_all);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (tools.string() + ":" + oldPath).c_str(), 1);
+
+  std::vector<unsigned long> helps;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    helps.push_back(r.topic);
+    return true;
+  });
+  std::vector<std::string> offered;
+  int mailEnabled = -1, mailOffered = -1;
+  std::string profile;
+  int tick = 0;
+  k32video::SetSaveDialogChooser([&](KVIDEOSAVEDLG* dialog, KVIDEOSAVEPAGE* page) {
+    if (!page) return 0;
+    mailEnabled = page->checkEnabled;
+    mailOffered = page->checked;
+    if (page->help) page->help(page->helpContext);
+    page->checked = tick;
+    offered.clear();
+    for (int i = 0; i < page->itemCount; ++i) offered.push_back(page->items[i]);
+    page->selected = 0;
+    for (int i = 0; i < page->itemCount && !profile.empty(); ++i)
+      if (std::string(page->items[i]).find(profile) == 0) page->selected = i;
+    std::snprintf(dialog->pSaveInfo->szFileName, sizeof dialog->pSaveInfo->szFileName, "%s",
+                  (m_dir / "converted.avi").string().c_str());
+    dialog->pSaveInfo->nFormatIndex = DWORD(vmbvideo::WritableFormatOfExtension("AVI"));
+    return 1;
+  });
+  vmbuitest::MessageBoxRecorder boxes;
+  profile = "MPEG-2 video (720 x 576)";
+  // The profile's extension names another file than the one the dialog
+  // confirmed: an existing one is replaced only after a Yes.
+  const fs::path renamed = m_dir / "converted.mpg";
+  std::ofstream(renamed) << "keep";
+  boxes.QueueAnswer(IDNO);
+  EXPECT_EQ(kfnShowConvertVideoDB(nullptr, m_source.c_str(), 1), 10);
+  EXPECT_EQ(fs::file_size(renamed), 4u) << "No keeps the file";
+  boxes.QueueAnswer(IDYES);
+  EXPECT_EQ(kfnShowConvertVideoDB(nullptr, m_source.c_str(), 1), 11);
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Texts()[0].find("converted.mpg"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(mailEnabled, 1) << "a mail client is there";
+  EXPECT_EQ(mailOffered, 1) << "the caller asked for mail";
+  ASSERT_GE(offered.size(), 2u);
+  EXPECT_EQ(offered[0], "The format's own settings");
+  for (const std::string& name : offered) EXPECT_EQ(name.find("Sound only"), std::string::npos) << name;
+  EXPECT_FALSE(fs::exists(m_dir / "converted.avi"));
+  KVIDEOFILEINFO info;
+  ASSERT_EQ(vmbvideo::ReadFileInfo((m_dir / "converted.mpg").string(), info), 1);
+  EXPECT_EQ(info.nWidth, 720u);
+  EXPECT_EQ(info.nHeight, 576u);
+  EXPECT_NEAR(double(info.nFrames), 40.0, 1.0);
+  EXPECT_FALSE(fs::exists(mailed)) << "the box was cleared: nothing is mailed";
+
+  profile.clear();
+  tick = 1;
+  EXPECT_EQ(kfnShowConvertVideoDB(nullptr, m_source.c_str(), 0), 11);
+  EXPECT_EQ(mailOffered, 0);
+  ASSERT_EQ(vmbvideo::ReadFileInfo((m_dir / "converted.avi").string(), info), 1);
+  EXPECT_EQ(info.nWidth, 192u) << "the format's own settings keep the source's size";
+  std::ifstream sent(mailed);
+  std::string line;
+  std::getline(sent, line);
+  EXPECT_NE(line.find("converted.avi"), std::string::npos) << line;
+
+  k32video::SetSaveDialogChooser({});
+  setenv("PATH", oldPath.c_str(), 1);
+  platform::SetHelpOpenerForTesting({});
+  EXPECT_EQ(boxes.Count(), 2u);
+  EXPECT_EQ(helps, std::vector<unsigned long>(3, 502)) << "the page's Help opens the save page's help";
+}
+
+// The preview plays the sound of what it plays: a one-second selection of a
+// clip with sound reaches the sound output (a private ALSA device writing to
+// a file) as one second of samples.
+TEST_F(VideoDialogGui, PreviewPlaysTheSelectionsSound) {
+  const std::string clip = (m_dir / "tone.avi").string();
+  const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=22050:duration=3 -ac 1 -c:v mpeg4 -c:a pcm_s16le -shortest '" +
+                           clip + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const fs::path heard = m_dir / "heard.raw", conf = m_dir / "asound.conf";
+  std::ofstream(conf) << "pcm.default {\n type file\n slave { pcm { type null } }\n file \"" << heard.string()
+                      << "\"\n format \"raw\"\n}\n";
+  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "sound", wxDefaultPosition, wxSize(300, 240));
+  frame->Show();
+  {
+    vmbvideo::ui::CvePreviewPlayer player;
+    ASSERT_TRUE(player.Open(clip, frame));
+    player.SetMarkIn(25);
+    player.SetMarkOut(49);
+    player.PlaySelection();
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !player.IsPlaying(); }, "the selection played", 20s));
+    player.Close();  // waits for the sound to end
+  }
+  unsetenv("ALSA_CONFIG_PATH");
+  frame->Destroy();
+  ASSERT_TRUE(fs::exists(heard));
+  EXPECT_NEAR(double(fs::file_size(heard)), 22050.0 * 2, 22050.0 * 2 * 0.05) << "one second of 16-bit mono";
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +10,7 @@
 #include "K32VIDEO/K32Video.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32videotest/VideoMaker.h"
+#include "kvwmeprofile/kvWMEProfile.h"
 #include "vmbvideo/VideoSave.h"
 
 using namespace vmbvideo;
@@ -122,4 +125,76 @@ TEST_F(VideoSave, ConversionWithSound) {
   EXPECT_TRUE(out.bHasAudio);
   EXPECT_EQ(out.nSampleRate, 44100u);
   EXPECT_NEAR(double(out.nAudioSamples) / 44100, 2.0, 0.1);
+}
+
+namespace {
+
+KVPROFILE MakeProfile(const char* ext, const char* videoCodec, int width, int height, int videoBitRate,
+                      const char* audioCodec) {
+  KVPROFILE p{};
+  std::snprintf(p.extension, sizeof p.extension, "%s", ext);
+  std::snprintf(p.videoCodec, sizeof p.videoCodec, "%s", videoCodec);
+  std::snprintf(p.audioCodec, sizeof p.audioCodec, "%s", audioCodec);
+  p.width = width;
+  p.height = height;
+  p.bits = 24;
+  p.videoBitRate = videoBitRate;
+  if (*audioCodec) {
+    p.sampleRate = 48000;
+    p.channels = 2;
+    p.sampleBits = 16;
+    p.audioBitRate = 224000;
+  }
+  return p;
+}
+
+}  // namespace
+
+// A conversion that follows a profile is written in the profile's format, at
+// its frame size and bit rate; a profile no format can write changes nothing.
+TEST_F(VideoSave, ConversionFollowsAProfile) {
+  const std::string moving = (m_dir / "moving.mp4").string();
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 "
+                              "-c:v mpeg4 -q:v 2 '" + moving + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  KVIDEOFILEINFO info;
+  ASSERT_EQ(ReadFileInfo(moving, info), 1);
+  auto convert = [&](const KVPROFILE& profile, const std::string& stem, std::string& written) {
+    KVIDEOSAVEINFO save{};
+    FillSaveFromSource(save, info);
+    std::snprintf(save.szFileName, sizeof save.szFileName, "%s", (m_dir / "dotted.folder" / stem).string().c_str());
+    if (!ApplyProfile(save, profile)) return false;
+    written = save.szFileName;
+    EXPECT_EQ(ConvertSave(info, save, {}), kSaveDone);
+    return true;
+  };
+  fs::create_directories(m_dir / "dotted.folder");
+  std::string low, high;
+  ASSERT_TRUE(convert(MakeProfile("mpg", "mpeg2video", 720, 576, 400000, ""), "low.avi", low));
+  ASSERT_TRUE(convert(MakeProfile("MPG", "mpeg2video", 720, 576, 8000000, "mp2"), "high", high));
+  EXPECT_EQ(low, (m_dir / "dotted.folder" / "low.mpg").string()) << "the name takes the profile's extension";
+  EXPECT_EQ(high, (m_dir / "dotted.folder" / "high.MPG").string());
+  KVIDEOFILEINFO out;
+  ASSERT_EQ(ReadFileInfo(low, out), 1);
+  KVIDEOFORMATINFO format;
+  ASSERT_TRUE(kVideoGetFormatInfo(int(out.nFormatIndex), &format));
+  EXPECT_STREQ(format.szExt, "MPG");
+  EXPECT_EQ(out.nWidth, 720u);
+  EXPECT_EQ(out.nHeight, 576u);
+  EXPECT_FALSE(out.bHasAudio);
+  // Two seconds at 0.4 and at 8 Mbit/s.
+  EXPECT_LT(fs::file_size(low), 250000u);
+  EXPECT_GT(fs::file_size(high), 5 * fs::file_size(low) / 2) << "the profile's bit rate is kept";
+
+  const KVPROFILE refused[] = {MakeProfile("xyz", "mpeg4", 640, 480, 1000000, ""),
+                               MakeProfile("avi", "", 0, 0, 0, "mp2"),
+                               MakeProfile("", "mpeg4", 640, 480, 1000000, "")};
+  for (const KVPROFILE& profile : refused) {
+    KVIDEOSAVEINFO save{};
+    FillSaveFromSource(save, info);
+    std::snprintf(save.szFileName, sizeof save.szFileName, "%s", m_source.c_str());
+    const KVIDEOSAVEINFO before = save;
+    EXPECT_FALSE(ApplyProfile(save, profile)) << profile.extension;
+    EXPECT_EQ(std::memcmp(&before, &save, sizeof save), 0) << profile.extension;
+  }
 }

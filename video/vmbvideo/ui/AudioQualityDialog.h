@@ -6,6 +6,8 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include "platform/WinTypes.h"
+
 class wxGauge;
 class wxSlider;
 struct _snd_pcm;

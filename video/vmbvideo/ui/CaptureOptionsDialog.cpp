@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
@@ -55,10 +56,17 @@ CveCaptureOptionsDialog::CveCaptureOptionsDialog(wxWindow* parent, HWND owner, C
   label(32847);
   m_folder = new wxTextCtrl(this, kIdWorkingFolder, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
   m_folder->SetMaxLength(260);
-  grid->Add(m_folder, 1, wxEXPAND);
+  auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
+  folderRow->Add(m_folder, 1, wxEXPAND | wxRIGHT, 4);
+  folderRow->Add(new wxButton(this, kIdBrowseFolder, wxString::FromUTF8(Text(32854))));
+  grid->Add(folderRow, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid, 0, wxALL | wxEXPAND, 10);
-  sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, kIdOptionsHelp, wxString::FromUTF8(Text(32855))));
+  buttons->AddStretchSpacer();
+  buttons->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL));
+  sizer->Add(buttons, 0, wxALL | wxEXPAND, 8);
   SetSizerAndFit(sizer);
 
   m_device->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -85,6 +93,12 @@ CveCaptureOptionsDialog::CveCaptureOptionsDialog(wxWindow* parent, HWND owner, C
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (Accept()) EndModal(wxID_OK);
   }, wxID_OK);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    const std::string chosen = BrowseForFolder(m_owner, m_folder->GetValue().utf8_string());
+    if (!chosen.empty()) m_folder->SetValue(wxString::FromUTF8(chosen));
+  }, kIdBrowseFolder);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowVideoHelp(kHelpCaptureOptions); }, kIdOptionsHelp);
+  BindHelpKey(this, [] { ShowVideoHelp(kHelpCaptureOptions); });
 }
 
 bool CveCaptureOptionsDialog::RatesShown() const {

@@ -17,6 +17,8 @@ enum : int {
   kIdAutoStop = 521,
   kIdLimit = 541,
   kIdWorkingFolder = 542,
+  kIdBrowseFolder = 582,
+  kIdOptionsHelp = 588,
   kIdDevice = 671,
   kIdFrameRate = 672,
   kIdFrameSize = 673,

@@ -1,9 +1,16 @@
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "FrontEnd.h"
+#include "K32VIDEO/SaveDialogPage.h"
 #include "K32VIDEO/Writers.h"
+#include "Mailgate/Mailgate.h"
 #include "k32Comm/ErrorRecord.h"
+#include "platform/ui/MessageBox.h"
+#include "kvwmeprofile/kvWMEProfile.h"
 #include "vmbvideo/VideoSave.h"
 
 namespace vmbvideo::ui {
@@ -25,9 +32,35 @@ DWORD WritableVideoFormats() {
   return mask;
 }
 
+// The encoding profiles a conversion can follow: those with pictures (and a
+// frame size when they have sound) whose extension a writable format has.
+struct ProfileList {
+  explicit ProfileList(HWND owner) : started(kvWMEProfileInit(owner) != 0) {
+    if (!started) return;
+    constexpr DWORD kOffered = KVP_ACCEPT_AUDIO | KVP_ACCEPT_VIDEO_ONLY | KVP_NEED_FRAME_SIZE;
+    for (int i = 0; i < kvWMEGetProfileCount(); ++i) {
+      const KVPROFILE* profile = nullptr;
+      if (!kvWMEProfileAccepted(i, kOffered) || !kvWMEGetProfile(i, &profile) || !profile->videoCodec[0] ||
+          WritableFormatOfExtension(profile->extension) < 0)
+        continue;
+      indexes.push_back(i);
+      names.push_back(profile->name);
+    }
+  }
+  ~ProfileList() {
+    if (started) kvWMEProfileUninit();
+  }
+  ProfileList(const ProfileList&) = delete;
+  ProfileList& operator=(const ProfileList&) = delete;
+
+  bool started;
+  std::vector<int> indexes;
+  std::vector<std::string> names;
+};
+
 }  // namespace
 
-int ConvertVideo(HWND owner, const std::string& path, int& /*mail*/, std::string& output) {
+int ConvertVideo(HWND owner, const std::string& path, int& mail, std::string& output) {
   KVIDEOFILEINFO source;
   if (ReadFileInfo(path, source) != 1 || !source.bHasVideo || source.nFrames == 0) {
     if (!c32IsReportableError(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr)))
@@ -43,11 +76,48 @@ int ConvertVideo(HWND owner, const std::string& path, int& /*mail*/, std::string
   request.pSaveInfo = &save;
   request.nFormatIndex = save.nFormatIndex;
   request.dwStructSize = 88;
-  const int chosen = kVideoGetSaveFileName(owner, &request);
+  // The page below the save dialog: sending by mail (only with a mail
+  // client) and the encoding profile, the format's own settings first.
+  const ProfileList profiles(owner);
+  const std::string mailText = Text(32857), listText = Text(32858), ownSettings = Text(32859);
+  std::vector<const char*> items{ownSettings.c_str()};
+  for (const std::string& name : profiles.names) items.push_back(name.c_str());
+  KVIDEOSAVEPAGE page{};
+  page.checkLabel = mailText.c_str();
+  page.checked = mail;
+  page.checkEnabled = kfnIsThereMAPI() ? 1 : 0;
+  const std::string helpText = Text(32855);
+  page.helpLabel = helpText.c_str();
+  page.help = [](void*) { ShowVideoHelp(kHelpSavePage); };
+  if (!profiles.names.empty()) {
+    page.listLabel = listText.c_str();
+    page.items = items.data();
+    page.itemCount = int(items.size());
+  }
+  const int chosen = kVideoGetSaveFileNameWithPage(owner, &request, &page);
   if (chosen == 0) return kSaveCancelled;
   if (chosen < 0) {
     ReportVideoError(owner, 0);
     return kSaveFailed;
+  }
+  mail = page.checkEnabled && page.checked ? 1 : 0;
+  if (page.selected > 0 && size_t(page.selected) <= profiles.indexes.size()) {
+    const KVPROFILE* profile = nullptr;
+    const std::string confirmed = save.szFileName;
+    if (!kvWMEGetProfile(profiles.indexes[size_t(page.selected - 1)], &profile) || !ApplyProfile(save, *profile)) {
+      c32SetDLLErrInfo(save.szFileName, kErrUnsupported, kErrorModule, 16061, 1, 0);
+      ReportVideoError(owner, 0);
+      kVideoFreeSaveFileInfo(&save);
+      return kSaveFailed;
+    }
+    // The profile's extension made another name than the one the dialog
+    // confirmed: a file of that name is replaced only when the user agrees.
+    std::error_code ec;
+    if (confirmed != save.szFileName && std::filesystem::exists(save.szFileName, ec) &&
+        MessageBox(owner, TextFormat(32860, save.szFileName).c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      kVideoFreeSaveFileInfo(&save);
+      return kSaveCancelled;
+    }
   }
   if (!source.bHasAudio) save.bAudio = 0;
   const int result = RunInWaitDialog(WindowOf(owner), Text(32781), Text(32782), [&](const SaveProgress& progress) {

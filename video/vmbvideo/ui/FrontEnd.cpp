@@ -1,8 +1,11 @@
 #include "FrontEnd.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <wx/button.h>
@@ -12,9 +15,11 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "K32BROWS/k32Brows.h"
 #include "VmbComm/FileDialogs.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "platform/Profile.h"
 #include "platform/ResourceLibrary.h"
@@ -28,6 +33,10 @@ namespace vmbvideo::ui {
 namespace {
 
 constexpr int kCheckSource = 19072;
+// The help file beside the library; the part after the blank names the old
+// viewer's window.
+constexpr char kHelpFile[] = "VMBVIDEO.HLP >d";
+constexpr char kBrowseLibrary[] = "k32Brows.dll";
 // Format bit of the files that may need preparing, and the file
 // information's flag word telling so.
 constexpr DWORD kPreparedFormatBit = 0x20000;
@@ -43,10 +52,12 @@ DWORD PrepareFlags(const KVIDEOFILEINFO& info) {
 
 }  // namespace
 
-std::string Text(unsigned id) {
+HINSTANCE ResourceInstance() {
   static const HINSTANCE library = LoadResourceLibrary(kResourceLibrary);
-  return platform::LoadResourceString(library, id);
+  return library;
 }
+
+std::string Text(unsigned id) { return platform::LoadResourceString(ResourceInstance(), id); }
 
 std::string TextFormat(unsigned id, ...) {
   const std::string format = Text(id);
@@ -56,6 +67,42 @@ std::string TextFormat(unsigned id, ...) {
   std::vsnprintf(buffer.data(), buffer.size(), format.c_str(), args);
   va_end(args);
   return buffer.data();
+}
+
+void ShowVideoHelp(unsigned long context) {
+  const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowVideoHelp));
+  if (!module.empty()) platform::ShowHelpFile(module.parent_path(), kHelpFile, context);
+}
+
+void BindHelpKey(wxWindow* dialog, std::function<void()> help) {
+  dialog->Bind(wxEVT_CHAR_HOOK, [help = std::move(help)](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_F1 && !e.HasAnyModifiers())
+      help();
+    else
+      e.Skip();
+  });
+}
+
+std::string BrowseForFolder(HWND owner, const std::string& folder) {
+  // The browse library lies beside this one.
+  const std::filesystem::path self =
+      platform::ModulePathOfAddress(reinterpret_cast<const void*>(&BrowseForFolder));
+  const std::string path = (self.parent_path() / platform::ResolveModulePath(kBrowseLibrary).filename()).string();
+  HMODULE lib = LoadLibrary(path.c_str());
+  if (!lib) return {};
+  std::string chosen;
+  if (auto find = reinterpret_cast<KBFINDFILEPROC>(GetProcAddress(lib, "kbFindFile"))) {
+    std::string start = folder;
+    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    char buffer[MAX_PATH] = {};
+    std::memcpy(buffer, start.data(), std::min(start.size(), sizeof buffer - 1));
+    HGLOBAL block = nullptr;
+    if (find(owner, ResourceInstance(), owner, buffer, KB_MODE_FOLDER, &block, 0, 1) && block)
+      chosen = static_cast<const char*>(block);
+    std::free(block);
+  }
+  FreeLibrary(lib);
+  return chosen;
 }
 
 wxWindow* WindowOf(HWND hwnd) { return hwnd ? platform::ui::GetHandleWindow(hwnd) : nullptr; }

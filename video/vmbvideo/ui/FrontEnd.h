@@ -3,6 +3,7 @@
 // report, the admission checks a video file passes before a window opens,
 // the save dialog of trimmed videos and the progress dialog of save jobs.
 
+#include <functional>
 #include <string>
 
 #include "K32VIDEO/K32Video.h"
@@ -16,6 +17,8 @@ namespace vmbvideo::ui {
 constexpr char kResourceLibrary[] = "VMBVIDEO_Res";
 constexpr char kTrimLibrary[] = "klcutcf.dll";
 
+// The resource library (loaded once, by name).
+HINSTANCE ResourceInstance();
 // Text `id` of the resource library ("" when missing).
 std::string Text(unsigned id);
 // Text `id` with its printf fields filled.
@@ -46,5 +49,24 @@ using SaveJobFn = std::function<int(const SaveProgress& progress)>;
 int RunInWaitDialog(wxWindow* parent, const std::string& title, const std::string& text, const SaveJobFn& job);
 
 wxWindow* WindowOf(HWND hwnd);
+
+// Help contexts of the front end's windows.
+enum : unsigned long {
+  kHelpCapture = 500,
+  kHelpTrim = 501,
+  kHelpSavePage = 502,
+  kHelpSaveDialog = 503,
+  kHelpStill = 504,
+  kHelpStillSettings = 505,
+  kHelpCaptureOptions = 506,
+};
+// Opens the front end's help file (beside the library) at `context`.
+void ShowVideoHelp(unsigned long context);
+// Calls `help` when F1 is pressed anywhere in `dialog`.
+void BindHelpKey(wxWindow* dialog, std::function<void()> help);
+
+// The folder browse dialog started at `folder`; the chosen folder, or ""
+// when cancelled or the browse library is missing.
+std::string BrowseForFolder(HWND owner, const std::string& folder);
 
 }  // namespace vmbvideo::ui

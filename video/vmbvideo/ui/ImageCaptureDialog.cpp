@@ -4,6 +4,7 @@
 #include <span>
 
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -52,11 +53,13 @@ CveImageCaptureDialog::CveImageCaptureDialog(wxWindow* parent, HWND owner, std::
   buttons->Add(new wxButton(this, kIdCapture, wxString::FromUTF8(Text(32828))), 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, kIdStopRun, wxString::FromUTF8(Text(32789))), 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, kIdRefresh, wxString::FromUTF8(Text(32829))), 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdCloseStill, wxString::FromUTF8(Text(32824))));
+  buttons->Add(new wxButton(this, kIdCloseStill, wxString::FromUTF8(Text(32824))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdStillHelp, wxString::FromUTF8(Text(32855))));
   sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 6);
   SetSizerAndFit(sizer);
   SetEscapeId(kIdCloseStill);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
+  BindHelpKey(this, [] { ShowVideoHelp(kHelpStill); });
   Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     // Frames are skipped while a modal dialog keeps this one disabled.
@@ -170,6 +173,19 @@ bool CveImageCaptureDialog::Snapshot() {
                               nullptr, nullptr) == 1;
 }
 
+void CveImageCaptureDialog::ShowSettingsMenu() {
+  // The capture settings menu without the sound and compression entries.
+  wxMenu menu;
+  menu.Append(kIdStillMenuSettings, wxString::FromUTF8(Text(32853)));
+  menu.Append(kIdStillMenuVideoFormat, wxString::FromUTF8(Text(32839)));
+  menu.Append(kIdStillMenuVideoSource, wxString::FromUTF8(Text(32841)));
+  const DWORD caps = m_manager->GetCapability();
+  menu.Enable(kIdStillMenuVideoFormat, (caps & KVC_CAP_FORMAT_DLG) != 0);
+  menu.Enable(kIdStillMenuVideoSource, (caps & KVC_CAP_SOURCE_DLG) != 0);
+  menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) { Command(e.GetId()); });
+  PopupMenu(&menu);
+}
+
 void CveImageCaptureDialog::EnableIdle(bool idle) {
   FindWindow(kIdStopRun)->Enable(!idle);
   m_manual->Enable(idle);
@@ -213,16 +229,26 @@ void CveImageCaptureDialog::Command(int id) {
       break;
     case kIdStopRun: StopRun(); break;
     case kIdStillSettings:
-      if (m_manager && !m_timer.IsRunning()) {
-        ShowImageFormatDialog(this, m_owner, *m_manager, m_settings);
-        m_preview->Refresh();
-        if (!TakeFormatId()) {
-          c32SetDLLErrInfo(nullptr, kErrNoImageFormat, kErrorModule, kStillSource, 6, 0);
-          ReportVideoError(m_owner, 0);
-        }
-        UpdateInterval();
-      }
+      if (m_manager && !m_timer.IsRunning()) ShowSettingsMenu();
       break;
+    case kIdStillMenuSettings:
+      if (!m_manager) break;
+      ShowImageFormatDialog(this, m_owner, *m_manager, m_settings);
+      m_preview->Refresh();
+      if (!TakeFormatId()) {
+        c32SetDLLErrInfo(nullptr, kErrNoImageFormat, kErrorModule, kStillSource, 6, 0);
+        ReportVideoError(m_owner, 0);
+      }
+      UpdateInterval();
+      break;
+    case kIdStillMenuVideoFormat:
+    case kIdStillMenuVideoSource:
+      if (!m_manager) break;
+      if (!(id == kIdStillMenuVideoFormat ? kvcShowDlgVideoFormat : kvcShowDlgVideoSource)(m_manager->GetHandle()))
+        ReportVideoError(m_owner, 0);
+      m_preview->Refresh();
+      break;
+    case kIdStillHelp: ShowVideoHelp(kHelpStill); break;
     case kIdRefresh:
       if (m_manager && !m_manager->SetPreviewMode()) ReportVideoError(m_owner, 0);
       m_preview->Refresh();

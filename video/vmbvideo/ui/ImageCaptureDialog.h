@@ -26,9 +26,13 @@ enum : int {
   kIdCapture = 582,
   kIdStopRun = 583,
   kIdCloseStill = 584,
+  kIdStillHelp = 585,
   kIdRefresh = 586,
   kIdInterval = 601,
   kIdStillPreview = 605,
+  kIdStillMenuSettings = 30002,
+  kIdStillMenuVideoFormat = 30004,
+  kIdStillMenuVideoSource = 30006,
 };
 
 class CveImageCaptureDialog : public wxDialog, private ICaptureDialog {
@@ -55,6 +59,7 @@ class CveImageCaptureDialog : public wxDialog, private ICaptureDialog {
   void StartRun();
   void StopRun();
   void EnableIdle(bool idle);
+  void ShowSettingsMenu();
 
   HWND m_owner = nullptr;
   std::string m_folder;

@@ -1,7 +1,9 @@
 #include "ImageFormatDialog.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -10,6 +12,7 @@
 #include "CaptureOptionsDialog.h"
 #include "FrontEnd.h"
 #include "k32Comm/ErrorRecord.h"
+#include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "platform/ui/MessageBox.h"
 #include "vmbvideo/VideoSettings.h"
@@ -18,7 +21,19 @@ namespace vmbvideo::ui {
 
 namespace {
 constexpr int kFormatDialogId = 21004;
+
+// "<description> (<extension>)" of a file format, or the extension alone
+// when the file library tells nothing of it.
+std::string FormatEntry(int id, const char* ext) {
+  HGLOBAL block = kfFileGetFormatInfo(id);
+  if (!block) return ext;
+  const auto* info = static_cast<const KFFORMATINFO*>(block);
+  const std::string name(info->szDescription, strnlen(info->szDescription, sizeof info->szDescription));
+  const std::string shortName(info->szExt, strnlen(info->szExt, sizeof info->szExt));
+  kfFileFreeFormatInfo(block);
+  return name.empty() ? std::string(ext) : name + " (" + shortName + ")";
 }
+}  // namespace
 
 CveImageFormatDialog::CveImageFormatDialog(wxWindow* parent, HWND owner, CveCaptureManager& manager,
                                            CveCaptureImageSettings& settings)
@@ -43,7 +58,12 @@ CveImageFormatDialog::CveImageFormatDialog(wxWindow* parent, HWND owner, CveCapt
   grid->Add(every);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid, 0, wxALL | wxEXPAND, 10);
-  sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, kIdStillSaveOptions, wxString::FromUTF8(Text(32856))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdStillSettingsHelp, wxString::FromUTF8(Text(32855))));
+  buttons->AddStretchSpacer();
+  buttons->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL));
+  sizer->Add(buttons, 0, wxALL | wxEXPAND, 8);
   SetSizerAndFit(sizer);
   m_device->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
     if (!m_manager.SwitchDriver(m_device->GetSelection()) || !FillFrameSizes(m_size, m_manager)) {
@@ -56,6 +76,20 @@ CveImageFormatDialog::CveImageFormatDialog(wxWindow* parent, HWND owner, CveCapt
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (Accept()) EndModal(wxID_OK);
   }, wxID_OK);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowSaveOptions(); }, kIdStillSaveOptions);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowVideoHelp(kHelpStillSettings); }, kIdStillSettingsHelp);
+  BindHelpKey(this, [] { ShowVideoHelp(kHelpStillSettings); });
+}
+
+void CveImageFormatDialog::ShowSaveOptions() {
+  const int entry = m_format->GetSelection();
+  if (entry < 0 || size_t(entry) >= m_formatIds.size()) return;
+  // The file library keeps what its options dialog sets for the format.
+  HGLOBAL fileData = kfFileGetFileData(nullptr, nullptr);
+  if (!fileData) return;
+  static_cast<IMAGEFILEINFO*>(fileData)->dwFormatId = DWORD(m_formatIds[size_t(entry)]);
+  kfFileShowDlgSaveOption(ResourceInstance(), m_owner, fileData, 1000);
+  k32FileFreeFileData(fileData);
 }
 
 bool CveImageFormatDialog::Fill() {
@@ -72,9 +106,11 @@ bool CveImageFormatDialog::Fill() {
   m_unit->SetSelection(m_settings.unit == 1 ? 1 : 0);
   for (int format = 0; format < 3; ++format) {
     const char* ext = CveCaptureImageSettings::GetExtension(format);
-    if (k32FileGetFormatID(ext, 0) <= 0) continue;
+    const int id = k32FileGetFormatID(ext, 0);
+    if (id <= 0) continue;
     m_formats.push_back(format);
-    m_format->Append(ext);
+    m_formatIds.push_back(id);
+    m_format->Append(wxString::FromUTF8(FormatEntry(id, ext)));
   }
   if (m_formats.empty()) {
     c32SetDLLErrInfo(nullptr, kErrNoImageFormat, kErrorModule, 16313, 20, 0);

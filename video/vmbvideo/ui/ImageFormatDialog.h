@@ -19,6 +19,8 @@ enum : int {
   kIdStillFormat = 672,
   kIdStillSize = 673,
   kIdStillUnit = 674,
+  kIdStillSaveOptions = 582,
+  kIdStillSettingsHelp = 585,
 };
 
 class CveImageFormatDialog : public wxDialog {
@@ -28,11 +30,14 @@ class CveImageFormatDialog : public wxDialog {
 
  private:
   bool Accept();
+  // The file library's save options of the chosen file format.
+  void ShowSaveOptions();
 
   HWND m_owner;
   CveCaptureManager& m_manager;
   CveCaptureImageSettings& m_settings;
-  std::vector<int> m_formats;  // the format of each entry of the format list
+  std::vector<int> m_formats;    // the format of each entry of the format list
+  std::vector<int> m_formatIds;  // and its id in the file library
   wxChoice* m_device = nullptr;
   wxChoice* m_format = nullptr;
   wxChoice* m_size = nullptr;

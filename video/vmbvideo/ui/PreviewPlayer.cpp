@@ -46,6 +46,7 @@ bool CvePreviewPlayer::Open(const std::string& path, wxWindow* control) {
 
 void CvePreviewPlayer::Close() {
   m_timer.Stop();
+  m_sound.Stop();
   m_playing = false;
   if (m_readerOpen) kVideoReadVideoEnd(&m_info, m_reader.hReader);
   m_readerOpen = false;
@@ -104,6 +105,7 @@ void CvePreviewPlayer::Play() {
   m_playStartMs = wxGetLocalTimeMillis().GetValue();
   m_playing = true;
   ShowFrame(start);
+  m_sound.Start(m_info, m_fps, start, m_playEnd);
   m_timer.Start(std::max(10, int(1000 / m_fps)));
 }
 
@@ -116,12 +118,14 @@ void CvePreviewPlayer::PlaySelection() {
   m_playStartMs = wxGetLocalTimeMillis().GetValue();
   m_playing = true;
   ShowFrame(start);
+  m_sound.Start(m_info, m_fps, start, m_playEnd);
   m_timer.Start(std::max(10, int(1000 / m_fps)));
 }
 
 void CvePreviewPlayer::Stop() {
   m_playing = false;
   m_timer.Stop();
+  m_sound.Stop();
 }
 
 void CvePreviewPlayer::OnTimer() {
@@ -130,7 +134,9 @@ void CvePreviewPlayer::OnTimer() {
   const uint32_t frame = m_playStartFrame + uint32_t(double(elapsed) * m_fps / 1000.0);
   if (frame >= m_playEnd) {
     ShowFrame(m_playEnd);
-    Stop();
+    // The pictures have ended; the sound plays out what it holds.
+    m_playing = false;
+    m_timer.Stop();
   } else if (frame != m_position) {
     ShowFrame(frame);
   }

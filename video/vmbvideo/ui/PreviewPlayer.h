@@ -10,6 +10,7 @@
 #include <wx/window.h>
 
 #include "K32VIDEO/K32Video.h"
+#include "PreviewSound.h"
 #include "vmbvideo/PreviewMarks.h"
 
 namespace vmbvideo::ui {
@@ -68,6 +69,7 @@ class CvePreviewPlayer {
   long long m_playStartMs = 0;
   uint32_t m_playStartFrame = 0;
   std::function<void()> m_onTick;
+  CvePreviewSound m_sound;
 };
 
 }  // namespace vmbvideo::ui

@@ -15,6 +15,7 @@
 #include "FrontEnd.h"
 #include "PreviewPlayer.h"
 #include "k32Comm/ErrorRecord.h"
+#include "platform/ResourceUi.h"
 #include "platform/TemporaryName.h"
 #include "platform/ui/MessageBox.h"
 #include "vmbvideo/FrontEndRules.h"
@@ -29,24 +30,28 @@ namespace {
 constexpr int kToolTipBase = 32063;
 constexpr int kToolCommands[] = {kIdPlay,     kIdPlaySelection, kIdStop,    0,         kIdPrevMark, kIdPrevFrame,
                                  kIdNextFrame, kIdNextMark,     0,          kIdMarkIn, kIdMarkOut};
-// Short labels of the tool bar's buttons (its pictures are not drawn yet).
-const char* ToolLabel(int id) {
-  switch (id) {
-    case kIdCaptureMode: return "Capture";
-    case kIdRecord: return "Record";
-    case kIdStopRecord: return "Stop recording";
-    case kIdPlay: return ">";
-    case kIdPlaySelection: return "[>]";
-    case kIdStop: return "[]";
-    case kIdPrevMark: return "|<";
-    case kIdPrevFrame: return "<";
-    case kIdNextFrame: return ">|";
-    case kIdNextMark: return ">>|";
-    case kIdMarkIn: return "[";
-    case kIdMarkOut: return "]";
-    default: return "";
-  }
+// The tool bar's picture strip: one 16x16 cell per button, in the buttons'
+// order (capture mode, record, then play to mark-out); the stop recording
+// picture follows them.
+constexpr unsigned kToolBitmap = 21001;
+constexpr int kToolCell = 16;
+constexpr int kStopRecordImage = 11;
+
+int ToolImage(int id) {
+  if (id == kIdCaptureMode) return 0;
+  if (id == kIdRecord) return 1;
+  if (id == kIdStopRecord) return kStopRecordImage;
+  return id >= kIdPlay && id <= kIdMarkOut ? id - kIdPlay + 2 : -1;
 }
+
+wxBitmap ToolPicture(const wxBitmap& strip, int id) {
+  const int image = ToolImage(id);
+  if (!strip.IsOk() || image < 0 || (image + 1) * kToolCell > strip.GetWidth() || strip.GetHeight() < kToolCell)
+    return wxBitmap(kToolCell, kToolCell);
+  return strip.GetSubBitmap(wxRect(image * kToolCell, 0, kToolCell, kToolCell));
+}
+
+wxString ToolTip(int id) { return wxString::FromUTF8(Text(kToolTipBase + id)); }
 
 constexpr unsigned kTextLabels[] = {32818, 32819, 32820, 32821};
 
@@ -68,11 +73,12 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner, bool capture)
       m_owner(owner),
       m_captureExport(capture) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  m_toolbar = new wxToolBar(this, 741, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT |
-                                                                             wxTB_NOICONS | wxTB_NODIVIDER);
+  m_toolbar = new wxToolBar(this, 741, wxDefaultPosition, wxDefaultSize,
+                            wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+  m_toolStrip = platform::LoadResourceBitmap(ResourceInstance(), kToolBitmap);
+  m_toolbar->SetToolBitmapSize(wxSize(kToolCell, kToolCell));
   if (capture) {
-    for (int id : {kIdCaptureMode, kIdRecord, kIdStopRecord})
-      m_toolbar->AddTool(id, ToolLabel(id), wxNullBitmap, wxString::FromUTF8(Text(kToolTipBase + id)));
+    for (int id : {kIdCaptureMode, kIdRecord}) m_toolbar->AddTool(id, ToolTip(id), ToolPicture(m_toolStrip, id), ToolTip(id));
     m_toolbar->AddSeparator();
   }
   for (int id : kToolCommands) {
@@ -80,7 +86,7 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner, bool capture)
       m_toolbar->AddSeparator();
       continue;
     }
-    m_toolbar->AddTool(id, ToolLabel(id), wxNullBitmap, wxString::FromUTF8(Text(kToolTipBase + id)));
+    m_toolbar->AddTool(id, ToolTip(id), ToolPicture(m_toolStrip, id), ToolTip(id));
   }
   m_toolbar->Realize();
   sizer->Add(m_toolbar, 0, wxEXPAND);
@@ -114,6 +120,7 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner, bool capture)
   SetSizerAndFit(sizer);
   SetEscapeId(kIdClose);
 
+  BindHelpKey(this, [this] { ShowVideoHelp(m_captureMode ? kHelpCapture : kHelpTrim); });
   Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { Command(e.GetId()); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { Command(e.GetId()); });
   m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
@@ -163,7 +170,7 @@ bool CveVideoDialog::EnterCaptureMode() {
   m_slider->SetValue(0);
   m_slider->Enable(false);
   for (int id = kIdPlay; id <= kIdMarkOut; ++id) m_toolbar->EnableTool(id, false);
-  m_toolbar->EnableTool(kIdStopRecord, false);
+  SetRecordButton(false);
   for (wxStaticText* text : m_texts) text->SetLabel(wxString::FromUTF8(Text(32773)));
   DeleteTempFile();
   m_file.clear();
@@ -183,9 +190,20 @@ bool CveVideoDialog::EnterCaptureMode() {
   return true;
 }
 
+void CveVideoDialog::SetRecordButton(bool recording) {
+  const int from = recording ? kIdRecord : kIdStopRecord, to = recording ? kIdStopRecord : kIdRecord;
+  const int position = m_toolbar->GetToolPos(from);
+  if (position == wxNOT_FOUND) return;
+  // The one button changes its command and picture in place.
+  m_toolbar->DeleteTool(from);
+  m_toolbar->InsertTool(size_t(position), to, ToolTip(to), ToolPicture(m_toolStrip, to), wxNullBitmap, wxITEM_NORMAL,
+                        ToolTip(to));
+  m_toolbar->Realize();
+}
+
 void CveVideoDialog::OnCaptureStarted() {
+  SetRecordButton(true);
   m_toolbar->EnableTool(kIdStopRecord, true);
-  m_toolbar->EnableTool(kIdRecord, false);
 }
 
 void CveVideoDialog::OnCaptureElapsed(DWORD elapsedMs) {
@@ -206,7 +224,8 @@ void CveVideoDialog::Record() {
   m_manager->SetNeedAudio(m_recordSound->GetValue());
   m_recordSound->Enable(false);
   const BOOL ok = m_manager->CaptureVideo();
-  m_toolbar->EnableTool(kIdStopRecord, false);
+  SetRecordButton(false);
+  m_toolbar->EnableTool(kIdRecord, false);
   SetCurrentCaptureDialog(nullptr);
   if (ok) m_tempFile = m_manager->GetCaptureFile();
   if (m_closeWanted) {

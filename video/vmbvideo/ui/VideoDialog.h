@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/bitmap.h>
 #include <wx/dialog.h>
 
 #include "platform/ui/MessageTarget.h"
@@ -81,6 +82,8 @@ class CveVideoDialog : public wxDialog, private ICaptureDialog {
   void OnCloseRequest() override;
   bool EnterCaptureMode();
   void Record();
+  // Record (722) or, while recording, stop recording (723) in the same place.
+  void SetRecordButton(bool recording);
   void CloseDialog();
   void ShowSettingsMenu();
   void MenuCommand(int id);
@@ -108,6 +111,7 @@ class CveVideoDialog : public wxDialog, private ICaptureDialog {
   bool m_savedInPlace = false;
   std::unique_ptr<CvePreviewPlayer> m_player;
   wxToolBar* m_toolbar = nullptr;
+  wxBitmap m_toolStrip;
   wxWindow* m_preview = nullptr;
   wxSlider* m_slider = nullptr;
   wxStaticText* m_texts[4] = {};

@@ -148,9 +148,13 @@ BOOL kvcCaptureVideo(DWORD handle, const KVC_CAPTUREREQ* request);
 BOOL kvcCaptureImage(DWORD handle, BYTE** dib, DWORD* size);
 void kvcFreeImage(BYTE* dib);
 
-// The driver's own dialogs and the plug-in choice. The drivers of this
-// manager have none of them (their capability bits stay clear): the calls
-// answer FALSE.
+// The driver dialogs and the plug-in choice. The manager's own format and
+// source dialogs serve every driver (KVC_CAP_FORMAT_DLG, KVC_CAP_SOURCE_DLG):
+// a list of the driver's formats (picture format, size and rate), the chosen
+// one made current as by kvcSetVideoFomat, and a list of its inputs, the
+// chosen one read from the next opening of the device on. TRUE also when the
+// user cancels. There are no sound format or compression dialogs and no
+// plug-ins: those calls answer FALSE.
 BOOL kvcShowDlgAudioFormat(DWORD handle);
 BOOL kvcShowDlgVideoFormat(DWORD handle);
 BOOL kvcShowDlgVideoCompress(DWORD handle);

@@ -122,4 +122,7 @@ int kvWMEGetProfileFolder(char* buffer, int size);
 int kvWMEReloadProfiles();
 // True when a profile passes the dialogs' filter `flags`.
 int kvWMEProfileAccepted(int index, DWORD flags);
+// Profile `index` of the catalogue (the library's, valid until the end or a
+// reload); 0 for an index that names none or a profile that cannot be read.
+int kvWMEGetProfile(int index, const KVPROFILE** profile);
 }

@@ -10,6 +10,8 @@
 
 #include "K32VIDEO/K32Video.h"
 
+struct KVPROFILE;
+
 namespace vmbvideo {
 
 // Results of the save jobs.
@@ -44,6 +46,15 @@ int TrimSave(const std::string& sourcePath, const std::string& targetPath, unsig
 // The whole of `source` into the file and format of `save` (chosen in the
 // save dialog). kSaveDone, kSaveCancelled or kSaveFailed.
 int ConvertSave(const KVIDEOFILEINFO& source, KVIDEOSAVEINFO& save, const SaveProgress& progress);
+
+// The writable video format whose main extension is `ext` (letter case
+// ignored); -1 when there is none.
+int WritableFormatOfExtension(const char* ext);
+// Makes a conversion's save record follow an encoding profile: the format of
+// the profile's extension (also put on the file name), its frame size, frame
+// rate, bit rates and sound. False, the record unchanged, when the profile has
+// no pictures or no writable format has its extension.
+bool ApplyProfile(KVIDEOSAVEINFO& save, const KVPROFILE& profile);
 
 // Reads the file information of `path` into `info` (zeroed first); the
 // library's answer.
