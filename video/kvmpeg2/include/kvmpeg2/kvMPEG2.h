@@ -12,6 +12,10 @@ BOOL VIODRIVER_Init();
 BOOL VIODRIVER_Init2(DWORD flags);
 BOOL VIODRIVER_UnInit();
 BOOL VIODRIVER_GetCapability(DWORD* word);
+// The names the video library shows, into a buffer of 260 bytes; FALSE
+// without a buffer or when the driver's texts are missing.
+BOOL VIODRIVER_GetDriverName(char* name);
+BOOL VIODRIVER_GetEncoderName(char* name);
 // Fills the video library's 88-byte file information record; the fields up
 // to offset 68 are written, the rest is left as the caller set it.
 BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo);
