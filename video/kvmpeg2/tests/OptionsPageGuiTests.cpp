@@ -2,10 +2,15 @@
 #include <wx/dialog.h>
 
 #include <string>
+#include <vector>
+
+#include "k32Comm/SystemInfo.h"
 
 #include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/HelpFile.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/Profile.h"
 #include "testing/TestEnvironment.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -66,5 +71,89 @@ TEST(OptionsPageGui, ValuesGoThroughTheRecordAndComeBack) {
   EXPECT_EQ(rate, "5000");
   EXPECT_EQ(quality, "58");
   EXPECT_EQ(stream, "DVD (PAL)");
+  VIODRIVER_UnInit();
+}
+
+// With the Advance switch the page offers the encoder's own settings; what
+// is confirmed there comes back into the page and the record. Help asks for
+// the page's help file beside the driver.
+TEST(OptionsPageGui, AdvancedSettingsAndHelp) {
+  char ini[260] = {};
+  ASSERT_TRUE(k32GetKavloIniFileName(ini, sizeof ini));
+  WritePrivateProfileString("VIODRIVER", "Advance", "1", ini);
+  ASSERT_TRUE(VIODRIVER_Init());
+  VIOOPTIONSPAGEPROC proc = nullptr;
+  ASSERT_TRUE(VIODRIVER_GetOptionsUIPageTemplate(nullptr, nullptr, nullptr, &proc));
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return false;
+  });
+  VIOOUTPUTDESC desc{1, 25000, 720, 576, 44100, 0, 1};
+
+  std::string stream, rate, quality;
+  DialogScript settings;
+  settings.Select(25830, 4)  // DVD
+      .Select(25831, 3)      // 29.97
+      .Set(25834, "7000")
+      .Select(25836, 0)  // constant
+      .Set(25837, "704")
+      .Set(25838, "480")
+      .Select(25839, 2)  // bottom field first
+      .Check(25840, 1)   // 16:9
+      .Set(25841, "20")
+      .Check(25842, 0)
+      .Select(25843, 0)  // MPEG audio
+      .Select(25844, 0)  // stereo
+      .Select(25845, 7)  // 256 kbit/s
+      .Select(25846, 2)  // 48000
+      .Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "kvmpeg2-encoder-settings").empty()); })
+      .Press(IDOK);
+  DialogScript script;
+  script.Press(9)
+      .Do([&](wxDialog* d) {
+        // The encoder settings open from the page's Advanced button.
+        wxWindow* advanced = d->FindWindow(25806);
+        ASSERT_NE(advanced, nullptr);
+        settings.Run([&] {
+          wxCommandEvent click(wxEVT_BUTTON, 25806);
+          click.SetEventObject(advanced);
+          advanced->ProcessWindowEvent(click);
+          return IDOK;
+        });
+      })
+      .Read(25801, &stream)
+      .Read(25809, &rate)
+      .Read(25805, &quality)
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return proc(nullptr, &desc); }), IDOK);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  for (const std::string& e : settings.Errors()) ADD_FAILURE() << e;
+  platform::SetHelpOpenerForTesting({});
+
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].file.filename(), "mpegopt.hlp");
+  EXPECT_EQ(asked[0].file.parent_path().filename(), "vio");
+  EXPECT_EQ(asked[0].topic, 18001u);
+
+  EXPECT_EQ(stream, "DVD (NTSC)");
+  EXPECT_EQ(rate, "7000");
+  EXPECT_EQ(quality, "78");
+  MpegOptions o = RecordInForce();
+  EXPECT_EQ(o.StreamType(), kStreamDvdNtsc);
+  EXPECT_EQ(o.VideoKbps(), 7000);
+  EXPECT_EQ(o.RateMode(), 0);
+  EXPECT_EQ(o.FieldOrder(), 4);
+  EXPECT_EQ(o.AudioKind(), kAudioKindMpeg);
+  EXPECT_EQ(o.AudioMode(), 0);
+  EXPECT_EQ(AudioKbps(o), 256);
+  EXPECT_EQ(o.I32(opt::kCodecLevel), 20);
+  EXPECT_EQ(desc.dwWidth, 704u);
+  EXPECT_EQ(desc.dwHeight, 480u);
+  EXPECT_EQ(desc.dwFrameRate, 29970u);
+  EXPECT_EQ(desc.dwSampleRate, 48000u);
+  EXPECT_EQ(desc.dwFieldOrder, 4u);
+  EXPECT_EQ(desc.dwFlags & kOutputWide, kOutputWide);
+  WritePrivateProfileString("VIODRIVER", "Advance", nullptr, ini);
   VIODRIVER_UnInit();
 }
