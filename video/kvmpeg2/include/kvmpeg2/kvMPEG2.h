@@ -44,7 +44,10 @@ void VIODRIVER_ReadAudioEnd(void* reader);
 // Playback in a child window of the host window, through the toolkit's media
 // control. Positions are frames, or samples for files without pictures. The
 // notify window receives WM_COMMAND with kPlayFinished when playback reached
-// its end. Bad handles answer kPlayBadHandle (or 0 where noted).
+// its end, and kPlayEndedOtherwise when a play was stopped, replaced by
+// another or could not start. The picture's mouse moves (as WM_MOUSEMOVE
+// with wParam 0x13138686), left clicks and keys go on to the host window.
+// Bad handles answer kPlayBadHandle (or 0 where noted).
 constexpr WPARAM kPlayFinished = 0x31319797;
 constexpr WPARAM kPlayEndedOtherwise = 0x31329797;
 constexpr long kPlayBadHandle = -989;
@@ -70,6 +73,16 @@ long VIODRIVER_PlayGetStatus(void* player, DWORD* status);
 void VIODRIVER_PlayEnd(void* player);
 long VIODRIVER_PlayUpdate(void* player);  // 1, or 0
 long VIODRIVER_DisplayFromFile();
+}
+
+extern "C" {
+// Frames shown in a window: the context keeps the window's client area as it
+// was at DisplayBegin (null for a window that is not one of this process);
+// Display draws a packed DIB stretched into it. FALSE for a context that was
+// not handed out or has ended, a window that is gone or a damaged DIB.
+void* VIODRIVER_DisplayBegin(HWND window);
+BOOL VIODRIVER_Display(void* context, const BITMAPINFOHEADER* dib);
+void VIODRIVER_DisplayEnd(void* context);
 }
 
 extern "C" {
