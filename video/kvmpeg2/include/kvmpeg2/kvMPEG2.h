@@ -129,6 +129,14 @@ BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record, const VIOPUBLICOPTIONS* in)
 BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate);
 }
 
+extern "C" {
+// The open-option dialog over a file and its 88-byte information record:
+// whether its declared video rate fits its size and length (switch
+// DataRateRatio, in tenths), the rate its video really has, and a copy of the
+// file that declares it. Answers 0.
+INT_PTR VIODRIVER_OpenOption(HWND parent, const char* name, const void* fileInfo);
+}
+
 // What the video library is about to write, as the options page sees it;
 // bit 2 of dwFlags locks the stream type and audio mode.
 struct VIOOUTPUTDESC {
