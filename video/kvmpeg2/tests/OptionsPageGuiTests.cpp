@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -155,5 +157,49 @@ TEST(OptionsPageGui, AdvancedSettingsAndHelp) {
   EXPECT_EQ(desc.dwFieldOrder, 4u);
   EXPECT_EQ(desc.dwFlags & kOutputWide, kOutputWide);
   WritePrivateProfileString("VIODRIVER", "Advance", nullptr, ini);
+  VIODRIVER_UnInit();
+}
+
+// A file that declares far more than it holds: the dialog says so, measures
+// the real rate and then offers the repaired copy.
+TEST(OpenOptionGui, MeasuresAnImplausibleDeclaredRate) {
+  const auto path = (vmbtest::MakeScratchDir("openoption") / "loud.mpg").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=3:size=352x288:rate=25 -c:v mpeg2video "
+                         "-b:v 600k -maxrate 40M -bufsize 2M -f dvd " + path).c_str()),
+            0);
+  ASSERT_TRUE(VIODRIVER_Init());
+  std::uint8_t info[88] = {};
+  ASSERT_TRUE(VIODRIVER_GetFileInfo(path.c_str(), info));
+  std::string before, after, name;
+  bool measureOn = false, saveOffFirst = false, saveOn = false;
+  DialogScript script;
+  script.Read(25904, &name)
+      .Read(25905, &before)
+      .Do([&](wxDialog* d) {
+        measureOn = d->FindWindow(25902)->IsEnabled();
+        saveOffFirst = !d->FindWindow(25903)->IsEnabled();
+      })
+      .Press(25902)
+      .Read(25905, &after)
+      .Do([&](wxDialog* d) {
+        saveOn = d->FindWindow(25903)->IsEnabled();
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "kvmpeg2-open-option").empty());
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] { return VIODRIVER_OpenOption(nullptr, path.c_str(), info); }, std::chrono::seconds(30)),
+            0);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  EXPECT_EQ(name, path);
+  EXPECT_NE(before.find("far above"), std::string::npos) << before;
+  EXPECT_TRUE(measureOn);
+  EXPECT_TRUE(saveOffFirst);
+  EXPECT_TRUE(saveOn);
+  EXPECT_NE(after.find("Declared bit rate: 40000 kbit/s."), std::string::npos) << after;
+  const auto measured = after.find("Measured bit rate: ");
+  ASSERT_NE(measured, std::string::npos) << after;
+  const int kbps = std::atoi(after.c_str() + measured + 19);
+  EXPECT_EQ(kbps % 100, 0);
+  EXPECT_GE(kbps, 300);
+  EXPECT_LE(kbps, 1500);
   VIODRIVER_UnInit();
 }
