@@ -6,7 +6,7 @@
 #include <wx/gauge.h>
 #include <wx/wx.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
