@@ -26,7 +26,7 @@ namespace {
 // installation lacks is left out.
 constexpr const char* kLoadedModules[] = {
     "libSHOWPLAYER_Res.so", "libk32CommUi.so", "libk32FileUi.so", "libk32FileRes.so",
-    "libk32CfgUi.so",       "libK32VIDEOUi.so", "libkvMPEG2.so",  "libklibraw.so",
+    "libk32CfgUi.so",       "libK32VIDEOUi.so", "libkvMPEG2.so",  "libViores.so",  "libklibraw.so",
 };
 
 constexpr size_t kLongestDiscName = 63;

@@ -1,6 +1,7 @@
 // The driver frame: initialisation from the ini switches, the capability word,
 // the debug log in the user's log folder and the file information export.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ extern "C" {
 #include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/ResourceLibrary.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -102,7 +104,24 @@ bool FormatLocked() {
   return State().formatLock;
 }
 
+std::string DriverText(unsigned id) {
+  static HINSTANCE const texts = LoadResourceLibrary("Viores");
+  return platform::LoadResourceString(texts, id);
+}
+
 namespace {
+
+// The caller's buffer holds 260 bytes. A name that cannot be loaded is a
+// failure, not an empty name.
+BOOL CopyName(unsigned id, char* out) {
+  if (!out) return FALSE;
+  const std::string text = DriverText(id);
+  if (text.empty()) return FALSE;
+  const std::size_t n = std::min<std::size_t>(text.size(), 259);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+  return TRUE;
+}
 
 bool IsStreamName(const char* name) { return name && name[0] == '$' && name[1] == '$'; }
 
@@ -160,6 +179,10 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetCapability(DWORD* word)
   LogPrint(st, "VIODRIVER_GetCapability() return\r\n");
   return TRUE;
 }
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetDriverName(char* name) { return CopyName(25500, name); }
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetEncoderName(char* name) { return CopyName(25501, name); }
 
 __attribute__((visibility("default"))) BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo) {
   if (!name || !fileInfo) return FALSE;

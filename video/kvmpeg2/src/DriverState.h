@@ -2,6 +2,8 @@
 // What the driver frame shares with its other parts: the switches read at
 // initialisation and the format lock of the video library.
 
+#include <string>
+
 #include "kvmpeg2/Switches.h"
 
 namespace kvmpeg2 {
@@ -10,5 +12,7 @@ VioSwitches CurrentSwitches();
 // A line of the debug log (switch DebugLog), when it is open.
 void DriverLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool FormatLocked();
+// Text `id` of the driver's resource library Viores ("" when it is missing).
+std::string DriverText(unsigned id);
 
 }  // namespace kvmpeg2

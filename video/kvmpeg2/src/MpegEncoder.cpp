@@ -25,6 +25,7 @@ extern "C" {
 
 #include "kvmpeg2/BlockQueue.h"
 #include "kvmpeg2/OutputStream.h"
+#include "kvmpeg2/RingStream.h"
 
 namespace kvmpeg2 {
 
@@ -153,6 +154,11 @@ struct MpegEncoder::Impl {
   std::vector<std::uint8_t> yuv;
   bool dvd = false;
   bool copy = false;
+  // Multiplexing while coding: each coder's packets go through its ring
+  // (0 pictures, 1 sound) and the multiplexer takes them from there in
+  // decode-time order.
+  bool online = false;
+  std::unique_ptr<RingStream> rings[2];
 
   ~Impl() {
     StopWriter();
@@ -178,8 +184,73 @@ struct MpegEncoder::Impl {
       if (r < 0) return false;
       av_packet_rescale_ts(packet, c->time_base, st->time_base);
       packet->stream_index = st->index;
+      if (online ? !ToRing(st == videoStream ? 0 : 1) : av_interleaved_write_frame(out, packet) < 0) return false;
+    }
+  }
+
+  // What stands before each packet in a ring.
+  struct RingRecord {
+    std::int64_t pts, dts, duration;
+    std::int32_t size, flags;
+  };
+
+  bool ToRing(int which) {
+    RingStream& ring = *rings[which];
+    const std::size_t n = sizeof(RingRecord) + static_cast<std::size_t>(packet->size);
+    std::uint8_t* at = ring.WriterRequest(n);
+    if (!at) {
+      // A full ring is emptied into the multiplexer first; a packet larger
+      // than the ring goes there directly.
+      if (!Drain(true)) return false;
+      at = ring.WriterRequest(n);
+      if (!at) return av_interleaved_write_frame(out, packet) >= 0;
+    }
+    const RingRecord r{packet->pts, packet->dts, packet->duration, packet->size, packet->flags};
+    std::memcpy(at, &r, sizeof r);
+    if (packet->size) std::memcpy(at + sizeof r, packet->data, static_cast<std::size_t>(packet->size));
+    ring.WriterConfirm(n);
+    av_packet_unref(packet);
+    return Drain(false);
+  }
+
+  // Moves packets from the rings into the multiplexer, the earlier decode
+  // time first; while one ring is empty the other waits, unless `all`.
+  bool Drain(bool all) {
+    AVStream* streams[2] = {videoStream, audioStream};
+    for (;;) {
+      RingRecord head[2]{};
+      bool has[2] = {false, false};
+      // Records go in whole, so a ring holding bytes holds a record.
+      for (int i = 0; i < 2; ++i) {
+        if (const std::uint8_t* h = rings[i]->ReaderRequest(sizeof(RingRecord))) {
+          std::memcpy(&head[i], h, sizeof(RingRecord));
+          has[i] = true;
+        }
+      }
+      if (!has[0] && !has[1]) return true;
+      if (!all && !(has[0] && has[1])) return true;
+      int take = has[0] ? 0 : 1;
+      if (has[0] && has[1] &&
+          av_compare_ts(head[1].dts, streams[1]->time_base, head[0].dts, streams[0]->time_base) < 0)
+        take = 1;
+      const RingRecord& r = head[take];
+      const std::size_t n = sizeof(RingRecord) + static_cast<std::size_t>(r.size);
+      const std::uint8_t* data = rings[take]->ReaderRequest(n);
+      if (!data || av_new_packet(packet, r.size) < 0) return Fail("a ring record cannot be read");
+      std::memcpy(packet->data, data + sizeof(RingRecord), static_cast<std::size_t>(r.size));
+      rings[take]->ReaderConfirm(n);
+      packet->pts = r.pts;
+      packet->dts = r.dts;
+      packet->duration = r.duration;
+      packet->flags = r.flags;
+      packet->stream_index = streams[take]->index;
       if (av_interleaved_write_frame(out, packet) < 0) return false;
     }
+  }
+
+  bool Fail(const char* what) {
+    writerError = what;
+    return false;
   }
 
   // Blocks: a tag byte ('V' with a mark byte and the three planes, 'A' with
@@ -452,6 +523,12 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
   if (r < 0) return fail("the output's header cannot be written");
   m.headerWritten = true;
   if (copy) return true;
+  const bool intra = o.I32(opt::kPictStruct1) == 1 && o.I32(opt::kPictStruct2) == 1;
+  m.online = init.onlineMux && m.video && m.audio && !intra;
+  if (m.online) {
+    m.rings[0] = std::make_unique<RingStream>(2u << 20, 4097);
+    m.rings[1] = std::make_unique<RingStream>(1u << 20, 4097);
+  }
   m.queue.SetCapacity(32);
   m.writer = std::thread([&m] { m.WriterLoop(); });
   return true;
@@ -537,6 +614,7 @@ bool MpegEncoder::End(bool cancel) {
   }
   if (ok && m.video) ok = m.Send(m.video, m.videoStream, nullptr);
   if (ok && m.audio) ok = m.Send(m.audio, m.audioStream, nullptr);
+  if (ok && m.online) ok = m.Drain(true);
   if (ok) ok = av_write_trailer(m.out) >= 0;
   if (m.io) avio_flush(m.io);
   const bool dvd = m.dvd;

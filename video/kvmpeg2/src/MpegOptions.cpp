@@ -3,6 +3,7 @@
 #include "kvmpeg2/MpegOptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "media/AudioBitRates.h"
@@ -645,6 +646,73 @@ bool ApplyOptionsPage(MpegOptions& o, int rate, bool streamTypeChanged, bool iFr
     o.SetI32(opt::kPictStruct2, 1);
   }
   return true;
+}
+
+}  // namespace kvmpeg2
+
+namespace kvmpeg2 {
+
+void FollowCodecSettings(MpegOptions& o, OutputDescription& out) {
+  o.SetI32(opt::kLevel, o.I32(opt::kCodecLevel));
+
+  switch (o.I32(opt::kCodecAudioKind)) {
+    case 2: {
+      const int mode = std::clamp(o.I32(opt::kChannelCode), 0, 3);
+      const int kbps = media::MpegAudioKbps(2, o.I32(opt::kMpegRateCode));
+      const auto list = MpegAudioRates(2, mode);
+      const auto at = std::find(list.begin(), list.end(), kbps);
+      o.SetI32(opt::kAudioKind, kAudioKindMpeg);
+      o.SetU16(opt::kLayer, 2);
+      o.SetU16(opt::kAudioMode, mode);
+      // A rate the page's list lacks falls back to the page's usual choice.
+      o.SetU16(opt::kAudioChoice, at != list.end() ? static_cast<int>(at - list.begin()) : 6);
+      if (at == list.end()) o.SetI32(opt::kMpegRateCode, MpegAudioRateCode(2, list[6]));
+      break;
+    }
+    case 4:
+      o.SetI32(opt::kAudioKind, kAudioKindLpcm);
+      o.SetU16(opt::kLayer, 0);
+      o.SetU16(opt::kAudioMode, 0);
+      o.SetU16(opt::kAudioChoice, kLpcmChoice);
+      break;
+    case 5: {
+      const int index = std::clamp(o.I32(opt::kAc3Index), 0, 18);
+      o.SetI32(opt::kAudioKind, kAudioKindAc3);
+      o.SetI32(opt::kAc3Index, index);
+      o.SetU16(opt::kLayer, 0);
+      o.SetU16(opt::kAudioChoice, index);
+      break;
+    }
+    default:
+      break;
+  }
+  const int rate = o.I32(opt::kCodecSampleRate);
+  if (rate == 32000 || rate == 44100 || rate == 48000) o.SetI32(opt::kSampleRate, rate);
+  out.sampleRate = o.SampleRate();
+
+  const int mode = o.I32(opt::kVariable) == 1 ? 1 : 0;
+  o.SetU16(opt::kRateMode, mode);
+  const double bps = o.F64(opt::kRate);
+  const int kbps = std::isfinite(bps) ? static_cast<int>(std::clamp(bps / 1000.0 + 0.5, 0.0, 65535.0)) : 0;
+  SetVideoRate(o, kbps, mode);
+
+  const int code = o.I32(opt::kFrameRateCode);
+  const bool pal = code == 3 || code == 6;
+  const int videoType = o.I32(opt::kCodecVideoType);
+  struct Kind { int ntsc, pal; };
+  constexpr Kind kKinds[] = {{kStreamMpeg1, kStreamMpeg1}, {kStreamVcdNtsc, kStreamVcdPal},
+                             {kStreamMpeg2, kStreamMpeg2}, {kStreamSvcdNtsc, kStreamSvcdPal},
+                             {kStreamDvdNtsc, kStreamDvdPal}};
+  if (videoType >= 0 && videoType < 5) o.SetI32(opt::kStreamType, pal ? kKinds[videoType].pal : kKinds[videoType].ntsc);
+  if (code >= 1 && code <= 4) out.frameRate = FrameRateOfCode(code);  // other codes keep the output's own rate
+  const int width = o.I32(opt::kWidth), height = o.I32(opt::kHeight);
+  if (width > 0 && height > 0) out.width = width, out.height = height;
+
+  const int fieldOrder = o.I32(opt::kProgressive) == 1 ? 1 : o.I32(opt::kBottomFirst) ? 4 : 2;
+  o.SetU16(opt::kFieldOrder, fieldOrder);
+  out.fieldOrder = fieldOrder;
+  const bool wide = o.I32(opt::kWideFlag) == 3 && videoType == 4;
+  out.flags = wide ? out.flags | kOutputWide : out.flags & ~kOutputWide;
 }
 
 }  // namespace kvmpeg2

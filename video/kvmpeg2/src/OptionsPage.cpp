@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "CodecSettingsDialog.h"
 #include "kvmpeg2/MpegOptions.h"
 #include "DriverState.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/HelpFile.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/Modules.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 
@@ -26,6 +29,7 @@ enum : int {
   kIdQualitySlider = 25803,
   kIdQualityEdit = 25804,
   kIdQualitySpin = 25805,
+  kIdAdvanced = 25806,
   kIdIFramesOnly = 25807,
   kIdRateMode = 25808,
   kIdRate = 25809,
@@ -33,7 +37,18 @@ enum : int {
   kIdAudioMode = 25812,
   kIdSampleRate = 25813,
   kIdAudioRate = 25814,
+  kIdHelp = 9,
 };
+
+constexpr unsigned long kHelpContext = 18001;
+constexpr UINT kTextHelpFile = 25503;
+
+// The page's help file lies in the folder "vio" beside the driver.
+void ShowOptionsHelp() {
+  const auto module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowOptionsHelp));
+  std::string name = DriverText(kTextHelpFile).substr(0, 20);
+  if (!module.empty() && !name.empty()) platform::ShowHelpFile(module.parent_path() / "vio", name, kHelpContext);
+}
 
 const char* const kStreamTexts[kStreamEntries] = {"MPEG-1", "MPEG-2", "VCD (NTSC)", "VCD (PAL)",
                                                   "DVD (NTSC)", "DVD (PAL)", "SVCD (NTSC)", "SVCD (PAL)"};
@@ -42,7 +57,7 @@ const int kSampleRates[] = {32000, 44100, 48000};
 class OptionsPage : public wxPanel {
  public:
   OptionsPage(wxWindow* parent, const MpegOptions& record, const OutputDescription& out, bool lock, bool mp2ForNtscDvd,
-              bool offerAc3)
+              bool offerAc3, bool advanced)
       : wxPanel(parent, 25800), rec_(record), out_(out), lock_(lock), mp2ForNtscDvd_(mp2ForNtscDvd),
         offerAc3_(offerAc3) {
     auto* grid = new wxFlexGridSizer(2, 6, 8);
@@ -83,6 +98,12 @@ class OptionsPage : public wxPanel {
     add("Audio bit rate (kbit/s):", audioRate_);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(grid, 1, wxEXPAND | wxALL, 10);
+    // The encoder's own settings, for those who asked for them in the ini file.
+    if (advanced) {
+      auto* button = new wxButton(this, kIdAdvanced, "Advanced...");
+      button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Advanced(); });
+      outer->Add(button, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    }
     SetSizerAndFit(outer);
 
     stream_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -134,10 +155,22 @@ class OptionsPage : public wxPanel {
     }
     rec_ = o;
     out_ = d;
+    streamChanged_ = false;
     return true;
   }
 
  private:
+  // The page is applied first, so the encoder's settings start from what it
+  // shows; a confirmed change comes back into the page's fields.
+  void Advanced() {
+    if (!TransferDataFromWindow()) return;
+    MpegOptions edited = rec_;
+    if (!RunCodecSettingsDialog(this, edited)) return;
+    rec_ = edited;
+    FollowCodecSettings(rec_, out_);
+    Refresh();
+  }
+
   void SetQuality(int q) {
     int fast = 0, level = 0;
     QualityToPerformance(q, fast, level);
@@ -238,9 +271,9 @@ class OptionsPage : public wxPanel {
 }  // namespace
 
 int RunOptionsDialog(wxWindow* parent, MpegOptions& record, OutputDescription& out, bool lock, bool mp2ForNtscDvd,
-                     bool offerAc3) {
+                     bool offerAc3, bool advanced) {
   wxDialog dialog(parent, wxID_ANY, "MPEG Options");
-  auto* page = new OptionsPage(&dialog, record, out, lock, mp2ForNtscDvd, offerAc3);
+  auto* page = new OptionsPage(&dialog, record, out, lock, mp2ForNtscDvd, offerAc3, advanced);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(page, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
@@ -249,6 +282,9 @@ int RunOptionsDialog(wxWindow* parent, MpegOptions& record, OutputDescription& o
   buttons->SetAffirmativeButton(ok);
   buttons->SetCancelButton(new wxButton(&dialog, IDCANCEL, "Cancel"));
   buttons->Realize();
+  auto* help = new wxButton(&dialog, kIdHelp, "Help");
+  help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowOptionsHelp(); });
+  buttons->Insert(0, help, 0, wxRIGHT, 10);
   dialog.SetAffirmativeId(IDOK);
   dialog.SetEscapeId(IDCANCEL);
   // The OK button validates the page through the dialog's own transfer.
@@ -289,7 +325,7 @@ int OptionsPageProc(HWND owner, VIOOUTPUTDESC* desc) {
   const bool mp2 = g_pageHandedOut && s.mp2ForNtscDvd == 1;
   wxWindow* parent = owner ? platform::ui::GetHandleWindow(owner) : nullptr;
   const bool ac3 = s.kavloAc3Encode != 0 && g_pageMode == 1;
-  if (RunOptionsDialog(parent, record, out, lock, mp2, ac3) != IDOK) return IDCANCEL;
+  if (RunOptionsDialog(parent, record, out, lock, mp2, ac3, s.advance) != IDOK) return IDCANCEL;
   VIODRIVER_SetOptions(reinterpret_cast<const MPEGOPTIONS*>(&record));
   if (desc) {
     desc->dwFrameRate = static_cast<DWORD>(out.frameRate);
@@ -297,6 +333,7 @@ int OptionsPageProc(HWND owner, VIOOUTPUTDESC* desc) {
     desc->dwHeight = static_cast<DWORD>(out.height);
     desc->dwSampleRate = static_cast<DWORD>(out.sampleRate);
     desc->dwFieldOrder = static_cast<DWORD>(out.fieldOrder);
+    desc->dwFlags = out.flags;
   }
   return IDOK;
 }

@@ -36,6 +36,7 @@ struct VIOPLAYER {
   wxWeakRef<wxMediaCtrl> media;
   std::unique_ptr<wxTimer> watch;
   bool fullScreenAllowed = false;
+  bool playing = false;  // a play was started and has not ended yet
 };
 
 std::set<VIOPLAYER*>& Players() {
@@ -65,8 +66,44 @@ long Position(const VIOPLAYER& p) {
 
 void Finished(VIOPLAYER& p) {
   p.playEnd = -1;
+  p.playing = false;
   if (p.watch) p.watch->Stop();
   PostMessage(p.notify, WM_COMMAND, kPlayFinished, 0);
+}
+
+// A play that is stopped or replaced by another before its end is told to
+// the notify window as ended otherwise.
+void Interrupted(VIOPLAYER& p) {
+  if (!p.playing) return;
+  p.playing = false;
+  PostMessage(p.notify, WM_COMMAND, kPlayEndedOtherwise, 0);
+}
+
+LPARAM PointParam(const wxPoint& at) {
+  return static_cast<LPARAM>((static_cast<std::uint32_t>(at.y & 0xFFFF) << 16) | static_cast<std::uint32_t>(at.x & 0xFFFF));
+}
+
+// The picture's mouse and keys go on to the host window; a mouse move is
+// told with its own mark and no position.
+void ForwardInput(VIOPLAYER* raw, wxMediaCtrl* media) {
+  constexpr WPARAM kMouseMoveMark = 0x13138686;
+  constexpr WPARAM kLeftButton = 0x0001;
+  media->Bind(wxEVT_MOTION, [raw](wxMouseEvent& e) {
+    if (Players().contains(raw)) SendMessage(raw->host, WM_MOUSEMOVE, kMouseMoveMark, 0);
+    e.Skip();
+  });
+  media->Bind(wxEVT_LEFT_DOWN, [raw](wxMouseEvent& e) {
+    if (Players().contains(raw)) SendMessage(raw->host, WM_LBUTTONDOWN, kLeftButton, PointParam(e.GetPosition()));
+    e.Skip();
+  });
+  media->Bind(wxEVT_LEFT_DCLICK, [raw](wxMouseEvent& e) {
+    if (Players().contains(raw)) SendMessage(raw->host, WM_LBUTTONDBLCLK, kLeftButton, PointParam(e.GetPosition()));
+    e.Skip();
+  });
+  media->Bind(wxEVT_KEY_DOWN, [raw](wxKeyEvent& e) {
+    if (Players().contains(raw)) SendMessage(raw->host, WM_KEYDOWN, static_cast<WPARAM>(e.GetRawKeyCode()), 0);
+    e.Skip();
+  });
 }
 
 }  // namespace
@@ -108,6 +145,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
   p->media->Bind(wxEVT_MEDIA_LOADED, [raw, flags](wxMediaEvent&) {
     if (Players().contains(raw) && !(flags & 1) && raw->playEnd < 0) raw->media->Pause();  // shows the first frame
   });
+  ForwardInput(raw, media);
   p->watch = std::make_unique<wxTimer>();
   p->watch->Bind(wxEVT_TIMER, [raw](wxTimerEvent&) {
     if (!Players().contains(raw) || raw->playEnd < 0 || !raw->media) return;
@@ -127,10 +165,16 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBegin(const char* nam
 __attribute__((visibility("default"))) long VIODRIVER_Play(void* handle, long duration) {
   VIOPLAYER* p = Find(handle);
   if (!p) return kPlayBadHandle;
+  Interrupted(*p);
   const std::int64_t start = ToUnits(*p, p->media->Tell());
   // A play to the end of the file finishes through the control's own end.
   p->playEnd = duration > 0 && start + duration < p->length ? start + duration : -1;
-  if (!p->media->Play()) return kPlayBadHandle;
+  if (!p->media->Play()) {
+    p->playEnd = -1;
+    PostMessage(p->notify, WM_COMMAND, kPlayEndedOtherwise, 0);
+    return kPlayBadHandle;
+  }
+  p->playing = true;
   if (p->playEnd >= 0) p->watch->Start(kWatchMs);
   return 1;
 }
@@ -141,6 +185,7 @@ __attribute__((visibility("default"))) long VIODRIVER_PlayStop(void* handle) {
   p->playEnd = -1;
   p->watch->Stop();
   p->media->Pause();
+  Interrupted(*p);
   return Position(*p);
 }
 

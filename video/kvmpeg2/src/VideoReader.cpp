@@ -1,9 +1,16 @@
 // Frame reading of the driver: one reader per caller, handed out as an
 // opaque handle and checked against the readers alive before every use.
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #include "FrameReader.h"
 #include "DriverErrors.h"
@@ -20,7 +27,42 @@ struct VIDEOREADER {
   DWORD tag = kVideoReaderTag;
   VIOFILEINFO info{};
   std::unique_ptr<k32video::CFrameReader> frames;
+  // A picture decoded at another size than the file's header gives is
+  // resampled to the header's size here.
+  std::vector<std::uint8_t> sized;
+  SwsContext* sws = nullptr;
+  ~VIDEOREADER() { sws_freeContext(sws); }
 };
+
+int RowBytes(int width) { return (width * 24 + 31) / 32 * 4; }
+
+// Resamples the bottom-up 24-bit DIB `from` to the file's size into the
+// reader's own picture; null on failure.
+BITMAPINFOHEADER* ToFileSize(VIDEOREADER& r, const BITMAPINFOHEADER& from, std::size_t dibSize) {
+  const int sw = from.biWidth, sh = std::abs(from.biHeight);
+  const int dw = r.info.width, dh = r.info.height;
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return nullptr;
+  const std::size_t srcBytes = from.biSize + static_cast<std::size_t>(RowBytes(sw)) * sh;
+  if (from.biSize < sizeof(BITMAPINFOHEADER) || dibSize < srcBytes) return nullptr;
+  const std::size_t image = static_cast<std::size_t>(RowBytes(dw)) * dh;
+  r.sized.assign(sizeof(BITMAPINFOHEADER) + image, 0);
+  BITMAPINFOHEADER h = from;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = dw;
+  h.biHeight = from.biHeight < 0 ? -dh : dh;
+  h.biSizeImage = static_cast<DWORD>(image);
+  std::memcpy(r.sized.data(), &h, sizeof h);
+  r.sws = sws_getCachedContext(r.sws, sw, sh, AV_PIX_FMT_BGR24, dw, dh, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
+                               nullptr, nullptr);
+  if (!r.sws) return nullptr;
+  // Row order is the same on both sides, so the rows are scaled as they lie.
+  const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(&from) + from.biSize};
+  const int srcStride[1] = {RowBytes(sw)};
+  std::uint8_t* dst[1] = {r.sized.data() + sizeof(BITMAPINFOHEADER)};
+  const int dstStride[1] = {RowBytes(dw)};
+  if (sws_scale(r.sws, src, srcStride, 0, sh, dst, dstStride) != dh) return nullptr;
+  return reinterpret_cast<BITMAPINFOHEADER*>(r.sized.data());
+}
 
 struct Readers {
   std::mutex lock;
@@ -65,6 +107,10 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_ReadVideo(void* handle, in
   if (reader->frames->DibSize() < sizeof(BITMAPINFOHEADER)) return FALSE;
   auto* header = reinterpret_cast<BITMAPINFOHEADER*>(const_cast<std::uint8_t*>(reader->frames->Dib()));
   if (header->biBitCount != 24) return FALSE;
+  if (header->biWidth != reader->info.width || std::abs(header->biHeight) != reader->info.height) {
+    header = ToFileSize(*reader, *header, reader->frames->DibSize());
+    if (!header) return FALSE;
+  }
   *dib = header;
   return TRUE;
 }

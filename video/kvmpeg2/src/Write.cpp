@@ -61,6 +61,7 @@ extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* use
   init.frameRate = p.dwFrameRate;
   init.sampleRate = p.dwSampleRate;
   init.channels = std::max<int>(p.wChannels, 1);
+  init.onlineMux = switches.useOnlineMuxing == 1;
   MpegEncoder enc;
   if (!init.video && init.audio) {
     // Sound alone is written as MPEG audio, never as a bare LPCM stream.

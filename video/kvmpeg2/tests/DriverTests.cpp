@@ -68,6 +68,19 @@ TEST(Switches, CapabilityWord) {
   VIODRIVER_UnInit();
 }
 
+TEST(Driver, NamesComeFromTheResourceLibrary) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  char name[260];
+  std::memset(name, 0x55, sizeof name);
+  ASSERT_TRUE(VIODRIVER_GetDriverName(name));
+  EXPECT_EQ(std::string(name), "MPEG-1/MPEG-2 Video Driver");
+  ASSERT_TRUE(VIODRIVER_GetEncoderName(name));
+  EXPECT_EQ(std::string(name), "MPEG-1/MPEG-2 Software Encoder");
+  EXPECT_FALSE(VIODRIVER_GetDriverName(nullptr));
+  EXPECT_FALSE(VIODRIVER_GetEncoderName(nullptr));
+  VIODRIVER_UnInit();
+}
+
 TEST(Driver, FileInfoFillsTheRecordAndKeepsTheCallersTail) {
   ASSERT_TRUE(VIODRIVER_Init());
   std::vector<std::uint8_t> b = {0, 0, 1, 0xB3, 0x16, 0x00, 0xF0, 0x34, 0x00, 0xB3, 0xE0, 0x00, 0, 0, 1, 0xB8};

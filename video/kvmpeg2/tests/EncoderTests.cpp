@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,20 +82,25 @@ TEST(MpegEncoder, DiscKindsDecodeCleanlyWithTheirSizesAndRates) {
     int streamType;
     int width, height, frameRate;
     const char* probe;  // width,height,rate of the video, audio codec and rate
+    bool online = false;  // multiplexed from the coders' rings
   };
   const Case cases[] = {
       {kStreamDvdPal, 720, 576, 25000, "720,576,25/1|pcm_dvd,48000"},
       {kStreamSvcdPal, 480, 576, 25000, "480,576,25/1|mp2,44100"},
       {kStreamVcdNtsc, 352, 240, 29970, "352,240,30000/1001|mp2,44100"},
+      {kStreamDvdPal, 720, 576, 25000, "720,576,25/1|pcm_dvd,48000", true},
+      {kStreamSvcdPal, 480, 576, 25000, "480,576,25/1|mp2,44100", true},
   };
   const auto dir = vmbtest::MakeScratchDir("encode");
+  std::map<int, std::string> packets;  // per stream type: pictures and sound frames written
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.streamType);
+    SCOPED_TRACE(c.streamType + (c.online ? 100 : 0));
     const MpegOptions o = OptionsFor(c.streamType);
     EncoderInit init;
-    init.path = (dir / ("out" + std::to_string(c.streamType) + ".mpg")).string();
+    init.path = (dir / ("out" + std::to_string(c.streamType) + (c.online ? "-online" : "") + ".mpg")).string();
     init.width = c.width, init.height = c.height, init.frameRate = c.frameRate;
     init.sampleRate = o.SampleRate();
+    init.onlineMux = c.online;
     MpegEncoder enc;
     ASSERT_TRUE(enc.Init(init, o)) << enc.Error();
     ASSERT_TRUE(Encode(enc, init, 2));
@@ -111,6 +117,11 @@ TEST(MpegEncoder, DiscKindsDecodeCleanlyWithTheirSizesAndRates) {
     };
     const std::string got = line(v) + "|" + line(a);
     EXPECT_EQ(got, c.probe);
+    // Through the rings every picture and sound frame reaches the output.
+    const std::string counted = Capture("ffprobe -v error -count_packets -show_entries stream=nb_read_packets "
+                                        "-of csv=p=0 " + init.path);
+    if (c.online) EXPECT_EQ(counted, packets[c.streamType]);
+    else packets[c.streamType] = counted;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "media/AudioBitRates.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;
@@ -293,6 +294,66 @@ TEST(MpegOptions, PagePresetsAndApply) {
   EXPECT_EQ(o.I32(opt::kMpegRateCode), 2);  // two channels
   EXPECT_EQ(o.I32(opt::kPictStruct1), 1);
   EXPECT_EQ(EntryOfStreamType(15), 5);
+}
+
+// After the encoder's own settings dialog the page's fields follow the block.
+TEST(MpegOptions, PageFollowsTheCodecSettings) {
+  struct Case {
+    int videoType, rateCode, codecAudio, channelCode, audioCode, progressive, bottomFirst, wide;
+    int streamType, frameRate, audioKind, audioMode, choice, fieldOrder;
+    bool outWide;
+  };
+  const Case cases[] = {
+      // DVD at 25 frames, 16:9, bottom field first, AC-3 at 448 kbit/s.
+      {4, 3, 5, 2, 16, 0, 1, 3, kStreamDvdPal, 25000, kAudioKindAc3, 1, 16, 4, true},
+      // SVCD at 29.97, MPEG audio joint stereo at 192 kbit/s (code 10).
+      {3, 4, 2, 1, 10, 0, 0, 0, kStreamSvcdNtsc, 29970, kAudioKindMpeg, 1, 5, 2, false},
+      // VCD PAL, progressive, a layer II rate the list lacks (32 kbit/s stereo).
+      {1, 3, 2, 0, 1, 1, 0, 3, kStreamVcdPal, 25000, kAudioKindMpeg, 0, 6, 1, false},
+      // MPEG-2 at 23.976 with LPCM; the wide field is only for DVD.
+      {2, 1, 4, 1, 0, 0, 0, 3, kStreamMpeg2, 23976, kAudioKindLpcm, 0, kLpcmChoice, 2, false},
+  };
+  for (const Case& c : cases) {
+    MpegOptions o = DefaultOptions(kLevel);
+    OutputDescription out;
+    out.flags = 4 | (c.outWide ? 0 : kOutputWide);
+    o.SetI32(opt::kCodecVideoType, c.videoType);
+    o.SetI32(opt::kFrameRateCode, c.rateCode);
+    o.SetI32(opt::kCodecAudioKind, c.codecAudio);
+    o.SetI32(opt::kChannelCode, c.channelCode);
+    o.SetI32(c.codecAudio == 5 ? opt::kAc3Index : opt::kMpegRateCode, c.audioCode);
+    o.SetI32(opt::kProgressive, c.progressive);
+    o.SetI32(opt::kBottomFirst, c.bottomFirst);
+    o.SetI32(opt::kWideFlag, c.wide);
+    o.SetI32(opt::kCodecSampleRate, 48000);
+    o.SetI32(opt::kWidth, 704);
+    o.SetI32(opt::kHeight, 576);
+    o.SetF64(opt::kRate, 5500000.0);
+    o.SetI32(opt::kVariable, 1);
+    o.SetI32(opt::kFastFlag, 1);
+    o.SetI32(opt::kCodecLevel, 7);
+    FollowCodecSettings(o, out);
+    SCOPED_TRACE(c.videoType);
+    EXPECT_EQ(o.StreamType(), c.streamType);
+    EXPECT_EQ(out.frameRate, c.frameRate);
+    EXPECT_EQ(o.AudioKind(), c.audioKind);
+    EXPECT_EQ(o.AudioMode(), c.audioMode);
+    EXPECT_EQ(o.AudioChoice(), c.choice);
+    EXPECT_EQ(o.FieldOrder(), c.fieldOrder);
+    EXPECT_EQ(out.fieldOrder, c.fieldOrder);
+    EXPECT_EQ((out.flags & kOutputWide) != 0, c.outWide);
+    EXPECT_EQ(out.flags & 4u, 4u);  // other flags stay
+    EXPECT_EQ(out.width, 704);
+    EXPECT_EQ(out.sampleRate, 48000);
+    EXPECT_EQ(o.VideoKbps(), 5500);
+    EXPECT_EQ(o.RateMode(), 1);
+    EXPECT_EQ(o.F64(opt::kAverageRate), 0.9 * 5500000);
+    EXPECT_EQ(PerformanceToQuality(o.I32(opt::kFastFlag), o.I32(opt::kLevel)), 10);
+    // The page's own audio codes agree with its choice afterwards.
+    if (c.audioKind == kAudioKindMpeg) {
+      EXPECT_EQ(media::MpegAudioKbps(2, o.I32(opt::kMpegRateCode)), AudioKbps(o));
+    }
+  }
 }
 
 // The driver's exports keep one record in force and hand out copies.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kvmpeg2/kvMPEG2.h"
 #include "platform/ui/MessageTarget.h"
@@ -20,9 +23,11 @@ class HostFrame : public wxFrame, public platform::ui::MessageTarget {
   HostFrame() : wxFrame(nullptr, wxID_ANY, "player", wxDefaultPosition, wxSize(360, 280)) { AttachWindow(this); }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_COMMAND) codes.push_back(wParam);
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN) input.emplace_back(msg, wParam);
     return MessageTarget::WindowProc(msg, wParam, lParam);
   }
   std::vector<WPARAM> codes;
+  std::vector<std::pair<UINT, WPARAM>> input;
 };
 
 std::string MakeClip(const char* name, const char* size, int seconds) {
@@ -55,6 +60,28 @@ TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
   EXPECT_EQ(host->codes.front(), kPlayFinished);
   EXPECT_GE(VIODRIVER_PlayGetCurrentPos(player), 70);
 
+  // A play stopped before its end, and one replaced by another, end otherwise.
+  host->codes.clear();
+  ASSERT_EQ(VIODRIVER_PlayGoto(player, 0), 1);
+  ASSERT_EQ(VIODRIVER_Play(player, 60), 1);
+  VIODRIVER_PlayStop(player);
+  ASSERT_EQ(VIODRIVER_Play(player, 60), 1);
+  ASSERT_EQ(VIODRIVER_Play(player, 60), 1);
+  VIODRIVER_PlayStop(player);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(host->codes, (std::vector<WPARAM>{kPlayEndedOtherwise, kPlayEndedOtherwise, kPlayEndedOtherwise}));
+
+  // Mouse input on the picture goes on to the host.
+  wxWindow* picture = host->GetChildren().empty() ? nullptr : host->GetChildren().front();
+  ASSERT_NE(picture, nullptr);
+  wxMouseEvent move(wxEVT_MOTION);
+  move.SetEventObject(picture);
+  picture->ProcessWindowEvent(move);
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetEventObject(picture);
+  picture->ProcessWindowEvent(click);
+  EXPECT_EQ(host->input, (std::vector<std::pair<UINT, WPARAM>>{{WM_MOUSEMOVE, 0x13138686}, {WM_LBUTTONDOWN, 1}}));
+
   DWORD status = 0;
   EXPECT_EQ(VIODRIVER_PlayGetStatus(nullptr, &status), 1);
   EXPECT_EQ(status, 20u);
@@ -73,4 +100,57 @@ TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
   EXPECT_EQ(VIODRIVER_Play(orphan, 10), kPlayBadHandle);
   VIODRIVER_PlayEnd(orphan);
   VIODRIVER_UnInit();
+}
+
+// Frames drawn through a display context fill the window's client area as it
+// was when the context was made.
+TEST(DisplayGui, DrawsFramesStretchedIntoTheWindow) {
+  auto* host = new HostFrame;
+  host->Show();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return host->IsShownOnScreen(); }, "the window on the screen", 5000ms));
+  host->Update();
+  vmbuitest::PumpPending();
+  void* display = VIODRIVER_DisplayBegin(host->GetSafeHwnd());
+  ASSERT_NE(display, nullptr);
+  // A 2x2 24-bit DIB: a warm left column and a cool right one.
+  std::vector<std::uint8_t> dib(sizeof(BITMAPINFOHEADER) + 2 * 8, 0);
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  h->biSize = sizeof(BITMAPINFOHEADER);
+  h->biWidth = 2;
+  h->biHeight = 2;
+  h->biPlanes = 1;
+  h->biBitCount = 24;
+  for (int row = 0; row < 2; ++row)
+    for (int x = 0; x < 2; ++x) {
+      std::uint8_t* px = dib.data() + sizeof(BITMAPINFOHEADER) + row * 8 + x * 3;
+      px[0] = x ? 0xE0 : 0x20, px[1] = 0x40, px[2] = x ? 0x20 : 0xE0;
+    }
+  // Drawn over the window's own paint, the frame is seen on the screen.
+  bool drawn = false;
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] {
+    if (!VIODRIVER_Display(display, h)) return false;
+    const auto shot = vmbuitest::SaveWholeScreen("kvmpeg2-display");
+    wxImage image;
+    if (shot.empty() || !image.LoadFile(shot.string())) return false;
+    const wxPoint o = host->ClientToScreen(wxPoint(0, 0));
+    const wxSize size = host->GetClientSize();
+    const int w = size.x, hh = size.y;
+    auto warm = [&](int x, int y) {
+      return image.GetRed(o.x + x, o.y + y) == 0xE0 && image.GetBlue(o.x + x, o.y + y) == 0x20;
+    };
+    auto cool = [&](int x, int y) {
+      return image.GetRed(o.x + x, o.y + y) == 0x20 && image.GetBlue(o.x + x, o.y + y) == 0xE0;
+    };
+    drawn = warm(w / 4, hh / 2) && warm(2, 2) && warm(2, hh - 3) && cool(3 * w / 4, hh / 2) && cool(w - 3, hh - 3);
+    return drawn;
+  }, "the frame fills the window", 8000ms));
+
+  // A damaged header is refused before any pixel is read.
+  h->biBitCount = 7;
+  EXPECT_FALSE(VIODRIVER_Display(display, h));
+  VIODRIVER_DisplayEnd(display);
+  h->biBitCount = 24;
+  EXPECT_FALSE(VIODRIVER_Display(display, h));  // ended
+  EXPECT_EQ(VIODRIVER_DisplayBegin(nullptr), nullptr);
+  delete host;
 }

@@ -65,3 +65,37 @@ TEST(ReadVideo, FramesEqualTheDecoderAtStartMiddleAndEnd) {
   EXPECT_EQ(VIODRIVER_ReadVideoBegin((vmbtest::TempDir() / "none.mpg").c_str(), nullptr, 0), nullptr);
   VIODRIVER_UnInit();
 }
+
+// A stream whose pictures change size part way: frames come out at the size
+// the file's header gives, resampled from what was decoded.
+TEST(ReadVideo, PicturesOfAnotherSizeAreResampledToTheHeaders) {
+  const auto dir = vmbtest::TempDir();
+  const std::string big = (dir / "big.m2v").string(), small = (dir / "small.m2v").string(),
+                    both = (dir / "both.m2v").string();
+  ShellBytes("ffmpeg -v error -y -f lavfi -i color=c=red:duration=1:size=320x240:rate=25 -c:v mpeg2video -q:v 2 " + big);
+  ShellBytes("ffmpeg -v error -y -f lavfi -i color=c=blue:duration=1:size=160x120:rate=25 -c:v mpeg2video -q:v 2 " +
+             small);
+  ShellBytes("cat " + big + " " + small + " > " + both);
+  ASSERT_TRUE(VIODRIVER_Init());
+  void* reader = VIODRIVER_ReadVideoBegin(both.c_str(), nullptr, 0);
+  ASSERT_NE(reader, nullptr);
+  for (int frame : {5, 40}) {
+    SCOPED_TRACE(frame);
+    BITMAPINFOHEADER* dib = nullptr;
+    ASSERT_TRUE(VIODRIVER_ReadVideo(reader, frame, &dib, nullptr));
+    EXPECT_EQ(dib->biWidth, 320);
+    EXPECT_EQ(dib->biHeight, 240);
+    EXPECT_EQ(dib->biSizeImage, 320u * 3 * 240);
+    // The middle pixel keeps its colour (blue, green, red order).
+    const auto* px = reinterpret_cast<const std::uint8_t*>(dib) + dib->biSize + 120 * 960 + 160 * 3;
+    if (frame == 40) {
+      EXPECT_GT(px[0], 200);
+      EXPECT_LT(px[2], 60);
+    } else {
+      EXPECT_GT(px[2], 200);
+      EXPECT_LT(px[0], 60);
+    }
+  }
+  VIODRIVER_ReadVideoEnd(reader);
+  VIODRIVER_UnInit();
+}

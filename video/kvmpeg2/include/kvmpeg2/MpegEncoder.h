@@ -26,6 +26,10 @@ struct EncoderInit {
   // Quantiser matrices in raster order, each used when set (else the
   // standard ones).
   std::optional<std::array<std::uint8_t, 64>> intraMatrix, nonIntraMatrix;
+  // Pictures and sound reach the multiplexer through memory rings while
+  // they are coded (switch UseOnlineMuxing); taken only for outputs with
+  // both and not of I-frames only.
+  bool onlineMux = false;
 };
 
 // The number of sound samples a stream of `count` samples is written with:

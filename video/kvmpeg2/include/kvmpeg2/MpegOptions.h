@@ -43,7 +43,7 @@ inline constexpr std::size_t kSizeTag = 0, kVideoKbps = 2, kLevel = 4, kOldWord 
 // Fields of the codec settings block, from the start of the record.
 inline constexpr std::size_t kCodecVideoType = 52, kPictStruct1 = 64, kPictStruct2 = 68, kWideFlag = 100,
                              kFrameRateCode = 104, kRate = 116, kMaxRate = 124, kConstant = 140, kVariable = 596,
-                             kAverageRate = 873, kMinRate = 881, kWidth = 921, kHeight = 925, kChannelCode = 929,
+                             kProgressive = 508, kBottomFirst = 512, kAverageRate = 873, kMinRate = 881, kWidth = 921, kHeight = 925, kChannelCode = 929,
                              kCodecAudioKind = 933, kAc3Index = 937, kMpegRateCode = 941, kFastFlag = 1073,
                              kCodecLevel = 1077, kCodecSampleRate = 1081;
 }  // namespace opt
@@ -152,9 +152,13 @@ struct OutputDescription {
   int width = 720;
   int height = 576;
   int sampleRate = 44100;
-  std::uint32_t flags = 0;  // bit 2 locks the stream type and audio mode
+  std::uint32_t flags = 0;  // bit 2 locks the stream type and audio mode; kOutputWide
   int fieldOrder = 1;
 };
+
+// The output description's flag of a 16:9 picture (the same bit as the wide
+// picture of a write).
+inline constexpr std::uint32_t kOutputWide = 0x10;
 
 // The stream-type list of the options page: its eight entries and their
 // presets (size, rate, data rate and sound of the disc kinds).
@@ -170,5 +174,10 @@ bool CheckRecordRate(const MpegOptions& o, const OutputDescription& out, int& ra
 // the page and the I-frames box go into the record. False when the rate is
 // outside the limits and the output asks for the check.
 bool ApplyOptionsPage(MpegOptions& o, int rate, bool streamTypeChanged, bool iFramesOnly, OutputDescription& out);
+
+// The codec settings block after the advanced settings dialog changed it:
+// the page's fields follow the block (quality, sound, rate and its mode,
+// stream type, size, frame rate, field order and the 16:9 flag).
+void FollowCodecSettings(MpegOptions& o, OutputDescription& out);
 
 }  // namespace kvmpeg2

@@ -12,6 +12,10 @@ BOOL VIODRIVER_Init();
 BOOL VIODRIVER_Init2(DWORD flags);
 BOOL VIODRIVER_UnInit();
 BOOL VIODRIVER_GetCapability(DWORD* word);
+// The names the video library shows, into a buffer of 260 bytes; FALSE
+// without a buffer or when the driver's texts are missing.
+BOOL VIODRIVER_GetDriverName(char* name);
+BOOL VIODRIVER_GetEncoderName(char* name);
 // Fills the video library's 88-byte file information record; the fields up
 // to offset 68 are written, the rest is left as the caller set it.
 BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo);
@@ -40,7 +44,10 @@ void VIODRIVER_ReadAudioEnd(void* reader);
 // Playback in a child window of the host window, through the toolkit's media
 // control. Positions are frames, or samples for files without pictures. The
 // notify window receives WM_COMMAND with kPlayFinished when playback reached
-// its end. Bad handles answer kPlayBadHandle (or 0 where noted).
+// its end, and kPlayEndedOtherwise when a play was stopped, replaced by
+// another or could not start. The picture's mouse moves (as WM_MOUSEMOVE
+// with wParam 0x13138686), left clicks and keys go on to the host window.
+// Bad handles answer kPlayBadHandle (or 0 where noted).
 constexpr WPARAM kPlayFinished = 0x31319797;
 constexpr WPARAM kPlayEndedOtherwise = 0x31329797;
 constexpr long kPlayBadHandle = -989;
@@ -66,6 +73,16 @@ long VIODRIVER_PlayGetStatus(void* player, DWORD* status);
 void VIODRIVER_PlayEnd(void* player);
 long VIODRIVER_PlayUpdate(void* player);  // 1, or 0
 long VIODRIVER_DisplayFromFile();
+}
+
+extern "C" {
+// Frames shown in a window: the context keeps the window's client area as it
+// was at DisplayBegin (null for a window that is not one of this process);
+// Display draws a packed DIB stretched into it. FALSE for a context that was
+// not handed out or has ended, a window that is gone or a damaged DIB.
+void* VIODRIVER_DisplayBegin(HWND window);
+BOOL VIODRIVER_Display(void* context, const BITMAPINFOHEADER* dib);
+void VIODRIVER_DisplayEnd(void* context);
 }
 
 extern "C" {
@@ -110,6 +127,14 @@ BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record, const VIOPUBLICOPTIONS* in)
 // Checks a frame size against the stream type in force; FALSE with the
 // standard size written back when it does not fit.
 BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate);
+}
+
+extern "C" {
+// The open-option dialog over a file and its 88-byte information record:
+// whether its declared video rate fits its size and length (switch
+// DataRateRatio, in tenths), the rate its video really has, and a copy of the
+// file that declares it. Answers 0.
+INT_PTR VIODRIVER_OpenOption(HWND parent, const char* name, const void* fileInfo);
 }
 
 // What the video library is about to write, as the options page sees it;
