@@ -422,7 +422,8 @@ TEST(AuthoringRun, SecondSessionAddsATitleAndKeepsTheFirst) {
     recorder->Release();
   }
 
-  // Second session on the same disc: both titles kept, a photo title added.
+  // Second session on the same disc: the video cut, the photos kept, a
+  // photo title added.
   CopyDiscFiles(image, dir / "mnt");
   {
     auto* recorder = new KdvdRecorder(nullptr, &lookup);
@@ -437,6 +438,10 @@ TEST(AuthoringRun, SecondSessionAddsATitleAndKeepsTheFirst) {
     EXPECT_EQ(recorder->AddOnDiscTitle(&kept, nullptr, nullptr), E_INVALIDARG);
     for (DWORD p = 0; p < programs; ++p) {
       kept.titleIndex = p;
+      // The video is cut to frames 25 to 75: its VOBUs in that range form
+      // a cell of their own, so their NAV packs are rewritten in place.
+      kept.firstCell = p == 0 ? 25 : 0;
+      kept.lastCell = p == 0 ? 75 : 0;
       DWORD set = 0, number = 0;
       ASSERT_EQ(recorder->AddOnDiscTitle(&kept, &set, &number), S_OK) << p;
       EXPECT_EQ(set, 1u);
@@ -450,6 +455,7 @@ TEST(AuthoringRun, SecondSessionAddsATitleAndKeepsTheFirst) {
     DWORD numbers[3] = {};
     ASSERT_EQ(recorder->UpdateTitles(0, work.c_str(), numbers, nullptr), S_OK) << LogText(dir / "RecLog.txt");
     // The kept titles stay first on the disc, the new one follows them.
+    EXPECT_NE(LogText(dir / "RecLog.txt").find("Start update disc"), std::string::npos);
     EXPECT_EQ(numbers[0], 1u);
     EXPECT_EQ(numbers[1], 2u);
     EXPECT_EQ(numbers[2], 3u);
@@ -463,7 +469,7 @@ TEST(AuthoringRun, SecondSessionAddsATitleAndKeepsTheFirst) {
   const std::vector<double> lengths = TitleLengths(listing);
   // The disc lists its titles, then the same titles for its recordings.
   ASSERT_GE(lengths.size(), 3u) << listing;
-  EXPECT_NEAR(lengths[0], 3.2, 0.5) << listing;
+  EXPECT_NEAR(lengths[0], 2.0, 0.5) << listing;
   EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
   EXPECT_NEAR(lengths[2], 6.0, 0.7) << listing;
   const std::string vob = (dir / "title.vob").string();
