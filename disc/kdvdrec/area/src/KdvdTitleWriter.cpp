@@ -445,7 +445,9 @@ HRESULT KdvdTitleWriter::UpdateOnDiscVobus() {
       std::uint8_t* dsi = pack.data() + kDsiData;
       if (id == kEndVobuCell) platform::StoreBE32(pci + 16, platform::LoadBE32(pci + 12));
       const bool pal = dsi[28 + 3] >= 0x40 && (dsi[28 + 3] & 0xC0) != 0xC0;
-      platform::StoreBE32(dsi + 28, FramesToPlaybackTime(frames, pal));
+      const std::uint32_t elapsed = FramesToPlaybackTime(frames, pal);
+      platform::StoreBE32(pci + 24, elapsed);
+      platform::StoreBE32(dsi + 28, elapsed);
       dsi[27] = id;
       std::uint32_t sri[42];
       CellSearchInfo(group, j - i, 0, group.size() - 1, sri);

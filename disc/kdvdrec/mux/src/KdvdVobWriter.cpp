@@ -163,7 +163,11 @@ HRESULT KdvdVobWriter::Finish(IKdvdProgress* progress) {
       Put32(pack + 1035, e.pack);
       pack[1056] = static_cast<std::uint8_t>(s + 1);
       pack[1058] = static_cast<std::uint8_t>(cell + 1);
-      Put32(pack + 1059, BcdTime(f - std::min(f, cellStart), seg.pal));
+      // The cell's elapsed time goes into the PCI as well as the DSI: readers
+      // of the finished disc take the VOBU's frame rate from the PCI copy.
+      const std::uint32_t elapsed = BcdTime(f - std::min(f, cellStart), seg.pal);
+      Put32(pack + 69, elapsed);
+      Put32(pack + 1059, elapsed);
       Put32(pack + 1075, seg.startTime);
       Put32(pack + 1079, seg.endTime);
       std::uint32_t sri[42];

@@ -118,6 +118,8 @@ TEST(VobWriter, NavigationPassFillsSegmentsAndCells) {
     EXPECT_EQ(dsi.dsi_gi.vobu_c_idn, expect[v].cell) << v;
     const std::uint32_t eltm = std::uint32_t{nav[1059]} << 24 | nav[1060] << 16 | nav[1061] << 8 | nav[1062];
     EXPECT_EQ(eltm, expect[v].eltm) << v;
+    EXPECT_EQ(pci.pci_gi.e_eltm.frame_u, nav[1062]) << v;  // the PCI carries the same time
+    EXPECT_EQ(pci.pci_gi.e_eltm.second, nav[1061]) << v;
     EXPECT_EQ(pci.hli.hl_gi.hli_e_ptm, expect[v].hliEnd) << v;  // one-VOBU segment and status 0 keep theirs
   }
   // The first cell ends at VOBU 1: its next VOBU entry is set, the cell's last has none.

@@ -147,10 +147,12 @@ HRESULT KdvdAuthoringContext::UpdateTitleArea(DWORD flags, const char* workFolde
 
   std::uint32_t stillUnits = 0;
   int videoTitles = 0;
+  std::vector<OnDiscTitleSource> onDisc;
   for (std::size_t i = 0; i < m_data.titleMap.size(); ++i) {
     const KdvdAuthTitle* title = MapTitle(static_cast<int>(i));
     if (title->kind == kTitleStill) stillUnits += title->area.units;
     if (title->kind == kTitleVideo) ++videoTitles;
+    if (title->kind == kTitleOnDisc && title->object) onDisc.push_back(title->object->DiscSource(static_cast<int>(i)));
   }
 
   const std::string photoVob = WorkPath(workFolder, "~photovob.tmp");
@@ -164,9 +166,22 @@ HRESULT KdvdAuthoringContext::UpdateTitleArea(DWORD flags, const char* workFolde
   if (m_progress.Sink() && !m_data.titleMap.empty()) m_progress.Stage(kStageWriteTitles);
   m_titleWriter->SetProgressStage(0, 0);
 
+  // Titles kept from the disc: their material stays where it is, the cells
+  // they now form are entered and the free space around them taken.
+  int rewriteSpan = 0;
+  if (!onDisc.empty()) {
+    if (HRESULT hr = m_titleWriter->CollectOnDiscTitles(*m_disc, onDisc, &rewriteSpan); FAILED(hr)) return hr;
+  }
+
   if (HRESULT hr = sectors.Open(dataStart, DriveOpenFlags(flags, directRecording != nullptr)); FAILED(hr)) return hr;
+  // Every changed NAV pack is rewritten, even when its share of the progress
+  // rounds to nothing: a pack left with its old cell would not play.
+  if (m_titleWriter->RewriteCount() > 0) {
+    m_titleWriter->SetProgressStage(0, rewriteSpan);
+    if (HRESULT hr = m_titleWriter->UpdateOnDiscVobus(); FAILED(hr)) return hr;
+  }
   if (videoTitles > 0 || stillUnits > 0) {
-    m_titleWriter->SetProgressStage(0, 100);
+    m_titleWriter->SetProgressStage(rewriteSpan, 100 - rewriteSpan);
     if (HRESULT hr = WriteNewTitles(*m_titleWriter, *this, photoVob, m_progress.Engine()); FAILED(hr)) {
       return hr;
     }

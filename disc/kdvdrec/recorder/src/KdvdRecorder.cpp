@@ -216,11 +216,10 @@ HRESULT KdvdRecorder::AddStillTitleEx(const KdvdPhotoTitleRecord* source, DWORD*
 HRESULT KdvdRecorder::AddOnDiscTitle(const KdvdOnDiscTitleRecord* source, DWORD* set, DWORD* title) {
   KDVD_NEED_CONTEXT();
   if (HRESULT hr = m_context->CheckTitleAddable(); FAILED(hr)) return hr;
-  // Titles of material already on the disc cannot be taken into a new run yet.
-  (void)source;
-  (void)set;
-  (void)title;
-  return E_NOTIMPL;
+  if (m_context->Disc() == nullptr) return KDVD_E_NOTOPEN;
+  std::unique_ptr<KdvdAuthTitle> built;
+  return AddBuilt(BuildOnDiscTitle(*m_context->Disc(), source, &built), built,
+                  KdvdAuthoringContext::Placement::FirstThatAccepts, "", set, title);
 }
 
 HRESULT KdvdRecorder::AddVtsMenu(const KdvdMenuRecord* menu) { return AddVtsMenuEx(1, menu, nullptr); }

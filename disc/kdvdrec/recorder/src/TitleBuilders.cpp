@@ -105,6 +105,17 @@ HRESULT BuildRecordedTitle(const KdvdCaptureRecord* record, const MediaInfo& inf
   return S_OK;
 }
 
+HRESULT BuildOnDiscTitle(CDiscReader& disc, const KdvdOnDiscTitleRecord* record,
+                         std::unique_ptr<KdvdAuthTitle>* title) {
+  if (record == nullptr || title == nullptr) return E_INVALIDARG;
+  auto object = std::make_shared<TitleObject>();
+  if (HRESULT hr = object->FromDiscTitle(disc, *record); FAILED(hr)) return hr;
+  auto built = Describe(object, kTitleOnDisc, true);
+  if (built == nullptr) return E_OUTOFMEMORY;
+  *title = std::move(built);
+  return S_OK;
+}
+
 HRESULT BuildMenu(const KdvdMenuRecord* record, std::unique_ptr<KdvdAuthTitle>* menu) {
   if (record == nullptr || menu == nullptr) return E_INVALIDARG;
   auto object = std::make_shared<TitleObject>();

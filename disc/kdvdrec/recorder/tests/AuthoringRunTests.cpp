@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "GeneratedPhoto.h"
 #include "kdvdrec/area/DirectRecording.h"
 #include "kdvdrec/image/DriveFacts.h"
+#include "kdvdrec/image/RecLog.h"
 #include "kdvdrec/media/MediaStream.h"
 #include "kdvdrec/mux/SuperMux.h"
 #include "kdvdrec/recorder/KdvdRecorder.h"
@@ -343,4 +346,135 @@ TEST(AuthoringRun, DirectRecordingBecomesATitle) {
   const std::string listing = Shell("lsdvd '" + image + "'", &status);
   ASSERT_EQ(status, 0) << listing;
   EXPECT_TRUE(std::regex_search(listing, std::regex(R"(Title: 01, Length: 00:00:0[23]\.)"))) << listing;
+}
+
+namespace {
+
+// The disc's VIDEO_TS and VIDEO_RM files copied out of the image into
+// `folder`, as they would be seen where the disc is mounted.
+void CopyDiscFiles(const std::string& image, const std::filesystem::path& folder) {
+  int status = 0;
+  const std::string files = Shell("isoinfo -f -i '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << files;
+  std::istringstream lines(files);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("/VIDEO_TS/", 0) != 0 && line.rfind("/VIDEO_RM/", 0) != 0) continue;
+    const std::string name = line.substr(0, line.find(';'));
+    std::filesystem::create_directories(folder / name.substr(1, 8));
+    const std::string target = (folder / name.substr(1)).string();
+    ASSERT_EQ(std::system(("isoinfo -i '" + image + "' -x '" + line + "' > '" + target + "'").c_str()), 0);
+  }
+}
+
+std::string LogText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<double> TitleLengths(const std::string& listing) {
+  std::vector<double> lengths;
+  const std::regex line(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+))");
+  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), line); it != std::sregex_iterator(); ++it) {
+    lengths.push_back(std::stod((*it)[2]) * 3600 + std::stod((*it)[3]) * 60 + std::stod((*it)[4]) +
+                      std::stod((*it)[5]) / 1000);
+  }
+  return lengths;
+}
+
+}  // namespace
+
+TEST(AuthoringRun, SecondSessionAddsATitleAndKeepsTheFirst) {
+  const auto dir = vmbtest::MakeScratchDir("session");
+  const std::string video = (dir / "v.m2v").string();
+  const std::string make =
+      "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=3:size=720x576:rate=25 -c:v mpeg2video -g 12 -bf 2 "
+      "-b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 -f mpeg2video '" + video + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string image = (dir / "disc.img").string();
+  const std::string work = (dir / "work").string();
+  std::filesystem::create_directories(dir / "mnt");
+  std::filesystem::create_directories(work);
+  kdvdrec_test::FileDrive drive(image, 32);
+  FileDriveLookup lookup(drive);
+  { std::ofstream(dir / "RecLog.txt"); }
+  RecLog().Init((dir / "module").string(), "RecLog.txt", "");
+
+  // First session: a video and a photo title.
+  {
+    auto* recorder = new KdvdRecorder(nullptr, &lookup);
+    recorder->AddRef();
+    ASSERT_EQ(recorder->OpenDisc((dir / "mnt").string().c_str()), S_OK);
+    ASSERT_EQ(recorder->BeginAuthoring(), S_OK);
+    std::string paths = video;
+    paths.push_back('\0');
+    KdvdVideoTitleRecord film{};
+    film.paths = paths.c_str();
+    film.fileCount = 1;
+    ASSERT_EQ(recorder->AddTitleEx(&film, nullptr, nullptr), S_OK);
+    Slides slides(2);
+    KdvdPhotoTitleRecord photos{};
+    photos.slides = &slides;
+    photos.pal = 1;
+    ASSERT_EQ(recorder->AddStillTitleEx(&photos, nullptr, nullptr), S_OK);
+    DWORD numbers[2] = {};
+    ASSERT_EQ(recorder->UpdateTitles(0, work.c_str(), numbers, nullptr), S_OK);
+    ASSERT_EQ(recorder->UpdateMenus(0x200000, "SESSION1", nullptr), S_OK);
+    recorder->Release();
+  }
+
+  // Second session on the same disc: the video cut, the photos kept, a
+  // photo title added.
+  CopyDiscFiles(image, dir / "mnt");
+  {
+    auto* recorder = new KdvdRecorder(nullptr, &lookup);
+    recorder->AddRef();
+    ASSERT_EQ(recorder->OpenDisc((dir / "mnt").string().c_str()), S_OK);
+    DWORD programs = 0;
+    ASSERT_EQ(recorder->GetProgramCount(&programs), S_OK);
+    ASSERT_EQ(programs, 2u);
+    ASSERT_EQ(recorder->BeginAuthoring(), S_OK);
+    KdvdOnDiscTitleRecord kept{};
+    kept.titleIndex = programs;
+    EXPECT_EQ(recorder->AddOnDiscTitle(&kept, nullptr, nullptr), E_INVALIDARG);
+    for (DWORD p = 0; p < programs; ++p) {
+      kept.titleIndex = p;
+      // The video is cut to frames 25 to 75: its VOBUs in that range form
+      // a cell of their own, so their NAV packs are rewritten in place.
+      kept.firstCell = p == 0 ? 25 : 0;
+      kept.lastCell = p == 0 ? 75 : 0;
+      DWORD set = 0, number = 0;
+      ASSERT_EQ(recorder->AddOnDiscTitle(&kept, &set, &number), S_OK) << p;
+      EXPECT_EQ(set, 1u);
+      EXPECT_EQ(number, p + 1);
+    }
+    Slides slides(3);
+    KdvdPhotoTitleRecord photos{};
+    photos.slides = &slides;
+    photos.pal = 1;
+    ASSERT_EQ(recorder->AddStillTitleEx(&photos, nullptr, nullptr), S_OK);
+    DWORD numbers[3] = {};
+    ASSERT_EQ(recorder->UpdateTitles(0, work.c_str(), numbers, nullptr), S_OK) << LogText(dir / "RecLog.txt");
+    // The kept titles stay first on the disc, the new one follows them.
+    EXPECT_NE(LogText(dir / "RecLog.txt").find("Start update disc"), std::string::npos);
+    EXPECT_EQ(numbers[0], 1u);
+    EXPECT_EQ(numbers[1], 2u);
+    EXPECT_EQ(numbers[2], 3u);
+    ASSERT_EQ(recorder->UpdateMenus(0x200000, "SESSION2", nullptr), S_OK);
+    recorder->Release();
+  }
+
+  int status = 0;
+  const std::string listing = Shell("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  const std::vector<double> lengths = TitleLengths(listing);
+  // The disc lists its titles, then the same titles for its recordings.
+  ASSERT_GE(lengths.size(), 3u) << listing;
+  EXPECT_NEAR(lengths[0], 2.0, 0.5) << listing;
+  EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
+  EXPECT_NEAR(lengths[2], 6.0, 0.7) << listing;
+  const std::string vob = (dir / "title.vob").string();
+  ASSERT_EQ(std::system(("isoinfo -i '" + image + "' -x '/VIDEO_TS/VTS_01_1.VOB;1' > '" + vob + "'").c_str()), 0);
+  const std::string decode = Shell("ffmpeg -nostdin -v error -i '" + vob + "' -f null -", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(decode, "");
 }

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "kdvdrec/area/DiscReader.h"
+#include "kdvdrec/area/KdvdTitleWriter.h"
 #include "kdvdrec/image/KFile.h"
 #include "kdvdrec/media/AudioDetect.h"
 #include "kdvdrec/media/KdvdResult.h"
+#include "platform/ByteOrder.h"
 
 namespace kdvdrec {
 namespace {
@@ -49,6 +52,34 @@ std::vector<std::string> SplitPaths(const char* list, int count) {
     list += out.back().size() + 1;
   }
   return out;
+}
+
+KdvdDateRecord DateOf(const RmDate& t) {
+  KdvdDateRecord d{};
+  if (!t.valid) return d;
+  d.valid = 1;
+  d.year = static_cast<std::uint16_t>(t.year);
+  d.month = static_cast<std::uint8_t>(t.month);
+  d.day = static_cast<std::uint8_t>(t.day);
+  d.weekday = static_cast<std::uint8_t>(t.dayOfWeek);
+  d.hour = static_cast<std::uint8_t>(t.hour);
+  d.minute = static_cast<std::uint8_t>(t.minute);
+  d.second = static_cast<std::uint8_t>(t.second);
+  d.zoneMinutes = t.utcOffsetMinutes;
+  d.daylight = t.daylight ? 1 : 0;
+  return d;
+}
+
+// The codec of a DVD audio attribute's coding mode (bits 7-5).
+std::uint8_t CodecOfCoding(std::uint8_t attr0) {
+  switch (attr0 >> 5) {
+    case 0: return kCodecAc3;
+    case 2:
+    case 3: return kCodecMpeg;
+    case 4: return kCodecLpcm;
+    case 6: return 4;  // DTS
+    default: return 5;  // SDDS
+  }
 }
 
 bool IsLpcm(int codec) { return codec == kCodecLpcm || codec == kCodecWav || codec == 11; }
@@ -454,6 +485,139 @@ HRESULT TitleObject::FromCapture(const KdvdCaptureRecord& record, const std::vec
   reservedFlag = 1;
   ready = true;
   return S_OK;
+}
+
+HRESULT TitleObject::FromDiscTitle(CDiscReader& disc, const KdvdOnDiscTitleRecord& record) {
+  Clear();
+  if (record.titleIndex >= static_cast<std::uint32_t>(disc.ProgramCount())) return E_INVALIDARG;
+  const int index = static_cast<int>(record.titleIndex);
+  const DiscProgram& program = disc.Programs()[record.titleIndex];
+  if (program.titleSet < 1 || static_cast<std::size_t>(program.titleSet) > disc.TitleSets().size())
+    return E_INVALIDARG;
+  const VtsiInfo& vts = disc.TitleSets()[static_cast<std::size_t>(program.titleSet - 1)];
+  if (program.pgc < 1 || static_cast<std::size_t>(program.pgc) > vts.pgcs.size()) return E_INVALIDARG;
+  const VtsiPgc& pgc = vts.pgcs[static_cast<std::size_t>(program.pgc - 1)];
+  sourceTitle = record.titleIndex;
+  firstCell = static_cast<int>(record.firstCell);
+  lastCell = record.lastCell ? record.lastCell : kToTheEnd;
+  const std::uint32_t first = record.firstCell;
+  const std::uint32_t end = record.lastCell ? record.lastCell : program.frames;
+
+  // Chapters: the caller's must start at the first cell and stay in the
+  // range; without them, the disc's own inside the range.
+  if (record.chapterCount > 0) {
+    if (HRESULT hr = SetChapters(record.chapterCount, record.chapters); FAILED(hr)) return hr;
+    if (chapters.front().entry.entryFrame != first) return KDVD_E_RANGE;
+    for (const TitleChapter& c : chapters)
+      if (c.entry.entryFrame < first || c.entry.entryFrame >= end) return KDVD_E_RANGE;
+  } else {
+    const auto generated = [](std::uint32_t frame) {
+      TitleChapter c;
+      c.entry.entryFrame = frame;
+      c.entry.rest[7] = 17;  // bytes 12-15: the mark of a generated entry
+      c.generated = true;
+      return c;
+    };
+    for (const DiscChapter& c : program.chapters)
+      if (c.frameOffset >= first && c.frameOffset < end) chapters.push_back(generated(c.frameOffset));
+    if (chapters.empty() || chapters.front().entry.entryFrame > first) chapters.insert(chapters.begin(), generated(first));
+    if (chapters.size() >= kTitleMaxChapters) return KDVD_E_CHAPTERS;
+  }
+
+  MediaInfo info{};
+  if (HRESULT hr = disc.GetProgramMediaInfo(index, 0, &info); FAILED(hr)) return hr;
+  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOTDVDVIDEO;
+  firstVideoPts = info.firstVideoPts;
+  firstVideoDts = info.firstVideoDts;
+
+  // The title set's attributes; the display bits only mean something for 16:9.
+  video = {vts.video[0], vts.video[1]};
+  if ((video[0] & 0x0C) != 0x0C) video[0] = static_cast<std::uint8_t>((video[0] & ~3) | 2);
+  pal = (video[0] & 0x30) == 0x10;
+  for (int a = 0; a < std::min(vts.audioCount, kTitleMaxAudio); ++a) {
+    const std::uint8_t* attr = vts.audio.data() + 8 * a;
+    TitleAudioEntry s;
+    s.attr0 = attr[0];
+    s.attr1 = attr[1];
+    s.language = platform::LoadBE16(attr + 2);
+    s.codeExtension = attr[5];
+    s.codec = CodecOfCoding(attr[0]);
+    s.selector = static_cast<std::uint8_t>(8 + a);
+    if (a < info.audioCount) {
+      s.bitRate = info.audio[a].bitRate;
+      s.startPts = info.audio[a].firstPts;
+    }
+    s.streamNumber = a;
+    audio.push_back(s);
+  }
+  // Subpicture streams from the chain's stream controls, as far as the
+  // material holds the streams they name.
+  for (int i = 0; i < std::min(vts.subpictureCount, kMaxSubpictureStreams); ++i) {
+    const std::uint8_t* control = pgc.subpictureControl.data() + 4 * i;
+    if (!(control[0] & 0x80)) continue;
+    const std::array<std::uint8_t, 4> given{static_cast<std::uint8_t>(control[0] & 0x1F),
+                                            static_cast<std::uint8_t>(control[1] & 0x1F),
+                                            static_cast<std::uint8_t>(control[2] & 0x1F),
+                                            static_cast<std::uint8_t>(control[3] & 0x1F)};
+    TitleSubpictureControl c;
+    c.stream = MapStream(given, video[0]);
+    int source = -1;
+    for (std::uint8_t& n : c.stream) {
+      if (n == kStreamUnavailable) continue;
+      if (!(info.subpictureMask & (1u << n))) {
+        n = kStreamUnavailable;
+      } else if (source < 0) {
+        source = n;
+      }
+    }
+    if (source < 0) continue;
+    const std::uint8_t* attr = vts.subpicture.data() + 6 * i;
+    c.coding = attr[0];
+    c.language = platform::LoadBE16(attr + 2);
+    c.codeExtension = attr[5];
+    c.source = static_cast<std::uint8_t>(source);
+    c.valid = true;
+    subpictureControls.push_back(c);
+  }
+  for (std::size_t c = 0; c < palette.size(); ++c) palette[c] = platform::LoadBE32(pgc.palette.data() + 4 * c);
+
+  if (HRESULT hr = SetCommands(record.preCommandCount, record.postCommandCount, record.cellCommandCount,
+                               record.commands);
+      FAILED(hr))
+    return hr;
+  // The recording's date, name, comment and manager bytes where the caller
+  // gave none.
+  const RmRecordRead* recording = nullptr;
+  if (disc.HasManager() && program.number >= 1 &&
+      static_cast<std::size_t>(program.number) <= disc.Manager()->records.size())
+    recording = &disc.Manager()->records[static_cast<std::size_t>(program.number - 1)];
+  if (HRESULT hr = SetExtra(record.extra, recording ? DateOf(recording->date) : KdvdDateRecord{}); FAILED(hr))
+    return hr;
+  if (recording) {
+    if (extra.block1.empty())
+      extra.block1.assign(recording->name1.begin(),
+                          recording->name1.begin() + std::min<std::size_t>(recording->name1.size(), kExtraBlock1Max));
+    if (extra.block2.empty())
+      extra.block2.assign(recording->comment.begin(),
+                          recording->comment.begin() +
+                              std::min<std::size_t>(recording->comment.size(), kExtraBlock2Limit - 1));
+    extra.managerBytes = {static_cast<std::uint8_t>(recording->byte3High << 5 | recording->byte3Low),
+                          recording->bytes4to6[0], recording->bytes4to6[1], recording->bytes4to6[2]};
+  }
+  extra.words[4] = extra.words[4] > first ? extra.words[4] - first : 0;
+  kind = TitleKind::DiscTitle;
+  reservedFlag = 1;
+  ready = true;
+  return S_OK;
+}
+
+OnDiscTitleSource TitleObject::DiscSource(int mapIndex) const {
+  OnDiscTitleSource s;
+  s.mapIndex = mapIndex;
+  s.programIndex = static_cast<int>(sourceTitle);
+  s.markIn = static_cast<std::uint32_t>(firstCell);
+  s.markOut = lastCell == kToTheEnd ? 0 : lastCell;
+  return s;
 }
 
 HRESULT TitleObject::FromCellRange(int first, std::uint32_t last, bool isPal) {

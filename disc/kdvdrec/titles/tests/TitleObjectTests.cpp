@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "kdvdrec/area/DiscReader.h"
+#include "kdvdrec/area/KdvdTitleWriter.h"
 #include "kdvdrec/media/KdvdResult.h"
+#include "kdvdrec/mux/KdvdVobWriter.h"
+#include "kdvdrec/mux/SuperMux.h"
+#include "kdvdrec/nav/ManagerFile.h"
+#include "kdvdrec/nav/NavFiles.h"
 #include "kdvdrec/titles/TitleObject.h"
 #include "platform/ComObject.h"
 #include "testing/TestEnvironment.h"
@@ -75,6 +81,103 @@ public:
 private:
   int n_;
 };
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A disc folder written by the engine's own multiplexer and navigation
+// writers: two seconds of 4:3 MPEG-2 of `size` at 25 fps with AC-3, as one
+// title of two cells (two chapters), its audio marked German, one
+// subpicture stream that the material does not carry, and a manager file
+// whose recording has a date, a name, a comment and its four bytes.
+// `secondCell` gets the frame at which the second cell starts.
+fs::path MakeDiscFolder(const fs::path& dir, const std::string& size, std::uint32_t* secondCell) {
+  const std::string video = (dir / "v.m2v").string(), audio = (dir / "a.ac3").string();
+  const std::string make = "ffmpeg -nostdin -v fatal -y -threads 2 -f lavfi -i testsrc=duration=2:size=" + size +
+                           ":rate=25 -c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 "
+                           "-f mpeg2video '" + video + "' && ffmpeg -nostdin -v fatal -y -f lavfi -i sine=duration=2 "
+                           "-ar 48000 -ac 2 -c:a ac3 -b:a 192k '" + audio + "'";
+  EXPECT_EQ(std::system(make.c_str()), 0);
+  const fs::path ts = dir / "disc" / "VIDEO_TS";
+  fs::create_directories(ts);
+  KdvdVobWriter writer;
+  EXPECT_EQ(writer.Open((ts / "VTS_01_1.VOB").string()), S_OK);
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.startTime = 17532;
+  mux.firstPts = 17532 + 3600;
+  mux.SetAudioCount(1);
+  mux.Audio(0).audioLead = 3 * 3600;
+  EXPECT_EQ(mux.Audio(0).Open(3, audio.c_str(), kSelectRaw, 1, mux.firstPts, 0), S_OK);
+  KdvdVobWriter::Sink sink(writer);
+  EXPECT_EQ(mux.MuxVideo(video.c_str(), 1, &sink), S_OK);
+  const auto& vobus = writer.Vobus();
+  auto& segment = writer.AddSegment(mux.firstVobuPts, mux.endPts, static_cast<std::uint32_t>(mux.frameCount), true, 1);
+  segment.cells[0].lastVobu = static_cast<int>(vobus.size()) - 1;
+  EXPECT_EQ(writer.Finish(nullptr), S_OK);
+  const std::uint32_t packs = writer.PackCount();
+  writer.Close();
+
+  const std::size_t half = vobus.size() / 2;
+  *secondCell = (vobus[half].frame & 0x7FFFFFFF) - (vobus[0].frame & 0x7FFFFFFF);
+  NavTitleArea area;
+  area.cells[1] = {0, vobus[half - 1].pack, vobus[half].pack - 1, *secondCell};
+  area.cells[2] = {vobus[half].pack, vobus.back().pack, packs - 1,
+                   static_cast<std::uint32_t>(mux.frameCount) - *secondCell};
+  for (const auto& v : vobus) area.vobus.push_back(v.pack);
+  area.sectors = packs;
+  NavManager manager;
+  manager.sets.resize(1);
+  NavTitle title;
+  title.kind = 2;
+  title.pal = true;
+  title.cells = {{1, 1, 0, 0}, {2, 2, 0, 0}};
+  title.chapterEntries = 2;
+  title.audioStream[0] = 0;
+  title.subpicture[0].used = true;
+  title.subpicture[0].stream = {0, -1, -1, -1};
+  for (std::size_t c = 0; c < 16; ++c) title.palette[c] = 0x108080;
+  title.palette[1] = 0xEB8080;
+  manager.sets[0].titles = {title};
+  auto& at = manager.sets[0].attributes;
+  at.titleVideo = {0x50, 0x00};  // MPEG-2, 625/50, 4:3
+  at.audioCount = 1;
+  at.audio[0] = {0x04, 0x01, 'd', 'e', 0, 1, 0, 0};  // AC-3 with a language, 2 channels
+  at.subpictureCount = 1;
+  at.subpicture[0] = {0x00, 0, 'e', 'n', 0, 0};
+  manager.records = {{1, 1, false, 2}};
+  CChunkStream vtsi, vmgi;
+  EXPECT_EQ(BuildVtsi(vtsi, manager.sets[0], area), S_OK);
+  const auto vtsBytes = vtsi.Bytes();
+  EXPECT_EQ(BuildVmgi(vmgi, manager, {vtsBytes}), S_OK);
+  WriteBytes(ts / "VIDEO_TS.IFO", vmgi.Bytes());
+  WriteBytes(ts / "VTS_01_0.IFO", vtsBytes);
+
+  RmManagerInfo info;
+  RmRecording r;
+  r.lastSector = packs - 1;
+  r.pal = true;
+  r.frames = static_cast<std::uint64_t>(mux.frameCount);
+  r.managerBytes = {0x2A, 1, 2, 3};
+  r.date.valid = true;
+  r.date.year = 2024;
+  r.date.month = 6;
+  r.date.day = 15;
+  r.date.dayOfWeek = 6;
+  r.date.hour = 18;
+  r.date.minute = 30;
+  r.name1 = "Garden";
+  r.comment = "Summer evening";
+  info.records = {r};
+  CChunkStream file;
+  EXPECT_EQ(BuildManagerFile(file, info), S_OK);
+  fs::create_directories(dir / "disc" / "VIDEO_RM");
+  WriteBytes(dir / "disc" / "VIDEO_RM" / "VIDEO_RM.IFO", file.Bytes());
+  return dir / "disc";
+}
 
 }  // namespace
 
@@ -340,4 +443,113 @@ TEST(TitleObject, MenuBackgroundsAndHighlights) {
   menu.backgroundPath = nullptr;
   menu.buttonCount = 37;
   EXPECT_EQ(t.FromMenu(menu), E_INVALIDARG);
+}
+
+TEST(TitleObject, TitleOfTheOpenedDisc) {
+  const fs::path dir = vmbtest::MakeScratchDir("titles_disc");
+  std::uint32_t second = 0;
+  const fs::path folder = MakeDiscFolder(dir, "720x576", &second);
+  CDiscReader disc;
+  ASSERT_EQ(disc.Open(folder.c_str()), S_OK);
+  ASSERT_EQ(disc.ProgramCount(), 1);
+  const std::uint32_t frames = disc.Programs()[0].frames;
+  ASSERT_GT(second, 5u);
+  ASSERT_GT(frames, second + 3);
+
+  const std::uint8_t mine[] = {'M', 'i', 'n', 'e'};
+  KdvdExtraData extra{};
+  extra.words[4] = 30;
+  extra.block1 = mine;
+  extra.block1Length = 4;
+  std::vector<KdvdChapterEntry> hundred(100, KdvdChapterEntry{});
+  struct Case {
+    std::uint32_t title, first, last;
+    std::vector<std::uint32_t> given;  // chapter entry frames
+    HRESULT hr;
+    std::vector<std::uint32_t> chapters;  // the title's afterwards
+  } cases[] = {
+      {0, 0, 0, {}, S_OK, {0, second}},                         // the disc's own chapters
+      {0, 5, second + 2, {}, S_OK, {5, second}},                // one at the mark-in first
+      {0, second, 0, {second, second + 3}, S_OK, {second, second + 3}},
+      {1, 0, 0, {}, E_INVALIDARG, {}},                          // no such programme
+      {0, 0, 0, {4}, KDVD_E_RANGE, {}},                         // not at the first cell
+      {0, 0, 10, {0, 10}, KDVD_E_RANGE, {}},                    // beyond the last
+      {0, 0, 0, {0, frames}, KDVD_E_RANGE, {}},                 // beyond the programme
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " given " << c.given.size());
+    std::vector<KdvdChapterEntry> given(c.given.size(), KdvdChapterEntry{});
+    for (std::size_t i = 0; i < given.size(); ++i) given[i].entryFrame = c.given[i];
+    KdvdOnDiscTitleRecord record{};
+    record.titleIndex = c.title;
+    record.firstCell = c.first;
+    record.lastCell = c.last;
+    record.chapterCount = static_cast<std::uint32_t>(given.size());
+    record.chapters = given.data();
+    record.extra = &extra;
+    TitleObject t;
+    ASSERT_EQ(t.FromDiscTitle(disc, record), c.hr);
+    EXPECT_EQ(t.ready, SUCCEEDED(c.hr));
+    if (FAILED(c.hr)) continue;
+    std::vector<std::uint32_t> chapters;
+    for (const TitleChapter& ch : t.chapters) chapters.push_back(ch.entry.entryFrame);
+    EXPECT_EQ(chapters, c.chapters);
+    EXPECT_EQ(t.chapters.front().generated, c.given.empty());
+    if (c.given.empty()) {
+      EXPECT_EQ(t.chapters.front().entry.rest[7], 17);
+    }
+    // The title writer's form: the programme and the frame marks.
+    const OnDiscTitleSource source = t.DiscSource(3);
+    EXPECT_EQ(source.mapIndex, 3);
+    EXPECT_EQ(source.programIndex, 0);
+    EXPECT_EQ(source.markIn, c.first);
+    EXPECT_EQ(source.markOut, c.last);
+    EXPECT_EQ(t.extra.words[4], c.first < 30 ? 30 - c.first : 0u);
+  }
+  KdvdOnDiscTitleRecord record{};
+  record.chapterCount = 100;
+  record.chapters = hundred.data();
+  TitleObject t;
+  EXPECT_EQ(t.FromDiscTitle(disc, record), KDVD_E_CHAPTERS);
+
+  // Attributes, streams, palette and the recording's data.
+  record = {};
+  record.extra = &extra;
+  ASSERT_EQ(t.FromDiscTitle(disc, record), S_OK);
+  EXPECT_EQ(t.kind, TitleKind::DiscTitle);
+  EXPECT_EQ(t.video[0], 0x52);  // 4:3 takes display bits 2
+  EXPECT_EQ(t.video[1], 0x00);
+  EXPECT_TRUE(t.pal);
+  EXPECT_GE(t.firstVideoPts, 0);
+  ASSERT_EQ(t.audio.size(), 1u);
+  EXPECT_EQ(t.audio[0].attr0, 0x04);
+  EXPECT_EQ(t.audio[0].attr1, 0x01);
+  EXPECT_EQ(t.audio[0].language, 'd' << 8 | 'e');
+  EXPECT_EQ(t.audio[0].codeExtension, 1);
+  EXPECT_EQ(t.audio[0].codec, 3);
+  EXPECT_EQ(t.audio[0].bitRate, 192000);
+  EXPECT_TRUE(t.subpictureControls.empty());  // the material has no subpicture stream
+  EXPECT_EQ(t.palette[0], 0x108080u);
+  EXPECT_EQ(t.palette[1], 0xEB8080u);
+  EXPECT_EQ(t.extra.date.valid, 1);
+  EXPECT_EQ(t.extra.date.year, 2024);
+  EXPECT_EQ(t.extra.date.day, 15);
+  EXPECT_EQ(t.extra.date.hour, 18);
+  EXPECT_EQ(std::string(t.extra.block1.begin(), t.extra.block1.end()), "Mine");  // the caller's
+  EXPECT_EQ(std::string(t.extra.block2.begin(), t.extra.block2.end()), "Summer evening");
+  EXPECT_EQ(t.extra.managerBytes, (std::array<std::uint8_t, 4>{0x2A, 1, 2, 3}));
+  const OnDiscTitleSource whole = t.DiscSource(0);
+  EXPECT_EQ(whole.markOut, 0u);
+  // Without extra data the recording's name fills the first block.
+  record.extra = nullptr;
+  ASSERT_EQ(t.FromDiscTitle(disc, record), S_OK);
+  EXPECT_EQ(std::string(t.extra.block1.begin(), t.extra.block1.end()), "Garden");
+
+  // Video that a DVD cannot carry is refused.
+  const fs::path other = vmbtest::MakeScratchDir("titles_disc_640");
+  const fs::path wrong = MakeDiscFolder(other, "640x480", &second);
+  CDiscReader foreign;
+  ASSERT_EQ(foreign.Open(wrong.c_str()), S_OK);
+  EXPECT_EQ(t.FromDiscTitle(foreign, record), KDVD_E_NOTDVDVIDEO);
+  EXPECT_FALSE(t.ready);
 }

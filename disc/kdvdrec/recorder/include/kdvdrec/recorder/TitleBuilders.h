@@ -12,11 +12,16 @@
 
 namespace kdvdrec {
 
+class CDiscReader;
+
 HRESULT BuildVideoTitle(const KdvdVideoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
 HRESULT BuildStillTitle(const KdvdPhotoTitleRecord* record, std::unique_ptr<KdvdAuthTitle>* title);
 // `cells`: the entry frame of each cell (chapter start) of the recording.
 HRESULT BuildRecordedTitle(const KdvdCaptureRecord* record, const MediaInfo& info,
                            const std::vector<std::uint32_t>& cells, std::unique_ptr<KdvdAuthTitle>* title);
+// A programme of the opened disc taken into the run as it lies on the disc.
+HRESULT BuildOnDiscTitle(CDiscReader& disc, const KdvdOnDiscTitleRecord* record,
+                         std::unique_ptr<KdvdAuthTitle>* title);
 HRESULT BuildMenu(const KdvdMenuRecord* record, std::unique_ptr<KdvdAuthTitle>* menu);
 
 }  // namespace kdvdrec

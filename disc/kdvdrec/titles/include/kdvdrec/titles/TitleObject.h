@@ -18,6 +18,9 @@
 
 namespace kdvdrec {
 
+class CDiscReader;
+struct OnDiscTitleSource;
+
 constexpr int kTitleMaxAudio = 8;
 constexpr int kTitleMaxChapters = 100;    // the limit: fewer than this
 constexpr int kMenuMaxButtons = 36;
@@ -26,6 +29,7 @@ constexpr std::size_t kHighlightUsed = 694;
 constexpr std::uint32_t kHighlightStartTime = 20535;
 constexpr std::int32_t kRepeatEndless = 0x7FFFFFFF;
 constexpr std::uint8_t kStreamUnavailable = 255;
+constexpr std::uint32_t kToTheEnd = 0xFFFFFFFFu;  // last cell of a title that runs to the end
 
 // Where a title's material comes from.
 enum class TitleKind : std::uint32_t {
@@ -80,6 +84,9 @@ struct TitleExtra {
   KdvdDateRecord date{};
   std::vector<std::uint8_t> block1, block2;
   std::uint8_t flag = 0;
+  // Bytes 3-6 of the title's record in the manager file (titles of the
+  // opened disc keep their recording's).
+  std::array<std::uint8_t, 4> managerBytes{};
 };
 
 class TitleObject {
@@ -93,6 +100,9 @@ public:
   HRESULT FromSlides(const KdvdPhotoTitleRecord& record);
   // `cells`: the entry frame of each cell of the recording.
   HRESULT FromCapture(const KdvdCaptureRecord& record, const std::vector<std::uint32_t>& cells, const MediaInfo& info);
+  // A programme of the opened disc (the record's title index), frames
+  // [first cell, last cell) of it, last 0 meaning to its end.
+  HRESULT FromDiscTitle(CDiscReader& disc, const KdvdOnDiscTitleRecord& record);
   HRESULT FromCellRange(int firstCell, std::uint32_t lastCell, bool pal);
   HRESULT FromMenu(const KdvdMenuRecord& record);
 
@@ -103,6 +113,9 @@ public:
   // Enters an R, G, B colour into the next palette entry; answers its index.
   int AddColour(std::uint8_t r, std::uint8_t g, std::uint8_t b);
   void ResetPalette();
+  // A title of the opened disc as the title writer takes it: its programme
+  // and the mark-in and mark-out frames (0: to the end).
+  OnDiscTitleSource DiscSource(int mapIndex) const;
 
   // The fields, in the order the authoring run reads them.
   bool ready = false;
@@ -117,7 +130,7 @@ public:
   std::string maskPath;
   std::uint32_t sizeEstimate = 0;  // sectors
   int firstCell = 0;
-  std::uint32_t lastCell = 0;
+  std::uint32_t lastCell = 0;           // titles of the opened disc: kToTheEnd for all of it
   std::int64_t firstVideoPts = -1, firstVideoDts = -1;
   std::array<std::uint32_t, 16> palette{};  // 0x00YYCrCb
   int paletteFill = 0;
