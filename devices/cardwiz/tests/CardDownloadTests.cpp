@@ -277,6 +277,26 @@ TEST_F(CardDownloadTest, SourcesAreCardsWithPicturesThenCameras) {
   EXPECT_EQ(all[1].cameraType, "WIA_Directory Browse");
   EXPECT_TRUE(all[1].cardRoot.empty());
 
+  EXPECT_EQ(all[0].profileKey, LoadText(kTextGenericCamera));
+
+  // A card holding a profile's identifying folder (or file) is that
+  // camera's, even with a DCIM folder beside it.
+  const fs::path profiles = vmbtest::MakeScratchDir("chooser-profiles");
+  vmbtest::WriteFile(profiles / "memstick.ini",
+                     "[Camera Setting]\nCamera Type=memstick\n[Folder Setting]\nIdentifyFolder1=MSSONY\\MOML*\n");
+  vmbtest::WriteFile(profiles / "voice.ini", "[Camera Setting]\nCamera Type=voice\n[Folder Setting]\nIdentifyFile1=VOICE\\*.DVF\n");
+  ASSERT_TRUE(BuildCameraProfileList(profiles.string(), {}));
+  const fs::path stick = vmbtest::MakeScratchDir("card-stick"), recorder = vmbtest::MakeScratchDir("card-voice");
+  fs::create_directories(stick / "MSSONY/MOML0001");
+  vmbtest::WriteFile(stick / "DCIM/100TEST/IMG_0001.JPG", "x");
+  vmbtest::WriteFile(recorder / "VOICE/A0001.DVF", "x");
+  const std::vector<SourceCandidate> keyed = ListSources({card.string(), stick.string(), recorder.string()}, {});
+  ASSERT_EQ(keyed.size(), 3u);
+  EXPECT_EQ(keyed[0].profileKey, LoadText(kTextGenericCamera));
+  EXPECT_EQ(keyed[1].profileKey, "memstick");
+  EXPECT_EQ(keyed[2].profileKey, "voice");
+  BuildCameraProfileList("", {});
+
   setenv("VMB_CARD_MOUNTS", (card.string() + ";;" + none.string()).c_str(), 1);
   const std::vector<std::string> roots = CardRoots();
   unsetenv("VMB_CARD_MOUNTS");
