@@ -2,8 +2,6 @@
 // list and windows on entry, works on the caller's thread and leaves only
 // "Camera.Ini" (and the card a transfer chose) behind.
 
-#include <wx/choicdlg.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -16,6 +14,7 @@
 #include "cardwiz/DownloadEngine.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/SourceChoice.h"
+#include "cardwizui/DriveChoiceDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
 #include "platform/ui/Messages.h"
@@ -28,8 +27,10 @@ namespace {
 
 constexpr UINT kClearCaptionText = 29;
 
-// The card chosen by the last transfer while the library stays loaded.
+// The card chosen by the last transfer, and the source chosen last for a
+// download or a clear, while the library stays loaded.
 std::string g_transferCard;
+std::string g_lastSource;
 
 wxWindow* WindowOf(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }
 
@@ -82,27 +83,32 @@ struct ProgressChoice {
   }
 };
 
-// Asks for the source when there is more than one; false when there is
-// none (the last-error text says so) or the user cancelled.
+// Asks for the source when there is more than one; with none, offers to
+// look again (Retry) or give up. False when the user gave up or cancelled.
 bool ChooseSource(HWND parent, Cameras& cameras, SourceCandidate& chosen, bool* cancelled) {
-  const std::vector<SourceCandidate> all = ListSources(CardRoots(), cameras.Names());
   *cancelled = false;
-  if (all.empty()) {
-    SetLastErrorText(LoadText(kTextNoCard));
-    return false;
+  std::vector<SourceCandidate> all;
+  while ((all = ListSources(CardRoots(), cameras.Names())).empty()) {
+    if (MessageBox(parent, LoadText(kTextCardNotReady).c_str(), "", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+      *cancelled = true;
+      return false;
+    }
   }
   if (all.size() == 1) {
     chosen = all.front();
-    return true;
+  } else {
+    CDriveChoiceDlg dialog(WindowOf(parent));
+    for (size_t i = 0; i < all.size(); ++i) {
+      dialog.texts.push_back(all[i].label);
+      if (all[i].label == g_lastSource) dialog.chosen = static_cast<int>(i);
+    }
+    if (dialog.DoModal() != IDOK || dialog.chosen < 0 || static_cast<size_t>(dialog.chosen) >= all.size()) {
+      *cancelled = true;
+      return false;
+    }
+    chosen = all[static_cast<size_t>(dialog.chosen)];
   }
-  wxArrayString labels;
-  for (const SourceCandidate& c : all) labels.Add(wxString::FromUTF8(c.label));
-  wxSingleChoiceDialog dialog(WindowOf(parent), "", wxString::FromUTF8(LoadText(kTextTransferCaption)), labels);
-  if (dialog.ShowModal() != wxID_OK) {
-    *cancelled = true;
-    return false;
-  }
-  chosen = all[static_cast<size_t>(dialog.GetSelection())];
+  g_lastSource = chosen.label;
   return true;
 }
 
@@ -115,7 +121,8 @@ void UseSource(CCameraSettings& s, const SourceCandidate& c) {
   const std::vector<std::string> roots = CardRoots();
   const auto it = std::find(roots.begin(), roots.end(), c.cardRoot);
   s.drive = static_cast<int>(it - roots.begin());
-  if (s.cameraType.rfind("WIA_", 0) == 0) s.cameraType = LoadText(kTextGenericCamera);
+  // The card's profile: the camera whose folders it holds, else the generic card.
+  s.cameraType = c.profileKey.empty() ? LoadText(kTextGenericCamera) : c.profileKey;
 }
 
 std::string CardOfDrive(int drive) {
@@ -281,16 +288,12 @@ int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t
   if (cards.size() == 1) {
     card = cards.front();
   } else {
-    wxArrayString labels;
-    int initial = static_cast<int>(cards.size()) - 1;
-    for (size_t i = 0; i < cards.size(); ++i) {
-      labels.Add(wxString::FromUTF8(cards[i]));
-      if (cards[i] == g_transferCard) initial = static_cast<int>(i);
-    }
-    wxSingleChoiceDialog dialog(WindowOf(parent), "", wxString::FromUTF8(LoadText(kTextTransferCaption)), labels);
-    dialog.SetSelection(initial);
-    if (dialog.ShowModal() != wxID_OK) return 0;
-    card = cards[static_cast<size_t>(dialog.GetSelection())];
+    CDriveChoiceDlg dialog(WindowOf(parent));
+    dialog.texts = cards;
+    for (size_t i = 0; i < cards.size(); ++i)
+      if (cards[i] == g_transferCard) dialog.chosen = static_cast<int>(i);
+    if (dialog.DoModal() != IDOK || dialog.chosen < 0 || static_cast<size_t>(dialog.chosen) >= cards.size()) return 0;
+    card = cards[static_cast<size_t>(dialog.chosen)];
   }
   g_transferCard = card;
   const uint64_t total = (uint64_t{sizeHigh} << 32) | sizeLow;
