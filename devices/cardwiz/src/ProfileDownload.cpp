@@ -193,6 +193,7 @@ int CountProfileFiles(const CCameraProfile& p, const std::string& root) {
 
 bool DownloadByProfile(TransferContext& ctx, const std::string& root, const std::string& destination) {
   if (!IsDriveReady(root)) return false;
+  if (IsLargeSourceDrive(root) && !AskToGoOn(ctx, kTextLargeDrive)) return true;
   const CCameraProfile& p = ctx.profile;
   if (!DriveMatchesProfile(p, root)) {
     std::string text = FormatText(kTextNotThisCamera, {p.displayName});

@@ -149,6 +149,57 @@ TEST_F(CardDownloadTest, CardDownloadIntoDatedFolder) {
   EXPECT_EQ(ctx.options.lastDcfFolderName, "TEST");
 }
 
+TEST_F(CardDownloadTest, QuestionsBeforeALargeDriveOrAFolderOfOtherFiles) {
+  vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0001.JPG", "one");
+  vmbtest::WriteFile(pics / "a.jpg", "x");
+  for (int i = 0; i < 11; ++i) vmbtest::WriteFile(pics / ("notes" + std::to_string(i) + ".txt"), "t");
+  for (const char* folder : {"card", "folder", "many"}) fs::create_directories(dest / folder);
+  std::tm when{};
+  for (bool yes : {false, true}) {
+    {  // The card lies on the test machine's disk, far above 500 MB.
+      ASSERT_TRUE(IsLargeSourceDrive(card.string()));
+      TransferContext ctx;
+      ctx.options.destinationRule = 3;
+      ctx.options.specifiedFolder = (dest / "card").string();
+      std::vector<std::string> asked;
+      ctx.askYesNo = [&](const std::string& q) {
+        asked.push_back(q);
+        return yes;
+      };
+      EXPECT_TRUE(DownloadToDestination(ctx, {card.string(), nullptr}, when)) << GetLastErrorText();
+      EXPECT_EQ(asked, (std::vector<std::string>{LoadText(kTextLargeDrive)}));
+      EXPECT_EQ(fs::exists(dest / "card/IMG_0001.JPG"), yes);
+    }
+    {  // One picture among eleven other files: asked; among ten, not.
+      TransferContext ctx;
+      ctx.options.sourceFolderSelection = 1;
+      ctx.options.sourceFolder = pics.string();
+      ctx.options.destinationRule = 3;
+      ctx.options.specifiedFolder = (dest / "folder").string();
+      std::vector<std::string> asked;
+      ctx.askYesNo = [&](const std::string& q) {
+        asked.push_back(q);
+        return yes;
+      };
+      EXPECT_TRUE(DownloadToDestination(ctx, {}, when)) << GetLastErrorText();
+      EXPECT_EQ(asked, (std::vector<std::string>{LoadText(kTextManyOtherFiles)}));
+      EXPECT_EQ(fs::exists(dest / "folder/a.jpg"), yes);
+    }
+  }
+  fs::remove(pics / "notes0.txt");
+  TransferContext ctx;
+  ctx.options.sourceFolderSelection = 1;
+  ctx.options.sourceFolder = pics.string();
+  ctx.options.destinationRule = 3;
+  ctx.options.specifiedFolder = (dest / "many").string();
+  ctx.askYesNo = [](const std::string&) {
+    ADD_FAILURE() << "asked";
+    return false;
+  };
+  EXPECT_TRUE(DownloadToDestination(ctx, {}, when));
+  EXPECT_TRUE(fs::exists(dest / "many/a.jpg"));
+}
+
 TEST_F(CardDownloadTest, FailuresLeaveNoNewFolderAndSayWhy) {
   std::tm when{};
   when.tm_year = 126, when.tm_mon = 0, when.tm_mday = 2;
