@@ -14,6 +14,7 @@
 #include "cardwiz/DownloadEngine.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/SourceChoice.h"
+#include "cardwizui/ClearConfirmDlg.h"
 #include "cardwizui/DriveChoiceDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
@@ -143,6 +144,9 @@ bool Download(HWND parent, CCameraSettings& settings, CDSCWProgress* progress, C
   ctx.parent = parent;
   ctx.progress = progress;
   ctx.showSummary = [parent](const std::string& text) { MessageBox(parent, text.c_str(), "", MB_OK | MB_ICONINFORMATION); };
+  ctx.askYesNo = [parent](const std::string& question) {
+    return MessageBox(parent, question.c_str(), "", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  };
   DownloadSource source;
   source.cardRoot = CardOfDrive(settings.drive);
   if (settings.cameraType.rfind("WIA_", 0) == 0 && settings.sourceFolderSelection == 0) source.camera = &cameras.Source();
@@ -247,12 +251,13 @@ int dscwClear(HWND parent, void* progress) {
     if (!cancelled) ShowLastError(parent);
     return 0;
   }
-  const std::string question = LoadText(kTextClearCaption) + ": " + chosen.label + "?";
-  if (MessageBox(parent, question.c_str(), LoadText(kTextClearCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-    return 0;
   UseSource(p.settings, chosen);
   p.settings.sourceFolderSelection = 0;
+  CClearConfirmDlg confirm(WindowOf(parent), [](int drive) { return CardOfDrive(drive); });
+  confirm.settings = p.settings;
+  const INT_PTR answer = confirm.DoModal();
   p.settings.Save(p.iniPath);
+  if (answer != IDOK) return 0;
   TransferContext ctx;
   ctx.options = p.settings;
   ctx.parent = parent;
