@@ -3,6 +3,7 @@
 // "Camera.Ini" (and the card a transfer chose) behind.
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "cardwiz/ClearSource.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/DownloadEngine.h"
+#include "cardwiz/DriveMonitor.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/ClearConfirmDlg.h"
@@ -32,6 +34,14 @@ constexpr UINT kClearCaptionText = 29;
 // download or a clear, while the library stays loaded.
 std::string g_transferCard;
 std::string g_lastSource;
+
+// The library's windows and texts come from its resource library; without
+// it nothing can be shown.
+bool ResourcesLoaded(HWND parent) {
+  if (ResourceInstance()) return true;
+  MessageBox(parent, "Load Cardwiz_Res.dll fail!", "", MB_OK | MB_ICONSTOP);
+  return false;
+}
 
 wxWindow* WindowOf(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }
 
@@ -181,6 +191,7 @@ std::string Text(const char* folder, size_t size) {
 extern "C" {
 
 int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progress, const char*, DSCWSTATUS* status) {
+  if (!ResourcesLoaded(parent)) return 0;
   LoadExtraExtensions(status);
   Prepared p;
   ProgressChoice bar(parent, progress, 0);
@@ -216,6 +227,7 @@ int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progres
 
 int dscwDownloadFromMemorycard(HWND parent, char* folder, size_t folderSize, void* progress, const char*,
                                DSCWSTATUS* status) {
+  if (!ResourcesLoaded(parent)) return 0;
   LoadExtraExtensions(status);
   Prepared p;
   ProgressChoice bar(parent, progress, 0);
@@ -242,6 +254,7 @@ int dscwDownloadFromMemorycard(HWND parent, char* folder, size_t folderSize, voi
 }
 
 int dscwClear(HWND parent, void* progress) {
+  if (!ResourcesLoaded(parent)) return 0;
   Prepared p;
   ProgressChoice bar(parent, progress, kClearCaptionText);
   Cameras cameras;
@@ -272,6 +285,7 @@ int dscwClear(HWND parent, void* progress) {
 
 int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t sizeLow, uint32_t sizeHigh,
                              void* progress, int companions) {
+  if (!ResourcesLoaded(parent)) return 0;
   if (!paths || !count || *count <= 0) return 0;
   CCameraSettings settings;
   const std::string ini = CameraIniPath();
@@ -327,6 +341,22 @@ int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t
   *count = static_cast<int32_t>(reordered.size());
   if (!ok) ShowLastError(parent);
   return ok ? 1 : 0;
+}
+
+int dscwRegisterCallBack(DSCW_CARD_CALLBACK callback, int32_t value) {
+  try {
+    CardMonitor().Register(callback, value);
+  } catch (const std::exception&) {
+    return 0;  // the polling thread could not be started
+  }
+  return 1;
+}
+
+int32_t dscwGetCallBack(DSCW_CARD_CALLBACK* callback, int32_t* value) {
+  const int32_t stored = CardMonitor().GetValue();
+  if (callback) *callback = CardMonitor().GetCallback();
+  if (value) *value = stored;
+  return stored;
 }
 
 }  // extern "C"
