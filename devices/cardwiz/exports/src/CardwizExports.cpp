@@ -72,10 +72,12 @@ class Cameras {
 struct Prepared {
   CCameraSettings settings;
   std::string iniPath = CameraIniPath();
-  Prepared() {
+  // `cameras` (may be empty) lists the attached cameras, which then lead
+  // the profile list.
+  explicit Prepared(const CameraNamesFn& cameras = {}) {
     std::string folder = CameraProfileFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    BuildCameraProfileList(folder, {});
+    BuildCameraProfileList(folder, cameras);
     settings.Load(iniPath);
   }
 };
@@ -193,7 +195,9 @@ extern "C" {
 int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progress, const char*, DSCWSTATUS* status) {
   if (!ResourcesLoaded(parent)) return 0;
   LoadExtraExtensions(status);
-  Prepared p;
+  // The attached cameras are offered with the camera profiles.
+  Cameras cameras;
+  Prepared p([&cameras] { return cameras.Names(); });
   ProgressChoice bar(parent, progress, 0);
   p.settings.LoadPreviousFolder(p.iniPath);
   CTransferWizardDlg wizard(WindowOf(parent));
@@ -204,7 +208,6 @@ int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progres
   p.settings.Save(p.iniPath);
   int result = 0;
   if (answer == IDOK) {
-    Cameras cameras;
     bool cancelled = false;
     SourceCandidate chosen;
     bool go = true;
