@@ -31,7 +31,8 @@ class CardwizLibraryTest : public mainframetest::FrameGuiTest {
     CCameraWizardCommands::UseLibraryPath(REAL_CARDWIZ);
     previous_ = platform::ui::SetMessageBoxSink([this](const platform::ui::MessageBoxRequest& r) {
       messages_.push_back(r.text);
-      return IDOK;
+      // The fake card lies on a large disk: go on when asked.
+      return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
     });
   }
   void TearDown() override {
@@ -96,11 +97,19 @@ TEST_F(CardwizLibraryTest, SelectionGoesOntoTheCardUnderCameraNames) {
   f->RouteCommand(cardwiz_cmd::kCopyToCard);
   EXPECT_TRUE(fs::exists(card_ / "DCIM/100KAVLO/DSC00001.jpg")) << (messages_.empty() ? "" : messages_.front());
 
-  // Clearing the card after the question takes the picture and its folder.
+  // Clearing the card after the question (which names the card) takes the
+  // picture and its folder.
   messages_.clear();
-  f->RouteCommand(cardwiz_cmd::kClearCard);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find(card_.string()), std::string::npos) << messages_[0];
+  std::string question;
+  vmbuitest::DialogScript confirm;
+  confirm.Read(1061, &question).Press(IDOK);
+  confirm.Run([&] {
+    f->RouteCommand(cardwiz_cmd::kClearCard);
+    return IDOK;
+  });
+  EXPECT_TRUE(confirm.Errors().empty()) << confirm.Errors().front();
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_NE(question.find(card_.filename().string()), std::string::npos) << question;
   EXPECT_FALSE(fs::exists(card_ / "DCIM/100KAVLO"));
   EXPECT_TRUE(fs::exists(card_ / "DCIM"));
 }

@@ -52,11 +52,14 @@ bool FromFolder(TransferContext& ctx, const std::string& source, const std::stri
     SetLastErrorText(FormatText(kTextDestinationInSource, {source, destination}));
     return false;
   }
-  const int media = CountMediaInTree(source, true, nullptr);
+  int others = 0;
+  const int media = CountMediaInTree(source, true, &others);
   if (media == 0) {
     SetLastErrorText(FormatText(kTextNoMediaOnCamera, {source}));
     return false;
   }
+  // A folder of mostly other files is likely not the one meant.
+  if (others > 10 && media < 10 * others && !AskToGoOn(ctx, kTextManyOtherFiles)) return true;
   Started(ctx, media);
   ctx.companions.clear();
   const bool ok = TransferCardFolder(ctx, source, destination, true);
@@ -67,6 +70,7 @@ bool FromFolder(TransferContext& ctx, const std::string& source, const std::stri
 
 bool FromCard(TransferContext& ctx, const std::string& root, const std::string& destination) {
   if (!IsDriveReady(root)) return false;
+  if (IsLargeSourceDrive(root) && !AskToGoOn(ctx, kTextLargeDrive)) return true;
   CDcimFolderList list;
   if (!list.Begin(root)) {
     std::string text = LoadText(kTextNoDcim);

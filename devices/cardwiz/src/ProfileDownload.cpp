@@ -164,13 +164,24 @@ class ProfileCopy {
   std::vector<std::string> m_skip;
 };
 
-bool MatchesProfile(const CCameraProfile& p, const std::string& root) {
+}  // namespace
+
+bool DriveMatchesProfile(const CCameraProfile& p, const std::string& root) {
   for (const std::string* id : {&p.identifyFolder1, &p.identifyFolder2})
     if (!id->empty() && !ProfileFoldersOf(root, *id).empty()) return true;
   return false;
 }
 
-}  // namespace
+bool DriveHoldsIdentifyFile(const CCameraProfile& p, const std::string& root) {
+  if (p.identifyFile1.empty()) return false;
+  const std::string search = ForwardSlashed(p.identifyFile1);
+  const size_t slash = search.rfind('/');
+  const std::string folder = ProfilePath(root, slash == std::string::npos ? "" : search.substr(0, slash));
+  const std::string name = slash == std::string::npos ? search : search.substr(slash + 1);
+  for (const CardEntry& e : ListCard(folder))
+    if (!e.folder && WildcardMatch(name, e.name)) return true;
+  return false;
+}
 
 int CountProfileFiles(const CCameraProfile& p, const std::string& root) {
   int count = CountUnder(kKindPictures, root, p.imageFolderPattern);
@@ -182,8 +193,9 @@ int CountProfileFiles(const CCameraProfile& p, const std::string& root) {
 
 bool DownloadByProfile(TransferContext& ctx, const std::string& root, const std::string& destination) {
   if (!IsDriveReady(root)) return false;
+  if (IsLargeSourceDrive(root) && !AskToGoOn(ctx, kTextLargeDrive)) return true;
   const CCameraProfile& p = ctx.profile;
-  if (!MatchesProfile(p, root)) {
+  if (!DriveMatchesProfile(p, root)) {
     std::string text = FormatText(kTextNotThisCamera, {p.displayName});
     if (ctx.options.destinationRule == 1 || ctx.options.destinationRule == 2)
       text += " " + LoadText(kTextChooseOtherFolder);

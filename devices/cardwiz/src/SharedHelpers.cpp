@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "cardwiz/MediaKinds.h"
 #include "platform/ByteOrder.h"
 
@@ -36,6 +39,27 @@ uint8_t* DibPixelAddress(uint8_t* dib, size_t size) {
   const uint64_t offset = headerSize + entries * 4;
   if (offset > size) return nullptr;
   return dib + offset;
+}
+
+bool ReadCameraBitmap(const std::string& path, std::vector<uint8_t>& dib) {
+  dib.clear();
+  constexpr size_t kFileHeader = 14;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  uint8_t header[kFileHeader];
+  if (!in.read(reinterpret_cast<char*>(header), kFileHeader) || header[0] != 'B' || header[1] != 'M') return false;
+  const uint64_t declared = uint64_t{header[2]} | uint64_t{header[3]} << 8 | uint64_t{header[4]} << 16 |
+                            uint64_t{header[5]} << 24;
+  if (declared <= kFileHeader) return false;
+  in.seekg(0, std::ios::end);
+  const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
+  const uint64_t length = std::min(declared, fileSize) - kFileHeader;
+  std::vector<uint8_t> data(static_cast<size_t>(length));
+  in.seekg(static_cast<std::streamoff>(kFileHeader));
+  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(length))) return false;
+  if (!DibPixelAddress(data.data(), data.size())) return false;
+  dib = std::move(data);
+  return true;
 }
 
 ClearSourceLine MakeClearSourceLine(const std::string& format, const CCameraSettings& settings,

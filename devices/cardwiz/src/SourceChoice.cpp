@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 
+#include "cardwiz/CameraSettings.h"
+#include "cardwiz/CardwizTexts.h"
 #include "cardwiz/DriveMonitor.h"
 #include "cardwiz/MediaKinds.h"
+#include "cardwiz/ProfileDownload.h"
 
 namespace cardwiz {
 
@@ -27,12 +30,25 @@ std::vector<SourceCandidate> ListSources(const std::vector<std::string>& cardRoo
                                          const std::vector<std::string>& cameraNames) {
   std::vector<SourceCandidate> out;
   for (const std::string& root : cardRoots) {
-    // A card counts when its "DCIM" holds a picture folder.
-    CDcimFolderList list;
-    std::string first;
-    if (list.Begin(root) && list.Next(first)) out.push_back({root, root, {}});
+    if (!IsDriveReady(root)) continue;
+    // The first profile whose identifying file or folders the card holds
+    // wins over the generic card.
+    std::string key;
+    for (const auto& profile : CameraProfileList())
+      if (DriveHoldsIdentifyFile(*profile, root) || DriveMatchesProfile(*profile, root)) {
+        key = profile->cameraType;
+        break;
+      }
+    if (key.empty()) {
+      // Otherwise a card counts when its "DCIM" holds a picture folder.
+      CDcimFolderList list;
+      std::string first;
+      if (!list.Begin(root) || !list.Next(first)) continue;
+      key = LoadText(kTextGenericCamera);
+    }
+    out.push_back({root, root, {}, key});
   }
-  for (const std::string& name : cameraNames) out.push_back({name, {}, "WIA_" + name});
+  for (const std::string& name : cameraNames) out.push_back({name, {}, "WIA_" + name, {}});
   return out;
 }
 

@@ -290,6 +290,15 @@ struct DeleteSourcesAtEnd {
 
 }  // namespace
 
+bool AskToGoOn(const TransferContext& ctx, unsigned textId) {
+  return !ctx.askYesNo || ctx.askYesNo(LoadText(textId));
+}
+
+bool IsLargeSourceDrive(const std::string& root) {
+  constexpr uint64_t kLargeDriveMegabytes = 500;
+  return DriveCapacityAtLeast(root, kLargeDriveMegabytes);
+}
+
 void SetCardCopyForTesting(CardCopyFn fn) { g_copy = fn; }
 
 void QueueSourceDelete(TransferContext& ctx, CopyOutcome outcome, const std::string& source,

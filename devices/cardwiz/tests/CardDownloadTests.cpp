@@ -149,6 +149,57 @@ TEST_F(CardDownloadTest, CardDownloadIntoDatedFolder) {
   EXPECT_EQ(ctx.options.lastDcfFolderName, "TEST");
 }
 
+TEST_F(CardDownloadTest, QuestionsBeforeALargeDriveOrAFolderOfOtherFiles) {
+  vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0001.JPG", "one");
+  vmbtest::WriteFile(pics / "a.jpg", "x");
+  for (int i = 0; i < 11; ++i) vmbtest::WriteFile(pics / ("notes" + std::to_string(i) + ".txt"), "t");
+  for (const char* folder : {"card", "folder", "many"}) fs::create_directories(dest / folder);
+  std::tm when{};
+  for (bool yes : {false, true}) {
+    {  // The card lies on the test machine's disk, far above 500 MB.
+      ASSERT_TRUE(IsLargeSourceDrive(card.string()));
+      TransferContext ctx;
+      ctx.options.destinationRule = 3;
+      ctx.options.specifiedFolder = (dest / "card").string();
+      std::vector<std::string> asked;
+      ctx.askYesNo = [&](const std::string& q) {
+        asked.push_back(q);
+        return yes;
+      };
+      EXPECT_TRUE(DownloadToDestination(ctx, {card.string(), nullptr}, when)) << GetLastErrorText();
+      EXPECT_EQ(asked, (std::vector<std::string>{LoadText(kTextLargeDrive)}));
+      EXPECT_EQ(fs::exists(dest / "card/IMG_0001.JPG"), yes);
+    }
+    {  // One picture among eleven other files: asked; among ten, not.
+      TransferContext ctx;
+      ctx.options.sourceFolderSelection = 1;
+      ctx.options.sourceFolder = pics.string();
+      ctx.options.destinationRule = 3;
+      ctx.options.specifiedFolder = (dest / "folder").string();
+      std::vector<std::string> asked;
+      ctx.askYesNo = [&](const std::string& q) {
+        asked.push_back(q);
+        return yes;
+      };
+      EXPECT_TRUE(DownloadToDestination(ctx, {}, when)) << GetLastErrorText();
+      EXPECT_EQ(asked, (std::vector<std::string>{LoadText(kTextManyOtherFiles)}));
+      EXPECT_EQ(fs::exists(dest / "folder/a.jpg"), yes);
+    }
+  }
+  fs::remove(pics / "notes0.txt");
+  TransferContext ctx;
+  ctx.options.sourceFolderSelection = 1;
+  ctx.options.sourceFolder = pics.string();
+  ctx.options.destinationRule = 3;
+  ctx.options.specifiedFolder = (dest / "many").string();
+  ctx.askYesNo = [](const std::string&) {
+    ADD_FAILURE() << "asked";
+    return false;
+  };
+  EXPECT_TRUE(DownloadToDestination(ctx, {}, when));
+  EXPECT_TRUE(fs::exists(dest / "many/a.jpg"));
+}
+
 TEST_F(CardDownloadTest, FailuresLeaveNoNewFolderAndSayWhy) {
   std::tm when{};
   when.tm_year = 126, when.tm_mon = 0, when.tm_mday = 2;
@@ -276,6 +327,26 @@ TEST_F(CardDownloadTest, SourcesAreCardsWithPicturesThenCameras) {
   EXPECT_TRUE(all[0].cameraType.empty());
   EXPECT_EQ(all[1].cameraType, "WIA_Directory Browse");
   EXPECT_TRUE(all[1].cardRoot.empty());
+
+  EXPECT_EQ(all[0].profileKey, LoadText(kTextGenericCamera));
+
+  // A card holding a profile's identifying folder (or file) is that
+  // camera's, even with a DCIM folder beside it.
+  const fs::path profiles = vmbtest::MakeScratchDir("chooser-profiles");
+  vmbtest::WriteFile(profiles / "memstick.ini",
+                     "[Camera Setting]\nCamera Type=memstick\n[Folder Setting]\nIdentifyFolder1=MSSONY\\MOML*\n");
+  vmbtest::WriteFile(profiles / "voice.ini", "[Camera Setting]\nCamera Type=voice\n[Folder Setting]\nIdentifyFile1=VOICE\\*.DVF\n");
+  ASSERT_TRUE(BuildCameraProfileList(profiles.string(), {}));
+  const fs::path stick = vmbtest::MakeScratchDir("card-stick"), recorder = vmbtest::MakeScratchDir("card-voice");
+  fs::create_directories(stick / "MSSONY/MOML0001");
+  vmbtest::WriteFile(stick / "DCIM/100TEST/IMG_0001.JPG", "x");
+  vmbtest::WriteFile(recorder / "VOICE/A0001.DVF", "x");
+  const std::vector<SourceCandidate> keyed = ListSources({card.string(), stick.string(), recorder.string()}, {});
+  ASSERT_EQ(keyed.size(), 3u);
+  EXPECT_EQ(keyed[0].profileKey, LoadText(kTextGenericCamera));
+  EXPECT_EQ(keyed[1].profileKey, "memstick");
+  EXPECT_EQ(keyed[2].profileKey, "voice");
+  BuildCameraProfileList("", {});
 
   setenv("VMB_CARD_MOUNTS", (card.string() + ";;" + none.string()).c_str(), 1);
   const std::vector<std::string> roots = CardRoots();

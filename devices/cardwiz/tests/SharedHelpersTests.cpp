@@ -1,11 +1,15 @@
-// The pixel address of packed DIBs and the source line of the clear confirmation.
+// The pixel address of packed DIBs, the camera picture read from a bitmap
+// file, and the source line of the clear confirmation.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "cardwiz/SharedHelpers.h"
 #include "platform/ByteOrder.h"
+#include "testing/TestEnvironment.h"
 
 using namespace cardwiz;
 
@@ -36,6 +40,48 @@ TEST(SharedHelpers, DibPixelAddress) {
   }
   std::vector<uint8_t> small(30, 0);
   EXPECT_EQ(DibPixelAddress(small.data(), small.size()), nullptr);
+}
+
+TEST(SharedHelpers, CameraBitmapIsBoundedByItsFileAndCheckedAsADib) {
+  // A 2 x 2 24-bit picture: 14 + 40 + 16 bytes.
+  std::vector<uint8_t> file(70, 0x7f);
+  file[0] = 'B', file[1] = 'M';
+  platform::StoreLE32(file.data() + 2, 70);
+  platform::StoreLE32(file.data() + 14, 40);
+  platform::StoreLE32(file.data() + 18, 2);
+  platform::StoreLE32(file.data() + 22, 2);
+  platform::StoreLE16(file.data() + 26, 1);
+  platform::StoreLE16(file.data() + 28, 24);
+  platform::StoreLE32(file.data() + 46, 0);
+  const struct {
+    const char* what;
+    size_t keep;        // bytes of the file written
+    uint32_t declared;  // the header's size field
+    char type;
+    size_t length;      // of the DIB read; 0: refused
+  } cases[] = {
+      {"whole", 70, 70, 'M', 56},
+      {"size field beyond the file", 70, 0x7fffffff, 'M', 56},
+      {"size field short of the file", 70, 60, 'M', 46},
+      {"not a bitmap", 70, 70, 'X', 0},
+      {"no room for the DIB header", 40, 70, 'M', 0},
+      {"size field of the file header alone", 70, 14, 'M', 0},
+      {"file header cut", 10, 70, 'M', 0},
+  };
+  const std::filesystem::path dir = vmbtest::MakeScratchDir("camera-bitmaps");
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = file;
+    bytes[1] = static_cast<uint8_t>(c.type);
+    platform::StoreLE32(bytes.data() + 2, c.declared);
+    const std::filesystem::path path = dir / "camera.bmp";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                    static_cast<std::streamsize>(c.keep));
+    std::vector<uint8_t> dib = {1};
+    EXPECT_EQ(ReadCameraBitmap(path.string(), dib), c.length != 0) << c.what;
+    EXPECT_EQ(dib.size(), c.length) << c.what;
+  }
+  std::vector<uint8_t> dib;
+  EXPECT_FALSE(ReadCameraBitmap((dir / "missing.bmp").string(), dib));
 }
 
 TEST(SharedHelpers, ClearSourceLine) {

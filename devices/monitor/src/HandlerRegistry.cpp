@@ -20,9 +20,23 @@ bool NextPiece(std::string_view text, size_t& pos, std::string& piece) {
   return true;
 }
 
-void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
+// Replaces both placeholders in one pass, so that a program path holding
+// "[DCIMPATH]" is not searched again.
+std::string ExpandPlaceholders(const std::string& text, const std::string& appPath, const std::string& dcimPath) {
+  static constexpr std::string_view kApp = "[APPPATH]", kDcim = "[DCIMPATH]";
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, kApp.size(), kApp) == 0) {
+      out += appPath;
+      i += kApp.size();
+    } else if (text.compare(i, kDcim.size(), kDcim) == 0) {
+      out += dcimPath;
+      i += kDcim.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
@@ -93,10 +107,7 @@ std::vector<std::string> ExpandHandlerCommand(std::string_view line, const std::
     }
   }
   if (inArg) args.push_back(arg);
-  for (std::string& a : args) {
-    ReplaceAll(a, "[APPPATH]", appPath);
-    ReplaceAll(a, "[DCIMPATH]", dcimPath);
-  }
+  for (std::string& a : args) a = ExpandPlaceholders(a, appPath, dcimPath);
   return args;
 }
 

@@ -73,6 +73,9 @@ TEST(HandlerRegistry, PlaceholdersStayInsideTheirArgument) {
                                  folder),
             (std::vector<std::string>{"/opt/my app/run", "-open", folder, "--title=My \"Cards\""}));
   EXPECT_TRUE(ExpandHandlerCommand("   ", "a", "b").empty());
+  // Inserted text is never searched again.
+  EXPECT_EQ(ExpandHandlerCommand("[APPPATH]:[APPPATH] [DCIMPATH]", "/x/[DCIMPATH]", "/c/[APPPATH]"),
+            (std::vector<std::string>{"/x/[DCIMPATH]:/x/[DCIMPATH]", "/c/[APPPATH]"}));
   EXPECT_EQ(ExpandHandlerCommand("x \"\" y", "a", "b"), (std::vector<std::string>{"x", "", "y"}));
 }
 

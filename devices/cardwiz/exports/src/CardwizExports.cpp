@@ -2,9 +2,8 @@
 // list and windows on entry, works on the caller's thread and leaves only
 // "Camera.Ini" (and the card a transfer chose) behind.
 
-#include <wx/choicdlg.h>
-
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -14,8 +13,11 @@
 #include "cardwiz/ClearSource.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/DownloadEngine.h"
+#include "cardwiz/DriveMonitor.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/SourceChoice.h"
+#include "cardwizui/ClearConfirmDlg.h"
+#include "cardwizui/DriveChoiceDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
 #include "platform/ui/Messages.h"
@@ -28,8 +30,18 @@ namespace {
 
 constexpr UINT kClearCaptionText = 29;
 
-// The card chosen by the last transfer while the library stays loaded.
+// The card chosen by the last transfer, and the source chosen last for a
+// download or a clear, while the library stays loaded.
 std::string g_transferCard;
+std::string g_lastSource;
+
+// The library's windows and texts come from its resource library; without
+// it nothing can be shown.
+bool ResourcesLoaded(HWND parent) {
+  if (ResourceInstance()) return true;
+  MessageBox(parent, "Load Cardwiz_Res.dll fail!", "", MB_OK | MB_ICONSTOP);
+  return false;
+}
 
 wxWindow* WindowOf(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }
 
@@ -60,10 +72,12 @@ class Cameras {
 struct Prepared {
   CCameraSettings settings;
   std::string iniPath = CameraIniPath();
-  Prepared() {
+  // `cameras` (may be empty) lists the attached cameras, which then lead
+  // the profile list.
+  explicit Prepared(const CameraNamesFn& cameras = {}) {
     std::string folder = CameraProfileFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    BuildCameraProfileList(folder, {});
+    BuildCameraProfileList(folder, cameras);
     settings.Load(iniPath);
   }
 };
@@ -82,27 +96,32 @@ struct ProgressChoice {
   }
 };
 
-// Asks for the source when there is more than one; false when there is
-// none (the last-error text says so) or the user cancelled.
+// Asks for the source when there is more than one; with none, offers to
+// look again (Retry) or give up. False when the user gave up or cancelled.
 bool ChooseSource(HWND parent, Cameras& cameras, SourceCandidate& chosen, bool* cancelled) {
-  const std::vector<SourceCandidate> all = ListSources(CardRoots(), cameras.Names());
   *cancelled = false;
-  if (all.empty()) {
-    SetLastErrorText(LoadText(kTextNoCard));
-    return false;
+  std::vector<SourceCandidate> all;
+  while ((all = ListSources(CardRoots(), cameras.Names())).empty()) {
+    if (MessageBox(parent, LoadText(kTextCardNotReady).c_str(), "", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+      *cancelled = true;
+      return false;
+    }
   }
   if (all.size() == 1) {
     chosen = all.front();
-    return true;
+  } else {
+    CDriveChoiceDlg dialog(WindowOf(parent));
+    for (size_t i = 0; i < all.size(); ++i) {
+      dialog.texts.push_back(all[i].label);
+      if (all[i].label == g_lastSource) dialog.chosen = static_cast<int>(i);
+    }
+    if (dialog.DoModal() != IDOK || dialog.chosen < 0 || static_cast<size_t>(dialog.chosen) >= all.size()) {
+      *cancelled = true;
+      return false;
+    }
+    chosen = all[static_cast<size_t>(dialog.chosen)];
   }
-  wxArrayString labels;
-  for (const SourceCandidate& c : all) labels.Add(wxString::FromUTF8(c.label));
-  wxSingleChoiceDialog dialog(WindowOf(parent), "", wxString::FromUTF8(LoadText(kTextTransferCaption)), labels);
-  if (dialog.ShowModal() != wxID_OK) {
-    *cancelled = true;
-    return false;
-  }
-  chosen = all[static_cast<size_t>(dialog.GetSelection())];
+  g_lastSource = chosen.label;
   return true;
 }
 
@@ -115,7 +134,8 @@ void UseSource(CCameraSettings& s, const SourceCandidate& c) {
   const std::vector<std::string> roots = CardRoots();
   const auto it = std::find(roots.begin(), roots.end(), c.cardRoot);
   s.drive = static_cast<int>(it - roots.begin());
-  if (s.cameraType.rfind("WIA_", 0) == 0) s.cameraType = LoadText(kTextGenericCamera);
+  // The card's profile: the camera whose folders it holds, else the generic card.
+  s.cameraType = c.profileKey.empty() ? LoadText(kTextGenericCamera) : c.profileKey;
 }
 
 std::string CardOfDrive(int drive) {
@@ -136,6 +156,9 @@ bool Download(HWND parent, CCameraSettings& settings, CDSCWProgress* progress, C
   ctx.parent = parent;
   ctx.progress = progress;
   ctx.showSummary = [parent](const std::string& text) { MessageBox(parent, text.c_str(), "", MB_OK | MB_ICONINFORMATION); };
+  ctx.askYesNo = [parent](const std::string& question) {
+    return MessageBox(parent, question.c_str(), "", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  };
   DownloadSource source;
   source.cardRoot = CardOfDrive(settings.drive);
   if (settings.cameraType.rfind("WIA_", 0) == 0 && settings.sourceFolderSelection == 0) source.camera = &cameras.Source();
@@ -170,8 +193,11 @@ std::string Text(const char* folder, size_t size) {
 extern "C" {
 
 int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progress, const char*, DSCWSTATUS* status) {
+  if (!ResourcesLoaded(parent)) return 0;
   LoadExtraExtensions(status);
-  Prepared p;
+  // The attached cameras are offered with the camera profiles.
+  Cameras cameras;
+  Prepared p([&cameras] { return cameras.Names(); });
   ProgressChoice bar(parent, progress, 0);
   p.settings.LoadPreviousFolder(p.iniPath);
   CTransferWizardDlg wizard(WindowOf(parent));
@@ -182,7 +208,6 @@ int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progres
   p.settings.Save(p.iniPath);
   int result = 0;
   if (answer == IDOK) {
-    Cameras cameras;
     bool cancelled = false;
     SourceCandidate chosen;
     bool go = true;
@@ -205,6 +230,7 @@ int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progres
 
 int dscwDownloadFromMemorycard(HWND parent, char* folder, size_t folderSize, void* progress, const char*,
                                DSCWSTATUS* status) {
+  if (!ResourcesLoaded(parent)) return 0;
   LoadExtraExtensions(status);
   Prepared p;
   ProgressChoice bar(parent, progress, 0);
@@ -231,6 +257,7 @@ int dscwDownloadFromMemorycard(HWND parent, char* folder, size_t folderSize, voi
 }
 
 int dscwClear(HWND parent, void* progress) {
+  if (!ResourcesLoaded(parent)) return 0;
   Prepared p;
   ProgressChoice bar(parent, progress, kClearCaptionText);
   Cameras cameras;
@@ -240,12 +267,13 @@ int dscwClear(HWND parent, void* progress) {
     if (!cancelled) ShowLastError(parent);
     return 0;
   }
-  const std::string question = LoadText(kTextClearCaption) + ": " + chosen.label + "?";
-  if (MessageBox(parent, question.c_str(), LoadText(kTextClearCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-    return 0;
   UseSource(p.settings, chosen);
   p.settings.sourceFolderSelection = 0;
+  CClearConfirmDlg confirm(WindowOf(parent), [](int drive) { return CardOfDrive(drive); });
+  confirm.settings = p.settings;
+  const INT_PTR answer = confirm.DoModal();
   p.settings.Save(p.iniPath);
+  if (answer != IDOK) return 0;
   TransferContext ctx;
   ctx.options = p.settings;
   ctx.parent = parent;
@@ -260,6 +288,7 @@ int dscwClear(HWND parent, void* progress) {
 
 int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t sizeLow, uint32_t sizeHigh,
                              void* progress, int companions) {
+  if (!ResourcesLoaded(parent)) return 0;
   if (!paths || !count || *count <= 0) return 0;
   CCameraSettings settings;
   const std::string ini = CameraIniPath();
@@ -281,16 +310,12 @@ int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t
   if (cards.size() == 1) {
     card = cards.front();
   } else {
-    wxArrayString labels;
-    int initial = static_cast<int>(cards.size()) - 1;
-    for (size_t i = 0; i < cards.size(); ++i) {
-      labels.Add(wxString::FromUTF8(cards[i]));
-      if (cards[i] == g_transferCard) initial = static_cast<int>(i);
-    }
-    wxSingleChoiceDialog dialog(WindowOf(parent), "", wxString::FromUTF8(LoadText(kTextTransferCaption)), labels);
-    dialog.SetSelection(initial);
-    if (dialog.ShowModal() != wxID_OK) return 0;
-    card = cards[static_cast<size_t>(dialog.GetSelection())];
+    CDriveChoiceDlg dialog(WindowOf(parent));
+    dialog.texts = cards;
+    for (size_t i = 0; i < cards.size(); ++i)
+      if (cards[i] == g_transferCard) dialog.chosen = static_cast<int>(i);
+    if (dialog.DoModal() != IDOK || dialog.chosen < 0 || static_cast<size_t>(dialog.chosen) >= cards.size()) return 0;
+    card = cards[static_cast<size_t>(dialog.chosen)];
   }
   g_transferCard = card;
   const uint64_t total = (uint64_t{sizeHigh} << 32) | sizeLow;
@@ -319,6 +344,22 @@ int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t
   *count = static_cast<int32_t>(reordered.size());
   if (!ok) ShowLastError(parent);
   return ok ? 1 : 0;
+}
+
+int dscwRegisterCallBack(DSCW_CARD_CALLBACK callback, int32_t value) {
+  try {
+    CardMonitor().Register(callback, value);
+  } catch (const std::exception&) {
+    return 0;  // the polling thread could not be started
+  }
+  return 1;
+}
+
+int32_t dscwGetCallBack(DSCW_CARD_CALLBACK* callback, int32_t* value) {
+  const int32_t stored = CardMonitor().GetValue();
+  if (callback) *callback = CardMonitor().GetCallback();
+  if (value) *value = stored;
+  return stored;
 }
 
 }  // extern "C"

@@ -21,6 +21,7 @@ enum TextId : unsigned {
   kTextCancelled = 8,
   kTextLargeDrive = 9,
   kTextNoDcim = 13,
+  kTextManyOtherFiles = 14,
   kTextNoSourceFolder = 15,   // %s: the folder
   kTextDriveNotReady = 16,    // %s: the drive
   kTextDestinationInSource = 17,

@@ -10,6 +10,11 @@
 
 namespace cardwiz {
 
+// True when the card at `root` holds the profile's identifying folders
+// ("IdentifyFolder1", else "IdentifyFolder2"; wildcards allowed).
+bool DriveMatchesProfile(const CCameraProfile& profile, const std::string& root);
+// True when the card holds the profile's "IdentifyFile1" (wildcards allowed).
+bool DriveHoldsIdentifyFile(const CCameraProfile& profile, const std::string& root);
 // The files of the kinds in the profile's folders on the card at `root`.
 int CountProfileFiles(const CCameraProfile& profile, const std::string& root);
 // True when the done; false with the last-error text when the card is not

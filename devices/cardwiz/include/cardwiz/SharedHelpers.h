@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cardwiz/CameraSettings.h"
 
@@ -16,6 +17,13 @@ namespace cardwiz {
 // count at 16, 24 and 32 bits; 4 bytes an entry). Null for other depths or
 // when the header or the table does not fit `size`.
 uint8_t* DibPixelAddress(uint8_t* dib, size_t size);
+
+// A camera's picture: a bitmap file ("BM" header of 14 bytes) read as the
+// packed DIB after its header. Its length is the header's size field less
+// 14, bounded by what the file holds; false (and nothing) when the file
+// cannot be read, is no bitmap, or the DIB's header and colour table do not
+// fit.
+bool ReadCameraBitmap(const std::string& path, std::vector<uint8_t>& dib);
 
 // What the confirmation before clearing names as the source: the source
 // folder when one was chosen, a camera's name for a camera type "WIA_..."

@@ -47,11 +47,19 @@ struct TransferContext {
   std::vector<std::pair<std::string, std::string>> pendingDeletes;
   // Numbers handed out by renumbering in this transfer.
   CNumberCache numbers;
+  // Asks a yes/no question (its text) before a download goes on; none: yes.
+  std::function<bool(const std::string& question)> askYesNo;
   // Shows the summary at the end of a download; none: nothing is shown.
   std::function<void(const std::string& text)> showSummary;
   // Pause after each item deleted on a camera (the device needs it).
   int cameraDeletePauseMs = 1000;
 };
+
+// The answer to a question of the library's texts (yes without a way to ask).
+bool AskToGoOn(const TransferContext& ctx, unsigned textId);
+// True when the source lies on a drive of 500 MB or more, which is unlikely
+// to be a camera's card: the download asks first.
+bool IsLargeSourceDrive(const std::string& root);
 
 enum class CopyOutcome { Copied, Skipped, Failed };
 

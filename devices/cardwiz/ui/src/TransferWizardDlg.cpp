@@ -3,8 +3,15 @@
 #include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 
+#include <wx/dcclient.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
 #include "cardwiz/CameraSettings.h"
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/SharedHelpers.h"
+#include "platform/ResourceUi.h"
+#include "platform/ui/DibImage.h"
 
 namespace {
 constexpr UINT kWizardTemplate = 1000;
@@ -15,6 +22,8 @@ constexpr int kSubName = 1021, kComment = 1022, kPreviousEdit = 1023;
 constexpr int kClearCheck = 1031, kRenumberCheck = 1032, kAlbumCheck = 1033;
 constexpr int kCameraLink = 1076, kSourceEdit = 1078, kUserFolderEdit = 1079, kWithTime = 1080, kMasterEdit = 1081;
 constexpr int kBrowseSource = 1082, kBrowseMaster = 1083, kBrowseUserFolder = 1084;
+constexpr int kPicturePlace = 1061;
+constexpr UINT kDefaultCameraBitmap = 1002;
 // The comment's longest text.
 constexpr size_t kMaxComment = 32;
 }  // namespace
@@ -57,7 +66,36 @@ BOOL CTransferWizardDlg::OnInitDialog() {
   CheckDlgButton(kRenumberCheck, settings.autoRenumber ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kAlbumCheck, settings.downloadToAlbum ? BST_CHECKED : BST_UNCHECKED);
   ShowRule(settings.destinationRule);
+  // The camera's picture takes the place the template keeps for it.
+  if (wxWindow* place = GetDlgItem(kPicturePlace)) {
+    m_pictureArea = new wxPanel(place->GetParent(), wxID_ANY, place->GetPosition(), place->GetSize());
+    m_pictureArea->SetMinSize(place->GetSize());
+    if (wxSizer* sizer = place->GetContainingSizer()) sizer->Replace(place, m_pictureArea, true);
+    place->Destroy();
+    m_pictureArea->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(m_pictureArea);
+      const wxImage& shown = m_cameraPicture.IsOk() ? m_cameraPicture : m_defaultPicture;
+      const wxSize area = m_pictureArea->GetClientSize();
+      if (shown.IsOk() && area.x > 0 && area.y > 0)
+        dc.DrawBitmap(wxBitmap(shown.Scale(area.x, area.y, wxIMAGE_QUALITY_HIGH)), 0, 0);
+    });
+    const wxBitmap fallback = platform::LoadResourceBitmap(cardwiz::ResourceInstance(), kDefaultCameraBitmap);
+    if (fallback.IsOk()) m_defaultPicture = fallback.ConvertToImage();
+    Layout();
+  }
+  LoadCameraPicture();
   return TRUE;
+}
+
+void CTransferWizardDlg::LoadCameraPicture() {
+  m_cameraPicture = wxImage();
+  std::vector<uint8_t> dib;
+  if (!settings.bitmapFile.empty()) {
+    std::string folder = cardwiz::CameraProfileFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (cardwiz::ReadCameraBitmap(folder + settings.bitmapFile, dib)) m_cameraPicture = platform::ui::DibToImage(dib);
+  }
+  if (m_pictureArea) m_pictureArea->Refresh();
 }
 
 void CTransferWizardDlg::ShowRule(int rule) {
@@ -131,6 +169,7 @@ void CTransferWizardDlg::ChooseCamera() {
   settings.cameraType = profile.cameraType;
   settings.bitmapFile = profile.bitmapFile;
   SetDlgItemText(kCameraLink, profile.displayName.c_str());
+  LoadCameraPicture();
   Layout();
 }
 

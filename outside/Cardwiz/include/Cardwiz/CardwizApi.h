@@ -39,6 +39,14 @@ typedef int (*PFN_DSCWCLEAR)(HWND parent, void* progress);
 typedef int (*PFN_DSCWTRANSFERTOMEMORYCARD)(HWND parent, char** paths, int32_t* count, uint32_t sizeLow,
                                             uint32_t sizeHigh, void* progress, int companions);
 
+// Watching the removable drives: the callback is called with a drive's
+// number and the client's value when a card with a "DCIM" folder shows up
+// on it. Registering a null callback stops the watching. 1 on success.
+typedef void (*DSCW_CARD_CALLBACK)(int32_t drive, int32_t value);
+typedef int (*PFN_DSCWREGISTERCALLBACK)(DSCW_CARD_CALLBACK callback, int32_t value);
+// What was registered; answers the value.
+typedef int32_t (*PFN_DSCWGETCALLBACK)(DSCW_CARD_CALLBACK* callback, int32_t* value);
+
 }  // extern "C"
 
 namespace cardwiz {
@@ -47,4 +55,6 @@ constexpr char kCreateWizard[] = "dscwCreateWizard";
 constexpr char kDownloadFromMemorycard[] = "dscwDownloadFromMemorycard";
 constexpr char kClear[] = "dscwClear";
 constexpr char kTransferToMemorycard[] = "dscwTransferToMemorycard";
+constexpr char kRegisterCallBack[] = "dscwRegisterCallBack";
+constexpr char kGetCallBack[] = "dscwGetCallBack";
 }  // namespace cardwiz

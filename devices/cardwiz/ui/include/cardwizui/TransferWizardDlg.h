@@ -5,6 +5,8 @@
 // folder), the clear, renumber and album options, and Start. The caller
 // copies the settings in before it runs and takes them back afterwards.
 
+#include <wx/image.h>
+
 #include "cardwiz/CameraSettings.h"
 #include "platform/uiframe/Dialog.h"
 
@@ -19,6 +21,9 @@ class CTransferWizardDlg : public CDialog {
 
   // The rule the radio buttons and edits say now.
   int RuleShown() const;
+  // The camera's picture from its profile's bitmap file; not IsOk() when
+  // there is none and the library's default camera shows.
+  const wxImage& CameraPicture() const { return m_cameraPicture; }
 
  private:
   void ShowRule(int rule);
@@ -27,4 +32,9 @@ class CTransferWizardDlg : public CDialog {
   void BrowseInto(int edit);
   // The camera profiles (the generic card first) to pick the camera from.
   void ChooseCamera();
+  void LoadCameraPicture();
+
+  wxWindow* m_pictureArea = nullptr;
+  wxImage m_cameraPicture;
+  wxImage m_defaultPicture;
 };

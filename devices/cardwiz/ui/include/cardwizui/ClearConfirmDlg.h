@@ -1,0 +1,23 @@
+#pragma once
+// The question before a card, camera or folder is cleared: the line names
+// the source (the folder, the camera, or the card's drive, shortened) in the
+// text the template gives it.
+
+#include <functional>
+#include <string>
+
+#include "cardwiz/CameraSettings.h"
+#include "platform/uiframe/Dialog.h"
+
+class CClearConfirmDlg : public CDialog {
+ public:
+  // `driveRoot` names the root of a drive number.
+  CClearConfirmDlg(wxWindow* parent, std::function<std::string(int drive)> driveRoot);
+
+  cardwiz::CCameraSettings settings;
+
+  BOOL OnInitDialog() override;
+
+ private:
+  std::function<std::string(int drive)> m_driveRoot;
+};

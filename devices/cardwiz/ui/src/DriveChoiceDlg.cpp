@@ -1,0 +1,33 @@
+#include "cardwizui/DriveChoiceDlg.h"
+
+#include <wx/choice.h>
+
+#include "cardwiz/CardwizTexts.h"
+
+namespace {
+constexpr UINT kDriveChoiceTemplate = 1004;
+constexpr int kSourceList = 1041;
+}  // namespace
+
+CDriveChoiceDlg::CDriveChoiceDlg(wxWindow* parent)
+    : CDialog(kDriveChoiceTemplate, parent, cardwiz::ResourceInstance()) {
+  OnControl(kSourceList, CBN_SELCHANGE, [this] { EnableDlgItem(IDOK, TRUE); });
+}
+
+BOOL CDriveChoiceDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kSourceList));
+  if (list) {
+    for (const std::string& t : texts) list->Append(wxString::FromUTF8(t));
+    if (chosen < 0 || chosen >= static_cast<int>(texts.size())) chosen = texts.empty() ? 0 : static_cast<int>(texts.size()) - 1;
+    if (!texts.empty()) list->SetSelection(chosen);
+  }
+  EnableDlgItem(IDOK, chosen != -1 && !texts.empty());
+  return TRUE;
+}
+
+void CDriveChoiceDlg::OnOK() {
+  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kSourceList))) chosen = list->GetSelection();
+  if (chosen < 0) return;
+  EndDialog(IDOK);
+}
