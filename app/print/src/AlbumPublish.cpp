@@ -11,6 +11,7 @@
 #include "appcommon/AppText.h"
 #include "platform/Process.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/TextCodec.h"
 #include "prefs/InstalledPrograms.h"
 #include "print/UploadLibrary.h"
 #include "print/UploadSettings.h"
@@ -25,8 +26,7 @@ bool g_firstAlbumRequest = true;
 
 // Only web pages are opened in the browser.
 bool IsWebPage(const std::string& address) {
-  return prefs::IsOpenableAddress(address) && address.compare(0, 7, "mailto:") != 0 &&
-         address.compare(0, 7, "MAILTO:") != 0;
+  return prefs::IsOpenableAddress(address) && platform::AsciiLower(std::string_view(address).substr(0, 4)) == "http";
 }
 
 std::string Text(HINSTANCE resources, UINT id) { return platform::LoadResourceString(resources, id); }

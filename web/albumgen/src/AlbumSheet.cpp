@@ -1,15 +1,16 @@
 #include "AlbumSheet.h"
 
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 #include <wx/gauge.h>
+#include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -19,10 +20,12 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <filesystem>
 #include <system_error>
 
+#include "ColorWnd.h"
 #include "TextureWnd.h"
 #include "albumgen/AlbumBuilder.h"
 #include "albumgen/AlbumPackage.h"
@@ -215,7 +218,19 @@ int CAlbumSheet::Box(const std::string& text, UINT type) {
 wxPanel* CAlbumSheet::AddPage(const std::string& title) {
   auto* page = new wxPanel(tabs_);
   page->SetSizer(new wxBoxSizer(wxVERTICAL));
-  tabs_->AddPage(page, wxString::FromUTF8(title));
+  // Each tab has its picture: the desktop's icons in place of the library's
+  // icons 10016 to 10021.
+  static constexpr const char* kTabIcons[] = {"folder-symbolic",         "video-display-symbolic",
+                                               "view-grid-symbolic",      "image-x-generic-symbolic",
+                                               "insert-text-symbolic",    "applications-graphics-symbolic"};
+  const int index = static_cast<int>(tabs_->GetPageCount());
+  if (index == 0) tabs_->AssignImageList(new wxImageList(16, 16, true));
+  int image = -1;
+  if (index < static_cast<int>(std::size(kTabIcons))) {
+    const wxBitmap icon = wxArtProvider::GetBitmap(kTabIcons[index], wxART_OTHER, wxSize(16, 16));
+    if (icon.IsOk()) image = tabs_->GetImageList()->Add(icon);
+  }
+  tabs_->AddPage(page, wxString::FromUTF8(title), false, image);
   return page;
 }
 
@@ -391,7 +406,9 @@ void CAlbumSheet::BuildPages() {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     Check(p, row, a.first, a.label, "P6" + n + "Bg");
     Radio(p, row, a.first + 2, "Colour", "P6" + n + "Style", 0, true);
-    Button(p, row, a.first + 1, "Colour...");
+    auto* well = new CColorWnd(p, a.first + 1);
+    row->Add(well, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    colorWells_.push_back({well, "P6" + n + "Color"});
     Radio(p, row, a.first + 4, "Texture", "P6" + n + "Style", 1, false);
     auto* box = new CTextureWnd(p, a.first + 3, res_.library, [this](unsigned id, const std::string& arg) {
       Message(id, MB_OK | MB_ICONEXCLAMATION, arg);
@@ -450,6 +467,7 @@ void CAlbumSheet::BuildPages() {
 }
 
 void CAlbumSheet::ToControls() {
+  for (const ColorWell& w : colorWells_) w.well->SetColor(static_cast<uint32_t>(model_.Int(w.key)), true);
   for (const TextureBox& t : textureBoxes_) {
     // A texture whose file has gone is forgotten.
     std::error_code ec;
@@ -611,13 +629,9 @@ void CAlbumSheet::OnFont(const std::string& prefix) {
 
 void CAlbumSheet::OnColour(const std::string& key, const std::string& bgKey,
                            const std::string& styleKey) {
-  wxColourData data;
-  const int stored = model_.Int(key);
-  data.SetColour(wxColour(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF));
-  wxColourDialog dlg(this, &data);
-  if (dlg.ShowModal() != wxID_OK) return;
-  const wxColour c = dlg.GetColourData().GetColour();
-  model_.SetInt(key, c.Red() | c.Green() << 8 | c.Blue() << 16);
+  // The well has taken a colour; the area takes it as its background.
+  for (const ColorWell& w : colorWells_)
+    if (w.key == key) model_.SetInt(key, static_cast<int>(w.well->GetColor()));
   model_.SetInt(bgKey, 1);
   model_.SetInt(styleKey, 0);
   ToControls();

@@ -20,6 +20,7 @@ class wxWindow;
 
 namespace albumgen {
 
+class CColorWnd;
 class CTextureWnd;
 
 // Control and command numbers of the wizard.
@@ -103,6 +104,11 @@ class CAlbumSheet : public wxDialog {
     std::string key;
   };
   std::vector<TextureBox> textureBoxes_;
+  struct ColorWell {
+    CColorWnd* well;
+    std::string key;
+  };
+  std::vector<ColorWell> colorWells_;
   std::string resultPath_;
   std::vector<std::string> toDelete_;
 };
