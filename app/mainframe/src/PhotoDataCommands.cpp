@@ -20,6 +20,7 @@
 #include "metadata/CollapseFolders.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxCodes.h"
+#include "previewui/PreviewPane.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -120,6 +121,8 @@ void CPhotoDataCommands::Collapse() {
       if (!item || std::string(item->szName) == "..") continue;
       folders.push_back(folder + item->szName);
     }
+    // The pane lets go of a picture or a playing file about to be moved.
+    if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
     wxBusyCursor busy;
     const metadata::CollapseReport report = metadata::CollapseFolders(
         folder, folders, [](const std::string& path) { return platform::MoveToTrash(path.c_str(), nullptr) != FALSE; });

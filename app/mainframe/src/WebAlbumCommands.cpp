@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Mailgate/Mailgate.h"
+#include "appcommon/AppText.h"
+#include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "mainframe/MainFrame.h"
@@ -68,10 +70,33 @@ void CWebAlbumCommands::MakeAlbum(int style) {
     return;
   }
   std::vector<std::string> paths;
-  for (int32_t i = 0; i < selection.GetCount(); ++i) {
+  const int32_t count = selection.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
     const BROWSERITEM* item = selection.GetItem(i);
-    if (item && (static_cast<DWORD>(item->dwFlags) & piccmd::kRawFlag)) continue;  // camera RAW files
-    if (webalbumcmd::IsTemplateFile(selection.GetName(i))) continue;
+    if (item && (static_cast<DWORD>(item->dwFlags) & piccmd::kRawFlag)) {
+      // Camera RAW files are left out; a lone one is worth a word.
+      if (count == 1)
+        appcore::ShowMessageBoxEx(frame.GetSafeHwnd(),
+                                  piccmd::AppText(webalbumcmd::kTextRawLeftOut,
+                                                  "Camera RAW files cannot be put into a web album.")
+                                      .c_str(),
+                                  MB_OK, appcore::kMbNumber1, appcore::kMbNumber2, 0, FALSE);
+      continue;
+    }
+    const std::string name = selection.GetName(i);
+    if (webalbumcmd::IsTemplateFile(name)) {
+      // Object and template files hold no picture; the user may leave them
+      // out and go on, or stop the album.
+      const std::string text = appcommon::FormatText(
+          piccmd::AppText(webalbumcmd::kTextTemplateLeftOut,
+                          "\"%s\" cannot be put into a web album. Leave it out and go on?"),
+          {name});
+      if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION, text) != IDYES) {
+        selection.ReleaseRealPaths(TRUE);
+        return;
+      }
+      continue;
+    }
     const std::string real = selection.GetRealPath(i, 1);
     if (!real.empty()) paths.push_back(real);
   }

@@ -20,6 +20,7 @@
 
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
+#include "appcore/AppResources.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
@@ -32,9 +33,11 @@
 #include "mainframe/WebAlbumCommands.h"
 #include "previewui/PreviewPane.h"
 #include "print/SendFilesByEmail.h"
+#include "testing/RawDng.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
 using vmbuitest::DialogScript;
@@ -371,6 +374,40 @@ TEST_F(FolderThumbsTest, MakesAWebAlbumOfTheChosenPictures) {
   for (const char* name : {"index.html", "Thum1.html", "Image1.html", "Image2.html", "a.jpg", "img2.jpg"})
     EXPECT_TRUE(fs::exists(album / name)) << name;
   EXPECT_FALSE(fs::exists(album / "Image3.html")) << "only the chosen pictures";
+  CWebAlbumCommands::s_library = webalbumcmd::kAlbumLibrary;
+  CloseFrame(f);
+}
+
+// Camera RAW files are left out of a web album; chosen alone, the user is
+// told why nothing happens, and among other pictures they go silently.
+TEST_F(FolderThumbsTest, WebAlbumLeavesOutCameraRawFiles) {
+  ASSERT_TRUE(rawtest::WriteDng(base_ / "Trip" / "shot.dng"));
+  CWebAlbumCommands::s_library = ALBUMGEN_MODULE;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder((base_ / "Trip").string()));
+  CFolderModel* model = f->GetFileView()->GetModel();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return model->FindItem("shot.dng") >= 0; }, "the RAW file listed"));
+
+  vmbuitest::MessageBoxRecorder boxes;
+  Select(f, {"shot.dng"});
+  f->RouteCommand(webalbumcmd::kCmdThumbnailAlbum);  // no wizard: nothing is left to show
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Texts()[0], appcore::LoadAppString(webalbumcmd::kTextRawLeftOut));
+
+  boxes.Clear();
+  Select(f, {"a.jpg", "shot.dng"});
+  const fs::path album = vmbtest::MakeScratchDir("raw left out");
+  DialogScript script;
+  script.Set(5106, album.string()).Press(10063);
+  script.Run([&] {
+    f->RouteCommand(webalbumcmd::kCmdThumbnailAlbum);
+    return INT_PTR{IDOK};
+  }, std::chrono::milliseconds(60000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_TRUE(fs::exists(album / "Image1.html"));
+  EXPECT_FALSE(fs::exists(album / "Image2.html")) << "the RAW file has no page";
   CWebAlbumCommands::s_library = webalbumcmd::kAlbumLibrary;
   CloseFrame(f);
 }

@@ -11,6 +11,7 @@
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "mainframe/MainFrame.h"
+#include "previewui/PreviewPane.h"
 #include "mainframe/PhotoDataCommands.h"
 #include "platform/Files.h"
 #include "platform/ui/MessageBox.h"
@@ -38,6 +39,12 @@ TEST_F(PhotoDataCommandsTest, CollapseCopiesEveryFileAndTrashesTheFolders) {
   EXPECT_FALSE(Enabled(f, photocmd::kCollapse));
   Select(f, {"trip"});
   ASSERT_TRUE(Enabled(f, photocmd::kCollapse));
+  // A file of the folder shown in the preview pane is let go before the move.
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+  const std::string inside = (dir / "trip" / "a.txt").string();
+  pane->ShowItem(inside, 0);
+  ASSERT_EQ(pane->ShownPath(), inside);
   vmbuitest::DialogScript confirm;
   confirm.Press(IDOK);
   EXPECT_EQ(confirm.Run([&] {
@@ -50,6 +57,7 @@ TEST_F(PhotoDataCommandsTest, CollapseCopiesEveryFileAndTrashesTheFolders) {
   EXPECT_EQ(vmbtest::ReadFile(dir / "a~1.txt"), "first");
   EXPECT_EQ(vmbtest::ReadFile(dir / "b.txt"), "deep");
   EXPECT_FALSE(fs::exists(dir / "trip"));
+  EXPECT_NE(pane->ShownPath(), inside);
   EXPECT_EQ(f->Busy().Count(), 0);
   CloseFrame(f);
 }

@@ -157,34 +157,3 @@ void UploadFiles(wxWindow* parent, const std::vector<std::string>& files) {
     fs::remove_all(copies, ec);
   }
 }
-
-bool PublishAlbumFiles(wxWindow* parent, const std::vector<std::string>& files) {
-  UploadLibrary lib;
-  if (!BindUploadLibrary(lib)) {
-    UnbindUploadLibrary(lib);
-    return false;
-  }
-  auto* status = new CUploadStatusDlg(parent, lib);
-  status->Create(CUploadStatusDlg::kTemplate, parent);
-  status->Show();
-  status->Raise();
-  wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
-  if (top) top->Disable();
-  status->Enable();
-  lib.kRemoveAllUploadFile();
-  for (const std::string& path : files) lib.kAddFileToUpload(path.c_str(), FALSE, "");
-  if (!files.empty()) {
-    status->SetProgress(100, files.back());
-    if (lib.kGetUploadFileCount() > 0) {
-      status->BeginTransfer();
-      platform::ui::RunModalLoop([status] { return status->IsDone(); });
-    }
-  }
-  lib.kUploadFileStop();
-  lib.kRemoveAllUploadFile();
-  lib.kUploadFileEnd();
-  if (top) top->Enable();
-  UnbindUploadLibrary(lib);
-  status->Destroy();
-  return true;
-}

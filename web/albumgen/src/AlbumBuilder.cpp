@@ -182,6 +182,7 @@ bool AlbumBuilder::Build(const std::vector<std::string>& sources, const std::str
   const bool copySource = model_.Int("P4CopySource") != 0;
   bool allPrepared = true;
   for (const std::string& source : sources) {
+    if (p) p->SetItem(source);
     if (option >= 2 && !copySource) {
       gen.pictures.push_back(source);
       allPrepared = false;

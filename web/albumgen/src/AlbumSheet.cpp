@@ -1,34 +1,44 @@
 #include "AlbumSheet.h"
 
+#include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
+#include <wx/gauge.h>
+#include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
-#include <wx/progdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 
+#include "ColorWnd.h"
+#include "TextureWnd.h"
 #include "albumgen/AlbumBuilder.h"
 #include "albumgen/AlbumPackage.h"
 #include "albumgen/AlbumTextIds.h"
 #include "platform/AtomicFile.h"
+#include "platform/HelpFile.h"
 #include "platform/KnownFolders.h"
+#include "platform/Modules.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ui/MessageBox.h"
-#include "print/UploadFiles.h"
+#include "platform/uiframe/Dialog.h"
+#include "print/AlbumPublish.h"
 #include "settings/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -64,31 +74,73 @@ class StoreAdapter : public AlbumSettingsStore {
   std::string file_;
 };
 
-// The wizard's progress: the bar, the step text and its Cancel button.
+// The wizard's progress (4008): the step, the picture, the bar and Cancel,
+// which only marks the work to stop at the next check. While it is shown
+// the other windows take no input.
+class CAlbumProgressDlg : public CDialog {
+ public:
+  static constexpr UINT kTemplate = 4008;
+  static constexpr int kBar = 6007;
+  static constexpr int kStep = 10075;
+  static constexpr int kItem = 10076;
+  CAlbumProgressDlg(wxWindow* owner, HINSTANCE lib) : CDialog(kTemplate, owner, lib) {}
+  void OnCancel() override { cancelled_ = true; }
+  bool cancelled_ = false;
+};
+
 class ProgressBox : public AlbumProgress {
  public:
-  ProgressBox(wxWindow* owner, int range, const std::string& caption)
-      : dlg_(wxString::FromUTF8(caption), " ", std::max(range, 1), owner,
-             wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE) {}
+  ProgressBox(wxWindow* owner, HINSTANCE lib, int high) : dlg_(new CAlbumProgressDlg(owner, lib)), high_(high) {
+    if (!dlg_->Create(CAlbumProgressDlg::kTemplate, owner)) return;
+    dlg_->CentreOnParent();
+    disabler_ = std::make_unique<wxWindowDisabler>(dlg_);
+    if (auto* bar = Bar()) {
+      bar->SetRange(std::max(high_, 1));
+      bar->SetValue(0);
+    }
+    Pump();
+  }
+  ~ProgressBox() override {
+    if (auto* bar = Bar(); bar && !dlg_->cancelled_) bar->SetValue(bar->GetRange());
+    disabler_.reset();
+    dlg_->Destroy();
+  }
   void SetText(const std::string& text) override {
-    text_ = text;
-    cancelled_ = !dlg_.Update(std::min(pos_, dlg_.GetRange()), wxString::FromUTF8(text)) || cancelled_;
+    dlg_->SetDlgItemText(CAlbumProgressDlg::kStep, text.c_str());
+    Pump();
+  }
+  void SetItem(const std::string& path) override {
+    dlg_->SetDlgItemText(CAlbumProgressDlg::kItem, path.c_str());
+    Pump();
   }
   void Step(int n) override {
-    pos_ += n;
-    cancelled_ = !dlg_.Update(std::min(pos_, dlg_.GetRange()), wxString::FromUTF8(text_)) || cancelled_;
+    pos_ = std::min(pos_ + n, high_);
+    if (auto* bar = Bar()) bar->SetValue(std::max(pos_, 0));
+    Pump();
   }
   bool IsCancelled() override {
-    cancelled_ = !dlg_.Update(std::min(pos_, dlg_.GetRange())) || cancelled_;
-    return cancelled_;
+    Pump();
+    return dlg_->cancelled_;
   }
 
  private:
-  wxProgressDialog dlg_;
-  std::string text_;
+  wxGauge* Bar() const { return dynamic_cast<wxGauge*>(dlg_->GetDlgItem(CAlbumProgressDlg::kBar)); }
+  static void Pump() {
+    if (wxTheApp) wxTheApp->Yield(true);
+  }
+  CAlbumProgressDlg* dlg_;
+  std::unique_ptr<wxWindowDisabler> disabler_;
+  int high_;
   int pos_ = 0;
-  bool cancelled_ = false;
 };
+
+constexpr char kHelpFile[] = "ALBUMGEN.hlp >d";
+
+}  // namespace
+
+unsigned long HelpTopicOfPage(int page) { return 4001 + static_cast<unsigned long>(std::max(page, 0)); }
+
+namespace {
 
 // HTML font sizes 1 to 7 in points, as the font dialog shows them.
 constexpr int kPointSizes[7] = {8, 10, 12, 14, 18, 24, 36};
@@ -166,7 +218,19 @@ int CAlbumSheet::Box(const std::string& text, UINT type) {
 wxPanel* CAlbumSheet::AddPage(const std::string& title) {
   auto* page = new wxPanel(tabs_);
   page->SetSizer(new wxBoxSizer(wxVERTICAL));
-  tabs_->AddPage(page, wxString::FromUTF8(title));
+  // Each tab has its picture: the desktop's icons in place of the library's
+  // icons 10016 to 10021.
+  static constexpr const char* kTabIcons[] = {"folder-symbolic",         "video-display-symbolic",
+                                               "view-grid-symbolic",      "image-x-generic-symbolic",
+                                               "insert-text-symbolic",    "applications-graphics-symbolic"};
+  const int index = static_cast<int>(tabs_->GetPageCount());
+  if (index == 0) tabs_->AssignImageList(new wxImageList(16, 16, true));
+  int image = -1;
+  if (index < static_cast<int>(std::size(kTabIcons))) {
+    const wxBitmap icon = wxArtProvider::GetBitmap(kTabIcons[index], wxART_OTHER, wxSize(16, 16));
+    if (icon.IsOk()) image = tabs_->GetImageList()->Add(icon);
+  }
+  tabs_->AddPage(page, wxString::FromUTF8(title), false, image);
   return page;
 }
 
@@ -342,9 +406,15 @@ void CAlbumSheet::BuildPages() {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     Check(p, row, a.first, a.label, "P6" + n + "Bg");
     Radio(p, row, a.first + 2, "Colour", "P6" + n + "Style", 0, true);
-    Button(p, row, a.first + 1, "Colour...");
+    auto* well = new CColorWnd(p, a.first + 1);
+    row->Add(well, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    colorWells_.push_back({well, "P6" + n + "Color"});
     Radio(p, row, a.first + 4, "Texture", "P6" + n + "Style", 1, false);
-    Button(p, row, a.first + 3, "Texture...");
+    auto* box = new CTextureWnd(p, a.first + 3, res_.library, [this](unsigned id, const std::string& arg) {
+      Message(id, MB_OK | MB_ICONEXCLAMATION, arg);
+    });
+    row->Add(box, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    textureBoxes_.push_back({box, "P6" + n + "Texture"});
     s->Add(row, 0);
     p->Bind(wxEVT_BUTTON, [this, n](wxCommandEvent&) {
       OnColour("P6" + n + "Color", "P6" + n + "Bg", "P6" + n + "Style");
@@ -361,7 +431,7 @@ void CAlbumSheet::BuildPages() {
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   for (auto [id, label] : {std::pair{kIdStart, "Start"}, {kIdPreview, "Preview"},
                            {kIdDefault, "Default"}, {kIdLoad, "Load..."}, {kIdSave, "Save..."},
-                           {kIdCancel, "Cancel"}})
+                           {kIdHelp, "Help"}, {kIdCancel, "Cancel"}})
     buttons->Add(new wxButton(this, id, label), 0, wxALL, 3);
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 3);
   SetSizerAndFit(top);
@@ -369,6 +439,11 @@ void CAlbumSheet::BuildPages() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, kIdStart);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPreview(); }, kIdPreview);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, kIdCancel);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    // The help file beside this library, at the shown page's topic.
+    const fs::path library = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&HelpTopicOfPage));
+    platform::ShowHelpFile(library.parent_path(), kHelpFile, HelpTopicOfPage(tabs_->GetSelection()));
+  }, kIdHelp);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     model_.SetDefaults();
     ToControls();
@@ -392,6 +467,14 @@ void CAlbumSheet::BuildPages() {
 }
 
 void CAlbumSheet::ToControls() {
+  for (const ColorWell& w : colorWells_) w.well->SetColor(static_cast<uint32_t>(model_.Int(w.key)), true);
+  for (const TextureBox& t : textureBoxes_) {
+    // A texture whose file has gone is forgotten.
+    std::error_code ec;
+    const std::string& path = model_.Text(t.key);
+    if (!path.empty() && !fs::is_regular_file(path, ec)) model_.SetText(t.key, "");
+    t.box->SetPath(model_.Text(t.key), true);
+  }
   for (const Binding& b : bindings_) {
     wxWindow* w = FindWindow(b.id);
     if (!w) continue;
@@ -546,13 +629,9 @@ void CAlbumSheet::OnFont(const std::string& prefix) {
 
 void CAlbumSheet::OnColour(const std::string& key, const std::string& bgKey,
                            const std::string& styleKey) {
-  wxColourData data;
-  const int stored = model_.Int(key);
-  data.SetColour(wxColour(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF));
-  wxColourDialog dlg(this, &data);
-  if (dlg.ShowModal() != wxID_OK) return;
-  const wxColour c = dlg.GetColourData().GetColour();
-  model_.SetInt(key, c.Red() | c.Green() << 8 | c.Blue() << 16);
+  // The well has taken a colour; the area takes it as its background.
+  for (const ColorWell& w : colorWells_)
+    if (w.key == key) model_.SetInt(key, static_cast<int>(w.well->GetColor()));
   model_.SetInt(bgKey, 1);
   model_.SetInt(styleKey, 0);
   ToControls();
@@ -561,10 +640,9 @@ void CAlbumSheet::OnColour(const std::string& key, const std::string& bgKey,
 
 void CAlbumSheet::OnTexture(const std::string& key, const std::string& bgKey,
                             const std::string& styleKey) {
-  wxFileDialog dlg(this, "", "", "", "Textures (*.bmp;*.jpg;*.jpeg)|*.bmp;*.BMP;*.jpg;*.JPG;*.jpeg;*.JPEG",
-                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dlg.ShowModal() != wxID_OK) return;
-  model_.SetText(key, dlg.GetPath().utf8_string());
+  // The box has chosen (or kept) its picture; the area takes it as its texture.
+  for (const TextureBox& t : textureBoxes_)
+    if (t.key == key) model_.SetText(key, t.box->Path());
   model_.SetInt(bgKey, 1);
   model_.SetInt(styleKey, 1);
   ToControls();
@@ -589,8 +667,7 @@ void CAlbumSheet::OnBrowseMusic() {
 
 bool CAlbumSheet::RunBuilder(const std::string& folder, std::string& startPage) {
   const int n = static_cast<int>(pictures_.size());
-  ProgressBox progress(this, model_.SlideShow() ? n + 1 : 2 * n + 2,
-                       res_.text ? res_.text(kTextCaption) : "Web Album");
+  ProgressBox progress(this, res_.library, model_.SlideShow() ? n + 1 : 2 * n + 2);
   AlbumBuilder builder(model_, res_);
   const bool ok = builder.Build(pictures_, folder, &progress, [this](unsigned id, const std::string& path) {
     Message(id, MB_OK | MB_ICONEXCLAMATION, path);
@@ -658,7 +735,8 @@ void CAlbumSheet::OnStart() {
     // Every picture as the host gave it, then the start page.
     std::vector<std::string> files = pictures_;
     files.push_back(album + startPage);
-    if (model_.Int("P1Delvo") && !PublishAlbumFiles(this, files))
+    if (model_.Int("P1Delvo") &&
+        PublishAlbumFiles(this, files, res_.library) == albumpublish::PublishResult::NoLibrary)
       Message(kTextPublisherMissing, MB_OK | MB_ICONEXCLAMATION);
     // The desktop has no web publishing wizard of its own.
     if (model_.Int("P1Publish")) Message(kTextPublisherMissing, MB_OK | MB_ICONEXCLAMATION);

@@ -20,10 +20,14 @@ class wxWindow;
 
 namespace albumgen {
 
+class CColorWnd;
+class CTextureWnd;
+
 // Control and command numbers of the wizard.
 enum : int {
   kIdTabs = 5000,
   kIdPreview = 5001,
+  kIdHelp = 5002,
   kIdDefault = 5003,
   kIdLoad = 5004,
   kIdSave = 5005,
@@ -31,6 +35,9 @@ enum : int {
   kIdCancel = 10064,
   kIdUpload = 5109,  // P1Delvo: upload the finished album
 };
+
+// The help topic of the wizard's page `page` (0 to 5).
+unsigned long HelpTopicOfPage(int page);
 
 class CAlbumSheet : public wxDialog {
  public:
@@ -92,6 +99,16 @@ class CAlbumSheet : public wxDialog {
   AlbumSettingsModel model_;
   wxNotebook* tabs_ = nullptr;
   std::vector<Binding> bindings_;
+  struct TextureBox {
+    CTextureWnd* box;
+    std::string key;
+  };
+  std::vector<TextureBox> textureBoxes_;
+  struct ColorWell {
+    CColorWnd* well;
+    std::string key;
+  };
+  std::vector<ColorWell> colorWells_;
   std::string resultPath_;
   std::vector<std::string> toDelete_;
 };

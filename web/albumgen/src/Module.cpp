@@ -30,6 +30,7 @@ class ResourceHold {
 
 albumgen::AlbumResources Resources(HINSTANCE lib) {
   albumgen::AlbumResources r;
+  r.library = lib;
   r.text = [lib](unsigned id) { return platform::LoadResourceString(lib, id); };
   r.data = [lib](unsigned id) {
     std::vector<uint8_t> bytes;

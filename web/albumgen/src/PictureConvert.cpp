@@ -61,6 +61,47 @@ bool ReadPictureSize(const std::string& path, int& w, int& h) {
   return w > 0 && h > 0;
 }
 
+bool IsTextureFile(const std::string& path) {
+  const std::string ext = Lower(std::string(platform::PathExtension(path)));
+  return ext == "jpg" || ext == "jpeg" || ext == "gif";
+}
+
+bool ReadPreviewPicture(const std::string& path, int maxW, int maxH, std::vector<uint8_t>& rgb, int& w,
+                        int& h) {
+  FileData data{kfFileGetFileData(path.c_str(), nullptr)};
+  if (!data.h) return false;
+  const auto* info = static_cast<const IMAGEFILEINFO*>(static_cast<void*>(data.h));
+  if (!info->bSupported || info->image.nWidth <= 0 || info->image.nHeight <= 0) return false;
+  // The picture's proportions inside the box.
+  int nw = info->image.nWidth, nh = info->image.nHeight;
+  if (maxW > 0 && maxH > 0 && (nw > maxW || nh > maxH)) {
+    const double scale = std::min(static_cast<double>(maxW) / nw, static_cast<double>(maxH) / nh);
+    nw = std::max(1, static_cast<int>(nw * scale));
+    nh = std::max(1, static_cast<int>(nh * scale));
+  }
+  k32base::OwnedPalette palette;
+  DWORD type = 0;
+  int aborted = 0;
+  k32base::OwnedBuffer buffer(gfnGetPreviewImage(data.h, nw, nh, nullptr, &palette.handle, &type, &aborted));
+  if (!buffer) return false;
+  if (type != 2) {
+    HBUF32 b = buffer.release();
+    const bool ok = gfnConvertDataType(&b, &palette.handle, type, 2) != 0;
+    buffer.reset(b);
+    if (!ok) return false;
+  }
+  int bytesPerPixel = 0;
+  buf32GetWHU(buffer.get(), &w, &h, &bytesPerPixel);
+  if (w <= 0 || h <= 0 || bytesPerPixel != 3) return false;
+  rgb.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    const BYTE* row = buf32PointAddr(buffer.get(), 0, y);
+    if (!row) return false;
+    std::copy(row, row + static_cast<size_t>(w) * 3, rgb.begin() + static_cast<ptrdiff_t>(y) * w * 3);
+  }
+  return true;
+}
+
 bool ConvertPicture(const std::string& source, const std::string& target, int maxSide,
                     int64_t maxBytes, bool sameHeight, const PictureMessage& message) {
   auto fail = [&](unsigned id, const std::string& path) {

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "AlbumTestSupport.h"
+#include "VmbComm/FileDialogs.h"
 #include "cabpack/Package.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -105,6 +112,36 @@ TEST_F(AlbumWizard, PackageForMailIsHandedBack) {
   EXPECT_TRUE(fs::exists(back / "kavloweb.ini"));
   EXPECT_TRUE(fs::exists(back / "Image1.html"));
   EXPECT_FALSE(fs::exists(back / "Thum1.html"));  // a slide show has no thumbnail pages
+
+  // The package is a program of its own: run as the receiver would, it asks
+  // where to put the album (the default under the home folder), reports,
+  // asks whether to show it, and opens the start page. Its questions are
+  // answered with Return on its windows.
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is needed (scripts/packages.txt)";
+  {
+    albumtest::TempFolder home, bin;
+    const fs::path opened = bin / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+    std::ofstream(bin / "answer.sh")
+        << "#!/bin/sh\nHOME=\"$1\" PATH=\"$2:$PATH\" \"$3\" & pid=$!\ni=0\n"
+        << "while kill -0 $pid 2>/dev/null && [ $i -lt 300 ]; do\n"
+        << "  for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do\n"
+        << "    xdotool windowfocus --sync $w key Return >/dev/null 2>&1\n"
+        << "  done\n  sleep 0.2; i=$((i+1))\ndone\nwait $pid\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    fs::permissions(bin / "answer.sh", fs::perms::owner_all);
+    fs::permissions(package, fs::perms::owner_all);
+    const std::string command = "'" + (bin / "answer.sh").string() + "' '" + home.Path() + "' '" + bin.Path() +
+                                "' '" + package + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;  // the program's own "done"
+    const fs::path out = home / "KavloWeb";
+    EXPECT_TRUE(fs::exists(out / "Image1.html"));
+    EXPECT_TRUE(fs::exists(out / "kavloweb.ini"));
+    std::ifstream shown(opened);
+    const std::string page((std::istreambuf_iterator<char>(shown)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(page, (out / "index.html").string());
+  }
   fs::remove_all(fs::path(package).parent_path());
 }
 
@@ -145,4 +182,98 @@ TEST_F(AlbumWizard, PreviewOpensATemporaryAlbumThatGoesWithTheWizard) {
   EXPECT_EQ(fs::path(page).filename(), "index.html");
   EXPECT_TRUE(fs::exists(bin / "page.html"));
   EXPECT_FALSE(fs::exists(fs::path(page).parent_path())) << "the preview folder is gone";
+}
+
+// Help opens the help file beside the library at the shown page's topic.
+TEST_F(AlbumWizard, HelpOpensTheTopicOfTheShownPage) {
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  vmbuitest::DialogScript script;
+  script.Press(5002).Set(5000, "#2").Press(5002).Press(10064);
+  char result[MAX_PATH] = {};
+  EXPECT_EQ(Run(script, result), 1);
+  platform::SetHelpOpenerForTesting({});
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].file, fs::path(ALBUMGEN_MODULE).parent_path() / "ALBUMGEN.hlp");
+  EXPECT_EQ(asked[0].topic, 4001u);
+  EXPECT_EQ(asked[1].topic, 4003u);
+}
+
+// Cancel in the progress window stops the album while the pictures are
+// prepared: what was made so far is removed again and the wizard ends.
+TEST_F(AlbumWizard, CancelledProgressLeavesNoPicturesBehind) {
+  albumtest::TempFolder out;
+  bool cancelled = false;
+  std::string step;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      wxWindow* bar = vmbuitest::FindChildById(w, 6007);
+      if (!bar || !w->IsShown()) continue;
+      if (wxWindow* text = vmbuitest::FindChildById(w, 10075)) step = text->GetLabel().utf8_string();
+      if (step.empty()) return;  // the work has not begun
+      watch.Stop();
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(w, "album-wizard-progress").empty());
+      wxWindow* cancel = vmbuitest::FindChildById(w, 2);
+      ASSERT_NE(cancel, nullptr);
+      wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+      click.SetEventObject(cancel);
+      cancel->GetEventHandler()->ProcessEvent(click);
+      cancelled = true;
+      return;
+    }
+  });
+  watch.Start(5);
+  vmbuitest::DialogScript script;
+  script.Set(5106, out.Path()).Press(10063);
+  char result[MAX_PATH] = {};
+  EXPECT_EQ(Run(script, result), 1);
+  watch.Stop();
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(step.empty());
+  EXPECT_TRUE(fs::is_empty(out.Path())) << "pictures, thumbnails and pages are gone";
+}
+
+// The header's texture box: a picture that cannot be a background is
+// refused with a message and the box keeps its own; a JPEG is taken, shown,
+// and copied into the album as the header's background.
+TEST_F(AlbumWizard, TextureBoxTakesOnlyWebPictures) {
+  albumtest::TempFolder out;
+  const std::string png = (pictures_ / "wall.png").string();
+  const std::string jpeg = (pictures_ / "wall.jpg").string();
+  ASSERT_TRUE(albumtest::MakeJpeg(jpeg, 64, 48));
+  std::ofstream(png) << "not a background";
+  std::vector<std::string> answers = {png, jpeg};
+  auto previous = vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest&, std::string& path, int& index) {
+    if (answers.empty()) return false;
+    path = answers.front();
+    answers.erase(answers.begin());
+    index = 0;
+    return true;
+  });
+  vmbuitest::MessageBoxRecorder boxes;
+  auto click = [](wxDialog* d) {
+    wxWindow* box = vmbuitest::FindChildById(d, 5603);
+    ASSERT_NE(box, nullptr);
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(down);
+  };
+  vmbuitest::DialogScript script;
+  script.Set(5000, "#5").Do(click).Do(click).Do([](wxDialog* d) {
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "album-wizard-texture").empty());
+  });
+  script.Set(5000, "#0").Set(5100, "1").Set(5106, out.Path()).Press(10063);
+  char result[MAX_PATH] = {};
+  EXPECT_EQ(Run(script, result), 1);
+  vmbcomm::SetFileChooser(previous);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  ASSERT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_NE(boxes.Texts()[0].find(png), std::string::npos) << boxes.Texts()[0];
+  EXPECT_TRUE(fs::exists(out / "wall.jpg"));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "AlbumTestSupport.h"
@@ -53,4 +55,24 @@ TEST(PictureConvert, LargePhotoBecomesAnAlbumPictureWithinItsByteLimit) {
   EXPECT_FALSE(ConvertPicture((t / "junk.jpg").string(), target, 640, 0, false, note));
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], kTextCannotRead);
+}
+
+TEST(PictureConvert, TexturePreviewsAndTypes) {
+  for (const char* yes : {"a.jpg", "b.JPEG", "/x/c.Gif"}) EXPECT_TRUE(IsTextureFile(yes)) << yes;
+  for (const char* no : {"a.png", "b.bmp", "jpg", "/x.jpg/c", ""}) EXPECT_FALSE(IsTextureFile(no)) << no;
+
+  // A preview keeps the picture's proportions inside the box and its colours.
+  albumtest::TempFolder t;
+  const std::string source = (t / "wall.jpg").string();
+  ASSERT_TRUE(MakeJpeg(source, 800, 200));
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPreviewPicture(source, 60, 40, rgb, w, h));
+  EXPECT_LE(w, 120);  // JPEG decoding scales by eighths: at most twice the box
+  EXPECT_EQ(w, 4 * h);
+  ASSERT_EQ(rgb.size(), static_cast<size_t>(w) * h * 3);
+  EXPECT_NE(std::count(rgb.begin(), rgb.end(), uint8_t{0}), static_cast<long>(rgb.size()));
+  std::ofstream(t / "junk.gif") << "not a picture";
+  EXPECT_FALSE(ReadPreviewPicture((t / "junk.gif").string(), 60, 40, rgb, w, h));
+  EXPECT_FALSE(ReadPreviewPicture((t / "missing.jpg").string(), 60, 40, rgb, w, h));
 }

@@ -12,6 +12,8 @@ namespace webalbumcmd {
 constexpr UINT kCmdThumbnailAlbum = 10611;
 constexpr UINT kCmdSlideShowAlbum = 10612;
 constexpr UINT kTextNoPictures = 26001;
+constexpr UINT kTextTemplateLeftOut = 26199;  // %s: the file's name
+constexpr UINT kTextRawLeftOut = 28980;
 constexpr char kAlbumLibrary[] = "Albumgen";
 constexpr char kAlbumExport[] = "kwExportHtml";
 

@@ -15,12 +15,6 @@ class wxWindow;
 
 void UploadFiles(wxWindow* parent, const std::vector<std::string>& files);
 
-// Publishing a finished web album: its files go to the web album server as
-// they are (they are already made for the web), with the same status
-// dialog, album choice and settings as an upload. False when the upload
-// library cannot be had.
-bool PublishAlbumFiles(wxWindow* parent, const std::vector<std::string>& files);
-
 namespace upload {
 
 // Texts.

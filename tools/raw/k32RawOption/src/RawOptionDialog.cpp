@@ -6,6 +6,7 @@
 // "Custom".
 
 #include <wx/combobox.h>
+#include <wx/cursor.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
@@ -32,6 +33,8 @@
 #include "klibraw/KLibRaw.h"
 #include "ktx/CTxEngine.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WinMessages.h"
 #include "platform/uiframe/DialogControls.h"
 
 // One integer setting: its edit, spin button and slider, its range and
@@ -406,7 +409,8 @@ bool CRawOptionDlg::CreateView() {
   m_view = kxvCreateWindow(this, kView, RECT{r.x, r.y, r.x + r.width, r.y + r.height}, true);
   if (!m_view) return false;
   if (CRelayoutControl* layout = GetRelayoutCtrl()) layout->RegisterCtrl(kView, CRelayoutControl::LS_FullResizable);
-  _XVCallbacks cb{sizeof(_XVCallbacks), reinterpret_cast<INT_PTR>(this), &CRawOptionDlg::ViewNotify, nullptr, nullptr};
+  _XVCallbacks cb{sizeof(_XVCallbacks), reinterpret_cast<INT_PTR>(this), &CRawOptionDlg::ViewNotify, nullptr,
+                  &CRawOptionDlg::ViewCursorHook};
   kxvAction(m_view, XVA_SETCALLBACKS, &cb, 0);
   kxvAction(m_view, XVA_SETSCROLLBARS, nullptr, 0);
   kxvAction(m_view, XVA_SETMODE, nullptr, XVMODE_PAN);
@@ -457,6 +461,32 @@ void CRawOptionDlg::Rotate(int rotation) {
     SetViewImage();
     kxvAction(m_view, XVA_REBUILDCACHE, nullptr, 0);
   }
+}
+
+bool CRawOptionDlg::CanPanAt(int x, int y) const {
+  if (!m_view || !m_display) return false;
+  wxWindow* view = platform::ui::GetHandleWindow(m_view);
+  if (!view) return false;
+  int w = 0, h = 0;
+  buf32GetWHU(m_display, &w, &h, nullptr);
+  RECT picture{0, 0, w, h}, shown{};
+  if (!kxvAction(m_view, XVA_IMAGETOVIEWRECT, &picture, reinterpret_cast<INT_PTR>(&shown))) return false;
+  const wxSize client = view->GetClientSize();
+  const bool larger = shown.right - shown.left > client.x || shown.bottom - shown.top > client.y;
+  return larger && x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom;
+}
+
+int CRawOptionDlg::ViewCursorHook(HWND view, UINT msg, WPARAM, LPARAM lParam, LRESULT*) {
+  if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONUP && msg != WM_RBUTTONUP) return 0;
+  CRawOptionDlg* self = s_running;
+  wxWindow* window = platform::ui::GetHandleWindow(view);
+  if (!self || !window || window->HasCapture()) return 0;  // a drag keeps the view's cursor
+  const int x = static_cast<int16_t>(LOWORD(lParam));
+  const int y = static_cast<int16_t>(HIWORD(lParam));
+  // The library's pan cursor (3002) is the desktop's hand.
+  static const wxCursor pan(wxCURSOR_HAND);
+  window->SetCursor(self->CanPanAt(x, y) ? pan : wxNullCursor);
+  return 0;
 }
 
 int CRawOptionDlg::ViewNotify(INT_PTR user, int code, void* pointer, INT_PTR) {

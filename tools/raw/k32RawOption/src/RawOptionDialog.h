@@ -25,6 +25,9 @@ class CRawOptionDlg : public CResizeDlg {
 
   // The dialog that runs now (for tests), or null.
   static CRawOptionDlg* Running();
+  // Whether the view's point (x, y) lies on the picture and the picture does
+  // not fit the view, so that it can be dragged.
+  bool CanPanAt(int x, int y) const;
   int Refreshes() const { return m_refreshes; }
   int Renders() const { return m_renders; }
   HWND View() const { return m_view; }
@@ -38,6 +41,10 @@ class CRawOptionDlg : public CResizeDlg {
 
  private:
   static int ViewNotify(INT_PTR user, int code, void* pointer, INT_PTR value);
+  // After the view has handled a mouse message: the pan cursor over a
+  // picture larger than the view, while no drag runs; else the arrow.
+  static int ViewCursorHook(HWND view, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
   void OnIntEdit(int edit);
   void SyncGroup(const IntGroup& g, int value);
   void OnTempTimer();

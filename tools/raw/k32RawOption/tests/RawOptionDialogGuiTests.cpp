@@ -20,6 +20,8 @@
 #include "k32RawAdjust/RawAdjust.h"
 #include "k32RawOption/RawOption.h"
 #include "platform/Registry.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WinMessages.h"
 #include "testing/TestEnvironment.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -139,10 +141,24 @@ TEST(RawOptionDialog, EditsScenarioAndTurns) {
   EXPECT_EQ(o.whiteBalance, kWbDaylight);
   EXPECT_EQ(o.temperature, 5500);
 
-  // Counterclockwise four times: back to 0.
+  // Counterclockwise four times: back to 0. On the way, the pan cursor
+  // shows over the picture only while it is larger than the view.
   NewObject();
   vmbuitest::DialogScript back;
-  back.Do(WaitForPreview);
+  std::vector<int> panCursor;  // after fit, zoomed in, back to fit
+  auto cursorAtCentre = [&](wxDialog*) {
+    wxWindow* view = platform::ui::GetHandleWindow(CRawOptionDlg::Running()->View());
+    ASSERT_NE(view, nullptr);
+    const wxSize c = view->GetClientSize();
+    view->SetCursor(wxNullCursor);
+    SendMessage(CRawOptionDlg::Running()->View(), WM_MOUSEMOVE, 0,
+                static_cast<LPARAM>(MAKELONG(static_cast<WORD>(c.x / 2), static_cast<WORD>(c.y / 2))));
+    panCursor.push_back(view->GetCursor().IsOk() ? 1 : 0);
+    EXPECT_EQ(CRawOptionDlg::Running()->CanPanAt(c.x / 2, c.y / 2), panCursor.back() == 1);
+  };
+  back.Do(WaitForPreview).Do(cursorAtCentre);
+  for (int i = 0; i < 4; ++i) back.Press(3002);
+  back.Do(cursorAtCentre).Press(3005).Do(cursorAtCentre);
   for (int i = 0; i < 4; ++i) back.Press(3007);
   back.Press(IDOK);
   EXPECT_EQ(back.Run([&] { return static_cast<INT_PTR>(InvokeRawOptionDB(path.c_str(), 300, 200)); },
@@ -150,6 +166,7 @@ TEST(RawOptionDialog, EditsScenarioAndTurns) {
             1);
   GetRawOption(&o);
   EXPECT_EQ(o.rotation, 0);
+  EXPECT_EQ(panCursor, (std::vector<int>{0, 1, 0}));
 }
 
 TEST(RawOptionDialog, CancelEndsTheObject) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "albumgen/AlbumPageWriter.h"
+#include "platform/WinTypes.h"
 
 namespace albumgen {
 
@@ -19,6 +20,7 @@ struct AlbumResources {
   std::function<std::vector<uint8_t>(unsigned id)> data;  // raw data entries
   std::string productKey = "VMB";
   std::string versionKey = "1.0";
+  HINSTANCE library = nullptr;  // the resource library itself, for its dialogs
 };
 
 // The progress the generator reports; the wizard's progress dialog.
@@ -26,6 +28,8 @@ class AlbumProgress {
  public:
   virtual ~AlbumProgress() = default;
   virtual void SetText(const std::string& text) = 0;
+  // The picture being worked on.
+  virtual void SetItem(const std::string& path) { (void)path; }
   virtual void Step(int n) = 0;
   virtual bool IsCancelled() = 0;
 };

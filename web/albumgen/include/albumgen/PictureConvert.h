@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace albumgen {
 
@@ -21,6 +22,14 @@ using PictureMessage = std::function<void(unsigned textId, const std::string& pa
 bool ConvertPicture(const std::string& source, const std::string& target, int maxSide,
                     int64_t maxBytes, bool sameHeight, const PictureMessage& message);
 
+// A picture file read for a small preview: 24-bit RGB rows, top first, no
+// larger than maxW x maxH (its proportions kept). False when the file cannot
+// be read or decoded.
+bool ReadPreviewPicture(const std::string& path, int maxW, int maxH, std::vector<uint8_t>& rgb, int& w,
+                        int& h);
+// Whether a texture file's type can be a page's background: a JPEG or a GIF
+// by its extension, in any case.
+bool IsTextureFile(const std::string& path);
 // The width and height of a picture file, read from its header.
 bool ReadPictureSize(const std::string& path, int& w, int& h);
 
