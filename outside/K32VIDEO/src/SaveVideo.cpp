@@ -434,10 +434,24 @@ class VideoSaver {
     const AVPixelFormat from = bits == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
     m_scale.reset(sws_getCachedContext(m_scale.release(), width, height, from, m_video->width, m_video->height,
                                        m_video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!m_scale || av_frame_make_writable(m_picture.get()) < 0) return false;
+    if (!m_scale || !WritablePicture()) return false;
     sws_scale(m_scale.get(), rows, strides, 0, height, m_picture->data, m_picture->linesize);
     m_picture->pts = index;
     return Encode(m_video.get(), m_videoStream, m_picture.get());
+  }
+
+  // The picture to draw the next frame into. While the encoder still holds
+  // the last one, a fresh buffer is taken: its contents are drawn over
+  // whole, so nothing is copied into it.
+  bool WritablePicture() {
+    AVFrame* picture = m_picture.get();
+    if (av_frame_is_writable(picture)) return true;
+    const int width = picture->width, height = picture->height, format = picture->format;
+    av_frame_unref(picture);
+    picture->width = width;
+    picture->height = height;
+    picture->format = format;
+    return av_frame_get_buffer(picture, 0) >= 0;
   }
 
   bool EncodeSound(int count) {
