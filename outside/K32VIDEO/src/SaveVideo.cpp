@@ -1,5 +1,8 @@
 // Writing a video from what a caller hands over: pictures as packed DIBs or
-// segments of another file, sound as 16-bit samples or segments. The file is
+// segments of another file, sound as 16-bit samples or segments. A segment of
+// pictures that can go into the output as it stands (same codec and size, no
+// bit rate asked for, starting on a keyframe) is copied without decoding;
+// any other is decoded and encoded again. The file is
 // written under a temporary name beside the target and renamed into place
 // once complete; a failed or cancelled save leaves the target as it was.
 
@@ -14,6 +17,7 @@
 #include "FrameReader.h"
 #include "K32VIDEO/K32Video.h"
 #include "K32VIDEO/Writers.h"
+#include "SegmentCopier.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/TemporaryName.h"
 
@@ -170,17 +174,9 @@ class VideoSaver {
   // 1 written, 0 cancelled, -1 failed.
   int Run(const WriterInfo& writer, const std::string& path) {
     if (avformat_alloc_output_context2(&m_out, nullptr, writer.muxer, path.c_str()) < 0 || !m_out) return Fail(10);
+    m_writer = &writer;
+    m_path = path;
     m_sound = m_info.bAudio && m_info.nAudioSamples > 0 && writer.audioCodecs[0] != 0;
-    if (!OpenVideo(writer)) return Fail(11);
-    if (m_sound && !OpenAudio(writer)) return Fail(12);
-    if (avio_open(&m_out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail(13, path.c_str());
-    // The program stream muxer sizes its buffers from the streams' bit rates,
-    // which quality-driven encoders leave open: give it the most a DVD takes.
-    AVDictionary* options = nullptr;
-    if (std::strcmp(writer.muxer, "mpeg") == 0) av_dict_set(&options, "muxrate", "10080000", 0);
-    const int header = avformat_write_header(m_out, &options);
-    av_dict_free(&options);
-    if (header < 0) return Fail(14);
     m_packet.reset(av_packet_alloc());
     if (!m_packet) return Fail(15);
 
@@ -199,7 +195,6 @@ class VideoSaver {
     return r;
   }
 
- private:
   int Ask(int command, int parameter, int count, int* kind = nullptr, void** data = nullptr) {
     int k = 0;
     void* d = nullptr;
@@ -215,6 +210,47 @@ class VideoSaver {
     return -1;
   }
 
+  // The streams and the file's header, once the first picture's answer
+  // tells whether its pictures are copied from a segment or encoded.
+  int OpenOutput(const KVIDEOSEGMENT* segment) {
+    const AVCodec* codec = FindEncoder(m_writer->videoCodecs);
+    if (!codec) return Fail(11);
+    // A bit rate asked for is a setting a copy cannot keep.
+    if (segment && m_info.dwVideoKbps == 0)
+      m_copier = CSegmentCopier::Open(segment->szPath, segment->first, segment->end, codec->id, int(m_info.nWidth),
+                                      int(m_info.nHeight), m_out->oformat);
+    if (m_copier) {
+      m_videoStream = m_copier->AddStream(m_out);
+      if (!m_videoStream) return Fail(17);
+    } else if (!OpenVideo(codec)) {
+      return Fail(11);
+    }
+    if (m_sound && !OpenAudio(*m_writer)) return Fail(12);
+    if (avio_open(&m_out->pb, m_path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail(13, m_path.c_str());
+    // The program stream muxer sizes its buffers from the streams' bit rates,
+    // which quality-driven encoders leave open: give it the most a DVD takes.
+    AVDictionary* options = nullptr;
+    if (std::strcmp(m_writer->muxer, "mpeg") == 0) av_dict_set(&options, "muxrate", "10080000", 0);
+    const int header = avformat_write_header(m_out, &options);
+    av_dict_free(&options);
+    if (header < 0) return Fail(14);
+    m_opened = true;
+    return 1;
+  }
+
+  // The pictures of a segment copied as they stand, each counted as written.
+  int CopyPictures(int64_t& i, int64_t frames) {
+    while (i < frames) {
+      const int copied = m_copier->CopyNext(m_out, m_packet.get());
+      if (copied < 0) return Fail(36);
+      if (copied == 0) break;
+      const int r = FrameDone(i);
+      if (r != 1) return r;
+      ++i;
+    }
+    return 1;
+  }
+
   int WriteAll() {
     const int64_t frames = m_info.nFrames;
     int64_t i = 0;
@@ -223,7 +259,14 @@ class VideoSaver {
       void* data = nullptr;
       int r = Ask(KVSAVE_FRAME, int(i), 0, &kind, &data);
       if (r != 1) return Stopped(r);
-      if (kind == KVSAVE_DATA_SEGMENT && data) {
+      const bool segment = kind == KVSAVE_DATA_SEGMENT && data;
+      if (!m_opened && (r = OpenOutput(segment ? static_cast<const KVIDEOSEGMENT*>(data) : nullptr)) != 1) return r;
+      if (m_copier) {
+        // The copied segment is all the pictures the file gets.
+        if ((r = CopyPictures(i, frames)) != 1) return r;
+        break;
+      }
+      if (segment) {
         const auto* seg = static_cast<const KVIDEOSEGMENT*>(data);
         if (!m_segmentReader || m_segmentPath != seg->szPath) {
           m_segmentReader = CFrameReader::Open(seg->szPath);
@@ -290,9 +333,7 @@ class VideoSaver {
     return 1;
   }
 
-  bool OpenVideo(const WriterInfo& writer) {
-    const AVCodec* codec = FindEncoder(writer.videoCodecs);
-    if (!codec) return false;
+  bool OpenVideo(const AVCodec* codec) {
     m_video.reset(avcodec_alloc_context3(codec));
     if (!m_video) return false;
     const int width = int(m_info.nWidth), height = int(m_info.nHeight);
@@ -393,10 +434,24 @@ class VideoSaver {
     const AVPixelFormat from = bits == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
     m_scale.reset(sws_getCachedContext(m_scale.release(), width, height, from, m_video->width, m_video->height,
                                        m_video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!m_scale || av_frame_make_writable(m_picture.get()) < 0) return false;
+    if (!m_scale || !WritablePicture()) return false;
     sws_scale(m_scale.get(), rows, strides, 0, height, m_picture->data, m_picture->linesize);
     m_picture->pts = index;
     return Encode(m_video.get(), m_videoStream, m_picture.get());
+  }
+
+  // The picture to draw the next frame into. While the encoder still holds
+  // the last one, a fresh buffer is taken: its contents are drawn over
+  // whole, so nothing is copied into it.
+  bool WritablePicture() {
+    AVFrame* picture = m_picture.get();
+    if (av_frame_is_writable(picture)) return true;
+    const int width = picture->width, height = picture->height, format = picture->format;
+    av_frame_unref(picture);
+    picture->width = width;
+    picture->height = height;
+    picture->format = format;
+    return av_frame_get_buffer(picture, 0) >= 0;
   }
 
   bool EncodeSound(int count) {
@@ -427,7 +482,8 @@ class VideoSaver {
   }
 
   bool Finish() {
-    if (!Encode(m_video.get(), m_videoStream, nullptr)) return false;
+    if (!m_opened) return false;
+    if (m_video && !Encode(m_video.get(), m_videoStream, nullptr)) return false;
     if (m_audio && !Encode(m_audio.get(), m_audioStream, nullptr)) return false;
     const bool ok = av_write_trailer(m_out) >= 0;
     return Close() && ok;
@@ -457,6 +513,10 @@ class VideoSaver {
   int m_audioBlock = 1024;
   int64_t m_soundDone = 0;
   std::vector<int16_t> m_pcm;
+  const WriterInfo* m_writer = nullptr;
+  std::string m_path;
+  bool m_opened = false;
+  std::unique_ptr<CSegmentCopier> m_copier;
   std::unique_ptr<CFrameReader> m_segmentReader;
   std::string m_segmentPath;
   SoundSegmentReader m_soundReader;

@@ -52,6 +52,34 @@ class VideoSave : public ::testing::Test {
     kVideoReadVideoEnd(&info, state.hReader);
     return numbers;
   }
+  // What a command prints; empty when it prints nothing.
+  static std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+      ::pclose(pipe);
+    }
+    return text;
+  }
+  // A checksum of each coded picture of a file, in stored order.
+  static std::vector<std::string> PictureSums(const std::string& path) {
+    std::vector<std::string> sums;
+    std::string text = Output("ffmpeg -v error -i '" + path + "' -map 0:v -c copy -f framemd5 - 2>&1");
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      if (!line.empty() && line[0] != '#') sums.push_back(line.substr(line.rfind(',') + 1));
+      at = end + 1;
+    }
+    return sums;
+  }
+  // FFmpeg's complaints while decoding every stream of a file.
+  static std::string DecodeErrors(const std::string& path) {
+    return Output("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
+  }
   fs::path m_dir;
   std::string m_source;
 };
@@ -70,6 +98,7 @@ TEST_F(VideoSave, RangeKeepsItsFrames) {
   };
   ASSERT_EQ(TrimSave(m_source, target, 10, 19, progress), kSaveDone);
   EXPECT_EQ(Numbers(target), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(DecodeErrors(target), "") << "a range from the middle of a group of pictures is encoded whole";
   EXPECT_EQ(range, 10);
   EXPECT_EQ(steps, 10);
 
@@ -77,6 +106,63 @@ TEST_F(VideoSave, RangeKeepsItsFrames) {
   EXPECT_EQ(Numbers(m_source), (std::vector<int>{5, 6, 7}));
   for (const auto& entry : fs::directory_iterator(m_dir))
     EXPECT_TRUE(entry.path().filename() == "clip.avi" || entry.path().filename() == "part.avi") << entry.path();
+}
+
+// A range that starts on a keyframe (every third frame of the clip) keeps its
+// coded pictures byte for byte; any other range is encoded again.
+TEST_F(VideoSave, RangeFromAKeyframeIsCopied) {
+  const std::vector<std::string> source = PictureSums(m_source);
+  ASSERT_EQ(source.size(), 40u);
+  struct Case {
+    unsigned first, last;
+    bool copied;
+  };
+  for (const Case c : {Case{12, 23, true}, Case{0, 39, true}, Case{13, 23, false}}) {
+    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+    const std::string target = (m_dir / "part.avi").string();
+    int steps = 0;
+    ASSERT_EQ(TrimSave(m_source, target, c.first, c.last, [&](int type, int, int) { return type == 2 ? ++steps, 1 : 1; }),
+              kSaveDone);
+    const int count = int(c.last - c.first + 1);
+    EXPECT_EQ(steps, count);
+    std::vector<int> expected(size_t(count), 0);
+    for (int i = 0; i < count; ++i) expected[size_t(i)] = int(c.first) + i;
+    EXPECT_EQ(Numbers(target), expected);
+    EXPECT_EQ(DecodeErrors(target), "");
+    const std::vector<std::string> written = PictureSums(target);
+    const std::vector<std::string> range(source.begin() + c.first, source.begin() + c.last + 1);
+    EXPECT_EQ(written == range, c.copied);
+  }
+}
+
+// A conversion into the source's own format and size copies the pictures and
+// encodes the sound beside them; a bit rate asked for has them encoded.
+TEST_F(VideoSave, ConversionCopiesPicturesWithSound) {
+  const std::string source = (m_dir / "sound.avi").string();
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                              "sine=frequency=440:sample_rate=22050:duration=2 -c:v mpeg4 -g 12 -bf 0 -c:a mp2 "
+                              "-shortest '" + source + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  KVIDEOFILEINFO info;
+  ASSERT_EQ(ReadFileInfo(source, info), 1);
+  const std::vector<std::string> pictures = PictureSums(source);
+  for (const DWORD kbps : {0u, 800u}) {
+    SCOPED_TRACE(kbps);
+    KVIDEOSAVEINFO save{};
+    FillSaveFromSource(save, info);
+    save.nSampleRate = 44100;
+    save.dwVideoKbps = kbps;
+    const std::string target = (m_dir / ("copy" + std::to_string(kbps) + ".avi")).string();
+    std::snprintf(save.szFileName, sizeof save.szFileName, "%s", target.c_str());
+    ASSERT_EQ(ConvertSave(info, save, {}), kSaveDone);
+    EXPECT_EQ(PictureSums(target) == pictures, kbps == 0);
+    EXPECT_EQ(DecodeErrors(target), "");
+    KVIDEOFILEINFO out;
+    ASSERT_EQ(ReadFileInfo(target, out), 1);
+    EXPECT_NEAR(double(out.nFrames), double(info.nFrames), 1) << "the count follows the longer stream";
+    EXPECT_TRUE(out.bHasAudio);
+    EXPECT_NEAR(double(out.nAudioSamples) / out.nSampleRate, 2.0, 0.1);
+  }
 }
 
 // A cancel ends the job without an error to show and leaves no file.

@@ -339,7 +339,10 @@ int kVideoPlayEnd(KVIDEOFILEINFO* info, HANDLE handle);
 // KVSAVE_DATA_SEGMENT a KVIDEOSEGMENT whose items the library reads from the
 // file itself (pictures: frames first to end - 1 at their own rate; sound:
 // from sample frame `first` of the file's own rate, as many output samples as
-// were asked and then on until the segment ends). The callback answers 1 to go
+// were asked and then on until the segment ends). A picture segment handed
+// for the first frame whose coded pictures fit the output as they stand is
+// copied without decoding; its frames then count as written one by one and
+// no further frame is asked for. The callback answers 1 to go
 // on, 0 to stop (the save ends cancelled, 5200 in the error record), -1 on a
 // failure (recorded by the callback).
 constexpr int KVSAVE_FRAME = 1;

@@ -1,0 +1,115 @@
+#include "SegmentCopier.h"
+
+#include <limits>
+
+namespace k32video {
+
+std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t first, int64_t end, AVCodecID codec,
+                                                     int width, int height, const AVOutputFormat* container) {
+  if (!path || first < 0 || end <= first || !container) return nullptr;
+  std::unique_ptr<CSegmentCopier> c(new CSegmentCopier);
+  c->path_ = path;
+  c->first_ = first;
+  c->end_ = end;
+  if (!c->Position()) return nullptr;
+  const AVStream* s = c->input_->streams[c->stream_];
+  const AVCodecParameters* p = s->codecpar;
+  if (p->codec_id != codec || p->width != width || p->height != height) return nullptr;
+  if (avformat_query_codec(container, codec, FF_COMPLIANCE_NORMAL) != 1) return nullptr;
+  if (c->rate_.num <= 0 || c->rate_.den <= 0 || c->timeBase_.num <= 0) return nullptr;
+  c->firstTime_ = c->FrameTime(first);
+  c->endTime_ = c->FrameTime(end);
+
+  // Go through the range once without writing: it must start on a keyframe,
+  // run in display order and hold one picture per frame.
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) return nullptr;
+  int64_t last = std::numeric_limits<int64_t>::min();
+  int64_t count = 0;
+  while (c->NextPicture(packet.get())) {
+    const int64_t t = PictureTime(packet.get());
+    const bool key = packet->flags & AV_PKT_FLAG_KEY;
+    av_packet_unref(packet.get());
+    if (t == AV_NOPTS_VALUE || t <= last) return nullptr;
+    last = t;
+    if (t < c->firstTime_) continue;
+    if (t >= c->endTime_) break;
+    if (count == 0) {
+      if (!key) return nullptr;
+      c->origin_ = t;
+    }
+    ++count;
+  }
+  if (count != end - first) return nullptr;
+  c->count_ = count;
+  if (!c->Position()) return nullptr;
+  return c;
+}
+
+bool CSegmentCopier::Position() {
+  input_ = OpenInput(path_.c_str());
+  if (!input_) return false;
+  stream_ = FindVideoStream(input_.get());
+  if (stream_ < 0) return false;
+  const AVStream* s = input_->streams[stream_];
+  timeBase_ = s->time_base;
+  rate_ = FrameRate(s);
+  startTime_ = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+  if (first_ == 0 || rate_.num <= 0 || rate_.den <= 0 || timeBase_.num <= 0) return true;
+  return av_seek_frame(input_.get(), stream_, FrameTime(first_), AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+int64_t CSegmentCopier::FrameTime(int64_t n) const {
+  if (n <= 0) return std::numeric_limits<int64_t>::min();
+  return startTime_ + av_rescale_q(2 * n - 1, AVRational{rate_.den, 2 * rate_.num}, timeBase_);
+}
+
+int64_t CSegmentCopier::PictureTime(const AVPacket* packet) {
+  return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+}
+
+bool CSegmentCopier::NextPicture(AVPacket* packet) {
+  while (av_read_frame(input_.get(), packet) >= 0) {
+    if (packet->stream_index == stream_) return true;
+    av_packet_unref(packet);
+  }
+  return false;
+}
+
+AVStream* CSegmentCopier::AddStream(AVFormatContext* out) {
+  const AVStream* in = input_->streams[stream_];
+  AVStream* s = avformat_new_stream(out, nullptr);
+  if (!s || avcodec_parameters_copy(s->codecpar, in->codecpar) < 0) return nullptr;
+  // The container chooses its own tag for the codec.
+  s->codecpar->codec_tag = 0;
+  s->time_base = in->time_base;
+  s->avg_frame_rate = rate_;
+  s->r_frame_rate = rate_;
+  outStream_ = s;
+  return s;
+}
+
+int CSegmentCopier::CopyNext(AVFormatContext* out, AVPacket* packet) {
+  if (!outStream_) return -1;
+  while (NextPicture(packet)) {
+    const int64_t t = PictureTime(packet);
+    if (t < firstTime_) {
+      av_packet_unref(packet);
+      continue;
+    }
+    if (t >= endTime_) {
+      av_packet_unref(packet);
+      return 0;
+    }
+    // Pictures are in display order, so both times are the picture's own,
+    // counted from the range's first.
+    packet->pts = packet->dts = av_rescale_q(t - origin_, timeBase_, outStream_->time_base);
+    packet->duration = av_rescale_q(packet->duration, timeBase_, outStream_->time_base);
+    packet->stream_index = outStream_->index;
+    packet->pos = -1;
+    return av_interleaved_write_frame(out, packet) < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace k32video
