@@ -62,6 +62,20 @@ void CopyText(const std::string& text, std::uint32_t* length, char* to) {
   *length = static_cast<std::uint32_t>(text.size());
 }
 
+// A manager date as five numbers: year * 10000 + month * 100 + day; hour *
+// 10000 + minute * 100 + second; the day of the week (0 Sunday); the offset
+// from UTC in minutes (east positive, as a signed number); flags 1 date
+// present, 2 daylight saving. All zero for a field without a date.
+void DateValues(const RmDate& d, std::uint32_t out[5]) {
+  for (int i = 0; i < 5; ++i) out[i] = 0;
+  if (!d.valid) return;
+  out[0] = static_cast<std::uint32_t>(d.year * 10000 + d.month * 100 + d.day);
+  out[1] = static_cast<std::uint32_t>(d.hour * 10000 + d.minute * 100 + d.second);
+  out[2] = static_cast<std::uint32_t>(d.dayOfWeek);
+  out[3] = static_cast<std::uint32_t>(d.utcOffsetMinutes);
+  out[4] = 1u | (d.daylight ? 2u : 0u);
+}
+
 }  // namespace
 
 CDiscReader::CDiscReader(IDiscDriveLookup* drives) : m_lookup(drives) { RecLog().Open("OpenDisc"); }
@@ -127,6 +141,7 @@ HRESULT CDiscReader::ReadManager() {
   }
   if (HRESULT hr = ReadManagerFile(file.s, manager.get()); FAILED(hr)) return hr;
   m_manager = std::move(manager);
+  DateValues(m_manager->date, m_spaceValues.data());
   return S_OK;
 }
 
@@ -539,6 +554,7 @@ HRESULT CDiscReader::GetDiscSpace(DiscSpaceRecord* record) const {
   record->text2Length = in.text2Length;
   CopyText(m_manager->text2, &record->text2Length, record->text2);
   record->code2 = m_manager->textCodes[2];
+  record->values = m_spaceValues.data();
   record->text3 = in.text3;
   record->text3Length = in.text3Length;
   const std::string list(reinterpret_cast<const char*>(m_manager->list.data()),
@@ -639,6 +655,10 @@ HRESULT CDiscReader::GetRecordInfo(int recording, DiscRecordingRecord* record) c
     record->text2 = in.text2;
     record->text2Length = in.text2Length;
     CopyText(r.name2, &record->text2Length, record->text2);
+    record->value1 = r.nameCodes[0];
+    record->value2 = r.nameCodes[2];
+    std::memcpy(record->name, r.name1.data(), std::min(r.name1.size(), sizeof record->name));
+    DateValues(r.date, record->values);
     record->comment = in.comment;
     record->commentLength = in.commentLength;
     CopyText(r.comment, &record->commentLength, record->comment);

@@ -5,6 +5,7 @@
 
 #include "kdvdrec/area/KdvdTitleWriter.h"
 #include "kdvdrec/image/RecLog.h"
+#include "kdvdrec/mux/TitleStreamSource.h"
 #include "kdvdrec/mux/MuxPacks.h"
 #include "kdvdrec/nav/PlaybackTime.h"
 #include "platform/ByteOrder.h"
@@ -490,7 +491,11 @@ HRESULT KdvdSequenceWriter::EndSequence() {
   std::size_t material = 0;
   for (const SeqPiece& piece : m_pieces)
     if (piece.cellId != kEndVobuCell) ++material;
-  if (material && !m_vobuList.empty()) m_recorded = true;
+  if (material && !m_vobuList.empty()) {
+    m_recorded = true;
+    // A capture client that described no streams gets them from what it recorded.
+    if (m_info.videoCoding == 0 && m_info.audioCount == 0) ProbeRecorded();
+  }
   // A recording that failed on the way still keeps what it wrote, but its
   // error is the result.
   return hr;
@@ -563,11 +568,32 @@ HRESULT KdvdSequenceWriter::GetVobuStartFrames(std::int32_t first, std::int32_t 
   return S_OK;
 }
 
+HRESULT KdvdSequenceWriter::OpenRecordedStream(KdvdTitleStreamSource** source) const {
+  if (!m_sectors || m_pieces.empty()) return E_FAIL;
+  std::uint32_t packs = 0;
+  for (const SeqPiece& piece : m_pieces) packs += piece.packs;
+  const std::vector<TitleExtent> extents = {{m_pieces.front().firstSector + m_sectors->DataAreaStart(), packs, 0, 0}};
+  return KdvdTitleStreamSource::Create(m_sectors, extents, source);
+}
+
+void KdvdSequenceWriter::ProbeRecorded() {
+  KdvdTitleStreamSource* source = nullptr;
+  if (FAILED(OpenRecordedStream(&source))) return;
+  MediaInfo probed{};
+  ProbeMediaStream(source, 0, &probed);
+  source->Release();
+  // Keep the client's record when the probe recognised nothing.
+  if (probed.videoCoding != 0) m_info = probed;
+}
+
 HRESULT KdvdSequenceWriter::CreateStream(IUnknown** stream) {
   if (!m_recorded) return E_ABORT;
-  if (stream) *stream = nullptr;
-  // A stream over sectors of a drive is not available here.
-  return E_NOTIMPL;
+  if (!stream) return E_POINTER;
+  *stream = nullptr;
+  KdvdTitleStreamSource* source = nullptr;
+  if (HRESULT hr = OpenRecordedStream(&source); FAILED(hr)) return hr;
+  *stream = source;
+  return S_OK;
 }
 
 HRESULT KdvdSequenceWriter::FindFrameVobus(std::int32_t count, const std::int32_t* frames, SeqFrameVobu* out) {

@@ -188,6 +188,14 @@ inline std::filesystem::path MakeDisc(const std::string& name, bool manager) {
     info.records[1].marks = {mark};
     info.records[1].repVobuStart = 24;
     info.records[1].repFrameOffset = 2;
+    // The disc's build date and recording 2's names, codes, date and comment.
+    info.date = RmDate{true, 2003, 7, 2, 15, 9, 5, 30, true, 60, false};
+    info.records[1].date = RmDate{true, 2024, 12, 0, 1, 18, 30, 0, true, -210, true};
+    info.records[1].nameCode1 = 0x11;
+    info.records[1].nameCode2 = 0x22;
+    info.records[1].name1 = "Beach";
+    info.records[1].name2 = "Day two";
+    info.records[1].comment = "Sunny";
     CChunkStream file;
     EXPECT_EQ(BuildManagerFile(file, info), S_OK);
     WriteFile(dir / "disc" / "VIDEO_RM" / "VIDEO_RM.IFO", file.Bytes());

@@ -194,6 +194,57 @@ TEST(DiscReader, ManagerNamesTheSecondHalf) {
   EXPECT_EQ(reader.GetRecordInfo(3, &record), E_INVALIDARG);
 }
 
+TEST(DiscReader, ManagerValuesInTheRecords) {
+  const auto disc = MakeDisc("managervalues", true);
+  LogCapture log(disc.parent_path());
+  FileDrive drive((disc.parent_path() / "drive.img").string(), 16);
+  FakeLookup lookup(0x008 | 0x010, &drive);
+  CDiscReader reader(&lookup);
+  ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+  DiscSpaceRecord space{};
+  ASSERT_EQ(reader.GetDiscSpace(&space), S_OK);
+  ASSERT_NE(space.values, nullptr);
+  char name1[8] = {}, name2[4] = {}, comment[16] = {};
+  DiscRecordingRecord second{};
+  second.text1 = name1;
+  second.text1Length = sizeof name1;
+  second.text2 = name2;
+  second.text2Length = sizeof name2;
+  second.comment = comment;
+  second.commentLength = sizeof comment;
+  ASSERT_EQ(reader.GetRecordInfo(2, &second), S_OK);
+  DiscRecordingRecord first{};
+  ASSERT_EQ(reader.GetRecordInfo(1, &first), S_OK);
+  // Dates as five values: date, time, day of the week, UTC offset, flags.
+  struct Case {
+    const char* what;
+    const std::uint32_t* got;
+    std::vector<std::uint32_t> want;
+  };
+  for (const Case& c : {Case{"disc", space.values, {20030715, 90530, 2, 60, 1}},
+                        Case{"recording 2", second.values, {20241201, 183000, 0, static_cast<std::uint32_t>(-210), 1 | 2}},
+                        Case{"recording 1 without a date", first.values, {0, 0, 0, 0, 0}}})
+    EXPECT_EQ(std::vector<std::uint32_t>(c.got, c.got + 5), c.want) << c.what;
+  EXPECT_EQ(second.value1, 0x11u);
+  EXPECT_EQ(second.value2, 0x22u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.name), 6), std::string("Beach\0", 6));
+  EXPECT_TRUE(std::all_of(second.name + 5, second.name + 64, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::string(name1), "Beach");
+  EXPECT_EQ(second.text2Length, 7u);  // cut to the buffer, no room for the end
+  EXPECT_EQ(std::string(name2, 4), "Day ");
+  EXPECT_EQ(std::string(comment), "Sunny");
+  EXPECT_EQ(first.name[0], 0);
+  EXPECT_EQ(first.value1, 0u);
+  // The manager's marks carry no names: a chapter's name is empty.
+  char chapterName[8] = {'x', 'x'};
+  DiscChapterRecord chapter{};
+  chapter.text = chapterName;
+  chapter.textLength = sizeof chapterName;
+  ASSERT_EQ(reader.GetProgramEntry(1, 1, &chapter), S_OK);
+  EXPECT_EQ(chapter.textLength, 0u);
+  EXPECT_EQ(chapterName[0], 0);
+}
+
 TEST(DiscReader, PaletteColours) {
   struct Case {
     std::uint8_t in[4];

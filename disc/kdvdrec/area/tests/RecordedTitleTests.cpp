@@ -16,6 +16,7 @@ extern "C" {
 #include "AreaFixtures.h"
 #include "kdvdrec/area/KdvdSequenceWriter.h"
 #include "kdvdrec/mux/SuperMux.h"
+#include "kdvdrec/mux/TitleStreamSource.h"
 #include "kdvdrec/nav/NavFiles.h"
 
 namespace kdvdrec_test {
@@ -97,6 +98,38 @@ TEST(RecordedTitle, BecomesAPlayableTitle) {
     ASSERT_EQ(seq->VobuDataReady(made.frames[v], packs, v == made.vobus.size() / 2 ? 2u : 0u), S_OK);
   }
   ASSERT_EQ(seq->EndSequence(), S_OK);
+  {
+    // The client gave only the frame rate: the streams were probed from the
+    // recorded sectors, and the result's stream reads them back.
+    IKdsDvdSeqResult* result = nullptr;
+    ASSERT_EQ(seq->QueryInterface(IKdsDvdSeqResult::Iid(), reinterpret_cast<void**>(&result)), S_OK);
+    MediaInfo probed{};
+    ASSERT_EQ(result->GetMediaInfo(0, &probed), S_OK);
+    EXPECT_EQ(probed.videoCoding, 2);
+    EXPECT_EQ(probed.width, 720);
+    EXPECT_EQ(probed.height, 576);
+    EXPECT_EQ(probed.frameRate, 25000);
+    EXPECT_EQ(probed.systemLayer, 2);
+    EXPECT_NE(static_cast<std::uint32_t>(probed.videoFlags) & kComplyDvd, 0u);
+    SeqSummary summary{};
+    ASSERT_EQ(result->GetSummary(&summary), S_OK);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(result->CreateStream(&unknown), S_OK);
+    IKdvdTitleStream* stream = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(IKdvdTitleStream::Iid(), reinterpret_cast<void**>(&stream)), S_OK);
+    unknown->Release();
+    std::uint64_t size = 0;
+    ASSERT_EQ(stream->GetSize(&size), S_OK);
+    EXPECT_EQ(size, std::uint64_t(summary.packs) * 2048);
+    std::vector<std::uint8_t> first(made.vobus[0].size());
+    std::uint32_t got = 0;
+    ASSERT_EQ(stream->Read(first.data(), static_cast<std::uint32_t>(first.size()), &got), S_OK);
+    ASSERT_EQ(got, first.size());
+    // The video packs come back as multiplexed (the NAV pack was patched).
+    EXPECT_TRUE(std::equal(first.begin() + 2048, first.end(), made.vobus[0].begin() + 2048));
+    stream->Release();
+    result->Release();
+  }
   IKdsDvdSeqTitle* register_ = nullptr;
   ASSERT_EQ(seq->QueryInterface(IKdsDvdSeqTitle::Iid(), reinterpret_cast<void**>(&register_)), S_OK);
   ASSERT_EQ(register_->AddRecordedTitle(nullptr, nullptr, nullptr), S_OK);

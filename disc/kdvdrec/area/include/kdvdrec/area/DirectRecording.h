@@ -92,6 +92,8 @@ struct IKdsDvdSeqResult : IUnknown {
   virtual HRESULT GetVobuCount(std::int32_t* count) = 0;                                            // 6
   virtual HRESULT GetVobuStartFrames(std::int32_t first, std::int32_t count, std::int32_t* frames,
                                      std::int32_t* filled) = 0;                                     // 7
+  // A title stream over the recorded sectors, read through the drive's sector
+  // buffer: valid while the disc stays open for the recording.
   virtual HRESULT CreateStream(IUnknown** stream) = 0;                                              // 8
   virtual HRESULT FindFrameVobus(std::int32_t count, const std::int32_t* frames, SeqFrameVobu* out) = 0;  // 9
 

@@ -104,7 +104,7 @@ struct DiscSpaceRecord {
   char* text2;
   std::uint32_t code2;
   std::uint32_t zero[2];
-  const std::uint32_t* values;       // five values of the manager
+  const std::uint32_t* values;       // the manager's date as five values (null without a manager)
   std::uint32_t text3Length;
   char* text3;
   std::uint8_t zero2[12];
@@ -128,11 +128,11 @@ struct DiscRecordingRecord {
   char* text1;
   std::uint32_t text2Length;
   char* text2;
-  std::uint32_t value1, value2;
-  std::uint8_t name[64];
+  std::uint32_t value1, value2;  // code bytes of the two names
+  std::uint8_t name[64];         // the first name's area as stored, zero padded
   std::int32_t programIndex;
   std::int32_t markFrame;
-  std::uint32_t values[5];
+  std::uint32_t values[5];       // the recording date as five values
   std::uint32_t commentLength;
   char* comment;
 };
@@ -231,6 +231,7 @@ private:
   HRESULT m_buildResult = S_OK;
   std::map<std::uint64_t, std::uint32_t> m_frameCache;  // VOBU frame counts by title set and sector
   std::map<std::uint32_t, std::uint32_t> m_markCellFrames;  // cell frames at the manager's mark sectors
+  std::array<std::uint32_t, 5> m_spaceValues{};  // the manager's date, as the disc space record gives it
 };
 
 }  // namespace kdvdrec

@@ -21,6 +21,7 @@
 namespace kdvdrec {
 
 class KdvdTitleWriter;
+class KdvdTitleStreamSource;
 
 constexpr std::size_t kSeqBufferBytes = 0xC0000;  // 786,432 bytes, 384 packs
 constexpr int kSeqBufferCount = 8;
@@ -137,6 +138,9 @@ private:
   void ThreadMain();
   HRESULT ThreadResult();
   bool Ended(const char* method);
+  // A title stream source over the recorded sectors, read through the drive.
+  HRESULT OpenRecordedStream(KdvdTitleStreamSource** source) const;
+  void ProbeRecorded();
 
   int m_refs = 1;
   KdvdTitleWriter* m_titleWriter;
