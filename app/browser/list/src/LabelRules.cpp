@@ -60,8 +60,11 @@ bool ExtensionChanges(std::string_view oldName, std::string_view newName) {
   return !platform::EqualsNoCase(oldName.substr(a), newName.substr(b));
 }
 
-int LabelEditLimit(std::string_view folder) {
-  return std::max(1, 259 - static_cast<int>(folder.size()));
+int LabelEditLimit(std::string_view folder, std::string_view current) {
+  int characters = 0;  // the editor counts characters, not bytes
+  for (char c : current)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  return std::max({1, 259 - static_cast<int>(folder.size()), characters});
 }
 
 }  // namespace browserui

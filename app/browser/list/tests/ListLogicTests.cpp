@@ -157,6 +157,10 @@ TEST(LabelRules, TrimsRefusesAndKeepsShortcutExtensions) {
   }
   EXPECT_EQ(LabelEditText("Beach.lnk", true), "Beach");
   EXPECT_EQ(LabelEditLimit("/home/me/"), 250);
+  // A 255-byte name in that folder is shown whole (the editor would cut it
+  // to 250 and Enter would rename the file to the cut name).
+  EXPECT_EQ(LabelEditLimit("/home/me/", std::string(251, 'L') + ".jpg"), 255);
+  EXPECT_EQ(LabelEditLimit("/home/me/", "\xC3\xA9t\xC3\xA9.jpg"), 250);  // characters, not bytes
 }
 
 TEST(LabelRules, TheNameWithoutItsExtensionAndChangedExtensions) {

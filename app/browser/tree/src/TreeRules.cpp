@@ -33,9 +33,12 @@ FolderRenameDecision DecideFolderRename(std::string_view typed, const std::strin
   return d;
 }
 
-int FolderLabelLimit(const std::string& parentPath) {
+int FolderLabelLimit(const std::string& parentPath, std::string_view current) {
   const int used = static_cast<int>(platform::AddTrailingSeparator(parentPath).size());
-  return std::max(1, static_cast<int>(MAX_PATH) - 1 - used);
+  int characters = 0;  // the editor counts characters, not bytes
+  for (char c : current)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  return std::max({1, static_cast<int>(MAX_PATH) - 1 - used, characters});
 }
 
 std::string NewFolderPath(const std::string& parent, const std::string& base,

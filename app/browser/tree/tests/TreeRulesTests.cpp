@@ -46,6 +46,8 @@ TEST(TreeRulesTest, RenameDecisions) {
   EXPECT_EQ(DecideFolderRename(std::string("a\0b", 3), "/p/old", "/p", false).verdict, FolderRenameVerdict::BadName);
   EXPECT_EQ(FolderLabelLimit("/p"), 256);
   EXPECT_EQ(FolderLabelLimit(std::string(300, 'x')), 1);
+  EXPECT_EQ(FolderLabelLimit("/p", std::string(255, 'F')), 256);
+  EXPECT_EQ(FolderLabelLimit(std::string(300, 'x'), std::string(255, 'F')), 255);  // shown whole
 }
 
 TEST(TreeRulesTest, NewFolderTakesTheFirstFreeNumber) {

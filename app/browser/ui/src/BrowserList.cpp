@@ -1572,7 +1572,7 @@ void CBrowserList::BeginLabelEdit(int32_t index) {
   const std::string text = LabelEditText(name, shortcut);
   editor_ = new wxTextCtrl(host, wxID_ANY, wxString::FromUTF8(text), rect.GetPosition(),
                            rect.GetSize(), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
-  editor_->SetMaxLength(static_cast<unsigned long>(LabelEditLimit(FolderPath())));
+  editor_->SetMaxLength(static_cast<unsigned long>(LabelEditLimit(FolderPath(), text)));
   // The name without its extension is selected, so that typing a new name
   // keeps the file's kind.
   const long stem = static_cast<long>(wxString::FromUTF8(text.substr(0, LabelStemLength(text, folder))).length());

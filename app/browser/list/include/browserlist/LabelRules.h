@@ -31,7 +31,8 @@ size_t LabelStemLength(std::string_view text, bool folder);
 // first. A name without an extension may take one freely.
 bool ExtensionChanges(std::string_view oldName, std::string_view newName);
 // The longest name the editor accepts so that folder + name stays within
-// 259 bytes (never below 1).
-int LabelEditLimit(std::string_view folder);
+// 259 bytes (never below 1), and never shorter than the name being edited
+// (in characters), so that opening the editor never cuts a long name short.
+int LabelEditLimit(std::string_view folder, std::string_view current = {});
 
 }  // namespace browserui

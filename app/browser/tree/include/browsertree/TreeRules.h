@@ -36,8 +36,10 @@ FolderRenameDecision DecideFolderRename(std::string_view typed, const std::strin
                                         const std::string& parentPath, bool driveRoot);
 
 // The longest label the editor takes so that the new path stays within
-// MAX_PATH - 1 bytes (never below 1).
-int FolderLabelLimit(const std::string& parentPath);
+// MAX_PATH - 1 bytes (never below 1), and never shorter than the label
+// being edited (in characters), so that a long name is not cut when the
+// editor opens.
+int FolderLabelLimit(const std::string& parentPath, std::string_view current = {});
 
 // The first free name for a new folder in `parent`: "<base>", then
 // "<base> (2)", "<base> (3)", ... while `isFolder` says the name is taken.

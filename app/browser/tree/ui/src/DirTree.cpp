@@ -557,7 +557,7 @@ void CDirTree::OnBeginLabel(wxTreeEvent& e) {
     return;
   }
   if (wxTextCtrl* edit = GetEditControl())
-    edit->SetMaxLength(FolderLabelLimit(m_model.GetItemPath(m_model.Parent(item))));
+    edit->SetMaxLength(FolderLabelLimit(m_model.GetItemPath(m_model.Parent(item)), edit->GetValue().utf8_string()));
 }
 
 void CDirTree::OnEndLabel(wxTreeEvent& e) {
