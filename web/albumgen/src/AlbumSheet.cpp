@@ -8,7 +8,6 @@
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/fontdlg.h>
 #include <wx/gauge.h>
 #include <wx/imaglist.h>
 #include <wx/notebook.h>
@@ -26,6 +25,7 @@
 #include <system_error>
 
 #include "ColorWnd.h"
+#include "FontPickDlg.h"
 #include "TextureWnd.h"
 #include "albumgen/AlbumBuilder.h"
 #include "albumgen/AlbumPackage.h"
@@ -141,9 +141,6 @@ constexpr char kHelpFile[] = "ALBUMGEN.hlp >d";
 unsigned long HelpTopicOfPage(int page) { return 4001 + static_cast<unsigned long>(std::max(page, 0)); }
 
 namespace {
-
-// HTML font sizes 1 to 7 in points, as the font dialog shows them.
-constexpr int kPointSizes[7] = {8, 10, 12, 14, 18, 24, 36};
 
 std::string MakePrivateFolder(const std::string& prefix) {
   std::error_code ec;
@@ -600,31 +597,21 @@ void CAlbumSheet::UpdateControls() {
 }
 
 void CAlbumSheet::OnFont(const std::string& prefix) {
-  wxFontData data;
-  const int size = std::clamp(model_.Int(prefix + "FontSize"), 1, 7);
-  const int points = kPointSizes[size - 1];
-  const wxFont font(wxFontInfo(points)
-                  .FaceName(wxString::FromUTF8(model_.Text(prefix + "FaceName")))
-                  .Bold(model_.Int(prefix + "FontBold") != 0)
-                  .Italic(model_.Int(prefix + "FontItalic") != 0));
-  data.SetInitialFont(font);
-  const int stored = model_.Int(prefix + "FontColor");
-  data.SetColour(wxColour(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF));
-  data.EnableEffects(true);
-  wxFontDialog dlg(this, data);
-  if (dlg.ShowModal() != wxID_OK) return;
-  const wxFontData& out = dlg.GetFontData();
-  const wxFont chosen = out.GetChosenFont();
-  // The point size goes to the nearest HTML size at or below it.
-  int html = 1;
-  for (int i = 0; i < 7; ++i)
-    if (chosen.GetPointSize() >= kPointSizes[i]) html = i + 1;
-  model_.SetText(prefix + "FaceName", chosen.GetFaceName().utf8_string());
-  model_.SetInt(prefix + "FontBold", chosen.GetWeight() >= wxFONTWEIGHT_BOLD ? 1 : 0);
-  model_.SetInt(prefix + "FontItalic", chosen.GetStyle() == wxFONTSTYLE_ITALIC ? 1 : 0);
-  model_.SetInt(prefix + "FontSize", html);
-  const wxColour c = out.GetColour();
-  model_.SetInt(prefix + "FontColor", c.Red() | c.Green() << 8 | c.Blue() << 16);
+  CFontPickDlg dlg(model_.Text(prefix + "FaceName"), model_.Int(prefix + "FontBold") != 0,
+                   model_.Int(prefix + "FontItalic") != 0, model_.Int(prefix + "FontSize"),
+                   static_cast<uint32_t>(model_.Int(prefix + "FontColor")), this, res_.library);
+  dlg.DoModal();
+  // A cancelled dialog hands back the values it was opened with.
+  std::string face;
+  bool bold = false, italic = false;
+  int size = 0;
+  uint32_t color = 0;
+  dlg.GetResult(face, bold, italic, size, color);
+  model_.SetText(prefix + "FaceName", face);
+  model_.SetInt(prefix + "FontBold", bold ? 1 : 0);
+  model_.SetInt(prefix + "FontItalic", italic ? 1 : 0);
+  model_.SetInt(prefix + "FontSize", size);
+  model_.SetInt(prefix + "FontColor", static_cast<int>(color));
 }
 
 void CAlbumSheet::OnColour(const std::string& key, const std::string& bgKey,

@@ -4,6 +4,9 @@
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
+#include "albumgen/ColorPicker.h"
+#include "platform/Modules.h"
+
 namespace albumgen {
 
 namespace {
@@ -36,6 +39,15 @@ void CColorWnd::SetColor(uint32_t color, bool redraw) {
 }
 
 bool CColorWnd::Choose() {
+  uint32_t picked = color_;
+  int result = kPickUnchanged;
+  const std::string folder =
+      platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ToColour)).parent_path().string();
+  if (PickColorByPlugin(folder, reinterpret_cast<HWND>(this), picked, result)) {
+    if (result != kPickChosen) return false;
+    SetColor(picked, true);
+    return true;
+  }
   wxColourData data;
   data.SetChooseFull(true);
   data.SetColour(ToColour(color_));

@@ -1,7 +1,9 @@
 #pragma once
-// The colour well of the album's background page: a framed patch of one
-// colour. A click opens the colour dialog; when a colour is chosen the well
-// takes it and tells its parent with a command event of its own id.
+// The colour well of the album's pages: a framed patch of one colour. A
+// click opens the colour-picker plug-in when one is installed beside this
+// library (or in its "PlugIn" folder), else the desktop's colour dialog;
+// when a colour is chosen the well takes it and tells its parent with a
+// command event of its own id.
 #include <wx/window.h>
 
 #include <cstdint>

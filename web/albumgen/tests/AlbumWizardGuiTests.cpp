@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
@@ -20,6 +21,7 @@
 #include "cabpack/Package.h"
 #include "platform/HelpFile.h"
 #include "platform/Modules.h"
+#include "platform/uiframe/DialogControls.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -276,4 +278,66 @@ TEST_F(AlbumWizard, TextureBoxTakesOnlyWebPictures) {
   ASSERT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(boxes.Texts());
   EXPECT_NE(boxes.Texts()[0].find(png), std::string::npos) << boxes.Texts()[0];
   EXPECT_TRUE(fs::exists(out / "wall.jpg"));
+}
+
+// The header's font button opens the album's own font dialog on the area's
+// values; OK stores the choice (10 points as HTML size 2), Cancel keeps it.
+TEST_F(AlbumWizard, FontDialogTakesTheAreasFont) {
+  struct Shown {
+    int face = -2, style = -2, size = -2;
+    std::string faceText;
+  };
+  std::vector<Shown> shown;
+  auto read = [&shown](wxDialog* d) {
+    Shown s;
+    for (auto [id, out] : {std::pair{6000, &s.face}, {6002, &s.style}, {6003, &s.size}})
+      if (auto* list = dynamic_cast<wxListBox*>(vmbuitest::FindChildById(d, id))) *out = list->GetSelection();
+    if (auto* faces = dynamic_cast<wxListBox*>(vmbuitest::FindChildById(d, 6000)); faces && s.face >= 0)
+      s.faceText = faces->GetString(static_cast<unsigned>(s.face)).utf8_string();
+    shown.push_back(s);
+  };
+  // Each font dialog is driven by a script of its own, run from a step of
+  // the wizard's script that presses the header's font button.
+  std::vector<std::string> innerErrors;
+  auto font = [&innerErrors](std::function<void(vmbuitest::DialogScript&)> steps) {
+    return [&innerErrors, steps](wxDialog* wizard) {
+      vmbuitest::DialogScript inner;
+      steps(inner);
+      inner.Run([wizard] {
+        wxWindow* button = vmbuitest::FindChildById(wizard, 5211);
+        if (button) platform::NotifyControlChanged(button);
+        return INT_PTR(0);
+      });
+      innerErrors.insert(innerErrors.end(), inner.Errors().begin(), inner.Errors().end());
+    };
+  };
+  vmbuitest::DialogScript script;
+  script.Press(5003).Set(5000, "#1");
+  // The first-run header is the default face, bold, size 6; choose italic, 10 points.
+  script.Do(font([&](vmbuitest::DialogScript& d) {
+    d.Do(read).Do([](wxDialog* dlg) {
+      EXPECT_NE(vmbuitest::FindChildById(dlg, 6004), nullptr);
+      EXPECT_NE(vmbuitest::FindChildById(dlg, 10060), nullptr);
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(dlg, "album-font-dialog").empty());
+    });
+    d.Select(6003, 2).Select(6002, 2).Press(IDOK);
+  }));
+  // Again: change it and cancel; then once more to see what was kept.
+  script.Do(font([&](vmbuitest::DialogScript& d) { d.Do(read).Select(6003, 7).Select(6002, 0).Press(IDCANCEL); }));
+  script.Do(font([&](vmbuitest::DialogScript& d) { d.Do(read).Press(IDCANCEL); }));
+  script.Press(10064);
+  char result[MAX_PATH] = {};
+  EXPECT_EQ(Run(script, result), 1);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  EXPECT_TRUE(innerErrors.empty()) << ::testing::PrintToString(innerErrors);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].face, 0);
+  EXPECT_EQ(shown[0].style, 1);
+  EXPECT_EQ(shown[0].size, 6);
+  for (int i : {1, 2}) {
+    // The default entry's face was stored: shown as itself when installed.
+    EXPECT_TRUE(shown[i].face == 0 || shown[i].faceText.starts_with("Times New Roman")) << shown[i].faceText;
+    EXPECT_EQ(shown[i].style, 2) << i;  // italic
+    EXPECT_EQ(shown[i].size, 2) << i;   // 10 points
+  }
 }
