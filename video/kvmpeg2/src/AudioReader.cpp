@@ -106,9 +106,11 @@ bool CAudioReader::SeekTo(std::int64_t sample) {
   return true;
 }
 
-bool CAudioReader::Read(std::int64_t first, std::int64_t count, std::span<std::int16_t> out) {
+SoundPiece CAudioReader::Read(std::int64_t first, std::int64_t count, std::span<std::int16_t> out,
+                              std::int64_t& got) {
   const std::size_t ch = static_cast<std::size_t>(channels_);
-  if (first < 0 || count < 0 || out.size() < static_cast<std::size_t>(count) * ch) return false;
+  got = 0;
+  if (first < 0 || count < 0 || out.size() < static_cast<std::size_t>(count) * ch) return SoundPiece::kFailed;
   std::fill(out.begin(), out.end(), 0);
   // Silence before the sound starts.
   std::int64_t from = first - offset_;
@@ -117,9 +119,10 @@ bool CAudioReader::Read(std::int64_t first, std::int64_t count, std::span<std::i
     done = std::min(count, -from);
     from = 0;
   }
-  if (done == count) return true;
+  got = done;
+  if (done == count) return SoundPiece::kComplete;
   const bool before = pending_.empty() ? next_ > from : pendingStart_ > from;
-  if (before && !SeekTo(from)) return false;
+  if (before && !SeekTo(from)) return SoundPiece::kFailed;
   while (done < count) {
     const std::int64_t want = first + done - offset_;
     const std::int64_t pendingEnd = pendingStart_ + static_cast<std::int64_t>(pending_.size() / ch);
@@ -129,6 +132,7 @@ bool CAudioReader::Read(std::int64_t first, std::int64_t count, std::span<std::i
                   pending_.data() + (want - pendingStart_) * static_cast<std::int64_t>(ch),
                   static_cast<std::size_t>(n) * ch * sizeof(std::int16_t));
       done += n;
+      got = done;
       continue;
     }
     if (!pending_.empty() && want < pendingStart_) {
@@ -136,9 +140,10 @@ bool CAudioReader::Read(std::int64_t first, std::int64_t count, std::span<std::i
       done += std::min(count - done, pendingStart_ - want);
       continue;
     }
-    if (!DecodeNext()) return ended_;  // past the end of the sound: silence
+    if (!DecodeNext()) return ended_ ? SoundPiece::kPartial : SoundPiece::kFailed;  // past the end: silence
   }
-  return true;
+  got = count;
+  return SoundPiece::kComplete;
 }
 
 }  // namespace kvmpeg2

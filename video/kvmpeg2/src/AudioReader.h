@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FfmpegHandles.h"
+#include "kvmpeg2/SoundBlockRead.h"
 
 struct SwrContext;
 
@@ -23,10 +24,11 @@ class CAudioReader {
 
   int Channels() const { return channels_; }
   int Rate() const { return rate_; }
-  // Fills `out` (count x channels samples) from sample `first` on; past the
-  // end of the sound the rest is silence. False when nothing could be
-  // decoded where sound was expected.
-  bool Read(std::int64_t first, std::int64_t count, std::span<std::int16_t> out);
+  // Fills `out` (count x channels samples) from sample `first` on; `got`
+  // receives the samples answered. Past the end of the sound the rest is
+  // silence and the read partial; failed when nothing could be decoded where
+  // sound was expected.
+  SoundPiece Read(std::int64_t first, std::int64_t count, std::span<std::int16_t> out, std::int64_t& got);
 
  private:
   CAudioReader() = default;

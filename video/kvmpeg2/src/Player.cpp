@@ -3,6 +3,8 @@
 // control; handles are checked against the players alive. Everything here
 // runs on the user-interface thread.
 
+#include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/mediactrl.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -11,11 +13,13 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "k32Comm/SystemInfo.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 
 namespace kvmpeg2 {
@@ -23,6 +27,7 @@ namespace {
 
 constexpr DWORD kPlayerTag = 0x504C4159;
 constexpr int kWatchMs = 20;
+constexpr int kLoadMs = 5000;  // longest wait for the full-screen control
 
 struct VIOPLAYER {
   DWORD tag = kPlayerTag;
@@ -35,7 +40,13 @@ struct VIOPLAYER {
   // Gone with the host window when that closes before the player ends.
   wxWeakRef<wxMediaCtrl> media;
   std::unique_ptr<wxTimer> watch;
+  std::string path;
   bool fullScreenAllowed = false;
+  // Full screen: a control of its own over the whole display plays on from
+  // where the host's stood; the host's waits hidden until the picture comes
+  // back.
+  wxWeakRef<wxFrame> fullScreen;
+  wxWeakRef<wxMediaCtrl> hostMedia;
   bool playing = false;  // a play was started and has not ended yet
 };
 
@@ -64,7 +75,100 @@ long Position(const VIOPLAYER& p) {
   return static_cast<long>(std::clamp<std::int64_t>(ToUnits(p, p.media->Tell()), 0, std::max<std::int64_t>(p.length, 0)));
 }
 
+void ForwardInput(VIOPLAYER* raw, wxMediaCtrl* media);
+void Finished(VIOPLAYER& p);
+
+// A control that plays the player's file in `parent`; its end finishes the
+// play while it is the player's control.
+wxMediaCtrl* MakeMedia(VIOPLAYER* raw, wxWindow* parent, const wxPoint& at, const wxSize& size) {
+  auto* media = new wxMediaCtrl();
+  if (!media->Create(parent, wxID_ANY, wxEmptyString, at, size, 0) || !media->Load(wxString::FromUTF8(raw->path))) {
+    media->Destroy();
+    return nullptr;
+  }
+  media->Bind(wxEVT_MEDIA_FINISHED, [raw, media](wxMediaEvent&) {
+    if (Players().contains(raw) && raw->media == media) Finished(*raw);
+  });
+  ForwardInput(raw, media);
+  return media;
+}
+
+void EnterFullScreen(VIOPLAYER& p) {
+  wxWindow* host = platform::ui::GetHandleWindow(p.host);
+  wxMediaCtrl* small = p.media;
+  if (p.fullScreen || !small || !host) return;
+  const int display = wxDisplay::GetFromWindow(host);
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+  // A child of the host's frame, so that it goes when that closes.
+  auto* frame = new wxFrame(wxGetTopLevelParent(host), wxID_ANY, wxEmptyString, screen.GetPosition(), screen.GetSize(),
+                            wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+  frame->SetBackgroundColour(*wxBLACK);
+  wxMediaCtrl* full = MakeMedia(&p, frame, wxPoint(0, 0), frame->GetClientSize());
+  if (!full) {
+    frame->Destroy();
+    return;
+  }
+  frame->Bind(wxEVT_SIZE, [frame, full](wxSizeEvent& e) {
+    full->SetSize(frame->GetClientSize());
+    e.Skip();
+  });
+  // The switch waits for the new control to load, so that whatever the
+  // caller asks next goes to a control that can do it.
+  auto loaded = std::make_shared<bool>(false);
+  full->Bind(wxEVT_MEDIA_LOADED, [loaded](wxMediaEvent& e) {
+    *loaded = true;
+    e.Skip();
+  });
+  const bool running = small->GetState() == wxMEDIASTATE_PLAYING;
+  small->Pause();
+  frame->ShowFullScreen(true);
+  // The host may close or the player end while the loop runs.
+  wxWeakRef<wxFrame> frameAlive(frame);
+  wxWeakRef<wxMediaCtrl> fullAlive(full);
+  VIOPLAYER* raw = &p;
+  if (!platform::ui::RunModalLoop([loaded] { return *loaded; }, kLoadMs) || !Players().contains(raw) ||
+      !frameAlive || !fullAlive || raw->media != small) {
+    if (fullAlive) fullAlive->Destroy();
+    if (frameAlive) frameAlive->Destroy();
+    return;
+  }
+  const wxFileOffset at = small->Tell();
+  full->SetVolume(small->GetVolume());
+  if (small->GetPlaybackRate() > 0) full->SetPlaybackRate(small->GetPlaybackRate());
+  full->Seek(at);
+  if (running)
+    full->Play();
+  else
+    full->Pause();
+  small->Hide();
+  p.hostMedia = small;
+  p.media = full;
+  p.fullScreen = frame;
+  full->SetFocus();
+}
+
+void LeaveFullScreen(VIOPLAYER& p) {
+  wxFrame* frame = p.fullScreen;
+  if (!frame) return;
+  wxMediaCtrl* full = p.media;
+  wxMediaCtrl* small = p.hostMedia;
+  p.fullScreen = nullptr;
+  p.hostMedia = nullptr;
+  p.media = small;
+  wxWindow* host = platform::ui::GetHandleWindow(p.host);
+  if (small && host) {
+    const wxFileOffset at = full ? full->Tell() : small->Tell();
+    const bool running = full && full->GetState() == wxMEDIASTATE_PLAYING;
+    small->SetSize(wxRect(wxPoint(0, 0), host->GetClientSize()));
+    small->Show();
+    small->Seek(at);
+    if (running) small->Play();
+  }
+  if (full) full->Stop();
+  frame->Destroy();
+}
 void Finished(VIOPLAYER& p) {
+  LeaveFullScreen(p);
   p.playEnd = -1;
   p.playing = false;
   if (p.watch) p.watch->Stop();
@@ -84,7 +188,8 @@ LPARAM PointParam(const wxPoint& at) {
 }
 
 // The picture's mouse and keys go on to the host window; a mouse move is
-// told with its own mark and no position.
+// told with its own mark and no position. Where full screen is allowed a
+// double click switches it on and off; a click or a key leaves it.
 void ForwardInput(VIOPLAYER* raw, wxMediaCtrl* media) {
   constexpr WPARAM kMouseMoveMark = 0x13138686;
   constexpr WPARAM kLeftButton = 0x0001;
@@ -93,15 +198,24 @@ void ForwardInput(VIOPLAYER* raw, wxMediaCtrl* media) {
     e.Skip();
   });
   media->Bind(wxEVT_LEFT_DOWN, [raw](wxMouseEvent& e) {
-    if (Players().contains(raw)) SendMessage(raw->host, WM_LBUTTONDOWN, kLeftButton, PointParam(e.GetPosition()));
+    if (!Players().contains(raw)) return e.Skip();
+    LeaveFullScreen(*raw);
+    SendMessage(raw->host, WM_LBUTTONDOWN, kLeftButton, PointParam(e.GetPosition()));
     e.Skip();
   });
   media->Bind(wxEVT_LEFT_DCLICK, [raw](wxMouseEvent& e) {
-    if (Players().contains(raw)) SendMessage(raw->host, WM_LBUTTONDBLCLK, kLeftButton, PointParam(e.GetPosition()));
+    if (!Players().contains(raw)) return e.Skip();
+    if (raw->fullScreen)
+      LeaveFullScreen(*raw);
+    else if (raw->fullScreenAllowed)
+      EnterFullScreen(*raw);
+    SendMessage(raw->host, WM_LBUTTONDBLCLK, kLeftButton, PointParam(e.GetPosition()));
     e.Skip();
   });
   media->Bind(wxEVT_KEY_DOWN, [raw](wxKeyEvent& e) {
-    if (Players().contains(raw)) SendMessage(raw->host, WM_KEYDOWN, static_cast<WPARAM>(e.GetRawKeyCode()), 0);
+    if (!Players().contains(raw)) return e.Skip();
+    LeaveFullScreen(*raw);
+    SendMessage(raw->host, WM_KEYDOWN, static_cast<WPARAM>(e.GetRawKeyCode()), 0);
     e.Skip();
   });
 }
@@ -127,25 +241,19 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
   p->rate = p->audioOnly ? info.AudioRate : info.VideoRate;
   p->length = p->audioOnly ? info.sampleCount : info.frameCount;
   if (p->rate <= 0) return nullptr;
-  auto* media = new wxMediaCtrl();
-  if (!media->Create(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), parent->GetClientSize(), 0) ||
-      !media->Load(wxString::FromUTF8(name))) {
-    media->Destroy();
-    return nullptr;
-  }
+  p->path = name;
+  wxMediaCtrl* media = MakeMedia(p.get(), parent, wxPoint(0, 0), parent->GetClientSize());
+  if (!media) return nullptr;
   p->media = media;
   // AC-3 sound plays only when the switches say so; otherwise it stays mute.
   char ini[260] = {};
   k32GetKavloIniFileName(ini, sizeof ini);
   if (info.audioType == kAudioAc3 && !ReadSwitches(ini).playAc3) p->media->SetVolume(0);
   VIOPLAYER* raw = p.get();
-  p->media->Bind(wxEVT_MEDIA_FINISHED, [raw](wxMediaEvent&) {
-    if (Players().contains(raw)) Finished(*raw);
+  media->Bind(wxEVT_MEDIA_LOADED, [raw, media, flags](wxMediaEvent&) {
+    if (Players().contains(raw) && raw->media == media && !(flags & 1) && raw->playEnd < 0)
+      media->Pause();  // shows the first frame
   });
-  p->media->Bind(wxEVT_MEDIA_LOADED, [raw, flags](wxMediaEvent&) {
-    if (Players().contains(raw) && !(flags & 1) && raw->playEnd < 0) raw->media->Pause();  // shows the first frame
-  });
-  ForwardInput(raw, media);
   p->watch = std::make_unique<wxTimer>();
   p->watch->Bind(wxEVT_TIMER, [raw](wxTimerEvent&) {
     if (!Players().contains(raw) || raw->playEnd < 0 || !raw->media) return;
@@ -211,7 +319,7 @@ __attribute__((visibility("default"))) long VIODRIVER_PlayGetCurrentPos(void* ha
 __attribute__((visibility("default"))) long VIODRIVER_PlaySetWindowSize(void* handle, int width, int height) {
   VIOPLAYER* p = Find(handle);
   if (!p || width < 0 || height < 0) return 0;
-  p->media->SetSize(width, height);
+  (p->hostMedia ? p->hostMedia.get() : p->media.get())->SetSize(width, height);
   return 1;
 }
 
@@ -236,10 +344,12 @@ __attribute__((visibility("default"))) void VIODRIVER_PlayEnd(void* handle) {
   auto* p = static_cast<VIOPLAYER*>(handle);
   if (!Players().erase(p)) return;
   p->watch->Stop();
-  if (wxMediaCtrl* media = p->media) {
+  for (wxMediaCtrl* media : {p->hostMedia.get(), p->media.get()}) {
+    if (!media) continue;
     media->Stop();
     media->Destroy();
   }
+  if (wxFrame* frame = p->fullScreen) frame->Destroy();
   delete p;
 }
 

@@ -64,7 +64,12 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_ReadAudio(void* handle, DW
   if (!r.alive.contains(reader) || reader->tag != kAudioReaderTag) return FALSE;
   const std::size_t samples = static_cast<std::size_t>(count) * static_cast<std::size_t>(reader->sound->Channels());
   reader->buffer.assign(samples, 0);
-  if (!reader->sound->Read(first, count, reader->buffer)) {
+  CAudioReader& sound = *reader->sound;
+  const auto source = [&sound](std::int64_t at, std::int64_t n, std::span<std::int16_t> out, std::int64_t& got) {
+    return sound.Read(at, n, out, got);
+  };
+  if (!ReadSoundBlock(source, first, count, sound.Channels(), sound.Rate(), reader->info.sampleCount,
+                      reader->buffer)) {
     c32SetDLLErrInfo(nullptr, kErrReadAudio, kModuleNumber, kTextReadAudio, 0, 1);
     return FALSE;
   }

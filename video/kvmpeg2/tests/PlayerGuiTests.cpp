@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 
 #include <cstdint>
@@ -81,6 +82,66 @@ TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
   click.SetEventObject(picture);
   picture->ProcessWindowEvent(click);
   EXPECT_EQ(host->input, (std::vector<std::pair<UINT, WPARAM>>{{WM_MOUSEMOVE, 0x13138686}, {WM_LBUTTONDOWN, 1}}));
+
+  // Full screen: a double click switches only when allowed; a key, a click,
+  // a second double click and the end of a play each bring the picture back
+  // into the host at its client size.
+  // The full-screen frame and the picture in it, when there is one.
+  auto fullFrame = [&]() -> wxFrame* {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* frame = dynamic_cast<wxFrame*>(top);
+      if (frame && frame != host && frame->IsShown() && frame->IsFullScreen()) return frame;
+    }
+    return nullptr;
+  };
+  auto current = [&]() -> wxWindow* {
+    wxFrame* frame = fullFrame();
+    return frame && !frame->GetChildren().empty() ? frame->GetChildren().front() : picture;
+  };
+  auto send = [&](wxEventType type) {
+    wxWindow* target = current();
+    if (type == wxEVT_KEY_DOWN) {
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.SetEventObject(target);
+      target->ProcessWindowEvent(key);
+      return;
+    }
+    wxMouseEvent mouse(type);
+    mouse.SetEventObject(target);
+    target->ProcessWindowEvent(mouse);
+  };
+  auto fullScreen = [&] {
+    wxFrame* frame = fullFrame();
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    return frame && !picture->IsShown() && current() != picture && current()->GetSize() == frame->GetClientSize() &&
+           frame->GetSize().x >= screen.width && frame->GetSize().y >= screen.height;
+  };
+  auto inHost = [&] { return !fullFrame() && picture->IsShown() && picture->GetSize() == host->GetClientSize(); };
+  send(wxEVT_LEFT_DCLICK);
+  EXPECT_TRUE(inHost());
+  VIOPLAYSTATUS allow{};
+  allow.dwFlags = 0x20;
+  allow.bFullScreen = 1;
+  ASSERT_EQ(VIODRIVER_PlaySetStatus(player, &allow), 1);
+  for (wxEventType leave : std::vector<wxEventType>{wxEVT_KEY_DOWN, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK}) {
+    send(wxEVT_LEFT_DCLICK);
+    vmbuitest::PumpPending();
+    ASSERT_TRUE(fullScreen());
+    send(leave);
+    vmbuitest::PumpPending();
+    EXPECT_TRUE(inHost());
+  }
+  send(wxEVT_LEFT_DCLICK);
+  ASSERT_TRUE(fullScreen());
+  host->codes.clear();
+  ASSERT_EQ(VIODRIVER_PlayGoto(player, 10), 1);
+  ASSERT_EQ(VIODRIVER_Play(player, 50), 1);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fullScreen() && VIODRIVER_PlayGetCurrentPos(player) > 12; },
+                                   "playing full screen", 10000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the finished notice", 10000ms));
+  EXPECT_EQ(host->codes, std::vector<WPARAM>{kPlayFinished});
+  EXPECT_TRUE(inHost());
+  host->input.clear();
 
   DWORD status = 0;
   EXPECT_EQ(VIODRIVER_PlayGetStatus(nullptr, &status), 1);
