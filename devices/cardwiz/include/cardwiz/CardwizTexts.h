@@ -20,6 +20,9 @@ enum TextId : unsigned {
   kTextNoFreeNumber = 7,
   kTextCancelled = 8,
   kTextLargeDrive = 9,
+  kTextNoSubFolderName = 10,
+  kTextNoFolder = 11,
+  kTextNoClearFolder = 12,
   kTextNoDcim = 13,
   kTextManyOtherFiles = 14,
   kTextNoSourceFolder = 15,   // %s: the folder
