@@ -19,6 +19,8 @@ const std::map<unsigned, const char*>& Texts() {
       {kTextNoSubFolderName, "Enter a name for the new folder."},
       {kTextNoFolder, "Enter a folder."},
       {kTextNoClearFolder, "Enter the folder to clear."},
+      {kTextNamedByDate, "named by the date"},
+      {kTextNamedByDateTime, "named by the date and time"},
       {13, "The card has no DCIM folder with pictures."},
       {14, "Most files in the folder are not pictures, videos or sounds. Do you want to go on?"},
       {15, "The folder %s does not exist."},

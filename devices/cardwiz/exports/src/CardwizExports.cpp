@@ -20,6 +20,7 @@
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/ClearConfirmDlg.h"
 #include "cardwizui/DriveChoiceDlg.h"
+#include "cardwizui/FileExistsDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
 #include "platform/ui/Messages.h"
@@ -160,6 +161,13 @@ bool Download(HWND parent, CCameraSettings& settings, CDSCWProgress* progress, C
   ctx.showSummary = [parent](const std::string& text) { MessageBox(parent, text.c_str(), "", MB_OK | MB_ICONINFORMATION); };
   ctx.askYesNo = [parent](const std::string& question) {
     return MessageBox(parent, question.c_str(), "", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  };
+  ctx.askExisting = [parent](const std::string& destination) {
+    CFileExistsDlg dialog(WindowOf(parent));
+    dialog.text = destination;
+    const INT_PTR answer = dialog.DoModal();
+    return answer == CFileExistsDlg::kOverwrite || answer == CFileExistsDlg::kOverwriteAll ? static_cast<int>(answer)
+                                                                                          : kAnswerKeepExisting;
   };
   DownloadSource source;
   source.cardRoot = CardOfDrive(settings.drive);

@@ -43,6 +43,8 @@ enum TextId : unsigned {
   kTextSomeNotCopied = 34,    // %d: files not copied
   kTextNoCard = 35,
   kTextNotThisCamera = 36,   // %s: the camera
+  kTextNamedByDate = 37,
+  kTextNamedByDateTime = 38,
   kTextTransferCaption = 40,
   kTextClearCaption = 41,
 };

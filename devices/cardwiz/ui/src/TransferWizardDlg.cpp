@@ -12,6 +12,7 @@
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/CameraTypeDlg.h"
 #include "cardwizui/SourceDlg.h"
+#include "cardwizui/TwoChoiceDlg.h"
 #include "cardwizui/WizardDestinationDlg.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
@@ -23,7 +24,7 @@ constexpr int kUserFolder = 1011, kNewFolder = 1012, kPrevious = 1013, kNamed = 
 constexpr int kFromCamera = 1016, kFromFolder = 1017;
 constexpr int kSubName = 1021, kComment = 1022, kPreviousEdit = 1023;
 constexpr int kClearCheck = 1031, kRenumberCheck = 1032, kAlbumCheck = 1033;
-constexpr int kCameraLink = 1076, kDriveLink = 1077, kSourceEdit = 1078, kUserFolderEdit = 1079, kWithTime = 1080, kMasterEdit = 1081;
+constexpr int kCameraLink = 1076, kDriveLink = 1077, kSourceEdit = 1078, kUserFolderEdit = 1079, kNamingLink = 1080, kMasterEdit = 1081;
 constexpr int kBrowseSource = 1082, kBrowseMaster = 1083, kBrowseUserFolder = 1084;
 constexpr int kPicturePlace = 1061;
 constexpr UINT kDefaultCameraBitmap = 1002;
@@ -33,8 +34,9 @@ constexpr size_t kMaxComment = 32;
 
 CTransferWizardDlg::CTransferWizardDlg(wxWindow* parent) : CDialog(kWizardTemplate, parent, cardwiz::ResourceInstance()) {
   OnCommand(kStart, [this] { OnOK(); });
-  for (int id : {kUserFolder, kNewFolder, kPrevious, kNamed, kDated, kFromFolder, kWithTime})
+  for (int id : {kUserFolder, kNewFolder, kPrevious, kNamed, kDated, kFromFolder})
     OnCommand(id, [this] { UpdateEnabling(); });
+  OnCommand(kNamingLink, [this] { ChooseNaming(); });
   OnCommand(kFromCamera, [this] { FromCamera(); });
   OnCommand(kDriveLink, [this] { ChooseSource(0); });
   OnCommand(kBrowseSource, [this] { ChooseSource(1); });
@@ -59,7 +61,7 @@ BOOL CTransferWizardDlg::OnInitDialog() {
                               ? settings.currentFolder
                               : settings.specifiedFolder;
   SetDlgItemText(kUserFolderEdit, own.c_str());
-  CheckDlgButton(kWithTime, settings.folderNamingRule == 1 ? BST_CHECKED : BST_UNCHECKED);
+  ShowNaming();
   CheckDlgButton(kClearCheck, settings.clearAfterTransfer ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kRenumberCheck, settings.autoRenumber ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kAlbumCheck, settings.downloadToAlbum ? BST_CHECKED : BST_UNCHECKED);
@@ -121,9 +123,9 @@ int CTransferWizardDlg::RuleShown() const {
 
 void CTransferWizardDlg::UpdateEnabling() {
   const bool fresh = IsDlgButtonChecked(kNewFolder) != 0;
-  for (int id : {kNamed, kDated, kWithTime, kBrowseMaster}) EnableDlgItem(id, fresh ? TRUE : FALSE);
+  for (int id : {kNamed, kDated, kNamingLink, kBrowseMaster}) EnableDlgItem(id, fresh ? TRUE : FALSE);
   EnableDlgItem(kSubName, fresh && IsDlgButtonChecked(kNamed) ? TRUE : FALSE);
-  EnableDlgItem(kComment, fresh && IsDlgButtonChecked(kDated) ? TRUE : FALSE);
+  EnableDlgItem(kComment, fresh && IsDlgButtonChecked(kDated) && settings.folderNamingRuleWithComment ? TRUE : FALSE);
   EnableDlgItem(kUserFolderEdit, IsDlgButtonChecked(kUserFolder) ? TRUE : FALSE);
   EnableDlgItem(kSourceEdit, IsDlgButtonChecked(kFromFolder) ? TRUE : FALSE);
 }
@@ -138,8 +140,6 @@ void CTransferWizardDlg::ReadControls() {
   std::string comment = GetDlgItemText(kComment);
   if (comment.size() > kMaxComment) comment.resize(kMaxComment);
   settings.folderNamingComment = comment;
-  settings.folderNamingRuleWithComment = comment.empty() ? 0 : 1;
-  settings.folderNamingRule = IsDlgButtonChecked(kWithTime) ? 1 : 0;
   if (settings.destinationRule == 3) settings.specifiedFolder = GetDlgItemText(kUserFolderEdit);
   settings.existingFolder = settings.destinationRule == 4 ? 1 : 0;
   settings.clearAfterTransfer = IsDlgButtonChecked(kClearCheck) ? 1 : 0;
@@ -214,6 +214,23 @@ void CTransferWizardDlg::ShowDrive() {
   // A camera is its own source: no drive to choose.
   const bool camera = settings.cameraType.size() >= 4 && wxString(settings.cameraType.substr(0, 4)).IsSameAs("WIA_", false);
   EnableDlgItem(kDriveLink, camera || settings.sourceFolderSelection == 2 ? FALSE : TRUE);
+}
+
+void CTransferWizardDlg::ShowNaming() {
+  SetDlgItemText(kNamingLink,
+                 cardwiz::LoadText(settings.folderNamingRule ? cardwiz::kTextNamedByDateTime : cardwiz::kTextNamedByDate).c_str());
+  Layout();
+}
+
+void CTransferWizardDlg::ChooseNaming() {
+  CTwoChoiceDlg dialog(this);
+  dialog.choice = settings.folderNamingRule;
+  dialog.check = settings.folderNamingRuleWithComment;
+  if (dialog.DoModal() != IDOK) return;
+  settings.folderNamingRule = dialog.choice == 1 ? 1 : 0;
+  settings.folderNamingRuleWithComment = dialog.check ? 1 : 0;
+  ShowRule(1);
+  ShowNaming();
 }
 
 void CTransferWizardDlg::ChooseDestination() {

@@ -191,4 +191,45 @@ EXPECT_FALSE(vmbuitest::SaveScreenshot(&dialog, "cardwiz-destination").empty());
   }
 }
 
+TEST_F(WizardSettingDialogsGui, FolderNamingTakesTheChoicesOnOkOnly) {
+  ASSERT_NE(cardwiz::ResourceInstance(), nullptr);
+  cardwiz::CCameraSettings start;
+  start.destinationRule = 0;
+  for (UINT answer : {IDOK, IDCANCEL}) {
+    int ruleShown = -1;
+    std::string link;
+    bool commentOpen = false;
+    const auto got = RunFromWizard(
+        start, 1080, 1013,
+        [&](CDialog& dialog) {
+          EXPECT_TRUE(dialog.IsDlgButtonChecked(1093));
+          EXPECT_FALSE(dialog.IsDlgButtonChecked(1095));
+          dialog.CheckRadioButton(1093, 1094, 1094);
+          dialog.CheckDlgButton(1095, BST_CHECKED);
+          if (answer == IDOK) {
+            EXPECT_FALSE(vmbuitest::SaveScreenshot(&dialog, "cardwiz-folder-naming").empty());
+          }
+          Click(dialog, static_cast<int>(answer));
+        },
+        [&](CTransferWizardDlg& wizard) {
+          ruleShown = wizard.RuleShown();
+          link = wizard.GetDlgItemText(1080);
+          commentOpen = wizard.GetDlgItem(1022)->IsEnabled();
+        });
+    if (answer == IDOK) {
+      EXPECT_EQ(got.folderNamingRule, 1);
+      EXPECT_EQ(got.folderNamingRuleWithComment, 1);
+      EXPECT_EQ(ruleShown, 1);  // the dated folder
+      EXPECT_EQ(link, cardwiz::LoadText(cardwiz::kTextNamedByDateTime));
+      EXPECT_TRUE(commentOpen);
+    } else {
+      EXPECT_EQ(got.folderNamingRule, 0);
+      EXPECT_EQ(got.folderNamingRuleWithComment, 0);
+      EXPECT_EQ(ruleShown, 0);
+      EXPECT_EQ(link, cardwiz::LoadText(cardwiz::kTextNamedByDate));
+      EXPECT_FALSE(commentOpen);
+    }
+  }
+}
+
 }  // namespace

@@ -35,6 +35,10 @@ class CTransferWizardDlg : public CDialog {
   // The source dialog, opened on a drive (0) or a folder (1).
   void ChooseSource(int mode);
   void ChooseDestination();
+  // How the dated folder is named: by the date, or the date and time, and
+  // whether the comment follows.
+  void ChooseNaming();
+  void ShowNaming();
   // The source is the camera or card of the current camera type.
   void FromCamera();
   void ShowDrive();
