@@ -125,7 +125,7 @@ void CTransferWizardDlg::UpdateEnabling() {
   const bool fresh = IsDlgButtonChecked(kNewFolder) != 0;
   for (int id : {kNamed, kDated, kNamingLink, kBrowseMaster}) EnableDlgItem(id, fresh ? TRUE : FALSE);
   EnableDlgItem(kSubName, fresh && IsDlgButtonChecked(kNamed) ? TRUE : FALSE);
-  EnableDlgItem(kComment, fresh && IsDlgButtonChecked(kDated) && settings.folderNamingRuleWithComment ? TRUE : FALSE);
+  EnableDlgItem(kComment, fresh && IsDlgButtonChecked(kDated) ? TRUE : FALSE);
   EnableDlgItem(kUserFolderEdit, IsDlgButtonChecked(kUserFolder) ? TRUE : FALSE);
   EnableDlgItem(kSourceEdit, IsDlgButtonChecked(kFromFolder) ? TRUE : FALSE);
 }
@@ -139,6 +139,8 @@ void CTransferWizardDlg::ReadControls() {
   settings.subFolderName = GetDlgItemText(kSubName).substr(0, 256);
   std::string comment = GetDlgItemText(kComment);
   if (comment.size() > kMaxComment) comment.resize(kMaxComment);
+  // A comment typed in now is meant to name the folder.
+  if (!comment.empty() && comment != settings.folderNamingComment) settings.folderNamingRuleWithComment = 1;
   settings.folderNamingComment = comment;
   if (settings.destinationRule == 3) settings.specifiedFolder = GetDlgItemText(kUserFolderEdit);
   settings.existingFolder = settings.destinationRule == 4 ? 1 : 0;
