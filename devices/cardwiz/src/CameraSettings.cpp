@@ -147,17 +147,8 @@ std::string DefaultPicturesFolder() {
   return folder.string();
 }
 
-bool BuildCameraProfileList(const std::string& folder, const CameraNamesFn& cameras) {
-  auto& list = ProfileList();
-  list.clear();
-  if (cameras) {
-    for (const std::string& name : cameras()) {
-      auto profile = std::make_unique<CCameraProfile>();
-      profile->cameraType = "WIA_" + name;
-      profile->displayName = name + " (WIA)";
-      list.push_back(std::move(profile));
-    }
-  }
+std::vector<std::unique_ptr<CCameraProfile>> LoadFolderProfiles(const std::string& folder) {
+  std::vector<std::unique_ptr<CCameraProfile>> list;
   auto generic = std::make_unique<CCameraProfile>();
   generic->cameraType = LoadText(kTextGenericCamera).substr(0, 259);
   generic->displayName = generic->cameraType;
@@ -178,6 +169,21 @@ bool BuildCameraProfileList(const std::string& folder, const CameraNamesFn& came
     profile->Load(base + name);
     list.push_back(std::move(profile));
   }
+  return list;
+}
+
+bool BuildCameraProfileList(const std::string& folder, const CameraNamesFn& cameras) {
+  auto& list = ProfileList();
+  list.clear();
+  if (cameras) {
+    for (const std::string& name : cameras()) {
+      auto profile = std::make_unique<CCameraProfile>();
+      profile->cameraType = "WIA_" + name;
+      profile->displayName = name + " (WIA)";
+      list.push_back(std::move(profile));
+    }
+  }
+  for (auto& profile : LoadFolderProfiles(folder)) list.push_back(std::move(profile));
   return true;
 }
 

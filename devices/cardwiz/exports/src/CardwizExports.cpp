@@ -2,6 +2,8 @@
 // list and windows on entry, works on the caller's thread and leaves only
 // "Camera.Ini" (and the card a transfer chose) behind.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <exception>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/ClearConfirmDlg.h"
 #include "cardwizui/DriveChoiceDlg.h"
+#include "cardwizui/FileExistsDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
 #include "platform/ui/Messages.h"
@@ -159,6 +162,13 @@ bool Download(HWND parent, CCameraSettings& settings, CDSCWProgress* progress, C
   ctx.askYesNo = [parent](const std::string& question) {
     return MessageBox(parent, question.c_str(), "", MB_YESNO | MB_ICONQUESTION) == IDYES;
   };
+  ctx.askExisting = [parent](const std::string& destination) {
+    CFileExistsDlg dialog(WindowOf(parent));
+    dialog.text = destination;
+    const INT_PTR answer = dialog.DoModal();
+    return answer == CFileExistsDlg::kOverwrite || answer == CFileExistsDlg::kOverwriteAll ? static_cast<int>(answer)
+                                                                                          : kAnswerKeepExisting;
+  };
   DownloadSource source;
   source.cardRoot = CardOfDrive(settings.drive);
   if (settings.cameraType.rfind("WIA_", 0) == 0 && settings.sourceFolderSelection == 0) source.camera = &cameras.Source();
@@ -272,13 +282,17 @@ int dscwClear(HWND parent, void* progress) {
   CClearConfirmDlg confirm(WindowOf(parent), [](int drive) { return CardOfDrive(drive); });
   confirm.settings = p.settings;
   const INT_PTR answer = confirm.DoModal();
+  // The source may have been changed in the confirmation: it is what is
+  // saved and what is cleared.
+  p.settings = confirm.settings;
   p.settings.Save(p.iniPath);
   if (answer != IDOK) return 0;
   TransferContext ctx;
   ctx.options = p.settings;
   ctx.parent = parent;
   ctx.progress = bar.use;
-  const bool ok = ClearSource(ctx, chosen.cardRoot, chosen.cardRoot.empty() ? &cameras.Source() : nullptr);
+  const bool camera = strncasecmp(p.settings.cameraType.c_str(), "WIA_", 4) == 0;
+  const bool ok = ClearSource(ctx, camera ? std::string() : CardOfDrive(p.settings.drive), camera ? &cameras.Source() : nullptr);
   if (!ok) {
     ShowLastError(parent);
     return 0;

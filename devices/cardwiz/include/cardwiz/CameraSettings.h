@@ -76,6 +76,8 @@ std::string DefaultPicturesFolder();
 // its name), the generic profile, then one per "*.ini" of the folder.
 using CameraNamesFn = std::function<std::vector<std::string>()>;
 bool BuildCameraProfileList(const std::string& folder, const CameraNamesFn& cameras);
+// The generic profile, then one per "*.ini" of the folder (no cameras).
+std::vector<std::unique_ptr<CCameraProfile>> LoadFolderProfiles(const std::string& folder);
 const std::vector<std::unique_ptr<CCameraProfile>>& CameraProfileList();
 // The first profile of that type (exact); else the generic one; else none.
 const CCameraProfile* FindCameraProfile(const std::string& cameraType);

@@ -20,6 +20,9 @@ enum TextId : unsigned {
   kTextNoFreeNumber = 7,
   kTextCancelled = 8,
   kTextLargeDrive = 9,
+  kTextNoSubFolderName = 10,
+  kTextNoFolder = 11,
+  kTextNoClearFolder = 12,
   kTextNoDcim = 13,
   kTextManyOtherFiles = 14,
   kTextNoSourceFolder = 15,   // %s: the folder
@@ -40,6 +43,8 @@ enum TextId : unsigned {
   kTextSomeNotCopied = 34,    // %d: files not copied
   kTextNoCard = 35,
   kTextNotThisCamera = 36,   // %s: the camera
+  kTextNamedByDate = 37,
+  kTextNamedByDateTime = 38,
   kTextTransferCaption = 40,
   kTextClearCaption = 41,
 };

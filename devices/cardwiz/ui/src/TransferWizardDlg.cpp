@@ -1,6 +1,5 @@
 #include "cardwizui/TransferWizardDlg.h"
 
-#include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 
 #include <wx/dcclient.h>
@@ -10,6 +9,11 @@
 #include "cardwiz/CameraSettings.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/SharedHelpers.h"
+#include "cardwiz/SourceChoice.h"
+#include "cardwizui/CameraTypeDlg.h"
+#include "cardwizui/SourceDlg.h"
+#include "cardwizui/TwoChoiceDlg.h"
+#include "cardwizui/WizardDestinationDlg.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
 
@@ -20,7 +24,7 @@ constexpr int kUserFolder = 1011, kNewFolder = 1012, kPrevious = 1013, kNamed = 
 constexpr int kFromCamera = 1016, kFromFolder = 1017;
 constexpr int kSubName = 1021, kComment = 1022, kPreviousEdit = 1023;
 constexpr int kClearCheck = 1031, kRenumberCheck = 1032, kAlbumCheck = 1033;
-constexpr int kCameraLink = 1076, kSourceEdit = 1078, kUserFolderEdit = 1079, kWithTime = 1080, kMasterEdit = 1081;
+constexpr int kCameraLink = 1076, kDriveLink = 1077, kSourceEdit = 1078, kUserFolderEdit = 1079, kNamingLink = 1080, kMasterEdit = 1081;
 constexpr int kBrowseSource = 1082, kBrowseMaster = 1083, kBrowseUserFolder = 1084;
 constexpr int kPicturePlace = 1061;
 constexpr UINT kDefaultCameraBitmap = 1002;
@@ -30,20 +34,15 @@ constexpr size_t kMaxComment = 32;
 
 CTransferWizardDlg::CTransferWizardDlg(wxWindow* parent) : CDialog(kWizardTemplate, parent, cardwiz::ResourceInstance()) {
   OnCommand(kStart, [this] { OnOK(); });
-  for (int id : {kUserFolder, kNewFolder, kPrevious, kNamed, kDated, kFromCamera, kFromFolder, kWithTime})
+  for (int id : {kUserFolder, kNewFolder, kPrevious, kNamed, kDated, kFromFolder})
     OnCommand(id, [this] { UpdateEnabling(); });
-  OnCommand(kBrowseSource, [this] {
-    BrowseInto(kSourceEdit);
-    CheckDlgButton(kFromFolder, BST_CHECKED);
-    CheckDlgButton(kFromCamera, BST_UNCHECKED);
-    UpdateEnabling();
-  });
+  OnCommand(kNamingLink, [this] { ChooseNaming(); });
+  OnCommand(kFromCamera, [this] { FromCamera(); });
+  OnCommand(kDriveLink, [this] { ChooseSource(0); });
+  OnCommand(kBrowseSource, [this] { ChooseSource(1); });
   OnCommand(kBrowseMaster, [this] { BrowseInto(kMasterEdit); });
   OnCommand(kCameraLink, [this] { ChooseCamera(); });
-  OnCommand(kBrowseUserFolder, [this] {
-    BrowseInto(kUserFolderEdit);
-    ShowRule(3);
-  });
+  OnCommand(kBrowseUserFolder, [this] { ChooseDestination(); });
 }
 
 BOOL CTransferWizardDlg::OnInitDialog() {
@@ -52,6 +51,7 @@ BOOL CTransferWizardDlg::OnInitDialog() {
   const std::string camera = profile ? profile->displayName : settings.cameraType;
   if (!camera.empty()) SetDlgItemText(kCameraLink, camera.c_str());
   CheckDlgButton(settings.sourceFolderSelection == 1 ? kFromFolder : kFromCamera, BST_CHECKED);
+  ShowDrive();
   SetDlgItemText(kSourceEdit, settings.sourceFolder.c_str());
   SetDlgItemText(kMasterEdit, settings.masterDestinationFolder.c_str());
   SetDlgItemText(kSubName, settings.subFolderName.c_str());
@@ -61,7 +61,7 @@ BOOL CTransferWizardDlg::OnInitDialog() {
                               ? settings.currentFolder
                               : settings.specifiedFolder;
   SetDlgItemText(kUserFolderEdit, own.c_str());
-  CheckDlgButton(kWithTime, settings.folderNamingRule == 1 ? BST_CHECKED : BST_UNCHECKED);
+  ShowNaming();
   CheckDlgButton(kClearCheck, settings.clearAfterTransfer ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kRenumberCheck, settings.autoRenumber ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kAlbumCheck, settings.downloadToAlbum ? BST_CHECKED : BST_UNCHECKED);
@@ -123,7 +123,7 @@ int CTransferWizardDlg::RuleShown() const {
 
 void CTransferWizardDlg::UpdateEnabling() {
   const bool fresh = IsDlgButtonChecked(kNewFolder) != 0;
-  for (int id : {kNamed, kDated, kWithTime, kBrowseMaster}) EnableDlgItem(id, fresh ? TRUE : FALSE);
+  for (int id : {kNamed, kDated, kNamingLink, kBrowseMaster}) EnableDlgItem(id, fresh ? TRUE : FALSE);
   EnableDlgItem(kSubName, fresh && IsDlgButtonChecked(kNamed) ? TRUE : FALSE);
   EnableDlgItem(kComment, fresh && IsDlgButtonChecked(kDated) ? TRUE : FALSE);
   EnableDlgItem(kUserFolderEdit, IsDlgButtonChecked(kUserFolder) ? TRUE : FALSE);
@@ -132,15 +132,16 @@ void CTransferWizardDlg::UpdateEnabling() {
 
 void CTransferWizardDlg::ReadControls() {
   settings.destinationRule = RuleShown();
-  settings.sourceFolderSelection = IsDlgButtonChecked(kFromFolder) ? 1 : 0;
+  if (IsDlgButtonChecked(kFromFolder)) settings.sourceFolderSelection = 1;
+  else if (settings.sourceFolderSelection == 1) settings.sourceFolderSelection = 0;
   settings.sourceFolder = GetDlgItemText(kSourceEdit);
   settings.masterDestinationFolder = GetDlgItemText(kMasterEdit);
   settings.subFolderName = GetDlgItemText(kSubName).substr(0, 256);
   std::string comment = GetDlgItemText(kComment);
   if (comment.size() > kMaxComment) comment.resize(kMaxComment);
+  // A comment typed in now is meant to name the folder.
+  if (!comment.empty() && comment != settings.folderNamingComment) settings.folderNamingRuleWithComment = 1;
   settings.folderNamingComment = comment;
-  settings.folderNamingRuleWithComment = comment.empty() ? 0 : 1;
-  settings.folderNamingRule = IsDlgButtonChecked(kWithTime) ? 1 : 0;
   if (settings.destinationRule == 3) settings.specifiedFolder = GetDlgItemText(kUserFolderEdit);
   settings.existingFolder = settings.destinationRule == 4 ? 1 : 0;
   settings.clearAfterTransfer = IsDlgButtonChecked(kClearCheck) ? 1 : 0;
@@ -154,23 +155,97 @@ void CTransferWizardDlg::OnOK() {
 }
 
 void CTransferWizardDlg::ChooseCamera() {
-  const auto& profiles = cardwiz::CameraProfileList();
-  if (profiles.empty()) return;
-  wxArrayString names;
-  int chosen = 0;
-  for (size_t i = 0; i < profiles.size(); ++i) {
-    names.Add(wxString::FromUTF8(profiles[i]->displayName));
-    if (profiles[i]->cameraType == settings.cameraType) chosen = static_cast<int>(i);
+  CCameraTypeDlg dialog(this);
+  dialog.cameraType = settings.cameraType;
+  const INT_PTR answer = dialog.DoModal();
+  if (answer == CCameraTypeDlg::kSourceLink) {
+    ChooseSource(0);
+    return;
   }
-  wxSingleChoiceDialog dialog(this, "", GetTitle(), names);
-  dialog.SetSelection(chosen);
-  if (dialog.ShowModal() != wxID_OK) return;
-  const cardwiz::CCameraProfile& profile = *profiles[static_cast<size_t>(dialog.GetSelection())];
-  settings.cameraType = profile.cameraType;
-  settings.bitmapFile = profile.bitmapFile;
-  SetDlgItemText(kCameraLink, profile.displayName.c_str());
+  if (answer != IDOK) return;
+  settings.cameraType = dialog.cameraType;
+  settings.bitmapFile = dialog.bitmapFile;
+  if (const cardwiz::CCameraProfile* profile = cardwiz::FindCameraProfile(settings.cameraType))
+    SetDlgItemText(kCameraLink, profile->displayName.c_str());
   LoadCameraPicture();
+  FromCamera();
   Layout();
+}
+
+void CTransferWizardDlg::FromCamera() {
+  // A camera whose profile allows neither a drive nor a folder is read
+  // through the camera itself.
+  const cardwiz::CCameraProfile* profile = cardwiz::FindCameraProfile(settings.cameraType);
+  settings.sourceFolderSelection = profile && (profile->settingFlags & 3) == 3 ? 2 : 0;
+  CheckDlgButton(kFromCamera, BST_CHECKED);
+  CheckDlgButton(kFromFolder, BST_UNCHECKED);
+  ShowDrive();
+  UpdateEnabling();
+}
+
+void CTransferWizardDlg::ChooseSource(int mode) {
+  CSourceDlg dialog(this);
+  dialog.cameraType = settings.cameraType;
+  dialog.drive = settings.drive;
+  dialog.mode = mode;
+  dialog.sourceFolder = GetDlgItemText(kSourceEdit);
+  if (dialog.DoModal() != IDOK) return;
+  settings.drive = dialog.drive;
+  settings.sourceFolder = dialog.sourceFolder;
+  settings.sourceFolderSelection = dialog.mode;
+  if (dialog.cameraType != settings.cameraType) {
+    settings.cameraType = dialog.cameraType;
+    if (const cardwiz::CCameraProfile* profile = cardwiz::FindCameraProfile(settings.cameraType)) {
+      settings.bitmapFile = profile->bitmapFile;
+      SetDlgItemText(kCameraLink, profile->displayName.c_str());
+    }
+    LoadCameraPicture();
+  }
+  SetDlgItemText(kSourceEdit, settings.sourceFolder.c_str());
+  CheckDlgButton(kFromFolder, dialog.mode == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kFromCamera, dialog.mode == 1 ? BST_UNCHECKED : BST_CHECKED);
+  ShowDrive();
+  UpdateEnabling();
+  Layout();
+}
+
+void CTransferWizardDlg::ShowDrive() {
+  const std::vector<std::string> roots = cardwiz::CardRoots();
+  const bool known = settings.drive >= 0 && static_cast<size_t>(settings.drive) < roots.size();
+  SetDlgItemText(kDriveLink, known ? roots[static_cast<size_t>(settings.drive)].c_str() : "(any card)");
+  // A camera is its own source: no drive to choose.
+  const bool camera = settings.cameraType.size() >= 4 && wxString(settings.cameraType.substr(0, 4)).IsSameAs("WIA_", false);
+  EnableDlgItem(kDriveLink, camera || settings.sourceFolderSelection == 2 ? FALSE : TRUE);
+}
+
+void CTransferWizardDlg::ShowNaming() {
+  SetDlgItemText(kNamingLink,
+                 cardwiz::LoadText(settings.folderNamingRule ? cardwiz::kTextNamedByDateTime : cardwiz::kTextNamedByDate).c_str());
+  Layout();
+}
+
+void CTransferWizardDlg::ChooseNaming() {
+  CTwoChoiceDlg dialog(this);
+  dialog.choice = settings.folderNamingRule;
+  dialog.check = settings.folderNamingRuleWithComment;
+  if (dialog.DoModal() != IDOK) return;
+  settings.folderNamingRule = dialog.choice == 1 ? 1 : 0;
+  settings.folderNamingRuleWithComment = dialog.check ? 1 : 0;
+  ShowRule(1);
+  ShowNaming();
+}
+
+void CTransferWizardDlg::ChooseDestination() {
+  CWizardDestinationDlg dialog(this);
+  dialog.specifiedFolder = settings.specifiedFolder;
+  dialog.rule = settings.existingFolder == 1 ? 4 : 3;
+  dialog.useCurrentFolder = settings.existingFolder;
+  if (dialog.DoModal() != IDOK) return;
+  settings.specifiedFolder = dialog.specifiedFolder;
+  settings.existingFolder = dialog.useCurrentFolder;
+  const std::string shown = dialog.useCurrentFolder == 1 ? settings.currentFolder : settings.specifiedFolder;
+  SetDlgItemText(kUserFolderEdit, shown.c_str());
+  ShowRule(dialog.useCurrentFolder == 1 ? 4 : 3);
 }
 
 void CTransferWizardDlg::BrowseInto(int edit) {

@@ -1,7 +1,8 @@
 #pragma once
 // The question before a card, camera or folder is cleared: the line names
 // the source (the folder, the camera, or the card's drive, shortened) in the
-// text the template gives it.
+// text the template gives it. Button 1001 changes the source in the clear
+// source dialog (not for a camera, which is its own source).
 
 #include <functional>
 #include <string>
@@ -19,5 +20,9 @@ class CClearConfirmDlg : public CDialog {
   BOOL OnInitDialog() override;
 
  private:
+  void ChangeSource();
+  void ShowSource();
+
   std::function<std::string(int drive)> m_driveRoot;
+  std::string m_format;
 };

@@ -30,8 +30,18 @@ class CTransferWizardDlg : public CDialog {
   void UpdateEnabling();
   void ReadControls();
   void BrowseInto(int edit);
-  // The camera profiles (the generic card first) to pick the camera from.
+  // The camera type dialog; its source link goes on to the source dialog.
   void ChooseCamera();
+  // The source dialog, opened on a drive (0) or a folder (1).
+  void ChooseSource(int mode);
+  void ChooseDestination();
+  // How the dated folder is named: by the date, or the date and time, and
+  // whether the comment follows.
+  void ChooseNaming();
+  void ShowNaming();
+  // The source is the camera or card of the current camera type.
+  void FromCamera();
+  void ShowDrive();
   void LoadCameraPicture();
 
   wxWindow* m_pictureArea = nullptr;

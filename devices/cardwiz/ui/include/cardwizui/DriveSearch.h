@@ -1,0 +1,35 @@
+#pragma once
+// Helpers the wizard's setting dialogs share: the folder browser of the
+// browse library, and the search of a dialog's drive list for the cards
+// (with the searching note shown while drives are looked at).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+namespace cardwizui {
+
+// The browse library's folder chooser started at `path`; true with the
+// chosen folder in `path`, false (path unchanged) when none was chosen.
+bool BrowseForFolder(wxWindow* owner, std::string& path);
+
+// Trims blanks at both ends.
+std::string Trimmed(const std::string& text);
+
+// Looks at each drive root and keeps those `matches` answers with a key
+// for; none found asks text 19 (Retry looks again); one is taken; several
+// are offered in the choice dialog, `initial` preselected. The index into
+// `roots` and the key, or -1 when nothing was taken.
+using DriveKeyFn = std::function<bool(const std::string& root, std::string& key)>;
+int SearchDrives(wxWindow* parent, const std::vector<std::string>& roots, int initial, const DriveKeyFn& matches,
+                 std::string& key);
+
+// A drive is a card when a camera profile knows it, or it holds "DCIM"
+// picture folders (the generic card's key).
+bool CardByProfileOrDcim(const std::string& root, std::string& key);
+// A drive is a card when it holds "DCIM" picture folders.
+bool CardByDcim(const std::string& root, std::string& key);
+
+}  // namespace cardwizui

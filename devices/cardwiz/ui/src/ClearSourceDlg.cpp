@@ -1,0 +1,147 @@
+#include "cardwizui/ClearSourceDlg.h"
+
+#include <wx/choice.h>
+#include <wx/listbox.h>
+
+#include "cardwiz/CardwizTexts.h"
+#include "cardwiz/SourceChoice.h"
+#include "cardwizui/DriveSearch.h"
+
+namespace {
+constexpr UINT kClrClearSourceTemplate = 1001;
+constexpr int kClrProfiles = 1041, kClrDriveList = 1051, kClrDriveRadio = 1082, kClrFolderRadio = 1083, kClrFolderEdit = 1021;
+constexpr int kClrSourceLabel = 1061, kClrDriveLabel = 1062;
+constexpr int kClrBrowse = 1001, kClrSearch = 1003;
+
+}  // namespace
+
+CClearSourceDlg::CClearSourceDlg(wxWindow* parent)
+    : CDialog(kClrClearSourceTemplate, parent, cardwiz::ResourceInstance()) {
+  OnControl(kClrProfiles, CBN_SELCHANGE, [this] {
+    if (m_ready) TakeProfile();
+  });
+  OnControl(kClrDriveList, LBN_SELCHANGE, [this] {
+    auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kClrDriveList));
+    if (!m_ready || !list || list->GetSelection() == wxNOT_FOUND) return;
+    drive = list->GetSelection();
+    mode = 0;
+    ApplyMode();
+  });
+  OnControl(kClrFolderEdit, EN_CHANGE, [this] {
+    // Typing (not the text put there at the start) means the folder.
+    const std::string text = GetDlgItemText(kClrFolderEdit);
+    if (!m_ready || text == sourceFolder) return;
+    sourceFolder = text;
+    mode = 1;
+    ApplyMode();
+  });
+  OnCommand(kClrDriveRadio, [this] {
+    if (!m_ready) return;
+    mode = 0;
+    ApplyMode();
+  });
+  OnCommand(kClrFolderRadio, [this] {
+    if (!m_ready) return;
+    mode = 1;
+    ApplyMode();
+  });
+  OnCommand(kClrBrowse, [this] {
+    if (!m_ready) return;
+    std::string folder;
+    if (!cardwizui::BrowseForFolder(this, folder)) return;
+    SetDlgItemText(kClrFolderEdit, folder.c_str());
+    sourceFolder = folder;
+    mode = 1;
+    ApplyMode();
+  });
+  OnCommand(kClrSearch, [this] {
+    if (m_ready) Search();
+  });
+}
+
+BOOL CClearSourceDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  // The window carries its template's number, which the browse button
+  // shares: controls are looked up by number, so the window gives it up.
+  SetId(wxID_ANY);
+  if (!profileFolder.empty() && profileFolder.back() != '/') profileFolder += '/';
+  m_profiles = cardwiz::LoadFolderProfiles(profileFolder);
+  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kClrProfiles))) {
+    for (size_t i = 0; i < m_profiles.size(); ++i) {
+      list->Append(wxString::FromUTF8(m_profiles[i]->displayName));
+      if (m_profiles[i]->cameraType == cameraType) m_profileIndex = static_cast<int>(i);
+    }
+    list->SetSelection(m_profileIndex);
+  }
+  if (drives.empty()) drives = cardwiz::CardRoots();
+  if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kClrDriveList)))
+    for (const std::string& root : drives) list->Append(wxString::FromUTF8(root));
+  ShowDrive();
+  SetDlgItemText(kClrFolderEdit, sourceFolder.c_str());
+  ApplyMode();
+  m_ready = true;
+  ApplyProfile();
+  return TRUE;
+}
+
+void CClearSourceDlg::ShowDrive() {
+  auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kClrDriveList));
+  if (!list || drive < 0 || static_cast<unsigned>(drive) >= list->GetCount()) return;
+  list->SetSelection(drive);
+  list->EnsureVisible(drive);
+}
+
+void CClearSourceDlg::TakeProfile() {
+  auto* list = dynamic_cast<wxChoice*>(GetDlgItem(kClrProfiles));
+  const int chosen = list ? list->GetSelection() : -1;
+  if (chosen < 0 || static_cast<size_t>(chosen) >= m_profiles.size()) return;
+  sourceFolder = GetDlgItemText(kClrFolderEdit);
+  m_profileIndex = chosen;
+  cameraType = m_profiles[static_cast<size_t>(chosen)]->cameraType;
+  bitmapFile = m_profiles[static_cast<size_t>(chosen)]->bitmapFile;
+  ApplyProfile();
+}
+
+void CClearSourceDlg::ApplyProfile() {
+  const int flags = m_profiles.empty() ? 0 : m_profiles[static_cast<size_t>(m_profileIndex)]->settingFlags;
+  m_driveAllowed = flags != 1 && flags != 3;
+  m_folderAllowed = flags != 2 && flags != 3;
+  if (flags == 1) mode = 1;
+  if (flags == 2) mode = 0;
+  ApplyMode();
+}
+
+void CClearSourceDlg::ApplyMode() {
+  CheckRadioButton(kClrDriveRadio, kClrFolderRadio, mode == 1 ? kClrFolderRadio : kClrDriveRadio);
+  const bool onDrive = mode == 0 && m_driveAllowed, onFolder = mode == 1 && m_folderAllowed;
+  EnableDlgItem(kClrSourceLabel, m_driveAllowed || m_folderAllowed);
+  EnableDlgItem(kClrDriveRadio, m_driveAllowed);
+  EnableDlgItem(kClrDriveLabel, m_driveAllowed);
+  EnableDlgItem(kClrDriveList, onDrive);
+  EnableDlgItem(kClrSearch, onDrive);
+  EnableDlgItem(kClrFolderRadio, m_folderAllowed);
+  EnableDlgItem(kClrFolderEdit, onFolder);
+  EnableDlgItem(kClrBrowse, onFolder);
+}
+
+void CClearSourceDlg::Search() {
+  std::string key;
+  const int found = cardwizui::SearchDrives(this, drives, drive, cardwizui::CardByDcim, key);
+  if (found < 0) return;
+  drive = found;
+  mode = 0;
+  ShowDrive();
+  ApplyMode();
+}
+
+void CClearSourceDlg::OnOK() {
+  sourceFolder = GetDlgItemText(kClrFolderEdit);
+  if (mode == 1) {
+    sourceFolder = cardwizui::Trimmed(sourceFolder);
+    if (sourceFolder.empty()) {
+      MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoClearFolder).c_str(), "", MB_OK | MB_ICONWARNING);
+      return;
+    }
+  }
+  EndDialog(IDOK);
+}

@@ -1,0 +1,102 @@
+#include "cardwizui/DriveSearch.h"
+
+#include <cstdlib>
+
+#include "K32BROWS/k32Brows.h"
+#include "cardwiz/CardwizTexts.h"
+#include "cardwiz/MediaKinds.h"
+#include "cardwiz/SourceChoice.h"
+#include "cardwizui/DriveChoiceDlg.h"
+#include "platform/Modules.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/uiframe/Dialog.h"
+
+namespace cardwizui {
+
+namespace {
+constexpr UINT kSearchingNote = 1006;
+
+HWND WindowHandleOf(wxWindow* window) {
+  auto* target = dynamic_cast<platform::ui::MessageTarget*>(window);
+  return target ? target->GetSafeHwnd() : nullptr;
+}
+}  // namespace
+
+bool BrowseForFolder(wxWindow* owner, std::string& path) {
+  HMODULE lib = LoadLibrary("k32Brows.dll");
+  if (!lib) return false;
+  bool chose = false;
+  if (auto find = reinterpret_cast<KBFINDFILEPROC>(GetProcAddress(lib, "kbFindFile"))) {
+    const std::string start = path.substr(0, 259);
+    HGLOBAL block = nullptr;
+    const HWND handle = WindowHandleOf(owner);
+    if (find(handle, nullptr, handle, start.c_str(), KB_MODE_FOLDER, &block, 0, 0) && block) {
+      path = static_cast<const char*>(block);
+      chose = true;
+    }
+    std::free(block);
+  }
+  FreeLibrary(lib);
+  return chose;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool CardByProfileOrDcim(const std::string& root, std::string& key) {
+  const auto found = cardwiz::ListSources({root}, {});
+  if (found.empty()) return false;
+  key = found.front().profileKey;
+  return true;
+}
+
+bool CardByDcim(const std::string& root, std::string& key) {
+  cardwiz::CDcimFolderList list;
+  if (!cardwiz::IsDriveReady(root) || !list.Begin(root)) return false;
+  key = cardwiz::LoadText(cardwiz::kTextGenericCamera);
+  return true;
+}
+
+int SearchDrives(wxWindow* parent, const std::vector<std::string>& roots, int initial, const DriveKeyFn& matches,
+                 std::string& key) {
+  for (;;) {
+    std::vector<int> found;
+    std::vector<std::string> keys;
+    int preselect = -1;
+    {
+      // The note stays up while the drives are looked at.
+      CDialog note(kSearchingNote, parent, cardwiz::ResourceInstance());
+      note.Create(kSearchingNote, parent);
+      note.Update();
+      for (size_t i = 0; i < roots.size(); ++i) {
+        std::string one;
+        if (!matches(roots[i], one)) continue;
+        if (static_cast<int>(i) == initial) preselect = static_cast<int>(found.size());
+        found.push_back(static_cast<int>(i));
+        keys.push_back(one);
+      }
+      note.Hide();
+    }
+    if (found.empty()) {
+      if (MessageBox(WindowHandleOf(parent), cardwiz::LoadText(cardwiz::kTextCardNotReady).c_str(), "",
+                     MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY)
+        continue;
+      return -1;
+    }
+    size_t taken = 0;
+    if (found.size() > 1) {
+      CDriveChoiceDlg choice(parent);
+      for (int i : found) choice.texts.push_back(roots[static_cast<size_t>(i)]);
+      choice.chosen = preselect;
+      if (choice.DoModal() != IDOK || choice.chosen < 0 || static_cast<size_t>(choice.chosen) >= found.size()) return -1;
+      taken = static_cast<size_t>(choice.chosen);
+    }
+    key = keys[taken];
+    return found[taken];
+  }
+}
+
+}  // namespace cardwizui

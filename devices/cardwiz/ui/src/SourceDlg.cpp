@@ -1,0 +1,94 @@
+#include "cardwizui/SourceDlg.h"
+
+#include <wx/listbox.h>
+
+#include "cardwiz/CardwizTexts.h"
+#include "cardwiz/SourceChoice.h"
+#include "cardwizui/DriveSearch.h"
+
+namespace {
+constexpr UINT kSrcSourceTemplate = 1011;
+constexpr int kSrcDriveRadio = 1088, kSrcFolderRadio = 1089, kSrcDriveList = 1090, kSrcFolderEdit = 1091;
+constexpr int kSrcSearch = 3, kSrcBrowse = 4;
+constexpr unsigned long kSrcMaxFolder = 260;
+}  // namespace
+
+CSourceDlg::CSourceDlg(wxWindow* parent) : CDialog(kSrcSourceTemplate, parent, cardwiz::ResourceInstance()) {
+  OnCommand(kSrcDriveRadio, [this] {
+    mode = 0;
+    ShowDrive();
+    if (wxWindow* list = GetDlgItem(kSrcDriveList)) list->SetFocus();
+    ApplyEnabling();
+  });
+  OnCommand(kSrcFolderRadio, [this] {
+    mode = 1;
+    if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList))) list->SetSelection(wxNOT_FOUND);
+    ApplyEnabling();
+  });
+  OnControl(kSrcDriveList, LBN_SELCHANGE, [this] {
+    auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList));
+    if (!m_ready || !list || list->GetSelection() == wxNOT_FOUND) return;
+    drive = list->GetSelection();
+    ApplyEnabling();
+  });
+  OnCommand(kSrcBrowse, [this] {
+    std::string folder = GetDlgItemText(kSrcFolderEdit);
+    if (!cardwizui::BrowseForFolder(this, folder)) return;
+    SetDlgItemText(kSrcFolderEdit, folder.c_str());
+    sourceFolder = folder;
+    mode = 1;
+    CheckRadioButton(kSrcDriveRadio, kSrcFolderRadio, kSrcFolderRadio);
+    ApplyEnabling();
+  });
+  OnCommand(kSrcSearch, [this] { Search(); });
+}
+
+BOOL CSourceDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (drives.empty()) drives = cardwiz::CardRoots();
+  if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList)))
+    for (const std::string& root : drives) list->Append(wxString::FromUTF8(root));
+  CheckRadioButton(kSrcDriveRadio, kSrcFolderRadio, mode == 1 ? kSrcFolderRadio : kSrcDriveRadio);
+  if (mode != 1) ShowDrive();
+  ApplyEnabling();
+  m_ready = true;
+  platform::LimitEditText(GetDlgItem(kSrcFolderEdit), kSrcMaxFolder);
+  SetDlgItemText(kSrcFolderEdit, sourceFolder.c_str());
+  return TRUE;
+}
+
+void CSourceDlg::ShowDrive() {
+  auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList));
+  if (!list || drive < 0 || static_cast<unsigned>(drive) >= list->GetCount()) return;
+  list->SetSelection(drive);
+  list->EnsureVisible(drive);
+}
+
+void CSourceDlg::ApplyEnabling() {
+  const bool driveMode = IsDlgButtonChecked(kSrcDriveRadio) != 0;
+  EnableDlgItem(kSrcDriveList, driveMode);
+  EnableDlgItem(kSrcSearch, driveMode);
+  EnableDlgItem(kSrcFolderEdit, !driveMode);
+  EnableDlgItem(kSrcBrowse, !driveMode);
+}
+
+void CSourceDlg::Search() {
+  std::string key;
+  const int found = cardwizui::SearchDrives(this, drives, drive, cardwizui::CardByProfileOrDcim, key);
+  if (found < 0) return;
+  cameraType = key;
+  drive = found;
+  ShowDrive();
+}
+
+void CSourceDlg::OnOK() {
+  sourceFolder = GetDlgItemText(kSrcFolderEdit);
+  if (mode == 1) {
+    sourceFolder = cardwizui::Trimmed(sourceFolder);
+    if (sourceFolder.empty()) {
+      MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoFolder).c_str(), "", MB_OK | MB_ICONWARNING);
+      return;
+    }
+  }
+  EndDialog(IDOK);
+}
