@@ -34,15 +34,7 @@ bool CDibConverter::Convert(const AVFrame& f, std::span<uint8_t> packed) {
   }
   if (sws_scale(scale_.get(), f.data, f.linesize, 0, f.height, rgb_->data, rgb_->linesize) != f.height)
     return false;
-  // Every row is written below, so a buffer that already holds this layout's
-  // header (the reader's own, frame after frame) is not laid out and cleared
-  // again.
-  const bool laidOut = header_.size() == info.bitsOffset &&
-                       std::memcmp(packed.data(), header_.data(), header_.size()) == 0;
-  if (!laidOut) {
-    if (!platform::ui::WritePackedDibHeader(info, {}, packed)) return false;
-    header_.assign(packed.begin(), packed.begin() + static_cast<ptrdiff_t>(info.bitsOffset));
-  }
+  if (!platform::ui::WritePackedDibHeader(info, {}, packed)) return false;
   const size_t rowBytes = static_cast<size_t>(f.width) * 3;
   for (int y = 0; y < f.height; ++y) {
     const uint8_t* src = rgb_->data[0] + static_cast<ptrdiff_t>(y) * rgb_->linesize[0];

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "FfmpegHandles.h"
 #include "platform/ui/Dib.h"
@@ -27,7 +26,6 @@ class CDibConverter {
   // of its own padded rows, and the rows are copied from there.
   ScalePtr scale_;
   FramePtr rgb_;
-  std::vector<uint8_t> header_;  // the header bytes last laid out
 };
 
 }  // namespace k32video
