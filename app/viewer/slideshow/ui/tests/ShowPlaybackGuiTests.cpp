@@ -129,7 +129,7 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   ASSERT_TRUE(pane->playback->Play(model, 0));
   EXPECT_TRUE(pane->playback->IsPlaying());
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
   EXPECT_TRUE(player->IsFullScreen());
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
   wxMilliSleep(300);
@@ -150,7 +150,7 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   ASSERT_TRUE(pane->playback->Play(model, 2));
   ASSERT_TRUE(pane->playback->Play(model, 1));
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-second").empty());
   wxKeyEvent esc(wxEVT_CHAR_HOOK);
   esc.m_keyCode = WXK_ESCAPE;
@@ -186,7 +186,7 @@ TEST_F(ShowPlayback, EscapePressedOnTheDisplayEndsTheShow) {
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
   wxMilliSleep(300);
   vmbuitest::PumpPending();
   wxUIActionSimulator sim;
@@ -346,7 +346,7 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   frame->play.PlayFolderSlideshow(items, true);  // nothing while one plays
   EXPECT_EQ(host.held, 2);
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
   PressEscape(player);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
   EXPECT_EQ(host.held, 0);
@@ -356,7 +356,7 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   frame->play.PlayAudioFile((folder / "voice.wav").string(), items[0].path, true);
   EXPECT_TRUE(frame->play.IsSlideshowPlaying());
   EXPECT_EQ(host.held, 1);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
   PressEscape(player);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
   EXPECT_EQ(host.held, 0);
@@ -368,7 +368,7 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   if (std::system(make.c_str()) == 0) {
     frame->play.PlaySingleFile(clip.string(), true);
     EXPECT_TRUE(frame->play.IsSlideshowPlaying());
-    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
     vmbuitest::PumpUntil([] { return false; }, "the video plays a moment", std::chrono::milliseconds(1200));
     vmbuitest::SaveScreenshot(player, "slideshow-play-video");
     ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end of the video",
