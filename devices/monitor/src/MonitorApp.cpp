@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "monitor/CardProbe.h"
+#include "monitor/DesktopEvents.h"
 #include "monitorui/CardMonitorDlg.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/Sync.h"
@@ -44,7 +45,8 @@ class CMonitorApp : public platform::ui::UiApp {
     }
     // 3. The hidden window and the tray icon; the program lives while the
     // window does.
-    auto* dlg = new CCardMonitorDlg(std::make_unique<monitor::CCardProbe>(&monitor::MountedVolumeRoots));
+    auto* dlg = new CCardMonitorDlg(std::make_unique<monitor::CCardProbe>(&monitor::MountedVolumeRoots), true,
+                                    monitor::MakeDesktopEvents());
     if (!dlg->Start()) {
       dlg->Destroy();
       return FALSE;

@@ -47,8 +47,9 @@ class CMonitorTrayIcon : public wxTaskBarIcon {
 
 }  // namespace
 
-CCardMonitorDlg::CCardMonitorDlg(std::unique_ptr<monitor::CCardProbe> probe, bool withTrayIcon)
-    : CDialog(kMonitorTemplate, nullptr), m_probe(std::move(probe)), m_withTray(withTrayIcon) {
+CCardMonitorDlg::CCardMonitorDlg(std::unique_ptr<monitor::CCardProbe> probe, bool withTrayIcon,
+                                 std::unique_ptr<monitor::IDesktopEvents> events)
+    : CDialog(kMonitorTemplate, nullptr), m_probe(std::move(probe)), m_withTray(withTrayIcon), m_events(std::move(events)) {
   SetWindowClassName(kMonitorWindowClass);
   OnCommand(kCmdToggle, [this] { ToggleDetection(); });
   OnCommand(kCmdOptions, [this] { RunOptions(); });
@@ -58,6 +59,8 @@ CCardMonitorDlg::CCardMonitorDlg(std::unique_ptr<monitor::CCardProbe> probe, boo
 }
 
 CCardMonitorDlg::~CCardMonitorDlg() {
+  // No desktop event may reach the window once it is going.
+  m_events.reset();
   StopTimer();
   if (m_tray) {
     m_tray->RemoveIcon();
@@ -98,6 +101,14 @@ BOOL CCardMonitorDlg::OnInitDialog() {
   // Detection starts on.
   m_enabled = false;
   ToggleDetection();
+  if (m_events) {
+    const HWND self = GetSafeHwnd();
+    m_sessionWatched = m_events->WatchSession([self](bool active) {
+      ::PostMessage(self, monitor::kMsgSessionChange,
+                  active ? monitor::kSessionConsoleConnect : monitor::kSessionConsoleDisconnect, 0);
+    });
+    m_events->WatchMounts([self] { ::PostMessage(self, WM_DEVICECHANGE, monitor::kDeviceArrival, 0); });
+  }
   return TRUE;
 }
 
@@ -125,6 +136,8 @@ LRESULT CCardMonitorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     UpdateTrayIcon();
     return 0;
   }
+  if (msg == WM_DEVICECHANGE) OnDeviceChange();
+  if (msg == monitor::kMsgSessionChange && m_sessionWatched && OnSessionChange(wParam)) return 0;
   return CDialog::WindowProc(msg, wParam, lParam);
 }
 
@@ -163,9 +176,29 @@ void CCardMonitorDlg::ToggleDetection() {
   else StopTimer();
 }
 
-void CCardMonitorDlg::OnTimer() {
+void CCardMonitorDlg::OnTimer() { LookForCard(); }
+
+// A volume was mounted: look at once rather than at the next tick.
+void CCardMonitorDlg::OnDeviceChange() { LookForCard(); }
+
+bool CCardMonitorDlg::OnSessionChange(WPARAM code) {
+  switch (code) {
+    case monitor::kSessionConsoleConnect: m_paused = false; return true;
+    case monitor::kSessionConsoleDisconnect: m_paused = true; return true;
+    // Locking the screen or logging on and off elsewhere changes nothing.
+    case monitor::kSessionRemoteDisconnect:
+    case monitor::kSessionLogon:
+    case monitor::kSessionLogoff:
+    case monitor::kSessionLock:
+    case monitor::kSessionUnlock: return true;
+    default: return false;
+  }
+}
+
+void CCardMonitorDlg::LookForCard() {
   ReapChildren();
-  if (!m_enabled || m_chooserShown || !m_probe) return;
+  // While the session is away the timer keeps running; nothing is offered.
+  if (!m_enabled || m_paused || m_chooserShown || !m_probe) return;
   monitor::CardDetectInfo info;
   if (!m_probe->Detect(info)) return;
   StopTimer();

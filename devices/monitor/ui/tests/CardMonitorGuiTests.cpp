@@ -185,6 +185,72 @@ TEST_F(CardMonitorGui, OffersTheProgramsAndStartsTheChosenOneWithTheCardsFolder)
   vmbuitest::PumpPending();
 }
 
+// The desktop's events as a test hands them in.
+class FakeDesktopEvents : public monitor::IDesktopEvents {
+ public:
+  explicit FakeDesktopEvents(bool hasSessions) : m_hasSessions(hasSessions) {}
+  bool WatchSession(std::function<void(bool)> onChange) override {
+    session = std::move(onChange);
+    return m_hasSessions;
+  }
+  void WatchMounts(std::function<void()> onMount) override { mount = std::move(onMount); }
+  std::function<void(bool)> session;
+  std::function<void()> mount;
+
+ private:
+  bool m_hasSessions;
+};
+
+TEST_F(CardMonitorGui, AMountIsLookedAtAtOnceAndASessionAwayFromTheScreenIsNotOffered) {
+  RegisterHandler("v", "Viewer", MakeIcon(dir_ / "v.png", 40), MakeRecorder(dir_ / "v.sh", dir_ / "record"), "[APPPATH]");
+  for (const bool hasSessions : {true, false}) {
+    SCOPED_TRACE(hasSessions ? "with a login manager" : "without one");
+    std::vector<std::string> mounted;
+    auto events = std::make_unique<FakeDesktopEvents>(hasSessions);
+    FakeDesktopEvents* desktop = events.get();
+    auto* dlg = new CCardMonitorDlg(std::make_unique<monitor::CCardProbe>([&] { return mounted; }), false,
+                                    std::move(events));
+    ASSERT_TRUE(dlg->Start());
+    ASSERT_TRUE(desktop->session && desktop->mount);
+
+    // A mount brings the offer without waiting for the next tick.
+    MakeCard(dir_ / "card 1");
+    mounted = {(dir_ / "card 1").string()};
+    desktop->mount();
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return dlg->IsChooserShown(); }, "the offer after a mount"));
+    Command(*dlg, IDCANCEL);
+
+    // The session switched away: the timer runs on, nothing is offered. A
+    // lock changes nothing. Without a login manager there is no pause.
+    desktop->session(false);
+    vmbuitest::PumpPending();
+    EXPECT_EQ(dlg->IsPaused(), hasSessions);
+    SendMessage(dlg->GetSafeHwnd(), monitor::kMsgSessionChange, monitor::kSessionLock, 0);
+    EXPECT_EQ(dlg->IsPaused(), hasSessions);
+    MakeCard(dir_ / "card 2");
+    mounted.push_back((dir_ / "card 2").string());
+    Tick(*dlg);
+    desktop->mount();
+    vmbuitest::PumpPending();
+    // Paused, the look goes on (the timer runs); otherwise the offer shows.
+    EXPECT_EQ(dlg->IsDetecting(), hasSessions);
+    EXPECT_EQ(dlg->IsChooserShown(), !hasSessions);
+    if (!hasSessions) Command(*dlg, IDCANCEL);
+
+    // Back on the screen: the card is offered at the next look.
+    desktop->session(true);
+    vmbuitest::PumpPending();
+    EXPECT_FALSE(dlg->IsPaused());
+    if (hasSessions) {
+      Tick(*dlg);
+      EXPECT_TRUE(dlg->IsChooserShown());
+      Command(*dlg, IDCANCEL);
+    }
+    Command(*dlg, CCardMonitorDlg::kCmdExit);
+    vmbuitest::PumpPending();
+  }
+}
+
 TEST_F(CardMonitorGui, AnAlwaysRunProgramThatIsGoneFallsBackToTheOffer) {
   const fs::path record = dir_ / "record";
   RegisterHandler("v", "Viewer", MakeIcon(dir_ / "v.png", 40), MakeRecorder(dir_ / "v.sh", record), "[APPPATH]");

@@ -12,6 +12,7 @@
 
 #include "monitor/CHandlerRegistry.h"
 #include "monitor/CardProbe.h"
+#include "monitor/DesktopEvents.h"
 #include "monitor/HandlerRegistry.h"
 #include "platform/uiframe/Dialog.h"
 
@@ -31,8 +32,11 @@ class CCardMonitorDlg : public CDialog {
   static constexpr UINT_PTR kDetectTimer = 1000;
   static constexpr UINT kDetectEveryMs = 2000;
 
-  // `probe` finds the cards; `withTrayIcon` false leaves the tray alone.
-  explicit CCardMonitorDlg(std::unique_ptr<monitor::CCardProbe> probe, bool withTrayIcon = true);
+  // `probe` finds the cards; `withTrayIcon` false leaves the tray alone;
+  // `events`, when given, brings mounts (a look at once) and session
+  // switches (no offers while the session is away from the screen).
+  explicit CCardMonitorDlg(std::unique_ptr<monitor::CCardProbe> probe, bool withTrayIcon = true,
+                           std::unique_ptr<monitor::IDesktopEvents> events = nullptr);
   ~CCardMonitorDlg() override;
 
   // Makes the hidden window and the tray icon and starts looking for cards;
@@ -42,6 +46,8 @@ class CCardMonitorDlg : public CDialog {
   bool IsDetectionEnabled() const { return m_enabled; }
   bool IsDetecting() const { return m_timerRunning; }
   bool IsChooserShown() const { return m_chooserShown; }
+  // True while the user's session is switched away from the screen.
+  bool IsPaused() const { return m_paused; }
   // The tray menu as it would show now.
   std::unique_ptr<wxMenu> BuildTrayMenu() const;
   CIconListBox* OfferList() const { return m_list; }
@@ -55,6 +61,10 @@ class CCardMonitorDlg : public CDialog {
 
  private:
   void OnTimer();
+  void OnDeviceChange();
+  // One look for a new card; the offer when there is one.
+  void LookForCard();
+  bool OnSessionChange(WPARAM code);
   bool OnCardDetected();
   bool LaunchHandler(const monitor::HandlerEntry& handler);
   void ShowChooser();
@@ -80,6 +90,9 @@ class CCardMonitorDlg : public CDialog {
   bool m_timerRunning = false;
   bool m_chooserShown = false;
   bool m_exiting = false;
+  bool m_paused = false;
+  bool m_sessionWatched = false;
+  std::unique_ptr<monitor::IDesktopEvents> m_events;
   wxTaskBarIcon* m_tray = nullptr;
   CIconListBox* m_list = nullptr;
   wxImageList* m_images = nullptr;
