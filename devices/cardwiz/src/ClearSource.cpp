@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/KodakCameras.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,12 @@ bool ClearSource(TransferContext& ctx, const std::string& cardRoot, CVfsSource* 
       return false;
     }
     return ClearCameraFolder(ctx, *camera, s.cameraType.substr(4), 0);
+  }
+  if (s.sourceFolderSelection == 2) {
+    // A Kodak camera on the serial port; another type has nothing to clear.
+    std::unique_ptr<CCamlink> own = ctx.kodakLink ? nullptr : MakeGphotoCamlink();
+    bool handled = false;
+    return ClearKodakByType(ctx.kodakLink ? *ctx.kodakLink : *own, ctx.parent, s.cameraType, ctx.progress, &handled);
   }
   if (s.sourceFolderSelection == 0) {
     const CCameraProfile* profile = FindCameraProfile(s.cameraType);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/KodakCameras.h"
 #include "cardwiz/ProfileDownload.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,12 @@ bool DownloadToDestination(TransferContext& ctx, const DownloadSource& source, c
       return FromCard(ctx, source.cardRoot, destination);
     case 1:
       return FromFolder(ctx, s.sourceFolder, destination);
+    case 2: {
+      // A Kodak camera on the serial port; another type ends the run as done.
+      std::unique_ptr<CCamlink> own = ctx.kodakLink ? nullptr : MakeGphotoCamlink();
+      bool handled = false;
+      return DownloadKodakByType(ctx.kodakLink ? *ctx.kodakLink : *own, ctx.parent, s, ctx.progress, &handled);
+    }
     default:
       return true;
   }

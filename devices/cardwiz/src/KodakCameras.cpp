@@ -240,4 +240,22 @@ bool ClearKodakDc240(CCamlink& link, HWND parent, CDSCWProgress* progress, int m
   return true;
 }
 
+bool DownloadKodakByType(CCamlink& link, HWND parent, const CCameraSettings& options, CDSCWProgress* progress,
+                         bool* handled) {
+  const int model = KodakModelForType(options.cameraType);
+  *handled = model != 0;
+  if (!model) return true;
+  return IsDc240Family(model) ? DownloadFromKodakDc240(link, parent, options, progress, model)
+                              : DownloadFromKodakDc210(link, parent, options, progress, model);
+}
+
+bool ClearKodakByType(CCamlink& link, HWND parent, const std::string& cameraType, CDSCWProgress* progress,
+                      bool* handled) {
+  const int model = KodakModelForType(cameraType);
+  *handled = model != 0;
+  if (!model) return true;
+  return IsDc240Family(model) ? ClearKodakDc240(link, parent, progress, model)
+                              : ClearKodakDc210(link, parent, progress, model);
+}
+
 }  // namespace cardwiz

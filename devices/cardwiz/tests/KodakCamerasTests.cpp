@@ -7,6 +7,8 @@
 #include <set>
 
 #include "cardwiz/CardwizTexts.h"
+#include "cardwiz/ClearSource.h"
+#include "cardwiz/DownloadEngine.h"
 #include "cardwiz/KodakCameras.h"
 #include "platform/ByteOrder.h"
 #include "testing/TestEnvironment.h"
@@ -231,6 +233,38 @@ TEST(KodakCameras, Dc240FoldersCancelOnlyTheirOwnRest) {
   EXPECT_FALSE(ClearKodakDc210(dc210, nullptr, nullptr, 106));
   EXPECT_EQ(GetLastErrorText(), LoadText(kTextPictureInfoFailed));
   EXPECT_EQ(dc210.closes, 1);
+}
+
+TEST(KodakCameras, ASerialCameraSourceIsDownloadedAndClearedByItsType) {
+  const fs::path dir = vmbtest::MakeScratchDir("serialsource");
+  for (const char* type : {"kodak240", "kodak210", "card"}) {
+    SCOPED_TRACE(type);
+    const bool kodak = std::string(type) != "card";
+    FakeCamlink link;
+    link.folders = {{{"P0001.JPG", "1"}, {"P0002.JPG", "2"}}};
+    TransferContext ctx;
+    ctx.kodakLink = &link;
+    ctx.options.sourceFolderSelection = 2;
+    ctx.options.cameraType = type;
+    ctx.options.destinationRule = 3;
+    ctx.options.specifiedFolder = (dir / type).string();
+    fs::create_directories(dir / type);
+    ASSERT_TRUE(DownloadToDestination(ctx, {}, std::tm{})) << GetLastErrorText();
+    const std::set<std::string> want = kodak ? std::set<std::string>{"P0001.JPG", "P0002.JPG"} : std::set<std::string>{};
+    EXPECT_EQ(Files(dir / type), want);
+    EXPECT_EQ(link.opens, kodak ? 1 : 0);
+    // Another type with this choice is done without touching the camera.
+    ASSERT_TRUE(ClearSource(ctx, {}, nullptr)) << GetLastErrorText();
+    EXPECT_EQ(link.deletes, kodak ? 2 : 0);
+    EXPECT_EQ(link.opens, link.closes);
+  }
+  // Without a link the real one is tried, which finds no serial port here.
+  TransferContext ctx;
+  ctx.options.sourceFolderSelection = 2;
+  ctx.options.cameraType = "kodak280";
+  DiscardLastError();
+  EXPECT_FALSE(ClearSource(ctx, {}, nullptr));
+  EXPECT_EQ(GetLastErrorText(), LoadText(kTextCameraOpenFailed));
 }
 
 TEST(KodakCameras, TheRealLinkFailsCleanlyWithoutACamera) {

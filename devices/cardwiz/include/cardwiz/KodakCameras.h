@@ -96,6 +96,14 @@ bool DownloadFromKodakDc240(CCamlink& link, HWND parent, const CCameraSettings& 
 bool ClearKodakDc210(CCamlink& link, HWND parent, CDSCWProgress* progress, int model);
 bool ClearKodakDc240(CCamlink& link, HWND parent, CDSCWProgress* progress, int model);
 
+// The camera a type names ("kodak200" … "kodak280"), downloaded into
+// options.previousFolder or cleared; `handled` false (and nothing done) when
+// the type is none of the four.
+bool DownloadKodakByType(CCamlink& link, HWND parent, const CCameraSettings& options, CDSCWProgress* progress,
+                         bool* handled);
+bool ClearKodakByType(CCamlink& link, HWND parent, const std::string& cameraType, CDSCWProgress* progress,
+                      bool* handled);
+
 // The largest picture accepted from such a camera.
 constexpr uint32_t kMaxKodakPictureBytes = 64u << 20;
 

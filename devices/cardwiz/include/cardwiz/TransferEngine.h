@@ -21,6 +21,8 @@ class CVfsSource;
 
 namespace cardwiz {
 
+class CCamlink;
+
 // Answers of the question about an existing file.
 constexpr int kAnswerOverwrite = 6;
 constexpr int kAnswerOverwriteAll = 1073;
@@ -53,6 +55,8 @@ struct TransferContext {
   std::function<void(const std::string& text)> showSummary;
   // Pause after each item deleted on a camera (the device needs it).
   int cameraDeletePauseMs = 1000;
+  // The serial link to a Kodak camera; none: the real one is opened.
+  CCamlink* kodakLink = nullptr;
 };
 
 // The answer to a question of the library's texts (yes without a way to ask).
