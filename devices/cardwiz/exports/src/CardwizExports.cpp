@@ -213,6 +213,9 @@ int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progres
   CTransferWizardDlg wizard(WindowOf(parent));
   wizard.settings = p.settings;
   wizard.settings.currentFolder = Text(folder, folderSize);
+  wizard.cameraSource = &cameras.Source();
+  wizard.lastCameraEvent = [&cameras] { return cameras.Source().GetLastEventDevice(); };
+  wizard.cameraNames = [&cameras] { return cameras.Names(); };
   const INT_PTR answer = wizard.DoModal();
   p.settings = wizard.settings;
   p.settings.Save(p.iniPath);

@@ -157,6 +157,9 @@ void CTransferWizardDlg::OnOK() {
 void CTransferWizardDlg::ChooseCamera() {
   CCameraTypeDlg dialog(this);
   dialog.cameraType = settings.cameraType;
+  dialog.cameraSource = cameraSource;
+  dialog.lastCameraEvent = lastCameraEvent;
+  dialog.cameraNames = cameraNames;
   const INT_PTR answer = dialog.DoModal();
   if (answer == CCameraTypeDlg::kSourceLink) {
     ChooseSource(0);

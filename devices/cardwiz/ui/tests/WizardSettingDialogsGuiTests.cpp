@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -13,9 +16,12 @@
 #include "cardwiz/CameraSettings.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/SourceChoice.h"
+#include "cardwizui/CameraTypeDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
 #include "platform/ui/Messages.h"
 #include "testing/TestEnvironment.h"
+#include "vfs/VfsSource.h"
+#include "vfs/VfsTypes.h"
 #include "WhenDialogOpens.h"
 #include "vmbuitest/UiTest.h"
 
@@ -80,6 +86,84 @@ EXPECT_FALSE(vmbuitest::SaveScreenshot(&dialog, "cardwiz-camera-type").empty());
       EXPECT_EQ(got.bitmapFile, "");
     }
   }
+}
+
+// A camera source whose events the test sends, each from a thread of its
+// own as the real source's come.
+class ScriptedCameraSource : public CVfsSource {
+ public:
+  void SetNotifyCallback(VFSNOTIFYPROC proc) override {
+    std::lock_guard lock(m_lock);
+    m_notify = proc;
+  }
+  bool Listened() {
+    std::lock_guard lock(m_lock);
+    return m_notify != nullptr;
+  }
+  void Deliver(int code, const std::string& device) {
+    std::thread([&] {
+      std::lock_guard lock(m_lock);
+      last = device;
+      if (m_notify) m_notify(VFS_SOURCE_CAMERA, code, 0, this);
+    }).join();
+  }
+  std::string last;
+
+ private:
+  std::mutex m_lock;
+  VFSNOTIFYPROC m_notify = nullptr;
+};
+
+TEST_F(WizardSettingDialogsGui, CamerasPluggedInOrOutChangeTheTypeList) {
+  ASSERT_NE(cardwiz::ResourceInstance(), nullptr);
+  const std::filesystem::path folder = cardwiz::CameraProfileFolder();
+  std::filesystem::create_directories(folder);
+  vmbtest::WriteFile(folder / "bee.ini",
+                     "[Camera Setting]\nCamera Show Name=Bee\nCamera Type=bee\nBitmap Filename=bee.bmp\n");
+  std::vector<std::string> attached;
+  ASSERT_TRUE(cardwiz::BuildCameraProfileList(folder.string() + "/", [&] { return attached; }));
+  ScriptedCameraSource cameras;
+  CCameraTypeDlg dialog(nullptr);
+  dialog.cameraType = "bee";
+  dialog.cameraSource = &cameras;
+  dialog.lastCameraEvent = [&] { return cameras.last; };
+  dialog.cameraNames = [&] { return attached; };
+  std::vector<std::string> before, afterArrival, afterRemoval;
+  dialog.CallAfter([&] {
+    auto* list = vmbuitest::FindControl<wxChoice>(&dialog, 1086);
+    ASSERT_NE(list, nullptr);
+    auto texts = [&] {
+      std::vector<std::string> out;
+      for (unsigned i = 0; i < list->GetCount(); ++i) out.push_back(list->GetString(i).utf8_string());
+      return out;
+    };
+    before = texts();
+    EXPECT_TRUE(cameras.Listened());
+    attached = {"Cam One"};
+    cameras.Deliver(1, "Cam One");
+    vmbuitest::PumpUntil([&] { return list->GetCount() == before.size() + 1; }, "the arrived camera");
+    afterArrival = texts();
+    EXPECT_EQ(list->GetStringSelection().utf8_string(), "Cam One (WIA)");
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(&dialog, "cardwiz-camera-type-arrival").empty());
+    attached.clear();
+    cameras.Deliver(2, "cam one");
+    vmbuitest::PumpUntil([&] { return list->GetCount() == before.size(); }, "the removed camera");
+    afterRemoval = texts();
+    // The profile list still holds the camera that went, so an entry's place
+    // is no longer its profile's index: the choice must follow the entry.
+    list->SetStringSelection("Bee");
+    platform::NotifyControlChanged(list);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(cameras.Listened());
+  std::vector<std::string> expected = before;
+  expected.insert(expected.begin(), "Cam One (WIA)");
+  EXPECT_EQ(afterArrival, expected);
+  EXPECT_EQ(afterRemoval, before);
+  EXPECT_EQ(dialog.cameraType, "bee");
+  EXPECT_EQ(dialog.bitmapFile, "bee.bmp");
+  std::filesystem::remove(folder / "bee.ini");
 }
 
 TEST_F(WizardSettingDialogsGui, CameraTypesLinkGoesOnToTheSource) {

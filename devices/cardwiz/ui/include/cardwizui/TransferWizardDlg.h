@@ -7,14 +7,25 @@
 
 #include <wx/image.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "cardwiz/CameraSettings.h"
 #include "platform/uiframe/Dialog.h"
+
+class CVfsSource;
 
 class CTransferWizardDlg : public CDialog {
  public:
   explicit CTransferWizardDlg(wxWindow* parent);
 
   cardwiz::CCameraSettings settings;
+  // The attached cameras, handed to the camera type dialog so that cameras
+  // plugged in or out while it is open change its list (none: no changes).
+  CVfsSource* cameraSource = nullptr;
+  std::function<std::string()> lastCameraEvent;
+  std::function<std::vector<std::string>()> cameraNames;
 
   BOOL OnInitDialog() override;
   void OnOK() override;
