@@ -20,6 +20,7 @@
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/ClearConfirmDlg.h"
 #include "cardwizui/DriveChoiceDlg.h"
+#include "cardwizui/DriveSearch.h"
 #include "cardwizui/FileExistsDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
@@ -115,7 +116,7 @@ bool ChooseSource(HWND parent, Cameras& cameras, SourceCandidate& chosen, bool* 
   } else {
     CDriveChoiceDlg dialog(WindowOf(parent));
     for (size_t i = 0; i < all.size(); ++i) {
-      dialog.texts.push_back(all[i].label);
+      dialog.texts.push_back(all[i].cardRoot.empty() ? all[i].label : cardwizui::DriveShownName(all[i].cardRoot));
       if (all[i].label == g_lastSource) dialog.chosen = static_cast<int>(i);
     }
     if (dialog.DoModal() != IDOK || dialog.chosen < 0 || static_cast<size_t>(dialog.chosen) >= all.size()) {
@@ -328,7 +329,7 @@ int dscwTransferToMemorycard(HWND parent, char** paths, int32_t* count, uint32_t
     card = cards.front();
   } else {
     CDriveChoiceDlg dialog(WindowOf(parent));
-    dialog.texts = cards;
+    for (const std::string& root : cards) dialog.texts.push_back(cardwizui::DriveShownName(root));
     for (size_t i = 0; i < cards.size(); ++i)
       if (cards[i] == g_transferCard) dialog.chosen = static_cast<int>(i);
     if (dialog.DoModal() != IDOK || dialog.chosen < 0 || static_cast<size_t>(dialog.chosen) >= cards.size()) return 0;

@@ -75,7 +75,7 @@ BOOL CClearSourceDlg::OnInitDialog() {
   }
   if (drives.empty()) drives = cardwiz::CardRoots();
   if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kClrDriveList)))
-    for (const std::string& root : drives) list->Append(wxString::FromUTF8(root));
+    for (const std::string& root : drives) list->Append(wxString::FromUTF8(cardwizui::DriveShownName(root)));
   ShowDrive();
   SetDlgItemText(kClrFolderEdit, sourceFolder.c_str());
   ApplyMode();

@@ -1,5 +1,7 @@
 #include "cardwizui/DriveSearch.h"
 
+#include <gio/gio.h>
+
 #include <cstdlib>
 
 #include "K32BROWS/k32Brows.h"
@@ -89,7 +91,7 @@ int SearchDrives(wxWindow* parent, const std::vector<std::string>& roots, int in
     size_t taken = 0;
     if (found.size() > 1) {
       CDriveChoiceDlg choice(parent);
-      for (int i : found) choice.texts.push_back(roots[static_cast<size_t>(i)]);
+      for (int i : found) choice.texts.push_back(DriveShownName(roots[static_cast<size_t>(i)]));
       choice.chosen = preselect;
       if (choice.DoModal() != IDOK || choice.chosen < 0 || static_cast<size_t>(choice.chosen) >= found.size()) return -1;
       taken = static_cast<size_t>(choice.chosen);
@@ -97,6 +99,31 @@ int SearchDrives(wxWindow* parent, const std::vector<std::string>& roots, int in
     key = keys[taken];
     return found[taken];
   }
+}
+
+std::string DriveShownName(const std::string& root, const std::string& volumeName) {
+  return volumeName.empty() ? root : volumeName + " (" + root + ")";
+}
+
+std::string DriveShownName(const std::string& root) {
+  std::string name;
+  GVolumeMonitor* volumes = g_volume_monitor_get();
+  GList* mounts = g_volume_monitor_get_mounts(volumes);
+  for (GList* item = mounts; item && name.empty(); item = item->next) {
+    GMount* mount = G_MOUNT(item->data);
+    GFile* top = g_mount_get_root(mount);
+    char* path = g_file_get_path(top);
+    if (path && root == path) {
+      char* shown = g_mount_get_name(mount);
+      if (shown) name = shown;
+      g_free(shown);
+    }
+    g_free(path);
+    g_object_unref(top);
+  }
+  g_list_free_full(mounts, g_object_unref);
+  g_object_unref(volumes);
+  return DriveShownName(root, name);
 }
 
 }  // namespace cardwizui

@@ -47,7 +47,7 @@ BOOL CSourceDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (drives.empty()) drives = cardwiz::CardRoots();
   if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList)))
-    for (const std::string& root : drives) list->Append(wxString::FromUTF8(root));
+    for (const std::string& root : drives) list->Append(wxString::FromUTF8(cardwizui::DriveShownName(root)));
   CheckRadioButton(kSrcDriveRadio, kSrcFolderRadio, mode == 1 ? kSrcFolderRadio : kSrcDriveRadio);
   if (mode != 1) ShowDrive();
   ApplyEnabling();

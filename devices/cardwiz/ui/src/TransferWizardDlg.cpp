@@ -11,6 +11,7 @@
 #include "cardwiz/SharedHelpers.h"
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/CameraTypeDlg.h"
+#include "cardwizui/DriveSearch.h"
 #include "cardwizui/SourceDlg.h"
 #include "cardwizui/TwoChoiceDlg.h"
 #include "cardwizui/WizardDestinationDlg.h"
@@ -215,7 +216,7 @@ void CTransferWizardDlg::ChooseSource(int mode) {
 void CTransferWizardDlg::ShowDrive() {
   const std::vector<std::string> roots = cardwiz::CardRoots();
   const bool known = settings.drive >= 0 && static_cast<size_t>(settings.drive) < roots.size();
-  SetDlgItemText(kDriveLink, known ? roots[static_cast<size_t>(settings.drive)].c_str() : "(any card)");
+  SetDlgItemText(kDriveLink, known ? cardwizui::DriveShownName(roots[static_cast<size_t>(settings.drive)]).c_str() : "(any card)");
   // A camera is its own source: no drive to choose.
   const bool camera = settings.cameraType.size() >= 4 && wxString(settings.cameraType.substr(0, 4)).IsSameAs("WIA_", false);
   EnableDlgItem(kDriveLink, camera || settings.sourceFolderSelection == 2 ? FALSE : TRUE);

@@ -216,6 +216,8 @@ TEST_F(WizardSettingDialogsGui, SourceRefusesABlankFolderAndFindsTheOneCard) {
       ASSERT_NE(list, nullptr);
       EXPECT_EQ(list->GetCount(), roots.size());
       EXPECT_EQ(list->GetSelection(), cardDrive - 1);
+      // A folder standing in for a card has no desktop volume: its path shows.
+      EXPECT_EQ(list->GetString(static_cast<unsigned>(cardDrive)).utf8_string(), roots[static_cast<size_t>(cardDrive)]);
       Click(dialog, 3);
       EXPECT_EQ(list->GetSelection(), cardDrive);
       if (answer == IDOK) {

@@ -15,6 +15,14 @@ namespace cardwizui {
 // chosen folder in `path`, false (path unchanged) when none was chosen.
 bool BrowseForFolder(wxWindow* owner, std::string& path);
 
+// How a drive is shown in the dialogs' drive lists: the name the desktop
+// gives its volume followed by the mount point in brackets ("NIKON D90
+// (/media/ann/NIKON D90)"), or the mount point alone when the desktop has
+// no volume there (a folder standing in for a card).
+std::string DriveShownName(const std::string& root);
+// The same from a volume name that is already known ("" for none).
+std::string DriveShownName(const std::string& root, const std::string& volumeName);
+
 // Trims blanks at both ends.
 std::string Trimmed(const std::string& text);
 
