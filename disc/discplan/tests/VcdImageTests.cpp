@@ -100,6 +100,10 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
                           "-frames:v", "1", "menu.bmp"},
                          folder),
             0);
+  ASSERT_EQ(RunProgramIn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=330:sample_rate=44100", "-t", "4", "-c:a", "mp2", "tune.mp2"},
+                         folder),
+            0);
 
   // A menu whose buttons play a title, or a title and a slide show, and come
   // back.
@@ -120,10 +124,14 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
   ASSERT_EQ(edit->NewImageTitle(&image, &show), S_OK);
   image->SetVideoStandard(1);
   ASSERT_EQ(image->SetSlideSource(&slides, nullptr), S_OK);
+  // On the Super Video CD the menu and the show have sound: each is then one
+  // moving segment.
+  if (svcd) image->SetAudio(path("tune.mp2").c_str(), 0, 0);
   image->Release();
   IKXMenu* m = nullptr;
   ASSERT_EQ(edit->NewMenu(&m, &menu), S_OK);
   m->SetStillImage(path("menu.bmp").c_str());
+  if (svcd) m->SetBackgroundAudio(path("tune.mp2").c_str());
   void* p = nullptr;
   ASSERT_EQ(m->QueryInterface(IID_IKXButtonList, &p), S_OK);
   auto* buttons = static_cast<IKXButtonList*>(p);
@@ -157,22 +165,31 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
   EXPECT_NE(info.find(svcd ? "SVCD detected" : "VCD 2.0 detected"), std::string::npos) << info;
   EXPECT_NE(info.find("volume id: `HOLIDAY__2026'"), std::string::npos) << info;
   // The menu picture and two slides; two clips, the first with its chapter.
-  EXPECT_NE(info.find("number of segments: 3"), std::string::npos) << info;
+  // (A segment with sound takes as many numbers as its length needs.)
+  if (!svcd) {
+    EXPECT_NE(info.find("number of segments: 3"), std::string::npos) << info;
+  }
   EXPECT_NE(info.find("entries: 3"), std::string::npos) << info;
   // Play starts at the menu: its buttons lead to the play lists of the two
-  // clips and the two slides, which return to it.
+  // clips and the slides, which return to it.
+  const size_t lists = svcd ? 3 : 4;
   const size_t psd = info.find(svcd ? "SVCD/PSD.SVD" : "VCD/PSD.VCD");
   ASSERT_NE(psd, std::string::npos) << info;
   const std::string control = info.substr(psd, info.find("-----", psd) - psd);
   EXPECT_NE(control.find("PSD[00] (LID[1] @0x0000): selection list descriptor"), std::string::npos) << control;
   EXPECT_NE(control.find("NOS: 2"), std::string::npos) << control;
   EXPECT_NE(control.find("play-item: SEGMENT[0]"), std::string::npos) << control;
-  EXPECT_EQ(Occurrences(control, "play list descriptor"), 4u) << control;
+  EXPECT_EQ(Occurrences(control, "play list descriptor"), lists) << control;
   EXPECT_NE(control.find("play-item[0]: SEQUENCE[0]"), std::string::npos) << control;
   EXPECT_NE(control.find("play-item[0]: SEQUENCE[1]"), std::string::npos) << control;
-  EXPECT_EQ(Occurrences(control, "return: LID[1] @0x0000"), 4u) << control;
-  EXPECT_NE(control.find("play-item[0]: SEGMENT[1]"), std::string::npos) << control;
+  EXPECT_EQ(Occurrences(control, "return: LID[1] @0x0000"), lists) << control;
   EXPECT_NE(control.find("play-item[0]: SEGMENT[2]"), std::string::npos) << control;
+  EXPECT_EQ(control.find("play-item[0]: SEGMENT[1]") != std::string::npos, !svcd) << control;
+  if (svcd) {
+    // The menu's sound plays, then the menu starts again.
+    EXPECT_NE(control.find("wait: 0 secs"), std::string::npos) << control;
+    EXPECT_NE(info.find("audio: 1 stream"), std::string::npos) << info;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(VcdAndSvcd, VcdImage, ::testing::Values(false, true),

@@ -135,10 +135,12 @@ HRESULT WriteSlide(IKXSlideSource* source, LONG index, const PictureFormat& form
   return out ? S_OK : E_FAIL;
 }
 
-// Codes one picture file as a still segment of the disc's kind.
-HRESULT CodeStill(const std::string& picture, const PictureFormat& format, const fs::path& out,
-                  burnhub::IKdvdProgress* progress, LONG percent) {
+// Codes one picture file as a still segment of the disc's kind; with a
+// sound file, the picture stays for as long as the sound plays.
+HRESULT CodeStill(const std::string& picture, const std::string& audio, const PictureFormat& format,
+                  const fs::path& out, burnhub::IKdvdProgress* progress, LONG percent) {
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+  if (!audio.empty()) argv.insert(argv.end(), {"-loop", "1"});
   if (picture.empty()) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i", "color=c=black:s=" + std::to_string(format.width) + "x" +
                                                       std::to_string(format.height)});
@@ -146,9 +148,10 @@ HRESULT CodeStill(const std::string& picture, const PictureFormat& format, const
     // "file:" keeps a path that looks like another protocol a local file.
     argv.insert(argv.end(), {"-i", "file:" + picture});
   }
-  argv.insert(argv.end(), {"-vf",
-                           "scale=" + std::to_string(format.width) + ":" + std::to_string(format.height),
-                           "-frames:v", "1", "-an", "-target", format.target, "file:" + out.string()});
+  if (!audio.empty()) argv.insert(argv.end(), {"-i", "file:" + audio, "-shortest"});
+  argv.insert(argv.end(), {"-vf", "scale=" + std::to_string(format.width) + ":" + std::to_string(format.height)});
+  if (audio.empty()) argv.insert(argv.end(), {"-frames:v", "1", "-an"});
+  argv.insert(argv.end(), {"-target", format.target, "file:" + out.string()});
   return Run(argv, progress, percent);
 }
 
@@ -394,6 +397,7 @@ HRESULT VcdxWriter::AddSelectionList(const VcdSelectionRecord* list) {
   }
   Selection s;
   s.still = list->stillImage != nullptr ? list->stillImage : "";
+  s.audio = list->backgroundAudio != nullptr ? list->backgroundAudio : "";
   s.segment = segments_++;
   if (list->selectionCount > 0) s.table.assign(list->table, list->table + list->selectionCount);
   s.previous = list->previous;
@@ -538,7 +542,8 @@ HRESULT VcdxWriter::MakePictures(const std::string& work, burnhub::IKdvdProgress
   auto percent = [&](int s) { return static_cast<LONG>(40 * s / total); };
   HRESULT hr = S_OK;
   for (const Selection& s : selections_) {
-    if (FAILED(hr = CodeStill(s.still, FormatOf(svcd_, pal), segmentFile(s.segment), progress, percent(s.segment)))) {
+    if (FAILED(hr = CodeStill(s.still, s.audio, FormatOf(svcd_, pal), segmentFile(s.segment), progress,
+                              percent(s.segment)))) {
       return hr;
     }
   }
@@ -552,7 +557,7 @@ HRESULT VcdxWriter::MakePictures(const std::string& work, burnhub::IKdvdProgress
       if (FAILED(hr = WriteSlide(show.source, i, format, picture))) return hr;
       if (show.audio.empty()) {
         const int s = show.firstSegment + static_cast<int>(i);
-        if (FAILED(hr = CodeStill(picture.string(), format, segmentFile(s), progress, percent(s)))) return hr;
+        if (FAILED(hr = CodeStill(picture.string(), {}, format, segmentFile(s), progress, percent(s)))) return hr;
       } else {
         LONG seconds = 0;
         (void)show.source->GetSlideInfo(i, nullptr, nullptr, &seconds);

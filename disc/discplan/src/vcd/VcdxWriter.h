@@ -59,6 +59,7 @@ class VcdxWriter final : public IVcdEngineWriter {
   };
   struct Selection {
     std::string still;
+    std::string audio;  // played under the picture, empty for none
     int segment = 0;
     std::vector<VcdLink> table;
     VcdLink previous, next, ret, defaultLink, timeout;
