@@ -449,12 +449,20 @@ TEST_F(VcdCompile, PlayListTargets) {
   GUID b{};
   ASSERT_EQ(edit->GetTitleGuid(1, &b), S_OK);
   PlayList(menu, singleButton, {{b, 0}});
+  // A slide plays its show from that slide on (the show's segments start
+  // after the two menus').
+  Image({5, 5, 70});
+  const GUID slideButton = Button(menu, 5);
+  PlayList(menu, slideButton, {{ChapterOf(3, 1), 0}, {menu, 0}});
   const Calls calls = Body(Compile(0));
-  ASSERT_GE(calls.size(), 3u);
+  ASSERT_GE(calls.size(), 5u);
   EXPECT_EQ(calls[0], "AddPlayList 1(3,2,0) prev(-1,-1,0) next(0,0,0) ret(0,0,0)");
   EXPECT_EQ(calls[1], "AddPlayList 1(2,0,0) prev(-1,-1,0) next(0,0,3) ret(0,0,0)");
-  EXPECT_TRUE(calls[2].starts_with("AddSelectionList /m/main.bmp count 4 1(0,0,1) 3(0,1,0) 4(0,1,1) prev"))
-      << calls[2];
+  EXPECT_EQ(calls[2], "AddStillList (0,3,0) prev(-1,-1,0) next(0,1,2) ret(0,0,0) wait 5 11");
+  EXPECT_EQ(calls[3], "AddStillList (0,4,0) prev(0,0,2) next(0,0,0) ret(0,0,0) wait 61 11");
+  EXPECT_TRUE(
+      calls[4].starts_with("AddSelectionList /m/main.bmp count 5 1(0,0,1) 3(0,1,0) 4(0,1,1) 5(0,0,2) prev"))
+      << calls[4];
 }
 
 TEST_F(VcdCompile, NavigationButtonsTimeoutAndWait) {

@@ -89,7 +89,7 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
   const fs::path folder = vmbtest::MakeScratchDir(svcd ? "svcd" : "vcd");
   const std::string target = svcd ? "pal-svcd" : "pal-vcd";
   const std::string size = svcd ? "480x576" : "352x288";
-  for (const char* name : {"a.mpg", "b.mpg"}) {
+  for (const char* name : {"a.mpg", "b & <c>.mpg"}) {
     ASSERT_EQ(RunProgramIn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                             "testsrc=size=" + size + ":rate=25", "-f", "lavfi", "-i",
                             "sine=frequency=440:sample_rate=44100", "-t", "3", "-target", target, name},
@@ -116,7 +116,7 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
   title->AddChapter(40, kChapterVisible, nullptr);
   title->Release();
   ASSERT_EQ(edit->NewVideoTitle(&title, &b), S_OK);
-  title->SetFile(path("b.mpg").c_str(), 0, 0, 0, 0);
+  title->SetFile(path("b & <c>.mpg").c_str(), 0, 0, 0, 0);
   title->Release();
   PaintedSlides slides;
   IKXImageTitle* image = nullptr;
