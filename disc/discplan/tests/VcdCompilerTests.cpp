@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "DiscplanTestSupport.h"
+#include "testing/TestEnvironment.h"
 #include "vcd/VcdCompiler.h"
+#include "vcd/VcdxWriter.h"
 
 namespace discplan {
 namespace {
@@ -615,6 +618,79 @@ TEST(VcdWaitByte, SecondsToWaitBytes) {
   const std::pair<LONG, int> cases[] = {{-3, 0}, {0, 0}, {1, 1}, {60, 60}, {61, 61}, {70, 61},
                                         {75, 62}, {120, 66}, {2000, 254}};
   for (const auto& [seconds, expected] : cases) EXPECT_EQ(VcdWaitByte(seconds), expected) << seconds;
+}
+
+}  // namespace
+}  // namespace discplan
+
+namespace discplan {
+namespace {
+
+// The writer's description of a disc without menus: the start list plays
+// the first clip, whose next link plays the second, which ends play-back.
+TEST(VcdxWriterDescription, ClipsChainIntoPlayBackLists) {
+  auto* writer = new VcdxWriter(false);
+  writer->AddRef();
+  ASSERT_EQ(writer->Initialize(), S_OK);
+  VcdChapterRecord first[2] = {};
+  first[0].frame = 0;
+  first[1].frame = 50;
+  first[0].previous = first[1].previous = {-1, 0, 0};
+  first[0].next = first[1].next = {2, 0, 0};
+  first[0].ret = first[1].ret = {1, 0, 0};
+  VcdChapterRecord second[1] = {};
+  second[0].previous = {1, 1, 0};
+  second[0].next = {0, 0, kVcdLinkEnd};
+  second[0].ret = {1, 0, 0};
+  VcdClipRecord clip{};
+  clip.videoPath = "/v/a&\"b\".mpg";
+  clip.chapterCount = 2;
+  clip.chapters = first;
+  ASSERT_EQ(writer->AddClip(&clip), S_OK);
+  clip.videoPath = "/v/c.mpg";
+  clip.chapterCount = 1;
+  clip.chapters = second;
+  ASSERT_EQ(writer->AddClip(&clip), S_OK);
+  const VcdLink start{1, 0, 0};
+  ASSERT_EQ(writer->SetStartItem(&start), S_OK);
+
+  const std::string xml = writer->Description("My <Disc>", "/w");
+  EXPECT_NE(xml.find("<volume-id>MY_DISC</volume-id>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<sequence-item src=\"/v/a&amp;&quot;b&quot;.mpg\" id=\"seq-1\"><entry id=\"seq-1-1\">2.000"
+                     "</entry></sequence-item>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<pbc>\n"
+                     "<playlist id=\"clip-1\"><next ref=\"clip-2\"/><return ref=\"clip-1\"/><wait>0</wait>"
+                     "<play-item ref=\"seq-1\"/></playlist>\n"
+                     "<playlist id=\"clip-2\"><prev ref=\"clip-1-1\"/><next ref=\"end\"/><return ref=\"clip-1\"/>"
+                     "<wait>0</wait><play-item ref=\"seq-2\"/></playlist>\n"
+                     "<playlist id=\"clip-1-1\"><next ref=\"clip-2\"/><return ref=\"clip-1\"/><wait>0</wait>"
+                     "<play-item ref=\"seq-1-1\"/></playlist>\n"
+                     "<endlist id=\"end\"/>\n</pbc>"),
+            std::string::npos)
+      << xml;
+
+  // A cancel at the start leaves neither image nor work folder.
+  class Cancel final : public burnhub::IKdvdProgress {
+   public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT Function(LONG) override { return S_OK; }
+    HRESULT Progress(LONG, LONG* cancel) override {
+      *cancel = 1;
+      return S_OK;
+    }
+  } cancel;
+  const std::filesystem::path image = vmbtest::MakeScratchDir("vcdx") / "disc.bin";
+  EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", &cancel), E_ABORT);
+  EXPECT_FALSE(std::filesystem::exists(image));
+  EXPECT_FALSE(std::filesystem::exists(image.string() + ".parts"));
+  // A disc without a clip is refused.
+  ASSERT_EQ(writer->Initialize(), S_OK);
+  EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", nullptr), E_INVALIDARG);
+  writer->Release();
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ class PbcBuilder {
     if (!HasLink(link)) return {};
     switch (link.kind) {
       case kVcdLinkEnd:
-        return Make("end", [](const std::string& id) { return "<endlist id=\"" + id + "\"/>"; });
+        return Make("end", [](const std::string& id) { return "<endlist id=\"" + id + "\"/>\n"; });
       case kVcdLinkPlayList:
         if (link.item < 0 || static_cast<size_t>(link.item) >= playLists_.size()) return {};
         return Make("pl-" + std::to_string(link.item), [&](const std::string& id) {
@@ -243,8 +243,11 @@ class PbcBuilder {
   std::string PlayListXml(const std::string& id, const std::string& item, const VcdLink& previous,
                           const VcdLink& next, const VcdLink& ret, int wait) {
     if (item.empty()) return "<endlist id=\"" + id + "\"/>\n";
-    std::string xml = "<playlist id=\"" + id + "\">" + LinkXml("prev", previous) + LinkXml("next", next) +
-                      LinkXml("return", ret);
+    // One statement a link, so that lists are made in the order named.
+    std::string xml = "<playlist id=\"" + id + "\">";
+    xml += LinkXml("prev", previous);
+    xml += LinkXml("next", next);
+    xml += LinkXml("return", ret);
     xml += "<wait>" + std::to_string(wait == 255 ? -1 : wait) + "</wait>";
     return xml + "<play-item ref=\"" + item + "\"/></playlist>\n";
   }
@@ -275,8 +278,11 @@ class PbcBuilder {
   std::string SelectionRef(size_t j) {
     return Make("sel-" + std::to_string(j), [&](const std::string& id) {
       const VcdxWriter::Selection& s = selections_[j];
-      std::string xml = "<selection id=\"" + id + "\"><bsn>1</bsn>" + LinkXml("prev", s.previous) +
-                        LinkXml("next", s.next) + LinkXml("return", s.ret) + LinkXml("default", s.defaultLink);
+      std::string xml = "<selection id=\"" + id + "\"><bsn>1</bsn>";
+      xml += LinkXml("prev", s.previous);
+      xml += LinkXml("next", s.next);
+      xml += LinkXml("return", s.ret);
+      xml += LinkXml("default", s.defaultLink);
       // Without a wait there is no timeout (the record's zero link then
       // names nothing).
       const std::string timeout = s.wait != 255 ? LinkXml("timeout", s.timeout) : std::string();
