@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DiscplanTestSupport.h"
+#include "kdvdrec/image/ImageTree.h"
 #include "testing/TestEnvironment.h"
 #include "vcd/VcdCompiler.h"
 #include "vcd/VcdxWriter.h"
@@ -80,6 +81,20 @@ class PaintedSlides final : public IKXSlideSource {
     return S_OK;
   }
   long refs = 1;
+};
+
+// The wizard's extra files: a folder with a copy of the menu picture.
+class ExtraFiles final : public IExtraFilesCallBack {
+ public:
+  explicit ExtraFiles(std::string file) : file_(std::move(file)) {}
+  HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* root, LONG, LONG) override {
+    kdvdrec::IKdvdFileFolder* folder = nullptr;
+    if (const HRESULT hr = root->AddFolder("PICTURES", nullptr, nullptr, nullptr, &folder); FAILED(hr)) return hr;
+    return folder->AddFileA(file_.c_str(), "MENU.BMP", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  std::string file_;
 };
 
 class VcdImage : public DiscProject, public ::testing::WithParamInterface<bool> {};
@@ -152,8 +167,9 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
                                   : static_cast<IKLXVCDCompile*>(new KLXVCDDiscCompiler);
   compiler->AddRef();
   const fs::path image_file = folder / "disc.bin";
+  ExtraFiles extra(path("menu.bmp"));
   const HRESULT hr =
-      compiler->Compile(content, nullptr, 0, "Holiday <&> 2026", image_file.c_str(), nullptr, 0, 0, nullptr);
+      compiler->Compile(content, nullptr, 0, "Holiday <&> 2026", image_file.c_str(), &extra, 0, 0, nullptr);
   compiler->Release();
   SetVcdWriterFactory(before);
   ASSERT_EQ(hr, S_OK);
@@ -164,6 +180,8 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
   const std::string info = vmbtest::ReadFile(folder / "info.txt");
   EXPECT_NE(info.find(svcd ? "SVCD detected" : "VCD 2.0 detected"), std::string::npos) << info;
   EXPECT_NE(info.find("volume id: `HOLIDAY__2026'"), std::string::npos) << info;
+  EXPECT_NE(info.find(" /PICTURES/:"), std::string::npos) << info;
+  EXPECT_NE(info.find("921654  MENU.BMP;1"), std::string::npos) << info;
   // The menu picture and two slides; two clips, the first with its chapter.
   // (A segment with sound takes as many numbers as its length needs.)
   if (!svcd) {
