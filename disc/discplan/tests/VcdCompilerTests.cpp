@@ -518,6 +518,19 @@ TEST_F(VcdCompile, NavigationButtonsTimeoutAndWait) {
   }
 }
 
+TEST_F(VcdCompile, UnnumberedTimeoutWithoutNextWaitsForEver) {
+  const GUID menu = Menu("/m/main.bmp", nullptr, [](IKXMenu* m) { m->SetM2(30); });
+  const GUID a = Video("/v/a.mpg", {0});
+  const GUID button = Button(menu, 1);
+  PlayList(menu, button, {{a, 0}, {menu, 0}});
+  const GUID unnumbered = Button(menu, -1);
+  PlayList(menu, unnumbered, {{menu, 0}});
+  Buttons(menu)->SetTimeoutButton(&unnumbered);
+  const Calls calls = Body(Compile(0));
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_TRUE(calls[1].ends_with("timeout(-1,-1,0) wait 255 bytes 111")) << calls[1];
+}
+
 // ---- failures and the callback ------------------------------------------------
 
 TEST_F(VcdCompile, RefusedProjects) {
