@@ -7,6 +7,8 @@
 #include "discplan/RecordPool.h"
 #include "platform/ComObject.h"
 #include "platform/Modules.h"
+#include "vcd/VcdCompiler.h"
+#include "vcd/VcdxWriter.h"
 
 #define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -17,6 +19,8 @@ using namespace discplan;
 platform::ClassFactory<KXContentCenter> g_contentCenterFactory(ModuleLock());
 platform::ClassFactory<KLXDVDCmdParser> g_cmdParserFactory(ModuleLock());
 platform::ClassFactory<KLXDiscScriptWriter> g_scriptWriterFactory(ModuleLock());
+platform::ClassFactory<KLXVCDDiscCompiler> g_vcdCompilerFactory(ModuleLock());
+platform::ClassFactory<KLXSVCDDiscCompiler> g_svcdCompilerFactory(ModuleLock());
 
 // The factory of a class of the table, or null for a class this build of
 // the server does not make.
@@ -24,6 +28,8 @@ IClassFactory* FactoryOf(REFCLSID clsid) {
   if (IsEqualCLSID(clsid, CLSID_KXContentCenter)) return &g_contentCenterFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDVDCmdParser)) return &g_cmdParserFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDiscScriptWriter)) return &g_scriptWriterFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXVCDDiscCompiler)) return &g_vcdCompilerFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXSVCDDiscCompiler)) return &g_svcdCompilerFactory;
   return nullptr;
 }
 
@@ -50,6 +56,9 @@ struct ModuleStatics {
     if (shared != nullptr) shared->Release();
   }
 } g_statics;
+
+// The Video CD compilers write through our vcdxbuild writer.
+const bool g_vcdWriter = (SetVcdWriterFactory(CreateVcdxWriter), true);
 
 }  // namespace
 

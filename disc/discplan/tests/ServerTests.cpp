@@ -7,6 +7,7 @@
 #include "discplan/DiscContent.h"
 #include "discplan/DiscTools.h"
 #include "discplan/DiscplanServer.h"
+#include "discplan/VcdCompile.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
 
@@ -94,6 +95,16 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
             S_OK);
   EXPECT_EQ(writer->WriteScript(nullptr, nullptr, nullptr), E_FAIL);
   writer->Release();
+  for (const char* progId : {"Discplan.KLXVCDDiscCompiler", "Discplan.KLXSVCDDiscCompiler.1"}) {
+    IKLXVCDCompile* compiler = nullptr;
+    ASSERT_EQ(platform::CoCreateInstanceByProgID(progId, nullptr, IID_IKLXVCDCompile,
+                                                 reinterpret_cast<void**>(&compiler)),
+              S_OK)
+        << progId;
+    EXPECT_EQ(compiler->Compile(nullptr, nullptr, 0, "", "", nullptr, 0, 0, nullptr), E_FAIL);
+    EXPECT_EQ(compiler->GetLastResult(), E_FAIL);
+    compiler->Release();
+  }
 
   // A live object keeps the module; its last release lets it go.
   CoFreeUnusedLibraries();

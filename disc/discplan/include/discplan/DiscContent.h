@@ -273,10 +273,18 @@ struct IKXVideoTitle : IKXTitle {
   ~IKXVideoTitle() = default;
 };
 
-// The wizard's slide list; only its count is used here.
+// The wizard's slide list. Titles use its count; the disc compilers also ask
+// for each slide's duration (seconds) and picture. The picture is written
+// bottom row first, 3 bytes a pixel in blue, green, red order, rows
+// (3 * width + 3) & ~3 bytes apart. A list that cannot answer the later
+// operations leaves them E_NOTIMPL.
 constexpr IID IID_IKXSlideSource = GuidFromText("{9B3E9267-71DC-11D4-A6F3-0004AC584CC3}");
 struct IKXSlideSource : IUnknown {
   virtual LONG SlideCount() = 0;
+  virtual HRESULT GetSlideFlags(LONG, BYTE*, BYTE*, BYTE*) { return E_NOTIMPL; }
+  virtual HRESULT GetSlideInfo(LONG, LONG*, LONG*, LONG*) { return E_NOTIMPL; }
+  virtual HRESULT GetSlideSize(LONG, LONG*, LONG*, LONG*, LONG*) { return E_NOTIMPL; }
+  virtual HRESULT GetSlideImage(LONG, LONG, LONG, BYTE*) { return E_NOTIMPL; }
 
  protected:
   ~IKXSlideSource() = default;

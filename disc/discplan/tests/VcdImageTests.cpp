@@ -1,0 +1,217 @@
+// Video CD and Super Video CD images written through vcdxbuild from clips
+// that ffmpeg makes at test time, read back with vcd-info: the clips,
+// segments, selection lists and play lists of a small project.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DiscplanTestSupport.h"
+#include "kdvdrec/image/ImageTree.h"
+#include "testing/TestEnvironment.h"
+#include "vcd/VcdCompiler.h"
+#include "vcd/VcdxWriter.h"
+
+extern char** environ;
+
+namespace discplan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program in `folder`, its output into `output` (or nowhere).
+int RunProgramIn(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output = {}) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string out = output.empty() ? std::string("/dev/null") : output.string();
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Slides of one colour each, three seconds long.
+class PaintedSlides final : public IKXSlideSource {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IKXSlideSource)) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG Release() override { return static_cast<ULONG>(--refs); }
+  LONG SlideCount() override { return 2; }
+  HRESULT GetSlideInfo(LONG, LONG*, LONG*, LONG* duration) override {
+    *duration = 3;
+    return S_OK;
+  }
+  HRESULT GetSlideImage(LONG index, LONG width, LONG height, BYTE* pixels) override {
+    const size_t stride = (3 * static_cast<size_t>(width) + 3) & ~size_t{3};
+    for (LONG y = 0; y < height; ++y) {
+      for (LONG x = 0; x < width; ++x) {
+        BYTE* p = pixels + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+        p[0] = index == 0 ? 200 : 20;
+        p[1] = static_cast<BYTE>(x);
+        p[2] = index == 0 ? 20 : 200;
+      }
+    }
+    return S_OK;
+  }
+  long refs = 1;
+};
+
+// The wizard's extra files: a folder with a copy of the menu picture.
+class ExtraFiles final : public IExtraFilesCallBack {
+ public:
+  explicit ExtraFiles(std::string file) : file_(std::move(file)) {}
+  HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* root, LONG, LONG) override {
+    kdvdrec::IKdvdFileFolder* folder = nullptr;
+    if (const HRESULT hr = root->AddFolder("PICTURES", nullptr, nullptr, nullptr, &folder); FAILED(hr)) return hr;
+    return folder->AddFileA(file_.c_str(), "MENU.BMP", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  std::string file_;
+};
+
+class VcdImage : public DiscProject, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
+  const bool svcd = GetParam();
+  const fs::path folder = vmbtest::MakeScratchDir(svcd ? "svcd" : "vcd");
+  const std::string target = svcd ? "pal-svcd" : "pal-vcd";
+  const std::string size = svcd ? "480x576" : "352x288";
+  for (const char* name : {"a.mpg", "b & <c>.mpg"}) {
+    ASSERT_EQ(RunProgramIn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=" + size + ":rate=25", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100", "-t", "3", "-target", target, name},
+                           folder),
+              0);
+  }
+  ASSERT_EQ(RunProgramIn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480",
+                          "-frames:v", "1", "menu.bmp"},
+                         folder),
+            0);
+  ASSERT_EQ(RunProgramIn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=330:sample_rate=44100", "-t", "4", "-c:a", "mp2", "tune.mp2"},
+                         folder),
+            0);
+
+  // A menu whose buttons play a title, or a title and a slide show, and come
+  // back.
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+  GUID a{}, b{}, menu{}, one{}, two{};
+  IKXVideoTitle* title = nullptr;
+  ASSERT_EQ(edit->NewVideoTitle(&title, &a), S_OK);
+  title->SetFile(path("a.mpg").c_str(), 0, 0, 0, 0);
+  title->AddChapter(0, kChapterVisible, nullptr);
+  title->AddChapter(40, kChapterVisible, nullptr);
+  title->Release();
+  ASSERT_EQ(edit->NewVideoTitle(&title, &b), S_OK);
+  title->SetFile(path("b & <c>.mpg").c_str(), 0, 0, 0, 0);
+  title->Release();
+  PaintedSlides slides;
+  IKXImageTitle* image = nullptr;
+  GUID show{};
+  ASSERT_EQ(edit->NewImageTitle(&image, &show), S_OK);
+  image->SetVideoStandard(1);
+  ASSERT_EQ(image->SetSlideSource(&slides, nullptr), S_OK);
+  // On the Super Video CD the menu and the show have sound: each is then one
+  // moving segment.
+  if (svcd) image->SetAudio(path("tune.mp2").c_str(), 0, 0);
+  image->Release();
+  IKXMenu* m = nullptr;
+  ASSERT_EQ(edit->NewMenu(&m, &menu), S_OK);
+  m->SetStillImage(path("menu.bmp").c_str());
+  if (svcd) m->SetBackgroundAudio(path("tune.mp2").c_str());
+  void* p = nullptr;
+  ASSERT_EQ(m->QueryInterface(IID_IKXButtonList, &p), S_OK);
+  auto* buttons = static_cast<IKXButtonList*>(p);
+  for (auto [guid, number] : {std::pair{&one, 1L}, std::pair{&two, 2L}}) {
+    ASSERT_EQ(buttons->AddButton(0, 0, 10, 10, 0, 0, 10, 10, 0, guid), S_OK);
+    ASSERT_EQ(buttons->SetVcdButtonNumberOf(guid, number), S_OK);
+  }
+  m->Release();
+  for (auto [button, plays] : {std::pair{one, std::vector<GUID>{a, menu}}, std::pair{two, std::vector<GUID>{b, show, menu}}}) {
+    IKXPlayList* list = nullptr;
+    ASSERT_EQ(edit->NewPlayList(&list, &menu, &button, nullptr), S_OK);
+    for (const GUID& play : plays) list->AddItem(&play, 0);
+    list->Release();
+  }
+
+  const VcdWriterFactory before = SetVcdWriterFactory(CreateVcdxWriter);
+  IKLXVCDCompile* compiler = svcd ? static_cast<IKLXVCDCompile*>(new KLXSVCDDiscCompiler)
+                                  : static_cast<IKLXVCDCompile*>(new KLXVCDDiscCompiler);
+  compiler->AddRef();
+  const fs::path image_file = folder / "disc.bin";
+  ExtraFiles extra(path("menu.bmp"));
+  const HRESULT hr =
+      compiler->Compile(content, nullptr, 0, "Holiday <&> 2026", image_file.c_str(), &extra, 0, 0, nullptr);
+  compiler->Release();
+  SetVcdWriterFactory(before);
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_TRUE(fs::exists(folder / "disc.cue"));
+  EXPECT_FALSE(fs::exists(folder / "disc.bin.parts"));
+
+  ASSERT_EQ(RunProgramIn({"vcd-info", "--no-banner", "-i", image_file.string()}, folder, folder / "info.txt"), 0);
+  const std::string info = vmbtest::ReadFile(folder / "info.txt");
+  EXPECT_NE(info.find(svcd ? "SVCD detected" : "VCD 2.0 detected"), std::string::npos) << info;
+  EXPECT_NE(info.find("volume id: `HOLIDAY__2026'"), std::string::npos) << info;
+  EXPECT_NE(info.find(" /PICTURES/:"), std::string::npos) << info;
+  EXPECT_NE(info.find("921654  MENU.BMP;1"), std::string::npos) << info;
+  // The menu picture and two slides; two clips, the first with its chapter.
+  // (A segment with sound takes as many numbers as its length needs.)
+  if (!svcd) {
+    EXPECT_NE(info.find("number of segments: 3"), std::string::npos) << info;
+  }
+  EXPECT_NE(info.find("entries: 3"), std::string::npos) << info;
+  // Play starts at the menu: its buttons lead to the play lists of the two
+  // clips and the slides, which return to it.
+  const size_t lists = svcd ? 3 : 4;
+  const size_t psd = info.find(svcd ? "SVCD/PSD.SVD" : "VCD/PSD.VCD");
+  ASSERT_NE(psd, std::string::npos) << info;
+  const std::string control = info.substr(psd, info.find("-----", psd) - psd);
+  EXPECT_NE(control.find("PSD[00] (LID[1] @0x0000): selection list descriptor"), std::string::npos) << control;
+  EXPECT_NE(control.find("NOS: 2"), std::string::npos) << control;
+  EXPECT_NE(control.find("play-item: SEGMENT[0]"), std::string::npos) << control;
+  EXPECT_EQ(Occurrences(control, "play list descriptor"), lists) << control;
+  EXPECT_NE(control.find("play-item[0]: SEQUENCE[0]"), std::string::npos) << control;
+  EXPECT_NE(control.find("play-item[0]: SEQUENCE[1]"), std::string::npos) << control;
+  EXPECT_EQ(Occurrences(control, "return: LID[1] @0x0000"), lists) << control;
+  EXPECT_NE(control.find("play-item[0]: SEGMENT[2]"), std::string::npos) << control;
+  EXPECT_EQ(control.find("play-item[0]: SEGMENT[1]") != std::string::npos, !svcd) << control;
+  if (svcd) {
+    // The menu's sound plays, then the menu starts again.
+    EXPECT_NE(control.find("wait: 0 secs"), std::string::npos) << control;
+    EXPECT_NE(info.find("audio: 1 stream"), std::string::npos) << info;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VcdAndSvcd, VcdImage, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Svcd") : std::string("Vcd"); });
+
+}  // namespace
+}  // namespace discplan
