@@ -3,6 +3,7 @@
 // module loaded for the life of the process.
 #include "ContentCenter.h"
 #include "DiscTools.h"
+#include "data/KLXSimpleDataWriter.h"
 #include "discplan/DiscplanServer.h"
 #include "discplan/RecordPool.h"
 #include "platform/ComObject.h"
@@ -17,6 +18,7 @@ using namespace discplan;
 platform::ClassFactory<KXContentCenter> g_contentCenterFactory(ModuleLock());
 platform::ClassFactory<KLXDVDCmdParser> g_cmdParserFactory(ModuleLock());
 platform::ClassFactory<KLXDiscScriptWriter> g_scriptWriterFactory(ModuleLock());
+platform::ClassFactory<KLXSimpleDataWriter> g_dataWriterFactory(ModuleLock());
 
 // The factory of a class of the table, or null for a class this build of
 // the server does not make.
@@ -24,6 +26,7 @@ IClassFactory* FactoryOf(REFCLSID clsid) {
   if (IsEqualCLSID(clsid, CLSID_KXContentCenter)) return &g_contentCenterFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDVDCmdParser)) return &g_cmdParserFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDiscScriptWriter)) return &g_scriptWriterFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXSimpleDataWriter)) return &g_dataWriterFactory;
   return nullptr;
 }
 
