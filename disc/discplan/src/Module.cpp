@@ -4,6 +4,7 @@
 #include "ContentCenter.h"
 #include "DiscTools.h"
 #include "data/KLXSimpleDataWriter.h"
+#include "read/KLXDVDVRDiscReader.h"
 #include "discplan/DiscplanServer.h"
 #include "discplan/RecordPool.h"
 #include "platform/ComObject.h"
@@ -19,6 +20,7 @@ platform::ClassFactory<KXContentCenter> g_contentCenterFactory(ModuleLock());
 platform::ClassFactory<KLXDVDCmdParser> g_cmdParserFactory(ModuleLock());
 platform::ClassFactory<KLXDiscScriptWriter> g_scriptWriterFactory(ModuleLock());
 platform::ClassFactory<KLXSimpleDataWriter> g_dataWriterFactory(ModuleLock());
+platform::ClassFactory<KLXDVDVRDiscReader> g_discReaderFactory(ModuleLock());
 
 // The factory of a class of the table, or null for a class this build of
 // the server does not make.
@@ -27,6 +29,7 @@ IClassFactory* FactoryOf(REFCLSID clsid) {
   if (IsEqualCLSID(clsid, CLSID_KLXDVDCmdParser)) return &g_cmdParserFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDiscScriptWriter)) return &g_scriptWriterFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXSimpleDataWriter)) return &g_dataWriterFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXDVDVRDiscReader)) return &g_discReaderFactory;
   return nullptr;
 }
 
