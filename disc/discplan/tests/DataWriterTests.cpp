@@ -84,6 +84,7 @@ class RecordingImageWriter final : public IDataImageWriter {
 };
 
 std::unique_ptr<IDataImageWriter> RecordingCreator(REFCLSID clsid) {
+  g_calls += "create; ";
   if (IsEqualCLSID(clsid, CLSID_DvdImageWriter)) return std::make_unique<RecordingImageWriter>("dvd");
   if (IsEqualCLSID(clsid, CLSID_CdImageWriter)) return std::make_unique<RecordingImageWriter>("cd");
   return nullptr;
@@ -136,10 +137,10 @@ TEST(DataWriter, FlagsPickTheWriterAndItsArguments) {
     const char* calls;
   };
   const Case cases[] = {
-      {0x10002, "d.iso", true, true, S_OK, "init dvd; sink; hook(sink, 0, 0); build(0x8000000, -1, d.iso, LABEL, progress)"},
-      {0x10001, "c.ixa", true, true, S_OK, "init cd; sink; hook(sink, 0, 0); build(0x8000000, 0, c.ixa, LABEL, progress)"},
-      {0x10003, "d.iso", true, true, S_OK, "init dvd; sink; hook(sink, 0, 0); build(0x8000000, -1, d.iso, LABEL, progress)"},
-      {0x00001, "c.ixa", true, false, S_OK, "init cd; sink; hook(sink, 0, 0); build(0, 0, c.ixa, LABEL, none)"},
+      {0x10002, "d.iso", true, true, S_OK, "create; init dvd; sink; hook(sink, 0, 0); build(0x8000000, -1, d.iso, LABEL, progress)"},
+      {0x10001, "c.ixa", true, true, S_OK, "create; init cd; sink; hook(sink, 0, 0); build(0x8000000, 0, c.ixa, LABEL, progress)"},
+      {0x10003, "d.iso", true, true, S_OK, "create; init dvd; sink; hook(sink, 0, 0); build(0x8000000, -1, d.iso, LABEL, progress)"},
+      {0x00001, "c.ixa", true, false, S_OK, "create; init cd; sink; hook(sink, 0, 0); build(0, 0, c.ixa, LABEL, none)"},
       {0x10000, "d.iso", true, true, E_FAIL, ""},
       {0x00000, "d.iso", true, true, E_FAIL, ""},
       {0x10002, "", true, true, E_FAIL, ""},
@@ -164,7 +165,7 @@ TEST(DataWriter, HookFailureStopsBeforeTheBuild) {
   Hook hook;
   hook.result = E_OUTOFMEMORY;
   EXPECT_EQ(writer.Write(0x10001, "L", "x.ixa", &hook, nullptr), E_OUTOFMEMORY);
-  EXPECT_EQ(g_calls, "init cd; sink; hook(sink, 0, 0); ");
+  EXPECT_EQ(g_calls, "create; init cd; sink; hook(sink, 0, 0); ");
 }
 
 TEST(DataWriter, AnswersItsInterfacesAsOneObject) {

@@ -266,7 +266,7 @@ TEST_F(DiscFolders, NothingOpenAnswersNotOpen) {
   const HRESULT results[] = {
       reader->GetDiscKind(&value),         reader->GetDiscInfo(&info),
       reader->GetTitleCount(&count),       reader->GetTitleInfo(0, record),
-      reader->GetTitleMediaInfo(0, nullptr, record), reader->GetTitle(0, &title),
+      reader->GetTitleMediaInfo(0, 0, record), reader->GetTitle(0, &title),
       reader->GetChapter(0, 1, &chapter),  reader->OpenTitleStream(0, &unknown),
       reader->CopyTitleToFile(0, "x", nullptr), reader->GetTitleOrder(&count, nullptr),
       reader->GetDiscCapabilities(&value), reader->GetDiscAccess(&unknown),

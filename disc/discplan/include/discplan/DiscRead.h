@@ -19,7 +19,7 @@ constexpr CLSID CLSID_KXFileStream = GuidFromText("{530E5EBF-79E8-409A-88B6-4AEC
 constexpr CLSID CLSID_VcdMediaEngine = GuidFromText("{C2316705-49F3-46A6-B178-FD617FA235D8}");
 constexpr IID IID_IVcdMediaEngine = GuidFromText("{AB24AC8A-CFCF-4C43-B23E-A75742AF0410}");
 struct IVcdMediaEngine : IUnknown {
-  virtual HRESULT GetFileMediaInfo(const char* file, void* out1, void* out2) = 0;
+  virtual HRESULT GetFileMediaInfo(const char* file, DWORD value, void* info) = 0;
 
  protected:
   ~IVcdMediaEngine() = default;
@@ -69,7 +69,7 @@ struct IKLXDiscRead : IUnknown {
   virtual HRESULT GetDiscInfo(IKXDiscInfo** info) = 0;                                   // 5
   virtual HRESULT GetTitleCount(LONG* count) = 0;                                        // 6
   virtual HRESULT GetTitleInfo(LONG index, void* record) = 0;                            // 7
-  virtual HRESULT GetTitleMediaInfo(LONG index, void* out1, void* out2) = 0;             // 8
+  virtual HRESULT GetTitleMediaInfo(LONG index, DWORD value, void* info) = 0;            // 8
   virtual HRESULT GetTitle(LONG index, IKXTitleInfo** title) = 0;                        // 9
   virtual HRESULT GetChapter(LONG title, LONG chapter, IKXChapter** out) = 0;            // 10
   virtual HRESULT OpenTitleStream(LONG index, IUnknown** stream) = 0;                    // 11

@@ -239,22 +239,21 @@ HRESULT KLXDVDVRDiscReader::GetTitleInfo(LONG index, void* record) {
   return query_->GetProgramInfo(static_cast<DWORD>(index), record);
 }
 
-HRESULT KLXDVDVRDiscReader::GetTitleMediaInfo(LONG index, void* out1, void* out2) {
+HRESULT KLXDVDVRDiscReader::GetTitleMediaInfo(LONG index, DWORD value, void* info) {
   if (kind_ == kNotOpen) return KLX_E_NOT_OPEN;
   if (IsVideoCd()) {
     const std::string file = TitleFile(index);
-    if (out2 == nullptr || !IsReadableFile(file)) return E_FAIL;
+    if (info == nullptr || !IsReadableFile(file)) return E_FAIL;
     IVcdMediaEngine* engine = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_VcdMediaEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IVcdMediaEngine,
                                   reinterpret_cast<void**>(&engine));
     if (FAILED(hr)) return hr;
-    hr = engine->GetFileMediaInfo(file.c_str(), out1, out2);
+    hr = engine->GetFileMediaInfo(file.c_str(), value, info);
     engine->Release();
     return hr;
   }
   if (!HasRecorder()) return KLX_E_NOT_OPEN;
-  const DWORD value = out1 != nullptr ? *static_cast<const DWORD*>(out1) : 0;
-  return query_->GetProgramMediaInfo(static_cast<DWORD>(index), value, out2);
+  return query_->GetProgramMediaInfo(static_cast<DWORD>(index), value, info);
 }
 
 HRESULT KLXDVDVRDiscReader::GetTitle(LONG index, IKXTitleInfo** out) {

@@ -23,7 +23,7 @@ class KLXDVDVRDiscReader final : public KXRefCounted, public KXDual, public IKLX
   HRESULT GetDiscInfo(IKXDiscInfo** info) override;
   HRESULT GetTitleCount(LONG* count) override;
   HRESULT GetTitleInfo(LONG index, void* record) override;
-  HRESULT GetTitleMediaInfo(LONG index, void* out1, void* out2) override;
+  HRESULT GetTitleMediaInfo(LONG index, DWORD value, void* info) override;
   HRESULT GetTitle(LONG index, IKXTitleInfo** title) override;
   HRESULT GetChapter(LONG title, LONG chapter, IKXChapter** out) override;
   HRESULT OpenTitleStream(LONG index, IUnknown** stream) override;
