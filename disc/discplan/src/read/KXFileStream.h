@@ -24,8 +24,15 @@ class KXFileStream final : public KXRefCounted, public kdvdrec::IKdvdTitleStream
   HRESULT GetSize(std::uint64_t* size) override;
   HRESULT Seek(std::uint64_t position) override;
   HRESULT Read(void* buffer, std::uint32_t bytes, std::uint32_t* read) override;
-  HRESULT Lock() override { return S_OK; }
-  HRESULT Unlock() override { return S_OK; }
+  // A caller's lock waits for a read in progress and holds nothing after.
+  HRESULT Lock() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return S_OK;
+  }
+  HRESULT Unlock() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return S_OK;
+  }
 
  private:
   KXFileStream() = default;
