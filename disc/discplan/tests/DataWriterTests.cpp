@@ -219,6 +219,11 @@ class DataImage : public ::testing::Test {
 };
 
 TEST_F(DataImage, CdImageListsTheTreeUnderJolietAndIsoNames) {
+  // Enough names that a folder's directory takes several sectors.
+  for (int i = 0; i < 150; ++i) {
+    vmbtest::WriteFile(fs::path(hook.tree) / "Many" / ("Holiday picture number " + std::to_string(i) + ".jpg"),
+                       std::to_string(i));
+  }
   const fs::path image = dir / "disc.ixa";
   KLXSimpleDataWriter writer;
   Callback callback;
@@ -233,6 +238,10 @@ TEST_F(DataImage, CdImageListsTheTreeUnderJolietAndIsoNames) {
   EXPECT_NE(joliet.find("empty.txt"), std::string::npos) << joliet;
   const std::string iso = Run({"isoinfo", "-l", "-i", image.string()});
   EXPECT_NE(iso.find("AUTORUN.INF;1"), std::string::npos) << iso;
+  size_t many = 0;
+  for (size_t at = 0; (at = joliet.find("Holiday picture number ", at)) != std::string::npos; ++at) ++many;
+  EXPECT_EQ(many, 150u);
+  EXPECT_EQ(Run({"isoinfo", "-J", "-x", "/Media/Many/Holiday picture number 149.jpg;1", "-i", image.string()}), "149");
   EXPECT_NE(Run({"isoinfo", "-d", "-i", image.string()}).find("Volume id: SLIDESHOW"), std::string::npos);
   // The data comes back as written (Joliet names carry the version too).
   EXPECT_EQ(Run({"isoinfo", "-J", "-x", "/Media/AutoSlideShow.kes;1", "-i", image.string()}),
