@@ -3,6 +3,8 @@
 // module loaded for the life of the process.
 #include "ContentCenter.h"
 #include "DiscTools.h"
+#include "data/KLXSimpleDataWriter.h"
+#include "read/KLXDVDVRDiscReader.h"
 #include "discplan/DiscplanServer.h"
 #include "discplan/RecordPool.h"
 #include "platform/ComObject.h"
@@ -21,6 +23,8 @@ platform::ClassFactory<KLXDVDCmdParser> g_cmdParserFactory(ModuleLock());
 platform::ClassFactory<KLXDiscScriptWriter> g_scriptWriterFactory(ModuleLock());
 platform::ClassFactory<KLXVCDDiscCompiler> g_vcdCompilerFactory(ModuleLock());
 platform::ClassFactory<KLXSVCDDiscCompiler> g_svcdCompilerFactory(ModuleLock());
+platform::ClassFactory<KLXSimpleDataWriter> g_dataWriterFactory(ModuleLock());
+platform::ClassFactory<KLXDVDVRDiscReader> g_discReaderFactory(ModuleLock());
 
 // The factory of a class of the table, or null for a class this build of
 // the server does not make.
@@ -30,6 +34,8 @@ IClassFactory* FactoryOf(REFCLSID clsid) {
   if (IsEqualCLSID(clsid, CLSID_KLXDiscScriptWriter)) return &g_scriptWriterFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXVCDDiscCompiler)) return &g_vcdCompilerFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXSVCDDiscCompiler)) return &g_svcdCompilerFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXSimpleDataWriter)) return &g_dataWriterFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXDVDVRDiscReader)) return &g_discReaderFactory;
   return nullptr;
 }
 

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "discplan/DataWriter.h"
 #include "discplan/DiscContent.h"
+#include "discplan/DiscRead.h"
 #include "discplan/DiscTools.h"
 #include "discplan/DiscplanServer.h"
 #include "discplan/VcdCompile.h"
@@ -105,6 +107,18 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
     EXPECT_EQ(compiler->GetLastResult(), E_FAIL);
     compiler->Release();
   }
+  IKLXDataWrite* data = nullptr;
+  ASSERT_EQ(platform::CoCreateInstanceByProgID("Discplan.KLXSimpleDataWriter.1", nullptr, IID_IKLXDataWrite,
+                                               reinterpret_cast<void**>(&data)),
+            S_OK);
+  EXPECT_EQ(data->Write(kDataWriteJoliet, "L", "x.iso", nullptr, nullptr), E_FAIL);
+  data->Release();
+  IKLXDiscRead* reader = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_KLXDVDVRDiscReader, nullptr, CLSCTX_INPROC_SERVER, IID_IKLXDiscRead2,
+                             reinterpret_cast<void**>(&reader)),
+            S_OK);
+  EXPECT_EQ(reader->Open("", 0, 0), KLX_E_NO_FOLDER);
+  reader->Release();
 
   // A live object keeps the module; its last release lets it go.
   CoFreeUnusedLibraries();

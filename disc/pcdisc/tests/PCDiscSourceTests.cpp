@@ -19,7 +19,9 @@
 #include "VmbSlide/VmbSlide.h"
 #include "k32Comm/SystemInfo.h"
 #include "pcdisc/DiscLayout.h"
+#include "data/KLXSimpleDataWriter.h"
 #include "pcdisc/ElfNeeds.h"
+#include "pcdisc/PCDiscExtraFiles.h"
 #include "pcdisc/PCDiscSource.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
@@ -189,6 +191,38 @@ TEST_F(PCDiscBuild, TheDiscCarriesThePackageItsMediaThePlayerAndTheAutorunFiles)
   }
   // The generated files go with the source.
   EXPECT_FALSE(fs::exists(privateFolder));
+}
+
+// The data disc writer makes the disc from the source: every file under its
+// disc path, with its bytes, as xorriso reads the image back.
+TEST_F(PCDiscBuild, TheDataWriterPutsEveryFileOnTheDisc) {
+  CPCDiscSource source(kProgramFolder);
+  ASSERT_TRUE(source.Build(package_)) << source.Error();
+  const fs::path image = root_ / "pc disc.ixa";
+  pcdisc::CPCDiscExtraFiles hook(source, true);
+  discplan::KLXSimpleDataWriter writer;
+  ASSERT_EQ(writer.Write(discplan::kDataWriteCd | discplan::kDataWriteJoliet, "SLIDESHOW", image.c_str(), &hook,
+                         nullptr),
+            S_OK);
+  std::set<std::string> expected;
+  for (const auto& file : source.Files(true)) expected.insert("'/" + file.discPath + "'");
+  const std::string command = "xorriso -abort_on FAILURE -indev '" + image.string() + "' -find / -type f 2>/dev/null";
+  std::set<std::string> listed;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      listed.insert(text);
+    }
+    EXPECT_EQ(::pclose(pipe), 0);
+  }
+  EXPECT_EQ(listed, expected);
+  const fs::path back = root_ / "back.kes";
+  const std::string extract = "xorriso -osirrox on -indev '" + image.string() +
+                              "' -extract /Media/AutoSlideShow.kes '" + back.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(extract.c_str()), 0);
+  EXPECT_EQ(Read(back), Read(source.PackageCopy()));
 }
 
 TEST_F(PCDiscBuild, FailsWithoutThePlayerOrWithAPackageItCannotRead) {

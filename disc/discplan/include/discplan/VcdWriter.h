@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "burnhub/BurnInterfaces.h"
+#include "discplan/ExtraFiles.h"
 #include "discplan/DiscContent.h"
 
 namespace kdvdrec {
@@ -109,14 +110,6 @@ struct VcdPlayListRecord {
 
 constexpr int kVcdSelectionTableSize = 130;
 constexpr size_t kVcdTextBytes = 261;
-
-// The image hook: adds the caller's folders and files to the disc's file tree.
-struct IExtraFilesCallBack {
-  virtual HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* root, LONG unused1, LONG unused2) = 0;
-
- protected:
-  ~IExtraFilesCallBack() = default;
-};
 
 // A Video CD or Super Video CD writer. Clips, segments, play lists and still
 // lists are numbered in the order of the calls; segments are taken by
