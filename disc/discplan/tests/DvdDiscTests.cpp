@@ -18,7 +18,9 @@
 #include "ContentCenter.h"
 #include "GeneratedPhoto.h"
 #include "dvd/DvdRecorderEngine.h"
+#include "dvd/IsoFolderExport.h"
 #include "dvd/KLXDVDDiscCompiler.h"
+#include "dvd/KLXOnDiscDVDDiscCompiler.h"
 #include "testing/TestEnvironment.h"
 
 namespace discplan {
@@ -287,6 +289,68 @@ TEST_F(DvdDisc, NoMenus) {
   Video(true);
   Video(false);
   CompileAndRead("nomenus", kCompileNoMenus, {3.2, 3.2, 3.2});
+}
+
+// A disc made by a first compile gets a second session: its title kept as an
+// on-disc title, a new title added after it.
+TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
+  Video(true);
+  const std::string work = (*dir / "ondisc").string();
+  auto* engine = new DvdRecorderEngine(work + "/engine");
+  const std::string image = engine->ImagePath();
+  {
+    auto* compiler = new KLXDVDDiscCompiler;
+    compiler->AddRef();
+    compiler->Inner().Core().UseEngine(engine, engine);
+    engine->Release();
+    ASSERT_EQ(compiler->CompileToFolder(content, nullptr, 0, (work + "/first").c_str(), 0, 0, nullptr), S_OK);
+    compiler->Release();
+  }
+  for (IUnknown* u : held) u->Release();
+  held.clear();
+  edit->Clear();
+
+  // The disc as a mounted disc shows it, on the same drive.
+  const std::string mounted = work + "/mnt", temp = work + "/temp";
+  std::filesystem::create_directories(temp);
+  ASSERT_EQ(ExportIsoFolders(image, {"VIDEO_TS", "VIDEO_RM"}, mounted), S_OK);
+  ASSERT_TRUE(std::filesystem::exists(mounted + "/VIDEO_RM"));
+  FileImageDrive drive(image, false);
+  IKXOnDiscTitle* kept = nullptr;
+  ASSERT_EQ(edit->NewOnDiscTitle(&kept, nullptr), S_OK);
+  held.push_back(kept);
+  ASSERT_EQ(kept->SetOnDiscValue(0), S_OK);
+  Still(2);
+
+  auto* compiler = new KLXOnDiscDVDDiscCompiler;
+  compiler->AddRef();
+  compiler->Core().SetRecorderFactory([&drive](kdvdrec::IKdvdDiscAccess** access) {
+    auto* recorder = new kdvdrec::KdvdRecorder(nullptr, &drive);
+    recorder->AddRef();
+    *access = recorder;
+    return S_OK;
+  });
+  EXPECT_EQ(compiler->Compile(1, mounted.c_str(), content, nullptr, 0, "SESSION2", "", nullptr, 0, 0, nullptr), E_FAIL)
+      << "a temporary folder is needed";
+  ASSERT_EQ(compiler->Compile(1, mounted.c_str(), content, nullptr, 0, "SESSION2", temp.c_str(), nullptr, 0, 0,
+                              nullptr),
+            S_OK);
+  EXPECT_EQ(compiler->GetLastResult(), S_OK);
+  const std::vector<DWORD> numbers = compiler->Core().TitleNumbers();
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_EQ(numbers[0], 1u);
+  EXPECT_EQ(numbers[1], 2u);
+  EXPECT_EQ(compiler->Reserved7(), E_NOTIMPL);
+  compiler->Release();
+
+  int status = 0;
+  const std::string listing = Shell("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  const std::vector<double> lengths = TitleLengths(listing);
+  ASSERT_GE(lengths.size(), 2u) << listing;
+  EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
+  EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
+  ExpectDvdReadOpens(image, 2);
 }
 
 }  // namespace
