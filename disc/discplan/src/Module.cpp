@@ -5,6 +5,8 @@
 #include "DiscTools.h"
 #include "discplan/DiscplanServer.h"
 #include "discplan/RecordPool.h"
+#include "dvd/KLXDVDDiscCompiler.h"
+#include "dvd/KLXOnDiscDVDDiscCompiler.h"
 #include "platform/ComObject.h"
 #include "platform/Modules.h"
 
@@ -17,6 +19,8 @@ using namespace discplan;
 platform::ClassFactory<KXContentCenter> g_contentCenterFactory(ModuleLock());
 platform::ClassFactory<KLXDVDCmdParser> g_cmdParserFactory(ModuleLock());
 platform::ClassFactory<KLXDiscScriptWriter> g_scriptWriterFactory(ModuleLock());
+platform::ClassFactory<KLXDVDDiscCompiler> g_dvdCompilerFactory(ModuleLock());
+platform::ClassFactory<KLXOnDiscDVDDiscCompiler> g_onDiscCompilerFactory(ModuleLock());
 
 // The factory of a class of the table, or null for a class this build of
 // the server does not make.
@@ -24,6 +28,8 @@ IClassFactory* FactoryOf(REFCLSID clsid) {
   if (IsEqualCLSID(clsid, CLSID_KXContentCenter)) return &g_contentCenterFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDVDCmdParser)) return &g_cmdParserFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDiscScriptWriter)) return &g_scriptWriterFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXDVDDiscCompiler)) return &g_dvdCompilerFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXOnDiscDVDDiscCompiler)) return &g_onDiscCompilerFactory;
   return nullptr;
 }
 

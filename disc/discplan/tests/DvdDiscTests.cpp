@@ -21,6 +21,7 @@
 #include "dvd/IsoFolderExport.h"
 #include "dvd/KLXDVDDiscCompiler.h"
 #include "dvd/KLXOnDiscDVDDiscCompiler.h"
+#include "platform/Modules.h"
 #include "testing/TestEnvironment.h"
 
 namespace discplan {
@@ -205,6 +206,7 @@ class DvdDisc : public ::testing::Test {
     const int titles = static_cast<int>(expected.size());
     const std::string work = (*dir / name).string();
     auto* engine = new DvdRecorderEngine(work + "/engine");
+    engine->AddRef();
     auto* compiler = new KLXDVDDiscCompiler;
     compiler->AddRef();
     compiler->Inner().Core().UseEngine(engine, engine);
@@ -291,12 +293,50 @@ TEST_F(DvdDisc, NoMenus) {
   CompileAndRead("nomenus", kCompileNoMenus, {3.2, 3.2, 3.2});
 }
 
+HRESULT RunExport(const char* module, const char* name) {
+  HMODULE m = LoadLibrary(module);
+  if (!m) return E_FAIL;
+  auto fn = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(m, name));
+  const HRESULT hr = fn ? fn() : E_FAIL;
+  FreeLibrary(m);
+  return hr;
+}
+
+// As the disc wizard meets it: the compiler made by class id creates the
+// authoring engine by class id, and its writer writes the image.
+TEST_F(DvdDisc, CompilerAndEngineByClassId) {
+  CoInitialize(nullptr);
+  ASSERT_EQ(RunExport("Discplan", "DllRegisterServer"), S_OK);
+  ASSERT_EQ(RunExport("DvdAuthoringEngine", "DllRegisterServer"), S_OK);
+  Video(true);
+  IKLXDVDCompile* compiler = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_KLXDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER, IID_IKLXDVDCompile,
+                             reinterpret_cast<void**>(&compiler)),
+            S_OK);
+  const std::string folder = (*dir / "byclass" / "folder").string(), image = (*dir / "byclass.iso").string();
+  EXPECT_EQ(compiler->Compile(content, nullptr, 0, "BYCLASS", folder.c_str(), image.c_str(), nullptr, 0, 0, nullptr),
+            S_OK);
+  EXPECT_EQ(compiler->GetTitleSetCount(), 1);
+  compiler->Release();
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(RunExport("DvdAuthoringEngine", "DllUnregisterServer"), S_OK);
+  EXPECT_EQ(RunExport("Discplan", "DllUnregisterServer"), S_OK);
+  CoUninitialize();
+  int status = 0;
+  const std::string listing = Shell("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  const std::vector<double> lengths = TitleLengths(listing);
+  ASSERT_GE(lengths.size(), 1u) << listing;
+  EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
+}
+
 // A disc made by a first compile gets a second session: its title kept as an
 // on-disc title, a new title added after it.
 TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
   Video(true);
   const std::string work = (*dir / "ondisc").string();
   auto* engine = new DvdRecorderEngine(work + "/engine");
+  engine->AddRef();
   const std::string image = engine->ImagePath();
   {
     auto* compiler = new KLXDVDDiscCompiler;

@@ -1,6 +1,10 @@
 #include "dvd/DvdRecorderEngine.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "dvd/IsoFolderExport.h"
@@ -10,9 +14,46 @@ namespace discplan {
 #define NEED_RECORDER() \
   if (recorder_ == nullptr) return E_UNEXPECTED
 
+namespace {
+
+// Built folders and the images they were copied from, for the writers.
+std::mutex g_builtMutex;
+std::map<std::string, std::string>& BuiltImages() {
+  static std::map<std::string, std::string> images;
+  return images;
+}
+
+std::string FolderKey(const char* folder) {
+  std::error_code ec;
+  const auto path = std::filesystem::weakly_canonical(folder, ec);
+  return ec ? std::string(folder) : path.string();
+}
+
+}  // namespace
+
 DvdRecorderEngine::DvdRecorderEngine(std::string workFolder) : work_(std::move(workFolder)) {}
 
-DvdRecorderEngine::~DvdRecorderEngine() { CloseRecorder(); }
+DvdRecorderEngine::DvdRecorderEngine(platform::ServerLock* lock) : lock_(lock) {
+  if (lock_ != nullptr) lock_->Lock();
+  std::string pattern = (std::filesystem::temp_directory_path() / "dvdengine-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) {
+    work_ = pattern;
+    ownsWork_ = true;
+  }
+}
+
+DvdRecorderEngine::~DvdRecorderEngine() {
+  CloseRecorder();
+  if (!builtFolder_.empty()) {
+    std::lock_guard<std::mutex> hold(g_builtMutex);
+    BuiltImages().erase(builtFolder_);
+  }
+  if (ownsWork_) {
+    std::error_code ec;
+    std::filesystem::remove_all(work_, ec);
+  }
+  if (lock_ != nullptr) lock_->Unlock();
+}
 
 void DvdRecorderEngine::CloseRecorder() {
   if (recorder_ != nullptr) {
@@ -47,6 +88,7 @@ HRESULT DvdRecorderEngine::BeginAuthoring() {
   CloseRecorder();
   built_ = false;
   titles_ = 0;
+  if (work_.empty()) return E_FAIL;
   std::error_code ec;
   std::filesystem::create_directories(work_ + "/disc", ec);
   std::filesystem::create_directories(work_ + "/temp", ec);
@@ -140,11 +182,21 @@ HRESULT DvdRecorderEngine::BuildFolder(LPCSTR folder, burnhub::IKdvdProgress* pr
   CloseRecorder();
   if (HRESULT hr = ExportIsoFolders(ImagePath(), {"VIDEO_TS"}, folder); FAILED(hr)) return hr;
   built_ = true;
+  std::lock_guard<std::mutex> hold(g_builtMutex);
+  if (!builtFolder_.empty()) BuiltImages().erase(builtFolder_);
+  builtFolder_ = FolderKey(folder);
+  BuiltImages()[builtFolder_] = ImagePath();
   return S_OK;
 }
 
 HRESULT DvdRecorderEngine::SetSourceFolder(LPCSTR folder) {
-  return folder != nullptr && std::filesystem::is_directory(std::string(folder) + "/VIDEO_TS") ? S_OK : E_INVALIDARG;
+  if (folder == nullptr || !std::filesystem::is_directory(std::string(folder) + "/VIDEO_TS")) return E_INVALIDARG;
+  std::lock_guard<std::mutex> hold(g_builtMutex);
+  const auto found = BuiltImages().find(FolderKey(folder));
+  // Only folders an engine built here have an image to write.
+  if (found == BuiltImages().end()) return E_INVALIDARG;
+  sourceImage_ = found->second;
+  return S_OK;
 }
 
 HRESULT DvdRecorderEngine::GetImageRoot(kdvdrec::IKdvdFileFolder** root) {
@@ -153,10 +205,10 @@ HRESULT DvdRecorderEngine::GetImageRoot(kdvdrec::IKdvdFileFolder** root) {
 }
 
 HRESULT DvdRecorderEngine::WriteImage(DWORD, DWORD, LPCSTR imagePath, LPCSTR, burnhub::IKdvdProgress* progress) {
-  if (!built_) return E_UNEXPECTED;
+  if (sourceImage_.empty()) return E_UNEXPECTED;
   if (imagePath == nullptr || imagePath[0] == 0) return E_INVALIDARG;
   std::error_code ec;
-  std::filesystem::copy_file(ImagePath(), imagePath, std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(sourceImage_, imagePath, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return E_FAIL;
   if (progress != nullptr) progress->Progress(100, nullptr);
   return S_OK;

@@ -3,6 +3,8 @@
 // recorder: titles and menus are authored onto a disc image held in a file
 // (a rewritable disc to the recorder), the built DVD-Video folder is copied
 // out of the image, and the writer hands the image on as the disc image.
+// A writer object finds the image of the engine object that built the
+// folder it is given.
 
 #include <memory>
 #include <string>
@@ -10,14 +12,18 @@
 #include "discplan/DvdCompiler.h"
 #include "dvd/FileImageDrive.h"
 #include "kdvdrec/recorder/KdvdRecorder.h"
+#include "platform/ComObject.h"
 
 namespace discplan {
 
 class DvdRecorderEngine final : public IDvdEngineAuthoring, public IDvdEngineWriter {
  public:
   // `workFolder` holds the image and the recorder's temporary files; it is
-  // made when missing.
+  // made when missing. Objects start without a reference.
   explicit DvdRecorderEngine(std::string workFolder);
+  // The component's objects: a work folder of their own under the system's
+  // temporary folder, removed with the object.
+  explicit DvdRecorderEngine(platform::ServerLock* lock);
   ~DvdRecorderEngine();
   DvdRecorderEngine(const DvdRecorderEngine&) = delete;
   DvdRecorderEngine& operator=(const DvdRecorderEngine&) = delete;
@@ -67,7 +73,11 @@ class DvdRecorderEngine final : public IDvdEngineAuthoring, public IDvdEngineWri
   kdvdrec::KdvdRecorder* recorder_ = nullptr;
   DWORD titles_ = 0;
   bool built_ = false;
-  long refs_ = 1;
+  bool ownsWork_ = false;
+  std::string builtFolder_;
+  std::string sourceImage_;
+  platform::ServerLock* lock_ = nullptr;
+  long refs_ = 0;
 };
 
 }  // namespace discplan
