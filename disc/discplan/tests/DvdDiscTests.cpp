@@ -293,6 +293,34 @@ TEST_F(DvdDisc, NoMenus) {
   CompileAndRead("nomenus", kCompileNoMenus, {3.2, 3.2, 3.2});
 }
 
+// Writes down the folders it is given.
+class RecordingHook final : public IExtraFilesCallBack {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* folder, LONG, LONG) override {
+    kdvdrec::IKdvdFileFolder* parent = nullptr;
+    if (folder != nullptr && SUCCEEDED(folder->GetParent(&parent)) && parent != nullptr) {
+      int count = 0;
+      parent->GetCount(&count);
+      for (int i = 0; i < count; ++i) {
+        kdvdrec::IKdvdFileFolder* sub = nullptr;
+        kdvdrec::ImageItemInfo info;
+        if (SUCCEEDED(parent->GetSubFolder(i, &sub)) && sub == folder && SUCCEEDED(parent->GetItem(i, &info))) {
+          names.push_back(info.isoName ? info.isoName : "");
+        }
+        if (sub != nullptr) sub->Release();
+      }
+      parent->Release();
+    }
+    ++calls;
+    return S_OK;
+  }
+  int calls = 0;
+  std::vector<std::string> names;
+};
+
 HRESULT RunExport(const char* module, const char* name) {
   HMODULE m = LoadLibrary(module);
   if (!m) return E_FAIL;
@@ -372,9 +400,13 @@ TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
   });
   EXPECT_EQ(compiler->Compile(1, mounted.c_str(), content, nullptr, 0, "SESSION2", "", nullptr, 0, 0, nullptr), E_FAIL)
       << "a temporary folder is needed";
-  ASSERT_EQ(compiler->Compile(1, mounted.c_str(), content, nullptr, 0, "SESSION2", temp.c_str(), nullptr, 0, 0,
+  RecordingHook hook;
+  ASSERT_EQ(compiler->Compile(1, mounted.c_str(), content, nullptr, 0, "SESSION2", temp.c_str(), &hook, 0, 0,
                               nullptr),
             S_OK);
+  // The hook is given the image's recorder folder.
+  EXPECT_EQ(hook.calls, 1);
+  EXPECT_EQ(hook.names, std::vector<std::string>{"VIDEO_RM"});
   EXPECT_EQ(compiler->GetLastResult(), S_OK);
   const std::vector<DWORD> numbers = compiler->Core().TitleNumbers();
   ASSERT_EQ(numbers.size(), 2u);
