@@ -15,6 +15,7 @@
 #include "DiscTools.h"
 #include "DiscplanTestSupport.h"
 #include "dvd/KLXDVDDiscCompiler.h"
+#include "dvd/KLXOnDiscDVDDiscCompiler.h"
 
 namespace discplan {
 namespace {
@@ -501,6 +502,217 @@ TEST_F(DvdCompiler, FailuresEndTheRun) {
   engine.buildResult = E_ABORT;
   EXPECT_EQ(Compile(0), E_ABORT);
   EXPECT_EQ(engine.log.find("Writer"), std::string::npos) << "no image after a failed folder";
+}
+
+// ---- the on-disc compiler ------------------------------------------------------------
+
+// An image root with one folder of a given name.
+class FakeFolder final : public kdvdrec::IKdvdFileFolder {
+ public:
+  explicit FakeFolder(const char* child) : child_(child) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetCount(int* count) override {
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT GetItem(int, kdvdrec::ImageItemInfo* info) override {
+    info->isFolder = 1;
+    info->isoName = child_;
+    return S_OK;
+  }
+  HRESULT Remove(int) override { return E_NOTIMPL; }
+  HRESULT GetSubFolder(int, IKdvdFileFolder** folder) override {
+    *folder = this;
+    return S_OK;
+  }
+  HRESULT GetParent(IKdvdFileFolder**) override { return E_NOTIMPL; }
+  HRESULT AddFolder(const char*, const char16_t*, int*, kdvdrec::ImageItemInfo*, IKdvdFileFolder**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT AddFileA(const char*, const char*, const char16_t*, int*, kdvdrec::ImageItemInfo*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT AddFileW(const char16_t*, const char*, const char16_t*, int*, kdvdrec::ImageItemInfo*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT AddTreeA(const char*, const char*, const char16_t*, int, int*, kdvdrec::ImageItemInfo*,
+                   IKdvdFileFolder**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT AddTreeW(const char16_t*, const char*, const char16_t*, int, int*, kdvdrec::ImageItemInfo*,
+                   IKdvdFileFolder**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetTotalBlocks(std::uint64_t*) override { return E_NOTIMPL; }
+  HRESULT GetLastError(HRESULT*, const char**, const char16_t**, int) override { return E_NOTIMPL; }
+
+ private:
+  const char* child_;
+};
+
+// The recorder as the on-disc compiler uses it: its authoring calls go to a
+// recording engine, the disc-wide title numbers start at 5.
+class FakeRecorder final : public kdvdrec::IKdvdDiscAccess, public kdvdrec::IKdvdAuthoring {
+ public:
+  explicit FakeRecorder(RecordingEngine& engine, const char* rootChild) : engine_(engine), root_(rootChild) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!IsEqualIID(riid, kdvdrec::IKdvdAuthoring::BaseIid())) return E_NOINTERFACE;
+    *ppv = static_cast<kdvdrec::IKdvdAuthoring*>(this);
+    ++refs;
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG Release() override { return static_cast<ULONG>(--refs); }
+  HRESULT OpenDisc(LPCSTR folder) override {
+    engine_.Line(std::string("OpenDisc ") + folder);
+    return S_OK;
+  }
+  HRESULT OpenDiscW(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT CloseDisc() override { return S_OK; }
+  HRESULT BeginAuthoring() override { return engine_.BeginAuthoring(); }
+  HRESULT AddTitle(const KdvdVideoTitleRecord*) override { return E_NOTIMPL; }
+  HRESULT AddVtsMenu(const KdvdMenuRecord*) override { return E_NOTIMPL; }
+  HRESULT SetFirstPlayCommands(DWORD count, const KdvdCommand* commands) override {
+    return engine_.SetFirstPlayCommands(count, commands);
+  }
+  HRESULT SetVmgEntryCommands(DWORD, DWORD, const KdvdCommand*) override { return E_NOTIMPL; }
+  HRESULT SetMenuBindOption(DWORD value, DWORD reserved) override { return engine_.SetMenuBindOption(value, reserved); }
+  HRESULT Reserved9(DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT AddStillTitle(const KdvdPhotoTitleRecord*) override { return E_NOTIMPL; }
+  HRESULT GetMaxValue(DWORD*) override { return E_NOTIMPL; }
+  HRESULT AddTitleEx(const KdvdVideoTitleRecord* r, DWORD* set, DWORD* title) override {
+    return engine_.AddTitleEx(r, set, title);
+  }
+  HRESULT AddStillTitleEx(const KdvdPhotoTitleRecord* r, DWORD* set, DWORD* title) override {
+    return engine_.AddStillTitleEx(r, set, title);
+  }
+  HRESULT SetTitleCommands(DWORD set, DWORD title, DWORD pre, DWORD post, DWORD cell,
+                           const KdvdCommand* commands) override {
+    return engine_.SetTitleCommands(set, title, pre, post, cell, commands);
+  }
+  HRESULT SetChapterEntryFrames(DWORD, DWORD, DWORD, const kdvdrec::KdvdChapterEntry*) override { return E_NOTIMPL; }
+  HRESULT AddVmgMenu(const KdvdMenuRecord* menu, DWORD* number) override { return engine_.AddVmgMenu(menu, number); }
+  HRESULT SetVmgMenuCommands(DWORD menu, DWORD pre, DWORD post, DWORD cell, const KdvdCommand* commands) override {
+    return engine_.SetVmgMenuCommands(menu, pre, post, cell, commands);
+  }
+  HRESULT SetVmgMenuButtonCommand(DWORD menu, DWORD button, const KdvdCommand* command) override {
+    return engine_.SetVmgMenuButtonCommand(menu, button, command);
+  }
+  HRESULT AddVtsMenuEx(DWORD set, const KdvdMenuRecord* menu, DWORD* number) override {
+    return engine_.AddVtsMenuEx(set, menu, number);
+  }
+  HRESULT SetVtsMenuCommands(DWORD, DWORD, DWORD, DWORD, DWORD, const KdvdCommand*) override { return E_NOTIMPL; }
+  HRESULT SetVtsMenuButtonCommand(DWORD, DWORD, DWORD, const KdvdCommand*) override { return E_NOTIMPL; }
+  HRESULT Reserved22(DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT SetManagerInfo(const kdvdrec::KdvdManagerInfoRecord* info) override {
+    engine_.Line(std::string("SetManagerInfo ") + (info->text1 ? info->text1 : "-") + " " +
+                 std::to_string(info->representativeTitle) + " list " + std::to_string(info->titleListLength));
+    return S_OK;
+  }
+  HRESULT SetManagerBlock1(const BYTE*, DWORD length) override {
+    engine_.Line("SetManagerBlock1 " + std::to_string(length));
+    return S_OK;
+  }
+  HRESULT SetManagerBlock2(const BYTE*, DWORD length) override {
+    engine_.Line("SetManagerBlock2 " + std::to_string(length));
+    return S_OK;
+  }
+  HRESULT AddOnDiscTitle(const KdvdOnDiscTitleRecord* r, DWORD* set, DWORD* title) override {
+    engine_.Place(set, title);
+    engine_.Line("AddOnDiscTitle programme " + std::to_string(r->titleIndex));
+    return S_OK;
+  }
+  HRESULT Reserved27(DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT SetFreeAreaCommands(DWORD, const KdvdCommand*) override { return E_NOTIMPL; }
+  HRESULT GetImageRoot(kdvdrec::IKdvdFileFolder** folder) override {
+    *folder = &root_;
+    return S_OK;
+  }
+  HRESULT GetDiscVrFlag(DWORD*) override { return E_NOTIMPL; }
+  HRESULT UpdateTitles(DWORD flags, LPCSTR work, DWORD* numbers, kdvdrec::IKdvdProgressSink*) override {
+    engine_.Line("UpdateTitles " + std::to_string(flags) + " " + work);
+    for (size_t i = 0; i < engine_.titles.size(); ++i) numbers[i] = static_cast<DWORD>(5 + i);
+    return S_OK;
+  }
+  HRESULT UpdateMenus(DWORD flags, LPCSTR label, kdvdrec::IKdvdProgressSink*) override {
+    engine_.Line("UpdateMenus " + std::to_string(flags) + " " + label);
+    return S_OK;
+  }
+  HRESULT Reserved33(DWORD, DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT PrepareDiscForDirectRecording(DWORD, LPCSTR, kdvdrec::IKdvdProgressSink*, IUnknown**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT CompleteDirectRecording(DWORD*) override { return E_NOTIMPL; }
+  long refs = 1;
+
+ private:
+  RecordingEngine& engine_;
+  FakeFolder root_;
+};
+
+class FolderHook final : public IExtraFilesCallBack {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* folder, LONG, LONG) override {
+    ++calls;
+    return folder != nullptr ? S_OK : E_POINTER;
+  }
+  int calls = 0;
+};
+
+TEST_F(DvdCompiler, OnDiscCompileJumpsToTheFirstDiscTitleAndGivesTheHookTheRecorderFolder) {
+  IKXOnDiscTitle* first = nullptr;
+  ASSERT_EQ(edit->NewFirstPlayOnDiscTitle(&first, nullptr), S_OK);
+  first->SetOnDiscValue(2);
+  Hold(first);
+  Video("/media/a.mpg");
+  Video("/media/b.mpg");
+  IKXDiscInfoEdit* info = nullptr;
+  ASSERT_EQ(edit->GetDiscInfo(&info, nullptr), S_OK);
+  const BYTE name[] = "Holiday";
+  info->SetText1(name, 7, 0);
+  info->SetInfoA(2);
+  const BYTE list[3] = {1, 2, 3};
+  info->SetInfoBlock1(3, list);
+  info->SetInfoBlock2(3, list);
+
+  struct Case {
+    const char* rootChild;
+    int hookCalls;
+  };
+  for (const Case c : {Case{"VIDEO_RM", 1}, Case{"VIDEO_TS", 0}}) {
+    FakeRecorder recorder(engine, c.rootChild);
+    auto* compiler = NewObject<KLXOnDiscDVDDiscCompiler>();
+    compiler->Core().SetRecorderFactory([&recorder](kdvdrec::IKdvdDiscAccess** access) {
+      recorder.AddRef();
+      *access = &recorder;
+      return S_OK;
+    });
+    EXPECT_EQ(compiler->Core().SetContent(content), E_FAIL) << "content comes with the disc";
+    EXPECT_EQ(compiler->Core().CompileOnly("/f"), E_NOTIMPL);
+    const std::string tooLong(258, 'x');
+    EXPECT_EQ(compiler->Compile(1, tooLong.c_str(), content, nullptr, 0, "L", "/t", nullptr, 0, 0, nullptr),
+              E_INVALIDARG);
+    EXPECT_EQ(compiler->Compile(1, "/disc", content, nullptr, 0, "L", "", nullptr, 0, 0, nullptr), E_FAIL);
+    engine.log.clear();
+    FolderHook hook;
+    ASSERT_EQ(compiler->Compile(1, "/disc", content, nullptr, 0x200000, "LABEL", "/temp", &hook, 0, 0, nullptr), S_OK);
+    EXPECT_EQ(hook.calls, c.hookCalls) << c.rootChild;
+    EXPECT_EQ(compiler->Core().TitleNumbers(), (std::vector<DWORD>{5, 6, 7}));
+    // First Play (with menus absent) ends with a jump to the first entry's title.
+    EXPECT_NE(engine.log.find("  pre 7: 30 02 00 00 00 05 00 00  JumpTT (TTN=5)"), std::string::npos) << engine.log;
+    EXPECT_NE(engine.log.find("AddOnDiscTitle programme 2"), std::string::npos);
+    EXPECT_NE(engine.log.find("SetManagerInfo Holiday 2 list 3\nSetManagerBlock1 3\n"), std::string::npos);
+    // Titles are written before First Play, the menus last.
+    EXPECT_LT(engine.log.find("UpdateTitles 2097152 /temp"), engine.log.find("SetFirstPlayCommands"));
+    EXPECT_NE(engine.log.find("UpdateMenus 2097152 LABEL"), std::string::npos);
+    EXPECT_EQ(compiler->Release(), 0u);
+    EXPECT_EQ(recorder.refs, 1);
+  }
 }
 
 }  // namespace
