@@ -135,7 +135,7 @@ bool CompilePeer(const fs::path& video, const fs::path& audio, const fs::path& m
     }
     out << "</menus></vmgm><titleset><titles>";
     for (int t = 0; t < titles; ++t) {
-      out << "<pgc><vob file=\"" << film.string() << "\"/><post>" << (t + 1 < titles ? "jump title " : "call menu")
+      out << "<pgc><vob file=\"" << film.string() << "\"/><post>" << (t + 1 < titles ? "jump title " : "call vmgm menu 1")
           << (t + 1 < titles ? std::to_string(t + 2) : std::string()) << ";</post></pgc>";
     }
     out << "</titles></titleset></dvdauthor>\n";
@@ -144,7 +144,7 @@ bool CompilePeer(const fs::path& video, const fs::path& audio, const fs::path& m
   return vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", video.string(), "-i", audio.string(),
                                "-map", "0:v", "-map", "1:a", "-c", "copy", "-f", "dvd", film.string()}) &&
          vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-i", menu.string(), "-t",
-                               "1", "-vf", "scale=720:576,fps=25", "-c:v", "mpeg2video", "-b:v", "6M", "-f", "dvd",
+                               "1", "-vf", "scale=720:576,fps=25,setdar=4/3", "-c:v", "mpeg2video", "-b:v", "6M", "-f", "dvd",
                                menuVob.string()}) &&
          vmbbench::RunProgram({"sh", "-c", "dvdauthor -x '" + xml.string() + "' >/dev/null 2>&1"}) &&
          vmbbench::RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-V", "PROJECT", "-o", image.string(),
@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
   std::printf("\nDisc of %d titles of %ld s and %d menus, %d rounds (medians)\n", titles, seconds, kMenus, rounds);
   std::printf("  ours                           %8.2f s\n", t.MedianA());
   std::printf("  ffmpeg + dvdauthor + xorriso   %8.2f s\n", t.MedianB());
-  std::printf("  ours over theirs: %.2f (target at most 1.2)\n", 1.0 / t.MedianRatio());
+  std::printf("  ours over theirs: %.2f (of the medians; target at most 1.2)\n",
+              t.MedianB() > 0 ? t.MedianA() / t.MedianB() : 0.0);
   return 0;
 }
