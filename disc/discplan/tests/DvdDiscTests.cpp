@@ -153,23 +153,19 @@ void WriteBmp(const std::string& path, int w, int h) {
 
 class DvdDisc : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir = new std::filesystem::path(vmbtest::MakeScratchDir("dvddisc"));
-    clip = (*dir / "clip.m2v").string();
-    audio = (*dir / "clip.ac3").string();
+  // The clip and the menu picture are made in each test's own world: tests
+  // may run as programs side by side.
+  void SetUp() override {
+    dir = vmbtest::MakeScratchDir("dvddisc");
+    clip = (dir / "clip.m2v").string();
+    audio = (dir / "clip.ac3").string();
     const std::string make =
         "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=3:size=720x576:rate=25 -c:v mpeg2video -g 12 "
         "-bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 -f mpeg2video '" + clip +
         "' && ffmpeg -nostdin -v fatal -y -f lavfi -i sine=duration=3 -ar 48000 -ac 2 -c:a ac3 -b:a 192k '" + audio +
         "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    WriteBmp((*dir / "menu.bmp").string(), 720, 576);
-  }
-  static void TearDownTestSuite() {
-    delete dir;
-    dir = nullptr;
-  }
-  void SetUp() override {
+    WriteBmp((dir / "menu.bmp").string(), 720, 576);
     KXContentCenter* centre = new KXContentCenter;
     centre->AddRef();
     ASSERT_EQ(centre->QueryInterface(IID_IKXContentCenterEdit, reinterpret_cast<void**>(&edit)), S_OK);
@@ -204,7 +200,7 @@ class DvdDisc : public ::testing::Test {
   // the project's titles first, with these lengths in seconds.
   void CompileAndRead(const std::string& name, DWORD flags, const std::vector<double>& expected) {
     const int titles = static_cast<int>(expected.size());
-    const std::string work = (*dir / name).string();
+    const std::string work = (dir / name).string();
     auto* engine = new DvdRecorderEngine(work + "/engine");
     engine->AddRef();
     auto* compiler = new KLXDVDDiscCompiler;
@@ -212,11 +208,10 @@ class DvdDisc : public ::testing::Test {
     compiler->Inner().Core().UseEngine(engine, engine);
     engine->Release();
     const std::string folder = work + "/folder", image = work + ".iso";
-    ASSERT_EQ(compiler->Compile(content, nullptr, 0, "VOLUME", folder.c_str(), image.c_str(), nullptr, flags, 0,
-                                nullptr),
-              S_OK)
-        << name;
+    const HRESULT hr =
+        compiler->Compile(content, nullptr, 0, "VOLUME", folder.c_str(), image.c_str(), nullptr, flags, 0, nullptr);
     compiler->Release();
+    ASSERT_EQ(hr, S_OK) << name;
     for (const std::string& path : {folder, image}) {
       int status = 0;
       const std::string listing = Shell("lsdvd '" + path + "'", &status);
@@ -228,17 +223,14 @@ class DvdDisc : public ::testing::Test {
     }
   }
 
-  static std::filesystem::path* dir;
-  static std::string clip;
-  static std::string audio;
+  std::filesystem::path dir;
+  std::string clip;
+  std::string audio;
   IKXContentCenterEdit* edit = nullptr;
   IKXContent* content = nullptr;
   std::vector<IUnknown*> held;
   std::deque<PhotoSlides> slideLists;
 };
-std::filesystem::path* DvdDisc::dir = nullptr;
-std::string DvdDisc::clip;
-std::string DvdDisc::audio;
 
 TEST_F(DvdDisc, OneTitle) {
   Video(true);
@@ -268,7 +260,7 @@ TEST_F(DvdDisc, MenusAndPlayLists) {
   GUID menuGuid{}, buttons[2]{};
   ASSERT_EQ(edit->NewMenu(&menu, &menuGuid), S_OK);
   held.push_back(menu);
-  ASSERT_EQ(menu->SetStillImage((*dir / "menu.bmp").string().c_str()), S_OK);
+  ASSERT_EQ(menu->SetStillImage((dir / "menu.bmp").string().c_str()), S_OK);
   auto* list = AskRaw<IKXButtonList>(menu, IID_IKXButtonList);
   ASSERT_EQ(list->AddButton(100, 300, 100, 160, 0, 0, 0, 0, 0, &buttons[0]), S_OK);
   ASSERT_EQ(list->AddButton(100, 300, 200, 260, 0, 0, 0, 0, 0, &buttons[1]), S_OK);
@@ -341,7 +333,7 @@ TEST_F(DvdDisc, CompilerAndEngineByClassId) {
   ASSERT_EQ(CoCreateInstance(CLSID_KLXDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER, IID_IKLXDVDCompile,
                              reinterpret_cast<void**>(&compiler)),
             S_OK);
-  const std::string folder = (*dir / "byclass" / "folder").string(), image = (*dir / "byclass.iso").string();
+  const std::string folder = (dir / "byclass" / "folder").string(), image = (dir / "byclass.iso").string();
   EXPECT_EQ(compiler->Compile(content, nullptr, 0, "BYCLASS", folder.c_str(), image.c_str(), nullptr, 0, 0, nullptr),
             S_OK);
   EXPECT_EQ(compiler->GetTitleSetCount(), 1);
@@ -362,7 +354,7 @@ TEST_F(DvdDisc, CompilerAndEngineByClassId) {
 // on-disc title, a new title added after it.
 TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
   Video(true);
-  const std::string work = (*dir / "ondisc").string();
+  const std::string work = (dir / "ondisc").string();
   auto* engine = new DvdRecorderEngine(work + "/engine");
   engine->AddRef();
   const std::string image = engine->ImagePath();
