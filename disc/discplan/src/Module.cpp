@@ -7,6 +7,8 @@
 #include "read/KLXDVDVRDiscReader.h"
 #include "discplan/DiscplanServer.h"
 #include "discplan/RecordPool.h"
+#include "dvd/KLXDVDDiscCompiler.h"
+#include "dvd/KLXOnDiscDVDDiscCompiler.h"
 #include "platform/ComObject.h"
 #include "platform/Modules.h"
 #include "vcd/VcdCompiler.h"
@@ -25,6 +27,8 @@ platform::ClassFactory<KLXVCDDiscCompiler> g_vcdCompilerFactory(ModuleLock());
 platform::ClassFactory<KLXSVCDDiscCompiler> g_svcdCompilerFactory(ModuleLock());
 platform::ClassFactory<KLXSimpleDataWriter> g_dataWriterFactory(ModuleLock());
 platform::ClassFactory<KLXDVDVRDiscReader> g_discReaderFactory(ModuleLock());
+platform::ClassFactory<KLXDVDDiscCompiler> g_dvdCompilerFactory(ModuleLock());
+platform::ClassFactory<KLXOnDiscDVDDiscCompiler> g_onDiscCompilerFactory(ModuleLock());
 
 // The factory of a class of the table, or null for a class this build of
 // the server does not make.
@@ -36,6 +40,8 @@ IClassFactory* FactoryOf(REFCLSID clsid) {
   if (IsEqualCLSID(clsid, CLSID_KLXSVCDDiscCompiler)) return &g_svcdCompilerFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXSimpleDataWriter)) return &g_dataWriterFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDVDVRDiscReader)) return &g_discReaderFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXDVDDiscCompiler)) return &g_dvdCompilerFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXOnDiscDVDDiscCompiler)) return &g_onDiscCompilerFactory;
   return nullptr;
 }
 

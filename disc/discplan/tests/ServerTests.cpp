@@ -129,7 +129,7 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
 
   // A class of the table that this build does not make is not offered.
   void* none = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_KLXDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none),
+  EXPECT_EQ(CoCreateInstance(CLSID_KLXOnDiscCaptureDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none),
             REGDB_E_CLASSNOTREG);
 
   ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);

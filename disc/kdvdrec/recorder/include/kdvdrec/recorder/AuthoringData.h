@@ -14,6 +14,7 @@
 #include "kdvdrec/media/AuthoringRecords.h"
 #include "kdvdrec/mux/MenuBinder.h"
 #include "kdvdrec/titles/TitleObject.h"
+#include "kdvdrec/recorder/KdvdInterfaces.h"
 #include "kdvdrec/recorder/StreamAttrSet.h"
 
 namespace kdvdrec {
@@ -72,19 +73,6 @@ struct KdvdTitleMapEntry {
   std::int32_t discNumber = 0;  // title number on disc - 1, assigned at completion
 };
 static_assert(sizeof(KdvdTitleMapEntry) == 8);
-
-// The manager information a caller gives (SetManagerInfo): two texts with
-// their code bytes, the representative title and frame, and a byte list.
-struct KdvdManagerInfoRecord {
-  const char* text1;
-  std::uint32_t code1;
-  const char* text2;
-  std::uint32_t code2;
-  std::uint32_t representativeTitle;
-  std::uint32_t representativeFrame;
-  const std::uint8_t* titleList;
-  std::uint32_t titleListLength;  // at most 99 bytes are kept
-};
 
 constexpr std::size_t kManagerTitleListMax = 99;
 constexpr std::size_t kManagerBlockMax = 512;

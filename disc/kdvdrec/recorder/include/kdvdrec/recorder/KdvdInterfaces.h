@@ -15,7 +15,18 @@ namespace kdvdrec {
 // percentages); the engine's stages reach it through KdvdProgressLink.
 using IKdvdProgressSink = burnhub::IKdvdProgress;
 
-struct KdvdManagerInfoRecord;
+// The manager information a caller gives (SetManagerInfo): two texts with
+// their code bytes, the representative title and frame, and a byte list.
+struct KdvdManagerInfoRecord {
+  const char* text1;
+  std::uint32_t code1;
+  const char* text2;
+  std::uint32_t code2;
+  std::uint32_t representativeTitle;
+  std::uint32_t representativeFrame;
+  const std::uint8_t* titleList;
+  std::uint32_t titleListLength;  // at most 99 bytes are kept
+};
 
 constexpr CLSID CLSID_KdvdRecorder = platform::GuidFromText("{DC377543-0DAB-4737-87DF-A7BB78769370}");
 constexpr GUID LIBID_KdvdRecLib = platform::GuidFromText("{55901196-494E-4E96-B5D1-D3A7D24F1F02}");

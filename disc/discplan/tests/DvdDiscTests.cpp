@@ -1,0 +1,418 @@
+// DVD compiles onto real images: four projects compiled through the
+// recorder's engine into a DVD-Video folder and an image that lsdvd lists
+// and libdvdread opens, and a compile onto a disc that keeps its titles.
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ContentCenter.h"
+#include "GeneratedPhoto.h"
+#include "dvd/DvdRecorderEngine.h"
+#include "dvd/IsoFolderExport.h"
+#include "dvd/KLXDVDDiscCompiler.h"
+#include "dvd/KLXOnDiscDVDDiscCompiler.h"
+#include "platform/Modules.h"
+#include "testing/TestEnvironment.h"
+
+namespace discplan {
+namespace {
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    const int rc = ::pclose(p);
+    if (status) *status = rc;
+  }
+  return out;
+}
+
+std::vector<double> TitleLengths(const std::string& listing) {
+  std::vector<double> lengths;
+  const std::regex line(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+))");
+  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), line); it != std::sregex_iterator(); ++it) {
+    lengths.push_back(std::stod((*it)[2]) * 3600 + std::stod((*it)[3]) * 60 + std::stod((*it)[4]) +
+                      std::stod((*it)[5]) / 1000);
+  }
+  return lengths;
+}
+
+// The disc's manager and every title set open with libdvdread.
+void ExpectDvdReadOpens(const std::string& path, int titles) {
+  dvd_reader_t* dvd = DVDOpen(path.c_str());
+  ASSERT_NE(dvd, nullptr) << path;
+  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  ASSERT_NE(vmg, nullptr) << path;
+  ASSERT_NE(vmg->tt_srpt, nullptr);
+  // The recorder's disc lists free space as titles too.
+  EXPECT_GE(vmg->tt_srpt->nr_of_srpts, titles) << path;
+  for (int v = 1; v <= vmg->vmgi_mat->vmg_nr_of_title_sets; ++v) {
+    ifo_handle_t* vts = ifoOpen(dvd, v);
+    EXPECT_NE(vts, nullptr) << path << " set " << v;
+    if (vts) ifoClose(vts);
+  }
+  ifoClose(vmg);
+  DVDClose(dvd);
+}
+
+// A slide list that the recorder can render: generated photos, two seconds each.
+class PhotoSlides final : public IKXSlideSource, public kdvdrec::IKdvdSlideProvider {
+ public:
+  explicit PhotoSlides(int count) : count_(count) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IKdvdSlideProvider)) {
+      *ppv = static_cast<kdvdrec::IKdvdSlideProvider*>(this);
+    } else if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IKXSlideSource)) {
+      *ppv = static_cast<IKXSlideSource*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    ++refs;
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG Release() override { return static_cast<ULONG>(--refs); }
+  LONG SlideCount() override { return count_; }
+  HRESULT GetSlideCount(int* count) override {
+    *count = count_;
+    return S_OK;
+  }
+  HRESULT GetSlideTiming(int, std::uint8_t* duration, std::uint8_t*, std::uint8_t*) override {
+    *duration = 2;
+    return S_OK;
+  }
+  HRESULT GetSlideLayout(int, int* margin, int* filter, int* seconds) override {
+    *margin = 0;
+    *filter = 0;
+    *seconds = 2;
+    return S_OK;
+  }
+  HRESULT GetSlideSize(int, int* w, int* h, int* num, int* den) override {
+    *w = 800;
+    *h = 600;
+    *num = *den = 1;
+    return S_OK;
+  }
+  HRESULT RenderSlide(int index, int w, int h, std::uint8_t* rgb) override {
+    const auto photo = kdvdrec_test::GeneratedPhoto(w, h, static_cast<unsigned>(index + 1));
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    for (int r = 0; r < h; ++r) {
+      std::memcpy(rgb + r * stride, photo.data() + static_cast<size_t>(h - 1 - r) * w * 3, static_cast<size_t>(w) * 3);
+    }
+    return S_OK;
+  }
+  long refs = 1;
+
+ private:
+  int count_;
+};
+
+// A 24-bit bottom-up BMP of a generated photo.
+void WriteBmp(const std::string& path, int w, int h) {
+  const auto photo = kdvdrec_test::GeneratedPhoto(w, h, 7);
+  const int stride = (w * 3 + 3) & ~3;
+  const auto size = static_cast<std::uint32_t>(54 + stride * h);
+  std::vector<std::uint8_t> b(size, 0);
+  auto put32 = [&](size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1;
+  b[28] = 24;
+  for (int r = 0; r < h; ++r) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = photo.data() + (static_cast<size_t>(h - 1 - r) * w + x) * 3;
+      std::uint8_t* q = b.data() + 54 + static_cast<size_t>(r) * stride + x * 3;
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+    }
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+class DvdDisc : public ::testing::Test {
+ protected:
+  // The clip and the menu picture are made in each test's own world: tests
+  // may run as programs side by side.
+  void SetUp() override {
+    dir = vmbtest::MakeScratchDir("dvddisc");
+    clip = (dir / "clip.m2v").string();
+    audio = (dir / "clip.ac3").string();
+    const std::string make =
+        "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=duration=3:size=720x576:rate=25 -c:v mpeg2video -g 12 "
+        "-bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -aspect 4:3 -f mpeg2video '" + clip +
+        "' && ffmpeg -nostdin -v fatal -y -f lavfi -i sine=duration=3 -ar 48000 -ac 2 -c:a ac3 -b:a 192k '" + audio +
+        "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    WriteBmp((dir / "menu.bmp").string(), 720, 576);
+    KXContentCenter* centre = new KXContentCenter;
+    centre->AddRef();
+    ASSERT_EQ(centre->QueryInterface(IID_IKXContentCenterEdit, reinterpret_cast<void**>(&edit)), S_OK);
+    centre->Release();
+    ASSERT_EQ(edit->GetContent(&content), S_OK);
+  }
+  void TearDown() override {
+    for (IUnknown* u : held) u->Release();
+    edit->Clear();
+    content->Release();
+    edit->Release();
+  }
+  IKXVideoTitle* Video(bool withAudio, GUID* guid = nullptr) {
+    IKXVideoTitle* t = nullptr;
+    EXPECT_EQ(edit->NewVideoTitle(&t, guid), S_OK);
+    EXPECT_EQ(t->SetFile(clip.c_str(), 0, 0, 0, 0), S_OK);
+    if (withAudio) {
+      EXPECT_EQ(t->SetAudio(audio.c_str(), 0, 0), S_OK);
+    }
+    held.push_back(t);
+    return t;
+  }
+  IKXImageTitle* Still(int slides) {
+    IKXImageTitle* t = nullptr;
+    EXPECT_EQ(edit->NewImageTitle(&t, nullptr), S_OK);
+    EXPECT_EQ(t->SetSlideSource(&slideLists.emplace_back(slides), nullptr), S_OK);
+    t->SetVideoStandard(1);
+    held.push_back(t);
+    return t;
+  }
+  // Compiles the project into <name>/folder and <name>.iso; both must list
+  // the project's titles first, with these lengths in seconds.
+  void CompileAndRead(const std::string& name, DWORD flags, const std::vector<double>& expected) {
+    const int titles = static_cast<int>(expected.size());
+    const std::string work = (dir / name).string();
+    auto* engine = new DvdRecorderEngine(work + "/engine");
+    engine->AddRef();
+    auto* compiler = new KLXDVDDiscCompiler;
+    compiler->AddRef();
+    compiler->Inner().Core().UseEngine(engine, engine);
+    engine->Release();
+    const std::string folder = work + "/folder", image = work + ".iso";
+    const HRESULT hr =
+        compiler->Compile(content, nullptr, 0, "VOLUME", folder.c_str(), image.c_str(), nullptr, flags, 0, nullptr);
+    compiler->Release();
+    ASSERT_EQ(hr, S_OK) << name;
+    for (const std::string& path : {folder, image}) {
+      int status = 0;
+      const std::string listing = Shell("lsdvd '" + path + "'", &status);
+      ASSERT_EQ(status, 0) << listing;
+      const std::vector<double> lengths = TitleLengths(listing);
+      ASSERT_GE(lengths.size(), expected.size()) << listing;
+      for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(lengths[i], expected[i], 0.7) << i << "\n" << listing;
+      ExpectDvdReadOpens(path, titles);
+    }
+  }
+
+  std::filesystem::path dir;
+  std::string clip;
+  std::string audio;
+  IKXContentCenterEdit* edit = nullptr;
+  IKXContent* content = nullptr;
+  std::vector<IUnknown*> held;
+  std::deque<PhotoSlides> slideLists;
+};
+
+TEST_F(DvdDisc, OneTitle) {
+  Video(true);
+  CompileAndRead("one", 0, {3.2});
+}
+
+TEST_F(DvdDisc, TitlesWithChapters) {
+  IKXVideoTitle* a = Video(true);
+  for (int c = 0; c < 3; ++c) a->AddChapter(c * 25, c == 1 ? 0 : kChapterVisible, nullptr);
+  IKXVideoTitle* b = Video(false);
+  b->AddChapter(0, kChapterVisible, nullptr);
+  b->AddChapter(40, kChapterVisible, nullptr);
+  Still(2);
+  CompileAndRead("chapters", kCompileStopAfterLastTitle, {3.2, 3.2, 4.0});
+}
+
+TEST_F(DvdDisc, MenusAndPlayLists) {
+  IKXImageTitle* first = nullptr;
+  ASSERT_EQ(edit->NewFirstPlayImageTitle(&first, nullptr), S_OK);
+  ASSERT_EQ(first->SetSlideSource(&slideLists.emplace_back(1), nullptr), S_OK);
+  first->SetVideoStandard(1);
+  held.push_back(first);
+  GUID a{};
+  Video(true, &a);
+  Video(false);
+  IKXMenu* menu = nullptr;
+  GUID menuGuid{}, buttons[2]{};
+  ASSERT_EQ(edit->NewMenu(&menu, &menuGuid), S_OK);
+  held.push_back(menu);
+  ASSERT_EQ(menu->SetStillImage((dir / "menu.bmp").string().c_str()), S_OK);
+  auto* list = AskRaw<IKXButtonList>(menu, IID_IKXButtonList);
+  ASSERT_EQ(list->AddButton(100, 300, 100, 160, 0, 0, 0, 0, 0, &buttons[0]), S_OK);
+  ASSERT_EQ(list->AddButton(100, 300, 200, 260, 0, 0, 0, 0, 0, &buttons[1]), S_OK);
+  IKXButton* button = nullptr;
+  ASSERT_EQ(list->GetButton(0, &button), S_OK);
+  const BYTE jump[8] = {0x30, 0x02, 0, 0, 0, 2, 0, 0};
+  AskRaw<IKXButtonCommand>(button, IID_IKXButtonCommand)->SetCommand(jump);
+  IKXPlayList* playList = nullptr;
+  ASSERT_EQ(edit->NewPlayList(&playList, &menuGuid, &buttons[1], nullptr), S_OK);
+  held.push_back(playList);
+  ASSERT_EQ(playList->AddItem(&a, kPlayItemLoopPlayList), S_OK);
+  CompileAndRead("menus", 0, {2.0, 3.2, 3.2});
+}
+
+TEST_F(DvdDisc, NoMenus) {
+  IKXVideoTitle* first = nullptr;
+  ASSERT_EQ(edit->NewFirstPlayVideoTitle(&first, nullptr), S_OK);
+  first->SetFile(clip.c_str(), 0, 0, 0, 0);
+  held.push_back(first);
+  Video(true);
+  Video(false);
+  CompileAndRead("nomenus", kCompileNoMenus, {3.2, 3.2, 3.2});
+}
+
+// Writes down the folders it is given.
+class RecordingHook final : public IExtraFilesCallBack {
+ public:
+  HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* folder, LONG, LONG) override {
+    kdvdrec::IKdvdFileFolder* parent = nullptr;
+    if (folder != nullptr && SUCCEEDED(folder->GetParent(&parent)) && parent != nullptr) {
+      int count = 0;
+      parent->GetCount(&count);
+      for (int i = 0; i < count; ++i) {
+        kdvdrec::IKdvdFileFolder* sub = nullptr;
+        kdvdrec::ImageItemInfo info;
+        if (SUCCEEDED(parent->GetSubFolder(i, &sub)) && sub == folder && SUCCEEDED(parent->GetItem(i, &info))) {
+          names.push_back(info.isoName ? info.isoName : "");
+        }
+        if (sub != nullptr) sub->Release();
+      }
+      parent->Release();
+    }
+    ++calls;
+    return S_OK;
+  }
+  int calls = 0;
+  std::vector<std::string> names;
+};
+
+HRESULT RunExport(const char* module, const char* name) {
+  HMODULE m = LoadLibrary(module);
+  if (!m) return E_FAIL;
+  auto fn = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(m, name));
+  const HRESULT hr = fn ? fn() : E_FAIL;
+  FreeLibrary(m);
+  return hr;
+}
+
+// As the disc wizard meets it: the compiler made by class id creates the
+// authoring engine by class id, and its writer writes the image.
+TEST_F(DvdDisc, CompilerAndEngineByClassId) {
+  CoInitialize(nullptr);
+  ASSERT_EQ(RunExport("Discplan", "DllRegisterServer"), S_OK);
+  ASSERT_EQ(RunExport("DvdAuthoringEngine", "DllRegisterServer"), S_OK);
+  Video(true);
+  IKLXDVDCompile* compiler = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_KLXDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER, IID_IKLXDVDCompile,
+                             reinterpret_cast<void**>(&compiler)),
+            S_OK);
+  const std::string folder = (dir / "byclass" / "folder").string(), image = (dir / "byclass.iso").string();
+  EXPECT_EQ(compiler->Compile(content, nullptr, 0, "BYCLASS", folder.c_str(), image.c_str(), nullptr, 0, 0, nullptr),
+            S_OK);
+  EXPECT_EQ(compiler->GetTitleSetCount(), 1);
+  compiler->Release();
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(RunExport("DvdAuthoringEngine", "DllUnregisterServer"), S_OK);
+  EXPECT_EQ(RunExport("Discplan", "DllUnregisterServer"), S_OK);
+  CoUninitialize();
+  int status = 0;
+  const std::string listing = Shell("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  const std::vector<double> lengths = TitleLengths(listing);
+  ASSERT_GE(lengths.size(), 1u) << listing;
+  EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
+}
+
+// A disc made by a first compile gets a second session: its title kept as an
+// on-disc title, a new title added after it.
+TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
+  Video(true);
+  const std::string work = (dir / "ondisc").string();
+  auto* engine = new DvdRecorderEngine(work + "/engine");
+  engine->AddRef();
+  const std::string image = engine->ImagePath();
+  {
+    auto* compiler = new KLXDVDDiscCompiler;
+    compiler->AddRef();
+    compiler->Inner().Core().UseEngine(engine, engine);
+    engine->Release();
+    ASSERT_EQ(compiler->CompileToFolder(content, nullptr, 0, (work + "/first").c_str(), 0, 0, nullptr), S_OK);
+    compiler->Release();
+  }
+  for (IUnknown* u : held) u->Release();
+  held.clear();
+  edit->Clear();
+
+  // The disc as a mounted disc shows it, on the same drive.
+  const std::string mounted = work + "/mnt", temp = work + "/temp";
+  std::filesystem::create_directories(temp);
+  ASSERT_EQ(ExportIsoFolders(image, {"VIDEO_TS", "VIDEO_RM"}, mounted), S_OK);
+  ASSERT_TRUE(std::filesystem::exists(mounted + "/VIDEO_RM"));
+  FileImageDrive drive(image, false);
+  IKXOnDiscTitle* kept = nullptr;
+  ASSERT_EQ(edit->NewOnDiscTitle(&kept, nullptr), S_OK);
+  held.push_back(kept);
+  ASSERT_EQ(kept->SetOnDiscValue(0), S_OK);
+  Still(2);
+
+  auto* compiler = new KLXOnDiscDVDDiscCompiler;
+  compiler->AddRef();
+  compiler->Core().SetRecorderFactory([&drive](kdvdrec::IKdvdDiscAccess** access) {
+    auto* recorder = new kdvdrec::KdvdRecorder(nullptr, &drive);
+    recorder->AddRef();
+    *access = recorder;
+    return S_OK;
+  });
+  EXPECT_EQ(compiler->Compile(1, mounted.c_str(), content, nullptr, 0, "SESSION2", "", nullptr, 0, 0, nullptr), E_FAIL)
+      << "a temporary folder is needed";
+  RecordingHook hook;
+  ASSERT_EQ(compiler->Compile(1, mounted.c_str(), content, nullptr, 0, "SESSION2", temp.c_str(), &hook, 0, 0,
+                              nullptr),
+            S_OK);
+  // The hook is given the image's recorder folder.
+  EXPECT_EQ(hook.calls, 1);
+  EXPECT_EQ(hook.names, std::vector<std::string>{"VIDEO_RM"});
+  EXPECT_EQ(compiler->GetLastResult(), S_OK);
+  const std::vector<DWORD> numbers = compiler->Core().TitleNumbers();
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_EQ(numbers[0], 1u);
+  EXPECT_EQ(numbers[1], 2u);
+  EXPECT_EQ(compiler->Reserved7(), E_NOTIMPL);
+  compiler->Release();
+
+  int status = 0;
+  const std::string listing = Shell("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  const std::vector<double> lengths = TitleLengths(listing);
+  ASSERT_GE(lengths.size(), 2u) << listing;
+  EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
+  EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
+  ExpectDvdReadOpens(image, 2);
+}
+
+}  // namespace
+}  // namespace discplan
