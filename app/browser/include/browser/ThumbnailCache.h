@@ -213,6 +213,9 @@ class CThumbnailCache {
   bool wideCount_ = false;  // the information file stores its count in 6 bytes
   std::vector<BROWSERITEM> mirror_;  // records of the open information file, no thumbnails
   std::vector<int32_t> order_;       // slots with a blob, by ascending blob offset
+  // How many of order_'s first blobs are known to lie back to back from the
+  // blob file's header: the search for a gap starts after them.
+  size_t packed_ = 0;
   std::vector<uint8_t> work_;
   HANDLE mutex_ = nullptr;
   std::unique_ptr<Lock> entryLock_;       // held while an entry is open
