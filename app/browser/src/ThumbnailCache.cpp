@@ -778,6 +778,7 @@ void CThumbnailCache::CloseFolder() {
   CloseFiles();
   entryLock_.reset();
   mirror_.clear();
+  named_ = 0;
   order_.clear();
   packed_ = 0;
   entryFolder_.clear();
@@ -912,6 +913,7 @@ void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
     order_.push_back(item->nCacheSlot);
   }
   mirror_.resize(static_cast<size_t>(model.GetSize()));
+  named_ = 0;
   for (int32_t i = 0; i < model.GetSize(); ++i) {
     std::memcpy(&mirror_[i], model.GetItem(i), sizeof(BROWSERITEM));
     mirror_[i].pThumb = nullptr;
@@ -942,6 +944,7 @@ void CThumbnailCache::StartEntryAfresh() {
   // A damaged entry is made again from nothing: what it held is made again
   // too, and nothing of it can be taken for another item's.
   mirror_.clear();
+  named_ = 0;
   order_.clear();
   packed_ = 0;
   wideCount_ = false;
@@ -1022,8 +1025,10 @@ bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
   int32_t slot = item->nCacheSlot;
   bool grown = false;
   if (slot < 0 || slot >= static_cast<int32_t>(mirror_.size())) {
-    auto freeEntry = std::find_if(mirror_.begin(), mirror_.end(),
+    named_ = std::min(named_, mirror_.size());
+    auto freeEntry = std::find_if(mirror_.begin() + static_cast<ptrdiff_t>(named_), mirror_.end(),
                                   [](const BROWSERITEM& e) { return e.szName[0] == 0; });
+    named_ = static_cast<size_t>(freeEntry - mirror_.begin());
     if (freeEntry == mirror_.end()) {
       if (mirror_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
       mirror_.emplace_back();
@@ -1037,6 +1042,7 @@ bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
   SetBrowserItemCheck(item);
   std::memcpy(&mirror_[slot], item, sizeof(BROWSERITEM));
   mirror_[slot].pThumb = nullptr;
+  if (mirror_[slot].szName[0] == 0) named_ = std::min(named_, static_cast<size_t>(slot));
   if (grown) {
     const uint32_t count = static_cast<uint32_t>(mirror_.size());
     // Past the short count the file takes the wide form, which moves every
@@ -1274,7 +1280,10 @@ BOOL CThumbnailCache::DropThumbnail(BROWSERITEM* item, BOOL clearSlot) {
   if (slot < static_cast<int32_t>(mirror_.size())) {
     mirror_[slot].nBlobOffset = -1;
     mirror_[slot].nBlobLength = 0;
-    if (clearSlot) mirror_[slot].szName[0] = 0;
+    if (clearSlot) {
+      mirror_[slot].szName[0] = 0;
+      named_ = std::min(named_, static_cast<size_t>(slot));
+    }
     // The freed place may take another blob: no stored record may still
     // name it by then.
     SetBrowserItemCheck(&mirror_[slot]);
@@ -1293,6 +1302,7 @@ void CThumbnailCache::ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot) 
     if (clearSlot) item->nCacheSlot = -1;
   }
   mirror_.clear();
+  named_ = 0;
   order_.clear();
   packed_ = 0;
 }
