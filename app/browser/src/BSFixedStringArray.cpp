@@ -57,9 +57,11 @@ bool CBSFixedStringArray::SetSize(int32_t newCount, int32_t growBy) {
     const size_t bytes = static_cast<size_t>(newCapacity) * slotSize_;
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[bytes]);
     if (!grown) return false;
-    std::memset(grown.get(), kBlank, bytes);
+    // The kept records are copied over; only the slots after them are blanked.
     const int32_t keep = data_ ? count_ : 0;
-    if (keep) std::memcpy(grown.get(), data_.get(), static_cast<size_t>(keep) * slotSize_);
+    const size_t kept = static_cast<size_t>(keep) * slotSize_;
+    if (keep) std::memcpy(grown.get(), data_.get(), kept);
+    std::memset(grown.get() + kept, kBlank, bytes - kept);
     data_ = std::move(grown);
     capacity_ = static_cast<int32_t>(newCapacity);
     TerminateSlotsFrom(std::max(keep, 1) - 1);

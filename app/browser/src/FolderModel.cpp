@@ -1317,6 +1317,11 @@ void CFolderModel::SortItems() {
         operand.rank = ranks.empty() ? 0 : ranks[static_cast<size_t>(i)];
         return operand;
       });
+  // Records already in order (a folder opened again from its cached
+  // records) stay where they are.
+  bool moved = false;
+  for (int32_t i = 0; i < count && !moved; ++i) moved = order[static_cast<size_t>(i)] != i;
+  if (!moved) return;
   // Each record moves once; thumbnails move with their pointers.
   std::vector<BROWSERITEM> sorted(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) std::memcpy(&sorted[i], GetItem(order[i]), sizeof(BROWSERITEM));

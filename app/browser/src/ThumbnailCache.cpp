@@ -778,7 +778,9 @@ void CThumbnailCache::CloseFolder() {
   CloseFiles();
   entryLock_.reset();
   mirror_.clear();
+  named_ = 0;
   order_.clear();
+  packed_ = 0;
   entryFolder_.clear();
   wideCount_ = false;
 }
@@ -868,6 +870,7 @@ size_t CThumbnailCache::RecordsBase() const { return wideCount_ ? kInfoWideRecor
 
 void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
   order_.clear();
+  packed_ = 0;
   const int64_t blobLength = blob_ ? blob_->Length() : 0;
   std::vector<int32_t> dropped;
   auto dropBlob = [&](int32_t index) {
@@ -910,6 +913,7 @@ void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
     order_.push_back(item->nCacheSlot);
   }
   mirror_.resize(static_cast<size_t>(model.GetSize()));
+  named_ = 0;
   for (int32_t i = 0; i < model.GetSize(); ++i) {
     std::memcpy(&mirror_[i], model.GetItem(i), sizeof(BROWSERITEM));
     mirror_[i].pThumb = nullptr;
@@ -940,7 +944,9 @@ void CThumbnailCache::StartEntryAfresh() {
   // A damaged entry is made again from nothing: what it held is made again
   // too, and nothing of it can be taken for another item's.
   mirror_.clear();
+  named_ = 0;
   order_.clear();
+  packed_ = 0;
   wideCount_ = false;
   CACHEHEADER header;
   header.ResetInfo();
@@ -1019,8 +1025,10 @@ bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
   int32_t slot = item->nCacheSlot;
   bool grown = false;
   if (slot < 0 || slot >= static_cast<int32_t>(mirror_.size())) {
-    auto freeEntry = std::find_if(mirror_.begin(), mirror_.end(),
+    named_ = std::min(named_, mirror_.size());
+    auto freeEntry = std::find_if(mirror_.begin() + static_cast<ptrdiff_t>(named_), mirror_.end(),
                                   [](const BROWSERITEM& e) { return e.szName[0] == 0; });
+    named_ = static_cast<size_t>(freeEntry - mirror_.begin());
     if (freeEntry == mirror_.end()) {
       if (mirror_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
       mirror_.emplace_back();
@@ -1034,6 +1042,7 @@ bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
   SetBrowserItemCheck(item);
   std::memcpy(&mirror_[slot], item, sizeof(BROWSERITEM));
   mirror_[slot].pThumb = nullptr;
+  if (mirror_[slot].szName[0] == 0) named_ = std::min(named_, static_cast<size_t>(slot));
   if (grown) {
     const uint32_t count = static_cast<uint32_t>(mirror_.size());
     // Past the short count the file takes the wide form, which moves every
@@ -1061,7 +1070,11 @@ bool CThumbnailCache::WriteBlobAt(uint64_t offset, std::span<const uint8_t> blob
 }
 
 void CThumbnailCache::RemoveFromOrder(int32_t slot) {
-  order_.erase(std::remove(order_.begin(), order_.end(), slot), order_.end());
+  const auto first = std::find(order_.begin(), order_.end(), slot);
+  if (first == order_.end()) return;
+  // What follows the freed place is no longer back to back with the start.
+  packed_ = std::min(packed_, static_cast<size_t>(first - order_.begin()));
+  order_.erase(std::remove(first, order_.end(), slot), order_.end());
 }
 
 bool CThumbnailCache::MoveBlob(int32_t slot, int64_t to) {
@@ -1083,7 +1096,10 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
   if (item->nCacheSlot >= static_cast<int32_t>(mirror_.size())) item->nCacheSlot = -1;
   const int32_t slot = item->nCacheSlot;
   auto releaseOldPlace = [&] {
-    if (slot < 0 || std::find(order_.begin(), order_.end(), slot) == order_.end()) return;
+    // A slot in the blob order always has a blob in its record.
+    if (slot < 0 || mirror_[slot].nBlobOffset < 0 ||
+        std::find(order_.begin(), order_.end(), slot) == order_.end())
+      return;
     mirror_[slot].nBlobOffset = -1;
     mirror_[slot].nBlobLength = 0;
     SetBrowserItemCheck(&mirror_[slot]);
@@ -1127,27 +1143,40 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
   };
 
   // The first gap large enough takes the blob; smaller gaps before it are
-  // closed by moving the later blobs down.
-  int64_t c = kBlobFileHeaderSize;
-  for (size_t k = 0; k < order_.size(); ++k) {
+  // closed by moving the later blobs down. The blobs already known to lie
+  // back to back have no gap between them and are stepped over, so that
+  // filling a folder does not walk every earlier blob for each new one.
+  packed_ = std::min(packed_, order_.size());
+  int64_t c = packed_ == 0 ? int64_t{kBlobFileHeaderSize}
+                           : int64_t{mirror_[order_[packed_ - 1]].nBlobOffset} + mirror_[order_[packed_ - 1]].nBlobLength;
+  size_t packedTo = packed_;  // the blobs back to back once this walk is done
+  for (size_t k = packed_; k < order_.size(); ++k) {
     const int32_t s = order_[k];
     const int64_t gap = int64_t{mirror_[s].nBlobOffset} - c;
     if (gap >= length) {
       if (WriteBlobAt(static_cast<uint64_t>(c), blob)) {
         item->nBlobOffset = static_cast<int32_t>(c);
-        if (WriteItemRecord(item)) order_.insert(order_.begin() + static_cast<ptrdiff_t>(k), item->nCacheSlot);
+        if (WriteItemRecord(item)) {
+          order_.insert(order_.begin() + static_cast<ptrdiff_t>(k), item->nCacheSlot);
+          // The new blob follows the packed ones; a gap may be left after it.
+          if (packedTo == k) packedTo = k + 1;
+        }
+        packed_ = packedTo;
         return TRUE;
       }
       break;
     }
     if (gap > 0 && MoveBlob(s, c)) followMove(s);
+    if (packedTo == k && int64_t{mirror_[s].nBlobOffset} == c) packedTo = k + 1;
     c = int64_t{mirror_[s].nBlobOffset} + mirror_[s].nBlobLength;
   }
+  packed_ = packedTo;
   const int64_t end = order_.empty() ? int64_t{kBlobFileHeaderSize}
                                      : int64_t{mirror_[order_.back()].nBlobOffset} + mirror_[order_.back()].nBlobLength;
   if (!WriteBlobAt(static_cast<uint64_t>(end), blob)) return FALSE;
   item->nBlobOffset = static_cast<int32_t>(end);
   if (!WriteItemRecord(item)) return FALSE;
+  if (packed_ == order_.size()) ++packed_;
   order_.push_back(item->nCacheSlot);
   return TRUE;
 }
@@ -1251,7 +1280,10 @@ BOOL CThumbnailCache::DropThumbnail(BROWSERITEM* item, BOOL clearSlot) {
   if (slot < static_cast<int32_t>(mirror_.size())) {
     mirror_[slot].nBlobOffset = -1;
     mirror_[slot].nBlobLength = 0;
-    if (clearSlot) mirror_[slot].szName[0] = 0;
+    if (clearSlot) {
+      mirror_[slot].szName[0] = 0;
+      named_ = std::min(named_, static_cast<size_t>(slot));
+    }
     // The freed place may take another blob: no stored record may still
     // name it by then.
     SetBrowserItemCheck(&mirror_[slot]);
@@ -1270,7 +1302,9 @@ void CThumbnailCache::ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot) 
     if (clearSlot) item->nCacheSlot = -1;
   }
   mirror_.clear();
+  named_ = 0;
   order_.clear();
+  packed_ = 0;
 }
 
 BOOL CThumbnailCache::RemoveFolder(const std::string& folder, BOOL keepRecords, BOOL inFolder) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,95 @@ TEST_F(ThumbnailCacheTest, StoresReadsAndReusesBlobPlaces) {
         EXPECT_EQ(dib, expected[j]) << item->szName;
       }
     }
+  }
+}
+
+TEST_F(ThumbnailCacheTest, StoresAndDropsInAnyOrderKeepTheFilesReadableAndFillTheFirstGap) {
+  CThumbnailCache cache;
+  ASSERT_TRUE(cache.Open(cacheFolder_, -1, FALSE));
+  ASSERT_TRUE(cache.OpenFolder("/gaps/", FALSE));
+  CBrowserItemArray items;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}) items.AddItem(NamedItem(n));
+
+  // Each step stores item `index` with a thumbnail of `size` bytes, or
+  // drops its thumbnail when `size` is 0.
+  struct Step {
+    int index;
+    size_t size;
+  };
+  const Step steps[] = {
+      {0, 100}, {1, 400}, {2, 50},  {3, 700},  {4, 80},   // a row from the header on
+      {1, 0},   {5, 200},                                 // drop b; f fits b's place
+      {3, 0},   {1, 600},                                 // drop d; b fits d's place
+      {0, 0},   {3, 1500},                                // drop a; d fits nowhere: all move down
+      {0, 30},                                            // the end, after d
+      {2, 900},                                           // c grows: its place is freed first
+      {5, 0},   {4, 0},   {5, 60},  {4, 60},              // two gaps filled one after the other
+      {0, 0},   {1, 0},   {2, 0},   {3, 0},   {4, 0},  {5, 0},  // empty
+      {3, 120}, {1, 40},                                  // from the header again
+  };
+  std::map<int, std::vector<uint8_t>> live;  // index -> the thumbnail it has
+  uint32_t seed = 1;
+  int stepNo = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(stepNo++));
+    BROWSERITEM* item = items.GetItem(step.index);
+    if (step.size == 0) {
+      item->nBlobOffset = -1;
+      ASSERT_TRUE(cache.DropThumbnail(item, FALSE));
+      live.erase(step.index);
+    } else {
+      const auto dib = NoiseDib(step.size, seed++);
+      SetThumb(items, step.index, dib);
+      ASSERT_TRUE(cache.StoreThumbnail(items, step.index, 160, 120));
+      live[step.index] = dib;
+      // Whatever lies before the new blob lies back to back from the
+      // header: a gap before it large enough would have taken it.
+      std::vector<std::pair<int32_t, int32_t>> before;
+      for (const auto& [i, unused] : live) {
+        const BROWSERITEM* other = items.GetItem(i);
+        if (other->nBlobOffset < item->nBlobOffset) before.emplace_back(other->nBlobOffset, other->nBlobLength);
+      }
+      std::sort(before.begin(), before.end());
+      int64_t end = 12;
+      for (const auto& [offset, length] : before) {
+        EXPECT_EQ(offset, end);
+        end = int64_t{offset} + length;
+      }
+      EXPECT_EQ(item->nBlobOffset, end);
+    }
+
+    // The files as they stand on disk: every live record names its own
+    // thumbnail, no two blobs overlap, and the dropped have no blob.
+    CBrowserItemArray onDisk;
+    ASSERT_TRUE(ParseInfo(ReadBytes(dir_ / "vm000000.inf"), &onDisk));
+    const auto blobFile = ReadBytes(dir_ / "vm000000.cah");
+    auto read = [&](uint64_t offset, void* buffer, size_t size) {
+      if (offset > blobFile.size() || blobFile.size() - offset < size) return false;
+      std::memcpy(buffer, blobFile.data() + offset, size);
+      return true;
+    };
+    std::vector<std::pair<int32_t, int32_t>> places;
+    for (int32_t r = 0; r < onDisk.GetSize(); ++r) {
+      const BROWSERITEM* record = onDisk.GetItem(r);
+      int index = -1;
+      for (int i = 0; i < items.GetSize(); ++i) {
+        if (std::strcmp(items.GetItem(i)->szName, record->szName) == 0) index = i;
+      }
+      ASSERT_GE(index, 0) << record->szName;
+      if (!live.count(index)) {
+        EXPECT_EQ(record->nBlobOffset, -1) << record->szName;
+        continue;
+      }
+      EXPECT_EQ(record->nBlobOffset, items.GetItem(index)->nBlobOffset) << record->szName;
+      std::vector<uint8_t> dib;
+      ASSERT_TRUE(DecodeBlob(read, blobFile.size(), static_cast<uint64_t>(record->nBlobOffset), &dib))
+          << record->szName;
+      EXPECT_EQ(dib, live[index]) << record->szName;
+      places.emplace_back(record->nBlobOffset, record->nBlobLength);
+    }
+    std::sort(places.begin(), places.end());
+    for (size_t k = 1; k < places.size(); ++k) EXPECT_LE(places[k - 1].first + places[k - 1].second, places[k].first);
   }
 }
 

@@ -212,7 +212,13 @@ class CThumbnailCache {
   bool inFolder_ = false;
   bool wideCount_ = false;  // the information file stores its count in 6 bytes
   std::vector<BROWSERITEM> mirror_;  // records of the open information file, no thumbnails
+  // How many of mirror_'s first records are known to have a name: the
+  // search for a free record starts after them.
+  size_t named_ = 0;
   std::vector<int32_t> order_;       // slots with a blob, by ascending blob offset
+  // How many of order_'s first blobs are known to lie back to back from the
+  // blob file's header: the search for a gap starts after them.
+  size_t packed_ = 0;
   std::vector<uint8_t> work_;
   HANDLE mutex_ = nullptr;
   std::unique_ptr<Lock> entryLock_;       // held while an entry is open
