@@ -3,6 +3,7 @@
 // 16 bits signed), by sample position.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -122,10 +123,6 @@ void OpenDriverReader(const KVIDEOFILEINFO& info, SoundReader& r) {
   r.channels = info.nChannels;
 }
 
-// A read through the MPEG driver: the driver's samples as they come; those
-// past the end of its sound are silent and not counted as read.
-int ReadThroughDriver(SoundReader& r, DWORD first, DWORD count, uint8_t* out, DWORD* got);
-
 std::mutex g_mutex;
 uintptr_t g_lastHandle = 0;
 std::unordered_map<HANDLE, std::shared_ptr<SoundReader>> g_readers;
@@ -139,6 +136,20 @@ std::shared_ptr<SoundReader> Find(HANDLE handle) {
 int Fail(int code, int place) {
   c32SetDLLErrInfo(nullptr, code, KVIDEO_ERROR_MODULE, kSource, place, 0);
   return 0;
+}
+
+// A read through the MPEG driver: the driver's samples as they come; those
+// past the end of its sound are silent and not counted as read.
+int ReadThroughDriver(SoundReader& r, DWORD first, DWORD count, uint8_t* out, DWORD* got) {
+  if (got) *got = 0;
+  const std::int16_t* samples = nullptr;
+  if (count == 0 || !r.driver->ReadAudio(r.driverReader, first, count, &samples))
+    return Fail(KVIDEO_ERR_UNSUPPORTED, 9);
+  std::memcpy(out, samples, static_cast<size_t>(count) * r.BlockAlign());
+  const int64_t end = r.driverSamples > 0 ? r.driverSamples : INT64_MAX;
+  const DWORD copied = first < end ? static_cast<DWORD>(std::min<int64_t>(count, end - first)) : 0;
+  if (got) *got = copied;
+  return copied > 0 ? 1 : Fail(KVIDEO_ERR_UNSUPPORTED, 8);
 }
 
 }  // namespace
@@ -222,26 +233,6 @@ int kVideoReadAudio(KVIDEOFILEINFO* info, DWORD first, DWORD count, void* data, 
   if (got) *got = copied;
   return copied > 0 ? 1 : Fail(KVIDEO_ERR_UNSUPPORTED, 8);
 }
-
-}
-
-namespace {
-
-int ReadThroughDriver(SoundReader& r, DWORD first, DWORD count, uint8_t* out, DWORD* got) {
-  if (got) *got = 0;
-  const std::int16_t* samples = nullptr;
-  if (count == 0 || !r.driver->ReadAudio(r.driverReader, first, count, &samples))
-    return Fail(KVIDEO_ERR_UNSUPPORTED, 9);
-  std::memcpy(out, samples, static_cast<size_t>(count) * r.BlockAlign());
-  const int64_t end = r.driverSamples > 0 ? r.driverSamples : INT64_MAX;
-  const DWORD copied = first < end ? static_cast<DWORD>(std::min<int64_t>(count, end - first)) : 0;
-  if (got) *got = copied;
-  return copied > 0 ? 1 : Fail(KVIDEO_ERR_UNSUPPORTED, 8);
-}
-
-}  // namespace
-
-extern "C" {
 
 BOOL kVideoReadAudioEnd(KVIDEOFILEINFO*, HANDLE reader) {
   std::lock_guard<std::mutex> lock(g_mutex);
