@@ -247,6 +247,17 @@ TEST(ThumbnailMakerTest, VideosGiveTheirFirstFrameFitted) {
     EXPECT_NEAR(colour[1], expected.g, 12);
     EXPECT_NEAR(colour[2], expected.b, 12);
   }
+  // An MPEG-2 program stream, whose frames the MPEG driver reads.
+  const fs::path mpeg = dir / "clip.mpg";
+  k32videotest::MakeVideo(mpeg, 320, 240, 6, 25, "mpeg2video");
+  const std::vector<uint8_t> first = CFolderModel().MakeVideoThumbnail(mpeg.string(), 400, 400);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(Info(first).width, 320);
+  const auto colour = Pixel(first, 160, 120);
+  const auto expected = k32videotest::FrameColour(0);
+  EXPECT_NEAR(colour[0], expected.r, 12);
+  EXPECT_NEAR(colour[1], expected.g, 12);
+  EXPECT_NEAR(colour[2], expected.b, 12);
   BROWSERITEM item = Picture("clip.avi");
   item.nKind = BI_KIND_VIDEO;
   CThumbnailLoader::Made made = Seeded(item);

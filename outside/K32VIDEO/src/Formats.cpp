@@ -74,6 +74,11 @@ int FormatIndexFor(std::string_view demuxerNames, std::string_view extension, bo
   return byKind >= 0 ? byKind : any;
 }
 
+bool IsMpegFormat(DWORD index) {
+  const auto formats = ReadableFormats();
+  return index < formats.size() && std::strcmp(formats[index]->demuxer, "mpeg") == 0;
+}
+
 }  // namespace k32video
 
 extern "C" {

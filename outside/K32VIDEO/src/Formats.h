@@ -26,4 +26,8 @@ std::span<const FormatEntry* const> ReadableFormats();
 // file has pictures. -1 when no format fits.
 int FormatIndexFor(std::string_view demuxerNames, std::string_view extension, bool hasVideo);
 
+// True when the format at `index` is that of MPEG program streams, whose
+// frames and sound are read through the MPEG driver.
+bool IsMpegFormat(DWORD index);
+
 }  // namespace k32video

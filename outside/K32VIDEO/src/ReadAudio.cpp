@@ -3,6 +3,7 @@
 // 16 bits signed), by sample position.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,9 @@ extern "C" {
 }
 
 #include "FfmpegHandles.h"
+#include "Formats.h"
 #include "K32VIDEO/K32Video.h"
+#include "MpegDriver.h"
 #include "k32Comm/ErrorRecord.h"
 
 namespace {
@@ -38,7 +41,15 @@ struct SoundReader {
   std::vector<uint8_t> buffer;
   int64_t bufferStart = -1;
   bool ended = false;
+  // MPEG files: the MPEG driver's reader instead, with the driver it came
+  // from and the samples its file has.
+  std::shared_ptr<k32video::CMpegDriver> driver;
+  void* driverReader = nullptr;
+  int64_t driverSamples = 0;
 
+  ~SoundReader() {
+    if (driverReader) driver->ReadAudioEnd(driverReader);
+  }
   size_t BlockAlign() const { return static_cast<size_t>(channels) * bytesPerSample; }
   int64_t BufferedEnd() const { return bufferStart + static_cast<int64_t>(buffer.size() / BlockAlign()); }
   bool Seek(int64_t sample);
@@ -92,6 +103,26 @@ bool SoundReader::Decode() {
   return true;
 }
 
+// The MPEG driver's sound reader for the file of `info`, when the driver
+// takes it and answers in the record's own layout: 16-bit samples at the
+// record's rate and channels (the driver gives one or two channels).
+void OpenDriverReader(const KVIDEOFILEINFO& info, SoundReader& r) {
+  if (!k32video::IsMpegFormat(info.nFormatIndex) || info.nBitsPerSample == 8 || info.nChannels < 1 ||
+      info.nChannels > 2)
+    return;
+  std::shared_ptr<k32video::CMpegDriver> driver = k32video::MpegDriver();
+  k32video::MpegDriverInfo mpeg;
+  if (!driver || !driver->FileInfo(info.szFileName, mpeg) || mpeg.channels != info.nChannels ||
+      mpeg.sampleRate != static_cast<int32_t>(info.nSampleRate))
+    return;
+  r.driverReader = driver->ReadAudioBegin(info.szFileName);
+  if (!r.driverReader) return;
+  r.driver = std::move(driver);
+  r.driverSamples = mpeg.sampleCount;
+  r.rate = static_cast<int>(info.nSampleRate);
+  r.channels = info.nChannels;
+}
+
 std::mutex g_mutex;
 uintptr_t g_lastHandle = 0;
 std::unordered_map<HANDLE, std::shared_ptr<SoundReader>> g_readers;
@@ -107,6 +138,20 @@ int Fail(int code, int place) {
   return 0;
 }
 
+// A read through the MPEG driver: the driver's samples as they come; those
+// past the end of its sound are silent and not counted as read.
+int ReadThroughDriver(SoundReader& r, DWORD first, DWORD count, uint8_t* out, DWORD* got) {
+  if (got) *got = 0;
+  const std::int16_t* samples = nullptr;
+  if (count == 0 || !r.driver->ReadAudio(r.driverReader, first, count, &samples))
+    return Fail(KVIDEO_ERR_UNSUPPORTED, 9);
+  std::memcpy(out, samples, static_cast<size_t>(count) * r.BlockAlign());
+  const int64_t end = r.driverSamples > 0 ? r.driverSamples : INT64_MAX;
+  const DWORD copied = first < end ? static_cast<DWORD>(std::min<int64_t>(count, end - first)) : 0;
+  if (got) *got = copied;
+  return copied > 0 ? 1 : Fail(KVIDEO_ERR_UNSUPPORTED, 8);
+}
+
 }  // namespace
 
 extern "C" {
@@ -117,6 +162,14 @@ int kVideoReadAudioBegin(KVIDEOFILEINFO* info, KVIDEOREADSTATE* state) {
   state->hReader = nullptr;
   if (!info->bHasAudio || info->nSampleRate == 0 || info->nChannels == 0) return Fail(KVIDEO_ERR_UNSUPPORTED, 2);
   auto r = std::make_shared<SoundReader>();
+  OpenDriverReader(*info, *r);
+  if (r->driverReader) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto handle = reinterpret_cast<HANDLE>(++g_lastHandle);
+    g_readers.emplace(handle, std::move(r));
+    state->hReader = handle;
+    return 1;
+  }
   r->input = k32video::OpenInput(info->szFileName);
   if (!r->input) return Fail(KVIDEO_ERR_UNSUPPORTED, 3);
   r->stream = k32video::FindAudioStream(r->input.get());
@@ -150,6 +203,7 @@ int kVideoReadAudio(KVIDEOFILEINFO* info, DWORD first, DWORD count, void* data, 
   std::shared_ptr<SoundReader> r = Find(reader);
   if (!r || !data) return Fail(KVIDEO_ERR_ARGUMENT, 7);
   std::lock_guard<std::mutex> lock(r->mutex);
+  if (r->driverReader) return ReadThroughDriver(*r, first, count, static_cast<uint8_t*>(data), got);
   const size_t align = r->BlockAlign();
   const int64_t want = first;
   // Behind the buffer, or far ahead of it: jump.

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -7,8 +9,10 @@
 
 #include "DibConverter.h"
 
+#include "Formats.h"
 #include "FrameReader.h"
 #include "K32VIDEO/K32Video.h"
+#include "MpegDriver.h"
 #include "k32Comm/ErrorRecord.h"
 
 namespace {
@@ -18,11 +22,44 @@ constexpr int kSource = 18069;
 struct OpenReader {
   std::mutex mutex;  // one read at a time on a reader; readers run side by side
   std::unique_ptr<k32video::CFrameReader> reader;
+  // MPEG files: the MPEG driver's reader instead, with the driver it came
+  // from, and the file's frame count and rate to place its frames in time.
+  std::shared_ptr<k32video::CMpegDriver> driver;
+  void* driverReader = nullptr;
+  DWORD frames = 0;
+  DWORD rate = 0;  // thousandths of a frame a second
   // The last frame read at another size, and the scaler that made it.
   std::vector<uint8_t> sized;
   k32video::ScalePtr scale;
   k32video::FramePtr scaled;
+
+  ~OpenReader() { Close(); }
+  void Close() {
+    reader.reset();
+    if (driverReader) driver->ReadVideoEnd(driverReader);
+    driverReader = nullptr;
+  }
+  // Reads `frame` into a DIB that stays the reader's until its next read.
+  const uint8_t* Read(int frame, DWORD* position);
 };
+
+const uint8_t* OpenReader::Read(int frame, DWORD* position) {
+  if (driverReader) {
+    BITMAPINFOHEADER* dib = nullptr;
+    if (!driver->ReadVideo(driverReader, std::max(frame, 0), &dib)) return nullptr;
+    // The driver's frames follow each other at the file's steady rate;
+    // past the end it gives the last one.
+    if (position) {
+      const int64_t at = std::clamp<int64_t>(frame, 0, frames > 0 ? frames - 1 : 0);
+      *position = rate > 0 ? static_cast<DWORD>(std::llround(at * 1e6 / rate)) : 0;
+    }
+    return reinterpret_cast<const uint8_t*>(dib);
+  }
+  // Ended while this read waited for it.
+  if (!reader || !reader->Read(frame)) return nullptr;
+  if (position) *position = static_cast<DWORD>(reader->PositionMs());
+  return reader->Dib();
+}
 
 // Resamples a bottom-up 24-bit DIB to width x height into `entry.sized`.
 bool ScaleDib(OpenReader& entry, const uint8_t* dib, int width, int height) {
@@ -81,13 +118,26 @@ int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int*, KVIDEOREADSTATE* state, con
     return 0;
   }
   state->hReader = nullptr;
-  auto reader = k32video::CFrameReader::Open(info->szFileName);
-  if (!reader) {
-    c32SetDLLErrInfo(info->szFileName, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 2, 0);
-    return 0;
-  }
   auto entry = std::make_shared<OpenReader>();
-  entry->reader = std::move(reader);
+  if (k32video::IsMpegFormat(info->nFormatIndex)) {
+    if (auto driver = k32video::MpegDriver()) {
+      entry->driverReader = driver->ReadVideoBegin(info->szFileName);
+      if (entry->driverReader) {
+        entry->driver = std::move(driver);
+        entry->frames = info->nFrames;
+        entry->rate = info->dwFrameRate;
+      }
+    }
+  }
+  // Other files, and MPEG files the driver does not take (or without a
+  // driver), are read by the library itself.
+  if (!entry->driverReader) {
+    entry->reader = k32video::CFrameReader::Open(info->szFileName);
+    if (!entry->reader) {
+      c32SetDLLErrInfo(info->szFileName, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 2, 0);
+      return 0;
+    }
+  }
   std::lock_guard<std::mutex> lock(g_mutex);
   // Handles are numbers never used twice, so a stale one never names a
   // later reader.
@@ -104,13 +154,12 @@ int kVideoReadVideo(KVIDEOFILEINFO*, int frame, BITMAPINFOHEADER** dib, DWORD* p
     return 0;
   }
   std::lock_guard<std::mutex> lock(entry->mutex);
-  k32video::CFrameReader& reader = *entry->reader;
-  if (!reader.Read(frame)) {
+  const uint8_t* read = entry->Read(frame, position);
+  if (!read) {
     c32SetDLLErrInfo(nullptr, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 4, 0);
     return 0;
   }
-  *dib = reinterpret_cast<BITMAPINFOHEADER*>(const_cast<uint8_t*>(reader.Dib()));
-  if (position) *position = static_cast<DWORD>(reader.PositionMs());
+  *dib = reinterpret_cast<BITMAPINFOHEADER*>(const_cast<uint8_t*>(read));
   return 1;
 }
 
@@ -125,22 +174,21 @@ int kVideoReadVideoEx(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, D
     return 0;
   }
   std::lock_guard<std::mutex> lock(entry->mutex);
-  k32video::CFrameReader& reader = *entry->reader;
-  if (!reader.Read(frame)) {
+  const uint8_t* bytes = entry->Read(frame, position);
+  if (!bytes) {
     c32SetDLLErrInfo(nullptr, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 6, 0);
     return 0;
   }
-  const auto* read = reinterpret_cast<const BITMAPINFOHEADER*>(reader.Dib());
+  const auto* read = reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
   if (read->biWidth == width && read->biHeight == height) {
     *dib = const_cast<BITMAPINFOHEADER*>(read);
   } else {
-    if (!ScaleDib(*entry, reader.Dib(), width, height)) {
+    if (!ScaleDib(*entry, bytes, width, height)) {
       c32SetDLLErrInfo(nullptr, KVIDEO_ERR_MEMORY, KVIDEO_ERROR_MODULE, kSource, 7, 0);
       return 0;
     }
     *dib = reinterpret_cast<BITMAPINFOHEADER*>(entry->sized.data());
   }
-  if (position) *position = static_cast<DWORD>(reader.PositionMs());
   return 1;
 }
 
@@ -155,7 +203,7 @@ BOOL kVideoReadVideoEnd(KVIDEOFILEINFO*, HANDLE handle) {
   }
   // A read still running on another thread finishes before the reader goes.
   std::lock_guard<std::mutex> lock(entry->mutex);
-  entry->reader.reset();
+  entry->Close();
   return TRUE;
 }
 }

@@ -200,7 +200,9 @@ BOOL kVideoFreeFileInfo(KVIDEOFILEINFO* info);
 
 // Opens a frame reader on the file of `info` (filled by kVideoGetFileInfo).
 // `mode` and `format` are accepted and not used. Answers 1 with the reader's
-// handle in state->hReader, 0 when the file has no readable video.
+// handle in state->hReader, 0 when the file has no readable video. Frames of
+// MPEG program streams are read through the MPEG driver when it takes the
+// file.
 int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int* mode, KVIDEOREADSTATE* state,
                          const void* format);
 
@@ -237,7 +239,10 @@ int kVideoCheckAndLink(int reserved, KVIDEOFILEINFO* info, int reserved2);
 // Opens a sound reader on the file of `info` (filled by kVideoGetFileInfo):
 // its sound track as interleaved PCM of the info's rate and channels, 8 bits
 // unsigned when nBitsPerSample is 8, else 16 bits signed. 1 with the handle
-// in state->hReader; 0 when the file has no readable sound.
+// in state->hReader; 0 when the file has no readable sound. The sound of an
+// MPEG program stream is read through the MPEG driver when it takes the file
+// at the info's rate and channels; sample 0 is then the start of the
+// picture, and the samples before the sound starts are silent.
 int kVideoReadAudioBegin(KVIDEOFILEINFO* info, KVIDEOREADSTATE* state);
 // Reads `count` sample frames from sample `first` into `data` (count x
 // channels x bytes a sample); samples past the end of the track are
