@@ -223,7 +223,7 @@ TEST(SlideDocument, SoundOfAStillsDiscReadsBack) {
   vmbSSRenderEnd(doc);
 }
 
-TEST(DiscRender, VcdRenderMatchesItsEstimate) {
+TEST(DiscRender, DiscKindsReadBackAndTheEstimateHolds) {
   if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
   const fs::path folder = vmbtest::TempDir() / "disc-render";
   const fs::path package = MakeDiscShow(folder, true);
@@ -240,20 +240,44 @@ TEST(DiscRender, VcdRenderMatchesItsEstimate) {
 
   HSSRENDER render = nullptr;
   EXPECT_FALSE(vmbSSRenderInitDisc(&render, 3, 0, 0, 0, 0, 0, nullptr));
-  ASSERT_TRUE(vmbSSRenderInitDisc(&render, SSDISC_VCD_PAL, 5, 0, 0, 0, 0, nullptr));
-  const fs::path out = folder / "show.mpg";
+  const struct {
+    int format;
+    const char* streams;
+  } kinds[] = {{SSDISC_VCD_PAL, "mpeg1video,352,288,25/1\nmp2,44100"},
+               {SSDISC_VCD_NTSC, "mpeg1video,352,240,30000/1001\nmp2,44100"},
+               {SSDISC_DVD_PAL, "mpeg2video,720,576,25/1\nmp2,48000"}};
+  for (const auto& kind : kinds) {
+    ASSERT_TRUE(vmbSSRenderInitDisc(&render, kind.format, 5, 0, 0, 0, 0, nullptr));
+    const fs::path out = folder / ("show" + std::to_string(kind.format) + ".mpg");
+    DiscWaiter waiter;
+    DSAIK32PCB block = waiter.Block();
+    int showFlag = -1;
+    ASSERT_TRUE(vmbSSRender(render, out.string().c_str(), pkg.c_str(), &block, &showFlag));
+    ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
+    EXPECT_EQ(showFlag, 0);
+    vmbSSRenderEnd(render);
+    // (An MPEG-2 stream adds an empty field of side data.)
+    const std::string probe = "ffprobe -v error -of csv=p=0 '" + out.string() + "' -show_entries ";
+    std::string video = Shell(probe + "stream=codec_name,width,height,r_frame_rate -select_streams v");
+    if (!video.empty() && video.back() == ',') video.pop_back();
+    EXPECT_EQ(video + "\n" + Shell(probe + "stream=codec_name,sample_rate -select_streams a"), kind.streams);
+    EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i '" + out.string() + "' -f null - 2>&1"), "");
+    if (kind.format == SSDISC_VCD_PAL) {
+      const double size = double(fs::file_size(out));
+      EXPECT_GT(size, estimate * 0.75);
+      EXPECT_LT(size, estimate * 1.25);
+    }
+  }
+
+  // An aborted render says so and leaves nothing behind.
+  ASSERT_TRUE(vmbSSRenderInitDisc(&render, SSDISC_DVD_NTSC, 0, 0, 0, 0, 0, nullptr));
+  const fs::path stopped = folder / "stopped" / "show.mpg";
+  fs::create_directories(stopped.parent_path());
   DiscWaiter waiter;
   DSAIK32PCB block = waiter.Block();
-  int showFlag = -1;
-  ASSERT_TRUE(vmbSSRender(render, out.string().c_str(), pkg.c_str(), &block, &showFlag));
-  ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
-  EXPECT_EQ(showFlag, 0);
+  ASSERT_TRUE(vmbSSRender(render, stopped.string().c_str(), pkg.c_str(), &block, nullptr));
+  vmbSSRenderAbort(render);
+  EXPECT_EQ(waiter.Wait(), SSRENDER_ENDED);
   vmbSSRenderEnd(render);
-  EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate,sample_rate -of csv=p=0 '" +
-                  out.string() + "'"),
-            "mpeg1video,352,288,25/1\nmp2,44100,0/0");
-  EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i '" + out.string() + "' -f null - 2>&1"), "");
-  const double size = double(fs::file_size(out));
-  EXPECT_GT(size, estimate * 0.75);
-  EXPECT_LT(size, estimate * 1.25);
+  EXPECT_TRUE(fs::is_empty(stopped.parent_path()));
 }
