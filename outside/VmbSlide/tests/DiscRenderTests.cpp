@@ -13,6 +13,7 @@
 #include "SlideCanvas.h"
 #include "VmbSlide/VmbSlide.h"
 #include "k32Base/k32Base.h"
+#include "kssagcvt/kssagcvt.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
