@@ -144,7 +144,7 @@ function(vmb_library name kind)
 endfunction()
 
 # vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
-#          [GUI] [TIMEOUT seconds] [NO_UNITY] [CASE_BY_CASE])
+#          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE])
 # A GoogleTest executable in build/tests. DEFINES and INCLUDES are the
 # program's own definitions and include folders (relative ones from the
 # calling folder); DEPENDS are targets built before it that it does not link
@@ -154,7 +154,10 @@ endfunction()
 # display of its own, started by testing/with-own-display). With
 # VMB_TEST_WHOLE_PROGRAMS (what CI runs) the program is one CTest test
 # instead, its cases in one process on one display, unless CASE_BY_CASE
-# says its cases need a process each.
+# says its cases need a process each. SHARDS splits such a whole program
+# into n CTest tests that each run every n-th case (GoogleTest's sharding),
+# so that a program that alone takes minutes runs on several cores; the
+# whole programs start longest limit first, so the long ones never come last.
 #
 # What keeps the tests cheap to build: a test program's own code is compiled
 # without optimisation (the code under test keeps the build's level; with the
@@ -163,7 +166,7 @@ endfunction()
 # precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
 # once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -218,9 +221,23 @@ function(vmb_test name)
     # main window's gui program (80 cases) took 340 s case by case on eight
     # cores three times oversubscribed, and CI may have two busy cores. The
     # limit only catches a hang; it never needs to be tight.
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     math(EXPR whole_timeout "${A_TIMEOUT} * 10")
-    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${whole_timeout} ENVIRONMENT "${env}")
+    # CTest starts the tests of highest cost first when it has no times of
+    # an earlier run (a clean tree, as in CI): a program given a longer limit
+    # is one of the long ones.
+    if(NOT A_SHARDS OR A_SHARDS LESS 2)
+      add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${whole_timeout}
+                           COST ${A_TIMEOUT} ENVIRONMENT "${env}")
+      return()
+    endif()
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}_${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}_${shard} PROPERTIES LABELS ${label} TIMEOUT ${whole_timeout}
+        COST ${whole_timeout}
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
     return()
   endif()
   # The cases are listed when CTest starts (PRE_TEST), one program after the
