@@ -171,7 +171,8 @@ bool CopyIntoFolder(std::string_view folder, std::string_view source, bool numbe
     target = JoinPath(folder, FileNamePart(source));
     if (numbered && FileExists(target)) {
       const std::string title = FileTitle(source);
-      const std::string ext = FileExtension(source);
+      // The extension of the name (a dot in a folder name is no extension).
+      const std::string ext = FileExtension(FileNamePart(source));
       for (int n = 2; n <= 9999; ++n) {
         target = JoinPath(folder, title + std::to_string(n), ext.empty() ? nullptr : ext.c_str());
         if (!FileExists(target)) break;
