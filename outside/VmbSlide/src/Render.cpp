@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MediaDecode.h"
+#include "RenderJob.h"
 #include "RenderPlan.h"
 #include "SlideCanvas.h"
 #include "VmbSlide/VmbSlide.h"
@@ -34,8 +35,7 @@ namespace {
 
 using namespace vmbslide;
 
-constexpr int kRenderSource = 1;
-constexpr int kErrFailed = 3200;
+constexpr int kErrFailed = kRenderFailed;
 
 struct FrameFree {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -65,9 +65,9 @@ const AVCodec* FindEncoder(const char* names) {
 }
 
 // One output file being written.
-class Writer {
+class Writer : public FrameSink {
  public:
-  ~Writer() { Close(); }
+  ~Writer() override { Close(); }
 
   bool Open(const RenderPlan& plan, const std::string& path, std::string& error) {
     m_plan = &plan;
@@ -84,7 +84,7 @@ class Writer {
   }
 
   // Encodes a picture in YUV 4:2:0 of the plan's size as frame `index`.
-  bool WriteVideo(const AVFrame* picture, int64_t index) {
+  bool WriteVideo(const AVFrame* picture, int64_t index) override {
     AVFrame* frame = m_videoFrame.get();
     if (av_frame_make_writable(frame) < 0) return false;
     if (m_convert) {
@@ -99,7 +99,7 @@ class Writer {
 
   // Encodes the mix's sample frames up to `until` (padding the last block
   // with silence once `final` is set).
-  bool WriteAudio(const std::vector<float>& mix, int64_t until, bool final) {
+  bool WriteAudio(const std::vector<float>& mix, int64_t until, bool final) override {
     if (!m_audio) return true;
     const int channels = m_plan->channels;
     const int64_t total = int64_t(mix.size()) / channels;
@@ -120,7 +120,7 @@ class Writer {
     return true;
   }
 
-  bool Finish() {
+  bool Finish() override {
     if (!Encode(m_video, m_videoStream, nullptr)) return false;
     if (m_audio && !Encode(m_audio, m_audioStream, nullptr)) return false;
     const bool ok = av_write_trailer(m_out) >= 0;
@@ -257,26 +257,11 @@ class Writer {
   bool m_headerWritten = false;
 };
 
-struct RenderJob {
-  RenderParams params;
-  KVIDEOSAVEINFO save{};
-  std::thread worker;
-  std::atomic<bool> abort{false};
-  std::atomic<bool> running{false};
-  // What the running render works on.
-  RenderPlan plan;
-  std::string output, temporary;
-  SSRenderProgress progress{};
-  std::unique_ptr<Writer> writer;
-};
-
 void Report(const RenderJob& job, int type, int value) {
   if (job.progress.pProcessCBFct) job.progress.pProcessCBFct(type, value, 0, job.progress.pData);
 }
 
-void RecordError(int code, const std::string& text, int place) {
-  c32SetDLLErrInfo(text.empty() ? nullptr : text.c_str(), code, VMBSLIDE_ERROR_MODULE, kRenderSource, place, 0);
-}
+void RecordError(int code, const std::string& text, int place) { RecordRenderError(code, text, place); }
 
 // The music's gain over the show: 0 over muted slides, with short ramps.
 std::vector<float> MusicGain(const RenderPlan& plan, int64_t samples) {
@@ -300,6 +285,11 @@ std::vector<float> MusicGain(const RenderPlan& plan, int64_t samples) {
 void RunRender(RenderJob* job) {
   const RenderPlan& plan = job->plan;
   Report(*job, SSRENDER_STARTED, 0);
+  if (!job->writer) {  // a sound render of a show without sound: no file
+    job->running = false;
+    Report(*job, SSRENDER_DONE, 100);
+    return;
+  }
   std::string error;
   bool ok = true;
   std::vector<float> mix;
@@ -315,17 +305,22 @@ void RunRender(RenderJob* job) {
     for (float& v : mix) v = std::clamp(v, -1.0f, 1.0f);
   }
 
-  Frame current = NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P);
-  Frame previous = NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P);
-  Frame blended = NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P);
-  if (!current || !previous || !blended) {
-    ok = false;
-    error = "out of memory";
+  Frame current, previous, blended;
+  if (plan.video) {
+    current = NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P);
+    previous = NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P);
+    blended = NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P);
+    if (!current || !previous || !blended) {
+      ok = false;
+      error = "out of memory";
+    }
   }
   SlideCanvas canvas;
+  canvas.SetPixelAspect(job->pixelAspect);
+  canvas.SetMargin(job->margin);
   int percent = -1;
   const double fps = double(plan.rateNum) / plan.rateDen;
-  for (size_t i = 0; ok && i < plan.slides.size() && !job->abort; ++i) {
+  for (size_t i = 0; ok && plan.video && i < plan.slides.size() && !job->abort; ++i) {
     const PlannedSlide& slide = plan.slides[i];
     std::swap(current, previous);
     VideoFrames video;
@@ -388,6 +383,31 @@ void StopWorker(RenderJob* job) {
 
 }  // namespace
 
+namespace vmbslide {
+
+void RecordRenderError(int code, const std::string& text, int place) {
+  c32SetDLLErrInfo(text.empty() ? nullptr : text.c_str(), code, VMBSLIDE_ERROR_MODULE, 1, place, 0);
+}
+
+bool ReadyForRender(RenderJob* job) {
+  if (!job->running && job->worker.joinable()) job->worker.join();  // an earlier render of this handle
+  if (job->running) {
+    RecordRenderError(kRenderFailed, "the render is already running", 5);
+    return false;
+  }
+  return true;
+}
+
+bool StartRenderThread(RenderJob* job) {
+  if (!ReadyForRender(job)) return false;
+  job->abort = false;
+  job->running = true;
+  job->worker = std::thread(RunRender, job);
+  return true;
+}
+
+}  // namespace vmbslide
+
 BOOL vmbSSRenderInit(HSSRENDER* handle, int frameRate, int maxFadeTenths, int sound, int reserved, int keySeconds,
                      int quality, void* saveSettings) {
   if (!handle) return FALSE;
@@ -407,15 +427,11 @@ BOOL vmbSSRenderInit(HSSRENDER* handle, int frameRate, int maxFadeTenths, int so
 BOOL vmbSSRender(HSSRENDER handle, const char* output, const CSliderArray* slides, const CSliderData* settings,
                  const CSSAudioSectionArray* sections, SSRenderProgress* progress, void* /*reserved*/) {
   auto* job = static_cast<RenderJob*>(handle);
-  if (!job || !output || !*output || !slides || !settings) {
+  if (!job || job->discFormat || job->document || !output || !*output || !slides || !settings) {
     RecordError(kErrFailed, "nothing to render", 4);
     return FALSE;
   }
-  if (!job->running && job->worker.joinable()) job->worker.join();  // an earlier render of this handle
-  if (job->running) {
-    RecordError(kErrFailed, "the render is already running", 5);
-    return FALSE;
-  }
+  if (!ReadyForRender(job)) return FALSE;
   KVIDEOFORMATINFO format;
   if (!kVideoGetFormatInfo(int(job->save.nFormatIndex), &format)) {
     RecordError(kErrFailed, "the video format is unknown", 6);
@@ -429,18 +445,16 @@ BOOL vmbSSRender(HSSRENDER handle, const char* output, const CSliderArray* slide
   }
   job->output = output;
   job->temporary = platform::TemporaryPathBeside(job->output);
-  job->writer = std::make_unique<Writer>();
-  if (!job->writer->Open(job->plan, job->temporary, error)) {
-    job->writer.reset();
+  auto writer = std::make_unique<Writer>();
+  if (!writer->Open(job->plan, job->temporary, error)) {
+    writer.reset();
     std::remove(job->temporary.c_str());
     RecordError(kErrFailed, error + ": " + job->output, 8);
     return FALSE;
   }
+  job->writer = std::move(writer);
   job->progress = progress ? *progress : SSRenderProgress{};
-  job->abort = false;
-  job->running = true;
-  job->worker = std::thread(RunRender, job);
-  return TRUE;
+  return StartRenderThread(job) ? TRUE : FALSE;
 }
 
 void vmbSSRenderAbort(HSSRENDER handle) {

@@ -60,7 +60,10 @@ bool MakeRenderPlan(const RenderParams& params, const KVIDEOSAVEINFO& save, cons
     return Fail(error, "the seconds per picture are outside 0.05 to 5");
 
   // Frame rate.
-  if (params.frameRate > 0) {
+  if (params.exactRateNum > 0 && params.exactRateDen > 0) {
+    plan.rateNum = params.exactRateNum;
+    plan.rateDen = params.exactRateDen;
+  } else if (params.frameRate > 0) {
     plan.rateNum = params.frameRate;
     plan.rateDen = 1;
   } else if (save.dwFrameRate >= 1000) {
@@ -69,7 +72,9 @@ bool MakeRenderPlan(const RenderParams& params, const KVIDEOSAVEINFO& save, cons
   } else {
     return Fail(error, "the save record names no frame rate");
   }
-  if (plan.writer->mpegRates) {
+  if (params.exactRateNum > 0 && params.exactRateDen > 0) {
+    // A disc's rate is one the writer takes.
+  } else if (plan.writer->mpegRates) {
     Rate chosen = kMpegRates[std::size(kMpegRates) - 1];
     for (const Rate& r : kMpegRates)
       if (int64_t(r.num) * plan.rateDen >= int64_t(plan.rateNum) * r.den) {
@@ -105,7 +110,10 @@ bool MakeRenderPlan(const RenderParams& params, const KVIDEOSAVEINFO& save, cons
     s.kind = item.m_nKind;
     s.rotation = item.m_nRotation & 3;
     s.path = item.m_szPath;
-    const double seconds = sequence ? settings.m_dSecondsPerPicture : SlideSeconds(item, settings, mediaLength);
+    const bool given = params.slideSeconds && size_t(i) < params.slideSeconds->size();
+    const double seconds = given      ? (*params.slideSeconds)[size_t(i)]
+                           : sequence ? settings.m_dSecondsPerPicture
+                                      : SlideSeconds(item, settings, mediaLength);
     s.frames = std::max<int64_t>(1, std::llround(seconds * fps));
     s.firstFrame = frame;
     if (!plan.slides.empty()) s.fadeFrames = std::min({fadeWanted, s.frames / 2, plan.slides.back().frames / 2});

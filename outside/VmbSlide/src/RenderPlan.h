@@ -23,6 +23,12 @@ struct RenderParams {
   int reserved = 0;
   int keySeconds = 10;  // a key frame at least this often
   int quality = 6;      // 1 (smallest file) to 10 (best pictures)
+  // A disc's exact frame rate (30000 / 1001 for NTSC), taken as it is in
+  // place of the rate above; 0: none.
+  int exactRateNum = 0, exactRateDen = 1;
+  // Each slide's seconds, in place of its own time (a document's times);
+  // null: none.
+  const std::vector<double>* slideSeconds = nullptr;
 };
 
 // The seconds per picture a picture sequence accepts.
@@ -58,6 +64,7 @@ struct RenderPlan {
   int rateNum = 25, rateDen = 1;  // frames a second = rateNum / rateDen
   int gop = 250;
   int quality = 6;
+  bool video = true;  // false: the sound alone
   bool sound = false;
   int sampleRate = 44100, channels = 2, audioKbps = 192;
   uint32_t background = 0;  // 0x00BBGGRR

@@ -67,16 +67,29 @@ void SlideCanvas::Fill(AVFrame* frame, uint32_t colour) {
   }
 }
 
+void SlideCanvas::SetMargin(int percent) { m_margin = std::clamp(percent, 0, 40); }
+
+SlideCanvas::Place SlideCanvas::PlaceIn(int width, int height, int frameWidth, int frameHeight, int align) const {
+  // The box inside the margin, measured in square units (a pixel of the
+  // frame is m_pixelAspect units wide).
+  const int boxW = std::max(frameWidth - 2 * (frameWidth * m_margin / 100), align);
+  const int boxH = std::max(frameHeight - 2 * (frameHeight * m_margin / 100), align);
+  const double scale = std::min(boxW * m_pixelAspect / width, double(boxH) / height);
+  Place p;
+  p.w = std::clamp(int(std::lround(width * scale / m_pixelAspect)) & ~(align - 1), align, boxW & ~(align - 1));
+  p.h = std::clamp(int(std::lround(height * scale)) & ~(align - 1), align, boxH & ~(align - 1));
+  p.x = ((frameWidth - p.w) / 2) & ~1;
+  p.y = ((frameHeight - p.h) / 2) & ~1;
+  return p;
+}
+
 bool SlideCanvas::Fit(const uint8_t* const data[4], const int lines[4], int format, int width, int height,
                       AVFrame* frame, uint32_t colour) {
   Fill(frame, colour);
   if (width <= 0 || height <= 0) return false;
-  const double scale = std::min(double(frame->width) / width, double(frame->height) / height);
   // Sides in multiples of four keep the halved colour planes even.
-  const int w = std::clamp(int(std::lround(width * scale)) & ~3, 4, frame->width & ~3);
-  const int h = std::clamp(int(std::lround(height * scale)) & ~3, 4, frame->height & ~3);
-  const int x = ((frame->width - w) / 2) & ~1;
-  const int y = ((frame->height - h) / 2) & ~1;
+  const Place at = PlaceIn(width, height, frame->width, frame->height, 4);
+  const int w = at.w, h = at.h, x = at.x, y = at.y;
   m_sws = sws_getCachedContext(m_sws, width, height, AVPixelFormat(format), w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
                                nullptr, nullptr, nullptr);
   if (!m_sws) return false;
@@ -87,15 +100,14 @@ bool SlideCanvas::Fit(const uint8_t* const data[4], const int lines[4], int form
   return sws_scale(m_sws, data, lines, 0, height, target, targetLines) > 0;
 }
 
-bool SlideCanvas::PaintPicture(const std::string& path, int rotation, AVFrame* frame, uint32_t colour) {
-  Fill(frame, colour);
+bool SlideCanvas::Decode(const std::string& path, int rotation, int boxWidth, int boxHeight, Decoded& out) {
   HGLOBAL file = kfFileGetFileData(path.c_str(), nullptr);
   if (!file) return false;
   KFREADREQUEST request{};
   request.cbSize = sizeof request;
   const bool sideways = rotation == 1 || rotation == 2;
-  request.nWidth = sideways ? frame->height : frame->width;
-  request.nHeight = sideways ? frame->width : frame->height;
+  request.nWidth = sideways ? boxHeight : boxWidth;
+  request.nHeight = sideways ? boxWidth : boxHeight;
   request.dwFlags = KFREAD_RGB24;
   HBUF32 buffer = nullptr;
   KFREADRESULT result{};
@@ -105,31 +117,56 @@ bool SlideCanvas::PaintPicture(const std::string& path, int rotation, AVFrame* f
     if (buffer) buf32Free(buffer);
     return false;
   }
+  if (result.dwImageType == IMGTYPE_RGB24)
+    out.format = AV_PIX_FMT_RGB24;
+  else if (result.dwImageType == IMGTYPE_RGBA32)
+    out.format = AV_PIX_FMT_RGBA;
+  else if (result.dwImageType == IMGTYPE_GREY8)
+    out.format = AV_PIX_FMT_GRAY8;
   int w = 0, h = 0, bpp = 0;
   BYTE* pixels = nullptr;
-  bool painted = false;
-  AVPixelFormat format = AV_PIX_FMT_NONE;
-  if (result.dwImageType == IMGTYPE_RGB24)
-    format = AV_PIX_FMT_RGB24;
-  else if (result.dwImageType == IMGTYPE_RGBA32)
-    format = AV_PIX_FMT_RGBA;
-  else if (result.dwImageType == IMGTYPE_GREY8)
-    format = AV_PIX_FMT_GRAY8;
-  if (format != AV_PIX_FMT_NONE && buf32GetWHU(buffer, &w, &h, &bpp) && buf32Lock(buffer, BUF32_LOCK_READ, &pixels) &&
-      pixels) {
-    std::vector<uint8_t> turned;
-    const uint8_t* src = pixels;
-    if (rotation & 3) {
-      turned = Rotate(pixels, w, h, bpp, rotation & 3, w, h);
-      src = turned.data();
-    }
-    const uint8_t* const data[4] = {src, nullptr, nullptr, nullptr};
-    const int lines[4] = {w * bpp, 0, 0, 0};
-    painted = Fit(data, lines, format, w, h, frame, colour);
+  bool ok = false;
+  if (out.format != AV_PIX_FMT_NONE && buf32GetWHU(buffer, &w, &h, &bpp) && bpp > 0 &&
+      buf32Lock(buffer, BUF32_LOCK_READ, &pixels) && pixels) {
+    if (rotation & 3)
+      out.pixels = Rotate(pixels, w, h, bpp, rotation & 3, w, h);
+    else
+      out.pixels.assign(pixels, pixels + size_t(w) * size_t(h) * size_t(bpp));
+    out.width = w;
+    out.height = h;
+    out.bytes = bpp;
     buf32Unlock(buffer);
+    ok = w > 0 && h > 0;
   }
   buf32Free(buffer);
-  return painted;
+  return ok;
+}
+
+bool SlideCanvas::PaintPicture(const std::string& path, int rotation, AVFrame* frame, uint32_t colour) {
+  Fill(frame, colour);
+  Decoded picture;
+  if (!Decode(path, rotation, frame->width, frame->height, picture)) return false;
+  const uint8_t* const data[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+  const int lines[4] = {picture.width * picture.bytes, 0, 0, 0};
+  return Fit(data, lines, picture.format, picture.width, picture.height, frame, colour);
+}
+
+bool SlideCanvas::PaintPictureRgb(const std::string& path, int rotation, uint8_t* rgb, int width, int height,
+                                  int stride, uint32_t colour) {
+  const uint8_t fill[3] = {uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) std::memcpy(rgb + size_t(y) * size_t(stride) + size_t(x) * 3, fill, 3);
+  Decoded picture;
+  if (!Decode(path, rotation, width, height, picture)) return false;
+  const Place at = PlaceIn(picture.width, picture.height, width, height, 1);
+  m_sws = sws_getCachedContext(m_sws, picture.width, picture.height, AVPixelFormat(picture.format), at.w, at.h,
+                               AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!m_sws) return false;
+  const uint8_t* const data[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+  const int lines[4] = {picture.width * picture.bytes, 0, 0, 0};
+  uint8_t* const target[4] = {rgb + size_t(at.y) * size_t(stride) + size_t(at.x) * 3, nullptr, nullptr, nullptr};
+  const int targetLines[4] = {stride, 0, 0, 0};
+  return sws_scale(m_sws, data, lines, 0, picture.height, target, targetLines) > 0;
 }
 
 bool SlideCanvas::PaintFrame(const AVFrame* source, AVFrame* frame, uint32_t colour) {

@@ -2,7 +2,9 @@
 // Pictures fitted into the frames of a render: a picture file or a decoded
 // video frame scaled to fit the frame, centred on the show's background.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -27,11 +29,34 @@ class SlideCanvas {
   bool PaintPicture(const std::string& path, int rotation, AVFrame* frame, uint32_t colour);
   // Paints a decoded video frame into `frame` over the colour.
   bool PaintFrame(const AVFrame* source, AVFrame* frame, uint32_t colour);
+  // Paints the picture file into packed RGB of width x height pixels
+  // (`stride` bytes a row, top row first) over the colour.
+  bool PaintPictureRgb(const std::string& path, int rotation, uint8_t* rgb, int width, int height, int stride,
+                       uint32_t colour);
+
+  // How wide a pixel of the target shows against its height (a TV frame's
+  // pixels are not square), and the percent of each side kept free of the
+  // picture (a television's safe area).
+  void SetPixelAspect(double aspect) { m_pixelAspect = aspect > 0 ? aspect : 1.0; }
+  void SetMargin(int percent);
 
  private:
+  // The picture file decoded and turned: packed pixels of `format`.
+  struct Decoded {
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0, bytes = 0, format = -1;
+  };
+  bool Decode(const std::string& path, int rotation, int boxWidth, int boxHeight, Decoded& out);
+  // Where a width x height picture lands in a frame of the target's size.
+  struct Place {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  Place PlaceIn(int width, int height, int frameWidth, int frameHeight, int align) const;
   bool Fit(const uint8_t* const data[4], const int lines[4], int format, int width, int height, AVFrame* frame,
            uint32_t colour);
   SwsContext* m_sws = nullptr;
+  double m_pixelAspect = 1.0;
+  int m_margin = 0;
 };
 
 // target = a + (b - a) * weight / 256, plane by plane (same sizes).

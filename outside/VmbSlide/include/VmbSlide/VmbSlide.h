@@ -284,5 +284,68 @@ void vmbSSRenderAbort(HSSRENDER handle);
 // and frees the handle.
 void vmbSSRenderEnd(HSSRENDER handle);
 
+// --- Discs ---------------------------------------------------------------------
+// What the disc wizard calls: a show rendered to MPEG video for a DVD, SVCD
+// or VCD through the MPEG driver's encoder, its sound alone for a disc of
+// stills, and a document of the show's slides rendered one by one as
+// pictures. A document handle is a render handle: vmbSSRenderAudio renders
+// from it, and vmbSSRenderAbort and vmbSSRenderEnd take both kinds.
+
+// The progress block under the name the disc code uses; the same record.
+using DSAIK32PCB = SSRenderProgress;
+
+// Render formats of a disc render (vmbSSRenderInitDisc, vmbSSRenderEstSize).
+constexpr int SSDISC_DVD_NTSC = 1;
+constexpr int SSDISC_DVD_PAL = 4;
+constexpr int SSDISC_VCD_NTSC = 6;
+constexpr int SSDISC_VCD_PAL = 7;
+constexpr int SSDISC_SVCD_NTSC = 8;
+constexpr int SSDISC_SVCD_PAL = 9;
+// Sound formats of vmbSSRenderAudio.
+// All are MPEG audio layer II, stereo, 224 kbit/s.
+constexpr int SSAUDIO_DVD = 0;   // 48 kHz
+constexpr int SSAUDIO_SVCD = 1;  // 44.1 kHz
+constexpr int SSAUDIO_VCD = 2;   // 44.1 kHz
+
+// The still pictures of a show, for a disc of stills: each picture slide's
+// file and its seconds in play order, and the first music file of the show
+// ("" when it has none). Zero when the package cannot be read.
+BOOL vmbSSGetVCDFile(const char* path, std::vector<std::string>* files, std::vector<double>* seconds,
+                     std::string* audio, void* reserved);
+// The bytes a disc render of the package in `format` is expected to write;
+// 0 when the package cannot be read or the format is not a disc one. With
+// `flag` 0 (a quick answer for display) videos and narrations count the
+// settings' interval; with 1 their files are opened for their own length.
+double vmbSSRenderEstSize(int format, const char* path, int flag);
+// Opens a disc render: the format (SSDISC_*), the safe margin in percent of
+// each side kept free of the picture (0 to 40), whether captions are shown,
+// their transparency, default and minimum font sizes; `reserved` is null.
+// The vmbSSRenderInit of video files has the same arguments' kinds, hence
+// the name of its own.
+BOOL vmbSSRenderInitDisc(HSSRENDER* handle, int format, int margin, int showText, int transparency,
+                         int defaultFont, int minimumFont, void* reserved);
+// Starts writing the disc render of the package into `output` and returns
+// at once, as the render of records above. `showFlag` (may be null) gets the
+// show's repeat flag. 0 when the render cannot run (no callback comes then).
+BOOL vmbSSRender(HSSRENDER handle, const char* output, const char* package, DSAIK32PCB* progress, int* showFlag);
+// Starts writing the show's sound (music and narrations laid over the
+// document's slide times) into `output` as MPEG audio of the disc kind
+// (SSAUDIO_*), reporting through the block like a render. A show without
+// sound writes no file and reports its end at once. `handle` is a document.
+BOOL vmbSSRenderAudio(HSSRENDER handle, const char* output, int audioFormat, DSAIK32PCB* progress);
+// Opens the package as a document of slides rendered at width x height,
+// the picture fitted inside the safe margin (percent of each side).
+BOOL vmbSSDocInit(HSSRENDER* handle, int width, int height, const char* package, int margin);
+// Gives every slide of the document the time a still of a disc shows it:
+// its play time in whole seconds, at least one.
+BOOL vmbSSDocSetPVCDDur(HSSRENDER handle);
+// The number of slides of the document; 0 for a bad handle.
+int vmbSSDocGetTotalSlide(HSSRENDER handle);
+// The seconds slide `index` lasts; -1 outside the slides.
+double vmbSSDocGetSlideDur(HSSRENDER handle, int index);
+// Slide `index` as a new 24-bit buffer of the buffer library (HBUF32) in
+// *image, which the caller frees; the two reserved pointers are null.
+BOOL vmbSSDocGetSlide(HSSRENDER handle, int index, void* reserved1, void* reserved2, void** image);
+
 // The message the player posts to the SSData window at the end of a play.
 constexpr UINT WM_SS_PLAYEND = 0x8000 + 0x64;  // 32868

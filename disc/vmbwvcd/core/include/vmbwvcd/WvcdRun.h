@@ -63,6 +63,11 @@ struct WvcdRunSettings {
   std::string package;          // the slideshow package
 };
 
+// The text a compile status code shows (30001 above codes below 20001).
+UINT CompileStatusTextId(LONG status);
+// The text of the error box of a failed compile, write or burn.
+UINT CompileErrorTextId(HRESULT result);
+
 class CWvcdTaskList;
 
 // The task steps a task list drives.

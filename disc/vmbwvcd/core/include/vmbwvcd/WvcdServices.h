@@ -36,6 +36,9 @@ class IWvcdPage {
   // Text `id` of the wizard's resource library with its %s/%d replaced in
   // order by `args`.
   virtual std::string Text(UINT id, std::initializer_list<std::string_view> args = {}) = 0;
+  // Text `id` of the burn engine's resource library (the device and speed
+  // lists' own entries).
+  virtual std::string EngineText(UINT id) = 0;
 
   virtual void SetControlText(int control, const std::string& text) = 0;
   virtual std::string GetControlText(int control) = 0;

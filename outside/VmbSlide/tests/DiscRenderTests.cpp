@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "VmbSlide/VmbSlide.h"
+#include "k32Base/k32Base.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 16-bit stereo sine tone at 44.1 kHz.
+void DiscTone(const fs::path& path, double seconds) {
+  const int rate = 44100;
+  const uint32_t frames = uint32_t(seconds * rate);
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + frames * 4);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(rate);
+  u32(rate * 4);
+  u16(4);
+  u16(16);
+  out.write("data", 4);
+  u32(frames * 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const auto v = uint16_t(int16_t(8000 * std::sin(2 * M_PI * 440 * i / rate)));
+    u16(v);
+    u16(v);
+  }
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+struct DiscWaiter {
+  std::mutex lock;
+  std::condition_variable changed;
+  int last = 0;
+  static int Callback(int type, int, int, void* data) {
+    auto* w = static_cast<DiscWaiter*>(data);
+    std::lock_guard<std::mutex> hold(w->lock);
+    if (type == SSRENDER_DONE || type == SSRENDER_ENDED) w->last = type;
+    w->changed.notify_all();
+    return 1;
+  }
+  int Wait() {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::minutes(4), [&] { return last != 0; });
+    return last;
+  }
+  DSAIK32PCB Block() { return DSAIK32PCB{0, &Callback, this, 0, 100}; }
+};
+
+CSliderItem DiscSlide(const std::string& path, int kind, int duration) {
+  CSliderItem item;
+  std::snprintf(item.m_szPath, sizeof item.m_szPath, "%s", path.c_str());
+  item.m_nKind = kind;
+  item.m_nDuration = duration;
+  return item;
+}
+
+// A show of three slides on a blue background: a 400 x 300 picture of four
+// coloured quadrants for 2 s, a blank slide for the interval (3 s) and a
+// picture lasting as long as its 1.6 s narration; music over the first two.
+fs::path MakeDiscShow(const fs::path& folder, bool music) {
+  fs::create_directories(folder);
+  const fs::path picture = folder / "quadrants.png";
+  vmbtest::WritePicture(picture, vmbtest::MakeQuadrants(400, 300), vmbtest::PictureFormat::Png);
+  DiscTone(folder / "voice.wav", 1.6);
+  DiscTone(folder / "music.wav", 20);
+  CSliderArray slides;
+  slides.fnAdd(DiscSlide(picture.string(), SLIDE_KIND_PICTURE, 2));
+  slides.fnAdd(DiscSlide("", SLIDE_KIND_BLANK, -1));
+  CSliderItem talk = DiscSlide(picture.string(), SLIDE_KIND_PICTURE, -3);
+  talk.m_bNarration = 1;
+  talk.m_nNarrationSource = 1;
+  std::snprintf(talk.m_szNarration, sizeof talk.m_szNarration, "%s", (folder / "voice.wav").string().c_str());
+  slides.fnAdd(talk);
+  CSliderData settings;
+  settings.m_nInterval = 3;
+  settings.m_crBackground = 0xFF0000;  // blue
+  settings.m_bPlayNarration = music ? 1 : 0;
+  CSSAudioSectionArray sections;
+  if (music) {
+    auto* section = new CSSAudioSection;
+    section->AddMusic((folder / "music.wav").string());
+    for (int s = 0; s < 2; ++s) {
+      auto* d = new CBgSlideData;
+      d->Init(s, 0);
+      section->AddBgSlideData(d);
+    }
+    sections.Add(section);
+  }
+  const fs::path package = folder / (music ? "show.kes" : "quiet.kes");
+  EXPECT_TRUE(vmbSaveSlideFile(package.string().c_str(), &slides, &settings, &sections));
+  return package;
+}
+
+}  // namespace
+
+TEST(SlideDocument, SlidesTheirTimesAndPictures) {
+  const fs::path folder = vmbtest::TempDir() / "slide-doc";
+  const fs::path package = MakeDiscShow(folder, true);
+
+  HSSRENDER doc = nullptr;
+  EXPECT_FALSE(vmbSSDocInit(&doc, 800, 600, (folder / "missing.kes").string().c_str(), 0));
+  EXPECT_EQ(doc, nullptr);
+  ASSERT_TRUE(vmbSSDocInit(&doc, 800, 600, package.string().c_str(), 10));
+  ASSERT_EQ(vmbSSDocGetTotalSlide(doc), 3);
+  EXPECT_DOUBLE_EQ(vmbSSDocGetSlideDur(doc, 0), 2.0);
+  EXPECT_DOUBLE_EQ(vmbSSDocGetSlideDur(doc, 1), 3.0);
+  EXPECT_NEAR(vmbSSDocGetSlideDur(doc, 2), 1.6, 0.05);
+  EXPECT_EQ(vmbSSDocGetSlideDur(doc, 3), -1);
+  // A disc's stills last whole seconds.
+  ASSERT_TRUE(vmbSSDocSetPVCDDur(doc));
+  EXPECT_DOUBLE_EQ(vmbSSDocGetSlideDur(doc, 2), 2.0);
+
+  // The picture fitted inside a 10 % margin (640 x 480 at 80, 60) on the
+  // background, red, green, blue in byte order.
+  void* image = nullptr;
+  ASSERT_TRUE(vmbSSDocGetSlide(doc, 0, nullptr, nullptr, &image));
+  auto buffer = static_cast<HBUF32>(image);
+  int w = 0, h = 0, bytes = 0;
+  ASSERT_TRUE(buf32GetWHU(buffer, &w, &h, &bytes));
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_EQ(bytes, 3);
+  const struct {
+    int x, y;
+    uint8_t r, g, b;
+  } points[] = {{10, 10, 0, 0, 255},      {79, 300, 0, 0, 255},     {150, 150, 255, 0, 0},
+                {650, 150, 0, 255, 0},    {150, 450, 0, 0, 255},    {650, 450, 255, 255, 255},
+                {400, 590, 0, 0, 255}};
+  for (const auto& p : points) {
+    const BYTE* px = buf32PointAddr(buffer, p.x, p.y);
+    ASSERT_NE(px, nullptr);
+    EXPECT_NEAR(px[0], p.r, 8) << p.x << "," << p.y;
+    EXPECT_NEAR(px[1], p.g, 8) << p.x << "," << p.y;
+    EXPECT_NEAR(px[2], p.b, 8) << p.x << "," << p.y;
+  }
+  buf32Free(buffer);
+  // The blank slide is the background alone.
+  ASSERT_TRUE(vmbSSDocGetSlide(doc, 1, nullptr, nullptr, &image));
+  const BYTE* centre = buf32PointAddr(static_cast<HBUF32>(image), 400, 300);
+  EXPECT_EQ(centre[2], 255);
+  EXPECT_EQ(centre[0], 0);
+  buf32Free(static_cast<HBUF32>(image));
+  EXPECT_FALSE(vmbSSDocGetSlide(doc, 3, nullptr, nullptr, &image));
+  EXPECT_EQ(image, nullptr);
+  vmbSSRenderEnd(doc);
+
+  // The same slides as the stills of a disc.
+  std::vector<std::string> files;
+  std::vector<double> seconds;
+  std::string audio;
+  ASSERT_TRUE(vmbSSGetVCDFile(package.string().c_str(), &files, &seconds, &audio, nullptr));
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[1], "");
+  EXPECT_EQ(seconds[1], 3.0);
+  EXPECT_EQ(audio, (folder / "music.wav").string());
+}
+
+TEST(SlideDocument, SoundOfAStillsDiscReadsBack) {
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
+  const fs::path folder = vmbtest::TempDir() / "slide-doc-audio";
+  HSSRENDER doc = nullptr;
+  ASSERT_TRUE(vmbSSDocInit(&doc, 800, 600, MakeDiscShow(folder, true).string().c_str(), 0));
+  ASSERT_TRUE(vmbSSDocSetPVCDDur(doc));  // 2 + 3 + 2 seconds
+
+  const struct {
+    int format;
+    const char* rate;
+  } kinds[] = {{SSAUDIO_DVD, "48000"}, {SSAUDIO_VCD, "44100"}};
+  for (const auto& kind : kinds) {
+    const fs::path out = folder / ("sound" + std::to_string(kind.format) + ".mpa");
+    DiscWaiter waiter;
+    DSAIK32PCB block = waiter.Block();
+    ASSERT_TRUE(vmbSSRenderAudio(doc, out.string().c_str(), kind.format, &block));
+    ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
+    EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,bit_rate -of csv=p=0 '" +
+                    out.string() + "'"),
+              std::string("mp2,") + kind.rate + ",2,224000");
+    const double length = std::stod(
+        Shell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + out.string() + "'"));
+    EXPECT_NEAR(length, 7.0, 0.1);
+    EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i '" + out.string() + "' -f null - 2>&1"), "");
+  }
+  vmbSSRenderEnd(doc);
+
+  // A show without any sound writes nothing and still ends.
+  ASSERT_TRUE(vmbSSDocInit(&doc, 800, 600, MakeDiscShow(folder, false).string().c_str(), 0));
+  const fs::path none = folder / "none.mpa";
+  DiscWaiter waiter;
+  DSAIK32PCB block = waiter.Block();
+  ASSERT_TRUE(vmbSSRenderAudio(doc, none.string().c_str(), SSAUDIO_SVCD, &block));
+  EXPECT_EQ(waiter.Wait(), SSRENDER_DONE);
+  EXPECT_FALSE(fs::exists(none));
+  vmbSSRenderEnd(doc);
+}
+
+TEST(DiscRender, DiscKindsReadBackAndTheEstimateHolds) {
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
+  const fs::path folder = vmbtest::TempDir() / "disc-render";
+  const fs::path package = MakeDiscShow(folder, true);
+  const std::string pkg = package.string();
+
+  EXPECT_EQ(vmbSSRenderEstSize(SSDISC_VCD_PAL, (folder / "missing.kes").string().c_str(), 1), 0);
+  EXPECT_EQ(vmbSSRenderEstSize(5, pkg.c_str(), 1), 0);  // not a disc format
+  // 6.6 s at 1150 + 224 kbit/s; the quick estimate takes the narrated
+  // slide's 3 s interval.
+  const double estimate = vmbSSRenderEstSize(SSDISC_VCD_PAL, pkg.c_str(), 1);
+  EXPECT_NEAR(estimate, 6.6 * 1374000 / 8 * 1.04, 20000);
+  EXPECT_NEAR(vmbSSRenderEstSize(SSDISC_VCD_PAL, pkg.c_str(), 0), 8.0 * 1374000 / 8 * 1.04, 20000);
+  EXPECT_GT(vmbSSRenderEstSize(SSDISC_DVD_PAL, pkg.c_str(), 1), 3 * estimate);
+
+  HSSRENDER render = nullptr;
+  EXPECT_FALSE(vmbSSRenderInitDisc(&render, 3, 0, 0, 0, 0, 0, nullptr));
+  const struct {
+    int format;
+    const char* streams;
+  } kinds[] = {{SSDISC_VCD_PAL, "mpeg1video,352,288,25/1\nmp2,44100"},
+               {SSDISC_VCD_NTSC, "mpeg1video,352,240,30000/1001\nmp2,44100"},
+               {SSDISC_DVD_PAL, "mpeg2video,720,576,25/1\nmp2,48000"}};
+  for (const auto& kind : kinds) {
+    ASSERT_TRUE(vmbSSRenderInitDisc(&render, kind.format, 5, 0, 0, 0, 0, nullptr));
+    const fs::path out = folder / ("show" + std::to_string(kind.format) + ".mpg");
+    DiscWaiter waiter;
+    DSAIK32PCB block = waiter.Block();
+    int showFlag = -1;
+    ASSERT_TRUE(vmbSSRender(render, out.string().c_str(), pkg.c_str(), &block, &showFlag));
+    ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
+    EXPECT_EQ(showFlag, 0);
+    vmbSSRenderEnd(render);
+    // (An MPEG-2 stream adds an empty field of side data.)
+    const std::string probe = "ffprobe -v error -of csv=p=0 '" + out.string() + "' -show_entries ";
+    std::string video = Shell(probe + "stream=codec_name,width,height,r_frame_rate -select_streams v");
+    if (!video.empty() && video.back() == ',') video.pop_back();
+    EXPECT_EQ(video + "\n" + Shell(probe + "stream=codec_name,sample_rate -select_streams a"), kind.streams);
+    EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i '" + out.string() + "' -f null - 2>&1"), "");
+    if (kind.format == SSDISC_VCD_PAL) {
+      const double size = double(fs::file_size(out));
+      EXPECT_GT(size, estimate * 0.75);
+      EXPECT_LT(size, estimate * 1.25);
+    }
+  }
+
+  // An aborted render says so and leaves nothing behind.
+  ASSERT_TRUE(vmbSSRenderInitDisc(&render, SSDISC_DVD_NTSC, 0, 0, 0, 0, 0, nullptr));
+  const fs::path stopped = folder / "stopped" / "show.mpg";
+  fs::create_directories(stopped.parent_path());
+  DiscWaiter waiter;
+  DSAIK32PCB block = waiter.Block();
+  ASSERT_TRUE(vmbSSRender(render, stopped.string().c_str(), pkg.c_str(), &block, nullptr));
+  vmbSSRenderAbort(render);
+  EXPECT_EQ(waiter.Wait(), SSRENDER_ENDED);
+  vmbSSRenderEnd(render);
+  EXPECT_TRUE(fs::is_empty(stopped.parent_path()));
+}
