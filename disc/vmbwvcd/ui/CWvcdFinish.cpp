@@ -14,6 +14,7 @@
 #include "WizardModule.h"
 #include "discplan/DiscplanIds.h"
 #include "pcdisc/DiscLayout.h"
+#include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Dialog.h"
@@ -21,6 +22,7 @@
 #include "settings/SettingsStore.h"
 #include "vmbwvcd/FileHelpers.h"
 #include "vmbwvcd/WvcdRunIds.h"
+#include "vmbwvcd/slides/WvcdSlideSource.h"
 #include "wvcd/WizardExtras.h"
 #include "wvcd/WizardProject.h"
 
@@ -67,12 +69,12 @@ class CSlideListAdapter final : public ISlideList {
  public:
   CSlideListAdapter(CWizardSlideLibrary& library, void* document) : m_source(library.NewSlideSource(document)) {}
   void AddSlide(const char* name, LONG duration, LONG a, LONG b, LONG c) override {
-    if (m_source) m_source->AddSlide(name, duration, a, b, c);
+    m_source->AddSlide(name, duration, a, b, c);
   }
-  discplan::IKXSlideSource* Source() override { return m_source ? m_source->Interface() : nullptr; }
+  discplan::IKXSlideSource* Source() override { return m_source; }
 
  private:
-  IWvcdSlideSource* m_source;
+  CWvcdSlideSource* m_source;
 };
 
 // The media files of a PC disc that another computer may not play.
@@ -97,8 +99,7 @@ class CPCDiscFileListDlg final : public CDialog {
 CWvcdFinish::CWvcdFinish()
     : CPropertyPage(kPageTemplate, nullptr, Resources()),
       m_pcSource(ModuleFolder()),
-      m_burner(m_devices, *this, m_factory),
-      m_slides(CreateSlideLibrary()) {
+      m_burner(m_devices, *this, m_factory) {
   SetDiscSpace("0");
   SetRequiredStorage("0");
   SetDiscLabel("");
@@ -111,7 +112,7 @@ CWvcdFinish::CWvcdFinish()
                        discplan::IID_IKXContentCenterEdit, &center) == S_OK)
     m_center = static_cast<discplan::IKXContentCenterEdit*>(center);
   m_settings = LoadWizardSettings(Store(), wvcd::Text(4030));
-  m_run = std::make_unique<CWvcdRun>(*this, m_burner, *m_slides, m_work, m_callback, m_imageSource);
+  m_run = std::make_unique<CWvcdRun>(*this, m_burner, m_slides, m_work, m_callback, m_imageSource);
   m_run->SetContentCenter(m_center);
   m_run->SetExtraFiles(this);
   PushSettings();
@@ -278,6 +279,10 @@ std::string CWvcdFinish::Text(UINT id, std::initializer_list<std::string_view> a
   return FormatText(wvcd::Text(id), args);
 }
 
+std::string CWvcdFinish::EngineText(UINT id) {
+  return BurnhubResources() ? platform::LoadResourceString(BurnhubResources(), id) : std::string();
+}
+
 void CWvcdFinish::SetControlText(int control, const std::string& text) { SetDlgItemText(control, text.c_str()); }
 
 std::string CWvcdFinish::GetControlText(int control) { return GetDlgItemText(control); }
@@ -391,19 +396,20 @@ void CWvcdFinish::ShowEngineNotify(WPARAM type, LPARAM value) {
 }
 
 void CWvcdFinish::FillProject() {
+  if (!m_center) return;
   if (!m_stillsOnly) {
     FillVideoProject(m_center, m_work.Mpeg().Path());
     return;
   }
   void* document = m_run->RenderHandle();
   StillsProject show;
-  show.slideDurations = m_slides->SlideDurations(document);
+  show.slideDurations = m_slides.SlideDurations(document);
   show.tvSystem = m_settings.tvSystem;
   if (m_settings.media == kDiscVcd) show.leadIn = LeadInClip((fs::path(ModuleFolder()) / "CD_Data").string(), show.tvSystem);
   std::vector<std::string> files;
   std::vector<uint32_t> durations;
   m_work.Slides().GetSlides(files, durations, show.audioPath);
-  CSlideListAdapter slides(*m_slides, document);
+  CSlideListAdapter slides(m_slides, document);
   FillStillsProject(m_center, show, slides);
 }
 

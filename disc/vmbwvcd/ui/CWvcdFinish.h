@@ -70,6 +70,7 @@ class CWvcdFinish : public CPropertyPage,
  private:
   // IWvcdPage
   std::string Text(UINT id, std::initializer_list<std::string_view> args) override;
+  std::string EngineText(UINT id) override;
   void SetControlText(int control, const std::string& text) override;
   std::string GetControlText(int control) override;
   void SetProgress(int control, int position) override;
@@ -113,7 +114,7 @@ class CWvcdFinish : public CPropertyPage,
   discplan::IKXContentCenterEdit* m_center = nullptr;
   pcdisc::CPCDiscSource m_pcSource;
   vmbwvcd::CBurnhubBurner m_burner;
-  std::unique_ptr<CWizardSlideLibrary> m_slides;
+  CWizardSlideLibrary m_slides;
   std::unique_ptr<vmbwvcd::CWvcdRun> m_run;
   CAutoWidthComboBox* m_deviceList = nullptr;
 };

@@ -1,43 +1,79 @@
 #include "SlideLibrary.h"
 
+#include "VmbSlide/VmbSlide.h"
+#include "vmbwvcd/slides/WvcdSlideSource.h"
+
 namespace wvcd {
 
 namespace {
 
-// Until the slideshow library renders for discs, every render reports that
-// it could not start, so that a run ends with the render failure.
-class CNoDiscRendering final : public CWizardSlideLibrary {
- public:
-  bool RenderInit(void** handle, int, int, int, int, int, int) override {
-    *handle = nullptr;
-    return false;
-  }
-  bool Render(void*, const std::string&, const std::string&, vmbwvcd::WvcdRenderCallback, void*, int*) override {
-    return false;
-  }
-  void RenderAbort(void*) override {}
-  void RenderEnd(void*) override {}
-  bool DocInit(void** handle, int, int, const std::string&, int) override {
-    *handle = nullptr;
-    return false;
-  }
-  void DocSetPVCDDur(void*) override {}
-  bool RenderAudio(void*, const std::string&, int, vmbwvcd::WvcdRenderCallback, void*) override { return false; }
-  double RenderEstSize(int, const std::string&, int) override { return 0; }
-  bool GetVCDFiles(const std::string&, std::vector<std::string>& files) override {
-    files.clear();
-    return false;
-  }
-  bool GetSlideFiles(const std::string&, std::vector<std::string>& files) override {
-    files.clear();
-    return false;
-  }
-  std::vector<double> SlideDurations(void*) override { return {}; }
-  IWvcdSlideSource* NewSlideSource(void*) override { return nullptr; }
-};
+HSSRENDER Handle(void* handle) { return static_cast<HSSRENDER>(handle); }
 
 }  // namespace
 
-std::unique_ptr<CWizardSlideLibrary> CreateSlideLibrary() { return std::make_unique<CNoDiscRendering>(); }
+bool CWizardSlideLibrary::RenderInit(void** handle, int format, int safeMargin, int showText, int transparency,
+                                     int defaultFont, int minimumFont) {
+  HSSRENDER render = nullptr;
+  const BOOL ok =
+      vmbSSRenderInitDisc(&render, format, safeMargin, showText, transparency, defaultFont, minimumFont, nullptr);
+  *handle = render;
+  return ok != 0;
+}
+
+bool CWizardSlideLibrary::Render(void* handle, const std::string& output, const std::string& package,
+                                 vmbwvcd::WvcdRenderCallback callback, void* data, int* showFlag) {
+  m_progress = DSAIK32PCB{0, callback, data, 0, 100};
+  return vmbSSRender(Handle(handle), output.c_str(), package.c_str(), &m_progress, showFlag) != 0;
+}
+
+void CWizardSlideLibrary::RenderAbort(void* handle) {
+  if (handle) vmbSSRenderAbort(Handle(handle));
+}
+
+void CWizardSlideLibrary::RenderEnd(void* handle) {
+  if (handle) vmbSSRenderEnd(Handle(handle));
+}
+
+bool CWizardSlideLibrary::DocInit(void** handle, int width, int height, const std::string& package, int safeMargin) {
+  HSSRENDER document = nullptr;
+  const BOOL ok = vmbSSDocInit(&document, width, height, package.c_str(), safeMargin);
+  *handle = document;
+  return ok != 0;
+}
+
+void CWizardSlideLibrary::DocSetPVCDDur(void* handle) { vmbSSDocSetPVCDDur(Handle(handle)); }
+
+bool CWizardSlideLibrary::RenderAudio(void* handle, const std::string& output, int format,
+                                      vmbwvcd::WvcdRenderCallback callback, void* data) {
+  m_progress = DSAIK32PCB{0, callback, data, 0, 100};
+  return vmbSSRenderAudio(Handle(handle), output.c_str(), format, &m_progress) != 0;
+}
+
+double CWizardSlideLibrary::RenderEstSize(int format, const std::string& package, int renderFlag) {
+  return vmbSSRenderEstSize(format, package.c_str(), renderFlag);
+}
+
+bool CWizardSlideLibrary::GetVCDFiles(const std::string& package, std::vector<std::string>& files) {
+  files.clear();
+  return vmbSSGetVCDFile(package.c_str(), &files, nullptr, nullptr, nullptr) != 0;
+}
+
+bool CWizardSlideLibrary::GetSlideFiles(const std::string& package, std::vector<std::string>& files) {
+  files.clear();
+  return vmbSSGetSlideFile(package.c_str(), &files) != 0;
+}
+
+std::vector<double> CWizardSlideLibrary::SlideDurations(void* document) {
+  std::vector<double> durations;
+  const int count = document ? vmbSSDocGetTotalSlide(Handle(document)) : 0;
+  for (int i = 0; i < count; ++i) durations.push_back(vmbSSDocGetSlideDur(Handle(document), i));
+  return durations;
+}
+
+vmbwvcd::CWvcdSlideSource* CWizardSlideLibrary::NewSlideSource(void* document) {
+  auto* source = new vmbwvcd::CWvcdSlideSource;
+  source->SetDocument(Handle(document));
+  return source;
+}
 
 }  // namespace wvcd

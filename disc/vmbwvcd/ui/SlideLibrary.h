@@ -6,31 +6,41 @@
 #include <memory>
 #include <vector>
 
-#include "discplan/DiscContent.h"
+#include "VmbSlide/VmbSlide.h"
 #include "vmbwvcd/WvcdServices.h"
+
+namespace vmbwvcd {
+class CWvcdSlideSource;
+}
 
 namespace wvcd {
 
-// A slide source over the slide document: the slides added, and the
-// interface the image title keeps.
-class IWvcdSlideSource {
+class CWizardSlideLibrary final : public vmbwvcd::IWvcdSlideLibrary {
  public:
-  virtual void AddSlide(const char* name, LONG duration, LONG valueA, LONG valueB, LONG valueC) = 0;
-  virtual discplan::IKXSlideSource* Interface() = 0;
+  bool RenderInit(void** handle, int format, int safeMargin, int showText, int transparency, int defaultFont,
+                  int minimumFont) override;
+  bool Render(void* handle, const std::string& output, const std::string& package,
+              vmbwvcd::WvcdRenderCallback callback, void* data, int* showFlag) override;
+  void RenderAbort(void* handle) override;
+  void RenderEnd(void* handle) override;
+  bool DocInit(void** handle, int width, int height, const std::string& package, int safeMargin) override;
+  void DocSetPVCDDur(void* handle) override;
+  bool RenderAudio(void* handle, const std::string& output, int format, vmbwvcd::WvcdRenderCallback callback,
+                   void* data) override;
+  double RenderEstSize(int format, const std::string& package, int renderFlag) override;
+  bool GetVCDFiles(const std::string& package, std::vector<std::string>& files) override;
+  bool GetSlideFiles(const std::string& package, std::vector<std::string>& files) override;
 
- protected:
-  ~IWvcdSlideSource() = default;
-};
-
-class CWizardSlideLibrary : public vmbwvcd::IWvcdSlideLibrary {
- public:
   // The durations of the document's slides, in the library's unit.
-  virtual std::vector<double> SlideDurations(void* document) = 0;
-  // A new slide source over the document (its life is the image title's);
-  // null when none can be made.
-  virtual IWvcdSlideSource* NewSlideSource(void* document) = 0;
-};
+  std::vector<double> SlideDurations(void* document);
+  // A new slide source over the document, without a reference of its own
+  // (the image title keeps it).
+  vmbwvcd::CWvcdSlideSource* NewSlideSource(void* document);
 
-std::unique_ptr<CWizardSlideLibrary> CreateSlideLibrary();
+ private:
+  // The progress block of the running render: the library reads it while
+  // the render runs.
+  SSRenderProgress m_progress{};
+};
 
 }  // namespace wvcd
