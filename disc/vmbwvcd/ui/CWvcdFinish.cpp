@@ -161,7 +161,7 @@ void CWvcdFinish::Abort() { m_run->Abort(); }
 
 void CWvcdFinish::OnDeviceChange(WPARAM event) {
   constexpr WPARAM kArrival = 0x8000, kRemoved = 0x8004;
-  if (event == kArrival || event == kRemoved) m_run->OnDeviceChange();
+  if (m_shown && (event == kArrival || event == kRemoved)) m_run->OnDeviceChange();
 }
 
 bool CWvcdFinish::IsStillsShow(const std::string& package) {
@@ -211,20 +211,28 @@ BOOL CWvcdFinish::OnInitDialog() {
   if (m_kind != 0) {
     m_stillsOnly = IsStillsShow(m_package);
   } else if (!m_pcSource.Build(m_package)) {
+    // Said, not only done: the wizard closes as it opens.
+    const std::string why = m_pcSource.Error().empty() ? wvcd::Text(4039) : m_pcSource.Error();
+    ::MessageBox(sheet ? sheet->GetSafeHwnd() : GetSafeHwnd(), why.c_str(), nullptr, MB_OK | MB_ICONSTOP);
     if (sheet) sheet->PostMessage(WM_CLOSE);
     return TRUE;
   }
   PushSettings();
-  if (sheet)
-    if (auto* next = dynamic_cast<wxButton*>(sheet->FindWindow(ID_WIZNEXT)))
-      m_savedNext = next->GetLabel().utf8_string().substr(0, 127);
   m_callback.Init(GetSafeHwnd());
   m_run->SelectImageSource();
-  m_run->ListDevices(false);
   return TRUE;
 }
 
 BOOL CWvcdFinish::OnSetActive() {
+  // The sheet makes every page at once; what the first look at this page
+  // needs (and changes on the sheet) waits until it is shown.
+  if (!m_shown) {
+    m_shown = true;
+    if (CPropertySheet* sheet = GetSheet())
+      if (auto* next = dynamic_cast<wxButton*>(sheet->FindWindow(ID_WIZNEXT)))
+        m_savedNext = next->GetLabel().utf8_string().substr(0, 127);
+    m_run->ListDevices(false);
+  }
   PushSettings();
   m_run->ApplySettings();
   SheetButton(ID_WIZBACK, true);

@@ -103,7 +103,7 @@ class CWvcdFinish : public CPropertyPage,
   WizardSettings m_settings;
   bool m_stillsOnly = true;
   std::string m_savedNext;
-  bool m_abortAsked = false;
+  bool m_shown = false;
 
   burnhub::CBurningDeviceMgr m_devices;
   burnhub::CDirectBurnSource m_directSource;
