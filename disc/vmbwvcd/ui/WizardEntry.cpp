@@ -22,7 +22,9 @@ struct WVCDREQUEST {
   DWORD dwKind;
 };
 
-VMB_EXPORT int WritdOridiVCDEx(HWND parent, const char* package, const WVCDREQUEST* request) {
+namespace {
+
+void RunWizard(HWND parent, const char* package, const WVCDREQUEST* request) {
   using namespace wvcd;
   LoadResources();
   const bool video = request && request->dwKind != 0;
@@ -42,6 +44,17 @@ VMB_EXPORT int WritdOridiVCDEx(HWND parent, const char* package, const WVCDREQUE
     // The pages go before the sheet's windows.
     first.reset();
     finish.reset();
+  }
+}
+
+}  // namespace
+
+VMB_EXPORT int WritdOridiVCDEx(HWND parent, const char* package, const WVCDREQUEST* request) {
+  // Nothing escapes into the caller, which deletes its package whatever
+  // happened here.
+  try {
+    RunWizard(parent, package, request);
+  } catch (...) {
   }
   return 1;
 }
