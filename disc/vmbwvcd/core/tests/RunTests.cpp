@@ -12,10 +12,14 @@
 
 #include "ContentCenter.h"
 #include "burnhub/BurnSources.h"
+#include "burnhub/CXBurnFactory.h"
 #include "discplan/DiscplanIds.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
+#include "vmbwvcd/BurnhubBurner.h"
 #include "vmbwvcd/WvcdCompilers.h"
+
+extern "C" HRESULT DllRegisterServer();  // the burn engine's
 
 namespace fs = std::filesystem;
 using namespace vmbwvcd;
@@ -343,7 +347,7 @@ class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall,
     g_compilers.calls.push_back({m_clsid, label, folder, image, flags, option, content != nullptr, hook != nullptr});
     callback->Function(5930);
     callback->Progress(60, nullptr);
-    vmbtest::WriteFile(image, "image");
+    vmbtest::WriteFile(image, std::string(16 * 2048, 'i'));  // whole sectors, as a burn takes them
     return g_compilers.result;
   }
   CLSID m_clsid;
@@ -730,4 +734,63 @@ TEST_F(WvcdRunTest, DeviceListPrefersTheLastDeviceAndNarrowsTheOptions) {
   EXPECT_FALSE(run.DeviceAvailable());
   EXPECT_FALSE(page.nextEnabled);
   EXPECT_FALSE(page.enabled[ctl::kErase]);
+}
+
+// The run over the real burn engine: the image goes onto a drive that is a file.
+TEST(WvcdRunEngine, ImageGoesOntoAFileBackedDrive) {
+  g_compilers = Compilers{};
+  CoInitialize(nullptr);
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  burnhub::IBurnDeviceEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
+            S_OK);
+  const fs::path dir = vmbtest::MakeScratchDir("engine");
+  ASSERT_EQ(devices->AddFileDrive("<T> Drive", (dir / "disc.img").string().c_str(), burnhub::kMediaDvd, 100000),
+            S_OK);
+  {
+    burnhub::CBurningDeviceMgr manager;
+    burnhub::CBurnDevUIParam params;
+    burnhub::CXBurnFactory factory;
+    ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
+    CBurnhubBurner burner(manager, params, factory);
+    FakePage page;
+    FakeCallback callback(page);
+    FakeSlides slides;
+    CWvcdWorkArea work;
+    burnhub::CDiscImageSource imageSource;
+    auto* centre = new discplan::KXContentCenter;
+    centre->AddRef();
+    {
+      CWvcdRun run(page, burner, slides, work, callback, imageSource);
+      run.SetContentCenter(centre);
+      run.SetObjectCreator(&CreateFake);
+      run.Settings().workRoot = dir.string();
+      run.Settings().volumeLabel = "ENGINE";
+      run.Settings().archive = false;
+      run.SelectImageSource();
+      run.ListDevices(false);
+      const auto& list = page.lists[ctl::kDeviceList];
+      const auto drive = std::find_if(list.begin(), list.end(),
+                                      [](const FakePage::Item& item) { return item.text.rfind("<T> Drive", 0) == 0; });
+      ASSERT_NE(drive, list.end());
+      page.SelectListItem(ctl::kDeviceList, static_cast<int>(drive - list.begin()));
+      run.RefreshOptions();
+      EXPECT_TRUE(page.nextEnabled);
+
+      run.StartStop();
+      page.Pump(run);
+      factory.Wait();
+      EXPECT_TRUE(page.boxes.empty());
+      EXPECT_FALSE(run.IsBusy());
+      ASSERT_EQ(g_compilers.calls.size(), 1u);
+      EXPECT_EQ(page.handled.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
+      EXPECT_EQ(vmbtest::ReadFile(dir / "disc.img").substr(0, 16 * 2048), std::string(16 * 2048, 'i'));
+      run.WaitForWorker();
+    }
+    centre->Release();
+  }
+  devices->RemoveFileDrive("<T> Drive");
+  devices->Release();
+  CoUninitialize();
 }
