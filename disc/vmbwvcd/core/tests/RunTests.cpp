@@ -259,7 +259,10 @@ class FakeSlides final : public IWvcdSlideLibrary {
     *showFlag = 0;
     return Run(output, cb, data);
   }
-  void RenderAbort(void*) override {}
+  void RenderAbort(void*) override {
+    ++aborts;
+    aborted = true;
+  }
   void RenderEnd(void*) override { Join(); }
   bool DocInit(void** handle, int, int, const std::string&, int) override {
     *handle = this;
@@ -282,6 +285,9 @@ class FakeSlides final : public IWvcdSlideLibrary {
   }
 
   bool fail = false;
+  bool waitForAbort = false;  // a long render: it ends only when aborted
+  std::atomic<bool> aborted{false};
+  int aborts = 0;
   int videoRenders = 0, audioRenders = 0, audioFormat = -1, lastFormat = -1, lastMargin = -1;
   std::vector<std::string> photos;
 
@@ -290,9 +296,13 @@ class FakeSlides final : public IWvcdSlideLibrary {
   bool Run(const std::string& output, WvcdRenderCallback cb, void* data) {
     Join();
     vmbtest::WriteFile(output, "rendered");
+    aborted = false;
     m_thread = std::thread([this, cb, data] {
       cb(1, 40, 0, data);
-      cb(fail ? 128 : 4, 100, 0, data);
+      if (waitForAbort) {
+        while (!aborted) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      cb(fail || aborted ? 128 : 4, 100, 0, data);
     });
     return true;
   }
@@ -605,6 +615,22 @@ TEST_F(WvcdRunTest, FailedAudioRenderSpoilsOnlyItsOwnProduct) {
   EXPECT_FALSE(work.Mpeg().IsStale());
   EXPECT_TRUE(g_compilers.calls.empty());
   EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
+}
+
+TEST_F(WvcdRunTest, StopDuringARenderAbortsTheRenderAndEndsTheRun) {
+  slides.waitForAbort = true;
+  run.StartStop();
+  ASSERT_TRUE(run.IsBusy());
+  EXPECT_EQ(page.nextText, "T4029");
+  run.StartStop();  // Next shows "stop" while busy
+  page.Pump(run);
+  EXPECT_EQ(slides.aborts, 1);
+  EXPECT_FALSE(callback.IsAbort());  // the render's own abort, not the engine's
+  EXPECT_FALSE(run.IsBusy());
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T4037");
+  EXPECT_TRUE(work.Slides().IsStale());
+  EXPECT_TRUE(g_compilers.calls.empty());
 }
 
 TEST_F(WvcdRunTest, NullContentCentreEndsTheRunWithItsMessage) {
