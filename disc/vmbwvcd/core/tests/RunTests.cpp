@@ -274,7 +274,7 @@ class FakeSlides final : public IWvcdSlideLibrary {
     audioFormat = format;
     return Run(output, cb, data);
   }
-  double RenderEstSize(int, const std::string&, int) override { return 2020.0 * 1000; }
+  double RenderEstSize(int, const std::string&, int) override { return estimate; }
   bool GetVCDFiles(const std::string&, std::vector<std::string>& files) override {
     files.assign(20, "slide.jpg");
     return true;
@@ -285,6 +285,7 @@ class FakeSlides final : public IWvcdSlideLibrary {
   }
 
   bool fail = false;
+  double estimate = 2020.0 * 1000;
   bool waitForAbort = false;  // a long render: it ends only when aborted
   std::atomic<bool> aborted{false};
   int aborts = 0;
@@ -686,6 +687,21 @@ TEST_F(WvcdRunTest, StartChecksTheMediumAndTheLabel) {
   ASSERT_EQ(page.boxes.size(), 1u);
   EXPECT_EQ(page.boxes[0], "T4042");
   EXPECT_EQ(burner.burned.size(), burns);
+
+  // A show that fits the disc but not the work folder's file system.
+  run.Settings().stillsOnly = false;
+  run.Settings().joliet = false;
+  run.Settings().discKind = kDiscDvd;
+  burner.dvd = true;
+  burner.freeSectors = 0xFFFFFFFFu;
+  slides.estimate = 8e12;
+  page.boxes.clear();
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0].rfind("T4027(" + std::to_string(WorkMegabytes(run.EstimateSize(1).workBytes)) + ",", 0),
+            0u)
+      << page.boxes[0];
+  EXPECT_EQ(slides.videoRenders, 0);
 }
 
 TEST_F(WvcdRunTest, PCDiscWritesTheDataImageForTheMedium) {
