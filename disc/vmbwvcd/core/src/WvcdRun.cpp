@@ -450,7 +450,9 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
   std::string folder;
   std::string image;
   const bool named = kind == kDiscDvd ? m_work.Image().MakeDvd(folder, image) : m_work.Image().MakeCd(image);
-  m_worker = std::thread([this, kind, dataFlags, named, folder, image] {
+  const DWORD flags = m_settings.archive && m_settings.joliet ? kCompileJolietArchive : 0;
+  const DWORD showOption = m_showFlag == 0 ? 1 : 0;
+  m_worker = std::thread([this, kind, dataFlags, flags, showOption, named, folder, image] {
     HRESULT result = E_FAIL;
     CoInitialize(nullptr);
     static constexpr const char* kNoObject[] = {kNoDvdCompiler, kNoVcdCompiler, kNoSvcdCompiler, kNoDataWriter};
@@ -469,7 +471,6 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
       result = E_FAIL;
     } else {
       const LPCSTR label = m_workerLabel.c_str();
-      const DWORD showOption = m_showFlag == 0 ? 1 : 0;
       if (kind == kDiscDvd) {
         result = static_cast<IKLXDVDCompileCall*>(object)->Compile(m_workerContent, &m_callback, 0, label,
                                                                    folder.c_str(), image.c_str(), m_hook,
@@ -477,7 +478,6 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
       } else if (kind == kWorkerData) {
         result = static_cast<IKLXDataWriteCall*>(object)->Write(dataFlags, label, image.c_str(), m_hook, &m_callback);
       } else {
-        const DWORD flags = m_settings.archive && m_settings.joliet ? kCompileJolietArchive : 0;
         result = static_cast<IKLXVCDCompileCall*>(object)->Compile(m_workerContent, &m_callback, flags, label,
                                                                    image.c_str(), m_hook, showOption, 0, nullptr);
       }

@@ -12,10 +12,14 @@
 
 #include "ContentCenter.h"
 #include "burnhub/BurnSources.h"
+#include "burnhub/CXBurnFactory.h"
 #include "discplan/DiscplanIds.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
+#include "vmbwvcd/BurnhubBurner.h"
 #include "vmbwvcd/WvcdCompilers.h"
+
+extern "C" HRESULT DllRegisterServer();  // the burn engine's
 
 namespace fs = std::filesystem;
 using namespace vmbwvcd;
@@ -255,7 +259,10 @@ class FakeSlides final : public IWvcdSlideLibrary {
     *showFlag = 0;
     return Run(output, cb, data);
   }
-  void RenderAbort(void*) override {}
+  void RenderAbort(void*) override {
+    ++aborts;
+    aborted = true;
+  }
   void RenderEnd(void*) override { Join(); }
   bool DocInit(void** handle, int, int, const std::string&, int) override {
     *handle = this;
@@ -267,7 +274,7 @@ class FakeSlides final : public IWvcdSlideLibrary {
     audioFormat = format;
     return Run(output, cb, data);
   }
-  double RenderEstSize(int, const std::string&, int) override { return 2020.0 * 1000; }
+  double RenderEstSize(int, const std::string&, int) override { return estimate; }
   bool GetVCDFiles(const std::string&, std::vector<std::string>& files) override {
     files.assign(20, "slide.jpg");
     return true;
@@ -278,6 +285,10 @@ class FakeSlides final : public IWvcdSlideLibrary {
   }
 
   bool fail = false;
+  double estimate = 2020.0 * 1000;
+  bool waitForAbort = false;  // a long render: it ends only when aborted
+  std::atomic<bool> aborted{false};
+  int aborts = 0;
   int videoRenders = 0, audioRenders = 0, audioFormat = -1, lastFormat = -1, lastMargin = -1;
   std::vector<std::string> photos;
 
@@ -286,9 +297,13 @@ class FakeSlides final : public IWvcdSlideLibrary {
   bool Run(const std::string& output, WvcdRenderCallback cb, void* data) {
     Join();
     vmbtest::WriteFile(output, "rendered");
+    aborted = false;
     m_thread = std::thread([this, cb, data] {
       cb(1, 40, 0, data);
-      cb(fail ? 128 : 4, 100, 0, data);
+      if (waitForAbort) {
+        while (!aborted) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      cb(fail || aborted ? 128 : 4, 100, 0, data);
     });
     return true;
   }
@@ -343,7 +358,7 @@ class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall,
     g_compilers.calls.push_back({m_clsid, label, folder, image, flags, option, content != nullptr, hook != nullptr});
     callback->Function(5930);
     callback->Progress(60, nullptr);
-    vmbtest::WriteFile(image, "image");
+    vmbtest::WriteFile(image, std::string(16 * 2048, 'i'));  // whole sectors, as a burn takes them
     return g_compilers.result;
   }
   CLSID m_clsid;
@@ -603,6 +618,22 @@ TEST_F(WvcdRunTest, FailedAudioRenderSpoilsOnlyItsOwnProduct) {
   EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
 }
 
+TEST_F(WvcdRunTest, StopDuringARenderAbortsTheRenderAndEndsTheRun) {
+  slides.waitForAbort = true;
+  run.StartStop();
+  ASSERT_TRUE(run.IsBusy());
+  EXPECT_EQ(page.nextText, "T4029");
+  run.StartStop();  // Next shows "stop" while busy
+  page.Pump(run);
+  EXPECT_EQ(slides.aborts, 1);
+  EXPECT_FALSE(callback.IsAbort());  // the render's own abort, not the engine's
+  EXPECT_FALSE(run.IsBusy());
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T4037");
+  EXPECT_TRUE(work.Slides().IsStale());
+  EXPECT_TRUE(g_compilers.calls.empty());
+}
+
 TEST_F(WvcdRunTest, NullContentCentreEndsTheRunWithItsMessage) {
   run.SetContentCenter(nullptr);
   StartAndPump();
@@ -656,6 +687,21 @@ TEST_F(WvcdRunTest, StartChecksTheMediumAndTheLabel) {
   ASSERT_EQ(page.boxes.size(), 1u);
   EXPECT_EQ(page.boxes[0], "T4042");
   EXPECT_EQ(burner.burned.size(), burns);
+
+  // A show that fits the disc but not the work folder's file system.
+  run.Settings().stillsOnly = false;
+  run.Settings().joliet = false;
+  run.Settings().discKind = kDiscDvd;
+  burner.dvd = true;
+  burner.freeSectors = 0xFFFFFFFFu;
+  slides.estimate = 8e12;
+  page.boxes.clear();
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0].rfind("T4027(" + std::to_string(WorkMegabytes(run.EstimateSize(1).workBytes)) + ",", 0),
+            0u)
+      << page.boxes[0];
+  EXPECT_EQ(slides.videoRenders, 0);
 }
 
 TEST_F(WvcdRunTest, PCDiscWritesTheDataImageForTheMedium) {
@@ -730,4 +776,63 @@ TEST_F(WvcdRunTest, DeviceListPrefersTheLastDeviceAndNarrowsTheOptions) {
   EXPECT_FALSE(run.DeviceAvailable());
   EXPECT_FALSE(page.nextEnabled);
   EXPECT_FALSE(page.enabled[ctl::kErase]);
+}
+
+// The run over the real burn engine: the image goes onto a drive that is a file.
+TEST(WvcdRunEngine, ImageGoesOntoAFileBackedDrive) {
+  g_compilers = Compilers{};
+  CoInitialize(nullptr);
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  burnhub::IBurnDeviceEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
+            S_OK);
+  const fs::path dir = vmbtest::MakeScratchDir("engine");
+  ASSERT_EQ(devices->AddFileDrive("<T> Drive", (dir / "disc.img").string().c_str(), burnhub::kMediaDvd, 100000),
+            S_OK);
+  {
+    burnhub::CBurningDeviceMgr manager;
+    burnhub::CBurnDevUIParam params;
+    burnhub::CXBurnFactory factory;
+    ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
+    CBurnhubBurner burner(manager, params, factory);
+    FakePage page;
+    FakeCallback callback(page);
+    FakeSlides slides;
+    CWvcdWorkArea work;
+    burnhub::CDiscImageSource imageSource;
+    auto* centre = new discplan::KXContentCenter;
+    centre->AddRef();
+    {
+      CWvcdRun run(page, burner, slides, work, callback, imageSource);
+      run.SetContentCenter(centre);
+      run.SetObjectCreator(&CreateFake);
+      run.Settings().workRoot = dir.string();
+      run.Settings().volumeLabel = "ENGINE";
+      run.Settings().archive = false;
+      run.SelectImageSource();
+      run.ListDevices(false);
+      const auto& list = page.lists[ctl::kDeviceList];
+      const auto drive = std::find_if(list.begin(), list.end(),
+                                      [](const FakePage::Item& item) { return item.text.rfind("<T> Drive", 0) == 0; });
+      ASSERT_NE(drive, list.end());
+      page.SelectListItem(ctl::kDeviceList, static_cast<int>(drive - list.begin()));
+      run.RefreshOptions();
+      EXPECT_TRUE(page.nextEnabled);
+
+      run.StartStop();
+      page.Pump(run);
+      factory.Wait();
+      EXPECT_TRUE(page.boxes.empty());
+      EXPECT_FALSE(run.IsBusy());
+      ASSERT_EQ(g_compilers.calls.size(), 1u);
+      EXPECT_EQ(page.handled.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
+      EXPECT_EQ(vmbtest::ReadFile(dir / "disc.img").substr(0, 16 * 2048), std::string(16 * 2048, 'i'));
+      run.WaitForWorker();
+    }
+    centre->Release();
+  }
+  devices->RemoveFileDrive("<T> Drive");
+  devices->Release();
+  CoUninitialize();
 }
