@@ -14,6 +14,7 @@
 #include <wx/odcombo.h>
 
 #include "VmbSlide/VmbSlide.h"
+#include "burnhub/BurnInterfaces.h"
 #include "platform/Com.h"
 #include "platform/HelpFile.h"
 #include "platform/Modules.h"
@@ -165,6 +166,41 @@ TEST_F(DiscWizardTest, PCDiscWizardAndItsHelp) {
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(help_, (std::vector<unsigned long>{502, 501}));
   EXPECT_EQ(store_.GetString("Burn", "Volume"), "OUR SHOW");
+}
+
+TEST_F(DiscWizardTest, FinishPageOffersTheBurnerAndItsOptions) {
+  // A file-backed blank DVD, as the burn engine the wizard loads sees it.
+  HMODULE engine = LoadLibrary((fs::path(VMB_BIN_DIR) / "libBurnhub.so").c_str());
+  ASSERT_NE(engine, nullptr);
+  auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(engine, "DllRegisterServer"));
+  ASSERT_EQ(reg(), S_OK);
+  CoInitialize(nullptr);
+  burnhub::IBurnDeviceEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
+            S_OK);
+  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
+  ASSERT_EQ(devices->AddFileDrive("<F> File burner", disc.c_str(), burnhub::kMediaDvd | burnhub::kMediaPresent, 2298496),
+            S_OK);
+  const std::string package = MakePackage(4);
+  std::string burner;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Do([&](wxDialog* d) {
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-with-burner").empty());
+        auto* list = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1007));
+        ASSERT_NE(list, nullptr);
+        burner = list->GetValue().utf8_string();
+        EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "Start with a burner";
+        EXPECT_TRUE(d->FindWindow(1007)->IsEnabled());
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_NE(burner.find("File burner"), std::string::npos) << burner;
+  devices->RemoveFileDrive("<F> File burner");
+  devices->Release();
+  CoUninitialize();
 }
 
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {

@@ -10,6 +10,8 @@
 #include "ContentCenter.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
+#include "kdvdrec/image/ImageTree.h"
+#include "wvcd/WizardExtras.h"
 #include "wvcd/WizardProject.h"
 #include "wvcd/WizardSettings.h"
 
@@ -291,6 +293,96 @@ TEST(WizardProjectNone, NoProjectIsLeftAlone) {
   FillVideoProject(nullptr, "/x.mpg");
   FillStillsProject(nullptr, {{1.0}, "", "", 0}, slides);
   EXPECT_TRUE(slides.durations.empty());
+}
+
+// ---- the wizard's own files on a disc ---------------------------------------
+
+// A disc's root folder that records what is added to it.
+class RecordingFolder final : public kdvdrec::IKdvdFileFolder {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetCount(int*) override { return E_NOTIMPL; }
+  HRESULT GetItem(int, kdvdrec::ImageItemInfo*) override { return E_NOTIMPL; }
+  HRESULT Remove(int) override { return E_NOTIMPL; }
+  HRESULT GetSubFolder(int, IKdvdFileFolder**) override { return E_NOTIMPL; }
+  HRESULT GetParent(IKdvdFileFolder**) override { return E_NOTIMPL; }
+  HRESULT AddFolder(const char*, const char16_t*, int*, kdvdrec::ImageItemInfo*, IKdvdFileFolder**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT AddFileA(const char* source, const char* name, const char16_t*, int*, kdvdrec::ImageItemInfo*) override {
+    EXPECT_EQ(name, nullptr);
+    added.push_back("file " + std::string(source));
+    return S_OK;
+  }
+  HRESULT AddFileW(const char16_t*, const char*, const char16_t*, int*, kdvdrec::ImageItemInfo*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT AddTreeA(const char* source, const char* name, const char16_t*, int continueOnError, int*,
+                   kdvdrec::ImageItemInfo*, IKdvdFileFolder**) override {
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(continueOnError, 1);
+    added.push_back("tree " + std::string(source));
+    return treeResult;
+  }
+  HRESULT AddTreeW(const char16_t*, const char*, const char16_t*, int, int*, kdvdrec::ImageItemInfo*,
+                   IKdvdFileFolder**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetTotalBlocks(std::uint64_t*) override { return E_NOTIMPL; }
+  HRESULT GetLastError(HRESULT*, const char**, const char16_t**, int) override { return E_NOTIMPL; }
+  std::vector<std::string> added;
+  HRESULT treeResult = S_OK;
+};
+
+TEST(WizardExtras, ArchiveTreeOnlyWhenBuilt) {
+  RecordingFolder root;
+  EXPECT_EQ(AddArchiveTree(&root, ""), 0);
+  EXPECT_TRUE(root.added.empty());
+  root.treeResult = E_FAIL;
+  EXPECT_EQ(AddArchiveTree(&root, "/work/Photos"), E_FAIL) << "the tree's own result";
+  EXPECT_EQ(root.added, std::vector<std::string>{"tree /work/Photos"});
+  EXPECT_EQ(AddArchiveTree(nullptr, "/work/Photos"), 0);
+}
+
+TEST(WizardExtras, PCDiscRootFilesThenFolders) {
+  RecordingFolder root;
+  root.treeResult = E_FAIL;  // not checked
+  EXPECT_EQ(AddPCDiscFiles(&root, {"/tmp/autorun.inf", "", "/bin/Discstart"}, {"/work/Kavlo", "/work/Media"}), 0);
+  EXPECT_EQ(root.added, (std::vector<std::string>{"file /tmp/autorun.inf", "file /bin/Discstart", "tree /work/Kavlo",
+                                                  "tree /work/Media"}));
+}
+
+TEST(WizardExtras, DoubtfulMediaByTheirFirstBytes) {
+  const fs::path dir = vmbtest::MakeScratchDir("media");
+  const std::pair<const char*, std::string> files[] = {
+      {"a.gif", "GIF89a..."},           {"b.tif", std::string("II*\0rest", 8)},
+      {"c.tif", std::string("MM\0*rest", 8)}, {"d.mpg", std::string("\0\0\1\xBA....", 8)},
+      {"e.m2v", std::string("\0\0\1\xB3....", 8)}, {"f.jpg", "\xFF\xD8\xFF\xE0rest"},
+      {"g.gif", "GIF"},  // too short to tell
+  };
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : files) {
+    vmbtest::WriteFile(dir / name, bytes);
+    paths.push_back((dir / name).string());
+  }
+  paths.push_back((dir / "missing.gif").string());
+  std::vector<std::string> expected;
+  for (const char* name : {"a.gif", "b.tif", "c.tif", "d.mpg", "e.m2v"}) expected.push_back((dir / name).string());
+  EXPECT_EQ(DoubtfulMedia(paths), expected);
+}
+
+TEST(WizardExtras, DropDownWidth) {
+  // widest, list height, items height, control width, edges, scroll bar
+  struct Case {
+    int widest, list, items, control, expected;
+  };
+  for (const Case& c : {Case{200, 300, 100, 50, 200 + 2 * 2 + 1},          // all fit: no scroll bar
+                        Case{200, 103, 100, 50, 200 + 2 * 2 + 1 + 15},     // two edges short: scroll bar
+                        Case{200, 104, 100, 50, 200 + 2 * 2 + 1},          // exactly fits
+                        Case{100, 300, 100, 400, 400}})                    // never below the control
+    EXPECT_EQ(DropDownWidth(c.widest, c.list, c.items, c.control, 2, 2, 15), c.expected) << c.widest << " " << c.list;
 }
 
 }  // namespace
