@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/Com.h"
 #include "platform/HelpFile.h"
 #include "platform/Modules.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PropertySheet.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
@@ -78,10 +80,30 @@ class DiscWizardTest : public vmbuitest::UiTest {
     });
   }
   void TearDown() override {
+    RemoveBurner();
     platform::SetHelpOpenerForTesting({});
     if (wizard_) FreeLibrary(wizard_);
     if (discplan_) FreeLibrary(discplan_);
     UiTest::TearDown();
+  }
+  // A file-backed drive of the burn engine the wizard loads.
+  void AddBurner(const fs::path& file, DWORD media, DWORD capacity) {
+    HMODULE engine = LoadLibrary((fs::path(VMB_BIN_DIR) / "libBurnhub.so").c_str());
+    ASSERT_NE(engine, nullptr);
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(engine, "DllRegisterServer"));
+    ASSERT_EQ(reg(), S_OK);
+    CoInitialize(nullptr);
+    ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                               burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices_)),
+              S_OK);
+    ASSERT_EQ(devices_->AddFileDrive("<F> File burner", file.c_str(), media | burnhub::kMediaPresent, capacity), S_OK);
+  }
+  void RemoveBurner() {
+    if (!devices_) return;
+    devices_->RemoveFileDrive("<F> File burner");
+    devices_->Release();
+    devices_ = nullptr;
+    CoUninitialize();
   }
   template <class Fn>
   Fn Export(const char* name) {
@@ -90,6 +112,7 @@ class DiscWizardTest : public vmbuitest::UiTest {
 
   HMODULE discplan_ = nullptr;
   HMODULE wizard_ = nullptr;
+  burnhub::IBurnDeviceEnum* devices_ = nullptr;
   std::vector<unsigned long> help_;
   CSettingsStore store_;
 };
@@ -169,19 +192,7 @@ TEST_F(DiscWizardTest, PCDiscWizardAndItsHelp) {
 }
 
 TEST_F(DiscWizardTest, FinishPageOffersTheBurnerAndItsOptions) {
-  // A file-backed blank DVD, as the burn engine the wizard loads sees it.
-  HMODULE engine = LoadLibrary((fs::path(VMB_BIN_DIR) / "libBurnhub.so").c_str());
-  ASSERT_NE(engine, nullptr);
-  auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(engine, "DllRegisterServer"));
-  ASSERT_EQ(reg(), S_OK);
-  CoInitialize(nullptr);
-  burnhub::IBurnDeviceEnum* devices = nullptr;
-  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
-            S_OK);
-  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
-  ASSERT_EQ(devices->AddFileDrive("<F> File burner", disc.c_str(), burnhub::kMediaDvd | burnhub::kMediaPresent, 2298496),
-            S_OK);
+  AddBurner(vmbtest::MakeScratchDir("burner") / "disc.img", burnhub::kMediaDvd, 2298496);
   const std::string package = MakePackage(4);
   std::string burner;
   DialogScript script;
@@ -198,9 +209,47 @@ TEST_F(DiscWizardTest, FinishPageOffersTheBurnerAndItsOptions) {
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); }), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_NE(burner.find("File burner"), std::string::npos) << burner;
-  devices->RemoveFileDrive("<F> File burner");
-  devices->Release();
-  CoUninitialize();
+}
+
+TEST_F(DiscWizardTest, StartRunsTheTasksAndTheWizardComesBackIdle) {
+  // A VCD of stills onto a blank file-backed CD.
+  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
+  store_.WriteInt("Burn", "Media", 1);
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
+  AddBurner(disc, burnhub::kMediaCd, 332800);
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  const std::string package = MakePackage(3);
+  bool ended = false;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        // The run ends with the image on the drive, or (without the disc
+        // compilers) with the compile's message; either way idle again.
+        ended = vmbuitest::PumpUntil(
+            [&] {
+              return (!messages.empty() || fs::exists(disc)) && Label(d, ID_WIZNEXT) == "&Start" &&
+                     d->FindWindow(ID_WIZNEXT)->IsEnabled() && d->FindWindow(IDCANCEL)->IsEnabled();
+            },
+            "the run's end", std::chrono::milliseconds(60000));
+        vmbuitest::SaveScreenshot(d, "disc-wizard-after-start");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(90000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(ended) << (messages.empty() ? "" : messages.front());
+  for (const std::string& m : messages) std::cout << "message: " << m << "\n";
+  if (!fs::exists(disc)) {
+    EXPECT_EQ(messages, std::vector<std::string>{"Fail to create VCD Com Object"});
+  }
 }
 
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {
