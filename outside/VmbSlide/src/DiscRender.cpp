@@ -14,6 +14,7 @@
 #include "RenderJob.h"
 #include "RenderPlan.h"
 #include "VmbSlide/VmbSlide.h"
+#include "kssagcvt/kssagcvt.h"
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegOptions.h"
 #include "platform/TemporaryName.h"
@@ -172,6 +173,12 @@ bool MakeDiscPlan(const DiscKind& kind, const std::vector<double>* seconds, cons
 
 RenderJob* Job(HSSRENDER handle) { return static_cast<RenderJob*>(handle); }
 
+SSRenderProgress FromBlock(const DSAIK32PCB* block) {
+  if (!block) return SSRenderProgress{};
+  return SSRenderProgress{block->bInterruptable, block->pProcessCBFct, block->pData, block->lStartPercent,
+                          block->lEndPercent};
+}
+
 }  // namespace
 }  // namespace vmbslide
 
@@ -258,7 +265,7 @@ BOOL vmbSSRender(HSSRENDER handle, const char* output, const char* package, DSAI
     return FALSE;
   }
   job->writer = std::move(writer);
-  job->progress = progress ? *progress : DSAIK32PCB{};
+  job->progress = FromBlock(progress);
   return StartRenderThread(job) ? TRUE : FALSE;
 }
 
@@ -291,6 +298,6 @@ BOOL vmbSSRenderAudio(HSSRENDER handle, const char* output, int audioFormat, DSA
     }
     job->writer = std::move(writer);
   }
-  job->progress = progress ? *progress : DSAIK32PCB{};
+  job->progress = FromBlock(progress);
   return StartRenderThread(job) ? TRUE : FALSE;
 }

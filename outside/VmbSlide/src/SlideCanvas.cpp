@@ -74,7 +74,8 @@ SlideCanvas::Place SlideCanvas::PlaceIn(int width, int height, int frameWidth, i
   // frame is m_pixelAspect units wide).
   const int boxW = std::max(frameWidth - 2 * (frameWidth * m_margin / 100), align);
   const int boxH = std::max(frameHeight - 2 * (frameHeight * m_margin / 100), align);
-  const double scale = std::min(boxW * m_pixelAspect / width, double(boxH) / height);
+  double scale = std::min(boxW * m_pixelAspect / width, double(boxH) / height);
+  if (!m_enlarge) scale = std::min(scale, 1.0);
   Place p;
   p.w = std::clamp(int(std::lround(width * scale / m_pixelAspect)) & ~(align - 1), align, boxW & ~(align - 1));
   p.h = std::clamp(int(std::lround(height * scale)) & ~(align - 1), align, boxH & ~(align - 1));

@@ -39,6 +39,9 @@ class SlideCanvas {
   // picture (a television's safe area).
   void SetPixelAspect(double aspect) { m_pixelAspect = aspect > 0 ? aspect : 1.0; }
   void SetMargin(int percent);
+  // Whether a picture smaller than the target is enlarged to fit (the
+  // default) or shown at its own size.
+  void SetEnlarge(bool enlarge) { m_enlarge = enlarge; }
 
  private:
   // The picture file decoded and turned: packed pixels of `format`.
@@ -57,6 +60,7 @@ class SlideCanvas {
   SwsContext* m_sws = nullptr;
   double m_pixelAspect = 1.0;
   int m_margin = 0;
+  bool m_enlarge = true;
 };
 
 // target = a + (b - a) * weight / 256, plane by plane (same sizes).

@@ -10,8 +10,10 @@
 #include <mutex>
 #include <string>
 
+#include "SlideCanvas.h"
 #include "VmbSlide/VmbSlide.h"
 #include "k32Base/k32Base.h"
+#include "kssagcvt/kssagcvt.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -280,4 +282,24 @@ TEST(DiscRender, DiscKindsReadBackAndTheEstimateHolds) {
   EXPECT_EQ(waiter.Wait(), SSRENDER_ENDED);
   vmbSSRenderEnd(render);
   EXPECT_TRUE(fs::is_empty(stopped.parent_path()));
+}
+
+// The player lays its slides out with the canvas: without fit to screen a
+// small picture keeps its size in the middle of the window.
+TEST(SlideCanvas, SmallPicturesAreEnlargedOnlyWhenAsked) {
+  const fs::path folder = vmbtest::TempDir() / "slide-canvas";
+  fs::create_directories(folder);
+  const fs::path picture = folder / "quadrants.png";
+  vmbtest::WritePicture(picture, vmbtest::MakeQuadrants(400, 300), vmbtest::PictureFormat::Png);
+  for (const bool enlarge : {true, false}) {
+    std::vector<uint8_t> rgb(800 * 600 * 3);
+    vmbslide::SlideCanvas canvas;
+    canvas.SetEnlarge(enlarge);
+    ASSERT_TRUE(canvas.PaintPictureRgb(picture.string(), 0, rgb.data(), 800, 600, 800 * 3, 0x000000));
+    const uint8_t* corner = &rgb[(size_t(100) * 800 + 100) * 3];  // red when enlarged, else the background
+    EXPECT_NEAR(corner[0], enlarge ? 255 : 0, 8) << enlarge;
+    const uint8_t* inside = &rgb[(size_t(160) * 800 + 210) * 3];  // red both ways
+    EXPECT_NEAR(inside[0], 255, 8) << enlarge;
+    EXPECT_NEAR(inside[1], 0, 8) << enlarge;
+  }
 }

@@ -291,8 +291,10 @@ void vmbSSRenderEnd(HSSRENDER handle);
 // pictures. A document handle is a render handle: vmbSSRenderAudio renders
 // from it, and vmbSSRenderAbort and vmbSSRenderEnd take both kinds.
 
-// The progress block under the name the disc code uses; the same record.
-using DSAIK32PCB = SSRenderProgress;
+// The progress block of the disc code (kssagcvt/kssagcvt.h): the same
+// fields as SSRenderProgress. Declared only here, so that this header goes
+// with either of the tree's definitions of it.
+struct DSAIK32PCB;
 
 // Render formats of a disc render (vmbSSRenderInitDisc, vmbSSRenderEstSize).
 constexpr int SSDISC_DVD_NTSC = 1;

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@
 #include "MediaDecode.h"
 #include "PlayOrder.h"
 #include "RenderPlan.h"
+#include "SlideCanvas.h"
 #include "VmbSlide/VmbSlide.h"
 #include "VmbSlidePlayer/ScreenSaver.h"
 #include "platform/ui/ImageHandlers.h"
@@ -30,6 +33,31 @@
 namespace {
 
 constexpr int kTickMs = 40;
+
+// A slide's picture laid out for the window: packed RGB, top row first.
+struct SlidePicture {
+  int index = -1;
+  wxSize size;
+  std::vector<unsigned char> rgb;
+};
+
+// The slide's picture fitted into `size` on the background. Needs no
+// window: the next slide is made this way on a thread of its own while the
+// current one shows. A picture that is gone or unreadable leaves the
+// background.
+SlidePicture MakePicture(int index, const CSliderItem& item, const CSliderData& settings, wxSize size) {
+  SlidePicture out;
+  out.index = index;
+  out.size = size;
+  if (size.x <= 0 || size.y <= 0) return out;
+  out.rgb.resize(size_t(size.x) * size_t(size.y) * 3);
+  vmbslide::SlideCanvas canvas;
+  canvas.SetEnlarge(settings.m_bFitToScreen != 0);
+  const std::string path = item.m_nKind == SLIDE_KIND_PICTURE ? item.m_szPath : "";
+  canvas.PaintPictureRgb(path, item.m_nRotation & 3, out.rgb.data(), size.x, size.y, size.x * 3,
+                         settings.m_crBackground & 0xFFFFFF);
+  return out;
+}
 
 class CSSPlayerFrame;
 
@@ -88,9 +116,10 @@ class CSSPlayerFrame : public wxFrame {
       e.Skip();
       // Full screen arrives after the first slide was laid out: lay it out again.
       if (!m_started || m_finished || !m_current.IsOk() || m_current.GetSize() == GetClientSize()) return;
-      m_current = Picture(m_slides[size_t(m_index)], GetClientSize());
+      m_current = Picture(m_index, GetClientSize());
       m_previous = wxImage();
       Compose(false);
+      MakeNextAhead();
     });
     InhibitScreenSaver(true);
   }
@@ -143,31 +172,33 @@ class CSSPlayerFrame : public wxFrame {
     return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   }
 
-  // The slide's picture fitted into the window on the background.
-  wxImage Picture(const CSliderItem& item, const wxSize& size) const {
-    wxImage canvas(size.x, size.y);
-    const wxColour bg = Background();
-    canvas.SetRGB(wxRect(size), bg.Red(), bg.Green(), bg.Blue());
-    wxImage picture;
-    // A picture that is gone or unreadable leaves the background; the show
-    // goes on without a log window over it.
-    wxLogNull quiet;
-    if (item.m_nKind == SLIDE_KIND_PICTURE && picture.LoadFile(wxString::FromUTF8(item.m_szPath)) && picture.IsOk()) {
-      switch (item.m_nRotation & 3) {
-        case 1: picture = picture.Rotate90(false); break;
-        case 2: picture = picture.Rotate90(true); break;
-        case 3: picture = picture.Rotate180(); break;
-        default: break;
-      }
-      double scale = std::min(double(size.x) / picture.GetWidth(), double(size.y) / picture.GetHeight());
-      if (!m_settings.m_bFitToScreen) scale = std::min(scale, 1.0);
-      const int w = std::max(1, int(std::lround(picture.GetWidth() * scale)));
-      const int h = std::max(1, int(std::lround(picture.GetHeight() * scale)));
-      picture.Rescale(w, h, wxIMAGE_QUALITY_BILINEAR);
-      if (picture.HasAlpha()) picture.ClearAlpha();
-      canvas.Paste(picture, (size.x - w) / 2, (size.y - h) / 2);
+  // The slide's picture fitted into the window: the one made ahead when it
+  // is that slide at this size, else made now.
+  wxImage Picture(int index, const wxSize& size) {
+    SlidePicture made;
+    if (m_ahead.valid() && m_aheadIndex == index && m_aheadSize == size) made = m_ahead.get();
+    if (made.index < 0) made = MakePicture(index, m_slides[size_t(index)], m_settings, size);
+    if (made.rgb.empty()) return wxImage();
+    wxImage image(size.x, size.y, false);
+    std::memcpy(image.GetData(), made.rgb.data(), made.rgb.size());
+    return image;
+  }
+
+  // Makes the slide that follows in the play order while this one shows.
+  void MakeNextAhead() {
+    if (m_ahead.valid()) m_ahead.wait();
+    m_ahead = {};
+    if (m_order.empty()) return;
+    int next = m_pos + 1;
+    if (next >= int(m_order.size())) {
+      if (!m_settings.m_bLoop) return;
+      next = 0;
     }
-    return canvas;
+    const int index = m_order[size_t(next)];
+    if (m_slides[size_t(index)].m_nKind != SLIDE_KIND_PICTURE) return;
+    m_aheadIndex = index;
+    m_aheadSize = GetClientSize();
+    m_ahead = std::async(std::launch::async, MakePicture, index, m_slides[size_t(index)], m_settings, m_aheadSize);
   }
 
   void ShowSlide(int index, bool fade) {
@@ -177,11 +208,12 @@ class CSSPlayerFrame : public wxFrame {
     const int tenths = m_settings.m_nTransition != 0 ? std::max(m_settings.m_nTransitionSpeed, 0) : 0;
     m_fadeMs = fade ? std::min(tenths * 100, int(m_seconds * 500)) : 0;
     m_previous = m_current;
-    m_current = Picture(item, GetClientSize());
+    m_current = Picture(index, GetClientSize());
     m_clock.Start();
     UpdateMusic();
     PlayClip(item);
     Compose(true);
+    MakeNextAhead();
   }
 
   // A slide's own medium: its video (shown over the window), its sound, or
@@ -358,6 +390,10 @@ class CSSPlayerFrame : public wxFrame {
   std::vector<MusicRange> m_music;
   HWND m_notify;
   wxTimer m_timer;
+  // The next slide, made while this one shows, and for which slide and size.
+  std::future<SlidePicture> m_ahead;
+  int m_aheadIndex = -1;
+  wxSize m_aheadSize;
   wxStopWatch m_clock;
   int m_index = 0;               // the slide shown
   std::vector<int> m_order;      // slide indices in play order
