@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VmbSlide/VmbSlide.h"
+#include "kssagcvt/kssagcvt.h"
 #include "vmbwvcd/WvcdServices.h"
 
 namespace vmbwvcd {
@@ -40,7 +41,7 @@ class CWizardSlideLibrary final : public vmbwvcd::IWvcdSlideLibrary {
  private:
   // The progress block of the running render: the library reads it while
   // the render runs.
-  SSRenderProgress m_progress{};
+  DSAIK32PCB m_progress{};
 };
 
 }  // namespace wvcd
