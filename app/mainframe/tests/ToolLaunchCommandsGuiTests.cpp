@@ -18,6 +18,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/ToolLaunchCommands.h"
 #include "mainframe/ToolLaunchRules.h"
+#include "platform/KnownFolders.h"
 #include "platform/ui/MessageBox.h"
 #include "testing/TestEnvironment.h"
 #include "vmbDesc/vmbDesc.h"
@@ -260,6 +261,34 @@ TEST_F(ToolLaunchTest, SlideshowDiscWizardGetsAPackageThatIsRemovedAfter) {
   EXPECT_NE(calls[0].find(".kes readable"), std::string::npos) << calls[0];
   const std::string package = calls[0].substr(15, calls[0].find(" readable") - 15);
   EXPECT_FALSE(fs::exists(package));
+}
+
+TEST_F(ToolLaunchTest, SlideshowDiscCommandOpensTheDiscWizard) {
+  std::vector<std::string> names;
+  const fs::path dir = CameraPhotos(names);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir.string()));
+  Select(f, {"cam01.jpg", "cam02.jpg"});
+  CFramePlayCommands::UseDiscLibraryPath(VMBWVCD_LIBRARY);
+  std::error_code ec;
+  const fs::path temp = platform::PrivateTempRoot(ec);
+  std::vector<fs::path> packages;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        vmbuitest::SaveScreenshot(d, "disc-wizard-from-main-window");
+        for (const auto& entry : fs::directory_iterator(temp, ec))
+          if (entry.path().extension() == ".kes") packages.push_back(entry.path());
+      })
+      .Press(IDCANCEL);
+  script.Run([&] {
+    f->RouteCommand(frameplay::kCmdSlideshowDisc);
+    return INT_PTR(IDCANCEL);
+  });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_EQ(packages.size(), 1u) << "the wizard works on the package the window wrote";
+  EXPECT_FALSE(fs::exists(packages[0])) << "and it is gone after";
 }
 
 }  // namespace tool_launch_gui

@@ -185,6 +185,8 @@ IFileOpHost& COrderPaneCommands::CopyHost() {
   return *m_copyHost;
 }
 
+std::string COrderPaneCommands::DiscLibrary() { return kDiscLibrary; }
+
 std::string COrderPaneCommands::DataFolder() {
   std::string folder;
   return appcore::GetDataFolder(folder, 0);
@@ -554,7 +556,7 @@ void COrderPaneCommands::WriteDisc(bool video) {
   std::unique_ptr<BusyScope> outer;
   if (video) outer = std::make_unique<BusyScope>(m_view);
   if (vmbSaveSlideFile(package.c_str(), &items, &m_view.Model().Settings(), &sections)) {
-    ProgramLibrary library(kDiscLibrary);
+    ProgramLibrary library(DiscLibrary().c_str());
     if (const auto write = library.Find<DiscExportFn>(video ? kVideoDiscExport : kPcDiscExport)) {
       BusyScope busy(m_view);
       write(OwnerOf(m_view.Window()), package.c_str());

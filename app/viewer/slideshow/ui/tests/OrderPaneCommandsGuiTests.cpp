@@ -29,6 +29,7 @@
 #include "slideshowui/OrderPaneCommands.h"
 #include "slideshowui/SlideHost.h"
 #include "slideshowui/SlidePropertiesDlg.h"
+#include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -108,6 +109,7 @@ class TestCommands : public COrderPaneCommands {
     return true;
   }
   std::string DataFolder() override { return dataFolder; }
+  std::string DiscLibrary() override { return discLibrary.empty() ? COrderPaneCommands::DiscLibrary() : discLibrary; }
 
   std::vector<std::pair<UINT, std::string>> messages;
   std::vector<UINT> dialogs;
@@ -116,6 +118,7 @@ class TestCommands : public COrderPaneCommands {
   ScriptedCopyHost copier;
   std::string mediaPackage;
   std::string dataFolder;
+  std::string discLibrary;
   bool realDialogs = false;
 };
 
@@ -254,6 +257,39 @@ TEST_F(OrderPaneCommandsTest, MissingLibrariesAndTheDiscPackage) {
   const fs::path root = platform::PrivateTempRoot(ec);
   for (const auto& entry : fs::directory_iterator(root, ec))
     EXPECT_NE(entry.path().extension(), ".kes") << entry.path();
+  EXPECT_EQ(view_->busy, 0);
+}
+
+TEST_F(OrderPaneCommandsTest, DiscCommandsOpenTheDiscWizardOnTheShow) {
+  const fs::path dir = vmbtest::MakeScratchDir("show");
+  std::vector<SLIDEENTRY> slides;
+  for (int i = 0; i < 3; ++i) {
+    const fs::path picture = dir / ("slide" + std::to_string(i) + ".jpg");
+    vmbtest::WriteFile(picture, vmbtest::EncodeJpeg(vmbtest::MakeGradient(64, 48, 3, i)));
+    slides.push_back(Picture(picture.string()));
+  }
+  Fill(slides);
+  commands_->discLibrary = VMBWVCD_LIBRARY;
+  std::error_code ec;
+  const fs::path root = platform::PrivateTempRoot(ec);
+  for (const auto& [id, name] : {std::pair{kCmdWriteVideoDisc, "video"}, std::pair{kCmdWritePCDisc, "pc"}}) {
+    std::vector<fs::path> packages;
+    DialogScript script;
+    script
+        .Do([&, name = name](wxDialog* d) {
+          EXPECT_FALSE(vmbuitest::SaveScreenshot(d, std::string("disc-wizard-from-order-pane-") + name).empty());
+          for (const auto& entry : fs::directory_iterator(root, ec))
+            if (entry.path().extension() == ".kes") packages.push_back(entry.path());
+        })
+        .Press(IDCANCEL);
+    script.Run([&, id = id] {
+      commands_->Execute(id);
+      return INT_PTR(IDCANCEL);
+    });
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+    ASSERT_EQ(packages.size(), 1u) << name;
+    EXPECT_FALSE(fs::exists(packages[0])) << "the package is removed after the wizard";
+  }
   EXPECT_EQ(view_->busy, 0);
 }
 

@@ -72,6 +72,8 @@ class COrderPaneCommands {
   // The save dialog of a package with its media, and the mail choice.
   virtual bool ChooseMediaPackage(std::string& path);
   virtual std::string DataFolder();
+  // The disc wizard's library: its name in the program folder, or a path.
+  virtual std::string DiscLibrary();
 
  private:
   void Rotate(bool clockwise);

@@ -1,0 +1,838 @@
+#include "vmbwvcd/WvcdRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "ContentCenter.h"
+#include "burnhub/BurnSources.h"
+#include "burnhub/CXBurnFactory.h"
+#include "discplan/DiscplanIds.h"
+#include "platform/MessageBoxCodes.h"
+#include "testing/TestEnvironment.h"
+#include "vmbwvcd/BurnhubBurner.h"
+#include "vmbwvcd/WvcdCompilers.h"
+
+extern "C" HRESULT DllRegisterServer();  // the burn engine's
+
+namespace fs = std::filesystem;
+using namespace vmbwvcd;
+
+namespace {
+
+// ------------------------------------------------------------------ page
+
+class FakePage final : public IWvcdPage {
+ public:
+  std::string Text(UINT id, std::initializer_list<std::string_view> args) override {
+    std::string text = "T" + std::to_string(id);
+    if (args.size() != 0) {
+      text += "(";
+      bool first = true;
+      for (std::string_view a : args) {
+        if (!first) text += ",";
+        text += a;
+        first = false;
+      }
+      text += ")";
+    }
+    return text;
+  }
+  std::string EngineText(UINT id) override { return "E" + std::to_string(id); }
+  void SetControlText(int control, const std::string& text) override { texts[control] = text; }
+  std::string GetControlText(int control) override { return texts[control]; }
+  void SetProgress(int control, int position) override { progress[control] = position; }
+  void SetProgressRange(int, int, int) override {}
+  void EnableControl(int control, bool enable) override { enabled[control] = enable; }
+  void CheckControl(int control, bool check) override { checked[control] = check; }
+  void ClearList(int control) override {
+    lists[control].clear();
+    selection[control] = -1;
+  }
+  int AddListItem(int control, const std::string& text, LONG data) override {
+    lists[control].push_back({text, data});
+    return static_cast<int>(lists[control].size()) - 1;
+  }
+  void SelectListItem(int control, int index) override { selection[control] = index; }
+  int SelectedListItem(int control) override { return selection.count(control) ? selection[control] : -1; }
+  LONG ListItemData(int control, int index) override { return lists[control].at(static_cast<size_t>(index)).data; }
+  void SetNext(const std::string& text, bool enable) override {
+    nextText = text;
+    nextEnabled = enable;
+  }
+  void ApplyControlState(WvcdControlState state, bool fromEngine) override {
+    states.push_back(state);
+    (void)fromEngine;
+  }
+  bool IsPageVisible() override { return true; }
+  void SetWaitCursor(bool) override {}
+  int MessageBox(const std::string& text, UINT style) override {
+    boxes.push_back(text);
+    if (!answers.empty()) {
+      const int answer = answers.front();
+      answers.pop_front();
+      return answer;
+    }
+    return (style & MB_YESNO) ? IDYES : IDOK;
+  }
+  void PostNotify(WPARAM type, LPARAM value) override {
+    std::lock_guard lock(mutex);
+    posted.emplace_back(type, value);
+    wake.notify_all();
+  }
+  void ShowEngineNotify(WPARAM type, LPARAM value) override { engineShown.emplace_back(type, value); }
+  void FillProject() override { ++filled; }
+  void PCDiscSize(uint64_t& bytes, uint64_t& files) override {
+    bytes = 10 * 2048;
+    files = 3;
+  }
+  bool ConfirmPCDisc() override { return true; }
+  bool BuildPCDisc() override { return true; }
+
+  // Hands the run every posted report until it has nothing more to do.
+  void Pump(CWvcdRun& run) {
+    for (;;) {
+      std::unique_lock lock(mutex);
+      if (posted.empty() && !run.IsBusy() && run.Tasks().CurrentCode() < 0) return;
+      // A run that waits longer than this for a report is stuck.
+      if (!wake.wait_for(lock, std::chrono::seconds(20), [&] { return !posted.empty(); })) return;
+      const auto [type, value] = posted.front();
+      posted.pop_front();
+      lock.unlock();
+      handled.emplace_back(type, value);
+      run.OnNotify(type, value);
+    }
+  }
+  int EndReports() const {
+    int n = 0;
+    for (const auto& [type, value] : handled) n += type == kNotifyEnd ? 1 : 0;
+    return n;
+  }
+
+  struct Item {
+    std::string text;
+    LONG data;
+  };
+  std::map<int, std::string> texts;
+  std::map<int, int> progress;
+  std::map<int, bool> enabled, checked;
+  std::map<int, std::vector<Item>> lists;
+  std::map<int, int> selection;
+  std::string nextText;
+  bool nextEnabled = false;
+  std::vector<WvcdControlState> states;
+  std::vector<std::string> boxes;
+  std::deque<int> answers;
+  std::vector<std::pair<WPARAM, LPARAM>> engineShown, handled;
+  int filled = 0;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::pair<WPARAM, LPARAM>> posted;
+};
+
+// The page's callback: its reports go to the page's queue.
+class FakeCallback final : public burnhub::ICallBack {
+ public:
+  explicit FakeCallback(FakePage& page) : m_page(page) {}
+  HRESULT Function(LONG status) override { return PostResult(burnhub::WM_WVCD_NOTIFY, kNotifyStatus, status); }
+  HRESULT Progress(LONG percent, LONG* cancel) override {
+    if (cancel) *cancel = m_abort;
+    return PostResult(burnhub::WM_WVCD_NOTIFY, kNotifyPercent, percent);
+  }
+  HRESULT PostResult(UINT, WPARAM type, LPARAM value) override {
+    m_page.PostNotify(type, value);
+    return S_OK;
+  }
+  burnhub::IKCDRProgress* GetIKCDRProg() override { return nullptr; }
+  burnhub::IKdvdProgress* GetIKdvdProg() override { return nullptr; }
+  void Reset() override { m_abort = 0; }
+  BOOL IsAbort() override { return m_abort; }
+  void SetUserAbort(BOOL flag) override { m_abort = flag; }
+
+ private:
+  FakePage& m_page;
+  std::atomic<BOOL> m_abort{0};
+};
+
+// ---------------------------------------------------------------- burner
+
+class FakeBurner final : public IWvcdBurner {
+ public:
+  explicit FakeBurner(FakePage& page) : m_page(page) {}
+  HRESULT EnumDevices(std::vector<burnhub::DeviceInfo>& out) override {
+    out = devices;
+    return S_OK;
+  }
+  HRESULT GetLastActiveIndex(LONG* first, LONG* second, DWORD identity[3]) override {
+    *first = lastFirst;
+    *second = 0;
+    for (int i = 0; i < 3; ++i) identity[i] = lastIdentity[i];
+    return S_OK;
+  }
+  HRESULT SetActiveDevice(LONG first, LONG) override {
+    if (first < 0 || first >= static_cast<LONG>(devices.size())) return E_FAIL;
+    active = first;
+    return S_OK;
+  }
+  LONG VerifySpeed(LONG speed) override { return stuckSpeeds ? speed : speed / 2; }
+  void GetSpeedRange(LONG* maximum, LONG* minimum) override {
+    *maximum = 16;
+    *minimum = 4;
+  }
+  std::string GetSpeedText(LONG speed) override { return std::to_string(speed) + "x"; }
+  bool IsDVDMedia() override { return dvd; }
+  bool IsDVDPlusRW() override { return false; }
+  bool IsBlankDisc() override { return blank; }
+  bool IsErasableDisc() override { return erasable; }
+  bool HasBufferUnderRunFree() override { return underrunFree; }
+  bool HasWriteTestBeforeRecording() override { return true; }
+  bool HasLeaveDiscOpen() override { return true; }
+  bool HasLeaveCDXADiscOpen() override { return false; }
+  bool HasEraseDiscFunction() override { return canErase; }
+  HRESULT GetFreeCapacity(DWORD* sectors) override {
+    *sectors = freeSectors;
+    return capacityResult;
+  }
+  HRESULT GetDriveInfoNumber(LONG* value) override {
+    *value = 2048;
+    return S_OK;
+  }
+  burnhub::CBurnDevUIParam& Params() override { return params; }
+  HRESULT Burn(burnhub::CBurnDataSource* source, burnhub::ICallBack*) override {
+    burned.push_back(source->Filename());
+    if (FAILED(burnResult)) return burnResult;
+    // The engine's reports, as it posts them.
+    for (const auto& [type, value] : std::initializer_list<std::pair<WPARAM, LPARAM>>{
+             {kNotifyControls, 2}, {kNotifyBusy, 1}, {kNotifyPercent, 50}, {kNotifyControls, 3}, {kNotifyBusy, 0},
+             {kNotifyEnd, 1}}) {
+      m_page.PostNotify(type, value);
+    }
+    return S_OK;
+  }
+  HRESULT Erase(burnhub::ICallBack*) override { return S_OK; }
+
+  std::vector<burnhub::DeviceInfo> devices;
+  LONG lastFirst = -1;
+  DWORD lastIdentity[3] = {0, 0, 0};
+  LONG active = -1;
+  bool stuckSpeeds = false;
+  bool dvd = true, blank = true, erasable = false, canErase = false, underrunFree = true;
+  DWORD freeSectors = 2000000;
+  HRESULT capacityResult = S_OK;
+  HRESULT burnResult = S_OK;
+  std::vector<std::string> burned;
+  burnhub::CBurnDevUIParam params;
+
+ private:
+  FakePage& m_page;
+};
+
+burnhub::DeviceInfo Device(const char* name, LONG index, DWORD id) {
+  burnhub::DeviceInfo d{};
+  std::snprintf(d.name, sizeof d.name, "%s", name);
+  std::snprintf(d.address, sizeof d.address, "/dev/sr%d", static_cast<int>(index));
+  d.firstAdapter = index;
+  d.identity[0] = id;
+  return d;
+}
+
+// ------------------------------------------------------- slideshow library
+
+class FakeSlides final : public IWvcdSlideLibrary {
+ public:
+  ~FakeSlides() override { Join(); }
+  bool RenderInit(void** handle, int format, int margin, int, int, int, int) override {
+    *handle = this;
+    lastFormat = format;
+    lastMargin = margin;
+    return true;
+  }
+  bool Render(void*, const std::string& output, const std::string&, WvcdRenderCallback cb, void* data,
+              int* showFlag) override {
+    ++videoRenders;
+    *showFlag = 0;
+    return Run(output, cb, data);
+  }
+  void RenderAbort(void*) override {
+    ++aborts;
+    aborted = true;
+  }
+  void RenderEnd(void*) override { Join(); }
+  bool DocInit(void** handle, int, int, const std::string&, int) override {
+    *handle = this;
+    return true;
+  }
+  void DocSetPVCDDur(void*) override {}
+  bool RenderAudio(void*, const std::string& output, int format, WvcdRenderCallback cb, void* data) override {
+    ++audioRenders;
+    audioFormat = format;
+    return Run(output, cb, data);
+  }
+  double RenderEstSize(int, const std::string&, int) override { return estimate; }
+  bool GetVCDFiles(const std::string&, std::vector<std::string>& files) override {
+    files.assign(20, "slide.jpg");
+    return true;
+  }
+  bool GetSlideFiles(const std::string&, std::vector<std::string>& files) override {
+    files = photos;
+    return true;
+  }
+
+  bool fail = false;
+  double estimate = 2020.0 * 1000;
+  bool waitForAbort = false;  // a long render: it ends only when aborted
+  std::atomic<bool> aborted{false};
+  int aborts = 0;
+  int videoRenders = 0, audioRenders = 0, audioFormat = -1, lastFormat = -1, lastMargin = -1;
+  std::vector<std::string> photos;
+
+ private:
+  // The library reports from a thread of its own.
+  bool Run(const std::string& output, WvcdRenderCallback cb, void* data) {
+    Join();
+    vmbtest::WriteFile(output, "rendered");
+    aborted = false;
+    m_thread = std::thread([this, cb, data] {
+      cb(1, 40, 0, data);
+      if (waitForAbort) {
+        while (!aborted) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      cb(fail || aborted ? 128 : 4, 100, 0, data);
+    });
+    return true;
+  }
+  void Join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  std::thread m_thread;
+};
+
+// ------------------------------------------------------------- compilers
+
+struct CompileCall {
+  CLSID clsid;
+  std::string label, folder, image;
+  DWORD flags = 0, option = 0;
+  bool content = false, hook = false;
+};
+
+struct Compilers {
+  HRESULT createResult = S_OK;
+  HRESULT result = S_OK;
+  std::vector<CompileCall> calls;
+  FakePage* page = nullptr;
+} g_compilers;
+
+class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall, public IKLXDataWriteCall {
+ public:
+  explicit FakeCompiler(REFCLSID clsid) : m_clsid(clsid) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0) delete this;
+    return refs;
+  }
+  HRESULT Compile(discplan::IKXContent* content, burnhub::ICallBack* callback, DWORD, LPCSTR label, LPCSTR folder,
+                  LPCSTR image, IExtraFilesCallBack* hook, DWORD flags, DWORD, void*) override {
+    return Record(content, callback, 0, label, folder, image, hook, flags);
+  }
+  HRESULT Compile(discplan::IKXContent* content, burnhub::ICallBack* callback, DWORD flags, LPCSTR label,
+                  LPCSTR image, IExtraFilesCallBack* hook, DWORD option, DWORD, void*) override {
+    return Record(content, callback, flags, label, "", image, hook, option);
+  }
+  HRESULT Write(DWORD flags, LPCSTR label, LPCSTR image, IExtraFilesCallBack* hook,
+                burnhub::ICallBack* callback) override {
+    return Record(nullptr, callback, flags, label, "", image, hook, 0);
+  }
+
+ private:
+  HRESULT Record(discplan::IKXContent* content, burnhub::ICallBack* callback, DWORD flags, LPCSTR label,
+                 LPCSTR folder, LPCSTR image, IExtraFilesCallBack* hook, DWORD option) {
+    g_compilers.calls.push_back({m_clsid, label, folder, image, flags, option, content != nullptr, hook != nullptr});
+    callback->Function(5930);
+    callback->Progress(60, nullptr);
+    vmbtest::WriteFile(image, std::string(16 * 2048, 'i'));  // whole sectors, as a burn takes them
+    return g_compilers.result;
+  }
+  CLSID m_clsid;
+  ULONG m_refs = 1;
+};
+
+HRESULT CreateFake(REFCLSID clsid, DWORD, REFIID iid, void** object) {
+  *object = nullptr;
+  if (FAILED(g_compilers.createResult)) return g_compilers.createResult;
+  auto* compiler = new FakeCompiler(clsid);
+  if (iid == IID_IKLXDVDCompile) {
+    *object = static_cast<IKLXDVDCompileCall*>(compiler);
+  } else if (iid == IID_IKLXVCDCompile) {
+    *object = static_cast<IKLXVCDCompileCall*>(compiler);
+  } else {
+    *object = static_cast<IKLXDataWriteCall*>(compiler);
+  }
+  return S_OK;
+}
+
+class ExtraFiles final : public IExtraFilesCallBack {
+ public:
+  HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder*, LONG, LONG) override { return S_OK; }
+};
+
+// ---------------------------------------------------------------- fixture
+
+class WvcdRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_compilers = Compilers{};
+    root = vmbtest::MakeScratchDir("work");
+    auto* centre = new discplan::KXContentCenter;
+    centre->AddRef();
+    ASSERT_EQ(centre->QueryInterface(discplan::IID_IKXContentCenterEdit, reinterpret_cast<void**>(&center)), S_OK);
+    centre->Release();
+    burner.devices = {Device("Writer", 0, 11)};
+    run.SetContentCenter(center);
+    run.SetExtraFiles(&hook);
+    run.SetObjectCreator(&CreateFake);
+    WvcdRunSettings& s = run.Settings();
+    s.workRoot = root.string();
+    s.volumeLabel = "HOLIDAY";
+    s.archive = false;
+    s.package = (root / "show.kes").string();
+    run.SelectImageSource();
+    run.ListDevices(false);
+  }
+  void TearDown() override {
+    run.WaitForWorker();
+    if (center) center->Release();
+  }
+  // Start, then every report until the run rests; the run must never be
+  // left busy.
+  void StartAndPump() {
+    run.StartStop();
+    page.Pump(run);
+    EXPECT_FALSE(run.IsBusy());
+    EXPECT_LT(run.Tasks().CurrentCode(), 0);
+  }
+
+  fs::path root;
+  FakePage page;
+  FakeCallback callback{page};
+  FakeBurner burner{page};
+  FakeSlides slides;
+  CWvcdWorkArea work;
+  burnhub::CDiscImageSource imageSource;
+  ExtraFiles hook;
+  discplan::IKXContentCenterEdit* center = nullptr;
+  CWvcdRun run{page, burner, slides, work, callback, imageSource};
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ sizes
+
+TEST(WvcdSizes, EstimatesRoundAndAddTheLeadIn) {
+  struct Case {
+    const char* name;
+    WvcdSizeInputs in;
+    uint64_t sectors;
+    uint64_t work;
+  };
+  WvcdSizeInputs stillsDvd;
+  stillsDvd.slideCount = 20;
+  WvcdSizeInputs stillsVcd = stillsDvd;
+  stillsVcd.discKind = kDiscVcd;
+  WvcdSizeInputs done = stillsDvd;
+  done.renderStale = false;
+  done.imageStale = false;
+  WvcdSizeInputs video;
+  video.stillsOnly = false;
+  video.renderBytes = 2020 * 1000 + 2019;  // the fraction of a sector is dropped
+  video.archive = true;
+  video.archiveStale = false;
+  video.archiveBytes = 2048 * 100 + 1;
+  video.archiveFiles = 20;
+  WvcdSizeInputs pc;
+  pc.videoDisc = false;
+  pc.discKind = kDiscSvcd;
+  pc.joliet = true;
+  pc.pcBytes = 2048 * 50;
+  pc.pcFiles = 10;
+  const Case cases[] = {
+      {"stills DVD", stillsDvd, 2750, (2450 + 2750) * 4096ull},
+      {"stills VCD", stillsVcd, 4800, (4425 + 4800) * 2352ull},
+      {"all made", done, 2750, 0},
+      // 1000 + (100 + 20 + 2) + (20 + 24) + 300
+      {"video with archive", video, 1466, 2020 * 1000 + 2019 + 1466 * 4096ull},
+      // 50 + 10 + 1 + 3 + 20 = 84, then the lead-in
+      {"PC disc on CD", pc, 459, 84 * 2352ull + 459 * 2352ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WvcdSizeEstimate e = EstimateDiscSize(c.in);
+    EXPECT_EQ(e.discSectors, c.sectors);
+    EXPECT_EQ(e.workBytes, c.work);
+  }
+  EXPECT_EQ(WorkMegabytes(0), 0u);
+  EXPECT_EQ(WorkMegabytes(1048575), 1u);
+  EXPECT_EQ(WorkMegabytes(1048576ull * 3 + 1), 3u);
+  EXPECT_EQ(DiscMegabytes(100), 1u);
+  EXPECT_EQ(DiscMegabytes(1024), 2u);
+}
+
+TEST(WvcdTexts, CompileStatusAndErrorTexts) {
+  const std::pair<HRESULT, UINT> errors[] = {
+      {0, 34002},
+      {E_OUTOFMEMORY, 34004},
+      {E_ABORT, 34005},
+      {E_FAIL, 34003},
+      {MakeHresult(0x80041389u), 35002},
+      {MakeHresult(0x80041517u), 35400},
+      {MakeHresult(0x80041518u), 34003},
+      {MakeHresult(0x80041388u), 34003},
+      {E_INVALIDARG, 34003},
+  };
+  for (const auto& [result, id] : errors) EXPECT_EQ(CompileErrorTextId(result), id) << std::hex << result;
+  EXPECT_EQ(CompileStatusTextId(25000), 25000u);
+  EXPECT_EQ(CompileStatusTextId(5930), 35931u);
+  EXPECT_EQ(CompileStatusTextId(20000), 50001u);
+}
+
+// ------------------------------------------------------------------- runs
+
+TEST_F(WvcdRunTest, StillsDvdRendersCompilesBurnsAndRedoesOnlyWhatChanged) {
+  StartAndPump();
+  EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
+  EXPECT_EQ(slides.audioRenders, 1);
+  EXPECT_EQ(slides.audioFormat, 0);
+  ASSERT_EQ(g_compilers.calls.size(), 1u);
+  const CompileCall dvd = g_compilers.calls[0];
+  EXPECT_EQ(dvd.clsid, discplan::CLSID_KLXDVDDiscCompiler);
+  EXPECT_EQ(dvd.label, "HOLIDAY");
+  EXPECT_EQ(dvd.folder, work.WorkFolder() + "/");
+  EXPECT_EQ(fs::path(dvd.image).extension(), ".iso");
+  EXPECT_EQ(dvd.option, 1u);  // the library's show flag 0, negated
+  EXPECT_TRUE(dvd.content && dvd.hook);
+  EXPECT_TRUE(fs::is_directory(fs::path(work.WorkFolder()) / "video_ts"));
+  EXPECT_EQ(page.filled, 1);
+  // The compiler's status 5930 was shown as text 35931 with "disc".
+  EXPECT_NE(std::find(page.handled.begin(), page.handled.end(), std::make_pair(kNotifyStatus, LPARAM{5930})),
+            page.handled.end());
+  ASSERT_EQ(burner.burned.size(), 1u);
+  EXPECT_EQ(burner.burned[0], dvd.image);
+  EXPECT_FALSE(work.Slides().IsStale());
+  EXPECT_FALSE(work.Image().IsStale());
+  EXPECT_EQ(page.EndReports(), 2);  // the compile's and the burn's
+  EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
+
+  // Only the label changes: the image is made again, the audio is not.
+  run.Settings().volumeLabel = "OTHER";
+  StartAndPump();
+  EXPECT_EQ(slides.audioRenders, 1);
+  ASSERT_EQ(g_compilers.calls.size(), 2u);
+  EXPECT_EQ(g_compilers.calls[1].label, "OTHER");
+  EXPECT_EQ(burner.burned.size(), 2u);
+  EXPECT_FALSE(fs::exists(dvd.image));  // the spoiled image went
+
+  // A second TV system renders and compiles again.
+  run.Settings().tvSystem = kTvPal;
+  StartAndPump();
+  EXPECT_EQ(slides.audioRenders, 2);
+  EXPECT_EQ(g_compilers.calls.size(), 3u);
+}
+
+TEST_F(WvcdRunTest, VideoVcdRendersTheShowAndPassesTheCompileFlags) {
+  WvcdRunSettings& s = run.Settings();
+  s.stillsOnly = false;
+  s.discKind = kDiscVcd;
+  s.tvSystem = kTvPal;
+  s.archive = true;
+  s.joliet = true;
+  s.fitSafe = false;
+  vmbtest::WriteFile(root / "photos" / "a.jpg", "a");
+  slides.photos = {(root / "photos" / "a.jpg").string()};
+  burner.dvd = false;
+  StartAndPump();
+  EXPECT_TRUE(page.boxes.empty());
+  EXPECT_EQ(slides.videoRenders, 1);
+  EXPECT_EQ(slides.lastFormat, 7);
+  EXPECT_EQ(slides.lastMargin, 0);
+  ASSERT_EQ(g_compilers.calls.size(), 1u);
+  EXPECT_EQ(g_compilers.calls[0].clsid, discplan::CLSID_KLXVCDDiscCompiler);
+  EXPECT_EQ(g_compilers.calls[0].flags, kCompileJolietArchive);
+  EXPECT_EQ(fs::path(g_compilers.calls[0].image).extension(), ".ixa");
+  EXPECT_FALSE(work.Mpeg().IsStale());
+  std::string archive;
+  EXPECT_TRUE(work.Archive().GetFolder(archive));
+  EXPECT_TRUE(fs::exists(fs::path(archive) / "a.jpg"));
+}
+
+TEST_F(WvcdRunTest, CompileFailuresEndTheRunWithTheirTextAndNeverLeaveItBusy) {
+  struct Case {
+    const char* name;
+    HRESULT createResult;
+    HRESULT result;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"no compiler", REGDB_E_CLASSNOTREG, S_OK, kNoDvdCompiler},
+      {"compile error", S_OK, MakeHresult(0x80041389u), "T35002"},
+      {"aborted", S_OK, E_ABORT, "T34005"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_compilers.createResult = c.createResult;
+    g_compilers.result = c.result;
+    page.boxes.clear();
+    page.handled.clear();
+    StartAndPump();
+    ASSERT_EQ(page.boxes.size(), 1u);
+    EXPECT_EQ(page.boxes[0], c.box);
+    EXPECT_EQ(page.EndReports(), 1);
+    EXPECT_TRUE(work.Image().IsStale());
+    EXPECT_FALSE(work.Slides().IsStale());  // the rendered audio stays
+    EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
+    EXPECT_TRUE(page.nextEnabled);
+  }
+  EXPECT_EQ(run.LastCompileResult(), E_ABORT);
+  EXPECT_TRUE(burner.burned.empty());
+}
+
+TEST_F(WvcdRunTest, FailedAudioRenderSpoilsOnlyItsOwnProduct) {
+  // A video made earlier stays valid.
+  ASSERT_TRUE(run.ApplySettings());
+  work.Mpeg().NewPath("mpg");
+  work.Mpeg().SetStale(false);
+  slides.fail = true;
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T4037");
+  EXPECT_TRUE(work.Slides().IsStale());
+  EXPECT_FALSE(work.Mpeg().IsStale());
+  EXPECT_TRUE(g_compilers.calls.empty());
+  EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
+}
+
+TEST_F(WvcdRunTest, StopDuringARenderAbortsTheRenderAndEndsTheRun) {
+  slides.waitForAbort = true;
+  run.StartStop();
+  ASSERT_TRUE(run.IsBusy());
+  EXPECT_EQ(page.nextText, "T4029");
+  run.StartStop();  // Next shows "stop" while busy
+  page.Pump(run);
+  EXPECT_EQ(slides.aborts, 1);
+  EXPECT_FALSE(callback.IsAbort());  // the render's own abort, not the engine's
+  EXPECT_FALSE(run.IsBusy());
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T4037");
+  EXPECT_TRUE(work.Slides().IsStale());
+  EXPECT_TRUE(g_compilers.calls.empty());
+}
+
+TEST_F(WvcdRunTest, NullContentCentreEndsTheRunWithItsMessage) {
+  run.SetContentCenter(nullptr);
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], kNoContentCenter);
+  EXPECT_TRUE(g_compilers.calls.empty());
+  EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
+}
+
+TEST_F(WvcdRunTest, StartChecksTheMediumAndTheLabel) {
+  // A written disc that cannot be erased: the engine's path reports it.
+  burner.blank = false;
+  StartAndPump();
+  ASSERT_FALSE(page.engineShown.empty());
+  EXPECT_EQ(page.engineShown.back(), std::make_pair(kNotifyEnd, LPARAM{burnhub::BURN_E_NOTERASABLE}));
+  EXPECT_EQ(slides.audioRenders, 0);
+
+  // An erasable CD-RW counts as an empty CD; a DVD show then asks first.
+  burner.erasable = true;
+  burner.canErase = true;
+  burner.dvd = false;
+  burner.freeSectors = 0;
+  page.answers = {IDNO};
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T4032");
+  EXPECT_EQ(slides.audioRenders, 0);
+
+  // Too small even when erased.
+  run.Settings().discKind = kDiscVcd;
+  burner.freeSectors = 0;
+  slides.photos.clear();
+  page.boxes.clear();
+  burner.erasable = false;
+  burner.blank = true;
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T4023");
+
+  // Joliet labels of 16 characters pass, 17 ask.
+  burner.freeSectors = 300000;
+  run.Settings().joliet = true;
+  run.Settings().volumeLabel = std::string(16, 'L');
+  page.boxes.clear();
+  StartAndPump();
+  EXPECT_TRUE(page.boxes.empty());
+  run.Settings().volumeLabel = std::string(17, 'L');
+  page.answers = {IDNO};
+  const size_t burns = burner.burned.size();
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T4042");
+  EXPECT_EQ(burner.burned.size(), burns);
+
+  // A show that fits the disc but not the work folder's file system.
+  run.Settings().stillsOnly = false;
+  run.Settings().joliet = false;
+  run.Settings().discKind = kDiscDvd;
+  burner.dvd = true;
+  burner.freeSectors = 0xFFFFFFFFu;
+  slides.estimate = 8e12;
+  page.boxes.clear();
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0].rfind("T4027(" + std::to_string(WorkMegabytes(run.EstimateSize(1).workBytes)) + ",", 0),
+            0u)
+      << page.boxes[0];
+  EXPECT_EQ(slides.videoRenders, 0);
+}
+
+TEST_F(WvcdRunTest, PCDiscWritesTheDataImageForTheMedium) {
+  run.Settings().videoDisc = false;
+  for (const bool dvd : {true, false}) {
+    burner.dvd = dvd;
+    run.Settings().volumeLabel = dvd ? "DVD" : "CD";  // a new label: a new image
+    StartAndPump();
+    ASSERT_FALSE(g_compilers.calls.empty());
+    const CompileCall& call = g_compilers.calls.back();
+    EXPECT_EQ(call.clsid, discplan::CLSID_KLXSimpleDataWriter);
+    EXPECT_EQ(call.flags, dvd ? kDataWriteDvd : kDataWriteCd);
+    EXPECT_FALSE(call.content);
+  }
+  EXPECT_EQ(page.filled, 0);
+  EXPECT_EQ(burner.burned.size(), 2u);
+}
+
+TEST_F(WvcdRunTest, RefusedBurnGivesTheControlsBack) {
+  burner.burnResult = burnhub::BURN_E_NOMEDIA;
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0], "T35202");
+  EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
+  EXPECT_TRUE(page.nextEnabled);
+  EXPECT_FALSE(work.Image().IsStale());  // the image is kept for the next try
+}
+
+// ---------------------------------------------------------------- devices
+
+TEST_F(WvcdRunTest, DeviceListPrefersTheLastDeviceAndNarrowsTheOptions) {
+  burner.devices = {Device("First", 0, 11), Device("Second", 1, 22)};
+  burner.lastFirst = 1;
+  burner.underrunFree = false;
+  burner.params.SetBurnProof(1);
+  burner.params.SetRecordSpeed(8);
+  run.ListDevices(false);
+  ASSERT_EQ(page.lists[ctl::kDeviceList].size(), 2u);
+  EXPECT_EQ(page.lists[ctl::kDeviceList][1].text, "Second (/dev/sr1)");
+  EXPECT_EQ(page.selection[ctl::kDeviceList], 1);
+  EXPECT_EQ(burner.active, 1);
+  // A drive without underrun protection: the option goes off and grey.
+  EXPECT_FALSE(page.enabled[ctl::kBurnProof]);
+  EXPECT_FALSE(page.checked[ctl::kBurnProof]);
+  EXPECT_EQ(burner.params.GetBurnProof(), 0);
+  EXPECT_TRUE(page.enabled[ctl::kAppendable]);  // a DVD medium: the DVD capability
+  // "Maximum", then 16, 8, 4; the kept speed is selected.
+  const auto& speeds = page.lists[ctl::kSpeedList];
+  ASSERT_EQ(speeds.size(), 4u);
+  EXPECT_EQ(speeds[0].text, "E1003");
+  EXPECT_EQ(speeds[0].data, kMaximumSpeedItem);
+  EXPECT_EQ(speeds[3].data, 4);
+  EXPECT_EQ(page.selection[ctl::kSpeedList], 2);
+  EXPECT_EQ(page.texts[ctl::kStepText], "T4018(2048)");
+  EXPECT_TRUE(page.nextEnabled);
+
+  // After a device change the engine's preferred device wins.
+  burner.lastIdentity[0] = 11;
+  run.OnDeviceChange();
+  EXPECT_EQ(page.selection[ctl::kDeviceList], 0);
+
+  // An engine whose speeds never go down still ends the list.
+  burner.stuckSpeeds = true;
+  run.RefreshOptions();
+  EXPECT_EQ(page.lists[ctl::kSpeedList].size(), 2u);
+
+  burner.devices.clear();
+  run.ListDevices(true);
+  ASSERT_EQ(page.lists[ctl::kDeviceList].size(), 1u);
+  EXPECT_EQ(page.lists[ctl::kDeviceList][0].text, "E1002");
+  EXPECT_EQ(page.lists[ctl::kDeviceList][0].data, kNoDeviceItem);
+  EXPECT_FALSE(run.DeviceAvailable());
+  EXPECT_FALSE(page.nextEnabled);
+  EXPECT_FALSE(page.enabled[ctl::kErase]);
+}
+
+// The run over the real burn engine: the image goes onto a drive that is a file.
+TEST(WvcdRunEngine, ImageGoesOntoAFileBackedDrive) {
+  g_compilers = Compilers{};
+  CoInitialize(nullptr);
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  burnhub::IBurnDeviceEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
+            S_OK);
+  const fs::path dir = vmbtest::MakeScratchDir("engine");
+  ASSERT_EQ(devices->AddFileDrive("<T> Drive", (dir / "disc.img").string().c_str(), burnhub::kMediaDvd, 100000),
+            S_OK);
+  {
+    burnhub::CBurningDeviceMgr manager;
+    burnhub::CBurnDevUIParam params;
+    burnhub::CXBurnFactory factory;
+    ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
+    CBurnhubBurner burner(manager, params, factory);
+    FakePage page;
+    FakeCallback callback(page);
+    FakeSlides slides;
+    CWvcdWorkArea work;
+    burnhub::CDiscImageSource imageSource;
+    auto* centre = new discplan::KXContentCenter;
+    centre->AddRef();
+    {
+      CWvcdRun run(page, burner, slides, work, callback, imageSource);
+      run.SetContentCenter(centre);
+      run.SetObjectCreator(&CreateFake);
+      run.Settings().workRoot = dir.string();
+      run.Settings().volumeLabel = "ENGINE";
+      run.Settings().archive = false;
+      run.SelectImageSource();
+      run.ListDevices(false);
+      const auto& list = page.lists[ctl::kDeviceList];
+      const auto drive = std::find_if(list.begin(), list.end(),
+                                      [](const FakePage::Item& item) { return item.text.rfind("<T> Drive", 0) == 0; });
+      ASSERT_NE(drive, list.end());
+      page.SelectListItem(ctl::kDeviceList, static_cast<int>(drive - list.begin()));
+      run.RefreshOptions();
+      EXPECT_TRUE(page.nextEnabled);
+
+      run.StartStop();
+      page.Pump(run);
+      factory.Wait();
+      EXPECT_TRUE(page.boxes.empty());
+      EXPECT_FALSE(run.IsBusy());
+      ASSERT_EQ(g_compilers.calls.size(), 1u);
+      EXPECT_EQ(page.handled.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
+      EXPECT_EQ(vmbtest::ReadFile(dir / "disc.img").substr(0, 16 * 2048), std::string(16 * 2048, 'i'));
+      run.WaitForWorker();
+    }
+    centre->Release();
+  }
+  devices->RemoveFileDrive("<T> Drive");
+  devices->Release();
+  CoUninitialize();
+}

@@ -1,0 +1,269 @@
+// The disc wizard as the main program meets it: the library loaded from the
+// program folder, its entry points run on a slideshow package, the pages
+// driven as a user would.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/odcombo.h>
+
+#include "VmbSlide/VmbSlide.h"
+#include "burnhub/BurnInterfaces.h"
+#include "platform/Com.h"
+#include "platform/HelpFile.h"
+#include "platform/Modules.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/uiframe/PropertySheet.h"
+#include "settings/SettingsStore.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::DialogScript;
+
+namespace {
+
+using WizardFn = int (*)(HWND, const char*);
+using ExFn = int (*)(HWND, const char*, const DWORD*);
+
+constexpr int kHelp = 9;
+
+// A slideshow of a few pictures.
+std::string MakePackage(int slides) {
+  const fs::path dir = vmbtest::MakeScratchDir("show");
+  CSliderArray items;
+  for (int i = 0; i < slides; ++i) {
+    const fs::path picture = vmbtest::WritePicture(dir / ("slide" + std::to_string(i) + ".jpg"),
+                                                   vmbtest::MakeGradient(320, 240, 3, i), vmbtest::PictureFormat::Jpeg);
+    CSliderItem item;
+    std::strncpy(item.m_szPath, picture.c_str(), sizeof item.m_szPath - 1);
+    item.m_nKind = SLIDE_KIND_PICTURE;
+    items.fnAdd(item);
+  }
+  CSliderData show;
+  CSSAudioSectionArray sections;
+  const std::string package = (dir / "show.kes").string();
+  EXPECT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
+  return package;
+}
+
+std::string Label(wxDialog* d, int id) {
+  wxWindow* w = d->FindWindow(id);
+  return w ? w->GetLabel().utf8_string() : "<missing>";
+}
+
+class DiscWizardTest : public vmbuitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    // The disc project's server, registered as an installation does.
+    discplan_ = LoadLibrary("Discplan");
+    ASSERT_NE(discplan_, nullptr);
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(discplan_, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    wizard_ = LoadLibrary((fs::path(VMB_BIN_DIR) / "libvmbWVCD.so").c_str());
+    ASSERT_NE(wizard_, nullptr) << platform::LastModuleErrorText();
+    platform::SetHelpOpenerForTesting([this](const platform::HelpRequest& r) {
+      help_.push_back(r.topic);
+      EXPECT_EQ(r.file.filename(), "VMBWVCD.HLP");
+      return true;
+    });
+  }
+  void TearDown() override {
+    RemoveBurner();
+    platform::SetHelpOpenerForTesting({});
+    if (wizard_) FreeLibrary(wizard_);
+    if (discplan_) FreeLibrary(discplan_);
+    UiTest::TearDown();
+  }
+  // A file-backed drive of the burn engine the wizard loads.
+  void AddBurner(const fs::path& file, DWORD media, DWORD capacity) {
+    HMODULE engine = LoadLibrary((fs::path(VMB_BIN_DIR) / "libBurnhub.so").c_str());
+    ASSERT_NE(engine, nullptr);
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(engine, "DllRegisterServer"));
+    ASSERT_EQ(reg(), S_OK);
+    CoInitialize(nullptr);
+    ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                               burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices_)),
+              S_OK);
+    ASSERT_EQ(devices_->AddFileDrive("<F> File burner", file.c_str(), media | burnhub::kMediaPresent, capacity), S_OK);
+  }
+  void RemoveBurner() {
+    if (!devices_) return;
+    devices_->RemoveFileDrive("<F> File burner");
+    devices_->Release();
+    devices_ = nullptr;
+    CoUninitialize();
+  }
+  template <class Fn>
+  Fn Export(const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddress(wizard_, name));
+  }
+
+  HMODULE discplan_ = nullptr;
+  HMODULE wizard_ = nullptr;
+  burnhub::IBurnDeviceEnum* devices_ = nullptr;
+  std::vector<unsigned long> help_;
+  CSettingsStore store_;
+};
+
+TEST_F(DiscWizardTest, VideoDiscSettingsPageHandsItsChoicesOnAndTheyAreKept) {
+  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);  // every kind
+  store_.WriteInt("Burn", "Media", 0);
+  const std::string package = MakePackage(3);
+  const fs::path root = vmbtest::MakeScratchDir("work root");
+  std::vector<std::string> kinds;
+  std::string label;
+  DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-video-settings").empty());
+        auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1025));
+        ASSERT_NE(combo, nullptr);
+        for (unsigned i = 0; i < combo->GetCount(); ++i) kinds.push_back(combo->GetString(i).utf8_string());
+        EXPECT_EQ(combo->GetSelection(), 2) << "the kept kind, DVD";
+        EXPECT_FALSE(d->FindWindow(1027)->IsEnabled()) << "no Joliet names on a DVD";
+        EXPECT_FALSE(d->FindWindow(ID_WIZBACK)->IsShown());
+        EXPECT_EQ(Label(d, IDCANCEL), "Close");
+        combo->SetSelection(0);  // VCD
+        wxCommandEvent changed(wxEVT_COMBOBOX, 1025);
+        changed.SetEventObject(combo);
+        combo->GetEventHandler()->ProcessEvent(changed);
+        EXPECT_TRUE(d->FindWindow(1027)->IsEnabled()) << "Joliet names for a CD's photos";
+      })
+      .Press(kHelp)
+      .Set(1005, "holiday trip")
+      .Set(1022, root.string())
+      .Set(1003, "1")
+      .Check(1027, BST_CHECKED)
+      .Press(ID_WIZNEXT)
+      .Do([&](wxDialog* d) {
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-video-finish").empty());
+        EXPECT_EQ(Label(d, ID_WIZNEXT), "&Start");
+        EXPECT_TRUE(d->FindWindow(ID_WIZBACK)->IsShown());
+        EXPECT_FALSE(d->FindWindow(ID_WIZFINISH)->IsShown());
+        EXPECT_NE(Label(d, 1019).find("MB"), std::string::npos) << Label(d, 1019);
+      })
+      .Press(kHelp)
+      .Press(ID_WIZBACK)
+      .Read(1005, &label)
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(kinds, (std::vector<std::string>{"VCD", "SVCD", "DVD"}));
+  EXPECT_EQ(label, "HOLIDAY TRIP") << "the label in upper case";
+  EXPECT_EQ(help_, (std::vector<unsigned long>{500, 501}));
+  EXPECT_EQ(store_.GetString("Burn", "Volume"), "HOLIDAY TRIP");
+  EXPECT_EQ(store_.GetInt("Burn", "Media", -1), 1);
+  EXPECT_EQ(store_.GetInt("Burn", "TVSystem", -1), 1);
+  EXPECT_EQ(store_.GetInt("Burn", "Joliet", -1), 1);
+  EXPECT_EQ(store_.GetString("Burn", "Temp foler"), root.string());
+}
+
+TEST_F(DiscWizardTest, PCDiscWizardAndItsHelp) {
+  const std::string package = MakePackage(2);
+  DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-pc-settings").empty());
+        EXPECT_EQ(d->FindWindow(1028)->GetLabel().empty(), false);
+      })
+      .Press(kHelp)
+      .Set(1005, "our show")
+      .Check(1028, BST_UNCHECKED)
+      .Press(ID_WIZNEXT)
+      .Do([&](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-pc-finish").empty()); })
+      .Press(kHelp)
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritePCDisc")(nullptr, package.c_str()); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(help_, (std::vector<unsigned long>{502, 501}));
+  EXPECT_EQ(store_.GetString("Burn", "Volume"), "OUR SHOW");
+}
+
+TEST_F(DiscWizardTest, FinishPageOffersTheBurnerAndItsOptions) {
+  AddBurner(vmbtest::MakeScratchDir("burner") / "disc.img", burnhub::kMediaDvd, 2298496);
+  const std::string package = MakePackage(4);
+  std::string burner;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Do([&](wxDialog* d) {
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-with-burner").empty());
+        auto* list = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1007));
+        ASSERT_NE(list, nullptr);
+        burner = list->GetValue().utf8_string();
+        EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "Start with a burner";
+        EXPECT_TRUE(d->FindWindow(1007)->IsEnabled());
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_NE(burner.find("File burner"), std::string::npos) << burner;
+}
+
+TEST_F(DiscWizardTest, StartRunsTheTasksAndTheWizardComesBackIdle) {
+  // A VCD of stills onto a blank file-backed CD.
+  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
+  store_.WriteInt("Burn", "Media", 1);
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
+  AddBurner(disc, burnhub::kMediaCd, 332800);
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  const std::string package = MakePackage(3);
+  bool ended = false;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        // The run ends with the image on the drive, or (without the disc
+        // compilers) with the compile's message; either way idle again.
+        ended = vmbuitest::PumpUntil(
+            [&] {
+              return (!messages.empty() || fs::exists(disc)) && Label(d, ID_WIZNEXT) == "&Start" &&
+                     d->FindWindow(ID_WIZNEXT)->IsEnabled() && d->FindWindow(IDCANCEL)->IsEnabled();
+            },
+            "the run's end", std::chrono::milliseconds(60000));
+        vmbuitest::SaveScreenshot(d, "disc-wizard-after-start");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(90000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(ended) << (messages.empty() ? "" : messages.front());
+  for (const std::string& m : messages) std::cout << "message: " << m << "\n";
+  if (!fs::exists(disc)) {
+    EXPECT_EQ(messages, std::vector<std::string>{"Fail to create VCD Com Object"});
+  }
+}
+
+TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {
+  const std::string package = MakePackage(1);
+  const DWORD request[2] = {8, 2};
+  DialogScript script;
+  script.Do([](wxDialog* d) { EXPECT_NE(d->FindWindow(1025), nullptr) << "the video disc page"; }).Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<ExFn>("WritdOridiVCDEx")(nullptr, package.c_str(), request); }), 1);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  auto available = Export<int (*)(int)>("IsCDRWAvailable");
+  for (int arg : {0, 1, -1}) EXPECT_EQ(available(arg), 0);
+  std::vector<std::string> names{"kept"};
+  Export<void (*)(std::vector<std::string>&)>("GetCDRWNameArray")(names);
+  EXPECT_EQ(names, std::vector<std::string>{"kept"});
+}
+
+}  // namespace

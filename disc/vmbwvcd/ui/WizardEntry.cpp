@@ -1,0 +1,75 @@
+// The library's entry points: the main program calls WritdOridiVCD2 or
+// WritePCDisc with its window and a slideshow package, and gets control
+// back when the wizard closes.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CWvcdFinish.h"
+#include "CWvcdSetting.h"
+#include "CWvcdSheet.h"
+#include "CWvcdTVSetting.h"
+#include "WizardModule.h"
+#include "platform/ui/Messages.h"
+
+#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The request of WritdOridiVCDEx: its size (the callers put 8) and the kind
+// of disc, non-zero for a video disc, 0 for a PC disc.
+struct WVCDREQUEST {
+  DWORD cbSize;
+  DWORD dwKind;
+};
+
+namespace {
+
+void RunWizard(HWND parent, const char* package, const WVCDREQUEST* request) {
+  using namespace wvcd;
+  LoadResources();
+  const bool video = request && request->dwKind != 0;
+  auto finish = std::make_unique<CWvcdFinish>();
+  finish->SetRequest(video ? 1 : 0, package ? package : "");
+  std::unique_ptr<CPropertyPage> first;
+  if (video)
+    first = std::make_unique<CWvcdSetting>(*finish);
+  else
+    first = std::make_unique<CWvcdTVSetting>(*finish);
+  {
+    CWvcdSheet sheet(platform::ui::GetHandleWindow(parent), *finish, video);
+    sheet.AddPage(first.get());
+    sheet.AddPage(finish.get());
+    sheet.SetWizardMode();
+    sheet.DoModal();
+    // The pages go before the sheet's windows.
+    first.reset();
+    finish.reset();
+  }
+}
+
+}  // namespace
+
+VMB_EXPORT int WritdOridiVCDEx(HWND parent, const char* package, const WVCDREQUEST* request) {
+  // Nothing escapes into the caller, which deletes its package whatever
+  // happened here.
+  try {
+    RunWizard(parent, package, request);
+  } catch (...) {
+  }
+  return 1;
+}
+
+VMB_EXPORT int WritdOridiVCD2(HWND parent, const char* package) {
+  const WVCDREQUEST request{8, 1};
+  return WritdOridiVCDEx(parent, package, &request);
+}
+
+VMB_EXPORT int WritePCDisc(HWND parent, const char* package) {
+  const WVCDREQUEST request{8, 0};
+  return WritdOridiVCDEx(parent, package, &request);
+}
+
+VMB_EXPORT int IsCDRWAvailable(int) { return 0; }
+
+// The burner names the main program once asked for; it is given nothing.
+VMB_EXPORT void GetCDRWNameArray(std::vector<std::string>& names) {}
