@@ -310,6 +310,121 @@ class RecordingHook final : public IExtraFilesCallBack {
   std::vector<std::string> names;
 };
 
+// Adds a folder with a file and a file at the root, as the disc wizard
+// adds the show's archive and the player files.
+class AddingHook final : public IExtraFilesCallBack {
+ public:
+  AddingHook(std::string folderFile, std::string rootFile)
+      : folderFile_(std::move(folderFile)), rootFile_(std::move(rootFile)) {}
+  HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* root, LONG, LONG) override {
+    kdvdrec::IKdvdFileFolder* extras = nullptr;
+    if (HRESULT hr = root->AddFolder("EXTRAS", nullptr, nullptr, nullptr, &extras); FAILED(hr)) return hr;
+    if (HRESULT hr = extras->AddFileA(folderFile_.c_str(), "SHOW.DAT", nullptr, nullptr, nullptr); FAILED(hr)) {
+      return hr;
+    }
+    return root->AddFileA(rootFile_.c_str(), "README.TXT", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  std::string folderFile_, rootFile_;
+};
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::string VolumeId(const std::string& image) {
+  std::smatch m;
+  const std::string info = Shell("isoinfo -d -i '" + image + "'");
+  return std::regex_search(info, m, std::regex(R"(Volume id: *([^\n]*))")) ? m[1].str() : info;
+}
+
+// The disc wizard's compile: the hook's files and the label go into the
+// image beside a DVD that players and readers still find whole; a second
+// compile without them gets the recorder's image as it was closed.
+TEST_F(DvdDisc, ImageHookFilesAndVolumeLabel) {
+  Video(true);
+  Still(2);
+  // Sizes that are no multiple of a sector.
+  std::string show(300001, '\0'), readme = "Insert the disc into a DVD player.\n";
+  for (size_t i = 0; i < show.size(); ++i) show[i] = static_cast<char>((i * 7919) >> 3);
+  const std::string showPath = (dir / "show.dat").string(), readmePath = (dir / "readme.txt").string();
+  WriteBytes(showPath, show);
+  WriteBytes(readmePath, readme);
+
+  const std::string work = (dir / "hook").string();
+  auto* engine = new DvdRecorderEngine(work + "/engine");
+  engine->AddRef();
+  const std::string closed = engine->ImagePath();
+  auto* compiler = new KLXDVDDiscCompiler;
+  compiler->AddRef();
+  compiler->Inner().Core().UseEngine(engine, engine);
+  engine->Release();
+  const std::string folder = work + "/folder", image = work + ".iso";
+  AddingHook hook(showPath, readmePath);
+  HRESULT hr = compiler->Compile(content, nullptr, 0, "HOLIDAY_2026", folder.c_str(), image.c_str(), &hook, 0, 0,
+                                 nullptr);
+  ASSERT_EQ(hr, S_OK);
+
+  int status = 0;
+  const std::string listing = Shell("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  const std::vector<double> lengths = TitleLengths(listing);
+  ASSERT_GE(lengths.size(), 2u) << listing;
+  EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
+  EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
+  ExpectDvdReadOpens(image, 2);
+  EXPECT_EQ(VolumeId(image), "HOLIDAY_2026");
+
+  const std::string found = Shell("xorriso -indev '" + image + "' -find / -type f 2>/dev/null");
+  for (const char* path : {"/EXTRAS/SHOW.DAT", "/README.TXT", "/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VTS_01_1.VOB"}) {
+    EXPECT_NE(found.find(std::string("'") + path + "'"), std::string::npos) << path << "\n" << found;
+  }
+  const std::string out = (dir / "out").string();
+  std::filesystem::create_directories(out);
+  Shell("xorriso -osirrox on -indev '" + image + "' -extract /EXTRAS/SHOW.DAT '" + out +
+        "/show' -extract /README.TXT '" + out + "/readme' -extract /VIDEO_TS/VTS_01_0.IFO '" + out + "/vts.ifo'");
+  EXPECT_TRUE(FileBytes(out + "/show") == show);
+  EXPECT_EQ(FileBytes(out + "/readme"), readme);
+  // The title set's IFO differs from the folder's only where it says how
+  // far its title data and backup lie from it.
+  std::string ifo = FileBytes(out + "/vts.ifo"), built = FileBytes(folder + "/VIDEO_TS/VTS_01_0.IFO");
+  ASSERT_EQ(ifo.size(), built.size());
+  ASSERT_GT(ifo.size(), 0xC8u);
+  for (size_t at : {size_t{12}, size_t{0xC4}}) {
+    ifo.replace(at, 4, 4, '\0');
+    built.replace(at, 4, 4, '\0');
+  }
+  EXPECT_TRUE(ifo == built);
+
+  // Asked to write over the image it copies from, the writer refuses and
+  // keeps it.
+  const auto closedSize = std::filesystem::file_size(closed);
+  ASSERT_EQ(engine->SetSourceFolder(folder.c_str()), S_OK);
+  EXPECT_EQ(engine->WriteImage(0, 0, closed.c_str(), "OTHER", nullptr), E_INVALIDARG);
+  EXPECT_EQ(std::filesystem::file_size(closed), closedSize);
+
+  hr = compiler->Compile(content, nullptr, 0, "", folder.c_str(), image.c_str(), nullptr, 0, 0, nullptr);
+  compiler->Release();
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_TRUE(FileBytes(image) == FileBytes(closed));
+  EXPECT_EQ(VolumeId(image), "DVD_VIDEO");
+}
+
 HRESULT RunExport(const char* module, const char* name) {
   HMODULE m = LoadLibrary(module);
   if (!m) return E_FAIL;

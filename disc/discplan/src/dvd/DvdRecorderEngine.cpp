@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dvd/DvdRecorderEngineImage.h"
 #include "dvd/IsoFolderExport.h"
 
 namespace discplan {
@@ -16,10 +17,15 @@ namespace discplan {
 
 namespace {
 
-// Built folders and the images they were copied from, for the writers.
+// Built folders with the images they were copied from and the labels
+// those were closed with, for the writers.
+struct BuiltImage {
+  std::string path;
+  std::string label;
+};
 std::mutex g_builtMutex;
-std::map<std::string, std::string>& BuiltImages() {
-  static std::map<std::string, std::string> images;
+std::map<std::string, BuiltImage>& BuiltImages() {
+  static std::map<std::string, BuiltImage> images;
   return images;
 }
 
@@ -185,7 +191,7 @@ HRESULT DvdRecorderEngine::BuildFolder(LPCSTR folder, burnhub::IKdvdProgress* pr
   std::lock_guard<std::mutex> hold(g_builtMutex);
   if (!builtFolder_.empty()) BuiltImages().erase(builtFolder_);
   builtFolder_ = FolderKey(folder);
-  BuiltImages()[builtFolder_] = ImagePath();
+  BuiltImages()[builtFolder_] = {ImagePath(), label_};
   return S_OK;
 }
 
@@ -195,18 +201,37 @@ HRESULT DvdRecorderEngine::SetSourceFolder(LPCSTR folder) {
   const auto found = BuiltImages().find(FolderKey(folder));
   // Only folders an engine built here have an image to write.
   if (found == BuiltImages().end()) return E_INVALIDARG;
-  sourceImage_ = found->second;
+  sourceImage_ = found->second.path;
+  sourceLabel_ = found->second.label;
+  return S_OK;
+}
+
+HRESULT DvdRecorderEngine::SetUp() {
+  root_ = kdvdrec::CreateImageRoot(kdvdrec::NowTime());
   return S_OK;
 }
 
 HRESULT DvdRecorderEngine::GetImageRoot(kdvdrec::IKdvdFileFolder** root) {
-  if (root != nullptr) *root = nullptr;
-  return E_NOTIMPL;
+  if (root == nullptr) return E_POINTER;
+  if (!root_) SetUp();
+  *root = root_->folder.get();
+  (*root)->AddRef();
+  return S_OK;
 }
 
-HRESULT DvdRecorderEngine::WriteImage(DWORD, DWORD, LPCSTR imagePath, LPCSTR, burnhub::IKdvdProgress* progress) {
+HRESULT DvdRecorderEngine::WriteImage(DWORD, DWORD, LPCSTR imagePath, LPCSTR volumeLabel,
+                                      burnhub::IKdvdProgress* progress) {
   if (sourceImage_.empty()) return E_UNEXPECTED;
   if (imagePath == nullptr || imagePath[0] == 0) return E_INVALIDARG;
+  const std::string label = volumeLabel != nullptr && volumeLabel[0] != 0 ? volumeLabel : sourceLabel_;
+  if (label != sourceLabel_ || (root_ && HoldsCallerEntries(*root_->folder))) {
+    if (!root_) SetUp();
+    if (work_.empty()) return E_FAIL;
+    std::error_code made;
+    std::filesystem::create_directories(work_, made);
+    if (made) return E_FAIL;
+    return RewriteDvdImage({sourceImage_, imagePath, work_, root_.get(), label, progress});
+  }
   std::error_code ec;
   std::filesystem::copy_file(sourceImage_, imagePath, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return E_FAIL;

@@ -4,7 +4,9 @@
 // (a rewritable disc to the recorder), the built DVD-Video folder is copied
 // out of the image, and the writer hands the image on as the disc image.
 // A writer object finds the image of the engine object that built the
-// folder it is given.
+// folder it is given. Files added to the writer's image tree, or another
+// volume label, make it write the image's file systems anew around the
+// same title data.
 
 #include <memory>
 #include <string>
@@ -56,11 +58,14 @@ class DvdRecorderEngine final : public IDvdEngineAuthoring, public IDvdEngineWri
   HRESULT SetVmgMenuButtonCommand(DWORD menu, DWORD button, const KdvdCommand* command) override;
   HRESULT AddVtsMenuEx(DWORD set, const KdvdMenuRecord* menu, DWORD* number) override;
 
-  HRESULT SetUp() override { return S_OK; }
+  // Starts an empty image tree (a second compile's writer keeps no files).
+  HRESULT SetUp() override;
   HRESULT SetSourceFolder(LPCSTR folder) override;
   HRESULT Reserved5() override { return E_NOTIMPL; }
-  // The image is closed when the folder is built, so no files can be added.
+  // The root of the image tree: the fixed VIDEO_TS and VIDEO_RM folders,
+  // where the built DVD files go, and whatever the caller adds.
   HRESULT GetImageRoot(kdvdrec::IKdvdFileFolder** root) override;
+  // A null or empty label keeps the one the image was closed with.
   HRESULT WriteImage(DWORD writeOption, DWORD reserved, LPCSTR imagePath, LPCSTR volumeLabel,
                      burnhub::IKdvdProgress* progress) override;
 
@@ -76,6 +81,8 @@ class DvdRecorderEngine final : public IDvdEngineAuthoring, public IDvdEngineWri
   bool ownsWork_ = false;
   std::string builtFolder_;
   std::string sourceImage_;
+  std::string sourceLabel_;
+  std::unique_ptr<kdvdrec::CImageEntry> root_;
   platform::ServerLock* lock_ = nullptr;
   long refs_ = 0;
 };

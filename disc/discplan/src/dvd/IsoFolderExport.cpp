@@ -73,14 +73,25 @@ class Image {
   std::uint64_t bytes_ = 0;
 };
 
+// The records of the image's root folder; false for an image that is not
+// ISO 9660 or whose root does not fit it.
+bool ListRoot(Image& image, std::vector<Entry>* root) {
+  unsigned char pvd[kSector];
+  if (!image.Read(16 * kSector, kSector, pvd) || pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0) return false;
+  return image.List(Le32(pvd + 156 + 2), Le32(pvd + 156 + 10), root);
+}
+
+// Only plain file names are written or reported: names come from the image.
+bool PlainFile(const Entry& e) {
+  return !e.folder && e.name.find('/') == std::string::npos && e.name != "." && e.name != "..";
+}
+
 }  // namespace
 
 HRESULT ExportIsoFolders(const std::string& path, const std::vector<std::string>& names, const std::string& target) {
   Image image(path);
-  unsigned char pvd[kSector];
-  if (!image.Read(16 * kSector, kSector, pvd) || pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0) return E_FAIL;
   std::vector<Entry> root;
-  if (!image.List(Le32(pvd + 156 + 2), Le32(pvd + 156 + 10), &root)) return E_FAIL;
+  if (!ListRoot(image, &root)) return E_FAIL;
   for (const Entry& folder : root) {
     bool wanted = false;
     for (const std::string& n : names) wanted = wanted || n == folder.name;
@@ -92,10 +103,47 @@ HRESULT ExportIsoFolders(const std::string& path, const std::vector<std::string>
     std::filesystem::create_directories(dir, ec);
     if (ec) return E_FAIL;
     for (const Entry& file : files) {
-      // Names come from the image: only plain file names are written.
-      if (file.folder || file.name.find('/') != std::string::npos || file.name == "." || file.name == "..") continue;
-      if (!image.Copy(file, dir / file.name)) return E_FAIL;
+      if (PlainFile(file) && !image.Copy(file, dir / file.name)) return E_FAIL;
     }
+  }
+  return S_OK;
+}
+
+HRESULT ListIsoFolder(const std::string& path, const std::string& name, std::vector<IsoFileExtent>* files) {
+  if (files == nullptr) return E_POINTER;
+  files->clear();
+  Image image(path);
+  std::vector<Entry> root;
+  if (!ListRoot(image, &root)) return E_FAIL;
+  for (const Entry& folder : root) {
+    if (!folder.folder || folder.name != name) continue;
+    std::vector<Entry> entries;
+    if (!image.List(folder.extent, folder.size, &entries)) return E_FAIL;
+    for (const Entry& e : entries) {
+      if (PlainFile(e)) files->push_back({e.name, e.extent, e.size});
+    }
+    break;
+  }
+  return S_OK;
+}
+
+HRESULT CopyIsoFile(const std::string& path, const IsoFileExtent& file, const std::string& target) {
+  Image image(path);
+  Entry e;
+  e.name = file.name;
+  e.extent = file.extent;
+  e.size = file.size;
+  return image.Copy(e, target) ? S_OK : E_FAIL;
+}
+
+HRESULT ReadIsoFile(const std::string& path, const IsoFileExtent& file, std::vector<std::uint8_t>* bytes) {
+  if (bytes == nullptr) return E_POINTER;
+  Image image(path);
+  bytes->resize(file.size);
+  if (file.size > 0 && !image.Read(static_cast<std::uint64_t>(file.extent) * kSector, file.size,
+                                   reinterpret_cast<unsigned char*>(bytes->data()))) {
+    bytes->clear();
+    return E_FAIL;
   }
   return S_OK;
 }
