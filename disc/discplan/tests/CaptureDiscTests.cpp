@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture/KLXOnDiscCaptureDVDDiscCompiler.h"
+#include "capture/KLXOnDiscFileBasedCaptureDVDDiscCompiler.h"
 #include "dvd/FileImageDrive.h"
 #include "dvd/IsoFolderExport.h"
 #include "dvd/KLXOnDiscDVDDiscCompiler.h"
@@ -139,8 +140,9 @@ class CaptureDisc : public ::testing::Test {
 };
 
 // Two recordings on a blank disc: each programme serves its own stream and
-// title, the finished disc lists both with their lengths, and updating the
-// disc afterwards keeps them.
+// title, the finished disc lists both with their lengths, updating the disc
+// afterwards keeps them, and a video file added by the file-based class
+// comes after them.
 TEST_F(CaptureDisc, TwoRecordingsThenUpdate) {
   {
     FileImageDrive drive(image, true);
@@ -274,6 +276,56 @@ TEST_F(CaptureDisc, TwoRecordingsThenUpdate) {
   ASSERT_GE(lengths.size(), 2u) << listing;
   EXPECT_NEAR(lengths[0], 3.0, 0.7) << listing;
   EXPECT_NEAR(lengths[1], 5.0, 0.7) << listing;
+
+  // A video file added after the disc's programmes by the file-based class.
+  {
+    FileImageDrive drive(image, false);
+    auto* files = new KLXOnDiscFileBasedCaptureDVDDiscCompiler;
+    files->AddRef();
+    files->SetReaderFactory([&drive](IKLXDiscRead** reader) {
+      *reader = ReaderOn(drive);
+      return S_OK;
+    });
+    files->Core().SetRecorderFactory([&drive](kdvdrec::IKdvdDiscAccess** access) {
+      auto* recorder = new kdvdrec::KdvdRecorder(nullptr, &drive);
+      recorder->AddRef();
+      *access = recorder;
+      return S_OK;
+    });
+    IKLXFileTitles* titles = files;
+    IKLXDiscPrograms* programs = files;
+    ASSERT_EQ(files->OpenDisc(after.c_str(), temp.c_str(), kOpenImportPrograms, 0), S_OK);
+    IKXVideoTitle* video = nullptr;
+    ASSERT_EQ(titles->NewTitle(&video, 0, 0), S_OK);
+    ASSERT_EQ(video->SetFile(clips[0].c_str(), 0, 0, 0, 0), S_OK);
+    video->AddChapter(0, kChapterVisible, nullptr);
+    ASSERT_EQ(titles->ConfirmTitle(video, 0), S_OK);
+    ASSERT_EQ(titles->ConfirmTitle(video, 0), S_OK);
+    EXPECT_EQ(files->ConfirmedTitles(), 1) << "a title counts once";
+    LONG count = 0;
+    BYTE order[4] = {9, 9, 9, 9};
+    ASSERT_EQ(programs->GetOrder(&count, order), S_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(order[2], 2);
+    LONG attributes[6] = {};
+    ASSERT_EQ(programs->GetAttributes(2, attributes), S_OK);
+    EXPECT_EQ(std::vector<LONG>(attributes, attributes + 6), (std::vector<LONG>{3, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(programs->GetAttributes(3, attributes), E_FAIL);
+    const std::string saved = (dir / "file.m2v").string();
+    ASSERT_EQ(programs->SaveToFile(2, saved.c_str(), nullptr), S_OK);
+    EXPECT_EQ(FileText(saved), FileText(clips[0]));
+    ASSERT_EQ(files->Compile(1, after.c_str(), nullptr, nullptr, 0, "FILES", temp.c_str(), nullptr, 0, 0, nullptr),
+              S_OK);
+    video->Release();
+    files->Release();
+  }
+  listing = ShellOutput("lsdvd '" + image + "'", &status);
+  ASSERT_EQ(status, 0) << listing;
+  lengths = Lengths(listing);
+  ASSERT_GE(lengths.size(), 3u) << listing;
+  EXPECT_NEAR(lengths[0], 3.0, 0.7) << listing;
+  EXPECT_NEAR(lengths[1], 5.0, 0.7) << listing;
+  EXPECT_NEAR(lengths[2], 3.0, 0.7) << listing;
 }
 
 // Before an open nothing is there to record on or list.

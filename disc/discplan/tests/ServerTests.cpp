@@ -134,6 +134,17 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
   EXPECT_EQ(fromDisc, programs);
   capture->Release();  // the programmes' answer counted one
   capture->Release();
+  IKLXFileCaptureDisc* files = nullptr;
+  ASSERT_EQ(platform::CoCreateInstanceByProgID("Discplan.KLXOnDiscFileBasedCaptureDVDDiscCompiler", nullptr,
+                                               IID_IKLXFileCaptureDisc, reinterpret_cast<void**>(&files)),
+            S_OK);
+  IKLXFileCaptureCompiler* fileParts = static_cast<IKLXFileCaptureCompiler*>(files);
+  IKXContentCenterEdit* noProject = nullptr;
+  EXPECT_EQ(static_cast<IKLXFileTitles*>(fileParts)->GetProject(0, &noProject), E_NOINTERFACE);
+  EXPECT_EQ(static_cast<IKLXDiscOperations*>(fileParts)->Compile(1, "x", nullptr, nullptr, 0, "", "y", nullptr, 0, 0,
+                                                                 nullptr),
+            E_FAIL);
+  files->Release();
 
   // A live object keeps the module; its last release lets it go.
   CoFreeUnusedLibraries();
@@ -142,11 +153,7 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
   CoFreeUnusedLibraries();
   EXPECT_EQ(platform::LoadedServerCount(), 0u);
 
-  // A class of the table that this build does not make is not offered.
   void* none = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_KLXOnDiscFileBasedCaptureDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_IUnknown, &none),
-            REGDB_E_CLASSNOTREG);
 
   ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
   for (const DiscplanClass& entry : kDiscplanClasses) {

@@ -1,16 +1,16 @@
 #pragma once
-// The disc capture class KLXOnDiscCaptureDVDDiscCompiler: a recordable DVD
-// opened as a whole, titles recorded straight onto it through the
-// recorder's sequence writers, the disc's programmes and the recordings
-// offered as one numbered list, and the disc's navigation compiled around
-// them at the end.
+// The disc capture classes: a recordable DVD opened as a whole, new titles
+// added to it (recorded straight onto it through the recorder's sequence
+// writers, or video files of the class's own project), the disc's
+// programmes and the new titles offered as one numbered list, and the
+// disc's navigation compiled around them at the end.
 //
-// The object's interface part has four bases: IKLXCaptureDisc (with
-// IUnknown), then the disc operations, the recording operations and the
-// programme operations, which have no IUnknown slots (their first operation
-// is their slot 0). A client keeps the object through IKLXCaptureDisc and
-// reaches the disc operations by converting that pointer to
-// IKLXCaptureCompiler.
+// An object's interface part has four bases: an IUnknown-based interface,
+// then the disc operations, the recording (or file-title) operations and
+// the programme operations, which have no IUnknown slots (their first
+// operation is their slot 0). A client keeps the object through the first
+// and reaches the disc operations by converting that pointer to
+// IKLXCaptureCompiler or IKLXFileCaptureCompiler.
 
 #include "discplan/DiscRead.h"
 #include "discplan/DvdCompiler.h"
@@ -23,6 +23,9 @@ constexpr IID IID_IKLXCaptureDisc = GuidFromText("{531FBE24-AE40-4F2E-8CCE-D8A50
 constexpr IID IID_IKLXCaptureDisc2 = GuidFromText("{DAAA2E59-988A-49E4-9E63-26303EB70968}");
 constexpr IID IID_IKLXCaptureRecording = GuidFromText("{ABB297DD-F664-4B6E-9D94-A08956709DA2}");
 constexpr IID IID_IKLXDiscPrograms = GuidFromText("{521DE96B-77AB-49D6-AFC8-A07AB632A312}");
+constexpr IID IID_IKLXOnDiscFileCaptureDual = GuidFromText("{BA5A2D93-33D6-40AF-BC7F-1D65F6197AE2}");
+constexpr IID IID_IKLXFileCaptureDisc = GuidFromText("{E5A35229-6223-4EFC-A716-B87A71DAFDEF}");
+constexpr IID IID_IKLXFileTitles = GuidFromText("{B6FB8FE1-D9A9-4D96-939A-69F3C14D81B8}");
 
 // Open flags.
 constexpr DWORD kOpenImportPrograms = 0x4;   // the disc's programmes become on-disc titles of the project
@@ -91,6 +94,31 @@ class IKLXCaptureCompiler : public IKLXCaptureDisc,
                             public IKLXDiscPrograms {
  protected:
   ~IKLXCaptureCompiler() = default;
+};
+
+// The file-based class's titles: made in its project, filled by the client
+// (video file, chapters), then confirmed.
+struct IKLXFileTitles {
+  virtual HRESULT Reserved0(DWORD value) = 0;                                              // 0: S_OK
+  virtual HRESULT NewTitle(IKXVideoTitle** title, DWORD ignored1, DWORD ignored2) = 0;     // 1
+  virtual HRESULT ConfirmTitle(IUnknown* title, DWORD ignored) = 0;                        // 2
+  virtual HRESULT GetProject(DWORD ignored, IKXContentCenterEdit** project) = 0;           // 3
+
+ protected:
+  ~IKLXFileTitles() = default;
+};
+
+struct IKLXFileCaptureDisc : IUnknown {
+ protected:
+  ~IKLXFileCaptureDisc() = default;
+};
+
+class IKLXFileCaptureCompiler : public IKLXFileCaptureDisc,
+                                public IKLXDiscOperations,
+                                public IKLXFileTitles,
+                                public IKLXDiscPrograms {
+ protected:
+  ~IKLXFileCaptureCompiler() = default;
 };
 
 }  // namespace discplan

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "ContentCenter.h"
 #include "ContentObject.h"
+#include "discplan/DiscplanIds.h"
 #include "kdvdrec/area/DiscReader.h"
 
 namespace discplan {
@@ -15,9 +17,31 @@ HRESULT TitlePlacement::Add(LONG set, LONG title, LONG chapterCount) {
   return S_OK;
 }
 
-namespace {
+HRESULT OpenRecordableDisc(const DiscReaderFactory& factory, const char* path, IKLXDiscRead** reader) {
+  *reader = nullptr;
+  HRESULT hr = factory ? factory(reader)
+                       : CoCreateInstance(CLSID_KLXDVDVRDiscReader, nullptr, CLSCTX_INPROC_SERVER, IID_IKLXDiscRead,
+                                          reinterpret_cast<void**>(reader));
+  if (FAILED(hr) || *reader == nullptr) {
+    *reader = nullptr;
+    return FAILED(hr) ? hr : E_NOINTERFACE;
+  }
+  if (FAILED(hr = (*reader)->Open(path, 0, 0))) return hr;
+  DWORD capabilities = 0;
+  if (FAILED(hr = (*reader)->GetDiscCapabilities(&capabilities))) return hr;
+  return (capabilities & kDiscRecordable) != 0 ? S_OK : KLX_E_NOT_RECORDABLE;
+}
 
-// A text or block of the disc title into the new title, when it has one.
+HRESULT NewCaptureProject(DWORD value, IKXContentCenterEdit** project) {
+  auto* center = new (std::nothrow) KXContentCenter;
+  if (center == nullptr) return E_NOINTERFACE;
+  center->AddRef();
+  center->SetOption(static_cast<WORD>(value));
+  *project = center;
+  return S_OK;
+}
+
+// Texts and blocks are copied only when the source has them.
 HRESULT CopyTitleInfo(IKXTitleInfo* from, IKXTitleInfoEdit* to) {
   to->SetJ(from->GetJ());
   to->SetG(from->GetG());
@@ -57,6 +81,8 @@ HRESULT CopyTitleInfo(IKXTitleInfo* from, IKXTitleInfoEdit* to) {
   }
   return hr;
 }
+
+namespace {
 
 HRESULT CopyChapters(IKLXDiscRead* reader, LONG program, LONG count, IKXOnDiscTitle* title) {
   auto* add = AskRaw<IKXChapterAdd>(title, IID_IKXChapterAdd);

@@ -4,6 +4,7 @@
 // keep them.
 
 #include <array>
+#include <functional>
 
 #include "discplan/DiscRead.h"
 #include "kdvdrec/recorder/KdvdInterfaces.h"
@@ -28,6 +29,19 @@ struct DiscImportOptions {
   bool skipMissing = false;         // a programme without a title is skipped instead of failing
   TitlePlacement* placement = nullptr;  // updated with every title the recorder places
 };
+
+// Makes the reader of a capture class (by default the KLXDVDVRDiscReader
+// class) and opens the disc with it: a disc without a recordable sector
+// count gives 0x80040C24. The reader is handed out also when the open fails.
+using DiscReaderFactory = std::function<HRESULT(IKLXDiscRead**)>;
+HRESULT OpenRecordableDisc(const DiscReaderFactory& factory, const char* path, IKLXDiscRead** reader);
+
+// A new project for a capture class, its option set to the open's value.
+HRESULT NewCaptureProject(DWORD value, IKXContentCenterEdit** project);
+
+// A title's information (flag J, values G and H, time stamp, texts and
+// blocks) copied into another title.
+HRESULT CopyTitleInfo(IKXTitleInfo* from, IKXTitleInfoEdit* to);
 
 // Copies programme names, texts, values, time stamp, blocks and chapters
 // into new on-disc titles of `project`; `recorder` (when given) places each

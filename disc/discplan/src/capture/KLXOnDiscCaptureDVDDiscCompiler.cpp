@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ContentCenter.h"
 #include "Titles.h"
 #include "discplan/DiscplanIds.h"
 #include "discplan/RecordPool.h"
@@ -65,22 +64,9 @@ HRESULT KLXOnDiscCaptureDVDDiscCompiler::Open(const char* path, const char* work
   if (reader_ != nullptr) return E_UNEXPECTED;
   workFolder_ = workFolder;
   openValue_ = value;
-  HRESULT hr = S_OK;
-  if (readerFactory_) {
-    hr = readerFactory_(&reader_);
-  } else {
-    hr = CoCreateInstance(CLSID_KLXDVDVRDiscReader, nullptr, CLSCTX_INPROC_SERVER, IID_IKLXDiscRead,
-                          reinterpret_cast<void**>(&reader_));
-  }
-  if (FAILED(hr) || reader_ == nullptr) {
-    reader_ = nullptr;
-    return FAILED(hr) ? hr : E_NOINTERFACE;
-  }
-  if (FAILED(hr = reader_->Open(path, 0, 0))) return hr;
+  HRESULT hr = OpenRecordableDisc(readerFactory_, path, &reader_);
+  if (FAILED(hr)) return hr;
   discPath_ = path;
-  DWORD capabilities = 0;
-  if (FAILED(hr = reader_->GetDiscCapabilities(&capabilities))) return hr;
-  if ((capabilities & kDiscRecordable) == 0) return KLX_E_NOT_RECORDABLE;
 
   IUnknown* query = nullptr;
   if (FAILED(hr = reader_->GetDiscQueryBase(&query))) return hr;
@@ -91,11 +77,7 @@ HRESULT KLXOnDiscCaptureDVDDiscCompiler::Open(const char* path, const char* work
   authoring_ = static_cast<kdvdrec::IKdvdAuthoring*>(p);
   if (FAILED(hr = authoring_->BeginAuthoring())) return hr;
 
-  auto* center = new (std::nothrow) KXContentCenter;
-  if (center == nullptr) return E_NOINTERFACE;
-  center->AddRef();
-  project_ = center;
-  project_->SetOption(static_cast<WORD>(value));
+  if (FAILED(hr = NewCaptureProject(value, &project_))) return hr;
 
   if ((flags & kOpenImportPrograms) == 0) return S_OK;
   imported_ = true;

@@ -23,8 +23,7 @@ class KLXOnDiscCaptureDVDDiscCompiler final : public KXRefCounted, public KXDual
 
   // Makes the disc reader the open uses (by default the
   // KLXDVDVRDiscReader class).
-  using ReaderFactory = std::function<HRESULT(IKLXDiscRead**)>;
-  void SetReaderFactory(ReaderFactory factory) { readerFactory_ = std::move(factory); }
+  void SetReaderFactory(DiscReaderFactory factory) { readerFactory_ = std::move(factory); }
 
   // IKLXCaptureDisc
   HRESULT GetRecordingResult(IUnknown** result) override;
@@ -108,7 +107,7 @@ class KLXOnDiscCaptureDVDDiscCompiler final : public KXRefCounted, public KXDual
   bool currentFinished_ = false;
   DWORD openValue_ = 0;
   bool imported_ = false;
-  ReaderFactory readerFactory_;
+  DiscReaderFactory readerFactory_;
 };
 
 }  // namespace discplan
