@@ -3,6 +3,8 @@
 // module loaded for the life of the process.
 #include "ContentCenter.h"
 #include "DiscTools.h"
+#include "capture/KLXOnDiscCaptureDVDDiscCompiler.h"
+#include "capture/KLXOnDiscFileBasedCaptureDVDDiscCompiler.h"
 #include "data/KLXSimpleDataWriter.h"
 #include "read/KLXDVDVRDiscReader.h"
 #include "discplan/DiscplanServer.h"
@@ -29,6 +31,8 @@ platform::ClassFactory<KLXSimpleDataWriter> g_dataWriterFactory(ModuleLock());
 platform::ClassFactory<KLXDVDVRDiscReader> g_discReaderFactory(ModuleLock());
 platform::ClassFactory<KLXDVDDiscCompiler> g_dvdCompilerFactory(ModuleLock());
 platform::ClassFactory<KLXOnDiscDVDDiscCompiler> g_onDiscCompilerFactory(ModuleLock());
+platform::ClassFactory<KLXOnDiscCaptureDVDDiscCompiler> g_captureCompilerFactory(ModuleLock());
+platform::ClassFactory<KLXOnDiscFileBasedCaptureDVDDiscCompiler> g_fileCaptureCompilerFactory(ModuleLock());
 
 // The factory of a class of the table, or null for a class this build of
 // the server does not make.
@@ -42,6 +46,8 @@ IClassFactory* FactoryOf(REFCLSID clsid) {
   if (IsEqualCLSID(clsid, CLSID_KLXDVDVRDiscReader)) return &g_discReaderFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXDVDDiscCompiler)) return &g_dvdCompilerFactory;
   if (IsEqualCLSID(clsid, CLSID_KLXOnDiscDVDDiscCompiler)) return &g_onDiscCompilerFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXOnDiscCaptureDVDDiscCompiler)) return &g_captureCompilerFactory;
+  if (IsEqualCLSID(clsid, CLSID_KLXOnDiscFileBasedCaptureDVDDiscCompiler)) return &g_fileCaptureCompilerFactory;
   return nullptr;
 }
 

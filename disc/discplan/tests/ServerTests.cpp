@@ -5,6 +5,7 @@
 #include <string>
 
 #include "discplan/DataWriter.h"
+#include "discplan/DiscCapture.h"
 #include "discplan/DiscContent.h"
 #include "discplan/DiscRead.h"
 #include "discplan/DiscTools.h"
@@ -119,6 +120,31 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
             S_OK);
   EXPECT_EQ(reader->Open("", 0, 0), KLX_E_NO_FOLDER);
   reader->Release();
+  IKLXCaptureDisc* capture = nullptr;
+  ASSERT_EQ(platform::CoCreateInstanceByProgID("Discplan.KLXOnDiscCaptureDVDDiscCompiler.1", nullptr,
+                                               IID_IKLXCaptureDisc, reinterpret_cast<void**>(&capture)),
+            S_OK);
+  IKLXDiscOperations* disc = static_cast<IKLXCaptureCompiler*>(capture);
+  EXPECT_EQ(disc->OpenDisc(nullptr, "w", 0, 0), E_FAIL);
+  EXPECT_EQ(disc->GetLastResult(), E_FAIL);
+  void* programs = nullptr;
+  ASSERT_EQ(capture->QueryInterface(IID_IKLXDiscPrograms, &programs), S_OK);
+  IKLXDiscPrograms* fromDisc = nullptr;
+  ASSERT_EQ(disc->GetPrograms(&fromDisc), S_OK);
+  EXPECT_EQ(fromDisc, programs);
+  capture->Release();  // the programmes' answer counted one
+  capture->Release();
+  IKLXFileCaptureDisc* files = nullptr;
+  ASSERT_EQ(platform::CoCreateInstanceByProgID("Discplan.KLXOnDiscFileBasedCaptureDVDDiscCompiler", nullptr,
+                                               IID_IKLXFileCaptureDisc, reinterpret_cast<void**>(&files)),
+            S_OK);
+  IKLXFileCaptureCompiler* fileParts = static_cast<IKLXFileCaptureCompiler*>(files);
+  IKXContentCenterEdit* noProject = nullptr;
+  EXPECT_EQ(static_cast<IKLXFileTitles*>(fileParts)->GetProject(0, &noProject), E_NOINTERFACE);
+  EXPECT_EQ(static_cast<IKLXDiscOperations*>(fileParts)->Compile(1, "x", nullptr, nullptr, 0, "", "y", nullptr, 0, 0,
+                                                                 nullptr),
+            E_FAIL);
+  files->Release();
 
   // A live object keeps the module; its last release lets it go.
   CoFreeUnusedLibraries();
@@ -127,10 +153,7 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
   CoFreeUnusedLibraries();
   EXPECT_EQ(platform::LoadedServerCount(), 0u);
 
-  // A class of the table that this build does not make is not offered.
   void* none = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_KLXOnDiscCaptureDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none),
-            REGDB_E_CLASSNOTREG);
 
   ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
   for (const DiscplanClass& entry : kDiscplanClasses) {

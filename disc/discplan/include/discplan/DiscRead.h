@@ -6,9 +6,15 @@
 #include "discplan/DiscContent.h"
 #include "platform/Com.h"
 
+namespace burnhub {
+class ICallBack;
+}
+
 namespace discplan {
 
 using platform::GuidFromText;
+
+struct IKLXDvdCompileLog;
 
 constexpr IID IID_IKLXDVDVRDiscReader = GuidFromText("{8E7365F7-52F5-412F-A291-A0F3E6ACDEB2}");
 constexpr IID IID_IKLXDiscRead = GuidFromText("{65B9F72F-D50A-47F3-A27E-F58A49A4494A}");
@@ -81,7 +87,8 @@ struct IKLXDiscRead : IUnknown {
   virtual HRESULT GetDiscQueryBase(IUnknown** query) = 0;                                // 17
   // 18: the opened DVD copied into a new project and compiled onto the disc
   // again (work folder, progress callback, log sink).
-  virtual HRESULT UpdateDisc(const char* workFolder, IUnknown* progress, IUnknown* log, LONG ignored) = 0;
+  virtual HRESULT UpdateDisc(const char* workFolder, burnhub::ICallBack* progress, IKLXDvdCompileLog* log,
+                             LONG ignored) = 0;
 
  protected:
   ~IKLXDiscRead() = default;

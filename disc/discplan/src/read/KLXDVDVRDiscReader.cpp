@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "ContentCenter.h"
 #include "Menus.h"
 #include "Titles.h"
+#include "capture/DiscImport.h"
+#include "discplan/DiscplanIds.h"
 #include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/image/KFile.h"
 #include "read/KXFileStream.h"
@@ -61,7 +64,16 @@ const BYTE* Bytes(const std::vector<char>& text) { return reinterpret_cast<const
 
 }  // namespace
 
-KLXDVDVRDiscReader::KLXDVDVRDiscReader(platform::ServerLock*) {}
+KLXDVDVRDiscReader::KLXDVDVRDiscReader(platform::ServerLock*) {
+  recorderFactory_ = [](kdvdrec::IKdvdDiscAccess** access) {
+    return CoCreateInstance(kdvdrec::CLSID_KdvdRecorder, nullptr, CLSCTX_INPROC_SERVER,
+                            kdvdrec::IKdvdDiscAccess::Iid(), reinterpret_cast<void**>(access));
+  };
+  compilerFactory_ = [](IKLXOnDiscDVDCompile** compiler) {
+    return CoCreateInstance(CLSID_KLXOnDiscDVDDiscCompiler, nullptr, CLSCTX_INPROC_SERVER, IID_IKLXOnDiscDVDCompile,
+                            reinterpret_cast<void**>(compiler));
+  };
+}
 
 KLXDVDVRDiscReader::~KLXDVDVRDiscReader() {
   if (queryBase_ != nullptr) queryBase_->Release();
@@ -118,11 +130,10 @@ HRESULT KLXDVDVRDiscReader::Open(const char* folder, LONG, LONG) {
 
 HRESULT KLXDVDVRDiscReader::OpenDvd(const std::string& folder) {
   if (access_ != nullptr) return KLX_E_RECORDER_KEPT;
-  HRESULT hr = CoCreateInstance(kdvdrec::CLSID_KdvdRecorder, nullptr, CLSCTX_INPROC_SERVER,
-                                kdvdrec::IKdvdDiscAccess::Iid(), reinterpret_cast<void**>(&access_));
-  if (FAILED(hr)) {
+  HRESULT hr = recorderFactory_(&access_);
+  if (FAILED(hr) || access_ == nullptr) {
     access_ = nullptr;
-    return hr;
+    return FAILED(hr) ? hr : E_FAIL;
   }
   if (FAILED(hr = access_->OpenDisc(folder.c_str()))) return hr;
   folder_ = folder;
@@ -477,11 +488,55 @@ HRESULT KLXDVDVRDiscReader::GetDiscQueryBase(IUnknown** query) {
   return S_OK;
 }
 
-HRESULT KLXDVDVRDiscReader::UpdateDisc(const char*, IUnknown*, IUnknown*, LONG) {
+HRESULT KLXDVDVRDiscReader::UpdateDisc(const char* workFolder, burnhub::ICallBack* progress,
+                                       IKLXDvdCompileLog* log, LONG) {
   if (kind_ == kNotOpen) return KLX_E_NOT_OPEN;
-  // Compiling onto the disc needs the on-disc compiler, which this build
-  // of the server does not make.
-  return E_NOTIMPL;
+  // A reader of its own on the same folder: its recorder keeps the disc's
+  // programmes while the project is made.
+  auto* second = new (std::nothrow) KLXDVDVRDiscReader;
+  if (second == nullptr) return E_OUTOFMEMORY;
+  second->AddRef();
+  second->recorderFactory_ = recorderFactory_;
+  auto* project = new (std::nothrow) KXContentCenter;
+  if (project != nullptr) project->AddRef();
+  kdvdrec::IKdvdAuthoring* authoring = nullptr;
+  IKLXOnDiscDVDCompile* compiler = nullptr;
+  IKXContent* content = nullptr;
+  HRESULT hr = project != nullptr ? second->Open(folder_.c_str(), 0, 0) : E_OUTOFMEMORY;
+  DWORD capabilities = 0;
+  if (SUCCEEDED(hr)) hr = second->GetDiscCapabilities(&capabilities);
+  if (SUCCEEDED(hr) && (capabilities & kDiscCanUpdate) == 0) hr = KLX_E_NOT_UPDATABLE;
+  if (SUCCEEDED(hr)) {
+    void* p = nullptr;
+    if (second->query_ == nullptr || FAILED(second->query_->QueryInterface(kdvdrec::IKdvdAuthoring::BaseIid(), &p)) ||
+        p == nullptr) {
+      hr = E_NOINTERFACE;
+    } else {
+      authoring = static_cast<kdvdrec::IKdvdAuthoring*>(p);
+      hr = authoring->BeginAuthoring();
+    }
+  }
+  DiscImportOptions options;
+  if (SUCCEEDED(hr)) {
+    DWORD programs = 0;
+    hr = second->query_->GetProgramCount(&programs);
+    options.programCount = static_cast<LONG>(programs);
+  }
+  if (SUCCEEDED(hr)) hr = ImportDiscPrograms(second, project, authoring, options);
+  if (SUCCEEDED(hr)) hr = compilerFactory_(&compiler);
+  if (SUCCEEDED(hr) && compiler == nullptr) hr = E_NOINTERFACE;
+  if (SUCCEEDED(hr)) hr = project->GetContent(&content);
+  if (SUCCEEDED(hr)) {
+    // A folder on this system has no drive volume label to read: the
+    // label stays empty.
+    hr = compiler->Compile(1, folder_.c_str(), content, progress, 0x200000, "", workFolder, nullptr, 3, 0, log);
+  }
+  if (content != nullptr) content->Release();
+  if (compiler != nullptr) compiler->Release();
+  if (authoring != nullptr) authoring->Release();
+  if (project != nullptr) project->Release();
+  second->Release();
+  return hr;
 }
 
 }  // namespace discplan

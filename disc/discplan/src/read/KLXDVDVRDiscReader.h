@@ -1,10 +1,12 @@
 #pragma once
 // The disc folder reader class.
 
+#include <functional>
 #include <string>
 
 #include "ContentObject.h"
 #include "discplan/DiscRead.h"
+#include "discplan/DvdCompiler.h"
 #include "kdvdrec/recorder/KdvdInterfaces.h"
 
 namespace discplan {
@@ -33,7 +35,16 @@ class KLXDVDVRDiscReader final : public KXRefCounted, public KXDual, public IKLX
   HRESULT GetDiscAccess(IUnknown** access) override;
   HRESULT GetDiscQuery(IUnknown** query) override;
   HRESULT GetDiscQueryBase(IUnknown** query) override;
-  HRESULT UpdateDisc(const char* workFolder, IUnknown* progress, IUnknown* log, LONG ignored) override;
+  HRESULT UpdateDisc(const char* workFolder, burnhub::ICallBack* progress, IKLXDvdCompileLog* log,
+                     LONG ignored) override;
+
+  // Makes the recorder a DVD open uses (by default the KdvdRecorder class).
+  using RecorderFactory = std::function<HRESULT(kdvdrec::IKdvdDiscAccess**)>;
+  void SetRecorderFactory(RecorderFactory factory) { recorderFactory_ = std::move(factory); }
+  // Makes the on-disc compiler UpdateDisc hands the disc to (by default
+  // the KLXOnDiscDVDDiscCompiler class).
+  using CompilerFactory = std::function<HRESULT(IKLXOnDiscDVDCompile**)>;
+  void SetCompilerFactory(CompilerFactory factory) { compilerFactory_ = std::move(factory); }
 
   Kind DiscKind() const { return kind_; }
   // The file of a VCD or SVCD title (0-based).
@@ -53,6 +64,8 @@ class KLXDVDVRDiscReader final : public KXRefCounted, public KXDual, public IKLX
   std::string folder_;
   Kind kind_ = kNotOpen;
   std::string streamFolder_, extension_, prefix_;
+  RecorderFactory recorderFactory_;
+  CompilerFactory compilerFactory_;
 };
 
 }  // namespace discplan
