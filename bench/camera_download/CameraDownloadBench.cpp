@@ -90,6 +90,7 @@ bool OursRound(double& seconds) {
   const auto t0 = std::chrono::steady_clock::now();
   const long f0 = vmbbench::MinorFaults();
   CVfsCameraSource camera(MakeProgramCameraBackend());
+  camera.SetFlushCopies(false);  // as the transfer library's own source
   std::string name;
   for (const std::string& n : cardwiz::RefreshWiaDeviceNames(camera))
     if (n.find("Directory") != std::string::npos) name = n;

@@ -270,15 +270,19 @@ void DeleteCardSourceIfCopied(TransferContext& ctx, CopyOutcome outcome, const s
   ctx.pendingDeletes.emplace_back(source, destination);
 }
 
+// Puts everything written to the file system that holds `path` on disk.
+bool FlushFileSystemOf(const std::string& path) {
+  const int dir = ::open(path.substr(0, path.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool flushed = dir >= 0 && ::syncfs(dir) == 0;
+  if (dir >= 0) ::close(dir);
+  return flushed;
+}
+
 void DeletePendingSources(TransferContext& ctx) {
   if (ctx.pendingDeletes.empty()) return;
   std::vector<std::pair<std::string, std::string>> pending;
   pending.swap(ctx.pendingDeletes);
-  const std::string& first = pending.front().second;
-  const int dir = ::open(first.substr(0, first.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool flushed = dir >= 0 && ::syncfs(dir) == 0;
-  if (dir >= 0) ::close(dir);
-  if (!flushed) return;
+  if (!FlushFileSystemOf(pending.front().second)) return;
   for (const auto& [source, destination] : pending)
     if (SameContent(source, destination)) DeleteFileA(source.c_str());
 }
@@ -286,6 +290,32 @@ void DeletePendingSources(TransferContext& ctx) {
 struct DeleteSourcesAtEnd {
   TransferContext& ctx;
   ~DeleteSourcesAtEnd() { DeletePendingSources(ctx); }
+};
+
+// The camera's side of a move: items whose copies arrived go when the folder
+// is done, after one flush of the copies, and only while each copy still has
+// the item's size. A copy that never reached the disk costs no picture.
+class CameraDeletesAtEnd {
+ public:
+  explicit CameraDeletesAtEnd(CVfsSource& camera) : m_camera(camera) {}
+  CameraDeletesAtEnd(const CameraDeletesAtEnd&) = delete;
+  CameraDeletesAtEnd& operator=(const CameraDeletesAtEnd&) = delete;
+  ~CameraDeletesAtEnd() {
+    if (m_pending.empty() || !FlushFileSystemOf(m_pending.front().target)) return;
+    for (const Pending& p : m_pending)
+      if (LocalSize(p.target, -2) == p.size) m_camera.DeleteFile(p.source, FALSE, 0);
+  }
+  void Add(std::string source, std::string target, int64_t size) {
+    m_pending.push_back({std::move(source), std::move(target), size});
+  }
+
+ private:
+  struct Pending {
+    std::string source, target;
+    int64_t size;
+  };
+  CVfsSource& m_camera;
+  std::vector<Pending> m_pending;
 };
 
 }  // namespace
@@ -394,6 +424,7 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
   WithSlash(destination);
   std::vector<std::string> folders;
   const bool partners = ctx.profile.soundsBelongToPictures != 0;
+  CameraDeletesAtEnd deletes(camera);
   bool listed = true;
   const std::vector<Entry> entries = ListCameraFolder(camera, sourceFolder, &listed);
   if (!listed) {
@@ -415,9 +446,8 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
     std::string target = destination + SafeBaseName(entry.name);
     const CopyOutcome outcome = CopyOneCameraItem(ctx, camera, sourcePath, target, true);
     if (outcome == CopyOutcome::Failed) return false;
-    if (ctx.options.clearAfterTransfer && outcome == CopyOutcome::Copied &&
-        LocalSize(target, -2) == static_cast<int64_t>(static_cast<uint32_t>(entry.size)))
-      camera.DeleteFile(sourcePath, FALSE, 0);
+    if (ctx.options.clearAfterTransfer && outcome == CopyOutcome::Copied)
+      deletes.Add(sourcePath, target, static_cast<int64_t>(static_cast<uint32_t>(entry.size)));
     Stepped(ctx);
   }
   for (const std::string& folder : folders)

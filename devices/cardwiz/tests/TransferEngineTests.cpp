@@ -204,6 +204,34 @@ TEST_F(TransferTest, AFolderThatCannotBeReadFailsTheTransfer) {
   EXPECT_TRUE(TransferCardFolder(ctx, card.string(), dest.string(), true));
 }
 
+// A move from a camera copies the folder first and then deletes the items
+// whose copies arrived; a failed copy leaves its item and no file.
+TEST_F(TransferTest, ACameraMoveDeletesOnlyArrivedCopiesAfterTheFolder) {
+  struct Backend : CFakeCameraBackend {
+    std::vector<int> deletesAtData;
+    bool GetData(const std::string& id, const std::string& folder, const std::string& name,
+                 CCameraDataSink& sink) override {
+      deletesAtData.push_back(deletes);
+      return CFakeCameraBackend::GetData(id, folder, name, sink);
+    }
+  };
+  auto backend = std::make_shared<Backend>();
+  backend->devices = {{"usb:1", "Cam", CAMERA_KIND_CAMERA}};
+  backend->AddFolder("usb:1", "", "100CAM");
+  backend->AddFile("usb:1", "100CAM", "A.JPG", "one");
+  backend->AddFile("usb:1", "100CAM", "B.JPG", "two");
+  backend->AddFile("usb:1", "100CAM", "C.JPG", "three").announce = 9;  // arrives short
+  CVfsCameraSource camera(backend);
+  camera.SetFlushCopies(false);
+  TransferContext ctx;
+  ctx.options.clearAfterTransfer = 1;
+  EXPECT_FALSE(TransferCameraFolder(ctx, camera, kKindAllMedia, "Cam", dest.string(), true));
+  EXPECT_EQ(backend->deletesAtData, (std::vector<int>{0, 0, 0, 0}));  // C is tried twice
+  EXPECT_EQ(Tree(dest), (std::set<std::string>{"A.JPG", "B.JPG"}));
+  ASSERT_EQ(backend->trees["usb:1"]["100CAM"].size(), 1u);
+  EXPECT_EQ(backend->trees["usb:1"]["100CAM"][0].info.name, "C.JPG");
+}
+
 TEST_F(TransferTest, TheFinderSearchesLocallyOrThroughASource) {
   vmbtest::WriteFile(card / "DCIM" / "100TEST" / "A.JPG", "abc");
   fs::create_directories(card / "DCIM" / "100TEST" / "SUB");

@@ -98,21 +98,25 @@ class CGphotoBackend : public CCameraBackend {
     }
     if (m_abilities) gp_abilities_list_free(m_abilities);
     if (m_ports) gp_port_info_list_free(m_ports);
+    for (GPPortInfoList* old : m_retiredPorts) gp_port_info_list_free(old);
     gp_context_unref(m_context);
   }
 
   std::vector<CameraDeviceInfo> ListDevices() override {
     std::lock_guard lock(m_lock);
     std::vector<std::pair<std::string, std::string>> found;  // model, port
+    // What gp_camera_autodetect does, but with the camera drivers' table
+    // loaded once for the back-end's life instead of at every look.
     CameraList* list = nullptr;
-    if (gp_list_new(&list) == GP_OK) {
-      if (gp_camera_autodetect(list, m_context) >= GP_OK) {
+    if (LoadAbilities() && LoadPorts() && gp_list_new(&list) == GP_OK) {
+      if (gp_abilities_list_detect(m_abilities, m_ports, list, m_context) >= GP_OK) {
         for (int i = 0; i < gp_list_count(list); ++i) {
           const char* model = nullptr;
           const char* port = nullptr;
           gp_list_get_name(list, i, &model);
           gp_list_get_value(list, i, &port);
-          if (model && port) found.emplace_back(model, port);
+          // The bare "usb:" entry names no device.
+          if (model && port && std::strcmp(port, "usb:") != 0) found.emplace_back(model, port);
         }
       }
       gp_list_free(list);
@@ -269,14 +273,35 @@ class CGphotoBackend : public CCameraBackend {
   }
 
  private:
-  bool LoadTables() {
-    if (m_abilities && m_ports) return true;
-    if (!m_abilities && (gp_abilities_list_new(&m_abilities) < GP_OK ||
-                         gp_abilities_list_load(m_abilities, m_context) < GP_OK))
-      return false;
-    if (!m_ports && (gp_port_info_list_new(&m_ports) < GP_OK || gp_port_info_list_load(m_ports) < GP_OK)) return false;
+  bool LoadAbilities() {
+    if (m_abilities) return true;
+    if (gp_abilities_list_new(&m_abilities) < GP_OK) return false;
+    if (gp_abilities_list_load(m_abilities, m_context) >= GP_OK) return true;
+    gp_abilities_list_free(m_abilities);
+    m_abilities = nullptr;
+    return false;
+  }
+
+  // The ports are listed anew at every look: a USB device gets a port of its
+  // own when it is plugged in. A replaced list lives on while cameras opened
+  // from it are open.
+  bool LoadPorts() {
+    GPPortInfoList* ports = nullptr;
+    if (gp_port_info_list_new(&ports) < GP_OK) return false;
+    if (gp_port_info_list_load(ports) < GP_OK) {
+      gp_port_info_list_free(ports);
+      return m_ports != nullptr;
+    }
+    if (m_ports) m_retiredPorts.push_back(m_ports);
+    m_ports = ports;
+    if (m_open.empty()) {
+      for (GPPortInfoList* old : m_retiredPorts) gp_port_info_list_free(old);
+      m_retiredPorts.clear();
+    }
     return true;
   }
+
+  bool LoadTables() { return LoadAbilities() && (m_ports || LoadPorts()); }
 
   Camera* Open(const std::string& deviceId) {
     if (auto it = m_open.find(deviceId); it != m_open.end()) return it->second;
@@ -386,6 +411,7 @@ class CGphotoBackend : public CCameraBackend {
   GPContext* m_context;
   CameraAbilitiesList* m_abilities = nullptr;
   GPPortInfoList* m_ports = nullptr;
+  std::vector<GPPortInfoList*> m_retiredPorts;
   std::map<std::string, std::string> m_models;  // port -> model
   std::map<std::string, Camera*> m_open;        // port -> open camera
   std::mutex m_eventLock;

@@ -195,7 +195,7 @@ BOOL CVfsCameraSource::CopyFile(const std::string& from, const std::string& to, 
   bool isRoot = false;
   CWiaDevice* device = Resolve(from, &item, &isRoot);
   if (!device || !item || item->IsFolder()) return FALSE;
-  return device->TransferToFile(*item, to, failIfExists);
+  return device->TransferToFile(*item, to, failIfExists, m_flushCopies);
 }
 
 BOOL CVfsCameraSource::DeleteFile(const std::string& path, BOOL confirm, int) {
@@ -291,6 +291,9 @@ void CVfsCameraSource::OnDeviceEvent(int code, const std::string& deviceId) {
       // The removed device is named from the list as it stood, then dropped.
       if (CWiaDevice* device = m_wia.FindListedById(deviceId)) m_lastEventDevice = device->GetName();
       m_wia.RefreshDevices();
+    } else if (CWiaDevice* device = m_wia.FindListedById(deviceId)) {
+      // Items came or went: lookups list the device again.
+      device->ForgetListings();
     }
     notify = m_notify;
   }

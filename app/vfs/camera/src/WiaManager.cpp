@@ -1,5 +1,6 @@
 #include "vfscamera/WiaManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -36,6 +37,24 @@ bool CWiaDevice::List(const std::string& folder, std::vector<CWiaItem>& out) con
   return true;
 }
 
+const std::vector<CWiaItem>* CWiaDevice::Children(const std::string& folder, bool fresh, bool* listed) const {
+  const auto now = std::chrono::steady_clock::now();
+  if (listed) *listed = false;
+  if (!fresh)
+    if (auto it = m_listings.find(folder); it != m_listings.end() && now - it->second.taken < kListingReuse)
+      return &it->second.items;
+  if (listed) *listed = true;
+  std::vector<CWiaItem> items;
+  if (!List(folder, items)) {
+    m_listings.erase(folder);
+    return nullptr;
+  }
+  Listing& kept = m_listings[folder];
+  kept.items = std::move(items);
+  kept.taken = now;
+  return &kept.items;
+}
+
 std::optional<CWiaItem> CWiaDevice::FindItem(const std::string& path) const {
   std::string folder;
   std::string rest = path;
@@ -43,16 +62,20 @@ std::optional<CWiaItem> CWiaDevice::FindItem(const std::string& path) const {
     const size_t slash = rest.find('/');
     const std::string first = rest.substr(0, slash);
     rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-    std::vector<CWiaItem> children;
-    if (!List(folder, children)) return std::nullopt;
-    const CWiaItem* found = nullptr;
-    for (const CWiaItem& child : children) {
-      if (child.PathName() != first) continue;
-      // A file whose name matches a folder component is passed over.
-      if (!rest.empty() && !child.IsFolder()) continue;
-      found = &child;
-      break;
-    }
+    const auto lookUp = [&](const std::vector<CWiaItem>& children) -> const CWiaItem* {
+      for (const CWiaItem& child : children) {
+        if (child.PathName() != first) continue;
+        // A file whose name matches a folder component is passed over.
+        if (!rest.empty() && !child.IsFolder()) continue;
+        return &child;
+      }
+      return nullptr;
+    };
+    bool listed = false;
+    const std::vector<CWiaItem>* children = Children(folder, false, &listed);
+    const CWiaItem* found = children ? lookUp(*children) : nullptr;
+    // What a kept listing lacks may have arrived since.
+    if (!found && children && !listed && (children = Children(folder, true))) found = lookUp(*children);
     if (!found) return std::nullopt;
     if (rest.empty()) return *found;
     folder = found->ItemPath();
@@ -60,13 +83,24 @@ std::optional<CWiaItem> CWiaDevice::FindItem(const std::string& path) const {
 }
 
 std::unique_ptr<CWiaChildren> CWiaDevice::BeginChildren(const CWiaItem* folder) const {
-  std::vector<CWiaItem> children;
-  if (!List(folder ? folder->ItemPath() : std::string(), children)) return nullptr;
-  return std::make_unique<CWiaChildren>(std::move(children));
+  const std::vector<CWiaItem>* children = Children(folder ? folder->ItemPath() : std::string(), true);
+  if (!children) return nullptr;
+  return std::make_unique<CWiaChildren>(*children);
 }
 
 BOOL CWiaDevice::Delete(const CWiaItem& item) const {
-  return m_backend->DeleteItem(m_info.id, item.folder, item.info.name) ? TRUE : FALSE;
+  const bool deleted = m_backend->DeleteItem(m_info.id, item.folder, item.info.name);
+  if (item.IsFolder()) m_listings.erase(item.ItemPath());
+  auto kept = m_listings.find(item.folder);
+  if (kept == m_listings.end()) return deleted ? TRUE : FALSE;
+  // A deleted item leaves the kept listing; after a failure nobody knows.
+  std::vector<CWiaItem>& items = kept->second.items;
+  const auto same = [&](const CWiaItem& i) { return i.info.name == item.info.name; };
+  if (deleted)
+    items.erase(std::remove_if(items.begin(), items.end(), same), items.end());
+  else
+    m_listings.erase(kept);
+  return deleted ? TRUE : FALSE;
 }
 
 BOOL CWiaDevice::GetThumbnail(const CWiaItem& item, CameraThumbnail& out) const {
@@ -77,10 +111,11 @@ namespace {
 
 // Writes the pieces straight into a new file beside the target. Pieces must
 // come in order and stay within the announced size; the file replaces the
-// target only when exactly the announced bytes arrived.
+// target only when exactly the announced bytes arrived, flushed to disk first
+// when asked.
 class CFileDataSink : public CCameraDataSink {
  public:
-  explicit CFileDataSink(std::filesystem::path target) : m_target(std::move(target)) {}
+  CFileDataSink(std::filesystem::path target, bool flush) : m_target(std::move(target)) { m_writer.SetFlush(flush); }
 
   bool Header(uint64_t size) override {
     if (m_headerSeen) return Fail();
@@ -131,18 +166,20 @@ class CFileDataSink : public CCameraDataSink {
 
 }  // namespace
 
-BOOL CWiaDevice::TransferToFile(const CWiaItem& item, const std::string& target, BOOL failIfExists) const {
+BOOL CWiaDevice::TransferToFile(const CWiaItem& item, const std::string& target, BOOL failIfExists, bool flush) const {
   std::error_code ec;
   if (failIfExists && std::filesystem::exists(target, ec)) {
     ::SetLastError(ERROR_FILE_EXISTS);
     return FALSE;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    CFileDataSink sink(target);
+    CFileDataSink sink(target, flush);
     const bool delivered = m_backend->GetData(m_info.id, item.folder, item.info.name, sink);
     if (delivered && sink.Commit(failIfExists != FALSE)) return TRUE;
     if (failIfExists && std::filesystem::exists(target, ec)) return FALSE;
   }
+  // The item may have gone from the device: the next lookup lists again.
+  m_listings.erase(item.folder);
   return FALSE;
 }
 

@@ -297,6 +297,59 @@ TEST_F(CameraSourceTest, EventsNameTheDeviceAndReachTheCallback) {
   EXPECT_FALSE(backend->events);
 }
 
+// Copies and lookups in one folder reuse its latest listing; finds always
+// list again, and what a kept listing lacks or lost is seen at once.
+TEST_F(CameraSourceTest, LookupsReuseTheLatestListingWithoutMissingChanges) {
+  const std::string folder = "Cam One/DCIM/100CAM/";
+  for (int i = 3; i <= 40; ++i)
+    backend->AddFile("usb:001,004", "DCIM/100CAM", "IMG_" + std::to_string(1000 + i) + ".JPG", "data");
+  const fs::path dir = vmbtest::MakeScratchDir("reuse");
+  source->SetFlushCopies(false);
+  EXPECT_EQ(List(folder + "*").size(), 40u);  // ".." is never shown
+  const int before = backend->listings;
+  for (int i = 3; i <= 40; ++i) {
+    const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+    ASSERT_TRUE(source->CopyFile(folder + name, (dir / name).string(), TRUE)) << name;
+  }
+  // Not a listing per file (three at most should the kept ones grow old).
+  EXPECT_LE(backend->listings - before, 3);
+
+  // A file that arrives is found by a lookup and by the next find.
+  backend->AddFile("usb:001,004", "DCIM/100CAM", "NEW.JPG", "new");
+  EXPECT_EQ(source->GetFileAttributes(folder + "NEW.JPG"), kCameraFileAttributes);
+  EXPECT_TRUE(source->CopyFile(folder + "NEW.JPG", (dir / "NEW.JPG").string(), TRUE));
+  EXPECT_EQ(List(folder + "NEW.*"), std::vector<std::string>{"NEW.JPG"});
+
+  // One taken away behind the source's back: a copy of it fails and leaves
+  // nothing, and the lookup after that knows; the next find misses another.
+  backend->Remove("usb:001,004", "DCIM/100CAM", "IMG_1003.JPG");
+  EXPECT_EQ(source->GetFileAttributes(folder + "IMG_1004.JPG"), kCameraFileAttributes);
+  EXPECT_FALSE(source->CopyFile(folder + "IMG_1003.JPG", (dir / "gone.jpg").string(), TRUE));
+  EXPECT_FALSE(fs::exists(dir / "gone.jpg"));
+  EXPECT_EQ(source->GetFileAttributes(folder + "IMG_1003.JPG"), INVALID_FILE_ATTRIBUTES);
+  backend->Remove("usb:001,004", "DCIM/100CAM", "IMG_1004.JPG");
+  EXPECT_TRUE(List(folder + "IMG_1004.*").empty());
+  EXPECT_EQ(source->GetFileAttributes(folder + "IMG_1004.JPG"), INVALID_FILE_ATTRIBUTES);
+
+  // The device telling of a change drops what was kept.
+  source->SetNotifyCallback(&Listen);
+  EXPECT_EQ(source->GetFileAttributes(folder + "IMG_1005.JPG"), kCameraFileAttributes);
+  backend->Remove("usb:001,004", "DCIM/100CAM", "IMG_1005.JPG");
+  backend->events(CAMERA_EVENT_ITEM_DELETED, "usb:001,004");
+  EXPECT_EQ(source->GetFileAttributes(folder + "IMG_1005.JPG"), INVALID_FILE_ATTRIBUTES);
+  source->SetNotifyCallback(nullptr);
+
+  // A deletion through the source leaves the rest of the listing in use.
+  List("Cam One/*");
+  List("Cam One/DCIM/*");
+  List(folder + "*");
+  const int kept = backend->listings;
+  EXPECT_TRUE(source->DeleteFile(folder + "IMG_1006.JPG", FALSE, 0));
+  EXPECT_EQ(source->GetFileAttributes(folder + "IMG_1007.JPG"), kCameraFileAttributes);
+  EXPECT_EQ(backend->listings, kept);
+  EXPECT_EQ(source->GetFileAttributes(folder + "IMG_1006.JPG"), INVALID_FILE_ATTRIBUTES);
+}
+
 // A back-end that delivers its events on a thread of its own and, like the
 // program's, waits for that thread when the events are stopped.
 class ThreadedEventsBackend : public CFakeCameraBackend {

@@ -26,6 +26,7 @@ class CFakeCameraBackend : public CCameraBackend {
   std::map<std::string, std::map<std::string, std::vector<FakeCameraFile>>> trees;
   int dataCalls = 0;
   int deletes = 0;
+  int listings = 0;
   EventProc events;
 
   void AddFolder(const std::string& device, const std::string& parent, const std::string& name) {
@@ -49,6 +50,7 @@ class CFakeCameraBackend : public CCameraBackend {
 
   std::vector<CameraDeviceInfo> ListDevices() override { return devices; }
   bool ListChildren(const std::string& id, const std::string& folder, std::vector<CameraItemInfo>& out) override {
+    ++listings;
     auto d = trees.find(id);
     if (d == trees.end()) return false;
     auto f = d->second.find(folder);
@@ -83,6 +85,15 @@ class CFakeCameraBackend : public CCameraBackend {
       return false;
     }
     return sink.End();
+  }
+  // Takes an item away behind the source's back, as the camera's own buttons would.
+  void Remove(const std::string& id, const std::string& folder, const std::string& name) {
+    auto& list = trees[id][folder];
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->info.name == name) {
+        list.erase(it);
+        return;
+      }
   }
   bool DeleteItem(const std::string& id, const std::string& folder, const std::string& name) override {
     auto& list = trees[id][folder];

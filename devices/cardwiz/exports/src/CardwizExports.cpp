@@ -63,7 +63,12 @@ void Message(HWND parent, unsigned id, UINT type = MB_OK) {
 class Cameras {
  public:
   CVfsCameraSource& Source() {
-    if (!m_source) m_source = std::make_unique<CVfsCameraSource>(MakeProgramCameraBackend());
+    if (!m_source) {
+      m_source = std::make_unique<CVfsCameraSource>(MakeProgramCameraBackend());
+      // The transfer engine flushes a folder's copies once, before any of
+      // their pictures leaves the camera.
+      m_source->SetFlushCopies(false);
+    }
     return *m_source;
   }
   std::vector<std::string> Names() { return RefreshWiaDeviceNames(Source()); }

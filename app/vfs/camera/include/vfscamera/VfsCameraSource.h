@@ -48,6 +48,10 @@ class CVfsCameraSource : public CVfsSource {
   // How long an arrival or removal waits for the device to settle before it
   // is looked up (tests shorten it).
   void SetEventSettleMs(int ms) { m_settleMs = ms; }
+  // Whether a copy is on disk before CopyFile returns (the default). A caller
+  // that flushes once after a run of copies, before it deletes any of their
+  // items, turns it off.
+  void SetFlushCopies(bool flush) { m_flushCopies = flush; }
   // Handles a device event as the back-end delivers it.
   void OnDeviceEvent(int code, const std::string& deviceId);
 
@@ -65,6 +69,7 @@ class CVfsCameraSource : public CVfsSource {
   std::string m_lastEventDevice;
   std::set<FindState*> m_finds;
   std::atomic<int> m_settleMs{2000};
+  std::atomic<bool> m_flushCopies{true};
 };
 
 // Makes the packed 24-bit DIB of a camera thumbnail: a 40-byte header, then

@@ -5,7 +5,9 @@
 // camera source is its only user and serialises every call under its own
 // lock.
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +42,11 @@ class CWiaChildren {
   size_t m_next = 0;
 };
 
+// Looking an item up by path reuses the device's latest listing of each
+// folder on the way for a short while, so a run of copies or thumbnails in one
+// folder does not list it again for every file. A find always lists afresh;
+// a name the kept listing lacks is looked for in a fresh one, and a deletion
+// or a failed transfer drops what is kept of the folder.
 class CWiaDevice {
  public:
   CWiaDevice(CCameraBackend& backend, CameraDeviceInfo info) : m_backend(&backend), m_info(std::move(info)) {}
@@ -56,15 +63,30 @@ class CWiaDevice {
   BOOL Delete(const CWiaItem& item) const;
   // Writes the item's data into `target`. An existing target is replaced
   // unless `failIfExists`; a transfer that delivers other than the announced
-  // byte count leaves no file. One retry after a failed transfer.
-  BOOL TransferToFile(const CWiaItem& item, const std::string& target, BOOL failIfExists) const;
+  // byte count leaves no file. One retry after a failed transfer. With
+  // `flush` the file is on disk before it takes the target's name.
+  BOOL TransferToFile(const CWiaItem& item, const std::string& target, BOOL failIfExists, bool flush = true) const;
   BOOL GetThumbnail(const CWiaItem& item, CameraThumbnail& out) const;
+  // Drops every kept listing, for when the device reports a change.
+  void ForgetListings() const { m_listings.clear(); }
+
+  // How long a listing is reused for lookups.
+  static constexpr std::chrono::milliseconds kListingReuse{2000};
 
  private:
+  struct Listing {
+    std::vector<CWiaItem> items;
+    std::chrono::steady_clock::time_point taken;
+  };
   bool List(const std::string& folder, std::vector<CWiaItem>& out) const;
+  // The folder's children: the kept listing when it is recent and `fresh` is
+  // not asked for, else a new one, which is kept (`listed` tells which). Null
+  // when listing fails.
+  const std::vector<CWiaItem>* Children(const std::string& folder, bool fresh, bool* listed = nullptr) const;
 
   CCameraBackend* m_backend;
   CameraDeviceInfo m_info;
+  mutable std::map<std::string, Listing> m_listings;  // by the back-end's folder path
 };
 
 class CWiaManager {
