@@ -1,11 +1,12 @@
 #include "cardwizui/ClearSourceDlg.h"
 
 #include <wx/choice.h>
-#include <wx/listbox.h>
+#include <wx/imaglist.h>
 
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/DriveSearch.h"
+#include "platform/IconListBox.h"
 
 namespace {
 constexpr UINT kClrClearSourceTemplate = 1001;
@@ -21,9 +22,8 @@ CClearSourceDlg::CClearSourceDlg(wxWindow* parent)
     if (m_ready) TakeProfile();
   });
   OnControl(kClrDriveList, LBN_SELCHANGE, [this] {
-    auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kClrDriveList));
-    if (!m_ready || !list || list->GetSelection() == wxNOT_FOUND) return;
-    drive = list->GetSelection();
+    if (!m_ready || !m_drives || m_drives->GetSelection() == wxNOT_FOUND) return;
+    drive = m_drives->GetSelection();
     mode = 0;
     ApplyMode();
   });
@@ -74,8 +74,7 @@ BOOL CClearSourceDlg::OnInitDialog() {
     list->SetSelection(m_profileIndex);
   }
   if (drives.empty()) drives = cardwiz::CardRoots();
-  if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kClrDriveList)))
-    for (const std::string& root : drives) list->Append(wxString::FromUTF8(cardwizui::DriveShownName(root)));
+  m_drives = cardwizui::FillDriveList(GetDlgItem(kClrDriveList), drives, m_driveIcons);
   ShowDrive();
   SetDlgItemText(kClrFolderEdit, sourceFolder.c_str());
   ApplyMode();
@@ -85,10 +84,9 @@ BOOL CClearSourceDlg::OnInitDialog() {
 }
 
 void CClearSourceDlg::ShowDrive() {
-  auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kClrDriveList));
-  if (!list || drive < 0 || static_cast<unsigned>(drive) >= list->GetCount()) return;
-  list->SetSelection(drive);
-  list->EnsureVisible(drive);
+  if (!m_drives || drive < 0 || drive >= m_drives->GetCount()) return;
+  m_drives->SetSelection(drive);
+  m_drives->ScrollToRow(static_cast<size_t>(drive));
 }
 
 void CClearSourceDlg::TakeProfile() {
@@ -145,3 +143,4 @@ void CClearSourceDlg::OnOK() {
   }
   EndDialog(IDOK);
 }
+CClearSourceDlg::~CClearSourceDlg() = default;

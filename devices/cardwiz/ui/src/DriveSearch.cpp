@@ -1,6 +1,8 @@
 #include "cardwizui/DriveSearch.h"
 
 #include <gio/gio.h>
+#include <wx/artprov.h>
+#include <wx/imaglist.h>
 
 #include <cstdlib>
 
@@ -9,7 +11,9 @@
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/DriveChoiceDlg.h"
+#include "platform/IconListBox.h"
 #include "platform/Modules.h"
+#include "platform/Volumes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/Dialog.h"
 
@@ -124,6 +128,37 @@ std::string DriveShownName(const std::string& root) {
   g_list_free_full(mounts, g_object_unref);
   g_object_unref(volumes);
   return DriveShownName(root, name);
+}
+
+CIconListBox* FillDriveList(wxWindow* placeholder, const std::vector<std::string>& roots,
+                            std::unique_ptr<wxImageList>& images) {
+  CIconListBox* list = CIconListBox::Replace(placeholder);
+  if (!list) return nullptr;
+  constexpr int kIconSize = 16;
+  images = std::make_unique<wxImageList>(kIconSize, kIconSize, true, 4);
+  // One icon per kind of drive, added as the kind first appears.
+  std::vector<std::pair<wxArtID, int>> added;
+  auto iconOf = [&](const wxArtID& art) {
+    for (const auto& [id, index] : added)
+      if (id == art) return index;
+    const wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(kIconSize, kIconSize));
+    const int index = bitmap.IsOk() ? images->Add(bitmap) : -1;
+    added.emplace_back(art, index);
+    return index;
+  };
+  for (const std::string& root : roots) {
+    platform::VolumeInfo volume;
+    wxArtID art = wxART_FOLDER;
+    if (platform::QueryVolume(root, volume) && volume.root == root) {
+      art = volume.driveType == DRIVE_REMOVABLE ? wxART_REMOVABLE
+            : volume.driveType == DRIVE_CDROM   ? wxART_CDROM
+                                                : wxART_HARDDISK;
+    }
+    list->AddString(DriveShownName(root), iconOf(art));
+  }
+  list->SetImageList(images.get());
+  list->SetItemHeight(std::max(kIconSize, list->GetCharHeight()) + 4);
+  return list;
 }
 
 }  // namespace cardwizui

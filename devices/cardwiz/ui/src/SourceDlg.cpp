@@ -1,10 +1,11 @@
 #include "cardwizui/SourceDlg.h"
 
-#include <wx/listbox.h>
+#include <wx/imaglist.h>
 
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/DriveSearch.h"
+#include "platform/IconListBox.h"
 
 namespace {
 constexpr UINT kSrcSourceTemplate = 1011;
@@ -22,13 +23,12 @@ CSourceDlg::CSourceDlg(wxWindow* parent) : CDialog(kSrcSourceTemplate, parent, c
   });
   OnCommand(kSrcFolderRadio, [this] {
     mode = 1;
-    if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList))) list->SetSelection(wxNOT_FOUND);
+    if (m_drives) m_drives->SetSelection(wxNOT_FOUND);
     ApplyEnabling();
   });
   OnControl(kSrcDriveList, LBN_SELCHANGE, [this] {
-    auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList));
-    if (!m_ready || !list || list->GetSelection() == wxNOT_FOUND) return;
-    drive = list->GetSelection();
+    if (!m_ready || !m_drives || m_drives->GetSelection() == wxNOT_FOUND) return;
+    drive = m_drives->GetSelection();
     ApplyEnabling();
   });
   OnCommand(kSrcBrowse, [this] {
@@ -43,11 +43,12 @@ CSourceDlg::CSourceDlg(wxWindow* parent) : CDialog(kSrcSourceTemplate, parent, c
   OnCommand(kSrcSearch, [this] { Search(); });
 }
 
+CSourceDlg::~CSourceDlg() = default;
+
 BOOL CSourceDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (drives.empty()) drives = cardwiz::CardRoots();
-  if (auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList)))
-    for (const std::string& root : drives) list->Append(wxString::FromUTF8(cardwizui::DriveShownName(root)));
+  m_drives = cardwizui::FillDriveList(GetDlgItem(kSrcDriveList), drives, m_driveIcons);
   CheckRadioButton(kSrcDriveRadio, kSrcFolderRadio, mode == 1 ? kSrcFolderRadio : kSrcDriveRadio);
   if (mode != 1) ShowDrive();
   ApplyEnabling();
@@ -58,10 +59,9 @@ BOOL CSourceDlg::OnInitDialog() {
 }
 
 void CSourceDlg::ShowDrive() {
-  auto* list = dynamic_cast<wxListBox*>(GetDlgItem(kSrcDriveList));
-  if (!list || drive < 0 || static_cast<unsigned>(drive) >= list->GetCount()) return;
-  list->SetSelection(drive);
-  list->EnsureVisible(drive);
+  if (!m_drives || drive < 0 || drive >= m_drives->GetCount()) return;
+  m_drives->SetSelection(drive);
+  m_drives->ScrollToRow(static_cast<size_t>(drive));
 }
 
 void CSourceDlg::ApplyEnabling() {

@@ -18,6 +18,7 @@
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/CameraTypeDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
+#include "platform/IconListBox.h"
 #include "platform/ui/Messages.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsSource.h"
@@ -212,12 +213,15 @@ TEST_F(WizardSettingDialogsGui, SourceRefusesABlankFolderAndFindsTheOneCard) {
   for (UINT answer : {IDOK, IDCANCEL}) {  // A drive: the search takes the one card.
     vmbuitest::MessageBoxRecorder boxes;
     const auto got = RunFromWizard(start, 1077, 1011, [&](CDialog& dialog) {
-      auto* list = vmbuitest::FindControl<wxListBox>(&dialog, 1090);
+      auto* list = vmbuitest::FindControl<CIconListBox>(&dialog, 1090);
       ASSERT_NE(list, nullptr);
-      EXPECT_EQ(list->GetCount(), roots.size());
+      EXPECT_EQ(static_cast<size_t>(list->GetCount()), roots.size());
       EXPECT_EQ(list->GetSelection(), cardDrive - 1);
-      // A folder standing in for a card has no desktop volume: its path shows.
-      EXPECT_EQ(list->GetString(static_cast<unsigned>(cardDrive)).utf8_string(), roots[static_cast<size_t>(cardDrive)]);
+      // A folder standing in for a card has no desktop volume: its path
+      // shows, with the folder icon.
+      EXPECT_EQ(list->GetText(cardDrive), roots[static_cast<size_t>(cardDrive)]);
+      ASSERT_NE(list->GetImageList(), nullptr);
+      EXPECT_GE(list->GetItemData(cardDrive), 0);
       Click(dialog, 3);
       EXPECT_EQ(list->GetSelection(), cardDrive);
       if (answer == IDOK) {

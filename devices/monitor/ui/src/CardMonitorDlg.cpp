@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "monitorui/HandlerOptionsDlg.h"
-#include "monitorui/IconListBox.h"
+#include "platform/IconListBox.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/Sync.h"

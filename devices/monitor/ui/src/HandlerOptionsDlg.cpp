@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "monitor/CHandlerRegistry.h"
-#include "monitorui/IconListBox.h"
+#include "platform/IconListBox.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/Sync.h"
 #include "platform/ui/ImageHandlers.h"

@@ -22,7 +22,7 @@
 #include "monitor/CardProbe.h"
 #include "monitorui/CardMonitorDlg.h"
 #include "monitorui/HandlerOptionsDlg.h"
-#include "monitorui/IconListBox.h"
+#include "platform/IconListBox.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/ImageHandlers.h"

@@ -12,9 +12,13 @@
 #include "cardwiz/CameraSettings.h"
 #include "platform/uiframe/Dialog.h"
 
+class CIconListBox;
+class wxImageList;
+
 class CClearSourceDlg : public CDialog {
  public:
   explicit CClearSourceDlg(wxWindow* parent);
+  ~CClearSourceDlg() override;
 
   std::string profileFolder;
   std::string cameraType;
@@ -42,4 +46,6 @@ class CClearSourceDlg : public CDialog {
   bool m_driveAllowed = true;
   bool m_folderAllowed = true;
   bool m_ready = false;
+  CIconListBox* m_drives = nullptr;
+  std::unique_ptr<wxImageList> m_driveIcons;
 };

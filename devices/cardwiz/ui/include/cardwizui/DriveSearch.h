@@ -4,9 +4,12 @@
 // (with the searching note shown while drives are looked at).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CIconListBox;
+class wxImageList;
 class wxWindow;
 
 namespace cardwizui {
@@ -22,6 +25,14 @@ bool BrowseForFolder(wxWindow* owner, std::string& path);
 std::string DriveShownName(const std::string& root);
 // The same from a volume name that is already known ("" for none).
 std::string DriveShownName(const std::string& root, const std::string& volumeName);
+
+// Puts an icon list in place of the dialog's plain list `placeholder` and
+// fills it with the drives: each shown by name with the small icon of its
+// kind (removable, disc, fixed, or a folder standing in for a card), item i
+// being roots[i]. `images` receives the icons the list draws from; null
+// when there is no placeholder.
+CIconListBox* FillDriveList(wxWindow* placeholder, const std::vector<std::string>& roots,
+                            std::unique_ptr<wxImageList>& images);
 
 // Trims blanks at both ends.
 std::string Trimmed(const std::string& text);

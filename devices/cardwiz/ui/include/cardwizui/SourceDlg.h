@@ -4,14 +4,19 @@
 // looks at the listed drives for cards and takes the camera type that the
 // found card's profile names.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/uiframe/Dialog.h"
 
+class CIconListBox;
+class wxImageList;
+
 class CSourceDlg : public CDialog {
  public:
   explicit CSourceDlg(wxWindow* parent);
+  ~CSourceDlg() override;
 
   std::string cameraType;    // in and out
   int drive = 0;             // into `drives`, in and out
@@ -29,4 +34,6 @@ class CSourceDlg : public CDialog {
   void Search();
 
   bool m_ready = false;
+  CIconListBox* m_drives = nullptr;
+  std::unique_ptr<wxImageList> m_driveIcons;
 };

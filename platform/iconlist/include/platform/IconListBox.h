@@ -1,5 +1,6 @@
 #pragma once
-// A list of programs, each drawn with its 32 x 32 icon in front of its name.
+// A list whose items are drawn with an icon in front of their text (the card
+// monitor's programs at 32 x 32, the transfer wizard's drives at 16 x 16).
 // An item's data is the index of its icon in the list's image list (-1:
 // none); -2 draws the name grey.
 
@@ -30,8 +31,8 @@ class CIconListBox : public wxVListBox {
   bool SetItemData(int index, int data);
   std::vector<std::string> Texts() const;
 
-  // The list draws from `images` (not owned).
-  void SetImageList(wxImageList* images) { m_images = images; }
+  // The list draws from `images` (not owned); the text starts past their width.
+  void SetImageList(wxImageList* images);
   wxImageList* GetImageList() const { return m_images; }
   void SetItemHeight(int height);
   // The widest name (with its icon) or the client width, whichever is larger.

@@ -1,4 +1,4 @@
-#include "monitorui/IconListBox.h"
+#include "platform/IconListBox.h"
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
@@ -72,6 +72,13 @@ std::vector<std::string> CIconListBox::Texts() const {
   std::vector<std::string> out;
   for (const Item& item : m_items) out.push_back(item.text);
   return out;
+}
+
+void CIconListBox::SetImageList(wxImageList* images) {
+  m_images = images;
+  int width = 0, height = 0;
+  if (images && images->GetImageCount() > 0 && images->GetSize(0, width, height) && width > 0) m_iconWidth = width;
+  RefreshAll();
 }
 
 void CIconListBox::SetItemHeight(int height) {
