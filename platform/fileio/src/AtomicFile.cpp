@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,17 @@ namespace platform {
 namespace {
 
 std::atomic<int64_t> g_failAfter{-1};
+
+// Renames `from` to `to` unless `to` exists (EEXIST then). File systems
+// without the no-replace rename get a hard link and an unlink, which fail
+// the same way on an existing target.
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
+}
 
 }  // namespace
 
@@ -101,7 +113,7 @@ bool AtomicFileWriter::Commit(std::error_code& ec) {
     return false;
   }
   fd_ = -1;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  if ((noReplace_ ? RenameNoReplace(temp_, target_) : ::rename(temp_.c_str(), target_.c_str())) != 0) {
     ec.assign(errno, std::generic_category());
     Abandon();
     return false;

@@ -62,6 +62,25 @@ TEST(AtomicFile, AbandonedWriterLeavesNoTrace) {
   EXPECT_EQ(FilesIn(dir), 0u);
 }
 
+TEST(AtomicFile, NoReplaceLeavesAFileThatAppearedMeanwhile) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path f = dir / "IMG_0001.JPG";
+  for (const bool appears : {true, false}) {
+    AtomicFileWriter w;
+    w.SetNoReplace(true);
+    std::error_code ec;
+    ASSERT_TRUE(w.Open(f, ec));
+    w.Write("copy");
+    // Another program writes the same name while the copy is being made.
+    if (appears) vmbtest::WriteFile(f, "theirs");
+    EXPECT_EQ(w.Commit(ec), !appears);
+    EXPECT_EQ(ec == std::errc::file_exists, appears);
+    EXPECT_EQ(vmbtest::ReadFile(f), appears ? "theirs" : "copy");
+    EXPECT_EQ(FilesIn(dir), 1u) << "a temporary file was left behind";
+    fs::remove(f);
+  }
+}
+
 TEST(AtomicFile, ReadWholeFileRefusesOversizeAndMissing) {
   const fs::path f = vmbtest::MakeScratchDir() / "big";
   vmbtest::WriteFile(f, std::string(1000, 'a'));

@@ -140,12 +140,12 @@ class CFileDataSink : public CCameraDataSink {
   bool Commit(bool failIfExists) {
     if (m_error || !m_ended) return false;
     std::error_code ec;
-    if (failIfExists && std::filesystem::exists(m_target, ec)) {
-      ::SetLastError(ERROR_FILE_EXISTS);
-      m_writer.Abandon();
-      return false;
-    }
-    return m_writer.Commit(ec);
+    // A file that appeared while the copy was being written is never
+    // replaced when the caller asked not to.
+    m_writer.SetNoReplace(failIfExists);
+    if (m_writer.Commit(ec)) return true;
+    if (ec == std::errc::file_exists) ::SetLastError(ERROR_FILE_EXISTS);
+    return false;
   }
 
  private:

@@ -37,6 +37,12 @@ class AtomicFileWriter {
   // one whole, though a power cut may lose the newest version.
   void SetFlush(bool flush) { flush_ = flush; }
 
+  // Whether Commit() must leave a target that exists by then alone (it
+  // fails with EEXIST and the target keeps its content) instead of
+  // replacing it; for copies that must never overwrite a file that
+  // appeared while they were being written.
+  void SetNoReplace(bool noReplace) { noReplace_ = noReplace; }
+
   // Removes the temporary file; the target stays as it was.
   void Abandon();
 
@@ -51,6 +57,7 @@ class AtomicFileWriter {
   int fd_ = -1;
   bool failed_ = false;
   bool flush_ = true;
+  bool noReplace_ = false;
   int savedErrno_ = 0;
   int64_t written_ = 0;
   std::filesystem::path target_;
