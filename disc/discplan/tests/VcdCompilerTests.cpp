@@ -700,7 +700,7 @@ TEST(VcdxWriterDescription, ClipsChainIntoPlayBackLists) {
   EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", &cancel), E_ABORT);
   EXPECT_FALSE(std::filesystem::exists(image));
   EXPECT_FALSE(std::filesystem::exists(image.string() + ".parts"));
-  // A disc without a clip is refused.
+  // A disc with nothing to play is refused.
   ASSERT_EQ(writer->Initialize(), S_OK);
   EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", nullptr), E_INVALIDARG);
   writer->Release();

@@ -589,8 +589,8 @@ HRESULT VcdxWriter::MakePictures(const std::string& work, burnhub::IKdvdProgress
 HRESULT VcdxWriter::WriteDisc(DWORD, const char* imagePath, const char* volumeLabel,
                               burnhub::IKdvdProgress* progress) {
   if (imagePath == nullptr || imagePath[0] == 0) return E_INVALIDARG;
-  // A Video CD plays at least one clip.
-  if (clips_.empty()) return E_INVALIDARG;
+  // Nothing to play at all.
+  if (clips_.empty() && segments_ == 0 && shows_.empty()) return E_INVALIDARG;
   const fs::path image(imagePath);
   fs::path cue = image;
   cue.replace_extension(".cue");
@@ -600,6 +600,19 @@ HRESULT VcdxWriter::WriteDisc(DWORD, const char* imagePath, const char* volumeLa
   if (!fs::create_directories(work, error)) return E_FAIL;
 
   HRESULT hr = Report(progress, 0);
+  // The disc format wants at least one clip: a disc of stills gets a second
+  // of black that no list plays.
+  const bool filler = clips_.empty();
+  if (SUCCEEDED(hr) && filler) {
+    const PictureFormat format = FormatOf(svcd_, shows_.empty() || shows_.front().standard == 1);
+    const fs::path video = work / "filler.mpg";
+    hr = Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+              "color=c=black:s=" + std::to_string(format.width) + "x" + std::to_string(format.height) + ":d=3",
+              "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "3", "-target", format.target,
+              "file:" + video.string()},
+             progress, 0);
+    if (SUCCEEDED(hr)) clips_.push_back(Clip{video.string(), {}, {}, {}, {}});
+  }
   if (SUCCEEDED(hr)) hr = MakePictures(work.string(), progress);
   if (SUCCEEDED(hr)) {
     const fs::path description = work / "disc.xml";
@@ -612,6 +625,7 @@ HRESULT VcdxWriter::WriteDisc(DWORD, const char* imagePath, const char* volumeLa
     if (SUCCEEDED(hr) && !fs::exists(image)) hr = E_FAIL;
   }
   if (SUCCEEDED(hr)) hr = Report(progress, 100);
+  if (filler && !clips_.empty()) clips_.pop_back();
   fs::remove_all(work, error);
   return hr;
 }

@@ -401,6 +401,12 @@ void CWvcdRun::RenderEnded(bool ok) {
 
 // ------------------------------------------------------------- compile
 
+std::string CWvcdRun::ErrorText(HRESULT result) const {
+  // An error without a text of its own is never shown as an empty box.
+  std::string text = m_page.Text(CompileErrorTextId(result));
+  return text.empty() ? m_page.Text(txt::kCompileFailed) : text;
+}
+
 void CWvcdRun::EndRunWithMessage(const std::string& text) {
   m_page.MessageBox(text, MB_OK | MB_ICONSTOP);
   m_busy = false;
@@ -462,8 +468,12 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
     const DWORD context = kind == kDiscVcd || kind == kDiscSvcd
                               ? CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER
                               : CLSCTX_INPROC_SERVER;
-    IUnknown* object = nullptr;
-    const HRESULT created = m_create(kClasses[kind], context, iid, reinterpret_cast<void**>(&object));
+    void* object = nullptr;
+    const HRESULT created = m_create(kClasses[kind], context, iid, &object);
+    // The interface the object was asked for, for every call and the release.
+    auto* dvd = kind == kDiscDvd ? static_cast<IKLXDVDCompileCall*>(object) : nullptr;
+    auto* data = kind == kWorkerData ? static_cast<IKLXDataWriteCall*>(object) : nullptr;
+    auto* vcd = kind != kDiscDvd && kind != kWorkerData ? static_cast<IKLXVCDCompileCall*>(object) : nullptr;
     if (FAILED(created) || object == nullptr) {
       m_workerFailure = kNoObject[kind];
       result = FAILED(created) ? created : E_FAIL;
@@ -471,19 +481,20 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
       result = E_FAIL;
     } else {
       const LPCSTR label = m_workerLabel.c_str();
-      if (kind == kDiscDvd) {
-        result = static_cast<IKLXDVDCompileCall*>(object)->Compile(m_workerContent, &m_callback, 0, label,
-                                                                   folder.c_str(), image.c_str(), m_hook,
-                                                                   showOption, 0, nullptr);
-      } else if (kind == kWorkerData) {
-        result = static_cast<IKLXDataWriteCall*>(object)->Write(dataFlags, label, image.c_str(), m_hook, &m_callback);
+      if (dvd) {
+        result = dvd->Compile(m_workerContent, &m_callback, 0, label, folder.c_str(), image.c_str(), m_hook,
+                              showOption, 0, nullptr);
+      } else if (data) {
+        result = data->Write(dataFlags, label, image.c_str(), m_hook, &m_callback);
       } else {
-        result = static_cast<IKLXVCDCompileCall*>(object)->Compile(m_workerContent, &m_callback, flags, label,
-                                                                   image.c_str(), m_hook, showOption, 0, nullptr);
+        result = vcd->Compile(m_workerContent, &m_callback, flags, label, image.c_str(), m_hook,
+                              static_cast<LONG>(showOption), 0, nullptr);
       }
       m_lastCompileResult = result;
     }
-    if (object) object->Release();
+    if (dvd) dvd->Release();
+    if (data) data->Release();
+    if (vcd) vcd->Release();
     CoUninitialize();
     // The one end report of this worker; nothing of the run is touched after it.
     m_page.PostNotify(kNotifyEnd, result < 0 ? result : 1);
@@ -512,7 +523,7 @@ void CWvcdRun::CompileNotify(WPARAM type, LPARAM value) {
         m_busy = false;
       } else {
         const std::string text = m_workerFailure.empty()
-                                     ? m_page.Text(CompileErrorTextId(static_cast<HRESULT>(value)))
+                                     ? ErrorText(static_cast<HRESULT>(value))
                                      : m_workerFailure;
         m_workerFailure.clear();
         m_page.MessageBox(text, MB_OK | MB_ICONSTOP);
@@ -542,7 +553,7 @@ bool CWvcdRun::StartBurn() {
   if (FAILED(hr)) {
     // Nothing was started and nothing will report: the run ends here.
     m_tasks.Clear();
-    m_page.MessageBox(m_page.Text(CompileErrorTextId(hr)), MB_OK | MB_ICONSTOP);
+    m_page.MessageBox(ErrorText(hr), MB_OK | MB_ICONSTOP);
     SetControlState(WvcdControlState::kIdle, false);
     m_page.SetNext(m_page.Text(txt::kNext), m_deviceAvailable);
     return false;
@@ -553,7 +564,7 @@ bool CWvcdRun::StartBurn() {
 void CWvcdRun::Erase() {
   if (m_busy) return;
   const HRESULT hr = m_burner.Erase(&m_callback);
-  if (FAILED(hr)) m_page.MessageBox(m_page.Text(CompileErrorTextId(hr)), MB_OK | MB_ICONSTOP);
+  if (FAILED(hr)) m_page.MessageBox(ErrorText(hr), MB_OK | MB_ICONSTOP);
 }
 
 void CWvcdRun::EngineNotify(WPARAM type, LPARAM value) {

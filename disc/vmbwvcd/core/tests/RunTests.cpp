@@ -340,12 +340,19 @@ class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall,
     return refs;
   }
   HRESULT Compile(discplan::IKXContent* content, burnhub::ICallBack* callback, DWORD, LPCSTR label, LPCSTR folder,
-                  LPCSTR image, IExtraFilesCallBack* hook, DWORD flags, DWORD, void*) override {
+                  LPCSTR image, IExtraFilesCallBack* hook, DWORD flags, DWORD, discplan::IKLXDvdCompileLog*) override {
     return Record(content, callback, 0, label, folder, image, hook, flags);
   }
-  HRESULT Compile(discplan::IKXContent* content, burnhub::ICallBack* callback, DWORD flags, LPCSTR label,
-                  LPCSTR image, IExtraFilesCallBack* hook, DWORD option, DWORD, void*) override {
-    return Record(content, callback, flags, label, "", image, hook, option);
+  HRESULT CompileToFolder(discplan::IKXContent*, burnhub::ICallBack*, DWORD, LPCSTR, DWORD, DWORD,
+                          discplan::IKLXDvdCompileLog*) override {
+    return E_NOTIMPL;
+  }
+  LONG GetTitleSetCount() override { return 0; }
+  LONGLONG GetTitleSetSize(LONG) override { return 0; }
+  HRESULT GetLastResult() override { return g_compilers.result; }
+  HRESULT Compile(discplan::IKXContent* content, burnhub::ICallBack* callback, DWORD flags, const char* label,
+                  const char* image, IExtraFilesCallBack* hook, LONG option, LONG, IUnknown*) override {
+    return Record(content, callback, flags, label, "", image, hook, static_cast<DWORD>(option));
   }
   HRESULT Write(DWORD flags, LPCSTR label, LPCSTR image, IExtraFilesCallBack* hook,
                 burnhub::ICallBack* callback) override {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "discplan/ExtraFiles.h"
 #include "vmbwvcd/WorkArea.h"
 #include "vmbwvcd/WvcdRunIds.h"
 #include "vmbwvcd/WvcdServices.h"
@@ -34,7 +35,7 @@ struct IKXContentCenterEdit;
 
 namespace vmbwvcd {
 
-class IExtraFilesCallBack;
+using discplan::IExtraFilesCallBack;
 
 // The margin and caption font sizes of one disc kind.
 struct WvcdTextLayout {
@@ -182,6 +183,8 @@ class CWvcdRun final : private IWvcdTaskRunner {
   void RenderProgress(int percent);
   void CompileNotify(WPARAM type, LPARAM value);
   void EngineNotify(WPARAM type, LPARAM value);
+  // The message of a failed compile, burn or erase.
+  std::string ErrorText(HRESULT result) const;
   void EndRunWithMessage(const std::string& text);
   void StartWorker(int kind, DWORD dataFlags);
   void WorkerMain(int kind, DWORD dataFlags);
