@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <filesystem>
@@ -254,6 +256,73 @@ TEST_F(DiscWizardTest, StartRunsTheTasksAndTheWizardComesBackIdle) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(messages.front().empty());
   }
+}
+
+TEST_F(DiscWizardTest, StartWritesAPCDiscThatHoldsTheShowAndItsPlayer) {
+  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
+  AddBurner(disc, burnhub::kMediaDvd, 2298496);
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  const std::string package = MakePackage(3);
+  bool ended = false;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        ended = vmbuitest::PumpUntil(
+            [&] {
+              return (!messages.empty() || fs::exists(disc)) && Label(d, ID_WIZNEXT) != "&Stop" &&
+                     d->FindWindow(IDCANCEL)->IsEnabled();
+            },
+            "the run's end", std::chrono::milliseconds(120000));
+        vmbuitest::SaveScreenshot(d, "disc-wizard-pc-after-start");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritePCDisc")(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(180000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(ended);
+  for (const std::string& m : messages) std::cout << "message: " << m << "\n";
+  ASSERT_TRUE(fs::exists(disc)) << (messages.empty() ? "" : messages.front());
+  // The disc as a computer reads it: the launcher, the autorun files, the
+  // player and the show.
+  const fs::path out = vmbtest::MakeScratchDir("mounted");
+  const std::string command = "xorriso -osirrox on -indev '" + disc.string() + "' -extract / '" + out.string() +
+                              "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : {"autorun.inf", "autorun.sh"}) EXPECT_TRUE(fs::exists(out / name)) << name;
+  fs::path player;
+  bool show = false;
+  for (const auto& e : fs::recursive_directory_iterator(out)) {
+    if (e.path().filename() == "Showplayer") player = e.path();
+    if (e.path().extension() == ".kes") show = true;
+  }
+  ASSERT_FALSE(player.empty());
+  EXPECT_TRUE(show);
+  // What a file manager does with the disc's autorun file: the launcher
+  // starts the player from the disc (it does not wait for it).
+  const std::string autorun = "'" + (out / "autorun.sh").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(autorun.c_str()), 0);
+  pid_t pid = 0;
+  for (int i = 0; i < 200 && pid == 0; ++i) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code ec;
+      if (fs::read_symlink(entry.path() / "exe", ec) == player && !ec) {
+        pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        break;
+      }
+    }
+    if (pid == 0) wxMilliSleep(50);
+  }
+  ASSERT_NE(pid, 0) << "the disc's player did not start";
+  ::kill(pid, SIGTERM);
 }
 
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {
