@@ -349,10 +349,14 @@ TEST_F(DualviewGui, PreviewWindowUndoRedoAndContinue) {
   POINT id{7, 0};
   bool shot = false;
   int step = 0;
+  int waits = 0;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     wxWindow* wnd = dualview::OpenServerDialog();
     if (!wnd) return;
+    // On a loaded machine the preview window may show a moment before the
+    // dialog it stands in for has gone.
+    if (step == 0 && dlg->IsShown() && ++waits < 100) return;
     auto press = [&](int cid) {
       wxCommandEvent e(wxEVT_BUTTON, cid);
       wnd->GetEventHandler()->ProcessEvent(e);
