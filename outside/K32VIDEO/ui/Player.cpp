@@ -28,6 +28,11 @@ struct Player {
   double rate = 0;          // frames or samples a second
   int64_t length = 0;       // frames or samples
   int64_t playEnd = -1;     // where a play stops (units), -1 none
+  // The control seeks on its own thread: until it tells a position before the
+  // end of the range, the position it tells may still be the one before the
+  // seek, which must not end the play.
+  bool seekSettled = true;
+  int unsettledTicks = 0;
   wxWeakRef<wxMediaCtrl> media;
   std::unique_ptr<wxTimer> watch;
 };
@@ -99,7 +104,15 @@ __attribute__((visibility("default"))) int kVideoUiPlayBeginEx(KVIDEOFILEINFO* i
   p->watch = std::make_unique<wxTimer>();
   p->watch->Bind(wxEVT_TIMER, [raw](wxTimerEvent&) {
     if (!Players().contains(raw) || raw->playEnd < 0 || !raw->media) return;
-    if (ToUnits(*raw, raw->media->Tell()) >= raw->playEnd) {
+    const int64_t at = ToUnits(*raw, raw->media->Tell());
+    if (!raw->seekSettled) {
+      constexpr int kSettleTicks = 5000 / kWatchMs;
+      if (at < raw->playEnd || ++raw->unsettledTicks >= kSettleTicks)
+        raw->seekSettled = true;
+      else
+        return;
+    }
+    if (at >= raw->playEnd) {
       raw->media->Pause();
       Reached(*raw);
     }
@@ -120,6 +133,8 @@ __attribute__((visibility("default"))) int kVideoUiPlayAction(KVIDEOFILEINFO*, i
       const int64_t from = whole ? 0 : clampUnit(c);
       p->playEnd = whole || b >= p->length - 1 ? -1 : clampUnit(b);
       if (p->media->Seek(ToMs(*p, from)) < 0 || !p->media->Play()) return 0;
+      p->seekSettled = p->playEnd >= 0 && from >= p->playEnd;
+      p->unsettledTicks = 0;
       if (p->playEnd >= 0) p->watch->Start(kWatchMs);
       return 1;
     }
