@@ -62,6 +62,12 @@ HRESULT FileDrive::Burn(ISectorSource* source, DWORD options, IKCDRProgress* pro
   HRESULT hr = PrepareSource(source, &shape);
   if (FAILED(hr)) return hr;
   if (capacity != 0 && shape.sectors > capacity) return BURN_E_TOOLARGE;
+  // Raw sectors come with their track layout, which a recorder needs whole.
+  if (shape.mode == 1) {
+    std::vector<DWORD> starts;
+    hr = ReadCdxaTracks(source, shape.sectors, &starts);
+    if (FAILED(hr)) return hr;
+  }
   const bool test = (options & kBurnTestWrite) != 0;
   Fd file(test ? -1 : ::open(Address().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   if (!test && file.fd < 0) return BURN_E_WRITE;

@@ -254,11 +254,15 @@ TEST_F(Wizard, CdxaImageKeepsItsTrackHeaderAndRawSectors) {
 // A CD-XA image goes to a recorder as its header's tracks: a header whose
 // tracks do not rise from sector 0 to the image's end is refused before the
 // drive is touched; a sound one is refused by a drive that holds no CD (the
-// stdio: pseudo-drive stands for a DVD-like medium).
+// stdio: pseudo-drive stands for a DVD-like medium) and recorded, raw
+// sectors only, by a file-backed CD.
 TEST_F(Wizard, CdxaImagesGoTrackByTrackToCdsOnly) {
   const auto stdio = dir / "pseudo.iso";
   ASSERT_EQ(devices->AddFileDrive("<X> Pseudo", ("stdio:" + stdio.string()).c_str(), 0, 0), S_OK);
   added.push_back("<X> Pseudo");
+  const auto cd = dir / "cd.img";
+  ASSERT_EQ(devices->AddFileDrive("<Y> File CD", cd.string().c_str(), kMediaCd, 1000), S_OK);
+  added.push_back("<Y> File CD");
   // Entries: minutes, seconds, frames of each track start and the lead-out.
   const auto header = [](std::vector<std::array<int, 3>> entries, int tracks) {
     std::string h(2352, '\0');
@@ -273,27 +277,38 @@ TEST_F(Wizard, CdxaImagesGoTrackByTrackToCdsOnly) {
     std::string header;
     LPARAM end;
   } cases[] = {
-      {"two tracks", header({{0, 2, 0}, {0, 2, 10}, {0, 2, 20}}, 2), BURN_E_NOMEDIA},
       {"lead-out short of the image", header({{0, 2, 0}, {0, 2, 19}}, 1), BURN_E_BADSOURCE},
       {"tracks out of order", header({{0, 2, 0}, {0, 2, 10}, {0, 2, 5}, {0, 2, 20}}, 3), BURN_E_BADSOURCE},
       {"first track after sector 0", header({{0, 2, 1}, {0, 2, 20}}, 1), BURN_E_BADSOURCE},
       {"no tracks", header({{0, 2, 20}}, 0), BURN_E_BADSOURCE},
       {"frame out of range", header({{0, 2, 0}, {0, 1, 95}}, 1), BURN_E_BADSOURCE},
+      // Last: the file-backed CD is written (and closed) by it.
+      {"two tracks", header({{0, 2, 0}, {0, 2, 10}, {0, 2, 20}}, 2), BURN_E_NOMEDIA},
   };
   for (const auto& c : cases) {
     const auto image = dir / "video.ixa";
     vmbtest::WriteFile(image, c.header + std::string(20 * 2352, 'r'));
-    CBurningDeviceMgr manager;
-    Activate(manager, "<X> Pseudo");
-    CBurnDevUIParam params;
-    CDiscImageSource source;
-    source.SetFilename(image.string().c_str());
-    RecordingCallback callback;
-    CXBurnFactory factory;
-    ASSERT_EQ(factory.Burn({&source, &params, &callback, &manager, {}}), S_OK) << c.what;
-    WaitFor(factory);
-    EXPECT_EQ(callback.Posts().back(), std::make_pair(kNotifyEnd, c.end)) << c.what;
+    for (const char* drive : {"<X> Pseudo", "<Y> File CD"}) {
+      const bool file = drive[1] == 'Y';
+      CBurningDeviceMgr manager;
+      Activate(manager, drive);
+      CBurnDevUIParam params;
+      CDiscImageSource source;
+      source.SetFilename(image.string().c_str());
+      RecordingCallback callback;
+      CXBurnFactory factory;
+      ASSERT_EQ(factory.Burn({&source, &params, &callback, &manager, {}}), S_OK) << c.what;
+      WaitFor(factory);
+      const LPARAM end = file && c.end == BURN_E_NOMEDIA ? 1 : c.end;
+      EXPECT_EQ(callback.Posts().back(), std::make_pair(kNotifyEnd, end)) << c.what << " on " << drive;
+    }
     EXPECT_FALSE(std::filesystem::exists(stdio) && std::filesystem::file_size(stdio) > 0) << c.what;
+    if (c.end == BURN_E_NOMEDIA) {
+      EXPECT_EQ(vmbtest::ReadFile(cd), std::string(20 * 2352, 'r'));
+      std::filesystem::remove(cd);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(cd) && std::filesystem::file_size(cd) > 0) << c.what;
+    }
   }
 }
 

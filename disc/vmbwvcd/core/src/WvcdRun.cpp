@@ -15,6 +15,7 @@
 #include "discplan/DiscplanIds.h"
 #include "platform/MessageBoxCodes.h"
 #include "vmbwvcd/FileHelpers.h"
+#include "vmbwvcd/VcdBurnImage.h"
 #include "vmbwvcd/WvcdCompilers.h"
 
 namespace vmbwvcd {
@@ -489,6 +490,8 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
       } else {
         result = vcd->Compile(m_workerContent, &m_callback, flags, label, image.c_str(), m_hook,
                               static_cast<LONG>(showOption), 0, nullptr);
+        // The writer's BIN and cue sheet become the image the burn engine records.
+        if (result >= 0) result = ConvertVcdImage(image, [this] { return m_callback.IsAbort() != 0; });
       }
       m_lastCompileResult = result;
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ContentCenter.h"
+#include "VcdFixture.h"
 #include "burnhub/BurnSources.h"
 #include "burnhub/CXBurnFactory.h"
 #include "discplan/DiscplanIds.h"
@@ -327,6 +328,7 @@ struct Compilers {
   HRESULT result = S_OK;
   std::vector<CompileCall> calls;
   FakePage* page = nullptr;
+  VcdFixture vcd;  // when made, what a Video CD compile leaves
 } g_compilers;
 
 class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall, public IKLXDataWriteCall {
@@ -365,7 +367,16 @@ class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall,
     g_compilers.calls.push_back({m_clsid, label, folder, image, flags, option, content != nullptr, hook != nullptr});
     callback->Function(5930);
     callback->Progress(60, nullptr);
-    vmbtest::WriteFile(image, std::string(16 * 2048, 'i'));  // whole sectors, as a burn takes them
+    if (m_clsid == discplan::CLSID_KLXVCDDiscCompiler || m_clsid == discplan::CLSID_KLXSVCDDiscCompiler) {
+      // The Video CD writer's form: raw sectors and their cue sheet.
+      const VcdFixture& real = g_compilers.vcd;
+      vmbtest::WriteFile(image, real.made ? vmbtest::ReadFile(real.bin) : std::string(16 * 2352, 'v'));
+      vmbtest::WriteFile(fs::path(image).replace_extension(".cue"),
+                         real.made ? vmbtest::ReadFile(real.cue)
+                                   : "FILE \"x.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    } else {
+      vmbtest::WriteFile(image, std::string(16 * 2048, 'i'));  // whole sectors, as a burn takes them
+    }
     return g_compilers.result;
   }
   CLSID m_clsid;
@@ -577,6 +588,25 @@ TEST_F(WvcdRunTest, VideoVcdRendersTheShowAndPassesTheCompileFlags) {
   std::string archive;
   EXPECT_TRUE(work.Archive().GetFolder(archive));
   EXPECT_TRUE(fs::exists(fs::path(archive) / "a.jpg"));
+  // What goes to the burn is the engine's CD-XA image of the writer's
+  // sectors; the cue sheet is gone.
+  const std::string image = g_compilers.calls[0].image;
+  ASSERT_EQ(burner.burned, std::vector<std::string>{image});
+  const std::string made = vmbtest::ReadFile(image);
+  EXPECT_EQ(made.substr(0, 12), std::string("KCDXAIMGtrk") + '\1');
+  EXPECT_EQ(made.substr(2352), std::string(16 * 2352, 'v'));
+  EXPECT_FALSE(fs::exists(fs::path(image).replace_extension(".cue")));
+
+  // Only the label changes: the image alone is made again.
+  s.volumeLabel = "OTHER";
+  StartAndPump();
+  EXPECT_TRUE(page.boxes.empty());
+  EXPECT_EQ(slides.videoRenders, 1);
+  ASSERT_EQ(g_compilers.calls.size(), 2u);
+  EXPECT_EQ(g_compilers.calls[1].label, "OTHER");
+  ASSERT_EQ(burner.burned.size(), 2u);
+  EXPECT_EQ(burner.burned[1], g_compilers.calls[1].image);
+  EXPECT_FALSE(fs::exists(image));
 }
 
 TEST_F(WvcdRunTest, CompileFailuresEndTheRunWithTheirTextAndNeverLeaveItBusy) {
@@ -785,61 +815,86 @@ TEST_F(WvcdRunTest, DeviceListPrefersTheLastDeviceAndNarrowsTheOptions) {
   EXPECT_FALSE(page.enabled[ctl::kErase]);
 }
 
-// The run over the real burn engine: the image goes onto a drive that is a file.
+// The real burn engine onto file-backed drives: a DVD image as the compiler
+// wrote it, and a Video CD that vcdimager wrote, which the disc holds
+// sector for sector and vcd-info reads back.
 TEST(WvcdRunEngine, ImageGoesOntoAFileBackedDrive) {
-  g_compilers = Compilers{};
   CoInitialize(nullptr);
   ASSERT_EQ(DllRegisterServer(), S_OK);
   burnhub::IBurnDeviceEnum* devices = nullptr;
   ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
                              burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
             S_OK);
-  const fs::path dir = vmbtest::MakeScratchDir("engine");
-  ASSERT_EQ(devices->AddFileDrive("<T> Drive", (dir / "disc.img").string().c_str(), burnhub::kMediaDvd, 100000),
-            S_OK);
-  {
-    burnhub::CBurningDeviceMgr manager;
-    burnhub::CBurnDevUIParam params;
-    burnhub::CXBurnFactory factory;
-    ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
-    CBurnhubBurner burner(manager, params, factory);
-    FakePage page;
-    FakeCallback callback(page);
-    FakeSlides slides;
-    CWvcdWorkArea work;
-    burnhub::CDiscImageSource imageSource;
-    auto* centre = new discplan::KXContentCenter;
-    centre->AddRef();
-    {
-      CWvcdRun run(page, burner, slides, work, callback, imageSource);
-      run.SetContentCenter(centre);
-      run.SetObjectCreator(&CreateFake);
-      run.Settings().workRoot = dir.string();
-      run.Settings().volumeLabel = "ENGINE";
-      run.Settings().archive = false;
-      run.SelectImageSource();
-      run.ListDevices(false);
-      const auto& list = page.lists[ctl::kDeviceList];
-      const auto drive = std::find_if(list.begin(), list.end(),
-                                      [](const FakePage::Item& item) { return item.text.rfind("<T> Drive", 0) == 0; });
-      ASSERT_NE(drive, list.end());
-      page.SelectListItem(ctl::kDeviceList, static_cast<int>(drive - list.begin()));
-      run.RefreshOptions();
-      EXPECT_TRUE(page.nextEnabled);
-
-      run.StartStop();
-      page.Pump(run);
-      factory.Wait();
-      EXPECT_TRUE(page.boxes.empty());
-      EXPECT_FALSE(run.IsBusy());
-      ASSERT_EQ(g_compilers.calls.size(), 1u);
-      EXPECT_EQ(page.handled.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
-      EXPECT_EQ(vmbtest::ReadFile(dir / "disc.img").substr(0, 16 * 2048), std::string(16 * 2048, 'i'));
-      run.WaitForWorker();
+  for (const bool vcd : {false, true}) {
+    SCOPED_TRACE(vcd ? "Video CD" : "DVD");
+    g_compilers = Compilers{};
+    if (vcd) {
+      g_compilers.vcd = VcdFixture::Make();
+      ASSERT_TRUE(g_compilers.vcd.made);
     }
-    centre->Release();
+    const fs::path dir = vmbtest::MakeScratchDir("engine");
+    const fs::path disc = dir / (vcd ? "disc.bin" : "disc.img");
+    ASSERT_EQ(devices->AddFileDrive("<T> Drive", disc.string().c_str(), vcd ? burnhub::kMediaCd : burnhub::kMediaDvd,
+                                    vcd ? 332800 : 100000),
+              S_OK);
+    {
+      burnhub::CBurningDeviceMgr manager;
+      burnhub::CBurnDevUIParam params;
+      burnhub::CXBurnFactory factory;
+      ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
+      CBurnhubBurner burner(manager, params, factory);
+      FakePage page;
+      FakeCallback callback(page);
+      FakeSlides slides;
+      CWvcdWorkArea work;
+      burnhub::CDiscImageSource imageSource;
+      auto* centre = new discplan::KXContentCenter;
+      centre->AddRef();
+      {
+        CWvcdRun run(page, burner, slides, work, callback, imageSource);
+        run.SetContentCenter(centre);
+        run.SetObjectCreator(&CreateFake);
+        run.Settings().workRoot = dir.string();
+        run.Settings().volumeLabel = "ENGINE";
+        run.Settings().archive = false;
+        if (vcd) run.Settings().discKind = kDiscVcd;
+        run.SelectImageSource();
+        run.ListDevices(false);
+        const auto& list = page.lists[ctl::kDeviceList];
+        const auto drive = std::find_if(list.begin(), list.end(), [](const FakePage::Item& item) {
+          return item.text.rfind("<T> Drive", 0) == 0;
+        });
+        ASSERT_NE(drive, list.end());
+        page.SelectListItem(ctl::kDeviceList, static_cast<int>(drive - list.begin()));
+        run.RefreshOptions();
+        EXPECT_TRUE(page.nextEnabled);
+
+        run.StartStop();
+        page.Pump(run);
+        factory.Wait();
+        EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
+        EXPECT_FALSE(run.IsBusy());
+        ASSERT_EQ(g_compilers.calls.size(), 1u);
+        EXPECT_EQ(page.handled.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
+        run.WaitForWorker();
+      }
+      centre->Release();
+    }
+    devices->RemoveFileDrive("<T> Drive");
+    if (!vcd) {
+      EXPECT_EQ(vmbtest::ReadFile(disc).substr(0, 16 * 2048), std::string(16 * 2048, 'i'));
+      continue;
+    }
+    const VcdFixture& fixture = g_compilers.vcd;
+    EXPECT_EQ(vmbtest::ReadFile(disc), vmbtest::ReadFile(fixture.bin));
+    std::string sheet = vmbtest::ReadFile(fixture.cue);
+    sheet.replace(sheet.find(fixture.bin.string()), fixture.bin.string().size(), disc.string());
+    vmbtest::WriteFile(dir / "disc.cue", sheet);
+    const std::string info = (dir / "info.txt").string();
+    const std::string command = "vcd-info --no-banner -c '" + (dir / "disc.cue").string() + "' >'" + info + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(vmbtest::ReadFile(info).find("VCD 2.0 detected"), std::string::npos) << vmbtest::ReadFile(info);
   }
-  devices->RemoveFileDrive("<T> Drive");
   devices->Release();
   CoUninitialize();
 }
