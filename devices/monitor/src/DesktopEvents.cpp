@@ -63,20 +63,42 @@ class CDesktopEvents : public IDesktopEvents {
 
   void WatchMounts(std::function<void()> onMount) override {
     m_onMount = std::move(onMount);
-    if (m_volumes) return;
-    m_volumes = g_volume_monitor_get();
-    g_signal_connect(m_volumes, "mount-added", G_CALLBACK(&CDesktopEvents::OnMountAdded), this);
+    Connect();
+  }
+
+  void WatchVolumes(std::function<void(bool)> onChange) override {
+    m_onVolume = std::move(onChange);
+    Connect();
   }
 
  private:
+  void Connect() {
+    if (m_volumes) return;
+    m_volumes = g_volume_monitor_get();
+    g_signal_connect(m_volumes, "mount-added", G_CALLBACK(&CDesktopEvents::OnMountAdded), this);
+    // Each signal hands one object (drive or volume); only the kind of change matters here.
+    for (const char* arrival : {"drive-connected", "drive-changed", "volume-added"})
+      g_signal_connect(m_volumes, arrival, G_CALLBACK(&CDesktopEvents::OnArrival), this);
+    for (const char* removal : {"drive-disconnected", "volume-removed"})
+      g_signal_connect(m_volumes, removal, G_CALLBACK(&CDesktopEvents::OnRemoval), this);
+  }
   static void OnMountAdded(GVolumeMonitor*, GMount*, gpointer self) {
     auto* events = static_cast<CDesktopEvents*>(self);
     if (events->m_onMount) events->m_onMount();
+  }
+  static void OnArrival(GVolumeMonitor*, GObject*, gpointer self) {
+    auto* events = static_cast<CDesktopEvents*>(self);
+    if (events->m_onVolume) events->m_onVolume(true);
+  }
+  static void OnRemoval(GVolumeMonitor*, GObject*, gpointer self) {
+    auto* events = static_cast<CDesktopEvents*>(self);
+    if (events->m_onVolume) events->m_onVolume(false);
   }
 
   CLoginSessionWatch m_session;
   GVolumeMonitor* m_volumes = nullptr;
   std::function<void()> m_onMount;
+  std::function<void(bool)> m_onVolume;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,26 @@ TEST(LoginSessionWatch, FollowsWhetherTheSessionIsOnTheScreen) {
   g_object_unref(bus);
   g_test_dbus_down(dbus);
   g_object_unref(dbus);
+}
+
+// Drives and volumes that come and go reach the volume watch as arrivals
+// and removals, mounts still the mount watch.
+TEST(DesktopEvents, DrivesAndVolumesComeAndGo) {
+  std::vector<bool> volumes;
+  int mounts = 0;
+  {
+    const std::unique_ptr<monitor::IDesktopEvents> events = monitor::MakeDesktopEvents();
+    events->WatchMounts([&] { ++mounts; });
+    events->WatchVolumes([&](bool arrived) { volumes.push_back(arrived); });
+    GVolumeMonitor* desktop = g_volume_monitor_get();
+    for (const char* signal : {"drive-connected", "drive-changed", "volume-added", "volume-removed",
+                               "drive-disconnected", "mount-added"}) {
+      g_signal_emit_by_name(desktop, signal, nullptr);
+    }
+    g_object_unref(desktop);
+  }
+  EXPECT_EQ(volumes, (std::vector<bool>{true, true, true, false, false}));
+  EXPECT_EQ(mounts, 1);
 }
 
 }  // namespace

@@ -193,16 +193,29 @@ TEST_F(DiscWizardTest, PCDiscWizardAndItsHelp) {
   EXPECT_EQ(store_.GetString("Burn", "Volume"), "OUR SHOW");
 }
 
-TEST_F(DiscWizardTest, FinishPageOffersTheBurnerAndItsOptions) {
-  AddBurner(vmbtest::MakeScratchDir("burner") / "disc.img", burnhub::kMediaDvd, 2298496);
+// Without a burner nothing can start; one plugged in while the finish page
+// is shown (the desktop tells the sheet of the new drive) is offered at once.
+TEST_F(DiscWizardTest, FinishPageOffersTheBurnerThatIsPluggedIn) {
   const std::string package = MakePackage(4);
-  std::string burner;
+  std::string before, burner;
   DialogScript script;
   script.Press(ID_WIZNEXT)
       .Do([&](wxDialog* d) {
-        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-with-burner").empty());
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-without-burner").empty());
         auto* list = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1007));
         ASSERT_NE(list, nullptr);
+        before = list->GetValue().utf8_string();
+        EXPECT_FALSE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "no Start without a burner";
+        EXPECT_FALSE(d->FindWindow(1007)->IsEnabled());
+        EXPECT_TRUE(d->FindWindow(IDCANCEL)->IsEnabled());
+
+        AddBurner(vmbtest::MakeScratchDir("burner") / "disc.img", burnhub::kMediaDvd, 2298496);
+        auto* sheet = dynamic_cast<CPropertySheet*>(d);
+        ASSERT_NE(sheet, nullptr);
+        sheet->PostMessage(WM_DEVICECHANGE, 0x8000, 0);  // DBT_DEVICEARRIVAL
+        vmbuitest::PumpUntil([&] { return d->FindWindow(ID_WIZNEXT)->IsEnabled(); }, "the burner offered",
+                             std::chrono::milliseconds(10000));
+        EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-with-burner").empty());
         burner = list->GetValue().utf8_string();
         EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "Start with a burner";
         EXPECT_TRUE(d->FindWindow(1007)->IsEnabled());
@@ -210,15 +223,30 @@ TEST_F(DiscWizardTest, FinishPageOffersTheBurnerAndItsOptions) {
       .Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); }), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(before.find("File burner"), std::string::npos) << before;
   EXPECT_NE(burner.find("File burner"), std::string::npos) << burner;
 }
 
-TEST_F(DiscWizardTest, StartRunsTheTasksAndTheWizardComesBackIdle) {
-  // A VCD of stills onto a blank file-backed CD.
+// The products of a run in the work folder: path and time of each file
+// with this extension.
+std::vector<std::pair<fs::path, fs::file_time_type>> Products(const fs::path& root, const char* extension) {
+  std::vector<std::pair<fs::path, fs::file_time_type>> found;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().extension() == extension) found.emplace_back(e.path(), e.last_write_time());
+  return found;
+}
+
+// A Video CD of stills onto a blank file-backed CD: the disc holds the
+// writer's sectors, which vcd-info reads as a Video CD with the label.
+// Then a new blank disc goes in, only the label changes, and the second
+// Start makes the image again from the rendered slides and music.
+TEST_F(DiscWizardTest, StartBurnsAVideoCdAndASecondStartRedoesOnlyTheImage) {
   store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
   store_.WriteInt("Burn", "Media", 1);
-  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
-  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
+  const fs::path work = vmbtest::MakeScratchDir("work");
+  store_.WriteString("Burn", "Temp foler", work.c_str());
+  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.bin";
   AddBurner(disc, burnhub::kMediaCd, 332800);
   std::vector<std::string> messages;
   auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
@@ -226,36 +254,69 @@ TEST_F(DiscWizardTest, StartRunsTheTasksAndTheWizardComesBackIdle) {
     return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
   });
   const std::string package = MakePackage(3);
-  bool ended = false;
+  // The disc as vcd-info sees it (a one-track sheet over the disc's sectors).
+  const auto readDisc = [&] {
+    const fs::path sheet = disc.parent_path() / "disc.cue";
+    vmbtest::WriteFile(sheet, "FILE \"" + disc.string() + "\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const fs::path info = disc.parent_path() / "info.txt";
+    const std::string command = "vcd-info --no-banner -c '" + sheet.string() + "' >'" + info.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return vmbtest::ReadFile(info);
+  };
+  const auto runEnds = [&](wxDialog* d, const char* shot) {
+    const bool ended = vmbuitest::PumpUntil(
+        [&] {
+          return (!messages.empty() || (fs::exists(disc) && fs::file_size(disc) > 0)) &&
+                 Label(d, ID_WIZNEXT) == "&Start" && d->FindWindow(ID_WIZNEXT)->IsEnabled() &&
+                 d->FindWindow(IDCANCEL)->IsEnabled();
+        },
+        "the run's end", std::chrono::milliseconds(90000));
+    vmbuitest::SaveScreenshot(d, shot);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+  };
+  std::string firstInfo, secondInfo;
+  std::vector<std::pair<fs::path, fs::file_time_type>> audio, images;
   DialogScript script;
-  script.Press(ID_WIZNEXT)
+  script.Set(1005, "first")
+      .Press(ID_WIZNEXT)
       .Press(ID_WIZNEXT)  // Start
       .Do([&](wxDialog* d) {
-        // The run ends with the image on the drive, or (without the disc
-        // compilers) with the compile's message; either way idle again.
-        ended = vmbuitest::PumpUntil(
-            [&] {
-              return (!messages.empty() || fs::exists(disc)) && Label(d, ID_WIZNEXT) == "&Start" &&
-                     d->FindWindow(ID_WIZNEXT)->IsEnabled() && d->FindWindow(IDCANCEL)->IsEnabled();
-            },
-            "the run's end", std::chrono::milliseconds(60000));
-        vmbuitest::SaveScreenshot(d, "disc-wizard-after-start");
+        runEnds(d, "disc-wizard-vcd-after-start");
+        firstInfo = readDisc();
+        audio = Products(work, ".mpa");
+        images = Products(work, ".ixa");
+        // A new blank disc: the drive goes and comes back empty.
+        RemoveBurner();
+        fs::remove(disc);
+        AddBurner(disc, burnhub::kMediaCd, 332800);
+        dynamic_cast<CPropertySheet*>(d)->PostMessage(WM_DEVICECHANGE, 0x8000, 0);
+        vmbuitest::PumpPending();
+      })
+      .Press(ID_WIZBACK)
+      .Set(1005, "second")
+      .Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        runEnds(d, "disc-wizard-vcd-after-second-start");
+        secondInfo = readDisc();
+        EXPECT_EQ(Products(work, ".mpa"), audio) << "the music is not rendered again";
+        const auto second = Products(work, ".ixa");
+        ASSERT_EQ(second.size(), 1u);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_NE(second.front().first, images.front().first) << "a new image";
       })
       .Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); },
-                       std::chrono::milliseconds(90000)),
+                       std::chrono::milliseconds(240000)),
             1);
   platform::ui::SetMessageBoxSink(previous);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
-  EXPECT_TRUE(ended) << (messages.empty() ? "" : messages.front());
-  for (const std::string& m : messages) std::cout << "message: " << m << "\n";
-  // The compile makes the Video CD image; the file-backed CD takes the burn
-  // engine's own CD-XA image form, which the image is not yet in, so the
-  // burn is refused with a message (never an empty one).
-  if (!fs::exists(disc)) {
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_FALSE(messages.front().empty());
-  }
+  EXPECT_EQ(audio.size(), 1u);
+  EXPECT_NE(firstInfo.find("VCD 2.0 detected"), std::string::npos) << firstInfo;
+  EXPECT_NE(firstInfo.find("volume id: `FIRST"), std::string::npos) << firstInfo;
+  EXPECT_NE(secondInfo.find("VCD 2.0 detected"), std::string::npos) << secondInfo;
+  EXPECT_NE(secondInfo.find("volume id: `SECOND"), std::string::npos) << secondInfo;
 }
 
 TEST_F(DiscWizardTest, StartWritesAPCDiscThatHoldsTheShowAndItsPlayer) {

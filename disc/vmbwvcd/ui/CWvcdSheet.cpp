@@ -5,6 +5,8 @@
 
 #include "CWvcdFinish.h"
 #include "WizardModule.h"
+#include "monitor/DesktopEvents.h"
+#include "platform/ui/Messages.h"
 
 namespace wvcd {
 
@@ -22,6 +24,8 @@ CWvcdSheet::CWvcdSheet(wxWindow* parent, CWvcdFinish& finish, bool videoDisc)
   });
 }
 
+CWvcdSheet::~CWvcdSheet() = default;
+
 void CWvcdSheet::OnInit() {
   // Help joins the buttons; the pages end the wizard with Close, never
   // with Finish.
@@ -34,6 +38,14 @@ void CWvcdSheet::OnInit() {
     cancel->SetLabel(wxString::FromUTF8(close));
   Layout();
   Fit();
+  // A burner plugged in or out, or a disc put in, lists the burners again.
+  if (!m_desktop) {
+    m_desktop = monitor::MakeDesktopEvents();
+    const HWND self = GetSafeHwnd();
+    m_desktop->WatchVolumes([self](bool arrived) {
+      ::PostMessage(self, WM_DEVICECHANGE, arrived ? monitor::kDeviceArrival : monitor::kDeviceRemoveComplete, 0);
+    });
+  }
 }
 
 bool CWvcdSheet::FinishActive() const { return GetActivePage() == &m_finish; }

@@ -3,7 +3,13 @@
 // While the finish page runs a step, Next is its Start/Stop, Escape asks
 // the step to stop and the sheet cannot be closed.
 
+#include <memory>
+
 #include "platform/uiframe/PropertySheet.h"
+
+namespace monitor {
+class IDesktopEvents;
+}
 
 namespace wvcd {
 
@@ -16,6 +22,7 @@ class CWvcdSheet : public CPropertySheet {
   // `videoDisc`: the video disc wizard (help contexts 500 + page), else the
   // PC disc wizard (502 on the first page, 501 on the finish page).
   CWvcdSheet(wxWindow* parent, CWvcdFinish& finish, bool videoDisc);
+  ~CWvcdSheet() override;
 
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // The help context of the page shown.
@@ -32,6 +39,8 @@ class CWvcdSheet : public CPropertySheet {
 
   CWvcdFinish& m_finish;
   bool m_videoDisc;
+  // Drives and volumes that come and go, told to the sheet as WM_DEVICECHANGE.
+  std::unique_ptr<monitor::IDesktopEvents> m_desktop;
 };
 
 }  // namespace wvcd

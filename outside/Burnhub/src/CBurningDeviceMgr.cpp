@@ -33,6 +33,8 @@ CBurningDeviceMgr::CBurningDeviceMgr() = default;
 CBurningDeviceMgr::~CBurningDeviceMgr() = default;
 
 HRESULT CBurningDeviceMgr::EnumDevice(EnumDeviceCallback callback, DWORD value, LONG* count, void* user) {
+  // A burner plugged in since the last listing is found now.
+  DeviceList::Instance().RescanIfChanged();
   drives_ = DeviceList::Instance().Drives();
   if (count) *count = static_cast<LONG>(drives_.size());
   for (size_t i = 0; i < drives_.size(); ++i) {

@@ -1,6 +1,9 @@
 #include "DeviceList.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "FileDrive.h"
 #include "LibburnDrive.h"
@@ -16,7 +19,36 @@ DeviceList& DeviceList::Instance() {
   return list;
 }
 
+std::string DeviceList::OpticalDrives(const std::string& folder) {
+  std::vector<std::string> nodes;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 3 || name.compare(0, 2, "sr") != 0 ||
+        !std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    struct stat st {};
+    const auto device = ::stat(it->path().c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_rdev) : 0ull;
+    nodes.push_back(name + ":" + std::to_string(device));
+  }
+  std::sort(nodes.begin(), nodes.end());
+  std::string all;
+  for (const std::string& n : nodes) all += n + ";";
+  return all;
+}
+
+void DeviceList::RescanIfChanged() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!scanned_ || OpticalDrives() == seen_) return;
+    if (std::any_of(burners_.begin(), burners_.end(), [](const auto& d) { return d->IsBusy(); })) return;
+  }
+  Rescan();
+}
+
 void DeviceList::Rescan() {
+  const std::string seen = OpticalDrives();
   std::vector<std::shared_ptr<Drive>> found;
   for (const FoundDrive& d : ScanLibburnDrives()) {
     found.push_back(
@@ -24,6 +56,7 @@ void DeviceList::Rescan() {
   }
   std::lock_guard lock(mutex_);
   burners_ = std::move(found);
+  seen_ = seen;
   scanned_ = true;
 }
 

@@ -17,6 +17,13 @@ class DeviceList {
 
   // Looks for burners again (once before the first use).
   void Rescan();
+  // Looks again when the system's optical drives are not those of the last
+  // look (a burner was plugged in or out) and no burner is burning or
+  // erasing; the recording library must not scan while a drive is in use.
+  void RescanIfChanged();
+  // The optical drive nodes ("sr" and a number) of `folder` with their
+  // device numbers, as one text that changes when a drive comes or goes.
+  static std::string OpticalDrives(const std::string& folder = "/dev");
   HRESULT AddFileDrive(const std::string& name, const std::string& path, DWORD flags, DWORD capacity);
   HRESULT RemoveFileDrive(const std::string& name);
   std::vector<std::shared_ptr<Drive>> Drives();
@@ -25,6 +32,7 @@ class DeviceList {
   void ScanOnce();
   std::mutex mutex_;
   bool scanned_ = false;
+  std::string seen_;  // OpticalDrives() at the last look
   std::vector<std::shared_ptr<Drive>> burners_;
   std::vector<std::shared_ptr<Drive>> files_;
 };

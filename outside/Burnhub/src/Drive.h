@@ -25,6 +25,8 @@ class Drive {
   virtual HRESULT Burn(ISectorSource* source, DWORD options, IKCDRProgress* progress) = 0;
   virtual HRESULT Erase(bool fast, IKCDRProgress* progress) = 0;
   void Abort() { abort_ = true; }
+  // A burn or erase is running.
+  bool IsBusy() const { return busy_; }
   virtual std::vector<LONG> Speeds() { return {}; }
   // The drive's own buffer in kilobytes, 0 when it does not say.
   virtual LONG BufferKb() const { return 0; }

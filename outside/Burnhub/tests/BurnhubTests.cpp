@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/DeviceList.h"
 #include "burnhub/BurnInterfaces.h"
 #include "platform/ComObject.h"
 #include "platform/Modules.h"
@@ -326,6 +327,24 @@ TEST_F(Engine, EnumeratorNamesAndRemovesFileDrives) {
   EXPECT_EQ(other->GetDeviceName(after, address, sizeof address), BURN_E_NODEVICE);
   EXPECT_EQ(devices->RemoveFileDrive("<E> One"), S_OK);
   EXPECT_EQ(devices->RemoveFileDrive("<E> One"), S_FALSE);
+}
+
+// What tells the engine that a burner was plugged in or out: the optical
+// drive nodes only, so that other devices coming and going cause no scan.
+TEST_F(Engine, OpticalDrivesChangeWhenADriveComesOrGoes) {
+  const auto nodes = dir / "dev";
+  std::filesystem::create_directories(nodes);
+  EXPECT_EQ(DeviceList::OpticalDrives(nodes.string()), "");
+  for (const char* other : {"sda", "sr", "srx", "sr1a", "sg0"}) vmbtest::WriteFile(nodes / other, "");
+  EXPECT_EQ(DeviceList::OpticalDrives(nodes.string()), "");
+  vmbtest::WriteFile(nodes / "sr1", "");
+  const std::string one = DeviceList::OpticalDrives(nodes.string());
+  EXPECT_EQ(one, "sr1:0;");
+  vmbtest::WriteFile(nodes / "sr0", "");
+  EXPECT_EQ(DeviceList::OpticalDrives(nodes.string()), "sr0:0;sr1:0;");
+  std::filesystem::remove(nodes / "sr0");
+  EXPECT_EQ(DeviceList::OpticalDrives(nodes.string()), one);
+  EXPECT_EQ(DeviceList::OpticalDrives((dir / "missing").string()), "");
 }
 
 }  // namespace

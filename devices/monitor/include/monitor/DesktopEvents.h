@@ -19,8 +19,9 @@ constexpr unsigned kSessionRemoteDisconnect = 4, kSessionLogon = 5, kSessionLogo
                    kSessionUnlock = 8;
 // The window message carrying a session change (wParam the code above).
 constexpr unsigned kMsgSessionChange = 0x02B1;
-// WM_DEVICECHANGE's wParam for a volume that arrived.
+// WM_DEVICECHANGE's wParam for a volume that arrived, and one that went.
 constexpr unsigned kDeviceArrival = 0x8000;
+constexpr unsigned kDeviceRemoveComplete = 0x8004;
 
 class IDesktopEvents {
  public:
@@ -31,6 +32,10 @@ class IDesktopEvents {
   virtual bool WatchSession(std::function<void(bool active)> onChange) = 0;
   // Calls `onMount` whenever a volume is mounted.
   virtual void WatchMounts(std::function<void()> onMount) = 0;
+  // Calls `onChange` with true when a drive is connected, a medium comes
+  // into one or a volume appears, and with false when a drive is
+  // disconnected or a volume goes.
+  virtual void WatchVolumes(std::function<void(bool arrived)> onChange) = 0;
 };
 
 // The session of this process as the login manager keeps it: its "Active"
@@ -62,7 +67,7 @@ class CLoginSessionWatch {
 };
 
 // The desktop's events: the login manager for the session, the volume
-// monitor for mounts.
+// monitor for mounts, drives and volumes.
 std::unique_ptr<IDesktopEvents> MakeDesktopEvents();
 
 }  // namespace monitor

@@ -194,6 +194,7 @@ class FakeDesktopEvents : public monitor::IDesktopEvents {
     return m_hasSessions;
   }
   void WatchMounts(std::function<void()> onMount) override { mount = std::move(onMount); }
+  void WatchVolumes(std::function<void(bool)>) override {}
   std::function<void(bool)> session;
   std::function<void()> mount;
 

@@ -155,6 +155,18 @@ HRESULT ReadCueTracks(std::string_view sheet, uint64_t sectors, std::vector<DWOR
     std::string_view line = sheet.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // The file's name is not needed (the BIN is the one beside the sheet)
+    // and may hold any character: only its kind is read.
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) trimmed.remove_prefix(1);
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.remove_suffix(1);
+    if (trimmed.size() > 5 && Upper(std::string(trimmed.substr(0, 5))) == "FILE ") {
+      // One BIN holds the whole disc.
+      if (file || trimmed.size() < 12 || Upper(std::string(trimmed.substr(trimmed.size() - 7))) != " BINARY")
+        return BURN_E_BADSOURCE;
+      file = true;
+      continue;
+    }
     const std::vector<std::string> w = Words(line);
     if (w.empty()) {
       // A blank line is fine; a line with an open quote is not.
@@ -163,9 +175,7 @@ HRESULT ReadCueTracks(std::string_view sheet, uint64_t sectors, std::vector<DWOR
     }
     const std::string key = Upper(w[0]);
     if (key == "FILE") {
-      // One BIN holds the whole disc.
-      if (file || w.size() != 3 || Upper(w[2]) != "BINARY") return BURN_E_BADSOURCE;
-      file = true;
+      return BURN_E_BADSOURCE;  // a file without its name and kind
     } else if (key == "TRACK") {
       DWORD number = 0;
       if (!file || open || w.size() != 3 || !Digits(w[1], &number) || number != track + 1 ||

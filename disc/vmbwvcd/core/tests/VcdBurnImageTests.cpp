@@ -32,7 +32,7 @@ std::vector<std::string> Listing(const fs::path& folder) {
 TEST(VcdBurnImage, CueSheetsGiveTheTrackStartsOrAreRefused) {
   // vcdimager's own form: gaps before the later tracks lie in the BIN.
   const std::string sheet =
-      "FILE \"/work/x y/disc.bin\" BINARY\r\n"
+      "FILE \"/work/x \"y\"/disc.bin\" BINARY\r\n"
       "  TRACK 01 MODE2/2352\r\n    FLAGS DCP\r\n    INDEX 01 00:00:00\r\n"
       "  TRACK 02 MODE2/2352\r\n    INDEX 00 00:04:00\r\n    INDEX 01 00:06:00\r\n"
       "  TRACK 03 MODE2/2352\r\n    INDEX 00 00:08:73\r\n    INDEX 01 00:10:73\r\n";
@@ -59,6 +59,7 @@ TEST(VcdBurnImage, CueSheetsGiveTheTrackStartsOrAreRefused) {
       {"a track before the file", "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n", 10},
       {"two files", one + "FILE \"e.bin\" BINARY\nTRACK 02 MODE2/2352\nINDEX 01 00:00:05\n", 10},
       {"a WAVE file", "FILE \"d.wav\" WAVE\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n", 10},
+      {"a file without a kind", "FILE\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n", 10},
       {"a data track", "FILE \"d.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n", 10},
       {"a skipped track number", one + "TRACK 03 MODE2/2352\nINDEX 01 00:00:05\n", 10},
       {"a track without index 01", one + "TRACK 02 MODE2/2352\nINDEX 00 00:00:05\n", 10},
@@ -71,7 +72,7 @@ TEST(VcdBurnImage, CueSheetsGiveTheTrackStartsOrAreRefused) {
       {"an address that is no address", one + "TRACK 02 MODE2/2352\nINDEX 01 0:5\n", 100000},
       {"a gap the BIN does not hold", one + "TRACK 02 MODE2/2352\nPREGAP 00:02:00\nINDEX 01 00:00:05\n", 10},
       {"an unknown command", one + "SOMETHING 1\n", 10},
-      {"an open quote", "FILE \"d.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n", 10},
+      {"an open quote", one + "TITLE \"holiday\n", 10},
       {"a hundred tracks", hundred, 100000},
   };
   for (const auto& c : refused) {
