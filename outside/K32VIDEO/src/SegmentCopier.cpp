@@ -20,12 +20,13 @@ std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t f
   c->firstTime_ = c->FrameTime(first);
   c->endTime_ = c->FrameTime(end);
 
-  // Go through the range once without writing: it must start on a keyframe,
-  // run in display order and hold one picture per frame.
+  // Go through the range once without writing: it must run in display
+  // order, hold one picture per frame and reach a keyframe.
   PacketPtr packet(av_packet_alloc());
   if (!packet) return nullptr;
   int64_t last = std::numeric_limits<int64_t>::min();
   int64_t count = 0;
+  bool keyed = false;
   while (c->NextPicture(packet.get())) {
     const int64_t t = PictureTime(packet.get());
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
@@ -34,16 +35,25 @@ std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t f
     last = t;
     if (t < c->firstTime_) continue;
     if (t >= c->endTime_) break;
-    if (count == 0) {
-      if (!key) return nullptr;
-      c->origin_ = t;
+    if (count == 0) c->origin_ = t;
+    if (key && !keyed) {
+      keyed = true;
+      c->head_ = count;
+      c->copyFrom_ = t;
     }
     ++count;
   }
-  if (count != end - first) return nullptr;
+  if (count != end - first || !keyed) return nullptr;
+  if (c->head_ > 0 && !HeadCanBeEncoded(*p, container)) return nullptr;
   c->count_ = count;
   if (!c->Position()) return nullptr;
   return c;
+}
+
+bool CSegmentCopier::HeadCanBeEncoded(const AVCodecParameters& source, const AVOutputFormat* container) {
+  const bool inBand = source.codec_id == AV_CODEC_ID_MPEG4 || source.codec_id == AV_CODEC_ID_MPEG1VIDEO ||
+                      source.codec_id == AV_CODEC_ID_MPEG2VIDEO;
+  return inBand && source.format == AV_PIX_FMT_YUV420P && !(container->flags & AVFMT_GLOBALHEADER);
 }
 
 bool CSegmentCopier::Position() {
@@ -93,7 +103,7 @@ int CSegmentCopier::CopyNext(AVFormatContext* out, AVPacket* packet) {
   if (!outStream_) return -1;
   while (NextPicture(packet)) {
     const int64_t t = PictureTime(packet);
-    if (t < firstTime_) {
+    if (t < copyFrom_) {
       av_packet_unref(packet);
       continue;
     }
@@ -102,7 +112,7 @@ int CSegmentCopier::CopyNext(AVFormatContext* out, AVPacket* packet) {
       return 0;
     }
     // Pictures are in display order, so both times are the picture's own,
-    // counted from the range's first.
+    // counted from the range's first (the head's pictures come before).
     packet->pts = packet->dts = av_rescale_q(t - origin_, timeBase_, outStream_->time_base);
     packet->duration = av_rescale_q(packet->duration, timeBase_, outStream_->time_base);
     packet->stream_index = outStream_->index;
