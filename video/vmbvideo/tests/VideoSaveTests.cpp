@@ -156,6 +156,21 @@ TEST_F(VideoSave, RangeKeepsCodedPicturesFromItsFirstKeyframe) {
     for (size_t i = 0; i < written.size(); ++i)
       EXPECT_EQ(written[i] == source[c.first + i], i >= encoded) << "picture " << c.first + i;
   }
+
+  // Pictures stored out of their order (B-frames) are encoded whole.
+  k32videotest::NumberedClip clip;
+  clip.frames = 30;
+  clip.fps = 25;
+  clip.gop = 6;
+  clip.bFrames = 2;
+  clip.encoder = "mpeg2video";
+  const std::string reordered = (m_dir / "b.mpg").string(), target = (m_dir / "part.mpg").string();
+  k32videotest::MakeNumberedVideo(reordered, clip);
+  ASSERT_EQ(TrimSave(reordered, target, 7, 20, {}), kSaveDone);
+  std::vector<int> expected(14);
+  for (int i = 0; i < 14; ++i) expected[size_t(i)] = 7 + i;
+  EXPECT_EQ(Numbers(target), expected);
+  EXPECT_EQ(DecodeErrors(target), "");
 }
 
 // A conversion into the source's own format and size copies the pictures and
