@@ -15,7 +15,10 @@ std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t f
   const AVStream* s = c->input_->streams[c->stream_];
   const AVCodecParameters* p = s->codecpar;
   if (p->codec_id != codec || p->width != width || p->height != height) return nullptr;
-  if (avformat_query_codec(container, codec, FF_COMPLIANCE_NORMAL) != 1) return nullptr;
+  // The codec is the one the format's writer encodes into this container, so
+  // only a container that says outright it does not take it is refused (the
+  // program stream muxer knows no list and answers "unknown" for MPEG-2).
+  if (avformat_query_codec(container, codec, FF_COMPLIANCE_NORMAL) == 0) return nullptr;
   if (c->rate_.num <= 0 || c->rate_.den <= 0 || c->timeBase_.num <= 0) return nullptr;
   c->firstTime_ = c->FrameTime(first);
   c->endTime_ = c->FrameTime(end);
@@ -28,7 +31,7 @@ std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t f
   int64_t count = 0;
   bool keyed = false;
   while (c->NextPicture(packet.get())) {
-    const int64_t t = PictureTime(packet.get());
+    const int64_t t = c->PictureTime(packet.get());
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
     av_packet_unref(packet.get());
     if (t == AV_NOPTS_VALUE || t <= last) return nullptr;
@@ -57,6 +60,7 @@ bool CSegmentCopier::HeadCanBeEncoded(const AVCodecParameters& source, const AVO
 }
 
 bool CSegmentCopier::Position() {
+  shown_ = 0;
   input_ = OpenInput(path_.c_str());
   if (!input_) return false;
   stream_ = FindVideoStream(input_.get());
@@ -75,7 +79,11 @@ int64_t CSegmentCopier::FrameTime(int64_t n) const {
 }
 
 int64_t CSegmentCopier::PictureTime(const AVPacket* packet) {
-  return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+  if (packet->pts != AV_NOPTS_VALUE) {
+    if (packet->dts != AV_NOPTS_VALUE) shown_ = packet->pts - packet->dts;
+    return packet->pts;
+  }
+  return packet->dts != AV_NOPTS_VALUE ? packet->dts + shown_ : AV_NOPTS_VALUE;
 }
 
 bool CSegmentCopier::NextPicture(AVPacket* packet) {

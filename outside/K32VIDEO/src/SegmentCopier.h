@@ -49,8 +49,10 @@ class CSegmentCopier {
   bool Position();
   // The time of frame n in the stream's units.
   int64_t FrameTime(int64_t n) const;
-  // The time of a picture: its presentation time, else its decoding time.
-  static int64_t PictureTime(const AVPacket* packet);
+  // The time of a picture: its presentation time, else its decoding time
+  // moved by the distance between the two last seen (a program stream stamps
+  // only some of its pictures, and an encoder's delay puts them apart).
+  int64_t PictureTime(const AVPacket* packet);
   // Reads on to the next picture of the stream; false at the end or on error.
   bool NextPicture(AVPacket* packet);
 
@@ -66,6 +68,7 @@ class CSegmentCopier {
   int64_t head_ = 0;
   int64_t origin_ = 0;    // time of the range's first picture
   int64_t copyFrom_ = 0;  // time of its first keyframe
+  int64_t shown_ = 0;     // presentation less decoding time, last seen
   AVStream* outStream_ = nullptr;
 };
 

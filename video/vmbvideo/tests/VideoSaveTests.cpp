@@ -157,20 +157,30 @@ TEST_F(VideoSave, RangeKeepsCodedPicturesFromItsFirstKeyframe) {
       EXPECT_EQ(written[i] == source[c.first + i], i >= encoded) << "picture " << c.first + i;
   }
 
-  // Pictures stored out of their order (B-frames) are encoded whole.
-  k32videotest::NumberedClip clip;
-  clip.frames = 30;
-  clip.fps = 25;
-  clip.gop = 6;
-  clip.bFrames = 2;
-  clip.encoder = "mpeg2video";
-  const std::string reordered = (m_dir / "b.mpg").string(), target = (m_dir / "part.mpg").string();
-  k32videotest::MakeNumberedVideo(reordered, clip);
-  ASSERT_EQ(TrimSave(reordered, target, 7, 20, {}), kSaveDone);
-  std::vector<int> expected(14);
-  for (int i = 0; i < 14; ++i) expected[size_t(i)] = 7 + i;
-  EXPECT_EQ(Numbers(target), expected);
-  EXPECT_EQ(DecodeErrors(target), "");
+  // MPEG-2 in a program stream likewise; pictures stored out of their order
+  // (B-frames) are encoded whole.
+  for (const int bFrames : {0, 2}) {
+    SCOPED_TRACE(bFrames);
+    k32videotest::NumberedClip clip;
+    clip.frames = 30;
+    clip.fps = 25;
+    clip.gop = 6;
+    clip.bFrames = bFrames;
+    clip.encoder = "mpeg2video";
+    const std::string mpeg = (m_dir / "b.mpg").string(), target = (m_dir / "part.mpg").string();
+    k32videotest::MakeNumberedVideo(mpeg, clip);
+    const std::vector<std::string> coded = PictureSums(mpeg);
+    ASSERT_EQ(TrimSave(mpeg, target, 8, 20, {}), kSaveDone);
+    std::vector<int> expected(13);
+    for (int i = 0; i < 13; ++i) expected[size_t(i)] = 8 + i;
+    EXPECT_EQ(Numbers(target), expected);
+    EXPECT_EQ(DecodeErrors(target), "");
+    const std::vector<std::string> written = PictureSums(target);
+    ASSERT_EQ(written.size(), 13u);
+    ASSERT_EQ(coded.size(), 30u);
+    // Frames 12 to 20 are the source's own pictures when they are copied.
+    EXPECT_EQ(std::equal(written.begin() + 4, written.end(), coded.begin() + 12), bFrames == 0);
+  }
 }
 
 // A conversion into the source's own format and size copies the pictures and
