@@ -213,7 +213,8 @@ BOOL kVideoFreeFileInfo(KVIDEOFILEINFO* info);
 // handle in state->hReader, 0 when the file has no readable video. Frames of
 // MPEG program streams are read through the MPEG driver when it takes the
 // file.
-constexpr int KVIDEO_READ_ONWARD = 1;
+// (A value of its own: callers pass other modes of theirs, 1 among them.)
+constexpr int KVIDEO_READ_ONWARD = 0x10000;
 int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int* mode, KVIDEOREADSTATE* state,
                          const void* format);
 
