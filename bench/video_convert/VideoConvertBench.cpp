@@ -3,8 +3,10 @@
 // profiles of the starting set: MPEG-4 in AVI at 6 Mbit/s and MPEG-2 at
 // 12 Mbit/s, both 1280x720 with MPEG audio at 48 kHz. Ours goes through the
 // front end's conversion job with the profile applied, ffmpeg gets the same
-// codecs, sizes and bit rates on its command line. The ratios of the times
-// (ours / ffmpeg's) are printed at the end.
+// codecs (the sound codec the format's writer uses: MP3 in AVI, MP2 in
+// MPEG), sizes and bit rates on its command line, and both decode and encode
+// on the threads FFmpeg chooses by default. The ratios of the times (ours /
+// ffmpeg's) are printed at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -48,8 +50,8 @@ struct Target {
   int bitRate;
   const char* ffmpegArgs;  // the same settings for ffmpeg
 };
-constexpr Target kMpeg4{"avi", "mpeg4", 6000000, "-c:v mpeg4 -b:v 6000k -f avi"};
-constexpr Target kMpeg2{"mpg", "mpeg2video", 12000000, "-c:v mpeg2video -b:v 12000k -bf 2 -f mpeg"};
+constexpr Target kMpeg4{"avi", "mpeg4", 6000000, "-c:v mpeg4 -b:v 6000k -c:a libmp3lame -f avi"};
+constexpr Target kMpeg2{"mpg", "mpeg2video", 12000000, "-c:v mpeg2video -b:v 12000k -bf 2 -c:a mp2 -f mpeg"};
 
 KVPROFILE Profile(const Target& t) {
   KVPROFILE p{};
@@ -89,8 +91,8 @@ void Ours(benchmark::State& state, const Target& target, int slot) {
 void Ffmpeg(benchmark::State& state, const Target& target, int slot) {
   const std::string out = (Folder() / (std::string("ffmpeg.") + target.ext)).string();
   for (auto _ : state) {
-    const std::string cmd = "ffmpeg -v error -y -threads 1 -i " + Source() + " -threads 1 -s 1280x720 " + target.ffmpegArgs +
-                            " -c:a mp2 -ar 48000 -ac 2 -b:a 224k " + out;
+    const std::string cmd = "ffmpeg -v error -y -i " + Source() + " -s 1280x720 " + target.ffmpegArgs +
+                            " -ar 48000 -ac 2 -b:a 224k " + out;
     const auto start = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) std::abort();
     g_seconds[slot][1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -16,9 +16,10 @@ constexpr int kSeekBackSeconds[] = {0, 1, 2, 4, 8};
 
 }  // namespace
 
-std::unique_ptr<CFrameReader> CFrameReader::Open(const char* path) {
+std::unique_ptr<CFrameReader> CFrameReader::Open(const char* path, int threads) {
   std::unique_ptr<CFrameReader> r(new CFrameReader);
   r->path_ = path;
+  r->threads_ = threads;
   if (!r->OpenFromStart()) return nullptr;
   return r;
 }
@@ -31,7 +32,7 @@ bool CFrameReader::OpenFromStart() {
   stream_ = FindVideoStream(input_.get());
   if (stream_ < 0) return false;
   const AVStream* s = input_->streams[stream_];
-  codec_ = OpenDecoder(s, 1);
+  codec_ = OpenDecoder(s, threads_);
   if (!codec_) return false;
   if (!frame_) frame_.reset(av_frame_alloc());
   if (!last_) last_.reset(av_frame_alloc());
@@ -118,6 +119,14 @@ bool CFrameReader::SeekAndDecode(int64_t time) {
 }
 
 bool CFrameReader::Read(int frame) {
+  if (!ReadPicture(frame)) return false;
+  platform::ui::DibInfo info;
+  if (!CDibConverter::Layout(last_->width, last_->height, info)) return false;
+  dib_.resize(info.totalSize);
+  return converter_.Convert(*last_, dib_);
+}
+
+bool CFrameReader::ReadPicture(int frame) {
   if (frame < 0) frame = 0;
   // A reader whose file could not be opened again tries once more.
   if (!ready_ && !OpenFromStart()) return false;
@@ -139,10 +148,6 @@ bool CFrameReader::Read(int frame) {
     // file has no frame that decodes.
     if (!found && (fromOpening || !OpenFromStart() || !DecodeUntil(time))) return false;
   }
-  platform::ui::DibInfo info;
-  if (!CDibConverter::Layout(last_->width, last_->height, info)) return false;
-  dib_.resize(info.totalSize);
-  if (!converter_.Convert(*last_, dib_)) return false;
   const int64_t sinceStart = heldTime_ > startTime_ ? heldTime_ - startTime_ : 0;
   positionMs_ = timeBase_.num > 0 ? av_rescale_q(sinceStart, timeBase_, AVRational{1, 1000}) : 0;
   return true;

@@ -21,11 +21,17 @@ namespace k32video {
 class CFrameReader {
  public:
   // Null when the file has no picture stream that FFmpeg can decode.
-  static std::unique_ptr<CFrameReader> Open(const char* path);
+  // `threads`: the decoder's own threads (0: as many as FFmpeg chooses), worth
+  // it for a reader that goes through a file frame after frame.
+  static std::unique_ptr<CFrameReader> Open(const char* path, int threads = 1);
 
   // Decodes frame `frame` (past the end: the last one) into the reader's DIB.
   // False when no frame can be decoded.
   bool Read(int frame);
+  // Decodes frame `frame` as Read does, without making the DIB: the picture
+  // is Picture() until the next read.
+  bool ReadPicture(int frame);
+  const AVFrame& Picture() const { return *last_; }
   const uint8_t* Dib() const { return dib_.data(); }
   size_t DibSize() const { return dib_.size(); }
   // Time of the last frame read, in milliseconds from the stream's start.
@@ -47,6 +53,7 @@ class CFrameReader {
   bool ContinueTo(int64_t time) const;
 
   std::string path_;
+  int threads_ = 1;
   InputPtr input_;
   CodecPtr codec_;
   FramePtr frame_;

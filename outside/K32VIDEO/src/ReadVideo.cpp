@@ -13,6 +13,7 @@
 #include "FrameReader.h"
 #include "K32VIDEO/K32Video.h"
 #include "MpegDriver.h"
+#include "PlanarPicture.h"
 #include "k32Comm/ErrorRecord.h"
 
 namespace {
@@ -32,6 +33,9 @@ struct OpenReader {
   std::vector<uint8_t> sized;
   k32video::ScalePtr scale;
   k32video::FramePtr scaled;
+  // The last frame asked for in planar form.
+  std::vector<uint8_t> planar;
+  k32video::CPlanarPacker packer;
 
   ~OpenReader() { Close(); }
   void Close() {
@@ -41,7 +45,21 @@ struct OpenReader {
   }
   // Reads `frame` into a DIB that stays the reader's until its next read.
   const uint8_t* Read(int frame, DWORD* position);
+  // Reads `frame` at width x height into `planar`: the library's own reader
+  // hands its decoded picture over as it is, without a DIB between.
+  const uint8_t* ReadPlanar(int frame, int width, int height, DWORD* position);
 };
+
+const uint8_t* OpenReader::ReadPlanar(int frame, int width, int height, DWORD* position) {
+  if (driverReader) {
+    const uint8_t* dib = Read(frame, position);
+    if (!dib || !packer.PackDib(reinterpret_cast<const BITMAPINFOHEADER*>(dib), width, height, planar)) return nullptr;
+    return planar.data();
+  }
+  if (!reader || !reader->ReadPicture(frame) || !packer.Pack(reader->Picture(), width, height, planar)) return nullptr;
+  if (position) *position = static_cast<DWORD>(reader->PositionMs());
+  return planar.data();
+}
 
 const uint8_t* OpenReader::Read(int frame, DWORD* position) {
   if (driverReader) {
@@ -112,7 +130,7 @@ std::shared_ptr<OpenReader> Find(HANDLE handle) {
 
 extern "C" {
 
-int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int*, KVIDEOREADSTATE* state, const void*) {
+int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int* mode, KVIDEOREADSTATE* state, const void*) {
   if (!info || !state || !std::memchr(info->szFileName, '\0', sizeof info->szFileName)) {
     c32SetDLLErrInfo(nullptr, KVIDEO_ERR_ARGUMENT, KVIDEO_ERROR_MODULE, kSource, 1, 0);
     return 0;
@@ -132,7 +150,7 @@ int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int*, KVIDEOREADSTATE* state, con
   // Other files, and MPEG files the driver does not take (or without a
   // driver), are read by the library itself.
   if (!entry->driverReader) {
-    entry->reader = k32video::CFrameReader::Open(info->szFileName);
+    entry->reader = k32video::CFrameReader::Open(info->szFileName, mode && *mode == KVIDEO_READ_ONWARD ? 0 : 1);
     if (!entry->reader) {
       c32SetDLLErrInfo(info->szFileName, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 2, 0);
       return 0;
@@ -174,6 +192,15 @@ int kVideoReadVideoEx(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, D
     return 0;
   }
   std::lock_guard<std::mutex> lock(entry->mutex);
+  if (format->biCompression == KVIDEO_PLANAR_COMPRESSION) {
+    const uint8_t* planar = entry->ReadPlanar(frame, width, height, position);
+    if (!planar) {
+      c32SetDLLErrInfo(nullptr, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 8, 0);
+      return 0;
+    }
+    *dib = reinterpret_cast<BITMAPINFOHEADER*>(const_cast<uint8_t*>(planar));
+    return 1;
+  }
   const uint8_t* bytes = entry->Read(frame, position);
   if (!bytes) {
     c32SetDLLErrInfo(nullptr, KVIDEO_ERR_UNSUPPORTED, KVIDEO_ERROR_MODULE, kSource, 6, 0);

@@ -1,8 +1,12 @@
 // Writing a video from what a caller hands over: pictures as packed DIBs or
 // segments of another file, sound as 16-bit samples or segments. A segment of
 // pictures that can go into the output as it stands (same codec and size, no
-// bit rate asked for, starting on a keyframe) is copied without decoding;
-// any other is decoded and encoded again. The file is
+// bit rate asked for, stored in display order) is copied without decoding
+// from its first keyframe on, the pictures before that encoded where the
+// codec's keyframes carry its headers; any other is decoded and encoded
+// again. Sound that the callback describes
+// as a copyable segment is copied packet for packet where the container takes
+// its coding at the output's rate and channels. The file is
 // written under a temporary name beside the target and renamed into place
 // once complete; a failed or cancelled save leaves the target as it was.
 
@@ -17,12 +21,15 @@
 #include "FrameReader.h"
 #include "K32VIDEO/K32Video.h"
 #include "K32VIDEO/Writers.h"
+#include "PlanarPicture.h"
 #include "SegmentCopier.h"
+#include "SoundCopier.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/TemporaryName.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -168,7 +175,10 @@ class SoundSegmentReader {
 
 class VideoSaver {
  public:
-  VideoSaver(KVIDEOSAVEINFO& info, KVIDEOSAVECALLBACK callback) : m_info(info), m_callback(callback) {}
+  // `soundKbpsAsked`: the caller asked for a sound bit rate (the record's
+  // own, before the library's default filled it in).
+  VideoSaver(KVIDEOSAVEINFO& info, KVIDEOSAVECALLBACK callback, bool soundKbpsAsked)
+      : m_info(info), m_callback(callback), m_soundKbpsAsked(soundKbpsAsked) {}
   ~VideoSaver() { Close(); }
 
   // 1 written, 0 cancelled, -1 failed.
@@ -222,10 +232,19 @@ class VideoSaver {
     if (m_copier) {
       m_videoStream = m_copier->AddStream(m_out);
       if (!m_videoStream) return Fail(17);
+      // The pictures before the segment's first keyframe are encoded into
+      // the copied stream.
+      if (m_copier->Head() > 0 && !OpenVideo(codec, false)) return Fail(19);
     } else if (!OpenVideo(codec)) {
       return Fail(11);
     }
-    if (m_sound && !OpenAudio(*m_writer)) return Fail(12);
+    if (m_sound) OpenSoundCopy();
+    if (m_soundCopier) {
+      m_audioStream = m_soundCopier->AddStream(m_out);
+      if (!m_audioStream) return Fail(18);
+    } else if (m_sound && !OpenAudio(*m_writer)) {
+      return Fail(12);
+    }
     if (avio_open(&m_out->pb, m_path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail(13, m_path.c_str());
     // The program stream muxer sizes its buffers from the streams' bit rates,
     // which quality-driven encoders leave open: give it the most a DVD takes.
@@ -235,6 +254,45 @@ class VideoSaver {
     av_dict_free(&options);
     if (header < 0) return Fail(14);
     m_opened = true;
+    return 1;
+  }
+
+  // The sound is copied packet for packet when the callback describes it as
+  // a segment of a file that can be copied and no bit rate is asked for (a
+  // setting a copy cannot keep); the copier checks the file's sound.
+  void OpenSoundCopy() {
+    if (m_soundKbpsAsked) return;
+    int kind = 0;
+    void* data = nullptr;
+    if (Ask(KVSAVE_SOUND_SEGMENT, 0, int(m_info.nAudioSamples), &kind, &data) != 1 || kind != KVSAVE_DATA_SEGMENT ||
+        !data)
+      return;
+    const auto* seg = static_cast<const KVIDEOSEGMENT*>(data);
+    if (!std::memchr(seg->szPath, 0, sizeof seg->szPath) || !seg->szPath[0]) return;
+    m_soundCopier = CSoundCopier::Open(seg->szPath, seg->first, seg->end, int(m_info.nSampleRate),
+                                       int(m_info.nChannels), m_out->oformat);
+  }
+
+  // The pictures of a copied segment before its first keyframe, decoded and
+  // encoded; the encoder is then drained so that they all come before the
+  // copied ones.
+  int EncodeHead(const KVIDEOSEGMENT* segment, int64_t& i, int64_t frames) {
+    const int64_t head = m_copier->Head();
+    if (head == 0) return 1;
+    std::unique_ptr<CFrameReader> reader = CFrameReader::Open(segment->szPath, 0);
+    if (!reader) return Fail(37, segment->szPath);
+    for (int64_t n = 0; n < head && i < frames; ++n) {
+      if (!reader->ReadPicture(int(segment->first + n))) return Fail(38, segment->szPath);
+      const AVFrame& picture = reader->Picture();
+      if (!EncodePicture(picture.data, picture.linesize, AVPixelFormat(picture.format), picture.width,
+                         picture.height, i))
+        return Fail(39);
+      const int r = FrameDone(i);
+      if (r != 1) return r;
+      ++i;
+    }
+    if (!Encode(m_video.get(), m_videoStream, nullptr)) return Fail(39);
+    m_videoDrained = true;
     return 1;
   }
 
@@ -263,19 +321,23 @@ class VideoSaver {
       if (!m_opened && (r = OpenOutput(segment ? static_cast<const KVIDEOSEGMENT*>(data) : nullptr)) != 1) return r;
       if (m_copier) {
         // The copied segment is all the pictures the file gets.
+        if ((r = EncodeHead(static_cast<const KVIDEOSEGMENT*>(data), i, frames)) != 1) return r;
         if ((r = CopyPictures(i, frames)) != 1) return r;
         break;
       }
       if (segment) {
         const auto* seg = static_cast<const KVIDEOSEGMENT*>(data);
         if (!m_segmentReader || m_segmentPath != seg->szPath) {
-          m_segmentReader = CFrameReader::Open(seg->szPath);
+          m_segmentReader = CFrameReader::Open(seg->szPath, 0);
           m_segmentPath = seg->szPath;
           if (!m_segmentReader) return Fail(30, seg->szPath);
         }
         for (DWORD f = seg->first; f < seg->end && i < frames; ++f, ++i) {
-          if (!m_segmentReader->Read(int(f))) return Fail(31, seg->szPath);
-          if (!EncodeDib(m_segmentReader->Dib(), i)) return Fail(32);
+          if (!m_segmentReader->ReadPicture(int(f))) return Fail(31, seg->szPath);
+          const AVFrame& picture = m_segmentReader->Picture();
+          if (!EncodePicture(picture.data, picture.linesize, AVPixelFormat(picture.format), picture.width,
+                             picture.height, i))
+            return Fail(32);
           if ((r = FrameDone(i)) != 1) return r;
         }
         if (seg->first >= seg->end) return Fail(33);
@@ -311,7 +373,14 @@ class VideoSaver {
       void* data = nullptr;
       int r = Ask(KVSAVE_SOUND, int(m_soundDone), count, &kind, &data);
       if (r != 1) return Stopped(r);
-      if (kind == KVSAVE_DATA_SEGMENT && data) {
+      if (m_soundCopier) {
+        // The packets that start before the end of the samples asked for;
+        // the last request takes the rest of the segment.
+        if (kind != KVSAVE_DATA_SEGMENT || !data) return Fail(44);
+        const bool last = m_soundDone + count >= int64_t(m_info.nAudioSamples);
+        if (m_soundCopier->CopyUntil(m_out, m_packet.get(), last ? INT64_MAX : m_soundDone + count) < 0)
+          return Fail(45);
+      } else if (kind == KVSAVE_DATA_SEGMENT && data) {
         const auto* seg = static_cast<const KVIDEOSEGMENT*>(data);
         if (m_soundReader.Path() != seg->szPath &&
             !m_soundReader.Open(seg->szPath, int(m_info.nSampleRate), channels))
@@ -325,7 +394,7 @@ class VideoSaver {
       } else {
         return Fail(42);
       }
-      if (!EncodeSound(count)) return Fail(43);
+      if (!m_soundCopier && !EncodeSound(count)) return Fail(43);
       m_soundDone += count;
       r = Ask(KVSAVE_SOUND_DONE, 0, count);
       if (r != 1) return Stopped(r);
@@ -333,7 +402,8 @@ class VideoSaver {
     return 1;
   }
 
-  bool OpenVideo(const AVCodec* codec) {
+  // The encoder, and unless the stream comes from elsewhere, its stream.
+  bool OpenVideo(const AVCodec* codec, bool addStream = true) {
     m_video.reset(avcodec_alloc_context3(codec));
     if (!m_video) return false;
     const int width = int(m_info.nWidth), height = int(m_info.nHeight);
@@ -351,6 +421,8 @@ class VideoSaver {
         if (*f == AV_PIX_FMT_YUV420P) format = *f;
     }
     m_video->pix_fmt = format;
+    // As many threads as FFmpeg chooses, as its own tools do.
+    m_video->thread_count = 0;
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER) m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     if (std::strcmp(codec->name, "libx264") == 0) {
@@ -367,13 +439,18 @@ class VideoSaver {
       m_video->global_quality = FF_QP2LAMBDA * 3;
       if (codec->id == AV_CODEC_ID_MPEG2VIDEO) m_video->max_b_frames = 2;
     }
+    // Pictures encoded ahead of copied ones stay in their order.
+    if (!addStream) m_video->max_b_frames = 0;
     const int opened = avcodec_open2(m_video.get(), codec, &options);
     av_dict_free(&options);
     if (opened < 0) return false;
-    m_videoStream = avformat_new_stream(m_out, nullptr);
-    if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get()) < 0) return false;
-    m_videoStream->time_base = m_video->time_base;
-    m_videoStream->avg_frame_rate = rate;
+    if (addStream) {
+      m_videoStream = avformat_new_stream(m_out, nullptr);
+      if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get()) < 0)
+        return false;
+      m_videoStream->time_base = m_video->time_base;
+      m_videoStream->avg_frame_rate = rate;
+    }
     m_picture.reset(av_frame_alloc());
     if (!m_picture) return false;
     m_picture->width = width;
@@ -418,11 +495,20 @@ class VideoSaver {
     return true;
   }
 
+  // A handed-over picture: planar 4:2:0 ones go to the encoder as they are
+  // (or through one scaler pass when the encoder wants another size or
+  // form), 24- and 32-bit DIBs through the scaler.
   bool EncodeDib(const uint8_t* dib, int64_t index) {
     const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+    if (h->biCompression == KVIDEO_PLANAR_COMPRESSION) {
+      uint8_t* planes[4];
+      int linesizes[4];
+      if (!PlanarPlanes(h, 0, planes, linesizes)) return false;
+      return EncodePicture(planes, linesizes, AV_PIX_FMT_YUV420P, h->biWidth, h->biHeight, index);
+    }
     const int width = h->biWidth, height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
     const int bits = h->biBitCount;
-    if (width <= 0 || height <= 0 || (bits != 24 && bits != 32)) return false;
+    if (width <= 0 || height <= 0 || (bits != 24 && bits != 32) || h->biCompression != 0) return false;
     const int stride = ((width * bits + 31) / 32) * 4;
     const uint8_t* pixels = dib + h->biSize;
     const uint8_t* rows[4] = {pixels, nullptr, nullptr, nullptr};
@@ -431,11 +517,23 @@ class VideoSaver {
       rows[0] = pixels + size_t(stride) * size_t(height - 1);
       strides[0] = -stride;
     }
-    const AVPixelFormat from = bits == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-    m_scale.reset(sws_getCachedContext(m_scale.release(), width, height, from, m_video->width, m_video->height,
-                                       m_video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!m_scale || !WritablePicture()) return false;
-    sws_scale(m_scale.get(), rows, strides, 0, height, m_picture->data, m_picture->linesize);
+    return EncodePicture(rows, strides, bits == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA, width, height, index);
+  }
+
+  // Draws a picture into the encoder's next frame, whole, and encodes it.
+  bool EncodePicture(const uint8_t* const data[4], const int linesize[4], AVPixelFormat format, int width,
+                     int height, int64_t index) {
+    if (!WritablePicture()) return false;
+    if (format == m_video->pix_fmt && width == m_video->width && height == m_video->height) {
+      av_image_copy(m_picture->data, m_picture->linesize, const_cast<const uint8_t**>(data), linesize, format, width,
+                    height);
+    } else {
+      m_scale.reset(sws_getCachedContext(m_scale.release(), width, height, format, m_video->width, m_video->height,
+                                         m_video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+      if (!m_scale || sws_scale(m_scale.get(), data, linesize, 0, height, m_picture->data, m_picture->linesize) !=
+                          m_video->height)
+        return false;
+    }
     m_picture->pts = index;
     return Encode(m_video.get(), m_videoStream, m_picture.get());
   }
@@ -483,7 +581,7 @@ class VideoSaver {
 
   bool Finish() {
     if (!m_opened) return false;
-    if (m_video && !Encode(m_video.get(), m_videoStream, nullptr)) return false;
+    if (m_video && !m_videoDrained && !Encode(m_video.get(), m_videoStream, nullptr)) return false;
     if (m_audio && !Encode(m_audio.get(), m_audioStream, nullptr)) return false;
     const bool ok = av_write_trailer(m_out) >= 0;
     return Close() && ok;
@@ -501,6 +599,7 @@ class VideoSaver {
 
   KVIDEOSAVEINFO& m_info;
   KVIDEOSAVECALLBACK m_callback;
+  bool m_soundKbpsAsked = false;
   AVFormatContext* m_out = nullptr;
   CodecPtr m_video, m_audio;
   AVStream* m_videoStream = nullptr;
@@ -516,7 +615,9 @@ class VideoSaver {
   const WriterInfo* m_writer = nullptr;
   std::string m_path;
   bool m_opened = false;
+  bool m_videoDrained = false;
   std::unique_ptr<CSegmentCopier> m_copier;
+  std::unique_ptr<CSoundCopier> m_soundCopier;
   std::unique_ptr<CFrameReader> m_segmentReader;
   std::string m_segmentPath;
   SoundSegmentReader m_soundReader;
@@ -526,6 +627,7 @@ class VideoSaver {
 
 extern "C" int kVideoSaveVideo(HWND /*owner*/, KVIDEOSAVEINFO* info, KVIDEOSAVECALLBACK callback) {
   if (!info || !callback || !info->bVideo || info->nFrames == 0) return Fail(1) + 1;
+  const bool soundKbpsAsked = info->dwAudioKbps != 0;
   if (!kVideoGetSaveFileInfo(info)) return 0;
   KVIDEOFORMATINFO format;
   if (!kVideoGetFormatInfo(int(info->nFormatIndex), &format)) return Fail(2) + 1;
@@ -535,7 +637,7 @@ extern "C" int kVideoSaveVideo(HWND /*owner*/, KVIDEOSAVEINFO* info, KVIDEOSAVEC
   const std::string temporary = platform::TemporaryPathBeside(target);
   int result;
   {
-    VideoSaver saver(*info, callback);
+    VideoSaver saver(*info, callback, soundKbpsAsked);
     result = saver.Run(*writer, temporary);
   }
   if (result == 1 && std::rename(temporary.c_str(), target.c_str()) != 0) result = Fail(4, target.c_str());

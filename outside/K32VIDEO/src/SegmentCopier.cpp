@@ -15,38 +15,52 @@ std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t f
   const AVStream* s = c->input_->streams[c->stream_];
   const AVCodecParameters* p = s->codecpar;
   if (p->codec_id != codec || p->width != width || p->height != height) return nullptr;
-  if (avformat_query_codec(container, codec, FF_COMPLIANCE_NORMAL) != 1) return nullptr;
+  // The codec is the one the format's writer encodes into this container, so
+  // only a container that says outright it does not take it is refused (the
+  // program stream muxer knows no list and answers "unknown" for MPEG-2).
+  if (avformat_query_codec(container, codec, FF_COMPLIANCE_NORMAL) == 0) return nullptr;
   if (c->rate_.num <= 0 || c->rate_.den <= 0 || c->timeBase_.num <= 0) return nullptr;
   c->firstTime_ = c->FrameTime(first);
   c->endTime_ = c->FrameTime(end);
 
-  // Go through the range once without writing: it must start on a keyframe,
-  // run in display order and hold one picture per frame.
+  // Go through the range once without writing: it must run in display
+  // order, hold one picture per frame and reach a keyframe.
   PacketPtr packet(av_packet_alloc());
   if (!packet) return nullptr;
   int64_t last = std::numeric_limits<int64_t>::min();
   int64_t count = 0;
+  bool keyed = false;
   while (c->NextPicture(packet.get())) {
-    const int64_t t = PictureTime(packet.get());
+    const int64_t t = c->PictureTime(packet.get());
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
     av_packet_unref(packet.get());
     if (t == AV_NOPTS_VALUE || t <= last) return nullptr;
     last = t;
     if (t < c->firstTime_) continue;
     if (t >= c->endTime_) break;
-    if (count == 0) {
-      if (!key) return nullptr;
-      c->origin_ = t;
+    if (count == 0) c->origin_ = t;
+    if (key && !keyed) {
+      keyed = true;
+      c->head_ = count;
+      c->copyFrom_ = t;
     }
     ++count;
   }
-  if (count != end - first) return nullptr;
+  if (count != end - first || !keyed) return nullptr;
+  if (c->head_ > 0 && !HeadCanBeEncoded(*p, container)) return nullptr;
   c->count_ = count;
   if (!c->Position()) return nullptr;
   return c;
 }
 
+bool CSegmentCopier::HeadCanBeEncoded(const AVCodecParameters& source, const AVOutputFormat* container) {
+  const bool inBand = source.codec_id == AV_CODEC_ID_MPEG4 || source.codec_id == AV_CODEC_ID_MPEG1VIDEO ||
+                      source.codec_id == AV_CODEC_ID_MPEG2VIDEO;
+  return inBand && source.format == AV_PIX_FMT_YUV420P && !(container->flags & AVFMT_GLOBALHEADER);
+}
+
 bool CSegmentCopier::Position() {
+  shown_ = 0;
   input_ = OpenInput(path_.c_str());
   if (!input_) return false;
   stream_ = FindVideoStream(input_.get());
@@ -65,7 +79,11 @@ int64_t CSegmentCopier::FrameTime(int64_t n) const {
 }
 
 int64_t CSegmentCopier::PictureTime(const AVPacket* packet) {
-  return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+  if (packet->pts != AV_NOPTS_VALUE) {
+    if (packet->dts != AV_NOPTS_VALUE) shown_ = packet->pts - packet->dts;
+    return packet->pts;
+  }
+  return packet->dts != AV_NOPTS_VALUE ? packet->dts + shown_ : AV_NOPTS_VALUE;
 }
 
 bool CSegmentCopier::NextPicture(AVPacket* packet) {
@@ -93,7 +111,7 @@ int CSegmentCopier::CopyNext(AVFormatContext* out, AVPacket* packet) {
   if (!outStream_) return -1;
   while (NextPicture(packet)) {
     const int64_t t = PictureTime(packet);
-    if (t < firstTime_) {
+    if (t < copyFrom_) {
       av_packet_unref(packet);
       continue;
     }
@@ -102,7 +120,7 @@ int CSegmentCopier::CopyNext(AVFormatContext* out, AVPacket* packet) {
       return 0;
     }
     // Pictures are in display order, so both times are the picture's own,
-    // counted from the range's first.
+    // counted from the range's first (the head's pictures come before).
     packet->pts = packet->dts = av_rescale_q(t - origin_, timeBase_, outStream_->time_base);
     packet->duration = av_rescale_q(packet->duration, timeBase_, outStream_->time_base);
     packet->stream_index = outStream_->index;

@@ -30,7 +30,7 @@ struct SaveJob {
   KVIDEOFILEINFO reading{};  // the reader's own copy of the source's record
   const SaveProgress* progress = nullptr;
   bool videoCopyAllowed = false, soundCopyAllowed = false;
-  bool videoCopyPossible = false;
+  bool videoCopyPossible = false, soundCopyPossible = false;
   KVIDEOSEGMENT videoBlock{}, soundBlock{};
   bool videoBlockReady = false, soundBlockReady = false;
   KVIDEOREADSTATE reader{};
@@ -91,14 +91,18 @@ int AnswerFrame(SaveJob& job, KVIDEOSAVEINFO& save, int parameter, int* kind, vo
   const int frame = int(job.rangeStart) + OutputFrameCount(parameter, save.dwFrameRate, SourceRate(*job.source));
   if (!job.readerOpen) {
     job.reading = *job.source;
-    job.readerOpen = kVideoReadVideoBegin(&job.reading, nullptr, &job.reader, nullptr) == 1;
+    int onward = KVIDEO_READ_ONWARD;
+    job.readerOpen = kVideoReadVideoBegin(&job.reading, &onward, &job.reader, nullptr) == 1;
   }
+  // The frame goes to the library unchanged, so it is asked for in the
+  // planar form the encoders take, at the output's size.
   BITMAPINFOHEADER* dib = nullptr;
   BITMAPINFOHEADER size{};
   size.biSize = sizeof size;
   size.biWidth = LONG(save.nWidth);
   size.biHeight = LONG(save.nHeight);
-  size.biBitCount = 24;
+  size.biBitCount = 12;
+  size.biCompression = KVIDEO_PLANAR_COMPRESSION;
   const int last = std::max(0, int(job.source->nFrames) - 1);
   if (job.readerOpen &&
       kVideoReadVideoEx(&job.reading, std::min(frame, last), &dib, nullptr, &size, job.reader.hReader) == 1 && dib) {
@@ -108,6 +112,29 @@ int AnswerFrame(SaveJob& job, KVIDEOSAVEINFO& save, int parameter, int* kind, vo
     *data = const_cast<uint8_t*>(BlackFrame(job, int(save.nWidth), int(save.nHeight)));
   }
   *kind = KVSAVE_DATA_DIB;
+  return 1;
+}
+
+// Describes what the output's pictures or sound from item `parameter` on
+// are: with copying, the source's segment; else the output's own items, with
+// no file.
+int AnswerSegment(SaveJob& job, KVIDEOSAVEINFO& save, bool video, int parameter, int* kind, void** data) {
+  KVIDEOSEGMENT& block = video ? job.videoBlock : job.soundBlock;
+  const bool copying = video ? job.videoCopyAllowed && job.videoCopyPossible
+                             : job.soundCopyAllowed && job.soundCopyPossible;
+  if (copying) {
+    const Segment segment = video ? CopySegment(job.rangeStart, job.rangeEnd, parameter)
+                                  : CopySegment(job.firstSample, job.lastSample, parameter);
+    block.first = DWORD(segment.first);
+    block.end = DWORD(segment.end);
+    FillSegmentPath(block, *job.source);
+  } else {
+    block.first = DWORD(parameter);
+    block.end = video ? save.nFrames : save.nAudioSamples;
+    block.szPath[0] = 0;
+  }
+  *kind = KVSAVE_DATA_SEGMENT;
+  *data = &block;
   return 1;
 }
 
@@ -148,6 +175,11 @@ int SaveCallback(KVIDEOSAVEINFO* save, int command, int parameter, int count, vo
       const uint32_t rate = job->source->nSampleRate;
       job->firstSample = OutputSampleCount(int(job->rangeStart), SourceRate(*job->source), rate);
       job->lastSample = OutputSampleCount(int(job->rangeEnd), SourceRate(*job->source), rate);
+      // The source's sound goes out as it stands only into its own format at
+      // its own rate and channels.
+      job->soundCopyPossible = job->source->bHasAudio && rate == save->nSampleRate &&
+                               job->source->nChannels == save->nChannels &&
+                               job->source->nFormatIndex == save->nFormatIndex;
       return 1;
     }
     case KVSAVE_COMPRESSED_OK: return 1;
@@ -164,6 +196,10 @@ int SaveCallback(KVIDEOSAVEINFO* save, int command, int parameter, int count, vo
     case KVSAVE_FRAME: return AnswerFrame(*job, *save, parameter, kind, data);
     case KVSAVE_FRAME_DONE: return Step(*job);
     case KVSAVE_SOUND: return AnswerSound(*job, *save, parameter, count, kind, data);
+    case KVSAVE_VIDEO_SEGMENT:
+    case KVSAVE_SOUND_SEGMENT:
+      if (!kind || !data) return -1;
+      return AnswerSegment(*job, *save, command == KVSAVE_VIDEO_SEGMENT, parameter, kind, data);
     case KVSAVE_SOUND_DONE: {
       if (!save->nSampleRate) return 1;
       job->soundFrames += double(count) / save->nSampleRate * (save->dwFrameRate / 1000.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,10 +63,12 @@ class VideoSave : public ::testing::Test {
     }
     return text;
   }
-  // A checksum of each coded picture of a file, in stored order.
-  static std::vector<std::string> PictureSums(const std::string& path) {
+  // A checksum of each coded picture (or sound packet, stream "a") of a
+  // file, in stored order.
+  static std::vector<std::string> PictureSums(const std::string& path, const char* stream = "v") {
     std::vector<std::string> sums;
-    std::string text = Output("ffmpeg -v error -i '" + path + "' -map 0:v -c copy -f framemd5 - 2>&1");
+    std::string text =
+        Output("ffmpeg -v error -i '" + path + "' -map 0:" + stream + " -c copy -f framemd5 - 2>&1");
     size_t at = 0;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
@@ -79,6 +82,22 @@ class VideoSave : public ::testing::Test {
   // FFmpeg's complaints while decoding every stream of a file.
   static std::string DecodeErrors(const std::string& path) {
     return Output("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
+  }
+  // The worst per-frame PSNR (all planes) of `path` against `reference`
+  // scaled to width x height by FFmpeg; 0 when nothing was compared.
+  static double WorstPsnr(const std::string& path, const std::string& reference, int width, int height) {
+    const std::string text =
+        Output("ffmpeg -v error -i '" + path + "' -i '" + reference + "' -lavfi \"[1:v]scale=" +
+               std::to_string(width) + ":" + std::to_string(height) +
+               ":flags=bicubic[ref];[0:v][ref]psnr=stats_file=-\" -f null - 2>&1");
+    double worst = 0;
+    bool any = false;
+    for (size_t at = text.find("psnr_avg:"); at != std::string::npos; at = text.find("psnr_avg:", at + 1)) {
+      const double psnr = std::strtod(text.c_str() + at + 9, nullptr);
+      worst = any ? std::min(worst, psnr) : psnr;
+      any = true;
+    }
+    return worst;
   }
   fs::path m_dir;
   std::string m_source;
@@ -98,7 +117,7 @@ TEST_F(VideoSave, RangeKeepsItsFrames) {
   };
   ASSERT_EQ(TrimSave(m_source, target, 10, 19, progress), kSaveDone);
   EXPECT_EQ(Numbers(target), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
-  EXPECT_EQ(DecodeErrors(target), "") << "a range from the middle of a group of pictures is encoded whole";
+  EXPECT_EQ(DecodeErrors(target), "") << "a range from the middle of a group of pictures";
   EXPECT_EQ(range, 10);
   EXPECT_EQ(steps, 10);
 
@@ -108,16 +127,18 @@ TEST_F(VideoSave, RangeKeepsItsFrames) {
     EXPECT_TRUE(entry.path().filename() == "clip.avi" || entry.path().filename() == "part.avi") << entry.path();
 }
 
-// A range that starts on a keyframe (every third frame of the clip) keeps its
-// coded pictures byte for byte; any other range is encoded again.
-TEST_F(VideoSave, RangeFromAKeyframeIsCopied) {
+// A range keeps its coded pictures byte for byte from its first keyframe
+// (every third frame of the clip) on; the pictures before that are encoded,
+// and a range without a keyframe is encoded whole. Either way the file
+// decodes cleanly to exactly the range's frames.
+TEST_F(VideoSave, RangeKeepsCodedPicturesFromItsFirstKeyframe) {
   const std::vector<std::string> source = PictureSums(m_source);
   ASSERT_EQ(source.size(), 40u);
   struct Case {
     unsigned first, last;
-    bool copied;
+    int copiedFrom;  // -1: nothing copied
   };
-  for (const Case c : {Case{12, 23, true}, Case{0, 39, true}, Case{13, 23, false}}) {
+  for (const Case c : {Case{12, 23, 12}, Case{0, 39, 0}, Case{13, 23, 15}, Case{1, 2, -1}, Case{29, 39, 30}}) {
     SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
     const std::string target = (m_dir / "part.avi").string();
     int steps = 0;
@@ -130,8 +151,35 @@ TEST_F(VideoSave, RangeFromAKeyframeIsCopied) {
     EXPECT_EQ(Numbers(target), expected);
     EXPECT_EQ(DecodeErrors(target), "");
     const std::vector<std::string> written = PictureSums(target);
-    const std::vector<std::string> range(source.begin() + c.first, source.begin() + c.last + 1);
-    EXPECT_EQ(written == range, c.copied);
+    ASSERT_EQ(written.size(), size_t(count));
+    const size_t encoded = c.copiedFrom < 0 ? size_t(count) : size_t(c.copiedFrom) - c.first;
+    for (size_t i = 0; i < written.size(); ++i)
+      EXPECT_EQ(written[i] == source[c.first + i], i >= encoded) << "picture " << c.first + i;
+  }
+
+  // MPEG-2 in a program stream likewise; pictures stored out of their order
+  // (B-frames) are encoded whole.
+  for (const int bFrames : {0, 2}) {
+    SCOPED_TRACE(bFrames);
+    k32videotest::NumberedClip clip;
+    clip.frames = 30;
+    clip.fps = 25;
+    clip.gop = 6;
+    clip.bFrames = bFrames;
+    clip.encoder = "mpeg2video";
+    const std::string mpeg = (m_dir / "b.mpg").string(), target = (m_dir / "part.mpg").string();
+    k32videotest::MakeNumberedVideo(mpeg, clip);
+    const std::vector<std::string> coded = PictureSums(mpeg);
+    ASSERT_EQ(TrimSave(mpeg, target, 8, 20, {}), kSaveDone);
+    std::vector<int> expected(13);
+    for (int i = 0; i < 13; ++i) expected[size_t(i)] = 8 + i;
+    EXPECT_EQ(Numbers(target), expected);
+    EXPECT_EQ(DecodeErrors(target), "");
+    const std::vector<std::string> written = PictureSums(target);
+    ASSERT_EQ(written.size(), 13u);
+    ASSERT_EQ(coded.size(), 30u);
+    // Frames 12 to 20 are the source's own pictures when they are copied.
+    EXPECT_EQ(std::equal(written.begin() + 4, written.end(), coded.begin() + 12), bFrames == 0);
   }
 }
 
@@ -163,6 +211,19 @@ TEST_F(VideoSave, ConversionCopiesPicturesWithSound) {
     EXPECT_TRUE(out.bHasAudio);
     EXPECT_NEAR(double(out.nAudioSamples) / out.nSampleRate, 2.0, 0.1);
   }
+
+  // A range at the source's own rate and channels keeps the sound's packets:
+  // one second of it, within a packet at either end.
+  const std::vector<std::string> sound = PictureSums(source, "a");
+  const std::string part = (m_dir / "part.avi").string();
+  ASSERT_EQ(TrimSave(source, part, 10, 34, {}), kSaveDone);
+  const std::vector<std::string> kept = PictureSums(part, "a");
+  ASSERT_FALSE(kept.empty());
+  const auto at = std::search(sound.begin(), sound.end(), kept.begin(), kept.end());
+  EXPECT_NE(at, sound.end()) << "the range's sound packets are the source's";
+  EXPECT_NEAR(double(at - sound.begin()), 0.4 * 22050 / 1152, 1.0) << "from the range's start";
+  EXPECT_NEAR(double(kept.size()), 22050.0 / 1152, 1.5);
+  EXPECT_EQ(DecodeErrors(part), "");
 }
 
 // A cancel ends the job without an error to show and leaves no file.
@@ -271,6 +332,9 @@ TEST_F(VideoSave, ConversionFollowsAProfile) {
   // Two seconds at 0.4 and at 8 Mbit/s.
   EXPECT_LT(fs::file_size(low), 250000u);
   EXPECT_GT(fs::file_size(high), 5 * fs::file_size(low) / 2) << "the profile's bit rate is kept";
+  // Every picture is its own frame's, colours and all (a frame off by one
+  // scores about 25 dB here).
+  EXPECT_GT(WorstPsnr(high, moving, 720, 576), 35.0);
 
   const KVPROFILE refused[] = {MakeProfile("xyz", "mpeg4", 640, 480, 1000000, ""),
                                MakeProfile("avi", "", 0, 0, 0, "mp2"),
@@ -282,5 +346,46 @@ TEST_F(VideoSave, ConversionFollowsAProfile) {
     const KVIDEOSAVEINFO before = save;
     EXPECT_FALSE(ApplyProfile(save, profile)) << profile.extension;
     EXPECT_EQ(std::memcmp(&before, &save, sizeof save), 0) << profile.extension;
+  }
+}
+
+// Frames read at another size and encoded with pictures held back for
+// reordering each keep their own picture, from the library's own reader
+// (MPEG-4 in MP4) and from the MPEG driver's (MPEG-2).
+TEST_F(VideoSave, ResampledFramesKeepTheirPictures) {
+  struct Case {
+    const char* source;
+    const char* encoder;
+    const char* ext;
+    const char* codec;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"b.mp4", "mpeg4", "mpg", "mpeg2video", 192, 64},
+      {"b.mpg", "mpeg2video", "avi", "mpeg4", 160, 48},
+      {"b.mpg", "mpeg2video", "mpg", "mpeg2video", 128, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " to " + c.ext);
+    k32videotest::NumberedClip clip;
+    clip.frames = 30;
+    clip.fps = 25;
+    clip.gop = 6;
+    clip.bFrames = 2;
+    clip.encoder = c.encoder;
+    const std::string source = (m_dir / c.source).string();
+    k32videotest::MakeNumberedVideo(source, clip);
+    KVIDEOFILEINFO info;
+    ASSERT_EQ(ReadFileInfo(source, info), 1);
+    KVIDEOSAVEINFO save{};
+    FillSaveFromSource(save, info);
+    std::snprintf(save.szFileName, sizeof save.szFileName, "%s", (m_dir / "out").string().c_str());
+    ASSERT_TRUE(ApplyProfile(save, MakeProfile(c.ext, c.codec, c.width, c.height, 0, "")));
+    ASSERT_EQ(ConvertSave(info, save, {}), kSaveDone);
+    std::vector<int> expected(30);
+    for (int i = 0; i < 30; ++i) expected[size_t(i)] = i;
+    EXPECT_EQ(Numbers(save.szFileName), expected);
+    EXPECT_EQ(DecodeErrors(save.szFileName), "");
+    fs::remove(save.szFileName);
   }
 }

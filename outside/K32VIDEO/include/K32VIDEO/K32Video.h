@@ -97,6 +97,13 @@ struct KVIDEOREADSTATE {
 
 // Frames are read as DIBs of this depth (KVIDEOFILEINFO::nBitsPerPixel).
 constexpr WORD KVIDEO_FRAME_BIT_COUNT = 24;
+// biCompression of a picture in planar 4:2:0 form ('I420', biBitCount 12):
+// after the header the Y plane, width x height bytes, then the U and the V
+// plane, (width + 1) / 2 x (height + 1) / 2 bytes each, rows top first and not
+// padded. kVideoReadVideoEx answers in this form when its `format` asks for
+// it; kVideoSaveVideo takes such pictures as KVSAVE_DATA_DIB and encodes them
+// without a turn through RGB.
+constexpr DWORD KVIDEO_PLANAR_COMPRESSION = 0x30323449;
 // KVIDEOFILEINFO::dwFrameRate counts the frames of this many seconds.
 constexpr DWORD KVIDEO_FRAME_RATE_SCALE = 1000;
 
@@ -199,10 +206,15 @@ int kVideoGetFileInfo(KVIDEOFILEINFO* info);
 BOOL kVideoFreeFileInfo(KVIDEOFILEINFO* info);
 
 // Opens a frame reader on the file of `info` (filled by kVideoGetFileInfo).
-// `mode` and `format` are accepted and not used. Answers 1 with the reader's
+// `mode` (may be null) KVIDEO_READ_ONWARD when the frames will be read one
+// after the other from the start, as for writing them into another file: the
+// reader then decodes on as many threads as FFmpeg chooses. `format` is
+// accepted and not used. Answers 1 with the reader's
 // handle in state->hReader, 0 when the file has no readable video. Frames of
 // MPEG program streams are read through the MPEG driver when it takes the
 // file.
+// (A value of its own: callers pass other modes of theirs, 1 among them.)
+constexpr int KVIDEO_READ_ONWARD = 0x10000;
 int kVideoReadVideoBegin(KVIDEOFILEINFO* info, int* mode, KVIDEOREADSTATE* state,
                          const void* format);
 
@@ -216,9 +228,10 @@ int kVideoReadVideo(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWO
                     HANDLE reader);
 
 // kVideoReadVideo at another size: the frame resampled to the width and
-// height of `format` (null: as read). The DIB is the reader's until its next
-// read. 1, or 0 for an unknown handle, an unreadable frame or a size of 0 or
-// above 16384.
+// height of `format` (null: as read), in planar form when `format` has
+// KVIDEO_PLANAR_COMPRESSION. The DIB is the reader's until its next read. 1,
+// or 0 for an unknown handle, an unreadable frame or a size of 0 or above
+// 16384.
 int kVideoReadVideoEx(KVIDEOFILEINFO* info, int frame, BITMAPINFOHEADER** dib, DWORD* position,
                       const BITMAPINFOHEADER* format, HANDLE reader);
 
@@ -347,7 +360,13 @@ int kVideoPlayEnd(KVIDEOFILEINFO* info, HANDLE handle);
 // were asked and then on until the segment ends). A picture segment handed
 // for the first frame whose coded pictures fit the output as they stand is
 // copied without decoding; its frames then count as written one by one and
-// no further frame is asked for. The callback answers 1 to go
+// no further frame is asked for. Before the file's header is written, when
+// no sound bit rate is asked for (dwAudioKbps 0 when the save is called),
+// KVSAVE_SOUND_SEGMENT (parameter 0, count:
+// the output's samples) asks whether the sound is a segment that may be
+// copied: a segment with a path answers yes, and when the file's coded sound
+// fits the output (container, rate, channels) its packets are copied, the
+// KVSAVE_SOUND requests then only counting the samples. The callback answers 1 to go
 // on, 0 to stop (the save ends cancelled, 5200 in the error record), -1 on a
 // failure (recorded by the callback).
 constexpr int KVSAVE_FRAME = 1;
@@ -363,6 +382,8 @@ constexpr int KVSAVE_FREE_SOUND = 12;
 constexpr int KVSAVE_COMPRESSED_OK = 14;
 constexpr int KVSAVE_VIDEO_COPY_OK = 15;
 constexpr int KVSAVE_SOUND_COPY_OK = 16;
+constexpr int KVSAVE_VIDEO_SEGMENT = 25;
+constexpr int KVSAVE_SOUND_SEGMENT = 26;
 constexpr int KVSAVE_DATA_DIB = 1;
 constexpr int KVSAVE_DATA_SEGMENT = 2;
 constexpr int KVSAVE_DATA_PCM = 3;
