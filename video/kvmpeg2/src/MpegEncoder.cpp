@@ -90,6 +90,9 @@ std::vector<NavPack> ScanNavPacks(const std::string& path, std::int64_t frameTic
   std::int64_t last = -1;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return units;
+  // Read in large blocks: the file is read whole, a sector at a time.
+  std::vector<char> buffer(1 << 20);
+  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   std::uint8_t s[2048];
   for (std::uint32_t sector = 0; std::fread(s, 1, sizeof s, f) == sizeof s; ++sector) {
     if (Big32(s) != 0x000001BA) continue;

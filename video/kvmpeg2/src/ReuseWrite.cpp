@@ -293,7 +293,15 @@ bool JoinPlan(const WriteJob& job, const std::string& path, const MpegOptions& o
         continue;
       }
       if (run.first > s.markIn && !reencode(s.name, s.markIn, run.first)) return false;
-      in.video.push_back({s.name, run.first, run.end});
+      JoinVideoPiece copied{s.name, run.first, run.end};
+      const auto& groups = found->second;
+      const auto at = std::lower_bound(groups.begin(), groups.end(), run.first,
+                                       [](const PictureGroup& g, long first) { return g.first < first; });
+      if (at != groups.end() && at->first == run.first) {
+        copied.packetPosition = at->packetPosition;
+        copied.packetOffset = at->packetOffset;
+      }
+      in.video.push_back(copied);
       if (run.end < end && !reencode(s.name, run.end, end)) return false;
     }
   }
