@@ -224,6 +224,35 @@ TEST(PictureGroups, CopyableRunsAreWholeGroups) {
   }
 }
 
+TEST_F(ReuseWrite, GroupsAreReadFromWhereTheyStart) {
+  ASSERT_NO_FATAL_FAILURE(MakeDvdSource());
+  std::vector<PictureGroup> groups;
+  ASSERT_TRUE(ScanPictureGroups(source_, groups));
+  ASSERT_GT(groups.size(), 4u);
+  // Every unit read from the start, by position.
+  std::vector<std::vector<std::uint8_t>> units;
+  {
+    auto reader = VideoUnitReader::Open(source_);
+    ASSERT_TRUE(reader);
+    PictureUnit u;
+    while (reader->Next(u)) units.push_back(u.bytes);
+  }
+  for (const std::size_t g : {std::size_t{1}, groups.size() / 2, groups.size() - 1}) {
+    const PictureGroup& group = groups[g];
+    ASSERT_GE(group.packetPosition, 0) << g;
+    auto reader = VideoUnitReader::Open(source_);
+    ASSERT_TRUE(reader->SeekTo(group.packetPosition, group.packetOffset)) << g;
+    PictureUnit u;
+    for (long i = 0; i < 3; ++i) {
+      ASSERT_TRUE(reader->Next(u)) << g;
+      EXPECT_TRUE(u.bytes == units[static_cast<std::size_t>(group.first + i)]) << g << "+" << i;
+    }
+  }
+  // A place where no unit starts is refused.
+  auto reader = VideoUnitReader::Open(source_);
+  EXPECT_FALSE(reader->SeekTo(groups[2].packetPosition, groups[2].packetOffset + 1));
+}
+
 TEST_F(ReuseWrite, UnchangedFileIsCopied) {
   ASSERT_NO_FATAL_FAILURE(MakeDvdSource());
   EditTimeline t{{{source_, 0, 200}}};
