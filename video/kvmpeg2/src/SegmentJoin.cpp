@@ -34,6 +34,7 @@ class VideoFeed {
       if (!reader_) {
         if (piece_ >= pieces_.size()) return false;
         const JoinVideoPiece& p = pieces_[piece_];
+        if (p.ready && !p.ready()) return failed = true, false;
         reader_ = VideoUnitReader::Open(p.path);
         if (!reader_) return failed = true, false;
         sourcePosition_ = 0;
@@ -229,6 +230,13 @@ class AudioFeed {
   bool OpenPiece() {
     if (piece_ >= pieces_.size()) return false;
     const JoinAudioPiece& p = pieces_[piece_];
+    // A span of the file the piece before read is reached by a seek in it.
+    if (spare_ && sparePath_ == p.path && p.end >= 0 && !seekFailed_ && spare_->SeekBefore(p.first)) {
+      source_ = std::move(spare_);
+      landing_ = true;
+      return true;
+    }
+    spare_.reset();
     source_ = std::make_unique<SoundSource>();
     if (!source_->Open(p.path)) {
       source_.reset();
@@ -239,7 +247,8 @@ class AudioFeed {
     return true;
   }
   void NextPiece() {
-    source_.reset();
+    spare_ = std::move(source_);
+    sparePath_ = pieces_[piece_].path;
     ++piece_;
     seekFailed_ = false;
   }
@@ -248,6 +257,8 @@ class AudioFeed {
   std::int64_t offset_;
   std::size_t piece_ = 0;
   std::unique_ptr<SoundSource> source_;
+  std::unique_ptr<SoundSource> spare_;  // the last piece's source, kept open
+  std::string sparePath_;
   std::int64_t next_ = 0;  // the first timeline sample not yet covered
   bool landing_ = false;   // the source was positioned: its first frame is checked
   bool seekFailed_ = false;

@@ -26,6 +26,9 @@ struct JoinVideoPiece {
   // start of the file.
   std::int64_t packetPosition = -1;
   std::uint32_t packetOffset = 0;
+  // For a piece still being made when the join starts: waits until it is
+  // complete; false when it could not be made.
+  std::function<bool()> ready;
 };
 
 // Sound samples [first, end) of a file counted from its first picture (the
