@@ -17,7 +17,13 @@ bool BlockQueue::Push(const void* data, std::size_t length, bool& full) {
     return false;
   }
   try {
-    std::vector<std::uint8_t> block(length);
+    // A block given back by Pop is filled again rather than a new one made.
+    std::vector<std::uint8_t> block;
+    if (!spare_.empty()) {
+      block = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    block.resize(length);
     if (length) std::memcpy(block.data(), data, length);
     blocks_.push_back(std::move(block));
   } catch (const std::bad_alloc&) {
@@ -32,6 +38,7 @@ bool BlockQueue::Pop(std::vector<std::uint8_t>& block) {
     block.clear();
     return false;
   }
+  if (block.capacity() > 0 && spare_.size() < kSpares) spare_.push_back(std::move(block));
   block = std::move(blocks_.front());
   blocks_.pop_front();
   return true;

@@ -90,6 +90,9 @@ std::vector<NavPack> ScanNavPacks(const std::string& path, std::int64_t frameTic
   std::int64_t last = -1;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return units;
+  // Read in large blocks: the file is read whole, a sector at a time.
+  std::vector<char> buffer(1 << 20);
+  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   std::uint8_t s[2048];
   for (std::uint32_t sector = 0; std::fread(s, 1, sizeof s, f) == sizeof s; ++sector) {
     if (Big32(s) != 0x000001BA) continue;
@@ -435,8 +438,8 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     if (init.intraMatrix) c->intra_matrix = matrix(*init.intraMatrix);
     if (init.nonIntraMatrix) c->inter_matrix = matrix(*init.nonIntraMatrix);
     if (m.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Slices of a picture are coded on all processors.
-    c->thread_count = 0;
+    // Slices of a picture are coded on the threads asked for (by default one a processor).
+    c->thread_count = init.threads;
     c->thread_type = FF_THREAD_SLICE;
     if (avcodec_open2(c, codec, nullptr) < 0) return fail("the video encoder refused the settings");
     m.videoStream = avformat_new_stream(m.out, nullptr);
@@ -452,7 +455,7 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     m.picture->width = c->width;
     m.picture->height = c->height;
     if (av_frame_get_buffer(m.picture, 0) < 0) return fail("no memory");
-    // The colour conversion runs in slices on all processors as well.
+    // The colour conversion runs in slices on as many threads.
     m.sws = sws_alloc_context();
     if (!m.sws) return fail("no picture converter");
     av_opt_set_int(m.sws, "srcw", init.width, 0);
@@ -462,7 +465,7 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     av_opt_set_int(m.sws, "dsth", init.height, 0);
     av_opt_set_int(m.sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
     av_opt_set_int(m.sws, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(m.sws, "threads", 0, 0);
+    av_opt_set_int(m.sws, "threads", init.threads, 0);
     if (sws_init_context(m.sws, nullptr, nullptr) < 0) return fail("no picture converter");
   }
 

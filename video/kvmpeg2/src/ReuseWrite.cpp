@@ -7,13 +7,20 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 extern "C" {
@@ -204,6 +211,90 @@ struct Progress {
   }
 };
 
+// The pieces encoded again from their source files are made on threads of
+// their own, two at a time, while the write goes on with the rest; the join
+// waits for each when it gets there. Their frames are told to the caller
+// from the write's own thread, and a cancel there stops them.
+class SidePieces {
+ public:
+  explicit SidePieces(Progress& progress) : progress_(progress) {}
+  SidePieces(const SidePieces&) = delete;
+  SidePieces& operator=(const SidePieces&) = delete;
+  ~SidePieces() {
+    cancel_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Pictures [first, end) of `source` into `piece`; the answer waits for it.
+  std::function<bool()> Start(const std::string& source, const std::string& piece, long first, long end) {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::make_unique<Job>(Job{source, piece, first, end}));
+    Job* job = jobs_.back().get();
+    if (running_ < kThreads) {
+      ++running_;
+      threads_.emplace_back([this] { Work(); });
+    }
+    return [this, job] { return Await(*job); };
+  }
+
+  // Tells the caller the frames made so far; false once it has cancelled.
+  bool Report() {
+    for (const long done = done_; !cancelled_ && told_ < done; ++told_)
+      if (!progress_.Frame()) cancelled_ = cancel_ = true;
+    return !cancelled_;
+  }
+
+ private:
+  static constexpr int kThreads = 2;
+  struct Job {
+    std::string source, piece;
+    long first, end;
+    bool finished = false, ok = false;
+  };
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (next_ < jobs_.size()) {
+      Job& job = *jobs_[next_++];
+      lock.unlock();
+      const bool ok = !cancel_ && EncodeSourceSpan(job.source, job.piece, job.first, job.end - 1, true, [this] {
+        ++done_;
+        return cancel_ ? 0L : 1L;
+      });
+      lock.lock();
+      job.ok = ok;
+      job.finished = true;
+      finished_.notify_all();
+    }
+    --running_;
+  }
+
+  bool Await(Job& job) {
+    std::unique_lock lock(mutex_);
+    while (!job.finished) {
+      finished_.wait_for(lock, std::chrono::milliseconds(50));
+      lock.unlock();
+      Report();
+      lock.lock();
+    }
+    const bool ok = job.ok;
+    lock.unlock();
+    return Report() && ok;
+  }
+
+  Progress& progress_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::unique_ptr<Job>> jobs_;
+  std::size_t next_ = 0;
+  int running_ = 0;
+  std::vector<std::thread> threads_;
+  std::atomic<long> done_{0};
+  std::atomic<bool> cancel_{false};
+  long told_ = 0;
+  bool cancelled_ = false;
+};
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec) && !ec;
@@ -254,13 +345,15 @@ bool JoinPlan(const WriteJob& job, const std::string& path, const MpegOptions& o
   in.output.frameRate = p.dwFrameRate;
   in.output.sampleRate = p.dwSampleRate;
   in.output.channels = std::max<int>(p.wChannels, 1);
-  auto frameDone = [&] { return progress.Frame() ? 1L : 0L; };
+  // Declared after the work folder: its threads end before the files go.
+  SidePieces sides(progress);
   std::map<std::string, std::vector<PictureGroup>> groupsOf;
   int n = 0;
   auto reencode = [&](const std::string& source, long first, long end) {
     const std::string piece = work.NewFile("v" + std::to_string(n++) + ".m2v");
-    if (!EncodeSourceSpan(source, piece, first, end - 1, true, frameDone)) return false;
-    in.video.push_back({piece, 0, -1});
+    JoinVideoPiece made{piece, 0, -1};
+    made.ready = sides.Start(source, piece, first, end);
+    in.video.push_back(made);
     return true;
   };
   if (p.bVideo) {
@@ -272,7 +365,7 @@ bool JoinPlan(const WriteJob& job, const std::string& path, const MpegOptions& o
         init.audio = false;
         MpegEncoder enc;
         if (!enc.Init(init, o)) return false;
-        if (!EncodeFrames(job, enc, s.start, s.length, [&] { return progress.Frame(); })) {
+        if (!EncodeFrames(job, enc, s.start, s.length, [&] { return sides.Report() && progress.Frame(); })) {
           enc.End(true);
           return false;
         }
@@ -293,7 +386,15 @@ bool JoinPlan(const WriteJob& job, const std::string& path, const MpegOptions& o
         continue;
       }
       if (run.first > s.markIn && !reencode(s.name, s.markIn, run.first)) return false;
-      in.video.push_back({s.name, run.first, run.end});
+      JoinVideoPiece copied{s.name, run.first, run.end};
+      const auto& groups = found->second;
+      const auto at = std::lower_bound(groups.begin(), groups.end(), run.first,
+                                       [](const PictureGroup& g, long first) { return g.first < first; });
+      if (at != groups.end() && at->first == run.first) {
+        copied.packetPosition = at->packetPosition;
+        copied.packetOffset = at->packetOffset;
+      }
+      in.video.push_back(copied);
       if (run.end < end && !reencode(s.name, run.end, end)) return false;
     }
   }
@@ -320,8 +421,9 @@ bool JoinPlan(const WriteJob& job, const std::string& path, const MpegOptions& o
     }
   }
   JoinCounts counts;
-  return JoinPieces(in, [&](bool video, long count) { return video ? progress.Frame() : progress.Sound(count); },
-                    counts);
+  return JoinPieces(
+      in, [&](bool video, long count) { return sides.Report() && (video ? progress.Frame() : progress.Sound(count)); },
+      counts);
 }
 
 }  // namespace
@@ -345,9 +447,16 @@ bool WriteReusingSources(void* user, const char* path, VIOWRITEPARAM& p, const M
     if (r >= 1 && video && dvNow) dvWrite = true;
     return r;
   };
+  // What a file is does not change during the write: each file is checked once per stream.
+  std::map<std::tuple<bool, bool, std::string>, bool> checked;
   auto check = [&](bool video, const SourceSpan& span) {
     if (SameFile(span.name, path)) sourceIsOutput = true;
-    const bool fits = video ? VideoMayCopy(s, o, p, span.name, dvNow) : AudioMayCopy(s, o, span.name, dvNow);
+    auto known = checked.find({video, dvNow, span.name});
+    if (known == checked.end()) {
+      const bool fits = video ? VideoMayCopy(s, o, p, span.name, dvNow) : AudioMayCopy(s, o, span.name, dvNow);
+      known = checked.emplace(std::tuple{video, dvNow, span.name}, fits).first;
+    }
+    const bool fits = known->second;
     const long answer = job.Ask(video ? 1 : 2, asked, kSourceQuery, nullptr);
     return fits && answer == kMayCopy;
   };

@@ -33,11 +33,25 @@ class VideoFeed {
     for (;;) {
       if (!reader_) {
         if (piece_ >= pieces_.size()) return false;
-        reader_ = VideoUnitReader::Open(pieces_[piece_].path);
+        const JoinVideoPiece& p = pieces_[piece_];
+        if (p.ready && !p.ready()) return failed = true, false;
+        reader_ = VideoUnitReader::Open(p.path);
         if (!reader_) return failed = true, false;
         sourcePosition_ = 0;
         sourceGroup_ = -1;
         firstOfPiece_ = true;
+        // A span that starts at a known group is read from there.
+        seeked_ = false;
+        if (p.end >= 0 && p.first > 0 && p.packetPosition >= 0 && !seekFailed_) {
+          if (reader_->SeekTo(p.packetPosition, p.packetOffset)) {
+            sourcePosition_ = p.first;
+            seeked_ = true;
+          } else {
+            reader_.reset();
+            seekFailed_ = true;
+            continue;
+          }
+        }
       }
       const JoinVideoPiece& p = pieces_[piece_];
       if (!reader_->Next(unit)) {
@@ -46,6 +60,16 @@ class VideoFeed {
         if (sourcePosition_ == 0) return failed = true, false;
         NextPiece();
         continue;
+      }
+      if (seeked_) {
+        // What a seek lands on must be the group asked for; else the piece
+        // is read again from the start of its file.
+        seeked_ = false;
+        if (!unit.groupStart || !unit.sequenceHeader) {
+          reader_.reset();
+          seekFailed_ = true;
+          continue;
+        }
       }
       const bool groupStart = unit.groupStart || sourceGroup_ < 0;
       if (groupStart) sourceGroup_ = sourcePosition_;
@@ -82,6 +106,7 @@ class VideoFeed {
   void NextPiece() {
     reader_.reset();
     ++piece_;
+    seekFailed_ = false;
   }
 
   const std::vector<JoinVideoPiece>& pieces_;
@@ -90,6 +115,7 @@ class VideoFeed {
   std::unique_ptr<VideoUnitReader> reader_;
   long sourcePosition_ = 0, sourceGroup_ = -1;
   bool firstOfPiece_ = true;
+  bool seeked_ = false, seekFailed_ = false;
   long outputGroup_ = 0, decoded_ = 0;
 };
 
@@ -112,7 +138,19 @@ struct SoundSource {
     const AVStream* from = video >= 0 && fmt->streams[video]->start_time != AV_NOPTS_VALUE ? fmt->streams[video]
                                                                                           : fmt->streams[stream];
     zero = from->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(from->start_time, from->time_base, {1, 90000});
+    // The demuxer skips the payload of the other streams.
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+      if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
     return true;
+  }
+  // Places the demuxer a second before sample `sample`, so that the frame
+  // that holds it is read whole; false near the start or when the file
+  // cannot be positioned (it is then read from its start).
+  bool SeekBefore(long sample) {
+    const AVStream* st = fmt->streams[stream];
+    const std::int64_t at = zero + av_rescale(sample, 90000, st->codecpar->sample_rate) - 90000;
+    if (at <= zero + 90000) return false;
+    return av_seek_frame(fmt, stream, av_rescale_q(at, {1, 90000}, st->time_base), AVSEEK_FLAG_BACKWARD) >= 0;
   }
 };
 
@@ -141,11 +179,11 @@ class AudioFeed {
       SoundSource& s = *source_;
       const JoinAudioPiece& p = pieces_[piece_];
       if (av_read_frame(s.fmt, s.packet) < 0) {
-        source_.reset();
-        ++piece_;
+        NextPiece();
         continue;
       }
-      const AVStream* st = s.fmt->streams[s.packet->stream_index];
+      AVStream* st = s.fmt->streams[s.packet->stream_index];
+      if (s.packet->stream_index != s.stream) st->discard = AVDISCARD_ALL;  // one found on the way
       if (s.packet->stream_index != s.stream || s.packet->pts == AV_NOPTS_VALUE) {
         av_packet_unref(s.packet);
         continue;
@@ -157,14 +195,23 @@ class AudioFeed {
       const std::int64_t at = av_rescale_q(s.packet->pts, st->time_base, {1, 90000}) - s.zero;
       const long sample = static_cast<long>(av_rescale(at, rate, 90000));
       const long middle = sample + length / 2;
+      if (landing_) {
+        // A seek must land before the span; else it is read from the start.
+        landing_ = false;
+        if (middle >= p.first) {
+          av_packet_unref(s.packet);
+          source_.reset();
+          seekFailed_ = true;
+          continue;
+        }
+      }
       if (p.end >= 0 && middle < p.first) {
         av_packet_unref(s.packet);
         continue;
       }
       if (p.end >= 0 && middle >= p.end) {
         av_packet_unref(s.packet);
-        source_.reset();
-        ++piece_;
+        NextPiece();
         continue;
       }
       const std::int64_t wanted = p.start + (sample - (p.end >= 0 ? p.first : 0));
@@ -182,20 +229,39 @@ class AudioFeed {
  private:
   bool OpenPiece() {
     if (piece_ >= pieces_.size()) return false;
+    const JoinAudioPiece& p = pieces_[piece_];
+    // A span of the file the piece before read is reached by a seek in it.
+    if (spare_ && sparePath_ == p.path && p.end >= 0 && !seekFailed_ && spare_->SeekBefore(p.first)) {
+      source_ = std::move(spare_);
+      landing_ = true;
+      return true;
+    }
+    spare_.reset();
     source_ = std::make_unique<SoundSource>();
-    if (!source_->Open(pieces_[piece_].path)) {
+    if (!source_->Open(p.path)) {
       source_.reset();
       failed = true;
       return false;
     }
+    landing_ = p.end >= 0 && !seekFailed_ && source_->SeekBefore(p.first);
     return true;
+  }
+  void NextPiece() {
+    spare_ = std::move(source_);
+    sparePath_ = pieces_[piece_].path;
+    ++piece_;
+    seekFailed_ = false;
   }
 
   const std::vector<JoinAudioPiece>& pieces_;
   std::int64_t offset_;
   std::size_t piece_ = 0;
   std::unique_ptr<SoundSource> source_;
+  std::unique_ptr<SoundSource> spare_;  // the last piece's source, kept open
+  std::string sparePath_;
   std::int64_t next_ = 0;  // the first timeline sample not yet covered
+  bool landing_ = false;   // the source was positioned: its first frame is checked
+  bool seekFailed_ = false;
 };
 
 }  // namespace

@@ -86,6 +86,11 @@ bool EncodeSourceSpan(const std::string& source, const std::string& target, long
   init.frameRate = info.VideoRate;
   init.sampleRate = info.AudioRate > 0 ? info.AudioRate : rate;
   init.channels = info.Channel == 1 ? 1 : 2;
+  // A piece is a few pictures beside a cut, made while other work goes on:
+  // two threads code it, which spares starting one for each processor. (On
+  // one thread the MPEG-2 coder refuses the stuffing that a constant rate
+  // needs after small pictures.)
+  init.threads = 2;
   if (video) {
     // The piece is quantised as its source was.
     QuantMatrices q;

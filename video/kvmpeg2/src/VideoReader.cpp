@@ -31,6 +31,9 @@ struct VIDEOREADER {
   // resampled to the header's size here.
   std::vector<std::uint8_t> sized;
   SwsContext* sws = nullptr;
+  // Held through a read, so that readers of different callers decode side
+  // by side while one reader is never read and closed at once.
+  std::mutex use;
   ~VIDEOREADER() { sws_freeContext(sws); }
 };
 
@@ -98,10 +101,14 @@ __attribute__((visibility("default"))) void* VIODRIVER_ReadVideoBegin(const char
 __attribute__((visibility("default"))) BOOL VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER** dib,
                                                                void*) {
   if (!dib) return FALSE;
-  Readers& r = AliveVideo();
-  std::lock_guard guard(r.lock);
   auto* reader = static_cast<VIDEOREADER*>(handle);
-  if (!r.alive.contains(reader) || reader->tag != kVideoReaderTag) return FALSE;
+  std::unique_lock<std::mutex> use;
+  {
+    Readers& r = AliveVideo();
+    std::lock_guard guard(r.lock);
+    if (!r.alive.contains(reader) || reader->tag != kVideoReaderTag) return FALSE;
+    use = std::unique_lock(reader->use);
+  }
   if (frame < 0 || !reader->frames->Read(frame)) return FALSE;
   // The converter always makes 24-bit pictures; anything else is refused.
   if (reader->frames->DibSize() < sizeof(BITMAPINFOHEADER)) return FALSE;
@@ -116,9 +123,14 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_ReadVideo(void* handle, in
 }
 
 __attribute__((visibility("default"))) void VIODRIVER_ReadVideoEnd(void* handle) {
-  Readers& r = AliveVideo();
-  std::lock_guard guard(r.lock);
   auto* reader = static_cast<VIDEOREADER*>(handle);
-  if (r.alive.erase(reader)) delete reader;
+  {
+    Readers& r = AliveVideo();
+    std::lock_guard guard(r.lock);
+    if (!r.alive.erase(reader)) return;
+  }
+  // A read under way ends first.
+  { std::lock_guard wait(reader->use); }
+  delete reader;
 }
 }

@@ -67,12 +67,18 @@ bool VideoUnitReader::Fill() {
       end_ = true;
       return false;
     }
-    const AVStream* st = s.fmt->streams[s.packet->stream_index];
-    if (s.stream < 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-        (st->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO || st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO))
-      s.stream = s.packet->stream_index;
+    AVStream* st = s.fmt->streams[s.packet->stream_index];
+    const bool mpegVideo =
+        st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        (st->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO || st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO);
+    if (s.stream < 0 && mpegVideo) s.stream = s.packet->stream_index;
     const bool ours = s.packet->stream_index == s.stream;
-    if (ours) buffer_.insert(buffer_.end(), s.packet->data, s.packet->data + s.packet->size);
+    // The demuxer skips the payload of the other streams from now on.
+    if (!ours && (s.stream >= 0 || !mpegVideo)) st->discard = AVDISCARD_ALL;
+    if (ours) {
+      packets_.emplace_back(dropped_ + buffer_.size(), s.packet->pos);
+      buffer_.insert(buffer_.end(), s.packet->data, s.packet->data + s.packet->size);
+    }
     av_packet_unref(s.packet);
     if (ours) return true;
   }
@@ -81,10 +87,47 @@ bool VideoUnitReader::Fill() {
 
 void VideoUnitReader::Drop(std::size_t n) {
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
+  dropped_ += n;
+}
+
+// The unit starts at the front of the buffer: the packet that holds that byte.
+void VideoUnitReader::TakePosition(PictureUnit& unit) {
+  while (packets_.size() > 1 && packets_[1].first <= dropped_) packets_.pop_front();
+  unit.packetPosition = -1;
+  unit.packetOffset = 0;
+  if (packets_.empty() || packets_.front().first > dropped_ || packets_.front().second < 0) return;
+  unit.packetPosition = packets_.front().second;
+  unit.packetOffset = static_cast<std::uint32_t>(dropped_ - packets_.front().first);
+}
+
+bool VideoUnitReader::SeekTo(std::int64_t packetPosition, std::uint32_t packetOffset) {
+  Source& s = *source_;
+  if (packetPosition < 0 || s.stream < 0) return false;
+  if (av_seek_frame(s.fmt, -1, packetPosition, AVSEEK_FLAG_BYTE) < 0) return false;
+  buffer_.clear();
+  packets_.clear();
+  sequence_.clear();
+  start_ = 0;
+  dropped_ = 0;
+  end_ = false;
+  // The first packet read must be the one asked for, and a start code must
+  // open the unit inside it.
+  if (!Fill() || packets_.front().second != packetPosition) return false;
+  while (buffer_.size() < std::size_t{packetOffset} + 4 && Fill()) {
+  }
+  if (buffer_.size() < std::size_t{packetOffset} + 4) return false;
+  const std::uint8_t* b = buffer_.data() + packetOffset;
+  if (b[0] != 0 || b[1] != 0 || b[2] != 1) return false;
+  Drop(packetOffset);
+  return true;
 }
 
 bool VideoUnitReader::Next(PictureUnit& unit) {
+  // The unit's byte vector keeps its room from one unit to the next.
+  std::vector<std::uint8_t> bytes = std::move(unit.bytes);
+  bytes.clear();
   unit = {};
+  unit.bytes = std::move(bytes);
   Drop(start_);
   start_ = 0;
   // The unit starts at the first sequence, group or picture header.
@@ -99,6 +142,7 @@ bool VideoUnitReader::Next(PictureUnit& unit) {
     const std::uint8_t code = buffer_[p + 3];
     if (code == kPictureCode || code == kSequenceCode || code == kGroupCode) {
       Drop(p);
+      TakePosition(unit);
       break;
     }
     from = p + 4;
@@ -128,7 +172,9 @@ bool VideoUnitReader::Next(PictureUnit& unit) {
     if (code == kSequenceEnd) {
       // A sequence end between pictures belongs to no unit.
       Drop(p + 4);
-      unit = {};
+      unit.sequenceHeader = unit.groupStart = unit.closedGroup = false;
+      unit.type = unit.temporalReference = 0;
+      TakePosition(unit);
       sequenceStart = sequenceEnd = std::string::npos;
       scan = 0;
       continue;
@@ -147,7 +193,7 @@ bool VideoUnitReader::Next(PictureUnit& unit) {
     }
     scan = p + 4;
   }
-  unit.bytes.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end));
+  if (keepBytes_) unit.bytes.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end));
   if (sequenceStart != std::string::npos)
     sequence_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(sequenceStart),
                      buffer_.begin() + static_cast<std::ptrdiff_t>(sequenceEnd == std::string::npos ? end : sequenceEnd));
@@ -159,10 +205,17 @@ bool ScanPictureGroups(const std::string& path, std::vector<PictureGroup>& group
   groups.clear();
   auto reader = VideoUnitReader::Open(path);
   if (!reader) return false;
+  reader->KeepBytes(false);
   PictureUnit u;
   long position = 0;
   while (reader->Next(u)) {
-    if (u.groupStart || groups.empty()) groups.push_back({position, 0, 0, u.closedGroup || groups.empty()});
+    if (u.groupStart || groups.empty()) {
+      groups.push_back({position, 0, 0, u.closedGroup || groups.empty()});
+      if (u.sequenceHeader) {
+        groups.back().packetPosition = u.packetPosition;
+        groups.back().packetOffset = u.packetOffset;
+      }
+    }
     PictureGroup& g = groups.back();
     if (u.type == kPictureI && g.count == 0) g.leading = u.temporalReference;
     ++g.count;

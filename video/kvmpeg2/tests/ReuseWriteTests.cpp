@@ -58,6 +58,7 @@ struct EditTimeline {
   std::vector<std::int16_t> pcm;
   DTRSOURCEINFO info{};
   long framesAsked = 0, framesDone = 0, samplesDone = 0, samplesAsked = 0;
+  long cancelAfter = -1;  // frames reported done before the caller cancels
 
   long Frames() const {
     long n = 0;
@@ -69,7 +70,7 @@ struct EditTimeline {
     auto* t = static_cast<EditTimeline*>(user);
     switch (code) {
       case 1: case 2: return kMayCopy;
-      case 3: ++t->framesDone; return 1;
+      case 3: ++t->framesDone; return t->cancelAfter >= 0 && t->framesDone > t->cancelAfter ? 0 : 1;
       case 4: t->samplesDone += count; return 1;
       case 7: case 8: {
         const long scale = code == 7 ? 1 : 1920;
@@ -224,6 +225,35 @@ TEST(PictureGroups, CopyableRunsAreWholeGroups) {
   }
 }
 
+TEST_F(ReuseWrite, GroupsAreReadFromWhereTheyStart) {
+  ASSERT_NO_FATAL_FAILURE(MakeDvdSource());
+  std::vector<PictureGroup> groups;
+  ASSERT_TRUE(ScanPictureGroups(source_, groups));
+  ASSERT_GT(groups.size(), 4u);
+  // Every unit read from the start, by position.
+  std::vector<std::vector<std::uint8_t>> units;
+  {
+    auto reader = VideoUnitReader::Open(source_);
+    ASSERT_TRUE(reader);
+    PictureUnit u;
+    while (reader->Next(u)) units.push_back(u.bytes);
+  }
+  for (const std::size_t g : {std::size_t{1}, groups.size() / 2, groups.size() - 1}) {
+    const PictureGroup& group = groups[g];
+    ASSERT_GE(group.packetPosition, 0) << g;
+    auto reader = VideoUnitReader::Open(source_);
+    ASSERT_TRUE(reader->SeekTo(group.packetPosition, group.packetOffset)) << g;
+    PictureUnit u;
+    for (long i = 0; i < 3; ++i) {
+      ASSERT_TRUE(reader->Next(u)) << g;
+      EXPECT_TRUE(u.bytes == units[static_cast<std::size_t>(group.first + i)]) << g << "+" << i;
+    }
+  }
+  // A place where no unit starts is refused.
+  auto reader = VideoUnitReader::Open(source_);
+  EXPECT_FALSE(reader->SeekTo(groups[2].packetPosition, groups[2].packetOffset + 1));
+}
+
 TEST_F(ReuseWrite, UnchangedFileIsCopied) {
   ASSERT_NO_FATAL_FAILURE(MakeDvdSource());
   EditTimeline t{{{source_, 0, 200}}};
@@ -259,6 +289,21 @@ TEST_F(ReuseWrite, CutAndTitleKeepTheirPictures) {
       Shell("ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 " + out).c_str());
   EXPECT_NEAR(sound, 220 / 25.0, 0.1);
   EXPECT_FALSE(WorkFoldersLeft(dir_));
+}
+
+TEST_F(ReuseWrite, CancelWhilePiecesAreMadeLeavesNothing) {
+  ASSERT_NO_FATAL_FAILURE(MakeDvdSource());
+  // Cuts inside groups: pictures on both sides are being encoded again when
+  // the caller cancels at its first frames.
+  for (const long after : {0L, 3L, 100L}) {
+    EditTimeline t{{{source_, 0, 90}, {source_, 131, 60}, {source_, 20, 40}}};
+    t.cancelAfter = after;
+    VIOWRITEPARAM p = WriteParam(t, options_);
+    const std::string out = (dir_ / "cancelled.mpg").string();
+    EXPECT_FALSE(VIODRIVER_Write(&t, out.c_str(), &p, nullptr)) << after;
+    EXPECT_FALSE(std::filesystem::exists(out)) << after;
+    EXPECT_FALSE(WorkFoldersLeft(dir_)) << after;
+  }
 }
 
 TEST_F(ReuseWrite, SourceOfAnotherSizeIsEncoded) {

@@ -20,6 +20,7 @@ class BlockQueue {
   // capacity already; false with `full` clear when the copy could not be made.
   bool Push(const void* data, std::size_t length, bool& full);
   // Takes the oldest block; false with an empty block when none is queued.
+  // What `block` held before is kept for a later Push to fill.
   bool Pop(std::vector<std::uint8_t>& block);
 
   void SetCapacity(std::size_t n);
@@ -30,6 +31,8 @@ class BlockQueue {
   mutable std::mutex lock_;
   std::deque<std::vector<std::uint8_t>> blocks_;
   std::size_t capacity_ = kInitialCapacity;
+  static constexpr std::size_t kSpares = 2;
+  std::vector<std::vector<std::uint8_t>> spare_;
 };
 
 enum class HyperThreading { NotCapable, Disabled, SupportedNotEnabled, Enabled, CannotDetect };

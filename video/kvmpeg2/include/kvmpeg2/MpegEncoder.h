@@ -30,6 +30,8 @@ struct EncoderInit {
   // they are coded (switch UseOnlineMuxing); taken only for outputs with
   // both and not of I-frames only.
   bool onlineMux = false;
+  // Threads that code and convert each picture's slices; 0: one a processor.
+  int threads = 0;
 };
 
 // The number of sound samples a stream of `count` samples is written with:

@@ -5,6 +5,7 @@
 // their sources or from encoded sound pieces, all multiplexed as the options
 // record asks. Nothing is decoded or encoded here.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ struct JoinVideoPiece {
   std::string path;
   long first = 0;
   long end = -1;
+  // Where the group at `first` starts (PictureGroup's packet position and
+  // offset), when known: the piece is read from there rather than from the
+  // start of the file.
+  std::int64_t packetPosition = -1;
+  std::uint32_t packetOffset = 0;
+  // For a piece still being made when the join starts: waits until it is
+  // complete; false when it could not be made.
+  std::function<bool()> ready;
 };
 
 // Sound samples [first, end) of a file counted from its first picture (the

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +23,10 @@ struct PictureUnit {
   bool closedGroup = false;
   int type = 0;
   int temporalReference = 0;  // display position within its group
+  // Where the unit's first byte lies: the file position of the demuxed
+  // packet that holds it (-1 when unknown) and its offset in that packet.
+  std::int64_t packetPosition = -1;
+  std::uint32_t packetOffset = 0;
 };
 
 class VideoUnitReader {
@@ -36,18 +41,30 @@ class VideoUnitReader {
   bool Next(PictureUnit& unit);
   // The last sequence header read, with its extensions (empty before one).
   const std::vector<std::uint8_t>& SequenceHeader() const { return sequence_; }
+  // Scans that only need the units' headers leave their bytes empty.
+  void KeepBytes(bool keep) { keepBytes_ = keep; }
+  // Places the reader on a unit met before (its packet position and offset),
+  // so that Next reads that unit without parsing what lies before it. False
+  // when no unit starts there; the reader must then be opened again.
+  bool SeekTo(std::int64_t packetPosition, std::uint32_t packetOffset);
 
  private:
   VideoUnitReader() = default;
   bool Fill();
   void Drop(std::size_t n);
+  void TakePosition(PictureUnit& unit);
 
   struct Source;
   std::unique_ptr<Source> source_;
   std::vector<std::uint8_t> buffer_;
   std::size_t start_ = 0;  // first byte not yet handed out
   bool end_ = false;
+  bool keepBytes_ = true;
   std::vector<std::uint8_t> sequence_;
+  // Stream bytes dropped from the front of the buffer so far, and where the
+  // packets still in the buffer begin: (stream offset, file position).
+  std::uint64_t dropped_ = 0;
+  std::deque<std::pair<std::uint64_t, std::int64_t>> packets_;
 };
 
 // A group of pictures by display position: its first picture, how many it
@@ -58,6 +75,10 @@ struct PictureGroup {
   long count = 0;
   long leading = 0;
   bool closed = false;
+  // Set when the group opens with a sequence header, so that reading may
+  // start there (VideoUnitReader::SeekTo); else -1.
+  std::int64_t packetPosition = -1;
+  std::uint32_t packetOffset = 0;
 };
 
 // The groups of a file's video, in order; false when it cannot be read.
