@@ -629,10 +629,10 @@ void CFolderModel::RemoveAt(int32_t index, int32_t n) {
   CBrowserItemArray::RemoveAt(index, n);
 }
 
-bool CFolderModel::Load(platform::ByteReader& in) {
+bool CFolderModel::LoadRecords(uint32_t count, const RecordReader& read) {
   nameIndex_.clear();
   nameIndexBuilt_ = false;
-  if (!CBrowserItemArray::Load(in)) return false;
+  if (!CBrowserItemArray::LoadRecords(count, read)) return false;
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
     item->pThumb = nullptr;
