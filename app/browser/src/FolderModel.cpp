@@ -1322,10 +1322,25 @@ void CFolderModel::SortItems() {
   bool moved = false;
   for (int32_t i = 0; i < count && !moved; ++i) moved = order[static_cast<size_t>(i)] != i;
   if (!moved) return;
-  // Each record moves once; thumbnails move with their pointers.
-  std::vector<BROWSERITEM> sorted(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) std::memcpy(&sorted[i], GetItem(order[i]), sizeof(BROWSERITEM));
-  std::memcpy(GetItem(0), sorted.data(), sorted.size() * sizeof(BROWSERITEM));
+  // Each record moves once, thumbnails with their pointers: the cycles of
+  // the new order are followed in place through one spare record, so a
+  // large folder is never copied whole into fresh memory.
+  std::vector<bool> placed(static_cast<size_t>(count));
+  BROWSERITEM spare;
+  for (int32_t start = 0; start < count; ++start) {
+    if (placed[start] || order[start] == start) continue;
+    std::memcpy(&spare, GetItem(start), sizeof(BROWSERITEM));
+    for (int32_t at = start;;) {
+      placed[at] = true;
+      const int32_t from = order[at];
+      if (from == start) {
+        std::memcpy(GetItem(at), &spare, sizeof(BROWSERITEM));
+        break;
+      }
+      std::memcpy(GetItem(at), GetItem(from), sizeof(BROWSERITEM));
+      at = from;
+    }
+  }
 }
 
 int CFolderModel::Sort(int key) {
