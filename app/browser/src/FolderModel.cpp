@@ -1030,6 +1030,8 @@ void CFolderModel::HideVoiceNotes() {
 }
 
 void CFolderModel::AttachDescriptions() {
+  // Most pictures get an entry of their own here.
+  descriptions_.fnReserve(descriptions_.fnGetCount() + GetSize());
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
     const int found = descriptions_.fnFindItem(item->szName, 1);
