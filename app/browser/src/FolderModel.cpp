@@ -652,8 +652,12 @@ void CFolderModel::BuildNameIndex() {
 
 void CFolderModel::SortNameIndex() {
   if (!nameIndexBuilt_) BuildNameIndex();
-  std::sort(nameIndex_.begin(), nameIndex_.end(),
-            [this](int32_t a, int32_t b) { return browser::CompareItemNames(GetItem(a)->szName, GetItem(b)->szName) < 0; });
+  const auto byName = [this](int32_t a, int32_t b) {
+    return browser::CompareItemNames(GetItem(a)->szName, GetItem(b)->szName) < 0;
+  };
+  // Records read back in their shown order by name are in order already.
+  if (!std::is_sorted(nameIndex_.begin(), nameIndex_.end(), byName))
+    std::sort(nameIndex_.begin(), nameIndex_.end(), byName);
   nameIndexUnsorted_ = false;
 }
 
