@@ -394,7 +394,9 @@ bool thumbcache::DecodeBlob(const BlobReadFn& read, uint64_t fileSize, uint64_t 
   // promise the file cannot keep.
   if ((fileSize - pos) / kChunkHeaderSize < chunks) return false;
   dib->resize(size);
-  std::vector<uint8_t> work(kWorkBufferSize);
+  // Grown to the largest chunk read, never past the work buffer's size: a
+  // thumbnail's few kilobytes do not clear a whole work buffer each time.
+  std::vector<uint8_t> work;
   uint32_t done = 0;
   for (uint32_t k = 0; k < chunks; ++k) {
     uint8_t chunkHead[kChunkHeaderSize];
@@ -403,8 +405,10 @@ bool thumbcache::DecodeBlob(const BlobReadFn& read, uint64_t fileSize, uint64_t 
     const uint32_t length = platform::LoadLE32(chunkHead);
     const uint32_t packed = platform::LoadLE32(chunkHead + 4);
     if (length != std::min(kChunkSize, size - done) || packed == 0 || packed > kWorkBufferSize ||
-        packed > fileSize - pos || !read(pos, work.data(), packed))
+        packed > fileSize - pos)
       break;
+    if (work.size() < packed) work.resize(packed);
+    if (!read(pos, work.data(), packed)) break;
     pos += packed;
     int unpacked = static_cast<int>(length);
     if (kzDecompress(static_cast<int>(packed), work.data(), &unpacked, dib->data() + done) != 1 ||
@@ -1249,6 +1253,26 @@ BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* di
   const File* file = blob_.get();
   auto read = [file](uint64_t offset, void* buffer, size_t size) { return file->ReadAt(offset, buffer, size); };
   return DecodeBlob(read, static_cast<uint64_t>(length), static_cast<uint64_t>(blobOffset), dib) ? TRUE : FALSE;
+}
+
+BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* dib) {
+  const uint64_t most = kBlobHeaderSize + uint64_t{kMaxThumbnailBytes / kChunkSize + 1} * (kChunkHeaderSize + kWorkBufferSize);
+  if (blob_ && blobOffset >= 0 && blobLength > 0 && static_cast<uint64_t>(blobLength) <= most) {
+    blobBytes_.resize(static_cast<size_t>(blobLength));
+    if (blob_->ReadAt(static_cast<uint64_t>(blobOffset), blobBytes_.data(), blobBytes_.size())) {
+      // Offsets inside the blob as DecodeBlob asks for them; the blob's end
+      // stands for the file's.
+      const uint64_t start = static_cast<uint64_t>(blobOffset);
+      auto read = [&](uint64_t offset, void* buffer, size_t size) {
+        if (offset < start || offset - start > blobBytes_.size() || blobBytes_.size() - (offset - start) < size)
+          return false;
+        std::memcpy(buffer, blobBytes_.data() + (offset - start), size);
+        return true;
+      };
+      if (DecodeBlob(read, start + blobBytes_.size(), start, dib)) return TRUE;
+    }
+  }
+  return ReadThumbnail(blobOffset, dib);
 }
 
 BOOL CThumbnailCache::PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,

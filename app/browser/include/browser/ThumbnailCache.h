@@ -151,6 +151,9 @@ class CThumbnailCache {
   // On success `dib` holds the thumbnail, or nothing when the blob file is
   // empty.
   BOOL ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* dib);
+  // The same for a blob whose length its record gives: read with one call
+  // (the other way when that fails).
+  BOOL ReadThumbnail(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* dib);
   // The thumbnail of file `name` in the entry of another folder, read from
   // its files without opening the entry (the open entry stays open).
   BOOL PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,
@@ -238,6 +241,7 @@ class CThumbnailCache {
   // blob file's header: the search for a gap starts after them.
   size_t packed_ = 0;
   std::vector<uint8_t> work_;
+  std::vector<uint8_t> blobBytes_;  // a blob read whole, kept between reads
   HANDLE mutex_ = nullptr;
   std::unique_ptr<Lock> entryLock_;       // held while an entry is open
   std::array<int64_t, 4> indexStamp_{};    // the index file as last read or written
