@@ -1,6 +1,7 @@
 #include "browser/BSFixedStringArray.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -26,6 +27,8 @@ bool ReadArchiveCount(platform::ByteReader& in, uint32_t* count) {
   *count = n;
   return in.Ok();
 }
+
+void CBSFixedStringArray::FreeBlock::operator()(uint8_t* p) const { std::free(p); }
 
 void CBSFixedStringArray::SetElementSize(uint32_t slotSize) {
   RemoveAll();
@@ -55,14 +58,15 @@ bool CBSFixedStringArray::SetSize(int32_t newCount, int32_t growBy) {
       newCapacity = std::min<int64_t>(newCapacity, std::numeric_limits<int32_t>::max());
     }
     const size_t bytes = static_cast<size_t>(newCapacity) * slotSize_;
-    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[bytes]);
-    if (!grown) return false;
-    // The kept records are copied over; only the slots after them are blanked.
-    const int32_t keep = data_ ? count_ : 0;
+    // The kept records stay (realloc moves them when it must); only the
+    // slots after them are blanked.
+    auto* grown = static_cast<uint8_t*>(std::realloc(data_.get(), bytes));
+    if (!grown) return false;  // the old block is still there
+    (void)data_.release();
+    data_.reset(grown);
+    const int32_t keep = count_;
     const size_t kept = static_cast<size_t>(keep) * slotSize_;
-    if (keep) std::memcpy(grown.get(), data_.get(), kept);
-    std::memset(grown.get() + kept, kBlank, bytes - kept);
-    data_ = std::move(grown);
+    std::memset(grown + kept, kBlank, bytes - kept);
     capacity_ = static_cast<int32_t>(newCapacity);
     TerminateSlotsFrom(std::max(keep, 1) - 1);
     const int32_t oldCount = count_;

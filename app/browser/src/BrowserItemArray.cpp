@@ -1,7 +1,9 @@
 #include "browser/BrowserItemArray.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace br = browser_record;
 
@@ -41,14 +43,33 @@ bool CBrowserItemArray::Load(platform::ByteReader& in) {
   RemoveAll();
   uint32_t count = 0;
   if (!ReadArchiveCount(in, &count)) return false;
+  if (in.Remaining() / br::kSize < count) return false;
+  return LoadRecords(count, [&in](uint8_t* bytes, size_t records) {
+    auto run = in.Bytes(records * br::kSize);
+    if (!in.Ok()) return false;
+    std::memcpy(bytes, run.data(), run.size());
+    return true;
+  });
+}
+
+bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
+  RemoveAll();
   if (count == 0) return true;
   if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-      in.Remaining() / br::kSize < count)
+      !SetSize(static_cast<int32_t>(count)))
     return false;
-  if (!SetSize(static_cast<int32_t>(count))) return false;
-  for (int32_t i = 0; i < count_; ++i) {
-    auto bytes = in.Bytes(br::kSize);
-    DecodeBrowserItem(std::span<const uint8_t, br::kSize>(bytes.data(), br::kSize), GetItem(i));
+  // A run small enough to stay in the cache while it is decoded.
+  constexpr size_t kRunRecords = 64;
+  std::vector<uint8_t> run(kRunRecords * br::kSize);
+  for (int32_t i = 0; i < count_;) {
+    const size_t n = std::min(kRunRecords, static_cast<size_t>(count_ - i));
+    if (!read(run.data(), n)) {
+      RemoveAll();
+      return false;
+    }
+    for (size_t k = 0; k < n; ++k, ++i) {
+      DecodeBrowserItem(std::span<const uint8_t, br::kSize>(run.data() + k * br::kSize, br::kSize), GetItem(i));
+    }
   }
   return true;
 }

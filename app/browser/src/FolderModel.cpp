@@ -629,10 +629,10 @@ void CFolderModel::RemoveAt(int32_t index, int32_t n) {
   CBrowserItemArray::RemoveAt(index, n);
 }
 
-bool CFolderModel::Load(platform::ByteReader& in) {
+bool CFolderModel::LoadRecords(uint32_t count, const RecordReader& read) {
   nameIndex_.clear();
   nameIndexBuilt_ = false;
-  if (!CBrowserItemArray::Load(in)) return false;
+  if (!CBrowserItemArray::LoadRecords(count, read)) return false;
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
     item->pThumb = nullptr;
@@ -652,8 +652,12 @@ void CFolderModel::BuildNameIndex() {
 
 void CFolderModel::SortNameIndex() {
   if (!nameIndexBuilt_) BuildNameIndex();
-  std::sort(nameIndex_.begin(), nameIndex_.end(),
-            [this](int32_t a, int32_t b) { return browser::CompareItemNames(GetItem(a)->szName, GetItem(b)->szName) < 0; });
+  const auto byName = [this](int32_t a, int32_t b) {
+    return browser::CompareItemNames(GetItem(a)->szName, GetItem(b)->szName) < 0;
+  };
+  // Records read back in their shown order by name are in order already.
+  if (!std::is_sorted(nameIndex_.begin(), nameIndex_.end(), byName))
+    std::sort(nameIndex_.begin(), nameIndex_.end(), byName);
   nameIndexUnsorted_ = false;
 }
 
@@ -1030,6 +1034,8 @@ void CFolderModel::HideVoiceNotes() {
 }
 
 void CFolderModel::AttachDescriptions() {
+  // Most pictures get an entry of their own here.
+  descriptions_.fnReserve(descriptions_.fnGetCount() + GetSize());
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
     const int found = descriptions_.fnFindItem(item->szName, 1);
@@ -1322,10 +1328,25 @@ void CFolderModel::SortItems() {
   bool moved = false;
   for (int32_t i = 0; i < count && !moved; ++i) moved = order[static_cast<size_t>(i)] != i;
   if (!moved) return;
-  // Each record moves once; thumbnails move with their pointers.
-  std::vector<BROWSERITEM> sorted(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) std::memcpy(&sorted[i], GetItem(order[i]), sizeof(BROWSERITEM));
-  std::memcpy(GetItem(0), sorted.data(), sorted.size() * sizeof(BROWSERITEM));
+  // Each record moves once, thumbnails with their pointers: the cycles of
+  // the new order are followed in place through one spare record, so a
+  // large folder is never copied whole into fresh memory.
+  std::vector<bool> placed(static_cast<size_t>(count));
+  BROWSERITEM spare;
+  for (int32_t start = 0; start < count; ++start) {
+    if (placed[start] || order[start] == start) continue;
+    std::memcpy(&spare, GetItem(start), sizeof(BROWSERITEM));
+    for (int32_t at = start;;) {
+      placed[at] = true;
+      const int32_t from = order[at];
+      if (from == start) {
+        std::memcpy(GetItem(at), &spare, sizeof(BROWSERITEM));
+        break;
+      }
+      std::memcpy(GetItem(at), GetItem(from), sizeof(BROWSERITEM));
+      at = from;
+    }
+  }
 }
 
 int CFolderModel::Sort(int key) {

@@ -218,18 +218,28 @@ std::vector<uint8_t> thumbcache::EncodeIndex(std::vector<CACHEFOLDERREC>& record
   return bytes;
 }
 
-bool thumbcache::ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* items) {
-  items->RemoveAll();
-  if (file.empty()) return true;
-  if (file.size() < kHeaderSize) return false;
+bool thumbcache::ParseInfoHead(std::span<const uint8_t> head, uint64_t fileSize, uint32_t* count,
+                               size_t* recordsAt) {
+  *count = 0;
+  *recordsAt = kInfoRecordsOffset;
+  if (head.size() < kHeaderSize || fileSize < head.size()) return false;
   CACHEHEADER header;
-  header.Decode(std::span<const uint8_t, 28>(file.data(), kHeaderSize));
+  header.Decode(std::span<const uint8_t, 28>(head.data(), kHeaderSize));
   if (!header.IsInfo() || header.version != kVersion || header.subVersion != kSubVersion ||
       header.recordSize != br::kSize)
     return false;
-  platform::ByteReader in(file);
+  platform::ByteReader in(head);
   in.Seek(kInfoCountOffset);
-  if (!items->Load(in)) return false;
+  if (!ReadArchiveCount(in, count)) return false;
+  *recordsAt = in.Position();
+  return (fileSize - *recordsAt) / br::kSize >= *count;
+}
+
+namespace {
+
+// Every record's check value must match its blob place; false (items
+// empty) when one does not.
+bool ChecksValid(CBrowserItemArray* items) {
   for (int32_t i = 0; i < items->GetSize(); ++i) {
     if (!BrowserItemCheckValid(*items->GetItem(i))) {
       items->RemoveAll();
@@ -237,6 +247,23 @@ bool thumbcache::ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* ite
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool thumbcache::ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* items) {
+  items->RemoveAll();
+  if (file.empty()) return true;
+  uint32_t count = 0;
+  size_t at = 0;
+  if (!ParseInfoHead(file.first(std::min(file.size(), kInfoWideRecordsOffset)), file.size(), &count, &at))
+    return false;
+  const bool read = items->LoadRecords(count, [&](uint8_t* bytes, size_t records) {
+    std::memcpy(bytes, file.data() + at, records * br::kSize);
+    at += records * br::kSize;
+    return true;
+  });
+  return read && ChecksValid(items);
 }
 
 bool thumbcache::UpgradeInfo(std::span<const uint8_t> file, std::vector<uint8_t>* current) {
@@ -367,7 +394,9 @@ bool thumbcache::DecodeBlob(const BlobReadFn& read, uint64_t fileSize, uint64_t 
   // promise the file cannot keep.
   if ((fileSize - pos) / kChunkHeaderSize < chunks) return false;
   dib->resize(size);
-  std::vector<uint8_t> work(kWorkBufferSize);
+  // Grown to the largest chunk read, never past the work buffer's size: a
+  // thumbnail's few kilobytes do not clear a whole work buffer each time.
+  std::vector<uint8_t> work;
   uint32_t done = 0;
   for (uint32_t k = 0; k < chunks; ++k) {
     uint8_t chunkHead[kChunkHeaderSize];
@@ -376,8 +405,10 @@ bool thumbcache::DecodeBlob(const BlobReadFn& read, uint64_t fileSize, uint64_t 
     const uint32_t length = platform::LoadLE32(chunkHead);
     const uint32_t packed = platform::LoadLE32(chunkHead + 4);
     if (length != std::min(kChunkSize, size - done) || packed == 0 || packed > kWorkBufferSize ||
-        packed > fileSize - pos || !read(pos, work.data(), packed))
+        packed > fileSize - pos)
       break;
+    if (work.size() < packed) work.resize(packed);
+    if (!read(pos, work.data(), packed)) break;
     pos += packed;
     int unpacked = static_cast<int>(length);
     if (kzDecompress(static_cast<int>(packed), work.data(), &unpacked, dib->data() + done) != 1 ||
@@ -777,7 +808,7 @@ void CThumbnailCache::CloseFolder() {
   }
   CloseFiles();
   entryLock_.reset();
-  mirror_.clear();
+  slots_.clear();
   named_ = 0;
   order_.clear();
   packed_ = 0;
@@ -912,29 +943,45 @@ void CThumbnailCache::AdoptItems(CBrowserItemArray& model, bool dropNames) {
     end = int64_t{item->nBlobOffset} + item->nBlobLength;
     order_.push_back(item->nCacheSlot);
   }
-  mirror_.resize(static_cast<size_t>(model.GetSize()));
+  slots_.resize(static_cast<size_t>(model.GetSize()));
   named_ = 0;
   for (int32_t i = 0; i < model.GetSize(); ++i) {
-    std::memcpy(&mirror_[i], model.GetItem(i), sizeof(BROWSERITEM));
-    mirror_[i].pThumb = nullptr;
+    const BROWSERITEM* item = model.GetItem(i);
+    slots_[i] = SlotState{item->nBlobOffset, item->nBlobLength, item->szName[0] != 0};
   }
   // A dropped blob's place may be reused: its record says so on disk too.
   if (info_) {
-    for (int32_t slot : dropped) WriteMirrorRecord(slot);
+    for (int32_t slot : dropped) WriteSlotPlace(slot, dropNames);
   }
 }
 
 BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) {
   if (!info_) return FALSE;
-  std::vector<uint8_t> bytes;
-  if (!info_->ReadAll(&bytes)) return FALSE;
-  if (bytes.empty()) return TRUE;
-  if (!ParseInfo(bytes, &model)) {
+  const int64_t length = info_->Length();
+  if (length <= 0) return TRUE;
+  // The records are read a run at a time straight into the model: a large
+  // folder's file is never held in memory beside them.
+  uint8_t head[kInfoWideRecordsOffset];
+  const size_t headSize = static_cast<size_t>(std::min<int64_t>(length, sizeof(head)));
+  if (!info_->ReadAt(0, head, headSize)) return FALSE;
+  uint32_t count = 0;
+  size_t at = 0;
+  bool readFailed = false;
+  const bool parsed =
+      ParseInfoHead(std::span<const uint8_t>(head, headSize), static_cast<uint64_t>(length), &count, &at) &&
+      model.LoadRecords(count, [&](uint8_t* bytes, size_t records) {
+        readFailed = !info_->ReadAt(at, bytes, records * br::kSize);
+        at += records * br::kSize;
+        return !readFailed;
+      }) &&
+      ChecksValid(&model);
+  if (!parsed) {
     model.RemoveAll();
+    if (readFailed) return FALSE;
     StartEntryAfresh();
     return FALSE;
   }
-  wideCount_ = platform::LoadLE16(bytes.data() + kInfoCountOffset) == kArchiveWideCount;
+  wideCount_ = platform::LoadLE16(head + kInfoCountOffset) == kArchiveWideCount;
   for (int32_t i = 0; i < model.GetSize(); ++i) model.GetItem(i)->nCacheSlot = i;
   AdoptItems(model, dropNames != FALSE);
   return TRUE;
@@ -943,7 +990,7 @@ BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) 
 void CThumbnailCache::StartEntryAfresh() {
   // A damaged entry is made again from nothing: what it held is made again
   // too, and nothing of it can be taken for another item's.
-  mirror_.clear();
+  slots_.clear();
   named_ = 0;
   order_.clear();
   packed_ = 0;
@@ -967,7 +1014,6 @@ BOOL CThumbnailCache::WriteFolderItems(CBrowserItemArray& model) {
   std::vector<uint8_t> bytes(kHeaderSize);
   header.Encode(std::span<uint8_t, 28>(bytes.data(), kHeaderSize));
   model.Store(bytes);
-  for (auto& entry : mirror_) SetBrowserItemCheck(&entry);
   wideCount_ = static_cast<uint32_t>(model.GetSize()) >= kArchiveWideCount;
   return ReplaceInfoFile(bytes) ? TRUE : FALSE;
 }
@@ -997,59 +1043,79 @@ BOOL CThumbnailCache::GetCellSize(int* width, int* height) {
   return TRUE;
 }
 
-bool CThumbnailCache::RewriteInfoFile() {
+bool CThumbnailCache::RewriteInfoFile(const BROWSERITEM& item) {
+  const size_t count = slots_.size();
   CACHEHEADER header;
   header.ResetInfo();
-  header.count = static_cast<uint32_t>(mirror_.size());
+  header.count = static_cast<uint32_t>(count);
   std::vector<uint8_t> bytes(kHeaderSize);
   header.Encode(std::span<uint8_t, 28>(bytes.data(), kHeaderSize));
-  AppendArchiveCount(bytes, static_cast<uint32_t>(mirror_.size()));
+  AppendArchiveCount(bytes, static_cast<uint32_t>(count));
   const size_t at = bytes.size();
-  bytes.resize(at + mirror_.size() * br::kSize);
-  for (size_t i = 0; i < mirror_.size(); ++i) {
-    EncodeBrowserItem(mirror_[i], std::span<uint8_t, br::kSize>(bytes.data() + at + i * br::kSize, br::kSize));
-  }
-  wideCount_ = mirror_.size() >= kArchiveWideCount;
-  return ReplaceInfoFile(bytes);
+  bytes.resize(at + count * br::kSize);
+  // The records before the new one are on disk as they stand.
+  const size_t before = (count - 1) * br::kSize;
+  if (before && !info_->ReadAt(RecordsBase(), bytes.data() + at, before)) return false;
+  EncodeBrowserItem(item, std::span<uint8_t, br::kSize>(bytes.data() + at + before, br::kSize));
+  if (!ReplaceInfoFile(bytes)) return false;
+  wideCount_ = count >= kArchiveWideCount;
+  return true;
 }
 
-bool CThumbnailCache::WriteMirrorRecord(int32_t slot) {
-  uint8_t record[br::kSize];
-  EncodeBrowserItem(mirror_[slot], record);
-  return info_->WriteAt(RecordsBase() + uint64_t{static_cast<uint32_t>(slot)} * br::kSize, record,
-                        sizeof(record));
+bool CThumbnailCache::WriteSlotPlace(int32_t slot, bool clearName) {
+  const SlotState& state = slots_[static_cast<size_t>(slot)];
+  const uint64_t record = RecordsBase() + uint64_t{static_cast<uint32_t>(slot)} * br::kSize;
+  // Offset, length, slot and check value lie back to back in the record.
+  static_assert(br::kBlobLength == br::kBlobOffset + 4 && br::kCacheSlot == br::kBlobOffset + 8 &&
+                br::kCheck == br::kBlobOffset + 12);
+  BROWSERITEM place;
+  place.nBlobOffset = state.blobOffset;
+  place.nBlobLength = state.blobLength;
+  SetBrowserItemCheck(&place);
+  uint8_t bytes[16];
+  platform::StoreLE32(bytes, static_cast<uint32_t>(state.blobOffset));
+  platform::StoreLE32(bytes + 4, static_cast<uint32_t>(state.blobLength));
+  platform::StoreLE32(bytes + 8, static_cast<uint32_t>(state.named ? slot : -1));
+  platform::StoreLE32(bytes + 12, static_cast<uint32_t>(place.nCheck));
+  // The place first: a record left named without its blob is only a
+  // thumbnail to make again.
+  if (!info_->WriteAt(record + br::kBlobOffset, bytes, sizeof(bytes))) return false;
+  const uint8_t none = 0;
+  return !clearName || info_->WriteAt(record + br::kName, &none, 1);
 }
 
 bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
   if (!info_) return false;
   int32_t slot = item->nCacheSlot;
   bool grown = false;
-  if (slot < 0 || slot >= static_cast<int32_t>(mirror_.size())) {
-    named_ = std::min(named_, mirror_.size());
-    auto freeEntry = std::find_if(mirror_.begin() + static_cast<ptrdiff_t>(named_), mirror_.end(),
-                                  [](const BROWSERITEM& e) { return e.szName[0] == 0; });
-    named_ = static_cast<size_t>(freeEntry - mirror_.begin());
-    if (freeEntry == mirror_.end()) {
-      if (mirror_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-      mirror_.emplace_back();
+  if (slot < 0 || slot >= static_cast<int32_t>(slots_.size())) {
+    named_ = std::min(named_, slots_.size());
+    auto freeEntry = std::find_if(slots_.begin() + static_cast<ptrdiff_t>(named_), slots_.end(),
+                                  [](const SlotState& e) { return !e.named; });
+    named_ = static_cast<size_t>(freeEntry - slots_.begin());
+    if (freeEntry == slots_.end()) {
+      if (slots_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+      slots_.emplace_back();
       grown = true;
-      slot = static_cast<int32_t>(mirror_.size()) - 1;
+      slot = static_cast<int32_t>(slots_.size()) - 1;
     } else {
-      slot = static_cast<int32_t>(freeEntry - mirror_.begin());
+      slot = static_cast<int32_t>(freeEntry - slots_.begin());
     }
     item->nCacheSlot = slot;
   }
   SetBrowserItemCheck(item);
-  std::memcpy(&mirror_[slot], item, sizeof(BROWSERITEM));
-  mirror_[slot].pThumb = nullptr;
-  if (mirror_[slot].szName[0] == 0) named_ = std::min(named_, static_cast<size_t>(slot));
+  slots_[slot] = SlotState{item->nBlobOffset, item->nBlobLength, item->szName[0] != 0};
+  if (!slots_[slot].named) named_ = std::min(named_, static_cast<size_t>(slot));
+  uint8_t record[br::kSize];
+  EncodeBrowserItem(*item, record);
+  const uint64_t recordAt = RecordsBase() + uint64_t{static_cast<uint32_t>(slot)} * br::kSize;
   if (grown) {
-    const uint32_t count = static_cast<uint32_t>(mirror_.size());
+    const uint32_t count = static_cast<uint32_t>(slots_.size());
     // Past the short count the file takes the wide form, which moves every
     // record: it is written whole.
-    if (count >= kArchiveWideCount && !wideCount_) return RewriteInfoFile();
+    if (count >= kArchiveWideCount && !wideCount_) return RewriteInfoFile(*item);
     // The record is there before the count takes it in.
-    if (!WriteMirrorRecord(slot)) return false;
+    if (!info_->WriteAt(recordAt, record, sizeof(record))) return false;
     uint8_t bytes[6];
     size_t n = 2;
     if (wideCount_) {
@@ -1061,7 +1127,7 @@ bool CThumbnailCache::WriteItemRecord(BROWSERITEM* item) {
     }
     return info_->WriteAt(kInfoCountOffset, bytes, n);
   }
-  return WriteMirrorRecord(slot);
+  return info_->WriteAt(recordAt, record, sizeof(record));
 }
 
 bool CThumbnailCache::WriteBlobAt(uint64_t offset, std::span<const uint8_t> blob) {
@@ -1078,14 +1144,13 @@ void CThumbnailCache::RemoveFromOrder(int32_t slot) {
 }
 
 bool CThumbnailCache::MoveBlob(int32_t slot, int64_t to) {
-  BROWSERITEM& entry = mirror_[slot];
-  std::vector<uint8_t> bytes(static_cast<size_t>(entry.nBlobLength));
-  if (!blob_->ReadAt(static_cast<uint64_t>(entry.nBlobOffset), bytes.data(), bytes.size()) ||
+  SlotState& entry = slots_[static_cast<size_t>(slot)];
+  std::vector<uint8_t> bytes(static_cast<size_t>(entry.blobLength));
+  if (!blob_->ReadAt(static_cast<uint64_t>(entry.blobOffset), bytes.data(), bytes.size()) ||
       !WriteBlobAt(static_cast<uint64_t>(to), bytes))
     return false;
-  entry.nBlobOffset = static_cast<int32_t>(to);
-  SetBrowserItemCheck(&entry);
-  WriteMirrorRecord(slot);
+  entry.blobOffset = static_cast<int32_t>(to);
+  WriteSlotPlace(slot);
   return true;
 }
 
@@ -1093,17 +1158,16 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
                                      int cellHeight, const std::vector<uint8_t>* packed) {
   if (!blob_ || !info_ || index < 0 || index >= model.GetSize()) return FALSE;
   BROWSERITEM* item = model.GetItem(index);
-  if (item->nCacheSlot >= static_cast<int32_t>(mirror_.size())) item->nCacheSlot = -1;
+  if (item->nCacheSlot >= static_cast<int32_t>(slots_.size())) item->nCacheSlot = -1;
   const int32_t slot = item->nCacheSlot;
   auto releaseOldPlace = [&] {
     // A slot in the blob order always has a blob in its record.
-    if (slot < 0 || mirror_[slot].nBlobOffset < 0 ||
+    if (slot < 0 || slots_[slot].blobOffset < 0 ||
         std::find(order_.begin(), order_.end(), slot) == order_.end())
       return;
-    mirror_[slot].nBlobOffset = -1;
-    mirror_[slot].nBlobLength = 0;
-    SetBrowserItemCheck(&mirror_[slot]);
-    WriteMirrorRecord(slot);  // on disk too, before the place is reused
+    slots_[slot].blobOffset = -1;
+    slots_[slot].blobLength = 0;
+    WriteSlotPlace(slot);  // on disk too, before the place is reused
     RemoveFromOrder(slot);
   };
   if (item->nThumbBytes == -1) {
@@ -1136,7 +1200,7 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
     for (int32_t i = 0; i < model.GetSize(); ++i) {
       BROWSERITEM* other = model.GetItem(i);
       if (other->nCacheSlot == movedSlot && other != item) {
-        other->nBlobOffset = mirror_[movedSlot].nBlobOffset;
+        other->nBlobOffset = slots_[movedSlot].blobOffset;
         SetBrowserItemCheck(other);
       }
     }
@@ -1148,11 +1212,11 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
   // filling a folder does not walk every earlier blob for each new one.
   packed_ = std::min(packed_, order_.size());
   int64_t c = packed_ == 0 ? int64_t{kBlobFileHeaderSize}
-                           : int64_t{mirror_[order_[packed_ - 1]].nBlobOffset} + mirror_[order_[packed_ - 1]].nBlobLength;
+                           : int64_t{slots_[order_[packed_ - 1]].blobOffset} + slots_[order_[packed_ - 1]].blobLength;
   size_t packedTo = packed_;  // the blobs back to back once this walk is done
   for (size_t k = packed_; k < order_.size(); ++k) {
     const int32_t s = order_[k];
-    const int64_t gap = int64_t{mirror_[s].nBlobOffset} - c;
+    const int64_t gap = int64_t{slots_[s].blobOffset} - c;
     if (gap >= length) {
       if (WriteBlobAt(static_cast<uint64_t>(c), blob)) {
         item->nBlobOffset = static_cast<int32_t>(c);
@@ -1167,12 +1231,12 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
       break;
     }
     if (gap > 0 && MoveBlob(s, c)) followMove(s);
-    if (packedTo == k && int64_t{mirror_[s].nBlobOffset} == c) packedTo = k + 1;
-    c = int64_t{mirror_[s].nBlobOffset} + mirror_[s].nBlobLength;
+    if (packedTo == k && int64_t{slots_[s].blobOffset} == c) packedTo = k + 1;
+    c = int64_t{slots_[s].blobOffset} + slots_[s].blobLength;
   }
   packed_ = packedTo;
   const int64_t end = order_.empty() ? int64_t{kBlobFileHeaderSize}
-                                     : int64_t{mirror_[order_.back()].nBlobOffset} + mirror_[order_.back()].nBlobLength;
+                                     : int64_t{slots_[order_.back()].blobOffset} + slots_[order_.back()].blobLength;
   if (!WriteBlobAt(static_cast<uint64_t>(end), blob)) return FALSE;
   item->nBlobOffset = static_cast<int32_t>(end);
   if (!WriteItemRecord(item)) return FALSE;
@@ -1191,14 +1255,38 @@ BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* di
   return DecodeBlob(read, static_cast<uint64_t>(length), static_cast<uint64_t>(blobOffset), dib) ? TRUE : FALSE;
 }
 
+BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* dib) {
+  const uint64_t most = kBlobHeaderSize + uint64_t{kMaxThumbnailBytes / kChunkSize + 1} * (kChunkHeaderSize + kWorkBufferSize);
+  if (blob_ && blobOffset >= 0 && blobLength > 0 && static_cast<uint64_t>(blobLength) <= most) {
+    blobBytes_.resize(static_cast<size_t>(blobLength));
+    if (blob_->ReadAt(static_cast<uint64_t>(blobOffset), blobBytes_.data(), blobBytes_.size())) {
+      // Offsets inside the blob as DecodeBlob asks for them; the blob's end
+      // stands for the file's.
+      const uint64_t start = static_cast<uint64_t>(blobOffset);
+      auto read = [&](uint64_t offset, void* buffer, size_t size) {
+        if (offset < start || offset - start > blobBytes_.size() || blobBytes_.size() - (offset - start) < size)
+          return false;
+        std::memcpy(buffer, blobBytes_.data() + (offset - start), size);
+        return true;
+      };
+      if (DecodeBlob(read, start + blobBytes_.size(), start, dib)) return TRUE;
+    }
+  }
+  return ReadThumbnail(blobOffset, dib);
+}
+
 BOOL CThumbnailCache::PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,
                                     std::vector<uint8_t>* dib) {
   dib->clear();
   const std::string path = platform::AddTrailingSeparator(folder);
   if (info_ && blob_ && path == entryFolder_ && (inFolder != FALSE) == entryInFolder_) {
-    // The open entry: its records are the mirror.
-    for (const auto& entry : mirror_) {
-      if (name == entry.szName) return entry.nBlobOffset >= 0 ? ReadThumbnail(entry.nBlobOffset, dib) : FALSE;
+    // The open entry (its lock is ours): its records on disk are current.
+    std::vector<uint8_t> info;
+    CBrowserItemArray items;
+    if (!info_->ReadAll(&info) || !ParseInfo(info, &items)) return FALSE;
+    for (int32_t i = 0; i < items.GetSize(); ++i) {
+      const BROWSERITEM* entry = items.GetItem(i);
+      if (name == entry->szName) return entry->nBlobOffset >= 0 ? ReadThumbnail(entry->nBlobOffset, dib) : FALSE;
     }
     return FALSE;
   }
@@ -1277,17 +1365,16 @@ BOOL CThumbnailCache::DropThumbnail(BROWSERITEM* item, BOOL clearSlot) {
   if (!item || item->nCacheSlot < 0) return FALSE;
   const int32_t slot = item->nCacheSlot;
   item->nBlobLength = 0;
-  if (slot < static_cast<int32_t>(mirror_.size())) {
-    mirror_[slot].nBlobOffset = -1;
-    mirror_[slot].nBlobLength = 0;
+  if (slot < static_cast<int32_t>(slots_.size())) {
+    slots_[slot].blobOffset = -1;
+    slots_[slot].blobLength = 0;
     if (clearSlot) {
-      mirror_[slot].szName[0] = 0;
+      slots_[slot].named = false;
       named_ = std::min(named_, static_cast<size_t>(slot));
     }
     // The freed place may take another blob: no stored record may still
     // name it by then.
-    SetBrowserItemCheck(&mirror_[slot]);
-    if (info_) WriteMirrorRecord(slot);
+    if (info_) WriteSlotPlace(slot, clearSlot != FALSE);
   }
   RemoveFromOrder(slot);
   if (clearSlot) item->nCacheSlot = -1;
@@ -1301,7 +1388,7 @@ void CThumbnailCache::ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot) 
     item->nBlobLength = 0;
     if (clearSlot) item->nCacheSlot = -1;
   }
-  mirror_.clear();
+  slots_.clear();
   named_ = 0;
   order_.clear();
   packed_ = 0;

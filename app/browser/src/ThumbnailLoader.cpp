@@ -554,7 +554,7 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
   }
   if (item->nBlobOffset != -1 && pass.source != VFS_SOURCE_CATALOG) {
     std::vector<uint8_t> dib;
-    if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
+    if (cache.ReadThumbnail(item->nBlobOffset, item->nBlobLength, &dib) && !dib.empty() &&
         IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && SetBrowserItemThumb(item, dib)) {
       if (onItem_) onItem_(index);
       return Step::kDone;

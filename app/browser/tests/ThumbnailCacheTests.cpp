@@ -315,6 +315,17 @@ TEST_F(ThumbnailCacheTest, StoresReadsAndReusesBlobPlaces) {
   items.GetItem(2)->nBlobOffset = -1;
   ASSERT_TRUE(cache.DropThumbnail(items.GetItem(2), TRUE));
   EXPECT_EQ(items.GetItem(2)->nCacheSlot, -1);
+  {
+    // On disk at once: the record is free (no name) and names no blob,
+    // while its neighbours are as they were.
+    CBrowserItemArray onDisk;
+    ASSERT_TRUE(ParseInfo(ReadBytes(dir_ / "vm000000.inf"), &onDisk));
+    ASSERT_EQ(onDisk.GetSize(), 4);
+    EXPECT_STREQ(onDisk.GetItem(2)->szName, "");
+    EXPECT_EQ(onDisk.GetItem(2)->nBlobOffset, -1);
+    EXPECT_STREQ(onDisk.GetItem(3)->szName, "d.jpg");
+    EXPECT_EQ(onDisk.GetItem(3)->nBlobOffset, cOffset);
+  }
 
   // A blob that fits the gap takes it; C stays.
   SetThumb(items, 4, NoiseDib(300, 4));

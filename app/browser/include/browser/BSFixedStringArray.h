@@ -71,7 +71,12 @@ class CBSFixedStringArray {
   virtual void OnSlotsAdded(int32_t /*first*/, int32_t /*last*/) {}
   void TerminateSlotsFrom(int32_t first);
 
-  std::unique_ptr<uint8_t[]> data_;
+  // Held by malloc, so that a large array grows in place or by moving its
+  // pages rather than by copying every slot into fresh memory.
+  struct FreeBlock {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t, FreeBlock> data_;
   int32_t count_ = 0;
   int32_t capacity_ = 0;
   int32_t growBy_ = 0;

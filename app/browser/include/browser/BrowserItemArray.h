@@ -4,6 +4,8 @@
 // archive count followed by 964-byte records, the same whatever the build's
 // pointer size.
 
+#include <functional>
+
 #include "browser/BSFixedStringArray.h"
 #include "browser/BrowserItem.h"
 
@@ -27,6 +29,14 @@ class CBrowserItemArray : public CBSFixedStringArray {
   void Store(std::vector<uint8_t>& out) const override;
   // Loads stored records; every thumbnail pointer is cleared.
   bool Load(platform::ByteReader& in) override;
+  // Fills the next `records` stored records' bytes into `bytes`; false when
+  // they cannot be had.
+  using RecordReader = std::function<bool(uint8_t* bytes, size_t records)>;
+  // Replaces the content with `count` stored records that `read` gives a
+  // run at a time, each run decoded straight into its slots: a large
+  // folder's records are never held twice. False, with the array empty,
+  // when memory is short or a run cannot be read. Load comes here too.
+  virtual bool LoadRecords(uint32_t count, const RecordReader& read);
 
  protected:
   // New slots start as initial records, so no slot ever holds a stray

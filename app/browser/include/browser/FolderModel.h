@@ -119,7 +119,7 @@ class CFolderModel : public CBrowserItemArray {
   void RemoveAll() override;
   void RemoveAt(int32_t index, int32_t n = 1) override;
   // Loaded records come in unseen, without descriptions or ranks.
-  bool Load(platform::ByteReader& in) override;
+  bool LoadRecords(uint32_t count, const RecordReader& read) override;
   // The item of exactly that name, -1 when none. With keepOrder the name
   // index is searched as it is, over its first `count` entries (all when
   // count < 1).

@@ -95,6 +95,11 @@ bool ParseIndex(std::span<const uint8_t> file, CACHEHEADER* header,
 // The current index file for the live records (slot other than -1), each
 // record's slot set to its position in the file.
 std::vector<uint8_t> EncodeIndex(std::vector<CACHEFOLDERREC>& records);
+// From the first bytes of an information file (`head`, the header and the
+// count: up to kInfoWideRecordsOffset bytes) and the file's size: how many
+// records it stores and where they start. False when the header is not the
+// current one, the count is cut off or the file is too short for it.
+bool ParseInfoHead(std::span<const uint8_t> head, uint64_t fileSize, uint32_t* count, size_t* recordsAt);
 // Reads the items of an information file (from its start) into `items`.
 // False (items empty) when the header, the count or the records are damaged
 // or any record's check value is wrong. An empty file gives no items.
@@ -146,6 +151,9 @@ class CThumbnailCache {
   // On success `dib` holds the thumbnail, or nothing when the blob file is
   // empty.
   BOOL ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* dib);
+  // The same for a blob whose length its record gives: read with one call
+  // (the other way when that fails).
+  BOOL ReadThumbnail(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* dib);
   // The thumbnail of file `name` in the entry of another folder, read from
   // its files without opening the entry (the open entry stays open).
   BOOL PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,
@@ -191,9 +199,14 @@ class CThumbnailCache {
   void CloseFiles();
   void AdoptItems(CBrowserItemArray& model, bool dropNames);
   size_t RecordsBase() const;
-  bool WriteMirrorRecord(int32_t slot);
+  // Writes a record's blob place (offset, length, slot and check value)
+  // from slots_, and with `clearName` empties its name; the rest of the
+  // stored record stays as it is.
+  bool WriteSlotPlace(int32_t slot, bool clearName = false);
   bool WriteItemRecord(BROWSERITEM* item);
-  bool RewriteInfoFile();
+  // The whole file again with its count in the wide form, the records on
+  // disk and `item`'s record, the new last one.
+  bool RewriteInfoFile(const BROWSERITEM& item);
   bool ReplaceInfoFile(std::span<const uint8_t> bytes);
   bool WriteBlobAt(uint64_t offset, std::span<const uint8_t> blob);
   bool MoveBlob(int32_t slot, int64_t to);
@@ -211,8 +224,16 @@ class CThumbnailCache {
   int64_t total_ = 0;
   bool inFolder_ = false;
   bool wideCount_ = false;  // the information file stores its count in 6 bytes
-  std::vector<BROWSERITEM> mirror_;  // records of the open information file, no thumbnails
-  // How many of mirror_'s first records are known to have a name: the
+  // What the cache needs of each record of the open information file, by
+  // slot. The records themselves are on disk (every change is written
+  // through at once) and in the model, so no third copy is held.
+  struct SlotState {
+    int32_t blobOffset = -1;
+    int32_t blobLength = 0;
+    bool named = false;
+  };
+  std::vector<SlotState> slots_;
+  // How many of slots_' first records are known to have a name: the
   // search for a free record starts after them.
   size_t named_ = 0;
   std::vector<int32_t> order_;       // slots with a blob, by ascending blob offset
@@ -220,6 +241,7 @@ class CThumbnailCache {
   // blob file's header: the search for a gap starts after them.
   size_t packed_ = 0;
   std::vector<uint8_t> work_;
+  std::vector<uint8_t> blobBytes_;  // a blob read whole, kept between reads
   HANDLE mutex_ = nullptr;
   std::unique_ptr<Lock> entryLock_;       // held while an entry is open
   std::array<int64_t, 4> indexStamp_{};    // the index file as last read or written

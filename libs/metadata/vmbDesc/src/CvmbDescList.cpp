@@ -39,6 +39,12 @@ void CvmbDescList::fnRemoveAll() {
   ForgetNames();
 }
 
+void CvmbDescList::fnReserve(int count) {
+  if (count <= fnGetCount()) return;
+  m_items.reserve(static_cast<size_t>(count));
+  m_byName.reserve(static_cast<size_t>(count));
+}
+
 void CvmbDescList::ForgetNames() {
   m_byName.clear();
   m_namesIndexed = false;

@@ -34,6 +34,9 @@ class CvmbDescList {
   CvmbDescItem* fnGetAt(int index, int refresh);
   void fnRemoveAt(int index);
   void fnRemoveAll();
+  // Room for `count` entries in all, so that adding the entries of a large
+  // folder one by one does not move the list again and again.
+  void fnReserve(int count);
 
   int fnAdd(const char* path, const std::string& text, const char* folder, emDescRank rank);
   int fnAdd(const char* path, emDescRank rank, const char* folder);
