@@ -410,7 +410,7 @@ TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
   for (const std::string& m : messages) std::cout << "message: " << m << "\n";
   ASSERT_TRUE(fs::exists(disc)) << (messages.empty() ? "" : messages.front());
   // A player's view: one title of the show's eight seconds, PAL, with its sound.
-  const std::string listing = Shell("lsdvd -a '" + disc.string() + "' 2>/dev/null");
+  const std::string listing = Shell("lsdvd -a -v '" + disc.string() + "' 2>/dev/null");
   std::cout << listing;
   EXPECT_NE(listing.find("Title: 01, Length: 00:00:08"), std::string::npos) << listing;
   EXPECT_NE(listing.find("Format: PAL"), std::string::npos) << listing;
