@@ -20,6 +20,8 @@ set(VMB_SYSTEM_PACKAGES
   "httplib     cpp-httplib"
   "exiv2       exiv2"
   "ffmpeg      libavformat libavcodec libavutil libswscale"
+  "fontconfig  fontconfig"
+  "freetype    freetype2"
   "gcab        libgcab-1.0"
   "gio         gio-2.0"
   "gphoto2     libgphoto2"
@@ -77,7 +79,7 @@ function(vmb_system_package)
 endfunction()
 
 # What every build needs.
-vmb_system_package(alsa blkid ffmpeg gio glib gobject gphoto2 gstreamer jpeg lcms2 libzip lnk png poppler_cpp raw sane swresample
+vmb_system_package(alsa blkid ffmpeg fontconfig freetype gio glib gobject gphoto2 gstreamer jpeg lcms2 libzip lnk png poppler_cpp raw sane swresample
                    tiff turbojpeg udev)
 
 # OpenCV's core and image processing modules, for the effect engine. The

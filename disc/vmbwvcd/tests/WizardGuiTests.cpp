@@ -6,7 +6,10 @@
 
 #include <signal.h>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <filesystem>
 #include <string>
@@ -39,8 +42,22 @@ using ExFn = int (*)(HWND, const char*, const DWORD*);
 
 constexpr int kHelp = 9;
 
-// A slideshow of a few pictures.
-std::string MakePackage(int slides) {
+// A 16-bit stereo tone at 44.1 kHz.
+void WriteTone(const fs::path& path, double seconds) {
+  const uint32_t rate = 44100, frames = uint32_t(seconds * rate);
+  std::vector<int16_t> samples(size_t(frames) * 2);
+  for (uint32_t i = 0; i < frames; ++i) samples[2 * i] = samples[2 * i + 1] = int16_t(6000 * std::sin(i * 0.0627));
+  const uint32_t data = frames * 4;
+  const uint32_t header[] = {0x46464952, 36 + data, 0x45564157, 0x20746d66, 16, 0x00020001, rate, rate * 4,
+                             0x00100004, 0x61746164, data};
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(data));
+}
+
+// A slideshow of a few pictures, each `seconds` long (the show's interval
+// for 0), with music over all of them when `music` is set.
+std::string MakePackage(int slides, int seconds = 0, bool music = false) {
   const fs::path dir = vmbtest::MakeScratchDir("show");
   CSliderArray items;
   for (int i = 0; i < slides; ++i) {
@@ -49,13 +66,36 @@ std::string MakePackage(int slides) {
     CSliderItem item;
     std::strncpy(item.m_szPath, picture.c_str(), sizeof item.m_szPath - 1);
     item.m_nKind = SLIDE_KIND_PICTURE;
+    if (seconds > 0) item.m_nDuration = seconds;
     items.fnAdd(item);
   }
   CSliderData show;
   CSSAudioSectionArray sections;
+  if (music) {
+    WriteTone(dir / "music.wav", slides * std::max(seconds, 1) + 2.0);
+    auto* section = new CSSAudioSection;
+    section->AddMusic((dir / "music.wav").string());
+    for (int i = 0; i < slides; ++i) {
+      auto* d = new CBgSlideData;
+      d->Init(i, 0);
+      section->AddBgSlideData(d);
+    }
+    sections.Add(section);
+  }
   const std::string package = (dir / "show.kes").string();
   EXPECT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
   return package;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
 }
 
 std::string Label(wxDialog* d, int id) {
@@ -73,6 +113,12 @@ class DiscWizardTest : public vmbuitest::UiTest {
     auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(discplan_, "DllRegisterServer"));
     ASSERT_NE(reg, nullptr);
     ASSERT_EQ(reg(), S_OK);
+    // The authoring engine the DVD compiler makes its images with.
+    engine_ = LoadLibrary("DvdAuthoringEngine");
+    ASSERT_NE(engine_, nullptr) << platform::LastModuleErrorText();
+    reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(engine_, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
     wizard_ = LoadLibrary((fs::path(VMB_BIN_DIR) / "libvmbWVCD.so").c_str());
     ASSERT_NE(wizard_, nullptr) << platform::LastModuleErrorText();
     platform::SetHelpOpenerForTesting([this](const platform::HelpRequest& r) {
@@ -85,6 +131,7 @@ class DiscWizardTest : public vmbuitest::UiTest {
     RemoveBurner();
     platform::SetHelpOpenerForTesting({});
     if (wizard_) FreeLibrary(wizard_);
+    if (engine_) FreeLibrary(engine_);
     if (discplan_) FreeLibrary(discplan_);
     UiTest::TearDown();
   }
@@ -113,6 +160,7 @@ class DiscWizardTest : public vmbuitest::UiTest {
   }
 
   HMODULE discplan_ = nullptr;
+  HMODULE engine_ = nullptr;
   HMODULE wizard_ = nullptr;
   burnhub::IBurnDeviceEnum* devices_ = nullptr;
   std::vector<unsigned long> help_;
@@ -384,6 +432,63 @@ TEST_F(DiscWizardTest, StartWritesAPCDiscThatHoldsTheShowAndItsPlayer) {
   }
   ASSERT_NE(pid, 0) << "the disc's player did not start";
   ::kill(pid, SIGTERM);
+}
+
+TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
+  // A PAL DVD of four two-second stills with music onto a file-backed DVD.
+  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
+  store_.WriteInt("Burn", "Media", 0);
+  store_.WriteInt("Burn", "TVSystem", 1);
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
+  AddBurner(disc, burnhub::kMediaDvd, 2298496);
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  const std::string package = MakePackage(4, 2, true);
+  bool ended = false;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        ended = vmbuitest::PumpUntil(
+            [&] {
+              return (!messages.empty() || fs::exists(disc)) && Label(d, ID_WIZNEXT) != "&Stop" &&
+                     d->FindWindow(IDCANCEL)->IsEnabled();
+            },
+            "the run's end", std::chrono::milliseconds(180000));
+        vmbuitest::SaveScreenshot(d, "disc-wizard-dvd-stills-after-start");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(240000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(ended);
+  for (const std::string& m : messages) std::cout << "message: " << m << "\n";
+  ASSERT_TRUE(fs::exists(disc)) << (messages.empty() ? "" : messages.front());
+  // A player's view: one title of the show's eight seconds, PAL, with its sound.
+  const std::string listing = Shell("lsdvd -a -v '" + disc.string() + "' 2>/dev/null");
+  std::cout << listing;
+  EXPECT_NE(listing.find("Title: 01, Length: 00:00:08"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Format: PAL"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Audio: 1"), std::string::npos) << listing;
+  // The title's video and sound decode without a complaint.
+  const fs::path out = vmbtest::MakeScratchDir("dvd-read");
+  ASSERT_EQ(std::system(("xorriso -osirrox on -indev '" + disc.string() + "' -extract /VIDEO_TS '" + out.string() +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const fs::path vob = out / "VTS_01_1.VOB";
+  ASSERT_TRUE(fs::exists(vob));
+  EXPECT_EQ(Shell("ffmpeg -v error -i '" + vob.string() + "' -f null - 2>&1"), "");
+  const std::string streams =
+      Shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + vob.string() + "' 2>&1");
+  EXPECT_NE(streams.find("mpeg2video"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("mp2"), std::string::npos) << streams;
 }
 
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {

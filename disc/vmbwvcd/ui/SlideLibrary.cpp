@@ -1,7 +1,7 @@
 #include "SlideLibrary.h"
 
 #include "VmbSlide/VmbSlide.h"
-#include "vmbwvcd/slides/WvcdSlideSource.h"
+#include "vmbwvcd/slides/SlideProviderBridge.h"
 
 namespace wvcd {
 
@@ -71,7 +71,9 @@ std::vector<double> CWizardSlideLibrary::SlideDurations(void* document) {
 }
 
 vmbwvcd::CWvcdSlideSource* CWizardSlideLibrary::NewSlideSource(void* document) {
-  auto* source = new vmbwvcd::CWvcdSlideSource;
+  // The one source serves every disc kind: the VCD compilers read it as a
+  // slide source, a DVD's recorder as its slide provider.
+  vmbwvcd::CWvcdSlideSource* source = new vmbwvcd::CDvdSlideSource;
   source->SetDocument(Handle(document));
   return source;
 }

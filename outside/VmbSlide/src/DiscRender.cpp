@@ -217,8 +217,8 @@ double vmbSSRenderEstSize(int format, const char* path, int flag) {
   return std::floor(seconds * (o.VideoKbps() + kDiscAudioKbps) * 1000.0 / 8.0 * kMuxOverhead);
 }
 
-BOOL vmbSSRenderInitDisc(HSSRENDER* handle, int format, int margin, int showText, int /*transparency*/,
-                         int /*defaultFont*/, int /*minimumFont*/, void* /*reserved*/) {
+BOOL vmbSSRenderInitDisc(HSSRENDER* handle, int format, int margin, int showText, int transparency,
+                         int defaultFont, int minimumFont, void* /*reserved*/) {
   if (!handle) return FALSE;
   *handle = nullptr;
   if (!FindKind(format)) {
@@ -228,7 +228,11 @@ BOOL vmbSSRenderInitDisc(HSSRENDER* handle, int format, int margin, int showText
   auto job = std::make_unique<RenderJob>();
   job->discFormat = format;
   job->margin = std::clamp(margin, 0, 40);
-  job->params.reserved = showText;
+  job->showText = showText != 0;
+  job->captionStyle.points = std::max(defaultFont, 1);
+  job->captionStyle.minimumPoints = std::clamp(minimumFont, 1, job->captionStyle.points);
+  job->captionStyle.transparency = std::clamp(transparency, 0, 99);
+  job->captionStyle.margin = job->margin;
   *handle = job.release();
   return TRUE;
 }
@@ -255,6 +259,17 @@ BOOL vmbSSRender(HSSRENDER handle, const char* output, const char* package, DSAI
     return FALSE;
   }
   job->pixelAspect = 4.0 * kind->height / (3.0 * kind->width);
+  // Each slide's caption as the show's settings ask for it, laid out once.
+  job->captions.clear();
+  if (job->showText) {
+    CaptionStyle style = job->captionStyle;
+    style.pixelAspect = job->pixelAspect;
+    for (const PlannedSlide& s : job->plan.slides)
+      job->captions.push_back(s.index >= 0 && s.index < slides.fnGetSize()
+                                  ? LayoutCaption(CaptionOf(*slides.fnGetAt(s.index), settings), job->plan.width,
+                                                  job->plan.height, style)
+                                  : CaptionMask{});
+  }
   job->output = output;
   job->temporary = platform::TemporaryPathBeside(job->output);
   auto writer = std::make_unique<DiscWriter>();
@@ -285,6 +300,7 @@ BOOL vmbSSRenderAudio(HSSRENDER handle, const char* output, int audioFormat, DSA
     return FALSE;
   }
   job->plan.video = false;
+  job->captions.clear();
   job->output = output;
   job->temporary = platform::TemporaryPathBeside(job->output);
   job->writer.reset();

@@ -337,6 +337,13 @@ void RunRender(RenderJob* job) {
         BlendFrames(previous.get(), current.get(), int((f + 1) * 256 / (slide.fadeFrames + 1)), blended.get());
         picture = blended.get();
       }
+      if (i < job->captions.size() && !job->captions[i].Empty()) {
+        // The caption goes over the picture shown, never into the slide
+        // that the next one fades from.
+        if (picture != blended.get()) av_frame_copy(blended.get(), picture);
+        DrawCaption(job->captions[i], job->captionStyle.transparency, blended.get());
+        picture = blended.get();
+      }
       const int64_t index = slide.firstFrame + f;
       if (!job->writer->WriteVideo(picture, index) ||
           !job->writer->WriteAudio(mix, std::llround(double(index + 1) / fps * plan.sampleRate), false)) {

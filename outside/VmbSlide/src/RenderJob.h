@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "CaptionText.h"
 #include "RenderPlan.h"
 #include "VmbSlide/VmbSlide.h"
 
@@ -56,6 +57,11 @@ struct RenderJob {
   SSRenderProgress progress{};
   std::unique_ptr<FrameSink> writer;
   double pixelAspect = 1.0;  // of the plan's frames
+  // Captions of a disc render: whether they are drawn, how, and each
+  // planned slide's laid out (empty for none).
+  bool showText = false;
+  CaptionStyle captionStyle;
+  std::vector<CaptionMask> captions;
 };
 
 // Records a failure of the render in the common error record.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "CaptionText.h"
 #include "MediaDecode.h"
 #include "RenderJob.h"
 #include "SlideCanvas.h"
@@ -84,6 +85,11 @@ BOOL vmbSSDocGetSlide(HSSRENDER handle, int index, void* /*reserved1*/, void* /*
   const uint32_t background = doc->settings.m_crBackground & 0xFFFFFF;
   const std::string path = item.m_nKind == SLIDE_KIND_PICTURE ? item.m_szPath : "";
   canvas.PaintPictureRgb(path, item.m_nRotation & 3, pixels, doc->width, doc->height, doc->width * 3, background);
+  // The caption as the player shows it, inside the same margin.
+  CaptionStyle style;
+  style.margin = doc->margin;
+  DrawCaption(LayoutCaption(CaptionOf(item, doc->settings), doc->width, doc->height, style), 0, pixels,
+              doc->width * 3);
   buf32Unlock(buffer);
   *image = buffer;
   return TRUE;

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "SlideCanvas.h"
 #include "VmbSlide/VmbSlide.h"
@@ -302,4 +307,130 @@ TEST(SlideCanvas, SmallPicturesAreEnlargedOnlyWhenAsked) {
     EXPECT_NEAR(inside[0], 255, 8) << enlarge;
     EXPECT_NEAR(inside[1], 0, 8) << enlarge;
   }
+}
+
+namespace {
+
+// Two slides of one picture on a blue background, the second with a caption.
+fs::path CaptionShow(const fs::path& folder, bool captions, bool names) {
+  fs::create_directories(folder);
+  const fs::path picture = folder / "quadrants.png";
+  vmbtest::WritePicture(picture, vmbtest::MakeQuadrants(400, 300), vmbtest::PictureFormat::Png);
+  CSliderArray slides;
+  slides.fnAdd(DiscSlide(picture.string(), SLIDE_KIND_PICTURE, 1));
+  CSliderItem titled = DiscSlide(picture.string(), SLIDE_KIND_PICTURE, 1);
+  std::snprintf(titled.m_szCaption, sizeof titled.m_szCaption, "%s", "Evening at the lake");
+  slides.fnAdd(titled);
+  CSliderData settings;
+  settings.m_crBackground = 0xFF0000;
+  settings.m_bShowCaption = captions ? 1 : 0;
+  settings.m_bShowFileName = names ? 1 : 0;
+  CSSAudioSectionArray sections;
+  const fs::path package = folder / ("captions" + std::to_string(captions) + std::to_string(names) + ".kes");
+  EXPECT_TRUE(vmbSaveSlideFile(package.string().c_str(), &slides, &settings, &sections));
+  return package;
+}
+
+std::vector<uint8_t> DocSlide(const fs::path& package, int index) {
+  HSSRENDER doc = nullptr;
+  EXPECT_TRUE(vmbSSDocInit(&doc, 800, 600, package.string().c_str(), 5));
+  void* image = nullptr;
+  EXPECT_TRUE(vmbSSDocGetSlide(doc, index, nullptr, nullptr, &image));
+  std::vector<uint8_t> rgb(800 * 600 * 3);
+  if (image) {
+    for (int y = 0; y < 600; ++y)
+      std::memcpy(&rgb[size_t(y) * 2400], buf32PointAddr(static_cast<HBUF32>(image), 0, y), 2400);
+    buf32Free(static_cast<HBUF32>(image));
+  }
+  vmbSSRenderEnd(doc);
+  return rgb;
+}
+
+// Where two pictures of `width` pixels (`channels` bytes each) differ.
+struct Difference {
+  int count = 0, top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1, brightest = 0;
+};
+Difference Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int channels) {
+  Difference d;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const int pixel = int(i) / channels, x = pixel % width, y = pixel / width;
+    ++d.count;
+    d.top = std::min(d.top, y);
+    d.bottom = std::max(d.bottom, y);
+    d.left = std::min(d.left, x);
+    d.right = std::max(d.right, x);
+    d.brightest = std::max<int>(d.brightest, b[i]);
+  }
+  return d;
+}
+
+}  // namespace
+
+// A slide's caption (or its file's name) is drawn as the player shows it:
+// one line centred near the bottom, inside the margin, white; nothing else
+// of the picture changes.
+TEST(SlideDocument, CaptionsAreDrawnAsTheShowAsksOnlyInTheirPlace) {
+  const fs::path folder = vmbtest::TempDir() / "slide-captions";
+  const std::vector<uint8_t> plain = DocSlide(CaptionShow(folder, false, false), 0);
+  const struct {
+    bool captions, names;
+    bool first, second;  // whether each slide shows text
+  } cases[] = {{true, false, false, true}, {false, true, true, true}};
+  for (const auto& c : cases) {
+    const fs::path package = CaptionShow(folder, c.captions, c.names);
+    for (int index = 0; index < 2; ++index) {
+      const Difference d = Compare(plain, DocSlide(package, index), 800, 3);
+      const bool shows = index == 0 ? c.first : c.second;
+      SCOPED_TRACE(std::to_string(c.captions) + std::to_string(c.names) + " slide " + std::to_string(index));
+      if (!shows) {
+        EXPECT_EQ(d.count, 0);
+        continue;
+      }
+      ASSERT_GT(d.count, 100);
+      // The line's bottom 24 pixels above the 5 % margin, its middle the picture's.
+      EXPECT_GE(d.top, 500);
+      EXPECT_LE(d.bottom, 600 - 30 - 24 + 2);
+      EXPECT_GE(d.left, 40);
+      EXPECT_LE(d.right, 760);
+      EXPECT_NEAR((d.left + d.right) / 2, 400, 4);
+      EXPECT_GE(d.brightest, 250);
+    }
+  }
+}
+
+// A disc render draws the captions into its frames when asked to show
+// text, over the picture's bottom only.
+TEST(DiscRender, CaptionsGoIntoTheFramesWhenShown) {
+  if (Shell("command -v ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path folder = vmbtest::TempDir() / "disc-captions";
+  const std::string package = CaptionShow(folder, true, false).string();
+  std::vector<uint8_t> luma[2];
+  for (int showText = 0; showText < 2; ++showText) {
+    HSSRENDER render = nullptr;
+    ASSERT_TRUE(vmbSSRenderInitDisc(&render, SSDISC_DVD_PAL, 10, showText, 0, 13, 6, nullptr));
+    const fs::path out = folder / ("show" + std::to_string(showText) + ".mpg");
+    DiscWaiter waiter;
+    DSAIK32PCB block = waiter.Block();
+    ASSERT_TRUE(vmbSSRender(render, out.string().c_str(), package.c_str(), &block, nullptr));
+    ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
+    vmbSSRenderEnd(render);
+    // The middle of the captioned second slide, as luma.
+    const fs::path frame = folder / ("frame" + std::to_string(showText) + ".gray");
+    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -ss 1.6 -i '" + out.string() +
+                    "' -frames:v 1 -f rawvideo -pix_fmt gray '" + frame.string() + "' 2>&1"),
+              "");
+    std::ifstream in(frame, std::ios::binary);
+    luma[showText].assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(luma[showText].size(), 720u * 576u);
+  }
+  // Coding noise differs a little everywhere; the caption by far more.
+  std::vector<uint8_t> a = luma[0], b = luma[1];
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(int(a[i]) - int(b[i])) < 40) b[i] = a[i];
+  const Difference d = Compare(a, b, 720, 1);
+  ASSERT_GT(d.count, 100);
+  EXPECT_GE(d.top, 576 - 58 - 23 - 40);
+  EXPECT_LE(d.bottom, 576 - 58 - 23 + 8);
+  EXPECT_NEAR((d.left + d.right) / 2, 360, 12);
 }

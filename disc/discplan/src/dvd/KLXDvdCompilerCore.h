@@ -43,7 +43,7 @@ std::unique_ptr<DvdEngineLink> LinkEngine(IDvdEngineAuthoring* engine);
 std::unique_ptr<DvdEngineLink> LinkEngine(kdvdrec::IKdvdAuthoring* recorder);
 
 // The slide provider a still title's slide list answers for the engine.
-constexpr IID IID_IKdvdSlideProvider = GuidFromText("{8E1B7C52-3F0A-4D7E-9B61-5C2A8D4F7E19}");
+using kdvdrec::IID_IKdvdSlideProvider;
 
 class KLXDvdCompilerCore {
  public:

@@ -7,6 +7,7 @@
 #include "VmbSlide/VmbSlide.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vmbwvcd/slides/SlideProviderBridge.h"
 #include "vmbwvcd/slides/WvcdSlideSource.h"
 
 namespace fs = std::filesystem;
@@ -14,10 +15,10 @@ using vmbwvcd::CWvcdSlideSource;
 
 namespace {
 
-// A package of one picture slide (four flat quadrants: red top left, green
+// A package of picture slides (four flat quadrants: red top left, green
 // top right, blue bottom left, white bottom right) in the slides' own 4:3
 // shape, so that it fills the whole slide.
-fs::path QuadrantShow() {
+fs::path QuadrantShow(int count = 1) {
   const fs::path folder = vmbtest::TempDir() / "slide-source";
   fs::create_directories(folder);
   const fs::path picture = folder / "quadrants.png";
@@ -26,10 +27,10 @@ fs::path QuadrantShow() {
   CSliderItem item;
   std::snprintf(item.m_szPath, sizeof item.m_szPath, "%s", picture.string().c_str());
   item.m_nKind = SLIDE_KIND_PICTURE;
-  slides.fnAdd(item);
+  for (int i = 0; i < count; ++i) slides.fnAdd(item);
   CSliderData settings;
   CSSAudioSectionArray sections;
-  const fs::path package = folder / "show.kes";
+  const fs::path package = folder / ("show" + std::to_string(count) + ".kes");
   EXPECT_TRUE(vmbSaveSlideFile(package.string().c_str(), &slides, &settings, &sections));
   return package;
 }
@@ -136,4 +137,60 @@ TEST(WvcdSlideSource, SlidesAnswerTheirValuesAndRefuseIndexesOutside) {
   void* other = reinterpret_cast<void*>(1);
   EXPECT_EQ(s.QueryInterface(discplan::IID_IKXObjectId, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
+}
+
+// A DVD's recorder reads the slides through its own slide provider, asked
+// of the slide source the image title holds; its still encoder codes each
+// slide for the seconds the wizard gave it.
+TEST(WvcdSlideSource, DvdRecorderReadsTheSlidesThroughItsProvider) {
+  HSSRENDER doc = nullptr;
+  ASSERT_TRUE(vmbSSDocInit(&doc, 800, 600, QuadrantShow(2).string().c_str(), 0));
+  auto* object = new vmbwvcd::CDvdSlideSource;
+  discplan::IKXSlideSource* held = nullptr;
+  ASSERT_EQ(object->QueryInterface(discplan::IID_IKXSlideSource, reinterpret_cast<void**>(&held)), S_OK);
+  object->SetDocument(doc);
+  object->AddSlide("", 3, 0, 2, 0);
+  object->AddSlide("", 0, 0, 2, 0);  // no time of its own: the recorder's one second
+
+  kdvdrec::IKdvdSlideProvider* provider = nullptr;
+  ASSERT_EQ(held->QueryInterface(kdvdrec::IID_IKdvdSlideProvider, reinterpret_cast<void**>(&provider)), S_OK);
+  ASSERT_NE(provider, nullptr);
+  std::uint8_t duration = 9, extra1 = 9, extra2 = 9;
+  EXPECT_EQ(provider->GetSlideTiming(0, &duration, &extra1, &extra2), S_OK);
+  EXPECT_EQ(duration * 100 + extra1 * 10 + extra2, 11);
+  int margin = -1, filter = -1, seconds = -1;
+  EXPECT_EQ(provider->GetSlideLayout(0, &margin, &filter, &seconds), S_OK);
+  EXPECT_EQ(margin, 0);
+  EXPECT_EQ(filter, 2);
+  EXPECT_EQ(seconds, 3);
+  int w = 0, h = 0, num = 0, den = 0;
+  EXPECT_EQ(provider->GetSlideSize(1, &w, &h, &num, &den), S_OK);
+  EXPECT_EQ(w * 10000 + h, 8000600);
+  EXPECT_EQ(num * 10 + den, 11);
+  EXPECT_EQ(provider->GetSlideLayout(2, &margin, &filter, &seconds), E_FAIL);
+  std::vector<uint8_t> rendered(2160 * 576, 0), direct(2160 * 576, 0);
+  EXPECT_EQ(provider->RenderSlide(0, 720, 576, rendered.data()), S_OK);
+  EXPECT_EQ(object->GetSlideImage(0, 720, 576, direct.data()), S_OK);
+  EXPECT_EQ(rendered, direct);
+
+  {
+    // The recorder keeps its own reference while it encodes.
+    kdvdrec::SlideSource stills(provider, true);
+    ASSERT_EQ(stills.Start(), S_OK);
+    EXPECT_EQ(stills.Count(), 2);
+    std::vector<uint8_t> coded(4 << 20);
+    std::vector<int> frames;
+    for (int i = 0; i < 2; ++i) {
+      size_t bytes = 0;
+      int n = 0;
+      ASSERT_EQ(stills.EncodeNext(coded.data(), coded.size(), &bytes, &n), S_OK) << i;
+      EXPECT_GT(bytes, 1000u);
+      frames.push_back(n);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{75, 25}));
+  }
+  // One count for both interfaces: the last release destroys the source.
+  EXPECT_EQ(provider->Release(), 1u);
+  EXPECT_EQ(held->Release(), 0u);
+  vmbSSRenderEnd(doc);
 }

@@ -25,7 +25,9 @@ struct IStillPictureSource {
   virtual HRESULT EncodeNext(std::uint8_t* buffer, std::size_t capacity, std::size_t* bytes, int* frames) = 0;
 };
 
-// The slide provider of a photo title (an object of the disc project layer).
+// The slide provider of a photo title (an object of the disc project layer),
+// asked for by this id from the title's slide list.
+constexpr IID IID_IKdvdSlideProvider = platform::GuidFromText("{8E1B7C52-3F0A-4D7E-9B61-5C2A8D4F7E19}");
 struct IKdvdSlideProvider : IUnknown {
   // slot 3
   virtual HRESULT GetSlideCount(int* count) = 0;
