@@ -30,6 +30,7 @@
 #include "mainframe/PreferencesCommand.h"
 #include "mainframe/RecentCommands.h"
 #include "mainframe/VfsQuestions.h"
+#include "platform/ComRegistration.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
@@ -61,6 +62,11 @@ constexpr UINT kCmdAcquire = 10008;
 constexpr UINT kCmdMediaLayout = 10260;
 constexpr UINT kCmdTaskWizard = 10093;
 constexpr char kResourceLibrary[] = "Vmb_Res.dll";
+// In-process servers of the program folder behind the disc commands: the
+// burn engine and its two sources, the disc log, the DVD recorder, the disc
+// project server and its DVD authoring engine.
+constexpr const char* kDiscServers[] = {"Burnhub", "KdrtBurn",  "KdrtDisc",          "Logkeeper",
+                                        "KdvdRec", "Discplan", "DvdAuthoringEngine"};
 
 int g_exitCode = kExitOk;
 bool g_started = false;
@@ -270,6 +276,10 @@ BOOL CVmbApp::InitInstance() {
   // installation would; the crop wizard and the adjustments find them by
   // their names.
   RegisterEditToolsIfMissing();
+  // So are the disc servers, which the disc wizards and the disc commands
+  // create by class id; a server missing from the folder leaves its classes
+  // unregistered, and the command that needs one says so.
+  for (const char* server : kDiscServers) platform::RegisterServerIfMissing(server);
   // 14. The single-document template; File New makes the main frame.
   platform::SetAppCmdTarget(&m_cmdTarget);
   m_template = std::make_unique<CSingleDocTemplate>(

@@ -1,6 +1,9 @@
 #include "platform/ComRegistration.h"
 
+#include <system_error>
+
 #include "RegKey.h"
+#include "platform/Modules.h"
 
 using platform::com_detail::ReadClassesDefault;
 using platform::com_detail::RegKey;
@@ -105,6 +108,36 @@ HRESULT UnregisterComClassByProgId(const std::string& progId) {
     hr = DeleteProgId(progId, GuidToString(clsid)) ? S_OK : SELFREG_E_CLASS;
   }
   return hr;
+}
+
+bool IsServerRegistered(const std::filesystem::path& modulePath) {
+  std::error_code ec;
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(modulePath, ec);
+  if (ec || wanted.empty()) return false;
+  auto classes = RegKey::Open(HKEY_CLASSES_ROOT, "CLSID", KEY_READ);
+  if (!classes) return false;
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD length = sizeof name;
+    if (RegEnumKeyEx(classes->Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return false;
+    const auto server = ReadClassesDefault(std::string("CLSID\\") + name + "\\InprocServer32");
+    if (!server || server->empty()) continue;
+    const std::filesystem::path named = std::filesystem::weakly_canonical(*server, ec);
+    if (!ec && named == wanted) return true;
+  }
+}
+
+HRESULT RegisterServerIfMissing(std::string_view library) {
+  const std::filesystem::path module = ResolveModulePath(library);
+  if (module.empty()) return CO_E_DLLNOTFOUND;
+  if (IsServerRegistered(module)) return S_OK;
+  HMODULE handle = LoadLibrary(module.c_str());
+  if (!handle) return CO_E_DLLNOTFOUND;
+  auto registerServer = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(handle, "DllRegisterServer"));
+  const HRESULT result = registerServer ? registerServer() : CO_E_ERRORINDLL;
+  FreeLibrary(handle);
+  return result;
 }
 
 }  // namespace platform

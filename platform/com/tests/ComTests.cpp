@@ -119,6 +119,39 @@ TEST_F(ComServer, RegisterCreateCallReleaseUnloadUnregister) {
   EXPECT_EQ(ProgIDFromCLSID(CLSID_VmbTestCalc, &progId), REGDB_E_CLASSNOTREG);
 }
 
+TEST_F(ComServer, ProgramFolderServerIsRegisteredOnlyWhenNoClassNamesIt) {
+  ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+  const fs::path module = fs::canonical(vmbtest::SelfExe().parent_path() / "libVmbComTest.so");
+  const std::string server = "CLSID\\" + platform::GuidToString(CLSID_VmbTestCalc) + "\\InprocServer32";
+  EXPECT_FALSE(platform::IsServerRegistered(module));
+  ASSERT_EQ(platform::RegisterServerIfMissing("VmbComTest"), S_OK);
+  EXPECT_TRUE(platform::IsServerRegistered(module));
+  EXPECT_EQ(ClassesDefault(server), module.string());
+  // Registered already: the server's export is not run again (it would put
+  // the threading model back).
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const char kMarked[] = "Marked";
+  ASSERT_EQ(RegSetValueEx(key, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(kMarked), sizeof kMarked),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(platform::RegisterServerIfMissing("VmbComTest"), S_OK);
+  EXPECT_EQ(ClassesDefault(server, "ThreadingModel"), kMarked);
+  // A class that names another copy of the server counts for nothing.
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const std::string elsewhere = (vmbtest::TempDir() / "old" / "libVmbComTest.so").string();
+  ASSERT_EQ(RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere.c_str()),
+                          static_cast<DWORD>(elsewhere.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_FALSE(platform::IsServerRegistered(module));
+  ASSERT_EQ(platform::RegisterServerIfMissing("VmbComTest"), S_OK);
+  EXPECT_EQ(ClassesDefault(server), module.string());
+  EXPECT_EQ(ClassesDefault(server, "ThreadingModel"), "Apartment");
+  EXPECT_EQ(platform::RegisterServerIfMissing("VmbNoSuchServer"), CO_E_DLLNOTFOUND);
+  ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+}
+
 TEST_F(ComServer, FactoryRulesAndServerLocks) {
   ASSERT_EQ(RunServerExport("DllRegisterServer"), S_OK);
   IClassFactory* factory = nullptr;

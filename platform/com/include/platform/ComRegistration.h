@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/Com.h"
 
@@ -43,5 +44,17 @@ HRESULT UnregisterComClass(const ComClassInfo& info);
 
 // Looks the class id up from a ProgID and removes that class as above.
 HRESULT UnregisterComClassByProgId(const std::string& progId);
+
+// True when some class names `modulePath` (the very file) as its in-process
+// server.
+bool IsServerRegistered(const std::filesystem::path& modulePath);
+
+// What an installation does once for a server module of the program folder:
+// unless some class already names the file that LoadLibrary(library) loads,
+// loads it and runs its DllRegisterServer (which registers every class it
+// makes). S_OK when registered, now or before; CO_E_DLLNOTFOUND when the
+// module cannot be loaded, CO_E_ERRORINDLL without the export, or the
+// server's own failure.
+HRESULT RegisterServerIfMissing(std::string_view library);
 
 }  // namespace platform
