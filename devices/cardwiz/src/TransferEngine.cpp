@@ -589,11 +589,13 @@ bool DownloadFromWiaCamera(TransferContext& ctx, CVfsSource& camera, const std::
   if (progress && !progress->Start(ctx.parent, count, 0)) ctx.progress = nullptr;
   ctx.companions.clear();
   ctx.counters = TransferCounters();
-  TransferCameraFolder(ctx, camera, kKindAllMedia, device, destination, true);
+  // A failed copy or a cancel ends the download as a failure, its reason
+  // left in the last-error text; what was not copied stays on the camera.
+  const bool done = TransferCameraFolder(ctx, camera, kKindAllMedia, device, destination, true);
   if (ctx.progress) ctx.progress->Finish();
   ctx.progress = progress;
-  ShowTransferSummaryIf(ctx, true);
-  return true;
+  ShowTransferSummaryIf(ctx, done);
+  return done;
 }
 
 int CountCardMedia(ICardFolderList& list, const std::string& root, int* others) {

@@ -232,6 +232,31 @@ TEST_F(TransferTest, ACameraMoveDeletesOnlyArrivedCopiesAfterTheFolder) {
   EXPECT_EQ(backend->trees["usb:1"]["100CAM"][0].info.name, "C.JPG");
 }
 
+// A camera download that stops on a failed copy is a failure with the
+// copy's reason, not a finished download; the item stays on the camera.
+TEST_F(TransferTest, ACameraDownloadWithAFailedCopyFails) {
+  auto backend = std::make_shared<CFakeCameraBackend>();
+  backend->devices = {{"usb:1", "Cam", CAMERA_KIND_CAMERA}};
+  backend->AddFolder("usb:1", "", "100CAM");
+  backend->AddFile("usb:1", "100CAM", "A.JPG", "one");
+  backend->AddFile("usb:1", "100CAM", "B.JPG", "two").announce = 9;  // arrives short
+  CVfsCameraSource camera(backend);
+  TransferContext ctx;
+  ctx.options.cameraType = "WIA_Cam";
+  ctx.options.clearAfterTransfer = 1;
+  std::vector<std::string> summaries;
+  ctx.showSummary = [&](const std::string& text) { summaries.push_back(text); };
+  ScriptedProgress progress;
+  ctx.progress = &progress;
+  EXPECT_FALSE(DownloadFromWiaCamera(ctx, camera, dest.string()));
+  EXPECT_NE(GetLastErrorText().find("Cam/100CAM/B.JPG"), std::string::npos) << GetLastErrorText();
+  EXPECT_TRUE(summaries.empty());
+  EXPECT_EQ(progress.finished, 1);
+  EXPECT_EQ(Tree(dest), (std::set<std::string>{"A.JPG"}));
+  ASSERT_EQ(backend->trees["usb:1"]["100CAM"].size(), 1u);
+  EXPECT_EQ(backend->trees["usb:1"]["100CAM"][0].info.name, "B.JPG");
+}
+
 TEST_F(TransferTest, TheFinderSearchesLocallyOrThroughASource) {
   vmbtest::WriteFile(card / "DCIM" / "100TEST" / "A.JPG", "abc");
   fs::create_directories(card / "DCIM" / "100TEST" / "SUB");

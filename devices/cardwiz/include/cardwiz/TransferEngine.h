@@ -87,7 +87,8 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
                           const std::string& destination, bool recurse);
 // Downloads all media of the camera that options.cameraType names ("WIA_"
 // and the device's name) into the destination, then shows the summary.
-// False (and the last-error text) when the camera holds nothing to transfer.
+// False (and the last-error text) when the camera holds nothing to transfer
+// or the transfer stopped on a failed copy or a cancel.
 bool DownloadFromWiaCamera(TransferContext& ctx, CVfsSource& camera, const std::string& destination);
 // Media of a kind below a camera folder (recursing when asked), and all
 // media of the camera that options.cameraType names.

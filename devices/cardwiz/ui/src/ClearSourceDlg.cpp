@@ -12,7 +12,9 @@ namespace {
 constexpr UINT kClrClearSourceTemplate = 1001;
 constexpr int kClrProfiles = 1041, kClrDriveList = 1051, kClrDriveRadio = 1082, kClrFolderRadio = 1083, kClrFolderEdit = 1021;
 constexpr int kClrSourceLabel = 1061, kClrDriveLabel = 1062;
-constexpr int kClrBrowse = 1001, kClrSearch = 1003;
+constexpr int kClrBrowse = 1001, kClrLookBrowse = 1002, kClrSearch = 1003, kClrLookedAt = 1022;
+constexpr int kClrHelp = 9;
+constexpr unsigned long kClrHelpTopic = 1001;
 
 }  // namespace
 
@@ -54,9 +56,17 @@ CClearSourceDlg::CClearSourceDlg(wxWindow* parent)
     mode = 1;
     ApplyMode();
   });
+  OnCommand(kClrLookBrowse, [this] {
+    if (!m_ready) return;
+    std::string folder;
+    if (!cardwizui::BrowseForFolder(this, folder)) return;
+    SetDlgItemText(kClrLookedAt, folder.c_str());
+    sourceFolder = GetDlgItemText(kClrFolderEdit);
+  });
   OnCommand(kClrSearch, [this] {
     if (m_ready) Search();
   });
+  OnCommand(kClrHelp, [] { cardwizui::ShowLibraryHelp(kClrHelpTopic); });
 }
 
 BOOL CClearSourceDlg::OnInitDialog() {

@@ -5,12 +5,15 @@
 #include <wx/imaglist.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 
 #include "K32BROWS/k32Brows.h"
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/DriveChoiceDlg.h"
+#include "platform/HelpFile.h"
 #include "platform/IconListBox.h"
 #include "platform/Modules.h"
 #include "platform/Volumes.h"
@@ -26,9 +29,23 @@ HWND WindowHandleOf(wxWindow* window) {
   auto* target = dynamic_cast<platform::ui::MessageTarget*>(window);
   return target ? target->GetSafeHwnd() : nullptr;
 }
+
+FolderBrowserFn& TestBrowser() {
+  static FolderBrowserFn browser;
+  return browser;
+}
+
 }  // namespace
 
+void SetFolderBrowserForTesting(FolderBrowserFn browser) { TestBrowser() = std::move(browser); }
+
 bool BrowseForFolder(wxWindow* owner, std::string& path) {
+  if (TestBrowser()) {
+    std::string chosen;
+    if (!TestBrowser()(path, chosen)) return false;
+    path = chosen;
+    return true;
+  }
   HMODULE lib = LoadLibrary("k32Brows.dll");
   if (!lib) return false;
   bool chose = false;
@@ -44,6 +61,15 @@ bool BrowseForFolder(wxWindow* owner, std::string& path) {
   }
   FreeLibrary(lib);
   return chose;
+}
+
+void ShowLibraryHelp(unsigned long topic) {
+  const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowLibraryHelp));
+  if (module.empty()) return;
+  // Shared objects carry "lib" before the name the system knows them by.
+  std::string name = module.stem().string();
+  if (name.rfind("lib", 0) == 0 && name.size() > 3) name.erase(0, 3);
+  platform::ShowHelpFile(module.parent_path(), name + ".hlp >d", topic);
 }
 
 std::string Trimmed(const std::string& text) {

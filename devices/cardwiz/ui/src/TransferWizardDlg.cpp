@@ -28,6 +28,8 @@ constexpr int kClearCheck = 1031, kRenumberCheck = 1032, kAlbumCheck = 1033;
 constexpr int kCameraLink = 1076, kDriveLink = 1077, kSourceEdit = 1078, kUserFolderEdit = 1079, kNamingLink = 1080, kMasterEdit = 1081;
 constexpr int kBrowseSource = 1082, kBrowseMaster = 1083, kBrowseUserFolder = 1084;
 constexpr int kPicturePlace = 1061;
+constexpr int kHelp = 9;
+constexpr unsigned long kHelpTopic = 1000;
 constexpr UINT kDefaultCameraBitmap = 1002;
 // The comment's longest text.
 constexpr size_t kMaxComment = 32;
@@ -44,6 +46,7 @@ CTransferWizardDlg::CTransferWizardDlg(wxWindow* parent) : CDialog(kWizardTempla
   OnCommand(kBrowseMaster, [this] { BrowseInto(kMasterEdit); });
   OnCommand(kCameraLink, [this] { ChooseCamera(); });
   OnCommand(kBrowseUserFolder, [this] { ChooseDestination(); });
+  OnCommand(kHelp, [] { cardwizui::ShowLibraryHelp(kHelpTopic); });
 }
 
 BOOL CTransferWizardDlg::OnInitDialog() {

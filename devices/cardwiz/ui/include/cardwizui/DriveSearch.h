@@ -1,6 +1,6 @@
 #pragma once
 // Helpers the wizard's setting dialogs share: the folder browser of the
-// browse library, and the search of a dialog's drive list for the cards
+// browse library, the library's help file, and the search of a dialog's drive list for the cards
 // (with the searching note shown while drives are looked at).
 
 #include <functional>
@@ -17,6 +17,14 @@ namespace cardwizui {
 // The browse library's folder chooser started at `path`; true with the
 // chosen folder in `path`, false (path unchanged) when none was chosen.
 bool BrowseForFolder(wxWindow* owner, std::string& path);
+// Tests put their own chooser in place of the browse library (given the
+// start folder, true with the chosen one); an empty one brings it back.
+using FolderBrowserFn = std::function<bool(const std::string& start, std::string& chosen)>;
+void SetFolderBrowserForTesting(FolderBrowserFn browser);
+
+// Opens the library's help file at `topic`: the library's own name with
+// ".hlp" ("Cardwiz.hlp" for libCardwiz.so), in the library's folder.
+void ShowLibraryHelp(unsigned long topic);
 
 // How a drive is shown in the dialogs' drive lists: the name the desktop
 // gives its volume followed by the mount point in brackets ("NIKON D90
