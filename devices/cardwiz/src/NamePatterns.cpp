@@ -226,32 +226,44 @@ bool NextNumberedName(const std::string& path, std::string& out, CNumberCache* c
   return true;
 }
 
+bool IsPartnerName(std::string_view file, std::string_view candidate) {
+  if (candidate == file) return false;
+  const size_t dot = file.rfind('.');
+  const std::string_view base = dot == std::string_view::npos ? file : file.substr(0, dot);
+  const size_t d = candidate.rfind('.');
+  if (d == std::string_view::npos || d != base.size()) return false;
+  for (size_t i = 0; i < d; ++i)
+    if (Lower(candidate[i]) != Lower(base[i])) return false;
+  if (GetExtension(candidate) == GetExtension(file)) return false;
+  return IsPictureFile(candidate) || IsSoundFile(candidate);
+}
+
+std::string FindPartnerName(std::string_view file, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  for (std::string& name : names)
+    if (IsPartnerName(file, name)) return std::move(name);
+  return {};
+}
+
 bool FindPartnerFile(const std::string& path, std::string& outPath, std::string& outName) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string file = path.substr(folder.size());
-  const size_t dot = file.rfind('.');
-  const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
-  const std::string extension = GetExtension(file);
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return false;
   std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (name == file || !WildcardMatch(base + ".*", name)) continue;
-    const size_t d = name.rfind('.');
-    if (d == std::string::npos || name.substr(0, d) != base) continue;
-    if (GetExtension(name) == extension) continue;
-    if (!IsPictureFile(name) && !IsSoundFile(name)) continue;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsPartnerName(file, name)) continue;
     struct stat st {};
-    if (::stat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    outPath = folder + name;
-    outName = name;
-    return true;
+    if (::stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
   }
-  return false;
+  ::closedir(dir);
+  const std::string name = FindPartnerName(file, std::move(names));
+  if (name.empty()) return false;
+  outPath = folder + name;
+  outName = name;
+  return true;
 }
 
 int FindSoundPartnerInList(const std::vector<std::string>& paths, const std::string& picture, std::string* out) {

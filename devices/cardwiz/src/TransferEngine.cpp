@@ -438,9 +438,15 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
       continue;
     }
     if (!IsOfKind(kind, entry.name)) continue;
-    if ((kind == kKindVideos || kind == kKindSoundsOrVideos) && partners) {
+    const bool pairable = IsPictureFile(entry.name) || IsSoundFile(entry.name);
+    if (partners) {
       auto it = std::find(ctx.companions.begin(), ctx.companions.end(), sourcePath);
-      if (it != ctx.companions.end()) continue;
+      if (it != ctx.companions.end()) {
+        // A later pass by kind finds the sounds that went along with their
+        // pictures still listed; this walk's own partners are done with.
+        if (kind == kKindAllMedia || kind == kKindPictures) ctx.companions.erase(it);
+        continue;
+      }
     }
     if (Cancelled(ctx, entry.name)) return false;
     std::string target = destination + SafeBaseName(entry.name);
@@ -449,6 +455,30 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
     if (ctx.options.clearAfterTransfer && outcome == CopyOutcome::Copied)
       deletes.Add(sourcePath, target, static_cast<int64_t>(static_cast<uint32_t>(entry.size)));
     Stepped(ctx);
+    // A picture's voice note keeps the picture's (new) number, as on a card.
+    if (!partners || !pairable || (kind != kKindAllMedia && kind != kKindPictures)) continue;
+    std::vector<std::string> names;
+    for (const Entry& e : entries)
+      if (!e.folder) names.push_back(e.name);
+    const std::string partnerName = FindPartnerName(entry.name, std::move(names));
+    if (partnerName.empty()) continue;
+    const auto partner = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == partnerName; });
+    const std::string partnerPath = sourceFolder + "/" + partnerName;
+    const std::string finalName = NameOf(target);
+    const size_t dot = finalName.rfind('.');
+    std::string partnerTarget =
+        destination + SafeBaseName((dot == std::string::npos ? finalName : finalName.substr(0, dot)) + "." +
+                                   GetExtension(partnerName));
+    // The partner's failure stops the walk but is not counted.
+    TransferContext partnerCtx = ctx;
+    const CopyOutcome partnerOutcome = CopyOneCameraItem(partnerCtx, camera, partnerPath, partnerTarget, false);
+    ctx.counters.yesToAll = partnerCtx.counters.yesToAll;
+    ctx.counters.processed = partnerCtx.counters.processed;
+    if (partnerOutcome == CopyOutcome::Failed) return false;
+    if (ctx.options.clearAfterTransfer && partnerOutcome == CopyOutcome::Copied)
+      deletes.Add(partnerPath, partnerTarget, static_cast<int64_t>(static_cast<uint32_t>(partner->size)));
+    Stepped(ctx);
+    ctx.companions.push_back(partnerPath);
   }
   for (const std::string& folder : folders)
     if (!TransferCameraFolder(ctx, camera, kind, folder, destination, recurse)) return false;

@@ -92,6 +92,32 @@ TEST(NamePatterns, NumbersOfOneTransferReadTheFolderOnce) {
   EXPECT_EQ(out, (dir / "IMG00001.JPG").string());
 }
 
+// A picture's partner shares its name before the extension, case aside,
+// and is a picture or a sound of another extension.
+TEST(NamePatterns, SoundPartners) {
+  const struct {
+    const char* candidate;
+    bool partner;
+  } cases[] = {
+      {"IMG0001.WAV", true},  {"img0001.wav", true},   {"IMG0001.TIF", true},  {"IMG0001.JPG", false},
+      {"IMG0001.AVI", false}, {"IMG0001.TXT", false},  {"IMG00011.WAV", false}, {"IMG0001.x.WAV", false},
+      {"IMG000.WAV", false},  {"IMG0001_audio.AVI", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPartnerName("IMG0001.JPG", c.candidate), c.partner) << c.candidate;
+  EXPECT_EQ(FindPartnerName("IMG0001.JPG", {"IMG0002.WAV", "IMG0001.WAV", "IMG0001.MP3", "IMG0001.JPG"}), "IMG0001.MP3");
+  EXPECT_EQ(FindPartnerName("IMG0001.JPG", {"IMG0002.WAV"}), "");
+
+  const fs::path dir = vmbtest::MakeScratchDir("partners");
+  vmbtest::WriteFile(dir / "DSC00001.JPG", "p");
+  vmbtest::WriteFile(dir / "dsc00001.wav", "s");
+  fs::create_directories(dir / "DSC00001.MP3");  // a folder is nobody's partner
+  std::string path, name;
+  ASSERT_TRUE(FindPartnerFile((dir / "DSC00001.JPG").string(), path, name));
+  EXPECT_EQ(name, "dsc00001.wav");
+  EXPECT_EQ(path, (dir / "dsc00001.wav").string());
+  EXPECT_FALSE(FindPartnerFile((dir / "DSC00002.JPG").string(), path, name));
+}
+
 TEST(NamePatterns, WildcardsPathsAndSafeNames) {
   const struct {
     const char* pattern;

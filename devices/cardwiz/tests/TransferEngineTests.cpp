@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "FakeCameraBackend.h"
@@ -255,6 +256,50 @@ TEST_F(TransferTest, ACameraDownloadWithAFailedCopyFails) {
   EXPECT_EQ(Tree(dest), (std::set<std::string>{"A.JPG"}));
   ASSERT_EQ(backend->trees["usb:1"]["100CAM"].size(), 1u);
   EXPECT_EQ(backend->trees["usb:1"]["100CAM"][0].info.name, "B.JPG");
+}
+
+// A camera download that renumbers keeps a voice note with its picture: the
+// sound takes the picture's new number, whatever the case of its name.
+TEST_F(TransferTest, ACameraMoveRenumbersSoundsWithTheirPictures) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> onCamera;
+    std::map<std::string, std::string> arrived;
+  };
+  const Case cases[] = {
+      {"picture and sound", {{"IMG00016.JPG", "p16"}, {"IMG00016.WAV", "s16"}},
+       {{"IMG00001.JPG", "p16"}, {"IMG00001.WAV", "s16"}}},
+      {"sound alone", {{"IMG00016.WAV", "s16"}}, {{"IMG00001.WAV", "s16"}}},
+      {"two pictures, one sound", {{"IMG00016.JPG", "p16"}, {"IMG00017.JPG", "p17"}, {"img00017.wav", "s17"}},
+       {{"IMG00001.JPG", "p16"}, {"IMG00002.JPG", "p17"}, {"IMG00002.wav", "s17"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    auto backend = std::make_shared<CFakeCameraBackend>();
+    backend->devices = {{"usb:1", "Cam", CAMERA_KIND_CAMERA}};
+    backend->AddFolder("usb:1", "", "100CAM");
+    for (const auto& [name, data] : c.onCamera) backend->AddFile("usb:1", "100CAM", name, data);
+    CVfsCameraSource camera(backend);
+    camera.SetFlushCopies(false);
+    TransferContext ctx;
+    ctx.options.cameraType = "WIA_Cam";
+    ctx.options.autoRenumber = 1;
+    ctx.options.clearAfterTransfer = 1;
+    ctx.profile.soundsBelongToPictures = 1;
+    ScriptedProgress progress;
+    ctx.progress = &progress;
+    ASSERT_TRUE(DownloadFromWiaCamera(ctx, camera, dest.string())) << GetLastErrorText();
+    std::map<std::string, std::string> arrived;
+    for (const auto& e : fs::directory_iterator(dest))
+      arrived[e.path().filename().string()] = vmbtest::ReadFile(e.path());
+    EXPECT_EQ(arrived, c.arrived);
+    // Each file is copied once, counted once and then leaves the camera.
+    EXPECT_EQ(ctx.counters.processed, static_cast<int>(c.onCamera.size()));
+    EXPECT_EQ(progress.steps, static_cast<int>(c.onCamera.size()));
+    EXPECT_TRUE(backend->trees["usb:1"]["100CAM"].empty());
+  }
 }
 
 TEST_F(TransferTest, TheFinderSearchesLocallyOrThroughASource) {
