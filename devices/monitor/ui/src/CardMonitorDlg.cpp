@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "monitorui/HandlerOptionsDlg.h"
+#include "platform/HelpFile.h"
 #include "platform/IconListBox.h"
+#include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/Sync.h"
@@ -29,6 +31,8 @@ constexpr int kOfferList = 1003, kAlwaysCheck = 1010;
 // and adding or updating it.
 constexpr UINT kMsgTray = WM_USER + 1, kMsgTrayIcon = WM_USER + 2;
 constexpr WPARAM kTrayIconId = 99;
+// The monitor's help, beside the program; it has no topics.
+constexpr char kHelpFile[] = "Vedrane.chm";
 constexpr LPARAM kRightButtonUp = 0x0205;
 
 std::string Text(UINT id) { return platform::LoadResourceString(AfxGetResourceHandle(), id); }
@@ -93,6 +97,11 @@ BOOL CCardMonitorDlg::OnInitDialog() {
     m_list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnOK(); });
     m_list->SetItemHeight(32);
   }
+  // F1 while the offer shows opens the monitor's help.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_F1) ShowHelp();
+    else e.Skip();
+  });
   Disable();
   if (m_withTray) {
     m_tray = new CMonitorTrayIcon(GetSafeHwnd());
@@ -323,6 +332,9 @@ void CCardMonitorDlg::RunOptions() {
   }
   if (wasRunning && m_enabled && !m_chooserShown) StartTimer();
 }
+
+// A help file that is not there is no error: nothing opens.
+void CCardMonitorDlg::ShowHelp() { platform::ShowHelpFile(platform::ProgramFolder(), kHelpFile, 0); }
 
 void CCardMonitorDlg::AlwaysRunOff() {
   m_registry.ClearAlwaysRun();

@@ -22,7 +22,9 @@
 #include "monitor/CardProbe.h"
 #include "monitorui/CardMonitorDlg.h"
 #include "monitorui/HandlerOptionsDlg.h"
+#include "platform/HelpFile.h"
 #include "platform/IconListBox.h"
+#include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/ImageHandlers.h"
@@ -276,6 +278,34 @@ TEST_F(CardMonitorGui, AnAlwaysRunProgramThatIsGoneFallsBackToTheOffer) {
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Runs(record, 1).size() == 1; }, "the viewer's run"));
   registry.Load();
   EXPECT_FALSE(registry.GetAlwaysRun(always));
+  dlg->Destroy();
+}
+
+// F1 on the offer asks for the monitor's help beside the program; the offer
+// stays up.
+TEST_F(CardMonitorGui, F1OnTheOfferOpensTheMonitorsHelp) {
+  RegisterHandler("v", "Viewer", MakeIcon(dir_ / "v.png", 40), MakeRecorder(dir_ / "v.sh", dir_ / "record"), "x");
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  std::vector<std::string> mounted;
+  auto* dlg = new CCardMonitorDlg(std::make_unique<monitor::CCardProbe>([&] { return mounted; }), false);
+  ASSERT_TRUE(dlg->Start());
+  MakeCard(dir_ / "card");
+  mounted = {(dir_ / "card").string()};
+  Tick(*dlg);
+  ASSERT_TRUE(dlg->IsChooserShown());
+  wxKeyEvent key(wxEVT_CHAR_HOOK);
+  key.m_keyCode = WXK_F1;
+  key.SetEventObject(dlg->OfferList());
+  dlg->OfferList()->GetEventHandler()->ProcessEvent(key);
+  platform::SetHelpOpenerForTesting({});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].file, platform::ProgramFolder() / "Vedrane.chm");
+  EXPECT_EQ(asked[0].topic, 0u);
+  EXPECT_TRUE(dlg->IsChooserShown());
   dlg->Destroy();
 }
 

@@ -53,6 +53,9 @@ class CCardMonitorDlg : public CDialog {
   CIconListBox* OfferList() const { return m_list; }
   const std::vector<pid_t>& Launched() const { return m_children; }
 
+  // Opens the monitor's help file from the program's folder.
+  void ShowHelp();
+
   bool Show(bool show = true) override;
   BOOL OnInitDialog() override;
   void OnOK() override;
