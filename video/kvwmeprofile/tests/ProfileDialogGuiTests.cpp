@@ -110,6 +110,14 @@ TEST_F(ProfileDialogTest, ShortSelectionAndMissingTemplates) {
   EXPECT_EQ(kvpUiEditProfiles(nullptr, nullptr, "/tmp"), -1);
 }
 
+void Click(wxDialog* d, int id) {
+  wxWindow* button = d->FindWindow(id);
+  ASSERT_NE(button, nullptr);
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
 TEST_F(ProfileDialogTest, EditorWritesNewProfilesAndKeepsTheProgramsOwn) {
   char folder[MAX_PATH] = {};
   ASSERT_TRUE(kvWMEGetProfileFolder(folder, sizeof folder));
@@ -117,12 +125,17 @@ TEST_F(ProfileDialogTest, EditorWritesNewProfilesAndKeepsTheProgramsOwn) {
   const fs::file_time_type before = fs::last_write_time(shipped);
   vmbuitest::MessageBoxRecorder boxes;
   vmbuitest::DialogScript script;
-  script.Press(kEditorNew)
-      .Set(kFieldName, "Holiday clips")
-      .Set(kFieldVideoCodec, "mpeg4")
-      .Set(kFieldWidth, "800")
-      .Set(kFieldHeight, "600")
-      .Press(1)
+  script
+      .Do([&](wxDialog* d) {
+        // The profile form opens over the editor.
+        vmbuitest::DialogScript form;
+        form.Set(kFieldName, "Holiday clips").Set(kFieldWidth, "800").Set(kFieldHeight, "600").Press(1);
+        form.Run([&] {
+          Click(d, kEditorNew);
+          return 0;
+        });
+        EXPECT_TRUE(form.Errors().empty()) << (form.Errors().empty() ? "" : form.Errors()[0]);
+      })
       .Do([&](wxDialog* d) {
         const std::vector<std::string> names = Entries(d, kEditorList);
         EXPECT_NE(std::find(names.begin(), names.end(), "Holiday clips"), names.end());
