@@ -118,6 +118,8 @@ class ProfileForm : public wxDialog {
     // Constant quality applies to the pictures when there are any.
     p.videoVbr = HasVideo(p) ? variable : 0;
     p.audioVbr = HasVideo(p) ? 0 : variable;
+    // The encoders' middle quality unless the profile names one.
+    if (p.videoVbr && p.videoQuality <= 0) p.videoQuality = 4;
     if (p.bits == 0) p.bits = 24;
     if (!p.name[0] || !p.container[0] || (!HasVideo(p) && !HasAudio(p))) {
       MessageBox(nullptr, ResourceText(m_resources, kIdsIncomplete).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
