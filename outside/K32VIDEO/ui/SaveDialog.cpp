@@ -1,8 +1,8 @@
 // The save dialog of a video file: the toolkit's file dialog with one
 // filter for each offered format that can hold what the save record asks
 // for; the chosen format's extension is put on a name that lacks it. A
-// caller may add a page of its own (a check box, a list and a help button)
-// below it.
+// caller may add a page of its own (a check box, a list with its button and
+// a help button) below it.
 
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
@@ -40,6 +40,13 @@ class PageHook : public wxFileDialogCustomizeHook {
       for (int i = 0; i < m_page.itemCount; ++i) items.push_back(wxString::FromUTF8(m_page.items[i]));
       m_list = customize.AddChoice(items.size(), items.data());
       m_list->SetSelection(std::clamp(m_page.selected, 0, m_page.itemCount - 1));
+      if (m_page.listButtonLabel && m_page.listButton) {
+        wxFileDialogButton* button = customize.AddButton(wxString::FromUTF8(m_page.listButtonLabel));
+        button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+          const int entry = m_page.listButton(m_page.listButtonContext, std::max(0, m_list->GetSelection()));
+          if (entry >= 0 && entry < m_page.itemCount) m_list->SetSelection(entry);
+        });
+      }
     }
     if (m_page.helpLabel && m_page.help) {
       wxFileDialogButton* button = customize.AddButton(wxString::FromUTF8(m_page.helpLabel));

@@ -125,9 +125,12 @@ std::string ResourceTemplateClass(HINSTANCE lib, UINT id) {
 }
 
 bool LoadDialogTemplate(HINSTANCE lib, UINT id, wxDialog* dlg, wxWindow* parent) {
+  return LoadDialogTemplate(lib, std::to_string(id), dlg, parent);
+}
+
+bool LoadDialogTemplate(HINSTANCE lib, const std::string& name, wxDialog* dlg, wxWindow* parent) {
   ResourceUiData* ui = UiOf(lib);
   if (!ui) return false;
-  const std::string name = std::to_string(id);
   if (ClassOf(ui, name) != "wxDialog") return NotFound();
   wxLogNull quiet;
   return ui->xrc.LoadDialog(dlg, parent, name) || NotFound();

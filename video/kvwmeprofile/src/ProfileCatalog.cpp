@@ -1,10 +1,12 @@
 #include "ProfileCatalog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/Profile.h"
 
 namespace kvp {
@@ -183,6 +185,69 @@ bool WriteDefaultCatalogue(const fs::path& folder) {
     if (!out) return false;
   }
   return true;
+}
+
+bool IsShipped(const fs::path& file) {
+  const std::string name = file.filename().string();
+  for (const DefaultProfile& d : kDefaults)
+    if (name == d.file) return true;
+  return false;
+}
+
+std::string ProfileText(const KVPROFILE& p) {
+  // Line breaks would start keys of their own.
+  auto line = [](const char* key, std::string value) {
+    for (char& c : value)
+      if (c == '\r' || c == '\n') c = ' ';
+    return std::string(key) + "=" + value + "\n";
+  };
+  auto num = [&](const char* key, int value) { return line(key, std::to_string(value)); };
+  std::string t = "[Profile]\n" + line("Name", p.name) + line("Description", p.description) +
+                  line("Container", p.container) + line("Extension", p.extension);
+  if (HasVideo(p)) {
+    t += "[Video]\n" + line("Codec", p.videoCodec) + num("Width", p.width) + num("Height", p.height) +
+         num("Bits", p.bits) + num("BitRate", p.videoBitRate) + num("FrameRate", p.frameRate) +
+         num("VBR", p.videoVbr) + num("Quality", p.videoQuality);
+  }
+  if (HasAudio(p)) {
+    t += "[Audio]\n" + line("Codec", p.audioCodec) + num("SampleRate", p.sampleRate) + num("Channels", p.channels) +
+         num("Bits", p.sampleBits) + num("BitRate", p.audioBitRate) + num("VBR", p.audioVbr);
+  }
+  return t;
+}
+
+bool WriteProfile(const fs::path& file, const KVPROFILE& p) {
+  std::error_code ec;
+  return platform::WriteFileAtomic(file, ProfileText(p), ec);
+}
+
+fs::path NewProfilePath(const fs::path& folder, const std::string& name) {
+  std::string stem;
+  for (unsigned char c : name) {
+    if (std::isalnum(c)) stem += static_cast<char>(std::tolower(c));
+    else if (!stem.empty() && stem.back() != '-') stem += '-';
+  }
+  while (!stem.empty() && stem.back() == '-') stem.pop_back();
+  if (stem.size() > 40) stem.resize(40);
+  if (stem.empty()) stem = "profile";
+  std::error_code ec;
+  fs::path candidate = folder / ("user-" + stem + ".prx");
+  for (int n = 2; fs::exists(candidate, ec); ++n)
+    candidate = folder / ("user-" + stem + "-" + std::to_string(n) + ".prx");
+  return candidate;
+}
+
+ImportResult ImportProfile(const fs::path& source, const fs::path& folder, bool overwrite) {
+  std::string bytes;
+  std::error_code ec;
+  if (!platform::ReadWholeFile(source, bytes, ec, 1 << 20)) return kImportFailed;
+  platform::AtomicFileWriter out;
+  out.SetNoReplace(!overwrite);
+  const fs::path target = folder / source.filename();
+  if (!overwrite && fs::exists(target, ec)) return kImportExists;
+  if (!out.Open(target, ec) || !out.Write(bytes)) return kImportFailed;
+  if (!out.Commit(ec)) return ec == std::errc::file_exists ? kImportExists : kImportFailed;
+  return kImported;
 }
 
 }  // namespace kvp

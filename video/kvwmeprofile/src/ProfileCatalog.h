@@ -42,4 +42,20 @@ std::string MakeDetails(const ProfileRecord& r, const TextSource& text);
 // Writes the starting set of profiles into an empty folder.
 bool WriteDefaultCatalogue(const std::filesystem::path& folder);
 
+// True for a file of the starting set: those are kept as the program wrote
+// them (the editor copies them instead).
+bool IsShipped(const std::filesystem::path& file);
+
+// The profile file's text for `p`, and writing it whole or not at all.
+std::string ProfileText(const KVPROFILE& p);
+bool WriteProfile(const std::filesystem::path& file, const KVPROFILE& p);
+
+// A file name in `folder` made from `name` that no file has yet.
+std::filesystem::path NewProfilePath(const std::filesystem::path& folder, const std::string& name);
+
+// Copies a profile file into `folder`. Without `overwrite` a file of the same
+// name stays and the answer is kImportExists.
+enum ImportResult { kImported, kImportExists, kImportFailed };
+ImportResult ImportProfile(const std::filesystem::path& source, const std::filesystem::path& folder, bool overwrite);
+
 }  // namespace kvp

@@ -3,6 +3,8 @@
 
 #include "kvwmeprofile/kvWMEProfile.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 #include "ProfileCatalog.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
+#include "platform/Modules.h"
 #include "platform/Profile.h"
 #include "platform/ResourceLibrary.h"
 
@@ -30,6 +33,15 @@ struct Module {
   std::vector<kvp::ProfileRecord> table;
   int current = 0;
   char nameBuffer[260] = {};
+  char helpPath[260] = {};
+};
+
+// The window part: the selection dialogs and the profile editor.
+using UiSelectProc = int (*)(HWND owner, HINSTANCE resources, const char* helpPath, DWORD flags, int full);
+using UiEditProc = int (*)(HWND owner, HINSTANCE resources, const char* folder);
+struct WindowPart {
+  UiSelectProc select = nullptr;
+  UiEditProc edit = nullptr;
 };
 
 Module g;
@@ -90,6 +102,31 @@ bool Start(HWND owner) {
 void Shutdown() {
   if (g.resources) FreeResourceLibrary(g.resources);
   g = Module{};
+}
+
+const WindowPart* LoadWindowPart() {
+  static WindowPart part;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const fs::path self = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&LoadWindowPart));
+    if (self.empty()) return;
+    // Kept for the life of the process: its dialogs' handlers stay bound.
+    HMODULE module = LoadLibrary((self.parent_path() / "libkvWMEProfileUi.so").c_str());
+    if (!module) return;
+    part.select = reinterpret_cast<UiSelectProc>(GetProcAddress(module, "kvpUiSelectProfile"));
+    part.edit = reinterpret_cast<UiEditProc>(GetProcAddress(module, "kvpUiEditProfiles"));
+  });
+  return part.select && part.edit ? &part : nullptr;
+}
+
+// Profiles can be managed (imported, made and edited) only in a folder the
+// user may write; otherwise only the short selection is offered.
+bool CanManage() { return !g.folder.empty() && ::access(g.folder.c_str(), W_OK) == 0; }
+
+int RunSelection(HWND owner, DWORD flags, bool full) {
+  const WindowPart* ui = LoadWindowPart();
+  if (!ui) return 0;
+  return ui->select(owner, g.resources, g.helpPath[0] ? g.helpPath : nullptr, flags, full ? 1 : 0) == 1 ? 1 : 0;
 }
 
 kvp::ProfileRecord* Record(int index) {
@@ -234,9 +271,34 @@ int kvWMEGetWmfProfileAudioInfo(int index, WAVEFORMATEX* format) {
   return 1;
 }
 
-int kvWMESelectProfileDB(HWND owner, const char* helpPath, DWORD flags) { return 0; }
+int kvWMESelectProfileDB(HWND owner, const char* helpPath, DWORD flags) {
+  if (!g.started) return 0;
+  g.owner = owner;
+  std::memset(g.helpPath, 0, sizeof g.helpPath);
+  if (helpPath) std::strncpy(g.helpPath, helpPath, sizeof g.helpPath - 1);
+  if (g.table.empty() && (!FillTable() || g.table.empty())) return 0;
+  if (!g.vbrAllowed) flags |= KVP_REJECT_VBR;
+  return RunSelection(owner, flags, CanManage());
+}
 
-int kvWMEProfileManager(HWND owner) { return 0; }
+int kvWMEProfileManager(HWND owner) {
+  if (!g.started) return 0;
+  if (!CanManage()) {
+    const DWORD flags = KVP_ACCEPT_AUDIO | KVP_NEED_FRAME_SIZE | (g.vbrAllowed ? 0 : KVP_REJECT_VBR);
+    return RunSelection(owner, flags, false);
+  }
+  const WindowPart* ui = LoadWindowPart();
+  if (!ui || ui->edit(owner, g.resources, g.folder.c_str()) < 0) return 0;
+  return kvWMEReloadProfiles();
+}
+
+int kvWMEGetCurProfileIndex() { return g.started && Current() ? g.current : -1; }
+
+int kvWMESetCurProfileIndex(int index) {
+  if (!Record(index)) return 0;
+  g.current = index;
+  return 1;
+}
 
 int kvWMEGetProfileFolder(char* buffer, int size) {
   const fs::path folder = g.started ? g.folder : ProfileFolder();

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <cstring>
 #include <string>
 
+#include "../src/ProfileCatalog.h"
 #include "k32Comm/SystemInfo.h"
 #include "platform/Profile.h"
 #include "testing/TestEnvironment.h"
@@ -171,6 +174,60 @@ TEST_F(ProfileTest, AnEmptyProfileFolderFailsTheStart) {
   for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
   EXPECT_EQ(kvWMEProfileInit(nullptr), 0);
   EXPECT_EQ(kvWMEGetProfileCount(), 0);
+}
+
+// The profile editor's and the import's file work.
+TEST(ProfileFilesTest, WrittenProfilesReadBackAndKeepTheirKeys) {
+  const fs::path folder = fs::temp_directory_path() / "profiles";
+  fs::create_directories(folder);
+  KVPROFILE p{};
+  std::strcpy(p.name, "Mine");
+  // A line break in a field must not start a key of its own.
+  std::strcpy(p.description, "two\nlines\n[Video]\nCodec=evil");
+  std::strcpy(p.container, "avi");
+  std::strcpy(p.extension, "avi");
+  std::strcpy(p.audioCodec, "mp2");
+  p.sampleRate = 48000;
+  p.channels = 1;
+  p.sampleBits = 16;
+  p.audioBitRate = 128000;
+  p.audioVbr = 1;
+  const fs::path file = kvp::NewProfilePath(folder, p.name);
+  EXPECT_EQ(file.filename(), "user-mine.prx");
+  ASSERT_TRUE(kvp::WriteProfile(file, p));
+  EXPECT_EQ(kvp::NewProfilePath(folder, "Mine!").filename(), "user-mine-2.prx");
+  KVPROFILE back{};
+  ASSERT_TRUE(kvp::ReadProfile(file, back));
+  EXPECT_STREQ(back.name, "Mine");
+  EXPECT_STREQ(back.description, "two lines [Video] Codec=evil");
+  EXPECT_STREQ(back.videoCodec, "");
+  EXPECT_STREQ(back.audioCodec, "mp2");
+  EXPECT_EQ(back.sampleRate, 48000);
+  EXPECT_EQ(back.channels, 1);
+  EXPECT_EQ(back.audioBitRate, 128000);
+  EXPECT_TRUE(kvp::IsVbr(back));
+
+  EXPECT_TRUE(kvp::IsShipped(folder / "01-mpeg4-avi-640.prx"));
+  EXPECT_FALSE(kvp::IsShipped(file));
+}
+
+TEST(ProfileFilesTest, ImportNeverReplacesAProfileUnasked) {
+  const fs::path from = fs::temp_directory_path() / "from", to = fs::temp_directory_path() / "to";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  std::ofstream(from / "a.prx") << "[Profile]\nName=New\nContainer=avi\n";
+  std::ofstream(to / "a.prx") << "[Profile]\nName=Old\nContainer=avi\n";
+  KVPROFILE p{};
+  EXPECT_EQ(kvp::ImportProfile(from / "a.prx", to, false), kvp::kImportExists);
+  ASSERT_TRUE(kvp::ReadProfile(to / "a.prx", p));
+  EXPECT_STREQ(p.name, "Old");
+  EXPECT_EQ(kvp::ImportProfile(from / "a.prx", to, true), kvp::kImported);
+  ASSERT_TRUE(kvp::ReadProfile(to / "a.prx", p));
+  EXPECT_STREQ(p.name, "New");
+  EXPECT_EQ(kvp::ImportProfile(from / "missing.prx", to, true), kvp::kImportFailed);
+  std::ofstream(from / "b.prx") << "[Profile]\nName=B\nContainer=avi\n";
+  EXPECT_EQ(kvp::ImportProfile(from / "b.prx", to, false), kvp::kImported);
+  EXPECT_TRUE(fs::exists(to / "b.prx"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "CaptureOptionsDialog.h"
 #include "ImageFormatDialog.h"
 #include <wx/gauge.h>
+#include <wx/listbox.h>
 #include "platform/Profile.h"
 #include "vmbvideo/VideoSettings.h"
 #include "K32BROWS/k32Brows.h"
@@ -567,6 +568,43 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
   platform::SetHelpOpenerForTesting({});
   EXPECT_EQ(boxes.Count(), 2u);
   EXPECT_EQ(helps, std::vector<unsigned long>(3, 502)) << "the page's Help opens the save page's help";
+}
+
+// The page's profile button opens the profile selection dialog at the listed
+// profile; the profile chosen there becomes the list's selection.
+TEST_F(VideoDialogGui, ConvertPageChoosesAProfileInTheSelectionDialog) {
+  std::string opened, chosen;
+  k32video::SetSaveDialogChooser([&](KVIDEOSAVEDLG*, KVIDEOSAVEPAGE* page) {
+    if (!page || !page->listButton || !page->listButtonLabel) return 0;
+    EXPECT_STREQ(page->listButtonLabel, "Profiles...");
+    vmbuitest::DialogScript script;
+    script
+        .Do([&](wxDialog* d) {
+          auto* list = vmbuitest::FindControl<wxListBox>(d, 12464);
+          ASSERT_NE(list, nullptr);
+          opened = list->GetStringSelection().utf8_string();
+          list->SetSelection(1);
+          wxCommandEvent select(wxEVT_LISTBOX, 12464);
+          select.SetEventObject(list);
+          list->GetEventHandler()->ProcessEvent(select);
+        })
+        .Press(1);
+    int entry = -1;
+    script.Run([&] {
+      entry = page->listButton(page->listButtonContext, 3);
+      return 1;
+    });
+    EXPECT_TRUE(script.Errors().empty());
+    if (entry > 0 && entry < page->itemCount) {
+      chosen = page->items[entry];
+      opened = opened + " | " + page->items[3];
+    }
+    return 0;  // the save itself is not the point
+  });
+  kfnShowConvertVideoDB(nullptr, m_source.c_str(), 0);
+  k32video::SetSaveDialogChooser({});
+  EXPECT_EQ(opened, "MPEG-2 video (720 x 576) | MPEG-2 video (720 x 576)") << "the dialog starts at the listed profile";
+  EXPECT_EQ(chosen, "MPEG-4 video in AVI (1280 x 720)");
 }
 
 // The preview plays the sound of what it plays: a one-second selection of a

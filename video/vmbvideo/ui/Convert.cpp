@@ -34,10 +34,11 @@ DWORD WritableVideoFormats() {
 
 // The encoding profiles a conversion can follow: those with pictures (and a
 // frame size when they have sound) whose extension a writable format has.
+constexpr DWORD kOffered = KVP_ACCEPT_AUDIO | KVP_ACCEPT_VIDEO_ONLY | KVP_NEED_FRAME_SIZE;
+
 struct ProfileList {
   explicit ProfileList(HWND owner) : started(kvWMEProfileInit(owner) != 0) {
     if (!started) return;
-    constexpr DWORD kOffered = KVP_ACCEPT_AUDIO | KVP_ACCEPT_VIDEO_ONLY | KVP_NEED_FRAME_SIZE;
     for (int i = 0; i < kvWMEGetProfileCount(); ++i) {
       const KVPROFILE* profile = nullptr;
       if (!kvWMEProfileAccepted(i, kOffered) || !kvWMEGetProfile(i, &profile) || !profile->videoCodec[0] ||
@@ -56,6 +57,30 @@ struct ProfileList {
   bool started;
   std::vector<int> indexes;
   std::vector<std::string> names;
+};
+
+// The profile selection dialog, opened from the page's list: it starts at
+// the listed profile and answers the list's entry of the chosen one (entry 0
+// is the format's own settings). A profile the list does not hold (one made
+// in the profile editor meanwhile) keeps the list as it is.
+struct ProfileChooser {
+  HWND owner;
+  const ProfileList* profiles;
+  std::string helpPath;
+
+  static int Choose(void* context, int selected) {
+    const auto& self = *static_cast<const ProfileChooser*>(context);
+    const auto& list = *self.profiles;
+    if (selected > 0 && size_t(selected) <= list.indexes.size())
+      kvWMESetCurProfileIndex(list.indexes[size_t(selected - 1)]);
+    if (!kvWMESelectProfileDB(self.owner, self.helpPath.empty() ? nullptr : self.helpPath.c_str(), kOffered))
+      return -1;
+    const char* name = nullptr;
+    if (!kvWMEGetCurProfileName(&name)) return -1;
+    for (size_t i = 0; i < list.names.size(); ++i)
+      if (list.names[i] == name) return int(i) + 1;
+    return -1;
+  }
 };
 
 }  // namespace
@@ -89,10 +114,15 @@ int ConvertVideo(HWND owner, const std::string& path, int& mail, std::string& ou
   const std::string helpText = Text(32855);
   page.helpLabel = helpText.c_str();
   page.help = [](void*) { ShowVideoHelp(kHelpSavePage); };
+  const std::string chooseText = Text(32861);
+  ProfileChooser chooser{owner, &profiles, VideoHelpPath()};
   if (!profiles.names.empty()) {
     page.listLabel = listText.c_str();
     page.items = items.data();
     page.itemCount = int(items.size());
+    page.listButtonLabel = chooseText.c_str();
+    page.listButton = &ProfileChooser::Choose;
+    page.listButtonContext = &chooser;
   }
   const int chosen = kVideoGetSaveFileNameWithPage(owner, &request, &page);
   if (chosen == 0) return kSaveCancelled;
@@ -104,7 +134,12 @@ int ConvertVideo(HWND owner, const std::string& path, int& mail, std::string& ou
   if (page.selected > 0 && size_t(page.selected) <= profiles.indexes.size()) {
     const KVPROFILE* profile = nullptr;
     const std::string confirmed = save.szFileName;
-    if (!kvWMEGetProfile(profiles.indexes[size_t(page.selected - 1)], &profile) || !ApplyProfile(save, *profile)) {
+    // Found by name: the profile editor may have rebuilt the catalogue while
+    // the dialog was open.
+    const std::string& wanted = profiles.names[size_t(page.selected - 1)];
+    for (int i = 0; i < kvWMEGetProfileCount(); ++i)
+      if (kvWMEGetProfile(i, &profile) && wanted == profile->name) break;
+    if (!profile || wanted != profile->name || !ApplyProfile(save, *profile)) {
       c32SetDLLErrInfo(save.szFileName, kErrUnsupported, kErrorModule, 16061, 1, 0);
       ReportVideoError(owner, 0);
       kVideoFreeSaveFileInfo(&save);

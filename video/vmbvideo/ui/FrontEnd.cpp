@@ -74,6 +74,13 @@ void ShowVideoHelp(unsigned long context) {
   if (!module.empty()) platform::ShowHelpFile(module.parent_path(), kHelpFile, context);
 }
 
+std::string VideoHelpPath() {
+  const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowVideoHelp));
+  if (module.empty()) return {};
+  const std::string file(kHelpFile);
+  return (module.parent_path() / file.substr(0, file.find(' '))).string();
+}
+
 void BindHelpKey(wxWindow* dialog, std::function<void()> help) {
   dialog->Bind(wxEVT_CHAR_HOOK, [help = std::move(help)](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_F1 && !e.HasAnyModifiers())

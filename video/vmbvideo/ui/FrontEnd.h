@@ -62,6 +62,8 @@ enum : unsigned long {
 };
 // Opens the front end's help file (beside the library) at `context`.
 void ShowVideoHelp(unsigned long context);
+// The path of the front end's help file, for modules that show it themselves.
+std::string VideoHelpPath();
 // Calls `help` when F1 is pressed anywhere in `dialog`.
 void BindHelpKey(wxWindow* dialog, std::function<void()> help);
 

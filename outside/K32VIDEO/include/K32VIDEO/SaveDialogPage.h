@@ -1,6 +1,7 @@
 #pragma once
 // A page of the caller's own below the video save dialog: a check box, a
-// list of choices and a help button, each shown only when it has a label. What the user sets
+// list of choices with a button of its own, and a help button, each shown
+// only when it has a label. What the user sets
 // comes back in the page when the dialog ends with a chosen file.
 
 #include <functional>
@@ -18,6 +19,10 @@ struct KVIDEOSAVEPAGE {
   const char* helpLabel;      // null: no help button
   void (*help)(void* context);
   void* helpContext;
+  const char* listButtonLabel;  // null: no button for the list
+  // Pressed: answers the entry of the list to select (-1 keeps the selection).
+  int (*listButton)(void* context, int selected);
+  void* listButtonContext;
 };
 
 extern "C" {

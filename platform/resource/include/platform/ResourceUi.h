@@ -32,6 +32,8 @@ std::string ResourceTemplateClass(HINSTANCE lib, UINT id);
 
 // Creates `dlg` (constructed but not yet created) from dialog template `id`.
 bool LoadDialogTemplate(HINSTANCE lib, UINT id, wxDialog* dlg, wxWindow* parent);
+// The same for a template named by a word instead of a number.
+bool LoadDialogTemplate(HINSTANCE lib, const std::string& name, wxDialog* dlg, wxWindow* parent);
 // Creates `panel` from page template `id` (a wxPanel, or a wxDialog's content).
 bool LoadPanelTemplate(HINSTANCE lib, UINT id, wxPanel* panel, wxWindow* parent);
 

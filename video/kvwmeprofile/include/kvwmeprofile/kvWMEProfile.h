@@ -112,9 +112,18 @@ int kvWMEGetWmfProfileVideoInfo(int index, KV_VIDEOINFOHEADER* header);
 int kvWMEGetWmfProfileAudioInfo(int index, WAVEFORMATEX* format);
 
 // The selection dialog and the profile editor live in the library's window
-// part; without it (or without its dialog templates) they answer 0.
+// part (kvWMEProfileUi); without it (or without its dialog templates) they
+// answer 0. The selection answers 1 when the user chose a profile with OK,
+// which is then current. `flags` are the KVP_ACCEPT_* / KVP_* filter bits;
+// variable-bit-rate profiles are left out unless the settings allow them.
+// The profile editor answers 1 when the catalogue has profiles afterwards.
+// Where the profile folder cannot be written, the selection is the short
+// one (a drop-down list and the details) and the editor is that selection.
 int kvWMESelectProfileDB(HWND owner, const char* helpPath, DWORD flags);
 int kvWMEProfileManager(HWND owner);
+// The current profile's index (-1 when not started); making one current.
+int kvWMEGetCurProfileIndex();
+int kvWMESetCurProfileIndex(int index);
 
 // The folder of the user's profiles (ended by '/').
 int kvWMEGetProfileFolder(char* buffer, int size);
