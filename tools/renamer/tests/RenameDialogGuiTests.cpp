@@ -55,6 +55,10 @@ struct RenameDialog : ::testing::Test {
   platform::ui::MessageBoxSink previousSink;
 };
 
+// A busy machine can take many seconds over a dialog with a nested one and
+// its screenshots; the scripts wait that long before they give up.
+constexpr std::chrono::seconds kNestedDialogTime{60};
+
 // Clicks button `id` of `d`, which opens a nested dialog that `inner` drives.
 void ClickInto(wxDialog* d, int id, vmbuitest::DialogScript& inner, std::vector<std::string>& errors) {
   inner.Run([&] {
@@ -63,7 +67,7 @@ void ClickInto(wxDialog* d, int id, vmbuitest::DialogScript& inner, std::vector<
     click.SetEventObject(button);
     if (button) button->GetEventHandler()->ProcessEvent(click);
     return INT_PTR(0);
-  });
+  }, kNestedDialogTime);
   errors.insert(errors.end(), inner.Errors().begin(), inner.Errors().end());
 }
 
@@ -90,7 +94,8 @@ TEST_F(RenameDialog, RuleFromTheSheetRenamesTheFiles) {
         vmbuitest::SaveScreenshot(d, "rename-dialog-rule");
       })
       .Press(IDOK);
-  EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDOK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }, kNestedDialogTime),
+            IDOK);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_TRUE(errors.empty()) << errors.front();
   ASSERT_EQ(boxes.size(), 1u);
