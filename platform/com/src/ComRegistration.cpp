@@ -128,16 +128,21 @@ bool IsServerRegistered(const std::filesystem::path& modulePath) {
   }
 }
 
-HRESULT RegisterServerIfMissing(std::string_view library) {
+HRESULT RegisterServer(std::string_view library) {
   const std::filesystem::path module = ResolveModulePath(library);
   if (module.empty()) return CO_E_DLLNOTFOUND;
-  if (IsServerRegistered(module)) return S_OK;
   HMODULE handle = LoadLibrary(module.c_str());
   if (!handle) return CO_E_DLLNOTFOUND;
   auto registerServer = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(handle, "DllRegisterServer"));
   const HRESULT result = registerServer ? registerServer() : CO_E_ERRORINDLL;
   FreeLibrary(handle);
   return result;
+}
+
+HRESULT RegisterServerIfMissing(std::string_view library) {
+  const std::filesystem::path module = ResolveModulePath(library);
+  if (module.empty()) return CO_E_DLLNOTFOUND;
+  return IsServerRegistered(module) ? S_OK : RegisterServer(library);
 }
 
 }  // namespace platform

@@ -49,12 +49,16 @@ HRESULT UnregisterComClassByProgId(const std::string& progId);
 // server.
 bool IsServerRegistered(const std::filesystem::path& modulePath);
 
+// Loads the server module that LoadLibrary(library) loads and runs its
+// DllRegisterServer, as a registration tool does. S_OK, CO_E_DLLNOTFOUND
+// when the module cannot be loaded, CO_E_ERRORINDLL without the export, or
+// the server's own failure.
+HRESULT RegisterServer(std::string_view library);
+
 // What an installation does once for a server module of the program folder:
 // unless some class already names the file that LoadLibrary(library) loads,
 // loads it and runs its DllRegisterServer (which registers every class it
-// makes). S_OK when registered, now or before; CO_E_DLLNOTFOUND when the
-// module cannot be loaded, CO_E_ERRORINDLL without the export, or the
-// server's own failure.
+// makes). S_OK when registered before, else what RegisterServer answers.
 HRESULT RegisterServerIfMissing(std::string_view library);
 
 }  // namespace platform

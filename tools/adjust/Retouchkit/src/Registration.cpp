@@ -1,19 +1,12 @@
 #include "Retouchkit/BasicEditing.h"
-#include "platform/Modules.h"
+#include "platform/ComRegistration.h"
 
 namespace {
 
 HRESULT RegisterIfMissing(const char* progId, const char* library) {
   CLSID clsid{};
   if (CLSIDFromProgID(progId, &clsid) == S_OK) return S_OK;
-  const std::filesystem::path module = platform::ResolveModulePath(library);
-  if (module.empty()) return CO_E_DLLNOTFOUND;
-  HMODULE handle = LoadLibrary(module.c_str());
-  if (!handle) return CO_E_DLLNOTFOUND;
-  auto registerServer = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(handle, "DllRegisterServer"));
-  const HRESULT result = registerServer ? registerServer() : CO_E_ERRORINDLL;
-  FreeLibrary(handle);
-  return result;
+  return platform::RegisterServer(library);
 }
 
 }  // namespace
