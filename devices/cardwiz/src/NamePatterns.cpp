@@ -238,11 +238,11 @@ bool IsPartnerName(std::string_view file, std::string_view candidate) {
   return IsPictureFile(candidate) || IsSoundFile(candidate);
 }
 
-std::string FindPartnerName(std::string_view file, std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  for (std::string& name : names)
-    if (IsPartnerName(file, name)) return std::move(name);
-  return {};
+std::string FindPartnerName(std::string_view file, const std::vector<std::string>& names) {
+  const std::string* first = nullptr;
+  for (const std::string& name : names)
+    if ((!first || name < *first) && IsPartnerName(file, name)) first = &name;
+  return first ? *first : std::string();
 }
 
 bool FindPartnerFile(const std::string& path, std::string& outPath, std::string& outName) {
@@ -259,7 +259,7 @@ bool FindPartnerFile(const std::string& path, std::string& outPath, std::string&
     if (::stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
   }
   ::closedir(dir);
-  const std::string name = FindPartnerName(file, std::move(names));
+  const std::string name = FindPartnerName(file, names);
   if (name.empty()) return false;
   outPath = folder + name;
   outName = name;

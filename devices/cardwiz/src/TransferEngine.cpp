@@ -431,6 +431,10 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
     SetLastErrorText(LoadText(kTextListFailed) + " " + sourceFolder);
     return false;
   }
+  // The folder's file names, where a picture's voice note is looked for.
+  std::vector<std::string> fileNames;
+  for (const Entry& e : entries)
+    if (!e.folder) fileNames.push_back(e.name);
   for (const Entry& entry : entries) {
     const std::string sourcePath = sourceFolder + "/" + entry.name;
     if (entry.folder) {
@@ -457,10 +461,7 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
     Stepped(ctx);
     // A picture's voice note keeps the picture's (new) number, as on a card.
     if (!partners || !pairable || (kind != kKindAllMedia && kind != kKindPictures)) continue;
-    std::vector<std::string> names;
-    for (const Entry& e : entries)
-      if (!e.folder) names.push_back(e.name);
-    const std::string partnerName = FindPartnerName(entry.name, std::move(names));
+    const std::string partnerName = FindPartnerName(entry.name, fileNames);
     if (partnerName.empty()) continue;
     const auto partner = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == partnerName; });
     const std::string partnerPath = sourceFolder + "/" + partnerName;

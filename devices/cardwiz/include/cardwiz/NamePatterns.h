@@ -53,7 +53,7 @@ bool IsPartnerName(std::string_view file, std::string_view candidate);
 // The first of `names` (in name order) that is the partner of `file`; empty
 // when none is. `names` are the file names of one folder, on a disk or on a
 // camera.
-std::string FindPartnerName(std::string_view file, std::vector<std::string> names);
+std::string FindPartnerName(std::string_view file, const std::vector<std::string>& names);
 // The first other file of the same folder with the same name before the
 // extension, another extension, and of picture or sound kind.
 bool FindPartnerFile(const std::string& path, std::string& outPath, std::string& outName);
