@@ -60,7 +60,7 @@ class BlockCache {
       std::unique_lock lock(mutex_);
       if (mayWait) {
         returned_.wait(lock, [&] {
-          return lentBytes_ == 0 || lentBytes_ + RoundUp(bytes, kBlockStep) <= JpegArrayMemory::kLentLimit;
+          return lentBytes_ == 0 || lentBytes_ + RoundUp(bytes, kBlockStep) <= lentLimit_;
         });
       }
       size_t best = kept_.size();
@@ -119,6 +119,13 @@ class BlockCache {
     std::lock_guard lock(mutex_);
     return lentBytes_;
   }
+  size_t SetLentLimit(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    const size_t before = lentLimit_;
+    lentLimit_ = bytes;
+    returned_.notify_all();
+    return before;
+  }
 
   void ReleaseAll() {
     std::lock_guard lock(mutex_);
@@ -132,6 +139,7 @@ class BlockCache {
   std::vector<Block> kept_;
   size_t keptBytes_ = 0;
   size_t lentBytes_ = 0;
+  size_t lentLimit_ = JpegArrayMemory::kLentLimit;
   std::condition_variable returned_;
 };
 
@@ -191,6 +199,7 @@ void JpegArrayMemory::Attach(j_common_ptr cinfo) {
 size_t JpegArrayMemory::KeptBytes() { return Cache().KeptBytes(); }
 size_t JpegArrayMemory::LentBytes() { return Cache().LentBytes(); }
 void JpegArrayMemory::ReleaseKept() { Cache().ReleaseAll(); }
+size_t JpegArrayMemory::SetLentLimit(size_t bytes) { return Cache().SetLentLimit(bytes); }
 
 JpegArrayMemory& JpegArrayMemory::Of(j_common_ptr cinfo) {
   return *reinterpret_cast<Manager*>(cinfo->mem)->owner;

@@ -27,10 +27,14 @@ namespace k32file {
 
 class JpegArrayMemory {
  public:
-  // The most that the cache keeps between pictures, over all threads.
-  static constexpr size_t kKeptLimit = size_t{160} << 20;
-  // The most lent to pictures being decoded at once, over all threads.
-  static constexpr size_t kLentLimit = size_t{128} << 20;
+  // The most that the cache keeps between pictures, over all threads: as
+  // much as may be lent, so that a run of such pictures reuses its blocks.
+  static constexpr size_t kKeptLimit = size_t{256} << 20;
+  // The most lent to pictures being decoded at once, over all threads unless
+  // set otherwise: the arrays of a 12-megapixel picture (about 35 MiB) for
+  // each of seven thumbnail makers, so that none of them waits for another
+  // while they decode a folder of such pictures.
+  static constexpr size_t kLentLimit = size_t{256} << 20;
 
   JpegArrayMemory() = default;
   JpegArrayMemory(const JpegArrayMemory&) = delete;
@@ -46,6 +50,8 @@ class JpegArrayMemory {
   static size_t KeptBytes();
   static size_t LentBytes();
   static void ReleaseKept();
+  // Sets the lending cap (kLentLimit until then); returns the one before.
+  static size_t SetLentLimit(size_t bytes);
 
   struct Block {
     void* data = nullptr;

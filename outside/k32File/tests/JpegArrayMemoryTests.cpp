@@ -205,7 +205,13 @@ int HoldArrays(int, void*) {
 }  // namespace
 
 TEST(K32FileJpegMemory, ThreadsWaitPastTheLendingCapButNeverForThemselves) {
-  // A progressive picture whose arrays take more than half the cap.
+  // A progressive picture whose arrays take more than half the cap (a
+  // smaller cap than the program's, for a picture of a sensible size).
+  const size_t cap = size_t{128} << 20;
+  struct CapScope {
+    size_t saved;
+    ~CapScope() { JpegArrayMemory::SetLentLimit(saved); }
+  } capScope{JpegArrayMemory::SetLentLimit(cap)};
   const fs::path dir = vmbtest::MakeScratchDir();
   gBig = WriteBytes(dir / "big.jpg", Encode(vmbtest::MakeGradient(5800, 4400), {5800, 4400, 2, 2, true}));
   JpegArrayMemory::ReleaseKept();
@@ -218,7 +224,7 @@ TEST(K32FileJpegMemory, ThreadsWaitPastTheLendingCapButNeverForThemselves) {
   // The holder read the picture again while holding its own arrays: both
   // together pass the cap, and it did not wait for itself.
   EXPECT_EQ(gNestedRc, KF_OK);
-  EXPECT_GT(JpegArrayMemory::LentBytes(), JpegArrayMemory::kLentLimit / 2);
+  EXPECT_GT(JpegArrayMemory::LentBytes(), cap / 2);
 
   // Another thread waits until the holder gives its arrays back.
   std::atomic<bool> done{false};
@@ -228,7 +234,7 @@ TEST(K32FileJpegMemory, ThreadsWaitPastTheLendingCapButNeverForThemselves) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(done);
-  EXPECT_LE(JpegArrayMemory::LentBytes(), JpegArrayMemory::kLentLimit);
+  EXPECT_LE(JpegArrayMemory::LentBytes(), cap);
   gStage = 2;
   holder.join();
   other.join();
