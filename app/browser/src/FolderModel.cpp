@@ -6,6 +6,7 @@
 #include <numeric>
 #include <system_error>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -836,6 +837,23 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
                            bool dropMemory, bool* changed) {
   BROWSERITEM fresh = FreshItem();
   fresh.nSourceIndex = index;
+  const int admitted = AdmitEntry(data, findSource, fresh);
+  if (admitted >= 0) return admitted;
+  if (MergeEntry(fresh, data, findSource, mergeCount, dropMemory)) return 0;
+
+  const char* name = data.cFileName;
+  std::lock_guard lock(items_);
+  fresh.nIconIndex = kBrowserItemEnumeratedIcon;
+  std::snprintf(fresh.szName, sizeof(fresh.szName), "%s", name);
+  fresh.nSizeLow = data.nFileSizeLow;
+  fresh.nSizeHigh = data.nFileSizeHigh;
+  fresh.nDescIndex = descriptions_.fnFindItem(name, 1);
+  AddItem(fresh);
+  if (changed) *changed = true;
+  return 1;
+}
+
+int CFolderModel::AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWSERITEM& fresh) {
   const char* name = data.cFileName;
   if (std::strcmp(name, ".") == 0 || platform::EqualsNoCaseAscii(name, kKeywordFile) ||
       platform::EqualsNoCaseAscii(name, kRankFile))
@@ -867,17 +885,80 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
     if (!shown) return 0;
   }
   if ((static_cast<DWORD>(fresh.nKind) & kindMask_) == 0) return 0;
-  if (MergeEntry(fresh, data, findSource, mergeCount, dropMemory)) return 0;
+  return -1;
+}
 
+bool CFolderModel::ListNamesFirst(int32_t mergeCount) {
+  if (mergeCount <= 0 || sourceType_ != VFS_SOURCE_DISK) return false;
+  struct Entry {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Entry> entries;
+  {
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return false;
+    bool full = false;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view name = e->d_name;
+      // A zip archive comes again at the end of the full listing, as a
+      // folder; a name with wildcards cannot be looked up alone.
+      if (platform::MatchWildcard("*.zip", name) || name.find_first_of("*?") != std::string_view::npos) {
+        full = true;
+        break;
+      }
+      if (name != "." && name != "..") entries.push_back({std::string(name), e->d_type});
+    }
+    ::closedir(dir);
+    if (full) return false;
+  }
+  auto& vfs = CVfsManager::Instance();
+  const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
+  if (parentAdded) AddParentEntry(mergeCount, nullptr);
+  int32_t index = 0;
+  // Anything but a plain file known to the records is looked at as the
+  // full listing would.
+  auto lookAt = [&](const std::string& name) {
+    WIN32_FIND_DATAA data{};
+    HANDLE find = vfs.FindFirstFile(folder_ + name, &data);
+    if (find == INVALID_HANDLE_VALUE) return;  // gone since it was listed
+    vfs.FindClose(find);
+    AddEntry(data, VFS_SOURCE_DISK, index++, mergeCount, false, nullptr);
+  };
+  // The root folder has no dots; the others list them first.
+  if (folder_ != "/") {
+    ++index;  // "."
+    if (!parentAdded) lookAt(kParentName);
+  }
+  for (const Entry& e : entries) {
+    if (e.type == DT_REG && e.name[0] != '.' && MergeByName(e.name, mergeCount)) {
+      ++index;
+      continue;
+    }
+    lookAt(e.name);
+  }
+  return true;
+}
+
+bool CFolderModel::MergeByName(const std::string& name, int32_t mergeCount) {
+  WIN32_FIND_DATAA data{};
+  if (name.size() >= sizeof(data.cFileName)) return false;
+  std::memcpy(data.cFileName, name.c_str(), name.size() + 1);
+  data.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  BROWSERITEM fresh = FreshItem();
+  if (AdmitEntry(data, VFS_SOURCE_DISK, fresh) >= 0) return true;  // not shown
+  // A link's target is looked at as it is listed.
+  if (fresh.dwFlags & BI_FLAG_SHORTCUT) return false;
+  const int32_t index = FindItem(data.cFileName, TRUE, mergeCount);
+  if (index < 0) return false;
   std::lock_guard lock(items_);
-  fresh.nIconIndex = kBrowserItemEnumeratedIcon;
-  std::snprintf(fresh.szName, sizeof(fresh.szName), "%s", name);
-  fresh.nSizeLow = data.nFileSizeLow;
-  fresh.nSizeHigh = data.nFileSizeHigh;
-  fresh.nDescIndex = descriptions_.fnFindItem(name, 1);
-  AddItem(fresh);
-  if (changed) *changed = true;
-  return 1;
+  BROWSERITEM* item = GetItem(index);
+  if (item->dwFlags & BI_FLAG_SHORTCUT) return false;
+  item->nKind = fresh.nKind;
+  item->nIconIndex = kBrowserItemEnumeratedIcon;
+  item->bVanished = 0;
+  unchecked_.insert(name);
+  return true;
 }
 
 namespace {
@@ -930,6 +1011,24 @@ int32_t CFolderModel::FindLinkTarget(const std::string& path) {
   return -1;
 }
 
+bool CFolderModel::CheckListedFile(int32_t index) {
+  if (unchecked_.empty() || index < 0 || index >= GetSize()) return false;
+  BROWSERITEM* item = GetItem(index);
+  const auto listed = unchecked_.find(item->szName);
+  if (listed == unchecked_.end()) return false;
+  unchecked_.erase(listed);
+  FILETIME modified{};
+  uint64_t size = 0;
+  // A file gone since the listing goes with the watcher's refresh.
+  if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return false;
+  if (SizeOf(*item) == size && TimeTicks(item->ftModified) == TimeTicks(modified)) return false;
+  item->ftModified = modified;
+  item->nSizeLow = static_cast<DWORD>(size);
+  item->nSizeHigh = static_cast<DWORD>(size >> 32);
+  ResetThumbnail(item, true);
+  return true;
+}
+
 int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
   if (!item) return 0;
   const int32_t index = FindItem(item->szName);
@@ -939,6 +1038,7 @@ int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
   if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return 0;
   std::lock_guard lock(items_);
   BROWSERITEM* own = GetItem(index);
+  unchecked_.erase(own->szName);
   if (SizeOf(*own) == size && TimeTicks(own->ftModified) == TimeTicks(modified)) return 1;
   if (own->dwFlags & BI_FLAG_SHORTCUT) {
     FILETIME targetTime{};
@@ -973,6 +1073,7 @@ int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, i
   if (index < 0) return 0;
   std::lock_guard lock(items_);
   BROWSERITEM* item = GetItem(index);
+  if (!unchecked_.empty()) unchecked_.erase(item->szName);
   if ((sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_ZIP || sourceType_ == VFS_SOURCE_ALBUM) &&
       findSource == sourceType_ && item->nKind != fresh.nKind)
     return 0;
@@ -1034,8 +1135,12 @@ void CFolderModel::HideVoiceNotes() {
 }
 
 void CFolderModel::AttachDescriptions() {
-  // Most pictures get an entry of their own here.
-  descriptions_.fnReserve(descriptions_.fnGetCount() + GetSize());
+  // Most pictures without an entry get one of their own here. Those listed
+  // afresh found theirs as they were added: room for them again would move
+  // every entry into a list twice the size.
+  int32_t without = 0;
+  for (int32_t i = 0; i < GetSize(); ++i) without += GetItem(i)->nDescIndex < 0 ? 1 : 0;
+  descriptions_.fnReserve(descriptions_.fnGetCount() + without);
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
     const int found = descriptions_.fnFindItem(item->szName, 1);
@@ -1050,6 +1155,7 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
     std::lock_guard lock(items_);
     if (!folder_.empty()) SaveFolderState();
     RemoveAll();
+    unchecked_.clear();
   }
   done_ = 0;
   readOnly_ = online_ = FALSE;
@@ -1067,7 +1173,7 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
       SetFolderPath(path);
       ReadCachedItems();
       const int32_t mergeCount = GetSize();
-      Enumerate(mergeCount, false, nullptr);
+      if (!ListNamesFirst(mergeCount)) Enumerate(mergeCount, false, nullptr);
       HideVoiceNotes();
       RemoveVanished(nullptr);
       AttachDescriptions();

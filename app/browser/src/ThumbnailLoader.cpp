@@ -572,6 +572,14 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
   BROWSERITEM* item = model_.GetItem(index);
   // A maker has it already: it is counted when it comes back.
   if (IsHanded(item->szName)) return Step::kNext;
+  // A file listed by name only is compared with its records before its
+  // thumbnail is kept or read back: a changed one is made again, and the
+  // main window lists the folder again once, for the order of its sort.
+  if (model_.CheckListedFile(index)) {
+    if (onItem_) onItem_(index);
+    if (!pass.listingChanged) Post(WM_BROWSER_FOLDERCHANGED, 0, 0);
+    pass.listingChanged = true;
+  }
   bool done = false;
   if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld) {
     if (Retained(*item, pass.cellWidth, pass.cellHeight)) {

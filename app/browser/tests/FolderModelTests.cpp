@@ -243,8 +243,19 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   std::vector<uint8_t> dib;
   ASSERT_TRUE(model_.Cache().ReadThumbnail(keep->nBlobOffset, &dib));
   EXPECT_EQ(dib.size(), 256u);
-  EXPECT_EQ(model_.GetItem(model_.FindItem("change.jpg"))->nBlobOffset, -1);
   EXPECT_EQ(model_.GetItem(model_.FindItem("new.jpg"))->nBlobOffset, -1);
+  // Files known to the records were listed by name: each is compared with
+  // its file once, when the loader comes to it, and only a changed one
+  // loses its thumbnail and takes the file's size.
+  BROWSERITEM* change = model_.GetItem(model_.FindItem("change.jpg"));
+  EXPECT_NE(change->nBlobOffset, -1);
+  EXPECT_FALSE(model_.CheckListedFile(model_.FindItem("keep.jpg")));
+  EXPECT_FALSE(model_.CheckListedFile(model_.FindItem("new.jpg")));
+  EXPECT_TRUE(model_.CheckListedFile(model_.FindItem("change.jpg")));
+  EXPECT_EQ(change->nBlobOffset, -1);
+  EXPECT_EQ((uint64_t{change->nSizeHigh} << 32) | change->nSizeLow, fs::file_size(dir_ / "change.jpg"));
+  EXPECT_FALSE(model_.CheckListedFile(model_.FindItem("change.jpg")));
+  EXPECT_NE(model_.GetItem(model_.FindItem("keep.jpg"))->nBlobOffset, -1);
 
   // Refresh after changes outside the program: a rename, a new file, an
   // unchanged file that keeps its thumbnail in memory.

@@ -446,6 +446,45 @@ TEST_F(RealLoaderTest, MakesStoresAndReportsEveryThumbnail) {
   EXPECT_EQ(model_.GetCachedThumbnail((dir_ / "p05.jpg").string()), made[5]);
 }
 
+TEST_F(RealLoaderTest, AWarmOpenMakesChangedFilesAgainAndNeverShowsGoneOnes) {
+  Pictures(6, 320, 240);
+  Start();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  const auto other = vmbtest::MakeScratchDir("other");
+  model_.Open(other.string(), FALSE);
+
+  // Outside the program: one picture replaced by a wider one, one deleted.
+  vmbtest::WriteFile(dir_ / "p02.jpg", vmbtest::EncodeJpeg(vmbtest::MakeGradient(480, 200), 85));
+  std::filesystem::remove(dir_ / "p04.jpg");
+  posted_.Clear();
+  model_.Open(dir_.string(), FALSE);
+  EXPECT_EQ(model_.GetSize(), 5);
+  EXPECT_LT(model_.FindItem("p04.jpg"), 0);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const BROWSERITEM* item = model_.GetItem(i);
+    SCOPED_TRACE(item->szName);
+    ASSERT_NE(item->pThumb, nullptr);
+    EXPECT_EQ(item->nWidth, std::string(item->szName) == "p02.jpg" ? 480 : 320);
+  }
+  const BROWSERITEM* changed = model_.GetItem(model_.FindItem("p02.jpg"));
+  const std::vector<uint8_t> made(changed->pThumb, changed->pThumb + changed->nThumbBytes);
+  const BROWSERITEM* kept = model_.GetItem(model_.FindItem("p00.jpg"));
+  EXPECT_TRUE(IsSizeMatch(96, 96, made));
+  EXPECT_NE(made, std::vector<uint8_t>(kept->pThumb, kept->pThumb + kept->nThumbBytes));
+  // The main window is asked once to list the folder again (its sort may
+  // follow sizes or dates).
+  EXPECT_EQ(posted_.Count(WM_BROWSER_FOLDERCHANGED), 1u);
+
+  // The new thumbnail is the one cached.
+  model_.Open(other.string(), FALSE);
+  EXPECT_EQ(model_.GetCachedThumbnail((dir_ / "p02.jpg").string()), made);
+}
+
 namespace {
 class ScrollingLoaderTest : public RealLoaderTest {
  protected:

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "appcore/ProgramIds.h"
@@ -131,6 +132,11 @@ class CFolderModel : public CBrowserItemArray {
   // blob and is reported through the item-changed procedure. 1 when the
   // file (and a shortcut's target) exists.
   int RefreshItemIfChanged(BROWSERITEM* item);
+  // For the loader, the item mutex held: an item whose file was listed by
+  // name only (a folder opened again over its cached records) is compared
+  // with its file now; a changed file takes the file's size and time and
+  // loses its thumbnail. True when it changed. Each item is looked at once.
+  bool CheckListedFile(int32_t index);
   // Told the index of an item whose thumbnail must be made again.
   void SetItemChangedProc(std::function<void(int32_t)> proc) { itemChanged_ = std::move(proc); }
   // Frees every thumbnail in memory; the loader makes them again.
@@ -297,6 +303,14 @@ class CFolderModel : public CBrowserItemArray {
   void ReadCachedItems();
   void ResolveShortcut(BROWSERITEM& fresh);
   void Enumerate(int32_t mergeCount, bool dropMemory, bool* changed);
+  // Whether the listing shows the entry: -1 when it does (its kind and
+  // flags in `fresh`), else what AddEntry gives for it.
+  int AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWSERITEM& fresh);
+  // The listing of a folder opened over its cached records, by name; false,
+  // having listed nothing, when the folder needs the full listing.
+  bool ListNamesFirst(int32_t mergeCount);
+  // One listed name taken as its record says; false when it must be looked at.
+  bool MergeByName(const std::string& name, int32_t mergeCount);
   void AddParentEntry(int32_t mergeCount, bool* changed);
   void HideVoiceNotes();
   void AttachDescriptions();
@@ -361,5 +375,8 @@ class CFolderModel : public CBrowserItemArray {
   BOOL cdRom_ = FALSE;
   DWORD volumeSerial_ = 0;
   std::vector<std::string> videoPaths_;       // video files of the last enumeration
+  // Files listed by name only, whose records' size and time are believed
+  // until the loader compares them with the file (under the item mutex).
+  std::unordered_set<std::string> unchecked_;
   std::vector<std::string> readableVideo_;    // extensions the video library opened
 };

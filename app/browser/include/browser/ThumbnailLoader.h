@@ -144,6 +144,7 @@ class CThumbnailLoader {
     int32_t count = 0;   // items when the pass began
     int32_t top = 0;     // where the pass started, moved when the view scrolls
     bool finishedAny = false;
+    bool listingChanged = false;  // a file listed by name only had changed
   };
 
   void Run();
