@@ -157,17 +157,24 @@ TEST_F(VideoSave, RangeKeepsCodedPicturesFromItsFirstKeyframe) {
       EXPECT_EQ(written[i] == source[c.first + i], i >= encoded) << "picture " << c.first + i;
   }
 
-  // MPEG-2 in a program stream likewise; pictures stored out of their order
-  // (B-frames) are encoded whole.
-  for (const int bFrames : {0, 2}) {
-    SCOPED_TRACE(bFrames);
+  // MPEG-2 in a program stream and MPEG-4 in AVI likewise; pictures stored
+  // out of their order (B-frames) are encoded whole.
+  struct Coded {
+    const char* encoder;
+    const char* ext;
+    int bFrames;
+  };
+  for (const Coded c : {Coded{"mpeg2video", "mpg", 0}, Coded{"mpeg2video", "mpg", 2}, Coded{"mpeg4", "avi", 2}}) {
+    const int bFrames = c.bFrames;
+    SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(bFrames));
     k32videotest::NumberedClip clip;
     clip.frames = 30;
     clip.fps = 25;
     clip.gop = 6;
     clip.bFrames = bFrames;
-    clip.encoder = "mpeg2video";
-    const std::string mpeg = (m_dir / "b.mpg").string(), target = (m_dir / "part.mpg").string();
+    clip.encoder = c.encoder;
+    const std::string mpeg = (m_dir / (std::string("b.") + c.ext)).string();
+    const std::string target = (m_dir / (std::string("part.") + c.ext)).string();
     k32videotest::MakeNumberedVideo(mpeg, clip);
     const std::vector<std::string> coded = PictureSums(mpeg);
     ASSERT_EQ(TrimSave(mpeg, target, 8, 20, {}), kSaveDone);
