@@ -21,7 +21,16 @@ std::unique_ptr<CFrameReader> CFrameReader::Open(const char* path, int threads) 
   r->path_ = path;
   r->threads_ = threads;
   if (!r->OpenFromStart()) return nullptr;
+  r->LearnStart();
   return r;
+}
+
+void CFrameReader::LearnStart() {
+  if (!DecodeUntil(std::numeric_limits<int64_t>::min()) || last_->pts != AV_NOPTS_VALUE) return;
+  const int64_t first = last_->best_effort_timestamp;
+  if (first == AV_NOPTS_VALUE || first <= startTime_) return;
+  startShift_ = first - startTime_;
+  startTime_ = first;
 }
 
 bool CFrameReader::OpenFromStart() {
@@ -41,7 +50,7 @@ bool CFrameReader::OpenFromStart() {
   av_frame_unref(last_.get());
   timeBase_ = s->time_base;
   rate_ = FrameRate(s);
-  startTime_ = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+  startTime_ = (s->start_time != AV_NOPTS_VALUE ? s->start_time : 0) + startShift_;
   ready_ = fromStart_ = true;
   return true;
 }

@@ -41,6 +41,11 @@ class CFrameReader {
   CFrameReader() = default;
   // Opens (again) the file and its decoder, positioned at the start.
   bool OpenFromStart();
+  // Decodes the first frame. A container without presentation times (AVI)
+  // leaves the decoder to stamp pictures stored out of their order with the
+  // decode time of a later one: every picture then comes the same number of
+  // frames late, the first one too, whose time is then taken as the start.
+  void LearnStart();
   // Seeks to a keyframe at or before `time` and decodes up to the first
   // frame that reaches `time`. False when that frame cannot be found from
   // there: the seek landed past it or nothing decodes after it.
@@ -64,6 +69,7 @@ class CFrameReader {
   AVRational timeBase_{0, 1};
   AVRational rate_{0, 1};
   int64_t startTime_ = 0;
+  int64_t startShift_ = 0;    // the first picture's lateness, learnt at the opening
 
   // Where the decoder stands: nothing decoded since the start or a seek, the
   // time of the frame held and of the one before it, the end reached.

@@ -15,6 +15,36 @@ int Refuse(int place) {
   return 0;
 }
 
+// What kVideoSetSettingsBufFromSaveData writes: the coding of both streams.
+struct SettingsBuf {
+  DWORD size;
+  DWORD mark;
+  DWORD formatIndex;
+  DWORD video, width, height, rate, bits, compression, videoKbps;
+  DWORD audio, sampleRate, channels, bitsPerSample, formatTag, audioKbps;
+};
+constexpr DWORD kSettingsMark = 0x54534B56;  // "VKST"
+
+// Values of 0 (or all bits set) leave the choice to the writer: they match
+// any other.
+bool SameOrAny(DWORD a, DWORD b, DWORD any) { return a == b || a == 0 || b == 0 || a == any || b == any; }
+
+// A four-character code with its letters in upper case.
+DWORD FoldCode(DWORD code) {
+  DWORD out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    DWORD c = (code >> shift) & 0xFF;
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    out |= c << shift;
+  }
+  return out;
+}
+
+const SettingsBuf* AsSettings(const void* p) {
+  const auto* s = static_cast<const SettingsBuf*>(p);
+  return s && s->size == sizeof(SettingsBuf) && s->mark == kSettingsMark ? s : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -53,4 +83,60 @@ int kVideoGetSaveFileInfo(KVIDEOSAVEINFO* info) {
 }
 
 BOOL kVideoFreeSaveFileInfo(KVIDEOSAVEINFO* /*info*/) { return TRUE; }
+
+int kVideoSetV2S(const KVIDEOFILEINFO* info, KVIDEOSAVEINFO* save) {
+  if (!info || !save || save->dwSize != sizeof(KVIDEOSAVEINFO)) return Refuse(8);
+  save->nFormatIndex = info->nFormatIndex;
+  save->dwFormatBit = info->dwFormatKind;
+  save->bVideo = info->bHasVideo ? 1 : 0;
+  save->bAudio = info->bHasAudio ? 1 : 0;
+  if (info->bHasVideo) {
+    save->nWidth = info->nWidth;
+    save->nHeight = info->nHeight;
+    save->dwFrameRate = info->dwFrameRate;
+    save->wBitCount = info->nBitsPerPixel;
+    save->dwCompression = info->dwCompression;
+  }
+  if (info->bHasAudio) {
+    save->nSampleRate = info->nSampleRate;
+    save->nChannels = info->nChannels;
+    save->wBitsPerSample = info->nBitsPerSample;
+    save->wFormatTag = info->wFormatTag;
+  }
+  return 1;
+}
+
+int kVideoSetSettingsBufFromSaveData(const KVIDEOSAVEINFO* info, void* buffer, int size) {
+  if (!info || info->dwSize != sizeof(KVIDEOSAVEINFO)) return Refuse(9);
+  constexpr int kSize = int(sizeof(SettingsBuf));
+  if (!buffer || size == 0) return kSize;
+  if (size < kSize) return Refuse(10);
+  const SettingsBuf s{sizeof(SettingsBuf),  kSettingsMark,       info->nFormatIndex, info->bVideo,
+                      info->nWidth,         info->nHeight,       info->dwFrameRate,  info->wBitCount,
+                      info->dwCompression,  info->dwVideoKbps,   info->bAudio,       info->nSampleRate,
+                      info->nChannels,      info->wBitsPerSample, info->wFormatTag,  info->dwAudioKbps};
+  std::memcpy(buffer, &s, sizeof s);
+  return kSize;
+}
+
+int kVideoCompareVioSettings(const void* first, const void* second) {
+  const SettingsBuf* a = AsSettings(first);
+  const SettingsBuf* b = AsSettings(second);
+  if (!a || !b) return Refuse(11);
+  if (a->formatIndex != b->formatIndex) return KVIDEO_SETTINGS_DIFFERENT;
+  const DWORD gap = a->rate > b->rate ? a->rate - b->rate : b->rate - a->rate;
+  bool pictures = (a->video != 0) == (b->video != 0);
+  if (pictures && a->video)
+    pictures = a->width == b->width && a->height == b->height && a->bits == b->bits &&
+               SameOrAny(FoldCode(a->compression), FoldCode(b->compression), 0xFFFFFFFF) && a->videoKbps == b->videoKbps &&
+               gap <= KVIDEO_SETTINGS_RATE_TOLERANCE;
+  bool sound = (a->audio != 0) == (b->audio != 0);
+  if (sound && a->audio)
+    sound = a->sampleRate == b->sampleRate && a->channels == b->channels &&
+            SameOrAny(a->bitsPerSample, b->bitsPerSample, 0) && SameOrAny(a->formatTag, b->formatTag, 0xFFFF) &&
+            a->audioKbps == b->audioKbps;
+  if (!pictures && !sound) return KVIDEO_SETTINGS_DIFFERENT;
+  if (!pictures || !sound) return KVIDEO_SETTINGS_ONE_STREAM;
+  return a->video && gap != 0 ? KVIDEO_SETTINGS_NEAR : KVIDEO_SETTINGS_SAME;
+}
 }

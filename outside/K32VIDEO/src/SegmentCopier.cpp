@@ -4,6 +4,45 @@
 
 namespace k32video {
 
+namespace {
+
+// Tells pictures that depend on a later one (B-frames) by the codec's parser.
+// A container without presentation times (AVI) gives its pictures rising
+// decoding times, which would pass for display order.
+class BPictureSpotter {
+ public:
+  explicit BPictureSpotter(const AVCodecParameters& p) {
+    parser_ = av_parser_init(p.codec_id);
+    if (!parser_) return;
+    parser_->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+    codec_.reset(avcodec_alloc_context3(nullptr));
+    if (!codec_ || avcodec_parameters_to_context(codec_.get(), &p) < 0) Close();
+  }
+  ~BPictureSpotter() { Close(); }
+  BPictureSpotter(const BPictureSpotter&) = delete;
+  BPictureSpotter& operator=(const BPictureSpotter&) = delete;
+
+  // False for codecs without a parser: their order is judged by the times.
+  bool IsB(const AVPacket* packet) {
+    if (!parser_) return false;
+    uint8_t* out = nullptr;
+    int size = 0;
+    av_parser_parse2(parser_, codec_.get(), &out, &size, packet->data, packet->size, AV_NOPTS_VALUE,
+                     AV_NOPTS_VALUE, 0);
+    return size > 0 && parser_->pict_type == AV_PICTURE_TYPE_B;
+  }
+
+ private:
+  void Close() {
+    if (parser_) av_parser_close(parser_);
+    parser_ = nullptr;
+  }
+  AVCodecParserContext* parser_ = nullptr;
+  CodecPtr codec_;
+};
+
+}  // namespace
+
 std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t first, int64_t end, AVCodecID codec,
                                                      int width, int height, const AVOutputFormat* container) {
   if (!path || first < 0 || end <= first || !container) return nullptr;
@@ -27,14 +66,16 @@ std::unique_ptr<CSegmentCopier> CSegmentCopier::Open(const char* path, int64_t f
   // order, hold one picture per frame and reach a keyframe.
   PacketPtr packet(av_packet_alloc());
   if (!packet) return nullptr;
+  BPictureSpotter bPictures(*p);
   int64_t last = std::numeric_limits<int64_t>::min();
   int64_t count = 0;
   bool keyed = false;
   while (c->NextPicture(packet.get())) {
     const int64_t t = c->PictureTime(packet.get());
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
+    const bool reordered = bPictures.IsB(packet.get());
     av_packet_unref(packet.get());
-    if (t == AV_NOPTS_VALUE || t <= last) return nullptr;
+    if (t == AV_NOPTS_VALUE || t <= last || reordered) return nullptr;
     last = t;
     if (t < c->firstTime_) continue;
     if (t >= c->endTime_) break;

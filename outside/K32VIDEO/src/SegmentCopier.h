@@ -5,7 +5,8 @@
 // Frames are numbered as CFrameReader numbers them: frame n is the first
 // picture whose time reaches n frame lengths after the stream's start, less
 // half a frame. A range can be copied only when every picture carries a
-// time, the pictures are stored in the order they are shown (a picture that
+// time, the pictures are stored in the order they are shown (the stream
+// holds no pictures out of their order, and their times rise: a picture that
 // depends on a later one cannot be cut off cleanly) and the range holds
 // exactly one picture per frame. When it does not start on a keyframe, the
 // pictures before its first keyframe (the head) are for the caller to encode

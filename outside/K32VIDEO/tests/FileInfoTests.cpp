@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "K32VIDEO/K32Video.h"
 #include "k32videotest/VideoMaker.h"
@@ -132,4 +134,82 @@ TEST(K32VIDEOFileInfo, ReadabilityAndLinkCheck) {
   std::filesystem::remove(video);
   EXPECT_EQ(kVideoCheckAndLink(0, &info, 0), 0);
   EXPECT_EQ(kVideoGetMiscData(&info, KVIDEO_MISC_FRAMES, 0, 0), -1);
+}
+
+// A file's own settings put into a save record, and settings compared stream
+// by stream: what differs decides what can still be copied.
+TEST(K32VIDEOFileInfo, SaveSettingsOfAFileComparedByStream) {
+  const auto dir = vmbtest::MakeScratchDir();
+  const auto path = dir / "sound.avi";
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=1 -f lavfi -i "
+                              "sine=sample_rate=22050:duration=1 -c:v mpeg4 -c:a pcm_s16le '" + path.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  KVIDEOFILEINFO info = InfoFor(path.string());
+  ASSERT_EQ(kVideoGetFileInfo(&info), 1);
+  KVIDEOSAVEINFO own{};
+  own.dwSize = sizeof own;
+  own.dwVideoKbps = 700;
+  ASSERT_EQ(kVideoSetV2S(&info, &own), 1);
+  EXPECT_EQ(own.nFormatIndex, info.nFormatIndex);
+  EXPECT_EQ(own.bVideo, 1);
+  EXPECT_EQ(own.bAudio, 1);
+  EXPECT_EQ(own.nWidth, 64u);
+  EXPECT_EQ(own.nHeight, 48u);
+  EXPECT_EQ(own.dwFrameRate, 10000u);
+  EXPECT_EQ(own.dwCompression, info.dwCompression);
+  EXPECT_EQ(own.nSampleRate, 22050u);
+  EXPECT_EQ(own.wBitsPerSample, 16);
+  EXPECT_EQ(own.wFormatTag, KVIDEO_WAVE_FORMAT_PCM);
+  EXPECT_EQ(own.dwVideoKbps, 700u) << "a file says nothing of bit rates asked for";
+
+  const int size = kVideoSetSettingsBufFromSaveData(&own, nullptr, 0);
+  ASSERT_GT(size, 8);
+  std::vector<uint8_t> mine(static_cast<size_t>(size)), theirs(static_cast<size_t>(size));
+  ASSERT_EQ(kVideoSetSettingsBufFromSaveData(&own, mine.data(), size), size);
+  EXPECT_EQ(kVideoSetSettingsBufFromSaveData(&own, theirs.data(), size - 1), 0) << "too small";
+
+  struct Case {
+    const char* what;
+    void (*change)(KVIDEOSAVEINFO&);
+    int answer;
+  };
+  const Case cases[] = {
+      {"the same", [](KVIDEOSAVEINFO&) {}, KVIDEO_SETTINGS_SAME},
+      {"codec in other letter case",
+       [](KVIDEOSAVEINFO& s) {
+         for (int shift = 0; shift < 32; shift += 8)
+           if (std::isupper(int((s.dwCompression >> shift) & 0xFF))) s.dwCompression |= 0x20u << shift;
+       },
+       KVIDEO_SETTINGS_SAME},
+      {"any codec and sound coding", [](KVIDEOSAVEINFO& s) { s.dwCompression = 0; s.wFormatTag = 0xFFFF; },
+       KVIDEO_SETTINGS_SAME},
+      {"rate within 5", [](KVIDEOSAVEINFO& s) { s.dwFrameRate += 5; }, KVIDEO_SETTINGS_NEAR},
+      {"rate 6 apart", [](KVIDEOSAVEINFO& s) { s.dwFrameRate += 6; }, KVIDEO_SETTINGS_ONE_STREAM},
+      {"frame size", [](KVIDEOSAVEINFO& s) { s.nWidth = 80; }, KVIDEO_SETTINGS_ONE_STREAM},
+      {"sound rate", [](KVIDEOSAVEINFO& s) { s.nSampleRate = 44100; }, KVIDEO_SETTINGS_ONE_STREAM},
+      {"no sound", [](KVIDEOSAVEINFO& s) { s.bAudio = 0; }, KVIDEO_SETTINGS_ONE_STREAM},
+      {"size and sound", [](KVIDEOSAVEINFO& s) { s.nHeight = 32; s.nChannels = 2; }, KVIDEO_SETTINGS_DIFFERENT},
+      {"video bit rate and sound coding", [](KVIDEOSAVEINFO& s) { s.dwVideoKbps = 900; s.wFormatTag = 0x55; },
+       KVIDEO_SETTINGS_DIFFERENT},
+      {"format", [](KVIDEOSAVEINFO& s) { s.nFormatIndex += 1; }, KVIDEO_SETTINGS_DIFFERENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KVIDEOSAVEINFO other = own;
+    c.change(other);
+    ASSERT_EQ(kVideoSetSettingsBufFromSaveData(&other, theirs.data(), size), size);
+    EXPECT_EQ(kVideoCompareVioSettings(mine.data(), theirs.data()), c.answer);
+    EXPECT_EQ(kVideoCompareVioSettings(theirs.data(), mine.data()), c.answer) << "either way round";
+  }
+
+  // What is not a settings buffer, or not a save record, is refused.
+  std::vector<uint8_t> garbage(size_t(size), 0x5A);
+  EXPECT_EQ(kVideoCompareVioSettings(mine.data(), garbage.data()), 0);
+  EXPECT_EQ(kVideoCompareVioSettings(nullptr, mine.data()), 0);
+  EXPECT_EQ(PendingError(), KVIDEO_ERR_ARGUMENT);
+  KVIDEOSAVEINFO wrong = own;
+  wrong.dwSize = 440;
+  EXPECT_EQ(kVideoSetSettingsBufFromSaveData(&wrong, nullptr, 0), 0);
+  EXPECT_EQ(kVideoSetV2S(&info, &wrong), 0);
+  kVideoFreeFileInfo(&info);
 }

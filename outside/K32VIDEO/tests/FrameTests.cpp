@@ -21,11 +21,10 @@ namespace {
 // A frame reader on one file, ended with the test.
 class Reader {
  public:
-  explicit Reader(const std::filesystem::path& path) {
+  explicit Reader(const std::filesystem::path& path, int mode = 1) {
     std::strncpy(info_.szFileName, path.c_str(), sizeof info_.szFileName - 1);
     EXPECT_EQ(kVideoGetFileInfo(&info_), 1) << path;
-    int one = 1;
-    EXPECT_EQ(kVideoReadVideoBegin(&info_, &one, &state_, nullptr), 1) << path;
+    EXPECT_EQ(kVideoReadVideoBegin(&info_, &mode, &state_, nullptr), 1) << path;
   }
   ~Reader() {
     kVideoReadVideoEnd(&info_, state_.hReader);
@@ -198,6 +197,28 @@ TEST(K32VIDEOFrames, SeeksReachEveryFrameOfALongerClip) {
   for (int frame : {45, 12, 59, 0, 31, 30, 29, 50, 51, 10, 9, 58, 1}) EXPECT_EQ(reader.Number(frame), frame);
   EXPECT_EQ(reader.Number(1000), 59);
   EXPECT_EQ(reader.Number(20), 20) << "after the end was reached";
+}
+
+TEST(K32VIDEOFrames, AviWithBFramesKeepsTheirNumbers) {
+  // AVI stores no presentation times: the decoder stamps each picture with
+  // the decode time of a later one, a frame behind.
+  const auto path = vmbtest::MakeScratchDir() / "b.avi";
+  k32videotest::MakeNumberedVideo(path, {.frames = 40, .fps = 25, .gop = 12, .bFrames = 2});
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "in order, on the decoder's own threads" : "jumping back and forth, across keyframes");
+    Reader reader(path, pass == 0 ? KVIDEO_READ_ONWARD : 1);
+    ASSERT_EQ(reader.Info().nFrames, 40u);
+    std::vector<int> frames;
+    if (pass == 0)
+      for (int i = 0; i < 40; ++i) frames.push_back(i);
+    else
+      frames = {25, 12, 13, 11, 39, 0, 1, 24, 36, 2, 37, 30};
+    for (int frame : frames) {
+      DWORD position = 0;
+      EXPECT_EQ(reader.Number(frame, &position), frame);
+      EXPECT_EQ(position, DWORD(frame * 40)) << frame;
+    }
+  }
 }
 
 // The rate that numbers the frames: frames, not fields, and not the fine

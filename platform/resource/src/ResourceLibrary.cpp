@@ -149,6 +149,19 @@ ResourceLibrary* ResourceLibrary::FromHandle(HINSTANCE h) {
   return found;
 }
 
+HINSTANCE ResourceHandleOfModule(const void* address) {
+  Dl_info wanted{};
+  if (!address || !dladdr(address, &wanted) || !wanted.dli_fbase) return nullptr;
+  LoadedLibraries& all = LoadedLibraries::Get();
+  std::lock_guard lock(all.mutex);
+  for (auto& [name, loaded] : all.byName) {
+    Dl_info info{};
+    void* entry = dlsym(loaded.module, res::kEntryPointName);
+    if (entry && dladdr(entry, &info) && info.dli_fbase == wanted.dli_fbase) return loaded.lib->Handle();
+  }
+  return nullptr;
+}
+
 std::string LoadResourceString(HINSTANCE h, UINT id) {
   std::string text;
   WithLibrary(h, [&](ResourceLibrary& lib) { text = lib.LoadString(id); });

@@ -13,6 +13,7 @@
 #include "ProfileCatalog.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
+#include "kvCaptureRC/kvCaptureRC.h"
 #include "platform/Modules.h"
 #include "platform/Profile.h"
 #include "platform/ResourceLibrary.h"
@@ -27,7 +28,8 @@ struct Module {
   bool started = false;
   int references = 0;
   HWND owner = nullptr;
-  HINSTANCE resources = nullptr;
+  HINSTANCE resourceLibrary = nullptr;  // the reference that keeps it loaded
+  HINSTANCE resources = nullptr;        // the instance it hands out
   int vbrAllowed = 0;
   fs::path folder;
   std::vector<kvp::ProfileRecord> table;
@@ -83,7 +85,10 @@ bool Start(HWND owner) {
   g = Module{};
   g.owner = owner;
   g.vbrAllowed = ReadVbrAllowed();
-  g.resources = LoadResourceLibrary("kvCaptureRC");
+  // The capture resource library stays loaded while the module is started;
+  // its texts and templates are those of the instance it hands out.
+  g.resourceLibrary = LoadResourceLibrary("kvCaptureRC");
+  if (g.resourceLibrary) g.resources = kvCaptureGetNewRCInstanceHandle();
   g.folder = ProfileFolder();
   std::error_code ec;
   if (g.folder.empty() || (!fs::exists(g.folder, ec) && !kvp::WriteDefaultCatalogue(g.folder))) {
@@ -100,7 +105,7 @@ bool Start(HWND owner) {
 }
 
 void Shutdown() {
-  if (g.resources) FreeResourceLibrary(g.resources);
+  if (g.resourceLibrary) FreeResourceLibrary(g.resourceLibrary);
   g = Module{};
 }
 

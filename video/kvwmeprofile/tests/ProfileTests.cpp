@@ -13,6 +13,8 @@
 
 #include "../src/ProfileCatalog.h"
 #include "k32Comm/SystemInfo.h"
+#include "kvCaptureRC/kvCaptureRC.h"
+#include "platform/ResourceLibrary.h"
 #include "platform/Profile.h"
 #include "testing/TestEnvironment.h"
 
@@ -174,6 +176,26 @@ TEST_F(ProfileTest, AnEmptyProfileFolderFailsTheStart) {
   for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
   EXPECT_EQ(kvWMEProfileInit(nullptr), 0);
   EXPECT_EQ(kvWMEGetProfileCount(), 0);
+}
+
+// The texts come from the instance that the capture resource library hands
+// out: the library loaded by name, and nothing once it is unloaded.
+TEST_F(ProfileTest, TextsComeFromTheCaptureResourceInstance) {
+  EXPECT_EQ(kvCaptureGetNewRCInstanceHandle(), nullptr) << "not loaded as a resource library";
+  Init();
+  HINSTANCE loaded = LoadResourceLibrary("kvCaptureRC");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(kvCaptureGetNewRCInstanceHandle(), loaded);
+  const std::string caption = platform::LoadResourceString(loaded, IDS_KVP_VIDEO_CAPTION);
+  ASSERT_FALSE(caption.empty());
+  KVPROFILEINFO info{};
+  ASSERT_TRUE(kvWMEGetWMFProfileInfo(0, &info, KVP_INFO_DETAILS));
+  EXPECT_EQ(std::string(info.details).rfind(caption + "\r\n", 0), 0u) << info.details;
+  EXPECT_TRUE(FreeResourceLibrary(loaded));
+  EXPECT_EQ(kvCaptureGetNewRCInstanceHandle(), loaded) << "the profile module's reference keeps it";
+  kvWMEProfileUninit();
+  --started_;
+  EXPECT_EQ(kvCaptureGetNewRCInstanceHandle(), nullptr);
 }
 
 // The profile editor's and the import's file work.

@@ -149,6 +149,14 @@ int AnswerSound(SaveJob& job, KVIDEOSAVEINFO& save, int parameter, int count, in
   return 1;
 }
 
+// MatchSaveSettings for the callback: a comparison that fails only leaves
+// copying off.
+int MatchOrNoCopy(const KVIDEOFILEINFO& source, const KVIDEOSAVEINFO& save) {
+  int answer = KVIDEO_SETTINGS_DIFFERENT;
+  if (!MatchSaveSettings(source, save, answer)) c32ResetDLLErrInfo();
+  return answer;
+}
+
 int SaveCallback(KVIDEOSAVEINFO* save, int command, int parameter, int count, void* /*extra*/, int* kind,
                  void** data) {
   SaveJob* job = t_job;
@@ -161,25 +169,41 @@ int SaveCallback(KVIDEOSAVEINFO* save, int command, int parameter, int count, vo
         job->videoCopyPossible = true;
       } else if (job->mode == kModeConvert) {
         const KVIDEOFILEINFO& s = *job->source;
+        // An output that names no codec takes the format writer's, which the
+        // library compares with the source's when it copies.
+        const bool anyCodec = save->dwCompression == 0 || save->dwCompression == 0xFFFFFFFF;
         VideoStreamShape from{s.nWidth, s.nHeight, s.nBitsPerPixel, int(s.nFormatIndex), s.dwCompression,
                               SourceRate(s)};
         VideoStreamShape to{int(save->nWidth), int(save->nHeight), save->wBitCount ? save->wBitCount : 24,
-                            int(save->nFormatIndex), s.dwCompression, save->dwFrameRate};
-        job->videoCopyPossible = CanCopyVideo(from, to);
+                            int(save->nFormatIndex), anyCodec ? s.dwCompression : save->dwCompression,
+                            save->dwFrameRate};
+        job->videoCopyPossible = false;
+        if (CanCopyVideo(from, to)) {
+          const int answer = MatchOrNoCopy(s, *save);
+          job->videoCopyPossible = answer != KVIDEO_SETTINGS_DIFFERENT;
+          job->videoBlock.bSameSettings = answer == KVIDEO_SETTINGS_SAME;
+        }
       }
       return 1;
     }
     case KVSAVE_PREPARE_SOUND: {
       job->soundBlock = {};
       job->soundBlockReady = true;
-      const uint32_t rate = job->source->nSampleRate;
-      job->firstSample = OutputSampleCount(int(job->rangeStart), SourceRate(*job->source), rate);
-      job->lastSample = OutputSampleCount(int(job->rangeEnd), SourceRate(*job->source), rate);
+      const KVIDEOFILEINFO& s = *job->source;
+      const uint32_t rate = s.nSampleRate;
+      job->firstSample = OutputSampleCount(int(job->rangeStart), SourceRate(s), rate);
+      job->lastSample = OutputSampleCount(int(job->rangeEnd), SourceRate(s), rate);
       // The source's sound goes out as it stands only into its own format at
-      // its own rate and channels.
-      job->soundCopyPossible = job->source->bHasAudio && rate == save->nSampleRate &&
-                               job->source->nChannels == save->nChannels &&
-                               job->source->nFormatIndex == save->nFormatIndex;
+      // its own rate, channels, bits and coding (0 in the output: any).
+      job->soundCopyPossible = false;
+      if (s.bHasAudio && rate == save->nSampleRate && s.nChannels == save->nChannels &&
+          (save->wBitsPerSample == 0 || save->wBitsPerSample == s.nBitsPerSample) &&
+          (save->wFormatTag == 0 || save->wFormatTag == 0xFFFF || save->wFormatTag == s.wFormatTag) &&
+          s.nFormatIndex == save->nFormatIndex) {
+        const int answer = MatchOrNoCopy(s, *save);
+        job->soundCopyPossible = answer != KVIDEO_SETTINGS_DIFFERENT;
+        job->soundBlock.bSameSettings = answer == KVIDEO_SETTINGS_SAME;
+      }
       return 1;
     }
     case KVSAVE_COMPRESSED_OK: return 1;
@@ -239,6 +263,30 @@ bool EnoughSpace(const std::string& path) {
 int ToJobResult(int saved) { return saved < 0 ? kSaveFailed : saved > 0 ? kSaveDone : kSaveCancelled; }
 
 }  // namespace
+
+bool MatchSaveSettings(const KVIDEOFILEINFO& source, const KVIDEOSAVEINFO& save, int& answer) {
+  answer = KVIDEO_SETTINGS_DIFFERENT;
+  if (source.nFormatIndex != save.nFormatIndex) return true;
+  // The record owns no memory of the library's, so a copy of its bytes is
+  // a copy of all of it.
+  KVIDEOSAVEINFO asSource = save;
+  if (kVideoSetV2S(&source, &asSource) != 1) return false;
+  const auto settings = [](const KVIDEOSAVEINFO& record, std::vector<uint8_t>& buffer) {
+    const int size = kVideoSetSettingsBufFromSaveData(&record, nullptr, 0);
+    if (size <= 0) return false;
+    buffer.assign(size_t(size), 0);
+    return kVideoSetSettingsBufFromSaveData(&record, buffer.data(), size) == size;
+  };
+  std::vector<uint8_t> sourceSettings, outputSettings;
+  if (!settings(asSource, sourceSettings) || !settings(save, outputSettings)) return false;
+  switch (kVideoCompareVioSettings(sourceSettings.data(), outputSettings.data())) {
+    case KVIDEO_SETTINGS_SAME: answer = KVIDEO_SETTINGS_SAME; return true;
+    case KVIDEO_SETTINGS_DIFFERENT: return true;
+    case KVIDEO_SETTINGS_NEAR:
+    case KVIDEO_SETTINGS_ONE_STREAM: answer = KVIDEO_SETTINGS_NEAR; return true;
+    default: return false;
+  }
+}
 
 int ReadFileInfo(const std::string& path, KVIDEOFILEINFO& info) {
   std::memset(&info, 0, sizeof info);

@@ -157,17 +157,24 @@ TEST_F(VideoSave, RangeKeepsCodedPicturesFromItsFirstKeyframe) {
       EXPECT_EQ(written[i] == source[c.first + i], i >= encoded) << "picture " << c.first + i;
   }
 
-  // MPEG-2 in a program stream likewise; pictures stored out of their order
-  // (B-frames) are encoded whole.
-  for (const int bFrames : {0, 2}) {
-    SCOPED_TRACE(bFrames);
+  // MPEG-2 in a program stream and MPEG-4 in AVI likewise; pictures stored
+  // out of their order (B-frames) are encoded whole.
+  struct Coded {
+    const char* encoder;
+    const char* ext;
+    int bFrames;
+  };
+  for (const Coded c : {Coded{"mpeg2video", "mpg", 0}, Coded{"mpeg2video", "mpg", 2}, Coded{"mpeg4", "avi", 2}}) {
+    const int bFrames = c.bFrames;
+    SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(bFrames));
     k32videotest::NumberedClip clip;
     clip.frames = 30;
     clip.fps = 25;
     clip.gop = 6;
     clip.bFrames = bFrames;
-    clip.encoder = "mpeg2video";
-    const std::string mpeg = (m_dir / "b.mpg").string(), target = (m_dir / "part.mpg").string();
+    clip.encoder = c.encoder;
+    const std::string mpeg = (m_dir / (std::string("b.") + c.ext)).string();
+    const std::string target = (m_dir / (std::string("part.") + c.ext)).string();
     k32videotest::MakeNumberedVideo(mpeg, clip);
     const std::vector<std::string> coded = PictureSums(mpeg);
     ASSERT_EQ(TrimSave(mpeg, target, 8, 20, {}), kSaveDone);
@@ -183,8 +190,57 @@ TEST_F(VideoSave, RangeKeepsCodedPicturesFromItsFirstKeyframe) {
   }
 }
 
+// Whether a conversion may take the source's coded streams: the library's
+// comparison of the output's settings with the source's own, where a
+// difference in one stream still lets the other be copied.
+TEST_F(VideoSave, SettingsDecideWhatCanBeCopied) {
+  KVIDEOFILEINFO source{};
+  source.dwSize = sizeof source;
+  source.nFormatIndex = 0;
+  source.dwFormatKind = 1;
+  source.bHasVideo = source.bHasAudio = 1;
+  source.nWidth = 160;
+  source.nHeight = 120;
+  source.nBitsPerPixel = 24;
+  source.dwFrameRate = 25000;
+  source.dwCompression = 0x34504D46;  // FMP4
+  source.nSampleRate = 22050;
+  source.nChannels = 1;
+  source.nBitsPerSample = 16;
+  source.wFormatTag = 0x50;
+  KVIDEOSAVEINFO own{};
+  FillSaveFromSource(own, source);
+  struct Case {
+    const char* what;
+    void (*change)(KVIDEOSAVEINFO&);
+    int answer;
+    bool compared;
+  };
+  const Case cases[] = {
+      {"the source's own", [](KVIDEOSAVEINFO&) {}, KVIDEO_SETTINGS_SAME, true},
+      {"another format", [](KVIDEOSAVEINFO& s) { s.nFormatIndex = 1; }, KVIDEO_SETTINGS_DIFFERENT, true},
+      {"a rate within 5", [](KVIDEOSAVEINFO& s) { s.dwFrameRate = 25005; }, KVIDEO_SETTINGS_NEAR, true},
+      {"other sound only", [](KVIDEOSAVEINFO& s) { s.nSampleRate = 44100; }, KVIDEO_SETTINGS_NEAR, true},
+      {"other pictures only", [](KVIDEOSAVEINFO& s) { s.nWidth = 320; }, KVIDEO_SETTINGS_NEAR, true},
+      {"other pictures and sound", [](KVIDEOSAVEINFO& s) { s.nWidth = 320; s.nChannels = 2; },
+       KVIDEO_SETTINGS_DIFFERENT, true},
+      {"not a save record", [](KVIDEOSAVEINFO& s) { s.dwSize = 0; }, KVIDEO_SETTINGS_DIFFERENT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KVIDEOSAVEINFO save = own;
+    c.change(save);
+    const KVIDEOSAVEINFO before = save;
+    int answer = -1;
+    EXPECT_EQ(MatchSaveSettings(source, save, answer), c.compared);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(std::memcmp(&before, &save, sizeof save), 0) << "the output's record stays as it was";
+  }
+}
+
 // A conversion into the source's own format and size copies the pictures and
-// encodes the sound beside them; a bit rate asked for has them encoded.
+// encodes the sound beside them; a bit rate asked for, or a frame rate more
+// than 5 thousandths away, has them encoded.
 TEST_F(VideoSave, ConversionCopiesPicturesWithSound) {
   const std::string source = (m_dir / "sound.avi").string();
   const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
@@ -194,16 +250,21 @@ TEST_F(VideoSave, ConversionCopiesPicturesWithSound) {
   KVIDEOFILEINFO info;
   ASSERT_EQ(ReadFileInfo(source, info), 1);
   const std::vector<std::string> pictures = PictureSums(source);
-  for (const DWORD kbps : {0u, 800u}) {
-    SCOPED_TRACE(kbps);
+  struct Case {
+    DWORD kbps, rate;
+    bool copied;
+  };
+  for (const Case c : {Case{0, 25000, true}, Case{800, 25000, false}, Case{0, 25004, true}, Case{0, 25010, false}}) {
+    SCOPED_TRACE(std::to_string(c.kbps) + " kbit/s at " + std::to_string(c.rate));
     KVIDEOSAVEINFO save{};
     FillSaveFromSource(save, info);
     save.nSampleRate = 44100;
-    save.dwVideoKbps = kbps;
-    const std::string target = (m_dir / ("copy" + std::to_string(kbps) + ".avi")).string();
+    save.dwVideoKbps = c.kbps;
+    save.dwFrameRate = c.rate;
+    const std::string target = (m_dir / ("copy" + std::to_string(c.kbps + c.rate) + ".avi")).string();
     std::snprintf(save.szFileName, sizeof save.szFileName, "%s", target.c_str());
     ASSERT_EQ(ConvertSave(info, save, {}), kSaveDone);
-    EXPECT_EQ(PictureSums(target) == pictures, kbps == 0);
+    EXPECT_EQ(PictureSums(target) == pictures, c.copied);
     EXPECT_EQ(DecodeErrors(target), "");
     KVIDEOFILEINFO out;
     ASSERT_EQ(ReadFileInfo(target, out), 1);

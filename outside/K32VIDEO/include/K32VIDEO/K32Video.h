@@ -132,9 +132,14 @@ struct KVIDEOSAVEINFO {
   DWORD nFrames;            // 40: frames kVideoSaveVideo writes
   WORD wBitCount;           // 44: bits a pixel of the pictures handed in (24)
   WORD wReserved46;         // 46
-  DWORD dwReserved48;       // 48
+  DWORD dwCompression;      // 48: the pictures' codec (four-character code); 0 or
+                            //     0xFFFFFFFF: the format writer's own
   DWORD nAudioSamples;      // 52: sample frames kVideoSaveVideo writes (0: no sound)
-  BYTE reserved56[20];      // 56
+  BYTE reserved56[10];      // 56
+  WORD wBitsPerSample;      // 66: of the sound; 0: any
+  BYTE reserved68[4];       // 68
+  WORD wFormatTag;          // 72: the sound's coding; 0 or 0xFFFF: the writer's own
+  WORD wReserved74;         // 74
   char szFileName[260];     // 76: the file to write
   BYTE reserved336[12];     // 336
   DWORD nFormatIndex;       // 348: index for kVideoGetFormatInfo
@@ -147,7 +152,9 @@ static_assert(sizeof(KVIDEOSAVEINFO) == 444);
 static_assert(offsetof(KVIDEOSAVEINFO, bAudio) == 6 && offsetof(KVIDEOSAVEINFO, wAudioQuality) == 24 &&
               offsetof(KVIDEOSAVEINFO, nFrames) == 40 && offsetof(KVIDEOSAVEINFO, nAudioSamples) == 52 &&
               offsetof(KVIDEOSAVEINFO, wBitCount) == 44 && offsetof(KVIDEOSAVEINFO, szFileName) == 76 &&
-              offsetof(KVIDEOSAVEINFO, nFormatIndex) == 348 && offsetof(KVIDEOSAVEINFO, dwFlags) == 396);
+              offsetof(KVIDEOSAVEINFO, nFormatIndex) == 348 && offsetof(KVIDEOSAVEINFO, dwFlags) == 396 &&
+              offsetof(KVIDEOSAVEINFO, dwCompression) == 48 && offsetof(KVIDEOSAVEINFO, wBitsPerSample) == 66 &&
+              offsetof(KVIDEOSAVEINFO, wFormatTag) == 72);
 
 constexpr DWORD KVIDEO_SAVE_DEFAULT_WIDTH = 1280;
 constexpr DWORD KVIDEO_SAVE_DEFAULT_HEIGHT = 720;
@@ -276,6 +283,36 @@ int kVideoGetSaveFileInfo(KVIDEOSAVEINFO* info);
 // readable); answers non-zero.
 BOOL kVideoFreeSaveFileInfo(KVIDEOSAVEINFO* info);
 
+// Puts what a file holds (filled by kVideoGetFileInfo) into a save record:
+// its format, whether it has pictures and sound, the pictures' size, rate,
+// depth and codec, the sound's rate, channels, bits and coding. Bit rates
+// and the file name stay. 1, or 0 for a null record or one of another size.
+int kVideoSetV2S(const KVIDEOFILEINFO* info, KVIDEOSAVEINFO* save);
+
+// The settings of a save record that decide how its streams are coded, as a
+// buffer to keep or compare. With a null buffer or a size of 0 the bytes it
+// takes; else, when `size` is enough, the buffer filled and its bytes. 0 for
+// a record that is not a save record or a buffer too small.
+int kVideoSetSettingsBufFromSaveData(const KVIDEOSAVEINFO* info, void* buffer, int size);
+
+// Answers of kVideoCompareVioSettings.
+constexpr int KVIDEO_SETTINGS_SAME = 1;
+// The format differs, or both the pictures' and the sound's coding do:
+// nothing can be copied from one into the other.
+constexpr int KVIDEO_SETTINGS_DIFFERENT = 2;
+// The same but for frame rates at most KVIDEO_SETTINGS_RATE_TOLERANCE apart.
+constexpr int KVIDEO_SETTINGS_NEAR = 4;
+// The pictures' or the sound's coding differs, not both: the other stream
+// can be copied.
+constexpr int KVIDEO_SETTINGS_ONE_STREAM = 8;
+// Frame rates (in thousandths) this close count as one.
+constexpr DWORD KVIDEO_SETTINGS_RATE_TOLERANCE = 5;
+
+// Compares two buffers of kVideoSetSettingsBufFromSaveData: one of the
+// answers above, or 0 when either is not such a buffer. A codec, a sound
+// coding or bits of 0 (any) match every value.
+int kVideoCompareVioSettings(const void* first, const void* second);
+
 // Scene detection. The threshold is the share of pixels (in percent) whose
 // brightness must change from one frame to the next for a new scene to
 // start; it is kept in the common ini file.
@@ -393,8 +430,9 @@ struct KVIDEOSEGMENT {
   DWORD first;              // 0
   DWORD end;                // 4: exclusive
   char szPath[260];         // 8: the file the items come from
+  DWORD bSameSettings;      // 268: the caller found the output's settings the file's own
 };
-static_assert(offsetof(KVIDEOSEGMENT, szPath) == 8);
+static_assert(offsetof(KVIDEOSEGMENT, szPath) == 8 && offsetof(KVIDEOSEGMENT, bSameSettings) == 268);
 
 using KVIDEOSAVECALLBACK = int (*)(KVIDEOSAVEINFO* info, int command, int parameter, int count, void* extra,
                                    int* kind, void** data);

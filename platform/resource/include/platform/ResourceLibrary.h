@@ -81,6 +81,11 @@ class ResourceLibrary {
   friend struct LoadedLibraries;
 };
 
+// The handle of the library loaded through LoadResourceLibrary whose module
+// holds `address` (code of the resource library itself); null while that
+// module is not loaded as a resource library.
+HINSTANCE ResourceHandleOfModule(const void* address);
+
 // Text `id` of the library behind `h` ("" when either is missing).
 std::string LoadResourceString(HINSTANCE h, UINT id);
 // The bytes of the sound `fileName` of the library behind `h` (empty when

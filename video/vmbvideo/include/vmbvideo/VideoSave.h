@@ -56,6 +56,13 @@ int WritableFormatOfExtension(const char* ext);
 // no pictures or no writable format has its extension.
 bool ApplyProfile(KVIDEOSAVEINFO& save, const KVPROFILE& profile);
 
+// Whether the output of `save` may take the source's coded streams: answer
+// KVIDEO_SETTINGS_DIFFERENT (2) when the formats differ or the library finds
+// nothing copyable, KVIDEO_SETTINGS_SAME (1) when the settings are the
+// source's own, KVIDEO_SETTINGS_NEAR (4) when they are close enough for one
+// stream or both. False, with answer 2, when the settings cannot be compared.
+bool MatchSaveSettings(const KVIDEOFILEINFO& source, const KVIDEOSAVEINFO& save, int& answer);
+
 // Reads the file information of `path` into `info` (zeroed first); the
 // library's answer.
 int ReadFileInfo(const std::string& path, KVIDEOFILEINFO& info);
