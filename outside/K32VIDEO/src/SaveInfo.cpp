@@ -29,17 +29,6 @@ constexpr DWORD kSettingsMark = 0x54534B56;  // "VKST"
 // any other.
 bool SameOrAny(DWORD a, DWORD b, DWORD any) { return a == b || a == 0 || b == 0 || a == any || b == any; }
 
-// A four-character code with its letters in upper case.
-DWORD FoldCode(DWORD code) {
-  DWORD out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    DWORD c = (code >> shift) & 0xFF;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    out |= c << shift;
-  }
-  return out;
-}
-
 const SettingsBuf* AsSettings(const void* p) {
   const auto* s = static_cast<const SettingsBuf*>(p);
   return s && s->size == sizeof(SettingsBuf) && s->mark == kSettingsMark ? s : nullptr;
@@ -128,7 +117,8 @@ int kVideoCompareVioSettings(const void* first, const void* second) {
   bool pictures = (a->video != 0) == (b->video != 0);
   if (pictures && a->video)
     pictures = a->width == b->width && a->height == b->height && a->bits == b->bits &&
-               SameOrAny(FoldCode(a->compression), FoldCode(b->compression), 0xFFFFFFFF) && a->videoKbps == b->videoKbps &&
+               SameOrAny(KVideoFoldFourCC(a->compression), KVideoFoldFourCC(b->compression), 0xFFFFFFFF) &&
+               a->videoKbps == b->videoKbps &&
                gap <= KVIDEO_SETTINGS_RATE_TOLERANCE;
   bool sound = (a->audio != 0) == (b->audio != 0);
   if (sound && a->audio)

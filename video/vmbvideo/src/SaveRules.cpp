@@ -2,21 +2,12 @@
 
 #include <cmath>
 
+#include "K32VIDEO/K32Video.h"
 #include "klcutcf/TimeCode.h"
 
 namespace vmbvideo {
 
 namespace {
-uint32_t FoldCode(uint32_t code) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t c = (code >> shift) & 0xFF;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    out |= c << shift;
-  }
-  return out;
-}
-
 int64_t TruncateNudged(double value) {
   return static_cast<int64_t>(value < 0 ? value - 1e-6 : value + 1e-6);
 }
@@ -25,7 +16,8 @@ int64_t TruncateNudged(double value) {
 bool CanCopyVideo(const VideoStreamShape& source, const VideoStreamShape& output) {
   const uint32_t gap = source.rate > output.rate ? source.rate - output.rate : output.rate - source.rate;
   return source.width == output.width && source.height == output.height && source.bits == output.bits &&
-         source.formatIndex == output.formatIndex && FoldCode(source.compression) == FoldCode(output.compression) &&
+         source.formatIndex == output.formatIndex &&
+         KVideoFoldFourCC(source.compression) == KVideoFoldFourCC(output.compression) &&
          gap <= kCopyRateTolerance;
 }
 

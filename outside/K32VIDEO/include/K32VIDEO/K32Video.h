@@ -104,6 +104,17 @@ constexpr WORD KVIDEO_FRAME_BIT_COUNT = 24;
 // it; kVideoSaveVideo takes such pictures as KVSAVE_DATA_DIB and encodes them
 // without a turn through RGB.
 constexpr DWORD KVIDEO_PLANAR_COMPRESSION = 0x30323449;
+// A four-character codec code with its letters in upper case: codes are
+// compared ignoring letter case ('xvid' is 'XVID').
+inline DWORD KVideoFoldFourCC(DWORD code) {
+  DWORD out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    DWORD c = (code >> shift) & 0xFF;
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    out |= c << shift;
+  }
+  return out;
+}
 // KVIDEOFILEINFO::dwFrameRate counts the frames of this many seconds.
 constexpr DWORD KVIDEO_FRAME_RATE_SCALE = 1000;
 
