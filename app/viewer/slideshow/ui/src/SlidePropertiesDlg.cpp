@@ -229,6 +229,12 @@ void CSlidePropertiesDlg::RefreshPosition() {
   if (IsBusy()) {
     position = m_device.PositionMs();
     length = m_device.LengthMs();
+    // Until the player has measured it, a narration played shows its file's
+    // length (a busy machine may take a while to start playing).
+    if (length <= 0 && m_device.GetState() != slideshowui::CNarrationDevice::kRecording && Exists(m_loaded)) {
+      WavInfo info;
+      if (ReadWavInfo(m_loaded, info)) length = info.LengthMs();
+    }
   } else if (Exists(m_loaded)) {
     WavInfo info;
     if (ReadWavInfo(m_loaded, info)) length = info.LengthMs();
