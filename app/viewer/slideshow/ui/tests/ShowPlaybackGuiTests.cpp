@@ -142,7 +142,9 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
   vmbuitest::PumpPending();
   EXPECT_EQ(PlayerWindow(frame), nullptr);
-  EXPECT_EQ(wxWindow::FindFocus(), pane);
+  // Focus comes back through the display server once the player has gone:
+  // on a busy machine that can take more than one pass of the loop.
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == pane; }, "the focus back on the pane"));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "slideshow-play-ended").empty());
 
   // A second play while one runs ends the first; Escape ends the show; a
@@ -350,7 +352,7 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   PressEscape(player);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
   EXPECT_EQ(host.held, 0);
-  EXPECT_EQ(wxWindow::FindFocus(), frame);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == frame; }, "the focus back on the window"));
 
   // A sound file plays as the narration of a picture, and is let go at the end.
   frame->play.PlayAudioFile((folder / "voice.wav").string(), items[0].path, true);
