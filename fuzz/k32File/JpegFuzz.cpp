@@ -1,9 +1,14 @@
 // The JPEG decoder of the file-format library over arbitrary bytes held in
-// memory (as RAW previews reach it), whole and reduced; then the JPEG module
-// over the same bytes as a memory file: its description and its read.
+// memory (as RAW previews reach it), whole and reduced; the walk that drops
+// the AC scans of a reduced read, for every component, and the decoder over
+// what it leaves; then the JPEG module over the same bytes as a memory
+// file: its description and its read.
+
+#include <vector>
 
 #include "CodecFuzz.h"
 #include "JpegCodec.h"
+#include "JpegScanFilter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
@@ -19,6 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       HBUF32 buffer = nullptr;
       KFREADRESULT result{};
       if (!k32file::DecodeJpegMemory(bytes, job, &buffer, result)) buffer = nullptr;
+      k32fuzz::Release(buffer, result);
+    }
+    std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+    const size_t kept = k32file::DropAcOnlyScans(copy, k32file::JpegComponentSet().set());
+    if (kept > 0) {
+      k32file::ReadJob job;
+      job.info = &info;
+      job.boxWidth = 16;
+      job.boxHeight = 16;
+      HBUF32 buffer = nullptr;
+      KFREADRESULT result{};
+      if (!k32file::DecodeJpegMemory({copy.data(), kept}, job, &buffer, result)) buffer = nullptr;
       k32fuzz::Release(buffer, result);
     }
   }

@@ -6,10 +6,13 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "ExifThumbnail.h"
 #include "FileSink.h"
 #include "JpegArrayMemory.h"
+#include "JpegScanFilter.h"
 #include "k32Base/k32Image.h"
 #include "platform/LastError.h"
 
@@ -133,8 +137,9 @@ using Compressor = JpegObject<jpeg_compress_struct>;
 
 bool IsCmyk(J_COLOR_SPACE s) { return s == JCS_CMYK || s == JCS_YCCK; }
 
-// Reads the header and decodes into a new buffer. Throws JpegError.
-bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
+// Reads the header and sets the output: colour space, and the scale of a
+// reduced read. Throws JpegError.
+void ReadHeader(Decompressor& d, const ReadJob& job) {
   jpeg_read_header(d.get(), TRUE);
   const bool cmyk = IsCmyk(d->jpeg_color_space);
   const bool grey = d->jpeg_color_space == JCS_GRAYSCALE;
@@ -147,6 +152,13 @@ bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
                       job.boxWidth, job.boxHeight));
     d->scale_denom = 8;
   }
+}
+
+// Decodes a picture whose header was read into a new buffer. Throws
+// JpegError.
+bool DecodeRows(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
+  const bool cmyk = IsCmyk(d->jpeg_color_space);
+  const bool grey = d->jpeg_color_space == JCS_GRAYSCALE;
   jpeg_start_decompress(d.get());
   const int w = static_cast<int>(d->output_width), h = static_cast<int>(d->output_height);
   const bool keepCmyk = cmyk && (job.flags & KFREAD_KEEP_CMYK);
@@ -188,6 +200,65 @@ bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   result.nColourSpace = keepCmyk ? KF_COLOUR_CMYK : (grey ? KF_COLOUR_GREY : KF_COLOUR_RGB);
   *out = buf.Release();
   return true;
+}
+
+bool Decode(Decompressor& d, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
+  ReadHeader(d, job);
+  return DecodeRows(d, job, out, result);
+}
+
+// A reduced read of a progressive picture whose header `d` has read: the
+// components whose reduced blocks are one pixel need only their DC
+// coefficients, so the scans that carry only their AC coefficients (most of
+// the file) need not be decoded. Such a read takes the file whole, drops
+// those scans (DropAcOnlyScans) and decodes the rest, giving the same
+// pixels. Files larger than this are read as any other: their bytes and the
+// whole-picture arrays of several makers at once would take too much
+// memory, and pictures that large are rare.
+constexpr long kMostFilteredBytes = long{16} << 20;
+
+// The components whose reduced blocks are one pixel, when `d` (its header
+// read and its scale set) is a progressive Huffman-coded picture.
+JpegComponentSet DcOnlyComponents(Decompressor& d) {
+  JpegComponentSet set;
+  if (!d->progressive_mode || d->arith_code || d->data_precision != 8) return set;
+  jpeg_calc_output_dimensions(d.get());
+  for (int i = 0; i < d->num_components; ++i) {
+    const jpeg_component_info& c = d->comp_info[i];
+    if (c.DCT_scaled_size == 1 && c.component_id >= 0 && c.component_id < 256)
+      set.set(static_cast<size_t>(c.component_id));
+  }
+  return set;
+}
+
+// Decodes the file `f` without its AC scans of the components in `dcOnly`;
+// nothing when the file does not lend itself (too large, or not a stream
+// the walk takes whole), and then the file is where it was. The file's
+// bytes are read into a buffer that each thread keeps between pictures, so
+// that a run of pictures does not fault fresh memory in for each. Throws
+// JpegError.
+std::optional<bool> DecodeWithoutAcScans(FILE* f, const JpegComponentSet& dcOnly, ReadJob& job,
+                                         HBUF32* out, KFREADRESULT& result) {
+  thread_local std::vector<uint8_t> bytes;
+  const long at = std::ftell(f);
+  struct stat st{};
+  if (at < 0 || ::fstat(::fileno(f), &st) != 0 || st.st_size <= 0 || st.st_size > kMostFilteredBytes)
+    return std::nullopt;
+  bytes.resize(static_cast<size_t>(st.st_size));
+  const bool whole = std::fseek(f, 0, SEEK_SET) == 0 &&
+                     std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  size_t kept = whole ? DropAcOnlyScans(bytes, dcOnly) : 0;
+  if (kept == 0) {
+    if (std::fseek(f, at, SEEK_SET) != 0) throw JpegError("the file cannot be read again");
+    return std::nullopt;
+  }
+  Decompressor d;
+  jpeg_mem_src(d.get(), bytes.data(), static_cast<unsigned long>(kept));
+  ReadHeader(d, job);
+  // The decoder would smooth the blocks of the dropped coefficients, which
+  // changes nothing that a one-pixel block reads and only costs time.
+  d->do_block_smoothing = FALSE;
+  return DecodeRows(d, job, out, result);
 }
 
 bool Probe(std::span<const uint8_t> head, const char*) {
@@ -241,7 +312,24 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
     FileSource source(f.get());
     Decompressor d;
     source.Attach(d.get());
-    return Decode(d, job, out, result);
+    ReadHeader(d, job);
+    if (job.Reduced()) {
+      const JpegComponentSet dcOnly = DcOnlyComponents(d);
+      if (dcOnly.any()) {
+        // The shorter stream decodes as the file does; should it fail all
+        // the same, the file is read as it always was.
+        try {
+          if (const auto done = DecodeWithoutAcScans(f.get(), dcOnly, job, out, result)) return *done;
+        } catch (const JpegError&) {
+          if (std::fseek(f.get(), 0, SEEK_SET) != 0) throw;
+          FileSource again(f.get());
+          Decompressor whole;
+          again.Attach(whole.get());
+          return Decode(whole, job, out, result);
+        }
+      }
+    }
+    return DecodeRows(d, job, out, result);
   } catch (const JpegError&) {
     return platform::FailWith(ERROR_INVALID_DATA);
   }
