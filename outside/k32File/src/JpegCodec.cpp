@@ -247,7 +247,7 @@ std::optional<bool> DecodeWithoutAcScans(FILE* f, const JpegComponentSet& dcOnly
   bytes.resize(static_cast<size_t>(st.st_size));
   const bool whole = std::fseek(f, 0, SEEK_SET) == 0 &&
                      std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  size_t kept = whole ? DropAcOnlyScans(bytes, dcOnly) : 0;
+  const size_t kept = whole ? DropAcOnlyScans(bytes, dcOnly) : 0;
   if (kept == 0) {
     if (std::fseek(f, at, SEEK_SET) != 0) throw JpegError("the file cannot be read again");
     return std::nullopt;
