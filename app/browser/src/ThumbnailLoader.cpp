@@ -386,6 +386,12 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
     std::lock_guard lock(mutex_);
     job->stops = stops_;
     jobs_.push_back(std::move(job));
+    // Read-backs handed out before it and not announced yet start with it.
+    if (unannounced_ > 0) {
+      unannounced_ = 0;
+      jobsCv_.notify_all();
+      return Step::kHanded;
+    }
   }
   jobsCv_.notify_one();
   return Step::kHanded;
@@ -464,11 +470,13 @@ bool CThumbnailLoader::IsHanded(const char* name) {
 
 void CThumbnailLoader::DropWaiting() {
   std::lock_guard lock(mutex_);
+  unannounced_ = 0;
   std::erase_if(jobs_, [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; });
 }
 
 void CThumbnailLoader::Abandon() {
   std::unique_lock lock(mutex_);
+  unannounced_ = 0;
   std::erase_if(jobs_, [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; });
   // The makers see the abort flag within one file.
   cv_.wait(lock, [this] { return making_ == 0; });
@@ -483,6 +491,10 @@ CThumbnailLoader::Step CThumbnailLoader::Collect(PassState& pass, size_t ahead) 
       if (jobs_.empty()) return Step::kDone;
       if (jobs_.front()->state != Job::State::kMade) {
         if (jobs_.size() <= ahead) return Step::kDone;
+        if (unannounced_ > 0) {
+          unannounced_ = 0;
+          jobsCv_.notify_all();
+        }
         cv_.wait(lock, [this] { return abort_ || quit_ || jobs_.front()->state == Job::State::kMade; });
         if (abort_ || quit_) return Step::kAborted;
       }
@@ -582,13 +594,24 @@ CThumbnailLoader::Step CThumbnailLoader::ReadBackItem(int32_t index, const PassS
   job->cellWidth = pass.cellWidth;
   job->cellHeight = pass.cellHeight;
   held.Unlock();
-  {
-    std::lock_guard lock(mutex_);
-    job->stops = stops_;
-    jobs_.push_back(std::move(job));
+  // Unpacking takes about as long as waking a maker, and a woken maker can
+  // take the loader's core: the makers are woken for a run of read-backs
+  // (one each), and for a shorter run when it ends.
+  std::lock_guard lock(mutex_);
+  job->stops = stops_;
+  jobs_.push_back(std::move(job));
+  if (++unannounced_ >= std::max(workerCount_, 1)) {
+    unannounced_ = 0;
+    jobsCv_.notify_all();
   }
-  jobsCv_.notify_one();
   return Step::kHanded;
+}
+
+void CThumbnailLoader::AnnounceJobs() {
+  std::lock_guard lock(mutex_);
+  if (unannounced_ == 0) return;
+  unannounced_ = 0;
+  jobsCv_.notify_all();
 }
 
 CThumbnailLoader::Step CThumbnailLoader::StoreReadBack(Job& job, PassState& pass) {
@@ -734,7 +757,9 @@ bool CThumbnailLoader::Pass() {
         k = 0;
         continue;
       }
-      switch (VisitItem((pass.top + k) % pass.count, pass)) {
+      const Step visited = VisitItem((pass.top + k) % pass.count, pass);
+      if (visited != Step::kHanded) AnnounceJobs();
+      switch (visited) {
         case Step::kEndPass: {
           // The list shrank under the pass: what is out is still stored.
           Step left;

@@ -173,6 +173,8 @@ class CThumbnailLoader {
   // Hands the item's cached thumbnail, read from the cache, to the makers to
   // unpack (kHanded); kNext when the blob cannot be read in one call.
   Step ReadBackItem(int32_t index, const PassState& pass, class ItemLock& held);
+  // Wakes the makers for read-backs handed out without waking them.
+  void AnnounceJobs();
   // A read-back job into its item; made again when the blob was damaged.
   Step StoreReadBack(Job& job, PassState& pass);
   // What a maker does with a job (no lock held).
@@ -221,5 +223,6 @@ class CThumbnailLoader {
   int workerCount_ = 0;
   int workersAlive_ = 0;
   int making_ = 0;  // makers inside a file now
+  int unannounced_ = 0;  // read-backs handed out since the makers were woken
   std::deque<std::unique_ptr<Job>> jobs_;  // handed out, in the pass's order
 };
