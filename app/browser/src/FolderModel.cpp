@@ -681,6 +681,43 @@ int32_t CFolderModel::FindItemFrom(const char* name, int32_t start) {
   return -1;
 }
 
+namespace {
+
+uint32_t NameHash(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>{}(name)); }
+
+}  // namespace
+
+void CFolderModel::BuildMergeTable(int32_t mergeCount) {
+  mergeTableCount_ = -1;
+  mergeTable_.clear();
+  mergeHashes_.clear();
+  if (mergeCount <= 0 || mergeCount > GetSize()) return;
+  size_t slots = 16;
+  while (slots < static_cast<size_t>(mergeCount) * 2) slots *= 2;
+  const size_t mask = slots - 1;
+  mergeTable_.assign(slots, -1);
+  mergeHashes_.assign(slots, 0);
+  // In record order, so that of two records of one name the first is found.
+  for (int32_t i = 0; i < mergeCount; ++i) {
+    const uint32_t hash = NameHash(GetItem(i)->szName);
+    size_t at = hash & mask;
+    while (mergeTable_[at] >= 0) at = (at + 1) & mask;
+    mergeTable_[at] = i;
+    mergeHashes_[at] = hash;
+  }
+  mergeTableCount_ = mergeCount;
+}
+
+int32_t CFolderModel::FindRecordToMerge(const char* name, int32_t mergeCount) {
+  if (mergeCount <= 0 || mergeCount != mergeTableCount_) return FindItem(name, TRUE, mergeCount);
+  const uint32_t hash = NameHash(name);
+  const size_t mask = mergeTable_.size() - 1;
+  for (size_t at = hash & mask; mergeTable_[at] >= 0; at = (at + 1) & mask) {
+    if (mergeHashes_[at] == hash && std::strcmp(GetItem(mergeTable_[at])->szName, name) == 0) return mergeTable_[at];
+  }
+  return -1;
+}
+
 void CFolderModel::RemoveVanished(bool* changed) {
   std::lock_guard lock(items_);
   bool any = false;
@@ -778,7 +815,7 @@ int CFolderModel::Open(const std::string& path, BOOL noParent) {
   return 0;
 }
 
-void CFolderModel::ReadCachedItems() {
+void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed) {
   std::lock_guard lock(items_);
   scratchStale_ = true;
   scratch_.RemoveAll();
@@ -799,7 +836,17 @@ void CFolderModel::ReadCachedItems() {
       }
     }
   }
-  ReadDescriptions();
+  // A folder opened over its records is listed by name here: that listing
+  // tells whether it holds a keyword or rank file under any letter case, so
+  // that a folder without either is not listed once more to look for them.
+  *listed = GetSize() > 0 && ReadNames(names);
+  bool sideFiles = !*listed;
+  for (size_t i = 0; i < names->size() && !sideFiles; ++i) {
+    const std::string& name = (*names)[i].name;
+    // Compared as the descriptions look for them.
+    sideFiles = platform::EqualsNoCase(name, kKeywordFile) || platform::EqualsNoCase(name, kRankFile);
+  }
+  ReadDescriptions(sideFiles);
   SortNameIndex();
 }
 
@@ -821,6 +868,7 @@ void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {
 void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed) {
   auto& vfs = CVfsManager::Instance();
   const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
+  const MergeTableScope table(*this, mergeCount);
   if (parentAdded) AddParentEntry(mergeCount, changed);
   VfsFolderEntries entries(vfs, folder_ + "*.*", platform::FindDots::kWithDots);
   int32_t index = 0;
@@ -888,33 +936,34 @@ int CFolderModel::AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWS
   return -1;
 }
 
-bool CFolderModel::ListNamesFirst(int32_t mergeCount) {
-  if (mergeCount <= 0 || sourceType_ != VFS_SOURCE_DISK) return false;
-  struct Entry {
-    std::string name;
-    unsigned char type;
-  };
-  std::vector<Entry> entries;
-  {
-    DIR* dir = ::opendir(folder_.c_str());
-    if (!dir) return false;
-    bool full = false;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string_view name = e->d_name;
-      // A zip archive comes again at the end of the full listing, as a
-      // folder; a name with wildcards cannot be looked up alone.
-      if (platform::MatchWildcard("*.zip", name) || name.find_first_of("*?") != std::string_view::npos) {
-        full = true;
-        break;
-      }
-      if (name != "." && name != "..") entries.push_back({std::string(name), e->d_type});
+bool CFolderModel::ReadNames(std::vector<ListedName>* names) {
+  names->clear();
+  if (sourceType_ != VFS_SOURCE_DISK) return false;
+  DIR* dir = ::opendir(folder_.c_str());
+  if (!dir) return false;
+  bool full = false;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    // A zip archive comes again at the end of the full listing, as a
+    // folder; a name with wildcards cannot be looked up alone.
+    if (platform::HasExtension(name, "zip") || platform::HasWildcards(name)) {
+      full = true;
+      break;
     }
-    ::closedir(dir);
-    if (full) return false;
+    if (name != "." && name != "..") names->push_back({std::string(name), e->d_type});
   }
+  ::closedir(dir);
+  if (full) names->clear();
+  return !full;
+}
+
+bool CFolderModel::ListNamesFirst(int32_t mergeCount, const std::vector<ListedName>& entries) {
+  if (mergeCount <= 0 || sourceType_ != VFS_SOURCE_DISK) return false;
   auto& vfs = CVfsManager::Instance();
   const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
+  const MergeTableScope table(*this, mergeCount);
   if (parentAdded) AddParentEntry(mergeCount, nullptr);
+  unchecked_.reserve(entries.size());
   int32_t index = 0;
   // Anything but a plain file known to the records is looked at as the
   // full listing would.
@@ -930,7 +979,7 @@ bool CFolderModel::ListNamesFirst(int32_t mergeCount) {
     ++index;  // "."
     if (!parentAdded) lookAt(kParentName);
   }
-  for (const Entry& e : entries) {
+  for (const ListedName& e : entries) {
     if (e.type == DT_REG && e.name[0] != '.' && MergeByName(e.name, mergeCount)) {
       ++index;
       continue;
@@ -949,7 +998,7 @@ bool CFolderModel::MergeByName(const std::string& name, int32_t mergeCount) {
   if (AdmitEntry(data, VFS_SOURCE_DISK, fresh) >= 0) return true;  // not shown
   // A link's target is looked at as it is listed.
   if (fresh.dwFlags & BI_FLAG_SHORTCUT) return false;
-  const int32_t index = FindItem(data.cFileName, TRUE, mergeCount);
+  const int32_t index = FindRecordToMerge(data.cFileName, mergeCount);
   if (index < 0) return false;
   std::lock_guard lock(items_);
   BROWSERITEM* item = GetItem(index);
@@ -1068,7 +1117,7 @@ void CFolderModel::DiscardThumbnails() {
 int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, int findSource,
                              int32_t mergeCount, bool dropMemory) {
   FileTimeToLocalFileTime(&data.ftLastWriteTime, &fresh.ftModified);
-  int32_t index = FindItem(data.cFileName, TRUE, mergeCount);
+  int32_t index = FindRecordToMerge(data.cFileName, mergeCount);
   if (index < 0 && findSource != VFS_SOURCE_DISK) index = FindItemFrom(data.cFileName, mergeCount);
   if (index < 0) return 0;
   std::lock_guard lock(items_);
@@ -1171,9 +1220,11 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
       readOnly_ = vfs.IsReadOnly(path);
       online_ = vfs.IsOnline(path);
       SetFolderPath(path);
-      ReadCachedItems();
+      std::vector<ListedName> names;
+      bool listed = false;
+      ReadCachedItems(&names, &listed);
       const int32_t mergeCount = GetSize();
-      if (!ListNamesFirst(mergeCount)) Enumerate(mergeCount, false, nullptr);
+      if (!listed || !ListNamesFirst(mergeCount, names)) Enumerate(mergeCount, false, nullptr);
       HideVoiceNotes();
       RemoveVanished(nullptr);
       AttachDescriptions();
@@ -1320,11 +1371,11 @@ BOOL CFolderModel::Refresh(BOOL reload, bool* changed) {
 
 // --- Descriptions and state --------------------------------------------------
 
-void CFolderModel::ReadDescriptions() {
+void CFolderModel::ReadDescriptions(bool sideFiles) {
   descriptions_.fnRemoveAll();
   descriptions_.fnSetPath(folder_.c_str());
   descDirty_ = false;
-  if (folder_.empty()) return;
+  if (folder_.empty() || !sideFiles) return;
   try {
     descriptions_.fnSerialize(1, DESCLIST_BOTH);
   } catch (const CvmbDescFileError&) {

@@ -1255,23 +1255,32 @@ BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, std::vector<uint8_t>* di
   return DecodeBlob(read, static_cast<uint64_t>(length), static_cast<uint64_t>(blobOffset), dib) ? TRUE : FALSE;
 }
 
-BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* dib) {
+bool thumbcache::DecodeBlobBytes(std::span<const uint8_t> blob, std::vector<uint8_t>* dib) {
+  // Offsets as DecodeBlob asks for them, the blob placed right after a blob
+  // file's header; the blob's end stands for the file's.
+  constexpr uint64_t start = kBlobFileHeaderSize;
+  auto read = [&](uint64_t offset, void* buffer, size_t size) {
+    if (offset < start || offset - start > blob.size() || blob.size() - (offset - start) < size) return false;
+    std::memcpy(buffer, blob.data() + (offset - start), size);
+    return true;
+  };
+  return DecodeBlob(read, start + blob.size(), start, dib);
+}
+
+bool CThumbnailCache::ReadBlob(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* blob) {
   const uint64_t most = kBlobHeaderSize + uint64_t{kMaxThumbnailBytes / kChunkSize + 1} * (kChunkHeaderSize + kWorkBufferSize);
-  if (blob_ && blobOffset >= 0 && blobLength > 0 && static_cast<uint64_t>(blobLength) <= most) {
-    blobBytes_.resize(static_cast<size_t>(blobLength));
-    if (blob_->ReadAt(static_cast<uint64_t>(blobOffset), blobBytes_.data(), blobBytes_.size())) {
-      // Offsets inside the blob as DecodeBlob asks for them; the blob's end
-      // stands for the file's.
-      const uint64_t start = static_cast<uint64_t>(blobOffset);
-      auto read = [&](uint64_t offset, void* buffer, size_t size) {
-        if (offset < start || offset - start > blobBytes_.size() || blobBytes_.size() - (offset - start) < size)
-          return false;
-        std::memcpy(buffer, blobBytes_.data() + (offset - start), size);
-        return true;
-      };
-      if (DecodeBlob(read, start + blobBytes_.size(), start, dib)) return TRUE;
-    }
-  }
+  blob->clear();
+  if (!blob_ || blobOffset < static_cast<int32_t>(kBlobFileHeaderSize) || blobLength <= 0 ||
+      static_cast<uint64_t>(blobLength) > most)
+    return false;
+  blob->resize(static_cast<size_t>(blobLength));
+  if (blob_->ReadAt(static_cast<uint64_t>(blobOffset), blob->data(), blob->size())) return true;
+  blob->clear();
+  return false;
+}
+
+BOOL CThumbnailCache::ReadThumbnail(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* dib) {
+  if (ReadBlob(blobOffset, blobLength, &blobBytes_) && DecodeBlobBytes(blobBytes_, dib)) return TRUE;
   return ReadThumbnail(blobOffset, dib);
 }
 

@@ -386,6 +386,12 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
     std::lock_guard lock(mutex_);
     job->stops = stops_;
     jobs_.push_back(std::move(job));
+    // Read-backs handed out before it and not announced yet start with it.
+    if (unannounced_ > 0) {
+      unannounced_ = 0;
+      jobsCv_.notify_all();
+      return Step::kHanded;
+    }
   }
   jobsCv_.notify_one();
   return Step::kHanded;
@@ -393,6 +399,11 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
 
 void CThumbnailLoader::Make(Job& job) {
   Made& made = job.made;
+  if (job.readBack) {
+    job.ok = thumbcache::DecodeBlobBytes(job.blob, &made.dib) && !made.dib.empty() &&
+             IsSizeMatch(job.cellWidth, job.cellHeight, made.dib);
+    return;
+  }
   auto& vfs = CVfsManager::Instance();
   job.fromSource = job.source > VFS_SOURCE_DISK &&
                    SourceThumbnail(job.path, job.source, job.cellWidth, job.cellHeight, &made);
@@ -459,11 +470,13 @@ bool CThumbnailLoader::IsHanded(const char* name) {
 
 void CThumbnailLoader::DropWaiting() {
   std::lock_guard lock(mutex_);
+  unannounced_ = 0;
   std::erase_if(jobs_, [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; });
 }
 
 void CThumbnailLoader::Abandon() {
   std::unique_lock lock(mutex_);
+  unannounced_ = 0;
   std::erase_if(jobs_, [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; });
   // The makers see the abort flag within one file.
   cv_.wait(lock, [this] { return making_ == 0; });
@@ -478,6 +491,10 @@ CThumbnailLoader::Step CThumbnailLoader::Collect(PassState& pass, size_t ahead) 
       if (jobs_.empty()) return Step::kDone;
       if (jobs_.front()->state != Job::State::kMade) {
         if (jobs_.size() <= ahead) return Step::kDone;
+        if (unannounced_ > 0) {
+          unannounced_ = 0;
+          jobsCv_.notify_all();
+        }
         cv_.wait(lock, [this] { return abort_ || quit_ || jobs_.front()->state == Job::State::kMade; });
         if (abort_ || quit_) return Step::kAborted;
       }
@@ -497,6 +514,7 @@ CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
     std::lock_guard lock(mutex_);
     if (abort_ || quit_ || stops_ != job.stops) return Step::kAborted;
   }
+  if (job.readBack) return StoreReadBack(job, pass);
   ItemLock held(model_);
   const int32_t now = Refind(model_, job.index, job.name);
   if (now < 0) return Step::kNext;
@@ -553,8 +571,9 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
     ClearBrowserItemThumb(item);
   }
   if (item->nBlobOffset != -1 && pass.source != VFS_SOURCE_CATALOG) {
+    if (ReadBackItem(index, pass, held) == Step::kHanded) return Step::kHanded;
     std::vector<uint8_t> dib;
-    if (cache.ReadThumbnail(item->nBlobOffset, item->nBlobLength, &dib) && !dib.empty() &&
+    if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
         IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && SetBrowserItemThumb(item, dib)) {
       if (onItem_) onItem_(index);
       return Step::kDone;
@@ -563,6 +582,64 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
     cache.DropThumbnail(item, TRUE);
   }
   return MakeItem(index, pass, held);
+}
+
+CThumbnailLoader::Step CThumbnailLoader::ReadBackItem(int32_t index, const PassState& pass, ItemLock& held) {
+  const BROWSERITEM* item = model_.GetItem(index);
+  auto job = std::make_unique<Job>();
+  if (!model_.Cache().ReadBlob(item->nBlobOffset, item->nBlobLength, &job->blob)) return Step::kNext;
+  job->readBack = true;
+  job->index = index;
+  job->name = item->szName;
+  job->cellWidth = pass.cellWidth;
+  job->cellHeight = pass.cellHeight;
+  held.Unlock();
+  // Unpacking takes about as long as waking a maker, and a woken maker can
+  // take the loader's core: the makers are woken for a run of read-backs
+  // (one each), and for a shorter run when it ends.
+  std::lock_guard lock(mutex_);
+  job->stops = stops_;
+  jobs_.push_back(std::move(job));
+  if (++unannounced_ >= std::max(workerCount_, 1)) {
+    unannounced_ = 0;
+    jobsCv_.notify_all();
+  }
+  return Step::kHanded;
+}
+
+void CThumbnailLoader::AnnounceJobs() {
+  std::lock_guard lock(mutex_);
+  if (unannounced_ == 0) return;
+  unannounced_ = 0;
+  jobsCv_.notify_all();
+}
+
+CThumbnailLoader::Step CThumbnailLoader::StoreReadBack(Job& job, PassState& pass) {
+  ItemLock held(model_);
+  const int32_t now = Refind(model_, job.index, job.name);
+  if (now < 0) return Step::kNext;
+  BROWSERITEM* item = model_.GetItem(now);
+  // Whatever changed the item since it was handed out went through a pause,
+  // which dropped this job: its blob is still the item's.
+  bool shown = job.ok && SetBrowserItemThumb(item, job.made.dib);
+  if (!shown && item->nBlobOffset != -1) {
+    // Damaged as read in one call: read the other way, as the loader does
+    // when that call fails, else made again.
+    std::vector<uint8_t> dib;
+    CThumbnailCache& cache = model_.Cache();
+    shown = cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
+            IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && SetBrowserItemThumb(item, dib);
+    if (!shown) {
+      item->nBlobOffset = -1;
+      cache.DropThumbnail(item, TRUE);
+      return MakeItem(now, pass, held);
+    }
+  }
+  if (!shown) return MakeItem(now, pass, held);
+  if (onItem_) onItem_(now);
+  Count(now, pass, held);
+  if (ViewTop() != pass.top) return Step::kRestart;
+  return Step::kDone;
 }
 
 CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pass) {
@@ -680,7 +757,9 @@ bool CThumbnailLoader::Pass() {
         k = 0;
         continue;
       }
-      switch (VisitItem((pass.top + k) % pass.count, pass)) {
+      const Step visited = VisitItem((pass.top + k) % pass.count, pass);
+      if (visited != Step::kHanded) AnnounceJobs();
+      switch (visited) {
         case Step::kEndPass: {
           // The list shrank under the pass: what is out is still stored.
           Step left;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -281,6 +282,66 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   EXPECT_FALSE(model_.Refresh(FALSE, &changed));
   EXPECT_TRUE(changed);
   EXPECT_EQ(model_.GetSize(), 0);
+}
+
+TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderAnyCase) {
+  // Names equal but for case are two files, each with a record of its own.
+  const std::vector<std::string> names = {"A.jpg", "a.jpg", "b.jpg", "B.JPG", "c.jpg"};
+  for (size_t i = 0; i < names.size(); ++i) Picture(names[i], 32, static_cast<int>(i));
+  model_.Open(Folder(), FALSE);
+  ASSERT_EQ(model_.GetSize(), 5);
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    BROWSERITEM* item = model_.GetItem(i);
+    const auto k = std::find(names.begin(), names.end(), std::string(item->szName)) - names.begin();
+    item->pThumb = AllocBrowserItemThumb(64);
+    std::memset(item->pThumb, static_cast<int>(k), 64);
+    item->nThumbBytes = 64;
+    item->nWidth = 100 + static_cast<int32_t>(k);
+    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
+  }
+  model_.SaveFolderState();
+  // Descriptions written elsewhere, under upper-case names.
+  {
+    CvmbDescList list;
+    list.fnSetPath(Folder().c_str());
+    list.fnAdd("b.jpg", "Lower b", Folder().c_str(), DESCRANK_3);
+    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  }
+  fs::rename(dir_ / "keyword.bas", dir_ / "KEYWORD.BAS");
+  fs::rename(dir_ / "VmbRank.vmb", dir_ / "VMBRANK.VMB");
+
+  auto text = [this](const char* name) {
+    const BROWSERITEM* item = model_.GetItem(model_.FindItem(name));
+    std::string t;
+    if (item && item->nDescIndex >= 0) model_.Descriptions().fnGetAt(item->nDescIndex, 0)->fnGetItemText(t);
+    return t;
+  };
+  auto rank = [this](const char* name) {
+    const BROWSERITEM* item = model_.GetItem(model_.FindItem(name));
+    CvmbDescItem* entry = item && item->nDescIndex >= 0 ? model_.Descriptions().fnGetAt(item->nDescIndex, 0) : nullptr;
+    return entry ? static_cast<int>(entry->fnGetRank()) : 0;
+  };
+  model_.Open(Folder(), FALSE);
+  ASSERT_EQ(model_.GetSize(), 5);
+  for (size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    const int32_t index = model_.FindItem(names[k].c_str());
+    ASSERT_GE(index, 0);
+    const BROWSERITEM* item = model_.GetItem(index);
+    EXPECT_EQ(item->nWidth, 100 + static_cast<int32_t>(k));
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(model_.Cache().ReadThumbnail(item->nBlobOffset, &dib));
+    EXPECT_EQ(dib, std::vector<uint8_t>(64, static_cast<uint8_t>(k)));
+  }
+  EXPECT_EQ(text("b.jpg"), "Lower b");
+  EXPECT_EQ(rank("b.jpg"), DESCRANK_3);
+
+  // Without the side files nothing is found again.
+  fs::remove(dir_ / "KEYWORD.BAS");
+  fs::remove(dir_ / "VMBRANK.VMB");
+  model_.Open(Folder(), FALSE);
+  EXPECT_EQ(text("b.jpg"), "");
+  EXPECT_EQ(rank("b.jpg"), DESCRANK_NONE);
 }
 
 TEST_F(FolderModelTest, SavingKeepsDescriptionsOfHiddenFilesAndPrunesOnlyGoneOnes) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <numeric>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -689,6 +691,78 @@ TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnai
     EXPECT_EQ(info.width, 64);
     EXPECT_EQ(info.height, 96);
   }
+}
+
+TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcrossAFolderChange) {
+  // Two folders with the same names, wide pictures in one and tall ones in
+  // the other, both in the cache.
+  const auto other = vmbtest::MakeScratchDir("tall");
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "p%02d.jpg", i);
+    vmbtest::WriteFile(dir_ / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(480, 360, 3, i), 85));
+    vmbtest::WriteFile(other / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(200, 300, 3, i), 85));
+  }
+  FolderModelSettings settings;
+  settings.thumbnailWorkers = 4;
+  model_.SetSettings(settings);
+  Start();
+  model_.SetPageEstimate(100);  // every item near the view: all read back
+  model_.SetVisibleRange(0, 40);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  model_.Open(other.string(), FALSE);
+  posted_.Clear();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  const std::vector<Outcome> made = Outcomes(model_);
+  ASSERT_EQ(made.size(), 40u);
+
+  // One stored thumbnail of the tall folder damaged inside its packed data.
+  const BROWSERITEM* victim = model_.GetItem(model_.FindItem("p07.jpg"));
+  ASSERT_NE(victim->nBlobOffset, -1);
+  const int32_t at = victim->nBlobOffset;
+  std::string blobFile;
+  for (const CACHEFOLDERREC& rec : model_.Cache().Records()) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "vm%06d.cah", rec.entry);
+    if (rec.path == platform::AddTrailingSeparator(other.string())) blobFile = (cacheDir_ / name).string();
+  }
+  ASSERT_TRUE(std::filesystem::exists(blobFile));
+
+  // Warm: the wide folder, paused while its thumbnails are being read back,
+  // then the tall one.
+  model_.Open(dir_.string(), FALSE);
+  {
+    std::fstream f(blobFile, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at + 16 + 8 + 4);
+    f.write("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
+    ASSERT_TRUE(f.good());
+  }
+  posted_.Clear();
+  model_.WakeLoader();
+  for (int i = 0; i < 2000 && posted_.Items().empty(); ++i) std::this_thread::sleep_for(1ms);
+  model_.PauseLoader();
+  posted_.Clear();
+  model_.Open(other.string(), FALSE);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  // Every item shows its own folder's thumbnail, read back or, for the
+  // damaged one, made again, and is reported once.
+  EXPECT_TRUE(Outcomes(model_) == made);
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    SCOPED_TRACE(model_.GetItem(i)->szName);
+    EXPECT_EQ(ThumbSize(*model_.GetItem(i)), (std::pair<int, int>{64, 96}));
+  }
+  std::vector<int32_t> reported = posted_.Items();
+  std::sort(reported.begin(), reported.end());
+  std::vector<int32_t> every(40);
+  std::iota(every.begin(), every.end(), 0);
+  EXPECT_EQ(reported, every);
+  EXPECT_EQ(model_.GetCachedThumbnail((other / "p07.jpg").string()), made[7].thumb);
 }
 
 TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {

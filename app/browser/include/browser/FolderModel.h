@@ -158,8 +158,9 @@ class CFolderModel : public CBrowserItemArray {
   BOOL GetOrderChanged() const { return orderChanged_; }
   void SetOrderChanged(BOOL changed) { orderChanged_ = changed; }
 
-  // Descriptions and state.
-  void ReadDescriptions();
+  // Descriptions and state. `sideFiles` false: the folder is known to hold
+  // neither the keyword nor the rank file, and the list is only emptied.
+  void ReadDescriptions(bool sideFiles = true);
   BOOL StoreDescriptions();
   void SetDescriptionsDirty() { descDirty_ = true; }
   // Closes the cache entry, prunes the descriptions of files that no longer
@@ -300,17 +301,41 @@ class CFolderModel : public CBrowserItemArray {
   int MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, int findSource, int32_t mergeCount,
                  bool dropMemory);
   void ResetThumbnail(BROWSERITEM* item, bool dropMemory);
-  void ReadCachedItems();
+  // A folder's names as the directory gives them.
+  struct ListedName {
+    std::string name;
+    unsigned char type;  // d_type
+  };
+  // The cache entry's records, the folder's descriptions and, for a folder
+  // on the disk with records, its names (`listed`; see ReadNames).
+  void ReadCachedItems(std::vector<ListedName>* names, bool* listed);
+  // The names of a folder on the disk; false, with none, when it cannot be
+  // read or needs the full listing (a zip archive, a name with wildcards).
+  bool ReadNames(std::vector<ListedName>* names);
   void ResolveShortcut(BROWSERITEM& fresh);
   void Enumerate(int32_t mergeCount, bool dropMemory, bool* changed);
   // Whether the listing shows the entry: -1 when it does (its kind and
   // flags in `fresh`), else what AddEntry gives for it.
   int AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWSERITEM& fresh);
-  // The listing of a folder opened over its cached records, by name; false,
-  // having listed nothing, when the folder needs the full listing.
-  bool ListNamesFirst(int32_t mergeCount);
+  // The listing of a folder opened over its cached records, from its names;
+  // false, having listed nothing, when the folder needs the full listing.
+  bool ListNamesFirst(int32_t mergeCount, const std::vector<ListedName>& names);
   // One listed name taken as its record says; false when it must be looked at.
   bool MergeByName(const std::string& name, int32_t mergeCount);
+  // The record named exactly `name` among the first `mergeCount` (those read
+  // back before the listing), through a hash table made once per listing:
+  // the name index's binary search touches a dozen records scattered over
+  // the array for every listed name.
+  int32_t FindRecordToMerge(const char* name, int32_t mergeCount);
+  void BuildMergeTable(int32_t mergeCount);
+  // The table for the length of one listing (gone again after a throw too).
+  struct MergeTableScope {
+    MergeTableScope(CFolderModel& model, int32_t mergeCount) : model(model) { model.BuildMergeTable(mergeCount); }
+    ~MergeTableScope() { model.BuildMergeTable(0); }
+    MergeTableScope(const MergeTableScope&) = delete;
+    MergeTableScope& operator=(const MergeTableScope&) = delete;
+    CFolderModel& model;
+  };
   void AddParentEntry(int32_t mergeCount, bool* changed);
   void HideVoiceNotes();
   void AttachDescriptions();
@@ -351,6 +376,11 @@ class CFolderModel : public CBrowserItemArray {
   std::vector<int32_t> nameIndex_;
   bool nameIndexBuilt_ = false;
   bool nameIndexUnsorted_ = true;
+  // FindRecordToMerge's table, valid while a listing merges with the first
+  // mergeTableCount_ records (slots hold a record's index, -1 when empty).
+  std::vector<int32_t> mergeTable_;
+  std::vector<uint32_t> mergeHashes_;
+  int32_t mergeTableCount_ = -1;
   CThumbnailCache cache_;
   std::unique_ptr<CFolderWatcher> watcher_;
   CvmbDescList descriptions_;

@@ -101,8 +101,9 @@ std::vector<int32_t> browser::SortedOrder(int32_t count, const SortKeyRow& row, 
   };
   std::vector<int32_t> order(static_cast<size_t>(std::max<int32_t>(count, 0)));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
-    return ascending ? compare(x, y) < 0 : compare(y, x) < 0;
-  });
+  const auto less = [&](int32_t x, int32_t y) { return ascending ? compare(x, y) < 0 : compare(y, x) < 0; };
+  // Items already in order (a folder's records read back as they were
+  // shown) are told so in one walk; the stable sort would leave them so.
+  if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
   return order;
 }

@@ -122,6 +122,9 @@ bool CompressBlob(std::span<const uint8_t> dib, std::vector<uint8_t>* blob);
 // compressed, and the chunks must add up to the stored size.
 bool DecodeBlob(const BlobReadFn& read, uint64_t fileSize, uint64_t offset,
                 std::vector<uint8_t>* dib);
+// The same for one blob read whole (CThumbnailCache::ReadBlob), on any
+// thread: the blob's bytes stand for the file.
+bool DecodeBlobBytes(std::span<const uint8_t> blob, std::vector<uint8_t>* dib);
 }  // namespace thumbcache
 
 class CThumbnailCache {
@@ -154,6 +157,9 @@ class CThumbnailCache {
   // The same for a blob whose length its record gives: read with one call
   // (the other way when that fails).
   BOOL ReadThumbnail(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* dib);
+  // The stored bytes of that blob, read with one call and left compressed
+  // (thumbcache::DecodeBlobBytes); false when they cannot be read.
+  bool ReadBlob(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* blob);
   // The thumbnail of file `name` in the entry of another folder, read from
   // its files without opening the entry (the open entry stays open).
   BOOL PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,

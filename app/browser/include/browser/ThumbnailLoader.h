@@ -28,6 +28,9 @@
 // information of pictures, once per item, and sums the sizes of folders,
 // publishing the running total every second; the loader does that itself.
 //
+// Cached thumbnails near the view are read from the cache by the loader and
+// unpacked by the makers, and stored in the pass's order like those made.
+//
 // The item mutex is held by the loader thread while an item is looked at
 // and stored, and released while it waits for the makers or a folder is
 // summed; the item is found again by name afterwards, since the model may
@@ -133,6 +136,10 @@ class CThumbnailLoader {
     bool ok = false;
     bool pack = false;            // the cache takes it: packed by the maker
     std::vector<uint8_t> packed;  // the thumbnail in the cache's blob form
+    // A cached thumbnail read back: its blob as stored, unpacked by a maker
+    // into made.dib (nothing else of the job is used).
+    bool readBack = false;
+    std::vector<uint8_t> blob;
     Made made;
   };
   // What stays the same for the items of one pass, and its progress.
@@ -163,6 +170,13 @@ class CThumbnailLoader {
   bool Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const;
   // Hands the item to the makers (kHanded); the pass goes on meanwhile.
   Step MakeItem(int32_t index, const PassState& pass, class ItemLock& held);
+  // Hands the item's cached thumbnail, read from the cache, to the makers to
+  // unpack (kHanded); kNext when the blob cannot be read in one call.
+  Step ReadBackItem(int32_t index, const PassState& pass, class ItemLock& held);
+  // Wakes the makers for read-backs handed out without waking them.
+  void AnnounceJobs();
+  // A read-back job into its item; made again when the blob was damaged.
+  Step StoreReadBack(Job& job, PassState& pass);
   // What a maker does with a job (no lock held).
   void Make(Job& job);
   void WorkerRun();
@@ -209,5 +223,6 @@ class CThumbnailLoader {
   int workerCount_ = 0;
   int workersAlive_ = 0;
   int making_ = 0;  // makers inside a file now
+  int unannounced_ = 0;  // read-backs handed out since the makers were woken
   std::deque<std::unique_ptr<Job>> jobs_;  // handed out, in the pass's order
 };
