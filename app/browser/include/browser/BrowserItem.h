@@ -71,7 +71,7 @@ struct BROWSERITEM {
   int32_t nRank;
   char szVoiceNote[260];
   int32_t bExifRead;
-  BYTE reserved[76];
+  BYTE reserved[76];  // last in memory too: the slot array NULs each slot's last byte
 };
 static_assert(sizeof(BROWSERITEM) % alignof(BROWSERITEM) == 0);
 
