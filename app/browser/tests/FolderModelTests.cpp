@@ -167,6 +167,8 @@ TEST_F(FolderModelTest, EverySortKeyBothWays) {
     item.nHeight = s.height;
     item.nBitCount = s.width ? 24 : 0;
     item.nRank = s.rank;
+    // Each thumbnail spells its item's name: sorting must move them together.
+    EXPECT_TRUE(SetBrowserItemThumb(&item, std::span(reinterpret_cast<const uint8_t*>(s.name), std::strlen(s.name))));
     model_.AddItem(std::move(item));
   }
   std::map<std::string, std::string> makers = {{"img10.jpg", "Zed"}, {"IMG2.jpg", "Acme"}, {"b.avi", ""}, {"noext", "Beta"}};
@@ -211,6 +213,10 @@ TEST_F(FolderModelTest, EverySortKeyBothWays) {
     const int32_t i = model_.FindItem(n);
     ASSERT_GE(i, 0) << n;
     EXPECT_STREQ(model_.GetItem(i)->szName, n);
+  }
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const auto dib = model_.GetItem(i)->thumb.Bytes();
+    EXPECT_EQ(std::string(dib.begin(), dib.end()), model_.GetItem(i)->szName);
   }
 }
 
