@@ -118,11 +118,9 @@ int main(int argc, char** argv) {
     model.LockItems();
     for (int32_t i = std::max(0, first); i < std::min(model.GetSize(), first + count); ++i) {
       BROWSERITEM* item = model.GetItemAt(i);
-      if (item->pThumb) continue;
+      if (item->thumb.Held()) continue;
       const std::vector<uint8_t>& dib = i % 3 == 1 ? tall : wide;
-      item->pThumb = AllocBrowserItemThumb(dib.size());
-      std::memcpy(item->pThumb, dib.data(), dib.size());
-      item->nThumbBytes = static_cast<int32_t>(dib.size());
+      SetBrowserItemThumb(item, dib);
       item->nWidth = i % 3 == 1 ? area.height * 2 / 3 : area.width;
       item->nHeight = i % 3 == 1 ? area.height : area.width * 2 / 3;
       item->nBitCount = 24;

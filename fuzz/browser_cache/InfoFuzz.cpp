@@ -34,14 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<uint8_t> dib;
       for (int32_t i = 0; i < items.GetSize() && i < 64; ++i) {
         const BROWSERITEM* item = items.GetItem(i);
-        if (item->pThumb) std::abort();  // pointers never come from a file
+        if (item->thumb.Held()) std::abort();  // thumbnails never come from the records
         if (item->nBlobOffset != -1) cache.ReadThumbnail(item->nBlobOffset, &dib);
       }
       if (items.GetSize() > 0) {
         BROWSERITEM* item = items.GetItem(0);
-        item->pThumb = AllocBrowserItemThumb(100);
-        std::memset(item->pThumb, 0x33, 100);
-        item->nThumbBytes = 100;
+        SetBrowserItemThumb(item, std::vector<uint8_t>(100, 0x33));
         cache.StoreThumbnail(items, 0, 96, 96);
       }
     }

@@ -1,14 +1,14 @@
 #include "browser/BrowserItem.h"
 
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include "platform/ByteOrder.h"
 
 namespace br = browser_record;
 
 void InitBrowserItem(BROWSERITEM* item) {
-  std::memset(item, 0, sizeof(*item));
+  *item = BROWSERITEM{};
   item->nKind = BI_KIND_OTHER;
   item->nIconIndex = -1;
   item->nReserved584 = -1;
@@ -19,49 +19,22 @@ void InitBrowserItem(BROWSERITEM* item) {
   item->nRank = -1;
 }
 
-BYTE* AllocBrowserItemThumb(size_t size) { return new (std::nothrow) BYTE[size ? size : 1]; }
-
-int FreeBrowserItemThumb(BROWSERITEM* item) {
-  if (!item->pThumb) return 0;
-  delete[] item->pThumb;
-  item->pThumb = nullptr;
-  return 1;
+BROWSERITEM CopyBrowserItemFacts(BROWSERITEM* from) {
+  BrowserThumb held = std::move(from->thumb);
+  from->thumb = BrowserThumb::FromStored(held.ByteCount());
+  BROWSERITEM copy = *from;
+  from->thumb = std::move(held);
+  return copy;
 }
 
-BrowserThumbState GetBrowserItemThumbState(const BROWSERITEM& item) {
-  if (item.pThumb) return BrowserThumbState::kHeld;
-  return item.nThumbBytes == -1 ? BrowserThumbState::kUnavailable : BrowserThumbState::kNone;
-}
+BrowserThumbState GetBrowserItemThumbState(const BROWSERITEM& item) { return item.thumb.State(); }
 
 void ClearBrowserItemThumb(BROWSERITEM* item, BrowserThumbState state) {
-  FreeBrowserItemThumb(item);
-  item->nThumbBytes = state == BrowserThumbState::kUnavailable ? -1 : 0;
+  if (state == BrowserThumbState::kUnavailable) item->thumb.SetUnavailable();
+  else item->thumb.Clear();
 }
 
-bool SetBrowserItemThumb(BROWSERITEM* item, std::span<const uint8_t> dib) {
-  ClearBrowserItemThumb(item);
-  if (dib.empty() || dib.size() > static_cast<size_t>(INT32_MAX)) return false;
-  BYTE* copy = AllocBrowserItemThumb(dib.size());
-  if (!copy) return false;
-  std::memcpy(copy, dib.data(), dib.size());
-  item->pThumb = copy;
-  item->nThumbBytes = static_cast<int32_t>(dib.size());
-  return true;
-}
-
-void CopyBrowserItem(BROWSERITEM* to, const BROWSERITEM* from) {
-  if (to == from) return;
-  std::memcpy(to, from, sizeof(*to));
-  to->pThumb = nullptr;
-  to->nThumbBytes = 0;
-  if (from->pThumb && from->nThumbBytes > 0) {
-    if (BYTE* copy = AllocBrowserItemThumb(static_cast<size_t>(from->nThumbBytes))) {
-      std::memcpy(copy, from->pThumb, static_cast<size_t>(from->nThumbBytes));
-      to->pThumb = copy;
-      to->nThumbBytes = from->nThumbBytes;
-    }
-  }
-}
+bool SetBrowserItemThumb(BROWSERITEM* item, std::span<const uint8_t> dib) { return item->thumb.Set(dib); }
 
 void SetBrowserItemCheck(BROWSERITEM* item) {
   item->nCheck = static_cast<int32_t>(static_cast<uint32_t>(item->nBlobOffset) +
@@ -88,15 +61,16 @@ FILETIME GetFileTime(const uint8_t* p) {
   return FILETIME{platform::LoadLE32(p), platform::LoadLE32(p + 4)};
 }
 
-// The 32-bit fields from nThumbBytes to nRank, in stored order.
+// The 32-bit fields from nWidth to nRank, in stored order.
 int32_t BROWSERITEM::*const kIntFields[] = {
-    &BROWSERITEM::nThumbBytes, &BROWSERITEM::nWidth,      &BROWSERITEM::nHeight,
-    &BROWSERITEM::nBitCount,   &BROWSERITEM::nIconIndex,  &BROWSERITEM::nReserved584,
-    &BROWSERITEM::nBlobOffset, &BROWSERITEM::nBlobLength, &BROWSERITEM::nCacheSlot,
-    &BROWSERITEM::nCheck,      &BROWSERITEM::nDescIndex,  &BROWSERITEM::bVanished,
-    &BROWSERITEM::bCounted,    &BROWSERITEM::nSourceIndex, &BROWSERITEM::nRank,
+    &BROWSERITEM::nWidth,       &BROWSERITEM::nHeight,     &BROWSERITEM::nBitCount,
+    &BROWSERITEM::nIconIndex,   &BROWSERITEM::nReserved584, &BROWSERITEM::nBlobOffset,
+    &BROWSERITEM::nBlobLength,  &BROWSERITEM::nCacheSlot,  &BROWSERITEM::nCheck,
+    &BROWSERITEM::nDescIndex,   &BROWSERITEM::bVanished,   &BROWSERITEM::bCounted,
+    &BROWSERITEM::nSourceIndex, &BROWSERITEM::nRank,
 };
-static_assert(br::kThumbBytes + 4 * std::size(kIntFields) == br::kVoiceNote);
+static_assert(br::kThumbBytes + 4 == br::kWidth);
+static_assert(br::kWidth + 4 * std::size(kIntFields) == br::kVoiceNote);
 
 }  // namespace
 
@@ -112,7 +86,8 @@ void EncodeBrowserItem(const BROWSERITEM& item, std::span<uint8_t, br::kSize> ou
   platform::StoreLE32(p + br::kKind, static_cast<uint32_t>(item.nKind));
   platform::StoreLE32(p + br::kFlags, item.dwFlags);
   platform::StoreLE32(p + br::kThumbPointer, 0);
-  size_t at = br::kThumbBytes;
+  platform::StoreLE32(p + br::kThumbBytes, static_cast<uint32_t>(item.thumb.ByteCount()));
+  size_t at = br::kWidth;
   for (auto field : kIntFields) {
     platform::StoreLE32(p + at, static_cast<uint32_t>(item.*field));
     at += 4;
@@ -135,8 +110,8 @@ void DecodeBrowserItem(std::span<const uint8_t, br::kSize> in, BROWSERITEM* item
   item->ftTaken = GetFileTime(p + br::kTaken);
   item->nKind = static_cast<int32_t>(platform::LoadLE32(p + br::kKind));
   item->dwFlags = platform::LoadLE32(p + br::kFlags);
-  item->pThumb = nullptr;
-  size_t at = br::kThumbBytes;
+  item->thumb = BrowserThumb::FromStored(static_cast<int32_t>(platform::LoadLE32(p + br::kThumbBytes)));
+  size_t at = br::kWidth;
   for (auto field : kIntFields) {
     item->*field = static_cast<int32_t>(platform::LoadLE32(p + at));
     at += 4;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace br = browser_record;
@@ -11,20 +14,55 @@ CBrowserItemArray::CBrowserItemArray() { SetElementSize(sizeof(BROWSERITEM)); }
 
 CBrowserItemArray::~CBrowserItemArray() { CBrowserItemArray::RemoveAll(); }
 
-int32_t CBrowserItemArray::AddItem(const BROWSERITEM& item) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&item);
-  return Add(std::span<const uint8_t>(bytes, sizeof(item)));
+void CBrowserItemArray::EndItems(int32_t first, int32_t last) {
+  for (int32_t i = first; i < last; ++i) std::destroy_at(GetItem(i));
+}
+
+bool CBrowserItemArray::SetSize(int32_t newCount, int32_t growBy) {
+  if (newCount == 0) EndItems(0, count_);
+  return CBSFixedStringArray::SetSize(newCount, growBy);
+}
+
+int32_t CBrowserItemArray::AddItem(BROWSERITEM&& item) {
+  if (count_ == std::numeric_limits<int32_t>::max() || !SetSize(count_ + 1)) return 0;
+  *GetItem(count_ - 1) = std::move(item);
+  return count_;
+}
+
+void CBrowserItemArray::SetItem(int32_t index, BROWSERITEM&& item, bool grow) {
+  if (index < 0 || slotSize_ == 0) return;
+  if (index >= count_) {
+    if (!grow || index == std::numeric_limits<int32_t>::max() || !SetSize(index + 1)) return;
+  }
+  *GetItem(index) = std::move(item);
+}
+
+bool CBrowserItemArray::InsertItem(int32_t index, BROWSERITEM&& item) {
+  if (index < 0 || slotSize_ == 0) return false;
+  const int32_t oldCount = count_;
+  if (std::max(oldCount, index) == std::numeric_limits<int32_t>::max() || !SetSize(std::max(oldCount, index) + 1))
+    return false;
+  if (index < oldCount) {
+    // The new last slot's initial record gives way; the others move up.
+    EndItems(count_ - 1, count_);
+    std::memmove(static_cast<void*>(GetAt(index + 1)), GetAt(index),
+                 static_cast<size_t>(oldCount - index) * slotSize_);
+    new (GetAt(index)) BROWSERITEM(std::move(item));
+  } else {
+    *GetItem(index) = std::move(item);
+  }
+  return true;
 }
 
 void CBrowserItemArray::RemoveAt(int32_t index, int32_t n) {
   if (index < 0 || n <= 0 || index >= count_) return;
   n = std::min(n, count_ - index);
-  for (int32_t i = index; i < index + n; ++i) FreeBrowserItemThumb(GetItem(i));
+  EndItems(index, index + n);
   CBSFixedStringArray::RemoveAt(index, n);
 }
 
 void CBrowserItemArray::RemoveAll() {
-  for (int32_t i = 0; i < count_; ++i) FreeBrowserItemThumb(GetItem(i));
+  EndItems(0, count_);
   CBSFixedStringArray::RemoveAll();
 }
 
@@ -75,5 +113,5 @@ bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
 }
 
 void CBrowserItemArray::OnSlotsAdded(int32_t first, int32_t last) {
-  for (int32_t i = first; i < last; ++i) InitBrowserItem(GetItem(i));
+  for (int32_t i = first; i < last; ++i) InitBrowserItem(new (GetAt(i)) BROWSERITEM);
 }

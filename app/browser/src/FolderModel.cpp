@@ -100,7 +100,7 @@ bool CFolderModel::IsInKeepWindow(int32_t index) const {
 void CFolderModel::TrimThumbnails() {
   std::lock_guard lock(items_);
   for (int32_t i = 0; i < GetSize(); ++i) {
-    if (!IsInKeepWindow(i)) FreeBrowserItemThumb(GetItem(i));
+    if (!IsInKeepWindow(i)) GetItem(i)->thumb.Release();
   }
 }
 
@@ -244,7 +244,6 @@ bool CFolderModel::OpenOwnFolderEntry(const std::string& folder) {
   scratchStale_ = true;
   if (!cacheEnabled_ || !cache_.OpenFolder(folder, FALSE)) return false;
   if (!cache_.ReadFolderItems(scratch_, FALSE)) scratch_.RemoveAll();
-  for (int32_t i = 0; i < scratch_.GetSize(); ++i) scratch_.GetItem(i)->pThumb = nullptr;
   scratchFolder_ = folder;
   scratchStale_ = false;
   return true;
@@ -270,13 +269,12 @@ bool CFolderModel::ReadFromOwnFolderCache(int32_t index, int cellWidth, int cell
     }
     if (found < 0) {
       // Known from now on, so that a thumbnail made for it can be stored.
-      BROWSERITEM record = *item;
-      record.pThumb = nullptr;
-      record.nThumbBytes = 0;
+      BROWSERITEM record = CopyBrowserItemFacts(item);
+      record.thumb.Clear();
       record.nBlobOffset = -1;
       record.nCacheSlot = -1;
       std::snprintf(record.szName, sizeof(record.szName), "%s", name.c_str());
-      scratch_.AddItem(record);
+      scratch_.AddItem(std::move(record));
     } else {
       const BROWSERITEM& record = *scratch_.GetItem(found);
       std::vector<uint8_t> dib;
@@ -316,18 +314,16 @@ void CFolderModel::StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight
       if (name == scratch_.GetItem(i)->szName) found = i;
     }
     if (found < 0) {
-      BROWSERITEM record = *item;
-      record.pThumb = nullptr;
+      BROWSERITEM record = CopyBrowserItemFacts(item);
       record.nBlobOffset = -1;
       record.nCacheSlot = -1;
       std::snprintf(record.szName, sizeof(record.szName), "%s", name.c_str());
-      found = scratch_.AddItem(record) - 1;
+      found = scratch_.AddItem(std::move(record)) - 1;
     }
     if (found >= 0) {
       // The record borrows the result's thumbnail while it is stored.
       BROWSERITEM* record = scratch_.GetItem(found);
-      record->pThumb = item->pThumb;
-      record->nThumbBytes = item->nThumbBytes;
+      record->thumb = std::move(item->thumb);
       record->dwFlags = item->dwFlags & ~DWORD{BI_FLAG_MISSING};
       record->nWidth = item->nWidth;
       record->nHeight = item->nHeight;
@@ -337,7 +333,10 @@ void CFolderModel::StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight
       record->nSizeLow = item->nSizeLow;
       record->nSizeHigh = item->nSizeHigh;
       cache_.StoreThumbnail(scratch_, found, cellWidth, cellHeight);
-      record->pThumb = nullptr;
+      // Given back whole; the record keeps the count, as its stored form says.
+      BROWSERITEM* stored = scratch_.GetItem(found);
+      item->thumb = std::move(stored->thumb);
+      stored->thumb = BrowserThumb::FromStored(item->thumb.ByteCount());
     }
   }
   vfs.ReleaseRealPath(path, FALSE, FALSE);
@@ -576,12 +575,12 @@ BROWSERITEM* CFolderModel::GetItemAt(int32_t index) {
   return index >= 0 && index < GetSize() ? GetItem(index) : nullptr;
 }
 
-int32_t CFolderModel::AddItem(const BROWSERITEM& item) {
+int32_t CFolderModel::AddItem(BROWSERITEM&& item) {
   // Large folders grow by half again, not by small steps that copy the
   // whole array each time.
   constexpr int32_t kMinGrowItems = 1024;
   if (GetSize() >= GetCapacity()) SetSize(GetSize(), std::max(GetSize() / 2, kMinGrowItems));
-  const int32_t count = CBrowserItemArray::AddItem(item);
+  const int32_t count = CBrowserItemArray::AddItem(std::move(item));
   if (count == 0) return 0;
   if (nameIndexBuilt_) nameIndex_.push_back(count - 1);
   else BuildNameIndex();
@@ -589,9 +588,9 @@ int32_t CFolderModel::AddItem(const BROWSERITEM& item) {
   return count;
 }
 
-void CFolderModel::SetItem(int32_t index, const BROWSERITEM& item, bool grow) {
+void CFolderModel::SetItem(int32_t index, BROWSERITEM&& item, bool grow) {
   const int32_t before = GetSize();
-  SetAtGrow(index, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&item), sizeof(item)), grow);
+  CBrowserItemArray::SetItem(index, std::move(item), grow);
   if (GetSize() != before) {
     nameIndex_.clear();
     nameIndexBuilt_ = false;
@@ -599,10 +598,9 @@ void CFolderModel::SetItem(int32_t index, const BROWSERITEM& item, bool grow) {
   nameIndexUnsorted_ = true;
 }
 
-int32_t CFolderModel::InsertItem(int32_t index, const BROWSERITEM& item) {
+int32_t CFolderModel::InsertItem(int32_t index, BROWSERITEM&& item) {
   const int32_t before = GetSize();
-  if (!InsertAt(index, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&item), sizeof(item))))
-    return GetSize();
+  if (!CBrowserItemArray::InsertItem(index, std::move(item))) return GetSize();
   if (nameIndexBuilt_ && GetSize() == before + 1 && index <= before) {
     for (auto& i : nameIndex_) {
       if (i >= index) ++i;
@@ -636,7 +634,6 @@ bool CFolderModel::LoadRecords(uint32_t count, const RecordReader& read) {
   if (!CBrowserItemArray::LoadRecords(count, read)) return false;
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
-    item->pThumb = nullptr;
     item->bVanished = 1;
     item->nDescIndex = -1;
     item->nRank = -1;
@@ -738,20 +735,13 @@ void CFolderModel::RemoveVanished(bool* changed) {
   keep.reserve(static_cast<size_t>(GetSize()));
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
-    if (item->bVanished) {
-      FreeBrowserItemThumb(item);
-    } else {
-      keep.push_back(*item);
-      item->pThumb = nullptr;
-    }
+    if (!item->bVanished) keep.push_back(std::move(*item));
   }
   CBrowserItemArray::RemoveAll();
   nameIndex_.clear();
   nameIndexBuilt_ = false;
   if (!keep.empty() && SetSize(static_cast<int32_t>(keep.size()))) {
-    std::memcpy(GetItem(0), keep.data(), keep.size() * sizeof(BROWSERITEM));
-  } else {
-    for (auto& item : keep) FreeBrowserItemThumb(&item);
+    for (size_t i = 0; i < keep.size(); ++i) *GetItem(static_cast<int32_t>(i)) = std::move(keep[i]);
   }
   BuildNameIndex();
 }
@@ -896,7 +886,7 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
   fresh.nSizeLow = data.nFileSizeLow;
   fresh.nSizeHigh = data.nFileSizeHigh;
   fresh.nDescIndex = descriptions_.fnFindItem(name, 1);
-  AddItem(fresh);
+  AddItem(std::move(fresh));
   if (changed) *changed = true;
   return 1;
 }
@@ -1485,22 +1475,22 @@ void CFolderModel::SortItems() {
   bool moved = false;
   for (int32_t i = 0; i < count && !moved; ++i) moved = order[static_cast<size_t>(i)] != i;
   if (!moved) return;
-  // Each record moves once, thumbnails with their pointers: the cycles of
-  // the new order are followed in place through one spare record, so a
-  // large folder is never copied whole into fresh memory.
+  // Each record moves once, its thumbnail with it: the cycles of the new
+  // order are followed in place through one spare record, so a large folder
+  // is never copied whole into fresh memory.
   std::vector<bool> placed(static_cast<size_t>(count));
   BROWSERITEM spare;
   for (int32_t start = 0; start < count; ++start) {
     if (placed[start] || order[start] == start) continue;
-    std::memcpy(&spare, GetItem(start), sizeof(BROWSERITEM));
+    spare = std::move(*GetItem(start));
     for (int32_t at = start;;) {
       placed[at] = true;
       const int32_t from = order[at];
       if (from == start) {
-        std::memcpy(GetItem(at), &spare, sizeof(BROWSERITEM));
+        *GetItem(at) = std::move(spare);
         break;
       }
-      std::memcpy(GetItem(at), GetItem(from), sizeof(BROWSERITEM));
+      *GetItem(at) = std::move(*GetItem(from));
       at = from;
     }
   }

@@ -313,7 +313,7 @@ bool thumbcache::UpgradeInfo(std::span<const uint8_t> file, std::vector<uint8_t>
     DecodeBrowserItem(record, item);
     item->nCacheSlot = -1;
     if (!hasMagic) {
-      item->nThumbBytes = 0;
+      item->thumb.Clear();
       item->nBlobOffset = static_cast<int32_t>(platform::LoadLE32(old + 584));
       item->nBlobLength = 0;
       SetBrowserItemCheck(item);
@@ -1170,14 +1170,14 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
     WriteSlotPlace(slot);  // on disk too, before the place is reused
     RemoveFromOrder(slot);
   };
-  if (item->nThumbBytes == -1) {
+  if (item->thumb.State() == BrowserThumbState::kUnavailable) {
     // No thumbnail can be made: the record says so, without a blob.
     releaseOldPlace();
     item->nBlobOffset = -1;
     item->nBlobLength = 0;
     return WriteItemRecord(item) ? TRUE : FALSE;
   }
-  if (!item->pThumb || item->nThumbBytes <= 0) return FALSE;
+  if (!item->thumb.Held()) return FALSE;
   releaseOldPlace();
 
   uint8_t head[kBlobFileHeaderSize];
@@ -1189,7 +1189,7 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
   std::vector<uint8_t> blob;
   if (packed && !packed->empty()) {
     blob = *packed;
-  } else if (!CompressBlob(std::span<const uint8_t>(item->pThumb, static_cast<size_t>(item->nThumbBytes)), &blob)) {
+  } else if (!CompressBlob(item->thumb.Bytes(), &blob)) {
     return FALSE;
   }
   const int64_t length = static_cast<int64_t>(blob.size());

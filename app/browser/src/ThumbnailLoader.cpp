@@ -241,9 +241,10 @@ void CThumbnailLoader::Run() {
 }
 
 bool CThumbnailLoader::Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const {
-  if (!item.pThumb || item.nThumbBytes < static_cast<int32_t>(kDibHeaderSize)) return false;
-  const int width = static_cast<int32_t>(platform::LoadLE32(item.pThumb + kDibWidthOffset));
-  const int height = std::abs(static_cast<int32_t>(platform::LoadLE32(item.pThumb + kDibHeightOffset)));
+  const std::span<const uint8_t> dib = item.thumb.Bytes();
+  if (dib.size() < kDibHeaderSize) return false;
+  const int width = static_cast<int32_t>(platform::LoadLE32(dib.data() + kDibWidthOffset));
+  const int height = std::abs(static_cast<int32_t>(platform::LoadLE32(dib.data() + kDibHeightOffset)));
   return std::abs(width - cellWidth) < kRetainSlack || std::abs(height - cellHeight) < kRetainSlack;
 }
 
@@ -370,9 +371,8 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
   job->index = index;
   job->name = item->szName;
   job->path = (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + job->name;
-  job->snapshot = *item;
-  // The copy is the maker's: it must not free or share the item's thumbnail.
-  job->snapshot.pThumb = nullptr;
+  // The maker's copy needs none of the item's thumbnail bytes.
+  job->snapshot = CopyBrowserItemFacts(item);
   job->source = pass.source;
   job->pack = pass.source == VFS_SOURCE_DISK && model_.IsCacheEnabled();
   job->cellWidth = pass.cellWidth;
@@ -539,8 +539,7 @@ CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
     }
     // What the maker packed is the item's thumbnail only when it was taken
     // as it came.
-    const bool packedFits = !job.packed.empty() && item->pThumb && item->nThumbBytes > 0 &&
-                            static_cast<size_t>(item->nThumbBytes) == made.dib.size();
+    const bool packedFits = !job.packed.empty() && item->thumb.Held() && item->thumb.Bytes().size() == made.dib.size();
     if (!job.fromSource) model_.StoreInCache(now, job.cellWidth, job.cellHeight, packedFits ? &job.packed : nullptr);
     if (onItem_) onItem_(now);
     // Far from the view only the cache keeps it, as trimming would leave it:
@@ -548,7 +547,7 @@ CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
     // Its byte count stays: the preview tells a new thumbnail by it.
     if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld && item->nBlobOffset != -1 &&
         !model_.IsInKeepWindow(now)) {
-      FreeBrowserItemThumb(item);
+      item->thumb.Release();
     }
     // The main window refreshes so that the picture's sound file is hidden.
     if (newVoiceNote) Post(WM_BROWSER_FOLDERCHANGED, kRefreshVoiceNote, 0);

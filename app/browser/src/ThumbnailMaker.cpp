@@ -348,7 +348,7 @@ bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const
 
 bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& listPath, int cellWidth, int cellHeight,
                              const AbortFn& aborted, CThumbnailLoader::Made* out) const {
-  if (item.nThumbBytes == -1) return false;
+  if (item.thumb.State() == BrowserThumbState::kUnavailable) return false;
   // The readers keep the path in records of MAX_PATH bytes; a longer one (a
   // 255-byte name) is read through a short link to it.
   const std::string alias = platform::ReadablePathAlias(listPath);

@@ -33,7 +33,7 @@ BROWSERITEM FilledItem(int n) {
   item.ftTaken = {0xAABBCCDDu, 0x01D00000u};
   item.nKind = BI_KIND_IMAGE;
   item.dwFlags = BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID;
-  item.nThumbBytes = 4000 + n;
+  item.thumb = BrowserThumb::FromStored(4000 + n);  // made once, read back from the cache
   item.nWidth = 4000;
   item.nHeight = 3000;
   item.nBitCount = 24;
@@ -50,9 +50,12 @@ BROWSERITEM FilledItem(int n) {
 }  // namespace
 
 TEST(BrowserItem, FreshRecordHasItsInitialValuesAtTheirOffsets) {
-  BROWSERITEM item;
-  std::memset(&item, 0x5A, sizeof(item));
+  // Every field is written, and a thumbnail held before is freed.
+  BROWSERITEM item = FilledItem(3);
+  std::memset(item.reserved, 0x5A, sizeof(item.reserved));
+  ASSERT_TRUE(item.thumb.Set(std::vector<uint8_t>(64, 9)));
   InitBrowserItem(&item);
+  EXPECT_EQ(item.thumb.State(), BrowserThumbState::kNone);
   const auto bytes = Encoded(item);
   const std::set<size_t> minusOne = {580, 584, 588, 596, 604, 616, 620};
   for (size_t at = 0; at < br::kSize;) {
@@ -71,18 +74,17 @@ TEST(BrowserItem, FreshRecordHasItsInitialValuesAtTheirOffsets) {
 
 TEST(BrowserItem, StoredFormRoundTripsAndNeverCarriesThePointer) {
   BROWSERITEM item = FilledItem(7);
-  uint8_t dib[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  item.pThumb = dib;
   const auto bytes = Encoded(item);
   EXPECT_EQ(platform::LoadLE32(&bytes[br::kThumbPointer]), 0u);
   EXPECT_EQ(platform::LoadLE32(&bytes[564]), 4007u);
+  EXPECT_EQ(platform::LoadLE32(&bytes[568]), 4000u);
   EXPECT_EQ(platform::LoadLE32(&bytes[600]), static_cast<uint32_t>(19 + 99 + 1989));
   EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[624]), "note7.wav");
   EXPECT_EQ(platform::LoadLE32(&bytes[884]), 1u);
 
   BROWSERITEM back;
   DecodeBrowserItem(bytes, &back);
-  EXPECT_EQ(back.pThumb, nullptr);
+  EXPECT_EQ(back.thumb.State(), BrowserThumbState::kNone);
   EXPECT_EQ(Encoded(back), bytes);
 
   // Names without their NUL never run past the field.
@@ -92,63 +94,93 @@ TEST(BrowserItem, StoredFormRoundTripsAndNeverCarriesThePointer) {
   EXPECT_EQ(std::strlen(back.szName), 259u);
 }
 
-TEST(BrowserItem, CopyOwnsItsThumbnailOnlyWhenThereIsOne) {
+TEST(BrowserItem, ThumbnailStatesAndTheirStoredCount) {
+  // The stored count at 564 for each state, and what reads back from it.
+  static const std::vector<uint8_t> kDib(40, 0x17);
   struct Case {
-    int thumbBytes;
-    bool withBuffer;
-    bool copyHasThumb;
-    int copyBytes;
+    const char* what;
+    void (*make)(BrowserThumb&);
+    BrowserThumbState state;
+    int32_t stored;
+    BrowserThumbState readBack;
   };
-  const Case cases[] = {{16, true, true, 16}, {0, true, false, 0}, {-1, false, false, 0}, {16, false, false, 0}};
-  for (const auto& c : cases) {
-    BROWSERITEM from = FilledItem(1);
-    from.pThumb = c.withBuffer ? AllocBrowserItemThumb(16) : nullptr;
-    if (from.pThumb) std::memset(from.pThumb, 0x42, 16);
-    from.nThumbBytes = c.thumbBytes;
-    BROWSERITEM to;
-    CopyBrowserItem(&to, &from);
-    EXPECT_EQ(to.pThumb != nullptr, c.copyHasThumb) << c.thumbBytes;
-    EXPECT_EQ(to.nThumbBytes, c.copyBytes);
-    if (to.pThumb) {
-      EXPECT_NE(to.pThumb, from.pThumb);
-      EXPECT_EQ(to.pThumb[15], 0x42);
-    }
-    EXPECT_STREQ(to.szName, from.szName);
-    EXPECT_EQ(FreeBrowserItemThumb(&to), c.copyHasThumb ? 1 : 0);
-    EXPECT_EQ(to.nThumbBytes, c.copyBytes);  // freeing leaves the size alone
-    FreeBrowserItemThumb(&from);
+  const Case cases[] = {
+      {"none yet", [](BrowserThumb& t) { t.Clear(); }, BrowserThumbState::kNone, 0, BrowserThumbState::kNone},
+      {"none can be made", [](BrowserThumb& t) { t.SetUnavailable(); }, BrowserThumbState::kUnavailable, -1,
+       BrowserThumbState::kUnavailable},
+      {"held", [](BrowserThumb& t) { EXPECT_TRUE(t.Set(kDib)); }, BrowserThumbState::kHeld, 40,
+       BrowserThumbState::kNone},
+      {"bytes dropped, count kept",
+       [](BrowserThumb& t) {
+         EXPECT_TRUE(t.Set(kDib));
+         t.Release();
+       },
+       BrowserThumbState::kNone, 40, BrowserThumbState::kNone},
+      {"empty picture", [](BrowserThumb& t) { EXPECT_FALSE(t.Set({})); }, BrowserThumbState::kNone, 0,
+       BrowserThumbState::kNone},
+  };
+  for (const Case& c : cases) {
+    BROWSERITEM item = FilledItem(2);
+    ASSERT_TRUE(item.thumb.Set(std::vector<uint8_t>(8, 1)));  // replaced: the sanitizer sees a leak otherwise
+    c.make(item.thumb);
+    EXPECT_EQ(item.thumb.State(), c.state) << c.what;
+    EXPECT_EQ(item.thumb.Held(), !item.thumb.Bytes().empty()) << c.what;
+    const auto bytes = Encoded(item);
+    EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(&bytes[564])), c.stored) << c.what;
+    EXPECT_EQ(platform::LoadLE32(&bytes[br::kThumbPointer]), 0u) << c.what;
+    BROWSERITEM back;
+    InitBrowserItem(&back);
+    ASSERT_TRUE(back.thumb.Set(kDib));  // decoding drops what was held
+    DecodeBrowserItem(bytes, &back);
+    EXPECT_EQ(back.thumb.State(), c.readBack) << c.what;
+    EXPECT_EQ(back.thumb.ByteCount(), c.stored) << c.what;
+    EXPECT_EQ(Encoded(back), bytes) << c.what;
   }
+  // A stored count of any other value is kept as it is, as none yet.
+  BROWSERITEM odd = FilledItem(1);
+  odd.thumb = BrowserThumb::FromStored(-7);
+  EXPECT_EQ(odd.thumb.State(), BrowserThumbState::kNone);
+  EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(&Encoded(odd)[564])), -7);
 }
 
-TEST(BrowserItem, ThumbnailStateFollowsSetsClearsAndTheStoredSentinel) {
-  const std::vector<uint8_t> dib(40, 0x17);
-  BROWSERITEM item;
-  InitBrowserItem(&item);
-  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kNone);
+TEST(BrowserItem, CopiesOwnTheirThumbnailAndMovesHandItOver) {
+  BROWSERITEM from = FilledItem(4);
+  ASSERT_TRUE(SetBrowserItemThumb(&from, std::vector<uint8_t>(16, 0x42)));
+  const uint8_t* bytes = from.thumb.Bytes().data();
 
-  ASSERT_TRUE(SetBrowserItemThumb(&item, dib));
-  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kHeld);
-  EXPECT_EQ(item.nThumbBytes, 40);
-  EXPECT_EQ(item.pThumb[39], 0x17);
-  // Setting again replaces the buffer (the sanitizer sees a leak otherwise).
-  ASSERT_TRUE(SetBrowserItemThumb(&item, std::vector<uint8_t>(8, 1)));
-  EXPECT_EQ(item.nThumbBytes, 8);
+  BROWSERITEM copy = from;
+  ASSERT_EQ(copy.thumb.State(), BrowserThumbState::kHeld);
+  EXPECT_NE(copy.thumb.Bytes().data(), bytes);
+  EXPECT_EQ(std::vector<uint8_t>(copy.thumb.Bytes().begin(), copy.thumb.Bytes().end()),
+            std::vector<uint8_t>(16, 0x42));
+  EXPECT_STREQ(copy.szName, from.szName);
+  // Each goes its own way.
+  ClearBrowserItemThumb(&from, BrowserThumbState::kUnavailable);
+  ASSERT_EQ(copy.thumb.Bytes().size(), 16u);
+  EXPECT_EQ(copy.thumb.Bytes()[15], 0x42);
+  copy = from;  // assignment frees the copy's own bytes
+  EXPECT_EQ(copy.thumb.State(), BrowserThumbState::kUnavailable);
+  ASSERT_TRUE(SetBrowserItemThumb(&from, std::vector<uint8_t>(16, 0x42)));
+  const BROWSERITEM& same = from;
+  from = same;  // assigning a record to itself keeps its bytes
+  ASSERT_EQ(from.thumb.Bytes().size(), 16u);
 
-  ClearBrowserItemThumb(&item, BrowserThumbState::kUnavailable);
-  EXPECT_EQ(item.pThumb, nullptr);
-  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kUnavailable);
-  // The stored record keeps -1 for it, and reads back the same.
-  std::array<uint8_t, br::kSize> bytes{};
-  EncodeBrowserItem(item, bytes);
-  EXPECT_EQ(static_cast<int32_t>(platform::LoadLE32(bytes.data() + br::kThumbBytes)), -1);
-  BROWSERITEM back;
-  DecodeBrowserItem(bytes, &back);
-  EXPECT_EQ(GetBrowserItemThumbState(back), BrowserThumbState::kUnavailable);
+  // A move takes the very bytes and leaves the source with none.
+  bytes = from.thumb.Bytes().data();
+  BROWSERITEM moved = std::move(from);
+  EXPECT_EQ(moved.thumb.Bytes().data(), bytes);
+  EXPECT_EQ(from.thumb.State(), BrowserThumbState::kNone);
+  EXPECT_EQ(from.thumb.ByteCount(), 0);
+  copy = std::move(moved);
+  EXPECT_EQ(copy.thumb.Bytes().data(), bytes);
+  EXPECT_EQ(moved.thumb.State(), BrowserThumbState::kNone);
 
-  // An empty picture is no thumbnail: the item is left with none yet.
-  EXPECT_FALSE(SetBrowserItemThumb(&item, {}));
-  EXPECT_EQ(GetBrowserItemThumbState(item), BrowserThumbState::kNone);
-  EXPECT_EQ(item.nThumbBytes, 0);
+  // The facts copy takes the count but not the bytes; the source keeps them.
+  const BROWSERITEM facts = CopyBrowserItemFacts(&copy);
+  EXPECT_EQ(facts.thumb.State(), BrowserThumbState::kNone);
+  EXPECT_EQ(facts.thumb.ByteCount(), 16);
+  EXPECT_STREQ(facts.szVoiceNote, copy.szVoiceNote);
+  EXPECT_EQ(copy.thumb.Bytes().data(), bytes);
 }
 
 TEST(BSFixedStringArray, GrowsByAnEighthBetweenFourAnd1024Slots) {
@@ -213,7 +245,7 @@ TEST(BrowserItemArray, SeventyThousandRecordsRoundTrip) {
   ASSERT_TRUE(items.SetSize(kCount));
   for (int i = 0; i < kCount; ++i) *items.GetItem(i) = FilledItem(i);
   ASSERT_EQ(items.GetSize(), kCount);
-  items.GetItem(5)->pThumb = AllocBrowserItemThumb(10);  // owned by the array from here
+  ASSERT_TRUE(items.GetItem(5)->thumb.Set(std::vector<uint8_t>(10, 5)));  // freed by the array
 
   std::vector<uint8_t> stored;
   items.Store(stored);
@@ -221,6 +253,7 @@ TEST(BrowserItemArray, SeventyThousandRecordsRoundTrip) {
   EXPECT_EQ(platform::LoadLE16(stored.data()), 0xFFFF);
   EXPECT_EQ(platform::LoadLE32(stored.data() + 2), 70000u);
   EXPECT_EQ(platform::LoadLE32(stored.data() + 6 + 5 * br::kSize + br::kThumbPointer), 0u);
+  EXPECT_EQ(platform::LoadLE32(stored.data() + 6 + 5 * br::kSize + br::kThumbBytes), 10u);
 
   CBrowserItemArray back;
   platform::ByteReader in(stored);
@@ -228,7 +261,7 @@ TEST(BrowserItemArray, SeventyThousandRecordsRoundTrip) {
   ASSERT_EQ(back.GetSize(), kCount);
   for (int i : {0, 5, 65534, 65535, 65536, kCount - 1}) {
     EXPECT_STREQ(back.GetItem(i)->szName, items.GetItem(i)->szName);
-    EXPECT_EQ(back.GetItem(i)->pThumb, nullptr);
+    EXPECT_FALSE(back.GetItem(i)->thumb.Held());
     EXPECT_EQ(back.GetItem(i)->nCacheSlot, i);
   }
   std::vector<uint8_t> again;
@@ -254,6 +287,55 @@ TEST(BrowserItemArray, CountsThatTheDataCannotHoldAreRefused) {
 
   // Slots grown by the size alone start as initial records.
   ASSERT_TRUE(items.SetSize(3));
-  EXPECT_EQ(items.GetItem(2)->pThumb, nullptr);
+  EXPECT_EQ(items.GetItem(2)->thumb.State(), BrowserThumbState::kNone);
   EXPECT_EQ(items.GetItem(2)->nKind, BI_KIND_OTHER);
 }
+
+
+TEST(BrowserItemArray, RecordsKeepTheirOwnThumbnailsAsTheArrayGrowsAndCloses) {
+  // Each record holds a thumbnail of its own number. Growing the block,
+  // inserting, replacing and removing must leave every record with its own
+  // bytes, without copying them, and free the dropped ones once (the
+  // sanitizer sees leaks and double frees).
+  auto numbered = [](int n) {
+    BROWSERITEM item = FilledItem(n);
+    EXPECT_TRUE(item.thumb.Set(std::vector<uint8_t>(32 + n % 7, static_cast<uint8_t>(n))));
+    return item;
+  };
+  CBrowserItemArray items;
+  std::vector<const uint8_t*> held;
+  for (int n = 0; n < 300; ++n) {
+    BROWSERITEM item = numbered(n);
+    held.push_back(item.thumb.Bytes().data());
+    ASSERT_EQ(items.AddItem(std::move(item)), n + 1);
+    EXPECT_EQ(item.thumb.State(), BrowserThumbState::kNone);
+  }
+  for (int n = 0; n < 300; ++n) ASSERT_EQ(items.GetItem(n)->thumb.Bytes().data(), held[n]) << n;
+
+  ASSERT_TRUE(items.InsertItem(10, numbered(1000)));
+  ASSERT_TRUE(items.InsertItem(305, numbered(1001)));  // past the end: initial records between
+  items.SetItem(11, numbered(1002), false);            // replaces the old record 10
+  items.RemoveAt(100, 50);
+  items.SetItem(400, numbered(1003), false);  // past the end without growing: nothing
+  std::vector<int> expect;
+  for (int n = 0; n < 300; ++n) expect.push_back(n);
+  expect.insert(expect.begin() + 10, 1000);
+  expect[11] = 1002;
+  expect.erase(expect.begin() + 100, expect.begin() + 150);
+  ASSERT_EQ(items.GetSize(), 306 - 50);
+  for (int i = 0; i < static_cast<int>(expect.size()); ++i) {
+    const BROWSERITEM& item = *items.GetItem(i);
+    char name[32];
+    std::snprintf(name, sizeof(name), "picture %05d.jpg", expect[i]);
+    ASSERT_STREQ(item.szName, name) << i;
+    ASSERT_EQ(item.thumb.Bytes().size(), 32u + expect[i] % 7) << i;
+    EXPECT_EQ(item.thumb.Bytes()[0], static_cast<uint8_t>(expect[i])) << i;
+  }
+  for (int i = static_cast<int>(expect.size()); i < items.GetSize() - 1; ++i) {
+    EXPECT_EQ(items.GetItem(i)->thumb.State(), BrowserThumbState::kNone) << i;
+  }
+  EXPECT_EQ(items.GetItem(items.GetSize() - 1)->thumb.Bytes()[0], static_cast<uint8_t>(1001));
+  ASSERT_TRUE(items.SetSize(0));  // emptying frees every thumbnail
+  EXPECT_EQ(items.GetSize(), 0);
+}
+

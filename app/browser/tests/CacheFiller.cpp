@@ -36,18 +36,15 @@ int32_t FindOrAdd(CBrowserItemArray& items, const std::string& name) {
   InitBrowserItem(&item);
   std::snprintf(item.szName, sizeof(item.szName), "%s", name.c_str());
   item.nKind = BI_KIND_IMAGE;
-  return items.AddItem(item) - 1;
+  return items.AddItem(std::move(item)) - 1;
 }
 
 void SetThumb(BROWSERITEM* item, const std::vector<uint8_t>& dib) {
-  FreeBrowserItemThumb(item);
-  item->pThumb = AllocBrowserItemThumb(dib.size());
-  std::memcpy(item->pThumb, dib.data(), dib.size());
-  item->nThumbBytes = static_cast<int32_t>(dib.size());
+  SetBrowserItemThumb(item, dib);
 }
 
 void FreeThumbs(CBrowserItemArray& items) {
-  for (int32_t i = 0; i < items.GetSize(); ++i) FreeBrowserItemThumb(items.GetItem(i));
+  for (int32_t i = 0; i < items.GetSize(); ++i) items.GetItem(i)->thumb.Release();
 }
 
 // One visit of a folder: its records are read back, then thumbnails are

@@ -69,7 +69,7 @@ class FileSelectionTest : public ::testing::Test {
       if (i.rank) {
         item.nDescIndex = model_.Descriptions().fnAdd(i.name, "", "Cam/", static_cast<emDescRank>(i.rank));
       }
-      model_.AddItem(item);
+      model_.AddItem(std::move(item));
     }
   }
   std::vector<std::string> Taken(CFileSelection& s) {

@@ -168,7 +168,9 @@ TEST_F(FolderModelTest, EverySortKeyBothWays) {
     item.nHeight = s.height;
     item.nBitCount = s.width ? 24 : 0;
     item.nRank = s.rank;
-    model_.AddItem(item);
+    // Each thumbnail spells its item's name: sorting must move them together.
+    EXPECT_TRUE(SetBrowserItemThumb(&item, std::span(reinterpret_cast<const uint8_t*>(s.name), std::strlen(s.name))));
+    model_.AddItem(std::move(item));
   }
   std::map<std::string, std::string> makers = {{"img10.jpg", "Zed"}, {"IMG2.jpg", "Acme"}, {"b.avi", ""}, {"noext", "Beta"}};
   int exifReads = 0;
@@ -213,6 +215,10 @@ TEST_F(FolderModelTest, EverySortKeyBothWays) {
     ASSERT_GE(i, 0) << n;
     EXPECT_STREQ(model_.GetItem(i)->szName, n);
   }
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const auto dib = model_.GetItem(i)->thumb.Bytes();
+    EXPECT_EQ(std::string(dib.begin(), dib.end()), model_.GetItem(i)->szName);
+  }
 }
 
 TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
@@ -224,9 +230,7 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   // What the loader does: a thumbnail and picture data for every item.
   for (int32_t i = 0; i < model_.GetSize(); ++i) {
     BROWSERITEM* item = model_.GetItem(i);
-    item->pThumb = AllocBrowserItemThumb(256);
-    std::memset(item->pThumb, i, 256);
-    item->nThumbBytes = 256;
+    ASSERT_TRUE(SetBrowserItemThumb(item, std::vector<uint8_t>(256, static_cast<uint8_t>(i))));
     item->nWidth = 32;
     ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
   }
@@ -261,8 +265,7 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   // Refresh after changes outside the program: a rename, a new file, an
   // unchanged file that keeps its thumbnail in memory.
   BROWSERITEM* kept = model_.GetItem(model_.FindItem("keep.jpg"));
-  kept->pThumb = AllocBrowserItemThumb(8);
-  kept->nThumbBytes = 8;
+  ASSERT_TRUE(SetBrowserItemThumb(kept, std::vector<uint8_t>(8)));
   fs::rename(dir_ / "new.jpg", dir_ / "renamed.jpg");
   bool changed = false;
   ASSERT_TRUE(model_.Refresh(FALSE, &changed));
@@ -270,8 +273,8 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   EXPECT_TRUE(model_.GetOrderChanged() == FALSE);  // re-sorted
   EXPECT_EQ(Names(model_), (std::vector<std::string>{"change.jpg", "keep.jpg", "renamed.jpg"}));
   kept = model_.GetItem(model_.FindItem("keep.jpg"));
-  EXPECT_NE(kept->pThumb, nullptr);
-  EXPECT_EQ(kept->nThumbBytes, 8);
+  EXPECT_TRUE(kept->thumb.Held());
+  EXPECT_EQ(kept->thumb.ByteCount(), 8);
 
   changed = true;
   ASSERT_TRUE(model_.Refresh(FALSE, &changed));
@@ -407,14 +410,13 @@ TEST_F(FolderModelTest, ShortcutsListAsTheirTargetsAndChangedFilesAreMadeAgain) 
   std::vector<int32_t> told;
   model_.SetItemChangedProc([&](int32_t index) { told.push_back(index); });
   BROWSERITEM* a = model_.GetItem(model_.FindItem("a.jpg"));
-  a->pThumb = AllocBrowserItemThumb(4);
-  a->nThumbBytes = 4;
+  ASSERT_TRUE(SetBrowserItemThumb(a, std::vector<uint8_t>(4)));
   EXPECT_EQ(model_.RefreshItemIfChanged(a), 1);
-  EXPECT_NE(a->pThumb, nullptr);
+  EXPECT_TRUE(a->thumb.Held());
   Picture("a.jpg", 48);
   EXPECT_EQ(model_.RefreshItemIfChanged(a), 1);
-  EXPECT_EQ(a->pThumb, nullptr);
-  EXPECT_EQ(a->nThumbBytes, 0);
+  EXPECT_EQ(a->thumb.State(), BrowserThumbState::kNone);
+  EXPECT_EQ(a->thumb.ByteCount(), 0);
   EXPECT_EQ(told, std::vector<int32_t>{model_.FindItem("a.jpg")});
   fs::remove(dir_ / "a.jpg");
   EXPECT_EQ(model_.RefreshItemIfChanged(a), 0);
@@ -431,18 +433,17 @@ TEST(FolderModelView, TrimKeepsThumbnailsAroundTheTopAndFitsKeepProportions) {
   ASSERT_TRUE(model.SetSize(200));
   for (int32_t i = 0; i < 200; ++i) {
     BROWSERITEM* item = model.GetItem(i);
-    item->pThumb = AllocBrowserItemThumb(4);
-    item->nThumbBytes = 4;
+    ASSERT_TRUE(SetBrowserItemThumb(item, std::vector<uint8_t>(4)));
     item->nBlobOffset = 12;
   }
   model.SetPageEstimate(10);
   model.SetVisibleRange(100, 12);
   EXPECT_EQ(model.GetLastVisibleIndex(), 111);
   model.TrimThumbnails();
-  for (int32_t i : {65, 100, 145}) EXPECT_NE(model.GetItem(i)->pThumb, nullptr) << i;
+  for (int32_t i : {65, 100, 145}) EXPECT_TRUE(model.GetItem(i)->thumb.Held()) << i;
   for (int32_t i : {0, 64, 146, 199}) {
-    EXPECT_EQ(model.GetItem(i)->pThumb, nullptr) << i;
-    EXPECT_EQ(model.GetItem(i)->nThumbBytes, 4) << i;  // comes back from the cache
+    EXPECT_EQ(model.GetItem(i)->thumb.State(), BrowserThumbState::kNone) << i;
+    EXPECT_EQ(model.GetItem(i)->thumb.ByteCount(), 4) << i;  // comes back from the cache
     EXPECT_EQ(model.GetItem(i)->nBlobOffset, 12) << i;
   }
 

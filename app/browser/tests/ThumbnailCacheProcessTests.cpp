@@ -177,16 +177,13 @@ TEST(ThumbnailCacheProcesses, AKilledFillerLeavesOnlyCorrectThumbnails) {
             BROWSERITEM item;
             InitBrowserItem(&item);
             std::snprintf(item.szName, sizeof(item.szName), "%s", name.c_str());
-            index = items.AddItem(item) - 1;
+            index = items.AddItem(std::move(item)) - 1;
           }
           const auto dib = cachefiller::Thumbnail(folder, name, 1000);
           BROWSERITEM* item = items.GetItem(index);
-          FreeBrowserItemThumb(item);
-          item->pThumb = AllocBrowserItemThumb(dib.size());
-          std::memcpy(item->pThumb, dib.data(), dib.size());
-          item->nThumbBytes = static_cast<int32_t>(dib.size());
+          ASSERT_TRUE(SetBrowserItemThumb(item, dib));
           EXPECT_TRUE(cache.StoreThumbnail(items, index, 80, 80));
-          FreeBrowserItemThumb(item);
+          item->thumb.Release();
         }
         cache.CloseFolder();
       }

@@ -153,11 +153,7 @@ BROWSERITEM NamedItem(const std::string& name) {
 
 // Gives the item at `index` a copy of `dib` as its thumbnail.
 void SetThumb(CBrowserItemArray& items, int32_t index, const std::vector<uint8_t>& dib) {
-  BROWSERITEM* item = items.GetItem(index);
-  FreeBrowserItemThumb(item);
-  item->pThumb = AllocBrowserItemThumb(dib.size());
-  std::memcpy(item->pThumb, dib.data(), dib.size());
-  item->nThumbBytes = static_cast<int32_t>(dib.size());
+  ASSERT_TRUE(SetBrowserItemThumb(items.GetItem(index), dib));
 }
 
 class ThumbnailCacheTest : public ::testing::Test {
@@ -463,7 +459,7 @@ TEST_F(ThumbnailCacheTest, ItemWithoutPossibleThumbnailIsRecordedWithoutBlob) {
   ASSERT_TRUE(cache.OpenFolder("/pics/", FALSE));
   CBrowserItemArray items;
   items.AddItem(NamedItem("broken.jpg"));
-  items.GetItem(0)->nThumbBytes = -1;
+  ClearBrowserItemThumb(items.GetItem(0), BrowserThumbState::kUnavailable);
   ASSERT_TRUE(cache.StoreThumbnail(items, 0, 96, 96));
   EXPECT_EQ(items.GetItem(0)->nBlobOffset, -1);
   cache.CloseFolder();
@@ -471,7 +467,7 @@ TEST_F(ThumbnailCacheTest, ItemWithoutPossibleThumbnailIsRecordedWithoutBlob) {
   CBrowserItemArray back;
   ASSERT_TRUE(cache.ReadFolderItems(back, TRUE));
   ASSERT_EQ(back.GetSize(), 1);
-  EXPECT_EQ(back.GetItem(0)->nThumbBytes, -1);
+  EXPECT_EQ(back.GetItem(0)->thumb.State(), BrowserThumbState::kUnavailable);
   EXPECT_EQ(back.GetItem(0)->nCheck, 1988);
 }
 
@@ -805,7 +801,7 @@ TEST_F(ThumbnailCacheTest, RemoveFolderWithAndWithoutItsRecords) {
   ASSERT_EQ(back.GetSize(), 1);
   EXPECT_STREQ(back.GetItem(0)->szName, "a.jpg");
   EXPECT_EQ(back.GetItem(0)->nBlobOffset, -1);
-  EXPECT_EQ(back.GetItem(0)->nThumbBytes, 0);
+  EXPECT_EQ(back.GetItem(0)->thumb.ByteCount(), 0);
 }
 
 TEST_F(ThumbnailCacheTest, ChangingTheCacheFolderTakesItsIndexAndReopensTheEntry) {

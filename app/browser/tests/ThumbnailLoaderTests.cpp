@@ -47,7 +47,7 @@ class LoaderTest : public ::testing::Test {
       InitBrowserItem(&item);
       std::snprintf(item.szName, sizeof(item.szName), "p%d.jpg", i);
       item.nKind = BI_KIND_IMAGE;
-      model_.AddItem(item);
+      model_.AddItem(std::move(item));
     }
   }
   void TearDown() override { model_.Cache().CloseFolder(); }
@@ -107,7 +107,7 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
   // not from the maker; far ones wait until the view comes near.
   made_.clear();
   for (int32_t i = 0; i < 10; ++i) {
-    FreeBrowserItemThumb(model_.GetItem(i));
+    model_.GetItem(i)->thumb.Release();
     model_.GetItem(i)->bCounted = 0;
   }
   model_.AddDone(-10);
@@ -117,8 +117,8 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
   ASSERT_TRUE(WaitDone(3));
   loader.Pause();
   EXPECT_TRUE(made_.empty());
-  EXPECT_NE(model_.GetItem(2)->pThumb, nullptr);
-  EXPECT_EQ(model_.GetItem(5)->pThumb, nullptr);
+  EXPECT_TRUE(model_.GetItem(2)->thumb.Held());
+  EXPECT_FALSE(model_.GetItem(5)->thumb.Held());
 
   // A list that shows more than half a page gets every shown thumbnail
   // back from the cache.
@@ -128,8 +128,8 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
   ASSERT_TRUE(WaitDone(7));
   loader.Pause();
   EXPECT_TRUE(made_.empty());
-  EXPECT_NE(model_.GetItem(6)->pThumb, nullptr);
-  EXPECT_EQ(model_.GetItem(8)->pThumb, nullptr);
+  EXPECT_TRUE(model_.GetItem(6)->thumb.Held());
+  EXPECT_FALSE(model_.GetItem(8)->thumb.Held());
   loader.Stop();
 }
 
@@ -152,8 +152,8 @@ TEST_F(LoaderTest, ThumbnailsMadeFarFromTheViewAreKeptOnlyInTheCache) {
   for (int32_t i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     const BROWSERITEM* item = model_.GetItem(i);
-    EXPECT_EQ(item->pThumb != nullptr, i <= 4);
-    EXPECT_GT(item->nThumbBytes, 0);
+    EXPECT_EQ(item->thumb.Held(), i <= 4);
+    EXPECT_GT(item->thumb.ByteCount(), 0);
     EXPECT_NE(item->nBlobOffset, -1);
     EXPECT_EQ(item->bCounted, 1);
   }
@@ -210,7 +210,7 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
   EXPECT_EQ(making, 0);
   for (int32_t i = 0; i < 10; ++i) {
-    EXPECT_EQ(model_.GetItem(i)->pThumb, nullptr) << i;
+    EXPECT_FALSE(model_.GetItem(i)->thumb.Held()) << i;
     EXPECT_EQ(model_.GetItem(i)->bCounted, 0) << i;
   }
   EXPECT_TRUE(stored_.empty());
@@ -296,8 +296,7 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
 
   // A timed stop leaves a worker inside a file to end on its own; it
   // touches nothing when it comes back.
-  FreeBrowserItemThumb(model_.GetItem(5));
-  model_.GetItem(5)->nThumbBytes = 0;
+  model_.GetItem(5)->thumb.Clear();
   model_.GetItem(5)->bCounted = 0;
   model_.GetItem(5)->nWidth = 0;
   model_.GetItem(5)->nBlobOffset = -1;  // not read back from the cache
@@ -317,7 +316,7 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   for (int i = 0; i < 500 && !loader.HasEnded(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(loader.HasEnded());
   EXPECT_EQ(model_.GetItem(5)->nWidth, 0);
-  EXPECT_EQ(model_.GetItem(5)->pThumb, nullptr);
+  EXPECT_FALSE(model_.GetItem(5)->thumb.Held());
 }
 
 // --- The loader over a folder of real pictures ---------------------------------
@@ -423,10 +422,10 @@ TEST_F(RealLoaderTest, MakesStoresAndReportsEveryThumbnail) {
   std::vector<std::vector<uint8_t>> made;
   for (int32_t i = 0; i < model_.GetSize(); ++i) {
     const BROWSERITEM* item = model_.GetItem(i);
-    ASSERT_NE(item->pThumb, nullptr);
+    ASSERT_TRUE(item->thumb.Held());
     EXPECT_EQ(item->nWidth, 1600);
     EXPECT_NE(item->nBlobOffset, -1);
-    made.emplace_back(item->pThumb, item->pThumb + item->nThumbBytes);
+    made.emplace_back(item->thumb.Bytes().begin(), item->thumb.Bytes().end());
     EXPECT_TRUE(IsSizeMatch(96, 96, made.back()));
   }
 
@@ -470,14 +469,14 @@ TEST_F(RealLoaderTest, AWarmOpenMakesChangedFilesAgainAndNeverShowsGoneOnes) {
   for (int32_t i = 0; i < model_.GetSize(); ++i) {
     const BROWSERITEM* item = model_.GetItem(i);
     SCOPED_TRACE(item->szName);
-    ASSERT_NE(item->pThumb, nullptr);
+    ASSERT_TRUE(item->thumb.Held());
     EXPECT_EQ(item->nWidth, std::string(item->szName) == "p02.jpg" ? 480 : 320);
   }
   const BROWSERITEM* changed = model_.GetItem(model_.FindItem("p02.jpg"));
-  const std::vector<uint8_t> made(changed->pThumb, changed->pThumb + changed->nThumbBytes);
+  const std::vector<uint8_t> made(changed->thumb.Bytes().begin(), changed->thumb.Bytes().end());
   const BROWSERITEM* kept = model_.GetItem(model_.FindItem("p00.jpg"));
   EXPECT_TRUE(IsSizeMatch(96, 96, made));
-  EXPECT_NE(made, std::vector<uint8_t>(kept->pThumb, kept->pThumb + kept->nThumbBytes));
+  EXPECT_NE(made, std::vector<uint8_t>(kept->thumb.Bytes().begin(), kept->thumb.Bytes().end()));
   // The main window is asked once to list the folder again (its sort may
   // follow sizes or dates).
   EXPECT_EQ(posted_.Count(WM_BROWSER_FOLDERCHANGED), 1u);
@@ -562,7 +561,7 @@ std::vector<Outcome> Outcomes(CFolderModel& model) {
   for (int32_t i = 0; i < model.GetSize(); ++i) {
     const BROWSERITEM* item = model.GetItem(i);
     std::vector<uint8_t> thumb;
-    if (item->pThumb && item->nThumbBytes > 0) thumb.assign(item->pThumb, item->pThumb + item->nThumbBytes);
+    thumb.assign(item->thumb.Bytes().begin(), item->thumb.Bytes().end());
     all.push_back({item->szName, thumb, item->nWidth, item->nHeight, item->nBitCount, item->nKind, item->dwFlags,
                    item->nBlobOffset != -1});
   }
@@ -572,7 +571,7 @@ std::vector<Outcome> Outcomes(CFolderModel& model) {
 // The thumbnail's DIB size.
 std::pair<int, int> ThumbSize(const BROWSERITEM& item) {
   platform::ui::DibInfo info;
-  if (!item.pThumb || !platform::ui::ParseDibHeader(std::span<const uint8_t>(item.pThumb, item.nThumbBytes), info))
+  if (!item.thumb.Held() || !platform::ui::ParseDibHeader(item.thumb.Bytes(), info))
     return {0, 0};
   return {info.width, info.height};
 }
@@ -681,7 +680,7 @@ TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnai
     SCOPED_TRACE(item->szName);
     EXPECT_EQ(item->nWidth, 300);
     EXPECT_EQ(item->nHeight, 450);
-    if (item->pThumb) {
+    if (item->thumb.Held()) {
       EXPECT_EQ(ThumbSize(*item), (std::pair<int, int>{64, 96}));
     }
     const std::vector<uint8_t> cached = model_.GetCachedThumbnail((other / item->szName).string());
@@ -782,7 +781,7 @@ TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
   const BROWSERITEM* canon = model_.GetItem(model_.FindItem("canon.jpg"));
   EXPECT_EQ(canon->dwFlags & (BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID), DWORD{BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID});
   EXPECT_EQ(canon->bExifRead, 1);
-  EXPECT_EQ(canon->pThumb, nullptr);  // no thumbnails in report mode
+  EXPECT_FALSE(canon->thumb.Held());  // no thumbnails in report mode
   EXPECT_EQ(canon->bCounted, 0);
 
   // The tree-wide build makes thumbnails even in report mode.
@@ -791,7 +790,7 @@ TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
   model_.WakeLoader();
   ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
   model_.PauseLoader();
-  EXPECT_NE(model_.GetItem(model_.FindItem("canon.jpg"))->pThumb, nullptr);
+  EXPECT_TRUE(model_.GetItem(model_.FindItem("canon.jpg"))->thumb.Held());
 }
 
 namespace {
@@ -935,7 +934,7 @@ TEST_F(RealLoaderTest, AlbumResultsKeepTheirThumbnailsWithTheirOwnFolders) {
   model_.WakeLoader();
   ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
   model_.PauseLoader();
-  std::vector<uint8_t> made(model_.GetItem(1)->pThumb, model_.GetItem(1)->pThumb + model_.GetItem(1)->nThumbBytes);
+  std::vector<uint8_t> made(model_.GetItem(1)->thumb.Bytes().begin(), model_.GetItem(1)->thumb.Bytes().end());
   ASSERT_FALSE(made.empty());
   EXPECT_EQ(model_.GetItem(1)->nRank, 2);
 
@@ -953,8 +952,8 @@ TEST_F(RealLoaderTest, AlbumResultsKeepTheirThumbnailsWithTheirOwnFolders) {
   model_.WakeLoader();
   ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_LOADERPROGRESS, 100));
   model_.PauseLoader();
-  ASSERT_NE(model_.GetItem(1)->pThumb, nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(model_.GetItem(1)->pThumb, model_.GetItem(1)->pThumb + model_.GetItem(1)->nThumbBytes),
+  ASSERT_TRUE(model_.GetItem(1)->thumb.Held());
+  EXPECT_EQ(std::vector<uint8_t>(model_.GetItem(1)->thumb.Bytes().begin(), model_.GetItem(1)->thumb.Bytes().end()),
             made);
   EXPECT_EQ(model_.GetItem(1)->nWidth, 800);
   model_.StopThreads();
@@ -998,8 +997,8 @@ TEST_F(RealLoaderTest, ACameraThumbnailIsShownFittedButNotCached) {
   model_.PauseLoader();
   for (int32_t i = 0; i < model_.GetSize(); ++i) {
     const BROWSERITEM* item = model_.GetItem(i);
-    ASSERT_NE(item->pThumb, nullptr);
-    const std::vector<uint8_t> dib(item->pThumb, item->pThumb + item->nThumbBytes);
+    ASSERT_TRUE(item->thumb.Held());
+    const std::vector<uint8_t> dib(item->thumb.Bytes().begin(), item->thumb.Bytes().end());
     platform::ui::DibInfo info;
     ASSERT_TRUE(platform::ui::ParseDibHeader(dib, info));
     EXPECT_EQ(info.width, 96);

@@ -1709,8 +1709,8 @@ std::vector<std::vector<uint8_t>> CMainFrame::SelectedBrowserThumbnails() {
   CFileSelection selection(*model, browsecmd::SelectedIndexes(*this), SELECT_SELECTED, 0xFF, TRUE);
   for (int32_t i = 0; i < selection.GetCount(); ++i) {
     const BROWSERITEM* item = selection.GetItem(i);
-    if (item && GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld && item->nThumbBytes > 0)
-      thumbnails.emplace_back(item->pThumb, item->pThumb + item->nThumbBytes);
+    if (item && GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld)
+      thumbnails.emplace_back(item->thumb.Bytes().begin(), item->thumb.Bytes().end());
     else
       thumbnails.emplace_back();
   }

@@ -64,11 +64,11 @@ void CPreviewCommands::OnFrameCreated() {
     CFolderModel* model = view ? view->GetModel() : nullptr;
     if (!model) return false;
     const int32_t index = view->GetList()->GetFocusIndex();
-    const BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
-    if (!found) return false;
-    std::memcpy(item, found, sizeof *item);
-    item->pThumb = nullptr;
-    return true;
+    model->LockItems();
+    BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
+    if (found) *item = CopyBrowserItemFacts(found);
+    model->UnlockItems();
+    return found != nullptr;
   };
   s.folderReadOnly = [&frame] {
     CFileView* view = frame.GetFileView();
@@ -94,12 +94,12 @@ void CPreviewCommands::OnFrameCreated() {
     CFolderModel* model = view ? view->GetModel() : nullptr;
     const size_t slash = path.find_last_of('/');
     if (!model || slash == std::string::npos) return false;
+    model->LockItems();
     const int32_t index = model->FindItem(path.substr(slash + 1).c_str());
-    const BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
-    if (!found) return false;
-    std::memcpy(item, found, sizeof *item);
-    item->pThumb = nullptr;
-    return true;
+    BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
+    if (found) *item = CopyBrowserItemFacts(found);
+    model->UnlockItems();
+    return found != nullptr;
   });
   frame.Busy().SetPanelHooks(
       [this] {

@@ -79,11 +79,11 @@ class PreferencesCommandTest : public mainframetest::FrameGuiTest {
     for (int32_t i = 0; i < model->GetSize(); ++i) {
       const BROWSERITEM* item = model->GetItemAt(i);
       if (item->nKind != 1) continue;
-      if (item->nThumbBytes <= 0 || !item->pThumb) {
+      if (!item->thumb.Held()) {
         all = false;
         continue;
       }
-      const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(item->pThumb);
+      const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(item->thumb.Bytes().data());
       if (header->biWidth < minWidth || header->biWidth > maxWidth) all = false;
     }
     model->UnlockItems();

@@ -48,7 +48,7 @@ class RotateCommandsTest : public mainframetest::FrameGuiTest {
           model->LockItems();
           const int32_t i = model->FindItem(name.c_str());
           const BROWSERITEM* item = i >= 0 ? model->GetItemAt(i) : nullptr;
-          const bool done = item && item->pThumb && item->nThumbBytes > 0 && item->nWidth == width && item->nHeight == height;
+          const bool done = item && item->thumb.Held() && item->nWidth == width && item->nHeight == height;
           model->UnlockItems();
           return done;
         },

@@ -45,7 +45,7 @@ class StartupWiringTest : public mainframetest::FrameGuiTest {
     bool all = model->GetSize() > 0;
     for (int32_t i = 0; i < model->GetSize(); ++i) {
       const BROWSERITEM* item = model->GetItemAt(i);
-      if (item->nKind == 1 && item->nThumbBytes == 0) all = false;
+      if (item->nKind == 1 && item->thumb.ByteCount() == 0) all = false;
     }
     model->UnlockItems();
     return all;

@@ -69,8 +69,8 @@ class FrameThumbnailCacheTest : public mainframetest::FrameGuiTest {
           for (int32_t i = 0; i < model->GetSize(); ++i) {
             const BROWSERITEM* item = model->GetItemAt(i);
             if (item->nKind != 1 && item->nKind != 2) continue;
-            if (item->nThumbBytes == 0) all = false;
-            if (item->nThumbBytes > 0) thumbs[item->szName].assign(item->pThumb, item->pThumb + item->nThumbBytes);
+            if (item->thumb.ByteCount() == 0) all = false;
+            if (item->thumb.Held()) thumbs[item->szName].assign(item->thumb.Bytes().begin(), item->thumb.Bytes().end());
           }
           model->UnlockItems();
           return all;

@@ -143,7 +143,7 @@ class VirtualFoldersTest : public mainframetest::FrameGuiTest {
   static int Thumbnails(CMainFrame* f) {
     CFolderModel* model = f->GetFileView()->GetModel();
     int n = 0;
-    for (int32_t i = 0; model && i < model->GetSize(); ++i) n += model->GetItemAt(i)->pThumb ? 1 : 0;
+    for (int32_t i = 0; model && i < model->GetSize(); ++i) n += model->GetItemAt(i)->thumb.Held() ? 1 : 0;
     return n;
   }
   // The top-level item of the tree that is this virtual root.

@@ -33,5 +33,5 @@ bool SameShownItem(const BROWSERITEM& shown, const std::string& shownPath, const
     const FILETIME& t = (i.dwFlags & BI_FLAG_SHORTCUT) ? i.ftTargetModified : i.ftModified;
     return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
   };
-  return shownPath == path && modified(shown) == modified(item) && shown.nThumbBytes == item.nThumbBytes;
+  return shownPath == path && modified(shown) == modified(item) && shown.thumb.ByteCount() == item.thumb.ByteCount();
 }

@@ -154,7 +154,7 @@ TEST(PreviewPanelKind, ClearingPathsAndUnchangedItems) {
   again.ftModified.dwLowDateTime = 1;
   EXPECT_FALSE(SameShownItem(item, "/p/a.jpg", again, "/p/a.jpg"));
   again = item;
-  again.nThumbBytes = 500;
+  again.thumb = BrowserThumb::FromStored(500);  // a new thumbnail, since dropped from memory
   EXPECT_FALSE(SameShownItem(item, "/p/a.jpg", again, "/p/a.jpg"));
   BROWSERITEM linkAgain = link;
   linkAgain.ftModified.dwLowDateTime = 9;  // only the target's time counts for a shortcut

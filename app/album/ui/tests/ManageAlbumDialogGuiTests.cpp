@@ -212,7 +212,7 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
   auto thumbnails = [&] {
     model.LockItems();
     int n = 0;
-    for (int32_t i = 0; i < model.GetSize(); ++i) n += model.GetItemAt(i)->pThumb ? 1 : 0;
+    for (int32_t i = 0; i < model.GetSize(); ++i) n += model.GetItemAt(i)->thumb.Held() ? 1 : 0;
     model.UnlockItems();
     return n;
   };

@@ -1,13 +1,16 @@
 #pragma once
 // One entry of a browsed folder: a file, a folder, the parent entry ".." or a
-// shell item. In memory the record carries a native pointer to its thumbnail
-// (a packed DIB that the record owns); on disk it is the 964-byte little-endian
-// record of the thumbnail cache and the disc catalog, written field by field
-// with the pointer's 4 bytes as 0.
+// shell item. In memory the record holds its thumbnail as a BrowserThumb (none
+// yet, none can be made, or the packed DIB it owns); copying a record copies
+// the thumbnail, moving it hands the thumbnail over. On disk it is the
+// 964-byte little-endian record of the thumbnail cache and the disc catalog,
+// written field by field: the thumbnail is its byte count (-1 when none can be
+// made) beside a pointer field written as 0.
 
 #include <cstdint>
 #include <span>
 
+#include "browser/BrowserThumb.h"
 #include "platform/WinTypes.h"
 
 // Kinds of entry; a set of kinds is a mask of these bits.
@@ -51,8 +54,7 @@ struct BROWSERITEM {
   FILETIME ftTaken;
   int32_t nKind;
   DWORD dwFlags;
-  BYTE* pThumb;          // owned packed DIB; never stored
-  int32_t nThumbBytes;   // -1: no thumbnail can be made; 0: none yet
+  BrowserThumb thumb;  // stored as its byte count only
   int32_t nWidth;
   int32_t nHeight;
   int32_t nBitCount;
@@ -69,7 +71,7 @@ struct BROWSERITEM {
   int32_t nRank;
   char szVoiceNote[260];
   int32_t bExifRead;
-  BYTE reserved[76];
+  BYTE reserved[76];  // last in memory too: the slot array NULs each slot's last byte
 };
 static_assert(sizeof(BROWSERITEM) % alignof(BROWSERITEM) == 0);
 
@@ -100,24 +102,14 @@ constexpr size_t kReserved = 888;
 // Writes the initial values: kind "other", every index and offset -1, the
 // rest zero.
 void InitBrowserItem(BROWSERITEM* item);
-// Copies all fields; the copy gets its own copy of the thumbnail when the
-// source has one of non-zero size, else none (nThumbBytes 0).
-void CopyBrowserItem(BROWSERITEM* to, const BROWSERITEM* from);
-// Frees the thumbnail buffer; 1 when there was one. nThumbBytes stays.
-int FreeBrowserItemThumb(BROWSERITEM* item);
-// A thumbnail buffer of `size` bytes for an item (freed by the call above),
-// or null when it cannot be had.
-BYTE* AllocBrowserItemThumb(size_t size);
-// What an item holds of its thumbnail. The record keeps it as pThumb and
-// nThumbBytes, -1 bytes meaning that none can be made; the program asks and
-// changes it through these calls.
-enum class BrowserThumbState {
-  kNone,         // none yet: read back or made when the view comes near
-  kUnavailable,  // none can be made; never tried again
-  kHeld,         // a packed DIB in memory
-};
+// A copy of every field of `from` with its thumbnail's state and count but
+// not its bytes, for a look at an item outside the items' lock; `from` ends
+// as it was (its bytes are set aside while the rest is copied).
+BROWSERITEM CopyBrowserItemFacts(BROWSERITEM* from);
+// What an item holds of its thumbnail (the record's `thumb`).
 BrowserThumbState GetBrowserItemThumbState(const BROWSERITEM& item);
-// Frees any thumbnail and leaves the item in `state` (kNone or kUnavailable).
+// Frees any thumbnail and leaves the item in `state` (kNone or kUnavailable),
+// its byte count 0 or -1.
 void ClearBrowserItemThumb(BROWSERITEM* item, BrowserThumbState state = BrowserThumbState::kNone);
 // Replaces the thumbnail with a copy of `dib`; false, with none held, when
 // the dib is empty or no buffer can be had.
@@ -126,8 +118,10 @@ bool SetBrowserItemThumb(BROWSERITEM* item, std::span<const uint8_t> dib);
 void SetBrowserItemCheck(BROWSERITEM* item);
 bool BrowserItemCheckValid(const BROWSERITEM& item);
 
-// The stored form. Encoding writes all 964 bytes (pointer field 0); decoding
-// takes every field and leaves the item without a thumbnail. Names are
-// NUL-terminated on decoding whatever the bytes hold.
+// The stored form. Encoding writes all 964 bytes (pointer field 0, the
+// thumbnail's byte count beside it); decoding takes every field and leaves the
+// item holding no thumbnail: -1 reads as none can be made, any other count as
+// none yet with that count. Names are NUL-terminated on decoding whatever the
+// bytes hold.
 void EncodeBrowserItem(const BROWSERITEM& item, std::span<uint8_t, browser_record::kSize> out);
 void DecodeBrowserItem(std::span<const uint8_t, browser_record::kSize> in, BROWSERITEM* item);

@@ -1,8 +1,11 @@
 #pragma once
 // The fixed-slot array holding one BROWSERITEM per slot. Items own their
-// thumbnails: removing an item frees its thumbnail. The stored form is the
-// archive count followed by 964-byte records, the same whatever the build's
-// pointer size.
+// thumbnails: removing an item frees its thumbnail. Slots in use hold live
+// records, made when the count grows and ended when it shrinks; records are
+// moved bitwise when the block grows or a gap closes, which a record allows
+// (its only owning member is a single pointer). Records go in and out by
+// move or copy, never as bytes. The stored form is the archive count
+// followed by 964-byte records, the same whatever the build's pointer size.
 
 #include <functional>
 
@@ -18,16 +21,23 @@ class CBrowserItemArray : public CBSFixedStringArray {
   const BROWSERITEM* GetItem(int32_t index) const {
     return reinterpret_cast<const BROWSERITEM*>(GetAt(index));
   }
-  // Appends the record bitwise; the array takes over its thumbnail.
-  // Returns the new count, 0 when memory is short (the caller keeps the
-  // thumbnail then).
-  int32_t AddItem(const BROWSERITEM& item);
+  // Appends the record, which hands over its thumbnail. Returns the new
+  // count, 0 when memory is short (the record is left as it was then).
+  int32_t AddItem(BROWSERITEM&& item);
+  // Puts the record in slot `index`, freeing what was there. Past the end:
+  // grows first when `grow`, else does nothing.
+  void SetItem(int32_t index, BROWSERITEM&& item, bool grow);
+  // Moves the records from `index` up by one and puts the record there;
+  // false when memory is short (the record is left as it was then).
+  bool InsertItem(int32_t index, BROWSERITEM&& item);
+  // As the slot array's, ending the records dropped by emptying it.
+  bool SetSize(int32_t newCount, int32_t growBy = -1);
 
   void RemoveAt(int32_t index, int32_t n = 1) override;
   void RemoveAll() override;
 
   void Store(std::vector<uint8_t>& out) const override;
-  // Loads stored records; every thumbnail pointer is cleared.
+  // Loads stored records; none holds a thumbnail.
   bool Load(platform::ByteReader& in) override;
   // Fills the next `records` stored records' bytes into `bytes`; false when
   // they cannot be had.
@@ -42,4 +52,11 @@ class CBrowserItemArray : public CBSFixedStringArray {
   // New slots start as initial records, so no slot ever holds a stray
   // thumbnail pointer.
   void OnSlotsAdded(int32_t first, int32_t last) override;
+
+ private:
+  // Byte writes would bypass the records' own copy and ownership.
+  using CBSFixedStringArray::Add;
+  using CBSFixedStringArray::InsertAt;
+  using CBSFixedStringArray::SetAtGrow;
+  void EndItems(int32_t first, int32_t last);
 };

@@ -114,9 +114,10 @@ class CFolderModel : public CBrowserItemArray {
 
   // Items.
   BROWSERITEM* GetItemAt(int32_t index);
-  int32_t AddItem(const BROWSERITEM& item);
-  void SetItem(int32_t index, const BROWSERITEM& item, bool grow);
-  int32_t InsertItem(int32_t index, const BROWSERITEM& item);
+  // The record hands over its thumbnail.
+  int32_t AddItem(BROWSERITEM&& item);
+  void SetItem(int32_t index, BROWSERITEM&& item, bool grow);
+  int32_t InsertItem(int32_t index, BROWSERITEM&& item);
   void RemoveAll() override;
   void RemoveAt(int32_t index, int32_t n = 1) override;
   // Loaded records come in unseen, without descriptions or ranks.

@@ -46,8 +46,8 @@ void CPreviewPaneModel::ShowItem(const BROWSERITEM* item, const std::string& fol
     ReleaseMaterialized();
   }
   m_path = path;
-  std::memcpy(&m_item, item, sizeof m_item);
-  m_item.pThumb = nullptr;  // the copy never owns the list's thumbnail
+  m_item = *item;
+  m_item.thumb.Release();  // the shown record needs only the thumbnail's count
   m_shown = true;
 
   const int kind = PickPanelKind(item, path, m_plays);

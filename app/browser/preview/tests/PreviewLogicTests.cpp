@@ -383,7 +383,7 @@ TEST(PreviewPaneModel, ReloadsOnlyChangedItemsAndClearsUnmaterialisedOnes) {
   f.model.ShowItem(&pic, "/f", true, false);  // asked to show again
   EXPECT_EQ(f.panels.log, (std::vector<std::string>{"set 1 /f/a.jpg", "show 1"}));
   for (auto change : {+[](BROWSERITEM& i) { i.ftModified.dwLowDateTime++; },
-                      +[](BROWSERITEM& i) { i.nThumbBytes = 77; }}) {
+                      +[](BROWSERITEM& i) { i.thumb = BrowserThumb::FromStored(77); }}) {
     change(pic);
     f.panels.log.clear();
     f.model.ShowItem(&pic, "/f", true, true);

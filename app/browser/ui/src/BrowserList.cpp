@@ -1054,14 +1054,12 @@ std::string CBrowserList::ItemLabel(const BROWSERITEM& item) const {
 std::string CBrowserList::CellText(int32_t index, int id) const {
   if (!model_) return {};
   model_->LockItems();
-  const BROWSERITEM* found = model_->GetItemAt(index);
+  BROWSERITEM* found = model_->GetItemAt(index);
   if (!found) {
     model_->UnlockItems();
     return {};
   }
-  BROWSERITEM item;
-  memcpy(&item, found, sizeof item);
-  item.pThumb = nullptr;
+  const BROWSERITEM item = CopyBrowserItemFacts(found);
   std::string description;
   if (id == COL_DESCRIPTION && item.nDescIndex >= 0) {
     if (CvmbDescItem* entry = model_->Descriptions().fnGetAt(item.nDescIndex, 0)) entry->fnGetItemText(description);
@@ -1171,7 +1169,7 @@ void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
     BROWSERITEM* item = model_->GetItemAt(i);
     if (!item) continue;
     ++paintedItems_;
-    if (item->pThumb && item->nThumbBytes > 0) ++paintedThumbs_;
+    if (item->thumb.Held()) ++paintedThumbs_;
     const Rect r = geo_.CellWithStrip(i, count);
     if (!Rect{r.x - 3, r.y - 3, r.width + 6, r.height + 6}.Intersects(dirty)) continue;
     marksChanged = CheckMissing(*item, &gone) || marksChanged;
@@ -1210,11 +1208,11 @@ void CBrowserList::ReportPaint() {
 
 const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index, const Rect& pic) {
   auto it = scaled_.find(index);
-  if (it != scaled_.end() && it->second.thumb == item.pThumb && it->second.width == pic.width &&
+  const std::span<const uint8_t> dib = item.thumb.Bytes();
+  if (it != scaled_.end() && it->second.thumb == dib.data() && it->second.width == pic.width &&
       it->second.height == pic.height)
     return &it->second.bitmap;
-  wxImage image = platform::ui::DibToImage(
-      std::span<const uint8_t>(item.pThumb, static_cast<size_t>(std::max(0, item.nThumbBytes))));
+  wxImage image = platform::ui::DibToImage(dib);
   if (!image.IsOk()) return nullptr;
   // Negatives: only 24-bit thumbnails, on a copy (the item's own stays).
   if (inverted_ && item.nBitCount == 24) {
@@ -1223,7 +1221,7 @@ const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index
   if (image.GetWidth() != pic.width || image.GetHeight() != pic.height)
     image.Rescale(pic.width, pic.height, wxIMAGE_QUALITY_BILINEAR);
   Scaled& s = scaled_[index];
-  s.thumb = item.pThumb;
+  s.thumb = dib.data();
   s.width = pic.width;
   s.height = pic.height;
   s.bitmap = wxBitmap(image);
@@ -1347,7 +1345,7 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
   // Folders are framed only in the media layout.
   const bool frame =
       frameStyle_ != 0 && ((item.nKind != BI_KIND_FOLDER && item.nKind != BI_KIND_SHELL) || mediaLayout_);
-  const bool hasThumb = item.pThumb && item.nThumbBytes > 0;
+  const bool hasThumb = item.thumb.Held();
   const Rect pic = hasThumb ? geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1)
                             : Rect{};
 
@@ -1517,7 +1515,7 @@ void CBrowserList::ShowThumbTip(int32_t index) {
   in.isFile = item->nKind != BI_KIND_FOLDER && !IsParent(*item);
   in.isShellItem = item->nKind == BI_KIND_SHELL;
   if (in.isFile) in.sizeText = appcore::FormatSizeWithUnit((uint64_t{item->nSizeHigh} << 32) | item->nSizeLow, 'A');
-  const bool taken = item->pThumb && (item->dwFlags & BI_FLAG_TAKEN_VALID);
+  const bool taken = item->thumb.Held() && (item->dwFlags & BI_FLAG_TAKEN_VALID);
   const int64_t ns = platform::UnixNanosecondsFromFileTime(taken ? item->ftTaken : item->ftModified);
   if (item->nDescIndex >= 0) {
     if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item->nDescIndex, 0)) e->fnGetItemText(in.description);
@@ -1996,13 +1994,9 @@ bool CBrowserList::ReorderInModel(const std::vector<int32_t>& dragged, int32_t l
   for (int32_t d : dragged) names.push_back(NameAt(d));
   // Take every record out (the thumbnails move with them) and put them back in the new order.
   std::vector<BROWSERITEM> records(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    BROWSERITEM* it = model_->GetItemAt(i);
-    memcpy(&records[i], it, sizeof(BROWSERITEM));
-    it->pThumb = nullptr;
-  }
+  for (int32_t i = 0; i < count; ++i) records[i] = std::move(*model_->GetItemAt(i));
   model_->RemoveAll();
-  for (int32_t i : order) model_->AddItem(records[i]);
+  for (int32_t i : order) model_->AddItem(std::move(records[i]));
   model_->SetOrderChanged(TRUE);
   model_->UnlockItems();
   SyncWithModel(false, true);

@@ -89,7 +89,7 @@ class FileListGuiTest : public vmbuitest::ResourceUiTest {
   int Thumbnails() {
     Model().LockItems();
     int n = 0;
-    for (int32_t i = 0; i < Model().GetSize(); ++i) n += Model().GetItemAt(i)->pThumb ? 1 : 0;
+    for (int32_t i = 0; i < Model().GetSize(); ++i) n += Model().GetItemAt(i)->thumb.Held() ? 1 : 0;
     Model().UnlockItems();
     return n;
   }
@@ -124,7 +124,7 @@ TEST_F(FileListGuiTest, ThumbnailsArriveAndKeysMoveOverTheGrid) {
     Model().LockItems();
     for (int32_t i = 0; i < Model().GetSize(); ++i) {
       const BROWSERITEM* it = Model().GetItemAt(i);
-      fprintf(stderr, "%s kind %d bytes %d blob %d\n", it->szName, it->nKind, it->nThumbBytes, it->nBlobOffset);
+      fprintf(stderr, "%s kind %d bytes %d blob %d\n", it->szName, it->nKind, it->thumb.ByteCount(), it->nBlobOffset);
     }
     Model().UnlockItems();
   }

@@ -86,10 +86,10 @@ int CCatalogWalk::AddFolderToCatalog(const VOLUMEINFO& volume, const std::string
     item.nSizeLow = found.nFileSizeLow;
     item.nSizeHigh = found.nFileSizeHigh;
     item.ftModified = found.ftLastWriteTime;
-    item.nThumbBytes = 0;
+    item.thumb.Clear();
     item.nDescIndex = -1;
     item.nRank = 0;
-    listing.AddItem(item);
+    listing.AddItem(std::move(item));
   }
 
   const std::string name(volume.CatalogName, strnlen(volume.CatalogName, sizeof volume.CatalogName));

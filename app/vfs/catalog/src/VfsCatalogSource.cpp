@@ -210,7 +210,10 @@ DWORD CVfsCatalogSource::ItemInfo(const std::string& path, BROWSERITEM* out) {
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
   if (!CanonicalPath(CatalogPathOf(rest)).empty()) attributes = kCatalogFolderAttributes;
   if (const BROWSERITEM* item = FindItem(folder, name)) {
-    if (out) *out = *item, out->pThumb = nullptr;
+    if (out) {
+      *out = *item;
+      out->thumb.Release();
+    }
     attributes = (item->nKind & BI_KIND_FOLDER) ? kCatalogFolderAttributes : kCatalogFileAttributes;
   } else if (out) {
     return INVALID_FILE_ATTRIBUTES;
@@ -231,11 +234,10 @@ HANDLE CVfsCatalogSource::FindFirstFile(const std::string& pattern, WIN32_FIND_D
     if (key.empty() || !OpenEntry(key)) return platform::FailWith(ERROR_PATH_NOT_FOUND), INVALID_HANDLE_VALUE;
     handle->snapshot.reserve(static_cast<size_t>(m_listing.GetSize()));
     for (int32_t i = 0; i < m_listing.GetSize(); ++i) {
-      BROWSERITEM record = *m_listing.GetItem(i);
-      record.pThumb = nullptr;
+      BROWSERITEM record = CopyBrowserItemFacts(m_listing.GetItem(i));
       record.bVanished = 0;
       record.bCounted = 0;
-      handle->snapshot.push_back(record);
+      handle->snapshot.push_back(std::move(record));
     }
   } else {
     for (const auto& [disc, serial] : m_file.ListDiscs()) {
@@ -436,11 +438,10 @@ BOOL CVfsCatalogSource::StoreThumbnail(const std::string& path, HGLOBAL thumbnai
     cellWidth = static_cast<int32_t>(platform::LoadLE32(head + 4));
     cellHeight = std::abs(static_cast<int32_t>(platform::LoadLE32(head + 8)));
   }
-  item->pThumb = static_cast<BYTE*>(thumbnail);
-  item->nThumbBytes = static_cast<int32_t>(packedSize);
+  // The record holds a copy while it is stored; the caller keeps its bitmap.
+  if (!item->thumb.Set(std::span<const uint8_t>(static_cast<const uint8_t*>(thumbnail), packedSize))) return FALSE;
   const BOOL stored = m_cache.StoreThumbnail(m_listing, index, cellWidth, cellHeight);
-  item = m_listing.GetItem(index);
-  item->pThumb = nullptr;  // the caller keeps its bitmap
+  m_listing.GetItem(index)->thumb.Release();
   return stored;
 }
 
@@ -451,8 +452,7 @@ BOOL CVfsCatalogSource::DropThumbnail(const std::string& path) {
   BROWSERITEM* item = FindItem(folder, name);
   if (!item) return FALSE;
   item->nBlobOffset = -1;
-  item->pThumb = nullptr;
-  item->nThumbBytes = 0;
+  item->thumb.Clear();
   m_cache.DropThumbnail(item, FALSE);
   return FALSE;
 }
@@ -480,7 +480,8 @@ BOOL CVfsCatalogSource::UpdateItemAndThumbnail(const std::string& path, const BR
   item->nHeight = from->nHeight;
   item->nBitCount = from->nBitCount;
   item->ftTaken = from->ftTaken;
-  return StoreThumbnail(path, from->pThumb, static_cast<DWORD>(std::max(from->nThumbBytes, 0)));
+  const std::span<const uint8_t> dib = from->thumb.Bytes();
+  return StoreThumbnail(path, const_cast<uint8_t*>(dib.data()), static_cast<DWORD>(dib.size()));
 }
 
 // --- Catalog operations -------------------------------------------------------------------

@@ -95,7 +95,7 @@ TEST_F(CatalogSourceTest, ADiscOutOfItsDriveBrowsesWithItsFoldersAndFiles) {
   ASSERT_TRUE(source->GetItemInfo("Catalog/Holiday/DCIM/100CAM/img1.jpg", &item));
   EXPECT_EQ(item.nSizeLow, 11u);
   EXPECT_EQ(item.nKind, BI_KIND_IMAGE);
-  EXPECT_EQ(item.pThumb, nullptr);
+  EXPECT_FALSE(item.thumb.Held());
 }
 
 TEST_F(CatalogSourceTest, AnEmptyCatalogListsNothing) {
@@ -118,10 +118,8 @@ TEST_F(CatalogSourceTest, ThumbnailsAreKeptWithTheCatalogAcrossRuns) {
   made.nHeight = 480;
   made.nBitCount = 24;
   made.dwFlags = 0x4;
-  made.pThumb = const_cast<BYTE*>(dib.data());
-  made.nThumbBytes = static_cast<int32_t>(dib.size());
+  ASSERT_TRUE(SetBrowserItemThumb(&made, dib));
   ASSERT_TRUE(source->UpdateItemAndThumbnail(file, &made));
-  made.pThumb = nullptr;  // the caller's own bitmap
 
   // A new source over the same catalog folder: what a later run sees.
   vfs.ClearAllRoots();
@@ -277,10 +275,8 @@ TEST(CatalogBrowsing, TheLoaderShowsStoredFactsAndHandsNewThumbnailsToTheCatalog
   facts.nBitCount = 24;
   facts.dwFlags = BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID;
   facts.ftTaken = {1234, 5678};
-  facts.pThumb = const_cast<BYTE*>(stored.data());
-  facts.nThumbBytes = static_cast<int32_t>(stored.size());
+  ASSERT_TRUE(SetBrowserItemThumb(&facts, stored));
   ASSERT_TRUE(source->UpdateItemAndThumbnail("Catalog/Trip/a.jpg", &facts));
-  facts.pThumb = nullptr;
 
   CFolderModel model;
   model.Open("Catalog/Trip", FALSE);
@@ -313,7 +309,7 @@ TEST(CatalogBrowsing, TheLoaderShowsStoredFactsAndHandsNewThumbnailsToTheCatalog
   EXPECT_EQ(made, (std::vector<std::string>{(disc / "b.jpg").string()}));
   const BROWSERITEM* a = model.GetItemAt(model.FindItem("a.jpg"));
   ASSERT_NE(a, nullptr);
-  EXPECT_NE(a->pThumb, nullptr);
+  EXPECT_TRUE(a->thumb.Held());
   EXPECT_EQ(a->dwFlags & (BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID), DWORD{BI_FLAG_EXIF | BI_FLAG_TAKEN_VALID});
   EXPECT_EQ(a->ftTaken.dwLowDateTime, 1234u);
   EXPECT_EQ(a->ftTaken.dwHighDateTime, 5678u);
