@@ -5,7 +5,7 @@
 #include <memory>
 
 #include <wx/artprov.h>
-#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
 #include <wx/brush.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
