@@ -7,16 +7,18 @@
 
 #include "testing/TestEnvironment.h"
 
-namespace {
+// A named namespace: the toolkit's wxGetApp() returns this type and must
+// not be a function local to this file that nothing calls.
+namespace vmbtest {
 
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
 
-}  // namespace
+}  // namespace vmbtest
 
-wxIMPLEMENT_APP_NO_MAIN(TestApp);
+wxIMPLEMENT_APP_NO_MAIN(vmbtest::TestApp);
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include <wx/artprov.h>
+#include <wx/aui/framemanager.h>
+#include <wx/brush.h>
+#include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>

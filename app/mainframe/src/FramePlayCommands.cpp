@@ -169,7 +169,7 @@ void CFramePlayCommands::OpenPackage(const std::string& path) {
   }
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
-  if (!frame.Layout().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);
+  if (!frame.LayoutSettings().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);
   pane->Refresh();
   pane->Update();
   pane->Model().LoadSlideFile(path);

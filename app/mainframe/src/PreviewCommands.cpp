@@ -41,7 +41,7 @@ void CPreviewCommands::OnFrameCreated() {
   CMainFrame& frame = Frame();
   PreviewServices& s = PreviewPaneServices();
   s.mainWnd = frame.GetSafeHwnd();
-  s.barShown = [&frame] { return frame.Layout().ShowPreviewDlgBar != 0; };
+  s.barShown = [&frame] { return frame.LayoutSettings().ShowPreviewDlgBar != 0; };
   s.setBarShown = [&frame](bool on) {
     CLayoutSettings layout;
     frame.GetLayout(layout);

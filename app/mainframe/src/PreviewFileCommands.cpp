@@ -51,7 +51,7 @@ void CPreviewFileCommands::AddPreviewedToSlideshow() {
   CMainFrame& frame = Frame();
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
-  if (!frame.Layout().ShowSlideShow) {
+  if (!frame.LayoutSettings().ShowSlideShow) {
     frame.RouteCommand(frame_cmd::kSlideshowTray);
     frame.Update();
   }

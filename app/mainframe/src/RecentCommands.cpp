@@ -138,7 +138,7 @@ void CRecentCommands::OpenRecentSlideshow(int index) {
   CMainFrame& frame = Frame();
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
-  if (!frame.Layout().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);
+  if (!frame.LayoutSettings().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);
   pane->Refresh();
   pane->Update();
   pane->Model().LoadSlideFile(path);

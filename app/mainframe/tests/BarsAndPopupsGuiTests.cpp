@@ -322,7 +322,7 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   ASSERT_NE(f, nullptr);
   const bool labels = f->GetFileView()->GetList()->Geometry().ShowLabels();
   const auto thumb = f->GetFileView()->GetList()->GetThumbSize();
-  const bool tab = f->Layout().ShowTabContainer;
+  const bool tab = f->LayoutSettings().ShowTabContainer;
   const int bars = f->GetBarFlags();
   // Message 2025 with 1 switches the layout on.
   ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), kMsgEnterMediaLayout, 1, 0,
@@ -401,7 +401,7 @@ TEST_F(BarsTest, MediaLayoutWithItsMenuAndMonthNavigator) {
   ASSERT_NE(f->GetMenuBar(), nullptr);
   EXPECT_EQ(f->GetFileView()->GetList()->Geometry().ShowLabels(), labels);
   EXPECT_EQ(f->GetFileView()->GetList()->GetThumbSize(), thumb);
-  EXPECT_EQ(f->Layout().ShowTabContainer, tab);
+  EXPECT_EQ(f->LayoutSettings().ShowTabContainer, tab);
   EXPECT_EQ(f->GetBarFlags(), bars);
   CloseFrame(f);
 }
@@ -423,14 +423,14 @@ TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
   model->Sort(SORT_SIZE);
   model->SetDisplayTypes(BI_KIND_IMAGE | BI_KIND_FOLDER);
   list->SetIconView(false);
-  if (!f->Layout().ShowSlideShow) f->ToggleSlideshowTray();
-  ASSERT_EQ(f->Layout().ShowSlideShow, 1);
+  if (!f->LayoutSettings().ShowSlideShow) f->ToggleSlideshowTray();
+  ASSERT_EQ(f->LayoutSettings().ShowSlideShow, 1);
   f->GetTabContainer()->SelectTab(CTabContainer::kFavorites);
   vmbuitest::PumpPending();
   const auto thumb = list->GetThumbSize();
   const bool labels = list->Geometry().ShowLabels();
-  const bool tabShown = f->Layout().ShowTabContainer != 0;
-  const bool previewShown = f->Layout().ShowPreview != 0;
+  const bool tabShown = f->LayoutSettings().ShowTabContainer != 0;
+  const bool previewShown = f->LayoutSettings().ShowPreview != 0;
   ASSERT_TRUE(f->GetOrderPane()->IsShownOnScreen());
   int left = 0, right = 0, third = 0;
   f->GetUpperFrame()->GetColumnWidths(left, right, third);
@@ -449,7 +449,7 @@ TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
   EXPECT_EQ(list->GetThumbSize().width, kMediaThumbSide);
   // The order pane's row is hidden, not closed: the layout keeps it.
   EXPECT_FALSE(f->GetOrderPane()->IsShownOnScreen());
-  EXPECT_EQ(f->Layout().ShowSlideShow, 1);
+  EXPECT_EQ(f->LayoutSettings().ShowSlideShow, 1);
   // ".." is the way up, drawn with its own picture; names inside the cells.
   ASSERT_EQ(f->GetFileView()->GetModel(), model);
   ASSERT_GT(model->GetSize(), 0) << model->GetFolderPath() << " " << list->GetItemCount();
@@ -473,11 +473,11 @@ TEST_F(BarsTest, MediaLayoutGivesBackTheViewItFound) {
   EXPECT_EQ(model->GetDisplayTypes(), static_cast<DWORD>(BI_KIND_IMAGE | BI_KIND_FOLDER));
   EXPECT_EQ(list->GetThumbSize(), thumb);
   EXPECT_EQ(list->Geometry().ShowLabels(), labels);
-  EXPECT_EQ(f->Layout().ShowTabContainer != 0, tabShown);
-  EXPECT_EQ(f->Layout().ShowPreview != 0, previewShown);
+  EXPECT_EQ(f->LayoutSettings().ShowTabContainer != 0, tabShown);
+  EXPECT_EQ(f->LayoutSettings().ShowPreview != 0, previewShown);
   EXPECT_EQ(f->GetTabContainer()->GetCurrentTab(), CTabContainer::kFavorites);
   EXPECT_TRUE(f->GetOrderPane()->IsShownOnScreen());
-  EXPECT_EQ(f->Layout().ShowSlideShow, 1);
+  EXPECT_EQ(f->LayoutSettings().ShowSlideShow, 1);
   int leftAfter = 0, rightAfter = 0, thirdAfter = 0;
   f->GetUpperFrame()->GetColumnWidths(leftAfter, rightAfter, thirdAfter);
   EXPECT_EQ(leftAfter, left);

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/WinTypes.h"
+
 namespace {
 std::string g_lastArguments;
 int g_runs = 0;
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int VMExtensionProc(void* /*window*/, int code, void* data) {
+extern "C" __attribute__((visibility("default"))) int VMExtensionProc(HWND /*window*/, int code, void* data) {
   if (code == 1) {
     char* record = static_cast<char*>(data);
     std::strcpy(record, "Fake Extension");

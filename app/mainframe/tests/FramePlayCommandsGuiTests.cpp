@@ -266,10 +266,10 @@ TEST_F(FramePlayTest, PackagesAndSoundsOpenedFromTheBrowserPlayInTheMediaLayoutA
   item.dwFlags = BI_FLAG_SLIDESHOW;
 
   // The browser's layout: the order pane comes up with the package's slides.
-  ASSERT_FALSE(f->Layout().ShowSlideShow);
+  ASSERT_FALSE(f->LayoutSettings().ShowSlideShow);
   EXPECT_EQ(f->OpenItemByKind(&item), 1);
   vmbuitest::PumpPending();
-  EXPECT_TRUE(f->Layout().ShowSlideShow);
+  EXPECT_TRUE(f->LayoutSettings().ShowSlideShow);
   ASSERT_NE(f->GetOrderPane(), nullptr);
   EXPECT_EQ(f->GetOrderPane()->Model().GetSlideCount(), 3);
   EXPECT_EQ(f->GetOrderPane()->Model().PackagePath(), package.string());

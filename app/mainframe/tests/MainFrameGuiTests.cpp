@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, TogglesFollowThePaneTables) {
   EXPECT_FALSE(f->GetPreviewPane()->IsShownOnScreen());
   f->RouteCommand(frame_cmd::kSlideshowTray);
   EXPECT_TRUE(f->GetOrderPane()->IsShownOnScreen());
-  EXPECT_EQ(f->Layout().ShowSlideShow, 1);
+  EXPECT_EQ(f->LayoutSettings().ShowSlideShow, 1);
   CloseFrame(f);
 }
 
@@ -195,7 +195,7 @@ TEST_F(MainFrameTest, AlternateModesWhileRunningAndAtTheNextStart) {
   f->RouteCommand(frame_cmd::kLayoutMode1);
   vmbuitest::PumpPending();
   EXPECT_EQ(upper->GetMode(), 1);
-  EXPECT_EQ(f->Layout().AlternateMode, 1);
+  EXPECT_EQ(f->LayoutSettings().AlternateMode, 1);
   ASSERT_NE(f->GetPreviewPane(), nullptr);
   EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
   EXPECT_EQ(upper->GetLeftFrame()->GetPreview(), nullptr) << "the left frame holds the placeholder";
@@ -214,8 +214,8 @@ TEST_F(MainFrameTest, AlternateModesWhileRunningAndAtTheNextStart) {
   f->SetSize(1100, 700);
   vmbuitest::PumpPending();
   upper->GetColumnWidths(w0, w1, w2);
-  EXPECT_EQ(f->Layout().AlternateMode1_FileViewWidth, w2);
-  EXPECT_EQ(f->Layout().AlternateMode1_PreviewWidth, w1);
+  EXPECT_EQ(f->LayoutSettings().AlternateMode1_FileViewWidth, w2);
+  EXPECT_EQ(f->LayoutSettings().AlternateMode1_PreviewWidth, w1);
 
   // Leaving keeps the column widths; coming back shows them again.
   upper->SetColumnWidths(-1, 250, -1);
@@ -224,8 +224,8 @@ TEST_F(MainFrameTest, AlternateModesWhileRunningAndAtTheNextStart) {
   f->RouteCommand(frame_cmd::kLayoutMode0);
   vmbuitest::PumpPending();
   EXPECT_EQ(upper->GetMode(), 0);
-  EXPECT_EQ(f->Layout().AlternateMode1_PreviewWidth, keptPreview);
-  EXPECT_EQ(f->Layout().AlternateMode1_FileViewWidth, keptFileView);
+  EXPECT_EQ(f->LayoutSettings().AlternateMode1_PreviewWidth, keptPreview);
+  EXPECT_EQ(f->LayoutSettings().AlternateMode1_FileViewWidth, keptFileView);
   ASSERT_NE(upper->GetLeftFrame()->GetPreview(), nullptr);
   EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
   EXPECT_EQ(f->GetPreviewPane()->GetParent()->GetParent(), upper->GetLeftFrame());
@@ -245,7 +245,7 @@ TEST_F(MainFrameTest, AlternateModesWhileRunningAndAtTheNextStart) {
   ASSERT_NE(f->GetPreviewPane(), nullptr);
   EXPECT_TRUE(f->GetPreviewPane()->IsShownOnScreen());
   EXPECT_LT(f->GetPreviewPane()->GetScreenRect().GetBottom(), f->GetFileView()->GetScreenRect().y);
-  EXPECT_EQ(f->Layout().ShowTabContainer, 1);
+  EXPECT_EQ(f->LayoutSettings().ShowTabContainer, 1);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "main_frame_preview_above_files").empty());
   int h0, h1;
   upper->GetRightFrame()->GetRowHeights(h0, h1);

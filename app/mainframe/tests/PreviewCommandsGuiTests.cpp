@@ -60,10 +60,10 @@ TEST_F(PreviewCommandsTest, PaneFollowsTheFocusAndTakesItsCommands) {
   f->OnCmdMsg(preview::cmd::kToggleBar, CN_UPDATE_COMMAND_UI, &ui);
   EXPECT_EQ(ui.m_nCheck, 1);
   f->RouteCommand(preview::cmd::kToggleBar);
-  EXPECT_EQ(f->Layout().ShowPreviewDlgBar, 0);
+  EXPECT_EQ(f->LayoutSettings().ShowPreviewDlgBar, 0);
   EXPECT_FALSE(image->Bar()->IsShown());
   f->RouteCommand(preview::cmd::kToggleBar);
-  EXPECT_EQ(f->Layout().ShowPreviewDlgBar, 1);
+  EXPECT_EQ(f->LayoutSettings().ShowPreviewDlgBar, 1);
   ASSERT_TRUE(PumpUntil([&] { return pane->GetPanelState() == 0; }, "picture shown again"));
   // Zoom commands reach the shown panel.
   f->RouteCommand(preview::cmd::kActualSize);

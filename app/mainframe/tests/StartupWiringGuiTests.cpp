@@ -76,8 +76,8 @@ TEST_F(StartupWiringTest, ThumbnailSizeIsKeptFromOneWindowToTheNext) {
 
   f = Make();
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->Layout().ThumbSize.cx, 160);
-  EXPECT_EQ(f->Layout().ThumbSize.cy, 160);
+  EXPECT_EQ(f->LayoutSettings().ThumbSize.cx, 160);
+  EXPECT_EQ(f->LayoutSettings().ThumbSize.cy, 160);
   EXPECT_EQ(List(f)->GetThumbSize().width, 160);
   EXPECT_EQ(List(f)->GetThumbSize().height, 160);
 }

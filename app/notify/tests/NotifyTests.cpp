@@ -1,4 +1,5 @@
 // The frame's logic for source reports, busy brackets, history and drives.
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>

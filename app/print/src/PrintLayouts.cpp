@@ -1,5 +1,6 @@
 #include "print/PrintLayouts.h"
 
+#include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>

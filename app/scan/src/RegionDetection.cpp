@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -72,7 +73,8 @@ void ForEachWindow3(Plane& plane, F&& f) {
 void MedianFilter3(Plane& plane) {
   if (plane.width < 1 || plane.height < 1) return;
   ForEachWindow3(plane, [](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n, int ch) {
-    for (size_t i = 0; i < n; ++i) {
+    // A signed index: i - ch reaches back into the row's padding.
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i) {
       uint8_t p[9] = {a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]};
       out[i] = Median9(p);
     }
@@ -83,10 +85,10 @@ void MorphMask3(Plane& mask, bool dilate) {
   if (mask.width < 1 || mask.height < 1) return;
   ForEachWindow3(mask, [dilate](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n, int ch) {
     if (dilate) {
-      for (size_t i = 0; i < n; ++i)
+      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i)
         out[i] = std::max({a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]});
     } else {
-      for (size_t i = 0; i < n; ++i)
+      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i)
         out[i] = std::min({a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]});
     }
   });

@@ -15,7 +15,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 
-namespace {
+// Named, not anonymous: wxGetApp() returns the app type.
+namespace monitorapp {
 
 constexpr char kResourceLibrary[] = "Monitor_Res";
 // One monitor per user: a lock in the user's runtime folder.
@@ -80,11 +81,11 @@ void LogAssert(const wxString& file, int line, const wxString& func, const wxStr
                cond.utf8_str().data(), msg.utf8_str().data());
 }
 
-}  // namespace
+}  // namespace monitorapp
 
-wxIMPLEMENT_APP_NO_MAIN(CMonitorApp);
+wxIMPLEMENT_APP_NO_MAIN(monitorapp::CMonitorApp);
 
 int main(int argc, char** argv) {
-  wxSetAssertHandler(LogAssert);
+  wxSetAssertHandler(monitorapp::LogAssert);
   return wxEntry(argc, argv);
 }

@@ -24,7 +24,8 @@
 #include "showplayer/CommandLine.h"
 #include "showplayer/ShowplayerFrame.h"
 
-namespace {
+// Named, not anonymous: wxGetApp() returns the app type.
+namespace showplayerapp {
 
 constexpr char kResourceLibrary[] = "SHOWPLAYER_Res";
 // Tells other programs that a player runs; a second player still starts.
@@ -133,12 +134,14 @@ void LogAssert(const wxString& file, int line, const wxString& func, const wxStr
                cond.utf8_str().data(), msg.utf8_str().data());
 }
 
-}  // namespace
+}  // namespace showplayerapp
 
-wxIMPLEMENT_APP_NO_MAIN(CShowplayerApp);
+wxIMPLEMENT_APP_NO_MAIN(showplayerapp::CShowplayerApp);
+
+using showplayerapp::g_exitCode;
 
 int main(int argc, char** argv) {
-  wxSetAssertHandler(LogAssert);
+  wxSetAssertHandler(showplayerapp::LogAssert);
   setenv("GDK_GL", "disable", 0);
   // For automated runs: message boxes go to stderr, answered with their
   // default button.

@@ -10,7 +10,8 @@
 #include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
 
-namespace {
+// Named, not anonymous: wxGetApp() returns the app type.
+namespace appprobe {
 
 class Probe : public platform::ui::MessageTarget {
  public:
@@ -60,6 +61,6 @@ class ProbeApp : public platform::ui::UiApp {
   Probe probe_;
 };
 
-}  // namespace
+}  // namespace appprobe
 
-wxIMPLEMENT_APP(ProbeApp);
+wxIMPLEMENT_APP(appprobe::ProbeApp);

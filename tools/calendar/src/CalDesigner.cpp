@@ -176,7 +176,6 @@ class CCalDesigner : public CDialog {
   wxImage m_display;  // fitted to the preview area
   RECT m_area{}, m_paper{}, m_printable{};
   std::array<wxBitmap, CAL_STYLE_COUNT> m_thumbs;
-  int m_thumbBuilds = 1;
   CCalStyleList* m_list = nullptr;
   CCalPreview* m_preview = nullptr;
   // Selection and mouse.

@@ -5,6 +5,7 @@
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/settings.h>
 
 #include <algorithm>

@@ -7,6 +7,8 @@
 #include "trimwiz/CropOption.h"
 #include "trimwiz/IAdjustTool.h"
 
+class wxWindow;
+
 namespace trimwiz {
 
 constexpr CLSID CLSID_CropDisp = platform::GuidFromText("{D2158A23-D99F-434B-821B-10DFA9DA19B6}");

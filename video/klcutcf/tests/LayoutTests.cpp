@@ -50,7 +50,8 @@ TEST(Layout, BuiltFromTheRecord) {
   EXPECT_NE(dynamic_cast<COneRowLayoutEx*>(CreateLayout(Record(LI_HORIZONTAL)).get()), nullptr);
   EXPECT_NE(dynamic_cast<CMultiColumnLayoutEx*>(CreateLayout(Record(LI_VERTICAL, 3)).get()), nullptr);
   auto column = CreateLayout(Record(LI_VERTICAL, 1));
-  EXPECT_EQ(typeid(*column), typeid(COneColumnLayoutEx));
+  const COneColumnLayoutEx& columnLayout = *column;
+  EXPECT_EQ(typeid(columnLayout), typeid(COneColumnLayoutEx));
   EXPECT_EQ(CreateLayout(Record(LI_HORIZONTAL, 1, 2)), nullptr);
   EXPECT_EQ(CreateLayout(Record(0)), nullptr);
 }

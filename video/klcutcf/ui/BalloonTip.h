@@ -17,7 +17,7 @@ class CBalloonWindow : public wxPopupWindow {
   explicit CBalloonWindow(wxWindow* parent);
   // Shows `text` pointing at the screen point.
   void ShowText(const wxString& text, const wxPoint& cursor);
-  const BalloonLayout& Layout() const { return m_layout; }
+  const BalloonLayout& TipLayout() const { return m_layout; }
 
  private:
   void OnPaint();

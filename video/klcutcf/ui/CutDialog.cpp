@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "ButtonEx.h"

@@ -32,6 +32,7 @@ class CStripLayout : public COneRowLayoutEx {
 
   void ClearBackgroundDrawingCache() override;
   // The whole strip into the device context at (0, 0); 1.
+  using COneRowLayoutEx::OnDraw;
   int OnDraw(wxDC& dc);
   const wxFont& GetFont() const { return m_font; }
   // The owner's buffer of an item that asks for one, else its own; null

@@ -109,7 +109,7 @@ class OptionsPage : public wxPanel {
     stream_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       ApplyStreamPreset(rec_, stream_->GetSelection(), out_);
       streamChanged_ = true;
-      Refresh();
+      ShowRecord();
     });
     rateMode_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       rec_.SetU16(opt::kRateMode, rateMode_->GetSelection() == 1 ? 1 : 0);
@@ -120,12 +120,12 @@ class OptionsPage : public wxPanel {
     audioKind_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       const int kinds[] = {kAudioKindMpeg, kAudioKindLpcm, kAudioKindAc3};
       ApplyAudioKind(rec_, kinds[std::clamp(audioKind_->GetSelection(), 0, 2)]);
-      Refresh();
+      ShowRecord();
     });
     audioMode_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       if (audioModes_.empty()) return;
       rec_.SetU16(opt::kAudioMode, audioModes_[static_cast<std::size_t>(std::max(audioMode_->GetSelection(), 0))]);
-      Refresh();
+      ShowRecord();
     });
     sampleRate_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       rec_.SetI32(opt::kSampleRate, kSampleRates[std::clamp(sampleRate_->GetSelection(), 0, 2)]);
@@ -134,7 +134,7 @@ class OptionsPage : public wxPanel {
       const int sel = audioRate_->GetSelection();
       if (sel >= 0) rec_.SetU16(opt::kAudioChoice, firstChoice_ + sel);
     });
-    Refresh();
+    ShowRecord();
   }
 
   const MpegOptions& Record() const { return rec_; }
@@ -168,7 +168,7 @@ class OptionsPage : public wxPanel {
     if (!RunCodecSettingsDialog(this, edited)) return;
     rec_ = edited;
     FollowCodecSettings(rec_, out_);
-    Refresh();
+    ShowRecord();
   }
 
   void SetQuality(int q) {
@@ -180,7 +180,7 @@ class OptionsPage : public wxPanel {
   }
 
   // Shows the record and enables what the stream type allows.
-  void Refresh() {
+  void ShowRecord() {
     const int type = rec_.StreamType();
     const int entry = EntryOfStreamType(type);
     stream_->SetSelection(std::max(entry, 0));

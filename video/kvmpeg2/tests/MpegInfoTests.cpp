@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>

@@ -80,6 +80,8 @@ class CAlbumSheet : public wxDialog {
   bool FromControls();
   void UpdateControls();
   void RecomputeLayout();
+  // A control by id; the window's own Enable stays visible beside it.
+  using wxDialog::Enable;
   void Enable(int id, bool on);
 
   void OnStart();

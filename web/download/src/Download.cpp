@@ -55,6 +55,7 @@ class CDownloadProgressDlg : public CDialog {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnCancel() override { OnStop(); }
   void OnStop();
+  using CDialog::Show;
   void Show(const DownloadProgress& p);
 
  private:

@@ -13,7 +13,8 @@
 
 #include "unpacker/Unpacker.h"
 
-namespace {
+// Named, not anonymous: wxGetApp() returns the app type.
+namespace unpackapp {
 
 class WindowUi : public unpacker::UnpackerUi {
  public:
@@ -57,11 +58,11 @@ class UnpackApp : public wxApp {
   }
 };
 
-}  // namespace
+}  // namespace unpackapp
 
-wxIMPLEMENT_APP_NO_MAIN(UnpackApp);
+wxIMPLEMENT_APP_NO_MAIN(unpackapp::UnpackApp);
 
 int main(int argc, char** argv) {
   wxEntry(argc, argv);
-  return g_result;
+  return unpackapp::g_result;
 }

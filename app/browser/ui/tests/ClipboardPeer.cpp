@@ -12,7 +12,8 @@
 #include <wx/timer.h>
 #include <wx/uri.h>
 
-namespace {
+// Named, not anonymous: wxGetApp() returns the app type.
+namespace clipboardpeer {
 
 std::string FileUri(const std::string& path) {
   std::string uri = "file://";
@@ -78,6 +79,6 @@ class PeerApp : public wxApp {
   wxTimer timer_;
 };
 
-}  // namespace
+}  // namespace clipboardpeer
 
-wxIMPLEMENT_APP(PeerApp);
+wxIMPLEMENT_APP(clipboardpeer::PeerApp);

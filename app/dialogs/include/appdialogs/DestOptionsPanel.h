@@ -39,6 +39,7 @@ class CDestOptionsPanel : public wxPanel,
   // process's resource library, or of `lib`).
   explicit CDestOptionsPanel(wxWindow* parent, HINSTANCE lib = nullptr);
   ~CDestOptionsPanel() override;
+  using wxPanel::Layout;
 
   bool IsCreated() const { return m_bInitialized; }
   void SetPlacement(const DESTPLACEMENT& placement);

@@ -12,6 +12,7 @@
 
 struct BROWSERITEM;
 struct IAdjustTool;
+class wxWindow;
 
 namespace adjustcmd {
 

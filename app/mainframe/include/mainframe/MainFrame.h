@@ -128,7 +128,7 @@ class CMainFrame : public CFrameWnd {
   // The layout record: copies in and out, and writing it back at close.
   void GetLayout(CLayoutSettings& out) const { out = m_layout; }
   void SetLayout(const CLayoutSettings& in) { m_layout = in; }
-  const CLayoutSettings& Layout() const { return m_layout; }
+  const CLayoutSettings& LayoutSettings() const { return m_layout; }
   void SaveLayout();
 
   // Panes and bars.
@@ -189,7 +189,7 @@ class CMainFrame : public CFrameWnd {
   CTabContainer* GetTabContainer() const { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
   CPreviewPane* GetPreviewPane() const { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
   viewer::CViewerView* GetViewerView() const { return m_pViewerView; }
-  CMainStatusBar* GetStatusBar() const { return m_pStatusBar; }
+  CMainStatusBar* GetStatusBar() const override { return m_pStatusBar; }
   CCustomToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
   CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
 

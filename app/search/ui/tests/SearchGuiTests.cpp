@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
@@ -291,7 +293,7 @@ TEST_F(SearchGuiTest, CalendarPaneChoosesMonthAndDayAndTheListFollows) {
 
   // A month of the chart.
   CMonthChartWnd* chart = pane->Chart();
-  const MonthChartLayout& layout = chart->Layout();
+  const MonthChartLayout& layout = chart->ChartLayout();
   chart->ClickAt(layout.leftMargin + 7 * layout.barWidth + layout.barWidth / 2, 20);
   ASSERT_TRUE(PumpUntil([&] { return pane->Model().GetAlbumMonth() == 8; }, "August from the chart"));
   EXPECT_EQ(pane->MonthCombo()->GetSelection(), 7);

@@ -50,7 +50,7 @@ TEST_F(TransferWizardPictureGui, ShowsTheProfilesBitmapElseTheDefaultCamera) {
     CTransferWizardDlg dlg(nullptr);
     dlg.settings.bitmapFile = file;
     bool seen = false;
-    dlg.CallAfter([&, shown = shown] {
+    dlg.CallAfter([&, file = file, shown = shown] {
       seen = true;
       EXPECT_EQ(dlg.CameraPicture().IsOk(), shown) << file;
       if (shown && dlg.CameraPicture().IsOk()) {

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/imaglist.h>
+#include <wx/log.h>
 
 #include <unistd.h>
 

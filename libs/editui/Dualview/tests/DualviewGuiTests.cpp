@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>

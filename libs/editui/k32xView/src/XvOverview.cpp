@@ -36,7 +36,7 @@ COverviewPopup* g_open = nullptr;
 class COverviewPopup : public wxPopupWindow {
  public:
   COverviewPopup(CXViewWnd* view, POINT click, bool cornerKind)
-      : wxPopupWindow(view, wxBORDER_SUNKEN), m_view(view), m_hwnd(view->GetSafeHwnd()) {
+      : wxPopupWindow(view, wxBORDER_SUNKEN), m_hwnd(view->GetSafeHwnd()) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     CxView& v = view->View();
     const _XVCornerBox* box = v.CornerBoxRecord();
@@ -248,7 +248,6 @@ class COverviewPopup : public wxPopupWindow {
 
   void OnMove(wxMouseEvent& e) { MoveTo(e.GetPosition()); }
 
-  CXViewWnd* m_view;
   HWND m_hwnd;
   bool m_caption = false;
   wxString m_title;

@@ -2,6 +2,7 @@
 // preview dialog, the range checks of settings, and the dialog helpers.
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 

@@ -1,5 +1,6 @@
 #include "InviewLibrary.h"
 
+#include <wx/app.h>
 #include <wx/gdicmn.h>
 #include <wx/settings.h>
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Dib.h"
+
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -100,7 +102,7 @@ STANDIN_EXPORT void* VIODRIVER_ReadVideoBegin(const char*, void*, std::uint32_t)
   return Begin("ReadVideoBegin");
 }
 
-STANDIN_EXPORT int VIODRIVER_ReadVideo(void* handle, int frame, void** dib, void*) {
+STANDIN_EXPORT int VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER** dib, void*) {
   std::lock_guard guard(g_lock);
   Reader* r = Known(handle, "ReadVideo");
   if (!r) return 0;
@@ -110,7 +112,7 @@ STANDIN_EXPORT int VIODRIVER_ReadVideo(void* handle, int frame, void** dib, void
   r->dib.assign(40 + static_cast<std::size_t>(stride) * kHeight, static_cast<std::uint8_t>(frame));
   const std::int32_t header[10] = {40, kWidth, kHeight, 1 | (24 << 16), 0, stride * kHeight, 0, 0, 0, 0};
   std::memcpy(r->dib.data(), header, sizeof header);
-  *dib = r->dib.data();
+  *dib = reinterpret_cast<BITMAPINFOHEADER*>(r->dib.data());
   return 1;
 }
 

@@ -197,7 +197,7 @@ TEST_F(LensDialog, CommandButtonsShowPicturesAndTips) {
   // Cancels any modal dialog over `keep`, as a user closing the region picker.
   struct PickCanceller : wxTimer {
     wxDialog* keep = nullptr;
-    void Start(wxDialog* over) {
+    void Watch(wxDialog* over) {
       keep = over;
       wxTimer::Start(100);
     }
@@ -238,7 +238,7 @@ TEST_F(LensDialog, CommandButtonsShowPicturesAndTips) {
       })
       // A cancelled region pick (or none, without the picker's library
       // beside the program) leaves the dialog as it was.
-      .Do([&](wxDialog* dialog) { canceller.Start(dialog); })
+      .Do([&](wxDialog* dialog) { canceller.Watch(dialog); })
       .Press(103)
       .Do([&](wxDialog*) { canceller.Stop(); })
       .Set(150, "3")

@@ -453,7 +453,7 @@ class CDuotoneDialog : public CDialog {
     if (invalidate) m_proxy->InvalidateKpView();
   }
 
-  bool Validate() {
+  bool Validate() override {
     for (int id : {IDC_DUO_ORIGINAL, IDC_DUO_FILTER}) {
       auto* e = Edit(id);
       unsigned long v = 0;

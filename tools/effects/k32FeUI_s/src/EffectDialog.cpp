@@ -365,7 +365,7 @@ class CEffectDialog : public CDialog {
   }
 
   // One refresh at most per tick, and only when a value really differs.
-  bool Refresh() {
+  bool RefreshPreview() {
     ReadPictureControls();
     if (!m_model.Tick()) return true;
     ++g_refreshes;
@@ -388,7 +388,7 @@ class CEffectDialog : public CDialog {
       }
       m_delay = 0;
     }
-    Refresh();
+    RefreshPreview();
   }
 
   bool ValidateAll() {
@@ -411,7 +411,7 @@ class CEffectDialog : public CDialog {
   }
 
   void OnPreviewButton() {
-    if (!Refresh() || !ValidateAll()) return;
+    if (!RefreshPreview() || !ValidateAll()) return;
     if (SUCCEEDED(m_proxy->OnPreView(m_model.BlockSize(), Wide(m_title).c_str(), m_model.Block()))) {
       m_model.MarkPreviewed();
       return;
@@ -430,7 +430,7 @@ class CEffectDialog : public CDialog {
   }
 
   void OnStyleboxButton() {
-    if (!Refresh() || !ValidateAll()) return;
+    if (!RefreshPreview() || !ValidateAll()) return;
     m_proxy->AddToStylebox(m_model.BlockSize(), Wide(m_model.StyleboxTitle()).c_str(), Wide(m_name).c_str(), 0);
   }
 

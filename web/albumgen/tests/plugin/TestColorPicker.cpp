@@ -5,11 +5,14 @@
 // second time with the entry under another name, as a plug-in without it.
 #include <cstdint>
 
+#include "albumgen/ColorPicker.h"
+
 #ifdef PICKER_WITHOUT_ENTRY
 #define ShowColorPickerDlg ShowSomethingElse
 #endif
 
-extern "C" __attribute__((visibility("default"))) int ShowColorPickerDlg(uint8_t* record, void*) {
+extern "C" __attribute__((visibility("default"))) int ShowColorPickerDlg(albumgen::COLORPICKERINFO* info, HWND) {
+  uint8_t* record = reinterpret_cast<uint8_t*>(info);
   const uint32_t size = record[0] | record[1] << 8 | record[2] << 16 | static_cast<uint32_t>(record[3]) << 24;
   if (size != 188 || record[4] != 1) return 7;
   for (int i = 5; i < 188; ++i)

@@ -19,7 +19,7 @@ class CMonthChartWnd : public wxWindow {
   void SetSelectedMonth(int month);  // 0-11, -1 for none
   int GetSelectedMonth() const { return m_selected; }
   const MonthChartScale& Scale() const { return m_scale; }
-  const MonthChartLayout& Layout() const { return m_layout; }
+  const MonthChartLayout& ChartLayout() const { return m_layout; }
   // Receives the clicked month (0-11), posted after the click.
   void SetNotify(std::function<void(int month)> notify) { m_notify = std::move(notify); }
   // The month's tip text.

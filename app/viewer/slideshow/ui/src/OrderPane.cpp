@@ -139,7 +139,7 @@ bool COrderPane::CPaneHost::CtrlDown() { return wxGetKeyState(WXK_CONTROL); }
 // --- Creation ----------------------------------------------------------------------
 
 COrderPane::COrderPane(wxWindow* parent, wxWindowID id)
-    : m_host(*this), m_model(m_host), m_timerLeft(this, kTimerScrollLeft), m_timerRight(this, kTimerScrollRight) {
+    : m_model(m_host), m_timerLeft(this, kTimerScrollLeft), m_timerRight(this, kTimerScrollRight) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(parent, id, wxBORDER_NONE | wxHSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);
   SetName("COrderPane");

@@ -6,11 +6,10 @@
 
 class CTxEngine {
  public:
-  // progress and extra are kept for the caller's records and not used;
+  // progress, extra and a are the caller's and not used;
   // method is the quality code: 1 nearest neighbour, 2 area averaging (resize)
   // or bilinear (rotation), 4 cubic.
-  CTxEngine(void* progress, int method, void* extra, int a, int b)
-      : m_pProgress(progress), m_nMethod(method), m_pExtra(extra), m_nA(a), m_nOption(b) {}
+  CTxEngine(void* /*progress*/, int method, void* /*extra*/, int /*a*/, int b) : m_nMethod(method), m_nOption(b) {}
 
   // Non-zero on success, with a new buffer in *out.
   int Resize(HBUF32 source, int imageType, HBUF32* out, int width, int height);
@@ -20,9 +19,6 @@ class CTxEngine {
   void SetOption(int option) { m_nOption = option; }
 
  private:
-  void* m_pProgress;
   int m_nMethod;
-  void* m_pExtra;
-  int m_nA;
   int m_nOption;
 };

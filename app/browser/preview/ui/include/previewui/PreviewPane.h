@@ -19,6 +19,7 @@ class CPreviewPane : public wxPanel, private preview::IPreviewPanels {
   CPreviewPane(wxWindow* parent, wxWindowID id);
   ~CPreviewPane() override;
   using wxPanel::Show;
+  using wxPanel::Fit;
 
   // Shows an item of `folder`, or clears the pane (no item, "..", a shell
   // item, show 0).

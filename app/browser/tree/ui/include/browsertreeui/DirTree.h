@@ -130,6 +130,8 @@ class CDirTree : public wxTreeCtrl, public platform::ui::MessageTarget {
   int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override;
 
  private:
+  // Selection goes through the model's items; the toolkit's form is for this class only.
+  using wxTreeCtrl::SelectItem;
   void Sync(browsertree::TreeItem parent);
   void SyncNode(browsertree::TreeItem item, const wxTreeItemId& id);
   int ImageFor(const browsertree::TreeNode& node, bool open) const;

@@ -72,6 +72,8 @@ class CCatalogDiscPropDlg : public CDialog {
   bool m_countStopped = false;
 
  private:
+  // The dialog needs its disc path; the plain form stays out of reach.
+  using CDialog::DoModal;
   void ShowCounts(const DiscCounts& counts);
   void StopCounting();
   CVfsManager& m_vfs;

@@ -130,16 +130,12 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   // The model's host: the program's services and the pane's own previews.
   class CPaneHost : public CSlideHost {
    public:
-    explicit CPaneHost(COrderPane& pane) : m_pane(pane) {}
     bool ChooseSaveName(std::string& path) override;
     bool MakePreview(slideshow::SLIDEENTRY& slide, int width, int height) override;
     bool TakeAudioIcon(slideshow::SLIDEENTRY& slide) override;
     bool CtrlDown() override;
     std::function<bool(std::string&)> chooseSaveName;
     bool useExifThumbnail = true;
-
-   private:
-    COrderPane& m_pane;
   };
   class CDropTarget;
 
@@ -181,7 +177,6 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   slideshow::CDropPayload m_payload;
   slideshow::CSlideToolbarConfig m_config;
   CToolBar* m_toolbar = nullptr;
-  wxWindow* m_band = nullptr;
   wxStaticText* m_title = nullptr;
   int m_bandHeight = 0;
 

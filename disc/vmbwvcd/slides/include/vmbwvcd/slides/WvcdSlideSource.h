@@ -54,15 +54,15 @@ class CWvcdSlideSource : public discplan::IKXSlideSource {
   // Operations taking an index answer E_FAIL, writing nothing, for an index
   // outside the slides; any out pointer may be null.
   // The three flag bytes: 0, 1 and 1.
-  virtual HRESULT GetSlideFlags(int index, uint8_t* flag0, uint8_t* flag1, uint8_t* flag2);
-  virtual HRESULT GetSlideInfo(int index, int* valueA, int* valueB, int* duration);
+  HRESULT GetSlideFlags(int index, uint8_t* flag0, uint8_t* flag1, uint8_t* flag2) override;
+  HRESULT GetSlideInfo(int index, int* valueA, int* valueB, int* duration) override;
   // The slide's own size (800 x 600) and two 1s.
-  virtual HRESULT GetSlideSize(int index, int* width, int* height, int* one1, int* one2);
+  HRESULT GetSlideSize(int index, int* width, int* height, int* one1, int* one2) override;
   // Renders the slide at width x height into `buffer`: rows of (3 x width +
   // 3) & ~3 bytes, the bottom row first, pixels blue, green, red; the
   // padding at a row's end is left as it was. E_OUTOFMEMORY when the
   // working buffer cannot be had.
-  virtual HRESULT GetSlideImage(int index, int width, int height, uint8_t* buffer);
+  HRESULT GetSlideImage(int index, int width, int height, uint8_t* buffer) override;
   // 0 into *value.
   virtual HRESULT GetSlideExtra(int index, int* value, int ignored);
   // The owner's name (into a buffer of 260 bytes) and number.
