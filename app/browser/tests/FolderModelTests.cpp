@@ -296,9 +296,7 @@ TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderA
   for (int32_t i = 0; i < model_.GetSize(); ++i) {
     BROWSERITEM* item = model_.GetItem(i);
     const auto k = std::find(names.begin(), names.end(), std::string(item->szName)) - names.begin();
-    item->pThumb = AllocBrowserItemThumb(64);
-    std::memset(item->pThumb, static_cast<int>(k), 64);
-    item->nThumbBytes = 64;
+    ASSERT_TRUE(SetBrowserItemThumb(item, std::vector<uint8_t>(64, static_cast<uint8_t>(k))));
     item->nWidth = 100 + static_cast<int32_t>(k);
     ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
   }
