@@ -135,7 +135,7 @@ void CFullScreenPlay::PlayFolderSlideshow(const std::vector<slideshow::GatherIte
 LRESULT CFullScreenPlay::OnSlideshowEnd(WPARAM wParam, LPARAM) {
   if (!m_player || wParam != 0) return 0;
   EndPlayer();
-  if (m_frame) m_frame->SetFocus();
+  FocusAfterShow(m_frame);
   m_bPlaying = false;
   ForgetFiles();
   return 0;

@@ -1,5 +1,6 @@
 #include "slideshowui/ShowPlayback.h"
 
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <cstring>
@@ -49,10 +50,16 @@ bool CShowPlayback::Play(slideshow::COrderPaneModel& model, int first) {
   return true;
 }
 
+void FocusAfterShow(wxWindow* window) {
+  if (!window) return;
+  if (wxWindow* top = wxGetTopLevelParent(window); top && top->IsShown()) top->Raise();
+  window->SetFocus();
+}
+
 bool CShowPlayback::OnPlayEnded(WPARAM wParam, LPARAM) {
   if (!m_player || wParam != 0) return false;
   EndPlayer();
-  if (m_pane) m_pane->SetFocus();
+  FocusAfterShow(m_pane);
   return true;
 }
 

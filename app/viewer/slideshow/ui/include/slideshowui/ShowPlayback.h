@@ -13,6 +13,12 @@ class COrderPaneModel;
 
 namespace slideshowui {
 
+// Gives `window` the keyboard focus back once a full-screen show has closed:
+// its top-level window is brought forward first, since the player's window
+// held the focus and, without a window manager to pass it on, the focus
+// would otherwise stay nowhere.
+void FocusAfterShow(wxWindow* window);
+
 // One full-screen play at a time for a pane. The pane's handler of message
 // WM_SS_PLAYEND (32868) calls OnPlayEnded.
 class CShowPlayback {
