@@ -394,6 +394,22 @@ class RealLoaderTest : public ::testing::Test {
       vmbtest::WriteFile(dir_ / name, bytes);
     }
   }
+  // Forty pictures of the same names in dir_ (wide) and in a second folder
+  // (tall), so that a thumbnail tells which folder it came from; a loader
+  // of four makers. Answers the second folder.
+  std::filesystem::path WideAndTallFolders(int wide, int tall) {
+    const auto other = vmbtest::MakeScratchDir("tall");
+    for (int i = 0; i < 40; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof(name), "p%02d.jpg", i);
+      vmbtest::WriteFile(dir_ / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(wide, wide * 3 / 4, 3, i), 85));
+      vmbtest::WriteFile(other / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(tall, tall * 3 / 2, 3, i), 85));
+    }
+    FolderModelSettings settings;
+    settings.thumbnailWorkers = 4;
+    model_.SetSettings(settings);
+    return other;
+  }
   void Start() {
     ASSERT_TRUE(model_.StartThreads(cacheDir_.string(), -1, TRUE));
     EXPECT_TRUE(std::filesystem::is_directory(cacheDir_));
@@ -641,18 +657,7 @@ TEST_F(RealLoaderTest, SeveralMakersGiveWhatOneGives) {
 }
 
 TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnailOfTheOldFolder) {
-  // Two folders with the same names: wide pictures in the first, tall ones
-  // in the second, so that a thumbnail tells which folder it came from.
-  const auto other = vmbtest::MakeScratchDir("tall");
-  for (int i = 0; i < 40; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "p%02d.jpg", i);
-    vmbtest::WriteFile(dir_ / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(1200, 900, 3, i), 85));
-    vmbtest::WriteFile(other / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(300, 450, 3, i), 85));
-  }
-  FolderModelSettings settings;
-  settings.thumbnailWorkers = 4;
-  model_.SetSettings(settings);
+  const auto other = WideAndTallFolders(1200, 300);
   Start();
   model_.SetVisibleRange(0, 8);
   model_.WakeLoader();
@@ -693,18 +698,8 @@ TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnai
 }
 
 TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcrossAFolderChange) {
-  // Two folders with the same names, wide pictures in one and tall ones in
-  // the other, both in the cache.
-  const auto other = vmbtest::MakeScratchDir("tall");
-  for (int i = 0; i < 40; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "p%02d.jpg", i);
-    vmbtest::WriteFile(dir_ / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(480, 360, 3, i), 85));
-    vmbtest::WriteFile(other / name, vmbtest::EncodeJpeg(vmbtest::MakeGradient(200, 300, 3, i), 85));
-  }
-  FolderModelSettings settings;
-  settings.thumbnailWorkers = 4;
-  model_.SetSettings(settings);
+  // Both in the cache.
+  const auto other = WideAndTallFolders(480, 200);
   Start();
   model_.SetPageEstimate(100);  // every item near the view: all read back
   model_.SetVisibleRange(0, 40);
