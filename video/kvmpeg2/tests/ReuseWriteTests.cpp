@@ -181,8 +181,32 @@ bool WorkFoldersLeft(const std::filesystem::path& dir) {
   return false;
 }
 
-// Every test has its own private world: the source is made for each that
-// asks for it.
+// The DVD source is the same for every case and only read, so it is encoded
+// once a program, outside the cases' worlds (emptied after each case); each
+// case that asks for it gets a copy in its own folder.
+class ProgramDvdSource {
+ public:
+  static const std::filesystem::path& Get() {
+    static ProgramDvdSource source;
+    return source.file_;
+  }
+
+ private:
+  ProgramDvdSource() {
+    const char* base = std::getenv("VMB_TEST_BASE_TMP");
+    std::string templ = ((base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+                         "vmb-reuse-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) return;
+    dir_ = templ;
+    file_ = MakeSource(dir_, "source.mpg");
+  }
+  ~ProgramDvdSource() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path dir_, file_;
+};
+
 class ReuseWrite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,7 +219,10 @@ class ReuseWrite : public ::testing::Test {
   }
   // The DVD source and the options that write what it holds.
   void MakeDvdSource() {
-    source_ = MakeSource(dir_, "source.mpg");
+    const std::filesystem::path& made = ProgramDvdSource::Get();
+    ASSERT_TRUE(std::filesystem::is_regular_file(made)) << "the DVD source was not made";
+    source_ = (dir_ / "source.mpg").string();
+    std::filesystem::copy_file(made, source_);
     ASSERT_TRUE(VIODRIVER_GetOptions(&options_, source_.c_str()));
   }
   std::filesystem::path dir_;
