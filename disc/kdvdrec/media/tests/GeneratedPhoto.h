@@ -46,27 +46,33 @@ inline std::vector<std::uint8_t> GeneratedPhoto(int width, int height, unsigned 
   std::vector<double> row(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < height; ++y) {
     const double t = static_cast<double>(y) / height;
+    // Plain pointers: the tests build this without optimisation, where every
+    // vector index is a call.
+    double* const r = row.data();
+    const double* const w = wave.data();
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c)
-        row[static_cast<std::size_t>(x) * 3 + c] = top[c] * (1 - t) + bottom[c] * t + wave[static_cast<std::size_t>(x) * 3 + c];
+      for (int c = 0; c < 3; ++c) r[x * 3 + c] = top[c] * (1 - t) + bottom[c] * t + w[x * 3 + c];
     for (const Shape& s : shapes) {
       if (y < std::max(0, static_cast<int>(s.cy - s.r)) || y >= std::min(height, static_cast<int>(s.cy + s.r))) continue;
-      for (int x = std::max(0, static_cast<int>(s.cx - s.r)); x < std::min(width, static_cast<int>(s.cx + s.r)); ++x) {
+      const int x1 = std::min(width, static_cast<int>(s.cx + s.r));
+      const double across = std::cos(y * s.freq);
+      for (int x = std::max(0, static_cast<int>(s.cx - s.r)); x < x1; ++x) {
         const double d = std::hypot(x - s.cx, y - s.cy) / s.r;
         if (d >= 1) continue;
         const double a = s.hard ? 1.0 : (1 - d) * (1 - d);
-        const double texture = 12 * std::sin(x * s.freq) * std::cos(y * s.freq);  // fine detail
+        const double texture = 12 * std::sin(x * s.freq) * across;  // fine detail
         for (int c = 0; c < 3; ++c) {
-          double& p = row[static_cast<std::size_t>(x) * 3 + c];
+          double& p = r[x * 3 + c];
           p = p * (1 - a) + (s.colour[c] + texture) * a;
         }
       }
     }
     std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * width * 3;
-    for (std::size_t i = 0; i < row.size(); ++i) {
+    for (std::size_t i = 0, n3 = row.size(); i < n3; ++i) {
       state = state * 1664525u + 1013904223u;
       const int n = static_cast<int>((state >> 24) % (strength + 1)) - static_cast<int>((state >> 12) % (strength + 1));
-      dst[i] = static_cast<std::uint8_t>(std::clamp(row[i] + n, 0.0, 255.0));
+      const double v = r[i] + n;
+      dst[i] = static_cast<std::uint8_t>(v < 0.0 ? 0.0 : v > 255.0 ? 255.0 : v);
     }
   }
   return out;
