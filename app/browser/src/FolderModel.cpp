@@ -826,6 +826,7 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
       }
     }
   }
+  ReadAheadFirstScreen();
   // A folder opened over its records is listed by name here: that listing
   // tells whether it holds a keyword or rank file under any letter case, so
   // that a folder without either is not listed once more to look for them.
@@ -838,6 +839,31 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
   }
   ReadDescriptions(sideFiles);
   SortNameIndex();
+}
+
+void CFolderModel::ReadAheadFirstScreen() {
+  if (!loader_) return;
+  // The records come back in the order the folder was last shown, so a
+  // folder opened again shows those at the start first. A guess that proves
+  // wrong (the files or the sort changed) costs only the unpacking: the pass
+  // takes a thumbnail read ahead only for the item whose record names the
+  // same blob.
+  constexpr int32_t kMostReadAhead = 1024;
+  std::vector<CThumbnailLoader::ReadAheadBlob> blobs;
+  const int32_t shown = std::clamp(lastVisible_.load() - top_.load() + 1, 0, kMostReadAhead);
+  for (int32_t i = 0; i < std::min(shown, GetSize()); ++i) {
+    const BROWSERITEM* item = GetItem(i);
+    const bool picture =
+        item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
+    if (!picture || item->nBlobOffset == -1) continue;
+    CThumbnailLoader::ReadAheadBlob blob;
+    if (!cache_.ReadBlob(item->nBlobOffset, item->nBlobLength, &blob.blob)) continue;
+    blob.name = item->szName;
+    blob.blobOffset = item->nBlobOffset;
+    blob.blobLength = item->nBlobLength;
+    blobs.push_back(std::move(blob));
+  }
+  loader_->ReadAhead(std::move(blobs));
 }
 
 void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {
