@@ -849,19 +849,24 @@ void CFolderModel::ReadAheadFirstScreen() {
   // takes a thumbnail read ahead only for the item whose record names the
   // same blob.
   constexpr int32_t kMostReadAhead = 1024;
-  std::vector<CThumbnailLoader::ReadAheadBlob> blobs;
+  std::vector<int32_t> items;
+  std::vector<CThumbnailCache::BlobPlace> places;
   const int32_t shown = std::clamp(lastVisible_.load() - top_.load() + 1, 0, kMostReadAhead);
   for (int32_t i = 0; i < std::min(shown, GetSize()); ++i) {
     const BROWSERITEM* item = GetItem(i);
     const bool picture =
         item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
     if (!picture || item->nBlobOffset == -1) continue;
-    CThumbnailLoader::ReadAheadBlob blob;
-    if (!cache_.ReadBlob(item->nBlobOffset, item->nBlobLength, &blob.blob)) continue;
-    blob.name = item->szName;
-    blob.blobOffset = item->nBlobOffset;
-    blob.blobLength = item->nBlobLength;
-    blobs.push_back(std::move(blob));
+    items.push_back(i);
+    places.push_back({item->nBlobOffset, item->nBlobLength});
+  }
+  // A folder's blobs were mostly written one after another: a few reads.
+  std::vector<std::vector<uint8_t>> read = cache_.ReadBlobs(places);
+  std::vector<CThumbnailLoader::ReadAheadBlob> blobs;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (read[k].empty()) continue;
+    const BROWSERITEM* item = GetItem(items[k]);
+    blobs.push_back({item->szName, item->nBlobOffset, item->nBlobLength, std::move(read[k])});
   }
   loader_->ReadAhead(std::move(blobs));
 }
