@@ -520,21 +520,24 @@ bool CThumbnailLoader::ReadAhead(std::vector<ReadAheadBlob> blobs) {
 std::unique_ptr<CThumbnailLoader::Job> CThumbnailLoader::TakeReadAhead(const BROWSERITEM& item,
                                                                        const PassState& pass) {
   std::lock_guard lock(mutex_);
-  for (auto it = readAhead_.begin(); it != readAhead_.end(); ++it) {
+  for (auto it = readAhead_.begin(); it != readAhead_.end();) {
     Job& job = **it;
-    if (job.name != item.szName) continue;
+    if (job.name != item.szName) {
+      ++it;
+      continue;
+    }
     // Unpacked from the blob the record names now, for these cells, and
-    // read after the last pause: anything else is left to end and dropped.
+    // read after the last pause for this opening: anything else of that
+    // name is dropped (left to its maker when it is being unpacked).
     const bool fits = job.opening == openings_ && job.stops == stops_ && job.blobOffset == item.nBlobOffset &&
                       job.blobLength == item.nBlobLength && job.cellWidth == pass.cellWidth &&
                       job.cellHeight == pass.cellHeight;
-    if (!fits) {
-      if (job.state != Job::State::kMaking) readAhead_.erase(it);
-      return nullptr;
+    if (fits) {
+      std::unique_ptr<Job> taken = std::move(*it);
+      readAhead_.erase(it);
+      return taken;
     }
-    std::unique_ptr<Job> taken = std::move(*it);
-    readAhead_.erase(it);
-    return taken;
+    it = job.state == Job::State::kMaking ? it + 1 : readAhead_.erase(it);
   }
   return nullptr;
 }
