@@ -133,6 +133,16 @@ void CBSFixedStringArray::RemoveAt(int32_t index, int32_t n) {
   TerminateSlotsFrom(std::max(count_, 1) - 1);
 }
 
+bool CBSFixedStringArray::ReserveUnwritten(int32_t capacity) {
+  RemoveAll();
+  if (capacity <= 0 || slotSize_ == 0) return capacity == 0;
+  auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity) * slotSize_));
+  if (!block) return false;
+  data_.reset(block);
+  capacity_ = capacity;
+  return true;
+}
+
 void CBSFixedStringArray::RemoveAll() {
   data_.reset();
   count_ = capacity_ = 0;

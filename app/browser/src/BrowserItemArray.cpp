@@ -93,20 +93,25 @@ bool CBrowserItemArray::Load(platform::ByteReader& in) {
 bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
   RemoveAll();
   if (count == 0) return true;
+  // Each slot is written once, by its record's decoding: a large folder's
+  // array is neither blanked nor set to initial records first.
   if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-      !SetSize(static_cast<int32_t>(count)))
+      !ReserveUnwritten(static_cast<int32_t>(count)))
     return false;
   // A run small enough to stay in the cache while it is decoded.
   constexpr size_t kRunRecords = 64;
   std::vector<uint8_t> run(kRunRecords * br::kSize);
-  for (int32_t i = 0; i < count_;) {
-    const size_t n = std::min(kRunRecords, static_cast<size_t>(count_ - i));
+  while (count_ < capacity_) {
+    const size_t n = std::min(kRunRecords, static_cast<size_t>(capacity_ - count_));
     if (!read(run.data(), n)) {
       RemoveAll();
       return false;
     }
-    for (size_t k = 0; k < n; ++k, ++i) {
-      DecodeBrowserItem(std::span<const uint8_t, br::kSize>(run.data() + k * br::kSize, br::kSize), GetItem(i));
+    for (size_t k = 0; k < n; ++k) {
+      // Decoding sets every field; the slot counts once it holds a record.
+      auto* item = new (GetAt(count_)) BROWSERITEM;
+      DecodeBrowserItem(std::span<const uint8_t, br::kSize>(run.data() + k * br::kSize, br::kSize), item);
+      ++count_;
     }
   }
   return true;

@@ -102,7 +102,7 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
       SetLastError(platform::files::ErrorForPath(err, fileName));
       return INVALID_HANDLE_VALUE;
     }
-    platform::files::FillFindData(info, search->pattern, findData);
+    platform::files::FillFindData(info, search->pattern, findData, search->who);
     return Publish(std::move(search));
   }
 

@@ -70,6 +70,10 @@ class CBSFixedStringArray {
   // use; they hold blanks until written.
   virtual void OnSlotsAdded(int32_t /*first*/, int32_t /*last*/) {}
   void TerminateSlotsFrom(int32_t first);
+  // Empties the array and takes room for exactly `capacity` slots, left
+  // unwritten, none of them in use: for a subclass that writes every slot
+  // itself and raises count_ as it goes. False when memory is short.
+  bool ReserveUnwritten(int32_t capacity);
 
   // Held by malloc, so that a large array grows in place or by moving its
   // pages rather than by copying every slot into fresh memory.
