@@ -252,9 +252,12 @@ function(vmb_test name)
 endfunction()
 
 function(_vmb_test_share_pch name pch)
-  # Clang refuses a precompiled header made with other definitions (such as
-  # a library's _EXPORTS); only GCC shares them.
-  if(NOT TARGET ${pch} OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Both compilers take the shared header: the test programs are compiled
+  # with the options and definitions it was made with (vmb_test_flags). Clang
+  # refuses one made at another optimisation level, as code of another
+  # position-independence, with other sanitizers or threads, or with a macro
+  # of another value; a macro the header never saw is fine.
+  if(NOT TARGET ${pch})
     return()
   endif()
   get_target_property(reused ${name} PRECOMPILE_HEADERS_REUSE_FROM)
@@ -312,7 +315,8 @@ target_link_libraries(vmb_wx INTERFACE ${wxWidgets_LIBRARIES})
 # One precompiled header of wxWidgets for every library that uses it (links
 # vmb_wx itself and is compiled as one unit, or asked for a precompiled
 # header), made once by vmb_wx_pch: every such library is compiled
-# with the same definitions and options, which GCC needs to take it. A
+# with the same definitions and options, which the compiler needs to take it
+# (position-independent, like every library of the tree). A
 # library's own precompiled header gives way to it when the shared one holds
 # all of its headers. Settled at the end of the configuration, when every
 # folder has said what it wants.
@@ -341,6 +345,11 @@ function(_vmb_share_wx_pch)
     if(reused OR NOT (own OR unity))
       continue()
     endif()
+    # Clang refuses a header made with another default visibility.
+    get_target_property(visibility ${name} CXX_VISIBILITY_PRESET)
+    if(visibility AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      continue()
+    endif()
     set(covered TRUE)
     if(own)
       foreach(header ${own})
@@ -356,6 +365,4 @@ function(_vmb_share_wx_pch)
     endif()
   endforeach()
 endfunction()
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vmb_share_wx_pch)
-endif()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vmb_share_wx_pch)
