@@ -826,7 +826,6 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
       }
     }
   }
-  ReadAheadFirstScreen();
   // A folder opened over its records is listed by name here: that listing
   // tells whether it holds a keyword or rank file under any letter case, so
   // that a folder without either is not listed once more to look for them.
@@ -839,36 +838,6 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
   }
   ReadDescriptions(sideFiles);
   SortNameIndex();
-}
-
-void CFolderModel::ReadAheadFirstScreen() {
-  if (!loader_) return;
-  // The records come back in the order the folder was last shown, so a
-  // folder opened again shows those at the start first. A guess that proves
-  // wrong (the files or the sort changed) costs only the unpacking: the pass
-  // takes a thumbnail read ahead only for the item whose record names the
-  // same blob.
-  constexpr int32_t kMostReadAhead = 1024;
-  std::vector<int32_t> items;
-  std::vector<CThumbnailCache::BlobPlace> places;
-  const int32_t shown = std::clamp(lastVisible_.load() - top_.load() + 1, 0, kMostReadAhead);
-  for (int32_t i = 0; i < std::min(shown, GetSize()); ++i) {
-    const BROWSERITEM* item = GetItem(i);
-    const bool picture =
-        item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
-    if (!picture || item->nBlobOffset == -1) continue;
-    items.push_back(i);
-    places.push_back({item->nBlobOffset, item->nBlobLength});
-  }
-  // A folder's blobs were mostly written one after another: a few reads.
-  std::vector<std::vector<uint8_t>> read = cache_.ReadBlobs(places);
-  std::vector<CThumbnailLoader::ReadAheadBlob> blobs;
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (read[k].empty()) continue;
-    const BROWSERITEM* item = GetItem(items[k]);
-    blobs.push_back({item->szName, item->nBlobOffset, item->nBlobLength, std::move(read[k])});
-  }
-  loader_->ReadAhead(std::move(blobs));
 }
 
 void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {

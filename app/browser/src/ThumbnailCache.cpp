@@ -1267,60 +1267,12 @@ bool thumbcache::DecodeBlobBytes(std::span<const uint8_t> blob, std::vector<uint
   return DecodeBlob(read, start + blob.size(), start, dib);
 }
 
-namespace {
-
-// Whether a record's blob place can be read as it says: past the blob
-// file's header, and no longer than the largest blob.
-bool IsReadablePlace(int32_t blobOffset, int32_t blobLength) {
-  const uint64_t most = kBlobHeaderSize + uint64_t{kMaxThumbnailBytes / kChunkSize + 1} * (kChunkHeaderSize + kWorkBufferSize);
-  return blobOffset >= static_cast<int32_t>(kBlobFileHeaderSize) && blobLength > 0 &&
-         static_cast<uint64_t>(blobLength) <= most;
-}
-
-}  // namespace
-
-std::vector<std::vector<uint8_t>> CThumbnailCache::ReadBlobs(std::span<const BlobPlace> places) {
-  // Blobs this close are read with the gap between them; a run is read
-  // into one buffer of at most this many bytes.
-  constexpr int64_t kMostGap = 16 * 1024;
-  constexpr int64_t kMostRun = 8 * 1024 * 1024;
-  std::vector<std::vector<uint8_t>> blobs(places.size());
-  std::vector<size_t> order;
-  for (size_t i = 0; i < places.size(); ++i) {
-    if (IsReadablePlace(places[i].offset, places[i].length)) order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return places[a].offset < places[b].offset; });
-  std::vector<uint8_t> run;
-  for (size_t first = 0; first < order.size();) {
-    const int64_t start = places[order[first]].offset;
-    int64_t end = start + places[order[first]].length;
-    size_t last = first + 1;
-    for (; last < order.size(); ++last) {
-      const BlobPlace& next = places[order[last]];
-      const int64_t nextEnd = int64_t{next.offset} + next.length;
-      if (next.offset - end > kMostGap || std::max(end, nextEnd) - start > kMostRun) break;
-      end = std::max(end, nextEnd);
-    }
-    run.resize(static_cast<size_t>(end - start));
-    const bool read = blob_ && blob_->ReadAt(static_cast<uint64_t>(start), run.data(), run.size());
-    for (size_t k = first; k < last; ++k) {
-      const BlobPlace& place = places[order[k]];
-      std::vector<uint8_t>& blob = blobs[order[k]];
-      if (read) {
-        const uint8_t* at = run.data() + (place.offset - start);
-        blob.assign(at, at + place.length);
-      } else if (!ReadBlob(place.offset, place.length, &blob)) {
-        blob.clear();  // a place past the file's end fails alone
-      }
-    }
-    first = last;
-  }
-  return blobs;
-}
-
 bool CThumbnailCache::ReadBlob(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* blob) {
+  const uint64_t most = kBlobHeaderSize + uint64_t{kMaxThumbnailBytes / kChunkSize + 1} * (kChunkHeaderSize + kWorkBufferSize);
   blob->clear();
-  if (!blob_ || !IsReadablePlace(blobOffset, blobLength)) return false;
+  if (!blob_ || blobOffset < static_cast<int32_t>(kBlobFileHeaderSize) || blobLength <= 0 ||
+      static_cast<uint64_t>(blobLength) > most)
+    return false;
   blob->resize(static_cast<size_t>(blobLength));
   if (blob_->ReadAt(static_cast<uint64_t>(blobOffset), blob->data(), blob->size())) return true;
   blob->clear();

@@ -84,7 +84,6 @@ bool CThumbnailLoader::Start() {
     std::lock_guard lock(mutex_);
     quit_ = abort_ = work_ = idle_ = ended_ = false;
     jobs_.clear();
-    readAhead_.clear();
     making_ = 0;
     count = ResolveWorkerCount(workerSetting_);
     workersAlive_ = workerCount_ = count;
@@ -439,13 +438,10 @@ void CThumbnailLoader::WorkerRun() {
     Job* job = nullptr;
     jobsCv_.wait(lock, [&] {
       if (quit_) return true;
-      // The pass's own jobs first, then what was read ahead.
-      for (const auto* queue : {&jobs_, &readAhead_}) {
-        for (auto& waiting : *queue) {
-          if (waiting->state == Job::State::kWaiting) {
-            job = waiting.get();
-            return true;
-          }
+      for (auto& waiting : jobs_) {
+        if (waiting->state == Job::State::kWaiting) {
+          job = waiting.get();
+          return true;
         }
       }
       return false;
@@ -481,65 +477,10 @@ void CThumbnailLoader::DropWaiting() {
 void CThumbnailLoader::Abandon() {
   std::unique_lock lock(mutex_);
   unannounced_ = 0;
-  const auto waiting = [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; };
-  std::erase_if(jobs_, waiting);
-  std::erase_if(readAhead_, waiting);
+  std::erase_if(jobs_, [](const std::unique_ptr<Job>& job) { return job->state == Job::State::kWaiting; });
   // The makers see the abort flag within one file.
   cv_.wait(lock, [this] { return making_ == 0; });
   jobs_.clear();
-  // What the pass did not take was read for a view that has moved on.
-  readAhead_.clear();
-}
-
-bool CThumbnailLoader::ReadAhead(std::vector<ReadAheadBlob> blobs) {
-  {
-    std::lock_guard lock(mutex_);
-    // What an earlier opening read ahead is of no use from now on: a maker
-    // inside one ends it, and the opening count keeps it from any item.
-    ++openings_;
-    std::erase_if(readAhead_, [](const std::unique_ptr<Job>& job) { return job->state != Job::State::kMaking; });
-    if (!thread_.joinable() || !idle_ || work_) return false;
-    for (ReadAheadBlob& blob : blobs) {
-      auto job = std::make_unique<Job>();
-      job->readBack = true;
-      job->name = std::move(blob.name);
-      job->blob = std::move(blob.blob);
-      job->blobOffset = blob.blobOffset;
-      job->blobLength = blob.blobLength;
-      job->cellWidth = cellWidth_;
-      job->cellHeight = cellHeight_;
-      job->stops = stops_;
-      job->opening = openings_;
-      readAhead_.push_back(std::move(job));
-    }
-  }
-  jobsCv_.notify_all();
-  return true;
-}
-
-std::unique_ptr<CThumbnailLoader::Job> CThumbnailLoader::TakeReadAhead(const BROWSERITEM& item,
-                                                                       const PassState& pass) {
-  std::lock_guard lock(mutex_);
-  for (auto it = readAhead_.begin(); it != readAhead_.end();) {
-    Job& job = **it;
-    if (job.name != item.szName) {
-      ++it;
-      continue;
-    }
-    // Unpacked from the blob the record names now, for these cells, and
-    // read after the last pause for this opening: anything else of that
-    // name is dropped (left to its maker when it is being unpacked).
-    const bool fits = job.opening == openings_ && job.stops == stops_ && job.blobOffset == item.nBlobOffset &&
-                      job.blobLength == item.nBlobLength && job.cellWidth == pass.cellWidth &&
-                      job.cellHeight == pass.cellHeight;
-    if (fits) {
-      std::unique_ptr<Job> taken = std::move(*it);
-      readAhead_.erase(it);
-      return taken;
-    }
-    it = job.state == Job::State::kMaking ? it + 1 : readAhead_.erase(it);
-  }
-  return nullptr;
 }
 
 CThumbnailLoader::Step CThumbnailLoader::Collect(PassState& pass, size_t ahead) {
@@ -644,17 +585,13 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
 
 CThumbnailLoader::Step CThumbnailLoader::ReadBackItem(int32_t index, const PassState& pass, ItemLock& held) {
   const BROWSERITEM* item = model_.GetItem(index);
-  // Read ahead while the folder opened: unpacked already, or on its way.
-  std::unique_ptr<Job> job = TakeReadAhead(*item, pass);
-  if (!job) {
-    job = std::make_unique<Job>();
-    if (!model_.Cache().ReadBlob(item->nBlobOffset, item->nBlobLength, &job->blob)) return Step::kNext;
-    job->readBack = true;
-    job->name = item->szName;
-    job->cellWidth = pass.cellWidth;
-    job->cellHeight = pass.cellHeight;
-  }
+  auto job = std::make_unique<Job>();
+  if (!model_.Cache().ReadBlob(item->nBlobOffset, item->nBlobLength, &job->blob)) return Step::kNext;
+  job->readBack = true;
   job->index = index;
+  job->name = item->szName;
+  job->cellWidth = pass.cellWidth;
+  job->cellHeight = pass.cellHeight;
   held.Unlock();
   // Unpacking takes about as long as waking a maker, and a woken maker can
   // take the loader's core: the makers are woken for a run of read-backs

@@ -362,26 +362,6 @@ TEST_F(ThumbnailCacheTest, StoresReadsAndReusesBlobPlaces) {
       }
     }
   }
-
-  // Read together, in the records' order rather than the file's, beside a
-  // place that cannot be read and one running past the file's end next to
-  // the others: each comes as it reads alone.
-  std::vector<CThumbnailCache::BlobPlace> places;
-  int32_t lastOffset = 0;
-  for (int i = 0; i < 5; ++i) {
-    places.push_back({back.GetItem(i)->nBlobOffset, back.GetItem(i)->nBlobLength});
-    lastOffset = std::max(lastOffset, back.GetItem(i)->nBlobOffset);
-  }
-  places.push_back({-1, 10});
-  places.push_back({lastOffset, 200000});
-  const std::vector<std::vector<uint8_t>> together = cache.ReadBlobs(places);
-  ASSERT_EQ(together.size(), places.size());
-  for (size_t i = 0; i < places.size(); ++i) {
-    std::vector<uint8_t> alone;
-    const bool read = cache.ReadBlob(places[i].offset, places[i].length, &alone);
-    EXPECT_EQ(read, i < 5) << i;
-    EXPECT_EQ(together[i], alone) << i;
-  }
 }
 
 TEST_F(ThumbnailCacheTest, StoresAndDropsInAnyOrderKeepTheFilesReadableAndFillTheFirstGap) {

@@ -759,66 +759,6 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
   EXPECT_EQ(model_.GetCachedThumbnail((other / "p07.jpg").string()), made[7].thumb);
 }
 
-TEST_F(RealLoaderTest, ThumbnailsReadAheadOnOpeningGiveWhatTheReadBackGives) {
-  // Both folders in the cache.
-  const auto other = WideAndTallFolders(480, 200);
-  Start();
-  model_.SetPageEstimate(100);
-  model_.SetVisibleRange(0, 40);
-  model_.WakeLoader();
-  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
-  model_.PauseLoader();
-  const std::vector<Outcome> made = Outcomes(model_);
-  ASSERT_EQ(made.size(), 40u);
-  model_.Open(other.string(), FALSE);
-  posted_.Clear();
-  model_.WakeLoader();
-  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
-  model_.PauseLoader();
-
-  // Warm, the first screen read ahead as the folder opens; one file changes
-  // after its thumbnail was read ahead and before the pass.
-  model_.Open(dir_.string(), FALSE);
-  vmbtest::WriteFile(dir_ / "p03.jpg", vmbtest::EncodeJpeg(vmbtest::MakeGradient(200, 300, 3, 3), 85));
-  posted_.Clear();
-  model_.WakeLoader();
-  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
-  model_.PauseLoader();
-  const std::vector<Outcome> warm = Outcomes(model_);
-  ASSERT_EQ(warm.size(), 40u);
-  for (size_t i = 0; i < warm.size(); ++i) {
-    SCOPED_TRACE(warm[i].name);
-    if (warm[i].name == "p03.jpg") {
-      EXPECT_EQ(ThumbSize(*model_.GetItem(static_cast<int32_t>(i))), (std::pair<int, int>{64, 96}));
-    } else {
-      EXPECT_TRUE(warm[i] == made[i]);
-    }
-  }
-  // Reported once each in the pass's order (the changed one also when the
-  // pass found it changed).
-  const int32_t changed = model_.FindItem("p03.jpg");
-  std::vector<int32_t> reported = posted_.Items();
-  EXPECT_EQ(std::count(reported.begin(), reported.end(), changed), 2);
-  std::erase(reported, changed);
-  std::vector<int32_t> others(40);
-  std::iota(others.begin(), others.end(), 0);
-  std::erase(others, changed);
-  EXPECT_EQ(reported, others);
-
-  // Read ahead for one folder, then another opened under the same names
-  // before any pass: only the second folder's thumbnails show.
-  model_.Open(dir_.string(), FALSE);
-  model_.Open(other.string(), FALSE);
-  posted_.Clear();
-  model_.WakeLoader();
-  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
-  model_.PauseLoader();
-  for (int32_t i = 0; i < model_.GetSize(); ++i) {
-    SCOPED_TRACE(model_.GetItem(i)->szName);
-    EXPECT_EQ(ThumbSize(*model_.GetItem(i)), (std::pair<int, int>{64, 96}));
-  }
-}
-
 TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
   std::filesystem::copy_file(std::filesystem::path(BROWSER_TEST_DATA) / "CanonEOS450D.jpg", dir_ / "canon.jpg");
   vmbtest::WriteFile(dir_ / "sub" / "a.bin", std::string(1000, 'a'));

@@ -310,9 +310,6 @@ class CFolderModel : public CBrowserItemArray {
   // The cache entry's records, the folder's descriptions and, for a folder
   // on the disk with records, its names (`listed`; see ReadNames).
   void ReadCachedItems(std::vector<ListedName>* names, bool* listed);
-  // Hands the cached thumbnails of the records at the start (as many as the
-  // view shows) to the loader's makers to unpack while the opening goes on.
-  void ReadAheadFirstScreen();
   // The names of a folder on the disk; false, with none, when it cannot be
   // read or needs the full listing (a zip archive, a name with wildcards).
   bool ReadNames(std::vector<ListedName>* names);

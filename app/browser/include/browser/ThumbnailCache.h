@@ -160,15 +160,6 @@ class CThumbnailCache {
   // The stored bytes of that blob, read with one call and left compressed
   // (thumbcache::DecodeBlobBytes); false when they cannot be read.
   bool ReadBlob(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* blob);
-  // A blob's place as its record gives it.
-  struct BlobPlace {
-    int32_t offset = -1;
-    int32_t length = 0;
-  };
-  // The blobs at those places, as ReadBlob reads each (empty where it
-  // cannot), with one call for each run of blobs lying close together in
-  // the file rather than one each.
-  std::vector<std::vector<uint8_t>> ReadBlobs(std::span<const BlobPlace> places);
   // The thumbnail of file `name` in the entry of another folder, read from
   // its files without opening the entry (the open entry stays open).
   BOOL PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,

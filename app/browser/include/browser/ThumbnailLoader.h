@@ -92,22 +92,6 @@ class CThumbnailLoader {
   // The makers running now (0 before Start).
   int GetWorkerCount();
 
-  // A cached thumbnail's blob read ahead while a folder opens, for the
-  // item of that name whose record still names that place in the cache.
-  struct ReadAheadBlob {
-    std::string name;
-    int32_t blobOffset = -1;
-    int32_t blobLength = 0;
-    std::vector<uint8_t> blob;
-  };
-  // Hands the blobs of the items expected first on screen to the makers to
-  // unpack while the rest of the folder is read; the next pass takes each
-  // one for its item in place of reading it back, in the pass's order as
-  // ever. Every call ends what earlier ones read ahead; the blobs are taken
-  // only while the loader is idle (false otherwise). A pause or stop that
-  // finds the loader busy drops them too, and so does the end of a pass.
-  bool ReadAhead(std::vector<ReadAheadBlob> blobs);
-
   bool Start();
   void Stop();
   // Asks the worker to stop and waits at most `limit`; false when it is
@@ -156,10 +140,6 @@ class CThumbnailLoader {
     // into made.dib (nothing else of the job is used).
     bool readBack = false;
     std::vector<uint8_t> blob;
-    // A read-ahead: the blob's place, and the opening it was read for.
-    int32_t blobOffset = -1;
-    int32_t blobLength = 0;
-    uint64_t opening = 0;
     Made made;
   };
   // What stays the same for the items of one pass, and its progress.
@@ -193,10 +173,6 @@ class CThumbnailLoader {
   // Hands the item's cached thumbnail, read from the cache, to the makers to
   // unpack (kHanded); kNext when the blob cannot be read in one call.
   Step ReadBackItem(int32_t index, const PassState& pass, class ItemLock& held);
-  // The read-ahead job for the item, unpacked for this pass's cells from the
-  // blob its record names, taken out of the read-ahead; null when there is
-  // none (a read-ahead that does not fit is dropped).
-  std::unique_ptr<Job> TakeReadAhead(const BROWSERITEM& item, const PassState& pass);
   // Wakes the makers for read-backs handed out without waking them.
   void AnnounceJobs();
   // A read-back job into its item; made again when the blob was damaged.
@@ -249,7 +225,4 @@ class CThumbnailLoader {
   int making_ = 0;  // makers inside a file now
   int unannounced_ = 0;  // read-backs handed out since the makers were woken
   std::deque<std::unique_ptr<Job>> jobs_;  // handed out, in the pass's order
-  // Read ahead for the folder last opened; the makers take them after jobs_.
-  std::deque<std::unique_ptr<Job>> readAhead_;
-  uint64_t openings_ = 0;  // read-aheads handed over so far
 };
