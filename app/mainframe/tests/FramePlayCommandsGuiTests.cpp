@@ -47,18 +47,29 @@ class WhenFound : public wxTimer {
   }
   void Notify() override {
     wxWindow* w = find_();
+    // A window on its way out (an earlier menu not yet deleted) is not the
+    // one waited for.
+    if (w && (!w->IsShown() || wxPendingDelete.Member(w))) w = nullptr;
     if (w || wxGetLocalTimeMillis() > until_) {
       Stop();
       if (w) fn_(w);
       else ADD_FAILURE() << "the window never showed";
-      wxTheApp->CallAfter([this] { delete this; });
+      Dismiss();
     }
+  }
+  // Waits no longer; the object deletes itself once, whether it fired or not.
+  void Dismiss() {
+    Stop();
+    if (dismissed_) return;
+    dismissed_ = true;
+    wxTheApp->CallAfter([this] { delete this; });
   }
 
  private:
   std::function<wxWindow*()> find_;
   std::function<void(wxWindow*)> fn_;
   wxLongLong until_;
+  bool dismissed_ = false;
 };
 
 // The full-screen player's window.
@@ -199,9 +210,8 @@ TEST_F(FramePlayTest, MediaMenuPlaysTheShownFolderFullScreenAndTheEndGivesTheFra
                                 if (auto* menu = dynamic_cast<wxDialog*>(w)) menu->EndModal(wxID_CANCEL);
                               });
   f->ShowMediaMenu();
-  watch->Stop();
+  watch->Dismiss();
   EXPECT_FALSE(menuShown);
-  wxTheApp->CallAfter([watch] { delete watch; });
 
   // Escape ends it: the player's end message reaches the frame, which takes
   // the focus back.

@@ -31,6 +31,7 @@
 #include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
+#include "wvcd/WizardRequest.h"
 
 namespace fs = std::filesystem;
 using vmbuitest::DialogScript;
@@ -38,7 +39,7 @@ using vmbuitest::DialogScript;
 namespace {
 
 using WizardFn = int (*)(HWND, const char*);
-using ExFn = int (*)(HWND, const char*, const DWORD*);
+using ExFn = int (*)(HWND, const char*, const WVCDREQUEST*);
 
 constexpr int kHelp = 9;
 
@@ -493,10 +494,10 @@ TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
 
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {
   const std::string package = MakePackage(1);
-  const DWORD request[2] = {8, 2};
+  const WVCDREQUEST request{8, 2};
   DialogScript script;
   script.Do([](wxDialog* d) { EXPECT_NE(d->FindWindow(1025), nullptr) << "the video disc page"; }).Press(IDCANCEL);
-  EXPECT_EQ(script.Run([&] { return Export<ExFn>("WritdOridiVCDEx")(nullptr, package.c_str(), request); }), 1);
+  EXPECT_EQ(script.Run([&] { return Export<ExFn>("WritdOridiVCDEx")(nullptr, package.c_str(), &request); }), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   auto available = Export<int (*)(int)>("IsCDRWAvailable");
   for (int arg : {0, 1, -1}) EXPECT_EQ(available(arg), 0);

@@ -12,15 +12,9 @@
 #include "CWvcdTVSetting.h"
 #include "WizardModule.h"
 #include "platform/ui/Messages.h"
+#include "wvcd/WizardRequest.h"
 
 #define VMB_EXPORT extern "C" __attribute__((visibility("default")))
-
-// The request of WritdOridiVCDEx: its size (the callers put 8) and the kind
-// of disc, non-zero for a video disc, 0 for a PC disc.
-struct WVCDREQUEST {
-  DWORD cbSize;
-  DWORD dwKind;
-};
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <chrono>
 #include <set>
 
 #include "CapMgr/CapMgr.h"
@@ -17,6 +18,11 @@
 #include "testing/TestEnvironment.h"
 
 using vmbuitest::PumpUntil;
+
+// The preview draws from its own thread at the pattern's frame rate; on a
+// loaded machine with the sanitizers the first picture after a change took
+// longer than the usual wait.
+constexpr std::chrono::milliseconds kPictureWait{20000};
 
 namespace {
 
@@ -65,7 +71,7 @@ TEST(CapMgrPreview, TestPatternIsDrawnIntoThePreviewWindow) {
   const int driver = kvcGetTotalNumOfDrivers(info.handle) - 1;
   ASSERT_TRUE(kvcConnectDriver(info.handle, driver));
   ASSERT_TRUE(kvcSetMode(info.handle, 2));
-  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) > 8; }, "the test pattern in the window"));
+  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) > 8; }, "the test pattern in the window", kPictureWait));
   vmbuitest::SaveScreenshot(frame, "capture_preview");
 
   // A short recording: the window keeps showing pictures meanwhile.
@@ -80,7 +86,7 @@ TEST(CapMgrPreview, TestPatternIsDrawnIntoThePreviewWindow) {
   EXPECT_GT(ColoursShown(panel), 8);
 
   ASSERT_TRUE(kvcSetMode(info.handle, 0));
-  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) <= 1; }, "the window's own background"));
+  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) <= 1; }, "the window's own background", kPictureWait));
   EXPECT_TRUE(kvcCaptureUninit(info.handle));
   frame->Destroy();
   vmbuitest::PumpPending();
@@ -129,7 +135,7 @@ TEST(CapMgrPreview, FormatAndSourceDialogs) {
   ASSERT_TRUE(kvcGetVideoFormat(info.handle, &now));
   EXPECT_EQ(now.width, 640);
   EXPECT_EQ(now.height, 480);
-  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) > 8; }, "the preview after the change"));
+  EXPECT_TRUE(PumpUntil([&] { return ColoursShown(panel) > 8; }, "the preview after the change", kPictureWait));
 
   answer = 0;
   ASSERT_TRUE(kvcShowDlgVideoSource(info.handle));

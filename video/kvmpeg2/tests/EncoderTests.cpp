@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// libdvdread's records are packed: an assertion takes its arguments by
+// reference, so a field goes in as a copy (a reference to a misaligned
+// field is undefined).
 extern "C" {
 #include <dvdread/nav_read.h>
 #include <dvdread/nav_types.h>
@@ -149,18 +152,18 @@ TEST(MpegEncoder, DvdNavigationPacksCarryTheirSearchPointers) {
   }
   ASSERT_GE(navs.size(), 4u);
   for (std::size_t k = 0; k + 1 < navs.size(); ++k) {
-    EXPECT_EQ(navs[k].vobu_sri.next_vobu, 0x80000000u | (sectors[k + 1] - sectors[k])) << k;
-    EXPECT_EQ(navs[k].vobu_sri.next_video, 0x80000000u | (sectors[k + 1] - sectors[k])) << k;
-    EXPECT_NE(navs[k].sml_pbi.vob_v_e_e_ptm, 0u);
+    EXPECT_EQ(std::uint32_t{navs[k].vobu_sri.next_vobu}, 0x80000000u | (sectors[k + 1] - sectors[k])) << k;
+    EXPECT_EQ(std::uint32_t{navs[k].vobu_sri.next_video}, 0x80000000u | (sectors[k + 1] - sectors[k])) << k;
+    EXPECT_NE(std::uint32_t{navs[k].sml_pbi.vob_v_e_e_ptm}, 0u);
   }
-  EXPECT_EQ(navs.back().vobu_sri.next_video, 0xBFFFFFFFu);
-  EXPECT_EQ(navs.front().vobu_sri.prev_video, 0xBFFFFFFFu);
-  EXPECT_EQ(navs[1].vobu_sri.prev_vobu, 0x80000000u | (sectors[1] - sectors[0]));
+  EXPECT_EQ(std::uint32_t{navs.back().vobu_sri.next_video}, 0xBFFFFFFFu);
+  EXPECT_EQ(std::uint32_t{navs.front().vobu_sri.prev_video}, 0xBFFFFFFFu);
+  EXPECT_EQ(std::uint32_t{navs[1].vobu_sri.prev_vobu}, 0x80000000u | (sectors[1] - sectors[0]));
   // Four seconds of units: the first reaches 1 s forward, the last 1 s back,
   // and neither reaches 10 s.
   EXPECT_EQ(navs.front().vobu_sri.fwda[19 - 2] & 0xC0000000u, 0x80000000u);
   EXPECT_EQ(navs.back().vobu_sri.bwda[1] & 0xC0000000u, 0x80000000u);
-  EXPECT_EQ(navs.front().vobu_sri.fwda[3], 0x3FFFFFFFu);
+  EXPECT_EQ(std::uint32_t{navs.front().vobu_sri.fwda[3]}, 0x3FFFFFFFu);
   EXPECT_NEAR(navs.front().sml_pbi.vob_v_e_e_ptm / 90000.0, 4.0, 1.0);
 }
 

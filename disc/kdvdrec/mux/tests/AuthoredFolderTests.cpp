@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// libdvdread's records are packed: an assertion takes its arguments by
+// reference, so a field goes in as a copy (a reference to a misaligned
+// field is undefined).
 extern "C" {
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -85,13 +88,13 @@ TEST(AuthoredFolder, TitleFromTheMultiplexerOpensInLibdvdread) {
   ASSERT_NE(dvd, nullptr);
   ifo_handle_t* vmg = ifoOpen(dvd, 0);
   ASSERT_NE(vmg, nullptr);
-  EXPECT_EQ(vmg->tt_srpt->nr_of_srpts, 2);
+  EXPECT_EQ(std::uint16_t{vmg->tt_srpt->nr_of_srpts}, 2);
   ifo_handle_t* vts = ifoOpen(dvd, 1);
   ASSERT_NE(vts, nullptr);
   const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
   EXPECT_EQ(pgc->nr_of_cells, 1);
   EXPECT_EQ(pgc->playback_time.second, 0x04);
-  EXPECT_EQ(pgc->cell_playback[0].last_sector, packs - 1);
+  EXPECT_EQ(std::uint32_t{pgc->cell_playback[0].last_sector}, packs - 1);
   EXPECT_EQ(vts->vts_vobu_admap->vobu_start_sectors[vobus - 1], writer.Vobus().back().pack);
   // The title's last NAV pack as a player would read it.
   dvd_file_t* file = DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS);
@@ -100,9 +103,9 @@ TEST(AuthoredFolder, TitleFromTheMultiplexerOpensInLibdvdread) {
   ASSERT_EQ(DVDReadBlocks(file, static_cast<int>(writer.Vobus().back().pack), 1, block.data()), 1);
   dsi_t dsi;
   navRead_DSI(&dsi, block.data() + 1031);
-  EXPECT_EQ(dsi.dsi_gi.nv_pck_lbn, writer.Vobus().back().pack);
-  EXPECT_EQ(dsi.dsi_gi.vobu_ea, packs - 1 - writer.Vobus().back().pack);
-  EXPECT_EQ(dsi.vobu_sri.next_vobu, 0x3FFFFFFFu);
+  EXPECT_EQ(std::uint32_t{dsi.dsi_gi.nv_pck_lbn}, writer.Vobus().back().pack);
+  EXPECT_EQ(std::uint32_t{dsi.dsi_gi.vobu_ea}, packs - 1 - writer.Vobus().back().pack);
+  EXPECT_EQ(std::uint32_t{dsi.vobu_sri.next_vobu}, 0x3FFFFFFFu);
   DVDCloseFile(file);
   ifoClose(vts);
   ifoClose(vmg);

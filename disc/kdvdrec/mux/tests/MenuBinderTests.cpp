@@ -10,6 +10,9 @@
 #include <iterator>
 #include <vector>
 
+// libdvdread's records are packed: an assertion takes its arguments by
+// reference, so a field goes in as a copy (a reference to a misaligned
+// field is undefined).
 extern "C" {
 #include <dvdread/nav_read.h>
 #include <dvdread/nav_types.h>
@@ -130,7 +133,7 @@ TEST(MenuBinder, StillMenusBindIntoOneVob) {
   for (const std::uint32_t sector : result.vobus) {
     dsi_t dsi;
     navRead_DSI(&dsi, vob.data() + std::size_t{sector} * 2048 + kDsiData);
-    EXPECT_EQ(dsi.dsi_gi.nv_pck_lbn, sector);
-    EXPECT_EQ(dsi.dsi_gi.vobu_vob_idn, sector < menus[2].page.cells[0].firstVobuStart ? 1 : 2);
+    EXPECT_EQ(std::uint32_t{dsi.dsi_gi.nv_pck_lbn}, sector);
+    EXPECT_EQ(std::uint16_t{dsi.dsi_gi.vobu_vob_idn}, sector < menus[2].page.cells[0].firstVobuStart ? 1 : 2);
   }
 }

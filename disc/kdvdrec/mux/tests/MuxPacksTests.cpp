@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// libdvdread's records are packed: an assertion takes its arguments by
+// reference, so a field goes in as a copy (a reference to a misaligned
+// field is undefined).
 extern "C" {
 #include <dvdread/nav_read.h>
 #include <dvdread/nav_types.h>
@@ -70,13 +73,13 @@ TEST(MuxPacks, NavPackReadsWithLibdvdread) {
   dsi_t dsi;
   navRead_PCI(&pci, pack + kPciData);
   navRead_DSI(&dsi, pack + kDsiData);
-  EXPECT_EQ(pci.pci_gi.vobu_s_ptm, 21132u);
-  EXPECT_EQ(pci.pci_gi.vobu_e_ptm, 21132u + 12 * 3600);
-  EXPECT_EQ(dsi.dsi_gi.nv_pck_scr, 17532u);
-  EXPECT_EQ(dsi.dsi_gi.vobu_ea, 99u);
-  EXPECT_EQ(dsi.dsi_gi.vobu_1stref_ea, 7u);
-  EXPECT_EQ(dsi.synci.a_synca[1], 12);
-  EXPECT_EQ(dsi.synci.sp_synca[0], 0x7FFFFFFFu);
+  EXPECT_EQ(std::uint32_t{pci.pci_gi.vobu_s_ptm}, 21132u);
+  EXPECT_EQ(std::uint32_t{pci.pci_gi.vobu_e_ptm}, 21132u + 12 * 3600);
+  EXPECT_EQ(std::uint32_t{dsi.dsi_gi.nv_pck_scr}, 17532u);
+  EXPECT_EQ(std::uint32_t{dsi.dsi_gi.vobu_ea}, 99u);
+  EXPECT_EQ(std::uint32_t{dsi.dsi_gi.vobu_1stref_ea}, 7u);
+  EXPECT_EQ(std::uint16_t{dsi.synci.a_synca[1]}, 12);
+  EXPECT_EQ(std::uint32_t{dsi.synci.sp_synca[0]}, 0x7FFFFFFFu);
   EXPECT_EQ(std::memcmp(pack + 1024, "\x00\x00\x01\xBF\x03\xFA\x01", 7), 0);
 }
 

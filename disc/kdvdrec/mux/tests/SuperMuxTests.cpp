@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// libdvdread's records are packed: an assertion takes its arguments by
+// reference, so a field goes in as a copy (a reference to a misaligned
+// field is undefined).
 extern "C" {
 #include <dvdread/nav_read.h>
 #include <dvdread/nav_types.h>
@@ -111,14 +114,14 @@ TEST(SuperMux, VideoWithAc3BecomesReadableVobus) {
     navRead_PCI(&pci, const_cast<std::uint8_t*>(nav) + kPciData);
     navRead_DSI(&dsi, const_cast<std::uint8_t*>(nav) + kDsiData);
     const std::size_t end = v + 1 < sink.vobuStarts.size() ? sink.vobuStarts[v + 1] : sink.vob.size() / kPackSize;
-    EXPECT_EQ(dsi.dsi_gi.vobu_ea, end - sink.vobuStarts[v] - 1) << v;
-    EXPECT_GT(pci.pci_gi.vobu_e_ptm, pci.pci_gi.vobu_s_ptm);
+    EXPECT_EQ(std::uint32_t{dsi.dsi_gi.vobu_ea}, end - sink.vobuStarts[v] - 1) << v;
+    EXPECT_GT(std::uint32_t{pci.pci_gi.vobu_e_ptm}, std::uint32_t{pci.pci_gi.vobu_s_ptm});
     if (v > 0) {
-      EXPECT_EQ(pci.pci_gi.vobu_s_ptm, previousStart) << v;  // VOBUs follow each other
+      EXPECT_EQ(std::uint32_t{pci.pci_gi.vobu_s_ptm}, previousStart) << v;  // VOBUs follow each other
     }
     previousStart = pci.pci_gi.vobu_e_ptm;
-    EXPECT_GT(dsi.dsi_gi.vobu_1stref_ea, 0u);
-    EXPECT_NE(dsi.synci.a_synca[0], 0) << v;
+    EXPECT_GT(std::uint32_t{dsi.dsi_gi.vobu_1stref_ea}, 0u);
+    EXPECT_NE(std::uint16_t{dsi.synci.a_synca[0]}, 0) << v;
   }
   for (std::size_t p = 0; p < sink.vob.size() / kPackSize; ++p) {
     const double scr = ReadScr(sink.vob.data() + p * kPackSize);
@@ -338,7 +341,7 @@ TEST(SuperMux, StillMenuCarriesItsHighlightSubpicture) {
     navRead_DSI(&dsi, const_cast<std::uint8_t*>(nav) + kDsiData);
     navRead_PCI(&pci, const_cast<std::uint8_t*>(nav) + kPciData);
     // Sent in this VOBU, then still showing (open-ended) one VOBU later.
-    EXPECT_EQ(dsi.synci.sp_synca[0], v == 0 ? 0x7FFFFFFFu : 0x80000000u + static_cast<std::uint32_t>(sink.vobuStarts[1])) << v;
+    EXPECT_EQ(std::uint32_t{dsi.synci.sp_synca[0]}, v == 0 ? 0x7FFFFFFFu : 0x80000000u + static_cast<std::uint32_t>(sink.vobuStarts[1])) << v;
     EXPECT_EQ(std::memcmp(nav + kPciData + 96 + 2, highlight + 2, kHighlightInfoSize - 2), 0);
   }
 }
@@ -370,10 +373,10 @@ TEST(SuperMux, SourcePtsJumpShiftsLaterVobus) {
   for (std::size_t v = 0; v < sink.vobuStarts.size(); ++v) {
     pci_t pci;
     navRead_PCI(&pci, sink.vob.data() + sink.vobuStarts[v] * kPackSize + kPciData);
-    EXPECT_EQ(pci.pci_gi.vobu_s_ptm, expected) << v;
+    EXPECT_EQ(std::uint32_t{pci.pci_gi.vobu_s_ptm}, expected) << v;
     expected = pci.pci_gi.vobu_e_ptm;
     if (v == 3) {
-      EXPECT_EQ(pci.pci_gi.vobu_e_ptm, pci.pci_gi.vobu_s_ptm + 14u * 3600) << "the VOBU before the jump takes it";
+      EXPECT_EQ(std::uint32_t{pci.pci_gi.vobu_e_ptm}, pci.pci_gi.vobu_s_ptm + 14u * 3600) << "the VOBU before the jump takes it";
     }
   }
 }
@@ -408,8 +411,8 @@ TEST(SuperMux, VideoWithMpegAudioAndLpcm) {
     for (std::size_t v = 0; v < sink.vobuStarts.size(); ++v) {
       dsi_t dsi;
       navRead_DSI(&dsi, sink.vob.data() + sink.vobuStarts[v] * kPackSize + kDsiData);
-      EXPECT_NE(dsi.synci.a_synca[1], 0) << c.file << " " << v;  // stream number 1
-      EXPECT_EQ(dsi.synci.a_synca[0], 0);
+      EXPECT_NE(std::uint16_t{dsi.synci.a_synca[1]}, 0) << c.file << " " << v;  // stream number 1
+      EXPECT_EQ(std::uint16_t{dsi.synci.a_synca[0]}, 0);
     }
     const auto vobPath = dir / "t.vob";
     std::ofstream(vobPath, std::ios::binary).write(reinterpret_cast<const char*>(sink.vob.data()),

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// libdvdread's records are packed: an assertion takes its arguments by
+// reference, so a field goes in as a copy (a reference to a misaligned
+// field is undefined).
 extern "C" {
 #include <dvdread/nav_read.h>
 #include <dvdread/nav_types.h>
@@ -112,20 +115,20 @@ TEST(VobWriter, NavigationPassFillsSegmentsAndCells) {
     dsi_t dsi;
     navRead_PCI(&pci, nav + kPciData);
     navRead_DSI(&dsi, nav + kDsiData);
-    EXPECT_EQ(pci.pci_gi.nv_pck_lbn, static_cast<std::uint32_t>(v * 3));
-    EXPECT_EQ(dsi.dsi_gi.nv_pck_lbn, static_cast<std::uint32_t>(v * 3));
-    EXPECT_EQ(dsi.dsi_gi.vobu_vob_idn, expect[v].vob) << v;
+    EXPECT_EQ(std::uint32_t{pci.pci_gi.nv_pck_lbn}, static_cast<std::uint32_t>(v * 3));
+    EXPECT_EQ(std::uint32_t{dsi.dsi_gi.nv_pck_lbn}, static_cast<std::uint32_t>(v * 3));
+    EXPECT_EQ(std::uint16_t{dsi.dsi_gi.vobu_vob_idn}, expect[v].vob) << v;
     EXPECT_EQ(dsi.dsi_gi.vobu_c_idn, expect[v].cell) << v;
     const std::uint32_t eltm = std::uint32_t{nav[1059]} << 24 | nav[1060] << 16 | nav[1061] << 8 | nav[1062];
     EXPECT_EQ(eltm, expect[v].eltm) << v;
     EXPECT_EQ(pci.pci_gi.e_eltm.frame_u, nav[1062]) << v;  // the PCI carries the same time
     EXPECT_EQ(pci.pci_gi.e_eltm.second, nav[1061]) << v;
-    EXPECT_EQ(pci.hli.hl_gi.hli_e_ptm, expect[v].hliEnd) << v;  // one-VOBU segment and status 0 keep theirs
+    EXPECT_EQ(std::uint32_t{pci.hli.hl_gi.hli_e_ptm}, expect[v].hliEnd) << v;  // one-VOBU segment and status 0 keep theirs
   }
   // The first cell ends at VOBU 1: its next VOBU entry is set, the cell's last has none.
   dsi_t dsi;
   navRead_DSI(&dsi, vob.data() + kDsiData);
-  EXPECT_EQ(dsi.vobu_sri.next_vobu, 0x80000003u);
+  EXPECT_EQ(std::uint32_t{dsi.vobu_sri.next_vobu}, 0x80000003u);
   navRead_DSI(&dsi, vob.data() + 3 * kPackSize + kDsiData);
-  EXPECT_EQ(dsi.vobu_sri.next_vobu, 0x3FFFFFFFu);
+  EXPECT_EQ(std::uint32_t{dsi.vobu_sri.next_vobu}, 0x3FFFFFFFu);
 }

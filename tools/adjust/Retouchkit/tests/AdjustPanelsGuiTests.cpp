@@ -15,10 +15,12 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "Retouchkit/AdjustCore.h"
 #include "Retouchkit/BasicEditing.h"
@@ -140,6 +142,13 @@ int WatcherThreads() {
     if (name == VariationWorker::kThreadName) ++n;
   }
   return n;
+}
+
+// The watcher names itself once it runs, which a loaded machine may not have
+// let it do yet when the dialog's first step comes: waits up to 10 s.
+int WatcherThreadsOnceStarted() {
+  for (int i = 0; i < 1000 && WatcherThreads() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return WatcherThreads();
 }
 
 class AdjustPanels : public vmbuitest::UiTest {
@@ -557,7 +566,7 @@ TEST_F(AdjustPanels, ClosingTheDialogEndsTheWatcher) {
     HBUF32 result = nullptr;
     DialogScript script;
     // The dialog made the brightness tab and its one watcher.
-    script.Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 1); });
+    script.Do([](wxDialog*) { EXPECT_EQ(WatcherThreadsOnceStarted(), 1); });
     if (round >= 1) {
       script.Set(1000, "#2").Do([](wxDialog* d) {
         for (int v = -50; v <= 50; v += 10) MoveSlider(d, 1028, v);
@@ -566,7 +575,7 @@ TEST_F(AdjustPanels, ClosingTheDialogEndsTheWatcher) {
     if (round == 1) {
       // Leaving the tab ends its watcher; coming back makes a new one.
       script.Set(1000, "#0").Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 0); });
-      script.Set(1000, "#2").Do([](wxDialog*) { EXPECT_EQ(WatcherThreads(), 1); }).Set(1000, "#3");
+      script.Set(1000, "#2").Do([](wxDialog*) { EXPECT_EQ(WatcherThreadsOnceStarted(), 1); }).Set(1000, "#3");
     }
     script.Press(wxID_CANCEL);
     EXPECT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(photo, nullptr, &result, nullptr)); },

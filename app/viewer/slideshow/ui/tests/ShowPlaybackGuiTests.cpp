@@ -58,7 +58,7 @@ class ShowPlayback : public vmbuitest::ResourceUiTest {
   void TearDown() override {
     ResourceUiTest::TearDown();
   }
-  // Three one-second slides of pictures made for the test.
+  // `count` slides of pictures made for the test, `seconds` each.
   void AddSlides(COrderPaneModel& model, int count, int seconds) {
     std::vector<SLIDEENTRY> slides;
     const fs::path folder = vmbtest::TempDir() / "show";
@@ -113,7 +113,9 @@ wxFrame* PlayerWindow(wxWindow* besides) {
 TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   FakeHost host;
   COrderPaneModel model(host);
-  AddSlides(model, 3, 1);
+  // Slides long enough that the player is still there when the test first
+  // looks on a loaded machine (one-second slides had ended by then).
+  AddSlides(model, 3, 3);
   model.Settings().m_nTransitionSpeed = 5;
   const fs::path music = vmbtest::TempDir() / "music.wav";
   WriteSilence(music);
@@ -136,7 +138,7 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-first").empty());
   ASSERT_TRUE(
-      vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show", std::chrono::milliseconds(15000)));
+      vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show", std::chrono::milliseconds(30000)));
   EXPECT_EQ(pane->ends, 1);
   EXPECT_FALSE(pane->playback->IsPlaying());
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
@@ -176,7 +178,8 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
 TEST_F(ShowPlayback, EscapePressedOnTheDisplayEndsTheShow) {
   FakeHost host;
   COrderPaneModel model(host);
-  AddSlides(model, 3, 1);
+  // The show outlasts the test: only Escape ends it.
+  AddSlides(model, 3, 30);
   model.Settings().m_nInterval = 30;
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxDefaultPosition, wxSize(500, 300));
   auto* pane = new TestPane(frame);
