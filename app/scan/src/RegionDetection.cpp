@@ -21,22 +21,20 @@ constexpr int kLightFrom = 171;
 constexpr int kDarkTo = 84;
 constexpr double kMinLuvDeviation = 2.0;
 
-inline void Sort2(uint8_t& a, uint8_t& b) {
-  const uint8_t lo = std::min(a, b);
-  b = std::max(a, b);
-  a = lo;
+// Smallest, middle and largest of three.
+inline void Sort3(uint8_t a, uint8_t b, uint8_t c, uint8_t& lo, uint8_t& mid, uint8_t& hi) {
+  const uint8_t small = a < b ? a : b, large = a < b ? b : a;
+  lo = small < c ? small : c;
+  hi = large > c ? large : c;
+  const uint8_t other = small < c ? c : small;  // the one of small and c not taken as lo
+  mid = other < large ? other : large;
 }
 
-// Median of nine by a fixed exchange network.
-inline uint8_t Median9(uint8_t p[9]) {
-  Sort2(p[1], p[2]), Sort2(p[4], p[5]), Sort2(p[7], p[8]);
-  Sort2(p[0], p[1]), Sort2(p[3], p[4]), Sort2(p[6], p[7]);
-  Sort2(p[1], p[2]), Sort2(p[4], p[5]), Sort2(p[7], p[8]);
-  Sort2(p[0], p[3]), Sort2(p[5], p[8]), Sort2(p[4], p[7]);
-  Sort2(p[3], p[6]), Sort2(p[1], p[4]), Sort2(p[2], p[5]);
-  Sort2(p[4], p[7]), Sort2(p[4], p[2]), Sort2(p[6], p[4]);
-  Sort2(p[4], p[2]);
-  return p[4];
+// Middle of three.
+inline uint8_t Middle3(uint8_t a, uint8_t b, uint8_t c) {
+  const uint8_t small = a < b ? a : b, large = a < b ? b : a;
+  const uint8_t capped = large < c ? large : c;
+  return small > capped ? small : capped;
 }
 
 // Runs `f(out, above, row, below, from, to, step)` over every row: out[i]
@@ -72,24 +70,62 @@ void ForEachWindow3(Plane& plane, F&& f) {
 
 void MedianFilter3(Plane& plane) {
   if (plane.width < 1 || plane.height < 1) return;
-  ForEachWindow3(plane, [](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n, int ch) {
-    // A signed index: i - ch reaches back into the row's padding.
+  // The median of a window of nine from its three columns, each sorted once
+  // for the three windows that hold it: the largest of the columns'
+  // smallest, the middle of their middles and the smallest of their largest
+  // hold the median as their middle (sorting the rows of the sorted columns
+  // keeps the columns sorted, and the median lies on the antidiagonal).
+  const size_t rowBytes = static_cast<size_t>(plane.width) * plane.channels;
+  std::vector<uint8_t> sorted(3 * (rowBytes + 2 * static_cast<size_t>(plane.channels)));
+  ForEachWindow3(plane, [&sorted](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n,
+                                  int ch) {
+    // Plain comparisons: unoptimised, std::min and std::max are calls.
+    const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(n) + 2 * ch;
+    uint8_t* lo = sorted.data() + ch;
+    uint8_t* mid = lo + columns;
+    uint8_t* hi = mid + columns;
+    // A signed index: -ch reaches back into the row's padding.
+    for (std::ptrdiff_t i = -ch; i < static_cast<std::ptrdiff_t>(n) + ch; ++i)
+      Sort3(a[i], r[i], b[i], lo[i], mid[i], hi[i]);
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i) {
-      uint8_t p[9] = {a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]};
-      out[i] = Median9(p);
+      uint8_t low = lo[i - ch], high = hi[i - ch];
+      if (lo[i] > low) low = lo[i];
+      if (lo[i + ch] > low) low = lo[i + ch];
+      if (hi[i] < high) high = hi[i];
+      if (hi[i + ch] < high) high = hi[i + ch];
+      out[i] = Middle3(low, Middle3(mid[i - ch], mid[i], mid[i + ch]), high);
     }
   });
 }
 
 void MorphMask3(Plane& mask, bool dilate) {
   if (mask.width < 1 || mask.height < 1) return;
-  ForEachWindow3(mask, [dilate](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n, int ch) {
+  // The extreme of each column of three first, shared by the three windows
+  // that hold it; plain comparisons, since unoptimised std::max is a call.
+  std::vector<uint8_t> column(static_cast<size_t>(mask.width) * mask.channels + 2 * static_cast<size_t>(mask.channels));
+  ForEachWindow3(mask, [dilate, &column](uint8_t* out, const uint8_t* a, const uint8_t* r, const uint8_t* b, size_t n,
+                                         int ch) {
+    // A signed index: -ch reaches back into the row's padding.
+    uint8_t* c = column.data() + ch;
+    const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(n);
     if (dilate) {
-      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i)
-        out[i] = std::max({a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]});
+      for (std::ptrdiff_t i = -ch; i < end + ch; ++i) {
+        const uint8_t ab = a[i] > r[i] ? a[i] : r[i];
+        c[i] = ab > b[i] ? ab : b[i];
+      }
+      for (std::ptrdiff_t i = 0; i < end; ++i) {
+        const uint8_t left = c[i - ch] > c[i] ? c[i - ch] : c[i];
+        out[i] = left > c[i + ch] ? left : c[i + ch];
+      }
     } else {
-      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i)
-        out[i] = std::min({a[i - ch], a[i], a[i + ch], r[i - ch], r[i], r[i + ch], b[i - ch], b[i], b[i + ch]});
+      for (std::ptrdiff_t i = -ch; i < end + ch; ++i) {
+        const uint8_t ab = a[i] < r[i] ? a[i] : r[i];
+        c[i] = ab < b[i] ? ab : b[i];
+      }
+      for (std::ptrdiff_t i = 0; i < end; ++i) {
+        const uint8_t left = c[i - ch] < c[i] ? c[i - ch] : c[i];
+        out[i] = left < c[i + ch] ? left : c[i + ch];
+      }
     }
   });
 }

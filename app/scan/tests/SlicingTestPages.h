@@ -42,37 +42,74 @@ inline bool InsideQuad(const scan::PHOTOQUAD& q, double x, double y) {
   return true;
 }
 
+// The box of a quadrilateral's corners, and whether InsideQuad holds only
+// within it. That is so for a convex quadrilateral whose corners all turn
+// the same way: the cross products of a point with the four sides add up to
+// twice its area, so one of them has the area's sign, and a point where none
+// has the other sign lies on the inner side of every side.
+struct QuadBox {
+  LONG x0, y0, x1, y1;
+  bool bounds;
+};
+inline QuadBox BoxOf(const scan::PHOTOQUAD& q) {
+  QuadBox box{q.corner[0].x, q.corner[0].y, q.corner[0].x, q.corner[0].y, true};
+  int turn = 0;
+  for (int i = 0; i < 4; ++i) {
+    const scan::QUADPOINT p = q.corner[i], n = q.corner[(i + 1) % 4], m = q.corner[(i + 2) % 4];
+    box.x0 = std::min(box.x0, p.x), box.x1 = std::max(box.x1, p.x);
+    box.y0 = std::min(box.y0, p.y), box.y1 = std::max(box.y1, p.y);
+    const double cross = double(n.x - p.x) * (m.y - n.y) - double(n.y - p.y) * (m.x - n.x);
+    const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (s == 0 || (turn != 0 && s != turn)) box.bounds = false;
+    turn = s;
+  }
+  return box;
+}
+
 // Intersection over union of two quadrilaterals, counted on pixel centres.
 inline double QuadIoU(const scan::PHOTOQUAD& a, const scan::PHOTOQUAD& b) {
-  LONG x0 = a.corner[0].x, x1 = x0, y0 = a.corner[0].y, y1 = y0;
-  for (const auto* q : {&a, &b})
-    for (const scan::QUADPOINT& p : q->corner)
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  const QuadBox ba = BoxOf(a), bb = BoxOf(b);
+  const LONG x0 = std::min(ba.x0, bb.x0), x1 = std::max(ba.x1, bb.x1);
+  const LONG y0 = std::min(ba.y0, bb.y0), y1 = std::max(ba.y1, bb.y1);
+  // A quadrilateral whose box bounds it is tested only within its box: of
+  // two far-apart photos, the pixels between them are tested for neither.
+  auto in = [](const QuadBox& box, LONG x, LONG y) {
+    return !box.bounds || (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1);
+  };
   long both = 0, either = 0;
-  for (LONG y = y0; y <= y1; ++y)
-    for (LONG x = x0; x <= x1; ++x) {
-      const bool ia = InsideQuad(a, x + 0.5, y + 0.5), ib = InsideQuad(b, x + 0.5, y + 0.5);
+  for (LONG y = y0; y <= y1; ++y) {
+    const bool rowA = in(ba, ba.x0, y), rowB = in(bb, bb.x0, y);
+    if (!rowA && !rowB) continue;
+    const bool whole = !ba.bounds || !bb.bounds || (rowA && rowB);
+    const LONG from = whole ? x0 : rowA ? ba.x0 : bb.x0;
+    const LONG to = whole ? x1 : rowA ? ba.x1 : bb.x1;
+    for (LONG x = from; x <= to; ++x) {
+      const bool ia = in(ba, x, y) && InsideQuad(a, x + 0.5, y + 0.5);
+      const bool ib = in(bb, x, y) && InsideQuad(b, x + 0.5, y + 0.5);
       both += ia && ib;
       either += ia || ib;
     }
+  }
   return either ? double(both) / either : 0;
 }
 
 // A 24-bit page of w x h: the lid's grey level with noise of +-noise, the
 // photos as colour gradients.
-inline std::vector<uint8_t> MakePage(int w, int h, int lid, int noise, const std::vector<TestPhoto>& photos,
-                                     unsigned seed = 7) {
+inline std::vector<uint8_t> DrawPage(int w, int h, int lid, int noise, const std::vector<TestPhoto>& photos,
+                                     unsigned seed) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> jitter(-noise, noise);
   std::vector<scan::PHOTOQUAD> quads;
-  for (const TestPhoto& p : photos) quads.push_back(p.Corners());
+  std::vector<QuadBox> boxes;
+  for (const TestPhoto& p : photos) quads.push_back(p.Corners()), boxes.push_back(BoxOf(quads.back()));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* o = &px[(static_cast<size_t>(y) * w + x) * 3];
       int rgb[3] = {lid, lid, lid};
       for (size_t i = 0; i < quads.size(); ++i)
-        if (InsideQuad(quads[i], x + 0.5, y + 0.5)) {
+        if ((!boxes[i].bounds || (x >= boxes[i].x0 && x <= boxes[i].x1 && y >= boxes[i].y0 && y <= boxes[i].y1)) &&
+            InsideQuad(quads[i], x + 0.5, y + 0.5)) {
           rgb[0] = 60 + (x * 3 + static_cast<int>(i) * 40) % 120;
           rgb[1] = 90 + (y * 2) % 90;
           rgb[2] = 150 - (x + y) % 100;
@@ -81,6 +118,26 @@ inline std::vector<uint8_t> MakePage(int w, int h, int lid, int noise, const std
       for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>(std::clamp(rgb[c] + jitter(rng), 0, 255));
     }
   return px;
+}
+
+// The page of DrawPage. The last page drawn is kept for the process, as
+// several cases ask for the same one and drawing it unoptimised costs
+// seconds; each caller gets a copy of its own.
+inline std::vector<uint8_t> MakePage(int w, int h, int lid, int noise, const std::vector<TestPhoto>& photos,
+                                     unsigned seed = 7) {
+  struct Kept {
+    int w = 0, h = 0, lid = 0, noise = 0;
+    unsigned seed = 0;
+    std::vector<double> photos;
+    std::vector<uint8_t> px;
+  };
+  static Kept kept;
+  std::vector<double> shapes;
+  for (const TestPhoto& p : photos) shapes.insert(shapes.end(), {p.cx, p.cy, p.width, p.height, p.degrees});
+  if (kept.px.empty() || kept.w != w || kept.h != h || kept.lid != lid || kept.noise != noise || kept.seed != seed ||
+      kept.photos != shapes)
+    kept = Kept{w, h, lid, noise, seed, shapes, DrawPage(w, h, lid, noise, photos, seed)};
+  return kept.px;
 }
 
 inline HBUF32 PageBuffer(const std::vector<uint8_t>& px, int w, int h, int bits = 24) {

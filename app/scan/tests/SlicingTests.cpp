@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "DetectInternal.h"
 #include "SlicingTestPages.h"
 #include "scan/PhotoRegions.h"
 #include "scan/RegionExtraction.h"
@@ -112,6 +115,46 @@ TEST(PhotoRegions, GreyAndTwoLevelPages) {
       for (const auto& q : d.quads) best = std::max(best, QuadIoU(q, photo.Corners()));
       EXPECT_GE(best, 0.95) << bitsPerPixel;
     }
+  }
+}
+
+// The 3 x 3 window filters beside a plain sort of each window, on small
+// planes of few levels (many equal samples) with the edges repeated.
+TEST(WindowFilters, MedianAndExtremesOfEveryWindow) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 40; ++round) {
+    scan::detect::Plane plane;
+    plane.width = 1 + static_cast<int>(rng() % 17);
+    plane.height = 1 + static_cast<int>(rng() % 9);
+    plane.channels = round % 2 ? 3 : 1;
+    const int levels = round < 20 ? 3 : 256;
+    plane.pixels.resize(static_cast<size_t>(plane.width) * plane.height * plane.channels);
+    for (uint8_t& v : plane.pixels) v = static_cast<uint8_t>(rng() % levels * (256 / levels));
+    const int w = plane.width, h = plane.height, ch = plane.channels;
+    auto window = [&](int x, int y, int c) {
+      std::vector<uint8_t> v;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
+          v.push_back(plane.pixels[(static_cast<size_t>(sy) * w + sx) * ch + c]);
+        }
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    scan::detect::Plane median = plane, dilated = plane, eroded = plane;
+    scan::detect::MedianFilter3(median);
+    if (ch == 1) scan::detect::MorphMask3(dilated, true), scan::detect::MorphMask3(eroded, false);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < ch; ++c) {
+          const std::vector<uint8_t> v = window(x, y, c);
+          const size_t at = (static_cast<size_t>(y) * w + x) * ch + c;
+          ASSERT_EQ(median.pixels[at], v[4]) << w << "x" << h << "x" << ch << " at " << x << "," << y;
+          if (ch == 1) {
+            ASSERT_EQ(dilated.pixels[at], v[8]) << w << "x" << h << " at " << x << "," << y;
+            ASSERT_EQ(eroded.pixels[at], v[0]) << w << "x" << h << " at " << x << "," << y;
+          }
+        }
   }
 }
 

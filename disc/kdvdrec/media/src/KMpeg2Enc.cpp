@@ -32,6 +32,7 @@ void CKMpeg2Enc::Create() {
   m_pal = false;
   m_height = 0;
   for (auto& f : m_frame) f.clear();
+  m_placing.clear();
   m_inputChanged = true;
   m_configured = false;
   m_rateControl = 0;
@@ -173,48 +174,59 @@ void CKMpeg2Enc::PutHeaders() {
 
 void CKMpeg2Enc::ConvertInput() {
   const int h = m_height;
+  // Plain pointers and comparisons in the loops over the frame: an
+  // unoptimised build (the tests') makes a call of every vector index and
+  // every std::clamp, several per sample.
   const std::uint8_t* bgr = m_frame[0].data();
+  std::uint8_t* const planeY = m_y.data();
+  std::uint8_t* const planeCb = m_cb444.data();
+  std::uint8_t* const planeCr = m_cr444.data();
   // Y'CbCr of each pixel, integer arithmetic in thousandths (ITU-R BT.601
   // rows, the same for colour codes 5 and 6).
-  for (std::size_t i = 0, n = static_cast<std::size_t>(kWidth) * h; i < n; ++i) {
-    const int b = bgr[3 * i], g = bgr[3 * i + 1], r = bgr[3 * i + 2];
-    const int y = ScaleLuma(299 * r + 587 * g + 114 * b);
-    const int cb = ScaleChroma(-169 * r - 331 * g + 500 * b);
-    const int cr = ScaleChroma(500 * r - 419 * g - 81 * b);
-    m_y[i] = static_cast<std::uint8_t>(std::clamp(16 + y, 16, 235));
-    m_cb444[i] = static_cast<std::uint8_t>(std::clamp(128 + cb, 16, 240));
-    m_cr444[i] = static_cast<std::uint8_t>(std::clamp(128 + cr, 16, 240));
+  for (std::size_t i = 0, n = static_cast<std::size_t>(kWidth) * h; i < n; ++i, bgr += 3) {
+    const int b = bgr[0], g = bgr[1], r = bgr[2];
+    const int y = 16 + ScaleLuma(299 * r + 587 * g + 114 * b);
+    const int cb = 128 + ScaleChroma(-169 * r - 331 * g + 500 * b);
+    const int cr = 128 + ScaleChroma(500 * r - 419 * g - 81 * b);
+    planeY[i] = static_cast<std::uint8_t>(y < 16 ? 16 : y > 235 ? 235 : y);
+    planeCb[i] = static_cast<std::uint8_t>(cb < 16 ? 16 : cb > 240 ? 240 : cb);
+    planeCr[i] = static_cast<std::uint8_t>(cr < 16 ? 16 : cr > 240 ? 240 : cr);
   }
   // 720 x 480 and 720 x 576 are already multiples of 16 x 32: no edge extension.
   // The filters clamp their taps to the row or column; only the samples
   // near the edges need the clamping.
   const int w = kWidth, w2 = kWidth / 2;
+  std::uint8_t* const half = m_half.data();
   auto horizontal = [&](const std::vector<std::uint8_t>& src) {
     for (int y = 0; y < h; ++y) {
       const std::uint8_t* p = src.data() + static_cast<std::size_t>(y) * w;
-      std::uint8_t* out = m_half.data() + static_cast<std::size_t>(y) * w2;
+      std::uint8_t* out = half + static_cast<std::size_t>(y) * w2;
       auto tap = [&](int x) { return static_cast<int>(p[std::clamp(x, 0, w - 1)]); };
       auto filter = [](int m5, int m3, int m1, int c, int p1, int p3, int p5) {
         return Clip255((22 * (m5 + p5) - 52 * (m3 + p3) + 159 * (m1 + p1) + 256 * c + 256) >> 9);
       };
       for (int x = 0; x < w; x += 2) {
-        if (x >= 5 && x + 5 < w)
-          out[x / 2] = filter(p[x - 5], p[x - 3], p[x - 1], p[x], p[x + 1], p[x + 3], p[x + 5]);
-        else
+        if (x >= 5 && x + 5 < w) {
+          const int v = (22 * (p[x - 5] + p[x + 5]) - 52 * (p[x - 3] + p[x + 3]) + 159 * (p[x - 1] + p[x + 1]) +
+                         256 * p[x] + 256) >> 9;
+          out[x / 2] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        } else {
           out[x / 2] = filter(tap(x - 5), tap(x - 3), tap(x - 1), tap(x), tap(x + 1), tap(x + 3), tap(x + 5));
+        }
       }
     }
   };
   auto vertical = [&](std::vector<std::uint8_t>& dst) {
     const std::uint8_t* rows[12];
     for (int y = 0; y < h; y += 2) {
-      for (int k = 0; k < 12; ++k) rows[k] = m_half.data() + static_cast<std::size_t>(std::clamp(y - 5 + k, 0, h - 1)) * w2;
+      for (int k = 0; k < 12; ++k) rows[k] = half + static_cast<std::size_t>(std::clamp(y - 5 + k, 0, h - 1)) * w2;
+      const std::uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4], *r5 = rows[5];
+      const std::uint8_t *r6 = rows[6], *r7 = rows[7], *r8 = rows[8], *r9 = rows[9], *r10 = rows[10], *r11 = rows[11];
       std::uint8_t* out = dst.data() + static_cast<std::size_t>(y / 2) * w2;
       for (int x = 0; x < w2; ++x) {
-        const int v = 228 * (rows[5][x] + rows[6][x]) + 70 * (rows[4][x] + rows[7][x]) - 37 * (rows[3][x] + rows[8][x]) -
-                      21 * (rows[2][x] + rows[9][x]) + 11 * (rows[1][x] + rows[10][x]) + 5 * (rows[0][x] + rows[11][x]) +
-                      256;
-        out[x] = Clip255(v >> 9);
+        const int v = (228 * (r5[x] + r6[x]) + 70 * (r4[x] + r7[x]) - 37 * (r3[x] + r8[x]) - 21 * (r2[x] + r9[x]) +
+                       11 * (r1[x] + r10[x]) + 5 * (r0[x] + r11[x]) + 256) >> 9;
+        out[x] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
       }
     }
   };
@@ -256,7 +268,7 @@ HRESULT CKMpeg2Enc::GetInputBuffer(bool pal, int filterMode, std::uint8_t** buff
   m_pal = pal;
   m_inputChanged = true;
   auto& target = m_frame[filterMode ? 1 : 0];
-  std::fill(target.begin(), target.end(), 0);
+  std::memset(target.data(), 0, target.size());
   *buffer = target.data();
   return S_OK;
 }
@@ -270,8 +282,15 @@ HRESULT CKMpeg2Enc::PlaceImage(int width, int height, int filterMode) {
   const std::size_t row = static_cast<std::size_t>(kWidth) * 3;
   // The image sits at the start of the buffer it was rendered into; the
   // frame is made in the same buffer, so the image is copied out first.
-  std::vector<std::uint8_t> image(rendered.begin(), rendered.begin() + static_cast<std::ptrdiff_t>(stride * height));
-  std::fill(rendered.begin(), rendered.end(), 0);
+  // The copy is kept for the next frame, so that placing allocates nothing
+  // once the encoder has placed an image as large.
+  std::vector<std::uint8_t>& image = m_placing;
+  try {
+    image.assign(rendered.begin(), rendered.begin() + static_cast<std::ptrdiff_t>(stride * height));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  std::memset(rendered.data(), 0, rendered.size());
   const int x0 = (kWidth - width) / 2;
   const int bottom = h - (h - height) / 2 - 1;
   for (int r = 0; r < height; ++r)

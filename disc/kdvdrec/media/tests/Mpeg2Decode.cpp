@@ -76,9 +76,12 @@ bool DecodeMpeg2(std::span<const std::uint8_t> stream, DecodedPicture& out) {
 
 double Psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   if (a.size() != b.size() || a.empty()) return 0;
+  // Plain pointers: unoptimised, every index of a span is a call.
+  const std::uint8_t* pa = a.data();
+  const std::uint8_t* pb = b.data();
   double sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = static_cast<double>(a[i]) - b[i];
+  for (std::size_t i = 0, n = a.size(); i < n; ++i) {
+    const double d = static_cast<double>(pa[i]) - pb[i];
     sum += d * d;
   }
   if (sum == 0) return 99;

@@ -206,6 +206,10 @@ TEST(StillPicture, GeneratedPhotosDecodeWithinTheBound) {
     SlideSource source(&provider, pal);
     ASSERT_EQ(source.Start(), S_OK);
     std::vector<std::uint8_t> buffer(CKMpeg2Enc::kOutputCapacity);
+    // The checking encoder of the fitted sources, apart from the source's;
+    // each photo clears its frame again.
+    CKMpeg2Enc check;
+    std::vector<std::uint8_t> luma;
     double worst = 99;
     for (int i = 0; i < count / 2; ++i) {
       std::size_t bytes = 0;
@@ -218,20 +222,21 @@ TEST(StillPicture, GeneratedPhotosDecodeWithinTheBound) {
       ASSERT_TRUE(kdvdrec_test::DecodeMpeg2WithLibmpeg2({buffer.data(), bytes}, other)) << i;
       EXPECT_GT(kdvdrec_test::Psnr(other.y, pic.y), 45.0) << i;
       ASSERT_EQ(pic.height, pal ? 576 : 480);
-      // The fitted source: the same rendering placed in a fresh encoder's
-      // frame, and its luminance by the conversion's formula.
+      // The fitted source: the same rendering placed in the checking
+      // encoder's cleared frame, and its luminance by the conversion's
+      // formula.
       const int filter = provider.slides[static_cast<std::size_t>(i)].filter;
       const auto [w, h] = provider.rendered.back();
-      CKMpeg2Enc check;
       std::uint8_t* in = nullptr;
       ASSERT_EQ(check.GetInputBuffer(pal, filter, &in), S_OK);
       std::memcpy(in, provider.lastImage.data(), provider.lastImage.size());
       ASSERT_EQ(check.PlaceImage(w, h, filter), S_OK);
-      const auto& bgr = check.InputFrame();
-      std::vector<std::uint8_t> luma(bgr.size() / 3);
-      for (std::size_t p = 0; p < luma.size(); ++p)
-        luma[p] = static_cast<std::uint8_t>(
-            std::clamp(16 + (299 * bgr[3 * p + 2] + 587 * bgr[3 * p + 1] + 114 * bgr[3 * p]) * 219 / 255000, 16, 235));
+      const std::uint8_t* bgr = check.InputFrame().data();
+      luma.resize(check.InputFrame().size() / 3);
+      for (std::size_t p = 0, n = luma.size(); p < n; ++p, bgr += 3) {
+        const int y = 16 + (299 * bgr[2] + 587 * bgr[1] + 114 * bgr[0]) * 219 / 255000;
+        luma.data()[p] = static_cast<std::uint8_t>(y < 16 ? 16 : y > 235 ? 235 : y);
+      }
       const double psnr = kdvdrec_test::Psnr(pic.y, luma);
       worst = std::min(worst, psnr);
       EXPECT_GE(psnr, 32.0) << "photo " << i;

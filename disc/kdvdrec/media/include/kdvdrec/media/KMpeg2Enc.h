@@ -113,6 +113,7 @@ class CKMpeg2Enc {
   bool m_pal = false;
   int m_height = 0;
   std::array<std::vector<std::uint8_t>, 2> m_frame;
+  std::vector<std::uint8_t> m_placing;  // the rendered image while PlaceImage moves it
   bool m_inputChanged = true;
 
   // Configuration written by Setup.
