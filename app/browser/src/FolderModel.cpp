@@ -1,12 +1,14 @@
 #include "browser/FolderModel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <numeric>
 #include <system_error>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "appcore/NameOrder.h"
 #include "appcore/Shortcut.h"
 #include "platform/ByteOrder.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "K32VIDEO/K32Video.h"
@@ -1015,6 +1018,22 @@ bool LocalWriteTime(const std::string& path, FILETIME* local, uint64_t* size = n
   return true;
 }
 
+// The same for a file of a disk folder, with one look at the file itself
+// instead of a search: as the disk source's listing finds it (through a
+// link, else the link itself when its target is gone; a folder has no
+// size), so the times and sizes compare exactly.
+bool DiskWriteTime(const std::string& path, FILETIME* local, uint64_t* size) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) != 0 &&
+      (errno != ENOENT || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0))
+    return false;
+  const FILETIME written =
+      platform::FileTimeFromUnixNanoseconds(int64_t{sx.stx_mtime.tv_sec} * 1000000000 + sx.stx_mtime.tv_nsec);
+  FileTimeToLocalFileTime(&written, local);
+  *size = S_ISDIR(sx.stx_mode) ? 0 : sx.stx_size;
+  return true;
+}
+
 }  // namespace
 
 // A shortcut lists as its target's kind and keeps the target's path and
@@ -1058,8 +1077,9 @@ bool CFolderModel::CheckListedFile(int32_t index) {
   unchecked_.erase(listed);
   FILETIME modified{};
   uint64_t size = 0;
-  // A file gone since the listing goes with the watcher's refresh.
-  if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return false;
+  // A file gone since the listing goes with the watcher's refresh. Only a
+  // disk folder's names are listed so.
+  if (!DiskWriteTime(folder_ + item->szName, &modified, &size)) return false;
   if (SizeOf(*item) == size && TimeTicks(item->ftModified) == TimeTicks(modified)) return false;
   item->ftModified = modified;
   item->nSizeLow = static_cast<DWORD>(size);
