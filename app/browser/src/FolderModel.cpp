@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "appcore/FileKinds.h"
 #include "appcore/NameOrder.h"
@@ -812,10 +813,20 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
   std::lock_guard lock(items_);
   scratchStale_ = true;
   scratch_.RemoveAll();
+  std::future<bool> listing;
   if (cacheEnabled_) {
     if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_CATALOG || sourceType_ == VFS_SOURCE_ALBUM) {
       cache_.CloseFolder();
     } else if (cache_.OpenFolder(folder_, settings_.sameFolder)) {
+      // A disk folder's names are listed while its records are read: both
+      // wait mostly on the system.
+      if (sourceType_ == VFS_SOURCE_DISK && cache_.MayHoldItems()) {
+        try {
+          listing = std::async(std::launch::async, [this, names] { return ReadNames(names); });
+        } catch (const std::system_error&) {
+          // Listed after the records instead.
+        }
+      }
       if (!cache_.ReadFolderItems(*this, TRUE)) RemoveAll();
       int width = 0, height = 0;
       const bool cellsKnown = cache_.GetCellSize(&width, &height) != FALSE;
@@ -832,7 +843,9 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
   // A folder opened over its records is listed by name here: that listing
   // tells whether it holds a keyword or rank file under any letter case, so
   // that a folder without either is not listed once more to look for them.
-  *listed = GetSize() > 0 && ReadNames(names);
+  const bool namesRead = listing.valid() ? listing.get() : GetSize() > 0 && ReadNames(names);
+  *listed = GetSize() > 0 && namesRead;
+  if (!*listed) names->clear();
   bool sideFiles = !*listed;
   for (size_t i = 0; i < names->size() && !sideFiles; ++i) {
     const std::string& name = (*names)[i].name;

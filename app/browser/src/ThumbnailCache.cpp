@@ -987,6 +987,10 @@ BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) 
   return TRUE;
 }
 
+bool CThumbnailCache::MayHoldItems() const {
+  return info_ && info_->Length() >= static_cast<int64_t>(kInfoRecordsOffset + br::kSize);
+}
+
 void CThumbnailCache::StartEntryAfresh() {
   // A damaged entry is made again from nothing: what it held is made again
   // too, and nothing of it can be taken for another item's.
