@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -141,11 +140,13 @@ bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
   };
   std::vector<std::thread> helpers;
   std::vector<Part*> inline_;
+  helpers.reserve(parts);
+  inline_.reserve(parts);
   inline_.push_back(&part[0]);
   for (size_t p = 1; p < parts; ++p) {
     try {
       helpers.emplace_back(load, std::ref(part[p]));
-    } catch (const std::system_error&) {
+    } catch (...) {
       inline_.push_back(&part[p]);  // no thread to be had: read here
     }
   }
