@@ -818,9 +818,11 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
     if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_CATALOG || sourceType_ == VFS_SOURCE_ALBUM) {
       cache_.CloseFolder();
     } else if (cache_.OpenFolder(folder_, settings_.sameFolder)) {
-      // A disk folder's names are listed while its records are read: both
-      // wait mostly on the system.
-      if (sourceType_ == VFS_SOURCE_DISK && cache_.MayHoldItems()) {
+      // A large disk folder's names are listed while its records are read:
+      // both wait mostly on the system. A small one's take less time than
+      // starting a thread.
+      constexpr uint32_t kListBesideRecords = 1024;
+      if (sourceType_ == VFS_SOURCE_DISK && cache_.MayHoldItems(kListBesideRecords)) {
         try {
           listing = std::async(std::launch::async, [this, names] { return ReadNames(names); });
         } catch (const std::system_error&) {

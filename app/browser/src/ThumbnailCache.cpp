@@ -987,8 +987,8 @@ BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) 
   return TRUE;
 }
 
-bool CThumbnailCache::MayHoldItems() const {
-  return info_ && info_->Length() >= static_cast<int64_t>(kInfoRecordsOffset + br::kSize);
+bool CThumbnailCache::MayHoldItems(uint32_t count) const {
+  return info_ && info_->Length() >= static_cast<int64_t>(kInfoRecordsOffset + uint64_t{count} * br::kSize);
 }
 
 void CThumbnailCache::StartEntryAfresh() {

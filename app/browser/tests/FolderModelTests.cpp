@@ -288,6 +288,28 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   EXPECT_EQ(model_.GetSize(), 0);
 }
 
+// A large folder's names are listed while its records are read: the merged
+// list is the same, with a file gone and a new one.
+TEST_F(FolderModelTest, ALargeFolderIsListedWhileItsRecordsAreRead) {
+  constexpr int kCount = 1100;
+  for (int i = 0; i < kCount; ++i) Touch("p" + std::to_string(10000 + i) + ".jpg");
+  model_.Open(Folder(), FALSE);
+  ASSERT_EQ(model_.GetSize(), kCount);
+  ASSERT_TRUE(model_.Cache().WriteFolderItems(model_));
+  model_.SaveFolderState();
+  fs::remove(dir_ / "p10005.jpg");
+  Touch("extra.jpg");
+
+  model_.Open(Folder(), FALSE);
+  const std::vector<std::string> names = Names(model_);
+  ASSERT_EQ(names.size(), size_t{kCount});
+  EXPECT_EQ(names.front(), "extra.jpg");
+  EXPECT_EQ(names[1], "p10000.jpg");
+  EXPECT_EQ(names.back(), "p" + std::to_string(10000 + kCount - 1) + ".jpg");
+  EXPECT_LT(model_.FindItem("p10005.jpg"), 0);
+  EXPECT_GE(model_.FindItem("p10006.jpg"), 0);
+}
+
 // A file listed by name keeps its record's time and size until the loader
 // compares them with the file: a file whose size is unchanged but whose time
 // moved is found changed, and takes the time that a full listing gives it.
