@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,10 +85,10 @@ bool CBrowserItemArray::Load(platform::ByteReader& in) {
   uint32_t count = 0;
   if (!ReadArchiveCount(in, &count)) return false;
   if (in.Remaining() / br::kSize < count) return false;
-  return LoadRecords(count, [&in](uint8_t* bytes, size_t records) {
-    auto run = in.Bytes(records * br::kSize);
-    if (!in.Ok()) return false;
-    std::memcpy(bytes, run.data(), run.size());
+  const auto all = in.Bytes(static_cast<size_t>(count) * br::kSize);
+  if (!in.Ok()) return false;
+  return LoadRecords(count, [all](uint8_t* bytes, size_t first, size_t records) {
+    std::memcpy(bytes, all.data() + first * br::kSize, records * br::kSize);
     return true;
   });
 }
@@ -98,22 +101,74 @@ bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
   if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
       !ReserveUnwritten(static_cast<int32_t>(count)))
     return false;
-  // A run small enough to stay in the cache while it is decoded.
-  constexpr size_t kRunRecords = 64;
-  std::vector<uint8_t> run(kRunRecords * br::kSize);
-  while (count_ < capacity_) {
-    const size_t n = std::min(kRunRecords, static_cast<size_t>(capacity_ - count_));
-    if (!read(run.data(), n)) {
-      RemoveAll();
-      return false;
+  // Most of a large load is copying the records out of the file: it is
+  // shared out in parts, one a thread, the first on the caller's.
+  constexpr size_t kPartRecords = 2048;
+  constexpr size_t kMostParts = 4;
+  const size_t parts = std::clamp<size_t>(count / kPartRecords, 1,
+                                          std::min<size_t>(kMostParts, std::max(1u, std::thread::hardware_concurrency())));
+  struct Part {
+    size_t first = 0, last = 0, decoded = 0;
+    bool read = false;
+    std::exception_ptr thrown;
+  };
+  std::vector<Part> part(parts);
+  for (size_t p = 0; p < parts; ++p) {
+    part[p].first = count * p / parts;
+    part[p].last = count * (p + 1) / parts;
+  }
+  auto load = [&](Part& the) {
+    try {
+      // A run small enough to stay in the cache while it is decoded.
+      constexpr size_t kRunRecords = 64;
+      std::vector<uint8_t> run(kRunRecords * br::kSize);
+      for (size_t at = the.first; at < the.last;) {
+        const size_t n = std::min(kRunRecords, the.last - at);
+        if (!read(run.data(), at, n)) return;
+        for (size_t k = 0; k < n; ++k) {
+          // Decoding sets every field.
+          auto* item = new (GetAt(static_cast<int32_t>(at + k))) BROWSERITEM;
+          DecodeBrowserItem(std::span<const uint8_t, br::kSize>(run.data() + k * br::kSize, br::kSize), item);
+          ++the.decoded;
+        }
+        at += n;
+      }
+      the.read = true;
+    } catch (...) {
+      the.thrown = std::current_exception();
     }
-    for (size_t k = 0; k < n; ++k) {
-      // Decoding sets every field; the slot counts once it holds a record.
-      auto* item = new (GetAt(count_)) BROWSERITEM;
-      DecodeBrowserItem(std::span<const uint8_t, br::kSize>(run.data() + k * br::kSize, br::kSize), item);
-      ++count_;
+  };
+  std::vector<std::thread> helpers;
+  std::vector<Part*> inline_;
+  helpers.reserve(parts);
+  inline_.reserve(parts);
+  inline_.push_back(&part[0]);
+  for (size_t p = 1; p < parts; ++p) {
+    try {
+      helpers.emplace_back(load, std::ref(part[p]));
+    } catch (...) {
+      inline_.push_back(&part[p]);  // no thread to be had: read here
     }
   }
+  for (Part* the : inline_) load(*the);
+  for (auto& helper : helpers) helper.join();
+  bool all = true;
+  std::exception_ptr thrown;
+  for (const Part& the : part) {
+    all = all && the.read;
+    if (the.thrown && !thrown) thrown = the.thrown;
+  }
+  if (!all) {
+    // The records decoded so far end with the block.
+    for (const Part& the : part) {
+      for (size_t i = the.first; i < the.first + the.decoded; ++i) std::destroy_at(GetItem(static_cast<int32_t>(i)));
+    }
+    RemoveAll();
+    if (thrown) std::rethrow_exception(thrown);
+    return false;
+  }
+  // The slots count once they all hold records.
+  count_ = capacity_;
   return true;
 }
 

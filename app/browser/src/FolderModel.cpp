@@ -1,22 +1,26 @@
 #include "browser/FolderModel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <numeric>
 #include <system_error>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "appcore/FileKinds.h"
 #include "appcore/NameOrder.h"
 #include "appcore/Shortcut.h"
 #include "platform/ByteOrder.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "K32VIDEO/K32Video.h"
@@ -809,10 +813,22 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
   std::lock_guard lock(items_);
   scratchStale_ = true;
   scratch_.RemoveAll();
+  std::future<bool> listing;
   if (cacheEnabled_) {
     if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_CATALOG || sourceType_ == VFS_SOURCE_ALBUM) {
       cache_.CloseFolder();
     } else if (cache_.OpenFolder(folder_, settings_.sameFolder)) {
+      // A large disk folder's names are listed while its records are read:
+      // both wait mostly on the system. A small one's take less time than
+      // starting a thread.
+      constexpr uint32_t kListBesideRecords = 1024;
+      if (sourceType_ == VFS_SOURCE_DISK && cache_.MayHoldItems(kListBesideRecords)) {
+        try {
+          listing = std::async(std::launch::async, [this, names] { return ReadNames(names); });
+        } catch (const std::system_error&) {
+          // Listed after the records instead.
+        }
+      }
       if (!cache_.ReadFolderItems(*this, TRUE)) RemoveAll();
       int width = 0, height = 0;
       const bool cellsKnown = cache_.GetCellSize(&width, &height) != FALSE;
@@ -829,7 +845,9 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed)
   // A folder opened over its records is listed by name here: that listing
   // tells whether it holds a keyword or rank file under any letter case, so
   // that a folder without either is not listed once more to look for them.
-  *listed = GetSize() > 0 && ReadNames(names);
+  const bool namesRead = listing.valid() ? listing.get() : GetSize() > 0 && ReadNames(names);
+  *listed = GetSize() > 0 && namesRead;
+  if (!*listed) names->clear();
   bool sideFiles = !*listed;
   for (size_t i = 0; i < names->size() && !sideFiles; ++i) {
     const std::string& name = (*names)[i].name;
@@ -1015,6 +1033,22 @@ bool LocalWriteTime(const std::string& path, FILETIME* local, uint64_t* size = n
   return true;
 }
 
+// The same for a file of a disk folder, with one look at the file itself
+// instead of a search: as the disk source's listing finds it (through a
+// link, else the link itself when its target is gone; a folder has no
+// size), so the times and sizes compare exactly.
+bool DiskWriteTime(const std::string& path, FILETIME* local, uint64_t* size) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) != 0 &&
+      (errno != ENOENT || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0))
+    return false;
+  const FILETIME written =
+      platform::FileTimeFromUnixNanoseconds(int64_t{sx.stx_mtime.tv_sec} * 1000000000 + sx.stx_mtime.tv_nsec);
+  FileTimeToLocalFileTime(&written, local);
+  *size = S_ISDIR(sx.stx_mode) ? 0 : sx.stx_size;
+  return true;
+}
+
 }  // namespace
 
 // A shortcut lists as its target's kind and keeps the target's path and
@@ -1058,8 +1092,9 @@ bool CFolderModel::CheckListedFile(int32_t index) {
   unchecked_.erase(listed);
   FILETIME modified{};
   uint64_t size = 0;
-  // A file gone since the listing goes with the watcher's refresh.
-  if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return false;
+  // A file gone since the listing goes with the watcher's refresh. Only a
+  // disk folder's names are listed so.
+  if (!DiskWriteTime(folder_ + item->szName, &modified, &size)) return false;
   if (SizeOf(*item) == size && TimeTicks(item->ftModified) == TimeTicks(modified)) return false;
   item->ftModified = modified;
   item->nSizeLow = static_cast<DWORD>(size);

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -258,9 +259,8 @@ bool thumbcache::ParseInfo(std::span<const uint8_t> file, CBrowserItemArray* ite
   size_t at = 0;
   if (!ParseInfoHead(file.first(std::min(file.size(), kInfoWideRecordsOffset)), file.size(), &count, &at))
     return false;
-  const bool read = items->LoadRecords(count, [&](uint8_t* bytes, size_t records) {
-    std::memcpy(bytes, file.data() + at, records * br::kSize);
-    at += records * br::kSize;
+  const bool read = items->LoadRecords(count, [&](uint8_t* bytes, size_t first, size_t records) {
+    std::memcpy(bytes, file.data() + at + first * br::kSize, records * br::kSize);
     return true;
   });
   return read && ChecksValid(items);
@@ -966,13 +966,13 @@ BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) 
   if (!info_->ReadAt(0, head, headSize)) return FALSE;
   uint32_t count = 0;
   size_t at = 0;
-  bool readFailed = false;
+  std::atomic<bool> readFailed{false};
   const bool parsed =
       ParseInfoHead(std::span<const uint8_t>(head, headSize), static_cast<uint64_t>(length), &count, &at) &&
-      model.LoadRecords(count, [&](uint8_t* bytes, size_t records) {
-        readFailed = !info_->ReadAt(at, bytes, records * br::kSize);
-        at += records * br::kSize;
-        return !readFailed;
+      model.LoadRecords(count, [&](uint8_t* bytes, size_t first, size_t records) {
+        if (info_->ReadAt(at + first * br::kSize, bytes, records * br::kSize)) return true;
+        readFailed = true;
+        return false;
       }) &&
       ChecksValid(&model);
   if (!parsed) {
@@ -985,6 +985,10 @@ BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) 
   for (int32_t i = 0; i < model.GetSize(); ++i) model.GetItem(i)->nCacheSlot = i;
   AdoptItems(model, dropNames != FALSE);
   return TRUE;
+}
+
+bool CThumbnailCache::MayHoldItems(uint32_t count) const {
+  return info_ && info_->Length() >= static_cast<int64_t>(kInfoRecordsOffset + uint64_t{count} * br::kSize);
 }
 
 void CThumbnailCache::StartEntryAfresh() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -264,6 +265,41 @@ TEST(BrowserItemArray, SeventyThousandRecordsRoundTrip) {
     EXPECT_FALSE(back.GetItem(i)->thumb.Held());
     EXPECT_EQ(back.GetItem(i)->nCacheSlot, i);
   }
+  std::vector<uint8_t> again;
+  back.Store(again);
+  EXPECT_EQ(again, stored);
+}
+
+// A large load reads its parts at once: a run that cannot be read, or a
+// shortage of memory, in any part leaves the array empty and usable.
+TEST(BrowserItemArray, ALoadThatFailsInAnyPartLeavesTheArrayEmpty) {
+  constexpr uint32_t kCount = 20000;
+  CBrowserItemArray items;
+  ASSERT_TRUE(items.SetSize(static_cast<int32_t>(kCount)));
+  for (uint32_t i = 0; i < kCount; ++i) *items.GetItem(static_cast<int32_t>(i)) = FilledItem(static_cast<int>(i));
+  std::vector<uint8_t> stored;
+  items.Store(stored);
+  const uint8_t* records = stored.data() + (stored.size() - size_t{kCount} * br::kSize);  // after the count
+  auto reader = [&](uint32_t badFrom, bool fail, bool shortOfMemory) {
+    return [=](uint8_t* bytes, size_t first, size_t count) {
+      if (first + count > badFrom) {
+        if (shortOfMemory) throw std::bad_alloc();
+        if (fail) return false;
+      }
+      std::memcpy(bytes, records + first * br::kSize, count * br::kSize);
+      return true;
+    };
+  };
+  CBrowserItemArray back;
+  for (uint32_t badFrom : {0u, kCount / 2, kCount - 1}) {
+    ASSERT_TRUE(back.SetSize(3));
+    EXPECT_FALSE(back.LoadRecords(kCount, reader(badFrom, true, false))) << badFrom;
+    EXPECT_EQ(back.GetSize(), 0) << badFrom;
+    ASSERT_TRUE(back.SetSize(3));
+    EXPECT_THROW(back.LoadRecords(kCount, reader(badFrom, false, true)), std::bad_alloc) << badFrom;
+    EXPECT_EQ(back.GetSize(), 0) << badFrom;
+  }
+  ASSERT_TRUE(back.LoadRecords(kCount, reader(kCount, false, false)));
   std::vector<uint8_t> again;
   back.Store(again);
   EXPECT_EQ(again, stored);

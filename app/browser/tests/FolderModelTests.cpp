@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -285,6 +286,56 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   EXPECT_FALSE(model_.Refresh(FALSE, &changed));
   EXPECT_TRUE(changed);
   EXPECT_EQ(model_.GetSize(), 0);
+}
+
+// A large folder's names are listed while its records are read: the merged
+// list is the same, with a file gone and a new one.
+TEST_F(FolderModelTest, ALargeFolderIsListedWhileItsRecordsAreRead) {
+  constexpr int kCount = 1100;
+  for (int i = 0; i < kCount; ++i) Touch("p" + std::to_string(10000 + i) + ".jpg");
+  model_.Open(Folder(), FALSE);
+  ASSERT_EQ(model_.GetSize(), kCount);
+  ASSERT_TRUE(model_.Cache().WriteFolderItems(model_));
+  model_.SaveFolderState();
+  fs::remove(dir_ / "p10005.jpg");
+  Touch("extra.jpg");
+
+  model_.Open(Folder(), FALSE);
+  const std::vector<std::string> names = Names(model_);
+  ASSERT_EQ(names.size(), size_t{kCount});
+  EXPECT_EQ(names.front(), "extra.jpg");
+  EXPECT_EQ(names[1], "p10000.jpg");
+  EXPECT_EQ(names.back(), "p" + std::to_string(10000 + kCount - 1) + ".jpg");
+  EXPECT_LT(model_.FindItem("p10005.jpg"), 0);
+  EXPECT_GE(model_.FindItem("p10006.jpg"), 0);
+}
+
+// A file listed by name keeps its record's time and size until the loader
+// compares them with the file: a file whose size is unchanged but whose time
+// moved is found changed, and takes the time that a full listing gives it.
+TEST_F(FolderModelTest, ListedFileIsComparedByTimeAsTheListingGivesIt) {
+  Picture("same.jpg", 32, 1);
+  Picture("touched.jpg", 32, 2);
+  model_.Open(Folder(), FALSE);
+  ASSERT_EQ(model_.GetSize(), 2);
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    ASSERT_TRUE(SetBrowserItemThumb(model_.GetItem(i), std::vector<uint8_t>(64, 1)));
+    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
+  }
+  model_.SaveFolderState();
+  const fs::path touched = dir_ / "touched.jpg";
+  fs::last_write_time(touched, fs::last_write_time(touched) + std::chrono::seconds(3));
+
+  model_.Open(Folder(), FALSE);
+  EXPECT_FALSE(model_.CheckListedFile(model_.FindItem("same.jpg")));
+  EXPECT_TRUE(model_.CheckListedFile(model_.FindItem("touched.jpg")));
+  const BROWSERITEM* item = model_.GetItem(model_.FindItem("touched.jpg"));
+  EXPECT_EQ(item->nBlobOffset, -1);
+  const FILETIME checked = item->ftModified;
+  ASSERT_TRUE(model_.Refresh(TRUE));
+  const FILETIME listed = model_.GetItem(model_.FindItem("touched.jpg"))->ftModified;
+  EXPECT_EQ(checked.dwLowDateTime, listed.dwLowDateTime);
+  EXPECT_EQ(checked.dwHighDateTime, listed.dwHighDateTime);
 }
 
 TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderAnyCase) {

@@ -80,10 +80,12 @@ int GetFileTypeEx(const char* path, DWORD* flags, int) {
   DWORD scratch = 0;
   DWORD& f = flags ? *flags : scratch;
   if (!path) return FILEKIND_OTHER;
-  const std::string name = Lower(path);
+  // Only the extension is looked at: the rest of the path is not copied.
+  const std::string_view name = path;
   const size_t dot = name.rfind('.');
-  if (name.size() < 4 || dot == std::string::npos) return FILEKIND_OTHER;
-  const std::string ext = name.substr(dot) + ";";
+  if (name.size() < 4 || dot == std::string_view::npos) return FILEKIND_OTHER;
+  std::string ext = Lower(name.substr(dot));
+  ext += ';';
 
   if (ext == ".kes;") {
     f |= FILEKIND_F_SLIDESHOW;
@@ -98,7 +100,7 @@ int GetFileTypeEx(const char* path, DWORD* flags, int) {
     return FILEKIND_OTHER;
   }
   if (ext == ".kfo;") f |= FILEKIND_F_EDITOR_OBJECT;
-  const std::string raw = GetRawFormatList().GetPatternList();
+  const std::string& raw = GetRawFormatList().GetPatternList();
   if (!raw.empty() && raw.find(ext, 1) != std::string::npos) f |= FILEKIND_F_RAW;
 
   const FileKindState& s = State();
@@ -372,7 +374,7 @@ CVideoFormatList& GetVideoFormatList() {
 
 // --- Camera RAW -------------------------------------------------------------
 
-std::string CRawFormatList::GetPatternList() {
+const std::string& CRawFormatList::GetPatternList() {
   if (m_built) return m_list;
   m_built = true;
   const int id = k32FileGetFormatID("RAW", 0);
@@ -412,7 +414,7 @@ bool CRawFormatList::HasRawExtension(const char* path) {
   const size_t dot = p.rfind('.');
   if (dot == std::string_view::npos) return false;
   const std::string ext = Lower(p.substr(dot));
-  const std::string list = GetPatternList();
+  const std::string& list = GetPatternList();
   if (list.size() < 2) return false;
   // Whole entries only: ".cr" is not taken for ".cr2". The last entry has no
   // closing ";".

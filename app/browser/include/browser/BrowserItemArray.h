@@ -39,13 +39,16 @@ class CBrowserItemArray : public CBSFixedStringArray {
   void Store(std::vector<uint8_t>& out) const override;
   // Loads stored records; none holds a thumbnail.
   bool Load(platform::ByteReader& in) override;
-  // Fills the next `records` stored records' bytes into `bytes`; false when
-  // they cannot be had.
-  using RecordReader = std::function<bool(uint8_t* bytes, size_t records)>;
+  // Fills the bytes of `records` stored records, from record `first` on,
+  // into `bytes`; false when they cannot be had. A large load calls it from
+  // several threads at once, for parts that do not overlap.
+  using RecordReader = std::function<bool(uint8_t* bytes, size_t first, size_t records)>;
   // Replaces the content with `count` stored records that `read` gives a
   // run at a time, each run decoded straight into its slots: a large
-  // folder's records are never held twice. False, with the array empty,
-  // when memory is short or a run cannot be read. Load comes here too.
+  // folder's records are never held twice, and are read in a few parts at
+  // once. False, with the array empty, when a run cannot be read or the
+  // array's memory cannot be had; other shortages of memory are thrown, as
+  // they come. Load comes here too.
   virtual bool LoadRecords(uint32_t count, const RecordReader& read);
 
  protected:

@@ -144,6 +144,8 @@ class CThumbnailCache {
   BOOL OpenFolder(const std::string& folder, BOOL inFolder);
   void CloseFolder();
   BOOL ReadFolderItems(CBrowserItemArray& model, BOOL dropNames);
+  // Whether the open entry's file is long enough to hold `count` records.
+  bool MayHoldItems(uint32_t count) const;
   BOOL WriteFolderItems(CBrowserItemArray& model);
   BOOL GetCellSize(int* width, int* height);
   // Stores item `index`'s thumbnail. `packed`, when given, is that

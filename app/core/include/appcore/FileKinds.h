@@ -129,7 +129,7 @@ class CRawFormatList {
  public:
   // "*.ext;...;*.raw": the RAW format's extensions and "raw" itself, lower
   // case, the last entry without a closing ";". Built on the first call.
-  std::string GetPatternList();
+  const std::string& GetPatternList();
   bool IsRawFormatId(int formatId) const;
   // The file-format library identifies the file as RAW.
   bool IsRawFile(const char* path) const;

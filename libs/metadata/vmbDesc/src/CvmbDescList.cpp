@@ -101,7 +101,8 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
   const bool anyFolder = folder.empty() || platform::EqualsNoCase(folder, m_strPath);
   IndexNames();
   int found = -1;
-  const auto [first, last] = m_byName.equal_range(platform::FoldNoCase(s.name));
+  std::string key = platform::FoldNoCase(s.name);
+  const auto [first, last] = m_byName.equal_range(key);
   for (auto it = first; it != last; ++it) {
     const int i = it->second;
     if (found >= 0 && i > found) continue;
@@ -115,7 +116,21 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
   }
   if (found >= 0) return found;
   if (addIfMissing && vmbdesc::IsExifCapable(path)) {
-    return fnAdd(s.name, std::string(), s.folder, DESCRANK_NONE);
+    // The entry fnAdd would make of the name and the path's folder, put in
+    // the table (up to date here) under the key folded above.
+    CvmbDescItem item;
+    item.SetNewFileName(s.name);
+    item.fnSetPath(s.folder);
+    item.fnSetRank(DESCRANK_NONE);
+    const int index = fnGetCount();
+    m_items.push_back(std::move(item));
+    try {
+      m_byName.emplace(std::move(key), index);
+    } catch (...) {
+      ForgetNames();  // built again at the next look-up
+      throw;
+    }
+    return index;
   }
   return -1;
 }
