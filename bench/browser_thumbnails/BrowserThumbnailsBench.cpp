@@ -332,7 +332,11 @@ RunFigures Run(const fs::path& folder, const fs::path& cacheFolder) {
     std::unique_lock lock(mutex);
     while (!passDone) {
       cv.wait_for(lock, std::chrono::milliseconds(10));
+      // Read without the lock: the loader's callback takes it, under the
+      // model's own lock, for every thumbnail it posts.
+      lock.unlock();
       peak = std::max(peak, ResidentMiB());
+      lock.lock();
     }
     f.ok = static_cast<int>(shown.size()) == screen;
   }
