@@ -139,18 +139,16 @@ bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
     }
   };
   std::vector<std::thread> helpers;
-  std::vector<Part*> inline_;
   helpers.reserve(parts);
-  inline_.reserve(parts);
-  inline_.push_back(&part[0]);
   for (size_t p = 1; p < parts; ++p) {
     try {
       helpers.emplace_back(load, std::ref(part[p]));
     } catch (...) {
-      inline_.push_back(&part[p]);  // no thread to be had: read here
+      break;  // no thread to be had: the parts left are read here
     }
   }
-  for (Part* the : inline_) load(*the);
+  load(part[0]);
+  for (size_t p = helpers.size() + 1; p < parts; ++p) load(part[p]);
   for (auto& helper : helpers) helper.join();
   bool all = true;
   std::exception_ptr thrown;

@@ -1,14 +1,12 @@
 #include "browser/FolderModel.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <numeric>
 #include <system_error>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1034,18 +1032,13 @@ bool LocalWriteTime(const std::string& path, FILETIME* local, uint64_t* size = n
 }
 
 // The same for a file of a disk folder, with one look at the file itself
-// instead of a search: as the disk source's listing finds it (through a
-// link, else the link itself when its target is gone; a folder has no
-// size), so the times and sizes compare exactly.
+// instead of a search; the times and sizes compare exactly with the disk
+// source's listing, which fills its entries the same way.
 bool DiskWriteTime(const std::string& path, FILETIME* local, uint64_t* size) {
-  struct statx sx {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) != 0 &&
-      (errno != ENOENT || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0))
-    return false;
-  const FILETIME written =
-      platform::FileTimeFromUnixNanoseconds(int64_t{sx.stx_mtime.tv_sec} * 1000000000 + sx.stx_mtime.tv_nsec);
-  FileTimeToLocalFileTime(&written, local);
-  *size = S_ISDIR(sx.stx_mode) ? 0 : sx.stx_size;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, local);
+  *size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   return true;
 }
 

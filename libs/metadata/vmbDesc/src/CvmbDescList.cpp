@@ -83,12 +83,20 @@ int CvmbDescList::fnAdd(const char* path, emDescRank rank, const char* folder) {
 
 int CvmbDescList::fnAdd(const CvmbDescItem& item) { return Append(CvmbDescItem(item)); }
 
-int CvmbDescList::Append(CvmbDescItem&& item) {
+int CvmbDescList::Append(CvmbDescItem&& item, std::string folded) {
   const int index = fnGetCount();
+  if (m_namesIndexed && folded.empty()) folded = platform::FoldNoCase(item.FileName());
+  m_items.push_back(std::move(item));
   // A table that is up to date stays so; a stale one is built again at the
   // next look-up anyway.
-  if (m_namesIndexed) m_byName.emplace(platform::FoldNoCase(item.FileName()), index);
-  m_items.push_back(std::move(item));
+  if (m_namesIndexed) {
+    try {
+      m_byName.emplace(std::move(folded), index);
+    } catch (...) {
+      ForgetNames();  // built again at the next look-up
+      throw;
+    }
+  }
   return index;
 }
 
@@ -116,21 +124,13 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
   }
   if (found >= 0) return found;
   if (addIfMissing && vmbdesc::IsExifCapable(path)) {
-    // The entry fnAdd would make of the name and the path's folder, put in
-    // the table (up to date here) under the key folded above.
+    // The entry fnAdd would make of the name and the path's folder, filed
+    // under the key folded above.
     CvmbDescItem item;
     item.SetNewFileName(s.name);
     item.fnSetPath(s.folder);
     item.fnSetRank(DESCRANK_NONE);
-    const int index = fnGetCount();
-    m_items.push_back(std::move(item));
-    try {
-      m_byName.emplace(std::move(key), index);
-    } catch (...) {
-      ForgetNames();  // built again at the next look-up
-      throw;
-    }
-    return index;
+    return Append(std::move(item), std::move(key));
   }
   return -1;
 }

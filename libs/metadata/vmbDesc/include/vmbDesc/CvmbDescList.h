@@ -73,8 +73,9 @@ class CvmbDescList {
   void fnGetRankListIndex(std::vector<unsigned>* out) const;
 
  private:
-  // Appends an entry (keeping the name table up to date) and returns its index.
-  int Append(CvmbDescItem&& item);
+  // Appends an entry (keeping the name table up to date) and returns its
+  // index. `folded`, when given, is the entry's name already folded.
+  int Append(CvmbDescItem&& item, std::string folded = {});
   // Brings the name table up to date with the entries.
   void IndexNames();
   void ForgetNames();
