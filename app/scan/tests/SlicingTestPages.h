@@ -66,6 +66,12 @@ inline QuadBox BoxOf(const scan::PHOTOQUAD& q) {
   return box;
 }
 
+// Whether InsideQuad may hold at (x, y): anywhere for a quadrilateral its
+// box does not bound.
+inline bool MayHold(const QuadBox& box, LONG x, LONG y) {
+  return !box.bounds || (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1);
+}
+
 // Intersection over union of two quadrilaterals, counted on pixel centres.
 inline double QuadIoU(const scan::PHOTOQUAD& a, const scan::PHOTOQUAD& b) {
   const QuadBox ba = BoxOf(a), bb = BoxOf(b);
@@ -73,19 +79,16 @@ inline double QuadIoU(const scan::PHOTOQUAD& a, const scan::PHOTOQUAD& b) {
   const LONG y0 = std::min(ba.y0, bb.y0), y1 = std::max(ba.y1, bb.y1);
   // A quadrilateral whose box bounds it is tested only within its box: of
   // two far-apart photos, the pixels between them are tested for neither.
-  auto in = [](const QuadBox& box, LONG x, LONG y) {
-    return !box.bounds || (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1);
-  };
   long both = 0, either = 0;
   for (LONG y = y0; y <= y1; ++y) {
-    const bool rowA = in(ba, ba.x0, y), rowB = in(bb, bb.x0, y);
+    const bool rowA = MayHold(ba, ba.x0, y), rowB = MayHold(bb, bb.x0, y);
     if (!rowA && !rowB) continue;
     const bool whole = !ba.bounds || !bb.bounds || (rowA && rowB);
     const LONG from = whole ? x0 : rowA ? ba.x0 : bb.x0;
     const LONG to = whole ? x1 : rowA ? ba.x1 : bb.x1;
     for (LONG x = from; x <= to; ++x) {
-      const bool ia = in(ba, x, y) && InsideQuad(a, x + 0.5, y + 0.5);
-      const bool ib = in(bb, x, y) && InsideQuad(b, x + 0.5, y + 0.5);
+      const bool ia = MayHold(ba, x, y) && InsideQuad(a, x + 0.5, y + 0.5);
+      const bool ib = MayHold(bb, x, y) && InsideQuad(b, x + 0.5, y + 0.5);
       both += ia && ib;
       either += ia || ib;
     }
@@ -108,8 +111,7 @@ inline std::vector<uint8_t> DrawPage(int w, int h, int lid, int noise, const std
       uint8_t* o = &px[(static_cast<size_t>(y) * w + x) * 3];
       int rgb[3] = {lid, lid, lid};
       for (size_t i = 0; i < quads.size(); ++i)
-        if ((!boxes[i].bounds || (x >= boxes[i].x0 && x <= boxes[i].x1 && y >= boxes[i].y0 && y <= boxes[i].y1)) &&
-            InsideQuad(quads[i], x + 0.5, y + 0.5)) {
+        if (MayHold(boxes[i], x, y) && InsideQuad(quads[i], x + 0.5, y + 0.5)) {
           rgb[0] = 60 + (x * 3 + static_cast<int>(i) * 40) % 120;
           rgb[1] = 90 + (y * 2) % 90;
           rgb[2] = 150 - (x + y) % 100;
