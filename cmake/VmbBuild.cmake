@@ -222,6 +222,12 @@ function(vmb_test name)
     # cores three times oversubscribed, and CI may have two busy cores. The
     # limit only catches a hang; it never needs to be tight.
     math(EXPR whole_timeout "${A_TIMEOUT} * 10")
+    if(A_GUI)
+      # The launcher prints the threads' stacks of a program still running
+      # a minute before its limit, and ends it.
+      math(EXPR stacks_after "${whole_timeout} - 60")
+      list(APPEND env "VMB_TEST_STACKS_AFTER=${stacks_after}")
+    endif()
     # CTest starts the tests of highest cost first when it has no times of
     # an earlier run (a clean tree, as in CI): a program given a longer limit
     # is one of the long ones.
