@@ -807,24 +807,30 @@ int CFolderModel::Open(const std::string& path, BOOL noParent) {
   return 0;
 }
 
-void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed) {
+void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed) {
   std::lock_guard lock(items_);
   scratchStale_ = true;
   scratch_.RemoveAll();
   std::future<bool> listing;
+  std::future<void> arming;
   if (cacheEnabled_) {
     if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_CATALOG || sourceType_ == VFS_SOURCE_ALBUM) {
       cache_.CloseFolder();
     } else if (cache_.OpenFolder(folder_, settings_.sameFolder)) {
       // A large disk folder's names are listed while its records are read:
       // both wait mostly on the system. A small one's take less time than
-      // starting a thread.
+      // starting a thread. Its watch is armed meanwhile too: arming marks
+      // every entry of the folder the system holds (1.5 ms for 10,000), and
+      // armed while the folder is listed rather than after, it misses less
+      // of what changes meanwhile.
       constexpr uint32_t kListBesideRecords = 1024;
       if (sourceType_ == VFS_SOURCE_DISK && cache_.MayHoldItems(kListBesideRecords)) {
         try {
           listing = std::async(std::launch::async, [this, names] { return ReadNames(names); });
+          arming = std::async(std::launch::async, [this] { ArmWatch(folder_); });
+          *armed = true;
         } catch (const std::system_error&) {
-          // Listed after the records instead.
+          // Listed or armed after the records instead.
         }
       }
       if (!cache_.ReadFolderItems(*this, TRUE)) RemoveAll();
@@ -1078,16 +1084,31 @@ int32_t CFolderModel::FindLinkTarget(const std::string& path) {
 }
 
 bool CFolderModel::CheckListedFile(int32_t index) {
+  if (!IsListedUnchecked(index)) return false;
+  FILETIME modified{};
+  uint64_t size = 0;
+  const bool found = LookAtListedFile(folder_ + GetItem(index)->szName, &modified, &size);
+  return ApplyListedLook(index, found, modified, size);
+}
+
+bool CFolderModel::IsListedUnchecked(int32_t index) const {
+  if (unchecked_.empty() || index < 0 || index >= GetSize()) return false;
+  return unchecked_.count(GetItem(index)->szName) != 0;
+}
+
+bool CFolderModel::LookAtListedFile(const std::string& path, FILETIME* modified, uint64_t* size) {
+  return DiskWriteTime(path, modified, size);
+}
+
+bool CFolderModel::ApplyListedLook(int32_t index, bool found, const FILETIME& modified, uint64_t size) {
   if (unchecked_.empty() || index < 0 || index >= GetSize()) return false;
   BROWSERITEM* item = GetItem(index);
   const auto listed = unchecked_.find(item->szName);
   if (listed == unchecked_.end()) return false;
   unchecked_.erase(listed);
-  FILETIME modified{};
-  uint64_t size = 0;
   // A file gone since the listing goes with the watcher's refresh. Only a
   // disk folder's names are listed so.
-  if (!DiskWriteTime(folder_ + item->szName, &modified, &size)) return false;
+  if (!found) return false;
   if (SizeOf(*item) == size && TimeTicks(item->ftModified) == TimeTicks(modified)) return false;
   item->ftModified = modified;
   item->nSizeLow = static_cast<DWORD>(size);
@@ -1218,6 +1239,7 @@ void CFolderModel::AttachDescriptions() {
 BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
   auto& vfs = CVfsManager::Instance();
   orderChanged_ = FALSE;
+  bool armed = false;
   {
     std::lock_guard lock(items_);
     if (!folder_.empty()) SaveFolderState();
@@ -1240,7 +1262,7 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
       SetFolderPath(path);
       std::vector<ListedName> names;
       bool listed = false;
-      ReadCachedItems(&names, &listed);
+      ReadCachedItems(&names, &listed, &armed);
       const int32_t mergeCount = GetSize();
       if (!listed || !ListNamesFirst(mergeCount, names)) Enumerate(mergeCount, false, nullptr);
       HideVoiceNotes();
@@ -1257,7 +1279,7 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
     result = FALSE;
   }
   Sort(sortKey_);
-  ArmWatch(folder_);
+  if (!armed) ArmWatch(folder_);
   ProbeVideos();
   return result;
 }

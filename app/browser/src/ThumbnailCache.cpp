@@ -688,6 +688,7 @@ void CThumbnailCache::RemoveRecord(int32_t recordIndex) {
 void CThumbnailCache::CloseFiles() {
   info_.reset();
   blob_.reset();
+  ++placeChanges_;
 }
 
 bool CThumbnailCache::CheckInfoFile(bool* rebuild, const std::string& path) {
@@ -775,6 +776,7 @@ BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
   const std::string blobPath = BlobPath(rec, entryInFolder_);
   if (!created && FileExists(blobPath)) blob_ = File::Open(blobPath, false);
   if (!blob_) blob_ = File::Open(blobPath, true);
+  ++placeChanges_;
   if (!blob_) CloseFiles();
   return TRUE;
 }
@@ -782,14 +784,17 @@ BOOL CThumbnailCache::OpenFolder(const std::string& folder, BOOL inFolder) {
 void CThumbnailCache::CloseFolder() {
   if ((info_ || blob_) && current_ >= 0) {
     int64_t size = 0;
-    for (auto* file : {&info_, &blob_}) {
-      if (!*file) continue;
-      const int64_t length = (*file)->Length();
-      const std::string path = (*file)->Path();
-      file->reset();
+    auto close = [&](auto& file) {
+      if (!file) return;
+      const int64_t length = file->Length();
+      const std::string path = file->Path();
+      file.reset();
       size += length;
       if (length == 0) RemoveFile(path);
-    }
+    };
+    close(info_);
+    close(blob_);
+    ++placeChanges_;
     Lock indexLock;
     if (LockIndex(&indexLock)) {
       // Under the index's lock nobody can take the entry, so it is given up
@@ -1004,6 +1009,7 @@ void CThumbnailCache::StartEntryAfresh() {
   uint8_t head[kHeaderSize];
   header.Encode(head);
   if (blob_) blob_->Truncate(0);
+  ++placeChanges_;
   if (info_ && info_->Truncate(0)) info_->WriteAt(0, head, sizeof(head));
 }
 
@@ -1148,6 +1154,7 @@ void CThumbnailCache::RemoveFromOrder(int32_t slot) {
 }
 
 bool CThumbnailCache::MoveBlob(int32_t slot, int64_t to) {
+  ++placeChanges_;
   SlotState& entry = slots_[static_cast<size_t>(slot)];
   std::vector<uint8_t> bytes(static_cast<size_t>(entry.blobLength));
   if (!blob_->ReadAt(static_cast<uint64_t>(entry.blobOffset), bytes.data(), bytes.size()) ||
@@ -1171,6 +1178,7 @@ BOOL CThumbnailCache::StoreThumbnail(CBrowserItemArray& model, int32_t index, in
       return;
     slots_[slot].blobOffset = -1;
     slots_[slot].blobLength = 0;
+    ++placeChanges_;
     WriteSlotPlace(slot);  // on disk too, before the place is reused
     RemoveFromOrder(slot);
   };
@@ -1272,13 +1280,18 @@ bool thumbcache::DecodeBlobBytes(std::span<const uint8_t> blob, std::vector<uint
 }
 
 bool CThumbnailCache::ReadBlob(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* blob) {
+  return ReadBlobFrom(blob_.get(), blobOffset, blobLength, blob);
+}
+
+bool CThumbnailCache::ReadBlobFrom(const File* file, int32_t blobOffset, int32_t blobLength,
+                                   std::vector<uint8_t>* blob) {
   const uint64_t most = kBlobHeaderSize + uint64_t{kMaxThumbnailBytes / kChunkSize + 1} * (kChunkHeaderSize + kWorkBufferSize);
   blob->clear();
-  if (!blob_ || blobOffset < static_cast<int32_t>(kBlobFileHeaderSize) || blobLength <= 0 ||
+  if (!file || blobOffset < static_cast<int32_t>(kBlobFileHeaderSize) || blobLength <= 0 ||
       static_cast<uint64_t>(blobLength) > most)
     return false;
   blob->resize(static_cast<size_t>(blobLength));
-  if (blob_->ReadAt(static_cast<uint64_t>(blobOffset), blob->data(), blob->size())) return true;
+  if (file->ReadAt(static_cast<uint64_t>(blobOffset), blob->data(), blob->size())) return true;
   blob->clear();
   return false;
 }
@@ -1378,6 +1391,7 @@ BOOL CThumbnailCache::DropThumbnail(BROWSERITEM* item, BOOL clearSlot) {
   if (!item || item->nCacheSlot < 0) return FALSE;
   const int32_t slot = item->nCacheSlot;
   item->nBlobLength = 0;
+  ++placeChanges_;
   if (slot < static_cast<int32_t>(slots_.size())) {
     slots_[slot].blobOffset = -1;
     slots_[slot].blobLength = 0;
@@ -1405,6 +1419,7 @@ void CThumbnailCache::ResetThumbnails(CBrowserItemArray& model, BOOL clearSlot) 
   named_ = 0;
   order_.clear();
   packed_ = 0;
+  ++placeChanges_;
 }
 
 BOOL CThumbnailCache::RemoveFolder(const std::string& folder, BOOL keepRecords, BOOL inFolder) {

@@ -400,8 +400,12 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
 void CThumbnailLoader::Make(Job& job) {
   Made& made = job.made;
   if (job.readBack) {
-    job.ok = thumbcache::DecodeBlobBytes(job.blob, &made.dib) && !made.dib.empty() &&
+    if (job.look) job.found = CFolderModel::LookAtListedFile(job.path, &job.modified, &job.size);
+    job.ok = CThumbnailCache::ReadBlobFrom(job.blobFile.get(), job.blobOffset, job.blobLength, &job.blob) &&
+             thumbcache::DecodeBlobBytes(job.blob, &made.dib) && !made.dib.empty() &&
              IsSizeMatch(job.cellWidth, job.cellHeight, made.dib);
+    job.blobFile.reset();
+    if (job.ok) job.thumb.Set(made.dib);
     return;
   }
   auto& vfs = CVfsManager::Instance();
@@ -429,6 +433,13 @@ void CThumbnailLoader::Make(Job& job) {
   // Compressing for the cache is most of what storing costs: it is done
   // here, on every core, rather than by the loader for each item in turn.
   if (job.ok && job.pack && !made.dib.empty() && !thumbcache::CompressBlob(made.dib, &job.packed)) job.packed.clear();
+  if (job.ok && !made.dib.empty()) job.thumb.Set(made.dib);
+}
+
+bool CThumbnailLoader::TakeThumb(BROWSERITEM* item, Job& job) {
+  if (!job.thumb.Held()) return SetBrowserItemThumb(item, job.made.dib);
+  item->thumb = std::move(job.thumb);
+  return true;
 }
 
 void CThumbnailLoader::WorkerRun() {
@@ -535,7 +546,7 @@ CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
     if (made.dib.empty()) {
       ClearBrowserItemThumb(item, BrowserThumbState::kUnavailable);
     } else {
-      SetBrowserItemThumb(item, made.dib);  // tried again in the next pass when it fails
+      TakeThumb(item, job);  // tried again in the next pass when it fails
     }
     // What the maker packed is the item's thumbnail only when it was taken
     // as it came.
@@ -583,13 +594,23 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
   return MakeItem(index, pass, held);
 }
 
-CThumbnailLoader::Step CThumbnailLoader::ReadBackItem(int32_t index, const PassState& pass, ItemLock& held) {
+CThumbnailLoader::Step CThumbnailLoader::ReadBackItem(int32_t index, PassState& pass, ItemLock& held) {
   const BROWSERITEM* item = model_.GetItem(index);
+  const CThumbnailCache& cache = model_.Cache();
   auto job = std::make_unique<Job>();
-  if (!model_.Cache().ReadBlob(item->nBlobOffset, item->nBlobLength, &job->blob)) return Step::kNext;
+  job->blobFile = cache.BlobFile();
+  if (!job->blobFile) {
+    CheckListed(index, pass);
+    return Step::kNext;
+  }
+  job->blobOffset = item->nBlobOffset;
+  job->blobLength = item->nBlobLength;
+  job->placeChanges = cache.BlobPlaceChanges();
   job->readBack = true;
   job->index = index;
   job->name = item->szName;
+  job->look = model_.IsListedUnchecked(index);
+  if (job->look) job->path = model_.GetFolderPath() + job->name;
   job->cellWidth = pass.cellWidth;
   job->cellHeight = pass.cellHeight;
   held.Unlock();
@@ -617,10 +638,17 @@ CThumbnailLoader::Step CThumbnailLoader::StoreReadBack(Job& job, PassState& pass
   ItemLock held(model_);
   const int32_t now = Refind(model_, job.index, job.name);
   if (now < 0) return Step::kNext;
+  // A file changed since its record is made again.
+  if (job.look && model_.ApplyListedLook(now, job.found, job.modified, job.size)) {
+    NoteChangedListing(now, pass);
+    return MakeItem(now, pass, held);
+  }
   BROWSERITEM* item = model_.GetItem(now);
   // Whatever changed the item since it was handed out went through a pause,
-  // which dropped this job: its blob is still the item's.
-  bool shown = job.ok && SetBrowserItemThumb(item, job.made.dib);
+  // which dropped this job; but storing other thumbnails may have moved its
+  // blob meanwhile, and then what the maker read is not its own.
+  const bool placeKept = job.placeChanges == model_.Cache().BlobPlaceChanges();
+  bool shown = placeKept && job.ok && TakeThumb(item, job);
   if (!shown && item->nBlobOffset != -1) {
     // Damaged as read in one call: read the other way, as the loader does
     // when that call fails, else made again.
@@ -648,14 +676,20 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
   BROWSERITEM* item = model_.GetItem(index);
   // A maker has it already: it is counted when it comes back.
   if (IsHanded(item->szName)) return Step::kNext;
+  // Cached thumbnails are read back near the top: half a page each way,
+  // and never less than what the list shows.
+  const int32_t top = pass.top;
+  const int32_t half = model_.GetPageEstimate() / 2;
+  const bool nearTop = index >= top - half && index <= std::max(top + half, model_.GetLastVisibleIndex());
+  const bool picture =
+      item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
   // A file listed by name only is compared with its records before its
   // thumbnail is kept or read back: a changed one is made again, and the
   // main window lists the folder again once, for the order of its sort.
-  if (model_.CheckListedFile(index)) {
-    if (onItem_) onItem_(index);
-    if (!pass.listingChanged) Post(WM_BROWSER_FOLDERCHANGED, 0, 0);
-    pass.listingChanged = true;
-  }
+  // One whose thumbnail is read back is looked at by the maker reading it.
+  const bool readBack = nearTop && picture && !pass.report && item->nBlobOffset != -1 &&
+                        GetBrowserItemThumbState(*item) == BrowserThumbState::kNone;
+  if (!readBack) CheckListed(index, pass);
   bool done = false;
   if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld) {
     if (Retained(*item, pass.cellWidth, pass.cellHeight)) {
@@ -671,14 +705,7 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
     }
   }
   if (!done) {
-    // Cached thumbnails are read back near the top: half a page each way,
-    // and never less than what the list shows.
-    const int32_t top = pass.top;
-    const int32_t half = model_.GetPageEstimate() / 2;
-    const bool nearTop = index >= top - half && index <= std::max(top + half, model_.GetLastVisibleIndex());
     if (item->nBlobOffset != -1 && !nearTop) return Step::kNext;  // read back when the view comes near
-    const bool picture =
-        item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
     if (!picture) {
       if (pass.report && pass.source == VFS_SOURCE_DISK && item->nKind == BI_KIND_FOLDER) {
         const std::string name = item->szName;
@@ -697,6 +724,18 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
   }
   Count(index, pass, held);
   return Step::kDone;
+}
+
+bool CThumbnailLoader::CheckListed(int32_t index, PassState& pass) {
+  if (!model_.CheckListedFile(index)) return false;
+  NoteChangedListing(index, pass);
+  return true;
+}
+
+void CThumbnailLoader::NoteChangedListing(int32_t index, PassState& pass) {
+  if (onItem_) onItem_(index);
+  if (!pass.listingChanged) Post(WM_BROWSER_FOLDERCHANGED, 0, 0);
+  pass.listingChanged = true;
 }
 
 int32_t CThumbnailLoader::ViewTop() {

@@ -393,6 +393,11 @@ TEST_F(ThumbnailCacheTest, StoresAndDropsInAnyOrderKeepTheFilesReadableAndFillTh
   int stepNo = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE("step " + std::to_string(stepNo++));
+    // Where each blob was, as a read handed to another thread sees it.
+    const uint64_t changesBefore = cache.BlobPlaceChanges();
+    std::map<int, std::pair<int32_t, int32_t>> placesBefore;
+    for (const auto& [i, unused] : live)
+      placesBefore[i] = {items.GetItem(i)->nBlobOffset, items.GetItem(i)->nBlobLength};
     BROWSERITEM* item = items.GetItem(step.index);
     if (step.size == 0) {
       item->nBlobOffset = -1;
@@ -450,7 +455,31 @@ TEST_F(ThumbnailCacheTest, StoresAndDropsInAnyOrderKeepTheFilesReadableAndFillTh
     }
     std::sort(places.begin(), places.end());
     for (size_t k = 1; k < places.size(); ++k) EXPECT_LE(places[k - 1].first + places[k - 1].second, places[k].first);
+
+    // Unless the count of place changes moved, a blob read by its place
+    // before the step still gives its item's thumbnail.
+    if (cache.BlobPlaceChanges() == changesBefore) {
+      for (const auto& [i, place] : placesBefore) {
+        std::vector<uint8_t> blob, dib;
+        ASSERT_TRUE(CThumbnailCache::ReadBlobFrom(cache.BlobFile().get(), place.first, place.second, &blob));
+        ASSERT_TRUE(DecodeBlobBytes(blob, &dib));
+        EXPECT_EQ(dib, live[i]) << items.GetItem(i)->szName;
+      }
+    }
   }
+
+  // A reader keeps the blob file it was given when the cache closes it.
+  items.GetItem(1)->nBlobOffset = -1;
+  ASSERT_TRUE(cache.DropThumbnail(items.GetItem(1), FALSE));
+  const BROWSERITEM* kept = items.GetItem(3);
+  const auto file = cache.BlobFile();
+  const uint64_t changes = cache.BlobPlaceChanges();
+  cache.CloseFolder();
+  EXPECT_NE(cache.BlobPlaceChanges(), changes);
+  std::vector<uint8_t> blob, dib;
+  ASSERT_TRUE(CThumbnailCache::ReadBlobFrom(file.get(), kept->nBlobOffset, kept->nBlobLength, &blob));
+  ASSERT_TRUE(DecodeBlobBytes(blob, &dib));
+  EXPECT_EQ(dib, live[3]);
 }
 
 TEST_F(ThumbnailCacheTest, ItemWithoutPossibleThumbnailIsRecordedWithoutBlob) {

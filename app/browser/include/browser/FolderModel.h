@@ -138,6 +138,14 @@ class CFolderModel : public CBrowserItemArray {
   // with its file now; a changed file takes the file's size and time and
   // loses its thumbnail. True when it changed. Each item is looked at once.
   bool CheckListedFile(int32_t index);
+  // The same in two halves, for a look taken on another thread: whether the
+  // item still waits for it; the look at a listed file's path (no model
+  // state: any thread); its outcome, the item mutex held (`found` false: the
+  // file was gone). ApplyListedLook answers as CheckListedFile, and false
+  // when the item was compared meanwhile.
+  bool IsListedUnchecked(int32_t index) const;
+  static bool LookAtListedFile(const std::string& path, FILETIME* modified, uint64_t* size);
+  bool ApplyListedLook(int32_t index, bool found, const FILETIME& modified, uint64_t size);
   // Told the index of an item whose thumbnail must be made again.
   void SetItemChangedProc(std::function<void(int32_t)> proc) { itemChanged_ = std::move(proc); }
   // Frees every thumbnail in memory; the loader makes them again.
@@ -309,7 +317,8 @@ class CFolderModel : public CBrowserItemArray {
   };
   // The cache entry's records, the folder's descriptions and, for a folder
   // on the disk with records, its names (`listed`; see ReadNames).
-  void ReadCachedItems(std::vector<ListedName>* names, bool* listed);
+  // `armed`: the folder's watch was armed meanwhile.
+  void ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed);
   // The names of a folder on the disk; false, with none, when it cannot be
   // read or needs the full listing (a zip archive, a name with wildcards).
   bool ReadNames(std::vector<ListedName>* names);

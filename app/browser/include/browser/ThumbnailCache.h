@@ -162,6 +162,15 @@ class CThumbnailCache {
   // The stored bytes of that blob, read with one call and left compressed
   // (thumbcache::DecodeBlobBytes); false when they cannot be read.
   bool ReadBlob(int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* blob);
+  // The same on another thread than the one storing thumbnails: the blob
+  // file as it is now (it stays open for the reader when the cache moves
+  // on), and a count that changes whenever a stored blob moves, a blob's
+  // place is freed or the blob file changes. What was read is the item's
+  // blob only while the count has not changed since the read was handed out.
+  class File;
+  std::shared_ptr<const File> BlobFile() const { return blob_; }
+  uint64_t BlobPlaceChanges() const { return placeChanges_; }
+  static bool ReadBlobFrom(const File* file, int32_t blobOffset, int32_t blobLength, std::vector<uint8_t>* blob);
   // The thumbnail of file `name` in the entry of another folder, read from
   // its files without opening the entry (the open entry stays open).
   BOOL PeekThumbnail(const std::string& folder, const std::string& name, BOOL inFolder,
@@ -182,7 +191,6 @@ class CThumbnailCache {
   std::vector<int32_t> BlobOrder() const { return order_; }
 
  private:
-  class File;
   using Lock = platform::FileLock;
 
   // The lock between processes over the index; the index is read again
@@ -227,7 +235,8 @@ class CThumbnailCache {
   std::string entryFolder_;
   bool entryInFolder_ = false;
   std::unique_ptr<File> info_;
-  std::unique_ptr<File> blob_;
+  std::shared_ptr<File> blob_;  // shared with the blob reads under way
+  uint64_t placeChanges_ = 0;
   int64_t limit_ = 0;
   int64_t total_ = 0;
   bool inFolder_ = false;

@@ -48,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "browser/BrowserThumb.h"
 #include "browser/FolderModel.h"
 
 class CThumbnailLoader {
@@ -136,11 +137,25 @@ class CThumbnailLoader {
     bool ok = false;
     bool pack = false;            // the cache takes it: packed by the maker
     std::vector<uint8_t> packed;  // the thumbnail in the cache's blob form
-    // A cached thumbnail read back: its blob as stored, unpacked by a maker
-    // into made.dib (nothing else of the job is used).
+    // A cached thumbnail read back: its blob read by the maker from the
+    // cache's blob file as it was handed out, and unpacked into made.dib. A
+    // file listed by name only is looked at by the maker too (at `path`),
+    // for the loader to compare with its record.
     bool readBack = false;
+    std::shared_ptr<const CThumbnailCache::File> blobFile;
+    int32_t blobOffset = -1;
+    int32_t blobLength = 0;
+    uint64_t placeChanges = 0;  // the cache's count of blob place changes then
     std::vector<uint8_t> blob;
+    bool look = false;
+    bool found = false;  // what the look saw: the file there, its time and size
+    FILETIME modified{};
+    uint64_t size = 0;
     Made made;
+    // made.dib as the item holds it, copied by the maker: the loader only
+    // moves it in (a copy there cost it a page fault or more for every
+    // thumbnail of a first screen, one after the other).
+    BrowserThumb thumb;
   };
   // What stays the same for the items of one pass, and its progress.
   struct PassState {
@@ -172,13 +187,20 @@ class CThumbnailLoader {
   Step MakeItem(int32_t index, const PassState& pass, class ItemLock& held);
   // Hands the item's cached thumbnail, read from the cache, to the makers to
   // unpack (kHanded); kNext when the blob cannot be read in one call.
-  Step ReadBackItem(int32_t index, const PassState& pass, class ItemLock& held);
+  Step ReadBackItem(int32_t index, PassState& pass, class ItemLock& held);
+  // Compares a file listed by name only with its record (CheckListedFile);
+  // true when it changed, which was then told to the list and, once a
+  // pass, to the main window.
+  bool CheckListed(int32_t index, PassState& pass);
+  void NoteChangedListing(int32_t index, PassState& pass);
   // Wakes the makers for read-backs handed out without waking them.
   void AnnounceJobs();
   // A read-back job into its item; made again when the blob was damaged.
   Step StoreReadBack(Job& job, PassState& pass);
   // What a maker does with a job (no lock held).
   void Make(Job& job);
+  // Gives the item the job's thumbnail; false when none could be had.
+  static bool TakeThumb(BROWSERITEM* item, Job& job);
   void WorkerRun();
   // Stores and counts the made jobs at the head of the queue, waiting while
   // more than `ahead` are out; kRestart when the view scrolled meanwhile.
