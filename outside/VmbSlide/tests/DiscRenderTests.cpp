@@ -415,10 +415,13 @@ TEST(DiscRender, CaptionsGoIntoTheFramesWhenShown) {
     ASSERT_TRUE(vmbSSRender(render, out.string().c_str(), package.c_str(), &block, nullptr));
     ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
     vmbSSRenderEnd(render);
-    // The middle of the captioned second slide, as luma.
+    // The middle of the captioned second slide, as luma. The stream is
+    // decoded from its start (-ss after the input): a seek into a program
+    // stream lands on a pack boundary, which may fall inside a picture's
+    // header, and the decoder reports the torn header as an error.
     const fs::path frame = folder / ("frame" + std::to_string(showText) + ".gray");
-    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -ss 1.6 -i '" + out.string() +
-                    "' -frames:v 1 -f rawvideo -pix_fmt gray '" + frame.string() + "' 2>&1"),
+    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -i '" + out.string() +
+                    "' -ss 1.6 -frames:v 1 -f rawvideo -pix_fmt gray '" + frame.string() + "' 2>&1"),
               "");
     std::ifstream in(frame, std::ios::binary);
     luma[showText].assign(std::istreambuf_iterator<char>(in), {});
