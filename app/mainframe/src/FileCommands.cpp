@@ -25,6 +25,23 @@ CFolderModel* FileOpsModelOf(CMainFrame& frame) {
   return view ? view->GetModel() : nullptr;
 }
 
+// Marks a file operation as running for its scope; false when one runs
+// already.
+class OneOperation {
+ public:
+  explicit OneOperation(bool& running) : running_(running), owner_(!running) { running_ = true; }
+  ~OneOperation() {
+    if (owner_) running_ = false;
+  }
+  OneOperation(const OneOperation&) = delete;
+  OneOperation& operator=(const OneOperation&) = delete;
+  bool Owned() const { return owner_; }
+
+ private:
+  bool& running_;
+  const bool owner_;
+};
+
 }  // namespace
 
 CFileCommands::CFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
@@ -74,6 +91,8 @@ void CFileCommands::EndFileWork() {
 
 bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move,
                               bool nameCopies) {
+  const OneOperation one(m_operating);
+  if (!one.Owned()) return false;
   CVfsManager& vfs = CVfsManager::Instance();
   CUiFileOpHost host(&Frame(), vfs, &m_undo);
   CFileOperationEngine engine(vfs, host, &m_undo);
@@ -96,6 +115,8 @@ bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::
 
 bool CFileCommands::DeleteFiles(const std::vector<std::string>& paths, bool permanent) {
   if (paths.empty()) return true;
+  const OneOperation one(m_operating);
+  if (!one.Owned()) return false;
   const std::string list = MakeFileOpList(paths);
   SHFILEOPSTRUCTA op;
   op.hwnd = Frame().GetSafeHwnd();
@@ -111,6 +132,8 @@ bool CFileCommands::DeleteFiles(const std::vector<std::string>& paths, bool perm
 }
 
 bool CFileCommands::RenameFile(const std::string& from, const std::string& to) {
+  const OneOperation one(m_operating);
+  if (!one.Owned()) return false;
   const std::string fromList = MakeFileOpList({from});
   const std::string toList = MakeFileOpList({to});
   SHFILEOPSTRUCTA op;

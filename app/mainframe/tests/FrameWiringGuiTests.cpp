@@ -25,6 +25,7 @@
 #include "mainframe/ScanCommands.h"
 #include "mainframe/SourceEvents.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "scan/AcquireManager.h"
@@ -208,6 +209,39 @@ TEST_F(FrameWiringTest, PasteIntoAFolderGoesThroughTheEngine) {
   vmbuitest::MessageBoxRecorder boxes;
   EXPECT_TRUE(browserui::DropIntoFolder({(folder / "..").string()}, other.string(), false, false));
   EXPECT_EQ(boxes.Count(), 1u);
+}
+
+// While a drop waits for its worker the window still takes input (a held
+// Ctrl+V repeats, another drop arrives): a drop or deletion asked for then
+// is refused and does nothing, the running drop finishes, and the next one
+// after it runs.
+TEST_F(FrameWiringTest, FileOperationsAskedWhileADropRunsAreRefused) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path folder = Browse(f, "running", {"one.jpg", "two.jpg"});
+  const fs::path other = vmbtest::MakeScratchDir("running-target");
+  // The drop's message about ".." is answered on this thread while its
+  // worker waits.
+  int asked = 0;
+  bool innerDrop = true, innerDelete = true;
+  platform::ui::MessageBoxSink previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest&) {
+    ++asked;
+    innerDrop = browserui::DropIntoFolder({(folder / "two.jpg").string()}, other.string(), false, false);
+    innerDelete = browserui::DeleteThroughHandler({(folder / "two.jpg").string()}, true);
+    return IDOK;
+  });
+  const bool dropped =
+      browserui::DropIntoFolder({(folder / "..").string(), (folder / "one.jpg").string()}, other.string(), false, false);
+  platform::ui::SetMessageBoxSink(std::move(previous));
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(innerDrop);
+  EXPECT_FALSE(innerDelete);
+  EXPECT_EQ(vmbtest::ReadFile(other / "one.jpg"), "picture one.jpg");
+  EXPECT_FALSE(fs::exists(other / "two.jpg"));
+  EXPECT_TRUE(fs::exists(folder / "two.jpg"));
+  EXPECT_TRUE(browserui::DropIntoFolder({(folder / "two.jpg").string()}, other.string(), false, false));
+  EXPECT_EQ(vmbtest::ReadFile(other / "two.jpg"), "picture two.jpg");
 }
 
 // Found-result reports of a search: ten in a row wait, the eleventh goes to

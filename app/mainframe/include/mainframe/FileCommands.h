@@ -30,6 +30,11 @@ class CFileCommands : public CFrameCommands {
   void OnFrameCreated() override;
   void OnFrameClosing() override;
 
+  // Drops, deletions and renames run one at a time: while one waits for its
+  // worker the window still takes input (a held Ctrl+V repeats, another drop
+  // arrives), and one asked for meanwhile is refused (false, nothing done)
+  // rather than run inside it on the same files.
+  //
   // Copies or moves files into a folder (`nameCopies`: copies into their own
   // folder get new names). True when everything arrived.
   bool DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move, bool nameCopies);
@@ -54,4 +59,5 @@ class CFileCommands : public CFrameCommands {
   std::string TreePath() const;
 
   CFileUndoHistory m_undo;
+  bool m_operating = false;  // a drop, deletion or rename waits for its worker
 };
