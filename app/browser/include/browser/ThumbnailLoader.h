@@ -185,8 +185,9 @@ class CThumbnailLoader {
   bool Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const;
   // Hands the item to the makers (kHanded); the pass goes on meanwhile.
   Step MakeItem(int32_t index, const PassState& pass, class ItemLock& held);
-  // Hands the item's cached thumbnail, read from the cache, to the makers to
-  // unpack (kHanded); kNext when the blob cannot be read in one call.
+  // Hands the item's cached thumbnail to the makers to read from the cache
+  // and unpack (kHanded); kNext, the item compared with its file here, when
+  // the cache has no blob file to read it from.
   Step ReadBackItem(int32_t index, PassState& pass, class ItemLock& held);
   // Compares a file listed by name only with its record (CheckListedFile);
   // true when it changed, which was then told to the list and, once a
