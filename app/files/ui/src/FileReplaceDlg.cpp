@@ -8,6 +8,7 @@
 
 #include "Inview/Inview.h"
 #include "appcore/AppResources.h"
+#include "appcore/CompactPath.h"
 #include "appdialogs/TextInputDlg.h"
 #include "appcommon/AppText.h"
 #include "appcommon/NameRules.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int kText = 601;
+constexpr int kTextWidth = 560;  // the question's width in the resource
 constexpr int kSourcePath = 541, kTargetPath = 542;
 constexpr int kSourcePreview = 606, kTargetPreview = 617;
 constexpr int kSourcePixels = 608, kSourceSize = 610, kSourceDate = 612;
@@ -106,8 +108,20 @@ int CFileReplaceDlg::Run(const std::string& source, const std::string& target, s
 
 BOOL CFileReplaceDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The question wraps within the width the resource gives it (the dialog
+  // does not grow for it), and a name longer than a line is cut to one.
   const std::string format = GetDlgItemText(kText);
-  SetDlgItemText(kText, appcommon::FormatText(format, {*m_pName}).c_str());
+  std::string shownName = *m_pName;
+  auto* text = dynamic_cast<wxStaticText*>(GetDlgItem(kText));
+  const int width = FromDIP(kTextWidth);
+  for (size_t keep = shownName.size(); text && keep > 8 &&
+                                       text->GetTextExtent(wxString::FromUTF8("\"" + shownName + "\". ")).GetWidth() > width;) {
+    keep = keep * 7 / 8;
+    shownName = *m_pName;
+    appcore::CompactPath(shownName, keep);
+  }
+  SetDlgItemText(kText, appcommon::FormatText(format, {shownName}).c_str());
+  if (text) text->Wrap(width);
   SetDlgItemText(kTargetPath, m_target.substr(0, 256).c_str());
   SetDlgItemText(kSourcePath, m_source.c_str());
   for (int id : {kZoomIn, kZoomOut, kActual, kFit}) EnableDlgItem(id, FALSE);

@@ -189,10 +189,41 @@ TEST_F(FilesGui, ReplaceDialogShowsBothFilesAndReturnsEachAnswer) {
     CFileReplaceDlg::ShowPreviews(false);
     CFileReplaceDlg small(nullptr, vfs);
     int smallHeight = 0;
+    bool questionInside = false;
+    std::string question;
     DialogScript noPreview;
-    noPreview.Do([&](wxDialog* d) { smallHeight = d->GetSize().GetHeight(); }).Do(Shot("replace-no-previews")).Press(589);
+    noPreview
+        .Do([&](wxDialog* d) {
+          smallHeight = d->GetSize().GetHeight();
+          const wxWindow* text = d->FindWindow(601);
+          questionInside = text && text->GetPosition().x + text->GetBestSize().GetWidth() <= d->GetClientSize().GetWidth();
+        })
+        .Read(601, &question)
+        .Do(Shot("replace-no-previews"))
+        .Press(589);
     EXPECT_EQ(noPreview.Run([&] { return small.Run(source, target, name); }), kAnswerSkip);
     EXPECT_LT(smallHeight, height - 100);
+    // The whole question, wrapped within the dialog.
+    EXPECT_TRUE(questionInside);
+    EXPECT_NE(question.find("\"beach.jpg\""), std::string::npos) << question;
+    EXPECT_TRUE(question.ends_with("with the one being copied?")) << question;
+
+    // A name of 200 characters is cut: the question still fits in a
+    // dialog narrower than the screen.
+    CFileReplaceDlg longName(nullptr, vfs);
+    std::string tooLong = std::string(196, 'n') + ".jpg";
+    int longWidth = 0;
+    bool longInside = false;
+    DialogScript wide;
+    wide.Do([&](wxDialog* d) {
+          longWidth = d->GetSize().GetWidth();
+          const wxWindow* text = d->FindWindow(601);
+          longInside = text && text->GetPosition().x + text->GetBestSize().GetWidth() <= d->GetClientSize().GetWidth();
+        })
+        .Press(589);
+    EXPECT_EQ(wide.Run([&] { return longName.Run(source, target, tooLong); }), kAnswerSkip);
+    EXPECT_TRUE(longInside);
+    EXPECT_LT(longWidth, wxGetDisplaySize().GetWidth() * 3 / 4);
   }
 
   // Every other answer ends the dialog with its own number.
