@@ -208,10 +208,13 @@ TEST_F(FilesGui, ReplaceDialogShowsBothFilesAndReturnsEachAnswer) {
     EXPECT_NE(question.find("\"beach.jpg\""), std::string::npos) << question;
     EXPECT_TRUE(question.ends_with("with the one being copied?")) << question;
 
-    // A name of 200 characters is cut: the question still fits in a
-    // dialog narrower than the screen.
+    // Files of 200-character names: the question cuts the name and the
+    // paths are shortened in their boxes, so the dialog stays narrower
+    // than the screen.
     CFileReplaceDlg longName(nullptr, vfs);
     std::string tooLong = std::string(196, 'n') + ".jpg";
+    fs::copy_file(source, dir / "new" / tooLong);
+    fs::copy_file(target, dir / "old" / tooLong);
     int longWidth = 0;
     bool longInside = false;
     DialogScript wide;
@@ -221,7 +224,8 @@ TEST_F(FilesGui, ReplaceDialogShowsBothFilesAndReturnsEachAnswer) {
           longInside = text && text->GetPosition().x + text->GetBestSize().GetWidth() <= d->GetClientSize().GetWidth();
         })
         .Press(589);
-    EXPECT_EQ(wide.Run([&] { return longName.Run(source, target, tooLong); }), kAnswerSkip);
+    EXPECT_EQ(wide.Run([&] { return longName.Run((dir / "new" / tooLong).string(), (dir / "old" / tooLong).string(), tooLong); }),
+              kAnswerSkip);
     EXPECT_TRUE(longInside);
     EXPECT_LT(longWidth, wxGetDisplaySize().GetWidth() * 3 / 4);
   }
