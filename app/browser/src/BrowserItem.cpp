@@ -119,5 +119,6 @@ void DecodeBrowserItem(std::span<const uint8_t, br::kSize> in, BROWSERITEM* item
   std::memcpy(item->szVoiceNote, p + br::kVoiceNote, sizeof(item->szVoiceNote));
   item->szVoiceNote[sizeof(item->szVoiceNote) - 1] = 0;
   item->bExifRead = static_cast<int32_t>(platform::LoadLE32(p + br::kExifRead));
+  item->bListedUnchecked = 0;
   std::memcpy(item->reserved, p + br::kReserved, sizeof(item->reserved));
 }

@@ -578,6 +578,7 @@ BROWSERITEM* CFolderModel::GetItemAt(int32_t index) {
 }
 
 int32_t CFolderModel::AddItem(BROWSERITEM&& item) {
+  item.bListedUnchecked = 0;  // set only by the listing's merge
   // Large folders grow by half again, not by small steps that copy the
   // whole array each time.
   constexpr int32_t kMinGrowItems = 1024;
@@ -592,6 +593,7 @@ int32_t CFolderModel::AddItem(BROWSERITEM&& item) {
 
 void CFolderModel::SetItem(int32_t index, BROWSERITEM&& item, bool grow) {
   const int32_t before = GetSize();
+  item.bListedUnchecked = 0;
   CBrowserItemArray::SetItem(index, std::move(item), grow);
   if (GetSize() != before) {
     nameIndex_.clear();
@@ -602,6 +604,7 @@ void CFolderModel::SetItem(int32_t index, BROWSERITEM&& item, bool grow) {
 
 int32_t CFolderModel::InsertItem(int32_t index, BROWSERITEM&& item) {
   const int32_t before = GetSize();
+  item.bListedUnchecked = 0;
   if (!CBrowserItemArray::InsertItem(index, std::move(item))) return GetSize();
   if (nameIndexBuilt_ && GetSize() == before + 1 && index <= before) {
     for (auto& i : nameIndex_) {
@@ -915,10 +918,7 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
 
 int CFolderModel::AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWSERITEM& fresh) {
   const char* name = data.cFileName;
-  if (std::strcmp(name, ".") == 0 || platform::EqualsNoCaseAscii(name, kKeywordFile) ||
-      platform::EqualsNoCaseAscii(name, kRankFile))
-    return 0;
-  if (std::strcmp(name, kParentName) == 0 && (noParent_ || !settings_.displayGoUpALevel)) return 0;
+  if (AdmitName(name) >= 0) return 0;
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !settings_.browseHidden) return 1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     if (!settings_.showFolders) return 1;
@@ -932,19 +932,34 @@ int CFolderModel::AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWS
       std::snprintf(fresh.szName, sizeof(fresh.szName), "%s", name);
       ResolveShortcut(fresh);
     }
-    if (fresh.nKind == BI_KIND_VIDEO) videoPaths_.push_back(folder_ + name);
-    // A document whose first page was drawn in this run lists as a picture.
-    if (fresh.nKind == BI_KIND_OTHER && (fresh.dwFlags & BI_FLAG_DOCUMENT) && renderer_ &&
-        renderer_->IsRendered((folder_ + name).c_str()))
-      fresh.nKind = BI_KIND_IMAGE;
+    NoteFileKind(name, &fresh.nKind, fresh.dwFlags);
   }
+  return AdmitKind(fresh.nKind, fresh.dwFlags);
+}
+
+int CFolderModel::AdmitName(const char* name) const {
+  if (std::strcmp(name, ".") == 0 || platform::EqualsNoCaseAscii(name, kKeywordFile) ||
+      platform::EqualsNoCaseAscii(name, kRankFile))
+    return 0;
+  if (std::strcmp(name, kParentName) == 0 && (noParent_ || !settings_.displayGoUpALevel)) return 0;
+  return -1;
+}
+
+void CFolderModel::NoteFileKind(const char* name, int32_t* kind, DWORD flags) {
+  if (*kind == BI_KIND_VIDEO) videoPaths_.push_back(folder_ + name);
+  // A document whose first page was drawn in this run lists as a picture.
+  if (*kind == BI_KIND_OTHER && (flags & BI_FLAG_DOCUMENT) && renderer_ &&
+      renderer_->IsRendered((folder_ + name).c_str()))
+    *kind = BI_KIND_IMAGE;
+}
+
+int CFolderModel::AdmitKind(int32_t kind, DWORD flags) const {
   if (settings_.digitalMedia) {
-    const bool shown = fresh.nKind == BI_KIND_IMAGE || fresh.nKind == BI_KIND_VIDEO ||
-                       fresh.nKind == BI_KIND_AUDIO || fresh.nKind == BI_KIND_FOLDER ||
-                       (fresh.nKind == BI_KIND_OTHER && (fresh.dwFlags & BI_FLAG_SLIDESHOW));
+    const bool shown = kind == BI_KIND_IMAGE || kind == BI_KIND_VIDEO || kind == BI_KIND_AUDIO ||
+                       kind == BI_KIND_FOLDER || (kind == BI_KIND_OTHER && (flags & BI_FLAG_SLIDESHOW));
     if (!shown) return 0;
   }
-  if ((static_cast<DWORD>(fresh.nKind) & kindMask_) == 0) return 0;
+  if ((static_cast<DWORD>(kind) & kindMask_) == 0) return 0;
   return -1;
 }
 
@@ -975,7 +990,6 @@ bool CFolderModel::ListNamesFirst(int32_t mergeCount, const std::vector<ListedNa
   const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
   const MergeTableScope table(*this, mergeCount);
   if (parentAdded) AddParentEntry(mergeCount, nullptr);
-  unchecked_.reserve(entries.size());
   int32_t index = 0;
   // Anything but a plain file known to the records is looked at as the
   // full listing would.
@@ -1002,23 +1016,26 @@ bool CFolderModel::ListNamesFirst(int32_t mergeCount, const std::vector<ListedNa
 }
 
 bool CFolderModel::MergeByName(const std::string& name, int32_t mergeCount) {
-  WIN32_FIND_DATAA data{};
-  if (name.size() >= sizeof(data.cFileName)) return false;
-  std::memcpy(data.cFileName, name.c_str(), name.size() + 1);
-  data.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-  BROWSERITEM fresh = FreshItem();
-  if (AdmitEntry(data, VFS_SOURCE_DISK, fresh) >= 0) return true;  // not shown
+  // What AdmitEntry asks of a plain file that is not hidden, without an
+  // entry made for it: this runs for every name of a large folder.
+  if (name.size() >= MAX_PATH) return false;
+  const char* text = name.c_str();
+  if (AdmitName(text) >= 0) return true;  // not shown
+  DWORD flags = 0;
+  int32_t kind = classify_ ? classify_(text, &flags) : BI_KIND_OTHER;
   // A link's target is looked at as it is listed.
-  if (fresh.dwFlags & BI_FLAG_SHORTCUT) return false;
-  const int32_t index = FindRecordToMerge(data.cFileName, mergeCount);
+  if (flags & BI_FLAG_SHORTCUT) return false;
+  NoteFileKind(text, &kind, flags);
+  if (AdmitKind(kind, flags) >= 0) return true;  // not shown
+  const int32_t index = FindRecordToMerge(text, mergeCount);
   if (index < 0) return false;
   std::lock_guard lock(items_);
   BROWSERITEM* item = GetItem(index);
   if (item->dwFlags & BI_FLAG_SHORTCUT) return false;
-  item->nKind = fresh.nKind;
+  item->nKind = kind;
   item->nIconIndex = kBrowserItemEnumeratedIcon;
   item->bVanished = 0;
-  unchecked_.insert(name);
+  item->bListedUnchecked = 1;
   return true;
 }
 
@@ -1092,8 +1109,7 @@ bool CFolderModel::CheckListedFile(int32_t index) {
 }
 
 bool CFolderModel::IsListedUnchecked(int32_t index) const {
-  if (unchecked_.empty() || index < 0 || index >= GetSize()) return false;
-  return unchecked_.count(GetItem(index)->szName) != 0;
+  return index >= 0 && index < GetSize() && GetItem(index)->bListedUnchecked != 0;
 }
 
 bool CFolderModel::LookAtListedFile(const std::string& path, FILETIME* modified, uint64_t* size) {
@@ -1101,11 +1117,9 @@ bool CFolderModel::LookAtListedFile(const std::string& path, FILETIME* modified,
 }
 
 bool CFolderModel::ApplyListedLook(int32_t index, bool found, const FILETIME& modified, uint64_t size) {
-  if (unchecked_.empty() || index < 0 || index >= GetSize()) return false;
+  if (!IsListedUnchecked(index)) return false;
   BROWSERITEM* item = GetItem(index);
-  const auto listed = unchecked_.find(item->szName);
-  if (listed == unchecked_.end()) return false;
-  unchecked_.erase(listed);
+  item->bListedUnchecked = 0;
   // A file gone since the listing goes with the watcher's refresh. Only a
   // disk folder's names are listed so.
   if (!found) return false;
@@ -1126,7 +1140,7 @@ int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
   if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return 0;
   std::lock_guard lock(items_);
   BROWSERITEM* own = GetItem(index);
-  unchecked_.erase(own->szName);
+  own->bListedUnchecked = 0;
   if (SizeOf(*own) == size && TimeTicks(own->ftModified) == TimeTicks(modified)) return 1;
   if (own->dwFlags & BI_FLAG_SHORTCUT) {
     FILETIME targetTime{};
@@ -1161,7 +1175,7 @@ int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, i
   if (index < 0) return 0;
   std::lock_guard lock(items_);
   BROWSERITEM* item = GetItem(index);
-  if (!unchecked_.empty()) unchecked_.erase(item->szName);
+  item->bListedUnchecked = 0;
   if ((sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_ZIP || sourceType_ == VFS_SOURCE_ALBUM) &&
       findSource == sourceType_ && item->nKind != fresh.nKind)
     return 0;
@@ -1244,7 +1258,6 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
     std::lock_guard lock(items_);
     if (!folder_.empty()) SaveFolderState();
     RemoveAll();
-    unchecked_.clear();
   }
   done_ = 0;
   readOnly_ = online_ = FALSE;

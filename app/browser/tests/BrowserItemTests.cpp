@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "browser/BSFixedStringArray.h"
@@ -238,6 +239,31 @@ TEST(BSFixedStringArray, SlotsKeepTheirNulAndBlanks) {
   a.RemoveAt(-1, 1);
   a.RemoveAt(7, 1);
   EXPECT_EQ(a.GetSize(), 2);
+}
+
+// A large array's block outlives it for the next large array: whatever the
+// last one wrote there must not show through.
+TEST(BSFixedStringArray, ALargeArrayOnAnEarlierOnesBlockHoldsOnlyBlanks) {
+  constexpr uint32_t kSlot = 1000;
+  {
+    CBSFixedStringArray first;
+    first.SetElementSize(kSlot);
+    ASSERT_TRUE(first.SetSize(9000));  // 9 MB
+    std::memset(first.GetAt(0), 'x', size_t{9000} * kSlot);
+  }
+  CBSFixedStringArray next;
+  next.SetElementSize(kSlot);
+  ASSERT_TRUE(next.SetSize(6000));
+  next.SetAtGrow(0, "kept", false);
+  ASSERT_TRUE(next.SetSize(8500));  // grows within the earlier block's room
+  EXPECT_STREQ(reinterpret_cast<const char*>(next.GetAt(0)), "kept");
+  const std::string blanks(kSlot - 1, ' ');
+  for (int32_t i = 1; i < next.GetSize(); ++i) {
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(next.GetAt(i))), blanks) << i;
+  }
+  ASSERT_TRUE(next.SetSize(12000));  // beyond it: moved or grown in place
+  EXPECT_STREQ(reinterpret_cast<const char*>(next.GetAt(0)), "kept");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(next.GetAt(11999))), blanks);
 }
 
 TEST(BrowserItemArray, SeventyThousandRecordsRoundTrip) {

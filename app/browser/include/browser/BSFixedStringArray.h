@@ -76,8 +76,11 @@ class CBSFixedStringArray {
   bool ReserveUnwritten(int32_t capacity);
 
   // Held by malloc, so that a large array grows in place or by moving its
-  // pages rather than by copying every slot into fresh memory.
+  // pages rather than by copying every slot into fresh memory. A large
+  // block is kept for the next large array instead (see the source).
   struct FreeBlock {
+    FreeBlock() noexcept : bytes(0) {}
+    size_t bytes;  // the block's size
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t, FreeBlock> data_;

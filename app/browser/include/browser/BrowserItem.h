@@ -71,6 +71,10 @@ struct BROWSERITEM {
   int32_t nRank;
   char szVoiceNote[260];
   int32_t bExifRead;
+  // Set while a file listed by name only (a folder opened over its records)
+  // has its record's size and time believed, until the loader compares them
+  // with the file. Held in memory only, never stored.
+  int32_t bListedUnchecked;
   BYTE reserved[76];  // last in memory too: the slot array NULs each slot's last byte
 };
 static_assert(sizeof(BROWSERITEM) % alignof(BROWSERITEM) == 0);

@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "appcore/ProgramIds.h"
@@ -327,6 +326,13 @@ class CFolderModel : public CBrowserItemArray {
   // Whether the listing shows the entry: -1 when it does (its kind and
   // flags in `fresh`), else what AddEntry gives for it.
   int AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWSERITEM& fresh);
+  // AdmitEntry's parts: the names never listed (0) or the parent's entry
+  // when it is not shown (0), else -1; what a file's kind asks beside it (a
+  // video's path noted, a drawn document listed as a picture); whether the
+  // settings show an entry of that kind (-1) or not (0).
+  int AdmitName(const char* name) const;
+  void NoteFileKind(const char* name, int32_t* kind, DWORD flags);
+  int AdmitKind(int32_t kind, DWORD flags) const;
   // The listing of a folder opened over its cached records, from its names;
   // false, having listed nothing, when the folder needs the full listing.
   bool ListNamesFirst(int32_t mergeCount, const std::vector<ListedName>& names);
@@ -415,8 +421,5 @@ class CFolderModel : public CBrowserItemArray {
   BOOL cdRom_ = FALSE;
   DWORD volumeSerial_ = 0;
   std::vector<std::string> videoPaths_;       // video files of the last enumeration
-  // Files listed by name only, whose records' size and time are believed
-  // until the loader compares them with the file (under the item mutex).
-  std::unordered_set<std::string> unchecked_;
   std::vector<std::string> readableVideo_;    // extensions the video library opened
 };
