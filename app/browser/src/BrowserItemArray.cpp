@@ -1,15 +1,16 @@
 #include "browser/BrowserItemArray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "browser/WorkInParts.h"
 
 namespace br = browser_record;
 
@@ -105,64 +106,42 @@ bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
   // shared out in parts, one a thread, the first on the caller's.
   constexpr size_t kPartRecords = 2048;
   constexpr size_t kMostParts = 4;
-  const size_t parts = std::clamp<size_t>(count / kPartRecords, 1,
-                                          std::min<size_t>(kMostParts, std::max(1u, std::thread::hardware_concurrency())));
-  struct Part {
-    size_t first = 0, last = 0, decoded = 0;
-    bool read = false;
-    std::exception_ptr thrown;
-  };
-  std::vector<Part> part(parts);
-  for (size_t p = 0; p < parts; ++p) {
-    part[p].first = count * p / parts;
-    part[p].last = count * (p + 1) / parts;
-  }
-  auto load = [&](Part& the) {
-    try {
-      // A run small enough to stay in the cache while it is decoded.
-      constexpr size_t kRunRecords = 64;
-      std::vector<uint8_t> run(kRunRecords * br::kSize);
-      for (size_t at = the.first; at < the.last;) {
-        const size_t n = std::min(kRunRecords, the.last - at);
-        if (!read(run.data(), at, n)) return;
-        for (size_t k = 0; k < n; ++k) {
-          // Decoding sets every field.
-          auto* item = new (GetAt(static_cast<int32_t>(at + k))) BROWSERITEM;
-          DecodeBrowserItem(std::span<const uint8_t, br::kSize>(run.data() + k * br::kSize, br::kSize), item);
-          ++the.decoded;
-        }
-        at += n;
+  std::vector<uint8_t> decoded(count, 0);
+  std::atomic<bool> failed{false};
+  auto load = [&](size_t first, size_t last) {
+    // A run small enough to stay in the cache while it is decoded.
+    constexpr size_t kRunRecords = 64;
+    std::vector<uint8_t> run(kRunRecords * br::kSize);
+    for (size_t at = first; at < last && !failed;) {
+      const size_t n = std::min(kRunRecords, last - at);
+      if (!read(run.data(), at, n)) {
+        failed = true;
+        return;
       }
-      the.read = true;
-    } catch (...) {
-      the.thrown = std::current_exception();
+      for (size_t k = 0; k < n; ++k) {
+        // Decoding sets every field.
+        auto* item = new (GetAt(static_cast<int32_t>(at + k))) BROWSERITEM;
+        DecodeBrowserItem(std::span<const uint8_t, br::kSize>(run.data() + k * br::kSize, br::kSize), item);
+        decoded[at + k] = 1;
+      }
+      at += n;
     }
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(parts);
-  for (size_t p = 1; p < parts; ++p) {
-    try {
-      helpers.emplace_back(load, std::ref(part[p]));
-    } catch (...) {
-      break;  // no thread to be had: the parts left are read here
-    }
-  }
-  load(part[0]);
-  for (size_t p = helpers.size() + 1; p < parts; ++p) load(part[p]);
-  for (auto& helper : helpers) helper.join();
-  bool all = true;
-  std::exception_ptr thrown;
-  for (const Part& the : part) {
-    all = all && the.read;
-    if (the.thrown && !thrown) thrown = the.thrown;
-  }
-  if (!all) {
-    // The records decoded so far end with the block.
-    for (const Part& the : part) {
-      for (size_t i = the.first; i < the.first + the.decoded; ++i) std::destroy_at(GetItem(static_cast<int32_t>(i)));
+  // The records decoded so far end with the block.
+  auto dropDecoded = [&] {
+    for (size_t i = 0; i < count; ++i) {
+      if (decoded[i]) std::destroy_at(GetItem(static_cast<int32_t>(i)));
     }
     RemoveAll();
-    if (thrown) std::rethrow_exception(thrown);
+  };
+  try {
+    browser::WorkInParts(count, kPartRecords, kMostParts, load);
+  } catch (...) {
+    dropDecoded();
+    throw;
+  }
+  if (failed) {
+    dropDecoded();
     return false;
   }
   // The slots count once they all hold records.

@@ -25,6 +25,7 @@
 #include "browser/PdfRenderer.h"
 #include "browser/ThumbnailLoader.h"
 #include "browser/ThumbnailMaker.h"
+#include "browser/WorkInParts.h"
 #include "platform/Registry.h"
 #include "platform/Volumes.h"
 #include "settings/SettingsStore.h"
@@ -699,9 +700,15 @@ void CFolderModel::BuildMergeTable(int32_t mergeCount) {
   const size_t mask = slots - 1;
   mergeTable_.assign(slots, -1);
   mergeHashes_.assign(slots, 0);
-  // In record order, so that of two records of one name the first is found.
+  // The names are hashed on several threads (each a miss in a large
+  // array); the table is filled in record order, so that of two records of
+  // one name the first is found.
+  std::vector<uint32_t> hashes(static_cast<size_t>(mergeCount));
+  browser::WorkInParts(hashes.size(), 2048, 4, [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) hashes[i] = NameHash(GetItem(static_cast<int32_t>(i))->szName);
+  });
   for (int32_t i = 0; i < mergeCount; ++i) {
-    const uint32_t hash = NameHash(GetItem(i)->szName);
+    const uint32_t hash = hashes[static_cast<size_t>(i)];
     size_t at = hash & mask;
     while (mergeTable_[at] >= 0) at = (at + 1) & mask;
     mergeTable_[at] = i;
@@ -1005,38 +1012,55 @@ bool CFolderModel::ListNamesFirst(int32_t mergeCount, const std::vector<ListedNa
     ++index;  // "."
     if (!parentAdded) lookAt(kParentName);
   }
-  for (const ListedName& e : entries) {
-    if (e.type == DT_REG && e.name[0] != '.' && MergeByName(e.name, mergeCount)) {
+  // The names are first settled with their records, on several threads for
+  // a large folder: finding and writing each name's record waits mostly on
+  // memory, and no two names share a record. What is left is done here in
+  // the listing's order.
+  std::vector<uint8_t> outcome(entries.size(), kListedLook);
+  {
+    std::lock_guard lock(items_);
+    auto settle = [&](size_t first, size_t last) {
+      for (size_t i = first; i < last; ++i) outcome[i] = SettleListedName(entries[i], mergeCount);
+    };
+    constexpr size_t kPartNames = 2048;
+    constexpr size_t kMostParts = 4;
+    if (mergeTableCount_ == mergeCount) browser::WorkInParts(entries.size(), kPartNames, kMostParts, settle);
+    else settle(0, entries.size());
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (outcome[i] & kListedVideo) videoPaths_.push_back(folder_ + entries[i].name);
+    if ((outcome[i] & ~kListedVideo) != kListedLook) {
       ++index;
       continue;
     }
-    lookAt(e.name);
+    lookAt(entries[i].name);
   }
   return true;
 }
 
-bool CFolderModel::MergeByName(const std::string& name, int32_t mergeCount) {
+uint8_t CFolderModel::SettleListedName(const ListedName& entry, int32_t mergeCount) {
   // What AdmitEntry asks of a plain file that is not hidden, without an
   // entry made for it: this runs for every name of a large folder.
-  if (name.size() >= MAX_PATH) return false;
-  const char* text = name.c_str();
-  if (AdmitName(text) >= 0) return true;  // not shown
+  if (entry.type != DT_REG || entry.name[0] == '.' || entry.name.size() >= MAX_PATH) return kListedLook;
+  const char* text = entry.name.c_str();
+  if (AdmitName(text) >= 0) return kListedLeftOut;
   DWORD flags = 0;
-  int32_t kind = classify_ ? classify_(text, &flags) : BI_KIND_OTHER;
-  // A link's target is looked at as it is listed.
-  if (flags & BI_FLAG_SHORTCUT) return false;
-  NoteFileKind(text, &kind, flags);
-  if (AdmitKind(kind, flags) >= 0) return true;  // not shown
+  const int32_t kind = classify_ ? classify_(text, &flags) : BI_KIND_OTHER;
+  // A link's target, and a document that may list as a picture when it was
+  // drawn in this run, are looked at as the full listing would.
+  if ((flags & BI_FLAG_SHORTCUT) || (kind == BI_KIND_OTHER && (flags & BI_FLAG_DOCUMENT) && renderer_))
+    return kListedLook;
+  const uint8_t video = kind == BI_KIND_VIDEO ? kListedVideo : 0;
+  if (AdmitKind(kind, flags) >= 0) return kListedLeftOut | video;
   const int32_t index = FindRecordToMerge(text, mergeCount);
-  if (index < 0) return false;
-  std::lock_guard lock(items_);
+  if (index < 0) return kListedLook;
   BROWSERITEM* item = GetItem(index);
-  if (item->dwFlags & BI_FLAG_SHORTCUT) return false;
+  if (item->dwFlags & BI_FLAG_SHORTCUT) return kListedLook;
   item->nKind = kind;
   item->nIconIndex = kBrowserItemEnumeratedIcon;
   item->bVanished = 0;
   item->bListedUnchecked = 1;
-  return true;
+  return kListedMerged | video;
 }
 
 namespace {

@@ -288,10 +288,12 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
   EXPECT_EQ(model_.GetSize(), 0);
 }
 
-// A large folder's names are listed while its records are read: the merged
-// list is the same, with a file gone and a new one.
+// A large folder's names are listed while its records are read, and
+// settled with them on several threads: the merged list is the same, with a
+// file gone and a new one, and only the names merged with a record wait to
+// be compared with their files.
 TEST_F(FolderModelTest, ALargeFolderIsListedWhileItsRecordsAreRead) {
-  constexpr int kCount = 1100;
+  constexpr int kCount = 4500;
   for (int i = 0; i < kCount; ++i) Touch("p" + std::to_string(10000 + i) + ".jpg");
   model_.Open(Folder(), FALSE);
   ASSERT_EQ(model_.GetSize(), kCount);
@@ -308,6 +310,13 @@ TEST_F(FolderModelTest, ALargeFolderIsListedWhileItsRecordsAreRead) {
   EXPECT_EQ(names.back(), "p" + std::to_string(10000 + kCount - 1) + ".jpg");
   EXPECT_LT(model_.FindItem("p10005.jpg"), 0);
   EXPECT_GE(model_.FindItem("p10006.jpg"), 0);
+  for (int32_t i = 0; i < model_.GetSize(); ++i) {
+    const BROWSERITEM* item = model_.GetItem(i);
+    SCOPED_TRACE(item->szName);
+    ASSERT_EQ(item->nKind, BI_KIND_IMAGE);
+    ASSERT_EQ(item->bVanished, 0);
+    ASSERT_EQ(model_.IsListedUnchecked(i), std::string(item->szName) != "extra.jpg");
+  }
 }
 
 // A file listed by name keeps its record's time and size until the loader

@@ -375,11 +375,14 @@ CVideoFormatList& GetVideoFormatList() {
 // --- Camera RAW -------------------------------------------------------------
 
 const std::string& CRawFormatList::GetPatternList() {
-  if (m_built) return m_list;
-  m_built = true;
+  std::call_once(m_built, [this] { BuildPatternList(); });
+  return m_list;
+}
+
+void CRawFormatList::BuildPatternList() {
   const int id = k32FileGetFormatID("RAW", 0);
   char buffer[MAX_PATH] = {};
-  if (id == 0 || !kfFileGetFormatExt(id, buffer, 1) || buffer[0] == '\0') return m_list;
+  if (id == 0 || !kfFileGetFormatExt(id, buffer, 1) || buffer[0] == '\0') return;
   std::string exts = buffer;
   if (exts.back() != ';') exts += ';';
   exts += "RAW";
@@ -391,7 +394,6 @@ const std::string& CRawFormatList::GetPatternList() {
       list += c;
   }
   m_list = Lower(list);
-  return m_list;
 }
 
 bool CRawFormatList::IsRawFormatId(int formatId) const {

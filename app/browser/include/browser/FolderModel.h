@@ -93,6 +93,8 @@ class CFolderModel : public CBrowserItemArray {
 
   void SetSettings(const FolderModelSettings& settings);
   const FolderModelSettings& GetSettings() const { return settings_; }
+  // Gives a file's kind from its name; called from several threads at once
+  // while a large folder is listed.
   void SetClassifier(Classifier classifier) { classify_ = std::move(classifier); }
   void SetExifTextProvider(ExifTextProvider provider) { exifText_ = std::move(provider); }
   // Shows a message box with OK (the owner's), when loading a folder runs
@@ -336,8 +338,12 @@ class CFolderModel : public CBrowserItemArray {
   // The listing of a folder opened over its cached records, from its names;
   // false, having listed nothing, when the folder needs the full listing.
   bool ListNamesFirst(int32_t mergeCount, const std::vector<ListedName>& names);
-  // One listed name taken as its record says; false when it must be looked at.
-  bool MergeByName(const std::string& name, int32_t mergeCount);
+  // One listed name taken as its record says, for ListNamesFirst: whether it
+  // merged, was left out, or must be looked at, and whether it is a video
+  // (kListedVideo added). Touches only its own record: names are settled on
+  // several threads at once.
+  enum ListedOutcome : uint8_t { kListedLook = 0, kListedMerged = 1, kListedLeftOut = 2, kListedVideo = 0x80 };
+  uint8_t SettleListedName(const ListedName& entry, int32_t mergeCount);
   // The record named exactly `name` among the first `mergeCount` (those read
   // back before the listing), through a hash table made once per listing:
   // the name index's binary search touches a dozen records scattered over

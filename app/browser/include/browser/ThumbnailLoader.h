@@ -28,8 +28,8 @@
 // information of pictures, once per item, and sums the sizes of folders,
 // publishing the running total every second; the loader does that itself.
 //
-// Cached thumbnails near the view are read from the cache by the loader and
-// unpacked by the makers, and stored in the pass's order like those made.
+// Cached thumbnails near the view are read from the cache and unpacked by
+// the makers, and stored in the pass's order like those made.
 //
 // The item mutex is held by the loader thread while an item is looked at
 // and stored, and released while it waits for the makers or a folder is

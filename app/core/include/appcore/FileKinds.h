@@ -9,6 +9,7 @@
 // and audio lists from the video library (or from the "FileType" settings
 // when that library was slow to answer), and the camera RAW list.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,8 @@ CVideoFormatList& GetVideoFormatList();
 class CRawFormatList {
  public:
   // "*.ext;...;*.raw": the RAW format's extensions and "raw" itself, lower
-  // case, the last entry without a closing ";". Built on the first call.
+  // case, the last entry without a closing ";". Built on the first call,
+  // which any thread may make (files are classified on several at once).
   const std::string& GetPatternList();
   bool IsRawFormatId(int formatId) const;
   // The file-format library identifies the file as RAW.
@@ -141,7 +143,8 @@ class CRawFormatList {
   int GetResolution() const { return 960000; }
 
  private:
-  bool m_built = false;
+  void BuildPatternList();
+  std::once_flag m_built;
   std::string m_list;
 };
 CRawFormatList& GetRawFormatList();
