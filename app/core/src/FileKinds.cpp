@@ -1,5 +1,6 @@
 #include "appcore/FileKinds.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -46,12 +47,28 @@ struct FileKindState {
   std::optional<int> checkWhenExit;
   MillisecondClock clock = SteadyMilliseconds;
   std::optional<DocumentRendererSwitches> renderer;
+  // Counts the changes of the lists and switches above, for the answers
+  // remembered by each thread (LastKind).
+  std::atomic<uint64_t> changes{1};
 };
 
 FileKindState& State() {
   static FileKindState state;
   return state;
 }
+
+// The kind of the extension classified last on this thread: a folder's
+// files share a few extensions, and finding one in the lists is most of
+// classifying a name.
+struct LastKind {
+  uint64_t changes = 0;
+  char extension[16] = {};  // lower case, with its ';'
+  int kind = 0;
+  DWORD flags = 0;  // what the extension adds to the caller's flags
+};
+thread_local LastKind t_lastKind;
+
+void NoteListsChanged() { State().changes.fetch_add(1, std::memory_order_release); }
 
 // The path's extension for list tests: the text after its last '.', empty
 // when a separator follows that '.' or there is none.
@@ -72,21 +89,16 @@ void SetDocumentRendererSwitches(const DocumentRendererSwitches* switches) {
     State().renderer = *switches;
   else
     State().renderer.reset();
+  NoteListsChanged();
 }
 
 // --- Classification ---------------------------------------------------------
 
-int GetFileTypeEx(const char* path, DWORD* flags, int) {
-  DWORD scratch = 0;
-  DWORD& f = flags ? *flags : scratch;
-  if (!path) return FILEKIND_OTHER;
-  // Only the extension is looked at: the rest of the path is not copied.
-  const std::string_view name = path;
-  const size_t dot = name.rfind('.');
-  if (name.size() < 4 || dot == std::string_view::npos) return FILEKIND_OTHER;
-  std::string ext = Lower(name.substr(dot));
-  ext += ';';
+namespace {
 
+// The kind of a file by its lower-case extension and ';' (".jpg;"); adds
+// what the extension says to `f`.
+int ClassifyExtension(const std::string& ext, DWORD& f) {
   if (ext == ".kes;") {
     f |= FILEKIND_F_SLIDESHOW;
     return FILEKIND_OTHER;
@@ -119,6 +131,37 @@ int GetFileTypeEx(const char* path, DWORD* flags, int) {
     return FILEKIND_AUDIO;
   }
   return FILEKIND_OTHER;
+}
+
+}  // namespace
+
+int GetFileTypeEx(const char* path, DWORD* flags, int) {
+  DWORD scratch = 0;
+  DWORD& f = flags ? *flags : scratch;
+  if (!path) return FILEKIND_OTHER;
+  // Only the extension is looked at: the rest of the path is not copied.
+  const std::string_view name = path;
+  const size_t dot = name.rfind('.');
+  if (name.size() < 4 || dot == std::string_view::npos) return FILEKIND_OTHER;
+  std::string ext = Lower(name.substr(dot));
+  ext += ';';
+  LastKind& last = t_lastKind;
+  const uint64_t changes = State().changes.load(std::memory_order_acquire);
+  const bool remembered = ext.size() < sizeof(last.extension);
+  if (remembered && last.changes == changes && ext == last.extension) {
+    f |= last.flags;
+    return last.kind;
+  }
+  DWORD added = 0;
+  const int kind = ClassifyExtension(ext, added);
+  f |= added;
+  if (remembered) {
+    last.changes = changes;
+    std::memcpy(last.extension, ext.c_str(), ext.size() + 1);
+    last.kind = kind;
+    last.flags = added;
+  }
+  return kind;
 }
 
 int GetFileType(const char* path, DWORD* flags) {
@@ -179,12 +222,14 @@ int BuildImageExtensionList() {
   FilterAction(filter, FILTER_FREE, 0);
   list += ";*.THM;";
   State().image = Lower(list);
+  NoteListsChanged();
   return 1;
 }
 
 void FreeImageExtensionList() {
   State().image.clear();
   State().image.shrink_to_fit();
+  NoteListsChanged();
 }
 
 const std::string& GetImagePatternList() { return State().image; }
@@ -208,6 +253,7 @@ int LoadMediaExtensionLists(int askLibrary) {
   }
   State().video = Lower(video);
   State().audio = Lower(audio);
+  NoteListsChanged();
   return 1;
 }
 
@@ -244,6 +290,7 @@ void ResetFileKindsForTesting() {
   s.checkWhenExit.reset();
   s.renderer.reset();
   s.clock = SteadyMilliseconds;
+  NoteListsChanged();
 }
 
 void SplitPatternList(const char* list, std::vector<std::string>& out) {

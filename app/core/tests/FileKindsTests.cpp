@@ -79,6 +79,24 @@ TEST_F(AppCoreFileKinds, FlagWordIsKeptOrCleared) {
   EXPECT_EQ(GetFileTypeEx("a.jpg", nullptr), FILEKIND_IMAGE);
 }
 
+// The answer for an extension is remembered between names, and follows
+// every change of the lists.
+TEST_F(AppCoreFileKinds, KindsFollowTheListsAsTheyChange) {
+  EXPECT_EQ(GetFileTypeEx("one.xyz", nullptr), FILEKIND_OTHER);
+  EXPECT_EQ(GetFileTypeEx("two.XYZ", nullptr), FILEKIND_OTHER);
+  CSettingsStore store;
+  store.WriteString(kFileTypeSection, "Video", "*.AVI;*.XYZ;");
+  ASSERT_EQ(InitMediaExtensionLists(1), 1);
+  DWORD flags = 0;
+  EXPECT_EQ(GetFileTypeEx("three.xyz", &flags), FILEKIND_VIDEO);
+  EXPECT_EQ(flags, FILEKIND_F_VIDEO);
+  EXPECT_EQ(GetFileTypeEx("a.jpg", nullptr), FILEKIND_IMAGE);
+  FreeImageExtensionList();
+  EXPECT_EQ(GetFileTypeEx("b.jpg", nullptr), FILEKIND_OTHER);
+  ASSERT_EQ(BuildImageExtensionList(), 1);
+  EXPECT_EQ(GetFileTypeEx("c.jpg", nullptr), FILEKIND_IMAGE);
+}
+
 TEST_F(AppCoreFileKinds, DocumentsFollowTheRendererSwitches) {
   DWORD flags = 0;
   DocumentRendererSwitches pdfOnly;
