@@ -16,6 +16,7 @@ set(VMB_SYSTEM_PACKAGES
   "blkid       blkid"
   "burn        libburn-1"
   "curl        libcurl"
+  "deflate     libdeflate"
   "dvdread     dvdread"
   "httplib     cpp-httplib"
   "exiv2       exiv2"

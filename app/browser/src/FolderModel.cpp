@@ -1,6 +1,7 @@
 #include "browser/FolderModel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -1082,10 +1083,14 @@ bool LocalWriteTime(const std::string& path, FILETIME* local, uint64_t* size = n
 // instead of a search; the times and sizes compare exactly with the disk
 // source's listing, which fills its entries the same way.
 bool DiskWriteTime(const std::string& path, FILETIME* local, uint64_t* size) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  FileTimeToLocalFileTime(&data.ftLastWriteTime, local);
-  *size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  // The time and size as a listing gives them, from one stat: the
+  // attributes a full look works out (the user's rights) are not needed.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && (errno != ENOENT || ::lstat(path.c_str(), &st) != 0)) return false;
+  const FILETIME written =
+      platform::FileTimeFromUnixNanoseconds(int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec);
+  FileTimeToLocalFileTime(&written, local);
+  *size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   return true;
 }
 

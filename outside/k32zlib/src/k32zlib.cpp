@@ -1,6 +1,9 @@
 #include "k32zlib/k32zlib.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include <memory>
 
 #include "platform/LastError.h"
 
@@ -36,20 +39,31 @@ extern "C" int kzCompress(int length, const BYTE* source, int* targetLength, BYT
   return 1;
 }
 
+// The streams are read by libdeflate, which reads zlib's own format (its
+// check sum included) in about half of zlib's time: unpacking is most of
+// reading a cached thumbnail back. One decompressor a thread, kept.
 extern "C" int kzDecompress(int length, const BYTE* source, int* targetLength, BYTE* target) {
   if (BadArguments(length, source, targetLength, target)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Bytef dummy;
-  uLongf size = static_cast<uLongf>(*targetLength);
-  uLong consumed = static_cast<uLong>(length);
-  const int rc = uncompress2(target ? target : &dummy, &size, At(source), &consumed);
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor;
+  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
+  if (!decompressor) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  BYTE dummy = 0;
+  size_t consumed = 0, size = 0;
+  const libdeflate_result rc =
+      libdeflate_zlib_decompress_ex(decompressor.get(), At(source), static_cast<size_t>(length),
+                                    target ? target : &dummy, static_cast<size_t>(*targetLength), &consumed, &size);
   // Bytes after the end of the stream mean the chunk is not what was stored.
-  if (rc != Z_OK || consumed != static_cast<uLong>(length)) {
-    SetLastError(rc == Z_BUF_ERROR && size == static_cast<uLongf>(*targetLength)
-                     ? ERROR_INSUFFICIENT_BUFFER
-                     : ERROR_INVALID_DATA);
+  if (rc != LIBDEFLATE_SUCCESS || consumed != static_cast<size_t>(length)) {
+    SetLastError(rc == LIBDEFLATE_INSUFFICIENT_SPACE ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_DATA);
     return 0;
   }
   *targetLength = static_cast<int>(size);

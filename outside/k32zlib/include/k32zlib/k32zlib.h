@@ -14,7 +14,8 @@ int kzCompress(int length, const BYTE* source, int* targetLength, BYTE* target);
 
 // Decompresses the `length` bytes of a zlib stream at source into target,
 // which has room for *targetLength bytes; on success *targetLength receives
-// the decompressed length. A damaged or unfinished stream fails.
+// the decompressed length. A damaged or unfinished stream, or one followed by
+// more bytes, fails.
 int kzDecompress(int length, const BYTE* source, int* targetLength, BYTE* target);
 
 }  // extern "C"
