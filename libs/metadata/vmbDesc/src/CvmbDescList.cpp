@@ -12,6 +12,20 @@ namespace {
 using vmbdesc::Split;
 using vmbdesc::SplitPath;
 
+// platform::FoldNoCase of the first `length` bytes of `name` into `key`,
+// without decoding a name that is all ASCII (the common case).
+void FoldName(const char* name, size_t length, std::string& key) {
+  key.resize(length);
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) {
+      key = platform::FoldNoCase(std::string_view(name, length));
+      return;
+    }
+    key[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
+}
+
 }  // namespace
 
 bool IsAsciiText(const std::string& text) { return platform::IsSevenBit(text); }
@@ -133,6 +147,47 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
     return Append(std::move(item), std::move(key));
   }
   return -1;
+}
+
+void CvmbDescList::fnFindItems(const char* const* names, size_t count, int addIfMissing,
+                               int* indexes) {
+  IndexNames();
+  if (addIfMissing) m_byName.reserve(m_byName.size() + count);
+  std::string key;
+  for (size_t n = 0; n < count; ++n) {
+    const char* name = names[n];
+    if (!name || std::strchr(name, '/')) {
+      indexes[n] = fnFindItem(name, addIfMissing);
+      continue;
+    }
+    // The name as fnFindItem's split holds it: at most MAX_PATH - 1 bytes.
+    const size_t length = ::strnlen(name, MAX_PATH - 1);
+    FoldName(name, length, key);
+    // A bare name matches any entry of that name: the first in list order.
+    int found = -1;
+    const auto [first, last] = m_byName.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+      if (found < 0 || it->second < found) found = it->second;
+    }
+    if (found < 0 && addIfMissing && vmbdesc::IsExifCapable(name)) {
+      found = AppendBareName(name, length, std::move(key));
+    }
+    indexes[n] = found;
+  }
+}
+
+int CvmbDescList::AppendBareName(const char* name, size_t length, std::string&& folded) {
+  const int index = fnGetCount();
+  // Built in place: a fresh entry's name is all zeros, no folder, no rank.
+  CvmbDescItem& item = m_items.emplace_back();
+  std::memcpy(item.m_szFileName, name, length);
+  try {
+    m_byName.emplace(std::move(folded), index);
+  } catch (...) {
+    ForgetNames();  // built again at the next look-up
+    throw;
+  }
+  return index;
 }
 
 void CvmbDescList::fnSetPath(const char* folder) {

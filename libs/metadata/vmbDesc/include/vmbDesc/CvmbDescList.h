@@ -47,6 +47,12 @@ class CvmbDescList {
   // the look-up goes through a table of the entries' names, so finding every
   // entry of a large folder stays linear.
   int fnFindItem(const char* path, int addIfMissing);
+  // fnFindItem for each of `count` names in turn, the index of names[i] in
+  // indexes[i]: the same indexes and entries as calling it name by name,
+  // faster for the names of a whole folder. Made for bare file names (no
+  // folder); a name with a folder, or a null one, is looked up through
+  // fnFindItem in its turn.
+  void fnFindItems(const char* const* names, size_t count, int addIfMissing, int* indexes);
 
   void fnSetPath(const char* folder);
   void fnGetPath(std::string& folder) const { folder = m_strPath; }
@@ -76,6 +82,10 @@ class CvmbDescList {
   // Appends an entry (keeping the name table up to date) and returns its
   // index. `folded`, when given, is the entry's name already folded.
   int Append(CvmbDescItem&& item, std::string folded = {});
+  // Appends the entry fnFindItem adds for a bare name of `length` bytes
+  // (the name as held, already cut), filed under `folded`; the name table
+  // must be up to date.
+  int AppendBareName(const char* name, size_t length, std::string&& folded);
   // Brings the name table up to date with the entries.
   void IndexNames();
   void ForgetNames();
