@@ -150,6 +150,11 @@ std::string Describe(CvmbDescList& list) {
 
 TEST(DescList, FindingManyNamesAtOnceMatchesFindingThemOneByOne) {
   const std::string longName = std::string(300, 'x') + ".jpg";  // held cut to 259 bytes
+  // Enough names that the table grows while they are added.
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back((i % 7 ? "n" : "N") + std::to_string(i % 2500) + ".jpg");
+  std::vector<const char*> manyNames;
+  for (const std::string& name : many) manyNames.push_back(name.c_str());
   struct Case {
     const char* what;
     void (*fill)(CvmbDescList&);
@@ -180,6 +185,14 @@ TEST(DescList, FindingManyNamesAtOnceMatchesFindingThemOneByOne) {
          list.fnGetAt(1, DESC_NO_REFRESH)->fnSetFileName("Renamed.JPG");
        },
        {"renamed.jpg", "b.jpg", "c.JPG", "d.jpg", "a.jpg"}},
+      {"many names, some listed before",
+       [](CvmbDescList& list) {
+         for (int i = 0; i < 600; i += 3) {
+           list.fnAdd(("/f" + std::to_string(i % 5) + "/N" + std::to_string(i) + ".JPG").c_str(), DESCRANK_1,
+                      nullptr);
+         }
+       },
+       manyNames},
   };
   for (const auto& c : cases) {
     for (int add : {DESC_FIND_ONLY, DESC_ADD_IF_MISSING}) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "vmbDesc/CvmbDescItem.h"
@@ -80,12 +80,12 @@ class CvmbDescList {
 
  private:
   // Appends an entry (keeping the name table up to date) and returns its
-  // index. `folded`, when given, is the entry's name already folded.
-  int Append(CvmbDescItem&& item, std::string folded = {});
+  // index.
+  int Append(CvmbDescItem&& item);
   // Appends the entry fnFindItem adds for a bare name of `length` bytes
-  // (the name as held, already cut), filed under `folded`; the name table
-  // must be up to date.
-  int AppendBareName(const char* name, size_t length, std::string&& folded);
+  // (the name as held, already cut), filed under `key` of hash `hash`; the
+  // name table must be up to date.
+  int AppendBareName(const char* name, size_t length, std::string_view key, uint32_t hash);
   // Brings the name table up to date with the entries.
   void IndexNames();
   void ForgetNames();
@@ -95,10 +95,28 @@ class CvmbDescList {
   int m_nUseJfifDesc;
   emDescListMode m_mode;
 
-  // Entry indexes by folded file name (platform::FoldNoCase), valid while
-  // m_namesIndexed is set and no entry's name has changed since
-  // m_namesIndexedAt (CvmbDescItem::NameChanges).
-  std::unordered_multimap<std::string, int> m_byName;
+  // The name table: the entries by folded file name (platform::FoldNoCase),
+  // valid while m_namesIndexed is set and no entry's name has changed since
+  // m_namesIndexedAt (CvmbDescItem::NameChanges). Open addressing over a
+  // power-of-two number of slots, each holding a name's hash and its first
+  // and last entries in list order (first -1: a free slot); m_sameName[i]
+  // is the next entry of entry i's name, or -1. The names themselves are
+  // the entries'.
+  struct NameSlot {
+    uint32_t hash;
+    int32_t first;
+    int32_t last;
+  };
+  // The first entry of the name folded to `key` (of hash `hash`), or -1.
+  int FirstOfName(std::string_view key, uint32_t hash) const;
+  // Files entry `index`, the last of the list, under `key`.
+  void IndexName(int index, std::string_view key, uint32_t hash);
+  // Room in the table for `names` names without growing it.
+  void ReserveNames(size_t names);
+
+  std::vector<NameSlot> m_nameSlots;
+  std::vector<int32_t> m_sameName;
+  size_t m_namesUsed = 0;  // slots in use
   bool m_namesIndexed = false;
   uint64_t m_namesIndexedAt = 0;
 };
