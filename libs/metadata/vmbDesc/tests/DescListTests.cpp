@@ -150,9 +150,10 @@ std::string Describe(CvmbDescList& list) {
 
 TEST(DescList, FindingManyNamesAtOnceMatchesFindingThemOneByOne) {
   const std::string longName = std::string(300, 'x') + ".jpg";  // held cut to 259 bytes
-  // Enough names that the table grows while they are added.
+  // Enough names that the table grows while they are added, and that the
+  // entries take a block of huge pages (2 MB), kept from one list for the next.
   std::vector<std::string> many;
-  for (int i = 0; i < 3000; ++i) many.push_back((i % 7 ? "n" : "N") + std::to_string(i % 2500) + ".jpg");
+  for (int i = 0; i < 7000; ++i) many.push_back((i % 7 ? "n" : "N") + std::to_string(i % 6500) + ".jpg");
   std::vector<const char*> manyNames;
   for (const std::string& name : many) manyNames.push_back(name.c_str());
   struct Case {

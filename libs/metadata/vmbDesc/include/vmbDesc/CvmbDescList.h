@@ -2,7 +2,9 @@
 // The descriptions and ranks of one folder (or of files of several folders),
 // and the reading and writing of a folder's keyword and rank files.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,32 @@ class CvmbDescFileError : public std::exception {
  private:
   std::string what_;
 };
+
+namespace vmbdesc {
+
+// Room for a list's entries. A block of 2 MB or more (some 6,000 entries) is
+// taken in whole huge pages, which the system backs as such where it can, and
+// one such block is kept when its list lets it go, for the next large list: a
+// large folder's entries were written into fresh memory, and on a virtual
+// machine each 4 KB page's first touch costs more than writing its entries.
+void* AllocateEntries(size_t bytes);
+void FreeEntries(void* block, size_t bytes) noexcept;
+
+template <class T>
+struct EntryAllocator {
+  using value_type = T;
+  EntryAllocator() = default;
+  template <class U>
+  EntryAllocator(const EntryAllocator<U>&) noexcept {}
+  T* allocate(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateEntries(count * sizeof(T)));
+  }
+  void deallocate(T* block, size_t count) noexcept { FreeEntries(block, count * sizeof(T)); }
+  friend bool operator==(const EntryAllocator&, const EntryAllocator&) { return true; }
+};
+
+}  // namespace vmbdesc
 
 class CvmbDescList {
  public:
@@ -90,7 +118,7 @@ class CvmbDescList {
   void IndexNames();
   void ForgetNames();
 
-  std::vector<CvmbDescItem> m_items;
+  std::vector<CvmbDescItem, vmbdesc::EntryAllocator<CvmbDescItem>> m_items;
   std::string m_strPath;
   int m_nUseJfifDesc;
   emDescListMode m_mode;
