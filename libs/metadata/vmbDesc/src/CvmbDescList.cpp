@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -169,13 +170,14 @@ void CvmbDescList::ForgetNames() {
   m_namesIndexed = false;
 }
 
-void CvmbDescList::IndexNames() {
+void CvmbDescList::IndexNames(size_t names) {
   const uint64_t changes = CvmbDescItem::NameChanges();
   if (m_namesIndexed && changes == m_namesIndexedAt) return;
   ForgetNames();
   try {
-    ReserveNames(m_items.size());
-    m_sameName.reserve(m_items.size());
+    names = std::max(names, m_items.size());
+    ReserveNames(names);
+    m_sameName.reserve(names);
     std::string key;
     for (size_t i = 0; i < m_items.size(); ++i) {
       const char* name = m_items[i].FileName();
@@ -309,11 +311,12 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
 
 void CvmbDescList::fnFindItems(const char* const* names, size_t count, int addIfMissing,
                                int* indexes) {
-  IndexNames();
-  if (addIfMissing) {
-    ReserveNames(m_items.size() + count);
-    m_sameName.reserve(m_items.size() + count);
-  }
+  // Room for every name that may be added, before a table built afresh
+  // would grow.
+  const size_t most = addIfMissing ? m_items.size() + count : 0;
+  IndexNames(most);
+  ReserveNames(most);
+  m_sameName.reserve(most);
   std::string key;
   for (size_t n = 0; n < count; ++n) {
     const char* name = names[n];

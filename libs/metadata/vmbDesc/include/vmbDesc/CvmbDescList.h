@@ -114,8 +114,9 @@ class CvmbDescList {
   // (the name as held, already cut), filed under `key` of hash `hash`; the
   // name table must be up to date.
   int AppendBareName(const char* name, size_t length, std::string_view key, uint32_t hash);
-  // Brings the name table up to date with the entries.
-  void IndexNames();
+  // Brings the name table up to date with the entries; a table built afresh
+  // has room for `names` names (at least the entries').
+  void IndexNames(size_t names = 0);
   void ForgetNames();
 
   std::vector<CvmbDescItem, vmbdesc::EntryAllocator<CvmbDescItem>> m_items;
