@@ -149,9 +149,8 @@ void CvmbDescList::fnRemoveAt(int index) {
 void CvmbDescList::fnRemoveAll() {
   m_items.clear();
   m_items.shrink_to_fit();
+  // The name table keeps its room for the next folder's names.
   ForgetNames();
-  m_nameSlots.shrink_to_fit();
-  m_sameName.shrink_to_fit();
 }
 
 void CvmbDescList::fnReserve(int count) {
@@ -196,6 +195,10 @@ void CvmbDescList::ReserveNames(size_t names) {
   size_t slots = 16;
   while (slots / 4 * 3 < names) slots *= 2;  // at most three quarters in use
   if (slots <= m_nameSlots.size()) return;
+  if (m_namesUsed == 0) {
+    m_nameSlots.assign(slots, NameSlot{0, -1, -1});  // in the room it has, if enough
+    return;
+  }
   std::vector<NameSlot> old = std::exchange(m_nameSlots, std::vector<NameSlot>(slots, NameSlot{0, -1, -1}));
   const size_t mask = slots - 1;
   for (const NameSlot& slot : old) {
