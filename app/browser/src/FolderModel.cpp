@@ -1272,10 +1272,14 @@ void CFolderModel::AttachDescriptions() {
   int32_t without = 0;
   for (int32_t i = 0; i < GetSize(); ++i) without += GetItem(i)->nDescIndex < 0 ? 1 : 0;
   descriptions_.fnReserve(descriptions_.fnGetCount() + without);
-  for (int32_t i = 0; i < GetSize(); ++i) {
-    BROWSERITEM* item = GetItem(i);
-    const int found = descriptions_.fnFindItem(item->szName, 1);
-    if (found != -1) item->nDescIndex = found;
+  // Every name is found (or added) in one pass over the list.
+  const auto count = static_cast<size_t>(GetSize());
+  std::vector<const char*> names(count);
+  for (size_t i = 0; i < count; ++i) names[i] = GetItem(static_cast<int32_t>(i))->szName;
+  std::vector<int> found(count);
+  descriptions_.fnFindItems(names.data(), count, 1, found.data());
+  for (size_t i = 0; i < count; ++i) {
+    if (found[i] != -1) GetItem(static_cast<int32_t>(i))->nDescIndex = found[i];
   }
 }
 

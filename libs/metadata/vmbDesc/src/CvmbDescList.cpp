@@ -1,6 +1,13 @@
 #include "vmbDesc/CvmbDescList.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 #include "SplitPath.h"
 #include "k32Comm/PathHelpers.h"
@@ -12,7 +19,113 @@ namespace {
 using vmbdesc::Split;
 using vmbdesc::SplitPath;
 
+// platform::FoldNoCase of the first `length` bytes of `name` into `key`,
+// without decoding a name that is all ASCII (the common case).
+void FoldName(const char* name, size_t length, std::string& key) {
+  key.resize(length);
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) {
+      key = platform::FoldNoCase(std::string_view(name, length));
+      return;
+    }
+    key[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
+}
+
+uint32_t HashKey(std::string_view key) {
+  const size_t h = std::hash<std::string_view>{}(key);
+  return static_cast<uint32_t>(h ^ (static_cast<uint64_t>(h) >> 32));
+}
+
+// Whether `name` folds to `key` (a key of platform::FoldNoCase).
+bool KeyMatches(std::string_view key, const char* name) {
+  for (size_t i = 0; i < key.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const auto k = static_cast<unsigned char>(key[i]);
+    if (c == 0) return false;
+    if ((c | k) >= 0x80) return platform::FoldNoCase(name) == key;
+    if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != k) return false;
+  }
+  return name[key.size()] == '\0';
+}
+
 }  // namespace
+
+namespace vmbdesc {
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+// A large block let go is kept for the next large list (a folder opened
+// after another): its pages are there already. One block at a time, the
+// larger of two, up to kMostKept.
+constexpr size_t kMostKept = size_t{64} << 20;
+
+class KeptBlock {
+ public:
+  static KeptBlock& Instance() {
+    static KeptBlock* kept = new KeptBlock;  // used until the process ends
+    return *kept;
+  }
+  // The kept block when it holds at least `bytes`, or null.
+  void* Take(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (!block_ || bytes_ < bytes) return nullptr;
+    bytes_ = 0;
+    return std::exchange(block_, nullptr);
+  }
+  // Keeps `block` (of at least `bytes`) or frees it, or the one kept before.
+  void Give(void* block, size_t bytes) noexcept {
+    if (bytes > kMostKept) {
+      std::free(block);
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    if (block_ && bytes_ >= bytes) {
+      lock.unlock();
+      std::free(block);
+      return;
+    }
+    void* smaller = std::exchange(block_, block);
+    bytes_ = bytes;
+    lock.unlock();
+    std::free(smaller);
+  }
+
+ private:
+  std::mutex mutex_;
+  void* block_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+// A large block in whole huge pages, so that the last one is backed as such too.
+size_t WholeHugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* AllocateEntries(size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  const size_t whole = WholeHugePages(bytes);
+  if (whole < bytes) throw std::bad_alloc();
+  if (void* kept = KeptBlock::Instance().Take(whole)) return kept;
+  void* block = nullptr;
+  if (::posix_memalign(&block, kHugePage, whole) != 0) throw std::bad_alloc();
+  // Only advice: where it is not taken the pages are the usual ones.
+  (void)::madvise(block, whole, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeEntries(void* block, size_t bytes) noexcept {
+  if (bytes < kHugePage) {
+    ::operator delete(block);
+  } else if (block) {
+    // A kept block handed out again may be larger than this list asked for:
+    // it is kept as the size asked, never more than it holds.
+    KeptBlock::Instance().Give(block, WholeHugePages(bytes));
+  }
+}
+
+}  // namespace vmbdesc
 
 bool IsAsciiText(const std::string& text) { return platform::IsSevenBit(text); }
 
@@ -36,30 +149,97 @@ void CvmbDescList::fnRemoveAt(int index) {
 void CvmbDescList::fnRemoveAll() {
   m_items.clear();
   m_items.shrink_to_fit();
+  // The name table keeps its room for the next folder's names.
   ForgetNames();
 }
 
 void CvmbDescList::fnReserve(int count) {
   if (count <= fnGetCount()) return;
   m_items.reserve(static_cast<size_t>(count));
-  m_byName.reserve(static_cast<size_t>(count));
+  if (m_namesIndexed) {
+    ReserveNames(static_cast<size_t>(count));
+    m_sameName.reserve(static_cast<size_t>(count));
+  }
 }
 
 void CvmbDescList::ForgetNames() {
-  m_byName.clear();
+  m_nameSlots.clear();
+  m_sameName.clear();
+  m_namesUsed = 0;
   m_namesIndexed = false;
 }
 
-void CvmbDescList::IndexNames() {
+void CvmbDescList::IndexNames(size_t names) {
   const uint64_t changes = CvmbDescItem::NameChanges();
   if (m_namesIndexed && changes == m_namesIndexedAt) return;
-  m_byName.clear();
-  m_byName.reserve(m_items.size());
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    m_byName.emplace(platform::FoldNoCase(m_items[i].FileName()), static_cast<int>(i));
+  ForgetNames();
+  try {
+    names = std::max(names, m_items.size());
+    ReserveNames(names);
+    m_sameName.reserve(names);
+    std::string key;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+      const char* name = m_items[i].FileName();
+      FoldName(name, std::strlen(name), key);
+      IndexName(static_cast<int>(i), key, HashKey(key));
+    }
+  } catch (...) {
+    ForgetNames();
+    throw;
   }
   m_namesIndexed = true;
   m_namesIndexedAt = changes;
+}
+
+void CvmbDescList::ReserveNames(size_t names) {
+  size_t slots = 16;
+  while (slots / 4 * 3 < names) slots *= 2;  // at most three quarters in use
+  if (slots <= m_nameSlots.size()) return;
+  if (m_namesUsed == 0) {
+    m_nameSlots.assign(slots, NameSlot{0, -1, -1});  // in the room it has, if enough
+    return;
+  }
+  std::vector<NameSlot> old = std::exchange(m_nameSlots, std::vector<NameSlot>(slots, NameSlot{0, -1, -1}));
+  const size_t mask = slots - 1;
+  for (const NameSlot& slot : old) {
+    if (slot.first < 0) continue;
+    size_t at = slot.hash & mask;
+    while (m_nameSlots[at].first >= 0) at = (at + 1) & mask;
+    m_nameSlots[at] = slot;
+  }
+}
+
+int CvmbDescList::FirstOfName(std::string_view key, uint32_t hash) const {
+  if (m_nameSlots.empty()) return -1;
+  const size_t mask = m_nameSlots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const NameSlot& slot = m_nameSlots[at];
+    if (slot.first < 0) return -1;
+    if (slot.hash == hash && KeyMatches(key, m_items[static_cast<size_t>(slot.first)].FileName())) {
+      return slot.first;
+    }
+  }
+}
+
+void CvmbDescList::IndexName(int index, std::string_view key, uint32_t hash) {
+  // Room first: a failure leaves the table as it was.
+  if (m_namesUsed + 1 > m_nameSlots.size() / 4 * 3) ReserveNames(m_namesUsed + 1);
+  m_sameName.push_back(-1);
+  const size_t mask = m_nameSlots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    NameSlot& slot = m_nameSlots[at];
+    if (slot.first < 0) {
+      slot = NameSlot{hash, index, index};
+      ++m_namesUsed;
+      return;
+    }
+    if (slot.hash == hash && KeyMatches(key, m_items[static_cast<size_t>(slot.first)].FileName())) {
+      // Entries are filed in list order: the new one ends its name's chain.
+      m_sameName[static_cast<size_t>(slot.last)] = index;
+      slot.last = index;
+      return;
+    }
+  }
 }
 
 int CvmbDescList::fnAdd(const char* path, const std::string& text, const char* folder,
@@ -83,15 +263,16 @@ int CvmbDescList::fnAdd(const char* path, emDescRank rank, const char* folder) {
 
 int CvmbDescList::fnAdd(const CvmbDescItem& item) { return Append(CvmbDescItem(item)); }
 
-int CvmbDescList::Append(CvmbDescItem&& item, std::string folded) {
+int CvmbDescList::Append(CvmbDescItem&& item) {
   const int index = fnGetCount();
-  if (m_namesIndexed && folded.empty()) folded = platform::FoldNoCase(item.FileName());
+  std::string key;
+  if (m_namesIndexed) FoldName(item.FileName(), std::strlen(item.FileName()), key);
   m_items.push_back(std::move(item));
   // A table that is up to date stays so; a stale one is built again at the
   // next look-up anyway.
   if (m_namesIndexed) {
     try {
-      m_byName.emplace(std::move(folded), index);
+      IndexName(index, key, HashKey(key));
     } catch (...) {
       ForgetNames();  // built again at the next look-up
       throw;
@@ -108,31 +289,70 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
   // in list order wins.
   const bool anyFolder = folder.empty() || platform::EqualsNoCase(folder, m_strPath);
   IndexNames();
-  int found = -1;
-  std::string key = platform::FoldNoCase(s.name);
-  const auto [first, last] = m_byName.equal_range(key);
-  for (auto it = first; it != last; ++it) {
-    const int i = it->second;
-    if (found >= 0 && i > found) continue;
-    if (anyFolder) {
-      found = i;
-      continue;
-    }
+  std::string key;
+  FoldName(s.name, std::strlen(s.name), key);
+  const uint32_t hash = HashKey(key);
+  int found = FirstOfName(key, hash);
+  if (!anyFolder) {
     std::string itemFolder;
-    m_items[static_cast<size_t>(i)].fnGetPath(itemFolder);
-    if (platform::EqualsNoCase(folder, itemFolder)) found = i;
+    for (; found >= 0; found = m_sameName[static_cast<size_t>(found)]) {
+      m_items[static_cast<size_t>(found)].fnGetPath(itemFolder);
+      if (platform::EqualsNoCase(folder, itemFolder)) break;
+    }
   }
   if (found >= 0) return found;
   if (addIfMissing && vmbdesc::IsExifCapable(path)) {
-    // The entry fnAdd would make of the name and the path's folder, filed
-    // under the key folded above.
+    // The entry fnAdd would make of the name and the path's folder.
     CvmbDescItem item;
     item.SetNewFileName(s.name);
     item.fnSetPath(s.folder);
     item.fnSetRank(DESCRANK_NONE);
-    return Append(std::move(item), std::move(key));
+    return Append(std::move(item));
   }
   return -1;
+}
+
+void CvmbDescList::fnFindItems(const char* const* names, size_t count, int addIfMissing,
+                               int* indexes) {
+  // Room for every name that may be added, before a table built afresh
+  // would grow.
+  const size_t most = addIfMissing ? m_items.size() + count : 0;
+  IndexNames(most);
+  ReserveNames(most);
+  m_sameName.reserve(most);
+  std::string key;
+  for (size_t n = 0; n < count; ++n) {
+    const char* name = names[n];
+    if (!name || std::strchr(name, '/')) {
+      indexes[n] = fnFindItem(name, addIfMissing);
+      continue;
+    }
+    // The name as fnFindItem's split holds it: at most MAX_PATH - 1 bytes.
+    const size_t length = ::strnlen(name, MAX_PATH - 1);
+    FoldName(name, length, key);
+    const uint32_t hash = HashKey(key);
+    // A bare name matches any entry of that name: the first in list order.
+    int found = FirstOfName(key, hash);
+    if (found < 0 && addIfMissing && vmbdesc::IsExifCapable(name)) {
+      found = AppendBareName(name, length, key, hash);
+    }
+    indexes[n] = found;
+  }
+}
+
+int CvmbDescList::AppendBareName(const char* name, size_t length, std::string_view key,
+                                 uint32_t hash) {
+  const int index = fnGetCount();
+  // Built in place: a fresh entry's name is all zeros, no folder, no rank.
+  CvmbDescItem& item = m_items.emplace_back();
+  std::memcpy(item.m_szFileName, name, length);
+  try {
+    IndexName(index, key, hash);
+  } catch (...) {
+    ForgetNames();  // built again at the next look-up
+    throw;
+  }
+  return index;
 }
 
 void CvmbDescList::fnSetPath(const char* folder) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vmbDesc/CvmbDescList.h"
 
@@ -126,4 +127,94 @@ TEST(DescList, FindTakesTheFirstEntryOfTheNameWhoseFolderFits) {
   EXPECT_EQ(list.fnFindItem("/z/a.jpg", DESC_FIND_ONLY), -1);
   list.fnRemoveAt(0);
   EXPECT_EQ(list.fnFindItem("/x/a.jpg", DESC_FIND_ONLY), 1);
+}
+
+namespace {
+
+// Everything a caller can see of an entry.
+std::string Describe(CvmbDescList& list) {
+  std::string out;
+  for (int i = 0; i < list.fnGetCount(); ++i) {
+    CvmbDescItem* item = list.fnGetAt(i, DESC_NO_REFRESH);
+    std::string folder, text;
+    item->fnGetPath(folder);
+    item->fnGetItemText(text);
+    out += std::to_string(i) + ":" + item->FileName() + "|" + folder + "|" + text + "|" +
+           std::to_string(item->fnGetRank()) + "|" + std::to_string(item->fnIfUpDated()) + "|" +
+           std::to_string(item->fnGetRankExtenDataLength()) + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(DescList, FindingManyNamesAtOnceMatchesFindingThemOneByOne) {
+  const std::string longName = std::string(300, 'x') + ".jpg";  // held cut to 259 bytes
+  // Enough names that the table grows while they are added, and that the
+  // entries take a block of huge pages (2 MB), kept from one list for the next.
+  std::vector<std::string> many;
+  for (int i = 0; i < 7000; ++i) many.push_back((i % 7 ? "n" : "N") + std::to_string(i % 6500) + ".jpg");
+  std::vector<const char*> manyNames;
+  for (const std::string& name : many) manyNames.push_back(name.c_str());
+  struct Case {
+    const char* what;
+    void (*fill)(CvmbDescList&);
+    std::vector<const char*> names;
+  } cases[] = {
+      {"empty list",
+       [](CvmbDescList&) {},
+       {"small00000.jpg", "Small00000.JPG", "small00001.jpg", "notes.txt", "clip.MOV",
+        "\xC3\xA9t\xC3\xA9.jpg", "\xC3\x89T\xC3\x89.JPG",  // été / ÉTÉ
+        "\xFF.jpg", "\xFE.jpg",                            // both fold to U+FFFD
+        "c.tif", "C.TIFF", "c.TIF", "", longName.c_str(), "/q/d.jpg", "d.jpg", nullptr}},
+      {"entries of other folders and of the same name",
+       [](CvmbDescList& list) {
+         list.fnSetPath("/list");
+         list.fnAdd("/x/a.jpg", DESCRANK_1, nullptr);
+         list.fnAdd("/y/A.JPG", "second", nullptr, DESCRANK_2);
+         list.fnAdd("b.jpg", "text", nullptr, DESCRANK_NONE);
+         list.fnAdd("\xC3\x89T\xC3\x89.jpg", DESCRANK_3, nullptr);
+         list.fnAdd("B.jpg", DESCRANK_1, nullptr);
+       },
+       {"A.jpg", "b.JPG", "\xC3\xA9t\xC3\xA9.JPG", "new.jpg", "NEW.jpg", "movie.mov", "/y/a.jpg",
+        "/list/new.jpg", "a.jpg"}},
+      {"stale name table",
+       [](CvmbDescList& list) {
+         for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) list.fnAdd(name, DESCRANK_1, nullptr);
+         list.fnRemoveAt(3);
+         list.fnFindItem("a.jpg", DESC_FIND_ONLY);  // builds the table
+         list.fnGetAt(1, DESC_NO_REFRESH)->fnSetFileName("Renamed.JPG");
+       },
+       {"renamed.jpg", "b.jpg", "c.JPG", "d.jpg", "a.jpg"}},
+      {"many names, some listed before",
+       [](CvmbDescList& list) {
+         for (int i = 0; i < 600; i += 3) {
+           list.fnAdd(("/f" + std::to_string(i % 5) + "/N" + std::to_string(i) + ".JPG").c_str(), DESCRANK_1,
+                      nullptr);
+         }
+       },
+       manyNames},
+  };
+  for (const auto& c : cases) {
+    for (int add : {DESC_FIND_ONLY, DESC_ADD_IF_MISSING}) {
+      SCOPED_TRACE(std::string(c.what) + (add ? ", adding" : ", finding only"));
+      CvmbDescList one, many;
+      c.fill(one);
+      c.fill(many);
+      std::vector<int> expected, got(c.names.size(), -2);
+      for (const char* name : c.names) expected.push_back(one.fnFindItem(name, add));
+      many.fnFindItems(c.names.data(), c.names.size(), add, got.data());
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(Describe(many), Describe(one));
+      // Later look-ups and additions see the same list.
+      EXPECT_EQ(many.fnAdd("Later.jpg", DESCRANK_1, nullptr), one.fnAdd("Later.jpg", DESCRANK_1, nullptr));
+      for (const char* name : c.names) {
+        if (!name) continue;
+        std::string upper = name;
+        for (char& ch : upper) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+        for (const std::string& n : {std::string(name), upper, std::string("later.JPG")})
+          EXPECT_EQ(many.fnFindItem(n.c_str(), DESC_FIND_ONLY), one.fnFindItem(n.c_str(), DESC_FIND_ONLY)) << n;
+      }
+    }
+  }
 }

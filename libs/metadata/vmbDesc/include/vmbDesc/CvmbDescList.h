@@ -2,9 +2,11 @@
 // The descriptions and ranks of one folder (or of files of several folders),
 // and the reading and writing of a folder's keyword and rank files.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "vmbDesc/CvmbDescItem.h"
@@ -20,6 +22,32 @@ class CvmbDescFileError : public std::exception {
  private:
   std::string what_;
 };
+
+namespace vmbdesc {
+
+// Room for a list's entries. A block of 2 MB or more (some 6,000 entries) is
+// taken in whole huge pages, which the system backs as such where it can, and
+// one such block is kept when its list lets it go, for the next large list: a
+// large folder's entries were written into fresh memory, and on a virtual
+// machine each 4 KB page's first touch costs more than writing its entries.
+void* AllocateEntries(size_t bytes);
+void FreeEntries(void* block, size_t bytes) noexcept;
+
+template <class T>
+struct EntryAllocator {
+  using value_type = T;
+  EntryAllocator() = default;
+  template <class U>
+  EntryAllocator(const EntryAllocator<U>&) noexcept {}
+  T* allocate(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateEntries(count * sizeof(T)));
+  }
+  void deallocate(T* block, size_t count) noexcept { FreeEntries(block, count * sizeof(T)); }
+  friend bool operator==(const EntryAllocator&, const EntryAllocator&) { return true; }
+};
+
+}  // namespace vmbdesc
 
 class CvmbDescList {
  public:
@@ -47,6 +75,12 @@ class CvmbDescList {
   // the look-up goes through a table of the entries' names, so finding every
   // entry of a large folder stays linear.
   int fnFindItem(const char* path, int addIfMissing);
+  // fnFindItem for each of `count` names in turn, the index of names[i] in
+  // indexes[i]: the same indexes and entries as calling it name by name,
+  // faster for the names of a whole folder. Made for bare file names (no
+  // folder); a name with a folder, or a null one, is looked up through
+  // fnFindItem in its turn.
+  void fnFindItems(const char* const* names, size_t count, int addIfMissing, int* indexes);
 
   void fnSetPath(const char* folder);
   void fnGetPath(std::string& folder) const { folder = m_strPath; }
@@ -74,21 +108,44 @@ class CvmbDescList {
 
  private:
   // Appends an entry (keeping the name table up to date) and returns its
-  // index. `folded`, when given, is the entry's name already folded.
-  int Append(CvmbDescItem&& item, std::string folded = {});
-  // Brings the name table up to date with the entries.
-  void IndexNames();
+  // index.
+  int Append(CvmbDescItem&& item);
+  // Appends the entry fnFindItem adds for a bare name of `length` bytes
+  // (the name as held, already cut), filed under `key` of hash `hash`; the
+  // name table must be up to date.
+  int AppendBareName(const char* name, size_t length, std::string_view key, uint32_t hash);
+  // Brings the name table up to date with the entries; a table built afresh
+  // has room for `names` names (at least the entries').
+  void IndexNames(size_t names = 0);
   void ForgetNames();
 
-  std::vector<CvmbDescItem> m_items;
+  std::vector<CvmbDescItem, vmbdesc::EntryAllocator<CvmbDescItem>> m_items;
   std::string m_strPath;
   int m_nUseJfifDesc;
   emDescListMode m_mode;
 
-  // Entry indexes by folded file name (platform::FoldNoCase), valid while
-  // m_namesIndexed is set and no entry's name has changed since
-  // m_namesIndexedAt (CvmbDescItem::NameChanges).
-  std::unordered_multimap<std::string, int> m_byName;
+  // The name table: the entries by folded file name (platform::FoldNoCase),
+  // valid while m_namesIndexed is set and no entry's name has changed since
+  // m_namesIndexedAt (CvmbDescItem::NameChanges). Open addressing over a
+  // power-of-two number of slots, each holding a name's hash and its first
+  // and last entries in list order (first -1: a free slot); m_sameName[i]
+  // is the next entry of entry i's name, or -1. The names themselves are
+  // the entries'.
+  struct NameSlot {
+    uint32_t hash;
+    int32_t first;
+    int32_t last;
+  };
+  // The first entry of the name folded to `key` (of hash `hash`), or -1.
+  int FirstOfName(std::string_view key, uint32_t hash) const;
+  // Files entry `index`, the last of the list, under `key`.
+  void IndexName(int index, std::string_view key, uint32_t hash);
+  // Room in the table for `names` names without growing it.
+  void ReserveNames(size_t names);
+
+  std::vector<NameSlot> m_nameSlots;
+  std::vector<int32_t> m_sameName;
+  size_t m_namesUsed = 0;  // slots in use
   bool m_namesIndexed = false;
   uint64_t m_namesIndexedAt = 0;
 };
