@@ -1,88 +1,26 @@
 #include "browser/BSFixedStringArray.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <utility>
+
+#include "platform/LargeBlock.h"
 
 namespace {
 constexpr uint8_t kBlank = 0x20;
 constexpr int32_t kMinGrow = 4;
 constexpr int32_t kMaxGrow = 1024;
 
-// A large folder's array (10 MB for 10,000 items) is backed by huge pages
-// where the system has them, and its block is kept when the array lets it
-// go, for the next large array: opening a folder of many pictures wrote
-// every item into fresh pages, and a page's first touch (above all on a
-// virtual machine) cost more than reading the folder's records. One block
-// is kept at a time, the larger of two, up to kMostKept.
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHugeFrom = 2 * kHugePage;
-constexpr size_t kMostKept = size_t{64} << 20;
-
-void AdviseHugePages(void* block, size_t bytes) {
-  if (bytes < kHugeFrom) return;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t first = (at + 4095) & ~uintptr_t{4095};
-  const uintptr_t end = (at + bytes) & ~uintptr_t{4095};
-  // Only advice: where it is not taken the pages are the usual ones.
-  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-class KeptBlock {
- public:
-  static KeptBlock& Instance() {
-    static KeptBlock* kept = new KeptBlock;  // used until the process ends
-    return *kept;
-  }
-  // A kept block of at least `bytes` (its size in `*got`), or null.
-  uint8_t* Take(size_t bytes, size_t* got) {
-    std::lock_guard lock(mutex_);
-    if (!block_ || bytes_ < bytes) return nullptr;
-    *got = bytes_;
-    bytes_ = 0;
-    return std::exchange(block_, nullptr);
-  }
-  // Keeps `block` or frees it (or the one kept before, the smaller).
-  void Give(uint8_t* block, size_t bytes) {
-    if (bytes < kHugeFrom || bytes > kMostKept) {
-      std::free(block);
-      return;
-    }
-    std::unique_lock lock(mutex_);
-    if (block_ && bytes_ >= bytes) {
-      lock.unlock();
-      std::free(block);
-      return;
-    }
-    uint8_t* smaller = std::exchange(block_, block);
-    bytes_ = bytes;
-    lock.unlock();
-    std::free(smaller);
-  }
-
- private:
-  std::mutex mutex_;
-  uint8_t* block_ = nullptr;
-  size_t bytes_ = 0;
-};
-
-// Room for `bytes` (its size in `*got`): a kept block, or one huge-page
-// aligned when it is large; freed through FreeBlock.
+// Room for `bytes` (its size in `*got`); a large folder's array (10 MB for
+// 10,000 items) in a large block (platform/LargeBlock.h). Freed through
+// FreeBlock.
 uint8_t* AllocateSlots(size_t bytes, size_t* got) {
   *got = bytes;
-  if (bytes < kHugeFrom) return static_cast<uint8_t*>(std::malloc(bytes));
-  if (uint8_t* kept = KeptBlock::Instance().Take(bytes, got)) return kept;
-  void* block = nullptr;
-  if (::posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-  AdviseHugePages(block, bytes);
-  return static_cast<uint8_t*>(block);
+  if (bytes < platform::kLargeBlockFrom) return static_cast<uint8_t*>(std::malloc(bytes));
+  return static_cast<uint8_t*>(platform::TakeLargeBlock(bytes, got));
 }
 }  // namespace
 
@@ -102,7 +40,7 @@ bool ReadArchiveCount(platform::ByteReader& in, uint32_t* count) {
   return in.Ok();
 }
 
-void CBSFixedStringArray::FreeBlock::operator()(uint8_t* p) const { KeptBlock::Instance().Give(p, bytes); }
+void CBSFixedStringArray::FreeBlock::operator()(uint8_t* p) const { platform::GiveLargeBlock(p, bytes); }
 
 void CBSFixedStringArray::SetElementSize(uint32_t slotSize) {
   RemoveAll();
@@ -143,7 +81,7 @@ bool CBSFixedStringArray::SetSize(int32_t newCount, int32_t growBy) {
       got = data_.get_deleter().bytes;
     } else {
       grown = static_cast<uint8_t*>(std::realloc(data_.get(), bytes));
-      if (grown) AdviseHugePages(grown, bytes);  // grown in place or moved
+      if (grown) platform::AdviseHugePages(grown, bytes);  // grown in place or moved
     }
     if (!grown) return false;  // the old block is still there
     (void)data_.release();

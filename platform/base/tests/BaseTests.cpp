@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "platform/ByteOrder.h"
+#include "platform/LargeBlock.h"
 #include "platform/LastError.h"
 
 TEST(LastError, IsPerThreadAndMapsErrno) {
@@ -47,4 +52,29 @@ TEST(ByteOrder, LoadsStoresAndCheckedReads) {
   EXPECT_EQ(big.U16(), 0xABCDu);
   EXPECT_FALSE(big.Seek(7));
   EXPECT_FALSE(big.Ok());
+}
+
+// Kept blocks come back only where they are large enough, and however many
+// are given back, what is taken is whole: every byte it claims is written.
+TEST(LargeBlock, TakenBlocksHoldWhatTheyClaim) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  std::vector<std::pair<void*, size_t>> given;
+  for (size_t mib : {3, 9, 5, 20, 40, 12}) {
+    size_t got = 0;
+    void* block = platform::TakeLargeBlock(mib * kMiB, &got);
+    ASSERT_NE(block, nullptr);
+    ASSERT_GE(got, mib * kMiB);
+    std::memset(block, 0x5A, got);
+    given.emplace_back(block, got);
+  }
+  for (const auto& [block, bytes] : given) platform::GiveLargeBlock(block, bytes);
+  for (size_t mib : {4, 10, 10, 30, 2}) {
+    size_t got = 0;
+    void* block = platform::TakeLargeBlock(mib * kMiB, &got);
+    ASSERT_NE(block, nullptr);
+    ASSERT_GE(got, mib * kMiB) << mib;
+    std::memset(block, 0xA5, got);
+    platform::GiveLargeBlock(block, got);
+  }
+  platform::GiveLargeBlock(nullptr, kMiB * 4);
 }

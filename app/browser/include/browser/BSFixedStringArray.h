@@ -77,7 +77,7 @@ class CBSFixedStringArray {
 
   // Held by malloc, so that a large array grows in place or by moving its
   // pages rather than by copying every slot into fresh memory. A large
-  // block is kept for the next large array instead (see the source).
+  // block is kept for the next large array instead (platform/LargeBlock.h).
   struct FreeBlock {
     FreeBlock() noexcept : bytes(0) {}
     size_t bytes;  // the block's size

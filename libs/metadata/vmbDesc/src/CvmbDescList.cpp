@@ -1,17 +1,14 @@
 #include "vmbDesc/CvmbDescList.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 #include "SplitPath.h"
 #include "k32Comm/PathHelpers.h"
 #include "ExifBridge.h"
+#include "platform/LargeBlock.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -53,76 +50,18 @@ bool KeyMatches(std::string_view key, const char* name) {
 }  // namespace
 
 namespace vmbdesc {
-namespace {
-
-constexpr size_t kHugePage = size_t{2} << 20;
-// A large block let go is kept for the next large list (a folder opened
-// after another): its pages are there already. One block at a time, the
-// larger of two, up to kMostKept.
-constexpr size_t kMostKept = size_t{64} << 20;
-
-class KeptBlock {
- public:
-  static KeptBlock& Instance() {
-    static KeptBlock* kept = new KeptBlock;  // used until the process ends
-    return *kept;
-  }
-  // The kept block when it holds at least `bytes`, or null.
-  void* Take(size_t bytes) {
-    std::lock_guard lock(mutex_);
-    if (!block_ || bytes_ < bytes) return nullptr;
-    bytes_ = 0;
-    return std::exchange(block_, nullptr);
-  }
-  // Keeps `block` (of at least `bytes`) or frees it, or the one kept before.
-  void Give(void* block, size_t bytes) noexcept {
-    if (bytes > kMostKept) {
-      std::free(block);
-      return;
-    }
-    std::unique_lock lock(mutex_);
-    if (block_ && bytes_ >= bytes) {
-      lock.unlock();
-      std::free(block);
-      return;
-    }
-    void* smaller = std::exchange(block_, block);
-    bytes_ = bytes;
-    lock.unlock();
-    std::free(smaller);
-  }
-
- private:
-  std::mutex mutex_;
-  void* block_ = nullptr;
-  size_t bytes_ = 0;
-};
-
-// A large block in whole huge pages, so that the last one is backed as such too.
-size_t WholeHugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-
-}  // namespace
 
 void* AllocateEntries(size_t bytes) {
-  if (bytes < kHugePage) return ::operator new(bytes);
-  const size_t whole = WholeHugePages(bytes);
-  if (whole < bytes) throw std::bad_alloc();
-  if (void* kept = KeptBlock::Instance().Take(whole)) return kept;
-  void* block = nullptr;
-  if (::posix_memalign(&block, kHugePage, whole) != 0) throw std::bad_alloc();
-  // Only advice: where it is not taken the pages are the usual ones.
-  (void)::madvise(block, whole, MADV_HUGEPAGE);
+  if (bytes < platform::kLargeBlockFrom) return ::operator new(bytes);
+  size_t got = 0;
+  void* block = platform::TakeLargeBlock(bytes, &got);
+  if (!block) throw std::bad_alloc();
   return block;
 }
 
 void FreeEntries(void* block, size_t bytes) noexcept {
-  if (bytes < kHugePage) {
-    ::operator delete(block);
-  } else if (block) {
-    // A kept block handed out again may be larger than this list asked for:
-    // it is kept as the size asked, never more than it holds.
-    KeptBlock::Instance().Give(block, WholeHugePages(bytes));
-  }
+  if (bytes < platform::kLargeBlockFrom) ::operator delete(block);
+  else platform::GiveLargeBlock(block, bytes);
 }
 
 }  // namespace vmbdesc

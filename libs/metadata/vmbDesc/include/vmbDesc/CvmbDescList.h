@@ -25,11 +25,9 @@ class CvmbDescFileError : public std::exception {
 
 namespace vmbdesc {
 
-// Room for a list's entries. A block of 2 MB or more (some 6,000 entries) is
-// taken in whole huge pages, which the system backs as such where it can, and
-// one such block is kept when its list lets it go, for the next large list: a
-// large folder's entries were written into fresh memory, and on a virtual
-// machine each 4 KB page's first touch costs more than writing its entries.
+// Room for a list's entries: from 2 MB (some 6,000 entries) a large block
+// (platform/LargeBlock.h), kept when the list lets it go for the next large
+// list.
 void* AllocateEntries(size_t bytes);
 void FreeEntries(void* block, size_t bytes) noexcept;
 
