@@ -494,6 +494,19 @@ void CThumbnailLoader::Abandon() {
   jobs_.clear();
 }
 
+size_t CThumbnailLoader::OutWeight() const {
+  // A read-back holds a thumbnail packed and unpacked (some 40 KB), a
+  // picture's job at times a whole decoded picture: read-backs go out eight
+  // times as many, so that the makers need not wait for the loader to
+  // store a short run of them before it hands out the next (a first screen
+  // is hundreds of read-backs, each about as long as waking a maker).
+  constexpr size_t kReadBacksPerPicture = 8;
+  size_t pictures = 0, readBacks = 0;
+  for (const auto& job : jobs_) ++(job->readBack ? readBacks : pictures);
+  // Any job out weighs: a weight of 0 is none out.
+  return pictures + (readBacks + kReadBacksPerPicture - 1) / kReadBacksPerPicture;
+}
+
 CThumbnailLoader::Step CThumbnailLoader::Collect(PassState& pass, size_t ahead) {
   for (;;) {
     std::unique_ptr<Job> job;
@@ -501,7 +514,7 @@ CThumbnailLoader::Step CThumbnailLoader::Collect(PassState& pass, size_t ahead) 
       std::unique_lock lock(mutex_);
       if (jobs_.empty()) return Step::kDone;
       if (jobs_.front()->state != Job::State::kMade) {
-        if (jobs_.size() <= ahead) return Step::kDone;
+        if (OutWeight() <= ahead) return Step::kDone;
         if (unannounced_ > 0) {
           unannounced_ = 0;
           jobsCv_.notify_all();

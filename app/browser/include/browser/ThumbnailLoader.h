@@ -11,7 +11,8 @@
 // One loader thread walks the pass and owns the items and the cache; the
 // making itself runs on a pool of makers (one per core less one unless set,
 // at least one), each with one file in hand at a time. The loader hands
-// them the items to make in the pass's order, at most two per maker ahead,
+// them the items to make in the pass's order, at most two per maker ahead
+// (eight read-backs of cached thumbnails counting as one),
 // and takes back what they made in that same order, storing it and
 // reporting it as if it had made it itself. A scroll drops what was handed
 // out and not yet begun, so the new top comes next.
@@ -204,8 +205,12 @@ class CThumbnailLoader {
   static bool TakeThumb(BROWSERITEM* item, Job& job);
   void WorkerRun();
   // Stores and counts the made jobs at the head of the queue, waiting while
-  // more than `ahead` are out; kRestart when the view scrolled meanwhile.
+  // more than `ahead` are out (by OutWeight); kRestart when the view
+  // scrolled meanwhile.
   Step Collect(PassState& pass, size_t ahead);
+  // The jobs out, a picture's counting one and eight read-backs one
+  // (mutex_ held).
+  size_t OutWeight() const;
   // One made job into its item (found again by name), as the loader's own.
   Step Store(Job& job, PassState& pass);
   // The item at `index` is finished: counted and the progress posted.
