@@ -1079,12 +1079,11 @@ bool LocalWriteTime(const std::string& path, FILETIME* local, uint64_t* size = n
   return true;
 }
 
-// The same for a file of a disk folder, with one look at the file itself
-// instead of a search; the times and sizes compare exactly with the disk
-// source's listing, which fills its entries the same way.
+// The same for a file of a disk folder: one stat of the file itself instead
+// of a search, time and size only (not the attributes a full look works out
+// from the user's rights). They compare exactly with the disk source's
+// listing, which converts the same nanoseconds.
 bool DiskWriteTime(const std::string& path, FILETIME* local, uint64_t* size) {
-  // The time and size as a listing gives them, from one stat: the
-  // attributes a full look works out (the user's rights) are not needed.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && (errno != ENOENT || ::lstat(path.c_str(), &st) != 0)) return false;
   const FILETIME written =
