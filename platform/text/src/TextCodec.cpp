@@ -178,7 +178,16 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 std::string FoldNoCase(std::string_view s) {
   std::string key;
   key.reserve(s.size());
-  for (size_t i = 0; i < s.size();) AppendUtf8(key, FoldCase(DecodeUtf8(s, i)));
+  for (size_t i = 0; i < s.size();) {
+    // ASCII, the common case, needs no decoding; a byte is a whole character.
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      key.push_back(static_cast<char>(FoldCase(c)));
+      ++i;
+    } else {
+      AppendUtf8(key, FoldCase(DecodeUtf8(s, i)));
+    }
+  }
   return key;
 }
 

@@ -16,20 +16,6 @@ namespace {
 using vmbdesc::Split;
 using vmbdesc::SplitPath;
 
-// platform::FoldNoCase of the first `length` bytes of `name` into `key`,
-// without decoding a name that is all ASCII (the common case).
-void FoldName(const char* name, size_t length, std::string& key) {
-  key.resize(length);
-  for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c >= 0x80) {
-      key = platform::FoldNoCase(std::string_view(name, length));
-      return;
-    }
-    key[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  }
-}
-
 uint32_t HashKey(std::string_view key) {
   const size_t h = std::hash<std::string_view>{}(key);
   return static_cast<uint32_t>(h ^ (static_cast<uint64_t>(h) >> 32));
@@ -116,10 +102,8 @@ void CvmbDescList::IndexNames(size_t names) {
     names = std::max(names, m_items.size());
     ReserveNames(names);
     m_sameName.reserve(names);
-    std::string key;
     for (size_t i = 0; i < m_items.size(); ++i) {
-      const char* name = m_items[i].FileName();
-      FoldName(name, std::strlen(name), key);
+      const std::string key = platform::FoldNoCase(m_items[i].FileName());
       IndexName(static_cast<int>(i), key, HashKey(key));
     }
   } catch (...) {
@@ -205,7 +189,7 @@ int CvmbDescList::fnAdd(const CvmbDescItem& item) { return Append(CvmbDescItem(i
 int CvmbDescList::Append(CvmbDescItem&& item) {
   const int index = fnGetCount();
   std::string key;
-  if (m_namesIndexed) FoldName(item.FileName(), std::strlen(item.FileName()), key);
+  if (m_namesIndexed) key = platform::FoldNoCase(item.FileName());
   m_items.push_back(std::move(item));
   // A table that is up to date stays so; a stale one is built again at the
   // next look-up anyway.
@@ -228,8 +212,7 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
   // in list order wins.
   const bool anyFolder = folder.empty() || platform::EqualsNoCase(folder, m_strPath);
   IndexNames();
-  std::string key;
-  FoldName(s.name, std::strlen(s.name), key);
+  const std::string key = platform::FoldNoCase(s.name);
   const uint32_t hash = HashKey(key);
   int found = FirstOfName(key, hash);
   if (!anyFolder) {
@@ -268,7 +251,7 @@ void CvmbDescList::fnFindItems(const char* const* names, size_t count, int addIf
     }
     // The name as fnFindItem's split holds it: at most MAX_PATH - 1 bytes.
     const size_t length = ::strnlen(name, MAX_PATH - 1);
-    FoldName(name, length, key);
+    key = platform::FoldNoCase(std::string_view(name, length));
     const uint32_t hash = HashKey(key);
     // A bare name matches any entry of that name: the first in list order.
     int found = FirstOfName(key, hash);
