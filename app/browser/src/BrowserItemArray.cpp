@@ -104,8 +104,6 @@ bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
     return false;
   // Most of a large load is copying the records out of the file: it is
   // shared out in parts, one a thread, the first on the caller's.
-  constexpr size_t kPartRecords = 2048;
-  constexpr size_t kMostParts = 4;
   std::vector<uint8_t> decoded(count, 0);
   std::atomic<bool> failed{false};
   auto load = [&](size_t first, size_t last) {
@@ -135,7 +133,7 @@ bool CBrowserItemArray::LoadRecords(uint32_t count, const RecordReader& read) {
     RemoveAll();
   };
   try {
-    browser::WorkInParts(count, kPartRecords, kMostParts, load);
+    browser::WorkInParts(count, browser::kFolderPartItems, browser::kMostFolderParts, load);
   } catch (...) {
     dropDecoded();
     throw;

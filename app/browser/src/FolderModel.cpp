@@ -705,7 +705,7 @@ void CFolderModel::BuildMergeTable(int32_t mergeCount) {
   // array); the table is filled in record order, so that of two records of
   // one name the first is found.
   std::vector<uint32_t> hashes(static_cast<size_t>(mergeCount));
-  browser::WorkInParts(hashes.size(), 2048, 4, [&](size_t first, size_t last) {
+  browser::WorkInParts(hashes.size(), browser::kFolderPartItems, browser::kMostFolderParts, [&](size_t first, size_t last) {
     for (size_t i = first; i < last; ++i) hashes[i] = NameHash(GetItem(static_cast<int32_t>(i))->szName);
   });
   for (int32_t i = 0; i < mergeCount; ++i) {
@@ -1023,9 +1023,8 @@ bool CFolderModel::ListNamesFirst(int32_t mergeCount, const std::vector<ListedNa
     auto settle = [&](size_t first, size_t last) {
       for (size_t i = first; i < last; ++i) outcome[i] = SettleListedName(entries[i], mergeCount);
     };
-    constexpr size_t kPartNames = 2048;
-    constexpr size_t kMostParts = 4;
-    if (mergeTableCount_ == mergeCount) browser::WorkInParts(entries.size(), kPartNames, kMostParts, settle);
+    if (mergeTableCount_ == mergeCount)
+      browser::WorkInParts(entries.size(), browser::kFolderPartItems, browser::kMostFolderParts, settle);
     else settle(0, entries.size());
   }
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -10,6 +10,12 @@
 
 namespace browser {
 
+// What a folder's records and names are shared out in: parts of at least
+// this many, at most this many parts (memory, not the processor, is what
+// they wait on).
+constexpr size_t kFolderPartItems = 2048;
+constexpr size_t kMostFolderParts = 4;
+
 void WorkInParts(size_t count, size_t partSize, size_t mostParts,
                  const std::function<void(size_t first, size_t last)>& work);
 
