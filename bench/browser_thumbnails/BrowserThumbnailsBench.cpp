@@ -50,6 +50,7 @@
 #include "bench/BenchCommon.h"
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailLoader.h"
+#include "platform/HeapReuse.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -442,6 +443,8 @@ bool PrintComparison(const char* what, int count, const Rounds& r) {
 }  // namespace
 
 int main() {
+  // As the program does at its start.
+  platform::KeepFreedMemoryForReuse();
   const fs::path root = vmbbench::MakeScratchFolder("browser_thumbnails");
   if (root.empty()) return 1;
   const fs::path exifLarge = root / "large-exif", plainLarge = root / "large-plain", small = root / "small";

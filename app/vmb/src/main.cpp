@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/debug.h>
 
+#include "platform/HeapReuse.h"
 #include "platform/ui/MessageBox.h"
 #include "vmbapp/VmbApp.h"
 
@@ -23,6 +24,7 @@ void LogAssert(const wxString& file, int line, const wxString& func, const wxStr
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepFreedMemoryForReuse();
   wxSetAssertHandler(LogAssert);
   // The program draws without OpenGL. GDK otherwise probes GL to choose its
   // visual, which on a software-rendered display (a remote desktop, Xvfb)
