@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <strings.h>
 #include <unistd.h>
 
@@ -154,8 +155,11 @@ BOOL VmbExif_IsFileWithExifExtension(const char* path) {
   const char* name = std::strrchr(path, '/');
   const char* dot = std::strrchr(name ? name : path, '.');
   if (!dot) return FALSE;
-  for (const char* ext : {".jpg", ".jpeg", ".jpe", ".jfif", ".tif", ".tiff"})
-    if (platform::EqualsNoCaseAscii(dot, ext)) return TRUE;
+  // Measured once: a folder's worth of names is asked about at a time.
+  const std::string_view extension(dot);
+  using namespace std::string_view_literals;
+  for (const std::string_view ext : {".jpg"sv, ".jpeg"sv, ".jpe"sv, ".jfif"sv, ".tif"sv, ".tiff"sv})
+    if (platform::EqualsNoCaseAscii(extension, ext)) return TRUE;
   return FALSE;
 }
 
