@@ -1275,7 +1275,13 @@ void CFolderModel::AttachDescriptions() {
   std::vector<const char*> names(count);
   for (size_t i = 0; i < count; ++i) names[i] = GetItem(static_cast<int32_t>(i))->szName;
   std::vector<int> found(count);
-  descriptions_.fnFindItems(names.data(), count, 1, found.data());
+  // Folding and hashing the names is shared out in parts; what is found
+  // or added then goes in the items' order.
+  std::vector<CvmbDescList::NameKey> keys(count);
+  browser::WorkInParts(count, browser::kFolderPartItems, browser::kMostFolderParts, [&](size_t first, size_t last) {
+    CvmbDescList::fnKeyNames(names.data(), first, last, keys.data());
+  });
+  descriptions_.fnFindKeyedItems(names.data(), count, keys.data(), 1, found.data());
   for (size_t i = 0; i < count; ++i) {
     if (found[i] != -1) GetItem(static_cast<int32_t>(i))->nDescIndex = found[i];
   }

@@ -1,5 +1,6 @@
 #include "vmbDesc/CvmbDescList.h"
 
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -236,27 +237,47 @@ int CvmbDescList::fnFindItem(const char* path, int addIfMissing) {
 
 void CvmbDescList::fnFindItems(const char* const* names, size_t count, int addIfMissing,
                                int* indexes) {
+  std::vector<NameKey> keys(count);
+  fnKeyNames(names, 0, count, keys.data());
+  fnFindKeyedItems(names, count, keys.data(), addIfMissing, indexes);
+}
+
+void CvmbDescList::fnKeyNames(const char* const* names, size_t first, size_t last, NameKey* keys) {
+  for (size_t n = first; n < last; ++n) {
+    const char* name = names[n];
+    NameKey& key = keys[n];
+    key.bare = name && !std::strchr(name, '/');
+    if (!key.bare) continue;
+    // The name as fnFindItem's split holds it: at most MAX_PATH - 1 bytes.
+    key.key = platform::FoldNoCase(std::string_view(name, ::strnlen(name, MAX_PATH - 1)));
+    key.hash = HashKey(key.key);
+  }
+}
+
+void CvmbDescList::fnFindKeyedItems(const char* const* names, size_t count, const NameKey* keys,
+                                    int addIfMissing, int* indexes) {
   // Room for every name that may be added, before a table built afresh
   // would grow.
   const size_t most = addIfMissing ? m_items.size() + count : 0;
   IndexNames(most);
   ReserveNames(most);
   m_sameName.reserve(most);
-  std::string key;
+  // The table slot of a name a few ahead is fetched meanwhile: a large
+  // folder's look-ups otherwise wait on memory one name at a time.
+  constexpr size_t kAhead = 8;
   for (size_t n = 0; n < count; ++n) {
+    if (n + kAhead < count && keys[n + kAhead].bare && !m_nameSlots.empty())
+      __builtin_prefetch(&m_nameSlots[keys[n + kAhead].hash & (m_nameSlots.size() - 1)]);
     const char* name = names[n];
-    if (!name || std::strchr(name, '/')) {
+    const NameKey& key = keys[n];
+    if (!key.bare) {
       indexes[n] = fnFindItem(name, addIfMissing);
       continue;
     }
-    // The name as fnFindItem's split holds it: at most MAX_PATH - 1 bytes.
-    const size_t length = ::strnlen(name, MAX_PATH - 1);
-    key = platform::FoldNoCase(std::string_view(name, length));
-    const uint32_t hash = HashKey(key);
     // A bare name matches any entry of that name: the first in list order.
-    int found = FirstOfName(key, hash);
+    int found = FirstOfName(key.key, key.hash);
     if (found < 0 && addIfMissing && vmbdesc::IsExifCapable(name)) {
-      found = AppendBareName(name, length, key, hash);
+      found = AppendBareName(name, ::strnlen(name, MAX_PATH - 1), key.key, key.hash);
     }
     indexes[n] = found;
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vmbDesc/CvmbDescList.h"
@@ -206,6 +207,21 @@ TEST(DescList, FindingManyNamesAtOnceMatchesFindingThemOneByOne) {
       many.fnFindItems(c.names.data(), c.names.size(), add, got.data());
       EXPECT_EQ(got, expected);
       EXPECT_EQ(Describe(many), Describe(one));
+      // The same keyed in parts on threads of their own first.
+      CvmbDescList keyed;
+      c.fill(keyed);
+      std::vector<CvmbDescList::NameKey> keys(c.names.size());
+      std::vector<std::thread> parts;
+      for (size_t p = 0; p < 3; ++p) {
+        parts.emplace_back([&, p] {
+          CvmbDescList::fnKeyNames(c.names.data(), c.names.size() * p / 3, c.names.size() * (p + 1) / 3, keys.data());
+        });
+      }
+      for (auto& part : parts) part.join();
+      std::vector<int> gotKeyed(c.names.size(), -2);
+      keyed.fnFindKeyedItems(c.names.data(), c.names.size(), keys.data(), add, gotKeyed.data());
+      EXPECT_EQ(gotKeyed, expected);
+      EXPECT_EQ(Describe(keyed), Describe(one));
       // Later look-ups and additions see the same list.
       EXPECT_EQ(many.fnAdd("Later.jpg", DESCRANK_1, nullptr), one.fnAdd("Later.jpg", DESCRANK_1, nullptr));
       for (const char* name : c.names) {

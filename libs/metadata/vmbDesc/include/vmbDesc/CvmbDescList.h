@@ -79,6 +79,17 @@ class CvmbDescList {
   // folder); a name with a folder, or a null one, is looked up through
   // fnFindItem in its turn.
   void fnFindItems(const char* const* names, size_t count, int addIfMissing, int* indexes);
+  // The same in two steps, the first on any thread and in parts: each
+  // name folded and hashed as the table files it (it reads nothing of the
+  // list), then every name found or added in order as fnFindItems does.
+  struct NameKey {
+    std::string key;
+    uint32_t hash = 0;
+    bool bare = false;  // else looked up through fnFindItem in its turn
+  };
+  static void fnKeyNames(const char* const* names, size_t first, size_t last, NameKey* keys);
+  void fnFindKeyedItems(const char* const* names, size_t count, const NameKey* keys, int addIfMissing,
+                        int* indexes);
 
   void fnSetPath(const char* folder);
   void fnGetPath(std::string& folder) const { folder = m_strPath; }
