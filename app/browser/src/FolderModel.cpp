@@ -1,6 +1,7 @@
 #include "browser/FolderModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -694,13 +695,11 @@ uint32_t NameHash(std::string_view name) { return static_cast<uint32_t>(std::has
 void CFolderModel::BuildMergeTable(int32_t mergeCount) {
   mergeTableCount_ = -1;
   mergeTable_.clear();
-  mergeHashes_.clear();
   if (mergeCount <= 0 || mergeCount > GetSize()) return;
   size_t slots = 16;
   while (slots < static_cast<size_t>(mergeCount) * 2) slots *= 2;
   const size_t mask = slots - 1;
-  mergeTable_.assign(slots, -1);
-  mergeHashes_.assign(slots, 0);
+  mergeTable_.assign(slots, MergeSlot{0, -1});
   // The names are hashed on several threads (each a miss in a large
   // array); the table is filled in record order, so that of two records of
   // one name the first is found.
@@ -711,21 +710,46 @@ void CFolderModel::BuildMergeTable(int32_t mergeCount) {
   for (int32_t i = 0; i < mergeCount; ++i) {
     const uint32_t hash = hashes[static_cast<size_t>(i)];
     size_t at = hash & mask;
-    while (mergeTable_[at] >= 0) at = (at + 1) & mask;
-    mergeTable_[at] = i;
-    mergeHashes_[at] = hash;
+    while (mergeTable_[at].record >= 0) at = (at + 1) & mask;
+    mergeTable_[at] = MergeSlot{hash, i};
   }
   mergeTableCount_ = mergeCount;
 }
 
 int32_t CFolderModel::FindRecordToMerge(const char* name, int32_t mergeCount) {
   if (mergeCount <= 0 || mergeCount != mergeTableCount_) return FindItem(name, TRUE, mergeCount);
-  const uint32_t hash = NameHash(name);
+  return FindRecordToMerge(name, NameHash(name), mergeCount);
+}
+
+int32_t CFolderModel::FindRecordToMerge(const char* name, uint32_t hash, int32_t mergeCount) {
+  if (mergeCount <= 0 || mergeCount != mergeTableCount_) return FindItem(name, TRUE, mergeCount);
   const size_t mask = mergeTable_.size() - 1;
-  for (size_t at = hash & mask; mergeTable_[at] >= 0; at = (at + 1) & mask) {
-    if (mergeHashes_[at] == hash && std::strcmp(GetItem(mergeTable_[at])->szName, name) == 0) return mergeTable_[at];
+  for (size_t at = hash & mask; mergeTable_[at].record >= 0; at = (at + 1) & mask) {
+    const MergeSlot& slot = mergeTable_[at];
+    if (slot.hash == hash && std::strcmp(GetItem(slot.record)->szName, name) == 0) return slot.record;
   }
   return -1;
+}
+
+void CFolderModel::FetchRecordToMerge(uint32_t hash, bool record) const {
+  if (mergeTable_.empty()) return;
+  const size_t mask = mergeTable_.size() - 1;
+  const MergeSlot* slot = &mergeTable_[hash & mask];
+  if (!record) {
+    __builtin_prefetch(slot);
+    return;
+  }
+  // The first record of that hash; a collision only fetches in vain.
+  for (size_t at = hash & mask; mergeTable_[at].record >= 0; at = (at + 1) & mask) {
+    if (mergeTable_[at].hash != hash) continue;
+    const BROWSERITEM* item = GetItem(mergeTable_[at].record);
+    __builtin_prefetch(item->szName);
+    __builtin_prefetch(&item->nKind, 1);
+    __builtin_prefetch(&item->nIconIndex, 1);
+    __builtin_prefetch(&item->bVanished, 1);
+    __builtin_prefetch(&item->bListedUnchecked, 1);
+    return;
+  }
 }
 
 void CFolderModel::RemoveVanished(bool* changed) {
@@ -1021,7 +1045,22 @@ bool CFolderModel::ListNamesFirst(int32_t mergeCount, const std::vector<ListedNa
   {
     std::lock_guard lock(items_);
     auto settle = [&](size_t first, size_t last) {
-      for (size_t i = first; i < last; ++i) outcome[i] = SettleListedName(entries[i], mergeCount);
+      // The names are hashed a few ahead of their turn, their table slots
+      // fetched then, and half way there the records those slots name:
+      // otherwise each name waits on memory twice before the next starts.
+      constexpr size_t kAhead = 16;
+      std::array<uint32_t, kAhead> hashes{};
+      auto hashAhead = [&](size_t i) {
+        if (i >= last) return;
+        hashes[i % kAhead] = NameHash(entries[i].name);
+        FetchRecordToMerge(hashes[i % kAhead], false);
+      };
+      for (size_t i = first; i < std::min(last, first + kAhead); ++i) hashAhead(i);
+      for (size_t i = first; i < last; ++i) {
+        if (i + kAhead / 2 < last) FetchRecordToMerge(hashes[(i + kAhead / 2) % kAhead], true);
+        outcome[i] = SettleListedName(entries[i], mergeCount, hashes[i % kAhead]);
+        hashAhead(i + kAhead);  // into the place just used
+      }
     };
     if (mergeTableCount_ == mergeCount)
       browser::WorkInParts(entries.size(), browser::kFolderPartItems, browser::kMostFolderParts, settle);
@@ -1038,7 +1077,7 @@ bool CFolderModel::ListNamesFirst(int32_t mergeCount, const std::vector<ListedNa
   return true;
 }
 
-uint8_t CFolderModel::SettleListedName(const ListedName& entry, int32_t mergeCount) {
+uint8_t CFolderModel::SettleListedName(const ListedName& entry, int32_t mergeCount, uint32_t hash) {
   // What AdmitEntry asks of a plain file that is not hidden, without an
   // entry made for it: this runs for every name of a large folder.
   if (entry.type != DT_REG || entry.name[0] == '.' || entry.name.size() >= MAX_PATH) return kListedLook;
@@ -1052,7 +1091,7 @@ uint8_t CFolderModel::SettleListedName(const ListedName& entry, int32_t mergeCou
     return kListedLook;
   const uint8_t video = kind == BI_KIND_VIDEO ? kListedVideo : 0;
   if (AdmitKind(kind, flags) >= 0) return kListedLeftOut | video;
-  const int32_t index = FindRecordToMerge(text, mergeCount);
+  const int32_t index = FindRecordToMerge(text, hash, mergeCount);
   if (index < 0) return kListedLook;
   BROWSERITEM* item = GetItem(index);
   if (item->dwFlags & BI_FLAG_SHORTCUT) return kListedLook;

@@ -343,12 +343,18 @@ class CFolderModel : public CBrowserItemArray {
   // (kListedVideo added). Touches only its own record: names are settled on
   // several threads at once.
   enum ListedOutcome : uint8_t { kListedLook = 0, kListedMerged = 1, kListedLeftOut = 2, kListedVideo = 0x80 };
-  uint8_t SettleListedName(const ListedName& entry, int32_t mergeCount);
+  // `hash`: the name's NameHash, made ahead (FetchRecordToMerge).
+  uint8_t SettleListedName(const ListedName& entry, int32_t mergeCount, uint32_t hash);
   // The record named exactly `name` among the first `mergeCount` (those read
   // back before the listing), through a hash table made once per listing:
   // the name index's binary search touches a dozen records scattered over
   // the array for every listed name.
   int32_t FindRecordToMerge(const char* name, int32_t mergeCount);
+  int32_t FindRecordToMerge(const char* name, uint32_t hash, int32_t mergeCount);
+  // Asks the memory early for what a look-up of `hash` will touch: its
+  // table slot, then (`record`, once that slot is near) the record's lines
+  // that settling a name reads and writes. Each is a miss in a large folder.
+  void FetchRecordToMerge(uint32_t hash, bool record) const;
   void BuildMergeTable(int32_t mergeCount);
   // The table for the length of one listing (gone again after a throw too).
   struct MergeTableScope {
@@ -399,9 +405,13 @@ class CFolderModel : public CBrowserItemArray {
   bool nameIndexBuilt_ = false;
   bool nameIndexUnsorted_ = true;
   // FindRecordToMerge's table, valid while a listing merges with the first
-  // mergeTableCount_ records (slots hold a record's index, -1 when empty).
-  std::vector<int32_t> mergeTable_;
-  std::vector<uint32_t> mergeHashes_;
+  // mergeTableCount_ records (slots hold a record's index and its name's
+  // hash; the index -1 when empty).
+  struct MergeSlot {
+    uint32_t hash;
+    int32_t record;
+  };
+  std::vector<MergeSlot> mergeTable_;
   int32_t mergeTableCount_ = -1;
   CThumbnailCache cache_;
   std::unique_ptr<CFolderWatcher> watcher_;
