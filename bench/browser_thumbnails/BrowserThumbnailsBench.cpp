@@ -326,7 +326,13 @@ RunFigures Run(const fs::path& folder, const fs::path& cacheFolder) {
   {
     std::lock_guard lock(mutex);
     screen = std::min(f.items, kScreenCells);
-    if (screen == 0) firstScreen = Clock::now();
+    // What the opening read back already is drawn with the list.
+    model.LockItems();
+    for (int32_t i = 0; i < screen; ++i) {
+      if (model.GetItem(i)->thumb.Held()) shown.insert(i);
+    }
+    model.UnlockItems();
+    if (static_cast<int>(shown.size()) == screen) firstScreen = Clock::now();
   }
   model.WakeLoader();
   {

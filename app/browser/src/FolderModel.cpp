@@ -861,7 +861,11 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
       constexpr uint32_t kListBesideRecords = 1024;
       if (sourceType_ == VFS_SOURCE_DISK && cache_.MayHoldItems(kListBesideRecords)) {
         try {
-          listing = std::async(std::launch::async, [this, names] { return ReadNames(names); });
+          // Room for the names is made at once: growing the list name by
+          // name moved it a dozen times, more than the listing itself took.
+          const size_t expected = cache_.RecordRoom();
+          listing = std::async(std::launch::async,
+                               [this, names, expected] { return ReadNames(names, expected + expected / 8); });
           arming = std::async(std::launch::async, [this] { ArmWatch(folder_); });
           *armed = true;
         } catch (const std::system_error&) {
@@ -879,6 +883,7 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
           cache_.DropThumbnail(item, TRUE);
         }
       }
+      if (listing.valid()) ReadScreenBack();
     }
   }
   // A folder opened over its records is listed by name here: that listing
@@ -895,6 +900,55 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
   }
   ReadDescriptions(sideFiles);
   SortNameIndex();
+}
+
+void CFolderModel::ReadScreenBack() {
+  if (!loader_) return;
+  int cellWidth = 0, cellHeight = 0;
+  loader_->GetCellSize(&cellWidth, &cellHeight);
+  if (loader_->ReportMode() || cellWidth <= 0 || cellHeight <= 0) return;
+  // A folder opens at its top, in a view of as many cells as it holds
+  // (the page), or showed last when that was more.
+  const int32_t shown =
+      std::min(GetSize(), std::max({lastVisible_.load() - top_.load() + 1, page_.load(), int32_t{0}}));
+  std::vector<browser::CScreenReadBack::Record> records;
+  records.reserve(static_cast<size_t>(shown));
+  for (int32_t i = 0; i < shown; ++i) {
+    const BROWSERITEM* item = GetItem(i);
+    const bool picture =
+        item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
+    if (!picture || item->nBlobOffset == -1 || GetBrowserItemThumbState(*item) != BrowserThumbState::kNone) continue;
+    records.push_back({item->szName, i, item->nBlobOffset, item->nBlobLength});
+  }
+  const size_t threads = std::min<size_t>(browser::kMostFolderParts,
+                                          static_cast<size_t>(std::max(loader_->GetWorkerCount(), 1)));
+  screenReadBack_.Start(cache_.BlobFile(), cache_.BlobPlaceChanges(), folder_, std::move(records), cellWidth,
+                        cellHeight, threads);
+}
+
+void CFolderModel::KeepScreenReadBack(bool opened) {
+  if (!screenReadBack_.Started()) return;
+  std::lock_guard lock(items_);
+  const bool same = opened && screenReadBack_.SameBlobs(cache_.BlobFile().get(), cache_.BlobPlaceChanges());
+  screenReadBack_.Finish([&](const browser::CScreenReadBack::Record& record, browser::CScreenReadBack::Read& read) {
+    if (!same) return;
+    int32_t index = record.index;
+    if (index >= GetSize() || std::strcmp(GetItem(index)->szName, record.name.c_str()) != 0)
+      index = FindItem(record.name.c_str());
+    if (index < 0) return;
+    BROWSERITEM* item = GetItem(index);
+    if (item->nBlobOffset != record.blobOffset || item->nBlobLength != record.blobLength ||
+        GetBrowserItemThumbState(*item) != BrowserThumbState::kNone)
+      return;
+    // A file listed by name is kept only as its record has it; any other
+    // is left to the loader, which looks at it again.
+    if (IsListedUnchecked(index)) {
+      if (!read.found || SizeOf(*item) != read.size || TimeTicks(item->ftModified) != TimeTicks(read.modified))
+        return;
+      item->bListedUnchecked = 0;
+    }
+    item->thumb = std::move(read.thumb);
+  });
 }
 
 void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {
@@ -995,9 +1049,10 @@ int CFolderModel::AdmitKind(int32_t kind, DWORD flags) const {
   return -1;
 }
 
-bool CFolderModel::ReadNames(std::vector<ListedName>* names) {
+bool CFolderModel::ReadNames(std::vector<ListedName>* names, size_t expected) {
   names->clear();
   if (sourceType_ != VFS_SOURCE_DISK) return false;
+  names->reserve(expected);
   DIR* dir = ::opendir(folder_.c_str());
   if (!dir) return false;
   bool full = false;
@@ -1368,6 +1423,7 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
     result = FALSE;
   }
   Sort(sortKey_);
+  KeepScreenReadBack(result != FALSE);
   if (!armed) ArmWatch(folder_);
   ProbeVideos();
   return result;

@@ -993,7 +993,14 @@ BOOL CThumbnailCache::ReadFolderItems(CBrowserItemArray& model, BOOL dropNames) 
 }
 
 bool CThumbnailCache::MayHoldItems(uint32_t count) const {
-  return info_ && info_->Length() >= static_cast<int64_t>(kInfoRecordsOffset + uint64_t{count} * br::kSize);
+  return RecordRoom() >= count;
+}
+
+uint32_t CThumbnailCache::RecordRoom() const {
+  const int64_t length = info_ ? info_->Length() : 0;
+  if (length <= static_cast<int64_t>(kInfoRecordsOffset)) return 0;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>((static_cast<uint64_t>(length) - kInfoRecordsOffset) / br::kSize, UINT32_MAX));
 }
 
 void CThumbnailCache::StartEntryAfresh() {

@@ -151,6 +151,11 @@ void CThumbnailLoader::SetReportMode(bool report) {
   report_ = report;
 }
 
+bool CThumbnailLoader::ReportMode() {
+  std::lock_guard lock(mutex_);
+  return report_;
+}
+
 void CThumbnailLoader::Wake() {
   {
     std::lock_guard lock(mutex_);

@@ -759,6 +759,52 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
   EXPECT_EQ(model_.GetCachedThumbnail((other / "p07.jpg").string()), made[7].thumb);
 }
 
+// A large folder opened over its records has the thumbnails of its first
+// screen read back while it is listed: they are held when the opening
+// returns, as the loader would have made them, but for a file changed since,
+// which the loader makes again.
+TEST_F(RealLoaderTest, AWarmOpenOfALargeFolderHoldsItsFirstScreenFromTheCache) {
+  constexpr int kCount = 1100;  // listed beside its records
+  const std::string tiny = vmbtest::EncodeJpeg(vmbtest::MakeGradient(48, 36), 85);
+  for (int i = 0; i < kCount; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "p%04d.jpg", i);
+    vmbtest::WriteFile(dir_ / name, i < 12 ? vmbtest::EncodeJpeg(vmbtest::MakeGradient(48, 36, 3, i), 85) : tiny);
+  }
+  Start();
+  model_.SetPageEstimate(12);
+  model_.SetVisibleRange(0, 12);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  const std::vector<Outcome> cold = Outcomes(model_);
+  const auto other = vmbtest::MakeScratchDir("other");
+  model_.Open(other.string(), FALSE);
+  vmbtest::WriteFile(dir_ / "p0003.jpg", vmbtest::EncodeJpeg(vmbtest::MakeGradient(64, 24), 85));
+
+  model_.Open(dir_.string(), FALSE);
+  ASSERT_EQ(model_.GetSize(), kCount);
+  const std::vector<Outcome> opened = Outcomes(model_);
+  for (int32_t i = 0; i < 20; ++i) {
+    SCOPED_TRACE(opened[i].name);
+    if (i >= 12 || i == 3) {
+      EXPECT_TRUE(opened[i].thumb.empty());
+    } else {
+      EXPECT_EQ(opened[i].thumb, cold[i].thumb);
+      EXPECT_FALSE(model_.IsListedUnchecked(i));
+    }
+  }
+  EXPECT_TRUE(model_.IsListedUnchecked(3));
+  posted_.Clear();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+  const BROWSERITEM* changed = model_.GetItem(3);
+  EXPECT_EQ(changed->nWidth, 64);
+  EXPECT_EQ(ThumbSize(*changed), (std::pair<int, int>{96, 36}));
+  for (int32_t i = 0; i < 12; ++i) EXPECT_TRUE(model_.GetItem(i)->thumb.Held()) << i;
+}
+
 TEST_F(RealLoaderTest, ReportModeReadsExifAndSumsFolders) {
   std::filesystem::copy_file(std::filesystem::path(BROWSER_TEST_DATA) / "CanonEOS450D.jpg", dir_ / "canon.jpg");
   vmbtest::WriteFile(dir_ / "sub" / "a.bin", std::string(1000, 'a'));

@@ -21,6 +21,7 @@
 #include "appcore/ProgramIds.h"
 #include "browser/BrowserItemArray.h"
 #include "browser/FolderWatcher.h"
+#include "browser/ScreenReadBack.h"
 #include "browser/SortKeys.h"
 #include "browser/ThumbnailCache.h"
 #include "platform/Files.h"
@@ -320,9 +321,14 @@ class CFolderModel : public CBrowserItemArray {
   // on the disk with records, its names (`listed`; see ReadNames).
   // `armed`: the folder's watch was armed meanwhile.
   void ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed);
+  // The first screen's thumbnails read back while the opening goes on, and
+  // kept at its end for the records that stayed the same.
+  void ReadScreenBack();
+  void KeepScreenReadBack(bool opened);
   // The names of a folder on the disk; false, with none, when it cannot be
   // read or needs the full listing (a zip archive, a name with wildcards).
-  bool ReadNames(std::vector<ListedName>* names);
+  // `expected`: about how many there are, room made for them at once.
+  bool ReadNames(std::vector<ListedName>* names, size_t expected = 0);
   void ResolveShortcut(BROWSERITEM& fresh);
   void Enumerate(int32_t mergeCount, bool dropMemory, bool* changed);
   // Whether the listing shows the entry: -1 when it does (its kind and
@@ -437,5 +443,6 @@ class CFolderModel : public CBrowserItemArray {
   BOOL cdRom_ = FALSE;
   DWORD volumeSerial_ = 0;
   std::vector<std::string> videoPaths_;       // video files of the last enumeration
+  browser::CScreenReadBack screenReadBack_;   // during an opening only
   std::vector<std::string> readableVideo_;    // extensions the video library opened
 };

@@ -146,6 +146,8 @@ class CThumbnailCache {
   BOOL ReadFolderItems(CBrowserItemArray& model, BOOL dropNames);
   // Whether the open entry's file is long enough to hold `count` records.
   bool MayHoldItems(uint32_t count) const;
+  // How many records the open entry's file has room for (0 without one).
+  uint32_t RecordRoom() const;
   BOOL WriteFolderItems(CBrowserItemArray& model);
   BOOL GetCellSize(int* width, int* height);
   // Stores item `index`'s thumbnail. `packed`, when given, is that

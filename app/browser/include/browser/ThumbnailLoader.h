@@ -103,6 +103,7 @@ class CThumbnailLoader {
   void GetCellSize(int* width, int* height);
   // Report mode: the list shows rows, not thumbnails.
   void SetReportMode(bool report);
+  bool ReportMode();
   void SetExifReader(ExifReader reader) { exifReader_ = std::move(reader); }
   void Wake();
   // Returns once the worker is idle between passes, holding no lock.

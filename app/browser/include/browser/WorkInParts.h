@@ -6,7 +6,10 @@
 // once every part is done; the first exception a part raised is raised
 // again then.
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace browser {
 
@@ -18,5 +21,24 @@ constexpr size_t kMostFolderParts = 4;
 
 void WorkInParts(size_t count, size_t partSize, size_t mostParts,
                  const std::function<void(size_t first, size_t last)>& work);
+
+// Work of `parts` parts run beside the caller, which goes on meanwhile: on
+// threads kept for it (apart from WorkInParts' own, which the caller may
+// use meanwhile), or on threads of its own when another holds them. Join
+// waits for every part and raises again the first exception a part raised;
+// the destructor joins too.
+class WorkBeside {
+ public:
+  WorkBeside(size_t parts, std::function<void(size_t part)> work);
+  ~WorkBeside();
+  WorkBeside(const WorkBeside&) = delete;
+  WorkBeside& operator=(const WorkBeside&) = delete;
+  void Join();
+
+ private:
+  std::vector<std::exception_ptr> thrown_;
+  std::vector<std::thread> own_;
+  bool kept_ = false;
+};
 
 }  // namespace browser
