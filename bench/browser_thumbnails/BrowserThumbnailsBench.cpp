@@ -4,7 +4,8 @@
 //          with an EXIF thumbnail (in a folder of their own), a quarter
 //          progressive, the rest plain (these two kinds in another folder),
 //          so that the pictures whose thumbnail is read from their EXIF
-//          segment and those that must be decoded are reported apart;
+//          segment and those that must be decoded are reported apart; and
+//          all 500 in one folder (linked), as a person keeps them;
 //   small: 10,000 pictures of 320 x 240.
 // Each folder is opened with an empty thumbnail cache (cold) and again,
 // by a fresh model, with the cache it left (warm). For each run: the time
@@ -481,6 +482,29 @@ int main() {
   ok = PrintComparison("large pictures without one (a third progressive)", static_cast<int>(plainFiles.size()),
                        plainCold) && ok;
 
+  // The large pictures as a person keeps them, all in one folder (linked to
+  // the files above, not copied): our cold rounds alone, then warm.
+  const fs::path wholeLarge = root / "large";
+  fs::create_directories(wholeLarge);
+  for (const auto* files : {&exifFiles, &plainFiles}) {
+    for (const std::string& file : *files) {
+      std::error_code ec;
+      fs::create_hard_link(file, wholeLarge / fs::path(file).filename(), ec);
+      if (ec) fs::copy_file(file, wholeLarge / fs::path(file).filename(), ec);
+    }
+  }
+  std::vector<RunFigures> wholeCold;
+  std::vector<double> wholeFirst, wholePass;
+  for (int r = 0; r < rounds; ++r) {
+    wholeCold.push_back(Run(wholeLarge, root / ("cache-large-" + std::to_string(r))));
+    ok = wholeCold.back().ok && ok;
+    wholeFirst.push_back(wholeCold.back().firstScreen);
+    wholePass.push_back(wholeCold.back().all);
+  }
+  std::printf("\nall %d large pictures in one folder, cold cache, %d rounds (medians)\n", largeCount, rounds);
+  std::printf("  ours:                    first screen %.3f s, pass %.3f s\n", vmbbench::Median(wholeFirst),
+              vmbbench::Median(wholePass));
+
   // Warm: a fresh model over the cache the last cold round left.
   auto warmOf = [&](const fs::path& folder) {
     return Run(folder, root / ("cache-" + folder.filename().string() + "-" + std::to_string(rounds - 1)));
@@ -490,6 +514,8 @@ int main() {
   Print("EXIF thumb", exifWarm);
   const RunFigures plainWarm = warmOf(plainLarge);
   Print("no EXIF", plainWarm);
+  const RunFigures wholeWarm = warmOf(wholeLarge);
+  Print("all large", wholeWarm);
   std::printf("\nsmall folder (%d pictures)\n", smallCount);
   const RunFigures smallCold = Run(small, root / "cache-small");
   Print("cold cache", smallCold);
@@ -507,11 +533,12 @@ int main() {
   };
   speedup("large with EXIF thumbnails, first screen:", coldFirst(exifCold), exifWarm.firstScreen);
   speedup("large without, first screen:", coldFirst(plainCold), plainWarm.firstScreen);
+  speedup("large, all in one folder, first screen:", vmbbench::Median(wholeFirst), wholeWarm.firstScreen);
   speedup("small folder, first screen:", smallCold.firstScreen, smallWarm.firstScreen);
   speedup("small folder, whole pass:", smallCold.all, smallWarm.all);
   if (smallWarm.ok)
     std::printf("  small folder, first screen warm:  %.3f s   (target < 0.5 s)\n", smallWarm.firstScreen);
 
   fs::remove_all(root);
-  return ok && exifWarm.ok && plainWarm.ok && smallCold.ok && smallWarm.ok ? 0 : 1;
+  return ok && exifWarm.ok && plainWarm.ok && wholeWarm.ok && smallCold.ok && smallWarm.ok ? 0 : 1;
 }
