@@ -930,7 +930,7 @@ void CFolderModel::KeepScreenReadBack(bool opened) {
   if (!screenReadBack_.Started()) return;
   std::lock_guard lock(items_);
   const bool same = opened && screenReadBack_.SameBlobs(cache_.BlobFile().get(), cache_.BlobPlaceChanges());
-  screenReadBack_.Finish([&](const browser::CScreenReadBack::Record& record, browser::CScreenReadBack::Read& read) {
+  auto keep = [&](const browser::CScreenReadBack::Record& record, browser::CScreenReadBack::Read& read) {
     if (!same) return;
     int32_t index = record.index;
     if (index >= GetSize() || std::strcmp(GetItem(index)->szName, record.name.c_str()) != 0)
@@ -948,7 +948,12 @@ void CFolderModel::KeepScreenReadBack(bool opened) {
       item->bListedUnchecked = 0;
     }
     item->thumb = std::move(read.thumb);
-  });
+  };
+  try {
+    screenReadBack_.Finish(keep);
+  } catch (const std::bad_alloc&) {
+    // What is not kept is read back by the loader.
+  }
 }
 
 void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {
