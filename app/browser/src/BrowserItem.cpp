@@ -29,6 +29,10 @@ BROWSERITEM CopyBrowserItemFacts(BROWSERITEM* from) {
 
 BrowserThumbState GetBrowserItemThumbState(const BROWSERITEM& item) { return item.thumb.State(); }
 
+bool BrowserItemShowsPicture(const BROWSERITEM& item) {
+  return item.nKind == BI_KIND_IMAGE || item.nKind == BI_KIND_VIDEO || (item.dwFlags & BI_FLAG_DOCUMENT) != 0;
+}
+
 void ClearBrowserItemThumb(BROWSERITEM* item, BrowserThumbState state) {
   if (state == BrowserThumbState::kUnavailable) item->thumb.SetUnavailable();
   else item->thumb.Clear();

@@ -46,6 +46,10 @@ constexpr char kResourcesLowText[] = "System resource low!";
 
 uint64_t TimeTicks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
 uint64_t SizeOf(const BROWSERITEM& item) { return (uint64_t{item.nSizeHigh} << 32) | item.nSizeLow; }
+// Whether a file looked at still has the size and time its item records.
+bool AsRecorded(const BROWSERITEM& item, const FILETIME& modified, uint64_t size) {
+  return SizeOf(item) == size && TimeTicks(item.ftModified) == TimeTicks(modified);
+}
 
 BROWSERITEM FreshItem() {
   BROWSERITEM item;
@@ -717,7 +721,6 @@ void CFolderModel::BuildMergeTable(int32_t mergeCount) {
 }
 
 int32_t CFolderModel::FindRecordToMerge(const char* name, int32_t mergeCount) {
-  if (mergeCount <= 0 || mergeCount != mergeTableCount_) return FindItem(name, TRUE, mergeCount);
   return FindRecordToMerge(name, NameHash(name), mergeCount);
 }
 
@@ -915,9 +918,7 @@ void CFolderModel::ReadScreenBack() {
   records.reserve(static_cast<size_t>(shown));
   for (int32_t i = 0; i < shown; ++i) {
     const BROWSERITEM* item = GetItem(i);
-    const bool picture =
-        item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
-    if (!picture || item->nBlobOffset == -1 || GetBrowserItemThumbState(*item) != BrowserThumbState::kNone) continue;
+    if (!BrowserItemShowsPicture(*item) || item->nBlobOffset == -1 || GetBrowserItemThumbState(*item) != BrowserThumbState::kNone) continue;
     records.push_back({item->szName, i, item->nBlobOffset, item->nBlobLength});
   }
   const size_t threads = std::min<size_t>(browser::kMostFolderParts,
@@ -943,8 +944,7 @@ void CFolderModel::KeepScreenReadBack(bool opened) {
     // A file listed by name is kept only as its record has it; any other
     // is left to the loader, which looks at it again.
     if (IsListedUnchecked(index)) {
-      if (!read.found || SizeOf(*item) != read.size || TimeTicks(item->ftModified) != TimeTicks(read.modified))
-        return;
+      if (!read.found || !AsRecorded(*item, read.modified, read.size)) return;
       item->bListedUnchecked = 0;
     }
     item->thumb = std::move(read.thumb);
@@ -1249,7 +1249,7 @@ bool CFolderModel::ApplyListedLook(int32_t index, bool found, const FILETIME& mo
   // A file gone since the listing goes with the watcher's refresh. Only a
   // disk folder's names are listed so.
   if (!found) return false;
-  if (SizeOf(*item) == size && TimeTicks(item->ftModified) == TimeTicks(modified)) return false;
+  if (AsRecorded(*item, modified, size)) return false;
   item->ftModified = modified;
   item->nSizeLow = static_cast<DWORD>(size);
   item->nSizeHigh = static_cast<DWORD>(size >> 32);
@@ -1267,7 +1267,7 @@ int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
   std::lock_guard lock(items_);
   BROWSERITEM* own = GetItem(index);
   own->bListedUnchecked = 0;
-  if (SizeOf(*own) == size && TimeTicks(own->ftModified) == TimeTicks(modified)) return 1;
+  if (AsRecorded(*own, modified, size)) return 1;
   if (own->dwFlags & BI_FLAG_SHORTCUT) {
     FILETIME targetTime{};
     if (!LocalWriteTime(own->szTarget, &targetTime)) return 0;

@@ -699,8 +699,7 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
   const int32_t top = pass.top;
   const int32_t half = model_.GetPageEstimate() / 2;
   const bool nearTop = index >= top - half && index <= std::max(top + half, model_.GetLastVisibleIndex());
-  const bool picture =
-      item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_VIDEO || (item->dwFlags & BI_FLAG_DOCUMENT);
+  const bool picture = BrowserItemShowsPicture(*item);
   // A file listed by name only is compared with its records before its
   // thumbnail is kept or read back: a changed one is made again, and the
   // main window lists the folder again once, for the order of its sort.

@@ -112,6 +112,9 @@ void InitBrowserItem(BROWSERITEM* item);
 BROWSERITEM CopyBrowserItemFacts(BROWSERITEM* from);
 // What an item holds of its thumbnail (the record's `thumb`).
 BrowserThumbState GetBrowserItemThumbState(const BROWSERITEM& item);
+// Whether the item's thumbnail is made from its file (a picture, a video, a
+// document) rather than drawn as an icon.
+bool BrowserItemShowsPicture(const BROWSERITEM& item);
 // Frees any thumbnail and leaves the item in `state` (kNone or kUnavailable),
 // its byte count 0 or -1.
 void ClearBrowserItemThumb(BROWSERITEM* item, BrowserThumbState state = BrowserThumbState::kNone);

@@ -1,6 +1,5 @@
 #include "vmbDesc/CvmbDescList.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
