@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes as a fetched page: every link found must be an
-// http or https address that parses again, the page/file split must hold,
+// http or https address that parses again to itself, the page/file split must hold,
 // the name a link would be saved under must stay one plain name, and
 // Base64 must decode what it encoded.
 
@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& link : *list) {
       const auto address = download::ParseWebAddress(link);
       if (!address) std::abort();
+      // One resource, one address: a link comes back in the form it parses to.
+      if (address->Text() != link) std::abort();
       if ((list == &extractor.PageLinks()) != CLinkExtractor::IsPageLink(link)) std::abort();
       if (const auto name = download::SafeFileName(address->path)) {
         if (name->find('/') != std::string::npos || name->find('\\') != std::string::npos || *name == "." ||

@@ -3,6 +3,11 @@
 #include <cstdio>
 
 namespace download {
+namespace {
+
+constexpr size_t kLogAddressWidth = 60;
+
+}  // namespace
 
 std::optional<std::string> SafeFileName(std::string_view path) {
   std::string_view last = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
@@ -30,7 +35,9 @@ std::string FormatLogLine(int counter, std::string_view address, std::string_vie
   std::snprintf(number, sizeof number, "%3d  ", counter);
   std::string line = number;
   line += address;
-  if (address.size() < 60) line.append(60 - address.size(), ' ');
+  // The address column is 60 wide; a longer address keeps two spaces
+  // before the next column.
+  line.append(address.size() + 2 <= kLogAddressWidth ? kLogAddressWidth - address.size() : 2, ' ');
   line += depthText;
   line += status;
   return line;

@@ -1,6 +1,7 @@
 #include "download/DownloadUrl.h"
 
 #include <cctype>
+#include <vector>
 
 namespace download {
 
@@ -31,6 +32,39 @@ std::string WebAddress::Origin() const {
   return scheme + "://" + host;
 }
 
+std::string RemoveDotSegments(std::string_view full) {
+  const size_t end = full.find_first_of("?#");
+  const std::string_view path = full.substr(0, end);
+  const std::string_view tail = end == std::string_view::npos ? std::string_view() : full.substr(end);
+  std::vector<std::string_view> kept;
+  bool endsInFolder = false;
+  size_t at = path.starts_with('/') ? 1 : 0;
+  for (;;) {
+    const size_t slash = path.find('/', at);
+    const std::string_view segment = path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+    const bool last = slash == std::string_view::npos;
+    if (segment == ".") {
+      endsInFolder = last;
+    } else if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      endsInFolder = last;
+    } else {
+      kept.push_back(segment);
+      endsInFolder = false;
+    }
+    if (last) break;
+    at = slash + 1;
+  }
+  std::string out = "/";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out += '/';
+    out += kept[i];
+  }
+  if (endsInFolder && !kept.empty()) out += '/';
+  out += tail;
+  return out;
+}
+
 bool HasScheme(std::string_view text) {
   const size_t sep = text.find("://");
   if (sep == std::string_view::npos || sep == 0) return false;
@@ -53,22 +87,30 @@ std::optional<WebAddress> ParseWebAddress(std::string_view text) {
     const auto u = static_cast<unsigned char>(c);
     if (u <= 32 || u == 127 || c == '@' || c == '\\') return std::nullopt;
   }
-  if (const size_t colon = server.rfind(':'); colon != std::string_view::npos && server.find(']') == std::string_view::npos) {
+  const bool bracketed = server.find(']') != std::string_view::npos;
+  // An empty port ("host:") is the scheme's own.
+  if (!bracketed && server.size() > 1 && server.back() == ':') server.remove_suffix(1);
+  if (const size_t colon = server.rfind(':'); colon != std::string_view::npos && !bracketed) {
     if (colon == 0) return std::nullopt;
-    std::string_view port = server.substr(colon + 1);
-    if (port.empty()) {
-      server = server.substr(0, colon);
-    } else {
-      for (char c : port)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    }
+    const std::string_view port = server.substr(colon + 1);
+    if (port.empty()) return std::nullopt;
+    for (char c : port)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
   }
   a.server = std::string(server);
+  // The scheme's own port is the same server written without it (unless the
+  // rest would not read as a host by itself).
+  const std::string_view defaultPort = a.scheme == "http" ? ":80" : ":443";
+  if (a.server.size() > defaultPort.size() && a.server.ends_with(defaultPort)) {
+    const std::string_view host = std::string_view(a.server).substr(0, a.server.size() - defaultPort.size());
+    if (host.find(':') == std::string_view::npos || (host.front() == '[' && host.back() == ']'))
+      a.server.resize(host.size());
+  }
   std::string path(end == std::string_view::npos ? std::string_view() : rest.substr(end));
   if (path.empty() || path[0] != '/') path.insert(0, "/");
   for (char c : path)
     if (static_cast<unsigned char>(c) < 32 || c == 127) return std::nullopt;
-  a.path = std::move(path);
+  a.path = RemoveDotSegments(path);
   return a;
 }
 

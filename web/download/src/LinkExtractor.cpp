@@ -46,8 +46,9 @@ void CLinkExtractor::SetPage(std::string_view scheme, std::string_view server, s
   m_scheme = LowerCase(scheme) == "https" ? "https" : "http";
   m_server = std::string(server);
   m_path = std::string(path);
-  const size_t slash = m_path.rfind('/');
-  m_base = m_server + (slash == std::string::npos ? std::string("/") : m_path.substr(0, slash + 1));
+  const std::string folderPath = m_path.substr(0, m_path.find_first_of("?#"));
+  const size_t slash = folderPath.rfind('/');
+  m_base = m_server + (slash == std::string::npos ? std::string("/") : folderPath.substr(0, slash + 1));
 }
 
 void CLinkExtractor::Parse(const char* body, size_t length) {
@@ -131,7 +132,6 @@ std::string CLinkExtractor::GetAttribute(std::string_view attributes, std::strin
 
 std::string CLinkExtractor::ResolveLink(std::string_view linkIn) const {
   std::string link(linkIn.substr(0, linkIn.find_first_of("#?")));
-  if (const size_t up = link.find("../"); up != std::string::npos) link.erase(0, up + 2);
   if (download::HasScheme(link)) {
     const auto address = download::ParseWebAddress(link);
     if (!address) return {};
@@ -151,7 +151,9 @@ std::string CLinkExtractor::ResolveLink(std::string_view linkIn) const {
   } else {
     link = m_scheme + "://" + m_base + link;
   }
-  return download::ParseWebAddress(link) ? link : std::string();
+  // The parsed form resolves "." and ".." against the page's folder.
+  const auto address = download::ParseWebAddress(link);
+  return address ? address->Text() : std::string();
 }
 
 bool CLinkExtractor::IsPageLink(std::string_view addressText) {

@@ -2,6 +2,7 @@
 // names, the log lines and the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,6 +68,46 @@ TEST(LinkExtractor, ReadsTheLinkOfEachLinkTagAndFilesPagesApartFromFiles) {
                                           "http://s.example/dir/page.html", "http://s.example/"};
   EXPECT_EQ(x.FileLinks(), files);
   EXPECT_EQ(x.PageLinks(), pages);
+}
+
+TEST(LinkExtractor, DotSegmentsResolveAgainstThePageFolderIntoOneAddress) {
+  CLinkExtractor x;
+  x.SetPage("http", "s.example", "/a/b/index.htm?from=/x/y/");
+  const std::pair<const char*, const char*> cases[] = {
+      {"../pics/p.jpg", "http://s.example/a/pics/p.jpg"},
+      {"../../a/pics/p.jpg", "http://s.example/a/pics/p.jpg"},
+      {"./../pics/./p.jpg", "http://s.example/a/pics/p.jpg"},
+      {"/a/b/../pics/p.jpg", "http://s.example/a/pics/p.jpg"},
+      {"http://s.example:80/a/./pics/p.jpg", "http://s.example/a/pics/p.jpg"},
+      {"../../../../p.jpg", "http://s.example/p.jpg"},
+      {"sub/..", "http://s.example/a/b/"},
+      {".", "http://s.example/a/b/"},
+      // A link to another server stays there.
+      {"http://o.example/d/../p.jpg", "http://o.example/p.jpg"},
+      {"//o.example/d/../e/p.jpg", "http://o.example/e/p.jpg"},
+  };
+  for (const auto& [link, address] : cases) EXPECT_EQ(x.ResolveLink(link), address) << link;
+}
+
+TEST(WebAddress, PathsAndPortsComeInOneForm) {
+  const std::pair<const char*, const char*> paths[] = {
+      {"/", "/"},           {"/a/b/../c", "/a/c"},  {"/a/./b/.", "/a/b/"}, {"/..", "/"},
+      {"/a//b/../c", "/a//c"}, {"/a/..", "/"},     {"/a/b/..?q=../x", "/a/?q=../x"}, {"/.../x", "/.../x"},
+  };
+  for (const auto& [in, out] : paths) EXPECT_EQ(download::RemoveDotSegments(in), out) << in;
+  const auto http = download::ParseWebAddress("http://h:80/a/../b.jpg");
+  ASSERT_TRUE(http);
+  EXPECT_EQ(http->Text(), "http://h/b.jpg");
+  EXPECT_EQ(download::ParseWebAddress("https://h:443/x")->Text(), "https://h/x");
+  EXPECT_EQ(download::ParseWebAddress("https://h:80/x")->Text(), "https://h:80/x");
+  // Whatever parses reads back as itself (found by the fuzzer).
+  for (const char* odd : {"http://h:80h:80/a", "http://:h:8http:/b", "http://h::/", "http://h:/x", "http://[::1]:80/"}) {
+    const auto once = download::ParseWebAddress(odd);
+    if (!once) continue;
+    const auto twice = download::ParseWebAddress(once->Text());
+    ASSERT_TRUE(twice) << odd;
+    EXPECT_EQ(twice->Text(), once->Text()) << odd;
+  }
 }
 
 TEST(LinkExtractor, AttributesAndPageKindsFollowTheirRules) {
@@ -137,8 +178,15 @@ TEST(DownloadFiles, NamesAreSafeAndNumberedAfterTheFirstDot) {
 TEST(DownloadFiles, LogLinesPadTheCounterAndTheAddress) {
   EXPECT_EQ(download::FormatLogLine(0, "s/a.jpg", "Level 1  ", "Saved"),
             "  0  s/a.jpg" + std::string(53, ' ') + "Level 1  Saved");
-  const std::string longAddress(70, 'x');
-  EXPECT_EQ(download::FormatLogLine(1234, longAddress, "", "x"), "1234  " + longAddress + "x");
+  // An address as long as the column or longer keeps two spaces before the
+  // next column.
+  for (size_t length : {58u, 59u, 60u, 70u}) {
+    const std::string address(length, 'x');
+    const std::string line = download::FormatLogLine(1234, address, "Level 1  ", "x");
+    EXPECT_EQ(line, "1234  " + address + std::string(std::max<size_t>(60 - std::min<size_t>(length, 60), 2), ' ') +
+                        "Level 1  x")
+        << length;
+  }
 }
 
 class DownloadSettingsTest : public ::testing::Test {

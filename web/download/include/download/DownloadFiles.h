@@ -20,7 +20,8 @@ std::optional<std::string> SafeFileName(std::string_view path);
 std::string NumberedFileName(const std::string& name, int n);
 
 // One log line about an item, without its line end: the counter as "%3d  ",
-// the item's address as "%-60s", the depth text and the status text.
+// the item's address as "%-60s" (a longer one followed by two spaces, so the
+// columns never run together), the depth text and the status text.
 std::string FormatLogLine(int counter, std::string_view address, std::string_view depthText,
                           std::string_view status);
 

@@ -19,8 +19,14 @@ struct WebAddress {
 };
 
 // Parses an absolute address. Nullopt for other schemes, an empty or
-// malformed server, or user information in the server part.
+// malformed server, or user information in the server part. The address
+// comes back in one form for one resource: the scheme's default port is
+// dropped and the path's "." and ".." segments are resolved, so that two
+// links to one file are fetched and counted once.
 std::optional<WebAddress> ParseWebAddress(std::string_view text);
+// The path with its "." and ".." segments resolved (a ".." above the root
+// stays at the root); a query or fragment is kept as it is.
+std::string RemoveDotSegments(std::string_view path);
 // True when the text starts with a scheme ("letters://").
 bool HasScheme(std::string_view text);
 
