@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "download/DownloadUrl.h"
@@ -45,6 +47,10 @@ struct Exchange {
   int fd = -1;
   long long total = 0;
   bool writeFailed = false;
+  // A file's limit, and the result when the body goes past it.
+  long long fileLimit = std::numeric_limits<long long>::max();
+  int limitVerdict = kResultTooLarge;
+  bool pageCut = false;
 
   void ResetHeaders() {
     status = 0;
@@ -84,8 +90,25 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Judges the answer once its headers are known: the newer-only rule and
-// the size rule of an announced length.
+// The most of a file's body that may be written: its size limit, or less
+// when the download folder's disk has less room than that above its
+// reserve.
+void SetFileLimit(Exchange& x) {
+  const DOWNLOADREQUEST& r = *x.request;
+  if (r.maxFileBytes > 0) x.fileLimit = r.maxFileBytes;
+  struct statvfs disk {};
+  if (::statvfs(r.folder.c_str(), &disk) != 0) return;
+  const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+  const unsigned long long reserve = static_cast<unsigned long long>(kFreeSpaceReserve);
+  const unsigned long long room = free > reserve ? free - reserve : 0;
+  if (room < static_cast<unsigned long long>(x.fileLimit)) {
+    x.fileLimit = static_cast<long long>(room);
+    x.limitVerdict = kResultNoSpace;
+  }
+}
+
+// Judges the answer once its headers are known: the newer-only rule, the
+// size rule of an announced length, and a file's limit.
 void Decide(Exchange& x) {
   if (x.decided) return;
   x.decided = true;
@@ -96,8 +119,14 @@ void Decide(Exchange& x) {
     return;
   }
   const long long limit = static_cast<long long>(r.sizeKB) * 1024;
-  if (x.contentLength > 0 && ((r.sizeRule == 1 && x.contentLength < limit) || (r.sizeRule == 2 && x.contentLength > limit)))
+  if (x.contentLength > 0 && ((r.sizeRule == 1 && x.contentLength < limit) || (r.sizeRule == 2 && x.contentLength > limit))) {
     x.verdict = kResultOutsideSize;
+    return;
+  }
+  if (r.isFile) {
+    SetFileLimit(x);
+    if (x.contentLength > x.fileLimit) x.verdict = x.limitVerdict;
+  }
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -112,8 +141,18 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   if (!r.isFile) {
+    const size_t room = static_cast<size_t>(kMaxPageBytes) - r.body.size();
+    if (n > room) {
+      r.body.append(data, room);
+      x.pageCut = true;
+      return 0;
+    }
     r.body.append(data, n);
     return n;
+  }
+  if (x.total > x.fileLimit) {
+    x.verdict = x.limitVerdict;
+    return 0;
   }
   if (x.fd < 0) {
     std::string name = r.folder + "/.vmb-download-XXXXXX";
@@ -241,6 +280,10 @@ void CDownloadSession::Perform(DOWNLOADREQUEST& r) {
         r.fileError = 1;
       }
     }
+  } else if (code == CURLE_WRITE_ERROR && x.pageCut) {
+    // The start of a page that goes on is read like a whole page.
+    r.result = kResultReceived;
+    r.pageCut = 1;
   } else if (code == CURLE_OK || code == CURLE_WRITE_ERROR) {
     r.result = x.writeFailed ? kResultFailed : static_cast<int>(x.status);
     r.fileError = x.writeFailed ? 1 : 0;
@@ -248,7 +291,7 @@ void CDownloadSession::Perform(DOWNLOADREQUEST& r) {
     r.result = kResultFailed;
   }
   if (r.result == kResultReceived) {
-    r.length = x.total;
+    r.length = r.isFile ? x.total : static_cast<long long>(r.body.size());
   } else {
     r.body.clear();
     if (!r.tempFile.empty()) {

@@ -25,6 +25,7 @@ constexpr int kLogDepth = 129;
 constexpr int kLogEnded = 132;
 constexpr int kFileErrorText = 133;
 constexpr size_t kPathBuffer = 260;
+constexpr long long kMegabyte = 1024 * 1024;
 // Nice value of the request threads: a little below the user-interface.
 constexpr int kRequestNice = 5;
 
@@ -162,6 +163,7 @@ void CDownloadRun::StartRequest(CDownloadItem& item, bool isFile) {
   request->newerOnly = isFile ? item.newerOnly : 0;
   request->localTime = item.localTime;
   request->folder = m_settings.folder;
+  request->maxFileBytes = isFile ? static_cast<long long>(m_settings.maxFileMB) * kMegabyte : 0;
   item.state = 1;
   ++m_running;
   const DOWNLOADREQUEST* key = request.get();
@@ -284,6 +286,8 @@ void CDownloadRun::OnRequestDone(std::unique_ptr<DOWNLOADREQUEST> request) {
       }
     } else {
       ++m_progress.pagesFetched;
+      if (request->pageCut)
+        WriteLog(&item, ReplaceFirst(m_host.Text(kLogPageCut), "%d", std::to_string(kMaxPageBytes / kMegabyte)));
       ProcessPage(*request, item.depth);
     }
   } else {
@@ -293,6 +297,14 @@ void CDownloadRun::OnRequestDone(std::unique_ptr<DOWNLOADREQUEST> request) {
       LogStatus(&item, result == kResultNotNewer ? kLogNotNewer : kLogSize);
       item.state = 3;
       if (isFile) ++m_progress.filesSkipped;
+    } else if (result == kResultTooLarge) {
+      WriteLog(&item, ReplaceFirst(m_host.Text(kLogTooLarge), "%d", std::to_string(m_settings.maxFileMB)));
+      item.state = 3;
+      ++m_progress.filesSkipped;
+    } else if (result == kResultNoSpace) {
+      LogStatus(&item, kLogNoSpace);
+      item.state = 3;
+      ++m_progress.filesFailed;
     } else if (result == 401 || result == 404) {
       LogStatus(&item, result == 401 ? kLog401 : kLog404);
       item.state = 3;

@@ -68,6 +68,8 @@ void DownloadSettings::Load(const std::string& productKey) {
   sizeKB = store.GetInt(s, "fileSize", 100);
   fileCheck = store.GetInt(s, "nFileCheck", 0);
   location = store.GetInt(s, "nFileLocation", 0);
+  maxFileMB = store.GetInt(s, "maxFileMB", kDefaultMaxFileMB);
+  if (maxFileMB < 1) maxFileMB = kDefaultMaxFileMB;
   webUser = store.GetString(s, "WebUsername", "");
   webPassword = ReadPassword(store, "WebPassword", WebAccount(webUser));
   proxyUser = store.GetString(s, "ProxyUsername", "");
@@ -106,6 +108,7 @@ void DownloadSettings::Save(const std::string& productKey) const {
   store.WriteString(s, "ProxyUsername", proxyUser.c_str());
   store.WriteString(s, "ProxyPort", proxyPort.c_str());
   store.WriteString(s, "ProxyAddress", proxyAddress.c_str());
+  store.WriteInt(s, "maxFileMB", maxFileMB);
 }
 
 void DownloadSettings::AddRecent(const std::string& entered) {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <condition_variable>
 #include <cstdlib>
@@ -418,6 +420,98 @@ TEST_F(DownloadRunTest, AFileThatCannotBeWrittenEndsTheRunAndSaysSo) {
   EXPECT_TRUE(host.saved.empty());
   EXPECT_TRUE(SavedNames().empty());  // the partial file is gone
   EXPECT_NE(Log().find("text118"), std::string::npos);
+}
+
+// Streams `unit` again and again, counting what it sends, until the client
+// goes away or `bound` bytes have gone out.
+void ServeEndless(httplib::Response& res, const char* type, std::string head, std::string unit,
+                  std::atomic<long long>& sent, long long bound) {
+  res.set_chunked_content_provider(type, [head = std::move(head), unit = std::move(unit), &sent, bound](
+                                             size_t offset, httplib::DataSink& sink) {
+    if (sent >= bound) {
+      sink.done();
+      return true;
+    }
+    const std::string& part = offset == 0 && !head.empty() ? head : unit;
+    if (!sink.write(part.data(), part.size())) return false;
+    sent += static_cast<long long>(part.size());
+    return true;
+  });
+}
+
+TEST_F(DownloadRunTest, ANeverEndingPageIsCutAndAFileStopsAtItsLimitWithTheReasonLogged) {
+  constexpr long long kBound = 96LL * 1024 * 1024;  // what the server sends at most
+  std::atomic<long long> pageSent{0};
+  std::atomic<long long> fileSent{0};
+  sitetest::TestServer server;
+  server.Server().Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    ServeEndless(res, "text/html", "<html><img src=\"a.jpg\"><img src=\"endless.jpg\"><img src=\"announced.jpg\">",
+                 "<p>" + std::string(65536, 'w') + "</p>\n", pageSent, kBound);
+  });
+  server.Server().Get("/endless.jpg", [&](const httplib::Request&, httplib::Response& res) {
+    ServeEndless(res, "image/jpeg", {}, std::string(65536, 'e'), fileSent, kBound);
+  });
+  server.Server().Get("/announced.jpg", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(1024 * 1024 + 1, 'n'), "image/jpeg");
+  });
+  server.Server().Get("/a.jpg", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("small", "image/jpeg");
+  });
+  server.Start();
+  settings.maxFileMB = 1;
+  Run("http://" + server.Host() + "/");
+
+  // The links at the start of the page are followed; the endless file and
+  // the one announced above the limit are not saved, and nothing temporary
+  // is left.
+  EXPECT_EQ(SavedNames(), std::set<std::string>{"a.jpg"});
+  EXPECT_EQ(host.ends, (std::vector<std::pair<int, intptr_t>>{{0, 3}}));
+  EXPECT_EQ(progress.pagesFetched, 1);
+  EXPECT_EQ(progress.filesSkipped, 2);
+  // Both transfers stopped near their limits (the sockets' buffers aside),
+  // far below what the server would have sent.
+  EXPECT_LT(pageSent.load(), 24LL * 1024 * 1024);
+  EXPECT_LT(fileSent.load(), 24LL * 1024 * 1024);
+  const std::string log = Log();
+  const std::string page = server.Host() + "/";
+  EXPECT_NE(log.find(download::FormatLogLine(0, page, "Level 1  ", "text135")), std::string::npos) << log;
+  for (const char* name : {"/endless.jpg", "/announced.jpg"})
+    EXPECT_NE(log.find(server.Host() + name + std::string(60 - server.Host().size() - std::strlen(name), ' ') +
+                       "Level 1  text136\r\n"),
+              std::string::npos)
+        << name;
+}
+
+TEST_F(DownloadRunTest, LinksToOneFileThroughDotSegmentsAreFetchedAndCountedOnce) {
+  sitetest::TestServer server;
+  server.Server().Get("/a/b/index.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<img src=\"../pics/p.jpg\"><img src=\"../../a/pics/p.jpg\"><img src=\"./../pics/./p.jpg\">"
+        "<img src=\"/a/b/../pics/p.jpg\"><img src=\"q.jpg\"><a href=\"./index.html\">me</a>"
+        "<a href=\"../b/index.html\">me</a><a href=\"../other.html\">other</a>",
+        "text/html");
+  });
+  server.Server().Get("/a/other.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<img src=\"pics/p.jpg\"><img src=\"b/../b/q.jpg\">", "text/html");
+  });
+  server.Server().Get(R"(/a/(pics/p|b/q)\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("picture " + std::string(req.matches[1]), "image/jpeg");
+  });
+  server.Start();
+  settings.depth = 2;
+  Run("http://" + server.Host() + "/a/b/index.html");
+
+  EXPECT_EQ(SavedNames(), (std::set<std::string>{"p.jpg", "q.jpg"}));
+  EXPECT_EQ(host.ends, (std::vector<std::pair<int, intptr_t>>{{0, 2}}));
+  EXPECT_EQ(host.saved.size(), 2u);
+  EXPECT_EQ(progress.filesFailed, 0);
+  const auto requests = server.Requests();
+  EXPECT_EQ(std::multiset<std::string>(requests.begin(), requests.end()),
+            (std::multiset<std::string>{"/a/b/index.html", "/a/other.html", "/a/pics/p.jpg", "/a/b/q.jpg"}));
+  // The log names each file once, by its one address.
+  const std::string log = Log();
+  EXPECT_EQ(log.find(".."), std::string::npos) << log;
+  EXPECT_NE(log.find(server.Host() + "/a/pics/p.jpg "), std::string::npos) << log;
 }
 
 TEST_F(DownloadRunTest, StoppingMidRunEndsQuicklyAndLeavesNoTemporaryFiles) {

@@ -15,6 +15,16 @@ constexpr int kResultReceived = 200;
 constexpr int kResultNotNewer = 1;
 constexpr int kResultOutsideSize = 2;
 constexpr int kResultFailed = 0;
+// A file stopped at its size limit, or before it would leave the download
+// folder's disk without its reserve of free space; nothing is saved.
+constexpr int kResultTooLarge = 3;
+constexpr int kResultNoSpace = 4;
+
+// The most of a page that is read: a page that goes on is cut there and the
+// part received is read for links.
+constexpr long long kMaxPageBytes = 4LL * 1024 * 1024;
+// Free space a file download leaves on the download folder's disk.
+constexpr long long kFreeSpaceReserve = 16LL * 1024 * 1024;
 
 struct DOWNLOADREQUEST {
   std::string scheme;  // "http" or "https"
@@ -31,14 +41,18 @@ struct DOWNLOADREQUEST {
   int newerOnly = 0;
   std::time_t localTime = 0;
 
-  // A page's body is kept in memory; a file's body goes to `tempFile` in
-  // `folder` (the download folder), which the run renames or removes.
+  // A page's body is kept in memory, at most kMaxPageBytes of it; a file's
+  // body goes to `tempFile` in `folder` (the download folder), which the run
+  // renames or removes. A file stops at `maxFileBytes`, or where the disk
+  // would keep less than kFreeSpaceReserve free.
   std::string folder;
+  long long maxFileBytes = 0;
   std::string body;
   std::string tempFile;
   long long length = 0;
   int result = kResultFailed;
   int fileError = 0;  // the body could not be written to the download folder
+  int pageCut = 0;    // the page went on past kMaxPageBytes; `body` is its start
 };
 
 // The internet session of a run: proxy, shared connections, and the switch

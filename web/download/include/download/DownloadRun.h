@@ -44,6 +44,10 @@ enum LogText : int {
   kLogSaved = 117,
   kLogComplete = 119,
   kLogExists = 130,
+  // Why a transfer was stopped before its end.
+  kLogPageCut = 135,
+  kLogTooLarge = 136,
+  kLogNoSpace = 137,
 };
 
 struct CDownloadItem {

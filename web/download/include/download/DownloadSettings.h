@@ -17,6 +17,7 @@ constexpr char kSettingsSection[] = "Internet Download\\Settings";
 constexpr char kDefaultAddress[] = "http://www.kavlo.com/";
 constexpr int kRecentAddresses = 5;
 constexpr int kMaxDepth = 10;
+constexpr int kDefaultMaxFileMB = 2048;
 
 struct DownloadSettings {
   std::string address = kDefaultAddress;
@@ -33,6 +34,9 @@ struct DownloadSettings {
   int sizeRule = 0;    // 0 none, 1 smaller skipped, 2 larger skipped
   int sizeKB = 100;
   int location = 0;    // 0 any server, 1 start server, 2 start server and folder
+  // The largest file a run writes, in MB ("maxFileMB"); a file that goes on
+  // past it is stopped there and not saved.
+  int maxFileMB = kDefaultMaxFileMB;
   std::string webUser;
   std::string webPassword;
   std::string proxyUser;
