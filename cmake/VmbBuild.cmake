@@ -143,6 +143,84 @@ function(vmb_library name kind)
   set_property(GLOBAL APPEND PROPERTY VMB_LIBRARIES ${name})
 endfunction()
 
+# vmb_test_helper(target...)
+# Targets that only the tests use although they land in build/bin (fake
+# plug-ins, a test resource library, a second process a test starts): they
+# are no part of the installed program, and a tree without tests does not
+# build them at all.
+function(vmb_test_helper)
+  foreach(target ${ARGN})
+    set_target_properties(${target} PROPERTIES VMB_TEST_HELPER TRUE)
+    if(NOT VMB_TESTS)
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
+  endforeach()
+endfunction()
+
+# vmb_program_part(target...)
+# A target that makes a file of the installed program folder without being
+# a program or a library there (a data file the build makes, a help book).
+function(vmb_program_part)
+  set_target_properties(${ARGN} PROPERTIES VMB_PROGRAM_PART TRUE)
+endfunction()
+
+function(_vmb_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _vmb_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# vmb_whole_program(PROGRAM)
+# The installed program is everything that lands in build/bin: programs,
+# libraries, resource libraries, plug-ins, and what vmb_program_part names.
+# Much of it is loaded or started by name and linked by nothing, so the
+# target `vmb_whole_program` depends on all of it and PROGRAM depends on
+# that target: building PROGRAM alone (the README's run command) builds a
+# whole program folder, with no list kept by hand. Called once all folders
+# are added; tests, benchmarks and test helpers stay out.
+# The parts' files are written to program-parts.txt for the check that
+# every name the program loads or starts is among them.
+function(vmb_whole_program program)
+  _vmb_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(parts)
+  set(files)
+  foreach(target ${targets})
+    if(target STREQUAL program)
+      continue()
+    endif()
+    get_target_property(helper ${target} VMB_TEST_HELPER)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(helper OR excluded)
+      continue()
+    endif()
+    get_target_property(part ${target} VMB_PROGRAM_PART)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+    elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      get_target_property(dir ${target} LIBRARY_OUTPUT_DIRECTORY)
+    elseif(part)
+      list(APPEND parts ${target})
+      continue()
+    else()
+      continue()
+    endif()
+    string(FIND "${dir}/" "${VMB_BIN_DIR}/" at)
+    if(part OR at EQUAL 0)
+      list(APPEND parts ${target})
+      string(APPEND files "$<TARGET_FILE:${target}>\n")
+    endif()
+  endforeach()
+  add_custom_target(vmb_whole_program)
+  add_dependencies(vmb_whole_program ${parts})
+  add_dependencies(${program} vmb_whole_program)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/program-parts.txt CONTENT "${files}")
+endfunction()
+
 # vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
 #          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE])
 # A GoogleTest executable in build/tests. DEFINES and INCLUDES are the

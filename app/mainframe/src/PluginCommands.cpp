@@ -128,14 +128,31 @@ std::string ChoosePluginTarget(CMainFrame& frame, const std::string& path) {
 
 namespace plugincmd {
 
+namespace {
+
+// The plug-in files of the commands, "<name>.kpi" in the program's plugin/
+// folder (the build's program check reads these names).
+constexpr char kLensPlugin[] = "Barrelfix";
+constexpr char kRedEyePlugin[] = "redeye";
+constexpr char kCleaningPlugin[] = "cleanBKN";
+constexpr char kCalendarPlugin[] = "calendar";
+
+constexpr struct {
+  UINT command;
+  const char* plugin;
+} kPluginOfCommand[] = {
+    {kCmdLensDistortion, kLensPlugin},
+    {kCmdRedEye, kRedEyePlugin},
+    {kCmdBackgroundCleaning, kCleaningPlugin},
+    {kCmdCalendar, kCalendarPlugin},
+};
+
+}  // namespace
+
 std::string PluginOf(UINT command) {
-  switch (command) {
-    case kCmdLensDistortion: return "Barrelfix";
-    case kCmdRedEye: return "redeye";
-    case kCmdBackgroundCleaning: return "cleanBKN";
-    case kCmdCalendar: return "calendar";
-    default: return {};
-  }
+  for (const auto& entry : kPluginOfCommand)
+    if (entry.command == command) return entry.plugin;
+  return {};
 }
 
 bool IsPluginInstalled(const std::string& name) { return PluginInstalled(name); }
