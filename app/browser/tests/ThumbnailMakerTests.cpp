@@ -13,6 +13,7 @@
 #include "VmbExif/VmbExif.h"
 #include "browser/ThumbnailMaker.h"
 #include "platform/ui/Dib.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -185,6 +186,40 @@ TEST(ThumbnailMakerTest, DamagedFilesGiveNoThumbnailAndNoCrash) {
   CThumbnailLoader::Made made = Seeded(plain);
   EXPECT_TRUE(maker.Create(plain, (dir / "README").string(), 96, 96, nullptr, &made));
   EXPECT_TRUE(made.dib.empty());
+}
+
+// A folder may hold FIFOs and devices under pictures' and films' names: each
+// gets no thumbnail at once, and a real picture beside them still gets its
+// own, so the folder browses without a stall.
+TEST(ThumbnailMakerTest, FifosAndDevicesGiveNoThumbnailAndNoStall) {
+  const fs::path dir = vmbtest::MakeScratchDir("special");
+  const char* const extensions[] = {"jpg", "png", "tif", "gif", "bmp", "dng", "mpg", "avi"};
+  std::vector<fs::path> fifos;
+  for (const char* ext : extensions) {
+    fifos.push_back(dir / (std::string("pipe.") + ext));
+    vmbtest::MakeFifo(fifos.back());
+    vmbtest::LinkToZeroDevice(dir / (std::string("zero.") + ext));
+  }
+  vmbtest::WritePicture(dir / "real.jpg", vmbtest::MakeGradient(200, 150), vmbtest::PictureFormat::Jpeg);
+  CThumbnailMaker maker;
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const char* ext : extensions) {
+    for (const char* stem : {"pipe.", "zero."}) {
+      const std::string name = stem + std::string(ext);
+      SCOPED_TRACE(name);
+      BROWSERITEM item = Picture(name.c_str());
+      if (std::string(ext) == "mpg" || std::string(ext) == "avi") item.nKind = BI_KIND_VIDEO;
+      CThumbnailLoader::Made made = Seeded(item);
+      ASSERT_TRUE(vmbtest::EndsWithin(
+          std::chrono::seconds(20), [&] { maker.Create(item, (dir / name).string(), 96, 96, nullptr, &made); }, fifos));
+      EXPECT_TRUE(made.dib.empty());
+    }
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
+  const BROWSERITEM real = Picture("real.jpg");
+  CThumbnailLoader::Made made = Seeded(real);
+  EXPECT_TRUE(maker.Create(real, (dir / "real.jpg").string(), 96, 96, nullptr, &made));
+  EXPECT_FALSE(made.dib.empty());
 }
 
 TEST(ThumbnailMakerTest, AbortStopsADecodeFromInside) {

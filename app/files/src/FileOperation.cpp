@@ -20,6 +20,7 @@
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 #include "vmbDesc/DescTypes.h"
+#include "platform/RegularFile.h"
 
 using files::CarryDescriptions;
 using files::RemoveDescription;
@@ -79,8 +80,9 @@ BOOL CopyLink(const std::string& source, const std::string& target, BOOL replace
 // over a file that appeared meanwhile. Nothing old is at stake, so the data
 // are not forced to the disk as they are when a file is replaced.
 BOOL CopyToNewFile(const std::string& source, const std::string& target) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return platform::FailWithErrno(errno);
+  // Regular files only: a FIFO would hold the open, a device never ends.
+  const int in = platform::OpenRegularFile(source.c_str());
+  if (in < 0) return platform::FailWithErrno(errno == EINVAL ? EISDIR : errno);
   struct stat st{};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno ? errno : EISDIR;

@@ -16,6 +16,7 @@
 #include "platform/Volumes.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsTypes.h"
+#include "platform/RegularFile.h"
 
 namespace files {
 
@@ -254,7 +255,7 @@ SizeWH ScaleToLongSide(int width, int height, int longSide) {
 }
 
 BOOL ReadGifScreenSize(const std::string& path, int* width, int* height) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = platform::OpenRegularFileStream(path.c_str());
   if (!f) return FALSE;
   unsigned char header[14];
   const size_t got = std::fread(header, 1, sizeof header, f);

@@ -19,6 +19,7 @@
 #include "platform/LastError.h"
 #include "platform/TemporaryName.h"
 #include "vfs/VfsSource.h"
+#include "platform/RegularFile.h"
 
 namespace cardwiz {
 
@@ -65,8 +66,9 @@ bool CopyBytes(int in, int out, uint64_t size) {
 // any source goes.
 BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExists) {
   if (g_copy) return g_copy(from.c_str(), to.c_str(), failIfExists);
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail(errno);
+  // Regular files only: a FIFO would hold the open, a device never ends.
+  const int in = platform::OpenRegularFile(from.c_str());
+  if (in < 0) return errno == EINVAL ? platform::FailWith(ERROR_ACCESS_DENIED) : Fail(errno);
   struct stat st {};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);

@@ -46,12 +46,15 @@ class DescriptionReader final : public kdrt::ISectorProducer {
     if (FAILED(hr)) return hr;
     if (got < 12 || std::memcmp(header, kMagic, sizeof kMagic) != 0) return BURN_E_BADSOURCE;
     sectorCount_ = Le32(header + 8);
-    if (sectorCount_ < kMinimumSectors) return BURN_E_BADSOURCE;
+    if (sectorCount_ < kMinimumSectors || sectorCount_ > burnhub::kLargestMediumSectors) return BURN_E_BADSOURCE;
     if (got < kHeaderBytes || Le32(header + 12) != 0) return BURN_E_BADSOURCE;
     return S_OK;
   }
 
-  HRESULT Rewind() { return file_.Seek(kHeaderBytes); }
+  HRESULT Rewind() {
+    produced_ = 0;
+    return file_.Seek(kHeaderBytes);
+  }
   DWORD SectorCount() const { return sectorCount_; }
 
   void Produce(kdrt::IPumpBuffer& pump) override {
@@ -71,6 +74,13 @@ class DescriptionReader final : public kdrt::ISectorProducer {
       const DWORD type = Le32(record);
       const DWORD count = Le32(record + 4);
       const DWORD nameLength = Le32(record + 8);
+      // The records together never describe more than the largest medium
+      // holds: a run of 0xFFFFFFFF zero sectors would be 8 TB.
+      if (count > burnhub::kLargestMediumSectors - produced_) {
+        pump.Commit(BURN_E_BADSOURCE);
+        return;
+      }
+      produced_ += count;
       bool stop = false;
       switch (type) {
         case kZeros:
@@ -162,6 +172,7 @@ class DescriptionReader final : public kdrt::ISectorProducer {
 
   kdrt::KdrtFile file_;
   DWORD sectorCount_ = 0;
+  DWORD produced_ = 0;  // sectors the records of this pass have described so far
 };
 
 DirectBurnSource::DirectBurnSource(platform::ServerLock* lock) : ComObject(lock) {}

@@ -10,6 +10,7 @@
 #include "kdrt/KdrtFile.h"
 #include "kdrtburn/DirectBurnSource.h"
 #include "platform/Modules.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace kdrtburn {
@@ -44,6 +45,8 @@ class Description : public ::testing::Test {
   }
   HRESULT Open(const std::string& bytes) { return source->OpenDescription(0, Write("image.kud", bytes).c_str()); }
   // Prepares and reads everything; the result of the first failing call.
+  // A source that goes on past 1 MB gives E_UNEXPECTED (no test image is
+  // that large).
   HRESULT ReadAll(std::string* out) {
     HRESULT hr = source->Prepare();
     std::vector<BYTE> buffer(2048 * 8);
@@ -52,6 +55,7 @@ class Description : public ::testing::Test {
       hr = source->ReadSectors(8, buffer.data(), &bytes, nullptr);
       if (FAILED(hr) || bytes == 0) break;
       out->append(reinterpret_cast<char*>(buffer.data()), bytes);
+      if (out->size() > (1u << 20)) return E_UNEXPECTED;
     }
     return hr;
   }
@@ -67,6 +71,9 @@ TEST_F(Description, HeaderChecks) {
     HRESULT expected;
   } cases[] = {
       {"valid", Header(32), S_OK},
+      {"the largest medium", Header(burnhub::kLargestMediumSectors), S_OK},
+      {"more than the largest medium", Header(burnhub::kLargestMediumSectors + 1), BURN_E_BADSOURCE},
+      {"8 TB", Header(0xFFFFFFFF), BURN_E_BADSOURCE},
       {"other magic", "KLUDFISX" + Le32(40) + Le32(0), BURN_E_BADSOURCE},
       {"fewer than 32 sectors", Header(31), BURN_E_BADSOURCE},
       {"reserved word set", Header(40, 1), BURN_E_BADSOURCE},
@@ -139,6 +146,8 @@ TEST_F(Description, BadRecordsEndTheBurnWithAnError) {
       {"odd wide name length", Record(3, 1, 5) + "a\0b\0c", BURN_E_BADSOURCE},
       {"zero inside a name", Record(2, 1, 5) + std::string("ab\0cd", 5), BURN_E_BADSOURCE},
       {"missing named file", Record(2, 1, 9) + "/no/such!", kdrt::KDRT_E_OPEN},
+      {"8 TB of zeros", Record(0, 0xFFFFFFFF), BURN_E_BADSOURCE},
+      {"runs past the largest medium together", Record(0, burnhub::kLargestMediumSectors), BURN_E_BADSOURCE},
       {"named file shorter than its run", Record(2, 3, static_cast<DWORD>(shortFile.size())) + shortFile,
        BURN_E_SHORTSOURCE},
   };
@@ -147,6 +156,29 @@ TEST_F(Description, BadRecordsEndTheBurnWithAnError) {
     std::string image;
     EXPECT_EQ(ReadAll(&image), c.expected) << c.what;
   }
+}
+
+// A description or a named file that is a FIFO or a device is refused at
+// once instead of holding the open or streaming zeros.
+TEST_F(Description, OnlyRegularFilesAreRead) {
+  const std::string pipe = (dir / "pipe.kludf").string();
+  const std::string zero = (dir / "zero.kludf").string();
+  vmbtest::MakeFifo(pipe);
+  vmbtest::LinkToZeroDevice(zero);
+  HRESULT fromPipe = S_OK, fromZero = S_OK, fromNamedPipe = S_OK;
+  std::string image;
+  ASSERT_TRUE(vmbtest::EndsWithin(
+      std::chrono::seconds(20),
+      [&] {
+        fromPipe = source->OpenDescription(0, pipe.c_str());
+        fromZero = source->OpenDescription(0, zero.c_str());
+        if (Open(Header() + Record(2, 1, static_cast<DWORD>(pipe.size())) + pipe) == S_OK) fromNamedPipe = ReadAll(&image);
+      },
+      {pipe}));
+  EXPECT_EQ(fromPipe, kdrt::KDRT_E_OPEN);
+  EXPECT_EQ(fromZero, kdrt::KDRT_E_OPEN);
+  EXPECT_EQ(fromNamedPipe, kdrt::KDRT_E_OPEN);
+  EXPECT_TRUE(image.empty());
 }
 
 TEST(KdrtBurnServer, RegistersAndCreatesByProgId) {

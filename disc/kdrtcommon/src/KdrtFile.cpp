@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/TextCodec.h"
+#include "platform/RegularFile.h"
 
 namespace kdrt {
 
@@ -26,7 +27,8 @@ HRESULT MapErrno(int error, HRESULT otherwise) {
 
 HRESULT KdrtFile::OpenRead(const std::string& path) {
   Close();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Regular files only: a FIFO would hold the open, a device never ends.
+  fd_ = platform::OpenRegularFile(path.c_str());
   if (fd_ < 0) return MapErrno(errno, KDRT_E_OPEN);
   path_ = path;
   return S_OK;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Albumsend/Transport.h"
+#include "platform/RegularFile.h"
 
 namespace albumsend {
 namespace {
@@ -145,7 +146,7 @@ class CurlTransport final : public Transport {
 
   bool Send(const std::string& path, const std::string& address,
             const std::function<bool(int64_t, int64_t)>& progress) override {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = platform::OpenRegularFileStream(path.c_str());
     if (!f) return false;
     struct stat st {};
     if (::fstat(fileno(f), &st) != 0) {

@@ -11,6 +11,7 @@
 
 #include "SectorFeed.h"
 #include "platform/ComObject.h"
+#include "platform/RegularFile.h"
 
 namespace burnhub {
 
@@ -25,7 +26,8 @@ class ImageFileSource final : public platform::ComObject<ISectorSource> {
   ~ImageFileSource() override { Close(); }
 
   HRESULT Open() {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Regular files only: a FIFO would hold the open, a device never ends.
+    fd_ = platform::OpenRegularFile(path_.c_str());
     if (fd_ < 0) return BURN_E_OPEN;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return BURN_E_READ;

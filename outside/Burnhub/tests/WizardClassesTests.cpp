@@ -14,6 +14,7 @@
 
 #include "burnhub/CXBurnFactory.h"
 #include "platform/Registry.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 extern "C" HRESULT DllRegisterServer();
@@ -208,6 +209,25 @@ TEST_F(Wizard, FactoryBurnsAnImageFileAndReportsItsEnd) {
   EXPECT_TRUE(refused.Posts().empty());
   source.Reset();
   EXPECT_LT(factory.Burn({&source, &params, &refused, &manager, {}}), 0);
+}
+
+// An image that is a FIFO or a device is refused when the source is made,
+// instead of holding the open or giving an empty disc.
+TEST_F(Wizard, ImageThatIsAFifoOrADeviceIsRefusedAtOnce) {
+  const auto pipe = dir / "pipe.iso";
+  const auto zero = dir / "zero.iso";
+  vmbtest::MakeFifo(pipe);
+  vmbtest::LinkToZeroDevice(zero);
+  for (const auto& image : {pipe, zero}) {
+    CDiscImageSource source;
+    source.SetFilename(image.string().c_str());
+    ISectorSource* sectors = nullptr;
+    HRESULT made = S_OK;
+    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { made = source.CreateSource(&sectors); }, {pipe}))
+        << image;
+    EXPECT_EQ(made, BURN_E_OPEN) << image;
+    if (sectors) sectors->Release();
+  }
 }
 
 TEST_F(Wizard, FactoryErasesOnlyWhatCanBeErased) {

@@ -1,10 +1,13 @@
 #include "FfmpegHandles.h"
 
+#include "platform/RegularFile.h"
+
 namespace k32video {
 
 InputPtr OpenInput(const char* path) {
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path, nullptr, nullptr) < 0) return nullptr;
+  // The demuxer opens by name: a FIFO would hold it, a device never ends.
+  if (!platform::IsRegularFileToRead(path) || avformat_open_input(&raw, path, nullptr, nullptr) < 0) return nullptr;
   InputPtr input(raw);
   if (avformat_find_stream_info(input.get(), nullptr) < 0) return nullptr;
   return input;

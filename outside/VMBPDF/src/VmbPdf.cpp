@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Documents.h"
+#include "platform/RegularFile.h"
 
 namespace vmbpdf {
 
@@ -16,7 +17,7 @@ constexpr unsigned char kBinaryEpsMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 }  // namespace
 
 int SniffDocumentType(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::OpenRegularFileStream(path.c_str());
   if (f == nullptr) return 0;
   char head[kSniffSize];
   const size_t n = std::fread(head, 1, sizeof head, f);

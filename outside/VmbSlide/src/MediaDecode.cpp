@@ -1,4 +1,5 @@
 #include "MediaDecode.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,9 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
 Input OpenInput(const std::string& path) {
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+  if (!platform::IsRegularFileToRead(path.c_str()) ||
+      avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    return nullptr;
   Input input(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return nullptr;
   return input;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "VmbSlide/VmbSlide.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -227,6 +228,36 @@ TEST(KesFile, SaveReplacesWholeOrNotAtAll) {
   EXPECT_FALSE(vmbSSGetSlideFile((dir / "notes.kes").c_str(), &files));
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // no temporary left
+}
+
+// A FIFO or a device named as a package is refused at once: no open that waits
+// for a writer, no device read to the size cap.
+TEST(KesFile, FifosAndDevicesAreRefusedAtOnce) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path pipe = dir / "pipe.kes";
+  const fs::path zero = dir / "zero.kes";
+  vmbtest::MakeFifo(pipe);
+  vmbtest::LinkToZeroDevice(zero);
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const fs::path& file : {pipe, zero}) {
+    CSliderArray slides;
+    CSliderData settings;
+    CSSAudioSectionArray sections;
+    std::vector<std::string> files;
+    BOOL loaded = TRUE, listed = TRUE;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20),
+        [&] {
+          loaded = vmbLoadSlideFile(file.c_str(), &slides, &settings, &sections);
+          listed = vmbSSGetSlideFile(file.c_str(), &files);
+        },
+        {pipe}))
+        << file;
+    EXPECT_FALSE(loaded) << file;
+    EXPECT_FALSE(listed) << file;
+    EXPECT_TRUE(files.empty());
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }
 
 TEST(KesFile, DefaultsAndRecordLayout) {

@@ -12,6 +12,7 @@
 #include "PaletteUtil.h"
 #include "platform/ByteOrder.h"
 #include "platform/LastError.h"
+#include "platform/RegularFile.h"
 
 namespace k32file {
 namespace {
@@ -27,7 +28,7 @@ bool Probe(std::span<const uint8_t> head, const char*) {
 
 // Opens the file and reads its headers.
 FilePtr Open(const char* path, BmpLayout& layout) {
-  FilePtr f(std::fopen(path, "rb"));
+  FilePtr f(platform::OpenRegularFileStream(path));
   if (!f) {
     platform::FailWithErrno(errno);
     return nullptr;

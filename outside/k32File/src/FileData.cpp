@@ -11,6 +11,7 @@
 #include "Codec.h"
 #include "k32Base/k32Palette.h"
 #include "platform/LastError.h"
+#include "platform/RegularFile.h"
 
 using namespace k32file;
 
@@ -67,7 +68,7 @@ HGLOBAL kfFileGetFileData(const char* path, char* formatName) {
   uint8_t head[16] = {};
   size_t got = 0;
   {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(platform::OpenRegularFileStream(path), std::fclose);
     if (!f) {
       platform::FailWithErrno(errno);
       return nullptr;

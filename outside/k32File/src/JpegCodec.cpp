@@ -24,6 +24,7 @@
 #include "JpegScanFilter.h"
 #include "k32Base/k32Image.h"
 #include "platform/LastError.h"
+#include "platform/RegularFile.h"
 
 namespace k32file {
 namespace {
@@ -266,7 +267,7 @@ bool Probe(std::span<const uint8_t> head, const char*) {
 }
 
 bool Describe(IMAGEFILEINFO& info) {
-  FilePtr f(std::fopen(info.szPath, "rb"));
+  FilePtr f(platform::OpenRegularFileStream(info.szPath));
   if (!f) return platform::FailWithErrno(errno);
   try {
     FileSource source(f.get());
@@ -306,7 +307,7 @@ bool Describe(IMAGEFILEINFO& info) {
 bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   if (job.frame != 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
   if (job.flags & KFREAD_ALPHA) return platform::FailWith(ERROR_NOT_SUPPORTED);
-  FilePtr f(std::fopen(job.info->szPath, "rb"));
+  FilePtr f(platform::OpenRegularFileStream(job.info->szPath));
   if (!f) return platform::FailWithErrno(errno);
   try {
     FileSource source(f.get());

@@ -19,6 +19,7 @@
 #include "k32Base/k32Palette.h"
 #include "platform/ByteOrder.h"
 #include "platform/LastError.h"
+#include "platform/RegularFile.h"
 
 namespace k32file {
 namespace {
@@ -112,7 +113,7 @@ bool Start(PngReader& r, PngStream& stream) {
 }
 
 bool Describe(IMAGEFILEINFO& info) {
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(info.szPath, "rb"));
+  std::unique_ptr<FILE, FileCloser> f(platform::OpenRegularFileStream(info.szPath));
   if (!f) return platform::FailWithErrno(errno);
   uint64_t size = 0;
   if (!FileSize(f.get(), size)) return false;
@@ -155,7 +156,7 @@ bool Describe(IMAGEFILEINFO& info) {
 
 bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   if (job.frame != 0) return platform::FailWith(ERROR_INVALID_PARAMETER);
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(job.info->szPath, "rb"));
+  std::unique_ptr<FILE, FileCloser> f(platform::OpenRegularFileStream(job.info->szPath));
   if (!f) return platform::FailWithErrno(errno);
   uint64_t size = 0;
   if (!FileSize(f.get(), size)) return false;

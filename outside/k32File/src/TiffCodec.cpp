@@ -4,6 +4,7 @@
 // libtiff's RGBA reader.
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "PaletteUtil.h"
 #include "k32Base/k32Palette.h"
 #include "platform/LastError.h"
+#include "platform/RegularFile.h"
 
 namespace k32file {
 namespace {
@@ -31,7 +33,12 @@ TiffPtr OpenTiff(const char* path) {
   // every 4 KB touched, several times the copy itself.
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
-  return TiffPtr(TIFFOpen(path, "rm"));
+  // Regular files only: a FIFO would hold the open, a device never ends.
+  const int fd = platform::OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  TIFF* t = TIFFFdOpen(fd, path, "rm");  // TIFFClose closes the descriptor
+  if (t == nullptr) ::close(fd);
+  return TiffPtr(t);
 }
 
 bool Probe(std::span<const uint8_t> head, const char*) {

@@ -1,6 +1,7 @@
 // The RAW decoder over LibRaw.
 
 #include "klibraw/KLibRaw.h"
+#include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
 
@@ -43,7 +44,8 @@ int Progress(void*, LibRaw_progress stage, int, int) {
 }
 
 std::unique_ptr<LibRaw> Open(const Decoder& d) {
-  if (d.path.empty()) return nullptr;
+  // LibRaw opens by name: a FIFO would hold it, a device never ends.
+  if (d.path.empty() || !platform::IsRegularFileToRead(d.path.c_str())) return nullptr;
   auto r = std::make_unique<LibRaw>(0);
   if (r->open_file(d.path.c_str()) != LIBRAW_SUCCESS) return nullptr;
   return r;

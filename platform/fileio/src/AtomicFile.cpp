@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TemporaryName.h"
 
 #include <atomic>
@@ -157,19 +158,12 @@ bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::error_
 bool ReadWholeFile(const fs::path& path, std::string& out, std::error_code& ec, uint64_t maxBytes) {
   ec.clear();
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    ec.assign(errno, std::generic_category());
-    return false;
-  }
+  // Regular files only: a FIFO would block the open, a device never ends.
+  int fd = OpenRegularFile(path, ec);
+  if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     ec.assign(errno, std::generic_category());
-    ::close(fd);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ec = std::make_error_code(std::errc::is_a_directory);
     ::close(fd);
     return false;
   }

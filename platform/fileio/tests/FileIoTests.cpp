@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include "platform/FileLock.h"
 #include "platform/TemporaryName.h"
 #include "platform/FolderLock.h"
+#include "platform/RegularFile.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +95,64 @@ TEST(AtomicFile, ReadWholeFileRefusesOversizeAndMissing) {
   EXPECT_EQ(ec, std::make_error_code(std::errc::file_too_large));
   EXPECT_FALSE(platform::ReadWholeFile(f.parent_path() / "none", out, ec));
   EXPECT_EQ(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+// A FIFO or a device under a reader's name is refused at once: no open that
+// waits for a writer, no read of a device to the cap. Folders keep EISDIR.
+TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  vmbtest::WriteFile(dir / "plain.cfl", "bytes");
+  vmbtest::MakeFifo(dir / "pipe.cfl");
+  vmbtest::LinkToZeroDevice(dir / "zero.kes");
+  fs::create_directory(dir / "folder.kes");
+  fs::create_symlink(dir / "plain.cfl", dir / "link.cfl");
+
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  struct Case {
+    const char* name;
+    std::errc refusal;  // {} when the file is read
+  } cases[] = {
+      {"plain.cfl", {}},
+      {"link.cfl", {}},
+      {"pipe.cfl", std::errc::invalid_argument},
+      {"zero.kes", std::errc::invalid_argument},
+      {"folder.kes", std::errc::is_a_directory},
+      {"missing.kes", std::errc::no_such_file_or_directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    std::string whole;
+    std::error_code wholeError, openError, checkError;
+    int fd = -1;
+    std::FILE* stream = nullptr;
+    bool regular = false;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20),
+        [&] {
+          platform::ReadWholeFile(path, whole, wholeError, uint64_t{256} << 20);
+          fd = platform::OpenRegularFile(path, openError);
+          stream = platform::OpenRegularFileStream(path.c_str());
+          regular = platform::IsRegularFileToRead(path, checkError);
+        },
+        {path}));
+    const bool accepted = c.refusal == std::errc{};
+    EXPECT_EQ(!wholeError, accepted);
+    EXPECT_EQ(fd >= 0, accepted);
+    EXPECT_EQ(stream != nullptr, accepted);
+    EXPECT_EQ(regular, accepted);
+    if (accepted) {
+      EXPECT_EQ(whole, "bytes");
+      // The descriptor reads blocking, like any other.
+      EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    } else {
+      for (const std::error_code& ec : {wholeError, openError, checkError})
+        EXPECT_EQ(ec, std::make_error_code(c.refusal)) << ec.message();
+    }
+    if (fd >= 0) ::close(fd);
+    if (stream) std::fclose(stream);
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }
 
 TEST(FileLock, ExclusiveBetweenProcessesAndFreedWhenHolderDies) {

@@ -15,6 +15,7 @@
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
+#include "platform/RegularFile.h"
 
 namespace platform::files {
 namespace {
@@ -105,8 +106,10 @@ int RenameNoReplace(const char* from, const char* to) {
 
 int CopyToTemporaryBeside(const char* source, const std::string& target, std::string& temporary,
                           struct stat* sourceStat) {
-  Fd in(::open(source, O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return errno;
+  // Regular files only: a FIFO would hold the open, a device never ends
+  // (refused as a folder is, as before).
+  Fd in(OpenRegularFile(source));
+  if (in.get() < 0) return errno == EINVAL ? EISDIR : errno;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EISDIR;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -30,15 +32,20 @@ void ClearRunTimeFields(CALSTYLE& style, int imageType) {
 }
 
 // The file as whole records; a short read leaves the rest of `out` alone.
-int ReadRecords(std::ifstream& in, CALSTYLE* out, int count) {
+int ReadRecords(std::FILE* in, CALSTYLE* out, int count) {
   int read = 0;
   for (; read < count; ++read) {
     CALSTYLE record;
-    if (!in.read(reinterpret_cast<char*>(&record), sizeof record)) break;
+    if (std::fread(&record, sizeof record, 1, in) != 1) break;
     out[read] = record;
   }
   return read;
 }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -76,19 +83,22 @@ CALGRADIENT CalDefaultGradient() {
 }
 
 int LoadCalendarStyles(const std::filesystem::path& file, CalStyleArray& styles, int imageType) {
-  std::ifstream in(file, std::ios::binary);
+  std::error_code ec;
+  const FilePtr in(platform::OpenRegularFileStream(file, ec));
   if (!in) return -1;
-  const int read = ReadRecords(in, styles.data(), CAL_STYLE_COUNT);
+  const int read = ReadRecords(in.get(), styles.data(), CAL_STYLE_COUNT);
   for (int i = 0; i < read; ++i) ClearRunTimeFields(styles[static_cast<size_t>(i)], imageType);
   return read;
 }
 
 bool ReloadCalendarStyle(const std::filesystem::path& file, int index, CALSTYLE& slot, int imageType) {
   if (index < 0 || index >= CAL_STYLE_COUNT) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in || !in.seekg(static_cast<std::streamoff>(index) * sizeof(CALSTYLE))) return false;
+  std::error_code ec;
+  const FilePtr in(platform::OpenRegularFileStream(file, ec));
+  if (!in || fseeko(in.get(), static_cast<off_t>(index) * static_cast<off_t>(sizeof(CALSTYLE)), SEEK_SET) != 0)
+    return false;
   CALSTYLE record;
-  if (ReadRecords(in, &record, 1) != 1) return false;
+  if (ReadRecords(in.get(), &record, 1) != 1) return false;
   ClearRunTimeFields(record, imageType);
   slot = record;
   return true;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "calendar/CalStyle.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace {
@@ -88,6 +89,35 @@ TEST(CalStyleFile, ShortLongAndMissingFilesAreReadForWhatTheyHold) {
   EXPECT_EQ(LoadCalendarStyles(WriteBytes("long.dat", bytes + std::string(1000, 'x')), styles, 2), 24);
   EXPECT_EQ(LoadCalendarStyles(vmbtest::TempDir() / "none.dat", styles, 2), -1);
   EXPECT_EQ(LoadCalendarStyles(WriteBytes("empty.dat", ""), styles, 2), 0);
+}
+
+// A FIFO or a device under the style file's name is no style file: refused at
+// once, and the styles in memory stay as they were.
+TEST(CalStyleFile, FifosAndDevicesAreRefusedAtOnce) {
+  const std::filesystem::path pipe = vmbtest::TempDir() / "pipe.cal";
+  const std::filesystem::path zero = vmbtest::TempDir() / "zero.cal";
+  vmbtest::MakeFifo(pipe);
+  vmbtest::LinkToZeroDevice(zero);
+  for (const auto& file : {pipe, zero}) {
+    SCOPED_TRACE(file.filename().string());
+    CalStyleArray styles{};
+    std::memset(styles.data(), 0x5A, sizeof styles);
+    CALSTYLE slot{};
+    std::memset(&slot, 0x5A, sizeof slot);
+    int loaded = 0;
+    bool reloaded = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20),
+        [&] {
+          loaded = LoadCalendarStyles(file, styles, 2);
+          reloaded = ReloadCalendarStyle(file, 3, slot, 2);
+        },
+        {pipe}));
+    EXPECT_EQ(loaded, -1);
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(styles[0].nGridLine, 0x5A);
+    EXPECT_EQ(slot.nGridLine, 0x5A);
+  }
 }
 
 TEST(CalStyleFile, ReloadReadsOneRecordAndLeavesTheSlotWhenItCannot) {

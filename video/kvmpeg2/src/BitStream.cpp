@@ -1,4 +1,5 @@
 #include "kvmpeg2/BitStream.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +7,7 @@
 namespace kvmpeg2 {
 
 std::unique_ptr<CFileSource> CFileSource::Open(const std::string& path, std::int64_t start) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::OpenRegularFileStream(path.c_str());
   if (!f) return nullptr;
   auto src = std::unique_ptr<CFileSource>(new CFileSource);
   src->m_file = f;

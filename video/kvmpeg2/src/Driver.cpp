@@ -25,6 +25,7 @@ extern "C" {
 #include "kvmpeg2/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/RegularFile.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -222,7 +223,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* na
       bufferSize >= static_cast<int>(sizeof(DSTIMECODE))) {
     // The first group of pictures stands near the start of the file.
     constexpr std::size_t kLook = 256 * 1024;
-    if (std::FILE* f = std::fopen(name, "rb")) {
+    if (std::FILE* f = platform::OpenRegularFileStream(name)) {
       std::vector<std::uint8_t> bytes(kLook);
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
       std::fclose(f);

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "kvmpeg2/MpegEncoder.h"
+#include "platform/RegularFile.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -41,7 +42,9 @@ struct DvSource {
   }
 
   bool Open(const std::string& path) {
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (!platform::IsRegularFileToRead(path.c_str()) ||
+        avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+      return false;
     if (avformat_find_stream_info(fmt, nullptr) < 0) return false;
     videoIndex = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     audioIndex = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -26,6 +26,7 @@ extern "C" {
 #include "kvmpeg2/BlockQueue.h"
 #include "kvmpeg2/OutputStream.h"
 #include "kvmpeg2/RingStream.h"
+#include "platform/RegularFile.h"
 
 namespace kvmpeg2 {
 
@@ -88,7 +89,7 @@ std::vector<NavPack> ScanNavPacks(const std::string& path, std::int64_t frameTic
   std::vector<NavPack> units;
   std::vector<std::int64_t> starts;
   std::int64_t last = -1;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::OpenRegularFileStream(path.c_str());
   if (!f) return units;
   // Read in large blocks: the file is read whole, a sector at a time.
   std::vector<char> buffer(1 << 20);

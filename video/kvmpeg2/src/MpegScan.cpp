@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "kvmpeg2/MpegInfo.h"
+#include "platform/RegularFile.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -85,7 +86,9 @@ constexpr std::int64_t kCountLimit = 256ll << 20;
 
 double DemuxedLength(const std::string& path, bool video, std::int64_t fileSize, double rate) {
   AVFormatContext* fc = nullptr;
-  if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return 0;
+  if (!platform::IsRegularFileToRead(path.c_str()) ||
+      avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0)
+    return 0;
   double answer = 0;
   if (avformat_find_stream_info(fc, nullptr) >= 0) {
     const int s = av_find_best_stream(fc, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -134,7 +137,7 @@ bool ScanMpegFile(const std::string& path, MPEGINFO& info) {
   info.dwFileType = 0;
   info.videoFlags = 0;
   struct stat st{};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::OpenRegularFileStream(path.c_str());
   if (!f) return false;
   if (fstat(fileno(f), &st) != 0) {
     std::fclose(f);

@@ -1,6 +1,7 @@
 // The declared video bit rate: plausibility, measure and repaired copy.
 
 #include "kvmpeg2/RateRepair.h"
+#include "platform/RegularFile.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -170,7 +171,9 @@ bool DeclaredRateImplausible(double declaredBps, std::uint64_t fileSize, int fra
 
 bool MeasureVideoRate(const std::string& path, int frameRate, const RateProgress& progress, int& kbps) {
   AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+  if (!platform::IsRegularFileToRead(path.c_str()) ||
+      avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+    return false;
   bool ok = avformat_find_stream_info(fmt, nullptr) >= 0;
   const int video = ok ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
   std::uint64_t bytes = 0;
@@ -210,7 +213,7 @@ bool WriteWithDeclaredRate(const std::string& source, const std::string& target,
   Patcher patcher{static_cast<std::uint32_t>(std::min<std::uint64_t>(units, 0x3FFFE)), {}, {}};
   {
     // The source is mapped, not read into memory: disc files are large.
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(source.c_str());
     if (fd < 0) return fail("the source cannot be read");
     struct stat st{};
     const bool sized = ::fstat(fd, &st) == 0 && st.st_size > 0;

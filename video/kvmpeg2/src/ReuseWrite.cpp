@@ -36,6 +36,7 @@ extern "C" {
 #include "kvmpeg2/SegmentPlan.h"
 #include "kvmpeg2/SpanEncoder.h"
 #include "kvmpeg2/VideoUnits.h"
+#include "platform/RegularFile.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -95,7 +96,9 @@ bool VideoMayCopy(const VioSwitches& s, const MpegOptions& o, const VIOWRITEPARA
 // and its frame rate; false when it cannot be read.
 bool SoundLead(const std::string& name, std::int64_t& lead, double& fps) {
   AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, name.c_str(), nullptr, nullptr) < 0) return false;
+  if (!platform::IsRegularFileToRead(name.c_str()) ||
+      avformat_open_input(&fmt, name.c_str(), nullptr, nullptr) < 0)
+    return false;
   bool ok = avformat_find_stream_info(fmt, nullptr) >= 0;
   const int v = ok ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
   const int a = ok ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "kvmpeg2/VideoUnits.h"
+#include "platform/RegularFile.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -130,7 +131,9 @@ struct SoundSource {
     avformat_close_input(&fmt);
   }
   bool Open(const std::string& path) {
-    if (!packet || avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (!packet || !platform::IsRegularFileToRead(path.c_str()) ||
+        avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+      return false;
     if (avformat_find_stream_info(fmt, nullptr) < 0) return false;
     stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream < 0 || fmt->streams[stream]->codecpar->sample_rate <= 0) return false;

@@ -1,6 +1,7 @@
 // Splitting an MPEG video stream into picture units by its start codes.
 
 #include "kvmpeg2/VideoUnits.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 
@@ -49,7 +50,9 @@ std::unique_ptr<VideoUnitReader> VideoUnitReader::Open(const std::string& path) 
   std::unique_ptr<VideoUnitReader> r(new VideoUnitReader);
   r->source_ = std::make_unique<Source>();
   Source& s = *r->source_;
-  if (avformat_open_input(&s.fmt, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+  if (!platform::IsRegularFileToRead(path.c_str()) ||
+      avformat_open_input(&s.fmt, path.c_str(), nullptr, nullptr) < 0)
+    return nullptr;
   // The stream is split by its own start codes: the demuxer's parser is not needed.
   s.fmt->flags |= AVFMT_FLAG_NOPARSE;
   s.packet = av_packet_alloc();

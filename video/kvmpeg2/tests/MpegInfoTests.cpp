@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvmpeg2/MpegInfo.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;
@@ -124,6 +125,25 @@ TEST(MpegHeaders, StreamsWithoutPayloadsAndOtherFilesAreRefused) {
   }
   MPEGINFO info;
   EXPECT_FALSE(ScanMpegFile((vmbtest::TempDir() / "missing.mpg").string(), info));
+}
+
+// A FIFO or a device named as a film is refused at once by the scan and the
+// demuxer behind it.
+TEST(MpegHeaders, FifosAndDevicesAreRefusedAtOnce) {
+  const auto pipe = vmbtest::TempDir() / "pipe.mpg";
+  const auto zero = vmbtest::TempDir() / "zero.mpg";
+  vmbtest::MakeFifo(pipe);
+  vmbtest::LinkToZeroDevice(zero);
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const auto& file : {pipe, zero}) {
+    MPEGINFO info{};
+    bool scanned = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { scanned = ScanMpegFile(file.string(), info); },
+                                    {pipe}))
+        << file;
+    EXPECT_FALSE(scanned) << file;
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }
 
 TEST(MpegHeaders, CachedAnswerUntilTheFileIsTouched) {

@@ -8,6 +8,7 @@
 #include "platform/ComDual.h"
 #include "read/KXFileStream.h"
 #include "read/TitleCopy.h"
+#include "platform/RegularFile.h"
 
 namespace discplan {
 
@@ -175,7 +176,7 @@ HRESULT KLXOnDiscFileBasedCaptureDVDDiscCompiler::OpenStream(LONG n, IUnknown** 
   hr = video->GetFile(path, nullptr, nullptr, nullptr, 0);
   video->Release();
   if (FAILED(hr)) return hr;
-  if (std::FILE* f = std::fopen(path, "rbe")) {
+  if (std::FILE* f = platform::OpenRegularFileStream(path)) {
     std::fclose(f);
   } else {
     return S_OK;

@@ -15,6 +15,7 @@
 #include "kdvdrec/image/KFile.h"
 #include "read/KXFileStream.h"
 #include "read/TitleCopy.h"
+#include "platform/RegularFile.h"
 
 namespace discplan {
 
@@ -29,7 +30,7 @@ std::string Below(const std::string& folder, const std::string& relative) {
 }
 
 bool IsReadableFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  std::FILE* f = platform::OpenRegularFileStream(path.c_str());
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

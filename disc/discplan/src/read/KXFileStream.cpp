@@ -1,4 +1,5 @@
 #include "read/KXFileStream.h"
+#include "platform/RegularFile.h"
 
 #include <new>
 
@@ -11,7 +12,7 @@ KXFileStream::~KXFileStream() {
 HRESULT KXFileStream::Create(const std::string& path, KXFileStream** stream) {
   if (stream == nullptr) return E_POINTER;
   *stream = nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  std::FILE* file = platform::OpenRegularFileStream(path.c_str());
   if (file == nullptr) return E_FAIL;
   auto* created = new (std::nothrow) KXFileStream;
   if (created == nullptr) {

@@ -15,6 +15,7 @@
 #include "kdvdrec/mux/TitleStreamSource.h"
 #include "kdvdrec/nav/PlaybackTime.h"
 #include "platform/ByteOrder.h"
+#include "platform/RegularFile.h"
 
 namespace kdvdrec {
 
@@ -240,7 +241,7 @@ HRESULT CDiscReader::OpenTitleSetVobs(int titleSet) {
   m_vobSizes = VobSizes(titleSet);
   for (std::size_t k = 0; k < m_vobSizes.size(); ++k) {
     const std::string path = ResolvePathNoCase(VobPrefix(titleSet) + std::to_string(k + 1) + ".VOB");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path.c_str());
     if (fd < 0) break;
     m_vobFds.push_back(fd);
   }

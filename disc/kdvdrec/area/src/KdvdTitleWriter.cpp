@@ -12,6 +12,7 @@
 #include "kdvdrec/mux/MuxPacks.h"
 #include "kdvdrec/nav/PlaybackTime.h"
 #include "platform/ByteOrder.h"
+#include "platform/RegularFile.h"
 
 namespace kdvdrec {
 
@@ -180,7 +181,7 @@ HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, s
   if (!m_freeSpace.FindFirstFit(n + 1, &p, &length)) return KDVD_E_DISCFULL;
   const std::uint32_t zeros = std::min(((p + n + 16) & ~15u) - (p + n + 1), length - (n + 1));
 
-  const int fd = ::open(vob.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(vob.c_str());
   if (fd < 0) return KDVD_E_FILENOTFOUND;
   struct Closer {
     int fd;

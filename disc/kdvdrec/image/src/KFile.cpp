@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/TextCodec.h"
+#include "platform/RegularFile.h"
 
 namespace kdvdrec {
 
@@ -135,7 +136,9 @@ HRESULT CKFile::CreateA(const std::string& path, bool readToo) {
 
 HRESULT CKFile::OpenA(const std::string& path, bool write) {
   Close();
-  m_fd = ::open(ResolvePathNoCase(path).c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  const std::string resolved = ResolvePathNoCase(path);
+  // Reading takes regular files only: a FIFO would hold the open.
+  m_fd = write ? ::open(resolved.c_str(), O_RDWR | O_CLOEXEC) : platform::OpenRegularFile(resolved.c_str());
   if (m_fd < 0) return Set(MapFor(errno, KDVD_E_FILENOTFOUND));
   struct stat st {};
   if (fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -2,11 +2,12 @@
 
 #include "kdvdrec/media/KdvdResult.h"
 #include "platform/ByteOrder.h"
+#include "platform/RegularFile.h"
 
 namespace kdvdrec {
 
 HRESULT Bitmap24File::Open(const char* path) {
-  m_file.reset(path ? std::fopen(path, "rb") : nullptr);
+  m_file.reset(path ? platform::OpenRegularFileStream(path) : nullptr);
   m_width = m_height = 0;
   if (!m_file) return KDVD_E_FILENOTFOUND;
   std::uint8_t header[54];

@@ -9,12 +9,13 @@
 #include <cstring>
 
 #include "kdvdrec/media/KdvdResult.h"
+#include "platform/RegularFile.h"
 
 namespace kdvdrec {
 
 HRESULT CFileByteStream::Create(const std::string& path, CFileByteStream** out) {
   *out = nullptr;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path.c_str());
   if (fd < 0) return KDVD_E_FILENOTFOUND;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,4 +1,5 @@
 #include "GifInput.h"
+#include "platform/RegularFile.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -21,7 +22,7 @@ bool MemoryInput::Seek(uint64_t pos) {
 
 std::unique_ptr<FileInput> FileInput::Open(const char* path) {
   if (!path || !*path) return nullptr;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = platform::OpenRegularFileStream(path);
   if (!f) return nullptr;
   struct stat st {};
   if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,6 +1,7 @@
 #include "Source.h"
 
 #include "platform/TextCodec.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -115,7 +116,11 @@ static int OpenEither(const char* path, int flags) {
   return ::open(p.c_str(), flags | O_CLOEXEC, 0644);
 }
 
-int OpenPathForReading(const char* path) { return OpenEither(path, O_RDONLY); }
+// Regular files only: a FIFO would hold the open, a device never ends.
+int OpenPathForReading(const char* path) {
+  const std::string p = ResolvePath(path);
+  return p.empty() ? -1 : platform::OpenRegularFile(p.c_str());
+}
 
 int CreatePathForWriting(const char* path) {
   return OpenEither(path, O_WRONLY | O_CREAT | O_TRUNC);

@@ -43,6 +43,11 @@ constexpr DWORD kMediaBd = 0x0040;
 constexpr DWORD kMediaPresent = 0x0100;
 constexpr DWORD kMediaDvdPlusRw = 0x0200;      // overwritable DVD+RW
 constexpr DWORD kMediaOverwritable = 0x0400;   // DVD-RW in restricted-overwrite format
+// The largest medium the engine writes, in 2048-byte sectors: a four-layer
+// BD-R XL of 128,001,769,472 bytes. A source that claims more cannot be
+// burned whole on anything.
+constexpr DWORD kLargestMediumSectors = 62500864;
+
 // Any of these: the device answers IBurnRandomAccess.
 constexpr DWORD kMediaRandomAccessMask = kMediaRandomWrite | kMediaDvdPlusRw | kMediaOverwritable;
 

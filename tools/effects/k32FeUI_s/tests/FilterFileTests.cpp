@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "k32FeUI_s/FilterFiles.h"
 #include "platform/AtomicFile.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace {
@@ -138,10 +140,12 @@ TEST(CustomEffectFile, OlderLayoutsGiveTheCurveWithAnUnsetPointList) {
   for (int i = 0; i < 256; ++i) curve.push_back(char(i / 2));
   std::string short268 = Le32(233) + Le32(1) + Le32(7) + curve;
   std::string old260 = Le16(155) + Le16(0x1234) + curve;
+  std::string old1028 = Le16(155) + Le16(0x1234);
+  for (char v : curve) old1028 += Le32(uint8_t(v));
   struct Case {
     std::string bytes;
     int32_t shown, points;
-  } cases[] = {{short268, 1, 7}, {old260, 0, 5}, {old260 + std::string(768, 'z'), 0, 5}};
+  } cases[] = {{short268, 1, 7}, {old260, 0, 5}, {old1028, 0, 5}};
   fs::path path = vmbtest::MakeScratchDir() / "old.cef";
   for (const auto& c : cases) {
     vmbtest::WriteFile(path, c.bytes);
@@ -177,6 +181,9 @@ TEST(CustomEffectFile, RefusesWrongTagsCountsAndPoints) {
       {"old tag 155 at 344", Le16(155) + std::string(342, '\0')},
       {"268 with points 0", Le32(233) + Le32(0) + Le32(0) + std::string(256, '\0')},
       {"old layout wrong tag", Le16(154) + std::string(258, '\0')},
+      {"old 32-bit curve value 256", Le16(155) + Le16(0) + std::string(1020, '\0') + Le32(256)},
+      {"old 32-bit curve value -1", Le16(155) + Le16(0) + Le32(-1) + std::string(1020, '\0')},
+      {"old 32-bit layout read as bytes", Le16(155) + Le16(0) + std::string(1024, 'z')},
       {"odd size", std::string(300, '\0')},
   };
   fs::path path = vmbtest::MakeScratchDir() / "bad.cef";
@@ -186,6 +193,35 @@ TEST(CustomEffectFile, RefusesWrongTagsCountsAndPoints) {
     CustomEffectOptions e = SampleEffect();
     EXPECT_FALSE(ReadCustomEffectFile(path, e)) << c.what;
     EXPECT_EQ(std::memcmp(&e, &sample, sizeof e), 0) << c.what;
+  }
+}
+
+// A FIFO or a device under the files' names is refused at once, and the
+// caller's block stays as it was.
+TEST(FilterFiles, FifosAndDevicesAreRefusedAtOnce) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::vector<fs::path> fifos = {dir / "pipe.cfl", dir / "pipe.cef"};
+  for (const fs::path& fifo : fifos) vmbtest::MakeFifo(fifo);
+  vmbtest::LinkToZeroDevice(dir / "zero.cfl");
+  vmbtest::LinkToZeroDevice(dir / "zero.cef");
+  const CustomFilterOptions filter = SampleFilter();
+  const CustomEffectOptions effect = SampleEffect();
+  for (const char* name : {"pipe", "zero"}) {
+    SCOPED_TRACE(name);
+    CustomFilterOptions f = filter;
+    CustomEffectOptions e = effect;
+    bool readFilter = true, readEffect = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20),
+        [&] {
+          readFilter = ReadCustomFilterFile(dir / (std::string(name) + ".cfl"), f);
+          readEffect = ReadCustomEffectFile(dir / (std::string(name) + ".cef"), e);
+        },
+        fifos));
+    EXPECT_FALSE(readFilter);
+    EXPECT_FALSE(readEffect);
+    EXPECT_EQ(std::memcmp(&f, &filter, sizeof f), 0);
+    EXPECT_EQ(std::memcmp(&e, &effect, sizeof e), 0);
   }
 }
 

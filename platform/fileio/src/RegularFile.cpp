@@ -1,0 +1,105 @@
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// 0 for a regular file, else the error that refuses it.
+int RefusalFor(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
+int Open(const char* path) {
+  if (path == nullptr || *path == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  // A first look by name keeps devices from being opened at all.
+  struct stat st;
+  if (::stat(path, &st) != 0) return -1;
+  if (const int refused = RefusalFor(st)) {
+    errno = refused;
+    return -1;
+  }
+  // Non-blocking, so that a FIFO put in its place meanwhile cannot hold the
+  // open; the descriptor is checked again and made blocking for the reads.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int refused = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
+  if (refused == 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refused = errno;
+  }
+  if (refused != 0) {
+    ::close(fd);
+    errno = refused;
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE* Stream(const char* path) {
+  const int fd = Open(path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return f;
+}
+
+}  // namespace
+
+int OpenRegularFile(const char* path) { return Open(path); }
+
+int OpenRegularFile(const std::filesystem::path& path, std::error_code& ec) {
+  const int fd = Open(path.c_str());
+  if (fd < 0)
+    ec.assign(errno, std::generic_category());
+  else
+    ec.clear();
+  return fd;
+}
+
+std::FILE* OpenRegularFileStream(const char* path) { return Stream(path); }
+
+std::FILE* OpenRegularFileStream(const std::filesystem::path& path, std::error_code& ec) {
+  std::FILE* f = Stream(path.c_str());
+  if (f == nullptr)
+    ec.assign(errno, std::generic_category());
+  else
+    ec.clear();
+  return f;
+}
+
+bool IsRegularFileToRead(const char* path) {
+  if (path == nullptr || *path == '\0') {
+    errno = ENOENT;
+    return false;
+  }
+  struct stat st;
+  if (::stat(path, &st) != 0) return false;
+  if (const int refused = RefusalFor(st)) {
+    errno = refused;
+    return false;
+  }
+  return true;
+}
+
+bool IsRegularFileToRead(const std::filesystem::path& path, std::error_code& ec) {
+  const bool regular = IsRegularFileToRead(path.c_str());
+  if (regular)
+    ec.clear();
+  else
+    ec.assign(errno, std::generic_category());
+  return regular;
+}
+
+}  // namespace platform
