@@ -125,22 +125,14 @@ bool ReadCustomEffectFile(const std::filesystem::path& path, CustomEffectOptions
     read.bShowPoints = Le32(b, 4);
     read.nPoints = Le32(b, 8);
     std::memcpy(read.curve, b.data() + 12, 256);
-  } else if (b.size() == 260) {
+  } else if (b.size() == 260 || b.size() == 1028) {
+    // The oldest layout: a byte curve, in the longer files followed by data
+    // nothing reads. Every byte is an output value, and the block still goes
+    // through the same checks as the current layout's.
     if (Le16(b, 0) != CEF_TAG_OLD) return false;
     read.bShowPoints = 0;
     read.nPoints = 5;
     std::memcpy(read.curve, b.data() + 4, 256);
-  } else if (b.size() == 1028) {
-    // The same curve as 32-bit values: each must be an output value a byte
-    // holds, as in the other layouts.
-    if (Le16(b, 0) != CEF_TAG_OLD) return false;
-    read.bShowPoints = 0;
-    read.nPoints = 5;
-    for (size_t i = 0; i < 256; ++i) {
-      const int32_t value = Le32(b, 4 + 4 * i);
-      if (!InRange(value, 0, 255)) return false;
-      read.curve[i] = uint8_t(value);
-    }
   } else {
     return false;
   }

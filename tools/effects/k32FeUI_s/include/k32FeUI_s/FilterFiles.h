@@ -7,8 +7,8 @@
 // 29 fields as signed 16-bit values. A ".cef" file is the 32-bit tag 233 and
 // the 340-byte CustomEffectOptions (344 bytes); older files are 268 bytes
 // (tag 233, shown flag, point count, curve) or 260/1028 bytes (16-bit tag
-// 155, one unused word, the curve as 256 bytes or as 256 32-bit values).
-// Only the current layouts are written.
+// 155, one unused word, the curve; the longer ones carry further data that
+// is not read). Only the current layouts are written.
 //
 // Readers refuse a file of another size, a wrong tag or values the engine
 // cannot use, and leave the caller's block untouched then. Writers go
