@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/KodakCameras.h"
@@ -111,17 +112,8 @@ std::string DestinationFolder(const CCameraSettings& s, const std::tm& now) {
   switch (s.destinationRule) {
     case 0:
       return s.previousFolder;
-    case 1: {
-      char date[64];
-      std::snprintf(date, sizeof date, "%2.2d-%2.2d-%2.2d", now.tm_year % 100, now.tm_mon + 1, now.tm_mday);
-      std::string name = date;
-      if (s.folderNamingRule == 1) {
-        std::snprintf(date, sizeof date, " %2.2d-%2.2d", now.tm_hour, now.tm_min);
-        name += date;
-      }
-      if (s.folderNamingRuleWithComment && !s.folderNamingComment.empty()) name += " " + s.folderNamingComment;
-      return WithSlash(s.masterDestinationFolder) + name;
-    }
+    case 1:
+      return WithSlash(s.masterDestinationFolder) + DatedFolderName(s, now);
     case 2:
       return (s.masterDestinationFolder.empty() ? std::string() : WithSlash(s.masterDestinationFolder)) +
              s.subFolderName;
@@ -150,9 +142,66 @@ bool MakeDestinationFolder(const std::string& path) {
   return true;
 }
 
+namespace {
+
+bool IsWiaCamera(const CCameraSettings& s) {
+  return s.cameraType.size() >= 4 && strncasecmp(s.cameraType.c_str(), "WIA_", 4) == 0;
+}
+
+bool ReadsByProfile(const TransferContext& ctx) {
+  return ctx.profile.cameraType != LoadText(kTextGenericCamera) && !ctx.profile.cameraType.empty() &&
+         ctx.profile.cameraType == ctx.options.cameraType;
+}
+
+// The dated folders of a card or a folder source go again when they stayed
+// empty; the previous folder is the one dated folder that received files,
+// or the master folder when they went into several.
+class DatedFolders {
+ public:
+  explicit DatedFolders(TransferContext& ctx) : m_ctx(ctx) {}
+  ~DatedFolders() {
+    for (const std::string& folder : m_ctx.datedMade) {
+      std::error_code ec;
+      if (fs::is_empty(folder, ec) && !ec) fs::remove(folder, ec);
+    }
+    std::vector<std::string> filled;
+    for (const std::string& folder : m_ctx.datedUsed) {
+      std::error_code ec;
+      if (!fs::is_empty(folder, ec) && !ec) filled.push_back(folder);
+    }
+    if (filled.size() == 1) m_ctx.options.previousFolder = filled.front();
+  }
+  DatedFolders(const DatedFolders&) = delete;
+  DatedFolders& operator=(const DatedFolders&) = delete;
+
+ private:
+  TransferContext& m_ctx;
+};
+
+}  // namespace
+
 bool DownloadToDestination(TransferContext& ctx, const DownloadSource& source, const std::tm& now) {
   CCameraSettings& s = ctx.options;
   if (const CCameraProfile* profile = FindCameraProfile(s.cameraType)) ctx.profile = *profile;
+  // A card's or a folder's files are sorted into folders by the day each
+  // was taken; a camera's, into the folder of today.
+  const bool cardFiles = s.sourceFolderSelection == 1 ||
+                         (s.sourceFolderSelection == 0 && !IsWiaCamera(s) && !ReadsByProfile(ctx));
+  if (s.destinationRule == 1 && cardFiles) {
+    const std::string master = s.masterDestinationFolder;
+    if (!MakeDestinationFolder(master)) {
+      DiscardLastError();
+      SetLastErrorText(FormatText(kTextFolderNotMade, {master}));
+      return false;
+    }
+    ctx.datedIn = master;
+    ctx.datedUsed.clear();
+    ctx.datedMade.clear();
+    const DatedFolders dated(ctx);
+    s.previousFolder = master;
+    if (s.sourceFolderSelection == 1) return FromFolder(ctx, s.sourceFolder, master);
+    return FromCard(ctx, source.cardRoot, master);
+  }
   const std::string destination = DestinationFolder(s, now);
   std::string made;
   if (s.destinationRule == 1 || s.destinationRule == 2) {
@@ -172,16 +221,14 @@ bool DownloadToDestination(TransferContext& ctx, const DownloadSource& source, c
   s.previousFolder = destination;
   switch (s.sourceFolderSelection) {
     case 0:
-      if (s.cameraType.size() >= 4 && strncasecmp(s.cameraType.c_str(), "WIA_", 4) == 0) {
+      if (IsWiaCamera(s)) {
         if (!source.camera) {
           SetLastErrorText(LoadText(kTextCameraOpenFailed));
           return false;
         }
         return DownloadFromWiaCamera(ctx, *source.camera, destination);
       }
-      if (ctx.profile.cameraType != LoadText(kTextGenericCamera) && !ctx.profile.cameraType.empty() &&
-          ctx.profile.cameraType == s.cameraType)
-        return DownloadByProfile(ctx, source.cardRoot, destination);
+      if (ReadsByProfile(ctx)) return DownloadByProfile(ctx, source.cardRoot, destination);
       return FromCard(ctx, source.cardRoot, destination);
     case 1:
       return FromFolder(ctx, s.sourceFolder, destination);

@@ -15,6 +15,8 @@
 #include "cardwiz/FileFinder.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/NamePatterns.h"
+#include "VmbExif/VmbExif.h"
+#include "cardwiz/DownloadEngine.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/TemporaryName.h"
@@ -356,6 +358,59 @@ CopyOutcome CopyOneCameraItem(TransferContext& ctx, CVfsSource& camera, const st
   return CopyOutcome::Copied;
 }
 
+std::string DatedFolderName(const CCameraSettings& s, const std::tm& when) {
+  char date[64];
+  std::snprintf(date, sizeof date, "%2.2d-%2.2d-%2.2d", when.tm_year % 100, when.tm_mon + 1, when.tm_mday);
+  std::string name = date;
+  if (s.folderNamingRule == 1) {
+    std::snprintf(date, sizeof date, " %2.2d-%2.2d", when.tm_hour, when.tm_min);
+    name += date;
+  }
+  if (s.folderNamingRuleWithComment && !s.folderNamingComment.empty()) name += " " + s.folderNamingComment;
+  return name;
+}
+
+bool TakenTime(const std::string& path, std::tm& when) {
+  std::time_t t = 0;
+  CVmbExifObj exif;
+  if (!(IsPictureFile(NameOf(path)) && exif.fnIsExifExist(path.c_str(), 1) && exif.fnGetInfo_PictureTakenDate(t))) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    t = st.st_mtime;
+  }
+  return ::localtime_r(&t, &when) != nullptr;
+}
+
+namespace {
+
+// The folder a card file goes into: the transfer's destination, or the
+// dated folder of the day the file was taken (made when missing). Empty,
+// with the last-error text, when that folder cannot be made.
+std::string FolderForFile(TransferContext& ctx, const std::string& source, const std::string& destination) {
+  if (ctx.datedIn.empty()) return destination;
+  std::tm when{};
+  if (!TakenTime(source, when)) {
+    const std::time_t now = std::time(nullptr);
+    ::localtime_r(&now, &when);
+  }
+  std::string folder = ctx.datedIn;
+  WithSlash(folder);
+  folder += DatedFolderName(ctx.options, when);
+  if (std::find(ctx.datedUsed.begin(), ctx.datedUsed.end(), folder) == ctx.datedUsed.end()) {
+    const bool existed = Exists(folder);
+    if (!MakeDestinationFolder(folder)) {
+      SetLastErrorText(FormatText(kTextFolderNotMade, {folder}));
+      return {};
+    }
+    if (!existed) ctx.datedMade.push_back(folder);
+    ctx.datedUsed.push_back(folder);
+  }
+  WithSlash(folder);
+  return folder;
+}
+
+}  // namespace
+
 bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, const std::string& destinationFolder,
                         bool recurse) {
   std::string source = sourceFolder, destination = destinationFolder;
@@ -392,7 +447,9 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
       }
     }
     if (Cancelled(ctx, entry.name)) return false;
-    std::string target = destination + entry.name;
+    const std::string folder = FolderForFile(ctx, sourcePath, destination);
+    if (folder.empty()) return false;
+    std::string target = folder + entry.name;
     const CopyOutcome outcome = CopyOneFile(ctx, sourcePath, target, true);
     if (outcome == CopyOutcome::Failed) return false;
     DeleteCardSourceIfCopied(ctx, outcome, sourcePath, target);
@@ -403,7 +460,7 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
       const std::string finalName = NameOf(target);
       const size_t dot = finalName.rfind('.');
       std::string partnerTarget =
-          destination + (dot == std::string::npos ? finalName : finalName.substr(0, dot)) + "." + GetExtension(partnerName);
+          folder + (dot == std::string::npos ? finalName : finalName.substr(0, dot)) + "." + GetExtension(partnerName);
       // The partner's failure stops the walk but is not counted.
       TransferContext partnerCtx = ctx;
       const CopyOutcome partnerOutcome = CopyOneFile(partnerCtx, partnerPath, partnerTarget, false);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <set>
 
@@ -12,7 +14,9 @@
 #include "cardwiz/DownloadEngine.h"
 #include "cardwiz/ProfileDownload.h"
 #include "cardwiz/SourceChoice.h"
+#include "VmbExif/VmbExif.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 
 namespace fs = std::filesystem;
 using namespace cardwiz;
@@ -135,18 +139,63 @@ TEST(DestinationFolderTest, Rules) {
   }
 }
 
-TEST_F(CardDownloadTest, CardDownloadIntoDatedFolder) {
-  vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0001.JPG", "one");
-  vmbtest::WriteFile(card / "DCIM/101TEST/IMG_0002.JPG", "two");
+// A JPEG taken at the given local time (EXIF), its file written now.
+static std::string ShotOn(int year, int month, int day, int hour, int minute) {
+  const fs::path scratch = vmbtest::MakeScratchDir() / "shot.jpg";
+  vmbtest::ExifParts parts;
+  parts.orientation = 1;
+  vmbtest::WriteFile(scratch, vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::MakeGradient(16, 16)), parts));
+  CVmbExifObj exif;
+  SYSTEMTIME t{};
+  t.wYear = WORD(year), t.wMonth = WORD(month), t.wDay = WORD(day), t.wHour = WORD(hour), t.wMinute = WORD(minute);
+  EXPECT_NE(exif.fnLoadFile(scratch.c_str(), 0), nullptr);
+  EXPECT_TRUE(exif.fnSetInfo_DateTimeOriginal(t));
+  EXPECT_TRUE(exif.fnSaveFile());
+  return vmbtest::ReadFile(scratch);
+}
+
+// The dated folder sorts a card's or a folder's files by the day each was
+// taken (its EXIF date, else the file's time), never by the day of the
+// download; a sound note goes with its picture.
+TEST_F(CardDownloadTest, CardDownloadIntoDatedFoldersOfTheDaysTaken) {
+  vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0001.JPG", ShotOn(1999, 7, 4, 10, 30));
+  vmbtest::WriteFile(card / "DCIM/100TEST/IMG_0002.JPG", ShotOn(2014, 2, 28, 23, 59));
+  vmbtest::WriteFile(card / "DCIM/101TEST/IMG_0003.JPG", ShotOn(1999, 7, 4, 18, 5));
+  // No EXIF date: the file's time.
+  vmbtest::WriteFile(card / "DCIM/101TEST/MOV_0004.AVI", "clip");
+  std::tm old{};
+  old.tm_year = 108, old.tm_mon = 4, old.tm_mday = 17, old.tm_hour = 12, old.tm_isdst = -1;
+  const auto oldTime = std::chrono::system_clock::from_time_t(std::mktime(&old));
+  fs::last_write_time(card / "DCIM/101TEST/MOV_0004.AVI",
+                      fs::file_time_type::clock::now() + (oldTime - std::chrono::system_clock::now()));
+  std::tm today{};
+  today.tm_year = 126, today.tm_mon = 11, today.tm_mday = 14;
+
   TransferContext ctx;
   ctx.options.destinationRule = 1;
   ctx.options.masterDestinationFolder = dest.string();
-  std::tm when{};
-  when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 14;
-  ASSERT_TRUE(DownloadToDestination(ctx, {card.string(), nullptr}, when)) << GetLastErrorText();
-  EXPECT_EQ(ctx.options.previousFolder, (dest / "26-12-14").string());
-  EXPECT_EQ(FilesBelow(dest), (std::set<std::string>{"26-12-14/IMG_0001.JPG", "26-12-14/IMG_0002.JPG"}));
+  ASSERT_TRUE(DownloadToDestination(ctx, {card.string(), nullptr}, today)) << GetLastErrorText();
+  EXPECT_EQ(FilesBelow(dest), (std::set<std::string>{"99-07-04/IMG_0001.JPG", "99-07-04/IMG_0003.JPG",
+                                                     "14-02-28/IMG_0002.JPG", "08-05-17/MOV_0004.AVI"}));
+  // Several days: the master folder is where they went.
+  EXPECT_EQ(ctx.options.previousFolder, dest.string());
   EXPECT_EQ(ctx.options.lastDcfFolderName, "TEST");
+
+  // From a folder, with the time and a comment in the names; one day only:
+  // its folder is the previous folder.
+  vmbtest::WriteFile(pics / "a.jpg", ShotOn(2004, 3, 5, 14, 7));
+  const fs::path into = vmbtest::MakeScratchDir("into");
+  TransferContext folder;
+  folder.options.sourceFolderSelection = 1;
+  folder.options.sourceFolder = pics.string();
+  folder.options.destinationRule = 1;
+  folder.options.folderNamingRule = 1;
+  folder.options.folderNamingRuleWithComment = 1;
+  folder.options.folderNamingComment = "Trip";
+  folder.options.masterDestinationFolder = into.string();
+  ASSERT_TRUE(DownloadToDestination(folder, {}, today)) << GetLastErrorText();
+  EXPECT_EQ(FilesBelow(into), (std::set<std::string>{"04-03-05 14-07 Trip/a.jpg"}));
+  EXPECT_EQ(folder.options.previousFolder, (into / "04-03-05 14-07 Trip").string());
 }
 
 TEST_F(CardDownloadTest, QuestionsBeforeALargeDriveOrAFolderOfOtherFiles) {

@@ -27,7 +27,10 @@ struct DownloadSource {
 };
 
 // Runs the download that ctx.options describe into its destination, and
-// sets ctx.options.previousFolder to it. True when done (a declined question
+// sets ctx.options.previousFolder to it. With the dated folder (rule 1) the
+// files of a card or a folder go into the master folder's dated folders of
+// the days they were taken; the previous folder is then the one that
+// received them, or the master folder when there were several days. True when done (a declined question
 // included); false with the last-error text on a failure or a cancel. A
 // dated or sub folder made by this run goes again when it stayed empty.
 bool DownloadToDestination(TransferContext& ctx, const DownloadSource& source, const std::tm& now);

@@ -8,6 +8,7 @@
 // A source file is deleted only after its copy arrived whole; a file that is
 // skipped (the same file already there, or the existing one kept) stays.
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,7 +58,21 @@ struct TransferContext {
   int cameraDeletePauseMs = 1000;
   // The serial link to a Kodak camera; none: the real one is opened.
   CCamlink* kodakLink = nullptr;
+  // Folder of the dated folders: when set, each file of a card or folder
+  // goes into the folder named by the day it was taken (its EXIF date, else
+  // the file's time), made there as needed; the destination passed to the
+  // transfer is then not used for files.
+  std::string datedIn;
+  // The dated folders that received files, and those this run made.
+  std::vector<std::string> datedUsed, datedMade;
 };
+
+// The name of a dated folder for the time `when` by the settings: "04-03-05",
+// with "Folder Naming Rule" 1 " 14-07", with a comment " Trip".
+std::string DatedFolderName(const CCameraSettings& settings, const std::tm& when);
+// When a picture was taken, in local time: its EXIF date, else the file's
+// last change; false when neither can be read.
+bool TakenTime(const std::string& path, std::tm& when);
 
 // The answer to a question of the library's texts (yes without a way to ask).
 bool AskToGoOn(const TransferContext& ctx, unsigned textId);
