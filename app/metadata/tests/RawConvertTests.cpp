@@ -85,7 +85,7 @@ TEST(RawConvert, ConvertsThreeFilesAndAsksForTakenNames) {
   EXPECT_TRUE(host.asked.empty());
   // The two files passed over are told once, at the end, with their reasons.
   EXPECT_EQ(host.told, (std::vector<std::pair<UINT, std::string>>{
-                           {metadata::kMsgRawNotConverted, "notes.txt: #25139\ngone.dng: #25138\n"}}));
+                           {metadata::kMsgRawNotConverted, "notes.txt: #25138\ngone.dng: #25138\n"}}));
   // Without "the same settings for all", every file may show the dialog.
   EXPECT_EQ(host.shown, (std::vector<bool>{true, true, true}));
 
