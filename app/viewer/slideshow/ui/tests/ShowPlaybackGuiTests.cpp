@@ -134,7 +134,9 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   wxFrame* player = nullptr;
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
   EXPECT_TRUE(player->IsFullScreen());
-  EXPECT_EQ(player->GetScreenRect(), wxDisplay(0U).GetGeometry());
+  // Without a window manager the toolkit's own full screen may overlap the
+  // edge by a pixel: the screen is covered either way.
+  EXPECT_TRUE(player->GetScreenRect().Contains(wxDisplay(0U).GetGeometry())) << player->GetScreenRect().width;
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
   wxMilliSleep(300);
   vmbuitest::PumpPending();
