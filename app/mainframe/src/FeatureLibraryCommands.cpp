@@ -11,6 +11,7 @@
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PanePlaceholders.h"
 #include "mainframe/PictureCommandSupport.h"
 #include "platform/Modules.h"
 #include "platform/Paths.h"
@@ -263,6 +264,13 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
       const int result = WithVideoEntry<TrimFn>(entry, 0, [&](TrimFn fn) { return fn(parent, real.c_str()); });
       // A non-zero result asks for the changed file to be written back.
       CVfsManager::Instance().ReleaseRealPath(path, result != 0 ? TRUE : FALSE, TRUE);
+      // The clips saved join the list and a trimmed file gets its new
+      // thumbnail; every other item keeps the one it shows.
+      if (CFileView* view = frame.GetFileView()) {
+        view->RefreshFolder();
+        frame.PostMessage(appcore::kMsgSelectionChanged, 0, 0);
+        return;
+      }
       break;
     }
     default: return;

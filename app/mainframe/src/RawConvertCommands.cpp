@@ -81,6 +81,7 @@ class CRawWndHost : public metadata::CRawConvertHost {
     const std::string text = appcommon::FormatText(appcore::LoadAppString(id), {argument});
     appcore::ShowMessageBoxText(m_frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION, text.c_str());
   }
+  std::string Text(UINT id) override { return appcore::LoadAppString(id); }
   void BeginFile(const std::string& raw, const std::string& output) override {
     if (!m_progress) {
       auto dlg = std::make_unique<CProgressDlg>(kRawProgressDialog, &m_frame);

@@ -68,6 +68,13 @@ VIDEO_EXPORT int kfnShowTrimVideoDB(HWND, const char* path) {
 }
 VIDEO_EXPORT int kfnShowTrimVideoDBEx(HWND, const char* path) {
   Record(std::string("kfnShowTrimVideoDBEx ") + path);
+  // Asked to, it saves a clip beside the video, as the trim dialog does.
+  if (std::getenv("VMB_FAKE_TRIM_SAVES")) {
+    std::string clip = path;
+    clip.insert(clip.rfind('.'), " clip 1");
+    std::ofstream(clip, std::ios::binary) << std::ifstream(path, std::ios::binary).rdbuf();
+    return 1;
+  }
   return 0;
 }
 #endif

@@ -4,6 +4,7 @@
 // (stand-ins that record their calls).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PropertySheet.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -112,6 +114,48 @@ TEST_F(FeatureLibraryTest, VideoCommandsAndThePcDiscCallTheirLibrariesWithTheCho
   Select(f, {"clip.avi"});
   f->RouteCommand(featurelib::kCmdTrimVideo);
   EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(f->Busy().Count(), 0);
+}
+
+// A trimmed clip saved beside the video joins the list; the thumbnails the
+// other items show stay as they are (no placeholders, no reload).
+TEST_F(FeatureLibraryTest, ASavedTrimAddsTheClipAndKeepsTheOtherThumbnails) {
+  const fs::path dir = vmbtest::MakeScratchDir("trim");
+  std::ofstream(dir / "clip.avi") << "not really a video";
+  for (int i = 0; i < 4; ++i)
+    vmbtest::WritePicture(dir / ("p" + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(160, 120, 3, i),
+                          vmbtest::PictureFormat::Jpeg);
+  setenv("VMB_FAKE_TRIM_SAVES", "1", 1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir.string()));
+  CFolderModel* model = f->GetFileView()->GetModel();
+  const auto shown = [&] {
+    std::vector<const uint8_t*> thumbs;
+    model->LockItems();
+    for (int i = 0; i < 4; ++i) {
+      const int32_t at = model->FindItem(("p" + std::to_string(i) + ".jpg").c_str());
+      const BROWSERITEM* item = at >= 0 ? model->GetItemAt(at) : nullptr;
+      thumbs.push_back(item && item->thumb.Held() ? item->thumb.Bytes().data() : nullptr);
+    }
+    model->UnlockItems();
+    return thumbs;
+  };
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] {
+    const auto t = shown();
+    return std::find(t.begin(), t.end(), nullptr) == t.end();
+  }, "the pictures' thumbnails", std::chrono::milliseconds(30000)));
+  const std::vector<const uint8_t*> before = shown();
+
+  Select(f, {"clip.avi"});
+  f->RouteCommand(featurelib::kCmdTrimVideoClips);
+  unsetenv("VMB_FAKE_TRIM_SAVES");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"kfnShowTrimVideoDBEx " + (dir / "clip.avi").string()});
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return model->FindItem("clip clip 1.avi") >= 0; }, "the clip listed"));
+  // Whatever the refresh posted is handled before the thumbnails are looked at.
+  wxMilliSleep(300);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(shown(), before);
   EXPECT_EQ(f->Busy().Count(), 0);
 }
 

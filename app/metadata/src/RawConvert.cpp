@@ -97,20 +97,37 @@ int CRawConvertCmd::ConvertRawFile(CRawConvertHost& host) {
   _RAW_OPTION raw{};
   DefaultOptions(raw);
   int written = 0;
+  // The files passed over, one line each: the name and why.
+  std::string passedOver;
+  const auto passOver = [&](const std::string& path, UINT reason) {
+    passedOver += FileName(path) + ": " + host.Text(reason) + "\n";
+  };
   for (const std::string& path : m_paths) {
-    if (::access(path.c_str(), R_OK) != 0) continue;
+    if (::access(path.c_str(), R_OK) != 0) {
+      passOver(path, kTextRawNotReadable);
+      continue;
+    }
     HGLOBAL data = kfFileGetFileData(path.c_str(), nullptr);
-    if (!data) continue;
+    if (!data) {
+      passOver(path, kTextRawNotReadable);
+      continue;
+    }
     const int id = static_cast<int>(static_cast<const IMAGEFILEINFO*>(data)->dwFormatId);
     k32FileFreeFileData(data);
-    if (!appcore::GetRawFormatList().IsRawFormatId(id)) continue;
+    if (!appcore::GetRawFormatList().IsRawFormatId(id)) {
+      passOver(path, kTextRawNotRaw);
+      continue;
+    }
 
     std::string output =
         BuildOutputName(path, m_options.folder, m_options.format, m_options.prefix, m_options.suffix);
     if (output.empty()) continue;
     if (Exists(output)) {
       std::string fresh;
-      if (!files::MakeUniqueFileName(output, fresh, TRUE, Exists) || fresh == output) continue;
+      if (!files::MakeUniqueFileName(output, fresh, TRUE, Exists) || fresh == output) {
+        passOver(path, kTextRawNoFreeName);
+        continue;
+      }
       if (askTaken && host.Question(kAskRawNameTaken, {output, FileName(fresh)}) != IDYES) break;
       output = fresh;
     }
@@ -134,6 +151,7 @@ int CRawConvertCmd::ConvertRawFile(CRawConvertHost& host) {
     HPALETTE palette = nullptr;
     if (from != mode && !gfnConvertDataType(&buffer, &palette, from, mode)) {
       buf32Free(buffer);
+      passOver(path, kTextRawNoColourMode);
       continue;
     }
     const int rc = gfnWriteBufferToFile1(output.c_str(), m_options.format, buffer, palette, mode, 0, 0, nullptr,
@@ -145,6 +163,7 @@ int CRawConvertCmd::ConvertRawFile(CRawConvertHost& host) {
     else
       ++written;
   }
+  if (!passedOver.empty()) host.Message(kMsgRawNotConverted, passedOver);
   return written;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "metadata/RawConvert.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +32,7 @@ struct Host : metadata::CRawConvertHost {
     return answer;
   }
   void Message(UINT id, const std::string& a) override { told.emplace_back(id, a); }
+  std::string Text(UINT id) override { return "#" + std::to_string(id); }
   HBUF32 ReadRaw(const std::string& path, _RAW_OPTION& o, bool show, int* status) override {
     shown.push_back(show);
     return ReadRawFileToBuffer(path.c_str(), &o, FALSE, nullptr, nullptr, status);
@@ -79,6 +83,9 @@ TEST(RawConvert, ConvertsThreeFilesAndAsksForTakenNames) {
     k32FileFreeFileData(data);
   }
   EXPECT_TRUE(host.asked.empty());
+  // The two files passed over are told once, at the end, with their reasons.
+  EXPECT_EQ(host.told, (std::vector<std::pair<UINT, std::string>>{
+                           {metadata::kMsgRawNotConverted, "notes.txt: #25138\ngone.dng: #25138\n"}}));
   // Without "the same settings for all", every file may show the dialog.
   EXPECT_EQ(host.shown, (std::vector<bool>{true, true, true}));
 
@@ -97,6 +104,29 @@ TEST(RawConvert, ConvertsThreeFilesAndAsksForTakenNames) {
   // No format chosen: nothing happens.
   cmd.Options().format = -1;
   EXPECT_EQ(cmd.ConvertRawFile(no), 0);
+}
+
+// A run that makes nothing says why: a camera file that is really a JPEG,
+// one that holds no picture, one that cannot be opened.
+TEST(RawConvert, FilesPassedOverAreToldWithTheirReasons) {
+  const fs::path in = vmbtest::MakeScratchDir("in"), out = vmbtest::MakeScratchDir("out");
+  vmbtest::WriteFile(in / "jpeg.nef", vmbtest::EncodeJpeg(vmbtest::MakeGradient(48, 32)));
+  vmbtest::WriteFile(in / "empty.nef", std::string(4096, '\x5a'));
+  ASSERT_TRUE(rawtest::WriteDng(in / "locked.dng"));
+  fs::permissions(in / "locked.dng", fs::perms::none);
+  const bool lockHolds = ::access((in / "locked.dng").c_str(), R_OK) != 0;  // not when run as root
+  metadata::CRawConvertCmd cmd;
+  cmd.SetFiles({(in / "jpeg.nef").string(), (in / "empty.nef").string(), (in / "locked.dng").string()});
+  cmd.Options().format = Jpeg();
+  cmd.Options().folder = out.string();
+  Host host;
+  EXPECT_EQ(cmd.ConvertRawFile(host), lockHolds ? 0 : 1);
+  EXPECT_TRUE(host.asked.empty());
+  ASSERT_EQ(host.told.size(), 1u);
+  EXPECT_EQ(host.told[0].first, metadata::kMsgRawNotConverted);
+  EXPECT_EQ(host.told[0].second, std::string("jpeg.nef: #25139\nempty.nef: #25138\n") +
+                                     (lockHolds ? "locked.dng: #25138\n" : ""));
+  fs::permissions(in / "locked.dng", fs::perms::owner_all);
 }
 
 TEST(RawConvert, OnlyDiamondsAreTurned) {

@@ -1,6 +1,6 @@
 #pragma once
 // Camera RAW files for tests and benchmarks: DNGs written with libtiff, a 16-bit
-// colour filter array (RGGB) with LibRaw's usual tags.
+// colour filter array (RGGB unless told otherwise) with LibRaw's usual tags.
 
 #include <tiffio.h>
 
@@ -20,6 +20,9 @@ struct DngSpec {
   // The neutral the camera saw (1 / its multipliers), green 1.
   float neutral[3] = {0.5f, 1.0f, 0.8f};
   bool withNeutral = true;
+  // The colour filter's 2 x 2 repeat, row by row: 0 red, 1 green, 2 blue
+  // (RGGB; BGGR is {2, 1, 1, 0}, GRBG {1, 0, 2, 1}, GBRG {1, 2, 0, 1}).
+  uint8_t cfa[4] = {0, 1, 1, 2};
   // Scene colour at (u, v), each 0..1 across the picture; colours 0..1.
   std::function<void(float u, float v, float rgb[3])> scene = [](float u, float v, float rgb[3]) {
     rgb[0] = 0.2f + 0.6f * u;
@@ -46,7 +49,7 @@ inline bool WriteDng(const std::filesystem::path& path, const DngSpec& s = {}) {
   TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Test Cam");
   const uint16_t dim[2] = {2, 2};
   TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
-  const uint8_t pattern[4] = {0, 1, 1, 2};
+  const uint8_t* pattern = s.cfa;
   TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
   const uint32_t white = s.white;
   TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);

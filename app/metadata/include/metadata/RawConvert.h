@@ -16,6 +16,12 @@ namespace metadata {
 constexpr UINT kAskRawNameTaken = 25102;    // output exists: take the free name?
 constexpr UINT kMsgRawNotWritten = 25065;   // the output could not be written
 constexpr UINT kAskRawUnreadable = 25087;   // the RAW file cannot be read: go on?
+// At the end of a run: the files that were passed over, each with its reason.
+constexpr UINT kMsgRawNotConverted = 25137;
+constexpr UINT kTextRawNotReadable = 25138;
+constexpr UINT kTextRawNotRaw = 25139;
+constexpr UINT kTextRawNoFreeName = 25140;
+constexpr UINT kTextRawNoColourMode = 25141;
 
 struct RAWCONVERTOPTIONS {
   int format = -1;  // output format of the file-format library; -1 none chosen
@@ -32,6 +38,8 @@ class CRawConvertHost {
   // Yes/No questions: IDYES or IDNO.
   virtual int Question(UINT id, const std::vector<std::string>& args) = 0;
   virtual void Message(UINT id, const std::string& argument) = 0;
+  // A text of the program's table, as it stands.
+  virtual std::string Text(UINT id) = 0;
   // Reads a RAW file with the options (the user may change them in the
   // settings dialog when `showSettings`); status 0 when it could not be
   // read, non-zero when the user stopped.
@@ -51,7 +59,10 @@ class CRawConvertCmd {
   // + the format's default extension; empty without a format or path.
   static std::string BuildOutputName(const std::string& path, const std::string& folder, int format,
                                      const std::string& prefix, const std::string& suffix);
-  // Converts every file of the list; the number written.
+  // Converts every file of the list; the number written. Files passed over
+  // (unreadable, not a camera RAW file, no free output name, colours the
+  // format cannot hold) are told at the end in one message, each with its
+  // reason.
   int ConvertRawFile(CRawConvertHost& host);
 
  private:

@@ -155,6 +155,16 @@ void CTransferWizardDlg::ReadControls() {
 
 void CTransferWizardDlg::OnOK() {
   ReadControls();
+  // A destination left empty is said, and the wizard stays.
+  const auto refuse = [this](unsigned text, int control) {
+    MessageBox(GetSafeHwnd(), cardwiz::LoadText(text).c_str(), "", MB_OK | MB_ICONWARNING);
+    if (wxWindow* edit = GetDlgItem(control)) edit->SetFocus();
+  };
+  const auto blank = [](const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; };
+  if (settings.destinationRule == 2 && blank(settings.subFolderName)) return refuse(cardwiz::kTextNoSubFolderName, kSubName);
+  if ((settings.destinationRule == 1 || settings.destinationRule == 2) && blank(settings.masterDestinationFolder))
+    return refuse(cardwiz::kTextNoFolder, kMasterEdit);
+  if (settings.destinationRule == 3 && blank(settings.specifiedFolder)) return refuse(cardwiz::kTextNoFolder, kUserFolderEdit);
   EndDialog(IDOK);
 }
 

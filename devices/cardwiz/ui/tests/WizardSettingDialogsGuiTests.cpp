@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/listbox.h>
 
 #include "cardwiz/CameraSettings.h"
@@ -51,6 +52,27 @@ cardwiz::CCameraSettings RunFromWizard(const cardwiz::CCameraSettings& start, in
   wizard.DoModal();
   EXPECT_TRUE(opened) << templateId;
   return wizard.settings;
+}
+
+// The folder of the new folders is typed in the wizard itself; starting
+// with none is refused with a hint.
+TEST_F(WizardSettingDialogsGui, TheNewFoldersPlaceIsTypedAndAnEmptyOneIsRefused) {
+  ASSERT_NE(cardwiz::ResourceInstance(), nullptr);
+  CTransferWizardDlg wizard(nullptr);
+  wizard.settings.destinationRule = 1;
+  vmbuitest::MessageBoxRecorder boxes;
+  wizard.CallAfter([&] {
+    Click(wizard, 1003);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{cardwiz::LoadText(cardwiz::kTextNoFolder)});
+    auto* master = vmbuitest::FindControl<wxTextCtrl>(&wizard, 1081);
+    EXPECT_TRUE(master && master->IsEditable());
+    if (master) master->SetValue("/typed/Photos");
+    Click(wizard, 1003);
+    if (boxes.Count() != 1) Click(wizard, IDCANCEL);
+  });
+  EXPECT_EQ(wizard.DoModal(), IDOK);
+  EXPECT_EQ(wizard.settings.destinationRule, 1);
+  EXPECT_EQ(wizard.settings.masterDestinationFolder, "/typed/Photos");
 }
 
 TEST_F(WizardSettingDialogsGui, CameraTypeTakesTheChosenProfileOnOkOnly) {

@@ -4,6 +4,7 @@
 // in the play record when the show is over.
 
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -76,8 +77,11 @@ class CSSPlayerFrame : public wxFrame {
  public:
   CSSPlayerFrame(SSPlayer* owner, const CSliderArray& slides, const CSliderData& settings,
                  const CSSAudioSectionArray* sections, HWND notify, int first)
+      // Resizable although it has no border: a window that may not be
+      // resized keeps its first size as its smallest and largest, and a
+      // window manager then leaves it at that size instead of full screen.
       : wxFrame(nullptr, wxID_ANY, "Slideshow", wxDefaultPosition, wxDefaultSize,
-                wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxWANTS_CHARS),
+                wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR | wxWANTS_CHARS),
         m_owner(owner),
         m_settings(settings),
         m_notify(notify),
@@ -144,7 +148,12 @@ class CSSPlayerFrame : public wxFrame {
   void Start() {
     if (m_started) return;
     m_started = true;
+    // The whole screen of the window that started the show, also where no
+    // window manager places a full-screen window.
+    const wxRect screen = ScreenRect();
+    SetSize(screen);
     ShowFullScreen(true, wxFULLSCREEN_ALL);
+    if (GetScreenRect() != screen) SetSize(screen);
     Raise();
     SetFocus();
     if (m_slides.empty()) {
@@ -167,6 +176,12 @@ class CSSPlayerFrame : public wxFrame {
   }
 
  private:
+  wxRect ScreenRect() const {
+    const wxWindow* starter = platform::ui::GetHandleWindow(m_notify);
+    const int display = starter ? wxDisplay::GetFromWindow(starter) : wxNOT_FOUND;
+    return wxDisplay(display == wxNOT_FOUND ? 0U : static_cast<unsigned>(display)).GetGeometry();
+  }
+
   wxColour Background() const {
     const uint32_t c = m_settings.m_crBackground;
     return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

@@ -5,10 +5,20 @@
 // helpers because X11's macros clash with ordinary names.
 #include "vmbuitest/UiTest.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/image.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
 
 namespace vmbuitest {
 
@@ -35,6 +45,66 @@ bool SaveRootWindow(const std::filesystem::path& path) {
   }
   XCloseDisplay(display);
   return saved;
+}
+
+namespace {
+
+// True once a window manager has announced itself on the root window.
+bool WindowManagerAnnounced(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data);
+  const bool found = status == Success && type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+WindowManager::WindowManager() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    ADD_FAILURE() << "window manager: no display";
+    return;
+  }
+  if (WindowManagerAnnounced(display)) {
+    XCloseDisplay(display);
+    ADD_FAILURE() << "window manager: the display has one already";
+    return;
+  }
+  char program[] = "openbox";
+  char noSession[] = "--sm-disable";
+  char* argv[] = {program, noSession, nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+    XCloseDisplay(display);
+    ADD_FAILURE() << "window manager: openbox cannot start (is it installed? scripts/install-deps)";
+    return;
+  }
+  pid_ = pid;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(running_ = WindowManagerAnnounced(display))) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > limit) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XCloseDisplay(display);
+  if (!running_) ADD_FAILURE() << "window manager: openbox did not take the screen";
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
 }
 
 std::vector<wxRect> MappedPopups() {

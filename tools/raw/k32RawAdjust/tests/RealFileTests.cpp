@@ -1,11 +1,13 @@
-// Real RAW files (DNGs written here): decoded by the decoder and developed
-// at the neutral settings of the options dialog, against LibRaw's own
-// converter given the camera's white balance and developed with the same
-// tone curve.
+// Real RAW files (DNGs written here, of several sizes and all four colour
+// filter patterns): decoded by the decoder and developed at the neutral
+// settings of the options dialog, against LibRaw's own converter given the
+// camera's white balance and developed with the same tone curve.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,9 +71,25 @@ TEST(RawRealFiles, NeutralDevelopmentIsCloseToLibRawsConverter) {
     rgb[1] = 0.2f + 0.3f * v;
     rgb[2] = 0.1f + 0.6f * u;
   };
+  // Other sizes (odd ones, portrait) and the other three colour filter
+  // patterns: each pixel's colour must land where the sensor had it.
+  const struct {
+    int width, height;
+    uint8_t cfa[4];
+  } others[] = {{161, 97, {2, 1, 1, 0}}, {96, 150, {1, 0, 2, 1}}, {320, 214, {1, 2, 0, 1}}, {57, 43, {0, 1, 1, 2}}};
+  std::vector<rawtest::DngSpec> specs{warm, cool};
+  for (const auto& o : others) {
+    rawtest::DngSpec spec = cool;
+    spec.width = o.width;
+    spec.height = o.height;
+    std::copy(std::begin(o.cfa), std::end(o.cfa), spec.cfa);
+    specs.push_back(spec);
+  }
   int n = 0;
-  for (const rawtest::DngSpec& spec : {warm, cool}) {
-    SCOPED_TRACE(n);
+  for (const rawtest::DngSpec& spec : specs) {
+    SCOPED_TRACE(std::to_string(spec.width) + " x " + std::to_string(spec.height) + ", pattern " +
+                 std::to_string(spec.cfa[0]) + std::to_string(spec.cfa[1]) + std::to_string(spec.cfa[2]) +
+                 std::to_string(spec.cfa[3]));
     const fs::path dir = vmbtest::MakeScratchDir();
     const fs::path dng = dir / ("shot" + std::to_string(n++) + ".dng");
     ASSERT_TRUE(rawtest::WriteDng(dng, spec));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
@@ -133,6 +134,9 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   wxFrame* player = nullptr;
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
   EXPECT_TRUE(player->IsFullScreen());
+  // Without a window manager the toolkit's own full screen may overlap the
+  // edge by a pixel: the screen is covered either way.
+  EXPECT_TRUE(player->GetScreenRect().Contains(wxDisplay(0U).GetGeometry())) << player->GetScreenRect().width;
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
   wxMilliSleep(300);
   vmbuitest::PumpPending();
@@ -171,6 +175,44 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PlayerWindow(frame) == nullptr; }, "the player goes"));
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
   frame->Destroy();
+}
+
+// Under a window manager the player covers the whole screen as well (one
+// that may not be resized stayed at its first small size there), and
+// Escape brings the window that started it back.
+TEST_F(ShowPlayback, UnderAWindowManagerTheShowCoversTheScreenUntilEscape) {
+  vmbuitest::WindowManager manager;
+  ASSERT_TRUE(manager.Running());
+  FakeHost host;
+  COrderPaneModel model(host);
+  AddSlides(model, 2, 30);
+  model.Settings().m_nInterval = 30;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxPoint(40, 40), wxSize(500, 300));
+  auto* pane = new TestPane(frame);
+  pane->playback.emplace(pane, pane->GetSafeHwnd());
+  frame->Show();
+  frame->Raise();
+  pane->SetFocus();
+  vmbuitest::PumpPending();
+
+  ASSERT_TRUE(pane->playback->Play(model, 0));
+  wxFrame* player = nullptr;
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows",
+                                   std::chrono::milliseconds(30000)));
+  const wxRect screen = wxDisplay(0U).GetGeometry();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return player->GetScreenRect() == screen; }, "the player covers the screen"));
+  EXPECT_EQ(player->GetClientSize(), screen.GetSize());
+  wxMilliSleep(300);
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("slideshow-play-window-manager").empty());
+
+  wxUIActionSimulator sim;
+  sim.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends == 1; }, "the end after Escape"));
+  EXPECT_EQ(PlayerWindow(frame), nullptr);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == pane; }, "the focus back on the pane"));
+  frame->Destroy();
+  vmbuitest::PumpPending();
 }
 
 // The player takes the keyboard from the window that started it, so a key

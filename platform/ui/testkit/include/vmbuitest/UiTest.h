@@ -72,6 +72,23 @@ std::filesystem::path SaveWholeScreen(const std::string& name);
 // display now, as the display server knows them.
 std::vector<wxRect> MappedPopups();
 
+// A window manager (openbox) on the test's display while this lives, for
+// what only shows under one: full screen, placement, the focus handed on.
+// The constructor waits until it manages the screen; a failed start is a
+// failure of the test, and Running() is then false.
+class WindowManager {
+ public:
+  WindowManager();
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool Running() const { return running_; }
+
+ private:
+  int pid_ = -1;
+  bool running_ = false;
+};
+
 // The child window (at any depth) with this control number, or null.
 wxWindow* FindChildById(wxWindow* parent, int id);
 // Like FindChildById, cast to the expected control type (null when the
