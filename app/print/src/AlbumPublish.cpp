@@ -226,6 +226,15 @@ PublishResult PublishAlbumFiles(wxWindow* parent, const std::vector<std::string>
       return PublishResult::DropTargetShown;
     }
   }
+  // A password that would cross the network unencrypted: the user decides
+  // once per server.
+  const bool goOn = upload::ConfirmClearLogin(
+      settings.server, settings.CurrentUserName(), settings.CurrentPassword(), [&](const std::string& server) {
+        const std::string text = appcommon::FormatText(Text(resources, kTextClearLogin), {server});
+        return ::MessageBox(nullptr, text.c_str(), Text(resources, kTextCaption).c_str(),
+                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+      });
+  if (!goOn) return PublishResult::Ran;
   lib.kRemoveAllUploadFile();
   for (const std::string& path : files) lib.kAddFileToUpload(path.c_str(), FALSE, "");
   std::string address;

@@ -1,12 +1,14 @@
 #include "print/UploadSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <random>
 
+#include "platform/MessageBoxCodes.h"
 #include "platform/Profile.h"
 #include "platform/Passwords.h"
 #include "settings/SettingsStore.h"
@@ -37,6 +39,54 @@ CSettingsStore Store() {
   store.SetProductKey(upload::kProductKey);
   return store;
 }
+
+}  // namespace
+
+namespace upload {
+
+std::string ServerOfAddress(const std::string& address) {
+  const size_t colon = address.find("://");
+  if (colon == std::string::npos) return {};
+  std::string scheme = address.substr(0, colon);
+  std::string host = address.substr(colon + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (const size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  };
+  return lower(scheme) + "://" + lower(host);
+}
+
+bool SendsPasswordInClear(const std::string& server, const std::string& password) {
+  if (password.empty()) return false;
+  const std::string where = ServerOfAddress(server);
+  return where.rfind("http://", 0) == 0 || where.rfind("ftp://", 0) == 0;
+}
+
+bool IsClearLoginAccepted(const std::string& server) {
+  const std::string key = ServerOfAddress(server);
+  return !key.empty() && Store().GetInt(kClearLoginSection, key.c_str(), 0) == 1;
+}
+
+bool AcceptClearLogin(const std::string& server) {
+  const std::string key = ServerOfAddress(server);
+  return !key.empty() && Store().WriteInt(kClearLoginSection, key.c_str(), 1) != FALSE;
+}
+
+bool ConfirmClearLogin(const std::string& server, const std::string& user, const std::string& password,
+                       const std::function<int(const std::string& server)>& ask) {
+  // Without a user name the library logs in without credentials.
+  if (user.empty() || !SendsPasswordInClear(server, password) || IsClearLoginAccepted(server)) return true;
+  if (!ask || ask(ServerOfAddress(server)) != IDYES) return false;
+  AcceptClearLogin(server);
+  return true;
+}
+
+}  // namespace upload
+
+namespace {
 
 std::string Key(const char* name, int i) {
   char key[32];

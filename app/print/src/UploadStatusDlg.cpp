@@ -106,15 +106,27 @@ void CUploadStatusDlg::SetProgress(int percent, const std::string& path) {
   SetDlgItemText(kPercent, Format(upload::kTextPercent, "%d%%", {percent}).c_str());
 }
 
-void CUploadStatusDlg::StartWithCurrentAccount() {
+bool CUploadStatusDlg::StartWithCurrentAccount() {
   const UPLOADSETTINGS& s = GetUploadSettings();
-  m_lib.kUploadFileStart(GetSafeHwnd(), s.server.c_str(), s.CurrentUserName().c_str(), s.CurrentPassword().c_str(),
-                         s.installationId.c_str(), 0);
+  const std::string user = s.CurrentUserName();
+  const std::string password = s.CurrentPassword();
+  const bool goOn = upload::ConfirmClearLogin(s.server, user, password, [this](const std::string& server) {
+    return appcommon::ShowAppText(GetSafeHwnd(), upload::kTextClearLogin,
+                                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {server});
+  });
+  if (!goOn) {
+    m_lib.kRemoveAllUploadFile();
+    Finish(IDCANCEL);
+    return false;
+  }
+  m_lib.kUploadFileStart(GetSafeHwnd(), s.server.c_str(), user.c_str(), password.c_str(), s.installationId.c_str(),
+                         0);
+  return true;
 }
 
 void CUploadStatusDlg::BeginTransfer() {
   m_albumAddress.clear();
-  StartWithCurrentAccount();
+  if (!StartWithCurrentAccount()) return;
   SetCaption(Text(upload::kTextConnecting, "Sending the pictures"));
   SetDlgItemText(kStatus, Text(upload::kTextConnecting, "Connecting to the server...").c_str());
   for (int id : {kStop, kStatus}) GetDlgItem(id)->Show();

@@ -305,6 +305,39 @@ TEST_F(UploadTest, APictureAboveTheUsersLimitsIsSentAfterTheWarning) {
   EXPECT_FALSE(s.showMessages);
 }
 
+// A plain http server would see the password as it is: the user is told
+// before the first upload there and may stop; a Yes holds for that server.
+TEST_F(UploadTest, APasswordSentUnencryptedIsToldOfOncePerServer) {
+  Account("secret", 0, 0);
+  CSettingsStore store;
+  store.SetProductKey(upload::kProductKey);
+  store.WriteString(upload::kClearLoginSection, nullptr, nullptr);
+  UPLOADSETTINGS s;
+  s.Load();
+  s.server = "http://albums.example/ann/";
+  s.Save();
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDNO);
+  UploadFiles(frame_, files_);
+  EXPECT_TRUE(log_.sent.empty());
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("http://albums.example"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_NE(boxes.Boxes()[0].type & MB_YESNO, 0u);
+  EXPECT_TRUE(frame_->IsEnabled());
+
+  boxes.Clear();
+  boxes.QueueAnswer(IDYES);
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(log_.sent.size(), 2u);
+  EXPECT_EQ(boxes.Count(), 1u);
+
+  boxes.Clear();
+  log_.sent.clear();
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(log_.sent.size(), 2u);
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(UploadTimeLeft, ComesInSecondsMinutesOrHours) {
   EXPECT_EQ(upload::RemainingTimeText(30000, 25), "About 1 min 30 s left");
   EXPECT_EQ(upload::RemainingTimeText(1000, 50), "About 1 seconds left");
@@ -494,4 +527,39 @@ TEST_F(AlbumPublishTest, WithoutAnAccountTheDropTargetProgramIsOffered) {
   EXPECT_EQ(PublishAlbumFiles(frame_, album_, albumLib_), albumpublish::PublishResult::Ran);
   EXPECT_EQ(boxes.Count(), 0u);
   EXPECT_TRUE(log_.sent.empty());
+}
+
+// Publishing an album to an FTP server asks first too, in the album's words;
+// No sends nothing.
+TEST_F(AlbumPublishTest, APasswordSentUnencryptedIsToldOfFirst) {
+  Account("secret", 0, 0);
+  UPLOADSETTINGS s;
+  s.Load();
+  s.server = "ftp://files.example/ann/";
+  s.Save();
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDNO);
+  // The upload's dialogs must not open; when they do, they are cancelled.
+  bool dialogs = false;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (!w->IsShown()) continue;
+      if (dynamic_cast<CAlbumServerChoiceDlg*>(w) || dynamic_cast<CAlbumUploadDlg*>(w)) {
+        dialogs = true;
+        Click(w, IDCANCEL);
+        return;
+      }
+    }
+  });
+  watch.Start(20);
+  EXPECT_EQ(PublishAlbumFiles(frame_, album_, albumLib_), albumpublish::PublishResult::Ran);
+  watch.Stop();
+  EXPECT_FALSE(dialogs);
+  EXPECT_TRUE(log_.sent.empty());
+  ASSERT_EQ(boxes.Count(), 1u);
+  const std::string format = platform::LoadResourceString(albumLib_, albumpublish::kTextClearLogin);
+  ASSERT_NE(format.find("%s"), std::string::npos);
+  EXPECT_EQ(boxes.Texts()[0], format.substr(0, format.find("%s")) + "ftp://files.example" +
+                                  format.substr(format.find("%s") + 2));
 }

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
+#include "platform/MessageBoxCodes.h"
 #include "platform/Passwords.h"
 #include "print/UploadSettings.h"
 #include "settings/SettingsStore.h"
@@ -202,3 +205,46 @@ TEST_F(UploadSettingsTest, SaveTellsOfAFailedWrite) {
   platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
   EXPECT_FALSE(saved);
 }
+
+namespace {
+
+// A password that would cross the network unencrypted is asked about once
+// per server; a Yes is kept for that server, a No is not.
+TEST_F(UploadSettingsTest, AnUnencryptedLoginIsAskedAboutOncePerServer) {
+  Store().WriteString(upload::kClearLoginSection, nullptr, nullptr);
+  struct Case {
+    const char* server;
+    const char* user;
+    const char* password;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"http://albums.example/ann/", "ann", "secret", true},
+      {"FTP://ann@Files.Example:2121/pub", "ann", "secret", true},
+      {"https://albums.example/ann/", "ann", "secret", false},
+      {"ftps://files.example/", "ann", "secret", false},
+      {"http://albums.example/", "ann", "", false},  // no password to see
+      {"http://albums.example/", "", "secret", false},  // no login at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    std::vector<std::string> asked;
+    auto answer = [&](int button) {
+      return [&asked, button](const std::string& server) {
+        asked.push_back(server);
+        return button;
+      };
+    };
+    EXPECT_EQ(upload::ConfirmClearLogin(c.server, c.user, c.password, answer(IDNO)), !c.asks);
+    EXPECT_EQ(upload::ConfirmClearLogin(c.server, c.user, c.password, answer(IDYES)), true);
+    EXPECT_EQ(upload::ConfirmClearLogin(c.server, c.user, c.password, answer(IDNO)), true);
+    EXPECT_EQ(asked.size(), c.asks ? 2u : 0u);
+  }
+  // The server is its scheme, host and port, without the user or the path.
+  EXPECT_EQ(upload::ServerOfAddress("FTP://ann@Files.Example:2121/pub"), "ftp://files.example:2121");
+  EXPECT_TRUE(upload::IsClearLoginAccepted("http://ALBUMS.example/bob/"));
+  EXPECT_FALSE(upload::IsClearLoginAccepted("http://other.example/"));
+  EXPECT_FALSE(upload::IsClearLoginAccepted("ftp://files.example/"));  // another port
+}
+
+}  // namespace

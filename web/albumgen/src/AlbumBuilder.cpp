@@ -32,20 +32,6 @@ std::string ExtensionOf(const std::string& path) {
 
 std::string Text(const AlbumTexts& texts, unsigned id) { return texts ? texts(id) : std::string(); }
 
-std::string HtmlEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::string FileSizeCaption(const std::string& path, const AlbumTexts& texts) {
   HGLOBAL data = kfFileGetFileData(path.c_str(), nullptr);
   if (!data) return {};
@@ -64,7 +50,7 @@ std::string FileSizeCaption(const std::string& path, const AlbumTexts& texts) {
 
 std::string ExifString(CVmbExifObj& exif, int id) {
   std::string text;
-  return exif.fnGetDataString(id, text) && !text.empty() ? HtmlEscape(text) : std::string(" ");
+  return exif.fnGetDataString(id, text) && !text.empty() ? HtmlText(text) : std::string(" ");
 }
 
 std::string DescriptionCaption(const std::string& path) {
@@ -76,7 +62,7 @@ std::string DescriptionCaption(const std::string& path) {
       out += "<br>";
       ++i;
     } else {
-      out += HtmlEscape(std::string(1, text[i]));
+      out += HtmlText(std::string_view(&text[i], 1));
     }
   }
   return out + "<br>";
@@ -119,7 +105,7 @@ std::vector<std::string> BuildCaptions(const std::vector<std::string>& sources,
     std::string c;
     if (items.index) c += std::to_string(i + 1) + ".<br>";
     if (items.description) c += DescriptionCaption(sources[i]);
-    if (items.fileName) c += HtmlEscape(std::string(platform::PathName(sources[i]))) + "<br>";
+    if (items.fileName) c += HtmlText(platform::PathName(sources[i])) + "<br>";
     if (items.fileSize) {
       const std::string described =
           usePrepared && !platform::IsAbsolutePath(prepared[i]) ? folder + prepared[i] : sources[i];
@@ -158,6 +144,11 @@ bool AlbumBuilder::Build(const std::vector<std::string>& sources, const std::str
   gen.SetAlbumFolder(folder);
   gen.SetSizeReader(ReadPictureSize);
   startPage_ = gen.StartPageName();
+  if (!IsPlainPageName(startPage_)) {
+    // Nothing is made for a start page that would land outside the folder.
+    if (message) message(kTextIndexNotPlain, startPage_);
+    return false;
+  }
   const bool unixNames = model_.Int("P1UnixCompatible") != 0;
   std::vector<std::string> made;  // names in the album folder
   auto cancelled = [&]() {

@@ -142,6 +142,11 @@ void MakeNavigationLinks(const std::vector<std::string>& pages, const std::strin
   links.push_back(up);
 }
 
+bool IsPlainPageName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 std::string CAlbumGenerator::StartPageName() const {
   return s_.unixNames ? UnixName(s_.indexName) : s_.indexName;
 }
@@ -254,6 +259,7 @@ void CAlbumGenerator::Cleanup(const std::vector<std::string>& more) const {
 }
 
 int CAlbumGenerator::Generate(AlbumProgress* p) {
+  if (!IsPlainPageName(StartPageName())) return 0;
   if (!folder_.empty()) folder_ = platform::AddTrailingSeparator(folder_);
   if (s_.slideShow) return BuildImagePages(p, {}, {}, {});
   return BuildThumbnailPages(p);

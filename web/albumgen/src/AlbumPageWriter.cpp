@@ -123,6 +123,48 @@ void FitSizeToScreen(int w, int h, int screenWidth, int screenHeight, int& width
   height = rh;
 }
 
+std::string HtmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string UrlReference(std::string_view name) {
+  static constexpr std::string_view kFileScheme = "file://";
+  std::string out;
+  bool fileUrl = false;
+  if (name.substr(0, kFileScheme.size()) == kFileScheme) {
+    out = kFileScheme;
+    name.remove_prefix(kFileScheme.size());
+    fileUrl = true;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/' ||
+                      (fileUrl && c == '|');
+    if (keep) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[u >> 4]);
+      out.push_back(kHex[u & 15]);
+    }
+  }
+  return out;
+}
+
 std::string PathToFileUrl(const std::string& path) {
   if (path.empty()) return path;
   std::string url = path;
@@ -177,14 +219,15 @@ std::string CAlbumPageWriter::AutoAdvanceTarget() const {
 
 std::string CAlbumPageWriter::Head(bool sound, const std::string& soundPage) const {
   std::string h = "<head>\r\n";
-  if (page_.header) h += "<title> " + Entry(page_.headerCaption.texts, 0) + "</title>\r\n";
+  if (page_.header)
+    h += "<title> " + HtmlText(Entry(page_.headerCaption.texts, 0)) + "</title>\r\n";
   if (autoAdvance_) {
     const std::string target = AutoAdvanceTarget();
-    if (!target.empty()) h += FormatText(T(kTextRefresh), {seconds_, target});
+    if (!target.empty()) h += FormatText(T(kTextRefresh), {seconds_, UrlReference(target)});
   }
   h += T(kTextCharset);
-  h += FormatText(T(kTextGenerator), {productKey_, versionKey_});
-  if (sound) h += FormatText(T(kTextSoundElement), {soundPage, 190, 50});
+  h += FormatText(T(kTextGenerator), {HtmlText(productKey_), HtmlText(versionKey_)});
+  if (sound) h += FormatText(T(kTextSoundElement), {UrlReference(soundPage), 190, 50});
   h += "</head>";
   return h;
 }
@@ -193,7 +236,7 @@ std::string CAlbumPageWriter::BandTable(int height, bool bgOn, const AlbumBackgr
   std::string t = "<table " + AttrText(10, 0) + AttrText(9, height) + AttrText(7, 100);
   if (bgOn) {
     if (bg.style)
-      t += " background=\"" + bg.texture + "\"";
+      t += " background=\"" + UrlReference(bg.texture) + "\"";
     else
       t += FormatText(" bgcolor=#%06x", {static_cast<long long>(bg.color)});
   }
@@ -209,13 +252,13 @@ std::string CAlbumPageWriter::TextCell(int w, const std::string& text) const {
 }
 
 std::string CAlbumPageWriter::CaptionCell(int w, int align, int valign, const AlbumCaption& c,
-                                          size_t k) const {
+                                          size_t k, bool markup) const {
   if (k >= c.texts.size()) return TextCell(w, "<br>");
   std::string s = "<td " + AttrText(7, w) + AttrText(align, 0) + AttrText(valign, 0) + ">";
   if (c.bold) s += "<b>";
   if (c.italic) s += "<I>";
-  s += FormatText(T(kTextFont), {c.faceName, c.size, static_cast<long long>(c.color)});
-  s += c.texts[k];
+  s += FormatText(T(kTextFont), {HtmlText(c.faceName), c.size, static_cast<long long>(c.color)});
+  s += markup ? c.texts[k] : HtmlText(c.texts[k]);
   s += "</font>";
   if (c.italic) s += "</I>";
   if (c.bold) s += "</b>";
@@ -227,7 +270,7 @@ std::string CAlbumPageWriter::PictureCell(int w, int align, int valign, size_t k
   std::string link = Entry(grid_.links, k);
   if (!link.empty()) {
     if (grid_.fileUrlLinks) link = PathToFileUrl(link);
-    s += FormatText(T(kTextLink), {link, grid_.cellTarget});
+    s += FormatText(T(kTextLink), {UrlReference(link), HtmlText(grid_.cellTarget)});
   }
   const std::string& name = Entry(grid_.pictures, k);
   if (kind_ == 1 && grid_.fit) {
@@ -239,9 +282,10 @@ std::string CAlbumPageWriter::PictureCell(int w, int align, int valign, size_t k
     } else {
       FitPictureToScreen(folder_ + name, width, height);
     }
-    s += "<img src=\"" + ref + "\" " + AttrText(9, height) + AttrText(8, width) + ">";
+    s += "<img src=\"" + UrlReference(ref) + "\" " + AttrText(9, height) + AttrText(8, width) +
+         ">";
   } else {
-    s += "<img src=\"" + name + "\" >";
+    s += "<img src=\"" + UrlReference(name) + "\" >";
   }
   if (!link.empty()) s += "</a>";
   return s + "</td>\r\n";
@@ -254,7 +298,7 @@ std::string CAlbumPageWriter::NavigatorCell(int w) const {
   const std::string& target = page_.navigatorTarget;
   if (page_.navigatorStyle == 2) {
     auto linked = [&](const std::string& entry, const std::string& text) {
-      return FormatText("<a href=\"%s\" target=%s>%s</a>", {entry, target, text});
+      return FormatText("<a href=\"%s\" target=%s>%s</a>", {UrlReference(entry), target, text});
     };
     if (!Entry(l, 14).empty()) s += linked(Entry(l, 14), T(kTextUp)) + " ";
     if (!Entry(l, 11).empty()) s += linked(Entry(l, 11), "&lt;") + " ";
@@ -279,13 +323,13 @@ std::string CAlbumPageWriter::NavigatorCell(int w) const {
     buttons = {{kTextFirst, 0, 24}, {kTextPrevious, 29, 53}, {kTextNext, 58, 82},
                {kTextLast, 87, 111}};
   if (page_.navigatorStyle == 0) {
-    s += FormatText(T(kTextNavigatorPicture), {Entry(l, 0)});
+    s += FormatText(T(kTextNavigatorPicture), {UrlReference(Entry(l, 0))});
     s += "<map name=\"map\">\r\n";
     for (size_t i = 0; i < buttons.size(); ++i) {
       const std::string& entry = Entry(l, offset + i);
       const std::string attrs =
           entry.empty() ? std::string(" ")
-                        : FormatText("a href=\"%s\" target=%s", {entry, target});
+                        : FormatText("a href=\"%s\" target=%s", {UrlReference(entry), target});
       s += FormatText(T(kTextArea), {buttons[i].left, 0, buttons[i].right, 21, attrs,
                                      T(buttons[i].caption)});
     }
@@ -296,7 +340,8 @@ std::string CAlbumPageWriter::NavigatorCell(int w) const {
       const std::string& entry = Entry(l, offset + i);
       const std::string caption = T(buttons[i].caption);
       s += entry.empty() ? caption
-                         : FormatText("<a href=\"%s\" target=%s>%s</a>", {entry, target, caption});
+                         : FormatText("<a href=\"%s\" target=%s>%s</a>",
+                                      {UrlReference(entry), target, caption});
     }
   }
   return s + "</td>\r\n";
@@ -316,10 +361,11 @@ void CAlbumPageWriter::HeaderBand() {
     }
   } else if (page_.navigation && list) {
     text_ += counter;
-    text_ += page_.header ? CaptionCell(60, 5, 2, page_.headerCaption, 0) : TextCell(60, "<br>");
+    text_ += page_.header ? CaptionCell(60, 5, 2, page_.headerCaption, 0, false)
+                          : TextCell(60, "<br>");
     text_ += NavigatorCell(20);
   } else if (page_.header && !page_.navigation && !list) {
-    text_ += CaptionCell(100, 5, 2, page_.headerCaption, 0);
+    text_ += CaptionCell(100, 5, 2, page_.headerCaption, 0, false);
   }
   text_ += "</tr>\r\n</table>\r\n";
 }
@@ -347,7 +393,7 @@ void CAlbumPageWriter::Grid() {
         if (k >= n) {
           text_ += EmptyCell(P, 0) + EmptyCell(Q, 0);
         } else {
-          text_ += PictureCell(P, 6, 1, k) + CaptionCell(Q, 4, 1, grid_.caption, k);
+          text_ += PictureCell(P, 6, 1, k) + CaptionCell(Q, 4, 1, grid_.caption, k, true);
         }
       }
       text_ += "</tr>\r\n" + sizing;
@@ -379,7 +425,7 @@ void CAlbumPageWriter::Grid() {
             text_ += EmptyCell(B, 0);
           else
             text_ += CaptionCell(B, kind_ == 0 ? 4 : alignKind(grid_.captionAlign, 5), 1,
-                                 grid_.caption, k);
+                                 grid_.caption, k, true);
         }
         text_ += "</tr>\r\n";
       }
@@ -392,14 +438,14 @@ void CAlbumPageWriter::Grid() {
 void CAlbumPageWriter::FooterBand() {
   text_ += BandTable(-1, footer_.bgOn, footer_.bg);
   text_ += "<tr>\r\n";
-  text_ += CaptionCell(100, 5, 2, footer_.caption, 0);
+  text_ += CaptionCell(100, 5, 2, footer_.caption, 0, false);
   text_ += "</tr>\r\n</table>\r\n";
 }
 
 void CAlbumPageWriter::BuildPage() {
   text_ = "<html>\r\n" + Head(false, {});
   if (grid_.pageBgOn && grid_.pageBg.style)
-    text_ += "\r\n<body background=\"" + grid_.pageBg.texture + "\">\r\n";
+    text_ += "\r\n<body background=\"" + UrlReference(grid_.pageBg.texture) + "\">\r\n";
   else if (grid_.pageBgOn)
     text_ += FormatText("\r\n<body bgcolor=#%06x>\r\n", {static_cast<long long>(grid_.pageBg.color)});
   else
@@ -420,8 +466,8 @@ void CAlbumPageWriter::BuildFramesPage(bool columns, int percent, const std::str
     const bool fixed = percent == 100 || percent == 0;
     text_ += "\r\n<frameset " + AttrText(fixed ? 11 : (columns ? 12 : 11), percent) + ">\r\n";
     const std::string extra = fixed ? "noresize" : "";
-    text_ += FormatText(T(kTextFrame), {firstName, firstSource, extra});
-    text_ += FormatText(T(kTextFrame), {secondName, secondSource, extra});
+    text_ += FormatText(T(kTextFrame), {HtmlText(firstName), UrlReference(firstSource), extra});
+    text_ += FormatText(T(kTextFrame), {HtmlText(secondName), UrlReference(secondSource), extra});
     text_ += "</frameset>\r\n";
   }
   text_ += "\r\n</html>";
@@ -429,7 +475,7 @@ void CAlbumPageWriter::BuildFramesPage(bool columns, int percent, const std::str
 
 void CAlbumPageWriter::BuildSoundPage(const std::string& music, int width, int height) {
   text_ = "<html>\r\n" + Head(false, {}) + "<body>\r\n" +
-          FormatText(T(kTextSoundPage), {music, width, height}) + "\r\n</body>\r\n</html>";
+          FormatText(T(kTextSoundPage), {UrlReference(music), width, height}) + "\r\n</body>\r\n</html>";
 }
 
 int CAlbumPageWriter::SaveToFile(const std::string& path) const {

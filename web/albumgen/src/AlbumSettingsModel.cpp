@@ -243,6 +243,7 @@ unsigned AlbumSettingsModel::CheckIndexName() {
   std::string& name = strings_["P1IndexName"];
   if (name.empty()) return kTextEmptyIndexName;
   if (name.find('.') == std::string::npos) name += ".html";
+  if (!IsPlainPageName(name)) return kTextIndexNotPlain;
   const std::string ext = Extension(name);
   return ext == ".html" || ext == ".htm" ? 0u : static_cast<unsigned>(kTextNotAPage);
 }

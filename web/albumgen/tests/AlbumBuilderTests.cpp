@@ -70,7 +70,7 @@ TEST(AlbumBuilder, ThumbnailAlbumFromPhotos) {
   EXPECT_NE(thumbs.find("Photo 2.jpg<br>"), std::string::npos);
   EXPECT_NE(thumbs.find("640x480, 24bits, JPG, "), std::string::npos) << thumbs;
   EXPECT_NE(thumbs.find("No camera data"), std::string::npos);
-  EXPECT_NE(Read(album / "Image1.html").find("<img src=\"Photo 1.jpg\" >"), std::string::npos);
+  EXPECT_NE(Read(album / "Image1.html").find("<img src=\"Photo%201.jpg\" >"), std::string::npos);
 
   ASSERT_TRUE(WriteAutorun(album.Path(), b.StartPageName()));
   EXPECT_EQ(Read(album / "autorun.inf"), "[autorun]\r\nshellexecute=index.html");
@@ -87,7 +87,7 @@ TEST(AlbumBuilder, LinkedSourcesAndCancel) {
   // Pages and thumbnails only; the pages show the sources themselves.
   EXPECT_FALSE(fs::exists(album / "Photo 1.jpg"));
   EXPECT_TRUE(fs::exists(album / "img1.jpg"));
-  EXPECT_NE(Read(album / "Image1.html").find(pics.paths[0]), std::string::npos);
+  EXPECT_NE(Read(album / "Image1.html").find(pics.sources.Path() + "Photo%201.jpg\""), std::string::npos);
 
   // Cancelled while the thumbnails are made: none of the prepared files stay.
   TempFolder second;
@@ -126,4 +126,84 @@ TEST(AlbumBuilder, CaptionsFromCameraDataAndDescriptions) {
   EXPECT_EQ(plain.rfind("1.<br><br>Photo 3.jpg<br>", 0), 0u) << plain;
   EXPECT_NE(plain.find("(modified)<br>"), std::string::npos) << plain;
   EXPECT_NE(plain.find("No camera data"), std::string::npos);
+}
+
+// A photo may be called anything a file can be called, and the header and
+// footer are what the user typed: on the pages they stay a name and texts.
+TEST(AlbumBuilder, HostileFileNameAndHeaderStayTextOnThePages) {
+  TempFolder sources;
+  const std::string name = "x\" onerror=\"alert(document.domain)\" y=\".jpg";
+  const std::string photo = (sources / name).string();
+  ASSERT_TRUE(albumtest::MakeJpeg(photo, 300, 200));
+  const std::string header = "</title><script>alert(document.domain)</script>";
+  const std::string footer = "<img src=x onerror=alert(1)> & co";
+  TempFolder album;
+  AlbumSettingsModel m(false, albumtest::Resources().text);
+  m.SetInt("P2UseHeader", 1);
+  m.SetText("P2Header", header);
+  m.SetInt("P2UseFooter", 1);
+  m.SetText("P2Footer", footer);
+  m.SetInt("P5ImgFileName", 1);
+  m.SetInt("P5ThumFileName", 1);
+  AlbumBuilder b(m, albumtest::Resources());
+  ASSERT_TRUE(b.Build({photo}, album.Path(), nullptr, nullptr));
+  for (const char* pageName : {"Image1.html", "Thum1.html"}) {
+    SCOPED_TRACE(pageName);
+    const std::string page = Read(album / pageName);
+    int pictures = 0;
+    for (const albumtest::Tag& tag : albumtest::StartTags(page)) {
+      EXPECT_NE(tag.name, "script") << page;
+      if (tag.name != "img") continue;
+      for (const auto& [attribute, value] : tag.attributes) {
+        EXPECT_TRUE(attribute == "src" || attribute == "usemap" || attribute == "border" ||
+                    attribute == "alt" || attribute == "width" || attribute == "height")
+            << attribute << " in " << page;
+      }
+      // The reference still reaches the picture in the album.
+      const std::string* src = tag.Find("src");
+      ASSERT_NE(src, nullptr);
+      EXPECT_TRUE(fs::is_regular_file(album / albumtest::DecodePercent(*src))) << *src;
+      ++pictures;
+    }
+    EXPECT_EQ(pictures, 1);
+    // The caption shows the name as it is.
+    EXPECT_NE(albumtest::DecodeReferences(page).find(name + "<br>"), std::string::npos) << page;
+  }
+  const std::string image = Read(album / "Image1.html");
+  EXPECT_EQ(albumtest::TitleText(image), " " + header);
+  EXPECT_NE(image.find("&lt;img src=x onerror=alert(1)&gt; &amp; co"), std::string::npos) << image;
+}
+
+// The start page is written into the output folder: a name with a folder in
+// it, or an absolute one, is refused before anything is made.
+TEST(AlbumBuilder, StartPageOutsideTheFolderIsRefusedBeforeAnythingIsWritten) {
+  Pictures pics;
+  TempFolder root;
+  const fs::path album = root / "out" / "album";
+  fs::create_directories(album);
+  for (const std::string& index : {std::string("../../escape-index.html"), (root / "abs.html").string(),
+                                   std::string("sub/index.html")}) {
+    SCOPED_TRACE(index);
+    AlbumSettingsModel m(false, albumtest::Resources().text);
+    m.SetText("P1IndexName", index);
+    AlbumBuilder b(m, albumtest::Resources());
+    std::vector<std::pair<unsigned, std::string>> messages;
+    EXPECT_FALSE(b.Build(pics.paths, album.string() + "/", nullptr,
+                         [&](unsigned id, const std::string& what) { messages.emplace_back(id, what); }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, kTextIndexNotPlain);
+    EXPECT_EQ(messages[0].second, index);
+    EXPECT_TRUE(fs::is_empty(album));
+    EXPECT_FALSE(fs::exists(root / "escape-index.html"));
+    EXPECT_FALSE(fs::exists(root / "abs.html"));
+
+    // The generator alone refuses it too.
+    CAlbumGenerator gen(albumtest::Resources());
+    gen.SetSettings(m.Export());
+    gen.SetAlbumFolder(album.string() + "/");
+    gen.pictures = {"p.jpg"};
+    gen.thumbnails = {"t.jpg"};
+    EXPECT_EQ(gen.Generate(nullptr), 0);
+    EXPECT_TRUE(fs::is_empty(album));
+  }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "albumgen/AlbumPageWriter.h"
 
 using namespace albumgen;
@@ -175,4 +179,123 @@ TEST(AlbumPageWriter, FormatTextTakesOnlyItsArguments) {
   EXPECT_EQ(FormatText("%s %s %d", {"only"}), "only  ");
   EXPECT_EQ(FormatText("%d", {"text"}), "");
   EXPECT_EQ(FormatText("%q", {}), "%q");
+}
+
+namespace {
+
+// What the writer itself puts into a page; anything else came from a name
+// or a text that broke out of its place.
+const std::set<std::string> kOwnTags = {"html", "head",  "title", "meta", "body", "table", "tr",
+                                        "td",   "img",   "a",     "font", "b",    "i",     "br",
+                                        "map",  "area",  "frameset", "frame", "embed"};
+const std::set<std::string> kOwnAttributes = {
+    "src",  "href",   "target", "usemap", "border", "alt",     "width",      "height",
+    "align", "valign", "background", "bgcolor", "face", "size", "color",  "name",
+    "shape", "coords", "a",      "http-equiv", "content", "rows",    "cols",   "noresize",
+    "autostart", "loop"};
+
+// Every tag and attribute of `page` is the writer's own, and every reference
+// reads back as `name` (or as /pics/`name`, a source file linked by a file
+// URL).
+void ExpectNameStaysInItsPlace(const std::string& page, const std::string& name) {
+  for (const albumtest::Tag& tag : albumtest::StartTags(page)) {
+    EXPECT_TRUE(kOwnTags.count(tag.name)) << "<" << tag.name << "> in\n" << page;
+    for (const auto& [attribute, value] : tag.attributes) {
+      EXPECT_TRUE(kOwnAttributes.count(attribute)) << attribute << " in\n" << page;
+      std::string reference = value;
+      if (attribute == "content" && value.find("url=") != std::string::npos)
+        reference = value.substr(value.find("url=") + 4);  // the page that follows
+      else if (attribute != "src" && attribute != "href" && attribute != "background")
+        continue;
+      if (reference.empty()) continue;
+      if (reference.rfind("file://", 0) == 0) reference.erase(0, 7);
+      EXPECT_EQ(reference.find(':'), std::string::npos) << value;
+      const std::string back = albumtest::DecodePercent(reference);
+      EXPECT_TRUE(back == name || back == "/pics/" + name) << value << " for " << name;
+    }
+  }
+}
+
+}  // namespace
+
+// A picture, page, texture or sound file may be called anything a file can
+// be called, and the header and footer are texts the user typed: a browser
+// reading the page must see them as names and texts, never as markup.
+TEST(AlbumPageWriter, NamesAndTextsStayInTheirPlace) {
+  const std::string names[] = {
+      "x\" onerror=\"alert(document.domain)\" y=\".jpg",
+      "it's <b>bold</b> & 50% off #1?.jpg",
+      "javascript:alert(1).jpg",
+      "x onerror=alert(1).jpg",
+  };
+  const std::string text = "</title><script>alert(\"x\")</script> & 'so' <b>on</b>";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    CAlbumPageWriter w = Writer();
+    w.SetSizeReader([](const std::string&, int& pw, int& ph) {
+      pw = 100;
+      ph = 80;
+      return true;
+    });
+    AlbumPageInfo p;
+    p.navigation = true;
+    p.pageCount = 2;
+    p.currentPage = 1;
+    p.header = true;
+    p.headerCaption.texts = {text};
+    p.headerCaption.faceName = "Arial\" onmouseover=\"alert(1)";
+    p.headerBgOn = true;
+    p.headerBg.style = 1;
+    p.headerBg.texture = name;
+    p.navigatorTarget = "thumbnail";
+    for (int style : {0, 1, 2}) {
+      p.navigatorStyle = style;
+      p.links = style == 2 ? std::vector<std::string>(15, name)
+                           : std::vector<std::string>{name, "", "", name, name};
+      AlbumGridInfo g;
+      g.captions = true;
+      g.pictures = {name};
+      g.links = {name};
+      g.caption.texts = {"1.<br>"};
+      g.pageBgOn = true;
+      g.pageBg.style = 1;
+      g.pageBg.texture = name;
+      AlbumFooterInfo f;
+      f.footer = true;
+      f.caption.texts = {text};
+      w.SetPageKind(0, true, 5);
+      w.SetPageInfo(p);
+      w.SetGridInfo(g);
+      w.SetFooterInfo(f);
+      w.BuildPage();
+      ExpectNameStaysInItsPlace(w.Text(), name);
+      EXPECT_EQ(albumtest::TitleText(w.Text()), " " + text);
+      EXPECT_NE(w.Text().find("1.<br>"), std::string::npos);  // captions are markup
+
+      // An image page fitted to the screen shows the source file itself.
+      g.fit = true;
+      g.sourcePaths = true;
+      g.pictures = {"/pics/" + name};
+      g.fileUrlLinks = true;
+      g.links = {"/pics/" + name};
+      w.SetPageKind(1, false, 0);
+      w.SetGridInfo(g);
+      w.BuildPage();
+      ExpectNameStaysInItsPlace(w.Text(), name);
+    }
+
+    w.BuildFramesPage(false, 25, "thumbnail", "image", name, name, "");
+    ExpectNameStaysInItsPlace(w.Text(), name);
+    w.BuildSoundPage(name, 150, 40);
+    ExpectNameStaysInItsPlace(w.Text(), name);
+    // The sound page's name goes into a script's string.
+    w.BuildFramesPage(false, 25, "thumbnail", "image", name, name, name);
+    const std::string& t = w.Text();
+    const size_t open = t.find("window.open(\"");
+    ASSERT_NE(open, std::string::npos) << t;
+    const size_t from = open + 13;
+    const std::string literal = t.substr(from, t.find('"', from) - from);
+    EXPECT_EQ(literal.find_first_of("\\<>'"), std::string::npos) << literal;
+    EXPECT_EQ(albumtest::DecodePercent(literal), name);
+  }
 }

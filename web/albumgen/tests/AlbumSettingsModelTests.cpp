@@ -106,7 +106,12 @@ TEST(AlbumSettingsModel, StartPageSoundAndThumbnailSizeChecks) {
   AlbumSettingsModel m(false, albumtest::Resources().text);
   struct Name { const char* in; unsigned result; const char* out; };
   for (const Name n : {Name{"", kTextEmptyIndexName, ""}, Name{"start", 0, "start.html"},
-                       Name{"PAGE.HTM", 0, "PAGE.HTM"}, Name{"index.php", kTextNotAPage, "index.php"}}) {
+                       Name{"PAGE.HTM", 0, "PAGE.HTM"}, Name{"index.php", kTextNotAPage, "index.php"},
+                       // The page is written into the output folder: a name only.
+                       Name{"../../escape-index.html", kTextIndexNotPlain, "../../escape-index.html"},
+                       Name{"/tmp/abs.html", kTextIndexNotPlain, "/tmp/abs.html"},
+                       Name{"sub/index", kTextIndexNotPlain, "sub/index.html"},
+                       Name{"..\\index.html", kTextIndexNotPlain, "..\\index.html"}}) {
     m.SetText("P1IndexName", n.in);
     EXPECT_EQ(m.CheckIndexName(), n.result) << n.in;
     EXPECT_EQ(m.Text("P1IndexName"), n.out);

@@ -341,3 +341,54 @@ TEST_F(AlbumWizard, FontDialogTakesTheAreasFont) {
     EXPECT_EQ(shown[i].size, 2) << i;   // 10 points
   }
 }
+
+// What a person can type or pick reaches the pages as names and texts: a
+// photo whose name holds quotes, a header and footer with markup in them.
+// A start page name that leads out of the output folder is refused with a
+// message before anything is written, and the wizard stays open.
+TEST_F(AlbumWizard, HostileNamesStayNamesAndTheStartPageStaysInTheFolder) {
+  albumtest::TempFolder out;
+  const fs::path folder = out / "a" / "b";
+  fs::create_directories(folder);
+  const std::string hostile = "x\" onerror=\"alert(document.domain)\" y=\".jpg";
+  ASSERT_TRUE(albumtest::MakeJpeg((pictures_ / hostile).string(), 320, 240));
+  list_ += (pictures_ / hostile).string();
+  list_.push_back('\0');
+  const std::string header = "</title><script>alert(document.domain)</script>";
+  const std::string footer = "<b onmouseover=alert(1)>me</b>";
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Set(5000, "#0").Set(5106, folder.string()).Set(5108, "../../escape-index.html").Press(10063);
+  script.Set(5000, "#0").Set(5108, (out / "abs.html").string()).Press(10063);
+  script.Set(5000, "#0").Set(5108, "index.html");
+  script.Set(5000, "#1").Check(5209, 1).Set(5210, header).Check(5212, 1).Set(5213, footer);
+  script.Set(5000, "#4").Check(5509, 1);  // the file name on each picture page
+  script.Press(10063);
+  char result[MAX_PATH] = {};
+  EXPECT_EQ(Run(script, result), 1);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Texts()[0].find("../../escape-index.html"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_NE(boxes.Texts()[1].find("abs.html"), std::string::npos) << boxes.Texts()[1];
+  EXPECT_FALSE(fs::exists(out / "escape-index.html"));
+  EXPECT_FALSE(fs::exists(out / "abs.html"));
+  ASSERT_TRUE(fs::exists(folder / "index.html"));
+
+  std::ifstream in(folder / "Image4.html");
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  int pictures = 0;
+  for (const albumtest::Tag& tag : albumtest::StartTags(page)) {
+    EXPECT_NE(tag.name, "script") << page;
+    for (const auto& [attribute, value] : tag.attributes)
+      EXPECT_TRUE(attribute.rfind("on", 0) != 0) << attribute << " in " << page;
+    const std::string* src = tag.Find("src");
+    if (tag.name != "img" || !src || src->find("navigator") == 0) continue;
+    EXPECT_TRUE(fs::is_regular_file(folder / albumtest::DecodePercent(*src))) << *src;
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 1);
+  EXPECT_EQ(albumtest::TitleText(page), " " + header);
+  EXPECT_NE(albumtest::DecodeReferences(page).find(footer), std::string::npos) << page;
+  EXPECT_NE(albumtest::DecodeReferences(page).find(hostile + "<br>"), std::string::npos) << page;
+}

@@ -24,6 +24,7 @@ constexpr UINT kTextSentNoAddress = 26141;
 constexpr UINT kTextPercent = 26142;  // %d
 constexpr UINT kTextStep = 26143;
 constexpr UINT kTextFailed = 26144;
+constexpr UINT kTextClearLogin = 26146;  // server
 
 // The registry key and file of the drop-target program.
 constexpr char kDropTargetKey[] = "Software\\Kavlo Systems\\Kavlo Pellow";

@@ -38,6 +38,7 @@ constexpr unsigned kTextServicePage = 25061;
 constexpr unsigned kTextFileSizeRange = 25069;
 constexpr unsigned kTextWidthRange = 25070;
 constexpr unsigned kTextEstimating = 25145;
+constexpr unsigned kTextClearLogin = 25163;      // server
 
 // The remaining-time text after `elapsedMs` at `percent` done (1 to 99).
 std::string RemainingTimeText(uint64_t elapsedMs, int percent);

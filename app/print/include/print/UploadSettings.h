@@ -6,8 +6,13 @@
 //
 // The list of servers is "website.ini" in the program's settings folder:
 // [WebSite] Count, Server<i> (display name), Address<i>.
+//
+// A login to a plain http or ftp address sends the password unencrypted; the
+// user is told once per server and may go on, which is kept in the section
+// "Unencrypted Logins" (value name: the server's scheme, host and port).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,27 @@ struct ServerEntry {
   std::string address;
 };
 std::vector<ServerEntry> ReadServerList();
+
+constexpr char kClearLoginSection[] = "Unencrypted Logins";
+
+// True when logging in to `server` with `password` sends the password
+// unencrypted: a password for an http or ftp address (not https or ftps).
+bool SendsPasswordInClear(const std::string& server, const std::string& password);
+// "scheme://host:port" of an address in lower case, without the user part
+// and the path: the server a remembered answer belongs to.
+std::string ServerOfAddress(const std::string& address);
+// Whether the user agreed to log in to `server` unencrypted; the agreement
+// is kept for the server.
+bool IsClearLoginAccepted(const std::string& server);
+bool AcceptClearLogin(const std::string& server);
+
+// Before logging in with `user` and `password` to `server`: when that sends
+// the password unencrypted and the user has not yet agreed for this server,
+// `ask` puts the question (with the server) and answers IDYES to go on,
+// which is then kept. True to go on; false when the user stopped (the next
+// upload asks again).
+bool ConfirmClearLogin(const std::string& server, const std::string& user, const std::string& password,
+                       const std::function<int(const std::string& server)>& ask);
 
 }  // namespace upload
 

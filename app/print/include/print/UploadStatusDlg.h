@@ -39,7 +39,8 @@ class CUploadStatusDlg : public CDialog {
  private:
   void Stop();
   void Finish(int result);
-  void StartWithCurrentAccount();
+  // False when the user stopped before the login (the dialog has ended).
+  bool StartWithCurrentAccount();
   void ShowFailedFiles();
   void SetCaption(const std::string& text);
 

@@ -88,6 +88,11 @@ float FitThumbnailLayout(ThumbnailLayout& layout, int screenWidth, int screenHei
 bool MakeUniqueFileName(const std::string& source, std::string& out, const std::string& folder,
                         const std::string& extension, bool unixNames);
 
+// True for a page name that is a plain file name, so that the page lands in
+// the album folder: not empty, not "." or "..", no '/' and no '\\' (a folder
+// separator in settings written on another system).
+bool IsPlainPageName(const std::string& name);
+
 // The navigation list of page j (from 0) of `pages`; appended to `links`.
 void MakeNavigationLinks(const std::vector<std::string>& pages, const std::string& up, int style,
                          int j, std::vector<std::string>& links);
@@ -112,7 +117,9 @@ class CAlbumGenerator {
   // made are remembered for a cancel. False when a copy fails.
   bool HandOver();
   // Writes every page. 1 on success, 0 on failure or cancel (what was made
-  // is then deleted, the start page and the sound page excepted).
+  // is then deleted, the start page and the sound page excepted). A start
+  // page name that is not a plain file name is refused (0) before anything
+  // is written.
   int Generate(AlbumProgress* progress);
 
   // Reads a picture's size for pages fitted to the screen.

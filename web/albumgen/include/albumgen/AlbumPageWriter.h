@@ -3,9 +3,15 @@
 // frames start page or the sound page) built in memory and written to a file.
 // The fixed HTML fragments that may be worded differently are numbered texts
 // of the album's resource library, handed in as an AlbumTexts lookup.
+//
+// Every name and text the writer is given is escaped for where it goes: file
+// names and page names are percent-encoded references, the header, footer
+// and font face are text. Only the picture captions are markup (made by
+// BuildCaptions, which escapes what it reads from files).
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace albumgen {
@@ -37,7 +43,9 @@ struct AlbumBackground {
 };
 
 struct AlbumCaption {
-  std::vector<std::string> texts;  // HTML allowed
+  // Picture captions: markup. Header and footer: plain text (escaped when
+  // written).
+  std::vector<std::string> texts;
   std::string faceName;
   bool bold = false;
   bool italic = false;
@@ -124,7 +132,9 @@ class CAlbumPageWriter {
   std::string BandTable(int height, bool bgOn, const AlbumBackground& bg) const;
   std::string EmptyCell(int w, int h) const;
   std::string TextCell(int w, const std::string& text) const;
-  std::string CaptionCell(int w, int align, int valign, const AlbumCaption& c, size_t k) const;
+  // `markup`: the caption's text is written as it is, else escaped as text.
+  std::string CaptionCell(int w, int align, int valign, const AlbumCaption& c, size_t k,
+                          bool markup) const;
   std::string PictureCell(int w, int align, int valign, size_t k) const;
   std::string NavigatorCell(int w) const;
   std::string T(unsigned id) const { return texts_ ? texts_(id) : std::string(); }
@@ -150,6 +160,17 @@ std::string AttrText(int kind, int value);
 // width and 0.62 of its height, the picture's own size when it fits; -1 and
 // -1 for a picture without a size.
 void FitSizeToScreen(int w, int h, int screenWidth, int screenHeight, int& width, int& height);
+
+// Text escaped for an HTML page: & < > " and ' become character references,
+// so that it is safe both as element text and inside a quoted attribute.
+std::string HtmlText(std::string_view text);
+
+// A file or page name (or a file URL from PathToFileUrl) as a reference in a
+// page: every byte but letters, digits, "-._~" and "/" is percent-encoded
+// (also ":", so that no name reads as a scheme); a leading "file://" stays
+// as it is, and so does "|" after it. The result needs no further escaping
+// in an attribute or in a script's string.
+std::string UrlReference(std::string_view name);
 
 // "C:\dir\x.jpg" -> "file:///C|/dir/x.jpg"; a native path "/dir/x.jpg" ->
 // "file:///dir/x.jpg".

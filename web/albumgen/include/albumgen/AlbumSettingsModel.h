@@ -55,8 +55,8 @@ class AlbumSettingsModel {
   bool ImagePages() const { return Int("P4ImgOption") != 4; }
 
   // The start page name checked and completed: ".html" added to a name
-  // without a dot; 0 when fine, else the message id (26122 empty, 26102 not
-  // an .htm or .html page).
+  // without a dot; 0 when fine, else the message id (26122 empty, 26145 not
+  // a plain file name, 26102 not an .htm or .html page).
   unsigned CheckIndexName();
   // The sound file checks: 0, or 26124 (no dot), 26108 (not .wav, .mid or
   // .au), 26110 (no such file).

@@ -59,6 +59,7 @@ enum : unsigned {
   kTextMusicNoExtension = 26124,
   kTextNoOutputFolder = 26125,
   kTextBadThumbSize = 26128,
+  kTextIndexNotPlain = 26145,
 };
 
 // Raw data entries of the resource library.
