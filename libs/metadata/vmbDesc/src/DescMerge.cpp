@@ -3,6 +3,7 @@
 // the list last saw it as the common ground. And a side file that does not
 // read whole is kept aside before a save replaces it.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
