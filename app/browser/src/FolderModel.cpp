@@ -1575,11 +1575,9 @@ void CFolderModel::ReadDescriptions(bool sideFiles) {
 
 BOOL CFolderModel::StoreDescriptions() {
   if (folder_.empty()) return FALSE;
-  try {
-    return descriptions_.fnSerialize(0, DESCLIST_BOTH) ? TRUE : FALSE;
-  } catch (const CvmbDescFileError&) {
-    return FALSE;
-  }
+  // Under the folder's lock, keeping what other windows and programs saved
+  // into the folder since it was read.
+  return vmbSaveDescList(nullptr, folder_.c_str(), &descriptions_, DESCLIST_BOTH) ? TRUE : FALSE;
 }
 
 void CFolderModel::SaveFolderState() {

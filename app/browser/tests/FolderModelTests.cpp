@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "k32videotest/VideoMaker.h"
@@ -17,6 +18,7 @@
 #include "platform/TextCodec.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "vmbDesc/vmbDesc.h"
 
 namespace fs = std::filesystem;
 
@@ -434,6 +436,39 @@ TEST_F(FolderModelTest, SavingKeepsDescriptionsOfHiddenFilesAndPrunesOnlyGoneOne
   EXPECT_GE(back.fnFindItem("shown.jpg", 0), 0);
   EXPECT_GE(back.fnFindItem(".secret.jpg", 0), 0);
   EXPECT_EQ(back.fnFindItem("gone.jpg", 0), -1);
+}
+
+// Descriptions and ranks another window saved while the folder was shown
+// stay when the folder's list is saved on leaving it.
+TEST_F(FolderModelTest, SavingKeepsWhatAnotherWindowSavedWhileTheFolderWasShown) {
+  Picture("mine.jpg");
+  Picture("theirs.jpg");
+  ASSERT_EQ(vmbDesc_SaveDesc(nullptr, (Folder() + "mine.jpg").c_str(), "Old words"), 1);
+  model_.Open(Folder(), FALSE);
+  ASSERT_GE(model_.GetItem(0)->nDescIndex, 0);
+
+  CvmbDescList other;
+  ASSERT_EQ(vmbLoadDescList(nullptr, Folder().c_str(), &other, DESCLIST_BOTH), 1);
+  other.fnAdd("theirs.jpg", "Their words", nullptr, DESCRANK_3);
+  ASSERT_EQ(vmbSaveDescList(nullptr, Folder().c_str(), &other, DESCLIST_BOTH), 1);
+
+  const int mine = model_.Descriptions().fnFindItem("mine.jpg", 0);
+  ASSERT_GE(mine, 0);
+  model_.Descriptions().fnGetAt(mine, 0)->fnSetItemText("New words");
+  model_.SetDescriptionsDirty();
+  model_.SaveFolderState();
+
+  CvmbDescList back;
+  ASSERT_EQ(vmbLoadDescList(nullptr, Folder().c_str(), &back, DESCLIST_BOTH), 1);
+  const std::pair<const char*, const char*> wants[] = {{"mine.jpg", "New words"}, {"theirs.jpg", "Their words"}};
+  for (const auto& [name, want] : wants) {
+    const int at = back.fnFindItem(name, 0);
+    ASSERT_GE(at, 0) << name;
+    std::string text;
+    back.fnGetAt(at, 0)->fnGetItemText(text);
+    EXPECT_EQ(text, want) << name;
+  }
+  EXPECT_EQ(back.fnGetAt(back.fnFindItem("theirs.jpg", 0), 0)->fnGetRank(), DESCRANK_3);
 }
 
 TEST_F(FolderModelTest, ShortcutsListAsTheirTargetsAndChangedFilesAreMadeAgain) {

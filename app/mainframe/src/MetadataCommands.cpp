@@ -23,6 +23,7 @@
 #include "VmbExif/VmbExif.h"
 #include "k32File/k32File.h"
 #include "mainframe/CameraInfoBar.h"
+#include "platform/FileStamp.h"
 #include "platform/Paths.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
@@ -312,6 +313,9 @@ void CMetadataCommands::EditExifOfFile(const std::string& path) {
     CVfsManager& vfs = CVfsManager::Instance();
     std::string real;
     if (vfs.GetRealPath(path, real, 0, FALSE, TRUE) && !real.empty()) {
+      // A file of an archive or a camera is edited in a local copy, which
+      // goes back to its source once changed.
+      const platform::FileStamp before = platform::StampOfPath(real);
       std::vector<std::string> refused;
       // The editor writes JPEG files only.
       if (HGLOBAL data = kfFileGetFileData(real.c_str(), nullptr)) {
@@ -331,7 +335,11 @@ void CMetadataCommands::EditExifOfFile(const std::string& path) {
           list.DoModal(&refused, message.c_str(), nullptr);
         }
       }
-      vfs.ReleaseRealPath(path, FALSE, FALSE);
+      const bool modified = !(platform::StampOfPath(real) == before);
+      if (!vfs.ReleaseRealPath(path, modified ? TRUE : FALSE, FALSE) && modified) {
+        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                         appcommon::FormatText(piccmd::AppText(kTextNotChanged, "\"%s\" could not be changed."), {path}));
+      }
     }
   }
   frame.PostMessage(WM_VMB_REFRESH, 0, 0);

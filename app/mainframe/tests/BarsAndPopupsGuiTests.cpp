@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+#include <zip.h>
+
 #include <wx/clipbrd.h>
 #include <wx/slider.h>
 #include <wx/timer.h>
@@ -263,6 +265,39 @@ TEST_F(BarsTest, ShotInformationEditsTheShownFilesExif) {
     int status = -1;
     exiftest::RunTool({"exiv2", "-q", "-K", "Exif.Photo.ExposureTime", "-Pv", p.string()}, &status);
     EXPECT_EQ(status, 0);
+  }
+
+  // A picture inside a zip archive is edited in a local copy: the edit goes
+  // back into the archive.
+  {
+    SCOPED_TRACE("zip");
+    fs::create_directories(dir / "to-zip");
+    const fs::path source = exiftest::CopyCameraFile("NikonD70.jpg", dir / "to-zip");
+    const fs::path zip = dir / "trip.zip";
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    ASSERT_GE(zip_file_add(za, "day1/shot.jpg", zip_source_file(za, source.c_str(), 0, -1), 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+    f->UpdateCameraInfoBar((zip / "day1" / "shot.jpg").c_str());
+    ASSERT_TRUE(bar->FindWindow(camera_info::kEditExif)->IsEnabled());
+    vmbuitest::DialogScript script;
+    script.Set(541, "1/250").Press(IDOK);
+    script.Run(press);
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+    std::string entry;
+    za = zip_open(zip.c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    if (zip_file_t* zf = zip_fopen(za, "day1/shot.jpg", 0)) {
+      char buf[65536];
+      for (zip_int64_t n; (n = zip_fread(zf, buf, sizeof buf)) > 0;) entry.append(buf, static_cast<size_t>(n));
+      zip_fclose(zf);
+    }
+    zip_close(za);
+    const fs::path out = dir / "from-zip.jpg";
+    vmbtest::WriteFile(out, entry);
+    EXPECT_EQ(exiftest::ExifTool(out, "EXIF:ExposureTime"), "1/250");
+    EXPECT_EQ(exiftest::ImageData(entry), exiftest::ImageData(FileBytes(source)));
   }
 
   // Read-only and the user says no: no editor, the file as it was (the

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -194,6 +195,26 @@ bool ReadWholeFile(const fs::path& path, std::string& out, std::error_code& ec, 
   }
   ::close(fd);
   return true;
+}
+
+bool KeepDamagedCopy(const fs::path& path) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  struct tm tmv;
+  ::localtime_r(&now, &tmv);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tmv);
+  for (int n = 0; n < 100; ++n) {
+    fs::path aside = path;
+    aside += std::string(".damaged-") + stamp + (n ? "-" + std::to_string(n) : "");
+    if (::link(path.c_str(), aside.c_str()) == 0) return true;
+    if (errno == ENOENT && !fs::exists(path)) return true;  // nothing left to keep
+    if (errno == EEXIST) continue;
+    std::error_code ec;
+    if (fs::copy_file(path, aside, fs::copy_options::none, ec)) return true;
+    if (ec == std::errc::file_exists) continue;
+    return false;
+  }
+  return false;
 }
 
 }  // namespace platform

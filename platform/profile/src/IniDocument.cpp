@@ -43,6 +43,7 @@ IniDocument::Line IniDocument::Classify(std::string text, std::string eol, bool 
       line.value = std::string(Trim(t.substr(eq + 1)));
     }
   }
+  line.raw = text;
   line.text = std::move(text);
   return line;
 }
@@ -51,9 +52,8 @@ void IniDocument::Parse(std::string_view bytes) {
   lines_.clear();
   bom_ = bytes.substr(0, kBom.size()) == kBom;
   if (bom_) bytes.remove_prefix(kBom.size());
-  const std::string text = ToUtf8Lenient(bytes);
-  crlf_ = text.find("\r\n") != std::string::npos;
-  std::string_view rest(text);
+  crlf_ = bytes.find("\r\n") != std::string_view::npos;
+  std::string_view rest = bytes;
   bool inSection = false;
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
@@ -69,7 +69,10 @@ void IniDocument::Parse(std::string_view bytes) {
         eol = "\r\n";
       }
     }
-    Line line = Classify(std::string(body), std::string(eol), inSection);
+    // Each line is read on its own: a file the Windows program wrote in its
+    // code page may since have had UTF-8 lines added.
+    Line line = Classify(ToUtf8Lenient(body), std::string(eol), inSection);
+    line.raw = std::string(body);
     if (line.kind == Kind::Section) inSection = true;
     lines_.push_back(std::move(line));
   }
@@ -79,7 +82,7 @@ std::string IniDocument::Serialize() const {
   std::string out;
   if (bom_) out += kBom;
   for (const Line& l : lines_) {
-    out += l.text;
+    out += l.raw;
     out += l.eol;
   }
   return out;
@@ -147,6 +150,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
       if (l.kind != Kind::Key || !EqualsNoCase(l.name, key)) continue;
       std::string text = l.name + "=" + std::string(value);
       if (text == l.text) return false;
+      l.raw = text;
       l.text = std::move(text);
       l.value = std::string(Trim(value));
       return true;

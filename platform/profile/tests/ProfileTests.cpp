@@ -154,11 +154,20 @@ TEST(Profile, BareNamesLiveInTheSettingsFolderAndDeletesMakeNoFile) {
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", deep.c_str()));
 }
 
-TEST(Profile, WindowsCodePageFilesReadAsText) {
-  const std::string ini = MakeIni("[Caf\xE9]\nName=Ren\xE9\n");
+// A file the Windows program wrote in its code page reads as text; a write
+// keeps the bytes of every line it does not change, and the UTF-8 lines it
+// adds read back beside them.
+TEST(Profile, WindowsCodePageFilesReadAsTextAndKeepTheirBytes) {
+  const std::string ini = MakeIni("[Caf\xE9]\r\nName=Ren\xE9\r\nx=caf\xE9\r\n; d\xE9j\xE0\r\n");
   EXPECT_EQ(Get("CAFÉ", "name", nullptr, ini), "René");
   ASSERT_TRUE(WritePrivateProfileString("Café", "Other", "ü", ini.c_str()));
-  EXPECT_EQ(vmbtest::ReadFile(ini), "[Café]\nName=René\nOther=ü\n");
+  ASSERT_TRUE(WritePrivateProfileString("Café", "Name", "Zoë", ini.c_str()));
+  EXPECT_EQ(vmbtest::ReadFile(ini), "[Caf\xE9]\r\nName=Zoë\r\nx=caf\xE9\r\n; d\xE9j\xE0\r\nOther=ü\r\n");
+  struct Case {
+    const char* key;
+    const char* want;
+  } cases[] = {{"x", "café"}, {"Name", "Zoë"}, {"Other", "ü"}};
+  for (const Case& c : cases) EXPECT_EQ(Get("café", c.key, nullptr, ini), c.want) << c.key;
 }
 
 TEST(Profile, LineBreaksAndSeparatorsInNamesAreRefused) {

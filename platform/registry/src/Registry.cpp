@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -154,27 +153,6 @@ Hive& Sync(State& s, HiveId id) {
   return h;
 }
 
-// Keeps a damaged hive file beside the hive before it is replaced.
-bool KeepDamagedCopy(const fs::path& path) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  struct tm tmv;
-  ::localtime_r(&now, &tmv);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tmv);
-  for (int n = 0; n < 100; ++n) {
-    fs::path aside = path;
-    aside += std::string(".damaged-") + stamp + (n ? "-" + std::to_string(n) : "");
-    if (::link(path.c_str(), aside.c_str()) == 0) return true;
-    if (errno == ENOENT && !fs::exists(path)) return true;  // nothing left to keep
-    if (errno == EEXIST) continue;
-    std::error_code ec;
-    if (fs::copy_file(path, aside, fs::copy_options::none, ec)) return true;
-    if (ec == std::errc::file_exists) continue;
-    return false;
-  }
-  return false;
-}
-
 Key* Resolve(Key& root, const std::vector<std::string>& path) {
   Key* k = &root;
   for (const std::string& name : path) {
@@ -277,7 +255,7 @@ LONG Change(State& s, HKEY hKey, REGSAM need, Mutate&& mutate) {
     return ERROR_DISK_FULL;
   }
   if (h.damaged) {
-    if (!KeepDamagedCopy(h.path)) {
+    if (!platform::KeepDamagedCopy(h.path)) {
       Report(h.path, "the damaged hive cannot be kept aside; not replacing it");
       rollBack();
       return ERROR_CANTWRITE;

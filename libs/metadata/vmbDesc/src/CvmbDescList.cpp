@@ -301,6 +301,8 @@ void CvmbDescList::fnSetPath(const char* folder) {
   char buf[MAX_PATH] = {};
   if (folder) std::strncpy(buf, folder, MAX_PATH - 1);
   kfdAddSlash(buf);
+  // What was seen of another folder's files is no common ground for this one.
+  if (m_strPath != buf) m_seenDesc = m_seenRank = {};
   m_strPath = buf;
 }
 

@@ -109,54 +109,62 @@ CvmbRankRecord ReadRecord(vmbdesc::ArchiveReader& in) {
 
 }  // namespace
 
+void CvmbDescList::ReadRankData(std::string_view data) {
+  vmbdesc::ArchiveReader in(data);
+  ObjectStreamReader objects(in);
+  objects.Expect(kHeaderClass);
+  CvmbRankHeader header;
+  header.m_strText = in.String();
+  header.m_nVersion = static_cast<int32_t>(in.Dword());
+  header.m_nCount = static_cast<int32_t>(in.Dword());
+  if (m_mode == DESCLIST_DESC) return;
+  objects.Expect(kArrayClass);
+  uint32_t count = in.Word();
+  if (count == kDwordCount) count = in.Dword();
+  if (count > in.Remaining() / kMinRecord) Damaged("more records than the file holds");
+  if (m_mode == DESCLIST_RANK) fnRemoveAll();
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string_view cls = objects.ReadClass();
+    if (cls.empty()) continue;
+    if (cls != kRecordClass) Damaged("unexpected element");
+    const CvmbRankRecord record = ReadRecord(in);
+    if (record.m_strFileName.empty()) continue;
+    int index;
+    if (m_mode == DESCLIST_RANK) {
+      index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
+    } else {
+      index = fnFindItem(record.m_strFileName.c_str(), DESC_FIND_ONLY);
+      if (index < 0) index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
+    }
+    m_items[static_cast<size_t>(index)] = record;
+  }
+}
+
 int CvmbDescList::fnSerialize_Rank(int load) {
   const fs::path file = vmbdesc::SideFilePath(m_strPath, kRankFileName);
   std::error_code ec;
   if (load) {
+    m_seenRank = {};
     if (!fs::exists(file, ec)) {
       if (m_mode == DESCLIST_RANK) fnRemoveAll();
+      m_seenRank.known = true;
       return 1;
     }
     std::string data;
     if (!platform::ReadWholeFile(file, data, ec)) return 0;
-    vmbdesc::ArchiveReader in(data);
-    ObjectStreamReader objects(in);
-    objects.Expect(kHeaderClass);
-    CvmbRankHeader header;
-    header.m_strText = in.String();
-    header.m_nVersion = static_cast<int32_t>(in.Dword());
-    header.m_nCount = static_cast<int32_t>(in.Dword());
-
-    if (m_mode != DESCLIST_DESC) {
-      objects.Expect(kArrayClass);
-      uint32_t count = in.Word();
-      if (count == kDwordCount) count = in.Dword();
-      if (count > in.Remaining() / kMinRecord) Damaged("more records than the file holds");
-      if (m_mode == DESCLIST_RANK) fnRemoveAll();
-      for (uint32_t i = 0; i < count; ++i) {
-        const std::string_view cls = objects.ReadClass();
-        if (cls.empty()) continue;
-        if (cls != kRecordClass) Damaged("unexpected element");
-        const CvmbRankRecord record = ReadRecord(in);
-        if (record.m_strFileName.empty()) continue;
-        int index;
-        if (m_mode == DESCLIST_RANK) {
-          index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
-        } else {
-          index = fnFindItem(record.m_strFileName.c_str(), DESC_FIND_ONLY);
-          if (index < 0) index = fnAdd(record.m_strFileName.c_str(), record.m_rank, nullptr);
-        }
-        m_items[static_cast<size_t>(index)] = record;
-      }
-    }
+    ReadRankData(data);
+    // A list that keeps no ranks has not taken the file's in.
+    if (m_mode != DESCLIST_DESC) m_seenRank = {true, true, std::move(data)};
     vmbdesc::FinishSideFile(file);
     return 1;
   }
 
+  KeepAsideIfUnreadable(file, m_seenRank, DESCLIST_RANK);
   std::vector<unsigned> ranked;
   fnGetRankListIndex(&ranked);
   if (ranked.empty()) {
-    fs::remove(file, ec);
+    m_seenRank = {};
+    if (fs::remove(file, ec) || !fs::exists(file, ec)) m_seenRank.known = true;
     return 1;
   }
   vmbdesc::ArchiveWriter out;
@@ -200,9 +208,11 @@ int CvmbDescList::fnSerialize_Rank(int load) {
                                  static_cast<size_t>(extLen)));
     }
   }
+  m_seenRank = {};
   if (!platform::WriteFileAtomic(file, out.Data(), ec)) {
     throw CvmbDescFileError("cannot write " + file.string() + ": " + ec.message());
   }
+  m_seenRank = {true, true, std::string(reinterpret_cast<const char*>(out.Data().data()), out.Data().size())};
   if (!vmbdesc::FinishSideFile(file)) {
     throw CvmbDescFileError("cannot change the attributes of " + file.string());
   }

@@ -144,6 +144,17 @@ int vmbSaveDescList(HINSTANCE, const char* folder, CvmbDescList* list, emDescLis
   {
     platform::FileLock lock;
     if (!LockFolder(lock, folder ? std::string(folder) : list->Path())) return 0;
+    if (folder) list->fnSetPath(folder);
+    // What other processes saved since the list was read stays, unless the
+    // list itself changed the same entry. A file on disk that cannot be read
+    // is not merged; the write keeps it aside.
+    for (const emDescListMode part : {DESCLIST_DESC, DESCLIST_RANK}) {
+      if (mode != DESCLIST_BOTH && mode != part) continue;
+      try {
+        list->fnMergeFilesOnDisk(part);
+      } catch (const CvmbDescFileError&) {
+      }
+    }
     result = SaveListFiles(folder, list, mode);
   }
   if (result) InvalidateRankCache();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "SideFileBytes.h"
 #include "testing/TestEnvironment.h"
@@ -128,6 +129,34 @@ TEST_F(DescExports, DamagedFilesAreNeitherLoadedWholeNorOverwritten) {
   WriteFile(dir / "VmbRank.vmb", badRank);
   EXPECT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_1), 0);
   EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), badRank);
+}
+
+// A keyword file that cannot be read (zeroed by a crash) is kept aside when a
+// save replaces it; the single-description save still leaves it alone.
+TEST_F(DescExports, AnUnreadableKeywordFileIsKeptAsideBeforeItIsReplaced) {
+  const std::string zeroed(4096, '\0');
+  WriteFile(dir / "keyword.bas", zeroed);
+  CvmbDescList list;
+  EXPECT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_BOTH), 0);
+  EXPECT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "a.jpg").c_str(), "words"), 0);
+  EXPECT_EQ(ReadFile(dir / "keyword.bas"), zeroed);
+
+  list.fnAdd("a.jpg", "words", nullptr, DESCRANK_NONE);
+  ASSERT_EQ(vmbSaveDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_BOTH), 1);
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind("keyword.bas.damaged-", 0) == 0) aside.push_back(e.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), zeroed);
+  CvmbDescList after;
+  ASSERT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &after, DESCLIST_BOTH), 1);
+  ASSERT_EQ(after.fnGetCount(), 1);
+  // The file now reads whole: the next save keeps nothing more aside.
+  ASSERT_EQ(vmbSaveDescList(nullptr, Folder(dir).c_str(), &after, DESCLIST_BOTH), 1);
+  size_t kept = 0;
+  for (const auto& e : fs::directory_iterator(dir)) kept += e.path().filename().string().rfind("keyword.bas.", 0) == 0;
+  EXPECT_EQ(kept, 1u);
 }
 
 TEST_F(DescExports, RanksOfAFileWithANewerRecordSchemaReadAndSave) {

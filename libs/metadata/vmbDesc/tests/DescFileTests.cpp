@@ -221,6 +221,8 @@ TEST_F(DescFiles, DamagedFilesAreRefusedWithWhatWasReadKept) {
       {"truncated second record", "keyword.bas", Le32(2) + good + NameField("b.jpg") + "\x09" "cut", 1},
       {"string longer than the file", "keyword.bas", Le32(1) + NameField("a.jpg") + "\xFF\xFF\xFF" + Le32(0xFFFFFFF0), 0},
       {"truncated count", "keyword.bas", std::string("\x01\x00", 2), 0},
+      {"zeroed by a crash", "keyword.bas", std::string(512, '\0'), 0},
+      {"bytes after the last record", "keyword.bas", Le32(1) + good + "x", 1},
       {"unknown class", "VmbRank.vmb", std::string("\xFF\xFF\x01\x00\x05\x00" "Other", 11), 0},
       {"wrong array schema", "VmbRank.vmb", kTwoRecordRankFile.substr(0, 49) + std::string("\xFF\xFF\x01\x00\x08\x00" "CObArray", 14), 0},
       {"huge record count", "VmbRank.vmb", kTwoRecordRankFile.substr(0, 63) + std::string("\xFF\xFF\xFF\xFF\xFF\x7F", 6), 0},

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/TestEnvironment.h"
@@ -89,4 +91,55 @@ TEST(DescTwoProcesses, ARankSavedByAnotherProcessSurvivesOurCachedFolder) {
   ASSERT_EQ(Finish(StartWriter({"setrank", folder + "a.png", "3"})), 0);
   ASSERT_EQ(vmbDesc_LoadRank(nullptr, (folder + "a.png").c_str(), rank), 1);
   EXPECT_EQ(rank, DESCRANK_3);
+}
+
+// A folder's list read here, another process saving descriptions and ranks
+// into the folder, then the list saved back whole: the other process's
+// entries stay, and so do this list's own changes.
+TEST(DescTwoProcesses, SavingAFolderListKeepsWhatAnotherProcessSavedSinceItWasRead) {
+  const fs::path dir = vmbtest::MakeScratchDir("merge");
+  const std::string folder = dir.string() + "/";
+  for (const auto& [name, text] : {std::pair{"a.png", "A"}, {"b0.png", "old"}, {"c.png", "C"}}) {
+    ASSERT_EQ(vmbDesc_SaveDesc(nullptr, (folder + name).c_str(), text), 1);
+  }
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, (folder + "c.png").c_str(), DESCRANK_2), 1);
+  CvmbDescList list;
+  LoadFolder(dir, list);
+  ASSERT_EQ(list.fnGetCount(), 3);
+
+  // The other process: b0 to b2 described (b0 changed), r0 and r1 ranked.
+  ASSERT_EQ(Finish(StartWriter({"desc", dir.string(), "b", "3"})), 0);
+  ASSERT_EQ(Finish(StartWriter({"rank", dir.string(), "r", "2"})), 0);
+
+  // This list: a changed, a ranked, c (description and rank) removed.
+  const int a = list.fnFindItem("a.png", DESC_FIND_ONLY);
+  list.fnGetAt(a, DESC_NO_REFRESH)->fnSetItemText("A, changed here");
+  list.fnGetAt(a, DESC_NO_REFRESH)->fnSetRank(DESCRANK_3);
+  list.fnRemoveAt(list.fnFindItem("c.png", DESC_FIND_ONLY));
+  ASSERT_EQ(vmbSaveDescList(nullptr, folder.c_str(), &list, DESCLIST_BOTH), 1);
+
+  CvmbDescList after;
+  LoadFolder(dir, after);
+  struct Want {
+    const char* name;
+    const char* text;
+    int rank;
+  } wants[] = {{"a.png", "A, changed here", 3}, {"b0.png", "b0", 0}, {"b1.png", "b1", 0}, {"b2.png", "b2", 0},
+               {"r0.png", "", 1},  {"r1.png", "", 2}};
+  EXPECT_EQ(after.fnGetCount(), static_cast<int>(std::size(wants)));
+  for (const Want& w : wants) {
+    const int at = after.fnFindItem(w.name, DESC_FIND_ONLY);
+    ASSERT_GE(at, 0) << w.name;
+    std::string text;
+    after.fnGetAt(at, DESC_NO_REFRESH)->fnGetItemText(text);
+    EXPECT_EQ(text, w.text) << w.name;
+    EXPECT_EQ(after.fnGetAt(at, DESC_NO_REFRESH)->fnGetRank(), w.rank) << w.name;
+  }
+  EXPECT_LT(after.fnFindItem("c.png", DESC_FIND_ONLY), 0);
+
+  // Saved again with nothing new on either side, the list writes itself.
+  ASSERT_EQ(vmbSaveDescList(nullptr, folder.c_str(), &list, DESCLIST_BOTH), 1);
+  CvmbDescList again;
+  LoadFolder(dir, again);
+  EXPECT_EQ(again.fnGetCount(), static_cast<int>(std::size(wants)));
 }

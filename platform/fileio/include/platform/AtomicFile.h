@@ -75,4 +75,10 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& ec,
                    uint64_t maxBytes = uint64_t{1} << 31);
 
+// Keeps a file that could not be read beside it, as
+// "<name>.damaged-<date>-<time>" (a hard link, else a copy), before its
+// writer replaces it: what the reader did not understand may still be saved
+// by hand. True when the copy is made or no file is left to keep.
+bool KeepDamagedCopy(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -9,8 +9,10 @@
 // compare without letter case. When one section name appears more than once,
 // the sections count as one, in file order.
 //
-// Bytes that are not valid UTF-8 are read as Windows-1252; the document holds
-// UTF-8 and is written back as UTF-8 (a leading UTF-8 byte-order mark stays).
+// A line that is not valid UTF-8 is read as Windows-1252; the document holds
+// UTF-8. Lines that no change touched are written back with the bytes they
+// were read with (a value in the Windows code page stays in it); a changed or
+// new line is written as UTF-8. A leading UTF-8 byte-order mark stays.
 
 #include <optional>
 #include <string>
@@ -45,7 +47,8 @@ class IniDocument {
  private:
   enum class Kind { Other, Comment, Section, Key };
   struct Line {
-    std::string text;  // without the line ending
+    std::string text;  // without the line ending, as UTF-8
+    std::string raw;   // the bytes written for it: as read, until it changes
     std::string eol;   // "\n", "\r\n" or "" for a last line without one
     Kind kind = Kind::Other;
     std::string name;   // section or key name

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -109,9 +110,23 @@ class CvmbDescList {
   // CvmbDescFileError for a damaged file or a failed write.
   int fnSerialize(int load, emDescListMode which);
 
+  // Takes in what other processes wrote to the folder's files (`which` as
+  // for fnSerialize) since this list last read or wrote them; a save under
+  // the folder's lock calls it just before writing. Per file and name: what
+  // this list changed since stays as it is now, everything else (including
+  // entries other processes added, changed or removed) takes the files'
+  // version. A list that never read a file counts every entry it holds as
+  // its own change. Raises CvmbDescFileError, merging nothing of that file,
+  // when a file on disk cannot be read whole.
+  void fnMergeFilesOnDisk(emDescListMode which);
+
  protected:
   int fnSerialize_Desc(int load);
   int fnSerialize_Rank(int load);
+  // The entries of a keyword file's or a rank file's bytes, taken in as
+  // loading the file does; raise CvmbDescFileError for damaged bytes.
+  void ReadDescData(std::string_view data);
+  void ReadRankData(std::string_view data);
   void fnGetDescListIndex(std::vector<unsigned>* out) const;
   void fnGetRankListIndex(std::vector<unsigned>* out) const;
 
@@ -128,8 +143,28 @@ class CvmbDescList {
   void IndexNames(size_t names = 0);
   void ForgetNames();
 
+  // One side file as this list last read or wrote it whole: the common
+  // ground of a merge with what other processes wrote since, and the bytes a
+  // save may replace without looking at them again.
+  struct SeenFile {
+    bool known = false;    // read or written whole, in the list's folder
+    bool present = false;  // the file existed
+    std::string bytes;
+  };
+  // Whether `data` reads whole as the keyword file (`part` DESCLIST_DESC) or
+  // the rank file (DESCLIST_RANK).
+  static bool ReadsWhole(std::string_view data, emDescListMode part);
+  // Before a save replaces or removes `file`: an existing file that is not
+  // the one seen and does not read whole is kept aside (raises
+  // CvmbDescFileError when that fails).
+  static void KeepAsideIfUnreadable(const std::filesystem::path& file, const SeenFile& seen,
+                                    emDescListMode part);
+  void MergeFileOnDisk(const char* name, const SeenFile& seen, emDescListMode part);
+
   std::vector<CvmbDescItem, vmbdesc::EntryAllocator<CvmbDescItem>> m_items;
   std::string m_strPath;
+  SeenFile m_seenDesc;
+  SeenFile m_seenRank;
   int m_nUseJfifDesc;
   emDescListMode m_mode;
 
