@@ -304,7 +304,7 @@ TEST_F(AdjustImageCommandsTest, TheCommandTurnsEveryChosenPhotoAfterOneWindow) {
 // picture's size (and what is worked out from it), the JFIF segment and
 // the thumbnail made again. Everything else exiftool reads must stay.
 bool EditMayChange(const std::string& key) {
-  for (const char* group : {"File:", "Composite:", "JFIF:", "ExifTool:ExifTool:ExifToolVersion"})
+  for (const char* group : {"File:", "Composite:", "JFIF:", "ExifTool:ExifToolVersion"})
     if (key.rfind(group, 0) == 0) return true;
   for (const char* tag : {"EXIF:ExifIFD:ExifImageWidth", "EXIF:ExifIFD:ExifImageHeight", "EXIF:IFD1:ThumbnailOffset",
                           "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
@@ -372,11 +372,20 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     UINT command;
     std::vector<ModalAnswers::Answer> answers;
     bool replaces;  // else new files beside the photo
+    int orientation = 1;  // the photo's orientation tag
   };
   const UINT gaussianBlur = plugincmd::kCmdFirstEffect + 11;
   const SavePath paths[] = {
       {"adjust image, replace", {"photo.jpg"}, adjustcmd::kCmdAdjustImage, {pathQuestion(IDOK), turn}, true},
       {"adjust image, save as", {"photo.jpg"}, adjustcmd::kCmdAdjustImage, {pathQuestion(IDNO), turn}, false},
+      // A photo stored on its side: the tool works on it as it shows, and
+      // the result stands upright as stored.
+      {"adjust image, replace, photo on its side",
+       {"photo.jpg"},
+       adjustcmd::kCmdAdjustImage,
+       {pathQuestion(IDOK), turn},
+       true,
+       6},
       {"adjust image, several photos",
        {"photo.jpg", "second.jpg"},
        adjustcmd::kCmdAdjustImage,
@@ -409,8 +418,13 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     fs::create_directories(folder);
     for (const std::string& name : path.chosen) {
       fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / kPhoto, folder / name);
+      if (path.orientation != 1)
+        exiftest::RunTool({"exiftool", "-q", "-n", "-overwrite_original",
+                           "-IFD0:Orientation=" + std::to_string(path.orientation), (folder / name).string()});
       fs::permissions(folder / name, fs::perms(kPhotoMode));
     }
+    const std::map<std::string, std::string> before = exiftest::ExifToolTags(folder / path.chosen.front());
+    ASSERT_EQ(before.at("EXIF:IFD0:Orientation"), std::to_string(path.orientation));
     // Save As names a new file beside the photo.
     auto previousChooser = vmbcomm::SetFileChooser(
         [&folder](const vmbcomm::FileDialogRequest&, std::string& chosen, int& filterIndex) {
@@ -447,12 +461,17 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     }
     for (const fs::path& file : saved) {
       SCOPED_TRACE(file.filename().string());
-      EXPECT_NE(vmbtest::ReadFile(file), vmbtest::ReadFile(fs::path(ADJUST_TEST_PHOTOS) / kPhoto)) << "not edited";
       EXPECT_EQ(ModeOf(file), path.replaces ? kPhotoMode : 0644u);
       EXPECT_EQ(exiftest::RunTool({"identify", "-format", "%Q", file.string()}), "97") << "JPEG quality";
       const std::map<std::string, std::string> now = exiftest::ExifToolTags(file);
-      for (const auto& [key, value] : original) {
-        if (EditMayChange(key)) continue;
+      // The photo is 64 x 48 as stored; Adjust Image turns what shows a
+      // quarter.
+      const bool onSide = path.orientation != 1;
+      const bool turned = path.command == adjustcmd::kCmdAdjustImage;
+      EXPECT_EQ(now.at("File:ImageWidth"), turned && !onSide ? "48" : "64");
+      EXPECT_EQ(now.at("EXIF:IFD0:Orientation"), "1");
+      for (const auto& [key, value] : before) {
+        if (EditMayChange(key) || (onSide && key == "EXIF:IFD0:Orientation")) continue;
         const auto found = now.find(key);
         if (found == now.end())
           ADD_FAILURE() << key << " is gone";
@@ -460,7 +479,7 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
           EXPECT_EQ(found->second, value) << key;
       }
       for (const auto& [key, value] : now)
-        if (!EditMayChange(key) && !original.count(key)) ADD_FAILURE() << key << " appeared: " << value;
+        if (!EditMayChange(key) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value;
       // The thumbnail was made again from the edited picture.
       EXPECT_GT(now.count("EXIF:IFD1:ThumbnailImage"), 0u);
     }
