@@ -11,6 +11,7 @@
 
 #include "files/Descriptions.h"
 #include "files/FileUndoHistory.h"
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
@@ -109,7 +110,8 @@ BOOL CopyToNewFile(const std::string& source, const std::string& target) {
     else left -= n;
   }
   if (err == 0) {
-    ::fchmod(out, st.st_mode & 07777);
+    std::error_code modeError;
+    platform::GiveTargetMode(out, target, modeError, st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);
   }

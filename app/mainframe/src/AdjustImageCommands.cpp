@@ -23,12 +23,17 @@
 #include "filesui/QuestionBox.h"
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
+#include "kExifLib/Orientation.h"
+#include "kExifLib/kExifLib.h"
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
+#include "metadata/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryName.h"
 #include "vmbBuf/vmbBuf.h"
 
 namespace {
@@ -92,13 +97,22 @@ std::string AskSavePath(CMainFrame& frame, const std::string& path, const std::s
   return file;
 }
 
-// Writes the result beside the target under a temporary name and renames
-// it over the target, so a failed write never leaves half a picture where
-// the old one was. The writer's result (above 0: written).
+// What a photo carries over to its adjusted picture: its EXIF segment (a
+// JPEG photo's; empty otherwise) and whether the picture was turned upright
+// as the segment's orientation tag said.
+struct CarriedExif {
+  std::string segment;
+  bool upright = false;
+};
+
+// Writes the result beside the target under a temporary name, gives it the
+// photo's EXIF data brought in line with the new picture, and renames it
+// over the target with the target's mode, so a failed write never leaves
+// half a picture where the old one was. The writer's result (above 0:
+// written).
 int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer, HPALETTE palette, DWORD type,
-                          LONG xResolution, LONG yResolution) {
-  const fs::path to(target);
-  const fs::path temp = to.parent_path() / (".~adjust-" + std::to_string(::getpid()) + "-" + to.filename().string());
+                          LONG xResolution, LONG yResolution, const CarriedExif& exif) {
+  const std::string temp = platform::TemporaryPathBeside(target);
   const int rc = gfnWriteBufferToFile(temp.c_str(), formatId, buffer, palette, type, xResolution, yResolution,
                                       nullptr, nullptr, nullptr);
   std::error_code ec;
@@ -106,8 +120,10 @@ int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer
     fs::remove(temp, ec);
     return rc;
   }
-  fs::rename(temp, to, ec);
-  if (ec) {
+  if (!exif.segment.empty() && formatId == KF_FORMAT_JPG)
+    metadata::InsertExifSegment(temp, exif.segment, exif.upright);
+  VmbExif_UpdateExifInfo(temp.c_str(), 1, nullptr, nullptr);
+  if (!platform::RenameKeepingMode(temp, target, ec)) {
     fs::remove(temp, ec);
     return -1;
   }
@@ -116,6 +132,7 @@ int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer
 
 // What one file holds while it is worked on.
 struct FileWork {
+  CarriedExif exif;
   HGLOBAL fileData = nullptr;
   HPALETTE palette = nullptr;
   HBUF32 source = nullptr;
@@ -277,6 +294,9 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     }
     const auto* info = static_cast<const IMAGEFILEINFO*>(work.fileData);
     const LONG xResolution = info->image.nXResolution, yResolution = info->image.nYResolution;
+    const bool jpeg = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
+    // Read before anything is written: the result may replace the photo.
+    if (jpeg) work.exif.segment = metadata::ReadExifSegment(path);
     DWORD type = 0;
     work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &type, nullptr, nullptr, 0);
     if (!work.source) {
@@ -290,6 +310,16 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.source, &work.palette, type, IMGTYPE_RGB24)) {
       warn(kTextNotConverted, "The picture cannot be converted.", {});
       continue;
+    }
+    // A JPEG photo is adjusted as it shows, turned as its orientation tag
+    // says; the result then stands upright as stored.
+    if (jpeg) {
+      const kexif::Turn turn = kexif::TurnForOrientation(kExifReadOrientation(path.c_str()));
+      if (turn != kexif::kTurnNone && !gfnTurnImage(&work.source, turn)) {
+        warn(kTextNotConverted, "The picture cannot be converted.", {});
+        continue;
+      }
+      work.exif.upright = turn != kexif::kTurnNone;
     }
     LONG done;
     if (processed > 0 && mode == adjustcmd::kReplay) {
@@ -384,18 +414,19 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     }
     int written;
     if (formatId == -1) {
-      written = WriteThroughTemporary(path, sourceFormat, work.result, work.palette, type, xResolution, yResolution);
+      written = WriteThroughTemporary(path, sourceFormat, work.result, work.palette, type, xResolution, yResolution,
+                                      work.exif);
     } else {
       written = 0;
       for (DWORD t = 2; t <= 1024; t *= 2) {
         if (!gfnCheckValidDataType(formatId, t)) continue;
         if (t == type || gfnConvertDataType(&work.result, &work.palette, type, t))
-          written = WriteThroughTemporary(path, formatId, work.result, work.palette, t, xResolution, yResolution);
+          written =
+              WriteThroughTemporary(path, formatId, work.result, work.palette, t, xResolution, yResolution, work.exif);
         break;
       }
     }
     if (written > 0) {
-      VmbExif_UpdateExifInfo(path.c_str(), 1, nullptr, nullptr);
       if (refresh && i < items.size() && items[i]) {
         if (CFolderModel* model = piccmd::ShownModel(frame)) model->RefreshItemIfChanged(items[i]);
       }

@@ -19,6 +19,7 @@
 #include "mainframe/PictureCommandSupport.h"
 #include "metadata/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
@@ -354,8 +355,11 @@ bool CPluginCommands::WriteBack(const std::string& path, const char* formatName,
       const std::string exif = metadata::ReadExifSegment(path);
       if (!exif.empty()) metadata::InsertExifSegment(temp, exif);
       VmbExif_UpdateExifInfo(temp, 1, nullptr, nullptr);
+      // The private temporary file is the user's alone: the copy takes the
+      // mode of the file it replaces, or a new file's.
+      std::error_code modeError;
       CVfsManager& vfs = CVfsManager::Instance();
-      written = vfs.CopyFile(temp, target, FALSE) != 0;
+      written = platform::GiveTargetMode(temp, target, modeError) && vfs.CopyFile(temp, target, FALSE) != 0;
     }
     if (temp[0]) CVfsManager::Instance().DeleteFile(temp, FALSE);
   }

@@ -1,21 +1,34 @@
 // Adjust Image from the main window: the command is offered for three
 // photos; the first is rotated and cropped in the tool's dialog (whose every
 // tab is opened once, and whose crop tab reaches the crop wizard); the other
-// two get the same adjustments without a window.
+// two get the same adjustments without a window. Every way an edited photo
+// is saved from the main window keeps the photo's EXIF data and the file's
+// mode.
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <map>
 
+#include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "Retouchkit/AdjustCore.h"
 #include "Retouchkit/BasicEditing.h"
+#include "VmbComm/FileDialogs.h"
 #include "k32Base/k32Palette.h"
+#include "k32Comm/SystemInfo.h"
 #include "k32File/k32File.h"
 #include "mainframe/AdjustImageCommands.h"
+#include "mainframe/PluginCommands.h"
+#include "metadataui/SmallFileDialogs.h"
+#include "platform/Com.h"
+#include "platform/Modules.h"
+#include "platform/Profile.h"
 #include "platform/ui/MessageBox.h"
 #include "testing/TestEnvironment.h"
 #include "vmbBuf/vmbBuf.h"
@@ -285,6 +298,194 @@ TEST_F(AdjustImageCommandsTest, TheCommandTurnsEveryChosenPhotoAfterOneWindow) {
   EXPECT_EQ(files, 6);
   EXPECT_EQ(turned, 3);
   CloseFrame(f);
+}
+
+// What an edit may change in a photo's tags: the file's own facts, the
+// picture's size (and what is worked out from it), the JFIF segment and
+// the thumbnail made again. Everything else exiftool reads must stay.
+bool EditMayChange(const std::string& key) {
+  for (const char* group : {"File:", "Composite:", "JFIF:", "ExifTool:ExifToolVersion"})
+    if (key.rfind(group, 0) == 0) return true;
+  for (const char* tag : {"EXIF:ExifIFD:ExifImageWidth", "EXIF:ExifIFD:ExifImageHeight", "EXIF:IFD1:ThumbnailOffset",
+                          "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
+                          "EXIF:IFD1:ImageHeight"})
+    if (key == tag) return true;
+  return false;
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The files of `folder` that are not in `before`.
+std::vector<fs::path> NewFiles(const fs::path& folder, const std::vector<std::string>& before) {
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (std::find(before.begin(), before.end(), entry.path().filename().string()) == before.end())
+      made.push_back(entry.path());
+  return made;
+}
+
+// A camera photo with its GPS position, edited and saved each way the main
+// window offers: every tag exiftool lists is kept but for those the edit
+// must change; a replaced photo keeps its mode, a new file gets the mode
+// the umask gives.
+TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  constexpr const char* kPhoto = "CanonEOS450D-gps.jpg";
+  constexpr mode_t kPhotoMode = 0640;  // neither a new file's nor a private temporary file's
+  const mode_t savedMask = ::umask(022);
+  // The user's JPEG quality setting, which every one of these saves follows.
+  char ini[MAX_PATH] = "kavlo32.ini";
+  k32GetKavloIniFileName(ini, static_cast<int>(sizeof ini));
+  ASSERT_TRUE(WritePrivateProfileString("KF_IJPG", "Quality", "97", ini));
+  const std::map<std::string, std::string> original = exiftest::ExifToolTags(fs::path(ADJUST_TEST_PHOTOS) / kPhoto);
+  ASSERT_GT(original.count("EXIF:GPS:GPSLatitude"), 0u) << "the photo must carry a position";
+  ASSERT_GT(original.count("EXIF:IFD1:ThumbnailImage"), 0u) << "the photo must carry a thumbnail";
+  {
+    // The effect dialogs preview through the preview server.
+    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+  }
+
+  // The tool's window turns the photo a quarter.
+  const ModalAnswers::Answer turn{[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+                                  [](wxDialog* d) {
+                                    std::string why;
+                                    EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#0", &why)) << why;
+                                    EXPECT_TRUE(DialogScript::SetControl(d, 1010, "90", &why)) << why;
+                                    Click(d, 1002);
+                                    Click(d, wxID_OK);
+                                  }};
+  const auto pathQuestion = [](int answer) {
+    return ModalAnswers::Answer{[](wxDialog* d) { return dynamic_cast<CPathMessageDlg*>(d) != nullptr; },
+                                [answer](wxDialog* d) { d->EndModal(answer); }};
+  };
+  struct SavePath {
+    const char* name;
+    std::vector<std::string> chosen;  // the photo and its copies chosen
+    UINT command;
+    std::vector<ModalAnswers::Answer> answers;
+    bool replaces;  // else new files beside the photo
+    int orientation = 1;  // the photo's orientation tag
+  };
+  const UINT gaussianBlur = plugincmd::kCmdFirstEffect + 11;
+  const SavePath paths[] = {
+      {"adjust image, replace", {"photo.jpg"}, adjustcmd::kCmdAdjustImage, {pathQuestion(IDOK), turn}, true},
+      {"adjust image, save as", {"photo.jpg"}, adjustcmd::kCmdAdjustImage, {pathQuestion(IDNO), turn}, false},
+      // A photo stored on its side: the tool works on it as it shows, and
+      // the result stands upright as stored.
+      {"adjust image, replace, photo on its side",
+       {"photo.jpg"},
+       adjustcmd::kCmdAdjustImage,
+       {pathQuestion(IDOK), turn},
+       true,
+       6},
+      {"adjust image, several photos",
+       {"photo.jpg", "second.jpg"},
+       adjustcmd::kCmdAdjustImage,
+       {{[](wxDialog* d) { return d->FindWindow(503) && !d->FindWindow(1000); },
+         [](wxDialog* d) {
+           std::string why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 503, "1", &why)) << why;
+           Click(d, IDOK);
+         }},
+        turn,
+        {[](wxDialog* d) { return d->FindWindow(671) != nullptr; }, [](wxDialog* d) { Click(d, IDOK); }},
+        // The photos' own names are taken: the proposed free ones are used.
+        {[](wxDialog* d) { return d->FindWindow(IDYES) != nullptr; }, [](wxDialog* d) { Click(d, IDYES); }}},
+       false},
+      {"effect, replace",
+       {"photo.jpg"},
+       gaussianBlur,
+       {pathQuestion(IDOK),
+        {[](wxDialog* d) { return d->FindWindow(336) != nullptr; },
+         [](wxDialog* d) {
+           std::string why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 336, "4", &why)) << why;
+           Click(d, IDOK);
+         }}},
+       true},
+  };
+  for (const SavePath& path : paths) {
+    SCOPED_TRACE(path.name);
+    const fs::path folder = vmbtest::MakeScratchDir("savepaths") / "Photos";
+    fs::create_directories(folder);
+    for (const std::string& name : path.chosen) {
+      fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / kPhoto, folder / name);
+      if (path.orientation != 1)
+        exiftest::RunTool({"exiftool", "-q", "-n", "-overwrite_original",
+                           "-IFD0:Orientation=" + std::to_string(path.orientation), (folder / name).string()});
+      fs::permissions(folder / name, fs::perms(kPhotoMode));
+    }
+    const std::map<std::string, std::string> before = exiftest::ExifToolTags(folder / path.chosen.front());
+    ASSERT_EQ(before.at("EXIF:IFD0:Orientation"), std::to_string(path.orientation));
+    // Save As names a new file beside the photo.
+    auto previousChooser = vmbcomm::SetFileChooser(
+        [&folder](const vmbcomm::FileDialogRequest&, std::string& chosen, int& filterIndex) {
+          chosen = (folder / "saved.jpg").string();
+          filterIndex = 0;
+          return true;
+        });
+    std::vector<std::string> messages;
+    auto previousSink = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+      messages.push_back(r.text);
+      return IDOK;
+    });
+    CMainFrame* f = Make();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->BrowseFolder(folder.string()));
+    Select(f, path.chosen);
+    ASSERT_TRUE(Enabled(f, path.command));
+    {
+      ModalAnswers answers(path.answers);
+      f->RouteCommand(path.command);
+      for (const ModalAnswers::Answer& a : answers.Answers()) EXPECT_GE(a.times, 1);
+    }
+    platform::ui::SetMessageBoxSink(previousSink);
+    vmbcomm::SetFileChooser(previousChooser);
+    for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+    CloseFrame(f);
+
+    std::vector<fs::path> saved;
+    if (path.replaces) {
+      for (const std::string& name : path.chosen) saved.push_back(folder / name);
+    } else {
+      saved = NewFiles(folder, path.chosen);
+      EXPECT_EQ(saved.size(), path.chosen.size());
+    }
+    for (const fs::path& file : saved) {
+      SCOPED_TRACE(file.filename().string());
+      EXPECT_EQ(ModeOf(file), path.replaces ? kPhotoMode : 0644u);
+      EXPECT_EQ(exiftest::RunTool({"identify", "-format", "%Q", file.string()}), "97") << "JPEG quality";
+      const std::map<std::string, std::string> now = exiftest::ExifToolTags(file);
+      // The photo is 64 x 48 as stored; Adjust Image turns what shows a
+      // quarter.
+      const bool onSide = path.orientation != 1;
+      const bool turned = path.command == adjustcmd::kCmdAdjustImage;
+      EXPECT_EQ(now.at("File:ImageWidth"), turned && !onSide ? "48" : "64");
+      EXPECT_EQ(now.at("EXIF:IFD0:Orientation"), "1");
+      for (const auto& [key, value] : before) {
+        if (EditMayChange(key) || (onSide && key == "EXIF:IFD0:Orientation")) continue;
+        const auto found = now.find(key);
+        if (found == now.end())
+          ADD_FAILURE() << key << " is gone";
+        else
+          EXPECT_EQ(found->second, value) << key;
+      }
+      for (const auto& [key, value] : now)
+        if (!EditMayChange(key) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value;
+      // The thumbnail was made again from the edited picture.
+      EXPECT_GT(now.count("EXIF:IFD1:ThumbnailImage"), 0u);
+    }
+  }
+  WritePrivateProfileString("KF_IJPG", "Quality", nullptr, ini);
+  ::umask(savedMask);
 }
 
 }  // namespace adjustimage_gui

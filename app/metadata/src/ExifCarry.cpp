@@ -15,6 +15,16 @@ constexpr unsigned char kApp1 = 0xE1;
 constexpr size_t kSegmentHead = 4;    // marker and length
 constexpr size_t kLargestPayload = 0xFFFF - 2;
 
+// The orientation tag, where there is one, says "as stored".
+bool MarkUpright(EXIFHANDLE h) {
+  EXIFTAGVALUE v{};
+  if (kExifGetTag(h, KEXIF_TAG_ORIENTATION, &v, 0) != 0) return true;
+  std::free(v.data);
+  uint16_t upright = 1;
+  EXIFTAGVALUE one{KEXIF_TYPE_SHORT, 1, &upright};
+  return kExifSetTag(h, KEXIF_TAG_ORIENTATION, &one, 0) == 0;
+}
+
 }  // namespace
 
 std::string ReadExifSegment(const std::string& path) {
@@ -33,7 +43,7 @@ std::string ReadExifSegment(const std::string& path) {
   return segment;
 }
 
-bool InsertExifSegment(const std::string& target, const std::string& segment) {
+bool InsertExifSegment(const std::string& target, const std::string& segment, bool upright) {
   if (segment.size() <= kSegmentHead || static_cast<unsigned char>(segment[0]) != kMarker ||
       static_cast<unsigned char>(segment[1]) != kApp1)
     return false;
@@ -47,7 +57,8 @@ bool InsertExifSegment(const std::string& target, const std::string& segment) {
     if (block.data) {
       std::memcpy(block.data, segment.data() + kSegmentHead, size);
       // The library takes the bytes over when it accepts them.
-      ok = kExifInsertExifMarker(h, &block) == 0 && kExifSaveFile(h, target.c_str()) == 0;
+      ok = kExifInsertExifMarker(h, &block) == 0 && (!upright || MarkUpright(h)) &&
+           kExifSaveFile(h, target.c_str()) == 0;
       std::free(block.data);
     }
   }

@@ -14,6 +14,7 @@
 #include "files/PathUtils.h"
 #include "k32Base/k32Base.h"
 #include "k32File/k32File.h"
+#include "kExifLib/kExifLib.h"
 #include "metadata/BatchOptions.h"
 #include "metadata/BatchOutputName.h"
 #include "metadata/ExifCarry.h"
@@ -504,6 +505,37 @@ TEST(BatchEngine, ExifSegmentOfBrokenOrForeignFiles) {
     EXPECT_TRUE(ReadExifSegment(p.string()).empty()) << c.name;
     EXPECT_FALSE(InsertExifSegment(p.string(), segment)) << c.name;
     EXPECT_EQ(vmbtest::ReadFile(p), c.bytes) << c.name;
+  }
+}
+
+// A picture written turned upright carries its photo's segment with an
+// orientation tag that says so; one written as stored keeps the tag.
+TEST(BatchEngine, ExifSegmentCarriedUprightSaysUpright) {
+  const fs::path dir = vmbtest::MakeScratchDir("upright");
+  const fs::path turned = dir / "turned.jpg";
+  fs::copy_file(kPhoto, turned);
+  {
+    EXIFHANDLE h = kExifLoadFile(turned.c_str());
+    ASSERT_TRUE(h);
+    uint16_t six = 6;
+    EXIFTAGVALUE v{KEXIF_TYPE_SHORT, 1, &six};
+    ASSERT_EQ(kExifSetTag(h, KEXIF_TAG_ORIENTATION, &v, 0), 0);
+    ASSERT_EQ(kExifSaveFile(h, turned.c_str()), 0);
+    kExifDestroy(h);
+  }
+  ASSERT_EQ(kExifReadOrientation(turned.c_str()), 6);
+  const std::string segment = ReadExifSegment(turned.string());
+  for (const bool upright : {false, true}) {
+    const fs::path target = dir / (upright ? "upright.jpg" : "stored.jpg");
+    fs::copy_file(kPhoto, target);
+    ASSERT_TRUE(InsertExifSegment(target.string(), segment, upright));
+    EXPECT_EQ(kExifReadOrientation(target.c_str()), upright ? 1 : 6);
+    EXIFHANDLE h = kExifLoadFile(target.c_str());
+    ASSERT_TRUE(h);
+    EXIFTAGVALUE make{};
+    EXPECT_EQ(kExifGetTag(h, KEXIF_TAG_MAKE, &make, 0), 0) << "the rest of the segment comes along";
+    std::free(make.data);
+    kExifDestroy(h);
   }
 }
 

@@ -108,7 +108,10 @@ int WriteEntry(zip_t* za, zip_uint64_t index, const char* password, const std::s
     futimens(fd, times);
   }
   if (close(fd) != 0 && result == UNZ_OK) result = UNZ_DISK_FULL;
-  if (result == UNZ_OK && written != target && rename(written.c_str(), target.c_str()) != 0) result = UNZ_ERROR;
+  // An extracted file that replaces one keeps that file's mode and group.
+  std::error_code modeError;
+  if (result == UNZ_OK && written != target && !platform::RenameKeepingMode(written, target, modeError))
+    result = UNZ_ERROR;
   if (result != UNZ_OK && !device) unlink(written.c_str());
   return result;
 }

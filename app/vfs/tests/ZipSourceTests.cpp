@@ -608,6 +608,7 @@ TEST(ZipSource, ExtractionReplacesAFileOnlyWithAWholeEntry) {
   const fs::path out = vmbtest::MakeScratchDir("out");
   const std::string dest = (out / "pic.jpg").string();
   vmbtest::WriteFile(dest, "old");
+  fs::permissions(dest, fs::perms(0640));
 
   EXPECT_FALSE(f.manager.CopyFile(zip + "/pic.jpg", dest, TRUE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
@@ -621,6 +622,7 @@ TEST(ZipSource, ExtractionReplacesAFileOnlyWithAWholeEntry) {
 
   EXPECT_TRUE(f.manager.CopyFile(zip + "/pic.jpg", dest, FALSE));
   EXPECT_EQ(vmbtest::ReadFile(dest), "new");
+  EXPECT_EQ(fs::status(dest).permissions(), fs::perms(0640)) << "the replaced file's mode";
   // Nothing but the destination in its folder.
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(out)) files += e.path() == dest ? 1 : 100;

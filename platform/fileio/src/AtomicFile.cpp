@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,7 +31,92 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
   return 0;
 }
 
+// The mode (and group) for a file that takes `target`'s place, applied
+// through `chownTo` and `chmodTo`.
+template <typename Chown, typename Chmod>
+bool GiveMode(const struct stat& self, const fs::path& target, std::error_code& ec, mode_t fresh, Chown chownTo,
+              Chmod chmodTo) {
+  ec.clear();
+  struct stat old {};
+  mode_t mode;
+  if (::stat(target.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+    // The group is kept where the user is one of it; elsewhere the file
+    // stays in the user's group.
+    bool sameOwners = self.st_uid == old.st_uid;
+    if (self.st_gid != old.st_gid) sameOwners = chownTo(old.st_gid) == 0 && sameOwners;
+    if (!sameOwners) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  } else if (errno == ENOENT || errno == ENOTDIR) {
+    mode = fresh & 07777 & ~CurrentUmask();
+  } else {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  if (chmodTo(mode) != 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+mode_t CurrentUmask() {
+  // The kernel tells it; changing and restoring it would race with other
+  // threads creating files.
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::strncmp(line, "Umask:", 6) != 0) continue;
+      char* end = nullptr;
+      const unsigned long mask = std::strtoul(line + 6, &end, 8);
+      std::fclose(f);
+      if (end != line + 6) return static_cast<mode_t>(mask & 0777);
+      f = nullptr;
+      break;
+    }
+    if (f) std::fclose(f);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+bool GiveTargetMode(int fd, const fs::path& target, std::error_code& ec, mode_t fresh) {
+  struct stat self {};
+  if (::fstat(fd, &self) != 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  return GiveMode(
+      self, target, ec, fresh, [fd](gid_t group) { return ::fchown(fd, static_cast<uid_t>(-1), group); },
+      [fd](mode_t mode) { return ::fchmod(fd, mode); });
+}
+
+bool GiveTargetMode(const fs::path& file, const fs::path& target, std::error_code& ec, mode_t fresh) {
+  struct stat self {};
+  if (::lstat(file.c_str(), &self) != 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  if (!S_ISREG(self.st_mode)) {
+    ec = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
+  return GiveMode(
+      self, target, ec, fresh,
+      [&file](gid_t group) { return ::lchown(file.c_str(), static_cast<uid_t>(-1), group); },
+      [&file](mode_t mode) { return ::chmod(file.c_str(), mode); });
+}
+
+bool RenameKeepingMode(const fs::path& from, const fs::path& target, std::error_code& ec) {
+  if (!GiveTargetMode(from, target, ec)) return false;
+  if (::rename(from.c_str(), target.c_str()) != 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  return true;
+}
 
 void AtomicFileWriter::SetFailAfterBytesForTesting(int64_t bytes) { g_failAfter = bytes; }
 
@@ -93,17 +180,11 @@ bool AtomicFileWriter::Commit(std::error_code& ec) {
     Abandon();
     return false;
   }
-  // Keep the permissions of the file being replaced.
-  mode_t mode = 0;
-  struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  if (!GiveTargetMode(fd_, target_, ec)) {
+    Abandon();
+    return false;
   }
-  if (::fchmod(fd_, mode) != 0 || (flush_ && ::fsync(fd_) != 0)) {
+  if (flush_ && ::fsync(fd_) != 0) {
     ec.assign(errno, std::generic_category());
     Abandon();
     return false;

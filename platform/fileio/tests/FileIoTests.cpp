@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <set>
 #include <vector>
 #include <fcntl.h>
@@ -39,6 +40,88 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions) {
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(FilesIn(dir), 1u) << "a temporary file was left behind";
+}
+
+// Another group this process may give a file: any for the superuser, else
+// one of its supplementary groups; -1 when there is none.
+gid_t OtherGroup() {
+  if (::geteuid() == 0) return ::getegid() + 4321;
+  gid_t groups[64];
+  const int n = ::getgroups(64, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] != ::getegid()) return groups[i];
+  return static_cast<gid_t>(-1);
+}
+
+// Every way a file takes another's place gives it the replaced file's mode
+// and group, and a file that replaces nothing the mode a new file gets.
+TEST(AtomicFile, AReplacingFileTakesTheOldModeAndGroupAndANewOneTheUmask) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const mode_t savedMask = ::umask(027);
+  struct Case {
+    const char* name;
+    bool exists;
+    mode_t old;
+    mode_t want;
+  };
+  const Case cases[] = {
+      {"shared.jpg", true, 0644, 0644},
+      {"group.jpg", true, 0664, 0664},
+      {"private.jpg", true, 0600, 0600},
+      {"readonly.jpg", true, 0444, 0444},
+      {"new.jpg", false, 0, 0640},
+  };
+  using Replace = std::function<bool(const fs::path&)>;
+  const std::pair<const char*, Replace> ways[] = {
+      {"atomic writer",
+       [](const fs::path& target) {
+         std::error_code ec;
+         return platform::WriteFileAtomic(target, std::string_view("new picture"), ec);
+       }},
+      {"rename",
+       [&dir](const fs::path& target) {
+         const fs::path made = dir / "made.tmp";
+         vmbtest::WriteFile(made, "new picture");
+         ::chmod(made.c_str(), 0600);
+         std::error_code ec;
+         return platform::RenameKeepingMode(made, target, ec) && !fs::exists(made);
+       }},
+  };
+  const gid_t other = OtherGroup();
+  for (const auto& [way, replace] : ways)
+    for (const Case& c : cases) {
+      const fs::path target = dir / (std::string(way) + "-" + c.name);
+      if (c.exists) {
+        vmbtest::WriteFile(target, "old picture");
+        ASSERT_EQ(::chmod(target.c_str(), c.old), 0);
+        if (other != static_cast<gid_t>(-1)) ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), other), 0);
+      }
+      ASSERT_TRUE(replace(target)) << way << " " << c.name;
+      struct stat st {};
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(vmbtest::ReadFile(target), "new picture") << way << " " << c.name;
+      EXPECT_EQ(st.st_mode & 07777, c.want) << way << " " << c.name;
+      if (c.exists && other != static_cast<gid_t>(-1)) EXPECT_EQ(st.st_gid, other) << way << " " << c.name;
+      if (!c.exists) EXPECT_EQ(st.st_gid, ::getegid()) << way << " " << c.name;
+    }
+  ::umask(savedMask);
+}
+
+// A set-id bit never passes to a file of another owner: the new file is
+// the writer's, the replaced one someone else's.
+TEST(AtomicFile, SetIdBitsGoWhenTheOwnerIsAnother) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another owner";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path target = dir / "tool";
+  vmbtest::WriteFile(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), 4321, 4321), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 06755), 0);
+  std::error_code ec;
+  ASSERT_TRUE(platform::WriteFileAtomic(target, std::string_view("new"), ec)) << ec.message();
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_gid, 4321u);
 }
 
 TEST(AtomicFile, FailedWriteLeavesTheOldFileWholeAndReportsFailure) {

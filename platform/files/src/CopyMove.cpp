@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FileInfo.h"
+#include "platform/AtomicFile.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
@@ -268,8 +269,13 @@ BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     if (::stat(existingFileName, &st) == 0) return FailForPath(err, newFileName);
     return FailForPath(err, existingFileName);
   }
+  // A file replaced keeps its mode and group; a new one takes the source's
+  // mode less the umask.
   int err = 0;
-  if (failIfExists) {
+  std::error_code modeError;
+  if (!platform::GiveTargetMode(temporary, newFileName, modeError, src.mode & 07777)) {
+    err = modeError.value();
+  } else if (failIfExists) {
     err = platform::files::RenameNoReplace(temporary.c_str(), newFileName);
   } else if (::rename(temporary.c_str(), newFileName) != 0) {
     err = errno;

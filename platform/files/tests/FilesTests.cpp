@@ -446,6 +446,42 @@ TEST(MoveFile, AcrossFileSystemsKeepsTheFileUnderItsNameWhenKilledAtAnyStep) {
   }
 }
 
+// A copy over a file keeps the replaced file's mode (a private temporary
+// file copied over a shared photo leaves it shared); a copy to a new name
+// takes the source's mode less the umask.
+TEST(CopyFile, AReplacedFileKeepsItsModeAndANewCopyTheSourcesLessTheUmask) {
+  const fs::path dir = vmbtest::MakeScratchDir("copymode");
+  const mode_t savedMask = ::umask(022);
+  struct Case {
+    const char* name;
+    mode_t source;
+    mode_t target;  // 0: no target yet
+    mode_t want;
+  };
+  const Case cases[] = {
+      {"private over shared", 0600, 0644, 0644},
+      {"shared over private", 0644, 0600, 0600},
+      {"private over group", 0600, 0664, 0664},
+      {"private to new", 0600, 0, 0600},
+      {"open to new", 0666, 0, 0644},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string src = (dir / ("src" + std::to_string(n))).string();
+    const std::string dst = (dir / ("dst" + std::to_string(n++))).string();
+    WriteFile(src, "new content");
+    ::chmod(src.c_str(), c.source);
+    if (c.target) {
+      WriteFile(dst, "old");
+      ::chmod(dst.c_str(), c.target);
+    }
+    ASSERT_TRUE(CopyFileA(src.c_str(), dst.c_str(), FALSE)) << c.name;
+    EXPECT_EQ(ReadFile(dst), "new content") << c.name;
+    EXPECT_EQ(ModeOf(dst), c.want) << c.name;
+  }
+  ::umask(savedMask);
+}
+
 TEST(CopyAndMove, NamesOfTheLongestLengthCopyOverAFileAndMoveAcrossFileSystems) {
   // 255 bytes, the longest name Linux takes, ending inside several-byte
   // characters; temporary names beside it must still fit.

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +6,7 @@
 #include "VmbExif/VmbExif.h"
 #include "k32File/k32File.h"
 #include "metadata/ExifCarry.h"
+#include "platform/AtomicFile.h"
 #include "platform/TemporaryName.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -102,9 +101,8 @@ bool CommitResult(const WriteJob& job, const std::string& exifSegment) {
   if (job.temp.empty()) return false;
   if (!exifSegment.empty()) metadata::InsertExifSegment(job.temp, exifSegment);
   VmbExif_UpdateExifInfo(job.temp.c_str(), 1, nullptr);
-  struct stat st {};
-  if (::stat(job.target.c_str(), &st) == 0) ::chmod(job.temp.c_str(), st.st_mode & 07777);
-  if (std::rename(job.temp.c_str(), job.target.c_str()) != 0) {
+  std::error_code ec;
+  if (!platform::RenameKeepingMode(job.temp, job.target, ec)) {
     std::remove(job.temp.c_str());
     return false;
   }

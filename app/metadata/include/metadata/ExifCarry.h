@@ -12,8 +12,9 @@ std::string ReadExifSegment(const std::string& path);
 
 // Puts `segment` into JPEG file `target` after its JFIF segment, in place
 // of any EXIF segment the target had; the target is replaced in one step.
-// False when the target is not a JPEG file or cannot be written (it is
-// then unchanged).
-bool InsertExifSegment(const std::string& target, const std::string& segment);
+// With `upright` the target's picture was turned as the photo's orientation
+// tag said, so the carried tag is made to say "as stored" (1). False when
+// the target is not a JPEG file or cannot be written (it is then unchanged).
+bool InsertExifSegment(const std::string& target, const std::string& segment, bool upright = false);
 
 }  // namespace metadata

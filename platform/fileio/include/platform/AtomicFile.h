@@ -9,8 +9,27 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <sys/types.h>
 
 namespace platform {
+
+// What a file written to take the place of `target` is given, the one rule
+// of every writer that replaces a file: the mode of the file it replaces,
+// and its group where the user may give that group (set-id bits go when the
+// owner or the group cannot be kept); with no file there yet, `fresh` less
+// the user's umask. `fd` is the new file, still open.
+bool GiveTargetMode(int fd, const std::filesystem::path& target, std::error_code& ec, mode_t fresh = 0666);
+// The same for a finished file named `file`.
+bool GiveTargetMode(const std::filesystem::path& file, const std::filesystem::path& target, std::error_code& ec,
+                    mode_t fresh = 0666);
+
+// Renames the finished file `from` over `target`, first giving it the mode
+// (and group) that GiveTargetMode gives. On failure `from` is left where it
+// is and the target is untouched.
+bool RenameKeepingMode(const std::filesystem::path& from, const std::filesystem::path& target, std::error_code& ec);
+
+// The user's file creation mask, read without changing it.
+mode_t CurrentUmask();
 
 class AtomicFileWriter {
  public:
@@ -27,8 +46,8 @@ class AtomicFileWriter {
   bool Write(const void* data, size_t size);
   bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
 
-  // Flushes, keeps the target's permissions (or 0644 less the umask for a new
-  // file) and renames the temporary file over the target.
+  // Flushes, gives the new file the target's mode and group (see
+  // GiveTargetMode) and renames it over the target.
   bool Commit(std::error_code& ec);
 
   // Whether Commit() flushes the new content and the rename to disk (the
