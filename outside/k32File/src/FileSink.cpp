@@ -44,7 +44,7 @@ JpegOptions ReadJpegOptions() {
   char kIni[MAX_PATH] = "kavlo32.ini";
   k32GetKavloIniFileName(kIni, static_cast<int>(sizeof kIni));
   JpegOptions o;
-  o.quality = std::clamp(static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Quality", 90, kIni)), 1, 100);
+  o.quality = std::clamp(static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Quality", 100, kIni)), 1, 100);
   const int sample = static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Sample", 2, kIni));
   o.sample = sample >= 0 && sample <= 2 ? sample : 2;
   o.jfif = GetPrivateProfileInt("KF_IJPG", "JFIF", 1, kIni) != 0;

@@ -180,9 +180,10 @@ int kfFileReadBuffer(HGLOBAL fileData, const KFREADREQUEST* request, HBUF32* out
 
 // Writes a buffer of image type `imageType` as format `formatId`.
 // Resolutions are dpi x 10000 (0: none). The JPEG writer takes "Quality"
-// (1..100, default 90), "Sample" (0 none, 1 horizontal, 2 both directions,
-// default 2) and "JFIF" (default 1) from section "KF_IJPG" of the maker's
-// shared ini file "kavlo32.ini". KF_OK, KF_ABORTED, KF_WRITE_FAILED (the
+// (1..100, default 100, as the setting's other readers take a missing key),
+// "Sample" (0 none, 1 horizontal, 2 both directions, default 2) and "JFIF"
+// (default 1) from section "KF_IJPG" of the maker's shared ini file
+// "kavlo32.ini". KF_OK, KF_ABORTED, KF_WRITE_FAILED (the
 // file could not be written) or KF_FAILED (the buffer or its type cannot be
 // written in that format). The target is replaced only by a whole file.
 int kfFileWriteBuffer(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
