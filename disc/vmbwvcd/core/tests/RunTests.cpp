@@ -793,6 +793,17 @@ TEST_F(WvcdRunTest, ImageFileDriveAsksForTheFileAndChecksItsFolder) {
   EXPECT_EQ(page.asked, (std::vector<std::pair<bool, std::string>>{{true, "HOLIDAY.bin"}}));
   EXPECT_EQ(burner.imageFiles, (std::vector<std::pair<std::string, bool>>{{page.imageFile, false}}));
   EXPECT_EQ(burner.burned.size(), 1u);
+
+  // A PC disc is kept as an ISO image too.
+  page.asked.clear();
+  burner.imageFiles.clear();
+  run.Settings().videoDisc = false;
+  page.imageFile = (root / "out" / "data.iso").string();
+  StartAndPump();
+  EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
+  EXPECT_EQ(page.asked, (std::vector<std::pair<bool, std::string>>{{false, "HOLIDAY.iso"}}));
+  EXPECT_EQ(burner.imageFiles, (std::vector<std::pair<std::string, bool>>{{page.imageFile, true}}));
+  EXPECT_EQ(burner.burned.size(), 2u);
 }
 
 TEST_F(WvcdRunTest, PCDiscWritesTheDataImageForTheMedium) {
