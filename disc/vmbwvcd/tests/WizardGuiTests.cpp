@@ -19,6 +19,7 @@
 #include <wx/dialog.h>
 #include <wx/odcombo.h>
 
+#include "VmbComm/FileDialogs.h"
 #include "VmbSlide/VmbSlide.h"
 #include "burnhub/BurnInterfaces.h"
 #include "platform/Com.h"
@@ -242,11 +243,13 @@ TEST_F(DiscWizardTest, PCDiscWizardAndItsHelp) {
   EXPECT_EQ(store_.GetString("Burn", "Volume"), "OUR SHOW");
 }
 
-// Without a burner nothing can start; one plugged in while the finish page
-// is shown (the desktop tells the sheet of the new drive) is offered at once.
-TEST_F(DiscWizardTest, FinishPageOffersTheBurnerThatIsPluggedIn) {
+// Without a burner the image file drive is there and Start is offered; a
+// burner plugged in while the finish page is shown (the desktop tells the
+// sheet of the new drive) is listed at once.
+TEST_F(DiscWizardTest, FinishPageOffersTheImageFileAndTheBurnerThatIsPluggedIn) {
   const std::string package = MakePackage(4);
-  std::string before, burner;
+  std::string before;
+  std::vector<std::string> entries;
   DialogScript script;
   script.Press(ID_WIZNEXT)
       .Do([&](wxDialog* d) {
@@ -254,27 +257,27 @@ TEST_F(DiscWizardTest, FinishPageOffersTheBurnerThatIsPluggedIn) {
         auto* list = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1007));
         ASSERT_NE(list, nullptr);
         before = list->GetValue().utf8_string();
-        EXPECT_FALSE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "no Start without a burner";
-        EXPECT_FALSE(d->FindWindow(1007)->IsEnabled());
-        EXPECT_TRUE(d->FindWindow(IDCANCEL)->IsEnabled());
+        EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "Start onto an image file";
+        EXPECT_TRUE(d->FindWindow(1007)->IsEnabled());
+        EXPECT_FALSE(d->FindWindow(1013)->IsEnabled()) << "nothing to erase";
 
         AddBurner(vmbtest::MakeScratchDir("burner") / "disc.img", burnhub::kMediaDvd, 2298496);
         auto* sheet = dynamic_cast<CPropertySheet*>(d);
         ASSERT_NE(sheet, nullptr);
         sheet->PostMessage(WM_DEVICECHANGE, 0x8000, 0);  // DBT_DEVICEARRIVAL
-        vmbuitest::PumpUntil([&] { return d->FindWindow(ID_WIZNEXT)->IsEnabled(); }, "the burner offered",
+        vmbuitest::PumpUntil([&] { return list->GetCount() == 2; }, "the burner listed",
                              std::chrono::milliseconds(10000));
         EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-with-burner").empty());
-        burner = list->GetValue().utf8_string();
-        EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "Start with a burner";
-        EXPECT_TRUE(d->FindWindow(1007)->IsEnabled());
+        for (unsigned i = 0; i < list->GetCount(); ++i) entries.push_back(list->GetString(i).utf8_string());
+        EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled());
       })
       .Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); }), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
-  EXPECT_FALSE(before.empty());
-  EXPECT_EQ(before.find("File burner"), std::string::npos) << before;
-  EXPECT_NE(burner.find("File burner"), std::string::npos) << burner;
+  EXPECT_EQ(before, "Image file (ISO, or BIN/CUE for a Video CD)");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_NE(entries[0].find("File burner"), std::string::npos) << entries[0];
+  EXPECT_EQ(entries[1], before);
 }
 
 // The products of a run in the work folder: path and time of each file
@@ -286,38 +289,56 @@ std::vector<std::pair<fs::path, fs::file_time_type>> Products(const fs::path& ro
   return found;
 }
 
-// A Video CD of stills onto a blank file-backed CD: the disc holds the
-// writer's sectors, which vcd-info reads as a Video CD with the label.
-// Then a new blank disc goes in, only the label changes, and the second
-// Start makes the image again from the rendered slides and music.
-TEST_F(DiscWizardTest, StartBurnsAVideoCdAndASecondStartRedoesOnlyTheImage) {
-  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
+// Answers the image file question with the files of `names` in turn,
+// inside `folder`; keeps what was asked.
+struct ImageFileAnswers {
+  ImageFileAnswers(const fs::path& folder, std::vector<std::string> names) : folder(folder), names(std::move(names)) {
+    previous = vmbcomm::SetFileChooser([this](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+      asked.push_back(r);
+      if (next >= this->names.size()) return false;
+      path = (this->folder / this->names[next++]).string();
+      index = 0;
+      return true;
+    });
+  }
+  ~ImageFileAnswers() { vmbcomm::SetFileChooser(previous); }
+  fs::path folder;
+  std::vector<std::string> names;
+  size_t next = 0;
+  std::vector<vmbcomm::FileDialogRequest> asked;
+  vmbcomm::FileChooser previous;
+};
+
+// A Video CD of stills with music, without a burner: Start asks for the
+// image file and writes the BIN and its cue sheet, which vcd-info reads as
+// a Video CD with the label. Then only the label changes, and the second
+// Start makes the image again from the rendered slides and music, into the
+// second file named.
+TEST_F(DiscWizardTest, StartWritesAVideoCdImageAndASecondStartRedoesOnlyTheImage) {
   store_.WriteInt("Burn", "Media", 1);
   const fs::path work = vmbtest::MakeScratchDir("work");
   store_.WriteString("Burn", "Temp foler", work.c_str());
-  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.bin";
-  AddBurner(disc, burnhub::kMediaCd, 332800);
+  const fs::path kept = vmbtest::MakeScratchDir("images");
+  ImageFileAnswers answers(kept, {"first.bin", "second.bin"});
   std::vector<std::string> messages;
   auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
     messages.push_back(r.text);
     return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
   });
-  const std::string package = MakePackage(3);
-  // The disc as vcd-info sees it (a one-track sheet over the disc's sectors).
-  const auto readDisc = [&] {
-    const fs::path sheet = disc.parent_path() / "disc.cue";
-    vmbtest::WriteFile(sheet, "FILE \"" + disc.string() + "\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
-    const fs::path info = disc.parent_path() / "info.txt";
-    const std::string command = "vcd-info --no-banner -c '" + sheet.string() + "' >'" + info.string() + "' 2>&1";
+  const std::string package = MakePackage(3, 2, true);
+  // The disc as vcd-info sees it, through the sheet written beside the BIN.
+  const auto readDisc = [&](const char* name) {
+    const fs::path info = kept / "info.txt";
+    const std::string command =
+        "vcd-info --no-banner -c '" + (kept / name).string() + "' >'" + info.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return vmbtest::ReadFile(info);
   };
-  const auto runEnds = [&](wxDialog* d, const char* shot) {
+  const auto runEnds = [&](wxDialog* d, const fs::path& image, const char* shot) {
     const bool ended = vmbuitest::PumpUntil(
         [&] {
-          return (!messages.empty() || (fs::exists(disc) && fs::file_size(disc) > 0)) &&
-                 Label(d, ID_WIZNEXT) == "&Start" && d->FindWindow(ID_WIZNEXT)->IsEnabled() &&
-                 d->FindWindow(IDCANCEL)->IsEnabled();
+          return (!messages.empty() || fs::exists(image)) && Label(d, ID_WIZNEXT) == "&Start" &&
+                 d->FindWindow(ID_WIZNEXT)->IsEnabled() && d->FindWindow(IDCANCEL)->IsEnabled();
         },
         "the run's end", std::chrono::milliseconds(90000));
     vmbuitest::SaveScreenshot(d, shot);
@@ -327,28 +348,27 @@ TEST_F(DiscWizardTest, StartBurnsAVideoCdAndASecondStartRedoesOnlyTheImage) {
   std::string firstInfo, secondInfo;
   std::vector<std::pair<fs::path, fs::file_time_type>> audio, images;
   DialogScript script;
-  script.Set(1005, "first")
+  script.Do([](wxDialog* d) {
+          auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1025));
+          ASSERT_NE(combo, nullptr);
+          EXPECT_EQ(combo->GetValue().utf8_string(), "VCD");
+        })
+      .Set(1005, "first")
       .Press(ID_WIZNEXT)
       .Press(ID_WIZNEXT)  // Start
       .Do([&](wxDialog* d) {
-        runEnds(d, "disc-wizard-vcd-after-start");
-        firstInfo = readDisc();
+        runEnds(d, kept / "first.bin", "disc-wizard-vcd-after-start");
+        firstInfo = readDisc("first.cue");
         audio = Products(work, ".mpa");
         images = Products(work, ".ixa");
-        // A new blank disc: the drive goes and comes back empty.
-        RemoveBurner();
-        fs::remove(disc);
-        AddBurner(disc, burnhub::kMediaCd, 332800);
-        dynamic_cast<CPropertySheet*>(d)->PostMessage(WM_DEVICECHANGE, 0x8000, 0);
-        vmbuitest::PumpPending();
       })
       .Press(ID_WIZBACK)
       .Set(1005, "second")
       .Press(ID_WIZNEXT)
       .Press(ID_WIZNEXT)  // Start
       .Do([&](wxDialog* d) {
-        runEnds(d, "disc-wizard-vcd-after-second-start");
-        secondInfo = readDisc();
+        runEnds(d, kept / "second.bin", "disc-wizard-vcd-after-second-start");
+        secondInfo = readDisc("second.cue");
         EXPECT_EQ(Products(work, ".mpa"), audio) << "the music is not rendered again";
         const auto second = Products(work, ".ixa");
         ASSERT_EQ(second.size(), 1u);
@@ -361,10 +381,17 @@ TEST_F(DiscWizardTest, StartBurnsAVideoCdAndASecondStartRedoesOnlyTheImage) {
             1);
   platform::ui::SetMessageBoxSink(previous);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_EQ(answers.asked.size(), 2u);
+  EXPECT_TRUE(answers.asked[0].save);
+  EXPECT_EQ(answers.asked[0].name, "FIRST.bin");
+  EXPECT_NE(answers.asked[0].wildcard.find("*.bin"), std::string::npos) << answers.asked[0].wildcard;
+  EXPECT_EQ(answers.asked[1].name, "SECOND.bin");
   EXPECT_EQ(audio.size(), 1u);
-  EXPECT_NE(firstInfo.find("VCD 2.0 detected"), std::string::npos) << firstInfo;
+  for (const std::string* info : {&firstInfo, &secondInfo}) {
+    EXPECT_NE(info->find("VCD 2.0 detected"), std::string::npos) << *info;
+    EXPECT_EQ(info->find("WARN"), std::string::npos) << *info;
+  }
   EXPECT_NE(firstInfo.find("volume id: `FIRST"), std::string::npos) << firstInfo;
-  EXPECT_NE(secondInfo.find("VCD 2.0 detected"), std::string::npos) << secondInfo;
   EXPECT_NE(secondInfo.find("volume id: `SECOND"), std::string::npos) << secondInfo;
 }
 
@@ -436,13 +463,12 @@ TEST_F(DiscWizardTest, StartWritesAPCDiscThatHoldsTheShowAndItsPlayer) {
 }
 
 TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
-  // A PAL DVD of four two-second stills with music onto a file-backed DVD.
-  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
-  store_.WriteInt("Burn", "Media", 0);
+  // A PAL DVD of four two-second stills with music, on a fresh setup
+  // without a burner: the disc is kept as an ISO image.
   store_.WriteInt("Burn", "TVSystem", 1);
   store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
-  const fs::path disc = vmbtest::MakeScratchDir("burner") / "disc.img";
-  AddBurner(disc, burnhub::kMediaDvd, 2298496);
+  const fs::path disc = vmbtest::MakeScratchDir("images") / "show.iso";
+  ImageFileAnswers answers(disc.parent_path(), {"show.iso"});
   std::vector<std::string> messages;
   auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
     messages.push_back(r.text);
@@ -451,7 +477,13 @@ TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
   const std::string package = MakePackage(4, 2, true);
   bool ended = false;
   DialogScript script;
-  script.Press(ID_WIZNEXT)
+  script.Do([](wxDialog* d) {
+          auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1025));
+          ASSERT_NE(combo, nullptr);
+          EXPECT_EQ(combo->GetCount(), 3u) << "every kind on a fresh setup";
+          EXPECT_EQ(combo->GetValue().utf8_string(), "DVD");
+        })
+      .Press(ID_WIZNEXT)
       .Press(ID_WIZNEXT)  // Start
       .Do([&](wxDialog* d) {
         ended = vmbuitest::PumpUntil(
@@ -471,6 +503,9 @@ TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
   EXPECT_TRUE(ended);
   for (const std::string& m : messages) std::cout << "message: " << m << "\n";
   ASSERT_TRUE(fs::exists(disc)) << (messages.empty() ? "" : messages.front());
+  ASSERT_EQ(answers.asked.size(), 1u);
+  EXPECT_EQ(answers.asked[0].name, "SLIDESHOW.iso");
+  EXPECT_NE(answers.asked[0].wildcard.find("*.iso"), std::string::npos) << answers.asked[0].wildcard;
   // A player's view: one title of the show's eight seconds, PAL, with its sound.
   const std::string listing = Shell("lsdvd -a -v '" + disc.string() + "' 2>/dev/null");
   std::cout << listing;

@@ -38,6 +38,10 @@ TEST(WizardSettings, DefaultsWhenNothingIsKept) {
   EXPECT_EQ(s.installer.dvdDefaultFont, 13);
   EXPECT_EQ(s.installer.svcdDefaultFont, 12);
   EXPECT_EQ(s.installer.media, d.media);
+  // A fresh setup offers every kind, and selects the default one, DVD.
+  const std::vector<int> offered = OfferedDiscKinds(s.installer.media);
+  EXPECT_EQ(offered, (std::vector<int>{kDiscVCD, kDiscSVCD, kDiscDVD}));
+  EXPECT_EQ(offered[static_cast<size_t>(IndexOfKind(offered, s.media))], kDiscDVD);
 }
 
 TEST(WizardSettings, InstallerValuesAreHeldToTheirRanges) {

@@ -10,10 +10,12 @@
 
 #include "CWvcdSheet.h"
 #include "SlideLibrary.h"
+#include "VmbComm/FileDialogs.h"
 #include "VmbSlide/VmbSlide.h"
 #include "WizardModule.h"
 #include "discplan/DiscplanIds.h"
 #include "pcdisc/DiscLayout.h"
+#include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
@@ -452,6 +454,33 @@ bool CWvcdFinish::BuildPCDisc() {
   pc.Runtime().Build({}, pcdisc::kRuntimeFolder, false);
   pc.SetStale(false);
   return true;
+}
+
+std::string CWvcdFinish::AskImageFile(bool cdImage, const std::string& name) {
+  // The filter's pairs are kept apart by zeros, the list ends with another.
+  std::string filter = wvcd::Text(cdImage ? txt::kBinImageFilter : txt::kIsoImageFilter);
+  std::replace(filter.begin(), filter.end(), '|', '\0');
+  filter.push_back('\0');
+  const std::string title = wvcd::Text(txt::kImageSaveTitle);
+  const std::string folder = platform::DocumentsFolder().string();
+  const char* extension = cdImage ? "bin" : "iso";
+  char file[MAX_PATH] = {};
+  const std::string initial = (fs::path(folder) / name).string();
+  if (initial.size() < sizeof file) std::copy(initial.begin(), initial.end(), file);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = 76;
+  CPropertySheet* sheet = GetSheet();
+  ofn.hwndOwner = sheet ? sheet->GetSafeHwnd() : GetSafeHwnd();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = folder.c_str();
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.lpstrDefExt = extension;
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (kGetSaveFileName(&ofn) != 1) return {};
+  return file;
 }
 
 }  // namespace wvcd

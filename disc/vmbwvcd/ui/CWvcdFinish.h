@@ -93,6 +93,7 @@ class CWvcdFinish : public CPropertyPage,
   void PCDiscSize(uint64_t& bytes, uint64_t& files) override;
   bool ConfirmPCDisc() override;
   bool BuildPCDisc() override;
+  std::string AskImageFile(bool cdImage, const std::string& name) override;
 
   void PushSettings();
   void SheetButton(int id, bool enable, const char* text = nullptr, bool show = true);

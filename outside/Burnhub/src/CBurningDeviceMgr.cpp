@@ -7,6 +7,7 @@
 
 #include "BurnDevice.h"
 #include "DeviceList.h"
+#include "ImageFileDrive.h"
 
 namespace burnhub {
 
@@ -113,11 +114,23 @@ BOOL CBurningDeviceMgr::IsBlankDisc() {
   return (f & kMediaPresent) && !(f & kMediaWritten);
 }
 BOOL CBurningDeviceMgr::IsErasableDisc() { return (MediaFlags() & kMediaErasable) != 0; }
-BOOL CBurningDeviceMgr::HasBufferUnderRunFree() { return active_ != nullptr; }
-BOOL CBurningDeviceMgr::HasWriteTestBeforeRecording() { return active_ != nullptr; }
-BOOL CBurningDeviceMgr::HasLeaveDiscOpen() { return active_ != nullptr; }
+// An image file has no buffer to run dry, no trial run, no sessions and
+// nothing to erase.
+BOOL CBurningDeviceMgr::HasBufferUnderRunFree() { return active_ != nullptr && !IsImageFileDrive(); }
+BOOL CBurningDeviceMgr::HasWriteTestBeforeRecording() { return active_ != nullptr && !IsImageFileDrive(); }
+BOOL CBurningDeviceMgr::HasLeaveDiscOpen() { return active_ != nullptr && !IsImageFileDrive(); }
 BOOL CBurningDeviceMgr::HasLeaveCDXADiscOpen() { return active_ != nullptr && active_->IsFileDrive(); }
-BOOL CBurningDeviceMgr::HasEraseDiscFunction() { return active_ != nullptr; }
+BOOL CBurningDeviceMgr::HasEraseDiscFunction() { return active_ != nullptr && !IsImageFileDrive(); }
+
+BOOL CBurningDeviceMgr::IsImageFileDrive() { return dynamic_cast<ImageFileDrive*>(active_.get()) != nullptr; }
+
+HRESULT CBurningDeviceMgr::SetImageFile(const char* path, BOOL dvd) {
+  auto* image = dynamic_cast<ImageFileDrive*>(active_.get());
+  if (image == nullptr) return BURN_E_NODEVICE;
+  if (path == nullptr || *path == '\0') return E_INVALIDARG;
+  image->SetTarget(path, dvd != FALSE);
+  return S_OK;
+}
 
 HRESULT CBurningDeviceMgr::GetFreeCapacity(DWORD* sectors) {
   if (sectors == nullptr) return E_POINTER;

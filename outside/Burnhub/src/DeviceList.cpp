@@ -79,7 +79,8 @@ HRESULT DeviceList::AddFileDrive(const std::string& name, const std::string& pat
   }
   std::lock_guard lock(mutex_);
   const auto taken = [&](const std::shared_ptr<Drive>& d) { return d->Name() == name; };
-  if (std::any_of(files_.begin(), files_.end(), taken) || std::any_of(burners_.begin(), burners_.end(), taken)) {
+  if (std::any_of(files_.begin(), files_.end(), taken) || std::any_of(burners_.begin(), burners_.end(), taken) ||
+      taken(image_)) {
     return BURN_E_BUSY;
   }
   files_.push_back(std::move(drive));
@@ -99,6 +100,7 @@ std::vector<std::shared_ptr<Drive>> DeviceList::Drives() {
   std::lock_guard lock(mutex_);
   std::vector<std::shared_ptr<Drive>> all = burners_;
   all.insert(all.end(), files_.begin(), files_.end());
+  all.push_back(image_);
   return all;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The process's devices: the burners found on the system and the drives
-// that are files, added by name. Every enumerator object sees the same list.
+// The process's devices: the burners found on the system, the drives that
+// are files, added by name, and the image file drive, always last. Every
+// enumerator object sees the same list.
 
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Drive.h"
+#include "ImageFileDrive.h"
 
 namespace burnhub {
 
@@ -35,6 +37,7 @@ class DeviceList {
   std::string seen_;  // OpticalDrives() at the last look
   std::vector<std::shared_ptr<Drive>> burners_;
   std::vector<std::shared_ptr<Drive>> files_;
+  const std::shared_ptr<ImageFileDrive> image_ = std::make_shared<ImageFileDrive>();
 };
 
 }  // namespace burnhub

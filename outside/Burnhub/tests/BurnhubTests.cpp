@@ -321,9 +321,12 @@ TEST_F(Engine, EnumeratorNamesAndRemovesFileDrives) {
             S_OK);
   ASSERT_EQ(other->GetDeviceCount(&after), S_OK);
   EXPECT_EQ(after, before + 1);
+  // The added drive comes after the others, before the image file drive.
   char address[260];
-  ASSERT_EQ(other->GetDeviceAddress(after - 1, address, sizeof address), S_OK);
+  ASSERT_EQ(other->GetDeviceAddress(after - 2, address, sizeof address), S_OK);
   EXPECT_EQ(std::string(address), (dir / "e.img").string());
+  ASSERT_EQ(other->GetDeviceAddress(after - 1, address, sizeof address), S_OK);
+  EXPECT_EQ(std::string(address), kImageFileDriveAddress);
   EXPECT_EQ(other->GetDeviceName(after, address, sizeof address), BURN_E_NODEVICE);
   EXPECT_EQ(devices->RemoveFileDrive("<E> One"), S_OK);
   EXPECT_EQ(devices->RemoveFileDrive("<E> One"), S_FALSE);

@@ -3,6 +3,7 @@
 // the factory's burn and erase with their notifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -330,6 +331,93 @@ TEST_F(Wizard, CdxaImagesGoTrackByTrackToCdsOnly) {
       EXPECT_FALSE(std::filesystem::exists(cd) && std::filesystem::file_size(cd) > 0) << c.what;
     }
   }
+}
+
+// Without any burner there is still the image file drive, last in every
+// list: it writes a DVD or data disc as an ISO image, and a Video CD's raw
+// sectors as a BIN with the cue sheet of its tracks, under the names given
+// before the burn. A burn that fails leaves the files of those names as
+// they were, and nothing else behind.
+TEST_F(Wizard, ImageFileDriveWritesAnIsoOrABinWithItsCueSheet) {
+  Add("<Z> File DVD", "dvd.img", kMediaDvd, 1000);
+  std::vector<std::pair<std::string, std::string>> listed;
+  CBurningDeviceMgr manager;
+  LONG count = 0;
+  ASSERT_EQ(manager.EnumDevice(
+                [](const DeviceInfo* r, DWORD, void* user) -> BOOL {
+                  static_cast<decltype(listed)*>(user)->emplace_back(r->name, r->address);
+                  return 1;
+                },
+                0, &count, &listed),
+            S_OK);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back(), std::make_pair(std::string(kImageFileDriveName), std::string(kImageFileDriveAddress)));
+  EXPECT_EQ(devices->AddFileDrive(kImageFileDriveName, (dir / "x.img").string().c_str(), 0, 0), BURN_E_BUSY);
+  EXPECT_EQ(manager.SetImageFile((dir / "x.iso").string().c_str(), TRUE), BURN_E_NODEVICE) << "no drive active";
+  Activate(manager, kImageFileDriveName);
+  EXPECT_TRUE(manager.IsImageFileDrive());
+  EXPECT_TRUE(manager.IsBlankDisc());
+  EXPECT_FALSE(manager.HasEraseDiscFunction());
+  EXPECT_FALSE(manager.HasWriteTestBeforeRecording());
+
+  const auto burn = [&](const std::filesystem::path& image) {
+    CBurnDevUIParam params;
+    CDiscImageSource source;
+    source.SetFilename(image.string().c_str());
+    RecordingCallback callback;
+    CXBurnFactory factory;
+    EXPECT_EQ(factory.Burn({&source, &params, &callback, &manager, {}}), S_OK);
+    WaitFor(factory);
+    return callback.Posts().empty() ? LPARAM{0} : callback.Posts().back().second;
+  };
+  std::string iso(40 * 2048, 'i');
+  vmbtest::WriteFile(dir / "made.iso", iso);
+  EXPECT_EQ(burn(dir / "made.iso"), BURN_E_NOMEDIA) << "no file named yet";
+
+  const auto dvdImage = dir / "out" / "show.iso";
+  std::filesystem::create_directories(dvdImage.parent_path());
+  ASSERT_EQ(manager.SetImageFile(dvdImage.string().c_str(), TRUE), S_OK);
+  DWORD free = 0;
+  EXPECT_EQ(manager.GetFreeCapacity(&free), S_OK);
+  EXPECT_GT(free, 40u);
+  EXPECT_TRUE(manager.IsDVDMedia());
+  EXPECT_EQ(burn(dir / "made.iso"), 1);
+  EXPECT_EQ(vmbtest::ReadFile(dvdImage), iso);
+
+  // Two tracks: sectors 0 to 9 and 10 to 19.
+  std::string header(2352, '\0');
+  header.replace(0, 11, "KCDXAIMGtrk");
+  header[11] = 2;
+  for (const auto& [k, frame] : std::vector<std::pair<size_t, int>>{{0, 0}, {1, 10}, {2, 20}}) {
+    header[12 + 4 * k + 2] = 2;
+    header[12 + 4 * k + 3] = static_cast<char>(frame);
+  }
+  const std::string raw(20 * 2352, 'r');
+  vmbtest::WriteFile(dir / "video.ixa", header + raw);
+  const auto bin = dir / "out" / "vcd.bin";
+  ASSERT_EQ(manager.SetImageFile(bin.string().c_str(), FALSE), S_OK);
+  EXPECT_FALSE(manager.IsDVDMedia());
+  EXPECT_EQ(burn(dir / "video.ixa"), 1);
+  EXPECT_EQ(vmbtest::ReadFile(bin), raw);
+  EXPECT_EQ(vmbtest::ReadFile(dir / "out" / "vcd.cue"),
+            "FILE \"vcd.bin\" BINARY\r\n"
+            "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 MODE2/2352\r\n    INDEX 01 00:00:10\r\n");
+
+  // A header whose tracks end short of the image, and a name that a cue
+  // sheet cannot hold.
+  header[12 + 4 * 2 + 3] = 19;
+  vmbtest::WriteFile(dir / "video.ixa", header + raw);
+  EXPECT_EQ(burn(dir / "video.ixa"), BURN_E_BADSOURCE);
+  header[12 + 4 * 2 + 3] = 20;
+  vmbtest::WriteFile(dir / "video.ixa", header + raw);
+  ASSERT_EQ(manager.SetImageFile((dir / "out" / "a \"b\".bin").string().c_str(), FALSE), S_OK);
+  EXPECT_EQ(burn(dir / "video.ixa"), BURN_E_CREATE);
+  EXPECT_EQ(vmbtest::ReadFile(bin), raw);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "out")) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"show.iso", "vcd.bin", "vcd.cue"}));
 }
 
 }  // namespace

@@ -52,6 +52,22 @@ size_t CharacterCount(const std::string& text) {
   return count;
 }
 
+}  // namespace
+
+std::string ImageFileName(const std::string& label, bool cdImage) {
+  std::string name;
+  for (const char c : label) {
+    const auto u = static_cast<unsigned char>(c);
+    name += u < 0x20 || c == '/' || c == '\\' || c == '"' ? '_' : c;
+  }
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(name.begin());
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) name = "disc";
+  return name + (cdImage ? ".bin" : ".iso");
+}
+
+namespace {
+
 bool IsFolderPath(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -212,10 +228,34 @@ bool CWvcdRun::Start() {
   m_tasks.Clear();
   const WvcdSizeEstimate estimate = EstimateSize(1);
 
+  // The image file drive writes the disc to a file the user names now; its
+  // room is that file's folder.
+  const bool imageFile = m_burner.IsImageFileDrive();
+  const bool cdImage = s.videoDisc && (s.discKind == kDiscVcd || s.discKind == kDiscSvcd);
+  std::string image;
+  if (imageFile) {
+    image = m_page.AskImageFile(cdImage, ImageFileName(s.volumeLabel, cdImage));
+    if (image.empty()) return false;
+    const HRESULT named = m_burner.SetImageFile(image, !cdImage);
+    if (FAILED(named)) {
+      m_page.MessageBox(ErrorText(named), MB_OK | MB_ICONSTOP);
+      return false;
+    }
+  }
+
   DWORD capacity = 0;
   const HRESULT hr = m_burner.GetFreeCapacity(&capacity);
   if (FAILED(hr)) {
     m_page.PostNotify(kNotifyEnd, hr);
+    return false;
+  }
+  if (imageFile && estimate.discSectors > capacity) {
+    const uint64_t freeBytes = static_cast<uint64_t>(capacity) * (cdImage ? 2352 : 2048);
+    const std::string folder = std::filesystem::path(image).parent_path().string();
+    m_page.MessageBox(m_page.Text(txt::kImageFolderTooSmall,
+                                  {folder, Number(DiscMegabytes(estimate.discSectors)),
+                                   Number(static_cast<int64_t>(freeBytes / 1048576))}),
+                      MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (!m_burner.IsBlankDisc()) {
@@ -631,7 +671,11 @@ void CWvcdRun::ListDevices(bool prefer) {
   int lastIndex = -1;
   int preferredIndex = -1;
   for (const burnhub::DeviceInfo& record : devices) {
-    const std::string text = std::string(record.name) + " (" + record.address + ")";
+    // The image file drive is named in the user's language.
+    const bool imageDrive = std::strcmp(record.address, burnhub::kImageFileDriveAddress) == 0;
+    const std::string engineName = imageDrive ? m_page.EngineText(burnhub::kTextImageFileDrive) : std::string();
+    const std::string text =
+        !engineName.empty() ? engineName : std::string(record.name) + " (" + record.address + ")";
     const LONG data = static_cast<LONG>((static_cast<DWORD>(record.secondAdapter) << 16) |
                                         (static_cast<DWORD>(record.firstAdapter) & 0xFFFFu));
     const int index = m_page.AddListItem(ctl::kDeviceList, text, data);

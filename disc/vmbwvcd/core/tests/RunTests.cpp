@@ -95,6 +95,10 @@ class FakePage final : public IWvcdPage {
   }
   bool ConfirmPCDisc() override { return true; }
   bool BuildPCDisc() override { return true; }
+  std::string AskImageFile(bool cdImage, const std::string& name) override {
+    asked.emplace_back(cdImage, name);
+    return imageFile;
+  }
 
   // Hands the run every posted report until it has nothing more to do.
   void Pump(CWvcdRun& run) {
@@ -132,6 +136,8 @@ class FakePage final : public IWvcdPage {
   std::deque<int> answers;
   std::vector<std::pair<WPARAM, LPARAM>> engineShown, handled;
   int filled = 0;
+  std::vector<std::pair<bool, std::string>> asked;  // the image file questions
+  std::string imageFile;                            // their answer
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<std::pair<WPARAM, LPARAM>> posted;
@@ -204,6 +210,11 @@ class FakeBurner final : public IWvcdBurner {
     *value = 2048;
     return S_OK;
   }
+  bool IsImageFileDrive() override { return imageDrive; }
+  HRESULT SetImageFile(const std::string& path, bool isDvd) override {
+    imageFiles.emplace_back(path, isDvd);
+    return S_OK;
+  }
   burnhub::CBurnDevUIParam& Params() override { return params; }
   HRESULT Burn(burnhub::CBurnDataSource* source, burnhub::ICallBack*) override {
     burned.push_back(source->Filename());
@@ -223,7 +234,8 @@ class FakeBurner final : public IWvcdBurner {
   DWORD lastIdentity[3] = {0, 0, 0};
   LONG active = -1;
   bool stuckSpeeds = false;
-  bool dvd = true, blank = true, erasable = false, canErase = false, underrunFree = true;
+  bool dvd = true, blank = true, erasable = false, canErase = false, underrunFree = true, imageDrive = false;
+  std::vector<std::pair<std::string, bool>> imageFiles;
   DWORD freeSectors = 2000000;
   HRESULT capacityResult = S_OK;
   HRESULT burnResult = S_OK;
@@ -741,6 +753,59 @@ TEST_F(WvcdRunTest, StartChecksTheMediumAndTheLabel) {
   EXPECT_EQ(slides.videoRenders, 0);
 }
 
+TEST(WvcdImageFile, ProposedNameComesFromTheLabel) {
+  const struct {
+    const char* label;
+    bool cd;
+    const char* name;
+  } cases[] = {{"HOLIDAY", false, "HOLIDAY.iso"}, {"SUMMER 2024", true, "SUMMER 2024.bin"},
+               {"A/B\\C\"D", false, "A_B_C_D.iso"}, {"..", true, "disc.bin"}, {"", false, "disc.iso"},
+               {"TAB\tEND ", false, "TAB_END.iso"}};
+  for (const auto& c : cases) EXPECT_EQ(ImageFileName(c.label, c.cd), c.name) << c.label;
+}
+
+// On the image file drive Start first asks for the file: a cancel starts
+// nothing; a folder without room for the disc says so; otherwise the drive
+// is told the file and what it stands for, and the run goes on as a burn.
+TEST_F(WvcdRunTest, ImageFileDriveAsksForTheFileAndChecksItsFolder) {
+  burner.imageDrive = true;
+  StartAndPump();
+  EXPECT_EQ(page.asked, (std::vector<std::pair<bool, std::string>>{{false, "HOLIDAY.iso"}}));
+  EXPECT_TRUE(burner.imageFiles.empty());
+  EXPECT_TRUE(page.boxes.empty());
+  EXPECT_EQ(slides.audioRenders, 0);
+
+  page.imageFile = (root / "out" / "mine.iso").string();
+  burner.freeSectors = 10;
+  StartAndPump();
+  ASSERT_EQ(page.boxes.size(), 1u);
+  EXPECT_EQ(page.boxes[0].rfind("T4043(" + (root / "out").string() + ",", 0), 0u) << page.boxes[0];
+  EXPECT_EQ(slides.audioRenders, 0);
+
+  page.boxes.clear();
+  page.asked.clear();
+  burner.imageFiles.clear();
+  burner.freeSectors = 2000000;
+  run.Settings().discKind = kDiscVcd;
+  page.imageFile = (root / "out" / "mine.bin").string();
+  StartAndPump();
+  EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
+  EXPECT_EQ(page.asked, (std::vector<std::pair<bool, std::string>>{{true, "HOLIDAY.bin"}}));
+  EXPECT_EQ(burner.imageFiles, (std::vector<std::pair<std::string, bool>>{{page.imageFile, false}}));
+  EXPECT_EQ(burner.burned.size(), 1u);
+
+  // A PC disc is kept as an ISO image too.
+  page.asked.clear();
+  burner.imageFiles.clear();
+  run.Settings().videoDisc = false;
+  page.imageFile = (root / "out" / "data.iso").string();
+  StartAndPump();
+  EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
+  EXPECT_EQ(page.asked, (std::vector<std::pair<bool, std::string>>{{false, "HOLIDAY.iso"}}));
+  EXPECT_EQ(burner.imageFiles, (std::vector<std::pair<std::string, bool>>{{page.imageFile, true}}));
+  EXPECT_EQ(burner.burned.size(), 2u);
+}
+
 TEST_F(WvcdRunTest, PCDiscWritesTheDataImageForTheMedium) {
   run.Settings().videoDisc = false;
   for (const bool dvd : {true, false}) {
@@ -815,71 +880,104 @@ TEST_F(WvcdRunTest, DeviceListPrefersTheLastDeviceAndNarrowsTheOptions) {
   EXPECT_FALSE(page.enabled[ctl::kErase]);
 }
 
-// The real burn engine onto file-backed drives: a DVD image as the compiler
-// wrote it, and a Video CD that vcdimager wrote, which the disc holds
-// sector for sector and vcd-info reads back.
-TEST(WvcdRunEngine, ImageGoesOntoAFileBackedDrive) {
-  CoInitialize(nullptr);
-  ASSERT_EQ(DllRegisterServer(), S_OK);
-  burnhub::IBurnDeviceEnum* devices = nullptr;
-  ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                             burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
-            S_OK);
-  for (const bool vcd : {false, true}) {
-    SCOPED_TRACE(vcd ? "Video CD" : "DVD");
+namespace {
+
+// One run over the real burn engine onto the device whose list entry
+// starts with `entry`; `imageFile` answers the image file question.
+void RunOnEngine(bool vcd, const std::string& entry, const fs::path& dir, const std::string& imageFile = {}) {
+  burnhub::CBurningDeviceMgr manager;
+  burnhub::CBurnDevUIParam params;
+  burnhub::CXBurnFactory factory;
+  ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
+  CBurnhubBurner burner(manager, params, factory);
+  FakePage page;
+  page.imageFile = imageFile;
+  FakeCallback callback(page);
+  FakeSlides slides;
+  CWvcdWorkArea work;
+  burnhub::CDiscImageSource imageSource;
+  auto* centre = new discplan::KXContentCenter;
+  centre->AddRef();
+  {
+    CWvcdRun run(page, burner, slides, work, callback, imageSource);
+    run.SetContentCenter(centre);
+    run.SetObjectCreator(&CreateFake);
+    run.Settings().workRoot = dir.string();
+    run.Settings().volumeLabel = "ENGINE";
+    run.Settings().archive = false;
+    if (vcd) run.Settings().discKind = kDiscVcd;
+    run.SelectImageSource();
+    run.ListDevices(false);
+    const auto& list = page.lists[ctl::kDeviceList];
+    const auto drive = std::find_if(list.begin(), list.end(),
+                                    [&](const FakePage::Item& item) { return item.text.rfind(entry, 0) == 0; });
+    EXPECT_NE(drive, list.end());
+    if (drive != list.end()) {
+      page.SelectListItem(ctl::kDeviceList, static_cast<int>(drive - list.begin()));
+      run.RefreshOptions();
+      EXPECT_TRUE(page.nextEnabled);
+
+      run.StartStop();
+      page.Pump(run);
+      factory.Wait();
+      EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
+      EXPECT_FALSE(run.IsBusy());
+      EXPECT_EQ(g_compilers.calls.size(), 1u);
+      EXPECT_FALSE(page.handled.empty());
+      if (!page.handled.empty()) EXPECT_EQ(page.handled.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
+    }
+    run.WaitForWorker();
+  }
+  centre->Release();
+}
+
+// What vcd-info says of the Video CD that a cue sheet describes.
+std::string VcdInfo(const fs::path& sheet) {
+  const fs::path info = sheet.parent_path() / "info.txt";
+  const std::string command = "vcd-info --no-banner -c '" + sheet.string() + "' >'" + info.string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return vmbtest::ReadFile(info);
+}
+
+class WvcdRunEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(CoCreateInstance(burnhub::CLSID_BurnDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                               burnhub::IBurnDeviceEnum::Iid(), reinterpret_cast<void**>(&devices)),
+              S_OK);
+  }
+  void TearDown() override {
+    if (devices) devices->Release();
+    CoUninitialize();
+  }
+  // A fresh compile state; for a Video CD, vcdimager's BIN and sheet.
+  static void Prepare(bool vcd) {
     g_compilers = Compilers{};
     if (vcd) {
       g_compilers.vcd = VcdFixture::Make();
       ASSERT_TRUE(g_compilers.vcd.made);
     }
+  }
+  burnhub::IBurnDeviceEnum* devices = nullptr;
+};
+
+}  // namespace
+
+// The real burn engine onto file-backed drives: a DVD image as the compiler
+// wrote it, and a Video CD that vcdimager wrote, which the disc holds
+// sector for sector and vcd-info reads back.
+TEST_F(WvcdRunEngine, ImageGoesOntoAFileBackedDrive) {
+  for (const bool vcd : {false, true}) {
+    SCOPED_TRACE(vcd ? "Video CD" : "DVD");
+    Prepare(vcd);
     const fs::path dir = vmbtest::MakeScratchDir("engine");
     const fs::path disc = dir / (vcd ? "disc.bin" : "disc.img");
     ASSERT_EQ(devices->AddFileDrive("<T> Drive", disc.string().c_str(), vcd ? burnhub::kMediaCd : burnhub::kMediaDvd,
                                     vcd ? 332800 : 100000),
               S_OK);
-    {
-      burnhub::CBurningDeviceMgr manager;
-      burnhub::CBurnDevUIParam params;
-      burnhub::CXBurnFactory factory;
-      ASSERT_EQ(factory.InitReg("VMBBurnDiscImgCommonModule", "1.0"), S_OK);
-      CBurnhubBurner burner(manager, params, factory);
-      FakePage page;
-      FakeCallback callback(page);
-      FakeSlides slides;
-      CWvcdWorkArea work;
-      burnhub::CDiscImageSource imageSource;
-      auto* centre = new discplan::KXContentCenter;
-      centre->AddRef();
-      {
-        CWvcdRun run(page, burner, slides, work, callback, imageSource);
-        run.SetContentCenter(centre);
-        run.SetObjectCreator(&CreateFake);
-        run.Settings().workRoot = dir.string();
-        run.Settings().volumeLabel = "ENGINE";
-        run.Settings().archive = false;
-        if (vcd) run.Settings().discKind = kDiscVcd;
-        run.SelectImageSource();
-        run.ListDevices(false);
-        const auto& list = page.lists[ctl::kDeviceList];
-        const auto drive = std::find_if(list.begin(), list.end(), [](const FakePage::Item& item) {
-          return item.text.rfind("<T> Drive", 0) == 0;
-        });
-        ASSERT_NE(drive, list.end());
-        page.SelectListItem(ctl::kDeviceList, static_cast<int>(drive - list.begin()));
-        run.RefreshOptions();
-        EXPECT_TRUE(page.nextEnabled);
-
-        run.StartStop();
-        page.Pump(run);
-        factory.Wait();
-        EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
-        EXPECT_FALSE(run.IsBusy());
-        ASSERT_EQ(g_compilers.calls.size(), 1u);
-        EXPECT_EQ(page.handled.back(), std::make_pair(kNotifyEnd, LPARAM{1}));
-        run.WaitForWorker();
-      }
-      centre->Release();
-    }
+    RunOnEngine(vcd, "<T> Drive", dir);
     devices->RemoveFileDrive("<T> Drive");
     if (!vcd) {
       EXPECT_EQ(vmbtest::ReadFile(disc).substr(0, 16 * 2048), std::string(16 * 2048, 'i'));
@@ -890,11 +988,30 @@ TEST(WvcdRunEngine, ImageGoesOntoAFileBackedDrive) {
     std::string sheet = vmbtest::ReadFile(fixture.cue);
     sheet.replace(sheet.find(fixture.bin.string()), fixture.bin.string().size(), disc.string());
     vmbtest::WriteFile(dir / "disc.cue", sheet);
-    const std::string info = (dir / "info.txt").string();
-    const std::string command = "vcd-info --no-banner -c '" + (dir / "disc.cue").string() + "' >'" + info + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_NE(vmbtest::ReadFile(info).find("VCD 2.0 detected"), std::string::npos) << vmbtest::ReadFile(info);
+    const std::string info = VcdInfo(dir / "disc.cue");
+    EXPECT_NE(info.find("VCD 2.0 detected"), std::string::npos) << info;
   }
-  devices->Release();
-  CoUninitialize();
+}
+
+// Without a burner the image file drive keeps the disc: the DVD as the ISO
+// image the compiler made, the Video CD as vcdimager's BIN with a cue sheet
+// of the engine's own that vcd-info reads without a warning.
+TEST_F(WvcdRunEngine, ImageFileDriveKeepsTheDiscInTheNamedFile) {
+  for (const bool vcd : {false, true}) {
+    SCOPED_TRACE(vcd ? "Video CD" : "DVD");
+    Prepare(vcd);
+    const fs::path dir = vmbtest::MakeScratchDir("image-drive");
+    const fs::path image = dir / "kept" / (vcd ? "show.bin" : "show.iso");
+    fs::create_directories(image.parent_path());
+    RunOnEngine(vcd, "E1004", dir, image.string());
+    if (!vcd) {
+      EXPECT_EQ(vmbtest::ReadFile(image), std::string(16 * 2048, 'i'));
+      continue;
+    }
+    EXPECT_EQ(vmbtest::ReadFile(image), vmbtest::ReadFile(g_compilers.vcd.bin));
+    const std::string info = VcdInfo(image.parent_path() / "show.cue");
+    EXPECT_NE(info.find("VCD 2.0 detected"), std::string::npos) << info;
+    EXPECT_NE(info.find("volume id: `FIXTURE"), std::string::npos) << info;
+    EXPECT_EQ(info.find("WARN"), std::string::npos) << info;
+  }
 }

@@ -35,7 +35,10 @@ struct InstallerValues {
   int showText = 1;
   int textTransparency = 0;  // percent
   int tvSystem = 1;          // 2 makes PAL the user's default
-  int media = 1;             // which disc kinds the video disc page offers
+  // Which disc kinds the video disc page offers. No installer writes it
+  // here: a machine without the value offers every kind, so that the
+  // user's default kind, DVD, is among them.
+  int media = 0;
 };
 
 struct WizardSettings {

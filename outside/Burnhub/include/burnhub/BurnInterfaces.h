@@ -154,9 +154,17 @@ struct IDirectBurnSourceSetup : IUnknown {
 
 // ------------------------------------------------------------------ devices
 
-// The devices the engine can record with: real drives and drives that are
-// files. Names have the form "<address> vendor product" for real drives; a
-// file drive carries the name it was added with.
+// The drive that records a disc as an image file the user names (an ISO
+// image, or a BIN with its cue sheet for raw CD-XA sectors). Every list has
+// it, after the burners and the file drives; its name and address never
+// change.
+constexpr char kImageFileDriveName[] = "Image file";
+constexpr char kImageFileDriveAddress[] = "image:";
+
+// The devices the engine can record with: real drives, drives that are
+// files, and last the image file drive. Names have the form
+// "<address> vendor product" for real drives; a file drive carries the name
+// it was added with.
 struct IBurnDeviceEnum : IUnknown {
   static constexpr IID Iid() { return platform::GuidFromText("{CECA6271-427B-418C-8BEF-58CED295F308}"); }
   // 3: looks for real drives again (file drives stay).

@@ -53,7 +53,14 @@ class CBurningDeviceMgr {
   BOOL HasLeaveDiscOpen();
   BOOL HasLeaveCDXADiscOpen();
   BOOL HasEraseDiscFunction();
-  // Free capacity of the medium in 2048-byte sectors.
+  // The active device is the image file drive, which writes the disc to a
+  // file named before each burn.
+  BOOL IsImageFileDrive();
+  // Names the image file the next burn writes and what it stands for (a
+  // DVD, else a CD); BURN_E_NODEVICE unless the image file drive is active.
+  HRESULT SetImageFile(const char* path, BOOL dvd);
+  // Free capacity of the medium in 2048-byte sectors (the image file drive:
+  // the room in its file's folder, in sectors of the disc it stands for).
   HRESULT GetFreeCapacity(DWORD* sectors);
   // The drive's buffer in kilobytes (0 when it does not say).
   HRESULT GetDriveInfoNumber(LONG* value);

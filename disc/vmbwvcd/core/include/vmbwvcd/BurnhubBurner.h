@@ -34,6 +34,10 @@ class CBurnhubBurner final : public IWvcdBurner {
   bool HasEraseDiscFunction() override { return m_devices.HasEraseDiscFunction(); }
   HRESULT GetFreeCapacity(DWORD* sectors) override { return m_devices.GetFreeCapacity(sectors); }
   HRESULT GetDriveInfoNumber(LONG* value) override { return m_devices.GetDriveInfoNumber(value); }
+  bool IsImageFileDrive() override { return m_devices.IsImageFileDrive() != FALSE; }
+  HRESULT SetImageFile(const std::string& path, bool dvd) override {
+    return m_devices.SetImageFile(path.c_str(), dvd ? TRUE : FALSE);
+  }
   burnhub::CBurnDevUIParam& Params() override { return m_params; }
   HRESULT Burn(burnhub::CBurnDataSource* source, burnhub::ICallBack* callback) override;
   HRESULT Erase(burnhub::ICallBack* callback) override;

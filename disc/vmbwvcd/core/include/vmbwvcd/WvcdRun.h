@@ -64,6 +64,10 @@ struct WvcdRunSettings {
   std::string package;          // the slideshow package
 };
 
+// The proposed name of a disc image: the volume label made a file name,
+// with ".bin" for a Video CD's image, else ".iso".
+std::string ImageFileName(const std::string& label, bool cdImage);
+
 // The text a compile status code shows (30001 above codes below 20001).
 UINT CompileStatusTextId(LONG status);
 // The text of the error box of a failed compile, write or burn.

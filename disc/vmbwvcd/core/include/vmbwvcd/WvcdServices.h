@@ -79,6 +79,12 @@ class IWvcdPage {
   virtual bool ConfirmPCDisc() = 0;
   virtual bool BuildPCDisc() = 0;
 
+  // The file a disc image is saved as, asked of the user when a run starts
+  // on the image file drive: `cdImage` a Video CD's BIN (with its cue
+  // sheet), else an ISO image; `name` the proposed file name. Empty when
+  // the user cancelled.
+  virtual std::string AskImageFile(bool cdImage, const std::string& name) = 0;
+
  protected:
   ~IWvcdPage() = default;
 };
@@ -105,6 +111,10 @@ class IWvcdBurner {
   virtual bool HasLeaveCDXADiscOpen() = 0;
   virtual bool HasEraseDiscFunction() = 0;
   virtual HRESULT GetFreeCapacity(DWORD* sectors) = 0;
+  // The image file drive is the active device; naming the file its next
+  // burn writes (a DVD's image, else a CD's).
+  virtual bool IsImageFileDrive() = 0;
+  virtual HRESULT SetImageFile(const std::string& path, bool dvd) = 0;
   virtual HRESULT GetDriveInfoNumber(LONG* value) = 0;
 
   virtual burnhub::CBurnDevUIParam& Params() = 0;
