@@ -23,8 +23,7 @@ class CCleanDialog : public CDialog {
  public:
   CCleanDialog(HINSTANCE resources, HWND owner, const uint8_t* pixels, int width, int height, int channels,
                CLEANBKNOPTION& option)
-      : CDialog(kTemplate, platform::ui::GetHandleWindow(owner), resources), m_channels(channels), m_option(option),
-        m_work(option) {
+      : CDialog(kTemplate, platform::ui::GetHandleWindow(owner), resources), m_channels(channels), m_work(option) {
     // A reduced copy, by averaging, for a quick preview.
     const int step = std::max(1, (std::max(width, height) + kPreviewSide - 1) / kPreviewSide);
     m_width = std::max(1, width / step);
@@ -61,10 +60,8 @@ class CCleanDialog : public CDialog {
     return TRUE;
   }
 
-  void OnOK() override {
-    m_option = m_work;
-    EndDialog(IDOK);
-  }
+  // The settings as the user left them.
+  const auto& Result() const { return m_work; }
 
  private:
   void ShowResult() {
@@ -77,7 +74,6 @@ class CCleanDialog : public CDialog {
 
   std::vector<uint8_t> m_small;
   int m_width = 0, m_height = 0, m_channels;
-  CLEANBKNOPTION& m_option;
   CLEANBKNOPTION m_work;
   CPluginPreview* m_preview = nullptr;
 };
@@ -88,5 +84,7 @@ bool RunCleanDialog(HINSTANCE resources, HWND owner, const uint8_t* pixels, int 
                     CLEANBKNOPTION& option) {
   if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 3)) return false;
   CCleanDialog dialog(resources, owner, pixels, width, height, channels, option);
-  return dialog.DoModal() == IDOK;
+  if (dialog.DoModal() != IDOK) return false;
+  option = dialog.Result();
+  return true;
 }

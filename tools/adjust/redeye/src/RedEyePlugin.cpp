@@ -137,7 +137,7 @@ extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* n
   if (options) std::memcpy(&option, options, sizeof option);
   ClampRedEyeOption(option, width, height);
   if (flags & (KPIACT_DIALOG | KPIACT_PREVIEW)) {
-    if (RunRedEyeDialog(Resources(), hwnd, pixels.data(), width, height, option)) return 0;
+    if (!RunRedEyeDialog(Resources(), hwnd, pixels.data(), width, height, option)) return 0;
     if (options) std::memcpy(options, &option, sizeof option);
     if (!(flags & (KPIACT_PREVIEW | KPIACT_APPLY))) return 1;
   }

@@ -23,7 +23,6 @@ class CRedEyeDialog : public CDialog {
         m_source(rgb, rgb + size_t(width) * size_t(height) * 3),
         m_width(width),
         m_height(height),
-        m_option(option),
         m_work(option) {}
 
   BOOL OnInitDialog() override {
@@ -51,10 +50,8 @@ class CRedEyeDialog : public CDialog {
     return TRUE;
   }
 
-  void OnOK() override {
-    m_option = m_work;
-    EndDialog(IDOK);
-  }
+  // The settings as the user left them.
+  const auto& Result() const { return m_work; }
 
  private:
   void Mark(int x0, int y0, int x1, int y1) {
@@ -87,7 +84,6 @@ class CRedEyeDialog : public CDialog {
 
   std::vector<uint8_t> m_source;
   int m_width, m_height;
-  REDEYEOPTION& m_option;
   REDEYEOPTION m_work;
   CPluginPreview* m_preview = nullptr;
 };
@@ -98,5 +94,7 @@ bool RunRedEyeDialog(HINSTANCE resources, HWND owner, const uint8_t* rgb, int wi
                         REDEYEOPTION& option) {
   if (!rgb || width <= 0 || height <= 0) return false;
   CRedEyeDialog dialog(resources, owner, rgb, width, height, option);
-  return dialog.DoModal() == IDOK;
+  if (dialog.DoModal() != IDOK) return false;
+  option = dialog.Result();
+  return true;
 }
