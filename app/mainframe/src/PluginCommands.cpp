@@ -17,6 +17,7 @@
 #include "kpibase/KpiHost.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
+#include "mainframe/RedEyeSettings.h"
 #include "metadata/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/AtomicFile.h"
@@ -229,6 +230,15 @@ void CPluginCommands::RunOnSelection(UINT command) {
   frame.PostMessage(WM_VMB_SELCHANGED, 1, 0);
 }
 
+bool CPluginCommands::RunRedEye(const std::string& path) {
+  if (path.empty() || !PluginInstalled(plugincmd::PluginOf(plugincmd::kCmdRedEye))) return false;
+  if (IsRawPicture(path.c_str())) {
+    piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION, piccmd::AppText(kTextRaw, "Camera RAW files cannot be changed."));
+    return false;
+  }
+  return RunPictureFilter(plugincmd::PluginOf(plugincmd::kCmdRedEye), path);
+}
+
 void CPluginCommands::RunCalendar(const std::string& path) {
   CMainFrame& frame = Frame();
   g_calendarHost = CalendarHostState{};
@@ -299,8 +309,17 @@ bool CPluginCommands::RunPictureFilter(const std::string& name, const std::strin
   run.imageType = static_cast<int>(dataType);
   run.flags = KPIACT_PREVIEW;
   run.callback = &PluginHostCallback;
+  const bool redEye = name == plugincmd::PluginOf(plugincmd::kCmdRedEye);
+  const bool cleaning = name == plugincmd::PluginOf(plugincmd::kCmdBackgroundCleaning);
+  // The red-eye settings of the last run come over the plug-in's defaults;
+  // background cleaning starts from the options its last run left.
+  if (redEye) run.overlayOptions = [](void* block, size_t size) { LoadRedEyeSettings(block, size); };
+  if (cleaning) run.savedOptions = m_cleaningOptions;
   KPIHOSTRESULT out;
   KpiRunPlugin(KpiPluginPath(name), run, out);
+  if (cleaning && out.actionRan && !out.options.empty()) m_cleaningOptions = out.options;
+  // Kept before the question where the result goes, whatever the answer.
+  if (redEye && out.actionRan && out.actionResult == 1) SaveRedEyeSettings(out.options.data(), out.options.size());
   auto* result = static_cast<HBUF32>(out.dest);
   bool written = false;
   if (out.error == KPIERR_LOAD) {

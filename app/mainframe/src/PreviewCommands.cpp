@@ -7,6 +7,8 @@
 #include "browserui/BrowserList.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PanePlaceholders.h"
+#include "mainframe/PluginCommands.h"
+#include "mainframe/ViewerFileCommands.h"
 #include "prefs/EditorLauncher.h"
 #include "preview/PanelRules.h"
 #include "previewui/PreviewPane.h"
@@ -81,6 +83,28 @@ void CPreviewCommands::OnFrameCreated() {
   };
   s.runEditor = [&frame](int index, const std::string& path) {
     prefs::RunEditorWithFile(frame.Preferences(), path.c_str(), index);
+  };
+  // The picture buttons: red-eye removal on the file itself, Adjust Image
+  // through the main window's command.
+  s.editPicture = [&frame](UINT command, const std::string& real, const BROWSERITEM&) {
+    if (command == preview::cmd::kAdjustImage) {
+      frame.SendMessage(WM_COMMAND, viewer_cmd::kFrameAdjustImage, 0);
+      return true;
+    }
+    if (command != preview::cmd::kRedEye) return false;
+    for (const auto& group : frame.CommandGroups())
+      if (auto* plugins = dynamic_cast<CPluginCommands*>(group.get())) return plugins->RunRedEye(real);
+    return false;
+  };
+  s.refreshItem = [&frame](const std::string& name) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    if (!model) return;
+    model->LockItems();
+    const int32_t index = model->FindItem(name.c_str());
+    BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr;
+    model->UnlockItems();
+    if (item) model->RefreshItemIfChanged(item);
   };
   s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
     CFileView* view = frame.GetFileView();

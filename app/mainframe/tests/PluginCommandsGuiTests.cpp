@@ -1,9 +1,13 @@
 // The image plug-in commands from the main window: which are offered, and
 // the lens command straightening a barrel-distorted photo of a grid, written
 // back over the file (after the question) with its EXIF data and without a
-// JFIF segment.
+// JFIF segment; red-eye removal on a drawn face with its settings kept
+// through a restart; background cleaning on an unevenly lit page.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/slider.h>
+
+#include <cstring>
 
 #include <cmath>
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include "metadata/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/Modules.h"
+#include "settings/SettingsStore.h"
 #include "StraightLines.h"
 #include "testing/TestEnvironment.h"
 #include "vmbBuf/vmbBuf.h"
@@ -122,9 +127,9 @@ TEST_F(PluginCommandsTest, LensCommandStraightensABarrelDistortedPhoto) {
   ASSERT_TRUE(f->BrowseFolder(folder.string()));
   Select(f, {"grid.jpg"});
   EXPECT_TRUE(Enabled(f, plugincmd::kCmdLensDistortion));
-  // The two outside plug-ins are not installed; the calendar is.
-  EXPECT_FALSE(Enabled(f, plugincmd::kCmdRedEye));
-  EXPECT_FALSE(Enabled(f, plugincmd::kCmdBackgroundCleaning));
+  // Every plug-in is installed.
+  EXPECT_TRUE(Enabled(f, plugincmd::kCmdRedEye));
+  EXPECT_TRUE(Enabled(f, plugincmd::kCmdBackgroundCleaning));
   EXPECT_TRUE(Enabled(f, plugincmd::kCmdCalendar));
 
   // The user straightens both ways by the amount, confirms, and agrees to
@@ -266,5 +271,221 @@ TEST_F(PluginCommandsTest, EffectFromToolsMenuBlursThePictureWithItsDialog) {
   EXPECT_GT(before, 0);
   EXPECT_LT(after, before * 0.7) << "blurred from " << before << " to " << after;
   EXPECT_FALSE(metadata::ReadExifSegment(photo.string()).empty());
+  CloseFrame(f);
+}
+
+namespace plugincmd_test {
+
+constexpr int kFaceW = 320, kFaceH = 240;
+constexpr int kEyes[2][2] = {{110, 100}, {210, 100}};
+constexpr int kPupil = 9;
+
+// A face: skin, the whites of the eyes, brown irises and pupils glowing red
+// from the flash.
+std::vector<BYTE> DrawnFace() {
+  std::vector<BYTE> rgb(size_t(kFaceW) * kFaceH * 3);
+  for (int y = 0; y < kFaceH; ++y)
+    for (int x = 0; x < kFaceW; ++x) {
+      int r = 222 - x / 20, g = 170 - x / 20, b = 138;
+      for (const auto& e : kEyes) {
+        const double d = std::hypot(x - e[0], y - e[1]);
+        if (std::pow((x - e[0]) / 30.0, 2) + std::pow((y - e[1]) / 16.0, 2) <= 1) r = 235, g = 232, b = 228;
+        if (d <= 17) r = 96, g = 70, b = 48;
+        if (d <= kPupil) r = int(215 - 6 * d), g = 38, b = 44;
+      }
+      BYTE* p = &rgb[(size_t(y) * kFaceW + size_t(x)) * 3];
+      p[0] = BYTE(r), p[1] = BYTE(g), p[2] = BYTE(b);
+    }
+  return rgb;
+}
+
+std::vector<BYTE> Pixels(const fs::path& path, int* w, int* h, int* bytes) {
+  HBUF32 b = ReadPicture(path);
+  if (!b) return {};
+  buf32GetWHU(b, w, h, bytes);
+  std::vector<BYTE> px(size_t(*w) * size_t(*h) * size_t(*bytes));
+  buf32GetMem(b, 0, 0, *w, *h, px.data());
+  buf32Free(b);
+  return px;
+}
+
+double PupilRedness(const std::vector<BYTE>& rgb) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < kFaceH; ++y)
+    for (int x = 0; x < kFaceW; ++x)
+      for (const auto& e : kEyes)
+        if (std::hypot(x - e[0], y - e[1]) <= kPupil) {
+          const BYTE* p = &rgb[(size_t(y) * kFaceW + size_t(x)) * 3];
+          sum += std::max(0.0, p[0] - (p[1] + p[2]) / 2.0);
+          ++n;
+        }
+  return sum / n;
+}
+
+// A click on the picture box of the plug-in's dialog at a picture pixel (the
+// picture fits the box unscaled).
+void ClickPicture(wxDialog* d, int x, int y) {
+  wxWindow* box = d->FindWindow(1001);
+  if (!box) return;
+  const wxSize client = box->GetClientSize();
+  const wxPoint at((client.x - kFaceW) / 2 + x, (client.y - kFaceH) / 2 + y);
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.SetEventObject(box);
+    box->HandleWindowEvent(e);
+  }
+}
+
+void WritePicture(const fs::path& path, const std::vector<BYTE>& rgb, int w, int h) {
+  HBUF32 b = nullptr;
+  ASSERT_TRUE(buf32Alloc(&b, 24, w, h, BUF32_KIND_PLAIN, nullptr));
+  ASSERT_TRUE(buf32MergeMem(b, 0, 0, rgb.data(), w, h));
+  ASSERT_EQ(kfFileWriteBuffer(path.c_str(), k32FileGetFormatID("PNG", 0), b, nullptr, IMGTYPE_RGB24, 0, 0,
+                              nullptr, nullptr), KF_OK);
+  buf32Free(b);
+}
+
+}  // namespace plugincmd_test
+
+TEST_F(PluginCommandsTest, RedEyeFromItsCommandOnAFaceAndItsSettingsAfterARestart) {
+  using namespace plugincmd_test;
+  const fs::path folder = vmbtest::MakeScratchDir("redeye");
+  const fs::path photo = folder / "face.png";
+  const std::vector<BYTE> face = DrawnFace();
+  WritePicture(photo, face, kFaceW, kFaceH);
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {"face.png"});
+  ASSERT_TRUE(Enabled(f, plugincmd::kCmdRedEye));
+  // The user clicks both pupils, sets the strength to 95 and agrees to
+  // replace the file.
+  ReplaceAnswerer replace(IDOK);
+  vmbuitest::DialogScript script;
+  script.Do([](wxDialog* d) { ClickPicture(d, kEyes[0][0], kEyes[0][1]); })
+      .Do([](wxDialog* d) { ClickPicture(d, kEyes[1][0], kEyes[1][1]); })
+      .Set(1002, "95")
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "redeye-dialog"); })
+      .Press(IDOK);
+  script.Run([&] {
+    f->RouteCommand(plugincmd::kCmdRedEye);
+    return INT_PTR(1);
+  }, std::chrono::milliseconds(20000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  replace.Stop();
+  EXPECT_EQ(replace.asked, 1);
+
+  int w = 0, h = 0, bytes = 0;
+  const std::vector<BYTE> after = Pixels(photo, &w, &h, &bytes);
+  ASSERT_EQ(w, kFaceW);
+  ASSERT_EQ(bytes, 3);
+  const double red0 = PupilRedness(face), red1 = PupilRedness(after);
+  EXPECT_LT(red1, red0 * 0.2) << red0 << " -> " << red1;
+  RecordProperty("pupil_redness", std::to_string(red0) + " -> " + std::to_string(red1));
+  // Far from the eyes nothing moved.
+  size_t movedOutside = 0;
+  for (int y = 0; y < kFaceH; ++y)
+    for (int x = 0; x < kFaceW; ++x) {
+      bool near = false;
+      for (const auto& e : kEyes) near = near || std::hypot(x - e[0], y - e[1]) < 40;
+      const size_t i = (size_t(y) * kFaceW + size_t(x)) * 3;
+      if (!near && std::memcmp(&face[i], &after[i], 3) != 0) ++movedOutside;
+    }
+  EXPECT_EQ(movedOutside, 0u);
+  const CSettingsStore store;
+  EXPECT_EQ(store.GetInt("RedEye", "szDelta1", -1), 95);
+  EXPECT_EQ(store.GetInt("RedEye", "Eyes", -1), 2);
+  EXPECT_LT(store.GetInt("RedEye", "Left0", -1), kEyes[0][0] - kPupil);
+  CloseFrame(f);
+
+  // After a restart the dialog opens with the strength and the marks kept.
+  f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {"face.png"});
+  int strength = -1;
+  vmbuitest::DialogScript again;
+  again.Do([&](wxDialog* d) {
+         if (auto* slider = dynamic_cast<wxSlider*>(d->FindWindow(1002))) strength = slider->GetValue();
+       })
+      .Press(IDCANCEL);
+  again.Run([&] {
+    f->RouteCommand(plugincmd::kCmdRedEye);
+    return INT_PTR(1);
+  }, std::chrono::milliseconds(20000));
+  EXPECT_TRUE(again.Errors().empty()) << again.Errors().front();
+  EXPECT_EQ(strength, 95);
+  CloseFrame(f);
+}
+
+TEST_F(PluginCommandsTest, BackgroundCleaningFromItsCommandOnAnUnevenlyLitPage) {
+  using namespace plugincmd_test;
+  const fs::path folder = vmbtest::MakeScratchDir("cleanbkn");
+  const fs::path page = folder / "page.png";
+  constexpr int w = 400, h = 300;
+  std::vector<BYTE> rgb(size_t(w) * h * 3);
+  std::vector<bool> ink(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double light = 110 + 140 * std::exp(-(std::pow(x / 320.0, 2) + std::pow(y / 250.0, 2)));
+      const bool stroke = y > 20 && y < h - 20 && y % 24 >= 8 && y % 24 < 13 && x > 20 && x < w - 20 && x % 53 < 38;
+      ink[size_t(y) * w + size_t(x)] = stroke;
+      const double r = stroke ? 0.12 : 0.93;
+      BYTE* p = &rgb[(size_t(y) * w + size_t(x)) * 3];
+      p[0] = BYTE(light * r), p[1] = BYTE(light * r * 0.94), p[2] = BYTE(light * r * 0.8);
+    }
+  WritePicture(page, rgb, w, h);
+  // Spread of the paper's brightness (rows between the lines of text) and
+  // the ink's mean.
+  auto measure = [&](const std::vector<BYTE>& px, double* spread, double* inkMean) {
+    double sum = 0, sum2 = 0, inkSum = 0;
+    int n = 0, inkN = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const BYTE* p = &px[(size_t(y) * w + size_t(x)) * 3];
+        const double l = (p[0] + p[1] + p[2]) / 3.0;
+        if (ink[size_t(y) * w + size_t(x)]) {
+          inkSum += l;
+          ++inkN;
+        } else if (y % 24 >= 17 || y % 24 < 4) {
+          sum += l;
+          sum2 += l * l;
+          ++n;
+        }
+      }
+    *spread = std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
+    *inkMean = inkSum / inkN;
+  };
+  double spread0 = 0, ink0 = 0;
+  measure(rgb, &spread0, &ink0);
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {"page.png"});
+  ASSERT_TRUE(Enabled(f, plugincmd::kCmdBackgroundCleaning));
+  ReplaceAnswerer replace(IDOK);
+  vmbuitest::DialogScript script;
+  script.Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "cleanbkn-dialog"); }).Press(IDOK);
+  script.Run([&] {
+    f->RouteCommand(plugincmd::kCmdBackgroundCleaning);
+    return INT_PTR(1);
+  }, std::chrono::milliseconds(20000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  replace.Stop();
+  EXPECT_EQ(replace.asked, 1);
+  int pw = 0, ph = 0, bytes = 0;
+  const std::vector<BYTE> after = Pixels(page, &pw, &ph, &bytes);
+  ASSERT_EQ(pw, w);
+  ASSERT_EQ(bytes, 3);
+  double spread1 = 0, ink1 = 0;
+  measure(after, &spread1, &ink1);
+  EXPECT_GT(spread0, 20);
+  EXPECT_LT(spread1, 4) << spread0 << " -> " << spread1;
+  EXPECT_LT(ink1, 60);
+  RecordProperty("paper_spread", std::to_string(spread0) + " -> " + std::to_string(spread1));
   CloseFrame(f);
 }

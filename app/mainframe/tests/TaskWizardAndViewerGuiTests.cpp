@@ -582,11 +582,11 @@ TEST_F(TaskWizardTest, ViewerPicturePluginsFromTheToolsMenu) {
   const fs::path shown = folder_ / "p0.jpg";
   const std::string before = vmbtest::ReadFile(shown);
 
-  // All three are in the menu; the two outside plug-ins are not installed.
+  // All three are in the menu and installed.
   for (UINT id : {viewer_cmd::kRedEye, viewer_cmd::kLensDistortion, viewer_cmd::kCleanBackground})
     EXPECT_NE(f->GetViewerMenuBar()->FindItem(static_cast<int>(id)), nullptr) << id;
-  EXPECT_FALSE(Enabled(f, viewer_cmd::kRedEye));
-  EXPECT_FALSE(Enabled(f, viewer_cmd::kCleanBackground));
+  EXPECT_TRUE(Enabled(f, viewer_cmd::kRedEye));
+  EXPECT_TRUE(Enabled(f, viewer_cmd::kCleanBackground));
 
   // The lens correction over the shown file: written back after the
   // question and shown again from the file, not from the read-ahead copy.

@@ -9,6 +9,7 @@
 // with their settings dialogs.
 
 #include <string>
+#include <vector>
 
 #include "k32Base/k32Base.h"
 #include "mainframe/FrameCommands.h"
@@ -47,6 +48,9 @@ class CPluginCommands : public CFrameCommands {
   // Runs plug-in `name` on the file at `path`; true when a result was
   // written back to it.
   bool RunPictureFilter(const std::string& name, const std::string& path);
+  // Red-eye removal on the file at `path` (the preview pane's button): a
+  // camera RAW file is refused with a notice. True when a result was written.
+  bool RunRedEye(const std::string& path);
   // Runs the calendar designer on the picture at `path`; it returns no picture.
   void RunCalendar(const std::string& path);
   // Runs effect `index` of the effect settings library on the file at
@@ -57,4 +61,7 @@ class CPluginCommands : public CFrameCommands {
   void RunOnSelection(UINT command);
   // Asks where `result` goes and writes it there with the file's EXIF data.
   bool WriteBack(const std::string& path, const char* formatName, DWORD dataType, HBUF32 result);
+
+  // The background cleaning options as its last run in this window left them.
+  std::vector<uint8_t> m_cleaningOptions;
 };

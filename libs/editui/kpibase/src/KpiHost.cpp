@@ -104,6 +104,7 @@ int KpiRunPlugin(const std::filesystem::path& file, const KPIHOSTRUN& run, KPIHO
     getInfo(item->szName, run.owner, KPIINFO_DEFAULT_OPTIONS, options.p);
     if (run.savedOptions.size() == static_cast<size_t>(item->nOptionSize))
       std::memcpy(options.p, run.savedOptions.data(), run.savedOptions.size());
+    if (run.overlayOptions) run.overlayOptions(options.p, static_cast<size_t>(item->nOptionSize));
   }
 
   // 5. The image type (4: entry points were checked above).

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ struct KPIHOSTRUN {
   int mailAvailable = 0;
   // Settings saved earlier; used only when their size is the item's option size.
   std::vector<uint8_t> savedOptions;
+  // Laid over the defaults (and the saved settings) before the action: the
+  // block and its size.
+  std::function<void(void* block, size_t size)> overlayOptions;
 };
 
 struct KPIHOSTRESULT {

@@ -1,0 +1,158 @@
+// The red-eye removal plug-in: one item, "Red Eye", on 24-bit colour
+// pictures. With a dialog flag the action opens the red-eye dialog, where
+// the user marks the eyes and sets the strength (kept in the host's option
+// block on OK); with the apply flag alone it corrects the eyes the option
+// block marks.
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../ui/RedEyeDialog.h"
+#include "k32Base/k32Base.h"
+#include "k32Comm/ErrorRecord.h"
+#include "kpibase/KPIPlugin.h"
+#include "kpibase/KpiProtocol.h"
+#include "platform/Modules.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/TextCodec.h"
+#include "redeye/RedEyeFix.h"
+
+namespace {
+
+constexpr UINT kNameText = 102;
+constexpr UINT kMenuText = 103;
+constexpr UINT kMenuGroupText = 104;
+constexpr int kCategory = 3;
+constexpr int kImageTypeMask = 2;  // 24-bit colour
+constexpr int kActionParam = 6;
+constexpr int kErrorModule = 70720;
+constexpr int kMinimumSide = 10;
+
+// Error places.
+constexpr int kPlaceInfoName = 10;
+constexpr int kPlaceNoActionBit = 20;
+constexpr int kPlaceActionName = 21;
+constexpr int kPlaceTooSmall = 22;
+constexpr int kPlaceNoResult = 23;
+
+void Record(int code, int place) { c32SetDLLErrInfo(nullptr, code, kErrorModule, 0, 1, place); }
+
+void ModuleMarker() {}
+
+// The plug-in's texts and dialog: the resource library of its own name.
+HINSTANCE Resources() {
+  static HINSTANCE resources = [] {
+    const std::filesystem::path path = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ModuleMarker));
+    return path.empty() ? nullptr : LoadResourceLibrary(path.stem().string().c_str());
+  }();
+  return resources;
+}
+
+std::string Text(UINT id) { return platform::LoadResourceString(Resources(), id); }
+
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+  const size_t n = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+bool NameMatches(const char* name) {
+  const std::string own = Text(kNameText);
+  if (!name || own.empty()) return false;
+  const size_t limit = KPI_NAME_SIZE - 1;
+  return platform::EqualsNoCaseAscii(std::string_view(name, strnlen(name, limit + 1)),
+                                     std::string_view(own.data(), std::min(own.size(), limit)));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiItem** ppItem) {
+  if (!ppItem) return 0;
+  const std::string name = Text(kNameText);
+  if (name.empty()) return 0;
+  if (!*ppItem) {
+    *ppItem = static_cast<tagDSPiItem*>(GlobalAlloc(GMEM_ZEROINIT, sizeof(tagDSPiItem)));
+    if (!*ppItem) return 0;
+  }
+  tagDSPiItem& item = **ppItem;
+  CopyField(item.szName, name);
+  CopyField(item.szMenuText, Text(kMenuText));
+  CopyField(item.szMenuGroup, Text(kMenuGroupText));
+  item.nCategory = kCategory;
+  item.nOptionSize = REDEYEOPTION_SIZE;
+  item.nImageTypeMask = kImageTypeMask;
+  item.nActionParam = kActionParam;
+  item.nCapsFlags = KPI_CAPS_BASE;
+  item.bFlagA = 1;
+  item.bFlagB = 1;
+  item.nKindFlags = KPI_KIND_FILTER;
+  item.nReserved = -1;
+  return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(const char* name, HWND, int flags, void* out) {
+  if (!NameMatches(name)) {
+    Record(KPIERR_REFUSED, kPlaceInfoName);
+    return 0;
+  }
+  if (flags & KPIINFO_DEFAULT_OPTIONS) {
+    if (!out) return 0;
+    SetDefaultRedEyeOption(static_cast<REDEYEOPTION*>(out));
+  }
+  return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) int k32kPiAskStyler(const char*, int, void*) { return 0; }
+extern "C" __attribute__((visibility("default"))) int k32kPiAskVariation(const char*, void*, int, void*) { return 0; }
+
+extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* name, HWND hwnd, int flags, int,
+                                                                   void* options, int imageType, void* src, void*,
+                                                                   void** ppDest, DSAIK32PCB*) {
+  if (!(flags & KPIACT_ANY)) {
+    Record(KPIERR_REFUSED, kPlaceNoActionBit);
+    return 0;
+  }
+  if (!NameMatches(name)) {
+    Record(KPIERR_REFUSED, kPlaceActionName);
+    return 0;
+  }
+  auto* source = static_cast<HBUF32>(src);
+  int width = 0, height = 0, bytes = 0;
+  if (!source || !(imageType & kImageTypeMask) || !buf32GetWHU(source, &width, &height, &bytes) || bytes != 3)
+    return 0;
+  if (width < kMinimumSide || height < kMinimumSide) {
+    Record(KPIERR_TOO_SMALL, kPlaceTooSmall);
+    return 0;
+  }
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
+  if (!buf32GetMem(source, 0, 0, width, height, pixels.data())) return 0;
+
+  // The action works on its own copy; the host's block changes only when
+  // the dialog ends with OK.
+  REDEYEOPTION option;
+  SetDefaultRedEyeOption(&option);
+  if (options) std::memcpy(&option, options, sizeof option);
+  ClampRedEyeOption(option, width, height);
+  if (flags & (KPIACT_DIALOG | KPIACT_PREVIEW)) {
+    if (!RunRedEyeDialog(Resources(), hwnd, pixels.data(), width, height, option)) return 0;
+    if (options) std::memcpy(options, &option, sizeof option);
+    if (!(flags & (KPIACT_PREVIEW | KPIACT_APPLY))) return 1;
+  }
+  if (!ppDest) return 1;
+  // Nothing marked or nothing red: there is no result to write.
+  if (FixRedEyes(option, pixels.data(), width, height) == 0) return 0;
+  auto** result = reinterpret_cast<HBUF32*>(ppDest);
+  const bool allocated = !*result;
+  if (allocated && !buf32Alloc(result, 24, width, height, BUF32_KIND_PLAIN, nullptr)) {
+    Record(KPIERR_NO_MEMORY, kPlaceNoResult);
+    return 0;
+  }
+  if (!buf32MergeMem(*result, 0, 0, pixels.data(), width, height)) {
+    if (allocated) ResetBuf0(ppDest);
+    return 0;
+  }
+  return 1;
+}
