@@ -172,10 +172,9 @@ bool NextNumberedName(const std::string& path, std::string& out, CNumberCache* c
   size_t width = base.size() - keep;
   base.resize(keep);
   if (width == 0) {
-    base.resize(std::min<size_t>(base.size(), 4));
-    // Never cut a multi-byte character in two.
-    while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0xC0) base.pop_back();
-    base.resize(4, '_');
+    // A name without a number keeps every letter of it: LOOSE.WAV becomes
+    // LOOSE0001.WAV, never LOOS0001.WAV.
+    if (base.size() < 4) base.resize(4, '_');
     width = 4;
   }
   if (width > kMaxNumberField) {
@@ -238,11 +237,18 @@ bool IsPartnerName(std::string_view file, std::string_view candidate) {
   return IsPictureFile(candidate) || IsSoundFile(candidate);
 }
 
-std::string FindPartnerName(std::string_view file, const std::vector<std::string>& names) {
-  const std::string* first = nullptr;
+std::vector<std::string> FindPartnerNames(std::string_view file, const std::vector<std::string>& names) {
+  std::vector<std::string> partners;
   for (const std::string& name : names)
-    if ((!first || name < *first) && IsPartnerName(file, name)) first = &name;
-  return first ? *first : std::string();
+    if (IsPartnerName(file, name)) partners.push_back(name);
+  std::sort(partners.begin(), partners.end());
+  partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+  return partners;
+}
+
+std::string FindPartnerName(std::string_view file, const std::vector<std::string>& names) {
+  const std::vector<std::string> partners = FindPartnerNames(file, names);
+  return partners.empty() ? std::string() : partners.front();
 }
 
 bool FindPartnerFile(const std::string& path, std::string& outPath, std::string& outName) {

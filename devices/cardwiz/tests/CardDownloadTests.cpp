@@ -275,7 +275,7 @@ TEST_F(CardDownloadTest, ProfileDownloadCarriesNotesUnderThePictureNumberOnce) {
   // Every file arrives once: the notes and the video are not copied again
   // by the later passes.
   EXPECT_EQ(FilesBelow(dest), (std::set<std::string>{"DSC00012.JPG", "DSC00013.JPG", "DSC00013.WAV", "DSC00014.JPG",
-                                                     "DSC00014_audio.AVI", "MOV00001.AVI", "LOOS0001.WAV"}));
+                                                     "DSC00014_audio.AVI", "MOV00001.AVI", "LOOSE0001.WAV"}));
   // Moved: nothing is left on the card.
   EXPECT_TRUE(FilesBelow(card).empty());
   EXPECT_EQ(progress.steps, 6);

@@ -160,10 +160,11 @@ TEST(KodakCameras, Dc210DownloadNeverOverwritesAndNamesAreSafe) {
   ASSERT_TRUE(DownloadFromKodakDc210(link, nullptr, options, nullptr, 106));
   EXPECT_EQ(link.lastModel, 106);
   // A second run takes the next numbers; separators never leave the folder;
-  // a name filling its whole field is cut there (and numbered from its first
-  // four characters, having no number of its own).
-  EXPECT_EQ(Files(options.previousFolder), (std::set<std::string>{"DCP00001.JPG", "DCP00002.JPG", ".._.0001.JPG",
-                                                                   ".._.0002.JPG", "ABCD0001", "ABCD0002"}));
+  // a name filling its whole field is cut there (and, having no number of
+  // its own, numbered after all of it).
+  EXPECT_EQ(Files(options.previousFolder),
+            (std::set<std::string>{"DCP00001.JPG", "DCP00002.JPG", ".._.._evil0001.JPG", ".._.._evil0002.JPG",
+                                   "ABCDEFGHIJKLMNOPQRST0001", "ABCDEFGHIJKLMNOPQRST0002"}));
   EXPECT_EQ(vmbtest::ReadFile(fs::path(options.previousFolder) / "DCP00002.JPG"), "one");
   EXPECT_EQ(link.deletes, 6);
   EXPECT_EQ(link.opens, 2);

@@ -49,7 +49,9 @@ TEST(NamePatterns, NextNumberedName) {
   } cases[] = {
       {{"DSC00001.JPG"}, "DSC00001.JPG", "DSC00002.JPG"},
       {{}, "IMG_0001.JPG", "IMG00001.JPG"},            // "_" belongs to the number field
-      {{}, "photo.jpg", "phot0001.jpg"},
+      {{}, "photo.jpg", "photo0001.jpg"},  // a name without a number keeps every letter
+      {{"LOOSE0001.JPG"}, "LOOSE.WAV", "LOOSE0002.WAV"},
+      {{}, "\xC3\xA9t\xC3\xA9.jpg", "\xC3\xA9t\xC3\xA9" "0001.jpg"},
       {{}, "ab.jpg", "ab__0001.jpg"},
       {{"DSC00001.JPG", "DSC00005.JPG"}, "DSC00009.JPG", "DSC00006.JPG"},  // gaps are not filled
       {{"DSC00007.WAV"}, "DSC00001.JPG", "DSC00008.JPG"},                  // every extension counts
@@ -106,6 +108,8 @@ TEST(NamePatterns, SoundPartners) {
   for (const auto& c : cases) EXPECT_EQ(IsPartnerName("IMG0001.JPG", c.candidate), c.partner) << c.candidate;
   EXPECT_EQ(FindPartnerName("IMG0001.JPG", {"IMG0002.WAV", "IMG0001.WAV", "IMG0001.MP3", "IMG0001.JPG"}), "IMG0001.MP3");
   EXPECT_EQ(FindPartnerName("IMG0001.JPG", {"IMG0002.WAV"}), "");
+  EXPECT_EQ(FindPartnerNames("IMG0001.JPG", {"IMG0001.WAV", "IMG0002.WAV", "IMG0001.TIF", "IMG0001.JPG", "IMG0001.AVI"}),
+            (std::vector<std::string>{"IMG0001.TIF", "IMG0001.WAV"}));
 
   const fs::path dir = vmbtest::MakeScratchDir("partners");
   vmbtest::WriteFile(dir / "DSC00001.JPG", "p");
