@@ -28,6 +28,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
 #include "metadataui/SmallFileDialogs.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -346,7 +347,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       }
     }
     std::error_code ec;
-    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
       if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
                            WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), path)) != IDYES)
         continue;
