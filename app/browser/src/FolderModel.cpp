@@ -1480,7 +1480,9 @@ BOOL CFolderModel::CanWriteKeywordFile() {
     }
   }
   if (found.empty()) return TRUE;
-  if (access(found.c_str(), W_OK) == 0) return TRUE;
+  const DWORD attributes = GetFileAttributesA(found.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FALSE;
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return TRUE;
   // A read-only file counts as writable when its read-only state can be
   // lifted; it is put back at once.
   struct stat st;

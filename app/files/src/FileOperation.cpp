@@ -51,6 +51,22 @@ std::string EntryFolder(const std::string& source) {
   return slash == 0 ? std::string("/") : source.substr(0, slash);
 }
 
+// A source that names one file or folder, not a pattern of a folder's
+// entries ("<folder>/*").
+bool NamesOneItem(const std::string& source) {
+  const std::string_view name = platform::PathName(source);
+  return name.find_first_of("*?") == std::string_view::npos;
+}
+
+// An item chosen for the copy that is gone now (moved or deleted
+// meanwhile): nothing was copied, and that is a failure to report, as for a
+// file that cannot be copied.
+void ReportGone(IFileOpHost& host, int& answer) {
+  host.ShowSystemError(ERROR_FILE_NOT_FOUND);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  answer = kAnswerCancel;
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -250,7 +266,11 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
                                        std::string* finalTarget) {
   std::string target = targetIn;
   if (target.size() > 1 && target.back() == '/') target.pop_back();
-  if (sourceIn == target) return 0;
+  if (sourceIn == target) {
+    // Onto itself: nothing to do, unless it is gone.
+    if (NamesOneItem(sourceIn) && m_vfs.GetFileAttributes(sourceIn) == INVALID_FILE_ATTRIBUTES) ReportGone(m_host, answer);
+    return 0;
+  }
   if (m_depth == 0) {
     m_storeFolders.clear();  // stores may have come or gone since
     m_diskFolders.clear();
@@ -259,7 +279,9 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
   const std::string folder = EntryFolder(sourceIn);
 
   int targetKind = -1;  // whether the target is a folder: asked again after it was made
+  bool found = false;
   for (const WIN32_FIND_DATAA& data : VfsFolderEntries(m_vfs, sourceIn)) {
+    found = true;
     const std::string name = data.cFileName;
     const std::string entry = Join(folder, name);
     if (targetKind < 0) targetKind = IsFolderPath(target) ? 1 : 0;
@@ -375,6 +397,7 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
       break;
     }
   }
+  if (!found && answer != kAnswerCancel && NamesOneItem(sourceIn)) ReportGone(m_host, answer);
   if (answer == kAnswerCancel) result = 0;
   if (m_depth == 0 && m_progress && (answer == kAnswerCancel || lastSource)) {
     m_host.EndProgress();

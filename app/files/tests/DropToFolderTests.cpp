@@ -69,6 +69,23 @@ TEST(DropToFolder, PastedCopiesGetNewNamesAndTheirDescriptions) {
   EXPECT_FALSE(fs::exists(dir / "b.png"));
 }
 
+// A paste of files that were deleted after they were copied to the
+// clipboard tells so and fails, into another folder and into their own.
+TEST(DropToFolder, PastedFilesThatAreGoneAreReported) {
+  CVfsManager vfs;
+  const fs::path dir = vmbtest::MakeScratchDir("gone");
+  const std::string gone = (dir / "from/gone.png").string();
+  fs::create_directories(dir / "from");
+  fs::create_directories(dir / "to");
+  for (const fs::path& into : {dir / "to", dir / "from"}) {
+    ScriptedHost host;
+    CFileOperationEngine engine(vfs, host, nullptr);
+    EXPECT_EQ(DropFilesToFolder(engine, vfs, host, {gone}, into.string(), FALSE, TRUE), 0) << into;
+    EXPECT_EQ(host.systemErrors, (std::vector<DWORD>{ERROR_FILE_NOT_FOUND})) << into;
+    EXPECT_TRUE(fs::is_empty(into)) << into;
+  }
+}
+
 TEST(DropToFolder, LongNamesAreCutToFit) {
   CVfsManager vfs;
   ScriptedHost host;

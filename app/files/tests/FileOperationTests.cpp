@@ -220,6 +220,37 @@ TEST(FileOperation, ReadOnlyTargetsAreReplacedAndFailuresReported) {
   }
 }
 
+// A file or folder chosen for a copy or move that is gone when the copier
+// reaches it (deleted or moved away meanwhile) fails the operation with the
+// system's "not found" text; nothing appears at the target.
+TEST(FileOperation, ASourceGoneSinceItWasChosenFailsAndIsReported) {
+  const struct {
+    const char* what;
+    UINT func;
+    std::vector<std::string> sources;
+    int result;
+    std::vector<DWORD> errors;
+  } cases[] = {
+      {"copy of a file", FO_COPY, {"gone.png"}, -1, {ERROR_FILE_NOT_FOUND}},
+      {"move of a file", FO_MOVE, {"gone.png"}, -1, {ERROR_FILE_NOT_FOUND}},
+      {"copy of a folder", FO_COPY, {"gone"}, -1, {ERROR_FILE_NOT_FOUND}},
+      {"move of a folder", FO_MOVE, {"gone"}, -1, {ERROR_FILE_NOT_FOUND}},
+      {"the second of two", FO_COPY, {"s/a.png", "gone.png"}, -1, {ERROR_FILE_NOT_FOUND}},
+      {"an empty folder is there", FO_COPY, {"empty"}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    EngineFixture f;
+    f.Write("s/a.png", "a");
+    fs::create_directories(f.dir / "empty");
+    fs::create_directories(f.dir / "t");
+    EXPECT_EQ(f.Run(c.func, c.sources, "t"), c.result) << c.what;
+    EXPECT_EQ(f.host.systemErrors, c.errors) << c.what;
+    EXPECT_FALSE(f.Exists("t/gone.png")) << c.what;
+    EXPECT_FALSE(f.Exists("t/gone")) << c.what;
+    EXPECT_EQ(f.host.progressBegun, f.host.progressEnded) << c.what;
+  }
+}
+
 TEST(FileOperation, InterruptedMoveAcrossFileSystemsLeavesEveryFileWhole) {
   for (int stopAfter = 0; stopAfter < 4; ++stopAfter) {
     EngineFixture f;

@@ -50,10 +50,8 @@ TEST(PropertyCounts, AttributesSummariseAndApplyWithFailuresReported) {
   SetFileAttributesA(a.c_str(), FILE_ATTRIBUTE_READONLY);
   // A mixed box keeps each file's own setting.
   EXPECT_TRUE(ApplyAttributes({a, b}, {T::Mixed, T::Off, T::On}).empty());
-  if (::geteuid() != 0) {
-    EXPECT_TRUE(GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(GetFileAttributesA(b.c_str()) & FILE_ATTRIBUTE_READONLY);
-  }
+  EXPECT_TRUE(GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(GetFileAttributesA(b.c_str()) & FILE_ATTRIBUTE_READONLY);
   // Cleared for all.
   EXPECT_TRUE(ApplyAttributes({a, b}, {T::Off, T::Off, T::On}).empty());
   EXPECT_FALSE(GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY);

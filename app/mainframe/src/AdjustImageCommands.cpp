@@ -32,6 +32,7 @@
 #include "metadata/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
 #include "vmbBuf/vmbBuf.h"
@@ -376,7 +377,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       }
     }
     std::error_code ec;
-    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
       if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
                            WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), path)) != IDYES)
         continue;

@@ -1,8 +1,5 @@
 #include "mainframe/BrowseCommands.h"
 
-#include <wx/utils.h>
-#include <wx/window.h>
-
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
@@ -12,21 +9,6 @@
 #include "mainframe/MainFrame.h"
 #include "vfs/VfsFileFind.h"
 #include "vfs/VfsManager.h"
-
-namespace {
-
-// Ctrl+C, Ctrl+X and Ctrl+V reach the list as keys, which it answers
-// itself, and the frame as commands: while the list has the focus and the
-// command's keys are still held, the list has done the work already.
-bool ListTookKey(CMainFrame& frame, char key) {
-  CFileView* view = frame.GetFileView();
-  if (!view || browsecmd::IsLeftPaneActive(frame)) return false;
-  bool listFocused = false;
-  for (wxWindow* w = wxWindow::FindFocus(); w && !listFocused; w = w->GetParent()) listFocused = w == view->GetList();
-  return listFocused && wxGetKeyState(WXK_CONTROL) && wxGetKeyState(static_cast<wxKeyCode>(key));
-}
-
-}  // namespace
 
 CBrowseCommands::CBrowseCommands(CMainFrame& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kGoToFolder, [this] { GoToFolder(); });
@@ -129,7 +111,7 @@ void CBrowseCommands::SetThumbSize(UINT id) {
 
 void CBrowseCommands::CopyOrCut(bool cut) {
   CFileView* view = Frame().GetFileView();
-  if (!view || ListTookKey(Frame(), cut ? 'X' : 'C')) return;
+  if (!view) return;
   CTabContainer* tab = Frame().GetTabContainer();
   if (!cut) {
     view->GetList()->MarkCutItems(false);
@@ -148,7 +130,7 @@ void CBrowseCommands::CopyOrCut(bool cut) {
 
 void CBrowseCommands::Paste() {
   CFileView* view = Frame().GetFileView();
-  if (!view || ListTookKey(Frame(), 'V')) return;
+  if (!view) return;
   // The list and the tree hand the files to the program's file operations,
   // which copy or move them with their descriptions and ranks and refresh
   // the folders afterwards.

@@ -32,11 +32,12 @@ FrameKeyDecision DecideFrameKey(UINT key, const FrameKeyContext& c) {
       if (c.targetIsOrderPane) return {FrameKeyDecision::DispatchToOrderPane, 0, true};
       return Post(frame_cmd::kDelete);
     case 'C':
-      return c.ctrl ? Post(frame_cmd::kCopy) : FrameKeyDecision{};
     case 'X':
-      return c.ctrl ? Post(frame_cmd::kCut) : FrameKeyDecision{};
     case 'V':
-      return c.ctrl ? Post(frame_cmd::kPaste) : FrameKeyDecision{};
+      // The file list copies, cuts and pastes by its own keys too: a command
+      // posted as well would paste a second time once the first is done.
+      if (!c.ctrl || c.focusInItemList) return {};
+      return Post(key == 'C' ? frame_cmd::kCopy : key == 'X' ? frame_cmd::kCut : frame_cmd::kPaste);
     case 'Y':
       return c.ctrl ? UndoOrBeep(c.undoState, 1, false) : FrameKeyDecision{};
     case 'Z':

@@ -24,6 +24,7 @@
 #include "k32File/k32File.h"
 #include "mainframe/CameraInfoBar.h"
 #include "platform/FileStamp.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
@@ -70,8 +71,12 @@ class AlbumProgress : public IAlbumSyncProgress {
 // A read-only picture is made writable after the user agrees; false ends
 // the command (No, or the change failed and was reported).
 bool MakeWritable(CMainFrame& frame, const std::string& path) {
+  // The file's read-only state, not whether this process may write it: the
+  // superuser may write anything.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || access(path.c_str(), W_OK) == 0) return true;
+  if (stat(path.c_str(), &st) != 0) return true;
   const std::string question =
       appcommon::FormatText(piccmd::AppText(kTextMakeWritable, "\"%s\" is read-only. Do you want to change it anyway?"), {path});
   if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION, question) != IDYES) return false;

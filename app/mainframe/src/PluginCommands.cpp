@@ -342,7 +342,8 @@ bool CPluginCommands::WriteBack(const std::string& path, const char* formatName,
   bool written = false;
   std::string target = ChoosePluginTarget(frame, path);
   bool go = !target.empty();
-  if (go && access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+  const DWORD attributes = go ? GetFileAttributesA(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     go = piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
                           WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), target)) == IDYES;
     if (go && !SetFileAttributes(target.c_str(), FILE_ATTRIBUTE_NORMAL)) {

@@ -300,9 +300,9 @@ TEST_F(BarsTest, ShotInformationEditsTheShownFilesExif) {
     EXPECT_EQ(exiftest::ImageData(entry), exiftest::ImageData(FileBytes(source)));
   }
 
-  // Read-only and the user says no: no editor, the file as it was (the
-  // superuser may write every file, so nothing is read-only to it).
-  if (::geteuid() != 0) {
+  // Read-only and the user says no: no editor, the file as it was. The
+  // file's mode decides, also for the superuser, who may write any file.
+  {
     fs::create_directories(dir / "locked");
     const fs::path locked = exiftest::CopyCameraFile("CanonEOS450D.jpg", dir / "locked");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -314,6 +314,8 @@ TEST_F(BarsTest, ShotInformationEditsTheShownFilesExif) {
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_NE(asked.empty() ? std::string() : asked[0], std::string()) << "no read-only question";
     EXPECT_EQ(FileBytes(locked), lockedBytes);
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
 
   // A PNG under a JPEG's name is listed as refused and not touched.

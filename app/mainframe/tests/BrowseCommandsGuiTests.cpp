@@ -258,8 +258,8 @@ TEST_F(BrowseCommandsTest, CopyCutAndPaste) {
       [&] { return fs::exists(target / "progressive.jpg") && !fs::exists(samples_ / "progressive.jpg"); },
       "moved file"));
 
-  // Ctrl+V in the list: the list pastes, and the command the frame posts
-  // for the same keys adds no second copy.
+  // Ctrl+V in the list: the list pastes, and the frame adds no second paste
+  // of its own for the same keys.
   const fs::path keyed = vmbtest::MakeScratchDir("keyed");
   ASSERT_TRUE(f->BrowseFolder(samples_.string()));
   Select(f, {"alpha.png"});
@@ -277,6 +277,35 @@ TEST_F(BrowseCommandsTest, CopyCutAndPaste) {
   keys.KeyUp('v', wxMOD_CONTROL);
   vmbuitest::PumpPending();
   EXPECT_EQ(std::distance(fs::directory_iterator(keyed), fs::directory_iterator()), 1);
+
+  // The same keys let go before the frame's commands run, as a fast typist
+  // lets them go: the frame's key hook and the list see the press, and then
+  // nothing is held. Still one paste (into the file's own folder, where each
+  // paste makes a copy under a new name).
+  fs::copy_file(samples_ / "alpha.png", keyed / "beta.png");
+  ASSERT_TRUE(f->BrowseFolder(keyed.string()));
+  Select(f, {"beta.png"});
+  f->RouteCommand(browsecmd::kCopy);
+  wxWindow* drawn = list->GetThumbWindow() ? list->GetThumbWindow() : list;
+  drawn->SetFocus();
+  vmbuitest::PumpPending();
+  wxKeyEvent hook(wxEVT_CHAR_HOOK);
+  hook.m_keyCode = 'V';
+  hook.SetControlDown(true);
+  hook.SetEventObject(drawn);
+  hook.Skip(false);
+  f->GetEventHandler()->ProcessEvent(hook);
+  if (hook.GetSkipped()) {
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = 'V';
+    down.SetControlDown(true);
+    down.SetEventObject(drawn);
+    drawn->GetEventHandler()->ProcessEvent(down);
+  }
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(keyed / "Copy of beta.png"); }, "pasted by the keys"));
+  for (int i = 0; i < 5; ++i) vmbuitest::PumpPending();
+  EXPECT_FALSE(fs::exists(keyed / "Copy (1) of beta.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(keyed), fs::directory_iterator()), 3);
   CloseFrame(f);
 }
 

@@ -46,6 +46,8 @@ const std::map<unsigned, const char*>& Texts() {
       {kTextSubFolderName, "Camera Pictures"},
       {kTextTransferDone, "%d files were transferred."},
       {kTextSomeNotCopied, "%d files were not copied."},
+      {kTextOneTransferred, "1 file was transferred."},
+      {kTextOneNotCopied, "1 file was not copied."},
   };
   return texts;
 }

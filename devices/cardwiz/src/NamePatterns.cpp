@@ -238,11 +238,18 @@ bool IsPartnerName(std::string_view file, std::string_view candidate) {
   return IsPictureFile(candidate) || IsSoundFile(candidate);
 }
 
-std::string FindPartnerName(std::string_view file, const std::vector<std::string>& names) {
-  const std::string* first = nullptr;
+std::vector<std::string> FindPartnerNames(std::string_view file, const std::vector<std::string>& names) {
+  std::vector<std::string> partners;
   for (const std::string& name : names)
-    if ((!first || name < *first) && IsPartnerName(file, name)) first = &name;
-  return first ? *first : std::string();
+    if (IsPartnerName(file, name)) partners.push_back(name);
+  std::sort(partners.begin(), partners.end());
+  partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+  return partners;
+}
+
+std::string FindPartnerName(std::string_view file, const std::vector<std::string>& names) {
+  const std::vector<std::string> partners = FindPartnerNames(file, names);
+  return partners.empty() ? std::string() : partners.front();
 }
 
 bool FindPartnerFile(const std::string& path, std::string& outPath, std::string& outName) {

@@ -161,6 +161,10 @@ void WithSlash(std::string& folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
 }
 
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -372,6 +376,13 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
     SetLastErrorText(LoadText(kTextListFailed) + " " + source);
     return false;
   }
+  // The folder's file names, where a picture's partners are looked for, and
+  // the files this walk copied already: each goes once, whichever of its
+  // group comes first.
+  std::vector<std::string> fileNames;
+  for (const Entry& e : entries)
+    if (!e.folder) fileNames.push_back(e.name);
+  std::vector<std::string> copied;
   for (const Entry& entry : entries) {
     const std::string sourcePath = source + entry.name;
     if (entry.folder) {
@@ -393,19 +404,24 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
         continue;
       }
     }
+    if (Contains(copied, sourcePath)) continue;
     if (Cancelled(ctx, entry.name)) return false;
     std::string target = destination + entry.name;
     const CopyOutcome outcome = CopyOneFile(ctx, sourcePath, target, true);
     if (outcome == CopyOutcome::Failed) return false;
     DeleteCardSourceIfCopied(ctx, outcome, sourcePath, target);
     Stepped(ctx);
-    if ((picture || sound) && partners) {
-      std::string partnerPath, partnerName;
-      if (!FindPartnerFile(sourcePath, partnerPath, partnerName)) continue;
-      const std::string finalName = NameOf(target);
-      const size_t dot = finalName.rfind('.');
-      std::string partnerTarget =
-          destination + (dot == std::string::npos ? finalName : finalName.substr(0, dot)) + "." + GetExtension(partnerName);
+    copied.push_back(sourcePath);
+    if (!(picture || sound) || !partners) continue;
+    // Every picture and sound of the same name goes with it, under its new
+    // name with their own extensions.
+    const std::string finalName = NameOf(target);
+    const size_t dot = finalName.rfind('.');
+    const std::string finalBase = dot == std::string::npos ? finalName : finalName.substr(0, dot);
+    for (const std::string& partnerName : FindPartnerNames(entry.name, fileNames)) {
+      const std::string partnerPath = source + partnerName;
+      if (Contains(copied, partnerPath)) continue;
+      std::string partnerTarget = destination + finalBase + "." + GetExtension(partnerName);
       // The partner's failure stops the walk but is not counted.
       TransferContext partnerCtx = ctx;
       const CopyOutcome partnerOutcome = CopyOneFile(partnerCtx, partnerPath, partnerTarget, false);
@@ -414,6 +430,7 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
       if (partnerOutcome == CopyOutcome::Failed) return false;
       DeleteCardSourceIfCopied(ctx, partnerOutcome, partnerPath, partnerTarget);
       Stepped(ctx);
+      copied.push_back(partnerPath);
       ctx.companions.push_back(partnerPath);
     }
   }
@@ -437,6 +454,7 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
   std::vector<std::string> fileNames;
   for (const Entry& e : entries)
     if (!e.folder) fileNames.push_back(e.name);
+  std::vector<std::string> copied;  // each item once, whichever of its group comes first
   for (const Entry& entry : entries) {
     const std::string sourcePath = sourceFolder + "/" + entry.name;
     if (entry.folder) {
@@ -454,6 +472,7 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
         continue;
       }
     }
+    if (Contains(copied, sourcePath)) continue;
     if (Cancelled(ctx, entry.name)) return false;
     std::string target = destination + SafeBaseName(entry.name);
     const CopyOutcome outcome = CopyOneCameraItem(ctx, camera, sourcePath, target, true);
@@ -461,27 +480,31 @@ bool TransferCameraFolder(TransferContext& ctx, CVfsSource& camera, int kind, co
     if (ctx.options.clearAfterTransfer && outcome == CopyOutcome::Copied)
       deletes.Add(sourcePath, target, static_cast<int64_t>(static_cast<uint32_t>(entry.size)));
     Stepped(ctx);
-    // A picture's voice note keeps the picture's (new) number, as on a card.
+    copied.push_back(sourcePath);
+    // A picture's voice note and its other pictures keep the picture's (new)
+    // number, as on a card.
     if (!partners || !pairable || (kind != kKindAllMedia && kind != kKindPictures)) continue;
-    const std::string partnerName = FindPartnerName(entry.name, fileNames);
-    if (partnerName.empty()) continue;
-    const auto partner = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == partnerName; });
-    const std::string partnerPath = sourceFolder + "/" + partnerName;
     const std::string finalName = NameOf(target);
     const size_t dot = finalName.rfind('.');
-    std::string partnerTarget =
-        destination + SafeBaseName((dot == std::string::npos ? finalName : finalName.substr(0, dot)) + "." +
-                                   GetExtension(partnerName));
-    // The partner's failure stops the walk but is not counted.
-    TransferContext partnerCtx = ctx;
-    const CopyOutcome partnerOutcome = CopyOneCameraItem(partnerCtx, camera, partnerPath, partnerTarget, false);
-    ctx.counters.yesToAll = partnerCtx.counters.yesToAll;
-    ctx.counters.processed = partnerCtx.counters.processed;
-    if (partnerOutcome == CopyOutcome::Failed) return false;
-    if (ctx.options.clearAfterTransfer && partnerOutcome == CopyOutcome::Copied)
-      deletes.Add(partnerPath, partnerTarget, static_cast<int64_t>(static_cast<uint32_t>(partner->size)));
-    Stepped(ctx);
-    ctx.companions.push_back(partnerPath);
+    const std::string finalBase = dot == std::string::npos ? finalName : finalName.substr(0, dot);
+    for (const std::string& partnerName : FindPartnerNames(entry.name, fileNames)) {
+      const auto partner =
+          std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return !e.folder && e.name == partnerName; });
+      const std::string partnerPath = sourceFolder + "/" + partnerName;
+      if (partner == entries.end() || Contains(copied, partnerPath)) continue;
+      std::string partnerTarget = destination + SafeBaseName(finalBase + "." + GetExtension(partnerName));
+      // The partner's failure stops the walk but is not counted.
+      TransferContext partnerCtx = ctx;
+      const CopyOutcome partnerOutcome = CopyOneCameraItem(partnerCtx, camera, partnerPath, partnerTarget, false);
+      ctx.counters.yesToAll = partnerCtx.counters.yesToAll;
+      ctx.counters.processed = partnerCtx.counters.processed;
+      if (partnerOutcome == CopyOutcome::Failed) return false;
+      if (ctx.options.clearAfterTransfer && partnerOutcome == CopyOutcome::Copied)
+        deletes.Add(partnerPath, partnerTarget, static_cast<int64_t>(static_cast<uint32_t>(partner->size)));
+      Stepped(ctx);
+      copied.push_back(partnerPath);
+      ctx.companions.push_back(partnerPath);
+    }
   }
   for (const std::string& folder : folders)
     if (!TransferCameraFolder(ctx, camera, kind, folder, destination, recurse)) return false;
@@ -651,7 +674,9 @@ int CountCardEntries(ICardFolderList& list, const std::string& root) {
 
 std::string TransferSummaryText(int processed, int notCopied) {
   if (processed <= 0 && notCopied <= 0) return {};
+  if (notCopied == 1) return LoadText(kTextOneNotCopied);
   if (notCopied > 0) return FormatText(kTextSomeNotCopied, {std::to_string(notCopied)});
+  if (processed == 1) return LoadText(kTextOneTransferred);
   return FormatText(kTextTransferDone, {std::to_string(processed)});
 }
 

@@ -50,6 +50,7 @@ TEST(NamePatterns, NextNumberedName) {
       {{"DSC00001.JPG"}, "DSC00001.JPG", "DSC00002.JPG"},
       {{}, "IMG_0001.JPG", "IMG00001.JPG"},            // "_" belongs to the number field
       {{}, "photo.jpg", "phot0001.jpg"},
+      {{"LOOS0001.JPG"}, "LOOSE.WAV", "LOOS0002.WAV"},
       {{}, "ab.jpg", "ab__0001.jpg"},
       {{"DSC00001.JPG", "DSC00005.JPG"}, "DSC00009.JPG", "DSC00006.JPG"},  // gaps are not filled
       {{"DSC00007.WAV"}, "DSC00001.JPG", "DSC00008.JPG"},                  // every extension counts
@@ -106,6 +107,8 @@ TEST(NamePatterns, SoundPartners) {
   for (const auto& c : cases) EXPECT_EQ(IsPartnerName("IMG0001.JPG", c.candidate), c.partner) << c.candidate;
   EXPECT_EQ(FindPartnerName("IMG0001.JPG", {"IMG0002.WAV", "IMG0001.WAV", "IMG0001.MP3", "IMG0001.JPG"}), "IMG0001.MP3");
   EXPECT_EQ(FindPartnerName("IMG0001.JPG", {"IMG0002.WAV"}), "");
+  EXPECT_EQ(FindPartnerNames("IMG0001.JPG", {"IMG0001.WAV", "IMG0002.WAV", "IMG0001.TIF", "IMG0001.JPG", "IMG0001.AVI"}),
+            (std::vector<std::string>{"IMG0001.TIF", "IMG0001.WAV"}));
 
   const fs::path dir = vmbtest::MakeScratchDir("partners");
   vmbtest::WriteFile(dir / "DSC00001.JPG", "p");

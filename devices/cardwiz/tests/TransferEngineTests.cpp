@@ -91,11 +91,12 @@ TEST_F(TransferTest, ExistingFilesAreSkippedKeptOrOverwrittenAndSourcesStayUnles
     int notCopied;
     std::set<std::string> cardLeft;
     const char* bAfter;
+    const char* summary;
   } runs[] = {
       // Kept: nothing is copied and nothing leaves the card.
-      {kAnswerKeepExisting, 2, 3, {"A.JPG", "B.JPG", "C.JPG"}, "bbbbbb"},
+      {kAnswerKeepExisting, 2, 3, {"A.JPG", "B.JPG", "C.JPG"}, "bbbbbb", "3 files were not copied."},
       // Yes to all: asked once, every later file overwritten; the same file stays on the card.
-      {kAnswerOverwriteAll, 1, 1, {"A.JPG"}, "bbbb"},
+      {kAnswerOverwriteAll, 1, 1, {"A.JPG"}, "bbbb", "1 file was not copied."},
   };
   for (const auto& run : runs) {
     fs::remove_all(card);
@@ -120,9 +121,50 @@ TEST_F(TransferTest, ExistingFilesAreSkippedKeptOrOverwrittenAndSourcesStayUnles
     EXPECT_EQ(Tree(card), run.cardLeft);
     EXPECT_EQ(vmbtest::ReadFile(dest / "B.JPG"), run.bAfter);
     EXPECT_EQ(vmbtest::ReadFile(dest / "A.JPG"), "AAAA");
-    EXPECT_EQ(TransferSummaryText(ctx.counters.processed, ctx.counters.notCopied),
-              FormatText(kTextSomeNotCopied, {std::to_string(run.notCopied)}));
+    EXPECT_EQ(TransferSummaryText(ctx.counters.processed, ctx.counters.notCopied), run.summary);
   }
+}
+
+// A picture kept in two formats with its voice note goes as one group under
+// one new number, each file once, whichever of them the walk meets first; a
+// sound without a number keeps its whole name.
+TEST_F(TransferTest, ACardGroupOfOneNameArrivesOnceUnderOneNumber) {
+  const fs::path dcim = card / "DCIM" / "100TEST";
+  vmbtest::WriteFile(dcim / "DSC00005.JPG", "jpeg five");
+  vmbtest::WriteFile(dcim / "DSC00005.TIF", "tiff five");
+  vmbtest::WriteFile(dcim / "DSC00005.WAV", "sound five");
+  vmbtest::WriteFile(dcim / "LOOSE.WAV", "loose");
+  TransferContext ctx;
+  ctx.options.autoRenumber = 1;
+  ctx.options.clearAfterTransfer = 1;
+  ctx.profile.soundsBelongToPictures = 1;
+  ScriptedProgress progress;
+  ctx.progress = &progress;
+  ASSERT_TRUE(TransferCardFolder(ctx, (card / "DCIM").string(), dest.string(), true)) << GetLastErrorText();
+  std::map<std::string, std::string> arrived;
+  for (const auto& e : fs::directory_iterator(dest)) arrived[e.path().filename().string()] = vmbtest::ReadFile(e.path());
+  EXPECT_EQ(arrived, (std::map<std::string, std::string>{{"DSC00001.JPG", "jpeg five"},
+                                                         {"DSC00001.TIF", "tiff five"},
+                                                         {"DSC00001.WAV", "sound five"},
+                                                         {"LOOS0001.WAV", "loose"}}));
+  EXPECT_EQ(ctx.counters.processed, 4);
+  EXPECT_EQ(progress.steps, 4);
+  EXPECT_EQ(Tree(card), (std::set<std::string>{"DCIM/"}));  // moved, the emptied folder gone
+}
+
+// The summary counts in words that fit the count.
+TEST(TransferSummary, SaysOneFileOrSeveral) {
+  const struct {
+    int processed, notCopied;
+    const char* text;
+  } cases[] = {
+      {0, 0, ""},
+      {1, 0, "1 file was transferred."},
+      {2, 0, "2 files were transferred."},
+      {3, 1, "1 file was not copied."},
+      {3, 2, "2 files were not copied."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TransferSummaryText(c.processed, c.notCopied), c.text) << c.processed << " " << c.notCopied;
 }
 
 int FullDisk(const char* from, const char* to, int) {
@@ -272,6 +314,10 @@ TEST_F(TransferTest, ACameraMoveRenumbersSoundsWithTheirPictures) {
       {"sound alone", {{"IMG00016.WAV", "s16"}}, {{"IMG00001.WAV", "s16"}}},
       {"two pictures, one sound", {{"IMG00016.JPG", "p16"}, {"IMG00017.JPG", "p17"}, {"img00017.wav", "s17"}},
        {{"IMG00001.JPG", "p16"}, {"IMG00002.JPG", "p17"}, {"IMG00002.wav", "s17"}}},
+      {"one picture in two formats and its sound, the sound listed first",
+       {{"IMG00016.WAV", "s16"}, {"IMG00016.JPG", "j16"}, {"IMG00016.TIF", "t16"}},
+       {{"IMG00001.WAV", "s16"}, {"IMG00001.JPG", "j16"}, {"IMG00001.TIF", "t16"}}},
+      {"a sound without a number", {{"LOOSE.WAV", "loose"}}, {{"LOOS0001.WAV", "loose"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -47,6 +47,8 @@ enum TextId : unsigned {
   kTextNamedByDateTime = 38,
   kTextTransferCaption = 40,
   kTextClearCaption = 41,
+  kTextOneTransferred = 42,   // the summary of 33 for one file
+  kTextOneNotCopied = 43,     // the summary of 34 for one file
 };
 
 constexpr char kResourceLibraryName[] = "Cardwiz_Res";

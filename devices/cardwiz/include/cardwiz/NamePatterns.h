@@ -29,7 +29,8 @@ std::string BuildPatternFolder(std::string_view pattern, std::string_view name, 
 // false (and the last-error text) when the number field is full. The number
 // field is the run of non-letters at the end of the base name; a name
 // without one gets a 4-wide field after its first four characters (padded
-// with "_"). Every extension counts and gaps are not filled.
+// with "_"), as the older camera names of eight characters had it. Every
+// extension counts and gaps are not filled.
 bool NextNumberedName(const std::string& path, std::string& out);
 
 // The highest numbers found in folders during one transfer, so that a folder
@@ -50,9 +51,11 @@ bool NextNumberedName(const std::string& path, std::string& out, CNumberCache* c
 // with it as its picture or sound: the same name before the extension (case
 // aside), another extension, and of picture or sound kind.
 bool IsPartnerName(std::string_view file, std::string_view candidate);
-// The first of `names` (in name order) that is the partner of `file`; empty
-// when none is. `names` are the file names of one folder, on a disk or on a
-// camera.
+// Every one of `names` that is a partner of `file`, in name order: the
+// pictures and sounds that go with it under its new name. `names` are the
+// file names of one folder, on a disk or on a camera.
+std::vector<std::string> FindPartnerNames(std::string_view file, const std::vector<std::string>& names);
+// The first of them; empty when there is none.
 std::string FindPartnerName(std::string_view file, const std::vector<std::string>& names);
 // The first other file of the same folder with the same name before the
 // extension, another extension, and of picture or sound kind.
