@@ -107,7 +107,7 @@ constexpr SortKeyRow kSortKeys[] = {
     {SORT_EXTENSION, 10206, "&Type", 2, None, ByExtension},
     {SORT_SIZE, 10207, "&Size", 1, None, BySize},
     {SORT_MODIFIED, 10208, "&Modified", 3, None, ByModified},
-    {SORT_NATURAL, 10209, "Na&tural Order", -1, None, ByNaturalName},
+    {SORT_NATURAL, 10209, "Natural &Order", -1, None, ByNaturalName},
     {SORT_TAKEN, 0, nullptr, -1, None, ByTaken},
     {SORT_DESCRIPTION, 0, nullptr, 4, Description, ByDescription},
     {SORT_DIMENSIONS, 10211, "&Dimensions", 5, None, ByDimensions},

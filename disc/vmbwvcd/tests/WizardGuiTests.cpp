@@ -18,6 +18,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/odcombo.h>
+#include <wx/uiaction.h>
 
 #include "VmbComm/FileDialogs.h"
 #include "VmbSlide/VmbSlide.h"
@@ -539,6 +540,39 @@ TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {
   std::vector<std::string> names{"kept"};
   Export<void (*)(std::vector<std::string>&)>("GetCDRWNameArray")(names);
   EXPECT_EQ(names, std::vector<std::string>{"kept"});
+}
+
+// The wizards carry their own names as titles, and Escape in the open
+// drop-down list closes only the list.
+TEST_F(DiscWizardTest, TitlesAndEscapeInTheOpenList) {
+  const std::string package = MakePackage(1);
+  std::vector<std::string> titles;
+  bool listOpened = false, listClosed = false, sheetKept = false;
+  DialogScript video;
+  video
+      .Do([&](wxDialog* d) {
+        titles.push_back(d->GetTitle().utf8_string());
+        auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(1025));
+        ASSERT_NE(combo, nullptr);
+        combo->SetFocus();
+        combo->Popup();
+        listOpened = vmbuitest::PumpUntil([&] { return combo->IsPopupShown(); }, "the list open");
+        wxUIActionSimulator keys;
+        keys.Char(WXK_ESCAPE);
+        listClosed = vmbuitest::PumpUntil([&] { return !combo->IsPopupShown(); }, "the list closed");
+        vmbuitest::PumpPending();
+        sheetKept = d->IsShown() && d->IsModal();
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(video.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); }), 1);
+  EXPECT_TRUE(video.Errors().empty()) << video.Errors().front();
+  EXPECT_TRUE(listOpened);
+  EXPECT_TRUE(listClosed);
+  EXPECT_TRUE(sheetKept) << "Escape in the list left the wizard open";
+  DialogScript pc;
+  pc.Do([&](wxDialog* d) { titles.push_back(d->GetTitle().utf8_string()); }).Press(IDCANCEL);
+  EXPECT_EQ(pc.Run([&] { return Export<WizardFn>("WritePCDisc")(nullptr, package.c_str()); }), 1);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Make a Slideshow Disc", "Make a Slideshow for a PC Disc"}));
 }
 
 }  // namespace

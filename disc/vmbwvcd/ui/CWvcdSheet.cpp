@@ -13,6 +13,9 @@ namespace wvcd {
 namespace {
 
 constexpr UINT kCloseText = 4011;
+// The window's own titles; the sheet's caption is an inner name.
+constexpr UINT kVideoDiscTitle = 4047;
+constexpr UINT kPcDiscTitle = 4048;
 
 }  // namespace
 
@@ -33,6 +36,8 @@ void CWvcdSheet::OnInit() {
     if (wxSizer* row = next->GetContainingSizer()) row->Add(new wxButton(this, kHelpButton, "&Help"), 0, wxALL, 4);
   }
   if (wxWindow* finish = FindWindow(ID_WIZFINISH)) finish->Hide();
+  if (const std::string title = Text(m_videoDisc ? kVideoDiscTitle : kPcDiscTitle); !title.empty())
+    SetTitle(wxString::FromUTF8(title));
   const std::string close = Text(kCloseText);
   if (auto* cancel = dynamic_cast<wxButton*>(FindWindow(IDCANCEL)); cancel && !close.empty())
     cancel->SetLabel(wxString::FromUTF8(close));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/combo.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/simplebook.h>
@@ -69,6 +70,19 @@ void CPropertyPage::SetModified(BOOL changed) {
 }
 
 // ---- CPropertySheet --------------------------------------------------------
+
+namespace {
+
+// The drop-down control inside `parent` whose list is open now, or null.
+wxComboCtrl* OpenDropDown(wxWindow* parent) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (auto* combo = dynamic_cast<wxComboCtrl*>(child); combo && combo->IsPopupShown()) return combo;
+    if (wxComboCtrl* inner = OpenDropDown(child)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 CPropertySheet::CPropertySheet(LPCSTR caption, wxWindow* parent, UINT selectPage)
     : m_strCaption(caption ? caption : ""), m_pParentWnd(parent), m_startPage(selectPage) {}
@@ -156,6 +170,16 @@ bool CPropertySheet::Build() {
   top->Add(buttons, 0, wxEXPAND);
   SetSizerAndFit(top);
   SetEscapeId(IDCANCEL);
+  // Escape while a drop-down list is open closes the list, not the sheet.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) {
+      if (wxComboCtrl* combo = OpenDropDown(this)) {
+        combo->HidePopup(true);
+        return;
+      }
+    }
+    e.Skip();
+  });
   Bind(wxEVT_BUTTON, &CPropertySheet::OnButton, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
   if (!m_wizard) {

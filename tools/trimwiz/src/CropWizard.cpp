@@ -352,7 +352,8 @@ class CCropStep3 final : public CCropStep {
 class CCropWizard final : public CPropertySheet {
  public:
   CCropWizard(wxWindow* parent, CropWizardRecord& record)
-      : CPropertySheet("Wizard", parent),
+      // The window shows the wizard's own name, not the sheet's inner caption.
+      : CPropertySheet(Text(kTextCaption).c_str(), parent),
         m_record(record),
         m_step1(*this, record.printSizePages ? 842 : 924),
         m_step2(*this, record.printSizePages ? 843 : 923),

@@ -165,11 +165,12 @@ TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
   ASSERT_NE(source_, nullptr);
   Options(1);
   bool page1Buttons = false, page3Buttons = false;
-  std::string paper, printWidth;
+  std::string paper, printWidth, title;
   vmbuitest::DialogScript script;
   script
       .Do([&](wxDialog* d) {
         page1Buttons = Shown(d, ID_WIZNEXT) && Shown(d, ID_WIZFINISH) && !Shown(d, ID_WIZBACK);
+        title = d->GetTitle().utf8_string();
         vmbuitest::SaveScreenshot(d, "crop-wizard-1-proposed");
       })
       .Press(ID_WIZNEXT)
@@ -189,6 +190,7 @@ TEST_F(CropWizard, RealPhotoThroughAllThreePagesToFinish) {
       .Press(ID_WIZFINISH);
   EXPECT_EQ(Run(script), 1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(title, "Crop Wizard") << "the wizard's own name, not an inner caption";
   EXPECT_TRUE(page1Buttons);
   EXPECT_TRUE(page3Buttons);
   EXPECT_EQ(paper, "A4");  // no printer here
