@@ -262,8 +262,7 @@ TEST_F(DiscWizardTest, FinishPageOffersTheBurnerThatIsPluggedIn) {
         auto* sheet = dynamic_cast<CPropertySheet*>(d);
         ASSERT_NE(sheet, nullptr);
         sheet->PostMessage(WM_DEVICECHANGE, 0x8000, 0);  // DBT_DEVICEARRIVAL
-        vmbuitest::PumpUntil([&] { return d->FindWindow(ID_WIZNEXT)->IsEnabled(); }, "the burner offered",
-                             std::chrono::milliseconds(10000));
+        vmbuitest::PumpUntil([&] { return d->FindWindow(ID_WIZNEXT)->IsEnabled(); }, "the burner offered");
         EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-with-burner").empty());
         burner = list->GetValue().utf8_string();
         EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled()) << "Start with a burner";
@@ -319,7 +318,7 @@ TEST_F(DiscWizardTest, StartBurnsAVideoCdAndASecondStartRedoesOnlyTheImage) {
                  Label(d, ID_WIZNEXT) == "&Start" && d->FindWindow(ID_WIZNEXT)->IsEnabled() &&
                  d->FindWindow(IDCANCEL)->IsEnabled();
         },
-        "the run's end", std::chrono::milliseconds(90000));
+        "the run's end");
     vmbuitest::SaveScreenshot(d, shot);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(messages.empty()) << messages.front();

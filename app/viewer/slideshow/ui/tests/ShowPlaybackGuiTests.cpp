@@ -270,7 +270,7 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
     script.Do([&](wxDialog* d) {
       ASSERT_TRUE(vmbuitest::PumpUntil(
           [&] { return vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue() > 0; },
-          "some progress", std::chrono::seconds(30)));
+          "some progress"));
       EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-render-progress").empty());
       dlg.OnCancel();
       const int before = vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue();

@@ -29,8 +29,9 @@ using namespace std::chrono_literals;
 // busy loops on every core single steps took half a minute. A wait that
 // ends as soon as its condition holds costs nothing for being long, so the
 // limit is far above any real step and only catches one that never comes.
-// It stays under a gui case's time limit (120 s) so that such a failure
-// names what was awaited instead of the case being killed.
+// It stays under a gui case's time limit (120 s unless its program gives
+// more) so that such a failure names what was awaited instead of the case
+// being killed.
 inline constexpr std::chrono::milliseconds kBusyMachineLimit = 90s;
 
 // Pumps the user-interface thread until `done` holds; a failed assertion
