@@ -260,10 +260,12 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
   }
   {
     // Progress that arrives after Cancel no longer moves the bar. A show long
-    // enough to be still rendering while the dialog is photographed.
+    // enough to be still rendering while the dialog is photographed; the bar
+    // moves once a hundredth of it is rendered, which for 2000 slides took
+    // longer than a minute and a half on a loaded machine.
     fs::remove(output);
     CSliderArray many;
-    for (int i = 0; i < 2000; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
+    for (int i = 0; i < 200; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
     KVIDEOSAVEINFO record = save();
     CSlideshowRenderDlg dlg(many, model.Settings(), sections, record);
     vmbuitest::DialogScript script;
