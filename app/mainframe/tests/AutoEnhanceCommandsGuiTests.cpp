@@ -84,7 +84,7 @@ TEST_F(AutoEnhanceCommandsTest, TheMenuRunsTheEnhancementAfterAskingHowToSave) {
       .Do([](wxDialog* d) {
         ASSERT_TRUE(vmbuitest::PumpUntil(
             [&] { return vmbuitest::FindControl<wxButton>(d, IDCANCEL)->GetLabelText().utf8_string() == "Close"; },
-            "the enhancement's end", std::chrono::seconds(60)));
+            "the enhancement's end"));
       })
       .Do(Shot("auto_enhance_from_menu"))
       .Press(IDCANCEL);

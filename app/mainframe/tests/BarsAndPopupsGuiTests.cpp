@@ -753,7 +753,7 @@ TEST_F(BarsTest, ToolbarButtonsDropTheirMenusDown) {
   sim.MouseMove(bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
   vmbuitest::PumpPending();
   sim.MouseClick();
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return (Update(f, 10222).m_nCheck != 0) != foldersShown; }, "folders toggled", 5s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return (Update(f, 10222).m_nCheck != 0) != foldersShown; }, "folders toggled"));
   EXPECT_EQ(items, (std::vector<UINT>{10222, 10223, 10224, 10225, 10226}));
   EXPECT_TRUE(pressed);
   EXPECT_EQ(foldersChecked, foldersShown);

@@ -103,7 +103,7 @@ TEST_F(BatchConvertCommandsTest, ViewerConvertsTheShownPictureInPlace) {
   std::string shown;
   ASSERT_TRUE(vmbuitest::PumpUntil(
       [&] { return f->GetViewerView()->GetCurrentPath(&shown) && shown == canon.string() && f->GetViewerView()->PictureReady(); },
-      "viewer shows the picture", std::chrono::seconds(20)));
+      "viewer shows the picture"));
   ASSERT_TRUE(Enabled(f, browsecmd::kViewerBatchConvert));
   // The list's command belongs to the browser.
   CCmdUI listUi(browsecmd::kBatchConvert);
@@ -123,8 +123,7 @@ TEST_F(BatchConvertCommandsTest, ViewerConvertsTheShownPictureInPlace) {
             IDOK);
   EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
   EXPECT_EQ(SizeOf(canon), std::make_pair(before.first / 2, before.second / 2));
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetViewerView()->PictureReady(); }, "shown again",
-                                   std::chrono::seconds(20)));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetViewerView()->PictureReady(); }, "shown again"));
   f->RouteCommand(viewer::kCmdClose);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
   CloseFrame(f);

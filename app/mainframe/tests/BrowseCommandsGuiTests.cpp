@@ -73,7 +73,7 @@ class BrowseCommandsTest : public mainframetest::FrameGuiTest {
           model->UnlockItems();
           return done;
         },
-        "flags of " + name, std::chrono::milliseconds(40000));
+        "flags of " + name);
   }
   static std::function<void(wxDialog*)> Shot(const std::string& name) {
     return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };

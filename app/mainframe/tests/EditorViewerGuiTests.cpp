@@ -47,7 +47,7 @@ class EditorViewerTest : public mainframetest::FrameGuiTest {
     std::string path;
     EXPECT_TRUE(vmbuitest::PumpUntil(
         [&] { return f->GetViewerView()->GetCurrentPath(&path) && path != previous && f->GetViewerView()->PictureReady(); },
-        "the viewer shows another picture", 20s));
+        "the viewer shows another picture"));
     return path;
   }
 

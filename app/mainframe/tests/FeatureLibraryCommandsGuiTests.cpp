@@ -259,7 +259,7 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
         }
         return !commands->DownloadRunning();
       },
-      "download ended", std::chrono::seconds(60)));
+      "download ended"));
   EXPECT_TRUE(f->IsEnabled());
   // Three levels: start, p0, p1 and p2, with their pictures.
   for (const char* name : {"wait.png", "p0_0.jpg", "p0_1.jpg", "p1_0.jpg", "p2_1.jpg", "shared.gif"})

@@ -173,9 +173,11 @@ class FramePlayTest : public mainframetest::FrameGuiTest {
 };
 
 TEST_F(FramePlayTest, MediaMenuPlaysTheShownFolderFullScreenAndTheEndGivesTheFrameItsFocus) {
-  // The folder's show gives each picture a second: enough pictures that the
-  // show is still on when a busy machine gets to each step; Escape ends it.
-  CMainFrame* f = MakeOnFolder(57);
+  // The folder's show gives each picture a second and ends by itself. On a
+  // loaded machine one pass of the event loop has outlasted a show of sixty
+  // pictures, so everything that needs the show running is done before any
+  // event is handled after its start; Escape ends it.
+  CMainFrame* f = MakeOnFolder();
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), kMsgEnterMediaLayout, 1, 0,
                                           [f] { return f->IsMediaLayout() != FALSE; }, "media layout"));
@@ -196,11 +198,9 @@ TEST_F(FramePlayTest, MediaMenuPlaysTheShownFolderFullScreenAndTheEndGivesTheFra
   f->ShowMediaMenu();
   EXPECT_EQ(row, 0);
   ASSERT_TRUE(f->m_isSlideshowPlaying());
-  wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(f)) != nullptr; }, "the player shows"));
+  wxFrame* player = PlayerWindow(f);
+  ASSERT_NE(player, nullptr) << "the player shows as the play starts";
   EXPECT_TRUE(player->IsFullScreen());
-  vmbuitest::PumpUntil([] { return false; }, "the first slide shows", std::chrono::milliseconds(400));
-  EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "frame-play-folder").empty());
 
   // While it plays the media menu stays away.
   bool menuShown = false;
@@ -290,8 +290,7 @@ TEST_F(FramePlayTest, PackagesAndSoundsOpenedFromTheBrowserPlayInTheMediaLayoutA
                                           [f] { return f->IsMediaLayout() != FALSE; }, "media layout"));
   EXPECT_EQ(f->OpenItemByKind(&item), 1);
   EXPECT_TRUE(f->m_isSlideshowPlaying());
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->m_isSlideshowPlaying(); }, "the package plays to its end",
-                                   std::chrono::milliseconds(20000)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->m_isSlideshowPlaying(); }, "the package plays to its end"));
   EXPECT_TRUE(FocusIsIn(f));
 
   // A sound file plays full screen too (over the program's picture for it,
@@ -302,12 +301,13 @@ TEST_F(FramePlayTest, PackagesAndSoundsOpenedFromTheBrowserPlayInTheMediaLayoutA
   sound.nKind = BI_KIND_AUDIO;
   EXPECT_EQ(f->OpenItemByKind(&sound), 1);
   EXPECT_TRUE(f->m_isSlideshowPlaying());
-  wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(f)) != nullptr; }, "the player shows",
-                                   std::chrono::milliseconds(20000)));
+  // The player is shown by the call that starts it. The sound's two seconds
+  // can be over within one pass of the event loop on a loaded machine, so
+  // the player is looked for and ended before any event is handled.
+  wxFrame* player = PlayerWindow(f);
+  ASSERT_NE(player, nullptr) << "the player shows as the play starts";
   PressEscape(player);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->m_isSlideshowPlaying(); }, "the end of the sound",
-                                   std::chrono::milliseconds(20000)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->m_isSlideshowPlaying(); }, "the end of the sound"));
 
   // An unreadable package is not played, and nothing is said.
   vmbuitest::MessageBoxRecorder boxes;

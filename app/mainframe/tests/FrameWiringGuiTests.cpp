@@ -405,7 +405,7 @@ TEST_F(FrameWiringTest, MountedDriveReachesTheTreeThroughTheVolumeWatcher) {
   };
   EXPECT_FALSE(driveShown());
   ASSERT_EQ(mount("vmbcard", point.c_str(), "tmpfs", 0, "size=1m"), 0);
-  ASSERT_TRUE(vmbuitest::PumpUntil(driveShown, "the new drive in the tree", 10000ms));
+  ASSERT_TRUE(vmbuitest::PumpUntil(driveShown, "the new drive in the tree"));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "frame_tree_with_mounted_drive").empty());
 
   // While busy the watcher's report is passed over.
@@ -416,7 +416,7 @@ TEST_F(FrameWiringTest, MountedDriveReachesTheTreeThroughTheVolumeWatcher) {
   f->Busy().End();
   // The tree is rebuilt by its command.
   f->RouteCommand(kCmdRebuildTree);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !driveShown(); }, "the drive gone from the tree", 10000ms));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !driveShown(); }, "the drive gone from the tree"));
 }
 
 // Scanning from SANE's test device into the browsed folder by command
@@ -453,7 +453,7 @@ TEST_F(FrameWiringTest, ScanCommandWritesIntoTheBrowsedFolder) {
         const std::vector<std::string> now = f->SelectedNames();
         return now.size() == 1 && now[0].ends_with("0001.JPG");
       },
-      "the page scanned for the button", 20000ms));
+      "the page scanned for the button"));
   EXPECT_FALSE(fs::exists(scan::CAcquireManager::GetStiHandOverPath()));
 
   // The save-format command runs the format choice with the frame as parent.

@@ -104,14 +104,14 @@ TEST_F(PreviewCommandsTest, VideoPlaysAgainAfterItsEnd) {
   const auto playsThrough = [&](const std::string& what) {
     panel->SendMessage(WM_COMMAND, preview::cmd::kPlay, 0);
     if (!PumpUntil([&] { return panel->Player().IsPlaying() && panel->Bar()->Slider()->GetValue() >= 11; },
-                   what + ": the position moving", 10s))
+                   what + ": the position moving"))
       return false;
     const std::string shown = panel->Bar()->Text()->GetLabel().utf8_string();
     EXPECT_NE(shown, panel->Player().FormatTime(0)) << what << ": the time shown";
     if (what == "play after the end") {
       EXPECT_FALSE(vmbuitest::SaveWholeScreen("preview_video_playing_again").empty());
     }
-    if (!PumpUntil([&] { return panel->Player().IsStopped() && !panel->TimerRunning(); }, what + ": the end", 10s))
+    if (!PumpUntil([&] { return panel->Player().IsStopped() && !panel->TimerRunning(); }, what + ": the end"))
       return false;
     const auto end = std::chrono::steady_clock::now();
     PumpUntil([&] { return std::chrono::steady_clock::now() - end > 1s; }, "the end notice");

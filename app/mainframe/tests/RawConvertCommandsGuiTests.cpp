@@ -92,8 +92,7 @@ TEST_F(RawConvertCommandsTest, ViewerConvertsTheShownRawFile) {
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->OpenCommandLinePath(shot.string()));
   ASSERT_TRUE(f->IsViewerMode());
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Enabled(f, browsecmd::kViewerRawConvert); }, "the viewer's command",
-                                   std::chrono::seconds(20)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Enabled(f, browsecmd::kViewerRawConvert); }, "the viewer's command"));
   CCmdUI listUi(browsecmd::kRawConvert);
   EXPECT_FALSE(f->OnCmdMsg(browsecmd::kRawConvert, CN_UPDATE_COMMAND_UI, &listUi));
   metadata::GetRawConvertCmd().Options() = metadata::RAWCONVERTOPTIONS{};

@@ -52,7 +52,7 @@ class RotateCommandsTest : public mainframetest::FrameGuiTest {
           model->UnlockItems();
           return done;
         },
-        "thumbnail of " + name, std::chrono::milliseconds(40000));
+        "thumbnail of " + name);
   }
   static std::string Pixels(const fs::path& jpeg) { return exiftest::RunTool({"djpeg", "-ppm", jpeg.string()}); }
   static std::string Size(const fs::path& file) { return exiftest::ExifTool(file, "ImageSize"); }

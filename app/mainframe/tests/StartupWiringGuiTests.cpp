@@ -149,7 +149,7 @@ TEST_F(StartupWiringTest, StartupWorkWaitsForTheShownFolderThumbnails) {
   EXPECT_TRUE(f->StartupWork().Pending());
 
   Model(f)->WakeLoader();
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return runs > 0; }, "the kept work ran", std::chrono::seconds(60)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return runs > 0; }, "the kept work ran"));
   EXPECT_TRUE(allMadeWhenRun);
   f->SendMessage(WM_VMB_LOADERPROGRESS, 0, 100);
   EXPECT_EQ(runs, 1);

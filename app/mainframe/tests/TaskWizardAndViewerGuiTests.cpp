@@ -122,7 +122,7 @@ class TaskWizardTest : public mainframetest::FrameGuiTest {
           return f->IsViewerMode() && f->GetViewerView()->GetCurrentPath(&path) && path == want &&
                  f->GetViewerView()->PictureReady();
         },
-        std::string("viewer shows ") + name, 20s);
+        std::string("viewer shows ") + name);
   }
   // The wizard's window (one closed earlier may wait for its deletion).
   static wxFrame* Sheet() {
@@ -241,7 +241,7 @@ TEST_F(TaskWizardTest, WizardPagesAndATaskRunByTheFrame) {
   Click(0, 1019);
   Click(4, 1023);
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PictureSize(folder_ / "p0.jpg") == wxSize(48, 64); },
-                                   "the picture turned by the frame", 20s));
+                                   "the picture turned by the frame"));
 
   // Esc hides the wizard; shown again it starts at page 0.
   Key(4, 1023, WXK_ESCAPE);
@@ -290,7 +290,7 @@ TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
   // Rotate right: the file is turned and shown again, decoded afresh.
   f->RouteCommand(viewer_cmd::kRotate90);
   EXPECT_EQ(PictureSize(folder_ / "p0.jpg"), wxSize(48, 64));
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again"));
   EXPECT_FALSE(v->LastFromPrefetch());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_turned").empty());
 
@@ -301,8 +301,8 @@ TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
   Click(0, 1019);
   Click(4, 1017);
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PictureSize(folder_ / "p0.jpg") == wxSize(64, 48); },
-                                   "turned back by the wizard's viewer command", 20s));
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+                                   "turned back by the wizard's viewer command"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again"));
 
   // Print preview of the shown file.
   std::vector<std::string> printed;
@@ -325,7 +325,7 @@ TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {
 
   // Deleting the only file closes the viewer.
   f->RouteCommand(viewer_cmd::kDeleteShown);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer closed", 20s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer closed"));
   EXPECT_FALSE(fs::exists(folder_ / "p0.jpg"));
 }
 
@@ -393,7 +393,7 @@ TEST_F(TaskWizardTest, ViewerOpensMorePicturesAndRenamesTheShownOne) {
   std::string path;
   ASSERT_TRUE(vmbuitest::PumpUntil(
       [&] { return v->GetCurrentPath(&path) && path == (more / "m0.jpg").string() && v->PictureReady(); },
-      "the first opened picture shown", 20s));
+      "the first opened picture shown"));
   std::vector<std::string> listed;
   for (int i = 0; i < v->List().Count(); ++i) listed.push_back(fs::path(v->List().At(i)).filename().string());
   EXPECT_EQ(listed, (std::vector<std::string>{"p0.jpg", "m0.jpg", "m1.jpg", "p1.jpg", "p2.jpg"}));
@@ -418,7 +418,7 @@ TEST_F(TaskWizardTest, ViewerOpensMorePicturesAndRenamesTheShownOne) {
   v->GoLast(true);
   v->GoPrevious(false);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->GetCurrentPath(&path) && path == (folder_ / "p1.jpg").string(); },
-                                   "on p1", 20s));
+                                   "on p1"));
   vmbuitest::DialogScript rename;
   rename.Set(542, "Beach").Press(IDOK);
   rename.Run([&] {
@@ -434,7 +434,7 @@ TEST_F(TaskWizardTest, ViewerOpensMorePicturesAndRenamesTheShownOne) {
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_renamed").empty());
   v->GoNext(false);
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return v->GetCurrentPath(&path) && path == (folder_ / "p2.jpg").string(); },
-                                   "next after the renamed file", 20s));
+                                   "next after the renamed file"));
 }
 
 TEST_F(TaskWizardTest, ViewerPropertiesClipboardAndPrintSettings) {
@@ -601,7 +601,7 @@ TEST_F(TaskWizardTest, ViewerPicturePluginsFromTheToolsMenu) {
   replace.Stop();
   EXPECT_EQ(replace.asked, 1);
   EXPECT_NE(vmbtest::ReadFile(shown), before);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again"));
   EXPECT_FALSE(v->LastFromPrefetch());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_lens_corrected").empty());
 }
@@ -681,7 +681,7 @@ TEST_F(TaskWizardTest, ViewerPagesOfAMultiPageFile) {
   std::string path;
   ASSERT_TRUE(vmbuitest::PumpUntil(
       [&] { return v->GetCurrentPath(&path) && path == (folder_ / "p0.jpg").string() && v->PictureReady(); },
-      "the picture before", 20s));
+      "the picture before"));
   EXPECT_EQ(v->PageCount(), 1);
   EXPECT_FALSE(Enabled(f, viewer::kCmdNextPage));
   for (UINT id : editing) EXPECT_TRUE(Enabled(f, id)) << id;

@@ -94,17 +94,17 @@ class UndoAndKeysTest : public mainframetest::FrameGuiTest {
     vmbuitest::PumpPending();
   }
   ::testing::AssertionResult Gone(const std::string& name) {
-    return vmbuitest::PumpUntil([&] { return !fs::exists(folder_ / name); }, name + " deleted", 10s);
+    return vmbuitest::PumpUntil([&] { return !fs::exists(folder_ / name); }, name + " deleted");
   }
   ::testing::AssertionResult Back(const std::string& name) {
-    return vmbuitest::PumpUntil([&] { return fs::exists(folder_ / name); }, name + " back", 10s);
+    return vmbuitest::PumpUntil([&] { return fs::exists(folder_ / name); }, name + " back");
   }
   ::testing::AssertionResult Shown(CMainFrame* f, const std::string& name) {
     const std::string want = (folder_ / name).string();
     std::string path;
     return vmbuitest::PumpUntil(
         [&] { return f->GetViewerView()->GetCurrentPath(&path) && path == want && f->GetViewerView()->PictureReady(); },
-        "viewer shows " + name, 20s);
+        "viewer shows " + name);
   }
   static bool UndoOffered(CMainFrame* f) {
     CCmdUI ui(file_cmd::kUndo);
@@ -300,7 +300,7 @@ TEST_F(UndoAndKeysTest, AltWithAMenuLetterOpensTheMenuNotTheListsTypeAhead) {
   Select(f, {"a.jpg"});
   FocusList(f);
   Key(letter, wxMOD_ALT);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return opened; }, "the first menu open", 5s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return opened; }, "the first menu open"));
   Key(WXK_ESCAPE);
   EXPECT_EQ(f->SelectedNames(), std::vector<std::string>{"a.jpg"});
 }

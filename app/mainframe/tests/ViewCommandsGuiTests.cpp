@@ -378,7 +378,7 @@ TEST_F(ViewCommandsTest, ThumbnailTipGoesWithTheThumbnailView) {
   vmbuitest::PumpPending();
   ASSERT_FALSE(list->IsIconView());
   EXPECT_EQ(list->GetShownTip(), -1);
-  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the tip gone", 1500ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the tip gone"));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "thumbnail_tip_report_view").empty());
   EXPECT_FALSE(vmbuitest::SaveWholeScreen("thumbnail_tip_after_report").empty());
   CloseFrame(f);

@@ -114,7 +114,7 @@ class ViewerModeTest : public mainframetest::FrameGuiTest {
     std::string path;
     ::testing::AssertionResult shown = vmbuitest::PumpUntil(
         [&] { return f->GetViewerView()->GetCurrentPath(&path) && path == want && f->GetViewerView()->PictureReady(); },
-        "viewer shows " + name, 20s);
+        "viewer shows " + name);
     if (!shown) shown << " (shown: " << path << ", ready " << f->GetViewerView()->PictureReady() << ")";
     return shown;
   }
@@ -436,7 +436,7 @@ TEST_F(ViewerModeTest, NextAndPreviousFolderSkipFoldersWithoutPicturesAndComeBac
     std::string path;
     return vmbuitest::PumpUntil(
         [&] { return v->GetCurrentPath(&path) && path == want.string() && v->PictureReady(); },
-        "viewer shows " + want.string(), 20s);
+        "viewer shows " + want.string());
   };
   ASSERT_TRUE(showing(parent / "a" / "a1.jpg"));
   CCmdUI ui(viewer::kCmdNextFolder);
@@ -478,7 +478,7 @@ TEST_F(ViewerModeTest, ThePictureOfAnAlbumShowsTheRankStoredBesideIt) {
   Activate(f, "viewer_ranked.jpg");
   ASSERT_TRUE(f->IsViewerMode());
   viewer::CViewerView* v = f->GetViewerView();
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown"));
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 3; }, "the picture's own rank"))
       << f->GetStatusBar()->GetRank();
   f->RouteCommand(viewer::kCmdClose);
@@ -507,7 +507,7 @@ TEST_F(ViewerModeTest, APictureFromAZipArchiveKeepsItsArchivePathInTheTitle) {
   Activate(f, "p1.jpg");
   ASSERT_TRUE(f->IsViewerMode());
   viewer::CViewerView* v = f->GetViewerView();
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown"));
   const std::string title = f->GetTitle().utf8_string();
   EXPECT_NE(title.find((archive / "p1.jpg").string()), std::string::npos) << title;
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_zip_title").empty());

@@ -203,7 +203,7 @@ TEST_F(VirtualFoldersTest, FirstStartFillsTheAlbumAndItsRootBrowsesFromTheTree) 
   const std::vector<std::string> expected = {"beach0.png", "beach1.png", "beach2.png"};
   EXPECT_EQ(Listed(f), expected);
   // Their thumbnails come through the manager from the real files.
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 3; }, "three thumbnails", 10s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 3; }, "three thumbnails"));
   vmbuitest::PumpPending();
   vmbuitest::SaveScreenshot(f, "virtual_album_root");
 
@@ -262,7 +262,7 @@ TEST_F(VirtualFoldersTest, ZipFolderFromThePathBarAndUpOutOfTheArchive) {
   std::vector<std::string> listed = Listed(f);
   EXPECT_TRUE(std::count(listed.begin(), listed.end(), "hill0.png") && std::count(listed.begin(), listed.end(), "hill1.png"))
       << ::testing::PrintToString(listed);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 2; }, "two thumbnails from the archive", 10s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 2; }, "two thumbnails from the archive"));
   vmbuitest::PumpPending();
   vmbuitest::SaveScreenshot(f, "virtual_zip_folder");
   // The status bar counts the pictures with their sizes in the archive.
@@ -377,7 +377,7 @@ TEST_F(VirtualFoldersTest, AlbumItemsWhoseFilesAreGoneCarryTheMissingMark) {
   tree->SelectItem(VirtualRootItem(tree, albumRoot_));
   vmbuitest::PumpPending();
   ASSERT_EQ(Listed(f).size(), 3u);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 3; }, "three thumbnails", 10s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Thumbnails(f) == 3; }, "three thumbnails"));
 
   // The picture shown in the preview goes away behind the program's back.
   ASSERT_TRUE(f->GetFileView()->SelectItem("beach1.png"));

@@ -266,8 +266,7 @@ TEST_F(DiscWizardTest, FinishPageOffersTheImageFileAndTheBurnerThatIsPluggedIn) 
         auto* sheet = dynamic_cast<CPropertySheet*>(d);
         ASSERT_NE(sheet, nullptr);
         sheet->PostMessage(WM_DEVICECHANGE, 0x8000, 0);  // DBT_DEVICEARRIVAL
-        vmbuitest::PumpUntil([&] { return list->GetCount() == 2; }, "the burner listed",
-                             std::chrono::milliseconds(10000));
+        vmbuitest::PumpUntil([&] { return list->GetCount() == 2; }, "the burner listed");
         EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "disc-wizard-finish-with-burner").empty());
         for (unsigned i = 0; i < list->GetCount(); ++i) entries.push_back(list->GetString(i).utf8_string());
         EXPECT_TRUE(d->FindWindow(ID_WIZNEXT)->IsEnabled());
@@ -341,7 +340,7 @@ TEST_F(DiscWizardTest, StartWritesAVideoCdImageAndASecondStartRedoesOnlyTheImage
           return (!messages.empty() || fs::exists(image)) && Label(d, ID_WIZNEXT) == "&Start" &&
                  d->FindWindow(ID_WIZNEXT)->IsEnabled() && d->FindWindow(IDCANCEL)->IsEnabled();
         },
-        "the run's end", std::chrono::milliseconds(90000));
+        "the run's end");
     vmbuitest::SaveScreenshot(d, shot);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(messages.empty()) << messages.front();

@@ -391,7 +391,7 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
   script.Run([&] {
     commands_->Execute(kCmdRecordNarration);
     return INT_PTR(IDOK);
-  }, std::chrono::milliseconds(15000));
+  }, vmbuitest::kBusyMachineLimit);  // two seconds of recording and a screenshot, stretched by the load
   const auto tookMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();

@@ -287,8 +287,7 @@ TEST_F(OrderPaneWindow, ScrollingAndAutoScrollWhilePicking) {
   Key(WXK_HOME);
   pane_->Execute(COrderPane::kCmdPickBlank);
   Mouse(wxEVT_MOTION, zone);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane_->Strip().First() >= 2; }, "two steps of the strip",
-                                   std::chrono::milliseconds(3000)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane_->Strip().First() >= 2; }, "two steps of the strip"));
   Mouse(wxEVT_LEFT_UP, zone);
   const int first = pane_->Strip().First();
   ASSERT_EQ(pane_->Model().GetSlideCount(), 13);

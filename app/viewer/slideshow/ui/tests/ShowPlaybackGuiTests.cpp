@@ -102,12 +102,32 @@ void WriteSilence(const fs::path& path) {
   out << std::string(bytes, '\0');
 }
 
+// The player's window, shown; null when there is none.
+//
+// The player is shown by the call that starts the play, so the tests look
+// for it as that call returns, before any event is handled. A show ends by
+// itself when its time is up, and on a loaded machine one pass of the event
+// loop (the player laying out its first slide full screen, then the next)
+// has outlasted a whole show of two one-second slides: a look after pumping
+// could find the player already gone, however long it waited.
 wxFrame* PlayerWindow(wxWindow* besides) {
   for (wxWindow* w : wxTopLevelWindows)
     if (w != besides && w->IsShown() && !wxPendingDelete.Member(w) && w->GetLabel() == "Slideshow")
       return dynamic_cast<wxFrame*>(w);
   return nullptr;
 }
+
+// The player's window is shown by the call that starts the play, so the
+// tests look for it as that call returns, before any event is handled. A
+// show ends by itself when its time is up, and on a loaded machine one pass
+// of the event loop (the player laying out its first slide full screen,
+// then the next) has outlasted a whole show of two one-second slides: a look
+// after pumping could find the player already gone, however long it waited.
+#define ASSERT_PLAYER_SHOWN(player, besides)        \
+  do {                                              \
+    (player) = PlayerWindow(besides);               \
+    ASSERT_NE((player), nullptr) << "the player shows"; \
+  } while (false)
 
 }  // namespace
 
@@ -132,7 +152,7 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   ASSERT_TRUE(pane->playback->Play(model, 0));
   EXPECT_TRUE(pane->playback->IsPlaying());
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
+  ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
   EXPECT_TRUE(player->IsFullScreen());
   // Without a window manager the toolkit's own full screen may overlap the
   // edge by a pixel: the screen is covered either way.
@@ -141,8 +161,7 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   wxMilliSleep(300);
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-first").empty());
-  ASSERT_TRUE(
-      vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show", std::chrono::milliseconds(30000)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show"));
   EXPECT_EQ(pane->ends, 1);
   EXPECT_FALSE(pane->playback->IsPlaying());
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore);
@@ -158,7 +177,7 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   ASSERT_TRUE(pane->playback->Play(model, 2));
   ASSERT_TRUE(pane->playback->Play(model, 1));
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
+  ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-second").empty());
   wxKeyEvent esc(wxEVT_CHAR_HOOK);
   esc.m_keyCode = WXK_ESCAPE;
@@ -233,13 +252,12 @@ TEST_F(ShowPlayback, EscapePressedOnTheDisplayEndsTheShow) {
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
+  ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
   wxMilliSleep(300);
   vmbuitest::PumpPending();
   wxUIActionSimulator sim;
   sim.Char(WXK_ESCAPE);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends == 1; }, "the end after Escape",
-                                   std::chrono::milliseconds(3000)));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends == 1; }, "the end after Escape"));
   EXPECT_FALSE(pane->playback->IsPlaying());
   frame->Destroy();
   vmbuitest::PumpPending();
@@ -284,17 +302,19 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
   }
   {
     // Progress that arrives after Cancel no longer moves the bar. A show long
-    // enough to be still rendering while the dialog is photographed.
+    // enough to be still rendering while the dialog is photographed; the bar
+    // moves once a hundredth of it is rendered, which for 2000 slides took
+    // longer than a minute and a half on a loaded machine.
     fs::remove(output);
     CSliderArray many;
-    for (int i = 0; i < 2000; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
+    for (int i = 0; i < 200; ++i) many.fnAdd(*slides.fnGetAt(i % slides.fnGetSize()));
     KVIDEOSAVEINFO record = save();
     CSlideshowRenderDlg dlg(many, model.Settings(), sections, record);
     vmbuitest::DialogScript script;
     script.Do([&](wxDialog* d) {
       ASSERT_TRUE(vmbuitest::PumpUntil(
           [&] { return vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue() > 0; },
-          "some progress", std::chrono::seconds(30)));
+          "some progress"));
       EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "slideshow-render-progress").empty());
       dlg.OnCancel();
       const int before = vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue();
@@ -393,7 +413,7 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   frame->play.PlayFolderSlideshow(items, true);  // nothing while one plays
   EXPECT_EQ(host.held, 2);
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
+  ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
   PressEscape(player);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
   EXPECT_EQ(host.held, 0);
@@ -403,23 +423,34 @@ TEST_F(ShowPlayback, MainWindowPlaysFolderAndFilesAndForgetsThemAtTheEnd) {
   frame->play.PlayAudioFile((folder / "voice.wav").string(), items[0].path, true);
   EXPECT_TRUE(frame->play.IsSlideshowPlaying());
   EXPECT_EQ(host.held, 1);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
+  ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
   PressEscape(player);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
   EXPECT_EQ(host.held, 0);
 
-  // A video file plays as a show of one slide, over the whole window.
-  const fs::path clip = folder / "clip.mp4";
-  const std::string make = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=10 -t 3 -pix_fmt yuv420p '" +
-                           clip.string() + "' 2>/dev/null";
-  if (std::system(make.c_str()) == 0) {
-    frame->play.PlaySingleFile(clip.string(), true);
+  // A video file plays as a show of one slide, over the whole window, for
+  // the video's length. The clip shown in the screenshot outlasts any pass of
+  // the event loop and is ended with Escape; a short one ends by itself.
+  const auto makeClip = [&](const char* name, int seconds) {
+    const fs::path clip = folder / name;
+    const std::string make = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=5 -t " +
+                             std::to_string(seconds) + " -pix_fmt yuv420p '" + clip.string() + "' 2>/dev/null";
+    return std::system(make.c_str()) == 0 ? clip : fs::path();
+  };
+  const fs::path longClip = makeClip("long.mp4", 60), shortClip = makeClip("short.mp4", 1);
+  if (!longClip.empty() && !shortClip.empty()) {
+    frame->play.PlaySingleFile(longClip.string(), true);
     EXPECT_TRUE(frame->play.IsSlideshowPlaying());
-    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows", std::chrono::milliseconds(30000)));
+    ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
     vmbuitest::PumpUntil([] { return false; }, "the video plays a moment", std::chrono::milliseconds(1200));
     vmbuitest::SaveScreenshot(player, "slideshow-play-video");
-    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end of the video",
-                                     std::chrono::milliseconds(10000)));
+    PressEscape(player);
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end"));
+    EXPECT_EQ(host.held, 0);
+
+    frame->play.PlaySingleFile(shortClip.string(), true);
+    ASSERT_NE(PlayerWindow(frame), nullptr) << "the player shows as the play starts";
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !frame->play.IsSlideshowPlaying(); }, "the end of the video"));
     EXPECT_EQ(host.held, 0);
   }
   frame->Destroy();

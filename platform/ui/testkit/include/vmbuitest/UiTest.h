@@ -21,17 +21,32 @@ namespace vmbuitest {
 
 using namespace std::chrono_literals;
 
+// How long a gui test waits for something that is bound to happen: a window
+// showing, a message arriving, a worker or another program ending, the
+// display server handing over the focus. Alone each takes a fraction of a
+// second to a few seconds, but the time grows with the machine's load: the
+// README's test command runs eight sanitized programs at once, and beside
+// busy loops on every core single steps took half a minute. A wait that
+// ends as soon as its condition holds costs nothing for being long, so the
+// limit is far above any real step and only catches one that never comes.
+// It stays under a gui case's time limit (120 s unless its program gives
+// more) so that such a failure names what was awaited instead of the case
+// being killed.
+inline constexpr std::chrono::milliseconds kBusyMachineLimit = 90s;
+
 // Pumps the user-interface thread until `done` holds; a failed assertion
 // naming `what` when `limit` passes first:
 //   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return seen == 3; }, "three messages"));
+// A shorter limit is for waits that are meant to run out (a pause, a check
+// that something does not happen).
 ::testing::AssertionResult PumpUntil(const std::function<bool()>& done, const std::string& what,
-                                     std::chrono::milliseconds limit = 5000ms);
+                                     std::chrono::milliseconds limit = kBusyMachineLimit);
 
 // Posts the message and pumps until `done` holds.
 ::testing::AssertionResult PostAndPumpUntil(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                             const std::function<bool()>& done,
                                             const std::string& what,
-                                            std::chrono::milliseconds limit = 5000ms);
+                                            std::chrono::milliseconds limit = kBusyMachineLimit);
 
 // Handles everything that waits now.
 void PumpPending();
