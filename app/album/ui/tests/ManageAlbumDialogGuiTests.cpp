@@ -216,8 +216,7 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
     model.UnlockItems();
     return n;
   };
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return thumbnails() == 6; }, "every thumbnail of the album",
-                                   std::chrono::milliseconds(20000)));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return thumbnails() == 6; }, "every thumbnail of the album"));
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "album_in_file_list").empty());
   frame->Destroy();

@@ -399,7 +399,7 @@ TEST_F(MetadataGui, VoiceNoteFromTheWavBesideThePictureAndARecording) {
       .Do([](wxDialog*) { g_silentReads = 0; })
       .Press(586)
       .Do([](wxDialog*) {
-        EXPECT_TRUE(vmbuitest::PumpUntil([] { return g_silentReads >= 2; }, "a block recorded", std::chrono::milliseconds(30000)));
+        EXPECT_TRUE(vmbuitest::PumpUntil([] { return g_silentReads >= 2; }, "a block recorded"));
       })
       .Do([](wxDialog* d) { EXPECT_TRUE(static_cast<CDialog*>(d)->GetDlgItem(587)->IsEnabled()); })
       .Press(587)

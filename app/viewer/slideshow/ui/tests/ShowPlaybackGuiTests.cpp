@@ -216,8 +216,7 @@ TEST_F(ShowPlayback, UnderAWindowManagerTheShowCoversTheScreenUntilEscape) {
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows",
-                                   std::chrono::milliseconds(30000)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
   const wxRect screen = wxDisplay(0U).GetGeometry();
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return player->GetScreenRect() == screen; }, "the player covers the screen"));
   EXPECT_EQ(player->GetClientSize(), screen.GetSize());
