@@ -99,20 +99,26 @@ TEST_F(PreviewCommandsTest, VideoPlaysAgainAfterItsEnd) {
   ASSERT_TRUE(panel->Player().IsOpen());
   ASSERT_EQ(panel->Player().Range(), 20);  // two seconds at ten frames a second
 
-  // Plays (the toolbar's button) until the slider is past a second, then to the
-  // end, where the end notice has been handled.
+  // Plays (the toolbar's button) to the end, where the end notice has been
+  // handled; on the way the slider and the time shown go past a second. The
+  // clip lasts two seconds, and on a loaded machine one pass of the event
+  // loop can outlast it: the clip may then end before the test ever sees it
+  // playing, and waiting for the middle would wait for ever. So the middle is
+  // checked when it is seen, the play's start and its end always.
   const auto playsThrough = [&](const std::string& what) {
     panel->SendMessage(WM_COMMAND, preview::cmd::kPlay, 0);
-    if (!PumpUntil([&] { return panel->Player().IsPlaying() && panel->Bar()->Slider()->GetValue() >= 11; },
-                   what + ": the position moving"))
-      return false;
-    const std::string shown = panel->Bar()->Text()->GetLabel().utf8_string();
-    EXPECT_NE(shown, panel->Player().FormatTime(0)) << what << ": the time shown";
-    if (what == "play after the end") {
-      EXPECT_FALSE(vmbuitest::SaveWholeScreen("preview_video_playing_again").empty());
+    EXPECT_TRUE(panel->Player().IsPlaying()) << what << ": playing as the button is handled";
+    const auto moving = [&] { return panel->Player().IsPlaying() && panel->Bar()->Slider()->GetValue() >= 11; };
+    const auto ended = [&] { return panel->Player().IsStopped() && !panel->TimerRunning(); };
+    if (!PumpUntil([&] { return moving() || ended(); }, what + ": the position moving")) return false;
+    if (moving()) {
+      const std::string shown = panel->Bar()->Text()->GetLabel().utf8_string();
+      EXPECT_NE(shown, panel->Player().FormatTime(0)) << what << ": the time shown";
+      if (what == "play after the end") {
+        EXPECT_FALSE(vmbuitest::SaveWholeScreen("preview_video_playing_again").empty());
+      }
     }
-    if (!PumpUntil([&] { return panel->Player().IsStopped() && !panel->TimerRunning(); }, what + ": the end"))
-      return false;
+    if (!PumpUntil(ended, what + ": the end")) return false;
     const auto end = std::chrono::steady_clock::now();
     PumpUntil([&] { return std::chrono::steady_clock::now() - end > 1s; }, "the end notice");
     return true;

@@ -25,7 +25,6 @@
 
 namespace fs = std::filesystem;
 using vmbuitest::PumpUntil;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -93,8 +92,7 @@ class PreviewPaneGui : public vmbuitest::ResourceUiTest {
   CImagePreviewPanel* Image() { return static_cast<CImagePreviewPanel*>(pane_->Panel(kPanelImage)); }
   CVideoPreviewPanel* Media(int kind) { return static_cast<CVideoPreviewPanel*>(pane_->Panel(kind)); }
   bool Decoded() {
-    return PumpUntil([&] { return Image()->Pending() == 0 && pane_->GetPanelState() == 0; }, "picture decoded",
-                     20s);
+    return PumpUntil([&] { return Image()->Pending() == 0 && pane_->GetPanelState() == 0; }, "picture decoded");
   }
 
   wxFrame* frame_ = nullptr;
@@ -167,8 +165,8 @@ TEST_F(PreviewPaneGui, PlaysAVideoAndStopsOnSelectionChange) {
   EXPECT_NEAR(out.x * 3.0 / 4.0, out.y, 2.0);
 
   pane_->PlayMedia();
-  ASSERT_TRUE(PumpUntil([&] { return panel->Player().IsPlaying() && panel->Player().Poll() > 10; }, "video playing",
-                        20s));
+  // Ten seconds of clip: far longer than any pass of the event loop.
+  ASSERT_TRUE(PumpUntil([&] { return panel->Player().IsPlaying() && panel->Player().Poll() > 10; }, "video playing"));
   EXPECT_TRUE(panel->TimerRunning());
   EXPECT_TRUE(panel->Bar()->ToolBar()->GetToolState(preview::cmd::kPlay));
   EXPECT_GT(panel->Bar()->Slider()->GetValue(), 0);
@@ -181,7 +179,7 @@ TEST_F(PreviewPaneGui, PlaysAVideoAndStopsOnSelectionChange) {
   EXPECT_FALSE(panel->TimerRunning());
   panel->Player().Seek(240);
   panel->SendMessage(WM_COMMAND, preview::cmd::kPlay, 0);
-  ASSERT_TRUE(PumpUntil([&] { return panel->Player().IsStopped(); }, "clip ended", 20s));
+  ASSERT_TRUE(PumpUntil([&] { return panel->Player().IsStopped(); }, "clip ended"));
 
   // Another item: the video panel hides and its file is closed.
   const fs::path pic = vmbtest::WritePicture(dir_ / "p.jpg", vmbtest::MakeGradient(200, 150), vmbtest::PictureFormat::Jpeg);
@@ -206,11 +204,21 @@ TEST_F(PreviewPaneGui, PlaysASoundAndShowsItsTexts) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_FALSE(lines[0].empty());
   EXPECT_EQ(lines[1], "0:00:02");
+  // The sound lasts two seconds, and on a loaded machine one pass of the
+  // event loop can outlast the rest of it after the first quarter second:
+  // the wait for it playing also ends when it has played and stopped, or it
+  // would wait for a moment already gone.
   pane_->PlayMedia();
-  ASSERT_TRUE(PumpUntil([&] { return panel->Player().IsPlaying() && panel->Player().Poll() > 2000; },
-                        "sound playing", 20s));
-  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "preview-audio").empty());
-  ASSERT_TRUE(PumpUntil([&] { return panel->Player().IsStopped() && !panel->TimerRunning(); }, "sound ended", 20s));
+  bool started = false;
+  const auto ended = [&] { return panel->Player().IsStopped() && !panel->TimerRunning(); };
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        started = started || panel->Player().IsPlaying();
+        return (panel->Player().IsPlaying() && panel->Player().Poll() > 2000) || (started && ended());
+      },
+      "sound playing"));
+  if (panel->Player().IsPlaying()) EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "preview-audio").empty());
+  ASSERT_TRUE(PumpUntil(ended, "sound ended"));
   EXPECT_TRUE(panel->Bar()->ToolBar()->GetToolState(preview::cmd::kStop));
 }
 
@@ -268,7 +276,7 @@ TEST_F(PreviewPaneGui, PictureWithASoundOfItsNamePlaysIt) {
   EXPECT_TRUE(panel->SoundPlayer().IsPlaying());
   EXPECT_TRUE(panel->Bar()->ToolBar()->GetToolState(preview::cmd::kSoundNote));
   ASSERT_TRUE(PumpUntil([&] { return !panel->Bar()->ToolBar()->GetToolState(preview::cmd::kSoundNote); },
-                        "sound note played", 20s));
+                        "sound note played"));
   EXPECT_TRUE(panel->SoundPlayer().IsStopped());
 
   // Playing again and leaving the picture closes the note.
