@@ -1,6 +1,8 @@
 #include "slideshowui/ShowPlayback.h"
 
+#include <wx/app.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <cstring>
@@ -50,10 +52,40 @@ bool CShowPlayback::Play(slideshow::COrderPaneModel& model, int first) {
   return true;
 }
 
+namespace {
+
+// Gives a window the focus once more at the next idle time, when the windows
+// closed meanwhile (the player's) have been deleted: a focus event that the
+// display server sent the closing player late, on a busy machine, would
+// otherwise take the focus away again and leave it nowhere.
+class FocusAgainWhenIdle : public wxEvtHandler {
+ public:
+  explicit FocusAgainWhenIdle(wxWindow* window) : m_window(window) {
+    window->Bind(wxEVT_IDLE, &FocusAgainWhenIdle::OnIdle, this);
+  }
+
+ private:
+  void OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    if (!m_done && m_window) {
+      m_done = true;
+      m_window->Unbind(wxEVT_IDLE, &FocusAgainWhenIdle::OnIdle, this);
+      if (wxWindow::FindFocus() != m_window) m_window->SetFocus();
+      wxTheApp->ScheduleForDestruction(this);
+    }
+  }
+
+  wxWeakRef<wxWindow> m_window;
+  bool m_done = false;
+};
+
+}  // namespace
+
 void FocusAfterShow(wxWindow* window) {
   if (!window) return;
   if (wxWindow* top = wxGetTopLevelParent(window); top && top->IsShown()) top->Raise();
   window->SetFocus();
+  new FocusAgainWhenIdle(window);
 }
 
 bool CShowPlayback::OnPlayEnded(WPARAM wParam, LPARAM) {
