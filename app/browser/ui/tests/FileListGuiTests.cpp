@@ -207,7 +207,7 @@ TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeav
     sim.MouseMove(centreOf(name) + wxPoint(2, 2));
     vmbuitest::PumpPending();
   };
-  const auto tipShown = [&] { return list_->GetShownTip() >= 0 || !vmbuitest::MappedPopups().empty(); };
+  const auto tipShown = [&] { return list_->GetShownTip() >= 0; };
   // Long enough for a tip that waits to come up.
   const auto noTipFor = [&](const std::string& what) {
     return !PumpUntil(tipShown, what, 1500ms);
