@@ -12,6 +12,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dnd.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/popupwin.h>
 #include <wx/settings.h>
@@ -112,6 +113,33 @@ class CThumbTipWnd : public wxPopupWindow {
 };
 
 // ---------------------------------------------------------------------------
+// The tip is a popup above every window, menus and dialogs included: it goes
+// when a menu opens (the menu bar's, a right-click menu, by mouse or key)
+// and when the list's window stops being the active one (a dialog, a
+// preview, a message), and waits to show until that window is active again.
+class CThumbTipGuard : public wxEventFilter {
+ public:
+  explicit CThumbTipGuard(CBrowserList* list) : list_(list) { wxEvtHandler::AddFilter(this); }
+  ~CThumbTipGuard() override { wxEvtHandler::RemoveFilter(this); }
+  CThumbTipGuard(const CThumbTipGuard&) = delete;
+  CThumbTipGuard& operator=(const CThumbTipGuard&) = delete;
+
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU_OPEN) {
+      list_->DropThumbTip();
+    } else if (type == wxEVT_ACTIVATE && event.GetEventObject() == wxGetTopLevelParent(list_)) {
+      list_->windowActive_ = static_cast<wxActivateEvent&>(event).GetActive();
+      if (!list_->windowActive_) list_->DropThumbTip();
+    }
+    return Event_Skip;
+  }
+
+ private:
+  CBrowserList* list_;
+};
+
+// ---------------------------------------------------------------------------
 // The thumbnail view's window: paints the list's cells, and takes the keys
 // and the mouse while the thumbnail view is shown.
 class CThumbView : public wxWindow {
@@ -143,12 +171,10 @@ class CThumbView : public wxWindow {
     tipTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       const wxPoint p = ScreenToClient(wxGetMousePosition());
-      if (GetClientRect().Contains(p) && Hit(p) == list_->tipHovered_) list_->ShowThumbTip(list_->tipHovered_);
+      if (list_->windowActive_ && GetClientRect().Contains(p) && Hit(p) == list_->tipHovered_)
+        list_->ShowThumbTip(list_->tipHovered_);
     });
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
-      list_->HideThumbTip();
-      list_->tipHovered_ = -1;
-    });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { list_->DropThumbTip(); });
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { list_->HideThumbTip(); });
     Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) { list_->ShowContextMenu(this, e.GetPosition(), Hit(e.GetPosition())); });
     Bind(wxEVT_LEFT_DOWN, &CThumbView::OnLeftDown, this);
@@ -463,6 +489,7 @@ CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
   SetImageList(&CIconCache::Instance().SmallList(), wxIMAGE_LIST_SMALL);
 
   thumbView_ = new CThumbView(this);
+  tipGuard_ = std::make_unique<CThumbTipGuard>(this);
   SetDropTarget(new CBrowserDropTarget(this));
   // The control's own window of rows (beside its header).
   for (wxWindow* child : GetChildren()) {
@@ -538,6 +565,7 @@ CBrowserList::~CBrowserList() {
   // The control's own destruction still sends item events; nothing of this
   // object may hear them any more.
   SetEvtHandlerEnabled(false);
+  tipGuard_.reset();
   if (rows_ && rows_ != this) rows_->SetEvtHandlerEnabled(false);
   if (thumbView_) thumbView_->SetEvtHandlerEnabled(false);
   if (editor_) editor_->SetEvtHandlerEnabled(false);
@@ -622,8 +650,7 @@ void CBrowserList::SetIconView(bool iconView) {
 void CBrowserList::SyncWithModel(bool clearSelection, bool repaint) {
   MarkCutItems(false);
   exifPath_.clear();
-  HideThumbTip();
-  tipHovered_ = -1;
+  DropThumbTip();
   const int32_t n = static_cast<int32_t>(GetItemCount());
   const int32_t m = model_ ? model_->GetSize() : 0;
   const int32_t selectedBefore = sel_.SelectedCount();
@@ -1459,7 +1486,7 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
 void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t index) {
   // The media layout has its own big menu (the remote's) and no other.
   if (mediaLayout_) return;
-  HideThumbTip();
+  DropThumbTip();
   if (index >= 0) {
     if (!sel_.IsSelected(index)) SelectOnly(index);
     sel_.SetAnchor(index);
@@ -1534,6 +1561,11 @@ void CBrowserList::ShowThumbTip(int32_t index) {
 void CBrowserList::HideThumbTip() {
   if (tip_ && tip_->IsShown()) tip_->Hide();
   tipShown_ = -1;
+}
+
+void CBrowserList::DropThumbTip() {
+  HideThumbTip();
+  tipHovered_ = -1;
 }
 
 // --- Label editing -------------------------------------------------------

@@ -14,7 +14,9 @@
 #include <wx/checklst.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "appcore/FileKinds.h"
 #include "browser/BrowserItem.h"
@@ -172,6 +174,98 @@ TEST_F(FileListGuiTest, ThumbnailsArriveAndKeysMoveOverTheGrid) {
   list_->ClearTypeAhead();
   Char('h');
   EXPECT_EQ(list_->NameAt(list_->GetFocusIndex()), "Holiday");
+}
+
+// The tip over a thumbnail is a popup above every window: it must not stay
+// drawn over a menu or a window that opens, nor come up over one when the
+// mouse rested on a thumbnail just before.
+TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeaves) {
+  vmbuitest::WindowManager manager;
+  ASSERT_TRUE(manager.Running());
+  Open(MakeFolder("tip", 6));
+  auto* bar = new wxMenuBar;
+  auto* file = new wxMenu;
+  file->Append(wxID_ANY, "&Print Preview");
+  bar->Append(file, "&File");
+  frame_->SetMenuBar(bar);
+  int menusOpened = 0;
+  frame_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    ++menusOpened;
+  });
+  frame_->Raise();
+  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active"));
+  wxWindow* thumbs = list_->GetThumbWindow();
+  const auto centreOf = [&](const std::string& name) {
+    const browserui::Rect r = list_->Geometry().Cell(Find(name));
+    return thumbs->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  };
+  wxUIActionSimulator sim;
+  const auto hover = [&](const std::string& name) {
+    sim.MouseMove(centreOf(name));
+    vmbuitest::PumpPending();
+    sim.MouseMove(centreOf(name) + wxPoint(2, 2));
+    vmbuitest::PumpPending();
+  };
+  const auto tipShown = [&] { return list_->GetShownTip() >= 0; };
+  // Long enough for a tip that waits to come up.
+  const auto noTipFor = [&](const std::string& what) {
+    return !PumpUntil(tipShown, what, 1500ms);
+  };
+
+  // The menu bar's menu opened by its key under a shown tip.
+  hover("img0010.jpg");
+  ASSERT_TRUE(PumpUntil(tipShown, "the tip shown"));
+  sim.Char('f', wxMOD_ALT);
+  ASSERT_TRUE(PumpUntil([&] { return menusOpened > 0; }, "the File menu open"));
+  EXPECT_TRUE(noTipFor("a tip over the File menu"));
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("file_list_tip_file_menu").empty());
+  sim.Char(WXK_ESCAPE);
+  vmbuitest::PumpPending();
+
+  // The right-click menu straight after the mouse came to another item,
+  // before its tip showed: no tip comes up over the menu later.
+  hover("img0020.jpg");
+  ASSERT_TRUE(PumpUntil(tipShown, "the tip shown again"));
+  hover("img0030.jpg");
+  bool tipOverMenu = true;
+  bool menuSeen = false;
+  thumbs->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    if (menuSeen) return;
+    menuSeen = true;
+    wxTheApp->CallAfter([&] {
+      tipOverMenu = !noTipFor("a tip over the right-click menu");
+      EXPECT_FALSE(vmbuitest::SaveWholeScreen("file_list_tip_context_menu").empty());
+      wxUIActionSimulator keys;
+      keys.Char(WXK_ESCAPE);
+    });
+  });
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return menuSeen; }, "the right-click menu open"));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(tipOverMenu);
+
+  // Another window opens (a preview, a message) while the mouse rests on a
+  // thumbnail: the tip goes and waits until the list's window is active.
+  hover("img0040.jpg");
+  ASSERT_TRUE(PumpUntil(tipShown, "the tip shown a third time"));
+  auto* other = new wxFrame(frame_, wxID_ANY, "Print Preview", wxPoint(0, 0), wxSize(300, 200));
+  other->Show();
+  ASSERT_TRUE(PumpUntil([&] { return other->IsActive(); }, "the other window active"));
+  hover("img0050.jpg");
+  EXPECT_TRUE(noTipFor("a tip while another window is active"));
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("file_list_tip_other_window").empty());
+  other->Destroy();
+  vmbuitest::PumpPending();
+
+  // The mouse leaves the list: the tip goes.
+  frame_->Raise();
+  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active again"));
+  hover("img0060.jpg");
+  ASSERT_TRUE(PumpUntil(tipShown, "the tip shown a fourth time"));
+  sim.MouseMove(frame_->GetScreenRect().GetBottomRight() + wxPoint(40, 40));
+  EXPECT_TRUE(PumpUntil([&] { return !tipShown(); }, "the tip gone with the mouse"));
 }
 
 TEST_F(FileListGuiTest, RenameInPlaceAndItsRefusals) {

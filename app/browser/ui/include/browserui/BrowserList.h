@@ -35,6 +35,7 @@ class CFolderModel;
 class CThumbnailLoader;
 class CThumbView;
 class CThumbTipWnd;
+class CThumbTipGuard;
 class CBrowserDropTarget;
 class wxTextCtrl;
 struct BROWSERITEM;
@@ -208,9 +209,12 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   bool DropFiles(const std::vector<std::string>& files, int32_t target, bool move);
 
   // The tip about the item under the mouse; the preference that leaves
-  // descriptions out of it.
+  // descriptions out of it. DropThumbTip also forgets the item hovered, so
+  // that a tip still waiting to show does not come up later: a menu or
+  // another window opening, or the mouse leaving, drops it.
   void ShowThumbTip(int32_t index);
   void HideThumbTip();
+  void DropThumbTip();
   int32_t GetShownTip() const { return tipShown_; }
   void SetTipDescriptions(bool show) { showTipDescriptions_ = show; }
 
@@ -245,6 +249,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
  private:
   friend class CThumbView;
   friend class CBrowserDropTarget;
+  friend class CThumbTipGuard;
   LRESULT OnThumbReady(WPARAM wParam, LPARAM lParam);
   LRESULT OnFolderChanged(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
@@ -325,6 +330,10 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   int32_t tipHovered_ = -1;
   int32_t tipShown_ = -1;
   bool showTipDescriptions_ = true;
+  // Watches the program's menus and windows for the tip; the tip waits
+  // while the list's window is not the active one.
+  std::unique_ptr<CThumbTipGuard> tipGuard_;
+  bool windowActive_ = true;
   // Thumbnails drawn at their picture size, by item.
   struct Scaled {
     const void* thumb = nullptr;
