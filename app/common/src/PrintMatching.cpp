@@ -1,7 +1,9 @@
 #include "appcommon/PrintMatching.h"
 
-#include <fstream>
+#include <cstdio>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -56,11 +58,12 @@ bool HasPrintMatchingBlock(std::span<const uint8_t> bytes) {
 }
 
 bool IsPimImageFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // A FIFO or a device under a picture's name is not read.
+  std::FILE* in = platform::OpenRegularFileStream(path.c_str());
   if (!in) return false;
   // The EXIF segment lies near the start: a JPEG segment is at most 64 KB.
   std::vector<uint8_t> head(256 * 1024);
-  in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-  head.resize(size_t(in.gcount()));
+  head.resize(std::fread(head.data(), 1, head.size(), in));
+  std::fclose(in);
   return HasPrintMatchingBlock(head);
 }

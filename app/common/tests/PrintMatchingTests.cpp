@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "appcommon/PrintMatching.h"
+#include "testing/SpecialFiles.h"
+#include "testing/TestEnvironment.h"
 
 namespace {
 
@@ -41,4 +43,21 @@ TEST(PrintMatching, FoundOnlyInTheFirstExifDirectory) {
   // Camera files: one with the block, one without.
   EXPECT_TRUE(IsPimImageFile(CAMERA_PHOTOS "/CasioEXZ3.jpg"));
   EXPECT_FALSE(IsPimImageFile(CAMERA_PHOTOS "/CanonEOS450D.jpg"));
+}
+
+// A FIFO or a device under a picture's name is not opened nor read: the
+// check answers at once.
+TEST(PrintMatching, FifosAndDevicesAreNotRead) {
+  const std::filesystem::path dir = vmbtest::MakeScratchDir();
+  vmbtest::MakeFifo(dir / "pipe.jpg");
+  vmbtest::LinkToZeroDevice(dir / "zero.jpg");
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const char* name : {"pipe.jpg", "zero.jpg"}) {
+    bool found = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { found = IsPimImageFile((dir / name).string()); },
+                                    {dir / "pipe.jpg"}))
+        << name;
+    EXPECT_FALSE(found) << name;
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{64} << 10);
 }

@@ -2,13 +2,15 @@
 
 #include <gio/gio.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "platform/DesktopBackground.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/TemporaryName.h"
 
 namespace desktopcmd {
@@ -40,9 +42,19 @@ bool CopyThrough(const std::string& from, const std::string& to) {
 bool SameContent(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-  return fa && fb && std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
-                                std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+  // Regular files only: a name swapped for a FIFO meanwhile must not hold
+  // the open.
+  using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+  const File fa(platform::OpenRegularFileStream(a.c_str()), &std::fclose);
+  const File fb(fa ? platform::OpenRegularFileStream(b.c_str()) : nullptr, &std::fclose);
+  if (!fa || !fb) return false;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  for (;;) {
+    const size_t na = std::fread(ba.data(), 1, ba.size(), fa.get());
+    const size_t nb = std::fread(bb.data(), 1, bb.size(), fb.get());
+    if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
+    if (na < ba.size()) return !std::ferror(fa.get()) && !std::ferror(fb.get());
+  }
 }
 
 // Where the copy of `picture` goes: its own name, or "name (n).ext" when a

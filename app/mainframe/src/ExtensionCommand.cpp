@@ -1,17 +1,23 @@
 #include "mainframe/ExtensionCommand.h"
 
-#include <cstring>
-#include <fstream>
+#include <unistd.h>
 
+#include <cstring>
+
+#include "platform/AtomicFile.h"
 #include "platform/CommandLine.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 
 namespace extcmd {
 
 namespace {
+
+// A hive is read whole; the settings store refuses larger ones too.
+constexpr uint64_t kMaxHiveBytes = uint64_t{256} << 20;
 
 // A number value read into a 4-byte member: shorter data is taken as it is,
 // longer data does not fit and counts as missing.
@@ -84,8 +90,11 @@ int CExtensionCommand::Load(const platform::hive::Key& key, const std::string& n
     return 0;
   }
   if (m_isProgram) {
-    std::ifstream probe(m_filePath, std::ios::binary);
-    if (m_filePath.empty() || !probe) return 0;
+    // The program must be a readable regular file: a FIFO or a device named
+    // in the hive is not opened.
+    const int probe = m_filePath.empty() ? -1 : platform::OpenRegularFile(m_filePath.c_str());
+    if (probe < 0) return 0;
+    ::close(probe);
     if (!ReadString(*sub, kValueParameters, &m_parameters)) return 0;
     m_menuText = name;
     return 1;
@@ -137,9 +146,9 @@ int CExtensionCommand::Run(HWND owner, const std::vector<std::string>& files) co
 }
 
 int LoadExtensionCommands(ExtensionList& list, const std::string& hivePath, HWND owner) {
-  std::ifstream in(hivePath, std::ios::binary);
-  if (!in) return 0;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::error_code ec;
+  if (!platform::ReadWholeFile(hivePath, bytes, ec, kMaxHiveBytes)) return 0;
   platform::hive::Key root;
   std::string error;
   if (!platform::hive::ParseHive(bytes, root, error)) return 0;

@@ -1,7 +1,6 @@
 #include "mainframe/MediaTitleBar.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
@@ -11,6 +10,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/KnownPaths.h"
 #include "mainframe/CameraInfoText.h"
+#include "platform/AtomicFile.h"
 #include "platform/Process.h"
 #include "platform/ResourceUi.h"
 
@@ -19,6 +19,8 @@ const wxColour kTextColour(255, 128, 0);
 const wxColour kShadowColour(202, 202, 202);
 constexpr size_t kOemTextMax = 520;
 constexpr UINT kProgramName = 57344;
+// A logo is a small picture; anything larger is not read.
+constexpr uint64_t kMaxLogoBytes = uint64_t{16} << 20;
 }  // namespace
 
 CMediaTitleBar::CMediaTitleBar(wxWindow* parent)
@@ -75,9 +77,10 @@ bool CLogoButton::LoadLogoPicture(const std::string& name) {
     if (!appcore::GetProgramDataFolder(folder, sizeof folder) || !folder[0]) return false;
     path = std::filesystem::path(folder) / name;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read whole, from a regular file only, and no larger than a logo can be.
+  std::string bytes;
+  std::error_code ec;
+  if (!platform::ReadWholeFile(path, bytes, ec, kMaxLogoBytes)) return false;
   if (bytes.size() < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M') return false;
   wxMemoryInputStream stream(bytes.data(), bytes.size());
   wxImage image;

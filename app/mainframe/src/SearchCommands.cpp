@@ -9,6 +9,7 @@
 #include "browsertreeui/LeftPane.h"
 #include "mainframe/DateNavigatorPopup.h"
 #include "mainframe/MainFrame.h"
+#include "platform/RegularFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 #include "searchui/CalendarPane.h"
@@ -87,7 +88,8 @@ wxImage DayPicture(const std::string& albumPath) {
     // Read through a stream opened on the path's bytes: a name that is not
     // UTF-8 does not survive the toolkit's text.
     wxLogNull quiet;
-    if (FILE* file = std::fopen(real.c_str(), "rb")) {
+    // Only a regular file is read: a FIFO in the album would hold the open.
+    if (FILE* file = platform::OpenRegularFileStream(real.c_str())) {
       wxFFileInputStream stream(file);  // closes the file
       picture.LoadFile(stream, wxBITMAP_TYPE_ANY);
     }

@@ -37,6 +37,7 @@
 #include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "settings/SettingsStore.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vfs/VfsManager.h"
@@ -702,6 +703,20 @@ TEST_F(BarsTest, LogoOpensOnlyWebAddressesAndKeepsItsPicture) {
   EXPECT_FALSE(logo->LoadLogoPicture(png.string()));  // not "BM": the old picture stays
   EXPECT_EQ(logo->Picture().GetWidth(), 40);
   EXPECT_FALSE(logo->LoadLogoPicture((dir / "missing.bmp").string()));
+  // A FIFO or a device under the logo's name is refused at once, and the old
+  // picture stays.
+  const fs::path special = vmbtest::MakeScratchDir("logo");
+  vmbtest::MakeFifo(special / "pipe.bmp");
+  vmbtest::LinkToZeroDevice(special / "zero.bmp");
+  for (const char* name : {"pipe.bmp", "zero.bmp"}) {
+    bool loaded = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20), [&] { loaded = logo->LoadLogoPicture((special / name).string()); },
+        {special / "pipe.bmp"}))
+        << name;
+    EXPECT_FALSE(loaded) << name;
+  }
+  EXPECT_EQ(logo->Picture().GetWidth(), 40);
 }
 
 // The toolbar buttons that drop menus down: a click shows the menu below the

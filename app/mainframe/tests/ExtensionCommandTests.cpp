@@ -7,10 +7,12 @@
 
 #include "mainframe/ExtensionCommand.h"
 #include "platform/HiveFile.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 using namespace extcmd;
 using platform::hive::Key;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -80,6 +82,27 @@ TEST(ExtensionCommand, LoadsUsableKeysAndSkipsBrokenOnes) {
   ExtensionList none;
   EXPECT_EQ(LoadExtensionCommands(none, (vmbtest::TempDir() / "absent.hive").string(), nullptr), 0);
   EXPECT_TRUE(none.empty());
+}
+
+// A FIFO or a device as the hive or as a program is refused at once: no open
+// that waits for a writer, no device read.
+TEST(ExtensionCommand, FifosAndDevicesAreRefusedAtOnce) {
+  const fs::path dir = vmbtest::MakeScratchDir("special");
+  vmbtest::MakeFifo(dir / "pipe");
+  vmbtest::LinkToZeroDevice(dir / "zero");
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  const std::string programs = WriteHive({{"Pipe", 1, 0, (dir / "pipe").string(), ""},
+                                          {"Zero", 1, 0, (dir / "zero").string(), ""}});
+  for (const std::string& hive : {programs, (dir / "pipe").string(), (dir / "zero").string()}) {
+    ExtensionList list;
+    int loaded = -1;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20), [&] { loaded = LoadExtensionCommands(list, hive, nullptr); }, {dir / "pipe"}))
+        << hive;
+    EXPECT_EQ(loaded, hive == programs ? 1 : 0) << hive;
+    EXPECT_TRUE(list.empty()) << hive;
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }
 
 TEST(ExtensionCommand, LibraryReceivesEveryPath) {

@@ -1,6 +1,7 @@
 #include "metadata/AudioNotes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include "VmbExif/VmbExif.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
@@ -107,9 +109,13 @@ bool RelatedAudioPath(const std::string& picture, std::string& out) {
 }
 
 bool IsWavFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // A FIFO or a device is no sound file, and is not opened.
+  std::FILE* in = platform::OpenRegularFileStream(path.c_str());
+  if (!in) return false;
   char head[12] = {};
-  return in.read(head, sizeof head) && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "WAVE";
+  const bool whole = std::fread(head, sizeof head, 1, in) == 1;
+  std::fclose(in);
+  return whole && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "WAVE";
 }
 
 int StoreAudioNote(const std::string& picture, const std::string& displayPath, const std::string& noteFile,

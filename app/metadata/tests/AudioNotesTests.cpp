@@ -9,6 +9,7 @@
 #include "VmbExif/VmbExif.h"
 #include "metadata/AudioNotes.h"
 #include "platform/MessageBoxCodes.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -133,4 +134,26 @@ TEST(AudioNotes, TheExifSoundFileNameCountsOnlyAsABareName) {
       EXPECT_EQ(out, (dir / c.stored).string());
     }
   }
+}
+
+// A FIFO or a device given as the note is no WAV: refused at once, without an
+// open that waits for a writer, and the picture is not touched.
+TEST(AudioNotes, FifoOrDeviceAsTheNoteIsRefusedAtOnce) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path picture = dir / "a.jpg";
+  vmbtest::WriteFile(picture, "picture");
+  vmbtest::MakeFifo(dir / "pipe.wav");
+  vmbtest::LinkToZeroDevice(dir / "zero.wav");
+  for (const char* name : {"pipe.wav", "zero.wav"}) {
+    Answers a;
+    int stored = -1;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20),
+        [&] { stored = StoreAudioNote(picture.string(), "/shown/a.jpg", (dir / name).string(), true, false, a.Prompt()); },
+        {dir / "pipe.wav"}))
+        << name;
+    EXPECT_EQ(stored, 0) << name;
+    EXPECT_EQ(a.asked, (std::vector<UINT>{kMsgNotWav})) << name;
+  }
+  EXPECT_EQ(vmbtest::ReadFile(picture), "picture");
 }

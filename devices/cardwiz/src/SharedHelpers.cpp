@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "cardwiz/MediaKinds.h"
 #include "platform/ByteOrder.h"
+#include "platform/RegularFile.h"
 
 namespace cardwiz {
 
@@ -44,19 +46,21 @@ uint8_t* DibPixelAddress(uint8_t* dib, size_t size) {
 bool ReadCameraBitmap(const std::string& path, std::vector<uint8_t>& dib) {
   dib.clear();
   constexpr size_t kFileHeader = 14;
-  std::ifstream in(path, std::ios::binary);
+  // A FIFO or a device under a picture's name is not opened.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(path.c_str()), &std::fclose);
   if (!in) return false;
   uint8_t header[kFileHeader];
-  if (!in.read(reinterpret_cast<char*>(header), kFileHeader) || header[0] != 'B' || header[1] != 'M') return false;
+  if (std::fread(header, kFileHeader, 1, in.get()) != 1 || header[0] != 'B' || header[1] != 'M') return false;
   const uint64_t declared = uint64_t{header[2]} | uint64_t{header[3]} << 8 | uint64_t{header[4]} << 16 |
                             uint64_t{header[5]} << 24;
   if (declared <= kFileHeader) return false;
-  in.seekg(0, std::ios::end);
-  const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
-  const uint64_t length = std::min(declared, fileSize) - kFileHeader;
+  if (fseeko(in.get(), 0, SEEK_END) != 0) return false;
+  const off_t end = ftello(in.get());
+  if (end < static_cast<off_t>(kFileHeader)) return false;
+  const uint64_t length = std::min(declared, static_cast<uint64_t>(end)) - kFileHeader;
   std::vector<uint8_t> data(static_cast<size_t>(length));
-  in.seekg(static_cast<std::streamoff>(kFileHeader));
-  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(length))) return false;
+  if (fseeko(in.get(), static_cast<off_t>(kFileHeader), SEEK_SET) != 0) return false;
+  if (length != 0 && std::fread(data.data(), static_cast<size_t>(length), 1, in.get()) != 1) return false;
   if (!DibPixelAddress(data.data(), data.size())) return false;
   dib = std::move(data);
   return true;

@@ -183,8 +183,9 @@ bool Exists(const std::string& path) {
 
 // Both files hold the same bytes.
 bool SameContent(const std::string& a, const std::string& b) {
-  FILE* fa = std::fopen(a.c_str(), "rb");
-  FILE* fb = fa ? std::fopen(b.c_str(), "rb") : nullptr;
+  // Regular files only: two devices would compare equal for ever.
+  FILE* fa = platform::OpenRegularFileStream(a.c_str());
+  FILE* fb = fa ? platform::OpenRegularFileStream(b.c_str()) : nullptr;
   bool same = fa && fb;
   std::vector<char> ba(1 << 16), bb(1 << 16);
   while (same) {

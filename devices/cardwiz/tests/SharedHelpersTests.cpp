@@ -9,6 +9,7 @@
 
 #include "cardwiz/SharedHelpers.h"
 #include "platform/ByteOrder.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 using namespace cardwiz;
@@ -82,6 +83,17 @@ TEST(SharedHelpers, CameraBitmapIsBoundedByItsFileAndCheckedAsADib) {
   }
   std::vector<uint8_t> dib;
   EXPECT_FALSE(ReadCameraBitmap((dir / "missing.bmp").string(), dib));
+  // A FIFO or a device under the picture's name is refused at once.
+  vmbtest::MakeFifo(dir / "pipe.bmp");
+  vmbtest::LinkToZeroDevice(dir / "zero.bmp");
+  for (const char* name : {"pipe.bmp", "zero.bmp"}) {
+    bool read = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20), [&] { read = ReadCameraBitmap((dir / name).string(), dib); }, {dir / "pipe.bmp"}))
+        << name;
+    EXPECT_FALSE(read) << name;
+    EXPECT_TRUE(dib.empty()) << name;
+  }
 }
 
 TEST(SharedHelpers, ClearSourceLine) {

@@ -22,6 +22,7 @@
 #include "dvd/KLXDVDDiscCompiler.h"
 #include "dvd/KLXOnDiscDVDDiscCompiler.h"
 #include "platform/Modules.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace discplan {
@@ -527,6 +528,26 @@ TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
   EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
   EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
   ExpectDvdReadOpens(image, 2);
+}
+
+// An image named by a FIFO or a link to a device is refused at once: no open
+// that waits for a writer, nothing read from the device, no folder made.
+TEST(IsoFolderExport, FifosAndDevicesAreRefusedAtOnce) {
+  const std::filesystem::path dir = vmbtest::MakeScratchDir("special");
+  vmbtest::MakeFifo(dir / "pipe.iso");
+  vmbtest::LinkToZeroDevice(dir / "zero.iso");
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const char* name : {"pipe.iso", "zero.iso"}) {
+    SCOPED_TRACE(name);
+    HRESULT result = S_OK;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20),
+        [&] { result = ExportIsoFolders((dir / name).string(), {"VIDEO_TS"}, (dir / "out").string()); },
+        {dir / "pipe.iso"}));
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }
 
 }  // namespace

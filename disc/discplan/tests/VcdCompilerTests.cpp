@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DiscplanTestSupport.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 #include "vcd/VcdCompiler.h"
 #include "vcd/VcdxWriter.h"
@@ -704,6 +705,39 @@ TEST(VcdxWriterDescription, ClipsChainIntoPlayBackLists) {
   ASSERT_EQ(writer->Initialize(), S_OK);
   EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", nullptr), E_INVALIDARG);
   writer->Release();
+}
+
+// A clip whose name is a FIFO or a link to a device is not read for its frame
+// rate: the description is written at once, at the rate a clip without a
+// sequence header gets.
+TEST(VcdxWriterDescription, FifoAndDeviceClipsAreNotRead) {
+  const std::filesystem::path dir = vmbtest::MakeScratchDir("special");
+  vmbtest::MakeFifo(dir / "pipe.mpg");
+  vmbtest::LinkToZeroDevice(dir / "zero.mpg");
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const char* name : {"pipe.mpg", "zero.mpg"}) {
+    SCOPED_TRACE(name);
+    const std::string video = (dir / name).string();
+    auto* writer = new VcdxWriter(false);
+    writer->AddRef();
+    ASSERT_EQ(writer->Initialize(), S_OK);
+    VcdChapterRecord chapters[2] = {};
+    chapters[1].frame = 50;
+    chapters[0].previous = chapters[1].previous = {-1, 0, 0};
+    chapters[0].next = chapters[1].next = {0, 0, kVcdLinkEnd};
+    chapters[0].ret = chapters[1].ret = {1, 0, 0};
+    VcdClipRecord clip{};
+    clip.videoPath = video.c_str();
+    clip.chapterCount = 2;
+    clip.chapters = chapters;
+    ASSERT_EQ(writer->AddClip(&clip), S_OK);
+    std::string xml;
+    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { xml = writer->Description("D", "/w"); },
+                                    {dir / "pipe.mpg"}));
+    EXPECT_NE(xml.find("<entry id=\"seq-1-1\">2.000</entry>"), std::string::npos) << xml;
+    writer->Release();
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }
 
 }  // namespace

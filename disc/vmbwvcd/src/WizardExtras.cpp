@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <string_view>
 
 #include "kdvdrec/image/ImageTree.h"
+#include "platform/RegularFile.h"
 
 namespace wvcd {
 
@@ -31,9 +33,11 @@ std::vector<std::string> DoubtfulMedia(const std::vector<std::string>& files) {
       std::string_view("\0\0\1\xBA", 4), std::string_view("\0\0\1\xB3", 4)};
   std::vector<std::string> doubtful;
   for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
+    // Only regular files are looked at: a FIFO would hold the open.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(file.c_str()),
+                                                             &std::fclose);
     char head[4] = {};
-    if (!in.read(head, sizeof head)) continue;
+    if (!in || std::fread(head, sizeof head, 1, in.get()) != 1) continue;
     const std::string_view first(head, sizeof head);
     if (std::find(kSignatures.begin(), kSignatures.end(), first) != kSignatures.end()) doubtful.push_back(file);
   }

@@ -9,6 +9,7 @@
 
 #include "ContentCenter.h"
 #include "settings/SettingsStore.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 #include "kdvdrec/image/ImageTree.h"
 #include "wvcd/WizardExtras.h"
@@ -372,9 +373,17 @@ TEST(WizardExtras, DoubtfulMediaByTheirFirstBytes) {
     paths.push_back((dir / name).string());
   }
   paths.push_back((dir / "missing.gif").string());
+  // A FIFO and a device are passed over without waiting for a writer.
+  vmbtest::MakeFifo(dir / "pipe.mpg");
+  vmbtest::LinkToZeroDevice(dir / "zero.gif");
+  paths.push_back((dir / "pipe.mpg").string());
+  paths.push_back((dir / "zero.gif").string());
   std::vector<std::string> expected;
   for (const char* name : {"a.gif", "b.tif", "c.tif", "d.mpg", "e.m2v"}) expected.push_back((dir / name).string());
-  EXPECT_EQ(DoubtfulMedia(paths), expected);
+  std::vector<std::string> doubtful;
+  ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { doubtful = DoubtfulMedia(paths); },
+                                  {dir / "pipe.mpg"}));
+  EXPECT_EQ(doubtful, expected);
 }
 
 TEST(WizardExtras, DropDownWidth) {

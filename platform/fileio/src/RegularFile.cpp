@@ -14,21 +14,25 @@ int RefusalFor(const struct stat& st) {
   return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
-int Open(const char* path) {
+int Open(const char* path, bool followLinks) {
   if (path == nullptr || *path == '\0') {
     errno = ENOENT;
     return -1;
   }
   // A first look by name keeps devices from being opened at all.
   struct stat st;
-  if (::stat(path, &st) != 0) return -1;
+  if (followLinks ? ::stat(path, &st) != 0 : ::lstat(path, &st) != 0) return -1;
+  if (!followLinks && S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
   if (const int refused = RefusalFor(st)) {
     errno = refused;
     return -1;
   }
   // Non-blocking, so that a FIFO put in its place meanwhile cannot hold the
   // open; the descriptor is checked again and made blocking for the reads.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   int refused = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
   if (refused == 0) {
@@ -44,7 +48,7 @@ int Open(const char* path) {
 }
 
 std::FILE* Stream(const char* path) {
-  const int fd = Open(path);
+  const int fd = Open(path, true);
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "rb");
   if (f == nullptr) {
@@ -57,10 +61,12 @@ std::FILE* Stream(const char* path) {
 
 }  // namespace
 
-int OpenRegularFile(const char* path) { return Open(path); }
+int OpenRegularFile(const char* path) { return Open(path, true); }
+
+int OpenRegularFileNoFollow(const char* path) { return Open(path, false); }
 
 int OpenRegularFile(const std::filesystem::path& path, std::error_code& ec) {
-  const int fd = Open(path.c_str());
+  const int fd = Open(path.c_str(), true);
   if (fd < 0)
     ec.assign(errno, std::generic_category());
   else

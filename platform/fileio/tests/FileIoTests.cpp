@@ -193,21 +193,22 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
   const uint64_t readBefore = vmbtest::BytesReadSoFar();
   struct Case {
     const char* name;
-    std::errc refusal;  // {} when the file is read
+    std::errc refusal;          // {} when the file is read
+    std::errc noFollowRefusal;  // the same when links are not followed
   } cases[] = {
-      {"plain.cfl", {}},
-      {"link.cfl", {}},
-      {"pipe.cfl", std::errc::invalid_argument},
-      {"zero.kes", std::errc::invalid_argument},
-      {"folder.kes", std::errc::is_a_directory},
-      {"missing.kes", std::errc::no_such_file_or_directory},
+      {"plain.cfl", {}, {}},
+      {"link.cfl", {}, std::errc::too_many_symbolic_link_levels},
+      {"pipe.cfl", std::errc::invalid_argument, std::errc::invalid_argument},
+      {"zero.kes", std::errc::invalid_argument, std::errc::too_many_symbolic_link_levels},
+      {"folder.kes", std::errc::is_a_directory, std::errc::is_a_directory},
+      {"missing.kes", std::errc::no_such_file_or_directory, std::errc::no_such_file_or_directory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir / c.name;
     std::string whole;
     std::error_code wholeError, openError, checkError;
-    int fd = -1;
+    int fd = -1, noFollowFd = -1, noFollowError = 0;
     std::FILE* stream = nullptr;
     bool regular = false;
     ASSERT_TRUE(vmbtest::EndsWithin(
@@ -217,6 +218,8 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
           fd = platform::OpenRegularFile(path, openError);
           stream = platform::OpenRegularFileStream(path.c_str());
           regular = platform::IsRegularFileToRead(path, checkError);
+          noFollowFd = platform::OpenRegularFileNoFollow(path.c_str());
+          noFollowError = noFollowFd < 0 ? errno : 0;
         },
         {path}));
     const bool accepted = c.refusal == std::errc{};
@@ -232,7 +235,9 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
       for (const std::error_code& ec : {wholeError, openError, checkError})
         EXPECT_EQ(ec, std::make_error_code(c.refusal)) << ec.message();
     }
+    EXPECT_EQ(std::error_code(noFollowError, std::generic_category()), std::make_error_code(c.noFollowRefusal));
     if (fd >= 0) ::close(fd);
+    if (noFollowFd >= 0) ::close(noFollowFd);
     if (stream) std::fclose(stream);
   }
   EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);

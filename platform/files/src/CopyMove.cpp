@@ -136,8 +136,9 @@ int CopyToTemporaryBeside(const char* source, const std::string& target, std::st
 }
 
 bool SameContent(const char* a, const char* b) {
-  Fd fa(::open(a, O_RDONLY | O_CLOEXEC));
-  Fd fb(::open(b, O_RDONLY | O_CLOEXEC));
+  // The source may have been swapped for a FIFO since it was copied.
+  Fd fa(OpenRegularFile(a));
+  Fd fb(OpenRegularFile(b));
   if (fa.get() < 0 || fb.get() < 0) return false;
   std::vector<char> bufA(1 << 16), bufB(1 << 16);
   char* ba = bufA.data();

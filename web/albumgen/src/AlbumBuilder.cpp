@@ -229,7 +229,10 @@ bool AlbumBuilder::Build(const std::vector<std::string>& sources, const std::str
       if (cancelled()) return false;
     }
   }
-  return gen.Generate(p) == 1;
+  if (gen.Generate(p) == 1) return true;
+  // A page that could not be written ends the album; the user is told which.
+  if (!gen.FailedPage().empty() && message) message(kTextPageNotWritten, gen.FailedPage());
+  return false;
 }
 
 bool WriteAutorun(const std::string& folder, const std::string& startPage) {

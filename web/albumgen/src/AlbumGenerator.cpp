@@ -210,11 +210,23 @@ std::string CAlbumGenerator::WriteSoundPage() {
   MakeUniqueFileName("bgsound.html", path, folder_, "html", s_.unixNames);
   CAlbumPageWriter w = NewWriter();
   w.BuildSoundPage(s_.music, 150, 40);
-  w.SaveToFile(path);
-  return std::string(platform::PathName(path));
+  const std::string name(platform::PathName(path));
+  SavePage(w, name);
+  return name;
 }
 
-void CAlbumGenerator::WriteFramesPage(const std::string& sound, const std::string& first,
+bool CAlbumGenerator::SavePage(const CAlbumPageWriter& w, const std::string& name) {
+  if (w.SaveToFile(folder_ + name) == 1) return true;
+  if (failedPage_.empty()) failedPage_ = name;
+  return false;
+}
+
+int CAlbumGenerator::Fail(const std::vector<std::string>& more) {
+  Cleanup(more);
+  return 0;
+}
+
+bool CAlbumGenerator::WriteFramesPage(const std::string& sound, const std::string& first,
                                       const std::string& second) {
   CAlbumPageWriter w = NewWriter();
   if (s_.slideShow) {
@@ -230,7 +242,7 @@ void CAlbumGenerator::WriteFramesPage(const std::string& sound, const std::strin
       default: break;  // an empty start page
     }
   }
-  w.SaveToFile(folder_ + StartPageName());
+  return SavePage(w, StartPageName());
 }
 
 AlbumFooterInfo CAlbumGenerator::Footer(bool withText) const {
@@ -260,6 +272,7 @@ void CAlbumGenerator::Cleanup(const std::vector<std::string>& more) const {
 
 int CAlbumGenerator::Generate(AlbumProgress* p) {
   if (!IsPlainPageName(StartPageName())) return 0;
+  failedPage_.clear();
   if (!folder_.empty()) folder_ = platform::AddTrailingSeparator(folder_);
   if (s_.slideShow) return BuildImagePages(p, {}, {}, {});
   return BuildThumbnailPages(p);
@@ -273,8 +286,9 @@ int CAlbumGenerator::BuildThumbnailPages(AlbumProgress* p) {
   const std::vector<std::string> thumbPages = MakePageNames("Thum", N);
   const std::vector<std::string> imagePages = MakePageNames("Image", count);
   const std::string sound = s_.useMusic ? WriteSoundPage() : std::string();
-  WriteFramesPage(sound, thumbPages.empty() ? std::string() : thumbPages[0],
-                  imagePages.empty() ? std::string() : imagePages[0]);
+  if (!failedPage_.empty() || !WriteFramesPage(sound, thumbPages.empty() ? std::string() : thumbPages[0],
+                                               imagePages.empty() ? std::string() : imagePages[0]))
+    return Fail({});
   std::string navigator;
   if (s_.thumbNavigator == 0 && N >= 2) {
     std::string path;
@@ -329,7 +343,10 @@ int CAlbumGenerator::BuildThumbnailPages(AlbumProgress* p) {
     w.SetGridInfo(std::move(grid));
     w.SetFooterInfo(Footer(s_.frameStyle == 0));
     w.BuildPage();
-    w.SaveToFile(folder_ + thumbPages[static_cast<size_t>(i - 1)]);
+    if (!SavePage(w, thumbPages[static_cast<size_t>(i - 1)])) {
+      written.push_back(navigator);
+      return Fail(written);
+    }
     written.push_back(thumbPages[static_cast<size_t>(i - 1)]);
     if (p && p->IsCancelled()) {
       written.push_back(navigator);
@@ -362,7 +379,8 @@ int CAlbumGenerator::BuildImagePages(AlbumProgress* p, const std::vector<std::st
       navigator = std::string(platform::PathName(path));
       WriteData(kDataNavigatorS, navigator);
     }
-    WriteFramesPage(sound, imagePages.empty() ? std::string() : imagePages[0], navigator);
+    if (!failedPage_.empty() || !WriteFramesPage(sound, imagePages.empty() ? std::string() : imagePages[0], navigator))
+      return Fail({navigator});
   } else if (s_.imageNavigator == 0 && !split && count >= 2) {
     std::string path;
     MakeUniqueFileName("navigator_t.gif", path, folder_, "gif", s_.unixNames);
@@ -411,7 +429,11 @@ int CAlbumGenerator::BuildImagePages(AlbumProgress* p, const std::vector<std::st
     w.SetGridInfo(std::move(grid));
     w.SetFooterInfo(Footer(true));
     w.BuildPage();
-    w.SaveToFile(folder_ + imagePages[k]);
+    if (!SavePage(w, imagePages[k])) {
+      written.push_back(navigator);
+      written.push_back(thumbNavigator);
+      return Fail(written);
+    }
     written.push_back(imagePages[k]);
     if (p && p->IsCancelled()) {
       written.push_back(navigator);

@@ -174,6 +174,31 @@ TEST(AlbumBuilder, HostileFileNameAndHeaderStayTextOnThePages) {
   EXPECT_NE(image.find("&lt;img src=x onerror=alert(1)&gt; &amp; co"), std::string::npos) << image;
 }
 
+// A start page that cannot be written (a folder of its name is in the
+// output folder) ends the album with a message naming it: no success, none
+// of the prepared pictures stays, the folder and what it holds stay.
+TEST(AlbumBuilder, AStartPageThatCannotBeWrittenIsReportedAndNothingIsLeft) {
+  Pictures pics;
+  TempFolder album;
+  fs::create_directories(album / "index.html");
+  std::ofstream(album / "index.html" / "mine.txt") << "mine";
+  AlbumSettingsModel m(false, albumtest::Resources().text);
+  AlbumBuilder b(m, albumtest::Resources());
+  std::vector<std::pair<unsigned, std::string>> messages;
+  EXPECT_FALSE(b.Build(pics.paths, album.Path(), nullptr,
+                       [&](unsigned id, const std::string& what) { messages.emplace_back(id, what); }));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].first, kTextPageNotWritten);
+  EXPECT_EQ(messages[0].second, "index.html");
+  const std::string text = albumtest::Resources().text(kTextPageNotWritten);
+  EXPECT_NE(text.find("%s"), std::string::npos) << text;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(album / "")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"index.html"});
+  EXPECT_EQ(Read(album / "index.html" / "mine.txt"), "mine");
+  for (const std::string& p : pics.paths) EXPECT_TRUE(fs::exists(p));
+}
+
 // The start page is written into the output folder: a name with a folder in
 // it, or an absolute one, is refused before anything is made.
 TEST(AlbumBuilder, StartPageOutsideTheFolderIsRefusedBeforeAnythingIsWritten) {

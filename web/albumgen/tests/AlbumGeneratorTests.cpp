@@ -153,6 +153,75 @@ TEST(AlbumGenerator, CancelDeletesWhatWasMadeButNeverTheSources) {
   EXPECT_TRUE(fs::exists(sources / "p1.jpg"));
 }
 
+// A page that cannot be written (its name is taken by a folder, here one
+// that appears while the album is made) ends the album with its name: no
+// success, what the run made is deleted, and what was there stays.
+TEST(AlbumGenerator, APageThatCannotBeWrittenEndsTheAlbum) {
+  // Makes folder `name` (with a file in it) when the run first looks for a
+  // cancel after a page: the next page of that name cannot be written.
+  class FolderAppears : public AlbumProgress {
+   public:
+    explicit FolderAppears(fs::path folder) : folder_(std::move(folder)) {}
+    void SetText(const std::string&) override {}
+    void Step(int) override {}
+    bool IsCancelled() override {
+      if (!folder_.empty()) {
+        fs::create_directories(folder_);
+        std::ofstream(folder_ / "kept.txt") << "mine";
+        folder_.clear();
+      }
+      return false;
+    }
+
+   private:
+    fs::path folder_;
+  };
+  struct Case {
+    const char* what;
+    bool slideShow;
+    const char* folderBefore;  // a folder in the way from the start
+    const char* folderLater;   // one that appears after the first page
+    const char* failed;
+  } cases[] = {
+      {"start page", false, "index.html", nullptr, "index.html"},
+      {"second thumbnail page", false, nullptr, "Thum2.html", "Thum2.html"},
+      {"second picture page of a slide show", true, nullptr, "Image2.html", "Image2.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder t;
+    CAlbumGenerator gen = SeventeenPictures(t.Path(), 4, 4);
+    AlbumSettings s = gen.Settings();
+    s.slideShow = c.slideShow;
+    gen.SetSettings(s);
+    for (const std::string& name : gen.thumbnails) std::ofstream(t / name) << "t";
+    std::ofstream(t / "mine.txt") << "mine";
+    std::set<std::string> expected{"mine.txt"};
+    fs::path blocked;
+    if (c.folderBefore) {
+      blocked = t / c.folderBefore;
+      fs::create_directories(blocked);
+      std::ofstream(blocked / "kept.txt") << "mine";
+      expected.insert(c.folderBefore);
+    }
+    FolderAppears later(c.folderLater ? t / c.folderLater : fs::path());
+    if (c.folderLater) {
+      blocked = t / c.folderLater;
+      expected.insert({"index.html", c.folderLater});  // the start page stays, as after a cancel
+    }
+    EXPECT_EQ(gen.Generate(&later), 0);
+    EXPECT_EQ(gen.FailedPage(), c.failed);
+    EXPECT_EQ(Listing(t / ""), expected);
+    EXPECT_EQ(ReadText(t / "mine.txt"), "mine");
+    EXPECT_EQ(ReadText(blocked / "kept.txt"), "mine");
+  }
+  // A run that succeeds names no page.
+  TempFolder ok;
+  CAlbumGenerator gen = SeventeenPictures(ok.Path(), 4, 4);
+  EXPECT_EQ(gen.Generate(nullptr), 1);
+  EXPECT_TRUE(gen.FailedPage().empty());
+}
+
 TEST(AlbumGenerator, NavigationLists) {
   std::vector<std::string> pages;
   for (int i = 1; i <= 25; ++i) pages.push_back("T" + std::to_string(i));

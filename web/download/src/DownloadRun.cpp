@@ -238,6 +238,7 @@ void CDownloadRun::Stop() {
   m_pages.clear();
   m_fileKeys.clear();
   m_pageKeys.clear();
+  m_savedNames.clear();
   if (m_started) m_host.RunEnded();
 }
 
@@ -419,7 +420,12 @@ std::string CDownloadRun::SaveFile(DOWNLOADREQUEST& request) {
         EqualNoCase(item.path, request.path))
       ++n;
   }
-  const std::string target = m_settings.folder + "/" + NumberedFileName(*name, n);
+  // A file of the same name from another folder of a server may have been
+  // saved already in this run: the next number is taken instead of replacing
+  // it. (A file that was there before the run is replaced, as a new copy.)
+  std::string saved = NumberedFileName(*name, n);
+  while (m_savedNames.count(saved) != 0) saved = NumberedFileName(*name, ++n);
+  const std::string target = m_settings.folder + "/" + saved;
   // The temporary file was made private; the saved file gets the mode of a
   // new file.
   ::chmod(request.tempFile.c_str(), 0644 & ~ProcessUmask());
@@ -429,6 +435,7 @@ std::string CDownloadRun::SaveFile(DOWNLOADREQUEST& request) {
     return {};
   }
   request.tempFile.clear();
+  m_savedNames.insert(saved);
   return target;
 }
 

@@ -320,6 +320,40 @@ TEST_F(DownloadRunTest, CredentialsGoOnlyToTheStartOriginAndSamePathsOnOtherServ
   EXPECT_EQ(host.ends, (std::vector<std::pair<int, intptr_t>>{{2, 0}}));
 }
 
+// Files of one name from different folders of one server are all kept: the
+// first keeps its name, the later ones get the next free numbers, a file
+// there before the run is replaced as a new copy of the first, and the
+// counts say what was saved.
+TEST_F(DownloadRunTest, SameNamesFromDifferentFoldersOfOneServerAreAllKept) {
+  sitetest::TestServer site;
+  site.Server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<img src=\"a/x.jpg\"><img src=\"b/x.jpg\"><img src=\"c/x.jpg\"><img src=\"d/x(1).jpg\">",
+                    "text/html");
+  });
+  site.Server().Get(R"(/(a|b|c|d)/x(\(1\))?\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("from " + std::string(req.matches[1]), "image/jpeg");
+  });
+  site.Start();
+  std::ofstream(folder / "x.jpg") << "old";
+  settings.depth = 1;
+  Run("http://" + site.Host() + "/");
+
+  EXPECT_EQ(host.ends, (std::vector<std::pair<int, intptr_t>>{{0, 4}}));
+  EXPECT_EQ(host.saved.size(), 4u);
+  EXPECT_EQ(progress.filesFailed, 0);
+  // Which folder went under which name depends on the order the files
+  // arrive; every one of them is there once, and nothing else.
+  const std::set<std::string> names = SavedNames();
+  std::multiset<std::string> bodies;
+  for (const std::string& name : names) bodies.insert(vmbtest::ReadFile(folder / name));
+  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.count("x.jpg"), 1u);
+  EXPECT_EQ(bodies, (std::multiset<std::string>{"from a", "from b", "from c", "from d"}));
+  std::set<std::string> saved;
+  for (const std::string& path : host.saved) saved.insert(fs::path(path).filename().string());
+  EXPECT_EQ(saved, names);
+}
+
 TEST_F(DownloadRunTest, AProxyGetsItsOwnCredentialsAnd407EndsTheRun) {
   sitetest::TestServer proxy;
   std::vector<std::string> seen;

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <vector>
 
 #include "cabpack/Package.h"
+#include "platform/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -63,13 +64,17 @@ enum {
 constexpr size_t kMaxName = 260;
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, size_t limit) {
-  std::ifstream in(path, std::ios::binary);
+  // Regular files only: a FIFO would hold the open and a device never ends.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(path.c_str()), &std::fclose);
   if (!in) return false;
   bytes.clear();
   char buf[65536];
-  while (bytes.size() < limit && in.read(buf, sizeof buf), in.gcount() > 0)
-    bytes.insert(bytes.end(), buf, buf + std::min<size_t>(static_cast<size_t>(in.gcount()), limit - bytes.size()));
-  return !in.bad();
+  while (bytes.size() < limit) {
+    const size_t n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size()), in.get());
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  return !std::ferror(in.get());
 }
 
 bool IsFolder(const std::string& path) {

@@ -10,6 +10,7 @@
 
 #include "albumgen/AlbumPackage.h"
 #include "cabpack/Package.h"
+#include "testing/SpecialFiles.h"
 #include "unpacker/Unpacker.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +163,28 @@ TEST(Unpacker, BadPackagesAreRefusedAndWriteNothing) {
       EXPECT_TRUE(fs::is_empty(home.Path() / "KavloWeb")) << c.what;
     }
   }
+}
+
+// A package name that is a FIFO or a link to a device is bad data at once:
+// no open that waits for a writer, no device read whole.
+TEST(Unpacker, FifosAndDevicesAreRefusedAtOnce) {
+  Folder work, home;
+  vmbtest::MakeFifo(work.Path() / "pipe.exe");
+  vmbtest::LinkToZeroDevice(work.Path() / "zero.exe");
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const char* name : {"pipe.exe", "zero.exe"}) {
+    ScriptUi ui;
+    ui.answers = {true, true};
+    int result = -1;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20),
+        [&] { result = ExtractPackage((work.Path() / name).string(), home.Path().string(), ui); },
+        {work.Path() / "pipe.exe"}))
+        << name;
+    EXPECT_EQ(result, 0) << name;
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Invalidate file data."}) << name;
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }
 
 TEST(Unpacker, TrailersThatDoNotFitAreRefused) {

@@ -1,8 +1,11 @@
 #include "slideshow/WavInfo.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace slideshow {
 
@@ -45,24 +48,23 @@ bool ParseWav(std::span<const uint8_t> bytes, WavInfo& info) {
 }
 
 bool ReadWavInfo(const std::string& path, WavInfo& info) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff total = in.tellg();
-  if (total <= 0) return false;
-  in.seekg(0);
+  // Only a regular file is a sound: a FIFO would hold the open.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(path.c_str()), &std::fclose);
+  if (!in || fseeko(in.get(), 0, SEEK_END) != 0) return false;
+  const off_t total = ftello(in.get());
+  if (total <= 0 || fseeko(in.get(), 0, SEEK_SET) != 0) return false;
   // The chunks before the data are small; the data itself is not read, only
   // its size is taken from the file's length.
-  std::vector<uint8_t> head(size_t(std::min<std::streamoff>(total, 65536)));
-  if (!in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) return false;
+  std::vector<uint8_t> head(size_t(std::min<off_t>(total, 65536)));
+  if (std::fread(head.data(), head.size(), 1, in.get()) != 1) return false;
   if (!ParseWav(head, info)) return false;
   // Find the data chunk's own length against the whole file.
   size_t pos = 12;
   while (head.size() - pos >= 8) {
     const uint32_t size = Le32(head.data() + pos + 4);
     if (std::equal(head.data() + pos, head.data() + pos + 4, "data")) {
-      const std::streamoff left = total - std::streamoff(pos + 8);
-      info.dataBytes = uint32_t(std::min<std::streamoff>(size, left));
+      const off_t left = total - off_t(pos + 8);
+      info.dataBytes = uint32_t(std::min<off_t>(size, left));
       return true;
     }
     if (size > head.size() - pos - 8) return false;

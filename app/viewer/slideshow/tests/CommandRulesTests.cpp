@@ -6,6 +6,7 @@
 #include "FakeHost.h"
 #include "slideshow/CommandRules.h"
 #include "slideshow/WavInfo.h"
+#include "testing/SpecialFiles.h"
 
 using namespace slidetest;
 
@@ -257,6 +258,17 @@ TEST(WavInfo, ChunksAndLengths) {
   ASSERT_TRUE(slideshow::ReadWavInfo(file.string(), info));
   EXPECT_EQ(info.LengthMs(), 1000);
   EXPECT_FALSE(slideshow::ReadWavInfo((file.parent_path() / "none.wav").string(), info));
+  // A FIFO or a device under a sound's name is refused at once.
+  vmbtest::MakeFifo(file.parent_path() / "pipe.wav");
+  vmbtest::LinkToZeroDevice(file.parent_path() / "zero.wav");
+  for (const char* name : {"pipe.wav", "zero.wav"}) {
+    bool read = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20), [&] { read = slideshow::ReadWavInfo((file.parent_path() / name).string(), info); },
+        {file.parent_path() / "pipe.wav"}))
+        << name;
+    EXPECT_FALSE(read) << name;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "dvd/IsoFolderExport.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+
+#include "platform/RegularFile.h"
 
 namespace discplan {
 namespace {
@@ -24,14 +28,17 @@ struct Entry {
 
 class Image {
  public:
-  explicit Image(const std::string& path) : in_(path, std::ios::binary) {
-    in_.seekg(0, std::ios::end);
-    bytes_ = in_ ? static_cast<std::uint64_t>(in_.tellg()) : 0;
+  // Only a regular file is an image: a FIFO would hold the open.
+  explicit Image(const std::string& path) : in_(platform::OpenRegularFileStream(path.c_str()), &std::fclose) {
+    if (in_ && fseeko(in_.get(), 0, SEEK_END) == 0) {
+      const off_t end = ftello(in_.get());
+      bytes_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    }
   }
   bool Read(std::uint64_t offset, size_t count, unsigned char* out) {
-    if (offset > bytes_ || count > bytes_ - offset) return false;
-    in_.seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count)));
+    if (!in_ || offset > bytes_ || count > bytes_ - offset) return false;
+    if (fseeko(in_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    return count == 0 || std::fread(out, count, 1, in_.get()) == 1;
   }
   // The records of a directory; false when one does not fit.
   bool List(std::uint32_t extent, std::uint32_t size, std::vector<Entry>* entries) {
@@ -69,7 +76,7 @@ class Image {
   }
 
  private:
-  std::ifstream in_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in_;
   std::uint64_t bytes_ = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "kdvdrec/image/ImageTree.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 
 namespace discplan {
 
@@ -58,10 +59,13 @@ std::string VolumeId(const std::string& label) {
 // Frames a second of an MPEG video file, from its first sequence header
 // (25 when none is found).
 double FrameRate(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // A FIFO or a device under the video's name is not read.
   std::vector<unsigned char> head(256 * 1024);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  const size_t n = static_cast<size_t>(in.gcount());
+  size_t n = 0;
+  if (std::FILE* in = platform::OpenRegularFileStream(path.c_str())) {
+    n = std::fread(head.data(), 1, head.size(), in);
+    std::fclose(in);
+  }
   static constexpr double kRates[] = {25, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
   for (size_t i = 0; i + 8 <= n; ++i) {
     if (head[i] == 0 && head[i + 1] == 0 && head[i + 2] == 1 && head[i + 3] == 0xB3) {

@@ -1,8 +1,11 @@
 #include "kdvdrec/titles/TitleObject.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/area/KdvdTitleWriter.h"
@@ -10,6 +13,7 @@
 #include "kdvdrec/media/AudioDetect.h"
 #include "kdvdrec/media/KdvdResult.h"
 #include "platform/ByteOrder.h"
+#include "platform/RegularFile.h"
 
 namespace kdvdrec {
 namespace {
@@ -635,14 +639,16 @@ namespace {
 
 // A still menu background: a 24-bit, one-plane BMP of 720 x 480 or 576.
 HRESULT CheckBackground(const std::string& path, int* lines) {
-  std::ifstream in(ResolvePathNoCase(path), std::ios::binary);
-  if (!in) return KDVD_E_FILENOTFOUND;
+  // A FIFO or a device is no picture, and is not opened.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+      platform::OpenRegularFileStream(ResolvePathNoCase(path).c_str()), &std::fclose);
+  if (!in) return errno == EINVAL || errno == EISDIR ? KDVD_E_NOTBITMAP : KDVD_E_FILENOTFOUND;
   std::uint8_t h[54] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
+  const size_t got = std::fread(h, 1, sizeof h, in.get());
   const auto le32 = [&](int at) {
     return static_cast<std::int32_t>(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<std::uint32_t>(h[at + 3]) << 24);
   };
-  if (in.gcount() < 54 || h[0] != 'B' || h[1] != 'M' || le32(14) != 40) return KDVD_E_NOTBITMAP;
+  if (got < 54 || h[0] != 'B' || h[1] != 'M' || le32(14) != 40) return KDVD_E_NOTBITMAP;
   const int width = le32(18), height = std::abs(le32(22));
   const int planes = h[26] | h[27] << 8, bits = h[28] | h[29] << 8;
   if (planes != 1 || bits != 24 || width != 720 || (height != 480 && height != 576)) return KDVD_E_BITMAPFORMAT;

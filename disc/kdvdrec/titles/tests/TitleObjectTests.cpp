@@ -19,6 +19,7 @@
 #include "kdvdrec/nav/NavFiles.h"
 #include "kdvdrec/titles/TitleObject.h"
 #include "platform/ComObject.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kdvdrec;
@@ -428,6 +429,18 @@ TEST(TitleObject, MenuBackgroundsAndHighlights) {
     ASSERT_EQ(t.SetButtonCommand(0, {{1, 2, 3, 4, 5, 6, 7, 8}}), S_OK);
     EXPECT_EQ(h[46 + 10], 1);
     EXPECT_EQ(h[46 + 17], 8);
+  }
+  // A FIFO or a device under the picture's name is refused at once.
+  vmbtest::MakeFifo(dir / "pipe.bmp");
+  vmbtest::LinkToZeroDevice(dir / "zero.bmp");
+  for (const char* name : {"pipe.bmp", "zero.bmp"}) {
+    const std::string path = (dir / name).string();
+    menu.backgroundPath = path.c_str();
+    TitleObject t;
+    HRESULT hr = S_OK;
+    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { hr = t.FromMenu(menu); }, {dir / "pipe.bmp"}))
+        << name;
+    EXPECT_EQ(hr, KDVD_E_NOTBITMAP) << name;
   }
   // A menu without a picture is commands only.
   KdvdMenuRecord commandsOnly{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "burnhub/CdxaImage.h"
+#include "platform/RegularFile.h"
 #include "vmbwvcd/FileHelpers.h"
 
 namespace vmbwvcd {
@@ -116,11 +117,17 @@ class Fd {
   int m_fd;
 };
 
+// Why a file could not be opened: a name that is there but is no regular file
+// (a folder, a FIFO, a device) cannot be read; anything else cannot be opened.
+HRESULT OpenFailure() {
+  return errno == EINVAL || errno == EISDIR ? burnhub::BURN_E_READ : burnhub::BURN_E_OPEN;
+}
+
 HRESULT ReadSheet(const std::string& path, std::string* sheet) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return burnhub::BURN_E_OPEN;
+  Fd fd(platform::OpenRegularFileNoFollow(path.c_str()));
+  if (fd.get() < 0) return OpenFailure();
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return burnhub::BURN_E_READ;
+  if (::fstat(fd.get(), &st) != 0) return burnhub::BURN_E_READ;
   if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > kSheetLimit) return BURN_E_BADSOURCE;
   sheet->resize(static_cast<size_t>(st.st_size));
   return ReadAll(fd.get(), reinterpret_cast<BYTE*>(sheet->data()), sheet->size());
@@ -213,10 +220,10 @@ HRESULT ConvertVcdImage(const std::string& image, const std::function<bool()>& a
   const std::string title = FileTitle(image);
   const std::string cue = JoinFolderName(folder, title + ".cue");
 
-  Fd bin(::open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (bin.get() < 0) return burnhub::BURN_E_OPEN;
+  Fd bin(platform::OpenRegularFileNoFollow(image.c_str()));
+  if (bin.get() < 0) return OpenFailure();
   struct stat st {};
-  if (::fstat(bin.get(), &st) != 0 || !S_ISREG(st.st_mode)) return burnhub::BURN_E_READ;
+  if (::fstat(bin.get(), &st) != 0) return burnhub::BURN_E_READ;
   const auto size = static_cast<uint64_t>(st.st_size);
   if (size == 0 || size % kRawSector != 0) return BURN_E_BADSOURCE;
   const uint64_t sectors = size / kRawSector;

@@ -12,6 +12,7 @@
 #include "VcdFixture.h"
 #include "burnhub/BurnSources.h"
 #include "burnhub/CdxaImage.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -147,4 +148,47 @@ TEST(VcdBurnImage, AFailedOrStoppedConversionLeavesTheWritersFilesAlone) {
     EXPECT_EQ(vmbtest::ReadFile(image), c.bin) << c.what;
     EXPECT_EQ(Listing(dir).size(), c.cue.empty() ? 1u : 2u) << c.what;
   }
+}
+
+// A FIFO or a device under the BIN's or the sheet's name is refused at once,
+// without an open that waits for a writer; a link is not followed.
+TEST(VcdBurnImage, FifosAndDevicesAreRefusedAtOnce) {
+  const std::string sectors(2352 * 4, '\0');
+  const struct {
+    const char* what;
+    bool binIsFifo, cueIsFifo, cueIsZeroLink;
+    HRESULT result;
+  } cases[] = {
+      {"a FIFO for the BIN", true, false, false, burnhub::BURN_E_READ},
+      {"a FIFO for the sheet", false, true, false, burnhub::BURN_E_READ},
+      {"a link to /dev/zero for the sheet", false, false, true, burnhub::BURN_E_OPEN},
+  };
+  const uint64_t readBefore = vmbtest::BytesReadSoFar();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = vmbtest::MakeScratchDir("special");
+    const fs::path image = dir / "vmbBBBBB.ixa";
+    const fs::path cue = dir / "vmbBBBBB.cue";
+    std::vector<fs::path> fifos;
+    if (c.binIsFifo) {
+      vmbtest::MakeFifo(image);
+      fifos.push_back(image);
+    } else {
+      vmbtest::WriteFile(image, sectors);
+    }
+    if (c.cueIsFifo) {
+      vmbtest::MakeFifo(cue);
+      fifos.push_back(cue);
+    } else if (c.cueIsZeroLink) {
+      vmbtest::LinkToZeroDevice(cue);
+    } else {
+      vmbtest::WriteFile(cue, "FILE \"vmbBBBBB.ixa\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    }
+    HRESULT result = S_OK;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20), [&] { result = ConvertVcdImage(image.string(), [] { return false; }); }, fifos));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(Listing(dir).size(), 2u);  // nothing made beside them
+  }
+  EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
 }

@@ -20,6 +20,11 @@ namespace platform {
 int OpenRegularFile(const std::filesystem::path& path, std::error_code& ec);
 int OpenRegularFile(const char* path);  // -1 and errno
 
+// The same where a link in the name's last step must not be followed (the
+// file's folder is trusted, its entries are not): a link is refused with
+// ELOOP, as O_NOFOLLOW refuses it.
+int OpenRegularFileNoFollow(const char* path);
+
 // The same as a binary stdio stream, or nullptr and `ec` / errno.
 std::FILE* OpenRegularFileStream(const std::filesystem::path& path, std::error_code& ec);
 std::FILE* OpenRegularFileStream(const char* path);

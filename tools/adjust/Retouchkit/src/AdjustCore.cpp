@@ -1,14 +1,17 @@
 #include "Retouchkit/AdjustCore.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
+#include "platform/RegularFile.h"
 
 namespace retouch {
 namespace {
@@ -89,20 +92,23 @@ bool SaveHistory(const std::filesystem::path& path, const std::vector<HistoryRec
 
 bool LoadHistory(const std::filesystem::path& path,
                  const std::function<void(const HistoryRecord&)>& replay) {
-  std::ifstream in(path, std::ios::binary);
+  // Only a regular file is a history: a FIFO or a device under its name is
+  // neither opened nor removed.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(path.c_str()), &std::fclose);
   if (!in) return false;
   std::vector<uint8_t> header(kHistoryHeaderSize);
-  bool sound = static_cast<bool>(in.read(reinterpret_cast<char*>(header.data()), kHistoryHeaderSize));
+  bool sound = std::fread(header.data(), kHistoryHeaderSize, 1, in.get()) == 1;
   const int32_t count = sound ? Get<int32_t>(header.data(), 0) : -1;
   std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (count < 0 || ec ||
+  struct stat st {};
+  const uintmax_t size = ::fstat(::fileno(in.get()), &st) == 0 ? static_cast<uintmax_t>(st.st_size) : 0;
+  if (count < 0 ||
       size != static_cast<uintmax_t>(kHistoryHeaderSize) + static_cast<uintmax_t>(count) * kHistoryRecordSize)
     sound = false;
   std::vector<HistoryRecord> records;
   for (int32_t i = 0; sound && i < count; ++i) {
     uint8_t raw[kHistoryRecordSize];
-    if (!in.read(reinterpret_cast<char*>(raw), kHistoryRecordSize)) {
+    if (std::fread(raw, kHistoryRecordSize, 1, in.get()) != 1) {
       sound = false;
       break;
     }
@@ -111,7 +117,7 @@ bool LoadHistory(const std::filesystem::path& path,
     std::memcpy(r.state.data(), raw + 8, kHistoryStateSize);
     records.push_back(r);
   }
-  in.close();
+  in.reset();
   if (!sound) {
     std::filesystem::remove(path, ec);
     return false;

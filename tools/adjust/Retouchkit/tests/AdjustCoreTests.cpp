@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Retouchkit/AdjustSession.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +123,21 @@ TEST(History, EmptyRunWritesCountZeroAndBadFilesAreRefused) {
   // No file: false and no file made.
   EXPECT_FALSE(LoadHistory(file, [](const HistoryRecord&) {}));
   EXPECT_FALSE(fs::exists(file));
+  // A FIFO or a device under the history's name: refused at once, neither
+  // read nor removed.
+  const fs::path pipe = TempFile("pipe.dat"), zero = TempFile("zero.dat");
+  vmbtest::MakeFifo(pipe);
+  vmbtest::LinkToZeroDevice(zero);
+  for (const fs::path& special : {pipe, zero}) {
+    bool loaded = true;
+    ASSERT_TRUE(vmbtest::EndsWithin(
+        std::chrono::seconds(20), [&] { loaded = LoadHistory(special, [&calls](const HistoryRecord&) { ++calls; }); },
+        {pipe}))
+        << special;
+    EXPECT_FALSE(loaded) << special;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(special))) << special;
+  }
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(History, RecordStatesAreValidated) {

@@ -119,8 +119,12 @@ class CAlbumGenerator {
   // Writes every page. 1 on success, 0 on failure or cancel (what was made
   // is then deleted, the start page and the sound page excepted). A start
   // page name that is not a plain file name is refused (0) before anything
-  // is written.
+  // is written. A page that cannot be written ends the album there: the
+  // pages after it would link to it.
   int Generate(AlbumProgress* progress);
+  // The name of the page that could not be written when Generate failed for
+  // it; empty otherwise.
+  const std::string& FailedPage() const { return failedPage_; }
 
   // Reads a picture's size for pages fitted to the screen.
   void SetSizeReader(CAlbumPageWriter::SizeReader r) { sizeReader_ = std::move(r); }
@@ -133,8 +137,13 @@ class CAlbumGenerator {
                       std::vector<std::string> imagePages, const std::string& thumbNavigator);
   std::vector<std::string> MakePageNames(const std::string& prefix, int count) const;
   std::string WriteSoundPage();
-  void WriteFramesPage(const std::string& sound, const std::string& first,
+  bool WriteFramesPage(const std::string& sound, const std::string& first,
                        const std::string& second);
+  // Writes a built page as `name` in the album folder; false (and the name
+  // kept for FailedPage) when it cannot be written.
+  bool SavePage(const CAlbumPageWriter& w, const std::string& name);
+  // Ends a failed run: what was made is deleted as for a cancel.
+  int Fail(const std::vector<std::string>& more);
   bool WriteData(unsigned id, const std::string& name);
   CAlbumPageWriter NewWriter() const;
   AlbumFooterInfo Footer(bool withText) const;
@@ -145,6 +154,7 @@ class CAlbumGenerator {
   AlbumSettings s_;
   std::string folder_;
   std::vector<std::string> handed_;
+  std::string failedPage_;
   CAlbumPageWriter::SizeReader sizeReader_;
 };
 

@@ -60,6 +60,7 @@ enum : unsigned {
   kTextNoOutputFolder = 26125,
   kTextBadThumbSize = 26128,
   kTextIndexNotPlain = 26145,
+  kTextPageNotWritten = 26147,
 };
 
 // Raw data entries of the resource library.

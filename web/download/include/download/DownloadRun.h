@@ -142,6 +142,9 @@ class CDownloadRun {
   std::list<CDownloadItem> m_files;
   std::unordered_set<std::string> m_pageKeys;
   std::unordered_set<std::string> m_fileKeys;
+  // Names saved in the download folder during this run: a later file never
+  // replaces one of them.
+  std::unordered_set<std::string> m_savedNames;
   std::list<std::pair<const DOWNLOADREQUEST*, std::thread>> m_threads;
   std::shared_ptr<CDownloadSession> m_session;
   CLinkExtractor m_extractor;
