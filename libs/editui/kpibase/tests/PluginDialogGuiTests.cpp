@@ -107,7 +107,7 @@ TEST_F(PluginDialogGui, SamplePluginRunsFromAHostWithItsPreviewDialog) {
     platform::SetControlText(dlg->FindWindow(kAmountEdit), "-30");
     EXPECT_TRUE(vmbuitest::PumpUntil(
         [&] { return AfterView(proxy) && FirstByte(AfterView(proxy)) != previewBefore; },
-        "refreshed preview")));
+        "refreshed preview"));
     previewAfter = FirstByte(AfterView(proxy));
     dlg->SetSize(640, 420);  // grows with its preview
     vmbuitest::PumpPending();
