@@ -5,7 +5,9 @@
 #include <vector>
 #include <algorithm>
 
+#include "Mailgate/Mailgate.h"
 #include "VmbComm/FileDialogs.h"
+#include "appcore/MessageBoxes.h"
 #include "VmbExif/VmbExif.h"
 #include "appcore/FileKinds.h"
 #include "browser/FileSelection.h"
@@ -25,6 +27,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
 #include "platform/Paths.h"
+#include "print/SendFilesByEmail.h"
 #include "vfs/VfsManager.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -35,6 +38,9 @@ constexpr UINT kTextNoLibrary = 4029;
 constexpr UINT kTextNoEntry = 21010;
 constexpr UINT kTextImageType = 21011;
 constexpr UINT kTextNotRead = 25064;
+constexpr UINT kTextNoFileData = 25062;
+// The common library's "not enough memory".
+constexpr UINT kTextNoMemory = 1001;
 constexpr UINT kTextNotWritten = 24463;
 constexpr UINT kTextReadOnly = 25105;
 constexpr UINT kTextCannotChange = 25106;
@@ -286,13 +292,20 @@ void CPluginCommands::RunCalendar(const std::string& path) {
   if (palette) pal32Delete(palette);
 }
 
-bool CPluginCommands::RunPictureFilter(const std::string& name, const std::string& path) {
+bool CPluginCommands::RunPictureFilter(const std::string& name, const std::string& path, std::string* newTarget) {
   CMainFrame& frame = Frame();
   auto warn = [&](UINT id, const char* fallback) {
     piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, piccmd::AppText(id, fallback));
   };
+  const bool redEye = name == plugincmd::PluginOf(plugincmd::kCmdRedEye);
+  const bool cleaning = name == plugincmd::PluginOf(plugincmd::kCmdBackgroundCleaning);
   char formatName[16] = {};
   HGLOBAL fileData = kfFileGetFileData(path.c_str(), formatName);
+  if (!fileData && cleaning) {
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                     WithPath(piccmd::AppText(kTextNoFileData, "%s could not be read."), path));
+    return false;
+  }
   HPALETTE palette = nullptr;
   DWORD dataType = 0;
   HBUF32 source = fileData ? gfnReadFileToBuffer(fileData, &palette, &dataType, nullptr, &PluginReadGoesOn, 0) : nullptr;
@@ -309,12 +322,14 @@ bool CPluginCommands::RunPictureFilter(const std::string& name, const std::strin
   run.imageType = static_cast<int>(dataType);
   run.flags = KPIACT_PREVIEW;
   run.callback = &PluginHostCallback;
-  const bool redEye = name == plugincmd::PluginOf(plugincmd::kCmdRedEye);
-  const bool cleaning = name == plugincmd::PluginOf(plugincmd::kCmdBackgroundCleaning);
   // The red-eye settings of the last run come over the plug-in's defaults;
-  // background cleaning starts from the options its last run left.
+  // background cleaning starts from the options its last run left, and
+  // offers sending its result only when mail can be sent.
   if (redEye) run.overlayOptions = [](void* block, size_t size) { LoadRedEyeSettings(block, size); };
-  if (cleaning) run.savedOptions = m_cleaningOptions;
+  if (cleaning) {
+    run.savedOptions = m_cleaningOptions;
+    run.mailAvailable = kfnIsThereMAPI() != FALSE ? 1 : 0;
+  }
   KPIHOSTRESULT out;
   KpiRunPlugin(KpiPluginPath(name), run, out);
   if (cleaning && out.actionRan && !out.options.empty()) m_cleaningOptions = out.options;
@@ -329,7 +344,33 @@ bool CPluginCommands::RunPictureFilter(const std::string& name, const std::strin
   } else if (out.error == KPIERR_IMAGE_TYPE) {
     warn(kTextImageType, "The plug-in does not work on this kind of picture.");
   } else if (out.actionRan && out.actionResult && result) {
-    written = WriteBack(path, formatName, dataType, result);
+    PluginWrite job;
+    job.source = path;
+    job.target = path;
+    job.format = formatName;
+    job.dataType = dataType;
+    bool go = true;
+    if (cleaning) {
+      job.palette = palette;
+      job.notWrittenText = kTextCannotChange;
+      job.sourceMustRead = true;
+      go = KeepAs(out.resultKind, job, result);
+      // A conversion to an indexed picture comes with a palette of its own.
+      if (go && job.palette != palette) {
+        if (palette) pal32Delete(palette);
+        palette = job.palette;
+      }
+    }
+    if (go) written = WriteBack(job, result);
+    if (written && cleaning) {
+      if (newTarget && job.target != path) *newTarget = job.target;
+      if (out.showResult) {
+        std::string list = job.target;
+        list += '\0';
+        list += '\0';
+        SendFilesByEmail(frame.GetSafeHwnd(), list.c_str());
+      }
+    }
   }
   if (result) buf32Free(result);
   buf32Free(source);
@@ -337,10 +378,43 @@ bool CPluginCommands::RunPictureFilter(const std::string& name, const std::strin
   return written;
 }
 
+bool CPluginCommands::KeepAs(int kind, PluginWrite& job, HBUF32& result) {
+  if (kind == KPI_RESULT_KEEP) return true;
+  // A grey TIF file, a black and white GIF file (TIF when GIF files cannot
+  // be written), or black and white in the picture's own format.
+  DWORD to = IMGTYPE_BILEVEL;
+  std::string ext = job.format;
+  if (kind == KPI_RESULT_TIF) {
+    to = IMGTYPE_GREY8;
+    ext = "TIF";
+  } else if (kind == KPI_RESULT_GIF) {
+    ext = k32FileGetFormatID("GIF", 0) ? "GIF" : "TIF";
+  }
+  if (!gfnConvertDataType(&result, &job.palette, job.dataType, to)) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kTextNoMemory, MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  job.dataType = to;
+  job.format = ext;
+  job.target = std::filesystem::path(job.source).replace_extension(ext).string();
+  return true;
+}
+
 bool CPluginCommands::WriteBack(const std::string& path, const char* formatName, DWORD dataType, HBUF32 result) {
+  PluginWrite job;
+  job.source = job.target = path;
+  job.format = formatName ? formatName : "";
+  job.dataType = dataType;
+  return WriteBack(job, result);
+}
+
+bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
   CMainFrame& frame = Frame();
   bool written = false;
-  std::string target = ChoosePluginTarget(frame, path);
+  std::string target = job.target;
+  std::error_code existsError;
+  // A file that is there is replaced only after the question.
+  if (std::filesystem::exists(target, existsError)) target = ChoosePluginTarget(frame, target);
   bool go = !target.empty();
   const DWORD attributes = go ? GetFileAttributesA(target.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
@@ -352,6 +426,18 @@ bool CPluginCommands::WriteBack(const std::string& path, const char* formatName,
       go = false;
     }
   }
+  if (go && job.sourceMustRead) {
+    // The picture may have gone while the dialog was open.
+    HGLOBAL fileData = kfFileGetFileData(job.source.c_str(), nullptr);
+    if (!fileData) {
+      piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                       WithPath(piccmd::AppText(kTextNoFileData, "%s could not be read."), job.source));
+      go = false;
+    } else {
+      k32FileFreeFileData(fileData);
+    }
+  }
+  job.target = target;
   if (go) {
     std::error_code ec;
     const std::filesystem::path folder = platform::PrivateTempRoot(ec);
@@ -363,16 +449,16 @@ bool CPluginCommands::WriteBack(const std::string& path, const char* formatName,
       KFJPEGOPTIONS jpeg{};
       kfFileGetJpegOptions(&jpeg);
       jpeg.bJfif = 0;
-      rc = kfFileWriteBufferJpeg(temp, k32FileGetFormatID(formatName, 0), result, nullptr, dataType, 0, 0,
-                                 &jpeg, nullptr, nullptr);
+      rc = kfFileWriteBufferJpeg(temp, k32FileGetFormatID(job.format.c_str(), 0), result, job.palette, job.dataType,
+                                 0, 0, &jpeg, nullptr, nullptr);
     }
     if (rc == KF_ABORTED) {
       // Stopped by the user: nothing to say.
     } else if (rc != KF_OK) {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                       WithPath(piccmd::AppText(kTextNotWritten, "The picture could not be written to %s."), temp));
+                       WithPath(piccmd::AppText(job.notWrittenText, "The picture could not be written to %s."), temp));
     } else {
-      const std::string exif = metadata::ReadExifSegment(path);
+      const std::string exif = metadata::ReadExifSegment(job.source);
       if (!exif.empty()) metadata::InsertExifSegment(temp, exif);
       VmbExif_UpdateExifInfo(temp, 1, nullptr, nullptr);
       // The private temporary file is the user's alone: the copy takes the

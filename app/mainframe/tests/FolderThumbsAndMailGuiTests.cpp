@@ -20,6 +20,7 @@
 
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
+#include "StandInMail.h"
 #include "appcore/AppResources.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FolderModel.h"
@@ -210,39 +211,7 @@ TEST_F(FolderThumbsTest, TheFolderTreesFolderAndCancel) {
 }
 
 namespace folder_thumbs_gui {
-
-// Writes its arguments, one a line, into $MAIL_TEST_OUT.
-class StandInMail {
- public:
-  StandInMail() {
-    const fs::path bin = vmbtest::MakeScratchDir("bin");
-    out_ = vmbtest::TempDir() / "mail-args.txt";
-    vmbtest::WriteFile(bin / "xdg-email",
-                       "#!/bin/sh\n"
-                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MAIL_TEST_OUT.part\"\n"
-                       "mv \"$MAIL_TEST_OUT.part\" \"$MAIL_TEST_OUT\"\n");
-    chmod((bin / "xdg-email").c_str(), 0755);
-    path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
-    setenv("MAIL_TEST_OUT", out_.c_str(), 1);
-  }
-  ~StandInMail() { setenv("PATH", path_.c_str(), 1); }
-  std::vector<std::string> Arguments() const {
-    for (int i = 0; i < 3000 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::vector<std::string> lines;
-    const std::string text = fs::exists(out_) ? vmbtest::ReadFile(out_) : std::string();
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(text.substr(start, nl - start));
-    fs::remove(out_);
-    return lines;
-  }
-
- private:
-  fs::path out_;
-  std::string path_;
-};
-
+using mainframetest::StandInMail;
 }  // namespace folder_thumbs_gui
 
 TEST_F(FolderThumbsTest, MailsTheChosenPictureWithItsVoiceNote) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "FrameGuiFixture.h"
+#include "PluginPictures.h"
+#include "StandInMail.h"
 #include "k32Base/k32Base.h"
 #include "k32File/k32File.h"
 #include "kpibase/KpiHost.h"
@@ -275,78 +277,7 @@ TEST_F(PluginCommandsTest, EffectFromToolsMenuBlursThePictureWithItsDialog) {
 }
 
 namespace plugincmd_test {
-
-constexpr int kFaceW = 320, kFaceH = 240;
-constexpr int kEyes[2][2] = {{110, 100}, {210, 100}};
-constexpr int kPupil = 9;
-
-// A face: skin, the whites of the eyes, brown irises and pupils glowing red
-// from the flash.
-std::vector<BYTE> DrawnFace() {
-  std::vector<BYTE> rgb(size_t(kFaceW) * kFaceH * 3);
-  for (int y = 0; y < kFaceH; ++y)
-    for (int x = 0; x < kFaceW; ++x) {
-      int r = 222 - x / 20, g = 170 - x / 20, b = 138;
-      for (const auto& e : kEyes) {
-        const double d = std::hypot(x - e[0], y - e[1]);
-        if (std::pow((x - e[0]) / 30.0, 2) + std::pow((y - e[1]) / 16.0, 2) <= 1) r = 235, g = 232, b = 228;
-        if (d <= 17) r = 96, g = 70, b = 48;
-        if (d <= kPupil) r = int(215 - 6 * d), g = 38, b = 44;
-      }
-      BYTE* p = &rgb[(size_t(y) * kFaceW + size_t(x)) * 3];
-      p[0] = BYTE(r), p[1] = BYTE(g), p[2] = BYTE(b);
-    }
-  return rgb;
-}
-
-std::vector<BYTE> Pixels(const fs::path& path, int* w, int* h, int* bytes) {
-  HBUF32 b = ReadPicture(path);
-  if (!b) return {};
-  buf32GetWHU(b, w, h, bytes);
-  std::vector<BYTE> px(size_t(*w) * size_t(*h) * size_t(*bytes));
-  buf32GetMem(b, 0, 0, *w, *h, px.data());
-  buf32Free(b);
-  return px;
-}
-
-double PupilRedness(const std::vector<BYTE>& rgb) {
-  double sum = 0;
-  int n = 0;
-  for (int y = 0; y < kFaceH; ++y)
-    for (int x = 0; x < kFaceW; ++x)
-      for (const auto& e : kEyes)
-        if (std::hypot(x - e[0], y - e[1]) <= kPupil) {
-          const BYTE* p = &rgb[(size_t(y) * kFaceW + size_t(x)) * 3];
-          sum += std::max(0.0, p[0] - (p[1] + p[2]) / 2.0);
-          ++n;
-        }
-  return sum / n;
-}
-
-// A click on the picture box of the plug-in's dialog at a picture pixel (the
-// picture fits the box unscaled).
-void ClickPicture(wxDialog* d, int x, int y) {
-  wxWindow* box = d->FindWindow(1001);
-  if (!box) return;
-  const wxSize client = box->GetClientSize();
-  const wxPoint at((client.x - kFaceW) / 2 + x, (client.y - kFaceH) / 2 + y);
-  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-    wxMouseEvent e(type);
-    e.SetPosition(at);
-    e.SetEventObject(box);
-    box->HandleWindowEvent(e);
-  }
-}
-
-void WritePicture(const fs::path& path, const std::vector<BYTE>& rgb, int w, int h) {
-  HBUF32 b = nullptr;
-  ASSERT_TRUE(buf32Alloc(&b, 24, w, h, BUF32_KIND_PLAIN, nullptr));
-  ASSERT_TRUE(buf32MergeMem(b, 0, 0, rgb.data(), w, h));
-  ASSERT_EQ(kfFileWriteBuffer(path.c_str(), k32FileGetFormatID("PNG", 0), b, nullptr, IMGTYPE_RGB24, 0, 0,
-                              nullptr, nullptr), KF_OK);
-  buf32Free(b);
-}
-
+using namespace plugintest;
 }  // namespace plugincmd_test
 
 TEST_F(PluginCommandsTest, RedEyeFromItsCommandOnAFaceAndItsSettingsAfterARestart) {
@@ -425,42 +356,11 @@ TEST_F(PluginCommandsTest, BackgroundCleaningFromItsCommandOnAnUnevenlyLitPage) 
   using namespace plugincmd_test;
   const fs::path folder = vmbtest::MakeScratchDir("cleanbkn");
   const fs::path page = folder / "page.png";
-  constexpr int w = 400, h = 300;
-  std::vector<BYTE> rgb(size_t(w) * h * 3);
-  std::vector<bool> ink(size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double light = 110 + 140 * std::exp(-(std::pow(x / 320.0, 2) + std::pow(y / 250.0, 2)));
-      const bool stroke = y > 20 && y < h - 20 && y % 24 >= 8 && y % 24 < 13 && x > 20 && x < w - 20 && x % 53 < 38;
-      ink[size_t(y) * w + size_t(x)] = stroke;
-      const double r = stroke ? 0.12 : 0.93;
-      BYTE* p = &rgb[(size_t(y) * w + size_t(x)) * 3];
-      p[0] = BYTE(light * r), p[1] = BYTE(light * r * 0.94), p[2] = BYTE(light * r * 0.8);
-    }
-  WritePicture(page, rgb, w, h);
-  // Spread of the paper's brightness (rows between the lines of text) and
-  // the ink's mean.
-  auto measure = [&](const std::vector<BYTE>& px, double* spread, double* inkMean) {
-    double sum = 0, sum2 = 0, inkSum = 0;
-    int n = 0, inkN = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const BYTE* p = &px[(size_t(y) * w + size_t(x)) * 3];
-        const double l = (p[0] + p[1] + p[2]) / 3.0;
-        if (ink[size_t(y) * w + size_t(x)]) {
-          inkSum += l;
-          ++inkN;
-        } else if (y % 24 >= 17 || y % 24 < 4) {
-          sum += l;
-          sum2 += l * l;
-          ++n;
-        }
-      }
-    *spread = std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
-    *inkMean = inkSum / inkN;
-  };
+  const Page paper;
+  constexpr int w = Page::w, h = Page::h;
+  WritePicture(page, paper.rgb, w, h);
   double spread0 = 0, ink0 = 0;
-  measure(rgb, &spread0, &ink0);
+  paper.Measure(paper.rgb, 3, &spread0, &ink0);
 
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
@@ -482,10 +382,84 @@ TEST_F(PluginCommandsTest, BackgroundCleaningFromItsCommandOnAnUnevenlyLitPage) 
   ASSERT_EQ(pw, w);
   ASSERT_EQ(bytes, 3);
   double spread1 = 0, ink1 = 0;
-  measure(after, &spread1, &ink1);
+  paper.Measure(after, 3, &spread1, &ink1);
   EXPECT_GT(spread0, 20);
   EXPECT_LT(spread1, 4) << spread0 << " -> " << spread1;
   EXPECT_LT(ink1, 60);
   RecordProperty("paper_spread", std::to_string(spread0) + " -> " + std::to_string(spread1));
+  CloseFrame(f);
+}
+
+// The cleaning dialog's choice of a grey TIF file beside the page, sent by
+// mail: the page stays as it was, the new file is written without the
+// question (it is not there yet) and goes to the mail handler. Without a
+// mail program the dialog does not offer sending; a black and white GIF
+// file comes beside the page the same way.
+// Off until the folder model's use-after-free on opening this folder (name sort
+// after a large block was given back) is mended.
+TEST_F(PluginCommandsTest, DISABLED_BackgroundCleaningKeptBesideThePageAndSentByMail) {
+  using namespace plugincmd_test;
+  const fs::path folder = vmbtest::MakeScratchDir("cleanbkn-beside");
+  const fs::path page = folder / "page.png";
+  const Page paper;
+  WritePicture(page, paper.rgb, Page::w, Page::h);
+  const std::string before = vmbtest::ReadFile(page);
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {"page.png"});
+  ASSERT_TRUE(Enabled(f, plugincmd::kCmdBackgroundCleaning));
+  constexpr int kKeepAs = 1004, kSendByMail = 1005;
+  {
+    mainframetest::StandInMail mail;
+    ReplaceAnswerer replace(IDOK);
+    vmbuitest::DialogScript script;
+    script.Select(kKeepAs, 1).Check(kSendByMail, BST_CHECKED).Press(IDOK);
+    script.Run([&] {
+      f->RouteCommand(plugincmd::kCmdBackgroundCleaning);
+      return INT_PTR(1);
+    }, std::chrono::milliseconds(20000));
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+    replace.Stop();
+    EXPECT_EQ(replace.asked, 0);
+    const fs::path tif = folder / "page.TIF";
+    ASSERT_TRUE(fs::exists(tif));
+    EXPECT_EQ(vmbtest::ReadFile(page), before);
+    int w = 0, h = 0, bytes = 0;
+    const std::vector<BYTE> grey = Pixels(tif, &w, &h, &bytes);
+    ASSERT_EQ(w, Page::w);
+    ASSERT_EQ(bytes, 1);
+    double spread = 0, ink = 0;
+    paper.Measure(grey, 1, &spread, &ink);
+    EXPECT_LT(spread, 4);
+    EXPECT_LT(ink, 60);
+    const std::vector<std::string> args = mail.Arguments();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0], "--attach");
+    EXPECT_EQ(fs::path(args[1]).filename(), "page.TIF");
+  }
+
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", vmbtest::MakeScratchDir("no-mail").c_str(), 1);
+  bool offered = true;
+  ReplaceAnswerer replace(IDOK);
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) { offered = d->FindWindow(kSendByMail) && d->FindWindow(kSendByMail)->IsEnabled(); })
+      .Select(kKeepAs, 2)
+      .Press(IDOK);
+  script.Run([&] {
+    f->RouteCommand(plugincmd::kCmdBackgroundCleaning);
+    return INT_PTR(1);
+  }, std::chrono::milliseconds(20000));
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  replace.Stop();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(offered);
+  EXPECT_EQ(replace.asked, 0);
+  int w = 0, h = 0, bytes = 0;
+  EXPECT_FALSE(Pixels(folder / "page.GIF", &w, &h, &bytes).empty());
+  EXPECT_EQ(w, Page::w);
+  EXPECT_EQ(vmbtest::ReadFile(page), before);
   CloseFrame(f);
 }

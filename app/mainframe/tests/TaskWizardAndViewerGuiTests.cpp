@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 
 #include "FrameGuiFixture.h"
+#include "PluginPictures.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
 #include "k32File/OpenChooser.h"
@@ -604,6 +605,102 @@ TEST_F(TaskWizardTest, ViewerPicturePluginsFromTheToolsMenu) {
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again"));
   EXPECT_FALSE(v->LastFromPrefetch());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_lens_corrected").empty());
+}
+
+// Red-eye removal and background cleaning from the viewer's menu, each on
+// the file it shows: the pupils lose their red, the page's paper becomes
+// even, and the file is shown again as written.
+TEST_F(TaskWizardTest, ViewerRemovesRedEyeAndCleansThePageItShows) {
+  using namespace plugintest;
+  const std::vector<BYTE> face = DrawnFace();
+  WritePicture(folder_ / "face.png", face, kFaceW, kFaceH);
+  const Page paper;
+  WritePicture(folder_ / "page.png", paper.rgb, Page::w, Page::h);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  viewer::CViewerView* v = f->GetViewerView();
+
+  ASSERT_TRUE(Viewing(f, "face.png"));
+  {
+    taskwizard_test::ReplaceAnswerer replace(IDOK);
+    vmbuitest::DialogScript script;
+    script.Do([](wxDialog* d) { ClickPicture(d, kEyes[0][0], kEyes[0][1]); })
+        .Do([](wxDialog* d) { ClickPicture(d, kEyes[1][0], kEyes[1][1]); })
+        .Press(IDOK);
+    script.Run([&] {
+      Pick(f, viewer_cmd::kRedEye);
+      return INT_PTR(1);
+    }, 20s);
+    EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+    replace.Stop();
+    EXPECT_EQ(replace.asked, 1);
+  }
+  int w = 0, h = 0, bytes = 0;
+  const std::vector<BYTE> eyes = Pixels(folder_ / "face.png", &w, &h, &bytes);
+  ASSERT_EQ(w, kFaceW);
+  ASSERT_EQ(bytes, 3);
+  EXPECT_LT(PupilRedness(eyes), PupilRedness(face) * 0.2);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "back in the browser"));
+
+  ASSERT_TRUE(Viewing(f, "page.png"));
+  {
+    taskwizard_test::ReplaceAnswerer replace(IDOK);
+    vmbuitest::DialogScript script;
+    script.Press(IDOK);
+    script.Run([&] {
+      Pick(f, viewer_cmd::kCleanBackground);
+      return INT_PTR(1);
+    }, 20s);
+    EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+    replace.Stop();
+    EXPECT_EQ(replace.asked, 1);
+  }
+  const std::vector<BYTE> cleaned = Pixels(folder_ / "page.png", &w, &h, &bytes);
+  ASSERT_EQ(w, Page::w);
+  ASSERT_EQ(bytes, 3);
+  double spread0 = 0, spread1 = 0, ink = 0;
+  paper.Measure(paper.rgb, 3, &spread0, &ink);
+  paper.Measure(cleaned, 3, &spread1, &ink);
+  EXPECT_GT(spread0, 20);
+  EXPECT_LT(spread1, 4);
+  EXPECT_LT(ink, 60);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  EXPECT_FALSE(v->LastFromPrefetch());
+}
+
+// The wizard's "Remove red eye" on the photo chosen in the browser runs the
+// red-eye plug-in on it.
+TEST_F(TaskWizardTest, WizardRemovesRedEyeFromTheChosenPhoto) {
+  using namespace plugintest;
+  const std::vector<BYTE> face = DrawnFace();
+  WritePicture(folder_ / "face.png", face, kFaceW, kFaceH);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Select(f, "face.png");
+  f->RouteCommand(wizard::kCmdTaskWizard);
+  vmbuitest::PumpPending();
+  ASSERT_NE(Sheet(), nullptr);
+  Click(0, 1019);
+  ASSERT_EQ(Book()->GetSelection(), 4);
+  taskwizard_test::ReplaceAnswerer replace(IDOK);
+  vmbuitest::DialogScript script;
+  script.Do([](wxDialog* d) { ClickPicture(d, kEyes[0][0], kEyes[0][1]); })
+      .Do([](wxDialog* d) { ClickPicture(d, kEyes[1][0], kEyes[1][1]); })
+      .Press(IDOK);
+  script.Run([&] {
+    Click(4, 1016);
+    return INT_PTR(1);
+  }, 20s);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  replace.Stop();
+  EXPECT_EQ(replace.asked, 1);
+  int w = 0, h = 0, bytes = 0;
+  const std::vector<BYTE> after = Pixels(folder_ / "face.png", &w, &h, &bytes);
+  ASSERT_EQ(w, kFaceW);
+  ASSERT_EQ(bytes, 3);
+  EXPECT_LT(PupilRedness(after), PupilRedness(face) * 0.2);
 }
 
 TEST_F(TaskWizardTest, ViewerWarnsOfPrintMatchingDataBeforeConverting) {

@@ -46,8 +46,10 @@ class CPluginCommands : public CFrameCommands {
   explicit CPluginCommands(CMainFrame& frame);
 
   // Runs plug-in `name` on the file at `path`; true when a result was
-  // written back to it.
-  bool RunPictureFilter(const std::string& name, const std::string& path);
+  // written. Background cleaning may keep its result in a new file beside
+  // the picture (as its dialog's choice says): its path then goes into
+  // *newTarget, and the result is sent by e-mail when the user asked.
+  bool RunPictureFilter(const std::string& name, const std::string& path, std::string* newTarget = nullptr);
   // Red-eye removal on the file at `path` (the preview pane's button): a
   // camera RAW file is refused with a notice. True when a result was written.
   bool RunRedEye(const std::string& path);
@@ -59,8 +61,25 @@ class CPluginCommands : public CFrameCommands {
 
  private:
   void RunOnSelection(UINT command);
-  // Asks where `result` goes and writes it there with the file's EXIF data.
+  // Where a result goes and how it is written.
+  struct PluginWrite {
+    std::string source;  // the picture the plug-in worked on
+    std::string target;  // asked about when it exists; the final target after
+    std::string format;  // format text (extension) of the target
+    DWORD dataType = 0;
+    HPALETTE palette = nullptr;  // the result's, for an indexed result
+    UINT notWrittenText = 24463;
+    // The source must still be readable (background cleaning).
+    bool sourceMustRead = false;
+  };
+  // Asks where `result` goes (when the file at `path` is there) and writes
+  // it there with the file's EXIF data.
   bool WriteBack(const std::string& path, const char* formatName, DWORD dataType, HBUF32 result);
+  bool WriteBack(PluginWrite& job, HBUF32 result);
+  // Background cleaning's result kind (as the plug-in answered it): the
+  // result converted and the job's target beside the source with the new
+  // extension. False (after the message) when the conversion failed.
+  bool KeepAs(int kind, PluginWrite& job, HBUF32& result);
 
   // The background cleaning options as its last run in this window left them.
   std::vector<uint8_t> m_cleaningOptions;

@@ -2,7 +2,11 @@
 // colour and 8-bit grey pictures (a scanned page, a photo of a document).
 // With a dialog flag the action opens the cleaning dialog with its preview
 // and strength (kept in the host's option block on OK); with the apply flag
-// alone it cleans with the option block's settings.
+// alone it cleans with the option block's settings. The dialog also asks how
+// the host keeps the cleaned page (over the picture, as a grey TIF file or a
+// black and white GIF file beside it) and whether it sends it by e-mail
+// (offered only when the host said mail can be sent); the host reads that
+// choice after the action.
 
 #include <cstring>
 #include <filesystem>
@@ -40,6 +44,11 @@ constexpr int kPlaceNoResult = 23;
 void Record(int code, int place) { c32SetDLLErrInfo(nullptr, code, kErrorModule, 0, 1, place); }
 
 void ModuleMarker() {}
+
+// Whether the host can send mail, and the choice of the last dialog the
+// host reads after the action.
+int g_mailAvailable = 0;
+CLEANKEEP g_keep{};
 
 // The plug-in's texts and dialog: the resource library of its own name.
 HINSTANCE Resources() {
@@ -105,6 +114,15 @@ extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(const char* 
   return 1;
 }
 
+extern "C" __attribute__((visibility("default"))) void k32kPiSetUIStatus(int mailAvailable) {
+  g_mailAvailable = mailAvailable != 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void k32kPiGetUIParam(int* resultKind, int* sendByMail) {
+  if (resultKind) *resultKind = g_keep.kind;
+  if (sendByMail) *sendByMail = g_keep.sendByMail;
+}
+
 extern "C" __attribute__((visibility("default"))) int k32kPiAskStyler(const char*, int, void*) { return 0; }
 extern "C" __attribute__((visibility("default"))) int k32kPiAskVariation(const char*, void*, int, void*) { return 0; }
 
@@ -134,8 +152,13 @@ extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* n
   // The action works on its own copy; the host's block changes only when
   // the dialog ends with OK.
   CLEANBKNOPTION option = ReadCleanOption(options);
+  // A run without the dialog keeps the page in place.
+  g_keep = CLEANKEEP{};
   if (flags & (KPIACT_DIALOG | KPIACT_PREVIEW)) {
-    if (!RunCleanDialog(Resources(), hwnd, pixels.data(), width, height, bytes, option)) return 0;
+    CLEANKEEP keep{};
+    keep.mailAvailable = g_mailAvailable != 0;
+    if (!RunCleanDialog(Resources(), hwnd, pixels.data(), width, height, bytes, option, keep)) return 0;
+    g_keep = keep;
     if (options) std::memcpy(options, &option, sizeof option);
     if (!(flags & (KPIACT_PREVIEW | KPIACT_APPLY))) return 1;
   }

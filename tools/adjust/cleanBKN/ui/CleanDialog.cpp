@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/slider.h>
 
 #include "platform/ui/Messages.h"
@@ -16,14 +17,21 @@ constexpr UINT kTemplate = 100;
 constexpr int kPreview = 1001;
 constexpr int kStrength = 1002;
 constexpr int kShowOriginal = 1003;
+constexpr int kKeepAs = 1004;
+constexpr int kSendByMail = 1005;
+// The choices of kKeepAs, in the order of the result kinds.
+constexpr int kKeepKinds = 3;
 // The preview cleans a copy no larger than this on its long side.
 constexpr int kPreviewSide = 640;
 
 class CCleanDialog : public CDialog {
  public:
   CCleanDialog(HINSTANCE resources, HWND owner, const uint8_t* pixels, int width, int height, int channels,
-               CLEANBKNOPTION& option)
-      : CDialog(kTemplate, platform::ui::GetHandleWindow(owner), resources), m_channels(channels), m_work(option) {
+               CLEANBKNOPTION& option, const CLEANKEEP& keep)
+      : CDialog(kTemplate, platform::ui::GetHandleWindow(owner), resources),
+        m_channels(channels),
+        m_work(option),
+        m_keep(keep) {
     // A reduced copy, by averaging, for a quick preview.
     const int step = std::max(1, (std::max(width, height) + kPreviewSide - 1) / kPreviewSide);
     m_width = std::max(1, width / step);
@@ -56,12 +64,27 @@ class CCleanDialog : public CDialog {
     }
     if (auto* original = dynamic_cast<wxCheckBox*>(FindWindow(kShowOriginal)))
       original->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowResult(); });
+    if (auto* keepAs = dynamic_cast<wxChoice*>(FindWindow(kKeepAs)))
+      keepAs->SetSelection(std::clamp(m_keep.kind, 0, kKeepKinds - 1));
+    if (auto* mail = dynamic_cast<wxCheckBox*>(FindWindow(kSendByMail))) {
+      mail->SetValue(m_keep.mailAvailable && m_keep.sendByMail);
+      mail->Enable(m_keep.mailAvailable);
+    }
     ShowResult();
     return TRUE;
   }
 
+  void OnOK() override {
+    if (auto* keepAs = dynamic_cast<wxChoice*>(FindWindow(kKeepAs)))
+      m_keep.kind = std::clamp(keepAs->GetSelection(), 0, kKeepKinds - 1);
+    auto* mail = dynamic_cast<wxCheckBox*>(FindWindow(kSendByMail));
+    m_keep.sendByMail = m_keep.mailAvailable && mail && mail->GetValue() ? 1 : 0;
+    CDialog::OnOK();
+  }
+
   // The settings as the user left them.
   const auto& Result() const { return m_work; }
+  const CLEANKEEP& Keep() const { return m_keep; }
 
  private:
   void ShowResult() {
@@ -75,16 +98,18 @@ class CCleanDialog : public CDialog {
   std::vector<uint8_t> m_small;
   int m_width = 0, m_height = 0, m_channels;
   CLEANBKNOPTION m_work;
+  CLEANKEEP m_keep;
   CPluginPreview* m_preview = nullptr;
 };
 
 }  // namespace
 
 bool RunCleanDialog(HINSTANCE resources, HWND owner, const uint8_t* pixels, int width, int height, int channels,
-                    CLEANBKNOPTION& option) {
+                    CLEANBKNOPTION& option, CLEANKEEP& keep) {
   if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 3)) return false;
-  CCleanDialog dialog(resources, owner, pixels, width, height, channels, option);
+  CCleanDialog dialog(resources, owner, pixels, width, height, channels, option, keep);
   if (dialog.DoModal() != IDOK) return false;
   option = dialog.Result();
+  keep = dialog.Keep();
   return true;
 }
