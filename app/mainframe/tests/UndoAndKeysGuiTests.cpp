@@ -2,16 +2,19 @@
 // (through the display server): Delete and Ctrl+Z from the list, the tree and
 // the viewer, with a turned picture and after an undo that failed; the
 // selection through a refresh; the viewer's zoom keys on the main keyboard
-// (on a US and a German layout) and its Delete key;
+// (on a US and a German layout) and its Delete key; the thumbnail's menu;
 // Alt with the first menu's letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -376,6 +379,41 @@ TEST_F(UndoAndKeysTest, TheDeleteKeyInTheViewerDeletesAndCtrlZBringsItBack) {
   EXPECT_TRUE(Back("b.jpg"));
   EXPECT_TRUE(fs::exists(folder_ / "c.jpg"));
   LeaveViewer(f);
+}
+
+// A right click on a picture's thumbnail offers the picture editing of the
+// Edit menu; Rotate Right chosen there turns the file.
+TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
+  WritePictures({"a.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  wxWindow* thumbs = wxWindow::FindWindowByName("CThumbView", List(f));
+  ASSERT_NE(thumbs, nullptr);
+  std::vector<UINT> items;
+  f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    wxMenu* menu = e.GetMenu();
+    if (!menu || !items.empty()) return;
+    for (wxMenuItem* item : menu->GetMenuItems())
+      if (!item->IsSeparator()) items.push_back(platform::ui::ProgramId(item->GetId()));
+    wxTheApp->CallAfter([] {
+      vmbuitest::SaveWholeScreen("thumbnail_context_menu");
+      wxUIActionSimulator().Char('r');  // Rotate &Right
+    });
+  });
+  f->Raise();
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(thumbs->ClientToScreen(wxPoint(30, 30)));
+  vmbuitest::PumpPending();
+  mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+  const auto width = [&] {
+    wxLogNull quiet;
+    const wxImage image(wxString::FromUTF8((folder_ / "a.jpg").string()), wxBITMAP_TYPE_JPEG);
+    return image.IsOk() ? image.GetWidth() : 0;
+  };
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return width() == 240; }, "the picture turned", 10s));
+  for (UINT id : {10402u, 10401u, 10416u, 10419u, 10415u})
+    EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
 }
 
 // Alt with the first menu's letter opens that menu; the list does not take
