@@ -16,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "FrameGuiFixture.h"
@@ -370,7 +371,7 @@ TEST_F(UndoAndKeysTest, TheDeleteKeyInTheViewerDeletesAndCtrlZBringsItBack) {
   vmbuitest::PumpPending();
 
   ASSERT_EQ(std::system("xdotool key --clearmodifiers Delete"), 0);
-  ASSERT_TRUE(Gone("b.jpg"));
+  EXPECT_TRUE(Gone("b.jpg"));
   EXPECT_TRUE(Shown(f, "c.jpg"));
   EXPECT_EQ(f->GetViewerView()->List().Count(), 2);
   EXPECT_TRUE(fs::exists(folder_ / "a.jpg"));
@@ -401,6 +402,12 @@ TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
       wxUIActionSimulator().Char('r');  // Rotate &Right
     });
   });
+  // A menu that had nothing to choose by that letter is closed again.
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [f](wxTimerEvent&) {
+    if (f->IsMenuOpen()) EXPECT_EQ(std::system("xdotool key Escape"), 0);
+  });
+  closer.StartOnce(3000);
   f->Raise();
   wxUIActionSimulator mouse;
   mouse.MouseMove(thumbs->ClientToScreen(wxPoint(30, 30)));
