@@ -1,16 +1,22 @@
 // What a person does with the keys in the main window, pressed for real
 // (through the display server): Delete and Ctrl+Z from the list, the tree and
 // the viewer, with a turned picture and after an undo that failed; the
-// selection through a refresh; the viewer's zoom keys on the main keyboard;
+// selection through a refresh; the viewer's zoom keys on the main keyboard
+// (on a US and a German layout) and its Delete key; the thumbnail's menu;
 // Alt with the first menu's letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "FrameGuiFixture.h"
@@ -24,6 +30,7 @@
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/ViewerCommands.h"
+#include "platform/ui/ToolkitIds.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "viewer/ViewerRules.h"
@@ -280,6 +287,140 @@ TEST_F(UndoAndKeysTest, PlusAndEqualsOnTheMainKeyboardZoomTheViewer) {
         << "key " << k.key << " with " << k.modifiers << ": " << before;
   }
   LeaveViewer(f);
+}
+
+// The keys a keyboard really sends, through the display server: on a US
+// layout "+" is Shift with the "=" key, on a German one a key of its own;
+// "-" and the keypad's keys are the same on both. Each steps the zoom the
+// way it says.
+TEST_F(UndoAndKeysTest, PlusAndMinusZoomTheViewerOnUsAndGermanLayouts) {
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1 && command -v setxkbmap >/dev/null 2>&1"), 0)
+      << "xdotool and setxkbmap are needed (scripts/packages.txt)";
+  WritePictures({"a.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  OpenViewerOn(f, "a.jpg");
+  auto zoom = [&] {
+    vmbuitest::PumpPending();
+    const std::string text = f->GetStatusBar()->GetFieldsCount() > 3 ? f->GetStatusBar()->GetStatusText(3).utf8_string()
+                                                                       : std::string();
+    const size_t digit = text.find_first_of("0123456789");
+    return digit == std::string::npos ? -1.0 : std::stod(text.substr(digit));
+  };
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return zoom() > 0; }, "the zoom in the status bar"));
+  const struct {
+    const char* layout;
+    const char* key;
+    int direction;
+  } presses[] = {{"us", "plus", 1},    {"us", "minus", -1}, {"us", "equal", 1},  {"us", "KP_Subtract", -1},
+                 {"us", "KP_Add", 1},  {"de", "plus", 1},   {"de", "minus", -1}, {"de", "KP_Add", 1},
+                 {"de", "KP_Subtract", -1}};
+  // The display's layout is put back however the test ends.
+  struct UsAgain {
+    ~UsAgain() { EXPECT_EQ(std::system("setxkbmap us"), 0); }
+  } usAgain;
+  std::string layout;
+  for (const auto& p : presses) {
+    if (layout != p.layout) {
+      layout = p.layout;
+      ASSERT_EQ(std::system(("setxkbmap " + layout).c_str()), 0);
+      vmbuitest::PumpPending();
+    }
+    f->Raise();
+    f->GetViewerView()->SetFocus();
+    const double before = zoom();
+    ASSERT_EQ(std::system((std::string("xdotool key --clearmodifiers ") + p.key).c_str()), 0);
+    EXPECT_TRUE(vmbuitest::PumpUntil(
+        [&] { return p.direction > 0 ? zoom() > before : (zoom() > 0 && zoom() < before); }, "zoomed"))
+        << p.key << " on " << p.layout << ": " << before << "% stays " << zoom() << "%";
+  }
+  LeaveViewer(f);
+}
+
+// Delete in the viewer, pressed on the keyboard, does what Edit > Delete
+// does (the menu names the key): the picture goes to the trash, the next one
+// is shown, and Ctrl+Z brings it back.
+TEST_F(UndoAndKeysTest, TheDeleteKeyInTheViewerDeletesAndCtrlZBringsItBack) {
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is needed (scripts/packages.txt)";
+  WritePictures({"a.jpg", "b.jpg", "c.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  OpenViewerOn(f, "b.jpg");
+  wxMenuBar* bar = f->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const wxMenuItem* item = bar->FindItem(platform::ui::ToolkitId(viewer_cmd::kDeleteShown));
+  ASSERT_NE(item, nullptr);
+  EXPECT_NE(item->GetItemLabel().Find('\t'), wxNOT_FOUND) << item->GetItemLabel();
+  // The Edit menu, opened and looked at: the item names its key.
+  bool opened = false;
+  f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    if (opened || e.GetMenu() != item->GetMenu()) return;
+    opened = true;
+    wxTheApp->CallAfter([] { vmbuitest::SaveWholeScreen("viewer_edit_menu"); });
+  });
+  Key('e', wxMOD_ALT);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return opened; }, "the Edit menu shown", 5s));
+  vmbuitest::PumpPending();
+  for (int i = 0; i < 3 && f->IsMenuOpen(); ++i) {
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    vmbuitest::PumpUntil([&] { return !f->IsMenuOpen(); }, "the Edit menu closed", 2s);
+  }
+  ASSERT_FALSE(f->IsMenuOpen());
+  f->GetViewerView()->SetFocus();
+  vmbuitest::PumpPending();
+
+  ASSERT_EQ(std::system("xdotool key --clearmodifiers Delete"), 0);
+  EXPECT_TRUE(Gone("b.jpg"));
+  EXPECT_TRUE(Shown(f, "c.jpg"));
+  EXPECT_EQ(f->GetViewerView()->List().Count(), 2);
+  EXPECT_TRUE(fs::exists(folder_ / "a.jpg"));
+  EXPECT_TRUE(UndoOffered(f));
+  ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+z"), 0);
+  EXPECT_TRUE(Back("b.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "c.jpg"));
+  LeaveViewer(f);
+}
+
+// A right click on a picture's thumbnail offers the picture editing of the
+// Edit menu; Rotate Right chosen there turns the file.
+TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
+  WritePictures({"a.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  wxWindow* thumbs = wxWindow::FindWindowByName("CThumbView", List(f));
+  ASSERT_NE(thumbs, nullptr);
+  std::vector<UINT> items;
+  f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    wxMenu* menu = e.GetMenu();
+    if (!menu || !items.empty()) return;
+    for (wxMenuItem* item : menu->GetMenuItems())
+      if (!item->IsSeparator()) items.push_back(platform::ui::ProgramId(item->GetId()));
+    wxTheApp->CallAfter([] {
+      vmbuitest::SaveWholeScreen("thumbnail_context_menu");
+      wxUIActionSimulator().Char('r');  // Rotate &Right
+    });
+  });
+  // A menu that had nothing to choose by that letter is closed again.
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [f](wxTimerEvent&) {
+    if (f->IsMenuOpen()) EXPECT_EQ(std::system("xdotool key Escape"), 0);
+  });
+  closer.StartOnce(3000);
+  f->Raise();
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(thumbs->ClientToScreen(wxPoint(30, 30)));
+  vmbuitest::PumpPending();
+  mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+  const auto width = [&] {
+    wxLogNull quiet;
+    const wxImage image(wxString::FromUTF8((folder_ / "a.jpg").string()), wxBITMAP_TYPE_JPEG);
+    return image.IsOk() ? image.GetWidth() : 0;
+  };
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return width() == 240; }, "the picture turned", 10s));
+  for (UINT id : {10402u, 10401u, 10416u, 10419u, 10415u})
+    EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
 }
 
 // Alt with the first menu's letter opens that menu; the list does not take

@@ -1511,6 +1511,23 @@ void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t
     menu.Append(10106, "&Delete");
     menu.Append(10107, "Re&name");
   }
+  // A file's menu offers the picture editing of the main window's menu too
+  // (each item enabled there as the chosen pictures allow).
+  bool file = false;
+  if (index >= 0) {
+    model_->LockItems();
+    const BROWSERITEM* item = model_->GetItemAt(index);
+    file = item && item->nKind != BI_KIND_FOLDER && !IsParent(*item);
+    model_->UnlockItems();
+  }
+  if (file) {
+    menu.AppendSeparator();
+    menu.Append(10402, "Rotate &Right");
+    menu.Append(10401, "Rotate &Left");
+    menu.Append(10416, "Ad&just Image...");
+    menu.Append(10419, "Te&xt Stamp...");
+    menu.Append(10415, "&Batch Resize and Convert...");
+  }
   menu.AppendSeparator();
   menu.Append(10108, "Select &All");
   std::vector<std::string> files;
