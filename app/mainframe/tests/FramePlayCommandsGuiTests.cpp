@@ -331,6 +331,7 @@ TEST_F(FramePlayTest, APackageNamedOnTheCommandLineLoadsIntoTheOrderPane) {
       [f] { return f->GetOrderPane() && f->GetOrderPane()->Model().GetSlideCount() == 3; }, "the package's slides"));
   EXPECT_TRUE(f->LayoutSettings().ShowSlideShow);
   EXPECT_EQ(f->GetOrderPane()->Model().PackagePath(), package.string());
+  EXPECT_EQ(f->GetOrderPane()->BandTitle(), "Slideshow Tray: 3 slides");
   EXPECT_FALSE(f->IsViewerMode());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "command-line-package").empty());
   CloseFrame(f);
