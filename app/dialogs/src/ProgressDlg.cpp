@@ -1,6 +1,8 @@
 #include "appdialogs/ProgressDlg.h"
 
+#include <wx/dialog.h>
 #include <wx/gauge.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +14,9 @@
 #include "platform/ui/Application.h"
 
 // Drops mouse and keyboard input for every window outside the dialog while
-// the dialog pumps.
+// the dialog pumps. A modal dialog (a question the operation asks while it
+// runs) takes its input: it is answered before the operation goes on. A
+// popup (a list dropped down) belongs to the window that opened it.
 class CProgressDlg::InputFilter : public wxEventFilter {
  public:
   explicit InputFilter(wxWindow* dialog) : dialog_(dialog) { wxEvtHandler::AddFilter(this); }
@@ -22,7 +26,8 @@ class CProgressDlg::InputFilter : public wxEventFilter {
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
     for (wxWindow* w = window; w; w = w->GetParent()) {
       if (w == dialog_) return Event_Skip;
-      if (w->IsTopLevel()) break;
+      if (auto* modal = dynamic_cast<wxDialog*>(w); modal && modal->IsModal()) return Event_Skip;
+      if (dynamic_cast<wxTopLevelWindow*>(w)) break;
     }
     return Event_Ignore;
   }

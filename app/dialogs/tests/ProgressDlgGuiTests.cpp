@@ -4,9 +4,11 @@
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -138,6 +140,27 @@ TEST_F(ProgressDlg, InputToOtherWindowsIsDroppedWhilePaintingGoesOn) {
   wxPostEvent(panel, down);
   dlg.Step(1);
   EXPECT_TRUE(privateMessage);
+  vmbuitest::PumpPending();
+  EXPECT_EQ(clicks, 0);
+
+  // A question the operation asks meanwhile is answered with the mouse.
+  int answer = 0;
+  platform::ui::PostToUiThread([&] {
+    wxDialog question(frame, wxID_ANY, "question");
+    auto* yes = new wxPanel(&question, wxID_ANY, wxDefaultPosition, wxSize(80, 30));
+    yes->Bind(wxEVT_LEFT_DOWN, [&question](wxMouseEvent&) { question.EndModal(wxID_YES); });
+    wxTimer giveUp(&question);  // so that a dropped click cannot hang the test
+    question.Bind(wxEVT_TIMER, [&question](wxTimerEvent&) { question.EndModal(wxID_CANCEL); });
+    giveUp.StartOnce(10000);
+    question.CallAfter([yes] {
+      wxMouseEvent press(wxEVT_LEFT_DOWN);
+      press.SetEventObject(yes);
+      wxPostEvent(yes, press);
+    });
+    answer = question.ShowModal();
+  });
+  for (int i = 0; i < 200 && answer == 0; ++i) dlg.Step(0);
+  EXPECT_EQ(answer, wxID_YES);
   vmbuitest::PumpPending();
   EXPECT_EQ(clicks, 0);
 

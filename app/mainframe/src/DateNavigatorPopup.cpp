@@ -188,21 +188,26 @@ void CDateNavigatorWindow::OnPaint(wxPaintEvent&) {
   const int days = CDateNavigatorModel::DaysInMonth(m.Year(), m.Month());
   const wxFont plain = PopupFont(15);
   wxFont marked = PopupFont(16);
+  // Days with photos stand on the desktop's selection colours, which are
+  // made to be read together; the chosen day keeps the title's band.
+  const wxColour markBack = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  const wxColour markText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
   for (int d = 1; d <= days; ++d) {
     const wxRect r = DayRect(d);
     const bool has = m_owner.Grid().HasPhotos(d);
-    if (d == m_owner.SelectedDay()) {
-      dc.SetBrush(wxBrush(kTitleBand));
+    const bool chosen = d == m_owner.SelectedDay();
+    if (chosen || has) {
+      dc.SetBrush(wxBrush(chosen ? kTitleBand : markBack));
       dc.DrawRoundedRectangle(wxRect(r).Deflate(2), 5);
     }
     dc.SetFont(has ? marked : plain);
-    dc.SetTextForeground(has || d == m_owner.SelectedDay() ? *wxWHITE : wxColour(70, 60, 40));
+    dc.SetTextForeground(chosen ? *wxWHITE : has ? markText : wxColour(70, 60, 40));
     const wxString t = wxString::Format("%d", d);
     const wxSize e = dc.GetTextExtent(t);
     dc.DrawText(t, r.x + (r.width - e.x) / 2, r.y + (r.height - e.y) / 2);
     if (has) {
-      dc.SetBrush(*wxWHITE_BRUSH);
-      dc.DrawCircle(r.x + r.width / 2, r.GetBottom() - 2, 2);
+      dc.SetBrush(wxBrush(chosen ? *wxWHITE : markText));
+      dc.DrawCircle(r.x + r.width / 2, r.GetBottom() - 5, 2);
     }
     if (d == m_hoverDay) {
       dc.SetPen(wxPen(*wxWHITE, 2));

@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 
+#include "appcommon/AppText.h"
 #include "browser/FileSelection.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
@@ -110,8 +111,11 @@ void CEditorCommands::RunEditor(UINT id) {
       m_started.push_back(pid);
       CloseHandle(process);
     } else {
+      // The message names the program, so the user knows which setting to mend.
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
-                       piccmd::AppText(desktopcmd::kTextEditorFailed, "The editor program could not be started."));
+                       appcommon::FormatText(piccmd::AppText(desktopcmd::kTextEditorFailed,
+                                                             "The editor program \"%s\" could not be started."),
+                                             {argv[0]}));
     }
   }
   if (selection) selection->ReleaseRealPaths(TRUE);

@@ -173,6 +173,7 @@ void CFramePlayCommands::OpenPackage(const std::string& path) {
   pane->Refresh();
   pane->Update();
   pane->Model().LoadSlideFile(path);
+  pane->RefreshStrip();  // the band's title counts the loaded slides
 }
 
 void CFramePlayCommands::PlayFolderSlideshow() {

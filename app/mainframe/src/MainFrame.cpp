@@ -1048,8 +1048,15 @@ BOOL CMainFrame::OpenCommandLinePath(const std::string& path) {
     m_pViewerView->SendMessage(WM_COMMAND, viewer::kCmdClose, 0);
   }
   if (!OpenPath(path)) return FALSE;
-  // A listed picture, now selected, opens in the viewer.
-  if (image && FocusedName() == fs::path(path).filename().string()) EnterViewerMode();
+  // A listed picture, now selected, opens in the viewer; a listed slideshow
+  // package goes to the order pane once the window is up.
+  const bool listed = !folder && FocusedName() == fs::path(path).filename().string();
+  if (image && listed) EnterViewerMode();
+  if (!folder && !image && listed && (flags & appcore::FILEKIND_F_SLIDESHOW)) {
+    CallAfter([this, path] {
+      if (m_openSlideshowPackage) m_openSlideshowPackage(path);
+    });
+  }
   return TRUE;
 }
 

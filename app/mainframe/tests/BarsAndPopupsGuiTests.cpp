@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <zip.h>
 
 #include <wx/clipbrd.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -627,6 +630,24 @@ TEST_F(BarsTest, DatePopupWalksTheAlbumsMonthsFromTheMediaMenu) {
   EXPECT_TRUE(forwardedWhileOpen);
   EXPECT_FALSE(shot.empty());
   EXPECT_FALSE(shotDay.empty());
+  // The day with photos stands on the desktop's selection colour (seen
+  // through the popup's translucency: the same colour, darker).
+  {
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(shot), wxBITMAP_TYPE_PNG));
+    const wxColour mark = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const double markSum = mark.Red() + mark.Green() + mark.Blue();
+    ASSERT_GT(markSum, 0);
+    int marked = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) {
+        const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+        const double k = (r + g + b) / markSum;
+        marked += k > 0.3 && std::abs(r - k * mark.Red()) < 8 && std::abs(g - k * mark.Green()) < 8 &&
+                  std::abs(b - k * mark.Blue()) < 8;
+      }
+    EXPECT_GT(marked, 300);
+  }
   ASSERT_EQ(shown.size(), 4u);
   // Opens on the latest month with photos, the list narrowed to that month.
   EXPECT_EQ(shown[0].year, 2008);

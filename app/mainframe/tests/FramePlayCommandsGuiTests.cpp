@@ -319,6 +319,24 @@ TEST_F(FramePlayTest, PackagesAndSoundsOpenedFromTheBrowserPlayInTheMediaLayoutA
   CloseFrame(f);
 }
 
+TEST_F(FramePlayTest, APackageNamedOnTheCommandLineLoadsIntoTheOrderPane) {
+  MakeFolder();
+  const fs::path package = MakePackage();
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_FALSE(f->LayoutSettings().ShowSlideShow);
+  ASSERT_TRUE(f->OpenCommandLinePath(package.string()));
+  EXPECT_EQ(f->FocusedName(), "three.kes");
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [f] { return f->GetOrderPane() && f->GetOrderPane()->Model().GetSlideCount() == 3; }, "the package's slides"));
+  EXPECT_TRUE(f->LayoutSettings().ShowSlideShow);
+  EXPECT_EQ(f->GetOrderPane()->Model().PackagePath(), package.string());
+  EXPECT_EQ(f->GetOrderPane()->BandTitle(), "Slideshow Tray: 3 slides");
+  EXPECT_FALSE(f->IsViewerMode());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "command-line-package").empty());
+  CloseFrame(f);
+}
+
 TEST_F(FramePlayTest, SlideshowRenderGathersTheChosenMediaAndTheRenderCommandsFollowTheSelection) {
   vmbuitest::MessageBoxRecorder boxes;
   CMainFrame* f = MakeOnFolder();

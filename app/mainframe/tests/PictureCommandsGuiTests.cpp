@@ -359,8 +359,9 @@ TEST_F(PictureCommandsTest, ExternalEditorsStartWithAnArgumentVector) {
   EXPECT_FALSE(Enabled(f, desktopcmd::kCmdFirstEditor));
   Select(f, {"IMG_0001.JPG", "progressive.jpg", std::string("caf\xe9.jpg")});
   vmbuitest::MessageBoxRecorder boxes;
-  f->RouteCommand(desktopcmd::kCmdEditor2);  // a missing program: told, nothing runs
-  EXPECT_EQ(boxes.Count(), 1u);
+  f->RouteCommand(desktopcmd::kCmdEditor2);  // a missing program: told which, nothing runs
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("\"/nonexistent/editor\""), std::string::npos) << boxes.Texts()[0];
   EXPECT_TRUE(Enabled(f, desktopcmd::kCmdFirstEditor));
   f->RouteCommand(desktopcmd::kCmdFirstEditor);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(log); }, "editor ran"));

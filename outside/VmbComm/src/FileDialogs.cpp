@@ -16,7 +16,7 @@ bool ShowFileDialog(const vmbcomm::FileDialogRequest& r, std::string& path, int&
   if (r.mustExist) style |= wxFD_FILE_MUST_EXIST;
   if (r.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
   const wxString title = r.title.empty() ? wxString(wxFileSelectorPromptStr) : wxString::FromUTF8(r.title);
-  const wxString wildcard = r.wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(r.wildcard);
+  const wxString wildcard = r.wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns(r.wildcard));
   wxFileDialog dialog(nullptr, title, wxString::FromUTF8(r.folder), wxString::FromUTF8(r.name), wildcard, style);
   dialog.SetFilterIndex(r.filterIndex);
   dialog.Centre();

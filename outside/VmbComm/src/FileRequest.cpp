@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "VmbComm/FileDialogs.h"
 
@@ -37,6 +39,47 @@ std::string Wildcard(const char* filter) {
 }
 
 }  // namespace
+
+std::string CaseFreeFilePatterns(std::string_view wildcard) {
+  std::string out;
+  size_t field = 0;
+  size_t start = 0;
+  while (start <= wildcard.size()) {
+    size_t end = wildcard.find('|', start);
+    if (end == std::string_view::npos) end = wildcard.size();
+    const std::string_view part = wildcard.substr(start, end - start);
+    if (field % 2 == 0) {
+      out += part;
+    } else {
+      std::vector<std::string> patterns;
+      size_t at = 0;
+      while (at <= part.size()) {
+        size_t stop = part.find(';', at);
+        if (stop == std::string_view::npos) stop = part.size();
+        if (stop > at) patterns.emplace_back(part.substr(at, stop - at));
+        at = stop + 1;
+      }
+      std::vector<std::string> all;
+      auto add = [&all](const std::string& p) {
+        if (std::find(all.begin(), all.end(), p) == all.end()) all.push_back(p);
+      };
+      for (const std::string& p : patterns) add(p);
+      for (const std::string& p : patterns) {
+        std::string lower = p, upper = p;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        add(lower);
+        add(upper);
+      }
+      for (size_t i = 0; i < all.size(); ++i) out += (i ? ";" : "") + all[i];
+    }
+    if (end == wildcard.size()) break;
+    out += '|';
+    start = end + 1;
+    ++field;
+  }
+  return out;
+}
 
 bool BuildRequest(const OPENFILENAME& ofn, bool save, FileDialogRequest& r) {
   if (!ofn.lpstrFile || ofn.nMaxFile == 0 || !Bounded(ofn.lpstrFile, ofn.nMaxFile)) return false;

@@ -131,3 +131,17 @@ TEST(VmbCommFileDialogs, CancelAndUnusableRecordsLeaveTheBufferAlone) {
   EXPECT_EQ(kGetOpenFileName(nullptr), 0);
   EXPECT_EQ(chooser.calls, 2) << "an unusable record asks nobody";
 }
+
+TEST(FileDialogFilters, PatternsMatchEitherLetterCase) {
+  struct Case {
+    const char* given;
+    const char* shown;
+  } cases[] = {
+      {"Videos (*.avi)|*.avi", "Videos (*.avi)|*.avi;*.AVI"},
+      {"Movies|*.AVI;*.mov|All files|*", "Movies|*.AVI;*.mov;*.avi;*.MOV|All files|*"},
+      {"Mixed|*.Jpg", "Mixed|*.Jpg;*.jpg;*.JPG"},
+      {"Any|*.*", "Any|*.*"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vmbcomm::CaseFreeFilePatterns(c.given), c.shown) << c.given;
+}

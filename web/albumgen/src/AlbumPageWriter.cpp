@@ -450,7 +450,10 @@ void CAlbumPageWriter::BuildPage() {
     text_ += FormatText("\r\n<body bgcolor=#%06x>\r\n", {static_cast<long long>(grid_.pageBg.color)});
   else
     text_ += "\r\n<body>\r\n";
-  if (page_.header || page_.navigation || !page_.links.empty()) HeaderBand();
+  // A header without a title (blanks only) has nothing to show: no band for it.
+  const std::string& title = Entry(page_.headerCaption.texts, 0);
+  const bool titled = page_.header && title.find_first_not_of(" \t\r\n") != std::string::npos;
+  if (titled || page_.navigation || !page_.links.empty()) HeaderBand();
   Grid();
   if (footer_.footer) FooterBand();
   text_ += "</body>\r\n</html>";

@@ -53,6 +53,28 @@ TEST(AlbumPageWriter, GridRowsWithoutCaptions) {
             t.find("<table border=0 width=100%"));
 }
 
+TEST(AlbumPageWriter, AHeaderWithoutATitleDrawsNoBand) {
+  struct Case {
+    std::vector<std::string> texts;
+    bool band;
+  } cases[] = {{{}, false}, {{""}, false}, {{"  "}, false}, {{"Harbour"}, true}};
+  for (const Case& c : cases) {
+    CAlbumPageWriter w = Writer();
+    AlbumPageInfo p;
+    p.header = true;
+    p.headerCaption.texts = c.texts;
+    p.headerBgOn = true;
+    w.SetPageKind(0, true, 5);
+    w.SetPageInfo(p);
+    AlbumGridInfo g;
+    g.pictures = {"a"};
+    g.links.resize(1);
+    w.SetGridInfo(g);
+    w.BuildPage();
+    EXPECT_EQ(Count(w.Text(), "height=51"), c.band ? 1u : 0u) << ::testing::PrintToString(c.texts);
+  }
+}
+
 TEST(AlbumPageWriter, CaptionsBesideShareTheCell) {
   CAlbumPageWriter w = Writer();
   AlbumGridInfo g;

@@ -41,6 +41,8 @@ CAlbumSyncProgress::CAlbumSyncProgress(wxWindow* parent) : m_parent(parent) {}
 CAlbumSyncProgress::~CAlbumSyncProgress() { End(); }
 
 void CAlbumSyncProgress::Begin(int total) {
+  // Folders without files take no time: no window flashes up for them.
+  if (total <= 0) return;
   m_dlg = std::make_unique<CProgressDlg>(kProgressDialog, m_parent);
   if (!m_dlg->Create(kProgressDialog, m_parent, kProgressBar, kPercentText)) {
     m_dlg.reset();

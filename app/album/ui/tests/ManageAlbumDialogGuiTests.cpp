@@ -250,5 +250,18 @@ TEST_F(ManageAlbumDialogTest, TheUpdateShowsItsProgressAndCanBeCancelled) {
   EXPECT_EQ(progress.steps, 3);
   EXPECT_EQ(album_->GetRecordCount(), 3);  // the files reached before the cancel
   EXPECT_EQ(platform::FileTimeToUInt64(album_->GetWatchedFolder(0).ftLastScan), 0u);
+
+  // An empty folder: no window comes up at all, not even for a moment.
+  const fs::path empty = vmbtest::MakeScratchDir("empty-watched");
+  struct Counting : CAlbumSyncProgress {
+    using CAlbumSyncProgress::CAlbumSyncProgress;
+    void Begin(int total) override {
+      CAlbumSyncProgress::Begin(total);
+      shown = shown || Dialog() != nullptr;
+    }
+    bool shown = false;
+  } quiet(owner);
+  album_->SyncWatchedFolders(FALSE, {empty.string()}, nullptr, &quiet);
+  EXPECT_FALSE(quiet.shown);
   owner->Destroy();
 }

@@ -43,6 +43,7 @@
 #include "platform/ui/ToolkitIds.h"
 #include "platform/ResourceBlob.h"
 #include "vfs/VfsManager.h"
+#include "vfs/VfsPath.h"
 #include "vfs/VfsTypes.h"
 
 namespace fs = std::filesystem;
@@ -1160,16 +1161,41 @@ wxString CBrowserList::OnGetItemText(long item, long column) const {
   return wxString::FromUTF8(CellText(static_cast<int32_t>(item), id));
 }
 
+namespace {
+
+// The icon store's key of an item: folders share the folder icon, slideshow
+// packages have their own, other files the icon of their extension.
+std::string IconKey(const BROWSERITEM& item) {
+  if (item.nKind == BI_KIND_FOLDER) return "/";
+  if (item.dwFlags & BI_FLAG_SLIDESHOW) return CIconCache::kSlideshowKey;
+  const std::string name = ItemName(item);
+  if (name.empty()) return {};
+  return GetFileExtension(name);
+}
+
+// The kind's icon, for a file whose extension the desktop has none for.
+std::string KindIconKey(const BROWSERITEM& item) {
+  switch (item.nKind) {
+    case BI_KIND_IMAGE: return CIconCache::kImageKey;
+    case BI_KIND_VIDEO: return CIconCache::kVideoKey;
+    case BI_KIND_AUDIO: return CIconCache::kAudioKey;
+    default: return CIconCache::kFileKey;
+  }
+}
+
+}  // namespace
+
 int CBrowserList::OnGetItemImage(long item) const {
   if (!model_) return -1;
   model_->LockItems();
   const BROWSERITEM* it = model_->GetItemAt(static_cast<int32_t>(item));
-  const bool folder = it && it->nKind == BI_KIND_FOLDER;
-  const std::string name = it ? ItemName(*it) : std::string();
+  const std::string key = it ? IconKey(*it) : std::string();
+  const std::string kindKey = it ? KindIconKey(*it) : std::string();
   model_->UnlockItems();
-  if (name.empty()) return -1;
+  if (key.empty()) return -1;
   CIconCache& cache = CIconCache::Instance();
-  const int index = folder ? cache.GetKeyIndex("/") : cache.GetIconIndex(name);
+  int index = cache.GetKeyIndex(key);
+  if (index >= static_cast<int>(cache.Count())) index = cache.GetKeyIndex(kindKey);
   return index < static_cast<int>(cache.Count()) ? cache.GetFixedCount() + index : -1;
 }
 
@@ -1256,10 +1282,11 @@ const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index
 }
 
 const wxBitmap* CBrowserList::ItemIcon(const BROWSERITEM& item, int32_t, bool large) {
-  const std::string name = ItemName(item);
-  // Folders share the folder icon; files the icon of their extension.
+  const std::string key = IconKey(item);
+  if (key.empty()) return nullptr;
   CIconCache& cache = CIconCache::Instance();
-  return item.nKind == BI_KIND_FOLDER ? cache.GetKeyIcon("/", large) : cache.GetIcon(name, large);
+  const wxBitmap* icon = cache.GetKeyIcon(key, large);
+  return icon ? icon : cache.GetKeyIcon(KindIconKey(item), large);
 }
 
 const wxBitmap* CBrowserList::MediaIcon(const BROWSERITEM& item, int32_t index) {
@@ -1273,7 +1300,8 @@ const wxBitmap* CBrowserList::MediaIcon(const BROWSERITEM& item, int32_t index) 
   }
   if (!source) {
     CIconCache& cache = CIconCache::Instance();
-    key = item.nKind == BI_KIND_FOLDER ? cache.GetKeyIndex("/") : cache.GetIconIndex(ItemName(item));
+    key = cache.GetKeyIndex(IconKey(item));
+    if (key >= static_cast<int>(cache.Count())) key = cache.GetKeyIndex(KindIconKey(item));
     source = ItemIcon(item, index, true);
     if (!source) return nullptr;
   }

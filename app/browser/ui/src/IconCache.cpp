@@ -89,6 +89,29 @@ wxBitmap ThemeIcon(GIcon* icon, int size) {
 }  // namespace
 
 bool FetchThemeIcon(const std::string& key, wxBitmap* small, wxBitmap* large) {
+  // The kinds' own icons: the first of the names that the theme has.
+  static const struct {
+    const char* key;
+    const char* names[3];
+  } kKinds[] = {
+      {CIconCache::kSlideshowKey, {"x-office-presentation", "video-x-generic", "application-x-generic"}},
+      {CIconCache::kVideoKey, {"video-x-generic", "application-x-generic", nullptr}},
+      {CIconCache::kAudioKey, {"audio-x-generic", "application-x-generic", nullptr}},
+      {CIconCache::kImageKey, {"image-x-generic", "application-x-generic", nullptr}},
+      {CIconCache::kFileKey, {"application-x-generic", "text-x-generic", nullptr}},
+  };
+  for (const auto& kind : kKinds) {
+    if (key != kind.key) continue;
+    int n = 0;
+    while (n < 3 && kind.names[n]) ++n;
+    GIcon* icon = g_themed_icon_new_from_names(const_cast<char**>(kind.names), n);
+    *small = ThemeIcon(icon, 16);
+    *large = ThemeIcon(icon, 32);
+    g_object_unref(icon);
+    if (!small->IsOk()) *small = wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_OTHER, wxSize(16, 16));
+    if (!large->IsOk()) *large = wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_OTHER, wxSize(32, 32));
+    return small->IsOk() || large->IsOk();
+  }
   gchar* type = nullptr;
   if (key == "/") {
     type = g_strdup("inode/directory");

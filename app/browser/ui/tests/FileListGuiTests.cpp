@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <wx/checklst.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -581,6 +583,14 @@ TEST_F(FileListGuiTest, IconCacheKeysByExtension) {
   // The desktop's own icons come through the content types.
   wxBitmap s, l;
   EXPECT_TRUE(FetchThemeIcon("/", &s, &l) || FetchThemeIcon("txt", &s, &l));
+  // A slideshow package has its own picture, not the blank page of a file
+  // the desktop does not know.
+  wxBitmap showSmall, showLarge, blankSmall, blankLarge;
+  ASSERT_TRUE(FetchThemeIcon(CIconCache::kSlideshowKey, &showSmall, &showLarge));
+  ASSERT_TRUE(FetchThemeIcon("kes", &blankSmall, &blankLarge));
+  const wxImage show = showLarge.ConvertToImage(), blank = blankLarge.ConvertToImage();
+  ASSERT_EQ(show.GetSize(), blank.GetSize());
+  EXPECT_NE(std::memcmp(show.GetData(), blank.GetData(), size_t(show.GetWidth()) * show.GetHeight() * 3), 0);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // user-interface thread and calls the dialog between its steps; every call
 // pumps the waiting messages, so the dialog repaints, Cancel works and
 // private messages keep flowing, while mouse and keyboard input meant for
-// the program's other windows is dropped so that no second operation starts.
+// the program's other windows is dropped so that no second operation starts
+// (a modal question the operation asks meanwhile still takes its answer).
 //
 //   CProgressDlg dlg(468, frame);
 //   dlg.Create(468, frame, 752, 602);

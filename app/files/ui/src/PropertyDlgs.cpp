@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
+
+#include <wx/stattext.h>
 
 #include "appcommon/AppText.h"
 #include "appcore/AppResources.h"
+#include "appcore/CompactPath.h"
 #include "appcore/MessageBoxes.h"
 #include "files/PathUtils.h"
 #include "platform/Files.h"
@@ -19,6 +23,7 @@ namespace {
 constexpr UINT kFileDialog = 463, kFolderDialog = 464, kMultiDialog = 492;
 constexpr UINT kIdsProperties = 24317, kIdsFolderProperties = 24480, kIdsCounts = 24481;
 constexpr int kReadOnlyBox = 521, kHiddenBox = 522, kArchiveBox = 523, kSystemBox = 524;
+constexpr int kPathWidth = 300;    // the widest a name or path label grows
 constexpr DWORD kCanChange = 26;  // copy, move and rename: a place whose files may be changed
 
 files::SizeUnits Units() {
@@ -37,6 +42,27 @@ std::string LocalTime(time_t t, bool withTime) {
   char buffer[128];
   const size_t n = std::strftime(buffer, sizeof buffer, withTime ? "%A, %d %B %Y %X" : "%A, %d %B %Y", &local);
   return std::string(buffer, n);
+}
+
+// Shows a name or path in its label, shortened in the middle to the width
+// the resource gives the label, so that a long path does not widen the
+// dialog past the screen; the whole text is the label's tip.
+void SetPathText(CDialog& dlg, int id, const std::string& path) {
+  auto* label = dynamic_cast<wxStaticText*>(dlg.GetDlgItem(id));
+  if (!label) {
+    dlg.SetDlgItemText(id, path.c_str());
+    return;
+  }
+  const int width = std::max(label->GetMinSize().GetWidth(), dlg.FromDIP(kPathWidth));
+  std::string shown = path;
+  for (size_t keep = shown.size();
+       keep > 8 && label->GetTextExtent(wxString::FromUTF8(shown)).GetWidth() > width;) {
+    keep = keep * 7 / 8;
+    shown = path;
+    appcore::CompactPath(shown, keep);
+  }
+  dlg.SetDlgItemText(id, shown.c_str());
+  label->SetToolTip(shown == path ? wxString() : wxString::FromUTF8(path));
 }
 
 void SetBoxes(CDialog& dlg, DWORD attributes) {
@@ -77,10 +103,10 @@ BOOL CFilePropertyDlg::OnInitDialog() {
   }
   const std::string name(platform::PathName(m_path));
   SetTitle(wxString::FromUTF8(name + " " + appcore::LoadAppString(kIdsProperties)));
-  SetDlgItemText(601, name.c_str());
+  SetPathText(*this, 601, name);
   const std::string extension(platform::PathExtension(m_path));
   SetDlgItemText(602, (extension.empty() ? std::string("File") : platform::AsciiUpper(extension) + " File").c_str());
-  SetDlgItemText(603, Location(m_path).c_str());
+  SetPathText(*this, 603, Location(m_path));
   SetDlgItemText(604, files::FormatFileSize(static_cast<int64_t>(st.st_size), Units()).c_str());
   SetDlgItemText(606, LocalTime(st.st_ctime, true).c_str());
   SetDlgItemText(607, LocalTime(st.st_mtime, true).c_str());
@@ -109,13 +135,13 @@ BOOL CFolderPropertyDlg::OnInitDialog() {
   const std::string name(platform::PathName(m_path));
   const DWORD attributes = m_vfs.GetFileAttributes(m_path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    SetDlgItemText(541, m_path.c_str());
+    SetPathText(*this, 541, m_path);
     SetTitle(wxString::FromUTF8(m_path));
     EnableBoxes(*this, FALSE);
   } else {
-    SetDlgItemText(541, name.c_str());
+    SetPathText(*this, 541, name);
     SetTitle(wxString::FromUTF8(appcommon::FormatText(appcore::LoadAppString(kIdsFolderProperties), {name})));
-    SetDlgItemText(542, Location(m_path).c_str());
+    SetPathText(*this, 542, Location(m_path));
     struct stat st{};
     if (::stat(m_path.c_str(), &st) == 0) SetDlgItemText(543, LocalTime(st.st_ctime, true).c_str());
     SetBoxes(*this, attributes);

@@ -386,6 +386,42 @@ TEST_F(FilesGui, PropertiesShowAndApplyAttributes) {
   SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A long path and name are shortened in the middle: the dialogs keep their
+// width, well inside a small screen, and the tips hold the whole texts.
+TEST_F(FilesGui, PropertiesOfALongPathStayNarrow) {
+  fs::path deep = vmbtest::MakeScratchDir("longprops");
+  for (int i = 0; i < 6; ++i) deep /= std::string(40, char('a' + i));
+  const fs::path file = Picture(deep / (std::string(120, 'n') + ".jpg"), 32, 24, 1);
+  CVfsManager vfs;
+  struct Seen {
+    int width = 0;
+    std::string name, location, tip;
+  };
+  auto look = [](Seen& seen, int nameId, int locationId) {
+    return [&seen, nameId, locationId](wxDialog* d) {
+      seen.width = d->GetSize().GetWidth();
+      seen.name = d->FindWindow(nameId)->GetLabel().utf8_string();
+      seen.location = d->FindWindow(locationId)->GetLabel().utf8_string();
+      seen.tip = d->FindWindow(locationId)->GetToolTipText().utf8_string();
+    };
+  };
+  Seen ofFile, ofFolder;
+  DialogScript fileScript;
+  fileScript.Do(look(ofFile, 601, 603)).Do(Shot("file-properties-long")).Press(IDCANCEL);
+  EXPECT_EQ(fileScript.Run([&] { return ShowFileProperties(nullptr, vfs, file.string()); }), IDCANCEL);
+  DialogScript folderScript;
+  folderScript.Do(look(ofFolder, 541, 542)).Do(Shot("folder-properties-long")).Press(IDCANCEL);
+  EXPECT_EQ(folderScript.Run([&] { return ShowFileProperties(nullptr, vfs, deep.string()); }), IDCANCEL);
+  for (const Seen* seen : {&ofFile, &ofFolder}) {
+    EXPECT_GT(seen->width, 0);
+    EXPECT_LT(seen->width, 700);
+    EXPECT_NE(seen->location.find("..."), std::string::npos) << seen->location;
+  }
+  EXPECT_EQ(ofFile.tip, deep.string());
+  EXPECT_EQ(ofFolder.name, std::string(40, 'f'));
+  EXPECT_NE(ofFile.name.find("..."), std::string::npos) << ofFile.name;
+}
+
 // Several items: the counts by kind grow while the worker counts, a box is
 // mixed when only some files have the attribute, and a mixed box left alone
 // keeps each item's own setting while a touched one changes them all.

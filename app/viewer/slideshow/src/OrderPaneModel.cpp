@@ -657,8 +657,11 @@ void COrderPaneModel::AddMusicFiles(int position, int count, bool haveAudio, int
                                     const std::vector<std::string>& files) {
   if (haveAudio) {
     if (count <= 0) {
-      if (!m_slides.empty() && musicStart >= 0 && musicStart < GetSlideCount())
-        m_music.AddSection(musicStart, GetSlideCount() - 1, files, 1, m_host.CtrlDown());
+      // Sounds alone dropped past the last slide still get their music: it
+      // starts on the last slide rather than on a slide that does not exist.
+      const int first = std::min(musicStart, GetSlideCount() - 1);
+      if (!m_slides.empty() && first >= 0)
+        m_music.AddSection(first, GetSlideCount() - 1, files, 1, m_host.CtrlDown());
     } else {
       m_music.AddSection(musicStart, musicStart + count - 1, files, 1, m_host.CtrlDown());
     }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/WinTypes.h"
 
@@ -78,6 +79,13 @@ bool BuildRequest(const OPENFILENAME& ofn, bool save, FileDialogRequest& request
 // Writes the chosen path into the record as the flags ask (default
 // extension, existence checks); answers 1, or 0 when the path is refused.
 int StoreResult(OPENFILENAME& ofn, bool save, std::string path, int filterIndex);
+
+// A dialog's "description|patterns|..." text whose patterns also match
+// names in upper or lower case: each pattern is followed by its lower- and
+// upper-case forms ("*.avi" -> "*.avi;*.AVI"), as the desktop's file chooser
+// compares patterns with letter case. Descriptions stay as given, and each
+// filter's first pattern stays first.
+std::string CaseFreeFilePatterns(std::string_view wildcard);
 
 // The chooser: answers true with the path and filter index chosen, false on
 // cancel. Tests put their own in place of the dialog; an empty chooser

@@ -14,6 +14,14 @@
 
 class CIconCache {
  public:
+  // The key of the slideshow packages' own icon (their extension tells the
+  // desktop nothing of what they are), and the keys of the kinds' icons for
+  // files whose extension has none.
+  static constexpr const char* kSlideshowKey = "*slideshow";
+  static constexpr const char* kVideoKey = "*video";
+  static constexpr const char* kAudioKey = "*audio";
+  static constexpr const char* kImageKey = "*image";
+  static constexpr const char* kFileKey = "*file";
   // The icon of a key (an extension without the dot, or a fixed key) at
   // 16 and 32 pixels; false when there is none.
   using Fetcher = std::function<bool(const std::string& key, wxBitmap* small, wxBitmap* large)>;

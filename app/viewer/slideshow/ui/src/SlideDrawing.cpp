@@ -183,6 +183,10 @@ void PaintMusicStrip(const slideshow::CMusicSectionStrip& strip, wxDC& dc, int s
     wxMemoryDC source(const_cast<wxBitmap&>(b));
     dc.StretchBlit(x, y, 16, height, &source, 0, 0, 16, 16, wxCOPY, true);
   };
+  // The track without music starts at the strip's left end and once more
+  // after the last section; gaps between sections only end before the next.
+  int lastMusic = -1;
+  for (const slideshow::MUSICSECTION& s : strip.Sections()) lastMusic = std::max(lastMusic, s.last);
   for (int slide = strip.FirstVisible(); slide <= last; ++slide) {
     const slideshow::StripRect c = strip.CellRect(slide);
     const wxRect cell(c.left, c.top, c.right - c.left + 1, height);
@@ -190,7 +194,7 @@ void PaintMusicStrip(const slideshow::CMusicSectionStrip& strip, wxDC& dc, int s
     if (position < 0) {
       middle(181, cell);
       const bool beforeSection = strip.SectionOfSlide(slide + 1) >= 0 && slide + 1 <= last;
-      if (slide == strip.FirstVisible() || strip.SectionOfSlide(slide - 1) >= 0) end(180, cell.x, cell.y);
+      if (slide == strip.FirstVisible() || slide == lastMusic + 1) end(180, cell.x, cell.y);
       if (beforeSection || slide == last) end(199, cell.GetRight() - 15, cell.y);
       continue;
     }

@@ -111,6 +111,15 @@ TEST_F(OrderPaneWindow, EmptyPaneToolbarAndTitle) {
   pane_->LoadToolbar(800);
   ASSERT_EQ(bar->GetCount(), 3);
   EXPECT_EQ(bar->GetItemID(2), 1006u);
+
+  // The settings button's tip names what its dialog holds; music is laid on
+  // the strip, not in that dialog.
+  CSettingsStore().WriteString("ShortToolbar", "Slideshow", "21", nullptr, TRUE);
+  pane_->LoadToolbar(800);
+  ASSERT_EQ(bar->GetItemID(0), 1022u);
+  const std::string tip = bar->GetToolShortHelp(1022).utf8_string();
+  EXPECT_NE(tip.find("transitions"), std::string::npos) << tip;
+  EXPECT_EQ(tip.find("music"), std::string::npos) << tip;
 }
 
 TEST_F(OrderPaneWindow, ClicksKeysAndTheSaveQuestion) {
@@ -258,6 +267,28 @@ TEST_F(OrderPaneWindow, PickModesAndDroppedFiles) {
   EXPECT_EQ(pane_->Model().Music().GetCount(), 1);
   EXPECT_TRUE(pane_->Execute(kCmdRemoveAllMusic));
   EXPECT_FALSE(pane_->IsEnabled(kCmdRemoveAllMusic));
+}
+
+TEST_F(OrderPaneWindow, ASoundAloneDroppedAfterTheLastSlideGetsMusic) {
+  AddPictures(4);
+  const fs::path dir = vmbtest::MakeScratchDir("sounds");
+  vmbtest::WriteFile(dir / "song.wav", "RIFF");
+  // The first two slides already have music: the gap after them starts no
+  // new track piece, only the end of the show does.
+  pane_->Model().Music().AddSection(0, 0, {(dir / "song.wav").string()}, 1, false);
+  const wxSize size = pane_->GetClientSize();
+  const int y = CellCentre(0).y;
+  pane_->OnDragEnter(kDropFiles);
+  ASSERT_EQ(pane_->OnDragOver(size.x - 3, y, wxDragCopy), wxDragCopy);
+  ASSERT_EQ(pane_->InsertionIndex(), 4);
+  const std::vector<std::string> files = {(dir / "song.wav").string()};
+  EXPECT_TRUE(pane_->OnDrop(wxDragCopy, size.x - 3, y, &files));
+  EXPECT_EQ(pane_->Model().GetSlideCount(), 4);
+  ASSERT_EQ(pane_->Model().Music().GetCount(), 2);
+  EXPECT_EQ(pane_->Model().Music().Sections()[1].first, 3);
+  EXPECT_EQ(pane_->Model().Music().Sections()[1].last, 3);
+  pane_->RedrawStrip(true);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "order-pane-music-dropped-last").empty());
 }
 
 TEST_F(OrderPaneWindow, ScrollingAndAutoScrollWhilePicking) {
