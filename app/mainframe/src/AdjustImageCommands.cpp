@@ -188,7 +188,7 @@ void CAdjustImageCommands::AdjustSelection() {
     piccmd::Bracket bracket(Frame());
     CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
     std::vector<std::string> paths;
-    std::vector<BROWSERITEM*> items;
+    std::vector<std::string> items;
     for (int32_t i = 0; i < selection.GetCount(); ++i) {
       BROWSERITEM* item = selection.GetItem(i);
       std::string path = selection.GetRealPath(i);
@@ -211,7 +211,7 @@ void CAdjustImageCommands::AdjustSelection() {
       }
       if (item && (item->dwFlags & piccmd::kShortcutFlag) && item->szTarget[0]) path = item->szTarget;
       paths.push_back(path);
-      items.push_back(item);
+      items.push_back(item ? item->szName : "");
     }
     if (!paths.empty()) {
       AdjustImages(paths, items);
@@ -227,7 +227,7 @@ void CAdjustImageCommands::AdjustSelection() {
   Frame().PostMessage(appcore::kMsgSelectionChanged, 1, 0);
 }
 
-void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const std::vector<BROWSERITEM*>& items) {
+void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const std::vector<std::string>& items) {
   CMainFrame& frame = Frame();
   const size_t count = paths.size();
   if (count == 0) return;
@@ -429,9 +429,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       }
     }
     if (written > 0) {
-      if (refresh && i < items.size() && items[i]) {
-        if (CFolderModel* model = piccmd::ShownModel(frame)) model->RefreshItemIfChanged(items[i]);
-      }
+      if (refresh && i < items.size()) piccmd::RefreshShownItem(frame, items[i]);
     }
     buf32Free(work.result);
     work.result = nullptr;

@@ -41,6 +41,13 @@ std::string ItemPath(CFolderModel& model, int32_t index) {
 
 std::string AppText(UINT id, const char* fallback) { return appcore::LoadAppStringOr(id, fallback); }
 
+void RefreshShownItem(CMainFrame& frame, const std::string& name) {
+  CFolderModel* model = ShownModel(frame);
+  if (!model || name.empty()) return;
+  const int32_t index = model->FindItem(name.c_str());
+  if (BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr) model->RefreshItemIfChanged(item);
+}
+
 int ShowText(CMainFrame& frame, UINT style, const std::string& text) {
   return appcore::ShowMessageBoxText(frame.GetSafeHwnd(), style, text.c_str());
 }

@@ -215,6 +215,8 @@ void CPluginCommands::RunOnSelection(UINT command) {
   const std::string path = item && (item->dwFlags & kFlagShortcut) && item->szTarget[0]
                                ? std::string(item->szTarget)
                                : selection.GetRealPath(0);
+  // The tool's dialog may reload the folder: the item is found again by name.
+  const std::string itemName = item ? item->szName : "";
   if (!path.empty()) {
     if (IsRawPicture(path.c_str())) {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
@@ -222,12 +224,12 @@ void CPluginCommands::RunOnSelection(UINT command) {
     } else {
       if (effect) {
         RunEffect(static_cast<int>(command - plugincmd::kCmdFirstEffect), path);
-        if (item) model->RefreshItemIfChanged(item);
+        piccmd::RefreshShownItem(frame, itemName);
       } else if (command == plugincmd::kCmdCalendar) {
         RunCalendar(path);
       } else {
         RunPictureFilter(name, path);
-        if (item) model->RefreshItemIfChanged(item);
+        piccmd::RefreshShownItem(frame, itemName);
       }
     }
   }

@@ -31,9 +31,9 @@ class CAdjustImageCommands : public CFrameCommands {
  public:
   explicit CAdjustImageCommands(CMainFrame& frame);
 
-  // Adjusts `paths` (items: the list's records in parallel, entries may be
-  // null); the preview pane and the viewer call it with one file.
-  void AdjustImages(std::vector<std::string> paths, const std::vector<BROWSERITEM*>& items);
+  // Adjusts `paths` (items: the names of the list's records in parallel,
+  // empty where none); the preview pane and the viewer call it with one file.
+  void AdjustImages(std::vector<std::string> paths, const std::vector<std::string>& items);
 
  private:
   void AdjustSelection();
