@@ -97,12 +97,14 @@ std::string CFileSelection::GetRealPath(int32_t i, int reserved) {
   return entry.realPath;
 }
 
-int CFileSelection::ReleaseRealPaths(BOOL discard) {
+int CFileSelection::ReleaseRealPaths(BOOL discard, std::vector<std::string>* notWritten) {
   int released = 0;
   for (auto& entry : entries_) {
     if (entry.realPath.empty() || !entry.item) continue;
     const bool modified = !(StampOf(entry.realPath) == entry.stamp);
-    CVfsManager::Instance().ReleaseRealPath(entry.path, modified ? TRUE : FALSE, discard);
+    if (!CVfsManager::Instance().ReleaseRealPath(entry.path, modified ? TRUE : FALSE, discard) && modified &&
+        notWritten)
+      notWritten->push_back(entry.path);
     entry.realPath.clear();
     ++released;
   }

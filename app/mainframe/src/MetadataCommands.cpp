@@ -283,7 +283,12 @@ void CMetadataCommands::EditExif() {
       dlg.DoModal(start);
       shown = true;
     }
-    selection.ReleaseRealPaths(FALSE);
+    // An edited copy that its archive or camera did not take back.
+    std::vector<std::string> notWritten;
+    selection.ReleaseRealPaths(FALSE, &notWritten);
+    for (const std::string& failed : notWritten)
+      piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                       appcommon::FormatText(piccmd::AppText(kTextNotChanged, "\"%s\" could not be changed."), {failed}));
   }
   if (shown) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
 }

@@ -18,6 +18,7 @@
 #include "k32Base/OwnedHandles.h"
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
+#include "metadata/ExifCarry.h"
 #include "metadata/SaveFormats.h"
 #include "vmbBuf/vmbBuf.h"
 #include "mainframe/DibClipboard.h"
@@ -40,6 +41,7 @@
 #include "vfs/VfsManager.h"
 #include "viewer/ViewerRules.h"
 #include "viewerui/ViewerView.h"
+#include "VmbExif/VmbExif.h"
 
 using namespace viewer_cmd;
 
@@ -517,11 +519,21 @@ void CViewerFileCommands::SaveAs() {
     return;
   }
   const IMAGEFILEINFO* info = source.Info();
+  // A JPEG photo saved as JPEG keeps its shooting data. Read before the
+  // write, which may replace the photo itself. The picture is written as
+  // stored, so the orientation tag stays true; the pixel size and the
+  // thumbnail are made to follow the written picture.
+  const bool carryExif = format == KF_FORMAT_JPG && info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
+  const std::string exif = carryExif ? metadata::ReadExifSegment(copy.Real()) : std::string();
   const int written = gfnWriteBufferToFile(target.c_str(), format, picture.get(), palette.handle, type,
                                            info->image.nXResolution, info->image.nYResolution, nullptr, nullptr,
                                            nullptr);
-  if (written <= 0)
+  if (written <= 0) {
     appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+    return;
+  }
+  if (!exif.empty() && metadata::InsertExifSegment(target, exif))
+    VmbExif_UpdateExifInfo(target.c_str(), 1, nullptr, nullptr);
 }
 
 void CViewerFileCommands::FileInformation() {

@@ -24,11 +24,13 @@
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframe/CameraInfoBar.h"
 #include "mainframe/CameraInfoText.h"
 #include "mainframe/CustomToolBar.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/MetadataCommandLogic.h"
 #include "mainframe/MediaTitleBar.h"
 #include "mainframe/PanePlaceholders.h"
 #include "mainframe/SplitFrames.h"
@@ -332,6 +334,94 @@ TEST_F(BarsTest, ShotInformationEditsTheShownFilesExif) {
   list.Run(press);
   EXPECT_TRUE(list.Errors().empty()) << list.Errors().front();
   EXPECT_EQ(FileBytes(png), pngBytes);
+  CloseFrame(f);
+  platform::ui::SetMessageBoxSink(previous);
+}
+
+// Edit EXIF on photos chosen in a zip archive: the edits go back into the
+// archive, and when the archive is gone by then, each photo that could not
+// go back is named to the user.
+TEST_F(BarsTest, EditExifOfChosenPhotosNamesThoseThatCouldNotGoBack) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  std::vector<std::string> told;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    told.push_back(r.text);
+    return IDOK;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path dir = vmbtest::MakeScratchDir("edit-exif-chosen");
+  fs::create_directories(dir / "parts");
+  const std::vector<std::string> names{"a.jpg", "b.jpg"};
+  const fs::path parts[] = {exiftest::CopyCameraFile("NikonD70.jpg", dir / "parts"),
+                            exiftest::CopyCameraFile("CanonEOS450D.jpg", dir / "parts")};
+  const fs::path zip = dir / "trip.zip";
+  auto entry = [&](const std::string& name) {
+    std::string bytes;
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_RDONLY, &err);
+    if (!za) return bytes;
+    if (zip_file_t* zf = zip_fopen(za, ("day1/" + name).c_str(), 0)) {
+      char buf[65536];
+      for (zip_int64_t n; (n = zip_fread(zf, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+      zip_fclose(zf);
+    }
+    zip_close(za);
+    return bytes;
+  };
+
+  for (const bool archiveGone : {false, true}) {
+    SCOPED_TRACE(archiveGone ? "archive gone" : "archive in place");
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (size_t i = 0; i < names.size(); ++i)
+      ASSERT_GE(zip_file_add(za, ("day1/" + names[i]).c_str(), zip_source_file(za, parts[i].c_str(), 0, -1), 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+    const std::string day1 = (zip / "day1").string() + "/";
+    ASSERT_TRUE(f->BrowseFolder(day1));
+    vmbuitest::PumpPending();
+    CBrowserList* list = f->GetFileView()->GetList();
+    list->SetFocus();
+    list->RestoreSelectionByNames(names);
+    vmbuitest::PumpPending();
+    CCmdUI ui(metacmd::kCmdEditExif);
+    f->OnCmdMsg(metacmd::kCmdEditExif, CN_UPDATE_COMMAND_UI, &ui);
+    ASSERT_TRUE(ui.m_bEnabled);
+    told.clear();
+    vmbuitest::DialogScript script;
+    bool shown = false;
+    script.Set(541, "1/250").Do([&](wxDialog*) {
+      shown = true;
+      if (archiveGone) fs::remove(zip);
+    });
+    script.Press(IDOK);
+    script.Run([&] {
+      f->RouteCommand(metacmd::kCmdEditExif);
+      return IDOK;
+    });
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+    EXPECT_TRUE(shown);
+    if (!archiveGone) {
+      EXPECT_EQ(told, std::vector<std::string>{});
+      // The list lets go of the archive's photos once it moves on; the edit
+      // was made on the photo the dialog opened at.
+      ASSERT_TRUE(f->BrowseFolder(dir.string() + "/"));
+      vmbuitest::PumpPending();
+      std::vector<std::string> times;
+      for (const std::string& name : names) {
+        const fs::path out = dir / ("from-zip-" + name);
+        vmbtest::WriteFile(out, entry(name));
+        times.push_back(exiftest::ExifTool(out, "EXIF:ExposureTime"));
+      }
+      EXPECT_EQ(std::count(times.begin(), times.end(), "1/250"), 1) << ::testing::PrintToString(times);
+    } else {
+      std::vector<std::string> expected;
+      for (const std::string& name : names) expected.push_back("\"" + day1 + name + "\" could not be changed.");
+      EXPECT_EQ(told, expected);
+    }
+    vmbuitest::PumpPending();
+  }
   CloseFrame(f);
   platform::ui::SetMessageBoxSink(previous);
 }

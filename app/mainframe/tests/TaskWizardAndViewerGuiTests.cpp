@@ -15,6 +15,7 @@
 #include <wx/simplebook.h>
 #include <wx/stattext.h>
 
+#include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "PluginPictures.h"
 #include "browserui/BrowserList.h"
@@ -563,6 +564,45 @@ TEST_F(TaskWizardTest, ViewerSavesThePictureInAnotherFormat) {
   vmbcomm::SetFileChooser([](const vmbcomm::FileDialogRequest&, std::string&, int&) { return false; });
   Pick(f, viewer_cmd::kSaveAs);
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+// A camera photo saved as JPEG, beside it and over itself, keeps its
+// shooting data; the pixel size follows the written picture.
+TEST_F(TaskWizardTest, ViewerSaveAsJpegKeepsThePhotosExif) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  constexpr const char* kPhoto = "CanonEOS450D-gps.jpg";
+  const fs::path shown = exiftest::CopyCameraFile(kPhoto, folder_);
+  const auto original = exiftest::ExifToolTags(shown);
+  ASSERT_GT(original.count("EXIF:GPS:GPSLatitude"), 0u) << "the photo must carry a position";
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, kPhoto));
+  const fs::path out = vmbtest::MakeScratchDir("viewer-save-exif");
+
+  for (const fs::path& target : {out / "copy.jpg", shown}) {
+    SCOPED_TRACE(target.string());
+    vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+      // "description|patterns|..." pairs: the JPEG entry's index.
+      index = -1;
+      for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
+        const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
+        if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find("*.jpg") != std::string::npos && index < 0)
+          index = static_cast<int>(n / 2);
+        at = bar + 1;
+      }
+      path = target.string();
+      return index >= 0;
+    });
+    vmbuitest::MessageBoxRecorder boxes;
+    Pick(f, viewer_cmd::kSaveAs);
+    EXPECT_EQ(boxes.Count(), 0u);
+    auto saved = exiftest::ExifToolTags(target);
+    for (const char* tag : {"EXIF:IFD0:Make", "EXIF:IFD0:Model", "EXIF:IFD0:Orientation", "EXIF:ExifIFD:DateTimeOriginal",
+                            "EXIF:GPS:GPSLatitude", "EXIF:GPS:GPSLongitude"})
+      EXPECT_EQ(saved[tag], original.at(tag)) << tag;
+    EXPECT_EQ(saved["EXIF:ExifIFD:ExifImageWidth"], saved["File:ImageWidth"]);
+    EXPECT_EQ(saved["EXIF:ExifIFD:ExifImageHeight"], saved["File:ImageHeight"]);
+  }
 }
 
 TEST_F(TaskWizardTest, ViewerPicturePluginsFromTheToolsMenu) {

@@ -47,8 +47,10 @@ class CFileSelection {
   const std::string& GetPath(int32_t i) const { return entries_[i].path; }
   // The entry's file on disk, materialised on first use; empty on failure.
   std::string GetRealPath(int32_t i, int reserved = 1);
-  // Gives every materialised file back; returns how many there were.
-  int ReleaseRealPaths(BOOL discard);
+  // Gives every materialised file back; returns how many there were. With
+  // `notWritten`, the paths of the changed copies that their source did not
+  // take back are added to it.
+  int ReleaseRealPaths(BOOL discard, std::vector<std::string>* notWritten = nullptr);
   BOOL ContainsParentEntry() const;
 
  private:
