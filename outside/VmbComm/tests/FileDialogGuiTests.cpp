@@ -47,7 +47,7 @@ TEST_F(VmbCommGui, DesktopDialogCancelledAndConfirmed) {
   {
     FileDialogAnswer answer([&](wxFileDialog& d) {
       EXPECT_EQ(d.GetDirectory().utf8_string(), dir.string());
-      EXPECT_EQ(d.GetWildcard().utf8_string(), "Slide shows|*.kes");
+      EXPECT_EQ(d.GetWildcard().utf8_string(), "Slide shows|*.kes;*.KES");  // matched without case
       EXPECT_TRUE(d.HasFlag(wxFD_SAVE) && d.HasFlag(wxFD_OVERWRITE_PROMPT));
       d.SetPath((dir / "show").string());
       return static_cast<int>(wxID_OK);
