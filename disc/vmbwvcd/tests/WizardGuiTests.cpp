@@ -12,11 +12,13 @@
 #include <fstream>
 #include <iostream>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/odcombo.h>
 #include <wx/uiaction.h>
 
@@ -104,6 +106,17 @@ std::string Shell(const std::string& command) {
 std::string Label(wxDialog* d, int id) {
   wxWindow* w = d->FindWindow(id);
   return w ? w->GetLabel().utf8_string() : "<missing>";
+}
+
+// The player of a running disc, found by its program file (the launcher
+// does not wait for it); 0 when none runs.
+pid_t PlayerOf(const fs::path& program) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+    if (!ec && exe == program) return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+  }
+  return 0;
 }
 
 class DiscWizardTest : public vmbuitest::UiTest {
@@ -448,18 +461,96 @@ TEST_F(DiscWizardTest, StartWritesAPCDiscThatHoldsTheShowAndItsPlayer) {
   const std::string autorun = "'" + (out / "autorun.sh").string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(autorun.c_str()), 0);
   pid_t pid = 0;
-  for (int i = 0; i < 200 && pid == 0; ++i) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      std::error_code ec;
-      if (fs::read_symlink(entry.path() / "exe", ec) == player && !ec) {
-        pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
-        break;
-      }
-    }
-    if (pid == 0) wxMilliSleep(50);
-  }
+  for (int i = 0; i < 200 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
   ::kill(pid, SIGTERM);
+}
+
+// A PC disc without a burner: Start asks for the image file and writes an
+// ISO. Its files, taken out of the image into a folder with blanks as a
+// mounted disc would be, play: the autorun file starts the disc's player,
+// which shows the first slide over the screen, comes back to its form at
+// the show's end and goes when it is told to.
+TEST_F(DiscWizardTest, APCDiscImagePlaysItsShowFromTheImageFiles) {
+  store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const fs::path disc = vmbtest::MakeScratchDir("images") / "pc.iso";
+  ImageFileAnswers answers(disc.parent_path(), {"pc.iso"});
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  const std::string package = MakePackage(2, 2, true);
+  bool ended = false;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        ended = vmbuitest::PumpUntil(
+            [&] {
+              return (!messages.empty() || fs::exists(disc)) && Label(d, ID_WIZNEXT) != "&Stop" &&
+                     d->FindWindow(IDCANCEL)->IsEnabled();
+            },
+            "the run's end", std::chrono::milliseconds(120000));
+        vmbuitest::SaveScreenshot(d, "disc-wizard-pc-image-after-start");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritePCDisc")(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(180000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  ASSERT_TRUE(fs::exists(disc));
+  ASSERT_EQ(answers.asked.size(), 1u);
+  EXPECT_NE(answers.asked[0].wildcard.find("*.iso"), std::string::npos) << answers.asked[0].wildcard;
+
+  const fs::path mount = vmbtest::MakeScratchDir("media") / "My Slideshow Disc";
+  ASSERT_EQ(std::system(("xorriso -osirrox on -indev '" + disc.string() + "' -extract / '" + mount.string() +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const fs::path player = mount / "Kavlo" / "Showplayer";
+  ASSERT_TRUE(fs::exists(player));
+  ASSERT_TRUE(fs::exists(mount / "Media" / "AutoSlideShow.kes"));
+  ASSERT_EQ(std::system(("'" + (mount / "autorun.sh").string() + "' >/dev/null 2>&1").c_str()), 0);
+  pid_t pid = 0;
+  for (int i = 0; i < 200 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  ASSERT_NE(pid, 0) << "the disc's player did not start";
+  // The screen, until it shows what is wanted (a sanitized player on a busy
+  // machine takes its time to start); the last grab is kept under `name`.
+  const auto look = [&](const std::function<bool(const wxImage&, int, int)>& wanted, const char* name) {
+    const fs::path shot = vmbuitest::ScreenshotDir() / name;
+    for (int i = 0; i < 600 && PlayerOf(player) == pid; ++i) {
+      wxImage screen;
+      if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(shot.string()) && screen.IsOk() &&
+          wanted(screen, screen.GetWidth(), screen.GetHeight()))
+        return true;
+      wxMilliSleep(100);
+    }
+    return false;
+  };
+  const auto sum = [](const wxImage& s, int x, int y) { return s.GetRed(x, y) + s.GetGreen(x, y) + s.GetBlue(x, y); };
+  // A slide covers the screen: picture at a quarter and at the middle, not
+  // the light form.
+  EXPECT_TRUE(look(
+      [&](const wxImage& s, int w, int h) {
+        return sum(s, w / 4, h / 4) > 60 && sum(s, w / 2, h / 2) > 60 && sum(s, w / 2, h / 2) < 600;
+      },
+      "disc-wizard-pc-image-playing.png"))
+      << "no slide filled the screen";
+  // At the show's end the form comes back on the dark screen.
+  EXPECT_TRUE(look(
+      [&](const wxImage& s, int w, int h) { return sum(s, w / 2, h / 2) >= 600 && sum(s, w / 10, h / 10) < 30; },
+      "disc-wizard-pc-image-ended.png"))
+      << "the form did not come back";
+  ASSERT_EQ(PlayerOf(player), pid) << "the player ended on its own";
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 200 && PlayerOf(player); ++i) wxMilliSleep(50);
+  EXPECT_EQ(PlayerOf(player), 0) << "the player did not end";
+  if (PlayerOf(player)) ::kill(pid, SIGKILL);
 }
 
 TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
