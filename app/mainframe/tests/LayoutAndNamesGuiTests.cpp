@@ -182,5 +182,9 @@ TEST_F(LayoutAndNamesTest, CalendarDayPictureOfANameThatIsNotUtf8) {
   ASSERT_EQ(pane->Model().GetAlbumYear(), 2004);
   ASSERT_EQ(pane->Calendar()->GetSelectedDay(), 21);
   EXPECT_TRUE(pane->Calendar()->HasDayPicture(21));
+  // The left pane's tab is kept for the next window: the calendar's chosen
+  // day would narrow the album of the tests that come after.
+  tab->SelectTab(CTabContainer::kTree);
+  vmbuitest::PumpPending();
   CloseFrame(f);
 }
