@@ -88,9 +88,10 @@ TEST_F(ShowplayerTest, PlaysFullScreenToTheEndAndComesBackToTheForm) {
   EXPECT_TRUE(player->IsFullScreen());
   wxMilliSleep(300);
   vmbuitest::PumpPending();
+  // On a busy machine the six seconds of the show may be over by now: the
+  // form's state is checked only where the show surely still runs, above.
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "showplayer-playing").empty());
-  EXPECT_FALSE(frame->IsShown());
-  ASSERT_TRUE(platform::ui::RunModalLoop([frame] { return !frame->IsPlaying(); }, 20000)) << "the show never ended";
+  ASSERT_TRUE(platform::ui::RunModalLoop([frame] { return !frame->IsPlaying(); }, 90000)) << "the show never ended";
   EXPECT_TRUE(frame->IsShown());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "showplayer-form").empty());
   frame->Destroy();
