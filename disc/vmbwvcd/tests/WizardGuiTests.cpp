@@ -481,7 +481,9 @@ TEST_F(DiscWizardTest, APCDiscImagePlaysItsShowFromTheImageFiles) {
     messages.push_back(r.text);
     return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
   });
-  const std::string package = MakePackage(2, 2, true);
+  // Eight seconds a slide: a loaded machine takes a second or more for each
+  // look at the screen, and a shorter show was over between two looks.
+  const std::string package = MakePackage(2, 8, true);
   bool ended = false;
   DialogScript script;
   script.Press(ID_WIZNEXT)
