@@ -285,6 +285,11 @@ TEST_F(PreferencesCommandTest, NewCacheFolderKeepsTheShownFolder) {
   script.Do([&](wxDialog* d) { Set(ShowPage(d, kCachePage), kCacheFolder, newCache.string()); }).Press(IDOK);
   RunFromMenu(f, script);
   EXPECT_EQ(std::string(prefs_.GetCacheFolder()), newCache.string());
+  // The shown folder goes into the new cache on the loader's next pass; on a
+  // loaded machine that pass may still be queued when the test moves on.
+  CFolderModel* model = f->GetFileView()->GetModel();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return model->HasCachedThumbnails(dir.string() + "/") == 1; },
+                                    "the shown folder stored in the new cache"));
   CloseFrame(f);
 
   auto cached = [&](const std::string& cacheFolder) {
