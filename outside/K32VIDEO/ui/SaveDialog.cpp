@@ -2,7 +2,8 @@
 // filter for each offered format that can hold what the save record asks
 // for; the chosen format's extension is put on a name that lacks it. A
 // caller may add a page of its own (a check box, a list with its button and
-// a help button) below it.
+// a help button) below it. A record with a callback gets a Help button that
+// hands the callback the dialog's help code, unless the page brings its own.
 
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
@@ -23,11 +24,14 @@ k32video::SaveDialogChooser& Chooser() {
   return chooser;
 }
 
+// The help code the dialog hands its record's callback.
+constexpr WPARAM kHelpCode = 52;
+
 // The caller's page: its controls are added to the dialog, and read back
 // once the user has confirmed the dialog.
 class PageHook : public wxFileDialogCustomizeHook {
  public:
-  explicit PageHook(KVIDEOSAVEPAGE& page) : m_page(page) {}
+  PageHook(KVIDEOSAVEPAGE& page, KVIDEOSAVEHOOK callback) : m_page(page), m_callback(callback) {}
   void AddCustomControls(wxFileDialogCustomize& customize) override {
     if (m_page.checkLabel) {
       m_check = customize.AddCheckBox(wxString::FromUTF8(m_page.checkLabel));
@@ -51,6 +55,9 @@ class PageHook : public wxFileDialogCustomizeHook {
     if (m_page.helpLabel && m_page.help) {
       wxFileDialogButton* button = customize.AddButton(wxString::FromUTF8(m_page.helpLabel));
       button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.help(m_page.helpContext); });
+    } else if (m_callback) {
+      wxFileDialogButton* button = customize.AddButton("Help");
+      button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_callback(nullptr, 0, kHelpCode, 0); });
     }
   }
   void TransferDataFromCustomControls() override {
@@ -60,6 +67,7 @@ class PageHook : public wxFileDialogCustomizeHook {
 
  private:
   KVIDEOSAVEPAGE& m_page;
+  KVIDEOSAVEHOOK m_callback;
   wxFileDialogCheckBox* m_check = nullptr;
   wxFileDialogChoice* m_list = nullptr;
 };
@@ -108,8 +116,8 @@ extern "C" int kVideoGetSaveFileNameWithPage(HWND /*owner*/, KVIDEOSAVEDLG* dial
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   files.SetFilterIndex(chosen);
   KVIDEOSAVEPAGE answer = page ? *page : KVIDEOSAVEPAGE{};
-  PageHook hook(answer);
-  if (page) files.SetCustomizeHook(hook);
+  PageHook hook(answer, dialog->pfnHook);
+  if (page || dialog->pfnHook) files.SetCustomizeHook(hook);
   if (files.ShowModal() != wxID_OK) return 0;
   const int index = indexes[size_t(std::clamp(files.GetFilterIndex(), 0, int(indexes.size()) - 1))];
   KVIDEOFORMATINFO format;

@@ -13,6 +13,8 @@
 #include "appcore/MessageBoxes.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/Strings.h"
+#include "platform/HelpFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TemporaryName.h"
@@ -41,7 +43,22 @@ std::string Text(UINT id) {
   return buffer;
 }
 
+// The video help file in the program folder; the part after the blank names
+// the old viewer's window.
+constexpr char kVideoHelpFile[] = "VMBVIDEO.HLP >d";
+constexpr unsigned long kVideoSaveHelpTopic = 503;
+
 }  // namespace
+
+UINT_PTR VideoSaveDialogHook(HWND /*dialog*/, UINT /*message*/, WPARAM code, LPARAM /*data*/) {
+  switch (code) {
+    case 52:
+    case 62: platform::ShowHelpFile(platform::ProgramFolder(), kVideoHelpFile, kVideoSaveHelpTopic); return 1;
+    case 55:
+    case 65: return 1;
+    default: return 0;
+  }
+}
 
 // --- Seconds per picture --------------------------------------------------------
 
@@ -134,6 +151,7 @@ bool CRenderProgressDlg::Prepare() {
   dialog.pszInitialDir = m_strFolder.c_str();
   dialog.pSaveInfo = &m_save;
   dialog.nFormatIndex = m_save.nFormatIndex;
+  dialog.pfnHook = &VideoSaveDialogHook;
   dialog.dwStructSize = 88;
   const int chosen = g_chooser(&dialog);
   m_save.bVideo = 1;

@@ -10,6 +10,7 @@
 
 #include "slideshow/OrderPaneModel.h"
 #include "slideshow/VideoFormats.h"
+#include "slideshowui/RenderSequenceDlgs.h"
 #include "slideshowui/SlideshowRenderDlg.h"
 
 namespace slideshowui {
@@ -111,6 +112,7 @@ int RenderWithDialog(wxWindow* parent, const CSliderArray& slides, CSliderData& 
   dialog.pszInitialName = initialName.c_str();
   dialog.pSaveInfo = &save;
   dialog.nFormatIndex = save.nFormatIndex;
+  dialog.pfnHook = &VideoSaveDialogHook;
   dialog.dwStructSize = 88;
   if (kVideoGetSaveFileName(nullptr, &dialog) <= 0 || !kVideoGetSaveFileInfo(&save)) {
     kVideoFreeSaveFileInfo(&save);

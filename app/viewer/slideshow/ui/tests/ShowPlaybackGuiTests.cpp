@@ -16,12 +16,16 @@
 #include <optional>
 
 #include "../../tests/FakeHost.h"
+#include "K32VIDEO/SaveDialogPage.h"
 #include "VmbSlidePlayer/ScreenSaver.h"
 #include "k32Comm/ErrorRecord.h"
+#include "platform/HelpFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageTarget.h"
 #include "slideshow/OrderPaneModel.h"
 #include "slideshow/VideoFormats.h"
+#include "slideshowui/RenderSequenceDlgs.h"
 #include "slideshowui/ShowPlayback.h"
 #include "slideshowui/SlideshowRenderDlg.h"
 #include "testing/TestEnvironment.h"
@@ -469,6 +473,7 @@ int g_chooserCalls = 0;
 // In place of the file dialog: the test's file, as an AVI file.
 int ChooseTestFile(KVIDEOSAVEDLG* dialog) {
   ++g_chooserCalls;
+  EXPECT_EQ(dialog->pfnHook, &VideoSaveDialogHook) << "the save dialog's Help reaches the video help";
   EXPECT_EQ(dialog->pSaveInfo->bVideo, 1);
   EXPECT_EQ(dialog->pSaveInfo->bAudio, 1);
   std::snprintf(dialog->pSaveInfo->szFileName, sizeof dialog->pSaveInfo->szFileName, "%s", g_sequenceOutput.c_str());
@@ -501,6 +506,47 @@ TEST_F(ShowPlayback, SecondsPerPictureAreCheckedBeforeTheRender) {
     EXPECT_EQ(shown, "0.1");
     EXPECT_FLOAT_EQ(dlg.Seconds(), 2.5f);
   }
+}
+
+// The video save dialog of both renders hands its help codes to the render's
+// callback, which opens the video help at the save dialog's topic.
+TEST_F(ShowPlayback, VideoSaveDialogHelpOpensTheVideoHelp) {
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  struct Case {
+    WPARAM code;
+    UINT_PTR answer;
+    bool help;
+  };
+  for (const Case c : {Case{52, 1, true}, Case{62, 1, true}, Case{55, 1, false}, Case{65, 1, false},
+                       Case{0, 0, false}, Case{53, 0, false}, Case{201, 0, false}}) {
+    asked.clear();
+    EXPECT_EQ(VideoSaveDialogHook(nullptr, 0, c.code, 0), c.answer) << c.code;
+    ASSERT_EQ(asked.size(), c.help ? 1u : 0u) << c.code;
+    if (!c.help) continue;
+    EXPECT_EQ(asked[0].file, platform::ProgramFolder() / "VMBVIDEO.HLP");
+    EXPECT_EQ(asked[0].topic, 503u);
+  }
+  // Rendering slides: the record the save dialog gets carries the callback;
+  // a cancelled dialog renders nothing.
+  KVIDEOSAVEHOOK given = nullptr;
+  k32video::SetSaveDialogChooser([&](KVIDEOSAVEDLG* dialog, KVIDEOSAVEPAGE*) {
+    given = dialog->pfnHook;
+    return 0;
+  });
+  CSliderArray slides;
+  CSliderItem slide;
+  slide.m_nKind = SLIDE_KIND_PICTURE;
+  slides.fnAdd(slide);
+  CSliderData settings;
+  settings.fnGetDefault();
+  EXPECT_EQ(slideshowui::RenderSlides(nullptr, slides, settings), 0);
+  k32video::SetSaveDialogChooser({});
+  platform::SetHelpOpenerForTesting({});
+  EXPECT_EQ(given, &VideoSaveDialogHook);
 }
 
 TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone) {

@@ -12,6 +12,11 @@
 #include "platform/uiframe/Dialog.h"
 #include "slideshow/SlideGather.h"
 
+// The video save dialog's callback of both renders: its help codes (52 and
+// 62) open the video help at the save dialog's topic and answer 1, as do the
+// codes 55 and 65; every other code answers 0.
+UINT_PTR VideoSaveDialogHook(HWND dialog, UINT message, WPARAM code, LPARAM data);
+
 class CRenderSettingsDlg : public CDialog {
  public:
   static constexpr UINT IDD = 498;
