@@ -30,6 +30,8 @@
 #include "kdlgnum/DialogNumbers.h"
 #include "k32Comm/Strings.h"
 #include "platform/Com.h"
+#include "platform/HelpFile.h"
+#include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/MessageTarget.h"
@@ -54,6 +56,13 @@ constexpr ToolTip kToolTips[] = {
     {kSelectRegion, 94}, {kPreviewResult, 93}, {kAddPreset, 92}};
 constexpr ToolTip kPickToolTip{kPickObject, 95};
 constexpr int kHelp = 105;
+constexpr unsigned long kHelpTopic = 1191;
+
+// The plug-ins' help book lies beside the plug-in's own library.
+void ShowLensHelp() {
+  const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowLensHelp));
+  if (!module.empty()) platform::ShowHelpFile(module.parent_path(), "kpi.hlp >d", kHelpTopic);
+}
 constexpr UINT kPresetNameText = 106;
 constexpr UINT kNoBenchControl = static_cast<UINT>(-1);  // the command bar goes right under the views
 constexpr int kRetain = 108;
@@ -191,6 +200,7 @@ class CLensDialog : public CDialog {
     OnControl(kAddPreset, BN_CLICKED, [this] { OnAddPreset(); });
     OnControl(kPickObject, BN_CLICKED, [this] { OnPickObject(); });
     OnControl(kSelectRegion, BN_CLICKED, [this] { OnSelectRegion(); });
+    OnControl(kHelp, BN_CLICKED, [] { ShowLensHelp(); });
     AttachIconButtons(this, m_resources);
     SetUpCommandButtons();
     // The host's action flags: 8 and 32 disable and hide the preset button,

@@ -22,6 +22,7 @@
 #include "kpibase/KPIPlugin.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Com.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
@@ -455,6 +456,24 @@ TEST_F(LensDialog, CancelKeepsTheOptionsAndRecordsTheCancel) {
   EXPECT_EQ(Run(script), 0);
   EXPECT_EQ(std::memcmp(&before, &options_, sizeof before), 0);
   EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), 5200);
+}
+
+// Help opens the plug-ins' help book beside the plug-in at the lens topic.
+TEST_F(LensDialog, HelpOpensTheLensTopic) {
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& request) {
+    asked.push_back(request);
+    return true;
+  });
+  vmbuitest::DialogScript script;
+  script.Press(105).Press(IDCANCEL);
+  Run(script);
+  platform::SetHelpOpenerForTesting({});
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].file.filename(), "kpi.hlp");
+  EXPECT_EQ(asked[0].file.parent_path(), platform::ModulePathOfAddress(reinterpret_cast<const void*>(action_)).parent_path());
+  EXPECT_EQ(asked[0].topic, 1191u);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ void CAdjustImageDlg::ShowHelp() {
   // The help file lies beside the tool's library.
   const std::filesystem::path module =
       platform::ModulePathOfAddress(reinterpret_cast<const void*>(&CAdjustImageDlg::ShowHelp));
-  if (!module.empty()) platform::ShowHelpFile(module.parent_path(), "AdjustImage.hlp", 0);
+  if (!module.empty()) platform::ShowHelpFile(module.parent_path(), "AdjustImage.hlp >d", 1421);
 }
 
 void CAdjustImageDlg::OnReset(wxCommandEvent&) { m_panels[size_t(m_session.currentTab)]->Reset(); }

@@ -14,6 +14,7 @@
 
 #include "Retouchkit/BasicEditing.h"
 #include "adjtools/EditTools.h"
+#include "platform/HelpFile.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "vmbuitest/DialogScript.h"
@@ -98,9 +99,14 @@ class AdjustDialog : public ::testing::Test {
 
 TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
   std::string afterRefusal, hueAfterMinus;
+  std::vector<platform::HelpRequest> help;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& request) {
+    help.push_back(request);
+    return true;
+  });
   DialogScript script;
   script.Set(1000, "#0")
-      .Press(1421)  // help: nothing happens without the help file, and nothing breaks
+      .Press(1421)  // help: the tool's book at the window's own topic
       .Set(1010, "200")  // above 180: refused, the step stays 1
       .Read(1010, &afterRefusal)
       .Set(1010, "45")
@@ -112,6 +118,10 @@ TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
       .Set(1000, "#0");  // but leaving the tab with it is not
   script.Do(Shot("adjust_dialog_step_field")).Set(1291, "0").Press(wxID_OK);
   EXPECT_EQ(Run(script), 1);
+  platform::SetHelpOpenerForTesting({});
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].file.filename(), "AdjustImage.hlp");
+  EXPECT_EQ(help[0].topic, 1421u);
   EXPECT_EQ(afterRefusal, "1");
   EXPECT_EQ(hueAfterMinus, "-");
   ASSERT_EQ(messages.size(), 2u);
