@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -77,6 +78,14 @@ class CShowplayerApp : public platform::ui::UiApp {
     const showplayer::CommandLine line = showplayer::ParseCommandLine(args);
     auto* frame = new showplayer::CShowplayerFrame();
     SetTopWindow(frame);
+    if (line.inWindow) {
+      // The screen saver names its window on the command line or in its
+      // environment.
+      const char* saver = std::getenv("XSCREENSAVER_WINDOW");
+      const auto window = line.window ? std::optional<unsigned long>(line.window)
+                                      : showplayer::ParseWindowId(saver ? saver : "");
+      frame->SetPlayWindow(window.value_or(0));
+    }
     // 6. The mode.
     switch (line.mode) {
       case showplayer::kStartPlayHidden:

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -334,12 +335,19 @@ TEST_F(OrderPaneCommandsTest, SaveWithMediaCopiesTheShowsFilesAndAsksBeforeRepla
   (void)untouched;
 }
 
-TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageOnlyWhenItWasSaved) {
+// The show becomes the screen saver where the daemon that runs programs is
+// installed (its entry in the user's ~/.xscreensaver, HOME being the test's
+// folder); elsewhere the package is kept and the user told.
+TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageAndInstallsItWhereADaemonRuns) {
   Fill({Picture("/show/a.jpg")});
   const std::string version = CSettingsStore::GetDefaultProductKey().substr(
       CSettingsStore::GetDefaultProductKey().find_last_of('\\') + 1);
   CSettingsStore store;
   store.SetProductKey(("Kavlo Screen Saver\\" + version).c_str());
+  const fs::path saverConfig = fs::path(std::getenv("HOME")) / ".xscreensaver";
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const fs::path bin = vmbtest::MakeScratchDir("saver-bin");
+  setenv("PATH", bin.c_str(), 1);  // no daemon
 
   commands_->dataFolder = (fs::path(commands_->dataFolder) / "missing").string();
   commands_->Execute(kCmdInstallScreenSaver);
@@ -353,6 +361,19 @@ TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageOnlyWhenItWasSaved) {
   EXPECT_TRUE(fs::exists(package));
   EXPECT_EQ(store.GetString("Saver", "KESFile"), package);
   EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgNoScreenSaver, package}}));
+  EXPECT_FALSE(fs::exists(saverConfig));
+
+  // With the daemon on the search path, the player's entry is written.
+  std::ofstream(bin / "xscreensaver") << "#!/bin/sh\n";
+  fs::permissions(bin / "xscreensaver", fs::perms::owner_all);
+  commands_->messages.clear();
+  commands_->Execute(kCmdInstallScreenSaver);
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgScreenSaverInstalled, ""}}));
+  std::ifstream in(saverConfig);
+  const std::string config((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(config.find("-window-id '" + package + "'"), std::string::npos) << config;
+  EXPECT_NE(config.find("mode:\t\tone"), std::string::npos) << config;
 }
 
 // A small real picture.
