@@ -114,11 +114,16 @@ bool CPCDiscSource::Build(const std::string& package) {
     return Fail("The slideshow player is missing from " + m_module.string() + ".");
   std::vector<std::string> roots{kPlayerName};
   for (const char* name : kLoadedModules) roots.emplace_back(name);
-  for (const fs::path& file : LibraryClosure(m_module, roots)) {
+  const std::vector<fs::path> ours = LibraryClosure(m_module, roots);
+  for (const fs::path& file : ours) {
     const std::string name = file.filename().string();
     const std::string place = name == kPlayerName ? name : std::string(kLibraryFolder) + "/" + name;
     m_runtime.push_back({place, file});
   }
+  // The desktop libraries these need that a plain desktop lacks (the
+  // toolkit, the codecs, ...), under the names the loader asks for.
+  for (const fs::path& file : DesktopLibraries(m_module, ours))
+    m_runtime.push_back({std::string(kLibraryFolder) + "/" + file.filename().string(), file});
   // 2. The user's settings and the launcher.
   char folder[4096];
   m_settings = k32GetAppDataFolder(folder, sizeof folder, 1, 1) ? fs::path(folder) / "vmb.ini" : fs::path();

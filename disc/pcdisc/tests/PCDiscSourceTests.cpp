@@ -235,11 +235,16 @@ TEST_F(PCDiscBuild, FailsWithoutThePlayerOrWithAPackageItCannotRead) {
   EXPECT_NE(source.Error().find("broken.kes"), std::string::npos);
 }
 
-// Every library of ours that the loader finds for the player is on the disc.
+// Every library that the loader finds for the player is on the disc: ours,
+// and the desktop's that are not part of every base system.
 TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
-  std::set<std::string> closure;
-  for (const fs::path& file : pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName}))
-    closure.insert(file.filename().string());
+  std::set<std::string> closure, desktop;
+  const std::vector<fs::path> ourFiles = pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName});
+  for (const fs::path& file : ourFiles) closure.insert(file.filename().string());
+  for (const fs::path& file : pcdisc::DesktopLibraries(kProgramFolder, ourFiles)) {
+    EXPECT_TRUE(desktop.insert(file.filename().string()).second) << file;
+    EXPECT_FALSE(pcdisc::IsBaseSystemLibrary(file.filename().string())) << file;
+  }
   ASSERT_EQ(closure.count("Showplayer"), 1u);
   const std::string command = "ldd '" + (kProgramFolder / "Showplayer").string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -248,10 +253,16 @@ TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
   int ours = 0;
   while (std::fgets(line, sizeof line, pipe)) {
     const std::string text = line;
-    if (text.find(kProgramFolder.string() + "/") == std::string::npos) continue;
-    const std::string name = text.substr(text.find_first_not_of(" \t"));
+    const std::string entry = text.substr(text.find_first_not_of(" \t"));
+    const std::string name = entry.substr(0, entry.find(' '));
+    if (text.find(kProgramFolder.string() + "/") == std::string::npos) {
+      // The system's: on the disc unless every desktop has it.
+      if (text.find("=> /") == std::string::npos) continue;  // the loader, the kernel's page
+      EXPECT_EQ(desktop.count(name), pcdisc::IsBaseSystemLibrary(name) ? 0u : 1u) << text;
+      continue;
+    }
     ++ours;
-    EXPECT_EQ(closure.count(name.substr(0, name.find(' '))), 1u) << text;
+    EXPECT_EQ(closure.count(name), 1u) << text;
   }
   ::pclose(pipe);
   EXPECT_GT(ours, 10);

@@ -34,4 +34,10 @@ inline std::vector<std::string> LauncherArguments(const std::filesystem::path& d
           (discRoot / kMediaFolder / kPackageName).string()};
 }
 
+// Where the player's libraries lie: the loader searches there first, for
+// the libraries that other libraries on the disc need too.
+inline std::filesystem::path LauncherLibraryFolder(const std::filesystem::path& discRoot) {
+  return discRoot / kRuntimeFolder / kLibraryFolder;
+}
+
 }  // namespace pcdisc
