@@ -122,11 +122,12 @@ bool IsBaseSystemLibrary(const std::string& name) {
   return false;
 }
 
-std::filesystem::path FindSystemLibrary(const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos) return {};
+std::filesystem::path FindSystemLibrary(const std::string& name, const std::string& subfolder) {
+  if (name.empty() || name.find('/') != std::string::npos || subfolder.find("..") != std::string::npos) return {};
   for (const std::filesystem::path& folder : SystemLibraryFolders()) {
+    const std::filesystem::path file = subfolder.empty() ? folder / name : folder / subfolder / name;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(folder / name, ec)) return folder / name;
+    if (std::filesystem::is_regular_file(file, ec)) return file;
   }
   return {};
 }

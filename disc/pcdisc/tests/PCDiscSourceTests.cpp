@@ -151,6 +151,16 @@ TEST_F(PCDiscBuild, TheDiscCarriesThePackageItsMediaThePlayerAndTheAutorunFiles)
           "Kavlo/Kavlo.dat/vmb.ini", "Media/a.jpg", "Media/a-1.jpg", "Media/talk.wav", "Media/clip.mp4",
           "Media/song.mp3", "Media/AutoSlideShow.kes"})
       EXPECT_EQ(files.count(expected), 1u) << expected;
+    // The desktop's libraries, and the media plug-ins with what they need,
+    // where the machine has them.
+    for (const auto& [library, plugin] : {std::pair{"libwx_baseu-3.2.so.0", ""},
+                                          std::pair{"libavcodec.so.59", ""},
+                                          std::pair{"libgstplayback.so", "gstreamer-1.0/"},
+                                          std::pair{"libgstpbutils-1.0.so.0", ""}})
+      if (const fs::path found = pcdisc::FindSystemLibrary(library, *plugin ? "gstreamer-1.0" : ""); !found.empty())
+        EXPECT_EQ(files[std::string("Kavlo/lib/") + plugin + library], found) << library;
+    for (const auto& [place, source] : files)
+      EXPECT_FALSE(pcdisc::IsBaseSystemLibrary(fs::path(place).filename().string())) << place;
     EXPECT_EQ(files["Media/a-1.jpg"], root_ / "home" / "a.jpg");
     EXPECT_EQ(Read(files["autorun.inf"]), "[autorun]\r\nopen=Discstart\r\nicon=Discstart\r\n");
     EXPECT_NE(fs::status(files["autorun.sh"]).permissions() & fs::perms::owner_exec, fs::perms::none);

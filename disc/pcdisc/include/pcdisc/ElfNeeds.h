@@ -25,8 +25,9 @@ std::vector<std::filesystem::path> LibraryClosure(const std::filesystem::path& f
 bool IsBaseSystemLibrary(const std::string& name);
 
 // Where the dynamic linker finds the library `name` in the system's library
-// folders; empty when it is in none.
-std::filesystem::path FindSystemLibrary(const std::string& name);
+// folders; empty when it is in none. With `subfolder` ("gstreamer-1.0"),
+// the module `name` in that folder of theirs.
+std::filesystem::path FindSystemLibrary(const std::string& name, const std::string& subfolder = {});
 
 // The system's libraries that `files` need, directly or not, and that are
 // neither in `folder` (ours) nor base libraries, each once, in the order

@@ -75,6 +75,8 @@ class COrderPaneCommands {
   virtual std::string DataFolder();
   // The disc wizard's library: its name in the program folder, or a path.
   virtual std::string DiscLibrary();
+  // The player program a screen saver runs.
+  virtual std::string SaverPlayer();
 
  private:
   void Rotate(bool clockwise);
@@ -87,8 +89,6 @@ class COrderPaneCommands {
   void SlideshowSettings();
   void SaveWithMedia();
   void InstallScreenSaver();
-  // The player program a screen saver runs.
-  static std::string SaverPlayer();
   void WriteDisc(bool video);
   void RenderToVideo();
   void SlideProperties(int mode);
