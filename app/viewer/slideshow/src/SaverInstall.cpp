@@ -1,7 +1,5 @@
 #include "slideshow/SaverInstall.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -128,20 +127,7 @@ std::string WithSaverProgram(const std::string& config, const std::string& label
   return out;
 }
 
-bool HasSaverDaemon() {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const size_t colon = rest.find(':');
-    if (const std::string_view dir = rest.substr(0, colon); !dir.empty()) {
-      const std::string candidate = std::string(dir) + "/" + kDaemon;
-      std::error_code ec;
-      if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return true;
-    }
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
+bool HasSaverDaemon() { return !platform::FindProgram(kDaemon).empty(); }
 
 bool InstallSaverProgram(const std::string& label, const std::string& command) {
   const char* home = std::getenv("HOME");
