@@ -22,9 +22,10 @@ std::optional<unsigned long> ParseWindowId(const std::string& text) {
   if (digits.empty() || digits.size() > 16) return std::nullopt;
   unsigned long value = 0;
   for (const char c : digits) {
-    const int d = std::isdigit(static_cast<unsigned char>(c))                    ? c - '0'
-                  : hex && std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10
-                                                                                 : -1;
+    const auto u = static_cast<unsigned char>(c);
+    int d = -1;
+    if (std::isdigit(u)) d = c - '0';
+    else if (hex && std::isxdigit(u)) d = std::tolower(u) - 'a' + 10;
     if (d < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + unsigned(d);
   }
