@@ -24,6 +24,7 @@ set(VMB_SYSTEM_PACKAGES
   "fontconfig  fontconfig"
   "freetype    freetype2"
   "gcab        libgcab-1.0"
+  "gtk3        gtk+-3.0"
   "gio         gio-2.0"
   "gphoto2     libgphoto2"
   "glib        glib-2.0"

@@ -1,6 +1,7 @@
 // The launcher at the root of a PC slideshow disc: started with the disc's
 // root as its current folder (autorun.sh sees to it), it starts the player
-// on the disc with the disc's package and ends at once. It reads no
+// on the disc with the disc's package and ends at once. The player's
+// libraries on the disc come first in the loader's search. It reads no
 // argument, shows nothing and ends with 0 whatever happens. It sits apart
 // from the player's libraries, so it uses the C library only.
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -24,7 +26,19 @@ int main() {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::string libraries = "LD_LIBRARY_PATH=" + pcdisc::LauncherLibraryFolder(root).string();
+  std::vector<char*> env;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry = *e;
+    if (entry.rfind("LD_LIBRARY_PATH=", 0) == 0) {
+      if (entry.size() > 16) libraries += ":" + std::string(entry.substr(16));
+      continue;
+    }
+    env.push_back(*e);
+  }
+  env.push_back(libraries.data());
+  env.push_back(nullptr);
   pid_t pid = 0;
-  posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data());
   return 0;
 }

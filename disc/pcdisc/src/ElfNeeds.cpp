@@ -81,4 +81,77 @@ std::vector<std::filesystem::path> LibraryClosure(const std::filesystem::path& f
   return found;
 }
 
+namespace {
+
+// What every desktop has: the C library's parts and its loader, the
+// compiler's runtimes, the X client library with what it needs, and the
+// OpenGL libraries, which belong to the machine's graphics driver.
+constexpr const char* kBaseSystemLibraries[] = {
+    "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1", "libc.so.6",     "libm.so.6",       "libdl.so.2",
+    "libpthread.so.0",      "librt.so.1",            "libresolv.so.2", "libutil.so.1",   "libanl.so.1",
+    "libgcc_s.so.1",        "libstdc++.so.6",        "libz.so.1",     "libX11.so.6",     "libX11-xcb.so.1",
+    "libxcb.so.1",          "libXau.so.6",           "libXdmcp.so.6", "libbsd.so.0",     "libmd.so.0",
+    "libGL.so.1",           "libGLX.so.0",           "libGLdispatch.so.0", "libEGL.so.1", "libOpenGL.so.0",
+    "libdrm.so.2",          "libgbm.so.1",
+};
+
+// The folders the dynamic linker searches by default, the machine's own
+// multiarch folder first.
+std::vector<std::filesystem::path> SystemLibraryFolders() {
+#if defined(__x86_64__)
+  const std::string arch = "x86_64-linux-gnu";
+#elif defined(__aarch64__)
+  const std::string arch = "aarch64-linux-gnu";
+#else
+  const std::string arch;
+#endif
+  std::vector<std::filesystem::path> folders;
+  if (!arch.empty()) {
+    folders.push_back("/lib/" + arch);
+    folders.push_back("/usr/lib/" + arch);
+  }
+  for (const char* f : {"/lib64", "/usr/lib64", "/lib", "/usr/lib", "/usr/local/lib"}) folders.emplace_back(f);
+  return folders;
+}
+
+}  // namespace
+
+bool IsBaseSystemLibrary(const std::string& name) {
+  for (const char* base : kBaseSystemLibraries)
+    if (name == base) return true;
+  return false;
+}
+
+std::filesystem::path FindSystemLibrary(const std::string& name, const std::string& subfolder) {
+  if (name.empty() || name.find('/') != std::string::npos || subfolder.find("..") != std::string::npos) return {};
+  for (const std::filesystem::path& folder : SystemLibraryFolders()) {
+    const std::filesystem::path file = subfolder.empty() ? folder / name : folder / subfolder / name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+  }
+  return {};
+}
+
+std::vector<std::filesystem::path> DesktopLibraries(const std::filesystem::path& folder,
+                                                    const std::vector<std::filesystem::path>& files) {
+  std::vector<std::filesystem::path> found;
+  std::set<std::string> seen;
+  std::vector<std::string> pending;
+  for (const std::filesystem::path& file : files)
+    if (const auto needs = ReadNeededLibraries(file)) pending.insert(pending.end(), needs->begin(), needs->end());
+  for (size_t next = 0; next < pending.size(); ++next) {
+    const std::string name = pending[next];
+    if (!seen.insert(name).second || IsBaseSystemLibrary(name)) continue;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(folder / name, ec)) continue;  // ours, walked by LibraryClosure
+    const std::filesystem::path file = FindSystemLibrary(name);
+    if (file.empty()) continue;
+    const auto needs = ReadNeededLibraries(file);
+    if (!needs) continue;
+    found.push_back(file);
+    pending.insert(pending.end(), needs->begin(), needs->end());
+  }
+  return found;
+}
+
 }  // namespace pcdisc

@@ -29,6 +29,18 @@ constexpr const char* kLoadedModules[] = {
     "libk32CfgUi.so",       "libK32VIDEOUi.so", "libkvMPEG2.so",  "libViores.so",  "libklibraw.so",
 };
 
+// The media framework's plug-ins the player's music and video slides play
+// through: reading, parsing and decoding the usual formats, and the sound
+// and picture outputs. A name the machine lacks is left out.
+constexpr const char* kMediaPlugins[] = {
+    "coreelements", "playback",  "typefindfunctions", "app",       "audioconvert", "audioresample",
+    "autodetect",   "volume",    "wavparse",          "audioparsers", "id3demux",  "apetag",
+    "mpg123",       "ogg",       "vorbis",            "opus",      "flac",         "pulseaudio",
+    "alsa",         "libav",     "isomp4",            "avi",       "matroska",     "videoconvertscale",
+    "videoconvert", "videoscale", "ximagesink",       "xvimagesink", "videoparsersbad", "mpegpsdemux",
+    "mpegtsdemux",
+};
+
 constexpr size_t kLongestDiscName = 63;
 
 // Cuts UTF-8 text to at most `bytes` without splitting a character.
@@ -114,11 +126,22 @@ bool CPCDiscSource::Build(const std::string& package) {
     return Fail("The slideshow player is missing from " + m_module.string() + ".");
   std::vector<std::string> roots{kPlayerName};
   for (const char* name : kLoadedModules) roots.emplace_back(name);
-  for (const fs::path& file : LibraryClosure(m_module, roots)) {
+  std::vector<fs::path> needing = LibraryClosure(m_module, roots);
+  for (const fs::path& file : needing) {
     const std::string name = file.filename().string();
     const std::string place = name == kPlayerName ? name : std::string(kLibraryFolder) + "/" + name;
     m_runtime.push_back({place, file});
   }
+  for (const char* plugin : kMediaPlugins) {
+    const fs::path file = FindSystemLibrary(std::string("libgst") + plugin + ".so", kPluginFolder);
+    if (file.empty()) continue;
+    m_runtime.push_back({std::string(kLibraryFolder) + "/" + kPluginFolder + "/" + file.filename().string(), file});
+    needing.push_back(file);
+  }
+  // The desktop libraries all these need that a plain desktop lacks (the
+  // toolkit, the codecs, ...), under the names the loader asks for.
+  for (const fs::path& file : DesktopLibraries(m_module, needing))
+    m_runtime.push_back({std::string(kLibraryFolder) + "/" + file.filename().string(), file});
   // 2. The user's settings and the launcher.
   char folder[4096];
   m_settings = k32GetAppDataFolder(folder, sizeof folder, 1, 1) ? fs::path(folder) / "vmb.ini" : fs::path();

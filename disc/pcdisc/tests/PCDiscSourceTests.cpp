@@ -151,6 +151,16 @@ TEST_F(PCDiscBuild, TheDiscCarriesThePackageItsMediaThePlayerAndTheAutorunFiles)
           "Kavlo/Kavlo.dat/vmb.ini", "Media/a.jpg", "Media/a-1.jpg", "Media/talk.wav", "Media/clip.mp4",
           "Media/song.mp3", "Media/AutoSlideShow.kes"})
       EXPECT_EQ(files.count(expected), 1u) << expected;
+    // The desktop's libraries, and the media plug-ins with what they need,
+    // where the machine has them.
+    for (const auto& [library, plugin] : {std::pair{"libwx_baseu-3.2.so.0", ""},
+                                          std::pair{"libavcodec.so.59", ""},
+                                          std::pair{"libgstplayback.so", "gstreamer-1.0/"},
+                                          std::pair{"libgstpbutils-1.0.so.0", ""}})
+      if (const fs::path found = pcdisc::FindSystemLibrary(library, *plugin ? "gstreamer-1.0" : ""); !found.empty())
+        EXPECT_EQ(files[std::string("Kavlo/lib/") + plugin + library], found) << library;
+    for (const auto& [place, source] : files)
+      EXPECT_FALSE(pcdisc::IsBaseSystemLibrary(fs::path(place).filename().string())) << place;
     EXPECT_EQ(files["Media/a-1.jpg"], root_ / "home" / "a.jpg");
     EXPECT_EQ(Read(files["autorun.inf"]), "[autorun]\r\nopen=Discstart\r\nicon=Discstart\r\n");
     EXPECT_NE(fs::status(files["autorun.sh"]).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -235,11 +245,16 @@ TEST_F(PCDiscBuild, FailsWithoutThePlayerOrWithAPackageItCannotRead) {
   EXPECT_NE(source.Error().find("broken.kes"), std::string::npos);
 }
 
-// Every library of ours that the loader finds for the player is on the disc.
+// Every library that the loader finds for the player is on the disc: ours,
+// and the desktop's that are not part of every base system.
 TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
-  std::set<std::string> closure;
-  for (const fs::path& file : pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName}))
-    closure.insert(file.filename().string());
+  std::set<std::string> closure, desktop;
+  const std::vector<fs::path> ourFiles = pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName});
+  for (const fs::path& file : ourFiles) closure.insert(file.filename().string());
+  for (const fs::path& file : pcdisc::DesktopLibraries(kProgramFolder, ourFiles)) {
+    EXPECT_TRUE(desktop.insert(file.filename().string()).second) << file;
+    EXPECT_FALSE(pcdisc::IsBaseSystemLibrary(file.filename().string())) << file;
+  }
   ASSERT_EQ(closure.count("Showplayer"), 1u);
   const std::string command = "ldd '" + (kProgramFolder / "Showplayer").string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -248,10 +263,16 @@ TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
   int ours = 0;
   while (std::fgets(line, sizeof line, pipe)) {
     const std::string text = line;
-    if (text.find(kProgramFolder.string() + "/") == std::string::npos) continue;
-    const std::string name = text.substr(text.find_first_not_of(" \t"));
+    const std::string entry = text.substr(text.find_first_not_of(" \t"));
+    const std::string name = entry.substr(0, entry.find(' '));
+    if (text.find(kProgramFolder.string() + "/") == std::string::npos) {
+      // The system's: on the disc unless every desktop has it.
+      if (text.find("=> /") == std::string::npos) continue;  // the loader, the kernel's page
+      EXPECT_EQ(desktop.count(name), pcdisc::IsBaseSystemLibrary(name) ? 0u : 1u) << text;
+      continue;
+    }
     ++ours;
-    EXPECT_EQ(closure.count(name.substr(0, name.find(' '))), 1u) << text;
+    EXPECT_EQ(closure.count(name), 1u) << text;
   }
   ::pclose(pipe);
   EXPECT_GT(ours, 10);

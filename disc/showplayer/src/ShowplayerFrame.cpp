@@ -197,7 +197,7 @@ void CShowplayerFrame::OnOpen() {
 bool CShowplayerFrame::Play() {
   if (!m_doc.HasPackage()) return false;
   const PlayerForm form = ReadForm();
-  m_doc.SetShowFlags(form.repeat != 0, form.playAudio != 0);
+  m_doc.SetShowFlags(form.repeat != 0 || m_playWindow != 0, form.playAudio != 0);
   EndShow();
   SSData data;
   FillPlayRecord(data, reinterpret_cast<uintptr_t>(GetSafeHwnd()));
@@ -205,6 +205,7 @@ bool CShowplayerFrame::Play() {
     m_player = nullptr;
     return false;
   }
+  if (m_playWindow) vmbSSPlayInWindow(m_player, m_playWindow);
   vmbSSPlayAction(m_player, 0, 0, 0);
   return true;
 }
@@ -218,6 +219,10 @@ void CShowplayerFrame::EndShow() {
 LRESULT CShowplayerFrame::OnPlayEnd(WPARAM wParam, LPARAM) {
   if (wParam != 0) return 0;
   EndShow();
+  if (m_playWindow) {  // a screen saver's show: nothing to come back to
+    Destroy();
+    return 0;
+  }
   Show();
   Raise();
   return 0;

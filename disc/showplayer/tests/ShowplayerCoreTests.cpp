@@ -24,6 +24,8 @@ TEST(ShowplayerCommandLine, SwitchesAndPackage) {
     std::vector<std::string> args;
     int mode;
     std::string package;
+    bool inWindow = false;
+    unsigned long window = 0;
   };
   const Case cases[] = {
       {{}, kStartShowWindow, ""},
@@ -39,12 +41,21 @@ TEST(ShowplayerCommandLine, SwitchesAndPackage) {
       {{"/r"}, kStartPlayShown, ""},
       {{"-x", "a.kes", "b.kes"}, kStartShowWindow, "a.kes"},
       {{"a.kes", "-s"}, kStartPlayHidden, "a.kes"},
+      // A screen saver's window: the number after the switch, when it is one.
+      {{"-window-id", "0x1a00007", "a.kes"}, kStartPlayHidden, "a.kes", true, 0x1a00007},
+      {{"-window-id", "4194311", "a.kes"}, kStartPlayHidden, "a.kes", true, 4194311},
+      {{"-window-id", "a.kes"}, kStartPlayHidden, "a.kes", true, 0},
+      {{"-window-id", "", "a.kes"}, kStartPlayHidden, "a.kes", true, 0},
+      {{"-window-id", "0x12zz", "a.kes"}, kStartPlayHidden, "0x12zz", true, 0},
+      {{"-window-id", "0x100000000", "a.kes"}, kStartPlayHidden, "0x100000000", true, 0},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
     const std::string where = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(line.mode, c.mode) << where;
     EXPECT_EQ(line.package, c.package) << where;
+    EXPECT_EQ(line.inWindow, c.inWindow) << where;
+    EXPECT_EQ(line.window, c.window) << where;
   }
 }
 

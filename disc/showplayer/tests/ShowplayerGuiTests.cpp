@@ -21,6 +21,7 @@
 
 #include "VmbSlide/VmbSlide.h"
 #include "pcdisc/DiscLayout.h"
+#include "pcdisc/ElfNeeds.h"
 #include "pcdisc/PCDiscSource.h"
 #include "platform/Process.h"
 #include "platform/Sync.h"
@@ -208,6 +209,36 @@ int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
+// Waits until the screen shows what `wanted` looks for, and keeps that
+// screenshot under `name`.
+bool LookAtScreen(const std::function<bool(const wxImage&, int w, int h)>& wanted, const char* name) {
+  const auto shot = vmbuitest::ScreenshotDir() / "showplayer-disc.png";
+  // A sanitized player on a busy machine takes its time to start.
+  for (int i = 0; i < 300; ++i) {
+    wxImage screen;
+    if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(shot.string()) && screen.IsOk() &&
+        wanted(screen, screen.GetWidth(), screen.GetHeight())) {
+      std::filesystem::rename(shot, vmbuitest::ScreenshotDir() / name);
+      return true;
+    }
+    wxMilliSleep(100);
+  }
+  return false;
+}
+
+int Brightness(const wxImage& s, int x, int y) { return s.GetRed(x, y) + s.GetGreen(x, y) + s.GetBlue(x, y); }
+
+// A slide, not the form, fills the screen.
+bool SlideFillsTheScreen(const wxImage& s, int w, int h) {
+  return Brightness(s, w / 4, h / 4) > 60 && Brightness(s, w / 2, h / 2) > 60 && Brightness(s, w / 2, h / 2) < 600;
+}
+
+void EndPlayer(const std::filesystem::path& player, pid_t pid) {
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && PlayerOf(player); ++i) wxMilliSleep(50);
+  if (PlayerOf(player)) ::kill(pid, SIGKILL);
+}
+
 // A PC disc of a package: its files in a data image (xorriso), read back out
 // of the image into a folder with blanks in its path as a mounted disc would
 // be, and its autorun file started there: the launcher starts the player on
@@ -243,39 +274,77 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   pid_t pid = 0;
   for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
-  // What the screen shows at its middle and a quarter of the way in.
-  const auto shot = vmbuitest::ScreenshotDir() / "showplayer-disc.png";
-  auto look = [&](const std::function<bool(const wxImage&, int w, int h)>& wanted, const char* name) {
-    // A sanitized player on a busy machine takes its time to start.
-    for (int i = 0; i < 300; ++i) {
-      wxImage screen;
-      if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(shot.string()) && screen.IsOk() &&
-          wanted(screen, screen.GetWidth(), screen.GetHeight())) {
-        std::filesystem::rename(shot, vmbuitest::ScreenshotDir() / name);
-        return true;
-      }
-      wxMilliSleep(100);
-    }
-    return false;
-  };
-  auto sum = [](const wxImage& s, int x, int y) { return s.GetRed(x, y) + s.GetGreen(x, y) + s.GetBlue(x, y); };
   // The show covers the screen: a slide, not the form, at its middle.
-  EXPECT_TRUE(look([&](const wxImage& s, int w, int h) {
-    return sum(s, w / 4, h / 4) > 60 && sum(s, w / 2, h / 2) > 60 && sum(s, w / 2, h / 2) < 600;
-  }, "showplayer-disc-playing.png")) << "no slide filled the screen";
+  EXPECT_TRUE(LookAtScreen(SlideFillsTheScreen, "showplayer-disc-playing.png")) << "no slide filled the screen";
   // The player's marker tells other programs that a player runs.
   HANDLE marker = OpenMutex(SYNCHRONIZE, FALSE, "VIMBRA_KESVIEWER");
   EXPECT_NE(marker, nullptr);
   if (marker) CloseHandle(marker);
   // At the end of the show the form comes up (light at the middle, the
   // dark desktop around it); the player stays until it is closed.
-  EXPECT_TRUE(look([&](const wxImage& s, int w, int h) {
-    return sum(s, w / 2, h / 2) >= 600 && sum(s, w / 10, h / 10) < 30;
+  EXPECT_TRUE(LookAtScreen([](const wxImage& s, int w, int h) {
+    return Brightness(s, w / 2, h / 2) >= 600 && Brightness(s, w / 10, h / 10) < 30;
   }, "showplayer-disc-ended.png")) << "the form did not come back";
   EXPECT_EQ(PlayerOf(player), pid);
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 100 && PlayerOf(player); ++i) wxMilliSleep(50);
-  if (PlayerOf(player)) ::kill(pid, SIGKILL);
+  EndPlayer(player, pid);
+}
+
+// A machine with none of the program's libraries and none of the desktop
+// libraries beyond the base system: the disc's launcher started in a root
+// that holds only the base system's libraries (found as the disc's maker
+// finds them), the desktop's data (/etc, /usr/share, no loader cache) and
+// the disc, still plays the show.
+TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
+  if (Shell("command -v bwrap >/dev/null 2>&1") != 0) GTEST_SKIP() << "bwrap is not installed (scripts/install-deps)";
+  const std::string package = MakePackage(3, 640, 480, 8);
+  pcdisc::CPCDiscSource source(std::filesystem::path(SHOWPLAYER_PROGRAM).parent_path());
+  ASSERT_TRUE(source.Build(package)) << source.Error();
+  const auto mount = vmbtest::MakeScratchDir("clean root") / "My Slideshow Disc";
+  for (const pcdisc::DiscFile& file : source.Files(true)) {
+    const auto target = mount / file.discPath;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(file.source, target);
+  }
+  std::vector<std::string> argv{"bwrap", "--dev", "/dev", "--proc", "/proc", "--ro-bind", "/usr/share", "/usr/share",
+                                "--ro-bind", "/etc", "/etc", "--ro-bind", "/dev/null", "/etc/ld.so.cache",
+                                "--bind", "/tmp", "/tmp"};
+  auto bind = [&](const std::filesystem::path& from, const std::filesystem::path& to, bool writable) {
+    argv.insert(argv.end(), {writable ? "--bind" : "--ro-bind", from.string(), to.string()});
+  };
+  // The test's own world (home, temporary folder) and the display's key.
+  const char* xauthority = std::getenv("XAUTHORITY");
+  for (const auto& folder : {std::filesystem::path(std::getenv("HOME")).parent_path(),
+                             xauthority ? std::filesystem::path(xauthority).parent_path() : std::filesystem::path()})
+    if (!folder.empty() && folder.string().rfind("/tmp/", 0) != 0) bind(folder, folder, true);
+  bind(mount, mount, false);
+  int base = 0;
+  for (const char* name : {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0", "librt.so.1", "libresolv.so.2",
+                           "libgcc_s.so.1", "libstdc++.so.6", "libz.so.1", "libX11.so.6", "libX11-xcb.so.1",
+                           "libxcb.so.1", "libXau.so.6", "libXdmcp.so.6", "libbsd.so.0", "libmd.so.0", "libGL.so.1",
+                           "libGLX.so.0", "libGLdispatch.so.0", "libEGL.so.1", "libdrm.so.2", "libgbm.so.1"}) {
+    ASSERT_TRUE(pcdisc::IsBaseSystemLibrary(name)) << name;
+    const auto file = pcdisc::FindSystemLibrary(name);
+    if (file.empty()) continue;
+    bind(std::filesystem::canonical(file), file, false);
+    ++base;
+  }
+  ASSERT_GT(base, 10);
+  bind(std::filesystem::canonical("/lib64/ld-linux-x86-64.so.2"), "/lib64/ld-linux-x86-64.so.2", false);
+  argv.insert(argv.end(), {"--chdir", mount.string(), (mount / pcdisc::kLauncherName).string()});
+  const auto player = mount / pcdisc::kRuntimeFolder / pcdisc::kPlayerName;
+  HANDLE launcher = platform::SpawnProcess(argv, "/");
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(launcher, &code);
+  CloseHandle(launcher);
+  ASSERT_EQ(code, 0u);
+  pid_t pid = 0;
+  for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  ASSERT_NE(pid, 0) << "the disc's player did not start";
+  EXPECT_TRUE(LookAtScreen(SlideFillsTheScreen, "showplayer-clean-root-playing.png"))
+      << "no slide filled the screen";
+  EndPlayer(player, pid);
 }
 
 }  // namespace

@@ -69,23 +69,6 @@ void RemoveOldCopies() {
   }
 }
 
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string_view rest = path;
-  while (true) {
-    const size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    if (!dir.empty()) {
-      const std::string candidate = std::string(dir) + "/" + program;
-      std::error_code ec;
-      if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return true;
-    }
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 // Makes a fresh folder for one send inside the copies folder.
 fs::path MakeSendFolder() {
   const fs::path root = CopiesRoot();
@@ -131,7 +114,7 @@ BOOL kfnDeleteMAPIObj() {
   return TRUE;
 }
 
-BOOL kfnIsThereMAPI() { return OnPath(kMailClient) ? TRUE : FALSE; }
+BOOL kfnIsThereMAPI() { return platform::FindProgram(kMailClient).empty() ? FALSE : TRUE; }
 
 BOOL kfnSendMail(HWND, const char* files) {
   std::vector<fs::path> sources;

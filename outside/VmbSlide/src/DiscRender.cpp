@@ -259,17 +259,7 @@ BOOL vmbSSRender(HSSRENDER handle, const char* output, const char* package, DSAI
     return FALSE;
   }
   job->pixelAspect = 4.0 * kind->height / (3.0 * kind->width);
-  // Each slide's caption as the show's settings ask for it, laid out once.
-  job->captions.clear();
-  if (job->showText) {
-    CaptionStyle style = job->captionStyle;
-    style.pixelAspect = job->pixelAspect;
-    for (const PlannedSlide& s : job->plan.slides)
-      job->captions.push_back(s.index >= 0 && s.index < slides.fnGetSize()
-                                  ? LayoutCaption(CaptionOf(*slides.fnGetAt(s.index), settings), job->plan.width,
-                                                  job->plan.height, style)
-                                  : CaptionMask{});
-  }
+  LayOutCaptions(*job, slides, settings);
   job->output = output;
   job->temporary = platform::TemporaryPathBeside(job->output);
   auto writer = std::make_unique<DiscWriter>();

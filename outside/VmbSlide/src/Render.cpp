@@ -405,6 +405,18 @@ bool ReadyForRender(RenderJob* job) {
   return true;
 }
 
+void LayOutCaptions(RenderJob& job, const CSliderArray& slides, const CSliderData& settings) {
+  job.captions.clear();
+  if (!job.showText) return;
+  CaptionStyle style = job.captionStyle;
+  style.pixelAspect = job.pixelAspect;
+  for (const PlannedSlide& s : job.plan.slides)
+    job.captions.push_back(s.index >= 0 && s.index < slides.fnGetSize()
+                               ? LayoutCaption(CaptionOf(*slides.fnGetAt(s.index), settings), job.plan.width,
+                                               job.plan.height, style)
+                               : CaptionMask{});
+}
+
 bool StartRenderThread(RenderJob* job) {
   if (!ReadyForRender(job)) return false;
   job->abort = false;
@@ -427,6 +439,9 @@ BOOL vmbSSRenderInit(HSSRENDER* handle, int frameRate, int maxFadeTenths, int so
   auto job = std::make_unique<RenderJob>();
   job->params = RenderParams{frameRate, maxFadeTenths, sound, reserved, keySeconds, quality};
   job->save = *save;
+  // A show carries its slides' captions as the player shows them; a picture
+  // sequence is the pictures alone.
+  job->showText = sound != 0;
   *handle = job.release();
   return TRUE;
 }
@@ -450,6 +465,7 @@ BOOL vmbSSRender(HSSRENDER handle, const char* output, const CSliderArray* slide
     RecordError(kErrFailed, error, 7);
     return FALSE;
   }
+  LayOutCaptions(*job, *slides, *settings);
   job->output = output;
   job->temporary = platform::TemporaryPathBeside(job->output);
   auto writer = std::make_unique<Writer>();

@@ -57,8 +57,8 @@ struct RenderJob {
   SSRenderProgress progress{};
   std::unique_ptr<FrameSink> writer;
   double pixelAspect = 1.0;  // of the plan's frames
-  // Captions of a disc render: whether they are drawn, how, and each
-  // planned slide's laid out (empty for none).
+  // Captions: whether they are drawn, how, and each planned slide's laid
+  // out (empty for none).
   bool showText = false;
   CaptionStyle captionStyle;
   std::vector<CaptionMask> captions;
@@ -67,6 +67,10 @@ struct RenderJob {
 // Records a failure of the render in the common error record.
 void RecordRenderError(int code, const std::string& text, int place);
 constexpr int kRenderFailed = 3200;
+
+// Lays out the caption of each of the plan's slides (set) as the show's
+// settings ask for it, once, when the job shows text; none otherwise.
+void LayOutCaptions(RenderJob& job, const CSliderArray& slides, const CSliderData& settings);
 
 // Starts the job's thread on its plan and writer (both set); the output is
 // written under job->temporary and renamed to job->output when complete.

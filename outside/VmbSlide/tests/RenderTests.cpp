@@ -434,3 +434,68 @@ TEST(SlideRender, VideoSlidesAndNarrationsLastTheirOwnLength) {
   EXPECT_NE(a, b);
   EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + output.string() + "' -f null - 2>&1"), "");
 }
+
+// A show's captions go into the video file as the player shows them (white,
+// centred near the bottom, over the second slide only); a picture sequence
+// of the same slides carries none.
+TEST(SlideRender, CaptionsGoIntoAShowsFramesOnly) {
+  ASSERT_TRUE(kVideoInit());
+  if (RunCommand("command -v ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path folder = vmbtest::TempDir() / "render-captions";
+  fs::create_directories(folder);
+  const fs::path picture = folder / "quadrants.png";
+  vmbtest::WritePicture(picture, vmbtest::MakeQuadrants(400, 300), vmbtest::PictureFormat::Png);
+  Show show;
+  show.slides.fnAdd(Slide(picture.string(), SLIDE_KIND_PICTURE, 2));
+  CSliderItem titled = Slide(picture.string(), SLIDE_KIND_PICTURE, 2);
+  std::snprintf(titled.m_szCaption, sizeof titled.m_szCaption, "%s", "Evening at the lake");
+  show.slides.fnAdd(titled);
+  show.settings.m_crBackground = 0xFF0000;
+  show.settings.m_nInterval = 2;
+  // The luma of a frame at `seconds` of a render with or without captions.
+  const auto frameOf = [&](bool captions, int sound, double seconds) {
+    show.settings.m_bShowCaption = captions ? 1 : 0;
+    KVIDEOSAVEINFO save = SaveInfo("MP4", 640, 480);
+    const std::string name = "show" + std::to_string(captions) + std::to_string(sound);
+    const fs::path output = folder / (name + ".mp4");
+    HSSRENDER render = nullptr;
+    EXPECT_TRUE(vmbSSRenderInit(&render, -1, 15, sound, 0, 10, 10, &save));
+    Waiter waiter;
+    SSRenderProgress progress = waiter.Record();
+    EXPECT_TRUE(vmbSSRender(render, output.c_str(), &show.slides, &show.settings, &show.sections, &progress, nullptr));
+    EXPECT_EQ(waiter.Wait(), SSRENDER_DONE);
+    vmbSSRenderEnd(render);
+    const fs::path frame = folder / (name + std::to_string(int(seconds)) + ".gray");
+    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i '" + output.string() + "' -ss " + std::to_string(seconds) +
+                         " -frames:v 1 -f rawvideo -pix_fmt gray '" + frame.string() + "' 2>&1"),
+              "");
+    std::ifstream in(frame, std::ios::binary);
+    std::vector<uint8_t> luma(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(luma.size(), 640u * 480u);
+    return luma;
+  };
+  // Where two frames differ by more than coding noise.
+  struct Box {
+    int count = 0, top = 480, bottom = -1, left = 640, right = -1;
+  };
+  const auto differ = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    Box box;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (std::abs(int(a[i]) - int(b[i])) < 40) continue;
+      const int x = int(i % 640), y = int(i / 640);
+      ++box.count;
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+    }
+    return box;
+  };
+  const Box second = differ(frameOf(false, 1, 3.5), frameOf(true, 1, 3.5));
+  ASSERT_GT(second.count, 100);
+  EXPECT_GE(second.top, 400);
+  EXPECT_LE(second.bottom, 480 - int(std::lround(24 * 480 / 600.0)) + 4);
+  EXPECT_NEAR((second.left + second.right) / 2, 320, 8);
+  EXPECT_EQ(differ(frameOf(false, 1, 1.0), frameOf(true, 1, 1.0)).count, 0);  // the first has no caption
+  EXPECT_EQ(differ(frameOf(false, 0, 3.5), frameOf(true, 0, 3.5)).count, 0);  // a sequence shows none
+}

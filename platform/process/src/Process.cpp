@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,6 +80,22 @@ struct SpawnSetup {
 }  // namespace
 
 namespace platform {
+
+std::filesystem::path FindProgram(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return {};
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const size_t colon = rest.find(':');
+    if (const std::string_view dir = rest.substr(0, colon); !dir.empty()) {
+      const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    if (colon == std::string_view::npos) return {};
+    rest.remove_prefix(colon + 1);
+  }
+}
 
 HANDLE SpawnProcess(std::span<const std::string> argv, const std::filesystem::path& workingFolder,
                     DWORD* processId) {

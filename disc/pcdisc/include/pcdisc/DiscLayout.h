@@ -5,7 +5,8 @@
 //   autorun.inf            the autorun entry of older desktops (names the launcher)
 //   autorun.sh             the freedesktop autorun file, which runs the launcher
 //   Discstart              the launcher
-//   Kavlo/Showplayer       the player; its libraries in Kavlo/lib/
+//   Kavlo/Showplayer       the player; its libraries in Kavlo/lib/, the media
+//                          framework's plug-ins in Kavlo/lib/gstreamer-1.0/
 //   Kavlo/k32comm.ini      the product information
 //   Kavlo/Kavlo.dat/vmb.ini  the user's settings, adjusted for playing from disc
 //   Media/                 the package's media and the package "AutoSlideShow.kes"
@@ -18,6 +19,7 @@ namespace pcdisc {
 
 inline constexpr char kRuntimeFolder[] = "Kavlo";
 inline constexpr char kLibraryFolder[] = "lib";
+inline constexpr char kPluginFolder[] = "gstreamer-1.0";  // in the library folder
 inline constexpr char kMediaFolder[] = "Media";
 inline constexpr char kPlayerName[] = "Showplayer";
 inline constexpr char kLauncherName[] = "Discstart";
@@ -32,6 +34,12 @@ inline constexpr char kSettingsCopy[] = "Kavlo.dat/vmb.ini";
 inline std::vector<std::string> LauncherArguments(const std::filesystem::path& discRoot) {
   return {(discRoot / kRuntimeFolder / kPlayerName).string(), "-s",
           (discRoot / kMediaFolder / kPackageName).string()};
+}
+
+// Where the player's libraries lie: the loader searches there first, for
+// the libraries that other libraries on the disc need too.
+inline std::filesystem::path LauncherLibraryFolder(const std::filesystem::path& discRoot) {
+  return discRoot / kRuntimeFolder / kLibraryFolder;
 }
 
 }  // namespace pcdisc

@@ -59,6 +59,9 @@ class CShowplayerFrame : public wxFrame, public platform::ui::MessageTarget {
   void OnOpen();
   // Plays the loaded package with the form's repeat and music choices.
   bool Play();
+  // Shows play inside this X window of another program (a screen saver's),
+  // over and over; the player ends with the show. 0: over the screen.
+  void SetPlayWindow(unsigned long window) { m_playWindow = window; }
   // Prints the package's pictures with the form's options and the page
   // setup; false when nothing was printed.
   bool Print();
@@ -84,6 +87,7 @@ class CShowplayerFrame : public wxFrame, public platform::ui::MessageTarget {
 
   CShowplayerDoc m_doc;
   HSSPLAY m_player = nullptr;
+  unsigned long m_playWindow = 0;
   wxPanel* m_form = nullptr;
   double m_separation = 0.5;  // kept for the settings; the form does not show it
 

@@ -264,10 +264,15 @@ BOOL vmbSSPlayInit(const CSliderArray* slides, const CSliderData* settings, cons
                    SSData* data, HSSPLAY* handle);
 BOOL vmbSSPlayAction(HSSPLAY handle, int command, int arg1, int arg2);
 void vmbSSPlayEnd(HSSPLAY handle);
+// Between vmbSSPlayInit and vmbSSPlayAction: the show plays inside the X
+// window `window` of another program (a screen saver's), filling it,
+// instead of over the screen. 0 when the handle or the window is null.
+BOOL vmbSSPlayInWindow(HSSPLAY handle, unsigned long window);
 // Opens a render. The numbers: frames a second (<= 0: the save record's
 // rate), the longest cross-fade in tenths of a second (0: cuts), 1 for a
-// show with its own slide times, music and narration or 0 for a picture
-// sequence (every slide lasts the settings' seconds per picture, no sound),
+// show with its own slide times, music, narration and captions (as the
+// player shows them) or 0 for a picture sequence (every slide lasts the
+// settings' seconds per picture, no sound, no text),
 // 0, the longest distance between key frames in seconds, and the quality
 // from 1 (smallest) to 10 (best). `saveSettings` is a KVIDEOSAVEINFO of the
 // video library completed by kVideoGetSaveFileInfo; it is copied.

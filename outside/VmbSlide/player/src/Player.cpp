@@ -1,7 +1,9 @@
 // The full-screen player of a show: one top-level window that shows the
 // slides for their times with the show's cross-fade, plays the music of its
 // sections through the toolkit's media control, and tells the window named
-// in the play record when the show is over.
+// in the play record when the show is over. Given a window of another
+// program (a screen saver's), it shows the slides inside that window instead
+// of over the whole screen.
 
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "HostWindow.h"
 #include "MediaDecode.h"
 #include "PlayOrder.h"
 #include "RenderPlan.h"
@@ -145,17 +148,30 @@ class CSSPlayerFrame : public wxFrame {
     Destroy();
   }
 
+  // The show goes into `window` (an X window of another program) when it
+  // starts. The screen saver is then what plays: it is not held off.
+  void SetHost(unsigned long window) {
+    m_host = window;
+    if (m_host) LetScreenSaverGo();
+  }
+
   void Start() {
     if (m_started) return;
     m_started = true;
-    // The whole screen of the window that started the show, also where no
-    // window manager places a full-screen window.
-    const wxRect screen = ScreenRect();
-    SetSize(screen);
-    ShowFullScreen(true, wxFULLSCREEN_ALL);
-    if (GetScreenRect() != screen) SetSize(screen);
-    Raise();
-    SetFocus();
+    wxSize hostSize;
+    if (m_host && EmbedInHost(hostSize)) {
+      SetSize(0, 0, hostSize.x, hostSize.y);
+      Show();
+    } else {
+      // The whole screen of the window that started the show, also where no
+      // window manager places a full-screen window.
+      const wxRect screen = ScreenRect();
+      SetSize(screen);
+      ShowFullScreen(true, wxFULLSCREEN_ALL);
+      if (GetScreenRect() != screen) SetSize(screen);
+      Raise();
+      SetFocus();
+    }
     if (m_slides.empty()) {
       Finish();
       return;
@@ -180,6 +196,16 @@ class CSSPlayerFrame : public wxFrame {
     const wxWindow* starter = platform::ui::GetHandleWindow(m_notify);
     const int display = starter ? wxDisplay::GetFromWindow(starter) : wxNOT_FOUND;
     return wxDisplay(display == wxNOT_FOUND ? 0U : static_cast<unsigned>(display)).GetGeometry();
+  }
+
+  // Makes this (not yet shown) window a child of the host window; `size`
+  // gets the host's size. False when that cannot be: the show then takes
+  // the screen as usual.
+  bool EmbedInHost(wxSize& size) {
+    int width = 0, height = 0;
+    if (!vmbslide::EmbedInHostWindow(GetHandle(), m_host, width, height)) return false;
+    size = wxSize(width, height);
+    return true;
   }
 
   wxColour Background() const {
@@ -400,6 +426,7 @@ class CSSPlayerFrame : public wxFrame {
   }
 
   SSPlayer* m_owner;
+  unsigned long m_host = 0;  // the window played in; 0: the screen
   std::vector<CSliderItem> m_slides;
   CSliderData m_settings;
   std::vector<MusicRange> m_music;
@@ -445,6 +472,13 @@ BOOL vmbSSPlayAction(HSSPLAY handle, int command, int /*arg1*/, int /*arg2*/) {
   auto* player = static_cast<SSPlayer*>(handle);
   if (!player || !player->frame || command != 0) return FALSE;
   player->frame->Start();
+  return TRUE;
+}
+
+BOOL vmbSSPlayInWindow(HSSPLAY handle, unsigned long window) {
+  auto* player = static_cast<SSPlayer*>(handle);
+  if (!player || !player->frame || !window) return FALSE;
+  player->frame->SetHost(window);
   return TRUE;
 }
 

@@ -24,6 +24,11 @@ HANDLE SpawnProcess(std::span<const std::string> argv,
                     const std::filesystem::path& workingFolder = {},
                     DWORD* processId = nullptr);
 
+// The program `name` as SpawnProcess would start it from $PATH: the first
+// executable regular file of that name in its folders; empty when there is
+// none (or the name holds a '/').
+std::filesystem::path FindProgram(std::string_view name);
+
 // Opens a document, folder or web address with the desktop's handler
 // (xdg-open). An empty target is refused (ERROR_INVALID_PARAMETER). When
 // `process` is given it receives the handle of the opener, else the opener is

@@ -26,6 +26,7 @@
 #include "settings/SettingsStore.h"
 #include "slideshow/CommandRules.h"
 #include "slideshow/OrderPaneModel.h"
+#include "slideshow/SaverInstall.h"
 #include "slideshowui/NarrationDevice.h"
 #include "slideshowui/SlidePropertiesDlg.h"
 #include "vfs/VfsManager.h"
@@ -46,6 +47,10 @@ constexpr char kScreenSaverPackage[] = "ScreenSaver.kes";
 constexpr char kScreenSaverProduct[] = "Kavlo Screen Saver\\";
 constexpr char kScreenSaverSection[] = "Saver";
 constexpr char kScreenSaverKey[] = "KESFile";
+// The stand-alone player in the program folder, and its entry's name in
+// the screen saver's list.
+constexpr char kScreenSaverPlayer[] = "Showplayer";
+constexpr char kScreenSaverLabel[] = "Slideshow";
 
 using AlbumExportFn = int (*)(HINSTANCE, const char* list, char* output, int flags);
 using DiscExportFn = int (*)(HWND, const char* package);
@@ -536,10 +541,17 @@ void COrderPaneCommands::InstallScreenSaver() {
   CSettingsStore store;
   store.SetProductKey((kScreenSaverProduct + version).c_str());
   store.WriteString(kScreenSaverSection, kScreenSaverKey, package.c_str());
-  // The desktops here keep no list of screen savers that this program can
-  // join; the package stays ready for when one can show it.
-  Ask(kMsgNoScreenSaver, MB_OK | MB_ICONINFORMATION, package);
+  // The screen-saver daemon that runs programs gets the player with the
+  // package as its saver. Without one the package stays ready for later.
+  const auto command = slideshow::SaverCommand(SaverPlayer(), package);
+  if (!command || !slideshow::HasSaverDaemon() || !slideshow::InstallSaverProgram(kScreenSaverLabel, *command)) {
+    Ask(kMsgNoScreenSaver, MB_OK | MB_ICONINFORMATION, package);
+    return;
+  }
+  Ask(kMsgScreenSaverInstalled, MB_OK | MB_ICONINFORMATION);
 }
+
+std::string COrderPaneCommands::SaverPlayer() { return (platform::ProgramFolder() / kScreenSaverPlayer).string(); }
 
 void COrderPaneCommands::WriteDisc(bool video) {
   CSliderArray items;

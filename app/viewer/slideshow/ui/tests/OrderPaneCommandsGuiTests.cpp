@@ -4,11 +4,14 @@
 // narration from a test source.
 
 #include <cstdio>
+#include <signal.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -21,6 +24,8 @@
 #include "appcore/RecentList.h"
 #include "files/FileOpHost.h"
 #include "platform/KnownFolders.h"
+#include "platform/Process.h"
+#include "platform/Sync.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/Dialog.h"
 #include "settings/SettingsStore.h"
@@ -110,6 +115,7 @@ class TestCommands : public COrderPaneCommands {
   }
   std::string DataFolder() override { return dataFolder; }
   std::string DiscLibrary() override { return discLibrary.empty() ? COrderPaneCommands::DiscLibrary() : discLibrary; }
+  std::string SaverPlayer() override { return SHOWPLAYER_PROGRAM; }
 
   std::vector<std::pair<UINT, std::string>> messages;
   std::vector<UINT> dialogs;
@@ -334,12 +340,19 @@ TEST_F(OrderPaneCommandsTest, SaveWithMediaCopiesTheShowsFilesAndAsksBeforeRepla
   (void)untouched;
 }
 
-TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageOnlyWhenItWasSaved) {
+// The show becomes the screen saver where the daemon that runs programs is
+// installed (its entry in the user's ~/.xscreensaver, HOME being the test's
+// folder); elsewhere the package is kept and the user told.
+TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageAndInstallsItWhereADaemonRuns) {
   Fill({Picture("/show/a.jpg")});
   const std::string version = CSettingsStore::GetDefaultProductKey().substr(
       CSettingsStore::GetDefaultProductKey().find_last_of('\\') + 1);
   CSettingsStore store;
   store.SetProductKey(("Kavlo Screen Saver\\" + version).c_str());
+  const fs::path saverConfig = fs::path(std::getenv("HOME")) / ".xscreensaver";
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const fs::path bin = vmbtest::MakeScratchDir("saver-bin");
+  setenv("PATH", bin.c_str(), 1);  // no daemon
 
   commands_->dataFolder = (fs::path(commands_->dataFolder) / "missing").string();
   commands_->Execute(kCmdInstallScreenSaver);
@@ -353,6 +366,19 @@ TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageOnlyWhenItWasSaved) {
   EXPECT_TRUE(fs::exists(package));
   EXPECT_EQ(store.GetString("Saver", "KESFile"), package);
   EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgNoScreenSaver, package}}));
+  EXPECT_FALSE(fs::exists(saverConfig));
+
+  // With the daemon on the search path, the player's entry is written.
+  std::ofstream(bin / "xscreensaver") << "#!/bin/sh\n";
+  fs::permissions(bin / "xscreensaver", fs::perms::owner_all);
+  commands_->messages.clear();
+  commands_->Execute(kCmdInstallScreenSaver);
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgScreenSaverInstalled, ""}}));
+  std::ifstream in(saverConfig);
+  const std::string config((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(config.find("-window-id '" + package + "'"), std::string::npos) << config;
+  EXPECT_NE(config.find("mode:\t\tone"), std::string::npos) << config;
 }
 
 // A small real picture.
@@ -362,6 +388,91 @@ std::string MakePicture(const fs::path& path) {
   image.SetRGB(wxRect(0, 0, 64, 48), 40, 120, 200);
   EXPECT_TRUE(image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG));
   return path.string();
+}
+
+// The show installed for the real screen-saver daemon, which then runs the
+// player inside its own window and covers the screen with the slide. The
+// daemon launches no saver for root: it runs as "nobody" then, in a folder
+// of its own that it may read.
+TEST_F(OrderPaneCommandsTest, TheInstalledShowPlaysWhenTheScreenSaverComesOn) {
+  const auto has = [](const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  if (!has("xscreensaver") || !has("xscreensaver-command")) GTEST_SKIP() << "xscreensaver is not installed";
+  const bool root = ::geteuid() == 0;
+  if (root && !has("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  std::string world = "/tmp/vmb-saver-XXXXXX";
+  ASSERT_NE(::mkdtemp(world.data()), nullptr);
+  const fs::path home = fs::path(world) / "home", data = fs::path(world) / "data";
+  fs::create_directories(home);
+  fs::create_directories(data);
+  fs::permissions(world, fs::perms::all);
+  fs::permissions(home, fs::perms::all);
+  fs::permissions(data, fs::perms::all);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage image(640, 480);
+  image.SetRGB(wxRect(0, 0, 640, 480), 40, 120, 200);
+  ASSERT_TRUE(image.SaveFile(wxString::FromUTF8((data / "blue.png").string()), wxBITMAP_TYPE_PNG));
+  fs::permissions(data / "blue.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
+  Fill({Picture((data / "blue.png").string())});
+  commands_->dataFolder = data.string();
+  const std::string oldHome = std::getenv("HOME");
+  setenv("HOME", home.c_str(), 1);
+  commands_->Execute(kCmdInstallScreenSaver);
+  setenv("HOME", oldHome.c_str(), 1);
+  ASSERT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgScreenSaverInstalled, ""}}));
+  fs::permissions(data / "ScreenSaver.kes", fs::perms::others_read, fs::perm_options::add);
+  // The display's key, readable by the daemon's user.
+  if (const char* key = std::getenv("XAUTHORITY")) {
+    fs::copy_file(key, fs::path(world) / "Xauthority");
+    fs::permissions(fs::path(world) / "Xauthority", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                        ~fs::perms::others_exec & ~fs::perms::group_write &
+                                                        ~fs::perms::others_write);
+  }
+  const auto asDaemon = [&](const std::vector<std::string>& command) {
+    std::vector<std::string> argv;
+    if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.insert(argv.end(), {"env", "HOME=" + home.string(), "XAUTHORITY=" + world + "/Xauthority",
+                             "DISPLAY=" + std::string(std::getenv("DISPLAY"))});
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+  };
+  HANDLE daemon = platform::SpawnProcess(asDaemon({"xscreensaver", "-no-splash"}));
+  ASSERT_NE(daemon, nullptr);
+  bool active = false;
+  for (int i = 0; i < 100 && !active; ++i) {
+    wxMilliSleep(100);
+    if (HANDLE activate = platform::SpawnProcess(asDaemon({"xscreensaver-command", "-activate"}))) {
+      DWORD code = 1;
+      if (WaitForSingleObject(activate, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(activate, &code);
+      CloseHandle(activate);
+      active = code == 0;
+    }
+  }
+  EXPECT_TRUE(active) << "the screen saver could not be switched on";
+  // The slide covers the screen: its colour at the middle and near a corner.
+  const fs::path shot = vmbuitest::ScreenshotDir() / "screensaver-playing.png";
+  bool shown = false;
+  for (int i = 0; i < 300 && active && !shown; ++i) {
+    wxImage screen;
+    if (vmbuitest::SaveRootWindow(shot) && screen.LoadFile(wxString::FromUTF8(shot.string())) && screen.IsOk()) {
+      const auto blue = [&](int x, int y) {
+        return std::abs(screen.GetRed(x, y) - 40) < 12 && std::abs(screen.GetGreen(x, y) - 120) < 12 &&
+               std::abs(screen.GetBlue(x, y) - 200) < 12;
+      };
+      shown = blue(screen.GetWidth() / 2, screen.GetHeight() / 2) && blue(screen.GetWidth() / 8, screen.GetHeight() / 8);
+    }
+    if (!shown) wxMilliSleep(100);
+  }
+  EXPECT_TRUE(shown) << "the show did not come up as the screen saver";
+  if (HANDLE stop = platform::SpawnProcess(asDaemon({"xscreensaver-command", "-exit"}))) {
+    WaitForSingleObject(stop, 10000);
+    CloseHandle(stop);
+  }
+  if (WaitForSingleObject(daemon, 10000) != WAIT_OBJECT_0) ::kill(pid_t(GetProcessId(daemon)), SIGKILL);
+  CloseHandle(daemon);
+  fs::remove_all(world);
 }
 
 TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {

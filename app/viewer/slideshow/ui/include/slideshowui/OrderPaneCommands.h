@@ -23,6 +23,7 @@ constexpr UINT kMsgLibraryMissing = 25089;       // the library's name
 constexpr UINT kMsgAlbumPicturesOnly = 24616;
 constexpr UINT kMsgPanoramaPicturesOnly = 24615;
 constexpr UINT kMsgNoScreenSaver = 25159;        // the package's path
+constexpr UINT kMsgScreenSaverInstalled = 25157;
 constexpr UINT kTextPackageFilter = 24460;
 constexpr UINT kTextSlideshowFolder = 24461;
 constexpr UINT kTextSaveWithMediaTitle = 24466;
@@ -74,6 +75,8 @@ class COrderPaneCommands {
   virtual std::string DataFolder();
   // The disc wizard's library: its name in the program folder, or a path.
   virtual std::string DiscLibrary();
+  // The player program a screen saver runs.
+  virtual std::string SaverPlayer();
 
  private:
   void Rotate(bool clockwise);
