@@ -27,7 +27,7 @@
 #include "kExifLib/kExifLib.h"
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframeui/FileCommands.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
@@ -76,7 +76,7 @@ bool IsProjectFile(const std::string& path) {
 }
 
 // The save dialog: a path for the result; empty when cancelled.
-std::string AskSavePath(CMainFrame& frame, const std::string& path, const std::string& formatExt) {
+std::string AskSavePath(CCommandHost& frame, const std::string& path, const std::string& formatExt) {
   std::string filter = piccmd::AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
   char expanded[512] = {};
   std::snprintf(expanded, sizeof expanded, filter.c_str(), formatExt.c_str(), formatExt.c_str(), formatExt.c_str());
@@ -156,7 +156,7 @@ IAdjustTool* CreateBasicEditing(wxWindow* owner) {
   void* out = nullptr;
   if (platform::CoCreateInstanceByProgID(retouch::kBasicEditingProgId, nullptr, IAdjustTool::Iid(), &out) != S_OK ||
       !out) {
-    auto* frame = dynamic_cast<CMainFrame*>(owner);
+    auto* frame = dynamic_cast<CCommandHost*>(owner);
     if (frame)
       piccmd::ShowText(*frame, MB_OK | MB_ICONEXCLAMATION,
                        piccmd::AppText(kTextNoTool, "The Adjust Image tool cannot be started."));
@@ -172,7 +172,7 @@ IAdjustTool* CreateBasicEditing(wxWindow* owner) {
 
 }  // namespace adjustcmd
 
-CAdjustImageCommands::CAdjustImageCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CAdjustImageCommands::CAdjustImageCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(adjustcmd::kCmdAdjustImage, [this] { AdjustSelection(); });
   OnUpdateCommandUI(adjustcmd::kCmdAdjustImage, [this](CCmdUI* ui) {
     ui->Enable(autoenhcmd::IsEnabled(browsecmd::GatherFacts(Frame(), ui->m_nID)) ? TRUE : FALSE);
@@ -228,7 +228,7 @@ void CAdjustImageCommands::AdjustSelection() {
 }
 
 void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const std::vector<std::string>& items) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   const size_t count = paths.size();
   if (count == 0) return;
   int mode = adjustcmd::kFirstOnly;

@@ -2,7 +2,7 @@
 
 #include "appcore/MessageBoxes.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Paths.h"
 #include "platform/uiframe/CmdTarget.h"
@@ -15,7 +15,7 @@ namespace {
 
 // An album whose files were refused at start-up: the user is told where its
 // files are, and nothing runs on it.
-bool TellIfRefused(CMainFrame& frame, CVfsAlbumSource& album) {
+bool TellIfRefused(CCommandHost& frame, CVfsAlbumSource& album) {
   if (album.GetOpenError().empty()) return false;
   const std::string folder(platform::PathFolder(album.GetDataPath()));
   appcore::FormatMessageBox(frame.GetSafeHwnd(), IDS_ALBUM_REFUSED, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
@@ -24,13 +24,13 @@ bool TellIfRefused(CMainFrame& frame, CVfsAlbumSource& album) {
 
 }  // namespace
 
-CAlbumCommands::CAlbumCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CAlbumCommands::CAlbumCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(kAlbumFolders, [this] { RunFoldersDialog(); });
   OnCommand(kUpdateAlbum, [this] { UpdateAlbum(); });
   for (UINT id : {kAlbumFolders, kUpdateAlbum}) OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });
 }
 
-bool CAlbumCommands::UpdateIfAlbumMissing(CMainFrame& frame) {
+bool CAlbumCommands::UpdateIfAlbumMissing(CCommandHost& frame) {
   CVfsAlbumSource* album = GetProgramAlbumSource();
   if (!album || TellIfRefused(frame, *album) || !album->IsDatabaseMissing()) return false;
   frame.PostMessage(WM_COMMAND, kUpdateAlbum, 0);

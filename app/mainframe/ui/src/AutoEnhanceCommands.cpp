@@ -17,7 +17,7 @@
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CustomToolBar.h"
 #include "mainframeui/FileCommands.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "platform/ui/ToolkitIds.h"
 
 namespace {
@@ -58,7 +58,7 @@ class CurrentFolder {
 
 }  // namespace
 
-CAutoEnhanceCommands::CAutoEnhanceCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CAutoEnhanceCommands::CAutoEnhanceCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommandRange(autoenhcmd::kFirstEntry, autoenhcmd::kFirstEntry + autoenhcmd::kMostEntries - 1,
                  [this](UINT id) { Enhance(id); });
   OnUpdateCommandUIRange(autoenhcmd::kFirstEntry, autoenhcmd::kFirstEntry + autoenhcmd::kMostEntries - 1,

@@ -1,9 +1,9 @@
 #include "mainframeui/BarsDlg.h"
 
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframe/ToolbarStyle.h"
 
-CBarsDlg::CBarsDlg(CMainFrame* frame, wxWindow* parent) : CDialog(kTemplate, parent), m_frame(frame) {
+CBarsDlg::CBarsDlg(CCommandHost* frame, wxWindow* parent) : CDialog(kTemplate, parent), m_frame(frame) {
   for (int id : {kBrowserToolBar, kBrowserStatus, kViewerToolBar, kViewerStatus})
     OnControl(id, BN_CLICKED, [this] { ApplyBarFlags(); });
   OnControl(kTextButtons, BN_CLICKED, [this] {

@@ -18,7 +18,7 @@
 #include "filesui/QuestionBox.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/MainStatusBar.h"
 #include "metadata/BatchOptions.h"
 #include "metadata/ImageBatchEngine.h"
@@ -32,14 +32,14 @@ namespace {
 constexpr int kProgressPane = 3;
 constexpr UINT kQuestionIcon = 32514;
 
-HWND OwnerOf(CMainFrame& frame) { return frame.GetSafeHwnd(); }
+HWND OwnerOf(CCommandHost& frame) { return frame.GetSafeHwnd(); }
 
 std::string TextWith(UINT id, std::initializer_list<std::string_view> args) {
   const std::string format = appcore::LoadAppString(id);
   return format.empty() ? std::string() : appcommon::FormatText(format, args);
 }
 
-void ShowText(CMainFrame& frame, UINT id, const std::string& argument) {
+void ShowText(CCommandHost& frame, UINT id, const std::string& argument) {
   appcore::ShowMessageBoxText(OwnerOf(frame), MB_OK | MB_ICONEXCLAMATION, TextWith(id, {argument}).c_str());
 }
 
@@ -53,7 +53,7 @@ std::map<UINT, int>& AskStates() {
 // The engine's questions, messages, Escape and progress on the main window.
 class CBatchWndHost : public metadata::CBatchHost {
  public:
-  explicit CBatchWndHost(CMainFrame& frame) : m_frame(frame) {}
+  explicit CBatchWndHost(CCommandHost& frame) : m_frame(frame) {}
 
   int Question(UINT id, const std::vector<std::string>& args) override {
     auto [it, added] = m_boxes.try_emplace(id);
@@ -108,7 +108,7 @@ class CBatchWndHost : public metadata::CBatchHost {
   CVfsManager& Vfs() override { return CVfsManager::Instance(); }
 
  private:
-  CMainFrame& m_frame;
+  CCommandHost& m_frame;
   std::map<UINT, CQuestionBox> m_boxes;
 };
 
@@ -124,7 +124,7 @@ Refusal RefusalOf(const std::string& name) {
 
 }  // namespace
 
-int BatchResizeConvert(CMainFrame& frame, const char* path) {
+int BatchResizeConvert(CCommandHost& frame, const char* path) {
   metadata::BATCHOPTIONS& options = metadata::BatchOptions();
   options.items.clear();
   options.folderPath.clear();
@@ -194,7 +194,7 @@ int BatchResizeConvert(CMainFrame& frame, const char* path) {
   return result;
 }
 
-CBatchConvertCommands::CBatchConvertCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CBatchConvertCommands::CBatchConvertCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kBatchConvert, [this] { ConvertSelection(); });
   OnUpdateCommandUI(browsecmd::kBatchConvert, [this](CCmdUI* ui) { UpdateSelection(ui); });
   OnCommand(browsecmd::kViewerBatchConvert, [this] { ConvertViewerFile(); });

@@ -6,11 +6,11 @@
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/GoToFolderDlg.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "vfs/VfsFileFind.h"
 #include "vfs/VfsManager.h"
 
-CBrowseCommands::CBrowseCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CBrowseCommands::CBrowseCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kGoToFolder, [this] { GoToFolder(); });
   OnCommand(browsecmd::kNumberedSeries, [this] { SelectNumberedSeries(); });
   OnCommand(browsecmd::kBack, [this] { StepHistory(false); });

@@ -9,7 +9,7 @@
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/SourceEvents.h"
 #include "platform/Modules.h"
 #include "vfs/VfsManager.h"
@@ -65,7 +65,7 @@ class CameraNotifyOff {
 
 // Adds the destination to the album's watched folders and reads it in,
 // unless the album watches it already.
-void WatchInAlbum(CMainFrame& frame, const std::string& folder) {
+void WatchInAlbum(CCommandHost& frame, const std::string& folder) {
   CVfsAlbumSource* album = GetProgramAlbumSource();
   if (!album || folder.empty()) return;
   album->LoadWatchedFolders();
@@ -91,7 +91,7 @@ std::vector<const char*> Pointers(const std::vector<std::string>& texts) {
 
 void CCameraWizardCommands::UseLibraryPath(const std::string& path) { LibraryPath() = path; }
 
-CCameraWizardCommands::CCameraWizardCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CCameraWizardCommands::CCameraWizardCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(cardwiz_cmd::kCameraWizard, [this] { RunDownload(cardwiz::kCreateWizard); });
   OnCommand(cardwiz_cmd::kDownloadFromCard, [this] { RunDownload(cardwiz::kDownloadFromMemorycard); });
   OnCommand(cardwiz_cmd::kClearCard, [this] { ClearCard(); });
@@ -124,7 +124,7 @@ void CCameraWizardCommands::UpdateCopyToCard(CCmdUI* ui) {
 }
 
 void CCameraWizardCommands::RunDownload(const char* entry) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   std::string destination;
   int result = 0;
   {
@@ -165,7 +165,7 @@ void CCameraWizardCommands::ClearCard() {
 }
 
 void CCameraWizardCommands::CopyToCard() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   CFolderModel* model = browsecmd::ShownModel(frame);
   if (!model) return;
   const CameraNotifyOff notifyOff;

@@ -4,7 +4,7 @@
 #include "mainframeui/PanePlaceholders.h"
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 #include "vfscatalog/CatalogSetup.h"
@@ -42,7 +42,7 @@ std::string DiscDriveOf(const std::string& path) {
 
 }  // namespace
 
-CCatalogCommands::CCatalogCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CCatalogCommands::CCatalogCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(kAddDisc, [this] { AddDiscToCatalog(0, {}); });
   OnCommand(kAddDriveDisc, [this] {
     const std::string path = TreeContextPath();

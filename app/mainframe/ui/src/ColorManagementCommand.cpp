@@ -4,7 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "platform/ui/Messages.h"
 #include "settings/SettingsStore.h"
 
@@ -44,7 +44,7 @@ BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup) {
 
 }  // namespace colormatch
 
-CColorManagementCommand::CColorManagementCommand(CMainFrame& frame) : CFrameCommands(frame) {
+CColorManagementCommand::CColorManagementCommand(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(colormatch::kCmdColorManagement, [this] { RunColorManagement(); });
   OnUpdateCommandUI(colormatch::kCmdColorManagement, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }

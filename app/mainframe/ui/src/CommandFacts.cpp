@@ -9,7 +9,7 @@
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
 #include "files/PathUtils.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "settings/SettingsStore.h"
 #include "vfs/VfsManager.h"
 
@@ -33,7 +33,7 @@ std::string WithoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-bool IsLeftPaneActive(CMainFrame& frame) {
+bool IsLeftPaneActive(CCommandHost& frame) {
   CTabContainer* tab = frame.GetTabContainer();
   if (!tab) return false;
   for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
@@ -42,7 +42,7 @@ bool IsLeftPaneActive(CMainFrame& frame) {
   return false;
 }
 
-std::string ContextPath(CMainFrame& frame, bool leftPaneActive) {
+std::string ContextPath(CCommandHost& frame, bool leftPaneActive) {
   std::string path;
   if (leftPaneActive) {
     if (CTabContainer* tab = frame.GetTabContainer(); tab && tab->GetTree()->GetContextPath(path) && !path.empty())
@@ -52,18 +52,18 @@ std::string ContextPath(CMainFrame& frame, bool leftPaneActive) {
   return frame.GetCurrentFolder();
 }
 
-CFolderModel* ShownModel(CMainFrame& frame) {
+CFolderModel* ShownModel(CCommandHost& frame) {
   CFileView* view = frame.GetFileView();
   return view ? view->GetModel() : nullptr;
 }
 
-std::vector<int32_t> SelectedIndexes(CMainFrame& frame) {
+std::vector<int32_t> SelectedIndexes(CCommandHost& frame) {
   CFileView* view = frame.GetFileView();
   if (!view || !view->GetModel()) return {};
   return view->GetList()->GetSelectedIndexes();
 }
 
-bool CheckShownFolderWritable(CMainFrame& frame, CFolderModel& model) {
+bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model) {
   CVfsManager& vfs = CVfsManager::Instance();
   std::string folder;
   const bool real = vfs.GetRealPath(model.GetFolderPath(), folder) != FALSE;
@@ -75,7 +75,7 @@ bool CheckShownFolderWritable(CMainFrame& frame, CFolderModel& model) {
   return writable;
 }
 
-CommandBracket::CommandBracket(CMainFrame& frame) : m_frame(frame), m_model(ShownModel(frame)) {
+CommandBracket::CommandBracket(CCommandHost& frame) : m_frame(frame), m_model(ShownModel(frame)) {
   m_frame.Busy().Begin();
   if (m_model) m_model->EnableWatch(FALSE);
 }
@@ -85,7 +85,7 @@ CommandBracket::~CommandBracket() {
   m_frame.Busy().End();
 }
 
-CommandFacts GatherFacts(CMainFrame& frame, UINT id) {
+CommandFacts GatherFacts(CCommandHost& frame, UINT id) {
   CommandFacts f;
   CVfsManager& vfs = CVfsManager::Instance();
   CFileView* view = frame.GetFileView();

@@ -5,7 +5,7 @@
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "mainframe/BrowseCommandRules.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframe/MetadataCommandLogic.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/PictureCommandSupport.h"

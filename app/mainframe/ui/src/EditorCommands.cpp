@@ -4,13 +4,13 @@
 
 #include "appcommon/AppText.h"
 #include "browser/FileSelection.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "vfs/VfsManager.h"
 
-CEditorCommands::CEditorCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CEditorCommands::CEditorCommands(CCommandHost& frame) : CFrameCommands(frame) {
   m_editorSource = [] {
     appcore::CPreferences prefs;
     prefs.Load(nullptr);
@@ -80,7 +80,7 @@ void CEditorCommands::InsertEditorMenuItems(wxMenu* menu, int position) {
 }
 
 void CEditorCommands::RunEditor(UINT id) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   ReadEditors();
   const int editor = desktopcmd::EditorOfCommand(id, m_editors);
   if (editor < 0) return;

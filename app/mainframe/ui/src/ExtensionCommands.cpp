@@ -2,7 +2,7 @@
 
 #include <wx/menu.h>
 
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "viewerui/ViewerView.h"
 
@@ -22,7 +22,7 @@ std::string& HivePathInUse() {
 
 void CExtensionCommands::UseHivePath(std::string path) { HivePathInUse() = std::move(path); }
 
-CExtensionCommands::CExtensionCommands(CMainFrame& frame)
+CExtensionCommands::CExtensionCommands(CCommandHost& frame)
     : CFrameCommands(frame), m_hivePath(HivePathInUse().empty() ? extcmd::MachineHivePath() : HivePathInUse()) {
   OnCommandRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](UINT id) { RunOnSelection(id); });
   OnUpdateCommandUIRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](CCmdUI* ui) {

@@ -9,7 +9,7 @@
 #include "appcore/Shortcut.h"
 #include "appdialogs/TextInputDlg.h"
 #include "browsertree/FavoriteStore.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Paths.h"
 #include "vfs/VfsManager.h"
@@ -25,7 +25,7 @@ browsertree::CFavoriteStore Store(const std::string& folder) {
 }
 }  // namespace
 
-CFavoritesMenu::CFavoritesMenu(CMainFrame& frame) : CFrameCommands(frame) {
+CFavoritesMenu::CFavoritesMenu(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommandRange(desktopcmd::kFirstFavorite, desktopcmd::kLastFavorite, [this](UINT id) { OpenFavorite(id); });
   OnCommand(desktopcmd::kCmdFavoritesTab, [this] {
     if (CTabContainer* tab = Frame().GetTabContainer())
@@ -85,7 +85,7 @@ void CFavoritesMenu::FillFavoritesMenu(wxMenu* popup) {
 void CFavoritesMenu::OpenFavorite(UINT id) {
   const int index = desktopcmd::FavoriteIndexOf(id);
   if (index < 0 || index >= static_cast<int>(m_names.size())) return;
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   const std::string link = platform::JoinPath(Folder(), m_names[index] + browsertree::kShortcutExtension);
   struct stat st {};
   char target[MAX_PATH] = {};
@@ -111,7 +111,7 @@ void CFavoritesMenu::RemoveFavoriteItem(int index) {
 
 UINT CFavoritesMenu::DeleteFavorite(int index) {
   if (index < 0 || index >= static_cast<int>(m_names.size())) return 0;
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   browsertree::CFavoriteStore store = Store(Folder());
   const int at = store.IndexOf(m_names[index]);
   const UINT result = at < 0 ? 0 : store.Remove(at);
@@ -128,7 +128,7 @@ UINT CFavoritesMenu::DeleteFavorite(int index) {
 
 UINT CFavoritesMenu::RenameFavorite(int index) {
   if (index < 0 || index >= static_cast<int>(m_names.size())) return 0;
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   // A favourite whose folder is gone is renamed like any other: its
   // shortcut is the user's and is never deleted here.
   std::string name = m_names[index];

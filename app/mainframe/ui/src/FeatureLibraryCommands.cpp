@@ -10,7 +10,7 @@
 #include "appcore/ProgramIds.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Modules.h"
@@ -66,9 +66,9 @@ int WithVideoEntry(const char* name, int missing, Call call) {
   return result;
 }
 
-void Refresh(CMainFrame& frame) { frame.PostMessage(appcore::kMsgFolderChanged, 0, 0); }
+void Refresh(CCommandHost& frame) { frame.PostMessage(appcore::kMsgFolderChanged, 0, 0); }
 
-void ClearPreview(CMainFrame& frame) {
+void ClearPreview(CCommandHost& frame) {
   if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
 }
 
@@ -92,7 +92,7 @@ void CFeatureLibraryCommands::UseLibraryPath(const std::string& name, const std:
   LibraryPaths()[name] = path;
 }
 
-CFeatureLibraryCommands::CFeatureLibraryCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CFeatureLibraryCommands::CFeatureLibraryCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(kCmdWebDownload, [this] { WebDownload(); });
   for (UINT id : {kCmdVideoCapture, kCmdStillCapture, kCmdCapturePlugin, kCmdConvertVideo, kCmdConvertVideoMail,
                   kCmdTrimVideo, kCmdTrimVideoClips})
@@ -116,7 +116,7 @@ void CFeatureLibraryCommands::OnFrameClosing() {
 }
 
 void CFeatureLibraryCommands::WebDownload() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   if (!m_download) {
     m_download = LoadFeature(kDownloadLibrary);
@@ -153,7 +153,7 @@ void CFeatureLibraryCommands::WebDownload() {
 }
 
 void CFeatureLibraryCommands::StopDownloadSteps() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   if (m_download) {
     if (auto stop = LibraryEntry<StopDownloadFn>(m_download, "StopDownload")) stop();
     FreeLibrary(m_download);
@@ -164,7 +164,7 @@ void CFeatureLibraryCommands::StopDownloadSteps() {
 }
 
 LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   switch (code) {
     case 0: {
       if (value != 0) {
@@ -199,7 +199,7 @@ LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
 }
 
 void CFeatureLibraryCommands::VideoCommand(UINT command) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   CFolderModel* model = piccmd::ShownModel(frame);
   const HWND parent = frame.GetSafeHwnd();
   auto captureFolder = [&] {
@@ -281,7 +281,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
 namespace {
 
 // One selected item, a video, in a folder that can be written.
-const BROWSERITEM* OneVideo(CMainFrame& frame, CFolderModel* model, CFileSelection*& out,
+const BROWSERITEM* OneVideo(CCommandHost& frame, CFolderModel* model, CFileSelection*& out,
                             std::unique_ptr<CFileSelection>& holder) {
   if (!model || model->IsReadOnly()) return nullptr;
   holder = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
@@ -326,16 +326,10 @@ void CFeatureLibraryCommands::UpdateTrim(CCmdUI* ui) {
   m_cache.SetEnabled(entry, on);
 }
 
-CFeatureLibraryCommands* FindFeatureLibraryCommands(CMainFrame& frame) {
+CFeatureLibraryCommands* FindFeatureLibraryCommands(CCommandHost& frame) {
   for (const auto& group : frame.CommandGroups())
     if (auto* commands = dynamic_cast<CFeatureLibraryCommands*>(group.get())) return commands;
   return nullptr;
 }
 
 // The downloader's notification to the window given to StartDownload.
-LRESULT CMainFrame::OnDownloadNotify(WPARAM wParam, LPARAM lParam) {
-  CFeatureLibraryCommands* commands = FindFeatureLibraryCommands(*this);
-  if (commands) return commands->OnDownloadNotify(wParam, lParam);
-  if (wParam == 1) std::free(reinterpret_cast<void*>(lParam));
-  return 0;
-}

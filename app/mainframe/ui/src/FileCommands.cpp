@@ -11,7 +11,7 @@
 #include "files/DropToFolder.h"
 #include "filesui/FileOpRunner.h"
 #include "files/FileOperation.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/SourceEvents.h"
 #include "notify/DeviceEvents.h"
 #include "platform/ui/Application.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-CFolderModel* FileOpsModelOf(CMainFrame& frame) {
+CFolderModel* FileOpsModelOf(CCommandHost& frame) {
   CFileView* view = frame.GetFileView();
   return view ? view->GetModel() : nullptr;
 }
@@ -44,7 +44,7 @@ class OneOperation {
 
 }  // namespace
 
-CFileCommands::CFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CFileCommands::CFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(file_cmd::kUndo, [this] { UndoOrRedo(); });
   OnUpdateCommandUI(file_cmd::kUndo, [this](CCmdUI* ui) { UpdateUndoCommand(ui); });
   OnCommand(file_cmd::kProperties, [this] { ShowProperties(); });

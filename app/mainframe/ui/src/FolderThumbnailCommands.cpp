@@ -10,7 +10,7 @@
 #include "browserui/BrowserList.h"
 #include "browsertreeui/DirTree.h"
 #include "mainframeui/ClearThumbsDlg.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Paths.h"
 #include "vfs/VfsManager.h"
@@ -57,7 +57,7 @@ class CaptionedProgressDlg : public CProgressDlg {
 // while the walk goes on.
 class FolderTreeProgress : public IBrowserProgress {
  public:
-  FolderTreeProgress(CMainFrame& frame, const std::string& caption) : m_dlg(&frame, caption) {
+  FolderTreeProgress(CCommandHost& frame, const std::string& caption) : m_dlg(&frame, caption) {
     m_ok = m_dlg.Create(thumbcmd::kProgressDialog, &frame, thumbcmd::kProgressBar, 0) != FALSE;
   }
   ~FolderTreeProgress() override {
@@ -76,7 +76,7 @@ class FolderTreeProgress : public IBrowserProgress {
 
 }  // namespace
 
-CFolderThumbnailCommands::CFolderThumbnailCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CFolderThumbnailCommands::CFolderThumbnailCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(thumbcmd::kCmdMakeFolderThumbnails, [this] { MakeThumbnails(); });
   OnCommand(thumbcmd::kCmdClearFolderThumbnails, [this] { ClearThumbnails(); });
   OnUpdateCommandUIRange(thumbcmd::kCmdMakeFolderThumbnails, thumbcmd::kCmdClearFolderThumbnails, [this](CCmdUI* ui) {
@@ -85,7 +85,7 @@ CFolderThumbnailCommands::CFolderThumbnailCommands(CMainFrame& frame) : CFrameCo
 }
 
 thumbcmd::FolderThumbState CFolderThumbnailCommands::CurrentState() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   thumbcmd::FolderThumbState s;
   s.listFocused = piccmd::IsListFocused(frame);
   s.contextPath = browsecmd::ContextPath(frame, piccmd::IsLeftPaneActive(frame));
@@ -128,7 +128,7 @@ void CFolderThumbnailCommands::ForgetTreeContext(bool rebuild) {
 }
 
 void CFolderThumbnailCommands::MakeThumbnails() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -175,7 +175,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
 }
 
 void CFolderThumbnailCommands::ClearThumbnails() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;

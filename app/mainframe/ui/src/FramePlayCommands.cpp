@@ -6,7 +6,7 @@
 #include "appcore/KnownPaths.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
@@ -67,7 +67,7 @@ bool CanRenderPictureSequence(bool online, const std::vector<SequencePicture>& p
 
 }  // namespace frameplay
 
-CFramePlayCommands::CFramePlayCommands(CMainFrame& frame)
+CFramePlayCommands::CFramePlayCommands(CCommandHost& frame)
     : CFrameCommands(frame), m_host(std::make_unique<CFrameSlideHost>(frame.GetSafeHwnd())) {
   m_play = std::make_unique<slideshowui::CFullScreenPlay>(&frame, frame.GetSafeHwnd(), *m_host);
   OnCommand(frameplay::kCmdRenderSlideshow, [this] { RenderSlideshow(); });
@@ -90,7 +90,7 @@ CFramePlayCommands::~CFramePlayCommands() {
 }
 
 void CFramePlayCommands::ClearFrameHooks() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   frame.m_playMedia = nullptr;
   frame.m_openSlideshowPackage = nullptr;
   frame.m_playSelectionSlideshow = nullptr;
@@ -109,7 +109,7 @@ void CFramePlayCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
 bool CFramePlayCommands::IsSlideshowPlaying() const { return m_play && m_play->IsSlideshowPlaying(); }
 
 int CFramePlayCommands::GatherSlideshowItems(UINT mask, slideshow::GatherTarget target, UINT message) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   m_host->SetSlideshowInterval(frame.Preferences().AutoAdvDelay);
   slideshow::GatherSource source;
   if (piccmd::IsLeftPaneActive(frame)) {
@@ -144,7 +144,7 @@ int CFramePlayCommands::GatherSlideshowItems(UINT mask, slideshow::GatherTarget 
 }
 
 void CFramePlayCommands::PlayMedia(const std::string& path) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   if (!frame.IsMediaLayout()) {
     if (CPreviewPane* preview = frame.GetPreviewPane()) preview->PlayMedia();
     return;
@@ -162,7 +162,7 @@ void CFramePlayCommands::PlayMedia(const std::string& path) {
 }
 
 void CFramePlayCommands::OpenPackage(const std::string& path) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   if (frame.IsMediaLayout()) {
     if (m_play) m_play->PlaySlideFile(path, true);
     return;
@@ -235,7 +235,7 @@ void CFramePlayCommands::UpdateRenderPictureSequence(CCmdUI* ui) {
 }
 
 void CFramePlayCommands::RenderSlideshow() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -257,7 +257,7 @@ void CFramePlayCommands::RenderSlideshow() {
 }
 
 void CFramePlayCommands::RenderPictureSequence() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -297,7 +297,7 @@ constexpr char kPcDiscWizard[] = "WritePCDisc";
 void CFramePlayCommands::UseDiscLibraryPath(const std::string& path) { DiscLibraryPath() = path; }
 
 void CFramePlayCommands::WriteSlideshowDisc(bool pcDisc) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CSliderArray slides;
   CSliderData settings;
@@ -327,12 +327,7 @@ void CFramePlayCommands::WriteSlideshowDisc(bool pcDisc) {
 }
 
 // The player's end of a play the main window started.
-LRESULT CMainFrame::OnSlideshowEnd(WPARAM wParam, LPARAM lParam) {
-  CFramePlayCommands* play = FindFramePlayCommands(*this);
-  return play ? play->OnSlideshowEnd(wParam, lParam) : 0;
-}
-
-CFramePlayCommands* FindFramePlayCommands(CMainFrame& frame) {
+CFramePlayCommands* FindFramePlayCommands(CCommandHost& frame) {
   for (const auto& group : frame.CommandGroups()) {
     if (auto* play = dynamic_cast<CFramePlayCommands*>(group.get())) return play;
   }

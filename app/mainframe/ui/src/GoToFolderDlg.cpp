@@ -10,7 +10,7 @@
 #include "appcore/MessageBoxes.h"
 #include "browsertreeui/DirTree.h"
 #include "mainframe/BrowseCommandRules.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframe/NetworkPaths.h"
 #include "platform/Paths.h"
 #include "platform/Modules.h"
@@ -59,7 +59,7 @@ std::string NetworkFolderInTree(const std::string& typed) {
   if (!IsNetworkPathText(typed)) return {};
   const std::string local =
       FindNetworkMountPath(typed, MountTable() ? MountTable()() : platform::ReadMountTable());
-  CTabContainer* tab = g_pMainFrame ? g_pMainFrame->GetTabContainer() : nullptr;
+  CTabContainer* tab = MainCommandHost() ? MainCommandHost()->GetTabContainer() : nullptr;
   if (local.empty() || !tab || !tab->GetTree()) return {};
   browsertree::CFolderTreeModel& tree = tab->GetTree()->Model();
   const browsertree::TreeItem item = tree.FindItem(local, true);

@@ -17,7 +17,7 @@
 #include "mainframeui/CameraInfoBar.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/DibClipboard.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "platform/ResourceLibrary.h"
@@ -68,7 +68,7 @@ std::string ItemFolderWithSlash(const CFolderModel& model) {
 
 }  // namespace
 
-void AdjustItemMenuFor(CMainFrame& frame, wxMenu* menu) {
+void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
   if (!menu) return;
   int kind = 0;
   if (CFolderModel* model = browsecmd::ShownModel(frame)) {
@@ -96,7 +96,7 @@ void AdjustItemMenuFor(CMainFrame& frame, wxMenu* menu) {
   }
 }
 
-CItemCommands::CItemCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kCopyImage, [this] { CopyImage(); });
   OnCommand(browsecmd::kDelete, [this] { DeleteItems(); });
   OnCommand(browsecmd::kRename, [this] { RenameItems(); });

@@ -2,7 +2,7 @@
 
 #include "Mailgate/Mailgate.h"
 #include "browser/FolderModel.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/AudioNotes.h"
 #include "platform/Paths.h"
@@ -29,7 +29,7 @@ void AppendMailPath(std::string& list, const std::string& path) {
 }
 }  // namespace
 
-CMailCommands::CMailCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CMailCommands::CMailCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(mailcmd::kCmdMailSelection, [this] { MailSelection(); });
   OnCommand(mailcmd::kCmdMailPreviewed, [this] { MailPreviewed(); });
   OnUpdateCommandUI(mailcmd::kCmdMailSelection,
@@ -40,7 +40,7 @@ CMailCommands::CMailCommands(CMainFrame& frame) : CFrameCommands(frame) {
 
 mailcmd::MailState CMailCommands::CurrentState(bool preview) {
   mailcmd::MailState s;
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   if (preview) {
     CPreviewPane* pane = frame.GetPreviewPane();
     s.previewShowsFile = pane && pane->IsShowing() && !pane->ShownPath().empty();
@@ -84,7 +84,7 @@ void CMailCommands::AddWithRelatedAudio(const std::string& path, std::string& li
 }
 
 void CMailCommands::MailSelection() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -102,7 +102,7 @@ void CMailCommands::MailSelection() {
 }
 
 void CMailCommands::MailPreviewed() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CPreviewPane* pane = frame.GetPreviewPane();
   if (!pane || pane->ShownPath().empty()) return;

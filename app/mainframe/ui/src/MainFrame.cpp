@@ -2,11 +2,15 @@
 #include "mainframeui/AutoEnhanceCommands.h"
 #include "mainframeui/KfoEditorDlg.h"
 #include "mainframeui/FeatureLibraryCommands.h"
+#include "mainframeui/FramePlayCommands.h"
+#include "mainframeui/InstallCommands.h"
+#include "mainframeui/ScanCommands.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -68,6 +72,8 @@
 namespace fs = std::filesystem;
 
 CMainFrame* g_pMainFrame = nullptr;
+
+CCommandHost* MainCommandHost() { return g_pMainFrame; }
 
 namespace {
 
@@ -1959,4 +1965,22 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
     default:
       return 0;
   }
+}
+
+// Messages the frame hands to the groups that own them.
+LRESULT CMainFrame::OnStiLaunch(WPARAM, LPARAM) {
+  CScanCommands* scan = FindScanCommands(*this);
+  return scan ? scan->OnStiLaunch() : 0;
+}
+
+LRESULT CMainFrame::OnSlideshowEnd(WPARAM wParam, LPARAM lParam) {
+  CFramePlayCommands* play = FindFramePlayCommands(*this);
+  return play ? play->OnSlideshowEnd(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnDownloadNotify(WPARAM wParam, LPARAM lParam) {
+  CFeatureLibraryCommands* commands = FindFeatureLibraryCommands(*this);
+  if (commands) return commands->OnDownloadNotify(wParam, lParam);
+  if (wParam == 1) std::free(reinterpret_cast<void*>(lParam));
+  return 0;
 }

@@ -10,7 +10,7 @@
 #include "appdialogs/ProgressDlg.h"
 #include "appdialogs/StringListDlg.h"
 #include "browser/FileSelection.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "appcore/FileKinds.h"
 #include "metadataui/AudioNoteDlg.h"
@@ -45,7 +45,7 @@ constexpr char kJpegExtensions[] = "JPG;JPEG";  // voice notes live in JPEGs
 // The album's update of a folder in a progress window.
 class AlbumProgress : public IAlbumSyncProgress {
  public:
-  explicit AlbumProgress(CMainFrame& frame) : m_frame(frame), m_dlg(468, &frame) {}
+  explicit AlbumProgress(CCommandHost& frame) : m_frame(frame), m_dlg(468, &frame) {}
   void Begin(int total) override {
     m_ok = m_dlg.Create(468, &m_frame, 752, 602) != FALSE;
     if (m_ok) m_dlg.SetRange(0, total, nullptr);
@@ -63,14 +63,14 @@ class AlbumProgress : public IAlbumSyncProgress {
   }
 
  private:
-  CMainFrame& m_frame;
+  CCommandHost& m_frame;
   CProgressDlg m_dlg;
   bool m_ok = false;
 };
 
 // A read-only picture is made writable after the user agrees; false ends
 // the command (No, or the change failed and was reported).
-bool MakeWritable(CMainFrame& frame, const std::string& path) {
+bool MakeWritable(CCommandHost& frame, const std::string& path) {
   // The file's read-only state, not whether this process may write it: the
   // superuser may write anything.
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -90,7 +90,7 @@ bool MakeWritable(CMainFrame& frame, const std::string& path) {
 
 }  // namespace
 
-CMetadataCommands::CMetadataCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CMetadataCommands::CMetadataCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(metacmd::kCmdDescriptions, [this] { EditDescriptions(); });
   OnCommand(metacmd::kCmdRankDialog, [this] { RankDialog(); });
   OnCommandRange(metacmd::kCmdRank1, metacmd::kCmdRankNone, [this](UINT id) { SetRank(metacmd::RankOfCommand(id)); });
@@ -158,7 +158,7 @@ void CMetadataCommands::Repaint() {
 }
 
 void CMetadataCommands::EditDescriptions() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -177,7 +177,7 @@ void CMetadataCommands::EditDescriptions() {
 }
 
 void CMetadataCommands::RankDialog() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   // The rank the status bar shows: the focused picture's.
@@ -192,7 +192,7 @@ void CMetadataCommands::RankDialog() {
 
 void CMetadataCommands::SetRank(int rank) {
   if (rank < 0) return;
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     CFolderModel* model = piccmd::ShownModel(frame);
@@ -224,7 +224,7 @@ void CMetadataCommands::SetRank(int rank) {
 }
 
 void CMetadataCommands::RefreshThumbnails() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -248,7 +248,7 @@ void CMetadataCommands::RefreshThumbnails() {
 }
 
 void CMetadataCommands::EditExif() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   bool shown = false;
   {
     piccmd::Bracket bracket(frame);
@@ -294,7 +294,7 @@ void CMetadataCommands::EditExif() {
 }
 
 void CMetadataCommands::RefreshExifThumbnails() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -317,7 +317,7 @@ void CMetadataCommands::OnFrameCreated() {
 }
 
 void CMetadataCommands::EditExifOfFile(const std::string& path) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     CVfsManager& vfs = CVfsManager::Instance();
@@ -358,7 +358,7 @@ void CMetadataCommands::EditExifOfFile(const std::string& path) {
 // The voice notes of the selected JPEGs, one at a time in the audio note
 // dialog; the files of other sources are written back afterwards.
 void CMetadataCommands::AudioNotes() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   bool shown = false;
   {
     piccmd::Bracket bracket(frame);
@@ -389,7 +389,7 @@ void CMetadataCommands::AudioNotes() {
 }
 
 void CMetadataCommands::ExifReport() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     CFolderModel* model = piccmd::ShownModel(frame);
@@ -408,7 +408,7 @@ void CMetadataCommands::ExifReport() {
 }
 
 void CMetadataCommands::AddToAlbum() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     std::vector<std::string> folders;

@@ -4,11 +4,11 @@
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "vfs/VfsManager.h"
 
-CNewFolderCommand::CNewFolderCommand(CMainFrame& frame) : CFrameCommands(frame) {
+CNewFolderCommand::CNewFolderCommand(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(newfolder_cmd::kNewFolder, [this] { NewFolder(); });
   OnUpdateCommandUI(newfolder_cmd::kNewFolder, [this](CCmdUI* ui) {
     CTabContainer* tab = Frame().GetTabContainer();

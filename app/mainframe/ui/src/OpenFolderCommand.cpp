@@ -2,12 +2,12 @@
 
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/Process.h"
 #include "vfs/VfsManager.h"
 
-COpenFolderCommand::COpenFolderCommand(CMainFrame& frame) : CFrameCommands(frame) {
+COpenFolderCommand::COpenFolderCommand(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(openfolder_cmd::kOpenInFileManager, [this] { OpenInFileManager(); });
   OnUpdateCommandUI(openfolder_cmd::kOpenInFileManager, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }

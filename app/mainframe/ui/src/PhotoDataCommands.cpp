@@ -15,7 +15,7 @@
 #include "browser/FolderModel.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/CollapseFolders.h"
 #include "platform/Files.h"
@@ -34,7 +34,7 @@ std::string FolderOf(CFolderModel& model) {
   return folder;
 }
 
-void ShowCount(CMainFrame& frame, int count) {
+void ShowCount(CCommandHost& frame, int count) {
   const std::string text =
       appcommon::FormatText(appcore::LoadAppString(photocmd::kMsgFilesChanged), {std::to_string(count)});
   appcore::ShowMessageBoxText(frame.GetSafeHwnd(), MB_OK | MB_ICONINFORMATION, text.c_str());
@@ -63,7 +63,7 @@ struct Chosen {
   CFolderModel* model = nullptr;
   std::vector<int32_t> indexes;
 };
-Chosen ChosenOf(CMainFrame& frame, int kinds, bool shortcuts) {
+Chosen ChosenOf(CCommandHost& frame, int kinds, bool shortcuts) {
   Chosen c;
   c.model = piccmd::ShownModel(frame);
   if (!c.model) return c;
@@ -78,7 +78,7 @@ Chosen ChosenOf(CMainFrame& frame, int kinds, bool shortcuts) {
 
 }  // namespace
 
-CPhotoDataCommands::CPhotoDataCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(photocmd::kCollapse, [this] { Collapse(); });
   OnUpdateCommandUI(photocmd::kCollapse, [this](CCmdUI* ui) {
     const Chosen c = ChosenOf(Frame(), browsecmd::kKindFolder, true);
@@ -105,7 +105,7 @@ CPhotoDataCommands::CPhotoDataCommands(CMainFrame& frame) : CFrameCommands(frame
 }
 
 void CPhotoDataCommands::Collapse() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     const Chosen c = ChosenOf(frame, browsecmd::kKindFolder, true);
@@ -135,7 +135,7 @@ void CPhotoDataCommands::Collapse() {
 }
 
 void CPhotoDataCommands::ReadExifDates() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     CFolderModel* model = piccmd::ShownModel(frame);
@@ -154,7 +154,7 @@ void CPhotoDataCommands::ReadExifDates() {
 }
 
 void CPhotoDataCommands::ClearReadOnly() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
@@ -172,7 +172,7 @@ void CPhotoDataCommands::ClearReadOnly() {
 }
 
 void CPhotoDataCommands::TimesFromExif() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   bool summary = true;
   {
     piccmd::Bracket bracket(frame);

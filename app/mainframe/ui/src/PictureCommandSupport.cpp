@@ -5,7 +5,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
 #include "browser/FolderModel.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "platform/Paths.h"
 
 namespace piccmd {
@@ -19,12 +19,12 @@ bool FocusWithin(const wxWindow* window) {
 }
 }  // namespace
 
-bool IsListFocused(CMainFrame& frame) {
+bool IsListFocused(CCommandHost& frame) {
   CFileView* view = frame.GetFileView();
   return view && FocusWithin(view->GetList());
 }
 
-std::string TreeContextPath(CMainFrame& frame) {
+std::string TreeContextPath(CCommandHost& frame) {
   std::string path;
   CTabContainer* tab = frame.GetTabContainer();
   if (!tab || !tab->GetTree()->GetContextPath(path)) return {};
@@ -41,14 +41,14 @@ std::string ItemPath(CFolderModel& model, int32_t index) {
 
 std::string AppText(UINT id, const char* fallback) { return appcore::LoadAppStringOr(id, fallback); }
 
-void RefreshShownItem(CMainFrame& frame, const std::string& name) {
+void RefreshShownItem(CCommandHost& frame, const std::string& name) {
   CFolderModel* model = ShownModel(frame);
   if (!model || name.empty()) return;
   const int32_t index = model->FindItem(name.c_str());
   if (BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr) model->RefreshItemIfChanged(item);
 }
 
-int ShowText(CMainFrame& frame, UINT style, const std::string& text) {
+int ShowText(CCommandHost& frame, UINT style, const std::string& text) {
   return appcore::ShowMessageBoxText(frame.GetSafeHwnd(), style, text.c_str());
 }
 

@@ -4,13 +4,13 @@
 
 #include "mainframeui/EditorCommands.h"
 #include "mainframeui/FavoritesMenu.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/MetadataCommands.h"
 #include "mainframeui/PluginCommands.h"
 #include "mainframeui/WallpaperCommand.h"
 #include "mainframeui/ZipCommands.h"
 
-void InstallPictureCommands(CMainFrame& frame) {
+void InstallPictureCommands(CCommandHost& frame) {
   frame.AddCommands(std::make_unique<CZipCommands>(frame));
   frame.AddCommands(std::make_unique<CMetadataCommands>(frame));
   frame.AddCommands(std::make_unique<CFavoritesMenu>(frame));

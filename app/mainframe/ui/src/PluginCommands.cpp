@@ -17,7 +17,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32FeUI_s/k32FeUI.h"
 #include "kpibase/KpiHost.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "mainframe/RedEyeSettings.h"
 #include "metadata/ExifCarry.h"
@@ -105,7 +105,7 @@ HMODULE EffectLibrary() {
 
 // Asks where the result goes: the path itself (after the user agreed to
 // replace it) or another name; empty when the user gave up.
-std::string ChoosePluginTarget(CMainFrame& frame, const std::string& path) {
+std::string ChoosePluginTarget(CCommandHost& frame, const std::string& path) {
   CPathMessageDlg ask(&frame);
   const INT_PTR answer = ask.DoModal(path);
   if (answer == IDOK) return path;
@@ -172,7 +172,7 @@ bool CanRunPluginOn(bool online, int selected, int kind, DWORD flags, bool raw) 
 
 }  // namespace plugincmd
 
-CPluginCommands::CPluginCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CPluginCommands::CPluginCommands(CCommandHost& frame) : CFrameCommands(frame) {
   using namespace plugincmd;
   for (UINT command : {kCmdBackgroundCleaning, kCmdLensDistortion, kCmdCalendar, kCmdRedEye}) {
     OnCommand(command, [this, command] { RunOnSelection(command); });
@@ -202,7 +202,7 @@ CPluginCommands::CPluginCommands(CMainFrame& frame) : CFrameCommands(frame) {
 
 
 void CPluginCommands::RunOnSelection(UINT command) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   const bool effect = command >= plugincmd::kCmdFirstEffect && command <= plugincmd::kCmdLastEffect;
   const std::string name = plugincmd::PluginOf(command);
   if (!effect && !PluginInstalled(name)) return;
@@ -248,7 +248,7 @@ bool CPluginCommands::RunRedEye(const std::string& path) {
 }
 
 void CPluginCommands::RunCalendar(const std::string& path) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   g_calendarHost = CalendarHostState{};
   char formatName[16] = {};
   HGLOBAL fileData = kfFileGetFileData(path.c_str(), formatName);
@@ -295,7 +295,7 @@ void CPluginCommands::RunCalendar(const std::string& path) {
 }
 
 bool CPluginCommands::RunPictureFilter(const std::string& name, const std::string& path, std::string* newTarget) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   auto warn = [&](UINT id, const char* fallback) {
     piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, piccmd::AppText(id, fallback));
   };
@@ -411,7 +411,7 @@ bool CPluginCommands::WriteBack(const std::string& path, const char* formatName,
 }
 
 bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   bool written = false;
   std::string target = job.target;
   std::error_code existsError;
@@ -475,7 +475,7 @@ bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
 }
 
 bool CPluginCommands::RunEffect(int index, const std::string& path) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   HMODULE lib = EffectLibrary();
   auto query = lib ? reinterpret_cast<PFN_k32FeQueryItems>(GetProcAddress(lib, "k32FeQueryItems")) : nullptr;
   auto action = lib ? reinterpret_cast<PFN_k32FeDoAction>(GetProcAddress(lib, "k32FeDoAction")) : nullptr;

@@ -10,7 +10,7 @@
 #include "browsertree/FolderNamespace.h"
 #include "browsertreeui/LeftPane.h"
 #include "browserui/BrowserList.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PathBar.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Colors.h"
@@ -37,7 +37,7 @@ void RefreshExpanded(browsertree::CFolderTreeModel& model, browsertree::TreeItem
 
 }  // namespace
 
-CPreferencesCommand::CPreferencesCommand(CMainFrame& frame) : CFrameCommands(frame) {
+CPreferencesCommand::CPreferencesCommand(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(prefcmd::kCmdPreferences, [this] { ShowPreferences(); });
   OnUpdateCommandUI(prefcmd::kCmdPreferences, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
@@ -80,7 +80,7 @@ void CPreferencesCommand::SyncTreeHidden() {
 }
 
 prefs::PageServices CPreferencesCommand::Services() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   prefs::PageServices s;
   s.mainWindow = frame.GetSafeHwnd();
   auto model = [&frame]() -> CFolderModel* {
@@ -133,7 +133,7 @@ prefs::PageServices CPreferencesCommand::Services() {
 }
 
 int CPreferencesCommand::ShowPreferences() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   frame.Busy().Begin();
   const int flags = prefsui::ShowPreferences(frame.Preferences(), Services());
   if (flags > 0) ApplyChanges(flags);
@@ -152,7 +152,7 @@ int CPreferencesCommand::ShowPreferences() {
 
 void CPreferencesCommand::ApplyChanges(int flags) {
   if (flags <= 0) return;
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   appcore::CPreferences& prefs = frame.Preferences();
   const wxRect screen = wxDisplay(0u).GetGeometry();
   CColorScheme::Instance().PrepareTiledBack(RECT{screen.x, screen.y, screen.GetRight() + 1, screen.GetBottom() + 1});

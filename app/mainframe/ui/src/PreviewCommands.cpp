@@ -5,7 +5,7 @@
 
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/PluginCommands.h"
 #include "mainframeui/ViewerFileCommands.h"
@@ -22,7 +22,7 @@ constexpr UINT kSingleCommands[] = {preview::cmd::kToggleBar,   preview::cmd::kS
                                     preview::cmd::kOtherSlideshow, preview::cmd::kPlay};
 }  // namespace
 
-CPreviewCommands::CPreviewCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CPreviewCommands::CPreviewCommands(CCommandHost& frame) : CFrameCommands(frame) {
   // The bars' range first: a later entry for one id (play) wins.
   OnCommandRange(preview::cmd::kRangeFirst, preview::cmd::kRangeLast, [this](UINT id) {
     if (CPreviewPane* pane = Pane()) pane->OnPanelRangeCommand(static_cast<int>(id));
@@ -40,7 +40,7 @@ CPreviewCommands::CPreviewCommands(CMainFrame& frame) : CFrameCommands(frame) {
 CPreviewPane* CPreviewCommands::Pane() const { return Frame().GetPreviewPane(); }
 
 void CPreviewCommands::OnFrameCreated() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   PreviewServices& s = PreviewPaneServices();
   s.mainWnd = frame.GetSafeHwnd();
   s.barShown = [&frame] { return frame.LayoutSettings().ShowPreviewDlgBar != 0; };

@@ -5,14 +5,14 @@
 #include "browser/FolderModel.h"
 #include "filesui/PropertyDlgs.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/Paths.h"
 #include "previewui/PreviewPane.h"
 #include "slideshowui/OrderPane.h"
 #include "vfs/VfsManager.h"
 
-CPreviewFileCommands::CPreviewFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CPreviewFileCommands::CPreviewFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(previewfile_cmd::kPreviewedProperties, [this] { ShowPreviewedProperties(); });
   OnUpdateCommandUI(previewfile_cmd::kPreviewedProperties,
                     [this](CCmdUI* ui) { ui->Enable(ShownPath().empty() ? FALSE : TRUE); });
@@ -48,7 +48,7 @@ void CPreviewFileCommands::ShowPreviewedProperties() {
 }
 
 void CPreviewFileCommands::AddPreviewedToSlideshow() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) {

@@ -7,7 +7,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframe/ViewerCommandRules.h"
 #include "viewerui/ViewerView.h"
 #include "platform/MessageBoxCodes.h"
@@ -60,7 +60,7 @@ PrintHooks CPrintCommands::ProgramHooks() {
     // A contact sheet's preview may show the browser's thumbnails: copies,
     // since the browser may move on while the preview stays open.
     CPrintItemList::ThumbnailSource thumbnails;
-    auto* frame = dynamic_cast<CMainFrame*>(parent);
+    auto* frame = dynamic_cast<CCommandHost*>(parent);
     if (frame && layout == PrintLayout::ThumbnailIndex && action != PrintCommandAction::Print) {
       auto copies = std::make_shared<std::vector<std::vector<uint8_t>>>(frame->SelectedBrowserThumbnails());
       thumbnails = [copies](int index) {
@@ -90,7 +90,7 @@ bool CPrintCommands::LayoutOfCommand(UINT id, PrintLayout* layout, PrintCommandA
   return false;
 }
 
-CPrintCommands::CPrintCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
   for (const LayoutCommand& c : kLayoutCommands) {
     OnCommand(c.id, [this, c] {
       // The contact sheet's options are not offered in the media layout.

@@ -20,7 +20,7 @@
 #include "browser/FolderModel.h"
 #include "k32RawOption/RawFileReader.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/MainStatusBar.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/RawConvert.h"
@@ -52,7 +52,7 @@ int ShowRawProgress(int percent) {
 
 class CRawWndHost : public metadata::CRawConvertHost {
  public:
-  explicit CRawWndHost(CMainFrame& frame) : m_frame(frame) {
+  explicit CRawWndHost(CCommandHost& frame) : m_frame(frame) {
     m_taken.Init(kQuestionYesNo, IDYES, kRawQuestionIcon, &frame);
     m_taken.m_nAnswer = IDYES;
   }
@@ -102,14 +102,14 @@ class CRawWndHost : public metadata::CRawConvertHost {
   }
 
  private:
-  CMainFrame& m_frame;
+  CCommandHost& m_frame;
   std::unique_ptr<CProgressDlg> m_progress;
   CQuestionBox m_taken;
 };
 
 }  // namespace
 
-int RunRawConversion(CMainFrame& frame, const std::string& startFolder) {
+int RunRawConversion(CCommandHost& frame, const std::string& startFolder) {
   metadata::CRawConvertCmd& cmd = metadata::GetRawConvertCmd();
   // The destination starts where the files are looked at.
   std::string folder = startFolder;
@@ -126,7 +126,7 @@ int RunRawConversion(CMainFrame& frame, const std::string& startFolder) {
   return cmd.ConvertRawFile(host);
 }
 
-CRawConvertCommands::CRawConvertCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CRawConvertCommands::CRawConvertCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kRawConvert, [this] { Convert(); });
   OnUpdateCommandUI(browsecmd::kRawConvert, [this](CCmdUI* ui) { Update(ui); });
   OnCommand(browsecmd::kViewerRawConvert, [this] { ConvertViewerFile(); });
@@ -149,7 +149,7 @@ void CRawConvertCommands::UpdateViewer(CCmdUI* ui) {
 }
 
 void CRawConvertCommands::ConvertViewerFile() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   viewer::CViewerView* view = frame.GetViewerView();
   std::string path;
   if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
@@ -186,7 +186,7 @@ void CRawConvertCommands::Update(CCmdUI* ui) {
 }
 
 void CRawConvertCommands::Convert() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     CFolderModel* model = piccmd::ShownModel(frame);

@@ -12,7 +12,7 @@
 #include "appcore/Preferences.h"
 #include "appcore/RecentList.h"
 #include "browsertreeui/LeftPane.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/ui/ToolkitIds.h"
 #include "slideshowui/OrderPane.h"
@@ -32,7 +32,7 @@ constexpr int kFolderGoneNumber = 16313;
 
 void CRecentCommands::UseRecentSlideshows(appcore::CRecentList* list) { g_recentSlideshows = list; }
 
-CRecentCommands::CRecentCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CRecentCommands::CRecentCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommandRange(recent_cmd::kFirstFolder, recent_cmd::kLastFolder,
                  [this](UINT id) { OpenRecentFolder(static_cast<int>(id - recent_cmd::kFirstFolder)); });
   OnCommandRange(recent_cmd::kFirstSlideshow, recent_cmd::kLastSlideshow,
@@ -135,7 +135,7 @@ void CRecentCommands::OpenRecentSlideshow(int index) {
     g_recentSlideshows->Remove(index);
     return;
   }
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);

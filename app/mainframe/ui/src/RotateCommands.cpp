@@ -13,7 +13,7 @@
 #include "files/PathUtils.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/MainStatusBar.h"
 #include "metadata/ImageRotator.h"
 #include "metadataui/RotatorWindows.h"
@@ -33,13 +33,13 @@ std::string TurningText(const std::string& path) {
   return text.empty() ? path : appcommon::FormatText(text, {path});
 }
 
-void SetStatus(CMainFrame& frame, const std::string& text) {
+void SetStatus(CCommandHost& frame, const std::string& text) {
   if (CMainStatusBar* bar = frame.GetStatusBar()) bar->SetMessageText(text);
 }
 
 }  // namespace
 
-CRotateCommands::CRotateCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CRotateCommands::CRotateCommands(CCommandHost& frame) : CFrameCommands(frame) {
   for (UINT id : kSelectionIds) {
     OnCommand(id, [this, id] { Turn(id); });
     OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });

@@ -5,7 +5,7 @@
 #include "appcommon/AppText.h"
 #include "browserui/BrowserList.h"
 #include "files/PathUtils.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "scan/AcquireManager.h"
@@ -15,7 +15,7 @@
 
 class CScanCommands::Host : public scan::IAcquireHost {
  public:
-  explicit Host(CMainFrame& frame) : m_frame(frame) {}
+  explicit Host(CCommandHost& frame) : m_frame(frame) {}
   std::string GetFolderPath() const override { return m_frame.GetCurrentFolder(); }
   void BeginBusy() override { m_frame.Busy().Begin(); }
   void EndBusy() override { m_frame.Busy().End(); }
@@ -36,10 +36,10 @@ class CScanCommands::Host : public scan::IAcquireHost {
   }
 
  private:
-  CMainFrame& m_frame;
+  CCommandHost& m_frame;
 };
 
-CScanCommands::CScanCommands(CMainFrame& frame) : CFrameCommands(frame), m_host(std::make_unique<Host>(frame)) {
+CScanCommands::CScanCommands(CCommandHost& frame) : CFrameCommands(frame), m_host(std::make_unique<Host>(frame)) {
   OnCommand(scan_cmd::kSelectSource, [this] {
     if (!m_blocked) scan::TheAcquireManager().ShowSelectSource();
   });
@@ -132,12 +132,7 @@ BOOL CScanCommands::InvokeSource(std::string_view name) {
 
 // Message 1131 from a second instance started by a scanner button: the
 // hand-over file holds its source and event.
-LRESULT CMainFrame::OnStiLaunch(WPARAM, LPARAM) {
-  CScanCommands* scan = FindScanCommands(*this);
-  return scan ? scan->OnStiLaunch() : 0;
-}
-
-CScanCommands* FindScanCommands(CMainFrame& frame) {
+CScanCommands* FindScanCommands(CCommandHost& frame) {
   for (const auto& group : frame.CommandGroups()) {
     if (auto* scan = dynamic_cast<CScanCommands*>(group.get())) return scan;
   }

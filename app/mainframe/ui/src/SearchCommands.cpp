@@ -8,7 +8,7 @@
 #include "browser/FolderModel.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframeui/DateNavigatorPopup.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "platform/RegularFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
@@ -106,7 +106,7 @@ wxImage DayPicture(const std::string& albumPath) {
 
 }  // namespace
 
-CSearchCommands::CSearchCommands(CMainFrame& frame) : CFrameCommands(frame) {}
+CSearchCommands::CSearchCommands(CCommandHost& frame) : CFrameCommands(frame) {}
 
 CSearchCommands::~CSearchCommands() {
   if (g_searchCommands == this) g_searchCommands = nullptr;

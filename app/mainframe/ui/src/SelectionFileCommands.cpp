@@ -14,7 +14,7 @@
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframe/FrameSaver.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/SaveFramesDlg.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/CommandLine.h"
@@ -43,7 +43,7 @@ struct FileData {
 
 }  // namespace
 
-CSelectionFileCommands::CSelectionFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CSelectionFileCommands::CSelectionFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(browsecmd::kSaveFrames, [this] { SaveFrames(); });
   OnCommand(browsecmd::kSaveVoiceNotes, [this] { SaveVoiceNotes(); });
   OnCommand(browsecmd::kOpenWithProgram, [this] { OpenWithProgram(); });

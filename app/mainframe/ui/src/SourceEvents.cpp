@@ -6,7 +6,7 @@
 
 #include "appcommon/AppText.h"
 #include "browser/FolderModel.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "platform/Volumes.h"
 #include "platform/ui/Messages.h"
 #include "vfs/VfsManager.h"
@@ -32,19 +32,19 @@ int64_t NotifyNowMs() {
       .count();
 }
 
-CDirTree* NotifyTreeOf(CMainFrame& frame) {
+CDirTree* NotifyTreeOf(CCommandHost& frame) {
   CTabContainer* tab = frame.GetTabContainer();
   return tab ? tab->GetTree() : nullptr;
 }
 
-CFolderModel* NotifyModelOf(CMainFrame& frame) {
+CFolderModel* NotifyModelOf(CCommandHost& frame) {
   CFileView* view = frame.GetFileView();
   return view ? view->GetModel() : nullptr;
 }
 
 }  // namespace
 
-CSourceEventCommands::CSourceEventCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CSourceEventCommands::CSourceEventCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(kCmdRebuildTree, [this] { RebuildTree(); });
 }
 

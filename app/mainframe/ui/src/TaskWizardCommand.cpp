@@ -4,7 +4,7 @@
 #include <wx/prntbase.h>
 
 #include "appcore/FileKinds.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "vmbwizard/VmbWizard.h"
 #include "viewerui/ViewerView.h"
@@ -33,7 +33,7 @@ std::string& WizardLibraryPath() {
 
 void CTaskWizardCommand::UseLibraryPath(const std::string& path) { WizardLibraryPath() = path; }
 
-CTaskWizardCommand::CTaskWizardCommand(CMainFrame& frame) : CFrameCommands(frame) {
+CTaskWizardCommand::CTaskWizardCommand(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(wizard::kCmdTaskWizard, [this] { ShowWizard(); });
   OnUpdateCommandUI(wizard::kCmdTaskWizard, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
@@ -66,7 +66,7 @@ bool CTaskWizardCommand::ShowWizard() {
 }
 
 BOOL CTaskWizardCommand::Answer(int query, int* out) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   if (query == wizard::kQueryNoPreview) return PrintPreviewShown() ? FALSE : TRUE;
   if (query == wizard::kQueryShowAtStart) return frame.Preferences().LaunchEasyWizard ? TRUE : FALSE;
   if (query == wizard::kQuerySetShowAtStart || query == wizard::kQueryClearShowAtStart) {

@@ -11,7 +11,7 @@
 #include "browserui/BrowserList.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "mainframe/ToolLaunchRules.h"
 #include "platform/Files.h"
@@ -61,7 +61,7 @@ using namespace toollaunchcmd;
 
 void CToolLaunchCommands::UseStamperPath(const std::string& path) { StamperPath() = path; }
 
-CToolLaunchCommands::CToolLaunchCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CToolLaunchCommands::CToolLaunchCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(toollaunch::kCmdBatchRename, [this] { BatchRename(); });
   OnUpdateCommandUI(toollaunch::kCmdBatchRename, [this](CCmdUI* ui) { UpdateBatchRename(ui); });
   for (UINT id = toollaunch::kCmdStampFirst; id <= toollaunch::kCmdStampLast; ++id)
@@ -92,7 +92,7 @@ void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
 }
 
 void CToolLaunchCommands::BatchRename() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   piccmd::Bracket bracket(frame);
@@ -145,7 +145,7 @@ void CToolLaunchCommands::BatchRename() {
 }
 
 void CToolLaunchCommands::Stamp(UINT command) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   piccmd::Bracket bracket(frame);

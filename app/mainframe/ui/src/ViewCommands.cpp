@@ -11,7 +11,7 @@
 #include "filesui/PropertyDlgs.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
@@ -24,18 +24,18 @@ constexpr int kVolumeSteps = 20;
 // The frame's busy bracket for the length of a scope.
 class BusyScope {
  public:
-  explicit BusyScope(CMainFrame& frame) : m_frame(frame) { m_frame.Busy().Begin(); }
+  explicit BusyScope(CCommandHost& frame) : m_frame(frame) { m_frame.Busy().Begin(); }
   ~BusyScope() { m_frame.Busy().End(); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
-  CMainFrame& m_frame;
+  CCommandHost& m_frame;
 };
 
 }  // namespace viewcmd
 
-CViewCommands::CViewCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CViewCommands::CViewCommands(CCommandHost& frame) : CFrameCommands(frame) {
   using namespace browsecmd;
   OnCommand(kSelectAll, [this] { Select(kSelectAll); });
   OnCommand(kInvertSelection, [this] { Select(kInvertSelection); });

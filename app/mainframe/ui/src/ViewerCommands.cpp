@@ -6,7 +6,7 @@
 
 #include "browser/FileSelection.h"
 #include "browserlist/FileTransfer.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadataui/DescriptionDlg.h"
 #include "platform/ui/MessageBox.h"
@@ -14,7 +14,7 @@
 #include "vfs/VfsManager.h"
 #include "viewerui/ViewerView.h"
 
-CViewerCommands::CViewerCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CViewerCommands::CViewerCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(viewer_cmd::kOpen, [this] { Open(); });
   OnUpdateCommandUI(viewer_cmd::kOpen, [this](CCmdUI* ui) { ui->Enable(CanOpen() ? TRUE : FALSE); });
   OnCommand(viewer_cmd::kDeleteShown, [this] { DeleteShown(); });
@@ -83,7 +83,7 @@ bool CViewerCommands::CanOpen() const {
 }
 
 void CViewerCommands::Open() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   CFileView* view = frame.GetFileView();
   CFolderModel* model = view ? view->GetModel() : nullptr;
   if (!model) return;

@@ -23,7 +23,7 @@
 #include "vmbBuf/vmbBuf.h"
 #include "mainframeui/DibClipboard.h"
 #include "mainframeui/FileCommands.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/MainStatusBar.h"
 #include "mainframe/MetadataCommandLogic.h"
 #include "metadataui/RankDlg.h"
@@ -165,7 +165,7 @@ int CViewerFileCommands::TurnModeOf(UINT id) {
   }
 }
 
-CViewerFileCommands::CViewerFileCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CViewerFileCommands::CViewerFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
   auto editable = [this](CCmdUI* ui) { ui->Enable(CanEdit() ? TRUE : FALSE); };
   auto turnable = [this](CCmdUI* ui) { ui->Enable(CanTurn() ? TRUE : FALSE); };
   auto shown = [this](CCmdUI* ui) { ui->Enable(viewerrules::CanHandOver(Facts()) ? TRUE : FALSE); };

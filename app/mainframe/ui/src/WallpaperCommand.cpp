@@ -3,11 +3,11 @@
 #include "appcore/FileKinds.h"
 #include "browser/FileSelection.h"
 #include "mainframe/DesktopCommandLogic.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/KnownFolders.h"
 
-CWallpaperCommand::CWallpaperCommand(CMainFrame& frame)
+CWallpaperCommand::CWallpaperCommand(CCommandHost& frame)
     : CFrameCommands(frame),
       m_schema(desktopcmd::kBackgroundSchema),
       m_keepFolder((platform::LocalAppDataFolder() / "vmb" / "Wallpapers").string()) {
@@ -24,7 +24,7 @@ CWallpaperCommand::CWallpaperCommand(CMainFrame& frame)
 }
 
 void CWallpaperCommand::SetWallpaperFromSelection() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;

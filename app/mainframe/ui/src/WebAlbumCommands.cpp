@@ -9,7 +9,7 @@
 #include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Modules.h"
 #include "platform/Paths.h"
@@ -41,7 +41,7 @@ namespace {
 using AlbumExportFn = int (*)(HINSTANCE, const char*, char*, int);
 }
 
-CWebAlbumCommands::CWebAlbumCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CWebAlbumCommands::CWebAlbumCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(webalbumcmd::kCmdThumbnailAlbum, [this] { MakeAlbum(0); });
   OnCommand(webalbumcmd::kCmdSlideShowAlbum, [this] { MakeAlbum(1); });
   for (UINT id : {webalbumcmd::kCmdThumbnailAlbum, webalbumcmd::kCmdSlideShowAlbum})
@@ -58,7 +58,7 @@ bool CWebAlbumCommands::CanMakeAlbum() {
 }
 
 void CWebAlbumCommands::MakeAlbum(int style) {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame);
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;

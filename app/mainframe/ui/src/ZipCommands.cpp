@@ -8,7 +8,7 @@
 #include "appcommon/AppText.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FileSelection.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Paths.h"
 #include "platform/ui/Messages.h"
@@ -25,7 +25,7 @@ constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLE
 // before it first shows: the packer names items only as it writes them.
 class PackProgressDlg : public CProgressDlg {
  public:
-  PackProgressDlg(CMainFrame& frame, std::string firstText)
+  PackProgressDlg(CCommandHost& frame, std::string firstText)
       : CProgressDlg(zippack::kProgressDialog, &frame), m_firstText(std::move(firstText)) {}
   BOOL OnInitDialog() override {
     CProgressDlg::OnInitDialog();
@@ -41,7 +41,7 @@ class PackProgressDlg : public CProgressDlg {
 // The packing's progress window.
 class ProgressWindow : public zippack::IZipPackProgress {
  public:
-  ProgressWindow(CMainFrame& frame, int64_t steps, const std::string& firstItem) : m_dlg(frame, firstItem) {
+  ProgressWindow(CCommandHost& frame, int64_t steps, const std::string& firstItem) : m_dlg(frame, firstItem) {
     m_ok = m_dlg.Create(zippack::kProgressDialog, &frame, zippack::kProgressBar, zippack::kPercentText) != FALSE;
     if (!m_ok) return;
     m_dlg.SetRange(0, steps, nullptr);
@@ -76,7 +76,7 @@ std::string SaveFilter() {
   return filter;
 }
 
-bool AskArchiveName(CMainFrame& frame, const std::string& defaultName, bool folder, std::string& chosen) {
+bool AskArchiveName(CCommandHost& frame, const std::string& defaultName, bool folder, std::string& chosen) {
   const std::string filter = SaveFilter();
   char file[MAX_PATH] = {};
   const std::string proposed = zippack::ProposedArchiveName(defaultName, folder);
@@ -101,7 +101,7 @@ std::string WithoutSlash(std::string path) {
 
 }  // namespace
 
-CZipCommands::CZipCommands(CMainFrame& frame) : CFrameCommands(frame) {
+CZipCommands::CZipCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(zippack::kCmdPackZip, [this] { PackIntoZip(); });
   OnCommand(zippack::kCmdNewZip, [this] { MakeNewZip(); });
   OnUpdateCommandUI(zippack::kCmdPackZip, [this](CCmdUI* ui) { ui->Enable(zippack::CanPackZip(CurrentState())); });
@@ -109,7 +109,7 @@ CZipCommands::CZipCommands(CMainFrame& frame) : CFrameCommands(frame) {
 }
 
 zippack::ZipCommandState CZipCommands::CurrentState() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   zippack::ZipCommandState s;
   s.leftPane = piccmd::IsLeftPaneActive(frame);
   const std::string folder = frame.GetCurrentFolder();
@@ -124,7 +124,7 @@ zippack::ZipCommandState CZipCommands::CurrentState() {
 }
 
 void CZipCommands::PackIntoZip() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   CVfsManager& vfs = CVfsManager::Instance();
   bool chosen = false;
   {
@@ -203,7 +203,7 @@ void CZipCommands::PackIntoZip() {
 }
 
 void CZipCommands::MakeNewZip() {
-  CMainFrame& frame = Frame();
+  CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame);
     std::string folder = piccmd::IsLeftPaneActive(frame) ? piccmd::TreeContextPath(frame) : frame.GetCurrentFolder();

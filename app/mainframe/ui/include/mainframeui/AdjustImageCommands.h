@@ -29,7 +29,7 @@ IAdjustTool* CreateBasicEditing(wxWindow* owner);
 
 class CAdjustImageCommands : public CFrameCommands {
  public:
-  explicit CAdjustImageCommands(CMainFrame& frame);
+  explicit CAdjustImageCommands(CCommandHost& frame);
 
   // Adjusts `paths` (items: the names of the list's records in parallel,
   // empty where none); the preview pane and the viewer call it with one file.

@@ -16,7 +16,7 @@ class wxMenu;
 
 class CAutoEnhanceCommands : public CFrameCommands {
  public:
-  explicit CAutoEnhanceCommands(CMainFrame& frame);
+  explicit CAutoEnhanceCommands(CCommandHost& frame);
   ~CAutoEnhanceCommands() override;
 
   void OnFrameCreated() override;

@@ -5,7 +5,7 @@
 
 #include "platform/uiframe/Dialog.h"
 
-class CMainFrame;
+class CCommandHost;
 
 class CBarsDlg : public CDialog {
  public:
@@ -18,10 +18,10 @@ class CBarsDlg : public CDialog {
   static constexpr int kAddressBar = 526;
   static constexpr int kCustomize = 581;
 
-  CBarsDlg(CMainFrame* frame, wxWindow* parent);
+  CBarsDlg(CCommandHost* frame, wxWindow* parent);
   BOOL OnInitDialog() override;
 
  private:
   void ApplyBarFlags();
-  CMainFrame* m_frame;
+  CCommandHost* m_frame;
 };

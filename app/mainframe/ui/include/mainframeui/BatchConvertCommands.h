@@ -18,11 +18,11 @@ constexpr UINT kIdsProjectRefused = 25027;
 
 // Converts the list's chosen pictures (`path` null) or the one file `path`
 // (the viewer's); answers the engine's result, 0 when nothing ran.
-int BatchResizeConvert(CMainFrame& frame, const char* path);
+int BatchResizeConvert(CCommandHost& frame, const char* path);
 
 class CBatchConvertCommands : public CFrameCommands {
  public:
-  explicit CBatchConvertCommands(CMainFrame& frame);
+  explicit CBatchConvertCommands(CCommandHost& frame);
 
   // The list's command in the browser, the viewer's in the viewer.
   BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;

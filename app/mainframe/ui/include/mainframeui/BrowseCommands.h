@@ -14,7 +14,7 @@
 
 class CBrowseCommands : public CFrameCommands {
  public:
-  explicit CBrowseCommands(CMainFrame& frame);
+  explicit CBrowseCommands(CCommandHost& frame);
 
   void OnFolderShown(const std::string& folder) override;
   void OnSelectionChanged() override;

@@ -23,7 +23,7 @@ constexpr UINT kCopyToCard = 10081;
 
 class CCameraWizardCommands : public CFrameCommands {
  public:
-  explicit CCameraWizardCommands(CMainFrame& frame);
+  explicit CCameraWizardCommands(CCommandHost& frame);
 
   // The library file to load instead of the program's (empty: the
   // program's own); for tests.

@@ -17,7 +17,7 @@ constexpr UINT kDiscProperties = 15032;
 
 class CCatalogCommands : public CFrameCommands {
  public:
-  explicit CCatalogCommands(CMainFrame& frame);
+  explicit CCatalogCommands(CCommandHost& frame);
 
   // Runs the add-disc dialog (mode 0: any drive; 1: `drive`) and puts the
   // chosen disc into the catalog.

@@ -36,6 +36,6 @@ constexpr int kIdProofing = 1002;
 
 class CColorManagementCommand : public CFrameCommands {
  public:
-  explicit CColorManagementCommand(CMainFrame& frame);
+  explicit CColorManagementCommand(CCommandHost& frame);
   void RunColorManagement();
 };

@@ -9,35 +9,35 @@
 
 #include "mainframe/BrowseCommandRules.h"
 
-class CMainFrame;
+class CCommandHost;
 class CFolderModel;
 
 namespace browsecmd {
 
-CommandFacts GatherFacts(CMainFrame& frame, UINT id);
+CommandFacts GatherFacts(CCommandHost& frame, UINT id);
 
 // The focus is in the left tab pane.
-bool IsLeftPaneActive(CMainFrame& frame);
+bool IsLeftPaneActive(CCommandHost& frame);
 // The left pane's context path, else the shown folder.
-std::string ContextPath(CMainFrame& frame, bool leftPaneActive);
+std::string ContextPath(CCommandHost& frame, bool leftPaneActive);
 // The shown folder's model and the list's selected indexes (empty when none).
-CFolderModel* ShownModel(CMainFrame& frame);
-std::vector<int32_t> SelectedIndexes(CMainFrame& frame);
+CFolderModel* ShownModel(CCommandHost& frame);
+std::vector<int32_t> SelectedIndexes(CCommandHost& frame);
 // Whether the commands that write beside the chosen files may write into
 // the shown folder (its real folder writable); tells the user when not.
-bool CheckShownFolderWritable(CMainFrame& frame, CFolderModel& model);
+bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model);
 
 // Opens the frame's busy bracket and switches the shown folder's watch off;
 // both are undone when it goes, on every way out of a command.
 class CommandBracket {
  public:
-  explicit CommandBracket(CMainFrame& frame);
+  explicit CommandBracket(CCommandHost& frame);
   ~CommandBracket();
   CommandBracket(const CommandBracket&) = delete;
   CommandBracket& operator=(const CommandBracket&) = delete;
 
  private:
-  CMainFrame& m_frame;
+  CCommandHost& m_frame;
   CFolderModel* m_model;
 };
 

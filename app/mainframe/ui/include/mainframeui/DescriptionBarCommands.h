@@ -10,7 +10,7 @@ class CDescriptionBar;
 
 class CDescriptionBarCommands : public CFrameCommands {
  public:
-  explicit CDescriptionBarCommands(CMainFrame& frame) : CFrameCommands(frame) {}
+  explicit CDescriptionBarCommands(CCommandHost& frame) : CFrameCommands(frame) {}
 
   void OnFrameCreated() override;
   void OnFolderShown(const std::string& folder) override;

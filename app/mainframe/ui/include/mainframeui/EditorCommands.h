@@ -19,7 +19,7 @@ class CEditorCommands : public CFrameCommands {
  public:
   using EditorTable = std::array<appcore::EDITORENTRY, desktopcmd::kEditorCount>;
 
-  explicit CEditorCommands(CMainFrame& frame);
+  explicit CEditorCommands(CCommandHost& frame);
 
   void OnFrameCreated() override;
 

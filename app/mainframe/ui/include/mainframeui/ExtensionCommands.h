@@ -14,7 +14,7 @@ class wxMenuBar;
 
 class CExtensionCommands : public CFrameCommands {
  public:
-  explicit CExtensionCommands(CMainFrame& frame);
+  explicit CExtensionCommands(CCommandHost& frame);
   // Where frames made from now on read the extensions (tests); empty: the
   // machine-wide hive under the install prefix.
   static void UseHivePath(std::string path);

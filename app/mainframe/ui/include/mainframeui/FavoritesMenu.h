@@ -16,7 +16,7 @@ class wxMenuEvent;
 
 class CFavoritesMenu : public CFrameCommands {
  public:
-  explicit CFavoritesMenu(CMainFrame& frame);
+  explicit CFavoritesMenu(CCommandHost& frame);
 
   void OnFrameCreated() override;
 

@@ -33,7 +33,7 @@ constexpr char kVideoLibrary[] = "vmbVideo.dll";
 
 class CFeatureLibraryCommands : public CFrameCommands {
  public:
-  explicit CFeatureLibraryCommands(CMainFrame& frame);
+  explicit CFeatureLibraryCommands(CCommandHost& frame);
   ~CFeatureLibraryCommands() override;
 
   // A library file to load in place of the program folder's `name`; for
@@ -59,4 +59,4 @@ class CFeatureLibraryCommands : public CFrameCommands {
   CCmdUICache m_cache;
 };
 
-CFeatureLibraryCommands* FindFeatureLibraryCommands(CMainFrame& frame);
+CFeatureLibraryCommands* FindFeatureLibraryCommands(CCommandHost& frame);

@@ -24,7 +24,7 @@ constexpr UINT kIdsSeveralItemsProperties = 29030;
 
 class CFileCommands : public CFrameCommands {
  public:
-  explicit CFileCommands(CMainFrame& frame);
+  explicit CFileCommands(CCommandHost& frame);
   ~CFileCommands() override;
 
   void OnFrameCreated() override;

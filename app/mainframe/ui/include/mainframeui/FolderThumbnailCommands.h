@@ -36,7 +36,7 @@ bool CanRunFolderThumbnails(const FolderThumbState& s);
 
 class CFolderThumbnailCommands : public CFrameCommands {
  public:
-  explicit CFolderThumbnailCommands(CMainFrame& frame);
+  explicit CFolderThumbnailCommands(CCommandHost& frame);
 
   void MakeThumbnails();
   void ClearThumbnails();

@@ -5,18 +5,19 @@
 // own map, then to each group in the order they were added, then to the
 // application. A group keeps its state, registers its handlers in its
 // constructor (OnCommand, OnUpdateCommandUI) and hears of the frame's
-// changes through the hooks below. Groups are added in one place,
-// InstallFrameCommands, when the frame is created.
+// changes through the hooks below. A group sees the frame through its
+// command host (CommandHost.h). Groups are added in one place,
+// InstallFrameCommands (InstallCommands.h), when the frame is created.
 
 #include <string>
 
 #include "platform/uiframe/CmdTarget.h"
 
-class CMainFrame;
+class CCommandHost;
 
 class CFrameCommands : public CCmdTarget {
  public:
-  explicit CFrameCommands(CMainFrame& frame) : m_frame(frame) {}
+  explicit CFrameCommands(CCommandHost& frame) : m_frame(frame) {}
   ~CFrameCommands() override = default;
 
   // After the frame's windows exist (the panes, bars and list).
@@ -31,11 +32,9 @@ class CFrameCommands : public CCmdTarget {
   virtual void OnViewerModeChanged(bool /*viewer*/) {}
 
  protected:
-  CMainFrame& Frame() const { return m_frame; }
+  CCommandHost& Frame() const { return m_frame; }
 
  private:
-  CMainFrame& m_frame;
+  CCommandHost& m_frame;
 };
 
-// Adds every group of commands to the frame (FrameCommands.cpp).
-void InstallFrameCommands(CMainFrame& frame);

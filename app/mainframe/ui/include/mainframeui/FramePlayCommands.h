@@ -48,7 +48,7 @@ bool CanRenderPictureSequence(bool online, const std::vector<SequencePicture>& p
 
 class CFramePlayCommands : public CFrameCommands {
  public:
-  explicit CFramePlayCommands(CMainFrame& frame);
+  explicit CFramePlayCommands(CCommandHost& frame);
   ~CFramePlayCommands() override;
 
   void OnFrameClosing() override;
@@ -94,4 +94,4 @@ class CFramePlayCommands : public CFrameCommands {
 };
 
 // The frame's group of these commands (null before it is installed).
-CFramePlayCommands* FindFramePlayCommands(CMainFrame& frame);
+CFramePlayCommands* FindFramePlayCommands(CCommandHost& frame);

@@ -27,7 +27,7 @@ constexpr UINT kIdsNoMediaInfo = 25202;
 
 class CItemCommands : public CFrameCommands {
  public:
-  explicit CItemCommands(CMainFrame& frame);
+  explicit CItemCommands(CCommandHost& frame);
 
   void OnFrameCreated() override;
   void OnFrameClosing() override;
@@ -52,4 +52,4 @@ class CItemCommands : public CFrameCommands {
 
 // Fits an item menu to the list's one chosen item (see above): the items
 // go before Properties (10015), or at the end of a menu without it.
-void AdjustItemMenuFor(CMainFrame& frame, wxMenu* menu);
+void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu);

@@ -28,7 +28,7 @@ bool CanMailPreviewed(const MailState& s);
 
 class CMailCommands : public CFrameCommands {
  public:
-  explicit CMailCommands(CMainFrame& frame);
+  explicit CMailCommands(CCommandHost& frame);
 
   void MailSelection();
   void MailPreviewed();

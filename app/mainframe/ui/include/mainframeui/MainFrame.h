@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "appcore/ProgramIds.h"
-#include "mainframeui/FrameCommands.h"
+#include "mainframe/FrameIds.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframe/FrameKeys.h"
 #include "mainframe/LayoutSettings.h"
 #include "mainframeui/CustomToolBar.h"
@@ -39,67 +39,8 @@ class CMediaTitleBar;
 struct FolderModelSettings;
 class CvmbCameraPropertyDB;
 
-// Window class by which later instances find the main window.
-constexpr char kMainWindowClass[] = "NIVRAL_VMB_CLASS";
 
-// Numbers of the frame's parts.
-constexpr UINT kIdBrowserToolBar = 59398;
-constexpr UINT kIdViewerToolBar = 59399;
-constexpr UINT kMenuBars = 15;
-constexpr UINT kMenuContext = 17;
-constexpr UINT kFirstLayoutMenuBitmap = 91;  // 91 to 93: the three layout modes
-constexpr UINT kCommandWithProgramIcon = 11605;
-constexpr UINT kProgramIcon = 126;
-constexpr int kMenuImageSide = 16;
-
-// Private messages of the main window.
-constexpr UINT WM_VMB_REFRESH = appcore::kMsgFolderChanged;
-constexpr UINT WM_VMB_SELCHANGED = appcore::kMsgSelectionChanged;
-constexpr UINT WM_VMB_LOADERPROGRESS = appcore::kMsgLoaderProgress;
-constexpr UINT WM_VMB_PASSFINISHED = appcore::kMsgPassFinished;  // the loader finished items: the calendar page shows them
-constexpr UINT WM_VMB_SELECTITEM = 1150;
-constexpr UINT WM_VMB_STILAUNCH = 1131;  // a scanner-button start handed over (ScanCommands.cpp)
-constexpr UINT kMsgSortBy = appcore::kMsgSortByFirst;  // + the sort key
-
-// Menu and keys of viewer mode.
-constexpr UINT kMenuViewer = 3;
-constexpr UINT kAccelViewer = 8;
-
-// Control-bar flags.
-constexpr int kBarBrowserToolBar = 1;
-constexpr int kBarBrowserStatus = 2;
-constexpr int kBarViewerToolBar = 4;
-constexpr int kBarViewerStatus = 8;
-
-// Commands of the frame.
-namespace frame_cmd {
-constexpr UINT kToggleTabContainer = 10202;
-constexpr UINT kToggleTabContainer2 = 10113;
-constexpr UINT kTogglePreview = 10441;
-constexpr UINT kTogglePreview2 = 10203;
-constexpr UINT kSlideshowTray = 10501;
-constexpr UINT kLayoutMode0 = 10251;  // preview below the tab container
-constexpr UINT kLayoutMode2 = 10252;  // preview above the file view
-constexpr UINT kLayoutMode1 = 10253;  // preview in its own column
-constexpr UINT kCustomizeToolbars = 10016;
-constexpr UINT kBarsDialog = 10235;
-constexpr UINT kPictureCommandsFirst = 10050;
-constexpr UINT kPictureCommandsLast = 10053;
-constexpr UINT kNeedsWritableFolder = 10610;
-constexpr UINT kAutoEnhanceFirst = 10451;
-constexpr UINT kAutoEnhanceLast = 10460;
-constexpr UINT kAppExit = 57665;
-constexpr UINT kBarsFirst = 11608;
-constexpr UINT kBarsLast = 11616;
-// Toolbar buttons whose menus drop down (the menus of the resource library).
-constexpr UINT kPrintMenuButton = 15205;         // menu 40
-constexpr UINT kSortMenuButton = 15206;          // menu 41
-constexpr UINT kShowMenuButton = 15207;          // menu 42
-constexpr UINT kStampMenuButton = 15208;         // menu 43
-constexpr UINT kViewerPrintMenuButton = 15225;   // menu 44
-}  // namespace frame_cmd
-
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CCommandHost {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -112,8 +53,8 @@ class CMainFrame : public CFrameWnd {
   BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
 
   // Command groups (see FrameCommands.h); the frame owns them.
-  CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group);
-  const std::vector<std::unique_ptr<CFrameCommands>>& CommandGroups() const { return m_commandGroups; }
+  CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group) override;
+  const std::vector<std::unique_ptr<CFrameCommands>>& CommandGroups() const override { return m_commandGroups; }
 
   // The close check: agrees after the shut-down of the browser (layout saved).
   BOOL CanClose();
@@ -126,17 +67,17 @@ class CMainFrame : public CFrameWnd {
   void ActivateFrame(bool maximizeAllowed = true);
 
   // The layout record: copies in and out, and writing it back at close.
-  void GetLayout(CLayoutSettings& out) const { out = m_layout; }
-  void SetLayout(const CLayoutSettings& in) { m_layout = in; }
-  const CLayoutSettings& LayoutSettings() const { return m_layout; }
+  void GetLayout(CLayoutSettings& out) const override { out = m_layout; }
+  void SetLayout(const CLayoutSettings& in) override { m_layout = in; }
+  const CLayoutSettings& LayoutSettings() const override { return m_layout; }
   void SaveLayout();
 
   // Panes and bars.
   void RecalcPaneLayout(BOOL updateColumns);
-  int GetBarFlags() const { return m_barFlags; }
-  void ShowBars(int flags);
-  BOOL IsAddressBarShown() const;
-  void ShowAddressBar(BOOL show);
+  int GetBarFlags() const override { return m_barFlags; }
+  void ShowBars(int flags) override;
+  BOOL IsAddressBarShown() const override;
+  void ShowAddressBar(BOOL show) override;
   BOOL IsDescBarShown() const;
   void ShowDescBar(BOOL show);
   void EnablePathCombo(BOOL enable);
@@ -147,15 +88,15 @@ class CMainFrame : public CFrameWnd {
   void TogglePreview();
   void ToggleSlideshowTray();
   // Both toolbars again, with text under the buttons when that is chosen.
-  void RebuildToolBars();
+  void RebuildToolBars() override;
   // Puts the preview in the place of layout mode 0, 1 or 2, showing the
   // tab container and the preview first when they are hidden.
   void SetLayoutMode(int mode);
-  void ShowFocusedItemInPreview();
+  void ShowFocusedItemInPreview() override;
 
   // Browsing: shows the folder in the tree, the path bar, the list and the
   // title. OpenPath also selects a named file in its folder.
-  BOOL BrowseFolder(const std::string& folder);
+  BOOL BrowseFolder(const std::string& folder) override;
   // The first folder of a start without a path, by the preference
   // "RestartLastFolder": 2 the fixed start folder, 1 the folder tree's
   // root, any other value the tree's own choice (the place it was left
@@ -165,10 +106,10 @@ class CMainFrame : public CFrameWnd {
   // A path named on the command line or handed over by a later instance: a
   // picture opens in the viewer, a folder is browsed (leaving the viewer).
   BOOL OpenCommandLinePath(const std::string& path);
-  const std::string& GetCurrentFolder() const { return m_folder; }
-  void UpdateStatusTexts();
+  const std::string& GetCurrentFolder() const override { return m_folder; }
+  void UpdateStatusTexts() override;
   // Names of the list's selected items (".." left out) and of its focused item.
-  std::vector<std::string> SelectedNames() const;
+  std::vector<std::string> SelectedNames() const override;
   std::string FocusedName() const;
 
   // Every folder browsed to goes here (the recent-paths list).
@@ -176,21 +117,21 @@ class CMainFrame : public CFrameWnd {
   // Later instances' command lines go here (the application's queue).
   std::function<void(std::string)> m_queueCommandLine;
 
-  BOOL IsViewerMode() const { return m_bViewerMode; }
+  BOOL IsViewerMode() const override { return m_bViewerMode; }
   // How the last file operation is undone: 1 with Ctrl+Y, 2 with Ctrl+Z, 0 not at all.
   int GetUndoState() const { return m_undoState; }
-  void SetUndoState(int state) { m_undoState = state; }
+  void SetUndoState(int state) override { m_undoState = state; }
   // Whether a menu item shows a picture.
   static bool HasMenuImage(const wxMenu* menu, UINT id);
-  BOOL IsMediaLayout() const { return m_bMediaLayout; }
+  BOOL IsMediaLayout() const override { return m_bMediaLayout; }
   CUpperFrame* GetUpperFrame() const { return m_pUpperFrame; }
-  COrderPane* GetOrderPane() const { return m_pOrderPane; }
-  CFileView* GetFileView() const { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
-  CTabContainer* GetTabContainer() const { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
-  CPreviewPane* GetPreviewPane() const { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
-  viewer::CViewerView* GetViewerView() const { return m_pViewerView; }
+  COrderPane* GetOrderPane() const override { return m_pOrderPane; }
+  CFileView* GetFileView() const override { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
+  CTabContainer* GetTabContainer() const override { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
+  CPreviewPane* GetPreviewPane() const override { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
+  viewer::CViewerView* GetViewerView() const override { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const override { return m_pStatusBar; }
-  CCustomToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
+  CCustomToolBar* GetBrowserToolBar() const override { return m_pBrowserToolBar; }
   CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
 
   // The toolbar customisation dialog; after OK both toolbars load again.
@@ -201,24 +142,21 @@ class CMainFrame : public CFrameWnd {
   void ToggleMediaLayout();
   void EnterMediaLayout();
   void ShowMediaMenu();
-  void SelectListItem(int index, BOOL select, BOOL focus);
+  void SelectListItem(int index, BOOL select, BOOL focus) override;
   CMediaTitleBar* GetMediaTitleBar() const { return m_pMediaTitleBar; }
   CPopupListDlg& GetMediaMenu() { return m_mediaMenu; }
-  CDateNavigatorPopup& GetDatePopup() { return m_datePopup; }
+  CDateNavigatorPopup& GetDatePopup() override { return m_datePopup; }
   bool IsPopupRunning() const { return m_menuRunning || m_datePopupRunning; }
-  // The viewer's slideshow of the selection, and whether one plays full screen.
-  std::function<void()> m_playSelectionSlideshow;
-  std::function<bool()> m_isSlideshowPlaying;
 
   // The shot-information bar.
-  void ShowCameraInfoBar(BOOL show);
+  void ShowCameraInfoBar(BOOL show) override;
   BOOL IsCameraInfoBarVisible() const;
-  void UpdateCameraInfoBar(const char* path);
-  CvmbCameraPropertyDB* GetCameraInfoBar() const { return m_pCameraInfoBar; }
+  void UpdateCameraInfoBar(const char* path) override;
+  CvmbCameraPropertyDB* GetCameraInfoBar() const override { return m_pCameraInfoBar; }
   const CPaneModel& GetPaneModel() const { return m_paneModel; }
   // Fits an item menu (the menu bar's first popup, the list's context menu)
   // to the one chosen item (ItemCommands.cpp).
-  void AdjustItemMenu(wxMenu* menu);
+  void AdjustItemMenu(wxMenu* menu) override;
 
   // Viewer mode: the viewer takes the place of the browser's panes, with
   // its own menu, keys, toolbar and status panes; full screen hides the
@@ -226,19 +164,19 @@ class CMainFrame : public CFrameWnd {
   // The preferences the frame and the viewer read (the program's record;
   // without one the frame keeps a record of defaults). Set before creation.
   static void UsePreferences(appcore::CPreferences* prefs);
-  appcore::CPreferences& Preferences() { return *m_pPrefs; }
+  appcore::CPreferences& Preferences() override { return *m_pPrefs; }
   void SetViewerMenu(int viewer);
   // Opens the browser's pictures in the viewer from the focused one (or the
   // selected pictures).
-  void EnterViewerMode();
+  void EnterViewerMode() override;
   // The browser again, with the focus on the file shown last.
   void OnReturnFromViewer(const std::string& path);
   // The browser's selected files for the slideshow order pane, and showing
   // one of its slides' files in the browser.
-  std::vector<std::string> SelectedBrowserPaths();
+  std::vector<std::string> SelectedBrowserPaths() override;
   // Copies of the thumbnails the browser holds of those items (packed DIBs,
   // in the same order; empty where it holds none).
-  std::vector<std::vector<uint8_t>> SelectedBrowserThumbnails();
+  std::vector<std::vector<uint8_t>> SelectedBrowserThumbnails() override;
   void ShowFileInBrowser(const std::string& path);
   // 0 when nothing changed or when switching on; off: non-zero when the
   // frame's place came back.
@@ -246,15 +184,11 @@ class CMainFrame : public CFrameWnd {
   BOOL IsFullScreenMode() const { return m_bFullScreen; }
   // Opens a list item as its kind asks: 1 when done, 0 for an item the
   // viewer shows.
-  int OpenItemByKind(const BROWSERITEM* item);
-  wxMenuBar* GetViewerMenuBar() const { return m_pViewerMenuBar; }
-  // Plays a video or sound item where the browser plays them (may be empty).
-  std::function<void(const std::string& path)> m_playMedia;
-  // Opens a slideshow package the browser opens (may be empty).
-  std::function<void(const std::string& path)> m_openSlideshowPackage;
+  int OpenItemByKind(const BROWSERITEM* item) override;
+  wxMenuBar* GetViewerMenuBar() const override { return m_pViewerMenuBar; }
 
   // The busy bracket: the thumbnail loader waits while files change.
-  CBusyBracket& Busy() { return m_busy; }
+  CBusyBracket& Busy() override { return m_busy; }
 
  private:
   BOOL OnCopyData(HWND sender, COPYDATASTRUCT* data);
@@ -268,8 +202,8 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnStiLaunch(WPARAM wParam, LPARAM lParam);
   LRESULT OnMediaMenu(WPARAM wParam, LPARAM lParam);
   LRESULT OnPrefetchDone(WPARAM wParam, LPARAM lParam);
-  LRESULT OnSlideshowEnd(WPARAM wParam, LPARAM lParam);  // FramePlayCommands.cpp
-  LRESULT OnDownloadNotify(WPARAM wParam, LPARAM lParam);  // FeatureLibraryCommands.cpp
+  LRESULT OnSlideshowEnd(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDownloadNotify(WPARAM wParam, LPARAM lParam);
   void LeaveViewerMode();
   void OnViewerStatus(const viewer::ViewerStatus& status);
   // The rank the status bar shows for a file the viewer shows.

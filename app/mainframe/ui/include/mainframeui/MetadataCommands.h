@@ -14,7 +14,7 @@
 
 class CMetadataCommands : public CFrameCommands {
  public:
-  explicit CMetadataCommands(CMainFrame& frame);
+  explicit CMetadataCommands(CCommandHost& frame);
 
   void EditDescriptions();
   void RankDialog();

@@ -16,7 +16,7 @@ constexpr DWORD kCreateOperation = 1;
 
 class CNewFolderCommand : public CFrameCommands {
  public:
-  explicit CNewFolderCommand(CMainFrame& frame);
+  explicit CNewFolderCommand(CCommandHost& frame);
 
   // Where the new folder goes; empty when nowhere.
   std::string ParentFolder() const;

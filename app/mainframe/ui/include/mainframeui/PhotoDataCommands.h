@@ -18,7 +18,7 @@ constexpr UINT kMsgFilesChanged = 25156;
 
 class CPhotoDataCommands : public CFrameCommands {
  public:
-  explicit CPhotoDataCommands(CMainFrame& frame);
+  explicit CPhotoDataCommands(CCommandHost& frame);
 
  private:
   void Collapse();

@@ -12,7 +12,7 @@
 #include "platform/MessageBoxCodes.h"
 #include "platform/WinTypes.h"
 
-class CMainFrame;
+class CCommandHost;
 class CFolderModel;
 
 namespace piccmd {
@@ -31,10 +31,10 @@ using browsecmd::ShownModel;
 using Bracket = browsecmd::CommandBracket;
 
 // The focus is in the thumbnail list.
-bool IsListFocused(CMainFrame& frame);
+bool IsListFocused(CCommandHost& frame);
 // The folder tree's context path (its selected folder), without a trailing
 // separator; empty when none.
-std::string TreeContextPath(CMainFrame& frame);
+std::string TreeContextPath(CCommandHost& frame);
 // The model item's path: a shortcut's target, else the folder and the name.
 std::string ItemPath(CFolderModel& model, int32_t index);
 
@@ -42,11 +42,11 @@ std::string ItemPath(CFolderModel& model, int32_t index);
 // RefreshItemIfChanged). Looked up by name after a tool ran: a dialog's loop
 // may have reloaded the folder meanwhile, leaving earlier item pointers
 // pointing at freed records.
-void RefreshShownItem(CMainFrame& frame, const std::string& name);
+void RefreshShownItem(CCommandHost& frame, const std::string& name);
 
 // The program's text `id`, or `fallback` when the resource library has none.
 std::string AppText(UINT id, const char* fallback);
 // A message box of the frame.
-int ShowText(CMainFrame& frame, UINT style, const std::string& text);
+int ShowText(CCommandHost& frame, UINT style, const std::string& text);
 
 }  // namespace piccmd

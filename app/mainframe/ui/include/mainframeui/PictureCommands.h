@@ -2,6 +2,6 @@
 // Adds the command groups of zip packing, descriptions and ranks, the
 // favourites menu, the external editors and the wallpaper to the frame.
 
-class CMainFrame;
+class CCommandHost;
 
-void InstallPictureCommands(CMainFrame& frame);
+void InstallPictureCommands(CCommandHost& frame);

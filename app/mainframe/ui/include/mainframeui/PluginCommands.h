@@ -43,7 +43,7 @@ bool CanRunPluginOn(bool online, int selected, int kind, DWORD flags, bool raw);
 
 class CPluginCommands : public CFrameCommands {
  public:
-  explicit CPluginCommands(CMainFrame& frame);
+  explicit CPluginCommands(CCommandHost& frame);
 
   // Runs plug-in `name` on the file at `path`; true when a result was
   // written. Background cleaning may keep its result in a new file beside

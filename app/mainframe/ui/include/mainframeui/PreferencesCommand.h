@@ -19,7 +19,7 @@ constexpr UINT kCmdPreferences = 10017;
 
 class CPreferencesCommand : public CFrameCommands {
  public:
-  explicit CPreferencesCommand(CMainFrame& frame);
+  explicit CPreferencesCommand(CCommandHost& frame);
   // The trees of the next window start without hidden folders again.
   ~CPreferencesCommand() override;
 

@@ -11,7 +11,7 @@ class CPreviewPane;
 
 class CPreviewCommands : public CFrameCommands {
  public:
-  explicit CPreviewCommands(CMainFrame& frame);
+  explicit CPreviewCommands(CCommandHost& frame);
 
   void OnFrameCreated() override;
   // The pane's process-wide hooks point at this frame: they go with it, also

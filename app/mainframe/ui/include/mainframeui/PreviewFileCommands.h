@@ -15,7 +15,7 @@ constexpr UINT kPreviewedToSlideshow = 10010;
 
 class CPreviewFileCommands : public CFrameCommands {
  public:
-  explicit CPreviewFileCommands(CMainFrame& frame);
+  explicit CPreviewFileCommands(CCommandHost& frame);
 
   // The file whose properties 10070 shows: the list's item of the previewed
   // file's name, else the previewed file itself when it exists (a shortcut's

@@ -56,7 +56,7 @@ struct PrintHooks {
 
 class CPrintCommands : public CFrameCommands {
  public:
-  explicit CPrintCommands(CMainFrame& frame);
+  explicit CPrintCommands(CCommandHost& frame);
 
   // The hooks of every frame (none: reset).
   static void UseHooks(PrintHooks hooks);

@@ -13,7 +13,7 @@ constexpr UINT kViewerRawConvert = 11302;
 
 class CRawConvertCommands : public CFrameCommands {
  public:
-  explicit CRawConvertCommands(CMainFrame& frame);
+  explicit CRawConvertCommands(CCommandHost& frame);
 
   // The list's command in the browser, the viewer's in the viewer.
   BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
@@ -31,4 +31,4 @@ class CRawConvertCommands : public CFrameCommands {
 
 // Runs the conversion command over its files: its dialog on the frame,
 // then the files. The number of files written.
-int RunRawConversion(CMainFrame& frame, const std::string& startFolder);
+int RunRawConversion(CCommandHost& frame, const std::string& startFolder);

@@ -29,7 +29,7 @@ constexpr UINT kIdsSlideshowGone = 25086;  // %s: the package's path
 
 class CRecentCommands : public CFrameCommands {
  public:
-  explicit CRecentCommands(CMainFrame& frame);
+  explicit CRecentCommands(CCommandHost& frame);
 
   void OnFrameCreated() override;
 

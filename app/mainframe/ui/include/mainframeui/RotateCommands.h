@@ -10,7 +10,7 @@
 
 class CRotateCommands : public CFrameCommands {
  public:
-  explicit CRotateCommands(CMainFrame& frame);
+  explicit CRotateCommands(CCommandHost& frame);
 
   // In viewer mode the viewer turns its own picture: these commands leave
   // the ids to it.

@@ -25,7 +25,7 @@ constexpr UINT kIdsFolderNotWritable = 22005;
 
 class CScanCommands : public CFrameCommands {
  public:
-  explicit CScanCommands(CMainFrame& frame);
+  explicit CScanCommands(CCommandHost& frame);
   ~CScanCommands() override;
 
   void OnFrameCreated() override;
@@ -53,4 +53,4 @@ class CScanCommands : public CFrameCommands {
 };
 
 // The group of `frame`, or null.
-CScanCommands* FindScanCommands(CMainFrame& frame);
+CScanCommands* FindScanCommands(CCommandHost& frame);

@@ -22,7 +22,7 @@ class wxWindow;
 
 class CSearchCommands : public CFrameCommands {
  public:
-  explicit CSearchCommands(CMainFrame& frame);
+  explicit CSearchCommands(CCommandHost& frame);
   ~CSearchCommands() override;
 
   void OnFrameCreated() override;

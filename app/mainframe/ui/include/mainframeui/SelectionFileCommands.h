@@ -9,7 +9,7 @@
 
 class CSelectionFileCommands : public CFrameCommands {
  public:
-  explicit CSelectionFileCommands(CMainFrame& frame);
+  explicit CSelectionFileCommands(CCommandHost& frame);
 
   void OnFolderShown(const std::string& folder) override;
   void OnSelectionChanged() override;

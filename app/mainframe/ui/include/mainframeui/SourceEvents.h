@@ -23,7 +23,7 @@
 
 class CSourceEventCommands : public CFrameCommands {
  public:
-  explicit CSourceEventCommands(CMainFrame& frame);
+  explicit CSourceEventCommands(CCommandHost& frame);
   ~CSourceEventCommands() override;
 
   void OnFrameCreated() override;

@@ -12,7 +12,7 @@
 
 class CTaskWizardCommand : public CFrameCommands {
  public:
-  explicit CTaskWizardCommand(CMainFrame& frame);
+  explicit CTaskWizardCommand(CCommandHost& frame);
   ~CTaskWizardCommand() override;
 
   // The wizard library to load instead of the program's (tests).

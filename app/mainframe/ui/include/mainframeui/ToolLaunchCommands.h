@@ -15,7 +15,7 @@ class CCmdUI;
 
 class CToolLaunchCommands : public CFrameCommands {
  public:
-  explicit CToolLaunchCommands(CMainFrame& frame);
+  explicit CToolLaunchCommands(CCommandHost& frame);
 
   // The stamp library to load instead of the program's (empty: the
   // program's own); for tests.

@@ -18,7 +18,7 @@ class CBrowserList;
 
 class CViewCommands : public CFrameCommands {
  public:
-  explicit CViewCommands(CMainFrame& frame);
+  explicit CViewCommands(CCommandHost& frame);
 
   void OnFolderShown(const std::string& folder) override;
   void OnSelectionChanged() override;

@@ -18,7 +18,7 @@ constexpr UINT kListDescriptions = 15705;
 
 class CViewerCommands : public CFrameCommands {
  public:
-  explicit CViewerCommands(CMainFrame& frame);
+  explicit CViewerCommands(CCommandHost& frame);
 
  private:
   void Open();

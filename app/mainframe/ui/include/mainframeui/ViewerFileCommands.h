@@ -66,7 +66,7 @@ constexpr int kOpenResultSize = 67600;
 
 class CViewerFileCommands : public CFrameCommands {
  public:
-  explicit CViewerFileCommands(CMainFrame& frame);
+  explicit CViewerFileCommands(CCommandHost& frame);
 
   // The rotator's mode for a viewer command, 0 for none.
   static int TurnModeOf(UINT id);

@@ -9,7 +9,7 @@
 
 class CWallpaperCommand : public CFrameCommands {
  public:
-  explicit CWallpaperCommand(CMainFrame& frame);
+  explicit CWallpaperCommand(CCommandHost& frame);
 
   void SetWallpaperFromSelection();
   // Sets `path` as the wallpaper; messages on failure. True when set.

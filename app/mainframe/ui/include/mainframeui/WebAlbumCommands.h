@@ -26,7 +26,7 @@ bool IsTemplateFile(const std::string& name);
 
 class CWebAlbumCommands : public CFrameCommands {
  public:
-  explicit CWebAlbumCommands(CMainFrame& frame);
+  explicit CWebAlbumCommands(CCommandHost& frame);
   void MakeAlbum(int style);
 
   // The album library's name (a path in tests, whose program folder is not

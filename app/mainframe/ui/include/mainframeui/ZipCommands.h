@@ -9,7 +9,7 @@
 
 class CZipCommands : public CFrameCommands {
  public:
-  explicit CZipCommands(CMainFrame& frame);
+  explicit CZipCommands(CCommandHost& frame);
 
   void PackIntoZip();
   void MakeNewZip();

@@ -1,4 +1,4 @@
-#include "mainframeui/FrameCommands.h"
+#include "mainframeui/InstallCommands.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@
 #include "mainframeui/FramePlayCommands.h"
 #include "mainframeui/MailCommands.h"
 #include "mainframeui/WebAlbumCommands.h"
-#include "mainframeui/MainFrame.h"
+#include "mainframeui/CommandHost.h"
 #include "mainframeui/NewFolderCommand.h"
 #include "mainframeui/OpenFolderCommand.h"
 #include "mainframeui/PrintCommands.h"
@@ -42,7 +42,7 @@
 #include "mainframeui/ToolLaunchCommands.h"
 
 // One line a group; the order is the order in which they are asked.
-void InstallFrameCommands(CMainFrame& frame) {
+void InstallFrameCommands(CCommandHost& frame) {
   (void)frame;
   frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
   frame.AddCommands(std::make_unique<CViewerCommands>(frame));
