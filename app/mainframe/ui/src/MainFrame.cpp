@@ -505,11 +505,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   // A command does not wait for ever on a loader inside a file that does not
   // come back: past the limit it goes on, and the loader drops that file.
   hooks.pauseLoader = [this] {
-    if (CFileView* view = GetFileView(); view && view->GetLoader())
-      view->GetLoader()->Pause(CThumbnailLoader::kWaitLimit);
+    if (CFileView* view = GetFileView(); view && view->GetModel()) view->GetModel()->PauseLoader(CThumbnailLoader::kWaitLimit);
   };
   hooks.wakeLoader = [this] {
-    if (CFileView* view = GetFileView(); view && view->GetLoader()) view->GetLoader()->Wake();
+    if (CFileView* view = GetFileView(); view && view->GetModel()) view->GetModel()->WakeLoader();
   };
   m_busy.SetHooks(std::move(hooks));
   ApplyLayoutToPanes();

@@ -53,11 +53,10 @@ void CPreviewCommands::OnFrameCreated() {
   // The pause only spares the disk: a loader stuck inside a file is not
   // waited for beyond a moment.
   s.pauseLoader = [&frame] {
-    if (CFileView* view = frame.GetFileView(); view && view->GetLoader())
-      view->GetLoader()->Pause(kPreviewPauseLimit);
+    if (CFileView* view = frame.GetFileView(); view && view->GetModel()) view->GetModel()->PauseLoader(kPreviewPauseLimit);
   };
   s.wakeLoader = [&frame] {
-    if (CFileView* view = frame.GetFileView(); view && view->GetLoader()) view->GetLoader()->Wake();
+    if (CFileView* view = frame.GetFileView(); view && view->GetModel()) view->GetModel()->WakeLoader();
   };
   s.beginBusy = [&frame] { frame.Busy().Begin(); };
   s.endBusy = [&frame] { frame.Busy().End(); };
