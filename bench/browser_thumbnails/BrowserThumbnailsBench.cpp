@@ -313,7 +313,7 @@ RunFigures Run(const fs::path& folder, const fs::path& cacheFolder) {
         cv.notify_all();
       });
   if (!model.StartThreads(cacheFolder.string(), -1, TRUE)) return f;
-  model.SetCellSize(kCell, kCell);
+  model.SetCellSize({kCell, kCell});
   model.SetPageEstimate(kPageCells);
   model.SetVisibleRange(0, kScreenCells);
   const double cpu0 = CpuSeconds();

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   auto* list = new CBrowserList(frame, wxID_ANY);
   list->SetThumbSize(kCell, kCell);
   frame->Show();
-  list->SetModel(&model, nullptr);
+  list->SetModel(&model);
   wxYield();
   const browserui::Size area = list->GetImageArea();
   // Landscape and portrait thumbnails fitted to the cell, as the loader makes them.

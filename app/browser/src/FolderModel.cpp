@@ -66,35 +66,6 @@ bool IsSymbolicLink(const std::string& path) {
 
 }  // namespace
 
-int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib) {
-  constexpr size_t kInfoHeaderSize = 40;
-  if (dib.size() < kInfoHeaderSize) return 0;
-  const int32_t width = static_cast<int32_t>(platform::LoadLE32(dib.data() + 4));
-  const int32_t height = static_cast<int32_t>(platform::LoadLE32(dib.data() + 8));
-  // A top-down DIB states its height negative.
-  const int64_t rows = height < 0 ? -int64_t{height} : height;
-  return width == cellWidth || rows == cellHeight ? 1 : 0;
-}
-
-void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight) {
-  if (width <= 0 || height <= 0 || cellWidth <= 0 || cellHeight <= 0) {
-    *outWidth = std::max(width, 1);
-    *outHeight = std::max(height, 1);
-    return;
-  }
-  // In whole numbers, so the limiting side is exactly the cell's (a
-  // floating-point scale can land one pixel short, and the thumbnail would
-  // then never match its cell).
-  const int64_t w = width, h = height;
-  if (w * cellHeight >= h * cellWidth) {
-    *outWidth = cellWidth;
-    *outHeight = static_cast<int>(std::max<int64_t>(1, h * cellWidth / w));
-  } else {
-    *outHeight = cellHeight;
-    *outWidth = static_cast<int>(std::max<int64_t>(1, w * cellHeight / h));
-  }
-}
-
 void CFolderModel::SetVisibleRange(int32_t top, int32_t count) {
   top_ = std::max(top, 0);
   lastVisible_ = std::max(top, 0) + count - 1;
@@ -183,8 +154,8 @@ BOOL CFolderModel::StartThreads(const std::string& cacheFolder, int64_t limitK, 
   if (!loader_) {
     loader_ = std::make_unique<CThumbnailLoader>(
         *this,
-        [this](const BROWSERITEM& item, const std::string& path, int w, int h, const std::function<bool()>& aborted,
-               CThumbnailLoader::Made* out) { return maker_->Create(item, path, w, h, aborted, out); },
+        [this](const BROWSERITEM& item, const std::string& path, ThumbSize cell, const std::function<bool()>& aborted,
+               CThumbnailLoader::Made* out) { return maker_->Create(item, path, cell.width, cell.height, aborted, out); },
         [this](int32_t index) {
           if (toList_) toList_(WM_BROWSER_ITEMCHANGED, static_cast<WPARAM>(index), 0);
         });
@@ -225,8 +196,18 @@ void CFolderModel::PauseLoader() {
   if (loader_) loader_->Pause();
 }
 
-void CFolderModel::SetCellSize(int width, int height) {
-  if (loader_) loader_->SetCellSize(width, height);
+bool CFolderModel::PauseLoader(std::chrono::milliseconds limit) { return !loader_ || loader_->Pause(limit); }
+
+bool CFolderModel::AdoptLoader(std::unique_ptr<CThumbnailLoader> loader) {
+  if (loader_) loader_->Stop();
+  loader_ = std::move(loader);
+  return !loader_ || loader_->Start();
+}
+
+bool CFolderModel::StopLoader(std::chrono::milliseconds limit) { return !loader_ || loader_->Stop(limit); }
+
+void CFolderModel::SetCellSize(ThumbSize cell) {
+  if (loader_) loader_->SetCellSize(cell);
 }
 
 void CFolderModel::SetReportMode(bool report) {
@@ -258,7 +239,8 @@ bool CFolderModel::OpenOwnFolderEntry(const std::string& folder) {
   return true;
 }
 
-bool CFolderModel::ReadFromOwnFolderCache(int32_t index, int cellWidth, int cellHeight) {
+bool CFolderModel::ReadFromOwnFolderCache(int32_t index, ThumbSize cell) {
+  const int cellWidth = cell.width, cellHeight = cell.height;
   BROWSERITEM* item = GetItemAt(index);
   if (!item) return false;
   auto& vfs = CVfsManager::Instance();
@@ -351,7 +333,8 @@ void CFolderModel::StoreInOwnFolder(int32_t index, int cellWidth, int cellHeight
   vfs.ReleaseRealPath(path, FALSE, FALSE);
 }
 
-void CFolderModel::StoreInCache(int32_t index, int cellWidth, int cellHeight, const std::vector<uint8_t>* packed) {
+void CFolderModel::StoreInCache(int32_t index, ThumbSize cell, const std::vector<uint8_t>* packed) {
+  const int cellWidth = cell.width, cellHeight = cell.height;
   BROWSERITEM* item = GetItemAt(index);
   if (!item || GetBrowserItemThumbState(*item) == BrowserThumbState::kNone) return;
   if (sourceType_ == VFS_SOURCE_SEARCH || sourceType_ == VFS_SOURCE_ALBUM) {
@@ -907,8 +890,8 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
 
 void CFolderModel::ReadScreenBack() {
   if (!loader_) return;
-  int cellWidth = 0, cellHeight = 0;
-  loader_->GetCellSize(&cellWidth, &cellHeight);
+  const ThumbSize cell = loader_->GetCellSize();
+  const int cellWidth = cell.width, cellHeight = cell.height;
   if (loader_->ReportMode() || cellWidth <= 0 || cellHeight <= 0) return;
   // A folder opens at its top, in a view of as many cells as it holds
   // (the page), or showed last when that was more.
@@ -1238,7 +1221,7 @@ bool CFolderModel::IsListedUnchecked(int32_t index) const {
   return index >= 0 && index < GetSize() && GetItem(index)->bListedUnchecked != 0;
 }
 
-bool CFolderModel::LookAtListedFile(const std::string& path, FILETIME* modified, uint64_t* size) {
+bool IThumbnailJobs::LookAtListedFile(const std::string& path, FILETIME* modified, uint64_t* size) {
   return DiskWriteTime(path, modified, size);
 }
 

@@ -4,7 +4,8 @@
 #include <new>
 #include <system_error>
 
-#include "browser/FolderModel.h"
+#include "browser/CellGeometry.h"
+#include "browser/ThumbnailJobs.h"
 #include "browser/WorkInParts.h"
 #include "platform/ThreadPriority.h"
 
@@ -48,7 +49,7 @@ void CScreenReadBack::Work(size_t first, size_t step) {
     const Record& record = records_[i];
     Read& read = read_[i];
     try {
-      read.found = CFolderModel::LookAtListedFile(folder_ + record.name, &read.modified, &read.size);
+      read.found = IThumbnailJobs::LookAtListedFile(folder_ + record.name, &read.modified, &read.size);
       if (CThumbnailCache::ReadBlobFrom(blobFile_.get(), record.blobOffset, record.blobLength, &blob) &&
           thumbcache::DecodeBlobBytes(blob, &dib) && !dib.empty() && IsSizeMatch(cellWidth_, cellHeight_, dib) &&
           read.thumb.Set(dib))

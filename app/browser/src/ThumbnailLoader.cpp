@@ -28,7 +28,7 @@ constexpr LPARAM kPercentAll = 100;
 // folder is summed.
 class ItemLock {
  public:
-  explicit ItemLock(CFolderModel& model) : model_(model) { Lock(); }
+  explicit ItemLock(IThumbnailJobs& model) : model_(model) { Lock(); }
   ~ItemLock() { Unlock(); }
   ItemLock(const ItemLock&) = delete;
   ItemLock& operator=(const ItemLock&) = delete;
@@ -42,21 +42,21 @@ class ItemLock {
   }
 
  private:
-  CFolderModel& model_;
+  IThumbnailJobs& model_;
   bool held_ = false;
 };
 
 namespace {
 
 // The item of that name at `index`, else wherever it went; -1 when gone.
-int32_t Refind(CFolderModel& model, int32_t index, const std::string& name) {
+int32_t Refind(IThumbnailJobs& model, int32_t index, const std::string& name) {
   if (index >= 0 && index < model.GetSize() && name == model.GetItem(index)->szName) return index;
   return model.FindItem(name.c_str());
 }
 
 }  // namespace
 
-CThumbnailLoader::CThumbnailLoader(CFolderModel& model, Maker maker, ItemProc onItem)
+CThumbnailLoader::CThumbnailLoader(IThumbnailJobs& model, Maker maker, ItemProc onItem)
     : model_(model), maker_(std::move(maker)), onItem_(std::move(onItem)) {}
 
 CThumbnailLoader::~CThumbnailLoader() { Stop(); }
@@ -134,16 +134,14 @@ bool CThumbnailLoader::Stop(std::chrono::milliseconds limit) {
   return true;
 }
 
-void CThumbnailLoader::SetCellSize(int width, int height) {
+void CThumbnailLoader::SetCellSize(ThumbSize cell) {
   std::lock_guard lock(mutex_);
-  cellWidth_ = width;
-  cellHeight_ = height;
+  cell_ = cell;
 }
 
-void CThumbnailLoader::GetCellSize(int* width, int* height) {
+ThumbSize CThumbnailLoader::GetCellSize() {
   std::lock_guard lock(mutex_);
-  *width = cellWidth_;
-  *height = cellHeight_;
+  return cell_;
 }
 
 void CThumbnailLoader::SetReportMode(bool report) {
@@ -245,16 +243,15 @@ void CThumbnailLoader::Run() {
   cv_.notify_all();
 }
 
-bool CThumbnailLoader::Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const {
+bool CThumbnailLoader::Retained(const BROWSERITEM& item, ThumbSize cell) const {
   const std::span<const uint8_t> dib = item.thumb.Bytes();
   if (dib.size() < kDibHeaderSize) return false;
   const int width = static_cast<int32_t>(platform::LoadLE32(dib.data() + kDibWidthOffset));
   const int height = std::abs(static_cast<int32_t>(platform::LoadLE32(dib.data() + kDibHeightOffset)));
-  return std::abs(width - cellWidth) < kRetainSlack || std::abs(height - cellHeight) < kRetainSlack;
+  return std::abs(width - cell.width) < kRetainSlack || std::abs(height - cell.height) < kRetainSlack;
 }
 
-bool CThumbnailLoader::SourceThumbnail(const std::string& path, int source, int cellWidth, int cellHeight,
-                                       Made* made) {
+bool CThumbnailLoader::SourceThumbnail(const std::string& path, int source, ThumbSize cell, Made* made) {
   int width = 0, height = 0;
   DWORD size = 0;
   CVfsManager& vfs = CVfsManager::Instance();
@@ -285,13 +282,12 @@ bool CThumbnailLoader::SourceThumbnail(const std::string& path, int source, int 
     made->height = height;
   }
   made->bitCount = 24;
-  if (info.width == cellWidth || info.height == cellHeight) {
+  if (info.width == cell.width || info.height == cell.height) {
     made->dib = std::move(dib);
     return true;
   }
-  int w = 0, h = 0;
-  FitRectKeepAspect(info.width, info.height, cellWidth, cellHeight, &w, &h);
-  return CThumbnailMaker::ResampleDib(dib, w, h, &made->dib);
+  const ThumbSize fit = FitToCell({info.width, info.height}, cell);
+  return CThumbnailMaker::ResampleDib(dib, fit.width, fit.height, &made->dib);
 }
 
 CThumbnailLoader::Step CThumbnailLoader::ReadExifOnly(int32_t index, ItemLock& held) {
@@ -380,8 +376,7 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
   job->snapshot = CopyBrowserItemFacts(item);
   job->source = pass.source;
   job->pack = pass.source == VFS_SOURCE_DISK && model_.IsCacheEnabled();
-  job->cellWidth = pass.cellWidth;
-  job->cellHeight = pass.cellHeight;
+  job->cell = pass.cell;
   job->made.flags = item->dwFlags;
   job->made.kind = item->nKind;
   job->made.taken = item->ftTaken;
@@ -405,17 +400,17 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
 void CThumbnailLoader::Make(Job& job) {
   Made& made = job.made;
   if (job.readBack) {
-    if (job.look) job.found = CFolderModel::LookAtListedFile(job.path, &job.modified, &job.size);
+    if (job.look) job.found = IThumbnailJobs::LookAtListedFile(job.path, &job.modified, &job.size);
     job.ok = CThumbnailCache::ReadBlobFrom(job.blobFile.get(), job.blobOffset, job.blobLength, &job.blob) &&
              thumbcache::DecodeBlobBytes(job.blob, &made.dib) && !made.dib.empty() &&
-             IsSizeMatch(job.cellWidth, job.cellHeight, made.dib);
+             IsSizeMatch(job.cell, made.dib);
     job.blobFile.reset();
     if (job.ok) job.thumb.Set(made.dib);
     return;
   }
   auto& vfs = CVfsManager::Instance();
   job.fromSource = job.source > VFS_SOURCE_DISK &&
-                   SourceThumbnail(job.path, job.source, job.cellWidth, job.cellHeight, &made);
+                   SourceThumbnail(job.path, job.source, job.cell, &made);
   job.ok = job.fromSource;
   if (job.fromSource) return;
   // A file that is not on disk is read from its original or from a copy
@@ -432,7 +427,7 @@ void CThumbnailLoader::Make(Job& job) {
     }
   }
   if (job.readable) {
-    job.ok = maker_ && maker_(job.snapshot, local, job.cellWidth, job.cellHeight, [this] { return Aborted(); }, &made);
+    job.ok = maker_ && maker_(job.snapshot, local, job.cell, [this] { return Aborted(); }, &made);
   }
   if (materialised) vfs.ReleaseRealPath(job.path, FALSE, FALSE);
   // Compressing for the cache is most of what storing costs: it is done
@@ -569,7 +564,7 @@ CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
     // What the maker packed is the item's thumbnail only when it was taken
     // as it came.
     const bool packedFits = !job.packed.empty() && item->thumb.Held() && item->thumb.Bytes().size() == made.dib.size();
-    if (!job.fromSource) model_.StoreInCache(now, job.cellWidth, job.cellHeight, packedFits ? &job.packed : nullptr);
+    if (!job.fromSource) model_.StoreInCache(now, job.cell, packedFits ? &job.packed : nullptr);
     if (onItem_) onItem_(now);
     // Far from the view only the cache keeps it, as trimming would leave it:
     // a large folder never holds all its thumbnails in memory.
@@ -591,7 +586,7 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
   BROWSERITEM* item = model_.GetItem(index);
   if (pass.source == VFS_SOURCE_SEARCH || pass.source == VFS_SOURCE_ALBUM) {
     // Results keep their thumbnails with their own folders.
-    if (model_.ReadFromOwnFolderCache(index, pass.cellWidth, pass.cellHeight)) {
+    if (model_.ReadFromOwnFolderCache(index, pass.cell)) {
       if (onItem_) onItem_(index);
       return Step::kDone;
     }
@@ -602,7 +597,7 @@ CThumbnailLoader::Step CThumbnailLoader::LoadPicture(int32_t index, PassState& p
     if (ReadBackItem(index, pass, held) == Step::kHanded) return Step::kHanded;
     std::vector<uint8_t> dib;
     if (cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
-        IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && SetBrowserItemThumb(item, dib)) {
+        IsSizeMatch(pass.cell, dib) && SetBrowserItemThumb(item, dib)) {
       if (onItem_) onItem_(index);
       return Step::kDone;
     }
@@ -629,8 +624,7 @@ CThumbnailLoader::Step CThumbnailLoader::ReadBackItem(int32_t index, PassState& 
   job->name = item->szName;
   job->look = model_.IsListedUnchecked(index);
   if (job->look) job->path = model_.GetFolderPath() + job->name;
-  job->cellWidth = pass.cellWidth;
-  job->cellHeight = pass.cellHeight;
+  job->cell = pass.cell;
   held.Unlock();
   // Unpacking takes about as long as waking a maker, and a woken maker can
   // take the loader's core: the makers are woken for a run of read-backs
@@ -673,7 +667,7 @@ CThumbnailLoader::Step CThumbnailLoader::StoreReadBack(Job& job, PassState& pass
     std::vector<uint8_t> dib;
     CThumbnailCache& cache = model_.Cache();
     shown = cache.ReadThumbnail(item->nBlobOffset, &dib) && !dib.empty() &&
-            IsSizeMatch(pass.cellWidth, pass.cellHeight, dib) && SetBrowserItemThumb(item, dib);
+            IsSizeMatch(pass.cell, dib) && SetBrowserItemThumb(item, dib);
     if (!shown) {
       item->nBlobOffset = -1;
       cache.DropThumbnail(item, TRUE);
@@ -709,7 +703,7 @@ CThumbnailLoader::Step CThumbnailLoader::VisitItem(int32_t index, PassState& pas
   if (!readBack) CheckListed(index, pass);
   bool done = false;
   if (GetBrowserItemThumbState(*item) == BrowserThumbState::kHeld) {
-    if (Retained(*item, pass.cellWidth, pass.cellHeight)) {
+    if (Retained(*item, pass.cell)) {
       done = true;
     } else {
       ClearBrowserItemThumb(item);
@@ -776,8 +770,7 @@ bool CThumbnailLoader::Pass() {
   size_t ahead = 0;
   {
     std::lock_guard lock(mutex_);
-    pass.cellWidth = cellWidth_;
-    pass.cellHeight = cellHeight_;
+    pass.cell = cell_;
     pass.report = report_;
     // Two files a maker handed out ahead of the one stored next keep every
     // maker busy while a slow file holds the head of the queue.

@@ -7,7 +7,7 @@
 
 #include "K32VIDEO/K32Video.h"
 #include "VmbExif/VmbExif.h"
-#include "browser/FolderModel.h"
+#include "browser/CellGeometry.h"
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/k32Cvt.h"

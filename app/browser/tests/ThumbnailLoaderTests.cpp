@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appcore/FileKinds.h"
+#include "browser/FolderModel.h"
 #include "browser/ThumbnailLoader.h"
 #include "kExifLib/kExifLib.h"
 #include "vfs/VfsManager.h"
@@ -75,12 +76,12 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
   model_.SetVisibleRange(6, 4);
   CThumbnailLoader loader(
       model_,
-      [&](const BROWSERITEM& item, const std::string& path, int w, int h, const std::function<bool()>&,
+      [&](const BROWSERITEM& item, const std::string& path, ThumbSize cell, const std::function<bool()>&,
           CThumbnailLoader::Made* out) {
         std::lock_guard lock(mutex_);
         made_.push_back(item.szName);
         EXPECT_EQ(path, std::string("/virtual/") + item.szName);
-        out->dib = Dib(w, h * 3 / 4);
+        out->dib = Dib(cell.width, cell.height * 3 / 4);
         out->width = 4000;
         out->height = 3000;
         out->bitCount = 24;
@@ -90,7 +91,7 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
         std::lock_guard lock(mutex_);
         stored_.push_back(index);
       });
-  loader.SetCellSize(96, 96);
+  loader.SetCellSize({96, 96});
   ASSERT_TRUE(loader.Start());
   loader.Wake();
   ASSERT_TRUE(WaitDone(10));
@@ -136,13 +137,13 @@ TEST_F(LoaderTest, PassStartsAtTheTopWrapsAndStoresInTheCache) {
 TEST_F(LoaderTest, ThumbnailsMadeFarFromTheViewAreKeptOnlyInTheCache) {
   CThumbnailLoader loader(
       model_,
-      [&](const BROWSERITEM&, const std::string&, int w, int h, const std::function<bool()>&,
+      [&](const BROWSERITEM&, const std::string&, ThumbSize cell, const std::function<bool()>&,
           CThumbnailLoader::Made* out) {
-        out->dib = Dib(w, h);
+        out->dib = Dib(cell.width, cell.height);
         return true;
       },
       nullptr);
-  loader.SetCellSize(64, 64);
+  loader.SetCellSize({64, 64});
   model_.SetPageEstimate(1);  // memory is kept from 3 items above the top to 4 below
   model_.SetVisibleRange(0, 1);
   ASSERT_TRUE(loader.Start());
@@ -169,7 +170,7 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
   std::atomic<bool> scrolled{false};
   CThumbnailLoader loader(
       model_,
-      [&](const BROWSERITEM& item, const std::string&, int w, int h, const std::function<bool()>& aborted,
+      [&](const BROWSERITEM& item, const std::string&, ThumbSize cell, const std::function<bool()>& aborted,
           CThumbnailLoader::Made* out) {
         ++making;
         {
@@ -187,7 +188,7 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
         // The rest of the old top takes a while, so that most of it is still
         // waiting for a maker when the view moves.
         if (name >= "p2.jpg" && name <= "p6.jpg") std::this_thread::sleep_for(20ms);
-        out->dib = Dib(w, h);
+        out->dib = Dib(cell.width, cell.height);
         --making;
         return true;
       },
@@ -195,7 +196,7 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
         std::lock_guard lock(mutex_);
         stored_.push_back(index);
       });
-  loader.SetCellSize(64, 64);
+  loader.SetCellSize({64, 64});
   loader.SetWorkerCount(3);
   model_.SetVisibleRange(0, 3);
   ASSERT_TRUE(loader.Start());
@@ -245,11 +246,11 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   std::string blockName = "p0.jpg";
   CThumbnailLoader loader(
       model_,
-      [&](const BROWSERITEM& item, const std::string&, int w, int h, const std::function<bool()>&,
+      [&](const BROWSERITEM& item, const std::string&, ThumbSize cell, const std::function<bool()>&,
           CThumbnailLoader::Made* out) {
         std::unique_lock lock(gate);
         ++calls;
-        out->dib = Dib(w, h);
+        out->dib = Dib(cell.width, cell.height);
         out->kind = BI_KIND_IMAGE;
         out->width = 200 + calls;
         out->height = 100;
@@ -273,7 +274,7 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
     std::unique_lock lock(gate);
     return opened.wait_for(lock, 5s, [&] { return inside; });
   };
-  loader.SetCellSize(64, 64);
+  loader.SetCellSize({64, 64});
   model_.SetVisibleRange(0, 3);
   ASSERT_TRUE(loader.Start());
   loader.Wake();
@@ -413,7 +414,7 @@ class RealLoaderTest : public ::testing::Test {
   void Start() {
     ASSERT_TRUE(model_.StartThreads(cacheDir_.string(), -1, TRUE));
     EXPECT_TRUE(std::filesystem::is_directory(cacheDir_));
-    model_.SetCellSize(96, 96);
+    model_.SetCellSize({96, 96});
     model_.Open(dir_.string(), FALSE);
   }
   virtual void OnList(UINT m, WPARAM w, LPARAM l) { posted_.Add(m, w, l); }
@@ -585,7 +586,7 @@ std::vector<Outcome> Outcomes(CFolderModel& model) {
 }
 
 // The thumbnail's DIB size.
-std::pair<int, int> ThumbSize(const BROWSERITEM& item) {
+std::pair<int, int> HeldThumbSize(const BROWSERITEM& item) {
   platform::ui::DibInfo info;
   if (!item.thumb.Held() || !platform::ui::ParseDibHeader(item.thumb.Bytes(), info))
     return {0, 0};
@@ -625,7 +626,7 @@ TEST_F(RealLoaderTest, SeveralMakersGiveWhatOneGives) {
     model.SetSettings(settings);
     ASSERT_TRUE(model.StartThreads((cacheDir_ / std::to_string(run)).string(), -1, TRUE));
     EXPECT_EQ(model.Loader()->GetWorkerCount(), workers[run]);
-    model.SetCellSize(96, 96);
+    model.SetCellSize({96, 96});
     model.SetVisibleRange(5, 4);
     model.Open(dir_.string(), FALSE);
     model.WakeLoader();
@@ -686,7 +687,7 @@ TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnai
     EXPECT_EQ(item->nWidth, 300);
     EXPECT_EQ(item->nHeight, 450);
     if (item->thumb.Held()) {
-      EXPECT_EQ(ThumbSize(*item), (std::pair<int, int>{64, 96}));
+      EXPECT_EQ(HeldThumbSize(*item), (std::pair<int, int>{64, 96}));
     }
     const std::vector<uint8_t> cached = model_.GetCachedThumbnail((other / item->szName).string());
     ASSERT_FALSE(cached.empty());
@@ -749,7 +750,7 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
   EXPECT_TRUE(Outcomes(model_) == made);
   for (int32_t i = 0; i < model_.GetSize(); ++i) {
     SCOPED_TRACE(model_.GetItem(i)->szName);
-    EXPECT_EQ(ThumbSize(*model_.GetItem(i)), (std::pair<int, int>{64, 96}));
+    EXPECT_EQ(HeldThumbSize(*model_.GetItem(i)), (std::pair<int, int>{64, 96}));
   }
   std::vector<int32_t> reported = posted_.Items();
   std::sort(reported.begin(), reported.end());
@@ -801,7 +802,7 @@ TEST_F(RealLoaderTest, AWarmOpenOfALargeFolderHoldsItsFirstScreenFromTheCache) {
   model_.PauseLoader();
   const BROWSERITEM* changed = model_.GetItem(3);
   EXPECT_EQ(changed->nWidth, 64);
-  EXPECT_EQ(ThumbSize(*changed), (std::pair<int, int>{96, 36}));
+  EXPECT_EQ(HeldThumbSize(*changed), (std::pair<int, int>{96, 36}));
   for (int32_t i = 0; i < 12; ++i) EXPECT_TRUE(model_.GetItem(i)->thumb.Held()) << i;
 }
 
@@ -968,7 +969,7 @@ TEST_F(RealLoaderTest, AlbumResultsKeepTheirThumbnailsWithTheirOwnFolders) {
   auto& vfs = CVfsManager::Instance();
   auto previous = vfs.InstallSource(std::make_unique<AlbumSource>(dir_));
   ASSERT_TRUE(model_.StartThreads(cacheDir_.string(), -1, TRUE));
-  model_.SetCellSize(96, 96);
+  model_.SetCellSize({96, 96});
   model_.Open(AlbumSource::kRoot, FALSE);
   ASSERT_EQ(model_.GetSourceType(), VFS_SOURCE_ALBUM);
   ASSERT_EQ(model_.GetSize(), 3);
@@ -1030,7 +1031,7 @@ TEST_F(RealLoaderTest, ACameraThumbnailIsShownFittedButNotCached) {
   auto& vfs = CVfsManager::Instance();
   auto previous = vfs.InstallSource(std::make_unique<CameraSource>(dir_));
   ASSERT_TRUE(model_.StartThreads(cacheDir_.string(), -1, TRUE));
-  model_.SetCellSize(96, 96);
+  model_.SetCellSize({96, 96});
   model_.Open(CameraSource::kRoot, FALSE);
   ASSERT_EQ(model_.GetSourceType(), VFS_SOURCE_CAMERA);
   model_.WakeLoader();

@@ -11,6 +11,7 @@
 
 #include "k32videotest/VideoMaker.h"
 #include "VmbExif/VmbExif.h"
+#include "browser/FolderModel.h"
 #include "browser/ThumbnailMaker.h"
 #include "platform/ui/Dib.h"
 #include "testing/SpecialFiles.h"

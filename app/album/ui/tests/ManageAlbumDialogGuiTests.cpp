@@ -202,10 +202,10 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
   // the way the view opens a folder.
   host->UseOwnModel();
   CFolderModel& model = *host->GetModel();
-  host->GetLoader()->Pause();
+  model.PauseLoader();
   model.Open("Album/", FALSE);
   host->GetList()->SyncWithModel(true, true);
-  host->GetLoader()->Wake();
+  model.WakeLoader();
   EXPECT_EQ(model.GetSourceType(), VFS_SOURCE_ALBUM);
   ASSERT_EQ(model.GetSize(), 6);
   EXPECT_GE(model.FindItem("IMG_0001 (#1).jpg"), 0);

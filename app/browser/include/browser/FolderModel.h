@@ -22,8 +22,10 @@
 #include "browser/BrowserItemArray.h"
 #include "browser/FolderWatcher.h"
 #include "browser/ScreenReadBack.h"
+#include "browser/CellGeometry.h"
 #include "browser/SortKeys.h"
 #include "browser/ThumbnailCache.h"
+#include "browser/ThumbnailJobs.h"
 #include "platform/Files.h"
 #include "vfs/VfsTypes.h"
 #include "vmbDesc/CvmbDescList.h"
@@ -46,18 +48,6 @@ struct FolderModelSettings {
 // preferences' section (0 or missing: the default).
 constexpr char kThumbnailThreadsValue[] = "ThumbnailThreads";
 
-// Messages of the model's threads.
-constexpr UINT WM_BROWSER_ITEMCHANGED = appcore::kMsgItemChanged;      // to the list: wParam the item's index
-constexpr UINT WM_BROWSER_FOLDERCHANGED = appcore::kMsgFolderChanged;  // to the main window: wParam what to refresh
-constexpr UINT WM_BROWSER_LOADERPROGRESS = appcore::kMsgLoaderProgress;  // lParam percent of the items done
-constexpr UINT WM_BROWSER_PASSFINISHED = appcore::kMsgPassFinished;  // a pass finished items: refresh the left pane's list
-// wParam of WM_BROWSER_FOLDERCHANGED from the loader: a picture's voice
-// note was found, the model is refreshed so that the sound file is hidden.
-constexpr WPARAM kRefreshVoiceNote = 2;
-
-// Where the model's threads post their messages.
-using BrowserPostProc = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
-
 // The progress window of the tree-wide thumbnail commands, shown by the
 // main window: folder shown in it, range, steps, and the user's cancel.
 class IBrowserProgress {
@@ -70,18 +60,11 @@ class IBrowserProgress {
   virtual bool Cancelled() = 0;
 };
 
-// 1 when a thumbnail DIB (BITMAPINFOHEADER first) is as wide as the cell or
-// as high; 0 otherwise and for a DIB too short to hold its header.
-int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib);
-// The largest size of the picture's proportions that fits the cell: the
-// scale is the larger of the two ratios, each side at least 1.
-void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight);
-
 class CPdfRenderer;
 class CThumbnailLoader;
 class CThumbnailMaker;
 
-class CFolderModel : public CBrowserItemArray {
+class CFolderModel : public CBrowserItemArray, public IThumbnailJobs {
  public:
   // Kind and flags of a file by its name (FILEKIND codes and bits).
   using Classifier = std::function<int(const char* name, DWORD* flags)>;
@@ -110,11 +93,14 @@ class CFolderModel : public CBrowserItemArray {
   // Re-reads the folder and merges; 1 when it still exists. `changed`
   // receives whether items came or went or changed.
   BOOL Refresh(BOOL reload, bool* changed = nullptr);
-  const std::string& GetFolderPath() const { return folder_; }
+  const std::string& GetFolderPath() const override { return folder_; }
   void SetFolderPath(const std::string& path);
-  int GetSourceType() const { return sourceType_; }
+  int GetSourceType() const override { return sourceType_; }
 
-  // Items.
+  // Items. GetSize and GetItem are the array's, also seen by the loader.
+  int32_t GetSize() const override { return CBrowserItemArray::GetSize(); }
+  BROWSERITEM* GetItem(int32_t index) override { return CBrowserItemArray::GetItem(index); }
+  const BROWSERITEM* GetItem(int32_t index) const { return CBrowserItemArray::GetItem(index); }
   BROWSERITEM* GetItemAt(int32_t index);
   // The record hands over its thumbnail.
   int32_t AddItem(BROWSERITEM&& item);
@@ -127,7 +113,7 @@ class CFolderModel : public CBrowserItemArray {
   // The item of exactly that name, -1 when none. With keepOrder the name
   // index is searched as it is, over its first `count` entries (all when
   // count < 1).
-  int32_t FindItem(const char* name, BOOL keepOrder = FALSE, int32_t count = 0);
+  int32_t FindItem(const char* name, BOOL keepOrder = FALSE, int32_t count = 0) override;
   int32_t FindItemFrom(const char* name, int32_t start);
   // Index of the first shortcut whose target is exactly `path`, -1 when none.
   int32_t FindLinkTarget(const std::string& path);
@@ -139,15 +125,14 @@ class CFolderModel : public CBrowserItemArray {
   // name only (a folder opened again over its cached records) is compared
   // with its file now; a changed file takes the file's size and time and
   // loses its thumbnail. True when it changed. Each item is looked at once.
-  bool CheckListedFile(int32_t index);
+  bool CheckListedFile(int32_t index) override;
   // The same in two halves, for a look taken on another thread: whether the
   // item still waits for it; the look at a listed file's path (no model
   // state: any thread); its outcome, the item mutex held (`found` false: the
   // file was gone). ApplyListedLook answers as CheckListedFile, and false
   // when the item was compared meanwhile.
-  bool IsListedUnchecked(int32_t index) const;
-  static bool LookAtListedFile(const std::string& path, FILETIME* modified, uint64_t* size);
-  bool ApplyListedLook(int32_t index, bool found, const FILETIME& modified, uint64_t size);
+  bool IsListedUnchecked(int32_t index) const override;
+  bool ApplyListedLook(int32_t index, bool found, const FILETIME& modified, uint64_t size) override;
   // Told the index of an item whose thumbnail must be made again.
   void SetItemChangedProc(std::function<void(int32_t)> proc) { itemChanged_ = std::move(proc); }
   // Frees every thumbnail in memory; the loader makes them again.
@@ -183,7 +168,7 @@ class CFolderModel : public CBrowserItemArray {
   BOOL IsOnline() const { return online_; }
 
   // The cache.
-  CThumbnailCache& Cache() { return cache_; }
+  CThumbnailCache& Cache() override { return cache_; }
   void EnableCache(BOOL enable);
   void SetCacheFolder(const std::string& folder, BOOL sameFolder);
   // Thousands of bytes, -1 for no limit.
@@ -192,7 +177,7 @@ class CFolderModel : public CBrowserItemArray {
   void ClearCache();
   // 1 cached thumbnails, 2 only a cached sub-folder, 0 none.
   int HasCachedThumbnails(const std::string& path);
-  BOOL IsCacheEnabled() const { return cacheEnabled_.load() ? TRUE : FALSE; }
+  BOOL IsCacheEnabled() const override { return cacheEnabled_.load() ? TRUE : FALSE; }
 
   // The folder watcher: `onChange` runs on the watcher thread after changes
   // of the shown folder (the owner posts its refresh message from there).
@@ -207,40 +192,40 @@ class CFolderModel : public CBrowserItemArray {
   // The list's view: the first visible item and how many fit; the page
   // estimate is the number of cells a 1600 x 1200 area holds.
   void SetVisibleRange(int32_t top, int32_t count);
-  int32_t GetTopIndex() const { return top_.load(); }
-  int32_t GetLastVisibleIndex() const { return lastVisible_.load(); }
+  int32_t GetTopIndex() const override { return top_.load(); }
+  int32_t GetLastVisibleIndex() const override { return lastVisible_.load(); }
   void SetPageEstimate(int32_t cells) { page_ = cells > 0 ? cells : 1; }
-  int32_t GetPageEstimate() const { return page_.load(); }
+  int32_t GetPageEstimate() const override { return page_.load(); }
   // Frees the thumbnails in memory outside top - 3.5 pages .. top + 4.5
   // pages; their records and cache places stay, so they come back from the
   // cache when the view nears them.
   void TrimThumbnails();
   // The item lies in the window whose thumbnails are kept in memory.
-  bool IsInKeepWindow(int32_t index) const;
+  bool IsInKeepWindow(int32_t index) const override;
 
   // Loader bookkeeping.
   int32_t GetDoneCount() const { return done_.load(); }
   // Answers the new count.
-  int32_t AddDone(int32_t n) { return done_ += n; }
-  void LockItems() { items_.lock(); }
-  void UnlockItems() { items_.unlock(); }
+  int32_t AddDone(int32_t n) override { return done_ += n; }
+  void LockItems() override { items_.lock(); }
+  void UnlockItems() override { items_.unlock(); }
   // Thumbnails are made even while the list shows rows (tree-wide build).
   void SetForceThumbnails(BOOL force) { forceThumbs_ = force != FALSE; }
-  bool GetForceThumbnails() const { return forceThumbs_.load(); }
+  bool GetForceThumbnails() const override { return forceThumbs_.load(); }
   // A made thumbnail of item `index` into the cache (or to the source that
   // keeps the folder's thumbnails).
   // `packed`: the thumbnail already in the cache's blob form (see
   // CThumbnailCache::StoreThumbnail), or null.
-  void StoreInCache(int32_t index, int cellWidth, int cellHeight, const std::vector<uint8_t>* packed = nullptr);
+  void StoreInCache(int32_t index, ThumbSize cell, const std::vector<uint8_t>* packed = nullptr) override;
   // The loader's end of a pass and each item it finished, for a waiting
   // tree-wide build.
-  void SignalBuildPass();
-  void CountBuildItem();
+  void SignalBuildPass() override;
+  void CountBuildItem() override;
   // Search and album results keep their thumbnails in the cache entry of
   // the folder that holds each file. Reads item `index`'s thumbnail from
   // there when the file is unchanged (true when it fits the cell), and
   // takes over its picture information and rank.
-  bool ReadFromOwnFolderCache(int32_t index, int cellWidth, int cellHeight);
+  bool ReadFromOwnFolderCache(int32_t index, ThumbSize cell) override;
 
   // The threads. StartThreads opens the cache in `cacheFolder` (made when
   // missing; limit in thousands of bytes, -1 for none) and starts the
@@ -254,16 +239,27 @@ class CFolderModel : public CBrowserItemArray {
                     const std::string& ownFolder = {});
   void StopThreads();
   bool StopThreads(std::chrono::milliseconds limit);
+  // A loader made by the owner (with a maker of its own) in place of the one
+  // StartThreads makes, for a model run without the cache; started here.
+  // False when it cannot start.
+  bool AdoptLoader(std::unique_ptr<CThumbnailLoader> loader);
+  // Stops the loader alone, waiting at most `limit`; false when it was still
+  // inside a file and left to end on its own (the model must then never be
+  // destroyed).
+  bool StopLoader(std::chrono::milliseconds limit);
   void WakeLoader();
   // Returns once the loader is idle between items, holding no lock.
   void PauseLoader();
+  // The same, waiting at most `limit` for the loader inside one file; false
+  // when it was still busy (it stops as soon as that file is done).
+  bool PauseLoader(std::chrono::milliseconds limit);
   // The list's thumbnail cell and whether it shows rows instead.
-  void SetCellSize(int width, int height);
+  void SetCellSize(ThumbSize cell);
   void SetReportMode(bool report);
   // Where messages go: `toList` gets 1126, `toMainWindow` 1127, 1130, 1136.
   // Set before StartThreads.
   void SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWindow);
-  void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+  void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override;
   CThumbnailMaker& Maker() { return *maker_; }
   // The renderer of document pages, when one exists (null: none). Documents
   // it has rendered in this run are listed as pictures.

@@ -50,7 +50,8 @@
 #include <vector>
 
 #include "browser/BrowserThumb.h"
-#include "browser/FolderModel.h"
+#include "browser/CellGeometry.h"
+#include "browser/ThumbnailJobs.h"
 
 class CThumbnailLoader {
  public:
@@ -69,15 +70,16 @@ class CThumbnailLoader {
   };
   // Makes the thumbnail of one file at `path`; false when aborted or when it
   // failed for now (the item is tried again in the next pass).
-  using Maker = std::function<bool(const BROWSERITEM& item, const std::string& path, int cellWidth,
-                                   int cellHeight, const std::function<bool()>& aborted, Made* out)>;
+  using Maker = std::function<bool(const BROWSERITEM& item, const std::string& path, ThumbSize cell,
+                                   const std::function<bool()>& aborted, Made* out)>;
   // Reads the EXIF information of a picture into `out` (report mode); false
   // when the file carries none it can read.
   using ExifReader = std::function<bool(const std::string& path, Made* out)>;
   // Told the index of an item whose thumbnail changed (redraw it).
   using ItemProc = std::function<void(int32_t index)>;
 
-  CThumbnailLoader(CFolderModel& model, Maker maker, ItemProc onItem);
+  // `model`: the folder it fills, seen through its job interface.
+  CThumbnailLoader(IThumbnailJobs& model, Maker maker, ItemProc onItem);
   ~CThumbnailLoader();
   CThumbnailLoader(const CThumbnailLoader&) = delete;
   CThumbnailLoader& operator=(const CThumbnailLoader&) = delete;
@@ -99,8 +101,8 @@ class CThumbnailLoader {
   // Asks the worker to stop and waits at most `limit`; false when it is
   // still busy and was left to end on its own (see above).
   bool Stop(std::chrono::milliseconds limit);
-  void SetCellSize(int width, int height);
-  void GetCellSize(int* width, int* height);
+  void SetCellSize(ThumbSize cell);
+  ThumbSize GetCellSize();
   // Report mode: the list shows rows, not thumbnails.
   void SetReportMode(bool report);
   bool ReportMode();
@@ -131,8 +133,7 @@ class CThumbnailLoader {
     std::string path;
     BROWSERITEM snapshot{};
     int source = 0;
-    int cellWidth = 0;
-    int cellHeight = 0;
+    ThumbSize cell;
     uint64_t stops = 0;  // the stop count when it was handed out
     bool fromSource = false;
     bool readable = true;
@@ -161,8 +162,7 @@ class CThumbnailLoader {
   };
   // What stays the same for the items of one pass, and its progress.
   struct PassState {
-    int cellWidth = 0;
-    int cellHeight = 0;
+    ThumbSize cell;
     bool report = false;
     int source = 0;
     int32_t count = 0;   // items when the pass began
@@ -184,7 +184,7 @@ class CThumbnailLoader {
   // whether what was read may be kept (no stop or pause came meanwhile).
   uint64_t EnterFile();
   bool LeaveFile(uint64_t entered);
-  bool Retained(const BROWSERITEM& item, int cellWidth, int cellHeight) const;
+  bool Retained(const BROWSERITEM& item, ThumbSize cell) const;
   // Hands the item to the makers (kHanded); the pass goes on meanwhile.
   Step MakeItem(int32_t index, const PassState& pass, class ItemLock& held);
   // Hands the item's cached thumbnail to the makers to read from the cache
@@ -225,10 +225,10 @@ class CThumbnailLoader {
   int32_t ViewTop();
   Step ReadExifOnly(int32_t index, class ItemLock& held);
   Step SumFolder(int32_t index, class ItemLock& held);
-  static bool SourceThumbnail(const std::string& path, int source, int cellWidth, int cellHeight, Made* made);
+  static bool SourceThumbnail(const std::string& path, int source, ThumbSize cell, Made* made);
   void Post(UINT message, WPARAM wParam, LPARAM lParam);
 
-  CFolderModel& model_;
+  IThumbnailJobs& model_;
   Maker maker_;
   ExifReader exifReader_;
   ItemProc onItem_;
@@ -244,8 +244,7 @@ class CThumbnailLoader {
   bool leftInFile_ = false;  // a timed pause gave up on it there
   uint64_t stops_ = 0;       // stop and pause requests so far
   bool report_ = false;
-  int cellWidth_ = 96;
-  int cellHeight_ = 96;
+  ThumbSize cell_{96, 96};
   std::thread thread_;
   int workerSetting_ = 0;
   std::vector<std::thread> workers_;  // changed only by Start and Stop

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "browser/FolderModel.h"
+#include "browser/CellGeometry.h"
 
 namespace browserui {
 
@@ -102,10 +102,10 @@ int CThumbGeometry::VisibleCapacity(int clientWidth, int clientHeight) const {
 
 Rect CThumbGeometry::PictureRect(int thumbWidth, int thumbHeight) const {
   const Size area = ImageArea();
-  int w = 0, h = 0;
-  if (thumbWidth > 0 && thumbHeight > 0) FitRectKeepAspect(thumbWidth, thumbHeight, area.width, area.height, &w, &h);
+  ThumbSize fit{};
+  if (thumbWidth > 0 && thumbHeight > 0) fit = FitToCell({thumbWidth, thumbHeight}, {area.width, area.height});
   const int room = cellHeight_ - (showInfo_ ? kInfoLine : 0);
-  return {(cellWidth_ - w) / 2, (room - h) / 2, w, h};
+  return {(cellWidth_ - fit.width) / 2, (room - fit.height) / 2, fit.width, fit.height};
 }
 
 Rect CThumbGeometry::IconRect(int iconWidth, int iconHeight) const {

@@ -24,7 +24,6 @@
 #include "appcore/SizeText.h"
 #include "browser/BrowserItem.h"
 #include "browser/FolderModel.h"
-#include "browser/ThumbnailLoader.h"
 #include "browserui/ColumnChooserDlg.h"
 #include "browserui/FileClipboard.h"
 #include "browserlist/FileTransfer.h"
@@ -577,10 +576,9 @@ CBrowserList::~CBrowserList() {
 
 CBrowserList* CBrowserList::Instance() { return g_list; }
 
-void CBrowserList::SetModel(CFolderModel* model, CThumbnailLoader* loader) {
+void CBrowserList::SetModel(CFolderModel* model) {
   model_ = model;
-  loader_ = loader;
-  if (loader_) loader_->SetCellSize(geo_.ImageArea().width, geo_.ImageArea().height);
+  if (model_) model_->SetCellSize({geo_.ImageArea().width, geo_.ImageArea().height});
   SyncWithModel(true, true);
 }
 
@@ -721,7 +719,7 @@ void CBrowserList::RedrawItem(int32_t index) {
 void CBrowserList::SetThumbSize(int cx, int cy) {
   geo_.SetCellSize(cx, cy);
   scaled_.clear();
-  if (loader_) loader_->SetCellSize(geo_.ImageArea().width, geo_.ImageArea().height);
+  if (model_) model_->SetCellSize({geo_.ImageArea().width, geo_.ImageArea().height});
   UpdateScrollbar();
   UpdateVisibleCapacity();
   // The cells moved: the focused item stays in sight (the selection itself
@@ -799,14 +797,14 @@ void CBrowserList::ScrollTo(int top) {
   if (top == scrollTop_) return;
   if (model_) {
     // The loader starts again at the new top; far thumbnails are let go.
-    if (loader_) loader_->Pause();
+    if (model_) model_->PauseLoader();
     model_->LockItems();
     int32_t first = 0, count = 0;
     geo_.VisibleRange(top, page, static_cast<int32_t>(GetItemCount()), &first, &count);
     model_->SetVisibleRange(std::max(0, first - 1), count);
     model_->TrimThumbnails();
     model_->UnlockItems();
-    if (loader_) loader_->Wake();
+    if (model_) model_->WakeLoader();
   }
   const int delta = scrollTop_ - top;
   scrollTop_ = top;
@@ -1875,7 +1873,7 @@ void CBrowserList::SortByDisplayColumn(int displayIndex) {
   const int key = SortKeyForColumn(std::max(0, id));
   // The same items stay chosen whatever places the new order gives them.
   KeepingSelection([this, key] {
-    if (loader_) loader_->Pause();
+    if (model_) model_->PauseLoader();
     model_->LockItems();
     if (key == model_->GetSortType()) {
       model_->SetAscending(!model_->GetAscending());
@@ -1883,7 +1881,7 @@ void CBrowserList::SortByDisplayColumn(int displayIndex) {
       model_->Sort(key);
     }
     model_->UnlockItems();
-    if (loader_) loader_->Wake();
+    if (model_) model_->WakeLoader();
   });
 }
 
@@ -1892,12 +1890,12 @@ void CBrowserList::OnSortHeader(bool ascending) {
   const int id = headerColumn_ < 0 ? 0 : std::max(0, columns_.IdAtDisplay(headerColumn_));
   const int key = SortKeyForColumn(id);
   KeepingSelection([this, key, ascending] {
-    if (loader_) loader_->Pause();
+    if (model_) model_->PauseLoader();
     model_->LockItems();
     if (key != model_->GetSortType()) model_->Sort(key);
     model_->SetAscending(ascending ? TRUE : FALSE);
     model_->UnlockItems();
-    if (loader_) loader_->Wake();
+    if (model_) model_->WakeLoader();
   });
 }
 
@@ -2062,7 +2060,7 @@ void CBrowserList::RestoreSelectionByNames(const std::vector<std::string>& names
 }
 
 bool CBrowserList::ReorderInModel(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi) {
-  if (loader_) loader_->Pause();
+  if (model_) model_->PauseLoader();
   model_->EnableWatch(FALSE);
   model_->LockItems();
   const int32_t count = model_->GetSize();
@@ -2079,7 +2077,7 @@ bool CBrowserList::ReorderInModel(const std::vector<int32_t>& dragged, int32_t l
   SyncWithModel(false, true);
   RestoreSelectionByNames(names);
   model_->EnableWatch(TRUE);
-  if (loader_) loader_->Wake();
+  if (model_) model_->WakeLoader();
   SelectionChanged();
   return true;
 }
@@ -2112,7 +2110,7 @@ bool CBrowserList::RenameToOrder(const std::vector<int32_t>& draggedIn, int32_t 
   std::optional<std::string> prev = nameOrNone(ascending ? lower : upper);
   const std::optional<std::string> next = nameOrNone(ascending ? upper : lower);
   const std::string folder = FolderPath();
-  if (loader_) loader_->Pause();
+  if (model_) model_->PauseLoader();
   model_->EnableWatch(FALSE);
   std::vector<std::string> done;
   bool ok = true;
@@ -2154,7 +2152,7 @@ bool CBrowserList::RenameToOrder(const std::vector<int32_t>& draggedIn, int32_t 
   SyncWithModel(false, true);
   RestoreSelectionByNames(done.empty() ? names : done);
   model_->EnableWatch(TRUE);
-  if (loader_) loader_->Wake();
+  if (model_) model_->WakeLoader();
   SelectionChanged();
   return ok;
 }

@@ -40,10 +40,7 @@ CFileViewHost::~CFileViewHost() {
   // model and loader it uses (never freed), so that a read that does not
   // come back cannot hold up the program's end.
   bool left = false;
-  if (ownLoader_ && !ownLoader_->Stop(CThumbnailLoader::kWaitLimit)) {
-    left = true;
-    (void)ownLoader_.release();
-  }
+  if (ownModel_ && !ownThreads_ && !ownModel_->StopLoader(CThumbnailLoader::kWaitLimit)) left = true;
   if (ownThreads_ && !ownModel_->StopThreads(CThumbnailLoader::kWaitLimit)) left = true;
   if (ownModel_) ownModel_->StopWatcher();
   list_->DetachModel();
@@ -89,20 +86,19 @@ void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
   if (ownModel_) return;
   if (!maker) {
     auto shared = std::make_shared<CThumbnailMaker>();
-    maker = [shared](const BROWSERITEM& item, const std::string& path, int w, int h,
+    maker = [shared](const BROWSERITEM& item, const std::string& path, ThumbSize cell,
                      const std::function<bool()>& aborted, CThumbnailLoader::Made* out) {
-      return shared->Create(item, path, w, h, aborted, out);
+      return shared->Create(item, path, cell.width, cell.height, aborted, out);
     };
   }
   ownModel_ = std::make_unique<CFolderModel>();
   ownModel_->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
   ownModel_->EnableCache(FALSE);
   const HWND listWnd = list_->GetSafeHwnd();
-  ownLoader_ = std::make_unique<CThumbnailLoader>(*ownModel_, std::move(maker), [listWnd](int32_t index) {
+  ownModel_->AdoptLoader(std::make_unique<CThumbnailLoader>(*ownModel_, std::move(maker), [listWnd](int32_t index) {
     ::PostMessage(listWnd, WM_VMB_THUMBREADY, static_cast<WPARAM>(index), 0);
-  });
-  UseModel(ownModel_.get(), ownLoader_.get());
-  ownLoader_->Start();
+  }));
+  UseModel(ownModel_.get());
   // Changes made by others come to the list, which passes them on.
   ownModel_->StartWatcher([listWnd] { ::PostMessage(listWnd, WM_VMB_FOLDERCHANGED, 1, 0); });
 }
@@ -139,14 +135,13 @@ bool CFileViewHost::StartOwnModel(const std::string& cacheFolder, int64_t limitK
   }
   ownModel_ = std::move(model);
   ownThreads_ = true;
-  UseModel(ownModel_.get(), ownModel_->Loader());
+  UseModel(ownModel_.get());
   return true;
 }
 
-void CFileViewHost::UseModel(CFolderModel* model, CThumbnailLoader* loader) {
+void CFileViewHost::UseModel(CFolderModel* model) {
   model_ = model;
-  loader_ = loader;
-  list_->SetModel(model, loader);
+  list_->SetModel(model);
 }
 
 bool CFileViewHost::IsFolder(const std::string& path) {
@@ -177,7 +172,7 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   // A loader inside a file that does not come back is not waited for; it
   // drops that file when it returns.
-  if (loader_) loader_->Pause(CThumbnailLoader::kWaitLimit);
+  model_->PauseLoader(CThumbnailLoader::kWaitLimit);
   if (folder == folder_) {
     // The same folder read again: the chosen items are kept by name, since
     // files that appeared or went move the others' places.
@@ -187,15 +182,15 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
     folder_ = folder;
     list_->SyncWithModel(true, true);
   }
-  if (loader_) loader_->Wake();
+  model_->WakeLoader();
   return true;
 }
 
 void CFileViewHost::RefreshFolder() {
   if (!model_ || folder_.empty()) return;
-  if (loader_) loader_->Pause(CThumbnailLoader::kWaitLimit);
+  model_->PauseLoader(CThumbnailLoader::kWaitLimit);
   list_->KeepingSelection([this] { model_->Refresh(FALSE); });
-  if (loader_) loader_->Wake();
+  model_->WakeLoader();
 }
 
 bool CFileViewHost::SelectItem(const std::string& name) {

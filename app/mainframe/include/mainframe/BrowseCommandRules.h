@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appcore/ProgramIds.h"
+#include "browser/CellGeometry.h"
 #include "platform/WinTypes.h"
 
 class CBrowseHistory;
@@ -124,11 +125,8 @@ bool IsSeriesMember(std::string_view name, const SeriesPattern& pattern);
 
 // --- Thumbnail sizes -----------------------------------------------------------
 
-struct ThumbSize {
-  int width = 0;
-  int height = 0;
-  bool operator==(const ThumbSize&) const = default;
-};
+// The list's cell size is the browser's own type.
+using ::ThumbSize;
 // The size a size command sets (10213 to 10219 fixed squares, 10220 the
 // custom size); nothing for other ids.
 std::optional<ThumbSize> ThumbSizeOfCommand(UINT id, ThumbSize custom);

@@ -285,7 +285,7 @@ TEST(CatalogBrowsing, TheLoaderShowsStoredFactsAndHandsNewThumbnailsToTheCatalog
   std::vector<std::string> made;
   CThumbnailLoader loader(
       model,
-      [&](const BROWSERITEM&, const std::string& path, int, int, const std::function<bool()>&,
+      [&](const BROWSERITEM&, const std::string& path, ThumbSize, const std::function<bool()>&,
           CThumbnailLoader::Made* out) {
         std::lock_guard lock(mutex);
         made.push_back(path);
@@ -298,7 +298,7 @@ TEST(CatalogBrowsing, TheLoaderShowsStoredFactsAndHandsNewThumbnailsToTheCatalog
         return true;
       },
       nullptr);
-  loader.SetCellSize(96, 96);
+  loader.SetCellSize({96, 96});
   ASSERT_TRUE(loader.Start());
   loader.Wake();
   for (int i = 0; i < 3000 && model.GetDoneCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

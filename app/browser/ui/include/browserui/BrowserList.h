@@ -32,7 +32,6 @@
 #include "browserlist/ListGeometry.h"
 
 class CFolderModel;
-class CThumbnailLoader;
 class CThumbView;
 class CThumbTipWnd;
 class CThumbTipGuard;
@@ -60,18 +59,14 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // The one list of the program (null when none is open).
   static CBrowserList* Instance();
 
-  // The model shown and the loader that fills its thumbnails (either may be
-  // null); the main window that hears 1127 and 1128.
-  void SetModel(CFolderModel* model, CThumbnailLoader* loader);
+  // The model shown (may be null); the list sets the thumbnail cell of its
+  // loader and pauses it through the model. The main window hears 1127 and 1128.
+  void SetModel(CFolderModel* model);
   CFolderModel* GetModel() const { return model_; }
   // Selects the named items only (the first found gets the focus).
   void RestoreSelectionByNames(const std::vector<std::string>& names);
-  // Forgets the model and loader without touching the window (their owner
-  // is going away).
-  void DetachModel() {
-    model_ = nullptr;
-    loader_ = nullptr;
-  }
+  // Forgets the model without touching the window (its owner is going away).
+  void DetachModel() { model_ = nullptr; }
   void SetMainWindow(HWND hwnd) { mainWnd_ = hwnd; }
   // Without a main window the list hears 1127 itself and calls this.
   void SetRefreshHandler(std::function<void()> handler) { refresh_ = std::move(handler); }
@@ -283,7 +278,6 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   bool RenameToOrder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
 
   CFolderModel* model_ = nullptr;
-  CThumbnailLoader* loader_ = nullptr;
   HWND mainWnd_ = nullptr;
   std::function<void()> refresh_;
   std::function<void(wxMenu&)> menuHook_;

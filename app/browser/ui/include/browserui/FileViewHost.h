@@ -12,10 +12,10 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include "browser/FolderModel.h"
 #include "browser/ThumbnailLoader.h"
 
 class CBrowserList;
-class CFolderModel;
 
 class CFileViewHost : public wxPanel {
  public:
@@ -58,10 +58,9 @@ class CFileViewHost : public wxPanel {
   // pass that finished items (1136); set before StartOwnModel. Without one
   // those reports are dropped.
   void SetMainWindow(HWND hwnd) { mainWnd_ = hwnd; }
-  // Or another's model and loader.
-  void UseModel(CFolderModel* model, CThumbnailLoader* loader);
+  // Or another's model, with the loader it runs.
+  void UseModel(CFolderModel* model);
   CFolderModel* GetModel() const { return model_; }
-  CThumbnailLoader* GetLoader() const { return loader_; }
 
   // A folder of any source of the file system manager: a disk folder, a zip
   // archive or a folder inside one, a virtual root or a folder below it.
@@ -92,9 +91,7 @@ class CFileViewHost : public wxPanel {
   wxTimer timer_;
   std::string folder_;
   std::unique_ptr<CFolderModel> ownModel_;
-  std::unique_ptr<CThumbnailLoader> ownLoader_;
   bool ownThreads_ = false;  // the own model runs its own threads and cache
   HWND mainWnd_ = nullptr;
   CFolderModel* model_ = nullptr;
-  CThumbnailLoader* loader_ = nullptr;
 };

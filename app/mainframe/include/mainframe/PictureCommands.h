@@ -1,7 +1,0 @@
-#pragma once
-// Adds the command groups of zip packing, descriptions and ranks, the
-// favourites menu, the external editors and the wallpaper to the frame.
-
-class CMainFrame;
-
-void InstallPictureCommands(CMainFrame& frame);

@@ -1,0 +1,39 @@
+#pragma once
+// Batch resize and convert from the main window: the list's chosen
+// pictures (10415) and, in the viewer, the shown picture (11105). The
+// options dialog chooses what happens; the metadata library's engine
+// converts the pictures while the status bar shows how far it got and
+// Escape stops it.
+
+#include "mainframeui/FrameCommands.h"
+#include "platform/uiframe/CmdUICache.h"
+
+namespace browsecmd {
+constexpr UINT kViewerBatchConvert = 11105;
+// Texts of the command.
+constexpr UINT kIdsNothingToConvert = 25031;
+constexpr UINT kIdsOwnFormatRefused = 25026;
+constexpr UINT kIdsProjectRefused = 25027;
+}  // namespace browsecmd
+
+// Converts the list's chosen pictures (`path` null) or the one file `path`
+// (the viewer's); answers the engine's result, 0 when nothing ran.
+int BatchResizeConvert(CCommandHost& frame, const char* path);
+
+class CBatchConvertCommands : public CFrameCommands {
+ public:
+  explicit CBatchConvertCommands(CCommandHost& frame);
+
+  // The list's command in the browser, the viewer's in the viewer.
+  BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
+  void OnFolderShown(const std::string& folder) override;
+  void OnSelectionChanged() override;
+
+ private:
+  void ConvertSelection();
+  void ConvertViewerFile();
+  void UpdateSelection(CCmdUI* ui);
+  void UpdateViewer(CCmdUI* ui);
+
+  CCmdUICache m_cache;
+};

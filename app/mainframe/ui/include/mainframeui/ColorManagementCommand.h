@@ -1,0 +1,41 @@
+#pragma once
+// The colour management command (10091): the colour matching choices of the
+// image library (colour management off, proofing on) over the stored
+// settings, written back when the user confirms.
+
+#include "mainframeui/FrameCommands.h"
+#include "platform/WinTypes.h"
+
+namespace colormatch {
+constexpr UINT kCmdColorManagement = 10091;
+
+constexpr char kSection[] = "Preference\\ColorManagement";
+constexpr char kDisableIcm[] = "CMS_DISABLEICM";
+constexpr char kEnableProofing[] = "CMS_ENABLEPROOFING";
+
+// The setup word the image library expects; bits 0 and 1 are ours.
+constexpr DWORD kBaseFlags = 0x17E;
+constexpr DWORD kFlagDisableIcm = 0x1;
+constexpr DWORD kFlagProofing = 0x2;
+
+// The setup word for the stored values (the two bits as stored, whatever
+// the base word holds).
+DWORD FlagsOfSettings(int disableIcm, int proofing);
+
+// The image library's choice of the two bits, modal; TRUE on OK with
+// `*flags` changed.
+struct COLORMATCHSETUP {
+  DWORD dwFlags = 0;
+};
+BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup);
+
+// Control numbers of the choice.
+constexpr int kIdDisableIcm = 1001;
+constexpr int kIdProofing = 1002;
+}  // namespace colormatch
+
+class CColorManagementCommand : public CFrameCommands {
+ public:
+  explicit CColorManagementCommand(CCommandHost& frame);
+  void RunColorManagement();
+};

@@ -1,0 +1,98 @@
+#pragma once
+// What the command groups may use of the main window. A group gets this
+// host, not the frame itself: the window (its frame base, as the parent of
+// dialogs and the target of posted messages), the panes it works on, the
+// shown folder, the list's selection, browsing and refreshing, the
+// preferences, the busy bracket, and the hooks the program sets. The frame's
+// own layout work, its bars, its keys and viewer-mode switching stay behind
+// CCommandHost, so a group does not include MainFrame.h, and the frame,
+// which installs every group, is not part of an include circle with them.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appcore/Preferences.h"
+#include "mainframe/FrameIds.h"
+#include "mainframe/LayoutSettings.h"
+#include "mainframeui/CustomToolBar.h"
+#include "mainframeui/DateNavigatorPopup.h"
+#include "mainframeui/FrameCommands.h"
+#include "mainframeui/MainStatusBar.h"
+#include "mainframeui/SplitFrames.h"
+#include "notify/BusyBracket.h"
+#include "platform/uiframe/FrameWnd.h"
+#include "viewerui/ViewerView.h"
+
+class wxMenu;
+class wxMenuBar;
+class CvmbCameraPropertyDB;
+struct BROWSERITEM;
+
+class CCommandHost : public CFrameWnd {
+ public:
+  ~CCommandHost() override = default;
+
+  // The groups: adding one (the frame owns it), and the list in asking order.
+  virtual CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group) = 0;
+  virtual const std::vector<std::unique_ptr<CFrameCommands>>& CommandGroups() const = 0;
+
+  // The panes and bars (null where not made yet or not shown).
+  virtual CFileView* GetFileView() const = 0;
+  virtual CTabContainer* GetTabContainer() const = 0;
+  virtual CPreviewPane* GetPreviewPane() const = 0;
+  virtual COrderPane* GetOrderPane() const = 0;
+  virtual viewer::CViewerView* GetViewerView() const = 0;
+  CMainStatusBar* GetStatusBar() const override = 0;
+  virtual CCustomToolBar* GetBrowserToolBar() const = 0;
+  virtual wxMenuBar* GetViewerMenuBar() const = 0;
+  virtual CDateNavigatorPopup& GetDatePopup() = 0;
+  virtual CvmbCameraPropertyDB* GetCameraInfoBar() const = 0;
+
+  // The frame's state.
+  virtual BOOL IsViewerMode() const = 0;
+  virtual BOOL IsMediaLayout() const = 0;
+  virtual const std::string& GetCurrentFolder() const = 0;
+  virtual int GetBarFlags() const = 0;
+  virtual BOOL IsAddressBarShown() const = 0;
+  virtual const CLayoutSettings& LayoutSettings() const = 0;
+  virtual void GetLayout(CLayoutSettings& out) const = 0;
+  virtual void SetLayout(const CLayoutSettings& in) = 0;
+  virtual appcore::CPreferences& Preferences() = 0;
+  // The thumbnail loader waits while files change.
+  virtual CBusyBracket& Busy() = 0;
+  // How the last file operation is undone: 1 with Ctrl+Y, 2 with Ctrl+Z, 0 not at all.
+  virtual void SetUndoState(int state) = 0;
+
+  // The list's selection.
+  virtual std::vector<std::string> SelectedNames() const = 0;
+  virtual std::vector<std::string> SelectedBrowserPaths() = 0;
+  virtual std::vector<std::vector<uint8_t>> SelectedBrowserThumbnails() = 0;
+  virtual void SelectListItem(int index, BOOL select, BOOL focus) = 0;
+
+  // Browsing and what the frame shows.
+  virtual BOOL BrowseFolder(const std::string& folder) = 0;
+  virtual void ShowFocusedItemInPreview() = 0;
+  virtual void UpdateStatusTexts() = 0;
+  virtual void AdjustItemMenu(wxMenu* menu) = 0;
+  virtual void ShowCameraInfoBar(BOOL show) = 0;
+  virtual void UpdateCameraInfoBar(const char* path) = 0;
+  virtual void ShowBars(int flags) = 0;
+  virtual void ShowAddressBar(BOOL show) = 0;
+  virtual void RebuildToolBars() = 0;
+  virtual int OpenItemByKind(const BROWSERITEM* item) = 0;
+  virtual void EnterViewerMode() = 0;
+
+  // Hooks the program sets (each may be empty): the viewer's slideshow of
+  // the selection and whether one plays full screen, playing a video or
+  // sound item, and opening a slideshow package.
+  std::function<void()> m_playSelectionSlideshow;
+  std::function<bool()> m_isSlideshowPlaying;
+  std::function<void(const std::string& path)> m_playMedia;
+  std::function<void(const std::string& path)> m_openSlideshowPackage;
+};
+
+// The program's one main window as its groups see it (null outside its life).
+CCommandHost* MainCommandHost();

@@ -1,0 +1,55 @@
+#pragma once
+// Commands of the main window on the chosen item: copying one picture to
+// the clipboard (10104), deleting (10106) and renaming (10107) in the list
+// or in the left pane, the shot information of the focused item (10018) and
+// the state of the shot-information bar's copy (1102). The item menu (the
+// menu bar's first popup and the list's context menu) is fitted to the one
+// chosen item: a picture offers its shot information and its file
+// information (15001), a video or sound its media information (15002).
+
+#include <map>
+
+#include "mainframeui/FrameCommands.h"
+#include "platform/uiframe/CmdUICache.h"
+
+class wxMenu;
+class wxMenuEvent;
+
+namespace itemcmd {
+constexpr UINT kProperties = 10015;
+constexpr UINT kImageInfo = 15001;
+constexpr UINT kMediaInfo = 15002;
+constexpr UINT kShotInfoCopy = 1102;
+constexpr UINT kIdsImageInfo = 28001;
+constexpr UINT kIdsMediaInfo = 28002;
+constexpr UINT kIdsNoMediaInfo = 25202;
+}  // namespace itemcmd
+
+class CItemCommands : public CFrameCommands {
+ public:
+  explicit CItemCommands(CCommandHost& frame);
+
+  void OnFrameCreated() override;
+  void OnFrameClosing() override;
+  void OnFolderShown(const std::string& folder) override;
+  void OnSelectionChanged() override;
+
+ private:
+  void CopyImage();
+  void DeleteItems();
+  void RenameItems();
+  void ShowShotInfo();
+  void ShowImageFileInfo();
+  void ShowMediaFileInfo();
+  // Exactly one chosen item of the kinds in `kindMask`.
+  bool OneChosenOf(DWORD kindMask);
+  void UpdateCommand(CCmdUI* ui);
+  void OnMenuOpen(wxMenuEvent& event);
+
+  CCmdUICache m_cache;
+  std::map<UINT, int> m_entries;  // the cache's entry of each command
+};
+
+// Fits an item menu to the list's one chosen item (see above): the items
+// go before Properties (10015), or at the end of a menu without it.
+void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu);

@@ -1,0 +1,52 @@
+#pragma once
+// What the zip, metadata, favourites, editor and wallpaper commands read of
+// the main window: the shown folder's model and the list's selection, the
+// left pane's context folder, the busy bracket with the folder watch off,
+// and the program's texts with the words to use where a text is missing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mainframeui/CommandFacts.h"
+#include "platform/MessageBoxCodes.h"
+#include "platform/WinTypes.h"
+
+class CCommandHost;
+class CFolderModel;
+
+namespace piccmd {
+
+// Item kinds and flags of the browser's records.
+constexpr DWORD kKindImage = 1;
+constexpr DWORD kKindVideo = 2;
+constexpr DWORD kShortcutFlag = 0x8;
+constexpr DWORD kRawFlag = 0x2000;  // of the file kinds
+
+// The frame's selection, focus and busy bracket, shared with the browse
+// commands.
+using browsecmd::IsLeftPaneActive;
+using browsecmd::SelectedIndexes;
+using browsecmd::ShownModel;
+using Bracket = browsecmd::CommandBracket;
+
+// The focus is in the thumbnail list.
+bool IsListFocused(CCommandHost& frame);
+// The folder tree's context path (its selected folder), without a trailing
+// separator; empty when none.
+std::string TreeContextPath(CCommandHost& frame);
+// The model item's path: a shortcut's target, else the folder and the name.
+std::string ItemPath(CFolderModel& model, int32_t index);
+
+// Compares the shown folder's item of that name with its file (the model's
+// RefreshItemIfChanged). Looked up by name after a tool ran: a dialog's loop
+// may have reloaded the folder meanwhile, leaving earlier item pointers
+// pointing at freed records.
+void RefreshShownItem(CCommandHost& frame, const std::string& name);
+
+// The program's text `id`, or `fallback` when the resource library has none.
+std::string AppText(UINT id, const char* fallback);
+// A message box of the frame.
+int ShowText(CCommandHost& frame, UINT style, const std::string& text);
+
+}  // namespace piccmd

@@ -1,0 +1,7 @@
+#pragma once
+// Adds the command groups of zip packing, descriptions and ranks, the
+// favourites menu, the external editors and the wallpaper to the frame.
+
+class CCommandHost;
+
+void InstallPictureCommands(CCommandHost& frame);

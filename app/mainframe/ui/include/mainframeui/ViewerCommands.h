@@ -1,0 +1,28 @@
+#pragma once
+// The commands that lead from the browser into the viewer: Open on the
+// list's selection (a double click or Enter on an item runs it too); and
+// the viewer's Delete of the shown file, through the program's file
+// operations so that Edit Undo brings it back; and the description dialog
+// over the viewer's files.
+
+#include "mainframeui/FrameCommands.h"
+
+namespace viewer_cmd {
+constexpr UINT kOpen = 10201;
+constexpr UINT kOpenExternal = 10434;
+constexpr UINT kShellOpen = 10414;
+constexpr UINT kDeleteShown = 10903;
+// The viewer description bar's dialog button: the listed files' descriptions.
+constexpr UINT kListDescriptions = 15705;
+}  // namespace viewer_cmd
+
+class CViewerCommands : public CFrameCommands {
+ public:
+  explicit CViewerCommands(CCommandHost& frame);
+
+ private:
+  void Open();
+  bool CanOpen() const;
+  void DeleteShown();
+  void ListDescriptions();
+};

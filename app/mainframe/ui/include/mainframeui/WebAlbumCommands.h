@@ -1,0 +1,38 @@
+#pragma once
+// The main window's web album commands: the chosen pictures (or, with none
+// chosen, every picture of the shown folder) handed to the album library's
+// wizard as a thumbnail album (10611) or a slide show album (10612); a
+// package the wizard made for mail is mailed and deleted.
+#include <string>
+#include <vector>
+
+#include "mainframeui/FrameCommands.h"
+
+namespace webalbumcmd {
+constexpr UINT kCmdThumbnailAlbum = 10611;
+constexpr UINT kCmdSlideShowAlbum = 10612;
+constexpr UINT kTextNoPictures = 26001;
+constexpr UINT kTextTemplateLeftOut = 26199;  // %s: the file's name
+constexpr UINT kTextRawLeftOut = 28980;
+constexpr char kAlbumLibrary[] = "Albumgen";
+constexpr char kAlbumExport[] = "kwExportHtml";
+
+// The list the album library takes: each path ended by a zero, the list by
+// a further zero.
+std::string ZeroList(const std::vector<std::string>& paths);
+// The maker's object and template files, which hold no picture of their own.
+bool IsTemplateFile(const std::string& name);
+}  // namespace webalbumcmd
+
+class CWebAlbumCommands : public CFrameCommands {
+ public:
+  explicit CWebAlbumCommands(CCommandHost& frame);
+  void MakeAlbum(int style);
+
+  // The album library's name (a path in tests, whose program folder is not
+  // the program's).
+  static inline std::string s_library = webalbumcmd::kAlbumLibrary;
+
+ private:
+  bool CanMakeAlbum();
+};

@@ -1,0 +1,450 @@
+#include "mainframeui/AdjustImageCommands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <wx/dialog.h>
+
+#include "Retouchkit/BasicEditing.h"
+#include "VmbComm/FileDialogs.h"
+#include "VmbExif/VmbExif.h"
+#include "appcommon/DestOptions.h"
+#include "appcommon/DibHelpers.h"
+#include "appcommon/PrintMatching.h"
+#include "appcore/FileKinds.h"
+#include "appcore/ProgramIds.h"
+#include "appdialogs/ProgressDlg.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "files/PathUtils.h"
+#include "filesui/QuestionBox.h"
+#include "k32Base/k32Palette.h"
+#include "k32File/k32File.h"
+#include "kExifLib/Orientation.h"
+#include "kExifLib/kExifLib.h"
+#include "mainframe/AutoEnhanceRules.h"
+#include "mainframeui/FileCommands.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "metadata/ExifCarry.h"
+#include "metadataui/SmallFileDialogs.h"
+#include "platform/AtomicFile.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/TemporaryName.h"
+#include "vmbBuf/vmbBuf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kTextNoTool = 24407;
+constexpr UINT kTextEditorObject = 24467;
+constexpr UINT kTextProject = 24468;
+constexpr UINT kTextRaw = 28980;
+constexpr UINT kTextPrintMatching = kIdsPrintMatchingWarning;
+constexpr UINT kTextNoFileData = 25062;
+constexpr UINT kTextNotRead = 25064;
+constexpr UINT kTextTypeRefused = 22009;
+constexpr UINT kTextNotConverted = 22010;
+constexpr UINT kTextProgress = 24471;
+constexpr UINT kTextReadOnly = 25105;
+constexpr UINT kTextCannotChange = 25106;
+constexpr UINT kTextNameTaken = 25102;
+constexpr UINT kTextNotWritten = 25155;
+constexpr UINT kTextSaveFilter = 24406;
+constexpr UINT kProgressTemplate = 287;
+constexpr int kProgressBar = 752;
+constexpr int kProgressText = 541;
+constexpr DWORD kSaveFlags = 0x826;
+
+// Kept for the whole run of the program: the batch mode chosen last and
+// whether a taken name is still asked about.
+int g_batchMode = adjustcmd::kReplay;
+int g_askNameConflicts = 1;
+
+std::string WithPath(const std::string& text, const std::string& path) {
+  const size_t at = text.find("%s");
+  return at == std::string::npos ? text + "\n" + path : text.substr(0, at) + path + text.substr(at + 2);
+}
+
+bool IsProjectFile(const std::string& path) {
+  return files::HasFileExtension(path, "tpx") || files::HasFileExtension(path, "kpx") || files::HasFileExtension(path, "tpl");
+}
+
+// The save dialog: a path for the result; empty when cancelled.
+std::string AskSavePath(CCommandHost& frame, const std::string& path, const std::string& formatExt) {
+  std::string filter = piccmd::AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
+  char expanded[512] = {};
+  std::snprintf(expanded, sizeof expanded, filter.c_str(), formatExt.c_str(), formatExt.c_str(), formatExt.c_str());
+  filter = expanded;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  filter.push_back('\0');
+  char file[MAX_PATH] = {};
+  if (path.size() < sizeof file) std::memcpy(file, path.c_str(), path.size() + 1);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = 76;
+  ofn.hwndOwner = frame.GetSafeHwnd();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = formatExt.c_str();
+  ofn.Flags = kSaveFlags;
+  if (kGetSaveFileName(&ofn) != 1) return {};
+  return file;
+}
+
+// What a photo carries over to its adjusted picture: its EXIF segment (a
+// JPEG photo's; empty otherwise) and whether the picture was turned upright
+// as the segment's orientation tag said.
+struct CarriedExif {
+  std::string segment;
+  bool upright = false;
+};
+
+// Writes the result beside the target under a temporary name, gives it the
+// photo's EXIF data brought in line with the new picture, and renames it
+// over the target with the target's mode, so a failed write never leaves
+// half a picture where the old one was. The writer's result (above 0:
+// written).
+int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer, HPALETTE palette, DWORD type,
+                          LONG xResolution, LONG yResolution, const CarriedExif& exif) {
+  const std::string temp = platform::TemporaryPathBeside(target);
+  const int rc = gfnWriteBufferToFile(temp.c_str(), formatId, buffer, palette, type, xResolution, yResolution,
+                                      nullptr, nullptr, nullptr);
+  std::error_code ec;
+  if (rc <= 0) {
+    fs::remove(temp, ec);
+    return rc;
+  }
+  if (!exif.segment.empty() && formatId == KF_FORMAT_JPG)
+    metadata::InsertExifSegment(temp, exif.segment, exif.upright);
+  VmbExif_UpdateExifInfo(temp.c_str(), 1, nullptr, nullptr);
+  if (!platform::RenameKeepingMode(temp, target, ec)) {
+    fs::remove(temp, ec);
+    return -1;
+  }
+  return rc;
+}
+
+// What one file holds while it is worked on.
+struct FileWork {
+  CarriedExif exif;
+  HGLOBAL fileData = nullptr;
+  HPALETTE palette = nullptr;
+  HBUF32 source = nullptr;
+  HBUF32 result = nullptr;
+  void Free() {
+    if (fileData) k32FileFreeFileData(fileData);
+    if (source) buf32Free(source);
+    if (result) buf32Free(result);
+    if (palette) pal32Delete(palette);
+    *this = FileWork{};
+  }
+};
+
+}  // namespace
+
+namespace adjustcmd {
+
+IAdjustTool* CreateBasicEditing(wxWindow* owner) {
+  RegisterAdjustToolsIfMissing();
+  void* out = nullptr;
+  if (platform::CoCreateInstanceByProgID(retouch::kBasicEditingProgId, nullptr, IAdjustTool::Iid(), &out) != S_OK ||
+      !out) {
+    auto* frame = dynamic_cast<CCommandHost*>(owner);
+    if (frame)
+      piccmd::ShowText(*frame, MB_OK | MB_ICONEXCLAMATION,
+                       piccmd::AppText(kTextNoTool, "The Adjust Image tool cannot be started."));
+    return nullptr;
+  }
+  auto* tool = static_cast<retouch::IBasicEditing*>(out);
+  tool->SetBackgroundColor(-1);
+  tool->SetTransparentColor(-1);
+  tool->ResetOptionData();
+  tool->EnableGamma(0);
+  return tool;
+}
+
+}  // namespace adjustcmd
+
+CAdjustImageCommands::CAdjustImageCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(adjustcmd::kCmdAdjustImage, [this] { AdjustSelection(); });
+  OnUpdateCommandUI(adjustcmd::kCmdAdjustImage, [this](CCmdUI* ui) {
+    ui->Enable(autoenhcmd::IsEnabled(browsecmd::GatherFacts(Frame(), ui->m_nID)) ? TRUE : FALSE);
+  });
+}
+
+void CAdjustImageCommands::AdjustSelection() {
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  if (!model) return;
+  {
+    char folder[4096] = {};
+    const bool haveFolder = ::getcwd(folder, sizeof folder) != nullptr;
+    piccmd::Bracket bracket(Frame());
+    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    std::vector<std::string> paths;
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < selection.GetCount(); ++i) {
+      BROWSERITEM* item = selection.GetItem(i);
+      std::string path = selection.GetRealPath(i);
+      if (path.empty()) continue;
+      if (files::HasFileExtension(path, "kfo")) {
+        piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
+                         WithPath(piccmd::AppText(kTextEditorObject, "%s is a photo editor object file."), path));
+        continue;
+      }
+      if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
+        if (selection.GetCount() == 1)
+          piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
+                           piccmd::AppText(kTextRaw, "Camera RAW files cannot be changed."));
+        continue;
+      }
+      if (IsProjectFile(path)) {
+        piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
+                         WithPath(piccmd::AppText(kTextProject, "%s is a project file."), path));
+        continue;
+      }
+      if (item && (item->dwFlags & piccmd::kShortcutFlag) && item->szTarget[0]) path = item->szTarget;
+      paths.push_back(path);
+      items.push_back(item ? item->szName : "");
+    }
+    if (!paths.empty()) {
+      AdjustImages(paths, items);
+      selection.ReleaseRealPaths(TRUE);
+      for (const auto& group : Frame().CommandGroups())
+        if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
+    } else {
+      selection.ReleaseRealPaths(TRUE);
+    }
+    if (haveFolder && ::chdir(folder) != 0) folder[0] = '\0';
+  }
+  Frame().PostMessage(appcore::kMsgFolderChanged, 0, 0);
+  Frame().PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+}
+
+void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const std::vector<std::string>& items) {
+  CCommandHost& frame = Frame();
+  const size_t count = paths.size();
+  if (count == 0) return;
+  int mode = adjustcmd::kFirstOnly;
+  if (count > 1) {
+    // The choice made last is the one offered next.
+    CDestinationDlg ask(&frame);
+    ask.m_nChoice = g_batchMode;
+    if (ask.DoModal() != IDOK) return;
+    g_batchMode = ask.m_nChoice;
+    mode = g_batchMode;
+  }
+  auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(&frame));
+  if (!tool) return;
+  // The progress window appears with the first file adjusted silently.
+  CProgressDlg progress(kProgressTemplate, &frame);
+  bool progressShown = false;
+  // The destination starts in the folder the browser shows, when it is one
+  // on disk.
+  std::string browsed;
+  if (CFolderModel* model = piccmd::ShownModel(frame)) {
+    std::error_code ec;
+    if (fs::is_directory(model->GetFolderPath(), ec)) browsed = model->GetFolderPath();
+  }
+  CFileFormatDlg format(&frame, browsed);
+  DESTOPTIONS dest;
+  dest.nMode = 1;
+  int formatId = -1;
+  int processed = 0;
+  bool ranToEnd = true;
+  FileWork work;
+  // The print image matching warning comes at most once a run.
+  bool warnPrintMatching = frame.Preferences().EnablePIM != 0;
+  auto warn = [&frame](UINT id, const char* fallback, const std::string& path) {
+    const std::string text = piccmd::AppText(id, fallback);
+    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, path.empty() ? text : WithPath(text, path));
+  };
+
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && mode == adjustcmd::kFirstOnly) break;
+    work.Free();
+    std::string path = paths[i];
+    const std::string sourcePath = paths[i];
+    if (files::HasFileExtension(path, "kfo")) {
+      warn(kTextEditorObject, "%s is a photo editor object file.", path);
+      continue;
+    }
+    if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
+      if (count == 1) warn(kTextRaw, "Camera RAW files cannot be changed.", {});
+      continue;
+    }
+    if (IsProjectFile(path)) {
+      warn(kTextProject, "%s is a project file.", path);
+      continue;
+    }
+    if (warnPrintMatching && IsPimImageFile(path)) {
+      warn(kTextPrintMatching, "The picture holds print image matching data, which no longer fits it once it is adjusted.", {});
+      warnPrintMatching = false;
+    }
+    char formatName[16] = {};
+    work.fileData = kfFileGetFileData(path.c_str(), formatName);
+    if (!work.fileData) {
+      warn(kTextNoFileData, "The file %s cannot be opened.", path);
+      continue;
+    }
+    const auto* info = static_cast<const IMAGEFILEINFO*>(work.fileData);
+    const LONG xResolution = info->image.nXResolution, yResolution = info->image.nYResolution;
+    const bool jpeg = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
+    // Read before anything is written: the result may replace the photo.
+    if (jpeg) work.exif.segment = metadata::ReadExifSegment(path);
+    DWORD type = 0;
+    work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &type, nullptr, nullptr, 0);
+    if (!work.source) {
+      warn(kTextNotRead, "The picture %s cannot be read.", path);
+      continue;
+    }
+    if (type == 1 || type == 4096 || type == 8192 || type == 16384) {
+      warn(kTextTypeRefused, "Pictures of this kind cannot be adjusted.", {});
+      continue;
+    }
+    if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.source, &work.palette, type, IMGTYPE_RGB24)) {
+      warn(kTextNotConverted, "The picture cannot be converted.", {});
+      continue;
+    }
+    // A JPEG photo is adjusted as it shows, turned as its orientation tag
+    // says; the result then stands upright as stored.
+    if (jpeg) {
+      const kexif::Turn turn = kexif::TurnForOrientation(kExifReadOrientation(path.c_str()));
+      if (turn != kexif::kTurnNone && !gfnTurnImage(&work.source, turn)) {
+        warn(kTextNotConverted, "The picture cannot be converted.", {});
+        continue;
+      }
+      work.exif.upright = turn != kexif::kTurnNone;
+    }
+    LONG done;
+    if (processed > 0 && mode == adjustcmd::kReplay) {
+      if (!progressShown && progress.Create(kProgressTemplate, &frame, kProgressBar, 0)) {
+        progressShown = true;
+        progress.SetRange(0, int64_t(count), nullptr);
+      }
+      const std::string text =
+          WithPath(piccmd::AppText(kTextProgress, "Adjusting %s"), std::string(platform::PathName(path)));
+      if (progressShown) {
+        progress.Step(1);
+        progress.SetItemText(kProgressText, text.c_str());
+        progress.PumpMessages();
+      }
+      done = tool->DoWizardEx(work.source, nullptr, &work.result, nullptr, 0);
+    } else {
+      done = tool->DoWizard(work.source, nullptr, &work.result, nullptr);
+    }
+    if (!done || !work.result || (progressShown && progress.IsCancelled())) {
+      ranToEnd = false;
+      break;
+    }
+    buf32Free(work.source);
+    work.source = nullptr;
+    bool refresh = true;
+    if (mode != adjustcmd::kReplay) {
+      ++processed;
+      CPathMessageDlg ask(&frame);
+      const INT_PTR answer = ask.DoModal(path);
+      if (answer == IDOK) {
+        dest.nMode = 0;
+      } else if (answer == IDNO) {
+        const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+        if (chosen.empty()) continue;
+        path = chosen;
+        refresh = false;
+      } else {
+        continue;
+      }
+    } else {
+      if (processed == 0) {
+        if (format.DoModal() != IDOK) {
+          ranToEnd = false;
+          break;
+        }
+        format.GetOptions(dest);
+        formatId = format.GetFormatId();
+      }
+      ++processed;
+      if (dest.nMode == 1) path = MakeVariantFileName(files::BuildOutputPath(path, dest.strFolder), dest.strPrefix, dest.strSuffix);
+      if (formatId != -1) {
+        std::string renamed;
+        if (files::ReplaceExtensionByFormat(path, formatId, renamed)) path = renamed;
+      }
+    }
+    std::error_code ec;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
+                           WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), path)) != IDYES)
+        continue;
+      fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+      if (ec) {
+        warn(kTextCannotChange, "%s cannot be changed.", path);
+        continue;
+      }
+    }
+    const int sourceFormat = k32FileGetFormatID(formatName, 0);
+    if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.result, &work.palette, IMGTYPE_RGB24, type)) continue;
+    if (dest.nMode == 2) {
+      const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+      if (chosen.empty()) continue;
+      path = chosen;
+    } else if (dest.nMode == 1 && count > 1 && fs::exists(path, ec) && !dest.bFlag1) {
+      std::string proposed;
+      const BOOL changed = files::MakeUniqueFileName(path, proposed, TRUE, [](const std::string& p) {
+        std::error_code e;
+        return fs::exists(p, e);
+      });
+      if (changed) {
+        // Once the user stopped the question, every taken name gives way to
+        // the proposed one.
+        if (g_askNameConflicts) {
+          CQuestionBox question;
+          question.Init(kQuestionYesNo, IDYES, 32514, &frame);
+          question.m_nAsk = g_askNameConflicts;
+          const int answer = question.Ask(kTextNameTaken, {path, platform::PathName(proposed)});
+          g_askNameConflicts = question.m_nAsk;
+          if (answer != IDYES) continue;
+        }
+        path = proposed;
+      }
+    }
+    int written;
+    if (formatId == -1) {
+      written = WriteThroughTemporary(path, sourceFormat, work.result, work.palette, type, xResolution, yResolution,
+                                      work.exif);
+    } else {
+      written = 0;
+      for (DWORD t = 2; t <= 1024; t *= 2) {
+        if (!gfnCheckValidDataType(formatId, t)) continue;
+        if (t == type || gfnConvertDataType(&work.result, &work.palette, type, t))
+          written =
+              WriteThroughTemporary(path, formatId, work.result, work.palette, t, xResolution, yResolution, work.exif);
+        break;
+      }
+    }
+    if (written > 0) {
+      if (refresh && i < items.size()) piccmd::RefreshShownItem(frame, items[i]);
+    }
+    buf32Free(work.result);
+    work.result = nullptr;
+    if (written <= 0) {
+      piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
+                       WithPath(piccmd::AppText(kTextNotWritten, "%s could not be written. Go on?"), path));
+      continue;
+    }
+    // The source goes only when its result was written somewhere else.
+    std::error_code same;
+    if (dest.bFlag2 && !fs::equivalent(fs::path(sourcePath), fs::path(path), same) && !same)
+      fs::remove(sourcePath, same);
+  }
+  if (ranToEnd) frame.PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+  if (progressShown) progress.DestroyWindow();
+  work.Free();
+  tool->Release();
+}

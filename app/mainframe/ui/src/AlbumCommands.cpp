@@ -1,0 +1,59 @@
+#include "mainframeui/AlbumCommands.h"
+
+#include "appcore/MessageBoxes.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/CommandHost.h"
+#include "platform/MessageBoxCodes.h"
+#include "platform/Paths.h"
+#include "platform/uiframe/CmdTarget.h"
+#include "vfsalbum/VfsAlbumSource.h"
+#include "vfsalbumui/ManageAlbumDialog.h"
+
+using namespace album_cmd;
+
+namespace {
+
+// An album whose files were refused at start-up: the user is told where its
+// files are, and nothing runs on it.
+bool TellIfRefused(CCommandHost& frame, CVfsAlbumSource& album) {
+  if (album.GetOpenError().empty()) return false;
+  const std::string folder(platform::PathFolder(album.GetDataPath()));
+  appcore::FormatMessageBox(frame.GetSafeHwnd(), IDS_ALBUM_REFUSED, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
+  return true;
+}
+
+}  // namespace
+
+CAlbumCommands::CAlbumCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(kAlbumFolders, [this] { RunFoldersDialog(); });
+  OnCommand(kUpdateAlbum, [this] { UpdateAlbum(); });
+  for (UINT id : {kAlbumFolders, kUpdateAlbum}) OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });
+}
+
+bool CAlbumCommands::UpdateIfAlbumMissing(CCommandHost& frame) {
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album || TellIfRefused(frame, *album) || !album->IsDatabaseMissing()) return false;
+  frame.PostMessage(WM_COMMAND, kUpdateAlbum, 0);
+  return true;
+}
+
+void CAlbumCommands::RunFoldersDialog() {
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album || TellIfRefused(Frame(), *album)) return;
+  Frame().Busy().Begin();
+  RunAlbumFoldersDialog(&Frame());
+  Frame().Busy().End();
+  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+void CAlbumCommands::UpdateAlbum() {
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album || TellIfRefused(Frame(), *album)) return;
+  {
+    browsecmd::CommandBracket bracket(Frame());
+    UpdateWholeAlbum(&Frame());
+  }
+  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+void CAlbumCommands::UpdateCommand(CCmdUI* ui) { ui->Enable(GetProgramAlbumSource() ? TRUE : FALSE); }

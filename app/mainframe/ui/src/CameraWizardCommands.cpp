@@ -1,0 +1,192 @@
+#include "mainframeui/CameraWizardCommands.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "Cardwiz/CardwizApi.h"
+#include "appcore/FileKinds.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/SourceEvents.h"
+#include "platform/Modules.h"
+#include "vfs/VfsManager.h"
+#include "vfs/VfsTypes.h"
+#include "vfsalbum/VfsAlbumSource.h"
+#include "vfsalbumui/ManageAlbumDialog.h"
+
+namespace {
+
+std::string& LibraryPath() {
+  static std::string path;
+  return path;
+}
+
+// The kinds a card takes: pictures, videos and sounds.
+constexpr DWORD kCardKinds = 1 | 2 | 4;
+
+// The library for one call, freed when this goes.
+class Library {
+ public:
+  Library() : m_module(LoadLibrary(LibraryPath().empty() ? cardwiz::kLibraryName : LibraryPath().c_str())) {}
+  ~Library() {
+    if (m_module) FreeLibrary(m_module);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  template <class Fn>
+  Fn Entry(const char* name) const {
+    return m_module ? reinterpret_cast<Fn>(GetProcAddress(m_module, name)) : nullptr;
+  }
+
+ private:
+  HMODULE m_module;
+};
+
+// The camera source hears nothing of its devices while the library works
+// with them.
+class CameraNotifyOff {
+ public:
+  CameraNotifyOff() : m_source(CVfsManager::Instance().GetSource(VFS_SOURCE_CAMERA)) {
+    if (m_source) m_source->SetNotifyCallback(nullptr);
+  }
+  // The frame's handler of source events takes them again.
+  ~CameraNotifyOff() {
+    if (m_source) m_source->SetNotifyCallback(&CSourceEventCommands::OnSourceNotify);
+  }
+  CameraNotifyOff(const CameraNotifyOff&) = delete;
+  CameraNotifyOff& operator=(const CameraNotifyOff&) = delete;
+
+ private:
+  CVfsSource* m_source;
+};
+
+// Adds the destination to the album's watched folders and reads it in,
+// unless the album watches it already.
+void WatchInAlbum(CCommandHost& frame, const std::string& folder) {
+  CVfsAlbumSource* album = GetProgramAlbumSource();
+  if (!album || folder.empty()) return;
+  album->LoadWatchedFolders();
+  const auto trimmed = [](std::string_view p) {
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    return p;
+  };
+  for (int i = 0; i < album->GetWatchedFolderCount(); ++i)
+    if (trimmed(album->GetWatchedFolder(i).szPath) == trimmed(folder)) return;
+  if (!album->AddWatchedFolder(folder, TRUE)) return;
+  album->SaveWatchedFolders();
+  album->SyncWatchedFolders(TRUE, {folder}, nullptr, nullptr);
+  (void)frame;
+}
+
+std::vector<const char*> Pointers(const std::vector<std::string>& texts) {
+  std::vector<const char*> out;
+  for (const std::string& t : texts) out.push_back(t.c_str());
+  return out;
+}
+
+}  // namespace
+
+void CCameraWizardCommands::UseLibraryPath(const std::string& path) { LibraryPath() = path; }
+
+CCameraWizardCommands::CCameraWizardCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(cardwiz_cmd::kCameraWizard, [this] { RunDownload(cardwiz::kCreateWizard); });
+  OnCommand(cardwiz_cmd::kDownloadFromCard, [this] { RunDownload(cardwiz::kDownloadFromMemorycard); });
+  OnCommand(cardwiz_cmd::kClearCard, [this] { ClearCard(); });
+  OnCommand(cardwiz_cmd::kCopyToCard, [this] { CopyToCard(); });
+  for (UINT id : {cardwiz_cmd::kCameraWizard, cardwiz_cmd::kClearCard})
+    OnUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  OnUpdateCommandUI(cardwiz_cmd::kDownloadFromCard, [this](CCmdUI* ui) { UpdateDownload(ui); });
+  OnUpdateCommandUI(cardwiz_cmd::kCopyToCard, [this](CCmdUI* ui) { UpdateCopyToCard(ui); });
+}
+
+std::string CCameraWizardCommands::FolderPath() { return Frame().GetCurrentFolder(); }
+
+void CCameraWizardCommands::UpdateDownload(CCmdUI* ui) {
+  const std::string folder = FolderPath();
+  ui->Enable(!folder.empty() && !CVfsManager::Instance().IsReadOnly(folder) ? TRUE : FALSE);
+}
+
+void CCameraWizardCommands::UpdateCopyToCard(CCmdUI* ui) {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  bool on = false;
+  if (model) {
+    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    on = selection.GetCount() > 0;
+    for (int32_t i = 0; on && i < selection.GetCount(); ++i) {
+      const BROWSERITEM* item = selection.GetItem(i);
+      on = item && (static_cast<DWORD>(item->nKind) & kCardKinds) != 0 && !selection.ContainsParentEntry();
+    }
+  }
+  ui->Enable(on ? TRUE : FALSE);
+}
+
+void CCameraWizardCommands::RunDownload(const char* entry) {
+  CCommandHost& frame = Frame();
+  std::string destination;
+  int result = 0;
+  {
+    const CameraNotifyOff notifyOff;
+    const Library library;
+    auto run = library.Entry<PFN_DSCWCREATEWIZARD>(entry);
+    if (!run) return;
+    std::vector<std::string> images, videos, sounds;
+    appcore::GetMediaExtensionLists(images, videos, sounds);
+    const std::vector<const char*> imagePtrs = Pointers(images), videoPtrs = Pointers(videos),
+                                   soundPtrs = Pointers(sounds);
+    DSCWSTATUS status{};
+    status.imageExtensions = imagePtrs.data();
+    status.imageCount = static_cast<int32_t>(imagePtrs.size());
+    status.videoExtensions = videoPtrs.data();
+    status.videoCount = static_cast<int32_t>(videoPtrs.size());
+    status.audioExtensions = soundPtrs.data();
+    status.audioCount = static_cast<int32_t>(soundPtrs.size());
+    char folder[sizeof status.folder] = {};
+    const std::string shown = frame.GetCurrentFolder();
+    std::strncpy(folder, shown.c_str(), sizeof folder - 1);
+    result = run(frame.GetSafeHwnd(), folder, sizeof folder, nullptr, "", &status);
+    status.folder[sizeof status.folder - 1] = '\0';
+    folder[sizeof folder - 1] = '\0';
+    if (result && status.addToAlbum) {
+      browsecmd::CommandBracket bracket(frame);
+      WatchInAlbum(frame, status.folder);
+    }
+    if (result) destination = folder;
+  }
+  if (result && !destination.empty()) frame.BrowseFolder(destination);
+}
+
+void CCameraWizardCommands::ClearCard() {
+  const CameraNotifyOff notifyOff;
+  const Library library;
+  if (auto clear = library.Entry<PFN_DSCWCLEAR>(cardwiz::kClear)) clear(Frame().GetSafeHwnd(), nullptr);
+}
+
+void CCameraWizardCommands::CopyToCard() {
+  CCommandHost& frame = Frame();
+  CFolderModel* model = browsecmd::ShownModel(frame);
+  if (!model) return;
+  const CameraNotifyOff notifyOff;
+  browsecmd::CommandBracket bracket(frame);
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
+  std::vector<std::string> paths;
+  uint64_t total = 0;
+  for (int32_t i = 0; i < selection.GetCount(); ++i) {
+    const BROWSERITEM* item = selection.GetItem(i);
+    const std::string path = selection.GetRealPath(i);
+    if (!item || path.empty()) continue;
+    paths.push_back(path);
+    total += (uint64_t{item->nSizeHigh} << 32) | item->nSizeLow;
+  }
+  if (paths.empty()) return;
+  std::vector<char*> pointers;
+  for (std::string& p : paths) pointers.push_back(p.data());
+  int32_t count = static_cast<int32_t>(pointers.size());
+  const Library library;
+  if (auto transfer = library.Entry<PFN_DSCWTRANSFERTOMEMORYCARD>(cardwiz::kTransferToMemorycard))
+    transfer(frame.GetSafeHwnd(), pointers.data(), &count, static_cast<uint32_t>(total),
+             static_cast<uint32_t>(total >> 32), nullptr, 1);
+  selection.ReleaseRealPaths(FALSE);
+}

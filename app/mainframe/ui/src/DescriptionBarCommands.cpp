@@ -1,0 +1,59 @@
+#include "mainframeui/DescriptionBarCommands.h"
+
+#include <wx/sizer.h>
+
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframe/MetadataCommandLogic.h"
+#include "mainframeui/PanePlaceholders.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "metadataui/DescriptionBar.h"
+#include "vmbDesc/CvmbDescList.h"
+
+void CDescriptionBarCommands::OnFrameCreated() {
+  CFileView* view = Frame().GetFileView();
+  wxWindow* place = view ? view->GetDescriptionBarWindow() : nullptr;
+  if (!place || m_bar) return;
+  m_bar = new CDescriptionBar(place);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_bar, 1, wxEXPAND);
+  place->SetSizer(sizer);
+  place->SetMinSize(m_bar->GetMinSize());
+  place->Layout();
+  const wxSize size = view->GetClientSize();
+  view->RecalcLayout(size.x, size.y);
+  m_bar->m_onSaved = [this](const std::string& path, const std::string& text) { OnSaved(path, text); };
+  m_bar->m_onDialog = [this] { Frame().RouteCommand(metacmd::kCmdDescriptions); };
+  ShowFocused();
+}
+
+void CDescriptionBarCommands::OnFolderShown(const std::string&) { ShowFocused(); }
+
+void CDescriptionBarCommands::OnSelectionChanged() { ShowFocused(); }
+
+void CDescriptionBarCommands::ShowFocused() {
+  if (!m_bar) return;
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  CFileView* view = Frame().GetFileView();
+  const int32_t focus = model && view ? view->GetList()->GetFocusIndex() : -1;
+  const BROWSERITEM* item = focus >= 0 ? model->GetItemAt(focus) : nullptr;
+  const bool file = item && std::string_view(item->szName) != ".." && item->nKind != browsecmd::kKindFolder;
+  m_bar->ShowFile(file ? piccmd::ItemPath(*model, focus) : std::string());
+  m_bar->SetEditable(file && model->IsReadOnly() == FALSE);
+}
+
+void CDescriptionBarCommands::OnSaved(const std::string& path, const std::string& text) {
+  if (CFolderModel* model = piccmd::ShownModel(Frame())) {
+    CvmbDescList& list = model->Descriptions();
+    const int i = list.fnFindItem(path.c_str(), 0);
+    if (i < 0) {
+      list.fnAdd(path.c_str(), text, nullptr, DESCRANK_NONE);
+    } else if (CvmbDescItem* entry = list.fnGetAt(i, 0)) {
+      entry->fnSetItemText(text.c_str());
+      entry->fnSetIfUpdated(0);  // read again from the file next time
+    }
+  }
+  if (CFileView* view = Frame().GetFileView()) view->GetList()->Refresh();
+}

@@ -1,0 +1,102 @@
+#include "mainframeui/ExtensionCommands.h"
+
+#include <wx/menu.h>
+
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "viewerui/ViewerView.h"
+
+using extcmd::kMaxExtensionItems;
+
+namespace {
+
+constexpr UINT kLastBrowserId = extcmd::kFirstBrowserId + 30;
+constexpr UINT kLastViewerId = extcmd::kFirstViewerId + 30;
+
+std::string& HivePathInUse() {
+  static std::string path;
+  return path;
+}
+
+}  // namespace
+
+void CExtensionCommands::UseHivePath(std::string path) { HivePathInUse() = std::move(path); }
+
+CExtensionCommands::CExtensionCommands(CCommandHost& frame)
+    : CFrameCommands(frame), m_hivePath(HivePathInUse().empty() ? extcmd::MachineHivePath() : HivePathInUse()) {
+  OnCommandRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](UINT id) { RunOnSelection(id); });
+  OnUpdateCommandUIRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](CCmdUI* ui) {
+    const size_t at = ui->m_nID - extcmd::kFirstBrowserId;
+    CFolderModel* model = piccmd::ShownModel(Frame());
+    const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
+    const BROWSERITEM* single = model && selected.size() == 1 ? model->GetItemAt(selected.front()) : nullptr;
+    ui->Enable(at < m_list.size() && model &&
+                       extcmd::CanRunOnSelection(*m_list[at], static_cast<int>(selected.size()),
+                                                 single && single->nKind == piccmd::kKindImage)
+                   ? TRUE
+                   : FALSE);
+  });
+  OnCommandRange(extcmd::kFirstViewerId, kLastViewerId, [this](UINT id) { RunOnShownFile(id); });
+}
+
+void CExtensionCommands::OnFrameCreated() {
+  if (!extcmd::LoadExtensionCommands(m_list, m_hivePath, Frame().GetSafeHwnd())) return;
+  InsertExtensionMenuItems(m_list, Frame().GetMenuBar(), extcmd::kBrowserInsertBefore, extcmd::kFirstBrowserId);
+}
+
+void CExtensionCommands::OnViewerModeChanged(bool viewer) {
+  if (!viewer || m_viewerMenuDone || !Frame().GetViewerMenuBar()) return;
+  m_viewerMenuDone = true;
+  InsertExtensionMenuItems(m_list, Frame().GetViewerMenuBar(), extcmd::kViewerInsertBefore, extcmd::kFirstViewerId);
+}
+
+int CExtensionCommands::InsertExtensionMenuItems(const extcmd::ExtensionList& list, wxMenuBar* bar, UINT before,
+                                                 UINT firstId) {
+  if (list.empty() || !bar) return 0;
+  wxMenu* menu = nullptr;
+  size_t pos = 0;
+  if (bar->FindItem(static_cast<int>(before), &menu) && menu) {
+    for (pos = 0; pos < menu->GetMenuItemCount(); ++pos) {
+      if (menu->FindItemByPosition(pos)->GetId() == static_cast<int>(before)) break;
+    }
+  } else {
+    const int tools = bar->FindMenu("Tools");
+    menu = tools != wxNOT_FOUND ? bar->GetMenu(static_cast<size_t>(tools)) : bar->GetMenuCount() ? bar->GetMenu(bar->GetMenuCount() - 1) : nullptr;
+    if (!menu) return 0;
+    menu->AppendSeparator();
+    pos = menu->GetMenuItemCount();
+  }
+  int count = 0;
+  for (const auto& ext : list) {
+    if (count == kMaxExtensionItems) break;
+    menu->Insert(pos++, static_cast<int>(firstId) + count, wxString::FromUTF8(ext->MenuText()));
+    ++count;
+  }
+  if (pos < menu->GetMenuItemCount()) menu->InsertSeparator(pos);
+  return count;
+}
+
+void CExtensionCommands::Report(int ok) {
+  if (ok) return;
+  piccmd::ShowText(Frame(), MB_OK, piccmd::AppText(extcmd::kTextRunFailed, "The extension could not be run."));
+}
+
+void CExtensionCommands::RunOnSelection(UINT id) {
+  const size_t at = id - extcmd::kFirstBrowserId;
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  if (at >= m_list.size() || !model) return;
+  std::vector<std::string> paths;
+  for (int32_t index : piccmd::SelectedIndexes(Frame())) paths.push_back(piccmd::ItemPath(*model, index));
+  if (paths.empty()) return;
+  Report(m_list[at]->Run(Frame().GetSafeHwnd(), paths));
+}
+
+void CExtensionCommands::RunOnShownFile(UINT id) {
+  const size_t at = id - extcmd::kFirstViewerId;
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (at >= m_list.size() || !v || !v->GetCurrentPath(&path)) return;
+  v->StopAutoAdvance();
+  Report(m_list[at]->Run(v->GetSafeHwnd(), {path}));
+  v->StartAutoAdvance();
+}

@@ -1,0 +1,335 @@
+#include "mainframeui/FeatureLibraryCommands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "K32VIDEO/K32Video.h"
+#include "appcore/MessageBoxes.h"
+#include "appcore/ProgramIds.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PanePlaceholders.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "platform/Modules.h"
+#include "platform/Paths.h"
+#include "platform/ui/MessageBox.h"
+#include "previewui/PreviewPane.h"
+#include "vfs/VfsManager.h"
+
+namespace featurelib {
+namespace {
+
+constexpr UINT kTextNoLibrary = 26002;
+constexpr UINT kTextDownloadEnd = 26500;
+constexpr UINT kTextDownloadFailure = 26501;  // 26501-26505 for codes 2 to 6
+constexpr LPARAM kNoFilesFound = 9999;
+constexpr size_t kPathBuffer = 260;
+
+using StartDownloadFn = int (*)(HINSTANCE, HWND);
+using StopDownloadFn = void (*)();
+using GetDownloadFolderFn = int (*)(char*);
+using GetDownloadFileNumFn = int (*)();
+using CaptureFn = int (*)(HWND, const char* folder);
+using SwitchPluginFn = int (*)(HWND);
+using ConvertFn = int (*)(HWND, const char* path, int mail);
+using TrimFn = int (*)(HWND, const char* path);
+
+std::map<std::string, std::string>& LibraryPaths() {
+  static std::map<std::string, std::string> paths;
+  return paths;
+}
+
+// Feature libraries are bound by their full path in the program folder.
+HMODULE LoadFeature(const char* name) {
+  const auto it = LibraryPaths().find(name);
+  const std::string path =
+      it != LibraryPaths().end() && !it->second.empty() ? it->second : platform::ResolveModulePath(name).string();
+  return LoadLibrary(path.c_str());
+}
+
+template <typename Fn>
+Fn LibraryEntry(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<Fn>(GetProcAddress(module, name)) : nullptr;
+}
+
+// Calls `fn` with the video library's entry `name`; the library is freed
+// at once. The result of the call, or `missing` without library or entry.
+template <typename Fn, typename Call>
+int WithVideoEntry(const char* name, int missing, Call call) {
+  HMODULE module = LoadFeature(kVideoLibrary);
+  int result = missing;
+  if (auto fn = LibraryEntry<Fn>(module, name)) result = call(fn);
+  if (module) FreeLibrary(module);
+  return result;
+}
+
+void Refresh(CCommandHost& frame) { frame.PostMessage(appcore::kMsgFolderChanged, 0, 0); }
+
+void ClearPreview(CCommandHost& frame) {
+  if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
+}
+
+// The first selected video's path: a shortcut's target, else the folder's
+// path and the name.
+std::string FirstVideoPath(CFileSelection& selection, const std::string& folder, bool materialise) {
+  if (selection.GetCount() == 0) return {};
+  const BROWSERITEM* item = selection.GetItem(0);
+  if (!item) return {};
+  if (item->dwFlags & BI_FLAG_SHORTCUT) return item->szTarget;
+  if (materialise) return selection.GetRealPath(0, 0);
+  return platform::JoinPath(folder, item->szName);
+}
+
+}  // namespace
+}  // namespace featurelib
+
+using namespace featurelib;
+
+void CFeatureLibraryCommands::UseLibraryPath(const std::string& name, const std::string& path) {
+  LibraryPaths()[name] = path;
+}
+
+CFeatureLibraryCommands::CFeatureLibraryCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(kCmdWebDownload, [this] { WebDownload(); });
+  for (UINT id : {kCmdVideoCapture, kCmdStillCapture, kCmdCapturePlugin, kCmdConvertVideo, kCmdConvertVideoMail,
+                  kCmdTrimVideo, kCmdTrimVideoClips})
+    OnCommand(id, [this, id] { VideoCommand(id); });
+  for (UINT id : {kCmdConvertVideo, kCmdConvertVideoMail})
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateConvert(ui); });
+  for (UINT id : {kCmdTrimVideo, kCmdTrimVideoClips}) OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateTrim(ui); });
+}
+
+CFeatureLibraryCommands::~CFeatureLibraryCommands() { OnFrameClosing(); }
+
+void CFeatureLibraryCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
+void CFeatureLibraryCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
+
+void CFeatureLibraryCommands::OnFrameClosing() {
+  // A download still running ends with the window.
+  if (!m_download) return;
+  if (auto stop = LibraryEntry<StopDownloadFn>(m_download, "StopDownload")) stop();
+  FreeLibrary(m_download);
+  m_download = nullptr;
+}
+
+void CFeatureLibraryCommands::WebDownload() {
+  CCommandHost& frame = Frame();
+  piccmd::Bracket bracket(frame);
+  if (!m_download) {
+    m_download = LoadFeature(kDownloadLibrary);
+    if (!m_download) {
+      appcore::FormatMessageBox(frame.GetSafeHwnd(), kTextNoLibrary, MB_OK | MB_ICONEXCLAMATION, kDownloadLibrary);
+      return;
+    }
+    auto start = LibraryEntry<StartDownloadFn>(m_download, "StartDownload");
+    if (!start) {
+      FreeLibrary(m_download);
+      m_download = nullptr;
+      return;
+    }
+    // The downloader's own windows are the only ones the user works with
+    // while it runs.
+    frame.Enable(false);
+    if (start(GetModuleHandle(nullptr), frame.GetSafeHwnd()) == 0) {
+      FreeLibrary(m_download);
+      m_download = nullptr;
+      frame.Enable(true);
+    }
+    return;
+  }
+  if (auto stop = LibraryEntry<StopDownloadFn>(m_download, "StopDownload")) {
+    stop();
+    if (auto folderOf = LibraryEntry<GetDownloadFolderFn>(m_download, "GetDownloadFolder")) {
+      char folder[kPathBuffer] = {};
+      if (folderOf(folder) && CVfsManager::Instance().IsFolder(folder)) frame.BrowseFolder(folder);
+    }
+  }
+  FreeLibrary(m_download);
+  m_download = nullptr;
+  frame.Enable(true);
+}
+
+void CFeatureLibraryCommands::StopDownloadSteps() {
+  CCommandHost& frame = Frame();
+  if (m_download) {
+    if (auto stop = LibraryEntry<StopDownloadFn>(m_download, "StopDownload")) stop();
+    FreeLibrary(m_download);
+    m_download = nullptr;
+  }
+  frame.Enable(true);
+  Refresh(frame);
+}
+
+LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
+  CCommandHost& frame = Frame();
+  switch (code) {
+    case 0: {
+      if (value != 0) {
+        const int files = value == kNoFilesFound ? 0 : static_cast<int>(value);
+        appcore::FormatMessageBox(frame.GetSafeHwnd(), kTextDownloadEnd, MB_OK | MB_ICONINFORMATION, files);
+      }
+      if (!m_download) break;
+      auto folderOf = LibraryEntry<GetDownloadFolderFn>(m_download, "GetDownloadFolder");
+      auto fileNum = LibraryEntry<GetDownloadFileNumFn>(m_download, "GetDownloadFileNum");
+      if (!folderOf || !fileNum) return 0;
+      char folder[kPathBuffer] = {};
+      if (folderOf(folder) && CVfsManager::Instance().IsFolder(folder) && fileNum() > 0) frame.BrowseFolder(folder);
+      break;
+    }
+    case 1:
+      // The path buffer is ours to free.
+      std::free(reinterpret_cast<void*>(value));
+      wxBell();
+      return 0;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      appcore::FormatMessageBox(frame.GetSafeHwnd(), kTextDownloadFailure + static_cast<UINT>(code) - 2,
+                                MB_OK | MB_ICONEXCLAMATION);
+      break;
+    default: break;
+  }
+  StopDownloadSteps();
+  return 0;
+}
+
+void CFeatureLibraryCommands::VideoCommand(UINT command) {
+  CCommandHost& frame = Frame();
+  CFolderModel* model = piccmd::ShownModel(frame);
+  const HWND parent = frame.GetSafeHwnd();
+  auto captureFolder = [&] {
+    if (!model || model->IsReadOnly() || model->GetSourceType() == VFS_SOURCE_SEARCH ||
+        model->GetSourceType() == VFS_SOURCE_ALBUM) {
+      std::error_code ec;
+      return platform::AddTrailingSeparator(std::filesystem::current_path(ec).string());
+    }
+    return model->GetFolderPath();
+  };
+  switch (command) {
+    case kCmdVideoCapture: {
+      piccmd::Bracket bracket(frame);
+      ClearPreview(frame);
+      const std::string folder = captureFolder();
+      WithVideoEntry<CaptureFn>("kfnShowVideoCaptureDB", 0, [&](CaptureFn fn) { return fn(parent, folder.c_str()); });
+      break;
+    }
+    case kCmdStillCapture:
+    case kCmdCapturePlugin: {
+      // The busy bracket only: the folder watch sees the new pictures.
+      frame.Busy().Begin();
+      ClearPreview(frame);
+      if (command == kCmdStillCapture) {
+        const std::string folder = captureFolder();
+        WithVideoEntry<CaptureFn>("kfnShowImageCaptureDB", 0, [&](CaptureFn fn) { return fn(parent, folder.c_str()); });
+      } else {
+        WithVideoEntry<SwitchPluginFn>("kfnShowSwitchPluginDB", 0, [&](SwitchPluginFn fn) { return fn(parent); });
+      }
+      frame.Busy().End();
+      if (command == kCmdStillCapture) Refresh(frame);
+      frame.PostMessage(appcore::kMsgSelectionChanged, command == kCmdStillCapture ? 1 : 0, 0);
+      return;
+    }
+    case kCmdConvertVideo:
+    case kCmdConvertVideoMail: {
+      if (!model) return;
+      const bool mail = command == kCmdConvertVideoMail;
+      CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
+      {
+        piccmd::Bracket bracket(frame);
+        const std::string path = FirstVideoPath(selection, model->GetFolderPath(), !mail);
+        if (!path.empty()) {
+          ClearPreview(frame);
+          WithVideoEntry<ConvertFn>("kfnShowConvertVideoDB", 0,
+                                    [&](ConvertFn fn) { return fn(parent, path.c_str(), mail ? 1 : 0); });
+        }
+      }
+      if (!mail) selection.ReleaseRealPaths(TRUE);
+      break;
+    }
+    case kCmdTrimVideo:
+    case kCmdTrimVideoClips: {
+      if (!model) return;
+      piccmd::Bracket bracket(frame);
+      CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
+      const std::string path = FirstVideoPath(selection, model->GetFolderPath(), false);
+      std::string real;
+      if (path.empty() || !CVfsManager::Instance().GetRealPath(path, real, 0, FALSE, TRUE)) return;
+      ClearPreview(frame);
+      const char* entry = command == kCmdTrimVideo ? "kfnShowTrimVideoDB" : "kfnShowTrimVideoDBEx";
+      const int result = WithVideoEntry<TrimFn>(entry, 0, [&](TrimFn fn) { return fn(parent, real.c_str()); });
+      // A non-zero result asks for the changed file to be written back.
+      CVfsManager::Instance().ReleaseRealPath(path, result != 0 ? TRUE : FALSE, TRUE);
+      // The clips saved join the list and a trimmed file gets its new
+      // thumbnail; every other item keeps the one it shows.
+      if (CFileView* view = frame.GetFileView()) {
+        view->RefreshFolder();
+        frame.PostMessage(appcore::kMsgSelectionChanged, 0, 0);
+        return;
+      }
+      break;
+    }
+    default: return;
+  }
+  Refresh(frame);
+}
+
+namespace {
+
+// One selected item, a video, in a folder that can be written.
+const BROWSERITEM* OneVideo(CCommandHost& frame, CFolderModel* model, CFileSelection*& out,
+                            std::unique_ptr<CFileSelection>& holder) {
+  if (!model || model->IsReadOnly()) return nullptr;
+  holder = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
+  out = holder.get();
+  if (holder->GetCount() != 1) return nullptr;
+  const BROWSERITEM* item = holder->GetItem(0);
+  return item && item->nKind == static_cast<int32_t>(piccmd::kKindVideo) ? item : nullptr;
+}
+
+}  // namespace
+
+void CFeatureLibraryCommands::UpdateConvert(CCmdUI* ui) {
+  int entry = -1;
+  if (!m_cache.Lookup(ui, &entry)) return;
+  std::unique_ptr<CFileSelection> holder;
+  CFileSelection* selection = nullptr;
+  const BOOL on = OneVideo(Frame(), piccmd::ShownModel(Frame()), selection, holder) ? TRUE : FALSE;
+  ui->Enable(on);
+  m_cache.SetEnabled(entry, on);
+}
+
+void CFeatureLibraryCommands::UpdateTrim(CCmdUI* ui) {
+  int entry = -1;
+  if (!m_cache.Lookup(ui, &entry)) return;
+  std::unique_ptr<CFileSelection> holder;
+  CFileSelection* selection = nullptr;
+  BOOL on = OneVideo(Frame(), piccmd::ShownModel(Frame()), selection, holder) ? TRUE : FALSE;
+  if (on) {
+    // A file the video library reads as holding no picture stream cannot
+    // be trimmed; one it cannot read stays enabled.
+    const std::string real = selection->GetRealPath(0, 0);
+    alignas(KVIDEOFILEINFO) unsigned char record[424] = {};
+    auto* info = reinterpret_cast<KVIDEOFILEINFO*>(record);
+    std::snprintf(info->szFileName, sizeof info->szFileName, "%s", real.c_str());
+    if (!real.empty() && kVideoGetFileInfo(info) == 1) {
+      if (info->bHasVideo == 0) on = FALSE;
+      kVideoFreeFileInfo(info);
+    }
+    selection->ReleaseRealPaths(TRUE);
+  }
+  ui->Enable(on);
+  m_cache.SetEnabled(entry, on);
+}
+
+CFeatureLibraryCommands* FindFeatureLibraryCommands(CCommandHost& frame) {
+  for (const auto& group : frame.CommandGroups())
+    if (auto* commands = dynamic_cast<CFeatureLibraryCommands*>(group.get())) return commands;
+  return nullptr;
+}
+
+// The downloader's notification to the window given to StartDownload.

@@ -1,0 +1,215 @@
+#include "mainframeui/FileCommands.h"
+
+#include <atomic>
+#include <thread>
+
+#include "appcommon/AppText.h"
+#include "appcore/FileKinds.h"
+#include "filesui/PropertyDlgs.h"
+#include "browser/FolderModel.h"
+#include "browserlist/FileTransfer.h"
+#include "files/DropToFolder.h"
+#include "filesui/FileOpRunner.h"
+#include "files/FileOperation.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/SourceEvents.h"
+#include "notify/DeviceEvents.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Messages.h"
+#include "vfs/VfsManager.h"
+
+namespace {
+
+CFolderModel* FileOpsModelOf(CCommandHost& frame) {
+  CFileView* view = frame.GetFileView();
+  return view ? view->GetModel() : nullptr;
+}
+
+// Marks a file operation as running for its scope; false when one runs
+// already.
+class OneOperation {
+ public:
+  explicit OneOperation(bool& running) : running_(running), owner_(!running) { running_ = true; }
+  ~OneOperation() {
+    if (owner_) running_ = false;
+  }
+  OneOperation(const OneOperation&) = delete;
+  OneOperation& operator=(const OneOperation&) = delete;
+  bool Owned() const { return owner_; }
+
+ private:
+  bool& running_;
+  const bool owner_;
+};
+
+}  // namespace
+
+CFileCommands::CFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(file_cmd::kUndo, [this] { UndoOrRedo(); });
+  OnUpdateCommandUI(file_cmd::kUndo, [this](CCmdUI* ui) { UpdateUndoCommand(ui); });
+  OnCommand(file_cmd::kProperties, [this] { ShowProperties(); });
+  OnUpdateCommandUI(file_cmd::kProperties, [this](CCmdUI* ui) {
+    if (LeftPaneHasFocus()) {
+      const std::string path = TreePath();
+      ui->Enable(!path.empty() && CVfsManager::Instance().GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES);
+    } else {
+      ui->Enable(!Frame().SelectedNames().empty());
+    }
+  });
+  // After an undo or redo the folder tree is built again.
+  m_undo.SetRefreshProc([this] { Frame().PostMessage(WM_COMMAND, kCmdRebuildTree, 0); });
+}
+
+CFileCommands::~CFileCommands() = default;
+
+void CFileCommands::OnFrameCreated() {
+  browserui::SetDropHandler([this](const std::vector<std::string>& files, const std::string& folder, bool move,
+                                   bool nameCopies) { return DropFiles(files, folder, move, nameCopies); });
+  browserui::SetDeleteHandler(
+      [this](const std::vector<std::string>& paths, bool permanent) { return DeleteFiles(paths, permanent); });
+}
+
+void CFileCommands::OnFrameClosing() {
+  browserui::SetDropHandler({});
+  browserui::SetDeleteHandler({});
+}
+
+void CFileCommands::BeginFileWork() {
+  Frame().Busy().Begin();
+  if (CFolderModel* model = FileOpsModelOf(Frame())) model->EnableWatch(FALSE);
+}
+
+void CFileCommands::EndFileWork() {
+  if (CFolderModel* model = FileOpsModelOf(Frame())) {
+    model->ReadDescriptions();
+    model->EnableWatch(TRUE);
+  }
+  Frame().Busy().End();
+  Frame().SetUndoState(m_undo.GetState());
+  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move,
+                              bool nameCopies) {
+  const OneOperation one(m_operating);
+  if (!one.Owned()) return false;
+  CVfsManager& vfs = CVfsManager::Instance();
+  CUiFileOpHost host(&Frame(), vfs, &m_undo);
+  CFileOperationEngine engine(vfs, host, &m_undo);
+  // The bracket runs on this thread; the copy on a worker, whose questions
+  // and progress come back here while this thread keeps the windows alive.
+  DropBracket bracket;
+  bracket.begin = [this] { platform::ui::CallOnUiThread([this] { BeginFileWork(); return LRESULT{0}; }); };
+  bracket.end = [this] { platform::ui::CallOnUiThread([this] { EndFileWork(); return LRESULT{0}; }); };
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::thread worker([&] {
+    result = DropFilesToFolder(engine, vfs, host, files, folder, move ? TRUE : FALSE, nameCopies ? TRUE : FALSE,
+                               bracket);
+    done = true;
+  });
+  platform::ui::RunModalLoop([&] { return done.load(); });
+  worker.join();
+  return result != 0;
+}
+
+bool CFileCommands::DeleteFiles(const std::vector<std::string>& paths, bool permanent) {
+  if (paths.empty()) return true;
+  const OneOperation one(m_operating);
+  if (!one.Owned()) return false;
+  const std::string list = MakeFileOpList(paths);
+  SHFILEOPSTRUCTA op;
+  op.hwnd = Frame().GetSafeHwnd();
+  op.wFunc = FO_DELETE;
+  op.pFrom = list.c_str();
+  // The caller asked already; a deletion for good cannot be undone and
+  // clears the record.
+  op.fFlags = static_cast<WORD>(FOF_NOCONFIRMATION | (permanent ? 0 : FOF_ALLOWUNDO));
+  BeginFileWork();
+  const int result = RunFileOperation(&Frame(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  EndFileWork();
+  return result == 0;
+}
+
+bool CFileCommands::RenameFile(const std::string& from, const std::string& to) {
+  const OneOperation one(m_operating);
+  if (!one.Owned()) return false;
+  const std::string fromList = MakeFileOpList({from});
+  const std::string toList = MakeFileOpList({to});
+  SHFILEOPSTRUCTA op;
+  op.hwnd = Frame().GetSafeHwnd();
+  op.wFunc = FO_RENAME;
+  op.pFrom = fromList.c_str();
+  op.pTo = toList.c_str();
+  op.fFlags = static_cast<WORD>(FOF_ALLOWUNDO | FOF_SILENT);
+  BeginFileWork();
+  const int result = RunFileOperation(&Frame(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  EndFileWork();
+  return result == 0 && !op.fAnyOperationsAborted;
+}
+
+void CFileCommands::UndoOrRedo() {
+  const int state = m_undo.GetState();
+  if (state != CFileUndoHistory::kUndo && state != CFileUndoHistory::kRedo) return;
+  BeginFileWork();
+  if (state == CFileUndoHistory::kUndo) {
+    m_undo.Undo();
+  } else {
+    CVfsManager& vfs = CVfsManager::Instance();
+    CUiFileOpHost host(&Frame(), vfs, &m_undo);
+    CFileOperationEngine engine(vfs, host, &m_undo);
+    m_undo.Redo(engine);
+  }
+  m_undo.RefreshAfterUndo();
+  EndFileWork();
+}
+
+void CFileCommands::UpdateUndoCommand(CCmdUI* ui) {
+  const int state = m_undo.GetState();
+  const std::string what = appcommon::LoadAppText(m_undo.GetUndoText());
+  if (state == CFileUndoHistory::kUndo || state == CFileUndoHistory::kRedo) {
+    const UINT id = state == CFileUndoHistory::kUndo ? kIdsUndoMenu : kIdsRedoMenu;
+    ui->SetText(appcommon::FormatText(appcommon::LoadAppText(id), {what}).c_str());
+    ui->Enable(TRUE);
+  } else {
+    ui->SetText(appcommon::FormatText(appcommon::LoadAppText(kIdsUndoMenu), {what}).c_str());
+    ui->Enable(FALSE);
+  }
+}
+
+bool CFileCommands::LeftPaneHasFocus() const {
+  CTabContainer* tab = Frame().GetTabContainer();
+  for (wxWindow* w = wxWindow::FindFocus(); tab && w; w = w->GetParent()) {
+    if (w == tab) return true;
+  }
+  return false;
+}
+
+std::string CFileCommands::TreePath() const {
+  CTabContainer* tab = Frame().GetTabContainer();
+  std::string path;
+  if (tab && tab->GetTree()) tab->GetTree()->GetContextPath(path);
+  return path;
+}
+
+void CFileCommands::ShowProperties() {
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::vector<std::string> paths;
+  if (LeftPaneHasFocus()) {
+    if (std::string path = TreePath(); !path.empty()) paths.push_back(path);
+  } else {
+    std::string folder = Frame().GetCurrentFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (const std::string& name : Frame().SelectedNames()) paths.push_back(folder + name);
+  }
+  if (paths.empty()) return;
+  BeginFileWork();  // the attributes may change
+  if (paths.size() == 1) {
+    ShowFileProperties(&Frame(), vfs, paths.front());
+  } else {
+    CMultiPropertyDlg dlg(&Frame(), vfs, paths, appcommon::LoadAppText(kIdsSeveralItemsProperties),
+                          [](const std::string& path) { return appcore::GetPathItemType(path.c_str()); });
+    dlg.DoModal();
+  }
+  EndFileWork();
+}

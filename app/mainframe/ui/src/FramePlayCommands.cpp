@@ -1,0 +1,335 @@
+#include "mainframeui/FramePlayCommands.h"
+
+#include <filesystem>
+
+#include "appcore/FileKinds.h"
+#include "appcore/KnownPaths.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "platform/Files.h"
+#include "platform/KnownFolders.h"
+#include "platform/Modules.h"
+#include "previewui/PreviewPane.h"
+#include "slideshowui/FullScreenPlay.h"
+#include "slideshowui/OrderPane.h"
+#include "slideshowui/RenderSequenceDlgs.h"
+#include "slideshowui/ShowPlayback.h"
+#include "slideshowui/SlideHost.h"
+
+namespace {
+
+constexpr DWORD kPicturesAndVideos = appcore::FILEKIND_IMAGE | appcore::FILEKIND_VIDEO;
+constexpr DWORD kFlagEditorObject = 0x100;
+constexpr DWORD kFlagMultiFrame = 0x4;
+
+bool IsRawName(const char* name) {
+  DWORD kinds = 0;
+  appcore::GetFileTypeEx(name, &kinds);
+  return (kinds & appcore::FILEKIND_F_RAW) != 0;
+}
+
+// The FILEKIND flags of a browser item: those of its name, with the
+// browser's shortcut and package marks.
+DWORD FileKindFlags(const BROWSERITEM& item) {
+  DWORD flags = 0;
+  appcore::GetFileTypeEx(item.szName, &flags);
+  return flags | (item.dwFlags & (appcore::FILEKIND_F_SHORTCUT | appcore::FILEKIND_F_SLIDESHOW));
+}
+
+bool KindInMask(int kind, UINT mask) { return kind > 0 && (UINT(kind) & mask) != 0; }
+
+// The slide host of the main window's plays and gatherings, which make no
+// previews.
+class CFrameSlideHost : public CSlideHost {
+ public:
+  using CSlideHost::CSlideHost;
+  bool MakePreview(slideshow::SLIDEENTRY&, int, int) override { return false; }
+};
+
+}  // namespace
+
+namespace frameplay {
+
+bool CanRenderSlideshow(const std::vector<int>& selectedKinds) {
+  for (int kind : selectedKinds)
+    if (kind == appcore::FILEKIND_IMAGE || kind == appcore::FILEKIND_VIDEO) return true;
+  return false;
+}
+
+bool CanRenderPictureSequence(bool online, const std::vector<SequencePicture>& pictures) {
+  if (!online) return false;
+  if (pictures.size() == 1)
+    return !(pictures[0].browserFlags & (kFlagEditorObject | kFlagMultiFrame)) && !pictures[0].raw;
+  return !pictures.empty();
+}
+
+}  // namespace frameplay
+
+CFramePlayCommands::CFramePlayCommands(CCommandHost& frame)
+    : CFrameCommands(frame), m_host(std::make_unique<CFrameSlideHost>(frame.GetSafeHwnd())) {
+  m_play = std::make_unique<slideshowui::CFullScreenPlay>(&frame, frame.GetSafeHwnd(), *m_host);
+  OnCommand(frameplay::kCmdRenderSlideshow, [this] { RenderSlideshow(); });
+  OnCommand(frameplay::kCmdRenderPictureSequence, [this] { RenderPictureSequence(); });
+  OnUpdateCommandUI(frameplay::kCmdRenderSlideshow, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
+  OnCommand(frameplay::kCmdSlideshowDisc, [this] { WriteSlideshowDisc(); });
+  OnUpdateCommandUI(frameplay::kCmdSlideshowDisc, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
+  OnCommand(frameplay::kCmdSlideshowPcDisc, [this] { WriteSlideshowDisc(true); });
+  OnUpdateCommandUI(frameplay::kCmdSlideshowPcDisc, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
+  OnUpdateCommandUI(frameplay::kCmdRenderPictureSequence, [this](CCmdUI* ui) { UpdateRenderPictureSequence(ui); });
+  frame.m_playMedia = [this](const std::string& path) { PlayMedia(path); };
+  frame.m_openSlideshowPackage = [this](const std::string& path) { OpenPackage(path); };
+  frame.m_playSelectionSlideshow = [this] { PlayFolderSlideshow(); };
+  frame.m_isSlideshowPlaying = [this] { return IsSlideshowPlaying(); };
+}
+
+CFramePlayCommands::~CFramePlayCommands() {
+  ClearFrameHooks();
+  m_play.reset();  // ends a play that still runs, with the host still there
+}
+
+void CFramePlayCommands::ClearFrameHooks() {
+  CCommandHost& frame = Frame();
+  frame.m_playMedia = nullptr;
+  frame.m_openSlideshowPackage = nullptr;
+  frame.m_playSelectionSlideshow = nullptr;
+  frame.m_isSlideshowPlaying = nullptr;
+}
+
+void CFramePlayCommands::OnFrameClosing() {
+  ClearFrameHooks();
+  m_play.reset();
+}
+
+void CFramePlayCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
+
+void CFramePlayCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
+
+bool CFramePlayCommands::IsSlideshowPlaying() const { return m_play && m_play->IsSlideshowPlaying(); }
+
+int CFramePlayCommands::GatherSlideshowItems(UINT mask, slideshow::GatherTarget target, UINT message) {
+  CCommandHost& frame = Frame();
+  m_host->SetSlideshowInterval(frame.Preferences().AutoAdvDelay);
+  slideshow::GatherSource source;
+  if (piccmd::IsLeftPaneActive(frame)) {
+    const std::string folder = piccmd::TreeContextPath(frame);
+    if (!folder.empty()) {
+      source.treeActive = source.treeNamesFolder = true;
+      if (!m_host->MakeLocal(folder, source.treeFolder)) return 0;
+      const int count = slideshow::GatherSlideshowItems(*m_host, source, mask, target, message);
+      m_host->ReleaseLocal(folder);
+      return count;
+    }
+  }
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return 0;
+  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
+  const int32_t count = selection.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const BROWSERITEM* item = selection.GetItem(i);
+    if (!item) continue;
+    slideshow::GatherItem gathered;
+    gathered.kind = item->nKind;
+    gathered.flags = FileKindFlags(*item);
+    gathered.browserFlags = item->dwFlags;
+    // Only what may be gathered is copied to disk: a single package or
+    // folder, or an item of the mask's kinds.
+    if (count == 1 || KindInMask(item->nKind, mask)) gathered.path = selection.GetRealPath(i);
+    source.selection.push_back(std::move(gathered));
+  }
+  const int gathered = slideshow::GatherSlideshowItems(*m_host, source, mask, target, message);
+  selection.ReleaseRealPaths(FALSE);
+  return gathered;
+}
+
+void CFramePlayCommands::PlayMedia(const std::string& path) {
+  CCommandHost& frame = Frame();
+  if (!frame.IsMediaLayout()) {
+    if (CPreviewPane* preview = frame.GetPreviewPane()) preview->PlayMedia();
+    return;
+  }
+  if (!m_play) return;
+  DWORD flags = 0;
+  const int kind = m_host->FileKind(path, &flags);
+  if (kind == appcore::FILEKIND_VIDEO) {
+    m_play->PlaySingleFile(path, true);
+  } else if (kind == appcore::FILEKIND_AUDIO) {
+    char folder[MAX_PATH] = {};
+    if (!appcore::GetProgramDataFolder(folder, sizeof folder)) return;
+    m_play->PlayAudioFile(path, std::string(folder) + frameplay::kSoundPlayPicture, true);
+  }
+}
+
+void CFramePlayCommands::OpenPackage(const std::string& path) {
+  CCommandHost& frame = Frame();
+  if (frame.IsMediaLayout()) {
+    if (m_play) m_play->PlaySlideFile(path, true);
+    return;
+  }
+  COrderPane* pane = frame.GetOrderPane();
+  if (!pane) return;
+  if (!frame.LayoutSettings().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);
+  pane->Refresh();
+  pane->Update();
+  pane->Model().LoadSlideFile(path);
+  pane->RefreshStrip();  // the band's title counts the loaded slides
+}
+
+void CFramePlayCommands::PlayFolderSlideshow() {
+  if (!m_play || IsSlideshowPlaying()) return;
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  if (!model) return;
+  CFileSelection selection(*model, {}, SELECT_ALL_OF_KINDS, kPicturesAndVideos, TRUE);
+  std::vector<slideshow::GatherItem> items;
+  for (int32_t i = 0; i < selection.GetCount(); ++i) {
+    const BROWSERITEM* item = selection.GetItem(i);
+    if (!item) continue;
+    slideshow::GatherItem gathered;
+    gathered.path = selection.GetPath(i);
+    gathered.kind = item->nKind;
+    gathered.flags = FileKindFlags(*item);
+    gathered.browserFlags = item->dwFlags;
+    items.push_back(std::move(gathered));
+  }
+  // The play keeps its own local copies of these files until it ends.
+  m_play->PlayFolderSlideshow(items, true);
+}
+
+LRESULT CFramePlayCommands::OnSlideshowEnd(WPARAM wParam, LPARAM lParam) {
+  return m_play ? m_play->OnSlideshowEnd(wParam, lParam) : 0;
+}
+
+void CFramePlayCommands::UpdateRenderSlideshow(CCmdUI* ui) {
+  int entry = -1;
+  if (!m_cache.Lookup(ui, &entry)) return;
+  std::vector<int> kinds;
+  if (CFolderModel* model = piccmd::ShownModel(Frame())) {
+    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    for (int32_t i = 0; i < selection.GetCount(); ++i)
+      if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
+  }
+  const BOOL on = frameplay::CanRenderSlideshow(kinds) ? TRUE : FALSE;
+  ui->Enable(on);
+  m_cache.SetEnabled(entry, on);
+}
+
+void CFramePlayCommands::UpdateRenderPictureSequence(CCmdUI* ui) {
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  if (!model || !model->IsOnline()) {
+    int entry = -1;
+    m_cache.Lookup(ui, &entry);
+    ui->Enable(FALSE);
+    m_cache.SetDirty(entry, TRUE);
+    return;
+  }
+  int entry = -1;
+  if (!m_cache.Lookup(ui, &entry)) return;
+  std::vector<frameplay::SequencePicture> pictures;
+  CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+  for (int32_t i = 0; i < selection.GetCount(); ++i)
+    if (const BROWSERITEM* item = selection.GetItem(i)) pictures.push_back({item->dwFlags, IsRawName(item->szName)});
+  const BOOL on = frameplay::CanRenderPictureSequence(true, pictures) ? TRUE : FALSE;
+  ui->Enable(on);
+  m_cache.SetEnabled(entry, on);
+}
+
+void CFramePlayCommands::RenderSlideshow() {
+  CCommandHost& frame = Frame();
+  piccmd::Bracket bracket(frame);
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return;
+  {
+    std::vector<int> kinds;
+    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    for (int32_t i = 0; i < selection.GetCount(); ++i)
+      if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
+    if (!frameplay::CanRenderSlideshow(kinds)) return;
+  }
+  CSliderArray slides;
+  CSliderData settings;
+  if (GatherSlideshowItems(slideshow::kGatherAllMedia, {nullptr, &slides, &settings}, slideshow::kMsgSomeItemsSkipped) >
+      0) {
+    wxWindow* parent = frame.GetOrderPane() ? static_cast<wxWindow*>(frame.GetOrderPane()) : &frame;
+    slideshowui::RenderSlides(parent, slides, settings);
+  }
+  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+void CFramePlayCommands::RenderPictureSequence() {
+  CCommandHost& frame = Frame();
+  piccmd::Bracket bracket(frame);
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return;
+  std::vector<slideshow::GatherItem> items;
+  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+  for (int32_t i = 0; i < selection.GetCount(); ++i) {
+    const BROWSERITEM* item = selection.GetItem(i);
+    if (!item) continue;
+    slideshow::GatherItem picture;
+    picture.path = (item->dwFlags & piccmd::kShortcutFlag) && item->szTarget[0] ? std::string(item->szTarget)
+                                                                                 : selection.GetRealPath(i);
+    picture.kind = item->nKind;
+    picture.flags = FileKindFlags(*item);
+    picture.browserFlags = item->dwFlags;
+    items.push_back(std::move(picture));
+  }
+  const bool written = ::RenderPictureSequence(&frame, items, frame.GetCurrentFolder());
+  selection.ReleaseRealPaths(FALSE);
+  if (written) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+namespace {
+
+std::string& DiscLibraryPath() {
+  static std::string path;
+  return path;
+}
+
+// The slideshow disc library's wizard: the parent window and a package.
+using DiscWizardFn = int (*)(HWND, const char* package);
+constexpr char kDiscLibrary[] = "vmbWVCD.dll";
+constexpr char kDiscWizard[] = "WritdOridiVCD2";
+constexpr char kPcDiscWizard[] = "WritePCDisc";
+
+}  // namespace
+
+void CFramePlayCommands::UseDiscLibraryPath(const std::string& path) { DiscLibraryPath() = path; }
+
+void CFramePlayCommands::WriteSlideshowDisc(bool pcDisc) {
+  CCommandHost& frame = Frame();
+  piccmd::Bracket bracket(frame);
+  CSliderArray slides;
+  CSliderData settings;
+  if (GatherSlideshowItems(slideshow::kGatherAllMedia, {nullptr, &slides, &settings}, slideshow::kMsgSomeItemsSkipped) <=
+      0)
+    return;
+  // The package lives in the user's private temporary folder for the
+  // length of the wizard.
+  std::error_code ec;
+  const std::filesystem::path folder = platform::PrivateTempRoot(ec);
+  char temp[MAX_PATH] = {};
+  if (folder.empty() || !GetTempFileName(folder.c_str(), "vmb", 0, temp)) return;
+  const std::string package = std::string(temp) + ".kes";
+  CSSAudioSectionArray sections;
+  if (vmbSaveSlideFile(package.c_str(), &slides, &settings, &sections)) {
+    // The library is bound by its full path in the program folder.
+    const std::string library =
+        DiscLibraryPath().empty() ? platform::ResolveModulePath(kDiscLibrary).string() : DiscLibraryPath();
+    if (HMODULE module = LoadLibrary(library.c_str())) {
+      if (auto wizard = reinterpret_cast<DiscWizardFn>(GetProcAddress(module, pcDisc ? kPcDiscWizard : kDiscWizard)))
+        wizard(frame.GetSafeHwnd(), package.c_str());
+      FreeLibrary(module);
+    }
+  }
+  std::filesystem::remove(package, ec);
+  std::filesystem::remove(temp, ec);
+}
+
+// The player's end of a play the main window started.
+CFramePlayCommands* FindFramePlayCommands(CCommandHost& frame) {
+  for (const auto& group : frame.CommandGroups()) {
+    if (auto* play = dynamic_cast<CFramePlayCommands*>(group.get())) return play;
+  }
+  return nullptr;
+}

@@ -1,0 +1,285 @@
+#include "mainframeui/ItemCommands.h"
+
+#include <filesystem>
+
+#include <wx/menu.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "K32VIDEO/K32Video.h"
+#include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
+#include "appcommon/AppText.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframeui/CameraInfoBar.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/DibClipboard.h"
+#include "mainframeui/CommandHost.h"
+#include "k32File/FormatInfo.h"
+#include "k32File/k32File.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+// The text of the shot-information item, kept from the first menu that
+// loses it, for the menus that get it back.
+std::string& ItemMenuSavedShotText() {
+  static std::string text;
+  return text;
+}
+
+
+// The position of Properties among the menu's items; the end without it.
+size_t ItemMenuInsertPosition(const wxMenu& menu) {
+  const wxMenuItemList& items = menu.GetMenuItems();
+  size_t at = 0;
+  for (const wxMenuItem* item : items) {
+    if (item->GetId() == static_cast<int>(itemcmd::kProperties)) return at;
+    ++at;
+  }
+  return items.GetCount();
+}
+
+void ItemMenuInsert(wxMenu& menu, UINT id, const std::string& text) {
+  if (menu.FindChildItem(static_cast<int>(id))) return;
+  menu.Insert(ItemMenuInsertPosition(menu), static_cast<int>(id), wxString::FromUTF8(text));
+}
+
+void ItemMenuRemove(wxMenu& menu, UINT id) {
+  if (wxMenuItem* item = menu.FindChildItem(static_cast<int>(id))) menu.Destroy(item);
+}
+
+void ItemMenuDropShotInfo(wxMenu& menu) {
+  wxMenuItem* item = menu.FindChildItem(static_cast<int>(browsecmd::kShotInfo));
+  if (!item) return;
+  if (ItemMenuSavedShotText().empty()) ItemMenuSavedShotText() = item->GetItemLabel().utf8_string();
+  menu.Destroy(item);
+}
+
+std::string ItemFolderWithSlash(const CFolderModel& model) {
+  std::string folder = model.GetFolderPath();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
+  if (!menu) return;
+  int kind = 0;
+  if (CFolderModel* model = browsecmd::ShownModel(frame)) {
+    const std::vector<int32_t> selected = browsecmd::SelectedIndexes(frame);
+    if (selected.size() == 1) {
+      model->LockItems();
+      if (const BROWSERITEM* item = model->GetItemAt(selected.front())) kind = item->nKind;
+      model->UnlockItems();
+    }
+  }
+  if (kind == browsecmd::kKindImage) {
+    std::string shotInfo = ItemMenuSavedShotText();
+    if (shotInfo.empty()) shotInfo = "Shot &Information";
+    ItemMenuInsert(*menu, browsecmd::kShotInfo, shotInfo);
+    ItemMenuInsert(*menu, itemcmd::kImageInfo, appcore::LoadAppStringOr(itemcmd::kIdsImageInfo, "Image &File Information"));
+    ItemMenuRemove(*menu, itemcmd::kMediaInfo);
+  } else if (kind == BI_KIND_VIDEO || kind == BI_KIND_AUDIO) {
+    ItemMenuInsert(*menu, itemcmd::kMediaInfo, appcore::LoadAppStringOr(itemcmd::kIdsMediaInfo, "Media &File Information"));
+    ItemMenuRemove(*menu, itemcmd::kImageInfo);
+    ItemMenuDropShotInfo(*menu);
+  } else {
+    ItemMenuRemove(*menu, itemcmd::kMediaInfo);
+    ItemMenuRemove(*menu, itemcmd::kImageInfo);
+    ItemMenuDropShotInfo(*menu);
+  }
+}
+
+CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(browsecmd::kCopyImage, [this] { CopyImage(); });
+  OnCommand(browsecmd::kDelete, [this] { DeleteItems(); });
+  OnCommand(browsecmd::kRename, [this] { RenameItems(); });
+  OnCommand(browsecmd::kShotInfo, [this] { ShowShotInfo(); });
+  for (UINT id : {browsecmd::kCopyImage, browsecmd::kDelete, browsecmd::kRename, browsecmd::kShotInfo})
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });
+  OnCommand(itemcmd::kImageInfo, [this] { ShowImageFileInfo(); });
+  OnCommand(itemcmd::kMediaInfo, [this] { ShowMediaFileInfo(); });
+  OnUpdateCommandUI(itemcmd::kImageInfo, [this](CCmdUI* ui) { ui->Enable(OneChosenOf(BI_KIND_IMAGE) ? TRUE : FALSE); });
+  OnUpdateCommandUI(itemcmd::kMediaInfo,
+                    [this](CCmdUI* ui) { ui->Enable(OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO) ? TRUE : FALSE); });
+  // The bar's copy works while the bar shows EXIF data.
+  OnUpdateCommandUI(itemcmd::kShotInfoCopy, [this](CCmdUI* ui) {
+    const CvmbCameraPropertyDB* bar = Frame().GetCameraInfoBar();
+    ui->Enable(bar && bar->HasExif() ? TRUE : FALSE);
+  });
+}
+
+void CItemCommands::OnFrameCreated() {
+  Frame().Bind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
+  if (CFileView* view = Frame().GetFileView()) {
+    view->GetList()->SetContextMenuHook([this](wxMenu& menu) { Frame().AdjustItemMenu(&menu); });
+  }
+}
+
+void CItemCommands::OnFrameClosing() {
+  Frame().Unbind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
+  if (CFileView* view = Frame().GetFileView()) view->GetList()->SetContextMenuHook({});
+}
+
+void CItemCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
+
+void CItemCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
+
+void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
+  event.Skip();
+  wxMenuBar* bar = Frame().GetMenuBar();
+  if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
+  if (event.GetMenu() == bar->GetMenu(0)) Frame().AdjustItemMenu(event.GetMenu());
+}
+
+void CItemCommands::UpdateCommand(CCmdUI* ui) {
+  const UINT id = ui->m_nID;
+  // The branches that look at the file system for every chosen item are
+  // answered from the cache until the selection or the folder changes; the
+  // others decide at once and leave the entry to be computed again.
+  const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  bool cached = true;
+  if (id == browsecmd::kDelete) cached = !leftPane && !(model && model->IsReadOnly());
+  if (id == browsecmd::kRename) cached = !leftPane;
+  if (id == browsecmd::kShotInfo) cached = !model || model->IsOnline();
+  const auto entry = m_entries.find(id);
+  if (cached) {
+    int index = entry == m_entries.end() ? -1 : entry->second;
+    if (!m_cache.Lookup(ui, &index)) return;
+    m_entries[id] = index;
+  } else if (entry != m_entries.end()) {
+    m_cache.SetDirty(entry->second, TRUE);
+  }
+  const browsecmd::CommandFacts facts = browsecmd::GatherFacts(Frame(), id);
+  // A rename in a folder that cannot change is refused before the cache.
+  if (id == browsecmd::kRename && cached && facts.contextReadOnly) {
+    m_cache.SetDirty(m_entries[id], TRUE);
+    cached = false;
+  }
+  const std::optional<browsecmd::CommandState> state = browsecmd::CommandStateOf(id, facts);
+  if (!state) return;
+  ui->Enable(state->enabled ? TRUE : FALSE);
+  if (cached) m_cache.SetEnabled(m_entries[id], state->enabled ? TRUE : FALSE);
+}
+
+void CItemCommands::CopyImage() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  if (!model) return;
+  browsecmd::CommandBracket bracket(Frame());
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
+  if (selection.GetCount() != 1) return;
+  // The picture is decoded only when a program asks for it; its copy on
+  // disk stays until then (released without being discarded).
+  const std::string real = selection.GetRealPath(0);
+  std::error_code ec;
+  if (!real.empty() && std::filesystem::exists(real, ec)) PutPictureOnClipboard(real);
+  selection.ReleaseRealPaths(FALSE);
+}
+
+void CItemCommands::DeleteItems() {
+  CFileView* view = Frame().GetFileView();
+  if (!view) return;
+  const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
+  {
+    browsecmd::CommandBracket bracket(Frame());
+    if (CPreviewPane* preview = Frame().GetPreviewPane()) preview->ShowItem(std::string());
+    if (leftPane) {
+      if (CTabContainer* tab = Frame().GetTabContainer()) tab->DeleteSelected();
+    } else {
+      view->GetList()->DeleteSelected(wxGetKeyState(WXK_SHIFT));
+    }
+  }
+  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+  Frame().PostMessage(WM_COMMAND, browsecmd::kRefreshLeftPane, 0);
+}
+
+void CItemCommands::RenameItems() {
+  CFileView* view = Frame().GetFileView();
+  if (!view) return;
+  browsecmd::CommandBracket bracket(Frame());
+  if (browsecmd::IsLeftPaneActive(Frame())) {
+    if (CTabContainer* tab = Frame().GetTabContainer()) tab->RenameSelected();
+    return;
+  }
+  CBrowserList* list = view->GetList();
+  if (list->GetSelectedIndexes().size() < 2) {
+    list->SetFocus();
+    list->RenameFocused();
+  } else {
+    Frame().SendMessage(WM_COMMAND, browsecmd::kBatchRename, 0);
+  }
+}
+
+void CItemCommands::ShowShotInfo() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  CFileView* view = Frame().GetFileView();
+  if (!model || !view) return;
+  browsecmd::CommandBracket bracket(Frame());
+  std::string path;
+  model->LockItems();
+  if (const BROWSERITEM* item = model->GetItemAt(view->GetList()->GetFocusIndex());
+      item && std::string_view(item->szName) != "..") {
+    path = (item->dwFlags & browsecmd::kFlagShortcut) && item->szTarget[0] ? std::string(item->szTarget)
+                                                                            : ItemFolderWithSlash(*model) + item->szName;
+  }
+  model->UnlockItems();
+  Frame().UpdateCameraInfoBar(path.empty() ? nullptr : path.c_str());
+  Frame().ShowCameraInfoBar(TRUE);
+}
+
+bool CItemCommands::OneChosenOf(DWORD kindMask) {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  if (!model || Frame().IsViewerMode()) return false;
+  const std::vector<int32_t> selected = browsecmd::SelectedIndexes(Frame());
+  if (selected.size() != 1) return false;
+  bool one = false;
+  model->LockItems();
+  if (const BROWSERITEM* item = model->GetItemAt(selected.front()))
+    one = (static_cast<DWORD>(item->nKind) & kindMask) != 0 && std::string_view(item->szName) != "..";
+  model->UnlockItems();
+  return one;
+}
+
+// The file-format library's own dialog on what it reads of the picture.
+void CItemCommands::ShowImageFileInfo() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  if (!model || !OneChosenOf(BI_KIND_IMAGE)) return;
+  browsecmd::CommandBracket bracket(Frame());
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, BI_KIND_IMAGE, TRUE);
+  if (selection.GetCount() != 1) return;
+  const std::string real = selection.GetRealPath(0);
+  if (real.empty()) return;
+  wxBusyCursor busy;
+  HGLOBAL data = kfFileGetFileData(real.c_str(), nullptr);
+  if (!data) return;
+  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().GetSafeHwnd(), data, 1);
+  k32FileFreeFileData(data);
+}
+
+// What the video library finds in a video or sound file.
+void CItemCommands::ShowMediaFileInfo() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  if (!model || !OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO)) return;
+  browsecmd::CommandBracket bracket(Frame());
+  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED,
+                           BI_KIND_VIDEO | BI_KIND_AUDIO, TRUE);
+  if (selection.GetCount() != 1) return;
+  const std::string real = selection.GetRealPath(0);
+  if (real.empty()) return;
+  alignas(KVIDEOFILEINFO) unsigned char space[424] = {};
+  auto* info = reinterpret_cast<KVIDEOFILEINFO*>(space);
+  std::snprintf(info->szFileName, sizeof info->szFileName, "%s", real.c_str());
+  if (real.size() < sizeof info->szFileName && kVideoGetFileInfo(info) == 1 && (info->bHasVideo || info->bHasAudio)) {
+    kVideoShowFileInfo(Frame().GetSafeHwnd(), info);
+    kVideoFreeFileInfo(info);
+    return;
+  }
+  appcore::FormatMessageBox(Frame().GetSafeHwnd(), itemcmd::kIdsNoMediaInfo, 0);
+}

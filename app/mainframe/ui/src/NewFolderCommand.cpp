@@ -1,0 +1,35 @@
+#include "mainframeui/NewFolderCommand.h"
+
+#include "browser/FolderModel.h"
+#include "browsertreeui/DirTree.h"
+#include "browsertreeui/LeftPane.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PanePlaceholders.h"
+#include "vfs/VfsManager.h"
+
+CNewFolderCommand::CNewFolderCommand(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(newfolder_cmd::kNewFolder, [this] { NewFolder(); });
+  OnUpdateCommandUI(newfolder_cmd::kNewFolder, [this](CCmdUI* ui) {
+    CTabContainer* tab = Frame().GetTabContainer();
+    const std::string parent = ParentFolder();
+    const bool on = tab && tab->IsShown() && !parent.empty() &&
+                    CVfsManager::Instance().CanPerform(parent, newfolder_cmd::kCreateOperation);
+    ui->Enable(on ? TRUE : FALSE);
+  });
+}
+
+std::string CNewFolderCommand::ParentFolder() const {
+  CTabContainer* tab = Frame().GetTabContainer();
+  std::string path;
+  if (tab && tab->GetTree() && tab->GetTree()->GetContextPath(path) && !path.empty()) return path;
+  return Frame().GetCurrentFolder();
+}
+
+void CNewFolderCommand::NewFolder() {
+  CTabContainer* tab = Frame().GetTabContainer();
+  if (!tab || !tab->GetTree()) return;
+  browsecmd::CommandBracket bracket(Frame());
+  if (tab->GetCurrentTab() != CTabContainer::kTree) tab->SelectTab(CTabContainer::kTree);
+  tab->GetTree()->CreateNewFolder();
+}

@@ -1,0 +1,29 @@
+#include "mainframeui/OpenFolderCommand.h"
+
+#include "browsertreeui/DirTree.h"
+#include "browsertreeui/LeftPane.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PanePlaceholders.h"
+#include "platform/Process.h"
+#include "vfs/VfsManager.h"
+
+COpenFolderCommand::COpenFolderCommand(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(openfolder_cmd::kOpenInFileManager, [this] { OpenInFileManager(); });
+  OnUpdateCommandUI(openfolder_cmd::kOpenInFileManager, [](CCmdUI* ui) { ui->Enable(TRUE); });
+}
+
+std::string COpenFolderCommand::TargetFolder() {
+  CTabContainer* tab = Frame().GetTabContainer();
+  CDirTree* tree = tab ? tab->GetTree() : nullptr;
+  std::string path;
+  if (!tree || !tree->GetContextPath(path)) path.clear();
+  if (tree) tree->ClearContextItem();
+  if (path.empty()) path = Frame().GetCurrentFolder();
+  return path;
+}
+
+BOOL COpenFolderCommand::OpenInFileManager() {
+  const std::string folder = TargetFolder();
+  if (folder.empty() || !CVfsManager::Instance().IsFolder(folder)) return FALSE;
+  return platform::OpenDocument(folder);
+}

@@ -1,0 +1,205 @@
+#include "mainframeui/PhotoDataCommands.h"
+
+#include <wx/utils.h>
+
+#include <string>
+#include <vector>
+
+#include "VmbExif/VmbExif.h"
+#include "appcommon/AppText.h"
+#include "appcore/AppResources.h"
+#include "appcore/MessageBoxes.h"
+#include "appdialogs/CollapseConfirmDlg.h"
+#include "browser/BrowserItem.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "metadata/CollapseFolders.h"
+#include "platform/Files.h"
+#include "platform/MessageBoxCodes.h"
+#include "previewui/PreviewPane.h"
+#include "vfs/VfsManager.h"
+
+namespace {
+
+constexpr DWORD kVfsWrite = 2;
+constexpr int kAnyKindButFolder = ~browsecmd::kKindFolder;
+
+std::string FolderOf(CFolderModel& model) {
+  std::string folder = model.GetFolderPath();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void ShowCount(CCommandHost& frame, int count) {
+  const std::string text =
+      appcommon::FormatText(appcore::LoadAppString(photocmd::kMsgFilesChanged), {std::to_string(count)});
+  appcore::ShowMessageBoxText(frame.GetSafeHwnd(), MB_OK | MB_ICONINFORMATION, text.c_str());
+}
+
+// What the thumbnail loader records of a picture's EXIF data.
+void ExamineExif(BROWSERITEM& item, const std::string& path) {
+  CVmbExifObj exif;
+  if (!exif.fnIsExifExist(path.c_str(), 1)) return;
+  item.dwFlags |= BI_FLAG_EXIF;
+  if (exif.fnIsAudioExist(nullptr, 1)) item.dwFlags |= BI_FLAG_AUDIO_NOTE;
+  if (exif.fnIsRelatedAudioExist()) item.dwFlags |= BI_FLAG_VOICE_NOTE;
+  SYSTEMTIME taken{};
+  FILETIME time{};
+  if (exif.fnGetInfo_PictureTakenDate(taken) && SystemTimeToFileTime(&taken, &time)) {
+    item.dwFlags |= BI_FLAG_TAKEN_VALID;
+    item.ftTaken = time;
+  }
+  exif.fnFree();
+}
+
+bool HasThumbnail(const BROWSERITEM& item) { return GetBrowserItemThumbState(item) == BrowserThumbState::kHeld; }
+
+// The chosen items of the shown folder of `kinds`, with or without shortcuts.
+struct Chosen {
+  CFolderModel* model = nullptr;
+  std::vector<int32_t> indexes;
+};
+Chosen ChosenOf(CCommandHost& frame, int kinds, bool shortcuts) {
+  Chosen c;
+  c.model = piccmd::ShownModel(frame);
+  if (!c.model) return c;
+  for (int32_t i : piccmd::SelectedIndexes(frame)) {
+    const BROWSERITEM* item = c.model->GetItemAt(i);
+    if (!item || !(item->nKind & kinds)) continue;
+    if (!shortcuts && (item->dwFlags & browsecmd::kFlagShortcut)) continue;
+    c.indexes.push_back(i);
+  }
+  return c;
+}
+
+}  // namespace
+
+CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(photocmd::kCollapse, [this] { Collapse(); });
+  OnUpdateCommandUI(photocmd::kCollapse, [this](CCmdUI* ui) {
+    const Chosen c = ChosenOf(Frame(), browsecmd::kKindFolder, true);
+    bool enabled = c.model && !c.model->IsReadOnly() && !c.indexes.empty();
+    for (int32_t i : c.indexes)
+      if (std::string(c.model->GetItemAt(i)->szName) == "..") enabled = false;
+    ui->Enable(enabled ? TRUE : FALSE);
+  });
+  OnCommand(photocmd::kReadExifDates, [this] { ReadExifDates(); });
+  OnUpdateCommandUI(photocmd::kReadExifDates, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  OnCommand(photocmd::kClearReadOnly, [this] { ClearReadOnly(); });
+  OnUpdateCommandUI(photocmd::kClearReadOnly, [this](CCmdUI* ui) {
+    const Chosen c = ChosenOf(Frame(), kAnyKindButFolder, true);
+    ui->Enable(c.model && !c.indexes.empty() &&
+                       CVfsManager::Instance().CanPerform(c.model->GetFolderPath(), kVfsWrite)
+                   ? TRUE
+                   : FALSE);
+  });
+  OnCommand(photocmd::kTimesFromExif, [this] { TimesFromExif(); });
+  OnUpdateCommandUI(photocmd::kTimesFromExif, [this](CCmdUI* ui) {
+    const Chosen c = ChosenOf(Frame(), browsecmd::kKindImage, false);
+    ui->Enable(c.model && !c.model->IsReadOnly() && !c.indexes.empty() ? TRUE : FALSE);
+  });
+}
+
+void CPhotoDataCommands::Collapse() {
+  CCommandHost& frame = Frame();
+  {
+    piccmd::Bracket bracket(frame);
+    const Chosen c = ChosenOf(frame, browsecmd::kKindFolder, true);
+    if (!c.model || c.indexes.empty()) return;
+    if (IsCollapseConfirmEnabled()) {
+      CCollapseConfirmDlg confirm(&frame);
+      if (confirm.DoModal() != IDOK) return;
+    }
+    const std::string folder = FolderOf(*c.model);
+    std::vector<std::string> folders;
+    for (int32_t i : c.indexes) {
+      const BROWSERITEM* item = c.model->GetItemAt(i);
+      if (!item || std::string(item->szName) == "..") continue;
+      folders.push_back(folder + item->szName);
+    }
+    // The pane lets go of a picture or a playing file about to be moved.
+    if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
+    wxBusyCursor busy;
+    const metadata::CollapseReport report = metadata::CollapseFolders(
+        folder, folders, [](const std::string& path) { return platform::MoveToTrash(path.c_str(), nullptr) != FALSE; });
+    if (report.result == metadata::CollapseResult::CopyFailed || report.result == metadata::CollapseResult::NoTrash) {
+      appcore::ShowMessageBoxText(frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION,
+                                  appcommon::FormatText(appcore::LoadAppString(25106), {report.failed}).c_str());
+    }
+  }
+  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+void CPhotoDataCommands::ReadExifDates() {
+  CCommandHost& frame = Frame();
+  {
+    piccmd::Bracket bracket(frame);
+    CFolderModel* model = piccmd::ShownModel(frame);
+    if (!model) return;
+    wxBusyCursor busy;
+    const std::string folder = FolderOf(*model);
+    for (int32_t i = 0; i < model->GetSize(); ++i) {
+      BROWSERITEM* item = model->GetItemAt(i);
+      if (!item || HasThumbnail(*item) || (item->dwFlags & BI_FLAG_EXIF)) continue;
+      const std::string path = (item->dwFlags & browsecmd::kFlagShortcut) ? std::string(item->szTarget) : folder + item->szName;
+      ExamineExif(*item, path);
+    }
+    model->SortOnceByDateTaken();
+  }
+  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}
+
+void CPhotoDataCommands::ClearReadOnly() {
+  CCommandHost& frame = Frame();
+  piccmd::Bracket bracket(frame);
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return;
+  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kAnyKindButFolder, TRUE);
+  int count = 0;
+  for (int32_t i = 0; i < selection.GetCount(); ++i) {
+    const std::string path = selection.GetRealPath(i, 1);
+    if (path.empty()) continue;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) continue;
+    if (SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) ++count;
+  }
+  selection.ReleaseRealPaths(TRUE);
+  ShowCount(frame, count);
+}
+
+void CPhotoDataCommands::TimesFromExif() {
+  CCommandHost& frame = Frame();
+  bool summary = true;
+  {
+    piccmd::Bracket bracket(frame);
+    CFolderModel* model = piccmd::ShownModel(frame);
+    if (!model) return;
+    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, browsecmd::kKindImage, FALSE);
+    int count = 0;
+    for (int32_t i = 0; i < selection.GetCount() && summary; ++i) {
+      BROWSERITEM* item = selection.GetItem(i);
+      const std::string path = selection.GetRealPath(i, 0);
+      if (!item || path.empty()) continue;
+      if (HasThumbnail(*item) && !(item->dwFlags & BI_FLAG_EXIF)) continue;
+      if (!HasThumbnail(*item)) ExamineExif(*item, path);
+      if (!(item->dwFlags & BI_FLAG_TAKEN_VALID)) continue;
+      // The EXIF date is the camera's local time.
+      FILETIME utc{};
+      if (!LocalFileTimeToFileTime(&item->ftTaken, &utc)) utc = item->ftTaken;
+      if (platform::SetFileTimes(path.c_str(), &utc, nullptr, &utc)) {
+        ++count;
+        continue;
+      }
+      const std::string ask = appcommon::FormatText(appcore::LoadAppString(photocmd::kAskTimesFailed), {path});
+      if (appcore::ShowMessageBoxText(frame.GetSafeHwnd(), MB_YESNO | MB_ICONQUESTION, ask.c_str()) == IDNO)
+        summary = false;
+    }
+    if (summary) ShowCount(frame, count);
+    selection.ReleaseRealPaths(FALSE);
+  }
+  if (summary) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+}

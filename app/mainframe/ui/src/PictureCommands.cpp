@@ -1,0 +1,20 @@
+#include "mainframeui/PictureCommands.h"
+
+#include <memory>
+
+#include "mainframeui/EditorCommands.h"
+#include "mainframeui/FavoritesMenu.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/MetadataCommands.h"
+#include "mainframeui/PluginCommands.h"
+#include "mainframeui/WallpaperCommand.h"
+#include "mainframeui/ZipCommands.h"
+
+void InstallPictureCommands(CCommandHost& frame) {
+  frame.AddCommands(std::make_unique<CZipCommands>(frame));
+  frame.AddCommands(std::make_unique<CMetadataCommands>(frame));
+  frame.AddCommands(std::make_unique<CFavoritesMenu>(frame));
+  frame.AddCommands(std::make_unique<CEditorCommands>(frame));
+  frame.AddCommands(std::make_unique<CWallpaperCommand>(frame));
+  frame.AddCommands(std::make_unique<CPluginCommands>(frame));
+}

@@ -1,0 +1,181 @@
+#include "mainframeui/PreviewCommands.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PanePlaceholders.h"
+#include "mainframeui/PluginCommands.h"
+#include "mainframeui/ViewerFileCommands.h"
+#include "prefs/EditorLauncher.h"
+#include "preview/PanelRules.h"
+#include "previewui/PreviewPane.h"
+
+namespace {
+// How long a selection waits for the thumbnail loader to leave the disk.
+constexpr std::chrono::milliseconds kPreviewPauseLimit{300};
+constexpr UINT kSingleCommands[] = {preview::cmd::kToggleBar,   preview::cmd::kSlidePrevious,
+                                    preview::cmd::kSlideNext,   preview::cmd::kSlideEdit,
+                                    preview::cmd::kSlidePlay,   preview::cmd::kOpenFile,
+                                    preview::cmd::kOtherSlideshow, preview::cmd::kPlay};
+}  // namespace
+
+CPreviewCommands::CPreviewCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  // The bars' range first: a later entry for one id (play) wins.
+  OnCommandRange(preview::cmd::kRangeFirst, preview::cmd::kRangeLast, [this](UINT id) {
+    if (CPreviewPane* pane = Pane()) pane->OnPanelRangeCommand(static_cast<int>(id));
+  });
+  for (UINT id : kSingleCommands) {
+    OnCommand(id, [this, id] {
+      if (CPreviewPane* pane = Pane()) pane->OnPanelCommand(static_cast<int>(id));
+    });
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
+      if (CPreviewPane* pane = Pane()) pane->OnUpdatePanelCommand(ui);
+    });
+  }
+}
+
+CPreviewPane* CPreviewCommands::Pane() const { return Frame().GetPreviewPane(); }
+
+void CPreviewCommands::OnFrameCreated() {
+  CCommandHost& frame = Frame();
+  PreviewServices& s = PreviewPaneServices();
+  s.mainWnd = frame.GetSafeHwnd();
+  s.barShown = [&frame] { return frame.LayoutSettings().ShowPreviewDlgBar != 0; };
+  s.setBarShown = [&frame](bool on) {
+    CLayoutSettings layout;
+    frame.GetLayout(layout);
+    layout.ShowPreviewDlgBar = on ? 1 : 0;
+    frame.SetLayout(layout);
+  };
+  // The pause only spares the disk: a loader stuck inside a file is not
+  // waited for beyond a moment.
+  s.pauseLoader = [&frame] {
+    if (CFileView* view = frame.GetFileView(); view && view->GetModel()) view->GetModel()->PauseLoader(kPreviewPauseLimit);
+  };
+  s.wakeLoader = [&frame] {
+    if (CFileView* view = frame.GetFileView(); view && view->GetModel()) view->GetModel()->WakeLoader();
+  };
+  s.beginBusy = [&frame] { frame.Busy().Begin(); };
+  s.endBusy = [&frame] { frame.Busy().End(); };
+  s.focusItem = [&frame](BROWSERITEM* item) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    if (!model) return false;
+    const int32_t index = view->GetList()->GetFocusIndex();
+    model->LockItems();
+    BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
+    if (found) *item = CopyBrowserItemFacts(found);
+    model->UnlockItems();
+    return found != nullptr;
+  };
+  s.folderReadOnly = [&frame] {
+    CFileView* view = frame.GetFileView();
+    return view && view->GetModel() && view->GetModel()->IsReadOnly();
+  };
+  s.associateSound = [&frame] { return frame.Preferences().AssosiateSound != 0; };
+  s.thumbSize = [&frame](int* w, int* h) {
+    *w = frame.Preferences().Width > 0 ? frame.Preferences().Width : 80;
+    *h = frame.Preferences().Height > 0 ? frame.Preferences().Height : 80;
+  };
+  s.runEditor = [&frame](int index, const std::string& path) {
+    prefs::RunEditorWithFile(frame.Preferences(), path.c_str(), index);
+  };
+  // The picture buttons: red-eye removal on the file itself, Adjust Image
+  // through the main window's command.
+  s.editPicture = [&frame](UINT command, const std::string& real, const BROWSERITEM&) {
+    if (command == preview::cmd::kAdjustImage) {
+      frame.SendMessage(WM_COMMAND, viewer_cmd::kFrameAdjustImage, 0);
+      return true;
+    }
+    if (command != preview::cmd::kRedEye) return false;
+    for (const auto& group : frame.CommandGroups())
+      if (auto* plugins = dynamic_cast<CPluginCommands*>(group.get())) return plugins->RunRedEye(real);
+    return false;
+  };
+  s.refreshItem = [&frame](const std::string& name) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    if (!model) return;
+    model->LockItems();
+    const int32_t index = model->FindItem(name.c_str());
+    BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr;
+    model->UnlockItems();
+    if (item) model->RefreshItemIfChanged(item);
+  };
+  s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    if (!model) return std::vector<uint8_t>();
+    return video ? model->MakeVideoThumbnail(path, w, h) : model->MakeThumbnail(path, w, h);
+  };
+  // The list's own record of a shown path (its thumbnail size tells a change).
+  CPreviewPane::SetItemFinder([&frame](const std::string& path, BROWSERITEM* item) {
+    CFileView* view = frame.GetFileView();
+    CFolderModel* model = view ? view->GetModel() : nullptr;
+    const size_t slash = path.find_last_of('/');
+    if (!model || slash == std::string::npos) return false;
+    model->LockItems();
+    const int32_t index = model->FindItem(path.substr(slash + 1).c_str());
+    BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
+    if (found) *item = CopyBrowserItemFacts(found);
+    model->UnlockItems();
+    return found != nullptr;
+  });
+  frame.Busy().SetPanelHooks(
+      [this] {
+        CPreviewPane* pane = Pane();
+        return pane && pane->GetPanelState() != 0;
+      },
+      [this](BOOL wait) {
+        if (CPreviewPane* pane = Pane()) pane->StopPanel(wait);
+      },
+      [this] {
+        if (CPreviewPane* pane = Pane()) pane->ResumePanel();
+      });
+  Frame().ShowFocusedItemInPreview();
+}
+
+CPreviewCommands::~CPreviewCommands() {
+  CPreviewPane::SetItemFinder({});
+  PreviewPaneServices() = PreviewServices{};
+}
+
+void CPreviewCommands::OnFrameClosing() {
+  if (CPreviewPane* pane = Pane()) pane->Clear();
+  Frame().Busy().SetPanelHooks({}, {}, {});
+  CPreviewPane::SetItemFinder({});
+  PreviewPaneServices() = PreviewServices{};
+}
+
+void CPreviewCommands::OnFolderShown(const std::string&) {
+  if (CPreviewPane* pane = Pane()) pane->Clear();
+}
+
+void CPreviewCommands::OnSelectionChanged() {
+  CPreviewPane* pane = Pane();
+  if (!pane) return;
+  // The pane and the loader share the disk: the loader waits while the pane
+  // takes the file, and goes on at once unless a picture is still decoding
+  // (the picture panel wakes it then).
+  const PreviewServices& s = PreviewPaneServices();
+  if (s.pauseLoader) s.pauseLoader();
+  Frame().ShowFocusedItemInPreview();
+  if (pane->GetPanelState() == 0 && s.wakeLoader) s.wakeLoader();
+}
+
+void CPreviewCommands::OnViewerModeChanged(bool viewer) {
+  CPreviewPane* pane = Pane();
+  if (!pane) return;
+  if (viewer) {
+    // The viewer's library lets go of the picture it keeps for the pane.
+    pane->SetPanelOption(0);
+    pane->Clear();
+    pane->SetPanelOption(1);
+  } else {
+    pane->SetPanelState(0);
+    Frame().ShowFocusedItemInPreview();
+  }
+}

@@ -1,0 +1,60 @@
+#include "mainframeui/PreviewFileCommands.h"
+
+#include <filesystem>
+
+#include "browser/FolderModel.h"
+#include "filesui/PropertyDlgs.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PanePlaceholders.h"
+#include "platform/Paths.h"
+#include "previewui/PreviewPane.h"
+#include "slideshowui/OrderPane.h"
+#include "vfs/VfsManager.h"
+
+CPreviewFileCommands::CPreviewFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(previewfile_cmd::kPreviewedProperties, [this] { ShowPreviewedProperties(); });
+  OnUpdateCommandUI(previewfile_cmd::kPreviewedProperties,
+                    [this](CCmdUI* ui) { ui->Enable(ShownPath().empty() ? FALSE : TRUE); });
+  OnCommand(previewfile_cmd::kPreviewedToSlideshow, [this] { AddPreviewedToSlideshow(); });
+  OnUpdateCommandUI(previewfile_cmd::kPreviewedToSlideshow, [](CCmdUI* ui) { ui->Enable(TRUE); });
+}
+
+std::string CPreviewFileCommands::ShownPath() const {
+  CPreviewPane* pane = Frame().GetPreviewPane();
+  return pane && pane->IsShowing() ? pane->ShownPath() : std::string();
+}
+
+std::string CPreviewFileCommands::PreviewedItemPath() {
+  const std::string shown = ShownPath();
+  if (shown.empty()) return {};
+  if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
+    const std::string name(platform::PathName(shown));
+    if (!name.empty() && model->FindItem(name.c_str()) >= 0) {
+      std::string folder = model->GetFolderPath();
+      if (!folder.empty() && folder.back() != '/') folder += '/';
+      return folder + name;
+    }
+  }
+  std::error_code ec;
+  return std::filesystem::exists(shown, ec) ? shown : std::string();
+}
+
+void CPreviewFileCommands::ShowPreviewedProperties() {
+  const std::string path = PreviewedItemPath();
+  if (path.empty()) return;
+  browsecmd::CommandBracket bracket(Frame());
+  ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+}
+
+void CPreviewFileCommands::AddPreviewedToSlideshow() {
+  CCommandHost& frame = Frame();
+  COrderPane* pane = frame.GetOrderPane();
+  if (!pane) return;
+  if (!frame.LayoutSettings().ShowSlideShow) {
+    frame.RouteCommand(frame_cmd::kSlideshowTray);
+    frame.Update();
+  }
+  const std::string shown = ShownPath();
+  if (!shown.empty()) pane->Model().LoadSlideFile(shown);
+}

@@ -1,0 +1,218 @@
+#include "mainframeui/ToolLaunchCommands.h"
+
+#include <vector>
+
+#include "appcore/FileKinds.h"
+#include "appcore/KnownPaths.h"
+#include "appcommon/PrintMatching.h"
+#include "appcore/ProgramIds.h"
+#include "browser/FileSelection.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "mainframeui/PanePlaceholders.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "mainframe/ToolLaunchRules.h"
+#include "platform/Files.h"
+#include "platform/Modules.h"
+#include "platform/Paths.h"
+#include "platform/uiframe/CmdTarget.h"
+#include "previewui/PreviewPane.h"
+#include "renamer/RenamerApi.h"
+#include "stamper/StamperApi.h"
+#include "vfs/VfsManager.h"
+#include "vmbDesc/vmbDesc.h"
+
+namespace toollaunchcmd {
+
+constexpr UINT kTextEditorObject = 24467;
+constexpr UINT kTextProject = 24468;
+constexpr UINT kTextRaw = 28980;
+constexpr UINT kTextReadOnly = 25105;
+constexpr UINT kTextCannotChange = 25106;
+constexpr UINT kTextPrintMatching = 24601;
+constexpr char kStamperLibrary[] = "Stamper.dll";
+constexpr char kStamperEntry[] = "ksStampers";
+
+// The stamp library's entry: host instance, the pictures, the stamp index
+// (0 to 12) and the parent window; answers 0, 1 or 2.
+using StampersFn = decltype(&ksStampers);
+
+std::string& StamperPath() {
+  static std::string path;
+  return path;
+}
+
+std::string WithPath(const std::string& text, const std::string& path) {
+  const size_t at = text.find("%s");
+  return at == std::string::npos ? text + "\n" + path : text.substr(0, at) + path + text.substr(at + 2);
+}
+
+bool IsRawName(const char* name) {
+  DWORD kinds = 0;
+  appcore::GetFileTypeEx(name, &kinds);
+  return (kinds & piccmd::kRawFlag) != 0;
+}
+
+}  // namespace toollaunchcmd
+
+using namespace toollaunchcmd;
+
+void CToolLaunchCommands::UseStamperPath(const std::string& path) { StamperPath() = path; }
+
+CToolLaunchCommands::CToolLaunchCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(toollaunch::kCmdBatchRename, [this] { BatchRename(); });
+  OnUpdateCommandUI(toollaunch::kCmdBatchRename, [this](CCmdUI* ui) { UpdateBatchRename(ui); });
+  for (UINT id = toollaunch::kCmdStampFirst; id <= toollaunch::kCmdStampLast; ++id)
+    OnCommand(id, [this, id] { Stamp(id); });
+}
+
+void CToolLaunchCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
+void CToolLaunchCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
+
+void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  int entry = -1;
+  if (!model || model->IsReadOnly() || model->GetSourceType() == VFS_SOURCE_SEARCH ||
+      model->GetSourceType() == VFS_SOURCE_ALBUM || model->GetSourceType() == VFS_SOURCE_ZIP) {
+    m_cache.Lookup(ui, &entry);
+    ui->Enable(FALSE);
+    m_cache.SetDirty(entry, TRUE);
+    return;
+  }
+  if (!m_cache.Lookup(ui, &entry)) return;
+  std::vector<int> kinds;
+  CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
+  for (int32_t i = 0; i < selection.GetCount(); ++i)
+    if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
+  const BOOL on = toollaunch::CanBatchRename(model->GetSourceType(), false, kinds) ? TRUE : FALSE;
+  ui->Enable(on);
+  m_cache.SetEnabled(entry, on);
+}
+
+void CToolLaunchCommands::BatchRename() {
+  CCommandHost& frame = Frame();
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return;
+  piccmd::Bracket bracket(frame);
+  std::vector<int32_t> indexes;
+  std::vector<std::string> names;
+  bool allFolders = true, anyExif = false;
+  {
+    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    if (selection.GetCount() == 0) return;
+    for (int32_t i = 0; i < selection.GetCount(); ++i) {
+      const BROWSERITEM* item = selection.GetItem(i);
+      if (!item) continue;
+      indexes.push_back(selection.GetModelIndex(i));
+      names.push_back(platform::JoinPath(frame.GetCurrentFolder(), item->szName));
+      if (item->nKind != toollaunch::kKindFolder) {
+        allFolders = false;
+        if (item->dwFlags & toollaunch::kFlagExif) anyExif = true;
+      }
+    }
+  }
+  if (indexes.empty()) return;
+  if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
+  std::string dataFolder;
+  appcore::GetDataFolder(dataFolder, 0);
+  dataFolder = platform::RemoveTrailingSeparator(dataFolder);
+  const size_t passed = names.size();
+  const int result = AutoReEx(frame.GetSafeHwnd(), names, dataFolder.c_str(), allFolders ? 1 : 0, anyExif ? 1 : 0);
+  if (result == IDOK) {
+    if (names.size() != passed) return;
+    bool described = false;
+    CBrowserList* list = frame.GetFileView() ? frame.GetFileView()->GetList() : nullptr;
+    model->LockItems();
+    for (size_t i = 0; i < passed; ++i) {
+      BROWSERITEM* item = model->GetItemAt(indexes[i]);
+      if (!item) continue;
+      std::snprintf(item->szName, sizeof item->szName, "%s", names[i].c_str());
+      if (item->nKind != toollaunch::kKindFolder && item->nDescIndex >= 0) {
+        if (CvmbDescItem* entry = model->Descriptions().fnGetAt(item->nDescIndex, 1)) {
+          entry->fnSetFileName(names[i].c_str());
+          described = true;
+        }
+      }
+    }
+    model->UnlockItems();
+    if (list)
+      for (int32_t index : indexes) list->RedrawItem(index);
+    if (described) model->StoreDescriptions();
+  }
+  frame.PostMessage(appcore::kMsgSelectionChanged, 0, 0);
+}
+
+void CToolLaunchCommands::Stamp(UINT command) {
+  CCommandHost& frame = Frame();
+  CFolderModel* model = piccmd::ShownModel(frame);
+  if (!model) return;
+  piccmd::Bracket bracket(frame);
+  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+  const int32_t count = selection.GetCount();
+  if (count == 0) return;
+  std::vector<std::string> files;
+  // The print image matching warning comes once per command, for the first
+  // picture that carries such data; the picture is still stamped.
+  bool warnPrintMatching = frame.Preferences().EnablePIM != 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const BROWSERITEM* item = selection.GetItem(i);
+    if (!item) continue;
+    const std::string path = selection.GetRealPath(i);
+    switch (toollaunch::ClassifyStampItem(path, IsRawName(item->szName))) {
+      case toollaunch::StampItem::SkipEmpty: continue;
+      case toollaunch::StampItem::SkipEditor:
+        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, WithPath(piccmd::AppText(kTextEditorObject, "%s"), path));
+        continue;
+      case toollaunch::StampItem::SkipRaw:
+        if (count == 1) piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, piccmd::AppText(kTextRaw, ""));
+        continue;
+      case toollaunch::StampItem::SkipProject:
+        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, WithPath(piccmd::AppText(kTextProject, "%s"), path));
+        continue;
+      case toollaunch::StampItem::Take: break;
+    }
+    if (warnPrintMatching && IsPimImageFile(path)) {
+      piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                       piccmd::AppText(kTextPrintMatching, "This picture holds print image matching data, which no "
+                                                           "longer fits it once it is changed."));
+      warnPrintMatching = false;
+    }
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      // A read-only picture is stamped only when the user lets it change;
+      // otherwise nothing is stamped at all.
+      if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
+                           WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), path)) != IDYES) {
+        selection.ReleaseRealPaths(FALSE);
+        return;
+      }
+      if (!SetFileAttributes(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
+                         WithPath(piccmd::AppText(kTextCannotChange, "%s cannot be changed."), path));
+        selection.ReleaseRealPaths(FALSE);
+        return;
+      }
+    }
+    files.push_back(path);
+  }
+  if (files.empty()) {
+    selection.ReleaseRealPaths(FALSE);
+    return;
+  }
+  const std::string library = StamperPath().empty() ? platform::ResolveModulePath(kStamperLibrary).string()
+                                                    : StamperPath();
+  HMODULE module = LoadLibrary(library.c_str());
+  if (!module) {
+    selection.ReleaseRealPaths(FALSE);
+    return;
+  }
+  if (auto run = reinterpret_cast<StampersFn>(GetProcAddress(module, kStamperEntry)))
+    run(GetModuleHandle(nullptr), &files, int(command - toollaunch::kCmdStampFirst), frame.GetSafeHwnd());
+  FreeLibrary(module);
+  // The stamped pictures go back where they came from.
+  selection.ReleaseRealPaths(FALSE);
+  frame.PostMessage(appcore::kMsgFolderChanged, 0, 0);
+  frame.PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+}

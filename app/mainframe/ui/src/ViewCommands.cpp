@@ -1,0 +1,197 @@
+#include "mainframeui/ViewCommands.h"
+
+#include <vector>
+
+#include <wx/utils.h>
+
+#include "appcommon/MasterVolume.h"
+#include "browser/FolderModel.h"
+#include "browser/SortKeys.h"
+#include "browserui/BrowserList.h"
+#include "filesui/PropertyDlgs.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframeui/CommandFacts.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "vfs/VfsManager.h"
+#include "vfs/VfsPath.h"
+
+namespace viewcmd {
+
+// One twentieth of the mixer's range a step.
+constexpr int kVolumeSteps = 20;
+
+// The frame's busy bracket for the length of a scope.
+class BusyScope {
+ public:
+  explicit BusyScope(CCommandHost& frame) : m_frame(frame) { m_frame.Busy().Begin(); }
+  ~BusyScope() { m_frame.Busy().End(); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  CCommandHost& m_frame;
+};
+
+}  // namespace viewcmd
+
+CViewCommands::CViewCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  using namespace browsecmd;
+  OnCommand(kSelectAll, [this] { Select(kSelectAll); });
+  OnCommand(kInvertSelection, [this] { Select(kInvertSelection); });
+  OnCommandRange(kSelectRankFirst, kSelectRankLast, [this](UINT id) { Select(id); });
+  OnCommand(kFindTab, [this] { SelectTab(CTabContainer::kFind); });
+  OnCommand(kCalendarTab, [this] { SelectTab(CTabContainer::kCalendar); });
+  OnCommand(kTreeProperties, [this] { ShowTreeProperties(); });
+  OnCommand(kSortDirection, [this] { ToggleSortDirection(); });
+  for (const browser::SortKeyRow& row : browser::SortKeyTable()) {
+    if (!row.command) continue;
+    OnCommand(row.command, [this, key = row.key] { SortBy(key); });
+    OnUpdateCommandUI(row.command, [this](CCmdUI* ui) { UpdateCommand(ui); });
+  }
+  OnCommandRange(kSortByFirst, kSortByLast, [this](UINT id) { SortBy(*SortKeyOfCommand(id)); });
+  OnCommandRange(kShownKindFirst, kShownKindLast, [this](UINT id) { ToggleShownKind(ShownKindOfCommand(id)); });
+  OnCommand(kSwitchListView, [this] { SwitchListView(); });
+  OnCommand(kFrameStyle, [this] { ToggleFrameStyle(); });
+  OnCommand(kOnOffState, [this] { ToggleState(); });
+  OnCommand(kMute, [] { SetMasterSoundOn(IsMasterSoundOn() ? FALSE : TRUE); });
+  OnCommand(kVolumeUp, [] { IncreaseMasterVolume(viewcmd::kVolumeSteps); });
+  OnCommand(kVolumeDown, [] { DecreaseMasterVolume(viewcmd::kVolumeSteps); });
+
+  for (UINT id : {kSelectAll, kInvertSelection, kSortDirection, kFrameStyle})
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });
+  OnUpdateCommandUIRange(kShownKindFirst, kShownKindLast, [this](CCmdUI* ui) { UpdateCommand(ui); });
+  OnUpdateCommandUI(kAddToFavorites, [this](CCmdUI* ui) { UpdateAddToFavorites(ui); });
+  OnUpdateCommandUI(kOnOffState, [this](CCmdUI* ui) { ui->SetCheck(m_state ? 1 : 0); });
+}
+
+void CViewCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
+
+void CViewCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
+
+CBrowserList* CViewCommands::List() const {
+  CFileView* view = Frame().GetFileView();
+  return view ? view->GetList() : nullptr;
+}
+
+void CViewCommands::UpdateCommand(CCmdUI* ui) {
+  browsecmd::CommandFacts facts;
+  if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
+    facts.itemCount = model->GetSize();
+    facts.sortKey = model->GetSortType();
+    facts.ascending = model->GetAscending() != FALSE;
+    facts.shownKinds = model->GetDisplayTypes();
+  }
+  if (CBrowserList* list = List()) facts.frameStyle = list->GetFrameStyle();
+  const std::optional<browsecmd::CommandState> state = browsecmd::CommandStateOf(ui->m_nID, facts);
+  if (!state) return;
+  ui->Enable(state->enabled ? TRUE : FALSE);
+  if (state->check >= 0) ui->SetCheck(state->check);
+}
+
+void CViewCommands::UpdateAddToFavorites(CCmdUI* ui) {
+  browsecmd::CommandFacts facts;
+  facts.listFocused = piccmd::IsListFocused(Frame());
+  int entry = -1;
+  // From the list the answer looks at every chosen item: it is kept until
+  // the selection changes. The other branch is cheap and asked every time.
+  if (facts.listFocused && !m_cache.Lookup(ui, &entry)) return;
+  if (!facts.listFocused) m_cache.Lookup(ui, &entry);
+  const std::string context = browsecmd::ContextPath(Frame(), browsecmd::IsLeftPaneActive(Frame()));
+  facts.contextExists = !context.empty() && FileExists(context) != FALSE;
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  facts.folderShown = model && !model->GetFolderPath().empty();
+  if (facts.listFocused && model) {
+    model->LockItems();
+    for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
+      if (const BROWSERITEM* item = model->GetItemAt(index))
+        facts.selected.push_back({item->szName, item->nKind, item->dwFlags});
+    }
+    model->UnlockItems();
+  }
+  const bool on = browsecmd::CommandStateOf(browsecmd::kAddToFavorites, facts)->enabled;
+  ui->Enable(on ? TRUE : FALSE);
+  if (facts.listFocused) m_cache.SetEnabled(entry, on ? TRUE : FALSE);
+  else m_cache.SetDirty(entry, TRUE);
+}
+
+void CViewCommands::Select(UINT id) {
+  // The list tells the frame of the new selection itself (1128).
+  CBrowserList* list = List();
+  if (!list || !list->GetModel()) return;
+  if (id == browsecmd::kSelectAll) {
+    list->SelectAll();
+  } else if (id == browsecmd::kInvertSelection) {
+    list->InvertSelection();
+  } else if (const auto ranks = browsecmd::RankChoiceOfCommand(id)) {
+    list->SelectByRank(ranks->rank1, ranks->rank2, ranks->rank3, ranks->unranked);
+  }
+}
+
+void CViewCommands::SelectTab(int tab) {
+  if (CTabContainer* pane = Frame().GetTabContainer()) pane->SelectTab(tab);
+}
+
+void CViewCommands::ShowTreeProperties() {
+  CTabContainer* pane = Frame().GetTabContainer();
+  if (!pane) return;
+  CDirTree* tree = pane->GetTree();
+  std::string path;
+  if (tree->GetContextPath(path) && !path.empty()) ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+  tree->ClearContextItem();
+}
+
+void CViewCommands::ToggleSortDirection() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  CBrowserList* list = List();
+  if (!model || !list) return;
+  viewcmd::BusyScope busy(Frame());
+  list->KeepingSelection([model] { model->SetAscending(model->GetAscending() ? FALSE : TRUE); });
+}
+
+void CViewCommands::SortBy(int key) {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  CBrowserList* list = List();
+  if (!model || !list) return;
+  wxBusyCursor wait;
+  viewcmd::BusyScope busy(Frame());
+  // The chosen items stay chosen in their new places, the focused one in
+  // sight.
+  list->KeepingSelection([model, key] { model->Sort(key); });
+}
+
+void CViewCommands::ToggleShownKind(DWORD kind) {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  CBrowserList* list = List();
+  if (!model || !list || !kind) return;
+  viewcmd::BusyScope busy(Frame());
+  list->KeepingSelection([model, kind] { model->SetDisplayTypes(model->GetDisplayTypes() ^ kind); });
+}
+
+void CViewCommands::SwitchListView() {
+  CFolderModel* model = browsecmd::ShownModel(Frame());
+  CBrowserList* list = List();
+  if (!model || !list) return;
+  const bool toReport = list->IsIconView();
+  list->KeepingSelection([list, toReport] { list->SetIconView(!toReport); });
+  // Rows need no thumbnails: the loader rests until the thumbnails are back.
+  model->SetReportMode(toReport);
+  if (toReport) {
+    Frame().PostMessage(WM_VMB_SELCHANGED, 0, 0);
+    model->PauseLoader();
+  } else {
+    model->WakeLoader();
+  }
+}
+
+void CViewCommands::ToggleFrameStyle() {
+  if (CBrowserList* list = List()) list->SetFrameStyle(list->GetFrameStyle() ? 0 : 1);
+}
+
+void CViewCommands::ToggleState() {
+  m_state = !m_state;
+  if (CBrowserList* list = List()) {
+    list->Refresh();
+    if (wxWindow* thumbs = list->GetThumbWindow()) thumbs->Refresh();
+  }
+}

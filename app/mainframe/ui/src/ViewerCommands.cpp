@@ -1,0 +1,110 @@
+#include "mainframeui/ViewerCommands.h"
+
+#include <filesystem>
+
+#include <wx/utils.h>
+
+#include "browser/FileSelection.h"
+#include "browserlist/FileTransfer.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "metadataui/DescriptionDlg.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/ViewerRules.h"
+#include "vfs/VfsManager.h"
+#include "viewerui/ViewerView.h"
+
+CViewerCommands::CViewerCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  OnCommand(viewer_cmd::kOpen, [this] { Open(); });
+  OnUpdateCommandUI(viewer_cmd::kOpen, [this](CCmdUI* ui) { ui->Enable(CanOpen() ? TRUE : FALSE); });
+  OnCommand(viewer_cmd::kDeleteShown, [this] { DeleteShown(); });
+  OnUpdateCommandUI(viewer_cmd::kDeleteShown, [this](CCmdUI* ui) {
+    std::string path;
+    viewer::CViewerView* v = Frame().GetViewerView();
+    ui->Enable(Frame().IsViewerMode() && v && v->GetCurrentPath(&path) ? TRUE : FALSE);
+  });
+  OnCommand(viewer_cmd::kListDescriptions, [this] { ListDescriptions(); });
+  OnUpdateCommandUI(viewer_cmd::kListDescriptions, [this](CCmdUI* ui) {
+    viewer::CViewerView* v = Frame().GetViewerView();
+    ui->Enable(Frame().IsViewerMode() && v && v->List().HasFiles() ? TRUE : FALSE);
+  });
+}
+
+void CViewerCommands::ListDescriptions() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!Frame().IsViewerMode() || !v || !v->List().HasFiles()) return;
+  // The dialog reads and writes local files: each listed file as one, its
+  // copy given up again at once.
+  CVfsManager& vfs = CVfsManager::Instance();
+  std::vector<std::string> paths;
+  for (int i = 0; i < v->List().Count(); ++i) {
+    const std::string& path = v->List().At(i);
+    std::string real;
+    if (!vfs.GetRealPath(path, real)) {
+      paths.push_back(path);
+      continue;
+    }
+    paths.push_back(real.empty() ? path : real);
+    vfs.ReleaseRealPath(path, FALSE, FALSE);
+  }
+  v->StopAutoAdvance();
+  CFolderModel* model = piccmd::ShownModel(Frame());
+  CDescriptionDlg dlg(&Frame());
+  dlg.DoModalForFiles(paths, model ? &model->Descriptions() : nullptr, v->List().CurrentIndex());
+  v->ReloadDescription();
+  v->StartAutoAdvance();
+}
+
+void CViewerCommands::DeleteShown() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (!Frame().IsViewerMode() || !v || !v->GetCurrentPath(&path)) return;
+  // To the trash, recorded for Edit Undo; with Shift for good, once asked.
+  const bool forGood = wxGetKeyState(WXK_SHIFT);
+  if (forGood) {
+    const std::string text = "Delete \"" + std::filesystem::path(path).filename().string() + "\" for good?";
+    if (::MessageBox(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  }
+  if (!browserui::DeleteThroughHandler({path}, forGood)) return;
+  if (!v->RemoveCurrent()) Frame().PostMessage(WM_COMMAND, viewer::kCmdClose, 0);
+}
+
+bool CViewerCommands::CanOpen() const {
+  CFileView* view = Frame().GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (!model || !model->IsOnline()) return false;
+  const std::vector<int32_t> selected = view->GetList()->GetSelectedIndexes();
+  if (selected.size() == 1) return true;
+  for (int32_t i : selected) {
+    const BROWSERITEM* item = model->GetItemAt(i);
+    if (item && item->nKind == BI_KIND_IMAGE) return true;
+  }
+  return false;
+}
+
+void CViewerCommands::Open() {
+  CCommandHost& frame = Frame();
+  CFileView* view = frame.GetFileView();
+  CFolderModel* model = view ? view->GetModel() : nullptr;
+  if (!model) return;
+  bool toViewer = false;
+  model->EnableWatch(FALSE);
+  frame.Busy().Begin();
+  const std::vector<int32_t> selected = view->GetList()->GetSelectedIndexes();
+  if (!selected.empty() && !(selected.size() == 1 && frame.OpenItemByKind(model->GetItemAt(selected.front())))) {
+    // The first item must be there on disk before the viewer is asked.
+    CFileSelection selection(*model, selected, SELECT_SELECTED, 0xFFFFFFFF, TRUE);
+    toViewer = selection.GetCount() > 0 && !selection.GetRealPath(0).empty();
+    selection.ReleaseRealPaths(FALSE);
+  }
+  frame.Busy().End();
+  model->EnableWatch(TRUE);
+  // The viewer keeps the loader waiting and the watch off until it is left,
+  // so it is entered after this command's own bracket has closed.
+  if (!toViewer) return;
+  if (frame.Preferences().AlwaysOpen) {
+    frame.PostMessage(WM_COMMAND, viewer_cmd::kOpenExternal, 0);
+  } else {
+    frame.EnterViewerMode();
+  }
+}

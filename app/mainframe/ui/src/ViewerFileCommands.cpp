@@ -1,0 +1,601 @@
+#include "mainframeui/ViewerFileCommands.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <wx/utils.h>
+
+#include "appcommon/PrintMatching.h"
+#include "appcore/FileKinds.h"
+#include "appcore/MessageBoxes.h"
+#include "appdialogs/RenameDlg.h"
+#include "browserui/FileClipboard.h"
+#include "filesui/PropertyDlgs.h"
+#include "VmbComm/FileDialogs.h"
+#include "k32Base/OwnedHandles.h"
+#include "k32File/FormatInfo.h"
+#include "k32File/k32File.h"
+#include "metadata/ExifCarry.h"
+#include "metadata/SaveFormats.h"
+#include "vmbBuf/vmbBuf.h"
+#include "mainframeui/DibClipboard.h"
+#include "mainframeui/FileCommands.h"
+#include "mainframeui/CommandHost.h"
+#include "mainframeui/MainStatusBar.h"
+#include "mainframe/MetadataCommandLogic.h"
+#include "metadataui/RankDlg.h"
+#include "mainframeui/PictureCommandSupport.h"
+#include "mainframeui/PluginCommands.h"
+#include "mainframeui/WallpaperCommand.h"
+#include "metadata/ImageRotator.h"
+#include "metadataui/RotatorWindows.h"
+#include "platform/KnownFolders.h"
+#include "platform/Process.h"
+#include "print/SendFilesByEmail.h"
+#include "print/UploadFiles.h"
+#include "platform/ResourceLibrary.h"
+#include "vmbDesc/vmbDesc.h"
+#include "vfs/VfsManager.h"
+#include "viewer/ViewerRules.h"
+#include "viewerui/ViewerView.h"
+#include "VmbExif/VmbExif.h"
+
+using namespace viewer_cmd;
+
+namespace viewerfile {
+
+// A local copy of a list path for the length of a command; given back on
+// every way out, as changed when the file's write time moved.
+class LocalCopy {
+ public:
+  explicit LocalCopy(std::string path) : m_path(std::move(path)) {
+    if (!CVfsManager::Instance().GetRealPath(m_path, m_real)) {
+      m_real.clear();
+      return;
+    }
+    if (m_real.empty()) m_real = m_path;
+    m_held = true;
+    m_before = WriteTime();
+  }
+  ~LocalCopy() {
+    if (m_held) CVfsManager::Instance().ReleaseRealPath(m_path, Changed() ? TRUE : FALSE, FALSE);
+  }
+  LocalCopy(const LocalCopy&) = delete;
+  LocalCopy& operator=(const LocalCopy&) = delete;
+
+  const std::string& Real() const { return m_real; }
+  bool Ok() const { return m_held; }
+  // Given back as changed whatever its write time says.
+  void MarkChanged() { m_forced = true; }
+  bool Changed() const {
+    if (m_forced) return true;
+    const auto now = WriteTime();
+    return !now || !m_before || *now != *m_before;
+  }
+
+ private:
+  std::optional<std::filesystem::file_time_type> WriteTime() const {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(m_real, ec);
+    if (ec) return std::nullopt;
+    return t;
+  }
+
+  std::string m_path;
+  std::string m_real;
+  bool m_held = false;
+  bool m_forced = false;
+  std::optional<std::filesystem::file_time_type> m_before;
+};
+
+// The slide show stands still while a command runs.
+class StillShow {
+ public:
+  explicit StillShow(viewer::CViewerView* v) : m_view(v) {
+    if (m_view) m_view->StopAutoAdvance();
+  }
+  ~StillShow() {
+    if (m_view) m_view->StartAutoAdvance();
+  }
+  StillShow(const StillShow&) = delete;
+  StillShow& operator=(const StillShow&) = delete;
+
+ private:
+  viewer::CViewerView* m_view;
+};
+
+// Pane 0 while a file is turned.
+std::string StatusText(const std::string& path) {
+  std::string text = piccmd::AppText(kIdsTurning, "Processing %s...");
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
+// The file-data record of the file-format library, freed on every way out.
+struct FileData {
+  explicit FileData(const char* path) : handle(kfFileGetFileData(path, nullptr)) {}
+  ~FileData() {
+    if (handle) k32FileFreeFileData(handle);
+  }
+  FileData(const FileData&) = delete;
+  FileData& operator=(const FileData&) = delete;
+  const IMAGEFILEINFO* Info() const { return static_cast<const IMAGEFILEINFO*>(handle); }
+  HGLOBAL handle;
+};
+
+// A format's file patterns ("*.jpg;*.jpeg") and its first extension.
+std::string FormatPatterns(int format, std::string* first) {
+  char text[MAX_PATH] = {};
+  if (!kfFileGetFormatExt(format, text, 1)) return {};
+  std::string patterns;
+  std::string ext;
+  for (const char* c = text;; ++c) {
+    if (*c == ';' || *c == '\0') {
+      if (!ext.empty()) {
+        if (first->empty()) *first = ext;
+        if (!patterns.empty()) patterns += ';';
+        patterns += "*." + ext;
+      }
+      ext.clear();
+      if (*c == '\0') break;
+    } else if (*c != '.' && *c != '*') {
+      ext += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+  }
+  return patterns;
+}
+
+}  // namespace viewerfile
+
+using viewerfile::LocalCopy;
+using viewerfile::StatusText;
+using viewerfile::StillShow;
+
+int CViewerFileCommands::TurnModeOf(UINT id) {
+  switch (id) {
+    case kRotate270: return metadata::kRotate270;
+    case kRotate90: return metadata::kRotate90;
+    case kRotate180: return metadata::kRotate180;
+    case kFlipVertical: return metadata::kFlipTopToBottom;
+    case kFlipHorizontal: return metadata::kMirrorLeftToRight;
+    default: return 0;
+  }
+}
+
+CViewerFileCommands::CViewerFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  auto editable = [this](CCmdUI* ui) { ui->Enable(CanEdit() ? TRUE : FALSE); };
+  auto turnable = [this](CCmdUI* ui) { ui->Enable(CanTurn() ? TRUE : FALSE); };
+  auto shown = [this](CCmdUI* ui) { ui->Enable(viewerrules::CanHandOver(Facts()) ? TRUE : FALSE); };
+  for (UINT id : {kRotate270, kRotate90, kRotate180, kFlipVertical, kFlipHorizontal}) {
+    OnCommand(id, [this, id] { Turn(id); });
+    OnUpdateCommandUI(id, turnable);
+  }
+  OnCommand(kAdjustImage, [this] { AdjustImage(); });
+  OnUpdateCommandUI(kAdjustImage, editable);
+  for (UINT id : {kCleanBackground, kRedEye, kLensDistortion}) {
+    OnCommand(id, [this, id] { RunPlugin(id); });
+    OnUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+      // A plug-in that is not installed is not offered.
+      ui->Enable(CanEdit() && plugincmd::IsPluginInstalled(PluginOf(id)) ? TRUE : FALSE);
+    });
+  }
+  OnCommand(kWallpaper, [this] { Wallpaper(); });
+  OnUpdateCommandUI(kWallpaper, editable);
+  OnCommand(kUpload, [this] { Upload(); });
+  OnUpdateCommandUI(kUpload, shown);
+  OnCommand(kEmail, [this] { Email(); });
+  OnUpdateCommandUI(kEmail, shown);
+  OnCommand(kOpenWith, [this] { OpenWith(); });
+  OnUpdateCommandUI(kOpenWith, shown);
+  OnCommand(kExternalViewer, [this] { SecondViewer(); });
+  OnUpdateCommandUI(kExternalViewer, shown);
+  OnCommand(kRedisplay, [this] {
+    if (viewer::CViewerView* v = Frame().GetViewerView(); v && Frame().IsViewerMode()) v->Redisplay(true);
+  });
+  OnUpdateCommandUI(kRedisplay, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  auto always = [this](CCmdUI* ui) { ui->Enable(Frame().IsViewerMode() ? TRUE : FALSE); };
+  OnCommand(kOpenMore, [this] { OpenMore(); });
+  OnUpdateCommandUI(kOpenMore, always);
+  OnCommand(kSaveAs, [this] { SaveAs(); });
+  OnUpdateCommandUI(kSaveAs, shown);
+  OnCommand(kFileInformation, [this] { FileInformation(); });
+  OnUpdateCommandUI(kFileInformation, shown);
+  OnCommand(kFileProperties, [this] { Properties(); });
+  OnUpdateCommandUI(kFileProperties, shown);
+  OnCommand(kCopyFile, [this] { CopyFile(); });
+  OnUpdateCommandUI(kCopyFile, shown);
+  OnCommand(kCopyPicture, [this] { CopyPicture(); });
+  OnUpdateCommandUI(kCopyPicture, shown);
+  OnCommand(kRenameShown, [this] { Rename(); });
+  OnUpdateCommandUI(kRenameShown, [this](CCmdUI* ui) {
+    const viewerrules::ShownFile f = Facts();
+    ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+  });
+  OnCommand(kRankDialog, [this] { RankDialog(); });
+  OnUpdateCommandUI(kRankDialog, [this](CCmdUI* ui) {
+    const viewerrules::ShownFile f = Facts();
+    ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+  });
+  for (UINT id = kRank1; id <= kRankNone; ++id) {
+    OnCommand(id, [this, id] { SetRank(id == kRankNone ? 0 : static_cast<int>(id - kRank1) + 1); });
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
+      const viewerrules::ShownFile f = Facts();
+      ui->Enable(f.present && !f.readOnly ? TRUE : FALSE);
+    });
+  }
+}
+
+void CViewerFileCommands::SetRank(int rank) {
+  std::string path;
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
+  StillShow still(v);
+  {
+    // The rank goes into the store of the file's own folder, wherever the
+    // browser found it (a folder, search results or the album).
+    LocalCopy copy(path);
+    if (!copy.Ok()) return;
+    vmbDesc_SaveRank(AfxGetResourceHandle(), copy.Real().c_str(), static_cast<emDescRank>(rank));
+    copy.MarkChanged();
+  }
+  if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetRank(rank);
+  v->UpdateStatus();
+}
+
+void CViewerFileCommands::RankDialog() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  // Preset from the rank the status bar shows for the file.
+  const CMainStatusBar* bar = Frame().GetStatusBar();
+  CRankDlg dlg(&Frame());
+  dlg.m_nSelected = metacmd::RankToChoice(bar ? bar->GetRank() : 0);
+  {
+    StillShow still(Frame().GetViewerView());
+    if (dlg.DoModal() != IDOK) return;
+  }
+  SetRank(metacmd::ChoiceToRank(dlg.m_nSelected));
+}
+
+bool CViewerFileCommands::ShownPath(std::string* path) const {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  return Frame().IsViewerMode() && v && v->GetCurrentPath(path) && !path->empty();
+}
+
+viewerrules::ShownFile CViewerFileCommands::Facts() const {
+  viewerrules::ShownFile f;
+  std::string path;
+  f.present = ShownPath(&path);
+  if (!f.present) return f;
+  f.readOnly = CVfsManager::Instance().IsReadOnly(path) != FALSE;
+  DWORD flags = 0;
+  f.image = appcore::GetFileTypeEx(path.c_str(), &flags) == piccmd::kKindImage;
+  f.shortcut = (flags & appcore::FILEKIND_F_SHORTCUT) != 0;
+  // One page of several is shown: editing would lose the others.
+  if (viewer::CViewerView* v = Frame().GetViewerView()) f.multiPage = v->PageCount() > 1;
+  return f;
+}
+
+bool CViewerFileCommands::CanEdit() const { return viewerrules::CanEdit(Facts()); }
+
+bool CViewerFileCommands::CanTurn() const {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  // The rotator itself refuses formats it cannot write, with its message.
+  return v && viewerrules::CanTurn(Facts(), v->PictureReady(), true);
+}
+
+bool CViewerFileCommands::RefuseRaw(const std::string& path) {
+  if (!appcore::GetRawFormatList().HasRawExtension(path.c_str())) return false;
+  appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsRawRefused, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  return true;
+}
+
+void CViewerFileCommands::Turn(UINT id) {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  const int mode = TurnModeOf(id);
+  if (!mode || !CanTurn() || !ShownPath(&path)) return;
+  StillShow still(v);
+  {
+    wxBusyCursor wait;
+    LocalCopy copy(path);
+    if (!copy.Ok()) return;
+    if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetMessageText(StatusText(path));
+    CRotatorWndPrompts prompts(v);
+    metadata::CImageRotator rotator(prompts);
+    rotator.RotateFile(copy.Real().c_str(), mode, v->GetSafeHwnd());
+    if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetMessageText("");
+  }
+  // Decoded again: the read-ahead copy shows the picture as it was.
+  v->Redisplay(true);
+}
+
+void CViewerFileCommands::AdjustImage() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (!CanEdit() || !ShownPath(&path) || RefuseRaw(path)) return;
+  StillShow still(v);
+  {
+    LocalCopy copy(path);
+    if (!copy.Ok()) return;
+    // The main window's tool runs on the file; its command id is the one
+    // the tool answers to.
+    Frame().SendMessage(WM_COMMAND, kFrameAdjustImage, 0);
+  }
+  v->Redisplay(true);
+}
+
+std::string CViewerFileCommands::PluginOf(UINT id) {
+  switch (id) {
+    case kCleanBackground: return plugincmd::PluginOf(plugincmd::kCmdBackgroundCleaning);
+    case kRedEye: return plugincmd::PluginOf(plugincmd::kCmdRedEye);
+    case kLensDistortion: return plugincmd::PluginOf(plugincmd::kCmdLensDistortion);
+    default: return {};
+  }
+}
+
+void CViewerFileCommands::RunPlugin(UINT id) {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  const std::string name = PluginOf(id);
+  if (name.empty() || !CanEdit() || !ShownPath(&path)) return;
+  CPluginCommands* plugins = nullptr;
+  for (const auto& group : Frame().CommandGroups())
+    if ((plugins = dynamic_cast<CPluginCommands*>(group.get()))) break;
+  if (!plugins) return;
+  StillShow still(v);
+  bool written = false;
+  {
+    // The copy goes back by its write time on every way out, so that a
+    // result written over it reaches an archive or camera it came from.
+    LocalCopy copy(path);
+    if (!copy.Ok() || RefuseRaw(path)) return;
+    if (id == kCleanBackground && Frame().Preferences().EnablePIM && IsPimImageFile(copy.Real()))
+      appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    written = plugins->RunPictureFilter(name, copy.Real());
+  }
+  if (written && id == kCleanBackground) {
+    for (const auto& group : Frame().CommandGroups())
+      if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
+  }
+  // Decoded again: the read-ahead copy shows the picture as it was.
+  if (written || id == kLensDistortion) v->Redisplay(true);
+}
+
+void CViewerFileCommands::Wallpaper() {
+  std::string path;
+  if (!CanEdit() || !ShownPath(&path) || RefuseRaw(path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  for (const auto& group : Frame().CommandGroups()) {
+    if (auto* wallpaper = dynamic_cast<CWallpaperCommand*>(group.get())) {
+      wallpaper->SetWallpaper(copy.Real());
+      break;
+    }
+  }
+}
+
+void CViewerFileCommands::Upload() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  UploadFiles(&Frame(), {path});
+}
+
+void CViewerFileCommands::Email() {
+  std::string path;
+  if (!ShownPath(&path) || RefuseRaw(path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  std::string list = copy.Real();
+  list += '\0';
+  list += '\0';
+  SendFilesByEmail(Frame().GetSafeHwnd(), list.c_str());
+}
+
+void CViewerFileCommands::OpenWith() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  // The desktop's opener gets the file as one argument, never through a
+  // shell.
+  if (!platform::OpenDocument(copy.Real())) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), 24329, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  }
+}
+
+void CViewerFileCommands::SecondViewer() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  // Our own program in a window of its own, on the one file.
+  const std::string self = (platform::ProgramFolder() / "VMB").string();
+  const std::vector<std::string> argv{self, copy.Real()};
+  if (HANDLE process = platform::SpawnProcess(argv)) ::CloseHandle(process);
+}
+
+void CViewerFileCommands::OpenMore() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  if (!Frame().IsViewerMode() || !v) return;
+  StillShow still(v);
+  std::string folder;
+  if (std::string path; ShownPath(&path)) {
+    // The dialog starts where the shown file is, when it is on disk.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(parent, ec)) folder = parent.string();
+  }
+  std::vector<char> result(kOpenResultSize, '\0');
+  if (!k32FileShowOpenDlg(v->GetSafeHwnd(), folder.empty() ? nullptr : folder.c_str(), KFOPEN_MULTISELECT,
+                          result.data(), static_cast<int>(result.size()), 0))
+    return;
+  const std::vector<std::string> pictures = viewer::ImageFilesOf(viewerrules::OpenedPaths(result.data(), result.size()));
+  if (pictures.empty()) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoPicture, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    return;
+  }
+  v->InsertFiles(pictures);
+}
+
+void CViewerFileCommands::SaveAs() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  const viewerfile::FileData source(copy.Real().c_str());
+  if (!source.handle || !source.Info()->bSupported) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, copy.Real().c_str());
+    return;
+  }
+  if (RefuseRaw(path)) return;
+
+  // The formats the library writes, the source's own chosen first.
+  struct Offer {
+    int format;
+    std::string ext;
+  };
+  std::vector<Offer> offers;
+  std::string filter;
+  DWORD index = 1;
+  for (const metadata::SaveFormatChoice& choice : metadata::ListSaveFormats({})) {
+    if (choice.format == metadata::kKeepFormat) continue;
+    std::string ext;
+    const std::string patterns = viewerfile::FormatPatterns(choice.format, &ext);
+    if (patterns.empty()) continue;
+    offers.push_back({choice.format, ext});
+    if (static_cast<DWORD>(choice.format) == source.Info()->dwFormatId) index = static_cast<DWORD>(offers.size());
+    filter += choice.text;
+    filter += '\0';
+    filter += patterns;
+    filter += '\0';
+  }
+  if (offers.empty()) return;
+  filter += '\0';
+
+  const std::filesystem::path shown(path);
+  std::string target;
+  int format = 0;
+  for (;;) {
+    char file[MAX_PATH] = {};
+    const std::string name = shown.filename().string();
+    if (name.size() < sizeof file) std::memcpy(file, name.c_str(), name.size() + 1);
+    const std::string folder = shown.parent_path().string();
+    OPENFILENAME ofn{};
+    ofn.lStructSize = 76;
+    ofn.hwndOwner = Frame().GetSafeHwnd();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = index;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = folder.c_str();
+    ofn.lpstrDefExt = offers[index - 1].ext.c_str();
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    if (kGetSaveFileName(&ofn) != 1) return;
+    if (ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= offers.size()) index = ofn.nFilterIndex;
+    target = file;
+    format = offers[index - 1].format;
+    // ".png" alone is a name without its part before the extension.
+    const std::string chosen = std::filesystem::path(target).filename().string();
+    if (!chosen.substr(0, chosen.rfind('.')).empty()) break;
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoName, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  }
+
+  wxBusyCursor wait;
+  k32base::OwnedPalette palette;
+  DWORD type = 0;
+  int status = 0;
+  const k32base::OwnedBuffer picture(gfnReadFileToBuffer(source.handle, &palette.handle, &type, &status, nullptr, 0));
+  if (!picture) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, path.c_str());
+    return;
+  }
+  const IMAGEFILEINFO* info = source.Info();
+  // A JPEG photo saved as JPEG keeps its shooting data. Read before the
+  // write, which may replace the photo itself. The picture is written as
+  // stored, so the orientation tag stays true; the pixel size and the
+  // thumbnail are made to follow the written picture.
+  const bool carryExif = format == KF_FORMAT_JPG && info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
+  const std::string exif = carryExif ? metadata::ReadExifSegment(copy.Real()) : std::string();
+  const int written = gfnWriteBufferToFile(target.c_str(), format, picture.get(), palette.handle, type,
+                                           info->image.nXResolution, info->image.nYResolution, nullptr, nullptr,
+                                           nullptr);
+  if (written <= 0) {
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+    return;
+  }
+  if (!exif.empty() && metadata::InsertExifSegment(target, exif))
+    VmbExif_UpdateExifInfo(target.c_str(), 1, nullptr, nullptr);
+}
+
+void CViewerFileCommands::FileInformation() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  const viewerfile::FileData data(copy.Real().c_str());
+  if (!data.handle) {
+    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoFileData, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    return;
+  }
+  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().GetSafeHwnd(), data.handle, 1);
+}
+
+void CViewerFileCommands::Properties() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  // The dialog reads and sets the attributes through the file system
+  // manager itself, so it is given the list path.
+  ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+}
+
+void CViewerFileCommands::CopyFile() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  if (!SetClipboardFileList({copy.Real()}, false))
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+}
+
+void CViewerFileCommands::CopyPicture() {
+  std::string path;
+  if (!ShownPath(&path)) return;
+  StillShow still(Frame().GetViewerView());
+  // Decoded only when a program pastes it: the local copy is given back
+  // without being discarded, so it is still there then.
+  LocalCopy copy(path);
+  if (!copy.Ok()) return;
+  if (!PutPictureOnClipboard(copy.Real()))
+    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+}
+
+void CViewerFileCommands::Rename() {
+  viewer::CViewerView* v = Frame().GetViewerView();
+  std::string path;
+  if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
+  StillShow still(v);
+  const std::filesystem::path old(path);
+  CRenameDlg dlg(&Frame());
+  dlg.m_strName = old.filename().string();
+  if (dlg.DoModal() != IDOK || dlg.m_strNewName.empty() || dlg.m_strNewName == dlg.m_strName) return;
+  const std::string renamed = (old.parent_path() / dlg.m_strNewName).string();
+  // Through the program's file operations, recorded for Edit Undo.
+  CFileCommands* files = nullptr;
+  for (const auto& group : Frame().CommandGroups()) {
+    if ((files = dynamic_cast<CFileCommands*>(group.get()))) break;
+  }
+  if (!files || !files->RenameFile(path, renamed)) return;
+  v->RenameCurrent(renamed);
+}

@@ -1,0 +1,491 @@
+// Adjust Image from the main window: the command is offered for three
+// photos; the first is rotated and cropped in the tool's dialog (whose every
+// tab is opened once, and whose crop tab reaches the crop wizard); the other
+// two get the same adjustments without a window. Every way an edited photo
+// is saved from the main window keeps the photo's EXIF data and the file's
+// mode.
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+#include "ExifTestSupport.h"
+#include "FrameGuiFixture.h"
+#include "Retouchkit/AdjustCore.h"
+#include "Retouchkit/BasicEditing.h"
+#include "VmbComm/FileDialogs.h"
+#include "k32Base/k32Palette.h"
+#include "k32Comm/SystemInfo.h"
+#include "k32File/k32File.h"
+#include "mainframeui/AdjustImageCommands.h"
+#include "mainframeui/PluginCommands.h"
+#include "metadataui/SmallFileDialogs.h"
+#include "platform/Com.h"
+#include "platform/Modules.h"
+#include "platform/Profile.h"
+#include "platform/ui/MessageBox.h"
+#include "testing/TestEnvironment.h"
+#include "vmbBuf/vmbBuf.h"
+#include "vmbuitest/DialogScript.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::DialogScript;
+
+namespace adjustimage_gui {
+
+constexpr const char* kPhotos[] = {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"};
+
+HBUF32 ReadPicture(const fs::path& path) {
+  char format[16] = {};
+  HGLOBAL data = kfFileGetFileData(path.c_str(), format);
+  if (!data) return nullptr;
+  HPALETTE palette = nullptr;
+  DWORD type = 0;
+  HBUF32 b = gfnReadFileToBuffer(data, &palette, &type, nullptr, nullptr, 0);
+  k32FileFreeFileData(data);
+  if (palette) pal32Delete(palette);
+  return b;
+}
+
+// The photo turned by 90 degrees and cut to the rectangle by the tools
+// themselves.
+HBUF32 ExpectedResult(const fs::path& photo, const RECT& cut) {
+  HBUF32 source = ReadPicture(photo);
+  if (!source) return nullptr;
+  void* out = nullptr;
+  if (platform::CoCreateInstanceByProgID("VMB85.Rotate", nullptr, IAdjustTool::Iid(), &out) != S_OK) return nullptr;
+  auto* rotate = static_cast<IAdjustTool*>(out);
+  auto block = retouch::RotateBlock(0, 90.0, 0xFFFFFF);
+  HBUF32 turned = nullptr;
+  rotate->SetOptionData(block.data());
+  rotate->DoAction(source, nullptr, &turned, nullptr);
+  rotate->Release();
+  HBUF32 cropped = nullptr;
+  if (turned) buf32GetBuf(turned, cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top, &cropped);
+  for (HBUF32 b : {source, turned})
+    if (b) buf32Free(b);
+  return cropped;
+}
+
+bool SamePixels(HBUF32 a, HBUF32 b) {
+  int aw = 0, ah = 0, bw = 0, bh = 0;
+  if (!a || !b || !buf32GetWHU(a, &aw, &ah, nullptr) || !buf32GetWHU(b, &bw, &bh, nullptr) || aw != bw || ah != bh)
+    return false;
+  for (int y = 0; y < ah; ++y)
+    if (std::memcmp(buf32PointAddr(a, 0, y), buf32PointAddr(b, 0, y), size_t(aw) * 3) != 0) return false;
+  return true;
+}
+
+// Answers the modal dialogs of a command one after another as they come:
+// each new dialog goes to the first answer whose test it passes.
+class ModalAnswers : public wxEvtHandler {
+ public:
+  struct Answer {
+    std::function<bool(wxDialog*)> matches;
+    std::function<void(wxDialog*)> act;
+    int times = 0;
+  };
+  explicit ModalAnswers(std::vector<Answer> answers) : m_answers(std::move(answers)), m_timer(this) {
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    m_timer.Start(50);
+  }
+  ~ModalAnswers() override { m_timer.Stop(); }
+  const std::vector<Answer>& Answers() const { return m_answers; }
+
+ private:
+  void Tick() {
+    wxDialog* top = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) top = d;
+    if (!top) return;
+    if (std::chrono::steady_clock::now() - m_start > std::chrono::seconds(60)) {
+      ADD_FAILURE() << "still open after a minute: \"" << top->GetTitle().utf8_string() << "\"";
+      top->EndModal(2);
+      return;
+    }
+    // A dialog of the stack may take the place of the one before it: the
+    // weak reference tells them apart.
+    if (top == m_last.get()) return;
+    m_last = top;
+    for (Answer& a : m_answers)
+      if (a.matches(top)) {
+        ++a.times;
+        wxWeakRef<wxDialog> shown(top);
+        CallAfter([shown, &a] {
+          if (shown) a.act(shown.get());
+        });
+        return;
+      }
+    // A dialog nobody expected fails the test and is cancelled.
+    ADD_FAILURE() << "unexpected dialog \"" << top->GetTitle().utf8_string() << "\"";
+    vmbuitest::SaveScreenshot(top, "adjust_image_unexpected");
+    top->EndModal(2);
+  }
+  std::vector<Answer> m_answers;
+  wxTimer m_timer;
+  wxWeakRef<wxDialog> m_last;
+  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+void Click(wxDialog* d, int id) {
+  wxWindow* button = d->FindWindow(id);
+  if (!button) {
+    ADD_FAILURE() << "no button " << id;
+    return;
+  }
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+class AdjustImageCommandsTest : public mainframetest::FrameGuiTest {
+ protected:
+  static std::function<void(wxDialog*)> Shot(const std::string& name) {
+    return [name](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, name).empty()); };
+  }
+};
+
+TEST_F(AdjustImageCommandsTest, TheFirstPhotoIsAdjustedInTheDialogAndTheOthersLikeIt) {
+  const fs::path folder = vmbtest::MakeScratchDir("photos") / "Photos";
+  fs::create_directories(folder);
+  for (const char* name : kPhotos) {
+    fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / name, folder / name);
+    fs::permissions(folder / name, fs::perms(0644));
+  }
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {kPhotos[0], kPhotos[1], kPhotos[2]});
+  ASSERT_TRUE(Enabled(f, adjustcmd::kCmdAdjustImage));
+
+  // Any message box is a failure here (the test answers it so as not to hang).
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return IDOK;
+  });
+  // The photos are 64 x 48: the turned picture is 48 x 64.
+  const RECT cut{10, 20, 40, 60};
+  // The tool as the command makes it; the first photo in its dialog.
+  auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(f));
+  ASSERT_NE(tool, nullptr);
+  HBUF32 first = ReadPicture(folder / kPhotos[0]);
+  ASSERT_NE(first, nullptr);
+  HBUF32 result = nullptr;
+  DialogScript script;
+  // A quarter turn on the rotate tab.
+  script.Do(Shot("adjust_image_rotate_tab")).Set(1010, "90").Press(1002).Do(Shot("adjust_image_rotated_preview"));
+  // The crop tab: the wizard is reachable from it (and left without a cut).
+  script.Set(1000, "#1").Do([](wxDialog* d) {
+    DialogScript wizard;
+    wizard.Do(Shot("adjust_image_crop_wizard")).Press(2);
+    wizard.Run([d] {
+      wxWindow* button = d->FindWindow(1460);
+      if (!button) return INT_PTR{0};
+      wxCommandEvent click(wxEVT_BUTTON, 1460);
+      click.SetEventObject(button);
+      button->GetEventHandler()->ProcessEvent(click);
+      return INT_PTR{1};
+    });
+    EXPECT_TRUE(wizard.Errors().empty()) << (wizard.Errors().empty() ? "" : wizard.Errors().front());
+  });
+  // Before any frame the fields show the whole (turned) picture.
+  std::string shownWidth, shownHeight;
+  script.Read(1173, &shownWidth).Read(1174, &shownHeight);
+  script.Set(1177, "10").Set(1180, "20").Set(1173, "30").Set(1174, "40").Do(Shot("adjust_image_crop_tab"));
+  // Every other tab once; leaving the crop tab cuts the picture.
+  for (int tab = 2; tab < retouch::kTabCount; ++tab)
+    script.Set(1000, "#" + std::to_string(tab)).Do(Shot("adjust_image_tab_" + std::to_string(tab)));
+  script.Press(wxID_OK);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); },
+                       std::chrono::seconds(120)),
+            1);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  int photoWidth = 0, photoHeight = 0;
+  ASSERT_TRUE(buf32GetWHU(first, &photoWidth, &photoHeight, nullptr));
+  EXPECT_EQ(shownWidth, std::to_string(photoHeight));
+  EXPECT_EQ(shownHeight, std::to_string(photoWidth));
+  // The history holds the turn and the cut first; of the tabs only visited,
+  // the tone tab records its (untouched) levels, and nothing else does.
+  std::vector<int32_t> tabs;
+  ASSERT_TRUE(retouch::LoadHistory(retouch::HistoryPath(), [&](const retouch::HistoryRecord& r) { tabs.push_back(r.tab); }));
+  ASSERT_GE(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0], retouch::kTabRotate);
+  EXPECT_EQ(tabs[1], retouch::kTabCrop);
+  for (size_t i = 2; i < tabs.size(); ++i) EXPECT_EQ(tabs[i], retouch::kTabTone) << "record " << i;
+
+  HBUF32 want = ExpectedResult(folder / kPhotos[0], cut);
+  EXPECT_TRUE(SamePixels(result, want));
+  for (HBUF32 b : {first, result, want})
+    if (b) buf32Free(b);
+  // The others the same without a window.
+  for (int i = 1; i < 3; ++i) {
+    HBUF32 source = ReadPicture(folder / kPhotos[i]);
+    HBUF32 got = nullptr;
+    EXPECT_EQ(tool->DoWizardEx(source, nullptr, &got, nullptr, 0), 1) << kPhotos[i];
+    HBUF32 expected = ExpectedResult(folder / kPhotos[i], cut);
+    EXPECT_TRUE(SamePixels(got, expected)) << kPhotos[i];
+    for (HBUF32 b : {source, got, expected})
+      if (b) buf32Free(b);
+  }
+  tool->Release();
+  platform::ui::SetMessageBoxSink(previous);
+  for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+  CloseFrame(f);
+}
+
+// The command itself: the batch question (the last choice, the first in the
+// window and the rest without, is preset), the tool's window for the first
+// photo (a quarter turn), the format dialog, then each result written
+// beside its photo under a free name.
+TEST_F(AdjustImageCommandsTest, TheCommandTurnsEveryChosenPhotoAfterOneWindow) {
+  const fs::path folder = vmbtest::MakeScratchDir("command") / "Photos";
+  fs::create_directories(folder);
+  for (const char* name : kPhotos) {
+    fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / name, folder / name);
+    fs::permissions(folder / name, fs::perms(0644));
+  }
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return IDOK;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {kPhotos[0], kPhotos[1], kPhotos[2]});
+  ASSERT_TRUE(Enabled(f, adjustcmd::kCmdAdjustImage));
+  {
+    ModalAnswers answers({
+        {[](wxDialog* d) { return d->FindWindow(503) && !d->FindWindow(1000); },
+         [](wxDialog* d) {
+           EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "adjust_image_batch_question").empty());
+           Click(d, IDOK);
+         }},
+        {[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+         [](wxDialog* d) {
+           std::string why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#0", &why)) << why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 1010, "90", &why)) << why;
+           Click(d, 1002);
+           Click(d, wxID_OK);
+         }},
+        {[](wxDialog* d) { return d->FindWindow(671) != nullptr; }, [](wxDialog* d) { Click(d, IDOK); }},
+        {[](wxDialog* d) { return d->FindWindow(IDYES) != nullptr; }, [](wxDialog* d) { Click(d, IDYES); }},
+    });
+    f->RouteCommand(adjustcmd::kCmdAdjustImage);
+    EXPECT_EQ(answers.Answers()[0].times, 1) << "the batch question";
+    EXPECT_EQ(answers.Answers()[1].times, 1) << "the tool's window, for the first photo only";
+    EXPECT_EQ(answers.Answers()[2].times, 1) << "the format dialog";
+  }
+  platform::ui::SetMessageBoxSink(previous);
+  for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+  // Beside the three photos, three turned results.
+  int turned = 0, files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    ++files;
+    HBUF32 b = ReadPicture(entry.path());
+    int w = 0, h = 0;
+    if (b && buf32GetWHU(b, &w, &h, nullptr) && w == 48 && h == 64) ++turned;
+    if (b) buf32Free(b);
+  }
+  EXPECT_EQ(files, 6);
+  EXPECT_EQ(turned, 3);
+  CloseFrame(f);
+}
+
+// What an edit may change in a photo's tags: the file's own facts, the
+// picture's size (and what is worked out from it), the JFIF segment and
+// the thumbnail made again. Everything else exiftool reads must stay.
+bool EditMayChange(const std::string& key) {
+  for (const char* group : {"File:", "Composite:", "JFIF:", "ExifTool:ExifToolVersion"})
+    if (key.rfind(group, 0) == 0) return true;
+  for (const char* tag : {"EXIF:ExifIFD:ExifImageWidth", "EXIF:ExifIFD:ExifImageHeight", "EXIF:IFD1:ThumbnailOffset",
+                          "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
+                          "EXIF:IFD1:ImageHeight"})
+    if (key == tag) return true;
+  return false;
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The files of `folder` that are not in `before`.
+std::vector<fs::path> NewFiles(const fs::path& folder, const std::vector<std::string>& before) {
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (std::find(before.begin(), before.end(), entry.path().filename().string()) == before.end())
+      made.push_back(entry.path());
+  return made;
+}
+
+// A camera photo with its GPS position, edited and saved each way the main
+// window offers: every tag exiftool lists is kept but for those the edit
+// must change; a replaced photo keeps its mode, a new file gets the mode
+// the umask gives.
+TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  constexpr const char* kPhoto = "CanonEOS450D-gps.jpg";
+  constexpr mode_t kPhotoMode = 0640;  // neither a new file's nor a private temporary file's
+  const mode_t savedMask = ::umask(022);
+  // The user's JPEG quality setting, which every one of these saves follows.
+  char ini[MAX_PATH] = "kavlo32.ini";
+  k32GetKavloIniFileName(ini, static_cast<int>(sizeof ini));
+  ASSERT_TRUE(WritePrivateProfileString("KF_IJPG", "Quality", "97", ini));
+  const std::map<std::string, std::string> original = exiftest::ExifToolTags(fs::path(ADJUST_TEST_PHOTOS) / kPhoto);
+  ASSERT_GT(original.count("EXIF:GPS:GPSLatitude"), 0u) << "the photo must carry a position";
+  ASSERT_GT(original.count("EXIF:IFD1:ThumbnailImage"), 0u) << "the photo must carry a thumbnail";
+  {
+    // The effect dialogs preview through the preview server.
+    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+  }
+
+  // The tool's window turns the photo a quarter.
+  const ModalAnswers::Answer turn{[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+                                  [](wxDialog* d) {
+                                    std::string why;
+                                    EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#0", &why)) << why;
+                                    EXPECT_TRUE(DialogScript::SetControl(d, 1010, "90", &why)) << why;
+                                    Click(d, 1002);
+                                    Click(d, wxID_OK);
+                                  }};
+  const auto pathQuestion = [](int answer) {
+    return ModalAnswers::Answer{[](wxDialog* d) { return dynamic_cast<CPathMessageDlg*>(d) != nullptr; },
+                                [answer](wxDialog* d) { d->EndModal(answer); }};
+  };
+  struct SavePath {
+    const char* name;
+    std::vector<std::string> chosen;  // the photo and its copies chosen
+    UINT command;
+    std::vector<ModalAnswers::Answer> answers;
+    bool replaces;  // else new files beside the photo
+    int orientation = 1;  // the photo's orientation tag
+  };
+  const UINT gaussianBlur = plugincmd::kCmdFirstEffect + 11;
+  const SavePath paths[] = {
+      {"adjust image, replace", {"photo.jpg"}, adjustcmd::kCmdAdjustImage, {pathQuestion(IDOK), turn}, true},
+      {"adjust image, save as", {"photo.jpg"}, adjustcmd::kCmdAdjustImage, {pathQuestion(IDNO), turn}, false},
+      // A photo stored on its side: the tool works on it as it shows, and
+      // the result stands upright as stored.
+      {"adjust image, replace, photo on its side",
+       {"photo.jpg"},
+       adjustcmd::kCmdAdjustImage,
+       {pathQuestion(IDOK), turn},
+       true,
+       6},
+      {"adjust image, several photos",
+       {"photo.jpg", "second.jpg"},
+       adjustcmd::kCmdAdjustImage,
+       {{[](wxDialog* d) { return d->FindWindow(503) && !d->FindWindow(1000); },
+         [](wxDialog* d) {
+           std::string why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 503, "1", &why)) << why;
+           Click(d, IDOK);
+         }},
+        turn,
+        {[](wxDialog* d) { return d->FindWindow(671) != nullptr; }, [](wxDialog* d) { Click(d, IDOK); }},
+        // The photos' own names are taken: the proposed free ones are used.
+        {[](wxDialog* d) { return d->FindWindow(IDYES) != nullptr; }, [](wxDialog* d) { Click(d, IDYES); }}},
+       false},
+      {"effect, replace",
+       {"photo.jpg"},
+       gaussianBlur,
+       {pathQuestion(IDOK),
+        {[](wxDialog* d) { return d->FindWindow(336) != nullptr; },
+         [](wxDialog* d) {
+           std::string why;
+           EXPECT_TRUE(DialogScript::SetControl(d, 336, "4", &why)) << why;
+           Click(d, IDOK);
+         }}},
+       true},
+  };
+  for (const SavePath& path : paths) {
+    SCOPED_TRACE(path.name);
+    const fs::path folder = vmbtest::MakeScratchDir("savepaths") / "Photos";
+    fs::create_directories(folder);
+    for (const std::string& name : path.chosen) {
+      fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / kPhoto, folder / name);
+      if (path.orientation != 1)
+        exiftest::RunTool({"exiftool", "-q", "-n", "-overwrite_original",
+                           "-IFD0:Orientation=" + std::to_string(path.orientation), (folder / name).string()});
+      fs::permissions(folder / name, fs::perms(kPhotoMode));
+    }
+    const std::map<std::string, std::string> before = exiftest::ExifToolTags(folder / path.chosen.front());
+    ASSERT_EQ(before.at("EXIF:IFD0:Orientation"), std::to_string(path.orientation));
+    // Save As names a new file beside the photo.
+    auto previousChooser = vmbcomm::SetFileChooser(
+        [&folder](const vmbcomm::FileDialogRequest&, std::string& chosen, int& filterIndex) {
+          chosen = (folder / "saved.jpg").string();
+          filterIndex = 0;
+          return true;
+        });
+    std::vector<std::string> messages;
+    auto previousSink = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+      messages.push_back(r.text);
+      return IDOK;
+    });
+    CMainFrame* f = Make();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->BrowseFolder(folder.string()));
+    Select(f, path.chosen);
+    ASSERT_TRUE(Enabled(f, path.command));
+    {
+      ModalAnswers answers(path.answers);
+      f->RouteCommand(path.command);
+      for (const ModalAnswers::Answer& a : answers.Answers()) EXPECT_GE(a.times, 1);
+    }
+    platform::ui::SetMessageBoxSink(previousSink);
+    vmbcomm::SetFileChooser(previousChooser);
+    for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+    CloseFrame(f);
+
+    std::vector<fs::path> saved;
+    if (path.replaces) {
+      for (const std::string& name : path.chosen) saved.push_back(folder / name);
+    } else {
+      saved = NewFiles(folder, path.chosen);
+      EXPECT_EQ(saved.size(), path.chosen.size());
+    }
+    for (const fs::path& file : saved) {
+      SCOPED_TRACE(file.filename().string());
+      EXPECT_EQ(ModeOf(file), path.replaces ? kPhotoMode : 0644u);
+      EXPECT_EQ(exiftest::RunTool({"identify", "-format", "%Q", file.string()}), "97") << "JPEG quality";
+      const std::map<std::string, std::string> now = exiftest::ExifToolTags(file);
+      // The photo is 64 x 48 as stored; Adjust Image turns what shows a
+      // quarter.
+      const bool onSide = path.orientation != 1;
+      const bool turned = path.command == adjustcmd::kCmdAdjustImage;
+      EXPECT_EQ(now.at("File:ImageWidth"), turned && !onSide ? "48" : "64");
+      EXPECT_EQ(now.at("EXIF:IFD0:Orientation"), "1");
+      for (const auto& [key, value] : before) {
+        if (EditMayChange(key) || (onSide && key == "EXIF:IFD0:Orientation")) continue;
+        const auto found = now.find(key);
+        if (found == now.end())
+          ADD_FAILURE() << key << " is gone";
+        else
+          EXPECT_EQ(found->second, value) << key;
+      }
+      for (const auto& [key, value] : now)
+        if (!EditMayChange(key) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value;
+      // The thumbnail was made again from the edited picture.
+      EXPECT_GT(now.count("EXIF:IFD1:ThumbnailImage"), 0u);
+    }
+  }
+  WritePrivateProfileString("KF_IJPG", "Quality", nullptr, ini);
+  ::umask(savedMask);
+}
+
+}  // namespace adjustimage_gui

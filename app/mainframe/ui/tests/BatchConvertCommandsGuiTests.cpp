@@ -1,0 +1,130 @@
+// Batch resize and convert through the main window's command routing: the
+// chosen camera JPEGs are written as smaller PNG files into another folder
+// and the originals stay.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "ExifTestSupport.h"
+#include "FrameGuiFixture.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "k32File/k32File.h"
+#include "mainframeui/BatchConvertCommands.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframeui/MainFrame.h"
+#include "metadata/BatchOptions.h"
+#include "testing/TestEnvironment.h"
+#include "viewer/ViewerRules.h"
+#include "viewerui/ViewerView.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace batch_convert_gui {
+
+class BatchConvertCommandsTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    dir_ = vmbtest::MakeScratchDir("convert");
+    for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"}) exiftest::CopyCameraFile(name, dir_);
+  }
+  static std::pair<int, int> SizeOf(const fs::path& p) {
+    HGLOBAL data = kfFileGetFileData(p.c_str(), nullptr);
+    if (!data) return {0, 0};
+    const auto* info = static_cast<const IMAGEFILEINFO*>(data);
+    const std::pair<int, int> size{info->image.nWidth, info->image.nHeight};
+    k32FileFreeFileData(data);
+    return size;
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace batch_convert_gui
+
+using batch_convert_gui::BatchConvertCommandsTest;
+
+TEST_F(BatchConvertCommandsTest, ConvertsTheChosenPicturesIntoAnotherFolder) {
+  const fs::path out = dir_ / "small";
+  fs::create_directories(out);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  Select(f, {});
+  EXPECT_FALSE(Enabled(f, browsecmd::kBatchConvert));
+  Select(f, {"CanonEOS450D.jpg", "NikonD70.jpg"});
+  ASSERT_TRUE(Enabled(f, browsecmd::kBatchConvert));
+  // The viewer's command belongs to the viewer.
+  CCmdUI viewerUi(browsecmd::kViewerBatchConvert);
+  EXPECT_FALSE(f->OnCmdMsg(browsecmd::kViewerBatchConvert, CN_UPDATE_COMMAND_UI, &viewerUi));
+
+  metadata::BatchOptions() = metadata::BATCHOPTIONS{};
+  vmbuitest::DialogScript script;
+  script.Select(671, 3)  // PNG
+      .Check(521, BST_CHECKED)
+      .Check(502, BST_CHECKED)
+      .Set(541, "50")
+      .Do([&](wxDialog* d) {
+        // The destination folder is typed into the naming panel's combo.
+        CDialog* dlg = static_cast<CDialog*>(d);
+        platform::SetControlText(dlg->GetDlgItem(15157), out.string());
+      })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] {
+    f->RouteCommand(browsecmd::kBatchConvert);
+    return IDOK;
+  }),
+            IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+  const std::pair<int, int> canon = SizeOf(dir_ / "CanonEOS450D.jpg");
+  ASSERT_GT(canon.first, 0);
+  EXPECT_EQ(SizeOf(out / "CanonEOS450D.PNG"), std::make_pair(canon.first / 2, canon.second / 2));
+  EXPECT_GT(SizeOf(out / "NikonD70.PNG").first, 0);
+  EXPECT_FALSE(fs::exists(out / "KodakDX6490.PNG"));
+  EXPECT_TRUE(fs::exists(dir_ / "CanonEOS450D.jpg"));
+  EXPECT_EQ(f->Busy().Count(), 0);
+  EXPECT_EQ(metadata::BatchOptions().format, KF_FORMAT_PNG);
+  CloseFrame(f);
+}
+
+TEST_F(BatchConvertCommandsTest, ViewerConvertsTheShownPictureInPlace) {
+  const fs::path canon = dir_ / "CanonEOS450D.jpg";
+  const std::pair<int, int> before = SizeOf(canon);
+  ASSERT_GT(before.first, 0);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenCommandLinePath(canon.string()));
+  ASSERT_TRUE(f->IsViewerMode());
+  std::string shown;
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] { return f->GetViewerView()->GetCurrentPath(&shown) && shown == canon.string() && f->GetViewerView()->PictureReady(); },
+      "viewer shows the picture"));
+  ASSERT_TRUE(Enabled(f, browsecmd::kViewerBatchConvert));
+  // The list's command belongs to the browser.
+  CCmdUI listUi(browsecmd::kBatchConvert);
+  EXPECT_FALSE(f->OnCmdMsg(browsecmd::kBatchConvert, CN_UPDATE_COMMAND_UI, &listUi));
+
+  metadata::BatchOptions() = metadata::BATCHOPTIONS{};
+  vmbuitest::DialogScript script;
+  script.Check(521, BST_CHECKED)
+      .Check(502, BST_CHECKED)
+      .Set(541, "50")
+      .Check(15151, BST_CHECKED)  // beside the source: the picture itself
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] {
+    f->RouteCommand(browsecmd::kViewerBatchConvert);
+    return IDOK;
+  }),
+            IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+  EXPECT_EQ(SizeOf(canon), std::make_pair(before.first / 2, before.second / 2));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetViewerView()->PictureReady(); }, "shown again"));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  CloseFrame(f);
+}

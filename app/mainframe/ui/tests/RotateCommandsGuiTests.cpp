@@ -1,0 +1,207 @@
+// Turning the chosen pictures through the main window's command routing:
+// real camera JPEGs in a scratch folder are turned without loss, the list
+// makes their thumbnails again, and a read-only picture brings the question
+// whose Cancel all stops the rest.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <wx/app.h>
+
+#include "FrameGuiFixture.h"
+#include "ExifTestSupport.h"
+#include "appcore/FileKinds.h"
+#include "browser/FolderModel.h"
+#include "browserui/BrowserList.h"
+#include "mainframe/BrowseCommandRules.h"
+#include "mainframeui/MainFrame.h"
+#include "previewui/PreviewPane.h"
+#include "viewer/ViewerRules.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "testing/TestEnvironment.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using vmbuitest::DialogScript;
+
+namespace rotate_commands_gui {
+
+class RotateCommandsTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    dir_ = vmbtest::MakeScratchDir("turn");
+    for (const char* name : {"CanonEOS450D.jpg", "NikonD70.jpg", "KodakDX6490.jpg"}) exiftest::CopyCameraFile(name, dir_);
+  }
+  // Waits until the list holds a thumbnail of the item made from a picture
+  // of the given size.
+  static bool WaitForThumbnail(CMainFrame* f, const std::string& name, int width, int height) {
+    return vmbuitest::PumpUntil(
+        [&] {
+          CFolderModel* model = f->GetFileView()->GetModel();
+          model->LockItems();
+          const int32_t i = model->FindItem(name.c_str());
+          const BROWSERITEM* item = i >= 0 ? model->GetItemAt(i) : nullptr;
+          const bool done = item && item->thumb.Held() && item->nWidth == width && item->nHeight == height;
+          model->UnlockItems();
+          return done;
+        },
+        "thumbnail of " + name);
+  }
+  static std::string Pixels(const fs::path& jpeg) { return exiftest::RunTool({"djpeg", "-ppm", jpeg.string()}); }
+  static std::string Size(const fs::path& file) { return exiftest::ExifTool(file, "ImageSize"); }
+
+  fs::path dir_;
+};
+
+}  // namespace rotate_commands_gui
+
+using rotate_commands_gui::RotateCommandsTest;
+
+TEST_F(RotateCommandsTest, TurnsTheChosenPicturesWithoutLossAndRemakesTheirThumbnails) {
+  const fs::path canon = dir_ / "CanonEOS450D.jpg";
+  const fs::path nikon = dir_ / "NikonD70.jpg";
+  const fs::path kodak = dir_ / "KodakDX6490.jpg";
+  const std::string canonSize = Size(canon), nikonSize = Size(nikon), kodakSize = Size(kodak);
+  const std::string canonPixels = Pixels(canon), nikonPixels = Pixels(nikon);
+  ASSERT_FALSE(canonPixels.empty());
+  auto turned = [](const std::string& size) {
+    const size_t x = size.find('x');
+    return size.substr(x + 1) + "x" + size.substr(0, x);
+  };
+
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  Select(f, {});
+  for (UINT id : {browsecmd::kRotateLeft, browsecmd::kRotateRight, browsecmd::kRotateHalf, browsecmd::kFlipVertical,
+                  browsecmd::kMirror})
+    EXPECT_FALSE(Enabled(f, id)) << id;
+
+  // The list's own thumbnail of the picture as it stands.
+  CFolderModel* model = f->GetFileView()->GetModel();
+  const int32_t at = model->FindItem("CanonEOS450D.jpg");
+  ASSERT_GE(at, 0);
+  const int w = std::stoi(canonSize), h = std::stoi(canonSize.substr(canonSize.find('x') + 1));
+  ASSERT_TRUE(WaitForThumbnail(f, "CanonEOS450D.jpg", w, h));
+
+  // Right on two pictures: both stand a quarter turn on, upright.
+  Select(f, {"CanonEOS450D.jpg", "NikonD70.jpg"});
+  for (UINT id : {browsecmd::kRotateLeft, browsecmd::kRotateRight, browsecmd::kRotateHalf, browsecmd::kFlipVertical,
+                  browsecmd::kMirror})
+    EXPECT_TRUE(Enabled(f, id)) << id;
+  f->RouteCommand(browsecmd::kRotateRight);
+  EXPECT_EQ(Size(canon), turned(canonSize));
+  EXPECT_EQ(Size(nikon), turned(nikonSize));
+  EXPECT_EQ(Size(kodak), kodakSize);
+  for (const fs::path& p : {canon, nikon}) EXPECT_EQ(exiftest::ExifTool(p, "Orientation#"), "1") << p;
+  EXPECT_EQ(f->Busy().Count(), 0);
+  // The list drops the old thumbnail and makes it from the turned picture.
+  EXPECT_TRUE(WaitForThumbnail(f, "CanonEOS450D.jpg", h, w));
+
+  // Left brings the pixels back exactly: nothing was recompressed.
+  f->RouteCommand(browsecmd::kRotateLeft);
+  EXPECT_EQ(Pixels(canon), canonPixels);
+  EXPECT_EQ(Pixels(nikon), nikonPixels);
+  // Half a turn, then flip and mirror: the same as half a turn back.
+  f->RouteCommand(browsecmd::kRotateHalf);
+  EXPECT_NE(Pixels(canon), canonPixels);
+  EXPECT_EQ(Size(canon), canonSize);
+  f->RouteCommand(browsecmd::kFlipVertical);
+  f->RouteCommand(browsecmd::kMirror);
+  EXPECT_EQ(Pixels(canon), canonPixels);
+  EXPECT_EQ(Pixels(nikon), nikonPixels);
+  EXPECT_TRUE(WaitForThumbnail(f, "CanonEOS450D.jpg", w, h));
+  CloseFrame(f);
+}
+
+TEST_F(RotateCommandsTest, ReadOnlyPictureAsksAndCancelAllStopsTheRest) {
+  const fs::path canon = dir_ / "CanonEOS450D.jpg";
+  const fs::path kodak = dir_ / "KodakDX6490.jpg";
+  const fs::path nikon = dir_ / "NikonD70.jpg";
+  ::chmod(canon.c_str(), 0444);
+  const std::string canonSize = Size(canon), kodakSize = Size(kodak), nikonSize = Size(nikon);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  Select(f, {"CanonEOS450D.jpg", "KodakDX6490.jpg", "NikonD70.jpg"});
+  ASSERT_TRUE(Enabled(f, browsecmd::kRotateRight));
+
+  // The question comes for the read-only picture first; Cancel all leaves
+  // every picture as it was.
+  std::string question;
+  DialogScript cancel;
+  cancel.Read(602, &question).Do([](wxDialog* d) { EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "turn-read-only").empty()); })
+      .Press(IDCANCEL);
+  cancel.Run([&] {
+    f->RouteCommand(browsecmd::kRotateRight);
+    return INT_PTR{IDCANCEL};
+  });
+  EXPECT_TRUE(cancel.Errors().empty()) << (cancel.Errors().empty() ? "" : cancel.Errors().front());
+  EXPECT_NE(question.find(canon.string()), std::string::npos) << question;
+  EXPECT_EQ(Size(canon), canonSize);
+  EXPECT_EQ(Size(kodak), kodakSize);
+  EXPECT_EQ(Size(nikon), nikonSize);
+  EXPECT_EQ(f->Busy().Count(), 0);
+
+  // Yes to all turns it and the others without asking again.
+  DialogScript yes;
+  yes.Press(582);
+  yes.Run([&] {
+    f->RouteCommand(browsecmd::kRotateRight);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(yes.Errors().empty()) << (yes.Errors().empty() ? "" : yes.Errors().front());
+  EXPECT_NE(Size(canon), canonSize);
+  EXPECT_NE(Size(kodak), kodakSize);
+  EXPECT_NE(Size(nikon), nikonSize);
+  CloseFrame(f);
+}
+
+TEST_F(RotateCommandsTest, PreviewCommandsTurnThePreviewsPictureOnly) {
+  const fs::path canon = dir_ / "CanonEOS450D.jpg";
+  const fs::path nikon = dir_ / "NikonD70.jpg";
+  const std::string canonSize = Size(canon), nikonSize = Size(nikon);
+  const std::string canonPixels = Pixels(canon);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  CPreviewPane* pane = f->GetPreviewPane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(f->GetFileView()->SelectItem("CanonEOS450D.jpg"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ShownPath() == canon.string(); }, "picture in the preview"));
+  // Of two chosen pictures only the one in the preview is turned.
+  Select(f, {"CanonEOS450D.jpg", "NikonD70.jpg"});
+  vmbuitest::PumpPending();
+  ASSERT_EQ(pane->ShownPath(), canon.string());
+
+  f->RouteCommand(browsecmd::kPreviewRotateRight);
+  EXPECT_NE(Size(canon), canonSize);
+  EXPECT_EQ(Size(nikon), nikonSize);
+  f->RouteCommand(browsecmd::kPreviewRotateHalf);
+  f->RouteCommand(browsecmd::kPreviewRotateRight);
+  EXPECT_EQ(Pixels(canon), canonPixels);  // a whole turn, without loss
+  f->RouteCommand(browsecmd::kPreviewRotateLeft);
+  EXPECT_NE(Size(canon), canonSize);
+  EXPECT_EQ(Size(nikon), nikonSize);
+  EXPECT_EQ(f->Busy().Count(), 0);
+
+  // In viewer mode the ids are the viewer's: the chosen files stay.
+  const std::string nikonPixels = Pixels(nikon);
+  f->EnterViewerMode();
+  ASSERT_TRUE(f->IsViewerMode());
+  CCmdUI ui(browsecmd::kRotateRight);
+  EXPECT_FALSE(f->OnCmdMsg(browsecmd::kRotateRight, CN_UPDATE_COMMAND_UI, &ui));
+  f->RouteCommand(browsecmd::kRotateRight);
+  f->RouteCommand(browsecmd::kPreviewRotateRight);
+  EXPECT_EQ(Pixels(nikon), nikonPixels);
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  CloseFrame(f);
+}

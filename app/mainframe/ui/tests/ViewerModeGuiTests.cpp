@@ -1,0 +1,574 @@
+// Viewer mode of the main window: a picture opened from the list takes the
+// browser's place with the viewer's menu, keys, toolbar and status panes;
+// the pictures are stepped through; the way back puts the focus on the
+// picture shown last; full screen hides the menu and bars and brings them
+// back, any number of times; the description bar under the picture, the
+// right-button menu and the moves to the neighbouring folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <zip.h>
+
+#include "FrameGuiFixture.h"
+#include "appcore/FileKinds.h"
+#include "browserui/BrowserList.h"
+#include "mainframeui/MainFrame.h"
+#include "mainframeui/ViewerCommands.h"
+#include "metadataui/DescriptionBar.h"
+#include "platform/uiframe/DialogControls.h"
+#include "platform/ResourceLibrary.h"
+#include "platform/uiframe/DocTemplate.h"
+#include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vfsalbum/VfsAlbumSource.h"
+#include "vmbDesc/vmbDesc.h"
+#include "vmbuitest/DialogScript.h"
+#include "vmbuitest/UiTest.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Named: the test sources are compiled together.
+namespace viewermode_test {
+
+// Hears of the frame's mode changes as every command group does.
+class ModeProbe : public CFrameCommands {
+ public:
+  explicit ModeProbe(CMainFrame& frame, std::vector<bool>* seen) : CFrameCommands(frame), m_seen(seen) {}
+  void OnViewerModeChanged(bool viewer) override { m_seen->push_back(viewer); }
+
+ private:
+  std::vector<bool>* m_seen;
+};
+
+std::vector<UINT> Commands(const std::vector<ACCEL>& table) {
+  std::vector<UINT> out;
+  for (const ACCEL& a : table) out.push_back(a.cmd);
+  return out;
+}
+
+class ViewerModeTest : public mainframetest::FrameGuiTest {
+ protected:
+  void SetUp() override {
+    FrameGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    prefs_.Resize = 1;
+    prefs_.ZoomRatio = 1;
+    prefs_.ConfirmWhenEndOfFolder = 0;  // the ends of the list stay where they are
+    prefs_.ActionWhenEndOfFolder = prefs_.ActionWhenBeginOfFolder = 3;
+    CMainFrame::UsePreferences(&prefs_);
+    folder_ = vmbtest::MakeScratchDir("viewer-mode");
+    for (int i = 0; i < 4; ++i) {
+      const vmbtest::Picture p = vmbtest::MakeGradient(640, 480, 3, i * 60);
+      vmbtest::WritePicture(folder_ / ("p" + std::to_string(i) + ".jpg"), p, vmbtest::PictureFormat::Jpeg);
+    }
+    vmbtest::WriteFile(folder_ / "notes.txt", "not a picture");
+  }
+  void TearDown() override {
+    if (g_pMainFrame) CloseFrame(g_pMainFrame);
+    FrameGuiTest::TearDown();
+  }
+  void RestoreHooks() override { CMainFrame::UsePreferences(nullptr); }
+  CMainFrame* Make() {
+    CMainFrame* f = OpenFrame();
+    if (!f) return nullptr;
+    f->AddCommands(std::make_unique<ModeProbe>(*f, &modes_));
+    f->ActivateFrame(false);
+    vmbuitest::PumpPending();
+    EXPECT_TRUE(f->BrowseFolder(folder_.string() + "/"));
+    vmbuitest::PumpPending();
+    return f;
+  }
+  static CBrowserList* List(CMainFrame* f) { return f->GetFileView()->GetList(); }
+  static int32_t IndexOf(CMainFrame* f, const char* name) { return f->GetFileView()->GetModel()->FindItem(name); }
+  // A double click on the item, as the list reports it.
+  static void Activate(CMainFrame* f, const char* name) {
+    CBrowserList* list = List(f);
+    const int32_t index = IndexOf(f, name);
+    list->SelectOnly(index);
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+    activated.SetEventObject(list);
+    activated.m_itemIndex = index;
+    activated.m_item.SetId(index);
+    activated.m_item.SetText(name);
+    list->GetEventHandler()->ProcessEvent(activated);
+  }
+  // A key pressed while the viewer has the focus.
+  static void Press(CMainFrame* f, int key) {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = key;
+    e.SetEventObject(f->GetViewerView());
+    f->GetEventHandler()->ProcessEvent(e);
+    vmbuitest::PumpPending();
+  }
+  ::testing::AssertionResult Shown(CMainFrame* f, const std::string& name) {
+    const std::string want = (folder_ / name).string();
+    std::string path;
+    ::testing::AssertionResult shown = vmbuitest::PumpUntil(
+        [&] { return f->GetViewerView()->GetCurrentPath(&path) && path == want && f->GetViewerView()->PictureReady(); },
+        "viewer shows " + name);
+    if (!shown) shown << " (shown: " << path << ", ready " << f->GetViewerView()->PictureReady() << ")";
+    return shown;
+  }
+  static ::testing::AssertionResult BrowserLayout(CMainFrame* f) {
+    const struct {
+      const char* what;
+      bool ok;
+    } checks[] = {
+        {"browser mode", !f->IsViewerMode()},
+        {"viewer hidden", !f->GetViewerView()->IsShown()},
+        {"panes shown", f->GetUpperFrame()->IsShownOnScreen()},
+        {"browser menu", f->GetMenuBar() != nullptr && f->GetMenuBar() != f->GetViewerMenuBar()},
+        {"browser toolbar", f->IsControlBarVisible(kIdBrowserToolBar) != FALSE},
+        {"no viewer toolbar", !f->IsControlBarVisible(kIdViewerToolBar)},
+        {"status bar", f->GetStatusBar()->IsShown() && f->GetStatusBar()->GetDisplayMode() == 1},
+    };
+    for (const auto& c : checks) {
+      if (!c.ok) return ::testing::AssertionFailure() << c.what;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  appcore::CPreferences prefs_;
+  fs::path folder_;
+  std::vector<bool> modes_;
+};
+
+}  // namespace viewermode_test
+
+using viewermode_test::Commands;
+using viewermode_test::ViewerModeTest;
+
+TEST_F(ViewerModeTest, DoubleClickOpensTheViewerAndTheWayBackFocusesTheLastPicture) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const std::vector<UINT> browserKeys = Commands(f->GetAccelerators());
+  ASSERT_TRUE(BrowserLayout(f));
+
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(f->IsViewerMode());
+  ASSERT_TRUE(Shown(f, "p1.jpg"));
+  viewer::CViewerView* v = f->GetViewerView();
+  EXPECT_EQ(v->List().Count(), 4);  // the pictures of the folder, not the text file
+  EXPECT_EQ(f->GetActiveView(), v);
+  EXPECT_TRUE(v->IsShownOnScreen());
+  EXPECT_FALSE(f->GetUpperFrame()->IsShownOnScreen());
+  ASSERT_NE(f->GetViewerMenuBar(), nullptr);
+  EXPECT_EQ(f->GetMenuBar(), f->GetViewerMenuBar());
+  EXPECT_TRUE(f->IsControlBarVisible(kIdViewerToolBar));
+  EXPECT_FALSE(f->IsControlBarVisible(kIdBrowserToolBar));
+  EXPECT_EQ(f->GetStatusBar()->GetDisplayMode(), 2);
+  EXPECT_NE(Commands(f->GetAccelerators()), browserKeys);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetMessageText() == "Picture 2 of 4"; },
+                                   "the place in the list"));
+  EXPECT_EQ(modes_, (std::vector<bool>{true}));
+
+  // Keys and commands step through the folder.
+  Press(f, WXK_RIGHT);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  Press(f, WXK_PAGEDOWN);
+  ASSERT_TRUE(Shown(f, "p3.jpg"));
+  Press(f, WXK_RIGHT);  // the end of the list without wrapping stays
+  ASSERT_TRUE(Shown(f, "p3.jpg"));
+  v->Prefetch().WaitIdle();
+  f->RouteCommand(viewer::kCmdPrevious);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  EXPECT_TRUE(v->LastFromPrefetch());  // read ahead while p3 was shown
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_mode").empty());
+
+  // Escape: back to the browser, the focus on the picture shown last.
+  Press(f, WXK_ESCAPE);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(BrowserLayout(f));
+  EXPECT_EQ(Commands(f->GetAccelerators()), browserKeys);
+  EXPECT_EQ(List(f)->GetFocusIndex(), IndexOf(f, "p2.jpg"));
+  EXPECT_EQ(List(f)->GetSelectedIndexes(), (std::vector<int32_t>{IndexOf(f, "p2.jpg")}));
+  EXPECT_EQ(modes_, (std::vector<bool>{true, false}));
+
+  // A second time: Enter through the Open command, the same viewer menu.
+  wxMenuBar* viewerMenu = f->GetViewerMenuBar();
+  f->RouteCommand(viewer_cmd::kOpen);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  EXPECT_EQ(f->GetViewerMenuBar(), viewerMenu);
+  EXPECT_EQ(f->GetMenuBar(), viewerMenu);
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  EXPECT_TRUE(BrowserLayout(f));
+  EXPECT_EQ(Commands(f->GetAccelerators()), browserKeys);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_mode_back_in_browser").empty());
+}
+
+TEST_F(ViewerModeTest, SeveralSelectedPicturesOnlyAndTheSelectionKeptOnTheWayBack) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  List(f)->RestoreSelection({"p0.jpg", "notes.txt", "p2.jpg", "p3.jpg"}, "p0.jpg");
+  const std::vector<int32_t> selected = List(f)->GetSelectedIndexes();
+  ASSERT_EQ(selected.size(), 4u);
+  CCmdUI ui(viewer_cmd::kOpen);
+  f->OnCmdMsg(viewer_cmd::kOpen, CN_UPDATE_COMMAND_UI, &ui);
+  EXPECT_TRUE(ui.m_bEnabled);
+  f->RouteCommand(viewer_cmd::kOpen);
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  EXPECT_EQ(f->GetViewerView()->List().Count(), 3);
+  f->RouteCommand(viewer::kCmdNext);
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  EXPECT_EQ(List(f)->GetSelectedIndexes(), selected);
+  EXPECT_EQ(List(f)->GetFocusIndex(), IndexOf(f, "p2.jpg"));
+}
+
+TEST_F(ViewerModeTest, FullScreenTwiceInAndOutRestoresMenuAndBars) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->SetFullScreen(0), 0);  // not on: nothing changes
+  Activate(f, "p0.jpg");
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  const wxRect before = f->GetRect();
+  for (int round = 0; round < 2; ++round) {
+    f->RouteCommand(viewer::kCmdFullScreen);
+    vmbuitest::PumpPending();
+    ASSERT_TRUE(f->IsFullScreenMode()) << round;
+    EXPECT_TRUE(f->IsFullScreen());
+    EXPECT_EQ(f->GetMenuBar(), nullptr);
+    EXPECT_FALSE(f->IsControlBarVisible(kIdViewerToolBar));
+    EXPECT_FALSE(f->GetStatusBar()->IsShown());
+    EXPECT_EQ(f->SetFullScreen(1), 0);  // on twice: the second changes nothing
+    CCmdUI check(viewer::kCmdFullScreen);
+    f->OnCmdMsg(viewer::kCmdFullScreen, CN_UPDATE_COMMAND_UI, &check);
+    EXPECT_EQ(check.m_nCheck, 1);
+    if (round == 0) {
+      ASSERT_TRUE(Shown(f, "p0.jpg"));
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_full_screen").empty());
+    }
+    Press(f, WXK_F11);
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsFullScreenMode(); }, "full screen left"));
+    vmbuitest::PumpPending();
+    EXPECT_FALSE(f->IsFullScreen());
+    EXPECT_EQ(f->GetMenuBar(), f->GetViewerMenuBar());
+    EXPECT_TRUE(f->IsControlBarVisible(kIdViewerToolBar));
+    EXPECT_TRUE(f->GetStatusBar()->IsShown());
+    EXPECT_TRUE(f->IsViewerMode());
+  }
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetRect() == before; }, "the frame's place back"));
+  // Closing the viewer from full screen leaves both.
+  f->RouteCommand(viewer::kCmdFullScreen);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(f->IsFullScreenMode());
+  Press(f, WXK_ESCAPE);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(f->IsFullScreenMode());
+  EXPECT_TRUE(BrowserLayout(f));
+}
+
+TEST_F(ViewerModeTest, APictureNamedOnTheCommandLineOpensInTheViewerAndAFolderLeavesIt) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenCommandLinePath((folder_ / "p3.jpg").string()));
+  ASSERT_TRUE(f->IsViewerMode());
+  ASSERT_TRUE(Shown(f, "p3.jpg"));
+  // A later instance hands over another picture: it goes before the shown one.
+  ASSERT_TRUE(f->OpenCommandLinePath((folder_ / "p0.jpg").string()));
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  EXPECT_EQ(f->GetViewerView()->List().Count(), 5);
+  // A folder: back to the browser, which shows it.
+  ASSERT_TRUE(f->OpenCommandLinePath(folder_.string()));
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(BrowserLayout(f));
+  EXPECT_EQ(f->GetCurrentFolder(), folder_.string() + "/");
+  // A file that is no picture is only selected.
+  ASSERT_TRUE(f->OpenCommandLinePath((folder_ / "notes.txt").string()));
+  EXPECT_FALSE(f->IsViewerMode());
+  EXPECT_EQ(f->FocusedName(), "notes.txt");
+}
+
+namespace viewermode_test {
+
+// A point of a mouse message.
+LPARAM MouseAt(int x, int y) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                             (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+}
+
+}  // namespace viewermode_test
+
+TEST_F(ViewerModeTest, TheViewerDescriptionBarSavesAndItsContextMenuCommandsTakeTheFramesRoute) {
+  // Ranked before the folder is shown, as the browser reads it.
+  const std::string p1 = (folder_ / "p1.jpg").string();
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, p1.c_str(), DESCRANK_2), 1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(Shown(f, "p1.jpg"));
+  viewer::CViewerView* v = f->GetViewerView();
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 2; }, "the picture's rank"))
+      << f->GetStatusBar()->GetRank();
+
+  // The bar under the picture: edited and saved, the description is the
+  // picture's and the browser's list knows it.
+  CDescriptionBar* bar = v->GetDescriptionBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetEditWnd(), nullptr);
+  EXPECT_TRUE(bar->IsShownOnScreen());
+  EXPECT_EQ(bar->GetPath(), p1);
+  bar->GetEditWnd()->SetFocus();
+  bar->GetEditWnd()->SetValue("Two boats");
+  // Keys typed there are the text's: not the viewer's Delete of the file,
+  // nor its arrows and space that page.
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == bar->GetEditWnd(); }, "the edit's focus"));
+  EXPECT_FALSE(f->GetAcceleratorTable()->IsOk());
+  bar->GetEditWnd()->SetInsertionPointEnd();
+  {
+    wxUIActionSimulator keys;
+    for (int key : {int{WXK_LEFT}, int{WXK_DELETE}, int{WXK_RIGHT}, int{WXK_SPACE}, int{'x'}}) keys.Char(key);
+  }
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return bar->GetEditWnd()->GetValue() == "Two boat x"; }, "typed"))
+      << bar->GetEditWnd()->GetValue();
+  EXPECT_TRUE(fs::exists(p1));
+  EXPECT_EQ(v->List().Count(), 4);
+  EXPECT_TRUE(Shown(f, "p1.jpg"));
+  // Typed through the frame's key hook as well.
+  {
+    wxKeyEvent del(wxEVT_CHAR_HOOK);
+    del.m_keyCode = WXK_DELETE;
+    del.SetEventObject(bar->GetEditWnd());
+    f->GetEventHandler()->ProcessEvent(del);
+    vmbuitest::PumpPending();
+  }
+  EXPECT_TRUE(fs::exists(p1));
+  bar->GetEditWnd()->SetValue("Two boats");
+  platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
+  std::string stored;
+  ASSERT_EQ(vmbDesc_LoadDesc(f->GetResourceHandle(), p1.c_str(), stored), 1);
+  EXPECT_EQ(stored, "Two boats");
+  CvmbDescList& descriptions = f->GetFileView()->GetModel()->Descriptions();
+  const int entry = descriptions.fnFindItem(p1.c_str(), 0);
+  ASSERT_GE(entry, 0);
+  std::string listed;
+  descriptions.fnGetAt(entry, 0)->fnGetItemText(listed);
+  EXPECT_EQ(listed, "Two boats");
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_description_bar").empty());
+
+  v->SetFocus();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->GetAcceleratorTable()->IsOk(); }, "the viewer's keys back"));
+
+  // Its dialog button: the description dialog over the viewer's files, from
+  // the shown one; what it saves shows in the bar.
+  vmbuitest::DialogScript dialog;
+  std::string first;
+  dialog.Read(542, &first).Set(541, "Three boats").Press(581);
+  dialog.Run([&] {
+    platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdDialog));
+    return IDOK;
+  });
+  EXPECT_TRUE(dialog.Errors().empty());
+  EXPECT_NE(first.find("p1.jpg"), std::string::npos) << first;
+  EXPECT_EQ(bar->GetEditWnd()->GetValue().utf8_string(), "Three boats");
+
+  // The bars command hides and shows it, and its mark follows.
+  auto barChecked = [&] {
+    CCmdUI ui(11616);
+    f->OnCmdMsg(11616, CN_UPDATE_COMMAND_UI, &ui);
+    return ui.m_nCheck == 1;
+  };
+  EXPECT_TRUE(barChecked());
+  f->RouteCommand(11616);
+  EXPECT_FALSE(bar->IsShown());
+  EXPECT_FALSE(v->IsDescriptionBarShown());
+  EXPECT_FALSE(barChecked());
+  f->RouteCommand(11616);
+  EXPECT_TRUE(bar->IsShown());
+  EXPECT_TRUE(barChecked());
+
+  // The right button opens the menu over the picture; a user would see it.
+  bool grabbed = false;
+  wxTimer look;
+  look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    vmbuitest::SaveWholeScreen("viewer_context_menu");
+    grabbed = true;
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  look.StartOnce(700);
+  v->SendMessage(WM_RBUTTONDOWN, 0, viewermode_test::MouseAt(200, 150));
+  EXPECT_TRUE(grabbed);
+
+  // A command chosen in it goes the frame's way, to the viewer first.
+  std::vector<std::pair<int, bool>> states;
+  v->SetPopupHook([&](wxMenu& menu, wxPoint) {
+    menu.UpdateUI(f);
+    for (int id : {11004, 11002, 11104}) states.emplace_back(id, menu.IsEnabled(id));
+    wxCommandEvent chosen(wxEVT_MENU, 11004);
+    chosen.SetEventObject(&menu);
+    f->ProcessWindowEvent(chosen);
+  });
+  v->SendMessage(WM_RBUTTONDOWN, 0, viewermode_test::MouseAt(200, 150));
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  // Open With is carried by the frame's viewer file commands.
+  EXPECT_EQ(states, (std::vector<std::pair<int, bool>>{{11004, true}, {11002, true}, {11104, true}}));
+  v->SetPopupHook({});
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+TEST_F(ViewerModeTest, NextAndPreviousFolderSkipFoldersWithoutPicturesAndComeBack) {
+  const fs::path parent = vmbtest::MakeScratchDir("viewer-folders");
+  for (const char* name : {"a", "b", "c"}) fs::create_directories(parent / name);
+  for (const char* name : {"a/a0.jpg", "a/a1.jpg", "c/c0.jpg", "c/c1.jpg"})
+    vmbtest::WritePicture(parent / name, vmbtest::MakeGradient(320, 240, 3, 90), vmbtest::PictureFormat::Jpeg);
+  vmbtest::WriteFile(parent / "b" / "notes.txt", "no pictures here");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder((parent / "a").string() + "/"));
+  vmbuitest::PumpPending();
+  Activate(f, "a1.jpg");
+  viewer::CViewerView* v = f->GetViewerView();
+  auto showing = [&](const fs::path& want) {
+    std::string path;
+    return vmbuitest::PumpUntil(
+        [&] { return v->GetCurrentPath(&path) && path == want.string() && v->PictureReady(); },
+        "viewer shows " + want.string());
+  };
+  ASSERT_TRUE(showing(parent / "a" / "a1.jpg"));
+  CCmdUI ui(viewer::kCmdNextFolder);
+  f->OnCmdMsg(viewer::kCmdNextFolder, CN_UPDATE_COMMAND_UI, &ui);
+  EXPECT_TRUE(ui.m_bEnabled);
+
+  // Next folder: "b" has no picture, "c" gives its first.
+  f->RouteCommand(viewer::kCmdNextFolder);
+  ASSERT_TRUE(showing(parent / "c" / "c0.jpg"));
+  EXPECT_EQ(v->List().Count(), 2);
+  EXPECT_EQ(f->GetCurrentFolder(), (parent / "c").string() + "/");
+  // Nothing after "c": the browser stays on it, the picture too.
+  f->RouteCommand(viewer::kCmdNextFolder);
+  ASSERT_TRUE(showing(parent / "c" / "c0.jpg"));
+  EXPECT_EQ(f->GetCurrentFolder(), (parent / "c").string() + "/");
+  // Previous folder: the last picture of "a".
+  f->RouteCommand(viewer::kCmdPreviousFolder);
+  ASSERT_TRUE(showing(parent / "a" / "a1.jpg"));
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+// In an album the rank is the one stored beside the picture itself.
+TEST_F(ViewerModeTest, ThePictureOfAnAlbumShowsTheRankStoredBesideIt) {
+  RegisterAlbumSourceFactory();
+  const fs::path photos = vmbtest::MakeScratchDir("viewer-album");
+  const fs::path picture = photos / "viewer_ranked.jpg";
+  vmbtest::WritePicture(picture, vmbtest::MakeGradient(320, 240, 3, 30), vmbtest::PictureFormat::Jpeg);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, picture.c_str(), DESCRANK_3), 1);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
+  ASSERT_NE(album, nullptr);
+  // The album lives as long as the process: what this test adds goes again.
+  const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) { album->RemoveByPath(picture.string()); });
+  ASSERT_TRUE(album->AddFile(picture.string()));
+  ASSERT_TRUE(f->BrowseFolder(album->GetRootName()));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "viewer_ranked.jpg") >= 0; }, "the album's picture listed"));
+  Activate(f, "viewer_ranked.jpg");
+  ASSERT_TRUE(f->IsViewerMode());
+  viewer::CViewerView* v = f->GetViewerView();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetStatusBar()->GetRank() == 3; }, "the picture's own rank"))
+      << f->GetStatusBar()->GetRank();
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+// A picture inside a zip archive is read from a temporary copy; the title
+// still names it inside its archive.
+TEST_F(ViewerModeTest, APictureFromAZipArchiveKeepsItsArchivePathInTheTitle) {
+  const fs::path archive = vmbtest::MakeScratchDir("viewer-zip") / "trip.zip";
+  {
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const char* name : {"p0.jpg", "p1.jpg"}) {
+      zip_source_t* src = zip_source_file(za, (folder_ / name).c_str(), 0, -1);
+      ASSERT_NE(src, nullptr);
+      ASSERT_GE(zip_file_add(za, name, src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(archive.string() + "/"));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "p1.jpg") >= 0; }, "the archive listed"));
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(f->IsViewerMode());
+  viewer::CViewerView* v = f->GetViewerView();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "the picture shown"));
+  const std::string title = f->GetTitle().utf8_string();
+  EXPECT_NE(title.find((archive / "p1.jpg").string()), std::string::npos) << title;
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_zip_title").empty());
+  f->RouteCommand(viewer::kCmdClose);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+}
+
+namespace viewermode_test {
+
+// Clicks the title of the bar's menu at `index`, as a user opens it, and
+// waits for the menu on the screen. The titles sit side by side from the
+// bar's left edge, each its text with the toolkit's padding on both sides.
+::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index) {
+  constexpr int kTitlePadding = 8;
+  wxPoint at = bar->GetScreenPosition();
+  for (size_t i = 0; i < index; ++i) at.x += bar->GetTextExtent(bar->GetMenuLabelText(i)).x + 2 * kTitlePadding;
+  at += wxPoint(kTitlePadding + bar->GetTextExtent(bar->GetMenuLabelText(index)).x / 2, bar->GetSize().y / 2);
+  wxUIActionSimulator input;
+  input.MouseMove(at);
+  input.MouseClick();
+  return vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the menu open");
+}
+
+}  // namespace viewermode_test
+
+// Escape with one of the viewer's menus open closes the menu and nothing
+// else, the next Escape leaves the viewer; the viewer closed by a command
+// while a menu is open waits for the menu. No menu stays on the screen.
+TEST_F(ViewerModeTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
+  using viewermode_test::ClickMenuTitle;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Activate(f, "p1.jpg");
+  ASSERT_TRUE(Shown(f, "p1.jpg"));
+  wxMenuBar* bar = f->GetViewerMenuBar();
+  ASSERT_EQ(f->GetMenuBar(), bar);
+  const int view = bar->FindMenu("View");
+  ASSERT_GE(view, 0);
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(vmbuitest::MappedPopups().empty());
+
+  ASSERT_TRUE(ClickMenuTitle(bar, static_cast<size_t>(view)));
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("viewer_view_menu_open").empty());
+  wxUIActionSimulator keys;
+  keys.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the menu closed"));
+  vmbuitest::PumpPending();
+  EXPECT_TRUE(f->IsViewerMode()) << "Escape closed the viewer under its menu";
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("viewer_view_menu_escape").empty());
+  keys.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer left"));
+  EXPECT_TRUE(vmbuitest::MappedPopups().empty());
+
+  // Closed by a command while its menu is open: the menu closes first.
+  Activate(f, "p2.jpg");
+  ASSERT_TRUE(Shown(f, "p2.jpg"));
+  ASSERT_TRUE(ClickMenuTitle(bar, static_cast<size_t>(view)));
+  f->PostMessage(WM_COMMAND, viewer::kCmdClose, 0);
+  vmbuitest::PumpPending();
+  keys.Char(WXK_ESCAPE);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer left"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "no menu left"));
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("viewer_closed_under_its_menu").empty());
+}
