@@ -17,6 +17,7 @@
 #include "mainframe/FileCommands.h"
 #include "mainframe/ItemCommands.h"
 #include "mainframe/FolderThumbnailCommands.h"
+#include "mainframe/HelpCommands.h"
 #include "mainframe/FeatureLibraryCommands.h"
 #include "mainframe/FramePlayCommands.h"
 #include "mainframe/MailCommands.h"
@@ -81,4 +82,5 @@ void InstallFrameCommands(CMainFrame& frame) {
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
   frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));
   frame.AddCommands(std::make_unique<CFeatureLibraryCommands>(frame));
+  frame.AddCommands(std::make_unique<CHelpCommands>(frame));
 }
