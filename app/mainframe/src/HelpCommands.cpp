@@ -12,6 +12,7 @@
 #include "mainframe/MainStatusBar.h"
 #include "platform/HelpFile.h"
 #include "platform/KnownFolders.h"
+#include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/AppHelp.h"
 #include "prefs/InstalledPrograms.h"
 #include "settings/SettingsStore.h"
@@ -147,7 +148,7 @@ UINT CHelpCommands::HitTestBarsForHelp(const wxPoint& screen) const {
     if (!Within(bar, screen)) continue;
     const wxPoint client = bar->ScreenToClient(screen);
     wxAuiToolBarItem* tool = bar->FindToolByPosition(client.x, client.y);
-    return tool && tool->GetId() > 0 ? static_cast<UINT>(tool->GetId()) : 0;
+    return tool ? platform::ui::ProgramId(tool->GetId()) : 0;
   }
   if (Within(frame.GetStatusBar(), screen)) return helpcmd::kStatusBarTopic;
   return 0;
