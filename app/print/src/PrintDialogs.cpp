@@ -120,7 +120,6 @@ CPageSetupDlg::CPageSetupDlg(wxWindow* parent) : CDialog(kTemplate, parent) {
   });
   OnControl(671, CBN_SELCHANGE, [this] { InsertMacro(); });
   OnControl(581, BN_CLICKED, [this] { RunPrinterSetup(this); });
-  OnControl(582, BN_CLICKED, [] {});
 }
 
 BOOL CPageSetupDlg::OnInitDialog() {
@@ -218,7 +217,6 @@ CPrintOptionsDlg::CPrintOptionsDlg(UINT templateId, wxWindow* parent)
     if (m_usesPageSetup) RunPageSetupFromOptions(this);
     else RunPrinterSetup(this);
   });
-  OnControl(583, BN_CLICKED, [] {});
 }
 
 void CPrintOptionsDlg::Close(bool preview) {

@@ -1,6 +1,13 @@
 #include "platform/uiframe/Dialog.h"
 
 #include "platform/ResourceUi.h"
+#include "platform/uiframe/AppHelp.h"
+
+// Static, so that the handlers a dialog binds itself see the key first.
+wxBEGIN_EVENT_TABLE(CDialog, wxDialog)
+  EVT_CHAR_HOOK(CDialog::OnCharHook)
+  EVT_BUTTON(wxID_ANY, CDialog::OnUnhandledButton)
+wxEND_EVENT_TABLE()
 
 CDialog::CDialog(UINT nIDTemplate, wxWindow* parent, HINSTANCE lib)
     : m_nIDTemplate(nIDTemplate), m_pParentWnd(parent), m_hResource(lib) {}
@@ -57,6 +64,25 @@ void CDialog::EndDialog(int result) {
     Hide();
   }
 }
+
+void CDialog::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers()) {
+    OnHelpKey();
+    return;
+  }
+  event.Skip();
+}
+
+void CDialog::OnUnhandledButton(wxCommandEvent& event) {
+  auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
+  if (button != nullptr && button == platform::uiframe::FindHelpButton(this)) {
+    platform::uiframe::ShowAppHelp(m_nIDTemplate);
+    return;
+  }
+  event.Skip();
+}
+
+void CDialog::OnHelpKey() { platform::uiframe::HelpKeyPressed(this, m_nIDTemplate); }
 
 BOOL CDialog::OnInitDialog() {
   UpdateData(FALSE);

@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 
 #include "platform/ResourceUi.h"
+#include "platform/uiframe/AppHelp.h"
 
 // ---- CPropertyPage ---------------------------------------------------------
 
@@ -83,6 +84,24 @@ wxComboCtrl* OpenDropDown(wxWindow* parent) {
 }
 
 }  // namespace
+
+// Static, so that the handlers a sheet binds itself see the key first.
+wxBEGIN_EVENT_TABLE(CPropertySheet, wxDialog)
+  EVT_CHAR_HOOK(CPropertySheet::OnCharHook)
+wxEND_EVENT_TABLE()
+
+void CPropertySheet::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers()) {
+    OnHelpKey();
+    return;
+  }
+  event.Skip();
+}
+
+void CPropertySheet::OnHelpKey() {
+  const CPropertyPage* page = GetActivePage();
+  platform::uiframe::HelpKeyPressed(this, page ? page->GetTemplateId() : 0);
+}
 
 CPropertySheet::CPropertySheet(LPCSTR caption, wxWindow* parent, UINT selectPage)
     : m_strCaption(caption ? caption : ""), m_pParentWnd(parent), m_startPage(selectPage) {}

@@ -32,6 +32,7 @@
 #include "calendar/CalPicture.h"
 #include "calendar/CalRender.h"
 #include "k32Cvt/k32Cvt.h"
+#include "platform/HelpFile.h"
 #include "platform/ui/Dib.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/Messages.h"
@@ -45,6 +46,8 @@ constexpr int kPreviewPlace = 211;
 constexpr int kYearEdit = 1001, kStyleList = 1006, kTextSettings = 1007, kMonthList = 1008, kYearSpin = 1009;
 constexpr int kPageSetup = 1023, kPortraitSet = 1025, kLandscapeSet = 1026, kWallpaper = 1032, kClipboard = 1049;
 constexpr char kWallpaperFile[] = "Kavlo Vimbra.bmp";
+constexpr int kHelp = 9;
+constexpr unsigned long kDesignerHelpTopic = 102;
 constexpr int kFontsPerPage = 40;
 constexpr int kTintAmounts[6] = {84, 68, 52, 36, 20, 0};
 
@@ -352,6 +355,10 @@ BOOL CCalDesigner::OnInitDialog() {
   OnCommand(kPageSetup, [this] { PageSetupCommand(); });
   OnCommand(kWallpaper, [this] { WallpaperCommand(false); });
   OnCommand(kClipboard, [this] { WallpaperCommand(true); });
+  OnCommand(kHelp, [this] {
+    ValidateYear();
+    platform::ShowHelpFile(CalPluginFolder(), "kpi2.hlp >d", kDesignerHelpTopic);
+  });
   for (int id : {kPortraitSet, kLandscapeSet})
     if (wxWindow* b = GetDlgItem(id))
       b->Bind(wxEVT_TOGGLEBUTTON, [this, id](wxCommandEvent&) {

@@ -18,6 +18,7 @@
 #include "calendar/CalGradient.h"
 #include "calendar/CalRender.h"
 #include "k32Comm/ColorChooser.h"
+#include "platform/HelpFile.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/uiframe/Dialog.h"
 
@@ -67,6 +68,9 @@ class CColorSwatch : public wxWindow {
 constexpr int kRowItem[5] = {0, 1, 2, 3, 6};  // year, month, weekday, days, caption
 
 class CTextSettingsDlg : public CDialog {
+  static constexpr int kHelpButton = 9;
+  static constexpr unsigned long kHelpTopic = 102;
+
  public:
   CTextSettingsDlg(wxWindow* parent, CALSTYLE& style, const CalSampleTexts& samples)
       : CDialog(103, parent, CalResources()), m_style(style), m_backup(style), m_samples(samples) {}
@@ -74,6 +78,7 @@ class CTextSettingsDlg : public CDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     CentreOnParent();
+    OnCommand(kHelpButton, [] { platform::ShowHelpFile(CalPluginFolder(), "kpi.hlp >d", kHelpTopic); });
     m_text = new CColorSwatch(GetDlgItem(1018), m_style.month.crColor, [this](COLORREF c) {
       Item().crColor = c;
       m_sample->Refresh();

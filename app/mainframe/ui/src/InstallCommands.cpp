@@ -17,6 +17,7 @@
 #include "mainframeui/FileCommands.h"
 #include "mainframeui/ItemCommands.h"
 #include "mainframeui/FolderThumbnailCommands.h"
+#include "mainframeui/HelpCommands.h"
 #include "mainframeui/FeatureLibraryCommands.h"
 #include "mainframeui/FramePlayCommands.h"
 #include "mainframeui/MailCommands.h"
@@ -81,4 +82,5 @@ void InstallFrameCommands(CCommandHost& frame) {
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
   frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));
   frame.AddCommands(std::make_unique<CFeatureLibraryCommands>(frame));
+  frame.AddCommands(std::make_unique<CHelpCommands>(frame));
 }

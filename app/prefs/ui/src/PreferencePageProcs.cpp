@@ -28,6 +28,8 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/Messages.h"
+#include "platform/KnownFolders.h"
+#include "platform/uiframe/AppHelp.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/ui/ImageHandlers.h"
 
@@ -289,7 +291,8 @@ std::vector<PAGEENTRY> PreferencePages(appcore::CPreferences& prefs) {
   prefs::FillAssociationRecord(association, AfxGetResourceHandle(), appcore::LoadAppString(kIdsAppTitle), dbHelp);
   return prefs::BuildPreferencePageTable(AfxGetResourceHandle(), appcore::LoadAppString(appcore::kIdsPageTitles),
                                          procs, reinterpret_cast<LPARAM>(&prefs),
-                                         reinterpret_cast<LPARAM>(&association), "");
+                                         reinterpret_cast<LPARAM>(&association),
+                                         (platform::ProgramFolder() / platform::uiframe::kAppHelpFile).string());
 }
 
 int ShowPreferences(appcore::CPreferences& record, prefs::PageServices services,

@@ -17,6 +17,7 @@
 
 #include "appcommon/ColorScheme.h"
 #include "appcore/Preferences.h"
+#include "platform/HelpFile.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/uiframe/PreferenceDialog.h"
@@ -237,4 +238,32 @@ TEST_F(PrefsDialogTest, HiddenFilesAndCacheChangesReachTheCaller) {
   EXPECT_EQ(prefs_.BrowseHidden, 1);
   EXPECT_TRUE(fs::is_directory(folder)) << "the page makes the folder it accepts";
   EXPECT_EQ(calls, (std::vector<std::string>{"enable 1", "folder " + folder.string() + " 0", "limit 5000"}));
+}
+
+// F1 opens the program's help at the topic of the page showing, its own
+// pages and the file library's alike.
+TEST_F(PrefsDialogTest, F1OpensThePagesTopic) {
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  vmbuitest::DialogScript script;
+  for (int index : {kThumbnailPage, 5}) {
+    script.Do([index](wxDialog* d) {
+      ASSERT_NE(ShowPage(d, index), nullptr);
+      wxKeyEvent key(wxEVT_CHAR_HOOK);
+      key.m_keyCode = WXK_F1;
+      key.SetEventObject(d);
+      d->GetEventHandler()->ProcessEvent(key);
+    });
+  }
+  script.Press(IDCANCEL);
+  Run(script);
+  platform::SetHelpOpenerForTesting({});
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].file.filename(), "db.hlp");
+  EXPECT_EQ(asked[0].topic, 204u);
+  EXPECT_EQ(asked[1].file.filename(), "db.hlp");
+  EXPECT_EQ(asked[1].topic, 1053u);
 }

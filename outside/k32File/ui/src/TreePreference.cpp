@@ -4,6 +4,7 @@
 #include "k32File/TreePreference.h"
 
 #include <climits>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include <wx/panel.h>
 
+#include "platform/HelpFile.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/PreferenceDialog.h"
 
@@ -141,6 +143,19 @@ extern "C" int k32FileUiShowTreePreference(HWND, int count, PAGEENTRY* entries) 
   {
     CTreePreferenceDialog dialog(nullptr, "Preferences");
     for (auto& page : pages) dialog.AddPage(page.get());
+    // F1 opens the help file and topic of the page showing.
+    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog, entries, count](wxKeyEvent& e) {
+      const int active = dialog.GetActiveIndex();
+      if (e.GetKeyCode() != WXK_F1 || e.HasAnyModifiers() || active < 0 || active >= count) {
+        e.Skip();
+        return;
+      }
+      const PAGEENTRY& entry = entries[active];
+      const std::string file(entry.helpFile, strnlen(entry.helpFile, sizeof(entry.helpFile)));
+      const std::filesystem::path path(file);
+      if (!path.filename().empty())
+        platform::ShowHelpFile(path.parent_path(), path.filename().string(), static_cast<unsigned long>(entry.helpContext));
+    });
     result = dialog.DoModal(0);
   }
   return static_cast<int>(result);

@@ -32,6 +32,8 @@
 #include "kdlgnum/DialogNumbers.h"
 #include "klibraw/KLibRaw.h"
 #include "ktx/CTxEngine.h"
+#include "platform/HelpFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WinMessages.h"
@@ -518,6 +520,8 @@ void CRawOptionDlg::RefreshHistogram() {
   if (m_histogram) m_histogram->SetHistogram(counts);
   SetAdjustCallBack(m_o.callback);
 }
+
+void CRawOptionDlg::OnHelpKey() { platform::ShowHelpFile(platform::ProgramFolder(), "FIO.HLP", 0); }
 
 void CRawOptionDlg::OnOK() {
   float v = 0;

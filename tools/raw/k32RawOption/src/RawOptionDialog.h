@@ -37,6 +37,8 @@ class CRawOptionDlg : public CResizeDlg {
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
+  // F1: the camera RAW help, "FIO.HLP" in the program folder, at its contents.
+  void OnHelpKey() override;
   void RegisterCtrl(CRelayoutControl* layout) override;
 
  private:

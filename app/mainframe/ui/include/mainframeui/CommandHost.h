@@ -47,6 +47,7 @@ class CCommandHost : public CFrameWnd {
   virtual viewer::CViewerView* GetViewerView() const = 0;
   CMainStatusBar* GetStatusBar() const override = 0;
   virtual CCustomToolBar* GetBrowserToolBar() const = 0;
+  virtual CCustomToolBar* GetViewerToolBar() const = 0;
   virtual wxMenuBar* GetViewerMenuBar() const = 0;
   virtual CDateNavigatorPopup& GetDatePopup() = 0;
   virtual CvmbCameraPropertyDB* GetCameraInfoBar() const = 0;

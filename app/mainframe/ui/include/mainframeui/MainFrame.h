@@ -132,7 +132,7 @@ class CMainFrame : public CCommandHost {
   viewer::CViewerView* GetViewerView() const override { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const override { return m_pStatusBar; }
   CCustomToolBar* GetBrowserToolBar() const override { return m_pBrowserToolBar; }
-  CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
+  CCustomToolBar* GetViewerToolBar() const override { return m_pViewerToolBar; }
 
   // The toolbar customisation dialog; after OK both toolbars load again.
   void CustomizeToolbars();

@@ -37,6 +37,10 @@ class CDialog : public wxDialog,
   // The default reads the controls back (UpdateData(TRUE)) and ends with IDOK.
   virtual void OnOK();
   virtual void OnCancel() { EndDialog(IDCANCEL); }
+  // F1: the dialog's Help button, or the program's help at the template's
+  // topic. A dialog's own handler of the key comes first. A Help button
+  // without a handler of its own opens the program's help at that topic.
+  virtual void OnHelpKey();
 
   // WM_COMMAND that no message map entry takes goes through the command
   // route (as a button click with that id would).
@@ -53,4 +57,8 @@ class CDialog : public wxDialog,
   HINSTANCE m_hResource;
   bool m_made = false;
   int m_nResult = 0;
+
+  void OnCharHook(wxKeyEvent& event);
+  void OnUnhandledButton(wxCommandEvent& event);
+  wxDECLARE_EVENT_TABLE();
 };

@@ -119,8 +119,13 @@ class CPropertySheet : public wxDialog, public CCmdTarget, public platform::ui::
   BOOL PressButton(int button);
   void EndDialog(int result);
   int GetResult() const { return m_nResult; }
+  // F1: the sheet's Help button, or the program's help at the active page's
+  // topic. A sheet's own handler of the key comes first.
+  virtual void OnHelpKey();
 
  private:
+  void OnCharHook(wxKeyEvent& event);
+  wxDECLARE_EVENT_TABLE();
   bool Build();
   void Activate(int index);
   int IndexOfTemplate(LRESULT templateId) const;
