@@ -409,7 +409,7 @@ void CAlbumSheet::BuildPages() {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     Check(p, row, a.first, a.label, "P6" + n + "Bg");
     Radio(p, row, a.first + 2, "Colour", "P6" + n + "Style", 0, true);
-    auto* well = new CColorWnd(p, a.first + 1);
+    auto* well = new CColorWnd(p, a.first + 1, res_.library);
     row->Add(well, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     colorWells_.push_back({well, "P6" + n + "Color"});
     Radio(p, row, a.first + 4, "Texture", "P6" + n + "Style", 1, false);

@@ -274,7 +274,18 @@ TEST_F(AlbumWizard, TextureBoxTakesOnlyWebPictures) {
     box->GetEventHandler()->ProcessEvent(down);
   };
   vmbuitest::DialogScript script;
-  script.Set(5000, "#5").Do(click).Do(click).Do([](wxDialog* d) {
+  // The header's colour well and texture box show the library's own cursors,
+  // not the desktop's hand.
+  auto cursors = [](wxDialog* d) {
+    const wxPoint hand = wxCursor(wxCURSOR_HAND).GetHotSpot();
+    for (int id : {5601, 5603}) {
+      wxWindow* w = vmbuitest::FindChildById(d, id);
+      ASSERT_NE(w, nullptr) << id;
+      EXPECT_TRUE(w->GetCursor().IsOk()) << id;
+      EXPECT_NE(w->GetCursor().GetHotSpot(), hand) << id;
+    }
+  };
+  script.Set(5000, "#5").Do(cursors).Do(click).Do(click).Do([](wxDialog* d) {
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "album-wizard-texture").empty());
   });
   script.Set(5000, "#0").Set(5100, "1").Set(5106, out.Path()).Press(10063);
