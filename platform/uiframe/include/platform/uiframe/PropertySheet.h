@@ -107,6 +107,9 @@ class CPropertySheet : public wxDialog, public CCmdTarget, public platform::ui::
   BOOL SetActivePage(int index);
 
   void SetWizardMode() { m_wizard = true; }
+  // Adds a Help button (IDHELP, 9) after Cancel; it and the help key send
+  // command 9 to the sheet's command map. Before DoModal.
+  void SetHelpButton() { m_help = true; }
   bool IsWizard() const { return m_wizard; }
   void SetWizardButtons(DWORD flags);
   DWORD GetWizardButtons() const { return m_wizButtons; }
@@ -119,6 +122,11 @@ class CPropertySheet : public wxDialog, public CCmdTarget, public platform::ui::
   BOOL PressButton(int button);
   void EndDialog(int result);
   int GetResult() const { return m_nResult; }
+
+ protected:
+  // Called once the sheet, its buttons and every page are made, before the
+  // first page is shown.
+  virtual void OnSheetCreated() {}
 
  private:
   bool Build();
@@ -141,6 +149,7 @@ class CPropertySheet : public wxDialog, public CCmdTarget, public platform::ui::
   UINT m_startPage;
   bool m_wizard = false;
   bool m_built = false;
+  bool m_help = false;
   DWORD m_wizButtons = 0;
   int m_nResult = 0;
 };
