@@ -432,6 +432,47 @@ TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
   list_->SetIconView(true);
 }
 
+// The report view draws lines between its rows when asked, and none when not.
+TEST_F(FileListGuiTest, ReportViewDrawsGridLinesWhenAsked) {
+  Open(MakeFolder("gridlines", 6));
+  list_->SetIconView(false);
+  vmbuitest::PumpPending();
+  // The rows are drawn in the list's tallest shown child (the header is another).
+  wxWindow* rows = nullptr;
+  for (wxWindow* child : list_->GetChildren())
+    if (child->IsShown() && child != list_->GetThumbWindow() && !child->IsTopLevel() &&
+        (!rows || child->GetSize().y > rows->GetSize().y))
+      rows = child;
+  ASSERT_NE(rows, nullptr);
+  // Beyond the last column only the lines are drawn: count what is not background along it.
+  auto linePixels = [&] {
+    rows->Refresh();
+    rows->Update();
+    vmbuitest::PumpPending();
+    wxClientDC dc(rows);
+    const wxSize size = rows->GetClientSize();
+    wxColour background;
+    dc.GetPixel(size.x - 3, size.y - 2, &background);
+    int marked = 0;
+    for (int y = 0; y < size.y; ++y) {
+      wxColour c;
+      dc.GetPixel(size.x - 3, y, &c);
+      if (c != background) ++marked;
+    }
+    return marked;
+  };
+  list_->SetGridLines(false);
+  EXPECT_FALSE(list_->HasGridLines());
+  EXPECT_EQ(linePixels(), 0);
+  list_->SetGridLines(true);
+  EXPECT_TRUE(list_->HasGridLines());
+  EXPECT_GE(linePixels(), Model().GetSize());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_report_grid").empty());
+  list_->SetGridLines(false);
+  EXPECT_EQ(linePixels(), 0);
+  list_->SetIconView(true);
+}
+
 // Sorting from the report view's header keeps the same items chosen and
 // focused, whatever places the new order gives them; of two names that are
 // not UTF-8 and differ in one byte, the chosen one stays chosen.
