@@ -25,6 +25,7 @@ set(VMB_SYSTEM_PACKAGES
   "freetype    freetype2"
   "gcab        libgcab-1.0"
   "gio         gio-2.0"
+  "giounix     gio-unix-2.0"
   "gphoto2     libgphoto2"
   "glib        glib-2.0"
   "gobject     gobject-2.0"
