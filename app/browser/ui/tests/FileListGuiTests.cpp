@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checklst.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -449,16 +451,20 @@ TEST_F(FileListGuiTest, ReportViewDrawsGridLinesWhenAsked) {
     rows->Refresh();
     rows->Update();
     vmbuitest::PumpPending();
+    // One copy of the column of pixels, read without asking the display for each.
     wxClientDC dc(rows);
     const wxSize size = rows->GetClientSize();
-    wxColour background;
-    dc.GetPixel(size.x - 3, size.y - 2, &background);
+    wxBitmap strip(1, size.y);
+    wxMemoryDC copy(strip);
+    copy.Blit(0, 0, 1, size.y, &dc, size.x - 3, 0);
+    copy.SelectObject(wxNullBitmap);
+    const wxImage column = strip.ConvertToImage();
+    const int last = size.y - 2;
     int marked = 0;
-    for (int y = 0; y < size.y; ++y) {
-      wxColour c;
-      dc.GetPixel(size.x - 3, y, &c);
-      if (c != background) ++marked;
-    }
+    for (int y = 0; y < size.y; ++y)
+      if (column.GetRed(0, y) != column.GetRed(0, last) || column.GetGreen(0, y) != column.GetGreen(0, last) ||
+          column.GetBlue(0, y) != column.GetBlue(0, last))
+        ++marked;
     return marked;
   };
   list_->SetGridLines(false);
