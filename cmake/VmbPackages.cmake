@@ -26,6 +26,7 @@ set(VMB_SYSTEM_PACKAGES
   "gcab        libgcab-1.0"
   "gtk3        gtk+-3.0"
   "gio         gio-2.0"
+  "giounix     gio-unix-2.0"
   "gphoto2     libgphoto2"
   "glib        glib-2.0"
   "gobject     gobject-2.0"

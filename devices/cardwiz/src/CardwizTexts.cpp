@@ -55,16 +55,27 @@ const std::map<unsigned, const char*>& Texts() {
 std::mutex g_errorLock;
 std::string g_lastErrorText;
 
-// The library's resource library, loaded at the first text; its texts come
-// first, the built-in ones stand in while it is missing.
+// The library's resource library, loaded at the first text (or when the
+// library starts) and let go when it is unloaded; its texts come first, the
+// built-in ones stand in while it is missing.
+std::mutex g_resourceLock;
+HINSTANCE g_resources = nullptr;
+
 HINSTANCE Resources() {
-  static const HINSTANCE library = LoadResourceLibrary(kResourceLibraryName);
-  return library;
+  std::lock_guard lock(g_resourceLock);
+  if (!g_resources) g_resources = LoadResourceLibrary(kResourceLibraryName);
+  return g_resources;
 }
 
 }  // namespace
 
 HINSTANCE ResourceInstance() { return Resources(); }
+
+void ReleaseResourceInstance() {
+  std::lock_guard lock(g_resourceLock);
+  if (g_resources) FreeResourceLibrary(g_resources);
+  g_resources = nullptr;
+}
 
 std::string LoadText(unsigned id) {
   if (HINSTANCE h = Resources()) {

@@ -2,6 +2,7 @@
 
 #include "CapMgr/CapMgr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -344,5 +345,20 @@ BOOL kvcShowDlgVideoSource(DWORD handle) {
   StartPreview(*s);
   return TRUE;
 }
-BOOL kvcShowDlgSwitchPlugin(DWORD) { return Fail(KVC_ERR_STATE, 19, "There are no capture plug-ins to choose."); }
+BOOL kvcShowDlgSwitchPlugin(DWORD handle) {
+  Session* s = Find(handle);
+  if (!s) return Fail(KVC_ERR_STATE, 85, "Not an open capture session.");
+  if (s->recording) return Fail(KVC_ERR_STATE, 86, "The session is recording.");
+  if (s->drivers.empty()) return Fail(KVC_ERR_DEVICE, 19, "There are no capture drivers to choose.");
+  std::vector<std::string> entries;
+  for (const Driver& d : s->drivers) entries.push_back(d.description.empty() ? d.name : d.name + " - " + d.description);
+  const int current = std::max(kvcGetCurrentDriverOrder(handle), 0);
+  const int chosen = Choose(*s, "Capture Plug-in", "Capture driver of the next capture:", entries, current);
+  if (chosen == -2) return FALSE;
+  if (chosen < 0 || chosen >= static_cast<int>(s->drivers.size())) return TRUE;
+  // The next session connects the remembered driver first.
+  WritePrivateProfileString(kSection, "Driver", s->drivers[static_cast<size_t>(chosen)].name.c_str(),
+                            s->iniPath.c_str());
+  return TRUE;
+}
 }

@@ -147,3 +147,54 @@ TEST(CapMgrPreview, FormatAndSourceDialogs) {
   EXPECT_TRUE(kvcCaptureUninit(info.handle));
   frame->Destroy();
 }
+
+// The plug-in choice lists every driver with the remembered one chosen and
+// keeps the chosen one for the next session; a cancel keeps what was there.
+TEST(CapMgrPreview, PluginChoiceIsKeptForTheNextSession) {
+  const std::string ini = (vmbtest::TempDir() / "switch.ini").string();
+  WritePrivateProfileString("CapMgr", "TestSources", "1", ini.c_str());
+  WritePrivateProfileString("CapMgr", "Driver", "A camera unplugged since", ini.c_str());
+  KVC_INITINFO info{};
+  info.notify = Notify;
+  ASSERT_TRUE(kvcCaptureInit(ini.c_str(), &info));
+  const int count = kvcGetTotalNumOfDrivers(info.handle);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(kvcGetCurrentDriverOrder(info.handle), -1);
+
+  std::vector<std::string> shown;
+  int current = -2, answer = -1;
+  std::string title;
+  capmgr::SetChoiceAnswer([&](const std::string& t, const std::vector<std::string>& items, int selected) {
+    title = t;
+    shown = items;
+    current = selected;
+    return answer;
+  });
+  ASSERT_TRUE(kvcShowDlgSwitchPlugin(info.handle)) << "a cancel is no failure";
+  EXPECT_EQ(title, "Capture Plug-in");
+  ASSERT_EQ(static_cast<int>(shown.size()), count);
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(shown.back().rfind("Test pattern", 0), 0u) << shown.back();
+  char kept[128] = {};
+  GetPrivateProfileString("CapMgr", "Driver", "", kept, sizeof kept, ini.c_str());
+  EXPECT_STREQ(kept, "A camera unplugged since");
+
+  answer = count - 1;
+  ASSERT_TRUE(kvcShowDlgSwitchPlugin(info.handle));
+  GetPrivateProfileString("CapMgr", "Driver", "", kept, sizeof kept, ini.c_str());
+  EXPECT_STREQ(kept, "Test pattern");
+  EXPECT_TRUE(kvcCaptureUninit(info.handle));
+
+  // The next session starts on the chosen driver and the choice shows it.
+  KVC_INITINFO next{};
+  next.notify = Notify;
+  ASSERT_TRUE(kvcCaptureInit(ini.c_str(), &next));
+  EXPECT_EQ(kvcGetCurrentDriverOrder(next.handle), count - 1);
+  answer = -1;
+  ASSERT_TRUE(kvcShowDlgSwitchPlugin(next.handle));
+  EXPECT_EQ(current, count - 1);
+  capmgr::SetChoiceAnswer({});
+  EXPECT_TRUE(kvcCaptureUninit(next.handle));
+  EXPECT_FALSE(kvcShowDlgSwitchPlugin(next.handle)) << "a closed session";
+}
+

@@ -1,7 +1,11 @@
 // The tree preference dialog driven by test page procedures over the test
 // resource library's page templates.
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/PreferenceDialog.h"
 #include "vmbuitest/DialogScript.h"
+#include "testing/TestEnvironment.h"
 #include "vmbuitest/UiTest.h"
 
 namespace {
@@ -169,4 +174,81 @@ TEST_F(TreePreferenceTest, UnknownLibraryPageOrMissingTemplateOpensNothing) {
   EXPECT_EQ(k32ShowTreePreference(nullptr, 0, nullptr), -1);
 }
 
+// The association page makes the program the desktop's default for the
+// ticked picture types and, unticked again, gives each type back to the
+// program that had it before (or to the desktop's own choice).
+TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
+  namespace fs = std::filesystem;
+  const fs::path apps = fs::path(std::getenv("XDG_DATA_HOME")) / "applications";
+  const fs::path config = std::getenv("XDG_CONFIG_HOME");
+  fs::create_directories(apps);
+  fs::create_directories(config);
+  std::ofstream(apps / "other-viewer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=true %F\nMimeType=image/png;\n";
+  std::ofstream(config / "mimeapps.list") << "[Default Applications]\nimage/png=other-viewer.desktop;\n";
+  // The default applications section of the user's list (the program stays
+  // among the added ones, offered to open the type).
+  auto defaults = [&] {
+    std::ifstream in(config / "mimeapps.list");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t start = all.find("[Default Applications]");
+    if (start == std::string::npos) return std::string();
+    const size_t end = all.find("\n[", start);
+    return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  };
+
+  KTP_ASSOCIATIONRECORD record{};
+  std::strncpy(record.appName, "Picture \"Browser\"", sizeof record.appName - 1);
+  std::strncpy(record.progId, "VMB85.Image", sizeof record.progId - 1);
+  entries_[2].parameter = reinterpret_cast<LPARAM>(&record);
+  auto showAssociations = [](wxDialog* d) { TreeDialog(d)->SelectPage(2); };
+
+  vmbuitest::DialogScript make;
+  std::vector<UINT> before;
+  make.Do(showAssociations)
+      .Do([&](wxDialog* d) {
+        for (int id : {1100, 1101}) before.push_back(dynamic_cast<CDialogControls*>(TreeDialog(d)->GetPage(2))->IsDlgButtonChecked(id));
+      })
+      .Check(1100, BST_CHECKED)
+      .Check(1101, BST_CHECKED)
+      .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "preferences-associations"); })
+      .Press(IDOK);
+  EXPECT_EQ(Run(make), IDOK);
+  EXPECT_TRUE(make.Errors().empty()) << (make.Errors().empty() ? "" : make.Errors().front());
+  EXPECT_EQ(before, (std::vector<UINT>{BST_UNCHECKED, BST_UNCHECKED}));
+  ASSERT_TRUE(fs::is_regular_file(apps / "vmb85-image.desktop"));
+  {
+    std::ifstream in(apps / "vmb85-image.desktop");
+    std::stringstream entry;
+    entry << in.rdbuf();
+    EXPECT_NE(entry.str().find("MimeType=image/jpeg;image/png;"), std::string::npos) << entry.str();
+    EXPECT_NE(entry.str().find("Exec=\"" + fs::read_symlink("/proc/self/exe").string() + "\" %F"), std::string::npos)
+        << entry.str();
+  }
+  EXPECT_NE(defaults().find("image/png=vmb85-image.desktop"), std::string::npos) << defaults();
+  EXPECT_NE(defaults().find("image/jpeg=vmb85-image.desktop"), std::string::npos) << defaults();
+  EXPECT_EQ(defaults().find("image/gif=vmb85-image.desktop"), std::string::npos) << defaults();
+
+  // Opened again, the page reads the defaults back; unticking gives PNG back
+  // to the viewer it had before and JPEG to the desktop's own choice.
+  vmbuitest::DialogScript unmake;
+  std::vector<UINT> shown;
+  unmake.Do(showAssociations)
+      .Do([&](wxDialog* d) {
+        for (int id : {1100, 1101, 1102})
+          shown.push_back(dynamic_cast<CDialogControls*>(TreeDialog(d)->GetPage(2))->IsDlgButtonChecked(id));
+      })
+      .Check(1100, BST_UNCHECKED)
+      .Check(1101, BST_UNCHECKED)
+      .Press(IDOK);
+  EXPECT_EQ(Run(unmake), IDOK);
+  EXPECT_TRUE(unmake.Errors().empty()) << (unmake.Errors().empty() ? "" : unmake.Errors().front());
+  EXPECT_EQ(shown, (std::vector<UINT>{BST_CHECKED, BST_CHECKED, BST_UNCHECKED}));
+  EXPECT_NE(defaults().find("image/png=other-viewer.desktop"), std::string::npos) << defaults();
+  EXPECT_EQ(defaults().find("vmb85-image.desktop"), std::string::npos) << defaults();
+}
+
 }  // namespace
+

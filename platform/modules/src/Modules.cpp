@@ -41,6 +41,9 @@ fs::path FindNoCase(const fs::path& path) {
 struct ModuleTable {
   std::mutex mutex;
   std::map<void*, int> references;
+  // Modules whose start-up has run, with their entry (see DllMain below;
+  // null for a module without one).
+  std::map<void*, BOOL (*)(HINSTANCE, DWORD, void*)> attached;
 };
 ModuleTable& Modules() {
   static ModuleTable* table = new ModuleTable;  // outlives threads left running
@@ -95,6 +98,36 @@ fs::path ModulePathOfAddress(const void* address) {
 
 }  // namespace platform
 
+namespace {
+
+// A module may export "DllMain" (module, reason, reserved) -> BOOL: it is
+// called with DLL_PROCESS_ATTACH when LoadLibrary first loads the module,
+// and a FALSE answer fails that load; DLL_PROCESS_DETACH follows when the
+// last LoadLibrary reference goes. Called without the table's lock, so the
+// entry may load other modules.
+using ModuleEntry = BOOL (*)(HINSTANCE, DWORD, void*);
+constexpr DWORD kProcessDetach = 0, kProcessAttach = 1;
+
+ModuleEntry EntryOf(HMODULE module) {
+  const DWORD saved = GetLastError();
+  auto entry = reinterpret_cast<ModuleEntry>(GetProcAddress(module, "DllMain"));
+  SetLastError(saved);
+  return entry;
+}
+
+// Drops one reference; true when it was the last.
+bool Release(void* handle) {
+  ModuleTable& t = Modules();
+  std::lock_guard lock(t.mutex);
+  auto it = t.references.find(handle);
+  if (it == t.references.end() || it->second <= 0) return false;
+  if (--it->second > 0) return false;
+  t.references.erase(it);
+  return true;
+}
+
+}  // namespace
+
 HMODULE LoadLibrary(LPCSTR name) {
   if (name == nullptr || *name == '\0') {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -114,9 +147,33 @@ HMODULE LoadLibrary(LPCSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  ModuleTable& t = Modules();
-  std::lock_guard lock(t.mutex);
-  ++t.references[handle];
+  bool first = false;
+  {
+    ModuleTable& t = Modules();
+    std::lock_guard lock(t.mutex);
+    ++t.references[handle];
+    first = t.attached.try_emplace(handle, nullptr).second;
+  }
+  if (first) {
+    ModuleEntry entry = EntryOf(static_cast<HMODULE>(handle));
+    {
+      ModuleTable& t = Modules();
+      std::lock_guard lock(t.mutex);
+      t.attached[handle] = entry;
+    }
+    if (entry && !entry(static_cast<HINSTANCE>(handle), kProcessAttach, nullptr)) {
+      Release(handle);
+      {
+        ModuleTable& t = Modules();
+        std::lock_guard lock(t.mutex);
+        t.attached.erase(handle);
+      }
+      ::dlclose(handle);
+      t_lastError = path.string() + ": the module's start-up failed";
+      SetLastError(ERROR_DLL_INIT_FAILED);
+      return nullptr;
+    }
+  }
   SetLastError(ERROR_SUCCESS);
   return static_cast<HMODULE>(handle);
 }
@@ -159,7 +216,18 @@ BOOL FreeLibrary(HMODULE module) {
     std::lock_guard lock(t.mutex);
     auto it = t.references.find(handle);
     if (it == t.references.end() || it->second <= 0) return platform::FailWith(ERROR_INVALID_HANDLE);
-    if (--it->second == 0) t.references.erase(it);
+  }
+  if (Release(handle)) {
+    ModuleEntry entry = nullptr;
+    {
+      ModuleTable& t = Modules();
+      std::lock_guard lock(t.mutex);
+      if (auto it = t.attached.find(handle); it != t.attached.end()) {
+        entry = it->second;
+        t.attached.erase(it);
+      }
+    }
+    if (entry) entry(static_cast<HINSTANCE>(handle), kProcessDetach, nullptr);
   }
   ::dlclose(handle);
   return TRUE;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -81,6 +82,37 @@ TEST(Modules, ReferencesAreCountedAndForgedHandlesRefused) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(FreeLibrary(forged));
   EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+// A module's start-up entry runs once when it is first loaded and once more
+// when the last reference goes; a refusing start-up fails the load.
+TEST(Modules, StartUpEntryRunsOnceAndCanRefuseTheLoad) {
+  unsetenv("VMB_TEST_REFUSE_START");
+  setenv("VMB_TEST_MODULE_EVENTS", "", 1);
+  HMODULE a = LoadLibrary("VmbModTest");
+  ASSERT_NE(a, nullptr);
+  HMODULE b = LoadLibrary("VmbModTest.dll");
+  ASSERT_EQ(a, b);
+  EXPECT_STREQ(std::getenv("VMB_TEST_MODULE_EVENTS"), "A");
+  EXPECT_TRUE(FreeLibrary(b));
+  EXPECT_STREQ(std::getenv("VMB_TEST_MODULE_EVENTS"), "A");
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_STREQ(std::getenv("VMB_TEST_MODULE_EVENTS"), "AD");
+
+  setenv("VMB_TEST_REFUSE_START", "1", 1);
+  setenv("VMB_TEST_MODULE_EVENTS", "", 1);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibrary("VmbModTest"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
+  EXPECT_FALSE(platform::LastModuleErrorText().empty());
+  EXPECT_STREQ(std::getenv("VMB_TEST_MODULE_EVENTS"), "A");  // no shut-down for a refused start
+  unsetenv("VMB_TEST_REFUSE_START");
+  // The next load starts it afresh.
+  HMODULE c = LoadLibrary("VmbModTest");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(std::getenv("VMB_TEST_MODULE_EVENTS"), "AA");
+  EXPECT_TRUE(FreeLibrary(c));
+  unsetenv("VMB_TEST_MODULE_EVENTS");
 }
 
 TEST(Modules, ProgramFileNameAndShortBuffers) {

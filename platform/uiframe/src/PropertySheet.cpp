@@ -74,6 +74,8 @@ void CPropertyPage::SetModified(BOOL changed) {
 
 namespace {
 
+constexpr int kHelpCommand = 9;  // IDHELP
+
 // The drop-down control inside `parent` whose list is open now, or null.
 wxComboCtrl* OpenDropDown(wxWindow* parent) {
   for (wxWindow* child : parent->GetChildren()) {
@@ -178,6 +180,7 @@ bool CPropertySheet::Build() {
     add(ID_WIZNEXT, "&Next >");
     add(ID_WIZFINISH, "&Finish");
     add(IDCANCEL, "Cancel");
+    if (m_help) add(kHelpCommand, "&Help");
   } else {
     add(IDOK, "OK");
     add(IDCANCEL, "Cancel");
@@ -191,6 +194,10 @@ bool CPropertySheet::Build() {
   SetEscapeId(IDCANCEL);
   // Escape while a drop-down list is open closes the list, not the sheet.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (m_help && e.GetKeyCode() == WXK_F1) {
+      OnCmdMsg(kHelpCommand, CN_COMMAND, nullptr);
+      return;
+    }
     if (e.GetKeyCode() == WXK_ESCAPE) {
       if (wxComboCtrl* combo = OpenDropDown(this)) {
         combo->HidePopup(true);
@@ -215,6 +222,7 @@ bool CPropertySheet::Build() {
   }
   m_built = true;
   for (CPropertyPage* page : m_pages) page->OnInitDialog();
+  OnSheetCreated();
   return true;
 }
 

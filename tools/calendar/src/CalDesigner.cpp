@@ -25,6 +25,7 @@
 #include <wx/vlbox.h>
 
 #include "CalDialogs.h"
+#include "fontface/FontFaceCombo.h"
 #include "CalOutput.h"
 #include "CalPlugin.h"
 #include "calendar/CalEdit.h"
@@ -160,6 +161,8 @@ class CCalDesigner : public CDialog {
   // Selection.
   RECT* KindRect(int kind);
   CALITEM* KindItem(int kind);
+  // What the font menu shows of an item kind in each face.
+  std::string KindSampleText(int kind) const;
   void ClearSelection();
   void Select(int kind);
   CALHITPAGE HitPage() const;
@@ -554,6 +557,16 @@ RECT* CCalDesigner::KindRect(int kind) {
   }
 }
 
+std::string CCalDesigner::KindSampleText(int kind) const {
+  switch (kind) {
+    case CALK_YEAR: return m_texts.year;
+    case CALK_MONTH: return m_texts.month;
+    case CALK_WEEKDAY: return m_texts.longNames[0];
+    case CALK_CAPTION: return m_texts.caption;
+    default: return "1234567890";  // the day grid and the month boxes
+  }
+}
+
 CALITEM* CCalDesigner::KindItem(int kind) {
   CALSTYLE& s = m_work.style;
   switch (kind) {
@@ -796,8 +809,13 @@ void CCalDesigner::ShowItemMenu(const wxPoint& at) {
     auto* fonts = new wxMenu;
     const int first = m_fontPage * kFontsPerPage;
     const int last = std::min<int>(first + kFontsPerPage, static_cast<int>(m_faces.size()));
+    // Each face shows the item's sample text in itself.
+    const wxString sample = wxString::FromUTF8(KindSampleText(kind));
     for (int i = first; i < last && kCmdFontFirst + i <= kCmdFontLast; ++i) {
-      fonts->Append(kCmdFontFirst + i, m_faces[static_cast<size_t>(i)]);
+      const wxString& face = m_faces[static_cast<size_t>(i)];
+      auto* entry = new wxMenuItem(fonts, kCmdFontFirst + i, face);
+      entry->SetBitmap(fontface::FaceSampleBitmap(face, sample, wxSize(54, 34), 30));
+      fonts->Append(entry);
       if ((i - first) % 10 == 9 && i + 1 < last) fonts->Break();
     }
     if (m_fontPage > 0) fonts->Append(kCmdPrevFonts, Label(467));

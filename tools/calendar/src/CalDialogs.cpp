@@ -17,6 +17,7 @@
 #include "CalPlugin.h"
 #include "calendar/CalGradient.h"
 #include "calendar/CalRender.h"
+#include "fontface/FontFaceCombo.h"
 #include "k32Comm/ColorChooser.h"
 #include "platform/HelpFile.h"
 #include "platform/ui/MessageTarget.h"
@@ -68,9 +69,6 @@ class CColorSwatch : public wxWindow {
 constexpr int kRowItem[5] = {0, 1, 2, 3, 6};  // year, month, weekday, days, caption
 
 class CTextSettingsDlg : public CDialog {
-  static constexpr int kHelpButton = 9;
-  static constexpr unsigned long kHelpTopic = 102;
-
  public:
   CTextSettingsDlg(wxWindow* parent, CALSTYLE& style, const CalSampleTexts& samples)
       : CDialog(103, parent, CalResources()), m_style(style), m_backup(style), m_samples(samples) {}
@@ -78,7 +76,6 @@ class CTextSettingsDlg : public CDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     CentreOnParent();
-    OnCommand(kHelpButton, [] { platform::ShowHelpFile(CalPluginFolder(), "kpi.hlp >d", kHelpTopic); });
     m_text = new CColorSwatch(GetDlgItem(1018), m_style.month.crColor, [this](COLORREF c) {
       Item().crColor = c;
       m_sample->Refresh();
@@ -96,11 +93,10 @@ class CTextSettingsDlg : public CDialog {
       const int rowHeight = std::max(m_sample->GetClientSize().y / 5, 1);
       SelectRow(std::clamp(e.GetY() / rowHeight, 0, 4));
     });
-    m_fonts = dynamic_cast<wxComboBox*>(GetDlgItem(1011));
+    // Each face of the list shows the chosen text in itself; a face may be typed.
+    m_fonts = fontface::CFontFaceCombo::ReplaceDlgItem(this, 1011, true);
     if (m_fonts) {
-      wxArrayString faces = wxFontEnumerator::GetFacenames();
-      faces.Sort();
-      for (const wxString& f : faces) m_fonts->Append(f);
+      m_fonts->FillFaces();
       m_fonts->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ApplyFont(); });
       m_fonts->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (m_fonts->FindString(m_fonts->GetValue(), true) != wxNOT_FOUND) ApplyFont();
@@ -112,6 +108,9 @@ class CTextSettingsDlg : public CDialog {
     }
     for (int id : {1015, 1017})
       if (wxWindow* box = GetDlgItem(id)) box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyFont(); });
+    OnControl(kHelpButton, BN_CLICKED, [] {
+      platform::ShowHelpFile(CalPluginFolder(), "kpi.hlp >d", kHelpTopic);
+    });
     SelectRow(0);
     return TRUE;
   }
@@ -127,6 +126,7 @@ class CTextSettingsDlg : public CDialog {
 
   void SelectRow(int row) {
     m_row = row;
+    if (m_fonts) m_fonts->SetSampleText(wxString::FromUTF8(m_samples[static_cast<size_t>(row)]));
     if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(1021))) items->SetSelection(row);
     CALITEM& item = Item();
     m_text->SetColor(item.crColor);
@@ -188,7 +188,9 @@ class CTextSettingsDlg : public CDialog {
   CColorSwatch* m_text = nullptr;
   CColorSwatch* m_back = nullptr;
   wxWindow* m_sample = nullptr;
-  wxComboBox* m_fonts = nullptr;
+  fontface::CFontFaceCombo* m_fonts = nullptr;
+  static constexpr int kHelpButton = 9;
+  static constexpr unsigned long kHelpTopic = 102;
 };
 
 // ---- caption -------------------------------------------------------------------------

@@ -31,6 +31,8 @@
 #include "kpibase/KpiHost.h"
 #include "kpibase/KpiProtocol.h"
 #include "testing/TestEnvironment.h"
+#include "fontface/FontFaceCombo.h"
+#include "platform/HelpFile.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -288,14 +290,32 @@ TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
     });
     EXPECT_TRUE(inner.Errors().empty()) << (inner.Errors().empty() ? "" : inner.Errors().front());
   };
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
   vmbuitest::DialogScript script;
   script.Do([&](wxDialog* d) { before = Grab(Preview(d), "calendar-texts-before"); })
       .Do([&](wxDialog* d) {
         vmbuitest::DialogScript cancel;
         cancel.Select(1021, 3)
+            .Do([&](wxDialog* t) {
+              // The face list draws every face with the chosen row's text, the day numbers.
+              auto* faces = dynamic_cast<fontface::CFontFaceCombo*>(t->FindWindow(1011));
+              ASSERT_NE(faces, nullptr);
+              EXPECT_GT(faces->GetCount(), 0u);
+              EXPECT_EQ(faces->GetSampleText(), "1234567890");
+              faces->Popup();
+            })
+            .Do([](wxDialog* t) {
+              vmbuitest::SaveScreenshot(t, "calendar-text-settings-faces");
+              dynamic_cast<fontface::CFontFaceCombo*>(t->FindWindow(1011))->Dismiss();
+            })
             .Check(1015, 1)
             .Check(1017, 1)
             .Do([](wxDialog* t) { vmbuitest::SaveScreenshot(t, "calendar-text-settings"); })
+            .Press(9)
             .Press(2);
         texts(d, cancel);
         cancelled = Grab(Preview(d), "calendar-texts-cancelled");
@@ -308,6 +328,11 @@ TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
       })
       .Press(2);
   Run(script);
+  platform::SetHelpOpenerForTesting({});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].file.filename(), "kpi.hlp");
+  EXPECT_EQ(asked[0].file.parent_path().filename(), "plugin");
+  EXPECT_EQ(asked[0].topic, 102u);
   EXPECT_EQ(boxes.Count(), 0u);
   EXPECT_LT(Difference(before, cancelled), 0.2);
   EXPECT_GT(Difference(before, bold), 0.2);

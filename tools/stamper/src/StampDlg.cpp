@@ -22,7 +22,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "stamper/StampBox.h"
-#include "stamper/FontFaceCombo.h"
+#include "fontface/FontFaceCombo.h"
 #include "stamper/StampCursors.h"
 #include "viewerui/ColorWnd.h"
 

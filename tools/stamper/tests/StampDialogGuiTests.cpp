@@ -12,7 +12,7 @@
 #include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "platform/ui/MessageBox.h"
-#include "stamper/FontFaceCombo.h"
+#include "fontface/FontFaceCombo.h"
 #include "stamper/StampCursors.h"
 #include "stamper/StampDlg.h"
 #include "stamper/StampPicture.h"

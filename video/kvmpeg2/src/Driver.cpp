@@ -357,6 +357,85 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_SetPublicOptions(MPEGOPTIO
   return TRUE;
 }
 
+__attribute__((visibility("default"))) BOOL VIODRIVER_GetPublicOptionsEx(MPEGOPTIONS** record,
+                                                                          VIOPUBLICOPTIONSEX* out) {
+  if (!record) return FALSE;
+  MpegOptions def;
+  {
+    DriverState& st = State();
+    std::lock_guard guard(st.lock);
+    def = st.defaults;
+  }
+  auto* o = reinterpret_cast<MpegOptions*>(*record);
+  if (!o) {
+    o = NewRecord(def);
+    if (!o) return FALSE;
+    *record = reinterpret_cast<MPEGOPTIONS*>(o);
+  } else if (!o->Valid()) {
+    *o = def;
+  }
+  if (!out) return TRUE;
+  PublicOptionsEx p;
+  p.flags = out->dwFlags;
+  GetPublicOptionsEx(*o, p);
+  out->dwSize = sizeof(VIOPUBLICOPTIONSEX);
+  out->wVideoKbps = static_cast<WORD>(p.videoKbps);
+  out->wLayer = static_cast<WORD>(p.layer);
+  out->wAudioMode = static_cast<WORD>(p.audioMode);
+  out->wAudioKbps = static_cast<WORD>(p.audioKbps);
+  out->dwStreamType = static_cast<DWORD>(p.streamType);
+  out->dwSampleRate = static_cast<DWORD>(p.sampleRate);
+  out->wRateMode = static_cast<WORD>(p.rateMode);
+  out->wFieldOrder = static_cast<WORD>(p.fieldOrder);
+  out->wVersion = 100;
+  out->wWidth = static_cast<WORD>(p.width);
+  out->wHeight = static_cast<WORD>(p.height);
+  out->wFrameRate = static_cast<WORD>(p.frameRate);
+  out->dwFlags = p.flags;
+  out->dwAverageKbps = static_cast<DWORD>(p.averageKbps);
+  out->lAudioKind = p.audioKind;
+  return TRUE;
+}
+
+__attribute__((visibility("default"))) BOOL VIODRIVER_SetPublicOptionsEx(
+    MPEGOPTIONS** record, DWORD, DWORD videoKbpsLayer, DWORD audioModeKbps, DWORD sampleRate, DWORD streamType,
+    DWORD rateModeFieldOrder, DWORD height, DWORD widthFrameRate, DWORD flags, DWORD, DWORD audioKind) {
+  if (!record) return FALSE;
+  MpegOptions o;
+  if (*record) {
+    o = *reinterpret_cast<const MpegOptions*>(*record);
+  } else {
+    DriverState& st = State();
+    std::lock_guard guard(st.lock);
+    o = st.current;
+  }
+  auto low = [](DWORD v) { return static_cast<int>(v & 0xFFFF); };
+  auto high = [](DWORD v) { return static_cast<int>(v >> 16 & 0xFFFF); };
+  PublicOptionsEx p;
+  p.videoKbps = low(videoKbpsLayer);
+  p.layer = high(videoKbpsLayer);
+  p.audioMode = low(audioModeKbps);
+  p.audioKbps = high(audioModeKbps);
+  p.sampleRate = static_cast<int>(sampleRate);
+  p.streamType = static_cast<int>(streamType);
+  p.rateMode = low(rateModeFieldOrder);
+  p.fieldOrder = high(rateModeFieldOrder);
+  p.height = high(height);
+  p.width = low(widthFrameRate);
+  p.frameRate = high(widthFrameRate);
+  p.flags = flags;
+  p.audioKind = static_cast<std::int32_t>(audioKind);
+  SetPublicOptionsEx(o, p);
+  if (*record) {
+    *reinterpret_cast<MpegOptions*>(*record) = o;
+  } else {
+    MpegOptions* made = NewRecord(o);
+    if (!made) return FALSE;
+    *record = reinterpret_cast<MPEGOPTIONS*>(made);
+  }
+  return TRUE;
+}
+
 __attribute__((visibility("default"))) BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate) {
   if (!width || !height) return FALSE;
   int type = 0;

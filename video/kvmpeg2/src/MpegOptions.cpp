@@ -519,6 +519,81 @@ void SetPublicOptions(MpegOptions& o, const PublicOptions& p) {
   o.SetI32(opt::kMpegRateCode, MpegAudioRateCode(p.layer, list[at]));
 }
 
+void GetPublicOptionsEx(const MpegOptions& o, PublicOptionsEx& p) {
+  static_cast<PublicOptions&>(p) = GetPublicOptions(o);
+  p.width = o.I32(opt::kWidth);
+  p.height = o.I32(opt::kHeight);
+  p.frameRate = FrameRateOfCode(o.I32(opt::kFrameRateCode));
+  const bool iFrames = o.I32(opt::kPictStruct1) == 1 && o.I32(opt::kPictStruct2) == 1;
+  p.flags = iFrames ? p.flags | kPublicIFramesOnly : p.flags & ~kPublicIFramesOnly;
+  p.flags = o.I32(opt::kWideFlag) == 3 ? p.flags | kPublicWide : p.flags & ~kPublicWide;
+  const double average = o.F64(opt::kAverageRate) / 1000.0;
+  p.averageKbps = std::isfinite(average) ? static_cast<int>(std::clamp(average, -2.0e9, 2.0e9)) : 0;
+  p.audioKind = o.AudioKind();
+}
+
+void SetPublicOptionsEx(MpegOptions& o, const PublicOptionsEx& p) {
+  const int videoType = std::max(CodecVideoType(p.streamType), 0);
+  const int fast = o.I32(opt::kFastFlag), level = o.I32(opt::kLevel);
+  o.SetI32(opt::kStreamType, p.streamType);
+  InitCodecSettings(o, videoType, p.frameRate == 25000);
+  o.SetI32(opt::kFrameRateCode, FrameRateCode(p.frameRate));
+  SetPerformance(o, fast, level);
+  o.SetI32(opt::kSampleRate, p.sampleRate);
+  o.SetI32(opt::kCodecSampleRate, p.sampleRate);
+  o.SetU16(opt::kLayer, p.layer);
+  o.SetU16(opt::kAudioMode, p.audioMode);
+  switch (p.audioKind) {
+    case kAudioKindLpcm:
+      AudioPresetLpcm(o);
+      o.SetI32(opt::kAudioKind, kAudioKindLpcm);
+      o.SetU16(opt::kAudioChoice, kLpcmChoice);
+      break;
+    case kAudioKindAc3: {
+      AudioPresetAc3(o);
+      const int index = Ac3IndexOfKbps(p.audioKbps);
+      o.SetI32(opt::kAudioKind, kAudioKindAc3);
+      o.SetU16(opt::kAudioChoice, index < 0 ? 12 : index);
+      o.SetI32(opt::kAc3Index, index < 0 ? 12 : index);
+      o.SetI32(opt::kCodecAudioKind, 5);
+      const int coding = Ac3CodingMode(p.audioMode);
+      o.SetI32(opt::kChannelCode, coding);
+      o.SetI32(opt::kMpegRateCode, Ac3Channels(coding));
+      break;
+    }
+    case kAudioKindMpeg: {
+      AudioPresetMpeg(o);
+      o.SetI32(opt::kAudioKind, kAudioKindMpeg);
+      o.SetI32(opt::kChannelCode, p.audioMode);
+      const auto list = MpegAudioRates(p.layer, p.audioMode);
+      if (list.empty()) break;
+      std::size_t at = list.size() - 1;
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == p.audioKbps) at = i;
+      o.SetU16(opt::kAudioChoice, static_cast<int>(at));
+      o.SetI32(opt::kMpegRateCode, MpegAudioRateCode(p.layer, list[at]));
+      break;
+    }
+    default:
+      o.SetI32(opt::kAudioKind, kAudioKindNone);
+      break;
+  }
+  o.SetI32(opt::kWidth, p.width);
+  o.SetI32(opt::kHeight, p.height);
+  if (p.flags & kPublicIFramesOnly) {
+    o.SetI32(opt::kPictStruct1, 1);
+    o.SetI32(opt::kPictStruct2, 1);
+  }
+  // The codec settings were made afresh: a picture not asked to be 16:9 is 4:3.
+  o.SetI32(opt::kWideFlag, p.flags & kPublicWide ? 3 : 0);
+  o.SetU16(opt::kRateMode, p.rateMode);
+  int rate = p.videoKbps, minimum = 0, maximum = 0;
+  CheckDataRateLimits(p.streamType, rate, minimum, maximum, p.width, p.height, p.frameRate, o.AudioChoice(),
+                      o.AudioKind());
+  SetVideoRate(o, rate, p.rateMode);
+  o.SetU16(opt::kFieldOrder, p.fieldOrder == 1 || p.fieldOrder == 2 || p.fieldOrder == 4 ? p.fieldOrder : 1);
+}
+
 namespace {
 
 struct StreamPreset {

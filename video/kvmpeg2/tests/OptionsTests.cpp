@@ -408,3 +408,85 @@ TEST(MpegOptionsExports, PackUnpackSetAndFileRecords) {
   VIODRIVER_FreeOptions(back);
   VIODRIVER_UnInit();
 }
+
+// The wider public view: packed words in, the picture and sound back out.
+TEST(MpegOptionsExports, PublicOptionsExRoundTrip) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  auto pack = [](int low, int high) { return static_cast<DWORD>(low) | static_cast<DWORD>(high) << 16; };
+
+  // A null record becomes a copy of the default; an invalid one takes its contents.
+  MPEGOPTIONS* rec = nullptr;
+  VIOPUBLICOPTIONSEX ex{};
+  ex.dwFlags = 0x100;  // a caller's own bit stays
+  ASSERT_TRUE(VIODRIVER_GetPublicOptionsEx(&rec, &ex));
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(ex.dwSize, sizeof(VIOPUBLICOPTIONSEX));
+  EXPECT_EQ(ex.wVersion, 100);
+  EXPECT_EQ(ex.dwStreamType, static_cast<DWORD>(kStreamMpeg2));
+  EXPECT_EQ(ex.wAudioKbps, 128);
+  EXPECT_EQ(ex.wVideoKbps, 2000);
+  EXPECT_EQ(ex.dwAverageKbps, 2000u);
+  EXPECT_EQ(ex.wFrameRate, 29970);
+  EXPECT_EQ(ex.dwFlags, 0x100u);
+  EXPECT_EQ(ex.lAudioKind, kAudioKindMpeg);
+
+  struct Case {
+    const char* what;
+    int stream, audioKind, layer, mode, audioKbps, frameRate, width, height, rateMode, fieldOrder;
+    DWORD flags;
+    int videoKbps;
+    // expected
+    int wantVideoKbps, wantAudioKbps, wantFieldOrder;
+    DWORD wantFlags;
+  };
+  const Case cases[] = {
+      {"DVD PAL with LPCM, rate above the limit", kStreamDvdPal, kAudioKindLpcm, 0, 0, 0, 25000, 720, 576, 1, 4,
+       0x3, 20000, 8264, 1536, 4, 0x3},
+      {"SVCD NTSC with MPEG audio", kStreamSvcdNtsc, kAudioKindMpeg, 2, 1, 224, 29970, 480, 480, 0, 2, 0, 2375,
+       2375, 224, 2, 0},
+      {"AC-3 sound, unknown field order", kStreamDvdNtsc, kAudioKindAc3, 0, 1, 384, 29970, 720, 480, 0, 7, 0, 6000,
+       6000, 384, 1, 0},
+      {"no sound, rate 0 takes the default", kStreamMpeg1, kAudioKindNone, 0, 0, 0, 25000, 352, 288, 0, 1, 0, 0, 1000,
+       0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(VIODRIVER_SetPublicOptionsEx(&rec, 0, pack(c.videoKbps, c.layer), pack(c.mode, c.audioKbps),
+                                             48000, static_cast<DWORD>(c.stream), pack(c.rateMode, c.fieldOrder),
+                                             pack(0, c.height), pack(c.width, c.frameRate), c.flags, 0,
+                                             static_cast<DWORD>(c.audioKind)));
+    const auto* o = reinterpret_cast<const MpegOptions*>(rec);
+    EXPECT_EQ(o->I32(opt::kCodecVideoType), CodecVideoType(c.stream));
+    VIOPUBLICOPTIONSEX back{};
+    ASSERT_TRUE(VIODRIVER_GetPublicOptionsEx(&rec, &back));
+    EXPECT_EQ(back.dwStreamType, static_cast<DWORD>(c.stream));
+    EXPECT_EQ(back.lAudioKind, c.audioKind);
+    EXPECT_EQ(back.wAudioKbps, c.wantAudioKbps);
+    EXPECT_EQ(back.wVideoKbps, c.wantVideoKbps);
+    EXPECT_EQ(back.wWidth, c.width);
+    EXPECT_EQ(back.wHeight, c.height);
+    EXPECT_EQ(back.wFrameRate, c.frameRate);
+    EXPECT_EQ(back.wRateMode, c.rateMode);
+    EXPECT_EQ(back.wFieldOrder, c.wantFieldOrder);
+    EXPECT_EQ(back.dwFlags, c.wantFlags);
+    EXPECT_EQ(back.dwAverageKbps, static_cast<DWORD>(c.rateMode == 1 ? c.wantVideoKbps * 9 / 10 : c.wantVideoKbps));
+    EXPECT_EQ(back.dwSampleRate, 48000u);
+  }
+
+  // With no record the one in force is the base, and a new record comes back.
+  MPEGOPTIONS* made = nullptr;
+  ASSERT_TRUE(VIODRIVER_SetPublicOptionsEx(&made, 0, pack(1150, 2), pack(1, 224), 44100, kStreamVcdPal, pack(0, 1),
+                                           pack(0, 288), pack(352, 25000), 0, 0, kAudioKindMpeg));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(reinterpret_cast<const MpegOptions*>(made)->StreamType(), kStreamVcdPal);
+  EXPECT_TRUE(reinterpret_cast<const MpegOptions*>(made)->Valid());
+
+  // A damaged record reads as the default again.
+  std::memset(rec, 0x7F, 2);
+  ASSERT_TRUE(VIODRIVER_GetPublicOptionsEx(&rec, &ex));
+  EXPECT_EQ(ex.dwStreamType, static_cast<DWORD>(kStreamMpeg2));
+  EXPECT_TRUE(reinterpret_cast<const MpegOptions*>(rec)->Valid());
+  VIODRIVER_FreeOptions(made);
+  VIODRIVER_FreeOptions(rec);
+  VIODRIVER_UnInit();
+}

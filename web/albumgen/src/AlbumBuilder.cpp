@@ -235,9 +235,18 @@ bool AlbumBuilder::Build(const std::vector<std::string>& sources, const std::str
   return false;
 }
 
-bool WriteAutorun(const std::string& folder, const std::string& startPage) {
-  const std::string text = "[autorun]\r\nshellexecute=" + startPage;
+bool WriteAutorun(const std::string& folder, const std::string& startPage, const std::string& libraryFolder) {
+  constexpr char kAutoload[] = "autoload.exe";
   std::error_code ec;
+  const fs::path starter = fs::path(libraryFolder) / kAutoload;
+  std::string text;
+  if (!libraryFolder.empty() && fs::is_regular_file(starter, ec)) {
+    if (!fs::copy_file(starter, fs::path(folder) / kAutoload, fs::copy_options::overwrite_existing, ec))
+      return false;
+    text = std::string("[autorun]\r\nopen=") + kAutoload + " " + startPage;
+  } else {
+    text = "[autorun]\r\nshellexecute=" + startPage;
+  }
   return platform::WriteFileAtomic(platform::AddTrailingSeparator(folder) + "autorun.inf",
                                    {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, ec);
 }

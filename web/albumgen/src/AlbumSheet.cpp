@@ -47,6 +47,12 @@ namespace albumgen {
 
 namespace {
 
+// The folder of this library, where an "autoload.exe" for CDs may lie.
+std::string LibraryFolder() {
+  static const char marker = 0;
+  return platform::ModulePathOfAddress(&marker).parent_path().string();
+}
+
 // The album's keys in the settings store, or in an album settings file.
 class StoreAdapter : public AlbumSettingsStore {
  public:
@@ -403,7 +409,7 @@ void CAlbumSheet::BuildPages() {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     Check(p, row, a.first, a.label, "P6" + n + "Bg");
     Radio(p, row, a.first + 2, "Colour", "P6" + n + "Style", 0, true);
-    auto* well = new CColorWnd(p, a.first + 1);
+    auto* well = new CColorWnd(p, a.first + 1, res_.library);
     row->Add(well, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     colorWells_.push_back({well, "P6" + n + "Color"});
     Radio(p, row, a.first + 4, "Texture", "P6" + n + "Style", 1, false);
@@ -699,7 +705,8 @@ void CAlbumSheet::OnStart() {
   if (option == 1) toDelete_.push_back(album);
   std::string startPage;
   bool ok = RunBuilder(album, startPage);
-  if (ok && model_.Int("P1AutoStart") && option == 0) ok = WriteAutorun(album, startPage);
+  // A package carries the CD's autorun too: it unpacks into a folder like the one written here.
+  if (ok && model_.Int("P1AutoStart")) ok = WriteAutorun(album, startPage, LibraryFolder());
   if (ok && option == 1) {
     const std::vector<uint8_t> ini(startPage.begin(), startPage.end());
     ok = platform::WriteFileAtomic(album + "kavloweb.ini", ini, ec);

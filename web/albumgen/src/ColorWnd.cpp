@@ -6,6 +6,8 @@
 
 #include "albumgen/ColorPicker.h"
 #include "platform/Modules.h"
+#include "platform/ResourceBlob.h"
+#include "platform/ResourceUi.h"
 
 namespace albumgen {
 
@@ -20,10 +22,18 @@ uint32_t FromColour(const wxColour& c) {
 
 }  // namespace
 
-CColorWnd::CColorWnd(wxWindow* parent, int id)
+wxCursor LoadPickerCursor(HINSTANCE resources, unsigned id) {
+  wxImage image = platform::LoadResourceImage(resources, platform::res::kTypeIcon, id);
+  if (!image.IsOk()) return wxCursor(wxCURSOR_HAND);
+  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 0);
+  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 0);
+  return wxCursor(image);
+}
+
+CColorWnd::CColorWnd(wxWindow* parent, int id, HINSTANCE resources)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(40, 24), wxFULL_REPAINT_ON_RESIZE) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetCursor(wxCursor(wxCURSOR_HAND));
+  SetCursor(LoadPickerCursor(resources, kColorWellCursor));
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
     if (!Choose()) return;

@@ -94,8 +94,8 @@ CFontPickDlg::CFontPickDlg(const std::string& face, bool bold, bool italic, int 
 BOOL CFontPickDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const FontPickValues& v = pick_.Opening();
-  well_ = ReplacePlaceholder(this, kColor, [](wxWindow* parent, const wxPoint& pos, const wxSize& size) {
-    auto* w = new CColorWnd(parent, kColor);
+  well_ = ReplacePlaceholder(this, kColor, [this](wxWindow* parent, const wxPoint& pos, const wxSize& size) {
+    auto* w = new CColorWnd(parent, kColor, resources_);
     w->SetPosition(pos);
     w->SetSize(size);
     return w;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "ColorWnd.h"
 #include "VmbComm/FileDialogs.h"
 #include "albumgen/AlbumTextIds.h"
 #include "albumgen/PictureConvert.h"
@@ -30,7 +31,7 @@ CTextureWnd::CTextureWnd(wxWindow* parent, int id, HINSTANCE resources,
       resources_(resources),
       message_(std::move(message)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetCursor(wxCursor(wxCURSOR_HAND));
+  SetCursor(LoadPickerCursor(resources, kTextureBoxCursor));
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { Choose(); });
 }

@@ -72,8 +72,35 @@ TEST(AlbumBuilder, ThumbnailAlbumFromPhotos) {
   EXPECT_NE(thumbs.find("No camera data"), std::string::npos);
   EXPECT_NE(Read(album / "Image1.html").find("<img src=\"Photo%201.jpg\" >"), std::string::npos);
 
-  ASSERT_TRUE(WriteAutorun(album.Path(), b.StartPageName()));
+  ASSERT_TRUE(WriteAutorun(album.Path(), b.StartPageName(), ""));
   EXPECT_EQ(Read(album / "autorun.inf"), "[autorun]\r\nshellexecute=index.html");
+}
+
+// The CD's autorun opens the start page through the starter program beside
+// the library when there is one, and copies it along.
+TEST(AlbumBuilder, AutorunUsesTheStarterBesideTheLibrary) {
+  TempFolder library, album;
+  EXPECT_TRUE(WriteAutorun(album.Path(), "index.html", library.Path()));
+  EXPECT_EQ(Read(album / "autorun.inf"), "[autorun]\r\nshellexecute=index.html");
+  EXPECT_FALSE(fs::exists(album / "autoload.exe"));
+
+  // A folder of that name is no program.
+  fs::create_directory(library / "autoload.exe");
+  EXPECT_TRUE(WriteAutorun(album.Path(), "index.html", library.Path()));
+  EXPECT_EQ(Read(album / "autorun.inf"), "[autorun]\r\nshellexecute=index.html");
+  fs::remove(library / "autoload.exe");
+
+  std::ofstream(library / "autoload.exe") << "starter";
+  std::ofstream(album / "autoload.exe") << "an older one";
+  EXPECT_TRUE(WriteAutorun(album.Path(), "Start Page.html", library.Path()));
+  EXPECT_EQ(Read(album / "autorun.inf"), "[autorun]\r\nopen=autoload.exe Start Page.html");
+  EXPECT_EQ(Read(album / "autoload.exe"), "starter");
+
+  // A copy that cannot be made fails the autorun.
+  fs::remove(album / "autoload.exe");
+  fs::create_directory(album / "autoload.exe");
+  std::ofstream(album / "autoload.exe" / "inside") << "x";
+  EXPECT_FALSE(WriteAutorun(album.Path(), "index.html", library.Path()));
 }
 
 TEST(AlbumBuilder, LinkedSourcesAndCancel) {

@@ -83,6 +83,11 @@ TEST_F(AlbumWizard, StartWritesTheAlbumIntoANewFolder) {
   EXPECT_NE(boxes.Texts()[0].find(folder), std::string::npos);
   for (const char* f : {"Start Page.html", "Thum1.html", "Image3.html", "img1.jpg", "beach 2.jpg", "autorun.inf"})
     EXPECT_TRUE(fs::exists(fs::path(folder) / f)) << f;
+  {
+    std::ifstream autorun(fs::path(folder) / "autorun.inf");
+    const std::string text((std::istreambuf_iterator<char>(autorun)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "[autorun]\r\nshellexecute=Start Page.html");
+  }
   std::ifstream in(fs::path(folder) / "Thum1.html");
   const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(page.find("beach 3.jpg<br>"), std::string::npos);
@@ -97,7 +102,8 @@ TEST_F(AlbumWizard, StartWritesTheAlbumIntoANewFolder) {
 
 TEST_F(AlbumWizard, PackageForMailIsHandedBack) {
   vmbuitest::DialogScript script;
-  script.Set(5101, "1").Check(5105, 1).Press(10063);
+  // The CD's autorun, chosen for a folder, goes into the package as well.
+  script.Set(5100, "1").Check(10077, 1).Set(5101, "1").Check(5105, 1).Press(10063);
   char result[MAX_PATH] = {};
   EXPECT_EQ(Run(script, result, 1), 1);
   EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
@@ -112,6 +118,7 @@ TEST_F(AlbumWizard, PackageForMailIsHandedBack) {
   std::string error;
   ASSERT_TRUE(cabpack::ExtractCabinet(cabpack::FindCabinet(bytes), back.Path(), &names, error)) << error;
   EXPECT_TRUE(fs::exists(back / "kavloweb.ini"));
+  EXPECT_TRUE(fs::exists(back / "autorun.inf"));
   EXPECT_TRUE(fs::exists(back / "Image1.html"));
   EXPECT_FALSE(fs::exists(back / "Thum1.html"));  // a slide show has no thumbnail pages
 
@@ -267,7 +274,18 @@ TEST_F(AlbumWizard, TextureBoxTakesOnlyWebPictures) {
     box->GetEventHandler()->ProcessEvent(down);
   };
   vmbuitest::DialogScript script;
-  script.Set(5000, "#5").Do(click).Do(click).Do([](wxDialog* d) {
+  // The header's colour well and texture box show the library's own cursors,
+  // not the desktop's hand.
+  auto cursors = [](wxDialog* d) {
+    const wxPoint hand = wxCursor(wxCURSOR_HAND).GetHotSpot();
+    for (int id : {5601, 5603}) {
+      wxWindow* w = vmbuitest::FindChildById(d, id);
+      ASSERT_NE(w, nullptr) << id;
+      EXPECT_TRUE(w->GetCursor().IsOk()) << id;
+      EXPECT_NE(w->GetCursor().GetHotSpot(), hand) << id;
+    }
+  };
+  script.Set(5000, "#5").Do(cursors).Do(click).Do(click).Do([](wxDialog* d) {
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "album-wizard-texture").empty());
   });
   script.Set(5000, "#0").Set(5100, "1").Set(5106, out.Path()).Press(10063);

@@ -1,13 +1,17 @@
 #include "DownloadWizard.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/sizer.h>
 
 #include "K32BROWS/k32Brows.h"
 #include "download/DownloadUrl.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
@@ -269,6 +273,69 @@ CMyPropertySheet::CMyPropertySheet(wxWindow* parent, const DownloadSettings& set
   m_pages[6] = std::make_unique<CMyPropertyPage7>(109, *this);
   for (auto& page : m_pages) AddPage(page.get());
   SetWizardMode();
+  SetHelpButton();
+  OnCommand(kHelpButton, [this] { ShowHelp(); });
+}
+
+void CMyPropertySheet::OnSheetCreated() {
+  // The buttons keep their own places: out of the sizer, which keeps
+  // their row's height.
+  wxButton* help = dynamic_cast<wxButton*>(FindWindow(kHelpButton));
+  if (!help) return;
+  const wxPoint at = help->GetPosition();
+  m_rightMargin = GetClientSize().x - (at.x + help->GetSize().x);
+  int height = 0;
+  for (int id : {kHelpButton, static_cast<int>(IDCANCEL), ID_WIZFINISH, ID_WIZNEXT, ID_WIZBACK}) {
+    if (wxWindow* b = FindWindow(id)) {
+      height = std::max(height, b->GetSize().y);
+      if (wxSizer* holder = b->GetContainingSizer()) holder->Detach(b);
+    }
+  }
+  if (wxSizer* top = GetSizer()) top->Add(0, height + 8);
+  constexpr std::pair<int, UINT> kCaptions[] = {{ID_WIZFINISH, 124}, {ID_WIZNEXT, 123}, {ID_WIZBACK, 122}};
+  for (const auto& [id, text] : kCaptions)
+    if (auto* b = dynamic_cast<wxButton*>(FindWindow(id)); b && !Text(text).empty())
+      b->SetLabel(wxString::FromUTF8(Text(text)));
+  Layout();
+  PlaceButtons();
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    CallAfter([this] { PlaceButtons(); });
+  });
+  if (auto* finish = dynamic_cast<wxButton*>(FindWindow(ID_WIZFINISH))) {
+    SetDefaultItem(finish);
+    finish->SetFocus();
+  }
+  Centre();
+}
+
+// Right to left from the Help button's place, 6 pixels apart: Help and
+// Cancel a fifth of the sheet's width less 48 each, Finish, Next and Back as
+// wide as their captions.
+void CMyPropertySheet::PlaceButtons() {
+  const int sheet = GetSize().x;
+  const int wide = std::max((sheet - 48) / 5, 1);
+  const wxSize client = GetClientSize();
+  int right = client.x - m_rightMargin;
+  for (int id : {kHelpButton, static_cast<int>(IDCANCEL), ID_WIZFINISH, ID_WIZNEXT, ID_WIZBACK}) {
+    wxWindow* b = FindWindow(id);
+    if (!b) continue;
+    const wxSize best = b->GetBestSize();
+    const int width = id == kHelpButton || id == IDCANCEL ? wide : best.x;
+    b->SetSize(right - width, client.y - best.y - 4, width, best.y);
+    right -= width + 6;
+  }
+}
+
+// The library's help file beside it (its name without "lib" and with ".hlp"),
+// at the topic of the page shown.
+void CMyPropertySheet::ShowHelp() {
+  static const char marker = 0;
+  const std::filesystem::path self = platform::ModulePathOfAddress(&marker);
+  std::string name = self.stem().string();
+  if (name.rfind("lib", 0) == 0) name.erase(0, 3);
+  platform::ShowHelpFile(self.parent_path(), name + ".hlp >d",
+                         static_cast<unsigned long>(kFirstHelpTopic + std::max(GetActiveIndex(), 0)));
 }
 
 CMyPropertySheet::~CMyPropertySheet() = default;

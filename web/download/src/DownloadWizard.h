@@ -24,7 +24,18 @@ class CMyPropertySheet : public CPropertySheet {
   // The settings as they should be saved after Finish.
   DownloadSettings Result() const;
 
+ protected:
+  // Lays the five buttons out, makes Finish the default and centres.
+  void OnSheetCreated() override;
+
  private:
+  void PlaceButtons();
+  void ShowHelp();
+
+  static constexpr int kHelpButton = 9;
+  static constexpr unsigned long kFirstHelpTopic = 104;
+  int m_rightMargin = 0;
+
   DownloadSettings m_values;
   DownloadSettings m_original;
   std::unique_ptr<CPropertyPage> m_pages[7];

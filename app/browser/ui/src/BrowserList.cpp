@@ -629,6 +629,13 @@ void CBrowserList::LayoutThumbView() {
   if (iconView_) thumbView_->Raise();
 }
 
+void CBrowserList::SetGridLines(bool on) {
+  if (on == HasGridLines()) return;
+  SetSingleStyle(wxLC_HRULES, on);
+  SetSingleStyle(wxLC_VRULES, on);
+  if (!iconView_) Refresh();
+}
+
 void CBrowserList::SetIconView(bool iconView) {
   if (editor_) EndLabelEdit(true);
   iconView_ = iconView;

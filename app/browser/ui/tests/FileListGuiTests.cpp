@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checklst.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -429,6 +431,51 @@ TEST_F(FileListGuiTest, ReportViewSortsByAColumn) {
   EXPECT_EQ(Model().GetSortType(), SORT_NAME);
   EXPECT_FALSE(Model().GetAscending());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_report").empty());
+  list_->SetIconView(true);
+}
+
+// The report view draws lines between its rows when asked, and none when not.
+TEST_F(FileListGuiTest, ReportViewDrawsGridLinesWhenAsked) {
+  Open(MakeFolder("gridlines", 6));
+  list_->SetIconView(false);
+  vmbuitest::PumpPending();
+  // The rows are drawn in the list's tallest shown child (the header is another).
+  wxWindow* rows = nullptr;
+  for (wxWindow* child : list_->GetChildren())
+    if (child->IsShown() && child != list_->GetThumbWindow() && !child->IsTopLevel() &&
+        (!rows || child->GetSize().y > rows->GetSize().y))
+      rows = child;
+  ASSERT_NE(rows, nullptr);
+  // Beyond the last column only the lines are drawn: count what is not background along it.
+  auto linePixels = [&] {
+    rows->Refresh();
+    rows->Update();
+    vmbuitest::PumpPending();
+    // One copy of the column of pixels, read without asking the display for each.
+    wxClientDC dc(rows);
+    const wxSize size = rows->GetClientSize();
+    wxBitmap strip(1, size.y);
+    wxMemoryDC copy(strip);
+    copy.Blit(0, 0, 1, size.y, &dc, size.x - 3, 0);
+    copy.SelectObject(wxNullBitmap);
+    const wxImage column = strip.ConvertToImage();
+    const int last = size.y - 2;
+    int marked = 0;
+    for (int y = 0; y < size.y; ++y)
+      if (column.GetRed(0, y) != column.GetRed(0, last) || column.GetGreen(0, y) != column.GetGreen(0, last) ||
+          column.GetBlue(0, y) != column.GetBlue(0, last))
+        ++marked;
+    return marked;
+  };
+  list_->SetGridLines(false);
+  EXPECT_FALSE(list_->HasGridLines());
+  EXPECT_EQ(linePixels(), 0);
+  list_->SetGridLines(true);
+  EXPECT_TRUE(list_->HasGridLines());
+  EXPECT_GE(linePixels(), Model().GetSize());
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_report_grid").empty());
+  list_->SetGridLines(false);
+  EXPECT_EQ(linePixels(), 0);
   list_->SetIconView(true);
 }
 

@@ -538,6 +538,7 @@ void CMainFrame::ApplyLayoutToList() {
     list->SetShowInfo(m_pPrefs->DispInfo != 0, false);
     if (CFolderModel* model = view->GetModel()) model->DiscardThumbnails();
     list->SetShowLabels(m_pPrefs->Dispname != 0);
+    list->SetGridLines(m_pPrefs->ShowGridline != 0);
     list->SetBkColor(platform::ui::ToWxColour(m_pPrefs->crBkg));
     list->SetTextColor(platform::ui::ToWxColour(m_pPrefs->crText));
     list->SetThumbBkColor(platform::ui::ToWxColour(m_pPrefs->crThumb));

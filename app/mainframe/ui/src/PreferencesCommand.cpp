@@ -135,7 +135,10 @@ prefs::PageServices CPreferencesCommand::Services() {
 int CPreferencesCommand::ShowPreferences() {
   CCommandHost& frame = Frame();
   frame.Busy().Begin();
-  const int flags = prefsui::ShowPreferences(frame.Preferences(), Services());
+  const int flags = prefsui::ShowPreferences(frame.Preferences(), Services(), [&frame](int on) {
+    CFileView* view = frame.GetFileView();
+    if (CBrowserList* list = view ? view->GetList() : nullptr) list->SetGridLines(on != 0);
+  });
   if (flags > 0) ApplyChanges(flags);
   if (CTabContainer* tab = frame.GetTabContainer()) tab->RefreshActiveTab();
   if (frame.IsViewerMode()) {

@@ -15,18 +15,10 @@ constexpr int kPreferencePageCount = 10;
 constexpr size_t kMaxPageTitle = 29;
 
 // The association page's parameter: the program, the ProgID of its
-// pictures, and the page's three help entries.
-struct ASSOCIATIONENTRY {
-  HINSTANCE instance;
-  int id;                // 1004
-  const char* helpFile;  // "db.hlp" beside the program's help file
-  int helpId;
-};
-struct ASSOCIATIONRECORD {
-  char appName[64];
-  char progId[64];
-  ASSOCIATIONENTRY entries[3];
-};
+// pictures, and the page's three help entries (id 1004, "db.hlp" beside the
+// program's help file).
+using ASSOCIATIONENTRY = KTP_ASSOCIATIONENTRY;
+using ASSOCIATIONRECORD = KTP_ASSOCIATIONRECORD;
 
 // Fills the record; `dbHelp` must outlive it.
 void FillAssociationRecord(ASSOCIATIONRECORD& record, HINSTANCE instance, const std::string& appName,

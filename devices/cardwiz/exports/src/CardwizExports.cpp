@@ -24,6 +24,7 @@
 #include "cardwizui/FileExistsDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
+#include "platform/Modules.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/MessageBox.h"
 #include "vfscamera/VfsCameraSource.h"
@@ -39,12 +40,25 @@ constexpr UINT kClearCaptionText = 29;
 std::string g_transferCard;
 std::string g_lastSource;
 
-// The library's windows and texts come from its resource library; without
-// it nothing can be shown.
-bool ResourcesLoaded(HWND parent) {
-  if (ResourceInstance()) return true;
-  MessageBox(parent, "Load Cardwiz_Res.dll fail!", "", MB_OK | MB_ICONSTOP);
-  return false;
+// The library's windows and texts come from its resource library, which its
+// start-up loads: without it the library does not load at all.
+bool ResourcesLoaded(HWND) { return ResourceInstance() != nullptr; }
+
+using LauncherSetInitMsgStringFn = void (*)(HINSTANCE);
+
+// Start-up: the resource library, then the module handed to the common
+// library's launcher hook when that library offers one.
+BOOL Start(HINSTANCE self) {
+  if (!ResourceInstance()) {
+    MessageBox(nullptr, "Load Cardwiz_Res.dll fail!", "", MB_OK | MB_ICONSTOP);
+    return FALSE;
+  }
+  if (HMODULE common = LoadLibrary("k32Comm.dll")) {
+    if (auto fn = reinterpret_cast<LauncherSetInitMsgStringFn>(GetProcAddress(common, "LauncherSetInitMsgString")))
+      fn(self);
+    FreeLibrary(common);
+  }
+  return TRUE;
 }
 
 wxWindow* WindowOf(HWND parent) { return parent ? platform::ui::GetHandleWindow(parent) : nullptr; }
@@ -207,6 +221,14 @@ std::string Text(const char* folder, size_t size) {
 }  // namespace
 
 extern "C" {
+
+// Called by the module loader (platform/Modules.h) when the library is first
+// loaded and when it is let go.
+__attribute__((visibility("default"))) BOOL DllMain(HINSTANCE self, DWORD reason, void*) {
+  if (reason == 1) return Start(self);
+  if (reason == 0) ReleaseResourceInstance();
+  return TRUE;
+}
 
 int dscwCreateWizard(HWND parent, char* folder, size_t folderSize, void* progress, const char*, DSCWSTATUS* status) {
   if (!ResourcesLoaded(parent)) return 0;

@@ -54,6 +54,8 @@ enum TextId : unsigned {
 constexpr char kResourceLibraryName[] = "Cardwiz_Res";
 // The library's resource library (null when it cannot be loaded).
 HINSTANCE ResourceInstance();
+// Lets the resource library go (when the library is unloaded).
+void ReleaseResourceInstance();
 
 // The text of a number, from the resource library; empty for an unknown one.
 std::string LoadText(unsigned id);

@@ -1,12 +1,21 @@
 // The transfer library's card-callback entry points, looked up by name as a
 // client does: what was registered comes back, and a null callback ends the
-// watching.
+// watching. And its start-up: without its resource library it does not load.
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "Cardwiz/CardwizApi.h"
+#include "platform/Modules.h"
+#include "platform/ui/MessageBox.h"
+#include "testing/TestEnvironment.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,6 +37,43 @@ TEST(CardwizLibraryCallback, RegisteredCallbackComesBackAndNullEndsIt) {
   EXPECT_EQ(get(&callback, nullptr), 0);
   EXPECT_EQ(callback, nullptr);
   dlclose(library);
+}
+
+// Loads the library as the program does and notes what happened: whether it
+// loaded and the texts of the message boxes it showed.
+std::string LoadAndNote() {
+  std::string shown;
+  auto previous = platform::ui::SetMessageBoxSink([&shown](const platform::ui::MessageBoxRequest& r) {
+    shown += r.text + "|";
+    return IDOK;
+  });
+  HMODULE library = LoadLibrary(CARDWIZ_LIBRARY);
+  const std::string note = std::string(library ? "loaded" : "refused") + " " + shown;
+  if (library) FreeLibrary(library);
+  platform::ui::SetMessageBoxSink(previous);
+  return note;
+}
+
+TEST(CardwizLibraryStart, LoadsWithItsResourcesAndRefusesToLoadWithoutThem) {
+  // The second half runs in a child of this program, whose resource lookup
+  // sees neither this program's folder nor the build's library folder.
+  if (const char* out = std::getenv("VMB_CARDWIZ_START_NOTE")) {
+    vmbtest::WriteFile(out, LoadAndNote());
+    return;
+  }
+  EXPECT_EQ(LoadAndNote(), "loaded ");
+
+  const fs::path alone = vmbtest::MakeScratchDir("cardwiz-alone");
+  const fs::path bin = fs::path(CARDWIZ_LIBRARY).parent_path();
+  fs::copy_file(bin / "libplatform_resource.so", alone / "libplatform_resource.so");
+  const fs::path note = alone / "note.txt";
+  // Only the note counts there: the toolkit's own allocations at exit are not
+  // this test's business.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 LD_LIBRARY_PATH='" + alone.string() + "' VMB_CARDWIZ_START_NOTE='" + note.string() +
+                              "' '" + vmbtest::SelfExe().string() +
+                              "' --gtest_filter=CardwizLibraryStart.* >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(vmbtest::ReadFile(note), "refused Load Cardwiz_Res.dll fail!|");
 }
 
 }  // namespace

@@ -152,9 +152,11 @@ void kvcFreeImage(BYTE* dib);
 // source dialogs serve every driver (KVC_CAP_FORMAT_DLG, KVC_CAP_SOURCE_DLG):
 // a list of the driver's formats (picture format, size and rate), the chosen
 // one made current as by kvcSetVideoFomat, and a list of its inputs, the
-// chosen one read from the next opening of the device on. TRUE also when the
-// user cancels. There are no sound format or compression dialogs and no
-// plug-ins: those calls answer FALSE.
+// chosen one read from the next opening of the device on. The plug-in choice
+// lists the session's drivers and keeps the chosen one's name as "Driver" in
+// the settings, so that the next session's current driver is that one. TRUE
+// also when the user cancels. There are no sound format or compression
+// dialogs: those calls answer FALSE.
 BOOL kvcShowDlgAudioFormat(DWORD handle);
 BOOL kvcShowDlgVideoFormat(DWORD handle);
 BOOL kvcShowDlgVideoCompress(DWORD handle);

@@ -50,6 +50,21 @@ struct PAGEENTRY {
 static_assert(sizeof(void*) != 8 || sizeof(PAGEENTRY) == 432, "PAGEENTRY layout");
 static_assert(sizeof(void*) != 4 || sizeof(PAGEENTRY) == 412, "PAGEENTRY layout");
 
+// The association page's parameter: the program's name, the ProgID of its
+// pictures (which names the program's desktop entry) and three help entries.
+// A null parameter shows the page with nothing to change.
+struct KTP_ASSOCIATIONENTRY {
+  HINSTANCE instance;
+  int id;
+  const char* helpFile;
+  int helpId;
+};
+struct KTP_ASSOCIATIONRECORD {
+  char appName[64];
+  char progId[64];
+  KTP_ASSOCIATIONENTRY entries[3];
+};
+
 // Runs the dialog modal over `parent` with `count` pages; IDOK when the
 // pages were applied, IDCANCEL when cancelled, -1 when a page cannot be made
 // (no entries, a missing template or an unknown library page).

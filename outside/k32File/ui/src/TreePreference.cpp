@@ -14,8 +14,10 @@
 
 #include <wx/panel.h>
 
+#include "FileAssociations.h"
 #include "platform/HelpFile.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PreferenceDialog.h"
 
 namespace {
@@ -101,6 +103,66 @@ class LibraryPage : public CPreferencePage {
   BOOL Apply() override { return TRUE; }
 };
 
+// The association page: one check box a picture type, ticked while this
+// program is the desktop's default for it. Applying makes or unmakes the
+// program the default for the boxes that changed.
+class AssociationPage : public CPreferencePage {
+ public:
+  AssociationPage(UINT templateId, const char* title, HINSTANCE own, const KTP_ASSOCIATIONRECORD* record)
+      : CPreferencePage(templateId, title, own), m_own(own) {
+    if (record) {
+      m_appName.assign(record->appName, strnlen(record->appName, sizeof(record->appName)));
+      const std::string progId(record->progId, strnlen(record->progId, sizeof(record->progId)));
+      if (!progId.empty()) m_desktopId = k32assoc::DesktopIdOf(progId);
+    }
+  }
+  BOOL OnInitDialog() override {
+    CPreferencePage::OnInitDialog();
+    for (const k32assoc::FileKind& kind : k32assoc::FileKinds()) {
+      const bool ours = !m_desktopId.empty() && k32assoc::DefaultFor(kind.mimeType) == m_desktopId;
+      m_shown.push_back(ours);
+      CheckDlgButton(kind.control, ours ? BST_CHECKED : BST_UNCHECKED);
+      EnableDlgItem(kind.control, m_desktopId.empty() ? FALSE : TRUE);
+    }
+    return TRUE;
+  }
+  UINT Validate() override { return 0; }
+  BOOL Apply() override {
+    if (m_desktopId.empty() || m_shown.size() != k32assoc::FileKinds().size()) return TRUE;
+    std::string why;
+    bool installed = false;
+    for (size_t i = 0; i < m_shown.size(); ++i) {
+      const k32assoc::FileKind& kind = k32assoc::FileKinds()[i];
+      const bool wanted = IsDlgButtonChecked(kind.control) == BST_CHECKED;
+      if (wanted == m_shown[i]) continue;
+      bool ok;
+      if (wanted) {
+        // The entry is written again each time: the program may have moved.
+        ok = (installed || (installed = k32assoc::InstallDesktopEntry(m_desktopId, m_appName, &why))) &&
+             k32assoc::MakeDefault(m_desktopId, kind.mimeType, &why);
+      } else {
+        ok = k32assoc::UnmakeDefault(m_desktopId, kind.mimeType, &why);
+      }
+      if (ok) {
+        m_shown[i] = wanted;
+      } else {
+        std::string text = platform::LoadResourceString(m_own, kTextNotChanged);
+        for (const std::string& part : {std::string(kind.mimeType), why})
+          if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, part);
+        MessageBox(GetSafeHwnd(), text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+      }
+    }
+    return TRUE;
+  }
+
+ private:
+  static constexpr UINT kTextNotChanged = 1060;
+  HINSTANCE m_own;
+  std::string m_appName;
+  std::string m_desktopId;
+  std::vector<bool> m_shown;
+};
+
 constexpr const char* kOwnResources = "k32FileRes";
 // Templates of the library's pages in its resources (numbers that no button
 // of the dialog uses).
@@ -136,6 +198,11 @@ extern "C" int k32FileUiShowTreePreference(HWND, int count, PAGEENTRY* entries) 
     const UINT templateId = OwnTemplate(e.templateId);
     if (!templateId) return -1;
     if (!own && !(own = LoadResourceLibrary(kOwnResources))) return -1;
+    if (e.templateId == KTP_PAGE_ASSOCIATION) {
+      pages.push_back(std::make_unique<AssociationPage>(
+          templateId, title.c_str(), own, reinterpret_cast<const KTP_ASSOCIATIONRECORD*>(e.parameter)));
+      continue;
+    }
     pages.push_back(std::make_unique<LibraryPage>(templateId, title.c_str(), own));
   }
 

@@ -21,6 +21,10 @@ using FARPROC = void (*)();
 
 // nullptr with ERROR_MOD_NOT_FOUND when the module is missing or cannot be
 // loaded (platform::LastModuleErrorText() then says why).
+// A module that exports "DllMain" (module, reason, reserved) -> BOOL has it
+// called with DLL_PROCESS_ATTACH (1) when LoadLibrary first loads it; FALSE
+// fails the load (nullptr, ERROR_DLL_INIT_FAILED). DLL_PROCESS_DETACH (0)
+// follows when FreeLibrary lets its last reference go.
 HMODULE LoadLibrary(LPCSTR name);
 // Only the module's own exports: nullptr with ERROR_PROC_NOT_FOUND otherwise.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);

@@ -18,9 +18,13 @@
 
 class CColorWnd;
 
+namespace fontface {
+class CFontFaceCombo;
+}
+
 namespace stamper {
 
-class CFontFaceCombo;
+using fontface::CFontFaceCombo;
 class CStampPreview;
 
 // How a stamp looks.

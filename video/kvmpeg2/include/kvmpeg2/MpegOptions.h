@@ -145,6 +145,22 @@ void SetPublicOptions(MpegOptions& o, const PublicOptions& p);
 // The audio kbit/s a record stands for, by its audio kind.
 int AudioKbps(const MpegOptions& o);
 
+// The wider public view: the plain one plus the picture (size, frame rate,
+// I-frames only and 16:9), the average video rate and the audio kind.
+inline constexpr std::uint32_t kPublicIFramesOnly = 0x1, kPublicWide = 0x2;
+struct PublicOptionsEx : PublicOptions {
+  int width = 0, height = 0, frameRate = 0;
+  std::uint32_t flags = 0;
+  int averageKbps = 0;
+  int audioKind = kAudioKindNone;
+};
+// `flags` comes in with the caller's bits; only the two known ones change.
+void GetPublicOptionsEx(const MpegOptions& o, PublicOptionsEx& p);
+// Rebuilds the codec settings for the stream type and frame rate (keeping
+// the quality), the sound for the audio kind, the size, the picture flags,
+// and the video rate clamped to the stream type's limits.
+void SetPublicOptionsEx(MpegOptions& o, const PublicOptionsEx& p);
+
 // What the video library is about to write, as the options page sees it.
 struct OutputDescription {
   int checkRate = 1;  // clamp the data rate to the stream type's limits

@@ -110,6 +110,30 @@ struct VIOPUBLICOPTIONS {
 #pragma pack(pop)
 static_assert(sizeof(VIOPUBLICOPTIONS) == 20);
 
+#pragma pack(push, 1)
+// The wider public view. dwFlags: bit 0 I-frames only, bit 1 a 16:9 picture;
+// the caller's other bits are kept.
+struct VIOPUBLICOPTIONSEX {
+  DWORD dwSize;  // sizeof(VIOPUBLICOPTIONSEX)
+  WORD wVideoKbps;
+  WORD wLayer;
+  WORD wAudioMode;
+  WORD wAudioKbps;
+  DWORD dwStreamType;
+  DWORD dwSampleRate;
+  WORD wRateMode;
+  WORD wFieldOrder;
+  WORD wVersion;  // 100
+  WORD wWidth;
+  WORD wHeight;
+  WORD wFrameRate;  // thousandths
+  DWORD dwFlags;
+  DWORD dwAverageKbps;
+  std::int32_t lAudioKind;
+};
+#pragma pack(pop)
+static_assert(sizeof(VIOPUBLICOPTIONSEX) == 44);
+
 extern "C" {
 // With a blob copies the record's 1,132 bytes into it; without one writes
 // the size the blob needs.
@@ -124,6 +148,17 @@ BOOL VIODRIVER_SetOptions(const MPEGOPTIONS* record);
 BOOL VIODRIVER_FreeOptions(MPEGOPTIONS* record);
 BOOL VIODRIVER_GetPublicOptions(const MPEGOPTIONS* record, VIOPUBLICOPTIONS* out);
 BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record, const VIOPUBLICOPTIONS* in);
+// A null *record gets a new copy of the default, an invalid one the
+// default's contents; then the wider view is written to `out`.
+BOOL VIODRIVER_GetPublicOptionsEx(MPEGOPTIONS** record, VIOPUBLICOPTIONSEX* out);
+// Builds *record (a new one from the record in force when it is null) from
+// packed words: video kbit/s low and layer high; audio mode low and audio
+// kbit/s high; height in the high half; width low and frame rate high; rate
+// mode low and field order high.
+BOOL VIODRIVER_SetPublicOptionsEx(MPEGOPTIONS** record, DWORD ignored1, DWORD videoKbpsLayer,
+                                  DWORD audioModeKbps, DWORD sampleRate, DWORD streamType,
+                                  DWORD rateModeFieldOrder, DWORD height, DWORD widthFrameRate, DWORD flags,
+                                  DWORD ignored2, DWORD audioKind);
 // Checks a frame size against the stream type in force; FALSE with the
 // standard size written back when it does not fit.
 BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate);

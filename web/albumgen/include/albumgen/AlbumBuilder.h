@@ -46,7 +46,10 @@ class AlbumBuilder {
   std::string startPage_;
 };
 
-// autorun.inf in `folder` opening the start page (a CD's autorun).
-bool WriteAutorun(const std::string& folder, const std::string& startPage);
+// autorun.inf in `folder` opening the start page (a CD's autorun). When
+// `libraryFolder` holds an "autoload.exe", it is copied into `folder`
+// (replacing one there) and the autorun opens the start page through it.
+// False when the copy or the file fails.
+bool WriteAutorun(const std::string& folder, const std::string& startPage, const std::string& libraryFolder);
 
 }  // namespace albumgen

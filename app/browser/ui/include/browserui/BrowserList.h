@@ -86,6 +86,9 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   browserui::Size GetThumbSize() const { return {geo_.CellWidth(), geo_.CellHeight()}; }
   browserui::Size GetImageArea() const { return geo_.ImageArea(); }
   void SetShowLabels(bool show);
+  // Lines between the rows and columns of the report view.
+  void SetGridLines(bool on);
+  bool HasGridLines() const { return HasFlag(wxLC_HRULES); }
   void SetShowInfo(bool show, bool repaint);
   void SetFrameStyle(int style);
   // The layout's "InvertedThumbnailsMode": thumbnails shown as negatives.

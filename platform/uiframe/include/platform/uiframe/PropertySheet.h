@@ -107,6 +107,9 @@ class CPropertySheet : public wxDialog, public CCmdTarget, public platform::ui::
   BOOL SetActivePage(int index);
 
   void SetWizardMode() { m_wizard = true; }
+  // Adds a Help button (IDHELP, 9) after Cancel; it and the help key send
+  // command 9 to the sheet's command map. Before DoModal.
+  void SetHelpButton() { m_help = true; }
   bool IsWizard() const { return m_wizard; }
   void SetWizardButtons(DWORD flags);
   DWORD GetWizardButtons() const { return m_wizButtons; }
@@ -122,6 +125,11 @@ class CPropertySheet : public wxDialog, public CCmdTarget, public platform::ui::
   // F1: the sheet's Help button, or the program's help at the active page's
   // topic. A sheet's own handler of the key comes first.
   virtual void OnHelpKey();
+
+ protected:
+  // Called once the sheet, its buttons and every page are made, before the
+  // first page is shown.
+  virtual void OnSheetCreated() {}
 
  private:
   void OnCharHook(wxKeyEvent& event);
@@ -146,6 +154,7 @@ class CPropertySheet : public wxDialog, public CCmdTarget, public platform::ui::
   UINT m_startPage;
   bool m_wizard = false;
   bool m_built = false;
+  bool m_help = false;
   DWORD m_wizButtons = 0;
   int m_nResult = 0;
 };

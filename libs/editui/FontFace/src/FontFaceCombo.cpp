@@ -1,20 +1,21 @@
-#include "stamper/FontFaceCombo.h"
+#include "fontface/FontFaceCombo.h"
 
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
 
-namespace stamper {
+namespace fontface {
 
-CFontFaceCombo* CFontFaceCombo::ReplaceDlgItem(wxWindow* dialog, int id) {
+CFontFaceCombo* CFontFaceCombo::ReplaceDlgItem(wxWindow* dialog, int id, bool editable) {
   wxWindow* old = dialog ? dialog->FindWindow(id) : nullptr;
   if (!old) return nullptr;
   wxWindow* owner = old->GetParent();
   auto* combo = new CFontFaceCombo;
-  combo->Create(owner, id, wxEmptyString, old->GetPosition(), old->GetSize(), 0, nullptr, wxCB_READONLY);
+  combo->Create(owner, id, wxEmptyString, old->GetPosition(), old->GetSize(), 0, nullptr, editable ? 0 : wxCB_READONLY);
   combo->SetMinSize(old->GetBestSize());
   combo->MoveAfterInTabOrder(old);
   if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, combo);
@@ -51,7 +52,7 @@ void CFontFaceCombo::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flag
   wxFont own(plain.GetPointSize() + 2, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, face);
   if (!own.IsOk()) return;
   dc.SetFont(own);
-  const wxString sample = "AaBbYyZz";
+  const wxString& sample = sample_;
   const wxSize extent = dc.GetTextExtent(sample);
   const wxCoord nameEnd = rect.x + 3 + [&] {
     wxCoord w = 0, h = 0;
@@ -62,8 +63,28 @@ void CFontFaceCombo::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flag
   dc.DrawText(sample, x, rect.y + (rect.height - extent.y) / 2);
 }
 
+void CFontFaceCombo::SetSampleText(const wxString& sample) {
+  sample_ = sample.empty() ? wxString("AaBbYyZz") : sample;
+  if (IsPopupShown()) GetVListBoxComboPopup()->Refresh();
+}
+
+wxBitmap FaceSampleBitmap(const wxString& face, const wxString& sample, const wxSize& size, int pixelHeight) {
+  wxBitmap bitmap(size);
+  wxMemoryDC dc(bitmap);
+  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU)));
+  dc.Clear();
+  wxFont own(wxFontInfo(wxSize(0, pixelHeight)).FaceName(face));
+  if (own.IsOk()) dc.SetFont(own);
+  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT));
+  dc.SetClippingRegion(0, 0, size.x, size.y);
+  const wxSize extent = dc.GetTextExtent(sample);
+  dc.DrawText(sample, 2, (size.y - extent.y) / 2);
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
+}
+
 wxCoord CFontFaceCombo::OnMeasureItem(size_t) const { return GetCharHeight() + 10; }
 
 wxCoord CFontFaceCombo::OnMeasureItemWidth(size_t) const { return GetCharWidth() * 40; }
 
-}  // namespace stamper
+}  // namespace fontface
