@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Mailgate/Mailgate.h"
+#include "res/Vmb_Res.h"
 #include "VmbComm/FileDialogs.h"
 #include "appcore/MessageBoxes.h"
 #include "VmbExif/VmbExif.h"
@@ -37,14 +38,14 @@ namespace {
 constexpr UINT kTextNoLibrary = 4029;
 constexpr UINT kTextNoEntry = 21010;
 constexpr UINT kTextImageType = 21011;
-constexpr UINT kTextNotRead = 25064;
-constexpr UINT kTextNoFileData = 25062;
+constexpr UINT kTextNotRead = res::Vmb_Res::text::NotDecoded;
+constexpr UINT kTextNoFileData = res::Vmb_Res::text::NotRead;
 // The common library's "not enough memory".
 constexpr UINT kTextNoMemory = 1001;
 constexpr UINT kTextNotWritten = 24463;
-constexpr UINT kTextReadOnly = 25105;
-constexpr UINT kTextCannotChange = 25106;
-constexpr UINT kTextRaw = 28980;
+constexpr UINT kTextReadOnly = res::Vmb_Res::text::ReadOnlyChange;
+constexpr UINT kTextCannotChange = res::Vmb_Res::text::NotChanged;
+constexpr UINT kTextRaw = res::Vmb_Res::text::RawRefused;
 constexpr UINT kTextSaveFilter = 24406;
 
 constexpr DWORD kFlagShortcut = 0x8;

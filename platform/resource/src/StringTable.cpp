@@ -1,11 +1,11 @@
 #include "platform/StringTable.h"
 
-#include "platform/TextCodec.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+
+#include "platform/TextCodec.h"
 
 namespace platform::res {
 namespace {
@@ -66,7 +66,8 @@ bool ParseResourceNumber(std::string_view s, UINT max, UINT& out) {
 
 bool IsIdName(std::string_view s) {
   if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 bool StringTable::Parse(std::string_view text, std::string* error) {

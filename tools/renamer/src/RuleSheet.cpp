@@ -90,7 +90,8 @@ void CRulePage::Refuse(int id, const std::string& text, const std::string& value
 
 // --- Name and number -------------------------------------------------------
 
-COperName::COperName() : CRulePage(rid::dialog::NamePage, RenamerText(rid::text::NamePage).c_str(), RenamerResources()) {}
+COperName::COperName()
+    : CRulePage(rid::dialog::NamePage, RenamerText(rid::text::NamePage).c_str(), RenamerResources()) {}
 
 void COperName::Fill(const CRenameRule& r) {
   text = r.nnText;
@@ -146,9 +147,10 @@ void COperName::Show() {
 
 void COperName::Preview() {
   const int d = int(digits);
-  SetDlgItemText(rid::NamePage::Preview, FormatText(RenamerText(rid::text::PreviewName), {text + PaddedNumber(start, d) + textAfter,
+  SetDlgItemText(rid::NamePage::Preview,
+                 FormatText(RenamerText(rid::text::PreviewName), {text + PaddedNumber(start, d) + textAfter,
                                                                   text + PaddedNumber(start + step, d) + textAfter})
-                           .c_str());
+                     .c_str());
 }
 
 BOOL COperName::OnSetActive() {
@@ -179,7 +181,8 @@ BOOL COperName::OnKillActive() {
 
 // --- Renumber --------------------------------------------------------------
 
-COperNum::COperNum() : CRulePage(rid::dialog::RenumberPage, RenamerText(rid::text::RenumberPage).c_str(), RenamerResources()) {}
+COperNum::COperNum()
+    : CRulePage(rid::dialog::RenumberPage, RenamerText(rid::text::RenumberPage).c_str(), RenamerResources()) {}
 
 void COperNum::Fill(const CRenameRule& r) {
   start = r.rnStart;
@@ -191,7 +194,8 @@ void COperNum::Fill(const CRenameRule& r) {
 void COperNum::Build(CRenameRule& r) { r.SetRenumber(int32_t(start), int32_t(group), int32_t(digits), int32_t(step)); }
 
 BOOL COperNum::OnInitDialog() {
-  for (int id : {rid::RenumberPage::Group, rid::RenumberPage::Start, rid::RenumberPage::Step}) platform::LimitEditText(GetDlgItem(id), 31);
+  for (int id : {rid::RenumberPage::Group, rid::RenumberPage::Start, rid::RenumberPage::Step})
+    platform::LimitEditText(GetDlgItem(id), 31);
   platform::LimitEditText(GetDlgItem(rid::RenumberPage::Digits), 3);
   Show();
   OnControl(rid::RenumberPage::Group, EN_CHANGE, [this] {
@@ -259,11 +263,13 @@ BOOL COperNum::OnKillActive() {
 // --- Letter case -----------------------------------------------------------
 
 namespace {
-constexpr int kNameButtons[5] = {rid::CasePage::NameUnchanged, rid::CasePage::NameWords, rid::CasePage::NameUpper, rid::CasePage::NameLower, rid::CasePage::NameFirst};
+constexpr int kNameButtons[5] = {rid::CasePage::NameUnchanged, rid::CasePage::NameWords, rid::CasePage::NameUpper,
+                                 rid::CasePage::NameLower, rid::CasePage::NameFirst};
 constexpr int kExtButtons[3] = {rid::CasePage::ExtUnchanged, rid::CasePage::ExtUpper, rid::CasePage::ExtLower};
 }  // namespace
 
-COperCase::COperCase() : CRulePage(rid::dialog::CasePage, RenamerText(rid::text::CasePage).c_str(), RenamerResources()) {}
+COperCase::COperCase()
+    : CRulePage(rid::dialog::CasePage, RenamerText(rid::text::CasePage).c_str(), RenamerResources()) {}
 
 void COperCase::Fill(const CRenameRule& r) {
   nameCase = r.nameCase;
@@ -302,7 +308,7 @@ BOOL COperCase::OnSetActive() {
 void COperCase::Preview() {
   const bool folders = Switches().allItemsAreFolders != 0;
   std::string before = RenamerText(rid::text::SampleMyPhoto);
-  std::string after = nameCase == 2 ? RenamerText(rid::text::Upper)
+  std::string after = nameCase == 2   ? RenamerText(rid::text::Upper)
                       : nameCase == 3 ? RenamerText(rid::text::Lower)
                       : nameCase == 4 ? RenamerText(rid::text::First)
                                       : RenamerText(rid::text::SampleMyPhoto);
@@ -317,11 +323,14 @@ void COperCase::Preview() {
 // --- Add or replace --------------------------------------------------------
 
 namespace {
-constexpr int kSourceButtons[3] = {rid::AddReplacePage::FromText, rid::AddReplacePage::FromDate, rid::AddReplacePage::FromExif};
-constexpr int kPlaceButtons[4] = {rid::AddReplacePage::Before, rid::AddReplacePage::After, rid::AddReplacePage::AtPosition, rid::AddReplacePage::Replace};
+constexpr int kSourceButtons[3] = {rid::AddReplacePage::FromText, rid::AddReplacePage::FromDate,
+                                   rid::AddReplacePage::FromExif};
+constexpr int kPlaceButtons[4] = {rid::AddReplacePage::Before, rid::AddReplacePage::After,
+                                  rid::AddReplacePage::AtPosition, rid::AddReplacePage::Replace};
 }  // namespace
 
-COperAddRepl::COperAddRepl() : CRulePage(rid::dialog::AddReplacePage, RenamerText(rid::text::AddReplacePage).c_str(), RenamerResources()) {}
+COperAddRepl::COperAddRepl()
+    : CRulePage(rid::dialog::AddReplacePage, RenamerText(rid::text::AddReplacePage).c_str(), RenamerResources()) {}
 
 void COperAddRepl::Fill(const CRenameRule& r) {
   source = r.source;
@@ -349,14 +358,19 @@ BOOL COperAddRepl::OnInitDialog() {
   auto* fields = dynamic_cast<wxChoice*>(GetDlgItem(rid::AddReplacePage::ExifFields));
   if (!m_metadata) {
     source = 0;
-    for (int id : {rid::AddReplacePage::FromDate, rid::AddReplacePage::FromExif, rid::AddReplacePage::Dates, rid::AddReplacePage::ExifFields}) EnableDlgItem(id, FALSE);
+    for (int id : {rid::AddReplacePage::FromDate, rid::AddReplacePage::FromExif, rid::AddReplacePage::Dates,
+                   rid::AddReplacePage::ExifFields})
+      EnableDlgItem(id, FALSE);
   } else if (dates && fields) {
     m_opened = std::time(nullptr);
     for (int i = 0; i < kDateFormatCount; ++i) {
-      const UINT label = i <= 1 ? rid::text::DateLabel : i <= 4 ? rid::text::DayLabel : UINT(rid::text::TimeLabel + (i - 5));
+      const UINT label = i <= 1   ? rid::text::DateLabel
+                         : i <= 4 ? rid::text::DayLabel
+                                  : UINT(rid::text::TimeLabel + (i - 5));
       dates->Append(wxString::FromUTF8(RenamerText(label) + " " + FormatShotDate(m_opened, i)));
     }
-    for (int i = 0; i < kExifFieldCount; ++i) fields->Append(wxString::FromUTF8(RenamerText(rid::text::ExifLabels + UINT(i))));
+    for (int i = 0; i < kExifFieldCount; ++i)
+      fields->Append(wxString::FromUTF8(RenamerText(rid::text::ExifLabels + UINT(i))));
     dates->SetSelection(std::clamp(dateFormat, 0, kDateFormatCount - 1));
     fields->SetSelection(std::clamp(exifField, 0, kExifFieldCount - 1));
   }
@@ -427,8 +441,12 @@ void COperAddRepl::Preview() {
   }
   std::string shown;
   switch (placement) {
-    case 0: shown = FormatText(RenamerText(rid::text::Before), {x, x}); break;
-    case 1: shown = FormatText(RenamerText(rid::text::After), {x, x}); break;
+    case 0:
+      shown = FormatText(RenamerText(rid::text::Before), {x, x});
+      break;
+    case 1:
+      shown = FormatText(RenamerText(rid::text::After), {x, x});
+      break;
     case 2: {
       const std::u32string s1 = U32(RenamerText(rid::text::Sample1)), s2 = U32(RenamerText(rid::text::Sample2)),
                            ux = U32(x);
@@ -439,7 +457,9 @@ void COperAddRepl::Preview() {
       shown = FormatText(RenamerText(rid::text::At), {U8(s1), U8(s2), insert(s1), insert(s2)});
       break;
     }
-    case 3: shown = FormatText(RenamerText(rid::text::Replace), {x, x, replacement, replacement}); break;
+    case 3:
+      shown = FormatText(RenamerText(rid::text::Replace), {x, x, replacement, replacement});
+      break;
     default: break;
   }
   SetDlgItemText(rid::AddReplacePage::Preview, shown.c_str());
@@ -473,11 +493,13 @@ void COperCrop::Build(CRenameRule& r) {
 }
 
 BOOL COperCrop::OnInitDialog() {
-  for (int id : {rid::CutPage::Count, rid::CutPage::KeepStart, rid::CutPage::KeepEnd}) platform::LimitEditText(GetDlgItem(id), 3);
+  for (int id : {rid::CutPage::Count, rid::CutPage::KeepStart, rid::CutPage::KeepEnd})
+    platform::LimitEditText(GetDlgItem(id), 3);
   Show();
   auto pick = [this](int d) {
     direction = d;
-    CheckRadioButton(rid::CutPage::FromStart, rid::CutPage::FromEnd, d == 0 ? rid::CutPage::FromStart : rid::CutPage::FromEnd);
+    CheckRadioButton(rid::CutPage::FromStart, rid::CutPage::FromEnd,
+                     d == 0 ? rid::CutPage::FromStart : rid::CutPage::FromEnd);
   };
   OnControl(rid::CutPage::FromStart, BN_CLICKED, [this, pick] {
     pick(0);
@@ -509,7 +531,8 @@ void COperCrop::Show() {
   SetDlgItemText(rid::CutPage::KeepStart, N(fromStart).c_str());
   SetDlgItemText(rid::CutPage::KeepEnd, N(fromEnd).c_str());
   direction = d;
-  CheckRadioButton(rid::CutPage::FromStart, rid::CutPage::FromEnd, direction == 1 ? rid::CutPage::FromEnd : rid::CutPage::FromStart);
+  CheckRadioButton(rid::CutPage::FromStart, rid::CutPage::FromEnd,
+                   direction == 1 ? rid::CutPage::FromEnd : rid::CutPage::FromStart);
   Preview();
 }
 
@@ -531,9 +554,10 @@ void COperCrop::Preview() {
     }
     return U8(out);
   };
-  SetDlgItemText(rid::CutPage::Preview, FormatText(RenamerText(rid::text::CropPreview),
-                                  {cut(RenamerText(rid::text::CropSample1)), cut(RenamerText(rid::text::SampleMyPhoto))})
-                           .c_str());
+  SetDlgItemText(rid::CutPage::Preview,
+                 FormatText(RenamerText(rid::text::CropPreview),
+                            {cut(RenamerText(rid::text::CropSample1)), cut(RenamerText(rid::text::SampleMyPhoto))})
+                     .c_str());
   EnableSheetOk(count != 0);
 }
 
@@ -565,7 +589,8 @@ BOOL COperCrop::OnKillActive() {
 
 // --- Re-pad number ---------------------------------------------------------
 
-COperRepad::COperRepad() : CRulePage(rid::dialog::RepadPage, RenamerText(rid::text::RepadPage).c_str(), RenamerResources()) {}
+COperRepad::COperRepad()
+    : CRulePage(rid::dialog::RepadPage, RenamerText(rid::text::RepadPage).c_str(), RenamerResources()) {}
 
 void COperRepad::Fill(const CRenameRule& r) {
   which = r.whichNumber != 0 ? 1 : 0;
